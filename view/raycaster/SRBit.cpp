@@ -421,18 +421,6 @@ void SRBit::coordinatesChanged()
     updateRangeTables();
 }
 
-std::uint32_t SRBit::voxelValue(std::uint64_t i) const
-{
-    return (voxels[i >> (5 - bitShift)] >> ((i << bitShift) & 31u)) & valueMask;
-}
-
-std::uint32_t SRBit::nodeValue(std::uint64_t n) const
-{
-    return (nodeValues[n >> (5 - bitShift)] >> ((n << bitShift) & 31u)) & valueMask;
-}
-
-bool SRBit::nodeIsMixed(std::uint64_t n) const { return (nodeMixed[n >> 5] >> (n & 31u)) & 1u; }
-
 void SRBit::writeNode(std::uint64_t n, std::uint32_t summary)
 {
     // Neighbouring entries may belong to a subtree on another thread.

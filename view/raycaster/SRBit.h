@@ -55,10 +55,16 @@ public:
     // last one for a value beyond the table), else the mean of the entries
     // of its set bits (bits beyond the table ignored), else uniformColor.
     bool lookupVoxel(float* colourOut, const std::uint16_t voxel[3], std::uint32_t& valueOut) const;
-    std::uint32_t voxelValue(std::uint64_t index) const;
-
-    std::uint32_t nodeValue(std::uint64_t node) const;
-    bool nodeIsMixed(std::uint64_t node) const;
+    // Inline: the walks read a node's entry at every step.
+    std::uint32_t voxelValue(std::uint64_t i) const
+    {
+        return (voxels[i >> (5 - bitShift)] >> ((i << bitShift) & 31u)) & valueMask;
+    }
+    std::uint32_t nodeValue(std::uint64_t n) const
+    {
+        return (nodeValues[n >> (5 - bitShift)] >> ((n << bitShift) & 31u)) & valueMask;
+    }
+    bool nodeIsMixed(std::uint64_t n) const { return (nodeMixed[n >> 5] >> (n & 31u)) & 1u; }
     // The summary of the box (lo x, y, z, hi x, y, z): OR of its values,
     // bit 31 set when they are not all equal. Writes every internal node.
     std::uint32_t buildOccupancyTree(std::uint64_t node, const std::uint16_t box[6], int threads);

@@ -214,24 +214,30 @@ struct BitTrace
                 const float tSplit = (k.axisCoords[K][mid] - o[K]) * inv[K];
                 const std::uint64_t lowerCount =
                     std::uint64_t(mid - cur.lo[K]) * std::uint64_t(ext[(K + 1) % 3]) * std::uint64_t(ext[(K + 2) % 3]);
-                BitNode lower = cur;
-                lower.node = cur.node + 1;
-                lower.hi[K] = std::uint16_t(mid);
-                BitNode upper = cur;
-                upper.node = cur.node + lowerCount;
-                upper.lo[K] = std::uint16_t(mid);
-                const BitNode& nearChild = kNeg[K] ? upper : lower;
-                const BitNode& farChild = kNeg[K] ? lower : upper;
+                // A child differs from its parent in one bound and the node
+                // number only: it is made in place, not copied from a
+                // fresh pair, which kept the step waiting on its own stores.
+                const auto toLower = [&](BitNode& n) {
+                    n.node += 1;
+                    n.hi[K] = std::uint16_t(mid);
+                };
+                const auto toUpper = [&](BitNode& n) {
+                    n.node += lowerCount;
+                    n.lo[K] = std::uint16_t(mid);
+                };
+                const auto toNear = [&](BitNode& n) { kNeg[K] ? toUpper(n) : toLower(n); };
+                const auto toFar = [&](BitNode& n) { kNeg[K] ? toLower(n) : toUpper(n); };
                 if (!(cur.tEnter < tSplit && live)) {
-                    cur = farChild;
+                    toFar(cur);
                 } else if (!(tSplit < cur.tExit)) {
-                    cur = nearChild;
+                    toNear(cur);
                 } else {
-                    BitNode deferred = farChild;
+                    BitNode& deferred = stack[sp++];
+                    deferred = cur;
+                    toFar(deferred);
                     deferred.tEnter = tSplit;
                     deferred.entryCode = float(K);
-                    stack[sp++] = deferred;
-                    cur = nearChild;
+                    toNear(cur);
                     cur.tExit = tSplit;
                     cur.exitCode = float(K);
                     live = cur.tEnter < cur.tExit;

@@ -361,32 +361,42 @@ struct BitPacketTrace
                 p = select(p != p, -kInf(), p);
                 const std::uint64_t lowerCount =
                     std::uint64_t(mid - cur.lo[K]) * std::uint64_t(ext[(K + 1) % 3]) * std::uint64_t(ext[(K + 2) % 3]);
-                Node lower = cur;
-                lower.node = cur.node + 1;
-                lower.hi[K] = std::uint16_t(mid);
-                Node upper = cur;
-                upper.node = cur.node + lowerCount;
-                upper.lo[K] = std::uint16_t(mid);
                 if constexpr (kMixedSigns) {
+                    Node lower = cur;
+                    lower.node = cur.node + 1;
+                    lower.hi[K] = std::uint16_t(mid);
+                    Node upper = cur;
+                    upper.node = cur.node + lowerCount;
+                    upper.lo[K] = std::uint16_t(mid);
                     splitMixed(cur, lower, upper, p, plane, K, live, stack, sp);
                     continue;
                 }
-                const Node& nearChild = kNeg[K] ? upper : lower;
-                const Node& farChild = kNeg[K] ? lower : upper;
+                // One sign per axis: a child is its parent with one bound
+                // and the node number changed, made in place rather than
+                // copied from a fresh pair of nodes.
+                const auto toLower = [&](Node& n) {
+                    n.node += 1;
+                    n.hi[K] = std::uint16_t(mid);
+                };
+                const auto toUpper = [&](Node& n) {
+                    n.node += lowerCount;
+                    n.lo[K] = std::uint16_t(mid);
+                };
+                const auto toNear = [&](Node& n) { kNeg[K] ? toUpper(n) : toLower(n); };
+                const auto toFar = [&](Node& n) { kNeg[K] ? toLower(n) : toUpper(n); };
                 if (!L::any(live & (cur.t0 < p))) {
-                    cur = farChild;
+                    toFar(cur);
                 } else if (!L::any(live & (p < cur.t1))) {
-                    cur = nearChild;
+                    toNear(cur);
                 } else {
                     Node& deferred = stack[sp++];
-                    deferred = farChild;
+                    deferred = cur;
+                    toFar(deferred);
                     deferred.entryCode = select(p <= cur.t0, cur.entryCode, axisCode(K));
                     deferred.t0 = max(cur.t0, p);
-                    const F t1 = cur.t1;
-                    const F exitCode = cur.exitCode;
-                    cur = nearChild;
-                    cur.exitCode = select(t1 <= p, exitCode, axisCode(K));
-                    cur.t1 = min(t1, p);
+                    toNear(cur);
+                    cur.exitCode = select(cur.t1 <= p, cur.exitCode, axisCode(K));
+                    cur.t1 = min(cur.t1, p);
                     live = live & (cur.t0 < cur.t1);
                 }
                 continue;

@@ -165,33 +165,6 @@ CellBox SRScl::rootBox() const
     return {{0, 0, 0}, {sclEvenExtent(dimX), sclEvenExtent(dimY), sclEvenExtent(dimZ)}};
 }
 
-int SRScl::splitAxis(const CellBox& box, int& split, std::uint64_t& lowerVolume)
-{
-    const int ext[3] = {box.hi[0] - box.lo[0], box.hi[1] - box.lo[1], box.hi[2] - box.lo[2]};
-    int axis = 0;
-    if (ext[1] > ext[axis])
-        axis = 1;
-    if (ext[2] > ext[axis])
-        axis = 2;
-    split = (box.lo[axis] + box.hi[axis]) / 2;
-    if (ext[axis] > 2)
-        split &= ~1;
-    lowerVolume = std::uint64_t(split - box.lo[axis]) * std::uint64_t(ext[(axis + 1) % 3]) *
-                  std::uint64_t(ext[(axis + 2) % 3]);
-    return axis;
-}
-
-std::uint32_t SRScl::value(std::uint32_t x, std::uint32_t y, std::uint32_t z) const
-{
-    const std::uint64_t i = x + std::uint64_t(dimX) * (y + std::uint64_t(dimY) * z);
-    return srPackedValue(values, i, int(valueShift), valueMask);
-}
-
-std::uint32_t SRScl::treeEntry(std::uint64_t e) const
-{
-    return srPackedValue(minMaxTree, e, int(valueShift), valueMask);
-}
-
 void SRScl::writeEntry(std::uint64_t e, std::uint32_t v)
 {
     // Subtrees built by different threads can meet inside one word.

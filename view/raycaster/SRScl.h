@@ -1,6 +1,7 @@
 #pragma once
 
 #include "view/raycaster/SRKrnl.h"
+#include "view/raycaster/SRRectGrid.h"
 
 #include <cstdint>
 
@@ -168,17 +169,39 @@ public:
     }
     // Splits on the longest axis; returns the axis, the split position and
     // the lower child's volume L.
-    static int splitAxis(const CellBox& box, int& split, std::uint64_t& lowerVolume);
+    // Inline, as treeEntry and value: the walks call them at every step.
+    static int splitAxis(const CellBox& box, int& split, std::uint64_t& lowerVolume)
+    {
+        const int ext[3] = {box.hi[0] - box.lo[0], box.hi[1] - box.lo[1], box.hi[2] - box.lo[2]};
+        int axis = 0;
+        if (ext[1] > ext[axis])
+            axis = 1;
+        if (ext[2] > ext[axis])
+            axis = 2;
+        split = (box.lo[axis] + box.hi[axis]) / 2;
+        if (ext[axis] > 2)
+            split &= ~1;
+        lowerVolume = std::uint64_t(split - box.lo[axis]) * std::uint64_t(ext[(axis + 1) % 3]) *
+                      std::uint64_t(ext[(axis + 2) % 3]);
+        return axis;
+    }
     bool buildMaskTree(std::uint64_t node, const CellBox& box, int threads);
     // (max << 16) | min of the box.
     std::uint32_t buildMinMaxTree(std::uint64_t entry, const CellBox& box, int threads);
     std::uint32_t buildMinMaxSubtree(std::uint64_t entry, const CellBox& box);
-    std::uint32_t treeEntry(std::uint64_t e) const;
+    std::uint32_t treeEntry(std::uint64_t e) const
+    {
+        return srPackedValue(minMaxTree, e, int(valueShift), valueMask);
+    }
     bool maskMixedBit(std::uint64_t node) const { return (nodeMaskMixed[node >> 5] >> (node & 31)) & 1u; }
 
     // Per-ray helpers.
     float normalised(float raw) const { return (raw - float(valueOffset)) * valueScale; }
-    std::uint32_t value(std::uint32_t x, std::uint32_t y, std::uint32_t z) const;
+    std::uint32_t value(std::uint32_t x, std::uint32_t y, std::uint32_t z) const
+    {
+        const std::uint64_t i = x + std::uint64_t(dimX) * (y + std::uint64_t(dimY) * z);
+        return srPackedValue(values, i, int(valueShift), valueMask);
+    }
     bool cellEnabled(const std::uint16_t cell[3]) const;
     bool nodeEnabled(const std::uint16_t lo[3], std::uint64_t node) const;
     bool nodeNeedsSplit(const std::uint16_t lo[3], std::uint64_t node, std::uint32_t mn, std::uint32_t mx) const;

@@ -72,35 +72,43 @@ void sclWalk(const SRScl& k, const SclRay& r, float tEnter, float tExit, int fac
                 int s = 0;
                 std::uint64_t k0 = 0;
                 const int axis = SRScl::splitAxis(box, s, k0);
-                TreeCursor lower = c;
-                TreeCursor upper = c;
-                lower.hi[axis] = std::uint16_t(s);
-                upper.lo[axis] = std::uint16_t(s);
-                lower.pair = c.pair + 2;
-                lower.node = c.node + 1;
-                upper.pair = c.pair + k0;
-                upper.node = c.node + k0;
-                if (k0 >= 2) {
-                    const std::uint32_t m = k.treeEntry(c.pair);
-                    const std::uint32_t mm = k.treeEntry(c.pair + 1);
-                    if (m & 1u)
-                        lower.mn = m & ~1u;
-                    else
-                        upper.mn = m;
-                    if (mm & 1u)
-                        lower.mx = mm;
-                    else
-                        upper.mx = mm | 1u;
-                }
+                // A child is its parent with one bound, its entry numbers
+                // and a tightened minimum or maximum changed; made in place,
+                // not copied from a fresh pair (the step stalled on its own
+                // stores).
+                const std::uint32_t m = k0 >= 2 ? k.treeEntry(c.pair) : 0u;
+                const std::uint32_t mm = k0 >= 2 ? k.treeEntry(c.pair + 1) : 0u;
+                const auto toLower = [&](TreeCursor& n) {
+                    n.hi[axis] = std::uint16_t(s);
+                    n.pair += 2;
+                    n.node += 1;
+                    if (k0 >= 2) {
+                        if (m & 1u)
+                            n.mn = m & ~1u;
+                        if (mm & 1u)
+                            n.mx = mm;
+                    }
+                };
+                const auto toUpper = [&](TreeCursor& n) {
+                    n.lo[axis] = std::uint16_t(s);
+                    n.pair += k0;
+                    n.node += k0;
+                    if (k0 >= 2) {
+                        if (!(m & 1u))
+                            n.mn = m;
+                        if (!(mm & 1u))
+                            n.mx = mm | 1u;
+                    }
+                };
                 const float plane = k.axisCoords[axis][2 * s];
                 float t = (plane - r.o[axis]) * r.inv[axis];
                 // A ray along the plane belongs to the upper child.
                 if (std::isnan(t))
                     t = r.negative[axis] ? kSclInf : -kSclInf;
                 const bool neg = r.negative[axis];
-                const TreeCursor& nearChild =
-                    Order == SclOrder::Origin ? (r.o[axis] > plane ? upper : lower) : (neg ? upper : lower);
-                const TreeCursor& farChild = &nearChild == &lower ? upper : lower;
+                const bool nearIsUpper = Order == SclOrder::Origin ? r.o[axis] > plane : neg;
+                const auto toNear = [&](TreeCursor& n) { nearIsUpper ? toUpper(n) : toLower(n); };
+                const auto toFar = [&](TreeCursor& n) { nearIsUpper ? toLower(n) : toUpper(n); };
                 if constexpr (Order == SclOrder::Origin) {
                     const float lowerStart = neg ? std::max(t0, t) : t0;
                     const float lowerEnd = neg ? t1 : std::min(t1, t);
@@ -109,41 +117,46 @@ void sclWalk(const SRScl& k, const SclRay& r, float tEnter, float tExit, int fac
                     const bool lowerLive = lowerStart < lowerEnd;
                     const bool upperLive = upperStart < upperEnd;
                     if (!lowerLive) {
-                        c = upper;
+                        toUpper(c);
                         t0 = upperStart;
                         t1 = upperEnd;
                     } else if (!upperLive) {
-                        c = lower;
+                        toLower(c);
                         t0 = lowerStart;
                         t1 = lowerEnd;
                     } else {
-                        const bool nearIsUpper = &nearChild == &upper;
-                        stack[top++] = {farChild, nearIsUpper ? lowerStart : upperStart,
-                                        nearIsUpper ? lowerEnd : upperEnd, face};
-                        c = nearChild;
+                        SclEntry& later = stack[top++];
+                        later.c = c;
+                        toFar(later.c);
+                        later.t0 = nearIsUpper ? lowerStart : upperStart;
+                        later.t1 = nearIsUpper ? lowerEnd : upperEnd;
+                        later.entryFace = face;
+                        toNear(c);
                         t0 = nearIsUpper ? upperStart : lowerStart;
                         t1 = nearIsUpper ? upperEnd : lowerEnd;
                     }
                 } else {
                     if (!(t0 < t)) {
-                        c = farChild;
+                        toFar(c);
                     } else if (!(t < t1)) {
-                        c = nearChild;
+                        toNear(c);
                     } else {
-                        SclEntry enter{nearChild, t0, std::min(t1, t), face};
-                        SclEntry later{farChild, std::max(t0, t), t1, axis};
+                        SclEntry later{c, std::max(t0, t), t1, axis};
+                        toFar(later.c);
+                        toNear(c);
+                        t1 = std::min(t1, t);
                         // Maximum intensity takes the larger maximum first,
                         // the far child on a tie: order does not change a
                         // maximum, and a high one prunes more.
                         if constexpr (Order == SclOrder::Maximum)
-                            if (!(nearChild.mx > farChild.mx))
-                                std::swap(enter, later);
+                            if (!(c.mx > later.c.mx)) {
+                                std::swap(c, later.c);
+                                std::swap(t0, later.t0);
+                                std::swap(t1, later.t1);
+                                std::swap(face, later.entryFace);
+                            }
                         if (keep(later.c))
                             stack[top++] = later;
-                        c = enter.c;
-                        t0 = enter.t0;
-                        t1 = enter.t1;
-                        face = enter.entryFace;
                     }
                     if (!keep(c))
                         finished = true;

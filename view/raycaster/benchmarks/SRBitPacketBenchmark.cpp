@@ -1,14 +1,17 @@
 // Single rays against 4-ray packets through the bit-volume kernel: a sparse
-// fibre volume of 4-bit labels traced to the first hit at 1024 x 768, on one
-// thread and on many, first through the kernel alone and then through whole
-// frames of the renderer. Before that, the occupancy tree's build on one
+// fibre volume (1 % solid) or a dense bed of spheres (30 % solid) of 4- or
+// 8-bit labels traced to the first hit at 1024 x 768, on one thread and on
+// many, first through the kernel alone and then through whole frames of the
+// renderer. Before that, the occupancy tree's build on one
 // thread and on many, with the load it ran under. The kernel's rays are set
 // against a plain voxel walk of the same image on the same threads (one
 // voxel step at a time, no tree), the baseline the tree has to beat.
 // Never part of the test suite.
 //
-// Usage: tessaro_raycaster_packet_benchmark [edge=512] [threads=hardware] [repeats=3] [tree]
-// (a fourth argument "tree" stops after the tree build, for profiling it).
+// Usage: tessaro_raycaster_packet_benchmark [edge=512] [threads=hardware] [repeats=3] [words...]
+// with the words "dense" (the bed of spheres instead of the fibres), "8bit"
+// (8-bit labels instead of 4-bit) and "tree" (stop after the tree build, for
+// profiling it).
 
 #include "view/raycaster/SRBit.h"
 #include "view/raycaster/SRBitField.h"
@@ -47,7 +50,7 @@ Vec unit(Vec a) { return (1.0f / std::sqrt(dot(a, a))) * a; }
 
 // Straight fibres of radius 1.5 in random directions, labels 1 to 15,
 // until the solid fraction reaches the target.
-std::vector<std::uint32_t> fibreVolume(int n, double fraction, double& solidOut)
+std::vector<std::uint8_t> fibreVolume(int n, double fraction, double& solidOut)
 {
     const std::size_t count = std::size_t(n) * n * n;
     std::vector<std::uint8_t> labels(count, 0);
@@ -81,9 +84,47 @@ std::vector<std::uint32_t> fibreVolume(int n, double fraction, double& solidOut)
         }
     }
     solidOut = double(solid) / double(count);
-    std::vector<std::uint32_t> words((count * 4 + 31) / 32, 0u);
-    for (std::size_t v = 0; v < count; ++v)
-        words[v / 8] |= std::uint32_t(labels[v]) << (4 * (v % 8));
+    return labels;
+}
+
+// A bed of spheres of radius 8, placed at random and free to overlap, labels
+// 1 to 15, until the solid fraction reaches the target: most rays stop within
+// a few spheres' depth.
+std::vector<std::uint8_t> sphereBed(int n, double fraction, double& solidOut)
+{
+    const std::size_t count = std::size_t(n) * n * n;
+    std::vector<std::uint8_t> labels(count, 0);
+    std::mt19937 rng(54321);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    constexpr int kRadius = 8;
+    std::size_t solid = 0;
+    while (double(solid) < fraction * double(count)) {
+        const Vec c{u(rng) * n, u(rng) * n, u(rng) * n};
+        const std::uint8_t label = std::uint8_t(1 + rng() % 15);
+        for (int z = int(c.z) - kRadius; z <= int(c.z) + kRadius; ++z)
+            for (int y = int(c.y) - kRadius; y <= int(c.y) + kRadius; ++y)
+                for (int x = int(c.x) - kRadius; x <= int(c.x) + kRadius; ++x) {
+                    if (x < 0 || y < 0 || z < 0 || x >= n || y >= n || z >= n)
+                        continue;
+                    const Vec r = Vec{x + 0.5f, y + 0.5f, z + 0.5f} - c;
+                    if (dot(r, r) > float(kRadius * kRadius))
+                        continue;
+                    std::uint8_t& v = labels[(std::size_t(z) * n + y) * n + x];
+                    solid += v == 0;
+                    v = label;
+                }
+    }
+    solidOut = double(solid) / double(count);
+    return labels;
+}
+
+// Labels packed least significant first, bits (4 or 8) per voxel.
+std::vector<std::uint32_t> packLabels(const std::vector<std::uint8_t>& labels, int bits)
+{
+    const std::size_t perWord = std::size_t(32 / bits);
+    std::vector<std::uint32_t> words((labels.size() + perWord - 1) / perWord, 0u);
+    for (std::size_t v = 0; v < labels.size(); ++v)
+        words[v / perWord] |= std::uint32_t(labels[v]) << (bits * (v % perWord));
     return words;
 }
 
@@ -98,7 +139,7 @@ std::string loadAverage()
 
 // Best of the repeats of setVolume (the tree build) on the given threads;
 // the tree's words are kept for comparison.
-double treeBuild(int edge, const std::vector<std::uint32_t>& words, int threads, int repeats,
+double treeBuild(int edge, const std::vector<std::uint32_t>& words, int bits, int threads, int repeats,
                  std::vector<std::uint32_t>& tree)
 {
     const int dims[3] = {edge, edge, edge};
@@ -107,12 +148,12 @@ double treeBuild(int edge, const std::vector<std::uint32_t>& words, int threads,
         SRBit k;
         k.threadCount = threads;
         const auto t0 = std::chrono::steady_clock::now();
-        if (!k.setVolume(dims, words.data(), 4)) {
+        if (!k.setVolume(dims, words.data(), bits)) {
             std::fprintf(stderr, "the volume was refused\n");
             std::exit(1);
         }
         bestSeconds = std::min(bestSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        const std::uint64_t valueWords = (k.voxelCount * 4 + 31) / 32;
+        const std::uint64_t valueWords = (k.voxelCount * std::uint64_t(bits) + 31) / 32;
         const std::uint64_t mixedWords = (k.voxelCount + 31) / 32;
         tree.assign(k.nodeValues, k.nodeValues + valueWords);
         tree.insert(tree.end(), k.nodeMixed, k.nodeMixed + mixedWords);
@@ -231,7 +272,7 @@ Result kernelFrame(const SRBit& k, const Camera& cam, int threads, bool packets,
 // The first solid voxel along the ray by a plain walk from voxel to voxel
 // (Amanatides and Woo) over the whole grid, reading each label from the
 // packed words: the parameter of its entry, or -1 for a miss.
-float plainWalk(const std::uint32_t* words, int n, const Vec& eye, const Vec& d)
+float plainWalk(const std::uint32_t* words, int bits, int n, const Vec& eye, const Vec& d)
 {
     const float o[3] = {eye.x, eye.y, eye.z};
     const float v[3] = {d.x, d.y, d.z};
@@ -265,9 +306,12 @@ float plainWalk(const std::uint32_t* words, int n, const Vec& eye, const Vec& d)
         next[a] = v[a] != 0.0f ? (plane - o[a]) / v[a] : 1e30f;
     }
     float t = t0;
+    const int shift = bits == 8 ? 2 : 3;
+    const std::uint32_t perWord = (1u << shift) - 1u;
+    const std::uint32_t mask = (1u << bits) - 1u;
     for (;;) {
         const std::uint64_t e = (std::uint64_t(cell[2]) * n + cell[1]) * n + cell[0];
-        if ((words[e >> 3] >> (4 * (e & 7))) & 15u)
+        if ((words[e >> shift] >> (std::uint32_t(bits) * (e & perWord))) & mask)
             return t;
         const int a = next[0] < next[1] ? (next[0] < next[2] ? 0 : 2) : (next[1] < next[2] ? 1 : 2);
         t = next[a];
@@ -278,13 +322,13 @@ float plainWalk(const std::uint32_t* words, int n, const Vec& eye, const Vec& d)
     }
 }
 
-Result plainFrame(const std::vector<std::uint32_t>& words, int n, const Camera& cam, int threads,
+Result plainFrame(const std::vector<std::uint32_t>& words, int bits, int n, const Camera& cam, int threads,
                   std::vector<float>& depth)
 {
     onThreads(threads, [&](int row) {
         for (int j = 2 * row; j < 2 * row + 2; ++j)
             for (int i = 0; i < kWidth; ++i)
-                depth[std::size_t(j) * kWidth + i] = plainWalk(words.data(), n, cam.eye, cam.ray(i, j));
+                depth[std::size_t(j) * kWidth + i] = plainWalk(words.data(), bits, n, cam.eye, cam.ray(i, j));
     });
     Result r;
     for (float t : depth)
@@ -327,38 +371,56 @@ int main(int argc, char** argv)
     const int edge = argc > 1 ? std::atoi(argv[1]) : 512;
     const int threads = argc > 2 ? std::atoi(argv[2]) : int(std::max(1u, std::thread::hardware_concurrency()));
     const int repeats = argc > 3 ? std::atoi(argv[3]) : 3;
+    bool dense = false;
+    bool treeOnly = false;
+    int bits = 4;
+    for (int a = 4; a < argc; ++a) {
+        const std::string word = argv[a];
+        if (word == "dense")
+            dense = true;
+        else if (word == "8bit")
+            bits = 8;
+        else if (word == "tree")
+            treeOnly = true;
+        else {
+            std::fprintf(stderr, "unknown word %s: dense, 8bit or tree\n", word.c_str());
+            return 2;
+        }
+    }
 
     double solid = 0.0;
     const auto t0 = std::chrono::steady_clock::now();
-    const std::vector<std::uint32_t> words = fibreVolume(edge, 0.01, solid);
+    const std::vector<std::uint32_t> words =
+        packLabels(dense ? sphereBed(edge, 0.30, solid) : fibreVolume(edge, 0.01, solid), bits);
     const double makeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::vector<float> table;
     for (int i = 0; i < 16; ++i)
         for (float c : {float(i) / 16.0f, 0.5f, 1.0f - float(i) / 16.0f, 1.0f})
             table.push_back(c);
 
-    std::printf("volume %d^3 of 4-bit labels, %.2f %% solid (made in %.1f s)\n", edge, 100.0 * solid, makeSeconds);
+    std::printf("volume %d^3 of %d-bit labels, %s, %.2f %% solid (made in %.1f s)\n", edge, bits,
+                dense ? "bed of spheres" : "fibres", 100.0 * solid, makeSeconds);
     std::printf("\n%-28s %8s %10s %9s   %s\n", "occupancy tree build", "threads", "seconds", "speed-up",
                 "load (1, 5, 15 min)");
     std::vector<std::uint32_t> oneTree;
     std::vector<std::uint32_t> manyTree;
     const std::string loadBefore = loadAverage();
-    const double oneSeconds = treeBuild(edge, words, 1, repeats, oneTree);
+    const double oneSeconds = treeBuild(edge, words, bits, 1, repeats, oneTree);
     std::printf("%-28s %8d %10.4f %9s   %s\n", "setVolume", 1, oneSeconds, "", loadBefore.c_str());
     const std::string loadMany = loadAverage();
-    const double manySeconds = treeBuild(edge, words, threads, repeats, manyTree);
+    const double manySeconds = treeBuild(edge, words, bits, threads, repeats, manyTree);
     std::printf("%-28s %8d %10.4f %8.2fx   %s\n", "setVolume", threads, manySeconds, oneSeconds / manySeconds,
                 loadMany.c_str());
     std::printf("    trees on 1 and %d threads %s; voxels and tree %.1f MiB\n", threads,
                 oneTree == manyTree ? "identical" : "DIFFER",
                 double(words.size() + oneTree.size()) * 4.0 / (1024.0 * 1024.0));
-    if (argc > 4 && std::string(argv[4]) == "tree")
+    if (treeOnly)
         return oneTree == manyTree ? 0 : 1;
 
     SRBitField field;
     field.setThreadCount(threads);
     const auto t1 = std::chrono::steady_clock::now();
-    if (!field.setData(edge, edge, edge, words.data(), 4)) {
+    if (!field.setData(edge, edge, edge, words.data(), bits)) {
         std::fprintf(stderr, "the volume was refused\n");
         return 1;
     }
@@ -376,7 +438,7 @@ int main(int argc, char** argv)
     std::vector<float> walked(single.size());
     std::printf("\n%-28s %8s %10s %10s %9s\n", "kernel calls", "threads", "seconds", "Mrays/s", "speed-up");
     for (int n : {1, threads}) {
-        const Result w = best(repeats, [&] { return plainFrame(words, edge, cam, n, walked); });
+        const Result w = best(repeats, [&] { return plainFrame(words, bits, edge, cam, n, walked); });
         const Result s = best(repeats, [&] { return kernelFrame(k, cam, n, false, single); });
         const Result p = best(repeats, [&] { return kernelFrame(k, cam, n, true, packed); });
         std::printf("%-28s %8d %10.4f %10.2f %9s   %s\n", "plain voxel walk", n, w.seconds, rays / w.seconds / 1e6, "",

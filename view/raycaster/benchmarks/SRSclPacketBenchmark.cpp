@@ -1,5 +1,6 @@
 // Single rays against 4- and 8-ray packets through the scalar-volume
-// kernel: smoothed fibres as 16-bit node values at 1024 x 768, traced as an
+// kernel: smoothed fibres (1 % inside) or a smoothed dense bed of spheres
+// (30 % inside) as 16-bit node values at 1024 x 768, traced as an
 // iso-surface, composited through a transfer function and as maximum
 // intensity, on one thread and on many, first through the kernel alone and
 // then through whole frames of the renderer, with the load each ran under.
@@ -8,7 +9,7 @@
 // cell apart, no tree), the baseline the kernel's walk has to beat.
 // Never part of the test suite.
 //
-// Usage: tessaro_raycaster_scalar_packet_benchmark [edge=256] [threads=hardware] [repeats=3]
+// Usage: tessaro_raycaster_scalar_packet_benchmark [edge=256] [threads=hardware] [repeats=3] [dense]
 
 #include "view/raycaster/SRRenderer.h"
 #include "view/raycaster/SRScalarsField.h"
@@ -80,6 +81,39 @@ std::vector<std::uint16_t> fibreField(int n, double fraction, double& solidOut)
                         cell = std::max(cell, v);
                     }
         }
+    }
+    solidOut = double(solid) / double(count);
+    return values;
+}
+
+// Spheres of radius 8 at random places, free to overlap, as node values
+// rising linearly from 0 at distance 9.5 to 65535 at 6.5, so the isovalue
+// 32768 gives radius 8, until about the target fraction lies inside them.
+std::vector<std::uint16_t> sphereBedField(int n, double fraction, double& solidOut)
+{
+    const std::size_t count = std::size_t(n) * n * n;
+    std::vector<std::uint16_t> values(count, 0);
+    std::mt19937 rng(54321);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    constexpr float kRadius = 8.0f;
+    constexpr int kReach = 10;
+    std::size_t solid = 0;
+    while (double(solid) < fraction * double(count)) {
+        const Vec c{u(rng) * n, u(rng) * n, u(rng) * n};
+        for (int z = int(c.z) - kReach; z <= int(c.z) + kReach; ++z)
+            for (int y = int(c.y) - kReach; y <= int(c.y) + kReach; ++y)
+                for (int x = int(c.x) - kReach; x <= int(c.x) + kReach; ++x) {
+                    if (x < 0 || y < 0 || z < 0 || x >= n || y >= n || z >= n)
+                        continue;
+                    const Vec r = Vec{float(x), float(y), float(z)} - c;
+                    const float w = std::clamp(0.5f + (kRadius - std::sqrt(dot(r, r))) / 3.0f, 0.0f, 1.0f);
+                    if (w <= 0.0f)
+                        continue;
+                    const auto v = std::uint16_t(std::lround(65535.0 * w));
+                    std::uint16_t& cell = values[(std::size_t(z) * n + y) * n + x];
+                    solid += cell < 32768 && v >= 32768;
+                    cell = std::max(cell, v);
+                }
     }
     solidOut = double(solid) / double(count);
     return values;
@@ -363,10 +397,15 @@ int main(int argc, char** argv)
     const int edge = argc > 1 ? std::atoi(argv[1]) : 256;
     const int threads = argc > 2 ? std::atoi(argv[2]) : int(std::max(1u, std::thread::hardware_concurrency()));
     const int repeats = argc > 3 ? std::atoi(argv[3]) : 3;
+    const bool dense = argc > 4 && std::string(argv[4]) == "dense";
+    if (argc > 4 && !dense) {
+        std::fprintf(stderr, "unknown word %s: dense\n", argv[4]);
+        return 2;
+    }
 
     double solid = 0.0;
     const auto t0 = std::chrono::steady_clock::now();
-    const std::vector<std::uint16_t> values = fibreField(edge, 0.01, solid);
+    const std::vector<std::uint16_t> values = dense ? sphereBedField(edge, 0.30, solid) : fibreField(edge, 0.01, solid);
     const double makeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     // Transparent below a quarter, then rising opacity and a hue ramp.
     std::vector<float> table;
@@ -375,8 +414,8 @@ int main(int argc, char** argv)
         for (float c : {f, 0.5f, 1.0f - f, f < 0.25f ? 0.0f : 0.6f * (f - 0.25f)})
             table.push_back(c);
     }
-    std::printf("field %d^3 of 16-bit node values, %.2f %% inside the isovalue (made in %.1f s)\n", edge,
-                100.0 * solid, makeSeconds);
+    std::printf("field %d^3 of 16-bit node values, %s, %.2f %% inside the isovalue (made in %.1f s)\n", edge,
+                dense ? "bed of spheres" : "fibres", 100.0 * solid, makeSeconds);
 
     SRScalarsField field(edge, edge, edge);
     field.setThreadCount(threads);

@@ -3,17 +3,19 @@
 #include "core/settings/SettingsMap.h"
 #include "core/startup/Config.h"
 #include "core/startup/SettingsStore.h"
+#include "core/TSUtilityLib/Logger.h"
+#include "structure/fields/VolumeField.h"
 #include "view/vars/TVFColorSettings.h"
 #include "view/view3d/GLWidget.h"
-#include "view/vars/LabColor.h"
+#include "view/viewers/colormaps/widgets/HistogramEditor.h"
+#include "view/viewers/raycast/RcScalarKernel.h"
+#include "view/viewers/raycast/drawable/RcInterface.h"
+#include "gui/widgets/LineDoubleSliderBox.h"
 
 #include <QColorDialog>
 #include <QComboBox>
-#include <QDoubleValidator>
 #include <QGridLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -27,16 +29,6 @@ namespace {
 
 const QString userDefined = QStringLiteral("User-Defined");
 
-QString number(double value)
-{
-    return QString::number(value, 'g', 10);
-}
-
-std::array<float, 3> fractions(const QColor& c)
-{
-    return {float(c.red()) / 255.0f, float(c.green()) / 255.0f, float(c.blue()) / 255.0f};
-}
-
 QColor fromFractions(const std::array<float, 3>& c)
 {
     const auto channel = [](float v) { return std::clamp(int(std::lround(v * 255.0f)), 0, 255); };
@@ -45,34 +37,37 @@ QColor fromFractions(const std::array<float, 3>& c)
 
 }  // namespace
 
-std::vector<std::array<float, 3>> colorTableFromControlPoints(const std::vector<ColorControlPoint>& points,
-                                                              int size)
+std::array<QColor, 32> colorBarSteps(const std::vector<ColorControlPoint>& points)
 {
-    std::vector<std::array<float, 3>> table;
-    if (points.empty() || size <= 0)
-        return table;
-    const int first = points.front().x;
-    const int last = points.back().x;
-    for (int k = 0; k < size; ++k) {
-        // Integer places, as the editor spreads a table over the bar.
-        const int x = size == 1 ? first : first + (last - first) * k / (size - 1);
-        // The segment whose right point is the first at or beyond x.
-        std::size_t i = 0;
-        while (i + 1 < points.size() && points[i].x < x)
-            ++i;
-        if (i == 0 || points[i].x == x || points[i].x == points[i - 1].x) {
-            table.push_back(fractions(points[i].color));
+    std::array<QColor, 32> steps;
+    steps.fill(QColor(0, 0, 0));
+    if (points.empty())
+        return steps;
+    const int n = int(points.size());
+    const auto channel = [](double v) { return std::clamp(int(std::lround(255.0 * v)), 0, 255); };
+    for (int s = 0; s < 32; ++s) {
+        const int sample = ColorDialog::step * s + 8;
+        int i = n - 1;
+        for (int k = 0; k + 1 < n; ++k)
+            if (points[std::size_t(k)].x > ColorDialog::step * s + 3) {
+                i = k;
+                break;
+            }
+        // Before the first point, or a pair at one place at the end: no
+        // segment to blend over, the point's own colour.
+        if (i == 0 || points[std::size_t(i)].x == points[std::size_t(i - 1)].x) {
+            steps[std::size_t(s)] = points[std::size_t(i)].color;
             continue;
         }
-        const ColorControlPoint& a = points[i - 1];
-        const ColorControlPoint& b = points[i];
-        const double t = double(x - a.x) / double(b.x - a.x);
-        const std::array<double, 3> la = colorToLab(a.color);
-        const std::array<double, 3> lb = colorToLab(b.color);
-        table.push_back(fractions(labToColor(la[0] + t * (lb[0] - la[0]), la[1] + t * (lb[1] - la[1]),
-                                             la[2] + t * (lb[2] - la[2]))));
+        const QColor& a = points[std::size_t(i - 1)].color;
+        const QColor& b = points[std::size_t(i)].color;
+        const double w = double(sample - points[std::size_t(i - 1)].x) /
+                         double(points[std::size_t(i)].x - points[std::size_t(i - 1)].x);
+        steps[std::size_t(s)] = QColor(channel(a.redF() + w * (b.redF() - a.redF())),
+                                       channel(a.greenF() + w * (b.greenF() - a.greenF())),
+                                       channel(a.blueF() + w * (b.blueF() - a.blueF())));
     }
-    return table;
+    return steps;
 }
 
 ColorDialogNibble::ColorDialogNibble(ColorDialog* dialog, int r, int g, int b)
@@ -158,24 +153,24 @@ QString ColorDialog::commandName()
 QLayout* ColorDialog::buildWidgets()
 {
     auto* outer = new QGridLayout;
+    // The label keeps the place of the canvas, which the dialog paints
+    // itself: the inputs go below the bar and the last value is not cut.
     m_canvas = new QLabel(this);
-    m_canvas->setMinimumSize(barWidth + 50, barTop);
+    m_canvas->setMinimumSize(barWidth + 90, barHeight + 110);
     outer->addWidget(m_canvas, 0, 0);
     auto* inner = new QGridLayout;
-    const auto edit = [this]() {
-        auto* line = new QLineEdit(this);
-        auto* validator = new QDoubleValidator(line);
-        validator->setLocale(QLocale::c());
-        line->setValidator(validator);
-        connect(line, &QLineEdit::editingFinished, this, qOverload<>(&QWidget::update));
-        return line;
-    };
-    inner->addWidget(new QLabel(QStringLiteral("Lower Value"), this), 0, 0);
-    lowerEdit = edit();
-    inner->addWidget(lowerEdit, 0, 1);
-    inner->addWidget(new QLabel(QStringLiteral("Upper Value"), this), 1, 0);
-    upperEdit = edit();
-    inner->addWidget(upperEdit, 1, 1);
+    rangeBox = new LinkedLineDoubleSliderBox(QStringLiteral("Lower Value"), QStringLiteral("Upper Value"), inner, 0, 0,
+                                             0.0, false, this, true);
+    // The tick values follow the range.
+    connect(rangeBox, &LinkedLineDoubleSliderBox::signalValueChanged, this, qOverload<>(&QWidget::update));
+    minimumLabel = new QLabel(this);
+    maximumLabel = new QLabel(this);
+    lowerUnitLabel = new QLabel(this);
+    upperUnitLabel = new QLabel(this);
+    inner->addWidget(minimumLabel, 0, 2);
+    inner->addWidget(maximumLabel, 1, 2);
+    inner->addWidget(lowerUnitLabel, 0, 3);
+    inner->addWidget(upperUnitLabel, 1, 3);
     inner->addWidget(new QLabel(QStringLiteral("Color Scheme"), this), 2, 0);
     schemeBox = new QComboBox(this);
     schemeBox->addItem(userDefined);
@@ -257,6 +252,11 @@ void ColorDialog::loadNibbles(SettingsMap& map)
     // Points are kept in order of place.
     std::stable_sort(m_nibbles.begin(), m_nibbles.end(),
                      [](const ColorDialogNibble* a, const ColorDialogNibble* b) { return a->x < b->x; });
+    if (map.contains(QStringLiteral("LowerThreshold")) && map.contains(QStringLiteral("UpperThreshold"))) {
+        const QSignalBlocker blocker(rangeBox);
+        rangeBox->setValues(map.getDouble(QStringLiteral("LowerThreshold")),
+                            map.getDouble(QStringLiteral("UpperThreshold")));
+    }
     update();
 }
 
@@ -291,8 +291,10 @@ bool ColorDialog::readFromMap(SettingsMap& map)
     const double upper = map.contains(QStringLiteral("UpperThreshold"))
                              ? map.getDouble(QStringLiteral("UpperThreshold"))
                              : m_settings.upperThreshold();
-    lowerEdit->setText(number(lower));
-    upperEdit->setText(number(upper));
+    {
+        const QSignalBlocker blocker(rangeBox);
+        rangeBox->setValues(lower, upper);
+    }
     update();
     return true;
 }
@@ -310,8 +312,8 @@ bool ColorDialog::writeToMap(SettingsMap& map)
         map.put(QStringLiteral("NibblePositionX") + index, n->x);
         map.put(QStringLiteral("NibblePositionY") + index, n->y);
     }
-    map.put(QStringLiteral("UpperThreshold"), QLocale::c().toDouble(upperEdit->text()));
-    map.put(QStringLiteral("LowerThreshold"), QLocale::c().toDouble(lowerEdit->text()));
+    map.put(QStringLiteral("UpperThreshold"), rangeBox->upperBox()->value());
+    map.put(QStringLiteral("LowerThreshold"), rangeBox->lowerBox()->value());
     return true;
 }
 
@@ -343,8 +345,28 @@ void ColorDialog::slotColorsChanged()
 {
     if (m_busy)
         return;
-    lowerEdit->setText(number(m_settings.lowerThreshold()));
-    upperEdit->setText(number(m_settings.upperThreshold()));
+    const double lower = m_settings.lowerThreshold();
+    const double upper = m_settings.upperThreshold();
+    {
+        const QSignalBlocker blocker(rangeBox);
+        rangeBox->setValues(lower, upper);
+    }
+    const VarField& shown = rcInterfaceVars().colorField;
+    const VolumeField* field = shown.components().empty() ? nullptr : shown.components().front();
+    if (field) {
+        const QString unit = QStringLiteral(" [") + field->getUnit() + QStringLiteral("]");
+        lowerUnitLabel->setText(unit);
+        upperUnitLabel->setText(unit);
+        minimumLabel->setText(QString::number(double(field->min), 'e', 5));
+        maximumLabel->setText(QString::number(double(field->max), 'e', 5));
+    } else {
+        for (QLabel* label : {minimumLabel, maximumLabel, lowerUnitLabel, upperUnitLabel})
+            label->clear();
+    }
+    SettingsMap& current = SettingsStore::instance().current;
+    current.resetPrefix();
+    current.put(m_settings.key() + QStringLiteral(":UpperThreshold"), upper);
+    current.put(m_settings.key() + QStringLiteral(":LowerThreshold"), lower);
     update();
 }
 
@@ -536,27 +558,54 @@ void ColorDialog::mouseReleaseEvent(QMouseEvent*)
 void ColorDialog::paintEvent(QPaintEvent* event)
 {
     TDialog::paintEvent(event);
-    if (m_nibbles.empty())
-        return;
-    QPainter painter(this);
-    // The bar shows the table the map would take.
-    const auto table = colorTableFromControlPoints(controlPoints(), 32);
-    const int width = barWidth / int(table.size());
-    for (std::size_t s = 0; s < table.size(); ++s)
-        painter.fillRect(barLeft + int(s) * width, barTop, width, barHeight, fromFractions(table[s]));
-    painter.setPen(Qt::black);
-    painter.drawRect(barLeft, barTop, barWidth, barHeight);
-    const double lower = QLocale::c().toDouble(lowerEdit->text());
-    const double upper = QLocale::c().toDouble(upperEdit->text());
-    const int last = std::max(1, m_nibbles.back()->x);
-    for (const ColorDialogNibble* n : m_nibbles)
-        painter.drawLine(barLeft + n->x, barTop, barLeft + n->x, barTop - 5);
-    // Values at the two ends only: inner labels would overlap.
-    for (const ColorDialogNibble* n : {m_nibbles.front(), m_nibbles.back()}) {
-        const QString text = QString::number(lower + n->x * (upper - lower) / last, 'e', 4);
-        painter.drawText(barLeft + n->x - 4 * int(text.size()), barTop - 10, text);
+    if (m_picture.isNull())
+        m_picture = QPixmap(barWidth + 90, barHeight + 110);
+    m_picture.fill(QColor(240, 240, 240));
+    {
+        QPainter canvas(&m_picture);
+        drawcolorBar(canvas);
     }
+    // The rows above hold nothing of the bar; the framework's own paint
+    // stays visible there.
+    const int top = 75;
+    QPainter painter(this);
+    painter.drawPixmap(QPoint(0, top), m_picture, QRect(0, top, m_picture.width(), m_picture.height() - top));
 }
 
+void ColorDialog::drawcolorBar(QPainter& painter)
+{
+    if (m_nibbles.empty()) {
+        logMessage("ColorDialog::drawcolorBar : 0 nibbles. (name: %s)\n", qPrintable(m_settings.key()));
+        return;
+    }
+    painter.setPen(Qt::black);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(barLeft, barTop, barWidth, barHeight);
+    const char* scale[] = {"1.00", "0.75", "0.50", "0.25", "0.00"};
+    for (int k = 0; k < 5; ++k)
+        painter.drawText(QPoint(barLeft - 36, barTop + 6 + k * barHeight / 4), QLatin1String(scale[k]));
+
+    const std::array<QColor, 32> steps = colorBarSteps(controlPoints());
+    for (int s = 0; s < 32; ++s)
+        painter.fillRect(barLeft + step * s, barTop, step, barHeight, steps[std::size_t(s)]);
+
+    QPolygon curve;
+    for (const ColorDialogNibble* n : m_nibbles)
+        curve << QPoint(barLeft + n->x + 1, barBottom + 1 + n->y);
+    painter.setPen(QPen(QColor(0, 0, 140), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter.drawPolyline(curve);
+
+    const double lower = rangeBox->lowerBox()->value();
+    const double upper = rangeBox->upperBox()->value();
+    const int last = m_nibbles.back()->x;
+    painter.setPen(Qt::black);
+    for (const ColorDialogNibble* n : m_nibbles) {
+        painter.drawLine(barLeft + n->x, barTop, barLeft + n->x, barTop - 5);
+        // All points at 0 leave no span to spread the range over.
+        const double value = last > 0 ? lower + n->x * (upper - lower) / last : lower;
+        const QString text = QString::number(value, 'e', 4);
+        painter.drawText(QPoint(barLeft + n->x - 4 * int(text.size()), barTop - 10), text);
+    }
+}
 
 }  // namespace tessaro

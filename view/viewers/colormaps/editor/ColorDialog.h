@@ -3,6 +3,7 @@
 #include "gui/dialogs/TDialog.h"
 
 #include <QColor>
+#include <QPixmap>
 #include <QWidget>
 
 #include <array>
@@ -10,11 +11,12 @@
 
 class QComboBox;
 class QLabel;
-class QLineEdit;
+class QPainter;
 
 namespace tessaro {
 
 class ColorDialog;
+class LinkedLineDoubleSliderBox;
 class TVFColorSettings;
 
 // One control point of the colour-map editor: a 7 x 7 marker on the bar.
@@ -50,12 +52,11 @@ struct ColorControlPoint
     QColor color;
 };
 
-// The table of size entries sampled evenly from the first to the last point,
-// the colours between two points blended in CIE L*a*b*; a sample on a point
-// takes its colour unchanged. Points are in order of place; none gives an
-// empty table.
-std::vector<std::array<float, 3>> colorTableFromControlPoints(const std::vector<ColorControlPoint>& points,
-                                                              int size);
+// The 32 colour steps of the editor's bar, each 15 pixels wide: step s
+// takes its colour at 15 s + 8, blended in RGB between the first point whose
+// place exceeds 15 s + 3 (the last when none does) and the point before it.
+// Points are in order of place; none gives black steps.
+std::array<QColor, 32> colorBarSteps(const std::vector<ColorControlPoint>& points);
 
 // "Color Map": edits a colour map as a row of control points on a bar of
 // 480 x 64 pixels and its value range. The scheme box offers the presets
@@ -124,8 +125,18 @@ public:
     int selectedIndex() const { return m_dragging ? m_selected : -1; }
     bool isPointGrabbed() const { return m_pointGrabbed; }
 
-    QLineEdit* lowerEdit = nullptr;
-    QLineEdit* upperEdit = nullptr;
+    // Paints the bar, its opacity scale, the opacity curve through the
+    // points and each point's tick with its data value over the range box's
+    // range, in dialog coordinates. Without points it logs so and draws
+    // nothing.
+    void drawcolorBar(QPainter& painter);
+
+    LinkedLineDoubleSliderBox* rangeBox = nullptr;
+    // The shown field's minimum and maximum and its unit, beside the range.
+    QLabel* minimumLabel = nullptr;
+    QLabel* maximumLabel = nullptr;
+    QLabel* lowerUnitLabel = nullptr;
+    QLabel* upperUnitLabel = nullptr;
     QComboBox* schemeBox = nullptr;
 
 public slots:
@@ -165,6 +176,8 @@ private:
     int m_lastY = 0;
     std::vector<ColorDialogNibble*> m_nibbles;
     QLabel* m_canvas = nullptr;
+    // The bar is drawn off screen, then shown from row 75 down.
+    QPixmap m_picture;
 };
 
 // The colour-map dialog (ColorMapDialog) of the contour view and of the

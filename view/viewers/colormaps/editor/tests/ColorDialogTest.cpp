@@ -5,13 +5,24 @@
 #include "core/settings/SettingsMap.h"
 #include "core/startup/Config.h"
 #include "core/startup/SettingsStore.h"
+#include "core/TSUtilityLib/Logger.h"
+#include "gui/widgets/LineDoubleSliderBox.h"
+#include "app/core/TS.h"
+#include "structure/fields/VolumeField.h"
 #include "view/overlays/pages/ContourViewControl.h"
 #include "view/vars/TVFColorSettings.h"
+#include "view/viewers/colormaps/widgets/HistogramEditor.h"
+#include "view/viewers/raycast/RcScalarKernel.h"
+#include "view/viewers/raycast/drawable/RcInterface.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -23,7 +34,119 @@
 namespace tessaro {
 namespace {
 
-using ColorDialogTest = testing::ProjectTest;
+class ColorDialogTest : public testing::ProjectTest
+{
+protected:
+    void TearDown() override
+    {
+        rcInterfaceVars().colorField.set(QString());
+        TS::instance().clearVolumeFields();
+    }
+};
+
+// Records what a paint draws: texts at their baselines, polylines with their
+// pens; everything else is dropped.
+class DrawingRecorder : public QPaintDevice
+{
+public:
+    struct Text
+    {
+        QString text;
+        QPointF at;
+    };
+    struct Polyline
+    {
+        QPolygonF points;
+        QPen pen;
+    };
+
+    DrawingRecorder() { m_engine.owner = this; }
+    ~DrawingRecorder() override = default;
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+
+    std::vector<Text> texts;
+    std::vector<Polyline> polylines;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return 570;
+        case PdmHeight:
+            return 174;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return 0x7fffffff;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        Engine() : QPaintEngine(AllFeatures) {}
+        DrawingRecorder* owner = nullptr;
+        QPen pen;
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        Type type() const override { return User; }
+        void updateState(const QPaintEngineState& state) override
+        {
+            if (state.state() & DirtyPen)
+                pen = state.pen();
+        }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawTextItem(const QPointF& at, const QTextItem& item) override { owner->texts.push_back({item.text(), at}); }
+        void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
+        {
+            if (mode == PolylineMode)
+                owner->polylines.push_back({QPolygonF(QList<QPointF>(points, points + count)), pen});
+        }
+        void drawPolygon(const QPoint* points, int count, PolygonDrawMode mode) override
+        {
+            QList<QPointF> converted;
+            for (int i = 0; i < count; ++i)
+                converted.push_back(QPointF(points[i]));
+            drawPolygon(converted.data(), count, mode);
+        }
+    };
+    mutable Engine m_engine;
+};
+
+// Collects logged texts while alive.
+class LoggedText : public ILogCall
+{
+public:
+    LoggedText()
+    {
+        m_id = addLogCallback(this);
+        setLogCallbacksEnabled(true);
+    }
+    ~LoggedText()
+    {
+        setLogCallbacksEnabled(false);
+        removeLogCallback(m_id);
+    }
+    void call(const char* text) override { texts += QString::fromUtf8(text); }
+    QString texts;
+
+private:
+    int m_id = 0;
+};
 
 void expectColor(const std::array<float, 3>& entry, int r, int g, int b, const char* what)
 {
@@ -50,28 +173,42 @@ void putBlackToWhite(const QString& key)
     current.resetPrefix();
 }
 
-TEST(ColorTableTest, BlendsBetweenPointsInLab)
+TEST(ColorBarStepsTest, StepsBlendInRgbAtTheirSamplePoints)
 {
-    // Half way from black to white is L* = 50: (118, 118, 118).
-    const auto grey =
-        colorTableFromControlPoints({{0, QColor(0, 0, 0)}, {480, QColor(255, 255, 255)}}, 3);
-    ASSERT_EQ(grey.size(), 3u);
-    expectColor(grey[0], 0, 0, 0, "first point");
-    expectColor(grey[1], 118, 118, 118, "middle");
-    expectColor(grey[2], 255, 255, 255, "last point unchanged");
+    // Red at 0, green at 240, blue at 480. Step 1 samples 23 on the first
+    // segment; step 15 samples 233, still on the first, since 240 exceeds
+    // 228; step 16 onwards are on the second.
+    const auto rgb = colorBarSteps({{0, QColor(255, 0, 0)}, {240, QColor(0, 255, 0)}, {480, QColor(0, 0, 255)}});
+    EXPECT_EQ(rgb[1], QColor(231, 24, 0));    // weight 23/240
+    EXPECT_EQ(rgb[15], QColor(7, 248, 0));    // 233/240
+    EXPECT_EQ(rgb[20], QColor(0, 183, 72));   // (308 - 240)/240
+    EXPECT_EQ(rgb[31], QColor(0, 7, 248));    // (473 - 240)/240
 
-    // A pair at one place makes a sharp change: the sample there takes the
-    // left colour, samples beside it their side's.
-    const auto sharp = colorTableFromControlPoints(
-        {{0, QColor(200, 0, 0)}, {240, QColor(200, 0, 0)}, {240, QColor(0, 0, 200)}, {480, QColor(0, 0, 200)}}, 5);
-    ASSERT_EQ(sharp.size(), 5u);
-    for (int k : {0, 1, 2})
-        EXPECT_NEAR(sharp[std::size_t(k)][0] * 255.0f, 200.0f, 1.01f) << k;
-    for (int k : {3, 4})
-        EXPECT_NEAR(sharp[std::size_t(k)][2] * 255.0f, 200.0f, 1.01f) << k;
-    EXPECT_LT(sharp[3][0], 0.01f);
+    // Black to white: never quite either end, and in RGB (L*a*b* would give
+    // 118 half way).
+    const auto grey = colorBarSteps({{0, QColor(0, 0, 0)}, {480, QColor(255, 255, 255)}});
+    EXPECT_EQ(grey[0], QColor(4, 4, 4));
+    EXPECT_EQ(grey[15], QColor(124, 124, 124));  // 233/480
+    EXPECT_EQ(grey[31], QColor(251, 251, 251));
 
-    EXPECT_TRUE(colorTableFromControlPoints({}, 32).empty());
+    // A pair makes the change sharp: steps up to 90 - 8 end on the pair's
+    // left colour, the next starts just after its right one.
+    const auto sharp = colorBarSteps(
+        {{0, QColor(200, 0, 0)}, {90, QColor(200, 0, 0)}, {90, QColor(0, 0, 200)}, {480, QColor(0, 0, 200)}});
+    EXPECT_EQ(sharp[5], QColor(200, 0, 0));
+    EXPECT_EQ(sharp[6], QColor(0, 0, 200));
+
+    // No segment to blend over: one point, a first point after the sample,
+    // a pair at the end; none reads outside the list.
+    const auto one = colorBarSteps({{240, QColor(10, 20, 30)}});
+    EXPECT_EQ(one[0], QColor(10, 20, 30));
+    EXPECT_EQ(one[31], QColor(10, 20, 30));
+    const auto late = colorBarSteps({{120, QColor(10, 20, 30)}, {480, QColor(10, 20, 30)}});
+    EXPECT_EQ(late[0], QColor(10, 20, 30));
+    const auto endPair = colorBarSteps({{0, QColor(0, 0, 0)}, {465, QColor(0, 0, 0)}, {465, QColor(9, 9, 9)}});
+    EXPECT_EQ(endPair[30], QColor(0, 0, 0));
+    EXPECT_EQ(endPair[31], QColor(9, 9, 9));
+    EXPECT_EQ(colorBarSteps({})[0], QColor(0, 0, 0));
 }
 
 TEST_F(ColorDialogTest, NewMapShowsItsTableAndTakesItsColoursBack)
@@ -171,10 +308,11 @@ TEST_F(ColorDialogTest, ApplyStoresThePointsAndGivesTheMapItsTable)
     settings.setThresholds(2.0, 5.0);
     {
         ColorDialog dialog(settings);
-        EXPECT_EQ(dialog.lowerEdit->text(), QStringLiteral("2"));
+        EXPECT_EQ(dialog.rangeBox->lowerBox()->value(), 2.0);
         ASSERT_TRUE(dialog.insertNibblePair(240));
         dialog.setSegmentColor(300, QColor(0, 0, 255));
-        dialog.upperEdit->setText(QStringLiteral("7.5"));
+        dialog.rangeBox->upperBox()->edit()->setText(QStringLiteral("7.5"));
+        emit dialog.rangeBox->upperBox()->edit()->editingFinished();
         dialog.clickedApply();
     }
     EXPECT_DOUBLE_EQ(settings.lowerThreshold(), 2.0);
@@ -189,7 +327,7 @@ TEST_F(ColorDialogTest, ApplyStoresThePointsAndGivesTheMapItsTable)
     ASSERT_EQ(again.nibbles().size(), 4u);
     EXPECT_EQ(again.nibbles()[2]->x, 240);
     EXPECT_EQ(again.nibbles()[2]->color, QColor(0, 0, 255));
-    EXPECT_EQ(again.upperEdit->text(), QStringLiteral("7.5"));
+    EXPECT_EQ(again.rangeBox->upperBox()->value(), 7.5);
 }
 
 // The editor driven as a user drives it, in dialog coordinates.
@@ -403,6 +541,161 @@ TEST_F(ColorDialogTest, PresetsAreReadFromTheirFilesAndShownReadOnly)
     EXPECT_TRUE(dialog.isEditable());
     EXPECT_EQ(dialog.nibbles().size(), 3u);
     EXPECT_TRUE(dialog.insertNibblePair(100));
+}
+
+// Points red at 0 (opaque), green at 240 (half), blue at 480 (clear) under
+// the map's key, over the range 2 to 5.
+void putRedGreenBlue(const QString& key)
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    current.setPrefix(key);
+    current.put(QStringLiteral("NumberOfNibbles"), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QString n = QString::number(i);
+        current.put(QStringLiteral("NibbleColorR") + n, i == 0 ? 1.0 : 0.0);
+        current.put(QStringLiteral("NibbleColorG") + n, i == 1 ? 1.0 : 0.0);
+        current.put(QStringLiteral("NibbleColorB") + n, i == 2 ? 1.0 : 0.0);
+        current.put(QStringLiteral("NibblePositionX") + n, i * 240);
+        current.put(QStringLiteral("NibblePositionY") + n, -64 + 32 * i);
+    }
+    current.put(QStringLiteral("LowerThreshold"), 2.0);
+    current.put(QStringLiteral("UpperThreshold"), 5.0);
+    current.resetPrefix();
+}
+
+TEST_F(ColorDialogTest, BarShowsItsStepsTheOpacityCurveAndAValueOnEveryTick)
+{
+    TVFColorSettings settings(QStringLiteral("Tessaro:TestColors"));
+    putRedGreenBlue(settings.key());
+    settings.setThresholds(2.0, 5.0);
+    ColorDialog dialog(settings);
+    ASSERT_EQ(dialog.nibbles().size(), 3u);
+
+    DrawingRecorder recorder;
+    {
+        QPainter painter(&recorder);
+        dialog.drawcolorBar(painter);
+    }
+    struct Text
+    {
+        const char* text;
+        int x, y;
+    };
+    // The opacity scale left of the bar, then each point's value over 2..5
+    // ending 4 pixels a character left of its tick, 10 above the bar.
+    const Text want[] = {{"1.00", 9, 106},        {"0.75", 9, 122},        {"0.50", 9, 138},
+                         {"0.25", 9, 154},        {"0.00", 9, 170},        {"2.0000e+00", 5, 90},
+                         {"3.5000e+00", 245, 90}, {"5.0000e+00", 485, 90}};
+    ASSERT_EQ(recorder.texts.size(), std::size(want));
+    for (std::size_t i = 0; i < std::size(want); ++i) {
+        EXPECT_EQ(recorder.texts[i].text, QLatin1String(want[i].text)) << i;
+        EXPECT_EQ(recorder.texts[i].at, QPointF(want[i].x, want[i].y)) << want[i].text;
+    }
+    std::vector<DrawingRecorder::Polyline> curves;
+    for (const auto& line : recorder.polylines)
+        if (line.pen.color() == QColor(0, 0, 140))
+            curves.push_back(line);
+    ASSERT_EQ(curves.size(), 1u);
+    EXPECT_EQ(curves[0].points, QPolygonF({QPointF(46, 100), QPointF(286, 132), QPointF(526, 164)}));
+    EXPECT_EQ(curves[0].pen.width(), 2);
+    EXPECT_EQ(curves[0].pen.capStyle(), Qt::SquareCap);
+    EXPECT_EQ(curves[0].pen.joinStyle(), Qt::BevelJoin);
+
+    // The pixels: RGB steps (away from the curve), the curve, the ticks and
+    // the frame's right and bottom edges, which the steps leave.
+    QImage image(570, 174, QImage::Format_RGB32);
+    image.fill(QColor(240, 240, 240));
+    {
+        QPainter painter(&image);
+        dialog.drawcolorBar(painter);
+    }
+    EXPECT_EQ(image.pixelColor(67, 150), QColor(231, 24, 0)) << "step 1";
+    EXPECT_EQ(image.pixelColor(352, 110), QColor(0, 183, 72)) << "step 20";
+    EXPECT_EQ(image.pixelColor(286, 132), QColor(0, 0, 140)) << "curve through the middle point";
+    for (int x : {0, 240, 480}) {
+        EXPECT_EQ(image.pixelColor(45 + x, 97), QColor(Qt::black)) << "tick " << x;
+        EXPECT_EQ(image.pixelColor(45 + x + 2, 97), QColor(240, 240, 240)) << "beside tick " << x;
+    }
+    EXPECT_EQ(image.pixelColor(525, 120), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(300, 164), QColor(Qt::black));
+
+    // The dialog shows the same bar.
+    dialog.resize(dialog.sizeHint());
+    const QImage shown = dialog.grab().toImage();
+    EXPECT_EQ(shown.pixelColor(67, 150), QColor(231, 24, 0));
+    EXPECT_EQ(shown.pixelColor(352, 110), QColor(0, 183, 72));
+}
+
+TEST_F(ColorDialogTest, WithoutPointsTheBarIsLoggedAndNotDrawn)
+{
+    TVFColorSettings settings(QStringLiteral("Tessaro:TestColors"));
+    putBlackToWhite(settings.key());
+    SettingsStore::instance().current.put(QStringLiteral("Tessaro:TestColors:Presets"), QStringLiteral("Empty"));
+    put(getInstallationFolder() + QStringLiteral("/Configurations/Empty.tps"), "NumberOfNibbles 0\n");
+    ColorDialog dialog(settings);
+    dialog.schemeBox->setCurrentText(QStringLiteral("Empty"));
+    QFile::remove(getInstallationFolder() + QStringLiteral("/Configurations/Empty.tps"));
+    QDir().rmdir(getInstallationFolder() + QStringLiteral("/Configurations"));
+    ASSERT_TRUE(dialog.nibbles().empty());
+
+    QImage image(570, 174, QImage::Format_RGB32);
+    image.fill(QColor(240, 240, 240));
+    LoggedText log;
+    {
+        QPainter painter(&image);
+        dialog.drawcolorBar(painter);
+    }
+    EXPECT_EQ(log.texts, QStringLiteral("ColorDialog::drawcolorBar : 0 nibbles. (name: Tessaro:TestColors)\n"));
+    QImage blank(570, 174, QImage::Format_RGB32);
+    blank.fill(QColor(240, 240, 240));
+    EXPECT_EQ(image, blank);
+}
+
+TEST_F(ColorDialogTest, RangeBoxFollowsTheMapQuietlyAndShowsTheFieldsRange)
+{
+    auto field = std::make_unique<VolumeField>(3, 1, 1, VolumeField::CENTERED);
+    field->setName(QStringLiteral("P"));
+    field->setUnit(QStringLiteral("Pa"));
+    const float values[] = {1.0f, 2.0f, 4.0f};
+    std::copy(std::begin(values), std::end(values), field->values.get());
+    field->updateRange();
+    TS::instance().setVolumeField(std::move(field), 0);
+    rcInterfaceVars().colorField.set(QStringLiteral("P"));
+
+    TVFColorSettings settings(QStringLiteral("Tessaro:TestColors"));
+    settings.setThresholds(1.5, 3.0);
+    ColorDialog dialog(settings);
+    EXPECT_EQ(dialog.minimumLabel->text(), QStringLiteral("1.00000e+00"));
+    EXPECT_EQ(dialog.maximumLabel->text(), QStringLiteral("4.00000e+00"));
+    EXPECT_EQ(dialog.lowerUnitLabel->text(), QStringLiteral(" [Pa]"));
+    EXPECT_EQ(dialog.upperUnitLabel->text(), QStringLiteral(" [Pa]"));
+    EXPECT_EQ(dialog.rangeBox->lowerBox()->label()->text(), QStringLiteral("Lower Value"));
+    EXPECT_EQ(dialog.rangeBox->upperBox()->label()->text(), QStringLiteral("Upper Value"));
+
+    QSignalSpy emitted(dialog.rangeBox, &LinkedLineDoubleSliderBox::signalValueChanged);
+    settings.setThresholds(0.5, 2.5);
+    emit settings.vfColorsChanged();
+    EXPECT_EQ(emitted.count(), 0) << "the box takes the map's range with its signals blocked";
+    EXPECT_EQ(dialog.rangeBox->lowerBox()->value(), 0.5);
+    EXPECT_EQ(dialog.rangeBox->upperBox()->value(), 2.5);
+    SettingsMap& current = SettingsStore::instance().current;
+    current.resetPrefix();
+    EXPECT_EQ(current.getDouble(QStringLiteral("Tessaro:TestColors:LowerThreshold")), 0.5);
+    EXPECT_EQ(current.getDouble(QStringLiteral("Tessaro:TestColors:UpperThreshold")), 2.5);
+
+    // The user's range goes out with the points.
+    dialog.rangeBox->upperBox()->setValue(4.0);
+    EXPECT_EQ(emitted.count(), 1);
+    SettingsMap written;
+    dialog.writeToMap(written);
+    EXPECT_EQ(written.getDouble(QStringLiteral("LowerThreshold")), 0.5);
+    EXPECT_EQ(written.getDouble(QStringLiteral("UpperThreshold")), 4.0);
+
+    rcInterfaceVars().colorField.set(QString());
+    emit settings.vfColorsChanged();
+    for (const QLabel* label :
+         {dialog.minimumLabel, dialog.maximumLabel, dialog.lowerUnitLabel, dialog.upperUnitLabel})
+        EXPECT_TRUE(label->text().isEmpty());
 }
 
 TEST_F(ColorDialogTest, FieldPagesOpenTheEditorOnceInstalled)
