@@ -78,6 +78,20 @@ TadObjectStream::~TadObjectStream()
 
 void TadObjectStream::readText()
 {
+    try {
+        cutChunks();
+    } catch (const std::exception& e) {
+        // Out of memory: the objects read so far still come; the rest fails.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_readFailure = QString::fromUtf8(e.what());
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_endOfText = true;
+    m_changed.notify_all();
+}
+
+void TadObjectStream::cutChunks()
+{
     QByteArray current;
     int lines = 0;
     QByteArray pending;  // bytes after the last line end read
@@ -124,9 +138,6 @@ void TadObjectStream::readText()
             running = false;
         }
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_endOfText = true;
-    m_changed.notify_all();
 }
 
 void TadObjectStream::work()
@@ -219,8 +230,13 @@ bool TadObjectStream::next(std::map<std::int64_t, Object>& objects)
         return false;
     m_changed.wait(lock, [this] { return (!m_chunks.empty() && m_chunks.front()->parsed) ||
                                          (m_chunks.empty() && m_endOfText); });
-    if (m_chunks.empty())
+    if (m_chunks.empty()) {
+        if (!m_readFailure.isEmpty()) {
+            m_failed = true;
+            m_error = m_readFailure;
+        }
         return false;
+    }
     std::shared_ptr<Chunk> chunk = m_chunks.front();
     m_chunks.pop_front();
     m_changed.notify_all();

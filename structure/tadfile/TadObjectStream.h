@@ -69,6 +69,7 @@ private:
     };
 
     void readText();
+    void cutChunks();
     void work();
     void parse(Chunk& chunk) const;
     void parseUpToError(Chunk& chunk) const;
@@ -79,6 +80,7 @@ private:
     std::condition_variable m_changed;
     std::deque<std::shared_ptr<Chunk>> m_chunks;  // in file order
     bool m_endOfText = false;
+    QString m_readFailure;
     bool m_stop = false;
     std::size_t m_maxChunks;
     QString m_error;
