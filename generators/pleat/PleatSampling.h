@@ -30,8 +30,9 @@ public:
     PleatSampling(int nx, int ny, int nz, double voxelLength, bool withDensity, const Fold& fold);
 
     // Samples the voxels of the layer's box (inclusive voxel indices, clipped
-    // to the grid); later layers replace earlier values. Cost: one
-    // orientation query per voxel of the box.
+    // to the grid); later layers replace earlier values. A pleat band is asked
+    // segment by segment, each segment about the voxels it can reach; any
+    // other object once per voxel of the box. On the preference's threads.
     void sampleLayer(const BaseTAD& layer, int x0, int x1, int y0, int y1, int z0, int z1);
     // Voxels whose density came out negative (fold radius below half the
     // thickness); counted once per sample.
@@ -48,6 +49,7 @@ public:
 
 private:
     float densityAt(int x, int z, double theta) const;
+    void store(int x, int y, int z, double phi, double theta, double psi, std::int64_t& negative);
 
     int m_nx, m_ny, m_nz;
     double m_v;

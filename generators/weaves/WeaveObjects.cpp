@@ -4,9 +4,11 @@
 
 #include "core/TSUtilityLib/Logger.h"
 #include "core/startup/MessageBox.h"
+#include "core/startup/NumberOfThreads.h"
 #include "structure/fibres/GeneralFiberTAD.h"
 #include "structure/objects/CombinedObjectTAD.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaro {
@@ -45,8 +47,16 @@ int WeaveModel::makePeriodicCopies(std::vector<std::unique_ptr<GeneralFiberTAD>>
     const int w = 2;
 
     std::vector<std::unique_ptr<GeneralFiberTAD>> clones;
-    for (const auto& f : objects)
+    // The clones' first points, taken once: the matching below compares every
+    // filament's end with all of them.
+    std::vector<Vec3<double>> fronts;
+    std::vector<char> hasFront;
+    for (const auto& f : objects) {
         clones.push_back(cloneFibre(*f));
+        const std::vector<Vec3<double>> q = clones.back()->getPoints();
+        hasFront.push_back(q.empty() ? 0 : 1);
+        fronts.push_back(q.empty() ? Vec3<double>() : q.front());
+    }
     for (std::size_t m = 0; m < objects.size(); ++m) {
         for (int j = 1; j < along; ++j) {
             const std::vector<Vec3<double>> points = objects[m]->getPoints();
@@ -55,8 +65,7 @@ int WeaveModel::makePeriodicCopies(std::vector<std::unique_ptr<GeneralFiberTAD>>
             const Vec3<double> last = points.back();
             std::size_t match = m;
             for (std::size_t k = 0; k < clones.size(); ++k) {
-                const std::vector<Vec3<double>> q = clones[k]->getPoints();
-                if (!q.empty() && std::fabs(q.front()[u] - last[u]) <= 1e-9 && std::fabs(q.front()[w] - last[w]) <= 1e-9)
+                if (hasFront[k] && std::fabs(fronts[k][u] - last[u]) <= 1e-9 && std::fabs(fronts[k][w] - last[w]) <= 1e-9)
                     match = k;
             }
             auto piece = cloneFibre(*clones[match]);
@@ -136,34 +145,44 @@ std::vector<std::unique_ptr<BaseTAD>>& WeaveModel::makeObjects(std::vector<std::
     const int extra = periodic ? 0 : 2;
     const int copiesX = int(numberSymCellsX) + extra;
     const int copiesY = int(numberSymCellsY) + extra;
-    const auto place = [&](std::vector<ThreadObjects>& threads, const char* name, bool weft) {
-        for (ThreadObjects& o : threads) {
-            const int n = makePeriodicCopies(o.fibres, name, copiesX, copiesY);
-            std::vector<std::unique_ptr<BaseTAD>> list;
-            for (auto& f : o.fibres) {
-                std::vector<Vec3<double>> points = f->getPoints();
-                for (Vec3<double>& p : points) {
-                    if (weft)
-                        p.y += Lx != 0.0 ? p.x * weftShear / Lx : 0.0;
-                    else
-                        p.x += Ly != 0.0 ? p.y * warpShear / Ly : 0.0;
-                    if (!periodic) {
-                        p.x -= Lx;
-                        p.y -= Ly;
-                    }
+    // Each thread's copies are made on a worker of its own, wefts and warps
+    // in one pass; the objects are handed on in thread order, wefts first.
+    std::vector<std::pair<ThreadObjects*, bool>> threads;
+    for (ThreadObjects& o : wefts)
+        threads.emplace_back(&o, true);
+    for (ThreadObjects& o : warps)
+        threads.emplace_back(&o, false);
+    std::vector<std::vector<std::unique_ptr<BaseTAD>>> lists(threads.size());
+    const int workers = std::clamp(getNumberOfThreads(), 1, std::max(1, int(threads.size())));
+#pragma omp parallel for num_threads(workers) schedule(dynamic, 1)
+    for (std::size_t t = 0; t < threads.size(); ++t) {
+        ThreadObjects& o = *threads[t].first;
+        const bool weft = threads[t].second;
+        const int n = makePeriodicCopies(o.fibres, weft ? "weft" : "warp", copiesX, copiesY);
+        std::vector<std::unique_ptr<BaseTAD>> list;
+        for (auto& f : o.fibres) {
+            std::vector<Vec3<double>> points = f->getPoints();
+            for (Vec3<double>& p : points) {
+                if (weft)
+                    p.y += Lx != 0.0 ? p.x * weftShear / Lx : 0.0;
+                else
+                    p.x += Ly != 0.0 ? p.y * warpShear / Ly : 0.0;
+                if (!periodic) {
+                    p.x -= Lx;
+                    p.y -= Ly;
                 }
-                f->setPoints(points);
-                list.push_back(std::move(f));
             }
-            list = combineCopies(std::move(list), n);
-            for (auto& object : list) {
-                materialIDs.push_back(o.materialID);
-                objects.push_back(std::move(object));
-            }
+            f->setPoints(points);
+            list.push_back(std::move(f));
         }
-    };
-    place(wefts, "weft", true);
-    place(warps, "warp", false);
+        lists[t] = combineCopies(std::move(list), n);
+    }
+    for (std::size_t t = 0; t < threads.size(); ++t) {
+        for (auto& object : lists[t]) {
+            materialIDs.push_back(threads[t].first->materialID);
+            objects.push_back(std::move(object));
+        }
+    }
 
     QString text;
     if (!warpMessage.isEmpty())

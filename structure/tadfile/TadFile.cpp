@@ -7,6 +7,7 @@
 #include "structure/objects/BaseTAD.h"
 #include "structure/objects/Domain.h"
 #include "structure/objectfactory/ObjectFactory.h"
+#include "structure/tadfile/TadObjectStream.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -41,6 +42,19 @@ QString withoutLineFeed(QString text)
     while (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
     return text;
+}
+
+// The highest number of the map's top-level "Object<n>" blocks, 0 for none.
+std::int64_t highestObjectBlock(const SettingsMap& map)
+{
+    static const QRegularExpression objectName(QStringLiteral("^Object([1-9][0-9]{0,9})$"));
+    std::int64_t highest = 0;
+    for (const QString& name : map.childNames(false)) {
+        const QRegularExpressionMatch match = objectName.match(name);
+        if (match.hasMatch())
+            highest = std::max<std::int64_t>(highest, match.captured(1).toLongLong());
+    }
+    return highest;
 }
 
 QString outOfRange(unsigned id)
@@ -242,6 +256,8 @@ bool TadFile::close()
         ok = finishWriting();
         m_output.reset();
     } else {
+        m_objectStream.reset();
+        m_streamed.clear();
         m_stream.reset();
         if (m_input) {
             ok = m_input->error() == QFileDevice::NoError;
@@ -305,7 +321,9 @@ bool TadFile::openForReading()
                 return failReading(QStringLiteral("Missing NumberOfObjects"));
             break;
         }
-        if (!lookingForMaterials && domainFound && countFound)
+        // Streaming takes the materials from the chunks that hold the count
+        // and the domain, where this class writes them.
+        if ((!lookingForMaterials || m_streamThreads > 0) && domainFound && countFound)
             break;
         if (!m_map->readBlock(*m_stream, 100))
             return failReading(withoutLineFeed(m_map->errorText()));
@@ -338,28 +356,87 @@ bool TadFile::openForReading()
     if (!domainFound)
         return failReading(QStringLiteral("Missing Domain"));
 
+    m_streaming = m_streamThreads > 0;
+    if (m_streaming) {
+        // The objects of the preamble chunks stay in the working map; the
+        // rest of the file goes to the parsing threads from here.
+        m_streamHighest = highestObjectBlock(*m_map);
+        if (!m_stream->atEnd()) {
+            const qint64 position = m_stream->pos();
+            m_stream.reset();
+            if (position < 0 || !m_input->seek(position))
+                return failReading(QStringLiteral("Could not read file '") + m_fileName + QStringLiteral("'."));
+            m_objectStream = std::make_unique<TadObjectStream>(*m_input, m_streamThreads, lookingForMaterials);
+        }
+        m_isOpen = true;
+        return true;
+    }
+
     // A file cut short ends inside a block or before its last objects: it is
     // refused, not read as a smaller structure.
     const QString chunkError = loadRest();
     if (!chunkError.isEmpty())
         return failReading(QStringLiteral("The file '") + m_fileName + QStringLiteral("' is damaged or cut short: ") +
                            chunkError);
-    static const QRegularExpression objectName(QStringLiteral("^Object([1-9][0-9]{0,9})$"));
-    std::int64_t highest = 0;
-    for (const QString& name : m_map->childNames(false)) {
-        const QRegularExpressionMatch match = objectName.match(name);
-        if (match.hasMatch())
-            highest = std::max<std::int64_t>(highest, match.captured(1).toLongLong());
-    }
-    if (highest < m_objectCount) {
-        return failReading(QStringLiteral("The file '") + m_fileName + QStringLiteral("' declares ") +
-                           QString::number(m_objectCount) + QStringLiteral(" objects (NumberOfObjects) but holds ") +
-                           (highest == 0 ? QStringLiteral("no object block")
-                                         : QStringLiteral("blocks up to Object") + QString::number(highest)) +
-                           QStringLiteral(": it is cut short."));
-    }
+    const std::int64_t highest = highestObjectBlock(*m_map);
+    if (highest < m_objectCount)
+        return failReading(cutShortMessage(highest));
     m_isOpen = true;
     return true;
+}
+
+QString TadFile::cutShortMessage(std::int64_t highest) const
+{
+    return QStringLiteral("The file '") + m_fileName + QStringLiteral("' declares ") + QString::number(m_objectCount) +
+           QStringLiteral(" objects (NumberOfObjects) but holds ") +
+           (highest == 0 ? QStringLiteral("no object block")
+                         : QStringLiteral("blocks up to Object") + QString::number(highest)) +
+           QStringLiteral(": it is cut short.");
+}
+
+TadFile::StreamedObject* TadFile::streamedObject(std::int64_t number)
+{
+    if (number < m_streamFloor) {
+        m_errorText = QStringLiteral("Could not read Object ") + QString::number(number) +
+                      QStringLiteral(": a streamed file is read in ascending order");
+        return nullptr;
+    }
+    // What lies before the asked block has been read.
+    m_streamFloor = number;
+    m_streamed.erase(m_streamed.begin(), m_streamed.lower_bound(number));
+    auto found = m_streamed.find(number);
+    while (found == m_streamed.end() && m_objectStream) {
+        std::map<std::int64_t, TadObjectStream::Object> more;
+        if (!m_objectStream->next(more)) {
+            m_streamError = m_objectStream->error();
+            m_materialsFollow = m_objectStream->materialsFollow();
+            m_streamHighest = std::max(m_streamHighest, m_objectStream->highest());
+            m_objectStream.reset();
+            break;
+        }
+        m_streamHighest = std::max(m_streamHighest, m_objectStream->highest());
+        for (auto it = more.lower_bound(number); it != more.end(); ++it) {
+            StreamedObject& o = m_streamed[it->first];
+            o.object = std::move(it->second.object);
+            o.reason = std::move(it->second.reason);
+            o.materialID = it->second.materialID;
+            o.handedOut = false;
+        }
+        found = m_streamed.find(number);
+    }
+    if (found != m_streamed.end())
+        return &found->second;
+    if (m_materialsFollow)
+        m_errorText = QStringLiteral("The file '") + m_fileName +
+                      QStringLiteral("' gives its constituent materials after objects: it cannot be read as a stream.");
+    else if (!m_streamError.isEmpty())
+        m_errorText = QStringLiteral("The file '") + m_fileName + QStringLiteral("' is damaged or cut short: ") +
+                      m_streamError;
+    else if (m_streamHighest < m_objectCount)
+        m_errorText = cutShortMessage(m_streamHighest);
+    else
+        m_errorText.clear();
+    return nullptr;
 }
 
 QString TadFile::loadRest()
@@ -392,7 +469,30 @@ std::unique_ptr<BaseTAD> TadFile::readObject(int i)
 {
     if (m_mode != 1 || !m_isOpen || i < 0 || i >= m_objectCount)
         return nullptr;
-    loadRest();
+    if (m_streaming && !m_map->contains(objectKey(i + 1))) {
+        StreamedObject* o = streamedObject(i + 1);
+        if (!o && !m_errorText.isEmpty())
+            return nullptr;
+        if (o && o->handedOut) {
+            m_errorText = QStringLiteral("Could not read Object ") + QString::number(i + 1) +
+                          QStringLiteral(": it was read already");
+            return nullptr;
+        }
+        if (o && o->object) {
+            o->handedOut = true;
+            return std::move(o->object);
+        }
+        // A block that is missing between others reads as an empty one.
+        QString reason = o ? o->reason : QString();
+        if (!o) {
+            SettingsMap empty;
+            createTAD(empty, reason);
+        }
+        m_errorText = QStringLiteral("Could not read Object ") + QString::number(i + 1) + QStringLiteral(": ") + reason;
+        return nullptr;
+    }
+    if (!m_streaming)
+        loadRest();
     const QString key = objectKey(i + 1);
     m_map->push(key);
     QString reason;
@@ -410,15 +510,24 @@ int TadFile::loadObjectBlock(int i)
 {
     if (m_mode != 1 || !m_isOpen || i < 0 || i >= m_objectCount)
         return 0;
-    loadRest();
-    m_map->push(objectKey(i + 1));
     unsigned id = 1;
-    for (const char* key : {"Color", "Material", "MaterialID"}) {
-        if (m_map->contains(QLatin1String(key)))
-            id = m_map->getUInt(QLatin1String(key));
+    if (m_streaming && !m_map->contains(objectKey(i + 1))) {
+        const StreamedObject* o = streamedObject(i + 1);
+        if (!o && !m_errorText.isEmpty())
+            return -1;
+        if (o)
+            id = o->materialID;
+    } else {
+        if (!m_streaming)
+            loadRest();
+        m_map->push(objectKey(i + 1));
+        for (const char* key : {"Color", "Material", "MaterialID"}) {
+            if (m_map->contains(QLatin1String(key)))
+                id = m_map->getUInt(QLatin1String(key));
+        }
+        m_map->pop(1);
+        m_map->clearError();
     }
-    m_map->pop(1);
-    m_map->clearError();
     if (id > maxMaterialID) {
         m_errorText = outOfRange(id);
         return -1;

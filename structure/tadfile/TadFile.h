@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,7 @@ namespace tessaro {
 class BaseTAD;
 class Domain;
 class SettingsMap;
+class TadObjectStream;
 
 // The analytic-object file (.tad): a list of analytic objects with their
 // material IDs, the domain they live in and optionally the constituent
@@ -40,6 +42,15 @@ public:
 
     // mode 0 writes with the syntax of release, mode 1 reads the preamble.
     bool open(int mode, int release);
+    // Reading in file order, for files too large to hold: set before open(1,
+    // ...) with the number of parsing threads. The object blocks after the
+    // preamble are then parsed ahead and each is dropped once a later object
+    // is asked for, so every object is read once, in ascending order; the
+    // constituent materials must come with the count and the domain, as
+    // close() writes them, or the objects after them are refused. A file
+    // cut short or damaged is found by the readObject or loadObjectBlock that
+    // reaches the gap, with the message open() gives otherwise.
+    void setStreaming(int threads) { m_streamThreads = threads; }
     bool close();
 
     int numberOfObjects() const { return m_objectCount; }
@@ -50,7 +61,8 @@ public:
     // getErrorMessage() when it cannot be read.
     std::unique_ptr<BaseTAD> readObject(int i);
     // Read files: the material ID of block i + 1, 0 when there is none, and
-    // -1 for an ID above 15 (with the message in getErrorMessage()).
+    // -1 for an ID above 15 or, streaming, a file that ends or breaks before
+    // the block (with the message in getErrorMessage()).
     int loadObjectBlock(int i);
     // Written files: appends the next object block. IDs above 15 are refused.
     bool writeObject(const BaseTAD& object, unsigned char materialID, bool align);
@@ -78,6 +90,17 @@ private:
     bool fail(const QString& message);
     bool failReading(const QString& message);
     bool replaceTarget(QTemporaryFile& file);
+    QString cutShortMessage(std::int64_t highest) const;
+    // Streaming: the parsed block number; null, with the message in
+    // m_errorText, when the file ends or breaks before it.
+    struct StreamedObject
+    {
+        std::unique_ptr<BaseTAD> object;
+        QString reason;
+        unsigned materialID = 1;
+        bool handedOut = false;
+    };
+    StreamedObject* streamedObject(std::int64_t number);
 
     QString m_fileName;
     // The file being written, beside the target; renamed over it by close().
@@ -100,6 +123,14 @@ private:
     bool m_hasMaterials = false;
     std::array<ConstituentMaterial, 16> m_materials;
     std::unique_ptr<Domain> m_domain;
+    int m_streamThreads = 0;
+    std::unique_ptr<TadObjectStream> m_objectStream;
+    std::map<std::int64_t, StreamedObject> m_streamed;
+    bool m_streaming = false;
+    std::int64_t m_streamHighest = 0;
+    std::int64_t m_streamFloor = 0;
+    QString m_streamError;
+    bool m_materialsFollow = false;
 };
 
 }  // namespace tessaro

@@ -418,6 +418,9 @@ bool StipavoBinsCmd::installPacking(const QString& objectsFile, const QString& r
                                     std::array<ConstituentMaterial, 16>& fileMaterials)
 {
     TadFile file(objectsFile);
+    // A packing of millions of spheres is read as it is voxelized, never
+    // held as text.
+    file.setStreaming(std::max(1, getNumberOfThreads() - 1));
     if (!file.open(1, getRelease())) {
         m_errorMessage = QStringLiteral("Could not open .tad file ") + objectsFile;
         return false;

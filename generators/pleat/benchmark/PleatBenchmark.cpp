@@ -1,7 +1,7 @@
 // The pleat's orientation and density sampling against voxelizing the same
 // medium layers: a three-layer pleat of NX x NY x NZ voxels (400 x 200 x 400
 // by default), each layer sampled only in its box and, with "check", also
-// over the whole grid to show the same values. At most the voxelizer's time
+// over the whole grid voxel by voxel to show the same values. At most the voxelizer's time
 // is wanted. Prints the figures with the load average before and after.
 //
 // Usage: pleat_benchmark [threads, default: all] [check|full] [depth in voxels, default 200]
@@ -88,6 +88,28 @@ std::vector<Layer> pleatLayers()
     return layers;
 }
 
+// The band behind an interface that only forwards, so that the sampling
+// asks it once per voxel: the reference for the segment-wise sampling.
+class PerVoxel : public BaseTAD
+{
+public:
+    explicit PerVoxel(const BaseTAD& band) : m_band(band) {}
+    QString typeName() const override { return m_band.typeName(); }
+    Vec3<double> position() const override { return m_band.position(); }
+    bool contains(const Vec3<double>& p) const override { return m_band.contains(p); }
+    bool readFromMap(SettingsMap&, QString&) override { return false; }
+    bool writeToMap(SettingsMap& map) const override { return m_band.writeToMap(map); }
+    std::unique_ptr<BaseTAD> clone() const override { return m_band.clone(); }
+    double radius() const override { return m_band.radius(); }
+    bool orientationAt(const Vec3<double>& p, double& phi, double& theta, double& psi) const override
+    {
+        return m_band.orientationAt(p, phi, theta, psi);
+    }
+
+private:
+    const BaseTAD& m_band;
+};
+
 bool same(const PleatSampling& a, const PleatSampling& b)
 {
     return a.phi() == b.phi() && a.theta() == b.theta() && a.psi() == b.psi() && a.density() == b.density();
@@ -141,8 +163,8 @@ int main(int argc, char** argv)
         PleatSampling full(NX, NY, NZ, v, true, fold);
         start = Clock::now();
         for (const Layer& l : layers)
-            full.sampleLayer(*l.object, 0, NX - 1, 0, NY - 1, 0, NZ - 1);
-        std::printf("whole-grid sampling %.2f s, %s values\n", secondsSince(start),
+            full.sampleLayer(PerVoxel(*l.object), 0, NX - 1, 0, NY - 1, 0, NZ - 1);
+        std::printf("whole-grid sampling voxel by voxel %.2f s, %s values\n", secondsSince(start),
                     same(boxed, full) ? "the same" : "DIFFERENT");
     }
     std::printf("load after: %s\n", loadAverage().c_str());

@@ -73,11 +73,15 @@ bool installWeave(const WeaveModel& model, std::vector<std::unique_ptr<BaseTAD>>
     voxelizer.setOverlapMode(s.byMaterial ? 3 : 0);
     // The weave fills the middle half of the height.
     const Vec3<double> lift(0.0, 0.0, Lz / 4.0 - minZ);
+    // The thread objects side by side on the voxelizer's threads: each is a
+    // union of many short chains, too small one by one to share out.
+    std::vector<VoxelizeItem> items;
     for (std::size_t k = 0; k < objects.size(); ++k) {
         objects[k]->translate(lift);
         const std::int32_t id = k < ids.size() ? ids[k] : 0;
-        voxelizer.addToVG(objects[k].get(), static_cast<unsigned char>(id & 0xff), std::int32_t(k + 1));
+        items.push_back(VoxelizeItem{objects[k].get(), static_cast<unsigned char>(id & 0xff), std::int32_t(k + 1)});
     }
+    voxelizer.addObjectsToVG(items);
     ProgressData::instance().setValue(3);
     grid->gatherStatistics();
 

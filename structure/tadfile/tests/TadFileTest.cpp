@@ -440,3 +440,174 @@ TEST(TadFile, ReleasesOfOlderAndNewerFiles)
 
 }  // namespace
 }  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+// What a caller reads of a file: per object its block text or the message,
+// and its material ID, in file order.
+struct Reading
+{
+    std::vector<std::string> objects;
+    std::vector<int> ids;
+};
+
+Reading readAll(const QString& name, int streamingThreads)
+{
+    Reading r;
+    TadFile file(name);
+    file.setStreaming(streamingThreads);
+    if (!file.open(1, 0)) {
+        r.objects.push_back("open: " + file.getErrorMessage().toStdString());
+        return r;
+    }
+    for (int i = 0; i < file.numberOfObjects(); ++i) {
+        const int id = file.loadObjectBlock(i);
+        const auto object = file.readObject(i);
+        r.objects.push_back(object ? blockText(*object, 17).toStdString() : file.getErrorMessage().toStdString());
+        r.ids.push_back(id);
+    }
+    return r;
+}
+
+// Several thousand objects of three types, so that the parsing threads see
+// many chunks; the material IDs cycle through 1 to 15.
+std::string largeFile(int count)
+{
+    const QString name = pathOf("large.tad");
+    TadFile file(name);
+    Domain domain = sampleDomain();
+    if (!file.open(0, PresentRelease) || !file.setDomain(domain))
+        return {};
+    for (int i = 0; i < count; ++i) {
+        const double x = 1e-7 * i;
+        std::unique_ptr<BaseTAD> object;
+        if (i % 3 == 0)
+            object = std::make_unique<SphereTAD>(V(x, 2e-6, 3e-6), 1e-6 + 1e-9 * i);
+        else if (i % 3 == 1)
+            object = std::make_unique<FiniteFiberTAD>(V(x, 0, 0), V(x, 4e-6, 1e-6), Rounded, Flat,
+                                                      std::make_unique<CircularFiberProfile>(1e-6));
+        else
+            object = std::make_unique<EllipsoidTAD>(V(x, 1e-6, 2e-6), V(1, 0, 0), V(0, 0, 1), 3e-6, 2e-6, 1e-6);
+        if (!file.writeObject(*object, static_cast<unsigned char>(i % 15 + 1), true))
+            return {};
+    }
+    if (!file.close())
+        return {};
+    return readFile(name.toStdString());
+}
+
+// The text up to the end of block number n (n = 0: before the first block).
+std::string upToBlock(const std::string& text, int n)
+{
+    if (n == 0)
+        return text.substr(0, text.find("<Object1>"));
+    const std::string tag = "</Object" + std::to_string(n) + ">\n";
+    return text.substr(0, text.find(tag) + tag.size());
+}
+
+TEST(TadFile, StreamingReadsWhatTheWholeFileReadGives)
+{
+    const int count = 6000;
+    const std::string text = largeFile(count);
+    ASSERT_FALSE(text.empty());
+    // A comment of more lines than a chunk, full of lines that look like the
+    // end of a block, and a block reopened as a comment would close it.
+    std::string comment = "/* a comment the reader may cut inside\n";
+    for (int i = 0; i < 9000; ++i)
+        comment += "</Object7>\n";
+    comment += "*/\n";
+    const std::string rest = text.substr(upToBlock(text, 2500).size());
+    // Object10 written after Object5000.
+    const std::string block10 = upToBlock(text, 10).substr(upToBlock(text, 9).size());
+    const std::string moved = upToBlock(text, 9) + upToBlock(text, 5000).substr(upToBlock(text, 10).size()) + block10 +
+                              text.substr(upToBlock(text, 5000).size());
+    const struct
+    {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"asWritten", text},
+        {"commentAcrossCuts", upToBlock(text, 2500) + comment + rest},
+        {"blockFarOutOfOrder", moved},
+    };
+    for (const auto& c : cases) {
+        const QString name = pathOf(std::string(c.name) + ".tad");
+        writeFile(name.toStdString(), c.text);
+        const Reading whole = readAll(name, 0);
+        ASSERT_EQ(whole.objects.size(), std::size_t(count)) << c.name;
+        for (const int threads : {1, 4}) {
+            const Reading streamed = readAll(name, threads);
+            ASSERT_EQ(streamed.objects.size(), whole.objects.size()) << c.name;
+            for (int i = 0; i < count; ++i) {
+                ASSERT_EQ(streamed.objects[i], whole.objects[i]) << c.name << " " << threads << " object " << i + 1;
+                ASSERT_EQ(streamed.ids[i], whole.ids[i]) << c.name << " " << threads << " object " << i + 1;
+                ASSERT_EQ(whole.ids[i], i % 15 + 1);
+            }
+        }
+    }
+}
+
+// Streaming cannot look at the end of the file in open(): the object that
+// lies beyond a cut or a broken line fails with the message open() gives
+// otherwise, and every object before it reads.
+TEST(TadFile, StreamingFindsACutOrABrokenLineWhereItLies)
+{
+    const std::string text = largeFile(6000);
+    ASSERT_FALSE(text.empty());
+    const std::string atBlock4001 = upToBlock(text, 4000);
+    const struct
+    {
+        const char* name;
+        std::string text;
+        std::string messageStart;
+        std::string messageEnd;
+        bool wholeOpens;
+        int readable;  // the leading objects that still read
+    } cases[] = {
+        {"cutAfterABlock", atBlock4001,
+         "' declares 6000 objects (NumberOfObjects) but holds blocks up to Object4000: it is cut short.", "", false, 4000},
+        {"cutInsideABlock", atBlock4001 + "<Object4001>\n  MaterialID 2\n",
+         "' is damaged or cut short: Syntax error in map: line ", "missing </Object4001>", false, 4000},
+        {"brokenLine", atBlock4001 + "<Object4001\n" + text.substr(atBlock4001.size()),
+         "' is damaged or cut short: Syntax error in map: line ", "invalid use of '<' or '>'", false, 4000},
+        // The materials would come too late for the caller.
+        {"materialsAfterObjects",
+         atBlock4001 + "<ConstituentMaterials>\n</ConstituentMaterials>\n" + text.substr(atBlock4001.size()),
+         "' gives its constituent materials after objects: it cannot be read as a stream.", "", true, 3000},
+    };
+    for (const auto& c : cases) {
+        const QString name = pathOf(std::string(c.name) + ".tad");
+        writeFile(name.toStdString(), c.text);
+        TadFile whole(name);
+        EXPECT_EQ(whole.open(1, 0), c.wholeOpens) << c.name;
+
+        const Reading streamed = readAll(name, 3);
+        ASSERT_EQ(streamed.objects.size(), 6000u) << c.name << ": " << streamed.objects[0];
+        for (int i = 0; i < c.readable; ++i)
+            ASSERT_EQ(streamed.ids[i], i % 15 + 1) << c.name << " object " << i + 1;
+        const std::string start = "The file '" + name.toStdString() + c.messageStart;
+        for (int i = 4000; i < 6000; i += 1999) {
+            EXPECT_EQ(streamed.ids[i], -1) << c.name;
+            EXPECT_EQ(streamed.objects[i].rfind(start, 0), 0u) << c.name << ": " << streamed.objects[i];
+            EXPECT_TRUE(streamed.objects[i].ends_with(c.messageEnd)) << c.name << ": " << streamed.objects[i];
+        }
+    }
+
+    // Objects behind the last one asked for are gone.
+    const QString name = pathOf("order.tad");
+    writeFile(name.toStdString(), text);
+    TadFile file(name);
+    file.setStreaming(2);
+    ASSERT_TRUE(file.open(1, 0));
+    ASSERT_TRUE(file.readObject(4999));
+    EXPECT_FALSE(file.readObject(4999));
+    EXPECT_EQ(file.getErrorMessage(), QStringLiteral("Could not read Object 5000: it was read already"));
+    EXPECT_FALSE(file.readObject(3000));
+    EXPECT_EQ(file.getErrorMessage(), QStringLiteral("Could not read Object 3001: a streamed file is read in ascending order"));
+    EXPECT_TRUE(file.readObject(5999));
+    EXPECT_TRUE(file.close());
+}
+
+}  // namespace
+}  // namespace tessaro

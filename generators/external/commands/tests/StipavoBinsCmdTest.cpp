@@ -276,6 +276,22 @@ TEST_F(StipavoBinsCmdTest, RediscretizingScalesTheVoxelLengthByNXWithoutThePacke
     EXPECT_FALSE(readRun(cylinder, map));
     EXPECT_TRUE(cylinder.getErrorMessage().contains("Cyl.tad")) << cylinder.getErrorMessage().toStdString();
     EXPECT_TRUE(markerInPlace());
+
+    // The file is streamed: spheres beyond the first chunks that are missing
+    // still fail the run before anything is installed.
+    std::string blocks = "NumberOfObjects 3001\nWorld:NX 10\nWorld:NY 10\nWorld:NZ 10\nWorld:VoxelLength 1e-6\n"
+                         "World:WorldMode 0\n\n";
+    for (int i = 1; i <= 3000; ++i)
+        blocks += "<Object" + std::to_string(i) + ">\n  Type Sphere\n  Position 5e-6, 5e-6, 5e-6\n  Radius 1e-6\n"
+                  "  MaterialID 1\n</Object" + std::to_string(i) + ">\n";
+    put(project + "/Short/Short.tad", QByteArray::fromStdString(blocks));
+    map.put("RestartFileName", "Short.tsr");
+    StipavoBinsCmd cutShort(0);
+    EXPECT_FALSE(readRun(cutShort, map));
+    EXPECT_TRUE(cutShort.getErrorMessage().contains("Object 3001 of the .tad file")) << cutShort.getErrorMessage().toStdString();
+    EXPECT_TRUE(cutShort.getErrorMessage().contains("holds blocks up to Object3000: it is cut short."))
+        << cutShort.getErrorMessage().toStdString();
+    EXPECT_TRUE(markerInPlace());
 }
 
 TEST_F(StipavoBinsCmdTest, PacksSpheresWithThePackerAndInstallsThem)

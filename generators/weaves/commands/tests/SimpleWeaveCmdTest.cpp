@@ -1,5 +1,6 @@
 #include "generators/weaves/commands/SimpleWeaveCmd.h"
 
+#include "core/startup/NumberOfThreads.h"
 #include "generators/weaves/SimpleWeaveDiagram.h"
 #include "generators/weaves/commands/tests/WeaveCmdFixture.h"
 #include "structure/fibres/GeneralFiberTAD.h"
@@ -316,6 +317,31 @@ TEST_F(SimpleWeaveCmdTest, BundleWarpsBecomeCombinedFilaments)
     const double svf = std::numbers::pi * d * 1.1442566390619129 / (4 * p);
     EXPECT_GT(solidFraction(), 0.3 * svf);
     EXPECT_LT(solidFraction(), svf);
+
+    // The thread copies are made and voxelized side by side: any thread count
+    // gives the same structure and the same objects in the same order.
+    map.put(QStringLiteral("NumberSymCellsX"), 2);
+    map.put(QStringLiteral("NumberSymCellsY"), 3);
+    std::vector<std::uint32_t> hashes;
+    std::vector<std::vector<QString>> texts;
+    for (const int threads : {1, 4}) {
+        setNumberOfThreads(threads);
+        SimpleWeaveCmd again(0);
+        ASSERT_TRUE(readCheckRun(again, map, error)) << error.toStdString();
+        hashes.push_back(TS::instance().getStructureHash());
+        std::vector<QString> t;
+        const std::vector<int> ids = TS::instance().getTADMaterialIDs();
+        for (std::size_t k = 0; k < TS::instance().getTADObjects().size(); ++k) {
+            SettingsMap block;
+            TS::instance().getTADObjects()[k]->writeToMap(block);
+            t.push_back(QString::number(ids[k]) + block.toText(true, true));
+        }
+        texts.push_back(t);
+    }
+    setNumberOfThreads(1);
+    EXPECT_EQ(texts[0].size(), 2u * 3u + 2u * 2u);  // wefts repeated along y, warps along x
+    EXPECT_EQ(hashes[1], hashes[0]);
+    EXPECT_TRUE(texts[1] == texts[0]);
 }
 
 TEST_F(SimpleWeaveCmdTest, BuiltInDefaultsRunWithNamedMaterials)
