@@ -11,6 +11,7 @@
 #include "structure/objects/SphereBaseTAD.h"
 #include "structure/objects/SphereTAD.h"
 #include "structure/objects/TadGeometry.h"
+#include "structure/voxelizer/RoundFibreRows.h"
 
 #include <omp.h>
 
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <exception>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
@@ -442,6 +444,12 @@ bool Voxelizer::voxelizeFiber(const FiberBaseTAD* object, VoxelizeMode mode, Sam
     Sampling state;
     std::atomic<bool> outOfRange{false};
     const bool checking = mode == VoxelizeMode::Check || mode == VoxelizeMode::Stack;
+    double extent = 0.0;
+    for (int a = 0; a < 3; ++a)
+        extent = std::max(extent, std::abs(m_origin[a]) + static_cast<double>(m_n[a]) * m_h);
+    // Round fibres are sampled row by row: only the centres near a row's ends
+    // need the inside test, which otherwise dominates the loop below.
+    const std::optional<RoundFibreRows> rows = RoundFibreRows::of(*object, k2, m_origin[k2], m_h, extent);
     const double width = 2 * e / m_h + 1;
     const int threads =
         threadsFor(static_cast<std::int64_t>(static_cast<double>(hi - lo + 1) * width * width), target.count);
@@ -479,12 +487,24 @@ bool Voxelizer::voxelizeFiber(const FiberBaseTAD* object, VoxelizeMode mode, Sam
         for (std::int64_t a = klo[0]; a <= khi[0]; ++a) {
             idx[k1] = a;
             *pc[k1] = m_origin[k1] + (static_cast<double>(a) + 0.5) * m_h;
-            for (std::int64_t b = klo[1]; b <= khi[1]; ++b) {
+            // Centres in [sureFrom, sureTo] are inside without a test.
+            std::int64_t from = klo[1];
+            std::int64_t to = khi[1];
+            std::int64_t sureFrom = 0;
+            std::int64_t sureTo = -1;
+            if (rows) {
+                const RoundFibreRows::Row row = rows->row(p, klo[1], khi[1]);
+                from = row.outerLo;
+                to = row.outerHi;
+                sureFrom = row.innerLo;
+                sureTo = row.innerHi;
+            }
+            for (std::int64_t b = from; b <= to; ++b) {
                 if (checking && !state.accepted.load(std::memory_order_relaxed))
                     return;
                 idx[k2] = b;
                 *pc[k2] = m_origin[k2] + (static_cast<double>(b) + 0.5) * m_h;
-                if (object->contains(p) &&
+                if (((b >= sureFrom && b <= sureTo) || object->contains(p)) &&
                     !apply(mode, target.lists[thread], static_cast<int>(idx[0]), static_cast<int>(idx[1]),
                            static_cast<int>(idx[2])))
                     state.accepted.store(false);
