@@ -982,6 +982,52 @@ TEST(Voxelizer, CountsOverlapAndObjectVoxels)
     EXPECT_EQ(v.countOverlap(&b), shared + 1);
 }
 
+TEST(Voxelizer, BoundedOverlapCountIsExactUpToItsLimit)
+{
+    // A seeded random grid; a sphere, a round fibre (row by row), a square
+    // fibre (each candidate) and a union. Up to the limit the count is the
+    // full one; beyond it any larger number, on one thread the first one
+    // past the limit, where the count stops.
+    const Domain domain = makeDomain(20, 20, 20, true);
+    VG grid;
+    grid.resize(20, 20, 20);
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int x = 0; x < 20; ++x)
+        for (int y = 0; y < 20; ++y)
+            for (int z = 0; z < 20; ++z)
+                if (unit(random) < 0.2)
+                    grid.set(x, y, z, 3);
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    objects.push_back(std::make_unique<SphereTAD>(V(9.3, 10.2, 4.1), 4.5));
+    objects.push_back(std::make_unique<FiniteFiberTAD>(V(1, 3, 2), V(18, 15, 22), Rounded, Flat,
+                                                       std::make_unique<CircularFiberProfile>(2.5)));
+    objects.push_back(std::make_unique<FiniteFiberTAD>(V(2, 18, 3), V(17, 4, 9), Flat, Flat,
+                                                       std::make_unique<RectangularFiberProfile>(4, 3, V(0, 0, 1))));
+    auto both = std::make_unique<CombinedObjectTAD>();
+    both->addObject(std::make_unique<SphereTAD>(V(5, 5, 5), 3.0), true);
+    both->addObject(std::make_unique<SphereTAD>(V(14, 14, 14), 3.0), true);
+    objects.push_back(std::move(both));
+    for (const auto& object : objects) {
+        for (const int threads : {1, 8}) {
+            Voxelizer v(&grid, nullptr, &domain, threads);
+            const std::int64_t full = v.countOverlap(object.get());
+            ASSERT_GT(full, 20) << object->typeName().toStdString();
+            for (const std::int64_t limit : {std::int64_t{0}, std::int64_t{7}, full - 1, full, full + 5}) {
+                const std::int64_t bounded = v.countOverlap(object.get(), limit);
+                if (limit >= full)
+                    EXPECT_EQ(bounded, full);
+                else if (threads == 1 && object->typeName() != QLatin1String("CombinedObject"))
+                    EXPECT_EQ(bounded, limit + 1) << object->typeName().toStdString();
+                else
+                    EXPECT_GT(bounded, limit);
+                // The bound holds for that call only.
+                EXPECT_EQ(v.countOverlap(object.get()), full);
+            }
+        }
+    }
+}
+
 TEST(Voxelizer, ReachesUpperFaceAlongAnAxis)
 {
     const Domain domain = makeDomain(10, 10, 10);
