@@ -109,6 +109,11 @@ std::optional<RoundFibreRows> RoundFibreRows::of(const FiberBaseTAD& fibre, int 
     if (!std::isfinite(c.x + c.y + c.z + rows.m_halfLength) || !(h > 0))
         return std::nullopt;
     rows.m_rowAxis = rowAxis;
+    rows.m_c1 = c[(rowAxis + 1) % 3];
+    rows.m_c2 = c[(rowAxis + 2) % 3];
+    rows.m_a1 = rows.m_axis[(rowAxis + 1) % 3];
+    rows.m_a2 = rows.m_axis[(rowAxis + 2) % 3];
+    rows.m_ak = rows.m_axis[rowAxis];
     scale += std::abs(c.x) + std::abs(c.y) + std::abs(c.z) + std::abs(extent);
     rows.m_margin = 1e-7 * (scale + rows.m_radius + h);
     const double d = rows.m_axis[rowAxis];
@@ -175,7 +180,7 @@ void RoundFibreRows::span(const Vec3<double>& x0, double g0, double b, double c,
     }
 }
 
-RoundFibreRows::Row RoundFibreRows::row(const Vec3<double>& p, std::int64_t lo, std::int64_t hi) const
+RoundFibreRows::Row RoundFibreRows::row(double x1, double x2, std::int64_t lo, std::int64_t hi) const
 {
     const int k = m_rowAxis;
     Row result;
@@ -189,13 +194,13 @@ RoundFibreRows::Row RoundFibreRows::row(const Vec3<double>& p, std::int64_t lo, 
     // u runs along the row from the point level with the centre; across the
     // axis, p - centre = q0 + u (e_k - D D_k), whose square is
     // a u^2 + 2 b u + c.
-    V3 x0 = p;
-    x0[k] = m_centre[k];
-    const V3 w = x0 - m_centre;
-    const double g0 = dot(w, m_axis);
-    const V3 q0 = w - m_axis * g0;
-    const double b = q0[k];
-    const double c = dot(q0, q0);
+    const double w1 = x1 - m_c1;
+    const double w2 = x2 - m_c2;
+    const double g0 = w1 * m_a1 + w2 * m_a2;
+    const double q1 = w1 - m_a1 * g0;
+    const double q2 = w2 - m_a2 * g0;
+    const double b = -m_ak * g0;
+    const double c = q1 * q1 + q2 * q2 + b * b;
 
     // Voxel centres within [ulo, uhi], clipped to [lo, hi].
     const auto indices = [&](double ulo, double uhi, std::int64_t& from, std::int64_t& to) {
@@ -259,6 +264,10 @@ RoundFibreRows::Row RoundFibreRows::row(const Vec3<double>& p, std::int64_t lo, 
         result.innerHi = std::min(result.innerHi, result.outerHi);
         return result;
     }
+    V3 x0;
+    x0[k] = m_centre[k];
+    x0[(k + 1) % 3] = x1;
+    x0[(k + 2) % 3] = x2;
     span(x0, g0, b, c, m_radius + m_margin, m_margin, ulo, uhi);
     indices(ulo, uhi, result.outerLo, result.outerHi);
     if (result.outerLo > result.outerHi)

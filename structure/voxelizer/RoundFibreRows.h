@@ -43,10 +43,11 @@ public:
     static std::optional<RoundFibreRows> of(const FiberBaseTAD& fibre, int rowAxis, double origin, double h,
                                             double extent);
 
-    // The row through the voxel centres whose coordinates along the two other
-    // axes are those of p (its component along the row axis is ignored),
-    // clipped to [lo, hi].
-    Row row(const Vec3<double>& p, std::int64_t lo, std::int64_t hi) const;
+    // The row through the voxel centres at coordinate x1 along the axis
+    // after the row axis ((rowAxis + 1) mod 3) and x2 along the one after
+    // that, clipped to [lo, hi]. Plain doubles, not a vector: the voxelizer
+    // has just written them one by one.
+    Row row(double x1, double x2, std::int64_t lo, std::int64_t hi) const;
 
 private:
     enum class End
@@ -72,6 +73,13 @@ private:
               double& hi) const;
 
     int m_rowAxis = 0;
+    // The centre's and the axis' components along the row axis k and the
+    // two others.
+    double m_c1 = 0.0;
+    double m_c2 = 0.0;
+    double m_a1 = 0.0;
+    double m_a2 = 0.0;
+    double m_ak = 0.0;
     double m_margin = 0.0;
     // Per fibre, so that a row costs no division but by nothing: the
     // across-axis quadratic's leading coefficient 1 - D_k^2 and its inverse,

@@ -497,7 +497,8 @@ bool Voxelizer::voxelizeFiber(const FiberBaseTAD* object, VoxelizeMode mode, Sam
             std::int64_t sureFrom = 0;
             std::int64_t sureTo = -1;
             if (rows) {
-                const RoundFibreRows::Row row = rows->row(p, klo[1], khi[1]);
+                // The axes after k2 are m, then k1.
+                const RoundFibreRows::Row row = rows->row(s, *pc[k1], klo[1], khi[1]);
                 from = row.outerLo;
                 to = row.outerHi;
                 sureFrom = row.innerLo;
