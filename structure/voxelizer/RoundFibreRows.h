@@ -38,8 +38,8 @@ public:
 
     // For a finite or infinite straight fibre with a constant circular profile
     // (and cut ends not parallel to the axis); nothing for any other object.
-    // rowAxis is the axis the rows run along, origin and h the grid's, and
-    // extent the largest coordinate magnitude of the grid.
+    // rowAxis is the axis the rows run along, origin the grid's origin along
+    // it, h its voxel length and extent its largest coordinate magnitude.
     static std::optional<RoundFibreRows> of(const FiberBaseTAD& fibre, int rowAxis, double origin, double h,
                                             double extent);
 
