@@ -46,7 +46,7 @@ bool writeContactFile(ContactStatistics& statistics, const VG32& labels, std::ui
 {
     statistics = ContactStatistics();
     std::vector<ContactPair> pairs;
-    int faces = 0;
+    std::int64_t faces = 0;
     VGOperations ops(false);
     if (!ops.calculateContacts(labels, true, pairs, faces))
         return false;

@@ -281,7 +281,7 @@ void TadGeometry::shiftObject(BaseTAD& object, Voxelizer& voxelizer, Trial& tria
             candidate->translate(shifts[i]);
             if (trial.balance && voxelizer.countObjectVoxels(candidate.get()) < trial.floor)
                 continue;
-            d = voxelizer.countOverlap(candidate.get());
+            d = voxelizer.countOverlap(candidate.get(), trial.overlap);
         }
         if (takes(d, trial.overlap, best.has_value()))
             best = i;
@@ -306,7 +306,7 @@ void TadGeometry::rotateObject(BaseTAD& object, Voxelizer& voxelizer, Trial& tri
         candidate->rotate(axes[0], axes[1], axes[2], true, candidate->position());
         if (trial.balance && voxelizer.countObjectVoxels(candidate.get()) < trial.floor)
             continue;
-        const std::int64_t d = voxelizer.countOverlap(candidate.get());
+        const std::int64_t d = voxelizer.countOverlap(candidate.get(), trial.overlap);
         if (takes(d, trial.overlap, best.has_value()))
             best = axes;
         if (d == 0 && best)
@@ -346,7 +346,7 @@ void TadGeometry::shiftPoints(BaseTAD& object, Voxelizer& voxelizer, Trial& tria
             bent.movePoint(h, v);
             if (trial.balance && voxelizer.countObjectVoxels(candidate.get()) < trial.floor)
                 continue;
-            const std::int64_t d = voxelizer.countOverlap(candidate.get());
+            const std::int64_t d = voxelizer.countOverlap(candidate.get(), trial.overlap);
             if (d == trial.overlap) {
                 if (within) {
                     const double e = bendingEnergy(*candidate, within);

@@ -11,6 +11,7 @@
 #include "structure/objects/SphereBaseTAD.h"
 #include "structure/objects/SphereTAD.h"
 #include "structure/objects/TadGeometry.h"
+#include "structure/voxelizer/RoundFibreRows.h"
 
 #include <omp.h>
 
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <exception>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
@@ -282,7 +284,7 @@ bool Voxelizer::apply(VoxelizeMode mode, ThreadLists& lists, int x, int y, int z
         const bool inVg = m_vg != nullptr && m_vg->get(wx, wy, wz) != 0;
         if (inVg || (m_vg32 != nullptr && m_vg32->get(wx, wy, wz) != 0))
             ++lists.overlapCount;
-        return true;
+        return m_overlapLimit < 0 || lists.overlapCount <= m_overlapLimit;
     }
     default:
         return true;
@@ -320,6 +322,8 @@ bool Voxelizer::voxelizeCompact(const SphereBaseTAD* object, VoxelizeMode mode, 
 
     Sampling state;
     const bool checking = mode == VoxelizeMode::Check || mode == VoxelizeMode::Stack;
+    // A bounded overlap count stops too once a thread has passed the bound.
+    const bool stoppable = checking || (mode == VoxelizeMode::CountOverlap && m_overlapLimit >= 0);
     const int threads = threadsFor((hi[0] - lo[0] + 1) * std::max<std::int64_t>(hi[1] - lo[1] + 1, 0) *
                                        std::max<std::int64_t>(hi[2] - lo[2] + 1, 0),
                                    target.count);
@@ -369,7 +373,7 @@ bool Voxelizer::voxelizeCompact(const SphereBaseTAD* object, VoxelizeMode mode, 
         return true;
     };
     parallelRange(threads, lo[0], hi[0], [&](std::int64_t x, int thread) {
-        if (checking && !state.accepted.load(std::memory_order_relaxed))
+        if (stoppable && !state.accepted.load(std::memory_order_relaxed))
             return;
         Vec3<double> p;
         p.x = m_origin[0] + (static_cast<double>(x) + 0.5) * m_h;
@@ -380,7 +384,7 @@ bool Voxelizer::voxelizeCompact(const SphereBaseTAD* object, VoxelizeMode mode, 
             if (sphere && !sphereRow(p, from, to))
                 continue;
             for (std::int64_t z = from; z <= to; ++z) {
-                if (checking && !state.accepted.load(std::memory_order_relaxed))
+                if (stoppable && !state.accepted.load(std::memory_order_relaxed))
                     return;
                 p.z = centreZ(z);
                 if ((sphere || object->contains(p)) &&
@@ -442,11 +446,19 @@ bool Voxelizer::voxelizeFiber(const FiberBaseTAD* object, VoxelizeMode mode, Sam
     Sampling state;
     std::atomic<bool> outOfRange{false};
     const bool checking = mode == VoxelizeMode::Check || mode == VoxelizeMode::Stack;
+    // A bounded overlap count stops too once a thread has passed the bound.
+    const bool stoppable = checking || (mode == VoxelizeMode::CountOverlap && m_overlapLimit >= 0);
+    double extent = 0.0;
+    for (int a = 0; a < 3; ++a)
+        extent = std::max(extent, std::abs(m_origin[a]) + static_cast<double>(m_n[a]) * m_h);
+    // Round fibres are sampled row by row: only the centres near a row's ends
+    // need the inside test, which otherwise dominates the loop below.
+    const std::optional<RoundFibreRows> rows = RoundFibreRows::of(*object, k2, m_origin[k2], m_h, extent);
     const double width = 2 * e / m_h + 1;
     const int threads =
         threadsFor(static_cast<std::int64_t>(static_cast<double>(hi - lo + 1) * width * width), target.count);
     parallelRange(threads, lo, hi, [&](std::int64_t i, int thread) {
-        if ((checking && !state.accepted.load(std::memory_order_relaxed)) || outOfRange.load(std::memory_order_relaxed))
+        if ((stoppable && !state.accepted.load(std::memory_order_relaxed)) || outOfRange.load(std::memory_order_relaxed))
             return;
         const double s = m_origin[m] + (static_cast<double>(i) + 0.5) * m_h;
         const double t = (s - pm) / dm;
@@ -479,12 +491,25 @@ bool Voxelizer::voxelizeFiber(const FiberBaseTAD* object, VoxelizeMode mode, Sam
         for (std::int64_t a = klo[0]; a <= khi[0]; ++a) {
             idx[k1] = a;
             *pc[k1] = m_origin[k1] + (static_cast<double>(a) + 0.5) * m_h;
-            for (std::int64_t b = klo[1]; b <= khi[1]; ++b) {
-                if (checking && !state.accepted.load(std::memory_order_relaxed))
+            // Centres in [sureFrom, sureTo] are inside without a test.
+            std::int64_t from = klo[1];
+            std::int64_t to = khi[1];
+            std::int64_t sureFrom = 0;
+            std::int64_t sureTo = -1;
+            if (rows) {
+                // The axes after k2 are m, then k1.
+                const RoundFibreRows::Row row = rows->row(s, *pc[k1], klo[1], khi[1]);
+                from = row.outerLo;
+                to = row.outerHi;
+                sureFrom = row.innerLo;
+                sureTo = row.innerHi;
+            }
+            for (std::int64_t b = from; b <= to; ++b) {
+                if (stoppable && !state.accepted.load(std::memory_order_relaxed))
                     return;
                 idx[k2] = b;
                 *pc[k2] = m_origin[k2] + (static_cast<double>(b) + 0.5) * m_h;
-                if (object->contains(p) &&
+                if (((b >= sureFrom && b <= sureTo) || object->contains(p)) &&
                     !apply(mode, target.lists[thread], static_cast<int>(idx[0]), static_cast<int>(idx[1]),
                            static_cast<int>(idx[2])))
                     state.accepted.store(false);

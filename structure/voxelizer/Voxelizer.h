@@ -111,6 +111,11 @@ public:
     bool checkOverlap(const BaseTAD* object);
     // Voxels inside the object that are already occupied.
     std::int64_t countOverlap(const BaseTAD* object);
+    // As above, but the count may stop once it is above limit (a negative
+    // limit counts all): a result above limit then stands for any number
+    // above it, a result up to limit is exact. For a search that only takes
+    // counts up to its best so far.
+    std::int64_t countOverlap(const BaseTAD* object, std::int64_t limit);
     // Voxel centres inside the object within the sampled ranges.
     std::int64_t countObjectVoxels(const BaseTAD* object);
     void removeFromVG(const BaseTAD* object, std::int32_t label, unsigned char material);
@@ -229,6 +234,8 @@ private:
     int m_overlapCheck = 0;
     double m_isolationDistance = 0.0;
     const VG* m_checkMask = nullptr;
+    // The bound of the running countOverlap; -1 for none.
+    std::int64_t m_overlapLimit = -1;
     int m_overlapMode = 0;
     unsigned m_givenMaterial = 2;
     int m_overlapHandling = 0;

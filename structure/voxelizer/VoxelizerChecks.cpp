@@ -80,11 +80,23 @@ bool Voxelizer::checkOverlap(const BaseTAD* object)
 
 std::int64_t Voxelizer::countOverlap(const BaseTAD* object)
 {
+    return countOverlap(object, -1);
+}
+
+std::int64_t Voxelizer::countOverlap(const BaseTAD* object, std::int64_t limit)
+{
     const TimerScope timer("Voxelizer::countOverlap");
     for (auto& lists : m_lists)
         lists.overlapCount = 0;
     bool supported = false;
-    dispatch(object, VoxelizeMode::CountOverlap, supported, allThreads());
+    m_overlapLimit = limit < 0 ? -1 : limit;
+    try {
+        dispatch(object, VoxelizeMode::CountOverlap, supported, allThreads());
+    } catch (...) {
+        m_overlapLimit = -1;
+        throw;
+    }
+    m_overlapLimit = -1;
     std::int64_t sum = 0;
     for (const auto& lists : m_lists)
         sum += lists.overlapCount;

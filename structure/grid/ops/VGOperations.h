@@ -116,8 +116,10 @@ public:
     // 3x3x3 neighbourhood. False on cancel, completed levels kept.
     bool refine(VG* grid, int levels);
     // Counts every face shared by two different non-zero labels. False on
-    // cancel with an empty list.
-    bool calculateContacts(const VG32& labels, bool periodic, std::vector<ContactPair>& contacts, int& count);
+    // cancel with an empty list. The total is 64-bit: a grid of 7.2e8 voxels
+    // (a 900^3 label grid) can hold 2^31 faces between small objects.
+    bool calculateContacts(const VG32& labels, bool periodic, std::vector<ContactPair>& contacts,
+                           std::int64_t& count);
 
 private:
     void finishStatistics(VG* grid) const;

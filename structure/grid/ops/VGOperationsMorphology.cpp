@@ -271,7 +271,7 @@ bool VGOperations::refine(VG* grid, int levels)
 }
 
 bool VGOperations::calculateContacts(const VG32& labels, bool periodic, std::vector<ContactPair>& contacts,
-                                     int& count)
+                                     std::int64_t& count)
 {
     contacts.clear();
     count = 0;

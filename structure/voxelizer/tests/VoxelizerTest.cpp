@@ -1,5 +1,7 @@
 #include "structure/voxelizer/Voxelizer.h"
 
+#include "structure/voxelizer/RoundFibreRows.h"
+
 #include "structure/fibres/AngularFiberProfile.h"
 #include "structure/fibres/ArbitraryFiberProfile.h"
 #include "structure/fibres/CelluloseFiberProfile.h"
@@ -38,6 +40,7 @@
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <type_traits>
 
 namespace tessaro {
 namespace {
@@ -365,6 +368,146 @@ TEST(Voxelizer, SphereRowsMatchABruteForceScanForRandomSizesAndCentres)
             }
         }
     }
+}
+
+// Fibres of a class the row sampler does not know: the voxelizer tests each
+// candidate with the same inside test.
+class CandidateFibre : public FiniteFiberTAD
+{
+public:
+    using FiniteFiberTAD::FiniteFiberTAD;
+};
+
+class CandidateInfiniteFibre : public InfiniteFiberTAD
+{
+public:
+    using InfiniteFiberTAD::InfiniteFiberTAD;
+};
+
+// Everything the sampling modes yield for one object: the signed stacks of
+// each thread in order, the stack, the voxel and overlap counts.
+struct Sampled
+{
+    bool signedOk = false;
+    std::vector<std::vector<VoxelCoord>> signedStacks;
+    bool stackOk = false;
+    std::vector<VoxelCoord> stack;
+    std::int64_t objectVoxels = 0;
+    std::int64_t overlap = 0;
+
+    friend bool operator==(const Sampled&, const Sampled&) = default;
+};
+
+Sampled sampleAll(const BaseTAD& object, VG& grid, const Domain& domain, int threads)
+{
+    Sampled out;
+    Voxelizer v(&grid, nullptr, &domain, threads);
+    out.signedOk = v.addToSignedStack(&object);
+    for (int t = 0; t < v.numberOfThreads(); ++t)
+        out.signedStacks.push_back(v.signedStack(t));
+    v.clearSignedStacks();
+    out.stackOk = v.addToStack(&object);
+    out.stack = v.stack();
+    v.clearStacks();
+    out.objectVoxels = v.countObjectVoxels(&object);
+    out.overlap = v.countOverlap(&object);
+    return out;
+}
+
+TEST(Voxelizer, RoundFibreRowsFindTheVoxelsOfTheInsideTest)
+{
+    // Seeded random round fibres of every end kind, oblique and along the
+    // axes, on and off voxel centres, some longer than the grid, in open and
+    // periodic grids: the row sampler against testing each candidate.
+    std::mt19937_64 random(44);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const int ends[] = {Flat, Rounded, CuttingPlane};
+    const V axes[] = {V(1, 0, 0), V(0, 1, 0), V(0, 0, 1), V(1, 1, 0), V(0, 1, -1), V(1, 1, 1), V(3, 4, 0)};
+    int rowSampled = 0;
+    for (const bool periodic : {false, true}) {
+        const Domain domain = makeDomain(18, 16, 17, periodic, 0.5, V(-1, 0.5, 0.25));
+        const double h = domain.voxelLength();
+        VG grid;
+        grid.resize(18, 16, 17);
+        for (int x = 0; x < 18; ++x)
+            for (int y = 0; y < 16; ++y)
+                for (int z = 0; z < 17; ++z)
+                    if (unit(random) < 0.3)
+                        grid.set(x, y, z, 1);
+        for (int i = 0; i < 400; ++i) {
+            const bool onGrid = i % 5 == 0;
+            // On the grid: centre and ends on voxel centres, the radius a whole
+            // number of voxels, so that many centres lie on the surface.
+            V c(-1 + 9 * unit(random), 0.5 + 8 * unit(random), 0.25 + 8.5 * unit(random));
+            if (onGrid)
+                c = V(-1 + h * (std::floor(18 * unit(random)) + 0.5), 0.5 + h * (std::floor(16 * unit(random)) + 0.5),
+                      0.25 + h * (std::floor(17 * unit(random)) + 0.5));
+            V d = onGrid || i % 3 == 0 ? axes[i % 7] : V(unit(random) - 0.5, unit(random) - 0.5, unit(random) - 0.5);
+            const double norm = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            d = V(d.x / norm, d.y / norm, d.z / norm);
+            const double r = onGrid ? h * (1 + i % 3) : 0.2 + 2.5 * unit(random);
+            // Up to twice the grid's length.
+            const double length = onGrid ? h * 2 * (1 + i % 6) : (i % 7 == 0 ? 18.0 : 0.1 + 8 * unit(random));
+            const int end1 = ends[i % 3];
+            const int end2 = ends[i / 3 % 3];
+            const V n1(unit(random) - 0.5, unit(random) - 0.5, unit(random) - 0.5);
+            const V n2(unit(random) - 0.5, unit(random) - 0.5, unit(random) - 0.5);
+            const V p1(c.x - d.x * length / 2, c.y - d.y * length / 2, c.z - d.z * length / 2);
+            const V p2(c.x + d.x * length / 2, c.y + d.y * length / 2, c.z + d.z * length / 2);
+            const auto make = [&](auto* kind) -> std::unique_ptr<BaseTAD> {
+                using Kind = std::remove_pointer_t<decltype(kind)>;
+                if constexpr (std::is_base_of_v<InfiniteFiberTAD, Kind>) {
+                    return std::make_unique<Kind>(c, d, std::make_unique<CircularFiberProfile>(r));
+                } else {
+                    auto f = std::make_unique<Kind>(p1, p2, end1, end2, std::make_unique<CircularFiberProfile>(r));
+                    f->setCuttingPlane1(n1);
+                    f->setCuttingPlane2(n2);
+                    return f;
+                }
+            };
+            std::unique_ptr<BaseTAD> fibre;
+            std::unique_ptr<BaseTAD> reference;
+            if (i % 11 == 0) {
+                fibre = make(static_cast<InfiniteFiberTAD*>(nullptr));
+                reference = make(static_cast<CandidateInfiniteFibre*>(nullptr));
+            } else {
+                fibre = make(static_cast<FiniteFiberTAD*>(nullptr));
+                reference = make(static_cast<CandidateFibre*>(nullptr));
+            }
+            const auto& straight = static_cast<const FiberBaseTAD&>(*fibre);
+            rowSampled += RoundFibreRows::of(straight, 2, 0.0, h, 9.0).has_value() ? 1 : 0;
+            EXPECT_FALSE(RoundFibreRows::of(static_cast<const FiberBaseTAD&>(*reference), 2, 0.0, h, 9.0));
+            // Eight threads for some of the long ones: their signed stacks
+            // split the slices.
+            for (const int threads : {1, 8}) {
+                if (threads > 1 && i % 14 != 0)
+                    continue;
+                const Sampled expected = sampleAll(*reference, grid, domain, threads);
+                const Sampled got = sampleAll(*fibre, grid, domain, threads);
+                EXPECT_TRUE(got == expected) << "fibre " << i << (periodic ? " periodic" : "") << " threads " << threads
+                                             << ": " << got.stack.size() << " voxels, expected " << expected.stack.size();
+            }
+        }
+    }
+    // Only cut ends nearly along the axis go the per-candidate way.
+    EXPECT_GT(rowSampled, 780);
+}
+
+TEST(Voxelizer, RoundFibreRowsOnlyForConstantCircularProfiles)
+{
+    const V a(1, 2, 3);
+    const V b(9, 5, 4);
+    const auto of = [](const FiberBaseTAD& f) { return RoundFibreRows::of(f, 1, 0.0, 1.0, 20.0).has_value(); };
+    EXPECT_TRUE(of(FiniteFiberTAD(a, b, Rounded, Flat, std::make_unique<CircularFiberProfile>(2.0))));
+    EXPECT_TRUE(of(InfiniteFiberTAD(a, b, std::make_unique<CircularFiberProfile>(2.0))));
+    EXPECT_FALSE(of(FiniteFiberTAD(a, b, Flat, Flat, std::make_unique<CircularFiberProfile>(2.0, 1.0))));
+    EXPECT_FALSE(
+        of(FiniteFiberTAD(a, b, Flat, Flat, std::make_unique<EllipticalFiberProfile>(3, 1.5, V(1, 0, 0)))));
+    EXPECT_FALSE(of(FiniteFiberTAD(a, b, Flat, Flat, std::make_unique<HollowFiberProfile>(3, 2, 1.5, 0.5))));
+    // A cut end whose plane contains the axis.
+    FiniteFiberTAD parallelCut(V(0, 0, 0), V(5, 0, 0), CuttingPlane, Flat, std::make_unique<CircularFiberProfile>(1.0));
+    parallelCut.setCuttingPlane1(V(0, 1, 0));
+    EXPECT_FALSE(of(parallelCut));
 }
 
 TEST(Voxelizer, SmallSphereHitsOnlyTheVoxelWhoseCentreItHolds)
@@ -837,6 +980,52 @@ TEST(Voxelizer, CountsOverlapAndObjectVoxels)
     // Label-only occupation counts too.
     g.labels.set(7, 5, 5, 9);
     EXPECT_EQ(v.countOverlap(&b), shared + 1);
+}
+
+TEST(Voxelizer, BoundedOverlapCountIsExactUpToItsLimit)
+{
+    // A seeded random grid; a sphere, a round fibre (row by row), a square
+    // fibre (each candidate) and a union. Up to the limit the count is the
+    // full one; beyond it any larger number, on one thread the first one
+    // past the limit, where the count stops.
+    const Domain domain = makeDomain(20, 20, 20, true);
+    VG grid;
+    grid.resize(20, 20, 20);
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int x = 0; x < 20; ++x)
+        for (int y = 0; y < 20; ++y)
+            for (int z = 0; z < 20; ++z)
+                if (unit(random) < 0.2)
+                    grid.set(x, y, z, 3);
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    objects.push_back(std::make_unique<SphereTAD>(V(9.3, 10.2, 4.1), 4.5));
+    objects.push_back(std::make_unique<FiniteFiberTAD>(V(1, 3, 2), V(18, 15, 22), Rounded, Flat,
+                                                       std::make_unique<CircularFiberProfile>(2.5)));
+    objects.push_back(std::make_unique<FiniteFiberTAD>(V(2, 18, 3), V(17, 4, 9), Flat, Flat,
+                                                       std::make_unique<RectangularFiberProfile>(4, 3, V(0, 0, 1))));
+    auto both = std::make_unique<CombinedObjectTAD>();
+    both->addObject(std::make_unique<SphereTAD>(V(5, 5, 5), 3.0), true);
+    both->addObject(std::make_unique<SphereTAD>(V(14, 14, 14), 3.0), true);
+    objects.push_back(std::move(both));
+    for (const auto& object : objects) {
+        for (const int threads : {1, 8}) {
+            Voxelizer v(&grid, nullptr, &domain, threads);
+            const std::int64_t full = v.countOverlap(object.get());
+            ASSERT_GT(full, 20) << object->typeName().toStdString();
+            for (const std::int64_t limit : {std::int64_t{0}, std::int64_t{7}, full - 1, full, full + 5}) {
+                const std::int64_t bounded = v.countOverlap(object.get(), limit);
+                if (limit >= full)
+                    EXPECT_EQ(bounded, full);
+                else if (threads == 1 && object->typeName() != QLatin1String("CombinedObject"))
+                    EXPECT_EQ(bounded, limit + 1) << object->typeName().toStdString();
+                else
+                    EXPECT_GT(bounded, limit);
+                // The bound holds for that call only.
+                EXPECT_EQ(v.countOverlap(object.get()), full);
+            }
+        }
+    }
 }
 
 TEST(Voxelizer, ReachesUpperFaceAlongAnAxis)

@@ -154,7 +154,7 @@ TEST(VGOperationsMorphologyTest, CancelledCompressionLeavesTheStructureUnchanged
     EXPECT_FALSE(ops.expand(&g, -0.5));
     EXPECT_FALSE(ops.refine(&g, 2));
     std::vector<ContactPair> contacts{{1, 2, 3}};
-    int count = 7;
+    std::int64_t count = 7;
     VG32 labels(2, 2, 2);
     labels.set(0, 0, 0, 1);
     labels.set(1, 0, 0, 2);
@@ -213,7 +213,7 @@ TEST(VGOperationsMorphologyTest, ContactsCountSharedFacesOnceAndAcrossPeriodicFa
     labels.set(3, 1, 0, 9);  // touches 7 only across the x boundary
     VGOperations ops(false);
     std::vector<ContactPair> contacts;
-    int count = -1;
+    std::int64_t count = -1;
     ASSERT_TRUE(ops.calculateContacts(labels, false, contacts, count));
     ASSERT_EQ(contacts.size(), 1u);
     EXPECT_EQ(contacts[0].first, 4);
