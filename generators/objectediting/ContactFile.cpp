@@ -53,7 +53,7 @@ bool writeContactFile(ContactStatistics& statistics, const VG32& labels, std::ui
     for (const ContactPair& p : pairs)
         statistics.contacts.push_back({static_cast<std::uint32_t>(p.first), static_cast<std::uint32_t>(p.second), p.count});
     statistics.numberOfContacts = static_cast<std::uint32_t>(statistics.contacts.size());
-    statistics.totalContactFaces = static_cast<std::uint32_t>(faces);
+    statistics.totalContactFaces = static_cast<std::uint64_t>(faces);
     statistics.meanCoordinationNumber =
         numberOfObjects > 0 ? double(2u * statistics.numberOfContacts) / double(numberOfObjects) : 0.0;
 
@@ -61,7 +61,7 @@ bool writeContactFile(ContactStatistics& statistics, const VG32& labels, std::ui
     text += formatted("voxelLength            = %.3e\n", StructureHost::current().getVoxelLength());
     text += formatted("numberOfObjects        = %u\n", numberOfObjects);
     text += formatted("voxelNumberOfContacts  = %u\n", statistics.numberOfContacts);
-    text += formatted("totalContactFaces      = %u\n", statistics.totalContactFaces);
+    text += formatted("totalContactFaces      = %llu\n", static_cast<unsigned long long>(statistics.totalContactFaces));
     text += formatted("MeanCoordinationNumber = %1.2f\n", statistics.meanCoordinationNumber);
     const int w = statistics.totalContactFaces == 0
                       ? 1

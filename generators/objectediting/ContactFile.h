@@ -22,7 +22,7 @@ struct ContactEntry
 struct ContactStatistics
 {
     std::uint32_t numberOfContacts = 0;
-    std::uint32_t totalContactFaces = 0;
+    std::uint64_t totalContactFaces = 0;
     double meanCoordinationNumber = 0.0;
     std::vector<ContactEntry> contacts;
 };
