@@ -273,7 +273,7 @@ TEST_F(ChordLengthRunTest, BooleanSpherePoresFollowTheExponentialChordLaw)
 {
     // Overlapping spheres of radius R at Poisson centres in a periodic box:
     // pore chords are exponential with mean 4R / (3 eta), eta = -ln(porosity).
-    const int n = 112;
+    const int n = 256;
     const double r = 8.0;
     std::mt19937 rng(2024u);
     const double sphere = 4.0 / 3.0 * M_PI * r * r * r;
