@@ -99,7 +99,9 @@ bool LoadCaseSums::applies(const ElasticityHyperelasticityImage& field, const Sc
     if (dynamic_cast<const StrainStressImage*>(&field) == nullptr ||
         dynamic_cast<const PolarizationEigenstrainImage*>(&field) != nullptr)
         return false;
-    if (caseFieldOutput || baseFlag || keywords.getComputeThermalExpansion())
+    // The thermal case under a load is taken less the step's solution at the
+    // temperature increment alone, which the case's own pair is not.
+    if (caseFieldOutput || baseFlag || (keywords.getComputeThermalExpansion() && !keywords.isMacroscopicLoadZero()))
         return false;
     // Under a load the dual of the difference to the step's solution is the
     // difference of the duals only for laws without an offset.

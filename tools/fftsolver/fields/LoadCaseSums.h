@@ -41,11 +41,14 @@ struct SchemeContext;
 // matrices are bit-identical to it for a given thread count, but for the
 // regulariser's terms (summed by slice, the stored form serially).
 //
+// The thermal case (6) takes its means alone, at the temperature pair it
+// was solved with, which the homogenisation converts it at.
+//
 // Applies (`applies`) to the strain and stress fields with every law linear
 // elastic (and linear for the formulation under a load), without a base
 // from anything but the load (no eigenstrain, thermal strain, body force),
-// no thermal-expansion case and no per-case field output; everything else
-// keeps the stored fields.
+// without a load where the thermal case is computed, and without per-case
+// field output; everything else keeps the stored fields.
 class LoadCaseSums
 {
 public:

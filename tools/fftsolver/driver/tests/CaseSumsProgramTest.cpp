@@ -46,6 +46,10 @@ double relativeDifference(const Matrix6& a, const Matrix6& b)
 const char* const kSoftSpheres = "Materials 2\nType0 Isotropic\nYoung0 1\nPoisson0 0.3\n"
                                  "Type1 Isotropic\nYoung1 0\nPoisson1 0.3\n";
 
+// Both phases expand, the stiff spheres twice as much.
+const char* const kExpandingPhases = "Materials 2\nType0 IsotropicTE\nYoung0 1\nPoisson0 0.3\nAlpha0 1e-5\n"
+                                     "Type1 IsotropicTE\nYoung1 10\nPoisson1 0.2\nAlpha1 2e-5\n";
+
 fs::path compositeRun(const std::string& name, const std::string& keys, const std::string& threads = "2",
                       const char* phases = kLaminatePhases)
 {
@@ -125,6 +129,19 @@ TEST(CaseSumsProgram, MatricesWithAndWithoutCaseFieldFilesAgree)
         {"regularisedloaded", "input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.5\n"
                               "input:MacroscopicLoad 0.01,0,0,0,0,0.003\noutput:ComputeLoadCaseList 1 3 4\n",
          {"Matrix:Stiffness:Energy", "Matrix:Stiffness:Strain"}, 1, 1, kSoftSpheres},
+        // The thermal case takes its means at the temperature pair it was
+        // solved with; the stress formulation under strain loads also its
+        // primary mean (less the effective matrix applied to it).
+        {"thermal", "output:ComputeThermalExpansion 1\ninput:MacroscopicTemperatureChangeIncrement 2\n"
+                    "output:ComputeAllLoadCases 1\n",
+         {"Matrix:Stiffness:Energy", "Matrix:Stiffness:Strain", "Matrix:ThermalStress", "Matrix:ThermalExpansion"}, 7,
+         1, kExpandingPhases},
+        {"thermalstressload", "input:PrimaryUnknown Stress\ninput:ProblemFormulation Strain\n"
+                              "output:ComputeThermalExpansion 1\ninput:MacroscopicTemperatureChangeIncrement 2\n"
+                              "output:ComputeAllLoadCases 1\ninput:TikhonovRegularization 1\n"
+                              "input:TikhonovRegularizationAlpha 0.5\n",
+         {"Matrix:Compliance:Energy", "Matrix:Compliance:Strain", "Matrix:ThermalExpansion", "Matrix:ThermalStress"},
+         7, 1, kExpandingPhases},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,7 +164,11 @@ TEST(CaseSumsProgram, MatricesWithAndWithoutCaseFieldFilesAgree)
             const auto b = matricesOf(readFile(memory / file));
             for (const char* key : c.matrices) {
                 ASSERT_TRUE(a.count(key) && b.count(key)) << key << "\n" << readFile(memory / file);
-                EXPECT_GT(b.at(key).array().isNaN().select(0.0, b.at(key)).cwiseAbs().maxCoeff(), 0.1) << key;
+                // Thermal stresses and expansions are of the order of the
+                // expansion coefficients.
+                EXPECT_GT(b.at(key).array().isNaN().select(0.0, b.at(key)).cwiseAbs().maxCoeff(),
+                          std::string(key).find("Thermal") != std::string::npos ? 1e-7 : 0.1)
+                    << key;
                 EXPECT_LT(relativeDifference(b.at(key), a.at(key)), 1e-12) << key;
             }
         }
@@ -169,10 +190,11 @@ TEST(CaseSumsProgram, MatricesWithAndWithoutCaseFieldFilesAgree)
 // Started, stopped by the stop file while it solves case 4 and started again:
 // the stopped run keeps markers and records of cases 1 to 3, and the duals
 // the later cases pair with, but no stored solution of a case (a loaded run
-// keeps its step's, which its cases are taken less); the resumed run skips
+// keeps its step's, which its cases are taken less, as do laws with an
+// offset, whose cases start from it); the resumed run skips
 // the cases with a record, solves one whose record is gone again and writes
-// the uninterrupted run's matrices. Unloaded, and loaded with the
-// regularised soft spheres.
+// the uninterrupted run's matrices. Unloaded, loaded with the regularised
+// soft spheres, and with the thermal case.
 TEST(CaseSumsProgram, StoppedRunResumesFromTheCaseRecords)
 {
     const struct
@@ -180,12 +202,15 @@ TEST(CaseSumsProgram, StoppedRunResumesFromTheCaseRecords)
         const char* name;
         const char* keys;
         const char* phases;
-        const char* stepFile;
+        // The step's stored solution (and dual) the cases start from.
+        bool stepFiles;
     } runs[] = {
-        {"unloaded", "", kLaminatePhases, nullptr},
+        {"unloaded", "", kLaminatePhases, false},
         {"loaded", "input:MacroscopicLoad 0.01,0,0.02,0,0.004,0\ninput:TikhonovRegularization 1\n"
                    "input:TikhonovRegularizationAlpha 0.5\n",
-         kSoftSpheres, "restart.zuz"},
+         kSoftSpheres, true},
+        {"thermal", "output:ComputeThermalExpansion 1\ninput:MacroscopicTemperatureChangeIncrement 2\n",
+         kExpandingPhases, true},
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(run.name);
@@ -205,7 +230,8 @@ TEST(CaseSumsProgram, StoppedRunResumesFromTheCaseRecords)
             markers += endsWith(file, ".finished");
             records += endsWith(file, ".sums");
             duals += endsWith(file, ".dual");
-            EXPECT_FALSE(endsWith(file, ".zuz") && !(run.stepFile && file == run.stepFile)) << file;
+            const bool stepFile = file == "restart.zuz" || file.rfind("restart_corresponding", 0) == 0;
+            EXPECT_FALSE(endsWith(file, ".zuz") && !(run.stepFiles && stepFile)) << file;
         }
         ASSERT_EQ(markers, 3) << readFile(folder / "stdout.txt").substr(0, 2000);
         EXPECT_EQ(records, 3);
@@ -229,7 +255,9 @@ TEST(CaseSumsProgram, StoppedRunResumesFromTheCaseRecords)
         EXPECT_NE(log.find("Loadcase = 4\n"), std::string::npos);
         const auto resumed = matricesOf(readFile(folder / "matrix.krf"));
         const auto reference = matricesOf(readFile(whole / "matrix.krf"));
-        for (const char* key : {"Matrix:Stiffness:Energy", "Matrix:Stiffness:Strain"}) {
+        for (const char* key : {"Matrix:Stiffness:Energy", "Matrix:Stiffness:Strain", "Matrix:ThermalStress"}) {
+            if (std::string(key) == "Matrix:ThermalStress" && run.phases != kExpandingPhases)
+                continue;
             ASSERT_TRUE(resumed.count(key) && reference.count(key)) << key;
             EXPECT_LT(relativeDifference(resumed.at(key), reference.at(key)), 1e-12) << key;
         }
