@@ -455,7 +455,8 @@ void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& f
             double start = 0.0, end = 0.0;
             field.getStepTimes(start, end);
             field.updateElasticity(start, start + keywords.getMacroscopicTemperatureChangeIncrement());
-            v = computeThermalExpansion(field, context, keywords, files, baseFlag, a, stored);
+            v = sums ? computeThermalExpansion(*sums, field, keywords, a)
+                     : computeThermalExpansion(field, context, keywords, files, baseFlag, a, stored);
             field.updateElasticity(start, end);
         }
         writeSymmetricTensor(out, v, "Matrix:" + std::string(field.getThermalFieldName()));
@@ -1155,7 +1156,10 @@ int runDeck(const std::string& deckPath)
             return caseSumsInMemory;
         caseSumsStep = step;
         caseSums.clear();
-        const bool caseBase = thermalActive || eigenstrainActive || externalForce || !fieldSettings.allLinear;
+        // The homogenisation's base flag: laws with an offset but no thermal
+        // strain acting (the thermal case's) start their cases from the
+        // step's solution, yet are homogenised from the cases' solutions.
+        const bool caseBase = thermalActive || eigenstrainActive || externalForce;
         const bool newtonCases = newtonCorrection && !keywords->getUsingLinearizedMaterialLawForHomogenization();
         const bool caseFieldOutput = keywords->writeZur() || keywords->writeVtk() || keywords->getDeformGeometry();
         caseSumsInMemory =
@@ -1163,7 +1167,7 @@ int runDeck(const std::string& deckPath)
         if (!caseSumsInMemory)
             return false;
         std::vector<std::string> lost;
-        for (int k = 0; k < 6; ++k) {
+        for (int k = 0; k <= 6; ++k) {
             const std::string marker = getFinishedFileName(*keywords, k, Companion::None);
             if (!keywords->computeLoadCase(k) || !std::filesystem::exists(marker) || caseSums.readRecord(k))
                 continue;
@@ -1176,7 +1180,7 @@ int runDeck(const std::string& deckPath)
         }
         for (const std::string& marker : lost)
             std::filesystem::remove(marker);
-        for (int k = 0; k < 6; ++k)
+        for (int k = 0; k <= 6; ++k)
             if (keywords->computeLoadCase(k)) {
                 remember(caseSums.recordFile(k));
                 remember(caseSums.dualFile(k));

@@ -861,7 +861,10 @@ Voigt6x6 computeEffectiveMatrixByStrain(const LoadCaseSums& sums, const Elastici
         const LoadCaseSums::Record& r = sums.record(k);
         for (int c = 0; c < 6; ++c) {
             a(k, c) = r.primary[std::size_t(c)];
-            m(k, c) = match || s.load == "Mixed" ? r.dual[std::size_t(c)] : r.primary[std::size_t(c)];
+            // The regulariser's answer belongs to the duals, as on the
+            // stored path.
+            m(k, c) = match || s.load == "Mixed" ? r.dual[std::size_t(c)] + r.regularized[std::size_t(c)]
+                                                 : r.primary[std::size_t(c)];
         }
     }
     return strainMatrixOf(keywords, s, a, m, fullWindowVoxels(field, keywords));

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bitset>
 #include <cerrno>
 #include <fstream>
 #include <optional>
@@ -24,7 +25,7 @@ namespace {
 
 using homogenization::Window;
 
-constexpr std::size_t kRecordDoubles = 18;
+constexpr std::size_t kRecordDoubles = 24;
 
 // A POSIX descriptor closed with its scope; the sweep's threads read and
 // write it at their own offsets.
@@ -87,6 +88,7 @@ struct SlicePartial
     std::array<double, 6> primary{};
     std::array<double, 6> dual{};
     std::array<double, 6> energy{};
+    std::array<double, 6> regularized{};
 };
 
 }  // namespace
@@ -97,10 +99,14 @@ bool LoadCaseSums::applies(const ElasticityHyperelasticityImage& field, const Sc
     if (dynamic_cast<const StrainStressImage*>(&field) == nullptr ||
         dynamic_cast<const PolarizationEigenstrainImage*>(&field) != nullptr)
         return false;
-    if (caseFieldOutput || baseFlag || !keywords.isMacroscopicLoadZero() || keywords.getNumberOfTimeSteps() != 1 ||
-        keywords.getTikhonovRegularization() || keywords.getComputeThermalExpansion())
+    // The thermal case under a load is taken less the step's solution at the
+    // temperature increment alone, which the case's own pair is not.
+    if (caseFieldOutput || baseFlag || (keywords.getComputeThermalExpansion() && !keywords.isMacroscopicLoadZero()))
         return false;
-    return homogenization::lawLinearityOf(context).linG;
+    // Under a load the dual of the difference to the step's solution is the
+    // difference of the duals only for laws without an offset.
+    const homogenization::LawLinearity linear = homogenization::lawLinearityOf(context);
+    return linear.linG && (keywords.isMacroscopicLoadZero() || linear.linK);
 }
 
 LoadCaseSums::LoadCaseSums(const KeyWordsTessaro& keywords, CaseFiles files)
@@ -138,9 +144,11 @@ void LoadCaseSums::addCase(StrainStressImage& field, const SchemeContext& contex
     // buffers stay a few rows per thread.
     const std::uint64_t rowDoubles = (w.z1 - w.z0) * points * 6;
     const std::uint64_t rows = w.y1 - w.y0;
+    // The thermal case pairs with nothing.
+    const bool pairing = pairs() && k < 6;
     std::vector<int> earlier;
     std::vector<Descriptor> stored;
-    if (pairs())
+    if (pairing)
         for (int j = 0; j < k; ++j)
             if (m_keywords.computeLoadCase(j)) {
                 earlier.push_back(j);
@@ -149,15 +157,28 @@ void LoadCaseSums::addCase(StrainStressImage& field, const SchemeContext& contex
                     fatalInputError("Could not open the image file " + dualFile(j));
             }
     std::optional<Descriptor> own;
-    if (pairs() && laterCaseAfter(k)) {
+    if (pairing && laterCaseAfter(k)) {
         own.emplace(dualFile(k), O_WRONLY | O_CREAT | O_TRUNC);
         if (!own->isOpen())
             fatalInputError("Could not open the image file " + dualFile(k));
     }
+    // The step's solution under a load, in the layout of the field's raw
+    // file: a window row is the run of values from column z0 to z1.
+    const FilesystemImage::Layout layout = homogenization::layoutOf(field);
+    const std::uint64_t baseRowDoubles = (w.z1 - w.z0) * layout.pointCount * layout.componentsPerPoint;
+    std::optional<Descriptor> base;
+    if (!m_keywords.isMacroscopicLoadZero()) {
+        base.emplace(m_files(-1), O_RDONLY);
+        if (!base->isOpen())
+            fatalInputError("Could not open the image file " + m_files(-1));
+    }
+    const std::bitset<256> regularized = regularizedColours(context);
+    const double alpha = regularized.any() ? m_keywords.getTikhonovRegularizationAlpha() : 0.0;
 
     IndexPartials<SlicePartial> partials(w.x0, w.x1, SlicePartial{});
     runKernel(w.x0, w.x1, [&](const Block& b) {
         std::vector<double> dual(rowDoubles);
+        std::vector<double> step(base ? baseRowDoubles : 0);
         std::vector<std::vector<double>> other(earlier.size(), std::vector<double>(rowDoubles));
         for (std::uint64_t x = b.begin; x < b.end; ++x) {
             SlicePartial& s = partials[x];
@@ -167,18 +188,39 @@ void LoadCaseSums::addCase(StrainStressImage& field, const SchemeContext& contex
                 const std::uint64_t offset = ((x - w.x0) * rows + (y - w.y0)) * rowDoubles;
                 for (std::size_t e = 0; e < earlier.size(); ++e)
                     stored[e].readAt(other[e].data(), rowDoubles, offset);
+                if (base)
+                    base->readAt(step.data(), baseRowDoubles,
+                                 (((x - layout.firstSlice) * layout.rows + y) * layout.storedColumns + w.z0) *
+                                     layout.pointCount * layout.componentsPerPoint);
                 std::uint64_t n = 0;
-                for (std::uint64_t z = w.z0; z < w.z1; ++z)
+                for (std::uint64_t z = w.z0; z < w.z1; ++z) {
+                    const bool regular = regularized.any() && regularized.test(context.colours.at(x, y, z));
                     for (std::uint64_t q = 0; q < points; ++q, n += 6) {
                         double value[6];
                         for (std::uint64_t m = 0; m < 6; ++m)
                             value[m] = field.valueAt(q, m, x, y, z);
+                        if (base) {
+                            const double* v =
+                                step.data() + ((z - w.z0) * layout.pointCount + q) * layout.componentsPerPoint;
+                            for (std::uint64_t m = 0; m < 6; ++m)
+                                value[m] -= v[m];
+                        }
                         double* d = dual.data() + n;
                         field.lawDualOfValue(context, q, x, y, z, value, d);
                         const double wq = weights[q];
                         for (std::size_t m = 0; m < 6; ++m) {
                             s.primary[m] += wq * value[m];
                             s.dual[m] += wq * d[m];
+                        }
+                        // The regulariser's answer joins the dual the energies
+                        // pair with, not the dual mean.
+                        if (regular) {
+                            double r[6];
+                            field.referenceMaterialResponseAtVoxel(context.reference, value, r);
+                            for (std::size_t m = 0; m < 6; ++m) {
+                                s.regularized[m] += alpha * wq * r[m];
+                                d[m] += alpha * r[m];
+                            }
                         }
                         for (std::size_t e = 0; e < earlier.size(); ++e) {
                             const double* o = other[e].data() + n;
@@ -187,11 +229,14 @@ void LoadCaseSums::addCase(StrainStressImage& field, const SchemeContext& contex
                                 p += o[m] * value[m];
                             s.energy[std::size_t(earlier[e])] += wq * p;
                         }
-                        double p = 0.0;
-                        for (std::size_t m = 0; m < 6; ++m)
-                            p += d[m] * value[m];
-                        s.energy[std::size_t(k)] += wq * p;
+                        if (k < 6) {
+                            double p = 0.0;
+                            for (std::size_t m = 0; m < 6; ++m)
+                                p += d[m] * value[m];
+                            s.energy[std::size_t(k)] += wq * p;
+                        }
                     }
+                }
                 if (own)
                     own->writeAt(dual.data(), rowDoubles, offset);
             }
@@ -208,10 +253,12 @@ void LoadCaseSums::addCase(StrainStressImage& field, const SchemeContext& contex
         for (std::size_t m = 0; m < 6; ++m) {
             r.primary[m] += s.primary[m];
             r.dual[m] += s.dual[m];
+            r.regularized[m] += s.regularized[m];
         }
         for (int j : earlier)
             r.energy[std::size_t(j)] += s.energy[std::size_t(j)];
-        r.energy[std::size_t(k)] += s.energy[std::size_t(k)];
+        if (k < 6)
+            r.energy[std::size_t(k)] += s.energy[std::size_t(k)];
     }
 
     // The record last: a case with a record has its dual stored.
@@ -219,6 +266,7 @@ void LoadCaseSums::addCase(StrainStressImage& field, const SchemeContext& contex
     std::copy(r.primary.begin(), r.primary.end(), values);
     std::copy(r.dual.begin(), r.dual.end(), values + 6);
     std::copy(r.energy.begin(), r.energy.end(), values + 12);
+    std::copy(r.regularized.begin(), r.regularized.end(), values + 18);
     std::ofstream out(recordFile(k), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(values), sizeof values);
     out.close();
@@ -238,6 +286,7 @@ bool LoadCaseSums::readRecord(int k)
     std::copy(values, values + 6, r.primary.begin());
     std::copy(values + 6, values + 12, r.dual.begin());
     std::copy(values + 12, values + 18, r.energy.begin());
+    std::copy(values + 18, values + 24, r.regularized.begin());
     m_records[std::size_t(k)] = r;
     return true;
 }

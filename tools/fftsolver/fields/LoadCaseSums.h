@@ -27,15 +27,28 @@ struct SchemeContext;
 // reduced form of a field gives the pairing exactly (the energies equal the
 // means' products only at full equilibrium).
 //
-// Each case's sums go to a record file of 18 doubles beside its marker, so a
+// Under a macroscopic load every case is taken less the step's solution
+// (the base): the sweep reads the step's stored solution row by row beside
+// the case's buffer, as the stored-field forms subtract it. With Tikhonov
+// regularisation the regularised colours add alpha times the reference
+// medium's product of the case's values to the dual mean (its own sum) and
+// to the energies (through the dual a later case pairs with). Each step of
+// a run with several takes its own records.
+//
+// Each case's sums go to a record file of 24 doubles beside its marker, so a
 // run stopped inside the load cases resumes with them. All sums are formed
 // with the loops and orders of the stored-field homogenisation: the
-// matrices are bit-identical to it for a given thread count.
+// matrices are bit-identical to it for a given thread count, but for the
+// regulariser's terms (summed by slice, the stored form serially).
+//
+// The thermal case (6) takes its means alone, at the temperature pair it
+// was solved with, which the homogenisation converts it at.
 //
 // Applies (`applies`) to the strain and stress fields with every law linear
-// elastic, one unloaded step without base (no load, eigenstrain, thermal
-// strain or body force), no Tikhonov term, no thermal-expansion case and no
-// per-case field output; everything else keeps the stored fields.
+// elastic (and linear for the formulation under a load), without a base
+// from anything but the load (no eigenstrain, thermal strain, body force),
+// without a load where the thermal case is computed, and without per-case
+// field output; everything else keeps the stored fields.
 class LoadCaseSums
 {
 public:
@@ -48,6 +61,7 @@ public:
         std::array<double, 6> primary{};  // window sums of the solution
         std::array<double, 6> dual{};     // of its dual
         std::array<double, 6> energy{};   // [j]: Σ dual_j · solution_k, computed j ≤ k
+        std::array<double, 6> regularized{};  // alpha Σ C0 · solution over the regularised colours
     };
 
     static bool applies(const ElasticityHyperelasticityImage& field, const SchemeContext& context,
@@ -59,8 +73,8 @@ public:
     void clear();
     // Case k's sums from the field's buffer, paired with the stored duals of
     // the computed cases before it (present or readable from their records'
-    // run); stores its dual when a later case needs it, then its record. The
-    // buffer is not changed. An unwritable or short file ends the run naming it.
+    // run), less the step's stored solution under a load; stores its dual
+    // when a later case needs it, then its record. The buffer is not changed. An unwritable or short file ends the run naming it.
     void addCase(StrainStressImage& field, const SchemeContext& context, int loadCase);
     // The record of a case finished in an earlier run; false when there is
     // none (or it is not a whole record).
@@ -76,7 +90,7 @@ private:
 
     const KeyWordsTessaro& m_keywords;
     CaseFiles m_files;
-    std::array<Record, 6> m_records{};
+    std::array<Record, 7> m_records{};
 };
 
 }  // namespace tessaro::fft

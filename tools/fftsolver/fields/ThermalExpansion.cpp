@@ -1,12 +1,52 @@
 #include "tools/fftsolver/fields/ThermalExpansion.h"
 
 #include "tools/fftsolver/fields/HomogenizationWindow.h"
+#include "tools/fftsolver/fields/LoadCaseSums.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/fields/StrainStressAverages.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 
 namespace tessaro::fft {
+
+namespace {
+
+bool loadMatchesFormulation(const KeyWordsTessaro& keywords)
+{
+    const std::string formulation = keywords.getProblemFormulation();
+    return (formulation == "Strain" || formulation == "Stress") &&
+           keywords.getTypeOfMacroscopicLoadStrainStress() == formulation;
+}
+
+// The thermal case's window sums of the dual (with the regulariser's part)
+// and of the primary field turned into the vector per unit temperature.
+std::array<double, 6> expansionOfSums(const ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords,
+                                      const Voigt6x6& m, std::array<double, 6> out, std::array<double, 6> primary)
+{
+    const std::string formulation = keywords.getProblemFormulation();
+    const bool match = loadMatchesFormulation(keywords);
+    const double d =
+        homogenization::fullWindowVoxels(field, keywords) * keywords.getMacroscopicTemperatureChangeIncrement();
+    for (std::size_t i = 0; i < 6; ++i) {
+        out[i] /= d;
+        primary[i] /= d;
+    }
+    const bool turn = formulation == "Strain" || formulation == "Stress";
+    // A thermal stress is stress-type, an expansion strain-type. The
+    // effective matrix is one of the load frame, so the primary mean is
+    // turned into that frame before it is subtracted.
+    if (turn) {
+        toLoadSystem(keywords, out, formulation == "Stress");
+        toLoadSystem(keywords, primary, formulation == "Strain");
+    }
+    if (!match)
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < 6; ++j)
+                out[std::size_t(i)] -= m(j, i) * primary[std::size_t(j)];
+    return out;
+}
+
+}  // namespace
 
 std::array<double, 6> computeThermalExpansion(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                               const KeyWordsTessaro& keywords, const LoadCaseFiles& files,
@@ -65,25 +105,24 @@ std::array<double, 6> computeThermalExpansion(ElasticityHyperelasticityImage& fi
                 out[i] += r[i];
         }
     }
-    const double d = fullWindowVoxels(field, keywords) * keywords.getMacroscopicTemperatureChangeIncrement();
-    for (std::size_t i = 0; i < 6; ++i) {
-        out[i] /= d;
-        primary[i] /= d;
-    }
     field.setBufferState(SolutionBufferState::Derived);
-    const bool turn = formulation == "Strain" || formulation == "Stress";
-    // A thermal stress is stress-type, an expansion strain-type. The
-    // effective matrix is one of the load frame, so the primary mean is
-    // turned into that frame before it is subtracted.
-    if (turn) {
-        toLoadSystem(keywords, out, formulation == "Stress");
-        toLoadSystem(keywords, primary, formulation == "Strain");
+    return expansionOfSums(field, keywords, m, out, primary);
+}
+
+std::array<double, 6> computeThermalExpansion(const LoadCaseSums& sums, const ElasticityHyperelasticityImage& field,
+                                              const KeyWordsTessaro& keywords, const Voigt6x6& m)
+{
+    std::array<double, 6> out{}, primary{};
+    if (keywords.computeLoadCase(6)) {
+        const LoadCaseSums::Record& r = sums.record(6);
+        if (!loadMatchesFormulation(keywords))
+            primary = r.primary;
+        out = r.dual;
+        if (keywords.getTikhonovRegularization())
+            for (std::size_t i = 0; i < 6; ++i)
+                out[i] += r.regularized[i];
     }
-    if (!match)
-        for (int i = 0; i < 6; ++i)
-            for (int j = 0; j < 6; ++j)
-                out[std::size_t(i)] -= m(j, i) * primary[std::size_t(j)];
-    return out;
+    return expansionOfSums(field, keywords, m, out, primary);
 }
 
 }  // namespace tessaro::fft

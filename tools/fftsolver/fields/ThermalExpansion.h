@@ -6,6 +6,8 @@
 
 namespace tessaro::fft {
 
+class LoadCaseSums;
+
 // The effective thermal stress (strain field) or thermal expansion (stress
 // field) per unit temperature change from the stored solution of the
 // thermal load case (6), zero without it. With every law linear elastic
@@ -24,5 +26,10 @@ namespace tessaro::fft {
 std::array<double, 6> computeThermalExpansion(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                               const KeyWordsTessaro& keywords, const LoadCaseFiles& files,
                                               bool baseFlag, const Voigt6x6& m, const StoredFieldFile& stored = {});
+// The same from the thermal case's sums taken from its field in memory
+// (LoadCaseSums::applies: no base, every law linear elastic): the bits of
+// the stored-solution form.
+std::array<double, 6> computeThermalExpansion(const LoadCaseSums& sums, const ElasticityHyperelasticityImage& field,
+                                              const KeyWordsTessaro& keywords, const Voigt6x6& m);
 
 }  // namespace tessaro::fft

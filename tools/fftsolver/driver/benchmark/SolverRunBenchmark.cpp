@@ -13,7 +13,9 @@
 //    the whole run's wall time, its solver, temporary-file and
 //    homogenisation seconds, the tracked fields and the peak working set,
 //    and the stiffness; a fifth argument names another solver program (an
-//    earlier build) to time the same way.
+//    earlier build) to time the same way; "loadedcases" the same under a
+//    macroscopic strain (0.01 in XX), whose cases are taken less the step's
+//    solution.
 // Every figure carries the load average. Pin the run with taskset.
 
 #include "tools/fftsolver/driver/benchmark/SphereComposite.h"
@@ -137,10 +139,11 @@ struct Solve
 
 // The six load cases of the unloaded composite; the deck's tolerance is
 // reached well before the iteration limit.
-std::string caseDeck(const std::string& threads)
+std::string caseDeck(const std::string& threads, bool loaded)
 {
-    return "output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\noutput:EquivalencePrinciple EnergyAndStrain\n"
-           "input:StoppingTolerance 1e-4\ninput:MacroscopicLoad 0,0,0,0,0,0\n" +
+    return std::string("output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
+                       "output:EquivalencePrinciple EnergyAndStrain\ninput:StoppingTolerance 1e-4\n") +
+           (loaded ? "input:MacroscopicLoad 0.01,0,0,0,0,0\n" : "input:MacroscopicLoad 0,0,0,0,0,0\n") +
            deck(1000, threads, "");
 }
 
@@ -172,11 +175,11 @@ std::pair<double, long> timedRun(const fs::path& folder, const std::string& prog
 }
 
 int runCases(const ColorImage<unsigned char>& composite, const fs::path& root, const std::string& threads,
-             const std::vector<std::string>& programs)
+             bool loaded, const std::vector<std::string>& programs)
 {
     std::string firstMatrix;
     for (const std::string& program : programs) {
-        const fs::path folder = prepare(root / "cases", composite, caseDeck(threads));
+        const fs::path folder = prepare(root / "cases", composite, caseDeck(threads, loaded));
         const auto [seconds, peakKB] = timedRun(folder, program);
         // The energy stiffness's C11 and C44, and whether the whole file
         // matches the first program's.
@@ -224,10 +227,11 @@ int main(int argc, char** argv)
 {
     const std::uint64_t n = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 128;
     const std::string threads = argc > 2 ? argv[2] : "7";
-    const bool cases = argc > 3 && std::string(argv[3]) == "cases";
+    const bool loaded = argc > 3 && std::string(argv[3]) == "loadedcases";
+    const bool cases = argc > 3 && (std::string(argv[3]) == "cases" || loaded);
     const int iterations = cases ? 1 : argc > 3 ? std::atoi(argv[3]) : 20;
     if (n < 2 || iterations < 1 || std::atoi(threads.c_str()) < 1) {
-        std::fprintf(stderr, "usage: %s [edge >= 2] [threads >= 1] [iterations >= 1 | cases [other program]]\n",
+        std::fprintf(stderr, "usage: %s [edge >= 2] [threads >= 1] [iterations >= 1 | cases | loadedcases [other program]]\n",
                      argv[0]);
         return 1;
     }
@@ -241,12 +245,12 @@ int main(int argc, char** argv)
 
     const ColorImage<unsigned char> composite = tessaro::fft::benchmark::spheres(n, 0.30);
     if (cases) {
-        std::printf("grid %llu^3, %s threads, six load cases, load %s\n", (unsigned long long)n, threads.c_str(),
-                    loadAverage().c_str());
+        std::printf("grid %llu^3, %s threads, six load cases%s, load %s\n", (unsigned long long)n, threads.c_str(),
+                    loaded ? " under a macroscopic strain" : "", loadAverage().c_str());
         std::vector<std::string> programs{SOLVER_PROGRAM};
         if (argc > 4)
             programs.push_back(argv[4]);
-        const int status = runCases(composite, root, threads, programs);
+        const int status = runCases(composite, root, threads, loaded, programs);
         std::error_code ignored;
         fs::remove_all(root, ignored);
         return status;

@@ -32,16 +32,29 @@ const char* const kCaseKeys = "input:IterativeMethod NeumannSeries\ninput:Scheme
                               "input:StoppingTolerance 1e-6\ninput:MaxIterationNumber 2000\n"
                               "output:WriteEffectiveMatrix 1\noutput:EquivalencePrinciple EnergyAndStrain\n";
 
-// Largest entry difference relative to the largest entry of b.
+// Largest entry difference relative to the largest entry of b, over the
+// rows both files hold (the others NaN in both).
 double relativeDifference(const Matrix6& a, const Matrix6& b)
 {
-    return (a - b).cwiseAbs().maxCoeff() / b.cwiseAbs().maxCoeff();
+    if ((a.array().isNaN() != b.array().isNaN()).any())
+        return std::nan("");
+    const Matrix6 x = a.array().isNaN().select(0.0, a), y = b.array().isNaN().select(0.0, b);
+    return (x - y).cwiseAbs().maxCoeff() / y.cwiseAbs().maxCoeff();
 }
 
-fs::path compositeRun(const std::string& name, const std::string& keys, const std::string& threads = "2")
+// Spheres of E 0 (the soft phase the Tikhonov regularisation acts on) in E 1.
+const char* const kSoftSpheres = "Materials 2\nType0 Isotropic\nYoung0 1\nPoisson0 0.3\n"
+                                 "Type1 Isotropic\nYoung1 0\nPoisson1 0.3\n";
+
+// Both phases expand, the stiff spheres twice as much.
+const char* const kExpandingPhases = "Materials 2\nType0 IsotropicTE\nYoung0 1\nPoisson0 0.3\nAlpha0 1e-5\n"
+                                     "Type1 IsotropicTE\nYoung1 10\nPoisson1 0.2\nAlpha1 2e-5\n";
+
+fs::path compositeRun(const std::string& name, const std::string& keys, const std::string& threads = "2",
+                      const char* phases = kLaminatePhases)
 {
     fs::remove_all(name);
-    const fs::path folder = twoPhaseRun(name, "VOX", threads, kLaminatePhases, keys + kCaseKeys);
+    const fs::path folder = twoPhaseRun(name, "VOX", threads, phases, keys + kCaseKeys);
     writeSphereComposite(folder / "structure.tst", 12, 0.30);
     return folder;
 }
@@ -54,11 +67,17 @@ std::vector<std::string> namesIn(const fs::path& folder)
     return names;
 }
 
+bool endsWith(const std::string& name, const std::string& tail)
+{
+    return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 // Per-case VTI output keeps the stored solutions (the writers reload the
 // case's field from them); the same run without it takes the sums from
 // memory. Both give the same matrices for every formulation, load kind,
-// window and case list, the per-case files are written and read, and the
-// run without them leaves nothing of its cases behind.
+// macroscopic load, number of steps, regularisation, window and case list,
+// the per-case files are written and read, and the run without them leaves
+// nothing of its cases behind.
 TEST(CaseSumsProgram, MatricesWithAndWithoutCaseFieldFilesAgree)
 {
     const struct
@@ -67,6 +86,8 @@ TEST(CaseSumsProgram, MatricesWithAndWithoutCaseFieldFilesAgree)
         const char* keys;
         std::vector<const char*> matrices;
         int vtiFiles;
+        int matrixFiles = 1;
+        const char* phases = kLaminatePhases;
     } cases[] = {
         {"strain", "output:ComputeAllLoadCases 1\n",
          {"Matrix:Stiffness:Energy", "Matrix:Compliance:Energy", "Matrix:Stiffness:Strain", "Matrix:Compliance:Strain"},
@@ -85,26 +106,75 @@ TEST(CaseSumsProgram, MatricesWithAndWithoutCaseFieldFilesAgree)
         {"windowcases", "output:ComputeLoadCaseList 1 4 6\ninput:UseSubvolumeForHomogenization 1\n"
                         "input:SubvolumeForHomogenizationSizeX 0.5\ninput:SubvolumeForHomogenizationSizeY 0.75\n",
          {"Matrix:Stiffness:Energy", "Matrix:Stiffness:Strain"}, 3},
+        // Under a macroscopic load every case is taken less the step's
+        // solution, which the sweep reads beside the case's field.
+        // (A loaded step writes its own field file, not the cases'.)
+        {"loaded", "input:MacroscopicLoad 0.02,-0.01,0,0.005,0,0\noutput:ComputeAllLoadCases 1\n",
+         {"Matrix:Stiffness:Energy", "Matrix:Compliance:Energy", "Matrix:Stiffness:Strain", "Matrix:Compliance:Strain"},
+         1},
+        {"loadedstress", "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n"
+                         "input:MacroscopicLoad 0,0.03,0,0,0.01,0\noutput:ComputeLoadCaseList 2 3 5\n"
+                         "input:UseSubvolumeForHomogenization 1\ninput:SubvolumeForHomogenizationSizeZ 0.5\n",
+         {"Matrix:Compliance:Energy", "Matrix:Compliance:Strain"}, 1},
+        // Two steps of a growing load: each step's cases, each step's file.
+        {"steps", "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,0.5,1\n"
+                  "input:MacroscopicLoadType LinearInterpolation\n"
+                  "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0.02,0,-0.01,0,0,0.004\noutput:ComputeLoadCaseList 1 2 6\n",
+         {"Matrix:Stiffness:Energy", "Matrix:Stiffness:Strain"}, 2, 2},
+        // The regularised soft spheres add alpha C0 eps to the dual means
+        // and alpha eps C0 eps' to the energies, here under a load too.
+        {"regularised", "input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.5\n"
+                        "output:ComputeAllLoadCases 1\n",
+         {"Matrix:Stiffness:Energy", "Matrix:Stiffness:Strain"}, 6, 1, kSoftSpheres},
+        {"regularisedloaded", "input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.5\n"
+                              "input:MacroscopicLoad 0.01,0,0,0,0,0.003\noutput:ComputeLoadCaseList 1 3 4\n",
+         {"Matrix:Stiffness:Energy", "Matrix:Stiffness:Strain"}, 1, 1, kSoftSpheres},
+        // The thermal case takes its means at the temperature pair it was
+        // solved with; the stress formulation under strain loads also its
+        // primary mean (less the effective matrix applied to it).
+        {"thermal", "output:ComputeThermalExpansion 1\ninput:MacroscopicTemperatureChangeIncrement 2\n"
+                    "output:ComputeAllLoadCases 1\n",
+         {"Matrix:Stiffness:Energy", "Matrix:Stiffness:Strain", "Matrix:ThermalStress", "Matrix:ThermalExpansion"}, 7,
+         1, kExpandingPhases},
+        {"thermalstressload", "input:PrimaryUnknown Stress\ninput:ProblemFormulation Strain\n"
+                              "output:ComputeThermalExpansion 1\ninput:MacroscopicTemperatureChangeIncrement 2\n"
+                              "output:ComputeAllLoadCases 1\ninput:TikhonovRegularization 1\n"
+                              "input:TikhonovRegularizationAlpha 0.5\n",
+         {"Matrix:Compliance:Energy", "Matrix:Compliance:Strain", "Matrix:ThermalExpansion", "Matrix:ThermalStress"},
+         7, 1, kExpandingPhases},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path stored = compositeRun(std::string("sums-stored-") + c.name,
                                              std::string(c.keys) +
-                                                 "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName case.vti\n");
-        const fs::path memory = compositeRun(std::string("sums-memory-") + c.name, c.keys);
+                                                 "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName case.vti\n",
+                                             "2", c.phases);
+        const fs::path memory = compositeRun(std::string("sums-memory-") + c.name, c.keys, "2", c.phases);
         fs::copy_file(stored / "structure.tst", memory / "structure.tst", fs::copy_options::overwrite_existing);
         ASSERT_EQ(runProgram(stored, {(stored / "deck.pde").string()}), 0) << readFile(stored / "error.txt");
         ASSERT_EQ(runProgram(memory, {(memory / "deck.pde").string()}), 0) << readFile(memory / "error.txt");
-        const auto a = matricesOf(readFile(stored / "matrix.krf"));
-        const auto b = matricesOf(readFile(memory / "matrix.krf"));
-        for (const char* key : c.matrices) {
-            ASSERT_TRUE(a.count(key) && b.count(key)) << key << "\n" << readFile(memory / "matrix.krf");
-            EXPECT_GT(b.at(key).cwiseAbs().maxCoeff(), 0.1) << key;
-            EXPECT_LT(relativeDifference(b.at(key), a.at(key)), 1e-12) << key;
+        std::vector<std::string> matrixFiles;
+        for (const std::string& name : namesIn(stored))
+            if (name.rfind("matrix", 0) == 0 && endsWith(name, ".krf"))
+                matrixFiles.push_back(name);
+        ASSERT_EQ(int(matrixFiles.size()), c.matrixFiles);
+        for (const std::string& file : matrixFiles) {
+            SCOPED_TRACE(file);
+            const auto a = matricesOf(readFile(stored / file));
+            const auto b = matricesOf(readFile(memory / file));
+            for (const char* key : c.matrices) {
+                ASSERT_TRUE(a.count(key) && b.count(key)) << key << "\n" << readFile(memory / file);
+                // Thermal stresses and expansions are of the order of the
+                // expansion coefficients.
+                EXPECT_GT(b.at(key).array().isNaN().select(0.0, b.at(key)).cwiseAbs().maxCoeff(),
+                          std::string(key).find("Thermal") != std::string::npos ? 1e-7 : 0.1)
+                    << key;
+                EXPECT_LT(relativeDifference(b.at(key), a.at(key)), 1e-12) << key;
+            }
         }
         int vti = 0;
         for (const std::string& name : namesIn(stored))
-            if (name.size() > 4 && name.substr(name.size() - 4) == ".vti") {
+            if (endsWith(name, ".vti")) {
                 ++vti;
                 tessaro::fft::VtiReader reader((stored / name).string());
                 reader.readField("StrainXX");
@@ -119,56 +189,82 @@ TEST(CaseSumsProgram, MatricesWithAndWithoutCaseFieldFilesAgree)
 
 // Started, stopped by the stop file while it solves case 4 and started again:
 // the stopped run keeps markers and records of cases 1 to 3, and the duals
-// the later cases pair with, but no stored solution; the resumed run skips
+// the later cases pair with, but no stored solution of a case (a loaded run
+// keeps its step's, which its cases are taken less, as do laws with an
+// offset, whose cases start from it); the resumed run skips
 // the cases with a record, solves one whose record is gone again and writes
-// the uninterrupted run's matrices.
+// the uninterrupted run's matrices. Unloaded, loaded with the regularised
+// soft spheres, and with the thermal case.
 TEST(CaseSumsProgram, StoppedRunResumesFromTheCaseRecords)
 {
-    const std::string keys = "input:Solution:PlannerFlag Measure\noutput:ComputeAllLoadCases 1\n"
-                             "input:StoppingTolerance 1e-12\n";
-    const fs::path whole = compositeRun("sums-whole", keys);
-    ASSERT_EQ(runProgram(whole, {(whole / "deck.pde").string()}), 0) << readFile(whole / "error.txt");
-    const fs::path folder = compositeRun("sums-stopped", keys);
-    fs::copy_file(whole / "structure.tst", folder / "structure.tst", fs::copy_options::overwrite_existing);
-    bool stopped = false;
-    EXPECT_EQ(runProgramStoppedAt(folder, {(folder / "deck.pde").string()}, "Loadcase = 4", stopped), 0);
-    ASSERT_TRUE(stopped);
-    int markers = 0, records = 0, duals = 0;
-    for (const std::string& name : namesIn(folder)) {
-        markers += name.size() > 9 && name.substr(name.size() - 9) == ".finished";
-        records += name.size() > 5 && name.substr(name.size() - 5) == ".sums";
-        duals += name.size() > 5 && name.substr(name.size() - 5) == ".dual";
-        EXPECT_FALSE(name.size() > 4 && name.substr(name.size() - 4) == ".zuz") << name;
-    }
-    ASSERT_EQ(markers, 3) << readFile(folder / "stdout.txt").substr(0, 2000);
-    EXPECT_EQ(records, 3);
-    // Case 4 may have stored its dual before the stop took it.
-    EXPECT_GE(duals, 3);
-    EXPECT_FALSE(fs::exists(folder / "matrix.krf"));
+    const struct
+    {
+        const char* name;
+        const char* keys;
+        const char* phases;
+        // The step's stored solution (and dual) the cases start from.
+        bool stepFiles;
+    } runs[] = {
+        {"unloaded", "", kLaminatePhases, false},
+        {"loaded", "input:MacroscopicLoad 0.01,0,0.02,0,0.004,0\ninput:TikhonovRegularization 1\n"
+                   "input:TikhonovRegularizationAlpha 0.5\n",
+         kSoftSpheres, true},
+        {"thermal", "output:ComputeThermalExpansion 1\ninput:MacroscopicTemperatureChangeIncrement 2\n",
+         kExpandingPhases, true},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        const std::string keys = std::string(run.keys) +
+                                 "input:Solution:PlannerFlag Measure\noutput:ComputeAllLoadCases 1\n"
+                                 "input:StoppingTolerance 1e-12\n";
+        const std::string name = run.name;
+        const fs::path whole = compositeRun("sums-whole-" + name, keys, "2", run.phases);
+        ASSERT_EQ(runProgram(whole, {(whole / "deck.pde").string()}), 0) << readFile(whole / "error.txt");
+        const fs::path folder = compositeRun("sums-stopped-" + name, keys, "2", run.phases);
+        fs::copy_file(whole / "structure.tst", folder / "structure.tst", fs::copy_options::overwrite_existing);
+        bool stopped = false;
+        EXPECT_EQ(runProgramStoppedAt(folder, {(folder / "deck.pde").string()}, "Loadcase = 4", stopped), 0);
+        ASSERT_TRUE(stopped);
+        int markers = 0, records = 0, duals = 0;
+        for (const std::string& file : namesIn(folder)) {
+            markers += endsWith(file, ".finished");
+            records += endsWith(file, ".sums");
+            duals += endsWith(file, ".dual");
+            const bool stepFile = file == "restart.zuz" || file.rfind("restart_corresponding", 0) == 0;
+            EXPECT_FALSE(endsWith(file, ".zuz") && !(run.stepFiles && stepFile)) << file;
+        }
+        ASSERT_EQ(markers, 3) << readFile(folder / "stdout.txt").substr(0, 2000);
+        EXPECT_EQ(records, 3);
+        // Case 4 may have stored its dual before the stop took it.
+        EXPECT_GE(duals, 3);
+        EXPECT_FALSE(fs::exists(folder / "matrix.krf"));
 
-    // Case 2 loses its record: it is solved again, cases 1 and 3 are not.
-    fs::path record;
-    for (const std::string& name : namesIn(folder))
-        if (name.find("_yy") != std::string::npos && name.size() > 5 && name.substr(name.size() - 5) == ".sums")
-            record = folder / name;
-    ASSERT_FALSE(record.empty());
-    fs::remove(record);
-    fs::remove(folder / "stop");
-    ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
-    const std::string log = readFile(folder / "stdout.txt");
-    EXPECT_EQ(log.find("Loadcase = 1\n"), std::string::npos);
-    EXPECT_NE(log.find("Loadcase = 2\n"), std::string::npos);
-    EXPECT_EQ(log.find("Loadcase = 3\n"), std::string::npos);
-    EXPECT_NE(log.find("Loadcase = 4\n"), std::string::npos);
-    const auto resumed = matricesOf(readFile(folder / "matrix.krf"));
-    const auto reference = matricesOf(readFile(whole / "matrix.krf"));
-    for (const char* key : {"Matrix:Stiffness:Energy", "Matrix:Stiffness:Strain"}) {
-        ASSERT_TRUE(resumed.count(key) && reference.count(key)) << key;
-        EXPECT_LT(relativeDifference(resumed.at(key), reference.at(key)), 1e-12) << key;
+        // Case 2 loses its record: it is solved again, cases 1 and 3 are not.
+        fs::path record;
+        for (const std::string& file : namesIn(folder))
+            if (file.find("_yy") != std::string::npos && endsWith(file, ".sums"))
+                record = folder / file;
+        ASSERT_FALSE(record.empty());
+        fs::remove(record);
+        fs::remove(folder / "stop");
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        const std::string log = readFile(folder / "stdout.txt");
+        EXPECT_EQ(log.find("Loadcase = 1\n"), std::string::npos);
+        EXPECT_NE(log.find("Loadcase = 2\n"), std::string::npos);
+        EXPECT_EQ(log.find("Loadcase = 3\n"), std::string::npos);
+        EXPECT_NE(log.find("Loadcase = 4\n"), std::string::npos);
+        const auto resumed = matricesOf(readFile(folder / "matrix.krf"));
+        const auto reference = matricesOf(readFile(whole / "matrix.krf"));
+        for (const char* key : {"Matrix:Stiffness:Energy", "Matrix:Stiffness:Strain", "Matrix:ThermalStress"}) {
+            if (std::string(key) == "Matrix:ThermalStress" && run.phases != kExpandingPhases)
+                continue;
+            ASSERT_TRUE(resumed.count(key) && reference.count(key)) << key;
+            EXPECT_LT(relativeDifference(resumed.at(key), reference.at(key)), 1e-12) << key;
+        }
+        for (const std::string& file : namesIn(folder))
+            for (const char* kind : {".zuz", ".finished", ".sums", ".dual"})
+                EXPECT_EQ(file.find(kind), std::string::npos) << file;
     }
-    for (const std::string& name : namesIn(folder))
-        for (const char* kind : {".zuz", ".finished", ".sums", ".dual"})
-            EXPECT_EQ(name.find(kind), std::string::npos) << name;
 }
 
 }  // namespace

@@ -46,14 +46,16 @@ using tessaro::fft::testing::kLaminatePhases;
 // skips them, reads their solutions and writes the matrices of an
 // uninterrupted run; afterwards no restart file, marker or output lock is
 // left. The load makes each run solve and write a step before its load
-// cases, under the lock.
+// cases, under the lock; the step's field file keeps the cases' solutions
+// on disk (without it their sums are taken in memory).
 TEST(SolverProgram, StoppedRunResumesFromTheFinishedLoadCases)
 {
     const std::string keys = "input:Solution:PlannerFlag Measure\ninput:IterativeMethod NeumannSeries\ninput:Scheme Basic\n"
                              "input:StoppingTolerance 1e-13\ninput:MaxIterationNumber 5000\n"
                              "output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
                              "input:MacroscopicStrainIncrement 0.01\n"
-                             "input:MacroscopicLoad 0.002,0,0,0,0,0\n";
+                             "input:MacroscopicLoad 0.002,0,0,0,0,0\n"
+                             "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName step.vti\n";
     // Fresh folders: the poll below must not read an earlier run's log.
     fs::remove_all("whole");
     fs::remove_all("stopped");
