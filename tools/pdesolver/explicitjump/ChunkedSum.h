@@ -16,7 +16,7 @@ double chunkedSum(std::int64_t count, const Term& term)
     constexpr std::int64_t sumChunks = 64;
     double partial[sumChunks] = {};
     const std::int64_t chunks = count > kernelParallelThreshold ? sumChunks : 1;
-#pragma omp parallel for schedule(static) if (chunks > 1)
+#pragma omp parallel for schedule(dynamic) if (chunks > 1)
     for (std::int64_t chunk = 0; chunk < chunks; ++chunk) {
         const std::int64_t first = count * chunk / chunks;
         const std::int64_t end = count * (chunk + 1) / chunks;

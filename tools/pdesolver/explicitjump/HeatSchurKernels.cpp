@@ -4,10 +4,14 @@
 namespace tessaro::pdesolver::kernels {
 
 constexpr std::int64_t parallelThreshold = kernelParallelThreshold;
+// Planes and blocks go out on demand: on a shared machine a thread that
+// loses its core would otherwise hold up the team. Every cell keeps one
+// writer and its terms their order, so the bits do not change.
+constexpr std::int64_t block = 8192;
 
 void clearCells(double* field, std::int64_t cells)
 {
-#pragma omp parallel for schedule(static) if (cells > parallelThreshold)
+#pragma omp parallel for schedule(dynamic, block) if (cells > parallelThreshold)
     for (std::int64_t i = 0; i < 2 * cells; ++i)
         field[i] = 0.0;
 }
@@ -19,7 +23,7 @@ void spreadSource(double* field, std::int64_t planeDoubles, std::int64_t planes,
 {
     const std::int64_t* zStart = planeStart[2];
     const std::int64_t faces = planeStart[2][planes] - planeStart[0][0];
-#pragma omp parallel for schedule(static) if (planes * planeDoubles + faces > parallelThreshold)
+#pragma omp parallel for schedule(dynamic) if (planes * planeDoubles + faces > parallelThreshold)
     for (std::int64_t p = 0; p < planes; ++p) {
         double* plane = field + p * planeDoubles;
         for (std::int64_t i = 0; i < planeDoubles; ++i)
@@ -53,7 +57,7 @@ double sumValues(const double* v, std::int64_t count)
 void faceResidual(double* out, const double* x, const double* field, const double* coefficient,
                   const std::int64_t* from, const std::int64_t* to, std::int64_t faces)
 {
-#pragma omp parallel for schedule(static) if (faces > parallelThreshold)
+#pragma omp parallel for schedule(dynamic, block) if (faces > parallelThreshold)
     for (std::int64_t f = 0; f < faces; ++f)
         out[f] = x[f] - (field[to[f]] - field[from[f]]) * coefficient[f];
 }

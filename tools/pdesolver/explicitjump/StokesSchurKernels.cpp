@@ -11,6 +11,12 @@ bool parallel(const Grid& g)
 {
     return g.nx * g.ny * g.nz > parallelThreshold;
 }
+
+// Work is handed out on demand (planes, chunks or blocks of faces): on a
+// shared machine a thread that loses its core for a while would otherwise
+// hold up the whole team at the loop's end. Every element is still written
+// by one thread and every sum keeps its fixed chunks, so the bits stay.
+constexpr std::int64_t faceBlock = 8192;
 } // namespace
 
 void faceDivergence(double* q, const Grid& g, const double* fx, const double* fy, const double* fz,
@@ -18,7 +24,7 @@ void faceDivergence(double* q, const Grid& g, const double* fx, const double* fy
 {
     const std::int64_t plane = g.nx * g.ny;
     const double ix = 1.0 / hx, iy = 1.0 / hy, iz = 1.0 / hz;
-#pragma omp parallel for schedule(static) if (parallel(g))
+#pragma omp parallel for schedule(dynamic) if (parallel(g))
     for (std::int64_t z = 0; z < g.nz; ++z) {
         const std::int64_t zUp = (z + 1 == g.nz ? -z : 1) * plane;
         for (std::int64_t y = 0; y < g.ny; ++y) {
@@ -38,7 +44,7 @@ void gradientMinusForce(double* q, const Grid& g, const double* p, const double*
 {
     const std::int64_t plane = g.nx * g.ny;
     const double ih = 1.0 / h;
-#pragma omp parallel for schedule(static) if (parallel(g))
+#pragma omp parallel for schedule(dynamic) if (parallel(g))
     for (std::int64_t z = 0; z < g.nz; ++z) {
         const std::int64_t zDown = (z == 0 ? g.nz - 1 : -1) * plane;
         for (std::int64_t y = 0; y < g.ny; ++y) {
@@ -58,7 +64,7 @@ void gradientMinusForce(double* q, const Grid& g, const double* p, const double*
 
 void volumeToField(double* out, const Grid& g, const double* q)
 {
-#pragma omp parallel for schedule(static) if (parallel(g))
+#pragma omp parallel for schedule(dynamic) if (parallel(g))
     for (std::int64_t z = 0; z < g.nz; ++z) {
         for (std::int64_t y = 0; y < g.ny; ++y) {
             const double* in = q + g.px * (y + g.py * z);
@@ -71,21 +77,21 @@ void volumeToField(double* out, const Grid& g, const double* q)
 
 void addAtFaces(double* f, const std::int64_t* faces, const double* x, std::int64_t count)
 {
-#pragma omp parallel for schedule(static) if (count > parallelThreshold)
+#pragma omp parallel for schedule(dynamic, faceBlock) if (count > parallelThreshold)
     for (std::int64_t i = 0; i < count; ++i)
         f[faces[i]] += x[i];
 }
 
 void addShiftedAtFaces(double* f, const std::int64_t* faces, const double* x, std::int64_t count, double shift)
 {
-#pragma omp parallel for schedule(static) if (count > parallelThreshold)
+#pragma omp parallel for schedule(dynamic, faceBlock) if (count > parallelThreshold)
     for (std::int64_t i = 0; i < count; ++i)
         f[faces[i]] += x[i] - shift;
 }
 
 void subtractAtFaces(double* f, const std::int64_t* faces, std::int64_t count, double value)
 {
-#pragma omp parallel for schedule(static) if (count > parallelThreshold)
+#pragma omp parallel for schedule(dynamic, faceBlock) if (count > parallelThreshold)
     for (std::int64_t i = 0; i < count; ++i)
         f[faces[i]] -= value;
 }
@@ -108,7 +114,7 @@ double wallValueSum(const double* q, const WallRows& w)
 
 void normalRows(double* y, const double* q, const std::int64_t* faces, std::int64_t count, double scale, double m)
 {
-#pragma omp parallel for schedule(static) if (count > parallelThreshold)
+#pragma omp parallel for schedule(dynamic, faceBlock) if (count > parallelThreshold)
     for (std::int64_t i = 0; i < count; ++i)
         y[i] += q[faces[i]] * scale - m;
 }
@@ -143,7 +149,7 @@ std::int64_t lowerBound(const std::int64_t* list, std::int64_t count, std::int64
 void tangentialRows(double* y, const double* q, double m, const WallRows& w)
 {
     const std::int64_t chunks = w.rows > parallelThreshold ? 64 : 1;
-#pragma omp parallel for schedule(static) if (chunks > 1)
+#pragma omp parallel for schedule(dynamic) if (chunks > 1)
     for (std::int64_t chunk = 0; chunk < chunks; ++chunk) {
         const std::int64_t first = w.rows * chunk / chunks;
         const std::int64_t end = w.rows * (chunk + 1) / chunks;

@@ -361,9 +361,11 @@ void FFTVolume::transformAndDivide(bool forward, bool backward, bool screen)
     // a plane or a row in cache: the input and the x-y spectrum per plane,
     // the divided spectrum per row, the solution per plane. Each plane and
     // row is transformed by the same single-threaded plan whatever the team
-    // size, so the result does not depend on the thread count.
+    // size, so the result does not depend on the thread count. Planes and
+    // rows go out on demand: on a shared machine a thread that loses its
+    // core would otherwise hold up the team at every pass's end.
     std::int64_t badInput = 0, badForward = 0;
-#pragma omp parallel for schedule(static) num_threads(team) if (team > 1) \
+#pragma omp parallel for schedule(dynamic) num_threads(team) if (team > 1) \
     reduction(+ : badInput, badForward)
     for (std::int64_t p = 0; p < planes; ++p) {
         double* slab = data + static_cast<std::uint64_t>(p) * planeStride;
@@ -394,7 +396,7 @@ void FFTVolume::transformAndDivide(bool forward, bool backward, bool screen)
     // y half spectrum fills all py rows.
     const auto rows = static_cast<std::int64_t>(sineX() ? py : ny);
     std::int64_t badDivided = 0;
-#pragma omp parallel for schedule(static) num_threads(team) if (team > 1) \
+#pragma omp parallel for schedule(dynamic) num_threads(team) if (team > 1) \
     reduction(+ : badDivided)
     for (std::int64_t r = 0; r < rows; ++r) {
         double* own = m_lines[static_cast<std::size_t>(team > 1 ? omp_get_thread_num() : 0)];
@@ -421,7 +423,7 @@ void FFTVolume::transformAndDivide(bool forward, bool backward, bool screen)
         reportNaN();
 
     std::int64_t badSolution = 0;
-#pragma omp parallel for schedule(static) num_threads(team) if (team > 1) \
+#pragma omp parallel for schedule(dynamic) num_threads(team) if (team > 1) \
     reduction(+ : badSolution)
     for (std::int64_t p = 0; p < planes; ++p) {
         double* slab = data + static_cast<std::uint64_t>(p) * planeStride;

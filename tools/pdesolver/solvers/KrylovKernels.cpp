@@ -8,11 +8,14 @@ namespace tessaro::pdesolver::kernels {
 namespace {
 // Below this many elements a parallel region costs more than the loop.
 constexpr std::int64_t parallelThreshold = 4096;
+// Blocks go out on demand: on a shared machine a thread that loses its core
+// would otherwise hold up the team. Each element has one writer either way.
+constexpr std::int64_t block = 8192;
 } // namespace
 
 void addScaled(double* out, const double* a, double alpha, const double* b, std::int64_t n)
 {
-#pragma omp parallel for schedule(static) if (n > parallelThreshold)
+#pragma omp parallel for schedule(dynamic, block) if (n > parallelThreshold)
     for (std::int64_t i = 0; i < n; ++i)
         out[i] = a[i] + alpha * b[i];
 }
@@ -20,7 +23,7 @@ void addScaled(double* out, const double* a, double alpha, const double* b, std:
 void updateDirection(double* p, const double* r, double beta, double omega, const double* v,
                      std::int64_t n)
 {
-#pragma omp parallel for schedule(static) if (n > parallelThreshold)
+#pragma omp parallel for schedule(dynamic, block) if (n > parallelThreshold)
     for (std::int64_t i = 0; i < n; ++i)
         p[i] = r[i] + beta * (p[i] - omega * v[i]);
 }
@@ -28,14 +31,14 @@ void updateDirection(double* p, const double* r, double beta, double omega, cons
 void minresDirection(double* out, const double* v, double e, const double* w1, double d,
                      const double* w2, double g, std::int64_t n)
 {
-#pragma omp parallel for schedule(static) if (n > parallelThreshold)
+#pragma omp parallel for schedule(dynamic, block) if (n > parallelThreshold)
     for (std::int64_t i = 0; i < n; ++i)
         out[i] = (v[i] - e * w1[i] - d * w2[i]) / g;
 }
 
 void divided(double* out, const double* a, double divisor, std::int64_t n)
 {
-#pragma omp parallel for schedule(static) if (n > parallelThreshold)
+#pragma omp parallel for schedule(dynamic, block) if (n > parallelThreshold)
     for (std::int64_t i = 0; i < n; ++i)
         out[i] = a[i] / divisor;
 }
@@ -44,7 +47,7 @@ double maxRatio(const double* num, const double* den, std::int64_t n)
 {
     // A maximum does not depend on the order of its terms.
     double largest = 0.0;
-#pragma omp parallel for schedule(static) reduction(max : largest) if (n > parallelThreshold)
+#pragma omp parallel for schedule(dynamic, block) reduction(max : largest) if (n > parallelThreshold)
     for (std::int64_t i = 0; i < n; ++i) {
         double ratio;
         if (den[i] != 0.0)

@@ -69,7 +69,7 @@ void clearValues(double* data, std::int64_t count)
 void clearPadding(double* data, std::int64_t px, std::int64_t py, std::int64_t nx,
                   std::int64_t ny, std::int64_t nz)
 {
-#pragma omp parallel for schedule(static) if (px * py * nz > parallelThreshold)
+#pragma omp parallel for schedule(dynamic) if (px * py * nz > parallelThreshold)
     for (std::int64_t z = 0; z < nz; ++z) {
         double* plane = data + gridIndex(0, 0, z, px, py);
         for (std::int64_t y = 0; y < ny; ++y)

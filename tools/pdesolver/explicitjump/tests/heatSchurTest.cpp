@@ -170,6 +170,39 @@ TEST(heatSchurTest, GivesTheSameResultForOneAndSeveralThreads)
         ASSERT_NEAR(fields[1][l], fields[0][l], 1e-12 * scale) << l;
 }
 
+// The plane, block and transform loops hand their work out on demand; the
+// product must keep its bits on any thread count and from call to call.
+// Values over many magnitudes make any change of summation order show.
+TEST(heatSchurTest, OperatorProductIsBitIdenticalOnAnyThreadCountAndRepeat)
+{
+    const std::uint64_t n = 24;
+    const Voxels voxels = randomStructure(n, 5);
+    const int defaultThreads = omp_get_max_threads();
+    std::vector<std::vector<double>> products;
+    for (const int threads : {1, 3, 4, 4}) {
+        omp_set_num_threads(threads);
+        HeatSchurSetup setup = setupFor(voxels, {n, n, n}, {1.0, 20.0}, 2);
+        setup.threads = threads;
+        heatSchur solver(setup);
+        ASSERT_GT(solver.faceCount, 4096u);
+        Vector x(solver.faceCount), y(solver.faceCount);
+        std::mt19937 generator(23);
+        std::uniform_real_distribution<double> unit(-0.5, 0.5);
+        std::uniform_int_distribution<int> exponent(-6, 6);
+        for (std::uint64_t f = 0; f < solver.faceCount; ++f)
+            *x.at(f) = unit(generator) * std::pow(10.0, exponent(generator));
+        solver.apply(x, y);
+        products.emplace_back(y.data(), y.data() + y.count());
+    }
+    omp_set_num_threads(defaultThreads);
+    for (std::size_t run = 1; run < products.size(); ++run) {
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < products[0].size(); ++i)
+            differing += products[run][i] != products[0][i] ? 1 : 0;
+        EXPECT_EQ(differing, 0u) << "run " << run;
+    }
+}
+
 // y = x - C D Lap^-1 S x assembled beside the operator with the two-double
 // Poisson solver (its own transforms and layout): the operator's products
 // must agree to rounding for the periodic box and a fixed-value axis each.

@@ -324,6 +324,47 @@ TEST(stokesSchurTest, OneAndFourThreadsGiveTheSameFlow)
     EXPECT_LE(maxRelativeDifference(ops[0]->P, ops[1]->P), 1e-12);
 }
 
+// The grid, list and transform loops hand their work out on demand, so which
+// thread takes which plane, chunk or block changes from call to call; the
+// product must not: every element keeps one writer and every sum its fixed
+// chunks. Unknowns spread over many magnitudes make any change of the
+// summation order show in the last bits.
+TEST(stokesSchurTest, OperatorProductIsBitIdenticalOnAnyThreadCountAndRepeat)
+{
+    const auto s = structureOf("product", 32, 24, 16, [](int x, int y, int z) { return (x / 2 + y / 2 + z / 2) % 3 == 0; });
+    std::vector<std::vector<double>> products;
+    for (const int threads : {1, 3, 4, 4}) {
+        const ThreadCount count(threads);
+        StokesSchurSetup setup = setupOf(2);
+        setup.threads = threads;
+        stokesSchur op(setup, *s);
+        op.setupInterface(*s);
+        ASSERT_GT(op.tangentialFaces[0].count(), 4096u);
+        op.volume = std::make_unique<FFTVolume>(op.dims, op.h, true, std::array<std::int32_t, 3>{0, 0, 0},
+                                                static_cast<unsigned>(threads));
+        op.U.resize(op.N);
+        op.V.resize(op.N);
+        op.W.resize(op.N);
+        op.P.resize(op.N);
+        Vector x(op.unknownCount()), y(op.unknownCount());
+        std::uint64_t state = 12345;
+        for (std::uint64_t i = 0; i < x.count(); ++i) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            const double unit = static_cast<double>(state >> 11) / 9007199254740992.0;
+            *x.at(i) = (unit - 0.5) * std::pow(10.0, static_cast<double>((state >> 3) % 13) - 6.0);
+        }
+        op.apply(x, y);
+        products.emplace_back(y.data(), y.data() + y.count());
+    }
+    for (std::size_t run = 1; run < products.size(); ++run) {
+        ASSERT_EQ(products[run].size(), products[0].size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < products[0].size(); ++i)
+            differing += products[run][i] != products[0][i] ? 1 : 0;
+        EXPECT_EQ(differing, 0u) << "run " << run;
+    }
+}
+
 TEST(stokesSchurTest, StopFileEndsTheSolveWithItsFlagAndARestartFile)
 {
     const auto s = obstacle("stop");
