@@ -9,6 +9,7 @@
 #include "core/startup/NumberOfThreads.h"
 #include "generators/pleat/PleatGeometry.h"
 #include "generators/pleat/PleatSampling.h"
+#include "generators/pleat/tests/PerVoxelBand.h"
 #include "structure/fibres/CurvedFiberTAD.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/Domain.h"
@@ -88,28 +89,6 @@ std::vector<Layer> pleatLayers()
     return layers;
 }
 
-// The band behind an interface that only forwards, so that the sampling
-// asks it once per voxel: the reference for the segment-wise sampling.
-class PerVoxel : public BaseTAD
-{
-public:
-    explicit PerVoxel(const BaseTAD& band) : m_band(band) {}
-    QString typeName() const override { return m_band.typeName(); }
-    Vec3<double> position() const override { return m_band.position(); }
-    bool contains(const Vec3<double>& p) const override { return m_band.contains(p); }
-    bool readFromMap(SettingsMap&, QString&) override { return false; }
-    bool writeToMap(SettingsMap& map) const override { return m_band.writeToMap(map); }
-    std::unique_ptr<BaseTAD> clone() const override { return m_band.clone(); }
-    double radius() const override { return m_band.radius(); }
-    bool orientationAt(const Vec3<double>& p, double& phi, double& theta, double& psi) const override
-    {
-        return m_band.orientationAt(p, phi, theta, psi);
-    }
-
-private:
-    const BaseTAD& m_band;
-};
-
 bool same(const PleatSampling& a, const PleatSampling& b)
 {
     return a.phi() == b.phi() && a.theta() == b.theta() && a.psi() == b.psi() && a.density() == b.density();
@@ -163,7 +142,7 @@ int main(int argc, char** argv)
         PleatSampling full(NX, NY, NZ, v, true, fold);
         start = Clock::now();
         for (const Layer& l : layers)
-            full.sampleLayer(PerVoxel(*l.object), 0, NX - 1, 0, NY - 1, 0, NZ - 1);
+            full.sampleLayer(PerVoxelBand(*l.object), 0, NX - 1, 0, NY - 1, 0, NZ - 1);
         std::printf("whole-grid sampling voxel by voxel %.2f s, %s values\n", secondsSince(start),
                     same(boxed, full) ? "the same" : "DIFFERENT");
     }

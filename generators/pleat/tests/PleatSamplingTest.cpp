@@ -2,6 +2,7 @@
 
 #include "core/startup/NumberOfThreads.h"
 #include "generators/pleat/PleatGeometry.h"
+#include "generators/pleat/tests/PerVoxelBand.h"
 #include "structure/fibres/CurvedFiberTAD.h"
 #include "structure/fibres/RectangularFiberProfile.h"
 #include "structure/objects/BaseTAD.h"
@@ -14,28 +15,6 @@
 
 namespace tessaro {
 namespace {
-
-// Forwards to the band behind the interface only, so that the sampling asks
-// it once per voxel: the reference for the segment-wise answer.
-class PerVoxel : public BaseTAD
-{
-public:
-    explicit PerVoxel(const BaseTAD& band) : m_band(band) {}
-    QString typeName() const override { return m_band.typeName(); }
-    Vec3<double> position() const override { return m_band.position(); }
-    bool contains(const Vec3<double>& p) const override { return m_band.contains(p); }
-    bool readFromMap(SettingsMap&, QString&) override { return false; }
-    bool writeToMap(SettingsMap& map) const override { return m_band.writeToMap(map); }
-    std::unique_ptr<BaseTAD> clone() const override { return m_band.clone(); }
-    double radius() const override { return m_band.radius(); }
-    bool orientationAt(const Vec3<double>& p, double& phi, double& theta, double& psi) const override
-    {
-        return m_band.orientationAt(p, phi, theta, psi);
-    }
-
-private:
-    const BaseTAD& m_band;
-};
 
 constexpr double v = 1e-5;
 constexpr int nx = 80, ny = 12, nz = 70;
@@ -68,7 +47,7 @@ TEST(PleatSamplingTest, SegmentWiseSamplingGivesTheVoxelByVoxelValues)
     PleatSampling reference(nx, ny, nz, v, true, fold);
     setNumberOfThreads(1);
     for (const auto& band : layers)
-        reference.sampleLayer(PerVoxel(*band), 0, nx - 1, 0, ny - 1, 0, nz - 1);
+        reference.sampleLayer(PerVoxelBand(*band), 0, nx - 1, 0, ny - 1, 0, nz - 1);
     std::int64_t inside = 0;
     for (const float d : reference.density())
         inside += d != 0.0f;
