@@ -9,7 +9,7 @@ set -euo pipefail
 
 packages=(
   build-essential gfortran cmake ninja-build ccache mold git pkg-config
-  qt6-base-dev qt6-svg-dev libeigen3-dev libfftw3-dev
+  qt6-base-dev qt6-svg-dev libeigen3-dev libfftw3-dev libfftw3-mpi-dev
   libboost-dev zlib1g-dev libtiff-dev qt6-image-formats-plugins
   libgtest-dev libgmock-dev
   python3 python3-numpy python3-scipy python3-skimage python3-meshio python3-vtk9 python3-pil python3-tifffile
