@@ -310,6 +310,10 @@ TEST_F(StatisticsProgramTest, RefusedParametersAndAMissingScriptEndTheRunWithExi
         {orientation("  AnalyzeMode ChosenMaterialIDs\n  MaterialIDs 5\n"),
          "'Material to Analyze' not found in the current structure.", "O.tsr"},
         {QString::fromLatin1(kIdentify).arg(0), "No vg in memory to analyze.", "Fibres.tsr", false},
+        // 8 µm fibres in a box 10 voxels thick: the estimate 3 r + 1 = 13 exceeds nz.
+        {createFibres({48, 40, 10}, 8e-06, 4.8e-05, QStringLiteral("Type GivenDirection\nDirection 1,0,0"), 8) +
+             orientation("  AnalyzeMode Solid\n").replace("WinSizeAutomatic 0", "WinSizeAutomatic 1"),
+         "Estimated window size (13) is larger than structure in one or more dimensions.", "O.tsr", false},
     };
     for (const auto& c : cases) {
         const testing::AppProgramRun result =
