@@ -466,6 +466,19 @@ void ComponentGraph::writeTable(std::FILE* file) const
     }
 }
 
+void ComponentGraph::dump() const
+{
+    for (std::size_t i = 0; i < m_components.size(); ++i) {
+        const Component& c = m_components[i];
+        logMessage("component %d (color=%d, volume=%d) @ %d,%d,%d\n", static_cast<int>(i),
+                   int(m_window.colour(c.seed[0], c.seed[1], c.seed[2])),
+                   static_cast<std::int32_t>(static_cast<std::uint32_t>(c.volume)), int(c.seed[0]), int(c.seed[1]),
+                   int(c.seed[2]));
+        for (const auto& [other, count] : c.neighbours)
+            logMessage("   %d --> %d\n", int(count), int(other));
+    }
+}
+
 std::unique_ptr<VG> ComponentGraph::labelGrid() const
 {
     const ProgressScope progress(QStringLiteral("Labeling components"), std::int64_t(m_components.size()));

@@ -136,6 +136,10 @@ public:
                                                 std::vector<int> colours) const;
     // One line per component: index, seed x, y, z, volume (low 32 bits, signed), colour.
     void writeTable(std::FILE* file) const;
+    // Diagnostic listing through logMessage: per component its index, the
+    // colour of the material at its seed, volume (low 32 bits) and seed, then
+    // one line per neighbour with the contact count first.
+    void dump() const;
 
     // Components whose colour is not among poreIds, plus those among them
     // (one when poreAsOne is set and there is at least one).

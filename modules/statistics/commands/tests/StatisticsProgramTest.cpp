@@ -202,10 +202,13 @@ protected:
     QString folder;
 };
 
+// Straight generated fibres of 8 µm along x, as long as the periodic box and
+// sparse enough to cross seldom: radius 4 voxels.
 TEST_F(StatisticsProgramTest, MacroIdentifiesFibresAndMeasuresTheRidgeCurvature)
 {
     const testing::AppProgramRun result =
-        run(QString::fromUtf8(TESSARO_APP_PROGRAM), QString::fromLatin1(kIdentify).arg(0) + kCurvature);
+        runMacro(createFibres({48, 40, 40}, 8e-06, 4.8e-05, QStringLiteral("Type GivenDirection\nDirection 1,0,0"), 8) +
+                 QString::fromLatin1(kIdentify).arg(0).replace("false", "true") + kCurvature);
     ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
     EXPECT_TRUE(result.output.contains("Successfully executed Substrel:IdentifyFibers."))
         << result.output.toStdString();
@@ -215,7 +218,7 @@ TEST_F(StatisticsProgramTest, MacroIdentifiesFibresAndMeasuresTheRidgeCurvature)
     EXPECT_NEAR(values.getDouble("FiberRadius"), 4 * kProgramVoxel, 0.5 * kProgramVoxel);
     const std::vector<double> t = values.getDoubleVector("OrientationTensor");
     ASSERT_EQ(t.size(), 9u);
-    // Cylinders along x: the tensor e_x e_x, as for generated aligned fibres.
+    // Fibres along x: the tensor e_x e_x.
     for (std::size_t k = 0; k < 9; ++k)
         EXPECT_NEAR(t[k], k == 0 ? 1.0 : 0.0, 0.05) << "entry " << k / 3 << k % 3;
     EXPECT_TRUE(QFileInfo::exists(folder + "/Fibres/Fibres.tad"));
@@ -228,12 +231,27 @@ TEST_F(StatisticsProgramTest, MacroIdentifiesFibresAndMeasuresTheRidgeCurvature)
 
 TEST_F(StatisticsProgramTest, RefusedParametersAndAMissingScriptEndTheRunWithExitCodeOne)
 {
+    // The material choice lines of the two fibre estimators.
+    const auto diameter = [](const char* choice) {
+        return QStringLiteral("Filomant:FiberDiameterEstimator {\n  ResultFileName D.tsr\n%1}\n")
+            .arg(QString::fromLatin1(choice));
+    };
+    const auto orientation = [](const char* choice, int tensorsX = 1) {
+        return QStringLiteral("Filomant:FiberParameterEstimator {\n  ResultFileName O.tsr\n%1"
+                              "  NumberOfOrientationTensorsX %2\n  NumberOfOrientationTensorsY 1\n"
+                              "  NumberOfOrientationTensorsZ 1\n  Method PCA\n  WinSizeAutomatic 0\n  WinSize 16\n"
+                              "  WriteTOF false\n}\n")
+            .arg(QString::fromLatin1(choice))
+            .arg(tensorsX);
+    };
     const struct
     {
         QString commands;
         const char* message;
         const char* resultFile;
         bool loaded = true;  // false: no structure in memory
+        // 2: refused by the parameter check, which runs when the macro is checked.
+        int exitCode = 1;
     } cases[] = {
         {QString::fromLatin1(kIdentify).arg(-1e-6), "The minimal pore diameter can not be negative.", "Fibres.tsr"},
         {QString::fromLatin1(kCurvature).replace("UseTAD false", "UseTAD true"), "No TAD data in memory to do this.",
@@ -277,11 +295,30 @@ TEST_F(StatisticsProgramTest, RefusedParametersAndAMissingScriptEndTheRunWithExi
         {QStringLiteral("Substrel:ComponentAnalysis {\n  ComponentMode 0\n  NeighborhoodMode 0\n"
                         "  ResultFileName C.tsr\n  WriteVG32 true\n}\n"),
          "No geometry in memory to analyze.", "C.tsr", false},
+        {diameter("  AnalyzeMode Voxels\n"),
+         "The 'AnalyzeMode' must be 'Pore', 'Solid', 'ChosenMaterial' or 'ChosenMaterialIDs'.", "D.tsr", true, 2},
+        {diameter("  AnalyzeMode ChosenMaterialIDs\n  MaterialIDs 1,16\n"),
+         "Analyze materialID values must be in range [0:15].", "D.tsr", true, 2},
+        // The fibres are material 1 in material 0.
+        {diameter("  AnalyzeMode ChosenMaterialIDs\n  MaterialIDs 5\n"),
+         "'Material to Analyze' not found in the current structure.", "D.tsr"},
+        {diameter("  AnalyzeMode ChosenMaterialIDs\n  MaterialIDs 0,1\n"),
+         "The current structure contains only the 'Material to Analyze'.", "D.tsr"},
+        {diameter("  AnalyzeMode Solid\n"), "You need a structure in memory to do this.", "D.tsr", false},
+        {orientation("  AnalyzeMode Solid\n", 0), "Number of orientation tensors must be > 0 in all axes", "O.tsr",
+         true, 2},
+        {orientation("  AnalyzeMode ChosenMaterialIDs\n  MaterialIDs 5\n"),
+         "'Material to Analyze' not found in the current structure.", "O.tsr"},
+        {QString::fromLatin1(kIdentify).arg(0), "No vg in memory to analyze.", "Fibres.tsr", false},
+        // 8 µm fibres in a box 10 voxels thick: the estimate 3 r + 1 = 13 exceeds nz.
+        {createFibres({48, 40, 10}, 8e-06, 4.8e-05, QStringLiteral("Type GivenDirection\nDirection 1,0,0"), 8) +
+             orientation("  AnalyzeMode Solid\n").replace("WinSizeAutomatic 0", "WinSizeAutomatic 1"),
+         "Estimated window size (13) is larger than structure in one or more dimensions.", "O.tsr", false},
     };
     for (const auto& c : cases) {
         const testing::AppProgramRun result =
             c.loaded ? run(QString::fromUtf8(TESSARO_APP_PROGRAM), c.commands) : runMacro(c.commands);
-        EXPECT_EQ(result.exitCode, 1) << result.output.toStdString();
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.output.toStdString();
         EXPECT_TRUE(result.output.contains(QString::fromLatin1(c.message))) << result.output.toStdString();
         EXPECT_FALSE(QFileInfo::exists(folder + "/" + c.resultFile)) << c.resultFile;
     }

@@ -284,15 +284,19 @@ TEST_F(WriteStatsCmdTest, InletOutletFileHoldsTheZonesOfTheLastAxis)
     EXPECT_LT(outletStart, SLAB_NZ - 1.0);
 }
 
-TEST_F(WriteStatsCmdTest, FailedZoneFileFailsTheRun)
+TEST_F(WriteStatsCmdTest, FailedZoneOrGeometryFileFailsTheRun)
 {
     structure(slabID);
-    // A folder in the place of the zone file.
-    QDir().mkpath(folder() + "/InletOutlet.tst");
-    WriteStatsCmd cmd;
-    EXPECT_FALSE(runWith(cmd, "Method 1\nWriteFile true"));
-    EXPECT_TRUE(cmd.getErrorMessage().contains("InletOutlet.tst")) << cmd.getErrorMessage().toStdString();
-    EXPECT_FALSE(QFile::exists(project + "/1DStatistics.tsr"));
+    for (const char* blocked : {"InletOutlet.tst", "geometry.tst"}) {
+        SCOPED_TRACE(blocked);
+        QDir(folder()).removeRecursively();
+        // A folder in the place of the file.
+        QDir().mkpath(folder() + "/" + blocked);
+        WriteStatsCmd cmd;
+        EXPECT_FALSE(runWith(cmd, "Method 1\nWriteFile true"));
+        EXPECT_TRUE(cmd.getErrorMessage().contains(blocked)) << cmd.getErrorMessage().toStdString();
+        EXPECT_FALSE(QFile::exists(project + "/1DStatistics.tsr"));
+    }
 }
 
 TEST_F(WriteStatsCmdTest, NoAxisGivesTheMeanOnly)

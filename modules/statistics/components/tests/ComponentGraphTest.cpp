@@ -1,5 +1,6 @@
 #include "modules/statistics/components/ComponentGraph.h"
 
+#include "core/startup/tests/LogCapture.h"
 #include "core/testsupport/TestDir.h"
 #include "modules/statistics/components/ComponentGraphWorker.h"
 #include "structure/grid/VG32.h"
@@ -812,6 +813,21 @@ VG rowGrid(const std::vector<std::vector<int>>& rows)
         for (std::size_t x = 0; x < rows[y].size(); ++x)
             vg.set(int(x), int(y), 0, static_cast<unsigned char>(rows[y][x]));
     return vg;
+}
+
+TEST(ComponentGraphTest, DumpListsEachComponentWithItsContactCountsFirst)
+{
+    // Two face contacts between the block of 1 and the column of 0: a count
+    // of 2 tells the count from the neighbour index.
+    VG vg = rowGrid({{1, 1, 0}, {1, 1, 0}});
+    ComponentGraph graph(vg, false, false, false, 0);
+    graph.build(true);
+    testing::LogCapture log;
+    graph.dump();
+    EXPECT_EQ(log.text(), "component 0 (color=1, volume=4) @ 0,0,0\n"
+                          "   2 --> 1\n"
+                          "component 1 (color=0, volume=2) @ 2,0,0\n"
+                          "   2 --> 0\n");
 }
 
 TEST(ComponentGraphTest, DissolvesSmallComponentsIntoTheColourTheyTouchMost)
