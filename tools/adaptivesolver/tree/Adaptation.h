@@ -470,13 +470,7 @@ struct GrowthCheck {
     template <typename Tree>
     bool reached(const Tree& tree) const
     {
-        std::array<typename Tree::Index, Tree::levelSlots> counts{};
-        tree.sumBlockNewCounts(counts);
-        std::uint64_t added = 0;
-        for (const auto c : counts) {
-            added += c;
-        }
-        return static_cast<double>(added) / static_cast<double>(tree.nodeCount()) >= growth;
+        return static_cast<double>(tree.totalNewCells()) / static_cast<double>(tree.nodeCount()) >= growth;
     }
 };
 

@@ -236,6 +236,22 @@ AdaptiveTree<I, B>::sumBlockNewCounts(std::array<Index, levelSlots>& out) const
 }
 
 template <typename I, bool B>
+std::uint64_t AdaptiveTree<I, B>::totalNewCells() const
+{
+    std::array<std::uint64_t, levelSlots> sums{};
+    for (const auto& counts : blockNewCounts) {
+        for (std::size_t l = 0; l < levelSlots; ++l) {
+            sums[l] += counts[l];
+        }
+    }
+    std::uint64_t total = 0;
+    for (const std::uint64_t s : sums) {
+        total += s;
+    }
+    return total;
+}
+
+template <typename I, bool B>
 void AdaptiveTree<I, B>::checkIndexRoom(std::uint64_t cells) const
 {
     // All-ones means "no cell", so the last usable index is one below it.
@@ -251,17 +267,15 @@ void AdaptiveTree<I, B>::checkIndexRoom(std::uint64_t cells) const
 template <typename I, bool B>
 bool AdaptiveTree<I, B>::applySplits()
 {
+    checkIndexRoom(totalNewCells());
     std::array<Index, levelSlots> totals{};
     sumBlockNewCounts(totals);
-    std::uint64_t all = 0;
     std::uint64_t grow = 0;
     for (std::size_t l = 0; l < levelSlots; ++l) {
-        all += totals[l];
         if (static_cast<std::int16_t>(l) < maxLevel) {
             grow += totals[l];
         }
     }
-    checkIndexRoom(all);
     const std::array<Index, levelSlots> oldBegin = levelBegin;
     const std::array<Index, levelSlots> oldEnd = levelEnd;
     firstChild.resize(firstChild.size() + grow, 0);

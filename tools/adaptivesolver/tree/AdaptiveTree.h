@@ -198,6 +198,12 @@ public:
     // the tree on the calling thread; true when some block held an entry.
     bool applySplits();
     std::array<Index, levelSlots>& sumBlockNewCounts(std::array<Index, levelSlots>& out) const;
+    // New cells of every level and block in this cycle, summed in 64 bits
+    // so a narrow tree's count cannot wrap before the index check sees it.
+    // A rebuilt cell's carried-over subtree counts as new: its old cells
+    // are released by the commit, so the node count grows by this less
+    // the cells released.
+    std::uint64_t totalNewCells() const;
     void releaseSubtree(std::int16_t level, Index cell);
     void instantiateSubtree(std::int16_t level, Index cell, std::uint64_t block, Index slot);
     Index allocateChildren(std::int16_t level, std::uint64_t n);

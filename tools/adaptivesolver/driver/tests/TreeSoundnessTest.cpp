@@ -219,6 +219,14 @@ TEST(TreeSoundnessTest, BuiltTreesKeepNoLeafThatARuleWouldSplit)
         SCOPED_TRACE("fibres 128^3, neighbours " + b.neighbours);
         buildAndCheck(fibre, b, "fibres");
     }
+    // No solid at all: the counts the solver prints are the cells a walk
+    // reaches, the one-child chains below the unsplit cells included.
+    const Structure open{"open.tst", 64, 64, 64, std::vector<std::uint8_t>(64 * 64 * 64, 0)};
+    writeStructure(open);
+    for (const Build& b : {Build{1, "1", false}, Build{4, "1", false}, Build{2, "1", true}}) {
+        SCOPED_TRACE("open 64^3, " + std::to_string(b.threads) + " threads, regular " + std::to_string(b.regular));
+        buildAndCheck(open, b, "open");
+    }
 }
 
 // With an aspect ratio, cells on either side of a face depend on each

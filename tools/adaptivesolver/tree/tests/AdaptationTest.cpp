@@ -590,6 +590,62 @@ std::uint32_t& splitAbove4(void*, std::uint32_t& result, const Tree&, const Swee
     return result;
 }
 
+// One adaptation cycle, stopped before its commit: the plan's staged cells
+// are counted by totalNewCells, then the commit makes them live.
+template <typename Tree>
+std::pair<std::uint64_t, std::uint64_t> stagedAndCommitted(Tree& tree, const AdaptationParameter<Tree>& parameter)
+{
+    ParallelSweep<Tree> plan(tree, 1);
+    makeAdaptationPlan(plan, parameter);
+    plan.levelLimit = static_cast<typename Tree::Index>(tree.maxLevel);
+    plan.run();
+    const std::uint64_t staged = tree.totalNewCells();
+    tree.applySplits();
+    EXPECT_EQ(tree.totalNewCells(), 0u) << "the commit clears the block counts";
+    return {staged, tree.nodeCount()};
+}
+
+// The new cells of a cycle, summed over levels and blocks, against hand
+// counts on a 16^3 tree, narrow and wide, with one block and with 4^3: the
+// root's 8 children, their 64, then one child below each unsplit cell of 4.
+// A rebuilt cell counts its whole new row although its old children are
+// released: the root split along x, split again along all axes, stages 8
+// cells while the tree grows by 6 (one block, so the root is a task's own).
+template <typename Tree>
+void checkNewCellCounts(int threads)
+{
+    SCOPED_TRACE(threads);
+    AdaptationParameter<Tree> parameter;
+    parameter.request = {&splitAbove4<Tree>, nullptr};
+    {
+        const auto tree = makeTree<Tree>("<domain>(0,0,0)(16,16,16)</domain><threads>" + std::to_string(threads) +
+                                         "</threads>");
+        using Counts = std::pair<std::uint64_t, std::uint64_t>;
+        EXPECT_EQ(stagedAndCommitted(*tree, parameter), (Counts{8, 9}));
+        EXPECT_EQ(stagedAndCommitted(*tree, parameter), (Counts{64, 73}));
+        EXPECT_EQ(stagedAndCommitted(*tree, parameter), (Counts{64, 137}));
+        EXPECT_EQ(liveCells(*tree).size(), 137u);
+    }
+    if (threads == 1) {
+        const auto tree = makeTree<Tree>("<domain>(0,0,0)(16,16,16)</domain>");
+        AdaptationParameter<Tree> alongX;
+        alongX.request = {&splitAlongX<Tree>, nullptr};
+        stagedAndCommitted(*tree, alongX);
+        ASSERT_EQ(tree->nodeCount(), 3u);
+        using Counts = std::pair<std::uint64_t, std::uint64_t>;
+        EXPECT_EQ(stagedAndCommitted(*tree, parameter), (Counts{8, 9}));
+        EXPECT_EQ(liveCells(*tree).size(), 9u);
+    }
+}
+
+TEST(AdaptationTest, TotalNewCellsCountsTheStagedCellsOfEveryLevelAndBlock)
+{
+    for (const int threads : {1, 64}) {
+        checkNewCellCounts<NarrowTree>(threads);
+        checkNewCellCounts<WideBrinkmanTree>(threads);
+    }
+}
+
 // The solution-driven pass around a point on a tree of 4^3 cells (their
 // single-child chains reach the voxel level): cells whose box holds the
 // point ask for all three axes. Refinement cycles (growth 0) cut down to
