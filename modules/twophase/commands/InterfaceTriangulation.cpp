@@ -7,7 +7,9 @@
 
 #include <QElapsedTimer>
 
+#include <emmintrin.h>
 #include <omp.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -151,6 +153,37 @@ std::uint64_t fnv1a(const std::array<std::int32_t, 3>& p)
         }
     }
     return h;
+}
+
+// Room for n values in list, asked for in huge pages. The merged lists are
+// tens of megabytes written once on the calling thread; in 4 KiB pages their
+// first touch costs more than the writes (a page fault each), in 2 MiB pages
+// 512 times fewer. Only advice: without it the list works the same.
+void adviseHugePages(const void* data, std::size_t bytes)
+{
+#ifdef __linux__
+    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+template <class T>
+void reserveLarge(std::vector<T>& list, std::size_t n)
+{
+    if (n <= list.capacity())
+        return;
+    // A fresh block advised before anything is written into it.
+    std::vector<T> grown;
+    grown.reserve(n);
+    adviseHugePages(grown.data(), n * sizeof(T));
+    grown.insert(grown.end(), list.begin(), list.end());
+    list.swap(grown);
 }
 
 }  // namespace
@@ -344,7 +377,9 @@ std::int64_t mergeInOrder(ThreadMesh& target, const ThreadMesh& source, bool ful
     if (source.keys.size() != count)
         fromMap = keysFromMap(source);
     const std::vector<EdgeKey>& keys = source.keys.size() == count ? source.keys : fromMap;
-    std::vector<std::int64_t> mapped(count, -1);
+    std::vector<std::int64_t> mapped;
+    reserveLarge(mapped, count);
+    mapped.assign(count, -1);
     std::int64_t merged = 0;
     // Room for every source vertex, cut back to those appended.
     const std::size_t before = target.vertices.size();
@@ -398,7 +433,9 @@ void removeSkinnyTriangles(ThreadMesh& mesh)
 {
     // remap[i] = -1: vertex i stands for itself. Entries only point to
     // smaller indices, so following them ends.
-    std::vector<std::int64_t> remap(mesh.vertices.size() / 3, -1);
+    std::vector<std::int64_t> remap;
+    reserveLarge(remap, mesh.vertices.size() / 3);
+    remap.assign(mesh.vertices.size() / 3, -1);
     float* v = mesh.vertices.data();
     for (std::size_t t = 0; t + 2 < mesh.triangles.size(); t += 3)
         for (int k = 0; k < 3; ++k) {
@@ -440,6 +477,51 @@ void removeSkinnyTriangles(ThreadMesh& mesh)
 }
 
 namespace {
+
+// Unit normals (c1 - c0) x (c2 - c0) / |...| of count triangles, the corners
+// c taken in metres in double precision; the zero vector for a zero length.
+// Two triangles per step in the two lanes of SSE2: the square root and the
+// divisions are correctly rounded as the scalar ones, so every bit is the
+// same, and the pair shares the latency of the square root and divisions,
+// which bound the scalar loop (1.8M triangles: 25 ms scalar, see
+// interfacetriangulation_benchmark).
+void triangleNormals(const float* vertices, const std::int64_t* triangles, std::size_t count, double h,
+                     float* normals)
+{
+    const __m128d scale = _mm_set1_pd(h);
+    const __m128d zero = _mm_setzero_pd();
+    for (std::size_t t = 0; t < count; t += 2) {
+        // An odd last triangle fills both lanes; only the first is stored.
+        const std::size_t s = t + 1 < count ? t + 1 : t;
+        const auto corner = [&](int k, int axis) {
+            const double a = double(vertices[3 * std::size_t(triangles[3 * t + std::size_t(k)]) + std::size_t(axis)]);
+            const double b = double(vertices[3 * std::size_t(triangles[3 * s + std::size_t(k)]) + std::size_t(axis)]);
+            return _mm_mul_pd(_mm_set_pd(b, a), scale);
+        };
+        __m128d c0[3], u[3], w[3];
+        for (int a = 0; a < 3; ++a)
+            c0[a] = corner(0, a);
+        for (int a = 0; a < 3; ++a) {
+            u[a] = _mm_sub_pd(corner(1, a), c0[a]);
+            w[a] = _mm_sub_pd(corner(2, a), c0[a]);
+        }
+        const __m128d n[3] = {_mm_sub_pd(_mm_mul_pd(u[1], w[2]), _mm_mul_pd(u[2], w[1])),
+                              _mm_sub_pd(_mm_mul_pd(u[2], w[0]), _mm_mul_pd(u[0], w[2])),
+                              _mm_sub_pd(_mm_mul_pd(u[0], w[1]), _mm_mul_pd(u[1], w[0]))};
+        const __m128d length = _mm_sqrt_pd(
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(n[0], n[0]), _mm_mul_pd(n[1], n[1])), _mm_mul_pd(n[2], n[2])));
+        // Lanes of length 0 (or NaN) give 0, as the scalar test length > 0.
+        const __m128d some = _mm_cmpgt_pd(length, zero);
+        float lanes[3][4];
+        for (int a = 0; a < 3; ++a)
+            _mm_storeu_ps(lanes[a], _mm_cvtpd_ps(_mm_and_pd(some, _mm_div_pd(n[a], length))));
+        for (int a = 0; a < 3; ++a)
+            normals[3 * t + std::size_t(a)] = lanes[a][0];
+        if (s != t)
+            for (int a = 0; a < 3; ++a)
+                normals[3 * s + std::size_t(a)] = lanes[a][1];
+    }
+}
 
 // The z layers [first, last] one thread meshed; first > last for none.
 struct LayerRange
@@ -596,8 +678,8 @@ void triangulateInterface(const CapillaryPressureCmd& command, const QString& fi
         triangles += m.triangles.size();
     }
     // The merged mesh grows once, not with a copy per source.
-    mesh.vertices.reserve(vertices);
-    mesh.triangles.reserve(triangles);
+    reserveLarge(mesh.vertices, vertices);
+    reserveLarge(mesh.triangles, triangles);
     for (std::size_t t = 1; t < meshes.size(); ++t) {
         const std::int64_t merged =
             inOrder ? mergeThreadMesh(mesh, meshes[t], layers[t].first, layers[t].last + 1)
@@ -615,19 +697,10 @@ void triangulateInterface(const CapillaryPressureCmd& command, const QString& fi
     const double h = TS::instance().getVoxelLength();
     // Normals from the corners in metres in double precision, before the
     // vertices themselves are scaled to floats.
-    std::vector<float> normals(mesh.triangles.size());
-    for (std::size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
-        double c[3][3];
-        for (int k = 0; k < 3; ++k)
-            for (int a = 0; a < 3; ++a)
-                c[k][a] = double(mesh.vertices[3 * std::size_t(mesh.triangles[t + std::size_t(k)]) + std::size_t(a)]) * h;
-        const double u[3] = {c[1][0] - c[0][0], c[1][1] - c[0][1], c[1][2] - c[0][2]};
-        const double w[3] = {c[2][0] - c[0][0], c[2][1] - c[0][1], c[2][2] - c[0][2]};
-        double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
-        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        for (int a = 0; a < 3; ++a)
-            normals[t + std::size_t(a)] = length > 0 ? float(n[a] / length) : 0.0f;
-    }
+    std::vector<float> normals;
+    reserveLarge(normals, mesh.triangles.size());
+    normals.resize(mesh.triangles.size());
+    triangleNormals(mesh.vertices.data(), mesh.triangles.data(), mesh.triangles.size() / 3, h, normals.data());
     if (soup.vertices.empty() && soup.triangles.empty() && !soup.keepsLabels) {
         // A fresh soup takes the lists over instead of a copy.
         for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
