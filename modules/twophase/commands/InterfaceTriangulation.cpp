@@ -186,6 +186,17 @@ void reserveLarge(std::vector<T>& list, std::size_t n)
     list.swap(grown);
 }
 
+// Room for extra more values, doubling as a vector does, but in advised
+// blocks: a thread's lists reach tens of megabytes, and without huge pages
+// the first touch of each doubling's block serialises the threads on the
+// kernel's page allocator.
+template <class T>
+void growLarge(std::vector<T>& list, std::size_t extra)
+{
+    if (list.size() + extra > list.capacity())
+        reserveLarge(list, std::max(2 * list.capacity(), list.size() + extra));
+}
+
 }  // namespace
 
 std::uint64_t EdgeKey::hash() const
@@ -333,6 +344,8 @@ void triangulateCell(ThreadMesh& mesh, int x, int y, int z, const double values[
             const std::array<float, 3> q{float(key.b[0]), float(key.b[1]), float(key.b[2])};
             const std::array<float, 3> v = interpolateVertex(iso, p, q, values[c0], values[c1]);
             index = std::int64_t(mesh.vertices.size() / 3);
+            growLarge(mesh.vertices, 3);
+            growLarge(mesh.keys, 1);
             mesh.vertices.insert(mesh.vertices.end(), v.begin(), v.end());
             mesh.edges.insert(key, index, hash);
             mesh.keys.push_back(key);
@@ -345,7 +358,10 @@ void triangulateCell(ThreadMesh& mesh, int x, int y, int z, const double values[
         const int e2 = row[i + 1];
         const int e3 = row[i + 2];
         if (valid[e1] && valid[e2] && valid[e3])
+        {
+            growLarge(mesh.triangles, 3);
             mesh.triangles.insert(mesh.triangles.end(), {vertex[e1], vertex[e3], vertex[e2]});
+        }
     }
 }
 
