@@ -374,8 +374,7 @@ void triangulateCell(ThreadMesh& mesh, int x, int y, int z, const double values[
         const int e1 = row[i];
         const int e2 = row[i + 1];
         const int e3 = row[i + 2];
-        if (valid[e1] && valid[e2] && valid[e3])
-        {
+        if (valid[e1] && valid[e2] && valid[e3]) {
             growLarge(mesh.triangles, 3);
             mesh.triangles.insert(mesh.triangles.end(), {vertex[e1], vertex[e3], vertex[e2]});
         }
@@ -614,9 +613,11 @@ bool layersInOrder(const std::vector<LayerRange>& layers)
 // faulted in by all threads. Fresh pages cost about as much as the writes
 // that touch them first (the kernel zeroes them), so the merge, the collapse
 // and the output then only write. The merged vertices and triangles are
-// left out for one thread, whose mesh is the merged one.
+// left out for one thread, whose mesh is the merged one, and the vertex
+// remap without the collapse of short edges.
 struct MergeRoom
 {
+    bool collapse = true;
     std::vector<float> vertices;
     std::vector<std::int64_t> triangles;
     std::vector<float> normals;
@@ -710,7 +711,8 @@ void triangulateLayers(int nx, int ny, int nz, double iso, int count, std::vecto
                 reserveLarge(room.triangles, triangles);
             }
             reserveLarge(room.normals, triangles);
-            reserveLarge(room.remap, vertices / 3);
+            if (room.collapse)
+                reserveLarge(room.remap, vertices / 3);
         } catch (...) {
 #pragma omp critical(interfaceFailure)
             if (!failure)
@@ -754,6 +756,7 @@ void triangulateInterface(const CapillaryPressureCmd& command, const QString& fi
 
     std::vector<LayerRange> layers(meshes.size());
     MergeRoom room;
+    room.collapse = command.removeSkinnyTriangles();
     const auto* distances = dynamic_cast<const VGT<float>*>(&distance);
     const auto* codes = dynamic_cast<const VGT<unsigned char>*>(&phases);
     if (distances && codes && codes->nx() == nx && codes->ny() == ny && codes->nz() == nz) {
@@ -813,7 +816,7 @@ void triangulateInterface(const CapillaryPressureCmd& command, const QString& fi
     // collapsed triangles, runs block by block together with the normals, so
     // that each block of the index list is read once, in cache, for both.
     const std::size_t faces = mesh.triangles.size() / 3;
-    const bool collapse = command.removeSkinnyTriangles();
+    const bool collapse = room.collapse;
     std::vector<std::int64_t> remap = std::move(room.remap);
     if (collapse) {
         reserveLarge(remap, mesh.vertices.size() / 3);
