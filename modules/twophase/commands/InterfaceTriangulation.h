@@ -91,7 +91,9 @@ private:
     std::size_t m_count = 0;
 };
 
-struct ThreadMesh
+// Whole cache lines each: every append writes the lists' ends here, and the
+// meshes of neighbouring threads sit side by side in one vector.
+struct alignas(64) ThreadMesh
 {
     std::vector<float> vertices;
     std::vector<std::int64_t> triangles;
