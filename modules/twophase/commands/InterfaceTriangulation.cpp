@@ -627,14 +627,14 @@ struct MergeRoom
 template <class T>
 void faultInShare(const std::vector<T>& list)
 {
-    // 2 MiB pieces, dealt out over the threads of the enclosing region.
-    constexpr std::size_t piece = std::size_t(1) << 21;
+    // 2 MiB chunks, dealt out over the threads of the enclosing region.
+    constexpr std::size_t chunk = std::size_t(1) << 21;
     const std::size_t bytes = list.capacity() * sizeof(T);
     const auto* data = reinterpret_cast<const unsigned char*>(list.data());
-    const std::int64_t pieces = std::int64_t((bytes + piece - 1) / piece);
+    const std::int64_t chunks = std::int64_t((bytes + chunk - 1) / chunk);
 #pragma omp for schedule(static) nowait
-    for (std::int64_t k = 0; k < pieces; ++k)
-        faultIn(data + std::size_t(k) * piece, std::min(piece, bytes - std::size_t(k) * piece));
+    for (std::int64_t k = 0; k < chunks; ++k)
+        faultIn(data + std::size_t(k) * chunk, std::min(chunk, bytes - std::size_t(k) * chunk));
 }
 
 // The triangulation phase over layers z = -1 .. nz - 1 (static schedule, so
