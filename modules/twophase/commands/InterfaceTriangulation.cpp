@@ -7,7 +7,9 @@
 
 #include <QElapsedTimer>
 
+#include <emmintrin.h>
 #include <omp.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -151,6 +153,65 @@ std::uint64_t fnv1a(const std::array<std::int32_t, 3>& p)
         }
     }
     return h;
+}
+
+// Room for n values in list, asked for in huge pages. The merged lists are
+// tens of megabytes written once on the calling thread; in 4 KiB pages their
+// first touch costs more than the writes (a page fault each), in 2 MiB pages
+// 512 times fewer. Only advice: without it the list works the same.
+void adviseHugePages(const void* data, std::size_t bytes)
+{
+#ifdef __linux__
+    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+template <class T>
+void reserveLarge(std::vector<T>& list, std::size_t n)
+{
+    if (n <= list.capacity())
+        return;
+    // A fresh block advised before anything is written into it.
+    std::vector<T> grown;
+    grown.reserve(n);
+    adviseHugePages(grown.data(), n * sizeof(T));
+    grown.insert(grown.end(), list.begin(), list.end());
+    list.swap(grown);
+}
+
+// Has the kernel back the whole pages of [data, data + bytes) now, zeroed,
+// for whichever thread calls it; nothing is written. Where the advice is
+// unknown the pages come on first touch as before.
+void faultIn(const void* data, std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const auto page = std::uintptr_t(4096);
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+// Room for extra more values, doubling as a vector does, but in advised
+// blocks: a thread's lists reach tens of megabytes, and without huge pages
+// the first touch of each doubling's block serialises the threads on the
+// kernel's page allocator.
+template <class T>
+void growLarge(std::vector<T>& list, std::size_t extra)
+{
+    if (list.size() + extra > list.capacity())
+        reserveLarge(list, std::max(2 * list.capacity(), list.size() + extra));
 }
 
 }  // namespace
@@ -300,6 +361,8 @@ void triangulateCell(ThreadMesh& mesh, int x, int y, int z, const double values[
             const std::array<float, 3> q{float(key.b[0]), float(key.b[1]), float(key.b[2])};
             const std::array<float, 3> v = interpolateVertex(iso, p, q, values[c0], values[c1]);
             index = std::int64_t(mesh.vertices.size() / 3);
+            growLarge(mesh.vertices, 3);
+            growLarge(mesh.keys, 1);
             mesh.vertices.insert(mesh.vertices.end(), v.begin(), v.end());
             mesh.edges.insert(key, index, hash);
             mesh.keys.push_back(key);
@@ -311,8 +374,10 @@ void triangulateCell(ThreadMesh& mesh, int x, int y, int z, const double values[
         const int e1 = row[i];
         const int e2 = row[i + 1];
         const int e3 = row[i + 2];
-        if (valid[e1] && valid[e2] && valid[e3])
+        if (valid[e1] && valid[e2] && valid[e3]) {
+            growLarge(mesh.triangles, 3);
             mesh.triangles.insert(mesh.triangles.end(), {vertex[e1], vertex[e3], vertex[e2]});
+        }
     }
 }
 
@@ -344,14 +409,20 @@ std::int64_t mergeInOrder(ThreadMesh& target, const ThreadMesh& source, bool ful
     if (source.keys.size() != count)
         fromMap = keysFromMap(source);
     const std::vector<EdgeKey>& keys = source.keys.size() == count ? source.keys : fromMap;
-    std::vector<std::int64_t> mapped(count, -1);
+    // Vertices before shareEnd may meet a key of the target: all in the full
+    // merge, those of the source's first layer in the plane merge. From there
+    // on every vertex is new, and only those from enterFrom (its last layer)
+    // can be in plane next.
+    const std::size_t shareEnd = full ? count : std::min(count, source.firstLayerEnd);
+    const std::size_t enterFrom = full ? count : std::max(shareEnd, std::min(count, source.lastLayerBegin));
+    std::vector<std::int64_t> mapped(shareEnd, -1);
     std::int64_t merged = 0;
     // Room for every source vertex, cut back to those appended.
     const std::size_t before = target.vertices.size();
     target.vertices.resize(before + 3 * count);
     float* out = target.vertices.data() + before;
     std::int64_t following = std::int64_t(before / 3);
-    for (std::size_t index = 0; index < count; ++index) {
+    for (std::size_t index = 0; index < shareEnd; ++index) {
         const EdgeKey& key = keys[index];
         // A vertex without a key cannot be shared; the empty key must never
         // enter the map.
@@ -373,12 +444,21 @@ std::int64_t mergeInOrder(ThreadMesh& target, const ThreadMesh& source, bool ful
         *out++ = v[2];
         mapped[index] = following++;
     }
+    // The rest keep their order, shifted by delta.
+    const std::int64_t delta = following - std::int64_t(shareEnd);
+    for (std::size_t index = enterFrom; index < count; ++index)
+        if (!(keys[index] == EdgeKey::empty()) && inPlane(keys[index], next))
+            target.edges.insert(keys[index], std::int64_t(index) + delta);
+    if (count > shareEnd)
+        std::memcpy(out, &source.vertices[3 * shareEnd], 3 * (count - shareEnd) * sizeof(float));
+    following += std::int64_t(count - shareEnd);
     target.vertices.resize(std::size_t(following) * 3);
     const std::size_t first = target.triangles.size();
     target.triangles.resize(first + source.triangles.size());
     std::int64_t* triangle = target.triangles.data() + first;
+    const std::int64_t end = std::int64_t(shareEnd);
     for (std::int64_t i : source.triangles)
-        *triangle++ = mapped[std::size_t(i)];
+        *triangle++ = i < end ? mapped[std::size_t(i)] : i + delta;
     return merged;
 }
 
@@ -394,52 +474,117 @@ std::int64_t mergeThreadMesh(ThreadMesh& target, const ThreadMesh& source, int s
     return mergeInOrder(target, source, false, shared, next);
 }
 
-void removeSkinnyTriangles(ThreadMesh& mesh)
+namespace {
+
+// The collapse's first pass over count triangles: every edge shorter than
+// 0.2 voxels maps its larger vertex to the smaller in remap (-1: none) and
+// moves both to its midpoint, in triangle order, so a later edge sees the
+// moves of earlier ones. Triangles are left as they are.
+void collapseShortEdges(float* vertices, const std::int64_t* triangles, std::size_t count, std::int64_t* remap)
 {
-    // remap[i] = -1: vertex i stands for itself. Entries only point to
-    // smaller indices, so following them ends.
-    std::vector<std::int64_t> remap(mesh.vertices.size() / 3, -1);
-    float* v = mesh.vertices.data();
-    for (std::size_t t = 0; t + 2 < mesh.triangles.size(); t += 3)
+    for (std::size_t t = 0; t < count; ++t)
         for (int k = 0; k < 3; ++k) {
-            const std::int64_t i = mesh.triangles[t + std::size_t(k)];
-            const std::int64_t j = mesh.triangles[t + std::size_t((k + 1) % 3)];
-            float* p = v + 3 * i;
-            float* q = v + 3 * j;
+            const std::int64_t i = triangles[3 * t + std::size_t(k)];
+            const std::int64_t j = triangles[3 * t + std::size_t((k + 1) % 3)];
+            float* p = vertices + 3 * i;
+            float* q = vertices + 3 * j;
             const double dx = p[0] - q[0];
             const double dy = p[1] - q[1];
             const double dz = p[2] - q[2];
             // Compared squared: the square root of the test is monotonic.
             if (dx * dx + dy * dy + dz * dz >= 0.04)
                 continue;
-            remap[std::size_t(std::max(i, j))] = std::min(i, j);
+            remap[std::max(i, j)] = std::min(i, j);
             for (int a = 0; a < 3; ++a) {
                 const float m = 0.5f * (p[a] + q[a]);
                 p[a] = m;
                 q[a] = m;
             }
         }
-    const auto follow = [&remap](std::int64_t i) {
-        while (remap[std::size_t(i)] >= 0)
-            i = remap[std::size_t(i)];
+}
+
+// The second pass over triangles [from, to): indices follow remap to a
+// vertex without entry; a triangle with two equal indices is dropped, the
+// others move down to kept (the write never passes the read). Returns the
+// new kept count.
+std::size_t dropCollapsed(std::int64_t* triangles, std::size_t from, std::size_t to, std::size_t kept,
+                          const std::int64_t* remap)
+{
+    // Entries only point to smaller indices, so following them ends.
+    const auto follow = [remap](std::int64_t i) {
+        while (remap[i] >= 0)
+            i = remap[i];
         return i;
     };
-    // Kept triangles move down in place: the write never passes the read.
-    std::size_t kept = 0;
-    for (std::size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
-        const std::int64_t a = follow(mesh.triangles[t]);
-        const std::int64_t b = follow(mesh.triangles[t + 1]);
-        const std::int64_t c = follow(mesh.triangles[t + 2]);
+    for (std::size_t t = from; t < to; ++t) {
+        const std::int64_t a = follow(triangles[3 * t]);
+        const std::int64_t b = follow(triangles[3 * t + 1]);
+        const std::int64_t c = follow(triangles[3 * t + 2]);
         if (a != b && b != c && a != c) {
-            mesh.triangles[kept++] = a;
-            mesh.triangles[kept++] = b;
-            mesh.triangles[kept++] = c;
+            triangles[3 * kept] = a;
+            triangles[3 * kept + 1] = b;
+            triangles[3 * kept + 2] = c;
+            ++kept;
         }
     }
-    mesh.triangles.resize(kept);
+    return kept;
+}
+
+}  // namespace
+
+void removeSkinnyTriangles(ThreadMesh& mesh)
+{
+    const std::size_t count = mesh.triangles.size() / 3;
+    std::vector<std::int64_t> remap(mesh.vertices.size() / 3, -1);
+    collapseShortEdges(mesh.vertices.data(), mesh.triangles.data(), count, remap.data());
+    mesh.triangles.resize(3 * dropCollapsed(mesh.triangles.data(), 0, count, 0, remap.data()));
 }
 
 namespace {
+
+// Unit normals (c1 - c0) x (c2 - c0) / |...| of count triangles, the corners
+// c taken in metres in double precision; the zero vector for a zero length.
+// Two triangles per step in the two lanes of SSE2: the square root and the
+// divisions are correctly rounded as the scalar ones, so every bit is the
+// same, at about half the scalar loop's time (its square root, divisions and
+// errno test per triangle; interfacetriangulation_benchmark).
+void triangleNormals(const float* vertices, const std::int64_t* triangles, std::size_t count, double h,
+                     float* normals)
+{
+    const __m128d scale = _mm_set1_pd(h);
+    const __m128d zero = _mm_setzero_pd();
+    for (std::size_t t = 0; t < count; t += 2) {
+        // An odd last triangle fills both lanes; only the first is stored.
+        const std::size_t s = t + 1 < count ? t + 1 : t;
+        const auto corner = [&](int k, int axis) {
+            const double a = double(vertices[3 * std::size_t(triangles[3 * t + std::size_t(k)]) + std::size_t(axis)]);
+            const double b = double(vertices[3 * std::size_t(triangles[3 * s + std::size_t(k)]) + std::size_t(axis)]);
+            return _mm_mul_pd(_mm_set_pd(b, a), scale);
+        };
+        __m128d c0[3], u[3], w[3];
+        for (int a = 0; a < 3; ++a)
+            c0[a] = corner(0, a);
+        for (int a = 0; a < 3; ++a) {
+            u[a] = _mm_sub_pd(corner(1, a), c0[a]);
+            w[a] = _mm_sub_pd(corner(2, a), c0[a]);
+        }
+        const __m128d n[3] = {_mm_sub_pd(_mm_mul_pd(u[1], w[2]), _mm_mul_pd(u[2], w[1])),
+                              _mm_sub_pd(_mm_mul_pd(u[2], w[0]), _mm_mul_pd(u[0], w[2])),
+                              _mm_sub_pd(_mm_mul_pd(u[0], w[1]), _mm_mul_pd(u[1], w[0]))};
+        const __m128d length = _mm_sqrt_pd(
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(n[0], n[0]), _mm_mul_pd(n[1], n[1])), _mm_mul_pd(n[2], n[2])));
+        // Lanes of length 0 (or NaN) give 0, as the scalar test length > 0.
+        const __m128d some = _mm_cmpgt_pd(length, zero);
+        float lanes[3][4];
+        for (int a = 0; a < 3; ++a)
+            _mm_storeu_ps(lanes[a], _mm_cvtpd_ps(_mm_and_pd(some, _mm_div_pd(n[a], length))));
+        for (int a = 0; a < 3; ++a)
+            normals[3 * t + std::size_t(a)] = lanes[a][0];
+        if (s != t)
+            for (int a = 0; a < 3; ++a)
+                normals[3 * s + std::size_t(a)] = lanes[a][1];
+    }
+}
 
 // The z layers [first, last] one thread meshed; first > last for none.
 struct LayerRange
@@ -463,12 +608,41 @@ bool layersInOrder(const std::vector<LayerRange>& layers)
     return true;
 }
 
+// The lists the calling thread fills after the triangulation phase, reserved
+// for the sums of the thread meshes (upper bounds) once those are known and
+// faulted in by all threads. Fresh pages cost about as much as the writes
+// that touch them first (the kernel zeroes them), so the merge, the collapse
+// and the output then only write. The merged vertices and triangles are
+// left out for one thread, whose mesh is the merged one, and the vertex
+// remap without the collapse of short edges.
+struct MergeRoom
+{
+    bool collapse = true;
+    std::vector<float> vertices;
+    std::vector<std::int64_t> triangles;
+    std::vector<float> normals;
+    std::vector<std::int64_t> remap;
+};
+
+template <class T>
+void faultInShare(const std::vector<T>& list)
+{
+    // 2 MiB chunks, dealt out over the threads of the enclosing region.
+    constexpr std::size_t chunk = std::size_t(1) << 21;
+    const std::size_t bytes = list.capacity() * sizeof(T);
+    const auto* data = reinterpret_cast<const unsigned char*>(list.data());
+    const std::int64_t chunks = std::int64_t((bytes + chunk - 1) / chunk);
+#pragma omp for schedule(static) nowait
+    for (std::int64_t k = 0; k < chunks; ++k)
+        faultIn(data + std::size_t(k) * chunk, std::min(chunk, bytes - std::size_t(k) * chunk));
+}
+
 // The triangulation phase over layers z = -1 .. nz - 1 (static schedule, so
 // each thread takes one run of whole layers in thread order). at(x, y, z)
 // gives a voxel's distance and phase code inside the grid.
 template <class At>
 void triangulateLayers(int nx, int ny, int nz, double iso, int count, std::vector<ThreadMesh>& meshes,
-                       std::vector<LayerRange>& layers, At&& at)
+                       std::vector<LayerRange>& layers, MergeRoom& room, At&& at)
 {
     std::exception_ptr failure;
 #pragma omp parallel num_threads(count)
@@ -494,6 +668,8 @@ void triangulateLayers(int nx, int ny, int nz, double iso, int count, std::vecto
                     if (inPlane(mesh.keys[i], z))
                         carried.insert(mesh.keys[i], std::int64_t(i));
             std::swap(mesh.edges, carried);
+            if (previous != std::numeric_limits<int>::min() && mesh.firstLayerEnd > mesh.keys.size())
+                mesh.firstLayerEnd = mesh.keys.size();
             previous = z;
             previousBegin = mesh.keys.size();
             try {
@@ -522,6 +698,30 @@ void triangulateLayers(int nx, int ny, int nz, double iso, int count, std::vecto
                     failure = std::current_exception();
             }
         }
+        mesh.lastLayerBegin = previousBegin;
+#pragma omp single
+        try {
+            std::size_t vertices = 0, triangles = 0;
+            for (const ThreadMesh& m : meshes) {
+                vertices += m.vertices.size();
+                triangles += m.triangles.size();
+            }
+            if (meshes.size() > 1) {
+                reserveLarge(room.vertices, vertices);
+                reserveLarge(room.triangles, triangles);
+            }
+            reserveLarge(room.normals, triangles);
+            if (room.collapse)
+                reserveLarge(room.remap, vertices / 3);
+        } catch (...) {
+#pragma omp critical(interfaceFailure)
+            if (!failure)
+                failure = std::current_exception();
+        }
+        faultInShare(room.vertices);
+        faultInShare(room.triangles);
+        faultInShare(room.normals);
+        faultInShare(room.remap);
         // After the loop's barrier: with the layers in order the merge needs
         // only the keys of the plane after each slab, which its last layer made.
         if (layersInOrder(layers)) {
@@ -555,18 +755,20 @@ void triangulateInterface(const CapillaryPressureCmd& command, const QString& fi
     clock.start();
 
     std::vector<LayerRange> layers(meshes.size());
+    MergeRoom room;
+    room.collapse = command.removeSkinnyTriangles();
     const auto* distances = dynamic_cast<const VGT<float>*>(&distance);
     const auto* codes = dynamic_cast<const VGT<unsigned char>*>(&phases);
     if (distances && codes && codes->nx() == nx && codes->ny() == ny && codes->nz() == nz) {
         // The grids the command builds: plain reads, no virtual call per corner.
         const float* d = distances->values().data();
         const unsigned char* f = codes->values().data();
-        triangulateLayers(nx, ny, nz, iso, count, meshes, layers, [=](int x, int y, int z) {
+        triangulateLayers(nx, ny, nz, iso, count, meshes, layers, room, [=](int x, int y, int z) {
             const std::size_t i = std::size_t((std::int64_t(ny) * z + y) * nx + x);
             return std::pair<float, int>(d[i], int(f[i]));
         });
     } else {
-        triangulateLayers(nx, ny, nz, iso, count, meshes, layers, [&](int x, int y, int z) {
+        triangulateLayers(nx, ny, nz, iso, count, meshes, layers, room, [&](int x, int y, int z) {
             return std::pair<float, int>(distance.get(x, y, z), int(phases.get(x, y, z)));
         });
     }
@@ -590,14 +792,16 @@ void triangulateInterface(const CapillaryPressureCmd& command, const QString& fi
         mesh.edges = std::move(all);
     }
     mesh.keys = std::vector<EdgeKey>();
-    std::size_t vertices = 0, triangles = 0;
-    for (const ThreadMesh& m : meshes) {
-        vertices += m.vertices.size();
-        triangles += m.triangles.size();
+    // The merged mesh grows in the room made for it, not with a copy per
+    // source.
+    if (meshes.size() > 1) {
+        room.vertices.insert(room.vertices.end(), mesh.vertices.begin(), mesh.vertices.end());
+        room.triangles.insert(room.triangles.end(), mesh.triangles.begin(), mesh.triangles.end());
+        mesh.vertices.swap(room.vertices);
+        mesh.triangles.swap(room.triangles);
+        room.vertices = std::vector<float>();
+        room.triangles = std::vector<std::int64_t>();
     }
-    // The merged mesh grows once, not with a copy per source.
-    mesh.vertices.reserve(vertices);
-    mesh.triangles.reserve(triangles);
     for (std::size_t t = 1; t < meshes.size(); ++t) {
         const std::int64_t merged =
             inOrder ? mergeThreadMesh(mesh, meshes[t], layers[t].first, layers[t].last + 1)
@@ -607,35 +811,51 @@ void triangulateInterface(const CapillaryPressureCmd& command, const QString& fi
     }
     mesh.edges.clear();
     logMessage("merge phase: %d ms\n", int(clock.restart()));
-    if (command.removeSkinnyTriangles())
-        removeSkinnyTriangles(mesh);
-    logDebug("surface %s: %lld triangles\n", fileName.toUtf8().constData(),
-             static_cast<long long>(mesh.triangles.size() / 3));
-
     const double h = TS::instance().getVoxelLength();
+    // The collapse's first pass moves vertices; its second, which drops the
+    // collapsed triangles, runs block by block together with the normals, so
+    // that each block of the index list is read once, in cache, for both.
+    const std::size_t faces = mesh.triangles.size() / 3;
+    const bool collapse = room.collapse;
+    std::vector<std::int64_t> remap = std::move(room.remap);
+    if (collapse) {
+        reserveLarge(remap, mesh.vertices.size() / 3);
+        remap.assign(mesh.vertices.size() / 3, -1);
+        collapseShortEdges(mesh.vertices.data(), mesh.triangles.data(), faces, remap.data());
+    }
     // Normals from the corners in metres in double precision, before the
     // vertices themselves are scaled to floats.
-    std::vector<float> normals(mesh.triangles.size());
-    for (std::size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
-        double c[3][3];
-        for (int k = 0; k < 3; ++k)
-            for (int a = 0; a < 3; ++a)
-                c[k][a] = double(mesh.vertices[3 * std::size_t(mesh.triangles[t + std::size_t(k)]) + std::size_t(a)]) * h;
-        const double u[3] = {c[1][0] - c[0][0], c[1][1] - c[0][1], c[1][2] - c[0][2]};
-        const double w[3] = {c[2][0] - c[0][0], c[2][1] - c[0][1], c[2][2] - c[0][2]};
-        double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
-        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        for (int a = 0; a < 3; ++a)
-            normals[t + std::size_t(a)] = length > 0 ? float(n[a] / length) : 0.0f;
+    std::vector<float> normals = std::move(room.normals);
+    reserveLarge(normals, 3 * faces);
+    constexpr std::size_t block = 4096;  // triangles
+    std::size_t kept = 0;
+    for (std::size_t from = 0; from < faces; from += block) {
+        const std::size_t to = std::min<std::size_t>(faces, from + block);
+        const std::size_t start = kept;
+        kept = collapse ? dropCollapsed(mesh.triangles.data(), from, to, kept, remap.data()) : to;
+        // Grows within the reserved room: only this block is cleared.
+        normals.resize(3 * kept);
+        triangleNormals(mesh.vertices.data(), mesh.triangles.data() + 3 * start, kept - start, h,
+                        normals.data() + 3 * start);
     }
+    mesh.triangles.resize(3 * kept);
+    remap = std::vector<std::int64_t>();
+    logDebug("surface %s: %lld triangles\n", fileName.toUtf8().constData(), static_cast<long long>(kept));
     if (soup.vertices.empty() && soup.triangles.empty() && !soup.keepsLabels) {
-        // A fresh soup takes the lists over instead of a copy.
-        for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
-            const float v = float(mesh.vertices[i] * h);
-            mesh.vertices[i] = v;
-            soup.minimum[i % 3] = std::min(soup.minimum[i % 3], v);
-            soup.maximum[i % 3] = std::max(soup.maximum[i % 3], v);
-        }
+        // A fresh soup takes the lists over instead of a copy. The box in
+        // locals: the soup's own fields could alias the vertex stores.
+        std::array<float, 3> low = soup.minimum;
+        std::array<float, 3> high = soup.maximum;
+        float* v = mesh.vertices.data();
+        for (std::size_t i = 0; i + 2 < mesh.vertices.size(); i += 3)
+            for (std::size_t a = 0; a < 3; ++a) {
+                const float x = float(v[i + a] * h);
+                v[i + a] = x;
+                low[a] = std::min(low[a], x);
+                high[a] = std::max(high[a], x);
+            }
+        soup.minimum = low;
+        soup.maximum = high;
         soup.vertices.swap(mesh.vertices);
         soup.triangles.swap(mesh.triangles);
         soup.normals.swap(normals);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace tessaro {
@@ -90,7 +91,9 @@ private:
     std::size_t m_count = 0;
 };
 
-struct ThreadMesh
+// Whole cache lines each: every append writes the lists' ends here, and the
+// meshes of neighbouring threads sit side by side in one vector.
+struct alignas(64) ThreadMesh
 {
     std::vector<float> vertices;
     std::vector<std::int64_t> triangles;
@@ -98,6 +101,12 @@ struct ThreadMesh
     // The edge key of each vertex, in vertex order, as triangulateCell
     // creates them; empty for a mesh built otherwise (the map then tells).
     std::vector<EdgeKey> keys;
+    // Set by the layer loop: vertices from firstLayerEnd on were made after
+    // the mesh's first layer, those before lastLayerBegin before its last.
+    // The plane merge looks up keys only before the one and enters them only
+    // from the other; the defaults take in every vertex.
+    std::size_t firstLayerEnd = std::numeric_limits<std::size_t>::max();
+    std::size_t lastLayerBegin = 0;
 };
 
 // The iso-point on the edge from p (value a) to q (value b).

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -30,6 +31,24 @@ namespace {
 
 using namespace tessaro;
 using Clock = std::chrono::steady_clock;
+
+// FNV-1a over the bytes of the three lists, so that runs of different builds
+// can be compared by one line.
+std::uint64_t meshDigest(const TriangleSoup& soup)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    const auto add = [&h](const void* data, std::size_t bytes) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < bytes; ++i) {
+            h ^= p[i];
+            h *= 1099511628211ull;
+        }
+    };
+    add(soup.vertices.data(), soup.vertices.size() * sizeof(float));
+    add(soup.triangles.data(), soup.triangles.size() * sizeof(std::int64_t));
+    add(soup.normals.data(), soup.normals.size() * sizeof(float));
+    return h;
+}
 
 }  // namespace
 
@@ -100,8 +119,8 @@ int main(int argc, char** argv)
     const bool same = one.vertices == many.vertices && one.triangles == many.triangles && one.normals == many.normals;
     std::printf("1 thread: %.3f s; %d threads: %.3f s; speed-up %.2fx (best of %d)\n", single, threads, parallel,
                 single / parallel, repeats);
-    std::printf("mesh: %lld points, %lld triangles, short edges %s; %s\n", (long long)one.pointCount(),
-                (long long)one.triangleCount(), removeSkinny ? "collapsed" : "kept",
-                same ? "the same merged mesh" : "MESHES DIFFER");
+    std::printf("mesh: %lld points, %lld triangles, short edges %s; %s; digest %016llx\n",
+                (long long)one.pointCount(), (long long)one.triangleCount(), removeSkinny ? "collapsed" : "kept",
+                same ? "the same merged mesh" : "MESHES DIFFER", (unsigned long long)meshDigest(one));
     return same && one.triangleCount() > 0 ? 0 : 1;
 }

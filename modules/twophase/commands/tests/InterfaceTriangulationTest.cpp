@@ -217,7 +217,8 @@ TEST(InterfaceTriangulationTest, MergedMeshIsIdenticalOnAnyThreadCount)
         TriangleSoup one;
         triangulateInterface(cmd, "one", packing.distance, packing.phases, 2.0001, one, 1);
         ASSERT_GT(one.triangleCount(), 1000) << remove;
-        for (const int threads : {3, 8}) {
+        // 40 threads on 37 layers: slabs of one layer and empty ones.
+        for (const int threads : {3, 8, 40}) {
             TriangleSoup many;
             triangulateInterface(cmd, "many", packing.distance, packing.phases, 2.0001, many, threads);
             EXPECT_EQ(many.vertices, one.vertices) << remove << " " << threads;
@@ -261,16 +262,22 @@ TEST(InterfaceTriangulationTest, MergeKeepsTheSourceVertexOrder)
 }
 
 // Slabs of whole layers share vertices only on the plane between them, so
-// the merge that looks up just those keys gives the full merge's mesh.
+// the merge that looks up just those keys gives the full merge's mesh; with
+// the layer bounds the layer loop records it reads only the keys of a slab's
+// first and last layer, and still does.
 TEST(InterfaceTriangulationTest, PlaneMergeOfLayerSlabsEqualsTheFullMerge)
 {
     const Packing packing = smallPacking();
     const int n = packing.distance.nx();
     // Three slabs: layers -1..10, 11..23, 24..n-1.
     const int bounds[4] = {-1, 11, 24, n};
-    const auto slab = [&](int first, int end) {
+    const auto slab = [&](int first, int end, bool bounded) {
         ThreadMesh mesh;
-        for (int z = first; z < end; ++z)
+        for (int z = first; z < end; ++z) {
+            if (bounded && z == first + 1)
+                mesh.firstLayerEnd = mesh.keys.size();
+            if (bounded && z == end - 1)
+                mesh.lastLayerBegin = mesh.keys.size();
             for (int y = -1; y < n; ++y)
                 for (int x = -1; x < n; ++x) {
                     double values[8];
@@ -285,31 +292,36 @@ TEST(InterfaceTriangulationTest, PlaneMergeOfLayerSlabsEqualsTheFullMerge)
                     }
                     triangulateCell(mesh, x, y, z, values, codes, 2.0001);
                 }
+        }
         return mesh;
     };
-    ThreadMesh full = slab(bounds[0], bounds[1]);
-    ThreadMesh planes = slab(bounds[0], bounds[1]);
-    // The plane merge's target holds the keys of the plane after its slab.
-    EdgeMap next;
-    for (std::size_t i = 0; i < planes.keys.size(); ++i)
-        if (planes.keys[i].a[2] == bounds[1] && planes.keys[i].b[2] == bounds[1])
-            next.insert(planes.keys[i], std::int64_t(i));
-    ASSERT_GT(next.size(), 0u);
-    planes.edges = std::move(next);
-    std::int64_t fullCount = 0, planeCount = 0;
-    for (int s = 1; s < 3; ++s) {
-        const ThreadMesh source = slab(bounds[s], bounds[s + 1]);
-        fullCount += mergeThreadMesh(full, source);
-        planeCount += mergeThreadMesh(planes, source, bounds[s], bounds[s + 1]);
+    const ThreadMesh whole = slab(-1, n, false);
+    for (const bool bounded : {false, true}) {
+        ThreadMesh full = slab(bounds[0], bounds[1], bounded);
+        ThreadMesh planes = slab(bounds[0], bounds[1], bounded);
+        // The plane merge's target holds the keys of the plane after its slab.
+        EdgeMap next;
+        for (std::size_t i = 0; i < planes.keys.size(); ++i)
+            if (planes.keys[i].a[2] == bounds[1] && planes.keys[i].b[2] == bounds[1])
+                next.insert(planes.keys[i], std::int64_t(i));
+        ASSERT_GT(next.size(), 0u);
+        planes.edges = std::move(next);
+        std::int64_t fullCount = 0, planeCount = 0;
+        for (int s = 1; s < 3; ++s) {
+            const ThreadMesh source = slab(bounds[s], bounds[s + 1], bounded);
+            if (bounded)
+                ASSERT_LT(source.firstLayerEnd, source.lastLayerBegin);
+            fullCount += mergeThreadMesh(full, source);
+            planeCount += mergeThreadMesh(planes, source, bounds[s], bounds[s + 1]);
+        }
+        EXPECT_GT(fullCount, 0) << bounded;
+        EXPECT_EQ(planeCount, fullCount) << bounded;
+        EXPECT_EQ(planes.vertices, full.vertices) << bounded;
+        EXPECT_EQ(planes.triangles, full.triangles) << bounded;
+        // And both are the mesh of one slab over every layer.
+        EXPECT_EQ(full.vertices, whole.vertices) << bounded;
+        EXPECT_EQ(full.triangles, whole.triangles) << bounded;
     }
-    EXPECT_GT(fullCount, 0);
-    EXPECT_EQ(planeCount, fullCount);
-    EXPECT_EQ(planes.vertices, full.vertices);
-    EXPECT_EQ(planes.triangles, full.triangles);
-    // And both are the mesh of one slab over every layer.
-    const ThreadMesh whole = slab(-1, n);
-    EXPECT_EQ(full.vertices, whole.vertices);
-    EXPECT_EQ(full.triangles, whole.triangles);
 }
 
 TEST(InterfaceTriangulationTest, SolidCornersAndFarRadiiGiveNoTriangles)
