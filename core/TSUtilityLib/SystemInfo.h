@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -45,5 +46,12 @@ std::uint32_t processorCount();
 int currentProcessId();
 std::string hostName();
 std::string userName();
+
+// Asks for huge pages under the whole 2 MiB pages of [data, data + bytes).
+// A large array written once takes a page fault per 4 KiB on first touch,
+// served one by one under the process's memory lock however many threads
+// fault at once; 2 MiB pages take 512 times fewer. Advice only: where the
+// kernel has none, the memory works the same.
+void adviseHugePages(const void* data, std::size_t bytes);
 
 } // namespace tessaro

@@ -1,5 +1,6 @@
 #include "modules/particles/VelocityGrid.h"
 
+#include "core/TSUtilityLib/SystemInfo.h"
 #include "modules/particles/VapImage.h"
 #include "structure/objects/Domain.h"
 
@@ -12,10 +13,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
-
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 namespace tessaro {
 
@@ -104,23 +101,6 @@ private:
     std::vector<float> below_;
     std::vector<float> zSum_, zSumBefore_, zSumFirst_, ySum_;
 };
-
-// A grid of a gigabyte or more takes hundreds of thousands of page faults
-// in 4 KiB pages; huge pages (where the system gives them on request) cut
-// that, and with it most of the cost of zeroing a fresh grid. Advice only.
-void adviseHugePages(void* data, std::size_t bytes)
-{
-#ifdef __linux__
-    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
 
 // Index of a neighbour cell on one axis: wrapped on a periodic axis,
 // clamped otherwise.

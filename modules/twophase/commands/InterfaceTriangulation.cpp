@@ -2,6 +2,7 @@
 
 #include "app/core/TS.h"
 #include "core/TSUtilityLib/Logger.h"
+#include "core/TSUtilityLib/SystemInfo.h"
 #include "modules/twophase/commands/CapillaryPressureCmd.h"
 #include "structure/grid/VGT.h"
 
@@ -157,22 +158,7 @@ std::uint64_t fnv1a(const std::array<std::int32_t, 3>& p)
 
 // Room for n values in list, asked for in huge pages. The merged lists are
 // tens of megabytes written once on the calling thread; in 4 KiB pages their
-// first touch costs more than the writes (a page fault each), in 2 MiB pages
-// 512 times fewer. Only advice: without it the list works the same.
-void adviseHugePages(const void* data, std::size_t bytes)
-{
-#ifdef __linux__
-    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
-
+// first touch costs more than the writes (a page fault each).
 template <class T>
 void reserveLarge(std::vector<T>& list, std::size_t n)
 {

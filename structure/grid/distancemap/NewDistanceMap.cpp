@@ -2,10 +2,8 @@
 
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/ProgressScope.h"
+#include "core/TSUtilityLib/SystemInfo.h"
 #include "structure/grid/distancemap/Saito.h"
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <type_traits>
@@ -37,28 +35,6 @@ void runPhase(std::vector<std::unique_ptr<Worker>>& workers)
     for (auto& w : workers)
         if (w->failure())
             std::rethrow_exception(w->failure());
-}
-
-// Asks for huge pages under the whole pages of a large array. The workers
-// touch a fresh map first, and with 4 KB pages a 512^3 map takes 131,072
-// page faults, which the kernel serves one by one under the process's
-// memory lock however many workers fault at once; 2 MB pages take 512 times
-// fewer. Only a hint: where the kernel has none, the array works the same.
-void preferHugePages(const void* array, std::size_t bytes)
-{
-#if defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
-    if (bytes < 2 * huge)
-        return;
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto begin = (reinterpret_cast<std::uintptr_t>(array) + page - 1) / page * page;
-    const auto end = (reinterpret_cast<std::uintptr_t>(array) + bytes) / page * page;
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)array;
-    (void)bytes;
-#endif
 }
 
 }  // namespace
@@ -127,14 +103,14 @@ bool NewDistanceMap<T>::computeWith(const VGBase<T>* grid, const std::array<bool
     const std::int64_t size = grid->size();
     const auto count = static_cast<std::size_t>(size);
     m_distances = std::make_unique_for_overwrite<unsigned int[]>(count);
-    preferHugePages(m_distances.get(), count * sizeof(unsigned int));
+    adviseHugePages(m_distances.get(), count * sizeof(unsigned int));
     if constexpr (std::is_same_v<Worker, SaitoWithNearestIndex<T>>) {
         m_nearestIndices = std::make_unique_for_overwrite<std::int64_t[]>(count);
-        preferHugePages(m_nearestIndices.get(), count * sizeof(std::int64_t));
+        adviseHugePages(m_nearestIndices.get(), count * sizeof(std::int64_t));
     }
     if constexpr (std::is_same_v<Worker, SaitoWithNearestValue<T>>) {
         m_nearestValues = std::make_unique_for_overwrite<T[]>(count);
-        preferHugePages(m_nearestValues.get(), count * sizeof(T));
+        adviseHugePages(m_nearestValues.get(), count * sizeof(T));
     }
     m_nx = grid->nx();
     m_ny = grid->ny();
