@@ -1148,7 +1148,9 @@ int runDeck(const std::string& deckPath)
     // record; with a stored solution instead (an earlier run that kept
     // them) the step keeps the stored solutions; with neither the case has
     // lost what it left and is solved again.
-    LoadCaseSums caseSums(*keywords, restartFile);
+    // An eigenstrain, thermal strain or body force acts in every case: the
+    // cases are taken less the step's solution, as under a load.
+    LoadCaseSums caseSums(*keywords, restartFile, storedFieldFile, thermalActive || eigenstrainActive || externalForce);
     int caseSumsStep = -1;
     bool caseSumsInMemory = false;
     const auto homogeniseInMemory = [&](int step) {
