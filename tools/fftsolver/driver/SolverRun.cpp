@@ -1434,7 +1434,7 @@ int runDeck(const std::string& deckPath)
             // The case's state for the homogenisation.
             watches[RunPhase::TemporaryFiles].start();
             if (homogeniseInMemory(step)) {
-                caseSums.addCase(static_cast<StrainStressImage&>(*solution), context, loadCase);
+                caseSums.addCase(static_cast<ElasticityImage&>(*solution), context, loadCase);
                 solution->keepLoadCaseSolutionInBuffer();
             } else if (finiteStrain)
                 static_cast<DeformationGradientImage&>(*solution)

@@ -96,8 +96,11 @@ struct SlicePartial
 bool LoadCaseSums::applies(const ElasticityHyperelasticityImage& field, const SchemeContext& context,
                            const KeyWordsTessaro& keywords, bool baseFlag, bool caseFieldOutput)
 {
-    if (dynamic_cast<const StrainStressImage*>(&field) == nullptr ||
-        dynamic_cast<const PolarizationEigenstrainImage*>(&field) != nullptr)
+    const bool family = dynamic_cast<const PolarizationEigenstrainImage*>(&field) != nullptr;
+    if (dynamic_cast<const StrainStressImage*>(&field) == nullptr && !family)
+        return false;
+    // The family converts its thermal case apart.
+    if (family && keywords.getComputeThermalExpansion())
         return false;
     // The thermal case under a base is taken less the step's solution at the
     // temperature increment alone, which the case's own pair is not.
@@ -136,8 +139,39 @@ bool LoadCaseSums::laterCaseAfter(int loadCase) const
     return false;
 }
 
-void LoadCaseSums::addCase(StrainStressImage& field, const SchemeContext& context, int k)
+namespace {
+
+// The family's values converted at the case's temperature change while the
+// sweep runs; the field's own comes back after it.
+class ConversionScope
 {
+public:
+    ConversionScope(PolarizationEigenstrainImage* family, const KeyWordsTessaro& keywords, int loadCase, bool base)
+        : m_family(family)
+        , m_kept(family ? family->setCaseConversionTemperature(keywords, loadCase, base) : 0.0)
+    {
+    }
+    ~ConversionScope()
+    {
+        if (m_family)
+            m_family->restoreConversionTemperature(m_kept);
+    }
+    ConversionScope(const ConversionScope&) = delete;
+    ConversionScope& operator=(const ConversionScope&) = delete;
+
+private:
+    PolarizationEigenstrainImage* m_family;
+    double m_kept;
+};
+
+}  // namespace
+
+void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context, int k)
+{
+    auto* family = dynamic_cast<PolarizationEigenstrainImage*>(&field);
+    auto* strainStress = dynamic_cast<StrainStressImage*>(&field);
+    if (family == nullptr && strainStress == nullptr)
+        fatalInputError("The load-case sums need a strain, stress, polarization or eigenstrain field");
     const Window w = homogenization::windowOf(field, m_keywords);
     const std::uint64_t points = field.pointCount();
     const std::vector<double>& weights = field.primaryRule()->weights;
@@ -173,15 +207,19 @@ void LoadCaseSums::addCase(StrainStressImage& field, const SchemeContext& contex
         base.emplace(m_files(-1), O_RDONLY);
         if (!base->isOpen())
             fatalInputError("Could not open the image file " + m_files(-1));
-        if (!homogenization::lawLinearityOf(context).linK) {
+        // The family converts the difference (at no temperature change).
+        if (!family && !homogenization::lawLinearityOf(context).linK) {
             const std::string name = m_stored ? m_stored(-1, 1) : m_files(-1) + ".stress";
             stepDual.emplace(name, O_RDONLY);
             if (!stepDual->isOpen())
                 fatalInputError("Could not open the image file " + name);
         }
     }
-    const std::bitset<256> regularized = regularizedColours(context);
+    // The family has no regulariser's term.
+    const std::bitset<256> regularized = family ? std::bitset<256>() : regularizedColours(context);
     const double alpha = regularized.any() ? m_keywords.getTikhonovRegularizationAlpha() : 0.0;
+    const IsotropicLinearElasticMaterial* reference = family ? &family->handOverReference(context) : nullptr;
+    const ConversionScope conversion(family, m_keywords, k, base.has_value());
 
     IndexPartials<SlicePartial> partials(w.x0, w.x1, SlicePartial{});
     runKernel(w.x0, w.x1, [&](const Block& b) {
@@ -216,11 +254,18 @@ void LoadCaseSums::addCase(StrainStressImage& field, const SchemeContext& contex
                             for (std::uint64_t m = 0; m < 6; ++m)
                                 value[m] -= step[at + m];
                         double* d = dual.data() + n;
-                        // With an offset the case's own dual less the step's.
-                        field.lawDualOfValue(context, q, x, y, z, stepDual ? raw : value, d);
-                        if (stepDual)
-                            for (std::uint64_t m = 0; m < 6; ++m)
-                                d[m] -= stepDuals[at + m];
+                        if (family) {
+                            // The solution quantity takes the value's place.
+                            double quantity[6];
+                            family->pointCaseValues(*reference, context, q, x, y, z, value, quantity, d);
+                            std::copy(quantity, quantity + 6, value);
+                        } else {
+                            // With an offset the case's own dual less the step's.
+                            strainStress->lawDualOfValue(context, q, x, y, z, stepDual ? raw : value, d);
+                            if (stepDual)
+                                for (std::uint64_t m = 0; m < 6; ++m)
+                                    d[m] -= stepDuals[at + m];
+                        }
                         const double wq = weights[q];
                         for (std::size_t m = 0; m < 6; ++m) {
                             s.primary[m] += wq * value[m];
@@ -230,7 +275,7 @@ void LoadCaseSums::addCase(StrainStressImage& field, const SchemeContext& contex
                         // pair with, not the dual mean.
                         if (regular) {
                             double r[6];
-                            field.referenceMaterialResponseAtVoxel(context.reference, value, r);
+                            strainStress->referenceMaterialResponseAtVoxel(context.reference, value, r);
                             for (std::size_t m = 0; m < 6; ++m) {
                                 s.regularized[m] += alpha * wq * r[m];
                                 d[m] += alpha * r[m];

@@ -9,7 +9,7 @@ namespace tessaro::fft {
 
 class KeyWordsTessaro;
 class ElasticityHyperelasticityImage;
-class StrainStressImage;
+class ElasticityImage;
 struct SchemeContext;
 
 // The homogenisation of small-strain load cases taken from each case's
@@ -48,10 +48,17 @@ struct SchemeContext;
 // The thermal case (6) takes its means alone, at the temperature pair it
 // was solved with, which the homogenisation converts it at.
 //
-// Applies (`applies`) to the strain and stress fields with every law linear
-// elastic, without a load or an acting base where the thermal case is
-// computed, and without per-case field output; everything else keeps the
-// stored fields.
+// The polarization and eigenstrain fields hold the unknown the laws answer
+// to: the sweep turns each value into its solution quantity and its dual
+// at the case's conversion temperature, as the stored form converts the
+// stored cases, and sums those (the energies pair a case's solution
+// quantity with the earlier cases' duals).
+//
+// Applies (`applies`) to the strain, stress, polarization and eigenstrain
+// fields with every law linear elastic, without a load or an acting base
+// where the thermal case is computed (for the polarization and eigenstrain
+// fields without the thermal case at all), and without per-case field
+// output; everything else keeps the stored fields.
 class LoadCaseSums
 {
 public:
@@ -84,7 +91,7 @@ public:
     // the computed cases before it (present or readable from their records'
     // run), less the step's stored solution under a load; stores its dual
     // when a later case needs it, then its record. The buffer is not changed. An unwritable or short file ends the run naming it.
-    void addCase(StrainStressImage& field, const SchemeContext& context, int loadCase);
+    void addCase(ElasticityImage& field, const SchemeContext& context, int loadCase);
     // The record of a case finished in an earlier run; false when there is
     // none (or it is not a whole record).
     bool readRecord(int loadCase);

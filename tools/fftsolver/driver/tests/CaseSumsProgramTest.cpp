@@ -191,6 +191,26 @@ TEST(CaseSumsProgram, MatricesWithAndWithoutCaseFieldFilesAgree)
         // Pressurised pores: a stress at zero strain in every case.
         {"porepressure", "output:ComputeAllLoadCases 1\n", {"Matrix:Stiffness:Energy", "Matrix:Stiffness:Strain"}, 1,
          1, kLaminatePhases, "SPHERES"},
+        // The polarization and eigenstrain fields: the sums of their values'
+        // solution quantities and duals at each case's temperature change,
+        // under loads of the solution quantity and of the unknown's mean.
+        {"polarization", "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Strain\n"
+                         "output:ComputeAllLoadCases 1\n",
+         {"Matrix:Stiffness:Energy", "Matrix:Compliance:Energy", "Matrix:Stiffness:Strain", "Matrix:Compliance:Strain"},
+         6},
+        {"eigenstrainwindow", "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Stress\n"
+                              "output:ComputeLoadCaseList 1 2 5\ninput:UseSubvolumeForHomogenization 1\n"
+                              "input:SubvolumeForHomogenizationSizeY 0.5\n",
+         {"Matrix:Compliance:Energy", "Matrix:Compliance:Strain"}, 3},
+        {"polarizationloads", "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Polarization\n"
+                              "input:Solution:MacroscopicPolarizationIncrement 0.01\noutput:ComputeAllLoadCases 1\n",
+         {"Matrix:Stiffness:Energy", "Matrix:Stiffness:Strain"}, 6},
+        {"eigenstrainloaded", "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Stress\n"
+                              "input:MacroscopicLoad 0,0.02,0,0.01,0,0\noutput:ComputeAllLoadCases 1\n",
+         {"Matrix:Compliance:Energy", "Matrix:Compliance:Strain"}, 1},
+        {"polarizationthermalacting", "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Strain\n"
+                                      "input:MacroscopicTemperatureChange 2\noutput:ComputeLoadCaseList 1 3 4 6\n",
+         {"Matrix:Stiffness:Energy", "Matrix:Stiffness:Strain"}, 1, 1, kExpandingPhases},
         // A body force loads every case besides its unit load.
         {"bodyforce", "input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\n"
                       "output:ComputeAllLoadCases 1\n",
