@@ -17,7 +17,8 @@
 //    macroscopic strain (0.01 in XX), whose cases are taken less the step's
 //    solution; "thermalcases" the same with both phases expanding (the
 //    spheres twice as much) under a temperature change of 2 acting in every
-//    case, whose cases are taken less the step's solution and dual.
+//    case, whose cases are taken less the step's solution and dual;
+//    "polarizationcases" the unloaded cases of the polarization field.
 // Every figure carries the load average. Pin the run with taskset.
 
 #include "tools/fftsolver/driver/benchmark/SphereComposite.h"
@@ -146,14 +147,16 @@ struct Solve
 
 // The six load cases of the unloaded composite; the deck's tolerance is
 // reached well before the iteration limit.
-enum class CaseRun { Unloaded, Loaded, Thermal };
+enum class CaseRun { Unloaded, Loaded, Thermal, Polarization };
 
 std::string caseDeck(const std::string& threads, CaseRun run)
 {
     return std::string("output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
                        "output:EquivalencePrinciple EnergyAndStrain\ninput:StoppingTolerance 1e-4\n") +
            (run == CaseRun::Loaded ? "input:MacroscopicLoad 0.01,0,0,0,0,0\n" : "input:MacroscopicLoad 0,0,0,0,0,0\n") +
-           (run == CaseRun::Thermal ? "input:MacroscopicTemperatureChange 2\n" : "") + deck(1000, threads, "");
+           (run == CaseRun::Thermal ? "input:MacroscopicTemperatureChange 2\n" : "") +
+           (run == CaseRun::Polarization ? "input:PrimaryUnknown PolarizationEigenstrain\n" : "") +
+           deck(1000, threads, "");
 }
 
 // Runs the program on the folder's deck, returns its wall seconds and peak
@@ -238,15 +241,17 @@ int main(int argc, char** argv)
     const std::uint64_t n = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 128;
     const std::string threads = argc > 2 ? argv[2] : "7";
     const std::string mode = argc > 3 ? argv[3] : "";
-    const CaseRun run = mode == "loadedcases"    ? CaseRun::Loaded
-                        : mode == "thermalcases" ? CaseRun::Thermal
-                                                 : CaseRun::Unloaded;
-    const bool cases = mode == "cases" || mode == "loadedcases" || mode == "thermalcases";
+    const CaseRun run = mode == "loadedcases"         ? CaseRun::Loaded
+                        : mode == "thermalcases"      ? CaseRun::Thermal
+                        : mode == "polarizationcases" ? CaseRun::Polarization
+                                                      : CaseRun::Unloaded;
+    const bool cases =
+        mode == "cases" || mode == "loadedcases" || mode == "thermalcases" || mode == "polarizationcases";
     const int iterations = cases ? 1 : argc > 3 ? std::atoi(argv[3]) : 20;
     if (n < 2 || iterations < 1 || std::atoi(threads.c_str()) < 1) {
         std::fprintf(stderr,
-                     "usage: %s [edge >= 2] [threads >= 1] [iterations >= 1 | cases | loadedcases | thermalcases "
-                     "[other program]]\n",
+                     "usage: %s [edge >= 2] [threads >= 1] [iterations >= 1 | cases | loadedcases | thermalcases | "
+                     "polarizationcases [other program]]\n",
                      argv[0]);
         return 1;
     }
@@ -261,9 +266,10 @@ int main(int argc, char** argv)
     const ColorImage<unsigned char> composite = tessaro::fft::benchmark::spheres(n, 0.30);
     if (cases) {
         std::printf("grid %llu^3, %s threads, six load cases%s, load %s\n", (unsigned long long)n, threads.c_str(),
-                    run == CaseRun::Loaded    ? " under a macroscopic strain"
-                    : run == CaseRun::Thermal ? " under an acting temperature change"
-                                              : "",
+                    run == CaseRun::Loaded         ? " under a macroscopic strain"
+                    : run == CaseRun::Thermal      ? " under an acting temperature change"
+                    : run == CaseRun::Polarization ? " of the polarization field"
+                                                   : "",
                     loadAverage().c_str());
         std::vector<std::string> programs{SOLVER_PROGRAM};
         if (argc > 4)

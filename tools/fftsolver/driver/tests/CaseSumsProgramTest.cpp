@@ -1,4 +1,4 @@
-// The homogenisation of an unloaded linear run taken from each load case's
+// The homogenisation of a linear run taken from each load case's
 // field in memory: the matrices of the stored-solution homogenisation (which
 // a run with per-case field files still takes), no stored solution per case,
 // and a stopped run that resumes from the cases' records.
