@@ -1148,7 +1148,9 @@ int runDeck(const std::string& deckPath)
     // record; with a stored solution instead (an earlier run that kept
     // them) the step keeps the stored solutions; with neither the case has
     // lost what it left and is solved again.
-    LoadCaseSums caseSums(*keywords, restartFile);
+    // An eigenstrain, thermal strain or body force acts in every case: the
+    // cases are taken less the step's solution, as under a load.
+    LoadCaseSums caseSums(*keywords, restartFile, storedFieldFile, thermalActive || eigenstrainActive || externalForce);
     int caseSumsStep = -1;
     bool caseSumsInMemory = false;
     const auto homogeniseInMemory = [&](int step) {
@@ -1432,7 +1434,7 @@ int runDeck(const std::string& deckPath)
             // The case's state for the homogenisation.
             watches[RunPhase::TemporaryFiles].start();
             if (homogeniseInMemory(step)) {
-                caseSums.addCase(static_cast<StrainStressImage&>(*solution), context, loadCase);
+                caseSums.addCase(static_cast<ElasticityImage&>(*solution), context, loadCase);
                 solution->keepLoadCaseSolutionInBuffer();
             } else if (finiteStrain)
                 static_cast<DeformationGradientImage&>(*solution)

@@ -2,6 +2,7 @@
 #include "tools/fftsolver/fields/HomogenizationWindow.h"
 #include "tools/fftsolver/fields/FiniteStrainStoredFields.h"
 #include "tools/fftsolver/fields/LoadCaseSums.h"
+#include "tools/fftsolver/fields/PolarizationField.h"
 
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/StrainStressAverages.h"
@@ -846,6 +847,8 @@ Voigt6x6 computeEffectiveMatrixByEnergy(const LoadCaseSums& sums, const Elastici
             if (keywords.computeLoadCase(j))
                 u(k, j) = r.energy[std::size_t(j)];
     }
+    if (dynamic_cast<const PolarizationEigenstrainImage*>(&field))
+        return familyTensorByEnergy(keywords, a, u, fullWindowVoxels(field, keywords));
     return energyMatrixOf(keywords, s, a, u, fullWindowVoxels(field, keywords));
 }
 
@@ -855,6 +858,15 @@ Voigt6x6 computeEffectiveMatrixByStrain(const LoadCaseSums& sums, const Elastici
     const Setting s = settingOf(context, keywords, false);
     const bool match = s.formulation == s.load;
     Voigt6x6 a = Voigt6x6::Zero(), m = Voigt6x6::Zero();
+    if (dynamic_cast<const PolarizationEigenstrainImage*>(&field)) {
+        for (int k = 0; k < 6; ++k)
+            if (keywords.computeLoadCase(k))
+                for (int c = 0; c < 6; ++c) {
+                    a(k, c) = sums.record(k).primary[std::size_t(c)];
+                    m(k, c) = sums.record(k).dual[std::size_t(c)];
+                }
+        return familyTensorByStrain(keywords, a, m, fullWindowVoxels(field, keywords));
+    }
     for (int k = 0; k < 6; ++k) {
         if (!keywords.computeLoadCase(k))
             continue;

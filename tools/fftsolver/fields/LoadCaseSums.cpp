@@ -96,22 +96,27 @@ struct SlicePartial
 bool LoadCaseSums::applies(const ElasticityHyperelasticityImage& field, const SchemeContext& context,
                            const KeyWordsTessaro& keywords, bool baseFlag, bool caseFieldOutput)
 {
-    if (dynamic_cast<const StrainStressImage*>(&field) == nullptr ||
-        dynamic_cast<const PolarizationEigenstrainImage*>(&field) != nullptr)
+    const bool family = dynamic_cast<const PolarizationEigenstrainImage*>(&field) != nullptr;
+    if (dynamic_cast<const StrainStressImage*>(&field) == nullptr && !family)
         return false;
-    // The thermal case under a load is taken less the step's solution at the
+    // The family converts its thermal case apart.
+    if (family && keywords.getComputeThermalExpansion())
+        return false;
+    // The thermal case under a base is taken less the step's solution at the
     // temperature increment alone, which the case's own pair is not.
-    if (caseFieldOutput || baseFlag || (keywords.getComputeThermalExpansion() && !keywords.isMacroscopicLoadZero()))
+    if (caseFieldOutput ||
+        (keywords.getComputeThermalExpansion() && (baseFlag || !keywords.isMacroscopicLoadZero())))
         return false;
-    // Under a load the dual of the difference to the step's solution is the
-    // difference of the duals only for laws without an offset.
-    const homogenization::LawLinearity linear = homogenization::lawLinearityOf(context);
-    return linear.linG && (keywords.isMacroscopicLoadZero() || linear.linK);
+    // A law with an offset under a base subtracts the step's stored dual,
+    // which the step keeps beside its solution.
+    return homogenization::lawLinearityOf(context).linG;
 }
 
-LoadCaseSums::LoadCaseSums(const KeyWordsTessaro& keywords, CaseFiles files)
+LoadCaseSums::LoadCaseSums(const KeyWordsTessaro& keywords, CaseFiles files, StoredFiles stored, bool baseActing)
     : m_keywords(keywords)
     , m_files(std::move(files))
+    , m_stored(std::move(stored))
+    , m_baseActing(baseActing)
 {
 }
 
@@ -134,8 +139,39 @@ bool LoadCaseSums::laterCaseAfter(int loadCase) const
     return false;
 }
 
-void LoadCaseSums::addCase(StrainStressImage& field, const SchemeContext& context, int k)
+namespace {
+
+// The family's values converted at the case's temperature change while the
+// sweep runs; the field's own comes back after it.
+class ConversionScope
 {
+public:
+    ConversionScope(PolarizationEigenstrainImage* family, const KeyWordsTessaro& keywords, int loadCase, bool base)
+        : m_family(family)
+        , m_kept(family ? family->setCaseConversionTemperature(keywords, loadCase, base) : 0.0)
+    {
+    }
+    ~ConversionScope()
+    {
+        if (m_family)
+            m_family->restoreConversionTemperature(m_kept);
+    }
+    ConversionScope(const ConversionScope&) = delete;
+    ConversionScope& operator=(const ConversionScope&) = delete;
+
+private:
+    PolarizationEigenstrainImage* m_family;
+    double m_kept;
+};
+
+}  // namespace
+
+void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context, int k)
+{
+    auto* family = dynamic_cast<PolarizationEigenstrainImage*>(&field);
+    auto* strainStress = dynamic_cast<StrainStressImage*>(&field);
+    if (family == nullptr && strainStress == nullptr)
+        fatalInputError("The load-case sums need a strain, stress, polarization or eigenstrain field");
     const Window w = homogenization::windowOf(field, m_keywords);
     const std::uint64_t points = field.pointCount();
     const std::vector<double>& weights = field.primaryRule()->weights;
@@ -166,19 +202,30 @@ void LoadCaseSums::addCase(StrainStressImage& field, const SchemeContext& contex
     // file: a window row is the run of values from column z0 to z1.
     const FilesystemImage::Layout layout = homogenization::layoutOf(field);
     const std::uint64_t baseRowDoubles = (w.z1 - w.z0) * layout.pointCount * layout.componentsPerPoint;
-    std::optional<Descriptor> base;
-    if (!m_keywords.isMacroscopicLoadZero()) {
+    std::optional<Descriptor> base, stepDual;
+    if (m_baseActing || !m_keywords.isMacroscopicLoadZero()) {
         base.emplace(m_files(-1), O_RDONLY);
         if (!base->isOpen())
             fatalInputError("Could not open the image file " + m_files(-1));
+        // The family converts the difference (at no temperature change).
+        if (!family && !homogenization::lawLinearityOf(context).linK) {
+            const std::string name = m_stored ? m_stored(-1, 1) : m_files(-1) + ".stress";
+            stepDual.emplace(name, O_RDONLY);
+            if (!stepDual->isOpen())
+                fatalInputError("Could not open the image file " + name);
+        }
     }
-    const std::bitset<256> regularized = regularizedColours(context);
+    // The family has no regulariser's term.
+    const std::bitset<256> regularized = family ? std::bitset<256>() : regularizedColours(context);
     const double alpha = regularized.any() ? m_keywords.getTikhonovRegularizationAlpha() : 0.0;
+    const IsotropicLinearElasticMaterial* reference = family ? &family->handOverReference(context) : nullptr;
+    const ConversionScope conversion(family, m_keywords, k, base.has_value());
 
     IndexPartials<SlicePartial> partials(w.x0, w.x1, SlicePartial{});
     runKernel(w.x0, w.x1, [&](const Block& b) {
         std::vector<double> dual(rowDoubles);
         std::vector<double> step(base ? baseRowDoubles : 0);
+        std::vector<double> stepDuals(stepDual ? baseRowDoubles : 0);
         std::vector<std::vector<double>> other(earlier.size(), std::vector<double>(rowDoubles));
         for (std::uint64_t x = b.begin; x < b.end; ++x) {
             SlicePartial& s = partials[x];
@@ -188,25 +235,37 @@ void LoadCaseSums::addCase(StrainStressImage& field, const SchemeContext& contex
                 const std::uint64_t offset = ((x - w.x0) * rows + (y - w.y0)) * rowDoubles;
                 for (std::size_t e = 0; e < earlier.size(); ++e)
                     stored[e].readAt(other[e].data(), rowDoubles, offset);
+                const std::uint64_t baseOffset =
+                    (((x - layout.firstSlice) * layout.rows + y) * layout.storedColumns + w.z0) * layout.pointCount *
+                    layout.componentsPerPoint;
                 if (base)
-                    base->readAt(step.data(), baseRowDoubles,
-                                 (((x - layout.firstSlice) * layout.rows + y) * layout.storedColumns + w.z0) *
-                                     layout.pointCount * layout.componentsPerPoint);
+                    base->readAt(step.data(), baseRowDoubles, baseOffset);
+                if (stepDual)
+                    stepDual->readAt(stepDuals.data(), baseRowDoubles, baseOffset);
                 std::uint64_t n = 0;
                 for (std::uint64_t z = w.z0; z < w.z1; ++z) {
                     const bool regular = regularized.any() && regularized.test(context.colours.at(x, y, z));
                     for (std::uint64_t q = 0; q < points; ++q, n += 6) {
-                        double value[6];
+                        double raw[6], value[6];
                         for (std::uint64_t m = 0; m < 6; ++m)
-                            value[m] = field.valueAt(q, m, x, y, z);
-                        if (base) {
-                            const double* v =
-                                step.data() + ((z - w.z0) * layout.pointCount + q) * layout.componentsPerPoint;
+                            raw[m] = value[m] = field.valueAt(q, m, x, y, z);
+                        const std::uint64_t at = ((z - w.z0) * layout.pointCount + q) * layout.componentsPerPoint;
+                        if (base)
                             for (std::uint64_t m = 0; m < 6; ++m)
-                                value[m] -= v[m];
-                        }
+                                value[m] -= step[at + m];
                         double* d = dual.data() + n;
-                        field.lawDualOfValue(context, q, x, y, z, value, d);
+                        if (family) {
+                            // The solution quantity takes the value's place.
+                            double quantity[6];
+                            family->pointCaseValues(*reference, context, q, x, y, z, value, quantity, d);
+                            std::copy(quantity, quantity + 6, value);
+                        } else {
+                            // With an offset the case's own dual less the step's.
+                            strainStress->lawDualOfValue(context, q, x, y, z, stepDual ? raw : value, d);
+                            if (stepDual)
+                                for (std::uint64_t m = 0; m < 6; ++m)
+                                    d[m] -= stepDuals[at + m];
+                        }
                         const double wq = weights[q];
                         for (std::size_t m = 0; m < 6; ++m) {
                             s.primary[m] += wq * value[m];
@@ -216,7 +275,7 @@ void LoadCaseSums::addCase(StrainStressImage& field, const SchemeContext& contex
                         // pair with, not the dual mean.
                         if (regular) {
                             double r[6];
-                            field.referenceMaterialResponseAtVoxel(context.reference, value, r);
+                            strainStress->referenceMaterialResponseAtVoxel(context.reference, value, r);
                             for (std::size_t m = 0; m < 6; ++m) {
                                 s.regularized[m] += alpha * wq * r[m];
                                 d[m] += alpha * r[m];

@@ -9,7 +9,7 @@ namespace tessaro::fft {
 
 class KeyWordsTessaro;
 class ElasticityHyperelasticityImage;
-class StrainStressImage;
+class ElasticityImage;
 struct SchemeContext;
 
 // The homogenisation of small-strain load cases taken from each case's
@@ -27,9 +27,13 @@ struct SchemeContext;
 // reduced form of a field gives the pairing exactly (the energies equal the
 // means' products only at full equilibrium).
 //
-// Under a macroscopic load every case is taken less the step's solution
-// (the base): the sweep reads the step's stored solution row by row beside
-// the case's buffer, as the stored-field forms subtract it. With Tikhonov
+// Under a macroscopic load, and where something else acts in every case
+// (an eigenstrain, a thermal strain, a body force), every case is taken
+// less the step's solution (the base): the sweep reads the step's stored
+// solution row by row beside the case's buffer, as the stored-field forms
+// subtract it. Laws with an offset (the acting thermal strain) form the
+// dual of the case's own solution and subtract the step's stored dual, as
+// the dual of the difference would drop the offset. With Tikhonov
 // regularisation the regularised colours add alpha times the reference
 // medium's product of the case's values to the dual mean (its own sum) and
 // to the energies (through the dual a later case pairs with). Each step of
@@ -44,11 +48,17 @@ struct SchemeContext;
 // The thermal case (6) takes its means alone, at the temperature pair it
 // was solved with, which the homogenisation converts it at.
 //
-// Applies (`applies`) to the strain and stress fields with every law linear
-// elastic (and linear for the formulation under a load), without a base
-// from anything but the load (no eigenstrain, thermal strain, body force),
-// without a load where the thermal case is computed, and without per-case
-// field output; everything else keeps the stored fields.
+// The polarization and eigenstrain fields hold the unknown the laws answer
+// to: the sweep turns each value into its solution quantity and its dual
+// at the case's conversion temperature, as the stored form converts the
+// stored cases, and sums those (the energies pair a case's solution
+// quantity with the earlier cases' duals).
+//
+// Applies (`applies`) to the strain, stress, polarization and eigenstrain
+// fields with every law linear elastic, without a load or an acting base
+// where the thermal case is computed (for the polarization and eigenstrain
+// fields without the thermal case at all), and without per-case field
+// output; everything else keeps the stored fields.
 class LoadCaseSums
 {
 public:
@@ -64,10 +74,16 @@ public:
         std::array<double, 6> regularized{};  // alpha Σ C0 · solution over the regularised colours
     };
 
+    // The stored field of a kind beside a solve (1: its dual); the step's is
+    // loadCase -1.
+    using StoredFiles = std::function<std::string(int loadCase, int kind)>;
+
     static bool applies(const ElasticityHyperelasticityImage& field, const SchemeContext& context,
                         const KeyWordsTessaro& keywords, bool baseFlag, bool caseFieldOutput);
 
-    LoadCaseSums(const KeyWordsTessaro& keywords, CaseFiles files);
+    // baseActing: something besides the load acts in every case, whose
+    // part the step's solution holds.
+    LoadCaseSums(const KeyWordsTessaro& keywords, CaseFiles files, StoredFiles stored = {}, bool baseActing = false);
 
     // Forgets every record (a new step).
     void clear();
@@ -75,7 +91,7 @@ public:
     // the computed cases before it (present or readable from their records'
     // run), less the step's stored solution under a load; stores its dual
     // when a later case needs it, then its record. The buffer is not changed. An unwritable or short file ends the run naming it.
-    void addCase(StrainStressImage& field, const SchemeContext& context, int loadCase);
+    void addCase(ElasticityImage& field, const SchemeContext& context, int loadCase);
     // The record of a case finished in an earlier run; false when there is
     // none (or it is not a whole record).
     bool readRecord(int loadCase);
@@ -90,6 +106,8 @@ private:
 
     const KeyWordsTessaro& m_keywords;
     CaseFiles m_files;
+    StoredFiles m_stored;
+    bool m_baseActing = false;
     std::array<Record, 7> m_records{};
 };
 

@@ -400,6 +400,60 @@ ElasticityHyperelasticityImage& PolarizationEigenstrainTwin<P>::auxiliaryField()
     return *m_auxiliary;
 }
 
+Voigt6x6 familyTensorByEnergy(const KeyWordsTessaro& keywords, const Voigt6x6& a, Voigt6x6 u, double nw)
+{
+    for (int i = 0; i < 6; ++i)
+        for (int j = i + 1; j < 6; ++j)
+            u(i, j) = u(j, i);
+    if (keywords.hasStrainOrStressLoad()) {
+        const double delta = keywords.getMacroscopicLoadIncrement();
+        return u / (nw * delta * delta);
+    }
+    const std::vector<int> present = presentLoadCases(keywords);
+    Voigt6x6 out = Voigt6x6::Zero();
+    if (present.empty())
+        return out;
+    const Eigen::MatrixXd inverse = invertedBlock(a, present);
+    const Eigen::Index n = inverse.rows();
+    Eigen::MatrixXd us(n, n);
+    for (Eigen::Index i = 0; i < n; ++i)
+        for (Eigen::Index j = 0; j < n; ++j)
+            us(i, j) = u(present[std::size_t(i)], present[std::size_t(j)]);
+    const Eigen::MatrixXd result = nw * inverse * us * inverse.transpose();
+    for (Eigen::Index i = 0; i < n; ++i)
+        for (Eigen::Index j = 0; j < n; ++j)
+            out(present[std::size_t(i)], present[std::size_t(j)]) = result(i, j);
+    return out;
+}
+
+Voigt6x6 familyTensorByStrain(const KeyWordsTessaro& keywords, const Voigt6x6& a, const Voigt6x6& s, double nw)
+{
+    if (keywords.hasStrainOrStressLoad())
+        return s / (nw * keywords.getMacroscopicLoadIncrement());
+    const std::vector<int> present = presentLoadCases(keywords);
+    Voigt6x6 out = Voigt6x6::Zero();
+    if (present.empty())
+        return out;
+    const Eigen::MatrixXd inverse = invertedBlock(a, present);
+    for (std::size_t i = 0; i < present.size(); ++i)
+        for (int col = 0; col < 6; ++col) {
+            double v = 0.0;
+            for (std::size_t j = 0; j < present.size(); ++j)
+                v += inverse(Eigen::Index(i), Eigen::Index(j)) * s(present[j], col);
+            out(present[i], col) = v;
+        }
+    return out;
+}
+
+void PolarizationEigenstrainImage::pointCaseValues(const Reference& reference, const SchemeContext& c,
+                                                   std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                                                   const double* value, double* response, double* dual) const
+{
+    const PointSite site = siteOf(c, x, y, z, q);
+    pointResponse(reference, site, value, response);
+    pointDualValue(reference, site, value, dual);
+}
+
 // ---- the passes ---------------------------------------------------------------
 
 void PolarizationEigenstrainImage::responsePass(const SchemeContext& c)
@@ -1230,28 +1284,7 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByEnergy(const Sc
             }
     }
     this->setBufferState(SolutionBufferState::Derived);
-    for (int i = 0; i < 6; ++i)
-        for (int j = i + 1; j < 6; ++j)
-            u(i, j) = u(j, i);
-    if (solutionLoad) {
-        const double delta = keywords.getMacroscopicLoadIncrement();
-        return u / (nw * delta * delta);
-    }
-    const std::vector<int> present = presentLoadCases(keywords);
-    Voigt6x6 out = Voigt6x6::Zero();
-    if (present.empty())
-        return out;
-    const Eigen::MatrixXd inverse = invertedBlock(a, present);
-    const Eigen::Index n = inverse.rows();
-    Eigen::MatrixXd us(n, n);
-    for (Eigen::Index i = 0; i < n; ++i)
-        for (Eigen::Index j = 0; j < n; ++j)
-            us(i, j) = u(present[std::size_t(i)], present[std::size_t(j)]);
-    const Eigen::MatrixXd result = nw * inverse * us * inverse.transpose();
-    for (Eigen::Index i = 0; i < n; ++i)
-        for (Eigen::Index j = 0; j < n; ++j)
-            out(present[std::size_t(i)], present[std::size_t(j)]) = result(i, j);
-    return out;
+    return familyTensorByEnergy(keywords, a, u, nw);
 }
 
 template <bool P>
@@ -1298,21 +1331,7 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByStrain(const Sc
         }
     }
     this->setBufferState(SolutionBufferState::Derived);
-    if (solutionLoad)
-        return s / (nw * keywords.getMacroscopicLoadIncrement());
-    const std::vector<int> present = presentLoadCases(keywords);
-    Voigt6x6 out = Voigt6x6::Zero();
-    if (present.empty())
-        return out;
-    const Eigen::MatrixXd inverse = invertedBlock(a, present);
-    for (std::size_t i = 0; i < present.size(); ++i)
-        for (int col = 0; col < 6; ++col) {
-            double v = 0.0;
-            for (std::size_t j = 0; j < present.size(); ++j)
-                v += inverse(Eigen::Index(i), Eigen::Index(j)) * s(present[j], col);
-            out(present[i], col) = v;
-        }
-    return out;
+    return familyTensorByStrain(keywords, a, s, nw);
 }
 
 template <bool P>

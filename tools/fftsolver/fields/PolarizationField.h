@@ -203,7 +203,26 @@ public:
     virtual Voigt6x6 computeEffectiveTensorByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                                     const LoadCaseFiles& files, bool baseFlag,
                                                     const StoredFieldFile& stored = {}) = 0;
+
+    // The homogenisation of a load case from its field in memory: its
+    // values turn into their quantities at the temperature change the
+    // stored form converts case k at (base: the case less the step's
+    // solution); the call returns the one it replaces, which
+    // restoreConversionTemperature puts back.
+    virtual double setCaseConversionTemperature(const KeyWordsTessaro& keywords, int loadCase, bool base) = 0;
+    virtual void restoreConversionTemperature(double kept) = 0;
+    // The response and the dual value of one value at point q of voxel
+    // (x, y, z) with the reference handed over: the passes' bits.
+    void pointCaseValues(const Reference& reference, const SchemeContext& context, std::uint64_t q,
+                         std::uint64_t x, std::uint64_t y, std::uint64_t z, const double* value, double* response,
+                         double* dual) const;
 };
+
+// The family's effective tensors from the cases' window sums: the means A of
+// their solution quantities, the lower triangle of their energies U (row j,
+// column k <= j) and their mean duals S; nw the window's voxels.
+Voigt6x6 familyTensorByEnergy(const KeyWordsTessaro& keywords, const Voigt6x6& a, Voigt6x6 u, double nw);
+Voigt6x6 familyTensorByStrain(const KeyWordsTessaro& keywords, const Voigt6x6& a, const Voigt6x6& s, double nw);
 
 // The shared body of the two fields: Polarization selects the polarization
 // twin.
@@ -360,6 +379,13 @@ public:
         m_stepTemperature = step;
         m_temperature = current;
     }
+    double setCaseConversionTemperature(const KeyWordsTessaro& keywords, int loadCase, bool base) override
+    {
+        const double kept = m_temperature;
+        m_temperature = conversionTemperature(keywords, loadCase, base);
+        return kept;
+    }
+    void restoreConversionTemperature(double kept) override { m_temperature = kept; }
     std::array<double, 6> computeEffectiveThermalExpansion(
         const SchemeContext& context, const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag,
         const Voigt6x6& m, const StoredFieldFile& stored = {}) override;

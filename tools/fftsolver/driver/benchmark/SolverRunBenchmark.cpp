@@ -15,7 +15,10 @@
 //    and the stiffness; a fifth argument names another solver program (an
 //    earlier build) to time the same way; "loadedcases" the same under a
 //    macroscopic strain (0.01 in XX), whose cases are taken less the step's
-//    solution.
+//    solution; "thermalcases" the same with both phases expanding (the
+//    spheres twice as much) under a temperature change of 2 acting in every
+//    case, whose cases are taken less the step's solution and dual;
+//    "polarizationcases" the unloaded cases of the polarization field.
 // Every figure carries the load average. Pin the run with taskset.
 
 #include "tools/fftsolver/driver/benchmark/SphereComposite.h"
@@ -72,15 +75,20 @@ std::string deck(int iterations, const std::string& threads, const std::string& 
            threads + "\n";
 }
 
-fs::path prepare(const fs::path& folder, const ColorImage<unsigned char>& structure, const std::string& deckText)
+const char* const kPhases = "Materials 2\nType0 Isotropic\nYoung0 1\nPoisson0 0.3\n"
+                           "Type1 Isotropic\nYoung1 10\nPoisson1 0.2\n";
+const char* const kExpandingPhases = "Materials 2\nType0 IsotropicTE\nYoung0 1\nPoisson0 0.3\nAlpha0 1e-5\n"
+                                     "Type1 IsotropicTE\nYoung1 10\nPoisson1 0.2\nAlpha1 2e-5\n";
+
+fs::path prepare(const fs::path& folder, const ColorImage<unsigned char>& structure, const std::string& deckText,
+                 const char* phases = kPhases)
 {
     fs::create_directories(folder);
     std::ostringstream quiet;
     auto* saved = std::cout.rdbuf(quiet.rdbuf());
     structure.exportTst((folder / "structure.tst").string());
     std::cout.rdbuf(saved);
-    std::ofstream(folder / "materials.cff") << "Materials 2\nType0 Isotropic\nYoung0 1\nPoisson0 0.3\n"
-                                               "Type1 Isotropic\nYoung1 10\nPoisson1 0.2\n";
+    std::ofstream(folder / "materials.cff") << phases;
     std::ofstream(folder / "deck.pde") << deckText;
     return folder;
 }
@@ -139,11 +147,15 @@ struct Solve
 
 // The six load cases of the unloaded composite; the deck's tolerance is
 // reached well before the iteration limit.
-std::string caseDeck(const std::string& threads, bool loaded)
+enum class CaseRun { Unloaded, Loaded, Thermal, Polarization };
+
+std::string caseDeck(const std::string& threads, CaseRun run)
 {
     return std::string("output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
                        "output:EquivalencePrinciple EnergyAndStrain\ninput:StoppingTolerance 1e-4\n") +
-           (loaded ? "input:MacroscopicLoad 0.01,0,0,0,0,0\n" : "input:MacroscopicLoad 0,0,0,0,0,0\n") +
+           (run == CaseRun::Loaded ? "input:MacroscopicLoad 0.01,0,0,0,0,0\n" : "input:MacroscopicLoad 0,0,0,0,0,0\n") +
+           (run == CaseRun::Thermal ? "input:MacroscopicTemperatureChange 2\n" : "") +
+           (run == CaseRun::Polarization ? "input:PrimaryUnknown PolarizationEigenstrain\n" : "") +
            deck(1000, threads, "");
 }
 
@@ -175,11 +187,12 @@ std::pair<double, long> timedRun(const fs::path& folder, const std::string& prog
 }
 
 int runCases(const ColorImage<unsigned char>& composite, const fs::path& root, const std::string& threads,
-             bool loaded, const std::vector<std::string>& programs)
+             CaseRun run, const std::vector<std::string>& programs)
 {
     std::string firstMatrix;
     for (const std::string& program : programs) {
-        const fs::path folder = prepare(root / "cases", composite, caseDeck(threads, loaded));
+        const fs::path folder = prepare(root / "cases", composite, caseDeck(threads, run),
+                                        run == CaseRun::Thermal ? kExpandingPhases : kPhases);
         const auto [seconds, peakKB] = timedRun(folder, program);
         // The energy stiffness's C11 and C44, and whether the whole file
         // matches the first program's.
@@ -227,11 +240,18 @@ int main(int argc, char** argv)
 {
     const std::uint64_t n = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 128;
     const std::string threads = argc > 2 ? argv[2] : "7";
-    const bool loaded = argc > 3 && std::string(argv[3]) == "loadedcases";
-    const bool cases = argc > 3 && (std::string(argv[3]) == "cases" || loaded);
+    const std::string mode = argc > 3 ? argv[3] : "";
+    const CaseRun run = mode == "loadedcases"         ? CaseRun::Loaded
+                        : mode == "thermalcases"      ? CaseRun::Thermal
+                        : mode == "polarizationcases" ? CaseRun::Polarization
+                                                      : CaseRun::Unloaded;
+    const bool cases =
+        mode == "cases" || mode == "loadedcases" || mode == "thermalcases" || mode == "polarizationcases";
     const int iterations = cases ? 1 : argc > 3 ? std::atoi(argv[3]) : 20;
     if (n < 2 || iterations < 1 || std::atoi(threads.c_str()) < 1) {
-        std::fprintf(stderr, "usage: %s [edge >= 2] [threads >= 1] [iterations >= 1 | cases | loadedcases [other program]]\n",
+        std::fprintf(stderr,
+                     "usage: %s [edge >= 2] [threads >= 1] [iterations >= 1 | cases | loadedcases | thermalcases | "
+                     "polarizationcases [other program]]\n",
                      argv[0]);
         return 1;
     }
@@ -246,11 +266,15 @@ int main(int argc, char** argv)
     const ColorImage<unsigned char> composite = tessaro::fft::benchmark::spheres(n, 0.30);
     if (cases) {
         std::printf("grid %llu^3, %s threads, six load cases%s, load %s\n", (unsigned long long)n, threads.c_str(),
-                    loaded ? " under a macroscopic strain" : "", loadAverage().c_str());
+                    run == CaseRun::Loaded         ? " under a macroscopic strain"
+                    : run == CaseRun::Thermal      ? " under an acting temperature change"
+                    : run == CaseRun::Polarization ? " of the polarization field"
+                                                   : "",
+                    loadAverage().c_str());
         std::vector<std::string> programs{SOLVER_PROGRAM};
         if (argc > 4)
             programs.push_back(argv[4]);
-        const int status = runCases(composite, root, threads, loaded, programs);
+        const int status = runCases(composite, root, threads, run, programs);
         std::error_code ignored;
         fs::remove_all(root, ignored);
         return status;

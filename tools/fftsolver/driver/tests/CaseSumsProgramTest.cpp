@@ -1,10 +1,11 @@
-// The homogenisation of an unloaded linear run taken from each load case's
+// The homogenisation of a linear run taken from each load case's
 // field in memory: the matrices of the stored-solution homogenisation (which
 // a run with per-case field files still takes), no stored solution per case,
 // and a stopped run that resumes from the cases' records.
 
 #include "core/testsupport/TestDir.h"
 #include "tools/fftsolver/driver/tests/MatrixFileSupport.h"
+#include "tools/fftsolver/driver/tests/ProgramRunSupport.h"
 #include "tools/fftsolver/driver/tests/SolverProgramSupport.h"
 #include "tools/fftsolver/output/VtiReader.h"
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,12 +23,15 @@ namespace {
 namespace fs = std::filesystem;
 using tessaro::testing::readFile;
 using tessaro::fft::testing::kLaminatePhases;
+using tessaro::fft::testing::materialBlock;
 using tessaro::fft::testing::Matrix6;
 using tessaro::fft::testing::matricesOf;
 using tessaro::fft::testing::runProgram;
 using tessaro::fft::testing::runProgramStoppedAt;
 using tessaro::fft::testing::twoPhaseRun;
+using tessaro::fft::testing::writeForceFile;
 using tessaro::fft::testing::writeSphereComposite;
+using tessaro::fft::testing::xmlDeck;
 
 const char* const kCaseKeys = "input:IterativeMethod NeumannSeries\ninput:Scheme Basic\n"
                               "input:StoppingTolerance 1e-6\ninput:MaxIterationNumber 2000\n"
@@ -59,6 +64,19 @@ fs::path compositeRun(const std::string& name, const std::string& keys, const st
     return folder;
 }
 
+// The same deck as an ".xml" deck with the material blocks inline (laws the
+// ".cff" file has no keys for); returns the deck's path.
+fs::path xmlDeckIn(const fs::path& folder, const std::string& blocks)
+{
+    std::istringstream pde(readFile(folder / "deck.pde"));
+    std::string keys;
+    for (std::string line; std::getline(pde, line);)
+        if (line.find("MaterParamFile") == std::string::npos)
+            keys += line + "\n";
+    std::ofstream(folder / "deck.xml") << xmlDeck(keys, blocks);
+    return folder / "deck.xml";
+}
+
 std::vector<std::string> namesIn(const fs::path& folder)
 {
     std::vector<std::string> names;
@@ -75,9 +93,10 @@ bool endsWith(const std::string& name, const std::string& tail)
 // Per-case VTI output keeps the stored solutions (the writers reload the
 // case's field from them); the same run without it takes the sums from
 // memory. Both give the same matrices for every formulation, load kind,
-// macroscopic load, number of steps, regularisation, window and case list,
-// the per-case files are written and read, and the run without them leaves
-// nothing of its cases behind.
+// macroscopic load, number of steps, regularisation, window, case list,
+// discretisation and what else acts in every case (a temperature change, a
+// pore pressure, a body force), the per-case files are written and read, and
+// the run without them leaves nothing of its cases behind.
 TEST(CaseSumsProgram, MatricesWithAndWithoutCaseFieldFilesAgree)
 {
     const struct
@@ -88,6 +107,9 @@ TEST(CaseSumsProgram, MatricesWithAndWithoutCaseFieldFilesAgree)
         int vtiFiles;
         int matrixFiles = 1;
         const char* phases = kLaminatePhases;
+        // Inline material blocks of an ".xml" deck instead of the phases.
+        const char* blocks = nullptr;
+        bool bodyForce = false;
     } cases[] = {
         {"strain", "output:ComputeAllLoadCases 1\n",
          {"Matrix:Stiffness:Energy", "Matrix:Compliance:Energy", "Matrix:Stiffness:Strain", "Matrix:Compliance:Strain"},
@@ -142,7 +164,62 @@ TEST(CaseSumsProgram, MatricesWithAndWithoutCaseFieldFilesAgree)
                               "input:TikhonovRegularizationAlpha 0.5\n",
          {"Matrix:Compliance:Energy", "Matrix:Compliance:Strain", "Matrix:ThermalExpansion", "Matrix:ThermalStress"},
          7, 1, kExpandingPhases},
+        // The discretisations with several points per voxel, or values
+        // between the voxels, homogenise the same fields by their rules.
+        {"trilinear", "input:Scheme TrilinearFE\noutput:ComputeAllLoadCases 1\n",
+         {"Matrix:Stiffness:Energy", "Matrix:Stiffness:Strain"}, 6},
+        {"staggeredloaded", "input:Scheme StaggeredGrid\ninput:MacroscopicLoad 0,0.01,0,0,0,0.004\n"
+                            "output:ComputeLoadCaseList 1 2 4\n",
+         {"Matrix:Stiffness:Energy", "Matrix:Stiffness:Strain"}, 1},
+        {"hourglassstress", "input:Scheme Hex8RHourGlassControl\ninput:PrimaryUnknown Stress\n"
+                            "input:ProblemFormulation Stress\noutput:ComputeAllLoadCases 1\n",
+         {"Matrix:Compliance:Energy", "Matrix:Compliance:Strain"}, 6},
+        // A temperature change acting in every case: the laws' offset is in
+        // the step's solution and in every case's; the cases are taken less
+        // the step's solution and their duals less the step's dual.
+        {"thermalacting", "input:MacroscopicTemperatureChange 2\noutput:ComputeAllLoadCases 1\n",
+         {"Matrix:Stiffness:Energy", "Matrix:Compliance:Energy", "Matrix:Stiffness:Strain", "Matrix:Compliance:Strain"},
+         1, 1, kExpandingPhases},
+        {"thermalactingstress", "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n"
+                                "input:MacroscopicTemperatureChange -3\ninput:MacroscopicLoad 0,0,0.02,0,0,0\n"
+                                "output:ComputeLoadCaseList 1 3 6\ninput:UseSubvolumeForHomogenization 1\n"
+                                "input:SubvolumeForHomogenizationSizeX 0.5\n",
+         {"Matrix:Compliance:Energy", "Matrix:Compliance:Strain"}, 1, 1, kExpandingPhases},
+        // Laws with an offset under a load, no temperature change.
+        {"offsetloaded", "input:MacroscopicLoad 0.01,0,0,0,0.002,0\noutput:ComputeAllLoadCases 1\n",
+         {"Matrix:Stiffness:Energy", "Matrix:Stiffness:Strain"}, 1, 1, kExpandingPhases},
+        // Pressurised pores: a stress at zero strain in every case.
+        {"porepressure", "output:ComputeAllLoadCases 1\n", {"Matrix:Stiffness:Energy", "Matrix:Stiffness:Strain"}, 1,
+         1, kLaminatePhases, "SPHERES"},
+        // The polarization and eigenstrain fields: the sums of their values'
+        // solution quantities and duals at each case's temperature change,
+        // under loads of the solution quantity and of the unknown's mean.
+        {"polarization", "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Strain\n"
+                         "output:ComputeAllLoadCases 1\n",
+         {"Matrix:Stiffness:Energy", "Matrix:Compliance:Energy", "Matrix:Stiffness:Strain", "Matrix:Compliance:Strain"},
+         6},
+        {"eigenstrainwindow", "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Stress\n"
+                              "output:ComputeLoadCaseList 1 2 5\ninput:UseSubvolumeForHomogenization 1\n"
+                              "input:SubvolumeForHomogenizationSizeY 0.5\n",
+         {"Matrix:Compliance:Energy", "Matrix:Compliance:Strain"}, 3},
+        {"polarizationloads", "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Polarization\n"
+                              "input:Solution:MacroscopicPolarizationIncrement 0.01\noutput:ComputeAllLoadCases 1\n",
+         {"Matrix:Stiffness:Energy", "Matrix:Stiffness:Strain"}, 6},
+        {"eigenstrainloaded", "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Stress\n"
+                              "input:MacroscopicLoad 0,0.02,0,0.01,0,0\noutput:ComputeAllLoadCases 1\n",
+         {"Matrix:Compliance:Energy", "Matrix:Compliance:Strain"}, 1},
+        {"polarizationthermalacting", "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Strain\n"
+                                      "input:MacroscopicTemperatureChange 2\noutput:ComputeLoadCaseList 1 3 4 6\n",
+         {"Matrix:Stiffness:Energy", "Matrix:Stiffness:Strain"}, 1, 1, kExpandingPhases},
+        // A body force loads every case besides its unit load.
+        {"bodyforce", "input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\n"
+                      "output:ComputeAllLoadCases 1\n",
+         {"Matrix:Stiffness:Energy", "Matrix:Compliance:Energy", "Matrix:Stiffness:Strain"}, 7, 1, kLaminatePhases,
+         nullptr, true},
     };
+    // The matrix of E 1, nu 0.3 around pores under the pressure 0.05.
+    const std::string pores =
+        materialBlock(0, "LE", "<E>1</E><nu>0.3</nu>") + materialBlock(1, "SOFT", "<p>0.05</p>");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path stored = compositeRun(std::string("sums-stored-") + c.name,
@@ -151,8 +228,16 @@ TEST(CaseSumsProgram, MatricesWithAndWithoutCaseFieldFilesAgree)
                                              "2", c.phases);
         const fs::path memory = compositeRun(std::string("sums-memory-") + c.name, c.keys, "2", c.phases);
         fs::copy_file(stored / "structure.tst", memory / "structure.tst", fs::copy_options::overwrite_existing);
-        ASSERT_EQ(runProgram(stored, {(stored / "deck.pde").string()}), 0) << readFile(stored / "error.txt");
-        ASSERT_EQ(runProgram(memory, {(memory / "deck.pde").string()}), 0) << readFile(memory / "error.txt");
+        std::vector<fs::path> decks{stored / "deck.pde", memory / "deck.pde"};
+        if (c.blocks)
+            decks = {xmlDeckIn(stored, pores), xmlDeckIn(memory, pores)};
+        if (c.bodyForce)
+            for (const fs::path& folder : {stored, memory})
+                writeForceFile(folder / "force.tsj", 12, 12, 12, [](std::uint64_t x, int comp) {
+                    return comp == 0 ? 0.05 * std::sin(2 * 3.141592653589793 * (double(x) + 0.5) / 12.0) : 0.0;
+                });
+        ASSERT_EQ(runProgram(stored, {decks[0].string()}), 0) << readFile(stored / "error.txt");
+        ASSERT_EQ(runProgram(memory, {decks[1].string()}), 0) << readFile(memory / "error.txt");
         std::vector<std::string> matrixFiles;
         for (const std::string& name : namesIn(stored))
             if (name.rfind("matrix", 0) == 0 && endsWith(name, ".krf"))
@@ -191,10 +276,12 @@ TEST(CaseSumsProgram, MatricesWithAndWithoutCaseFieldFilesAgree)
 // the stopped run keeps markers and records of cases 1 to 3, and the duals
 // the later cases pair with, but no stored solution of a case (a loaded run
 // keeps its step's, which its cases are taken less, as do laws with an
-// offset, whose cases start from it); the resumed run skips
-// the cases with a record, solves one whose record is gone again and writes
-// the uninterrupted run's matrices. Unloaded, loaded with the regularised
-// soft spheres, and with the thermal case.
+// offset, whose cases start from it, and a run with a temperature change or
+// a body force acting); the resumed run skips the cases with a record,
+// solves one whose record is gone again and writes the uninterrupted run's
+// matrices. Unloaded, loaded with the regularised soft spheres, with the
+// thermal case, under the trilinear elements, with a temperature change and
+// with a body force acting in every case.
 TEST(CaseSumsProgram, StoppedRunResumesFromTheCaseRecords)
 {
     const struct
@@ -204,6 +291,7 @@ TEST(CaseSumsProgram, StoppedRunResumesFromTheCaseRecords)
         const char* phases;
         // The step's stored solution (and dual) the cases start from.
         bool stepFiles;
+        bool bodyForce = false;
     } runs[] = {
         {"unloaded", "", kLaminatePhases, false},
         {"loaded", "input:MacroscopicLoad 0.01,0,0.02,0,0.004,0\ninput:TikhonovRegularization 1\n"
@@ -211,6 +299,10 @@ TEST(CaseSumsProgram, StoppedRunResumesFromTheCaseRecords)
          kSoftSpheres, true},
         {"thermal", "output:ComputeThermalExpansion 1\ninput:MacroscopicTemperatureChangeIncrement 2\n",
          kExpandingPhases, true},
+        {"trilinear", "input:Scheme TrilinearFE\n", kLaminatePhases, false},
+        {"thermalacting", "input:MacroscopicTemperatureChange 2\n", kExpandingPhases, true},
+        {"bodyforce", "input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\n", kLaminatePhases, true,
+         true},
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(run.name);
@@ -219,9 +311,14 @@ TEST(CaseSumsProgram, StoppedRunResumesFromTheCaseRecords)
                                  "input:StoppingTolerance 1e-12\n";
         const std::string name = run.name;
         const fs::path whole = compositeRun("sums-whole-" + name, keys, "2", run.phases);
-        ASSERT_EQ(runProgram(whole, {(whole / "deck.pde").string()}), 0) << readFile(whole / "error.txt");
         const fs::path folder = compositeRun("sums-stopped-" + name, keys, "2", run.phases);
         fs::copy_file(whole / "structure.tst", folder / "structure.tst", fs::copy_options::overwrite_existing);
+        if (run.bodyForce)
+            for (const fs::path& f : {whole, folder})
+                writeForceFile(f / "force.tsj", 12, 12, 12, [](std::uint64_t x, int comp) {
+                    return comp == 1 ? 0.05 * std::cos(2 * 3.141592653589793 * double(x) / 12.0) : 0.0;
+                });
+        ASSERT_EQ(runProgram(whole, {(whole / "deck.pde").string()}), 0) << readFile(whole / "error.txt");
         bool stopped = false;
         EXPECT_EQ(runProgramStoppedAt(folder, {(folder / "deck.pde").string()}, "Loadcase = 4", stopped), 0);
         ASSERT_TRUE(stopped);
@@ -256,7 +353,8 @@ TEST(CaseSumsProgram, StoppedRunResumesFromTheCaseRecords)
         const auto resumed = matricesOf(readFile(folder / "matrix.krf"));
         const auto reference = matricesOf(readFile(whole / "matrix.krf"));
         for (const char* key : {"Matrix:Stiffness:Energy", "Matrix:Stiffness:Strain", "Matrix:ThermalStress"}) {
-            if (std::string(key) == "Matrix:ThermalStress" && run.phases != kExpandingPhases)
+            if (std::string(key) == "Matrix:ThermalStress" &&
+                std::string(run.keys).find("ComputeThermalExpansion") == std::string::npos)
                 continue;
             ASSERT_TRUE(resumed.count(key) && reference.count(key)) << key;
             EXPECT_LT(relativeDifference(resumed.at(key), reference.at(key)), 1e-12) << key;

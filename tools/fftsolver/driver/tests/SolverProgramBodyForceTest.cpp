@@ -32,25 +32,8 @@ using tessaro::fft::testing::runCheck;
 using tessaro::fft::testing::runProgram;
 using tessaro::fft::testing::solidCubeRun;
 using tessaro::fft::testing::twoPhaseRun;
+using tessaro::fft::testing::writeForceFile;
 using tessaro::fft::testing::kTwoIsotropicPhases;
-
-// A tsj force file of three doubles per voxel, x fastest.
-void writeForceFile(const fs::path& path, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
-                    const std::function<double(std::uint64_t x, int c)>& value)
-{
-    std::string header = "Nx " + std::to_string(nx) + "\nNy " + std::to_string(ny) + "\nNz " + std::to_string(nz) +
-                         "\nEntriesOfImages 3\nImage1:Types double,double,double\n";
-    header.resize(512, '\0');
-    std::ofstream out(path, std::ios::binary);
-    out.write(header.data(), std::streamsize(header.size()));
-    for (std::uint64_t z = 0; z < nz; ++z)
-        for (std::uint64_t y = 0; y < ny; ++y)
-            for (std::uint64_t x = 0; x < nx; ++x)
-                for (int c = 0; c < 3; ++c) {
-                    const double v = value(x, c);
-                    out.write(reinterpret_cast<const char*>(&v), sizeof v);
-                }
-}
 
 // A homogeneous periodic cube under the body force b0 sin(2 pi x / L) along
 // x has the displacement b0 (L / 2 pi)^2 / (lambda + 2 mu) sin(2 pi x / L),

@@ -163,6 +163,23 @@ Matrix6 laminateStiffness()
     return c;
 }
 
+void writeForceFile(const fs::path& path, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
+                    const std::function<double(std::uint64_t x, int c)>& value)
+{
+    std::string header = "Nx " + std::to_string(nx) + "\nNy " + std::to_string(ny) + "\nNz " + std::to_string(nz) +
+                         "\nEntriesOfImages 3\nImage1:Types double,double,double\n";
+    header.resize(512, '\0');
+    std::ofstream out(path, std::ios::binary);
+    out.write(header.data(), std::streamsize(header.size()));
+    for (std::uint64_t z = 0; z < nz; ++z)
+        for (std::uint64_t y = 0; y < ny; ++y)
+            for (std::uint64_t x = 0; x < nx; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const double v = value(x, c);
+                    out.write(reinterpret_cast<const char*>(&v), sizeof v);
+                }
+}
+
 double writeSphereComposite(const fs::path& path, std::uint64_t n, double target)
 {
     tessaro::fft::ColorImage<unsigned char> image(n, n, n, 1e-6, "structure", 0);

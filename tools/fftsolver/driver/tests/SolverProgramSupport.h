@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,10 @@ Matrix6 laminateStiffness();
 // periodic n^3 grid until the stiff colour 1 fills about `target`; returns
 // the realised fraction.
 double writeSphereComposite(const std::filesystem::path& path, std::uint64_t n, double target);
+
+// A tsj force file of three doubles per voxel, x fastest.
+void writeForceFile(const std::filesystem::path& path, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
+                    const std::function<double(std::uint64_t x, int c)>& value);
 
 // Runs a python3 check in the folder; 77 means numpy or vtk is missing.
 int runCheck(const std::filesystem::path& folder, const std::string& script, std::string& output);
