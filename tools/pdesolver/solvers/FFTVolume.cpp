@@ -357,16 +357,18 @@ void FFTVolume::transformAndDivide(bool forward, bool backward, bool screen)
     const auto planes = static_cast<std::int64_t>(pz);
     const int team = static_cast<int>(threads);
 
-    // The four screenings of the volume ride on the passes that already hold
-    // a plane or a row in cache: the input and the x-y spectrum per plane,
-    // the divided spectrum per row, the solution per plane. Each plane and
-    // row is transformed by the same single-threaded plan whatever the team
-    // size, so the result does not depend on the thread count. Planes and
-    // rows go out on demand: on a shared machine a thread that loses its
-    // core would otherwise hold up the team at every pass's end.
-    std::int64_t badInput = 0, badForward = 0;
+    // The four screenings of the volume ride on passes that hold a plane or
+    // a row in cache anyway: the input per plane before its transforms, the
+    // x-y spectrum as the row pass gathers it (every value the z transforms
+    // read, and each gathered row is written back whole), the divided
+    // spectrum as the row pass scatters it, the solution per plane. Each
+    // plane and row is transformed by the same single-threaded plan whatever
+    // the team size, so the result does not depend on the thread count.
+    // Planes and rows go out on demand: on a shared machine a thread that
+    // loses its core would otherwise hold up the team at every pass's end.
+    std::int64_t badInput = 0;
 #pragma omp parallel for schedule(dynamic) num_threads(team) if (team > 1) \
-    reduction(+ : badInput, badForward)
+    reduction(+ : badInput)
     for (std::int64_t p = 0; p < planes; ++p) {
         double* slab = data + static_cast<std::uint64_t>(p) * planeStride;
         if (screen)
@@ -384,23 +386,24 @@ void FFTVolume::transformAndDivide(bool forward, bool backward, bool screen)
             else
                 fftw_execute_dft(m_planYForward, complexView(slab), complexView(slab));
         }
-        if (screen)
-            badForward += kernels::screenSerial(slab, ipx, ipy, inx, iny, 1);
     }
     if (badInput > 0)
         reportNaN();
-    if (badForward > 0)
-        reportNaN();
 
     // With a periodic x the rows y >= ny hold only padding; with a sine x the
-    // y half spectrum fills all py rows.
+    // y half spectrum fills all py rows. The screens cover rows y < ny, as
+    // the plane screens do.
     const auto rows = static_cast<std::int64_t>(sineX() ? py : ny);
-    std::int64_t badDivided = 0;
+    std::int64_t badForward = 0, badDivided = 0;
 #pragma omp parallel for schedule(dynamic) num_threads(team) if (team > 1) \
-    reduction(+ : badDivided)
+    reduction(+ : badForward, badDivided)
     for (std::int64_t r = 0; r < rows; ++r) {
         double* own = m_lines[static_cast<std::size_t>(team > 1 ? omp_get_thread_num() : 0)];
-        kernels::gatherRow(data, own, ipx, ipy, ipz, r);
+        const bool screenRow = screen && r < iny;
+        if (screenRow)
+            badForward += kernels::gatherRowScreened(data, own, ipx, ipy, ipz, r, inx);
+        else
+            kernels::gatherRow(data, own, ipx, ipy, ipz, r);
         if (forward && sineZ())
             fftw_execute_r2r(m_planZForward, own, own);
         else if (forward)
@@ -413,12 +416,15 @@ void FFTVolume::transformAndDivide(bool forward, bool backward, bool screen)
             fftw_execute_r2r(m_planZBackward, own, own);
         else if (backward)
             fftw_execute_dft(m_planZBackward, complexView(own), complexView(own));
-        // The gathered row is plane-major with row length px, so it screens
-        // as a volume of one row per plane.
-        if (screen && r < iny)
-            badDivided += kernels::screenSerial(own, ipx, 1, inx, 1, ipz);
-        kernels::scatterRow(data, own, ipx, ipy, ipz, r);
+        // The gathered row is plane-major with row length px: plane p's part
+        // is the row's values in plane p.
+        if (screenRow)
+            badDivided += kernels::scatterRowScreened(data, own, ipx, ipy, ipz, r, inx);
+        else
+            kernels::scatterRow(data, own, ipx, ipy, ipz, r);
     }
+    if (badForward > 0)
+        reportNaN();
     if (badDivided > 0)
         reportNaN();
 

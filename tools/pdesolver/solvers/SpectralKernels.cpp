@@ -4,7 +4,7 @@
 #include <cmath>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace tessaro::pdesolver::kernels {
@@ -14,14 +14,25 @@ namespace {
 constexpr std::int64_t parallelThreshold = 4096;
 
 // Whether any of the n values is NaN, infinite or subnormal. Read-only and
-// two values a step, so that a clean row, the common case, costs one read:
-// the compiler leaves the scalar screen unvectorised, and the screens of a
-// Poisson solve were a quarter of its time on one thread.
-bool anyUnusual(const double* row, std::int64_t n)
+// several values a step, so that a clean row, the common case, costs one
+// read: the compiler leaves the scalar screen unvectorised, and the screens
+// of a Poisson solve were a quarter of its time on one thread. They stay
+// bound on these compares even with the row in cache, so where the
+// processor has them the 256-bit forms do four values a step
+// (stokesschur_benchmark prints the solve with and without the screens).
+bool anyUnusualTail(const double* row, std::int64_t x, std::int64_t n, bool unusual)
+{
+    for (; x < n; ++x) {
+        const double a = std::fabs(row[x]);
+        unusual = unusual || !(a <= DBL_MAX) || (a < DBL_MIN && a != 0.0);
+    }
+    return unusual;
+}
+
+#if defined(__SSE2__)
+bool anyUnusualSse2(const double* row, std::int64_t n)
 {
     std::int64_t x = 0;
-    bool unusual = false;
-#if defined(__SSE2__)
     const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
     const __m128d largest = _mm_set1_pd(DBL_MAX);
     const __m128d smallest = _mm_set1_pd(DBL_MIN);
@@ -33,13 +44,39 @@ bool anyUnusual(const double* row, std::int64_t n)
         const __m128d tiny = _mm_and_pd(_mm_cmplt_pd(a, smallest), _mm_cmpneq_pd(a, zero));
         any = _mm_or_pd(any, _mm_or_pd(huge, tiny));
     }
-    unusual = _mm_movemask_pd(any) != 0;
-#endif
-    for (; x < n; ++x) {
-        const double a = std::fabs(row[x]);
-        unusual = unusual || !(a <= DBL_MAX) || (a < DBL_MIN && a != 0.0);
+    return anyUnusualTail(row, x, n, _mm_movemask_pd(any) != 0);
+}
+
+__attribute__((target("avx"))) bool anyUnusualAvx(const double* row, std::int64_t n)
+{
+    std::int64_t x = 0;
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m256d largest = _mm256_set1_pd(DBL_MAX);
+    const __m256d smallest = _mm256_set1_pd(DBL_MIN);
+    const __m256d zero = _mm256_setzero_pd();
+    __m256d any = zero;
+    for (; x + 4 <= n; x += 4) {
+        const __m256d a = _mm256_and_pd(_mm256_loadu_pd(row + x), magnitude);
+        const __m256d huge = _mm256_cmp_pd(a, largest, _CMP_NLE_UQ); // also true when unordered
+        const __m256d tiny = _mm256_and_pd(_mm256_cmp_pd(a, smallest, _CMP_LT_OQ), _mm256_cmp_pd(a, zero, _CMP_NEQ_UQ));
+        any = _mm256_or_pd(any, _mm256_or_pd(huge, tiny));
     }
-    return unusual;
+    return anyUnusualTail(row, x, n, _mm256_movemask_pd(any) != 0);
+}
+
+const bool haveAvx = [] {
+    __builtin_cpu_init(); // this may run before the library's own start-up code
+    return __builtin_cpu_supports("avx") != 0;
+}();
+#endif
+
+bool anyUnusual(const double* row, std::int64_t n)
+{
+#if defined(__SSE2__)
+    return haveAvx ? anyUnusualAvx(row, n) : anyUnusualSse2(row, n);
+#else
+    return anyUnusualTail(row, 0, n, false);
+#endif
 }
 
 std::int64_t screenRow(double* row, std::int64_t n)
@@ -144,6 +181,34 @@ void scatterRow(double* data, const double* line, std::int64_t px, std::int64_t 
         for (std::int64_t i = 0; i < px; ++i)
             dst[i] = src[i];
     }
+}
+
+std::int64_t gatherRowScreened(const double* data, double* line, std::int64_t px, std::int64_t py,
+                               std::int64_t pz, std::int64_t row, std::int64_t nx)
+{
+    std::int64_t bad = 0;
+    for (std::int64_t p = 0; p < pz; ++p) {
+        const double* src = data + gridIndex(0, row, p, px, py);
+        double* dst = line + p * px;
+        for (std::int64_t i = 0; i < px; ++i)
+            dst[i] = src[i];
+        bad += screenRow(dst, nx);
+    }
+    return bad;
+}
+
+std::int64_t scatterRowScreened(double* data, double* line, std::int64_t px, std::int64_t py,
+                                std::int64_t pz, std::int64_t row, std::int64_t nx)
+{
+    std::int64_t bad = 0;
+    for (std::int64_t p = 0; p < pz; ++p) {
+        double* src = line + p * px;
+        bad += screenRow(src, nx);
+        double* dst = data + gridIndex(0, row, p, px, py);
+        for (std::int64_t i = 0; i < px; ++i)
+            dst[i] = src[i];
+    }
+    return bad;
 }
 
 void spreadToPairs(double* slab, std::int64_t n)

@@ -38,6 +38,14 @@ void gatherRow(const double* data, double* line, std::int64_t px, std::int64_t p
                std::int64_t pz, std::int64_t row);
 void scatterRow(double* data, const double* line, std::int64_t px, std::int64_t py,
                 std::int64_t pz, std::int64_t row);
+// The same copies with the screen of screenSerial on the first nx values of
+// each plane's row, done while the row is in cache: the gather screens the
+// copy (as if the volume's row were screened first), the scatter screens the
+// line before it copies. Both return the count of NaN and infinite values.
+std::int64_t gatherRowScreened(const double* data, double* line, std::int64_t px, std::int64_t py,
+                               std::int64_t pz, std::int64_t row, std::int64_t nx);
+std::int64_t scatterRowScreened(double* data, double* line, std::int64_t px, std::int64_t py,
+                                std::int64_t pz, std::int64_t row, std::int64_t nx);
 
 // The length-1 transform along y of a sine-transformed slab, which the FFT
 // library cannot plan in place: value e moves to the real part of pair e and

@@ -2,6 +2,7 @@
 
 #include "tools/pdesolver/MemoryTracker.h"
 #include "tools/pdesolver/Vector.h"
+#include "tools/pdesolver/solvers/SpectralKernels.h"
 #include "tools/pdesolver/solvers/tests/LaplacianStencil.h"
 
 #include "core/testsupport/ProgramBoundary.h"
@@ -13,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -284,12 +286,12 @@ TEST(FFTVolumeTest, FlushesSubnormalsAndIgnoresThePadding)
     EXPECT_EQ(volume.data[1], 0.0);
 }
 
-// The screen reads rows two values at a time: an odd row length puts the
-// last column in the scalar tail, so every column of a 5-wide row is tried.
+// The screen reads rows two or four values at a time: a 7-wide row puts
+// every lane of a step and the scalar tail in play.
 TEST(FFTVolumeTest, ScreenFlushesASubnormalInEveryColumnAndKeepsNormalValues)
 {
     using limits = std::numeric_limits<double>;
-    FFTVolume volume({5, 3, 2}, {1.0, 1.0, 1.0}, true, {0, 0, 0}, 1);
+    FFTVolume volume({7, 3, 2}, {1.0, 1.0, 1.0}, true, {0, 0, 0}, 1);
     for (const double tiny : {limits::denorm_min(), -limits::denorm_min(), 0.5 * limits::min()})
         for (std::uint64_t x = 0; x < volume.nx; ++x) {
             volume.clear();
@@ -305,23 +307,74 @@ TEST(FFTVolumeTest, ScreenFlushesASubnormalInEveryColumnAndKeepsNormalValues)
         }
 }
 
-TEST(FFTVolumeDeathTest, StopsOnNaNOrInfinityInEitherLaneAndTheTail)
+TEST(FFTVolumeDeathTest, StopsOnNaNOrInfinityInEveryLaneAndTheTail)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     using limits = std::numeric_limits<double>;
     const struct {
         std::uint64_t x;
         double value;
-    } cases[] = {{0, limits::quiet_NaN()}, {1, limits::infinity()}, {4, -limits::quiet_NaN()}, {4, -limits::infinity()}};
+    } cases[] = {{0, limits::quiet_NaN()}, {1, limits::infinity()}, {2, -limits::infinity()},
+                 {3, limits::quiet_NaN()},  {6, -limits::quiet_NaN()}, {6, -limits::infinity()}};
     for (const auto& c : cases)
         EXPECT_EXIT(tessaro::testing::runAsProgram([&] {
-                FFTVolume volume({5, 3, 2}, {1.0, 1.0, 1.0}, true, {0, 0, 0}, 1);
+                FFTVolume volume({7, 3, 2}, {1.0, 1.0, 1.0}, true, {0, 0, 0}, 1);
                 volume.clear();
                 volume.data[c.x + volume.px * (2 + volume.py * 1)] = c.value;
                 volume.checkNaN();
             }),
             ::testing::ExitedWithCode(1), "FFTVolume::checkNaN\\(\\): NaN found")
             << "column " << c.x;
+}
+
+// The solve screens the spectrum while its row pass gathers and scatters the
+// rows: the result must be that of screening the rows, then copying them.
+TEST(FFTVolumeTest, ScreenedRowCopiesEqualTheScreenAndTheCopy)
+{
+    using limits = std::numeric_limits<double>;
+    constexpr std::int64_t nx = 7, px = 8, py = 4, pz = 3, ny = 3;
+    // Specials by plane and column; column 7 is padding and is copied unscreened.
+    auto value = [](std::int64_t x, std::int64_t y, std::int64_t p) {
+        const std::int64_t key = x + 10 * p;
+        switch (key) {
+        case 0: return limits::denorm_min();
+        case 3: return -0.0;
+        case 7: return limits::quiet_NaN();
+        case 15: return -0.25 * limits::min();
+        case 16: return limits::infinity();
+        case 23: return -limits::quiet_NaN();
+        case 26: return limits::min();
+        default: return 0.5 + 0.125 * static_cast<double>(x + 8 * (y + 4 * p));
+        }
+    };
+    std::vector<double> volume(px * py * pz);
+    for (std::int64_t p = 0; p < pz; ++p)
+        for (std::int64_t y = 0; y < py; ++y)
+            for (std::int64_t x = 0; x < px; ++x)
+                volume[static_cast<std::size_t>(kernels::gridIndex(x, y, p, px, py))] = value(x, y, p);
+    auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+    };
+    for (std::int64_t row = 0; row < ny; ++row) {
+        std::vector<double> screened = volume;
+        const std::int64_t expectedBad =
+            kernels::screenSerial(screened.data() + kernels::gridIndex(0, row, 0, px, py), px, py, nx, 1, pz);
+        EXPECT_EQ(expectedBad, 2);
+        std::vector<double> expectedLine(px * pz), line(px * pz);
+        kernels::gatherRow(screened.data(), expectedLine.data(), px, py, pz, row);
+        EXPECT_EQ(kernels::gatherRowScreened(volume.data(), line.data(), px, py, pz, row, nx), expectedBad);
+        EXPECT_TRUE(same(line, expectedLine)) << "gather, row " << row;
+
+        // Back into a volume of other values: the line is screened, then copied.
+        std::vector<double> unscreenedLine(px * pz);
+        kernels::gatherRow(volume.data(), unscreenedLine.data(), px, py, pz, row);
+        std::vector<double> expectedVolume(px * py * pz, 3.0), target(px * py * pz, 3.0);
+        std::vector<double> lineCopy = unscreenedLine;
+        EXPECT_EQ(kernels::screenSerial(lineCopy.data(), px, 1, nx, 1, pz), 2);
+        kernels::scatterRow(expectedVolume.data(), lineCopy.data(), px, py, pz, row);
+        EXPECT_EQ(kernels::scatterRowScreened(target.data(), unscreenedLine.data(), px, py, pz, row, nx), 2);
+        EXPECT_TRUE(same(target, expectedVolume)) << "scatter, row " << row;
+    }
 }
 
 TEST(FFTVolumeDeathTest, StopsOnNaNOrInfinityInsideTheGrid)
