@@ -31,6 +31,24 @@ void CombinedObjectTAD::addObject(std::unique_ptr<BaseTAD> object, bool additive
     m_additive.push_back(additive);
 }
 
+void CombinedObjectTAD::addObjects(std::vector<std::unique_ptr<BaseTAD>> list, bool additive)
+{
+    const std::size_t first = m_frame.templates.size();
+    bool empty = objects.empty();
+    for (auto& object : list) {
+        if (!object)
+            continue;
+        if (empty)
+            m_isUnion = true;
+        if (!additive)
+            m_isUnion = false;
+        empty = false;
+        m_frame.templates.push_back(std::move(object));
+        m_additive.push_back(additive);
+    }
+    placeTemplates(m_frame, objects, first);
+}
+
 std::unique_ptr<BaseTAD> CombinedObjectTAD::placeObject(const BaseTAD& templ) const
 {
     return m_frame.placeObject(templ);
@@ -38,8 +56,7 @@ std::unique_ptr<BaseTAD> CombinedObjectTAD::placeObject(const BaseTAD& templ) co
 
 void CombinedObjectTAD::clearObjects()
 {
-    objects.clear();
-    m_frame.templates.clear();
+    releaseParts(objects, m_frame.templates);
     m_additive.clear();
 }
 

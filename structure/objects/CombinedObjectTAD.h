@@ -22,6 +22,9 @@ public:
 
     // Takes the object as a new template and appends its placed copy.
     void addObject(std::unique_ptr<BaseTAD> object, bool additive);
+    // As addObject for each object in turn; the placed copies are made side
+    // by side.
+    void addObjects(std::vector<std::unique_ptr<BaseTAD>> list, bool additive);
     std::unique_ptr<BaseTAD> placeObject(const BaseTAD& templ) const;
     // This object as a part placed by an enclosing composite's frame.
     std::unique_ptr<BaseTAD> placedCopy(const CompositeFrame& outer) const;
