@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include "/work/wt/s32-weave46/tmp/phase.h"
 
 namespace tessaro {
 
@@ -196,6 +195,9 @@ std::vector<std::unique_ptr<BaseTAD>> WeaveModel::combineCopies(std::vector<std:
     std::vector<std::unique_ptr<BaseTAD>> combined;
     for (int g = 0; g < copies; ++g) {
         auto group = std::make_unique<CombinedObjectTAD>();
+        // Fibre parts: their copies draw nothing, so a thread's thousands of
+        // filaments are placed side by side.
+        group->setParallelParts(true);
         std::vector<std::unique_ptr<BaseTAD>> parts;
         for (std::size_t k = 0; k < b; ++k)
             parts.push_back(std::move(objects[std::size_t(g) * b + k]));

@@ -1,6 +1,7 @@
 #include "structure/objects/CombinedObjectTAD.h"
 
 #include "core/settings/SettingsMap.h"
+#include "core/startup/NumberOfThreads.h"
 #include "structure/objects/CompositeParts.h"
 
 namespace tessaro {
@@ -46,7 +47,12 @@ void CombinedObjectTAD::addObjects(std::vector<std::unique_ptr<BaseTAD>> list, b
         m_frame.templates.push_back(std::move(object));
         m_additive.push_back(additive);
     }
-    placeTemplates(m_frame, objects, first);
+    placeTemplates(m_frame, objects, first, partThreads());
+}
+
+int CombinedObjectTAD::partThreads() const
+{
+    return m_parallelParts ? getNumberOfThreads() : 1;
 }
 
 std::unique_ptr<BaseTAD> CombinedObjectTAD::placeObject(const BaseTAD& templ) const
@@ -56,7 +62,7 @@ std::unique_ptr<BaseTAD> CombinedObjectTAD::placeObject(const BaseTAD& templ) co
 
 void CombinedObjectTAD::clearObjects()
 {
-    releaseParts(objects, m_frame.templates);
+    releaseParts(objects, m_frame.templates, partThreads());
     m_additive.clear();
 }
 
@@ -126,6 +132,7 @@ std::unique_ptr<BaseTAD> CombinedObjectTAD::clone() const
     copy->m_frame = m_frame;
     copy->m_additive = m_additive;
     copy->m_isUnion = m_isUnion;
+    copy->m_parallelParts = m_parallelParts;
     // The placed parts are those the frame gives; copying them is the same
     // as placing the templates again.
     copy->objects = cloneParts(objects);
@@ -138,13 +145,17 @@ std::unique_ptr<BaseTAD> CombinedObjectTAD::placedCopy(const CompositeFrame& out
     copy->m_frame = placedFrame(m_frame, outer);
     copy->m_additive = m_additive;
     copy->m_isUnion = m_isUnion;
+    copy->m_parallelParts = m_parallelParts;
     copy->placeAgain();
     return copy;
 }
 
 void CombinedObjectTAD::placeAgain()
 {
-    placeTemplates(m_frame, objects);
+    if (m_parallelParts)
+        placeTemplates(m_frame, objects, 0, partThreads());
+    else
+        placeTemplates(m_frame, objects);
 }
 
 void CombinedObjectTAD::translate(const Vec3<double>& v)

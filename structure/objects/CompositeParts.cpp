@@ -2,8 +2,6 @@
 
 #include "structure/objects/BaseTAD.h"
 
-#include "core/startup/NumberOfThreads.h"
-
 #include <omp.h>
 
 #include <algorithm>
@@ -16,12 +14,12 @@ namespace {
 
 // Threads for handling n parts side by side: one unless there are enough parts
 // and no parallel region is running already.
-int partThreads(std::size_t n)
+int partThreads(std::size_t n, int threads)
 {
     constexpr std::size_t minimumShare = 8;
-    if (omp_in_parallel())
+    if (threads <= 1 || omp_in_parallel())
         return 1;
-    return int(std::clamp<std::size_t>(n / minimumShare, 1, std::size_t(std::max(getNumberOfThreads(), 1))));
+    return int(std::clamp<std::size_t>(n / minimumShare, 1, std::size_t(threads)));
 }
 
 }  // namespace
@@ -35,23 +33,22 @@ CompositeFrame placedFrame(const CompositeFrame& inner, const CompositeFrame& ou
 
 void placeTemplates(const CompositeFrame& frame, std::vector<std::unique_ptr<BaseTAD>>& parts)
 {
-    // The old parts are replaced one by one, so that they are freed on the
-    // threads that place the new ones.
-    placeTemplates(frame, parts, 0);
+    parts.clear();
+    for (const auto& templ : frame.templates)
+        parts.push_back(frame.placeObject(*templ));
 }
 
-void placeTemplates(const CompositeFrame& frame, std::vector<std::unique_ptr<BaseTAD>>& parts, std::size_t first)
+void placeTemplates(const CompositeFrame& frame, std::vector<std::unique_ptr<BaseTAD>>& parts, std::size_t first,
+                    int threads)
 {
     const std::size_t n = frame.templates.size();
     parts.resize(n);
     if (first >= n)
         return;
-    // A thread's composite holds thousands of long fibres, each placed as a
-    // copy of its own: the copies are independent and made side by side.
     // Inside a parallel region (a composite placing its nested composites)
     // the loop runs on the calling thread.
-    const int threads = partThreads(n - first);
-    if (threads <= 1) {
+    const int team = partThreads(n - first, threads);
+    if (team <= 1) {
         for (std::size_t k = first; k < n; ++k)
             parts[k] = frame.placeObject(*frame.templates[k]);
         return;
@@ -61,7 +58,7 @@ void placeTemplates(const CompositeFrame& frame, std::vector<std::unique_ptr<Bas
     // A fixed share per thread: placing the same composite again gives part
     // k to the same thread, which frees the old copy into its own heap and
     // takes the new one from there.
-#pragma omp parallel for num_threads(threads) schedule(static)
+#pragma omp parallel for num_threads(team) schedule(static)
     for (std::size_t k = first; k < n; ++k) {
         if (failed.load(std::memory_order_relaxed))
             continue;
@@ -76,13 +73,14 @@ void placeTemplates(const CompositeFrame& frame, std::vector<std::unique_ptr<Bas
         std::rethrow_exception(error);
 }
 
-void releaseParts(std::vector<std::unique_ptr<BaseTAD>>& parts, std::vector<std::shared_ptr<const BaseTAD>>& templates)
+void releaseParts(std::vector<std::unique_ptr<BaseTAD>>& parts, std::vector<std::shared_ptr<const BaseTAD>>& templates,
+                  int threads)
 {
     const std::size_t n = std::max(parts.size(), templates.size());
-    const int threads = partThreads(n);
-    if (threads > 1) {
+    const int team = partThreads(n, threads);
+    if (team > 1) {
         // The same shares as the placing, so that each thread frees what it made.
-#pragma omp parallel for num_threads(threads) schedule(static)
+#pragma omp parallel for num_threads(team) schedule(static)
         for (std::size_t k = 0; k < n; ++k) {
             if (k < parts.size())
                 parts[k].reset();

@@ -18,13 +18,16 @@ CompositeFrame placedFrame(const CompositeFrame& inner, const CompositeFrame& ou
 
 // Drops the placed parts and places every template again.
 void placeTemplates(const CompositeFrame& frame, std::vector<std::unique_ptr<BaseTAD>>& parts);
-// Places the templates from index first on, replacing the parts there; the
-// parts before first stay. Many parts are placed on the program's threads.
-void placeTemplates(const CompositeFrame& frame, std::vector<std::unique_ptr<BaseTAD>>& parts, std::size_t first);
+// Places the templates from index first on, replacing the parts there (the
+// parts before first stay), on up to threads threads. Only for parts whose
+// copies touch nothing shared: a sphere's copy draws random numbers.
+void placeTemplates(const CompositeFrame& frame, std::vector<std::unique_ptr<BaseTAD>>& parts, std::size_t first,
+                    int threads);
 
-// Destroys the parts and drops the templates, many of them on the program's
-// threads; both lists end empty.
-void releaseParts(std::vector<std::unique_ptr<BaseTAD>>& parts, std::vector<std::shared_ptr<const BaseTAD>>& templates);
+// Destroys the parts and drops the templates, on up to threads threads; both
+// lists end empty.
+void releaseParts(std::vector<std::unique_ptr<BaseTAD>>& parts, std::vector<std::shared_ptr<const BaseTAD>>& templates,
+                  int threads);
 
 // Own copies of the placed parts, in order.
 std::vector<std::unique_ptr<BaseTAD>> cloneParts(const std::vector<std::unique_ptr<BaseTAD>>& parts);
