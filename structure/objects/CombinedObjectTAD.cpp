@@ -62,7 +62,8 @@ std::unique_ptr<BaseTAD> CombinedObjectTAD::placeObject(const BaseTAD& templ) co
 
 void CombinedObjectTAD::clearObjects()
 {
-    releaseParts(objects, m_frame.templates, partThreads());
+    objects.clear();
+    m_frame.templates.clear();
     m_additive.clear();
 }
 

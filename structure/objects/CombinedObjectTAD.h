@@ -25,8 +25,8 @@ public:
     // As addObject for each object in turn.
     void addObjects(std::vector<std::unique_ptr<BaseTAD>> list, bool additive);
     // Parts whose copies touch nothing shared (no random draws, as a sphere's
-    // copy makes) may be placed and freed side by side on the program's
-    // threads; off by default. Copies of the composite keep the setting.
+    // copy makes) may be placed side by side on the program's threads; off
+    // by default. Copies of the composite keep the setting.
     void setParallelParts(bool on) { m_parallelParts = on; }
     bool parallelParts() const { return m_parallelParts; }
     std::unique_ptr<BaseTAD> placeObject(const BaseTAD& templ) const;

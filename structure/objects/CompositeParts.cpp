@@ -73,25 +73,6 @@ void placeTemplates(const CompositeFrame& frame, std::vector<std::unique_ptr<Bas
         std::rethrow_exception(error);
 }
 
-void releaseParts(std::vector<std::unique_ptr<BaseTAD>>& parts, std::vector<std::shared_ptr<const BaseTAD>>& templates,
-                  int threads)
-{
-    const std::size_t n = std::max(parts.size(), templates.size());
-    const int team = partThreads(n, threads);
-    if (team > 1) {
-        // The same shares as the placing, so that each thread frees what it made.
-#pragma omp parallel for num_threads(team) schedule(static)
-        for (std::size_t k = 0; k < n; ++k) {
-            if (k < parts.size())
-                parts[k].reset();
-            if (k < templates.size())
-                templates[k].reset();
-        }
-    }
-    parts.clear();
-    templates.clear();
-}
-
 std::vector<std::unique_ptr<BaseTAD>> cloneParts(const std::vector<std::unique_ptr<BaseTAD>>& parts)
 {
     std::vector<std::unique_ptr<BaseTAD>> copies;

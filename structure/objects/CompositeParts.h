@@ -24,11 +24,6 @@ void placeTemplates(const CompositeFrame& frame, std::vector<std::unique_ptr<Bas
 void placeTemplates(const CompositeFrame& frame, std::vector<std::unique_ptr<BaseTAD>>& parts, std::size_t first,
                     int threads);
 
-// Destroys the parts and drops the templates, on up to threads threads; both
-// lists end empty.
-void releaseParts(std::vector<std::unique_ptr<BaseTAD>>& parts, std::vector<std::shared_ptr<const BaseTAD>>& templates,
-                  int threads);
-
 // Own copies of the placed parts, in order.
 std::vector<std::unique_ptr<BaseTAD>> cloneParts(const std::vector<std::unique_ptr<BaseTAD>>& parts);
 
