@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace tessaro {
 
@@ -32,9 +33,9 @@ struct FilamentPlacement
 
     static FilamentPlacement of(const ThreadType& t)
     {
-        return {t.primaryAngle,         t.primaryRadius,        t.secondaryAngle,
-                t.secondaryRadius,      t.oscillationFrequency, t.oscillationAmplitude,
-                t.oscillationPhase,     t.layFrequency1,        t.layFrequency2};
+        return {t.primaryAngle,     t.primaryRadius,        t.secondaryAngle,
+                t.secondaryRadius,  t.oscillationFrequency, t.oscillationAmplitude,
+                t.oscillationPhase, t.layFrequency1,        t.layFrequency2};
     }
     void applyTo(ThreadType& t) const
     {
@@ -436,10 +437,13 @@ std::vector<std::unique_ptr<GeneralFiberTAD>> WeaveThread::createObjects(double 
     ParallelErrors errors;
 #pragma omp parallel num_threads(workers)
     {
-        ThreadType type = threadType;
+        std::optional<ThreadType> own;
 #pragma omp for schedule(dynamic, 4)
         for (int f = 0; f < filaments; ++f) {
             errors.run([&] {
+                if (!own)
+                    own.emplace(threadType);
+                ThreadType& type = *own;
                 placements[std::size_t(f)].applyTo(type);
                 auto fibre = type.createFilamentFiber(axis == 1);
                 for (std::size_t k = 0; k < segments; ++k) {
