@@ -5,6 +5,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/NumberOfThreads.h"
+#include "generators/weaves/WeaveParallel.h"
 #include "structure/fibres/GeneralFiberTAD.h"
 #include "structure/objects/CombinedObjectTAD.h"
 
@@ -15,6 +16,8 @@ namespace tessaro {
 
 namespace {
 
+using weavedetail::ParallelErrors;
+
 std::unique_ptr<GeneralFiberTAD> cloneFibre(const GeneralFiberTAD& f)
 {
     std::unique_ptr<BaseTAD> c = f.clone();
@@ -24,6 +27,144 @@ std::unique_ptr<GeneralFiberTAD> cloneFibre(const GeneralFiberTAD& f)
 Vec3<double> scaled(const Vec3<double>& v, double k)
 {
     return Vec3<double>(v.x * k, v.y * k, v.z * k);
+}
+
+int workerCount(std::size_t items)
+{
+    return int(std::clamp<std::size_t>(std::size_t(getNumberOfThreads()), 1, std::max<std::size_t>(items, 1)));
+}
+
+// One thread's fibre list and the direction it runs in.
+struct CopyList
+{
+    std::vector<std::unique_ptr<GeneralFiberTAD>>* fibres = nullptr;
+    bool weft = true;
+};
+
+// The fibres of several lists counted through, so that one parallel loop
+// covers every filament of every thread.
+class FibreIndex
+{
+public:
+    explicit FibreIndex(const std::vector<std::size_t>& sizes)
+    {
+        m_offsets.push_back(0);
+        for (std::size_t n : sizes)
+            m_offsets.push_back(m_offsets.back() + n);
+    }
+    std::size_t total() const { return m_offsets.back(); }
+    // The list and the place in it of fibre k.
+    std::pair<std::size_t, std::size_t> at(std::size_t k) const
+    {
+        const auto it = std::upper_bound(m_offsets.begin(), m_offsets.end(), k);
+        const std::size_t list = std::size_t(it - m_offsets.begin()) - 1;
+        return {list, k - m_offsets[list]};
+    }
+
+private:
+    std::vector<std::size_t> m_offsets;
+};
+
+// The periodic copies of several threads at once (see makePeriodicCopies);
+// finish(fibre, weft) runs on every fibre of the result once it is complete.
+// Every filament's extension and copies are its own, so the filaments of all
+// threads are handled side by side; each list ends as the steps in order
+// leave it.
+template <class Finish>
+void copyPeriodically(const std::vector<CopyList>& lists, double Lx, double Ly, int copiesX, int copiesY,
+                      const Finish& finish)
+{
+    std::vector<std::size_t> sizes;
+    for (const CopyList& l : lists)
+        sizes.push_back(l.fibres->size());
+    const FibreIndex index(sizes);
+    const std::size_t total = index.total();
+    const int workers = workerCount(total);
+
+    // The unextended fibres and their first points: every filament's end is
+    // matched against all of its thread.
+    std::vector<std::vector<std::unique_ptr<GeneralFiberTAD>>> clones(lists.size());
+    std::vector<std::vector<Vec3<double>>> fronts(lists.size());
+    std::vector<std::vector<char>> hasFront(lists.size());
+    for (std::size_t t = 0; t < lists.size(); ++t) {
+        clones[t].resize(sizes[t]);
+        fronts[t].resize(sizes[t]);
+        hasFront[t].resize(sizes[t], 0);
+    }
+    ParallelErrors errors;
+#pragma omp parallel for num_threads(workers) schedule(dynamic, 16)
+    for (std::size_t k = 0; k < total; ++k) {
+        errors.run([&] {
+            const auto [t, m] = index.at(k);
+            auto clone = cloneFibre(*(*lists[t].fibres)[m]);
+            if (clone->numberOfSegments() > 0) {
+                fronts[t][m] = clone->segment(0).getStartPoint();
+                hasFront[t][m] = 1;
+            }
+            clones[t][m] = std::move(clone);
+        });
+    }
+    errors.rethrow();
+
+    // Along the thread: each filament continues in the clone that starts
+    // where it ends, the last such clone if several do.
+#pragma omp parallel for num_threads(workers) schedule(dynamic, 4)
+    for (std::size_t k = 0; k < total; ++k) {
+        errors.run([&] {
+            const auto [t, m] = index.at(k);
+            const bool weft = lists[t].weft;
+            const int along = weft ? copiesX : copiesY;
+            const Vec3<double> stepAlong = weft ? Vec3<double>(Lx, 0, 0) : Vec3<double>(0, Ly, 0);
+            // The two coordinates across the thread direction.
+            const int u = weft ? 1 : 0;
+            const int w = 2;
+            GeneralFiberTAD& fibre = *(*lists[t].fibres)[m];
+            for (int j = 1; j < along; ++j) {
+                const int segments = fibre.numberOfSegments();
+                if (segments == 0)
+                    break;
+                const Vec3<double> last = fibre.segment(segments - 1).getEndPoint();
+                std::size_t match = m;
+                for (std::size_t c = clones[t].size(); c-- > 0;) {
+                    if (hasFront[t][c] && std::fabs(fronts[t][c][u] - last[u]) <= 1e-9 &&
+                        std::fabs(fronts[t][c][w] - last[w]) <= 1e-9) {
+                        match = c;
+                        break;
+                    }
+                }
+                auto piece = cloneFibre(*clones[t][match]);
+                piece->translate(scaled(stepAlong, j));
+                fibre.appendFibre(*piece);
+            }
+        });
+    }
+    errors.rethrow();
+
+    // Across: the copies of every extended fibre, at the places the steps in
+    // order give them (copy i of fibre m at i * original + m).
+    for (std::size_t t = 0; t < lists.size(); ++t) {
+        const int across = lists[t].weft ? copiesY : copiesX;
+        lists[t].fibres->resize(sizes[t] * std::size_t(std::max(across, 1)));
+    }
+#pragma omp parallel for num_threads(workers) schedule(dynamic, 4)
+    for (std::size_t k = 0; k < total; ++k) {
+        errors.run([&] {
+            const auto [t, m] = index.at(k);
+            clones[t][m].reset();
+            const bool weft = lists[t].weft;
+            const int across = weft ? copiesY : copiesX;
+            const Vec3<double> stepAcross = weft ? Vec3<double>(0, Ly, 0) : Vec3<double>(Lx, 0, 0);
+            auto& fibres = *lists[t].fibres;
+            for (int i = 1; i < across; ++i) {
+                auto copy = cloneFibre(*fibres[m]);
+                copy->translate(scaled(stepAcross, i));
+                fibres[std::size_t(i) * sizes[t] + m] = std::move(copy);
+            }
+            for (int i = 0; i < std::max(across, 1); ++i)
+                finish(*fibres[std::size_t(i) * sizes[t] + m], weft);
+        });
+    }
+    errors.rethrow();
 }
 
 struct ThreadObjects
@@ -38,51 +179,9 @@ int WeaveModel::makePeriodicCopies(std::vector<std::unique_ptr<GeneralFiberTAD>>
                                    int copiesX, int copiesY) const
 {
     const bool weft = name == "weft";
-    const int along = weft ? copiesX : copiesY;
-    const int across = weft ? copiesY : copiesX;
-    const Vec3<double> stepAlong = weft ? Vec3<double>(lengthX(), 0, 0) : Vec3<double>(0, lengthY(), 0);
-    const Vec3<double> stepAcross = weft ? Vec3<double>(0, lengthY(), 0) : Vec3<double>(lengthX(), 0, 0);
-    // The two coordinates across the thread direction.
-    const int u = weft ? 1 : 0;
-    const int w = 2;
-
-    std::vector<std::unique_ptr<GeneralFiberTAD>> clones;
-    // The clones' first points, taken once: the matching below compares every
-    // filament's end with all of them.
-    std::vector<Vec3<double>> fronts;
-    std::vector<char> hasFront;
-    for (const auto& f : objects) {
-        clones.push_back(cloneFibre(*f));
-        const std::vector<Vec3<double>> q = clones.back()->getPoints();
-        hasFront.push_back(q.empty() ? 0 : 1);
-        fronts.push_back(q.empty() ? Vec3<double>() : q.front());
-    }
-    for (std::size_t m = 0; m < objects.size(); ++m) {
-        for (int j = 1; j < along; ++j) {
-            const std::vector<Vec3<double>> points = objects[m]->getPoints();
-            if (points.empty())
-                break;
-            const Vec3<double> last = points.back();
-            std::size_t match = m;
-            for (std::size_t k = 0; k < clones.size(); ++k) {
-                if (hasFront[k] && std::fabs(fronts[k][u] - last[u]) <= 1e-9 && std::fabs(fronts[k][w] - last[w]) <= 1e-9)
-                    match = k;
-            }
-            auto piece = cloneFibre(*clones[match]);
-            piece->translate(scaled(stepAlong, j));
-            objects[m]->appendFibre(*piece);
-        }
-    }
-    clones.clear();
-    const std::size_t original = objects.size();
-    for (int i = 1; i < across; ++i) {
-        for (std::size_t m = 0; m < original; ++m) {
-            auto copy = cloneFibre(*objects[m]);
-            copy->translate(scaled(stepAcross, i));
-            objects.push_back(std::move(copy));
-        }
-    }
-    return across;
+    copyPeriodically({CopyList{&objects, weft}}, lengthX(), lengthY(), copiesX, copiesY,
+                     [](GeneralFiberTAD&, bool) {});
+    return weft ? copiesY : copiesX;
 }
 
 std::vector<std::unique_ptr<BaseTAD>> WeaveModel::combineCopies(std::vector<std::unique_ptr<BaseTAD>> objects,
@@ -96,8 +195,13 @@ std::vector<std::unique_ptr<BaseTAD>> WeaveModel::combineCopies(std::vector<std:
     std::vector<std::unique_ptr<BaseTAD>> combined;
     for (int g = 0; g < copies; ++g) {
         auto group = std::make_unique<CombinedObjectTAD>();
+        // Fibre parts: their copies draw nothing, so a thread's thousands of
+        // filaments are placed side by side.
+        group->setParallelParts(true);
+        std::vector<std::unique_ptr<BaseTAD>> parts;
         for (std::size_t k = 0; k < b; ++k)
-            group->addObject(std::move(objects[std::size_t(g) * b + k]), true);
+            parts.push_back(std::move(objects[std::size_t(g) * b + k]));
+        group->addObjects(std::move(parts), true);
         combined.push_back(std::move(group));
     }
     return combined;
@@ -145,44 +249,41 @@ std::vector<std::unique_ptr<BaseTAD>>& WeaveModel::makeObjects(std::vector<std::
     const int extra = periodic ? 0 : 2;
     const int copiesX = int(numberSymCellsX) + extra;
     const int copiesY = int(numberSymCellsY) + extra;
-    // Each thread's copies are made on a worker of its own, wefts and warps
-    // in one pass; the objects are handed on in thread order, wefts first.
-    std::vector<std::pair<ThreadObjects*, bool>> threads;
+    // All threads' copies at once, wefts first; every finished fibre is
+    // sheared and, without periodicity, moved back by one cell.
+    std::vector<CopyList> copyLists;
     for (ThreadObjects& o : wefts)
-        threads.emplace_back(&o, true);
+        copyLists.push_back(CopyList{&o.fibres, true});
     for (ThreadObjects& o : warps)
-        threads.emplace_back(&o, false);
-    std::vector<std::vector<std::unique_ptr<BaseTAD>>> lists(threads.size());
-    const int workers = std::clamp(getNumberOfThreads(), 1, std::max(1, int(threads.size())));
-#pragma omp parallel for num_threads(workers) schedule(dynamic, 1)
-    for (std::size_t t = 0; t < threads.size(); ++t) {
-        ThreadObjects& o = *threads[t].first;
-        const bool weft = threads[t].second;
-        const int n = makePeriodicCopies(o.fibres, weft ? "weft" : "warp", copiesX, copiesY);
-        std::vector<std::unique_ptr<BaseTAD>> list;
-        for (auto& f : o.fibres) {
-            std::vector<Vec3<double>> points = f->getPoints();
-            for (Vec3<double>& p : points) {
-                if (weft)
-                    p.y += Lx != 0.0 ? p.x * weftShear / Lx : 0.0;
-                else
-                    p.x += Ly != 0.0 ? p.y * warpShear / Ly : 0.0;
-                if (!periodic) {
-                    p.x -= Lx;
-                    p.y -= Ly;
-                }
+        copyLists.push_back(CopyList{&o.fibres, false});
+    copyPeriodically(copyLists, Lx, Ly, copiesX, copiesY, [&](GeneralFiberTAD& f, bool weft) {
+        std::vector<Vec3<double>> points = f.getPoints();
+        for (Vec3<double>& p : points) {
+            if (weft)
+                p.y += Lx != 0.0 ? p.x * weftShear / Lx : 0.0;
+            else
+                p.x += Ly != 0.0 ? p.y * warpShear / Ly : 0.0;
+            if (!periodic) {
+                p.x -= Lx;
+                p.y -= Ly;
             }
-            f->setPoints(points);
-            list.push_back(std::move(f));
         }
-        lists[t] = combineCopies(std::move(list), n);
-    }
-    for (std::size_t t = 0; t < threads.size(); ++t) {
-        for (auto& object : lists[t]) {
-            materialIDs.push_back(threads[t].first->materialID);
+        f.setPoints(points);
+    });
+    const auto hand = [&](ThreadObjects& o, bool weft) {
+        std::vector<std::unique_ptr<BaseTAD>> list;
+        list.reserve(o.fibres.size());
+        for (auto& f : o.fibres)
+            list.push_back(std::move(f));
+        for (auto& object : combineCopies(std::move(list), weft ? copiesY : copiesX)) {
+            materialIDs.push_back(o.materialID);
             objects.push_back(std::move(object));
         }
-    }
+    };
+    for (ThreadObjects& o : wefts)
+        hand(o, true);
+    for (ThreadObjects& o : warps)
+        hand(o, false);
 
     QString text;
     if (!warpMessage.isEmpty())

@@ -2,15 +2,54 @@
 
 #include "core/TSUtilityLib/Logger.h"
 #include "core/startup/MessageBox.h"
+#include "core/startup/NumberOfThreads.h"
+#include "generators/weaves/WeaveParallel.h"
 #include "structure/fibres/GeneralFiberTAD.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace tessaro {
 
 namespace {
+
+using weavedetail::ParallelErrors;
+
+// What prepareFilament leaves in a thread type for one filament: all that
+// placeSegment reads besides the type's own sizes.
+struct FilamentPlacement
+{
+    double primaryAngle = 0.0;
+    double primaryRadius = 0.0;
+    double secondaryAngle = 0.0;
+    double secondaryRadius = 0.0;
+    double oscillationFrequency = 0.0;
+    double oscillationAmplitude = 0.0;
+    double oscillationPhase = 0.0;
+    double layFrequency1 = 0.0;
+    double layFrequency2 = 0.0;
+
+    static FilamentPlacement of(const ThreadType& t)
+    {
+        return {t.primaryAngle,     t.primaryRadius,        t.secondaryAngle,
+                t.secondaryRadius,  t.oscillationFrequency, t.oscillationAmplitude,
+                t.oscillationPhase, t.layFrequency1,        t.layFrequency2};
+    }
+    void applyTo(ThreadType& t) const
+    {
+        t.primaryAngle = primaryAngle;
+        t.primaryRadius = primaryRadius;
+        t.secondaryAngle = secondaryAngle;
+        t.secondaryRadius = secondaryRadius;
+        t.oscillationFrequency = oscillationFrequency;
+        t.oscillationAmplitude = oscillationAmplitude;
+        t.oscillationPhase = oscillationPhase;
+        t.layFrequency1 = layFrequency1;
+        t.layFrequency2 = layFrequency2;
+    }
+};
 
 // The steepest arc angle at a crossing.
 constexpr double kMaxArcAngle = std::numbers::pi / 7.0;
@@ -356,31 +395,77 @@ std::vector<std::unique_ptr<GeneralFiberTAD>> WeaveThread::createObjects(double 
     logDebug("create a thread.\n");
     ok = true;
     calculate();
-    std::vector<std::unique_ptr<GeneralFiberTAD>> fibres;
     const double ratio = segmentLength > 0.0 ? period / segmentLength : 1.0;
     const int n = std::max(1, ratio < 1e6 ? static_cast<int>(std::ceil(ratio)) : 1000000);
     const double d = period / n;
-    for (int f = 0; f < threadType.filamentNumber; ++f) {
-        auto fibre = threadType.createFilamentFiber(axis == 1);
+    // The centre line and its relative positions at both ends of every
+    // segment are the same for all filaments: sampled once.
+    const std::size_t segments = static_cast<std::size_t>(n);
+    std::vector<Vec3<double>> starts(segments), ends(segments);
+    std::vector<double> startParameters(segments), endParameters(segments);
+    for (int k = 0; k < n; ++k) {
+        const double s0 = k * d;
+        const double s1 = s0 + d;
+        Vec3<double>& p0 = starts[std::size_t(k)];
+        p0 = Vec3<double>(0.0, 0.0, heightAt(s0));
+        p0[int(axis)] = s0;
+        p0[int(crossAxis)] = lateralAt(s0);
+        Vec3<double>& p1 = ends[std::size_t(k)];
+        p1 = Vec3<double>(0.0, 0.0, heightAt(s1));
+        p1[int(axis)] = s1;
+        p1[int(crossAxis)] = lateralAt(s1);
+        startParameters[std::size_t(k)] = parameterAt(s0);
+        endParameters[std::size_t(k)] = parameterAt(s1);
+    }
+
+    // Filaments are prepared in order, as the random arrangement and its
+    // draws need; what each leaves in the thread type is kept for its build.
+    const int filaments = std::max(0, threadType.filamentNumber);
+    const std::size_t count = static_cast<std::size_t>(filaments);
+    std::vector<FilamentPlacement> placements(count);
+    for (int f = 0; f < filaments; ++f) {
         message.clear();
         threadType.prepareFilament(f, period, voxelLength, f, message);
-        for (int k = 0; k < n; ++k) {
-            const double s0 = k * d;
-            const double s1 = s0 + d;
-            Vec3<double> p0(0.0, 0.0, heightAt(s0));
-            p0[int(axis)] = s0;
-            p0[int(crossAxis)] = lateralAt(s0);
-            Vec3<double> p1(0.0, 0.0, heightAt(s1));
-            p1[int(axis)] = s1;
-            p1[int(crossAxis)] = lateralAt(s1);
-            threadType.placeSegment(p0, p1, int(axis), int(crossAxis), broadening, parameterAt(s0), parameterAt(s1));
-            threadType.addSegmentTo(*fibre);
+        placements[std::size_t(f)] = FilamentPlacement::of(threadType);
+    }
+
+    // The fibres themselves are independent: built side by side, each worker
+    // on a copy of the thread type.
+    std::vector<std::unique_ptr<GeneralFiberTAD>> fibres(count);
+    std::vector<char> aligned(count, 1);
+    const int workers = std::clamp(getNumberOfThreads(), 1, std::max(1, filaments));
+    ParallelErrors errors;
+#pragma omp parallel num_threads(workers)
+    {
+        std::optional<ThreadType> own;
+#pragma omp for schedule(dynamic, 4)
+        for (int f = 0; f < filaments; ++f) {
+            errors.run([&] {
+                if (!own)
+                    own.emplace(threadType);
+                ThreadType& type = *own;
+                placements[std::size_t(f)].applyTo(type);
+                auto fibre = type.createFilamentFiber(axis == 1);
+                for (std::size_t k = 0; k < segments; ++k) {
+                    type.placeSegment(starts[k], ends[k], int(axis), int(crossAxis), broadening, startParameters[k],
+                                      endParameters[k]);
+                    type.addSegmentTo(*fibre);
+                }
+                bool fibreAligned = false;
+                type.alignFiberEnds(*fibre, fibreAligned);
+                aligned[std::size_t(f)] = fibreAligned ? 1 : 0;
+                fibres[std::size_t(f)] = std::move(fibre);
+            });
         }
-        bool aligned = false;
-        threadType.alignFiberEnds(*fibre, aligned);
-        if (!aligned)
-            ok = false;
-        fibres.push_back(std::move(fibre));
+    }
+    errors.rethrow();
+    ok = std::all_of(aligned.begin(), aligned.end(), [](char a) { return a != 0; });
+    // The thread type ends as a build in order leaves it: at the last
+    // filament's last segment.
+    if (filaments > 0) {
+        placements.back().applyTo(threadType);
+        threadType.placeSegment(starts.back(), ends.back(), int(axis), int(crossAxis), broadening,
+                                startParameters.back(), endParameters.back());
     }
     return fibres;
 }

@@ -1,6 +1,7 @@
 #include "structure/objects/CombinedObjectTAD.h"
 
 #include "core/settings/SettingsMap.h"
+#include "core/startup/NumberOfThreads.h"
 #include "structure/objects/CompositeParts.h"
 
 namespace tessaro {
@@ -29,6 +30,29 @@ void CombinedObjectTAD::addObject(std::unique_ptr<BaseTAD> object, bool additive
     objects.push_back(placeObject(*object));
     m_frame.templates.push_back(std::move(object));
     m_additive.push_back(additive);
+}
+
+void CombinedObjectTAD::addObjects(std::vector<std::unique_ptr<BaseTAD>> list, bool additive)
+{
+    const std::size_t first = m_frame.templates.size();
+    bool empty = objects.empty();
+    for (auto& object : list) {
+        if (!object)
+            continue;
+        if (empty)
+            m_isUnion = true;
+        if (!additive)
+            m_isUnion = false;
+        empty = false;
+        m_frame.templates.push_back(std::move(object));
+        m_additive.push_back(additive);
+    }
+    placeTemplates(m_frame, objects, first, partThreads());
+}
+
+int CombinedObjectTAD::partThreads() const
+{
+    return m_parallelParts ? getNumberOfThreads() : 1;
 }
 
 std::unique_ptr<BaseTAD> CombinedObjectTAD::placeObject(const BaseTAD& templ) const
@@ -109,6 +133,7 @@ std::unique_ptr<BaseTAD> CombinedObjectTAD::clone() const
     copy->m_frame = m_frame;
     copy->m_additive = m_additive;
     copy->m_isUnion = m_isUnion;
+    copy->m_parallelParts = m_parallelParts;
     // The placed parts are those the frame gives; copying them is the same
     // as placing the templates again.
     copy->objects = cloneParts(objects);
@@ -121,13 +146,17 @@ std::unique_ptr<BaseTAD> CombinedObjectTAD::placedCopy(const CompositeFrame& out
     copy->m_frame = placedFrame(m_frame, outer);
     copy->m_additive = m_additive;
     copy->m_isUnion = m_isUnion;
+    copy->m_parallelParts = m_parallelParts;
     copy->placeAgain();
     return copy;
 }
 
 void CombinedObjectTAD::placeAgain()
 {
-    placeTemplates(m_frame, objects);
+    if (m_parallelParts)
+        placeTemplates(m_frame, objects, 0, partThreads());
+    else
+        placeTemplates(m_frame, objects);
 }
 
 void CombinedObjectTAD::translate(const Vec3<double>& v)

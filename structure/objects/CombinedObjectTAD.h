@@ -22,6 +22,13 @@ public:
 
     // Takes the object as a new template and appends its placed copy.
     void addObject(std::unique_ptr<BaseTAD> object, bool additive);
+    // As addObject for each object in turn.
+    void addObjects(std::vector<std::unique_ptr<BaseTAD>> list, bool additive);
+    // Parts whose copies touch nothing shared (no random draws, as a sphere's
+    // copy makes) may be placed side by side on the program's threads; off
+    // by default. Copies of the composite keep the setting.
+    void setParallelParts(bool on) { m_parallelParts = on; }
+    bool parallelParts() const { return m_parallelParts; }
     std::unique_ptr<BaseTAD> placeObject(const BaseTAD& templ) const;
     // This object as a part placed by an enclosing composite's frame.
     std::unique_ptr<BaseTAD> placedCopy(const CompositeFrame& outer) const;
@@ -55,10 +62,12 @@ public:
 
 private:
     void placeAgain();
+    int partThreads() const;
 
     CompositeFrame m_frame;
     std::vector<bool> m_additive;
     bool m_isUnion = true;
+    bool m_parallelParts = false;
 };
 
 }  // namespace tessaro

@@ -5,7 +5,6 @@
 #include "core/startup/NumberOfThreads.h"
 #include "generators/weaves/WeaveModel.h"
 #include "structure/grid/VG.h"
-#include "structure/grid/ops/VGOperations.h"
 #include "structure/objects/BaseTAD.h"
 #include "structure/objects/Domain.h"
 #include "structure/voxelizer/StructureHost.h"
@@ -14,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tessaro::Textavo {
 
@@ -44,6 +44,36 @@ std::unique_ptr<VoxelStacks> shiftedStacks(const VoxelStacks& old, int nx, int n
 }
 
 }  // namespace
+
+std::unique_ptr<VG> weaveSlices(const VG& grid, int bottom, int top, int below, int above)
+{
+    const int kept = top - bottom + 1;
+    auto window = std::make_unique<VG>();
+    window->resize(grid.nx(), grid.ny(), std::int64_t(kept) + below + above);
+    // Same extents across, so the same strides: each row's voxel bytes move
+    // as they are. An odd row ends in half a byte whose upper half lies
+    // outside the grid; that half stays pore, as voxel-wise copying leaves it.
+    const std::size_t rowBytes = std::size_t(grid.nx()) / 2;
+    const bool oddRow = grid.nx() % 2 != 0;
+    const std::int64_t rowStride = grid.rowStride() / 2;
+    const std::int64_t planeStride = grid.planeStride() / 2;
+    const unsigned char* from = grid.data();
+    unsigned char* to = window->data();
+    const int ny = grid.ny();
+#pragma omp parallel for num_threads(std::clamp(getNumberOfThreads(), 1, std::max(kept, 1))) schedule(static)
+    for (int k = 0; k < kept; ++k) {
+        const unsigned char* src = from + std::int64_t(bottom + k) * planeStride;
+        unsigned char* dst = to + std::int64_t(below + k) * planeStride;
+        for (int y = 0; y < ny; ++y) {
+            const unsigned char* a = src + y * rowStride;
+            unsigned char* b = dst + y * rowStride;
+            std::memcpy(b, a, rowBytes);
+            if (oddRow)
+                b[rowBytes] = static_cast<unsigned char>(a[rowBytes] & 0x0F);
+        }
+    }
+    return window;
+}
 
 bool installWeave(const WeaveModel& model, std::vector<std::unique_ptr<BaseTAD>> objects,
                   const std::vector<std::int32_t>& ids, bool periodic, const WeaveInstallation& s, int& weaveVoxels,
@@ -104,12 +134,13 @@ bool installWeave(const WeaveModel& model, std::vector<std::unique_ptr<BaseTAD>>
     }
     if (s.logSlices)
         logDebug("Slice to and bottom (%d,%d).\n", top, bottom);
-    VGOperations operations(true);
-    operations.crop(grid.get(), 0, 0, 0, 0, bottom, int(nz) - top - 1);
-    weaveVoxels = grid->nz();
+    // Cropped to the weave's slices and embedded between the inflow and
+    // outflow regions in one pass; negative regions embed nothing.
+    weaveVoxels = top - bottom + 1;
     const int inflowVoxels = static_cast<int>(s.inflowRegion / h);
     const int outflowVoxels = static_cast<int>(s.outflowRegion / h);
-    operations.embed(grid.get(), 0, 0, 0, 0, inflowVoxels, outflowVoxels, 0);
+    const bool embedded = inflowVoxels >= 0 && outflowVoxels >= 0;
+    grid = weaveSlices(*grid, bottom, top, embedded ? inflowVoxels : 0, embedded ? outflowVoxels : 0);
     ProgressData::instance().setValue(4);
 
     const int finalNz = grid->nz();

@@ -9,6 +9,7 @@
 namespace tessaro {
 
 class BaseTAD;
+class VG;
 class WeaveModel;
 
 namespace Textavo {
@@ -30,6 +31,10 @@ struct WeaveInstallation
     // The free weave logs the slice range it keeps.
     bool logSlices = false;
 };
+
+// Slices bottom..top of the grid with below pore slices under them and above
+// over them: the grid cropped to those slices and embedded, statistics reset.
+std::unique_ptr<VG> weaveSlices(const VG& grid, int bottom, int top, int below, int above);
 
 bool installWeave(const WeaveModel& model, std::vector<std::unique_ptr<BaseTAD>> objects,
                   const std::vector<std::int32_t>& ids, bool periodic, const WeaveInstallation& settings,

@@ -1,5 +1,7 @@
 #include "generators/weaves/WeaveModel.h"
 
+#include "core/settings/SettingsMap.h"
+#include "core/startup/NumberOfThreads.h"
 #include "generators/weaves/tests/WeaveFixtures.h"
 #include "structure/fibres/GeneralFiberTAD.h"
 #include "structure/objects/CombinedObjectTAD.h"
@@ -152,6 +154,82 @@ TEST(WeaveObjects, InactiveWeftMakesNoObjectAndShearMovesWefts)
     EXPECT_NEAR(points.back().y - points.front().y, shear, 1e-12);
     const auto warp = fibresOf(*objects[1])[0]->getPoints();
     EXPECT_NEAR(warp.back().x - warp.front().x, 0.0, 1e-12);
+}
+
+TEST(WeaveObjects, TwistedFilamentsContinueInTheFilamentThatStartsWhereTheyEnd)
+{
+    // A sixth of a turn per period: each outer filament of the rope ends where
+    // its neighbour began, so along the cells it continues in that one.
+    ThreadType rope;
+    rope.type = QStringLiteral("Rope");
+    rope.ropeType = QStringLiteral("1x7");
+    rope.filamentDiameter = d / 3;
+    rope.width = rope.height = d;
+    rope.filamentNumber = 7;
+    rope.layLength1 = 6 * 2 * p;
+    rope.layDirection1 = true;
+    std::vector<std::vector<QString>> texts;
+    for (const int threads : {1, 4}) {
+        setNumberOfThreads(threads);
+        WeaveModel m = simpleWeave(0, roundThread(d), rope, p, p, 2.5e-6, 1, 2, 3);
+        std::vector<std::unique_ptr<BaseTAD>> objects;
+        std::vector<std::int32_t> ids;
+        bool periodic = false;
+        m.makeObjects(objects, ids, 0.0, 0.0, periodic);
+        // The twisted ends are not cut square to the axis: one cell more on
+        // every side.
+        EXPECT_FALSE(periodic);
+        const int along = 3 + 2;
+        ASSERT_EQ(objects.size(), std::size_t(2 * along + 2 * (2 + 2))) << threads;
+        double turned = 0.0;
+        std::vector<long> places;
+        for (std::size_t k = std::size_t(2 * along); k < objects.size(); ++k) {
+            const auto fibres = fibresOf(*objects[k]);
+            ASSERT_EQ(fibres.size(), 7u);
+            // One combined object per thread copy: all its filaments run
+            // along the same warp, and the copies follow each other across.
+            places.push_back(std::lround(fibres[0]->getPoints().front().x / p));
+            for (const GeneralFiberTAD* f : fibres)
+                EXPECT_EQ(std::lround(f->getPoints().front().x / p), places.back()) << threads << " " << k;
+            for (const GeneralFiberTAD* f : fibres) {
+                // The cells along y joined without a step: a filament that went
+                // on in the wrong one would cross the rope within a segment
+                // (d / 3 sideways), where a sixth of a turn over 20 segments
+                // moves it by 2 pi (d / 3) / 120 about the centre line.
+                ASSERT_EQ(f->numberOfSegments(), 20 * along);
+                const auto offset = [&](const Vec3<double>& q) {
+                    const long i = std::lround(q.x / p);
+                    const double s = q.y - std::floor(q.y / (2 * p)) * 2 * p;
+                    const double zc = m.warpThreads[std::size_t(((i % 2) + 2) % 2)].heightAt(s);
+                    return std::pair{q.x - double(i) * p, q.z - zc};
+                };
+                for (int i = 0; i < f->numberOfSegments(); ++i) {
+                    const auto [ax, az] = offset(f->segment(i).getStartPoint());
+                    const auto [bx, bz] = offset(f->segment(i).getEndPoint());
+                    EXPECT_LT(std::hypot(bx - ax, bz - az), d / 50) << threads << " " << k << " " << i;
+                }
+                const auto points = f->getPoints();
+                turned = std::max(turned, std::hypot(points.back().x - points.front().x,
+                                                     points.back().z - points.front().z));
+            }
+        }
+        // Warp 0's copies, then warp 1's, each in the order of the steps
+        // across (one cell, 2 p), from the margin cell before the origin on.
+        EXPECT_EQ(places, (std::vector<long>{-2, 0, 2, 4, -1, 1, 3, 5})) << threads;
+        // Five sixths of a turn over the five cells: an outer filament, d / 3
+        // from the axis, ends one chord of 2 (d / 3) sin(150°) = d / 3 away.
+        EXPECT_NEAR(turned, d / 3, 1e-3 * d);
+        std::vector<QString> t;
+        for (std::size_t k = 0; k < objects.size(); ++k) {
+            SettingsMap block;
+            objects[k]->writeToMap(block);
+            t.push_back(QString::number(ids[k]) + block.toText(true, true));
+        }
+        texts.push_back(t);
+    }
+    setNumberOfThreads(1);
+    // The filaments are built and copied side by side: the same objects.
+    EXPECT_TRUE(texts[1] == texts[0]);
 }
 
 }  // namespace

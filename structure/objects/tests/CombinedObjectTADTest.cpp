@@ -1,5 +1,6 @@
 #include "structure/objects/CombinedObjectTAD.h"
 
+#include "core/startup/NumberOfThreads.h"
 #include "structure/objects/BoxTAD.h"
 #include "structure/objects/EllipsoidTAD.h"
 #include "structure/objectfactory/ObjectFactory.h"
@@ -258,6 +259,51 @@ TEST(CombinedObjectTAD, RemovingAPartDropsItsTemplateAndFlag)
     ASSERT_EQ(combined.getObjects().size(), 1u);
     EXPECT_TRUE(combined.contains(V(0, 0, 0)));
     EXPECT_TRUE(blockText(combined).contains(QStringLiteral("NumberOfSubObjects 1\n")));
+}
+
+TEST(CombinedObjectTAD, PartsPlacedSideBySideEqualPartsPlacedOneByOne)
+{
+    const auto part = [](int k) -> std::unique_ptr<BaseTAD> {
+        const V c(0.37 * k, std::sin(double(k)), 0.01 * k * k);
+        if (k % 2 == 0)
+            return std::make_unique<BoxTAD>(c, V(1, 0.1 * k, 0), V(0, 0, 1), 0.5, 0.25, 0.125 + 0.01 * k, 0, 0);
+        return std::make_unique<EllipsoidTAD>(c, V(0, 1, 0), V(0.2, 0, 1), 0.3, 0.2, 0.1);
+    };
+    const int n = 120, added = 100;
+    CombinedObjectTAD one(V(0.3, -1.2, 2.5), 1.5, V(1, 1, 0), V(-1, 1, 0.2));
+    for (int k = 0; k < n; ++k)
+        one.addObject(part(k), k < added);
+
+    setNumberOfThreads(4);
+    CombinedObjectTAD many(V(0.3, -1.2, 2.5), 1.5, V(1, 1, 0), V(-1, 1, 0.2));
+    many.setParallelParts(true);
+    std::vector<std::unique_ptr<BaseTAD>> additive, subtractive;
+    for (int k = 0; k < n; ++k) {
+        (k < added ? additive : subtractive).push_back(part(k));
+        if (k == 50)
+            additive.push_back(nullptr);  // skipped, as addObject skips it
+    }
+    many.addObjects(std::move(additive), true);
+    EXPECT_TRUE(many.isUnion());
+    many.addObjects(std::move(subtractive), false);
+    many.addObjects({}, true);
+    for (CombinedObjectTAD* c : {&one, &many}) {
+        c->rotate(qx, qy, qz, false, V(1, 2, 3));
+        c->scale(0.75);
+        c->translate(V(0.1, 0.2, -0.3));
+    }
+    setNumberOfThreads(1);
+
+    EXPECT_FALSE(many.isUnion());
+    ASSERT_EQ(many.getObjects().size(), std::size_t(n));
+    for (int k = 0; k < n; ++k) {
+        EXPECT_EQ(many.isAdditive(k), one.isAdditive(k)) << k;
+        EXPECT_EQ(blockText(*many.getObjects()[std::size_t(k)]), blockText(*one.getObjects()[std::size_t(k)])) << k;
+    }
+    EXPECT_EQ(blockText(many), blockText(one));
+    const auto copy = many.clone();
+    EXPECT_TRUE(static_cast<const CombinedObjectTAD&>(*copy).parallelParts());
+    EXPECT_EQ(blockText(*copy), blockText(one));
 }
 
 QString nestedText(int depth)

@@ -344,6 +344,92 @@ TEST_F(SimpleWeaveCmdTest, BundleWarpsBecomeCombinedFilaments)
     EXPECT_TRUE(texts[1] == texts[0]);
 }
 
+// Every thread's filaments are built, copied and combined side by side and
+// the slices cut out in parallel: whatever the thread count, the same grid
+// (byte for byte) and the same objects in the same order. The cases reach
+// the random filament arrangement with its draws in order, sheared threads
+// with a margin cell and an odd row length, and inflow and outflow layers.
+TEST_F(SimpleWeaveCmdTest, AnyThreadCountGivesTheSameWeave)
+{
+    const struct
+    {
+        const char* name;
+        int kind;
+        void (*set)(SettingsMap&);
+    } cases[] = {
+        {"random multifilaments", 0,
+         [](SettingsMap& m) {
+             for (const char* block : {"WeftThreadType", "WarpThreadType"}) {
+                 m.push(QLatin1String(block));
+                 m.put(QStringLiteral("Type"), QStringLiteral("Multifil"));
+                 m.put(QStringLiteral("ThreadWidth"), 1.2e-4);
+                 m.put(QStringLiteral("ThreadHeight"), 6e-5);
+                 m.put(QStringLiteral("FilamentDiameter"), 1.5e-5);
+                 m.put(QStringLiteral("FilamentNumber"), 12);
+                 m.put(QStringLiteral("FilamentOscillation"), 5e-6);
+                 m.put(QStringLiteral("FilamentLayLength1"), 4e-4);
+                 m.put(QStringLiteral("FilamentLayDirection1"), 1);
+                 m.pop(1);
+             }
+             m.put(QStringLiteral("WeftBroadening"), 0.2);
+         }},
+        {"sheared, not whole voxels", 0,
+         [](SettingsMap& m) {
+             // 400 µm at 3 µm: 133 voxels, one margin cell on every side.
+             m.put(QStringLiteral("VoxelLength"), 3e-6);
+             m.put(QStringLiteral("WeaveType"), QStringLiteral("DutchWeave"));
+             m.put(QStringLiteral("ThreadShift"), 1);
+             m.push(QStringLiteral("WarpThreadType"));
+             m.put(QStringLiteral("Type"), QStringLiteral("Rectangular"));
+             m.put(QStringLiteral("ThreadHeight"), 5e-5);
+             m.pop(1);
+             m.put(QStringLiteral("WarpBroadening"), 0.3);
+         }},
+        {"satin rope with inflow and outflow", 2,
+         [](SettingsMap& m) {
+             m.push(QStringLiteral("WeftThreadType"));
+             m.put(QStringLiteral("Type"), QStringLiteral("Rope"));
+             m.put(QStringLiteral("RopeType"), QStringLiteral("1x7"));
+             m.put(QStringLiteral("FilamentDiameter"), 1.2e-5);
+             m.put(QStringLiteral("FilamentLayLength1"), 3e-4);
+             m.pop(1);
+             m.put(QStringLiteral("SatinFactor"), 5);
+             m.put(QStringLiteral("WeftShift"), 2);
+             m.put(QStringLiteral("InflowRegion"), 1e-5);
+             m.put(QStringLiteral("OutflowRegion"), 2e-5);
+         }},
+    };
+    const char* const commands[] = {"Textavo:Plain", "Textavo:Twill", "Textavo:Satin"};
+    for (const auto& c : cases) {
+        std::vector<std::uint32_t> hashes;
+        std::vector<std::vector<QString>> texts;
+        for (const int threads : {1, 4}) {
+            SettingsMap map = roundThreads(commands[c.kind], 2.5e-6);
+            c.set(map);
+            setNumberOfThreads(threads);
+            SimpleWeaveCmd cmd(c.kind);
+            QString error;
+            ASSERT_TRUE(readCheckRun(cmd, map, error)) << c.name << ": " << error.toStdString();
+            const VG* vg = TS::instance().getVG();
+            hashes.push_back(vg->dataHash());
+            hashes.push_back(TS::instance().getStructureHash());
+            std::vector<QString> t{QStringLiteral("%1 %2 %3").arg(vg->nx()).arg(vg->ny()).arg(vg->nz())};
+            const std::vector<int> ids = TS::instance().getTADMaterialIDs();
+            for (std::size_t k = 0; k < TS::instance().getTADObjects().size(); ++k) {
+                SettingsMap block;
+                TS::instance().getTADObjects()[k]->writeToMap(block);
+                t.push_back(QString::number(ids[k]) + block.toText(true, true));
+            }
+            texts.push_back(t);
+        }
+        setNumberOfThreads(1);
+        EXPECT_EQ(hashes[2], hashes[0]) << c.name;
+        EXPECT_EQ(hashes[3], hashes[1]) << c.name;
+        EXPECT_EQ(texts[1].size(), texts[0].size()) << c.name;
+        EXPECT_TRUE(texts[1] == texts[0]) << c.name;
+    }
+}
+
 TEST_F(SimpleWeaveCmdTest, BuiltInDefaultsRunWithNamedMaterials)
 {
     for (const auto& [command, kind] : {std::pair{"Textavo:Plain", 0}, {"Textavo:Twill", 1}, {"Textavo:Satin", 2}}) {
