@@ -1,5 +1,6 @@
 #include "generators/objectediting/EditableGeometry.h"
 
+#include "generators/objectediting/TurnedFibreOverlap.h"
 #include "generators/objectediting/VoxelSamples.h"
 
 #include "core/startup/NumberOfThreads.h"
@@ -299,6 +300,11 @@ void TadGeometry::rotateObject(BaseTAD& object, Voxelizer& voxelizer, Trial& tri
 {
     const TimerScope timer("MinTadOverlapCmd::rotateObject");
     std::optional<std::array<V3, 3>> best;
+    // The turns are small: a straight fibre's copies are counted against the
+    // occupied voxels around it, gathered once, instead of each voxelized.
+    TurnedFibreOverlap nearby;
+    const bool gathered = rotations > 0 && trial.grid != nullptr && domain &&
+                          nearby.gather(voxelizer, *trial.grid, *domain, object);
     for (int r = 0; r < rotations; ++r) {
         std::array<V3, 3> axes;
         randomRotation(axes[0], axes[1], axes[2]);
@@ -306,7 +312,9 @@ void TadGeometry::rotateObject(BaseTAD& object, Voxelizer& voxelizer, Trial& tri
         candidate->rotate(axes[0], axes[1], axes[2], true, candidate->position());
         if (trial.balance && voxelizer.countObjectVoxels(candidate.get()) < trial.floor)
             continue;
-        const std::int64_t d = voxelizer.countOverlap(candidate.get(), trial.overlap);
+        std::int64_t d = gathered ? nearby.overlap(voxelizer, *candidate, trial.overlap) : -1;
+        if (d < 0)
+            d = voxelizer.countOverlap(candidate.get(), trial.overlap);
         if (takes(d, trial.overlap, best.has_value()))
             best = axes;
         if (d == 0 && best)
@@ -489,7 +497,7 @@ bool TadGeometry::removeOverlap(int seed, int maxIterations, int stagnationLimit
                 // its samples: one voxelization for the whole visit.
                 if (samples.sample(voxelizer, object)) {
                     trial.samples = &samples;
-                    samples.cover(cover);
+                    samples.coverUnordered(cover);
                     removeCover(grid, cover);
                     trial.overlap = samples.overlap(grid, {0, 0, 0});
                     if (balance)
@@ -511,7 +519,7 @@ bool TadGeometry::removeOverlap(int seed, int maxIterations, int stagnationLimit
                 if (trial.reshaped)
                     samples.invalidate();
                 if (samples.valid() || samples.sample(voxelizer, object)) {
-                    samples.cover(cover);
+                    samples.coverUnordered(cover);
                     voxelizer.addVoxelsToVG(cover, 1, X);
                     if (balance)
                         voxelBalance += samples.insideCount({0, 0, 0}) - before;

@@ -2,6 +2,7 @@
 
 #include "structure/grid/VG.h"
 #include "structure/objects/Domain.h"
+#include "structure/objects/ListBaseTAD.h"
 #include "structure/voxelizer/Voxelizer.h"
 
 #include <algorithm>
@@ -22,8 +23,19 @@ bool VoxelSamples::sample(Voxelizer& voxelizer, const BaseTAD& object)
         voxelizer.clearSignedStacks();
         return false;
     }
+    std::array<int, 3> lo{0, 0, 0};
+    std::array<int, 3> hi{-1, -1, -1};
     for (int t = 0; t < voxelizer.numberOfThreads(); ++t) {
         for (const VoxelCoord& c : voxelizer.signedStack(t)) {
+            const int u[3] = {c.x, c.y, c.z};
+            for (std::size_t a = 0; a < 3; ++a) {
+                if (hi[a] < lo[a]) {
+                    lo[a] = hi[a] = u[a];
+                } else {
+                    lo[a] = std::min(lo[a], u[a]);
+                    hi[a] = std::max(hi[a], u[a]);
+                }
+            }
             VoxelCoord w = c;
             int i = 0;
             // Along periodic axes the wrapped index; along open ones the
@@ -38,7 +50,41 @@ bool VoxelSamples::sample(Voxelizer& voxelizer, const BaseTAD& object)
         }
     }
     voxelizer.clearSignedStacks();
+    // One part's sampling visits each unwrapped voxel once; wrapping keeps
+    // them apart while the object is shorter than every periodic axis.
+    m_distinct = dynamic_cast<const ListBaseTAD*>(&object) == nullptr;
+    for (std::size_t a = 0; a < 3; ++a)
+        if (m_periodic[a] && hi[a] - lo[a] + 1 > m_n[a])
+            m_distinct = false;
     m_valid = true;
+    refresh();
+    return true;
+}
+
+void VoxelSamples::refresh()
+{
+    m_strides = {0, 0};
+    m_linear.clear();
+    m_lo = {0, 0, 0};
+    m_hi = {-1, -1, -1};
+    for (const VoxelCoord& c : m_samples) {
+        const int u[3] = {c.x, c.y, c.z};
+        for (std::size_t a = 0; a < 3; ++a) {
+            if (m_hi[a] < m_lo[a]) {
+                m_lo[a] = m_hi[a] = u[a];
+            } else {
+                m_lo[a] = std::min(m_lo[a], u[a]);
+                m_hi[a] = std::max(m_hi[a], u[a]);
+            }
+        }
+    }
+}
+
+bool VoxelSamples::staysInside(const Offset& s) const
+{
+    for (std::size_t a = 0; a < 3; ++a)
+        if (m_lo[a] + s[a] < 0 || m_hi[a] + s[a] >= m_n[a])
+            return false;
     return true;
 }
 
@@ -46,6 +92,7 @@ void VoxelSamples::invalidate()
 {
     m_samples.clear();
     m_valid = false;
+    refresh();
 }
 
 void VoxelSamples::shift(const Offset& s)
@@ -70,11 +117,31 @@ void VoxelSamples::shift(const Offset& s)
             return;
         }
     }
+    refresh();
 }
 
 std::int64_t VoxelSamples::overlap(const VG& grid, const Offset& s) const
 {
     std::int64_t count = 0;
+    if (!m_samples.empty() && staysInside(s)) {
+        // No sample wraps or leaves: one read per sample at a fixed offset.
+        const std::int64_t rows = grid.rowStride();
+        const std::int64_t planes = grid.planeStride();
+        if (m_strides[0] != rows || m_strides[1] != planes || m_linear.size() != m_samples.size()) {
+            m_linear.resize(m_samples.size());
+            for (std::size_t i = 0; i < m_samples.size(); ++i)
+                m_linear[i] = m_samples[i].x + m_samples[i].y * rows + m_samples[i].z * planes;
+            m_strides = {rows, planes};
+        }
+        const std::int64_t offset = s[0] + s[1] * rows + s[2] * planes;
+        const unsigned char* bytes = grid.data();
+        // Two voxels to a byte, the odd x in the high half (strides are even).
+        for (const std::int64_t v : m_linear) {
+            const std::int64_t w = v + offset;
+            count += ((bytes[w >> 1] >> ((w & 1) << 2)) & 0x0F) != 0;
+        }
+        return count;
+    }
     for (const VoxelCoord& c : m_samples) {
         int x = 0;
         int y = 0;
@@ -107,6 +174,21 @@ void VoxelSamples::cover(std::vector<VoxelCoord>& out) const
     }
     sortStack(out);
     out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+void VoxelSamples::coverUnordered(std::vector<VoxelCoord>& out) const
+{
+    if (!m_distinct) {
+        cover(out);
+        return;
+    }
+    out.clear();
+    out.reserve(m_samples.size());
+    for (const VoxelCoord& c : m_samples) {
+        int i = 0;
+        if (moved(0, c.x, 0, i) && moved(1, c.y, 0, i) && moved(2, c.z, 0, i))
+            out.push_back(c);
+    }
 }
 
 } // namespace tessaro

@@ -51,6 +51,10 @@ public:
     // The voxels in the domain, sorted as the voxelizer's stacks and without
     // repeats.
     void cover(std::vector<VoxelCoord>& out) const;
+    // The same voxels in no particular order: without the sort when the
+    // samples cannot repeat (one part, shorter than the domain along every
+    // periodic axis), for writes whose result does not depend on the order.
+    void coverUnordered(std::vector<VoxelCoord>& out) const;
 
 private:
     // The index along an axis after a move by d, wrapped when periodic; false
@@ -74,10 +78,23 @@ private:
         return true;
     }
 
+    // The samples' box and linear grid indices, after every change.
+    void refresh();
+    // Whether the samples moved by s all land in the domain unwrapped: their
+    // overlap is then a read at a fixed offset from each linear index.
+    bool staysInside(const Offset& s) const;
+
     std::array<int, 3> m_n{};
     std::array<bool, 3> m_periodic{};
     std::vector<VoxelCoord> m_samples;
     bool m_valid = false;
+    bool m_distinct = false;
+    std::array<int, 3> m_lo{};
+    std::array<int, 3> m_hi{};
+    // x + y * rowStride + z * planeStride of each sample, for the strides of
+    // m_strides (0: not yet formed).
+    mutable std::vector<std::int64_t> m_linear;
+    mutable std::array<std::int64_t, 2> m_strides{};
 };
 
 } // namespace tessaro
