@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -51,6 +52,10 @@ namespace {
 // From this many voxels on the counts are gathered by the grid's parallel
 // statistics.
 constexpr std::int64_t largeGrid = std::int64_t(1) << 22;
+
+// Objects sampled ahead of their visits in one go: enough to keep the threads
+// busy, few enough that their samples stay small.
+constexpr std::size_t sampleBatch = 256;
 
 // Rule 3 of the acceptance: the first candidate as good as the current state,
 // or any better one.
@@ -482,11 +487,30 @@ bool TadGeometry::removeOverlap(int seed, int maxIterations, int stagnationLimit
             setUpCounting(voxelizer);
             VoxelSamples samples(*domain);
             std::vector<VoxelCoord> cover;
-            for (const int X : randomPermutation(static_cast<int>(objects.size()))) {
+            // An object's samples depend on nothing but the object, which
+            // changes only at its own visit: the next objects of the order
+            // are sampled side by side ahead of their visits.
+            const std::vector<int> order = randomPermutation(static_cast<int>(objects.size()));
+            std::vector<const BaseTAD*> ahead;
+            std::vector<std::vector<VoxelCoord>> sampled;
+            std::vector<char> sampledOk;
+            std::vector<std::exception_ptr> sampledErrors;
+            for (std::size_t visit = 0; visit < order.size(); ++visit) {
+                const std::size_t slot = visit % sampleBatch;
+                if (slot == 0) {
+                    ahead.clear();
+                    for (std::size_t k = visit; k < std::min(order.size(), visit + sampleBatch); ++k)
+                        ahead.push_back(objects[static_cast<std::size_t>(order[k] - 1)].get());
+                    voxelizer.sampleSignedObjects(ahead, sampled, sampledOk, sampledErrors);
+                }
+                const int X = order[visit];
                 if (pollCancel && ProgressData::instance().isCancelled()) {
                     errorText = QStringLiteral("Cancelled.");
                     return false;
                 }
+                // Where the object's own sampling would have thrown.
+                if (sampledErrors[slot])
+                    std::rethrow_exception(sampledErrors[slot]);
                 BaseTAD& object = *objects[static_cast<std::size_t>(X - 1)];
                 Trial trial;
                 trial.balance = balance;
@@ -495,7 +519,7 @@ bool TadGeometry::removeOverlap(int seed, int maxIterations, int stagnationLimit
                 std::int64_t before = 0;
                 // Taken out, counted and, while only shifted, put back from
                 // its samples: one voxelization for the whole visit.
-                if (samples.sample(voxelizer, object)) {
+                if (samples.take(sampled[slot], sampledOk[slot] != 0, object)) {
                     trial.samples = &samples;
                     samples.coverUnordered(cover);
                     removeCover(grid, cover);

@@ -6,12 +6,49 @@
 #include "structure/voxelizer/Voxelizer.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace tessaro {
 
 VoxelSamples::VoxelSamples(const Domain& domain)
     : m_n{domain.getNX(), domain.getNY(), domain.getNZ()}, m_periodic(domain.periodic)
 {
+}
+
+namespace {
+
+constexpr int noLow = std::numeric_limits<int>::max();
+constexpr int noHigh = std::numeric_limits<int>::min();
+
+} // namespace
+
+void VoxelSamples::add(const VoxelCoord& c, std::array<int, 3>& lo, std::array<int, 3>& hi)
+{
+    const int u[3] = {c.x, c.y, c.z};
+    VoxelCoord w = c;
+    std::int16_t* out[3] = {&w.x, &w.y, &w.z};
+    for (std::size_t a = 0; a < 3; ++a) {
+        lo[a] = std::min(lo[a], u[a]);
+        hi[a] = std::max(hi[a], u[a]);
+        // Along periodic axes the wrapped index; along open ones the sampled
+        // index is kept as it is.
+        int i = 0;
+        if (m_periodic[a] && moved(static_cast<int>(a), u[a], 0, i))
+            *out[a] = static_cast<std::int16_t>(i);
+    }
+    m_samples.push_back(w);
+}
+
+void VoxelSamples::finish(const BaseTAD& object, const std::array<int, 3>& lo, const std::array<int, 3>& hi)
+{
+    // One part's sampling visits each unwrapped voxel once; wrapping keeps
+    // them apart while the object is shorter than every periodic axis.
+    m_distinct = dynamic_cast<const ListBaseTAD*>(&object) == nullptr;
+    for (std::size_t a = 0; a < 3; ++a)
+        if (m_periodic[a] && !m_samples.empty() && hi[a] - lo[a] + 1 > m_n[a])
+            m_distinct = false;
+    m_valid = true;
+    refresh();
 }
 
 bool VoxelSamples::sample(Voxelizer& voxelizer, const BaseTAD& object)
@@ -21,43 +58,33 @@ bool VoxelSamples::sample(Voxelizer& voxelizer, const BaseTAD& object)
     voxelizer.clearSignedStacks();
     if (!voxelizer.addToSignedStack(&object)) {
         voxelizer.clearSignedStacks();
+        refresh();
         return false;
     }
-    std::array<int, 3> lo{0, 0, 0};
-    std::array<int, 3> hi{-1, -1, -1};
-    for (int t = 0; t < voxelizer.numberOfThreads(); ++t) {
-        for (const VoxelCoord& c : voxelizer.signedStack(t)) {
-            const int u[3] = {c.x, c.y, c.z};
-            for (std::size_t a = 0; a < 3; ++a) {
-                if (hi[a] < lo[a]) {
-                    lo[a] = hi[a] = u[a];
-                } else {
-                    lo[a] = std::min(lo[a], u[a]);
-                    hi[a] = std::max(hi[a], u[a]);
-                }
-            }
-            VoxelCoord w = c;
-            int i = 0;
-            // Along periodic axes the wrapped index; along open ones the
-            // sampled index is kept as it is.
-            if (moved(0, c.x, 0, i) && m_periodic[0])
-                w.x = static_cast<std::int16_t>(i);
-            if (moved(1, c.y, 0, i) && m_periodic[1])
-                w.y = static_cast<std::int16_t>(i);
-            if (moved(2, c.z, 0, i) && m_periodic[2])
-                w.z = static_cast<std::int16_t>(i);
-            m_samples.push_back(w);
-        }
-    }
+    std::array<int, 3> lo{noLow, noLow, noLow};
+    std::array<int, 3> hi{noHigh, noHigh, noHigh};
+    for (int t = 0; t < voxelizer.numberOfThreads(); ++t)
+        for (const VoxelCoord& c : voxelizer.signedStack(t))
+            add(c, lo, hi);
     voxelizer.clearSignedStacks();
-    // One part's sampling visits each unwrapped voxel once; wrapping keeps
-    // them apart while the object is shorter than every periodic axis.
-    m_distinct = dynamic_cast<const ListBaseTAD*>(&object) == nullptr;
-    for (std::size_t a = 0; a < 3; ++a)
-        if (m_periodic[a] && hi[a] - lo[a] + 1 > m_n[a])
-            m_distinct = false;
-    m_valid = true;
-    refresh();
+    finish(object, lo, hi);
+    return true;
+}
+
+bool VoxelSamples::take(const std::vector<VoxelCoord>& candidates, bool ok, const BaseTAD& object)
+{
+    m_samples.clear();
+    m_valid = false;
+    if (!ok) {
+        refresh();
+        return false;
+    }
+    std::array<int, 3> lo{noLow, noLow, noLow};
+    std::array<int, 3> hi{noHigh, noHigh, noHigh};
+    m_samples.reserve(candidates.size());
+    for (const VoxelCoord& c : candidates)
+        add(c, lo, hi);
+    finish(object, lo, hi);
     return true;
 }
 
@@ -65,23 +92,18 @@ void VoxelSamples::refresh()
 {
     m_strides = {0, 0};
     m_linear.clear();
-    m_lo = {0, 0, 0};
-    m_hi = {-1, -1, -1};
+    m_lo = {noLow, noLow, noLow};
+    m_hi = {noHigh, noHigh, noHigh};
     for (const VoxelCoord& c : m_samples) {
-        const int u[3] = {c.x, c.y, c.z};
-        for (std::size_t a = 0; a < 3; ++a) {
-            if (m_hi[a] < m_lo[a]) {
-                m_lo[a] = m_hi[a] = u[a];
-            } else {
-                m_lo[a] = std::min(m_lo[a], u[a]);
-                m_hi[a] = std::max(m_hi[a], u[a]);
-            }
-        }
+        m_lo = {std::min<int>(m_lo[0], c.x), std::min<int>(m_lo[1], c.y), std::min<int>(m_lo[2], c.z)};
+        m_hi = {std::max<int>(m_hi[0], c.x), std::max<int>(m_hi[1], c.y), std::max<int>(m_hi[2], c.z)};
     }
 }
 
 bool VoxelSamples::staysInside(const Offset& s) const
 {
+    if (m_samples.empty())
+        return false;
     for (std::size_t a = 0; a < 3; ++a)
         if (m_lo[a] + s[a] < 0 || m_hi[a] + s[a] >= m_n[a])
             return false;
@@ -123,7 +145,7 @@ void VoxelSamples::shift(const Offset& s)
 std::int64_t VoxelSamples::overlap(const VG& grid, const Offset& s) const
 {
     std::int64_t count = 0;
-    if (!m_samples.empty() && staysInside(s)) {
+    if (staysInside(s)) {
         // No sample wraps or leaves: one read per sample at a fixed offset.
         const std::int64_t rows = grid.rowStride();
         const std::int64_t planes = grid.planeStride();

@@ -37,6 +37,9 @@ public:
     // (infinite fibres, unsupported classes, candidates beyond the 16-bit
     // index range): such an object is counted by voxelizing its copies.
     bool sample(Voxelizer& voxelizer, const BaseTAD& object);
+    // The same from candidates the voxelizer sampled before
+    // (Voxelizer::sampleSignedObjects), ok as it answered.
+    bool take(const std::vector<VoxelCoord>& candidates, bool ok, const BaseTAD& object);
     bool valid() const { return m_valid; }
     // After a change that is not a whole-voxel move.
     void invalidate();
@@ -78,6 +81,9 @@ private:
         return true;
     }
 
+    // Appends one candidate, wrapped along periodic axes.
+    void add(const VoxelCoord& c, std::array<int, 3>& lo, std::array<int, 3>& hi);
+    void finish(const BaseTAD& object, const std::array<int, 3>& lo, const std::array<int, 3>& hi);
     // The samples' box and linear grid indices, after every change.
     void refresh();
     // Whether the samples moved by s all land in the domain unwrapped: their

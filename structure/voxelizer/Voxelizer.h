@@ -169,6 +169,13 @@ public:
     // Items with known voxels skip the sampling unless an overlap check
     // applies, which must test each voxel against the grid or mask.
     std::vector<bool> addObjectsToVG(const std::vector<VoxelizeItem>& items);
+    // Each object's candidates as addToSignedStack gives them (the same
+    // entries, in one list per object), the objects side by side on the
+    // threads; nothing of the voxelizer changes. Where addToSignedStack would
+    // return false the list is empty and ok[i] 0; an exception goes to
+    // errors[i]. The objects must not change while they are sampled.
+    void sampleSignedObjects(const std::vector<const BaseTAD*>& objects, std::vector<std::vector<VoxelCoord>>& lists,
+                             std::vector<char>& ok, std::vector<std::exception_ptr>& errors);
     void setOverlapMode(int mode) { m_overlapMode = mode; }
     void setGivenMaterial(unsigned material) { m_givenMaterial = material; }
     void setOverlapHandling(int handling) { m_overlapHandling = handling; }
