@@ -95,6 +95,34 @@ void removeCover(VG& grid, const std::vector<VoxelCoord>& cover)
     }
 }
 
+// The samples of a batch of objects from their sampled candidates, side by
+// side on the threads, with their grid indices formed. An object whose
+// sampling failed or threw keeps no samples (its error is met at its visit).
+void prepareSamples(const std::vector<const BaseTAD*>& objects, const std::vector<std::vector<VoxelCoord>>& candidates,
+                    const std::vector<char>& ok, const std::vector<std::exception_ptr>& errors, const VG& grid,
+                    int threads, std::vector<VoxelSamples>& out, std::vector<char>& taken)
+{
+    const auto count = static_cast<std::int64_t>(objects.size());
+    std::exception_ptr error;
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 8)
+    for (std::int64_t k = 0; k < count; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        try {
+            taken[i] = !errors[i] && out[i].take(candidates[i], ok[i] != 0, *objects[i]) ? 1 : 0;
+            if (taken[i] != 0)
+                out[i].index(grid);
+        } catch (...) {
+#pragma omp critical(tessaro_overlap_samples_error)
+            {
+                if (!error)
+                    error = std::current_exception();
+            }
+        }
+    }
+    if (error)
+        std::rethrow_exception(error);
+}
+
 // The run's own timing record, removed again on every way out so that the
 // caller's record measures its own run time afterwards.
 struct TimerRecordScope
@@ -281,7 +309,7 @@ void TadGeometry::shiftObject(BaseTAD& object, Voxelizer& voxelizer, Trial& tria
             const std::array<int, 3>& s = (*trial.offsets)[i];
             if (trial.balance && own->insideCount(s) < trial.floor)
                 continue;
-            d = own->overlap(*trial.grid, s);
+            d = own->overlap(*trial.grid, s, trial.overlap);
         } else {
             std::unique_ptr<BaseTAD> candidate = object.clone();
             candidate->translate(shifts[i]);
@@ -486,6 +514,8 @@ bool TadGeometry::removeOverlap(int seed, int maxIterations, int stagnationLimit
             Voxelizer voxelizer(&grid, nullptr, domain.get(), threads);
             setUpCounting(voxelizer);
             VoxelSamples samples(*domain);
+            std::vector<VoxelSamples> prepared(sampleBatch, VoxelSamples(*domain));
+            std::vector<char> preparedOk(sampleBatch, 0);
             std::vector<VoxelCoord> cover;
             // An object's samples depend on nothing but the object, which
             // changes only at its own visit: the next objects of the order
@@ -502,6 +532,8 @@ bool TadGeometry::removeOverlap(int seed, int maxIterations, int stagnationLimit
                     for (std::size_t k = visit; k < std::min(order.size(), visit + sampleBatch); ++k)
                         ahead.push_back(objects[static_cast<std::size_t>(order[k] - 1)].get());
                     voxelizer.sampleSignedObjects(ahead, sampled, sampledOk, sampledErrors);
+                    prepareSamples(ahead, sampled, sampledOk, sampledErrors, grid, voxelizer.numberOfThreads(),
+                                   prepared, preparedOk);
                 }
                 const int X = order[visit];
                 if (pollCancel && ProgressData::instance().isCancelled()) {
@@ -519,7 +551,8 @@ bool TadGeometry::removeOverlap(int seed, int maxIterations, int stagnationLimit
                 std::int64_t before = 0;
                 // Taken out, counted and, while only shifted, put back from
                 // its samples: one voxelization for the whole visit.
-                if (samples.take(sampled[slot], sampledOk[slot] != 0, object)) {
+                std::swap(samples, prepared[slot]);
+                if (preparedOk[slot] != 0) {
                     trial.samples = &samples;
                     samples.coverUnordered(cover);
                     removeCover(grid, cover);

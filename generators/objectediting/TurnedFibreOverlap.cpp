@@ -75,6 +75,8 @@ bool TurnedFibreOverlap::gather(Voxelizer& voxelizer, const VG& grid, const Doma
             int w[3] = {c.x, c.y, c.z};
             bool inside = true;
             for (int a = 0; a < 3 && inside; ++a) {
+                if (w[a] >= 0 && w[a] < n[a])
+                    continue;
                 if (domain.periodic[static_cast<std::size_t>(a)]) {
                     w[a] %= n[a];
                     if (w[a] < 0)

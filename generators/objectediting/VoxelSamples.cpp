@@ -100,6 +100,18 @@ void VoxelSamples::refresh()
     }
 }
 
+void VoxelSamples::index(const VG& grid) const
+{
+    const std::int64_t rows = grid.rowStride();
+    const std::int64_t planes = grid.planeStride();
+    if (m_strides[0] == rows && m_strides[1] == planes && m_linear.size() == m_samples.size())
+        return;
+    m_linear.resize(m_samples.size());
+    for (std::size_t i = 0; i < m_samples.size(); ++i)
+        m_linear[i] = m_samples[i].x + m_samples[i].y * rows + m_samples[i].z * planes;
+    m_strides = {rows, planes};
+}
+
 bool VoxelSamples::staysInside(const Offset& s) const
 {
     if (m_samples.empty())
@@ -142,25 +154,26 @@ void VoxelSamples::shift(const Offset& s)
     refresh();
 }
 
-std::int64_t VoxelSamples::overlap(const VG& grid, const Offset& s) const
+std::int64_t VoxelSamples::overlap(const VG& grid, const Offset& s, std::int64_t limit) const
 {
+    const std::int64_t bound = limit < 0 ? std::numeric_limits<std::int64_t>::max() : limit;
     std::int64_t count = 0;
     if (staysInside(s)) {
         // No sample wraps or leaves: one read per sample at a fixed offset.
+        index(grid);
         const std::int64_t rows = grid.rowStride();
         const std::int64_t planes = grid.planeStride();
-        if (m_strides[0] != rows || m_strides[1] != planes || m_linear.size() != m_samples.size()) {
-            m_linear.resize(m_samples.size());
-            for (std::size_t i = 0; i < m_samples.size(); ++i)
-                m_linear[i] = m_samples[i].x + m_samples[i].y * rows + m_samples[i].z * planes;
-            m_strides = {rows, planes};
-        }
         const std::int64_t offset = s[0] + s[1] * rows + s[2] * planes;
         const unsigned char* bytes = grid.data();
-        // Two voxels to a byte, the odd x in the high half (strides are even).
-        for (const std::int64_t v : m_linear) {
-            const std::int64_t w = v + offset;
-            count += ((bytes[w >> 1] >> ((w & 1) << 2)) & 0x0F) != 0;
+        // Two voxels to a byte, the odd x in the high half (strides are
+        // even); the bound is tested once per block of reads.
+        constexpr std::size_t block = 32;
+        for (std::size_t from = 0; from < m_linear.size() && count <= bound; from += block) {
+            const std::size_t to = std::min(m_linear.size(), from + block);
+            for (std::size_t i = from; i < to; ++i) {
+                const std::int64_t w = m_linear[i] + offset;
+                count += ((bytes[w >> 1] >> ((w & 1) << 2)) & 0x0F) != 0;
+            }
         }
         return count;
     }
@@ -168,8 +181,9 @@ std::int64_t VoxelSamples::overlap(const VG& grid, const Offset& s) const
         int x = 0;
         int y = 0;
         int z = 0;
-        if (moved(0, c.x, s[0], x) && moved(1, c.y, s[1], y) && moved(2, c.z, s[2], z) && grid.get(x, y, z) != 0)
-            ++count;
+        if (moved(0, c.x, s[0], x) && moved(1, c.y, s[1], y) && moved(2, c.z, s[2], z) && grid.get(x, y, z) != 0 &&
+            ++count > bound)
+            break;
     }
     return count;
 }

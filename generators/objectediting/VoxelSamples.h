@@ -43,12 +43,18 @@ public:
     bool valid() const { return m_valid; }
     // After a change that is not a whole-voxel move.
     void invalidate();
+    // Forms the linear indices for the grid's strides ahead of the counts,
+    // which otherwise form them at the first call.
+    void index(const VG& grid) const;
     // Follows the object's move by s voxels.
     void shift(const Offset& s);
 
     // Samples, moved by s, that land in the domain on a voxel of the grid
     // that is not 0.
-    std::int64_t overlap(const VG& grid, const Offset& s) const;
+    std::int64_t overlap(const VG& grid, const Offset& s) const { return overlap(grid, s, -1); }
+    // As above, but the count may stop once it is above limit (a negative
+    // limit counts all), as Voxelizer::countOverlap (object, limit) does.
+    std::int64_t overlap(const VG& grid, const Offset& s, std::int64_t limit) const;
     // Samples, moved by s, that land in the domain.
     std::int64_t insideCount(const Offset& s) const;
     // The voxels in the domain, sorted as the voxelizer's stacks and without

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <stdexcept>
@@ -609,20 +610,31 @@ std::int64_t Voxelizer::countTakenAmong(const BaseTAD* object, const std::vector
     }
     const std::optional<RoundFibreRows> rows = f.rows(*this, *fiber);
     std::int64_t taken = 0;
+    // Lists gathered by a sampling run slice by slice and row by row, so
+    // neighbours in the list mostly share the slice's ranges and the row.
+    std::int64_t lastSlice = std::numeric_limits<std::int64_t>::min();
+    std::int64_t lastRow = std::numeric_limits<std::int64_t>::min();
+    bool sliceTaken = false;
+    double s = 0.0;
+    std::int64_t klo[2] = {0, 0};
+    std::int64_t khi[2] = {-1, -1};
+    RoundFibreRows::Row row;
     for (const VoxelCoord& c : voxels) {
         const std::int64_t u[3] = {c.x, c.y, c.z};
         const std::int64_t i = u[f.m];
         if (i < f.lo || i > f.hi)
             continue;
-        const double s = f.slicePlane(*this, i);
-        std::int64_t klo[2];
-        std::int64_t khi[2];
-        bool beyond = false;
-        if (!f.ranges(*this, mode, s, klo, khi, beyond)) {
+        if (i != lastSlice) {
+            lastSlice = i;
+            lastRow = std::numeric_limits<std::int64_t>::min();
+            s = f.slicePlane(*this, i);
+            bool beyond = false;
+            sliceTaken = f.ranges(*this, mode, s, klo, khi, beyond);
             if (beyond)
                 return -1;
-            continue;
         }
+        if (!sliceTaken)
+            continue;
         const std::int64_t a = u[f.k1];
         const std::int64_t b = u[f.k2];
         if (a < klo[0] || a > khi[0] || b < klo[1] || b > khi[1])
@@ -634,7 +646,10 @@ std::int64_t Voxelizer::countTakenAmong(const BaseTAD* object, const std::vector
         *pc[f.k2] = m_origin[f.k2] + (static_cast<double>(b) + 0.5) * m_h;
         bool inside = false;
         if (rows) {
-            const RoundFibreRows::Row row = rows->row(s, *pc[f.k1], klo[1], khi[1]);
+            if (a != lastRow) {
+                lastRow = a;
+                row = rows->row(s, *pc[f.k1], klo[1], khi[1]);
+            }
             inside = (b >= row.innerLo && b <= row.innerHi) ||
                      (b >= row.outerLo && b <= row.outerHi && fiber->contains(p));
         } else {
