@@ -1,5 +1,6 @@
 #include "generators/objectediting/EditableGeometry.h"
 
+#include "generators/objectediting/TurnedFibreOverlap.h"
 #include "generators/objectediting/VoxelSamples.h"
 
 #include "core/startup/NumberOfThreads.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -50,6 +52,10 @@ namespace {
 // From this many voxels on the counts are gathered by the grid's parallel
 // statistics.
 constexpr std::int64_t largeGrid = std::int64_t(1) << 22;
+
+// Objects sampled ahead of their visits in one go: enough to keep the threads
+// busy, few enough that their samples stay small.
+constexpr std::size_t sampleBatch = 256;
 
 // Rule 3 of the acceptance: the first candidate as good as the current state,
 // or any better one.
@@ -87,6 +93,34 @@ void removeCover(VG& grid, const std::vector<VoxelCoord>& cover)
         const unsigned char v = grid.get(c.x, c.y, c.z);
         grid.set(c.x, c.y, c.z, v > 1 ? static_cast<unsigned char>(v - 1) : 0);
     }
+}
+
+// The samples of a batch of objects from their sampled candidates, side by
+// side on the threads, with their grid indices formed. An object whose
+// sampling failed or threw keeps no samples (its error is met at its visit).
+void prepareSamples(const std::vector<const BaseTAD*>& objects, const std::vector<std::vector<VoxelCoord>>& candidates,
+                    const std::vector<char>& ok, const std::vector<std::exception_ptr>& errors, const VG& grid,
+                    int threads, std::vector<VoxelSamples>& out, std::vector<char>& taken)
+{
+    const auto count = static_cast<std::int64_t>(objects.size());
+    std::exception_ptr error;
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 8)
+    for (std::int64_t k = 0; k < count; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        try {
+            taken[i] = !errors[i] && out[i].take(candidates[i], ok[i] != 0, *objects[i]) ? 1 : 0;
+            if (taken[i] != 0)
+                out[i].index(grid);
+        } catch (...) {
+#pragma omp critical(tessaro_overlap_samples_error)
+            {
+                if (!error)
+                    error = std::current_exception();
+            }
+        }
+    }
+    if (error)
+        std::rethrow_exception(error);
 }
 
 // The run's own timing record, removed again on every way out so that the
@@ -275,7 +309,7 @@ void TadGeometry::shiftObject(BaseTAD& object, Voxelizer& voxelizer, Trial& tria
             const std::array<int, 3>& s = (*trial.offsets)[i];
             if (trial.balance && own->insideCount(s) < trial.floor)
                 continue;
-            d = own->overlap(*trial.grid, s);
+            d = own->overlap(*trial.grid, s, trial.overlap);
         } else {
             std::unique_ptr<BaseTAD> candidate = object.clone();
             candidate->translate(shifts[i]);
@@ -299,6 +333,11 @@ void TadGeometry::rotateObject(BaseTAD& object, Voxelizer& voxelizer, Trial& tri
 {
     const TimerScope timer("MinTadOverlapCmd::rotateObject");
     std::optional<std::array<V3, 3>> best;
+    // The turns are small: a straight fibre's copies are counted against the
+    // occupied voxels around it, gathered once, instead of each voxelized.
+    TurnedFibreOverlap nearby;
+    const bool gathered = rotations > 0 && trial.grid != nullptr && domain &&
+                          nearby.gather(voxelizer, *trial.grid, *domain, object);
     for (int r = 0; r < rotations; ++r) {
         std::array<V3, 3> axes;
         randomRotation(axes[0], axes[1], axes[2]);
@@ -306,7 +345,9 @@ void TadGeometry::rotateObject(BaseTAD& object, Voxelizer& voxelizer, Trial& tri
         candidate->rotate(axes[0], axes[1], axes[2], true, candidate->position());
         if (trial.balance && voxelizer.countObjectVoxels(candidate.get()) < trial.floor)
             continue;
-        const std::int64_t d = voxelizer.countOverlap(candidate.get(), trial.overlap);
+        std::int64_t d = gathered ? nearby.overlap(voxelizer, *candidate, trial.overlap) : -1;
+        if (d < 0)
+            d = voxelizer.countOverlap(candidate.get(), trial.overlap);
         if (takes(d, trial.overlap, best.has_value()))
             best = axes;
         if (d == 0 && best)
@@ -473,12 +514,35 @@ bool TadGeometry::removeOverlap(int seed, int maxIterations, int stagnationLimit
             Voxelizer voxelizer(&grid, nullptr, domain.get(), threads);
             setUpCounting(voxelizer);
             VoxelSamples samples(*domain);
+            std::vector<VoxelSamples> prepared(sampleBatch, VoxelSamples(*domain));
+            std::vector<char> preparedOk(sampleBatch, 0);
             std::vector<VoxelCoord> cover;
-            for (const int X : randomPermutation(static_cast<int>(objects.size()))) {
+            // An object's samples depend on nothing but the object, which
+            // changes only at its own visit: the next objects of the order
+            // are sampled side by side ahead of their visits.
+            const std::vector<int> order = randomPermutation(static_cast<int>(objects.size()));
+            std::vector<const BaseTAD*> ahead;
+            std::vector<std::vector<VoxelCoord>> sampled;
+            std::vector<char> sampledOk;
+            std::vector<std::exception_ptr> sampledErrors;
+            for (std::size_t visit = 0; visit < order.size(); ++visit) {
+                const std::size_t slot = visit % sampleBatch;
+                if (slot == 0) {
+                    ahead.clear();
+                    for (std::size_t k = visit; k < std::min(order.size(), visit + sampleBatch); ++k)
+                        ahead.push_back(objects[static_cast<std::size_t>(order[k] - 1)].get());
+                    voxelizer.sampleSignedObjects(ahead, sampled, sampledOk, sampledErrors);
+                    prepareSamples(ahead, sampled, sampledOk, sampledErrors, grid, voxelizer.numberOfThreads(),
+                                   prepared, preparedOk);
+                }
+                const int X = order[visit];
                 if (pollCancel && ProgressData::instance().isCancelled()) {
                     errorText = QStringLiteral("Cancelled.");
                     return false;
                 }
+                // Where the object's own sampling would have thrown.
+                if (sampledErrors[slot])
+                    std::rethrow_exception(sampledErrors[slot]);
                 BaseTAD& object = *objects[static_cast<std::size_t>(X - 1)];
                 Trial trial;
                 trial.balance = balance;
@@ -487,9 +551,10 @@ bool TadGeometry::removeOverlap(int seed, int maxIterations, int stagnationLimit
                 std::int64_t before = 0;
                 // Taken out, counted and, while only shifted, put back from
                 // its samples: one voxelization for the whole visit.
-                if (samples.sample(voxelizer, object)) {
+                std::swap(samples, prepared[slot]);
+                if (preparedOk[slot] != 0) {
                     trial.samples = &samples;
-                    samples.cover(cover);
+                    samples.coverUnordered(cover);
                     removeCover(grid, cover);
                     trial.overlap = samples.overlap(grid, {0, 0, 0});
                     if (balance)
@@ -511,7 +576,7 @@ bool TadGeometry::removeOverlap(int seed, int maxIterations, int stagnationLimit
                 if (trial.reshaped)
                     samples.invalidate();
                 if (samples.valid() || samples.sample(voxelizer, object)) {
-                    samples.cover(cover);
+                    samples.coverUnordered(cover);
                     voxelizer.addVoxelsToVG(cover, 1, X);
                     if (balance)
                         voxelBalance += samples.insideCount({0, 0, 0}) - before;

@@ -37,20 +37,33 @@ public:
     // (infinite fibres, unsupported classes, candidates beyond the 16-bit
     // index range): such an object is counted by voxelizing its copies.
     bool sample(Voxelizer& voxelizer, const BaseTAD& object);
+    // The same from candidates the voxelizer sampled before
+    // (Voxelizer::sampleSignedObjects), ok as it answered.
+    bool take(const std::vector<VoxelCoord>& candidates, bool ok, const BaseTAD& object);
     bool valid() const { return m_valid; }
     // After a change that is not a whole-voxel move.
     void invalidate();
+    // Forms the linear indices for the grid's strides ahead of the counts,
+    // which otherwise form them at the first call.
+    void index(const VG& grid) const;
     // Follows the object's move by s voxels.
     void shift(const Offset& s);
 
     // Samples, moved by s, that land in the domain on a voxel of the grid
     // that is not 0.
-    std::int64_t overlap(const VG& grid, const Offset& s) const;
+    std::int64_t overlap(const VG& grid, const Offset& s) const { return overlap(grid, s, -1); }
+    // As above, but the count may stop once it is above limit (a negative
+    // limit counts all), as Voxelizer::countOverlap (object, limit) does.
+    std::int64_t overlap(const VG& grid, const Offset& s, std::int64_t limit) const;
     // Samples, moved by s, that land in the domain.
     std::int64_t insideCount(const Offset& s) const;
     // The voxels in the domain, sorted as the voxelizer's stacks and without
     // repeats.
     void cover(std::vector<VoxelCoord>& out) const;
+    // The same voxels in no particular order: without the sort when the
+    // samples cannot repeat (one part, shorter than the domain along every
+    // periodic axis), for writes whose result does not depend on the order.
+    void coverUnordered(std::vector<VoxelCoord>& out) const;
 
 private:
     // The index along an axis after a move by d, wrapped when periodic; false
@@ -74,10 +87,26 @@ private:
         return true;
     }
 
+    // Appends one candidate, wrapped along periodic axes.
+    void add(const VoxelCoord& c, std::array<int, 3>& lo, std::array<int, 3>& hi);
+    void finish(const BaseTAD& object, const std::array<int, 3>& lo, const std::array<int, 3>& hi);
+    // The samples' box and linear grid indices, after every change.
+    void refresh();
+    // Whether the samples moved by s all land in the domain unwrapped: their
+    // overlap is then a read at a fixed offset from each linear index.
+    bool staysInside(const Offset& s) const;
+
     std::array<int, 3> m_n{};
     std::array<bool, 3> m_periodic{};
     std::vector<VoxelCoord> m_samples;
     bool m_valid = false;
+    bool m_distinct = false;
+    std::array<int, 3> m_lo{};
+    std::array<int, 3> m_hi{};
+    // x + y * rowStride + z * planeStride of each sample, for the strides of
+    // m_strides (0: not yet formed).
+    mutable std::vector<std::int64_t> m_linear;
+    mutable std::array<std::int64_t, 2> m_strides{};
 };
 
 } // namespace tessaro

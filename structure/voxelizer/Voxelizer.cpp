@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <stdexcept>
@@ -396,92 +397,150 @@ bool Voxelizer::voxelizeCompact(const SphereBaseTAD* object, VoxelizeMode mode, 
     return checking ? state.accepted.load() : true;
 }
 
+// The slices of a straight fibre's sampling: its main axis, the half-width of
+// its cut with a slice plane, the slice range and the candidate ranges within
+// a slice. voxelizeFiber walks them all; countTakenAmong asks them for single
+// voxels, so both take exactly the same voxels.
+struct Voxelizer::FiberSlices
+{
+    Vec3<double> P;
+    Vec3<double> D;
+    double L = 0.0;
+    double r = 0.0;
+    int m = 0;
+    int k1 = 1;
+    int k2 = 2;
+    double dm = 0.0;
+    double pm = 0.0;
+    double e = 0.0;
+    std::int64_t lo = 0;
+    std::int64_t hi = -1;
+    // False for a fibre without a main axis or one whose slice range lies
+    // beyond the 16-bit indices: the sampling then returns false at once.
+    // empty: the range misses the domain, the sampling takes nothing.
+    bool set(const Voxelizer& v, const FiberBaseTAD& object, VoxelizeMode mode, bool& empty)
+    {
+        empty = false;
+        P = object.position();
+        D = object.direction();
+        L = object.axialExtent();
+        r = object.radius();
+        if (std::abs(D.y) > std::abs(D.x))
+            m = 1;
+        if (std::abs(D.z) > std::max(std::abs(D.x), std::abs(D.y)))
+            m = 2;
+        dm = component(D, m);
+        const double dLength = std::sqrt(D.x * D.x + D.y * D.y + D.z * D.z);
+        // A zero direction has no main axis.
+        if (dm == 0.0 || !std::isfinite(dLength))
+            return false;
+        k1 = (m + 1) % 3;
+        k2 = (m + 2) % 3;
+        // Half-width of the cut with a plane normal to the main axis.
+        e = r / std::sin(std::numbers::pi / 2 - safeAcos(std::abs(dm) / dLength));
+        pm = component(P, m);
+        if (mode == VoxelizeMode::SignedStack || L > 0) {
+            if (mode == VoxelizeMode::SignedStack && L < 0)
+                return false;
+            const double l = std::floor((pm - L / 2 - r - v.m_origin[m]) / v.m_h - 0.5);
+            const double u = std::ceil((pm + L / 2 + r - v.m_origin[m]) / v.m_h - 0.5);
+            if (!fits16(l) || !fits16(u))
+                return false;
+            lo = static_cast<std::int64_t>(l);
+            hi = static_cast<std::int64_t>(u);
+        } else {
+            lo = 0;
+            hi = v.m_n[m] - 1;
+        }
+        if (mode != VoxelizeMode::SignedStack && !v.m_periodic[m]) {
+            if (hi < 0 || lo > v.m_n[m] - 1) {
+                empty = true;
+                return true;
+            }
+            lo = std::max<std::int64_t>(lo, 0);
+            hi = std::min<std::int64_t>(hi, v.m_n[m] - 1);
+        }
+        empty = lo > hi;
+        return true;
+    }
+
+    double slicePlane(const Voxelizer& v, std::int64_t i) const
+    {
+        return v.m_origin[m] + (static_cast<double>(i) + 0.5) * v.m_h;
+    }
+
+    // The candidate ranges along k1 and k2 in the slice through s. False when
+    // they leave the 16-bit indices (outOfRange set) or, clamped, miss the
+    // domain.
+    bool ranges(const Voxelizer& v, VoxelizeMode mode, double s, std::int64_t klo[2], std::int64_t khi[2],
+                bool& outOfRange) const
+    {
+        const double t = (s - pm) / dm;
+        const Vec3<double> A(P.x + t * D.x, P.y + t * D.y, P.z + t * D.z);
+        const int ks[2] = {k1, k2};
+        for (int j = 0; j < 2; ++j) {
+            const int k = ks[j];
+            const double l = std::ceil((component(A, k) - e - v.m_origin[k]) / v.m_h - 0.5);
+            const double u = std::floor((component(A, k) + e - v.m_origin[k]) / v.m_h - 0.5);
+            if (!fits16(l) || !fits16(u)) {
+                outOfRange = true;
+                return false;
+            }
+            klo[j] = static_cast<std::int64_t>(l);
+            khi[j] = static_cast<std::int64_t>(u);
+            if (mode != VoxelizeMode::SignedStack && !v.m_periodic[k]) {
+                if (khi[j] < 0 || klo[j] > v.m_n[k] - 1)
+                    return false;
+                klo[j] = std::max<std::int64_t>(klo[j], 0);
+                khi[j] = std::min<std::int64_t>(khi[j], v.m_n[k] - 1);
+            }
+        }
+        return true;
+    }
+
+    std::optional<RoundFibreRows> rows(const Voxelizer& v, const FiberBaseTAD& object) const
+    {
+        double extent = 0.0;
+        for (int a = 0; a < 3; ++a)
+            extent = std::max(extent, std::abs(v.m_origin[a]) + static_cast<double>(v.m_n[a]) * v.m_h);
+        return RoundFibreRows::of(object, k2, v.m_origin[k2], v.m_h, extent);
+    }
+};
+
 bool Voxelizer::voxelizeFiber(const FiberBaseTAD* object, VoxelizeMode mode, SampleTarget target)
 {
-    const Vec3<double> P = object->position();
-    const Vec3<double> D = object->direction();
-    const double L = object->axialExtent();
-    const double r = object->radius();
-
-    int m = 0;
-    if (std::abs(D.y) > std::abs(D.x))
-        m = 1;
-    if (std::abs(D.z) > std::max(std::abs(D.x), std::abs(D.y)))
-        m = 2;
-    const double dm = component(D, m);
-    const double dLength = std::sqrt(D.x * D.x + D.y * D.y + D.z * D.z);
-    // A zero direction has no main axis.
-    if (dm == 0.0 || !std::isfinite(dLength))
+    FiberSlices f;
+    bool empty = false;
+    if (!f.set(*this, *object, mode, empty))
         return false;
-    const int k1 = (m + 1) % 3;
-    const int k2 = (m + 2) % 3;
-    // Half-width of the cut with a plane normal to the main axis.
-    const double e = r / std::sin(std::numbers::pi / 2 - safeAcos(std::abs(dm) / dLength));
-
-    std::int64_t lo = 0;
-    std::int64_t hi = 0;
-    const double pm = component(P, m);
-    if (mode == VoxelizeMode::SignedStack || L > 0) {
-        if (mode == VoxelizeMode::SignedStack && L < 0)
-            return false;
-        const double l = std::floor((pm - L / 2 - r - m_origin[m]) / m_h - 0.5);
-        const double u = std::ceil((pm + L / 2 + r - m_origin[m]) / m_h - 0.5);
-        if (!fits16(l) || !fits16(u))
-            return false;
-        lo = static_cast<std::int64_t>(l);
-        hi = static_cast<std::int64_t>(u);
-    } else {
-        lo = 0;
-        hi = m_n[m] - 1;
-    }
-    if (mode != VoxelizeMode::SignedStack && !m_periodic[m]) {
-        if (hi < 0 || lo > m_n[m] - 1)
-            return true;
-        lo = std::max<std::int64_t>(lo, 0);
-        hi = std::min<std::int64_t>(hi, m_n[m] - 1);
-    }
-    if (lo > hi)
+    if (empty)
         return true;
+    const int m = f.m;
+    const int k1 = f.k1;
+    const int k2 = f.k2;
 
     Sampling state;
     std::atomic<bool> outOfRange{false};
     const bool checking = mode == VoxelizeMode::Check || mode == VoxelizeMode::Stack;
     // A bounded overlap count stops too once a thread has passed the bound.
     const bool stoppable = checking || (mode == VoxelizeMode::CountOverlap && m_overlapLimit >= 0);
-    double extent = 0.0;
-    for (int a = 0; a < 3; ++a)
-        extent = std::max(extent, std::abs(m_origin[a]) + static_cast<double>(m_n[a]) * m_h);
     // Round fibres are sampled row by row: only the centres near a row's ends
     // need the inside test, which otherwise dominates the loop below.
-    const std::optional<RoundFibreRows> rows = RoundFibreRows::of(*object, k2, m_origin[k2], m_h, extent);
-    const double width = 2 * e / m_h + 1;
+    const std::optional<RoundFibreRows> rows = f.rows(*this, *object);
+    const double width = 2 * f.e / m_h + 1;
     const int threads =
-        threadsFor(static_cast<std::int64_t>(static_cast<double>(hi - lo + 1) * width * width), target.count);
-    parallelRange(threads, lo, hi, [&](std::int64_t i, int thread) {
+        threadsFor(static_cast<std::int64_t>(static_cast<double>(f.hi - f.lo + 1) * width * width), target.count);
+    parallelRange(threads, f.lo, f.hi, [&](std::int64_t i, int thread) {
         if ((stoppable && !state.accepted.load(std::memory_order_relaxed)) || outOfRange.load(std::memory_order_relaxed))
             return;
-        const double s = m_origin[m] + (static_cast<double>(i) + 0.5) * m_h;
-        const double t = (s - pm) / dm;
-        const Vec3<double> A(P.x + t * D.x, P.y + t * D.y, P.z + t * D.z);
+        const double s = f.slicePlane(*this, i);
         std::int64_t klo[2];
         std::int64_t khi[2];
-        const int ks[2] = {k1, k2};
-        for (int j = 0; j < 2; ++j) {
-            const int k = ks[j];
-            const double l = std::ceil((component(A, k) - e - m_origin[k]) / m_h - 0.5);
-            const double u = std::floor((component(A, k) + e - m_origin[k]) / m_h - 0.5);
-            if (!fits16(l) || !fits16(u)) {
+        bool beyond = false;
+        if (!f.ranges(*this, mode, s, klo, khi, beyond)) {
+            if (beyond)
                 outOfRange.store(true);
-                return;
-            }
-            klo[j] = static_cast<std::int64_t>(l);
-            khi[j] = static_cast<std::int64_t>(u);
-            if (mode != VoxelizeMode::SignedStack && !m_periodic[k]) {
-                if (khi[j] < 0 || klo[j] > m_n[k] - 1)
-                    return;
-                klo[j] = std::max<std::int64_t>(klo[j], 0);
-                khi[j] = std::min<std::int64_t>(khi[j], m_n[k] - 1);
-            }
+            return;
         }
         std::int64_t idx[3];
         idx[m] = i;
@@ -519,6 +578,87 @@ bool Voxelizer::voxelizeFiber(const FiberBaseTAD* object, VoxelizeMode mode, Sam
     if (outOfRange.load())
         return false;
     return checking ? state.accepted.load() : true;
+}
+
+std::int64_t Voxelizer::countTakenAmong(const BaseTAD* object, const std::vector<VoxelCoord>& voxels,
+                                        std::int64_t limit) const
+{
+    const auto* fiber = dynamic_cast<const FiberBaseTAD*>(object);
+    if (fiber == nullptr || dynamic_cast<const ListBaseTAD*>(object) != nullptr)
+        return -1;
+    constexpr VoxelizeMode mode = VoxelizeMode::CountOverlap;
+    FiberSlices f;
+    bool empty = false;
+    // Infinite fibres sample the whole main axis; they are left to the
+    // voxelizer, as are fibres it would refuse.
+    if (!(fiber->axialExtent() > 0) || !f.set(*this, *fiber, mode, empty))
+        return -1;
+    if (empty)
+        return 0;
+    // A slice beyond the 16-bit indices makes the sampling stop part-way;
+    // the bounds are linear in the slice, so the two end slices tell, with a
+    // little room for rounding.
+    for (const std::int64_t i : {f.lo, f.hi}) {
+        const double s = f.slicePlane(*this, i);
+        const double t = (s - f.pm) / f.dm;
+        const Vec3<double> A(f.P.x + t * f.D.x, f.P.y + t * f.D.y, f.P.z + t * f.D.z);
+        for (const int k : {f.k1, f.k2}) {
+            const double c = (component(A, k) - m_origin[k]) / m_h;
+            if (!(std::abs(c) + f.e / m_h + 2 < static_cast<double>(maxIndex)))
+                return -1;
+        }
+    }
+    const std::optional<RoundFibreRows> rows = f.rows(*this, *fiber);
+    std::int64_t taken = 0;
+    // Lists gathered by a sampling run slice by slice and row by row, so
+    // neighbours in the list mostly share the slice's ranges and the row.
+    std::int64_t lastSlice = std::numeric_limits<std::int64_t>::min();
+    std::int64_t lastRow = std::numeric_limits<std::int64_t>::min();
+    bool sliceTaken = false;
+    double s = 0.0;
+    std::int64_t klo[2] = {0, 0};
+    std::int64_t khi[2] = {-1, -1};
+    RoundFibreRows::Row row;
+    for (const VoxelCoord& c : voxels) {
+        const std::int64_t u[3] = {c.x, c.y, c.z};
+        const std::int64_t i = u[f.m];
+        if (i < f.lo || i > f.hi)
+            continue;
+        if (i != lastSlice) {
+            lastSlice = i;
+            lastRow = std::numeric_limits<std::int64_t>::min();
+            s = f.slicePlane(*this, i);
+            bool beyond = false;
+            sliceTaken = f.ranges(*this, mode, s, klo, khi, beyond);
+            if (beyond)
+                return -1;
+        }
+        if (!sliceTaken)
+            continue;
+        const std::int64_t a = u[f.k1];
+        const std::int64_t b = u[f.k2];
+        if (a < klo[0] || a > khi[0] || b < klo[1] || b > khi[1])
+            continue;
+        Vec3<double> p;
+        double* pc[3] = {&p.x, &p.y, &p.z};
+        *pc[f.m] = s;
+        *pc[f.k1] = m_origin[f.k1] + (static_cast<double>(a) + 0.5) * m_h;
+        *pc[f.k2] = m_origin[f.k2] + (static_cast<double>(b) + 0.5) * m_h;
+        bool inside = false;
+        if (rows) {
+            if (a != lastRow) {
+                lastRow = a;
+                row = rows->row(s, *pc[f.k1], klo[1], khi[1]);
+            }
+            inside = (b >= row.innerLo && b <= row.innerHi) ||
+                     (b >= row.outerLo && b <= row.outerHi && fiber->contains(p));
+        } else {
+            inside = fiber->contains(p);
+        }
+        if (inside && ++taken > limit && limit >= 0)
+            return taken;
+    }
+    return taken;
 }
 
 bool Voxelizer::voxelizeList(const ListBaseTAD* object, VoxelizeMode mode, SampleTarget target)

@@ -118,6 +118,16 @@ public:
     std::int64_t countOverlap(const BaseTAD* object, std::int64_t limit);
     // Voxel centres inside the object within the sampled ranges.
     std::int64_t countObjectVoxels(const BaseTAD* object);
+    // How many of the given voxels the object's CountOverlap sampling takes,
+    // each given by the unwrapped indices that sampling forms, at most once
+    // per list. With the voxels of a region that hold material this is
+    // countOverlap (object, limit) for an object inside the region, at a cost
+    // per listed voxel instead of per voxel of the object. Straight finite
+    // fibres only (the per-voxel decision is that of their slice sampling);
+    // -1 for any other object, and for one whose sampling would stop at the
+    // 16-bit index range: count those with countOverlap.
+    std::int64_t countTakenAmong(const BaseTAD* object, const std::vector<VoxelCoord>& voxels,
+                                 std::int64_t limit) const;
     void removeFromVG(const BaseTAD* object, std::int32_t label, unsigned char material);
     void removeStackFromVG(std::int32_t label, std::vector<std::pair<std::int32_t, std::int32_t>>& replacements,
                            unsigned char material);
@@ -159,6 +169,13 @@ public:
     // Items with known voxels skip the sampling unless an overlap check
     // applies, which must test each voxel against the grid or mask.
     std::vector<bool> addObjectsToVG(const std::vector<VoxelizeItem>& items);
+    // Each object's candidates as addToSignedStack gives them (the same
+    // entries, in one list per object), the objects side by side on the
+    // threads; nothing of the voxelizer changes. Where addToSignedStack would
+    // return false the list is empty and ok[i] 0; an exception goes to
+    // errors[i]. The objects must not change while they are sampled.
+    void sampleSignedObjects(const std::vector<const BaseTAD*>& objects, std::vector<std::vector<VoxelCoord>>& lists,
+                             std::vector<char>& ok, std::vector<std::exception_ptr>& errors);
     void setOverlapMode(int mode) { m_overlapMode = mode; }
     void setGivenMaterial(unsigned material) { m_givenMaterial = material; }
     void setOverlapHandling(int handling) { m_overlapHandling = handling; }
@@ -180,6 +197,7 @@ public:
 private:
     struct Sampling;
     struct BatchSlot;
+    struct FiberSlices;
 
     // What each sampling thread writes, a cache line apart from the others
     // so that the threads do not contend for the lists' bookkeeping.

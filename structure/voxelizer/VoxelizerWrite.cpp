@@ -535,6 +535,33 @@ void Voxelizer::sampleObjects(const std::vector<const BaseTAD*>& objects, std::v
     });
 }
 
+void Voxelizer::sampleSignedObjects(const std::vector<const BaseTAD*>& objects,
+                                    std::vector<std::vector<VoxelCoord>>& lists, std::vector<char>& ok,
+                                    std::vector<std::exception_ptr>& errors)
+{
+    const TimerScope timer("Voxelizer::sampleSignedObjects");
+    const auto count = static_cast<std::int64_t>(objects.size());
+    lists.resize(objects.size());
+    ok.assign(objects.size(), 0);
+    errors.assign(objects.size(), nullptr);
+    std::vector<ThreadLists> scratch(static_cast<std::size_t>(m_numberOfThreads));
+    parallelDynamic(m_numberOfThreads, count, [&](std::int64_t k, int thread) {
+        const auto i = static_cast<std::size_t>(k);
+        ThreadLists& own = scratch[static_cast<std::size_t>(thread)];
+        own.signedStack.clear();
+        lists[i].clear();
+        try {
+            bool supported = false;
+            if (!dispatch(objects[i], VoxelizeMode::SignedStack, supported, {&own, 1}) || !supported)
+                return;
+            lists[i].assign(own.signedStack.begin(), own.signedStack.end());
+            ok[i] = 1;
+        } catch (...) {
+            errors[i] = std::current_exception();
+        }
+    });
+}
+
 VoxelStacks Voxelizer::getStacks() const
 {
     VoxelStacks copy;

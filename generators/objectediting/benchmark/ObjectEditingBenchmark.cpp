@@ -8,7 +8,7 @@
 //    sphere, which draws its orientation, so the random streams part; the
 //    bulk fractions show that both piles are alike;
 //  - one overlap-removal iteration over 10^4 fibres against voxelizing them.
-// Prints wall times and the load. OpenMP workers should sleep while they
+// Prints wall times (overlap removal: the best of three runs) and the load. OpenMP workers should sleep while they
 // wait (OMP_WAIT_POLICY=PASSIVE) on a shared machine: the voxelizer opens a
 // parallel loop per tried copy, and workers spinning on busy cores slow such
 // short loops down many times over.
@@ -33,6 +33,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -195,36 +196,53 @@ void overlapBenchmark()
         return seconds([&] { g.countOverlapVoxels(grid, false, nullptr, overlap, weighted); });
     };
 
+    // Each figure is the best of three runs: on shared cores a run that loses
+    // its cores for a moment says nothing about the code.
+    constexpr int repeats = 3;
     TadGeometry straight(domain, ids, objects);
-    const double straightVoxels = voxelize(straight);
+    double straightVoxels = 1e30;
+    for (int k = 0; k < repeats; ++k)
+        straightVoxels = std::min(straightVoxels, voxelize(straight));
     // No iteration: the preparation alone (cutting, segmenting, first count).
-    TadGeometry prepared(domain, ids, objects);
-    double before = 0.0, after = 0.0;
-    const double preparation = seconds([&] { removal(prepared, 0, before); });
-    TadGeometry once(domain, ids, objects);
-    clearTimerTable();
-    const double withOne = seconds([&] { removal(once, 1, after); });
-    const std::vector<TimerTableEntry> sections = timerTableSnapshot();
+    double preparation = 1e30, withOne = 1e30, before = 0.0, after = 0.0;
+    std::unique_ptr<TadGeometry> prepared;
+    std::vector<TimerTableEntry> sections;
+    for (int k = 0; k < repeats; ++k) {
+        prepared = std::make_unique<TadGeometry>(domain, ids, objects);
+        preparation = std::min(preparation, seconds([&] { removal(*prepared, 0, before); }));
+        TadGeometry once(domain, ids, objects);
+        clearTimerTable();
+        const double t = seconds([&] { removal(once, 1, after); });
+        if (t < withOne) {
+            withOne = t;
+            sections = timerTableSnapshot();
+        }
+    }
     const double iteration = withOne - preparation;
-    const double segmentedVoxels = voxelize(prepared);
-    const double counting = count(prepared);
+    double segmentedVoxels = 1e30, counting = 1e30;
+    for (int k = 0; k < repeats; ++k) {
+        segmentedVoxels = std::min(segmentedVoxels, voxelize(*prepared));
+        counting = std::min(counting, count(*prepared));
+    }
     {
         VG grid;
         grid.resize(n, n, n);
         std::int64_t overlap = 0, weighted = 0;
-        prepared.countOverlapVoxels(grid, false, nullptr, overlap, weighted);
+        prepared->countOverlapVoxels(grid, false, nullptr, overlap, weighted);
         before = double(overlap) / (double(n) * n * n);
     }
     std::printf("  voxelizing the straight fibres %.3f s; the %zu prepared objects %.3f s, counting grid %.3f s\n",
-                straightVoxels, prepared.objects.size(), segmentedVoxels, counting);
+                straightVoxels, prepared->objects.size(), segmentedVoxels, counting);
     std::printf("  run with 0 iterations %.3f s, with 1 iteration %.3f s: one iteration %.3f s (overlap %.5f -> %.5f)\n",
                 preparation, withOne, iteration, before, after);
     std::printf("  iteration / voxelization of the prepared objects %.2fx, / counting-grid voxelization %.2fx, "
                 "/ straight fibres %.2fx; load %s\n",
                 iteration / segmentedVoxels, iteration / counting, iteration / straightVoxels, load().c_str());
-    // Where the iteration goes: each object is sampled once, taken out,
-    // counted and tried at the shifts on its samples; turned clones are
-    // voxelized each, and a turned object is sampled again to be put back.
+    // Where the iteration goes: the objects are sampled ahead in batches on
+    // the threads, each taken out, counted and tried at the shifts on its
+    // samples; a fibre's turned clones are counted against the occupied
+    // voxels gathered around it, and a turned object is sampled again to be
+    // put back.
     for (const TimerTableEntry& e : sections)
         if (e.calls > 0)
             std::printf("    %-40s %9llu calls %8.3f s\n", e.name.c_str(), (unsigned long long)e.calls,

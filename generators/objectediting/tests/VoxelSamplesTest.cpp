@@ -36,6 +36,8 @@ std::vector<std::pair<std::string, std::unique_ptr<BaseTAD>>> objects(const V& o
     out.emplace_back("sphere over the x faces", std::make_unique<SphereTAD>(at(0.7, 9.3, 8.1), 3.4 * h));
     out.emplace_back("oblique fibre over two faces", fibre(at(-2.3, 4.1, 3.2), at(9.6, 17.9, 12.4), 1.6 * h));
     out.emplace_back("fibre longer than the box", fibre(at(-4.2, 5.5, 6.1), at(21.7, 7.2, 9.9), 1.1 * h));
+    // Moves of up to 5 voxels keep most of its samples' moves inside.
+    out.emplace_back("short fibre inside", fibre(at(6.3, 6.1, 8.2), at(11.4, 9.3, 11.6), 1.2 * h));
     {
         // Two segments meeting at a cutting plane. (Rounder coordinates put
         // a voxel centre on the flat start face, where the moved copy's test
@@ -64,7 +66,8 @@ std::vector<std::pair<std::string, std::unique_ptr<BaseTAD>>> objects(const V& o
 
 // The counts of a copy moved by whole voxels, taken on the moved samples,
 // equal what the voxelizer counts and writes for that copy, in periodic, open
-// and mixed domains, with samples entering and leaving over open faces.
+// and mixed domains, with samples entering and leaving over open faces and
+// moves that keep all samples inside (read at a fixed offset).
 TEST(VoxelSamples, MovedSamplesCountAsTheVoxelizedMovedCopy)
 {
     struct Case
@@ -102,7 +105,16 @@ TEST(VoxelSamples, MovedSamplesCountAsTheVoxelizedMovedCopy)
                 SCOPED_TRACE(testing::Message() << s[0] << " " << s[1] << " " << s[2]);
                 std::unique_ptr<BaseTAD> copy = object->clone();
                 copy->translate(V(s[0] * c.h, s[1] * c.h, s[2] * c.h));
-                EXPECT_EQ(samples.overlap(grid, s), voxelizer.countOverlap(copy.get()));
+                const std::int64_t overlap = voxelizer.countOverlap(copy.get());
+                EXPECT_EQ(samples.overlap(grid, s), overlap);
+                // Bounded as the voxelizer's count: exact up to the limit.
+                for (const std::int64_t limit : {std::int64_t{0}, overlap / 2, overlap}) {
+                    const std::int64_t bounded = samples.overlap(grid, s, limit);
+                    if (overlap <= limit)
+                        EXPECT_EQ(bounded, overlap);
+                    else
+                        EXPECT_GT(bounded, limit);
+                }
                 const std::int64_t inside = voxelizer.countObjectVoxels(copy.get());
                 EXPECT_EQ(samples.insideCount(s), inside);
                 entered = std::max(entered, inside - samples.insideCount({0, 0, 0}));
@@ -117,6 +129,9 @@ TEST(VoxelSamples, MovedSamplesCountAsTheVoxelizedMovedCopy)
                 Voxelizer writer(&scratch, nullptr, &domain, 1);
                 std::vector<VoxelCoord> written;
                 writer.addToVG(copy.get(), 1, 1, written);
+                EXPECT_EQ(cover, written);
+                moved.coverUnordered(cover);
+                sortStack(cover);
                 EXPECT_EQ(cover, written);
             }
         }

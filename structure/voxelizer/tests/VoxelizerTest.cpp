@@ -1398,5 +1398,166 @@ TEST(Voxelizer, ExceptionWhileAddingManyObjectsWritesNothingOfItsBatch)
     EXPECT_EQ(v.solidVoxelCount(), static_cast<std::int64_t>(bruteForce(fine, g.domain, false).size()));
 }
 
+// Signed stacks sampled side by side hold, object for object, the entries
+// addToSignedStack leaves in the per-thread stacks, on any thread count.
+TEST(Voxelizer, SignedObjectsSampledAheadHoldTheSignedStackEntries)
+{
+    constexpr int nx = 27;
+    constexpr int n = 16;
+    const Scene scene = randomScene(120, nx, n, 97);
+    const FailingSphere failing(V(8, 8, 8), 4.0);
+    const Stranger stranger;
+    const InfiniteFiberTAD endless(V(5, 5, 5), V(1, 0.2, 0), std::make_unique<CircularFiberProfile>(1.5));
+    std::vector<const BaseTAD*> objects;
+    for (const VoxelizeItem& item : scene.items)
+        objects.push_back(item.object);
+    objects.push_back(&failing);
+    objects.push_back(&stranger);
+    objects.push_back(&endless);
+    for (const bool periodic : {false, true}) {
+        const Domain domain = makeDomain(nx, n, n, periodic);
+        for (const int threads : {1, 8}) {
+            SCOPED_TRACE(::testing::Message() << "periodic " << periodic << " threads " << threads);
+            Voxelizer ahead(nullptr, nullptr, &domain, threads);
+            std::vector<std::vector<VoxelCoord>> lists;
+            std::vector<char> ok;
+            std::vector<std::exception_ptr> errors;
+            ahead.sampleSignedObjects(objects, lists, ok, errors);
+            ASSERT_EQ(lists.size(), objects.size());
+            Voxelizer one(nullptr, nullptr, &domain, 4);
+            for (std::size_t i = 0; i < objects.size(); ++i) {
+                SCOPED_TRACE(i);
+                if (objects[i] == &failing) {
+                    EXPECT_EQ(ok[i], 0);
+                    EXPECT_THROW(std::rethrow_exception(errors[i]), std::runtime_error);
+                    continue;
+                }
+                EXPECT_EQ(errors[i], nullptr);
+                one.clearSignedStacks();
+                const bool sampled = one.addToSignedStack(objects[i]);
+                EXPECT_EQ(ok[i] != 0, sampled);
+                std::multiset<Voxel> expected;
+                for (int t = 0; t < one.numberOfThreads(); ++t)
+                    for (const VoxelCoord& c : one.signedStack(t))
+                        expected.insert({c.x, c.y, c.z});
+                std::multiset<Voxel> got;
+                for (const VoxelCoord& c : lists[i])
+                    got.insert({c.x, c.y, c.z});
+                EXPECT_EQ(got, expected);
+            }
+            EXPECT_EQ(ok[objects.size() - 2], 0);
+            EXPECT_EQ(ok[objects.size() - 1], 0);
+        }
+    }
+}
+
+// Listed with the occupied voxels of a box around it, a straight fibre's
+// sampling takes exactly the voxels countOverlap counts, for every end type,
+// rows and per-candidate profiles, over open and periodic faces; the bound
+// works as countOverlap's. Other objects are refused.
+TEST(Voxelizer, TakenAmongListedVoxelsCountAsTheOverlapCount)
+{
+    struct Case
+    {
+        const char* name;
+        std::array<bool, 3> periodic;
+        double h;
+        V origin;
+    };
+    const Case cases[] = {{"periodic", {true, true, true}, 1.0, V(0, 0, 0)},
+                          {"open", {false, false, false}, 1.0, V(0, 0, 0)},
+                          {"mixed, micrometre voxels", {true, false, true}, 1.3e-6, V(2.1e-6, -5.7e-6, 0.4e-6)}};
+    constexpr int nx = 30, ny = 26, nz = 34;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Domain domain;
+        domain.setByVoxelNumber(c.origin, nx, ny, nz, c.h, c.periodic);
+        VG grid;
+        grid.resize(nx, ny, nz);
+        std::mt19937 random(23);
+        for (int z = 0; z < nz; ++z)
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x)
+                    grid.set(x, y, z, random() % 3 == 0 ? static_cast<unsigned char>(1 + random() % 4) : 0);
+        Voxelizer v(&grid, nullptr, &domain, 8);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        const auto at = [&](double x, double y, double z) {
+            return V(c.origin.x + x * c.h, c.origin.y + y * c.h, c.origin.z + z * c.h);
+        };
+        std::int64_t served = 0;
+        for (int k = 0; k < 60; ++k) {
+            SCOPED_TRACE(k);
+            // Centres anywhere, also beyond the faces; some axis and tied
+            // directions; lengths up to more than the box.
+            const V centre = at(unit(random) * 40 - 5, unit(random) * 36 - 5, unit(random) * 44 - 5);
+            V d(unit(random) - 0.5, unit(random) - 0.5, unit(random) - 0.5);
+            if (k % 7 == 0)
+                d = V(0, 0, 1);
+            if (k % 7 == 1)
+                d = V(1, 1, 0);
+            const double l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            d = V(d.x / l, d.y / l, d.z / l);
+            const double length = (2 + unit(random) * 38) * c.h;
+            const double r = (0.6 + unit(random) * 2.2) * c.h;
+            const V a(centre.x - d.x * length / 2, centre.y - d.y * length / 2, centre.z - d.z * length / 2);
+            const V b(centre.x + d.x * length / 2, centre.y + d.y * length / 2, centre.z + d.z * length / 2);
+            std::unique_ptr<BaseTAD> fibre;
+            if (k % 5 == 4)
+                fibre = std::make_unique<FiniteFiberTAD>(a, b, k % 3, (k / 3) % 3,
+                                                         std::make_unique<EllipticalFiberProfile>(r, 0.6 * r, V(0.3, 0.5, 0.8)));
+            else if (k % 5 == 3)
+                fibre = std::make_unique<Cylinder>(centre, d, length, r);
+            else
+                fibre = std::make_unique<FiniteFiberTAD>(a, b, k % 3, (k / 3) % 3,
+                                                         std::make_unique<CircularFiberProfile>(r));
+            // Every voxel the fibre could take, unwrapped: its box and more.
+            const double reach = static_cast<const FiberBaseTAD&>(*fibre).axialExtent() / 2 + 2 * r + 2 * c.h;
+            std::vector<VoxelCoord> listed;
+            int lo[3], hi[3];
+            for (int axis = 0; axis < 3; ++axis) {
+                const double o = axis == 0 ? c.origin.x : axis == 1 ? c.origin.y : c.origin.z;
+                const double p = axis == 0 ? centre.x : axis == 1 ? centre.y : centre.z;
+                lo[axis] = static_cast<int>(std::floor((p - reach - o) / c.h));
+                hi[axis] = static_cast<int>(std::ceil((p + reach - o) / c.h));
+            }
+            const int n[3] = {nx, ny, nz};
+            for (int x = lo[0]; x <= hi[0]; ++x)
+                for (int y = lo[1]; y <= hi[1]; ++y)
+                    for (int z = lo[2]; z <= hi[2]; ++z) {
+                        int w[3] = {x, y, z};
+                        bool inside = true;
+                        for (int axis = 0; axis < 3; ++axis) {
+                            if (c.periodic[static_cast<std::size_t>(axis)])
+                                w[axis] = ((w[axis] % n[axis]) + n[axis]) % n[axis];
+                            else
+                                inside = inside && w[axis] >= 0 && w[axis] < n[axis];
+                        }
+                        if (inside && grid.get(w[0], w[1], w[2]) != 0)
+                            listed.push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                                              static_cast<std::int16_t>(z)});
+                    }
+            const std::int64_t exact = v.countOverlap(fibre.get());
+            ASSERT_EQ(v.countTakenAmong(fibre.get(), listed, -1), exact);
+            served += exact;
+            for (const std::int64_t limit : {std::int64_t{0}, exact / 2, exact - 1, exact}) {
+                const std::int64_t bounded = v.countTakenAmong(fibre.get(), listed, limit);
+                if (exact <= limit)
+                    EXPECT_EQ(bounded, exact);
+                else
+                    EXPECT_GT(bounded, limit);
+            }
+        }
+        EXPECT_GT(served, 1000);
+        const SphereTAD sphere(at(10, 10, 10), 3 * c.h);
+        const InfiniteFiberTAD endless(at(5, 5, 5), V(1, 0.2, 0), std::make_unique<CircularFiberProfile>(1.5 * c.h));
+        CombinedObjectTAD united;
+        united.addObject(std::make_unique<SphereTAD>(at(10, 10, 10), 3 * c.h), true);
+        const std::vector<VoxelCoord> some{{10, 10, 10}};
+        EXPECT_EQ(v.countTakenAmong(&sphere, some, -1), -1);
+        EXPECT_EQ(v.countTakenAmong(&endless, some, -1), -1);
+        EXPECT_EQ(v.countTakenAmong(&united, some, -1), -1);
+    }
+}
+
 }  // namespace
 }  // namespace tessaro
