@@ -210,6 +210,41 @@ void SRKrnl::classifySegment(SRFloat8 sf, SRFloat8 sb, SRFloat8 l, SRFloat8 rgba
         rgba[ch] = SRFloat8(lo[ch], hi[ch]);
 }
 
+void SRKrnl::classifySegment(SRFloat4 sf, SRFloat4 sb, SRFloat4 l, SRFloat4 rgba[4], int lanes) const
+{
+    if (!colorTable || !preintegrationTable) {
+        classifySegment(sf, sb, l, rgba);
+        return;
+    }
+    alignas(16) float in[3][4];
+    _mm_store_ps(in[0], sf.v);
+    _mm_store_ps(in[1], sb.v);
+    _mm_store_ps(in[2], l.v);
+    alignas(16) float out[4][4] = {};
+    for (int bits = lanes & 0xf; bits; bits &= bits - 1) {
+        const int lane = std::countr_zero(unsigned(bits));
+        const float* e = preintegrationTable + 4 * std::size_t(preintegrationIndex(in[0][lane], in[1][lane], in[2][lane]));
+        for (int ch = 0; ch < 4; ++ch)
+            out[ch][lane] = e[ch];
+    }
+    for (int ch = 0; ch < 4; ++ch)
+        rgba[ch] = SRFloat4(_mm_load_ps(out[ch]));
+}
+
+void SRKrnl::classifySegment(SRFloat8 sf, SRFloat8 sb, SRFloat8 l, SRFloat8 rgba[4], int lanes) const
+{
+    if (!colorTable || !preintegrationTable) {
+        classifySegment(sf, sb, l, rgba);
+        return;
+    }
+    SRFloat4 lo[4];
+    SRFloat4 hi[4];
+    classifySegment(sf.lo, sb.lo, l.lo, lo, lanes & 0xf);
+    classifySegment(sf.hi, sb.hi, l.hi, hi, (lanes >> 4) & 0xf);
+    for (int ch = 0; ch < 4; ++ch)
+        rgba[ch] = SRFloat8(lo[ch], hi[ch]);
+}
+
 namespace {
 
 template <typename F>
