@@ -165,7 +165,14 @@ void packetWalk(const SRScl& k, const PacketRay<F>& r, PacketState<F> s, const F
         TreeCursor c;
         PacketState<F> s;
     };
-    Entry stack[kPacketStackDepth];
+    // Slots left uninitialised: the lanes' default constructors would clear
+    // the whole stack (some 14 KB) at every cast.
+    union Slot
+    {
+        Slot() {}
+        Entry e;
+    };
+    Slot stack[kPacketStackDepth];
     int top = 0;
     TreeCursor c = packetRoot(k);
     if constexpr (Order == PacketOrder::Maximum)
@@ -285,17 +292,15 @@ void packetWalk(const SRScl& k, const PacketRay<F>& r, PacketState<F> s, const F
                         late = both & (firstUpper ? ~nearUpper : nearUpper);
                     const F now = andNot(late, first.live);
                     if (anyLane(late)) {
-                        Entry& e = stack[top++];
-                        e.c = c;
+                        stack[top].e = Entry{c, first};
+                        Entry& e = stack[top++].e;
                         toChild(e.c, firstUpper);
-                        e.s = first;
                         e.s.live = late;
                     }
                     if (anyLane(now)) {
-                        Entry& e = stack[top];
-                        e.c = c;
+                        stack[top].e = Entry{c, second};
+                        Entry& e = stack[top].e;
                         toChild(e.c, !firstUpper);
-                        e.s = second;
                         if (keep(e.c, second.live))
                             ++top;
                         toChild(c, firstUpper);
@@ -313,7 +318,7 @@ void packetWalk(const SRScl& k, const PacketRay<F>& r, PacketState<F> s, const F
             continue;
         bool resumed = false;
         while (top > 0 && !resumed) {
-            const Entry& e = stack[--top];
+            const Entry& e = stack[--top].e;
             const F live = andNot(done, e.s.live);
             if (!anyLane(live))
                 continue;
