@@ -360,13 +360,25 @@ void localLanes(const SRScl& k, const std::uint16_t cell[3], const PacketRay<F>&
     localLanes(k, cell, r.o, r.d, t, f);
 }
 
+// The cell's corners, raw and in every lane. Built by initialisation: a
+// default-constructed lane array is cleared first, at every cell.
 template <typename F>
-void broadcastCorners(const SRScl& k, const std::uint16_t cell[3], F corners[8], float raw[8])
+struct BroadcastCorners
 {
-    k.cellCorners(cell, raw);
-    for (int q = 0; q < 8; ++q)
-        corners[q] = F(raw[q]);
-}
+    float raw[8];
+    F v[8];
+
+    BroadcastCorners(const SRScl& k, const std::uint16_t cell[3])
+        : v{F(load(k, cell, raw)), F(raw[1]), F(raw[2]), F(raw[3]), F(raw[4]), F(raw[5]), F(raw[6]), F(raw[7])}
+    {
+    }
+
+    static float load(const SRScl& k, const std::uint16_t cell[3], float out[8])
+    {
+        k.cellCorners(cell, out);
+        return out[0];
+    }
+};
 
 template <typename F, int Lanes>
 F crossingLanes(const SRScl& k, F a3, F a2, F a1, F a0)
@@ -491,9 +503,8 @@ void compositePacket(const SRScl& k, const float origins[3][Lanes], const float 
             frontValid = andNot(st.live, frontValid);
             return PacketVisit::Finished;
         }
-        F corners[8];
-        float raw[8];
-        broadcastCorners(k, c.lo, corners, raw);
+        const BroadcastCorners<F> cell(k, c.lo);
+        const F* corners = cell.v;
         F f[3];
         // Every live lane refreshes when one must.
         if (anyLane(andNot(frontValid, st.live))) {
@@ -529,9 +540,9 @@ F isoHitLanes(const SRScl& k, const F o[3], const F d[3], F t0, F& t1, const std
     const F part = andNot((t0 > t1) | andNot(probeLanes, t0 == t1), live);
     if (!anyLane(part))
         return noLanes<F>();
-    F v[8];
-    float raw[8];
-    broadcastCorners(k, cell, v, raw);
+    const BroadcastCorners<F> loaded(k, cell);
+    const F* v = loaded.v;
+    const float* raw = loaded.raw;
     if (!k.solidReach(*std::min_element(raw, raw + 8), *std::max_element(raw, raw + 8)))
         return noLanes<F>();
     CellSegmentOf<F> seg;
@@ -896,9 +907,9 @@ void SRScl::traceMaxIntensity4(const float origins[3][4], const float dirs[3][4]
         return keep(c, st.live) ? PacketVisit::Descend : PacketVisit::Finished;
     };
     const auto leaf = [&](const TreeCursor& c, const PacketState<F>& st) {
-        F v[8];
-        float raw[8];
-        broadcastCorners(*this, c.lo, v, raw);
+        const BroadcastCorners<F> cell(*this, c.lo);
+        const F* v = cell.v;
+        const float* raw = cell.raw;
         const F raise = st.live & (best < F(*std::max_element(raw, raw + 8)));
         if (anyLane(raise)) {
             F f[3];
