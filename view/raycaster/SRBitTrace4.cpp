@@ -241,7 +241,10 @@ struct BitPacketTrace
         };
         const auto allOpaque = [&]() { return !L::any(startLive & (acc[3] < F(0.99f))); };
 
-        Node stack[64];
+        // Slots left uninitialised: the lanes' default constructors would
+        // clear the whole stack at every cast.
+        alignas(Node) unsigned char storage[64 * sizeof(Node)];
+        Node* const stack = reinterpret_cast<Node*>(storage);
         int sp = 0;
         for (;;) {
             const int ext[3] = {cur.hi[0] - cur.lo[0], cur.hi[1] - cur.lo[1], cur.hi[2] - cur.lo[2]};

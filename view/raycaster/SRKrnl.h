@@ -53,6 +53,11 @@ public:
     void classifySegment(SRFloat1 sf, SRFloat1 sb, SRFloat1 l, SRFloat1 rgba[4]) const;
     void classifySegment(SRFloat4 sf, SRFloat4 sb, SRFloat4 l, SRFloat4 rgba[4]) const;
     void classifySegment(SRFloat8 sf, SRFloat8 sb, SRFloat8 l, SRFloat8 rgba[4]) const;
+    // As above for the lanes whose bit is set in lanes only; the others get
+    // zeros. A packet's dead lanes hold values from outside the cell, whose
+    // lookups would land anywhere in the table.
+    void classifySegment(SRFloat4 sf, SRFloat4 sb, SRFloat4 l, SRFloat4 rgba[4], int lanes) const;
+    void classifySegment(SRFloat8 sf, SRFloat8 sb, SRFloat8 l, SRFloat8 rgba[4], int lanes) const;
 
     // The ray cast of 1, 4 or 8 rays, routed by kind to the concrete
     // kernel: origin and direction as x, y, z lanes; tmin read; tmax cut

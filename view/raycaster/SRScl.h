@@ -4,6 +4,7 @@
 #include "view/raycaster/SRRectGrid.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace tessaro {
 
@@ -208,7 +209,27 @@ public:
     bool isTransparentRange(float a, float b) const;
     bool isConstantRange(float a, float b) const;
     static float trilinear(const float f[3], const float corners[8]);
-    void cellCorners(const std::uint16_t cell[3], float corners[8]) const;
+    // The 8 corner values in the order (x, y, z), (x+1, y, z), (x, y+1, z),
+    // (x+1, y+1, z), then the same with z+1. Inline with one index and
+    // fixed strides: every walk reads them at each cell.
+    void cellCorners(const std::uint16_t cell[3], float corners[8]) const
+    {
+        const std::uint64_t sy = dimX;
+        const std::uint64_t sz = std::uint64_t(dimX) * dimY;
+        const std::uint64_t i = cell[0] + sy * cell[1] + sz * cell[2];
+        const std::uint64_t at[8] = {i, i + 1, i + sy, i + sy + 1, i + sz, i + sz + 1, i + sz + sy, i + sz + sy + 1};
+        if (valueShift == 4) {
+            const auto* v = reinterpret_cast<const unsigned char*>(values);
+            for (int q = 0; q < 8; ++q) {
+                std::uint16_t x;
+                std::memcpy(&x, v + 2 * at[q], 2);
+                corners[q] = float(x);
+            }
+            return;
+        }
+        for (int q = 0; q < 8; ++q)
+            corners[q] = float(srPackedValue(values, at[q], int(valueShift), valueMask));
+    }
     // Local coordinates of p in the cell.
     void localCoordinates(const std::uint16_t cell[3], const float p[3], float f[3]) const;
     // The first parameter in [0, 1) where a3 u^3 + a2 u^2 + a1 u + a0 (a0

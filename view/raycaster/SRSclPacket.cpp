@@ -130,42 +130,6 @@ F packetClip(const SRScl& k, const PacketRay<F>& r, F tNear, F tFar, F& tEnter, 
     return ok;
 }
 
-struct PacketSplit
-{
-    TreeCursor lower;
-    TreeCursor upper;
-    int axis;
-    float plane;
-};
-
-PacketSplit packetSplit(const SRScl& k, const TreeCursor& c)
-{
-    const CellBox box{{c.lo[0], c.lo[1], c.lo[2]}, {c.hi[0], c.hi[1], c.hi[2]}};
-    int s = 0;
-    std::uint64_t k0 = 0;
-    PacketSplit r{c, c, SRScl::splitAxis(box, s, k0), 0.0f};
-    r.lower.hi[r.axis] = std::uint16_t(s);
-    r.upper.lo[r.axis] = std::uint16_t(s);
-    r.lower.pair = c.pair + 2;
-    r.lower.node = c.node + 1;
-    r.upper.pair = c.pair + k0;
-    r.upper.node = c.node + k0;
-    if (k0 >= 2) {
-        const std::uint32_t m = k.treeEntry(c.pair);
-        const std::uint32_t mm = k.treeEntry(c.pair + 1);
-        if (m & 1u)
-            r.lower.mn = m & ~1u;
-        else
-            r.upper.mn = m;
-        if (mm & 1u)
-            r.lower.mx = mm;
-        else
-            r.upper.mx = mm | 1u;
-    }
-    r.plane = k.axisCoords[r.axis][2 * s];
-    return r;
-}
-
 bool packetIsCell(const TreeCursor& c)
 {
     return c.hi[0] - c.lo[0] == 1 && c.hi[1] - c.lo[1] == 1 && c.hi[2] - c.lo[2] == 1;
@@ -201,7 +165,14 @@ void packetWalk(const SRScl& k, const PacketRay<F>& r, PacketState<F> s, const F
         TreeCursor c;
         PacketState<F> s;
     };
-    Entry stack[kPacketStackDepth];
+    // Slots left uninitialised: the lanes' default constructors would clear
+    // the whole stack (some 14 KB) at every cast.
+    union Slot
+    {
+        Slot() {}
+        Entry e;
+    };
+    Slot stack[kPacketStackDepth];
     int top = 0;
     TreeCursor c = packetRoot(k);
     if constexpr (Order == PacketOrder::Maximum)
@@ -217,9 +188,44 @@ void packetWalk(const SRScl& k, const PacketRay<F>& r, PacketState<F> s, const F
             if (v == PacketVisit::Stop)
                 return;
             if (v == PacketVisit::Descend) {
-                const PacketSplit sp = packetSplit(k, c);
-                const int a = sp.axis;
-                const F plane(sp.plane);
+                // The children are made from the parent in place, as in the
+                // single-ray walk: building both and copying one back
+                // stalled each step on its own stores.
+                const CellBox box{{c.lo[0], c.lo[1], c.lo[2]}, {c.hi[0], c.hi[1], c.hi[2]}};
+                int split = 0;
+                std::uint64_t k0 = 0;
+                const int a = SRScl::splitAxis(box, split, k0);
+                const std::uint32_t m = k0 >= 2 ? k.treeEntry(c.pair) : 0u;
+                const std::uint32_t mm = k0 >= 2 ? k.treeEntry(c.pair + 1) : 0u;
+                const auto toLower = [&](TreeCursor& n) {
+                    n.hi[a] = std::uint16_t(split);
+                    n.pair += 2;
+                    n.node += 1;
+                    if (k0 >= 2) {
+                        if (m & 1u)
+                            n.mn = m & ~1u;
+                        if (mm & 1u)
+                            n.mx = mm;
+                    }
+                };
+                const auto toUpper = [&](TreeCursor& n) {
+                    n.lo[a] = std::uint16_t(split);
+                    n.pair += k0;
+                    n.node += k0;
+                    if (k0 >= 2) {
+                        if (!(m & 1u))
+                            n.mn = m;
+                        if (!(mm & 1u))
+                            n.mx = mm | 1u;
+                    }
+                };
+                const auto toChild = [&](TreeCursor& n, bool upperChild) {
+                    if (upperChild)
+                        toUpper(n);
+                    else
+                        toLower(n);
+                };
+                const F plane(k.axisCoords[a][2 * split]);
                 F t = (plane - r.o[a]) * r.inv[a];
                 // A ray along the plane belongs to the upper child.
                 t = select(t != t, select(r.neg[a], inf, -inf), t);
@@ -253,10 +259,10 @@ void packetWalk(const SRScl& k, const PacketRay<F>& r, PacketState<F> s, const F
                     nearUpper = neg;
                 }
                 if (!anyLane(lower.live)) {
-                    c = sp.upper;
+                    toUpper(c);
                     s = upper;
                 } else if (!anyLane(upper.live)) {
-                    c = sp.lower;
+                    toLower(c);
                     s = lower;
                 } else {
                     const F both = lower.live & upper.live;
@@ -267,16 +273,16 @@ void packetWalk(const SRScl& k, const PacketRay<F>& r, PacketState<F> s, const F
                         // order leaves a maximum unchanged, a high one prunes
                         // more.
                         const bool nearIsUpper = signMask(neg) & 1;
-                        const TreeCursor& nearChild = nearIsUpper ? sp.upper : sp.lower;
-                        const TreeCursor& farChild = nearIsUpper ? sp.lower : sp.upper;
-                        firstUpper = (nearChild.mx > farChild.mx) == nearIsUpper;
+                        const std::uint32_t lowerMax = k0 >= 2 && (mm & 1u) ? mm : c.mx;
+                        const std::uint32_t upperMax = k0 >= 2 && !(mm & 1u) ? (mm | 1u) : c.mx;
+                        const std::uint32_t nearMax = nearIsUpper ? upperMax : lowerMax;
+                        const std::uint32_t farMax = nearIsUpper ? lowerMax : upperMax;
+                        firstUpper = (nearMax > farMax) == nearIsUpper;
                     } else {
                         const int bothMask = signMask(both);
                         const int lane = bothMask ? std::countr_zero(unsigned(bothMask)) : 0;
                         firstUpper = (signMask(nearUpper) >> lane) & 1;
                     }
-                    const TreeCursor& firstChild = firstUpper ? sp.upper : sp.lower;
-                    const TreeCursor& secondChild = firstUpper ? sp.lower : sp.upper;
                     const PacketState<F>& first = firstUpper ? upper : lower;
                     const PacketState<F>& second = firstUpper ? lower : upper;
                     // Lanes whose near child is the second one take the
@@ -286,17 +292,22 @@ void packetWalk(const SRScl& k, const PacketRay<F>& r, PacketState<F> s, const F
                         late = both & (firstUpper ? ~nearUpper : nearUpper);
                     const F now = andNot(late, first.live);
                     if (anyLane(late)) {
-                        stack[top] = {firstChild, first};
-                        stack[top++].s.live = late;
+                        stack[top].e = Entry{c, first};
+                        Entry& e = stack[top++].e;
+                        toChild(e.c, firstUpper);
+                        e.s.live = late;
                     }
                     if (anyLane(now)) {
-                        if (keep(secondChild, second.live))
-                            stack[top++] = {secondChild, second};
-                        c = firstChild;
+                        stack[top].e = Entry{c, second};
+                        Entry& e = stack[top].e;
+                        toChild(e.c, !firstUpper);
+                        if (keep(e.c, second.live))
+                            ++top;
+                        toChild(c, firstUpper);
                         s = first;
                         s.live = now;
                     } else {
-                        c = secondChild;
+                        toChild(c, !firstUpper);
                         s = second;
                     }
                 }
@@ -307,7 +318,7 @@ void packetWalk(const SRScl& k, const PacketRay<F>& r, PacketState<F> s, const F
             continue;
         bool resumed = false;
         while (top > 0 && !resumed) {
-            const Entry& e = stack[--top];
+            const Entry& e = stack[--top].e;
             const F live = andNot(done, e.s.live);
             if (!anyLane(live))
                 continue;
@@ -349,13 +360,25 @@ void localLanes(const SRScl& k, const std::uint16_t cell[3], const PacketRay<F>&
     localLanes(k, cell, r.o, r.d, t, f);
 }
 
+// The cell's corners, raw and in every lane. Built by initialisation: a
+// default-constructed lane array is cleared first, at every cell.
 template <typename F>
-void broadcastCorners(const SRScl& k, const std::uint16_t cell[3], F corners[8], float raw[8])
+struct BroadcastCorners
 {
-    k.cellCorners(cell, raw);
-    for (int q = 0; q < 8; ++q)
-        corners[q] = F(raw[q]);
-}
+    float raw[8];
+    F v[8];
+
+    BroadcastCorners(const SRScl& k, const std::uint16_t cell[3])
+        : v{F(load(k, cell, raw)), F(raw[1]), F(raw[2]), F(raw[3]), F(raw[4]), F(raw[5]), F(raw[6]), F(raw[7])}
+    {
+    }
+
+    static float load(const SRScl& k, const std::uint16_t cell[3], float out[8])
+    {
+        k.cellCorners(cell, out);
+        return out[0];
+    }
+};
 
 template <typename F, int Lanes>
 F crossingLanes(const SRScl& k, F a3, F a2, F a1, F a0)
@@ -371,19 +394,27 @@ F crossingLanes(const SRScl& k, F a3, F a2, F a1, F a0)
     return SRLanes<F>::load(u);
 }
 
+// As crossingLanes for the lanes set in lanes only, -1 in the others: a
+// lane without a segment in the cell needs no root.
+template <typename F, int Lanes>
+F crossingLanes(const SRScl& k, int lanes, F a3, F a2, F a1, F a0)
+{
+    alignas(16) float c[4][Lanes];
+    SRLanes<F>::store(a3, c[0]);
+    SRLanes<F>::store(a2, c[1]);
+    SRLanes<F>::store(a1, c[2]);
+    SRLanes<F>::store(a0, c[3]);
+    alignas(16) float u[Lanes];
+    for (int l = 0; l < Lanes; ++l)
+        u[l] = (lanes >> l) & 1 ? k.firstCubicCrossing(c[0][l], c[1][l], c[2][l], c[3][l]) : -1.0f;
+    return SRLanes<F>::load(u);
+}
+
 // The kernel's named lane helpers, picked by lane type.
 SRFloat4 trilinearOf(const SRFloat4 f[3], const SRFloat4 c[8]) { return SRScl::trilinear4(f, c); }
 SRFloat8 trilinearOf(const SRFloat8 f[3], const SRFloat8 c[8]) { return SRScl::trilinear8(f, c); }
 CellCubic4 cubicOf(const CellSegment4& s, const SRFloat4 c[8]) { return SRScl::cellCubic4(s, c); }
 CellCubic8 cubicOf(const CellSegment8& s, const SRFloat8 c[8]) { return SRScl::cellCubic8(s, c); }
-SRFloat4 crossingOf(const SRScl& k, SRFloat4 a3, SRFloat4 a2, SRFloat4 a1, SRFloat4 a0)
-{
-    return k.firstCubicCrossing4(a3, a2, a1, a0);
-}
-SRFloat8 crossingOf(const SRScl& k, SRFloat8 a3, SRFloat8 a2, SRFloat8 a1, SRFloat8 a0)
-{
-    return k.firstCubicCrossing8(a3, a2, a1, a0);
-}
 
 template <typename F>
 void gradientLanes(const F c[8], const F f[3], const F reciprocal[3], F g[3])
@@ -472,9 +503,8 @@ void compositePacket(const SRScl& k, const float origins[3][Lanes], const float 
             frontValid = andNot(st.live, frontValid);
             return PacketVisit::Finished;
         }
-        F corners[8];
-        float raw[8];
-        broadcastCorners(k, c.lo, corners, raw);
+        const BroadcastCorners<F> cell(k, c.lo);
+        const F* corners = cell.v;
         F f[3];
         // Every live lane refreshes when one must.
         if (anyLane(andNot(frontValid, st.live))) {
@@ -484,7 +514,7 @@ void compositePacket(const SRScl& k, const float origins[3][Lanes], const float 
         localLanes(k, c.lo, r, st.t1, f);
         const F back = (trilinearOf(f, corners) - offset) * scale;
         F rgba[4];
-        k.classifySegment(front, back, (st.t1 - st.t0) * F(k.invCellDiagonal), rgba);
+        k.classifySegment(front, back, (st.t1 - st.t0) * F(k.invCellDiagonal), rgba, signMask(st.live));
         front = select(st.live, back, front);
         frontValid |= st.live;
         acc.add(st.live, rgba, rgba[3], st.t1);
@@ -510,9 +540,9 @@ F isoHitLanes(const SRScl& k, const F o[3], const F d[3], F t0, F& t1, const std
     const F part = andNot((t0 > t1) | andNot(probeLanes, t0 == t1), live);
     if (!anyLane(part))
         return noLanes<F>();
-    F v[8];
-    float raw[8];
-    broadcastCorners(k, cell, v, raw);
+    const BroadcastCorners<F> loaded(k, cell);
+    const F* v = loaded.v;
+    const float* raw = loaded.raw;
     if (!k.solidReach(*std::min_element(raw, raw + 8), *std::max_element(raw, raw + 8)))
         return noLanes<F>();
     CellSegmentOf<F> seg;
@@ -523,7 +553,7 @@ F isoHitLanes(const SRScl& k, const F o[3], const F d[3], F t0, F& t1, const std
     const F iso(k.isoValue);
     CellCubicOf<F> cubic = cubicOf(seg, v);
     cubic.a0 = cubic.a0 - iso;
-    const F u = crossingOf(k, cubic.a3, cubic.a2, cubic.a1, cubic.a0);
+    const F u = crossingLanes<F, Lanes>(k, signMask(part), cubic.a3, cubic.a2, cubic.a1, cubic.a0);
     const F hit = andNot(u < F(0.0f), part);
     const int bits = signMask(hit);
     if (!bits)
@@ -877,9 +907,9 @@ void SRScl::traceMaxIntensity4(const float origins[3][4], const float dirs[3][4]
         return keep(c, st.live) ? PacketVisit::Descend : PacketVisit::Finished;
     };
     const auto leaf = [&](const TreeCursor& c, const PacketState<F>& st) {
-        F v[8];
-        float raw[8];
-        broadcastCorners(*this, c.lo, v, raw);
+        const BroadcastCorners<F> cell(*this, c.lo);
+        const F* v = cell.v;
+        const float* raw = cell.raw;
         const F raise = st.live & (best < F(*std::max_element(raw, raw + 8)));
         if (anyLane(raise)) {
             F f[3];

@@ -230,12 +230,6 @@ float SRScl::trilinear(const float f[3], const float c[8])
     return y0 + (y1 - y0) * f[2];
 }
 
-void SRScl::cellCorners(const std::uint16_t cell[3], float corners[8]) const
-{
-    for (int q = 0; q < 8; ++q)
-        corners[q] = float(value(cell[0] + (q & 1), cell[1] + ((q >> 1) & 1), cell[2] + ((q >> 2) & 1)));
-}
-
 void SRScl::localCoordinates(const std::uint16_t cell[3], const float p[3], float f[3]) const
 {
     for (int a = 0; a < 3; ++a)

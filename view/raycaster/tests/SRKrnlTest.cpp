@@ -158,6 +158,42 @@ TEST(SRKrnlTest, PreintegratedSegmentsHaveTheirAnalyticOpacity)
     EXPECT_EQ(out[3][3], k.pre(128, 51, 63)[3]);
 }
 
+TEST(SRKrnlTest, MaskedSegmentLookupReadsOnlyItsLanes)
+{
+    // The set lanes equal the full lookup's; the others are zero, whatever
+    // they hold (the lanes 1 and 6 would be looked up at NaN and beyond the
+    // table); without a colour table the uniform path answers every lane.
+    TableKernel k(rampTable(16, 0.4f));
+    const SRFloat8 sf(SRFloat4(0.1f, std::numeric_limits<float>::quiet_NaN(), 0.9f, 0.3f),
+                      SRFloat4(0.7f, 0.2f, 1e30f, 0.5f));
+    const SRFloat8 sb(SRFloat4(0.8f, 0.4f, 0.05f, 0.3f), SRFloat4(0.1f, -3.0f, 0.6f, 0.95f));
+    const SRFloat8 len(SRFloat4(0.2f, 0.5f, 0.9f, 3.0f), SRFloat4(0.01f, 0.4f, 0.6f, 0.75f));
+    SRFloat8 full[4];
+    k.classifySegment(sf, sb, len, full);
+    for (const int lanes : {0x00, 0xff, 0xb5, 0x42, 0x0f, 0xf0}) {
+        SRFloat8 part[4];
+        k.classifySegment(sf, sb, len, part, lanes);
+        SRFloat4 half[4];
+        k.classifySegment(sf.lo, sb.lo, len.lo, half, lanes);
+        for (int ch = 0; ch < 4; ++ch)
+            for (int l = 0; l < 8; ++l) {
+                const bool on = (lanes >> l) & 1;
+                EXPECT_EQ(part[ch][l], on ? full[ch][l] : 0.0f) << lanes << " " << ch << " " << l;
+                if (l < 4) {
+                    EXPECT_EQ(half[ch][l], on ? full[ch][l] : 0.0f) << lanes << " " << ch << " " << l;
+                }
+            }
+    }
+    k.setTable({});
+    SRFloat8 uniform[4];
+    SRFloat8 masked[4];
+    k.classifySegment(sf, sb, len, uniform);
+    k.classifySegment(sf, sb, len, masked, 0x01);
+    for (int ch = 0; ch < 4; ++ch)
+        for (int l = 0; l < 8; ++l)
+            EXPECT_EQ(masked[ch][l], uniform[ch][l]) << ch << " " << l;
+}
+
 TEST(SRKrnlTest, TransparentAndOpaqueSamplesInSegments)
 {
     // All transparent: every entry is zero.
