@@ -230,30 +230,25 @@ bool halvesDifferInShape(const Tree& tree, const SweepItemContext& state, const 
     }
     const auto half = static_cast<std::int16_t>(record.box.extent(m) / 2);
     Box regionA = layer;
-    Box regionB = layer;
     regionA.upper[m] = static_cast<std::int16_t>(layer.lower[m] + half);
-    regionB.lower[m] = regionA.upper[m];
-    std::vector<Box> cellsA;
-    std::vector<Box> cellsB;
+    // Each cell on the first half against the cells facing it on the
+    // second; nested walks, so the request allocates nothing.
     const auto n = record.index[j];
-    visitTargetBoxes(tree, n, level, record.boxes[j], state.levelLimit, regionA, [&](const Box& b) { cellsA.push_back(b); });
-    visitTargetBoxes(tree, n, level, record.boxes[j], state.levelLimit, regionB, [&](const Box& b) { cellsB.push_back(b); });
-    for (const Box& a : cellsA) {
+    bool differ = false;
+    visitTargetBoxes(tree, n, level, record.boxes[j], state.levelLimit, regionA, [&](const Box& a) {
+        if (differ) {
+            return;
+        }
         Box facing = boxCut(a, regionA);
         facing.lower[m] = static_cast<std::int16_t>(facing.lower[m] + half);
         facing.upper[m] = static_cast<std::int16_t>(facing.upper[m] + half);
-        for (const Box& b : cellsB) {
-            if (!overlapsStrictly(b, facing)) {
-                continue;
-            }
+        visitTargetBoxes(tree, n, level, record.boxes[j], state.levelLimit, facing, [&](const Box& b) {
             for (int i = 0; i < 3; ++i) {
-                if (i != m && edgeLog(a, i) != edgeLog(b, i)) {
-                    return true;
-                }
+                differ = differ || (i != m && edgeLog(a, i) != edgeLog(b, i));
             }
-        }
-    }
-    return false;
+        });
+    });
+    return differ;
 }
 
 }  // namespace detail
