@@ -202,9 +202,61 @@ bool aspectAgainstNeighbour(const Tree& tree, const RatioSettings& settings, con
     return false;
 }
 
+namespace detail {
+
+// The cells of the finest level range below entry j that touch the
+// cell's footprint across direction j split into the footprint's halves
+// along m (j must not lie along m): a cell on one half that differs in
+// shape across m from the cell facing it on the other half. A face seen
+// half by cells as thick as the cell and half by thinner ones holds both
+// sizes, which the face classifier does not accept, so the cell is split
+// along m to see each kind on its own face.
+template <typename Tree, typename Record>
+bool halvesDifferInShape(const Tree& tree, const SweepItemContext& state, const Record& record, std::size_t j, int m,
+                         std::int16_t level)
+{
+    const DirectionTriple d = stencilDirections<Record::size>()[j];
+    const int c[3] = {d.x, d.y, d.z};
+    // One voxel deep beyond each side the direction crosses.
+    Box layer = record.box;
+    for (int a = 0; a < 3; ++a) {
+        if (c[a] < 0) {
+            layer.upper[a] = record.box.lower[a];
+            layer.lower[a] = static_cast<std::int16_t>(record.box.lower[a] - 1);
+        } else if (c[a] > 0) {
+            layer.lower[a] = record.box.upper[a];
+            layer.upper[a] = static_cast<std::int16_t>(record.box.upper[a] + 1);
+        }
+    }
+    const auto half = static_cast<std::int16_t>(record.box.extent(m) / 2);
+    Box regionA = layer;
+    regionA.upper[m] = static_cast<std::int16_t>(layer.lower[m] + half);
+    // Each cell on the first half against the cells facing it on the
+    // second; nested walks, so the request allocates nothing.
+    const auto n = record.index[j];
+    bool differ = false;
+    visitTargetBoxes(tree, n, level, record.boxes[j], state.levelLimit, regionA, [&](const Box& a) {
+        if (differ) {
+            return;
+        }
+        Box facing = boxCut(a, regionA);
+        facing.lower[m] = static_cast<std::int16_t>(facing.lower[m] + half);
+        facing.upper[m] = static_cast<std::int16_t>(facing.upper[m] + half);
+        visitTargetBoxes(tree, n, level, record.boxes[j], state.levelLimit, facing, [&](const Box& b) {
+            for (int i = 0; i < 3; ++i) {
+                differ = differ || (i != m && edgeLog(a, i) != edgeLog(b, i));
+            }
+        });
+    });
+    return differ;
+}
+
+}  // namespace detail
+
 // Level balance across stencil entry j along axis m: the cells of the
 // finest level range across direction j that touch the cell may be at most
-// twice as short along m.
+// twice as short along m; and where j does not lie along m, the cells
+// facing the two halves of the cell along m must agree in shape across m.
 template <typename Tree, typename Record>
 bool balanceAgainstNeighbour(const Tree& tree, const SweepItemContext& state, const Record& record, std::size_t j,
                              int axis)
@@ -213,7 +265,14 @@ bool balanceAgainstNeighbour(const Tree& tree, const SweepItemContext& state, co
     if (n == Tree::outside) {
         return false;
     }
-    return detail::finerBelow(tree, n, detail::levelOf(tree, n), record.boxes[j], state.levelLimit, record.box, axis);
+    const std::int16_t level = detail::levelOf(tree, n);
+    if (detail::finerBelow(tree, n, level, record.boxes[j], state.levelLimit, record.box, axis)) {
+        return true;
+    }
+    const DirectionTriple d = stencilDirections<Record::size>()[j];
+    const int along = axis == 0 ? d.x : (axis == 1 ? d.y : d.z);
+    return along == 0 && level < state.levelLimit && level < tree.maxLevel &&
+           detail::halvesDifferInShape(tree, state, record, j, axis, level);
 }
 
 // The aspect balance: per stencil entry a margin u (0 for the face

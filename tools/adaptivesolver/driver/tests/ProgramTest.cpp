@@ -836,6 +836,66 @@ TEST_F(RamixProgramTest, AdaptiveTreeOfASlitGivesTheRegularPermeability)
     EXPECT_LT(sweeps[2], 0.75 * sweeps[0]);
 }
 
+// Off-centre obstacles whose adapted trees once held faces seen half by
+// cells as thick as the cell and half by thinner ones (across a periodic
+// side too), which the face classifier stops on: the balance now splits
+// such cells, the runs end and give the permeability of the regular tree
+// of voxels on the same structure within 3 %.
+TEST_F(RamixProgramTest, AdaptedTreesOfOffCentreObstaclesRunToTheRegularPermeability)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t n;
+        bool (*solid)(double x, double y, double z);
+        std::vector<std::string> adapted;
+    };
+    const Case cases[] = {
+        {"two cylinders", 32,
+         [](double x, double y, double z) {
+             return (y - 10.5) * (y - 10.5) + (z - 8.5) * (z - 8.5) < 9 ||
+                    (x - 20.5) * (x - 20.5) + (y - 24.5) * (y - 24.5) < 12;
+         },
+         {"Refinement ENABLED\nNumberOfThreads 1\n", "Refinement ENABLED\nNumberOfThreads 4\n"}},
+        {"sphere", 16,
+         [](double x, double y, double z) {
+             return (x - 7.5) * (x - 7.5) + (y - 9.5) * (y - 9.5) + (z - 6.5) * (z - 6.5) < 16;
+         },
+         {"Optimization 0\nRefinement MANUAL\nNumberOfRefinements 3\nThreshold 0.1\nNumberOfThreads 1\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tessaro::Ramix::testing::writeTstHeader((folder_ / "obstacle.tst").string(), c.n, c.n, c.n);
+        std::string runs;
+        for (std::uint32_t x = 0; x < c.n; ++x) {
+            for (std::uint32_t y = 0; y < c.n; ++y) {
+                for (std::uint32_t z = 0; z < c.n; ++z) {
+                    runs += '\x01';
+                    runs += c.solid(x, y, z) ? '\x01' : '\x00';
+                }
+            }
+        }
+        writeFile(folder_ / "obstacle.tst", readFile(folder_ / "obstacle.tst") + runs);
+        const auto permeability = [&](const std::string& deck) {
+            fs::remove(folder_ / "result.txt");
+            writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                               + "\nGeometryDescriptionFile obstacle.tst\nPhysicalViscosity 1\n"
+                                                 "PressureDifference 1\nFlowDirection x\nDiscardTemporaryFiles 1\n"
+                                                 "ResultsFileName result.txt\n" + deck);
+            const ProgramRun run = runProgram(folder_, {"run.pde"});
+            EXPECT_EQ(run.exitCode, 0) << deck << run.output;
+            EXPECT_FALSE(fs::exists(folder_ / "error.txt")) << deck << readFile(folder_ / "error.txt");
+            fs::remove(folder_ / "error.txt");
+            return resultValue("\n" + readFile(folder_ / "result.txt"), "PhysicalFlowPermeabilitiesX");
+        };
+        const double regular = permeability("Regular 1\nNumberOfThreads 2\n");
+        ASSERT_GT(regular, 0.0);
+        for (const std::string& deck : c.adapted) {
+            SCOPED_TRACE(deck);
+            EXPECT_NEAR(permeability(deck), regular, 0.03 * regular);
+        }
+    }
+}
+
 // "MeanVelocity" adds the velocity rescale before the result key file:
 // the slit's mean velocity meets the target to 1e-12, the pressure
 // difference is scaled with it and the permeability stays the discrete
