@@ -5,8 +5,8 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/NumberOfThreads.h"
-#include "generators/weaves/WeaveParallel.h"
 #include "structure/fibres/GeneralFiberTAD.h"
+#include "structure/grid/ops/ParallelSlices.h"
 #include "structure/objects/CombinedObjectTAD.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@ namespace tessaro {
 
 namespace {
 
-using weavedetail::ParallelErrors;
+using gridops::RegionErrors;
 
 std::unique_ptr<GeneralFiberTAD> cloneFibre(const GeneralFiberTAD& f)
 {
@@ -91,7 +91,7 @@ void copyPeriodically(const std::vector<CopyList>& lists, double Lx, double Ly, 
         fronts[t].resize(sizes[t]);
         hasFront[t].resize(sizes[t], 0);
     }
-    ParallelErrors errors;
+    RegionErrors errors;
 #pragma omp parallel for num_threads(workers) schedule(dynamic, 16)
     for (std::size_t k = 0; k < total; ++k) {
         errors.run([&] {

@@ -3,8 +3,8 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/NumberOfThreads.h"
-#include "generators/weaves/WeaveParallel.h"
 #include "structure/fibres/GeneralFiberTAD.h"
+#include "structure/grid/ops/ParallelSlices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +15,7 @@ namespace tessaro {
 
 namespace {
 
-using weavedetail::ParallelErrors;
+using gridops::RegionErrors;
 
 // What prepareFilament leaves in a thread type for one filament: all that
 // placeSegment reads besides the type's own sizes.
@@ -434,7 +434,7 @@ std::vector<std::unique_ptr<GeneralFiberTAD>> WeaveThread::createObjects(double 
     std::vector<std::unique_ptr<GeneralFiberTAD>> fibres(count);
     std::vector<char> aligned(count, 1);
     const int workers = std::clamp(getNumberOfThreads(), 1, std::max(1, filaments));
-    ParallelErrors errors;
+    RegionErrors errors;
 #pragma omp parallel num_threads(workers)
     {
         std::optional<ThreadType> own;
