@@ -22,6 +22,7 @@
 #include "modules/acoustics/panels/SonivarGUI.h"
 #include "modules/conductivity/panels/CaldovarGUI.h"
 #include "modules/diffusion/panels/OsmivarGUI.h"
+#include "modules/statistics/panels/StatisticsPanel.h"
 #include "solverrun/dialogs/SolverDialog.h"
 #include "solverrun/widgets/ComputationBox.h"
 #include "structure/grid/VG.h"
@@ -71,6 +72,8 @@ struct PanelRow
     const char* fileKey;  // of the result file name, below the command
     const char* extra;    // settings the run needs besides the dialog's block
     bool runs;            // false: no solver of it on this platform, only recorded
+    int sharedKeys = 5;   // at least this many recorded keys also in the dialog's block
+    const char* ownKeys = nullptr;  // keys the command sets itself whatever the block says (a pattern)
 };
 
 // Short runs: converged at once on straight channels, few walks.
@@ -224,6 +227,8 @@ protected:
             return p->choice;
         if (auto* p = qobject_cast<Sonivar::SonivarGUI*>(panel))
             return p->methodBox;
+        if (auto* p = qobject_cast<StatisticsPanel*>(panel))
+            return p->entryChooser();
         return nullptr;
     }
 
@@ -235,7 +240,96 @@ protected:
             return p->runBox;
         if (auto* p = qobject_cast<Sonivar::SonivarGUI*>(panel))
             return p->runBox;
+        if (auto* p = qobject_cast<StatisticsPanel*>(panel))
+            return p->computationBox();
         return nullptr;
+    }
+
+    // Drives each row's entry in the window while a macro is recorded: Edit
+    // opens its dialog, OK writes its block, Run computes (or Record
+    // records), and the recording holds each command with the dialog's values.
+    template <std::size_t N>
+    void driveEntries(const PanelRow (&rows)[N], const QString& macro)
+    {
+        answerStartDialog(macro);
+        window->startRecordingAction()->trigger();
+        ASSERT_TRUE(MacroRecorder::isRecording());
+
+        SettingsMap& current = SettingsStore::instance().current;
+        std::map<QString, QStringList> written;  // the block each dialog's OK left, flat
+        for (const PanelRow& row : rows) {
+            const QString command = QString::fromLatin1(row.command);
+            SCOPED_TRACE(command.toStdString());
+            QWidget* panel = window->modulePanel(QString::fromLatin1(row.module));
+            ASSERT_NE(chooser(panel), nullptr) << "no panel of " << row.module;
+            chooser(panel)->selectKey(row.key);
+
+            current.setPrefix(command);
+            ASSERT_TRUE(current.readString(airAndSolid + QString::fromLatin1(row.extra)));
+            current.put(QString::fromLatin1(row.fileKey), primedName);
+            current.resetPrefix();
+            QPushButton* edit = editButton(panel);
+            ASSERT_NE(edit, nullptr);
+            answerDialog(row);
+            edit->click();
+            EXPECT_EQ(opened, command);
+            ASSERT_TRUE(accepted) << "OK left the dialog open";
+            EXPECT_EQ(current.getString(command + QLatin1Char(':') + QString::fromLatin1(row.fileKey)), resultName(row));
+            current.setPrefix(command);
+            const std::unique_ptr<SettingsMap> block = current.makeSubMap();
+            current.resetPrefix();
+            ASSERT_NE(block, nullptr);
+            written[command] = flatLines(*block);
+
+            testing::LogCapture boxes;
+            (row.runs ? runBox(panel)->runButton() : runBox(panel)->recordButton())->click();
+            if (!row.runs) {
+                EXPECT_TRUE(boxes.qtext().contains(QStringLiteral("Command successfully recorded as macro."))) << boxes.text();
+                continue;
+            }
+            const ResultInfo info(project + QLatin1Char('/') + resultName(row));
+            ASSERT_TRUE(info.isValid()) << boxes.text();
+            EXPECT_EQ(info.getCommandName(), command);
+            EXPECT_FALSE(boxes.qtext().contains(QStringLiteral("** Critical **"))) << boxes.text();
+        }
+        window->endRecordingAction()->trigger();
+        ASSERT_FALSE(MacroRecorder::isRecording());
+
+        QFile file(project + QLatin1Char('/') + macro);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const PanelRow& row : rows) {
+            const QString command = QString::fromLatin1(row.command);
+            SCOPED_TRACE(command.toStdString());
+            const QRegularExpressionMatch found =
+                QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(command) + QStringLiteral(" \\{\\n(.*?)^\\}\\n"),
+                                   QRegularExpression::MultilineOption | QRegularExpression::DotMatchesEverythingOption)
+                    .match(text);
+            ASSERT_TRUE(found.hasMatch()) << text.toStdString();
+            SettingsMap recorded;
+            ASSERT_TRUE(recorded.readString(found.captured(1))) << recorded.errorText().toStdString();
+            EXPECT_EQ(recorded.getString(QString::fromLatin1(row.fileKey)), resultName(row));
+            // The recording holds the command's own keys; each of those that the
+            // dialog's block has must have the dialog's value. The settings map
+            // also holds keys of other readers, which the command leaves out.
+            const QStringList& dialogLines = written[command];
+            QStringList differing;
+            int shared = 0;
+            for (const QString& line : flatLines(recorded)) {
+                const QString key = line.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ');
+                const auto same = std::find_if(dialogLines.begin(), dialogLines.end(),
+                                               [&key](const QString& l) { return l.startsWith(key); });
+                if (same == dialogLines.end())
+                    continue;
+                if (row.ownKeys && QRegularExpression(QString::fromLatin1(row.ownKeys)).match(key).hasMatch())
+                    continue;
+                ++shared;
+                if (valueOf(*same) != valueOf(line))
+                    differing << line + QStringLiteral("  (dialog: ") + *same + QLatin1Char(')');
+            }
+            EXPECT_TRUE(differing.isEmpty()) << differing.join(QLatin1Char('\n')).toStdString();
+            EXPECT_GE(shared, row.sharedKeys) << found.captured(1).toStdString();
+        }
     }
 
     MainWnd* window = nullptr;
@@ -248,84 +342,25 @@ private:
 
 TEST_F(ModulePanelRunWindowTest, EachEntryOpensItsDialogRunsAndRecordsItsBlock)
 {
-    const QString macro = QStringLiteral("panels.tmc");
-    answerStartDialog(macro);
-    window->startRecordingAction()->trigger();
-    ASSERT_TRUE(MacroRecorder::isRecording());
+    driveEntries(panelRows, QStringLiteral("panels.tmc"));
+}
 
-    SettingsMap& current = SettingsStore::instance().current;
-    std::map<QString, QStringList> written;  // the block each dialog's OK left, flat
-    for (const PanelRow& row : panelRows) {
-        const QString command = QString::fromLatin1(row.command);
-        SCOPED_TRACE(command.toStdString());
-        QWidget* panel = window->modulePanel(QString::fromLatin1(row.module));
-        ASSERT_NE(chooser(panel), nullptr) << "no panel of " << row.module;
-        chooser(panel)->selectKey(row.key);
-
-        current.setPrefix(command);
-        ASSERT_TRUE(current.readString(airAndSolid + QString::fromLatin1(row.extra)));
-        current.put(QString::fromLatin1(row.fileKey), primedName);
-        current.resetPrefix();
-        QPushButton* edit = editButton(panel);
-        ASSERT_NE(edit, nullptr);
-        answerDialog(row);
-        edit->click();
-        EXPECT_EQ(opened, command);
-        ASSERT_TRUE(accepted) << "OK left the dialog open";
-        EXPECT_EQ(current.getString(command + QLatin1Char(':') + QString::fromLatin1(row.fileKey)), resultName(row));
-        current.setPrefix(command);
-        const std::unique_ptr<SettingsMap> block = current.makeSubMap();
-        current.resetPrefix();
-        ASSERT_NE(block, nullptr);
-        written[command] = flatLines(*block);
-
-        testing::LogCapture boxes;
-        (row.runs ? runBox(panel)->runButton() : runBox(panel)->recordButton())->click();
-        if (!row.runs) {
-            EXPECT_TRUE(boxes.qtext().contains(QStringLiteral("Command successfully recorded as macro."))) << boxes.text();
-            continue;
-        }
-        const ResultInfo info(project + QLatin1Char('/') + resultName(row));
-        ASSERT_TRUE(info.isValid()) << boxes.text();
-        EXPECT_EQ(info.getCommandName(), command);
-        EXPECT_FALSE(boxes.qtext().contains(QStringLiteral("** Critical **"))) << boxes.text();
-    }
-    window->endRecordingAction()->trigger();
-    ASSERT_FALSE(MacroRecorder::isRecording());
-
-    QFile file(project + QLatin1Char('/') + macro);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
-    const QString text = QString::fromUtf8(file.readAll());
-    for (const PanelRow& row : panelRows) {
-        const QString command = QString::fromLatin1(row.command);
-        SCOPED_TRACE(command.toStdString());
-        const QRegularExpressionMatch found =
-            QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(command) + QStringLiteral(" \\{\\n(.*?)^\\}\\n"),
-                               QRegularExpression::MultilineOption | QRegularExpression::DotMatchesEverythingOption)
-                .match(text);
-        ASSERT_TRUE(found.hasMatch()) << text.toStdString();
-        SettingsMap recorded;
-        ASSERT_TRUE(recorded.readString(found.captured(1))) << recorded.errorText().toStdString();
-        EXPECT_EQ(recorded.getString(QString::fromLatin1(row.fileKey)), resultName(row));
-        // The recording holds the command's own keys; each of those that the
-        // dialog's block has must have the dialog's value. The settings map
-        // also holds keys of other readers, which the command leaves out.
-        const QStringList& dialogLines = written[command];
-        QStringList differing;
-        int shared = 0;
-        for (const QString& line : flatLines(recorded)) {
-            const QString key = line.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ');
-            const auto same = std::find_if(dialogLines.begin(), dialogLines.end(),
-                                           [&key](const QString& l) { return l.startsWith(key); });
-            if (same == dialogLines.end())
-                continue;
-            ++shared;
-            if (valueOf(*same) != valueOf(line))
-                differing << line + QStringLiteral("  (dialog: ") + *same + QLatin1Char(')');
-        }
-        EXPECT_TRUE(differing.isEmpty()) << differing.join(QLatin1Char('\n')).toStdString();
-        EXPECT_GE(shared, 5) << found.captured(1).toStdString();
-    }
+// The statistics and fibre panels on the same plates: the entries that need
+// a larger structure or the curvature script are recorded. The two object
+// analyses need analytic objects; their dialogs are the object editors'.
+TEST_F(ModulePanelRunWindowTest, StatisticsAndFibreEntriesOpenRunAndRecordTheirBlocks)
+{
+    const PanelRow rows[] = {
+        {"Substrel", 0, "Substrel:StructureInformation", "ResultFileName", "", true, 1},
+        // Its histogram's axis ranges are always "Auto" with bounds 0 and 1.
+        {"Substrel", 1, "Substrel:ComponentAnalysis", "ResultFileName", "", true, 3, "^Histogram:[XY]Axis(Min|Max)Value "},
+        {"Substrel", 2, "Substrel:SaveStatistics", "ResultFileName", "", true, 3},
+        {"Substrel", 3, "Substrel:2DStatistics", "ResultFileName", "", true, 3},
+        {"Filomant", 0, "Filomant:FiberDiameterEstimator", "ResultFileName", "", true, 2},
+        {"Filomant", 1, "Filomant:FiberParameterEstimator", "ResultFileName", "", false, 3},
+        {"Filomant", 2, "Filomant:FiberCurvatureEstimator", "ResultFileName", "", false, 2},
+    };
+    driveEntries(rows, QStringLiteral("statistics.tmc"));
 }
 
 // The database entry runs no command: its four buttons open the database
