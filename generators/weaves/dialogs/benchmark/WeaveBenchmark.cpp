@@ -152,13 +152,23 @@ void weaveFigures(int threads)
 {
     setNumberOfThreads(threads);
     plainWeaveBlock(2e-5, 19, 4, 1e-4, 5e-5);
-    const double command = generate();
+    // The process's first command also pays its one-time set-up (thread
+    // team, material data base); it is shown apart, and the ratio is taken
+    // between best-of-three runs of the command and of the voxelizer alone.
+    const double first = generate();
+    double command = first;
+    for (int k = 0; k < 3; ++k)
+        command = std::min(command, generate());
     const VG* vg = TS::instance().getVG();
     const std::size_t objects = TS::instance().getTADObjects().size();
-    const double alone = voxelizeInstalled(threads);
-    std::printf("19-filament bundles, 4 x 4 cells at 2.5 um: %d x %d x %d voxels, %zu objects; command %.2f s, "
-                "voxelizer alone %.2f s, ratio %.2f (at most 1.5 wanted), %d threads\n",
-                vg->nx(), vg->ny(), vg->nz(), objects, command, alone, alone > 0 ? command / alone : 0.0, threads);
+    double alone = voxelizeInstalled(threads);
+    for (int k = 0; k < 2; ++k)
+        alone = std::min(alone, voxelizeInstalled(threads));
+    std::printf("19-filament bundles, 4 x 4 cells at 2.5 um: %d x %d x %d voxels, %zu objects; command %.2f s "
+                "(first in the process %.2f s), voxelizer alone %.2f s, ratio %.2f (first %.2f; at most 1.5 wanted), "
+                "%d threads\n",
+                vg->nx(), vg->ny(), vg->nz(), objects, command, first, alone, alone > 0 ? command / alone : 0.0,
+                alone > 0 ? first / alone : 0.0, threads);
 
     // Fine filaments: as many as the bundle rows of a wider thread take.
     plainWeaveBlock(4e-6, 2000, 4, 1.5e-4, 8e-5);
