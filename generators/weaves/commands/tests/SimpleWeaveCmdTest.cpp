@@ -21,6 +21,19 @@ using Textavo::SimpleWeaveCmd;
 using weavetest::d;
 using weavetest::p;
 
+// Each installed object's material ID and parameter text, in order.
+std::vector<QString> installedObjectTexts()
+{
+    std::vector<QString> texts;
+    const std::vector<int> ids = TS::instance().getTADMaterialIDs();
+    for (std::size_t k = 0; k < TS::instance().getTADObjects().size(); ++k) {
+        SettingsMap block;
+        TS::instance().getTADObjects()[k]->writeToMap(block);
+        texts.push_back(QString::number(ids[k]) + block.toText(true, true));
+    }
+    return texts;
+}
+
 class SimpleWeaveCmdTest : public weavetest::WeaveCmdTest
 {
 protected:
@@ -329,14 +342,7 @@ TEST_F(SimpleWeaveCmdTest, BundleWarpsBecomeCombinedFilaments)
         SimpleWeaveCmd again(0);
         ASSERT_TRUE(readCheckRun(again, map, error)) << error.toStdString();
         hashes.push_back(TS::instance().getStructureHash());
-        std::vector<QString> t;
-        const std::vector<int> ids = TS::instance().getTADMaterialIDs();
-        for (std::size_t k = 0; k < TS::instance().getTADObjects().size(); ++k) {
-            SettingsMap block;
-            TS::instance().getTADObjects()[k]->writeToMap(block);
-            t.push_back(QString::number(ids[k]) + block.toText(true, true));
-        }
-        texts.push_back(t);
+        texts.push_back(installedObjectTexts());
     }
     setNumberOfThreads(1);
     EXPECT_EQ(texts[0].size(), 2u * 3u + 2u * 2u);  // wefts repeated along y, warps along x
@@ -414,12 +420,8 @@ TEST_F(SimpleWeaveCmdTest, AnyThreadCountGivesTheSameWeave)
             hashes.push_back(vg->dataHash());
             hashes.push_back(TS::instance().getStructureHash());
             std::vector<QString> t{QStringLiteral("%1 %2 %3").arg(vg->nx()).arg(vg->ny()).arg(vg->nz())};
-            const std::vector<int> ids = TS::instance().getTADMaterialIDs();
-            for (std::size_t k = 0; k < TS::instance().getTADObjects().size(); ++k) {
-                SettingsMap block;
-                TS::instance().getTADObjects()[k]->writeToMap(block);
-                t.push_back(QString::number(ids[k]) + block.toText(true, true));
-            }
+            for (QString& text : installedObjectTexts())
+                t.push_back(std::move(text));
             texts.push_back(t);
         }
         setNumberOfThreads(1);
