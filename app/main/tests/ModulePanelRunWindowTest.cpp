@@ -7,15 +7,13 @@
 #include "app/core/TS.h"
 #include "app/generalcommands/GeneralCommandTable.h"
 #include "app/macros/MacroRecorder.h"
-#include "app/macros/dialogs/MacroStartDialog.h"
 #include "app/main/MacroActions.h"
 #include "app/main/Startup.h"
+#include "app/main/tests/PanelRecordingSupport.h"
 #include "core/results/ResultInfo.h"
 #include "core/startup/tests/LogCapture.h"
 #include "core/testsupport/TestPaths.h"
 #include "gui/dialogs/TDialog.h"
-#include "gui/inputs/BoolInput.h"
-#include "gui/inputs/TextInput.h"
 #include "gui/mainwindow/MainWnd.h"
 #include "gui/mainwindow/ModulePanels.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
@@ -36,14 +34,13 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace tessaro {
 namespace {
@@ -94,25 +91,6 @@ const PanelRow panelRows[] = {
 QString resultName(const PanelRow& row)
 {
     return QString::fromLatin1(row.command).replace(QLatin1Char(':'), QLatin1Char('_')) + QStringLiteral(".tsr");
-}
-
-// The flat, sorted lines of a block.
-QStringList flatLines(const SettingsMap& map)
-{
-    return map.toText(false, true).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-// A line's value as the reader takes it: the unit set aside (the commands
-// write some units the dialogs leave out) and a flag as 0 or 1.
-QString valueOf(const QString& line)
-{
-    QString value = line.section(QLatin1Char(' '), 1).trimmed();
-    value.remove(QRegularExpression(QStringLiteral("\\s*\\[[^\\]]*\\]$")));
-    if (value == QLatin1String("true"))
-        return QStringLiteral("1");
-    if (value == QLatin1String("false"))
-        return QStringLiteral("0");
-    return value;
 }
 
 class ModulePanelRunWindowTest : public testing::DefaultsProjectTest
@@ -192,23 +170,6 @@ protected:
         poll->start();
     }
 
-    static void answerStartDialog(const QString& fileName)
-    {
-        auto* poll = new QTimer(QCoreApplication::instance());
-        poll->setInterval(10);
-        QObject::connect(poll, &QTimer::timeout, poll, [=] {
-            auto* dialog = qobject_cast<MacroStartDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            poll->stop();
-            poll->deleteLater();
-            dialog->usePython->setChecked(false);
-            dialog->fileName->setText(fileName);
-            dialog->clickedOk();
-        });
-        poll->start();
-    }
-
     // The entry's visible page button whose text starts with "Edit".
     static QPushButton* editButton(QWidget* panel)
     {
@@ -251,7 +212,7 @@ protected:
     template <std::size_t N>
     void driveEntries(const PanelRow (&rows)[N], const QString& macro)
     {
-        answerStartDialog(macro);
+        testing::answerMacroStartDialog(macro);
         window->startRecordingAction()->trigger();
         ASSERT_TRUE(MacroRecorder::isRecording());
 
@@ -279,7 +240,7 @@ protected:
             const std::unique_ptr<SettingsMap> block = current.makeSubMap();
             current.resetPrefix();
             ASSERT_NE(block, nullptr);
-            written[command] = flatLines(*block);
+            written[command] = testing::flatLines(*block);
 
             testing::LogCapture boxes;
             (row.runs ? runBox(panel)->runButton() : runBox(panel)->recordButton())->click();
@@ -301,34 +262,17 @@ protected:
         for (const PanelRow& row : rows) {
             const QString command = QString::fromLatin1(row.command);
             SCOPED_TRACE(command.toStdString());
-            const QRegularExpressionMatch found =
-                QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(command) + QStringLiteral(" \\{\\n(.*?)^\\}\\n"),
-                                   QRegularExpression::MultilineOption | QRegularExpression::DotMatchesEverythingOption)
-                    .match(text);
-            ASSERT_TRUE(found.hasMatch()) << text.toStdString();
+            const std::optional<QString> block = testing::recordedBlock(text, command);
+            ASSERT_TRUE(block) << text.toStdString();
             SettingsMap recorded;
-            ASSERT_TRUE(recorded.readString(found.captured(1))) << recorded.errorText().toStdString();
+            ASSERT_TRUE(recorded.readString(*block)) << recorded.errorText().toStdString();
             EXPECT_EQ(recorded.getString(QString::fromLatin1(row.fileKey)), resultName(row));
             // The recording holds the command's own keys; each of those that the
             // dialog's block has must have the dialog's value. The settings map
             // also holds keys of other readers, which the command leaves out.
-            const QStringList& dialogLines = written[command];
-            QStringList differing;
-            int shared = 0;
-            for (const QString& line : flatLines(recorded)) {
-                const QString key = line.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ');
-                const auto same = std::find_if(dialogLines.begin(), dialogLines.end(),
-                                               [&key](const QString& l) { return l.startsWith(key); });
-                if (same == dialogLines.end())
-                    continue;
-                if (row.ownKeys && QRegularExpression(QString::fromLatin1(row.ownKeys)).match(key).hasMatch())
-                    continue;
-                ++shared;
-                if (valueOf(*same) != valueOf(line))
-                    differing << line + QStringLiteral("  (dialog: ") + *same + QLatin1Char(')');
-            }
-            EXPECT_TRUE(differing.isEmpty()) << differing.join(QLatin1Char('\n')).toStdString();
-            EXPECT_GE(shared, row.sharedKeys) << found.captured(1).toStdString();
+            const testing::BlockComparison compared = testing::compareWithDialog(recorded, written[command], row.ownKeys);
+            EXPECT_TRUE(compared.differing.isEmpty()) << compared.differing.join(QLatin1Char('\n')).toStdString();
+            EXPECT_GE(compared.shared, row.sharedKeys) << block->toStdString();
         }
     }
 

@@ -7,15 +7,13 @@
 #include "app/core/TS.h"
 #include "app/generalcommands/GeneralCommandTable.h"
 #include "app/macros/MacroRecorder.h"
-#include "app/macros/dialogs/MacroStartDialog.h"
 #include "app/main/MacroActions.h"
 #include "app/main/Startup.h"
+#include "app/main/tests/PanelRecordingSupport.h"
 #include "core/results/ResultInfo.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/tests/LogCapture.h"
 #include "gui/dialogs/TDialog.h"
-#include "gui/inputs/BoolInput.h"
-#include "gui/inputs/TextInput.h"
 #include "gui/mainwindow/MainWnd.h"
 #include "gui/mainwindow/ModulePanels.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
@@ -30,14 +28,13 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace tessaro {
 namespace {
@@ -62,26 +59,6 @@ const AnalysisRow analysisRows[] = {
     {8, "Euclidean Distance Transform", "Lacuvar:EDT", "EuclDistTrans.tsr"},
     {9, "Identify Pores (Watershed)", "Lacuvar:WaterShed", "WaterShed.tsr"},
 };
-
-// The flat, sorted lines of a block.
-QStringList flatLines(const SettingsMap& map)
-{
-    return map.toText(false, true).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-// A line's value as the reader takes it: the unit set aside, list items
-// without the spaces between them and a flag as 0 or 1.
-QString valueOf(const QString& line)
-{
-    QString value = line.section(QLatin1Char(' '), 1).trimmed();
-    value.remove(QRegularExpression(QStringLiteral("\\s*\\[[^\\]]*\\]$")));
-    value.replace(QRegularExpression(QStringLiteral(",\\s+")), QStringLiteral(","));
-    if (value == QLatin1String("true"))
-        return QStringLiteral("1");
-    if (value == QLatin1String("false"))
-        return QStringLiteral("0");
-    return value;
-}
 
 class PoreSpacePanelWindowTest : public testing::DefaultsProjectTest
 {
@@ -151,23 +128,6 @@ protected:
         poll->start();
     }
 
-    static void answerStartDialog(const QString& fileName)
-    {
-        auto* poll = new QTimer(QCoreApplication::instance());
-        poll->setInterval(10);
-        QObject::connect(poll, &QTimer::timeout, poll, [=] {
-            auto* dialog = qobject_cast<MacroStartDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            poll->stop();
-            poll->deleteLater();
-            dialog->usePython->setChecked(false);
-            dialog->fileName->setText(fileName);
-            dialog->clickedOk();
-        });
-        poll->start();
-    }
-
     MainWnd* window = nullptr;
     QString opened;
     bool accepted = false;
@@ -186,7 +146,7 @@ TEST_F(PoreSpacePanelWindowTest, EachAnalysisOpensItsDialogRunsAndIsRecordedWith
         EXPECT_EQ(list->itemText(row.key), QString::fromLatin1(row.text)) << row.key;
 
     const QString macro = QStringLiteral("poreanalysis.tmc");
-    answerStartDialog(macro);
+    testing::answerMacroStartDialog(macro);
     window->startRecordingAction()->trigger();
     ASSERT_TRUE(MacroRecorder::isRecording());
 
@@ -206,7 +166,7 @@ TEST_F(PoreSpacePanelWindowTest, EachAnalysisOpensItsDialogRunsAndIsRecordedWith
         const std::unique_ptr<SettingsMap> block = current.makeSubMap();
         current.resetPrefix();
         ASSERT_NE(block, nullptr);
-        written[command] = flatLines(*block);
+        written[command] = testing::flatLines(*block);
 
         testing::LogCapture boxes;
         panel->computationBox()->runButton()->click();
@@ -224,39 +184,21 @@ TEST_F(PoreSpacePanelWindowTest, EachAnalysisOpensItsDialogRunsAndIsRecordedWith
     for (const AnalysisRow& row : analysisRows) {
         const QString command = QString::fromLatin1(row.command);
         SCOPED_TRACE(command.toStdString());
-        const QRegularExpressionMatch found =
-            QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(command) + QStringLiteral(" \\{\\n(.*?)^\\}\\n"),
-                               QRegularExpression::MultilineOption | QRegularExpression::DotMatchesEverythingOption)
-                .match(text);
-        ASSERT_TRUE(found.hasMatch()) << text.toStdString();
+        const std::optional<QString> block = testing::recordedBlock(text, command);
+        ASSERT_TRUE(block) << text.toStdString();
         SettingsMap recorded;
-        ASSERT_TRUE(recorded.readString(found.captured(1))) << recorded.errorText().toStdString();
+        ASSERT_TRUE(recorded.readString(*block)) << recorded.errorText().toStdString();
         // Each of the command's keys that the dialog's block has carries the
         // dialog's value.
-        const QStringList& dialogLines = written[command];
-        QStringList differing;
-        int shared = 0;
-        for (const QString& line : flatLines(recorded)) {
-            const QString key = line.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ');
-            const auto same = std::find_if(dialogLines.begin(), dialogLines.end(),
-                                           [&key](const QString& l) { return l.startsWith(key); });
-            if (same == dialogLines.end())
-                continue;
-            ++shared;
-            if (valueOf(*same) != valueOf(line))
-                differing << line + QStringLiteral("  (dialog: ") + *same + QLatin1Char(')');
-        }
-        EXPECT_TRUE(differing.isEmpty()) << differing.join(QLatin1Char('\n')).toStdString();
-        EXPECT_GE(shared, 2) << found.captured(1).toStdString();
+        const testing::BlockComparison compared = testing::compareWithDialog(recorded, written[command]);
+        EXPECT_TRUE(compared.differing.isEmpty()) << compared.differing.join(QLatin1Char('\n')).toStdString();
+        EXPECT_GE(compared.shared, 2) << block->toStdString();
     }
     // The chord fractions have no widget: the run states them.
-    const QRegularExpressionMatch chords =
-        QRegularExpression(QStringLiteral("^Lacuvar:ChordLengthDistribution \\{\\n(.*?)^\\}\\n"),
-                           QRegularExpression::MultilineOption | QRegularExpression::DotMatchesEverythingOption)
-            .match(text);
-    ASSERT_TRUE(chords.hasMatch());
+    const std::optional<QString> chords = testing::recordedBlock(text, QStringLiteral("Lacuvar:ChordLengthDistribution"));
+    ASSERT_TRUE(chords);
     SettingsMap chordBlock;
-    ASSERT_TRUE(chordBlock.readString(chords.captured(1)));
+    ASSERT_TRUE(chordBlock.readString(*chords));
     EXPECT_EQ(chordBlock.getDoubleVector(QStringLiteral("Fractions")), (std::vector<double>{10, 50, 90}));
 }
 

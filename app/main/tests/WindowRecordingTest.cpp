@@ -9,18 +9,16 @@
 #include "app/generalcommands/GeneralCommandTable.h"
 #include "app/macros/MacroRecorder.h"
 #include "app/macros/SessionMacro.h"
-#include "app/macros/dialogs/MacroStartDialog.h"
 #include "app/macros/dialogs/SessionMacroDialog.h"
 #include "app/main/MacroActions.h"
 #include "app/main/ModuleCommandTables.h"
+#include "app/main/tests/PanelRecordingSupport.h"
 #include "core/results/ResultInfo.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/Config.h"
 #include "core/startup/SettingsStore.h"
 #include "core/testsupport/AppProgramRun.h"
 #include "core/testsupport/TestDir.h"
-#include "gui/inputs/BoolInput.h"
-#include "gui/inputs/TextInput.h"
 #include "gui/mainwindow/MainWnd.h"
 #include "gui/windowhost/RunInGui.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
@@ -32,7 +30,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QRegularExpression>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -100,25 +97,6 @@ protected:
         ASSERT_TRUE(runInGui(*cmd, true)) << name.toStdString();
     }
 
-    // The user fills the modal start dialog and presses OK.
-    static void answerStartDialog(const QString& fileName, bool scriptingForm)
-    {
-        // A polling timer that removes itself once it has answered.
-        auto* poll = new QTimer(QCoreApplication::instance());
-        poll->setInterval(10);
-        QObject::connect(poll, &QTimer::timeout, poll, [=] {
-            auto* dialog = qobject_cast<MacroStartDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            poll->stop();
-            poll->deleteLater();
-            dialog->usePython->setChecked(scriptingForm);
-            dialog->fileName->setText(fileName);
-            dialog->clickedOk();
-        });
-        poll->start();
-    }
-
     std::uint32_t replayedHash(const QStringList& macros)
     {
         return testing::replayedStructureHash(QString::fromUtf8(TESSARO_APP_PROGRAM), project, macros);
@@ -136,7 +114,7 @@ TEST_P(WindowRecordingTest, ReplaysOfTheRecordingAndOfTheSessionGiveTheSameStruc
     MainWnd window;
     connectMacroActions(window);
 
-    answerStartDialog(recorded, scriptingForm);
+    testing::answerMacroStartDialog(recorded, scriptingForm);
     window.startRecordingAction()->trigger();
     ASSERT_TRUE(MacroRecorder::isRecording());
     EXPECT_FALSE(window.startRecordingAction()->isEnabled());
