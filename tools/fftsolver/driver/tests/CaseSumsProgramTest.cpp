@@ -293,8 +293,8 @@ TEST(CaseSumsProgram, MatricesWithAndWithoutCaseFieldFilesAgree)
 // a body force acting); the resumed run skips the cases with a record,
 // solves one whose record is gone again and writes the uninterrupted run's
 // matrices. Unloaded, loaded with the regularised soft spheres, with the
-// thermal case, under the trilinear elements, with a temperature change and
-// with a body force acting in every case.
+// thermal case (unloaded and loaded), under the trilinear elements, with a
+// temperature change and with a body force acting in every case.
 TEST(CaseSumsProgram, StoppedRunResumesFromTheCaseRecords)
 {
     const struct
