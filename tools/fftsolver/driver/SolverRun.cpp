@@ -1158,14 +1158,10 @@ int runDeck(const std::string& deckPath)
             return caseSumsInMemory;
         caseSumsStep = step;
         caseSums.clear();
-        // The homogenisation's base flag: laws with an offset but no thermal
-        // strain acting (the thermal case's) start their cases from the
-        // step's solution, yet are homogenised from the cases' solutions.
-        const bool caseBase = thermalActive || eigenstrainActive || externalForce;
         const bool newtonCases = newtonCorrection && !keywords->getUsingLinearizedMaterialLawForHomogenization();
         const bool caseFieldOutput = keywords->writeZur() || keywords->writeVtk() || keywords->getDeformGeometry();
         caseSumsInMemory =
-            !newtonCases && LoadCaseSums::applies(*solution, context, *keywords, caseBase, caseFieldOutput);
+            !newtonCases && LoadCaseSums::applies(*solution, context, *keywords, caseFieldOutput);
         if (!caseSumsInMemory)
             return false;
         std::vector<std::string> lost;

@@ -94,7 +94,7 @@ struct SlicePartial
 }  // namespace
 
 bool LoadCaseSums::applies(const ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                           const KeyWordsTessaro& keywords, bool baseFlag, bool caseFieldOutput)
+                           const KeyWordsTessaro& keywords, bool caseFieldOutput)
 {
     const bool family = dynamic_cast<const PolarizationEigenstrainImage*>(&field) != nullptr;
     if (dynamic_cast<const StrainStressImage*>(&field) == nullptr && !family)
@@ -102,10 +102,7 @@ bool LoadCaseSums::applies(const ElasticityHyperelasticityImage& field, const Sc
     // The family converts its thermal case apart.
     if (family && keywords.getComputeThermalExpansion())
         return false;
-    // The thermal case under a base is taken less the step's solution at the
-    // temperature increment alone, which the case's own pair is not.
-    if (caseFieldOutput ||
-        (keywords.getComputeThermalExpansion() && (baseFlag || !keywords.isMacroscopicLoadZero())))
+    if (caseFieldOutput)
         return false;
     // A law with an offset under a base subtracts the step's stored dual,
     // which the step keeps beside its solution.
@@ -164,6 +161,31 @@ private:
     double m_kept;
 };
 
+// The field's temperature pair turned into (0, end - start) while the
+// sweep runs, the pair back after it.
+class IncrementScope
+{
+public:
+    explicit IncrementScope(ElasticityHyperelasticityImage* field) : m_field(field)
+    {
+        if (m_field) {
+            m_field->getStepTimes(m_start, m_end);
+            m_field->updateElasticity(0.0, m_end - m_start);
+        }
+    }
+    ~IncrementScope()
+    {
+        if (m_field)
+            m_field->updateElasticity(m_start, m_end);
+    }
+    IncrementScope(const IncrementScope&) = delete;
+    IncrementScope& operator=(const IncrementScope&) = delete;
+
+private:
+    ElasticityHyperelasticityImage* m_field;
+    double m_start = 0.0, m_end = 0.0;
+};
+
 }  // namespace
 
 void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context, int k)
@@ -207,8 +229,9 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
         base.emplace(m_files(-1), O_RDONLY);
         if (!base->isOpen())
             fatalInputError("Could not open the image file " + m_files(-1));
-        // The family converts the difference (at no temperature change).
-        if (!family && !homogenization::lawLinearityOf(context).linK) {
+        // The family converts the difference (at no temperature change), as
+        // does the thermal case (at its increment alone).
+        if (!family && !homogenization::lawLinearityOf(context).linK && k < 6) {
             const std::string name = m_stored ? m_stored(-1, 1) : m_files(-1) + ".stress";
             stepDual.emplace(name, O_RDONLY);
             if (!stepDual->isOpen())
@@ -220,6 +243,10 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
     const double alpha = regularized.any() ? m_keywords.getTikhonovRegularizationAlpha() : 0.0;
     const IsotropicLinearElasticMaterial* reference = family ? &family->handOverReference(context) : nullptr;
     const ConversionScope conversion(family, m_keywords, k, base.has_value());
+    // The thermal case under a base: the dual of its difference to the step
+    // at the temperature increment alone, which for affine laws is the
+    // case's dual less the step's.
+    const IncrementScope increment(k == 6 && base ? strainStress : nullptr);
 
     IndexPartials<SlicePartial> partials(w.x0, w.x1, SlicePartial{});
     runKernel(w.x0, w.x1, [&](const Block& b) {

@@ -46,7 +46,9 @@ struct SchemeContext;
 // regulariser's terms (summed by slice, the stored form serially).
 //
 // The thermal case (6) takes its means alone, at the temperature pair it
-// was solved with, which the homogenisation converts it at.
+// was solved with, which the homogenisation converts it at; under a base
+// the dual of its difference to the step at the temperature increment
+// alone, as the stored form converts it.
 //
 // The polarization and eigenstrain fields hold the unknown the laws answer
 // to: the sweep turns each value into its solution quantity and its dual
@@ -55,9 +57,8 @@ struct SchemeContext;
 // quantity with the earlier cases' duals).
 //
 // Applies (`applies`) to the strain, stress, polarization and eigenstrain
-// fields with every law linear elastic, without a load or an acting base
-// where the thermal case is computed (for the polarization and eigenstrain
-// fields without the thermal case at all), and without per-case field
+// fields with every law linear elastic (for the polarization and
+// eigenstrain fields without the thermal case), and without per-case field
 // output; everything else keeps the stored fields.
 class LoadCaseSums
 {
@@ -79,7 +80,7 @@ public:
     using StoredFiles = std::function<std::string(int loadCase, int kind)>;
 
     static bool applies(const ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                        const KeyWordsTessaro& keywords, bool baseFlag, bool caseFieldOutput);
+                        const KeyWordsTessaro& keywords, bool caseFieldOutput);
 
     // baseActing: something besides the load acts in every case, whose
     // part the step's solution holds.

@@ -27,8 +27,9 @@ std::array<double, 6> computeThermalExpansion(ElasticityHyperelasticityImage& fi
                                               const KeyWordsTessaro& keywords, const LoadCaseFiles& files,
                                               bool baseFlag, const Voigt6x6& m, const StoredFieldFile& stored = {});
 // The same from the thermal case's sums taken from its field in memory
-// (LoadCaseSums::applies: no base, every law linear elastic): the bits of
-// the stored-solution form.
+// (LoadCaseSums::applies: every law linear elastic; under a base the sums
+// of its difference to the step at the increment alone): the bits of the
+// stored-solution form.
 std::array<double, 6> computeThermalExpansion(const LoadCaseSums& sums, const ElasticityHyperelasticityImage& field,
                                               const KeyWordsTessaro& keywords, const Voigt6x6& m);
 

@@ -18,7 +18,10 @@
 //    solution; "thermalcases" the same with both phases expanding (the
 //    spheres twice as much) under a temperature change of 2 acting in every
 //    case, whose cases are taken less the step's solution and dual;
-//    "polarizationcases" the unloaded cases of the polarization field.
+//    "thermalbasecases" the same with the thermal case besides (increment
+//    2), whose dual is that of its difference to the step's solution at the
+//    increment alone; "polarizationcases" the unloaded cases of the
+//    polarization field.
 // Every figure carries the load average. Pin the run with taskset.
 
 #include "tools/fftsolver/driver/benchmark/SphereComposite.h"
@@ -147,14 +150,17 @@ struct Solve
 
 // The six load cases of the unloaded composite; the deck's tolerance is
 // reached well before the iteration limit.
-enum class CaseRun { Unloaded, Loaded, Thermal, Polarization };
+enum class CaseRun { Unloaded, Loaded, Thermal, ThermalBase, Polarization };
 
 std::string caseDeck(const std::string& threads, CaseRun run)
 {
     return std::string("output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
                        "output:EquivalencePrinciple EnergyAndStrain\ninput:StoppingTolerance 1e-4\n") +
            (run == CaseRun::Loaded ? "input:MacroscopicLoad 0.01,0,0,0,0,0\n" : "input:MacroscopicLoad 0,0,0,0,0,0\n") +
-           (run == CaseRun::Thermal ? "input:MacroscopicTemperatureChange 2\n" : "") +
+           (run == CaseRun::Thermal || run == CaseRun::ThermalBase ? "input:MacroscopicTemperatureChange 2\n" : "") +
+           (run == CaseRun::ThermalBase
+                ? "output:ComputeThermalExpansion 1\ninput:MacroscopicTemperatureChangeIncrement 2\n"
+                : "") +
            (run == CaseRun::Polarization ? "input:PrimaryUnknown PolarizationEigenstrain\n" : "") +
            deck(1000, threads, "");
 }
@@ -192,7 +198,8 @@ int runCases(const ColorImage<unsigned char>& composite, const fs::path& root, c
     std::string firstMatrix;
     for (const std::string& program : programs) {
         const fs::path folder = prepare(root / "cases", composite, caseDeck(threads, run),
-                                        run == CaseRun::Thermal ? kExpandingPhases : kPhases);
+                                        run == CaseRun::Thermal || run == CaseRun::ThermalBase ? kExpandingPhases
+                                                                                              : kPhases);
         const auto [seconds, peakKB] = timedRun(folder, program);
         // The energy stiffness's C11 and C44, and whether the whole file
         // matches the first program's.
@@ -243,15 +250,17 @@ int main(int argc, char** argv)
     const std::string mode = argc > 3 ? argv[3] : "";
     const CaseRun run = mode == "loadedcases"         ? CaseRun::Loaded
                         : mode == "thermalcases"      ? CaseRun::Thermal
+                        : mode == "thermalbasecases"  ? CaseRun::ThermalBase
                         : mode == "polarizationcases" ? CaseRun::Polarization
                                                       : CaseRun::Unloaded;
     const bool cases =
-        mode == "cases" || mode == "loadedcases" || mode == "thermalcases" || mode == "polarizationcases";
+        mode == "cases" || mode == "loadedcases" || mode == "thermalcases" || mode == "thermalbasecases" ||
+        mode == "polarizationcases";
     const int iterations = cases ? 1 : argc > 3 ? std::atoi(argv[3]) : 20;
     if (n < 2 || iterations < 1 || std::atoi(threads.c_str()) < 1) {
         std::fprintf(stderr,
                      "usage: %s [edge >= 2] [threads >= 1] [iterations >= 1 | cases | loadedcases | thermalcases | "
-                     "polarizationcases [other program]]\n",
+                     "thermalbasecases | polarizationcases [other program]]\n",
                      argv[0]);
         return 1;
     }
@@ -268,6 +277,7 @@ int main(int argc, char** argv)
         std::printf("grid %llu^3, %s threads, six load cases%s, load %s\n", (unsigned long long)n, threads.c_str(),
                     run == CaseRun::Loaded         ? " under a macroscopic strain"
                     : run == CaseRun::Thermal      ? " under an acting temperature change"
+                    : run == CaseRun::ThermalBase  ? " and the thermal case under an acting temperature change"
                     : run == CaseRun::Polarization ? " of the polarization field"
                                                    : "",
                     loadAverage().c_str());

@@ -164,6 +164,19 @@ TEST(CaseSumsProgram, MatricesWithAndWithoutCaseFieldFilesAgree)
                               "input:TikhonovRegularizationAlpha 0.5\n",
          {"Matrix:Compliance:Energy", "Matrix:Compliance:Strain", "Matrix:ThermalExpansion", "Matrix:ThermalStress"},
          7, 1, kExpandingPhases},
+        // Under a load or a temperature change acting in every case the
+        // thermal case's dual is that of its difference to the step's
+        // solution at the temperature increment alone.
+        {"thermalloaded", "output:ComputeThermalExpansion 1\ninput:MacroscopicTemperatureChangeIncrement 2\n"
+                          "input:MacroscopicLoad 0.01,0,-0.005,0,0.002,0\noutput:ComputeAllLoadCases 1\n",
+         {"Matrix:Stiffness:Energy", "Matrix:Stiffness:Strain", "Matrix:ThermalStress", "Matrix:ThermalExpansion"}, 1,
+         1, kExpandingPhases},
+        {"thermalcaseacting", "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n"
+                              "output:ComputeThermalExpansion 1\ninput:MacroscopicTemperatureChangeIncrement 2\n"
+                              "input:MacroscopicTemperatureChange -3\noutput:ComputeLoadCaseList 1 2 4\n"
+                              "input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.5\n",
+         {"Matrix:Compliance:Energy", "Matrix:Compliance:Strain", "Matrix:ThermalExpansion"}, 1, 1,
+         kExpandingPhases},
         // The discretisations with several points per voxel, or values
         // between the voxels, homogenise the same fields by their rules.
         {"trilinear", "input:Scheme TrilinearFE\noutput:ComputeAllLoadCases 1\n",
@@ -280,8 +293,8 @@ TEST(CaseSumsProgram, MatricesWithAndWithoutCaseFieldFilesAgree)
 // a body force acting); the resumed run skips the cases with a record,
 // solves one whose record is gone again and writes the uninterrupted run's
 // matrices. Unloaded, loaded with the regularised soft spheres, with the
-// thermal case, under the trilinear elements, with a temperature change and
-// with a body force acting in every case.
+// thermal case (unloaded and loaded), under the trilinear elements, with a
+// temperature change and with a body force acting in every case.
 TEST(CaseSumsProgram, StoppedRunResumesFromTheCaseRecords)
 {
     const struct
@@ -301,6 +314,9 @@ TEST(CaseSumsProgram, StoppedRunResumesFromTheCaseRecords)
          kExpandingPhases, true},
         {"trilinear", "input:Scheme TrilinearFE\n", kLaminatePhases, false},
         {"thermalacting", "input:MacroscopicTemperatureChange 2\n", kExpandingPhases, true},
+        {"thermalloaded", "output:ComputeThermalExpansion 1\ninput:MacroscopicTemperatureChangeIncrement 2\n"
+                          "input:MacroscopicLoad 0,0.01,0,0,0,0.003\n",
+         kExpandingPhases, true},
         {"bodyforce", "input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\n", kLaminatePhases, true,
          true},
     };
