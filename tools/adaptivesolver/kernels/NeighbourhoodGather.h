@@ -82,6 +82,12 @@ std::uint16_t sumFinerNeighbours(const Tree& tree, const SweepItemContext& state
         }
         code = relation;
     };
+    // A neighbour of the level itself (a same-size cell whose face the
+    // region rule of equalization counts as seeing several) is the one cell.
+    if (s.neighbours[f] >= limit) {
+        visit(s.neighbours[f], s.relation[f + 1]);
+        return code;
+    }
     detail::searchBelow(tree, s.neighbours[f], s.relation[f + 1], neighbourIndex19(faceDirections[f]), limit, 1,
                         visit);
     return code;
