@@ -44,9 +44,10 @@ template <typename Tree>
 using StepPlan = ParallelSweep<Tree>;
 
 // The kernels of a set-up and the plans they run (the Navier-Stokes
-// set-ups swap in their own smoothing plan): the block solver, the cells' stencils (stored when "optimize" is on), the terms
-// every gather reads and the four builders of the solver stage, with the
-// multigrid transfers between the levels. A tree with an outflow face stops
+// set-ups swap in their own smoothing plan): the block solver, the cells'
+// stencils (stored when "optimize" is on), the terms every gather reads
+// and the four builders of the solver stage, with the multigrid transfers
+// between the levels. A tree with an outflow face stops
 // with a fatal error: the plan's outflow reduction is not built yet.
 template <typename Tree, TermsKind Kind>
 class StokesStage {

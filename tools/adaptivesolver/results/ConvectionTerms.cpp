@@ -2,12 +2,14 @@
 
 namespace tessaro::Ramix {
 
+// Named, not anonymous: the unity build joins this file with the viscous
+// builders', whose helpers have the same names.
 namespace convection {
 
-bool isClosed(std::uint8_t closed, int face) { return ((closed >> face) & 1u) != 0; }
+inline bool isClosed(std::uint8_t closed, int face) { return ((closed >> face) & 1u) != 0; }
 
 // A NaN extent counts as present.
-bool present(double extent) { return !(extent == 0.0); }
+inline bool present(double extent) { return !(extent == 0.0); }
 
 struct EdgeMember {
     int faceAxis;
@@ -71,7 +73,8 @@ void convectionTerms(const std::array<double, 9>& kappa, const FaceExtents& e, s
         }
     }
     for (int m = 5; m >= 0; --m) {
-        convectionEdgeWeights(m, kappa[static_cast<std::size_t>(convection::kMembers[m].kappa)], e, closed, edges, record);
+        const auto coefficient = kappa[static_cast<std::size_t>(convection::kMembers[m].kappa)];
+        convectionEdgeWeights(m, coefficient, e, closed, edges, record);
     }
 }
 

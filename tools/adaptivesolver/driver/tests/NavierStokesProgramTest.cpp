@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -188,8 +189,8 @@ TEST_F(NavierStokesProgramTest, ConvectionLowersThePermeabilityOfTheSphereArray)
         for (const std::string density : {"1", "10"}) {
             SCOPED_TRACE("density " + density);
             const std::string name = "navier_" + density + "_" + threads;
-            const Flow navier =
-                run(name, deck(name, "spheres.tst", "NAVIER_STOKES", density, spheres + "NumberOfThreads " + threads + "\n"));
+            const std::string extra = spheres + "NumberOfThreads " + threads + "\n";
+            const Flow navier = run(name, deck(name, "spheres.tst", "NAVIER_STOKES", density, extra));
             ASSERT_TRUE(std::isfinite(navier.permeability));
             EXPECT_GT(reynolds(navier, std::stod(density), 16), 1.0);
             EXPECT_LT(navier.permeability, 0.99 * last);
