@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/adaptivesolver/results/ConvectionTerms.h"
 #include "tools/adaptivesolver/results/TermBuilders.h"
 #include "tools/adaptivesolver/setup/DirectionTables.h"
 #include "tools/adaptivesolver/setup/EquationTerms.h"
@@ -216,7 +217,6 @@ template <typename Tree>
 void EquationTerms<Kind>::constructMatrix(const Tree& tree)
 {
     const RuntimeTimer timer("ConstructMatrix", "Input");
-    reportError(kNavier, "convection terms are not available yet");
     const std::size_t count = static_cast<std::size_t>(tree.kindCount);
     matrix_.assign(count, SchemeMatrix{});
     for (std::size_t j = 1; j < count; ++j) {
@@ -234,6 +234,9 @@ void EquationTerms<Kind>::constructMatrix(const Tree& tree)
                 r[2 * (27 + a)] = open(2 * a) ? -0.5 : 0.0;
                 r[2 * (27 + a) + 1] = open(2 * a + 1) ? -0.5 : 0.0;
             }
+        }
+        if constexpr (kNavier) {
+            convectionTerms(density_, e, closed, kBrinkman, r);
         }
         viscousTerms(viscosity_, e, closed, r);
         if constexpr (Kind == TermsKind::Stokes) {

@@ -15,6 +15,7 @@
 #include "tools/adaptivesolver/driver/StoppingCriteria.h"
 #include "tools/adaptivesolver/driver/TreeStructureWriter.h"
 #include "tools/adaptivesolver/driver/WriteVap.h"
+#include "tools/adaptivesolver/kernels/NavierStokesKernels.h"
 #include "tools/adaptivesolver/kernels/RefinementKernels.h"
 #include "tools/adaptivesolver/kernels/StokesKernels.h"
 #include "tools/adaptivesolver/kernels/TransferKernels.h"
@@ -24,6 +25,7 @@
 #include "tools/adaptivesolver/results/ResultKeyFile.h"
 #include "tools/adaptivesolver/results/VapRefinement.h"
 #include "tools/adaptivesolver/setup/ChildNeighbourTables.h"
+#include "tools/adaptivesolver/setup/ConfigurationSelection.h"
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/setup/RuntimeTimer.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
@@ -41,10 +43,11 @@ namespace tessaro::Ramix {
 template <typename Tree>
 using StepPlan = ParallelSweep<Tree>;
 
-// The kernels of the Stokes set-ups and the plans they run: the block
-// solver, the cells' stencils (stored when "optimize" is on), the terms
-// every gather reads and the four builders of the solver stage, with the
-// multigrid transfers between the levels. A tree with an outflow face stops
+// The kernels of a set-up and the plans they run (the Navier-Stokes
+// set-ups swap in their own smoothing plan): the block solver, the cells'
+// stencils (stored when "optimize" is on), the terms every gather reads
+// and the four builders of the solver stage, with the multigrid transfers
+// between the levels. A tree with an outflow face stops
 // with a fatal error: the plan's outflow reduction is not built yet.
 template <typename Tree, TermsKind Kind>
 class StokesStage {
@@ -173,8 +176,7 @@ void rescaleVelocity(Tree& tree, FlowMonitor<Tree>& monitor, const SettingsNode&
 // marks the grid cells of the coarser levels and whose scheme sweep
 // classifies the cells, the matrices, the refinement control, the flow
 // monitor, the stopping criteria, the output actions and the initial
-// values. The Stokes set-ups then iterate; the Navier-Stokes ones stop
-// earlier, at the matrices, whose convection terms are not built yet.
+// values. Then the iterations.
 template <typename Tree, typename Terms>
 void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
 {
@@ -296,16 +298,23 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     // The stage binds its plans and stencils to the tree's cells, so a
     // refinement that changed the tree gets a fresh one.
     const auto makeStage = [&] {
-        SolverPlanBuilders<Tree, StepPlan<Tree>> plans;
+        auto flow = std::make_shared<StokesStage<Tree, Terms::kind>>(tree, terms, equation.child("solver"),
+                                                                  *interpolation);
+        SolverPlanBuilders<Tree, StepPlan<Tree>> plans = flow->builders();
         if constexpr (Terms::kNavier) {
-            reportError(true, "The Navier-Stokes smoother of the solver stage is not available yet");
-        } else {
-            auto stokes = std::make_shared<StokesStage<Tree, Terms::kind>>(tree, terms, equation.child("solver"),
-                                                                        *interpolation);
-            plans = stokes->builders();
-            gradientSweep = [stage = stokes.get(), &tree](std::int16_t level) { return stage->gradients(tree, level); };
-            kernels = stokes;
+            // The "new" twins give a coarser neighbour the shared-face value too.
+            EquationKind word = EquationKind::NavierStokes;
+            const bool shareCoarser = equationKind(equation.name(), word) &&
+                                      (word == EquationKind::NavierStokesNew ||
+                                       word == EquationKind::NavierStokesBrinkmanNew);
+            plans.schedule = [stage = flow.get(), shareCoarser, equalization](Tree& t, std::uint64_t steps,
+                                                                              bool alternating) {
+                return makeNavierStokesSmoothingPlan(t, stage->blockSolver, stage->store, stage->gatherTerms, steps,
+                                                     alternating, shareCoarser, equalization);
+            };
         }
+        gradientSweep = [stage = flow.get(), &tree](std::int16_t level) { return stage->gradients(tree, level); };
+        kernels = flow;
         return std::make_unique<SolverSteps<Tree, StepPlan<Tree>>>(tree, debug, equation.child("solver"), alternating,
                                                                    plans);
     };

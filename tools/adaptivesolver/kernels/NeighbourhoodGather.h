@@ -9,6 +9,7 @@
 #include "tools/adaptivesolver/tree/ParallelSweep.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -16,6 +17,16 @@
 namespace tessaro::Ramix {
 
 using Neighbourhood = CellNeighbourhood;
+
+// A stored velocity pair, read as relaxed atomics: the equalization of the
+// Navier-Stokes smoother may write a face copy of a cell that a block
+// diagonal to the writer reads at the same time (plain moves on x86-64).
+inline CellPair loadPair(const std::array<double, 2>& stored)
+{
+    auto& p = const_cast<std::array<double, 2>&>(stored);
+    return {std::atomic_ref<double>(p[0]).load(std::memory_order_relaxed),
+            std::atomic_ref<double>(p[1]).load(std::memory_order_relaxed)};
+}
 
 // One cell's stored values in the layout of its tree's field set.
 template <typename Tree>
@@ -28,7 +39,7 @@ CellValues storedValues(const Tree& tree, typename Tree::Index cell)
     } else {
         v.first = tree.pressure[cell];
     }
-    v.velocity = {tree.velocityX[cell], tree.velocityY[cell], tree.velocityZ[cell]};
+    v.velocity = {loadPair(tree.velocityX[cell]), loadPair(tree.velocityY[cell]), loadPair(tree.velocityZ[cell])};
     return v;
 }
 
@@ -82,6 +93,12 @@ std::uint16_t sumFinerNeighbours(const Tree& tree, const SweepItemContext& state
         }
         code = relation;
     };
+    // A neighbour of the level itself (a same-size cell whose face the
+    // region rule of equalization counts as seeing several) is the one cell.
+    if (s.neighbours[f] >= limit) {
+        visit(s.neighbours[f], s.relation[f + 1]);
+        return code;
+    }
     detail::searchBelow(tree, s.neighbours[f], s.relation[f + 1], neighbourIndex19(faceDirections[f]), limit, 1,
                         visit);
     return code;

@@ -42,9 +42,10 @@ public:
     static constexpr TermsKind kind = Kind;
     static constexpr bool kNavier = Kind == TermsKind::NavierStokes || Kind == TermsKind::NavierStokesBrinkman;
     static constexpr bool kBrinkman = Kind == TermsKind::StokesBrinkman || Kind == TermsKind::NavierStokesBrinkman;
-    // Bytes of one scheme's coefficient record: 56 doubles, 4 more for the
-    // Brinkman pairs, 58 more for the convection terms.
-    static constexpr std::size_t matrixDoubles = 56 + (kBrinkman ? 4 : 0) + (kNavier ? 58 : 0);
+    // One scheme's coefficient record: 28 pairs (Stokes), 30 (Stokes-Brinkman),
+    // 57 (Navier-Stokes: pairs 27..56 convection) or 60 (Navier-Stokes-Brinkman:
+    // 27..29 Brinkman, 30..59 convection), two doubles a pair.
+    static constexpr std::size_t matrixDoubles = kNavier ? (kBrinkman ? 120 : 114) : (kBrinkman ? 60 : 56);
     static constexpr std::uint64_t matrixBytes = 8 * matrixDoubles;
     // One scheme's coefficients, read as pairs (lower face first).
     using SchemeMatrix = std::array<double, matrixDoubles>;

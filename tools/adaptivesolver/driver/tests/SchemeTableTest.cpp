@@ -326,8 +326,57 @@ TEST(SchemeTableTest, StokesFormsApplyTheirFinisher)
         EXPECT_EQ(full[j], a) << j;
         EXPECT_EQ(sparse[j], b) << j;
     }
-    EXPECT_THROW(matricesOf<TermsKind::NavierStokes>(tree), FatalError);
-    EXPECT_EQ(tessaro::testing::readFile("error.txt"), "convection terms are not available yet");
+}
+
+// The Navier-Stokes forms keep the viscous and gradient pairs of the
+// unfinished Stokes record and add the convection pairs with the density:
+// on the uniform cube of edge 0.5 with density 2 the along-axis pairs are
+// -+2 / (0.5 + 0.5) and every edge weight 2 * 0.5 / 0.5; a face without a
+// neighbour or closed has a zero lane. The Brinkman layout keeps its
+// Brinkman pairs and shifts the convection by three pairs.
+TEST(SchemeTableTest, NavierStokesFormsAddConvectionPairs)
+{
+    const KindTree tree = matrixTree();
+    const auto raw = matricesOf<TermsKind::StokesBrinkman>(tree);
+    const SettingsNode settings("terms", "<voxellength>0.5</voxellength><density>2</density>");
+    EquationTerms<TermsKind::NavierStokes> plain(settings);
+    plain.constructMatrix(tree);
+    EquationTerms<TermsKind::NavierStokesBrinkman> brinkman(settings);
+    brinkman.constructMatrix(tree);
+    ASSERT_EQ(plain.matrix().size(), 4u);
+    ASSERT_EQ(brinkman.matrix().size(), 4u);
+    using P = std::pair<double, double>;
+    for (const int shift : {0, 3}) {
+        SCOPED_TRACE(shift == 0 ? "plain" : "brinkman");
+        const auto pair = [&](std::size_t j, int p) {
+            const double* r = shift == 0 ? plain.matrix()[j].data() : brinkman.matrix()[j].data();
+            return P(r[2 * p], r[2 * p + 1]);
+        };
+        for (std::size_t j = 1; j < 4; ++j) {
+            for (int p = 0; p < 27 + shift; ++p) {
+                EXPECT_EQ(pair(j, p), P(raw[j][2 * p], raw[j][2 * p + 1])) << j << " pair " << p;
+            }
+        }
+        for (int p = 27 + shift; p < 33 + shift; ++p) {
+            EXPECT_EQ(pair(1, p), P(-2, 2)) << p;
+        }
+        for (int p = 33 + shift; p < 57 + shift; ++p) {
+            EXPECT_EQ(pair(1, p), P(2, 2)) << p;
+        }
+        // Scheme 2: no -x neighbour, closed +y face. The y faces' -x edge
+        // (rows 0 and 12 of member 2) has no -x neighbour either; its +x
+        // spacing takes the own extent for the missing partner: 1 / 0.5.
+        EXPECT_EQ(pair(2, 27 + shift), P(0, 2));
+        EXPECT_EQ(pair(2, 31 + shift), P(-2, 0));
+        for (const int row : {0, 6, 12, 18}) {
+            const int base = 33 + shift + row;
+            const bool lowEdge = row == 0 || row == 12;
+            EXPECT_EQ(pair(2, base + 0), P(0, 2)) << row;
+            EXPECT_EQ(pair(2, base + 1), P(0, 2)) << row;
+            EXPECT_EQ(pair(2, base + 2), P(lowEdge ? 0 : 2, 0)) << row;
+            EXPECT_EQ(pair(2, base + 3), P(2, 0)) << row;
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tools/adaptivesolver/driver/SmoothTree.h"
 
 #include "tools/adaptivesolver/driver/tests/GradedTree.h"
+#include "tools/adaptivesolver/setup/Conversions.h"
 
 #include <gtest/gtest.h>
 

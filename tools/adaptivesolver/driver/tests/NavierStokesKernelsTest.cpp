@@ -1,0 +1,292 @@
+#include "tools/adaptivesolver/kernels/NavierStokesKernels.h"
+
+#include "tools/adaptivesolver/driver/SchemeTable.h"
+#include "tools/adaptivesolver/results/InterpolationTable.h"
+#include "tools/adaptivesolver/setup/NeighbourhoodTables.h"
+#include "tools/adaptivesolver/setup/SettingsNode.h"
+#include "tools/adaptivesolver/tree/RelationTables.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tessaro::Ramix {
+namespace nskernels {
+
+// What the smoother reads of a tree: eight cells of one level, the cell 2
+// and its face neighbours 3..7 and 1; kind 1 is the cell's.
+template <bool Brinkman>
+struct SmootherTree {
+    using Index = std::uint32_t;
+    using ValuePair = std::array<double, 2>;
+    static constexpr bool brinkman = Brinkman;
+    static constexpr Index outside = 1;
+    std::int16_t maxLevel = 3;
+    std::int16_t minLevel = 0;
+    std::array<Index, 16> levelBegin{};
+    std::vector<Index> firstChild = std::vector<Index>(8, 0);
+    std::vector<std::uint16_t> childPattern = std::vector<std::uint16_t>(8, 0);
+    std::int32_t* cellMark = nullptr;
+    double pressureDrop = 5.0;
+    std::pair<double, double> meanVelocityX{0.0, 0.0};
+    std::pair<double, double> meanVelocityY{0.0, 0.0};
+    std::pair<double, double> meanVelocityZ{0.0, 0.0};
+    struct {
+        std::array<std::int32_t, 6> faceTypes{};
+    } boundary;
+    // Scheme arrays: kind 1 a unit cube with same-size neighbours.
+    std::int32_t kindCount = 2;
+    std::vector<std::uint8_t> kindFaceMask{0, 0};
+    std::vector<std::uint8_t> kindBoundaryFaces{0, 0};
+    std::vector<std::uint16_t> kindFaceRelation{0, 0};
+    std::vector<std::uint64_t> kindNeighbourCode{
+        0, 0x2AAull * (1 + (1ull << 10) + (1ull << 20) + (1ull << 30) + (1ull << 40) + (1ull << 50))};
+    std::vector<std::uint16_t> kindShape{0, 0};
+    std::array<std::uint32_t, 8> kinds{0, 0, 1, 1, 1, 1, 1, 1};
+    std::uint32_t* cellKind = kinds.data();
+    std::array<double, 8> resistivityData{};
+    std::array<double, 8> pressureData{};
+    std::array<ValuePair, 8> x{}, y{}, z{};
+    std::array<ValuePair, 8> rx{}, ry{}, rz{};
+    double* resistivity = resistivityData.data();
+    double* pressure = pressureData.data();
+    ValuePair* velocityX = x.data();
+    ValuePair* velocityY = y.data();
+    ValuePair* velocityZ = z.data();
+    ValuePair* coarseX = rx.data();
+    ValuePair* coarseY = ry.data();
+    ValuePair* coarseZ = rz.data();
+
+    SmootherTree()
+    {
+        buildRelationTables();
+        kindShape[1] = shapeOf(std::array<int, 3>{0, 0, 0});
+        // Distinct values everywhere, so that a copied element shows.
+        for (std::size_t i = 0; i < 8; ++i) {
+            const double v = static_cast<double>(i);
+            resistivityData[i] = 0.25 + 0.125 * v;
+            pressureData[i] = 10.0 + v;
+            x[i] = {1.0 + v, 1.5 + 0.5 * v};
+            y[i] = {-2.0 + 0.25 * v, 3.0 - v};
+            z[i] = {4.0 + 0.75 * v, -1.0 + 0.125 * v};
+        }
+    }
+
+    std::array<ValuePair, 8>& pairs(std::size_t axis) { return axis == 0 ? x : (axis == 1 ? y : z); }
+};
+
+FaceStencil<std::uint32_t> cellStencil()
+{
+    FaceStencil<std::uint32_t> s;
+    s.cell = 2;
+    s.neighbours = {1, 3, 4, 5, 6, 7};
+    return s;
+}
+
+std::uint16_t relationWord(const std::array<unsigned, 6>& r)
+{
+    std::uint16_t word = 0;
+    for (std::size_t f = 0; f < 6; ++f) {
+        word = static_cast<std::uint16_t>(word | (r[f] << (2 * f)));
+    }
+    return word;
+}
+
+// Keeps the neighbourhood it is handed and stores fixed new values.
+struct RecordingSolver {
+    mutable Neighbourhood seen{};
+    mutable int calls = 0;
+
+    void solve(std::uint32_t, const Neighbourhood& n, const std::array<CellPair, 3>&,
+               const CellUpdateTargets& out) const
+    {
+        seen = n;
+        ++calls;
+        *out.velocity[0] = {100.0, 101.0};
+        *out.velocity[1] = {102.0, 103.0};
+        *out.velocity[2] = {104.0, 105.0};
+        *out.pressure = 50.0;
+    }
+};
+
+template <typename Tree, typename Solver>
+void smooth(Tree& tree, const Solver& solver, const TermsHolder& terms, bool shareCoarser, bool equalize)
+{
+    SweepItemContext state;
+    state.levelLimit = tree.maxLevel;
+    const SmoothCellNavierStokesKernel<Tree, Solver> kernel{tree, solver, terms, state, shareCoarser, equalize};
+    kernel(cellStencil());
+}
+
+// The shared-face rule on every kind of face, for the plain set-up and its
+// "new" twin: the entry the block solver sees is the plain gather's with
+// the neighbour's copy of the shared face replaced by the cell's own value
+// on same-size faces, on a periodic boundary face (which keeps the
+// replaced element under its pressure jump), and in the twin only on the
+// coarser face; a face without a neighbour stays zero and a mirror's ghost
+// is rebuilt from the cell whatever the rule set.
+TEST(NavierStokesKernelsTest, SharedFaceRuleOfBothVariants)
+{
+    const std::unique_ptr<InterpolationTable> table = makeInterpolationTable(false);
+    const TermsHolder terms{table.get(), nullptr};
+    for (const bool coarserToo : {false, true}) {
+        SCOPED_TRACE(coarserToo ? "navierstokesnew" : "navierstokes");
+        SmootherTree<false> tree;
+        // -x coarser, +x same, -y none, +y same on a mirror side, -z same
+        // on a periodic side, +z same.
+        tree.kindFaceRelation[1] = relationWord({1, 0, 3, 0, 0, 0});
+        tree.kindBoundaryFaces[1] = 0b011000;
+        tree.boundary.faceTypes[3] = static_cast<std::int32_t>(BoundaryType::Symmetric);
+        tree.boundary.faceTypes[4] = static_cast<std::int32_t>(BoundaryType::PeriodicIn);
+        SweepItemContext state;
+        state.levelLimit = tree.maxLevel;
+        Neighbourhood plain;
+        gatherNeighbourhood(tree, state, cellStencil(), 1, terms, plain);
+        RecordingSolver solver;
+        smooth(tree, solver, terms, coarserToo, false);
+        ASSERT_EQ(solver.calls, 1);
+        const Neighbourhood& n = solver.seen;
+        Neighbourhood expected = plain;
+        const CellValues& c = plain[0];
+        if (coarserToo) {
+            expected[1].velocity[0][1] = c.velocity[0][0];
+        }
+        expected[2].velocity[0][0] = c.velocity[0][1];
+        expected[5].velocity[2][1] = c.velocity[2][0];
+        expected[6].velocity[2][0] = c.velocity[2][1];
+        for (std::size_t e = 0; e < 7; ++e) {
+            SCOPED_TRACE("entry " + std::to_string(e));
+            EXPECT_EQ(n[e].first, expected[e].first);
+            EXPECT_EQ(n[e].second, expected[e].second);
+            for (std::size_t a = 0; a < 3; ++a) {
+                EXPECT_EQ(n[e].velocity[a], expected[e].velocity[a]) << "axis " << a;
+            }
+        }
+        // The replaced elements really differ from the stored copies, and
+        // the periodic ghost still carries its pressure jump.
+        EXPECT_NE(plain[2].velocity[0][0], c.velocity[0][1]);
+        EXPECT_NE(plain[1].velocity[0][1], c.velocity[0][0]);
+        EXPECT_DOUBLE_EQ(n[5].first, tree.pressureData[6] + tree.pressureDrop);
+        EXPECT_EQ(n[3].velocity[1], (CellPair{0.0, 0.0}));
+        EXPECT_EQ(n[4].velocity[1], (CellPair{0.0, 0.0}));
+    }
+}
+
+// Equalization writes the cell's new face values into the copies of its
+// same-size neighbours only, and nothing is written without it. A cell of
+// kind 0 is left alone, and so are its neighbours.
+TEST(NavierStokesKernelsTest, EqualizationCopiesNewFaceValuesIntoSameSizeNeighbours)
+{
+    const std::unique_ptr<InterpolationTable> table = makeInterpolationTable(false);
+    const TermsHolder terms{table.get(), nullptr};
+    // Face neighbours 1, 3..7; -x coarser, the rest same size.
+    const std::array<std::uint32_t, 6> neighbour{1, 3, 4, 5, 6, 7};
+    const double written[6] = {100.0, 101.0, 102.0, 103.0, 104.0, 105.0};
+    for (const bool equalize : {false, true}) {
+        SCOPED_TRACE(equalize ? "equalization" : "none");
+        SmootherTree<false> tree;
+        tree.kindFaceRelation[1] = relationWord({1, 0, 0, 0, 0, 0});
+        const SmootherTree<false> before = tree;
+        smooth(tree, RecordingSolver{}, terms, false, equalize);
+        for (std::size_t f = 0; f < 6; ++f) {
+            const std::size_t axis = f / 2;
+            const std::size_t side = f % 2;
+            const std::uint32_t m = neighbour[f];
+            const bool copied = equalize && f != 0;
+            const CellPair old = (axis == 0 ? before.x : (axis == 1 ? before.y : before.z))[m];
+            EXPECT_EQ(tree.pairs(axis)[m][1 - side], copied ? written[f] : old[1 - side]) << "face " << f;
+            EXPECT_EQ(tree.pairs(axis)[m][side], old[side]) << "face " << f;
+            EXPECT_EQ(tree.pressureData[m], before.pressureData[m]);
+        }
+    }
+    SmootherTree<false> idle;
+    idle.kinds[2] = 0;
+    const SmootherTree<false> before = idle;
+    RecordingSolver solver;
+    smooth(idle, solver, terms, true, true);
+    EXPECT_EQ(solver.calls, 0);
+    EXPECT_EQ(idle.x, before.x);
+    EXPECT_EQ(idle.y, before.y);
+    EXPECT_EQ(idle.z, before.z);
+    EXPECT_EQ(idle.pressureData, before.pressureData);
+}
+
+TEST(NavierStokesKernelsTest, EqualizationStartsAfterTheTenthSweep)
+{
+    EXPECT_FALSE(equalizesSweep(true, 0));
+    EXPECT_FALSE(equalizesSweep(true, 10));
+    EXPECT_TRUE(equalizesSweep(true, 11));
+    EXPECT_FALSE(equalizesSweep(false, 11));
+}
+
+// One cell through the real block solver with the matrices of a unit cube
+// among same-size neighbours, the neighbours held fixed. Through the
+// shared-face rule the coupling with the cell's other face takes that
+// face's previous value, and the convection coefficients depend on the
+// cell's own velocities, so one solve is a fixed-point step: repeated
+// solves, with and without convection, reach values that satisfy the
+// cell's equations (the residual of the neighbourhood gathered with the
+// rule vanishes). The new face values are divergence free, the pressure
+// lands in the field set's pressure array and the resistivity is never
+// written.
+template <typename Tree, TermsKind Kind>
+std::array<double, 7> solvedCell(Tree& tree, const std::string& density, int solves)
+{
+    EquationTerms<Kind> equations(
+        SettingsNode("terms", "<density>" + density + "</density><viscosity>0.5</viscosity>"));
+    equations.constructMatrix(tree);
+    const CellBlockSolver<Kind> solver(equations);
+    const std::unique_ptr<InterpolationTable> table = makeInterpolationTable(Tree::brinkman);
+    const TermsHolder terms{table.get(), nullptr};
+    SweepItemContext state;
+    state.levelLimit = tree.maxLevel;
+    for (int k = 0; k < solves; ++k) {
+        smooth(tree, solver, terms, false, false);
+    }
+    Neighbourhood after;
+    gatherNeighbourhood(tree, state, cellStencil(), 1, terms, after);
+    shareFaceValues(tree, 1, false, after);
+    CellResidual R{};
+    solver.residual(1, after, {}, R);
+    double scale = 0.0;
+    for (const CellValues& v : after) {
+        for (const CellPair& p : v.velocity) {
+            scale = std::max({scale, std::abs(p[0]), std::abs(p[1])});
+        }
+    }
+    for (std::size_t k = 0; k < 6; ++k) {
+        EXPECT_LT(std::abs(R[k]), 1e-12 * scale) << "lane " << k;
+    }
+    const CellValues& c = after[0];
+    EXPECT_NEAR(c.velocity[0][1] - c.velocity[0][0] + c.velocity[1][1] - c.velocity[1][0] + c.velocity[2][1] -
+                    c.velocity[2][0],
+                0.0, 1e-12 * scale);
+    return {Tree::brinkman ? c.second : c.first, c.velocity[0][0], c.velocity[0][1], c.velocity[1][0],
+            c.velocity[1][1], c.velocity[2][0], c.velocity[2][1]};
+}
+
+TEST(NavierStokesKernelsTest, LocalSolvesSatisfyTheCellsEquationsInBothFieldSets)
+{
+    for (const auto& [density, solves] : {std::pair<std::string, int>{"0", 200}, {"0.2", 200}}) {
+        SCOPED_TRACE("density " + density);
+        SmootherTree<false> plain;
+        const auto p = solvedCell<SmootherTree<false>, TermsKind::NavierStokes>(plain, density, solves);
+        EXPECT_EQ(plain.pressureData[2], p[0]);
+
+        SmootherTree<true> brinkman;
+        const auto before = brinkman.resistivityData;
+        const auto b = solvedCell<SmootherTree<true>, TermsKind::NavierStokesBrinkman>(brinkman, density, solves);
+        EXPECT_EQ(brinkman.pressureData[2], b[0]);
+        EXPECT_EQ(brinkman.resistivityData, before);
+        // The Brinkman term acts: the two field sets' cells differ.
+        EXPECT_NE(b, p);
+    }
+}
+
+}  // namespace nskernels
+}  // namespace tessaro::Ramix
