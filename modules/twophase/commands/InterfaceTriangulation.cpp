@@ -572,26 +572,31 @@ void collapseShortEdges(float* vertices, const std::uint32_t* triangles, std::si
                         std::int64_t* remap)
 {
     const __m128d limit = _mm_set1_pd(0.04);
-    for (std::size_t t = 0; t < count; ++t) {
-        const std::int64_t corner[3] = {map(triangles[3 * t]), map(triangles[3 * t + 1]), map(triangles[3 * t + 2])};
-        for (int k = 0; k < 3; ++k) {
-            const std::int64_t i = corner[k];
-            const std::int64_t j = corner[(k + 1) % 3];
-            float* p = vertices + 3 * i;
-            float* q = vertices + 3 * j;
-            const double dx = p[0] - q[0];
-            const double dy = p[1] - q[1];
-            const double dz = p[2] - q[2];
-            // Compared squared: the square root of the test is monotonic.
-            if (dx * dx + dy * dy + dz * dz >= 0.04)
-                continue;
-            remap[std::max(i, j)] = std::min(i, j);
-            for (int a = 0; a < 3; ++a) {
-                const float m = 0.5f * (p[a] + q[a]);
-                p[a] = m;
-                q[a] = m;
-            }
+    // The three edges written out: as a loop over k with (k + 1) % 3 the
+    // compiler kept the corners in memory and divided per edge.
+    const auto edge = [vertices, remap](std::int64_t i, std::int64_t j) {
+        float* p = vertices + 3 * i;
+        float* q = vertices + 3 * j;
+        const double dx = p[0] - q[0];
+        const double dy = p[1] - q[1];
+        const double dz = p[2] - q[2];
+        // Compared squared: the square root of the test is monotonic.
+        if (dx * dx + dy * dy + dz * dz >= 0.04)
+            return;
+        remap[std::max(i, j)] = std::min(i, j);
+        for (int a = 0; a < 3; ++a) {
+            const float m = 0.5f * (p[a] + q[a]);
+            p[a] = m;
+            q[a] = m;
         }
+    };
+    for (std::size_t t = 0; t < count; ++t) {
+        const std::int64_t c0 = map(triangles[3 * t]);
+        const std::int64_t c1 = map(triangles[3 * t + 1]);
+        const std::int64_t c2 = map(triangles[3 * t + 2]);
+        edge(c0, c1);
+        edge(c1, c2);
+        edge(c2, c0);
     }
 }
 
