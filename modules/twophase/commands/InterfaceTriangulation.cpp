@@ -629,16 +629,17 @@ std::size_t dropCollapsed(const std::uint32_t* triangles, std::size_t count, con
             out[k] = map(triangles[k]);
         return count;
     }
+    // Every triangle is written at kept, which advances only past those kept:
+    // without a branch on the test, which about one triangle in seven fails
+    // in no pattern the processor could predict. out holds count triangles.
     for (std::size_t t = 0; t < count; ++t) {
         const std::int64_t a = follow(map(triangles[3 * t]));
         const std::int64_t b = follow(map(triangles[3 * t + 1]));
         const std::int64_t c = follow(map(triangles[3 * t + 2]));
-        if (a != b && b != c && a != c) {
-            out[3 * kept] = a;
-            out[3 * kept + 1] = b;
-            out[3 * kept + 2] = c;
-            ++kept;
-        }
+        out[3 * kept] = a;
+        out[3 * kept + 1] = b;
+        out[3 * kept + 2] = c;
+        kept += std::size_t((a != b) & (b != c) & (a != c));
     }
     return kept;
 }
