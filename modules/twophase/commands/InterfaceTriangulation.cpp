@@ -405,9 +405,9 @@ void beginLayer(ThreadMesh& mesh, int z)
     }
     // Of the keys made so far only those of plane z, made by layer z - 1, can
     // come up again. The map holds just the carried keys and those the
-    // previous layer made, so it is emptied by those two lists.
-    std::vector<KeyedVertex> carry;
-    carry.reserve(mesh.carried.capacity());
+    // previous layer made, so it is emptied by those two lists. nextPlane,
+    // set only by endSlab, serves as the spare list meanwhile.
+    std::vector<KeyedVertex>& carry = mesh.nextPlane;
     keepInPlane(mesh.made, z, carry);
     mesh.edges.clearListed(mesh.carried);
     mesh.edges.clearListed(mesh.made);
