@@ -571,7 +571,6 @@ namespace {
 void collapseShortEdges(float* vertices, const std::uint32_t* triangles, std::size_t count, const IndexMap& map,
                         std::int64_t* remap)
 {
-    const __m128d limit = _mm_set1_pd(0.04);
     // The three edges written out: as a loop over k with (k + 1) % 3 the
     // compiler kept the corners in memory and divided per edge.
     const auto edge = [vertices, remap](std::int64_t i, std::int64_t j) {
