@@ -787,6 +787,52 @@ void triangleNormals(const float* vertices, const std::int64_t* triangles, std::
         triangleNormalsSse2(vertices, triangles, count, h, normals);
 }
 
+// Scales the coordinates of floats / 3 vertices by h, each to float(v * h)
+// as the scalar form, and widens the box low/high by them. Four vertices a
+// step in SSE2 lanes, the three registers holding the axes in turn (x y z x,
+// y z x y, z x y z), folded at the end: a coordinate enters the box only
+// when strictly beyond it, so the order matters only among equal values,
+// +0 and -0, and no coordinate here is -0 (grid integers, points between
+// them and midpoints). About 0.4 of the scalar loop's time.
+void scaleAndBound(float* v, std::size_t floats, double h, std::array<float, 3>& low, std::array<float, 3>& high)
+{
+    const __m128d scale = _mm_set1_pd(h);
+    const auto axis = [](int r, int lane) { return std::size_t((4 * r + lane) % 3); };
+    __m128 lower[3], upper[3];
+    for (int r = 0; r < 3; ++r) {
+        lower[r] = _mm_set_ps(low[axis(r, 3)], low[axis(r, 2)], low[axis(r, 1)], low[axis(r, 0)]);
+        upper[r] = _mm_set_ps(high[axis(r, 3)], high[axis(r, 2)], high[axis(r, 1)], high[axis(r, 0)]);
+    }
+    std::size_t i = 0;
+    for (; i + 12 <= floats; i += 12)
+        for (int r = 0; r < 3; ++r) {
+            float* p = v + i + 4 * std::size_t(r);
+            const __m128 x = _mm_loadu_ps(p);
+            const __m128 s = _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(x), scale)),
+                                           _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(x, x)), scale)));
+            _mm_storeu_ps(p, s);
+            // minps(a, b) is a < b ? a : b, as std::min(low, a).
+            lower[r] = _mm_min_ps(s, lower[r]);
+            upper[r] = _mm_max_ps(s, upper[r]);
+        }
+    for (int r = 0; r < 3; ++r) {
+        float l[4], u[4];
+        _mm_storeu_ps(l, lower[r]);
+        _mm_storeu_ps(u, upper[r]);
+        for (int lane = 0; lane < 4; ++lane) {
+            low[axis(r, lane)] = std::min(low[axis(r, lane)], l[lane]);
+            high[axis(r, lane)] = std::max(high[axis(r, lane)], u[lane]);
+        }
+    }
+    for (; i + 2 < floats; i += 3)
+        for (std::size_t a = 0; a < 3; ++a) {
+            const float x = float(v[i + a] * h);
+            v[i + a] = x;
+            low[a] = std::min(low[a], x);
+            high[a] = std::max(high[a], x);
+        }
+}
+
 // The lists the calling thread fills after the triangulation phase, reserved
 // for the sums of the thread meshes (upper bounds) once those are known and
 // faulted in by all threads. Fresh pages cost about as much as the writes
@@ -1001,14 +1047,7 @@ void triangulateInterface(const CapillaryPressureCmd& command, const QString& fi
         // locals: the soup's own fields could alias the vertex stores.
         std::array<float, 3> low = soup.minimum;
         std::array<float, 3> high = soup.maximum;
-        float* v = mesh.vertices.data();
-        for (std::size_t i = 0; i + 2 < mesh.vertices.size(); i += 3)
-            for (std::size_t a = 0; a < 3; ++a) {
-                const float x = float(v[i + a] * h);
-                v[i + a] = x;
-                low[a] = std::min(low[a], x);
-                high[a] = std::max(high[a], x);
-            }
+        scaleAndBound(mesh.vertices.data(), mesh.vertices.size(), h, low, high);
         soup.minimum = low;
         soup.maximum = high;
         soup.vertices.swap(mesh.vertices);

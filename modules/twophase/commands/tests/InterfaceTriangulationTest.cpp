@@ -12,6 +12,7 @@
 #include <cmath>
 #include <map>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -318,6 +319,48 @@ TEST(InterfaceTriangulationTest, SlabMergeEqualsTheFullMerge)
     ThreadMesh skipped;
     beginLayer(skipped, 3);
     EXPECT_THROW(beginLayer(skipped, 5), std::logic_error);
+}
+
+// A fresh soup takes the lists over and scales the vertices in place; a soup
+// that keeps labels takes them point by point. Both give the same lists and
+// the box of the vertices on every axis (a slanted plane in a box of unequal
+// sides, so that no two axes share their bounds).
+TEST(InterfaceTriangulationTest, BothOutputPathsGiveTheListsAndTheBoxOfTheVertices)
+{
+    setVoxelLength();
+    VGT<float> field(9, 13, 17);
+    for (int z = 0; z < 17; ++z)
+        for (int y = 0; y < 13; ++y)
+            for (int x = 0; x < 9; ++x)
+                field.set(x, y, z, float(0.7 * x + 0.4 * y + 0.25 * z));
+    VGT<unsigned char> fluid(9, 13, 17);
+    fluid.fill(1);
+    CapillaryPressureCmd cmd;
+    TriangleSoup fresh;
+    triangulateInterface(cmd, "fresh", field, fluid, 5.1001, fresh, 2);
+    TriangleSoup labelled;
+    labelled.keepsLabels = true;
+    triangulateInterface(cmd, "labelled", field, fluid, 5.1001, labelled, 2);
+    ASSERT_GT(fresh.triangleCount(), 50);
+    // Not a whole number of four-vertex steps: the last ones take the scalar tail.
+    EXPECT_NE(fresh.pointCount() % 4, 0);
+    EXPECT_EQ(labelled.vertices, fresh.vertices);
+    EXPECT_EQ(labelled.triangles, fresh.triangles);
+    EXPECT_EQ(labelled.normals, fresh.normals);
+    EXPECT_EQ(labelled.labels, std::vector<std::uint16_t>(std::size_t(fresh.triangleCount()), 0));
+    for (std::size_t a = 0; a < 3; ++a) {
+        float low = std::numeric_limits<float>::max();
+        float high = -low;
+        for (std::size_t i = a; i < fresh.vertices.size(); i += 3) {
+            low = std::min(low, fresh.vertices[i]);
+            high = std::max(high, fresh.vertices[i]);
+        }
+        EXPECT_EQ(fresh.minimum[a], low) << a;
+        EXPECT_EQ(fresh.maximum[a], high) << a;
+        EXPECT_EQ(labelled.minimum[a], low) << a;
+        EXPECT_EQ(labelled.maximum[a], high) << a;
+    }
+    EXPECT_NE(fresh.maximum[1], fresh.maximum[2]);
 }
 
 TEST(InterfaceTriangulationTest, SolidCornersAndFarRadiiGiveNoTriangles)
