@@ -14,11 +14,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 #include <cstring>
 #include <exception>
 #include <limits>
-#include <numeric>
+#include <stdexcept>
 #include <utility>
 
 namespace tessaro {
