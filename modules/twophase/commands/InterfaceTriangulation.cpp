@@ -836,9 +836,10 @@ void scaleAndBound(float* v, std::size_t floats, double h, std::array<float, 3>&
 // for the sums of the thread meshes (upper bounds) once those are known and
 // faulted in by all threads. Fresh pages cost about as much as the writes
 // that touch them first (the kernel zeroes them), so the merge, the collapse
-// and the output then only write. The merged vertices are left out for one
-// thread, whose mesh is the merged one, and the vertex remap without the
-// collapse of short edges.
+// and the output then only write. triangles is the output's own index list,
+// written once by the drop; the merged vertices are left out for one thread,
+// whose mesh is the merged one, and the vertex remap without the collapse of
+// short edges.
 struct MergeRoom
 {
     bool collapse = true;
