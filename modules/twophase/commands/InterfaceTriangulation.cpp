@@ -8,7 +8,7 @@
 
 #include <QElapsedTimer>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <omp.h>
 #include <sys/mman.h>
 
@@ -17,7 +17,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
-#include <numeric>
+#include <stdexcept>
 #include <utility>
 
 namespace tessaro {
@@ -207,12 +207,6 @@ std::uint64_t EdgeKey::hash() const
     return fnv1a(a) * fnv1a(b);
 }
 
-EdgeKey EdgeKey::empty()
-{
-    constexpr std::int32_t m = std::numeric_limits<std::int32_t>::min();
-    return EdgeKey{{m, m, m}, {m, m, m}};
-}
-
 void EdgeMap::clear()
 {
     m_slots.assign(32, Slot{EdgeKey::empty(), -1, 0});
@@ -223,6 +217,19 @@ void EdgeMap::clearKeepingSize()
 {
     std::fill(m_slots.begin(), m_slots.end(), Slot{EdgeKey::empty(), -1, 0});
     m_count = 0;
+}
+
+void EdgeMap::clearListed(const std::vector<KeyedVertex>& list)
+{
+    // Linear probing keeps every run of full slots unbroken from a key's home
+    // slot to its own: clearing on from each listed home to the next empty
+    // slot empties every slot those keys hold, whatever the order.
+    const std::size_t mask = m_slots.size() - 1;
+    for (const KeyedVertex& v : list)
+        for (std::size_t i = std::size_t(v.hash) & mask; !(m_slots[i].key == EdgeKey::empty()); i = (i + 1) & mask) {
+            m_slots[i] = Slot{EdgeKey::empty(), -1, 0};
+            --m_count;
+        }
 }
 
 std::size_t EdgeMap::slotOf(const EdgeKey& key, std::uint64_t hash) const
@@ -330,7 +337,7 @@ void triangulateCell(ThreadMesh& mesh, int x, int y, int z, const double values[
         }
         return cornerHash[c];
     };
-    std::int64_t vertex[12];
+    std::uint32_t vertex[12];
     bool valid[12];
     for (int e = 0; e < 12; ++e) {
         if (!((mask >> e) & 1))
@@ -343,17 +350,18 @@ void triangulateCell(ThreadMesh& mesh, int x, int y, int z, const double values[
         const std::uint64_t hash = hashOf(c0) * hashOf(c1);
         std::int64_t index = mesh.edges.find(key, hash);
         if (index < 0) {
+            index = std::int64_t(mesh.vertices.size() / 3);
+            if (index > std::int64_t(std::numeric_limits<std::uint32_t>::max()))
+                throw std::length_error("The interface mesh of one thread exceeds 2^32 vertices.");
             const std::array<float, 3> p{float(key.a[0]), float(key.a[1]), float(key.a[2])};
             const std::array<float, 3> q{float(key.b[0]), float(key.b[1]), float(key.b[2])};
             const std::array<float, 3> v = interpolateVertex(iso, p, q, values[c0], values[c1]);
-            index = std::int64_t(mesh.vertices.size() / 3);
             growLarge(mesh.vertices, 3);
-            growLarge(mesh.keys, 1);
             mesh.vertices.insert(mesh.vertices.end(), v.begin(), v.end());
             mesh.edges.insert(key, index, hash);
-            mesh.keys.push_back(key);
+            mesh.made.push_back(KeyedVertex{key, hash, index});
         }
-        vertex[e] = index;
+        vertex[e] = std::uint32_t(index);
     }
     const signed char* row = tables.triangles[std::size_t(pattern)].data();
     for (int i = 0; i < 15 && row[i] != -1; i += 3) {
@@ -369,149 +377,267 @@ void triangulateCell(ThreadMesh& mesh, int x, int y, int z, const double values[
 
 namespace {
 
-// The key of every vertex, in creation order, of a mesh built without its key
-// list. The merge takes the source vertices in that order, since the map's
-// slot order depends on its capacity and probing. So the slabs of the static
-// schedule merge into the numbering of one thread, and the collapse of short
-// edges, which follows that numbering, does not depend on the thread count.
-std::vector<EdgeKey> keysFromMap(const ThreadMesh& source)
-{
-    std::vector<EdgeKey> keys(source.vertices.size() / 3, EdgeKey::empty());
-    source.edges.forEach([&](const EdgeKey& key, std::int64_t index) { keys[std::size_t(index)] = key; });
-    return keys;
-}
-
 bool inPlane(const EdgeKey& key, int z)
 {
     return key.a[2] == z && key.b[2] == z;
 }
 
-// The full merge looks up and enters every key; the plane merge only those
-// of the two planes.
-std::int64_t mergeInOrder(ThreadMesh& target, const ThreadMesh& source, bool full, int shared, int next)
+void keepInPlane(const std::vector<KeyedVertex>& made, int z, std::vector<KeyedVertex>& out)
 {
-    std::vector<EdgeKey> fromMap;
+    out.clear();
+    for (const KeyedVertex& v : made)
+        if (inPlane(v.key, z))
+            out.push_back(v);
+}
+
+}  // namespace
+
+void beginLayer(ThreadMesh& mesh, int z)
+{
+    if (mesh.hasLayers() && z != mesh.lastLayer + 1)
+        throw std::logic_error("Interface slab layers out of order.");
+    if (!mesh.hasLayers()) {
+        mesh.firstLayer = z;
+    } else if (z == mesh.firstLayer + 1) {
+        mesh.firstLayerEnd = mesh.vertices.size() / 3;
+        keepInPlane(mesh.made, mesh.firstLayer, mesh.firstPlane);
+    }
+    // Of the keys made so far only those of plane z, made by layer z - 1, can
+    // come up again. The map holds just the carried keys and those the
+    // previous layer made, so it is emptied by those two lists. nextPlane,
+    // set only by endSlab, serves as the spare list meanwhile.
+    std::vector<KeyedVertex>& carry = mesh.nextPlane;
+    keepInPlane(mesh.made, z, carry);
+    mesh.edges.clearListed(mesh.carried);
+    mesh.edges.clearListed(mesh.made);
+    if (mesh.edges.size() != 0)
+        mesh.edges.clearKeepingSize();  // keys entered otherwise than by cells
+    for (const KeyedVertex& v : carry)
+        mesh.edges.insert(v.key, v.index, v.hash);
+    mesh.carried.swap(carry);
+    mesh.made.clear();
+    mesh.lastLayer = z;
+}
+
+void endSlab(ThreadMesh& mesh)
+{
+    if (!mesh.hasLayers())
+        return;
+    if (mesh.firstLayer == mesh.lastLayer) {
+        mesh.firstLayerEnd = mesh.vertices.size() / 3;
+        keepInPlane(mesh.made, mesh.firstLayer, mesh.firstPlane);
+    }
+    keepInPlane(mesh.made, mesh.lastLayer + 1, mesh.nextPlane);
+    mesh.edges.clearListed(mesh.carried);
+    mesh.edges.clearListed(mesh.made);
+    if (mesh.edges.size() != 0)
+        mesh.edges.clearKeepingSize();
+    for (const KeyedVertex& v : mesh.nextPlane)
+        mesh.edges.insert(v.key, v.index, v.hash);
+    mesh.carried = std::vector<KeyedVertex>();
+    mesh.made = std::vector<KeyedVertex>();
+}
+
+namespace {
+
+// The keyed vertices of source in creation order, for a mesh whose made list
+// does not hold them all: from its map. The merge takes the source vertices
+// in that order, since the map's slot order depends on its capacity and
+// probing. So the slabs of the static schedule merge into the numbering of
+// one thread, and the collapse of short edges, which follows that numbering,
+// does not depend on the thread count.
+std::vector<KeyedVertex> keyedFromMap(const ThreadMesh& source)
+{
+    std::vector<KeyedVertex> keyed;
+    source.edges.forEach([&](const EdgeKey& key, std::int64_t index) {
+        keyed.push_back(KeyedVertex{key, key.hash(), index});
+    });
+    std::sort(keyed.begin(), keyed.end(),
+              [](const KeyedVertex& u, const KeyedVertex& v) { return u.index < v.index; });
+    return keyed;
+}
+
+// Appends source's vertices to target's, the first shareEnd one by one (those
+// that meet a key of target.edges through lookup are unified), the rest in
+// bulk; returns where they went. lookup(index) gives the key of a source
+// vertex to look up, or null.
+template <class Lookup>
+IndexMap appendVertices(ThreadMesh& target, const ThreadMesh& source, std::size_t shareEnd, std::int64_t& merged,
+                        Lookup&& lookup)
+{
     const std::size_t count = source.vertices.size() / 3;
-    if (source.keys.size() != count)
-        fromMap = keysFromMap(source);
-    const std::vector<EdgeKey>& keys = source.keys.size() == count ? source.keys : fromMap;
-    // Vertices before shareEnd may meet a key of the target: all in the full
-    // merge, those of the source's first layer in the plane merge. From there
-    // on every vertex is new, and only those from enterFrom (its last layer)
-    // can be in plane next.
-    const std::size_t shareEnd = full ? count : std::min(count, source.firstLayerEnd);
-    const std::size_t enterFrom = full ? count : std::max(shareEnd, std::min(count, source.lastLayerBegin));
-    std::vector<std::int64_t> mapped(shareEnd, -1);
-    std::int64_t merged = 0;
-    // Room for every source vertex, cut back to those appended.
+    shareEnd = std::min(shareEnd, count);
+    IndexMap map;
+    map.mapped.assign(shareEnd, -1);
     const std::size_t before = target.vertices.size();
     target.vertices.resize(before + 3 * count);
     float* out = target.vertices.data() + before;
     std::int64_t following = std::int64_t(before / 3);
     for (std::size_t index = 0; index < shareEnd; ++index) {
-        const EdgeKey& key = keys[index];
-        // A vertex without a key cannot be shared; the empty key must never
-        // enter the map.
-        if (!(key == EdgeKey::empty())) {
-            if (full || inPlane(key, shared)) {
-                const std::int64_t existing = target.edges.insertIfAbsent(key, following);
-                if (existing >= 0) {
-                    mapped[index] = existing;
-                    ++merged;
-                    continue;
-                }
-            } else if (inPlane(key, next)) {
-                target.edges.insert(key, following);
+        if (const KeyedVertex* v = lookup(index)) {
+            const std::int64_t existing = target.edges.insertIfAbsent(v->key, following);
+            if (existing >= 0) {
+                map.mapped[index] = existing;
+                ++merged;
+                continue;
             }
         }
-        const float* v = &source.vertices[3 * index];
-        *out++ = v[0];
-        *out++ = v[1];
-        *out++ = v[2];
-        mapped[index] = following++;
+        const float* p = &source.vertices[3 * index];
+        *out++ = p[0];
+        *out++ = p[1];
+        *out++ = p[2];
+        map.mapped[index] = following++;
     }
     // The rest keep their order, shifted by delta.
-    const std::int64_t delta = following - std::int64_t(shareEnd);
-    for (std::size_t index = enterFrom; index < count; ++index)
-        if (!(keys[index] == EdgeKey::empty()) && inPlane(keys[index], next))
-            target.edges.insert(keys[index], std::int64_t(index) + delta);
+    map.delta = following - std::int64_t(shareEnd);
     if (count > shareEnd)
         std::memcpy(out, &source.vertices[3 * shareEnd], 3 * (count - shareEnd) * sizeof(float));
-    following += std::int64_t(count - shareEnd);
-    target.vertices.resize(std::size_t(following) * 3);
+    target.vertices.resize(3 * (std::size_t(following) + count - shareEnd));
+    return map;
+}
+
+void appendTriangles(ThreadMesh& target, const ThreadMesh& source, const IndexMap& map)
+{
+    if (target.vertices.size() / 3 > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("The merged interface mesh exceeds 2^32 vertices.");
     const std::size_t first = target.triangles.size();
     target.triangles.resize(first + source.triangles.size());
-    std::int64_t* triangle = target.triangles.data() + first;
-    const std::int64_t end = std::int64_t(shareEnd);
-    for (std::int64_t i : source.triangles)
-        *triangle++ = i < end ? mapped[std::size_t(i)] : i + delta;
-    return merged;
+    std::uint32_t* triangle = target.triangles.data() + first;
+    for (std::uint32_t i : source.triangles)
+        *triangle++ = std::uint32_t(map(i));
 }
 
 }  // namespace
 
 std::int64_t mergeThreadMesh(ThreadMesh& target, const ThreadMesh& source)
 {
-    return mergeInOrder(target, source, true, 0, 0);
+    const std::size_t count = source.vertices.size() / 3;
+    std::vector<KeyedVertex> fromMap;
+    if (source.made.size() != count)
+        fromMap = keyedFromMap(source);
+    const std::vector<KeyedVertex>& keyed = source.made.size() == count ? source.made : fromMap;
+    // A vertex without a key cannot be shared; the empty key must never
+    // enter the map.
+    std::vector<const KeyedVertex*> byIndex(count, nullptr);
+    for (const KeyedVertex& v : keyed)
+        if (!(v.key == EdgeKey::empty()) && v.index >= 0 && std::size_t(v.index) < count)
+            byIndex[std::size_t(v.index)] = &v;
+    std::int64_t merged = 0;
+    const IndexMap map =
+        appendVertices(target, source, count, merged, [&](std::size_t index) { return byIndex[index]; });
+    appendTriangles(target, source, map);
+    return merged;
 }
 
-std::int64_t mergeThreadMesh(ThreadMesh& target, const ThreadMesh& source, int shared, int next)
+IndexMap mergeSlabVertices(ThreadMesh& target, const ThreadMesh& source, std::int64_t& merged)
 {
-    return mergeInOrder(target, source, false, shared, next);
+    merged = 0;
+    if (!source.hasLayers())
+        return appendVertices(target, source, 0, merged, [](std::size_t) { return nullptr; });
+    // firstPlane is in vertex order: one pass along it.
+    std::size_t at = 0;
+    const std::vector<KeyedVertex>& plane = source.firstPlane;
+    const auto lookup = [&](std::size_t index) -> const KeyedVertex* {
+        while (at < plane.size() && std::size_t(plane[at].index) < index)
+            ++at;
+        return at < plane.size() && std::size_t(plane[at].index) == index ? &plane[at] : nullptr;
+    };
+    IndexMap map = appendVertices(target, source, source.firstLayerEnd, merged, lookup);
+    // Only the plane after this slab can be shared with the next one.
+    EdgeMap passed;
+    passed.reserve(source.nextPlane.size());
+    for (const KeyedVertex& v : source.nextPlane)
+        passed.insert(v.key, map(std::uint32_t(v.index)), v.hash);
+    target.edges = std::move(passed);
+    return map;
+}
+
+std::int64_t mergeSlab(ThreadMesh& target, const ThreadMesh& source)
+{
+    std::int64_t merged = 0;
+    const IndexMap map = mergeSlabVertices(target, source, merged);
+    appendTriangles(target, source, map);
+    return merged;
 }
 
 namespace {
 
-// The collapse's first pass over count triangles: every edge shorter than
-// 0.2 voxels maps its larger vertex to the smaller in remap (-1: none) and
-// moves both to its midpoint, in triangle order, so a later edge sees the
-// moves of earlier ones. Triangles are left as they are.
-void collapseShortEdges(float* vertices, const std::int64_t* triangles, std::size_t count, std::int64_t* remap)
+// The collapse's first pass over count triangles of one source, its indices
+// taken through map: every edge shorter than 0.2 voxels maps its larger
+// vertex to the smaller in remap (-1: none) and moves both to its midpoint,
+// in triangle order, so a later edge sees the moves of earlier ones.
+// Triangles are left as they are.
+void collapseShortEdges(float* vertices, const std::uint32_t* triangles, std::size_t count, const IndexMap& map,
+                        std::int64_t* remap)
 {
-    for (std::size_t t = 0; t < count; ++t)
-        for (int k = 0; k < 3; ++k) {
-            const std::int64_t i = triangles[3 * t + std::size_t(k)];
-            const std::int64_t j = triangles[3 * t + std::size_t((k + 1) % 3)];
-            float* p = vertices + 3 * i;
-            float* q = vertices + 3 * j;
-            const double dx = p[0] - q[0];
-            const double dy = p[1] - q[1];
-            const double dz = p[2] - q[2];
-            // Compared squared: the square root of the test is monotonic.
-            if (dx * dx + dy * dy + dz * dz >= 0.04)
-                continue;
-            remap[std::max(i, j)] = std::min(i, j);
-            for (int a = 0; a < 3; ++a) {
-                const float m = 0.5f * (p[a] + q[a]);
-                p[a] = m;
-                q[a] = m;
-            }
+    // The three edges written out: as a loop over k with (k + 1) % 3 the
+    // compiler kept the corners in memory and divided per edge.
+    const auto edge = [vertices, remap](std::int64_t i, std::int64_t j) {
+        float* p = vertices + 3 * i;
+        float* q = vertices + 3 * j;
+        const double dx = p[0] - q[0];
+        const double dy = p[1] - q[1];
+        const double dz = p[2] - q[2];
+        // Compared squared: the square root of the test is monotonic.
+        if (dx * dx + dy * dy + dz * dz >= 0.04)
+            return;
+        remap[std::max(i, j)] = std::min(i, j);
+        for (int a = 0; a < 3; ++a) {
+            const float m = 0.5f * (p[a] + q[a]);
+            p[a] = m;
+            q[a] = m;
         }
+    };
+    for (std::size_t t = 0; t < count; ++t) {
+        const std::int64_t c0 = map(triangles[3 * t]);
+        const std::int64_t c1 = map(triangles[3 * t + 1]);
+        const std::int64_t c2 = map(triangles[3 * t + 2]);
+        edge(c0, c1);
+        edge(c1, c2);
+        edge(c2, c0);
+    }
 }
 
-// The second pass over triangles [from, to): indices follow remap to a
-// vertex without entry; a triangle with two equal indices is dropped, the
-// others move down to kept (the write never passes the read). Returns the
-// new kept count.
-std::size_t dropCollapsed(std::int64_t* triangles, std::size_t from, std::size_t to, std::size_t kept,
-                          const std::int64_t* remap)
+// Follows every chain of remap to its end once: entries only point to
+// smaller indices, so in ascending order an entry's target is final already.
+// Afterwards an entry is the vertex its chain ends at.
+void resolveRemap(std::int64_t* remap, std::size_t count)
 {
-    // Entries only point to smaller indices, so following them ends.
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int64_t r = remap[i];
+        if (r >= 0 && remap[r] >= 0)
+            remap[i] = remap[r];
+    }
+}
+
+// The second pass over count triangles of one source: indices through map,
+// then to the end of their remap chain (remap resolved, or null for none); a
+// triangle with two equal indices is dropped, the others are written to out.
+// Returns how many were written.
+std::size_t dropCollapsed(const std::uint32_t* triangles, std::size_t count, const IndexMap& map,
+                          const std::int64_t* remap, std::int64_t* out)
+{
     const auto follow = [remap](std::int64_t i) {
-        while (remap[i] >= 0)
-            i = remap[i];
-        return i;
+        const std::int64_t r = remap[i];
+        return r < 0 ? i : r;
     };
-    for (std::size_t t = from; t < to; ++t) {
-        const std::int64_t a = follow(triangles[3 * t]);
-        const std::int64_t b = follow(triangles[3 * t + 1]);
-        const std::int64_t c = follow(triangles[3 * t + 2]);
-        if (a != b && b != c && a != c) {
-            triangles[3 * kept] = a;
-            triangles[3 * kept + 1] = b;
-            triangles[3 * kept + 2] = c;
-            ++kept;
-        }
+    std::size_t kept = 0;
+    if (!remap) {
+        for (std::size_t k = 0; k < 3 * count; ++k)
+            out[k] = map(triangles[k]);
+        return count;
+    }
+    // Every triangle is written at kept, which advances only past those kept:
+    // without a branch on the test, which about one triangle in seven fails
+    // in no pattern the processor could predict. out holds count triangles.
+    for (std::size_t t = 0; t < count; ++t) {
+        const std::int64_t a = follow(map(triangles[3 * t]));
+        const std::int64_t b = follow(map(triangles[3 * t + 1]));
+        const std::int64_t c = follow(map(triangles[3 * t + 2]));
+        out[3 * kept] = a;
+        out[3 * kept + 1] = b;
+        out[3 * kept + 2] = c;
+        kept += std::size_t((a != b) & (b != c) & (a != c));
     }
     return kept;
 }
@@ -521,9 +647,13 @@ std::size_t dropCollapsed(std::int64_t* triangles, std::size_t from, std::size_t
 void removeSkinnyTriangles(ThreadMesh& mesh)
 {
     const std::size_t count = mesh.triangles.size() / 3;
+    const IndexMap identity;
     std::vector<std::int64_t> remap(mesh.vertices.size() / 3, -1);
-    collapseShortEdges(mesh.vertices.data(), mesh.triangles.data(), count, remap.data());
-    mesh.triangles.resize(3 * dropCollapsed(mesh.triangles.data(), 0, count, 0, remap.data()));
+    collapseShortEdges(mesh.vertices.data(), mesh.triangles.data(), count, identity, remap.data());
+    resolveRemap(remap.data(), remap.size());
+    std::vector<std::int64_t> kept(3 * count);
+    kept.resize(3 * dropCollapsed(mesh.triangles.data(), count, identity, remap.data(), kept.data()));
+    mesh.triangles.assign(kept.begin(), kept.end());
 }
 
 namespace {
@@ -533,9 +663,10 @@ namespace {
 // Two triangles per step in the two lanes of SSE2: the square root and the
 // divisions are correctly rounded as the scalar ones, so every bit is the
 // same, at about half the scalar loop's time (its square root, divisions and
-// errno test per triangle; interfacetriangulation_benchmark).
-void triangleNormals(const float* vertices, const std::int64_t* triangles, std::size_t count, double h,
-                     float* normals)
+// errno test per triangle; interfacetriangulation_benchmark). The fallback
+// where the processor lacks AVX.
+void triangleNormalsSse2(const float* vertices, const std::int64_t* triangles, std::size_t count, double h,
+                          float* normals)
 {
     const __m128d scale = _mm_set1_pd(h);
     const __m128d zero = _mm_setzero_pd();
@@ -572,35 +703,143 @@ void triangleNormals(const float* vertices, const std::int64_t* triangles, std::
     }
 }
 
-// The z layers [first, last] one thread meshed; first > last for none.
-struct LayerRange
-{
-    int first = std::numeric_limits<int>::max();
-    int last = std::numeric_limits<int>::min();
-};
 
-// True when the threads that meshed any layer did so in thread order, one run
-// each, as the static schedule deals them out. Vertices are then shared
-// between meshes only on the plane between two threads' layers.
-bool layersInOrder(const std::vector<LayerRange>& layers)
+// Corner k's coordinate axis of the four triangles s, in metres.
+__attribute__((target("avx"))) inline __m256d cornersAvx(const float* vertices, const std::int64_t* triangles,
+                                                         const std::size_t s[4], int k, int axis, __m256d scale)
 {
-    for (std::size_t t = 1, previous = 0; t < layers.size(); ++t) {
-        if (layers[t].first > layers[t].last)
-            continue;
-        if (layers[t].first != layers[previous].last + 1)
-            return false;
-        previous = t;
+    // Four floats built into one register, then widened: a store of four
+    // doubles and a wide load of them would stall on store forwarding.
+    const auto at = [&](std::size_t l) {
+        return vertices[3 * std::size_t(triangles[3 * s[l] + std::size_t(k)]) + std::size_t(axis)];
+    };
+    return _mm256_mul_pd(_mm256_cvtps_pd(_mm_set_ps(at(3), at(2), at(1), at(0))), scale);
+}
+
+// The same four triangles a step in AVX lanes, where the processor has it:
+// the same operations, so the same bits (no fused multiply-add is enabled
+// here). About 0.7 of the two-lane loop's time (15 against 21 ms for 1.8
+// million triangles; interfacetriangulation_benchmark).
+__attribute__((target("avx"))) void triangleNormalsAvx(const float* vertices, const std::int64_t* triangles,
+                                                       std::size_t count, double h, float* normals)
+{
+    const __m256d scale = _mm256_set1_pd(h);
+    const __m256d zero = _mm256_setzero_pd();
+    // Two loops over runs of 64 steps: the first gathers the corners and
+    // forms the products, the second takes the square roots and divisions.
+    // Apart, each loop's steps overlap in the processor; in one loop the
+    // chain from the loads through the square root to the divisions of a
+    // step left it waiting.
+    constexpr std::size_t run = 64;
+    __m256d product[run][4];
+    for (std::size_t first = 0; first < count; first += 4 * run) {
+        const std::size_t steps = std::min(run, (count - first + 3) / 4);
+        for (std::size_t k = 0; k < steps; ++k) {
+            const std::size_t t = first + 4 * k;
+            // A short last step repeats its last triangle; only its own lanes are stored.
+            const std::size_t lanes = std::min<std::size_t>(4, count - t);
+            std::size_t s[4];
+            for (std::size_t l = 0; l < 4; ++l)
+                s[l] = t + std::min(l, lanes - 1);
+            __m256d c0[3], u[3], w[3];
+            for (int a = 0; a < 3; ++a)
+                c0[a] = cornersAvx(vertices, triangles, s, 0, a, scale);
+            for (int a = 0; a < 3; ++a) {
+                u[a] = _mm256_sub_pd(cornersAvx(vertices, triangles, s, 1, a, scale), c0[a]);
+                w[a] = _mm256_sub_pd(cornersAvx(vertices, triangles, s, 2, a, scale), c0[a]);
+            }
+            __m256d* n = product[k];
+            n[0] = _mm256_sub_pd(_mm256_mul_pd(u[1], w[2]), _mm256_mul_pd(u[2], w[1]));
+            n[1] = _mm256_sub_pd(_mm256_mul_pd(u[2], w[0]), _mm256_mul_pd(u[0], w[2]));
+            n[2] = _mm256_sub_pd(_mm256_mul_pd(u[0], w[1]), _mm256_mul_pd(u[1], w[0]));
+            n[3] = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(n[0], n[0]), _mm256_mul_pd(n[1], n[1])),
+                                 _mm256_mul_pd(n[2], n[2]));
+        }
+        for (std::size_t k = 0; k < steps; ++k) {
+            const std::size_t t = first + 4 * k;
+            const std::size_t lanes = std::min<std::size_t>(4, count - t);
+            const __m256d* n = product[k];
+            const __m256d length = _mm256_sqrt_pd(n[3]);
+            // Lanes of length 0 (or NaN) give 0, as the scalar test length > 0.
+            const __m256d some = _mm256_cmp_pd(length, zero, _CMP_GT_OQ);
+            float out[3][4];
+            for (int a = 0; a < 3; ++a)
+                _mm_storeu_ps(out[a], _mm256_cvtpd_ps(_mm256_and_pd(some, _mm256_div_pd(n[a], length))));
+            for (std::size_t l = 0; l < lanes; ++l)
+                for (int a = 0; a < 3; ++a)
+                    normals[3 * (t + l) + std::size_t(a)] = out[a][l];
+        }
     }
-    return true;
+}
+
+const bool haveAvx = [] {
+    __builtin_cpu_init();  // this may run before the library's own start-up code
+    return __builtin_cpu_supports("avx") != 0;
+}();
+
+void triangleNormals(const float* vertices, const std::int64_t* triangles, std::size_t count, double h,
+                     float* normals)
+{
+    if (haveAvx)
+        triangleNormalsAvx(vertices, triangles, count, h, normals);
+    else
+        triangleNormalsSse2(vertices, triangles, count, h, normals);
+}
+
+// Scales the coordinates of floats / 3 vertices by h, each to float(v * h)
+// as the scalar form, and widens the box low/high by them. Four vertices a
+// step in SSE2 lanes, the three registers holding the axes in turn (x y z x,
+// y z x y, z x y z), folded at the end: a coordinate enters the box only
+// when strictly beyond it, so the order matters only among equal values,
+// +0 and -0, and no coordinate here is -0 (grid integers, points between
+// them and midpoints). About 0.4 of the scalar loop's time.
+void scaleAndBound(float* v, std::size_t floats, double h, std::array<float, 3>& low, std::array<float, 3>& high)
+{
+    const __m128d scale = _mm_set1_pd(h);
+    const auto axis = [](int r, int lane) { return std::size_t((4 * r + lane) % 3); };
+    __m128 lower[3], upper[3];
+    for (int r = 0; r < 3; ++r) {
+        lower[r] = _mm_set_ps(low[axis(r, 3)], low[axis(r, 2)], low[axis(r, 1)], low[axis(r, 0)]);
+        upper[r] = _mm_set_ps(high[axis(r, 3)], high[axis(r, 2)], high[axis(r, 1)], high[axis(r, 0)]);
+    }
+    std::size_t i = 0;
+    for (; i + 12 <= floats; i += 12)
+        for (int r = 0; r < 3; ++r) {
+            float* p = v + i + 4 * std::size_t(r);
+            const __m128 x = _mm_loadu_ps(p);
+            const __m128 s = _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(x), scale)),
+                                           _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(x, x)), scale)));
+            _mm_storeu_ps(p, s);
+            // minps(a, b) is a < b ? a : b, as std::min(low, a).
+            lower[r] = _mm_min_ps(s, lower[r]);
+            upper[r] = _mm_max_ps(s, upper[r]);
+        }
+    for (int r = 0; r < 3; ++r) {
+        float l[4], u[4];
+        _mm_storeu_ps(l, lower[r]);
+        _mm_storeu_ps(u, upper[r]);
+        for (int lane = 0; lane < 4; ++lane) {
+            low[axis(r, lane)] = std::min(low[axis(r, lane)], l[lane]);
+            high[axis(r, lane)] = std::max(high[axis(r, lane)], u[lane]);
+        }
+    }
+    for (; i + 2 < floats; i += 3)
+        for (std::size_t a = 0; a < 3; ++a) {
+            const float x = float(v[i + a] * h);
+            v[i + a] = x;
+            low[a] = std::min(low[a], x);
+            high[a] = std::max(high[a], x);
+        }
 }
 
 // The lists the calling thread fills after the triangulation phase, reserved
 // for the sums of the thread meshes (upper bounds) once those are known and
 // faulted in by all threads. Fresh pages cost about as much as the writes
 // that touch them first (the kernel zeroes them), so the merge, the collapse
-// and the output then only write. The merged vertices and triangles are
-// left out for one thread, whose mesh is the merged one, and the vertex
-// remap without the collapse of short edges.
+// and the output then only write. triangles is the output's own index list,
+// written once by the drop; the merged vertices are left out for one thread,
+// whose mesh is the merged one, and the vertex remap without the collapse of
+// short edges.
 struct MergeRoom
 {
     bool collapse = true;
@@ -623,42 +862,36 @@ void faultInShare(const std::vector<T>& list)
         faultIn(data + std::size_t(k) * chunk, std::min(chunk, bytes - std::size_t(k) * chunk));
 }
 
-// The triangulation phase over layers z = -1 .. nz - 1 (static schedule, so
-// each thread takes one run of whole layers in thread order). at(x, y, z)
-// gives a voxel's distance and phase code inside the grid.
+// The triangulation phase over layers z = -1 .. nz - 1 in the static
+// schedule's split: each thread one run of whole layers, in thread order, so
+// vertices are shared between meshes only on the plane between two threads'
+// layers. at(x, y, z) gives a voxel's distance and phase code inside the
+// grid.
 template <class At>
 void triangulateLayers(int nx, int ny, int nz, double iso, int count, std::vector<ThreadMesh>& meshes,
-                       std::vector<LayerRange>& layers, MergeRoom& room, At&& at)
+                       MergeRoom& room, At&& at)
 {
     std::exception_ptr failure;
+    const auto keep = [&failure] {
+#pragma omp critical(interfaceFailure)
+        if (!failure)
+            failure = std::current_exception();
+    };
 #pragma omp parallel num_threads(count)
     {
-        const std::size_t thread = std::size_t(omp_get_thread_num());
-        ThreadMesh& mesh = meshes[thread];
-        int previous = std::numeric_limits<int>::min();
-        std::size_t previousBegin = 0;
-        EdgeMap carried;
-#pragma omp for schedule(static)
-        for (int z = -1; z < nz; ++z) {
-            layers[thread].first = std::min(layers[thread].first, z);
-            layers[thread].last = std::max(layers[thread].last, z);
-            // Cells of layer z meet only edges of the planes z and z + 1 and
-            // between them; of the keys made before, only those of plane z,
-            // made by layer z - 1, can come up again. Carrying just those
-            // keeps the map a few planes large, in cache, whatever the slab.
-            // Two tables take turns, so that after the first layers none
-            // is allocated or grown again.
-            carried.clearKeepingSize();
-            if (previous == z - 1)
-                for (std::size_t i = previousBegin; i < mesh.keys.size(); ++i)
-                    if (inPlane(mesh.keys[i], z))
-                        carried.insert(mesh.keys[i], std::int64_t(i));
-            std::swap(mesh.edges, carried);
-            if (previous != std::numeric_limits<int>::min() && mesh.firstLayerEnd > mesh.keys.size())
-                mesh.firstLayerEnd = mesh.keys.size();
-            previous = z;
-            previousBegin = mesh.keys.size();
-            try {
+        const int thread = omp_get_thread_num();
+        const int team = omp_get_num_threads();
+        ThreadMesh& mesh = meshes[std::size_t(thread)];
+        // schedule(static) without a chunk size: nearly equal runs, the first
+        // (layers mod team) threads one layer more.
+        const int layers = nz + 1;
+        const int share = layers / team;
+        const int extra = layers % team;
+        const int begin = -1 + thread * share + std::min(thread, extra);
+        const int end = begin + share + (thread < extra ? 1 : 0);
+        try {
+            for (int z = begin; z < end; ++z) {
+                beginLayer(mesh, z);
                 for (int y = -1; y < ny; ++y)
                     for (int x = -1; x < nx; ++x) {
                         const bool inside = x >= 0 && y >= 0 && z >= 0;
@@ -678,13 +911,12 @@ void triangulateLayers(int nx, int ny, int nz, double iso, int count, std::vecto
                         }
                         triangulateCell(mesh, x, y, z, values, codes, iso);
                     }
-            } catch (...) {
-#pragma omp critical(interfaceFailure)
-                if (!failure)
-                    failure = std::current_exception();
             }
+            endSlab(mesh);
+        } catch (...) {
+            keep();
         }
-        mesh.lastLayerBegin = previousBegin;
+#pragma omp barrier
 #pragma omp single
         try {
             std::size_t vertices = 0, triangles = 0;
@@ -692,32 +924,19 @@ void triangulateLayers(int nx, int ny, int nz, double iso, int count, std::vecto
                 vertices += m.vertices.size();
                 triangles += m.triangles.size();
             }
-            if (meshes.size() > 1) {
+            if (meshes.size() > 1)
                 reserveLarge(room.vertices, vertices);
-                reserveLarge(room.triangles, triangles);
-            }
+            reserveLarge(room.triangles, triangles);
             reserveLarge(room.normals, triangles);
             if (room.collapse)
                 reserveLarge(room.remap, vertices / 3);
         } catch (...) {
-#pragma omp critical(interfaceFailure)
-            if (!failure)
-                failure = std::current_exception();
+            keep();
         }
         faultInShare(room.vertices);
         faultInShare(room.triangles);
         faultInShare(room.normals);
         faultInShare(room.remap);
-        // After the loop's barrier: with the layers in order the merge needs
-        // only the keys of the plane after each slab, which its last layer made.
-        if (layersInOrder(layers)) {
-            EdgeMap next;
-            const int plane = layers[thread].last + 1;
-            for (std::size_t i = previousBegin; i < mesh.keys.size(); ++i)
-                if (inPlane(mesh.keys[i], plane))
-                    next.insert(mesh.keys[i], std::int64_t(i));
-            mesh.edges = std::move(next);
-        }
     }
     if (failure)
         std::rethrow_exception(failure);
@@ -740,7 +959,6 @@ void triangulateInterface(const CapillaryPressureCmd& command, const QString& fi
     QElapsedTimer clock;
     clock.start();
 
-    std::vector<LayerRange> layers(meshes.size());
     MergeRoom room;
     room.collapse = command.removeSkinnyTriangles();
     const auto* distances = dynamic_cast<const VGT<float>*>(&distance);
@@ -749,82 +967,79 @@ void triangulateInterface(const CapillaryPressureCmd& command, const QString& fi
         // The grids the command builds: plain reads, no virtual call per corner.
         const float* d = distances->values().data();
         const unsigned char* f = codes->values().data();
-        triangulateLayers(nx, ny, nz, iso, count, meshes, layers, room, [=](int x, int y, int z) {
+        triangulateLayers(nx, ny, nz, iso, count, meshes, room, [=](int x, int y, int z) {
             const std::size_t i = std::size_t((std::int64_t(ny) * z + y) * nx + x);
             return std::pair<float, int>(d[i], int(f[i]));
         });
     } else {
-        triangulateLayers(nx, ny, nz, iso, count, meshes, layers, room, [&](int x, int y, int z) {
+        triangulateLayers(nx, ny, nz, iso, count, meshes, room, [&](int x, int y, int z) {
             return std::pair<float, int>(distance.get(x, y, z), int(phases.get(x, y, z)));
         });
     }
     logMessage("triangulation phase: %d ms\n", int(clock.restart()));
 
-    // With the layers in order only the plane keys are looked up (mesh 0's
-    // map holds those of its last plane now); otherwise every key is: the
-    // same result, slower.
-    const bool inOrder = layersInOrder(layers);
+    // The merge unifies the vertices; each thread mesh keeps its own
+    // triangles, read through the index map of its vertices by the passes
+    // below, so the merged index list is written once, as the output.
     ThreadMesh& mesh = meshes[0];
-    if (!inOrder) {
-        std::size_t total = 0;
-        for (const ThreadMesh& m : meshes)
-            total += m.vertices.size() / 3;
-        // One growth instead of a doubling after doubling while the slabs
-        // pour in; the layer maps kept only their last planes.
-        EdgeMap all;
-        all.reserve(total);
-        for (std::size_t i = 0; i < mesh.keys.size(); ++i)
-            all.insert(mesh.keys[i], std::int64_t(i));
-        mesh.edges = std::move(all);
-    }
-    mesh.keys = std::vector<EdgeKey>();
-    // The merged mesh grows in the room made for it, not with a copy per
-    // source.
+    std::vector<IndexMap> maps(meshes.size());
     if (meshes.size() > 1) {
+        // The merged vertices grow in the room made for them, not with a
+        // copy per source.
         room.vertices.insert(room.vertices.end(), mesh.vertices.begin(), mesh.vertices.end());
-        room.triangles.insert(room.triangles.end(), mesh.triangles.begin(), mesh.triangles.end());
         mesh.vertices.swap(room.vertices);
-        mesh.triangles.swap(room.triangles);
         room.vertices = std::vector<float>();
-        room.triangles = std::vector<std::int64_t>();
     }
     for (std::size_t t = 1; t < meshes.size(); ++t) {
-        const std::int64_t merged =
-            inOrder ? mergeThreadMesh(mesh, meshes[t], layers[t].first, layers[t].last + 1)
-                    : mergeThreadMesh(mesh, meshes[t]);
+        std::int64_t merged = 0;
+        maps[t] = mergeSlabVertices(mesh, meshes[t], merged);
         logMessage("merge count = %d\n", int(merged));
-        meshes[t] = ThreadMesh();
+        meshes[t].vertices = std::vector<float>();
     }
     mesh.edges.clear();
     logMessage("merge phase: %d ms\n", int(clock.restart()));
+
     const double h = TS::instance().getVoxelLength();
-    // The collapse's first pass moves vertices; its second, which drops the
-    // collapsed triangles, runs block by block together with the normals, so
-    // that each block of the index list is read once, in cache, for both.
-    const std::size_t faces = mesh.triangles.size() / 3;
     const bool collapse = room.collapse;
     std::vector<std::int64_t> remap = std::move(room.remap);
     if (collapse) {
         reserveLarge(remap, mesh.vertices.size() / 3);
         remap.assign(mesh.vertices.size() / 3, -1);
-        collapseShortEdges(mesh.vertices.data(), mesh.triangles.data(), faces, remap.data());
+        for (std::size_t t = 0; t < meshes.size(); ++t)
+            collapseShortEdges(mesh.vertices.data(), meshes[t].triangles.data(), meshes[t].triangles.size() / 3,
+                               maps[t], remap.data());
+        resolveRemap(remap.data(), remap.size());
     }
+    // The collapse's second pass, which drops the collapsed triangles and
+    // writes the merged indices, runs block by block together with the
+    // normals, so that each block of the output is still in cache for them.
     // Normals from the corners in metres in double precision, before the
     // vertices themselves are scaled to floats.
+    std::size_t faces = 0;
+    for (const ThreadMesh& m : meshes)
+        faces += m.triangles.size() / 3;
+    std::vector<std::int64_t> triangles = std::move(room.triangles);
     std::vector<float> normals = std::move(room.normals);
+    reserveLarge(triangles, 3 * faces);
     reserveLarge(normals, 3 * faces);
     constexpr std::size_t block = 4096;  // triangles
     std::size_t kept = 0;
-    for (std::size_t from = 0; from < faces; from += block) {
-        const std::size_t to = std::min<std::size_t>(faces, from + block);
-        const std::size_t start = kept;
-        kept = collapse ? dropCollapsed(mesh.triangles.data(), from, to, kept, remap.data()) : to;
-        // Grows within the reserved room: only this block is cleared.
-        normals.resize(3 * kept);
-        triangleNormals(mesh.vertices.data(), mesh.triangles.data() + 3 * start, kept - start, h,
-                        normals.data() + 3 * start);
+    for (std::size_t t = 0; t < meshes.size(); ++t) {
+        const std::size_t total = meshes[t].triangles.size() / 3;
+        for (std::size_t from = 0; from < total; from += block) {
+            const std::size_t n = std::min(block, total - from);
+            // Grows within the reserved room: only this block is cleared.
+            triangles.resize(3 * (kept + n));
+            const std::size_t written = dropCollapsed(meshes[t].triangles.data() + 3 * from, n, maps[t],
+                                                      collapse ? remap.data() : nullptr, triangles.data() + 3 * kept);
+            normals.resize(3 * (kept + written));
+            triangleNormals(mesh.vertices.data(), triangles.data() + 3 * kept, written, h,
+                            normals.data() + 3 * kept);
+            kept += written;
+        }
+        meshes[t].triangles = std::vector<std::uint32_t>();
     }
-    mesh.triangles.resize(3 * kept);
+    triangles.resize(3 * kept);
     remap = std::vector<std::int64_t>();
     logDebug("surface %s: %lld triangles\n", fileName.toUtf8().constData(), static_cast<long long>(kept));
     if (soup.vertices.empty() && soup.triangles.empty() && !soup.keepsLabels) {
@@ -832,27 +1047,20 @@ void triangulateInterface(const CapillaryPressureCmd& command, const QString& fi
         // locals: the soup's own fields could alias the vertex stores.
         std::array<float, 3> low = soup.minimum;
         std::array<float, 3> high = soup.maximum;
-        float* v = mesh.vertices.data();
-        for (std::size_t i = 0; i + 2 < mesh.vertices.size(); i += 3)
-            for (std::size_t a = 0; a < 3; ++a) {
-                const float x = float(v[i + a] * h);
-                v[i + a] = x;
-                low[a] = std::min(low[a], x);
-                high[a] = std::max(high[a], x);
-            }
+        scaleAndBound(mesh.vertices.data(), mesh.vertices.size(), h, low, high);
         soup.minimum = low;
         soup.maximum = high;
         soup.vertices.swap(mesh.vertices);
-        soup.triangles.swap(mesh.triangles);
+        soup.triangles.swap(triangles);
         soup.normals.swap(normals);
         return;
     }
     const std::int64_t first = soup.pointCount();
     for (std::size_t i = 0; i + 2 < mesh.vertices.size(); i += 3)
         soup.addPoint(float(mesh.vertices[i] * h), float(mesh.vertices[i + 1] * h), float(mesh.vertices[i + 2] * h));
-    for (std::size_t t = 0; t + 2 < mesh.triangles.size(); t += 3)
-        soup.addTriangle(first + mesh.triangles[t], first + mesh.triangles[t + 1], first + mesh.triangles[t + 2],
-                         &normals[t], soup.keepsLabels ? 0 : -1);
+    for (std::size_t t = 0; t + 2 < triangles.size(); t += 3)
+        soup.addTriangle(first + triangles[t], first + triangles[t + 1], first + triangles[t + 2], &normals[t],
+                         soup.keepsLabels ? 0 : -1);
 }
 
 }  // namespace tessaro

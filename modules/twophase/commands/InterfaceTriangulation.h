@@ -43,7 +43,20 @@ struct EdgeKey
     }
     // Product of the FNV-1a hashes of both end points: the same in either order.
     std::uint64_t hash() const;
-    static EdgeKey empty();
+    // Inline: every probe compares a slot with it.
+    static constexpr EdgeKey empty()
+    {
+        constexpr std::int32_t m = std::numeric_limits<std::int32_t>::min();
+        return EdgeKey{{m, m, m}, {m, m, m}};
+    }
+};
+
+// A vertex triangulateCell made, with its edge key and the key's hash.
+struct KeyedVertex
+{
+    EdgeKey key;
+    std::uint64_t hash;
+    std::int64_t index;
 };
 
 // Open addressing from edge key to vertex index; 32 slots at the start,
@@ -56,6 +69,10 @@ public:
     // Empties every slot but keeps the table's size, for a map refilled
     // again and again with about as many keys.
     void clearKeepingSize();
+    // Empties the slots of the listed keys and the rest of their probe runs:
+    // for a map whose keys all stand in known lists, by the number of
+    // entries instead of the table's size.
+    void clearListed(const std::vector<KeyedVertex>& list);
     // The index stored for key, or -1.
     std::int64_t find(const EdgeKey& key) const;
     void insert(const EdgeKey& key, std::int64_t index);
@@ -96,17 +113,50 @@ private:
 struct alignas(64) ThreadMesh
 {
     std::vector<float> vertices;
-    std::vector<std::int64_t> triangles;
+    // Indices into this mesh's own vertices. 32 bits halve the lists the
+    // calling thread reads after the parallel loop; a mesh that would pass
+    // 2^32 vertices is refused.
+    std::vector<std::uint32_t> triangles;
     EdgeMap edges;
-    // The edge key of each vertex, in vertex order, as triangulateCell
-    // creates them; empty for a mesh built otherwise (the map then tells).
-    std::vector<EdgeKey> keys;
-    // Set by the layer loop: vertices from firstLayerEnd on were made after
-    // the mesh's first layer, those before lastLayerBegin before its last.
-    // The plane merge looks up keys only before the one and enters them only
-    // from the other; the defaults take in every vertex.
-    std::size_t firstLayerEnd = std::numeric_limits<std::size_t>::max();
-    std::size_t lastLayerBegin = 0;
+    // The vertices triangulateCell made, in order: all of them, unless the
+    // layer bookkeeping below keeps just those of the current layer.
+    std::vector<KeyedVertex> made;
+
+    // Layer bookkeeping (beginLayer, endSlab) of a slab of consecutive z
+    // layers. Cells of layer z meet only edges of the planes z and z + 1 and
+    // between them, so the map carries into a layer just the keys of its
+    // lower plane (the previous layer's upper one) and stays a few planes
+    // large, in cache, whatever the slab. Slabs of neighbouring threads share
+    // vertices only on the plane between them: the merge looks up only
+    // firstPlane (the first layer's vertices on its lower plane) and passes
+    // on only nextPlane (the last layer's on the plane after it).
+    int firstLayer = std::numeric_limits<int>::max();
+    int lastLayer = std::numeric_limits<int>::min();
+    std::size_t firstLayerEnd = 0;  // vertices made by the first layer
+    std::vector<KeyedVertex> carried;
+    std::vector<KeyedVertex> firstPlane;
+    std::vector<KeyedVertex> nextPlane;
+
+    bool hasLayers() const { return firstLayer <= lastLayer; }
+};
+
+// Before meshing layer z of a slab: z must follow the previous layer.
+void beginLayer(ThreadMesh& mesh, int z);
+// After the slab's last layer: sets nextPlane and leaves the map holding
+// just those keys, as the merge target of the next slab needs.
+void endSlab(ThreadMesh& mesh);
+
+// Where a merged mesh's source vertices went: indices below mapped.size()
+// through the table, the others shifted by delta.
+struct IndexMap
+{
+    std::vector<std::int64_t> mapped;
+    std::int64_t delta = 0;
+
+    std::int64_t operator()(std::uint32_t i) const
+    {
+        return i < mapped.size() ? mapped[i] : std::int64_t(i) + delta;
+    }
 };
 
 // The iso-point on the edge from p (value a) to q (value b).
@@ -115,15 +165,18 @@ std::array<float, 3> interpolateVertex(double iso, const std::array<float, 3>& p
 // Marching cubes of the cell with base (x, y, z) into mesh.
 void triangulateCell(ThreadMesh& mesh, int x, int y, int z, const double values[8], const int phases[8], double iso);
 // Appends source to target in source vertex order, unifying vertices of equal
-// edge keys; returns how many were unified.
+// edge keys; returns how many were unified. Every key of source (made, or
+// its map) is looked up and entered.
 std::int64_t mergeThreadMesh(ThreadMesh& target, const ThreadMesh& source);
-// The same for meshes of whole z layers in order, where only keys with both
-// end points in one plane z = c can be shared, by the layers c - 1 and c:
-// only keys in plane shared (the source's first layer) are looked up in
-// target.edges, and only those in plane next (the one after its last layer)
-// are entered for the meshes still to come. The vertices, triangles and
-// count are those of the full merge.
-std::int64_t mergeThreadMesh(ThreadMesh& target, const ThreadMesh& source, int shared, int next);
+// The same for the slab that follows target's last one (layer bookkeeping on
+// both): only source.firstPlane is looked up, and target.edges is left with
+// source.nextPlane. The vertices, triangles and count are those of the full
+// merge.
+std::int64_t mergeSlab(ThreadMesh& target, const ThreadMesh& source);
+// The vertex half of mergeSlab: appends the vertices, counts the unified ones
+// into merged and gives where source's indices went; the triangles are left
+// to the caller.
+IndexMap mergeSlabVertices(ThreadMesh& target, const ThreadMesh& source, std::int64_t& merged);
 // Collapses edges shorter than 0.2 voxels and drops the degenerate triangles.
 void removeSkinnyTriangles(ThreadMesh& mesh);
 

@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <iterator>
+#include <limits>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 namespace tessaro {
@@ -256,28 +259,27 @@ TEST(InterfaceTriangulationTest, MergeKeepsTheSourceVertexOrder)
     EXPECT_EQ(mergeThreadMesh(target, source), 2);
     EXPECT_EQ(target.vertices, (std::vector<float>{0.5f, 0, 0, 1.5f, 0, 0, 7.5f, 0, 0, 5.5f, 0, 0, 3.5f, 0, 0,
                                                    9.5f, 0, 0}));
-    EXPECT_EQ(target.triangles, (std::vector<std::int64_t>{2, 1, 3, 4, 0, 5}));
+    EXPECT_EQ(target.triangles, (std::vector<std::uint32_t>{2, 1, 3, 4, 0, 5}));
     EXPECT_EQ(target.edges.find(key(9)), 5);
     EXPECT_EQ(target.edges.size(), 6u);
 }
 
 // Slabs of whole layers share vertices only on the plane between them, so
-// the merge that looks up just those keys gives the full merge's mesh; with
-// the layer bounds the layer loop records it reads only the keys of a slab's
-// first and last layer, and still does.
-TEST(InterfaceTriangulationTest, PlaneMergeOfLayerSlabsEqualsTheFullMerge)
+// the slab merge, which looks up only the first layer's keys on that plane
+// and passes on only those of the plane after the slab, gives the full
+// merge's mesh, and both give the mesh of one slab over every layer.
+TEST(InterfaceTriangulationTest, SlabMergeEqualsTheFullMerge)
 {
     const Packing packing = smallPacking();
     const int n = packing.distance.nx();
-    // Three slabs: layers -1..10, 11..23, 24..n-1.
-    const int bounds[4] = {-1, 11, 24, n};
-    const auto slab = [&](int first, int end, bool bounded) {
+    // Slabs of layers -1..10, 11..23, 24 alone, none, 25..n-1: one of a single
+    // layer (its first layer is its last) and an empty one.
+    const int bounds[][2] = {{-1, 11}, {11, 24}, {24, 25}, {25, 25}, {25, n}};
+    const auto slab = [&](int first, int end, bool kept) {
         ThreadMesh mesh;
         for (int z = first; z < end; ++z) {
-            if (bounded && z == first + 1)
-                mesh.firstLayerEnd = mesh.keys.size();
-            if (bounded && z == end - 1)
-                mesh.lastLayerBegin = mesh.keys.size();
+            if (kept)
+                beginLayer(mesh, z);
             for (int y = -1; y < n; ++y)
                 for (int x = -1; x < n; ++x) {
                     double values[8];
@@ -293,35 +295,72 @@ TEST(InterfaceTriangulationTest, PlaneMergeOfLayerSlabsEqualsTheFullMerge)
                     triangulateCell(mesh, x, y, z, values, codes, 2.0001);
                 }
         }
+        if (kept)
+            endSlab(mesh);
         return mesh;
     };
     const ThreadMesh whole = slab(-1, n, false);
-    for (const bool bounded : {false, true}) {
-        ThreadMesh full = slab(bounds[0], bounds[1], bounded);
-        ThreadMesh planes = slab(bounds[0], bounds[1], bounded);
-        // The plane merge's target holds the keys of the plane after its slab.
-        EdgeMap next;
-        for (std::size_t i = 0; i < planes.keys.size(); ++i)
-            if (planes.keys[i].a[2] == bounds[1] && planes.keys[i].b[2] == bounds[1])
-                next.insert(planes.keys[i], std::int64_t(i));
-        ASSERT_GT(next.size(), 0u);
-        planes.edges = std::move(next);
-        std::int64_t fullCount = 0, planeCount = 0;
-        for (int s = 1; s < 3; ++s) {
-            const ThreadMesh source = slab(bounds[s], bounds[s + 1], bounded);
-            if (bounded)
-                ASSERT_LT(source.firstLayerEnd, source.lastLayerBegin);
-            fullCount += mergeThreadMesh(full, source);
-            planeCount += mergeThreadMesh(planes, source, bounds[s], bounds[s + 1]);
-        }
-        EXPECT_GT(fullCount, 0) << bounded;
-        EXPECT_EQ(planeCount, fullCount) << bounded;
-        EXPECT_EQ(planes.vertices, full.vertices) << bounded;
-        EXPECT_EQ(planes.triangles, full.triangles) << bounded;
-        // And both are the mesh of one slab over every layer.
-        EXPECT_EQ(full.vertices, whole.vertices) << bounded;
-        EXPECT_EQ(full.triangles, whole.triangles) << bounded;
+    ThreadMesh full = slab(bounds[0][0], bounds[0][1], false);
+    ThreadMesh slabs = slab(bounds[0][0], bounds[0][1], true);
+    // The layer bookkeeping keeps the map a few planes large.
+    EXPECT_LT(slabs.edges.size(), full.edges.size() / 4);
+    std::int64_t fullCount = 0, slabCount = 0;
+    for (std::size_t s = 1; s < std::size(bounds); ++s) {
+        fullCount += mergeThreadMesh(full, slab(bounds[s][0], bounds[s][1], false));
+        slabCount += mergeSlab(slabs, slab(bounds[s][0], bounds[s][1], true));
     }
+    EXPECT_GT(fullCount, 0);
+    EXPECT_EQ(slabCount, fullCount);
+    EXPECT_EQ(slabs.vertices, full.vertices);
+    EXPECT_EQ(slabs.triangles, full.triangles);
+    EXPECT_EQ(full.vertices, whole.vertices);
+    EXPECT_EQ(full.triangles, whole.triangles);
+    // Layers out of order are refused.
+    ThreadMesh skipped;
+    beginLayer(skipped, 3);
+    EXPECT_THROW(beginLayer(skipped, 5), std::logic_error);
+}
+
+// A fresh soup takes the lists over and scales the vertices in place; a soup
+// that keeps labels takes them point by point. Both give the same lists and
+// the box of the vertices on every axis (a slanted plane in a box of unequal
+// sides, so that no two axes share their bounds).
+TEST(InterfaceTriangulationTest, BothOutputPathsGiveTheListsAndTheBoxOfTheVertices)
+{
+    setVoxelLength();
+    VGT<float> field(9, 13, 17);
+    for (int z = 0; z < 17; ++z)
+        for (int y = 0; y < 13; ++y)
+            for (int x = 0; x < 9; ++x)
+                field.set(x, y, z, float(0.7 * x + 0.4 * y + 0.25 * z));
+    VGT<unsigned char> fluid(9, 13, 17);
+    fluid.fill(1);
+    CapillaryPressureCmd cmd;
+    TriangleSoup fresh;
+    triangulateInterface(cmd, "fresh", field, fluid, 5.1001, fresh, 2);
+    TriangleSoup labelled;
+    labelled.keepsLabels = true;
+    triangulateInterface(cmd, "labelled", field, fluid, 5.1001, labelled, 2);
+    ASSERT_GT(fresh.triangleCount(), 50);
+    // Not a whole number of four-vertex steps: the last ones take the scalar tail.
+    EXPECT_NE(fresh.pointCount() % 4, 0);
+    EXPECT_EQ(labelled.vertices, fresh.vertices);
+    EXPECT_EQ(labelled.triangles, fresh.triangles);
+    EXPECT_EQ(labelled.normals, fresh.normals);
+    EXPECT_EQ(labelled.labels, std::vector<std::uint16_t>(std::size_t(fresh.triangleCount()), 0));
+    for (std::size_t a = 0; a < 3; ++a) {
+        float low = std::numeric_limits<float>::max();
+        float high = -low;
+        for (std::size_t i = a; i < fresh.vertices.size(); i += 3) {
+            low = std::min(low, fresh.vertices[i]);
+            high = std::max(high, fresh.vertices[i]);
+        }
+        EXPECT_EQ(fresh.minimum[a], low) << a;
+        EXPECT_EQ(fresh.maximum[a], high) << a;
+        EXPECT_EQ(labelled.minimum[a], low) << a;
+        EXPECT_EQ(labelled.maximum[a], high) << a;
+    }
+    EXPECT_NE(fresh.maximum[1], fresh.maximum[2]);
 }
 
 TEST(InterfaceTriangulationTest, SolidCornersAndFarRadiiGiveNoTriangles)
@@ -408,9 +447,21 @@ TEST(InterfaceTriangulationTest, ShortEdgesCollapseTheirTriangles)
     mesh.triangles = {0, 1, 2, 0, 2, 3};
     removeSkinnyTriangles(mesh);
     ASSERT_EQ(mesh.triangles.size(), 3u);
-    EXPECT_EQ(mesh.triangles, (std::vector<std::int64_t>{0, 1, 3}));
+    EXPECT_EQ(mesh.triangles, (std::vector<std::uint32_t>{0, 1, 3}));
     EXPECT_FLOAT_EQ(mesh.vertices[3], 1.05f);
     EXPECT_FLOAT_EQ(mesh.vertices[6], 1.05f);
+
+    // A later collapse moves the target of an earlier one: 3 -> 2, then
+    // 2 -> 1, so a triangle on vertex 3 ends on vertex 1, not on 2.
+    ThreadMesh chain;
+    chain.vertices = {0, 0, 0, 1, 0, 0, 1.1f, 0, 0, 1.2f, 0, 0, 1, 1, 0};
+    chain.triangles = {0, 2, 3, 0, 1, 2, 0, 3, 4};
+    removeSkinnyTriangles(chain);
+    EXPECT_EQ(chain.triangles, (std::vector<std::uint32_t>{0, 1, 4}));
+    const float moved = 0.5f * (1.1f + 1.2f);
+    EXPECT_FLOAT_EQ(chain.vertices[9], moved);
+    EXPECT_FLOAT_EQ(chain.vertices[3], 0.5f * (1.0f + moved));
+    EXPECT_FLOAT_EQ(chain.vertices[6], 0.5f * (1.0f + moved));
 }
 
 }  // namespace
