@@ -235,10 +235,14 @@ std::string anonHugePages()
     return "?";
 }
 
-std::pair<double, double> loadCosts(std::uint64_t n, int threads, bool huge)
+// With rowLength > n the rows are padded: with n a power of two, planes of
+// n * n doubles lie a power of two apart, so a scan-order walk maps every
+// load of a z column into the same few cache sets; longer rows spread them.
+std::pair<double, double> loadCosts(std::uint64_t n, int threads, bool huge, std::uint64_t rowLength)
 {
     const std::int64_t e = static_cast<std::int64_t>(n);
-    const std::size_t size = n * n * n;
+    const std::int64_t row = static_cast<std::int64_t>(rowLength);
+    const std::size_t size = rowLength * n * n;
     Pages field(size, huge);
     volatile double sink = 0.0;
     const double scan = timeIt([&] {
@@ -247,7 +251,7 @@ std::pair<double, double> loadCosts(std::uint64_t n, int threads, bool huge)
         for (std::int64_t x = 0; x < e; ++x)
             for (std::int64_t y = 0; y < e; ++y)
                 for (std::int64_t z = 0; z < e; ++z)
-                    s += field[static_cast<std::size_t>(x + e * (y + e * z))];
+                    s += field[static_cast<std::size_t>(x + row * (y + e * z))];
         sink = s;
     });
     const std::int64_t lines = static_cast<std::int64_t>(size / 8);
@@ -264,7 +268,7 @@ std::pair<double, double> loadCosts(std::uint64_t n, int threads, bool huge)
         sink = s;
     });
     (void)sink;
-    return {scan / static_cast<double>(size), randomLines / static_cast<double>(lines)};
+    return {scan / static_cast<double>(n * n * n), randomLines / static_cast<double>(lines)};
 }
 
 void phases(const s_field& s, std::uint64_t n, int threads)
@@ -495,12 +499,19 @@ void phases(const s_field& s, std::uint64_t n, int threads)
     const std::map<int, double> bandwidth = floors::printTriadBandwidths(threads);
     const double triad = bandwidth.at(threads);
     const floors::FftPairTiming pair = floors::fftPairSeconds({n, n, n}, threads);
-    const auto [scanLoad, randomLoad] = loadCosts(n, threads, false);
-    const auto [scanLoadHuge, randomLoadHuge] = loadCosts(n, threads, true);
+    const auto [scanLoad, randomLoad] = loadCosts(n, threads, false, n);
+    const auto [scanLoadHuge, randomLoadHuge] = loadCosts(n, threads, true, n);
     std::printf("per load on %d thread(s), 4 KiB pages: dense field in scan order %.2f ns, random lines %.2f ns\n",
                 threads, 1e9 * scanLoad, 1e9 * randomLoad);
     std::printf("per load on %d thread(s), 2 MiB pages: dense field in scan order %.2f ns, random lines %.2f ns\n",
                 threads, 1e9 * scanLoadHuge, 1e9 * randomLoadHuge);
+    // The same walk with the rows of the FFT volume (2 (n/2 + 1) doubles).
+    const std::uint64_t padded = 2 * (n / 2 + 1);
+    const double scanPadded = loadCosts(n, threads, false, padded).first;
+    const double scanPaddedHuge = loadCosts(n, threads, true, padded).first;
+    std::printf("per load on %d thread(s), rows of %lu: dense field in scan order %.2f ns (4 KiB pages), %.2f ns "
+                "(2 MiB pages)\n",
+                threads, static_cast<unsigned long>(padded), 1e9 * scanPadded, 1e9 * scanPaddedHuge);
     auto print = [&](const std::vector<Phase>& table, const Solve& solve, const std::string& pages, double scanLoad) {
         const double poisson = solve.poisson, poissonBare = solve.poissonBare, rowCopies = solve.rowCopies;
         std::printf(
