@@ -14,12 +14,7 @@
 
 #include <QDateTime>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -42,28 +37,6 @@ std::uint64_t freeBytesOf(const SolverRun* /*run*/)
 {
     // The run's project directory is the current directory.
     return freeDiskSpaceKB(".") * 1024ULL;
-}
-
-// The face lists follow the scan order (z innermost), so their loads of U,
-// V, W land a plane apart: on 4 KiB pages each is a page walk as well as a
-// cache miss. The fields are already touched when they are made, so they are
-// moved onto 2 MiB pages now (MADV_COLLAPSE, Linux 6.1); where the kernel
-// cannot, they stay as they are. The values do not change.
-void collapseIntoHugePages(Vector& v)
-{
-#if defined(__linux__)
-    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
-    constexpr int collapse = 25; // MADV_COLLAPSE, absent from older headers
-    const auto address = reinterpret_cast<std::uintptr_t>(v.data());
-    const std::uintptr_t begin = (address + huge - 1) & ~(huge - 1);
-    const std::uintptr_t end = (address + 8 * v.count()) & ~(huge - 1);
-    if (v.data() == nullptr || end <= begin)
-        return;
-    adviseHugePages(v.data(), 8 * v.count());
-    madvise(reinterpret_cast<void*>(begin), end - begin, collapse);
-#else
-    (void)v;
-#endif
 }
 
 } // namespace
@@ -176,8 +149,6 @@ int stokesSchur::solve(const s_field& s, const StokesRunSettings& settings)
     V.resize(N);
     W.resize(N);
     P.resize(N);
-    for (Vector* v : {&U, &V, &W, &P})
-        collapseIntoHugePages(*v);
     unknowns.resize(n);
     runPasses(settings, f, unknowns);
 
