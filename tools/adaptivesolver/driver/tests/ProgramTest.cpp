@@ -861,6 +861,13 @@ TEST_F(RamixProgramTest, AdaptedTreesOfOffCentreObstaclesRunToTheRegularPermeabi
              return (x - 7.5) * (x - 7.5) + (y - 9.5) * (y - 9.5) + (z - 6.5) * (z - 6.5) < 16;
          },
          {"Optimization 0\nRefinement MANUAL\nNumberOfRefinements 3\nThreshold 0.1\nNumberOfThreads 1\n"}},
+        // Across the periodic x side: the tree keeps columns spanning z that
+        // are their own image there, whose closed z faces once held a
+        // singular row.
+        {"z-cylinder on the periodic side", 16,
+         [](double x, double y, double) { return (x - 15.16) * (x - 15.16) + (y - 9.23) * (y - 9.23) < 1.96 * 1.96; },
+         {"Refinement ENABLED\nNumberOfThreads 1\n", "Refinement ENABLED\nNumberOfThreads 4\n",
+          "Optimization 0\nRefinement MANUAL\nNumberOfRefinements 3\nThreshold 0.1\nNumberOfThreads 1\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
