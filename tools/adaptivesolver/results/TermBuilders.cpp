@@ -46,7 +46,10 @@ void tangential(int a, int t, double mu, const FaceExtents& e, std::uint8_t clos
         const int f = 2 * a + s;
         for (int side = 0; side < 2; ++side) {
             const int g = 2 * t + side;
-            c[s][side] = present(e.near[f][f]) && !isClosed(closed, g)
+            // A closed lane is a wall row (diagonal 1, far -1): couplings
+            // across the sides would leave it 1 - sum(c), zero or negative
+            // for a cell that is its own periodic image.
+            c[s][side] = present(e.near[f][f]) && !isClosed(closed, f) && !isClosed(closed, g)
                              ? 2.0 * mu / ((e.own[g] + e.near[g][f]) * e.own[g])
                              : 0.0;
         }

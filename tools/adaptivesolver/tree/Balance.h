@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <functional>
@@ -253,10 +254,22 @@ bool halvesDifferInShape(const Tree& tree, const SweepItemContext& state, const 
 
 }  // namespace detail
 
+// True when the cell is more than 2^(4 - ratio) times as long along the
+// axis as the reference cell is along its shortest axis (16 times when
+// grading, where the reference is the cell itself).
+inline bool tooElongated(const Box& own, const Box& reference, int axis, std::int32_t ratio)
+{
+    const int shortest = std::min({detail::edgeLog(reference, 0), detail::edgeLog(reference, 1),
+                                   detail::edgeLog(reference, 2)});
+    return detail::edgeLog(own, axis) > shortest - ratio + 4;
+}
+
 // Level balance across stencil entry j along axis m: the cells of the
 // finest level range across direction j that touch the cell may be at most
-// twice as short along m; and where j does not lie along m, the cells
-// facing the two halves of the cell along m must agree in shape across m.
+// twice as short along m; where j does not lie along m, the cells facing
+// the two halves of the cell along m must agree in shape across m; and
+// the cell may be at most 16 times as long along m as along its shortest
+// axis. The outside cell yields no pair, so it tests none of these.
 template <typename Tree, typename Record>
 bool balanceAgainstNeighbour(const Tree& tree, const SweepItemContext& state, const Record& record, std::size_t j,
                              int axis)
@@ -264,6 +277,9 @@ bool balanceAgainstNeighbour(const Tree& tree, const SweepItemContext& state, co
     const auto n = record.index[j];
     if (n == Tree::outside) {
         return false;
+    }
+    if (tooElongated(record.box, record.box, axis, 0)) {
+        return true;
     }
     const std::int16_t level = detail::levelOf(tree, n);
     if (detail::finerBelow(tree, n, level, record.boxes[j], state.levelLimit, record.box, axis)) {
@@ -429,6 +445,12 @@ struct BalancePlan : ParallelSweep<Tree> {
     // last cycle swaps the pair's layouts for ever; kept requests make the
     // cycles only add splits, and the loop ends.
     bool keepRequests = false;
+    // Whether a cell of the last run was split for its elongation alone:
+    // such splits are not tied to the structure, and a cell above them
+    // that drops a split it asked for in the cycle before takes them away
+    // again, so fresh requests would swap two trees for ever. From then on
+    // the cycles keep their requests, as in aspect mode.
+    mutable std::atomic<bool> elongated{false};
     // Per block: the request set of the node its task ran.
     std::vector<std::uint16_t> nodeResults;
     bool stale = false;
@@ -440,6 +462,13 @@ struct BalancePlan : ParallelSweep<Tree> {
         } else {
             neighbours == 1 ? balanceRequest7(settings, asked, tree, state, r)
                             : balanceRequest19(settings, asked, tree, state, r);
+        }
+        if (settings.aspectRatio == 0 && !elongated.load(std::memory_order_relaxed)) {
+            for (int m = 0; m < 3; ++m) {
+                if (((asked >> m) & 1u) != 0 && r.box.extent(m) > 2 && tooElongated(r.box, r.box, m, 0)) {
+                    elongated.store(true, std::memory_order_relaxed);
+                }
+            }
         }
         if (keepRequests && state.nodeLevel < tree.maxLevel) {
             asked |= (tree.cellTag[r.index[0]] >> 3) & 7u;
@@ -577,11 +606,13 @@ std::unique_ptr<BalanceRunnable<Tree>> balanceRunnable(Tree& tree, const RatioSe
     auto* p = plan.get();
     runnable->run = [&tree, p, cycleLimit] {
         // The first cycle asks afresh, so a split that an earlier balance
-        // made and no rule needs now can go; later aspect cycles only add.
+        // made and no rule needs now can go; later aspect cycles only add,
+        // and so do later grading cycles once a cell was too elongated.
         p->keepRequests = false;
+        p->elongated = false;
         return cycleLoop(tree, *p, cycleLimit, nullptr, [p] { p->refresh(); }, [p] {
             p->settleAboveTarget();
-            p->keepRequests = p->settings.aspectRatio != 0;
+            p->keepRequests = p->settings.aspectRatio != 0 || p->elongated;
         });
     };
     return runnable;

@@ -400,18 +400,25 @@ TEST_F(RamixProgramTest, SimpleCubicSpheresGiveThePublishedDrag)
         }
     }
     writeFile(folder_ / "spheres.tst", readFile(folder_ / "spheres.tst") + runs);
-    writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
-                                       + "\nGeometryDescriptionFile spheres.tst\nRegular 1\nLevels 2\n"
-                                         "NumberOfThreads 2\nPhysicalViscosity 1\nPressureDifference 1\n"
-                                         "FlowDirection z\nDiscardTemporaryFiles 1\nResultsFileName result.txt\n");
-    const ProgramRun run = runProgram(folder_, {"run.pde"});
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    const std::string result = "\n" + readFile(folder_ / "result.txt");
-    const double k = resultValue(result, "PhysicalFlowPermeabilitiesZ");
-    const double published = 2.0 * radius * radius / (9.0 * 0.125 * 4.292);
-    EXPECT_NEAR(k, published, 0.02 * published);
-    EXPECT_LT(std::abs(resultValue(result, "PhysicalFlowPermeabilitiesX")), 1e-3 * k);
-    EXPECT_LT(std::abs(resultValue(result, "PhysicalFlowPermeabilitiesY")), 1e-3 * k);
+    // The regular tree, and an adaptive one refined three times where the
+    // velocity changes most (its cells beside the sphere are voxels).
+    for (const char* tree : {"Regular 1\n", "Refinement MANUAL\nNumberOfRefinements 3\nThreshold 0.1\n"}) {
+        SCOPED_TRACE(tree);
+        fs::remove(folder_ / "result.txt");
+        writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                           + "\nGeometryDescriptionFile spheres.tst\n" + tree
+                                           + "Levels 2\nNumberOfThreads 2\nPhysicalViscosity 1\n"
+                                             "PressureDifference 1\nFlowDirection z\nDiscardTemporaryFiles 1\n"
+                                             "ResultsFileName result.txt\n");
+        const ProgramRun run = runProgram(folder_, {"run.pde"});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string result = "\n" + readFile(folder_ / "result.txt");
+        const double k = resultValue(result, "PhysicalFlowPermeabilitiesZ");
+        const double published = 2.0 * radius * radius / (9.0 * 0.125 * 4.292);
+        EXPECT_NEAR(k, published, 0.02 * published);
+        EXPECT_LT(std::abs(resultValue(result, "PhysicalFlowPermeabilitiesX")), 1e-3 * k);
+        EXPECT_LT(std::abs(resultValue(result, "PhysicalFlowPermeabilitiesY")), 1e-3 * k);
+    }
 }
 
 // Walls of solid voxels (the first and last y layers of 16^3) on the
@@ -861,6 +868,13 @@ TEST_F(RamixProgramTest, AdaptedTreesOfOffCentreObstaclesRunToTheRegularPermeabi
              return (x - 7.5) * (x - 7.5) + (y - 9.5) * (y - 9.5) + (z - 6.5) * (z - 6.5) < 16;
          },
          {"Optimization 0\nRefinement MANUAL\nNumberOfRefinements 3\nThreshold 0.1\nNumberOfThreads 1\n"}},
+        // Across the periodic x side: the tree keeps columns spanning z that
+        // are their own image there, whose closed z faces once held a
+        // singular row.
+        {"z-cylinder on the periodic side", 16,
+         [](double x, double y, double) { return (x - 15.16) * (x - 15.16) + (y - 9.23) * (y - 9.23) < 1.96 * 1.96; },
+         {"Refinement ENABLED\nNumberOfThreads 1\n", "Refinement ENABLED\nNumberOfThreads 4\n",
+          "Optimization 0\nRefinement MANUAL\nNumberOfRefinements 3\nThreshold 0.1\nNumberOfThreads 1\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

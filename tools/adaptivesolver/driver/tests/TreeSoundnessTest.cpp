@@ -219,6 +219,22 @@ TEST(TreeSoundnessTest, BuiltTreesKeepNoLeafThatARuleWouldSplit)
         SCOPED_TRACE("fibres 128^3, neighbours " + b.neighbours);
         buildAndCheck(fibre, b, "fibres");
     }
+    // One fibre along x: nothing changes along it, so only the elongation
+    // limit keeps the leaves beside it from staying 64 long and one or two
+    // voxels thick.
+    Structure line{"line.tst", 64, 64, 64, std::vector<std::uint8_t>(64 * 64 * 64, 0)};
+    for (int z = 0; z < 64; ++z) {
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                line.solid[(std::size_t(z) * 64 + y) * 64 + x] = (y - 21) * (y - 21) + (z - 38) * (z - 38) <= 5;
+            }
+        }
+    }
+    writeStructure(line);
+    for (const Build& b : {Build{1, "1", false}, Build{2, "3", false}}) {
+        SCOPED_TRACE("x fibre 64^3, " + std::to_string(b.threads) + " threads, neighbours " + b.neighbours);
+        buildAndCheck(line, b, "line");
+    }
     // No solid at all: the counts the solver prints are the cells a walk
     // reaches, the one-child chains below the unsplit cells included.
     const Structure open{"open.tst", 64, 64, 64, std::vector<std::uint8_t>(64 * 64 * 64, 0)};

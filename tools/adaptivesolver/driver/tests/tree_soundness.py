@@ -23,7 +23,8 @@ nothing here reuses the solver's own tables. Checked:
   edges and corners as the stencil reaches) less than half as long along an
   axis on which the cell is longer than two voxels (the aspect balance
   compares a finest cell with the one cell of its stencil entry only, not
-  with every cell along the face);
+  with every cell along the face), and no leaf with a neighbour more than
+  16 times as long along such an axis as along its shortest;
 - with an aspect ratio r (not 0), no leaf more than 2^max(4 - r, 1) times
   longer along one axis than along another on which it is shorter than the
   domain, nor more than 16 times longer than along any axis;
@@ -173,6 +174,23 @@ def main(dump):
                     bound = 2 ** k if e[i] < ext[i] else 16
                     if e[m] > bound * e[i]:
                         fail(f"leaf {lo}{hi} is more than {bound} times as long along {m} as along {i}")
+
+    else:
+        # Grading splits a cell over 16 times its shortest edge along any
+        # axis of more than two voxels, whichever neighbour it is tested
+        # against; a leaf that touches no other leaf is never tested.
+        touching = np.zeros(len(leaves), dtype=bool)
+        for a in range(3):
+            lower = tuple(slice(0, -1) if b == a else slice(None) for b in range(3))
+            upper = tuple(slice(1, None) if b == a else slice(None) for b in range(3))
+            meet = (owner[lower] >= 0) & (owner[upper] >= 0) & (owner[lower] != owner[upper])
+            touching[owner[lower][meet]] = True
+            touching[owner[upper][meet]] = True
+        for i, (lo, hi) in enumerate(leaves):
+            e = [hi[a] - lo[a] for a in range(3)]
+            for m in range(3):
+                if touching[i] and e[m] > 2 and e[m] > 16 * min(e):
+                    fail(f"leaf {lo}{hi} is more than 16 times as long along {m} as along its shortest axis")
 
     # Neighbour balance over the touching leaves inside the domain.
     stencil = info["neighbours"] if ratio == 0 else 0

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <cstdint>
 
 namespace tessaro::Ramix {
 namespace {
@@ -75,11 +77,17 @@ TEST(TermBuildersTest, WallsMissingAndLargerNeighbours)
         EXPECT_DOUBLE_EQ(lo(r, sidePair(0, 1, true)), 1.0);
         EXPECT_DOUBLE_EQ(lo(r, 0), -5.0);
         EXPECT_DOUBLE_EQ(hi(r, 0), -5.0);
-        // The y velocity on the closed face is a wall row.
+        // The y velocity on the closed face is a wall row, without side
+        // couplings even though a cell lies across the face.
         EXPECT_DOUBLE_EQ(lo(r, 13), -1.0);
         EXPECT_DOUBLE_EQ(lo(r, 4), 0.0);
-        EXPECT_DOUBLE_EQ(lo(r, 1), 1.0 - 4.0);
+        EXPECT_DOUBLE_EQ(lo(r, 1), 1.0);
         EXPECT_DOUBLE_EQ(hi(r, 1), -6.0);
+        for (const int t : {0, 2}) {
+            EXPECT_EQ(lo(r, sidePair(1, t, false)), 0.0);
+            EXPECT_EQ(lo(r, sidePair(1, t, true)), 0.0);
+            EXPECT_DOUBLE_EQ(hi(r, sidePair(1, t, true)), 1.0);
+        }
     }
     // No neighbour across -x: every tangential lo-lane coupling of x is 0.
     {
@@ -171,6 +179,47 @@ TEST(TermBuildersTest, DiagonalBlockNormalisation)
     EXPECT_DOUBLE_EQ(lo(s, 7), -1 / (h * a));
     EXPECT_DOUBLE_EQ(hi(s, 8), 1 / (h * a));
     EXPECT_DOUBLE_EQ(lo(s, 27), -h * h * a / 6);
+}
+
+// A 2 x 2 x 16 column spanning a periodic z axis is its own neighbour
+// across both z faces, which the classifier closes. Side couplings of
+// 1/4 on each of the four sides would cancel the wall row's diagonal 1 of
+// the z velocity, and the normalisation would divide by zero.
+TEST(TermBuildersTest, AColumnThatIsItsOwnImageKeepsAnInvertibleRecord)
+{
+    FaceExtents e;
+    for (int f = 0; f < 6; ++f) {
+        const double h = f < 4 ? 2.0 : 16.0;
+        e.own[static_cast<std::size_t>(f)] = h;
+        e.near[static_cast<std::size_t>(f)].fill(h);
+    }
+    const std::uint8_t closed = 0x30;
+    Record r{};
+    for (int a = 0; a < 3; ++a) {
+        const double h = e.own[static_cast<std::size_t>(2 * a)];
+        r[static_cast<std::size_t>(2 * (6 + a))] = -1.0 / h;
+        r[static_cast<std::size_t>(2 * (6 + a) + 1)] = 1.0 / h;
+        if (a < 2) {
+            r[static_cast<std::size_t>(2 * (9 + a))] = -1.0 / h;
+            r[static_cast<std::size_t>(2 * (9 + a) + 1)] = 1.0 / h;
+        }
+    }
+    std::array<double, 9> mu;
+    mu.fill(1.0);
+    viscousTerms(mu, e, closed, r.data());
+    EXPECT_DOUBLE_EQ(lo(r, 2), 1.0);
+    EXPECT_DOUBLE_EQ(hi(r, 2), 1.0);
+    for (const int t : {0, 1}) {
+        for (const bool high : {false, true}) {
+            EXPECT_EQ(lo(r, sidePair(2, t, high)), 0.0);
+            EXPECT_EQ(hi(r, sidePair(2, t, high)), 0.0);
+        }
+    }
+    normalizeDiagonalBlocks(r.data());
+    for (const double v : r) {
+        EXPECT_TRUE(std::isfinite(v));
+    }
+    EXPECT_DOUBLE_EQ(lo(r, 2), 1.0);
 }
 
 }  // namespace
