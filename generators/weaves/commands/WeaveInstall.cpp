@@ -45,6 +45,34 @@ std::unique_ptr<VoxelStacks> shiftedStacks(const VoxelStacks& old, int nx, int n
 
 }  // namespace
 
+bool sliceHasSolid(const VG& grid, int z)
+{
+    // Row by row over the voxels' bytes alone, without the padding; an odd
+    // row's last byte holds one voxel, in its lower half.
+    const std::size_t rowBytes = std::size_t(grid.nx()) / 2;
+    const bool oddRow = grid.nx() % 2 != 0;
+    const unsigned char* plane = grid.data() + std::int64_t(z) * (grid.planeStride() / 2);
+    for (int y = 0; y < grid.ny(); ++y) {
+        const unsigned char* row = plane + y * (grid.rowStride() / 2);
+        // Eight bytes at a time: an OR of the words is zero only if every
+        // byte is.
+        std::uint64_t any = 0;
+        std::size_t i = 0;
+        for (; i + 8 <= rowBytes; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, row + i, 8);
+            any |= word;
+        }
+        for (; i < rowBytes; ++i)
+            any |= row[i];
+        if (oddRow)
+            any |= row[rowBytes] & 0x0F;
+        if (any != 0)
+            return true;
+    }
+    return false;
+}
+
 std::unique_ptr<VG> weaveSlices(const VG& grid, int bottom, int top, int below, int above)
 {
     const int kept = top - bottom + 1;
@@ -113,11 +141,12 @@ bool installWeave(const WeaveModel& model, std::vector<std::unique_ptr<BaseTAD>>
     }
     voxelizer.addObjectsToVG(items);
     ProgressData::instance().setValue(3);
-    grid->gatherStatistics();
 
+    // Only the z-slices next to the weave are looked at, so the grid is not
+    // counted here; the installed one is counted once, at the end.
     int top = 0;
     for (std::int64_t z = nz - 1; z >= 0; --z) {
-        if (grid->sliceCount('Z', z, -1) != 0) {
+        if (sliceHasSolid(*grid, int(z))) {
             top = int(z);
             break;
         }
@@ -126,7 +155,7 @@ bool installWeave(const WeaveModel& model, std::vector<std::unique_ptr<BaseTAD>>
     if (top > 1) {
         bottom = top - 1;
         for (int z = 1; z < top; ++z) {
-            if (grid->sliceCount('Z', z, -1) != 0) {
+            if (sliceHasSolid(*grid, z)) {
                 bottom = z;
                 break;
             }
