@@ -5,8 +5,10 @@
 #include "core/startup/NumberOfThreads.h"
 #include "generators/weaves/WeaveModel.h"
 #include "structure/grid/VG.h"
+#include "structure/grid/ops/ParallelSlices.h"
 #include "structure/objects/BaseTAD.h"
 #include "structure/objects/Domain.h"
+#include "structure/objects/ListBaseTAD.h"
 #include "structure/voxelizer/StructureHost.h"
 #include "structure/voxelizer/VoxelStacks.h"
 #include "structure/voxelizer/Voxelizer.h"
@@ -41,6 +43,32 @@ std::unique_ptr<VoxelStacks> shiftedStacks(const VoxelStacks& old, int nx, int n
         }
     }
     return stacks;
+}
+
+// Every object moved by v. A composite places its parts again on its own
+// threads only eight or more to a thread, so composites of few parts are
+// moved side by side instead, each on one thread, when there are enough of
+// them; the static split is the one makeObjects built them with, so each
+// part is freed by the thread that made it.
+void translateAll(std::vector<std::unique_ptr<BaseTAD>>& objects, const Vec3<double>& v)
+{
+    const int threads = std::max(getNumberOfThreads(), 1);
+    std::size_t largest = 0;
+    for (const auto& o : objects) {
+        const auto* list = dynamic_cast<const ListBaseTAD*>(o.get());
+        largest = std::max<std::size_t>(largest, list != nullptr ? list->getObjects().size() : 1);
+    }
+    if (threads == 1 || objects.size() < std::size_t(threads) || largest >= 8 * std::size_t(threads)) {
+        for (auto& o : objects)
+            o->translate(v);
+        return;
+    }
+    gridops::RegionErrors errors;
+    const auto count = std::int64_t(objects.size());
+#pragma omp parallel for num_threads(threads) schedule(static)
+    for (std::int64_t k = 0; k < count; ++k)
+        errors.run([&] { objects[std::size_t(k)]->translate(v); });
+    errors.rethrow();
 }
 
 }  // namespace
@@ -133,9 +161,9 @@ bool installWeave(const WeaveModel& model, std::vector<std::unique_ptr<BaseTAD>>
     const Vec3<double> lift(0.0, 0.0, Lz / 4.0 - minZ);
     // The thread objects side by side on the voxelizer's threads: each is a
     // union of many short chains, too small one by one to share out.
+    translateAll(objects, lift);
     std::vector<VoxelizeItem> items;
     for (std::size_t k = 0; k < objects.size(); ++k) {
-        objects[k]->translate(lift);
         const std::int32_t id = k < ids.size() ? ids[k] : 0;
         items.push_back(VoxelizeItem{objects[k].get(), static_cast<unsigned char>(id & 0xff), std::int32_t(k + 1)});
     }
@@ -177,8 +205,7 @@ bool installWeave(const WeaveModel& model, std::vector<std::unique_ptr<BaseTAD>>
     domain->OverlapMaterialID = s.overlapID;
     domain->OverlapMode = s.byMaterial ? 3 : 0;
     const Vec3<double> shift(0.0, 0.0, (inflowVoxels - bottom) * h);
-    for (auto& o : objects)
-        o->translate(shift);
+    translateAll(objects, shift);
 
     grid->gatherStatistics();
     StructureHost& core = StructureHost::current();
