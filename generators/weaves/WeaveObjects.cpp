@@ -173,6 +173,72 @@ struct ThreadObjects
     std::int32_t materialID = 0;
 };
 
+// One object of the result: a fibre as it is, or the parts of a copy that
+// become one combined object.
+struct CombineSlot
+{
+    std::unique_ptr<BaseTAD> object;
+    std::vector<std::unique_ptr<BaseTAD>> parts;
+    std::int32_t materialID = 0;
+};
+
+// The result slots of one thread's list of copies (see combineCopies), appended.
+void addCopySlots(std::vector<std::unique_ptr<BaseTAD>> objects, int copies, std::int32_t materialID,
+                  std::vector<CombineSlot>& entries)
+{
+    const std::size_t b = copies < 1 ? 0 : objects.size() / std::size_t(copies);
+    if (b <= 1) {
+        for (auto& o : objects)
+            entries.push_back(CombineSlot{std::move(o), {}, materialID});
+        return;
+    }
+    for (int g = 0; g < copies; ++g) {
+        CombineSlot slot;
+        slot.materialID = materialID;
+        for (std::size_t k = 0; k < b; ++k)
+            slot.parts.push_back(std::move(objects[std::size_t(g) * b + k]));
+        entries.push_back(std::move(slot));
+    }
+}
+
+// Builds the combined objects of the slots. A composite places its parts
+// on its own threads only eight or more to a thread, so composites of few
+// parts are built side by side instead, each on one thread, when there are
+// enough of them.
+void combineSlots(std::vector<CombineSlot>& entries)
+{
+    std::vector<std::size_t> groups;
+    std::size_t largest = 0;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        if (!entries[k].parts.empty()) {
+            groups.push_back(k);
+            largest = std::max(largest, entries[k].parts.size());
+        }
+    }
+    const auto build = [&entries](std::size_t k) {
+        auto group = std::make_unique<CombinedObjectTAD>();
+        // Fibre parts: their copies draw nothing, so a thread's thousands of
+        // filaments are placed side by side.
+        group->setParallelParts(true);
+        group->addObjects(std::move(entries[k].parts), true);
+        entries[k].object = std::move(group);
+    };
+    const int threads = std::max(getNumberOfThreads(), 1);
+    if (threads == 1 || groups.size() < std::size_t(threads) || largest >= 8 * std::size_t(threads)) {
+        for (const std::size_t k : groups)
+            build(k);
+        return;
+    }
+    RegionErrors errors;
+    const auto count = std::int64_t(groups.size());
+    // A static split: moving the objects later (installWeave) uses the same
+    // one, so each object's parts are freed by the thread that made them.
+#pragma omp parallel for num_threads(threads) schedule(static)
+    for (std::int64_t i = 0; i < count; ++i)
+        errors.run([&] { build(groups[std::size_t(i)]); });
+    errors.rethrow();
+}
+
 }  // namespace
 
 int WeaveModel::makePeriodicCopies(std::vector<std::unique_ptr<GeneralFiberTAD>>& objects, const std::string& name,
@@ -187,23 +253,12 @@ int WeaveModel::makePeriodicCopies(std::vector<std::unique_ptr<GeneralFiberTAD>>
 std::vector<std::unique_ptr<BaseTAD>> WeaveModel::combineCopies(std::vector<std::unique_ptr<BaseTAD>> objects,
                                                                 int copies)
 {
-    if (copies < 1)
-        return objects;
-    const std::size_t b = objects.size() / std::size_t(copies);
-    if (b <= 1)
-        return objects;
+    std::vector<CombineSlot> entries;
+    addCopySlots(std::move(objects), copies, 0, entries);
+    combineSlots(entries);
     std::vector<std::unique_ptr<BaseTAD>> combined;
-    for (int g = 0; g < copies; ++g) {
-        auto group = std::make_unique<CombinedObjectTAD>();
-        // Fibre parts: their copies draw nothing, so a thread's thousands of
-        // filaments are placed side by side.
-        group->setParallelParts(true);
-        std::vector<std::unique_ptr<BaseTAD>> parts;
-        for (std::size_t k = 0; k < b; ++k)
-            parts.push_back(std::move(objects[std::size_t(g) * b + k]));
-        group->addObjects(std::move(parts), true);
-        combined.push_back(std::move(group));
-    }
+    for (CombineSlot& slot : entries)
+        combined.push_back(std::move(slot.object));
     return combined;
 }
 
@@ -270,20 +325,24 @@ std::vector<std::unique_ptr<BaseTAD>>& WeaveModel::makeObjects(std::vector<std::
         }
         f.setPoints(points);
     });
+    // The copies of all threads combined at once, wefts first.
+    std::vector<CombineSlot> entries;
     const auto hand = [&](ThreadObjects& o, bool weft) {
         std::vector<std::unique_ptr<BaseTAD>> list;
         list.reserve(o.fibres.size());
         for (auto& f : o.fibres)
             list.push_back(std::move(f));
-        for (auto& object : combineCopies(std::move(list), weft ? copiesY : copiesX)) {
-            materialIDs.push_back(o.materialID);
-            objects.push_back(std::move(object));
-        }
+        addCopySlots(std::move(list), weft ? copiesY : copiesX, o.materialID, entries);
     };
     for (ThreadObjects& o : wefts)
         hand(o, true);
     for (ThreadObjects& o : warps)
         hand(o, false);
+    combineSlots(entries);
+    for (CombineSlot& slot : entries) {
+        materialIDs.push_back(slot.materialID);
+        objects.push_back(std::move(slot.object));
+    }
 
     QString text;
     if (!warpMessage.isEmpty())

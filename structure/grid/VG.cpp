@@ -46,6 +46,25 @@ Layout layoutFor(std::int64_t nx, std::int64_t ny, std::int64_t nz)
     return l;
 }
 
+// A large grid is cleared on all threads: a fresh allocation's pages are
+// then faulted in side by side, not one after another on the calling thread.
+// Inside a parallel region the calling thread clears it alone.
+void clearBytes(unsigned char* bytes, std::int64_t count)
+{
+    constexpr std::int64_t chunk = std::int64_t(1) << 20;
+    if (count < 4 * chunk) {
+        if (count > 0)
+            std::memset(bytes, 0, static_cast<std::size_t>(count));
+        return;
+    }
+    const std::int64_t chunks = (count + chunk - 1) / chunk;
+#pragma omp parallel for schedule(static)
+    for (std::int64_t c = 0; c < chunks; ++c) {
+        const std::int64_t begin = c * chunk;
+        std::memset(bytes + begin, 0, static_cast<std::size_t>(std::min(chunk, count - begin)));
+    }
+}
+
 }  // namespace
 
 VG::VG(const VG& other) : VGBase<unsigned char>(other)
@@ -67,7 +86,8 @@ void VG::resize(std::int64_t nx, std::int64_t ny, std::int64_t nz)
 {
     release();
     const Layout l = layoutFor(nx, ny, nz);
-    auto data = std::make_unique<unsigned char[]>(static_cast<std::size_t>(l.byteCount));
+    std::unique_ptr<unsigned char[]> data(new unsigned char[static_cast<std::size_t>(l.byteCount)]);
+    clearBytes(data.get(), l.byteCount);
     std::vector<std::uint64_t> xCounts(static_cast<std::size_t>(kMaterials * nx));
     std::vector<std::uint64_t> yCounts(static_cast<std::size_t>(kMaterials * ny));
     std::vector<std::uint64_t> zCounts(static_cast<std::size_t>(kMaterials * nz));
@@ -96,8 +116,7 @@ void VG::copyFrom(const VG& other)
 
 void VG::clear()
 {
-    if (m_byteCount > 0)
-        std::memset(m_data.get(), 0, static_cast<std::size_t>(m_byteCount));
+    clearBytes(m_data.get(), m_byteCount);
     resetStatistics();
 }
 

@@ -5,8 +5,10 @@
 #include "core/startup/NumberOfThreads.h"
 #include "generators/weaves/WeaveModel.h"
 #include "structure/grid/VG.h"
+#include "structure/grid/ops/ParallelSlices.h"
 #include "structure/objects/BaseTAD.h"
 #include "structure/objects/Domain.h"
+#include "structure/objects/ListBaseTAD.h"
 #include "structure/voxelizer/StructureHost.h"
 #include "structure/voxelizer/VoxelStacks.h"
 #include "structure/voxelizer/Voxelizer.h"
@@ -43,7 +45,61 @@ std::unique_ptr<VoxelStacks> shiftedStacks(const VoxelStacks& old, int nx, int n
     return stacks;
 }
 
+// Every object moved by v. A composite places its parts again on its own
+// threads only eight or more to a thread, so composites of few parts are
+// moved side by side instead, each on one thread, when there are enough of
+// them; the static split is the one makeObjects built them with, so each
+// part is freed by the thread that made it.
+void translateAll(std::vector<std::unique_ptr<BaseTAD>>& objects, const Vec3<double>& v)
+{
+    const int threads = std::max(getNumberOfThreads(), 1);
+    std::size_t largest = 0;
+    for (const auto& o : objects) {
+        const auto* list = dynamic_cast<const ListBaseTAD*>(o.get());
+        largest = std::max<std::size_t>(largest, list != nullptr ? list->getObjects().size() : 1);
+    }
+    if (threads == 1 || objects.size() < std::size_t(threads) || largest >= 8 * std::size_t(threads)) {
+        for (auto& o : objects)
+            o->translate(v);
+        return;
+    }
+    gridops::RegionErrors errors;
+    const auto count = std::int64_t(objects.size());
+#pragma omp parallel for num_threads(threads) schedule(static)
+    for (std::int64_t k = 0; k < count; ++k)
+        errors.run([&] { objects[std::size_t(k)]->translate(v); });
+    errors.rethrow();
+}
+
 }  // namespace
+
+bool sliceHasSolid(const VG& grid, int z)
+{
+    // Row by row over the voxels' bytes alone, without the padding; an odd
+    // row's last byte holds one voxel, in its lower half.
+    const std::size_t rowBytes = std::size_t(grid.nx()) / 2;
+    const bool oddRow = grid.nx() % 2 != 0;
+    const unsigned char* plane = grid.data() + std::int64_t(z) * (grid.planeStride() / 2);
+    for (int y = 0; y < grid.ny(); ++y) {
+        const unsigned char* row = plane + y * (grid.rowStride() / 2);
+        // Eight bytes at a time: an OR of the words is zero only if every
+        // byte is.
+        std::uint64_t any = 0;
+        std::size_t i = 0;
+        for (; i + 8 <= rowBytes; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, row + i, 8);
+            any |= word;
+        }
+        for (; i < rowBytes; ++i)
+            any |= row[i];
+        if (oddRow)
+            any |= row[rowBytes] & 0x0F;
+        if (any != 0)
+            return true;
+    }
+    return false;
+}
 
 std::unique_ptr<VG> weaveSlices(const VG& grid, int bottom, int top, int below, int above)
 {
@@ -105,19 +161,20 @@ bool installWeave(const WeaveModel& model, std::vector<std::unique_ptr<BaseTAD>>
     const Vec3<double> lift(0.0, 0.0, Lz / 4.0 - minZ);
     // The thread objects side by side on the voxelizer's threads: each is a
     // union of many short chains, too small one by one to share out.
+    translateAll(objects, lift);
     std::vector<VoxelizeItem> items;
     for (std::size_t k = 0; k < objects.size(); ++k) {
-        objects[k]->translate(lift);
         const std::int32_t id = k < ids.size() ? ids[k] : 0;
         items.push_back(VoxelizeItem{objects[k].get(), static_cast<unsigned char>(id & 0xff), std::int32_t(k + 1)});
     }
     voxelizer.addObjectsToVG(items);
     ProgressData::instance().setValue(3);
-    grid->gatherStatistics();
 
+    // Only the z-slices next to the weave are looked at, so the grid is not
+    // counted here; the installed one is counted once, at the end.
     int top = 0;
     for (std::int64_t z = nz - 1; z >= 0; --z) {
-        if (grid->sliceCount('Z', z, -1) != 0) {
+        if (sliceHasSolid(*grid, int(z))) {
             top = int(z);
             break;
         }
@@ -126,7 +183,7 @@ bool installWeave(const WeaveModel& model, std::vector<std::unique_ptr<BaseTAD>>
     if (top > 1) {
         bottom = top - 1;
         for (int z = 1; z < top; ++z) {
-            if (grid->sliceCount('Z', z, -1) != 0) {
+            if (sliceHasSolid(*grid, z)) {
                 bottom = z;
                 break;
             }
@@ -148,8 +205,7 @@ bool installWeave(const WeaveModel& model, std::vector<std::unique_ptr<BaseTAD>>
     domain->OverlapMaterialID = s.overlapID;
     domain->OverlapMode = s.byMaterial ? 3 : 0;
     const Vec3<double> shift(0.0, 0.0, (inflowVoxels - bottom) * h);
-    for (auto& o : objects)
-        o->translate(shift);
+    translateAll(objects, shift);
 
     grid->gatherStatistics();
     StructureHost& core = StructureHost::current();

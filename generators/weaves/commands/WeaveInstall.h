@@ -32,6 +32,10 @@ struct WeaveInstallation
     bool logSlices = false;
 };
 
+// Whether z-slice z of the grid holds a voxel other than pore, read from
+// the voxels themselves: the grid's statistics need not be current.
+bool sliceHasSolid(const VG& grid, int z);
+
 // Slices bottom..top of the grid with below pore slices under them and above
 // over them: the grid cropped to those slices and embedded, statistics reset.
 std::unique_ptr<VG> weaveSlices(const VG& grid, int bottom, int top, int below, int above);

@@ -178,6 +178,26 @@ TEST(VGTest, ResizeAndClearGiveAnAllPoreGridWithMatchingCounts)
     for (std::int64_t i = 0; i < g.byteCount(); ++i)
         ASSERT_EQ(g.data()[i], 0);
 
+    // The memory a grid gave back and the next one takes again is cleared,
+    // padding included, and so is a filled grid; the last size is cleared
+    // on several threads, in pieces of which the last is shorter.
+    for (const int n : {9, 101, 3001}) {
+        const auto nonzero = [&g] {
+            std::int64_t count = 0;
+            for (std::int64_t i = 0; i < g.byteCount(); ++i)
+                count += g.data()[i] != 0;
+            return count;
+        };
+        g.resize(n, n / 2, 3);
+        g.fillMaterial1();
+        g.resize(n, n / 2, 3);
+        EXPECT_EQ(nonzero(), 0) << n;
+        g.fillMaterial1();
+        g.clear();
+        EXPECT_EQ(nonzero(), 0) << n;
+        EXPECT_EQ(g.voxelCount(0), std::uint64_t(n) * (n / 2) * 3) << n;
+    }
+
     g.resize(0, 0, 0);
     EXPECT_EQ(g.byteCount(), 0);
     EXPECT_EQ(g.voxelCount(0), 0u);

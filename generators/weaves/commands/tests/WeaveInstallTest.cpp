@@ -67,5 +67,42 @@ TEST(WeaveSlices, EqualCroppingThenEmbedding)
     }
 }
 
+// A slice holds solid exactly when its counted solid voxels are not zero:
+// single voxels at the row ends (an odd row's last voxel in the lower half
+// of its byte) and in the middle of 8-byte words, with rubbish in the
+// padding and in the unused upper half of an odd row's last byte.
+TEST(WeaveSlices, SolidSlicesAreThoseWithCountedSolidVoxels)
+{
+    const struct
+    {
+        int nx, ny, nz;
+        int x, y, z;
+    } cases[] = {
+        {7, 3, 5, 6, 2, 3},    // last voxel of an odd row
+        {7, 3, 5, 0, 0, 0},    // first voxel
+        {40, 2, 4, 39, 1, 1},  // even row, last byte of a word-aligned run
+        {41, 4, 6, 17, 3, 5},  // inside a word
+        {130, 1, 3, 128, 0, 2},  // in the bytes after the last whole word
+    };
+    for (const auto& c : cases) {
+        VG grid;
+        grid.resize(c.nx, c.ny, c.nz);
+        const std::int64_t rowBytes = grid.rowStride() / 2, planeBytes = grid.planeStride() / 2;
+        for (std::int64_t b = 0; b < grid.byteCount(); ++b) {
+            const std::int64_t y = (b % planeBytes) / rowBytes, x = b % planeBytes % rowBytes;
+            if (y >= c.ny || x > c.nx / 2 || (x == c.nx / 2 && c.nx % 2 == 0))
+                grid.data()[b] = 0xEE;
+            else if (x == c.nx / 2)
+                grid.data()[b] = 0xE0;
+        }
+        grid.set(c.x, c.y, c.z, 5);
+        grid.gatherStatistics();
+        for (int z = 0; z < c.nz; ++z)
+            EXPECT_EQ(Textavo::sliceHasSolid(grid, z), grid.sliceCount('Z', z, -1) != 0)
+                << c.nx << " x " << c.ny << ", slice " << z;
+        EXPECT_TRUE(Textavo::sliceHasSolid(grid, c.z)) << c.nx;
+    }
+}
+
 }  // namespace
 }  // namespace tessaro
