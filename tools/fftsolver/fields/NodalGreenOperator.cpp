@@ -19,7 +19,7 @@ namespace tessaro::fft {
 
 namespace {
 
-bool g_enabled = true;
+NodalRoad g_road = NodalRoad::Automatic;
 
 // The taps of one gradient symbol g_d along one axis: the coefficients of
 // the offsets -1, 0, +1, the factor c0 conj(E) + c1 + c2 E with E = e^(i xi h).
@@ -71,73 +71,73 @@ PointStencil stencilOf(int kind, const double* h, double x, double y, double z)
     return s;
 }
 
-ComplexValue symbolOf(const AxisTaps* axes, const ComplexValue* E)
+// The real-space form of a set of stencils: the coefficient of each
+// (stencil, direction) at every offset of one E x E x E cube, offsets
+// shift + (a, b, c) with a, b, c below E (E = 2 for every kind but the
+// central difference, whose taps span three). An offset o stands for the
+// value at x + o in the gradient and at x - o in its adjoint.
+template <int E>
+struct Cube
 {
-    ComplexValue g = 1.0;
-    for (int a = 0; a < 3; ++a) {
-        const double* c = axes[a].c;
-        g *= c[0] * std::conj(E[a]) + c[1] + c[2] * E[a];
-    }
-    return g;
-}
-
-Complex3 symbolsOf(const PointStencil& s, const ComplexValue* E)
-{
-    return {symbolOf(s.taps[0], E), symbolOf(s.taps[1], E), symbolOf(s.taps[2], E)};
-}
-
-// The real-space form of a set of stencils: every offset any of them uses,
-// with the coefficient of each (point, direction) there (zero where that
-// stencil has none). An offset o stands for the value at x + o in the
-// gradient and at x - o in its adjoint.
-struct Offsets
-{
-    std::vector<std::array<int, 3>> offset;
-    std::vector<double> coefficient;  // [offset][point][direction]
+    static constexpr int corners = E * E * E;
+    int shift[3] = {0, 0, 0};
     std::uint64_t stencils = 0;
+    std::vector<double> c;  // [corner][stencil][direction], corner (a E + b) E + c
 };
 
-Offsets offsetsOf(const std::vector<PointStencil>& stencils)
+int cubeExtent(const std::vector<PointStencil>& stencils)
 {
-    Offsets out;
-    out.stencils = stencils.size();
-    for (int o0 = -1; o0 <= 1; ++o0)
-        for (int o1 = -1; o1 <= 1; ++o1)
-            for (int o2 = -1; o2 <= 1; ++o2) {
-                const int o[3] = {o0, o1, o2};
-                std::vector<double> c(3 * stencils.size(), 0.0);
-                bool any = false;
+    for (const PointStencil& s : stencils)
+        for (const auto& direction : s.taps)
+            for (const AxisTaps& axis : direction)
+                if (axis.c[0] != 0.0 && axis.c[2] != 0.0)
+                    return 3;
+    return 2;
+}
+
+template <int E>
+Cube<E> cubeOf(const std::vector<PointStencil>& stencils)
+{
+    Cube<E> cube;
+    cube.stencils = stencils.size();
+    // The lowest tap any stencil uses along each axis.
+    for (int a = 0; a < 3; ++a) {
+        bool below = false;
+        for (const PointStencil& s : stencils)
+            for (const auto& direction : s.taps)
+                below = below || direction[a].c[0] != 0.0;
+        cube.shift[a] = E == 3 || below ? -1 : 0;
+    }
+    cube.c.assign(std::size_t(Cube<E>::corners) * stencils.size() * 3, 0.0);
+    for (int a = 0; a < E; ++a)
+        for (int b = 0; b < E; ++b)
+            for (int c = 0; c < E; ++c) {
+                const int o[3] = {cube.shift[0] + a, cube.shift[1] + b, cube.shift[2] + c};
+                const std::size_t corner = std::size_t((a * E + b) * E + c);
                 for (std::size_t q = 0; q < stencils.size(); ++q)
                     for (int d = 0; d < 3; ++d) {
                         double v = 1.0;
-                        for (int a = 0; a < 3; ++a)
-                            v *= stencils[q].taps[d][a].c[o[a] + 1];
-                        c[3 * q + std::size_t(d)] = v;
-                        any = any || v != 0.0;
+                        for (int axis = 0; axis < 3; ++axis)
+                            v *= stencils[q].taps[d][axis].c[o[axis] + 1];
+                        cube.c[(corner * stencils.size() + q) * 3 + std::size_t(d)] = v;
                     }
-                if (!any)
-                    continue;
-                out.offset.push_back({o0, o1, o2});
-                out.coefficient.insert(out.coefficient.end(), c.begin(), c.end());
             }
-    return out;
+    return cube;
 }
 
-// (i + o) mod n for o = -1, 0, +1 of every index of an axis.
-struct Wrap
+// (i + o) mod n of every index of an axis, o the shifts the cube's
+// gradient (sign +1) or adjoint (sign -1) reads.
+template <int E>
+std::vector<std::uint64_t> wrapped(std::uint64_t n, int shift, int sign)
 {
-    std::vector<std::uint64_t> index[3];
-
-    explicit Wrap(std::uint64_t n)
-    {
-        for (int o = 0; o < 3; ++o) {
-            index[o].resize(n);
-            for (std::uint64_t i = 0; i < n; ++i)
-                index[o][i] = (i + n + std::uint64_t(o) - 1) % n;
+    std::vector<std::uint64_t> out(static_cast<std::size_t>(E) * n);
+    for (int a = 0; a < E; ++a)
+        for (std::uint64_t i = 0; i < n; ++i) {
+            const std::int64_t o = sign * (shift + a);
+            out[std::size_t(a) * n + i] = std::uint64_t((std::int64_t(i) + o + std::int64_t(n)) % std::int64_t(n));
         }
-    }
-    std::uint64_t at(std::uint64_t i, int offset) const { return index[offset + 1][i]; }
-};
+    return out;
+}
 
 // C0 of a strain (engineering shears), tensor shears out.
 inline void stiffness(double lambda, double mu, const double* e, double* s)
@@ -157,55 +157,124 @@ struct Layout
     std::uint64_t points;
 };
 
+// Real and imaginary parts, or two components, as one pair of lanes: the
+// passes below are written in pairs so that SSE2 does two at a time (the
+// complex type's multiply goes through the library's checked routine).
+typedef double Pair __attribute__((vector_size(16)));
+
+inline Pair load2(const double* p)
+{
+    Pair x;
+    __builtin_memcpy(&x, p, sizeof(x));
+    return x;
+}
+
+inline void store2(double* p, Pair x)
+{
+    __builtin_memcpy(p, &x, sizeof(x));
+}
+
 // f_i(x) = -sum_q w_q sum_j (D_qj T_q,ij)(x), D_qj the adjoint of the
 // stencil of g_qj, T_q = tau_q (strain field) or C0 eta_q (stress field).
 // The stress field's point sums of eta per slice go to etaSums.
-void nodalForce(const FieldView& field, const FieldView& force, const Layout& n, const Offsets& offsets,
-                const double* weights, bool strain, double lambda, double mu, std::vector<double>& etaSums)
+template <int E, bool Strain, bool One>
+void nodalForce(const FieldView& field, const FieldView& force, const Layout& n, const Cube<E>& cube,
+                const double* weights, double lambda, double mu, std::vector<double>& etaSums)
 {
-    const Wrap wx(n.nx), wy(n.ny), wz(n.nz);
-    const std::uint64_t P = n.points, S = offsets.stencils;
-    const std::uint64_t count = offsets.offset.size();
-    // The weighted coefficients w_q c_qj per offset (a shared stencil stands for every point).
-    std::vector<double> wc(count * P * 3);
-    for (std::uint64_t o = 0; o < count; ++o)
+    constexpr int corners = Cube<E>::corners;
+    const std::uint64_t P = n.points, S = cube.stencils;
+    const std::vector<std::uint64_t> wx = wrapped<E>(n.nx, cube.shift[0], -1),
+                                     wy = wrapped<E>(n.ny, cube.shift[1], -1),
+                                     wz = wrapped<E>(n.nz, cube.shift[2], -1);
+    // Per corner: the shared stencil's c_j and the weights apart, or w_q c_qj.
+    std::vector<double> wc(std::size_t(corners) * P * 3);
+    for (std::size_t corner = 0; corner < std::size_t(corners); ++corner)
         for (std::uint64_t q = 0; q < P; ++q)
-            for (int j = 0; j < 3; ++j)
-                wc[(o * P + q) * 3 + std::uint64_t(j)] =
-                    weights[q] * offsets.coefficient[(o * S + (S == 1 ? 0 : q)) * 3 + std::uint64_t(j)];
+            for (int d = 0; d < 3; ++d)
+                wc[(corner * P + q) * 3 + std::size_t(d)] =
+                    S == 1 ? (One ? weights[0] : 1.0) * cube.c[corner * 3 + std::size_t(d)]
+                           : weights[q] * cube.c[(corner * S + q) * 3 + std::size_t(d)];
+    const std::uint64_t C = field.components;
     runKernel(0, n.nx, [&](const Block& b) {
         for (std::uint64_t i = b.begin; i < b.end; ++i) {
-            double* sums = strain ? nullptr : etaSums.data() + 6 * P * i;
-            for (std::uint64_t j = 0; j < n.ny; ++j)
+            double* sums = Strain ? nullptr : etaSums.data() + 6 * P * i;
+            for (std::uint64_t j = 0; j < n.ny; ++j) {
+                // The rows x - shift - (a, b) of the cube's corners.
+                const double* rows[E][E];
+                for (int a = 0; a < E; ++a)
+                    for (int c = 0; c < E; ++c)
+                        rows[a][c] = field.point(wx[std::size_t(a) * n.nx + i], wy[std::size_t(c) * n.ny + j], 0);
                 for (std::uint64_t k = 0; k < n.nz; ++k) {
-                    // A[j][m] = sum over offsets and points of w_q c_qj v_q,m(x - o).
-                    double A[3][6] = {};
-                    for (std::uint64_t o = 0; o < count; ++o) {
-                        const auto& off = offsets.offset[o];
-                        const double* v = field.point(wx.at(i, -off[0]), wy.at(j, -off[1]), wz.at(k, -off[2]));
-                        const double* c = wc.data() + o * P * 3;
-                        for (std::uint64_t q = 0; q < P; ++q, v += 6, c += 3)
-                            for (int d = 0; d < 3; ++d) {
-                                if (c[d] == 0.0)
+                    // A[d] = sum over corners and points of w_q c_qd v_q(x - o), in pairs.
+                    Pair A[3][3];
+                    for (auto& row : A)
+                        row[0] = row[1] = row[2] = Pair{0.0, 0.0};
+                    std::uint64_t column[E];
+                    for (int c = 0; c < E; ++c)
+                        column[c] = wz[std::size_t(c) * n.nz + k] * C;
+                    const double* w = wc.data();
+                    for (int a = 0; a < E; ++a)
+                        for (int bb = 0; bb < E; ++bb) {
+                            const double* row = rows[a][bb];
+                            for (int c = 0; c < E; ++c) {
+                                const double* v = row + column[c];
+                                if (One) {
+                                    const Pair t0 = load2(v), t1 = load2(v + 2), t2 = load2(v + 4);
+                                    for (int d = 0; d < 3; ++d) {
+                                        A[d][0] += w[d] * t0;
+                                        A[d][1] += w[d] * t1;
+                                        A[d][2] += w[d] * t2;
+                                    }
+                                    w += 3;
                                     continue;
-                                for (int m = 0; m < 6; ++m)
-                                    A[d][m] += c[d] * v[m];
+                                }
+                                if (S == 1) {
+                                    Pair t0 = weights[0] * load2(v), t1 = weights[0] * load2(v + 2),
+                                         t2 = weights[0] * load2(v + 4);
+                                    for (std::uint64_t q = 1; q < P; ++q) {
+                                        t0 += weights[q] * load2(v + 6 * q);
+                                        t1 += weights[q] * load2(v + 6 * q + 2);
+                                        t2 += weights[q] * load2(v + 6 * q + 4);
+                                    }
+                                    for (int d = 0; d < 3; ++d) {
+                                        A[d][0] += w[d] * t0;
+                                        A[d][1] += w[d] * t1;
+                                        A[d][2] += w[d] * t2;
+                                    }
+                                    w += 3 * P;
+                                    continue;
+                                }
+                                for (std::uint64_t q = 0; q < P; ++q, v += 6, w += 3) {
+                                    const Pair t0 = load2(v), t1 = load2(v + 2), t2 = load2(v + 4);
+                                    for (int d = 0; d < 3; ++d) {
+                                        A[d][0] += w[d] * t0;
+                                        A[d][1] += w[d] * t1;
+                                        A[d][2] += w[d] * t2;
+                                    }
+                                }
                             }
-                    }
-                    if (!strain) {
-                        for (auto& row : A) {
-                            double s[6];
-                            stiffness(lambda, mu, row, s);
-                            std::copy(s, s + 6, row);
                         }
+                    double T[3][6];
+                    for (int d = 0; d < 3; ++d) {
+                        double row[6];
+                        store2(row, A[d][0]);
+                        store2(row + 2, A[d][1]);
+                        store2(row + 4, A[d][2]);
+                        if (Strain)
+                            std::copy(row, row + 6, T[d]);
+                        else
+                            stiffness(lambda, mu, row, T[d]);
+                    }
+                    if (!Strain) {
                         const double* v = field.point(i, j, k);
                         for (std::uint64_t m = 0; m < 6 * P; ++m)
                             sums[m] += v[m];
                     }
                     double* f = force.point(i, j, k);
                     for (int r = 0; r < 3; ++r)
-                        f[r] = -(A[0][kVoigt[r][0]] + A[1][kVoigt[r][1]] + A[2][kVoigt[r][2]]);
+                        f[r] = -(T[0][kVoigt[r][0]] + T[1][kVoigt[r][1]] + T[2][kVoigt[r][2]]);
                 }
+            }
         }
     });
 }
@@ -213,40 +282,61 @@ void nodalForce(const FieldView& field, const FieldView& force, const Layout& n,
 // The points' strain e_q = sym(G_q u) from the displacement, then the
 // field's value: e_q + means_q (strain) or -C0 (eta_q - <eta_q>) - C0 e_q +
 // means_q (stress; the zero frequency of -C0 eta is the mean's).
-void pointStrains(const FieldView& field, const FieldView& displacement, const Layout& n, const Offsets& offsets,
-                  bool strain, double lambda, double mu, const double* means, const std::vector<double>& etaMeans)
+template <int E, bool Strain>
+void pointStrains(const FieldView& field, const FieldView& displacement, const Layout& n, const Cube<E>& cube,
+                  double lambda, double mu, const double* means, const std::vector<double>& etaMeans)
 {
-    const Wrap wx(n.nx), wy(n.ny), wz(n.nz);
-    const std::uint64_t P = n.points, S = offsets.stencils;
-    const std::uint64_t count = offsets.offset.size();
+    constexpr int corners = Cube<E>::corners;
+    const std::uint64_t P = n.points, S = cube.stencils;
+    const std::vector<std::uint64_t> wx = wrapped<E>(n.nx, cube.shift[0], 1),
+                                     wy = wrapped<E>(n.ny, cube.shift[1], 1),
+                                     wz = wrapped<E>(n.nz, cube.shift[2], 1);
     runKernel(0, n.nx, [&](const Block& b) {
         for (std::uint64_t i = b.begin; i < b.end; ++i)
-            for (std::uint64_t j = 0; j < n.ny; ++j)
+            for (std::uint64_t j = 0; j < n.ny; ++j) {
+                const double* rows[E][E];
+                for (int a = 0; a < E; ++a)
+                    for (int c = 0; c < E; ++c)
+                        rows[a][c] =
+                            displacement.point(wx[std::size_t(a) * n.nx + i], wy[std::size_t(c) * n.ny + j], 0);
                 for (std::uint64_t k = 0; k < n.nz; ++k) {
+                    // The displacement at the cube's corners x + shift + (a, b, c):
+                    // components 0 and 1 as a pair, 2 apart.
+                    Pair u01[corners];
+                    double u2[corners];
+                    std::uint64_t column[E];
+                    for (int c = 0; c < E; ++c)
+                        column[c] = wz[std::size_t(c) * n.nz + k] * 3;
+                    for (int a = 0; a < E; ++a)
+                        for (int bb = 0; bb < E; ++bb)
+                            for (int c = 0; c < E; ++c) {
+                                const double* u = rows[a][bb] + column[c];
+                                u01[(a * E + bb) * E + c] = load2(u);
+                                u2[(a * E + bb) * E + c] = u[2];
+                            }
                     double* out = field.point(i, j, k);
                     for (std::uint64_t s = 0; s < S; ++s) {
-                        // Gu[d][c] = (G_sd u_c)(x).
-                        double Gu[3][3] = {};
-                        for (std::uint64_t o = 0; o < count; ++o) {
-                            const auto& off = offsets.offset[o];
-                            const double* u =
-                                displacement.point(wx.at(i, off[0]), wy.at(j, off[1]), wz.at(k, off[2]));
-                            const double* c = offsets.coefficient.data() + (o * S + s) * 3;
-                            for (int d = 0; d < 3; ++d)
-                                for (int m = 0; m < 3; ++m)
-                                    Gu[d][m] += c[d] * u[m];
+                        // Gu[d][m] = (G_sd u_m)(x).
+                        Pair g01[3] = {{0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}};
+                        double g2[3] = {0.0, 0.0, 0.0};
+                        for (int corner = 0; corner < corners; ++corner) {
+                            const double* c = cube.c.data() + (std::size_t(corner) * S + s) * 3;
+                            for (int d = 0; d < 3; ++d) {
+                                g01[d] += c[d] * u01[corner];
+                                g2[d] += c[d] * u2[corner];
+                            }
                         }
-                        const double e[6] = {Gu[0][0],           Gu[1][1],           Gu[2][2],
-                                             Gu[1][2] + Gu[2][1], Gu[0][2] + Gu[2][0], Gu[0][1] + Gu[1][0]};
+                        const double e[6] = {g01[0][0],           g01[1][1],           g2[2],
+                                             g2[1] + g01[2][1],   g2[0] + g01[2][0],   g01[0][1] + g01[1][0]};
                         // A shared stencil gives every point the same strain.
                         const std::uint64_t first = S == 1 ? 0 : s, last = S == 1 ? P : s + 1;
                         double ce[6];
-                        if (!strain)
+                        if (!Strain)
                             stiffness(lambda, mu, e, ce);
                         for (std::uint64_t q = first; q < last; ++q) {
                             double* v = out + 6 * q;
                             const double* mean = means + 6 * q;
-                            if (strain) {
+                            if (Strain) {
                                 for (int m = 0; m < 6; ++m)
                                     v[m] = e[m] + mean[m];
                                 continue;
@@ -260,30 +350,57 @@ void pointStrains(const FieldView& field, const FieldView& displacement, const L
                         }
                     }
                 }
+            }
     });
 }
 
-// Per thread: e^(i xi h) of every index of the three axes.
+// Per thread: e^(i xi h) of every index of the three axes, and room for the
+// symbols of one frequency.
 struct Phases
 {
-    std::vector<ComplexValue> axis[3];
-    std::vector<Complex3> g;
+    std::vector<double> axis[3];  // cos, sin per index
+    std::vector<double> g;        // per entry: re, im of the three directions
 
     Phases(const FieldView& view, const double* h, std::uint64_t entries)
-        : g(entries)
+        : g(6 * entries)
     {
         const std::uint64_t count[3] = {view.slices, view.rows, view.fourierColumns()};
         const std::uint64_t extent[3] = {view.slices, view.rows, view.columns};
         for (int d = 0; d < 3; ++d) {
-            axis[d].resize(count[d]);
-            for (std::uint64_t o = 0; o < count[d]; ++o)
-                axis[d][o] = std::polar(1.0, waveNumber(o, extent[d], h[d]) * h[d]);
+            axis[d].resize(2 * count[d]);
+            for (std::uint64_t o = 0; o < count[d]; ++o) {
+                const double x = waveNumber(o, extent[d], h[d]) * h[d];
+                axis[d][2 * o] = std::cos(x);
+                axis[d][2 * o + 1] = std::sin(x);
+            }
         }
     }
 };
 
+// The symbols g_d of a stencil at the phases (cos, sin) of the three axes:
+// each factor c0 conj(E) + c1 + c2 E = (c0 + c2) cos + c1 + i (c2 - c0) sin.
+inline void symbolsAt(const PointStencil& s, const double* const* E, double* g)
+{
+    for (int d = 0; d < 3; ++d) {
+        double re = 1.0, im = 0.0;
+        for (int a = 0; a < 3; ++a) {
+            const double* c = s.taps[d][a].c;
+            const double fr = (c[0] + c[2]) * E[a][0] + c[1], fi = (c[2] - c[0]) * E[a][1];
+            const double r = re * fr - im * fi;
+            im = re * fi + im * fr;
+            re = r;
+        }
+        g[2 * d] = re;
+        g[2 * d + 1] = im;
+    }
+}
+
 // u = K^-1 f / N at every frequency, none at the zero frequency or where
 // the symbols vanish against the wave vector (as the transformed road).
+// K_ik = sum w ((lambda + mu)(a_i a_k + b_i b_k) + i (lambda - mu)(a_i b_k - b_i a_k))
+// + delta_ik sum w mu |g|^2, g = a + ib, each entry with its constants (the
+// hourglass kind's element point with the reduced ones), solved through the
+// Hermitian adjugate in real arithmetic.
 void displacementOfForce(const FieldView& spectrum, const SchemeContext& context,
                          const std::vector<PointStencil>& stencils, const std::vector<PointStencil>& hourglass,
                          const QuadratureRule& rule, const QuadratureRule* secondary, std::uint64_t voxels)
@@ -293,34 +410,81 @@ void displacementOfForce(const FieldView& spectrum, const SchemeContext& context
     const double* h = context.lengths.h;
     const ReferenceMaterial& ref = context.reference;
     const double scale = 1.0 / double(voxels);
+    // Per entry (the stencils, then the hourglass points): weight and constants.
+    const std::uint64_t entries = S + H;
+    std::vector<double> weight(entries), lambda(entries), mu(entries), primaryWeight(S);
+    const double l0 = H > 0 ? ref.lambda0 - ref.lambdaHourglass : ref.lambda0;
+    const double m0 = H > 0 ? ref.mu0 - ref.muHourglass : ref.mu0;
+    for (std::uint64_t q = 0; q < S; ++q) {
+        double w = 0.0;
+        if (S == 1)
+            for (std::uint64_t p = 0; p < P; ++p)
+                w += rule.weights[p];
+        else
+            w = rule.weights[q];
+        weight[q] = primaryWeight[q] = w;
+        lambda[q] = l0;
+        mu[q] = m0;
+    }
+    for (std::uint64_t q = 0; q < H; ++q) {
+        weight[S + q] = secondary->weights[q];
+        lambda[S + q] = ref.lambdaHourglass;
+        mu[S + q] = ref.muHourglass;
+    }
     std::fill(spectrum.coefficient(0, 0, 0), spectrum.coefficient(0, 0, 0) + 6, 0.0);
     kernels::forEachCoefficient(
-        spectrum, context.lengths, [&] { return Phases(spectrum, h, P + H); }, [](Phases&, const double*) {},
+        spectrum, context.lengths, [&] { return Phases(spectrum, h, entries); }, [](Phases&, const double*) {},
         [](Phases&, const double*) {},
         [&](Phases& t, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
-            const ComplexValue E[3] = {t.axis[0][i], t.axis[1][j], t.axis[2][kc]};
-            Complex3* g = t.g.data();
+            const double* E[3] = {&t.axis[0][2 * i], &t.axis[1][2 * j], &t.axis[2][2 * kc]};
+            double* g = t.g.data();
             for (std::uint64_t q = 0; q < S; ++q)
-                g[q] = symbolsOf(stencils[q], E);
-            for (std::uint64_t q = S; q < P; ++q)
-                g[q] = g[0];
+                symbolsAt(stencils[q], E, g + 6 * q);
             for (std::uint64_t q = 0; q < H; ++q)
-                g[P + q] = symbolsOf(hourglass[q], E);
+                symbolsAt(hourglass[q], E, g + 6 * (S + q));
             double size = 0.0;
-            for (std::uint64_t q = 0; q < P; ++q)
-                size += rule.weights[q] * (std::norm(g[q][0]) + std::norm(g[q][1]) + std::norm(g[q][2]));
-            auto* c = reinterpret_cast<ComplexValue*>(spectrum.coefficient(i, j, kc));
+            double kd[3] = {}, kr[3] = {}, ki[3] = {};
+            constexpr int row[3] = {0, 0, 1}, column[3] = {1, 2, 2};
+            for (std::uint64_t q = 0; q < entries; ++q) {
+                const double* G = g + 6 * q;
+                const double a[3] = {G[0], G[2], G[4]}, bi[3] = {G[1], G[3], G[5]};
+                const double norms[3] = {a[0] * a[0] + bi[0] * bi[0], a[1] * a[1] + bi[1] * bi[1],
+                                         a[2] * a[2] + bi[2] * bi[2]};
+                const double gg = norms[0] + norms[1] + norms[2];
+                if (q < S)
+                    size += primaryWeight[q] * gg;
+                const double w = weight[q], lm = lambda[q] + mu[q], dm = lambda[q] - mu[q];
+                for (int d = 0; d < 3; ++d)
+                    kd[d] += w * (lm * norms[d] + mu[q] * gg);
+                for (int e = 0; e < 3; ++e) {
+                    const int r = row[e], c = column[e];
+                    kr[e] += w * lm * (a[r] * a[c] + bi[r] * bi[c]);
+                    ki[e] += w * dm * (a[r] * bi[c] - bi[r] * a[c]);
+                }
+            }
+            double* c = spectrum.coefficient(i, j, kc);
             if (!(size > 1e-20 * (xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2]))) {
-                std::fill(c, c + 3, ComplexValue());
+                std::fill(c, c + 6, 0.0);
                 return;
             }
-            HourglassPoints points;
-            if (H > 0)
-                points = {g + P, secondary->weights.data(), H};
-            const Eigen::Matrix3cd K = referenceSystemAtFrequency(ref, g, rule.weights.data(), P, points);
-            const Eigen::Vector3cd u = solveHermitian(K, Eigen::Vector3cd(c[0], c[1], c[2]));
-            for (int d = 0; d < 3; ++d)
-                c[d] = u(d) * scale;
+            // K = [[A, p, q], [p*, B, r], [q*, r*, C]].
+            const double A = kd[0], B = kd[1], Cc = kd[2];
+            const double pr = kr[0], pi = ki[0], qr = kr[1], qi = ki[1], rr = kr[2], ri = ki[2];
+            const double m00 = B * Cc - (rr * rr + ri * ri), m11 = A * Cc - (qr * qr + qi * qi),
+                         m22 = A * B - (pr * pr + pi * pi);
+            // m01 = q r* - p C, m02 = p r - q B, m12 = q p* - A r.
+            const double m01r = qr * rr + qi * ri - pr * Cc, m01i = qi * rr - qr * ri - pi * Cc;
+            const double m02r = pr * rr - pi * ri - qr * B, m02i = pr * ri + pi * rr - qi * B;
+            const double m12r = qr * pr + qi * pi - A * rr, m12i = qi * pr - qr * pi - A * ri;
+            const double s = scale / (A * m00 + (pr * m01r + pi * m01i) + (qr * m02r + qi * m02i));
+            const double f0r = c[0], f0i = c[1], f1r = c[2], f1i = c[3], f2r = c[4], f2i = c[5];
+            // u = adj(K) f / det; the lower triangle of adj(K) is the conjugate of the upper.
+            c[0] = s * (m00 * f0r + (m01r * f1r - m01i * f1i) + (m02r * f2r - m02i * f2i));
+            c[1] = s * (m00 * f0i + (m01r * f1i + m01i * f1r) + (m02r * f2i + m02i * f2r));
+            c[2] = s * ((m01r * f0r + m01i * f0i) + m11 * f1r + (m12r * f2r - m12i * f2i));
+            c[3] = s * ((m01r * f0i - m01i * f0r) + m11 * f1i + (m12r * f2i + m12i * f2r));
+            c[4] = s * ((m02r * f0r + m02i * f0i) + (m12r * f1r + m12i * f1i) + m22 * f2r);
+            c[5] = s * ((m02r * f0i - m02i * f0r) + (m12r * f1i - m12i * f1r) + m22 * f2i);
         });
 }
 
@@ -328,7 +492,11 @@ void displacementOfForce(const FieldView& spectrum, const SchemeContext& context
 
 bool NodalGreenOperator::applies(const ElasticityHyperelasticityImage& field, const SchemeContext& context)
 {
-    if (!g_enabled || context.filterType != 0 || context.greenOperatorType < 1 || context.greenOperatorType > 7)
+    const int kind = context.greenOperatorType;
+    if (g_road == NodalRoad::Never || context.filterType != 0 || kind < 1 || kind > 7)
+        return false;
+    // AUTOMATIC_RULE
+    if (g_road == NodalRoad::Automatic && kind != 6 && kind != 7)
         return false;
     // A mixed or rotated control takes its means from the transformed polarization.
     if (!context.loadMatchesFormulation)
@@ -340,7 +508,7 @@ bool NodalGreenOperator::applies(const ElasticityHyperelasticityImage& field, co
     const std::uint64_t points = field.pointCount();
     if (points == 0 || (!field.isStrainBased() && points > 8))
         return false;
-    if (context.greenOperatorType == 7 && (!field.secondaryRule() || field.secondaryRule()->pointCount == 0))
+    if (kind == 7 && (!field.secondaryRule() || field.secondaryRule()->pointCount == 0))
         return false;
     // One process holds the whole grid.
     return field.getSlabStartX() == 0 && field.getSlabEndX() == field.getGlobalExtentX() &&
@@ -367,7 +535,6 @@ void NodalGreenOperator::apply(ElasticityHyperelasticityImage& field, const Sche
     if (kind == 7)
         for (std::uint64_t q = 0; q < secondary->pointCount; ++q)
             hourglass.push_back(stencilOf(6, h, secondary->x[q], secondary->y[q], secondary->z[q]));
-    const Offsets offsets = offsetsOf(stencils);
 
     const std::string flag = context.keywords != nullptr ? context.keywords->getPlannerFlag() : "Estimate";
     FFTImage& scratch = scratchFor(n.nx, n.ny, n.nz, flag);
@@ -375,7 +542,20 @@ void NodalGreenOperator::apply(ElasticityHyperelasticityImage& field, const Sche
     const double lambda = context.reference.lambda0, mu = context.reference.mu0;
 
     std::vector<double> etaSums(strain ? 0 : 6 * n.points * n.nx, 0.0);
-    nodalForce(view, nodal, n, offsets, rule.weights.data(), strain, lambda, mu, etaSums);
+    const bool central = cubeExtent(stencils) == 3;
+    const double* w = rule.weights.data();
+    if (central && strain)
+        nodalForce<3, true, false>(view, nodal, n, cubeOf<3>(stencils), w, lambda, mu, etaSums);
+    else if (central)
+        nodalForce<3, false, false>(view, nodal, n, cubeOf<3>(stencils), w, lambda, mu, etaSums);
+    else if (strain && n.points == 1)
+        nodalForce<2, true, true>(view, nodal, n, cubeOf<2>(stencils), w, lambda, mu, etaSums);
+    else if (strain)
+        nodalForce<2, true, false>(view, nodal, n, cubeOf<2>(stencils), w, lambda, mu, etaSums);
+    else if (n.points == 1)
+        nodalForce<2, false, true>(view, nodal, n, cubeOf<2>(stencils), w, lambda, mu, etaSums);
+    else
+        nodalForce<2, false, false>(view, nodal, n, cubeOf<2>(stencils), w, lambda, mu, etaSums);
     std::vector<double> etaMeans(6 * n.points, 0.0);
     if (!strain) {
         // Slice by slice in index order: the same bits for every thread count.
@@ -389,7 +569,14 @@ void NodalGreenOperator::apply(ElasticityHyperelasticityImage& field, const Sche
     scratch.forwardFFT();
     displacementOfForce(nodal, context, stencils, hourglass, rule, secondary, n.nx * n.ny * n.nz);
     scratch.backwardFFTUnscaled();
-    pointStrains(view, nodal, n, offsets, strain, lambda, mu, means, etaMeans);
+    if (central && strain)
+        pointStrains<3, true>(view, nodal, n, cubeOf<3>(stencils), lambda, mu, means, etaMeans);
+    else if (central)
+        pointStrains<3, false>(view, nodal, n, cubeOf<3>(stencils), lambda, mu, means, etaMeans);
+    else if (strain)
+        pointStrains<2, true>(view, nodal, n, cubeOf<2>(stencils), lambda, mu, means, etaMeans);
+    else
+        pointStrains<2, false>(view, nodal, n, cubeOf<2>(stencils), lambda, mu, means, etaMeans);
 }
 
 FFTImage& NodalGreenOperator::scratchFor(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
@@ -414,14 +601,14 @@ NodalGreenOperator& NodalGreenOperator::shared()
     return instance;
 }
 
-void NodalGreenOperator::setEnabled(bool enabled)
+void NodalGreenOperator::setRoad(NodalRoad road)
 {
-    g_enabled = enabled;
+    g_road = road;
 }
 
-bool NodalGreenOperator::enabled()
+NodalRoad NodalGreenOperator::road()
 {
-    return g_enabled;
+    return g_road;
 }
 
 }  // namespace tessaro::fft

@@ -11,6 +11,16 @@ namespace tessaro::fft {
 class ElasticityHyperelasticityImage;
 struct SchemeContext;
 
+// Which discretisations take the nodal road: those where it was measured
+// faster (Automatic), every one it serves (Always) or none (Never; tests
+// and benchmarks compare the roads).
+enum class NodalRoad
+{
+    Automatic,
+    Always,
+    Never
+};
+
 // The reference Green operator of the difference and element discretisations
 // (types 1 to 7 without filter) applied as G N D with three-component
 // transforms: the nodal force f = D(tau), D the adjoint of the points'
@@ -33,11 +43,16 @@ struct SchemeContext;
 class NodalGreenOperator
 {
 public:
-    // Whether the field's Green step can take this road: an elasticity field
+    // Whether the field's Green step takes this road: an elasticity field
     // of six components per point on one whole slab, types 1 to 7 without
     // filter, a load of the formulation's kind (a mixed control reads the
-    // transformed polarization's mean), no stored inverses, at most 8 points for a stress field (the
-    // transformed road reports the others) and the switch below set.
+    // transformed polarization's mean), no stored inverses, at most 8
+    // points for a stress field (the transformed road reports the others)
+    // and a kind the road set below lets through. Automatic: the
+    // eight-point element (6) and the hourglass element (7), where the
+    // 6 P transforms (and the hourglass symbols per coefficient) cost more
+    // than the nodal passes; the one-point kinds 1 to 5 keep the
+    // transformed road, which was faster per step on this build (SSE2).
     static bool applies(const ElasticityHyperelasticityImage& field, const SchemeContext& context);
 
     // The field in real space holds the polarization (a strain field's tau,
@@ -53,9 +68,8 @@ public:
     // flag and thread count.
     static NodalGreenOperator& shared();
 
-    // On by default; tests and benchmarks compare against the transformed road.
-    static void setEnabled(bool enabled);
-    static bool enabled();
+    static void setRoad(NodalRoad road);
+    static NodalRoad road();
 
 private:
     FFTImage& scratchFor(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, const std::string& flag);

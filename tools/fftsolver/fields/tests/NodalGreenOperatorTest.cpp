@@ -49,7 +49,7 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(initFftThreads()); }
     void TearDown() override
     {
-        NodalGreenOperator::setEnabled(true);
+        NodalGreenOperator::setRoad(NodalRoad::Automatic);
         setFftThreadCount(3);
     }
 
@@ -84,7 +84,7 @@ protected:
                 for (std::uint64_t k = 0; k < nz; ++k)
                     for (std::uint64_t m = 0; m < view.components; ++m)
                         view.point(i, j, k)[m] = value(random);
-        NodalGreenOperator::setEnabled(nodal);
+        NodalGreenOperator::setRoad(nodal ? NodalRoad::Always : NodalRoad::Never);
         taken = NodalGreenOperator::applies(*field, grid.context);
         const std::vector<double> load{0.01, -0.002, 0.003, 0.004, 0.0, 0.001};
         for (int step = 0; step < 3; ++step)
@@ -171,7 +171,29 @@ TEST_F(NodalGreenOperatorTest, LeavesTheOtherSchemesToTheTransformedRoad)
         grid.finish(*keywords);
         const auto rule = std::make_shared<QuadratureRule>();
         auto field = createSolutionField("Strain", 4, 4, 4, rule, rule, "E");
+        NodalGreenOperator::setRoad(NodalRoad::Always);
         EXPECT_FALSE(NodalGreenOperator::applies(*field, grid.context));
+    }
+}
+
+// Left to itself the choice takes the multi-point elements and leaves the
+// one-point kinds to the transformed road.
+TEST_F(NodalGreenOperatorTest, AutomaticRoadTakesTheMultiPointElements)
+{
+    const Kind* cases[] = {&kKinds[4], &kKinds[3], &kKinds[7], &kKinds[8]};
+    const bool expected[] = {false, false, true, true};
+    for (int c = 0; c < 4; ++c) {
+        SCOPED_TRACE(cases[c]->keys);
+        const auto keywords = keywordsOf(cases[c]->keys);
+        SchemeGrid grid(4, 4, 4);
+        grid.laws.push_back(isotropic(1.0, 0.3));
+        grid.finish(*keywords);
+        auto field = createSolutionField("Strain", 4, 4, 4, ruleOf(cases[c]->primaryPoints),
+                                         ruleOf(cases[c]->secondaryPoints), "E");
+        NodalGreenOperator::setRoad(NodalRoad::Automatic);
+        EXPECT_EQ(NodalGreenOperator::applies(*field, grid.context), expected[c]);
+        NodalGreenOperator::setRoad(NodalRoad::Always);
+        EXPECT_TRUE(NodalGreenOperator::applies(*field, grid.context));
     }
 }
 
