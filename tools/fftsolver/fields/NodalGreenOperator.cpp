@@ -1,6 +1,5 @@
 #include "tools/fftsolver/fields/NodalGreenOperator.h"
 
-#include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
@@ -11,8 +10,6 @@
 #include <omp.h>
 
 #include <algorithm>
-#include <array>
-#include <complex>
 #include <vector>
 
 namespace tessaro::fft {
@@ -495,7 +492,9 @@ bool NodalGreenOperator::applies(const ElasticityHyperelasticityImage& field, co
     const int kind = context.greenOperatorType;
     if (g_road == NodalRoad::Never || context.filterType != 0 || kind < 1 || kind > 7)
         return false;
-    // AUTOMATIC_RULE
+    // Measured per step (polarization, transforms, operator): the nodal road is the
+    // faster one for the eight-point element and the hourglass element; the
+    // one-point kinds' 6 transforms each way cost less than the nodal passes.
     if (g_road == NodalRoad::Automatic && kind != 6 && kind != 7)
         return false;
     // A mixed or rotated control takes its means from the transformed polarization.
