@@ -148,6 +148,9 @@ inline void stiffness(double lambda, double mu, const double* e, double* s)
 
 constexpr int kVoigt[3][3] = {{0, 5, 4}, {5, 1, 3}, {4, 3, 2}};
 
+// Rows per block of the real-space passes.
+constexpr std::uint64_t kRowBlock = 8;
+
 struct Layout
 {
     std::uint64_t nx, ny, nz;
@@ -193,9 +196,12 @@ void nodalForce(const FieldView& field, const FieldView& force, const Layout& n,
                            : weights[q] * cube.c[(corner * S + q) * 3 + std::size_t(d)];
     const std::uint64_t C = field.components;
     runKernel(0, n.nx, [&](const Block& b) {
+        // Blocks of rows through the thread's slices: the rows of the slice
+        // before are still cached when the next slice reads them.
+        for (std::uint64_t j0 = 0; j0 < n.ny; j0 += kRowBlock)
         for (std::uint64_t i = b.begin; i < b.end; ++i) {
             double* sums = Strain ? nullptr : etaSums.data() + 6 * P * i;
-            for (std::uint64_t j = 0; j < n.ny; ++j) {
+            for (std::uint64_t j = j0; j < std::min(n.ny, j0 + kRowBlock); ++j) {
                 // The rows x - shift - (a, b) of the cube's corners.
                 const double* rows[E][E];
                 for (int a = 0; a < E; ++a)
@@ -289,8 +295,9 @@ void pointStrains(const FieldView& field, const FieldView& displacement, const L
                                      wy = wrapped<E>(n.ny, cube.shift[1], 1),
                                      wz = wrapped<E>(n.nz, cube.shift[2], 1);
     runKernel(0, n.nx, [&](const Block& b) {
+        for (std::uint64_t j0 = 0; j0 < n.ny; j0 += kRowBlock)
         for (std::uint64_t i = b.begin; i < b.end; ++i)
-            for (std::uint64_t j = 0; j < n.ny; ++j) {
+            for (std::uint64_t j = j0; j < std::min(n.ny, j0 + kRowBlock); ++j) {
                 const double* rows[E][E];
                 for (int a = 0; a < E; ++a)
                     for (int c = 0; c < E; ++c)
