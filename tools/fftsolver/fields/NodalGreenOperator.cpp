@@ -198,84 +198,85 @@ void nodalForce(const FieldView& field, const FieldView& force, const Layout& n,
     runKernel(0, n.nx, [&](const Block& b) {
         // Blocks of rows through the thread's slices: the rows of the slice
         // before are still cached when the next slice reads them.
-        for (std::uint64_t j0 = 0; j0 < n.ny; j0 += kRowBlock)
-        for (std::uint64_t i = b.begin; i < b.end; ++i) {
-            double* sums = Strain ? nullptr : etaSums.data() + 6 * P * i;
-            for (std::uint64_t j = j0; j < std::min(n.ny, j0 + kRowBlock); ++j) {
-                // The rows x - shift - (a, b) of the cube's corners.
-                const double* rows[E][E];
-                for (int a = 0; a < E; ++a)
-                    for (int c = 0; c < E; ++c)
-                        rows[a][c] = field.point(wx[std::size_t(a) * n.nx + i], wy[std::size_t(c) * n.ny + j], 0);
-                for (std::uint64_t k = 0; k < n.nz; ++k) {
-                    // A[d] = sum over corners and points of w_q c_qd v_q(x - o), in pairs.
-                    Pair A[3][3];
-                    for (auto& row : A)
-                        row[0] = row[1] = row[2] = Pair{0.0, 0.0};
-                    std::uint64_t column[E];
-                    for (int c = 0; c < E; ++c)
-                        column[c] = wz[std::size_t(c) * n.nz + k] * C;
-                    const double* w = wc.data();
+        for (std::uint64_t j0 = 0; j0 < n.ny; j0 += kRowBlock) {
+            for (std::uint64_t i = b.begin; i < b.end; ++i) {
+                double* sums = Strain ? nullptr : etaSums.data() + 6 * P * i;
+                for (std::uint64_t j = j0; j < std::min(n.ny, j0 + kRowBlock); ++j) {
+                    // The rows x - shift - (a, b) of the cube's corners.
+                    const double* rows[E][E];
                     for (int a = 0; a < E; ++a)
-                        for (int bb = 0; bb < E; ++bb) {
-                            const double* row = rows[a][bb];
-                            for (int c = 0; c < E; ++c) {
-                                const double* v = row + column[c];
-                                if (One) {
-                                    const Pair t0 = load2(v), t1 = load2(v + 2), t2 = load2(v + 4);
-                                    for (int d = 0; d < 3; ++d) {
-                                        A[d][0] += w[d] * t0;
-                                        A[d][1] += w[d] * t1;
-                                        A[d][2] += w[d] * t2;
+                        for (int c = 0; c < E; ++c)
+                            rows[a][c] = field.point(wx[std::size_t(a) * n.nx + i], wy[std::size_t(c) * n.ny + j], 0);
+                    for (std::uint64_t k = 0; k < n.nz; ++k) {
+                        // A[d] = sum over corners and points of w_q c_qd v_q(x - o), in pairs.
+                        Pair A[3][3];
+                        for (auto& row : A)
+                            row[0] = row[1] = row[2] = Pair{0.0, 0.0};
+                        std::uint64_t column[E];
+                        for (int c = 0; c < E; ++c)
+                            column[c] = wz[std::size_t(c) * n.nz + k] * C;
+                        const double* w = wc.data();
+                        for (int a = 0; a < E; ++a)
+                            for (int bb = 0; bb < E; ++bb) {
+                                const double* row = rows[a][bb];
+                                for (int c = 0; c < E; ++c) {
+                                    const double* v = row + column[c];
+                                    if (One) {
+                                        const Pair t0 = load2(v), t1 = load2(v + 2), t2 = load2(v + 4);
+                                        for (int d = 0; d < 3; ++d) {
+                                            A[d][0] += w[d] * t0;
+                                            A[d][1] += w[d] * t1;
+                                            A[d][2] += w[d] * t2;
+                                        }
+                                        w += 3;
+                                        continue;
                                     }
-                                    w += 3;
-                                    continue;
-                                }
-                                if (S == 1) {
-                                    Pair t0 = weights[0] * load2(v), t1 = weights[0] * load2(v + 2),
-                                         t2 = weights[0] * load2(v + 4);
-                                    for (std::uint64_t q = 1; q < P; ++q) {
-                                        t0 += weights[q] * load2(v + 6 * q);
-                                        t1 += weights[q] * load2(v + 6 * q + 2);
-                                        t2 += weights[q] * load2(v + 6 * q + 4);
+                                    if (S == 1) {
+                                        Pair t0 = weights[0] * load2(v), t1 = weights[0] * load2(v + 2),
+                                             t2 = weights[0] * load2(v + 4);
+                                        for (std::uint64_t q = 1; q < P; ++q) {
+                                            t0 += weights[q] * load2(v + 6 * q);
+                                            t1 += weights[q] * load2(v + 6 * q + 2);
+                                            t2 += weights[q] * load2(v + 6 * q + 4);
+                                        }
+                                        for (int d = 0; d < 3; ++d) {
+                                            A[d][0] += w[d] * t0;
+                                            A[d][1] += w[d] * t1;
+                                            A[d][2] += w[d] * t2;
+                                        }
+                                        w += 3 * P;
+                                        continue;
                                     }
-                                    for (int d = 0; d < 3; ++d) {
-                                        A[d][0] += w[d] * t0;
-                                        A[d][1] += w[d] * t1;
-                                        A[d][2] += w[d] * t2;
-                                    }
-                                    w += 3 * P;
-                                    continue;
-                                }
-                                for (std::uint64_t q = 0; q < P; ++q, v += 6, w += 3) {
-                                    const Pair t0 = load2(v), t1 = load2(v + 2), t2 = load2(v + 4);
-                                    for (int d = 0; d < 3; ++d) {
-                                        A[d][0] += w[d] * t0;
-                                        A[d][1] += w[d] * t1;
-                                        A[d][2] += w[d] * t2;
+                                    for (std::uint64_t q = 0; q < P; ++q, v += 6, w += 3) {
+                                        const Pair t0 = load2(v), t1 = load2(v + 2), t2 = load2(v + 4);
+                                        for (int d = 0; d < 3; ++d) {
+                                            A[d][0] += w[d] * t0;
+                                            A[d][1] += w[d] * t1;
+                                            A[d][2] += w[d] * t2;
+                                        }
                                     }
                                 }
                             }
+                        double T[3][6];
+                        for (int d = 0; d < 3; ++d) {
+                            double row[6];
+                            store2(row, A[d][0]);
+                            store2(row + 2, A[d][1]);
+                            store2(row + 4, A[d][2]);
+                            if (Strain)
+                                std::copy(row, row + 6, T[d]);
+                            else
+                                stiffness(lambda, mu, row, T[d]);
                         }
-                    double T[3][6];
-                    for (int d = 0; d < 3; ++d) {
-                        double row[6];
-                        store2(row, A[d][0]);
-                        store2(row + 2, A[d][1]);
-                        store2(row + 4, A[d][2]);
-                        if (Strain)
-                            std::copy(row, row + 6, T[d]);
-                        else
-                            stiffness(lambda, mu, row, T[d]);
+                        if (!Strain) {
+                            const double* v = field.point(i, j, k);
+                            for (std::uint64_t m = 0; m < 6 * P; ++m)
+                                sums[m] += v[m];
+                        }
+                        double* f = force.point(i, j, k);
+                        for (int r = 0; r < 3; ++r)
+                            f[r] = -(T[0][kVoigt[r][0]] + T[1][kVoigt[r][1]] + T[2][kVoigt[r][2]]);
                     }
-                    if (!Strain) {
-                        const double* v = field.point(i, j, k);
-                        for (std::uint64_t m = 0; m < 6 * P; ++m)
-                            sums[m] += v[m];
-                    }
-                    double* f = force.point(i, j, k);
-                    for (int r = 0; r < 3; ++r)
-                        f[r] = -(T[0][kVoigt[r][0]] + T[1][kVoigt[r][1]] + T[2][kVoigt[r][2]]);
                 }
             }
         }
@@ -295,66 +296,67 @@ void pointStrains(const FieldView& field, const FieldView& displacement, const L
                                      wy = wrapped<E>(n.ny, cube.shift[1], 1),
                                      wz = wrapped<E>(n.nz, cube.shift[2], 1);
     runKernel(0, n.nx, [&](const Block& b) {
-        for (std::uint64_t j0 = 0; j0 < n.ny; j0 += kRowBlock)
-        for (std::uint64_t i = b.begin; i < b.end; ++i)
-            for (std::uint64_t j = j0; j < std::min(n.ny, j0 + kRowBlock); ++j) {
-                const double* rows[E][E];
-                for (int a = 0; a < E; ++a)
-                    for (int c = 0; c < E; ++c)
-                        rows[a][c] =
-                            displacement.point(wx[std::size_t(a) * n.nx + i], wy[std::size_t(c) * n.ny + j], 0);
-                for (std::uint64_t k = 0; k < n.nz; ++k) {
-                    // The displacement at the cube's corners x + shift + (a, b, c):
-                    // components 0 and 1 as a pair, 2 apart.
-                    Pair u01[corners];
-                    double u2[corners];
-                    std::uint64_t column[E];
-                    for (int c = 0; c < E; ++c)
-                        column[c] = wz[std::size_t(c) * n.nz + k] * 3;
+        for (std::uint64_t j0 = 0; j0 < n.ny; j0 += kRowBlock) {
+            for (std::uint64_t i = b.begin; i < b.end; ++i)
+                for (std::uint64_t j = j0; j < std::min(n.ny, j0 + kRowBlock); ++j) {
+                    const double* rows[E][E];
                     for (int a = 0; a < E; ++a)
-                        for (int bb = 0; bb < E; ++bb)
-                            for (int c = 0; c < E; ++c) {
-                                const double* u = rows[a][bb] + column[c];
-                                u01[(a * E + bb) * E + c] = load2(u);
-                                u2[(a * E + bb) * E + c] = u[2];
+                        for (int c = 0; c < E; ++c)
+                            rows[a][c] =
+                                displacement.point(wx[std::size_t(a) * n.nx + i], wy[std::size_t(c) * n.ny + j], 0);
+                    for (std::uint64_t k = 0; k < n.nz; ++k) {
+                        // The displacement at the cube's corners x + shift + (a, b, c):
+                        // components 0 and 1 as a pair, 2 apart.
+                        Pair u01[corners];
+                        double u2[corners];
+                        std::uint64_t column[E];
+                        for (int c = 0; c < E; ++c)
+                            column[c] = wz[std::size_t(c) * n.nz + k] * 3;
+                        for (int a = 0; a < E; ++a)
+                            for (int bb = 0; bb < E; ++bb)
+                                for (int c = 0; c < E; ++c) {
+                                    const double* u = rows[a][bb] + column[c];
+                                    u01[(a * E + bb) * E + c] = load2(u);
+                                    u2[(a * E + bb) * E + c] = u[2];
+                                }
+                        double* out = field.point(i, j, k);
+                        for (std::uint64_t s = 0; s < S; ++s) {
+                            // Gu[d][m] = (G_sd u_m)(x).
+                            Pair g01[3] = {{0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}};
+                            double g2[3] = {0.0, 0.0, 0.0};
+                            for (int corner = 0; corner < corners; ++corner) {
+                                const double* c = cube.c.data() + (std::size_t(corner) * S + s) * 3;
+                                for (int d = 0; d < 3; ++d) {
+                                    g01[d] += c[d] * u01[corner];
+                                    g2[d] += c[d] * u2[corner];
+                                }
                             }
-                    double* out = field.point(i, j, k);
-                    for (std::uint64_t s = 0; s < S; ++s) {
-                        // Gu[d][m] = (G_sd u_m)(x).
-                        Pair g01[3] = {{0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}};
-                        double g2[3] = {0.0, 0.0, 0.0};
-                        for (int corner = 0; corner < corners; ++corner) {
-                            const double* c = cube.c.data() + (std::size_t(corner) * S + s) * 3;
-                            for (int d = 0; d < 3; ++d) {
-                                g01[d] += c[d] * u01[corner];
-                                g2[d] += c[d] * u2[corner];
-                            }
-                        }
-                        const double e[6] = {g01[0][0],           g01[1][1],           g2[2],
-                                             g2[1] + g01[2][1],   g2[0] + g01[2][0],   g01[0][1] + g01[1][0]};
-                        // A shared stencil gives every point the same strain.
-                        const std::uint64_t first = S == 1 ? 0 : s, last = S == 1 ? P : s + 1;
-                        double ce[6];
-                        if (!Strain)
-                            stiffness(lambda, mu, e, ce);
-                        for (std::uint64_t q = first; q < last; ++q) {
-                            double* v = out + 6 * q;
-                            const double* mean = means + 6 * q;
-                            if (Strain) {
+                            const double e[6] = {g01[0][0],           g01[1][1],           g2[2],
+                                                 g2[1] + g01[2][1],   g2[0] + g01[2][0],   g01[0][1] + g01[1][0]};
+                            // A shared stencil gives every point the same strain.
+                            const std::uint64_t first = S == 1 ? 0 : s, last = S == 1 ? P : s + 1;
+                            double ce[6];
+                            if (!Strain)
+                                stiffness(lambda, mu, e, ce);
+                            for (std::uint64_t q = first; q < last; ++q) {
+                                double* v = out + 6 * q;
+                                const double* mean = means + 6 * q;
+                                if (Strain) {
+                                    for (int m = 0; m < 6; ++m)
+                                        v[m] = e[m] + mean[m];
+                                    continue;
+                                }
+                                double fluctuation[6], ceta[6];
                                 for (int m = 0; m < 6; ++m)
-                                    v[m] = e[m] + mean[m];
-                                continue;
+                                    fluctuation[m] = v[m] - etaMeans[6 * q + std::uint64_t(m)];
+                                stiffness(lambda, mu, fluctuation, ceta);
+                                for (int m = 0; m < 6; ++m)
+                                    v[m] = -ceta[m] - ce[m] + mean[m];
                             }
-                            double fluctuation[6], ceta[6];
-                            for (int m = 0; m < 6; ++m)
-                                fluctuation[m] = v[m] - etaMeans[6 * q + std::uint64_t(m)];
-                            stiffness(lambda, mu, fluctuation, ceta);
-                            for (int m = 0; m < 6; ++m)
-                                v[m] = -ceta[m] - ce[m] + mean[m];
                         }
                     }
                 }
-            }
+        }
     });
 }
 
