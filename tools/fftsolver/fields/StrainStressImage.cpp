@@ -1,6 +1,7 @@
 #include "tools/fftsolver/fields/DeformationGradientImage.h"
 #include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 #include "tools/fftsolver/fields/FrequencyFilters.h"
+#include "tools/fftsolver/fields/NodalGreenOperator.h"
 #include "tools/fftsolver/fields/PolarizationField.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
@@ -950,6 +951,14 @@ void greenOperatorStep(StrainStressImage& field, const SchemeContext& context, c
                        const std::vector<double>& meanCorrection)
 {
     FieldView view = field.pointView();
+    if (NodalGreenOperator::applies(field, context)) {
+        // Three components each way instead of the polarization's 6 P.
+        std::vector<double> means = field.macroscopicMeanValue(context, load);
+        for (std::size_t m = 0; m < means.size() && m < meanCorrection.size(); ++m)
+            means[m] += meanCorrection[m];
+        NodalGreenOperator::shared().apply(field, context, field.isStrainBased(), means.data());
+        return;
+    }
     field.forwardFFT();
     std::vector<double> means = field.macroscopicMeanValue(context, load);
     for (std::size_t m = 0; m < means.size() && m < meanCorrection.size(); ++m)

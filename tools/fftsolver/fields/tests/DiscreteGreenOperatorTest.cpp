@@ -473,7 +473,14 @@ TEST(PrecalculatedGreenOperatorTest, StoredInverseSystemsGiveTheSolvedOnesFields
                     field->createPlans("Estimate");
                     for (int step = 0; step < 3; ++step)
                         field->linearSchemeStep(grid.context, load.data());
-                    fields[n++].assign(field->data(), field->data() + field->size());
+                    // The voxels' values: the rows' padding is no part of the field (a
+                    // backward transform leaves its own values there, the nodal road,
+                    // which never transforms the field, the earlier ones).
+                    const FieldView view = field->pointView();
+                    for (std::uint64_t i = 0; i < 6; ++i)
+                        for (std::uint64_t j = 0; j < 5; ++j)
+                            fields[n].insert(fields[n].end(), view.point(i, j, 0), view.point(i, j, 4));
+                    ++n;
                 }
                 double largest = 0.0, scale = 0.0;
                 for (std::size_t m = 0; m < fields[0].size(); ++m) {

@@ -1,3 +1,4 @@
+#include "tools/fftsolver/fields/NodalGreenOperator.h"
 #include "tools/fftsolver/kernels/StopWatch.h"
 #include "tools/fftsolver/schemes/LoadCaseCG.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <sstream>
 
@@ -301,6 +303,86 @@ TEST_F(DiscretisationTest, EveryKindAndFilterConvergesToOneStiffnessOnASphere)
     EXPECT_LT(spreads[2], spreads[1]);
     EXPECT_LT(spreads[2], 0.04);
     EXPECT_LT(unfilteredSpread, 0.01);
+}
+
+// A whole solve through the nodal road (three-component transforms) and
+// through the transformed one: the effective stiffness column of load case
+// xx on a sphere in an odd and even cell, conjugate gradients to 1e-10, the
+// same to 1e-12 relative for every difference and element kind.
+TEST_F(DiscretisationTest, NodalRoadSolvesToTheTransformedRoadsStiffness)
+{
+    struct Scheme
+    {
+        const char* keys;
+        std::uint64_t primaryPoints, secondaryPoints;  // per direction
+    };
+    const Scheme schemes[] = {
+        {"input:Scheme ForwardDifference\n", 1, 1},
+        {"input:Scheme StaggeredGrid\n", 1, 1},
+        {"input:Scheme TrilinearFE\n", 1, 1},
+        {"input:Scheme Q1FE\n", 2, 2},
+        {"input:Scheme Hex8RHourGlassControl\ninput:Solution:HourGlassControl 0.5\n", 1, 2},
+    };
+    const std::uint64_t nx = 9, ny = 8, nz = 7;
+    for (const Scheme& scheme : schemes) {
+        SCOPED_TRACE(scheme.keys);
+        const auto keywords = keywordsOf(std::string(scheme.keys) +
+                                         "input:IterativeMethod CG\ninput:MacroscopicLoadType Zero\n"
+                                         "input:MacroscopicStrainIncrement 0.01\ninput:StoppingTolerance 1e-10\n"
+                                         "input:MaxIterationNumber 2000\n");
+        std::array<double, 6> columns[2];
+        unsigned iterations[2] = {};
+        for (int nodal = 0; nodal < 2; ++nodal) {
+            NodalGreenOperator::setRoad(nodal ? NodalRoad::Always : NodalRoad::Never);
+            SchemeGrid grid(nx, ny, nz);
+            for (std::uint64_t i = 0; i < nx; ++i)
+                for (std::uint64_t j = 0; j < ny; ++j)
+                    for (std::uint64_t k = 0; k < nz; ++k) {
+                        const double x = double(i) + 0.5 - 4.5, y = double(j) + 0.5 - 4.0, z = double(k) + 0.5 - 3.5;
+                        grid.at(i, j, k) = x * x + y * y + z * z <= 9.0 ? 1 : 0;
+                    }
+            grid.laws.push_back(isotropic(1.0, 0.3));
+            grid.laws.push_back(isotropic(10.0, 0.2));
+            grid.finish(*keywords);
+            const auto rule = [](std::uint64_t points) {
+                return points == 1 ? std::make_shared<QuadratureRule>() : std::make_shared<QuadratureRule>(points);
+            };
+            const auto primary = rule(scheme.primaryPoints), secondary = rule(scheme.secondaryPoints);
+            const auto make = [&] {
+                auto f = std::make_unique<StrainImage>(nx, ny, nz, primary, secondary, "E");
+                f->createPlans("Estimate");
+                return f;
+            };
+            auto field = make();
+            EXPECT_TRUE(NodalGreenOperator::applies(*field, grid.context) == (nodal == 1));
+            std::vector<std::unique_ptr<StrainImage>> work;
+            for (int i = 0; i < 4; ++i)
+                work.push_back(make());
+            int finished = 0;
+            runCounters() = RunCounters{};
+            solveLoadCaseCG(*field, grid.context, *keywords, false, true, 0, finished, 0, env,
+                            {work[0].get(), work[1].get(), work[2].get(), work[3].get()});
+            EXPECT_EQ(err.str(), "");
+            iterations[nodal] = runCounters().iterationCounter;
+            field->applyMaterialLaw(grid.context);
+            columns[nodal] = {};
+            for (std::uint64_t i = 0; i < nx; ++i)
+                for (std::uint64_t j = 0; j < ny; ++j)
+                    for (std::uint64_t k = 0; k < nz; ++k)
+                        for (int m = 0; m < 6; ++m)
+                            columns[nodal][std::size_t(m)] +=
+                                field->weightedComponentSum(std::uint64_t(m), i, j, k) / (0.01 * double(nx * ny * nz));
+        }
+        NodalGreenOperator::setRoad(NodalRoad::Automatic);
+        EXPECT_EQ(iterations[0], iterations[1]);
+        EXPECT_GT(iterations[0], 5u);
+        // C11 of the composite lies above the matrix's (1.346).
+        EXPECT_GT(columns[0][0], 1.4);
+        double largest = 0.0;
+        for (std::size_t m = 0; m < 6; ++m)
+            largest = std::max(largest, std::fabs(columns[1][m] - columns[0][m]));
+        EXPECT_LT(largest, 1e-12 * columns[0][0]);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,622 @@
+#include "tools/fftsolver/fields/NodalGreenOperator.h"
+
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
+#include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/kernels/ParallelLoops.h"
+#include "tools/fftsolver/kernels/PointLoops.h"
+#include "tools/fftsolver/materials/QuadratureRule.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace tessaro::fft {
+
+namespace {
+
+NodalRoad g_road = NodalRoad::Automatic;
+
+// The taps of one gradient symbol g_d along one axis: the coefficients of
+// the offsets -1, 0, +1, the factor c0 conj(E) + c1 + c2 E with E = e^(i xi h).
+struct AxisTaps
+{
+    double c[3] = {0.0, 1.0, 0.0};
+};
+
+// g_d = product over the axes a of taps[d][a] (E_a).
+struct PointStencil
+{
+    AxisTaps taps[3][3];
+};
+
+// The symbols of the frequency road as taps (see gradientSymbol and the
+// field's centre and vertex symbols): one-sided and central differences,
+// the trilinear centre gradient (the difference along d times the averages
+// across it) and the trilinear vertex interpolation at (x, y, z), whose
+// vertices carry e^(-i xi h).
+PointStencil stencilOf(int kind, const double* h, double x, double y, double z)
+{
+    const double t[3] = {x, y, z};
+    PointStencil s;
+    for (int d = 0; d < 3; ++d)
+        for (int a = 0; a < 3; ++a) {
+            double* c = s.taps[d][a].c;
+            const double r = 1.0 / h[a];
+            if (a == d) {
+                switch (kind) {
+                case 1:
+                    c[0] = -r, c[1] = r, c[2] = 0.0;
+                    break;
+                case 2:
+                    c[0] = -0.5 * r, c[1] = 0.0, c[2] = 0.5 * r;
+                    break;
+                case 6:
+                    c[0] = r, c[1] = -r, c[2] = 0.0;
+                    break;
+                default:  // 3, 4, 5, 7
+                    c[0] = 0.0, c[1] = -r, c[2] = r;
+                    break;
+                }
+            } else if (kind == 5 || kind == 7) {
+                c[0] = 0.0, c[1] = 0.5, c[2] = 0.5;
+            } else if (kind == 6) {
+                c[0] = t[a], c[1] = 1.0 - t[a], c[2] = 0.0;
+            }
+        }
+    return s;
+}
+
+// The real-space form of a set of stencils: the coefficient of each
+// (stencil, direction) at every offset of one E x E x E cube, offsets
+// shift + (a, b, c) with a, b, c below E (E = 2 for every kind but the
+// central difference, whose taps span three). An offset o stands for the
+// value at x + o in the gradient and at x - o in its adjoint.
+template <int E>
+struct Cube
+{
+    static constexpr int corners = E * E * E;
+    int shift[3] = {0, 0, 0};
+    std::uint64_t stencils = 0;
+    std::vector<double> c;  // [corner][stencil][direction], corner (a E + b) E + c
+};
+
+int cubeExtent(const std::vector<PointStencil>& stencils)
+{
+    for (const PointStencil& s : stencils)
+        for (const auto& direction : s.taps)
+            for (const AxisTaps& axis : direction)
+                if (axis.c[0] != 0.0 && axis.c[2] != 0.0)
+                    return 3;
+    return 2;
+}
+
+template <int E>
+Cube<E> cubeOf(const std::vector<PointStencil>& stencils)
+{
+    Cube<E> cube;
+    cube.stencils = stencils.size();
+    // The lowest tap any stencil uses along each axis.
+    for (int a = 0; a < 3; ++a) {
+        bool below = false;
+        for (const PointStencil& s : stencils)
+            for (const auto& direction : s.taps)
+                below = below || direction[a].c[0] != 0.0;
+        cube.shift[a] = E == 3 || below ? -1 : 0;
+    }
+    cube.c.assign(std::size_t(Cube<E>::corners) * stencils.size() * 3, 0.0);
+    for (int a = 0; a < E; ++a)
+        for (int b = 0; b < E; ++b)
+            for (int c = 0; c < E; ++c) {
+                const int o[3] = {cube.shift[0] + a, cube.shift[1] + b, cube.shift[2] + c};
+                const std::size_t corner = std::size_t((a * E + b) * E + c);
+                for (std::size_t q = 0; q < stencils.size(); ++q)
+                    for (int d = 0; d < 3; ++d) {
+                        double v = 1.0;
+                        for (int axis = 0; axis < 3; ++axis)
+                            v *= stencils[q].taps[d][axis].c[o[axis] + 1];
+                        cube.c[(corner * stencils.size() + q) * 3 + std::size_t(d)] = v;
+                    }
+            }
+    return cube;
+}
+
+// (i + o) mod n of every index of an axis, o the shifts the cube's
+// gradient (sign +1) or adjoint (sign -1) reads.
+template <int E>
+std::vector<std::uint64_t> wrapped(std::uint64_t n, int shift, int sign)
+{
+    std::vector<std::uint64_t> out(static_cast<std::size_t>(E) * n);
+    for (int a = 0; a < E; ++a)
+        for (std::uint64_t i = 0; i < n; ++i) {
+            const std::int64_t o = sign * (shift + a);
+            out[std::size_t(a) * n + i] = std::uint64_t((std::int64_t(i) + o + std::int64_t(n)) % std::int64_t(n));
+        }
+    return out;
+}
+
+// C0 of a strain (engineering shears), tensor shears out.
+inline void stiffness(double lambda, double mu, const double* e, double* s)
+{
+    const double trace = lambda * (e[0] + e[1] + e[2]);
+    for (int m = 0; m < 3; ++m)
+        s[m] = trace + 2.0 * mu * e[m];
+    for (int m = 3; m < 6; ++m)
+        s[m] = mu * e[m];
+}
+
+constexpr int kVoigt[3][3] = {{0, 5, 4}, {5, 1, 3}, {4, 3, 2}};
+
+// Rows per block of the real-space passes.
+constexpr std::uint64_t kRowBlock = 8;
+
+struct Layout
+{
+    std::uint64_t nx, ny, nz;
+    std::uint64_t points;
+};
+
+// Real and imaginary parts, or two components, as one pair of lanes: the
+// passes below are written in pairs so that SSE2 does two at a time (the
+// complex type's multiply goes through the library's checked routine).
+typedef double Pair __attribute__((vector_size(16)));
+
+inline Pair load2(const double* p)
+{
+    Pair x;
+    __builtin_memcpy(&x, p, sizeof(x));
+    return x;
+}
+
+inline void store2(double* p, Pair x)
+{
+    __builtin_memcpy(p, &x, sizeof(x));
+}
+
+// f_i(x) = -sum_q w_q sum_j (D_qj T_q,ij)(x), D_qj the adjoint of the
+// stencil of g_qj, T_q = tau_q (strain field) or C0 eta_q (stress field).
+// The stress field's point sums of eta per slice go to etaSums.
+template <int E, bool Strain, bool One>
+void nodalForce(const FieldView& field, const FieldView& force, const Layout& n, const Cube<E>& cube,
+                const double* weights, double lambda, double mu, std::vector<double>& etaSums)
+{
+    constexpr int corners = Cube<E>::corners;
+    const std::uint64_t P = n.points, S = cube.stencils;
+    const std::vector<std::uint64_t> wx = wrapped<E>(n.nx, cube.shift[0], -1),
+                                     wy = wrapped<E>(n.ny, cube.shift[1], -1),
+                                     wz = wrapped<E>(n.nz, cube.shift[2], -1);
+    // Per corner: the shared stencil's c_j and the weights apart, or w_q c_qj.
+    std::vector<double> wc(std::size_t(corners) * P * 3);
+    for (std::size_t corner = 0; corner < std::size_t(corners); ++corner)
+        for (std::uint64_t q = 0; q < P; ++q)
+            for (int d = 0; d < 3; ++d)
+                wc[(corner * P + q) * 3 + std::size_t(d)] =
+                    S == 1 ? (One ? weights[0] : 1.0) * cube.c[corner * 3 + std::size_t(d)]
+                           : weights[q] * cube.c[(corner * S + q) * 3 + std::size_t(d)];
+    const std::uint64_t C = field.components;
+    runKernel(0, n.nx, [&](const Block& b) {
+        // Blocks of rows through the thread's slices: the rows of the slice
+        // before are still cached when the next slice reads them.
+        for (std::uint64_t j0 = 0; j0 < n.ny; j0 += kRowBlock) {
+            for (std::uint64_t i = b.begin; i < b.end; ++i) {
+                double* sums = Strain ? nullptr : etaSums.data() + 6 * P * i;
+                for (std::uint64_t j = j0; j < std::min(n.ny, j0 + kRowBlock); ++j) {
+                    // The rows x - shift - (a, b) of the cube's corners.
+                    const double* rows[E][E];
+                    for (int a = 0; a < E; ++a)
+                        for (int c = 0; c < E; ++c)
+                            rows[a][c] = field.point(wx[std::size_t(a) * n.nx + i], wy[std::size_t(c) * n.ny + j], 0);
+                    for (std::uint64_t k = 0; k < n.nz; ++k) {
+                        // A[d] = sum over corners and points of w_q c_qd v_q(x - o), in pairs.
+                        Pair A[3][3];
+                        for (auto& row : A)
+                            row[0] = row[1] = row[2] = Pair{0.0, 0.0};
+                        std::uint64_t column[E];
+                        for (int c = 0; c < E; ++c)
+                            column[c] = wz[std::size_t(c) * n.nz + k] * C;
+                        const double* w = wc.data();
+                        for (int a = 0; a < E; ++a)
+                            for (int bb = 0; bb < E; ++bb) {
+                                const double* row = rows[a][bb];
+                                for (int c = 0; c < E; ++c) {
+                                    const double* v = row + column[c];
+                                    if (One) {
+                                        const Pair t0 = load2(v), t1 = load2(v + 2), t2 = load2(v + 4);
+                                        for (int d = 0; d < 3; ++d) {
+                                            A[d][0] += w[d] * t0;
+                                            A[d][1] += w[d] * t1;
+                                            A[d][2] += w[d] * t2;
+                                        }
+                                        w += 3;
+                                        continue;
+                                    }
+                                    if (S == 1) {
+                                        Pair t0 = weights[0] * load2(v), t1 = weights[0] * load2(v + 2),
+                                             t2 = weights[0] * load2(v + 4);
+                                        for (std::uint64_t q = 1; q < P; ++q) {
+                                            t0 += weights[q] * load2(v + 6 * q);
+                                            t1 += weights[q] * load2(v + 6 * q + 2);
+                                            t2 += weights[q] * load2(v + 6 * q + 4);
+                                        }
+                                        for (int d = 0; d < 3; ++d) {
+                                            A[d][0] += w[d] * t0;
+                                            A[d][1] += w[d] * t1;
+                                            A[d][2] += w[d] * t2;
+                                        }
+                                        w += 3 * P;
+                                        continue;
+                                    }
+                                    for (std::uint64_t q = 0; q < P; ++q, v += 6, w += 3) {
+                                        const Pair t0 = load2(v), t1 = load2(v + 2), t2 = load2(v + 4);
+                                        for (int d = 0; d < 3; ++d) {
+                                            A[d][0] += w[d] * t0;
+                                            A[d][1] += w[d] * t1;
+                                            A[d][2] += w[d] * t2;
+                                        }
+                                    }
+                                }
+                            }
+                        double T[3][6];
+                        for (int d = 0; d < 3; ++d) {
+                            double row[6];
+                            store2(row, A[d][0]);
+                            store2(row + 2, A[d][1]);
+                            store2(row + 4, A[d][2]);
+                            if (Strain)
+                                std::copy(row, row + 6, T[d]);
+                            else
+                                stiffness(lambda, mu, row, T[d]);
+                        }
+                        if (!Strain) {
+                            const double* v = field.point(i, j, k);
+                            for (std::uint64_t m = 0; m < 6 * P; ++m)
+                                sums[m] += v[m];
+                        }
+                        double* f = force.point(i, j, k);
+                        for (int r = 0; r < 3; ++r)
+                            f[r] = -(T[0][kVoigt[r][0]] + T[1][kVoigt[r][1]] + T[2][kVoigt[r][2]]);
+                    }
+                }
+            }
+        }
+    });
+}
+
+// The points' strain e_q = sym(G_q u) from the displacement, then the
+// field's value: e_q + means_q (strain) or -C0 (eta_q - <eta_q>) - C0 e_q +
+// means_q (stress; the zero frequency of -C0 eta is the mean's).
+template <int E, bool Strain>
+void pointStrains(const FieldView& field, const FieldView& displacement, const Layout& n, const Cube<E>& cube,
+                  double lambda, double mu, const double* means, const std::vector<double>& etaMeans)
+{
+    constexpr int corners = Cube<E>::corners;
+    const std::uint64_t P = n.points, S = cube.stencils;
+    const std::vector<std::uint64_t> wx = wrapped<E>(n.nx, cube.shift[0], 1),
+                                     wy = wrapped<E>(n.ny, cube.shift[1], 1),
+                                     wz = wrapped<E>(n.nz, cube.shift[2], 1);
+    runKernel(0, n.nx, [&](const Block& b) {
+        for (std::uint64_t j0 = 0; j0 < n.ny; j0 += kRowBlock) {
+            for (std::uint64_t i = b.begin; i < b.end; ++i)
+                for (std::uint64_t j = j0; j < std::min(n.ny, j0 + kRowBlock); ++j) {
+                    const double* rows[E][E];
+                    for (int a = 0; a < E; ++a)
+                        for (int c = 0; c < E; ++c)
+                            rows[a][c] =
+                                displacement.point(wx[std::size_t(a) * n.nx + i], wy[std::size_t(c) * n.ny + j], 0);
+                    for (std::uint64_t k = 0; k < n.nz; ++k) {
+                        // The displacement at the cube's corners x + shift + (a, b, c):
+                        // components 0 and 1 as a pair, 2 apart.
+                        Pair u01[corners];
+                        double u2[corners];
+                        std::uint64_t column[E];
+                        for (int c = 0; c < E; ++c)
+                            column[c] = wz[std::size_t(c) * n.nz + k] * 3;
+                        for (int a = 0; a < E; ++a)
+                            for (int bb = 0; bb < E; ++bb)
+                                for (int c = 0; c < E; ++c) {
+                                    const double* u = rows[a][bb] + column[c];
+                                    u01[(a * E + bb) * E + c] = load2(u);
+                                    u2[(a * E + bb) * E + c] = u[2];
+                                }
+                        double* out = field.point(i, j, k);
+                        for (std::uint64_t s = 0; s < S; ++s) {
+                            // Gu[d][m] = (G_sd u_m)(x).
+                            Pair g01[3] = {{0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}};
+                            double g2[3] = {0.0, 0.0, 0.0};
+                            for (int corner = 0; corner < corners; ++corner) {
+                                const double* c = cube.c.data() + (std::size_t(corner) * S + s) * 3;
+                                for (int d = 0; d < 3; ++d) {
+                                    g01[d] += c[d] * u01[corner];
+                                    g2[d] += c[d] * u2[corner];
+                                }
+                            }
+                            const double e[6] = {g01[0][0],           g01[1][1],           g2[2],
+                                                 g2[1] + g01[2][1],   g2[0] + g01[2][0],   g01[0][1] + g01[1][0]};
+                            // A shared stencil gives every point the same strain.
+                            const std::uint64_t first = S == 1 ? 0 : s, last = S == 1 ? P : s + 1;
+                            double ce[6];
+                            if (!Strain)
+                                stiffness(lambda, mu, e, ce);
+                            for (std::uint64_t q = first; q < last; ++q) {
+                                double* v = out + 6 * q;
+                                const double* mean = means + 6 * q;
+                                if (Strain) {
+                                    for (int m = 0; m < 6; ++m)
+                                        v[m] = e[m] + mean[m];
+                                    continue;
+                                }
+                                double fluctuation[6], ceta[6];
+                                for (int m = 0; m < 6; ++m)
+                                    fluctuation[m] = v[m] - etaMeans[6 * q + std::uint64_t(m)];
+                                stiffness(lambda, mu, fluctuation, ceta);
+                                for (int m = 0; m < 6; ++m)
+                                    v[m] = -ceta[m] - ce[m] + mean[m];
+                            }
+                        }
+                    }
+                }
+        }
+    });
+}
+
+// Per thread: e^(i xi h) of every index of the three axes, and room for the
+// symbols of one frequency.
+struct Phases
+{
+    std::vector<double> axis[3];  // cos, sin per index
+    std::vector<double> g;        // per entry: re, im of the three directions
+
+    Phases(const FieldView& view, const double* h, std::uint64_t entries)
+        : g(6 * entries)
+    {
+        const std::uint64_t count[3] = {view.slices, view.rows, view.fourierColumns()};
+        const std::uint64_t extent[3] = {view.slices, view.rows, view.columns};
+        for (int d = 0; d < 3; ++d) {
+            axis[d].resize(2 * count[d]);
+            for (std::uint64_t o = 0; o < count[d]; ++o) {
+                const double x = waveNumber(o, extent[d], h[d]) * h[d];
+                axis[d][2 * o] = std::cos(x);
+                axis[d][2 * o + 1] = std::sin(x);
+            }
+        }
+    }
+};
+
+// The symbols g_d of a stencil at the phases (cos, sin) of the three axes:
+// each factor c0 conj(E) + c1 + c2 E = (c0 + c2) cos + c1 + i (c2 - c0) sin.
+inline void symbolsAt(const PointStencil& s, const double* const* E, double* g)
+{
+    for (int d = 0; d < 3; ++d) {
+        double re = 1.0, im = 0.0;
+        for (int a = 0; a < 3; ++a) {
+            const double* c = s.taps[d][a].c;
+            const double fr = (c[0] + c[2]) * E[a][0] + c[1], fi = (c[2] - c[0]) * E[a][1];
+            const double r = re * fr - im * fi;
+            im = re * fi + im * fr;
+            re = r;
+        }
+        g[2 * d] = re;
+        g[2 * d + 1] = im;
+    }
+}
+
+// u = K^-1 f / N at every frequency, none at the zero frequency or where
+// the symbols vanish against the wave vector (as the transformed road).
+// K_ik = sum w ((lambda + mu)(a_i a_k + b_i b_k) + i (lambda - mu)(a_i b_k - b_i a_k))
+// + delta_ik sum w mu |g|^2, g = a + ib, each entry with its constants (the
+// hourglass kind's element point with the reduced ones), solved through the
+// Hermitian adjugate in real arithmetic.
+void displacementOfForce(const FieldView& spectrum, const SchemeContext& context,
+                         const std::vector<PointStencil>& stencils, const std::vector<PointStencil>& hourglass,
+                         const QuadratureRule& rule, const QuadratureRule* secondary, std::uint64_t voxels)
+{
+    const std::uint64_t P = rule.pointCount;
+    const std::uint64_t S = stencils.size(), H = hourglass.size();
+    const double* h = context.lengths.h;
+    const ReferenceMaterial& ref = context.reference;
+    const double scale = 1.0 / double(voxels);
+    // Per entry (the stencils, then the hourglass points): weight and constants.
+    const std::uint64_t entries = S + H;
+    std::vector<double> weight(entries), lambda(entries), mu(entries), primaryWeight(S);
+    const double l0 = H > 0 ? ref.lambda0 - ref.lambdaHourglass : ref.lambda0;
+    const double m0 = H > 0 ? ref.mu0 - ref.muHourglass : ref.mu0;
+    for (std::uint64_t q = 0; q < S; ++q) {
+        double w = 0.0;
+        if (S == 1)
+            for (std::uint64_t p = 0; p < P; ++p)
+                w += rule.weights[p];
+        else
+            w = rule.weights[q];
+        weight[q] = primaryWeight[q] = w;
+        lambda[q] = l0;
+        mu[q] = m0;
+    }
+    for (std::uint64_t q = 0; q < H; ++q) {
+        weight[S + q] = secondary->weights[q];
+        lambda[S + q] = ref.lambdaHourglass;
+        mu[S + q] = ref.muHourglass;
+    }
+    std::fill(spectrum.coefficient(0, 0, 0), spectrum.coefficient(0, 0, 0) + 6, 0.0);
+    kernels::forEachCoefficient(
+        spectrum, context.lengths, [&] { return Phases(spectrum, h, entries); }, [](Phases&, const double*) {},
+        [](Phases&, const double*) {},
+        [&](Phases& t, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
+            const double* E[3] = {&t.axis[0][2 * i], &t.axis[1][2 * j], &t.axis[2][2 * kc]};
+            double* g = t.g.data();
+            for (std::uint64_t q = 0; q < S; ++q)
+                symbolsAt(stencils[q], E, g + 6 * q);
+            for (std::uint64_t q = 0; q < H; ++q)
+                symbolsAt(hourglass[q], E, g + 6 * (S + q));
+            double size = 0.0;
+            double kd[3] = {}, kr[3] = {}, ki[3] = {};
+            constexpr int row[3] = {0, 0, 1}, column[3] = {1, 2, 2};
+            for (std::uint64_t q = 0; q < entries; ++q) {
+                const double* G = g + 6 * q;
+                const double a[3] = {G[0], G[2], G[4]}, bi[3] = {G[1], G[3], G[5]};
+                const double norms[3] = {a[0] * a[0] + bi[0] * bi[0], a[1] * a[1] + bi[1] * bi[1],
+                                         a[2] * a[2] + bi[2] * bi[2]};
+                const double gg = norms[0] + norms[1] + norms[2];
+                if (q < S)
+                    size += primaryWeight[q] * gg;
+                const double w = weight[q], lm = lambda[q] + mu[q], dm = lambda[q] - mu[q];
+                for (int d = 0; d < 3; ++d)
+                    kd[d] += w * (lm * norms[d] + mu[q] * gg);
+                for (int e = 0; e < 3; ++e) {
+                    const int r = row[e], c = column[e];
+                    kr[e] += w * lm * (a[r] * a[c] + bi[r] * bi[c]);
+                    ki[e] += w * dm * (a[r] * bi[c] - bi[r] * a[c]);
+                }
+            }
+            double* c = spectrum.coefficient(i, j, kc);
+            if (!(size > 1e-20 * (xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2]))) {
+                std::fill(c, c + 6, 0.0);
+                return;
+            }
+            // K = [[A, p, q], [p*, B, r], [q*, r*, C]].
+            const double A = kd[0], B = kd[1], Cc = kd[2];
+            const double pr = kr[0], pi = ki[0], qr = kr[1], qi = ki[1], rr = kr[2], ri = ki[2];
+            const double m00 = B * Cc - (rr * rr + ri * ri), m11 = A * Cc - (qr * qr + qi * qi),
+                         m22 = A * B - (pr * pr + pi * pi);
+            // m01 = q r* - p C, m02 = p r - q B, m12 = q p* - A r.
+            const double m01r = qr * rr + qi * ri - pr * Cc, m01i = qi * rr - qr * ri - pi * Cc;
+            const double m02r = pr * rr - pi * ri - qr * B, m02i = pr * ri + pi * rr - qi * B;
+            const double m12r = qr * pr + qi * pi - A * rr, m12i = qi * pr - qr * pi - A * ri;
+            const double s = scale / (A * m00 + (pr * m01r + pi * m01i) + (qr * m02r + qi * m02i));
+            const double f0r = c[0], f0i = c[1], f1r = c[2], f1i = c[3], f2r = c[4], f2i = c[5];
+            // u = adj(K) f / det; the lower triangle of adj(K) is the conjugate of the upper.
+            c[0] = s * (m00 * f0r + (m01r * f1r - m01i * f1i) + (m02r * f2r - m02i * f2i));
+            c[1] = s * (m00 * f0i + (m01r * f1i + m01i * f1r) + (m02r * f2i + m02i * f2r));
+            c[2] = s * ((m01r * f0r + m01i * f0i) + m11 * f1r + (m12r * f2r - m12i * f2i));
+            c[3] = s * ((m01r * f0i - m01i * f0r) + m11 * f1i + (m12r * f2i + m12i * f2r));
+            c[4] = s * ((m02r * f0r + m02i * f0i) + (m12r * f1r + m12i * f1i) + m22 * f2r);
+            c[5] = s * ((m02r * f0i - m02i * f0r) + (m12r * f1i - m12i * f1r) + m22 * f2i);
+        });
+}
+
+}  // namespace
+
+bool NodalGreenOperator::applies(const ElasticityHyperelasticityImage& field, const SchemeContext& context)
+{
+    const int kind = context.greenOperatorType;
+    if (g_road == NodalRoad::Never || context.filterType != 0 || kind < 1 || kind > 7)
+        return false;
+    // Measured per step (polarization, transforms, operator): the nodal road is the
+    // faster one for the eight-point element and the hourglass element; the
+    // one-point kinds' 6 transforms each way cost less than the nodal passes.
+    if (g_road == NodalRoad::Automatic && kind != 6 && kind != 7)
+        return false;
+    // A mixed or rotated control takes its means from the transformed polarization.
+    if (!context.loadMatchesFormulation)
+        return false;
+    if (dynamic_cast<const ElasticityImage*>(&field) == nullptr || field.componentsPerPoint() != 6)
+        return false;
+    if (context.keywords != nullptr && context.keywords->getPrecalculateG0())
+        return false;
+    const std::uint64_t points = field.pointCount();
+    if (points == 0 || (!field.isStrainBased() && points > 8))
+        return false;
+    if (kind == 7 && (!field.secondaryRule() || field.secondaryRule()->pointCount == 0))
+        return false;
+    // One process holds the whole grid.
+    return field.getSlabStartX() == 0 && field.getSlabEndX() == field.getGlobalExtentX() &&
+           field.voxelCount() > 0;
+}
+
+void NodalGreenOperator::apply(ElasticityHyperelasticityImage& field, const SchemeContext& context, bool strain,
+                               const double* means)
+{
+    const FieldView view = field.pointView();
+    const Layout n{view.slices, view.rows, view.columns, field.pointCount()};
+    const QuadratureRule& rule = *field.primaryRule();
+    const QuadratureRule* secondary = field.secondaryRule().get();
+    const int kind = context.greenOperatorType;
+    const double* h = context.lengths.h;
+    // Every kind but the vertex interpolation has one symbol for all points.
+    std::vector<PointStencil> stencils;
+    if (kind == 6)
+        for (std::uint64_t q = 0; q < n.points; ++q)
+            stencils.push_back(stencilOf(kind, h, rule.x[q], rule.y[q], rule.z[q]));
+    else
+        stencils.push_back(stencilOf(kind, h, 0.5, 0.5, 0.5));
+    std::vector<PointStencil> hourglass;
+    if (kind == 7)
+        for (std::uint64_t q = 0; q < secondary->pointCount; ++q)
+            hourglass.push_back(stencilOf(6, h, secondary->x[q], secondary->y[q], secondary->z[q]));
+
+    const std::string flag = context.keywords != nullptr ? context.keywords->getPlannerFlag() : "Estimate";
+    FFTImage& scratch = scratchFor(n.nx, n.ny, n.nz, flag);
+    const FieldView nodal = scratch.fieldView();
+    const double lambda = context.reference.lambda0, mu = context.reference.mu0;
+
+    std::vector<double> etaSums(strain ? 0 : 6 * n.points * n.nx, 0.0);
+    const bool central = cubeExtent(stencils) == 3;
+    const double* w = rule.weights.data();
+    if (central && strain)
+        nodalForce<3, true, false>(view, nodal, n, cubeOf<3>(stencils), w, lambda, mu, etaSums);
+    else if (central)
+        nodalForce<3, false, false>(view, nodal, n, cubeOf<3>(stencils), w, lambda, mu, etaSums);
+    else if (strain && n.points == 1)
+        nodalForce<2, true, true>(view, nodal, n, cubeOf<2>(stencils), w, lambda, mu, etaSums);
+    else if (strain)
+        nodalForce<2, true, false>(view, nodal, n, cubeOf<2>(stencils), w, lambda, mu, etaSums);
+    else if (n.points == 1)
+        nodalForce<2, false, true>(view, nodal, n, cubeOf<2>(stencils), w, lambda, mu, etaSums);
+    else
+        nodalForce<2, false, false>(view, nodal, n, cubeOf<2>(stencils), w, lambda, mu, etaSums);
+    std::vector<double> etaMeans(6 * n.points, 0.0);
+    if (!strain) {
+        // Slice by slice in index order: the same bits for every thread count.
+        for (std::uint64_t i = 0; i < n.nx; ++i)
+            for (std::uint64_t m = 0; m < etaMeans.size(); ++m)
+                etaMeans[m] += etaSums[etaMeans.size() * i + m];
+        const double voxels = double(n.nx) * double(n.ny) * double(n.nz);
+        for (double& m : etaMeans)
+            m /= voxels;
+    }
+    scratch.forwardFFT();
+    displacementOfForce(nodal, context, stencils, hourglass, rule, secondary, n.nx * n.ny * n.nz);
+    scratch.backwardFFTUnscaled();
+    if (central && strain)
+        pointStrains<3, true>(view, nodal, n, cubeOf<3>(stencils), lambda, mu, means, etaMeans);
+    else if (central)
+        pointStrains<3, false>(view, nodal, n, cubeOf<3>(stencils), lambda, mu, means, etaMeans);
+    else if (strain)
+        pointStrains<2, true>(view, nodal, n, cubeOf<2>(stencils), lambda, mu, means, etaMeans);
+    else
+        pointStrains<2, false>(view, nodal, n, cubeOf<2>(stencils), lambda, mu, means, etaMeans);
+}
+
+FFTImage& NodalGreenOperator::scratchFor(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
+                                         const std::string& flag)
+{
+    const int threads = omp_get_max_threads();
+    const bool same = m_scratch && m_scratch->getGlobalExtentX() == nx && m_scratch->getExtentY() == ny &&
+                      m_scratch->realSizeZ() == nz && m_flag == flag && m_threads == threads;
+    if (!same) {
+        m_scratch.reset();
+        m_scratch = std::make_unique<FFTImage>(3, nx, ny, nz, "nodal displacement");
+        m_scratch->createPlans(flag);
+        m_flag = flag;
+        m_threads = threads;
+    }
+    return *m_scratch;
+}
+
+NodalGreenOperator& NodalGreenOperator::shared()
+{
+    static NodalGreenOperator instance;
+    return instance;
+}
+
+void NodalGreenOperator::setRoad(NodalRoad road)
+{
+    g_road = road;
+}
+
+NodalRoad NodalGreenOperator::road()
+{
+    return g_road;
+}
+
+}  // namespace tessaro::fft
