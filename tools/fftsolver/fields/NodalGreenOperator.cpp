@@ -574,9 +574,13 @@ void NodalGreenOperator::apply(ElasticityHyperelasticityImage& field, const Sche
         for (double& m : etaMeans)
             m /= voxels;
     }
+    // The run report reads the field's own FFT time: the transforms made for
+    // it count there.
+    const int scratchMs = scratch.getFftMilliseconds();
     scratch.forwardFFT();
     displacementOfForce(nodal, context, stencils, hourglass, rule, secondary, n.nx * n.ny * n.nz);
     scratch.backwardFFTUnscaled();
+    field.addFftMilliseconds(scratch.getFftMilliseconds() - scratchMs);
     if (central && strain)
         pointStrains<3, true>(view, nodal, n, cubeOf<3>(stencils), lambda, mu, means, etaMeans);
     else if (central)

@@ -57,6 +57,8 @@ public:
     double backwardFFT();
     double backwardFFTUnscaled();
     int getFftMilliseconds() const { return m_plans.fftMilliseconds; }
+    // Transforms run on this field's behalf through another one's plans.
+    void addFftMilliseconds(int ms) { m_plans.fftMilliseconds += ms; }
 
     std::uint64_t realSizeZ() const { return m_realExtentZ; }
     std::uint64_t getGlobalExtentX() const { return m_globalExtentX; }

@@ -2,8 +2,8 @@
 // means) of a strain field on an n^3 two-phase cell (edge 128 or the first
 // argument), per difference and element discretisation, through the
 // transformed road (6 P components each way) and the nodal road (3 each
-// way): the best of five steps, with the field's and the nodal scratch's
-// FFT milliseconds per step beside it and the largest difference of the two
+// way): the best of five steps, with the FFT milliseconds per step the run
+// report counts (the nodal scratch's included) and the largest difference of the two
 // roads' fields relative to the field's size. Planner "Measure" (the deck's
 // default; plan time excluded) or the second argument; the third keeps the
 // schemes whose name contains it. Threads: OMP_NUM_THREADS. Every line
@@ -126,7 +126,7 @@ int main(int argc, char** argv)
             for (std::uint64_t i = 0; i < n; ++i)
                 for (std::uint64_t j = 0; j < n; ++j)
                     result[nodal].insert(result[nodal].end(), view.point(i, j, 0), view.point(i, j, n));
-            std::printf("  %-22s %-11s %2llu points: %.4f s per step  (field transforms %.0f ms per step)  "
+            std::printf("  %-22s %-11s %2llu points: %.4f s per step  (transforms %.0f ms per step)  "
                         "load %s\n",
                         s.word, nodal ? "nodal" : "transformed", (unsigned long long)field->pointCount(), best,
                         fieldMs, loadAverage().c_str());
