@@ -80,7 +80,8 @@ protected:
 // periodic deck's (h^2 + 2)/12. The difference of two lengths therefore
 // gives the pressure-driven permeability (within 0.1 % here); the plug's
 // entry costs the same extra drop at every length. One and four workers
-// (other block grids, other barriers) agree, nothing is NaN and the
+// (other block grids, other barriers) agree, so do the index widths, the
+// block forms and a cycle over a coarser level; nothing is NaN and the
 // cross flows vanish.
 TEST_F(OutflowProgramTest, OutletOfASlitPassesTheInflowAndGivesThePeriodicPermeability)
 {
@@ -108,6 +109,14 @@ TEST_F(OutflowProgramTest, OutletOfASlitPassesTheInflowAndGivesThePeriodicPermea
             EXPECT_EQ(result.find("nan"), std::string::npos);
         }
         EXPECT_NEAR(drop[l][1], drop[l][0], 1e-4 * drop[l][0]);
+    }
+    // Both index widths, both block forms and a coarser level in the cycle
+    // reach the same drop.
+    for (const std::string variant : {"UseLongIndex 1\n", "UseSparseBlocks 0\n", "Levels 1\n"}) {
+        SCOPED_TRACE(variant);
+        const std::string result = run("variant", slit + "GeometryDescriptionFile open16.tst\nFlowBoundary VinPout\n"
+                                                         "MeanVelocity 1\nNumberOfThreads 2\n" + variant);
+        EXPECT_NEAR(resultValue(result, "PhysicalPressureDifference"), drop[0][0], 1e-4 * drop[0][0]);
     }
     for (int t = 0; t < 2; ++t) {
         const double slope = (drop[1][t] - drop[0][t]) / 16.0;
