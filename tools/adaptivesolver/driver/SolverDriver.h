@@ -47,8 +47,8 @@ using StepPlan = ParallelSweep<Tree>;
 // set-ups swap in their own smoothing plan): the block solver, the cells'
 // stencils (stored when "optimize" is on), the terms every gather reads
 // and the four builders of the solver stage, with the multigrid transfers
-// between the levels. A tree with an outflow face stops
-// with a fatal error: the plan's outflow reduction is not built yet.
+// between the levels. With an outflow face the smoothing plan folds the
+// outlet sums that the gathers of the next sweep read.
 template <typename Tree, TermsKind Kind>
 class StokesStage {
 public:
@@ -59,9 +59,12 @@ public:
         : blockSolver(terms)
     {
         gatherTerms.interpolation = &interpolation;
-        for (const std::int32_t type : tree.boundary.faceTypes) {
-            reportError(type == static_cast<std::int32_t>(BoundaryType::VinPoutOut),
-                        "The outflow rescaling of the solver stage is not available yet");
+        // The outlet faces' sums per block, over the outlet plane's area.
+        if (tree.boundary.vinPoutOutFace != 0) {
+            const int axis = static_cast<int>((tree.boundary.vinPoutOutFace - 1) / 2);
+            const double area = static_cast<double>(tree.domain.volume()) / tree.domain.extent(axis);
+            outflow = std::make_unique<OutflowStatistics>(tree.blockCount(), area);
+            gatherTerms.outflow = outflow.get();
         }
         store.optimize = parseBool(solver.value("optimize", "true"));
         fillStencilStore(store, tree);
@@ -117,6 +120,7 @@ public:
     std::unique_ptr<GradientSweep<Tree>> gradientSweep;
 
     CellBlockSolver<Kind> blockSolver;
+    std::unique_ptr<OutflowStatistics> outflow;
     TermsHolder gatherTerms;
     StencilStore<Index> store;
     StencilStore<Index> transferStore;

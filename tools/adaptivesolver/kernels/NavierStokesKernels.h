@@ -173,13 +173,7 @@ std::unique_ptr<ParallelSweep<Tree>> makeNavierStokesSmoothingPlan(Tree& tree, c
             t, solver, terms, state, shareCoarser, equalizesSweep(equalization, state.sweep)};
         visitTargetCells(store, t, state, root, kernel);
     });
-    ParallelSweepBuffers<Tree> order(tree, layers);
-    order.orderFronts(tree.blockGrid, alternating);
-    plan->successors = std::move(order.successors);
-    plan->predecessors = std::move(order.predecessors);
-    plan->itemSweepOffset = std::move(order.itemSweepOffset);
-    plan->itemFlags = std::move(order.itemFlags);
-    plan->prepare();
+    orderSmoothingPlan(*plan, alternating, terms);
     return plan;
 }
 

@@ -129,6 +129,29 @@ struct CellResidualKernel {
     }
 };
 
+// The front order and links of a smoothing plan, from the ordered plan
+// over the block grid. With an outflow face the blocks beside it get the
+// layers' barriers, which fold the outflow sums of each sweep before the
+// next sweep's outlet faces read them. Prepares the plan.
+template <typename Tree>
+void orderSmoothingPlan(ParallelSweep<Tree>& plan, bool alternating, const TermsHolder& terms)
+{
+    const Tree& tree = plan.tree();
+    ParallelSweepBuffers<Tree> order(plan.tree(), plan.layers);
+    order.orderFronts(tree.blockGrid, alternating);
+    plan.successors = std::move(order.successors);
+    plan.predecessors = std::move(order.predecessors);
+    plan.itemSweepOffset = std::move(order.itemSweepOffset);
+    plan.itemFlags = std::move(order.itemFlags);
+    OutflowStatistics* outflow = terms.outflow;
+    if (outflow == nullptr || tree.boundary.vinPoutOutFace == 0) {
+        plan.prepare();
+        return;
+    }
+    const Box layer = layerBox(tree.blockGrid, faceLayerDirection(tree.boundary.vinPoutOutFace - 1));
+    addLayerBarriers(plan, order.itemPoint, layer, [outflow](std::uint64_t sweep) { outflow->reduce(sweep); });
+}
+
 // The smoothing plan: `passes` layers of one item per block, ordered by
 // diagonal fronts so that no two items that share a face run at once
 // (the kernel reads only face neighbours and writes its own cell). With
@@ -147,14 +170,7 @@ std::unique_ptr<ParallelSweep<Tree>> makeSmoothingPlan(Tree& tree, const Solver&
         SmoothCellKernel<Tree, Solver> kernel{t, solver, terms, state};
         visitTargetCells(store, t, state, root, kernel);
     });
-    // The front order and links come from the ordered plan over the block grid.
-    ParallelSweepBuffers<Tree> order(tree, layers);
-    order.orderFronts(tree.blockGrid, alternating);
-    plan->successors = std::move(order.successors);
-    plan->predecessors = std::move(order.predecessors);
-    plan->itemSweepOffset = std::move(order.itemSweepOffset);
-    plan->itemFlags = std::move(order.itemFlags);
-    plan->prepare();
+    orderSmoothingPlan(*plan, alternating, terms);
     return plan;
 }
 

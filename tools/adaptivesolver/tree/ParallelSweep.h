@@ -224,6 +224,68 @@ Plan& makeBlockPlan(Plan& plan, const Bind& bind)
     return makeLayeredPlan(plan, bind);
 }
 
+// The blocks of the grid's side named by a 27-neighbourhood index (per
+// axis a digit 0 none, 1 the low side, 2 the high side; x + 3y + 9z): one
+// block thick on every axis with a digit, the whole grid on the others.
+inline Box layerBox(const Box& grid, std::uint32_t direction)
+{
+    Box layer = grid;
+    for (int a = 0; a < 3; ++a, direction /= 3) {
+        if (direction % 3 == 1) {
+            layer.upper[a] = static_cast<std::int16_t>(grid.lower[a] + 1);
+        } else if (direction % 3 == 2) {
+            layer.lower[a] = static_cast<std::int16_t>(grid.upper[a] - 1);
+        }
+    }
+    return layer;
+}
+
+// The 27-neighbourhood index of the side beyond domain face f (0 -x,
+// 1 +x, ... 5 +z).
+inline std::uint32_t faceLayerDirection(std::uint64_t f)
+{
+    const std::uint32_t digit = f % 2 == 0 ? 1u : 2u;
+    return digit * (f / 2 == 0 ? 1u : (f / 2 == 1 ? 3u : 9u));
+}
+
+// Appends one barrier item per layer to a plan of block items whose
+// blocks lie at points: barrier s runs after the items of layer s
+// (itemSweepOffset) whose block lies in the layer box, and the box's items
+// of layer s + 1 run after it, so a fold of what those items gathered in
+// one sweep sits between the sweep and the next one that reads it. On the
+// tree's finest level the barrier of layer s calls fold(sweep number of
+// layer s); on the others it only keeps the order. Prepares the graph.
+template <typename Tree, typename Fold>
+void addLayerBarriers(ParallelSweep<Tree>& plan, const std::vector<std::array<std::int16_t, 3>>& points,
+                      const Box& layer, const Fold& fold)
+{
+    const std::uint64_t count = points.size();
+    plan.addNodes(count + plan.layers);
+    for (std::uint64_t i = 0; i < plan.layers; ++i) {
+        plan.tasks[count + i] = nullptr;
+        plan.tasks[count + i] = [&plan, i, fold] {
+            if (static_cast<std::int16_t>(plan.levelLimit & 0xffff) == plan.tree().maxLevel) {
+                fold(plan.sweepBase + i);
+            }
+        };
+    }
+    for (std::uint64_t j = 0; j < count; ++j) {
+        bool inside = true;
+        for (std::size_t a = 0; a < 3; ++a) {
+            inside = inside && layer.lower[a] <= points[j][a] && points[j][a] < layer.upper[a];
+        }
+        if (!inside) {
+            continue;
+        }
+        const std::uint64_t s = plan.itemSweepOffset[j];
+        plan.addDependency(j, count + s);
+        if (s > 0) {
+            plan.addDependency(count + s - 1, j);
+        }
+    }
+    plan.prepare();
+}
+
 // The ordered plan: every item waits for each neighbouring item (the six
 // face neighbours and itself, on the layer below, its own and the layer
 // above, all wrapped periodically) that has a smaller order number. The
@@ -312,6 +374,16 @@ public:
             }
         });
         this->prepare();
+    }
+
+    // The barriers of the grid side named by direction (see layerBox) on
+    // this plan's ordered items; none for direction 0.
+    template <typename Fold>
+    void addLayerBarriers(const Box& grid, std::uint32_t direction, const Fold& fold)
+    {
+        if (direction != 0) {
+            Ramix::addLayerBarriers(*this, itemPoint, layerBox(grid, direction), fold);
+        }
     }
 
     // Keeps only the links between items of one block layer (same z) that

@@ -231,6 +231,57 @@ TYPED_TEST(LevelJumpConservationTest, EveryCrossSectionCarriesTheSameFlux)
     }
 }
 
+// The Darcy column of the test above fed through a velocity inlet at -x
+// (inflow 1) and left through an outflow face at +x, on two workers: the
+// smoothing plan's barriers fold the outlet cells' sums of every pass, so
+// after each run both parities hold the outlet's mean outflow Q = 1 over
+// the 16 x 16 plane (Q - m with m = 0), the flow is the plug u = 1 and
+// the outlet passes the inflow. One barrier item per pass.
+TEST(OutflowStatisticsTest, SmoothingPlansFoldTheOutletSumsOfEveryPass)
+{
+    using Tree = NarrowBrinkmanTree;
+    GradedTree<Tree> g("<domain>(0,0,0)(16,16,16)</domain><levels>0</levels><threads>2</threads>"
+                       "<(-1,0,0)>VinPoutIn</(-1,0,0)><(1,0,0)>VinPoutOut</(1,0,0)>",
+                       [](int x) { return x < 4 || x >= 12 ? 4 : (x < 6 || x >= 10 ? 2 : 1); });
+    Tree& tree = *g.tree;
+    ASSERT_EQ(tree.boundary.vinPoutOutFace, 2u);
+    tree.meanVelocityX = {1.0, 1.0};
+    const std::vector<LiveCell> cells = g.finest();
+    for (const LiveCell& c : cells) {
+        tree.resistivity[c.index] = 1.0 / 16.0;
+    }
+    EquationTerms<TermsKind::StokesBrinkman> terms(
+        SettingsNode("terms", "<voxellength>1</voxellength><viscosity>1</viscosity>"));
+    ::testing::internal::CaptureStdout();
+    terms.constructMatrix(tree);
+    ::testing::internal::GetCapturedStdout();
+    const CellBlockSolver<TermsKind::StokesBrinkman> solver(terms);
+    OutflowStatistics outflow(tree.blockCount(), 256.0);
+    const TermsHolder gather{g.interpolation.get(), &outflow};
+    auto plan = makeSmoothingPlan(tree, solver, g.store, gather, 50, true);
+    EXPECT_EQ(plan->size(), 50 * tree.blockCount() + 50);
+    plan->levelLimit = static_cast<typename Tree::Index>(tree.maxLevel);
+    for (int run = 0; run < 60; ++run) {
+        plan->run();
+    }
+    for (std::uint64_t parity = 0; parity < 2; ++parity) {
+        EXPECT_NEAR(outflow.reducedTotal(parity), 1.0, 1e-9) << parity;
+        EXPECT_EQ(outflow.reducedMinimum(parity), 0.0) << parity;
+    }
+    double outlet = 0.0;
+    for (const LiveCell& c : cells) {
+        for (std::size_t e = 0; e < 2; ++e) {
+            EXPECT_NEAR(tree.velocityX[c.index][e], 1.0, 1e-9);
+            EXPECT_NEAR(tree.velocityY[c.index][e], 0.0, 1e-9);
+            EXPECT_NEAR(tree.velocityZ[c.index][e], 0.0, 1e-9);
+        }
+        if (c.box.upper[0] == 16) {
+            outlet += static_cast<double>(c.box.extent(1)) * c.box.extent(2) * tree.velocityX[c.index][1];
+        }
+    }
+    EXPECT_NEAR(outlet, 256.0, 1e-7);
+}
+
 // The outflow sums of a block slot and sweep parity: weighted sums and the
 // smallest value (never above 0, the cleared state); the reduction of a
 // parity gives m and Q - m with Q the sum over the area and clears only

@@ -785,25 +785,6 @@ TEST_F(RamixProgramTest, AZeroCheckIntervalSweepsOncePerCheck)
     EXPECT_GT(resultValue(result, "Iterations"), 10.0);
 }
 
-// The part of the solver stage that is not built yet ends a run that
-// needs it, naming it: the outflow rescaling of a velocity inlet.
-TEST_F(RamixProgramTest, RunsThatNeedUnbuiltSolverPartsEndNamingThem)
-{
-    writeOpenStructure(folder_ / "open.tst", 16);
-    const std::string error = "The outflow rescaling of the solver stage is not available yet";
-    writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
-                                       + "\nNumberOfThreads 2\nPhysicalViscosity 1\nFlowDirection z\n"
-                                         "DiscardTemporaryFiles 1\nResultsFileName result.txt\n"
-                                         "GeometryDescriptionFile open.tst\nRegular 1\nFlowBoundary VinPout\n");
-    const ProgramRun run = runProgram(folder_, {"run.pde"});
-    EXPECT_EQ(run.exitCode, 1);
-    const auto out = lines(run.output);
-    ASSERT_FALSE(out.empty());
-    EXPECT_EQ(out.back(), "Error: " + error + "!");
-    EXPECT_EQ(readFile(folder_ / "error.txt"), error);
-    EXPECT_FALSE(fs::exists(folder_ / "result.txt"));
-}
-
 // The adaptive tree of a slit between walls of solid voxels (the first and
 // last y layers of 32^3, gap h = 30): cells of one voxel at the walls and
 // of at most two ("MaxCellSize" 5) elsewhere, so the cells beside the walls

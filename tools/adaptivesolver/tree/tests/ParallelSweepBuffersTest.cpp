@@ -144,6 +144,110 @@ TEST(ParallelSweepBuffersTest, FaceNeighboursNeverRunAtOnce)
     }
 }
 
+TEST(ParallelSweepBuffersTest, LayerBoxesAndFaceDirections)
+{
+    const Box grid = fromString<Box>("(0,0,0)(4,2,2)");
+    const std::pair<std::uint32_t, const char*> boxes[] = {
+        {0, "(0,0,0)(4,2,2)"}, {1, "(0,0,0)(1,2,2)"}, {2, "(3,0,0)(4,2,2)"},
+        {8, "(3,1,0)(4,2,2)"}, {9, "(0,0,0)(4,2,1)"}, {26, "(3,1,1)(4,2,2)"},
+    };
+    for (const auto& [direction, box] : boxes) {
+        EXPECT_EQ(toString(layerBox(grid, direction)), box) << direction;
+    }
+    const std::uint32_t directions[6] = {1, 2, 3, 6, 9, 18};
+    for (std::uint64_t f = 0; f < 6; ++f) {
+        EXPECT_EQ(faceLayerDirection(f), directions[f]) << f;
+    }
+}
+
+// Barriers for the +x side of the grid, on one worker (one block) and on
+// four: the barrier of pass s waits for exactly the side's items of pass
+// s, and the side's items of pass s + 1 wait for it. Every item records
+// when it starts and ends; at the finest level the barriers fold the
+// sweep numbers in order, on a coarser level they only keep the order.
+TEST(ParallelSweepBuffersTest, LayerBarriersRunBetweenTheirSidesPasses)
+{
+    for (const char* threads : {"1", "4"}) {
+        SCOPED_TRACE(threads);
+        const auto tree = makeTree<NarrowTree>(std::string("<domain>(0,0,0)(64,32,32)</domain><threads>") + threads +
+                                               "</threads>");
+        const Box& g = tree->blockGrid;
+        const std::uint64_t blocks = tree->blockCount();
+        const std::uint64_t layers = 5;
+        // Four workers: more than one block across x, so the side is part
+        // of the grid.
+        EXPECT_EQ(g.extent(0) > 1, std::string(threads) == "4");
+        for (const bool permute : {false, true}) {
+            Plan plan(*tree, layers);
+            plan.orderFronts(g, permute);
+            const std::uint64_t count = plan.size();
+            ASSERT_EQ(count, layers * blocks);
+            plan.addLayerBarriers(g, 0, [](std::uint64_t) {});
+            EXPECT_EQ(plan.size(), count);
+            std::vector<std::uint64_t> folds;
+            plan.addLayerBarriers(g, 2, [&folds](std::uint64_t sweep) { folds.push_back(sweep); });
+            ASSERT_EQ(plan.size(), count + layers);
+            const auto onSide = [&](std::uint64_t j) { return plan.itemPoint[j][0] == g.upper[0] - 1; };
+            for (std::uint64_t s = 0; s < layers; ++s) {
+                std::vector<std::uint64_t> expected;
+                for (std::uint64_t j = 0; j < count; ++j) {
+                    if (onSide(j) && plan.itemSweepOffset[j] == s) {
+                        expected.push_back(j);
+                    }
+                }
+                // One item of the side per block on it and pass.
+                EXPECT_EQ(expected.size(), blocks / static_cast<std::uint64_t>(g.extent(0)));
+                std::vector<std::uint64_t> before = plan.predecessors[count + s];
+                std::sort(before.begin(), before.end());
+                EXPECT_EQ(before, expected) << s;
+                if (s > 0) {
+                    std::vector<std::uint64_t> after = plan.successors[count + s - 1];
+                    std::sort(after.begin(), after.end());
+                    EXPECT_EQ(after, expected) << s;
+                }
+            }
+            EXPECT_TRUE(plan.successors[count + layers - 1].empty());
+            std::atomic<std::uint64_t> clock{0};
+            std::vector<std::uint64_t> start(plan.size());
+            std::vector<std::uint64_t> end(plan.size());
+            for (std::uint64_t item = 0; item < plan.size(); ++item) {
+                auto work = std::move(plan.tasks[item]);
+                plan.tasks[item] = [&, item, work] {
+                    start[item] = ++clock;
+                    if (work) {
+                        work();
+                    }
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+                    end[item] = ++clock;
+                };
+            }
+            for (const std::int16_t level : {tree->maxLevel, static_cast<std::int16_t>(tree->maxLevel - 2)}) {
+                folds.clear();
+                const std::uint64_t base = plan.sweepBase;
+                plan.levelLimit = level;
+                plan.run();
+                for (std::uint64_t j = 0; j < count; ++j) {
+                    if (!onSide(j)) {
+                        continue;
+                    }
+                    const std::uint64_t s = plan.itemSweepOffset[j];
+                    EXPECT_LT(end[j], start[count + s]) << j;
+                    if (s > 0) {
+                        EXPECT_GT(start[j], end[count + s - 1]) << j;
+                    }
+                }
+                std::vector<std::uint64_t> expected;
+                if (level == tree->maxLevel) {
+                    for (std::uint64_t s = 0; s < layers; ++s) {
+                        expected.push_back(base + s);
+                    }
+                }
+                EXPECT_EQ(folds, expected);
+            }
+        }
+    }
+}
+
 TEST(ParallelSweepBuffersTest, DroppingCrossLayerLinksKeepsTheXAndYNeighboursOfOneLayer)
 {
     const auto tree = cubeGrid();

@@ -1,0 +1,152 @@
+#include "tools/adaptivesolver/setup/tests/TstHeader.h"
+
+#include "core/testsupport/TestDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStringList>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace tessaro::Ramix {
+namespace outflowprogram {
+
+namespace fs = std::filesystem;
+using tessaro::testing::readFile;
+using tessaro::testing::writeFile;
+
+// An open n^3 structure (z fastest).
+void writeOpenStructure(const fs::path& path, std::uint32_t n, std::uint32_t nz)
+{
+    tessaro::Ramix::testing::writeTstHeader(path.string(), n, n, nz);
+    std::string runs;
+    for (std::uint64_t left = std::uint64_t(n) * n * nz; left > 0; left -= std::min<std::uint64_t>(left, 255)) {
+        runs += static_cast<char>(std::min<std::uint64_t>(left, 255));
+        runs += '\0';
+    }
+    writeFile(path, readFile(path) + runs);
+}
+
+double resultValue(const std::string& text, const std::string& key)
+{
+    const auto at = text.find("\n" + key + " ");
+    EXPECT_NE(at, std::string::npos) << key;
+    return at == std::string::npos ? 0.0 : std::stod(text.substr(at + 41));
+}
+
+class OutflowProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = fs::absolute(std::string("outflow_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        writeOpenStructure(folder_ / "open16.tst", 16, 16);
+        writeOpenStructure(folder_ / "open32.tst", 16, 32);
+    }
+
+    // Runs the deck (viscosity 1, flow along z) and gives the text of its
+    // result key file.
+    std::string run(const std::string& name, const std::string& extra) const
+    {
+        writeFile(folder_ / (name + ".pde"), "ProjectDirectory " + folder_.string() +
+                                                 "\nRegular 1\n"
+                                                 "PhysicalViscosity 1\nFlowDirection z\nDiscardTemporaryFiles 1\n"
+                                                 "ResultsFileName " + name + ".txt\n" + extra);
+        QProcess process;
+        process.setWorkingDirectory(QString::fromStdString(folder_.string()));
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QString::fromUtf8(RAMIX_PROGRAM), {QString::fromStdString(name + ".pde")});
+        process.waitForFinished(120000);
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        const std::string output = process.readAllStandardOutput().toStdString();
+        EXPECT_EQ(process.exitCode(), 0) << output;
+        return "\n" + readFile(folder_ / (name + ".txt"));
+    }
+
+    fs::path folder_;
+};
+
+// A slit between "NoSlip" walls across y, 16 voxels wide, fed along z
+// with the plug inflow 1 and left through an outlet whose faces take the
+// previous sweep's outflow, rescaled to the inflow: the outlet passes
+// exactly the inflow, and past the entry the flow is the slit's Poiseuille
+// flow, so the pressure drop grows with the length by L mu u / k, k the
+// periodic deck's (h^2 + 2)/12. The difference of two lengths therefore
+// gives the pressure-driven permeability (within 0.1 % here); the plug's
+// entry costs the same extra drop at every length. One and four workers
+// (other block grids, other barriers) agree, so do the index widths, the
+// block forms and a cycle over a coarser level; nothing is NaN and the
+// cross flows vanish.
+TEST_F(OutflowProgramTest, OutletOfASlitPassesTheInflowAndGivesThePeriodicPermeability)
+{
+    const std::string slit = "TangentialBoundaryY NoSlip\n";
+    const std::string periodic = run("periodic", slit + "GeometryDescriptionFile open16.tst\nPressureDifference 1\n"
+                                                        "NumberOfThreads 2\n");
+    const double k = resultValue(periodic, "PhysicalFlowPermeabilitiesZ");
+    ASSERT_NEAR(k, 258.0 / 12.0, 1e-3 * 258.0 / 12.0);
+    double drop[2][2] = {};
+    const char* threads[2] = {"1", "4"};
+    const std::uint32_t lengths[2] = {16, 32};
+    for (int l = 0; l < 2; ++l) {
+        for (int t = 0; t < 2; ++t) {
+            const std::string name = "outflow" + std::to_string(lengths[l]) + "_" + threads[t];
+            SCOPED_TRACE(name);
+            const std::string result = run(name, slit + "GeometryDescriptionFile open" + std::to_string(lengths[l]) +
+                                                     ".tst\nFlowBoundary VinPout\nMeanVelocity 1\nNumberOfThreads " +
+                                                     threads[t] + "\n");
+            drop[l][t] = resultValue(result, "PhysicalPressureDifference");
+            EXPECT_TRUE(std::isfinite(drop[l][t]));
+            EXPECT_GT(drop[l][t], 0.0);
+            EXPECT_NEAR(resultValue(result, "PhysicalMeanVelocityZ"), 1.0, 1e-6);
+            EXPECT_LT(std::abs(resultValue(result, "PhysicalMeanVelocityX")), 1e-3);
+            EXPECT_LT(std::abs(resultValue(result, "PhysicalMeanVelocityY")), 1e-3);
+            EXPECT_EQ(result.find("nan"), std::string::npos);
+        }
+        EXPECT_NEAR(drop[l][1], drop[l][0], 1e-4 * drop[l][0]);
+    }
+    // Both index widths, both block forms and a coarser level in the cycle
+    // reach the same drop.
+    for (const std::string variant : {"UseLongIndex 1\n", "UseSparseBlocks 0\n", "Levels 1\n"}) {
+        SCOPED_TRACE(variant);
+        const std::string result = run("variant", slit + "GeometryDescriptionFile open16.tst\nFlowBoundary VinPout\n"
+                                                         "MeanVelocity 1\nNumberOfThreads 2\n" + variant);
+        EXPECT_NEAR(resultValue(result, "PhysicalPressureDifference"), drop[0][0], 1e-4 * drop[0][0]);
+    }
+    for (int t = 0; t < 2; ++t) {
+        const double slope = (drop[1][t] - drop[0][t]) / 16.0;
+        EXPECT_NEAR(1.0 / slope, k, 0.01 * k);
+        // The entry's drop is a fraction of the developed one's.
+        EXPECT_GT(drop[0][t], 16.0 / k);
+    }
+}
+
+// At Re = rho U L / mu = 1.6e-4 the Navier-Stokes decks with an outlet
+// give the Stokes deck's pressure drop within 0.1 %, also with
+// "Equalization", which an outlet makes choose the set-up that shares the
+// faces of a coarser neighbour and equalizes.
+TEST_F(OutflowProgramTest, SlowNavierStokesOutflowDecksGiveTheStokesPressureDrop)
+{
+    const std::string deck = "TangentialBoundaryY NoSlip\nGeometryDescriptionFile open16.tst\nFlowBoundary VinPout\n"
+                             "MeanVelocity 1\nNumberOfThreads 2\nPhysicalDensity 1e-5\nStoppingTolerance 1e-6\n";
+    const double stokes = resultValue(run("stokes", deck + "Equation STOKES\n"), "PhysicalPressureDifference");
+    ASSERT_GT(stokes, 0.0);
+    for (const std::string word : {"0", "1"}) {
+        SCOPED_TRACE(word);
+        const std::string name = "navier" + word;
+        const std::string result =
+            run(name, deck + "Equation NAVIER_STOKES\nEqualization " + word + "\nLogFileName " + name + ".log\n");
+        const std::string settings = readFile(folder_ / (name + ".xml"));
+        EXPECT_EQ(settings.find("<navierstokesnew>") != std::string::npos, word == "1");
+        EXPECT_NEAR(resultValue(result, "PhysicalPressureDifference"), stokes, 1e-3 * stokes);
+        EXPECT_NEAR(resultValue(result, "PhysicalMeanVelocityZ"), 1.0, 1e-6);
+    }
+}
+
+}  // namespace outflowprogram
+}  // namespace tessaro::Ramix
