@@ -8,8 +8,8 @@ namespace tessaro {
 
 // Memory for a large table read at random by the render threads, released
 // with std::free. From 2 MiB on it starts on a 2 MiB boundary with huge
-// pages asked for: a lookup whose address depends on the data misses the
-// 4 KiB translation cache on almost every read of a table of tens of MiB.
+// pages asked for: in 4 KiB pages, lookups whose address depends on the
+// data miss the translation cache on most reads of a table of tens of MiB.
 // Null when the system has no memory.
 void* srTableAlloc(std::size_t bytes);
 
