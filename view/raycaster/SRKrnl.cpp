@@ -1,6 +1,7 @@
 #include "view/raycaster/SRKrnl.h"
 
 #include "view/raycaster/SRBit.h"
+#include "view/raycaster/SRMath.h"
 #include "view/raycaster/SRMinMaxBVH.h"
 #include "view/raycaster/SRRectGrid.h"
 #include "view/raycaster/SRScl.h"
@@ -90,7 +91,7 @@ T* duplicated(const T* source, std::size_t count)
 {
     if (!source)
         return nullptr;
-    T* copy = static_cast<T*>(std::malloc(count * sizeof(T)));
+    T* copy = static_cast<T*>(srTableAlloc(count * sizeof(T)));
     if (copy)
         std::memcpy(copy, source, count * sizeof(T));
     return copy;
@@ -522,7 +523,7 @@ void SRKrnl::updatePreintegrationTable()
     }
     const std::size_t n = std::size_t(valueBins);
     if (!preintegrationTable) {
-        preintegrationTable = static_cast<float*>(std::malloc(n * n * std::size_t(lengthBins) * 4 * sizeof(float)));
+        preintegrationTable = static_cast<float*>(srTableAlloc(n * n * std::size_t(lengthBins) * 4 * sizeof(float)));
         if (!preintegrationTable)
             throw std::bad_alloc();
     }

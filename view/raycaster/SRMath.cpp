@@ -1,9 +1,25 @@
 #include "view/raycaster/SRMath.h"
 
+#include "core/TSUtilityLib/SystemInfo.h"
+
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 namespace tessaro {
+
+void* srTableAlloc(std::size_t bytes)
+{
+    constexpr std::size_t huge = std::size_t(2) << 20;
+    if (bytes < huge)
+        return std::malloc(bytes);
+    // aligned_alloc wants a multiple of the alignment.
+    const std::size_t rounded = (bytes + huge - 1) & ~(huge - 1);
+    void* p = std::aligned_alloc(huge, rounded);
+    if (p)
+        adviseHugePages(p, rounded);
+    return p;
+}
 
 SRMatrix multiply(const SRMatrix& a, const SRMatrix& b)
 {

@@ -2,8 +2,16 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 
 namespace tessaro {
+
+// Memory for a large table read at random by the render threads, released
+// with std::free. From 2 MiB on it starts on a 2 MiB boundary with huge
+// pages asked for: in 4 KiB pages, lookups whose address depends on the
+// data miss the translation cache on most reads of a table of tens of MiB.
+// Null when the system has no memory.
+void* srTableAlloc(std::size_t bytes);
 
 // Small vector and matrix helpers of the ray caster. Matrices are 16 floats
 // in OpenGL's column-major order.

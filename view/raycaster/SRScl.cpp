@@ -1,5 +1,6 @@
 #include "view/raycaster/SRScl.h"
 
+#include "view/raycaster/SRMath.h"
 #include "view/raycaster/SRRectGrid.h"
 
 #include <algorithm>
@@ -277,7 +278,7 @@ bool SRScl::setValues(int bits, const std::uint32_t* words)
     if (isEmpty())
         return false;
     const CellBox root = rootBox();
-    minMaxTree = static_cast<std::uint32_t*>(std::malloc(sclWords(volume(root), valueBits) * sizeof(std::uint32_t)));
+    minMaxTree = static_cast<std::uint32_t*>(srTableAlloc(sclWords(volume(root), valueBits) * sizeof(std::uint32_t)));
     if (!minMaxTree)
         return false;
     const std::uint32_t range = buildMinMaxTree(2, root, threadCount);

@@ -3,6 +3,7 @@
 #include "view/raycaster/SRKrnl.h"
 #include "view/raycaster/SRRectGrid.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -203,6 +204,8 @@ public:
         const std::uint64_t i = x + std::uint64_t(dimX) * (y + std::uint64_t(dimY) * z);
         return srPackedValue(values, i, int(valueShift), valueMask);
     }
+    // Inline, with the range tests below: the packet walks ask them at every
+    // node, and a node is visited about three times per cell on dense data.
     bool cellEnabled(const std::uint16_t cell[3]) const;
     bool nodeEnabled(const std::uint16_t lo[3], std::uint64_t node) const;
     bool nodeNeedsSplit(const std::uint16_t lo[3], std::uint64_t node, std::uint32_t mn, std::uint32_t mx) const;
@@ -343,5 +346,47 @@ private:
     std::uint32_t cellRange(const std::uint16_t cell[3]) const;
     bool cellMaskBit(const std::uint16_t cell[3]) const;
 };
+
+inline bool SRScl::cellEnabled(const std::uint16_t cell[3]) const { return !cellMask || cellMaskBit(cell); }
+
+inline bool SRScl::nodeEnabled(const std::uint16_t lo[3], std::uint64_t node) const
+{
+    if (!cellMask || !nodeMaskMixed || maskMixedBit(node))
+        return true;
+    return cellMaskBit(lo);
+}
+
+inline bool SRScl::isTransparentRange(float a, float b) const
+{
+    if (!transparentRangeTable)
+        return uniformColor[3] == 0.0f;
+    const float n = float(valueBins);
+    // clamp before the conversion: NaN and huge values are not numbers of
+    // bins.
+    const auto bin = [&](float v) { return v > 0.0f ? int(std::min(v * n, maxValueBin)) : 0; };
+    return transparentRangeTable[bin(a) * valueBins + bin(b)] != 0;
+}
+
+inline bool SRScl::isConstantRange(float a, float b) const
+{
+    if (!uniformRangeTable)
+        return true;
+    const float n = float(valueBins);
+    const auto bin = [&](float v) { return v > 0.0f ? int(std::min(v * n, maxValueBin)) : 0; };
+    return uniformRangeTable[bin(a) * valueBins + bin(b)] != 0;
+}
+
+inline bool SRScl::nodeNeedsSplit(const std::uint16_t lo[3], std::uint64_t node, std::uint32_t mn, std::uint32_t mx) const
+{
+    const float minN = normalised(float(mn));
+    const float maxN = normalised(float(mx));
+    if (nodeMaskMixed) {
+        if (maskMixedBit(node))
+            return !isTransparentRange(minN, maxN);
+        if (!cellEnabled(lo))
+            return false;
+    }
+    return !isConstantRange(minN, maxN);
+}
 
 }  // namespace tessaro

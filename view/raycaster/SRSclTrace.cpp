@@ -177,48 +177,6 @@ void sclWalk(const SRScl& k, const SclRay& r, float tEnter, float tExit, int fac
 
 }  // namespace
 
-bool SRScl::cellEnabled(const std::uint16_t cell[3]) const { return !cellMask || cellMaskBit(cell); }
-
-bool SRScl::nodeEnabled(const std::uint16_t lo[3], std::uint64_t node) const
-{
-    if (!cellMask || !nodeMaskMixed || maskMixedBit(node))
-        return true;
-    return cellMaskBit(lo);
-}
-
-bool SRScl::isTransparentRange(float a, float b) const
-{
-    if (!transparentRangeTable)
-        return uniformColor[3] == 0.0f;
-    const float n = float(valueBins);
-    // clamp before the conversion: NaN and huge values are not numbers of
-    // bins.
-    const auto bin = [&](float v) { return v > 0.0f ? int(std::min(v * n, maxValueBin)) : 0; };
-    return transparentRangeTable[bin(a) * valueBins + bin(b)] != 0;
-}
-
-bool SRScl::isConstantRange(float a, float b) const
-{
-    if (!uniformRangeTable)
-        return true;
-    const float n = float(valueBins);
-    const auto bin = [&](float v) { return v > 0.0f ? int(std::min(v * n, maxValueBin)) : 0; };
-    return uniformRangeTable[bin(a) * valueBins + bin(b)] != 0;
-}
-
-bool SRScl::nodeNeedsSplit(const std::uint16_t lo[3], std::uint64_t node, std::uint32_t mn, std::uint32_t mx) const
-{
-    const float minN = normalised(float(mn));
-    const float maxN = normalised(float(mx));
-    if (nodeMaskMixed) {
-        if (maskMixedBit(node))
-            return !isTransparentRange(minN, maxN);
-        if (!cellEnabled(lo))
-            return false;
-    }
-    return !isConstantRange(minN, maxN);
-}
-
 float SRScl::trilinear(const float f[3], const float c[8])
 {
     const float x00 = c[0] + (c[1] - c[0]) * f[0];

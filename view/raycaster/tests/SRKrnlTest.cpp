@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -97,6 +98,25 @@ TEST(SRKrnlTest, TablesExistExactlyWhileAColourTableIsSet)
     EXPECT_NEAR(c[3].v, 0.75f, 0.01f);
     k.setTable(rampTable(4, 0.5f));
     EXPECT_NE(k.preintegrationTable, nullptr);
+}
+
+// The 64 MiB pre-integration table, the kernel's own and a copy's, starts on
+// a 2 MiB boundary so that huge pages can cover all of it; the copy holds
+// the same bytes and small tables stay ordinary allocations.
+TEST(SRKrnlTest, PreintegrationTablesStartOnAHugePageBoundary)
+{
+    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+    TableKernel k(rampTable(8, 0.5f));
+    ASSERT_NE(k.preintegrationTable, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(k.preintegrationTable) % huge, 0u);
+    TableKernel copy(rampTable(3, 0.25f));
+    copy.copyFrom(k);
+    ASSERT_NE(copy.preintegrationTable, nullptr);
+    EXPECT_NE(copy.preintegrationTable, k.preintegrationTable);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(copy.preintegrationTable) % huge, 0u);
+    const std::size_t bytes = std::size_t(256) * 256 * 64 * 4 * sizeof(float);
+    EXPECT_EQ(std::memcmp(copy.preintegrationTable, k.preintegrationTable, bytes), 0);
+    EXPECT_EQ(std::memcmp(copy.uniformRangeTable, k.uniformRangeTable, 256 * 256), 0);
 }
 
 // The range tables against their definition, over a table with transparent
