@@ -26,14 +26,8 @@ public:
     static constexpr bool brinkman = Kind == TermsKind::NavierStokesBrinkman;
 
     explicit NavierStokesBlockSolver(const EquationTerms<Kind>& terms)
-        : terms_(terms)
+        : terms_(terms), weights_(relaxationWeightsOf(terms.relaxation()))
     {
-        const RelaxationFactors& r = terms.relaxation();
-        weights_.blend = r.active;
-        weights_.pressure = r.pressure;
-        for (std::size_t c = 0; c < 3; ++c) {
-            weights_.velocity[c] = {r.velocity[c].first, r.velocity[c].second};
-        }
     }
 
     const double* record(std::uint32_t kind) const { return terms_.matrix()[kind].data(); }

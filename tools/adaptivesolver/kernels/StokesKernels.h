@@ -18,6 +18,18 @@ namespace tessaro::Ramix {
 // The cell block solver of a Stokes set-up: the kind's coefficient record
 // and the operators of its block form (full 2 x 2 blocks, diagonal blocks,
 // or Brinkman blocks inverted per call).
+// The set-up's relaxation factors as the cell solves take them.
+inline RelaxationWeights relaxationWeightsOf(const RelaxationFactors& r)
+{
+    RelaxationWeights w;
+    w.blend = r.active;
+    w.pressure = r.pressure;
+    for (std::size_t c = 0; c < 3; ++c) {
+        w.velocity[c] = {r.velocity[c].first, r.velocity[c].second};
+    }
+    return w;
+}
+
 template <TermsKind Kind>
 class CellBlockSolver {
 public:
@@ -25,14 +37,8 @@ public:
                   Kind == TermsKind::StokesBrinkman);
 
     explicit CellBlockSolver(const EquationTerms<Kind>& terms)
-        : terms_(terms)
+        : terms_(terms), weights_(relaxationWeightsOf(terms.relaxation()))
     {
-        const RelaxationFactors& r = terms.relaxation();
-        weights_.blend = r.active;
-        weights_.pressure = r.pressure;
-        for (std::size_t c = 0; c < 3; ++c) {
-            weights_.velocity[c] = {r.velocity[c].first, r.velocity[c].second};
-        }
     }
 
     const double* record(std::uint32_t kind) const { return terms_.matrix()[kind].data(); }
