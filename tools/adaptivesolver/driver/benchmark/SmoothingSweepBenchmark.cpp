@@ -9,7 +9,7 @@
 // loop runs with as many OpenMP threads.
 // Meant: the Stokes sweep within 4x of the floor; 15 threads at least 8x
 // one thread; a Navier-Stokes sweep at most 2x a Stokes sweep per cell.
-// usage: tessaro_ramixsmooth_benchmark [n] [thread counts, comma separated]
+// usage: tessaro_ramixsmooth_benchmark [n] [thread counts, comma separated] [stokes|navierstokes|both]
 
 #include "tools/adaptivesolver/driver/benchmark/FibreTrees.h"
 
@@ -231,6 +231,9 @@ int main(int argc, char** argv)
 {
     const int n = argc > 1 ? std::stoi(argv[1]) : 128;
     const std::vector<int> counts = parseCounts(argc > 2 ? argv[2] : "1,2,4,8,15");
+    const std::string which = argc > 3 ? argv[3] : "both";
+    const bool runStokes = which != "navierstokes";
+    const bool runNavierStokes = which != "stokes";
     cpu_set_t allowed;
     sched_getaffinity(0, sizeof(allowed), &allowed);
     std::printf("cores allowed %d\n", CPU_COUNT(&allowed));
@@ -263,12 +266,18 @@ int main(int argc, char** argv)
         const CellBlockSolver<TermsKind::StokesSparseBlocks> stokesSolver(stokesTerms);
         const NavierStokesBlockSolver<TermsKind::NavierStokes> nsSolver(nsTerms);
 
-        u.startValues();
-        auto stokesPlan = makeSmoothingPlan(tree, stokesSolver, u.store, gather, 1, true);
-        const Rate stokes = planRate(*stokesPlan, tree, runs, cells);
-        u.startValues();
-        auto nsPlan = makeNavierStokesSmoothingPlan(tree, nsSolver, u.store, gather, 1, true, false, false);
-        const Rate ns = planRate(*nsPlan, tree, runs, cells);
+        Rate stokes{};
+        Rate ns{};
+        if (runStokes) {
+            u.startValues();
+            auto plan = makeSmoothingPlan(tree, stokesSolver, u.store, gather, 1, true);
+            stokes = planRate(*plan, tree, runs, cells);
+        }
+        if (runNavierStokes) {
+            u.startValues();
+            auto plan = makeNavierStokesSmoothingPlan(tree, nsSolver, u.store, gather, 1, true, false, false);
+            ns = planRate(*plan, tree, runs, cells);
+        }
         for (Index c = tree.levelBegin[level]; c < tree.levelEnd[level]; ++c) {
             finite = finite && std::isfinite(tree.pressure[c]) && std::isfinite(tree.velocityX[c][0]);
         }
