@@ -539,6 +539,43 @@ TEST(TransferKernelsTest, RefinedCellsTakeLinearFieldsExactlyAndKeepTheOuterFlux
     }
 }
 
+// The new-cell kernel runs at the finest level, where the pressure jump of
+// "PeriodicIn" / "PeriodicOut" sides is in force: a pressure falling by
+// the drop over the periodic length (p = 2 - 3 x / 8) continues across the
+// wrap, and the new cells of the cells on both x sides take it exactly.
+TYPED_TEST(NewCellInterpolationTest, PeriodicPressureDropContinuesAcrossTheWrap)
+{
+    using Tree = TypeParam;
+    testing::GradedTree<Tree> g("<domain>(0,0,0)(8,8,8)</domain><levels>1</levels><threads>2</threads>"
+                                "<(-1,0,0)>PeriodicIn</(-1,0,0)><(1,0,0)>PeriodicOut</(1,0,0)>",
+                                [](int) { return 2; });
+    Tree& tree = *g.tree;
+    tree.pressureDrop = 3.0;
+    const auto f = [](int field, const std::array<double, 3>& x) { return field == 0 ? 2.0 - 3.0 * x[0] / 8.0 : 0.5; };
+    const std::vector<LiveCell> cells = g.finest();
+    for (const LiveCell& c : cells) {
+        sampleFields(tree, c, f);
+    }
+    const TermsHolder terms{g.interpolation.get(), nullptr};
+    SweepItemContext state;
+    state.nodeLevel = state.levelLimit = tree.maxLevel;
+    std::size_t checked = 0;
+    for (const LiveCell& c : cells) {
+        if (c.box.lower[0] != 0 && c.box.upper[0] != 8) {
+            continue;
+        }
+        for (const DirectionTriple& d : neighbourDirections27) {
+            NewCellValues column;
+            interpolateChildValues(tree, terms, state, g.store.at(static_cast<typename Tree::Index>(c.index)),
+                                   {d.x, d.y, d.z}, column);
+            expectFieldsOf(f, c.box.half(d), column.pressure, Tree::brinkman ? &column.resistivity : nullptr,
+                           column.velocity);
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2u * 16u);
+}
+
 // The same through the refinement pass on 16^3 trees: the cell holding the
 // point is split in halves along every axis, and its new cells take the
 // fields at their centres and faces. Among cells of one size (4- or
