@@ -631,8 +631,11 @@ TEST(TransferKernelsTest, RefinedCellsTakeQuadraticFieldsBesideCellsOfEverySize)
 // one size (the regular 8^3 tree, parents off the walls and the periodic
 // wrap) fields parabolic along all three axes; beside a coarser cell (a
 // 16^3 tree of voxels below x = 8 and 4-voxel cells above, parents of 2
-// voxels at 2 <= x < 8) fields parabolic along x and constant across. The
-// children start at 0, so they hold the interpolated fields.
+// voxels at 2 <= x < 8) fields parabolic along x and constant across. In a
+// tree of cubes a parent with children meets only cells of its size or
+// coarser ones on its level, and a coarser one only where its children's
+// level jumps 4:1, hence the fixture. The children start at 0, so they
+// hold the interpolated fields.
 TEST(TransferKernelsTest, ProlongationReproducesQuadraticsBesideSameSizeAndCoarserCells)
 {
     const auto check = [](NarrowTree& tree, const StencilStore<std::uint32_t>& store, const TermsHolder& terms,
