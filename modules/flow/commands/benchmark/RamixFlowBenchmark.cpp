@@ -16,10 +16,18 @@
 // command with its own work (structure files, flow-path test, results) is
 // printed beside it.
 //
-// Usage: ramixflow_benchmark [N] [THREADS] [MODE] [TIGHT] [THREAD LIST]
+// Usage: ramixflow_benchmark [N] [THREADS] [MODE] [TIGHT] [THREAD LIST] [REFINEMENT]
 //   MODE: compare, scaling or both (default compare)
 //   TIGHT: 1 runs the tight reference runs (default), 0 skips them
 //   THREAD LIST: comma-separated thread counts of the scaling mode
+//   REFINEMENT: ENABLED (the desktop's preset, default) or
+//     MANUAL:<threshold>:<count>, the dialog's manual refinement
+// Cells: the solver's "NumberOfCells" (cells of the finest level) and the
+// tree's node count after the last refinement (every level), both against
+// the N^3 voxels the explicit-jump solver works on.
+// RAMIXFLOW_BENCHMARK_FOLDER=<folder> works there and keeps every deck and
+// result file (the adaptive-tree decks are <name>_z.pde in
+// <folder>/project/<name>/).
 // The solver programs are looked up on PATH after the build folders named
 // at compile time; the dispatcher sits beside this program.
 
@@ -42,6 +50,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -116,6 +125,49 @@ void generateFibres(int n)
         throw std::runtime_error("fibre generation left no structure");
 }
 
+// "SolverData" keys of the refinement argument.
+QString refinementKeys(const std::string& text)
+{
+    if (text == "ENABLED")
+        return QStringLiteral("Refinement ENABLED\n");
+    const QStringList parts = QString::fromStdString(text).split(QLatin1Char(':'));
+    bool thresholdOk = false;
+    bool countOk = false;
+    const double threshold = parts.size() == 3 ? parts[1].toDouble(&thresholdOk) : 0.0;
+    const int count = parts.size() == 3 ? parts[2].toInt(&countOk) : 0;
+    if (parts.size() != 3 || parts[0] != QLatin1String("MANUAL") || !thresholdOk || !countOk || threshold <= 0.0
+        || count < 0)
+        throw std::runtime_error("refinement: '" + text + "' is neither ENABLED nor MANUAL:<threshold>:<count>");
+    return QStringLiteral("Refinement MANUAL\nThreshold %1\nNumberOfRefinements %2\n").arg(threshold).arg(count);
+}
+
+QString refinement = QStringLiteral("Refinement ENABLED\n");
+
+// The tree's node count of the last "Ramix rf" line of the solver log.
+long long treeNodes(const QString& log)
+{
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw std::runtime_error("cannot read the solver log " + log.toStdString());
+    long long nodes = -1;
+    while (!file.atEnd()) {
+        const QString line = QString::fromLatin1(file.readLine()).simplified();
+        if (!line.startsWith(QLatin1String("Ramix rf ")))
+            continue;
+        const QStringList words = line.split(QLatin1Char(' '));
+        const qsizetype at = words.indexOf(QStringLiteral("cells"));
+        bool ok = false;
+        if (at >= 0 && at + 1 < words.size()) {
+            const long long value = words[at + 1].toLongLong(&ok);
+            if (ok)
+                nodes = value;
+        }
+    }
+    if (nodes < 0)
+        throw std::runtime_error("no refinement line in the solver log " + log.toStdString());
+    return nodes;
+}
+
 const QString materials = QStringLiteral(
     "<ConstituentMaterials>\nTemperature 293.15\n<Material00>\nType Fluid\nName Manual\n<FluidProperties>\n"
     "Density 1.2\nViscosity 1.8e-5\n</FluidProperties>\n</Material00>\n<Material01>\nType Solid\nName Manual\n"
@@ -123,7 +175,9 @@ const QString materials = QStringLiteral(
     "</ConstituentMaterials>\n");
 
 // The command's built-in block with the given "SolverData" keys over it:
-// flow along z only, every side periodic, no added inlet or outlet.
+// flow along z only, every side periodic, no added inlet or outlet. The
+// solver files stay (the node count is read from the log); they go with the
+// run's folder.
 void settings(const char* command, const QString& solverKeys, int threads)
 {
     SettingsMap& current = SettingsStore::instance().current;
@@ -131,7 +185,7 @@ void settings(const char* command, const QString& solverKeys, int threads)
     current.setPrefix(QString::fromLatin1(command));
     const QString block =
         QStringLiteral("<SolverData>\nDirectionEnabledX 0\nDirectionEnabledY 0\nDirectionEnabledZ 1\n"
-                       "AddInletOutlet 0\nNormalBcType Periodic\nDiscardTemporaryFiles 1\n%1"
+                       "AddInletOutlet 0\nNormalBcType Periodic\nDiscardTemporaryFiles 0\n%1"
                        "<Parallelization>\nMode LOCAL_THREADS\nNumberOfThreads %2\n</Parallelization>\n"
                        "</SolverData>\n")
             .arg(solverKeys)
@@ -150,6 +204,7 @@ struct Run
     double solve = 0.0;         // the solver program's wall time, s
     double command = 0.0;       // the whole command, s
     long long cells = 0;
+    long long nodes = 0;  // every level; the finest level only in `cells`
     int iterations = 0;
     QString stop;
     QString load;
@@ -159,10 +214,10 @@ struct Run
 Run runRamix(int threads, bool tight, const QString& file)
 {
     settings("Hydrelo:SolveRamixStokes",
-             QStringLiteral("FileName %1\nRefinement ENABLED\nUseTolerance false\nUseErrorBound true\n"
-                            "ErrorBound %2\n")
-                 .arg(file)
-                 .arg(tight ? 0.001 : 0.01),
+             QStringLiteral("FileName %1\nUseTolerance false\nUseErrorBound true\nErrorBound %2\n")
+                     .arg(file)
+                     .arg(tight ? 0.001 : 0.01)
+                 + refinement,
              threads);
     RamixStokesCmd cmd(QStringLiteral("Hydrelo"), false, false);
     const auto start = Clock::now();
@@ -179,6 +234,8 @@ Run runRamix(int threads, bool tight, const QString& file)
     run.iterations = r.iterations[2];
     run.stop = r.stoppingCriterion[2];
     run.load = loadAverage();
+    const QString stem = QFileInfo(file).completeBaseName();
+    run.nodes = treeNodes(QDir(getProjectFolder()).filePath(stem + QLatin1Char('/') + stem + QStringLiteral("_z.log")));
     return run;
 }
 
@@ -204,7 +261,7 @@ Run runExplicitJump(int threads, bool tight, const QString& file, long long voxe
     run.solve = results.getDouble(keys::RuntimeXYZ[2], 0.0);
     run.iterations = results.getInt(keys::IterationsXYZ[2], 0);
     run.stop = results.getString(keys::StoppingCriteria[2], QString());
-    run.cells = voxels;
+    run.cells = run.nodes = voxels;
     run.load = loadAverage();
     if (!(run.permeability > 0.0))
         throw std::runtime_error("explicit-jump run: no permeability in the result map");
@@ -213,10 +270,11 @@ Run runExplicitJump(int threads, bool tight, const QString& file, long long voxe
 
 void print(const char* label, const Run& run, long long voxels)
 {
-    std::printf("%-26s k = %.6e m^2  solve %9.2f s  command %9.2f s  cells %10lld (%.3f of %lld voxels)  "
-                "iterations %d  stopped: %s  load %s\n",
-                label, run.permeability, run.solve, run.command, run.cells, double(run.cells) / double(voxels), voxels,
-                run.iterations, qPrintable(run.stop), qPrintable(run.load));
+    std::printf("%-26s k = %.6e m^2  solve %9.2f s  command %9.2f s  cells %10lld (%.3f), nodes %10lld (%.3f) of "
+                "%lld voxels  iterations %d  stopped: %s  load %s\n",
+                label, run.permeability, run.solve, run.command, run.cells, double(run.cells) / double(voxels),
+                run.nodes, double(run.nodes) / double(voxels), voxels, run.iterations, qPrintable(run.stop),
+                qPrintable(run.load));
     std::fflush(stdout);
 }
 
@@ -243,9 +301,9 @@ void compare(int threads, bool tight, long long voxels)
     }
     std::printf("k(adaptive tree) / k(explicit jump) = %.4f (meant within 2 %% of 1)\n",
                 ramix.permeability / jump.permeability);
-    std::printf("cells: adaptive tree / voxels = %.3f (meant below 1); solve time adaptive tree / explicit jump = "
-                "%.3f (meant below 1)\n",
-                double(ramix.cells) / double(voxels), ramix.solve / jump.solve);
+    std::printf("cells: adaptive tree finest / voxels = %.3f, nodes / voxels = %.3f (meant below 1); solve time "
+                "adaptive tree / explicit jump = %.3f (meant below 1)\n",
+                double(ramix.cells) / double(voxels), double(ramix.nodes) / double(voxels), ramix.solve / jump.solve);
 }
 
 void scaling(const std::vector<int>& counts, long long voxels)
@@ -286,27 +344,35 @@ int run(int argc, char** argv)
     const std::string mode = argc > 3 ? argv[3] : "compare";
     const bool tight = argc > 4 ? std::atoi(argv[4]) != 0 : true;
     const std::vector<int> counts = threadList(argc > 5 ? argv[5] : "1,2,4,8,15");
+    const std::string refinementText = argc > 6 ? argv[6] : "ENABLED";
+    refinement = refinementKeys(refinementText);
     if (n < 8 || threads < 1 || (mode != "compare" && mode != "scaling" && mode != "both"))
         throw std::runtime_error("usage: ramixflow_benchmark [N >= 8] [THREADS >= 1] [compare|scaling|both] "
-                                 "[TIGHT 0|1] [THREAD LIST]");
+                                 "[TIGHT 0|1] [THREAD LIST] [ENABLED|MANUAL:<threshold>:<count>]");
 
-    // Settings, project and result files in a folder of the run's own.
-    QTemporaryDir work;
-    if (!work.isValid())
+    // Settings, project and result files in a folder of the run's own; a
+    // folder named in RAMIXFLOW_BENCHMARK_FOLDER keeps them, decks included.
+    QTemporaryDir temporary;
+    const QString kept = QString::fromLocal8Bit(qgetenv("RAMIXFLOW_BENCHMARK_FOLDER"));
+    if (!kept.isEmpty() && !QDir().mkpath(kept))
+        throw std::runtime_error("cannot create " + kept.toStdString());
+    if (kept.isEmpty() && !temporary.isValid())
         throw std::runtime_error("no temporary folder");
-    qputenv("TESSARO_SETTINGS_DIR", work.path().toUtf8());
+    const QString workPath = kept.isEmpty() ? temporary.path() : QDir(kept).absolutePath();
+    qputenv("TESSARO_SETTINGS_DIR", workPath.toUtf8());
     QCoreApplication app(argc, argv);
     Config::instance().setMode(false, false);
     if (!SettingsStore::instance().loadBuiltinDefaults())
         throw std::runtime_error("the built-in defaults did not load");
-    const QString project = work.path() + QStringLiteral("/project");
+    const QString project = workPath + QStringLiteral("/project");
     QDir().mkpath(project);
     setProjectFolder(project);
     QDir::setCurrent(project);
     qputenv("PATH", QByteArray(TESSARO_RAMIX_DIR) + ':' + QByteArray(TESSARO_PDESOLVER_DIR) + ':' + qgetenv("PATH"));
 
     const long long voxels = (long long)n * n * n;
-    std::printf("ramixflow_benchmark: %d^3 fibres, %d threads, mode %s, load %s\n", n, threads, mode.c_str(), load().c_str());
+    std::printf("ramixflow_benchmark: %d^3 fibres, %d threads, mode %s, refinement %s, load %s\n", n, threads,
+                mode.c_str(), refinementText.c_str(), load().c_str());
     const auto built = Clock::now();
     generateFibres(n);
     const VG& vg = *TS::instance().getVG();
