@@ -5,8 +5,11 @@
 //   straight fibres from the structure generator, 10 % solid, fixed seed;
 //   "Hydrelo:SolveRamixStokes" with refinement and "Hydrelo:SolveDORizize"
 //   (explicit jump), the same thread count, flow along z, periodic sides.
-//   Each solver runs once with its ordinary stopping rule and once with a
-//   rule ten times tighter; the tight run's permeability stands for the
+//   Each solver runs once with its ordinary stopping rule and once much
+//   longer: the adaptive tree for three times the ordinary run's iterations
+//   with its error estimate switched off (so the reference does not rest on
+//   the estimate that stopped the ordinary run), the explicit jump with a
+//   tolerance ten times tighter. The long run's permeability stands for the
 //   converged value, and the ordinary run must lie within 1 % of it. Prints
 //   permeability, wall time, cell count against the N^3 voxels, and the
 //   ratio of the two permeabilities (meant to be within 2 %);
@@ -18,7 +21,7 @@
 //
 // Usage: ramixflow_benchmark [N] [THREADS] [MODE] [TIGHT] [THREAD LIST] [REFINEMENT]
 //   MODE: compare, scaling or both (default compare)
-//   TIGHT: 1 runs the tight reference runs (default), 0 skips them
+//   TIGHT: 1 runs the long reference runs (default), 0 skips them
 //   THREAD LIST: comma-separated thread counts of the scaling mode
 //   REFINEMENT: ENABLED (the desktop's preset, default) or
 //     MANUAL:<threshold>:<count>, the dialog's manual refinement
@@ -210,15 +213,16 @@ struct Run
     QString load;
 };
 
-// Ordinary rule: the error bound of 1 % the desktop sets; tight: 0.1 %.
-Run runRamix(int threads, bool tight, const QString& file)
+// Ordinary rule: the error bound of 1 % the desktop sets; with iterations
+// > 0 that many iterations and no error bound.
+Run runRamix(int threads, int iterations, const QString& file)
 {
+    const QString stopping =
+        iterations > 0
+            ? QStringLiteral("UseErrorBound false\nUseMaxIterations true\nMaxNumberOfIterations %1\n").arg(iterations)
+            : QStringLiteral("UseErrorBound true\nErrorBound 0.01\nUseMaxIterations false\n");
     settings("Hydrelo:SolveRamixStokes",
-             QStringLiteral("FileName %1\nUseTolerance false\nUseErrorBound true\nErrorBound %2\n")
-                     .arg(file)
-                     .arg(tight ? 0.001 : 0.01)
-                 + refinement,
-             threads);
+             QStringLiteral("FileName %1\nUseTolerance false\n").arg(file) + stopping + refinement, threads);
     RamixStokesCmd cmd(QStringLiteral("Hydrelo"), false, false);
     const auto start = Clock::now();
     if (!cmd.prepare(false) || !cmd.execute())
@@ -283,20 +287,20 @@ double deviation(const Run& run, const Run& reference) { return run.permeability
 void compare(int threads, bool tight, long long voxels)
 {
     std::printf("\n== compare, %d threads ==\n", threads);
-    const Run ramix = runRamix(threads, false, QStringLiteral("RamixStokes.tsr"));
+    const Run ramix = runRamix(threads, 0, QStringLiteral("RamixStokes.tsr"));
     print("adaptive tree", ramix, voxels);
     const Run jump = runExplicitJump(threads, false, QStringLiteral("ExplicitJump.tsr"), voxels);
     print("explicit jump", jump, voxels);
     if (tight) {
-        const Run ramixTight = runRamix(threads, true, QStringLiteral("RamixStokesTight.tsr"));
-        print("adaptive tree (tight)", ramixTight, voxels);
+        const Run ramixTight = runRamix(threads, 3 * ramix.iterations, QStringLiteral("RamixStokesLong.tsr"));
+        print("adaptive tree (long)", ramixTight, voxels);
         const Run jumpTight = runExplicitJump(threads, true, QStringLiteral("ExplicitJumpTight.tsr"), voxels);
         print("explicit jump (tight)", jumpTight, voxels);
-        std::printf("adaptive tree against its tight run: %+.3f %% (meant within 1 %%)\n",
+        std::printf("adaptive tree against its long run: %+.3f %% (meant within 1 %%)\n",
                     100.0 * deviation(ramix, ramixTight));
         std::printf("explicit jump against its tight run: %+.3f %% (meant within 1 %%)\n",
                     100.0 * deviation(jump, jumpTight));
-        std::printf("tight runs: k(adaptive tree) / k(explicit jump) = %.4f\n",
+        std::printf("reference runs: k(adaptive tree) / k(explicit jump) = %.4f\n",
                     ramixTight.permeability / jumpTight.permeability);
     }
     std::printf("k(adaptive tree) / k(explicit jump) = %.4f (meant within 2 %% of 1)\n",
@@ -311,7 +315,7 @@ void scaling(const std::vector<int>& counts, long long voxels)
     std::printf("\n== scaling of the adaptive-tree run ==\n");
     std::vector<Run> runs;
     for (int threads : counts) {
-        runs.push_back(runRamix(threads, false, QStringLiteral("RamixScaling%1.tsr").arg(threads)));
+        runs.push_back(runRamix(threads, 0, QStringLiteral("RamixScaling%1.tsr").arg(threads)));
         print(qPrintable(QStringLiteral("adaptive tree, %1 threads").arg(threads)), runs.back(), voxels);
     }
     std::printf("%8s %12s %12s %10s %14s %s\n", "threads", "solve [s]", "command [s]", "speed-up", "k [m^2]",
