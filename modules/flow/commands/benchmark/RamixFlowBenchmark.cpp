@@ -40,7 +40,6 @@
 #include "core/settings/SettingsMap.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "core/startup/Config.h"
-#include "core/startup/NumberOfThreads.h"
 #include "core/startup/SettingsStore.h"
 #include "generators/randomstructure/TadCreateRules.h"
 #include "generators/randomstructure/commands/TadCreateCmd.h"
