@@ -87,6 +87,18 @@ QString ramixBlock(const QString& command, const QString& name, bool estimate, c
 const QString kRefined = QStringLiteral("    ErrorBound 0.001\n    Refinement MANUAL\n    NumberOfRefinements 3\n"
                                         "    Threshold 0.05\n");
 
+// The explicit-jump solver along x on the voxels, four threads, "EJ.tsr".
+QString explicitJump()
+{
+    return QStringLiteral(
+               "Hydrelo:SolveDORizize {\n  <SolverData>\n    FileName EJ.tsr\n    DirectionEnabledX 1\n"
+               "    DirectionEnabledY 0\n    DirectionEnabledZ 0\n    AddInletOutlet false\n    ExperimentIO PressureDrop\n"
+               "    PressureDifference 0.02\n    UseResidual true\n    Residual 1e-9\n    UseTolerance false\n"
+               "    MaxNumberOfIterations 200000\n    <Parallelization>\n      Mode LOCAL_THREADS\n      NumberOfThreads 4\n"
+               "    </Parallelization>\n  </SolverData>\n")
+           + solidMaterials() + "}\n";
+}
+
 testing::AppProgramRun runMacro(const QString& folder, const QString& commands, int timeoutMs)
 {
     QFile macro(folder + "/Run.tmc");
@@ -139,15 +151,8 @@ QString readText(const QString& path)
 TEST(RamixDesktopProgramTest, FibreStructureAgreesWithTheExplicitJumpSolver)
 {
     const QString folder = makeFolder("fibres");
-    const QString explicitJump = QStringLiteral(
-        "Hydrelo:SolveDORizize {\n  <SolverData>\n    FileName EJ.tsr\n    DirectionEnabledX 1\n"
-        "    DirectionEnabledY 0\n    DirectionEnabledZ 0\n    AddInletOutlet false\n    ExperimentIO PressureDrop\n"
-        "    PressureDifference 0.02\n    UseResidual true\n    Residual 1e-9\n    UseTolerance false\n"
-        "    MaxNumberOfIterations 200000\n    <Parallelization>\n      Mode LOCAL_THREADS\n      NumberOfThreads 4\n"
-        "    </Parallelization>\n  </SolverData>\n")
-        + solidMaterials() + "}\n";
     const testing::AppProgramRun run = runMacro(
-        folder, kFibres + ramixBlock("SolveRamixStokes", "Tree", false, kRefined, solidMaterials(), 4) + explicitJump,
+        folder, kFibres + ramixBlock("SolveRamixStokes", "Tree", false, kRefined, solidMaterials(), 4) + explicitJump(),
         900000);
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
     ASSERT_TRUE(run.output.contains("Successfully executed Hydrelo:SolveRamixStokes.")) << run.output.toStdString();
@@ -189,6 +194,34 @@ TEST(RamixDesktopProgramTest, FibreStructureAgreesWithTheExplicitJumpSolver)
     EXPECT_EQ(imported.getDouble("Computation:Iterations:X"), treeResults.getDouble("IterationsX"));
     EXPECT_EQ(imported.getDouble("Computation:NumberOfCells:X"), logged("NumberOfCells"));
     EXPECT_EQ(imported.getDouble("Computation:NumberOfCells:X"), cells);
+}
+
+// The same comparison with the refinement the dialog offers first,
+// "ENABLED": its first refinement grows the tree by less than its growth
+// preset and is not kept, so the tree stays as the geometry built it
+// (voxels at the fibres, coarser cells between them). Disabled: that tree
+// gives 11 % more than the explicit-jump solver (2.048e-11 against
+// 1.836e-11 m^2), also with cells of at most two voxels ("MaxCellSize" 5),
+// where a regular grid of two-voxel cells comes within 2 %; the solver's
+// level jumps are the suspect.
+TEST(RamixDesktopProgramTest, DISABLED_PresetRefinementOfTheFibreStructureAgreesWithTheExplicitJumpSolver)
+{
+    const QString folder = makeFolder("fibrespreset");
+    const testing::AppProgramRun run = runMacro(
+        folder,
+        kFibres
+            + ramixBlock("SolveRamixStokes", "Tree", false, "    ErrorBound 0.001\n    Refinement ENABLED\n",
+                         solidMaterials(), 4)
+            + explicitJump(),
+        900000);
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const ResultInfo tree(folder + "/Tree.tsr");
+    const ResultInfo voxels(folder + "/EJ.tsr");
+    ASSERT_TRUE(tree.isValid());
+    ASSERT_TRUE(voxels.isValid());
+    const double reference = voxels.getResultMap().getDouble("Permeability11");
+    ASSERT_GT(reference, 0.0);
+    EXPECT_NEAR(tree.getResultMap().getDouble("Permeability11"), reference, 0.02 * reference);
 }
 
 // Known answers through the four commands, one macro:
