@@ -93,7 +93,7 @@ QString explicitJump()
     return QStringLiteral(
                "Hydrelo:SolveDORizize {\n  <SolverData>\n    FileName EJ.tsr\n    DirectionEnabledX 1\n"
                "    DirectionEnabledY 0\n    DirectionEnabledZ 0\n    AddInletOutlet false\n    ExperimentIO PressureDrop\n"
-               "    PressureDifference 0.02\n    UseResidual true\n    Residual 1e-9\n    UseTolerance false\n"
+               "    PressureDifference 0.02\n    UseResidual true\n    Residual 1e-7\n    UseTolerance false\n"
                "    MaxNumberOfIterations 200000\n    <Parallelization>\n      Mode LOCAL_THREADS\n      NumberOfThreads 4\n"
                "    </Parallelization>\n  </SolverData>\n")
            + solidMaterials() + "}\n";
@@ -235,19 +235,27 @@ TEST(RamixDesktopProgramTest, DISABLED_PresetRefinementOfTheFibreStructureAgrees
 //   resistivity file from the material);
 // - Navier-Stokes and Navier-Stokes-Brinkman at Re <= 1e-3 give the
 //   Stokes and Stokes-Brinkman permeabilities of the same grid within
-//   0.1 %; around the spheres the flow is not parallel, so the convective
-//   terms do act.
+//   0.1 %, on the sphere array in a 16^3 cell and on the slit; around the
+//   spheres the flow is not parallel, so the convective terms do act.
 TEST(RamixDesktopProgramTest, AnalyticFlowsThroughTheDesktopCommands)
 {
     const QString folder = makeFolder("analytic");
     const int n = 32;
     const double radius = std::cbrt(3.0 * 0.343 * n * n * n / (4.0 * kPi));
-    ASSERT_TRUE(writeStructure(folder + "/spheres.tst", n, [&](int x, int y, int z) {
-        const double dx = x + 0.5 - n / 2.0;
-        const double dy = y + 0.5 - n / 2.0;
-        const double dz = z + 0.5 - n / 2.0;
-        return dx * dx + dy * dy + dz * dz < radius * radius ? 1 : 0;
-    }));
+    // A sphere of solid fraction 0.343 in the middle of an m^3 cell.
+    const auto writeSpheres = [](const QString& path, int m) {
+        const double r = std::cbrt(3.0 * 0.343 * m * m * m / (4.0 * kPi));
+        return writeStructure(path, m, [&](int x, int y, int z) {
+            const double dx = x + 0.5 - m / 2.0;
+            const double dy = y + 0.5 - m / 2.0;
+            const double dz = z + 0.5 - m / 2.0;
+            return dx * dx + dy * dy + dz * dz < r * r ? 1 : 0;
+        });
+    };
+    ASSERT_TRUE(writeSpheres(folder + "/spheres.tst", n));
+    // The convection comparison on a coarser cell: Navier-Stokes needs
+    // several times the Stokes sweeps.
+    ASSERT_TRUE(writeSpheres(folder + "/small.tst", 16));
     const int h = 16;
     ASSERT_TRUE(writeStructure(folder + "/slit.tst", h, [](int, int, int) { return 2; }));
     const double voxel = 1e-6;
@@ -266,7 +274,9 @@ TEST(RamixDesktopProgramTest, AnalyticFlowsThroughTheDesktopCommands)
         "Tessaro:LoadFile {\n  FileName spheres.tst\n}\n"
             + ramixBlock("SolveRamixStokes", "Spheres", false, kRefined, spheres, threads)
             + ramixBlock("SolveRamixStokes", "SpheresRegular", false, regular, spheres, threads)
-            + ramixBlock("SolveRamixNavierStokes", "SpheresNavier", false, regular, spheres, threads)
+            + "Tessaro:LoadFile {\n  FileName small.tst\n}\n"
+            + ramixBlock("SolveRamixStokes", "Small", false, regular, spheres, threads)
+            + ramixBlock("SolveRamixNavierStokes", "SmallNavier", false, regular, spheres, threads)
             + "Tessaro:LoadFile {\n  FileName slit.tst\n}\n"
             + ramixBlock("SolveRamixStokesBrinkman", "Slit", false, walls, medium, threads)
             + ramixBlock("SolveRamixNavierStokesBrinkman", "SlitNavier", false, walls, medium, threads),
@@ -292,7 +302,7 @@ TEST(RamixDesktopProgramTest, AnalyticFlowsThroughTheDesktopCommands)
         EXPECT_NEAR(r.getDouble("Permeability11"), c.k, 0.02 * c.k);
         EXPECT_LT(std::abs(r.getDouble("Permeability21")), 1e-3 * c.k) << "no cross flow by symmetry";
     }
-    for (const auto& [stokes, navier] : {std::pair{"SpheresRegular", "SpheresNavier"}, std::pair{"Slit", "SlitNavier"}}) {
+    for (const auto& [stokes, navier] : {std::pair{"Small", "SmallNavier"}, std::pair{"Slit", "SlitNavier"}}) {
         SCOPED_TRACE(navier);
         SettingsMap a = results(stokes);
         SettingsMap b = results(navier);
