@@ -153,7 +153,7 @@ TEST(RamixDesktopProgramTest, FibreStructureAgreesWithTheExplicitJumpSolver)
     const QString folder = makeFolder("fibres");
     const testing::AppProgramRun run = runMacro(
         folder, kFibres + ramixBlock("SolveRamixStokes", "Tree", false, kRefined, solidMaterials(), 4) + explicitJump(),
-        900000);
+        290000);
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
     ASSERT_TRUE(run.output.contains("Successfully executed Hydrelo:SolveRamixStokes.")) << run.output.toStdString();
     ASSERT_TRUE(run.output.contains("Successfully executed Hydrelo:SolveDORizize.")) << run.output.toStdString();
@@ -196,10 +196,10 @@ TEST(RamixDesktopProgramTest, FibreStructureAgreesWithTheExplicitJumpSolver)
     EXPECT_EQ(imported.getDouble("Computation:NumberOfCells:X"), cells);
 }
 
-// The same comparison with the refinement the dialog offers first,
-// "ENABLED": its first refinement grows the tree by less than its growth
-// preset and is not kept, so the tree stays as the geometry built it
-// (voxels at the fibres, coarser cells between them). Disabled: that tree
+// The same comparison with the preset refinement, "ENABLED": its first
+// refinement grows the tree by less than its growth preset and is not
+// kept, so the tree stays as the geometry built it (voxels at the fibres,
+// coarser cells between them). Disabled: that tree
 // gives 11 % more than the explicit-jump solver (2.048e-11 against
 // 1.836e-11 m^2), also with cells of at most two voxels ("MaxCellSize" 5),
 // where a regular grid of two-voxel cells comes within 2 %; the solver's
@@ -213,7 +213,7 @@ TEST(RamixDesktopProgramTest, DISABLED_PresetRefinementOfTheFibreStructureAgrees
             + ramixBlock("SolveRamixStokes", "Tree", false, "    ErrorBound 0.001\n    Refinement ENABLED\n",
                          solidMaterials(), 4)
             + explicitJump(),
-        900000);
+        290000);
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
     const ResultInfo tree(folder + "/Tree.tsr");
     const ResultInfo voxels(folder + "/EJ.tsr");
@@ -280,7 +280,7 @@ TEST(RamixDesktopProgramTest, AnalyticFlowsThroughTheDesktopCommands)
             + "Tessaro:LoadFile {\n  FileName slit.tst\n}\n"
             + ramixBlock("SolveRamixStokesBrinkman", "Slit", false, walls, medium, threads)
             + ramixBlock("SolveRamixNavierStokesBrinkman", "SlitNavier", false, walls, medium, threads),
-        900000);
+        290000);
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
 
     const auto results = [&](const char* name) {
@@ -330,7 +330,7 @@ TEST(RamixDesktopProgramTest, EstimateRunsReportTheSolversFigures)
         runMacro(folder,
                  kFibres + ramixBlock("SolveRamixStokes", "Stokes", true, kRefined, solidMaterials(), 4)
                      + ramixBlock("SolveRamixStokesBrinkman", "Brinkman", true, kRefined, porousMaterials(1, 1e-13), 4),
-                 600000);
+                 290000);
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
     const QStringList solverRuns = run.output.split("Ramix-Solver [");
     ASSERT_EQ(solverRuns.size(), 3) << run.output.toStdString();
