@@ -235,6 +235,28 @@ TEST_F(AdaptiveTreeCommand, ChecksGiveTheirTexts)
     EXPECT_TRUE(vinPout.checkVinPoutInlet(*TS::instance().getVG(), 0));
 }
 
+// A porous layer of a manual fluid that closes the pore space across z:
+// the Brinkman command counts it as passable (the chosen manual fluid is
+// labelled "Manual1", as is the porous material's), the Stokes command
+// finds no path.
+TEST_F(AdaptiveTreeCommand, PorousMaterialOfTheChosenManualFluidIsAPath)
+{
+    setStructure(6, 5, 4, [](int, int, int z) { return z == 2 ? 5 : 0; });
+    const std::string porous =
+        airAndSolid
+        + "<Material05>\nType Porous\nName Manual\nFluid Manual\n<FluidProperties>\nDensity 1.2\n"
+          "Viscosity 1.8e-5\n</FluidProperties>\n<Permeability>\nType Isotropic\nPermeability 1e-12\n"
+          "</Permeability>\n</Material05>\n";
+    for (const bool brinkman : {true, false}) {
+        SCOPED_TRACE(brinkman ? "Brinkman" : "Stokes");
+        RamixStokesCmd command("Hydrelo", brinkman, false);
+        settings(command.name(), "FileName C.tsr\nDirectionEnabledZ 1\n", porous);
+        read(command);
+        VG copy(*TS::instance().getVG());
+        EXPECT_EQ(command.checkFlowPossible(copy, 2), brinkman);
+    }
+}
+
 // Navier-Stokes-Brinkman along z: the deck holds exactly its keys.
 TEST_F(AdaptiveTreeCommand, DeckHoldsTheKeysOfItsDirection)
 {
