@@ -208,10 +208,10 @@ TEST_F(NavierStokesProgramTest, ConvectionLowersThePermeabilityOfTheSphereArray)
     }
 }
 
-// The "new" twins and equalization are chosen only together with outflow
-// sides, which the solver stage does not run yet; the program's own
-// configuration runner runs them here from the settings tree that a deck
-// run records (its log's ".xml"), renamed or with "equalization" set. On
+// A deck chooses the "new" twins and equalization only together with an
+// outlet; without one, the program's own configuration runner runs them
+// here from the settings tree that a deck run records (its log's ".xml"),
+// renamed or with "equalization" set. On
 // the adapted tree, whose cells beside the walls have coarser neighbours,
 // and on the Brinkman slit they give the Stokes permeability at Re <= 1e-3
 // within 0.1 %, equalization on four workers included.
@@ -254,6 +254,33 @@ TEST_F(NavierStokesProgramTest, TheNewTwinsAndEqualizationGiveTheStokesPermeabil
         runConfiguration(configurationNumber(false, true, c.word), equation);
         const Flow navier = flowOf(folder_ / (c.name + ".txt"));
         EXPECT_NEAR(navier.permeability, stokes.permeability, 1e-3 * stokes.permeability);
+        EXPECT_LT(navier.cross, 1e-3 * navier.permeability);
+    }
+}
+
+// A Navier-Stokes-Brinkman deck with an outlet and "Equalization" runs the
+// "new" Brinkman twin with equalization; at Re <= 1e-3 it gives the
+// Stokes-Brinkman deck's pressure drop within 0.1 %, with both index widths
+// (the wide one is the 64-bit Brinkman tree).
+TEST_F(NavierStokesProgramTest, BrinkmanOutletDeckRunsTheNewTwinAtTheStokesBrinkmanDrop)
+{
+    const std::string outlet = "Regular 1\nNumberOfThreads 2\nTangentialBoundaryY NoSlip\nFlowResistivityFile r.tfr\n"
+                               "FlowBoundary VinPout\nMeanVelocity 1\nEqualization 1\nStoppingTolerance 1e-6\n";
+    for (const std::string index : {"UseLongIndex 0\n", "UseLongIndex 1\n"}) {
+        SCOPED_TRACE(index);
+        const auto drop = [&](const std::string& name) {
+            return resultValue("\n" + readFile(folder_ / (name + ".txt")), "PhysicalPressureDifference");
+        };
+        run("stokes", deck("stokes", "slit.tst", "STOKES_BRINKMAN", "1", outlet + index));
+        const Flow navier = run("navier", deck("navier", "slit.tst", "NAVIER_STOKES_BRINKMAN", "1e-5", outlet + index));
+        const std::string settings = readFile(folder_ / "navier.xml");
+        EXPECT_NE(settings.find("<navierstokesbrinkmannew>"), std::string::npos);
+        EXPECT_NE(settings.find("<equalization>true</equalization>"), std::string::npos);
+        const double stokes = drop("stokes");
+        ASSERT_GT(stokes, 0.0);
+        EXPECT_LE(reynolds(navier, 1e-5, 16), 1e-3);
+        EXPECT_NEAR(drop("navier"), stokes, 1e-3 * stokes);
+        EXPECT_NEAR(navier.meanVelocity, 1.0, 1e-6);
         EXPECT_LT(navier.cross, 1e-3 * navier.permeability);
     }
 }
