@@ -258,6 +258,24 @@ TEST_F(NavierStokesProgramTest, TheNewTwinsAndEqualizationGiveTheStokesPermeabil
     }
 }
 
+// A deck without "PhysicalDensity" writes an empty "density", which the
+// terms read as the empty text, not as their default: density 0, the
+// Stokes limit. On the sphere array, where density 1 lowers the
+// permeability by some 5 %, the run gives the Stokes deck's.
+TEST_F(NavierStokesProgramTest, ADeckWithoutDensityRunsTheStokesLimit)
+{
+    const std::string spheres = "Regular 1\nLevels 2\nNumberOfThreads 2\n";
+    const Flow stokes = run("stokes", deck("stokes", "spheres.tst", "STOKES", "1", spheres));
+    std::string text = deck("navier", "spheres.tst", "NAVIER_STOKES", "", spheres);
+    const auto line = text.find("PhysicalDensity");
+    ASSERT_NE(line, std::string::npos);
+    text.erase(line, text.find('\n', line) + 1 - line);
+    const Flow navier = run("navier", text);
+    EXPECT_NE(readFile(folder_ / "navier.xml").find("<density/>"), std::string::npos);
+    ASSERT_GT(stokes.permeability, 0.0);
+    EXPECT_NEAR(navier.permeability, stokes.permeability, 1e-4 * stokes.permeability);
+}
+
 // A Navier-Stokes-Brinkman deck with an outlet and "Equalization" runs the
 // "new" Brinkman twin with equalization; at Re <= 1e-3 it gives the
 // Stokes-Brinkman deck's pressure drop within 0.1 %, with both index widths
