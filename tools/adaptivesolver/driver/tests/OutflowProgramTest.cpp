@@ -77,10 +77,10 @@ protected:
 
     // Runs the deck (viscosity 1, flow along z) and gives the text of its
     // result key file.
-    std::string run(const std::string& name, const std::string& extra) const
+    std::string run(const std::string& name, const std::string& extra, bool regular = true) const
     {
         writeFile(folder_ / (name + ".pde"), "ProjectDirectory " + folder_.string() +
-                                                 "\nRegular 1\n"
+                                                 (regular ? "\nRegular 1\n" : "\n") +
                                                  "PhysicalViscosity 1\nFlowDirection z\nDiscardTemporaryFiles 1\n"
                                                  "ResultsFileName " + name + ".txt\n" + extra);
         QProcess process;
@@ -183,6 +183,17 @@ TEST_F(OutflowProgramTest, SolidWallsInTheOutletPlaneKeepTheOutflowAtTheInflow)
     }
     EXPECT_NEAR(16.0 / (open[1] - open[0]), k, 0.01 * k);
     EXPECT_NEAR(16.0 / (walled[1] - walled[0]), 14.0 / 16.0 * k, 0.01 * k);
+    // An adapted tree refined twice during the run (its value transfer runs
+    // one pass, so it neither adds to the outlet sums nor reads them; the
+    // stage rebuilt on the new tree sums its own outlet area) keeps the
+    // outflow at the inflow within the adapted cells' 1 %.
+    const std::string refined = run("refined", "FlowBoundary VinPout\nMeanVelocity 1\nNumberOfThreads 2\n"
+                                               "GeometryDescriptionFile walled32.tst\nRefinement MANUAL\n"
+                                               "NumberOfRefinements 2\nThreshold 0.1\n",
+                                       false);
+    const double drop = resultValue(refined, "PhysicalPressureDifference");
+    EXPECT_NEAR(drop, 16.0 / 14.0 * lastConvergenceValue(refined), 0.01 * drop);
+    EXPECT_NEAR(drop, walled[1], 0.05 * drop);
 }
 
 // At Re = rho U L / mu = 1.6e-4 the Navier-Stokes decks with an outlet
