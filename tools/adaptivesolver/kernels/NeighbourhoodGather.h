@@ -241,7 +241,7 @@ double outletFluidArea(Tree& tree, const StencilStore<typename Tree::Index>& sto
     const std::size_t axis = face / 2;
     std::vector<double> areas(std::max<std::uint64_t>(tree.blockCount(), 1), 0.0);
     ParallelSweep<Tree> plan(tree, 1);
-    bindFaceStencils(plan, [&store, &areas, face, axis](Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
+    const auto work = [&store, &areas, face, axis](Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
         double sum = 0.0;
         auto kernel = [&t, &sum, face, axis](const FaceStencil<Index>& s) {
             const std::uint32_t kind = t.cellKind[s.cell];
@@ -251,7 +251,8 @@ double outletFluidArea(Tree& tree, const StencilStore<typename Tree::Index>& sto
         };
         visitTargetCells(store, t, state, root, kernel);
         areas[state.block] += sum;
-    });
+    };
+    bindFaceStencils(plan, work);
     plan.prepare();
     plan.levelLimit = static_cast<Index>(tree.maxLevel);
     plan.run();
