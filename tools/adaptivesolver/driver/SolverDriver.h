@@ -59,19 +59,19 @@ public:
         : blockSolver(terms)
     {
         gatherTerms.interpolation = &interpolation;
-        // The outlet faces' sums per block, over the outlet plane's area.
-        if (tree.boundary.vinPoutOutFace != 0) {
-            const int axis = static_cast<int>((tree.boundary.vinPoutOutFace - 1) / 2);
-            const double area = static_cast<double>(tree.domain.volume()) / tree.domain.extent(axis);
-            outflow = std::make_unique<OutflowStatistics>(tree.blockCount(), area);
-            gatherTerms.outflow = outflow.get();
-        }
         store.optimize = parseBool(solver.value("optimize", "true"));
         fillStencilStore(store, tree);
         // The restriction reads the stencils of a cell's face neighbours:
         // without "optimize" the transfers keep their own.
         if (!store.optimize && std::max<std::int16_t>(tree.minLevel, 0) < tree.maxLevel) {
             fillStencilStore(transferStore, tree);
+        }
+        // The outlet faces' sums per block, over the open area of the
+        // outlet plane, so the rescaled outflow averages to the inflow.
+        if (tree.boundary.vinPoutOutFace != 0) {
+            const double area = outletFluidArea(tree, store, tree.boundary.vinPoutOutFace - 1);
+            outflow = std::make_unique<OutflowStatistics>(tree.blockCount(), area);
+            gatherTerms.outflow = outflow.get();
         }
     }
 

@@ -125,6 +125,15 @@ std::uint16_t sumFinerNeighbours(const Tree& tree, const SweepItemContext& state
     return code;
 }
 
+// The area in voxels of a cell's face normal to the axis: the weight of
+// its outflow in the outlet sums.
+template <typename Tree>
+double outletFaceWeight(const Tree& tree, std::uint32_t kind, std::size_t axis)
+{
+    const auto& e = shapeTables().shapes[tree.kindShape[kind]];
+    return std::ldexp(1.0, e[0] + e[1] + e[2] - e[axis]);
+}
+
 // The values of a cell and of its six face neighbours at the cell's level,
 // with the domain boundary types applied to the faces on the boundary. A
 // coarser neighbour keeps its scalars and normal pair and gives its
@@ -214,10 +223,8 @@ void gatherNeighbourhood(const Tree& tree, const SweepItemContext& state, const 
             g = c;
             g.velocity[axis] = swapped;
             if (finest && state.layers >= 2 && terms.outflow != nullptr) {
-                const auto& e = shapeTables().shapes[tree.kindShape[kind]];
-                const int exponent = e[0] + e[1] + e[2] - e[axis];
                 accumulateFaceTerm(*terms.outflow, state.block, state.sweep, c.velocity[axis][0],
-                                   std::ldexp(1.0, exponent));
+                                   outletFaceWeight(tree, kind, axis));
                 const std::uint64_t previous = state.sweep - 1;
                 const double m = terms.outflow->reducedMinimum(previous);
                 const double q = terms.outflow->reducedTotal(previous);
@@ -240,6 +247,41 @@ void gatherNeighbourhood(const Tree& tree, const SweepItemContext& state, const 
             break;
         }
     }
+}
+
+// The area the outlet sums are normalised by: the outlet faces of the
+// cells whose outflow they add up, those of the finest-level cells that
+// take part and lie on the outlet side. Solid voxels hold no cell and
+// coarse grid cells have kind 0, so a plane partly walled by solid counts
+// only its open part; the whole plane would scale the rescaled outflow
+// by plane over open area and let the outlet draw more than the inflow.
+template <typename Tree>
+double outletFluidArea(Tree& tree, const StencilStore<typename Tree::Index>& store, std::size_t face)
+{
+    using Index = typename Tree::Index;
+    const std::size_t axis = face / 2;
+    std::vector<double> areas(std::max<std::uint64_t>(tree.blockCount(), 1), 0.0);
+    ParallelSweep<Tree> plan(tree, 1);
+    const auto work = [&store, &areas, face, axis](Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
+        double sum = 0.0;
+        auto kernel = [&t, &sum, face, axis](const FaceStencil<Index>& s) {
+            const std::uint32_t kind = t.cellKind[s.cell];
+            if (kind != 0 && ((t.kindBoundaryFaces[kind] >> face) & 1u) != 0) {
+                sum += outletFaceWeight(t, kind, axis);
+            }
+        };
+        visitTargetCells(store, t, state, root, kernel);
+        areas[state.block] += sum;
+    };
+    bindFaceStencils(plan, work);
+    plan.prepare();
+    plan.levelLimit = static_cast<Index>(tree.maxLevel);
+    plan.run();
+    double area = 0.0;
+    for (const double a : areas) {
+        area += a;
+    }
+    return area;
 }
 
 }  // namespace tessaro::Ramix

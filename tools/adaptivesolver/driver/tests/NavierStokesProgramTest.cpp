@@ -208,10 +208,10 @@ TEST_F(NavierStokesProgramTest, ConvectionLowersThePermeabilityOfTheSphereArray)
     }
 }
 
-// The "new" twins and equalization are chosen only together with outflow
-// sides, which the solver stage does not run yet; the program's own
-// configuration runner runs them here from the settings tree that a deck
-// run records (its log's ".xml"), renamed or with "equalization" set. On
+// A deck chooses the "new" twins and equalization only together with an
+// outlet; without one, the program's own configuration runner runs them
+// here from the settings tree that a deck run records (its log's ".xml"),
+// renamed or with "equalization" set. On
 // the adapted tree, whose cells beside the walls have coarser neighbours,
 // and on the Brinkman slit they give the Stokes permeability at Re <= 1e-3
 // within 0.1 %, equalization on four workers included.
@@ -254,6 +254,51 @@ TEST_F(NavierStokesProgramTest, TheNewTwinsAndEqualizationGiveTheStokesPermeabil
         runConfiguration(configurationNumber(false, true, c.word), equation);
         const Flow navier = flowOf(folder_ / (c.name + ".txt"));
         EXPECT_NEAR(navier.permeability, stokes.permeability, 1e-3 * stokes.permeability);
+        EXPECT_LT(navier.cross, 1e-3 * navier.permeability);
+    }
+}
+
+// A deck without "PhysicalDensity" writes an empty "density", which the
+// terms read as the empty text, not as their default: density 0, the
+// Stokes limit. On the sphere array, where density 1 lowers the
+// permeability by some 5 %, the run gives the Stokes deck's.
+TEST_F(NavierStokesProgramTest, ADeckWithoutDensityRunsTheStokesLimit)
+{
+    const std::string spheres = "Regular 1\nLevels 2\nNumberOfThreads 2\n";
+    const Flow stokes = run("stokes", deck("stokes", "spheres.tst", "STOKES", "1", spheres));
+    std::string text = deck("navier", "spheres.tst", "NAVIER_STOKES", "", spheres);
+    const auto line = text.find("PhysicalDensity");
+    ASSERT_NE(line, std::string::npos);
+    text.erase(line, text.find('\n', line) + 1 - line);
+    const Flow navier = run("navier", text);
+    EXPECT_NE(readFile(folder_ / "navier.xml").find("<density/>"), std::string::npos);
+    ASSERT_GT(stokes.permeability, 0.0);
+    EXPECT_NEAR(navier.permeability, stokes.permeability, 1e-4 * stokes.permeability);
+}
+
+// A Navier-Stokes-Brinkman deck with an outlet and "Equalization" runs the
+// "new" Brinkman twin with equalization; at Re <= 1e-3 it gives the
+// Stokes-Brinkman deck's pressure drop within 0.1 %, with both index widths
+// (the wide one is the 64-bit Brinkman tree).
+TEST_F(NavierStokesProgramTest, BrinkmanOutletDeckRunsTheNewTwinAtTheStokesBrinkmanDrop)
+{
+    const std::string outlet = "Regular 1\nNumberOfThreads 2\nTangentialBoundaryY NoSlip\nFlowResistivityFile r.tfr\n"
+                               "FlowBoundary VinPout\nMeanVelocity 1\nEqualization 1\nStoppingTolerance 1e-6\n";
+    for (const std::string index : {"UseLongIndex 0\n", "UseLongIndex 1\n"}) {
+        SCOPED_TRACE(index);
+        const auto drop = [&](const std::string& name) {
+            return resultValue("\n" + readFile(folder_ / (name + ".txt")), "PhysicalPressureDifference");
+        };
+        run("stokes", deck("stokes", "slit.tst", "STOKES_BRINKMAN", "1", outlet + index));
+        const Flow navier = run("navier", deck("navier", "slit.tst", "NAVIER_STOKES_BRINKMAN", "1e-5", outlet + index));
+        const std::string settings = readFile(folder_ / "navier.xml");
+        EXPECT_NE(settings.find("<navierstokesbrinkmannew>"), std::string::npos);
+        EXPECT_NE(settings.find("<equalization>true</equalization>"), std::string::npos);
+        const double stokes = drop("stokes");
+        ASSERT_GT(stokes, 0.0);
+        EXPECT_LE(reynolds(navier, 1e-5, 16), 1e-3);
+        EXPECT_NEAR(drop("navier"), stokes, 1e-3 * stokes);
+        EXPECT_NEAR(navier.meanVelocity, 1.0, 1e-6);
         EXPECT_LT(navier.cross, 1e-3 * navier.permeability);
     }
 }

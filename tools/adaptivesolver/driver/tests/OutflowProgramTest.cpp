@@ -32,6 +32,31 @@ void writeOpenStructure(const fs::path& path, std::uint32_t n, std::uint32_t nz)
     writeFile(path, readFile(path) + runs);
 }
 
+// A 16 x ny x nz structure (z fastest, x slowest); with walls its first
+// and last y layers are the solid material 1.
+void writeSlitStructure(const fs::path& path, std::uint32_t ny, std::uint32_t nz, bool walls)
+{
+    tessaro::Ramix::testing::writeTstHeader(path.string(), 16, ny, nz);
+    std::string runs;
+    for (std::uint32_t x = 0; x < 16; ++x) {
+        for (std::uint32_t y = 0; y < ny; ++y) {
+            runs += static_cast<char>(nz);
+            runs += walls && (y == 0 || y == ny - 1) ? '\x01' : '\0';
+        }
+    }
+    writeFile(path, readFile(path) + runs);
+}
+
+// The last entry of the result file's list of monitored values.
+double lastConvergenceValue(const std::string& text)
+{
+    const auto at = text.find("\nConvergenceValues ");
+    EXPECT_NE(at, std::string::npos);
+    const auto end = text.find('\n', at + 1);
+    const std::string list = text.substr(at, end - at);
+    return std::stod(list.substr(list.rfind(',') + 1));
+}
+
 double resultValue(const std::string& text, const std::string& key)
 {
     const auto at = text.find("\n" + key + " ");
@@ -52,10 +77,10 @@ protected:
 
     // Runs the deck (viscosity 1, flow along z) and gives the text of its
     // result key file.
-    std::string run(const std::string& name, const std::string& extra) const
+    std::string run(const std::string& name, const std::string& extra, bool regular = true) const
     {
         writeFile(folder_ / (name + ".pde"), "ProjectDirectory " + folder_.string() +
-                                                 "\nRegular 1\n"
+                                                 (regular ? "\nRegular 1\n" : "\n") +
                                                  "PhysicalViscosity 1\nFlowDirection z\nDiscardTemporaryFiles 1\n"
                                                  "ResultsFileName " + name + ".txt\n" + extra);
         QProcess process;
@@ -124,6 +149,51 @@ TEST_F(OutflowProgramTest, OutletOfASlitPassesTheInflowAndGivesThePeriodicPermea
         // The entry's drop is a fraction of the developed one's.
         EXPECT_GT(drop[0][t], 16.0 / k);
     }
+}
+
+// The same slit, 14 voxels wide, walled once by "NoSlip" sides and once
+// by solid voxel layers of a 16 voxels wide structure: the solid voxels
+// hold no cell, so both are one discrete system, the walled one with the
+// superficial velocity 14/16 of the open one's at the same inflow. The
+// outlet's rescaled outflow then passes exactly the inflow in both: the
+// rescaling to the mean velocity 1 raises the walled deck's monitored drop
+// by 16/14, and its reported drop is the open deck's times 16/14. Both give
+// the periodic permeability from the difference of two lengths. (Normalised
+// by the whole outlet plane, the walled outlet drew 16/14 of the inflow.)
+TEST_F(OutflowProgramTest, SolidWallsInTheOutletPlaneKeepTheOutflowAtTheInflow)
+{
+    const double k = 198.0 / 12.0;
+    double open[2] = {};
+    double walled[2] = {};
+    const std::uint32_t lengths[2] = {16, 32};
+    for (int l = 0; l < 2; ++l) {
+        const std::string n = std::to_string(lengths[l]);
+        SCOPED_TRACE(n);
+        writeSlitStructure(folder_ / ("slit" + n + ".tst"), 14, lengths[l], false);
+        writeSlitStructure(folder_ / ("walled" + n + ".tst"), 16, lengths[l], true);
+        const std::string deck = "FlowBoundary VinPout\nMeanVelocity 1\nNumberOfThreads 2\nShiftToCenter false\n";
+        const std::string a = run("slit" + n, deck + "TangentialBoundaryY NoSlip\nGeometryDescriptionFile slit" + n +
+                                                  ".tst\n");
+        const std::string b = run("walled" + n, deck + "GeometryDescriptionFile walled" + n + ".tst\n");
+        open[l] = resultValue(a, "PhysicalPressureDifference");
+        walled[l] = resultValue(b, "PhysicalPressureDifference");
+        EXPECT_NEAR(open[l], lastConvergenceValue(a), 1e-4 * open[l]);
+        EXPECT_NEAR(walled[l], 16.0 / 14.0 * lastConvergenceValue(b), 1e-4 * walled[l]);
+        EXPECT_NEAR(walled[l], 16.0 / 14.0 * open[l], 1e-3 * walled[l]);
+    }
+    EXPECT_NEAR(16.0 / (open[1] - open[0]), k, 0.01 * k);
+    EXPECT_NEAR(16.0 / (walled[1] - walled[0]), 14.0 / 16.0 * k, 0.01 * k);
+    // An adapted tree refined twice during the run (its value transfer runs
+    // one pass, so it neither adds to the outlet sums nor reads them; the
+    // stage rebuilt on the new tree sums its own outlet area) keeps the
+    // outflow at the inflow within the adapted cells' 1 %.
+    const std::string refined = run("refined", "FlowBoundary VinPout\nMeanVelocity 1\nNumberOfThreads 2\n"
+                                               "GeometryDescriptionFile walled32.tst\nRefinement MANUAL\n"
+                                               "NumberOfRefinements 2\nThreshold 0.1\n",
+                                       false);
+    const double drop = resultValue(refined, "PhysicalPressureDifference");
+    EXPECT_NEAR(drop, 16.0 / 14.0 * lastConvergenceValue(refined), 0.01 * drop);
+    EXPECT_NEAR(drop, walled[1], 0.05 * drop);
 }
 
 // At Re = rho U L / mu = 1.6e-4 the Navier-Stokes decks with an outlet
