@@ -175,10 +175,10 @@ void rescaleVelocity(Tree& tree, FlowMonitor<Tree>& monitor, const SettingsNode&
 }
 
 // One run of a configuration on its tree and terms: the geometry analysis
-// and the ratio balance build the tree; the memory estimate follows, and an
-// estimate-only run ends there. Then the scheme table, whose coarse sweep
-// marks the grid cells of the coarser levels and whose scheme sweep
-// classifies the cells, the matrices, the refinement control, the flow
+// and the ratio balance build the tree; then the scheme table, whose coarse
+// sweep marks the grid cells of the coarser levels and whose scheme sweep
+// classifies the cells, and the matrices; the memory estimate follows, and
+// an estimate-only run ends there. Then the refinement control, the flow
 // monitor, the stopping criteria, the output actions and the initial
 // values. Then the iterations.
 template <typename Tree, typename Terms>
@@ -197,15 +197,6 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     // The table holder of the terms stage.
     const std::unique_ptr<InterpolationTable> interpolation = makeInterpolationTable(Tree::brinkman);
     const FlowFaces flowFaces(tree.blockGrid, tree.boundary.flowAxis);
-    // The estimate reads the tree as the balance left it: the scheme table
-    // and the matrices come before it in the full pipeline.
-    MemoryEstimate<Tree> estimate(tree, equation.child("estimate"));
-    estimate.run(tree, Terms::matrixBytes);
-    printEstimates(estimate.figures);
-    if (estimate.estimateOnly) {
-        return;
-    }
-    reportError(!enoughMemory(estimate.figures.postProcessing, estimate.reference), "Not enough memory (RAM) available");
     const bool equalization = parseBool(equation.child("solver").value("equalization", "false"));
     std::unique_ptr<SchemeSweep<Tree>> schemeSweep;
     // Rebound when "smooth" changes the tree.
@@ -221,6 +212,15 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
         });
     schemes.build();
     terms.constructMatrix(tree);
+    // The estimate counts the schemes' matrices, so an estimate-only run
+    // builds them too before it ends.
+    MemoryEstimate<Tree> estimate(tree, equation.child("estimate"));
+    estimate.run(tree, Terms::matrixBytes);
+    printEstimates(estimate.figures);
+    if (estimate.estimateOnly) {
+        return;
+    }
+    reportError(!enoughMemory(estimate.figures.postProcessing, estimate.reference), "Not enough memory (RAM) available");
     // Set once the stage's kernels exist.
     std::function<std::vector<std::array<double, 4>>(std::int16_t)> gradientSweep;
     RefinementControl refinement(

@@ -146,6 +146,14 @@ TEST_F(RamixProgramTest, EstimateOnlyRunEndsAfterTheEstimate)
         nodes += std::stoull(line.substr(head.size()));
     }
     EXPECT_EQ(std::to_string(nodes), lastNodeCount(out));
+    // The schemes and their matrices come before the estimate, which
+    // counts them, also when only the estimate was asked for.
+    const auto table = std::find_if(out.begin(), out.end(), [](const std::string& line) {
+        return line.rfind("Number_of_Table_Entries ", 0) == 0;
+    });
+    ASSERT_NE(table, out.end()) << run.output;
+    EXPECT_GT(std::stoi(table->substr(24)), 0);
+    EXPECT_LT(table - out.begin(), level0);
     // Disk: (64^3 + 256) x 16 bytes; solve memory: 1.1 times the total.
     EXPECT_LT(at("###EstimatedDiskSpace### 4100 KB"), end) << run.output;
     const std::string log = readFile(folder_ / "FlowSolver.log");
