@@ -58,6 +58,15 @@ public:
     // lookups would land anywhere in the table.
     void classifySegment(SRFloat4 sf, SRFloat4 sb, SRFloat4 l, SRFloat4 rgba[4], int lanes) const;
     void classifySegment(SRFloat8 sf, SRFloat8 sb, SRFloat8 l, SRFloat8 rgba[4], int lanes) const;
+    // The lanes form above in two steps, for a walk that overlaps the
+    // table's cache misses with its next cell: segmentIndices finds the
+    // entries of the lanes set in lanes and starts loading them,
+    // segmentEntries reads them (zeros in the other lanes). Only with a
+    // colour table and a pre-integration table.
+    void segmentIndices(SRFloat4 sf, SRFloat4 sb, SRFloat4 l, int lanes, std::int32_t index[4]) const;
+    void segmentIndices(SRFloat8 sf, SRFloat8 sb, SRFloat8 l, int lanes, std::int32_t index[8]) const;
+    void segmentEntries(const std::int32_t index[4], int lanes, SRFloat4 rgba[4]) const;
+    void segmentEntries(const std::int32_t index[8], int lanes, SRFloat8 rgba[4]) const;
 
     // The ray cast of 1, 4 or 8 rays, routed by kind to the concrete
     // kernel: origin and direction as x, y, z lanes; tmin read; tmax cut
