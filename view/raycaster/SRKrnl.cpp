@@ -217,33 +217,9 @@ void SRKrnl::classifySegment(SRFloat4 sf, SRFloat4 sb, SRFloat4 l, SRFloat4 rgba
         classifySegment(sf, sb, l, rgba);
         return;
     }
-    // The indices of preintegrationIndex in lanes: NaN and values at or
-    // below 0 give bin 0 (max takes its second operand on NaN), values at or
-    // beyond the last bin the last.
-    const auto bin = [](__m128 v, int count) {
-        const __m128 scaled = _mm_mul_ps(v, _mm_set1_ps(float(count)));
-        return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(scaled, _mm_setzero_ps()), _mm_set1_ps(float(count - 1))));
-    };
     alignas(16) std::int32_t index[4];
-    {
-        alignas(16) std::int32_t i[4];
-        alignas(16) std::int32_t j[4];
-        alignas(16) std::int32_t k[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(i), bin(sf.v, valueBins));
-        _mm_store_si128(reinterpret_cast<__m128i*>(j), bin(sb.v, valueBins));
-        _mm_store_si128(reinterpret_cast<__m128i*>(k), bin(l.v, lengthBins));
-        for (int lane = 0; lane < 4; ++lane)
-            index[lane] = (i[lane] * valueBins + j[lane]) * lengthBins + k[lane];
-    }
-    alignas(16) float out[4][4] = {};
-    for (int bits = lanes & 0xf; bits; bits &= bits - 1) {
-        const int lane = std::countr_zero(unsigned(bits));
-        const float* e = preintegrationTable + 4 * std::size_t(index[lane]);
-        for (int ch = 0; ch < 4; ++ch)
-            out[ch][lane] = e[ch];
-    }
-    for (int ch = 0; ch < 4; ++ch)
-        rgba[ch] = SRFloat4(_mm_load_ps(out[ch]));
+    segmentIndices(sf, sb, l, lanes, index);
+    segmentEntries(index, lanes, rgba);
 }
 
 void SRKrnl::classifySegment(SRFloat8 sf, SRFloat8 sb, SRFloat8 l, SRFloat8 rgba[4], int lanes) const

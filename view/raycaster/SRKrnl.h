@@ -2,6 +2,8 @@
 
 #include "view/raycaster/SRFloat.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 
 namespace tessaro {
@@ -58,6 +60,15 @@ public:
     // lookups would land anywhere in the table.
     void classifySegment(SRFloat4 sf, SRFloat4 sb, SRFloat4 l, SRFloat4 rgba[4], int lanes) const;
     void classifySegment(SRFloat8 sf, SRFloat8 sb, SRFloat8 l, SRFloat8 rgba[4], int lanes) const;
+    // The lanes form above in two steps, for a walk that overlaps the
+    // table's cache misses with its next cell: segmentIndices finds the
+    // entries of the lanes set in lanes and starts loading them,
+    // segmentEntries reads them (zeros in the other lanes). Only with a
+    // colour table and a pre-integration table.
+    void segmentIndices(SRFloat4 sf, SRFloat4 sb, SRFloat4 l, int lanes, std::int32_t index[4]) const;
+    void segmentIndices(SRFloat8 sf, SRFloat8 sb, SRFloat8 l, int lanes, std::int32_t index[8]) const;
+    void segmentEntries(const std::int32_t index[4], int lanes, SRFloat4 rgba[4]) const;
+    void segmentEntries(const std::int32_t index[8], int lanes, SRFloat8 rgba[4]) const;
 
     // The ray cast of 1, 4 or 8 rays, routed by kind to the concrete
     // kernel: origin and direction as x, y, z lanes; tmin read; tmax cut
@@ -128,5 +139,58 @@ private:
     const float* entry(int i) const { return colorTable + 4 * i; }
     int preintegrationIndex(float sf, float sb, float l) const;
 };
+
+// Inline: the packet walks call them at every cell.
+inline void SRKrnl::segmentIndices(SRFloat4 sf, SRFloat4 sb, SRFloat4 l, int lanes, std::int32_t index[4]) const
+{
+    // The indices of preintegrationIndex in lanes: NaN and values at or
+    // below 0 give bin 0 (max takes its second operand on NaN), values at or
+    // beyond the last bin the last.
+    const auto bin = [](__m128 v, int count) {
+        const __m128 scaled = _mm_mul_ps(v, _mm_set1_ps(float(count)));
+        return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(scaled, _mm_setzero_ps()), _mm_set1_ps(float(count - 1))));
+    };
+    alignas(16) std::int32_t i[4];
+    alignas(16) std::int32_t j[4];
+    alignas(16) std::int32_t k[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), bin(sf.v, valueBins));
+    _mm_store_si128(reinterpret_cast<__m128i*>(j), bin(sb.v, valueBins));
+    _mm_store_si128(reinterpret_cast<__m128i*>(k), bin(l.v, lengthBins));
+    for (int lane = 0; lane < 4; ++lane)
+        index[lane] = (i[lane] * valueBins + j[lane]) * lengthBins + k[lane];
+    for (int bits = lanes & 0xf; bits; bits &= bits - 1) {
+        const int lane = std::countr_zero(unsigned(bits));
+        _mm_prefetch(reinterpret_cast<const char*>(preintegrationTable + 4 * std::size_t(index[lane])), _MM_HINT_T0);
+    }
+}
+
+inline void SRKrnl::segmentIndices(SRFloat8 sf, SRFloat8 sb, SRFloat8 l, int lanes, std::int32_t index[8]) const
+{
+    segmentIndices(sf.lo, sb.lo, l.lo, lanes & 0xf, index);
+    segmentIndices(sf.hi, sb.hi, l.hi, (lanes >> 4) & 0xf, index + 4);
+}
+
+inline void SRKrnl::segmentEntries(const std::int32_t index[4], int lanes, SRFloat4 rgba[4]) const
+{
+    alignas(16) float out[4][4] = {};
+    for (int bits = lanes & 0xf; bits; bits &= bits - 1) {
+        const int lane = std::countr_zero(unsigned(bits));
+        const float* e = preintegrationTable + 4 * std::size_t(index[lane]);
+        for (int ch = 0; ch < 4; ++ch)
+            out[ch][lane] = e[ch];
+    }
+    for (int ch = 0; ch < 4; ++ch)
+        rgba[ch] = SRFloat4(_mm_load_ps(out[ch]));
+}
+
+inline void SRKrnl::segmentEntries(const std::int32_t index[8], int lanes, SRFloat8 rgba[4]) const
+{
+    SRFloat4 lo[4];
+    SRFloat4 hi[4];
+    segmentEntries(index, lanes & 0xf, lo);
+    segmentEntries(index + 4, (lanes >> 4) & 0xf, hi);
+    for (int ch = 0; ch < 4; ++ch)
+        rgba[ch] = SRFloat8(lo[ch], hi[ch]);
+}
 
 }  // namespace tessaro

@@ -233,6 +233,17 @@ public:
         for (int q = 0; q < 8; ++q)
             corners[q] = float(srPackedValue(values, at[q], int(valueShift), valueMask));
     }
+    // Starts loading the cell's corners (the first of each x pair), for a
+    // walk that reads them one cell later.
+    void prefetchCorners(const std::uint16_t cell[3]) const
+    {
+        const std::uint64_t sy = dimX;
+        const std::uint64_t sz = std::uint64_t(dimX) * dimY;
+        const std::uint64_t i = cell[0] + sy * cell[1] + sz * cell[2];
+        const auto* bytes = reinterpret_cast<const char*>(values);
+        for (const std::uint64_t at : {i, i + sy, i + sz, i + sz + sy})
+            _mm_prefetch(bytes + ((at << valueShift) >> 3), _MM_HINT_T0);
+    }
     // Local coordinates of p in the cell.
     void localCoordinates(const std::uint16_t cell[3], const float p[3], float f[3]) const;
     // The first parameter in [0, 1) where a3 u^3 + a2 u^2 + a1 u + a0 (a0

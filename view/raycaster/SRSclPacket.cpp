@@ -459,6 +459,25 @@ struct PacketComposite
     }
 };
 
+// Whether every lane starts at lane 0's origin: the lanes then agree on
+// every near child, so a lane that stopped but stays in the walk a little
+// longer changes no other lane's visits.
+template <int Lanes>
+bool sharedOrigin(const float origins[3][Lanes])
+{
+    for (int a = 0; a < 3; ++a)
+        for (int l = 1; l < Lanes; ++l)
+            if (!(origins[a][l] == origins[a][0]))
+                return false;
+    return true;
+}
+
+// How many cells a packet's composite runs behind its walk: a cell's
+// corners are read kCornerLag cells after the walk reaches it, its table
+// entries kEntryLag cells after that.
+constexpr int kCornerLag = 1;
+constexpr int kEntryLag = 2;
+
 template <typename F, int Lanes>
 void compositePacket(const SRScl& k, const float origins[3][Lanes], const float dirs[3][Lanes],
                      const float tNear[Lanes], float tFar[Lanes], float colour[4][Lanes], std::uint32_t result[Lanes])
@@ -481,47 +500,143 @@ void compositePacket(const SRScl& k, const float origins[3][Lanes], const float 
     F frontValid = noLanes<F>();
     const F offset(float(k.valueOffset));
     const F scale(k.valueScale);
+    const bool table = k.colorTable && k.preintegrationTable;
+    // A cell's corners and its table entries are cache misses on dense
+    // data, and the walk to the next cells does not need them: a cell is
+    // noted and its corners requested when the walk reaches it, its values
+    // found and its entries requested some cells later, and its composite
+    // made later still. Each step keeps the walk's order, so the pixels stay
+    // the same. A lane's stop is then seen late: harmless when all lanes
+    // share their origin (the walk's order stays every lane's) and no cell
+    // is masked (a lane that stopped in a cell keeps its front value valid
+    // until a node, where everything is finished first, so it never asks
+    // the other lanes to refresh).
+    const bool overlap = table && !k.cellMask && sharedOrigin<Lanes>(origins);
+    struct NotedCell
+    {
+        std::uint16_t lo[3];
+        bool enabled;
+        F t0;
+        F t1;
+        F live;
+    };
+    struct NotedSegment
+    {
+        alignas(16) std::int32_t index[Lanes];
+        F live;
+        F exit;
+    };
+    // Rings of the cells and segments on their way, oldest first.
+    NotedCell cells[kCornerLag + 1];
+    NotedSegment segments[kEntryLag + 1];
+    int cellFirst = 0;
+    int cellCount = 0;
+    int segmentFirst = 0;
+    int segmentCount = 0;
+    const auto finishSegment = [&]() {
+        const NotedSegment& g = segments[segmentFirst];
+        segmentFirst = segmentFirst == kEntryLag ? 0 : segmentFirst + 1;
+        --segmentCount;
+        const F live = andNot(acc.done, g.live);
+        F rgba[4];
+        k.segmentEntries(g.index, signMask(live), rgba);
+        acc.add(live, rgba, rgba[3], g.exit);
+    };
+    // The values of the oldest noted cell; with a table its segment is
+    // noted, else composited.
+    const auto finishCell = [&]() {
+        const NotedCell& n = cells[cellFirst];
+        cellFirst = cellFirst == kCornerLag ? 0 : cellFirst + 1;
+        --cellCount;
+        const F live = andNot(acc.done, n.live);
+        if (!anyLane(live))
+            return;
+        if (!n.enabled) {
+            frontValid = andNot(live, frontValid);
+            return;
+        }
+        const BroadcastCorners<F> cell(k, n.lo);
+        const F* corners = cell.v;
+        F f[3];
+        // Every live lane refreshes when one must.
+        if (anyLane(andNot(frontValid, live))) {
+            localLanes(k, n.lo, r, n.t0, f);
+            front = select(live, (trilinearOf(f, corners) - offset) * scale, front);
+        }
+        localLanes(k, n.lo, r, n.t1, f);
+        const F back = (trilinearOf(f, corners) - offset) * scale;
+        const F length = (n.t1 - n.t0) * F(k.invCellDiagonal);
+        if (table) {
+            int slot = segmentFirst + segmentCount;
+            if (slot > kEntryLag)
+                slot -= kEntryLag + 1;
+            NotedSegment& g = segments[slot];
+            ++segmentCount;
+            k.segmentIndices(front, back, length, signMask(live), g.index);
+            g.live = live;
+            g.exit = n.t1;
+        } else {
+            F rgba[4];
+            k.classifySegment(front, back, length, rgba, signMask(live));
+            acc.add(live, rgba, rgba[3], n.t1);
+        }
+        front = select(live, back, front);
+        frontValid |= live;
+    };
+    const auto finishAll = [&]() {
+        while (cellCount > 0)
+            finishCell();
+        while (segmentCount > 0)
+            finishSegment();
+    };
     const auto node = [&](const TreeCursor& c, const PacketState<F>& st) {
         if (k.nodeNeedsSplit(c.lo, c.node, c.mn, c.mx))
             return PacketVisit::Descend;
-        frontValid = andNot(st.live, frontValid);
+        finishAll();
+        // Without the lanes that stopped in the cells still on their way.
+        const F live = andNot(acc.done, st.live);
+        frontValid = andNot(live, frontValid);
         const float minN = k.normalised(float(c.mn));
         const float maxN = k.normalised(float(c.mx));
         if (!k.nodeEnabled(c.lo, c.node) || k.isTransparentRange(minN, maxN))
-            return PacketVisit::Finished;
+            return allLanes(acc.done) ? PacketVisit::Stop : PacketVisit::Finished;
         // A constant node: one colour, each lane's opacity for its length
         // (eight lanes through the truncating exponential of their type).
         float rgba[4];
         k.classify((minN + maxN) * 0.5f, rgba);
         const F rgb[3] = {F(rgba[0]), F(rgba[1]), F(rgba[2])};
         const F a = correctOpacity(F(rgba[3]), (st.t1 - st.t0) * F(k.invOpacityDistance));
-        acc.add(st.live, rgb, a, st.t1);
+        acc.add(live, rgb, a, st.t1);
         return allLanes(acc.done) ? PacketVisit::Stop : PacketVisit::Finished;
     };
     const auto leaf = [&](const TreeCursor& c, const PacketState<F>& st) {
-        if (!k.cellEnabled(c.lo)) {
-            frontValid = andNot(st.live, frontValid);
-            return PacketVisit::Finished;
+        int slot = cellFirst + cellCount;
+        if (slot > kCornerLag)
+            slot -= kCornerLag + 1;
+        NotedCell& n = cells[slot];
+        ++cellCount;
+        n.lo[0] = c.lo[0];
+        n.lo[1] = c.lo[1];
+        n.lo[2] = c.lo[2];
+        n.enabled = k.cellEnabled(c.lo);
+        n.t0 = st.t0;
+        n.t1 = st.t1;
+        n.live = st.live;
+        if (!overlap) {
+            finishAll();
+        } else {
+            if (n.enabled)
+                k.prefetchCorners(c.lo);
+            if (cellCount > kCornerLag)
+                finishCell();
+            if (segmentCount > kEntryLag)
+                finishSegment();
         }
-        const BroadcastCorners<F> cell(k, c.lo);
-        const F* corners = cell.v;
-        F f[3];
-        // Every live lane refreshes when one must.
-        if (anyLane(andNot(frontValid, st.live))) {
-            localLanes(k, c.lo, r, st.t0, f);
-            front = select(st.live, (trilinearOf(f, corners) - offset) * scale, front);
-        }
-        localLanes(k, c.lo, r, st.t1, f);
-        const F back = (trilinearOf(f, corners) - offset) * scale;
-        F rgba[4];
-        k.classifySegment(front, back, (st.t1 - st.t0) * F(k.invCellDiagonal), rgba, signMask(st.live));
-        front = select(st.live, back, front);
-        frontValid |= st.live;
-        acc.add(st.live, rgba, rgba[3], st.t1);
         return allLanes(acc.done) ? PacketVisit::Stop : PacketVisit::Finished;
     };
     packetWalk<F, PacketOrder::Origin>(k, r, s, acc.done, node, leaf,
                                        [](const TreeCursor&, const F&) { return true; });
+    finishAll();
     for (int ch = 0; ch < 4; ++ch)
         SRLanes<F>::store(acc.c[ch], colour[ch]);
     SRLanes<F>::store(acc.tFar, tFar);

@@ -9,7 +9,12 @@
 // cell apart, no tree), the baseline the kernel's walk has to beat.
 // Never part of the test suite.
 //
-// Usage: tessaro_raycaster_scalar_packet_benchmark [edge=256] [threads=hardware] [repeats=3] [dense]
+// Usage: tessaro_raycaster_scalar_packet_benchmark [edge=256] [threads=hardware] [repeats=3] [dense|sparse]
+//        [iso|compositing|maximum]
+// A mode word runs only that mode's kernel calls and no renderer frames.
+// With TESSARO_BENCH_FRAMES=<folder> every kernel-call frame is written there
+// as <mode>-<lanes>-<threads>.raw (depth, then RGBA floats), to compare the
+// bytes of two builds.
 
 #include "view/raycaster/SRRenderer.h"
 #include "view/raycaster/SRScalarsField.h"
@@ -173,6 +178,21 @@ struct Result
     long long hits = 0;
     double depthSum = 0.0;
 };
+
+void writeFrame(const char* mode, int lanes, int threads, const std::vector<float>& depth,
+                const std::vector<float>& rgba)
+{
+    const char* folder = std::getenv("TESSARO_BENCH_FRAMES");
+    if (!folder || !*folder)
+        return;
+    const std::string name = std::string(folder) + "/" + mode + "-" + std::to_string(lanes) + "-" +
+                             std::to_string(threads) + ".raw";
+    std::ofstream out(name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(depth.data()), std::streamsize(depth.size() * sizeof(float)));
+    out.write(reinterpret_cast<const char*>(rgba.data()), std::streamsize(rgba.size() * sizeof(float)));
+    if (!out)
+        std::fprintf(stderr, "could not write %s\n", name.c_str());
+}
 
 Result best(int repeats, const std::function<Result()>& run)
 {
@@ -398,8 +418,13 @@ int main(int argc, char** argv)
     const int threads = argc > 2 ? std::atoi(argv[2]) : int(std::max(1u, std::thread::hardware_concurrency()));
     const int repeats = argc > 3 ? std::atoi(argv[3]) : 3;
     const bool dense = argc > 4 && std::string(argv[4]) == "dense";
-    if (argc > 4 && !dense) {
-        std::fprintf(stderr, "unknown word %s: dense\n", argv[4]);
+    if (argc > 4 && !dense && std::string(argv[4]) != "sparse") {
+        std::fprintf(stderr, "unknown word %s: dense or sparse\n", argv[4]);
+        return 2;
+    }
+    const std::string only = argc > 5 ? argv[5] : "";
+    if (!only.empty() && only != "iso" && only != "compositing" && only != "maximum") {
+        std::fprintf(stderr, "unknown word %s: iso, compositing or maximum\n", argv[5]);
         return 2;
     }
 
@@ -439,6 +464,8 @@ int main(int argc, char** argv)
                                   std::vector<float>(4 * pixels)};
     const double rays = double(pixels);
     for (const Mode mode : {Mode::Iso, Mode::Composite, Mode::Maximum}) {
+        if (!only.empty() && only != (mode == Mode::Iso ? "iso" : mode == Mode::Composite ? "compositing" : "maximum"))
+            continue;
         k.maxIntensity = mode == Mode::Maximum;
         std::printf("\n%-30s %8s %10s %10s %9s   %s\n", (std::string("kernel calls, ") + modeName(mode)).c_str(),
                     "threads", "seconds", "Mrays/s", "speed-up", "load (1, 5, 15 min)");
@@ -447,6 +474,8 @@ int main(int argc, char** argv)
             const Result s = best(repeats, [&] { return kernelFrame(k, cam, n, 1, mode, depth[0], rgba[0]); });
             std::printf("%-30s %8d %10.4f %10.2f %9s   %s\n", "single rays (castRay)", n, s.seconds,
                         rays / s.seconds / 1e6, "", load.c_str());
+            const char* word = mode == Mode::Iso ? "iso" : mode == Mode::Composite ? "compositing" : "maximum";
+            writeFrame(word, 1, n, depth[0], rgba[0]);
             double marchSeconds = 0.0;
             if (mode != Mode::Maximum) {
                 const Result m = best(repeats, [&] { return marchFrame(k, values, edge, cam, n, mode, depth[1], rgba[1]); });
@@ -461,6 +490,7 @@ int main(int argc, char** argv)
                     continue;
                 const int slot = lanes == 4 ? 1 : 2;
                 const Result p = best(repeats, [&] { return kernelFrame(k, cam, n, lanes, mode, depth[slot], rgba[slot]); });
+                writeFrame(word, lanes, n, depth[slot], rgba[slot]);
                 std::size_t depthDiffers = 0;
                 double colourDiff = 0.0;
                 for (std::size_t v = 0; v < pixels; ++v) {
@@ -481,6 +511,8 @@ int main(int argc, char** argv)
         }
     }
     k.maxIntensity = 0;
+    if (!only.empty())
+        return 0;
 
     SRRenderer renderer;
     float mv[16];

@@ -289,18 +289,68 @@ constexpr int kPackets = 1000;
 // entry values every live lane recomputes when one lane must, and the
 // four-lane exponential that rounds where one lane truncates), the same
 // stopped lanes and the same stopping depth.
-TEST(SRSclPacketTest, CompositingPacketsOfMixedRaysAnswerAsSingleRays)
+// What the compositing comparisons met.
+struct CompositeSeen : Seen
 {
     int stopped = 0;
     int partial = 0;
-    Seen seen;
+    // Packets in which some lanes stopped and others went on.
+    int splitPackets = 0;
+};
+
+// Casts kPackets packets and holds every lane to its single ray.
+void compareComposite(const Volume& v, int lanes, bool shared, std::mt19937& rng, CompositeSeen& seen)
+{
+    const float forward[3] = {0.0f, 0.0f, 1.0f};
+    for (int p = 0; p < kPackets; ++p) {
+        const auto rays = packetRays(rng, v, lanes, shared);
+        seen.mixedPackets += mixedSigns(rays);
+        const auto packet = castPacket(v.k, Mode::Composite, forward, rays, 1e4f);
+        int stops = 0;
+        int goesOn = 0;
+        for (int l = 0; l < lanes; ++l) {
+            const Answer one = singleCast(v.k, Mode::Composite, forward, rays[l], 1e4f);
+            const Answer& got = packet[l];
+            ++seen.lanes;
+            // Rounding may carry an opacity across the stop threshold only
+            // right at it.
+            if (std::abs(one.colour[3] - 0.99f) < 1e-4f)
+                continue;
+            ++seen.answered;
+            seen.stopped += one.result != 0;
+            seen.partial += one.result == 0 && one.colour[3] > 0.05f;
+            stops += one.result != 0;
+            goesOn += one.result == 0 && one.colour[3] > 0.0f;
+            ASSERT_EQ(got.result, one.result) << "packet " << p << " lane " << l;
+            EXPECT_NEAR(got.tFar, one.tFar, 1e-6f * std::abs(one.tFar)) << "packet " << p << " lane " << l;
+            for (int ch = 0; ch < 4; ++ch)
+                ASSERT_NEAR(got.colour[ch], one.colour[ch], 2e-5f)
+                    << "packet " << p << " lane " << l << " channel " << ch;
+        }
+        seen.splitPackets += stops > 0 && goesOn > 0;
+    }
+}
+
+std::vector<std::uint32_t> everySeventhCellOff(const GridCase& g)
+{
+    const int cells = (g.n[0] - 1) * (g.n[1] - 1) * (g.n[2] - 1);
+    std::vector<std::uint32_t> mask((cells + 31) / 32, ~0u);
+    for (int c = 0; c < cells; c += 7)
+        mask[c / 32] &= ~(1u << (c % 32));
+    return mask;
+}
+
+// Compositing: colour and opacity within 2e-5 (the refined reciprocal, the
+// entry values every live lane recomputes when one lane must, and the
+// four-lane exponential that rounds where one lane truncates), the same
+// stopped lanes and the same stopping depth.
+TEST(SRSclPacketTest, CompositingPacketsOfMixedRaysAnswerAsSingleRays)
+{
+    CompositeSeen seen;
     for (const GridCase& g : kGrids) {
         Volume v(g, 3);
         // A few cells off make lanes recompute their entry values.
-        const int cells = (g.n[0] - 1) * (g.n[1] - 1) * (g.n[2] - 1);
-        std::vector<std::uint32_t> mask((cells + 31) / 32, ~0u);
-        for (int c = 0; c < cells; c += 7)
-            mask[c / 32] &= ~(1u << (c % 32));
+        const std::vector<std::uint32_t> mask = everySeventhCellOff(g);
         for (int lanes : {4, 8})
             for (bool shared : {true, false}) {
                 SCOPED_TRACE(::testing::Message() << g.name << ", " << lanes << " lanes, "
@@ -308,34 +358,40 @@ TEST(SRSclPacketTest, CompositingPacketsOfMixedRaysAnswerAsSingleRays)
                 // Eight lanes with the mask, four without (null enables all).
                 EXPECT_EQ(v.k.setCellMask(lanes == 8 ? mask.data() : nullptr), lanes == 8);
                 std::mt19937 rng(11 + lanes);
-                const float forward[3] = {0.0f, 0.0f, 1.0f};
-                for (int p = 0; p < kPackets; ++p) {
-                    const auto rays = packetRays(rng, v, lanes, shared);
-                    seen.mixedPackets += mixedSigns(rays);
-                    const auto packet = castPacket(v.k, Mode::Composite, forward, rays, 1e4f);
-                    for (int l = 0; l < lanes; ++l) {
-                        const Answer one = singleCast(v.k, Mode::Composite, forward, rays[l], 1e4f);
-                        const Answer& got = packet[l];
-                        ++seen.lanes;
-                        // Rounding may carry an opacity across the stop
-                        // threshold only right at it.
-                        if (std::abs(one.colour[3] - 0.99f) < 1e-4f)
-                            continue;
-                        ++seen.answered;
-                        stopped += one.result != 0;
-                        partial += one.result == 0 && one.colour[3] > 0.05f;
-                        ASSERT_EQ(got.result, one.result) << "packet " << p << " lane " << l;
-                        EXPECT_NEAR(got.tFar, one.tFar, 1e-6f * std::abs(one.tFar)) << "packet " << p << " lane " << l;
-                        for (int ch = 0; ch < 4; ++ch)
-                            ASSERT_NEAR(got.colour[ch], one.colour[ch], 2e-5f)
-                                << "packet " << p << " lane " << l << " channel " << ch;
-                    }
-                }
+                compareComposite(v, lanes, shared, rng, seen);
             }
     }
-    EXPECT_GT(stopped, 500);
-    EXPECT_GT(partial, 500);
+    EXPECT_GT(seen.stopped, 500);
+    EXPECT_GT(seen.partial, 500);
     EXPECT_GT(seen.mixedPackets, 1000);
+    EXPECT_GT(seen.answered, seen.lanes * 99 / 100);
+}
+
+// Through the pre-integration table, rays from one eye and no cell mask
+// read each cell's corners and table entries some cells after the walk
+// met it, and see a lane's stop late: every lane still answers as its ray
+// alone, also in packets where some lanes stop and others go on. With a
+// mask the packet composites each cell at once.
+TEST(SRSclPacketTest, PreIntegratedPacketsFromOneEyeAnswerAsSingleRays)
+{
+    CompositeSeen seen;
+    for (const GridCase& g : kGrids) {
+        Volume v(g, 7);
+        v.k.updatePreintegrationTable();
+        ASSERT_NE(v.k.preintegrationTable, nullptr);
+        const std::vector<std::uint32_t> mask = everySeventhCellOff(g);
+        for (int lanes : {4, 8})
+            for (bool masked : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << g.name << ", " << lanes << " lanes"
+                                                  << (masked ? ", cell mask" : ""));
+                EXPECT_EQ(v.k.setCellMask(masked ? mask.data() : nullptr), masked);
+                std::mt19937 rng(17 + lanes);
+                compareComposite(v, lanes, true, rng, seen);
+            }
+    }
+    EXPECT_GT(seen.stopped, 500);
+    EXPECT_GT(seen.partial, 500);
+    EXPECT_GT(seen.splitPackets, 200);
     EXPECT_GT(seen.answered, seen.lanes * 99 / 100);
 }
 
