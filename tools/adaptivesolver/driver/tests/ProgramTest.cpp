@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdint>
 #include <array>
@@ -802,6 +803,61 @@ TEST_F(RamixProgramTest, SweepsStayFlatAsTheDuctIsRefined)
         sweeps[i] = resultValue(result, "Iterations");
     }
     EXPECT_LE(sweeps[1], 1.5 * sweeps[0]);
+}
+
+// The residual per V-cycle of the walled duct, finest level after the
+// first smoothing run of each cycle, down to coarsest cells of 4 voxels.
+// The cycle's coarse levels do not see face copies that disagree (see the
+// transfer kernels' test), so that error falls through the smoothing passes
+// alone and the reduction grows with the resolution: about 0.007 for 16
+// voxels and 0.2 for 32 at the default 25 passes per run. The cycle has to
+// reduce the residual at both, and a converged field stays converged.
+TEST_F(RamixProgramTest, DuctCycleReducesTheResidualAndKeepsAConvergedField)
+{
+    struct Case {
+        std::uint32_t n;
+        int levels;
+        int passes;
+        double bound;
+    };
+    const Case cases[] = {{16, 2, 1000, 0.02}, {32, 3, 400, 0.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        writeOpenStructure(folder_ / "s.tst", c.n);
+        writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                           + "\nGeometryDescriptionFile s.tst\nRegular 1\nNumberOfThreads 2\n"
+                                             "UseTolerance 0\nUseMaxIterations 1\nMaxIterationNumber "
+                                           + std::to_string(c.passes)
+                                           + "\nPhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
+                                             "TangentialBoundaryY NoSlip\nTangentialBoundaryX NoSlip\nShowResidual 1\n"
+                                             "DiscardTemporaryFiles 1\nResultsFileName result.txt\nLevels "
+                                           + std::to_string(c.levels) + "\n");
+        const ProgramRun run = runProgram(folder_, {"run.pde"});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        // Three finest-level lines per cycle; the first follows its first run.
+        const std::string finest = std::to_string(std::countr_zero(c.n)) + " residualVelocityZ ";
+        std::vector<double> cycles;
+        std::size_t k = 0;
+        for (const std::string& line : lines(run.output)) {
+            if (line.rfind(finest, 0) == 0 && k++ % 3 == 0) {
+                cycles.push_back(std::stod(line.substr(finest.size())));
+            }
+        }
+        ASSERT_EQ(cycles.size(), static_cast<std::size_t>(c.passes / 50));
+        // The first two cycles carry the start; after them, every cycle
+        // reduces by the bound until the field is converged.
+        bool converged = false;
+        for (std::size_t i = 2; i + 1 < cycles.size(); ++i) {
+            SCOPED_TRACE(i);
+            converged = converged || cycles[i] < 1e-20;
+            if (converged) {
+                EXPECT_LT(cycles[i + 1], 1e-20);
+            } else {
+                EXPECT_LT(cycles[i + 1], c.bound * cycles[i]);
+            }
+        }
+        EXPECT_EQ(converged, c.n == 16);
+    }
 }
 
 // Coarse levels above the block level: the 16^3 slit (max level 4) with

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -198,10 +199,9 @@ struct TransferTree {
     std::unique_ptr<InterpolationTable> interpolation = makeInterpolationTable(false);
     TermsHolder gather{interpolation.get(), nullptr};
 
-    TransferTree()
+    explicit TransferTree(const std::string& sides = "<(0,-1,0)>NoSlip</(0,-1,0)><(0,1,0)>NoSlip</(0,1,0)>")
     {
-        tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,8,8)</domain><levels>2</levels><threads>1</threads>"
-                                    "<(0,-1,0)>NoSlip</(0,-1,0)><(0,1,0)>NoSlip</(0,1,0)>");
+        tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,8,8)</domain><levels>2</levels><threads>1</threads>" + sides);
         while (refineLeaves(*tree)) {
         }
         tree->allocateCellArrays(true);
@@ -375,6 +375,68 @@ TEST(TransferKernelsTest, RestrictionGivesBothCopiesOfAFaceOneRightSide)
         ++checked;
     }
     EXPECT_EQ(checked, 8u);
+}
+
+// What the coarse levels see of the finest level's error. Each face holds
+// two copies of its velocity, one per cell beside it, and every cell's
+// continuity holds on its own copies. On a tree periodic on all sides, the
+// voxels' x pairs as faces of one smooth field f give the coarse level the
+// mean residual -(f(x+1) - 2 f(x) + f(x-1)) = (2 - sqrt 2) f(x) of both
+// copies; a field that is constant over each voxel (both copies of the
+// voxel at f(centre)) disagrees across every face, so the two copies'
+// residuals, -(f(c+) - f(c-)) and +(f(c+) - f(c-)), cancel in the mean and
+// the coarse right side is 0, although the finest residual is not. The
+// cycle leaves that error to the smoothing passes alone.
+TEST(TransferKernelsTest, CoarseRightSidesSeeFaceFieldsButNotCopiesThatDisagree)
+{
+    const double pi = std::acos(-1.0);
+    const auto f = [pi](double x) { return std::sin(pi * x / 4.0); };
+    for (const bool agreeing : {true, false}) {
+        SCOPED_TRACE(agreeing ? "one face field" : "copies constant over each voxel");
+        TransferTree t("");
+        NarrowTree& tree = *t.tree;
+        const std::int16_t middle = static_cast<std::int16_t>(tree.maxLevel - 1);
+        for (const LiveCell& c : liveCells(tree)) {
+            if (c.level == tree.maxLevel) {
+                const double x = c.box.lower[0];
+                tree.velocityX[c.index] = agreeing ? CellPair{f(x), f(x + 1)} : CellPair{f(x + 0.5), f(x + 0.5)};
+            }
+        }
+        const CellBlockSolver<TermsKind::Stokes> solver(*t.terms);
+        // The finest residual of the field, largest element over the voxels.
+        double finest = 0.0;
+        SweepItemContext fine;
+        fine.nodeLevel = tree.maxLevel;
+        fine.levelLimit = tree.maxLevel;
+        for (const LiveCell& c : liveCells(tree)) {
+            if (c.level == tree.maxLevel) {
+                const auto& s = t.store.at(static_cast<std::uint32_t>(c.index));
+                Neighbourhood n;
+                gatherNeighbourhood(tree, fine, s, tree.cellKind[c.index], t.gather, n);
+                CellResidual R{};
+                solver.residual(tree.cellKind[c.index], n, rightSides(tree, fine, c.index), R);
+                finest = std::max({finest, std::abs(R[0]), std::abs(R[1])});
+            }
+        }
+        EXPECT_GT(finest, 0.5);
+        t.onLevel<RestrictResidualKernel<NarrowTree, CellBlockSolver<TermsKind::Stokes>>>(
+            middle, [&](const SweepItemContext& s) {
+                return RestrictResidualKernel<NarrowTree, CellBlockSolver<TermsKind::Stokes>>{tree, solver, t.store,
+                                                                                     t.gather, s};
+            });
+        std::size_t checked = 0;
+        for (const LiveCell& c : liveCells(tree)) {
+            if (c.level != middle) {
+                continue;
+            }
+            SCOPED_TRACE(toString(c.box));
+            const double scale = agreeing ? 2.0 - std::sqrt(2.0) : 0.0;
+            EXPECT_NEAR(tree.coarseX[c.index][0], scale * f(c.box.lower[0]), 1e-12);
+            EXPECT_NEAR(tree.coarseX[c.index][1], scale * f(c.box.upper[0]), 1e-12);
+            ++checked;
+        }
+        EXPECT_EQ(checked, 64u);
+    }
 }
 
 // Refinement with the new-cell interpolation on graded 16^3 trees: one
