@@ -33,6 +33,43 @@ struct CellKey {
     std::uint16_t field = 0;
 };
 
+// The order in which the stored descent meets the cells of each stored
+// level below each block's bound node (a plan's binding level), as store
+// offsets: per block and level one run of cells. A sweep then walks a run
+// instead of the tree - the same cells in the same order, one load per cell
+// instead of a chain of dependent loads per tree node - for as long as the
+// tree is the one the store was filled from (the solver refills the store
+// whenever the tree changes).
+template <typename Index>
+struct StoredVisitOrder {
+    std::int16_t nodeLevel = -1;
+    std::int16_t firstLevel = 0;
+    std::int16_t levelCount = 0;
+    // Per block: the cell of its bound node, none where no node starts there.
+    std::vector<Index> nodes;
+    // Per block and level (block-major): where its run begins in cells; one
+    // entry more at the end closes the last run.
+    std::vector<std::uint64_t> runBegin;
+    std::vector<Index> cells;
+
+    void clear() { *this = StoredVisitOrder{}; }
+
+    // The run of the node's target cells, or false when the lists do not
+    // cover the node or the level (the caller then walks the tree).
+    bool find(std::uint64_t block, std::int16_t level, Index node, std::int16_t limit, const Index*& begin,
+              const Index*& end) const
+    {
+        if (level != nodeLevel || block >= nodes.size() || nodes[block] != node || limit < firstLevel ||
+            limit >= firstLevel + levelCount) {
+            return false;
+        }
+        const std::uint64_t k = block * static_cast<std::uint64_t>(levelCount) + static_cast<std::uint64_t>(limit - firstLevel);
+        begin = cells.data() + runBegin[k];
+        end = cells.data() + runBegin[k + 1];
+        return true;
+    }
+};
+
 // Target-level face stencils by global cell index, over levels minLevel to
 // maxLevel; when optimize is off the descents build stencils on the way.
 template <typename Index>
@@ -41,6 +78,7 @@ struct StencilStore {
     bool ready = false;
     Index base = 0;
     std::vector<FaceStencil<Index>> stencils;
+    StoredVisitOrder<Index> order;
 
     const FaceStencil<Index>& at(Index cell) const { return stencils[cell - base]; }
 };
@@ -261,8 +299,26 @@ template <typename Tree, typename Kernel>
 void visitTargetCells(const StencilStore<typename Tree::Index>& store, const Tree& tree, SweepItemContext& state,
                       const FaceStencil<typename Tree::Index>& root, Kernel& kernel)
 {
+    using Index = typename Tree::Index;
+    const Index* begin = nullptr;
+    const Index* end = nullptr;
     if (state.nodeLevel == state.levelLimit) {
         kernel(root);
+    } else if (store.optimize && store.order.find(state.block, state.nodeLevel, root.cell, state.levelLimit, begin, end)) {
+        const FaceStencil<Index>* stencils = store.stencils.data();
+        // The kernel sees the context as the descent would show it: at the target level.
+        const std::int16_t nodeLevel = state.nodeLevel;
+        state.nodeLevel = state.levelLimit;
+        if (state.flag) {
+            for (const Index* c = begin; c != end; ++c) {
+                kernel(stencils[*c]);
+            }
+        } else {
+            for (const Index* c = end; c != begin;) {
+                kernel(stencils[*--c]);
+            }
+        }
+        state.nodeLevel = nodeLevel;
     } else if (store.optimize) {
         const StoredVisit<Kernel, typename Tree::Index> visit{kernel, store};
         state.flag ? descendStored(tree, state, root.cell, visit) : descendStoredReverse(tree, state, root.cell, visit);
@@ -358,6 +414,71 @@ void checkPeriodicImages(const Tree& tree)
                           std::to_string(tree.imageMisfits) + " cell sides differ");
 }
 
+// The store's visit lists for the levels below the binding level: one
+// plan run in which every block's task walks its node's subtree once,
+// gathering each level's cells in descent order into the block's own list;
+// the lists are then joined in block order.
+template <typename Tree>
+void recordVisitOrder(StencilStore<typename Tree::Index>& store, Tree& tree)
+{
+    using Index = typename Tree::Index;
+    StoredVisitOrder<Index>& order = store.order;
+    order.clear();
+    ParallelSweep<Tree> plan(tree, 1);
+    const std::int16_t nodeLevel = plan.targetLevel();
+    const auto low = std::max<std::int16_t>({tree.minLevel, 0, static_cast<std::int16_t>(nodeLevel + 1)});
+    if (low > tree.maxLevel) {
+        return;
+    }
+    const auto levels = static_cast<std::size_t>(tree.maxLevel - low + 1);
+    const std::uint64_t blocks = tree.blockCount();
+    std::vector<Index> nodes(blocks, Tree::none);
+    std::vector<std::vector<std::vector<Index>>> lists(blocks);
+    const Index base = store.base;
+    bindCells(plan, [&nodes, &lists, low, levels, base](const Tree& t, SweepItemContext& state,
+                                                         const CellKey<Index>& key) {
+        if (state.nodeLevel != state.levelLimit) {
+            return;
+        }
+        nodes[state.block] = key.cell;
+        auto& mine = lists[state.block];
+        mine.assign(levels, {});
+        // Preorder with children in row order: each level's cells come in
+        // the order of the stored descent to that level.
+        const auto walk = [&t, &mine, low, base](const auto& self, Index cell, std::int16_t level) -> void {
+            if (level >= low) {
+                mine[static_cast<std::size_t>(level - low)].push_back(static_cast<Index>(cell - base));
+            }
+            if (level >= t.maxLevel) {
+                return;
+            }
+            const ChildList& row = childLists(t.childPattern[cell]);
+            const Index first = t.firstChild[cell];
+            for (std::uint64_t k = 0; k < row.count; ++k) {
+                self(self, static_cast<Index>(first + childOffset(row.entries[k])), static_cast<std::int16_t>(level + 1));
+            }
+        };
+        walk(walk, key.cell, state.nodeLevel);
+    });
+    plan.prepare();
+    plan.levelLimit = static_cast<Index>(nodeLevel);
+    plan.run();
+    order.runBegin.reserve(blocks * levels + 1);
+    for (std::uint64_t b = 0; b < blocks; ++b) {
+        for (std::size_t l = 0; l < levels; ++l) {
+            order.runBegin.push_back(order.cells.size());
+            if (!lists[b].empty()) {
+                order.cells.insert(order.cells.end(), lists[b][l].begin(), lists[b][l].end());
+            }
+        }
+    }
+    order.runBegin.push_back(order.cells.size());
+    order.nodes = std::move(nodes);
+    order.nodeLevel = nodeLevel;
+    order.firstLevel = low;
+    order.levelCount = static_cast<std::int16_t>(levels);
+}
+
 // Fills the store with the stencil of every cell from minLevel (at least 0)
 // to maxLevel, one plan run per level; with optimize off it only marks the
 // store ready, as the descents then build their stencils.
@@ -367,6 +488,7 @@ void fillStencilStore(StencilStore<typename Tree::Index>& store, Tree& tree)
     using Index = typename Tree::Index;
     checkPeriodicImages(tree);
     store.stencils.clear();
+    store.order.clear();
     if (store.optimize) {
         const auto low = static_cast<std::size_t>(std::max<std::int16_t>(tree.minLevel, 0));
         const auto high = static_cast<std::size_t>(tree.maxLevel);
@@ -387,6 +509,7 @@ void fillStencilStore(StencilStore<typename Tree::Index>& store, Tree& tree)
             plan.levelLimit = static_cast<Index>(level);
             plan.run();
         }
+        recordVisitOrder(store, tree);
     }
     store.ready = true;
 }

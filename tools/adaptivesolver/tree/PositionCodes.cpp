@@ -203,13 +203,12 @@ void buildPositionCodeTables()
         tables->ChildStepDirection[s] = rowZeroDirection(r, isUnit);
     }
     slot = std::move(tables);
+    detail::builtPositionCodeTables.store(slot.get(), std::memory_order_release);
 }
 
-const PositionCodeTables& positionCodeTables()
-{
-    buildPositionCodeTables();
-    return *tablesSlot();
-}
+namespace detail {
+std::atomic<const PositionCodeTables*> builtPositionCodeTables{nullptr};
+}  // namespace detail
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -60,7 +61,24 @@ using NeighbourAutomaton = PositionCodeTables;
 // Builds the tables on the first call (timer "Word", category "Input");
 // later calls return at once.
 void buildPositionCodeTables();
-const PositionCodeTables& positionCodeTables();
+
+namespace detail {
+// Set once the tables are built.
+extern std::atomic<const PositionCodeTables*> builtPositionCodeTables;
+}  // namespace detail
+
+// Inline: the descents and balance tests look codes up per cell and face,
+// and an out-of-line call with its build check cost about a tenth of a
+// tree build.
+inline const PositionCodeTables& positionCodeTables()
+{
+    const PositionCodeTables* tables = detail::builtPositionCodeTables.load(std::memory_order_acquire);
+    if (tables == nullptr) {
+        buildPositionCodeTables();
+        tables = detail::builtPositionCodeTables.load(std::memory_order_acquire);
+    }
+    return *tables;
+}
 
 // Per 19-stencil direction i and code s: the 27-direction of the signs of
 // the row-0 digits -2 or +2 after four whole-cell steps against direction i.

@@ -6,11 +6,13 @@
 //   faster on 8 workers;
 // - sweep: a stored-stencil plan adding one double per finest cell of the
 //   128^3 tree against a flat OpenMP loop over the same array, 8 threads;
-//   meant to reach 0.5x the loop's cells/s or more;
+//   meant to reach 0.5x the loop's cells/s or more; also against a flat
+//   loop that reads the stored stencils as the plan does;
 // - memory: the tree's "Memory:TotalEstimate" against the resident growth
 //   from before the build to the allocated tree (value arrays and stencil
 //   store included); meant to be within 10 percent.
-// usage: tessaro_ramixtree_benchmark [n] (n = 0: no build figures)
+// usage: tessaro_ramixtree_benchmark [n] [runs per timed stretch, default 200]
+// (n = 0: no build figures)
 
 #include "tools/adaptivesolver/driver/MemoryEstimate.h"
 #include "tools/adaptivesolver/driver/benchmark/FibreTrees.h"
@@ -64,6 +66,15 @@ std::unique_ptr<NarrowTree> buildTree(const std::string& file, int n, double* to
     return tree;
 }
 
+// The one-minute load average of the machine.
+double loadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    double load = 0.0;
+    in >> load;
+    return load;
+}
+
 void pinTo(const cpu_set_t& cores) { sched_setaffinity(0, sizeof(cores), &cores); }
 
 }  // namespace
@@ -114,31 +125,61 @@ int main(int argc, char** argv)
     const auto finestBegin = tree->levelBegin[static_cast<std::size_t>(tree->maxLevel)];
     const auto finestEnd = tree->levelEnd[static_cast<std::size_t>(tree->maxLevel)];
     const double finest = static_cast<double>(tree->levelCount[static_cast<std::size_t>(tree->maxLevel)]);
-    const int runs = 200;
-    plan.run();
-    auto start = Clock::now();
-    for (int r = 0; r < runs; ++r) {
-        plan.run();
-    }
-    const double planRate = finest * runs / seconds(start);
+    const int runs = argc > 2 ? std::stoi(argv[2]) : 200;
     double* pressure = tree->pressure;
     const auto begin = static_cast<std::int64_t>(finestBegin);
     const auto end = static_cast<std::int64_t>(finestEnd);
-    start = Clock::now();
-    for (int r = 0; r < runs; ++r) {
+    // The finest level's stored stencils: the arrays the plan reads.
+    const FaceStencil<Index>* stencils = store.stencils.data() + (finestBegin - store.base);
+    const auto loop = [pressure, begin, end] {
 #pragma omp parallel for schedule(static) num_threads(8)
         for (std::int64_t i = begin; i < end; ++i) {
             pressure[i] += 1.0;
         }
+    };
+    const auto stencilLoop = [pressure, stencils, count = end - begin] {
+#pragma omp parallel for schedule(static) num_threads(8)
+        for (std::int64_t i = 0; i < count; ++i) {
+            // Unused places between the level's cells hold cell 0.
+            if (stencils[i].cell != 0) {
+                pressure[stencils[i].cell] += 1.0;
+            }
+        }
+    };
+    // Each of the three in turn, the best of seven stretches of runs, so
+    // that a busy spell on the shared cores hits all three alike.
+    const auto stretch = [runs](const auto& body) {
+        const auto start = Clock::now();
+        for (int r = 0; r < runs; ++r) {
+            body();
+        }
+        return seconds(start);
+    };
+    plan.run();
+    loop();
+    stencilLoop();
+    double planTime = 1e30;
+    double loopTime = 1e30;
+    double stencilTime = 1e30;
+    constexpr int stretches = 7;
+    const double loadBefore = loadAverage();
+    for (int k = 0; k < stretches; ++k) {
+        planTime = std::min(planTime, stretch([&plan] { plan.run(); }));
+        loopTime = std::min(loopTime, stretch(loop));
+        stencilTime = std::min(stencilTime, stretch(stencilLoop));
     }
-    const double loopRate = static_cast<double>(end - begin) * runs / seconds(start);
-    // Every finest cell got one addition per plan run and per loop run.
-    const double expected = 2.0 * runs + 1.0;
+    const double planRate = finest * runs / planTime;
+    const double loopRate = finest * runs / loopTime;
+    const double stencilRate = finest * runs / stencilTime;
+    // Every live finest cell got one addition per run of each.
+    const double expected = 3.0 * (stretches * runs + 1);
     bool exact = true;
     std::vector<char> live(static_cast<std::size_t>(end - begin), 0);
-    std::printf("sweep 128^3: %.0f finest cells, plan %.3g cells/s, OpenMP loop %.3g cells/s: %.2fx (target at least "
-                "0.5x)\n",
-                finest, planRate, loopRate, planRate / loopRate);
+    std::printf("sweep 128^3 (8 workers, 8 OpenMP threads, load %.1f to %.1f): %.0f finest cells, plan %.3g cells/s, "
+                "OpenMP loop over the pressures %.3g cells/s: %.2fx (target at least 0.5x); OpenMP loop over the stored "
+                "stencils and the pressures %.3g cells/s: %.2fx\n",
+                loadBefore, loadAverage(), finest, planRate, loopRate, planRate / loopRate, stencilRate,
+                planRate / stencilRate);
     for (const FaceStencil<Index>& s : store.stencils) {
         if (s.cell >= finestBegin && s.cell < finestEnd && s.cell != 0) {
             live[static_cast<std::size_t>(s.cell - finestBegin)] = 1;
@@ -154,6 +195,7 @@ int main(int argc, char** argv)
     // Build: the workers inherit the affinity of the thread that starts them.
     bool same = true;
     if (n > 0) {
+        const double loadBefore = loadAverage();
         const std::string big = "fibres" + std::to_string(n) + ".tst";
         writeFibres(big, n);
         double serial = 0.0;
@@ -162,7 +204,8 @@ int main(int argc, char** argv)
         const auto cells = buildTree(big, n, &serial)->nodeCount();
         pinTo(allowed);
         const auto again = buildTree(big, n, &parallel)->nodeCount();
-        std::printf("build %d^3: %llu cells, one core %.2f s, all cores %.2f s: %.2fx (target at least 5x)%s\n", n,
+        std::printf("build %d^3 (load %.1f to %.1f): %llu cells, one core %.2f s, all cores %.2f s: %.2fx (target at "
+                    "least 5x)%s\n", n, loadBefore, loadAverage(),
                     static_cast<unsigned long long>(cells), serial, parallel, serial / parallel,
                     cells == again ? "" : " CELL COUNTS DIFFER");
         same = cells == again;

@@ -168,6 +168,50 @@ TEST(ParallelSweepTest, ReverseRunsAreTheExactReverseAndStoredMatchesBuilt)
     ASSERT_FALSE(forward.empty());
 }
 
+// The store's visit runs stand in for the tree walk: per block, on every
+// level and in both directions, the same cells in the same order, with the
+// context at the target level as the walk shows it.
+TEST(ParallelSweepTest, StoredVisitRunsFollowTheTreeDescentOnEveryLevel)
+{
+    using Index = std::uint32_t;
+    auto tree = adaptedTree<NarrowTree>(8);
+    StencilStore<Index> listed;
+    fillStencilStore(listed, *tree);
+    ASSERT_GT(listed.order.levelCount, 1) << "the tree has levels below the binding level";
+    StencilStore<Index> walked = listed;
+    walked.order.clear();
+    std::vector<std::vector<std::pair<Index, std::int16_t>>> seen;
+    const StencilStore<Index>* use = &listed;
+    ParallelSweep<NarrowTree> plan(*tree, 1);
+    seen.assign(tree->blockCount(), {});
+    bindFaceStencils(plan, [&seen, &use](const NarrowTree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
+        auto kernel = [&](const FaceStencil<Index>& s) { seen[state.block].emplace_back(s.cell, state.nodeLevel); };
+        const std::int16_t before = state.nodeLevel;
+        visitTargetCells(*use, t, state, root, kernel);
+        EXPECT_EQ(state.nodeLevel, before) << "the context's level is restored";
+    });
+    plan.prepare();
+    for (int level = 0; level <= tree->maxLevel; ++level) {
+        for (const bool forward : {true, false}) {
+            std::fill(plan.itemFlags.begin(), plan.itemFlags.end(), forward);
+            plan.levelLimit = static_cast<Index>(level);
+            std::vector<std::vector<std::pair<Index, std::int16_t>>> runs[2];
+            for (int k = 0; k < 2; ++k) {
+                use = k == 0 ? &listed : &walked;
+                seen.assign(tree->blockCount(), {});
+                plan.run();
+                runs[k] = seen;
+            }
+            EXPECT_EQ(runs[0], runs[1]) << "level " << level << (forward ? " forward" : " reverse");
+            for (const auto& block : runs[0]) {
+                for (const auto& [cell, at] : block) {
+                    EXPECT_EQ(at, level) << "cell " << cell;
+                }
+            }
+        }
+    }
+}
+
 TEST(ParallelSweepTest, BoundTasksSurviveRunsWhileTheSweepBaseAdvances)
 {
     auto tree = adaptedTree<NarrowTree>(4);
