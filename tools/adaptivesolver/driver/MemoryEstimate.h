@@ -92,7 +92,8 @@ public:
         for (const char* name : {"VelocityX", "VelocityY", "VelocityZ"}) {
             logMemory(name, "Value", 2 * sizeof(double), cells);
         }
-        constexpr std::uint64_t stencilBytes = sizeof(FaceStencil<Index>);
+        // A stored stencil and the cell's entry in the stored visit lists.
+        constexpr std::uint64_t stencilBytes = sizeof(FaceStencil<Index>) + sizeof(Index);
         if (optimize) {
             logMemory("Neighbor", "Tree", stencilBytes, cells);
         }
