@@ -116,7 +116,8 @@ std::uint32_t periodicImageRequest(const Tree& tree, const Box& box)
         return result;
     }
     const Box& domain = tree.domain;
-    for (std::uint64_t t = 1; t < 27; ++t) {
+    const auto splittable = static_cast<std::uint32_t>(box.splittableAxes(1).to_ulong());
+    for (std::uint64_t t = 1; t < 27 && (result & splittable) != splittable; ++t) {
         const DirectionTriple d = neighbourDirections27[t];
         const int c[3] = {d.x, d.y, d.z};
         bool crosses = false;
@@ -159,7 +160,7 @@ std::uint32_t periodicImageRequest(const Tree& tree, const Box& box)
                              }
                          });
     }
-    return result;
+    return result & splittable;
 }
 
 }  // namespace detail
@@ -532,8 +533,7 @@ struct BalancePlan : ParallelSweep<Tree> {
             }
         }
         if (state.nodeLevel < tree.maxLevel) {
-            asked |= detail::periodicImageRequest(tree, r.box) &
-                     static_cast<std::uint32_t>(r.box.splittableAxes(1).to_ulong());
+            asked |= detail::periodicImageRequest(tree, r.box);
         }
         if (keepRequests && state.nodeLevel < tree.maxLevel) {
             asked |= (tree.cellTag[r.index[0]] >> 3) & 7u;
