@@ -126,6 +126,8 @@ struct SmoothCellNavierStokesKernel {
     const SweepItemContext& state;
     bool shareCoarser;
     bool equalize;
+    // Kept over the block's cells: every gather writes all of it.
+    mutable Neighbourhood n{};
 
     void operator()(const FaceStencil<typename Tree::Index>& s) const
     {
@@ -133,7 +135,6 @@ struct SmoothCellNavierStokesKernel {
         if (kind == 0) {
             return;
         }
-        Neighbourhood n;
         gatherNeighbourhood(tree, state, s, kind, terms, n);
         shareFaceValues(tree, kind, shareCoarser, n);
         const CellUpdateTargets out{{&tree.velocityX[s.cell], &tree.velocityY[s.cell], &tree.velocityZ[s.cell]},

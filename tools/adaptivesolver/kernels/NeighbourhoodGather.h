@@ -28,18 +28,30 @@ inline CellPair loadPair(const std::array<double, 2>& stored)
             std::atomic_ref<double>(p[1]).load(std::memory_order_relaxed)};
 }
 
-// One cell's stored values in the layout of its tree's field set.
+// One cell's stored values in the layout of its tree's field set, written
+// member by member into their place: a returned copy would be stored as
+// doubles and reloaded as wider words, which stalls the store forwarding
+// of every gathered neighbour.
 template <typename Tree>
-CellValues storedValues(const Tree& tree, typename Tree::Index cell)
+void readStoredValues(const Tree& tree, typename Tree::Index cell, CellValues& v)
 {
-    CellValues v;
     if constexpr (Tree::brinkman) {
         v.first = tree.resistivity[cell];
         v.second = tree.pressure[cell];
     } else {
         v.first = tree.pressure[cell];
+        v.second = 0.0;
     }
-    v.velocity = {loadPair(tree.velocityX[cell]), loadPair(tree.velocityY[cell]), loadPair(tree.velocityZ[cell])};
+    v.velocity[0] = loadPair(tree.velocityX[cell]);
+    v.velocity[1] = loadPair(tree.velocityY[cell]);
+    v.velocity[2] = loadPair(tree.velocityZ[cell]);
+}
+
+template <typename Tree>
+CellValues storedValues(const Tree& tree, typename Tree::Index cell)
+{
+    CellValues v;
+    readStoredValues(tree, cell, v);
     return v;
 }
 
@@ -47,13 +59,22 @@ CellValues storedValues(const Tree& tree, typename Tree::Index cell)
 // a neighbour) where the entry lies before the arrays' storage: the root or
 // the outside, or a cell above the levels that hold values.
 template <typename Tree>
-CellValues neighbourValues(const Tree& tree, typename Tree::Index cell)
+void readNeighbourValues(const Tree& tree, typename Tree::Index cell, CellValues& v)
 {
     const auto low = static_cast<std::size_t>(std::max<std::int16_t>(tree.minLevel, 0));
     if (cell < tree.levelBegin[low]) {
-        return CellValues{};
+        v = CellValues{};
+        return;
     }
-    return storedValues(tree, cell);
+    readStoredValues(tree, cell, v);
+}
+
+template <typename Tree>
+CellValues neighbourValues(const Tree& tree, typename Tree::Index cell)
+{
+    CellValues v;
+    readNeighbourValues(tree, cell, v);
+    return v;
 }
 
 // The relation of face f in a kind's relation word: 0 same size, 1 coarser,
@@ -117,16 +138,16 @@ template <typename Tree>
 void gatherNeighbourhood(const Tree& tree, const SweepItemContext& state, const FaceStencil<typename Tree::Index>& s,
                          std::uint32_t kind, const TermsHolder& terms, Neighbourhood& n)
 {
-    n[0] = storedValues(tree, s.cell);
+    readStoredValues(tree, s.cell, n[0]);
     const std::uint16_t relations = tree.kindFaceRelation[kind];
     for (std::size_t f = 0; f < 6; ++f) {
         CellValues& g = n[f + 1];
         switch (faceRelation(relations, f)) {
         case 0:
-            g = neighbourValues(tree, s.neighbours[f]);
+            readNeighbourValues(tree, s.neighbours[f], g);
             break;
         case 1: {
-            g = neighbourValues(tree, s.neighbours[f]);
+            readNeighbourValues(tree, s.neighbours[f], g);
             const InterpolationEntry& e = terms.interpolation->at(f + 1, interpolationEntry(s.relation[f + 1]));
             for (std::size_t c = 0; c < 3; ++c) {
                 if (c != f / 2) {

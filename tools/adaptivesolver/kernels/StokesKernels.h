@@ -91,6 +91,9 @@ struct SmoothCellKernel {
     const Solver& solver;
     const TermsHolder& terms;
     const SweepItemContext& state;
+    // Kept over the block's cells: every gather writes all of it, and
+    // clearing 448 bytes per cell cost more than the cell's solve.
+    mutable Neighbourhood n{};
 
     void operator()(const FaceStencil<typename Tree::Index>& s) const
     {
@@ -98,7 +101,6 @@ struct SmoothCellKernel {
         if (kind == 0) {
             return;
         }
-        Neighbourhood n;
         gatherNeighbourhood(tree, state, s, kind, terms, n);
         const CellUpdateTargets out{{&tree.velocityX[s.cell], &tree.velocityY[s.cell], &tree.velocityZ[s.cell]},
                                     &tree.pressure[s.cell]};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <emmintrin.h>
+
 #include <array>
 #include <cstdint>
 #include <tuple>
@@ -70,7 +72,7 @@ double pressureOf(const CellValues& v)
 // values: F + C9 p[o] - tangential couplings - C12 u[o].s, o the neighbour
 // across the lane's face.
 template <bool Brinkman>
-double rightSide(const double* C, const CellNeighbourhood& n, const std::array<CellPair, 3>& F, int c, int s)
+[[gnu::always_inline]] inline double rightSide(const double* C, const CellNeighbourhood& n, const std::array<CellPair, 3>& F, int c, int s)
 {
     const std::size_t o = static_cast<std::size_t>(2 * c + s + 1);
     double r = F[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)] +
@@ -272,12 +274,14 @@ inline void brinkmanStokesResidual(const double* C, const CellNeighbourhood& n, 
 // that face, and so does the residual, once.
 namespace operators {
 
-inline double positivePart(double v) { return v > 0.0 ? v : 0.0; }
-inline double negativePart(double v) { return v < 0.0 ? v : 0.0; }
+// v > 0 ? v : 0 and v < 0 ? v : 0 exactly (NaN and -0 give +0), without
+// the branches the compiler emits for them, whose signs the flow scatters.
+inline double positivePart(double v) { return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(v), _mm_setzero_pd())); }
+inline double negativePart(double v) { return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(v), _mm_setzero_pd())); }
 
 // The upwind diagonal and the right side of lane s of component c.
 template <bool Brinkman>
-std::pair<double, double> upwindRow(const double* C, const CellNeighbourhood& n, const std::array<CellPair, 3>& F,
+[[gnu::always_inline]] inline std::pair<double, double> upwindRow(const double* C, const CellNeighbourhood& n, const std::array<CellPair, 3>& F,
                                     int c, int s)
 {
     constexpr int inner = Brinkman ? 30 : 27;

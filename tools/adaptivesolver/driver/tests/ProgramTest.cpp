@@ -421,6 +421,76 @@ TEST_F(RamixProgramTest, SimpleCubicSpheresGiveThePublishedDrag)
     }
 }
 
+// A solution refinement is committed only when its cycle adds at least the
+// growth fraction of the tree's cells. On the sphere cell the first cycle
+// at the thresholds 0.3 adds fewer: "ENABLED" (growth 0.3) discards it, so
+// its one attempt records growth 0, which ends the refinement, and the run
+// keeps the start tree and its permeability; "MANUAL" at the same
+// thresholds (growth 0) commits that very cycle.
+TEST_F(RamixProgramTest, EnabledRefinementDiscardsACycleBelowTheGrowthFraction)
+{
+    const std::uint32_t n = 32;
+    const double r2 = std::pow(3.0 * 0.125 * n * n * n / (4.0 * 3.14159265358979323846), 2.0 / 3.0);
+    tessaro::Ramix::testing::writeTstHeader((folder_ / "spheres.tst").string(), n, n, n);
+    std::string runs;
+    for (std::uint32_t i = 0; i < n * n * n; ++i) {
+        const double d[3] = {i / (n * n) + 0.5 - n / 2.0, i / n % n + 0.5 - n / 2.0, i % n + 0.5 - n / 2.0};
+        runs += '\x01';
+        runs += d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < r2 ? '\x01' : '\x00';
+    }
+    writeFile(folder_ / "spheres.tst", readFile(folder_ / "spheres.tst") + runs);
+    struct Outcome {
+        std::vector<std::string> gradients, refinements, committed;  // committed: nodes after refinement 0
+        double k = 0.0, cells = 0.0;
+    };
+    const auto solve = [&](const std::string& deck) {
+        fs::remove(folder_ / "result.txt");
+        writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                           + "\nGeometryDescriptionFile spheres.tst\nNumberOfThreads 2\n"
+                                             "PhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
+                                             "DiscardTemporaryFiles 1\nResultsFileName result.txt\n" + deck);
+        const ProgramRun run = runProgram(folder_, {"run.pde"});
+        EXPECT_EQ(run.exitCode, 0) << deck << run.output;
+        Outcome o;
+        for (const std::string& line : lines(run.output)) {
+            if (line.rfind("Gradient", 0) == 0) {
+                o.gradients.push_back(line);
+            } else if (line.rfind("Ramix rf ", 0) == 0) {
+                o.refinements.push_back(line);
+            } else if (line.rfind("Number_of_Nodes ", 0) == 0 && o.refinements.size() == 1) {
+                o.committed.push_back(line.substr(16));
+            }
+        }
+        const std::string result = "\n" + readFile(folder_ / "result.txt");
+        o.k = resultValue(result, "PhysicalFlowPermeabilitiesZ");
+        o.cells = resultValue(result, "NumberOfCells");
+        return o;
+    };
+    const Outcome start = solve("");
+    const Outcome enabled = solve("Refinement ENABLED\n");
+    const Outcome manual = solve("Refinement MANUAL\nThreshold 0.3\nNumberOfRefinements 10\n");
+    ASSERT_EQ(start.refinements.size(), 1u);
+    ASSERT_EQ(enabled.refinements.size(), 2u);
+    const std::string startCount = start.refinements[0].substr(start.refinements[0].rfind(' ') + 1);
+    EXPECT_EQ(enabled.refinements[0], start.refinements[0]);
+    EXPECT_EQ(enabled.refinements[1], "Ramix rf        1 cells " + std::string(10 - startCount.size(), ' ')
+                                          + startCount + " growth 0");
+    EXPECT_TRUE(enabled.committed.empty());
+    EXPECT_EQ(enabled.cells, start.cells);
+    EXPECT_NEAR(enabled.k, start.k, 1e-4 * start.k);
+    // The same thresholds; the first committed cycle grows the tree by
+    // less than 0.3 before the balance evens it out.
+    ASSERT_EQ(manual.gradients.size(), 8u);
+    EXPECT_EQ(manual.gradients, enabled.gradients);
+    ASSERT_FALSE(manual.committed.empty());
+    const double before = std::stod(startCount);
+    const double cycle = std::stod(manual.committed.front());
+    EXPECT_GT(cycle, before);
+    EXPECT_LT(cycle - before, 0.3 * before);
+    EXPECT_GT(manual.refinements.size(), 2u);
+    EXPECT_GT(manual.cells, start.cells);
+}
+
 // Walls of solid voxels (the first and last y layers of 16^3) on the
 // regular grid: the solid voxels hold no cell, so the 14 open layers form
 // a slit whose wall faces get the rows of "NoSlip" sides. The superficial

@@ -56,6 +56,135 @@ TEST(TransferKernelsTest, ThreePointStepReproducesParabolas)
     EXPECT_DOUBLE_EQ(weights(0.25, 0.5, -1).second, -1.0 / 24);
 }
 
+// Test fields of the transfers: field 0 the pressure, 1 the resistivity,
+// 2 + c velocity component c, sampled at the centres of the faces of its
+// own axis. Each is a constant plus, along every axis it varies on, a
+// parabola in the coordinate centred on the domain's middle and scaled by
+// it, so the values stay near 1 and 1e-12 is a fair bound.
+struct Parabolas {
+    double middle;
+    std::array<bool, 3> varies;
+
+    double operator()(int field, const std::array<double, 3>& x) const
+    {
+        double v = 1.0 + 0.5 * field;
+        for (std::size_t a = 0; a < 3; ++a) {
+            if (varies[a]) {
+                const double t = (x[a] - middle) / middle;
+                v += (0.3 + 0.1 * field - 0.05 * static_cast<double>(a)) * t +
+                     (0.7 - 0.2 * static_cast<double>(a) + 0.15 * field) * t * t;
+            }
+        }
+        return v;
+    }
+};
+
+std::array<double, 3> middleOf(const Box& b)
+{
+    return {0.5 * (b.lower[0] + b.upper[0]), 0.5 * (b.lower[1] + b.upper[1]), 0.5 * (b.lower[2] + b.upper[2])};
+}
+
+// Field k + 2 at the lower (side 0) or upper (side 1) face of axis k.
+template <typename Field>
+double onFace(const Field& f, const Box& b, std::size_t k, int side)
+{
+    std::array<double, 3> x = middleOf(b);
+    x[k] = side == 0 ? b.lower[k] : b.upper[k];
+    return f(static_cast<int>(k) + 2, x);
+}
+
+template <typename Tree, typename Field>
+void sampleFields(Tree& tree, const LiveCell& c, const Field& f)
+{
+    typename Tree::ValuePair* pairs[3] = {tree.velocityX, tree.velocityY, tree.velocityZ};
+    tree.pressure[c.index] = f(0, middleOf(c.box));
+    if constexpr (Tree::brinkman) {
+        tree.resistivity[c.index] = f(1, middleOf(c.box));
+    }
+    for (std::size_t k = 0; k < 3; ++k) {
+        pairs[k][c.index] = {onFace(f, c.box, k, 0), onFace(f, c.box, k, 1)};
+    }
+}
+
+// The values interpolated for a box against the fields there.
+template <typename Field>
+void expectFieldsOf(const Field& f, const Box& b, double pressure, const double* resistivity,
+                    const std::array<CellPair, 3>& velocity)
+{
+    SCOPED_TRACE(toString(b));
+    EXPECT_NEAR(pressure, f(0, middleOf(b)), 1e-12);
+    if (resistivity != nullptr) {
+        EXPECT_NEAR(*resistivity, f(1, middleOf(b)), 1e-12);
+    }
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(velocity[k][0], onFace(f, b, k, 0), 1e-12) << "component " << k;
+        EXPECT_NEAR(velocity[k][1], onFace(f, b, k, 1), 1e-12) << "component " << k;
+    }
+}
+
+template <typename Tree>
+class NewCellInterpolationTest : public ::testing::Test {};
+
+using InterpolatedConfigurations = ::testing::Types<NarrowTree, WideBrinkmanTree>;
+TYPED_TEST_SUITE(NewCellInterpolationTest, InterpolatedConfigurations);
+
+// The new-cell kernel at all 27 places inside every cell of 2 or 4 voxels
+// off the walls of an 8^3 tree walled across x: among cells of one size a
+// field parabolic along all three axes comes out exact at the new cell's
+// centre and faces; on the graded trees (voxels, 2- and 4-voxel cells
+// along x, and the same mirrored) each checked cell has a finer neighbour
+// on one x side and a coarser one on the other, and a field parabolic
+// along x and constant across comes out exact.
+TYPED_TEST(NewCellInterpolationTest, QuadraticFieldsAcrossSameSizeCoarserAndFinerNeighbours)
+{
+    using Tree = TypeParam;
+    const auto graded = [](int x) { return x < 2 ? 1 : (x < 4 ? 2 : 4); };
+    struct Case {
+        const char* name;
+        std::function<int(int)> width;
+        std::array<bool, 3> varies;
+        std::size_t cells;
+    };
+    const Case cases[] = {{"same size", [](int) { return 2; }, {true, true, true}, 8},
+                          {"finer below, coarser above", graded, {true, false, false}, 16},
+                          {"coarser below, finer above", [&](int x) { return graded(7 - x); }, {true, false, false}, 16}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        testing::GradedTree<Tree> g("<domain>(0,0,0)(8,8,8)</domain><levels>1</levels><threads>2</threads>"
+                                    "<(-1,0,0)>NoSlip</(-1,0,0)><(1,0,0)>NoSlip</(1,0,0)>",
+                                    k.width);
+        Tree& tree = *g.tree;
+        const Parabolas f{4.0, k.varies};
+        const std::vector<LiveCell> cells = g.finest();
+        for (const LiveCell& c : cells) {
+            sampleFields(tree, c, f);
+        }
+        const TermsHolder terms{g.interpolation.get(), nullptr};
+        SweepItemContext state;
+        state.nodeLevel = state.levelLimit = tree.maxLevel;
+        std::size_t checked = 0;
+        for (const LiveCell& c : cells) {
+            // Off the walls, and off the periodic wrap where the fields vary.
+            bool inside = c.box.extent(0) == 2;
+            for (std::size_t a = 0; a < 3; ++a) {
+                inside = inside && (!k.varies[a] || (c.box.lower[a] != 0 && c.box.upper[a] != 8));
+            }
+            if (!inside) {
+                continue;
+            }
+            const auto& s = g.store.at(static_cast<typename Tree::Index>(c.index));
+            for (const DirectionTriple& d : neighbourDirections27) {
+                NewCellValues column;
+                interpolateChildValues(tree, terms, state, s, {d.x, d.y, d.z}, column);
+                expectFieldsOf(f, c.box.half(d), column.pressure, Tree::brinkman ? &column.resistivity : nullptr,
+                               column.velocity);
+            }
+            ++checked;
+        }
+        EXPECT_EQ(checked, k.cells);
+    }
+}
+
 // A regular 8^3 tree with two coarser levels, walls on both y faces,
 // classified the way the driver does it, with the Stokes matrices, the
 // stencils of every level and the value arrays.
@@ -407,6 +536,284 @@ TEST(TransferKernelsTest, RefinedCellsTakeLinearFieldsExactlyAndKeepTheOuterFlux
                 EXPECT_NEAR(faceSums[f], parent[1 + f], 1e-12 * (1.0 + std::abs(parent[1 + f]))) << label << " face " << f;
             }
         }
+    }
+}
+
+// The new-cell kernel runs at the finest level, where the pressure jump of
+// "PeriodicIn" / "PeriodicOut" sides is in force: a pressure falling by
+// the drop over the periodic length (p = 2 - 3 x / 8) continues across the
+// wrap, and the new cells of the cells on both x sides take it exactly.
+TYPED_TEST(NewCellInterpolationTest, PeriodicPressureDropContinuesAcrossTheWrap)
+{
+    using Tree = TypeParam;
+    testing::GradedTree<Tree> g("<domain>(0,0,0)(8,8,8)</domain><levels>1</levels><threads>2</threads>"
+                                "<(-1,0,0)>PeriodicIn</(-1,0,0)><(1,0,0)>PeriodicOut</(1,0,0)>",
+                                [](int) { return 2; });
+    Tree& tree = *g.tree;
+    tree.pressureDrop = 3.0;
+    const auto f = [](int field, const std::array<double, 3>& x) { return field == 0 ? 2.0 - 3.0 * x[0] / 8.0 : 0.5; };
+    const std::vector<LiveCell> cells = g.finest();
+    for (const LiveCell& c : cells) {
+        sampleFields(tree, c, f);
+    }
+    const TermsHolder terms{g.interpolation.get(), nullptr};
+    SweepItemContext state;
+    state.nodeLevel = state.levelLimit = tree.maxLevel;
+    std::size_t checked = 0;
+    for (const LiveCell& c : cells) {
+        if (c.box.lower[0] != 0 && c.box.upper[0] != 8) {
+            continue;
+        }
+        for (const DirectionTriple& d : neighbourDirections27) {
+            NewCellValues column;
+            interpolateChildValues(tree, terms, state, g.store.at(static_cast<typename Tree::Index>(c.index)),
+                                   {d.x, d.y, d.z}, column);
+            expectFieldsOf(f, c.box.half(d), column.pressure, Tree::brinkman ? &column.resistivity : nullptr,
+                           column.velocity);
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2u * 16u);
+}
+
+// The same through the refinement pass on 16^3 trees: the cell holding the
+// point is split in halves along every axis, and its new cells take the
+// fields at their centres and faces. Among cells of one size (4- or
+// 2-voxel cells all round) the fields are parabolic along all three axes;
+// beside finer or coarser cells across x, parabolic along x and constant
+// across.
+TEST(TransferKernelsTest, RefinedCellsTakeQuadraticFieldsBesideCellsOfEverySize)
+{
+    struct Case {
+        const char* name;
+        std::function<int(int)> width;
+        std::array<int, 3> point;
+        int newEdge;
+        std::array<bool, 3> varies;
+    };
+    const auto twoBelow = [](int x) { return x < 8 ? 2 : 4; };
+    const auto fourBelow = [](int x) { return x < 8 ? 4 : 2; };
+    const Case cases[] = {{"same size, 4 voxels", [](int) { return 4; }, {9, 5, 5}, 2, {true, true, true}},
+                          {"same size, 2 voxels", twoBelow, {5, 9, 5}, 1, {true, true, true}},
+                          {"finer below", twoBelow, {9, 5, 5}, 2, {true, false, false}},
+                          {"coarser above", twoBelow, {7, 7, 7}, 1, {true, false, false}},
+                          {"coarser below", fourBelow, {9, 5, 5}, 1, {true, false, false}},
+                          {"finer above", fourBelow, {5, 5, 5}, 2, {true, false, false}}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        testing::GradedTree<NarrowTree> g("<domain>(0,0,0)(16,16,16)</domain><threads>2</threads>", k.width);
+        NarrowTree& tree = *g.tree;
+        const Parabolas f{8.0, k.varies};
+        std::map<std::string, LiveCell> before;
+        for (const LiveCell& c : g.finest()) {
+            sampleFields(tree, c, f);
+            before[toString(c.box)] = c;
+        }
+        refineAround(g, k.point);
+        std::size_t added = 0;
+        for (const LiveCell& c : g.finest()) {
+            if (before.count(toString(c.box)) != 0) {
+                continue;
+            }
+            ++added;
+            EXPECT_EQ(c.box.extent(0), k.newEdge);
+            const auto i = static_cast<std::uint32_t>(c.index);
+            expectFieldsOf(f, c.box, tree.pressure[i], nullptr,
+                           {CellPair{tree.velocityX[i][0], tree.velocityX[i][1]},
+                            CellPair{tree.velocityY[i][0], tree.velocityY[i][1]},
+                            CellPair{tree.velocityZ[i][0], tree.velocityZ[i][1]}});
+        }
+        EXPECT_EQ(added, 8u);
+    }
+}
+
+// Prolongation of the fields from a level to its children. Among cells of
+// one size (the regular 8^3 tree, parents off the walls and the periodic
+// wrap) fields parabolic along all three axes; beside a coarser cell (a
+// 16^3 tree of voxels below x = 8 and 4-voxel cells above, parents of 2
+// voxels at 2 <= x < 8) fields parabolic along x and constant across. In a
+// tree of cubes a parent with children meets only cells of its size or
+// coarser ones on its level, and a coarser one only where its children's
+// level jumps 4:1, hence the fixture. The children start at 0, so they
+// hold the interpolated fields.
+TEST(TransferKernelsTest, ProlongationReproducesQuadraticsBesideSameSizeAndCoarserCells)
+{
+    const auto check = [](NarrowTree& tree, const StencilStore<std::uint32_t>& store, const TermsHolder& terms,
+                          const Parabolas& f, const std::function<bool(const Box&)>& parentChecked) {
+        const auto parentLevel = static_cast<std::int16_t>(tree.maxLevel - 1);
+        const std::vector<LiveCell> cells = liveCells(tree);
+        for (const LiveCell& c : cells) {
+            if (c.level == parentLevel) {
+                sampleFields(tree, c, f);
+            } else if (c.level == tree.maxLevel) {
+                sampleFields(tree, c, [](int, const std::array<double, 3>&) { return 0.0; });
+            }
+        }
+        SweepItemContext state;
+        state.nodeLevel = state.levelLimit = parentLevel;
+        const ProlongateKernel<NarrowTree> kernel{tree, terms, state};
+        std::size_t children = 0;
+        for (const LiveCell& c : cells) {
+            if (c.level != parentLevel || !parentChecked(c.box)) {
+                continue;
+            }
+            kernel(store.at(static_cast<std::uint32_t>(c.index)));
+            const auto& row = childLists(tree.childPattern[c.index]);
+            for (std::uint64_t k = 0; k < row.count; ++k) {
+                const auto i = static_cast<std::uint32_t>(tree.firstChild[c.index] + childOffset(row.entries[k]));
+                const Box b = c.box.half(neighbourDirections27[childPosition(row.entries[k])]);
+                expectFieldsOf(f, b, tree.pressure[i], nullptr,
+                               {CellPair{tree.velocityX[i][0], tree.velocityX[i][1]},
+                                CellPair{tree.velocityY[i][0], tree.velocityY[i][1]},
+                                CellPair{tree.velocityZ[i][0], tree.velocityZ[i][1]}});
+                ++children;
+            }
+        }
+        return children;
+    };
+    {
+        SCOPED_TRACE("same size");
+        TransferTree t;
+        const auto inner = [](const Box& b) {
+            bool in = true;
+            for (int a = 0; a < 3; ++a) {
+                in = in && b.lower[a] >= 2 && b.upper[a] <= 6;
+            }
+            return in;
+        };
+        EXPECT_EQ(check(*t.tree, t.store, t.gather, Parabolas{4.0, {true, true, true}}, inner), 64u);
+    }
+    {
+        SCOPED_TRACE("coarser above");
+        testing::GradedTree<NarrowTree> g("<domain>(0,0,0)(16,16,16)</domain><levels>1</levels><threads>2</threads>",
+                                          [](int x) { return x < 8 ? 1 : 4; });
+        const TermsHolder terms{g.interpolation.get(), nullptr};
+        const auto beside = [](const Box& b) { return b.extent(0) == 2 && b.lower[0] >= 2; };
+        EXPECT_EQ(check(*g.tree, g.store, terms, Parabolas{8.0, {true, false, false}}, beside), 3u * 64u * 8u);
+    }
+}
+
+// The parabola through three samples at s, in Lagrange form.
+double parabolaAt(double s, const std::array<double, 3>& x, const std::array<double, 3>& u)
+{
+    double v = 0.0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        double w = 1.0;
+        for (std::size_t j = 0; j < 3; ++j) {
+            if (j != i) {
+                w *= (s - x[j]) / (x[i] - x[j]);
+            }
+        }
+        v += w * u[i];
+    }
+    return v;
+}
+
+// Beside "NoSlip" walls across y (8^3, cells of 2 voxels) the wall's ghost
+// (all values 0) stands on the wall face. Tangential velocities parabolic
+// across the channel and 0 on the walls (u = y (8 - y) / 16, w = u / 2)
+// therefore come out exact in the children of the cells at the walls, in
+// the prolongation and in the new-cell kernel alike; a pressure linear in
+// y takes the parabola through the wall's 0, the cell's and the inner
+// neighbour's centre values; the prolongation leaves a child's velocity
+// element on a wall unchanged.
+TEST(TransferKernelsTest, WallGhostsStandOnTheWallFace)
+{
+    const auto channel = [](int field, const std::array<double, 3>& x) {
+        const double profile = x[1] * (8.0 - x[1]) / 16.0;
+        switch (field) {
+        case 0:
+            return 1.0 + 0.25 * x[1];
+        case 2:
+            return profile;
+        case 4:
+            return 0.5 * profile;
+        default:
+            return 0.0;
+        }
+    };
+    // Pressure, x and z pairs of a child at box b of a parent at the wall.
+    const auto expectAtWall = [&](const Box& parent, const Box& b, double p, const std::array<CellPair, 3>& v) {
+        SCOPED_TRACE(toString(parent) + " " + toString(b));
+        const bool lowerWall = parent.lower[1] == 0;
+        const double c = middleOf(parent)[1];
+        const double wall = lowerWall ? 0.0 : 8.0;
+        const double inner = lowerWall ? c + 2.0 : c - 2.0;
+        EXPECT_NEAR(p, parabolaAt(middleOf(b)[1], {wall, c, inner}, {0.0, channel(0, {0, c, 0}), channel(0, {0, inner, 0})}),
+                    1e-12);
+        for (std::size_t k : {0u, 2u}) {
+            EXPECT_NEAR(v[k][0], onFace(channel, b, k, 0), 1e-12) << k;
+            EXPECT_NEAR(v[k][1], onFace(channel, b, k, 1), 1e-12) << k;
+        }
+    };
+    const char* const walled = "<domain>(0,0,0)(8,8,8)</domain><levels>1</levels><threads>1</threads>"
+                               "<(0,-1,0)>NoSlip</(0,-1,0)><(0,1,0)>NoSlip</(0,1,0)>";
+    {
+        SCOPED_TRACE("prolongation");
+        testing::GradedTree<NarrowTree> g(walled, [](int) { return 1; });
+        NarrowTree& tree = *g.tree;
+        const auto parentLevel = static_cast<std::int16_t>(tree.maxLevel - 1);
+        const std::vector<LiveCell> cells = liveCells(tree);
+        for (const LiveCell& c : cells) {
+            if (c.level == parentLevel) {
+                sampleFields(tree, c, channel);
+                tree.velocityY[c.index] = {3.0, 3.0};
+            } else if (c.level == tree.maxLevel) {
+                sampleFields(tree, c, [](int, const std::array<double, 3>&) { return 0.0; });
+            }
+        }
+        const TermsHolder terms{g.interpolation.get(), nullptr};
+        SweepItemContext state;
+        state.nodeLevel = state.levelLimit = parentLevel;
+        const ProlongateKernel<NarrowTree> kernel{tree, terms, state};
+        std::size_t children = 0;
+        for (const LiveCell& c : cells) {
+            if (c.level != parentLevel || (c.box.lower[1] != 0 && c.box.upper[1] != 8)) {
+                continue;
+            }
+            kernel(g.store.at(static_cast<std::uint32_t>(c.index)));
+            const auto& row = childLists(tree.childPattern[c.index]);
+            for (std::uint64_t k = 0; k < row.count; ++k) {
+                const auto i = static_cast<std::uint32_t>(tree.firstChild[c.index] + childOffset(row.entries[k]));
+                const Box b = c.box.half(neighbourDirections27[childPosition(row.entries[k])]);
+                expectAtWall(c.box, b, tree.pressure[i],
+                             {CellPair{tree.velocityX[i][0], tree.velocityX[i][1]}, CellPair{},
+                              CellPair{tree.velocityZ[i][0], tree.velocityZ[i][1]}});
+                if (b.lower[1] == 0) {
+                    EXPECT_EQ(tree.velocityY[i][0], 0.0) << toString(b);
+                } else if (b.upper[1] == 8) {
+                    EXPECT_EQ(tree.velocityY[i][1], 0.0) << toString(b);
+                }
+                ++children;
+            }
+        }
+        EXPECT_EQ(children, 2u * 16u * 8u);
+    }
+    {
+        SCOPED_TRACE("new cells");
+        testing::GradedTree<NarrowTree> g(walled, [](int) { return 2; });
+        NarrowTree& tree = *g.tree;
+        const std::vector<LiveCell> cells = g.finest();
+        for (const LiveCell& c : cells) {
+            sampleFields(tree, c, channel);
+        }
+        const TermsHolder terms{g.interpolation.get(), nullptr};
+        SweepItemContext state;
+        state.nodeLevel = state.levelLimit = tree.maxLevel;
+        std::size_t checked = 0;
+        for (const LiveCell& c : cells) {
+            if (c.box.lower[1] != 0 && c.box.upper[1] != 8) {
+                continue;
+            }
+            for (const DirectionTriple& d : neighbourDirections27) {
+                NewCellValues column;
+                interpolateChildValues(tree, terms, state, g.store.at(static_cast<std::uint32_t>(c.index)),
+                                       {d.x, d.y, d.z}, column);
+                expectAtWall(c.box, c.box.half(d), column.pressure, column.velocity);
+                ++checked;
+            }
+        }
+        EXPECT_EQ(checked, 2u * 16u * 27u);
     }
 }
 

@@ -268,6 +268,42 @@ TEST_F(InputStageTest, BrinkmanRestartListsItsInputsInOrder)
     EXPECT_EQ(section("estimate").value("scale", ""), "1.2");
 }
 
+// "ENABLED" fixes growth, thresholds and count by the equation; "MANUAL"
+// reads the last two from the deck and commits every cycle (growth 0);
+// any other mode allows no refinement.
+TEST_F(InputStageTest, RefinementPresetsFollowTheEquation)
+{
+    struct Case {
+        Keys extra;
+        const char* growth;
+        const char* threshold;
+        const char* refinements;
+    };
+    const Case cases[] = {
+        {{{"Refinement", "ENABLED"}}, "0.3", "0.3", "10"},
+        {{{"Refinement", "ENABLED"}, {"Equation", "BRINKMAN"}}, "0.15", "0.15", "10"},
+        {{{"Refinement", "ENABLED"}, {"Equation", "NAVIER"}}, "0.15", "0.05", "10"},
+        {{{"Refinement", "ENABLED"}, {"Equation", "NAVIER_BRINKMAN"}, {"Threshold", "0.5"}}, "0.15", "0.05", "10"},
+        {{{"Refinement", "MANUAL"}}, "0", "0.15", "0"},
+        {{{"Refinement", "enabled"}, {"Threshold", "0.2"}, {"NumberOfRefinements", "4"}}, "0", "0.2", "0"},
+    };
+    for (const Case& c : cases) {
+        Keys keys = baseKeys();
+        keys.insert(c.extra.begin(), c.extra.end());
+        std::string trace;
+        for (const auto& [k, v] : c.extra) {
+            trace += k + " " + v + "; ";
+        }
+        SCOPED_TRACE(trace);
+        ASSERT_TRUE(run(keys));
+        const SettingsNode& refinement = section("refinement");
+        EXPECT_EQ(refinement.value("growth", ""), c.growth);
+        EXPECT_EQ(refinement.child("image1").value("threshold", ""), c.threshold);
+        EXPECT_EQ(refinement.child("image2").value("threshold", ""), c.threshold);
+        EXPECT_EQ(section("termination").value("refinements", ""), c.refinements);
+    }
+}
+
 TEST_F(InputStageTest, SelectionFlagsAndEquationNames)
 {
     struct Case {
