@@ -39,8 +39,9 @@ struct GeometryRule {
     Box domain;
     bool regular = false;
     std::int16_t largest = 64;
-    // Cells on a side of these axes are refined to voxels, on both ends,
-    // so that each meets its periodic image cell for cell.
+    // Cells on a side of these axes are one voxel thin along it, on both
+    // ends; the balance then splits them until each meets its periodic
+    // image cell for cell.
     std::uint8_t shortPeriodicAxes = 0;
 
     template <typename Tree>
@@ -59,13 +60,15 @@ struct GeometryRule {
                 candidates |= 1u << a;
             }
         }
-        bool onShortSide = false;
+        std::uint32_t shortSides = 0;
         for (int a = 0; a < 3; ++a) {
-            onShortSide = onShortSide || (((rule->shortPeriodicAxes >> a) & 1u) != 0 &&
-                                          (clipped.lower[a] == rule->domain.lower[a] ||
-                                           clipped.upper[a] == rule->domain.upper[a]));
+            if (((rule->shortPeriodicAxes >> a) & 1u) != 0 &&
+                (clipped.lower[a] == rule->domain.lower[a] || clipped.upper[a] == rule->domain.upper[a])) {
+                shortSides |= 1u << a;
+            }
         }
-        if (!rule->regular && !onShortSide && candidates != 0) {
+        const std::uint32_t forced = candidates & shortSides;
+        if (!rule->regular && candidates != 0) {
             const GeometryInput& input = *rule->input;
             if (!input.containsClosed(clipped)) {
                 candidates = 0;
@@ -87,6 +90,7 @@ struct GeometryRule {
                 }
             }
         }
+        candidates |= forced;
         for (int a = 0; a < 3; ++a) {
             if (cell.box.extent(a) > rule->largest) {
                 candidates |= 1u << a;

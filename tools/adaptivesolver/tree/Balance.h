@@ -101,6 +101,68 @@ inline DirectionTriple opposite(const DirectionTriple& d)
     return {static_cast<std::int8_t>(-d.x), static_cast<std::int8_t>(-d.y), static_cast<std::int8_t>(-d.z), 0};
 }
 
+// The two ends of an axis the domain does not fill but wraps periodically
+// meet only through the image table, which pairs cells of equal boxes: the
+// axes along which a cell on such a side is to be split because the layer
+// of finest cells at the other end, across the cell or across its edge and
+// corner neighbours there, holds a cell shorter along the axis than the
+// cell. Applied at both ends until nothing splits, the two sides carry the
+// same cells, so every image is one cell of the same size (or the outside).
+template <typename Tree>
+std::uint32_t periodicImageRequest(const Tree& tree, const Box& box)
+{
+    std::uint32_t result = 0;
+    if (tree.shortPeriodicAxes == 0) {
+        return result;
+    }
+    const Box& domain = tree.domain;
+    const auto splittable = static_cast<std::uint32_t>(box.splittableAxes(1).to_ulong());
+    for (std::uint64_t t = 1; t < 27 && (result & splittable) != splittable; ++t) {
+        const DirectionTriple d = neighbourDirections27[t];
+        const int c[3] = {d.x, d.y, d.z};
+        bool crosses = false;
+        bool wall = false;
+        Box region = box;
+        for (int a = 0; a < 3; ++a) {
+            if (c[a] == 0) {
+                continue;
+            }
+            const bool shortAxis = ((tree.shortPeriodicAxes >> a) & 1u) != 0;
+            if (shortAxis && (c[a] < 0 ? box.lower[a] <= domain.lower[a] : box.upper[a] >= domain.upper[a])) {
+                // One voxel deep: a side cell is compared with the cells it
+                // will meet there, not with those further in.
+                crosses = true;
+                region.lower[a] = c[a] < 0 ? static_cast<std::int16_t>(domain.upper[a] - 1) : domain.lower[a];
+                region.upper[a] = static_cast<std::int16_t>(region.lower[a] + 1);
+                continue;
+            }
+            std::int32_t lower = box.lower[a] + c[a] * box.extent(a);
+            std::int32_t upper = box.upper[a] + c[a] * box.extent(a);
+            if (upper <= domain.lower[a] || lower >= domain.upper[a]) {
+                const auto face = static_cast<std::size_t>(2 * a + (lower >= domain.upper[a] ? 1 : 0));
+                wall = wall || tree.boundary.faceTypes[face] > 2;
+                const std::int32_t shift = lower >= domain.upper[a] ? -domain.extent(a) : domain.extent(a);
+                lower += shift;
+                upper += shift;
+            }
+            region.lower[a] = static_cast<std::int16_t>(lower);
+            region.upper[a] = static_cast<std::int16_t>(upper);
+        }
+        if (!crosses || wall) {
+            continue;
+        }
+        visitTargetBoxes(tree, typename Tree::Index(0), std::int16_t(0), tree.cube, tree.maxLevel, region,
+                         [&](const Box& leaf) {
+                             for (int m = 0; m < 3; ++m) {
+                                 if (leaf.extent(m) < box.extent(m)) {
+                                     result |= 1u << m;
+                                 }
+                             }
+                         });
+    }
+    return result & splittable;
+}
+
 }  // namespace detail
 
 // The aspect limit of a leaf against the cell (own): with D the cell's
@@ -469,6 +531,9 @@ struct BalancePlan : ParallelSweep<Tree> {
                     elongated.store(true, std::memory_order_relaxed);
                 }
             }
+        }
+        if (state.nodeLevel < tree.maxLevel) {
+            asked |= detail::periodicImageRequest(tree, r.box);
         }
         if (keepRequests && state.nodeLevel < tree.maxLevel) {
             asked |= (tree.cellTag[r.index[0]] >> 3) & 7u;

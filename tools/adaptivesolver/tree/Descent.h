@@ -393,9 +393,11 @@ void bindFaceStencils(ParallelSweep<Tree>& plan, const Work& work)
 }
 
 // The solve needs every finest-level cell on a periodic side of an axis
-// the domain does not fill to meet its image cell for cell; the geometry
-// analysis refines those sides to voxels, so a misfit is a fault of the
-// tree, not of the deck: it stops the run rather than give a wrong answer.
+// the domain does not fill to meet its image cell for cell; the balance
+// splits the side cells until both ends match (periodicImageRequest), so a
+// misfit is a fault of the tree, or of a deck without a balance sweep
+// ("Neighborhood" other than 1 to 3): it stops the run rather than give a
+// wrong answer.
 template <typename Tree>
 void checkPeriodicImages(const Tree& tree)
 {

@@ -568,6 +568,7 @@ TEST_F(RamixProgramTest, PeriodicSidesOfAShorterDomainWrapAtTheDomainsOwnEnds)
     const std::string regular = "Regular 1\n";
     // Solution refinement puts voxel cells at the plates.
     const std::string adaptive = "Refinement MANUAL\nNumberOfRefinements 6\nThreshold 0.05\n";
+    const std::string enabled = "Refinement ENABLED\n";
     const Case cases[] = {
         {{16, 16, 13}, 2, 0, regular + "ShiftToCenter 0\n", 'x'},
         {{16, 16, 13}, 2, 6, regular + "ShiftToCenter 0\n", 'x'},
@@ -581,6 +582,14 @@ TEST_F(RamixProgramTest, PeriodicSidesOfAShorterDomainWrapAtTheDomainsOwnEnds)
         {{16, 16, 13}, 2, 0, adaptive + "ShiftToCenter 1\n", 'x'},
         {{16, 16, 13}, 2, 6, adaptive + "ShiftToCenter 1\n", 'x'},
         {{16, 16, 13}, 2, 12, adaptive + "ShiftToCenter 1\n", 'x'},
+        // The built-in deck keeps plate-shaped cells in the gap, also at
+        // the sides, which the balance matches at both ends.
+        {{16, 16, 13}, 2, 0, enabled + "ShiftToCenter 0\n", 'x'},
+        {{16, 16, 13}, 2, 6, enabled + "ShiftToCenter 0\n", 'x'},
+        {{16, 16, 13}, 2, 12, enabled + "ShiftToCenter 0\n", 'x'},
+        {{16, 16, 13}, 2, 0, enabled + "ShiftToCenter 1\n", 'x'},
+        {{16, 16, 13}, 2, 6, enabled + "ShiftToCenter 1\n", 'x'},
+        {{16, 16, 13}, 2, 12, enabled + "ShiftToCenter 1\n", 'x'},
         {{16, 16, 13}, 2, 3, adaptive + "ShiftToCenter 1\nOptimization 0\n", 'y'},
         {{16, 16, 13}, 2, 9, adaptive + "ShiftToCenter 1\nUseLongIndex 1\n", 'x'},
         // Coarser levels of the cycle leave the cells at those sides out.
@@ -1022,6 +1031,71 @@ TEST_F(RamixProgramTest, AdaptedTreesOfOffCentreObstaclesRunToTheRegularPermeabi
             SCOPED_TRACE(deck);
             EXPECT_NEAR(permeability(deck), regular, 0.03 * regular);
         }
+    }
+}
+
+// Obstacles off the centre of domains shorter than their cube along a
+// periodic axis (z of 13 in 16, x of 20 in 32), some touching a periodic
+// side of it: the two ends of the domain carry cells of other sizes until
+// the balance matches them, which once stopped every such deck. Solution
+// refinement runs to the end and gives the permeability of the regular
+// tree of voxels within 3 %. The built-in deck runs to the end too; on
+// these obstacles it is as far from the voxel tree as on domains that fill
+// their cube (7-34 % high: the same spheres and fibres on 16^3 give
+// 1.20-1.34 times the regular value), so it is held to 40 %, which a
+// wrong image (up to four times the value before) does not meet.
+TEST_F(RamixProgramTest, OffCentreObstaclesOnShorterPeriodicDomainsRunToTheRegularPermeability)
+{
+    struct Case {
+        const char* name;
+        std::array<std::uint32_t, 3> n;
+        char flow;
+        bool (*solid)(double x, double y, double z);
+    };
+    const Case cases[] = {
+        {"sphere", {16, 16, 13}, 'x',
+         [](double x, double y, double z) { return (x - 7.5) * (x - 7.5) + (y - 9.5) * (y - 9.5) + (z - 3.5) * (z - 3.5) < 16; }},
+        {"sphere across the side", {16, 16, 13}, 'x',
+         [](double x, double y, double z) { return (x - 5.5) * (x - 5.5) + (y - 6.5) * (y - 6.5) + (z - 11.2) * (z - 11.2) < 12; }},
+        {"two fibres", {16, 16, 13}, 'y',
+         [](double x, double y, double z) {
+             return (y - 5.5) * (y - 5.5) + (z - 2.5) * (z - 2.5) < 5 || (x - 10.5) * (x - 10.5) + (z - 9.5) * (z - 9.5) < 6;
+         }},
+        {"sphere, short x", {20, 16, 16}, 'z',
+         [](double x, double y, double z) { return (x - 3.5) * (x - 3.5) + (y - 8.5) * (y - 8.5) + (z - 7.5) * (z - 7.5) < 20; }},
+        {"wedge, short x", {20, 16, 16}, 'y', [](double x, double y, double z) { return z < 0.6 * x - 2 && y < 12; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tessaro::Ramix::testing::writeTstHeader((folder_ / "obstacle.tst").string(), c.n[0], c.n[1], c.n[2]);
+        std::string runs;
+        for (std::uint32_t x = 0; x < c.n[0]; ++x) {
+            for (std::uint32_t y = 0; y < c.n[1]; ++y) {
+                for (std::uint32_t z = 0; z < c.n[2]; ++z) {
+                    runs += '\x01';
+                    runs += c.solid(x, y, z) ? '\x01' : '\x00';
+                }
+            }
+        }
+        writeFile(folder_ / "obstacle.tst", readFile(folder_ / "obstacle.tst") + runs);
+        const std::string key = std::string("PhysicalFlowPermeabilities") + static_cast<char>(std::toupper(c.flow));
+        const auto permeability = [&](const std::string& deck) {
+            fs::remove(folder_ / "result.txt");
+            writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                               + "\nGeometryDescriptionFile obstacle.tst\nPhysicalViscosity 1\n"
+                                                 "PressureDifference 1\nFlowDirection " + c.flow + "\n"
+                                                 "DiscardTemporaryFiles 1\nResultsFileName result.txt\n"
+                                                 "NumberOfThreads 4\n" + deck);
+            const ProgramRun run = runProgram(folder_, {"run.pde"});
+            EXPECT_EQ(run.exitCode, 0) << deck << run.output;
+            EXPECT_FALSE(fs::exists(folder_ / "error.txt")) << deck << readFile(folder_ / "error.txt");
+            fs::remove(folder_ / "error.txt");
+            return resultValue("\n" + readFile(folder_ / "result.txt"), key);
+        };
+        const double regular = permeability("Regular 1\n");
+        ASSERT_GT(regular, 0.0);
+        EXPECT_NEAR(permeability("Refinement MANUAL\nNumberOfRefinements 3\nThreshold 0.1\n"), regular, 0.03 * regular);
+        EXPECT_NEAR(permeability("Refinement ENABLED\n"), regular, 0.4 * regular);
     }
 }
 

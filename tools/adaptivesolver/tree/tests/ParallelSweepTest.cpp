@@ -2,6 +2,7 @@
 
 #include "tools/adaptivesolver/setup/Conversions.h"
 #include "tools/adaptivesolver/tree/Adaptation.h"
+#include "tools/adaptivesolver/tree/Balance.h"
 #include "tools/adaptivesolver/tree/Descent.h"
 #include "tools/adaptivesolver/tree/EdgeStencil.h"
 #include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
@@ -503,6 +504,100 @@ TEST(ParallelSweepTest, PeriodicFacesWrapAcrossAShorterDomainAxis)
     }
 }
 
+// Brute force over the finest-level boxes: every face, edge and corner
+// entry of a cell on a side of an axis the domain does not fill that
+// crosses that side is the cell at the other end of the domain (the box
+// moved by the domain's extent, not the cube's), with the same-size code,
+// in the 27-entry records and in the stored face stencils; where that
+// place is solid, or a wall is crossed too, the outside. Returns the
+// number of crossing entries and of those that are the outside.
+std::pair<int, int> expectImagesAreTheCellsAtTheOtherEnd(NarrowTree& tree)
+{
+    EXPECT_EQ(tree.imageMisfits, 0u);
+    StencilStore<std::uint32_t> store;
+    fillStencilStore(store, tree);
+    std::map<std::uint64_t, EdgeStencil<std::uint32_t, 27>> corners;
+    SweepItemContext context;
+    context.levelLimit = tree.maxLevel;
+    using Corners = EdgeStencil<std::uint32_t, 27>;
+    std::function<void(const Corners&)> down = [&](const Corners& node) {
+        if (context.nodeLevel == tree.maxLevel) {
+            corners[node.index[0]] = node;
+            return;
+        }
+        const auto& row = childLists(tree.childPattern[node.index[0]]);
+        ++context.nodeLevel;
+        for (std::uint64_t k = 0; k < row.count; ++k) {
+            Corners child;
+            down(childStencil(child, tree, context, node, row.entries[k]));
+        }
+        --context.nodeLevel;
+    };
+    down(rootEdgeStencil<NarrowTree, 27>(tree));
+
+    std::map<std::string, std::uint64_t> finest;
+    std::vector<LiveCell> cells;
+    for (const LiveCell& cell : liveCells(tree)) {
+        if (cell.level == tree.maxLevel) {
+            finest[toString(cell.box)] = cell.index;
+            cells.push_back(cell);
+        }
+    }
+    const Box& domain = tree.domain;
+    int crossings = 0;
+    int outsides = 0;
+    for (const LiveCell& cell : cells) {
+        for (std::uint64_t t = 1; t < 27; ++t) {
+            const DirectionTriple d = neighbourDirections27[t];
+            const int dir[3] = {d.x, d.y, d.z};
+            bool crosses = false;
+            bool wall = false;
+            Box moved = cell.box;
+            Box wrapped = cell.box;
+            for (int a = 0; a < 3; ++a) {
+                moved.lower[a] = static_cast<std::int16_t>(moved.lower[a] + dir[a] * cell.box.extent(a));
+                moved.upper[a] = static_cast<std::int16_t>(moved.upper[a] + dir[a] * cell.box.extent(a));
+                wrapped.lower[a] = moved.lower[a];
+                wrapped.upper[a] = moved.upper[a];
+                const bool periodic = tree.boundary.faceTypes[static_cast<std::size_t>(2 * a)] <= 2;
+                const int period = domain.extent(a);
+                if (moved.upper[a] <= domain.lower[a] || moved.lower[a] >= domain.upper[a]) {
+                    const int shift = moved.lower[a] >= domain.upper[a] ? -period : period;
+                    wrapped.lower[a] = static_cast<std::int16_t>(wrapped.lower[a] + shift);
+                    wrapped.upper[a] = static_cast<std::int16_t>(wrapped.upper[a] + shift);
+                    crosses = crosses || (periodic && period < tree.cube.extent(a));
+                    wall = wall || !periodic;
+                }
+            }
+            if (!crosses) {
+                continue;
+            }
+            ++crossings;
+            const auto there = finest.find(toString(wrapped));
+            const std::uint64_t expected = wall || there == finest.end() ? NarrowTree::outside : there->second;
+            outsides += expected == NarrowTree::outside ? 1 : 0;
+            const auto& corner = corners.at(cell.index);
+            EXPECT_EQ(corner.index[t], expected) << toString(cell.box) << " direction " << t;
+            if (expected != NarrowTree::outside) {
+                EXPECT_EQ(testing::decodeRelation(corner.relation[t], cell.box, d), moved) << toString(cell.box);
+                EXPECT_EQ(corner.boxes[t], moved) << toString(cell.box);
+            }
+            for (std::size_t f = 0; f < 6; ++f) {
+                const DirectionTriple& g = faceDirections[f];
+                if (g.x != d.x || g.y != d.y || g.z != d.z) {
+                    continue;
+                }
+                const FaceStencil<std::uint32_t>& face = store.at(static_cast<std::uint32_t>(cell.index));
+                EXPECT_EQ(face.neighbours[f], expected) << toString(cell.box) << " face " << f;
+                if (expected != NarrowTree::outside) {
+                    EXPECT_EQ(testing::decodeRelation(face.relation[f + 1], cell.box, d), moved);
+                }
+            }
+        }
+    }
+    return {crossings, outsides};
+}
+
 // Domains that do not fill the cube on a periodic axis, some offset in it
 // as centring places them, one with walls on x, one with a solid voxel on
 // a periodic side: on the finest level every face, edge and corner entry
@@ -547,94 +642,88 @@ TEST(ParallelSweepTest, FinestCellsOnAShorterPeriodicSideMeetTheOtherEndOfTheDom
             }
             changed = tree->applySplits();
         }
-        EXPECT_EQ(tree->imageMisfits, 0u);
-        StencilStore<std::uint32_t> store;
-        fillStencilStore(store, *tree);
-        std::map<std::uint64_t, EdgeStencil<std::uint32_t, 27>> corners;
-        SweepItemContext context;
-        context.levelLimit = tree->maxLevel;
-        using Corners = EdgeStencil<std::uint32_t, 27>;
-        std::function<void(const Corners&)> down = [&](const Corners& node) {
-            if (context.nodeLevel == tree->maxLevel) {
-                corners[node.index[0]] = node;
-                return;
-            }
-            const auto& row = childLists(tree->childPattern[node.index[0]]);
-            ++context.nodeLevel;
-            for (std::uint64_t k = 0; k < row.count; ++k) {
-                Corners child;
-                down(childStencil(child, *tree, context, node, row.entries[k]));
-            }
-            --context.nodeLevel;
-        };
-        down(rootEdgeStencil<NarrowTree, 27>(*tree));
-
-        std::map<std::string, std::uint64_t> finest;
-        std::vector<LiveCell> cells;
-        for (const LiveCell& cell : liveCells(*tree)) {
-            if (cell.level == tree->maxLevel) {
-                finest[toString(cell.box)] = cell.index;
-                cells.push_back(cell);
-            }
-        }
-        const Box& domain = tree->domain;
-        int crossings = 0;
-        int outsides = 0;
-        for (const LiveCell& cell : cells) {
-            for (std::uint64_t t = 1; t < 27; ++t) {
-                const DirectionTriple d = neighbourDirections27[t];
-                const int dir[3] = {d.x, d.y, d.z};
-                bool crosses = false;
-                bool wall = false;
-                Box moved = cell.box;
-                Box wrapped = cell.box;
-                for (int a = 0; a < 3; ++a) {
-                    moved.lower[a] = static_cast<std::int16_t>(moved.lower[a] + dir[a] * cell.box.extent(a));
-                    moved.upper[a] = static_cast<std::int16_t>(moved.upper[a] + dir[a] * cell.box.extent(a));
-                    wrapped.lower[a] = moved.lower[a];
-                    wrapped.upper[a] = moved.upper[a];
-                    const bool periodic = tree->boundary.faceTypes[static_cast<std::size_t>(2 * a)] <= 2;
-                    const int period = domain.extent(a);
-                    if (moved.upper[a] <= domain.lower[a] || moved.lower[a] >= domain.upper[a]) {
-                        const int shift = moved.lower[a] >= domain.upper[a] ? -period : period;
-                        wrapped.lower[a] = static_cast<std::int16_t>(wrapped.lower[a] + shift);
-                        wrapped.upper[a] = static_cast<std::int16_t>(wrapped.upper[a] + shift);
-                        crosses = crosses || (periodic && period < tree->cube.extent(a));
-                        wall = wall || !periodic;
-                    }
-                }
-                if (!crosses) {
-                    continue;
-                }
-                ++crossings;
-                const auto there = finest.find(toString(wrapped));
-                const std::uint64_t expected = wall || there == finest.end() ? NarrowTree::outside : there->second;
-                outsides += expected == NarrowTree::outside ? 1 : 0;
-                const auto& corner = corners.at(cell.index);
-                EXPECT_EQ(corner.index[t], expected) << toString(cell.box) << " direction " << t;
-                if (expected != NarrowTree::outside) {
-                    EXPECT_EQ(testing::decodeRelation(corner.relation[t], cell.box, d), moved) << toString(cell.box);
-                    EXPECT_EQ(corner.boxes[t], moved) << toString(cell.box);
-                }
-                for (std::size_t f = 0; f < 6; ++f) {
-                    const DirectionTriple& g = faceDirections[f];
-                    if (g.x != d.x || g.y != d.y || g.z != d.z) {
-                        continue;
-                    }
-                    const FaceStencil<std::uint32_t>& face = store.at(static_cast<std::uint32_t>(cell.index));
-                    EXPECT_EQ(face.neighbours[f], expected) << toString(cell.box) << " face " << f;
-                    if (expected != NarrowTree::outside) {
-                        EXPECT_EQ(testing::decodeRelation(face.relation[f + 1], cell.box, d), moved);
-                    }
-                }
-            }
-        }
+        const auto [crossings, outsides] = expectImagesAreTheCellsAtTheOtherEnd(*tree);
         EXPECT_GT(crossings, 500);
         if (c.solid[0] >= 0 || tree->boundary.faceTypes[0] > 2) {
             EXPECT_GT(outsides, 0);
         } else {
             EXPECT_EQ(outsides, 0);
         }
+    }
+}
+
+// Side cells one voxel thin along the short axis only (plates, as the
+// geometry rule leaves them), cells of 2 x 2 around a spot at one end and
+// around another spot at the other end: the two ends do not meet cell for
+// cell (coarser and finer places both ways) until the face balance splits
+// the coarser side cells to the cells they face, across faces, edges and
+// corners; then every crossing entry is the cell at the other end. A side
+// layer so takes the smallest cells either end holds, and no smaller.
+TEST(ParallelSweepTest, TheBalanceSplitsThinSideCellsUntilBothEndsMatch)
+{
+    struct Case {
+        const char* cells;
+        int axis;
+        Box spots[2];
+    };
+    const Case cases[] = {
+        {"<domain>(0,0,0)(16,16,13)</domain><threads>4</threads>", 2,
+         {Box{{1, 5, 11}, {3, 7, 13}}, Box{{9, 10, 0}, {12, 12, 2}}}},
+        {"<domain>(0,1,0)(16,14,16)</domain><threads>2</threads>", 1,
+         {Box{{12, 1, 2}, {14, 3, 3}}, Box{{3, 12, 9}, {5, 14, 12}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cells);
+        auto tree = makeTree<NarrowTree>(c.cells);
+        ASSERT_EQ(tree->shortPeriodicAxes, 1 << c.axis);
+        const Box& domain = tree->domain;
+        for (bool changed = true; changed;) {
+            std::uint64_t n = 0;
+            for (const LiveCell& cell : liveCells(*tree)) {
+                if (cell.level >= tree->maxLevel || childLists(tree->childPattern[cell.index]).count != 0) {
+                    continue;
+                }
+                const bool spot = detail::overlapsStrictly(cell.box, c.spots[0]) ||
+                                  detail::overlapsStrictly(cell.box, c.spots[1]);
+                const bool side = cell.box.lower[c.axis] <= domain.lower[c.axis] ||
+                                  cell.box.upper[c.axis] >= domain.upper[c.axis];
+                // Halves of at least 2 at a spot, but voxel-thin on a side.
+                std::uint32_t axes = 0;
+                for (int a = 0; a < 3; ++a) {
+                    axes |= cell.box.extent(a) > (a == c.axis && side ? 1 : 2) ? 1u << a : 0u;
+                }
+                auto code = static_cast<std::uint16_t>(testing::naturalSplit(cell.box, domain, axes));
+                if (!spot) {
+                    // Along the short axis only at the sides; a chain cell elsewhere.
+                    const auto keep = static_cast<std::uint16_t>(side && cell.box.extent(c.axis) > 1 ? 1u << c.axis : 0u);
+                    code = static_cast<std::uint16_t>(testing::naturalSplit(cell.box, domain, keep));
+                }
+                // Tagged as a geometry request, which the balance keeps.
+                tree->registerSplit(n++ % tree->blockCount(), static_cast<std::int16_t>(cell.level),
+                                    static_cast<std::uint32_t>(cell.index), code, (code >> 8) & 7u);
+            }
+            changed = tree->applySplits();
+        }
+        EXPECT_GT(tree->imageMisfits, 0u);
+        ::testing::internal::CaptureStdout();
+        auto balance = makeBalanceRunnable(*tree, RatioSettings{}, 1);
+        balance->run();
+        ::testing::internal::GetCapturedStdout();
+        const auto [crossings, outsides] = expectImagesAreTheCellsAtTheOtherEnd(*tree);
+        EXPECT_GT(crossings, 100);
+        EXPECT_EQ(outsides, 0);
+        int sideCells = 0;
+        for (const LiveCell& cell : liveCells(*tree)) {
+            const bool side = cell.box.lower[c.axis] == domain.lower[c.axis] ||
+                              cell.box.upper[c.axis] == domain.upper[c.axis];
+            if (cell.level == tree->maxLevel && side) {
+                ++sideCells;
+                EXPECT_EQ(cell.box.extent(c.axis), 1) << toString(cell.box);
+                EXPECT_EQ(cell.box.extent((c.axis + 1) % 3), 2) << toString(cell.box);
+                EXPECT_EQ(cell.box.extent((c.axis + 2) % 3), 2) << toString(cell.box);
+            }
+        }
+        EXPECT_EQ(sideCells, 2 * 8 * 8);
     }
 }
 

@@ -97,11 +97,12 @@ inline Box decodeRelation(std::uint16_t code, const Box& cell, const DirectionTr
     return box;
 }
 
-// The split of a cell into halves along every axis longer than a voxel,
-// with the octants that lie wholly outside the domain marked absent.
-inline std::uint16_t naturalSplit(const Box& box, const Box& domain)
+// The split of a cell into halves along every axis longer than a voxel
+// (of those in the mask), with the octants that lie wholly outside the
+// domain marked absent.
+inline std::uint16_t naturalSplit(const Box& box, const Box& domain, std::uint32_t axisMask = 7)
 {
-    const AxisSet axes = box.splittableAxes(1);
+    const AxisSet axes = box.splittableAxes(1) & AxisSet(axisMask);
     std::uint16_t absent = 0;
     for (int o = 0; o < 8; ++o) {
         const DirectionTriple d{static_cast<std::int8_t>(axes[0] ? (o & 1 ? 1 : -1) : 0),
