@@ -1,0 +1,107 @@
+#include "tools/adaptivesolver/setup/tests/TstHeader.h"
+
+#include "core/testsupport/TestDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStringList>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+
+namespace tessaro::Ramix {
+namespace centreddomain {
+
+namespace fs = std::filesystem;
+using tessaro::testing::readFile;
+using tessaro::testing::writeFile;
+
+// An open 16 x ny x 16 structure (z fastest, x slowest).
+void writeOpenSlit(const fs::path& path, std::uint32_t ny)
+{
+    tessaro::Ramix::testing::writeTstHeader(path.string(), 16, ny, 16);
+    std::string runs;
+    for (std::uint32_t row = 0; row < 16 * ny; ++row) {
+        runs += '\x10';
+        runs += '\0';
+    }
+    writeFile(path, readFile(path) + runs);
+}
+
+double resultValue(const std::string& text, const std::string& key)
+{
+    const auto at = text.find("\n" + key + " ");
+    EXPECT_NE(at, std::string::npos) << key;
+    return at == std::string::npos ? 0.0 : std::stod(text.substr(at + 41));
+}
+
+class CentredDomainProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = fs::absolute(std::string("centred_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+
+    // Runs the deck (regular grid, viscosity 1, pressure drop 1 along z)
+    // and gives the program's output and the text of its result key file.
+    std::pair<std::string, std::string> run(const std::string& name, const std::string& extra) const
+    {
+        writeFile(folder_ / (name + ".pde"), "ProjectDirectory " + folder_.string() +
+                                                 "\nRegular 1\nPhysicalViscosity 1\nFlowDirection z\n"
+                                                 "PressureDifference 1\nDiscardTemporaryFiles 1\nResultsFileName " +
+                                                 name + ".txt\n" + extra);
+        QProcess process;
+        process.setWorkingDirectory(QString::fromStdString(folder_.string()));
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QString::fromUtf8(RAMIX_PROGRAM), {QString::fromStdString(name + ".pde")});
+        process.waitForFinished(120000);
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        const std::string output = process.readAllStandardOutput().toStdString();
+        EXPECT_EQ(process.exitCode(), 0) << output;
+        return {output, "\n" + readFile(folder_ / (name + ".txt"))};
+    }
+
+    fs::path folder_;
+};
+
+// A slit h voxels wide between "NoSlip" y sides, periodic along x and z.
+// Its width is no power of two, so the centring moves the domain off the
+// cube's corner and the cells beside each side are halves of one-sided
+// parents. The plane Poiseuille flow of the staggered grid gives the
+// permeability (h^2 + 2)/12 exactly, with and without the centring, on
+// one and four workers and in both index widths. (Before, the sides were
+// closed faces of the cells' own images, no walls at all: the flow grew
+// without bound.)
+TEST_F(CentredDomainProgramTest, NoSlipSidesOfACentredSlitGiveThePoiseuillePermeability)
+{
+    struct Case {
+        std::uint32_t width;
+        const char* domain;
+    };
+    const Case cases[] = {{14, "domain (0,1,0)(16,15,16)"}, {13, "domain (0,1,0)(16,14,16)"}};
+    for (const Case& c : cases) {
+        const std::string file = "slit" + std::to_string(c.width) + ".tst";
+        writeOpenSlit(folder_ / file, c.width);
+        const double k = (c.width * c.width + 2.0) / 12.0;
+        const std::string deck = "TangentialBoundaryY NoSlip\nGeometryDescriptionFile " + file + "\n";
+        for (const char* variant : {"NumberOfThreads 1\n", "NumberOfThreads 4\n", "NumberOfThreads 2\nUseLongIndex 1\n",
+                                    "NumberOfThreads 2\nShiftToCenter false\n"}) {
+            SCOPED_TRACE(file + " " + variant);
+            const auto [output, result] = run("slit", deck + variant);
+            const bool centred = std::string(variant).find("ShiftToCenter") == std::string::npos;
+            EXPECT_EQ(output.find(c.domain) != std::string::npos, centred) << output.substr(0, 2000);
+            EXPECT_NEAR(resultValue(result, "PhysicalFlowPermeabilitiesZ"), k, 1e-3 * k);
+            EXPECT_LT(std::abs(resultValue(result, "PhysicalFlowPermeabilitiesX")), 1e-3 * k);
+            EXPECT_LT(std::abs(resultValue(result, "PhysicalFlowPermeabilitiesY")), 1e-3 * k);
+        }
+    }
+}
+
+}  // namespace centreddomain
+}  // namespace tessaro::Ramix
