@@ -98,7 +98,7 @@ EdgeStencil<typename Tree::Index, N> rootEdgeStencil(const Tree& tree)
 
 namespace detail {
 
-// Whether the child found at place q of the parent (27-neighbourhood) for
+// Whether the child found at place q (27-neighbourhood) of a source cell for
 // stencil direction d lies on the other side of an axis of d than q, and
 // one such axis ends at a side that is not periodic.
 template <typename Tree, std::size_t N>
@@ -147,12 +147,13 @@ EdgeStencil<typename Tree::Index, N>& childStencil(EdgeStencil<typename Tree::In
                                    static_cast<std::int16_t>(parentLevel) < tree.maxLevel;
         if (onParentLevel) {
             const ChildEntry child = tables.childTowards[tree.childPattern[n]][relationPlaceInEntry(relation)];
-            // Inside the parent, along an axis on which it has one side only,
-            // the lookup yields the near child (often the cell itself) for
-            // the absent far octant. That place lies outside the domain:
-            // beyond a non-periodic side it is the outside, as in the face
-            // stencils, or the wall would read as the cell's own image.
-            if (child != kNoChild && row[d][0] == 0 && detail::nearChildBeyondSide<Tree, N>(tree, d, relationPlaceInEntry(relation), child)) {
+            // Along an axis on which the cell has one side only, the lookup
+            // yields the near child (often the stencil's own cell) for the
+            // absent far octant. That place lies outside the domain: beyond
+            // a non-periodic side it is the outside, as in the face stencils,
+            // or a wall would read as the cell's own image.
+            if (child != kNoChild &&
+                detail::nearChildBeyondSide<Tree, N>(tree, d, relationPlaceInEntry(relation), child)) {
                 n = Tree::outside;
             } else if (child != kNoChild) {
                 n = static_cast<Index>(tree.firstChild[n] + static_cast<std::int8_t>(childOffset(child)));
