@@ -1,7 +1,6 @@
 #include "tools/adaptivesolver/tree/CellClassifier.h"
 
 #include "tools/adaptivesolver/setup/Conversions.h"
-#include "tools/adaptivesolver/tree/Adaptation.h"
 #include "tools/adaptivesolver/tree/CellMarks.h"
 
 #include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
@@ -115,22 +114,10 @@ TEST(CellClassifierTest, NoSlipSidesOfADomainOffTheCubeCornerAreWalls)
             SCOPED_TRACE(std::string(domain) + " " + threads);
             auto tree = makeTree<NarrowTree>(std::string("<domain>") + domain + "</domain><threads>" + threads +
                                              "</threads><(0,-1,0)>NoSlip</(0,-1,0)><(0,1,0)>NoSlip</(0,1,0)>");
-            bool oneSided = false;
-            for (bool split = true; split;) {
-                std::uint64_t n = 0;
-                for (const LiveCell& c : liveCells(*tree)) {
-                    if (c.level < tree->maxLevel && childLists(tree->childPattern[c.index]).count == 0) {
-                        const auto sides = static_cast<std::uint16_t>(axesToSplit(c.box, tree->domain).to_ulong());
-                        oneSided = oneSided || sides != 0;
-                        tree->registerSplit(n++ % tree->blockCount(), static_cast<std::int16_t>(c.level), c.index,
-                                            static_cast<std::uint16_t>(testing::naturalSplit(c.box, tree->domain) |
-                                                                       sides << 11),
-                                            0);
-                    }
-                }
-                split = tree->applySplits();
+            std::uint64_t oneSided = 0;
+            while (testing::refineLeavesOneSided(*tree, oneSided)) {
             }
-            ASSERT_TRUE(oneSided);
+            ASSERT_GT(oneSided, 0u);
             tree->allocateMarks();
             const auto records = classifyFinest(*tree);
             ASSERT_EQ(records.size(), static_cast<std::size_t>(tree->domain.volume()));
