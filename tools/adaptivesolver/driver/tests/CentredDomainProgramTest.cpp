@@ -20,14 +20,16 @@ namespace fs = std::filesystem;
 using tessaro::testing::readFile;
 using tessaro::testing::writeFile;
 
-// An open 16 x ny x 16 structure (z fastest, x slowest).
-void writeOpenSlit(const fs::path& path, std::uint32_t ny)
+// An open 16 x ny x 16 structure (z fastest, x slowest); with walls its
+// first and last y layers are the solid material 1.
+void writeOpenSlit(const fs::path& path, std::uint32_t ny, bool walls = false)
 {
     tessaro::Ramix::testing::writeTstHeader(path.string(), 16, ny, 16);
     std::string runs;
     for (std::uint32_t row = 0; row < 16 * ny; ++row) {
+        const std::uint32_t y = row % ny;
         runs += '\x10';
-        runs += '\0';
+        runs += walls && (y == 0 || y == ny - 1) ? '\x01' : '\0';
     }
     writeFile(path, readFile(path) + runs);
 }
@@ -48,12 +50,15 @@ protected:
         fs::create_directories(folder_);
     }
 
-    // Runs the deck (regular grid, viscosity 1, pressure drop 1 along z)
-    // and gives the program's output and the text of its result key file.
-    std::pair<std::string, std::string> run(const std::string& name, const std::string& extra) const
+    // Runs the deck (regular grid unless told, viscosity 1, pressure drop 1
+    // along z) and gives the program's output and the text of its result
+    // key file.
+    std::pair<std::string, std::string> run(const std::string& name, const std::string& extra,
+                                            bool regular = true) const
     {
         writeFile(folder_ / (name + ".pde"), "ProjectDirectory " + folder_.string() +
-                                                 "\nRegular 1\nPhysicalViscosity 1\nFlowDirection z\n"
+                                                 (regular ? "\nRegular 1\n" : "\n") +
+                                                 "PhysicalViscosity 1\nFlowDirection z\n"
                                                  "PressureDifference 1\nDiscardTemporaryFiles 1\nResultsFileName " +
                                                  name + ".txt\n" + extra);
         QProcess process;
@@ -101,6 +106,34 @@ TEST_F(CentredDomainProgramTest, NoSlipSidesOfACentredSlitGiveThePoiseuillePerme
             EXPECT_LT(std::abs(resultValue(result, "PhysicalFlowPermeabilitiesY")), 1e-3 * k);
         }
     }
+}
+
+// On adapted trees the centred NoSlip slit, 14 voxels wide, and a 16-wide
+// structure walled by solid layers (it fills its cube: no shift) hold the
+// same cells, since solid voxels hold none: the superficial permeability
+// of the walled deck is 14/16 of the slit's, to rounding, for the plain
+// adapted tree and with cells of at most two voxels. Neither tree refines
+// to voxels at the walls; the solution-driven refinement then reaches the
+// regular grid's value.
+TEST_F(CentredDomainProgramTest, NoSlipSidesOnAdaptedTreesMatchSolidWalls)
+{
+    writeOpenSlit(folder_ / "slit14.tst", 14);
+    writeOpenSlit(folder_ / "walled16.tst", 16, true);
+    for (const char* cells : {"", "MaxCellSize 5\n"}) {
+        SCOPED_TRACE(cells);
+        const std::string common = std::string("NumberOfThreads 2\n") + cells;
+        const auto slit = run("slit", common + "TangentialBoundaryY NoSlip\nGeometryDescriptionFile slit14.tst\n", false);
+        const auto walled = run("walled", common + "GeometryDescriptionFile walled16.tst\n", false);
+        const double k = resultValue(slit.second, "PhysicalFlowPermeabilitiesZ");
+        EXPECT_NEAR(resultValue(walled.second, "PhysicalFlowPermeabilitiesZ"), 14.0 / 16.0 * k, 1e-4 * k);
+        EXPECT_GT(k, 198.0 / 12.0);
+        EXPECT_LT(k, 1.1 * 198.0 / 12.0);
+    }
+    const auto refined = run("refined", "NumberOfThreads 2\nMaxCellSize 5\nTangentialBoundaryY NoSlip\n"
+                                        "GeometryDescriptionFile slit14.tst\nRefinement MANUAL\n"
+                                        "NumberOfRefinements 2\nThreshold 0.1\n",
+                             false);
+    EXPECT_NEAR(resultValue(refined.second, "PhysicalFlowPermeabilitiesZ"), 198.0 / 12.0, 1e-3 * 198.0 / 12.0);
 }
 
 }  // namespace centreddomain
