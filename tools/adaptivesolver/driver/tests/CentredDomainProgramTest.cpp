@@ -45,7 +45,8 @@ class CentredDomainProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = fs::absolute(std::string("centred_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder_ = fs::absolute("centred_" + name);
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
@@ -122,7 +123,8 @@ TEST_F(CentredDomainProgramTest, NoSlipSidesOnAdaptedTreesMatchSolidWalls)
     for (const char* cells : {"", "MaxCellSize 5\n"}) {
         SCOPED_TRACE(cells);
         const std::string common = std::string("NumberOfThreads 2\n") + cells;
-        const auto slit = run("slit", common + "TangentialBoundaryY NoSlip\nGeometryDescriptionFile slit14.tst\n", false);
+        const auto slit =
+            run("slit", common + "TangentialBoundaryY NoSlip\nGeometryDescriptionFile slit14.tst\n", false);
         const auto walled = run("walled", common + "GeometryDescriptionFile walled16.tst\n", false);
         const double k = resultValue(slit.second, "PhysicalFlowPermeabilitiesZ");
         EXPECT_NEAR(resultValue(walled.second, "PhysicalFlowPermeabilitiesZ"), 14.0 / 16.0 * k, 1e-4 * k);
