@@ -96,6 +96,31 @@ EdgeStencil<typename Tree::Index, N> rootEdgeStencil(const Tree& tree)
     return s;
 }
 
+namespace detail {
+
+// Whether the child found at place q (27-neighbourhood) of a source cell for
+// stencil direction d lies on the other side of an axis of d than q, and
+// one such axis ends at a side that is not periodic.
+template <typename Tree, std::size_t N>
+bool nearChildBeyondSide(const Tree& tree, std::size_t d, std::uint64_t q, ChildEntry child)
+{
+    const DirectionTriple t = stencilDirections<N>()[d];
+    const DirectionTriple p = neighbourDirections27[q];
+    const DirectionTriple c = neighbourDirections27[childPosition(child)];
+    const int dir[3] = {t.x, t.y, t.z};
+    const int place[3] = {p.x, p.y, p.z};
+    const int found[3] = {c.x, c.y, c.z};
+    for (int a = 0; a < 3; ++a) {
+        if (dir[a] != 0 && place[a] != 0 && found[a] == -place[a] &&
+            tree.boundary.faceTypes[static_cast<std::size_t>(2 * a + (dir[a] > 0 ? 1 : 0))] > 2) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace detail
+
 // The child's stencil from its parent's; the context's level is the child's.
 template <typename Tree, std::size_t N>
 EdgeStencil<typename Tree::Index, N>& childStencil(EdgeStencil<typename Tree::Index, N>& record, const Tree& tree,
@@ -122,7 +147,15 @@ EdgeStencil<typename Tree::Index, N>& childStencil(EdgeStencil<typename Tree::In
                                    static_cast<std::int16_t>(parentLevel) < tree.maxLevel;
         if (onParentLevel) {
             const ChildEntry child = tables.childTowards[tree.childPattern[n]][relationPlaceInEntry(relation)];
-            if (child != kNoChild) {
+            // Along an axis on which the cell has one side only, the lookup
+            // yields the near child (often the stencil's own cell) for the
+            // absent far octant. That place lies outside the domain: beyond
+            // a non-periodic side it is the outside, as in the face stencils,
+            // or a wall would read as the cell's own image.
+            if (child != kNoChild &&
+                detail::nearChildBeyondSide<Tree, N>(tree, d, relationPlaceInEntry(relation), child)) {
+                n = Tree::outside;
+            } else if (child != kNoChild) {
                 n = static_cast<Index>(tree.firstChild[n] + static_cast<std::int8_t>(childOffset(child)));
                 box = box.half(neighbourDirections27[childPosition(child)]);
                 relation = relationStep(relation, childPosition(child));

@@ -99,6 +99,55 @@ TEST(CellClassifierTest, ClassifiesTheCellsOfAWalledChannelByHand)
     }
 }
 
+// A domain off the cube's corner along y, refined as the geometry pass
+// refines: cells that reach out of the domain split into the half inside,
+// one-sided along y. The cells on the domain's y sides take the NoSlip
+// kind of a wall and see no neighbour there. The lookup for the absent far
+// octant yields the near child, here the cell itself; taken as the
+// neighbour, it made the wall a closed face of the cell's own image, and
+// the slit had no walls.
+TEST(CellClassifierTest, NoSlipSidesOfADomainOffTheCubeCornerAreWalls)
+{
+    const char* const domains[] = {"(0,1,0)(4,3,4)", "(0,1,0)(4,4,4)", "(0,0,0)(4,3,4)"};
+    for (const char* domain : domains) {
+        for (const char* threads : {"1", "4"}) {
+            SCOPED_TRACE(std::string(domain) + " " + threads);
+            auto tree = makeTree<NarrowTree>(std::string("<domain>") + domain + "</domain><threads>" + threads +
+                                             "</threads><(0,-1,0)>NoSlip</(0,-1,0)><(0,1,0)>NoSlip</(0,1,0)>");
+            std::uint64_t oneSided = 0;
+            while (testing::refineLeavesOneSided(*tree, oneSided)) {
+            }
+            ASSERT_GT(oneSided, 0u);
+            tree->allocateMarks();
+            const auto records = classifyFinest(*tree);
+            ASSERT_EQ(records.size(), static_cast<std::size_t>(tree->domain.volume()));
+            for (const LiveCell& c : liveCells(*tree)) {
+                if (c.level != tree->maxLevel) {
+                    continue;
+                }
+                const auto found = records.find(c.index);
+                ASSERT_NE(found, records.end()) << c.index;
+                const CellKindRecord<std::uint32_t>& r = found->second;
+                std::uint64_t code = allFaces(kEqualFace);
+                std::uint16_t relation = 0;
+                std::uint8_t boundary = 0;
+                for (int side = 0; side < 2; ++side) {
+                    if ((side == 0 ? c.box.lower[1] : c.box.upper[1]) == (side == 0 ? tree->domain.lower[1]
+                                                                                     : tree->domain.upper[1])) {
+                        code &= ~(std::uint64_t(0x3FF) << (10 * (2 + side)));
+                        relation = static_cast<std::uint16_t>(relation | 3u << (2 * (2 + side)));
+                        boundary = static_cast<std::uint8_t>(boundary | 1u << (2 + side));
+                    }
+                }
+                EXPECT_EQ(r.kindNeighbourCode, code) << c.index;
+                EXPECT_EQ(r.kindFaceRelation, relation) << c.index;
+                EXPECT_EQ(r.kindBoundaryFaces, boundary) << c.index;
+                EXPECT_EQ(r.kindFaceMask, 0) << c.index;
+            }
+        }
+    }
+}
+
 // A 4^3 cube without the voxel (1,1,1): its neighbour (0,1,1) has no cell
 // across +x, so that face's whole field is 0, its quarters see the voxels
 // beside the hole (2 each), and the face has no neighbour (3).

@@ -95,6 +95,11 @@ void expectStencilsCoverTheirPlaces(const Tree& tree, bool cubes = true)
                 const auto shift = static_cast<std::int16_t>(c[a] * cell.box.extent(a));
                 place.lower[a] = static_cast<std::int16_t>(place.lower[a] + shift);
                 place.upper[a] = static_cast<std::int16_t>(place.upper[a] + shift);
+                // Wholly beyond a closed side of a domain smaller than the cube.
+                const bool below = place.upper[a] <= tree.domain.lower[a];
+                if (below || place.lower[a] >= tree.domain.upper[a]) {
+                    outside = outside || tree.boundary.faceTypes[static_cast<std::size_t>(2 * a + (below ? 0 : 1))] > 2;
+                }
                 if (place.lower[a] < 0 || place.upper[a] > edge) {
                     const auto face = static_cast<std::size_t>(2 * a + (place.lower[a] < 0 ? 0 : 1));
                     outside = outside || tree.boundary.faceTypes[face] > 2;
@@ -146,6 +151,26 @@ TEST(EdgeStencilTest, ChildStencilsFindTheCellsAroundThem)
     expectStencilsCoverTheirPlaces<27>(*cornerTree(walls));
     expectStencilsCoverTheirPlaces(*cornerTree("", true), false);
     expectStencilsCoverTheirPlaces<27>(*cornerTree(walls, true), false);
+}
+
+// A domain off the cube's corner along y between walls, refined with the
+// geometry pass's one-sided cells: every entry whose place lies beyond a
+// wall is the outside, edges and corners included (the one-sided lookup
+// gave the near child there, often the cell itself), and the others still
+// cover their places.
+TEST(EdgeStencilTest, EntriesBeyondTheWallsOfADomainOffTheCubeCornerAreOutside)
+{
+    for (const char* domain : {"(0,1,0)(8,7,8)", "(0,3,0)(8,8,8)", "(0,0,0)(8,5,8)"}) {
+        SCOPED_TRACE(domain);
+        auto tree = makeTree<WideTree>(std::string("<domain>") + domain +
+                                       "</domain><(0,-1,0)>NoSlip</(0,-1,0)><(0,1,0)>Symmetric</(0,1,0)>");
+        std::uint64_t oneSided = 0;
+        while (testing::refineLeavesOneSided(*tree, oneSided)) {
+        }
+        ASSERT_GT(oneSided, 0u);
+        expectStencilsCoverTheirPlaces<19>(*tree);
+        expectStencilsCoverTheirPlaces<27>(*tree);
+    }
 }
 
 // Seeded random trees of every index width and field layout, periodic and

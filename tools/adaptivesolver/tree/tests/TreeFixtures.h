@@ -135,6 +135,31 @@ bool refineLeaves(Tree& tree)
     return tree.applySplits();
 }
 
+// The same cycle with the geometry pass's one-sided axes: those on which a
+// cell of two voxels or more has its midpoint on or beyond a domain side,
+// so that its children lie in one half. Counts the one-sided splits.
+template <typename Tree>
+bool refineLeavesOneSided(Tree& tree, std::uint64_t& oneSided)
+{
+    std::uint64_t n = 0;
+    for (const LiveCell& c : liveCells(tree)) {
+        if (c.level < tree.maxLevel && childLists(tree.childPattern[c.index]).count == 0) {
+            unsigned sides = 0;
+            for (int a = 0; a < 3; ++a) {
+                const int mid = (c.box.lower[a] + c.box.upper[a]) >> 1;
+                if (c.box.extent(a) >= 2 && (mid <= tree.domain.lower[a] || mid >= tree.domain.upper[a])) {
+                    sides |= 1u << a;
+                }
+            }
+            oneSided += sides != 0 ? 1 : 0;
+            tree.registerSplit(n++ % tree.blockCount(), static_cast<std::int16_t>(c.level),
+                               static_cast<typename Tree::Index>(c.index),
+                               static_cast<std::uint16_t>(naturalSplit(c.box, tree.domain) | sides << 11), 0);
+        }
+    }
+    return tree.applySplits();
+}
+
 // A seeded random tree of 32^3 voxels (levels 0 to 5): level 1 whole, then
 // four cycles in which about two leaves in five split, each along a random
 // non-empty set of its axes, so that levels mix sizes and shapes; with
