@@ -2,6 +2,7 @@
 
 #include "tools/adaptivesolver/driver/SchemeTable.h"
 #include "tools/adaptivesolver/driver/tests/GradedTree.h"
+#include "tools/adaptivesolver/setup/Conversions.h"
 #include "tools/adaptivesolver/setup/EquationTerms.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
 #include "tools/adaptivesolver/tree/Adaptation.h"
