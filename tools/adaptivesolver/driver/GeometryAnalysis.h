@@ -31,8 +31,9 @@ struct PartitionRule {
     }
 };
 
-// Geometry axis rule: axes along which a cell holding a closed voxel sees
-// the material change (within the embed margin), all axes on a regular
+// Geometry axis rule: axes along which a cell holding a closed voxel, or
+// lying within the embed margin of one, sees the material change (within
+// that margin), all axes on a regular
 // grid, and every axis longer than the largest cell size.
 struct GeometryRule {
     const GeometryInput* input = nullptr;
@@ -70,17 +71,22 @@ struct GeometryRule {
         const std::uint32_t forced = candidates & shortSides;
         if (!rule->regular && candidates != 0) {
             const GeometryInput& input = *rule->input;
-            if (!input.containsClosed(clipped)) {
+            Box widened = clipped;
+            Box resistive = clipped;
+            for (int a = 0; a < 3; ++a) {
+                widened.lower[a] = static_cast<std::int16_t>(widened.lower[a] - input.structureEmbed);
+                widened.upper[a] = static_cast<std::int16_t>(widened.upper[a] + input.structureEmbed);
+                resistive.lower[a] = static_cast<std::int16_t>(resistive.lower[a] - input.resistivityEmbed);
+                resistive.upper[a] = static_cast<std::int16_t>(resistive.upper[a] + input.resistivityEmbed);
+            }
+            // The margins count for the closed-voxel test too: an open cell
+            // beside a closed voxel is split like one holding it, so no
+            // coarse cell faces finer cells of which some are solid (such a
+            // face would carry no wall share and the flow would come out
+            // too high).
+            if (!input.containsClosed(widened, resistive)) {
                 candidates = 0;
             } else {
-                Box widened = clipped;
-                Box resistive = clipped;
-                for (int a = 0; a < 3; ++a) {
-                    widened.lower[a] = static_cast<std::int16_t>(widened.lower[a] - input.structureEmbed);
-                    widened.upper[a] = static_cast<std::int16_t>(widened.upper[a] + input.structureEmbed);
-                    resistive.lower[a] = static_cast<std::int16_t>(resistive.lower[a] - input.resistivityEmbed);
-                    resistive.upper[a] = static_cast<std::int16_t>(resistive.upper[a] + input.resistivityEmbed);
-                }
                 for (int a = 0; a < 3; ++a) {
                     const bool structure = input.structureSource && input.structureSource->changesAlong(widened, a);
                     const bool field = input.resistivitySource && input.resistivitySource->changesAlong(resistive, a);

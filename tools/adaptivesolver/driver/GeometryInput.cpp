@@ -82,14 +82,14 @@ bool inside(const Box& box, const Box& source)
 
 }  // namespace
 
-bool GeometryInput::containsClosed(const Box& box) const
+bool GeometryInput::containsClosed(const Box& structureBox, const Box& resistivityBox) const
 {
     Box b;
-    if (structureSource && clipInto(box, structureSource->interval(), b) &&
+    if (structureSource && clipInto(structureBox, structureSource->interval(), b) &&
         anyVoxel(b, [&](int x, int y, int z) { return structureSource->isSolid(x, y, z); })) {
         return true;
     }
-    return resistivitySource && clipInto(box, resistivitySource->interval(), b) &&
+    return resistivitySource && clipInto(resistivityBox, resistivitySource->interval(), b) &&
         anyVoxel(b, [&](int x, int y, int z) { return resistivitySource->isResistive(x, y, z); });
 }
 

@@ -30,7 +30,10 @@ struct GeometryInput {
 
     // Whether a voxel of the box is closed: solid in the structure source
     // or of non-zero resistivity (voxels outside a source's box are open).
-    bool containsClosed(const Box& box) const;
+    bool containsClosed(const Box& box) const { return containsClosed(box, box); }
+    // The same with a box of its own per source: solid structure in
+    // structureBox or resistive voxels in resistivityBox.
+    bool containsClosed(const Box& structureBox, const Box& resistivityBox) const;
     // Whether every voxel of the box is solid structure without resistivity:
     // such a child of a split is left out of the tree, so no cell computes
     // inside the solid. Without a structure source, or partly outside its
