@@ -191,16 +191,18 @@ bool changesAcrossSide(const Box& section, const Box& source, const Box& domain,
 
 bool GeometryInput::closedNear(const Box& box, const Box& domain, std::uint8_t periodicAxes) const
 {
+    // A negative margin does not shrink the box below the cell's own.
+    const auto margin = [](std::int16_t embed) { return std::max<std::int16_t>(embed, 0); };
     Box b;
     if (structureSource &&
-        WrappedBox(box, structureEmbed, domain, periodicAxes).any([&](const Box& part) {
+        WrappedBox(box, margin(structureEmbed), domain, periodicAxes).any([&](const Box& part) {
             return clipInto(part, structureSource->interval(), b) &&
                 anyVoxel(b, [&](int x, int y, int z) { return structureSource->isSolid(x, y, z); });
         })) {
         return true;
     }
     return resistivitySource &&
-        WrappedBox(box, resistivityEmbed, domain, periodicAxes).any([&](const Box& part) {
+        WrappedBox(box, margin(resistivityEmbed), domain, periodicAxes).any([&](const Box& part) {
             return clipInto(part, resistivitySource->interval(), b) &&
                 anyVoxel(b, [&](int x, int y, int z) { return resistivitySource->isResistive(x, y, z); });
         });
