@@ -31,9 +31,10 @@ struct PartitionRule {
     }
 };
 
-// Geometry axis rule: axes along which a cell holding a closed voxel sees
-// the material change (within the embed margin), all axes on a regular
-// grid, and every axis longer than the largest cell size.
+// Geometry axis rule: axes along which a cell holding a closed voxel, or
+// lying within the embed margin of one, sees the material change (within
+// that margin), all axes on a regular grid, and every axis longer than the
+// largest cell size.
 struct GeometryRule {
     const GeometryInput* input = nullptr;
     Box domain;
@@ -43,6 +44,8 @@ struct GeometryRule {
     // ends; the balance then splits them until each meets its periodic
     // image cell for cell.
     std::uint8_t shortPeriodicAxes = 0;
+    // Bit a: axis a has a periodic side.
+    std::uint8_t periodicAxes = 0;
 
     template <typename Tree>
     static std::uint32_t& request(void* user, std::uint32_t& result, const Tree&, const SweepItemContext&,
@@ -69,22 +72,17 @@ struct GeometryRule {
         }
         const std::uint32_t forced = candidates & shortSides;
         if (!rule->regular && candidates != 0) {
+            // The embed margins count for the closed-voxel test too, across
+            // periodic sides as well: an open cell beside a closed voxel is
+            // split like one holding it, so no coarse cell faces finer cells
+            // of which some are solid (such a face carries no wall share and
+            // the flow would come out too high).
             const GeometryInput& input = *rule->input;
-            if (!input.containsClosed(clipped)) {
+            if (!input.closedNear(clipped, rule->domain, rule->periodicAxes)) {
                 candidates = 0;
             } else {
-                Box widened = clipped;
-                Box resistive = clipped;
                 for (int a = 0; a < 3; ++a) {
-                    widened.lower[a] = static_cast<std::int16_t>(widened.lower[a] - input.structureEmbed);
-                    widened.upper[a] = static_cast<std::int16_t>(widened.upper[a] + input.structureEmbed);
-                    resistive.lower[a] = static_cast<std::int16_t>(resistive.lower[a] - input.resistivityEmbed);
-                    resistive.upper[a] = static_cast<std::int16_t>(resistive.upper[a] + input.resistivityEmbed);
-                }
-                for (int a = 0; a < 3; ++a) {
-                    const bool structure = input.structureSource && input.structureSource->changesAlong(widened, a);
-                    const bool field = input.resistivitySource && input.resistivitySource->changesAlong(resistive, a);
-                    if (!structure && !field) {
+                    if (!input.changesNear(clipped, rule->domain, rule->periodicAxes, a)) {
                         candidates &= ~(1u << a);
                     }
                 }
@@ -188,6 +186,12 @@ void GeometryAnalysis(const GeometryInput& input, Tree& tree)
     geometry.domain = tree.domain;
     geometry.regular = tree.regular;
     geometry.shortPeriodicAxes = tree.shortPeriodicAxes;
+    for (int a = 0; a < 3; ++a) {
+        if (tree.boundary.faceTypes[static_cast<std::size_t>(2 * a)] <= 2 ||
+            tree.boundary.faceTypes[static_cast<std::size_t>(2 * a + 1)] <= 2) {
+            geometry.periodicAxes |= static_cast<std::uint8_t>(1u << a);
+        }
+    }
     geometry.largest = static_cast<std::int16_t>(1 << (6 - input.maxCellSize));
     for (std::int64_t pass = input.levels; pass < tree.maxLevel; ++pass) {
         if (!detail::refinementPass(tree, geometry, blank)) {

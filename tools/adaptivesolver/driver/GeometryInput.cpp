@@ -93,6 +93,145 @@ bool GeometryInput::containsClosed(const Box& box) const
         anyVoxel(b, [&](int x, int y, int z) { return resistivitySource->isResistive(x, y, z); });
 }
 
+namespace {
+
+struct Segment {
+    std::int16_t lower;
+    std::int16_t upper;
+};
+
+// The widened box's parts along each axis: on a periodic axis the parts
+// beyond the domain's sides move to its other end (at most one domain
+// length of them).
+struct WrappedBox {
+    Segment parts[3][3]{};
+    int count[3]{};
+    bool wraps[3]{};
+
+    WrappedBox(const Box& box, std::int16_t margin, const Box& domain, std::uint8_t periodicAxes)
+    {
+        for (int a = 0; a < 3; ++a) {
+            const int lower = box.lower[a] - margin;
+            const int upper = box.upper[a] + margin;
+            const int dl = domain.lower[a];
+            const int du = domain.upper[a];
+            const int length = du - dl;
+            wraps[a] = ((periodicAxes >> a) & 1u) != 0 && (lower < dl || upper > du);
+            if (!wraps[a]) {
+                parts[a][count[a]++] = {static_cast<std::int16_t>(lower), static_cast<std::int16_t>(upper)};
+                continue;
+            }
+            if (lower < dl) {
+                parts[a][count[a]++] = {static_cast<std::int16_t>(std::max(lower + length, dl)),
+                                        static_cast<std::int16_t>(du)};
+            }
+            parts[a][count[a]++] = {static_cast<std::int16_t>(std::max(lower, dl)),
+                                    static_cast<std::int16_t>(std::min(upper, du))};
+            if (upper > du) {
+                parts[a][count[a]++] = {static_cast<std::int16_t>(dl),
+                                        static_cast<std::int16_t>(std::min(upper - length, du))};
+            }
+        }
+    }
+
+    // Whether the test holds for one of the boxes the parts make up.
+    template <typename Test>
+    bool any(const Test& test) const
+    {
+        for (int i = 0; i < count[0]; ++i) {
+            for (int j = 0; j < count[1]; ++j) {
+                for (int k = 0; k < count[2]; ++k) {
+                    Box b;
+                    const Segment* s[3] = {&parts[0][i], &parts[1][j], &parts[2][k]};
+                    for (int a = 0; a < 3; ++a) {
+                        b.lower[a] = s[a]->lower;
+                        b.upper[a] = s[a]->upper;
+                    }
+                    if (test(b)) {
+                        return true;
+                    }
+                }
+            }
+        }
+        return false;
+    }
+};
+
+// Whether the value differs between the voxels on the two ends of the
+// domain along the axis, over the box's cross-section (inside the source).
+template <typename Value>
+bool changesAcrossSide(const Box& section, const Box& source, const Box& domain, int axis, const Value& value)
+{
+    const int last = domain.upper[axis] - 1;
+    const int first = domain.lower[axis];
+    if (last < source.lower[axis] || last >= source.upper[axis] || first < source.lower[axis] ||
+        first >= source.upper[axis]) {
+        return false;
+    }
+    const int a = (axis + 1) % 3;
+    const int c = (axis + 2) % 3;
+    int p[3];
+    int q[3];
+    for (p[c] = std::max(section.lower[c], source.lower[c]); p[c] < std::min(section.upper[c], source.upper[c]); ++p[c]) {
+        for (p[a] = std::max(section.lower[a], source.lower[a]); p[a] < std::min(section.upper[a], source.upper[a]);
+             ++p[a]) {
+            q[a] = p[a];
+            q[c] = p[c];
+            p[axis] = last;
+            q[axis] = first;
+            if (!(value(p[0], p[1], p[2]) == value(q[0], q[1], q[2]))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool GeometryInput::closedNear(const Box& box, const Box& domain, std::uint8_t periodicAxes) const
+{
+    // A negative margin does not shrink the box below the cell's own.
+    const auto margin = [](std::int16_t embed) { return std::max<std::int16_t>(embed, 0); };
+    Box b;
+    if (structureSource &&
+        WrappedBox(box, margin(structureEmbed), domain, periodicAxes).any([&](const Box& part) {
+            return clipInto(part, structureSource->interval(), b) &&
+                anyVoxel(b, [&](int x, int y, int z) { return structureSource->isSolid(x, y, z); });
+        })) {
+        return true;
+    }
+    return resistivitySource &&
+        WrappedBox(box, margin(resistivityEmbed), domain, periodicAxes).any([&](const Box& part) {
+            return clipInto(part, resistivitySource->interval(), b) &&
+                anyVoxel(b, [&](int x, int y, int z) { return resistivitySource->isResistive(x, y, z); });
+        });
+}
+
+bool GeometryInput::changesNear(const Box& box, const Box& domain, std::uint8_t periodicAxes, int axis) const
+{
+    if (structureSource) {
+        const WrappedBox wrapped(box, structureEmbed, domain, periodicAxes);
+        const auto voxel = [&](int x, int y, int z) { return structureSource->voxel(x, y, z); };
+        if (wrapped.any([&](const Box& part) {
+                return structureSource->changesAlong(part, axis) ||
+                    (wrapped.wraps[axis] &&
+                     changesAcrossSide(part, structureSource->interval(), domain, axis, voxel));
+            })) {
+            return true;
+        }
+    }
+    if (resistivitySource) {
+        const WrappedBox wrapped(box, resistivityEmbed, domain, periodicAxes);
+        const auto value = [&](int x, int y, int z) { return resistivitySource->value(x, y, z); };
+        return wrapped.any([&](const Box& part) {
+            return resistivitySource->changesAlong(part, axis) ||
+                (wrapped.wraps[axis] && changesAcrossSide(part, resistivitySource->interval(), domain, axis, value));
+        });
+    }
+    return false;
+}
+
 bool GeometryInput::isBlank(const Box& box) const
 {
     if (!structureSource || !inside(box, structureSource->interval())) {

@@ -31,6 +31,13 @@ struct GeometryInput {
     // Whether a voxel of the box is closed: solid in the structure source
     // or of non-zero resistivity (voxels outside a source's box are open).
     bool containsClosed(const Box& box) const;
+    // The same for the box widened by each source's embed margin, where
+    // the parts beyond a side of the domain on one of the periodic axes
+    // (bit a: axis a) are read at the domain's other end.
+    bool closedNear(const Box& box, const Box& domain, std::uint8_t periodicAxes) const;
+    // Whether a source sees its value change along the axis in that
+    // widened box; a change across a periodic side counts.
+    bool changesNear(const Box& box, const Box& domain, std::uint8_t periodicAxes, int axis) const;
     // Whether every voxel of the box is solid structure without resistivity:
     // such a child of a split is left out of the tree, so no cell computes
     // inside the solid. Without a structure source, or partly outside its

@@ -85,19 +85,22 @@ std::string slabX(int lower, int upper)
     return "(" + std::to_string(lower) + ",0,0)(" + std::to_string(upper) + ",16,16)";
 }
 
-// Solid below x = 5 in 16^3: only cells that hold solid and see the
-// material change along x are halved, and only along x, down to the
-// voxel-thin slabs at the interface; the halves that are solid throughout
-// ([0,4) and [4,5)) are left out.
+// Solid below x = 5 in a periodic 16^3: only cells that hold solid, or
+// lie within the embed margin of it, and see the material change along x
+// are halved, and only along x, down to the voxel-thin slabs beside the
+// solid: [5,6) here and [15,16) across the periodic side, whose faces
+// would otherwise meet the wall half-covered by finer cells. The halves
+// that are solid throughout ([0,4) and [4,5)) are left out.
 TEST(GeometryAnalysisTest, MaterialChangeSplitsOnlyAlongItsAxis)
 {
     writeStructure("slab.tst", 16, [](int x, int, int) { return x < 5; });
     const Analysed a = analyse(16, 1, inputNode(16, "slab.tst", 0));
-    EXPECT_EQ(a.finest, (std::multiset<std::string>{slabX(5, 6), slabX(6, 8), slabX(8, 16)}));
-    // With no margin the solid cell [0,4) does not see the change at 5 and
-    // [4,8) still does: the same slabs.
+    EXPECT_EQ(a.finest, (std::multiset<std::string>{slabX(5, 6), slabX(6, 8), slabX(8, 12), slabX(12, 14),
+                                                     slabX(14, 15), slabX(15, 16)}));
+    // With no margin only the cells holding solid count: [4,8) still sees
+    // the change at 5, the open [8,16) stays whole.
     const Analysed tight = analyse(16, 1, inputNode(16, "slab.tst", 0, 0));
-    EXPECT_EQ(tight.finest, a.finest);
+    EXPECT_EQ(tight.finest, (std::multiset<std::string>{slabX(5, 6), slabX(6, 8), slabX(8, 16)}));
 }
 
 // The largest cell edge is 2^(6 - max_cell_size); "regular" refines every
@@ -189,7 +192,11 @@ TEST(GeometryAnalysisTest, ResistiveVoxelsRefineAndStayInTheTree)
     const std::string tfr = "<tfr><name>slab.tfr</name><images>1</images><image1><name>Resistivity</name>"
                             "<fields>1</fields><field1>Resistivity</field1><enabled>true</enabled></image1></tfr>";
     const std::string tst = "<tst><name>solid.tst</name><interval>(0,0,0)(16,16,16)</interval></tst>";
-    const std::multiset<std::string> all{slabX(0, 4), slabX(4, 5), slabX(5, 6), slabX(6, 8), slabX(8, 16)};
+    // The resistive [0,5) meets the open side at 5 and across the periodic
+    // side at 0 = 16: both ends refine to voxels.
+    const std::multiset<std::string> all{slabX(0, 1),   slabX(1, 2),   slabX(2, 4),   slabX(4, 5),  slabX(5, 6),
+                                         slabX(6, 8),   slabX(8, 12),  slabX(12, 14), slabX(14, 15),
+                                         slabX(15, 16)};
     const Analysed field = analyse(16, 1, "<geometrys>1</geometrys><geometry1>" + tfr + "</geometry1>");
     EXPECT_EQ(field.finest, all);
     const Analysed both =
@@ -216,13 +223,15 @@ TEST(GeometryAnalysisTest, PartitionsComeFirstOnSeveralWorkers)
     const Analysed slab = analyse(16, 4, inputNode(16, "slab.tst", 0));
     // The partitions of x in [0,4) are solid and left out; those of x in
     // [4,8) hold the interface and are cut along x into [5,6) and [6,8)
-    // (their solid [4,5) is left out); the 32 behind them stay whole.
+    // (their solid [4,5) is left out); those of [12,16) meet the solid
+    // across the periodic side and are cut into [12,14), [14,15) and
+    // [15,16); the 16 of [8,12) stay whole.
     std::size_t thin = 0;
     for (const std::string& box : slab.finest) {
         thin += fromString<Box>(box).extent(0) == 1;
     }
-    EXPECT_EQ(thin, 16u);
-    EXPECT_EQ(slab.finest.size(), 16u * 2u + 32u);
+    EXPECT_EQ(thin, 16u * 3u);
+    EXPECT_EQ(slab.finest.size(), 16u * 2u + 16u + 16u * 3u);
 }
 
 // Four to eight workers on 64^3 all cut blocks of edge 16: the analysed

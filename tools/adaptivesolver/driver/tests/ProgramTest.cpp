@@ -1099,6 +1099,50 @@ TEST_F(RamixProgramTest, OffCentreObstaclesOnShorterPeriodicDomainsRunToTheRegul
     }
 }
 
+// Ribs off the two-voxel grid: a 3 x 3 rib inside the periodic cell and a
+// one-voxel plate on its periodic x side, both along z. With cells of at
+// most two voxels an open coarse cell beside a rib would face finer cells
+// of which some are solid, a face without its wall share (the flow across
+// the ribs came out 15 to 19 % high); the geometry rule splits such cells
+// to voxels, on both sides of the periodic side as well, so the adaptive
+// tree gives the regular tree's permeability within 2 %.
+TEST_F(RamixProgramTest, CellsBesideOffGridRibsMeetThemAtVoxelSize)
+{
+    const std::uint32_t n = 16;
+    tessaro::Ramix::testing::writeTstHeader((folder_ / "ribs.tst").string(), n, n, n);
+    std::string runs;
+    for (std::uint32_t x = 0; x < n; ++x) {
+        for (std::uint32_t y = 0; y < n; ++y) {
+            for (std::uint32_t z = 0; z < n; ++z) {
+                const bool rib = (x >= 3 && x < 6 && y >= 3 && y < 6) || (x == 15 && y >= 9 && y < 12);
+                runs += '\x01';
+                runs += rib ? '\x01' : '\x00';
+            }
+        }
+    }
+    writeFile(folder_ / "ribs.tst", readFile(folder_ / "ribs.tst") + runs);
+    for (const std::string axis : {"x", "y"}) {
+        SCOPED_TRACE(axis);
+        const auto permeability = [&](const std::string& deck) {
+            fs::remove(folder_ / "result.txt");
+            writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                               + "\nGeometryDescriptionFile ribs.tst\nPhysicalViscosity 1\n"
+                                                 "PressureDifference 1\nNumberOfThreads 2\nDiscardTemporaryFiles 1\n"
+                                                 "ResultsFileName result.txt\nFlowDirection " + axis + "\n" + deck);
+            const ProgramRun run = runProgram(folder_, {"run.pde"});
+            EXPECT_EQ(run.exitCode, 0) << deck << run.output;
+            const std::string result = "\n" + readFile(folder_ / "result.txt");
+            return std::make_pair(resultValue(result, "PhysicalFlowPermeabilities" + std::string(axis == "x" ? "X" : "Y")),
+                                  resultValue(result, "NumberOfCells"));
+        };
+        const auto regular = permeability("Regular 1\n");
+        ASSERT_GT(regular.first, 0.0);
+        const auto adaptive = permeability("Refinement ENABLED\nMaxCellSize 5\n");
+        EXPECT_NEAR(adaptive.first, regular.first, 0.02 * regular.first);
+        EXPECT_LT(adaptive.second, 0.5 * regular.second);
+    }
+}
+
 // "MeanVelocity" adds the velocity rescale before the result key file:
 // the slit's mean velocity meets the target to 1e-12, the pressure
 // difference is scaled with it and the permeability stays the discrete
