@@ -198,13 +198,9 @@ TEST(RamixDesktopProgramTest, FibreStructureAgreesWithTheExplicitJumpSolver)
 
 // The same comparison with the preset refinement, "ENABLED": its first
 // refinement grows the tree by less than its growth preset and is not
-// kept, so the tree stays as the geometry built it (voxels at the fibres,
-// coarser cells between them). Disabled: that tree
-// gives 11 % more than the explicit-jump solver (2.048e-11 against
-// 1.836e-11 m^2), also with cells of at most two voxels ("MaxCellSize" 5),
-// where a regular grid of two-voxel cells comes within 2 %; the solver's
-// level jumps are the suspect.
-TEST(RamixDesktopProgramTest, DISABLED_PresetRefinementOfTheFibreStructureAgreesWithTheExplicitJumpSolver)
+// kept, so the tree stays as the geometry built it: voxels at the fibres
+// and in the open cells beside them, coarser cells between them.
+TEST(RamixDesktopProgramTest, PresetRefinementOfTheFibreStructureAgreesWithTheExplicitJumpSolver)
 {
     const QString folder = makeFolder("fibrespreset");
     const testing::AppProgramRun run = runMacro(

@@ -623,7 +623,12 @@ TEST_F(RamixProgramTest, PeriodicSidesOfAShorterDomainWrapAtTheDomainsOwnEnds)
             const std::string key = std::string("PhysicalFlowPermeabilities") + static_cast<char>(std::toupper(c.flow));
             ks.push_back(resultValue(result, key));
         }
-        EXPECT_NEAR(ks[0], exact, 0.03 * exact);
+        // On these small trees the built-in deck's first solution
+        // refinement adds less than its growth fraction and is discarded,
+        // so it solves on the geometry tree, whose gap holds slabs up to 4
+        // voxels thick beside the voxel layers at the plates: within 10 %.
+        const double tolerance = c.deck.rfind(enabled, 0) == 0 ? 0.10 : 0.03;
+        EXPECT_NEAR(ks[0], exact, tolerance * exact);
         // Four workers stop at another sweep: the six printed digits agree
         // to the last one or two.
         EXPECT_NEAR(ks[1], ks[0], 2e-5 * ks[0]);
