@@ -12,6 +12,7 @@
 // usage: tessaro_ramixsmooth_benchmark [n] [thread counts, comma separated] [stokes|navierstokes|both]
 
 #include "tools/adaptivesolver/driver/benchmark/FibreTrees.h"
+#include "tools/adaptivesolver/driver/benchmark/SweepRates.h"
 
 #include "tools/adaptivesolver/driver/SchemeTable.h"
 #include "tools/adaptivesolver/kernels/NavierStokesKernels.h"
@@ -39,6 +40,9 @@ namespace {
 using namespace tessaro::Ramix;
 using benchmark::Clock;
 using benchmark::seconds;
+using benchmark::Rate;
+using benchmark::parseCounts;
+using benchmark::timed;
 using Tree = NarrowTree;
 using Index = Tree::Index;
 
@@ -121,31 +125,6 @@ struct UniformTree {
     }
 };
 
-struct Rate {
-    double cells = 0.0;
-    double busy = 0.0;
-};
-
-double processSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-template <typename Body>
-Rate timed(double cells, int runs, const Body& body)
-{
-    body();
-    const double cpu = processSeconds();
-    const auto start = Clock::now();
-    for (int r = 0; r < runs; ++r) {
-        body();
-    }
-    const double wall = seconds(start);
-    return {cells * runs / wall, (processSeconds() - cpu) / wall};
-}
-
 // The floor: per stored stencil of the finest level, the cell's and its
 // neighbours' pressures and pairs read, the cell's four fields written
 // into second arrays (a Jacobi step, so threads never read what another
@@ -212,17 +191,8 @@ template <typename Plan>
 Rate planRate(Plan& plan, const Tree& tree, int runs, double cells)
 {
     plan.levelLimit = static_cast<Index>(tree.maxLevel);
+    plan.run();
     return timed(cells, runs, [&plan] { plan.run(); });
-}
-
-std::vector<int> parseCounts(const char* text)
-{
-    std::vector<int> counts;
-    std::stringstream in(text);
-    for (std::string item; std::getline(in, item, ',');) {
-        counts.push_back(std::stoi(item));
-    }
-    return counts;
 }
 
 }  // namespace
@@ -253,6 +223,7 @@ int main(int argc, char** argv)
 
         FloorLoop floorLoop(tree, u.store, threads);
         u.startValues();
+        floorLoop();
         const Rate floor = timed(cells, runs, [&floorLoop] { floorLoop(); });
         finite = finite && std::isfinite(floorLoop.checksum());
 

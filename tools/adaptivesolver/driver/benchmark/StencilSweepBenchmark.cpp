@@ -11,6 +11,7 @@
 // usage: tessaro_ramixsweep_benchmark [n] [thread counts, comma separated]
 
 #include "tools/adaptivesolver/driver/benchmark/FibreTrees.h"
+#include "tools/adaptivesolver/driver/benchmark/SweepRates.h"
 
 #include "tools/adaptivesolver/tree/AdaptiveTree.h"
 #include "tools/adaptivesolver/tree/Descent.h"
@@ -19,13 +20,11 @@
 #include <omp.h>
 #include <sched.h>
 
-#include <time.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +33,9 @@ namespace {
 using namespace tessaro::Ramix;
 using benchmark::Clock;
 using benchmark::seconds;
+using benchmark::Rate;
+using benchmark::parseCounts;
+using benchmark::timed;
 using Index = NarrowTree::Index;
 
 // Cells below the first value level (the outside among them) count 0.
@@ -44,32 +46,6 @@ double stencilSum(const double* p, Index low, const FaceStencil<Index>& s)
         sum += n >= low ? p[n] : 0.0;
     }
     return sum;
-}
-
-double processSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-// A timed stretch: cells per wall second, and CPU seconds per wall second
-// (the threads kept busy; below the thread count on a shared machine).
-struct Rate {
-    double cells = 0.0;
-    double busy = 0.0;
-};
-
-template <typename Body>
-Rate timed(double cells, int runs, const Body& body)
-{
-    const double cpu = processSeconds();
-    const auto start = Clock::now();
-    for (int r = 0; r < runs; ++r) {
-        body();
-    }
-    const double wall = seconds(start);
-    return {cells * runs / wall, (processSeconds() - cpu) / wall};
 }
 
 Index firstValueCell(const NarrowTree& tree)
@@ -118,16 +94,6 @@ Rate loopRate(const NarrowTree& tree, const StencilStore<Index>& store, std::vec
     };
     once();
     return timed(cells, runs, once);
-}
-
-std::vector<int> parseCounts(const char* text)
-{
-    std::vector<int> counts;
-    std::stringstream in(text);
-    for (std::string item; std::getline(in, item, ',');) {
-        counts.push_back(std::stoi(item));
-    }
-    return counts;
 }
 
 }  // namespace
