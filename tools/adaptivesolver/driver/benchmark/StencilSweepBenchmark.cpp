@@ -20,7 +20,6 @@
 #include <omp.h>
 #include <sched.h>
 
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
