@@ -387,7 +387,8 @@ void writeWalledStructure(const fs::path& path, std::uint32_t n)
 // the sphere solid). The permeability of the periodic array is
 // k = 2 R^2 / (9 phi_s K) with the published drag K = 4.292 at
 // phi_s = 0.125, 40.81 voxel^2; the voxel grid with two coarser levels
-// reaches it within 2 %, and the flow keeps to the z axis by symmetry.
+// reaches it within 2 %, and so do the adaptive trees on fewer than half
+// its cells; the flow keeps to the z axis by symmetry.
 TEST_F(RamixProgramTest, SimpleCubicSpheresGiveThePublishedDrag)
 {
     const std::uint32_t n = 32;
@@ -409,9 +410,12 @@ TEST_F(RamixProgramTest, SimpleCubicSpheresGiveThePublishedDrag)
         }
     }
     writeFile(folder_ / "spheres.tst", readFile(folder_ / "spheres.tst") + runs);
-    // The regular tree, and an adaptive one refined three times where the
-    // velocity changes most (its cells beside the sphere are voxels).
-    for (const char* tree : {"Regular 1\n", "Refinement MANUAL\nNumberOfRefinements 3\nThreshold 0.1\n"}) {
+    // The regular tree, an adaptive one refined three times where the
+    // velocity changes most, and the built-in deck's (its cells beside the
+    // sphere are voxels from the start, coarser away from it).
+    std::vector<double> cells;
+    for (const char* tree : {"Regular 1\n", "Refinement MANUAL\nNumberOfRefinements 3\nThreshold 0.1\n",
+                             "Refinement ENABLED\n"}) {
         SCOPED_TRACE(tree);
         fs::remove(folder_ / "result.txt");
         writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
@@ -427,7 +431,11 @@ TEST_F(RamixProgramTest, SimpleCubicSpheresGiveThePublishedDrag)
         EXPECT_NEAR(k, published, 0.02 * published);
         EXPECT_LT(std::abs(resultValue(result, "PhysicalFlowPermeabilitiesX")), 1e-3 * k);
         EXPECT_LT(std::abs(resultValue(result, "PhysicalFlowPermeabilitiesY")), 1e-3 * k);
+        cells.push_back(resultValue(result, "NumberOfCells"));
     }
+    // Both adaptive trees keep coarse cells away from the sphere.
+    EXPECT_LT(cells[1], 0.5 * cells[0]);
+    EXPECT_LT(cells[2], 0.5 * cells[0]);
 }
 
 // A solution refinement is committed only when its cycle adds at least the
