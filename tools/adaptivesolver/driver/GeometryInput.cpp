@@ -82,17 +82,6 @@ bool inside(const Box& box, const Box& source)
 
 }  // namespace
 
-bool GeometryInput::containsClosed(const Box& box) const
-{
-    Box b;
-    if (structureSource && clipInto(box, structureSource->interval(), b) &&
-        anyVoxel(b, [&](int x, int y, int z) { return structureSource->isSolid(x, y, z); })) {
-        return true;
-    }
-    return resistivitySource && clipInto(box, resistivitySource->interval(), b) &&
-        anyVoxel(b, [&](int x, int y, int z) { return resistivitySource->isResistive(x, y, z); });
-}
-
 namespace {
 
 struct Segment {

@@ -28,10 +28,9 @@ struct GeometryInput {
     std::int16_t structureEmbed = 0;
     std::int16_t resistivityEmbed = 0;
 
-    // Whether a voxel of the box is closed: solid in the structure source
-    // or of non-zero resistivity (voxels outside a source's box are open).
-    bool containsClosed(const Box& box) const;
-    // The same for the box widened by each source's embed margin, where
+    // Whether a voxel of the box widened by each source's embed margin is
+    // closed: solid in the structure source or of non-zero resistivity
+    // (voxels outside a source's box are open), where
     // the parts beyond a side of the domain on one of the periodic axes
     // (bit a: axis a) are read at the domain's other end.
     bool closedNear(const Box& box, const Box& domain, std::uint8_t periodicAxes) const;
