@@ -287,6 +287,57 @@ TEST(ParallelSweepTest, ShallowTreesBindOnlyTheLowestBlockOfEachNode)
     plan.run();
 }
 
+// A tree of one level: the binding walk stops at the root, whose record
+// (itself across periodic faces, the outside beyond the others) is the
+// only leaf. It lands in every pass's item of the grid's first block; each
+// pass's copy runs with that pass's sweep number, and no other item runs.
+TEST(ParallelSweepTest, ARootOnlyTreeBindsTheRootInTheFirstBlockOfEveryPass)
+{
+    using Index = std::uint32_t;
+    for (const char* faces : {"", "<(-1,0,0)>NoSlip</(-1,0,0)><(0,0,1)>Symmetric</(0,0,1)>"}) {
+        SCOPED_TRACE(faces);
+        auto tree = makeTree<NarrowTree>(std::string("<domain>(0,0,0)(64,64,64)</domain><threads>4</threads>") + faces);
+        const std::uint64_t blocks = tree->blockCount();
+        ASSERT_GT(blocks, 1u);
+        constexpr std::uint64_t passes = 3;
+        ParallelSweep<NarrowTree> plan(*tree, passes);
+        EXPECT_EQ(plan.blockLevel, 2u);
+        EXPECT_EQ(plan.targetLevel(), 0);
+        std::array<std::vector<FaceStencil<Index>>, passes> seen;
+        std::array<std::uint64_t, passes> blockSeen{};
+        bindFaceStencils(plan, [&seen, &blockSeen](const NarrowTree&, SweepItemContext& state,
+                                                   const FaceStencil<Index>& root) {
+            // Items of one pass never share a slot: sweep = pass here.
+            seen[state.sweep].push_back(root);
+            blockSeen[state.sweep] = state.block;
+        });
+        std::vector<std::uint64_t> bound;
+        for (std::uint64_t item = 0; item < plan.size(); ++item) {
+            if (plan.tasks[item]) {
+                bound.push_back(item);
+            }
+            plan.itemSweepOffset[item] = item / blocks;
+        }
+        EXPECT_EQ(bound, (std::vector<std::uint64_t>{0, blocks, 2 * blocks}));
+        plan.prepare();
+        plan.levelLimit = 0;
+        plan.run();
+        for (std::uint64_t pass = 0; pass < passes; ++pass) {
+            ASSERT_EQ(seen[pass].size(), 1u) << "pass " << pass;
+            EXPECT_EQ(blockSeen[pass], 0u);
+            const FaceStencil<Index>& root = seen[pass][0];
+            EXPECT_EQ(root.cell, 0u);
+            int outside = 0;
+            for (std::size_t f = 0; f < 6; ++f) {
+                EXPECT_EQ(root.neighbours[f], tree->boundary.faceTypes[f] > 2 ? NarrowTree::outside : 0u) << "face " << f;
+                EXPECT_EQ(root.relation[f + 1], 0u) << "face " << f;
+                outside += root.neighbours[f] == NarrowTree::outside ? 1 : 0;
+            }
+            EXPECT_EQ(outside, faces[0] != 0 ? 2 : 0);
+        }
+    }
+}
+
 // The face neighbours of the stored stencils against the cells' boxes: the
 // neighbour across a face is the cell of the same level whose box touches
 // the face over its whole extent (periodic faces wrap; others lead outside),
