@@ -136,7 +136,7 @@ std::string joined(const std::vector<T>& list, const Text& text)
 
 }  // namespace
 
-std::string gridPositionName(const DirectionTriple& position)
+std::string gridPositionName(const GridPosition& position)
 {
     if (position.x != 0) {
         return position.x == -1 ? "left" : "right";
@@ -169,7 +169,7 @@ std::string joinList(const std::vector<float>& list)
     });
 }
 
-std::string joinList(const std::vector<DirectionTriple>& list) { return joined(list, gridPositionName); }
+std::string joinList(const std::vector<GridPosition>& list) { return joined(list, gridPositionName); }
 
 void FlowFieldLayout::writeHeader(SettingsNode& node) const
 {
