@@ -45,7 +45,7 @@ public:
         } else if (name == "MeanVelocity") {
             producer = [this] { return meanVelocities(); };
         } else if (name == "PressureDrop") {
-            producer = [this] { return pressureDrops(); };
+            producer = [this] { return measurePressureDifference(); };
         }
         // No quantity would leave the solve loop nothing to watch.
         reportError(!producer, "Unknown termination quantity " + name);
@@ -86,7 +86,7 @@ private:
         return k;
     }
 
-    std::array<double, 3> pressureDrops()
+    std::array<double, 3> measurePressureDifference()
     {
         const double p = pressureDrop.run(tree_.maxLevel);
         tree_.pressureDrop = p;

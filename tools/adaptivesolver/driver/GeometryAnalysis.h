@@ -142,19 +142,34 @@ struct BlankChildrenRule {
     }
 };
 
-// One pass: a plan bound to the tree as it is now, run once and committed.
-template <typename Tree, typename Rule>
-bool refinementPass(Tree& tree, Rule& rule, BlankChildrenRule& blank)
-{
-    AdaptationParameter<Tree> parameter;
-    parameter.request = {&Rule::template request<Tree>, &rule};
-    parameter.mask = {&BlankChildrenRule::template absent<Tree>, &blank};
-    ParallelSweep<Tree> plan(tree, 1);
-    makeAdaptationPlan(plan, parameter);
-    return balanceLoop(tree, plan, 1);
-}
-
 }  // namespace detail
+
+// A refinement pass of the tree build: a plan over the tree's blocks, bound
+// to the tree as it is when the pass is made, that asks the split rule and
+// the blank-children rule of every cell. Calling the pass runs the plan and
+// commits the splits up to depth times, stopping after a run that changed
+// nothing; true when some run changed the tree.
+template <typename Tree, typename Rule>
+class RefinementPass {
+public:
+    RefinementPass(Tree& tree, Rule& rule, detail::BlankChildrenRule& blank, std::uint64_t depth)
+        : tree_(tree)
+        , plan_(tree, 1)
+        , depth_(depth)
+    {
+        AdaptationParameter<Tree> parameter;
+        parameter.request = {&Rule::template request<Tree>, &rule};
+        parameter.mask = {&detail::BlankChildrenRule::template absent<Tree>, &blank};
+        makeAdaptationPlan(plan_, parameter);
+    }
+
+    bool operator()() { return balanceLoop(tree_, plan_, depth_); }
+
+private:
+    Tree& tree_;
+    ParallelSweep<Tree> plan_;
+    std::uint64_t depth_;
+};
 
 // Refines a tree that holds the root alone down to the partitions of the
 // parallel domain, then down to voxel size wherever the geometry needs it:
@@ -178,7 +193,7 @@ void GeometryAnalysis(const GeometryInput& input, Tree& tree)
             partition.edge[a] = blocks > 0 ? static_cast<std::int16_t>(tree.cube.extent(a) / blocks) : tree.cube.extent(a);
         }
         for (std::int64_t pass = 0; pass < input.levels; ++pass) {
-            detail::refinementPass(tree, partition, blank);
+            RefinementPass<Tree, detail::PartitionRule>(tree, partition, blank, 1)();
         }
     }
     detail::GeometryRule geometry;
@@ -194,7 +209,8 @@ void GeometryAnalysis(const GeometryInput& input, Tree& tree)
     }
     geometry.largest = static_cast<std::int16_t>(1 << (6 - input.maxCellSize));
     for (std::int64_t pass = input.levels; pass < tree.maxLevel; ++pass) {
-        if (!detail::refinementPass(tree, geometry, blank)) {
+        // Each level's pass is bound to the tree the last one left.
+        if (!RefinementPass<Tree, detail::GeometryRule>(tree, geometry, blank, 1)()) {
             break;
         }
     }

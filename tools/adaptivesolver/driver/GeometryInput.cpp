@@ -23,11 +23,9 @@ GeometryInput::GeometryInput(const Box& partitionCube, const SettingsNode& input
     // Outside 0 to 6 the limit 2^(6 - size) would be a fraction or wrap.
     reportError(maxCellSize < 0 || maxCellSize > 6, "MaxCellSize must lie between 0 and 6, not " + size);
 
-    const auto count = fromString<std::uint64_t>(input.value("geometrys", "0"));
-    for (std::uint64_t k = 1; k <= count; ++k) {
-        const SettingsNode& entry = input.child("geometry" + std::to_string(k));
+    SettingsNode::forEachListEntry(input, "geometry", [this](const SettingsNode& entry) {
         if (entry.children().empty()) {
-            continue;
+            return;
         }
         const SettingsNode& source = *entry.children().front();
         if (source.name() == "tst") {
@@ -37,7 +35,7 @@ GeometryInput::GeometryInput(const Box& partitionCube, const SettingsNode& input
             resistivityEmbed = fromString<std::int16_t>(source.value("embed", "1"));
             resistivitySource = std::make_unique<ResistivitySource>(source);
         }
-    }
+    });
 }
 
 namespace {

@@ -42,6 +42,18 @@ struct VapSlab {
 
 }  // namespace detail
 
+// The fill step of the input and guess stages: the fill kernel over the
+// cells of one level inside the box, slab by slab; begin, when set, reads
+// each slab's part of the source file before the slab's tasks run.
+template <typename Tree, typename Fill>
+struct TreeFillStep {
+    Tree& tree;
+    const Fill& fill;
+    typename SlabSweepPlan<Tree>::SlabBody begin;
+
+    void run(const Box& box, std::int16_t level) const { fillBySlabs(tree, fill, level, begin, 100000000u, &box); }
+};
+
 // The "tfr" entry: the first per-cell scalar (the resistivity of the
 // Brinkman trees) from the flow-resistivity file over the box, once per
 // level from the finest down, so that coarse cells restrict from their
@@ -60,8 +72,9 @@ void fillResistivity(Tree& tree, const SettingsNode& entry, const Box& box)
     const RuntimeTimer timer("FillTree", "Input");
     const auto fill = [&](Tree& t, const Node& node) { fillFromResistivityFile(t, slab.values, table, node); };
     const auto begin = [&slab](SlabSweepPlan<Tree>& plan, std::uint64_t i) { loadTfrSlab(plan, i, slab); };
+    const TreeFillStep<Tree, decltype(fill)> step{tree, fill, begin};
     for (std::int16_t level = tree.maxLevel; level >= std::max<std::int16_t>(tree.minLevel, 0); --level) {
-        fillBySlabs(tree, fill, level, begin, 100000000u, &box);
+        step.run(box, level);
     }
 }
 
@@ -82,7 +95,7 @@ void fillFromVap(Tree& tree, const SettingsNode& entry, const Box& box)
     const RuntimeTimer timer("FillTree", "Input");
     const auto fill = [&](Tree& t, const Node& node) { fillFromFieldFile(t, slab.values, table, node); };
     const auto begin = [&slab](SlabSweepPlan<Tree>& plan, std::uint64_t i) { loadVapSlab(plan, i, slab); };
-    fillBySlabs(tree, fill, tree.maxLevel, begin, 100000000u, &box);
+    TreeFillStep<Tree, decltype(fill)>{tree, fill, begin}.run(box, tree.maxLevel);
 }
 
 // Applies one entry of the "value" list over its "interval" (default the
@@ -128,7 +141,7 @@ void applyInitialGuess(Tree& tree, const SettingsNode& entry)
             guess.profile = profile.get();
         }
         const auto fill = [&](Tree& t, const Node& node) { fillPressureGuess(t, guess, table, node); };
-        fillBySlabs(tree, fill, tree.maxLevel, {}, 100000000u, &box);
+        TreeFillStep<Tree, decltype(fill)>{tree, fill, {}}.run(box, tree.maxLevel);
         return;
     }
     const std::string dir = entry.value("dir", "");
@@ -147,7 +160,7 @@ void applyInitialGuess(Tree& tree, const SettingsNode& entry)
                 fillVelocityGuess<2>(t, inlet, table, node);
             }
         };
-        fillBySlabs(tree, fill, tree.maxLevel, {}, 100000000u, &box);
+        TreeFillStep<Tree, decltype(fill)>{tree, fill, {}}.run(box, tree.maxLevel);
     }
 }
 
@@ -159,13 +172,11 @@ template <typename Tree>
 void loadInitialValues(Tree& tree, const SettingsNode& input)
 {
     tree.allocateCellArrays(false);
-    const auto count = fromString<std::uint64_t>(input.value("values", "0"));
-    for (std::uint64_t i = 1; i <= count; ++i) {
-        const SettingsNode& entry = input.child("value" + std::to_string(i));
-        if (!reportWarning(entry.children().empty(), "The input entry value" + std::to_string(i) + " names no source")) {
+    SettingsNode::forEachListEntry(input, "value", [&tree](const SettingsNode& entry, const std::string& name) {
+        if (!reportWarning(entry.children().empty(), "The input entry " + name + " names no source")) {
             applyInitialGuess(tree, *entry.children().front());
         }
-    }
+    });
 }
 
 }  // namespace tessaro::Ramix

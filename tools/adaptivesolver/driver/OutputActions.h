@@ -34,13 +34,11 @@ template <typename Action, typename Create>
 void registerOutputActions(const SettingsNode& output, const std::string& name, std::vector<Action>& actions,
                            Create&& create)
 {
-    const auto count = fromString<std::uint64_t>(output.value(name + "s", "0"));
-    for (std::uint64_t i = 1; i <= count; ++i) {
-        const SettingsNode& entry = output.child(name + std::to_string(i));
-        if (!reportWarning(entry.children().empty(), "The output entry " + name + std::to_string(i) + " names no action")) {
+    SettingsNode::forEachListEntry(output, name, [&](const SettingsNode& entry, const std::string& entryName) {
+        if (!reportWarning(entry.children().empty(), "The output entry " + entryName + " names no action")) {
             create(*entry.children().front(), actions);
         }
-    }
+    });
 }
 
 }  // namespace tessaro::Ramix

@@ -1,6 +1,8 @@
 #include "tools/adaptivesolver/driver/RefinementControl.h"
 
 #include "tools/adaptivesolver/setup/Conversions.h"
+#include "tools/adaptivesolver/setup/FieldDescriptor.h"
+#include "tools/adaptivesolver/setup/InputStage.h"
 #include "tools/adaptivesolver/setup/RuntimeTimer.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
 
@@ -12,17 +14,21 @@ namespace tessaro::Ramix {
 
 namespace {
 
-const char* const kThresholdNames[4] = {"GradientPressure", "GradientVelocityZ", "GradientVelocityY",
-                                        "GradientVelocityX"};
-
 void printThresholds(const std::array<double, 4>& thresholds)
 {
     for (std::size_t k = 0; k < 4; ++k) {
-        std::cout << kThresholdNames[k] << ' ' << thresholds[k] << std::endl;
+        std::cout << gradientName(static_cast<RefinementControl::Slot>(k)) << ' ' << thresholds[k] << std::endl;
     }
 }
 
 }  // namespace
+
+std::string gradientName(RefinementControl::Slot slot)
+{
+    // The velocity slots run z, y, x.
+    return slot == RefinementControl::GradientPressure ? "Gradient" + pressureName()
+                                                       : "GradientVelocity" + axisLetter(3 - static_cast<int>(slot));
+}
 
 RefinementControl::RefinementControl(const SettingsNode& refinement, GradientSweep gradients, RefinementSweep refine)
     : growth(fromString<double>(refinement.value("growth", "0.15")))
@@ -35,25 +41,21 @@ RefinementControl::RefinementControl(const SettingsNode& refinement, GradientSwe
 void RefinementControl::addImage(const SettingsNode& entry)
 {
     std::vector<Slot> group;
-    const auto count = fromString<std::uint64_t>(entry.value("fields", "0"));
-    for (std::uint64_t i = 1; i <= count; ++i) {
-        const std::string name = entry.value("field" + std::to_string(i), "");
+    SettingsNode::forEachListEntry(entry, "field", [&group](const SettingsNode& field) {
         for (int k = 0; k < 4; ++k) {
-            if (name == kThresholdNames[k]) {
+            if (field.nodeValue() == gradientName(static_cast<Slot>(k))) {
                 group.push_back(static_cast<Slot>(k));
             }
         }
-    }
+    });
     groups.push_back(std::move(group));
     groupFactors.push_back(fromString<double>(entry.value("threshold", "0.5")));
 }
 
 void RefinementControl::readImages(const SettingsNode& refinement, RefinementControl& control)
 {
-    const auto count = fromString<std::uint64_t>(refinement.value("images", "0"));
-    for (std::uint64_t i = 1; i <= count; ++i) {
-        control.addImage(refinement.child("image" + std::to_string(i)));
-    }
+    SettingsNode::forEachListEntry(refinement, "image",
+                                   [&control](const SettingsNode& image) { control.addImage(image); });
 }
 
 void RefinementControl::findThreshold(std::int16_t level, double prescribedPressure, double flowExtent)

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace tessaro::Ramix {
@@ -52,5 +53,10 @@ private:
     GradientSweep gradients_;
     RefinementSweep refine_;
 };
+
+// The name of a slot's gradient in the log and in the "field" lists:
+// "Gradient" and the field name ("GradientPressure", "GradientVelocityZ",
+// "GradientVelocityY", "GradientVelocityX").
+std::string gradientName(RefinementControl::Slot slot);
 
 }  // namespace tessaro::Ramix

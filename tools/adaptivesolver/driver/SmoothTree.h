@@ -12,10 +12,10 @@
 
 namespace tessaro::Ramix {
 
-// The largest edge, in voxels, of the cells of the level that take part
-// (kind 0 holds the others and the free slots).
+// The smoothing loop's flag: the largest edge, in voxels, of the cells of
+// the level that take part (kind 0 holds the others and the free slots).
 template <typename Tree>
-int largestCellEdge(const Tree& tree, std::int16_t level)
+int runLargestFlag(const Tree& tree, std::int16_t level)
 {
     using Index = typename Tree::Index;
     const auto l = static_cast<std::size_t>(level);
@@ -43,7 +43,7 @@ void smoothTree(Tree& tree, const TermsHolder& terms, const Rebuild& rebuild)
         bool changed = false;
         {
             const RuntimeTimer timer("", "Output");
-            const auto limit = static_cast<std::int16_t>(largestCellEdge(tree, finest) >> 1);
+            const auto limit = static_cast<std::int16_t>(runLargestFlag(tree, finest) >> 1);
             if (limit < 2) {
                 return;
             }

@@ -130,7 +130,7 @@ public:
         schedule = build.schedule(tree, steps, alternating);
         residual = parseBool(solver.value("residual", "false"));
         equalization = parseBool(solver.value("equalization", "false"));
-        buildFaceTable(tree);
+        buildNoSlipTable(tree);
         if (residual) {
             const std::array<double, 4> r = residuals(maxLevel);
             double m = std::max({0.0, r[0], r[1], r[2]});
@@ -225,7 +225,7 @@ public:
     Level minLevel;
     // Per scheme: 1.0 per face (x-, x+, y-, y+, z-, z+) whose whole-face
     // neighbour code is not 0, then 1.0 when the code is not 0, then 0.
-    std::vector<std::array<double, 8>> faceTable;
+    std::vector<std::array<double, 8>> noSlipTable;
 
 private:
     void relaxFinest()
@@ -235,16 +235,16 @@ private:
         afterSweep(maxLevel);
     }
 
-    void buildFaceTable(const Tree& tree)
+    void buildNoSlipTable(const Tree& tree)
     {
         const auto count = static_cast<std::size_t>(std::max<std::int32_t>(tree.kindCount, 0));
-        faceTable.assign(count, {});
+        noSlipTable.assign(count, {});
         for (std::size_t j = 0; j < count; ++j) {
             const std::uint64_t code = tree.kindNeighbourCode[j];
             for (std::size_t f = 0; f < 6; ++f) {
-                faceTable[j][f] = ((code >> (10 * f)) & 3u) != 0 ? 1.0 : 0.0;
+                noSlipTable[j][f] = ((code >> (10 * f)) & 3u) != 0 ? 1.0 : 0.0;
             }
-            faceTable[j][6] = code != 0 ? 1.0 : 0.0;
+            noSlipTable[j][6] = code != 0 ? 1.0 : 0.0;
         }
         logMemory("NoSlip", "Table", 64, count);
     }

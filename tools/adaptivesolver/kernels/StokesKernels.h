@@ -157,7 +157,8 @@ void orderSmoothingPlan(ParallelSweep<Tree>& plan, bool alternating, const Terms
         return;
     }
     const Box layer = layerBox(tree.blockGrid, faceLayerDirection(tree.boundary.vinPoutOutFace - 1));
-    addLayerBarriers(plan, order.itemPoint, layer, [outflow](std::uint64_t sweep) { outflow->reduce(sweep); });
+    addLayerBarriers(plan, order.itemPoint, layer,
+                     [outflow](std::uint64_t sweep) { outflow->finishMeanMinusMinimum(sweep); });
 }
 
 // The smoothing plan: `passes` layers of one item per block, ordered by

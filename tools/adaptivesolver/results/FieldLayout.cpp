@@ -35,7 +35,7 @@ void FieldLayout::read(const SettingsNode& node, std::uint64_t header, const Box
     headerLength = header;
     direction = fromString<std::uint64_t>(node.value("direction", "0"));
     imageOffsets = {headerLength};
-    const auto n = static_cast<std::size_t>(fromString<std::uint64_t>(node.value("images", "")));
+    const auto n = static_cast<std::size_t>(SettingsNode::listCount(node, "image"));
     imageNames.assign(n, {});
     fieldNames.assign(n, {});
     units.assign(n, {});
@@ -43,20 +43,20 @@ void FieldLayout::read(const SettingsNode& node, std::uint64_t header, const Box
     fieldCounts.assign(n, 0);
     enabled.assign(n, false);
     const auto cells = static_cast<std::uint64_t>(box.volume());
-    for (std::size_t i = 0; i < n; ++i) {
-        const SettingsNode& image = node.child("image" + std::to_string(i + 1));
-        const auto count = static_cast<std::size_t>(fromString<std::uint64_t>(image.value("fields", "")));
+    std::size_t i = 0;
+    SettingsNode::forEachListEntry(node, "image", [&](const SettingsNode& image) {
+        const auto count = static_cast<std::size_t>(SettingsNode::listCount(image, "field"));
         fieldCounts[i] = count;
         fieldNames[i].assign(count, {});
         units[i].assign(count, {});
         gridPositions[i].assign(count, {});
         imageNames[i] = image.value("name", "");
         enabled[i] = enabledFlag(image.value("enabled", ""));
-        for (std::size_t j = 0; j < count; ++j) {
-            const std::string v = image.value("field" + std::to_string(j + 1), "");
+        std::size_t j = 0;
+        SettingsNode::forEachListEntry(image, "field", [&](const SettingsNode& field) {
             const Recognised* match = nullptr;
             for (const Recognised& r : names) {
-                if (v == r.name) {
+                if (field.nodeValue() == r.name) {
                     match = &r;
                 }
             }
@@ -66,9 +66,11 @@ void FieldLayout::read(const SettingsNode& node, std::uint64_t header, const Box
                 gridPositions[i][j] = match->position;
                 found(*match, i, j);
             }
-        }
+            ++j;
+        });
         imageOffsets.push_back(imageOffsets[i] + count * cells * 4);
-    }
+        ++i;
+    });
 }
 
 FlowFieldLayout::FlowFieldLayout(const SettingsNode& node, std::uint64_t header, const Box& fileBox)
@@ -136,7 +138,7 @@ std::string joined(const std::vector<T>& list, const Text& text)
 
 }  // namespace
 
-std::string gridPositionName(const DirectionTriple& position)
+std::string gridPositionName(const GridPosition& position)
 {
     if (position.x != 0) {
         return position.x == -1 ? "left" : "right";
@@ -169,7 +171,7 @@ std::string joinList(const std::vector<float>& list)
     });
 }
 
-std::string joinList(const std::vector<DirectionTriple>& list) { return joined(list, gridPositionName); }
+std::string joinList(const std::vector<GridPosition>& list) { return joined(list, gridPositionName); }
 
 void FlowFieldLayout::writeHeader(SettingsNode& node) const
 {

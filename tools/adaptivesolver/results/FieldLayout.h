@@ -12,6 +12,10 @@ namespace tessaro::Ramix {
 
 class SettingsNode;
 
+// The place of a field's value in its cell: per axis 0 the centre, -1 the
+// lower face, +1 the upper face.
+using GridPosition = DirectionTriple;
+
 // Where the values of a binary field file lie: after the header, image
 // after image; within an image cell after cell (x fastest, then y, then z)
 // with the image's fields interleaved, each a 32-bit float. Built from the
@@ -25,9 +29,7 @@ public:
     std::vector<std::string> imageNames;
     std::vector<std::vector<std::string>> fieldNames;
     std::vector<std::vector<std::string>> units;
-    // The place of each field's value in its cell: (0,0,0) the centre, -1 on
-    // an axis its lower face.
-    std::vector<std::vector<DirectionTriple>> gridPositions;
+    std::vector<std::vector<GridPosition>> gridPositions;
     std::vector<std::uint64_t> imageOffsets;
     std::vector<std::uint64_t> fieldCounts;
     std::vector<bool> enabled;
@@ -41,7 +43,7 @@ protected:
     struct Recognised {
         const char* name;
         const char* unit;
-        DirectionTriple position;
+        GridPosition position;
     };
     // Reads the common part; found(r, image, field) is told each recognised
     // field (the last one of a name wins).
@@ -94,11 +96,11 @@ public:
 
 // "left"/"right", "front"/"back", "bottom"/"top" for the first offset
 // that is not 0, else "center".
-std::string gridPositionName(const DirectionTriple& position);
+std::string gridPositionName(const GridPosition& position);
 // The elements separated by "," with no blanks.
 std::string joinList(const std::vector<std::string>& list);
 std::string joinList(const std::vector<std::uint64_t>& list);
 std::string joinList(const std::vector<float>& list);
-std::string joinList(const std::vector<DirectionTriple>& list);
+std::string joinList(const std::vector<GridPosition>& list);
 
 }  // namespace tessaro::Ramix

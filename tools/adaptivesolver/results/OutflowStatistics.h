@@ -37,7 +37,7 @@ public:
     // Reduces the sweep's parity: Q = the sum over the blocks / the area,
     // m = the smallest minimum; stores m and Q - m and clears the parity's
     // block entries.
-    void reduce(std::uint64_t sweep)
+    void finishMeanMinusMinimum(std::uint64_t sweep)
     {
         const std::size_t b = sweep & 1u;
         double sum = 0.0;

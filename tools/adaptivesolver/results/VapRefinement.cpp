@@ -79,7 +79,7 @@ void refineVapFile(const SettingsNode& node)
     FlowFieldLayout& to = *target.layout;
     if (to.imageCount() > 0) {
         for (std::size_t j = 0; j < std::min<std::size_t>(3, to.gridPositions[0].size()); ++j) {
-            to.gridPositions[0][j] = DirectionTriple{};
+            to.gridPositions[0][j] = GridPosition{};
         }
     }
     std::ifstream in(source.path, std::ios::binary);

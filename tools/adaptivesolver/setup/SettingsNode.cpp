@@ -1,5 +1,6 @@
 #include "tools/adaptivesolver/setup/SettingsNode.h"
 
+#include "tools/adaptivesolver/setup/Conversions.h"
 #include "tools/adaptivesolver/setup/Reporting.h"
 
 #include <cstdio>
@@ -231,6 +232,11 @@ void SettingsNode::writeKeyValue(std::ostream& out) const
         const std::size_t blanks = c->name_.size() < 40 ? 40 - c->name_.size() : 1;
         out << c->name_ << std::string(blanks, ' ') << c->value_ << "\n";
     }
+}
+
+std::uint64_t SettingsNode::listCount(const SettingsNode& node, const std::string& list)
+{
+    return fromString<std::uint64_t>(node.value(list + "s", "0"));
 }
 
 std::string SettingsNode::valueOf(const SettingsNode& node, const std::string& key)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace tessaro::Ramix {
@@ -53,6 +55,26 @@ public:
     static std::string valueOf(const SettingsNode& node, const std::string& key);
 
     static const SettingsNode& emptyNode();
+
+    // Hands the entries of the numbered list `list` under the node to read,
+    // in number order: the count is the value of list + "s" (default "0";
+    // text that is not a number counts 0), the entries are the children
+    // list + "1" to list + count, and a missing one arrives as the empty
+    // node. read may take the entry's name as well, to name it in messages.
+    template <typename Read>
+    static void forEachListEntry(const SettingsNode& node, const std::string& list, Read&& read)
+    {
+        const std::uint64_t count = listCount(node, list);
+        for (std::uint64_t i = 1; i <= count; ++i) {
+            const std::string name = list + std::to_string(i);
+            if constexpr (std::is_invocable_v<Read&, const SettingsNode&, const std::string&>) {
+                read(node.child(name), name);
+            } else {
+                read(node.child(name));
+            }
+        }
+    }
+    static std::uint64_t listCount(const SettingsNode& node, const std::string& list);
 
 private:
     void readKeyValue(const std::string& text);

@@ -248,6 +248,18 @@ inline std::uint32_t faceLayerDirection(std::uint64_t f)
     return digit * (f / 2 == 0 ? 1u : (f / 2 == 1 ? 3u : 9u));
 }
 
+// The barrier of layer i: on the tree's finest level it folds the sweep
+// of that layer, on the others it only keeps the order.
+template <typename Tree, typename Fold>
+auto barrierTask(const ParallelSweep<Tree>& plan, std::uint64_t i, const Fold& fold)
+{
+    return [&plan, i, fold] {
+        if (static_cast<std::int16_t>(plan.levelLimit & 0xffff) == plan.tree().maxLevel) {
+            fold(plan.sweepBase + i);
+        }
+    };
+}
+
 // Appends one barrier item per layer to a plan of block items whose
 // blocks lie at points: barrier s runs after the items of layer s
 // (itemSweepOffset) whose block lies in the layer box, and the box's items
@@ -263,11 +275,7 @@ void addLayerBarriers(ParallelSweep<Tree>& plan, const std::vector<std::array<st
     plan.addNodes(count + plan.layers);
     for (std::uint64_t i = 0; i < plan.layers; ++i) {
         plan.tasks[count + i] = nullptr;
-        plan.tasks[count + i] = [&plan, i, fold] {
-            if (static_cast<std::int16_t>(plan.levelLimit & 0xffff) == plan.tree().maxLevel) {
-                fold(plan.sweepBase + i);
-            }
-        };
+        plan.tasks[count + i] = barrierTask(plan, i, fold);
     }
     for (std::uint64_t j = 0; j < count; ++j) {
         bool inside = true;

@@ -190,10 +190,10 @@ TEST(SolverStepsTest, FaceTableMarksTheFacesWithANeighbour)
     ::testing::internal::CaptureStdout();
     SolverSteps<SmallTree, RecordingPlan> steps(tree, stage.outputs, solverNode(""), true, stage.builders());
     ::testing::internal::GetCapturedStdout();
-    ASSERT_EQ(steps.faceTable.size(), 3u);
-    EXPECT_EQ(steps.faceTable[0], (std::array<double, 8>{}));
-    EXPECT_EQ(steps.faceTable[1], (std::array<double, 8>{1, 0, 0, 0, 0, 1, 1, 0}));
-    EXPECT_EQ(steps.faceTable[2], (std::array<double, 8>{0, 0, 0, 0, 0, 0, 1, 0}));
+    ASSERT_EQ(steps.noSlipTable.size(), 3u);
+    EXPECT_EQ(steps.noSlipTable[0], (std::array<double, 8>{}));
+    EXPECT_EQ(steps.noSlipTable[1], (std::array<double, 8>{1, 0, 0, 0, 0, 1, 1, 0}));
+    EXPECT_EQ(steps.noSlipTable[2], (std::array<double, 8>{0, 0, 0, 0, 0, 0, 1, 0}));
 }
 
 TEST(SolverStepsTest, ListsAreEmptyButValidWithoutOptimize)

@@ -33,7 +33,7 @@ TEST(BlockFieldTest, LayoutOffsetsNamesAndWeights)
     EXPECT_EQ(layout.velocityField, (std::array<std::uint64_t, 3>{0, 1, 2}));
     EXPECT_EQ(layout.pressureImage, 1u);
     EXPECT_EQ(layout.units[0][1], "m/s");
-    EXPECT_EQ(layout.gridPositions[0][2], (DirectionTriple{0, 0, -1, 0}));
+    EXPECT_EQ(layout.gridPositions[0][2], (GridPosition{0, 0, -1, 0}));
     // Points wrap once per axis into the box.
     EXPECT_EQ(layout.fileOffset(1, {-1, 0, 0}), 74048u + 4 * 9);
     EXPECT_EQ(layout.fileOffset(0, {10, 20, 30}), 2048u);

@@ -131,6 +131,36 @@ TEST(RamixSettingsNodeTest, ParseBoolTakesTheFirstWord)
     }
 }
 
+TEST(RamixSettingsNodeTest, ListEntriesFollowTheCountInNumberOrder)
+{
+    struct Case {
+        const char* text;
+        const char* entries;  // per entry read: [name=value]
+    };
+    const Case cases[] = {
+        // Numbered children, not their order in the node, give the order.
+        {"<images>3</images><image3>c</image3><image1>a</image1><image2>b</image2>", "[image1=a][image2=b][image3=c]"},
+        // A missing entry within the count arrives empty; one beyond it is not read.
+        {"<images>2</images><image1>a</image1><image3>c</image3>", "[image1=a][image2=]"},
+        {"<image1>a</image1>", ""},
+        {"<images>two</images><image1>a</image1>", ""},
+        {"<images>0</images><image1>a</image1>", ""},
+    };
+    for (const Case& c : cases) {
+        const SettingsNode node("node", c.text);
+        std::string read;
+        SettingsNode::forEachListEntry(node, "image", [&read](const SettingsNode& entry, const std::string& name) {
+            read += "[" + name + "=" + entry.nodeValue() + "]";
+        });
+        EXPECT_EQ(read, c.entries) << c.text;
+    }
+    // A reader of the entry alone gets the same entries.
+    const SettingsNode node("node", "<fields>2</fields><field1>x</field1><field2>y</field2>");
+    std::string values;
+    SettingsNode::forEachListEntry(node, "field", [&values](const SettingsNode& entry) { values += entry.nodeValue(); });
+    EXPECT_EQ(values, "xy");
+}
+
 TEST(RamixSettingsNodeTest, UsedSettingsGiveLaterReadersTheirDefaults)
 {
     SettingsNode a;
