@@ -112,12 +112,12 @@ public:
     std::vector<std::array<double, 4>> gradients(Tree& tree, std::int16_t level)
     {
         if (!gradientSweep) {
-            gradientSweep = std::make_unique<GradientSweep<Tree>>(tree, store, gatherTerms);
+            gradientSweep = std::make_unique<QuadSweep<Tree>>(tree, store, gatherTerms);
         }
         return gradientSweep->run(level);
     }
 
-    std::unique_ptr<GradientSweep<Tree>> gradientSweep;
+    std::unique_ptr<QuadSweep<Tree>> gradientSweep;
 
     CellBlockSolver<Kind> blockSolver;
     std::unique_ptr<OutflowStatistics> outflow;

@@ -135,9 +135,9 @@ std::uint32_t refinementAxes(const Tree& tree, const TermsHolder& terms, const s
 // of maxGradients over the cells of the level; each task writes only its
 // block's entry. The plan has one pass, so outflow faces only mirror.
 template <typename Tree>
-class GradientSweep {
+class QuadSweep {
 public:
-    GradientSweep(Tree& tree, const StencilStore<typename Tree::Index>& store, const TermsHolder& terms)
+    QuadSweep(Tree& tree, const StencilStore<typename Tree::Index>& store, const TermsHolder& terms)
         : plan_(tree, 1)
         , maxima_(tree.blockCount())
     {

@@ -271,7 +271,7 @@ TEST(RefinementIndicatorsTest, CellsBesideTheWallsAreSplitAcrossThem)
     for (int run = 0; run < 4; ++run) {
         plan->run();
     }
-    GradientSweep<NarrowTree> sweep(tree, g.store, terms);
+    QuadSweep<NarrowTree> sweep(tree, g.store, terms);
     std::array<double, 4> largest{};
     for (const auto& block : sweep.run(tree.maxLevel)) {
         for (std::size_t k = 0; k < 4; ++k) {
