@@ -24,7 +24,7 @@ void printThresholds(const std::array<double, 4>& thresholds)
 
 }  // namespace
 
-RefinementControl::RefinementControl(const SettingsNode& refinement, GradientSweep gradients, RefinementSweep refine)
+RefinementControl::RefinementControl(const SettingsNode& refinement, GradientSweep gradients, AdaptationPass refine)
     : growth(fromString<double>(refinement.value("growth", "0.15")))
     , gradients_(std::move(gradients))
     , refine_(std::move(refine))
