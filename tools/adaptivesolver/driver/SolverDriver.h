@@ -227,10 +227,10 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
             // cells start from the interpolated solution.
             const TermsHolder gather{interpolation.get(), nullptr};
             const InterpolationContext<Tree> context = newCellInterpolation<Tree>(gather);
-            const auto request = [&](std::uint32_t& result, const Tree& t, const SweepItemContext& state,
-                                     const StencilRecord<typename Tree::Index>& r) -> std::uint32_t& {
-                result = refinementAxes(t, gather, refinement.thresholds, state, r.stencil);
-                return result;
+            const SolutionReferences solution{gather, refinement.thresholds};
+            const auto request = [&solution](std::uint32_t& result, const Tree& t, const SweepItemContext& state,
+                                             const StencilRecord<typename Tree::Index>& r) -> std::uint32_t& {
+                return solutionSplitRequest(solution, result, t, state, r);
             };
             ParallelSweep<Tree> plan(tree, 1);
             makeRefinementAdaptationPlan(plan, request, &context);
