@@ -30,7 +30,7 @@ std::string gradientName(RefinementControl::Slot slot)
                                                        : "GradientVelocity" + axisLetter(3 - static_cast<int>(slot));
 }
 
-RefinementControl::RefinementControl(const SettingsNode& refinement, GradientSweep gradients, RefinementSweep refine)
+RefinementControl::RefinementControl(const SettingsNode& refinement, GradientSweep gradients, AdaptationPass refine)
     : growth(fromString<double>(refinement.value("growth", "0.15")))
     , gradients_(std::move(gradients))
     , refine_(std::move(refine))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/adaptivesolver/tree/AdaptationPass.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -21,9 +23,8 @@ public:
     enum Slot { GradientPressure, GradientVelocityZ, GradientVelocityY, GradientVelocityX };
     // Per partition the four maxima, in slot order.
     using GradientSweep = std::function<std::vector<std::array<double, 4>>(std::int16_t level)>;
-    using RefinementSweep = std::function<bool()>;
 
-    RefinementControl(const SettingsNode& refinement, GradientSweep gradients, RefinementSweep refine);
+    RefinementControl(const SettingsNode& refinement, GradientSweep gradients, AdaptationPass refine);
 
     // One group from an image entry: its "field" list names the slots, its
     // "threshold" (default 0.5) is the group's factor.
@@ -51,7 +52,7 @@ public:
 
 private:
     GradientSweep gradients_;
-    RefinementSweep refine_;
+    AdaptationPass refine_;
 };
 
 // The name of a slot's gradient in the log and in the "field" lists:

@@ -112,12 +112,12 @@ public:
     std::vector<std::array<double, 4>> gradients(Tree& tree, std::int16_t level)
     {
         if (!gradientSweep) {
-            gradientSweep = std::make_unique<GradientSweep<Tree>>(tree, store, gatherTerms);
+            gradientSweep = std::make_unique<QuadSweep<Tree>>(tree, store, gatherTerms);
         }
         return gradientSweep->run(level);
     }
 
-    std::unique_ptr<GradientSweep<Tree>> gradientSweep;
+    std::unique_ptr<QuadSweep<Tree>> gradientSweep;
 
     CellBlockSolver<Kind> blockSolver;
     std::unique_ptr<OutflowStatistics> outflow;
@@ -177,10 +177,12 @@ void rescaleVelocity(Tree& tree, FlowMonitor<Tree>& monitor, const SettingsNode&
 // One run of a configuration on its tree and terms: the geometry analysis
 // and the ratio balance build the tree; then the scheme table, whose coarse
 // sweep marks the grid cells of the coarser levels and whose scheme sweep
-// classifies the cells, and the matrices; the memory estimate follows, and
-// an estimate-only run ends there. Then the refinement control, the flow
-// monitor, the stopping criteria, the output actions and the initial
-// values. Then the iterations.
+// classifies the cells, and the matrices; then the refinement control, the
+// flow monitor, the stopping criteria, the memory estimate and the output
+// actions, each from its section, so a bad section fails before anything is
+// estimated. The estimate runs last and an estimate-only run ends there
+// (the criteria append no history without a check). Then the initial values
+// and the iterations.
 template <typename Tree, typename Terms>
 void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
 {
@@ -212,15 +214,6 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
         });
     schemes.build();
     terms.constructMatrix(tree);
-    // The estimate counts the schemes' matrices, so an estimate-only run
-    // builds them too before it ends.
-    MemoryEstimate<Tree> estimate(tree, equation.child("estimate"));
-    estimate.run(tree, Terms::matrixBytes);
-    printEstimates(estimate.figures);
-    if (estimate.estimateOnly) {
-        return;
-    }
-    reportError(!enoughMemory(estimate.figures.postProcessing, estimate.reference), "Not enough memory (RAM) available");
     // Set once the stage's kernels exist.
     std::function<std::vector<std::array<double, 4>>(std::int16_t)> gradientSweep;
     RefinementControl refinement(
@@ -234,10 +227,10 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
             // cells start from the interpolated solution.
             const TermsHolder gather{interpolation.get(), nullptr};
             const InterpolationContext<Tree> context = newCellInterpolation<Tree>(gather);
-            const auto request = [&](std::uint32_t& result, const Tree& t, const SweepItemContext& state,
-                                     const StencilRecord<typename Tree::Index>& r) -> std::uint32_t& {
-                result = refinementAxes(t, gather, refinement.thresholds, state, r.stencil);
-                return result;
+            const SolutionReferences solution{gather, refinement.thresholds};
+            const auto request = [&solution](std::uint32_t& result, const Tree& t, const SweepItemContext& state,
+                                             const StencilRecord<typename Tree::Index>& r) -> std::uint32_t& {
+                return solutionSplitRequest(solution, result, t, state, r);
             };
             ParallelSweep<Tree> plan(tree, 1);
             makeRefinementAdaptationPlan(plan, request, &context);
@@ -245,6 +238,8 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
         });
     FlowMonitor<Tree> monitor(tree, equation.child("termination"));
     StoppingCriteria criteria(equation.child("termination"));
+    const std::string stopFile = equation.child("termination").value("stop", "stop");
+    MemoryEstimate<Tree> estimate(tree, equation.child("estimate"));
     using Level = typename SolverSteps<Tree, StepPlan<Tree>>::Level;
     std::vector<std::function<void(Level)>> results;
     std::vector<std::function<void(Level)>> debug;
@@ -295,6 +290,14 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     };
     registerOutputActions(equation.child("output"), "result", results, create);
     registerOutputActions(equation.child("output"), "debug", debug, create);
+    // The estimate counts the schemes' matrices, so an estimate-only run
+    // builds them too before it ends; nothing above allocates cell values.
+    estimate.run(tree, Terms::matrixBytes);
+    printEstimates(estimate.figures);
+    if (estimate.estimateOnly) {
+        return;
+    }
+    reportError(!enoughMemory(estimate.figures.postProcessing, estimate.reference), "Not enough memory (RAM) available");
     loadInitialValues(tree, equation.child("input"));
     const bool alternating = fromString<std::int32_t>(equation.child("solver").value("alternating", "1")) > 0;
     // Outlives the stage: its plans run the kernels' solver and stencils.
@@ -343,7 +346,6 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
             stage->passCount = passes;
         }
     };
-    const std::string stopFile = equation.child("termination").value("stop", "stop");
     if (runSolveLoop(stage, criteria, stopFile, hooks)) {
         total.stop();
         estimate.run(tree, Terms::matrixBytes);

@@ -2,6 +2,7 @@
 
 #include "tools/adaptivesolver/kernels/NeighbourhoodGather.h"
 #include "tools/adaptivesolver/kernels/TransferKernels.h"
+#include "tools/adaptivesolver/tree/BlockPlans.h"
 #include "tools/adaptivesolver/tree/Descent.h"
 #include "tools/adaptivesolver/tree/ParallelSweep.h"
 #include "tools/adaptivesolver/tree/RelationTables.h"
@@ -131,13 +132,31 @@ std::uint32_t refinementAxes(const Tree& tree, const TermsHolder& terms, const s
     return axes;
 }
 
+// What the solution-driven refinement pass reads of the flow solution: the
+// boundary terms of the gather and the four thresholds (pressure, W, V, U).
+struct SolutionReferences {
+    const TermsHolder& terms;
+    const std::array<double, 4>& thresholds;
+};
+
+// The split request of the solution-driven pass for the record's cell: the
+// axes its gradients ask for, left in the caller's slot, which is returned;
+// none for a cell without a solution entry (kind 0).
+template <typename Tree>
+std::uint32_t& solutionSplitRequest(const SolutionReferences& solution, std::uint32_t& result, const Tree& tree,
+                                    SweepItemContext state, const StencilRecord<typename Tree::Index>& record)
+{
+    result = refinementAxes(tree, solution.terms, solution.thresholds, state, record.stencil);
+    return result;
+}
+
 // The gradient sweep of the threshold search: per block the running maxima
 // of maxGradients over the cells of the level; each task writes only its
 // block's entry. The plan has one pass, so outflow faces only mirror.
 template <typename Tree>
-class GradientSweep {
+class QuadSweep {
 public:
-    GradientSweep(Tree& tree, const StencilStore<typename Tree::Index>& store, const TermsHolder& terms)
+    QuadSweep(Tree& tree, const StencilStore<typename Tree::Index>& store, const TermsHolder& terms)
         : plan_(tree, 1)
         , maxima_(tree.blockCount())
     {

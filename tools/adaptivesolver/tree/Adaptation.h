@@ -2,6 +2,7 @@
 
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/setup/RuntimeTimer.h"
+#include "tools/adaptivesolver/tree/AdaptationPass.h"
 #include "tools/adaptivesolver/tree/AdaptiveTree.h"
 #include "tools/adaptivesolver/tree/ParallelSweep.h"
 
@@ -532,7 +533,7 @@ bool refinementLoop(Tree& tree, ParallelSweep<Tree>& plan, const GrowthCheck& gr
 // threshold it reads between calls) in the parameter.
 template <typename Tree>
 struct SingleCycleRunnable {
-    std::function<bool()> run;
+    AdaptationPass run;
     std::unique_ptr<ParallelSweep<Tree>> plan;
 };
 

@@ -654,7 +654,7 @@ void makeBalancePlan(BalancePlan<Tree, N>& balance, const RatioSettings& setting
 // the shared pointer deleting it as the kind it was made.
 template <typename Tree>
 struct BalanceRunnable {
-    std::function<bool()> run;
+    AdaptationPass run;
     std::shared_ptr<ParallelSweep<Tree>> plan;
 };
 

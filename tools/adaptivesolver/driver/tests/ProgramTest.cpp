@@ -113,14 +113,16 @@ std::string lastNodeCount(const std::vector<std::string>& out)
 
 // An estimate-only run builds its tree from the structure file
 // (partitions of the four workers, then the geometry, then the face
-// balance), writes the level lines and the estimates and ends normally.
+// balance), sets up every stage the estimate follows, writes the level
+// lines and the estimates and ends normally, with nothing solved or
+// written.
 TEST_F(RamixProgramTest, EstimateOnlyRunEndsAfterTheEstimate)
 {
     writeOpenStructure(folder_ / "s.tst", 64);
     writeFile(folder_ / "run.pde",
               "ProjectDirectory " + folder_.string()
                   + "\nGeometryDescriptionFile s.tst\nLogFileName FlowSolver.log\nNumberOfThreads 4\n"
-                    "EstimateMemoryOnly 1\nPhysicalViscosity 0.001\n");
+                    "EstimateMemoryOnly 1\nPhysicalViscosity 0.001\nResultsFileName result.txt\n");
     const ProgramRun run = runProgram(folder_, {"run.pde"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_FALSE(fs::exists(folder_ / "error.txt"));
@@ -155,6 +157,12 @@ TEST_F(RamixProgramTest, EstimateOnlyRunEndsAfterTheEstimate)
     ASSERT_NE(table, out.end()) << run.output;
     EXPECT_GT(std::stoi(table->substr(24)), 0);
     EXPECT_LT(table - out.begin(), level0);
+    // The stopping criteria exist before the estimate (their captions come
+    // first) but, without a check, append no history to the results file.
+    const auto caption = at("###PROGRESS### xCaption Iterations");
+    EXPECT_LT(table - out.begin(), caption);
+    EXPECT_LT(caption, level0);
+    EXPECT_FALSE(fs::exists(folder_ / "result.txt"));
     // Disk: (64^3 + 256) x 16 bytes; solve memory: 1.1 times the total.
     EXPECT_LT(at("###EstimatedDiskSpace### 4100 KB"), end) << run.output;
     const std::string log = readFile(folder_ / "FlowSolver.log");
@@ -166,6 +174,12 @@ TEST_F(RamixProgramTest, EstimateOnlyRunEndsAfterTheEstimate)
               end)
         << run.output;
     EXPECT_EQ(log.substr(0, 16), "Equation Stokes\n");
+    // The log map: the run time, no iteration count.
+    const auto entry = [&](const std::string& key) {
+        return std::count_if(out.begin(), out.end(), [&](const std::string& line) { return line.rfind(key + ' ', 0) == 0; });
+    };
+    EXPECT_EQ(entry("Iterations"), 0);
+    EXPECT_EQ(entry("Debug:Runtime:Total"), 1);
     EXPECT_EQ(out.back(), "</LogMap>");
     EXPECT_TRUE(fs::exists(folder_ / "FlowSolver.xml"));
 }

@@ -174,10 +174,21 @@ TYPED_TEST(RefinementKernelsTest, ThresholdsAreStrictAndNaNsFlagNothing)
     EXPECT_DOUBLE_EQ(m[3], 0.25);
     EXPECT_EQ(refinementAxes(tree, terms, {0.0, 0.0, 0.0, 0.1}, state, s), 1u);
     EXPECT_EQ(refinementAxes(tree, terms, {0.0, 0.0, 0.0, 0.3}, state, s), 0u);
+    // The refinement pass's request fills the slot it is given and hands
+    // that slot back; a cell without a solution asks for nothing.
+    StencilRecord<typename Tree::Index> record;
+    record.stencil = s;
+    const std::array<double, 4> thresholds{0.0, 0.0, 0.0, 0.1};
+    const SolutionReferences solution{terms, thresholds};
+    std::uint32_t slot = 6;
+    EXPECT_EQ(&solutionSplitRequest(solution, slot, tree, state, record), &slot);
+    EXPECT_EQ(slot, 1u);
 
     tree.cellKind[s.cell] = 0;
     EXPECT_EQ(maxGradients(tree, terms, state, s), (std::array<double, 4>{}));
     EXPECT_EQ(refinementAxes(tree, terms, {0.0, 0.0, 0.0, 0.0}, state, s), 0u);
+    slot = 6;
+    EXPECT_EQ(solutionSplitRequest(solution, slot, tree, state, record), 0u);
 }
 
 // New cells inside an existing cell, in every one of the 27 directions,
@@ -271,7 +282,7 @@ TEST(RefinementIndicatorsTest, CellsBesideTheWallsAreSplitAcrossThem)
     for (int run = 0; run < 4; ++run) {
         plan->run();
     }
-    GradientSweep<NarrowTree> sweep(tree, g.store, terms);
+    QuadSweep<NarrowTree> sweep(tree, g.store, terms);
     std::array<double, 4> largest{};
     for (const auto& block : sweep.run(tree.maxLevel)) {
         for (std::size_t k = 0; k < 4; ++k) {
