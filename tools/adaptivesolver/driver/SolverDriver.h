@@ -235,7 +235,7 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
             const TermsHolder gather{interpolation.get(), nullptr};
             const InterpolationContext<Tree> context = newCellInterpolation<Tree>(gather);
             const auto request = [&](std::uint32_t& result, const Tree& t, const SweepItemContext& state,
-                                     const StencilRecord<typename Tree::Index>& r) -> std::uint32_t& {
+                                     const PlacedFaceStencilRef<typename Tree::Index>& r) -> std::uint32_t& {
                 result = refinementAxes(t, gather, refinement.thresholds, state, r.stencil);
                 return result;
             };

@@ -20,16 +20,16 @@ namespace tessaro::Ramix {
 // plan.
 
 template <typename Index>
-struct StencilRecord {
+struct PlacedFaceStencilRef {
     FaceStencil<Index> stencil;
     std::uint8_t position = 13;
     Box box;
 };
 
 template <typename Tree>
-StencilRecord<typename Tree::Index> rootStencilRecord(const Tree& tree)
+PlacedFaceStencilRef<typename Tree::Index> rootStencilRecord(const Tree& tree)
 {
-    StencilRecord<typename Tree::Index> r;
+    PlacedFaceStencilRef<typename Tree::Index> r;
     r.stencil = rootFaceStencil(tree);
     r.box = tree.cube;
     return r;
@@ -37,9 +37,9 @@ StencilRecord<typename Tree::Index> rootStencilRecord(const Tree& tree)
 
 // The child's record: its face stencil, its place and its halved box.
 template <typename Tree>
-StencilRecord<typename Tree::Index>& childStencilRecord(StencilRecord<typename Tree::Index>& buffer, const Tree& tree,
+PlacedFaceStencilRef<typename Tree::Index>& childStencilRecord(PlacedFaceStencilRef<typename Tree::Index>& buffer, const Tree& tree,
                                                         const SweepItemContext& state,
-                                                        const StencilRecord<typename Tree::Index>& parent,
+                                                        const PlacedFaceStencilRef<typename Tree::Index>& parent,
                                                         ChildEntry entry)
 {
     buildFaceStencil(buffer.stencil, tree, state, parent.stencil, entry);
@@ -49,7 +49,7 @@ StencilRecord<typename Tree::Index>& childStencilRecord(StencilRecord<typename T
 }
 
 template <typename Tree, typename Binder>
-void descendRecordsWithBox(const Tree& tree, SweepItemContext context, const StencilRecord<typename Tree::Index>& node,
+void descendRecordsWithBox(const Tree& tree, SweepItemContext context, const PlacedFaceStencilRef<typename Tree::Index>& node,
                            const Box& blockBox, Binder binder)
 {
     if (context.nodeLevel == context.levelLimit) {
@@ -58,7 +58,7 @@ void descendRecordsWithBox(const Tree& tree, SweepItemContext context, const Ste
     }
     ++context.nodeLevel;
     const auto& row = childLists(tree.childPattern[node.stencil.cell]);
-    StencilRecord<typename Tree::Index> child;
+    PlacedFaceStencilRef<typename Tree::Index> child;
     for (std::uint64_t k = 0; k < row.count; ++k) {
         const ChildEntry entry = row.entries[k];
         descendRecordsWithBox(tree, context, childStencilRecord(child, tree, context, node, entry),
@@ -83,7 +83,7 @@ struct InterpolationContext {
 // others keep their old cell's values unchanged, as does every slot when
 // no interpolation is bound.
 template <typename Tree>
-void transferStencilCell(Tree& tree, SweepItemContext& state, const StencilRecord<typename Tree::Index>& old,
+void transferStencilCell(Tree& tree, SweepItemContext& state, const PlacedFaceStencilRef<typename Tree::Index>& old,
                          typename Tree::Index s, const std::array<int, 3>& offset,
                          const InterpolationContext<Tree>* interpolation)
 {
@@ -105,7 +105,7 @@ void transferStencilCell(Tree& tree, SweepItemContext& state, const StencilRecor
     const Index first = tree.blockChildSlot[state.block][s];
     const std::uint16_t oldCode = tree.childPattern[old.stencil.cell];
     ++state.nodeLevel;
-    StencilRecord<Index> child;
+    PlacedFaceStencilRef<Index> child;
     for (std::uint64_t k = 0; k < row.count && first != Tree::none; ++k) {
         const auto& towards = tables.childrenTowardsLong[oldCode][childPosition(row.entries[k])];
         if (towards.count == 0) {
@@ -126,11 +126,11 @@ void transferStencilCell(Tree& tree, SweepItemContext& state, const StencilRecor
 // take their values through transferStencilCell.
 template <typename Tree, typename Request>
 std::uint16_t& adaptCellBySolution(Tree& tree, std::uint16_t& result, SweepItemContext& state,
-                                   const StencilRecord<typename Tree::Index>& record, const Request& request,
+                                   const PlacedFaceStencilRef<typename Tree::Index>& record, const Request& request,
                                    std::uint64_t group, const InterpolationContext<Tree>* interpolation = nullptr)
 {
     using Index = typename Tree::Index;
-    using Record = StencilRecord<Index>;
+    using Record = PlacedFaceStencilRef<Index>;
     const auto ask = [&](std::uint32_t& asked, const Record& r) {
         const SweepItemContext copy = state;
         request(asked, tree, copy, r);
@@ -149,7 +149,7 @@ std::uint16_t& adaptCellBySolution(Tree& tree, std::uint16_t& result, SweepItemC
 }
 
 template <typename Tree, typename Binder>
-void descendRecordsWithBox(const Tree& tree, SweepItemContext context, const StencilRecord<typename Tree::Index>& node,
+void descendRecordsWithBox(const Tree& tree, SweepItemContext context, const PlacedFaceStencilRef<typename Tree::Index>& node,
                            const Box& blockBox, Binder binder);
 
 namespace detail {
@@ -164,7 +164,7 @@ namespace detail {
 // its old children's values as the tasks do.
 template <typename Tree, typename Request>
 struct AboveTargetSettling {
-    using Record = StencilRecord<typename Tree::Index>;
+    using Record = PlacedFaceStencilRef<typename Tree::Index>;
 
     AboveTargetSettling(const Request& r, std::uint64_t g, const InterpolationContext<Tree>* i)
         : request(r), group(g), interpolation(i)
@@ -251,7 +251,7 @@ template <typename Tree, typename Request>
 ParallelSweep<Tree>& makeSolutionAdaptationPlan(ParallelSweep<Tree>& plan, const Request& request, std::uint64_t group,
                                                 const InterpolationContext<Tree>* interpolation)
 {
-    using Record = StencilRecord<typename Tree::Index>;
+    using Record = PlacedFaceStencilRef<typename Tree::Index>;
     using Settling = detail::AboveTargetSettling<Tree, Request>;
     const auto settling = std::make_shared<Settling>(request, group, interpolation);
     const auto work = [request, group, interpolation, settling](Tree& t, SweepItemContext& state, const Record& node) {
@@ -302,7 +302,7 @@ ParallelSweep<Tree>& makeSizeLimitPlan(ParallelSweep<Tree>& plan, std::int16_t l
                                        const InterpolationContext<Tree>* interpolation)
 {
     const auto request = [limit](std::uint32_t& result, const Tree&, const SweepItemContext&,
-                                 const StencilRecord<typename Tree::Index>& r) -> std::uint32_t& {
+                                 const PlacedFaceStencilRef<typename Tree::Index>& r) -> std::uint32_t& {
         result = static_cast<std::uint32_t>(r.box.splittableAxes(limit).to_ulong());
         return result;
     };

@@ -78,7 +78,7 @@ TEST(BlockSumPlanTest, StencilRecordsCarryPlaceAndBox)
         context.levelLimit = level;
         int nodes = 0;
         descendRecordsWithBox(*tree, context, rootStencilRecord(*tree), tree->cube,
-                              [&](const SweepItemContext& state, const StencilRecord<std::uint32_t>& r, const Box&) {
+                              [&](const SweepItemContext& state, const PlacedFaceStencilRef<std::uint32_t>& r, const Box&) {
                                   EXPECT_EQ(state.nodeLevel, level);
                                   EXPECT_EQ(r.box, boxes.at(r.stencil.cell));
                                   if (level > 0) {
