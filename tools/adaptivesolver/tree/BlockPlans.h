@@ -37,7 +37,7 @@ PlacedFaceStencilRef<typename Tree::Index> rootStencilRecord(const Tree& tree)
 
 // The child's record: its face stencil, its place and its halved box.
 template <typename Tree>
-PlacedFaceStencilRef<typename Tree::Index>& childStencilRecord(PlacedFaceStencilRef<typename Tree::Index>& buffer, const Tree& tree,
+PlacedFaceStencilRef<typename Tree::Index>& makeChild(PlacedFaceStencilRef<typename Tree::Index>& buffer, const Tree& tree,
                                                         const SweepItemContext& state,
                                                         const PlacedFaceStencilRef<typename Tree::Index>& parent,
                                                         ChildEntry entry)
@@ -61,7 +61,7 @@ void descendRecordsWithBox(const Tree& tree, SweepItemContext context, const Pla
     PlacedFaceStencilRef<typename Tree::Index> child;
     for (std::uint64_t k = 0; k < row.count; ++k) {
         const ChildEntry entry = row.entries[k];
-        descendRecordsWithBox(tree, context, childStencilRecord(child, tree, context, node, entry),
+        descendRecordsWithBox(tree, context, makeChild(child, tree, context, node, entry),
                               blockBox.half(neighbourDirections27[childPosition(entry)]), binder);
     }
 }
@@ -111,7 +111,7 @@ void transferStencilCell(Tree& tree, SweepItemContext& state, const PlacedFaceSt
         if (towards.count == 0) {
             continue;
         }
-        childStencilRecord(child, tree, state, old, towards.entries[0]);
+        makeChild(child, tree, state, old, towards.entries[0]);
         transferStencilCell(tree, state, child, static_cast<Index>(first + childOffset(row.entries[k])), offset,
                             interpolation);
     }
@@ -137,7 +137,7 @@ std::uint16_t& adaptCellBySolution(Tree& tree, std::uint16_t& result, SweepItemC
     };
     const auto absent = [&](const Record& r) { return static_cast<std::uint32_t>(tree.childPattern[r.stencil.cell] & 0xffu); };
     const auto child = [&](Record& buffer, const Record& parent, ChildEntry entry) -> const Record& {
-        return childStencilRecord(buffer, tree, state, parent, entry);
+        return makeChild(buffer, tree, state, parent, entry);
     };
     const auto transfer = [&](const Record& parent, ChildEntry before, ChildEntry after, Index slot) {
         Record old;
@@ -207,7 +207,7 @@ struct AboveTargetSettling {
         ++state.nodeLevel;
         for (std::uint64_t k = 0; k < row.count; ++k) {
             Record child;
-            childStencilRecord(child, tree, state, node, row.entries[k]);
+            makeChild(child, tree, state, node, row.entries[k]);
             result = static_cast<std::uint16_t>(
                 result | settleCell(tree, state, child, blockBox.half(neighbourDirections27[child.position]), blocks));
         }
@@ -231,7 +231,7 @@ struct AboveTargetSettling {
         };
         const auto transfer = [&](const Record& parent, ChildEntry before, ChildEntry after, Index slot) {
             Record old;
-            childStencilRecord(old, tree, state, parent, before);
+            makeChild(old, tree, state, parent, before);
             transferStencilCell(tree, state, old, slot, offsetInOld(childPosition(after), childPosition(before)),
                                 interpolation);
         };
