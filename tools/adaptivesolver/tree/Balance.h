@@ -566,7 +566,7 @@ struct BalancePlan : ParallelSweep<Tree> {
                 return childStencil(buffer, t, state, parent, entry);
             };
             std::uint16_t result = 0;
-            detail::adaptRecord(t, result, state, node, ask, mask, child, 1, detail::keptTransfer(t, state));
+            detail::applySplitRequests(t, result, state, node, ask, mask, child, 1, detail::keptTransfer(t, state));
             // Each block's item runs one task: no two tasks write one slot.
             owner->nodeResults[state.block] = result;
         };

@@ -145,7 +145,7 @@ std::uint16_t& adaptCellBySolution(Tree& tree, std::uint16_t& result, SweepItemC
         transferStencilCell(tree, state, old, slot, offsetInOld(childPosition(after), childPosition(before)),
                             interpolation);
     };
-    return detail::adaptRecord(tree, result, state, record, ask, absent, child, group, transfer);
+    return detail::applySplitRequests(tree, result, state, record, ask, absent, child, group, transfer);
 }
 
 template <typename Tree, typename Binder>
@@ -212,7 +212,7 @@ struct AboveTargetSettling {
                 result | settleCell(tree, state, child, blockBox.half(neighbourDirections27[child.position]), blocks));
         }
         --state.nodeLevel;
-        // As adaptRecord: a cell with children is asked in group 1 only.
+        // As applySplitRequests: a cell with children is asked in group 1 only.
         if (row.count == 0 || group == 1) {
             std::uint32_t asked = 0;
             const SweepItemContext copy = state;
