@@ -123,7 +123,7 @@ void transferCell(Tree& tree, SweepItemContext& state, const CellRef<typename Tr
         return;
     }
     if (state.nodeLevel >= tree.maxLevel) {
-        tree.copyToScratch(state.block, s, old.index);
+        tree.copyCellValues(state.block, s, old.index);
         return;
     }
     const auto& tables = childPatternTables();

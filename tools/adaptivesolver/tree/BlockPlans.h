@@ -96,7 +96,7 @@ void transferStencilCell(Tree& tree, SweepItemContext& state, const PlacedFaceSt
         if (inside && interpolation != nullptr && interpolation->interpolate != nullptr) {
             interpolation->interpolate(interpolation->user, tree, state, old.stencil, s, offset);
         } else {
-            tree.copyToScratch(state.block, s, old.stencil.cell);
+            tree.copyCellValues(state.block, s, old.stencil.cell);
         }
         return;
     }
