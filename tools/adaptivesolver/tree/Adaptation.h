@@ -362,7 +362,8 @@ std::uint16_t& applySplitRequests(Tree& tree, std::uint16_t& result, SweepItemCo
             std::uint16_t childResult = 0;
             const Record& next = child(buffer, cell, row.entries[k]);
             result = static_cast<std::uint16_t>(
-                result | applySplitRequests(tree, childResult, state, next, ask, absentOctants, child, group, transfer));
+                result |
+                applySplitRequests(tree, childResult, state, next, ask, absentOctants, child, group, transfer));
         }
         --state.nodeLevel;
         asking = group == 1;
@@ -415,7 +416,8 @@ std::uint16_t& adaptCell(Tree& tree, std::uint16_t& result, SweepItemContext& st
         buffer.box = parent.box.half(neighbourDirections27[buffer.position]);
         return buffer;
     };
-    return detail::applySplitRequests(tree, result, state, cell, ask, absent, child, group, detail::keptTransfer(tree, state));
+    return detail::applySplitRequests(tree, result, state, cell, ask, absent, child, group,
+                                      detail::keptTransfer(tree, state));
 }
 
 // The binding descent of the geometry plan: CellRef nodes with their voxel

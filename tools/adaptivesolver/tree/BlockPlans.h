@@ -37,10 +37,10 @@ PlacedFaceStencilRef<typename Tree::Index> rootStencilRecord(const Tree& tree)
 
 // The child's record: its face stencil, its place and its halved box.
 template <typename Tree>
-PlacedFaceStencilRef<typename Tree::Index>& makeChild(PlacedFaceStencilRef<typename Tree::Index>& buffer, const Tree& tree,
-                                                        const SweepItemContext& state,
-                                                        const PlacedFaceStencilRef<typename Tree::Index>& parent,
-                                                        ChildEntry entry)
+PlacedFaceStencilRef<typename Tree::Index>& makeChild(PlacedFaceStencilRef<typename Tree::Index>& buffer,
+                                                      const Tree& tree, const SweepItemContext& state,
+                                                      const PlacedFaceStencilRef<typename Tree::Index>& parent,
+                                                      ChildEntry entry)
 {
     buildFaceStencil(buffer.stencil, tree, state, parent.stencil, entry);
     buffer.position = static_cast<std::uint8_t>(childPosition(entry));
@@ -49,8 +49,8 @@ PlacedFaceStencilRef<typename Tree::Index>& makeChild(PlacedFaceStencilRef<typen
 }
 
 template <typename Tree, typename Binder>
-void descendRecordsWithBox(const Tree& tree, SweepItemContext context, const PlacedFaceStencilRef<typename Tree::Index>& node,
-                           const Box& blockBox, Binder binder)
+void descendRecordsWithBox(const Tree& tree, SweepItemContext context,
+                           const PlacedFaceStencilRef<typename Tree::Index>& node, const Box& blockBox, Binder binder)
 {
     if (context.nodeLevel == context.levelLimit) {
         binder(context, node, blockBox);
@@ -149,8 +149,8 @@ std::uint16_t& adaptCellBySolution(Tree& tree, std::uint16_t& result, SweepItemC
 }
 
 template <typename Tree, typename Binder>
-void descendRecordsWithBox(const Tree& tree, SweepItemContext context, const PlacedFaceStencilRef<typename Tree::Index>& node,
-                           const Box& blockBox, Binder binder);
+void descendRecordsWithBox(const Tree& tree, SweepItemContext context,
+                           const PlacedFaceStencilRef<typename Tree::Index>& node, const Box& blockBox, Binder binder);
 
 namespace detail {
 
