@@ -229,7 +229,7 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
             const InterpolationContext<Tree> context = newCellInterpolation<Tree>(gather);
             const SolutionReferences solution{gather, refinement.thresholds};
             const auto request = [&solution](std::uint32_t& result, const Tree& t, const SweepItemContext& state,
-                                             const StencilRecord<typename Tree::Index>& r) -> std::uint32_t& {
+                                             const PlacedFaceStencilRef<typename Tree::Index>& r) -> std::uint32_t& {
                 return solutionSplitRequest(solution, result, t, state, r);
             };
             ParallelSweep<Tree> plan(tree, 1);

@@ -144,7 +144,7 @@ struct SolutionReferences {
 // none for a cell without a solution entry (kind 0).
 template <typename Tree>
 std::uint32_t& solutionSplitRequest(const SolutionReferences& solution, std::uint32_t& result, const Tree& tree,
-                                    SweepItemContext state, const StencilRecord<typename Tree::Index>& record)
+                                    SweepItemContext state, const PlacedFaceStencilRef<typename Tree::Index>& record)
 {
     result = refinementAxes(tree, solution.terms, solution.thresholds, state, record.stencil);
     return result;

@@ -124,7 +124,7 @@ void transferCell(Tree& tree, SweepItemContext& state, const CellRef<typename Tr
         return;
     }
     if (state.nodeLevel >= tree.maxLevel) {
-        tree.copyToScratch(state.block, s, old.index);
+        tree.copyCellValues(state.block, s, old.index);
         return;
     }
     const auto& tables = childPatternTables();
@@ -345,7 +345,7 @@ inline std::uint16_t startingResult(std::uint16_t tag, std::uint64_t group)
 // (the state's level already raised), transfer(parent, old entry, new entry,
 // slot) the values of an old child for the slot of the new child in its place.
 template <typename Tree, typename Record, typename Ask, typename Mask, typename Child, typename Transfer>
-std::uint16_t& adaptRecord(Tree& tree, std::uint16_t& result, SweepItemContext& state, const Record& cell,
+std::uint16_t& applySplitRequests(Tree& tree, std::uint16_t& result, SweepItemContext& state, const Record& cell,
                            const Ask& ask, const Mask& absentOctants, const Child& child, std::uint64_t group,
                            const Transfer& transfer)
 {
@@ -363,7 +363,8 @@ std::uint16_t& adaptRecord(Tree& tree, std::uint16_t& result, SweepItemContext& 
             std::uint16_t childResult = 0;
             const Record& next = child(buffer, cell, row.entries[k]);
             result = static_cast<std::uint16_t>(
-                result | adaptRecord(tree, childResult, state, next, ask, absentOctants, child, group, transfer));
+                result |
+                applySplitRequests(tree, childResult, state, next, ask, absentOctants, child, group, transfer));
         }
         --state.nodeLevel;
         asking = group == 1;
@@ -416,7 +417,8 @@ std::uint16_t& adaptCell(Tree& tree, std::uint16_t& result, SweepItemContext& st
         buffer.box = parent.box.half(neighbourDirections27[buffer.position]);
         return buffer;
     };
-    return detail::adaptRecord(tree, result, state, cell, ask, absent, child, group, detail::keptTransfer(tree, state));
+    return detail::applySplitRequests(tree, result, state, cell, ask, absent, child, group,
+                                      detail::keptTransfer(tree, state));
 }
 
 // The binding descent of the geometry plan: CellRef nodes with their voxel

@@ -709,7 +709,7 @@ void AdaptiveTree<I, B>::storeScratchValues(std::uint64_t block, Index slot, dou
 }
 
 template <typename I, bool B>
-void AdaptiveTree<I, B>::copyToScratch(std::uint64_t block, Index slot, Index cell)
+void AdaptiveTree<I, B>::copyCellValues(std::uint64_t block, Index slot, Index cell)
 {
     storeScratchValues(block, slot, B && resistivity != nullptr ? resistivity[cell] : 0.0,
                        pressure != nullptr ? pressure[cell] : 0.0,

@@ -221,7 +221,7 @@ public:
     void storeScratchValues(std::uint64_t block, Index slot, double resistivity, double pressureValue,
                             const std::array<ValuePair, 3>& velocity);
     // The same from the finest-level cell of the tree, unchanged.
-    void copyToScratch(std::uint64_t block, Index slot, Index cell);
+    void copyCellValues(std::uint64_t block, Index slot, Index cell);
 
     // Slot surgery of the adaptation tasks: records that the cell (global
     // index) of the level gets a new subtree whose root has the code and

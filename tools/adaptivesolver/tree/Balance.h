@@ -448,7 +448,7 @@ std::uint32_t& balanceRequest27(const RatioSettings& settings, std::uint32_t& re
 
 // The binding descent of stencil-record plans.
 template <typename Tree, typename Record, typename Binder>
-void descendEdgeStencilsWithBox(const Tree& tree, SweepItemContext context, const Record& node, const Box& blockBox,
+void descendToBlocks(const Tree& tree, SweepItemContext context, const Record& node, const Box& blockBox,
                                 Binder& binder)
 {
     if (context.nodeLevel == context.levelLimit) {
@@ -460,7 +460,7 @@ void descendEdgeStencilsWithBox(const Tree& tree, SweepItemContext context, cons
     Record child;
     for (std::uint64_t k = 0; k < row.count; ++k) {
         childStencil(child, tree, context, node, row.entries[k]);
-        descendEdgeStencilsWithBox(tree, context, child, blockBox.half(neighbourDirections27[child.position]), binder);
+        descendToBlocks(tree, context, child, blockBox.half(neighbourDirections27[child.position]), binder);
     }
 }
 
@@ -483,7 +483,7 @@ ParallelSweep<Tree>& makeStencilPlan(ParallelSweep<Tree>& plan, const Operation&
         auto binder = [&](const SweepItemContext& state, const Record& node, const Box& box) {
             p.bindNode(node, box, state, work);
         };
-        descendEdgeStencilsWithBox(p.tree(), p.bindingContext(), rootEdgeStencil(p.tree()), p.tree().blockCube, binder);
+        descendToBlocks(p.tree(), p.bindingContext(), rootEdgeStencil(p.tree()), p.tree().blockCube, binder);
     });
 }
 
@@ -566,7 +566,7 @@ struct BalancePlan : ParallelSweep<Tree> {
                 return childStencil(buffer, t, state, parent, entry);
             };
             std::uint16_t result = 0;
-            detail::adaptRecord(t, result, state, node, ask, mask, child, 1, detail::keptTransfer(t, state));
+            detail::applySplitRequests(t, result, state, node, ask, mask, child, 1, detail::keptTransfer(t, state));
             // Each block's item runs one task: no two tasks write one slot.
             owner->nodeResults[state.block] = result;
         };
@@ -575,7 +575,7 @@ struct BalancePlan : ParallelSweep<Tree> {
         };
         const SweepItemContext context = this->bindingContext();
         target = context.levelLimit;
-        descendEdgeStencilsWithBox(tree, context, rootEdgeStencil<Tree, N>(tree), tree.blockCube, binder);
+        descendToBlocks(tree, context, rootEdgeStencil<Tree, N>(tree), tree.blockCube, binder);
         stale = false;
     }
 

@@ -20,16 +20,16 @@ namespace tessaro::Ramix {
 // plan.
 
 template <typename Index>
-struct StencilRecord {
+struct PlacedFaceStencilRef {
     FaceStencil<Index> stencil;
     std::uint8_t position = 13;
     Box box;
 };
 
 template <typename Tree>
-StencilRecord<typename Tree::Index> rootStencilRecord(const Tree& tree)
+PlacedFaceStencilRef<typename Tree::Index> rootStencilRecord(const Tree& tree)
 {
-    StencilRecord<typename Tree::Index> r;
+    PlacedFaceStencilRef<typename Tree::Index> r;
     r.stencil = rootFaceStencil(tree);
     r.box = tree.cube;
     return r;
@@ -37,10 +37,10 @@ StencilRecord<typename Tree::Index> rootStencilRecord(const Tree& tree)
 
 // The child's record: its face stencil, its place and its halved box.
 template <typename Tree>
-StencilRecord<typename Tree::Index>& childStencilRecord(StencilRecord<typename Tree::Index>& buffer, const Tree& tree,
-                                                        const SweepItemContext& state,
-                                                        const StencilRecord<typename Tree::Index>& parent,
-                                                        ChildEntry entry)
+PlacedFaceStencilRef<typename Tree::Index>& makeChild(PlacedFaceStencilRef<typename Tree::Index>& buffer,
+                                                      const Tree& tree, const SweepItemContext& state,
+                                                      const PlacedFaceStencilRef<typename Tree::Index>& parent,
+                                                      ChildEntry entry)
 {
     buildFaceStencil(buffer.stencil, tree, state, parent.stencil, entry);
     buffer.position = static_cast<std::uint8_t>(childPosition(entry));
@@ -49,8 +49,8 @@ StencilRecord<typename Tree::Index>& childStencilRecord(StencilRecord<typename T
 }
 
 template <typename Tree, typename Binder>
-void descendRecordsWithBox(const Tree& tree, SweepItemContext context, const StencilRecord<typename Tree::Index>& node,
-                           const Box& blockBox, Binder binder)
+void descendRecordsWithBox(const Tree& tree, SweepItemContext context,
+                           const PlacedFaceStencilRef<typename Tree::Index>& node, const Box& blockBox, Binder binder)
 {
     if (context.nodeLevel == context.levelLimit) {
         binder(context, node, blockBox);
@@ -58,10 +58,10 @@ void descendRecordsWithBox(const Tree& tree, SweepItemContext context, const Ste
     }
     ++context.nodeLevel;
     const auto& row = childLists(tree.childPattern[node.stencil.cell]);
-    StencilRecord<typename Tree::Index> child;
+    PlacedFaceStencilRef<typename Tree::Index> child;
     for (std::uint64_t k = 0; k < row.count; ++k) {
         const ChildEntry entry = row.entries[k];
-        descendRecordsWithBox(tree, context, childStencilRecord(child, tree, context, node, entry),
+        descendRecordsWithBox(tree, context, makeChild(child, tree, context, node, entry),
                               blockBox.half(neighbourDirections27[childPosition(entry)]), binder);
     }
 }
@@ -83,7 +83,7 @@ struct InterpolationContext {
 // others keep their old cell's values unchanged, as does every slot when
 // no interpolation is bound.
 template <typename Tree>
-void transferStencilCell(Tree& tree, SweepItemContext& state, const StencilRecord<typename Tree::Index>& old,
+void transferStencilCell(Tree& tree, SweepItemContext& state, const PlacedFaceStencilRef<typename Tree::Index>& old,
                          typename Tree::Index s, const std::array<int, 3>& offset,
                          const InterpolationContext<Tree>* interpolation)
 {
@@ -96,7 +96,7 @@ void transferStencilCell(Tree& tree, SweepItemContext& state, const StencilRecor
         if (inside && interpolation != nullptr && interpolation->interpolate != nullptr) {
             interpolation->interpolate(interpolation->user, tree, state, old.stencil, s, offset);
         } else {
-            tree.copyToScratch(state.block, s, old.stencil.cell);
+            tree.copyCellValues(state.block, s, old.stencil.cell);
         }
         return;
     }
@@ -105,13 +105,13 @@ void transferStencilCell(Tree& tree, SweepItemContext& state, const StencilRecor
     const Index first = tree.blockChildSlot[state.block][s];
     const std::uint16_t oldCode = tree.childPattern[old.stencil.cell];
     ++state.nodeLevel;
-    StencilRecord<Index> child;
+    PlacedFaceStencilRef<Index> child;
     for (std::uint64_t k = 0; k < row.count && first != Tree::none; ++k) {
         const auto& towards = tables.childrenTowardsLong[oldCode][childPosition(row.entries[k])];
         if (towards.count == 0) {
             continue;
         }
-        childStencilRecord(child, tree, state, old, towards.entries[0]);
+        makeChild(child, tree, state, old, towards.entries[0]);
         transferStencilCell(tree, state, child, static_cast<Index>(first + childOffset(row.entries[k])), offset,
                             interpolation);
     }
@@ -126,18 +126,18 @@ void transferStencilCell(Tree& tree, SweepItemContext& state, const StencilRecor
 // take their values through transferStencilCell.
 template <typename Tree, typename Request>
 std::uint16_t& adaptCellBySolution(Tree& tree, std::uint16_t& result, SweepItemContext& state,
-                                   const StencilRecord<typename Tree::Index>& record, const Request& request,
+                                   const PlacedFaceStencilRef<typename Tree::Index>& record, const Request& request,
                                    std::uint64_t group, const InterpolationContext<Tree>* interpolation = nullptr)
 {
     using Index = typename Tree::Index;
-    using Record = StencilRecord<Index>;
+    using Record = PlacedFaceStencilRef<Index>;
     const auto ask = [&](std::uint32_t& asked, const Record& r) {
         const SweepItemContext copy = state;
         request(asked, tree, copy, r);
     };
     const auto absent = [&](const Record& r) { return static_cast<std::uint32_t>(tree.childPattern[r.stencil.cell] & 0xffu); };
     const auto child = [&](Record& buffer, const Record& parent, ChildEntry entry) -> const Record& {
-        return childStencilRecord(buffer, tree, state, parent, entry);
+        return makeChild(buffer, tree, state, parent, entry);
     };
     const auto transfer = [&](const Record& parent, ChildEntry before, ChildEntry after, Index slot) {
         Record old;
@@ -145,12 +145,12 @@ std::uint16_t& adaptCellBySolution(Tree& tree, std::uint16_t& result, SweepItemC
         transferStencilCell(tree, state, old, slot, offsetInOld(childPosition(after), childPosition(before)),
                             interpolation);
     };
-    return detail::adaptRecord(tree, result, state, record, ask, absent, child, group, transfer);
+    return detail::applySplitRequests(tree, result, state, record, ask, absent, child, group, transfer);
 }
 
 template <typename Tree, typename Binder>
-void descendRecordsWithBox(const Tree& tree, SweepItemContext context, const StencilRecord<typename Tree::Index>& node,
-                           const Box& blockBox, Binder binder);
+void descendRecordsWithBox(const Tree& tree, SweepItemContext context,
+                           const PlacedFaceStencilRef<typename Tree::Index>& node, const Box& blockBox, Binder binder);
 
 namespace detail {
 
@@ -164,7 +164,7 @@ namespace detail {
 // its old children's values as the tasks do.
 template <typename Tree, typename Request>
 struct AboveTargetSettling {
-    using Record = StencilRecord<typename Tree::Index>;
+    using Record = PlacedFaceStencilRef<typename Tree::Index>;
 
     AboveTargetSettling(const Request& r, std::uint64_t g, const InterpolationContext<Tree>* i)
         : request(r), group(g), interpolation(i)
@@ -207,12 +207,12 @@ struct AboveTargetSettling {
         ++state.nodeLevel;
         for (std::uint64_t k = 0; k < row.count; ++k) {
             Record child;
-            childStencilRecord(child, tree, state, node, row.entries[k]);
+            makeChild(child, tree, state, node, row.entries[k]);
             result = static_cast<std::uint16_t>(
                 result | settleCell(tree, state, child, blockBox.half(neighbourDirections27[child.position]), blocks));
         }
         --state.nodeLevel;
-        // As adaptRecord: a cell with children is asked in group 1 only.
+        // As applySplitRequests: a cell with children is asked in group 1 only.
         if (row.count == 0 || group == 1) {
             std::uint32_t asked = 0;
             const SweepItemContext copy = state;
@@ -231,7 +231,7 @@ struct AboveTargetSettling {
         };
         const auto transfer = [&](const Record& parent, ChildEntry before, ChildEntry after, Index slot) {
             Record old;
-            childStencilRecord(old, tree, state, parent, before);
+            makeChild(old, tree, state, parent, before);
             transferStencilCell(tree, state, old, slot, offsetInOld(childPosition(after), childPosition(before)),
                                 interpolation);
         };
@@ -251,7 +251,7 @@ template <typename Tree, typename Request>
 ParallelSweep<Tree>& makeSolutionAdaptationPlan(ParallelSweep<Tree>& plan, const Request& request, std::uint64_t group,
                                                 const InterpolationContext<Tree>* interpolation)
 {
-    using Record = StencilRecord<typename Tree::Index>;
+    using Record = PlacedFaceStencilRef<typename Tree::Index>;
     using Settling = detail::AboveTargetSettling<Tree, Request>;
     const auto settling = std::make_shared<Settling>(request, group, interpolation);
     const auto work = [request, group, interpolation, settling](Tree& t, SweepItemContext& state, const Record& node) {
@@ -302,7 +302,7 @@ ParallelSweep<Tree>& makeSizeLimitPlan(ParallelSweep<Tree>& plan, std::int16_t l
                                        const InterpolationContext<Tree>* interpolation)
 {
     const auto request = [limit](std::uint32_t& result, const Tree&, const SweepItemContext&,
-                                 const StencilRecord<typename Tree::Index>& r) -> std::uint32_t& {
+                                 const PlacedFaceStencilRef<typename Tree::Index>& r) -> std::uint32_t& {
         result = static_cast<std::uint32_t>(r.box.splittableAxes(limit).to_ulong());
         return result;
     };

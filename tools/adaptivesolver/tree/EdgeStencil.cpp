@@ -5,9 +5,9 @@ namespace tessaro::Ramix {
 namespace {
 
 template <std::size_t N>
-StencilSource<N> makeSource()
+StencilDerivationTable<N> makeSource()
 {
-    StencilSource<N> table;
+    StencilDerivationTable<N> table;
     for (std::uint64_t position = 0; position < 27; ++position) {
         const DirectionTriple c = neighbourDirections27[position];
         const int cp[3] = {c.x, c.y, c.z};
@@ -47,9 +47,9 @@ const EdgeStencilSource& edgeStencilSource()
     return table;
 }
 
-const StencilSource<27>& cornerStencilSource()
+const StencilDerivationTable<27>& cornerStencilSource()
 {
-    static const StencilSource<27> table = makeSource<27>();
+    static const StencilDerivationTable<27> table = makeSource<27>();
     return table;
 }
 

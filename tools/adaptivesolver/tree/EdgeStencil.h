@@ -48,17 +48,17 @@ const std::array<DirectionTriple, N>& stencilDirections()
 // axis the child halves, inwards is the sibling half, outwards the near half
 // of the next cell; on an axis it does not halve, the near half across d.
 template <std::size_t N>
-struct StencilSource {
+struct StencilDerivationTable {
     std::array<std::array<std::array<std::uint8_t, 2>, N>, 27> entries{};
 };
-using EdgeStencilSource = StencilSource<19>;
+using EdgeStencilSource = StencilDerivationTable<19>;
 
 const EdgeStencilSource& edgeStencilSource();
 // The same over the 26 neighbours.
-const StencilSource<27>& cornerStencilSource();
+const StencilDerivationTable<27>& cornerStencilSource();
 
 template <std::size_t N>
-const StencilSource<N>& stencilSource()
+const StencilDerivationTable<N>& stencilSource()
 {
     if constexpr (N == 19) {
         return edgeStencilSource();

@@ -1,5 +1,7 @@
 #include "tools/adaptivesolver/tree/GeometryProbes.h"
 
+#include "tools/adaptivesolver/tree/BoxPointWalk.h"
+
 namespace tessaro::Ramix {
 
 namespace {
@@ -15,27 +17,23 @@ std::int64_t offsetIn(const Box& box, const VoxelPoint& p)
            (p[2] - box.lower[2]);
 }
 
+// Lines parallel to the axis, the tested axis innermost: each line's first
+// value is kept and every value of the line, the first too, compared with it
+// (so a NaN differs even from itself).
 template <typename Value>
 bool variesAlong(const Box& box, int axis, Value value)
 {
-    const int first = axis == 0 ? 1 : 0;
-    const int second = axis == 2 ? 1 : 2;
+    const std::int16_t order[3] = {static_cast<std::int16_t>(axis == 0 ? 1 : 0),
+                                   static_cast<std::int16_t>(axis == 2 ? 1 : 2), static_cast<std::int16_t>(axis)};
+    using Held = decltype(value(VoxelPoint{}));
+    Held start{};
     VoxelPoint p{};
-    for (int u = box.lower[first]; u < box.upper[first]; ++u) {
-        for (int v = box.lower[second]; v < box.upper[second]; ++v) {
-            p[static_cast<std::size_t>(first)] = static_cast<std::int16_t>(u);
-            p[static_cast<std::size_t>(second)] = static_cast<std::int16_t>(v);
-            p[static_cast<std::size_t>(axis)] = box.lower[axis];
-            const auto start = value(p);
-            for (int t = box.lower[axis]; t < box.upper[axis]; ++t) {
-                p[static_cast<std::size_t>(axis)] = static_cast<std::int16_t>(t);
-                if (!(value(p) == start)) {
-                    return true;
-                }
-            }
+    return forEachBoxPoint(box, order, order + 3, p, [&](const VoxelPoint& q) {
+        if (q[static_cast<std::size_t>(axis)] == box.lower[axis]) {
+            start = value(q);
         }
-    }
-    return false;
+        return !(value(q) == start);
+    });
 }
 
 }  // namespace

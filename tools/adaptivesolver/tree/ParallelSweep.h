@@ -4,6 +4,7 @@
 #include "tools/adaptivesolver/setup/Interval.h"
 #include "tools/adaptivesolver/setup/TaskGraph.h"
 #include "tools/adaptivesolver/setup/TaskScheduler.h"
+#include "tools/adaptivesolver/tree/BoxPointWalk.h"
 
 #include <array>
 #include <bit>
@@ -348,15 +349,10 @@ public:
             }
         }
         const auto eachPoint = [&](const auto& visit) {
+            static constexpr std::int16_t order[3] = {0, 1, 2};
             for (std::uint64_t j = 0; j < layerCount; ++j) {
                 BlockPoint p{};
-                for (p[0] = box.lower[0]; p[0] < box.upper[0]; ++p[0]) {
-                    for (p[1] = box.lower[1]; p[1] < box.upper[1]; ++p[1]) {
-                        for (p[2] = box.lower[2]; p[2] < box.upper[2]; ++p[2]) {
-                            visit(j, p);
-                        }
-                    }
-                }
+                forEachBoxPoint(box, order, order + 3, p, [&](const BlockPoint& q) { visit(j, q); });
             }
         };
         eachPoint([&](std::uint64_t j, const BlockPoint& p) {

@@ -240,14 +240,14 @@ std::uint64_t oppositeIndex(const DirectionTriple& d)
 
 const std::vector<std::uint64_t>& buildFarDirections19()
 {
-    static const std::vector<std::uint64_t> table = [] {
+    static const std::vector<std::uint64_t> FarDirectionTable19 = [] {
         std::vector<std::uint64_t> steps;
         for (const DirectionTriple& d : neighbourDirections19) {
             steps.push_back(oppositeIndex(d));
         }
         return fourStepTable(steps);
     }();
-    return table;
+    return FarDirectionTable19;
 }
 
 const std::vector<std::uint64_t>& fourStepDirections27()

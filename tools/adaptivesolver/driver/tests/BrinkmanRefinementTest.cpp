@@ -59,7 +59,7 @@ TYPED_TEST(BrinkmanRefinementTest, NewCellsTakeTheInterpolatedResistivity)
         }
     }
     const auto request = [point](std::uint32_t& result, const Tree&, const SweepItemContext&,
-                                 const StencilRecord<Index>& r) -> std::uint32_t& {
+                                 const PlacedFaceStencilRef<Index>& r) -> std::uint32_t& {
         bool inside = true;
         for (int a = 0; a < 3; ++a) {
             inside = inside && r.box.lower[a] <= point[a] && point[a] < r.box.upper[a];

@@ -176,7 +176,7 @@ TYPED_TEST(RefinementKernelsTest, ThresholdsAreStrictAndNaNsFlagNothing)
     EXPECT_EQ(refinementAxes(tree, terms, {0.0, 0.0, 0.0, 0.3}, state, s), 0u);
     // The refinement pass's request fills the slot it is given and hands
     // that slot back; a cell without a solution asks for nothing.
-    StencilRecord<typename Tree::Index> record;
+    PlacedFaceStencilRef<typename Tree::Index> record;
     record.stencil = s;
     const std::array<double, 4> thresholds{0.0, 0.0, 0.0, 0.1};
     const SolutionReferences solution{terms, thresholds};

@@ -468,7 +468,7 @@ void refineAround(testing::GradedTree<NarrowTree>& g, const std::array<int, 3>& 
         }
     }
     const auto request = [point](std::uint32_t& result, const NarrowTree&, const SweepItemContext&,
-                                 const StencilRecord<std::uint32_t>& r) -> std::uint32_t& {
+                                 const PlacedFaceStencilRef<std::uint32_t>& r) -> std::uint32_t& {
         bool inside = true;
         for (int a = 0; a < 3; ++a) {
             inside = inside && r.box.lower[a] <= point[a] && point[a] < r.box.upper[a];

@@ -668,7 +668,7 @@ TEST(AdaptationTest, SolutionCyclesRefineAroundThePoint)
     ASSERT_EQ(tree->levelCount[2], 64u);
     const std::uint64_t before = tree->nodeCount();
     const auto request = [](std::uint32_t& result, const NarrowTree&, const SweepItemContext&,
-                            const StencilRecord<std::uint32_t>& r) -> std::uint32_t& {
+                            const PlacedFaceStencilRef<std::uint32_t>& r) -> std::uint32_t& {
         bool inside = true;
         for (int a = 0; a < 3; ++a) {
             inside = inside && r.box.lower[a] <= 3 && 3 < r.box.upper[a];
@@ -771,7 +771,7 @@ TEST(AdaptationTest, RebuiltCellsCarryTheValuesOfTheCellsTheyReplace)
         return in;
     };
     const auto request = [](std::uint32_t& result, const NarrowTree&, const SweepItemContext&,
-                            const StencilRecord<std::uint32_t>& r) -> std::uint32_t& {
+                            const PlacedFaceStencilRef<std::uint32_t>& r) -> std::uint32_t& {
         bool inside = true;
         for (int a = 0; a < 3; ++a) {
             inside = inside && r.box.lower[a] <= 9 && 9 < r.box.upper[a];

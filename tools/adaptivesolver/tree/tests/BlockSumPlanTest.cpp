@@ -77,8 +77,9 @@ TEST(BlockSumPlanTest, StencilRecordsCarryPlaceAndBox)
         SweepItemContext context;
         context.levelLimit = level;
         int nodes = 0;
+        using Record = PlacedFaceStencilRef<std::uint32_t>;
         descendRecordsWithBox(*tree, context, rootStencilRecord(*tree), tree->cube,
-                              [&](const SweepItemContext& state, const StencilRecord<std::uint32_t>& r, const Box&) {
+                              [&](const SweepItemContext& state, const Record& r, const Box&) {
                                   EXPECT_EQ(state.nodeLevel, level);
                                   EXPECT_EQ(r.box, boxes.at(r.stencil.cell));
                                   if (level > 0) {

@@ -2,11 +2,13 @@
 
 #include "tools/adaptivesolver/setup/Conversions.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
+#include "tools/adaptivesolver/tree/BoxPointWalk.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace tessaro::Ramix {
 namespace {
@@ -92,6 +94,48 @@ TEST(GeometryProbesTest, VariationAlongAnAxis)
     EXPECT_FALSE(fieldVariesAlong(field, all, 1));
     field.values[5] = std::numeric_limits<float>::quiet_NaN();
     EXPECT_TRUE(fieldVariesAlong(field, fromString<Box>("(0,1,1)(1,2,2)"), 2)) << "a NaN is never uniform";
+}
+
+// The walk against plain nested loops in the same axis order; a stopping
+// visitor ends it at the point it names.
+TEST(GeometryProbesTest, BoxPointWalkNestsTheAxisOrderAndStopsWhereTheVisitorSays)
+{
+    const Box box = fromString<Box>("(-1,2,3)(1,5,5)");
+    const std::int16_t order[3] = {2, 0, 1};
+    std::vector<BoxPoint> expected;
+    for (std::int16_t z = 3; z < 5; ++z) {
+        for (std::int16_t x = -1; x < 1; ++x) {
+            for (std::int16_t y = 2; y < 5; ++y) {
+                expected.push_back({x, y, z});
+            }
+        }
+    }
+    std::vector<BoxPoint> seen;
+    BoxPoint p{};
+    EXPECT_FALSE(forEachBoxPoint(box, order, order + 3, p, [&](const BoxPoint& q) { seen.push_back(q); }));
+    EXPECT_EQ(seen, expected);
+
+    seen.clear();
+    EXPECT_TRUE(forEachBoxPoint(box, order, order + 3, p, [&](const BoxPoint& q) {
+        seen.push_back(q);
+        return seen.size() == 5;
+    }));
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(p, expected[4]) << "the point stays where the walk stopped";
+
+    seen.clear();
+    EXPECT_FALSE(forEachBoxPoint(box, order, order + 3, p, [&](const BoxPoint& q) {
+        seen.push_back(q);
+        return false;
+    }));
+    EXPECT_EQ(seen.size(), expected.size());
+
+    // An empty extent on an outer or the inner axis visits nothing.
+    for (const char* empty : {"(0,0,0)(2,0,2)", "(0,0,0)(2,2,-1)"}) {
+        std::size_t calls = 0;
+        EXPECT_FALSE(forEachBoxPoint(fromString<Box>(empty), order, order + 3, p, [&](const BoxPoint&) { ++calls; }));
+        EXPECT_EQ(calls, 0u) << empty;
+    }
 }
 
 }  // namespace
