@@ -477,6 +477,9 @@ bool sharedOrigin(const float origins[3][Lanes])
 // entries kEntryLag cells after that.
 constexpr int kCornerLag = 1;
 constexpr int kEntryLag = 2;
+// Segments on their way: those waiting plus one for each cell that a node
+// finishes at once. kEntryLag + 1 slots overflow for a corner lag above 1.
+constexpr int kSegmentSlots = kEntryLag + std::max(kCornerLag, 1);
 
 template <typename F, int Lanes>
 void compositePacket(const SRScl& k, const float origins[3][Lanes], const float dirs[3][Lanes],
@@ -528,14 +531,14 @@ void compositePacket(const SRScl& k, const float origins[3][Lanes], const float 
     };
     // Rings of the cells and segments on their way, oldest first.
     NotedCell cells[kCornerLag + 1];
-    NotedSegment segments[kEntryLag + 1];
+    NotedSegment segments[kSegmentSlots];
     int cellFirst = 0;
     int cellCount = 0;
     int segmentFirst = 0;
     int segmentCount = 0;
     const auto finishSegment = [&]() {
         const NotedSegment& g = segments[segmentFirst];
-        segmentFirst = segmentFirst == kEntryLag ? 0 : segmentFirst + 1;
+        segmentFirst = segmentFirst == kSegmentSlots - 1 ? 0 : segmentFirst + 1;
         --segmentCount;
         const F live = andNot(acc.done, g.live);
         F rgba[4];
@@ -568,8 +571,8 @@ void compositePacket(const SRScl& k, const float origins[3][Lanes], const float 
         const F length = (n.t1 - n.t0) * F(k.invCellDiagonal);
         if (table) {
             int slot = segmentFirst + segmentCount;
-            if (slot > kEntryLag)
-                slot -= kEntryLag + 1;
+            if (slot >= kSegmentSlots)
+                slot -= kSegmentSlots;
             NotedSegment& g = segments[slot];
             ++segmentCount;
             k.segmentIndices(front, back, length, signMask(live), g.index);
