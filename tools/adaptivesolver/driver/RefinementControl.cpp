@@ -1,11 +1,13 @@
 #include "tools/adaptivesolver/driver/RefinementControl.h"
 
 #include "tools/adaptivesolver/setup/Conversions.h"
+#include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/setup/RuntimeTimer.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
 
 #include <algorithm>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 namespace tessaro::Ramix {
@@ -32,27 +34,48 @@ RefinementControl::RefinementControl(const SettingsNode& refinement, GradientSwe
     readImages(refinement, *this);
 }
 
+void RefinementControl::addGradientField(std::vector<Slot>& group, const SettingsNode& image,
+                                         const std::string& fieldName)
+{
+    if (reportWarning(!image.hasChild(fieldName), "The refinement entry " + image.name() + " has no " + fieldName)) {
+        return;
+    }
+    const std::string name = image.value(fieldName, "");
+    bool known = false;
+    for (int k = 0; k < 4; ++k) {
+        if (name == kThresholdNames[k]) {
+            group.push_back(static_cast<Slot>(k));
+            known = true;
+        }
+    }
+    reportWarning(!known, "The refinement entry " + image.name() + " names no gradient field in " + fieldName +
+                              ": \"" + name + "\"");
+}
+
 void RefinementControl::addImage(const SettingsNode& entry)
 {
     std::vector<Slot> group;
     const auto count = fromString<std::uint64_t>(entry.value("fields", "0"));
     for (std::uint64_t i = 1; i <= count; ++i) {
-        const std::string name = entry.value("field" + std::to_string(i), "");
-        for (int k = 0; k < 4; ++k) {
-            if (name == kThresholdNames[k]) {
-                group.push_back(static_cast<Slot>(k));
-            }
-        }
+        addGradientField(group, entry, "field" + std::to_string(i));
     }
+    const std::string text = entry.value("threshold", "0.5");
+    std::istringstream in(text);
+    double factor = 0.0;
+    const bool number = static_cast<bool>(in >> factor) && (in >> std::ws).eof();
+    reportError(!number, "The threshold of the refinement entry " + entry.name() + " is not a number: \"" + text + "\"");
     groups.push_back(std::move(group));
-    groupFactors.push_back(fromString<double>(entry.value("threshold", "0.5")));
+    groupFactors.push_back(factor);
 }
 
 void RefinementControl::readImages(const SettingsNode& refinement, RefinementControl& control)
 {
     const auto count = fromString<std::uint64_t>(refinement.value("images", "0"));
     for (std::uint64_t i = 1; i <= count; ++i) {
-        control.addImage(refinement.child("image" + std::to_string(i)));
+        const std::string name = "image" + std::to_string(i);
+        if (!reportWarning(!refinement.hasChild(name), "The refinement settings have no entry " + name)) {
+            control.addImage(refinement.child(name));
+        }
     }
 }
 
