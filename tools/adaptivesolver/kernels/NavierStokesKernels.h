@@ -117,7 +117,27 @@ void equalizeSharedFaces(Tree& tree, std::uint32_t kind, const FaceStencil<typen
 // One block Gauss-Seidel step of the Navier-Stokes set-ups on a cell: the
 // gather with the shared-face rule, the coupled solve of its pressure and
 // six face velocities stored in place, then, when the task asks for it,
-// equalization. Kind 0 cells take no part.
+// equalization. Kind 0 cells take no part. The neighbourhood is the
+// caller's scratch.
+template <typename Tree, typename Solver>
+void smoothCellNavierStokes(Tree& tree, const Solver& solver, const TermsHolder& terms, const SweepItemContext& state,
+                            bool shareCoarser, bool equalize, const FaceStencil<typename Tree::Index>& s,
+                            Neighbourhood& n)
+{
+    const std::uint32_t kind = tree.cellKind[s.cell];
+    if (kind == 0) {
+        return;
+    }
+    gatherNeighbourhood(tree, state, s, kind, terms, n);
+    shareFaceValues(tree, kind, shareCoarser, n);
+    const CellUpdateTargets out{{&tree.velocityX[s.cell], &tree.velocityY[s.cell], &tree.velocityZ[s.cell]},
+                                &tree.pressure[s.cell]};
+    solver.solve(kind, n, rightSides(tree, state, s.cell), out);
+    if (equalize) {
+        equalizeSharedFaces(tree, kind, s);
+    }
+}
+
 template <typename Tree, typename Solver>
 struct SmoothCellNavierStokesKernel {
     Tree& tree;
@@ -131,18 +151,7 @@ struct SmoothCellNavierStokesKernel {
 
     void operator()(const FaceStencil<typename Tree::Index>& s) const
     {
-        const std::uint32_t kind = tree.cellKind[s.cell];
-        if (kind == 0) {
-            return;
-        }
-        gatherNeighbourhood(tree, state, s, kind, terms, n);
-        shareFaceValues(tree, kind, shareCoarser, n);
-        const CellUpdateTargets out{{&tree.velocityX[s.cell], &tree.velocityY[s.cell], &tree.velocityZ[s.cell]},
-                                    &tree.pressure[s.cell]};
-        solver.solve(kind, n, rightSides(tree, state, s.cell), out);
-        if (equalize) {
-            equalizeSharedFaces(tree, kind, s);
-        }
+        smoothCellNavierStokes(tree, solver, terms, state, shareCoarser, equalize, s, n);
     }
 };
 
