@@ -158,6 +158,20 @@ struct SmoothCellNavierStokesKernel {
 // Equalization starts once a task's sweep number has passed 10.
 inline bool equalizesSweep(bool equalization, std::uint64_t sweep) { return equalization && sweep > 10; }
 
+// The work item of one block of a Navier-Stokes smoothing pass: it decides
+// once for the whole task whether its cells equalize, then smooths every
+// cell of the target level below the block's root.
+template <typename Tree, typename Solver>
+void smoothBlock(Tree& tree, const Solver& solver, const StencilStore<typename Tree::Index>& store,
+                 const TermsHolder& terms, bool shareCoarser, bool equalization, SweepItemContext& state,
+                 const FaceStencil<typename Tree::Index>& root)
+{
+    const SmoothCellNavierStokesKernel<Tree, Solver> kernel{tree,         solver,
+                                                            terms,        state,
+                                                            shareCoarser, equalizesSweep(equalization, state.sweep)};
+    visitTargetCells(store, tree, state, root, kernel);
+}
+
 // The smoothing plan of the Navier-Stokes set-ups: the Stokes plan's front
 // order with the Navier-Stokes kernel; each task decides once whether its
 // cells equalize.
@@ -173,9 +187,7 @@ std::unique_ptr<ParallelSweep<Tree>> makeNavierStokesSmoothingPlan(Tree& tree, c
     auto plan = std::make_unique<ParallelSweep<Tree>>(tree, layers);
     bindFaceStencils(*plan, [&solver, &store, &terms, shareCoarser, equalization](
                                 Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
-        const SmoothCellNavierStokesKernel<Tree, Solver> kernel{
-            t, solver, terms, state, shareCoarser, equalizesSweep(equalization, state.sweep)};
-        visitTargetCells(store, t, state, root, kernel);
+        smoothBlock(t, solver, store, terms, shareCoarser, equalization, state, root);
     });
     orderSmoothingPlan(*plan, alternating, terms);
     return plan;
