@@ -62,7 +62,7 @@ void makeOutputAction(const Context& context, const SettingsNode& entry, std::ve
     } else if (name == "rescale_pressure") {
         list.push_back(context.rescalePressure(entry));
     } else if (name == "rescale_vap") {
-        list.push_back(context.rescaleVapFile(entry));
+        list.push_back(context.rescaleVap(entry));
     } else if (name == "vap") {
         list.push_back(context.vapFile(entry));
     } else {

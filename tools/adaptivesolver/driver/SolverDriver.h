@@ -231,7 +231,7 @@ struct OutputStepContext {
         };
     }
 
-    Step rescaleVapFile(const SettingsNode& entry) const
+    Step rescaleVap(const SettingsNode& entry) const
     {
         return [&entry](Level) { refineVapFile(entry); };
     }

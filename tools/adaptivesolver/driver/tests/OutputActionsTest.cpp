@@ -54,7 +54,7 @@ struct RecordingSteps {
         return step("velocity " + std::to_string(axis));
     }
     OutputAction rescalePressure(const SettingsNode&) const { return step("pressure"); }
-    OutputAction rescaleVapFile(const SettingsNode&) const { return step("rescaled vap"); }
+    OutputAction rescaleVap(const SettingsNode&) const { return step("rescaled vap"); }
     OutputAction vapFile(const SettingsNode&) const { return step("vap"); }
 };
 

@@ -81,7 +81,8 @@ TEST(RefinementControlTest, GroupEdgeCases)
 }
 
 // Entries that name nothing usable: each is a warning naming it, and the
-// list goes on; the groups keep what the readable fields named.
+// list goes on; the groups keep what the readable fields named. An entry
+// without keys is no error: an empty group with the factor 0.5.
 TEST(RefinementControlTest, UnusableEntriesWarnAndTheListGoesOn)
 {
     struct Case {
@@ -102,6 +103,8 @@ TEST(RefinementControlTest, UnusableEntriesWarnAndTheListGoesOn)
          "<images>1</images><image1><fields>2</fields><field2>GradientPressure</field2></image1>",
          {{S::GradientPressure}},
          "The refinement entry image1 has no field1\n"},
+        {"an entry without fields or threshold adds an empty group", "<images>1</images><image1></image1>", {{}},
+         ""},
         {"a counted image entry that is missing",
          "<images>2</images><image2><fields>1</fields><field1>GradientVelocityX</field1></image2>",
          {{S::GradientVelocityX}},
