@@ -102,10 +102,11 @@ void fillFromVap(Tree& tree, const SettingsNode& entry, const Box& box)
 // domain) at the finest level: "guess_pressure" a ramp of the tree's
 // pressure difference along "dir", falling to 0 across the interval, or
 // following the layer profile when "layered"; "guess_velocity" the
-// prescribed pair of axis "dir" ("0", "1" or "2"; anything else fills
-// nothing); "vap" the means of a velocity/pressure file; "tfr" the flow
-// resistivity of a file. The fills zero what the cell kinds keep closed, so
-// the scheme table must be built. Other names are ignored.
+// prescribed pair of axis "dir" ("0", "1" or "2"; anything else is a
+// warning and fills nothing); "vap" the means of a velocity/pressure file;
+// "tfr" the flow resistivity of a file. The fills zero what the cell kinds
+// keep closed, so the scheme table must be built. Any other name is a
+// warning.
 template <typename Tree>
 void applyInitialGuess(Tree& tree, const SettingsNode& entry)
 {
@@ -119,7 +120,13 @@ void applyInitialGuess(Tree& tree, const SettingsNode& entry)
         fillResistivity(tree, entry, box);
         return;
     }
-    if (name != "guess_pressure" && name != "guess_velocity") {
+    if (reportWarning(name != "guess_pressure" && name != "guess_velocity",
+                      "The initial value " + name + " is unknown")) {
+        return;
+    }
+    const std::string dir = entry.value("dir", "");
+    if (reportWarning(name == "guess_velocity" && dir != "0" && dir != "1" && dir != "2",
+                      "The initial value " + name + " needs dir 0, 1 or 2, not \"" + dir + "\"")) {
         return;
     }
     ShareTable table;
@@ -144,7 +151,6 @@ void applyInitialGuess(Tree& tree, const SettingsNode& entry)
         TreeFillStep<Tree, decltype(fill)>{tree, fill, {}}.run(box, tree.maxLevel);
         return;
     }
-    const std::string dir = entry.value("dir", "");
     const std::pair<double, double>* pairs[3] = {&tree.meanVelocityX, &tree.meanVelocityY, &tree.meanVelocityZ};
     for (int d = 0; d < 3; ++d) {
         if (dir != std::to_string(d)) {

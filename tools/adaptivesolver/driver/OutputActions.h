@@ -41,4 +41,31 @@ void registerOutputActions(const SettingsNode& output, const std::string& name, 
     });
 }
 
+// Appends the output step that the entry's name selects, compared whole
+// and case-sensitively; the context builds it from the references it
+// keeps. A name that selects none is a warning naming it, and no step is
+// added.
+template <typename Context, typename Action>
+void makeOutputAction(const Context& context, const SettingsNode& entry, std::vector<Action>& list)
+{
+    const std::string& name = entry.name();
+    if (name == "smooth") {
+        list.push_back(context.smooth());
+    } else if (name == "tst") {
+        list.push_back(context.structureFile(entry));
+    } else if (name == "stats") {
+        list.push_back(context.resultFile());
+    } else if (name == "rescale_VelocityX" || name == "rescale_VelocityY" || name == "rescale_VelocityZ") {
+        list.push_back(context.rescaleVelocity(entry, static_cast<std::size_t>(name.back() - 'X')));
+    } else if (name == "rescale_pressure") {
+        list.push_back(context.rescalePressure(entry));
+    } else if (name == "rescale_vap") {
+        list.push_back(context.rescaleVap(entry));
+    } else if (name == "vap") {
+        list.push_back(context.vapFile(entry));
+    } else {
+        reportWarning(true, "The output step " + name + " is unknown");
+    }
+}
+
 }  // namespace tessaro::Ramix

@@ -3,11 +3,13 @@
 #include "tools/adaptivesolver/setup/Conversions.h"
 #include "tools/adaptivesolver/setup/FieldDescriptor.h"
 #include "tools/adaptivesolver/setup/InputStage.h"
+#include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/setup/RuntimeTimer.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
 
 #include <algorithm>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 namespace tessaro::Ramix {
@@ -38,24 +40,46 @@ RefinementControl::RefinementControl(const SettingsNode& refinement, GradientSwe
     readImages(refinement, *this);
 }
 
+void RefinementControl::addGradientField(std::vector<Slot>& group, const SettingsNode& image,
+                                         const std::string& fieldName)
+{
+    if (reportWarning(!image.hasChild(fieldName), "The refinement entry " + image.name() + " has no " + fieldName)) {
+        return;
+    }
+    const std::string name = image.value(fieldName, "");
+    bool known = false;
+    for (int k = 0; k < 4; ++k) {
+        if (name == gradientName(static_cast<Slot>(k))) {
+            group.push_back(static_cast<Slot>(k));
+            known = true;
+        }
+    }
+    reportWarning(!known, "The refinement entry " + image.name() + " names no gradient field in " + fieldName +
+                              ": \"" + name + "\"");
+}
+
 void RefinementControl::addImage(const SettingsNode& entry)
 {
     std::vector<Slot> group;
-    SettingsNode::forEachListEntry(entry, "field", [&group](const SettingsNode& field) {
-        for (int k = 0; k < 4; ++k) {
-            if (field.nodeValue() == gradientName(static_cast<Slot>(k))) {
-                group.push_back(static_cast<Slot>(k));
-            }
-        }
+    SettingsNode::forEachListEntry(entry, "field", [&group, &entry](const SettingsNode&, const std::string& name) {
+        addGradientField(group, entry, name);
     });
+    const std::string text = entry.value("threshold", "0.5");
+    std::istringstream in(text);
+    double factor = 0.0;
+    const bool number = static_cast<bool>(in >> factor) && (in >> std::ws).eof();
+    reportError(!number, "The threshold of the refinement entry " + entry.name() + " is not a number: \"" + text + "\"");
     groups.push_back(std::move(group));
-    groupFactors.push_back(fromString<double>(entry.value("threshold", "0.5")));
+    groupFactors.push_back(factor);
 }
 
 void RefinementControl::readImages(const SettingsNode& refinement, RefinementControl& control)
 {
-    SettingsNode::forEachListEntry(refinement, "image",
-                                   [&control](const SettingsNode& image) { control.addImage(image); });
+    SettingsNode::forEachListEntry(refinement, "image", [&](const SettingsNode& image, const std::string& name) {
+        if (!reportWarning(!refinement.hasChild(name), "The refinement settings have no entry " + name)) {
+            control.addImage(image);
+        }
+    });
 }
 
 void RefinementControl::findThreshold(std::int16_t level, double prescribedPressure, double flowExtent)

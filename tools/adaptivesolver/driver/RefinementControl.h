@@ -27,8 +27,12 @@ public:
     RefinementControl(const SettingsNode& refinement, GradientSweep gradients, AdaptationPass refine);
 
     // One group from an image entry: its "field" list names the slots, its
-    // "threshold" (default 0.5) is the group's factor.
+    // "threshold" (default 0.5) is the group's factor; a factor that is not
+    // a number is fatal, as a silent 0 would refine every cell.
     void addImage(const SettingsNode& entry);
+    // Appends the slot that a field entry's value names to the group; a
+    // missing entry or a name that is none of the slots' is a warning.
+    static void addGradientField(std::vector<Slot>& group, const SettingsNode& image, const std::string& fieldName);
     static void readImages(const SettingsNode& refinement, RefinementControl& control);
 
     // Thresholds from the largest gradients at the level, scaled by the

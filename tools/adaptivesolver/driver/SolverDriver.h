@@ -174,6 +174,76 @@ void rescaleVelocity(Tree& tree, FlowMonitor<Tree>& monitor, const SettingsNode&
     rescale.run(tree.maxLevel, m[axis]);
 }
 
+// The references the output steps keep, and the steps built from them;
+// every step holds its own copies of the references, all of which outlive
+// both step lists. A step reads its entry's settings when it runs.
+template <typename Tree, typename Terms>
+struct OutputStepContext {
+    using Step = std::function<void(typename SolverSteps<Tree, StepPlan<Tree>>::Level)>;
+    using Level = typename SolverSteps<Tree, StepPlan<Tree>>::Level;
+
+    Tree& tree;
+    FlowMonitor<Tree>& measures;
+    const InterpolationTable& interpolation;
+    // Rebound by "smooth" when it changes the tree.
+    std::unique_ptr<ParallelSweep<Tree>>& markPlan;
+    SchemeTable<Tree>& positions;
+    Terms& terms;
+
+    Step smooth() const
+    {
+        return [&tree = tree, &interpolation = interpolation, &markPlan = markPlan, &positions = positions,
+                &terms = terms](Level) {
+            const TermsHolder gather{&interpolation, nullptr};
+            smoothTree(tree, gather, [&] {
+                markPlan = std::make_unique<ParallelSweep<Tree>>(tree, 1);
+                makeCellMarkPlan(*markPlan);
+                positions.build();
+                terms.constructMatrix(tree);
+            });
+        };
+    }
+
+    Step structureFile(const SettingsNode& entry) const
+    {
+        return [&tree = tree, &entry](Level) { writeTreeStructureFile(entry, tree); };
+    }
+
+    Step resultFile() const
+    {
+        return [&tree = tree, &measures = measures](Level level) {
+            writeResults(tree, measures, static_cast<std::int16_t>(level));
+        };
+    }
+
+    Step rescaleVelocity(const SettingsNode& entry, std::size_t axis) const
+    {
+        return [&tree = tree, &measures = measures, &entry, axis](Level) {
+            Ramix::rescaleVelocity(tree, measures, entry, axis);
+        };
+    }
+
+    Step rescalePressure(const SettingsNode& entry) const
+    {
+        return [&tree = tree, &entry](Level) {
+            PressureRescaler rescale(entry, tree.scheduler);
+            rescale.run();
+        };
+    }
+
+    Step rescaleVap(const SettingsNode& entry) const
+    {
+        return [&entry](Level) { refineVapFile(entry); };
+    }
+
+    Step vapFile(const SettingsNode& entry) const
+    {
+        return [&tree = tree, &entry, &interpolation = interpolation, &terms = terms](Level level) {
+            writeVapStep(entry, tree, interpolation, static_cast<std::int16_t>(level), terms.voxelLength());
+        };
+    }
+};
+
 // One run of a configuration on its tree and terms: the geometry analysis
 // and the ratio balance build the tree; then the scheme table, whose coarse
 // sweep marks the grid cells of the coarser levels and whose scheme sweep
@@ -243,50 +313,9 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     using Level = typename SolverSteps<Tree, StepPlan<Tree>>::Level;
     std::vector<std::function<void(Level)>> results;
     std::vector<std::function<void(Level)>> debug;
-    const auto create = [&](const SettingsNode& entry, std::vector<std::function<void(Level)>>& list) {
-        if (entry.name() == "stats") {
-            list.push_back([&](Level level) { writeResults(tree, monitor, static_cast<std::int16_t>(level)); });
-            return;
-        }
-        for (std::size_t a = 0; a < 3; ++a) {
-            if (entry.name() == std::string("rescale_Velocity") + "XYZ"[a]) {
-                list.push_back([&tree, &monitor, &entry, a](Level) { rescaleVelocity(tree, monitor, entry, a); });
-                return;
-            }
-        }
-        if (entry.name() == "vap") {
-            list.push_back([&tree, &entry, &interpolation, &terms](Level level) {
-                writeVapStep(entry, tree, *interpolation, static_cast<std::int16_t>(level), terms.voxelLength());
-            });
-            return;
-        }
-        if (entry.name() == "rescale_pressure") {
-            list.push_back([&tree, &entry](Level) {
-                PressureRescaler rescale(entry, tree.scheduler);
-                rescale.run();
-            });
-            return;
-        }
-        if (entry.name() == "tst") {
-            list.push_back([&tree, &entry](Level) { writeTreeStructureFile(entry, tree); });
-            return;
-        }
-        if (entry.name() == "rescale_vap") {
-            list.push_back([&entry](Level) { refineVapFile(entry); });
-            return;
-        }
-        if (entry.name() == "smooth") {
-            list.push_back([&tree, &interpolation, &markPlan, &schemes, &terms](Level) {
-                const TermsHolder gather{interpolation.get(), nullptr};
-                smoothTree(tree, gather, [&] {
-                    markPlan = std::make_unique<ParallelSweep<Tree>>(tree, 1);
-                    makeCellMarkPlan(*markPlan);
-                    schemes.build();
-                    terms.constructMatrix(tree);
-                });
-            });
-            return;
-        }
+    const OutputStepContext<Tree, Terms> steps{tree, monitor, *interpolation, markPlan, schemes, terms};
+    const auto create = [&steps](const SettingsNode& entry, std::vector<std::function<void(Level)>>& list) {
+        makeOutputAction(steps, entry, list);
     };
     registerOutputActions(equation.child("output"), "result", results, create);
     registerOutputActions(equation.child("output"), "debug", debug, create);

@@ -117,7 +117,27 @@ void equalizeSharedFaces(Tree& tree, std::uint32_t kind, const FaceStencil<typen
 // One block Gauss-Seidel step of the Navier-Stokes set-ups on a cell: the
 // gather with the shared-face rule, the coupled solve of its pressure and
 // six face velocities stored in place, then, when the task asks for it,
-// equalization. Kind 0 cells take no part.
+// equalization. Kind 0 cells take no part. The neighbourhood is the
+// caller's scratch.
+template <typename Tree, typename Solver>
+void smoothCellNavierStokes(Tree& tree, const Solver& solver, const TermsHolder& terms, const SweepItemContext& state,
+                            bool shareCoarser, bool equalize, const FaceStencil<typename Tree::Index>& s,
+                            Neighbourhood& n)
+{
+    const std::uint32_t kind = tree.cellKind[s.cell];
+    if (kind == 0) {
+        return;
+    }
+    gatherNeighbourhood(tree, state, s, kind, terms, n);
+    shareFaceValues(tree, kind, shareCoarser, n);
+    const CellUpdateTargets out{{&tree.velocityX[s.cell], &tree.velocityY[s.cell], &tree.velocityZ[s.cell]},
+                                &tree.pressure[s.cell]};
+    solver.solve(kind, n, rightSides(tree, state, s.cell), out);
+    if (equalize) {
+        equalizeSharedFaces(tree, kind, s);
+    }
+}
+
 template <typename Tree, typename Solver>
 struct SmoothCellNavierStokesKernel {
     Tree& tree;
@@ -131,23 +151,26 @@ struct SmoothCellNavierStokesKernel {
 
     void operator()(const FaceStencil<typename Tree::Index>& s) const
     {
-        const std::uint32_t kind = tree.cellKind[s.cell];
-        if (kind == 0) {
-            return;
-        }
-        gatherNeighbourhood(tree, state, s, kind, terms, n);
-        shareFaceValues(tree, kind, shareCoarser, n);
-        const CellUpdateTargets out{{&tree.velocityX[s.cell], &tree.velocityY[s.cell], &tree.velocityZ[s.cell]},
-                                    &tree.pressure[s.cell]};
-        solver.solve(kind, n, rightSides(tree, state, s.cell), out);
-        if (equalize) {
-            equalizeSharedFaces(tree, kind, s);
-        }
+        smoothCellNavierStokes(tree, solver, terms, state, shareCoarser, equalize, s, n);
     }
 };
 
 // Equalization starts once a task's sweep number has passed 10.
 inline bool equalizesSweep(bool equalization, std::uint64_t sweep) { return equalization && sweep > 10; }
+
+// The work item of one block of a Navier-Stokes smoothing pass: it decides
+// once for the whole task whether its cells equalize, then smooths every
+// cell of the target level below the block's root.
+template <typename Tree, typename Solver>
+void smoothBlock(Tree& tree, const Solver& solver, const StencilStore<typename Tree::Index>& store,
+                 const TermsHolder& terms, bool shareCoarser, bool equalization, SweepItemContext& state,
+                 const FaceStencil<typename Tree::Index>& root)
+{
+    const SmoothCellNavierStokesKernel<Tree, Solver> kernel{tree,         solver,
+                                                            terms,        state,
+                                                            shareCoarser, equalizesSweep(equalization, state.sweep)};
+    visitTargetCells(store, tree, state, root, kernel);
+}
 
 // The smoothing plan of the Navier-Stokes set-ups: the Stokes plan's front
 // order with the Navier-Stokes kernel; each task decides once whether its
@@ -164,9 +187,7 @@ std::unique_ptr<ParallelSweep<Tree>> makeNavierStokesSmoothingPlan(Tree& tree, c
     auto plan = std::make_unique<ParallelSweep<Tree>>(tree, layers);
     bindFaceStencils(*plan, [&solver, &store, &terms, shareCoarser, equalization](
                                 Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
-        const SmoothCellNavierStokesKernel<Tree, Solver> kernel{
-            t, solver, terms, state, shareCoarser, equalizesSweep(equalization, state.sweep)};
-        visitTargetCells(store, t, state, root, kernel);
+        smoothBlock(t, solver, store, terms, shareCoarser, equalization, state, root);
     });
     orderSmoothingPlan(*plan, alternating, terms);
     return plan;

@@ -84,32 +84,62 @@ std::array<CellPair, 3> rightSides(const Tree& tree, const SweepItemContext& sta
 
 // One block Gauss-Seidel step on a cell: its pressure and three face pairs
 // solved together against the current neighbour values, stored in place,
-// so later cells of the sweep see them. Kind 0 cells take no part.
+// so later cells of the sweep see them. Kind 0 cells take no part. The
+// neighbourhood is the caller's scratch: every gather writes all of it.
+template <typename Tree, typename Solver>
+void smoothCell(Tree& tree, const Solver& solver, const TermsHolder& terms, const SweepItemContext& state,
+                const FaceStencil<typename Tree::Index>& s, Neighbourhood& n)
+{
+    const std::uint32_t kind = tree.cellKind[s.cell];
+    if (kind == 0) {
+        return;
+    }
+    gatherNeighbourhood(tree, state, s, kind, terms, n);
+    const CellUpdateTargets out{{&tree.velocityX[s.cell], &tree.velocityY[s.cell], &tree.velocityZ[s.cell]},
+                                &tree.pressure[s.cell]};
+    solver.solve(kind, n, rightSides(tree, state, s.cell), out);
+}
+
 template <typename Tree, typename Solver>
 struct SmoothCellKernel {
     Tree& tree;
     const Solver& solver;
     const TermsHolder& terms;
     const SweepItemContext& state;
-    // Kept over the block's cells: every gather writes all of it, and
-    // clearing 448 bytes per cell cost more than the cell's solve.
+    // Kept over the block's cells: clearing 448 bytes per cell cost more
+    // than the cell's solve.
     mutable Neighbourhood n{};
 
-    void operator()(const FaceStencil<typename Tree::Index>& s) const
-    {
-        const std::uint32_t kind = tree.cellKind[s.cell];
-        if (kind == 0) {
-            return;
-        }
-        gatherNeighbourhood(tree, state, s, kind, terms, n);
-        const CellUpdateTargets out{{&tree.velocityX[s.cell], &tree.velocityY[s.cell], &tree.velocityZ[s.cell]},
-                                    &tree.pressure[s.cell]};
-        solver.solve(kind, n, rightSides(tree, state, s.cell), out);
-    }
+    void operator()(const FaceStencil<typename Tree::Index>& s) const { smoothCell(tree, solver, terms, state, s, n); }
 };
 
-// The squared momentum residuals of a cell, summed per component and
-// weighted by the cell's volume in voxels, into the block's sums.
+// The squared momentum residuals of a cell, summed per component: U over
+// the two x faces, V over the y faces, W over the z faces, then the
+// continuity entry (0 with every operator). Zeros for a kind 0 cell, whose
+// neighbourhood is not gathered.
+template <typename Tree, typename Solver>
+std::array<double, 4> cellResidual(const Tree& tree, const Solver& solver, const TermsHolder& terms,
+                                   const SweepItemContext& state, const FaceStencil<typename Tree::Index>& s)
+{
+    std::array<double, 4> out{};
+    const std::uint32_t kind = tree.cellKind[s.cell];
+    if (kind == 0) {
+        return out;
+    }
+    Neighbourhood n;
+    gatherNeighbourhood(tree, state, s, kind, terms, n);
+    CellResidual R{};
+    solver.residual(kind, n, rightSides(tree, state, s.cell), R);
+    for (std::size_t c = 0; c < 3; ++c) {
+        out[c] = R[2 * c] * R[2 * c] + R[2 * c + 1] * R[2 * c + 1];
+    }
+    out[3] = R[6] * R[6];
+    return out;
+}
+
+// Adds each cell's residuals, weighted by its volume in voxels, into the
+// block's sums. The monitor adds the two members of each block's pair, so
+// the component's sum over both faces goes into the first member alone.
 template <typename Tree, typename Solver>
 struct CellResidualKernel {
     const Tree& tree;
@@ -124,15 +154,11 @@ struct CellResidualKernel {
         if (kind == 0) {
             return;
         }
-        Neighbourhood n;
-        gatherNeighbourhood(tree, state, s, kind, terms, n);
-        CellResidual R{};
-        solver.residual(kind, n, rightSides(tree, state, s.cell), R);
+        const std::array<double, 4> r = cellResidual(tree, solver, terms, state, s);
         const auto& e = shapeTables().shapes[tree.kindShape[kind]];
         const double volume = static_cast<double>(std::uint64_t(1) << (e[0] + e[1] + e[2]));
         for (std::size_t c = 0; c < 3; ++c) {
-            sums[c][0] += volume * R[2 * c] * R[2 * c];
-            sums[c][1] += volume * R[2 * c + 1] * R[2 * c + 1];
+            sums[c][0] += volume * r[c];
         }
     }
 };

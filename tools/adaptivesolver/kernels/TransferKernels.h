@@ -363,6 +363,34 @@ struct ProlongateKernel {
     void operator()(const FaceStencil<typename Tree::Index>& s) const { prolongateToChildren(tree, terms, state, s); }
 };
 
+// The work item of one block of the restriction step: the restriction of
+// every cell of the target level below the block's root.
+template <typename Tree, typename Solver>
+struct RestrictTask {
+    const Solver& solver;
+    const StencilStore<typename Tree::Index>& store;
+    const TermsHolder& terms;
+
+    void operator()(Tree& t, SweepItemContext& state, const FaceStencil<typename Tree::Index>& root) const
+    {
+        RestrictResidualKernel<Tree, Solver> kernel{t, solver, store, terms, state};
+        visitTargetCells(store, t, state, root, kernel);
+    }
+};
+
+// The work item of one block of the prolongation step, as RestrictTask.
+template <typename Tree>
+struct ProlongTask {
+    const StencilStore<typename Tree::Index>& store;
+    const TermsHolder& terms;
+
+    void operator()(Tree& t, SweepItemContext& state, const FaceStencil<typename Tree::Index>& root) const
+    {
+        ProlongateKernel<Tree> kernel{t, terms, state};
+        visitTargetCells(store, t, state, root, kernel);
+    }
+};
+
 // The restriction step: one pass of one item per block over the cells of
 // the target level; it reads the stored stencils of the neighbours.
 template <typename Tree, typename Solver>
@@ -370,13 +398,9 @@ std::unique_ptr<ParallelSweep<Tree>> makeRestrictionPlan(Tree& tree, const Solve
                                                          const StencilStore<typename Tree::Index>& store,
                                                          const TermsHolder& terms)
 {
-    using Index = typename Tree::Index;
     assertFailed(!store.optimize, "restriction with stored stencils");
     auto plan = std::make_unique<ParallelSweep<Tree>>(tree, 1);
-    bindFaceStencils(*plan, [&solver, &store, &terms](Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
-        RestrictResidualKernel<Tree, Solver> kernel{t, solver, store, terms, state};
-        visitTargetCells(store, t, state, root, kernel);
-    });
+    bindFaceStencils(*plan, RestrictTask<Tree, Solver>{solver, store, terms});
     plan->prepare();
     return plan;
 }
@@ -386,12 +410,8 @@ template <typename Tree>
 std::unique_ptr<ParallelSweep<Tree>> makeProlongationPlan(Tree& tree, const StencilStore<typename Tree::Index>& store,
                                                           const TermsHolder& terms)
 {
-    using Index = typename Tree::Index;
     auto plan = std::make_unique<ParallelSweep<Tree>>(tree, 1);
-    bindFaceStencils(*plan, [&store, &terms](Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
-        ProlongateKernel<Tree> kernel{t, terms, state};
-        visitTargetCells(store, t, state, root, kernel);
-    });
+    bindFaceStencils(*plan, ProlongTask<Tree>{store, terms});
     plan->prepare();
     return plan;
 }

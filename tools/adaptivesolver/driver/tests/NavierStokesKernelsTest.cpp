@@ -288,5 +288,36 @@ TEST(NavierStokesKernelsTest, LocalSolvesSatisfyTheCellsEquationsInBothFieldSets
     }
 }
 
+// Hands back a fixed residual record and counts its calls.
+struct FixedResidualSolver {
+    CellResidual record{};
+    mutable int calls = 0;
+
+    void residual(std::uint32_t, const Neighbourhood&, const std::array<CellPair, 3>&, CellResidual& R) const
+    {
+        ++calls;
+        R = record;
+    }
+};
+
+// The residual kernel's four results are sums of squares per component
+// (never their root or mean) and the continuity entry squared; a cell of
+// kind 0 gives zeros without the operator being asked.
+TEST(NavierStokesKernelsTest, CellResidualSumsTheSquaresPerComponent)
+{
+    SmootherTree<false> tree;
+    const std::unique_ptr<InterpolationTable> table = makeInterpolationTable(false);
+    const TermsHolder terms{table.get(), nullptr};
+    SweepItemContext state;
+    state.levelLimit = tree.maxLevel;
+    FixedResidualSolver solver;
+    solver.record = {3.0, 4.0, -1.0, 2.0, 0.5, 0.0, 0.0};
+    EXPECT_EQ(cellResidual(tree, solver, terms, state, cellStencil()), (std::array<double, 4>{25.0, 5.0, 0.25, 0.0}));
+    EXPECT_EQ(solver.calls, 1);
+    tree.kinds[2] = 0;
+    EXPECT_EQ(cellResidual(tree, solver, terms, state, cellStencil()), (std::array<double, 4>{}));
+    EXPECT_EQ(solver.calls, 1);
+}
+
 }  // namespace nskernels
 }  // namespace tessaro::Ramix

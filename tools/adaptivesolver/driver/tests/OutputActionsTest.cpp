@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,56 @@ TEST(OutputActionsTest, ActionsRunInEntryOrderWithTheLevel)
     ASSERT_EQ(actions.size(), 2u);
     notifyAll(actions, std::uint32_t{6});
     EXPECT_EQ(calls, (std::vector<std::string>{"stats 6", "vap 6"}));
+}
+
+// Builds steps that record which builder made them and for which entry.
+struct RecordingSteps {
+    std::vector<std::string>* calls;
+
+    OutputAction step(const std::string& what) const
+    {
+        return [calls = calls, what](std::uint32_t level) { calls->push_back(what + " " + std::to_string(level)); };
+    }
+    OutputAction smooth() const { return step("smooth"); }
+    OutputAction structureFile(const SettingsNode& e) const { return step("structure " + e.value("name", "")); }
+    OutputAction resultFile() const { return step("result"); }
+    OutputAction rescaleVelocity(const SettingsNode&, std::size_t axis) const
+    {
+        return step("velocity " + std::to_string(axis));
+    }
+    OutputAction rescalePressure(const SettingsNode&) const { return step("pressure"); }
+    OutputAction rescaleVap(const SettingsNode&) const { return step("rescaled vap"); }
+    OutputAction vapFile(const SettingsNode&) const { return step("vap"); }
+};
+
+// Every step name selects its own builder, whole and case-sensitively, and
+// the steps run in entry order; names that select none (another letter
+// case, a trailing blank, a near name) are warnings naming them.
+TEST(OutputActionsTest, StepNamesSelectTheirStepsAndUnknownNamesWarn)
+{
+    const char* const names[] = {"stats", "vap", "smooth", "tst", "rescale_VelocityZ", "rescale_VelocityX",
+                                 "rescale_VelocityY", "rescale_pressure", "rescale_vap", "Smooth", "vap ",
+                                 "rescale_VelocityW", "rescale_Velocity"};
+    SettingsNode output("output", "<results>13</results>");
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        output.ensureChild("result" + std::to_string(i + 1)).addChild(names[i], "<name>s" + std::to_string(i + 1) + "</name>");
+    }
+    std::vector<std::string> calls;
+    std::vector<OutputAction> actions;
+    const RecordingSteps steps{&calls};
+    std::filesystem::remove("warning.txt");
+    ::testing::internal::CaptureStdout();
+    registerOutputActions(output, "result", actions,
+                          [&steps](const SettingsNode& e, std::vector<OutputAction>& list) {
+                              makeOutputAction(steps, e, list);
+                          });
+    ::testing::internal::GetCapturedStdout();
+    notifyAll(actions, std::uint32_t{4});
+    EXPECT_EQ(calls, (std::vector<std::string>{"result 4", "vap 4", "smooth 4", "structure s4 4", "velocity 2 4",
+                                               "velocity 0 4", "velocity 1 4", "pressure 4", "rescaled vap 4"}));
+    EXPECT_EQ(tessaro::testing::readFile("warning.txt"),
+              "The output step Smooth is unknown\nThe output step vap  is unknown\n"
+              "The output step rescale_VelocityW is unknown\nThe output step rescale_Velocity is unknown\n");
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "tools/adaptivesolver/driver/RefinementControl.h"
 
+#include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
+#include "core/testsupport/TestDir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -75,6 +78,70 @@ TEST(RefinementControlTest, GroupEdgeCases)
                             [] { return false; });
     thresholdsOf(plain, 0.0, 8.0);
     EXPECT_EQ(plain.thresholds, (std::array<double, 4>{1, 2, 3, 4}));
+}
+
+// Entries that name nothing usable: each is a warning naming it, and the
+// list goes on; the groups keep what the readable fields named. An entry
+// without keys is no error: an empty group with the factor 0.5.
+TEST(RefinementControlTest, UnusableEntriesWarnAndTheListGoesOn)
+{
+    struct Case {
+        const char* what;
+        std::string images;
+        std::vector<std::vector<RefinementControl::Slot>> groups;
+        std::string warnings;
+    };
+    using S = RefinementControl::Slot;
+    const Case cases[] = {
+        {"letter case and bare field names match no slot",
+         "<images>1</images><image1><fields>3</fields><field1>gradientpressure</field1><field2>Pressure</field2>"
+         "<field3>GradientVelocityY</field3></image1>",
+         {{S::GradientVelocityY}},
+         "The refinement entry image1 names no gradient field in field1: \"gradientpressure\"\n"
+         "The refinement entry image1 names no gradient field in field2: \"Pressure\"\n"},
+        {"a counted field entry that is missing",
+         "<images>1</images><image1><fields>2</fields><field2>GradientPressure</field2></image1>",
+         {{S::GradientPressure}},
+         "The refinement entry image1 has no field1\n"},
+        {"an entry without fields or threshold adds an empty group", "<images>1</images><image1></image1>", {{}},
+         ""},
+        {"a counted image entry that is missing",
+         "<images>2</images><image2><fields>1</fields><field1>GradientVelocityX</field1></image2>",
+         {{S::GradientVelocityX}},
+         "The refinement settings have no entry image1\n"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove("warning.txt");
+        ::testing::internal::CaptureStdout();
+        RefinementControl control(SettingsNode("refinement", c.images), [](std::int16_t) { return Maxima{}; },
+                                  [] { return false; });
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(control.groups, c.groups) << c.what;
+        EXPECT_EQ(control.groupFactors, std::vector<double>(c.groups.size(), 0.5)) << c.what;
+        EXPECT_EQ(tessaro::testing::readFile("warning.txt"), c.warnings) << c.what;
+    }
+}
+
+TEST(RefinementControlTest, AThresholdThatIsNotANumberIsFatal)
+{
+    for (const char* text : {"half", "", "0.5x"}) {
+        const std::string images =
+            "<images>1</images><image1><fields>1</fields><field1>GradientPressure</field1><threshold>" +
+            std::string(text) + "</threshold></image1>";
+        ::testing::internal::CaptureStdout();
+        EXPECT_THROW(RefinementControl(SettingsNode("refinement", images), [](std::int16_t) { return Maxima{}; },
+                                       [] { return false; }),
+                     FatalError)
+            << text;
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(tessaro::testing::readFile("error.txt"),
+                  "The threshold of the refinement entry image1 is not a number: \"" + std::string(text) + "\"");
+    }
+    // Padding around a number is still the number.
+    RefinementControl padded(SettingsNode("refinement", "<images>1</images><image1><threshold> 0.25 </threshold>"
+                                                        "</image1>"),
+                             [](std::int16_t) { return Maxima{}; }, [] { return false; });
+    EXPECT_EQ(padded.groupFactors, std::vector<double>{0.25});
 }
 
 TEST(RefinementControlTest, AChangingRefinementStopsTheGrowth)
