@@ -319,7 +319,7 @@ FaceStencil<typename Tree::Index> rootShapedStencil(const Tree& tree)
 }
 
 template <typename Tree>
-FaceStencil<typename Tree::Index>& childShapedStencil(FaceStencil<typename Tree::Index>& buffer, const Tree& tree,
+FaceStencil<typename Tree::Index>& childFaceStencil(FaceStencil<typename Tree::Index>& buffer, const Tree& tree,
                                                       const SweepItemContext& state,
                                                       const FaceStencil<typename Tree::Index>& parent, ChildEntry entry)
 {
@@ -341,7 +341,7 @@ void descendShapedWithBox(const Tree& tree, SweepItemContext context, const Face
     FaceStencil<typename Tree::Index> child;
     for (std::uint64_t k = 0; k < row.count; ++k) {
         const ChildEntry entry = row.entries[k];
-        descendShapedWithBox(tree, context, childShapedStencil(child, tree, context, node, entry),
+        descendShapedWithBox(tree, context, childFaceStencil(child, tree, context, node, entry),
                              blockBox.half(neighbourDirections27[childPosition(entry)]), binder);
     }
 }
@@ -424,7 +424,7 @@ private:
         const auto& row = childLists(tree.childPattern[node.cell]);
         FaceStencil<typename Tree::Index> child;
         for (std::uint64_t k = 0; k < row.count; ++k) {
-            descendShaped(tree, state, childShapedStencil(child, tree, state, node, row.entries[k]), visit);
+            descendShaped(tree, state, childFaceStencil(child, tree, state, node, row.entries[k]), visit);
         }
         --state.nodeLevel;
     }
