@@ -116,7 +116,7 @@ void descendShapedToLimit(const Tree& tree, SweepItemContext& state, const Shape
 }
 
 template <typename Tree, typename Visit>
-void descendStencilsToLimit(const Tree& tree, SweepItemContext& state, const FaceStencil<typename Tree::Index>& node,
+void visitStencilLeaves(const Tree& tree, SweepItemContext& state, const FaceStencil<typename Tree::Index>& node,
                             Visit& visit)
 {
     // A level above the bound nodes has no cells below them to visit.
@@ -130,7 +130,7 @@ void descendStencilsToLimit(const Tree& tree, SweepItemContext& state, const Fac
     const auto& row = childLists(tree.childPattern[node.cell]);
     FaceStencil<typename Tree::Index> buffer;
     for (std::uint64_t k = 0; k < row.count; ++k) {
-        descendStencilsToLimit(tree, state, buildFaceStencil(buffer, tree, state, node, row.entries[k]), visit);
+        visitStencilLeaves(tree, state, buildFaceStencil(buffer, tree, state, node, row.entries[k]), visit);
     }
     --state.nodeLevel;
 }
@@ -258,7 +258,7 @@ void reduceBlockMaxima(ReductionResult& result, const Kernel& kernel, const Tree
 {
     std::array<double, 4> maxima{};
     const KernelMaxVisitor<Kernel, typename Tree::Index> visitor{kernel, ctx, maxima};
-    detail::descendStencilsToLimit(tree, ctx, node, visitor);
+    detail::visitStencilLeaves(tree, ctx, node, visitor);
     result.first[ctx.block] = maxima[0];
     result.second[ctx.block] = maxima[1];
     result.third[ctx.block] = maxima[2];
@@ -407,7 +407,7 @@ void fillBlockStencils(const Tree& tree, SweepItemContext& state, const FaceSten
                        StencilStore<typename Tree::Index>& store)
 {
     StencilFillVisitor<typename Tree::Index> visitor{store};
-    detail::descendStencilsToLimit(tree, state, node, visitor);
+    detail::visitStencilLeaves(tree, state, node, visitor);
 }
 
 // The store must hold every cell of the levels the runs visit.
