@@ -23,7 +23,7 @@ namespace tessaro::Ramix {
 
 // A cell key with the cell's shape class (a row of the shape table).
 template <typename Index>
-struct ShapedCellKey {
+struct ShapedCellRef {
     Index cell = 0;
     std::uint16_t field = 0;
     std::uint16_t shape = 0;
@@ -38,7 +38,7 @@ inline double shapeVolume(std::uint16_t shape)
 
 // The root's shaped key: the shape of the cube's edges.
 template <typename Tree>
-ShapedCellKey<typename Tree::Index> rootShapedKey(const Tree& tree)
+ShapedCellRef<typename Tree::Index> rootShapedKey(const Tree& tree)
 {
     std::array<int, 3> e{};
     for (int a = 0; a < 3; ++a) {
@@ -48,7 +48,7 @@ ShapedCellKey<typename Tree::Index> rootShapedKey(const Tree& tree)
 }
 
 template <typename Index>
-ShapedCellKey<Index> childShapedKey(const ShapedCellKey<Index>& parent, Index firstChild, ChildEntry entry)
+ShapedCellRef<Index> childShapedKey(const ShapedCellRef<Index>& parent, Index firstChild, ChildEntry entry)
 {
     return {static_cast<Index>(firstChild + childOffset(entry)), 0,
             shapeTables().halved[parent.shape][childPosition(entry)]};
@@ -56,7 +56,7 @@ ShapedCellKey<Index> childShapedKey(const ShapedCellKey<Index>& parent, Index fi
 
 // Binding descent of shaped cell keys: binder(context, key, block box).
 template <typename Tree, typename Binder>
-void descendShapedKeys(const Tree& tree, SweepItemContext context, const ShapedCellKey<typename Tree::Index>& node,
+void descendShapedKeys(const Tree& tree, SweepItemContext context, const ShapedCellRef<typename Tree::Index>& node,
                        const Box& blockBox, Binder& binder)
 {
     if (context.nodeLevel == context.levelLimit) {
@@ -97,7 +97,7 @@ void descendKeysToLimit(const Tree& tree, SweepItemContext& state, const CellKey
 }
 
 template <typename Tree, typename Visit>
-void descendShapedToLimit(const Tree& tree, SweepItemContext& state, const ShapedCellKey<typename Tree::Index>& node,
+void visitShapedLeaves(const Tree& tree, SweepItemContext& state, const ShapedCellRef<typename Tree::Index>& node,
                           Visit& visit)
 {
     // A level above the bound nodes has no cells below them to visit.
@@ -110,7 +110,7 @@ void descendShapedToLimit(const Tree& tree, SweepItemContext& state, const Shape
     ++state.nodeLevel;
     const auto& row = childLists(tree.childPattern[node.cell]);
     for (std::uint64_t k = 0; k < row.count; ++k) {
-        descendShapedToLimit(tree, state, childShapedKey(node, tree.firstChild[node.cell], row.entries[k]), visit);
+        visitShapedLeaves(tree, state, childShapedKey(node, tree.firstChild[node.cell], row.entries[k]), visit);
     }
     --state.nodeLevel;
 }
@@ -143,7 +143,7 @@ struct VolumeVelocityVisitor {
     std::array<typename Tree::ValuePair, 3>& sums;
     const Tree& tree;
 
-    void operator()(const ShapedCellKey<typename Tree::Index>& key) const
+    void operator()(const ShapedCellRef<typename Tree::Index>& key) const
     {
         const double w = shapeVolume(key.shape);
         const typename Tree::ValuePair* pairs[3] = {&tree.velocityZ[key.cell], &tree.velocityY[key.cell],
@@ -156,10 +156,10 @@ struct VolumeVelocityVisitor {
 };
 
 template <typename Tree>
-void sumBlockVelocities(const Tree& tree, SweepItemContext& state, const ShapedCellKey<typename Tree::Index>& node,
+void sumBlockVelocities(const Tree& tree, SweepItemContext& state, const ShapedCellRef<typename Tree::Index>& node,
                         VolumeVelocityVisitor<Tree>& visitor)
 {
-    detail::descendShapedToLimit(tree, state, node, visitor);
+    detail::visitShapedLeaves(tree, state, node, visitor);
 }
 
 // The volume-weighted mean velocity of the cells of one level.
@@ -202,7 +202,7 @@ public:
 template <typename Tree>
 ParallelSweep<Tree>& makeMeanVelocityPlan(ParallelSweep<Tree>& plan, MeanVelocityReduction<Tree>* owner)
 {
-    using Key = ShapedCellKey<typename Tree::Index>;
+    using Key = ShapedCellRef<typename Tree::Index>;
     const auto work = [owner](const Tree& tree, SweepItemContext& state, const Key& node) {
         std::array<typename Tree::ValuePair, 3> sums{};
         VolumeVelocityVisitor<Tree> visitor{sums, tree};
