@@ -537,7 +537,7 @@ void descendWithBoxes(const Tree& tree, SweepItemContext& state, const FaceStenc
 
 // As descendWithBoxes, entering only the children that overlap the part box.
 template <typename Tree, typename Kernel>
-void descendWithBoxesToward(const Tree& tree, SweepItemContext& state, const FaceStencil<typename Tree::Index>& stencil,
+void visitStencilLeavesInRegion(const Tree& tree, SweepItemContext& state, const FaceStencil<typename Tree::Index>& stencil,
                             const Box& box, const Box& part, Kernel& kernel)
 {
     if (state.nodeLevel == state.levelLimit) {
@@ -554,7 +554,7 @@ void descendWithBoxesToward(const Tree& tree, SweepItemContext& state, const Fac
             overlaps = overlaps && child.lower[a] < part.upper[a] && part.lower[a] < child.upper[a];
         }
         if (overlaps) {
-            descendWithBoxesToward(tree, state, buildFaceStencil(buffer, tree, state, stencil, row.entries[k]), child,
+            visitStencilLeavesInRegion(tree, state, buildFaceStencil(buffer, tree, state, stencil, row.entries[k]), child,
                                    part, kernel);
         }
     }
@@ -563,7 +563,7 @@ void descendWithBoxesToward(const Tree& tree, SweepItemContext& state, const Fac
 
 // A face stencil with its cell's voxel box: the node record of writer and slab plans.
 template <typename Index>
-struct StencilBox {
+struct FaceStencilBoxRef {
     FaceStencil<Index> stencil;
     Box box;
 };
@@ -585,7 +585,7 @@ void bindStencilBoxes(ParallelSweep<Tree>& plan, const Work& work)
             box.lower[a] = static_cast<std::int16_t>(blockBox.lower[a] * scale);
             box.upper[a] = static_cast<std::int16_t>(blockBox.upper[a] * scale);
         }
-        plan.bindNode(StencilBox<Index>{stencil, box}, blockBox, state, work);
+        plan.bindNode(FaceStencilBoxRef<Index>{stencil, box}, blockBox, state, work);
     };
     descendBuiltWithBox(tree, context, rootFaceStencil(tree), tree.blockCube, binder);
 }
