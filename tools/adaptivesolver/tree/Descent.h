@@ -216,6 +216,44 @@ FaceStencil<typename Tree::Index>& buildFaceStencil(FaceStencil<typename Tree::I
     return buffer;
 }
 
+// As buildFaceStencil, with the child's shape class in the trailing field.
+template <typename Tree>
+FaceStencil<typename Tree::Index>& childFaceStencil(FaceStencil<typename Tree::Index>& buffer, const Tree& tree,
+                                                    const SweepItemContext& state,
+                                                    const FaceStencil<typename Tree::Index>& parent, ChildEntry entry)
+{
+    buildFaceStencil(buffer, tree, state, parent, entry);
+    buffer.field = shapeStep(parent.field, childPosition(entry));
+    return buffer;
+}
+
+// Hands the stencil of every cell of the level limit below the node to the
+// visitor, depth first in row order; Shaped keeps the shape class in the
+// trailing field (the root's must hold it). A node below the level limit
+// has nothing to visit.
+template <bool Shaped = false, typename Tree, typename Visit>
+void visitStencilLeaves(const Tree& tree, SweepItemContext& state, const FaceStencil<typename Tree::Index>& node,
+                        Visit& visit)
+{
+    if (state.nodeLevel >= state.levelLimit) {
+        if (state.nodeLevel == state.levelLimit) {
+            visit(node);
+        }
+        return;
+    }
+    ++state.nodeLevel;
+    const auto& row = childLists(tree.childPattern[node.cell]);
+    FaceStencil<typename Tree::Index> buffer;
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        const ChildEntry entry = row.entries[k];
+        visitStencilLeaves<Shaped>(tree, state,
+                                   Shaped ? childFaceStencil(buffer, tree, state, node, entry)
+                                          : buildFaceStencil(buffer, tree, state, node, entry),
+                                   visit);
+    }
+    --state.nodeLevel;
+}
+
 // Hands every target-level cell below the stencil's cell to the kernel,
 // building each stencil from its parent's; children in row order (forward)
 // or the reverse. The kernel is copied per level; the level is restored.

@@ -96,9 +96,13 @@ void descendKeysToLimit(const Tree& tree, SweepItemContext& state, const CellKey
     --state.nodeLevel;
 }
 
+}  // namespace detail
+
+// Hands every cell of the target level below the record to the visitor,
+// each child's shape stepped from its parent's.
 template <typename Tree, typename Visit>
 void visitShapedLeaves(const Tree& tree, SweepItemContext& state, const ShapedCellRef<typename Tree::Index>& node,
-                          Visit& visit)
+                       Visit& visit)
 {
     // A level above the bound nodes has no cells below them to visit.
     if (state.nodeLevel >= state.levelLimit) {
@@ -114,28 +118,6 @@ void visitShapedLeaves(const Tree& tree, SweepItemContext& state, const ShapedCe
     }
     --state.nodeLevel;
 }
-
-template <typename Tree, typename Visit>
-void visitStencilLeaves(const Tree& tree, SweepItemContext& state, const FaceStencil<typename Tree::Index>& node,
-                            Visit& visit)
-{
-    // A level above the bound nodes has no cells below them to visit.
-    if (state.nodeLevel >= state.levelLimit) {
-        if (state.nodeLevel == state.levelLimit) {
-            visit(node);
-        }
-        return;
-    }
-    ++state.nodeLevel;
-    const auto& row = childLists(tree.childPattern[node.cell]);
-    FaceStencil<typename Tree::Index> buffer;
-    for (std::uint64_t k = 0; k < row.count; ++k) {
-        visitStencilLeaves(tree, state, buildFaceStencil(buffer, tree, state, node, row.entries[k]), visit);
-    }
-    --state.nodeLevel;
-}
-
-}  // namespace detail
 
 // Volume-weighted sums of the three velocity pairs, in the order z, y, x.
 template <typename Tree>
@@ -159,7 +141,7 @@ template <typename Tree>
 void sumBlockVelocities(const Tree& tree, SweepItemContext& state, const ShapedCellRef<typename Tree::Index>& node,
                         VolumeVelocityVisitor<Tree>& visitor)
 {
-    detail::visitShapedLeaves(tree, state, node, visitor);
+    visitShapedLeaves(tree, state, node, visitor);
 }
 
 // The volume-weighted mean velocity of the cells of one level.
@@ -258,7 +240,7 @@ void reduceBlockMaxima(ReductionResult& result, const Kernel& kernel, const Tree
 {
     std::array<double, 4> maxima{};
     const KernelMaxVisitor<Kernel, typename Tree::Index> visitor{kernel, ctx, maxima};
-    detail::visitStencilLeaves(tree, ctx, node, visitor);
+    visitStencilLeaves(tree, ctx, node, visitor);
     result.first[ctx.block] = maxima[0];
     result.second[ctx.block] = maxima[1];
     result.third[ctx.block] = maxima[2];
@@ -288,7 +270,7 @@ void maxBlockEdge(const Tree& tree, SweepItemContext& state, const CellRef<typen
                   MaxEdgeReduction<Tree>& owner)
 {
     std::int16_t& entry = owner.maxEdge[state.block];
-    detail::descendCellBoxes(tree, state, node, nullptr, [&](const CellRef<typename Tree::Index>& cell) {
+    visitBoxLeaves(tree, state, node, [&](const CellRef<typename Tree::Index>& cell) {
         entry = std::max({entry, cell.box.extent(0), cell.box.extent(1), cell.box.extent(2)});
     });
 }
@@ -407,7 +389,7 @@ void fillBlockStencils(const Tree& tree, SweepItemContext& state, const FaceSten
                        StencilStore<typename Tree::Index>& store)
 {
     StencilFillVisitor<typename Tree::Index> visitor{store};
-    detail::visitStencilLeaves(tree, state, node, visitor);
+    visitStencilLeaves(tree, state, node, visitor);
 }
 
 // The store must hold every cell of the levels the runs visit.
@@ -502,7 +484,7 @@ void outlineBlock(const Tree& tree, SweepItemContext& state, const CellRef<typen
                   StructureRaster& raster)
 {
     const OutlineVisitor visitor{raster};
-    detail::descendCellBoxes(tree, state, node, nullptr, visitor);
+    visitBoxLeaves(tree, state, node, visitor);
 }
 
 // The raster's box must hold four times every visited cell box.
