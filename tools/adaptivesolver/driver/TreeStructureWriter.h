@@ -86,9 +86,9 @@ void writeTreeStructureFile(const SettingsNode& node, Tree& tree)
         }
     }
     // Cells do not overlap, so the tasks draw disjoint voxels.
-    std::function<void(const Tree&, SweepItemContext&, const StencilBox<Index>&, const Box&)> routine;
+    std::function<void(const Tree&, SweepItemContext&, const FaceStencilBoxRef<Index>&, const Box&)> routine;
     SlabSweepPlan<Tree> plan(
-        tree, [&routine](const Tree& t, SweepItemContext& s, const StencilBox<Index>& c, const Box& b) { routine(t, s, c, b); },
+        tree, [&routine](const Tree& t, SweepItemContext& s, const FaceStencilBoxRef<Index>& c, const Box& b) { routine(t, s, c, b); },
         {}, {});
     routine = slabCellRoutine(plan, [&](const SweepItemContext&, const FaceStencil<Index>&, const Box& cell) {
         std::int64_t lo[3];

@@ -92,16 +92,18 @@ inline const std::array<double, 4>& componentMap(const InterpolationEntry& e, st
     return component == 0 ? e.xBlock : (component == 1 ? e.yBlock : e.zBlock);
 }
 
-// Adds the stored values of the cells of the context's level below a
-// finer neighbour that touch face f; returns the code of the last one.
+// The functor of the face visits: adds the stored values of each reached
+// cell that takes part in the computation into the face's slot and keeps
+// the code of the last one.
 template <typename Tree>
-std::uint16_t sumFinerNeighbours(const Tree& tree, const SweepItemContext& state,
-                                 const FaceStencil<typename Tree::Index>& s, std::size_t f, CellValues& slot)
-{
-    using Index = typename Tree::Index;
-    std::uint16_t code = 0;
-    const Index limit = tree.levelBegin[static_cast<std::size_t>(state.levelLimit)];
-    auto visit = [&](Index cell, std::uint16_t relation) {
+struct NeighbourSum {
+    const Tree& tree;
+    const SweepItemContext& state;
+    CellValues& slot;
+    std::uint16_t& lastCode;
+
+    void operator()(typename Tree::Index cell, std::uint16_t code) const
+    {
         if (!detail::isComputational(tree, state, cell)) {
             return;
         }
@@ -112,16 +114,19 @@ std::uint16_t sumFinerNeighbours(const Tree& tree, const SweepItemContext& state
             slot.velocity[c][0] += v.velocity[c][0];
             slot.velocity[c][1] += v.velocity[c][1];
         }
-        code = relation;
-    };
-    // A neighbour of the level itself (a same-size cell whose face the
-    // region rule of equalization counts as seeing several) is the one cell.
-    if (s.neighbours[f] >= limit) {
-        visit(s.neighbours[f], s.relation[f + 1]);
-        return code;
+        lastCode = code;
     }
-    detail::searchBelow(tree, s.neighbours[f], s.relation[f + 1], neighbourIndex19(faceDirections[f]), limit, 1,
-                        visit);
+};
+
+// Adds the stored values of the cells of the context's level below a
+// finer neighbour that touch face f; returns the code of the last one.
+template <typename Tree>
+std::uint16_t sumFinerNeighbours(const Tree& tree, const SweepItemContext& state,
+                                 const FaceStencil<typename Tree::Index>& s, std::size_t f, CellValues& slot)
+{
+    std::uint16_t code = 0;
+    const NeighbourSum<Tree> sum{tree, state, slot, code};
+    forEachNeighbour(tree, state, s, f, sum);
     return code;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "tools/adaptivesolver/setup/DirectionTables.h"
 #include "tools/adaptivesolver/tree/AdaptiveTree.h"
+#include "tools/adaptivesolver/tree/Descent.h"
 #include "tools/adaptivesolver/tree/EdgeStencil.h"
 #include "tools/adaptivesolver/tree/ParallelSweep.h"
 #include "tools/adaptivesolver/tree/RelationTables.h"
@@ -85,6 +87,26 @@ void searchAcrossDirection(const Tree& tree, const SweepItemContext& ctx, const 
 }
 
 }  // namespace detail
+
+// Hands functor(cell, code) the cells of the level limit that make up the
+// neighbour across face f (0..5: -x, +x, -y, +y, -z, +z) of the stencil's
+// cell: the recorded neighbour itself when it lies in or after the level
+// limit's range (a same-size cell whose face the region rule of
+// equalization counts as seeing several is that one cell), else its
+// descendants that touch the face.
+template <typename Tree, typename Functor>
+void forEachNeighbour(const Tree& tree, const SweepItemContext& state, const FaceStencil<typename Tree::Index>& stencil,
+                      std::size_t f, Functor& functor)
+{
+    const auto limit = tree.levelBegin[static_cast<std::size_t>(state.levelLimit)];
+    const auto neighbour = stencil.neighbours[f];
+    if (neighbour >= limit) {
+        functor(neighbour, stencil.relation[f + 1]);
+        return;
+    }
+    detail::searchBelow(tree, neighbour, stencil.relation[f + 1], neighbourIndex19(faceDirections[f]), limit, 1,
+                        functor);
+}
 
 // Counts the computational cells across direction d by the class of their
 // relation along face f's axis (f 1..6): as large, finer, coarser.

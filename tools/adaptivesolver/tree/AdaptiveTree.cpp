@@ -626,10 +626,11 @@ void AdaptiveTree<I, B>::growSolutionArray(std::size_t array, const std::array<I
         }
         storage.swap(grown);
         base = storage.data() - to;
-        // New cells: the children of every grafted root, down the tree.
+        // New cells: the children of every grafted root, down the tree; the
+        // new finest-level cells take their block scratch values.
         for (std::uint64_t b = 0; b < blockCount(); ++b) {
             const auto& scratch = blockScratch[b][array];
-            const auto visit = [&](const auto& self, std::int16_t level, Index cell, Index slot) -> void {
+            const auto copySubtreeLeaves = [&](const auto& self, std::int16_t level, Index cell, Index slot) -> void {
                 if (level >= maxLevel) {
                     return;
                 }
@@ -659,7 +660,7 @@ void AdaptiveTree<I, B>::growSolutionArray(std::size_t array, const std::array<I
             for (std::size_t j = 0; j < blockSplitLevel[b].size(); ++j) {
                 const std::int16_t level = blockSplitLevel[b][j];
                 const Index cell = static_cast<Index>(levelBegin[static_cast<std::size_t>(level)] + blockSplitCell[b][j]);
-                visit(visit, level, cell, blockSplitSlot[b][j]);
+                copySubtreeLeaves(copySubtreeLeaves, level, cell, blockSplitSlot[b][j]);
             }
         }
     };

@@ -318,16 +318,6 @@ FaceStencil<typename Tree::Index> rootShapedStencil(const Tree& tree)
     return s;
 }
 
-template <typename Tree>
-FaceStencil<typename Tree::Index>& childShapedStencil(FaceStencil<typename Tree::Index>& buffer, const Tree& tree,
-                                                      const SweepItemContext& state,
-                                                      const FaceStencil<typename Tree::Index>& parent, ChildEntry entry)
-{
-    buildFaceStencil(buffer, tree, state, parent, entry);
-    buffer.field = shapeTables().halved[parent.field][childPosition(entry)];
-    return buffer;
-}
-
 template <typename Tree, typename Binder>
 void descendShapedWithBox(const Tree& tree, SweepItemContext context, const FaceStencil<typename Tree::Index>& node,
                           const Box& blockBox, Binder binder)
@@ -341,7 +331,7 @@ void descendShapedWithBox(const Tree& tree, SweepItemContext context, const Face
     FaceStencil<typename Tree::Index> child;
     for (std::uint64_t k = 0; k < row.count; ++k) {
         const ChildEntry entry = row.entries[k];
-        descendShapedWithBox(tree, context, childShapedStencil(child, tree, context, node, entry),
+        descendShapedWithBox(tree, context, childFaceStencil(child, tree, context, node, entry),
                              blockBox.half(neighbourDirections27[childPosition(entry)]), binder);
     }
 }
@@ -396,7 +386,7 @@ public:
     {
         std::array<double, 4> sums{};
         const KernelSumVisitor<Kernel, typename Tree::Index> visitor{kernel_, state, sums};
-        descendShaped(tree, state, node, visitor);
+        visitStencilLeaves<true>(tree, state, node, visitor);
         const std::uint64_t b = state.block;
         firstPairs[b] = {sums[0], sums[0]};
         secondPairs[b] = {sums[1], sums[1]};
@@ -410,25 +400,6 @@ public:
     std::vector<double> scalars;
 
 private:
-    template <typename Visit>
-    static void descendShaped(const Tree& tree, SweepItemContext& state, const FaceStencil<typename Tree::Index>& node,
-                              const Visit& visit)
-    {
-        if (state.nodeLevel >= state.levelLimit) {
-            if (state.nodeLevel == state.levelLimit) {
-                visit(node);
-            }
-            return;
-        }
-        ++state.nodeLevel;
-        const auto& row = childLists(tree.childPattern[node.cell]);
-        FaceStencil<typename Tree::Index> child;
-        for (std::uint64_t k = 0; k < row.count; ++k) {
-            descendShaped(tree, state, childShapedStencil(child, tree, state, node, row.entries[k]), visit);
-        }
-        --state.nodeLevel;
-    }
-
     Kernel kernel_;
 };
 

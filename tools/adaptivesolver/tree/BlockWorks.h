@@ -82,6 +82,23 @@ void descendCellBoxes(const Tree& tree, SweepItemContext& state, const CellRef<t
 
 }  // namespace detail
 
+// Hands every cell of the level limit below the node to the visitor with
+// its box.
+template <typename Tree, typename Visit>
+void visitBoxLeaves(const Tree& tree, SweepItemContext& state, const CellRef<typename Tree::Index>& node,
+                    const Visit& visit)
+{
+    detail::descendCellBoxes(tree, state, node, nullptr, visit);
+}
+
+// As visitBoxLeaves, entering only the children whose boxes overlap the target.
+template <typename Tree, typename Visit>
+void visitBoxLeavesInRegion(const Tree& tree, SweepItemContext& state, const CellRef<typename Tree::Index>& node,
+                            const Box& target, const Visit& visit)
+{
+    detail::descendCellBoxes(tree, state, node, &target, visit);
+}
+
 // Binds a plan whose tasks start from cell-box records: work(tree, context, node).
 template <typename Tree, typename Work>
 void bindCellBoxes(ParallelSweep<Tree>& plan, const Work& work)
@@ -146,7 +163,7 @@ void reduceBlockPlanes(ReductionResult& result, int axis, const Tree& tree, Swee
         }
         const PlanePressureVisitor<Tree> visitor{axis, sums[static_cast<std::size_t>(2 * r)],
                                                  sums[static_cast<std::size_t>(2 * r + 1)], tree};
-        detail::descendCellBoxes(tree, ctx, node, regions[r], visitor);
+        visitBoxLeavesInRegion(tree, ctx, node, *regions[r], visitor);
     }
     result.first[ctx.block] = sums[0];
     result.second[ctx.block] = sums[1];
@@ -167,7 +184,7 @@ void reduceBlockLayers(ReductionResult& result, int axis, const Tree& tree, Swee
     auto& values = result.layerValues[ctx.block];
     values.assign(static_cast<std::size_t>(std::max(0, hi - lo)), 0.0);
     const AreaProfileVisitor visitor{axis, lo, values};
-    detail::descendCellBoxes(tree, ctx, node, nullptr, visitor);
+    visitBoxLeaves(tree, ctx, node, visitor);
 }
 
 // Visitor of a block-point walk: for a point of the slab box (upper bound

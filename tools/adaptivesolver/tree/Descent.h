@@ -216,6 +216,44 @@ FaceStencil<typename Tree::Index>& buildFaceStencil(FaceStencil<typename Tree::I
     return buffer;
 }
 
+// As buildFaceStencil, with the child's shape class in the trailing field.
+template <typename Tree>
+FaceStencil<typename Tree::Index>& childFaceStencil(FaceStencil<typename Tree::Index>& buffer, const Tree& tree,
+                                                    const SweepItemContext& state,
+                                                    const FaceStencil<typename Tree::Index>& parent, ChildEntry entry)
+{
+    buildFaceStencil(buffer, tree, state, parent, entry);
+    buffer.field = shapeStep(parent.field, childPosition(entry));
+    return buffer;
+}
+
+// Hands the stencil of every cell of the level limit below the node to the
+// visitor, depth first in row order; Shaped keeps the shape class in the
+// trailing field (the root's must hold it). A node below the level limit
+// has nothing to visit.
+template <bool Shaped = false, typename Tree, typename Visit>
+void visitStencilLeaves(const Tree& tree, SweepItemContext& state, const FaceStencil<typename Tree::Index>& node,
+                        Visit& visit)
+{
+    if (state.nodeLevel >= state.levelLimit) {
+        if (state.nodeLevel == state.levelLimit) {
+            visit(node);
+        }
+        return;
+    }
+    ++state.nodeLevel;
+    const auto& row = childLists(tree.childPattern[node.cell]);
+    FaceStencil<typename Tree::Index> buffer;
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        const ChildEntry entry = row.entries[k];
+        visitStencilLeaves<Shaped>(tree, state,
+                                   Shaped ? childFaceStencil(buffer, tree, state, node, entry)
+                                          : buildFaceStencil(buffer, tree, state, node, entry),
+                                   visit);
+    }
+    --state.nodeLevel;
+}
+
 // Hands every target-level cell below the stencil's cell to the kernel,
 // building each stencil from its parent's; children in row order (forward)
 // or the reverse. The kernel is copied per level; the level is restored.
@@ -537,7 +575,7 @@ void descendWithBoxes(const Tree& tree, SweepItemContext& state, const FaceStenc
 
 // As descendWithBoxes, entering only the children that overlap the part box.
 template <typename Tree, typename Kernel>
-void descendWithBoxesToward(const Tree& tree, SweepItemContext& state, const FaceStencil<typename Tree::Index>& stencil,
+void visitStencilLeavesInRegion(const Tree& tree, SweepItemContext& state, const FaceStencil<typename Tree::Index>& stencil,
                             const Box& box, const Box& part, Kernel& kernel)
 {
     if (state.nodeLevel == state.levelLimit) {
@@ -554,7 +592,7 @@ void descendWithBoxesToward(const Tree& tree, SweepItemContext& state, const Fac
             overlaps = overlaps && child.lower[a] < part.upper[a] && part.lower[a] < child.upper[a];
         }
         if (overlaps) {
-            descendWithBoxesToward(tree, state, buildFaceStencil(buffer, tree, state, stencil, row.entries[k]), child,
+            visitStencilLeavesInRegion(tree, state, buildFaceStencil(buffer, tree, state, stencil, row.entries[k]), child,
                                    part, kernel);
         }
     }
@@ -563,7 +601,7 @@ void descendWithBoxesToward(const Tree& tree, SweepItemContext& state, const Fac
 
 // A face stencil with its cell's voxel box: the node record of writer and slab plans.
 template <typename Index>
-struct StencilBox {
+struct FaceStencilBoxRef {
     FaceStencil<Index> stencil;
     Box box;
 };
@@ -585,7 +623,7 @@ void bindStencilBoxes(ParallelSweep<Tree>& plan, const Work& work)
             box.lower[a] = static_cast<std::int16_t>(blockBox.lower[a] * scale);
             box.upper[a] = static_cast<std::int16_t>(blockBox.upper[a] * scale);
         }
-        plan.bindNode(StencilBox<Index>{stencil, box}, blockBox, state, work);
+        plan.bindNode(FaceStencilBoxRef<Index>{stencil, box}, blockBox, state, work);
     };
     descendBuiltWithBox(tree, context, rootFaceStencil(tree), tree.blockCube, binder);
 }

@@ -23,7 +23,7 @@ namespace tessaro::Ramix {
 
 // A cell key with the cell's shape class (a row of the shape table).
 template <typename Index>
-struct ShapedCellKey {
+struct ShapedCellRef {
     Index cell = 0;
     std::uint16_t field = 0;
     std::uint16_t shape = 0;
@@ -38,7 +38,7 @@ inline double shapeVolume(std::uint16_t shape)
 
 // The root's shaped key: the shape of the cube's edges.
 template <typename Tree>
-ShapedCellKey<typename Tree::Index> rootShapedKey(const Tree& tree)
+ShapedCellRef<typename Tree::Index> rootShapedKey(const Tree& tree)
 {
     std::array<int, 3> e{};
     for (int a = 0; a < 3; ++a) {
@@ -48,7 +48,7 @@ ShapedCellKey<typename Tree::Index> rootShapedKey(const Tree& tree)
 }
 
 template <typename Index>
-ShapedCellKey<Index> childShapedKey(const ShapedCellKey<Index>& parent, Index firstChild, ChildEntry entry)
+ShapedCellRef<Index> childShapedKey(const ShapedCellRef<Index>& parent, Index firstChild, ChildEntry entry)
 {
     return {static_cast<Index>(firstChild + childOffset(entry)), 0,
             shapeTables().halved[parent.shape][childPosition(entry)]};
@@ -56,7 +56,7 @@ ShapedCellKey<Index> childShapedKey(const ShapedCellKey<Index>& parent, Index fi
 
 // Binding descent of shaped cell keys: binder(context, key, block box).
 template <typename Tree, typename Binder>
-void descendShapedKeys(const Tree& tree, SweepItemContext context, const ShapedCellKey<typename Tree::Index>& node,
+void descendShapedKeys(const Tree& tree, SweepItemContext context, const ShapedCellRef<typename Tree::Index>& node,
                        const Box& blockBox, Binder& binder)
 {
     if (context.nodeLevel == context.levelLimit) {
@@ -96,46 +96,28 @@ void descendKeysToLimit(const Tree& tree, SweepItemContext& state, const CellKey
     --state.nodeLevel;
 }
 
-template <typename Tree, typename Visit>
-void descendShapedToLimit(const Tree& tree, SweepItemContext& state, const ShapedCellKey<typename Tree::Index>& node,
-                          Visit& visit)
-{
-    // A level above the bound nodes has no cells below them to visit.
-    if (state.nodeLevel >= state.levelLimit) {
-        if (state.nodeLevel == state.levelLimit) {
-            visit(node);
-        }
-        return;
-    }
-    ++state.nodeLevel;
-    const auto& row = childLists(tree.childPattern[node.cell]);
-    for (std::uint64_t k = 0; k < row.count; ++k) {
-        descendShapedToLimit(tree, state, childShapedKey(node, tree.firstChild[node.cell], row.entries[k]), visit);
-    }
-    --state.nodeLevel;
-}
-
-template <typename Tree, typename Visit>
-void descendStencilsToLimit(const Tree& tree, SweepItemContext& state, const FaceStencil<typename Tree::Index>& node,
-                            Visit& visit)
-{
-    // A level above the bound nodes has no cells below them to visit.
-    if (state.nodeLevel >= state.levelLimit) {
-        if (state.nodeLevel == state.levelLimit) {
-            visit(node);
-        }
-        return;
-    }
-    ++state.nodeLevel;
-    const auto& row = childLists(tree.childPattern[node.cell]);
-    FaceStencil<typename Tree::Index> buffer;
-    for (std::uint64_t k = 0; k < row.count; ++k) {
-        descendStencilsToLimit(tree, state, buildFaceStencil(buffer, tree, state, node, row.entries[k]), visit);
-    }
-    --state.nodeLevel;
-}
-
 }  // namespace detail
+
+// Hands every cell of the target level below the record to the visitor,
+// each child's shape stepped from its parent's.
+template <typename Tree, typename Visit>
+void visitShapedLeaves(const Tree& tree, SweepItemContext& state, const ShapedCellRef<typename Tree::Index>& node,
+                       Visit& visit)
+{
+    // A level above the bound nodes has no cells below them to visit.
+    if (state.nodeLevel >= state.levelLimit) {
+        if (state.nodeLevel == state.levelLimit) {
+            visit(node);
+        }
+        return;
+    }
+    ++state.nodeLevel;
+    const auto& row = childLists(tree.childPattern[node.cell]);
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        visitShapedLeaves(tree, state, childShapedKey(node, tree.firstChild[node.cell], row.entries[k]), visit);
+    }
+    --state.nodeLevel;
+}
 
 // Volume-weighted sums of the three velocity pairs, in the order z, y, x.
 template <typename Tree>
@@ -143,7 +125,7 @@ struct VolumeVelocityVisitor {
     std::array<typename Tree::ValuePair, 3>& sums;
     const Tree& tree;
 
-    void operator()(const ShapedCellKey<typename Tree::Index>& key) const
+    void operator()(const ShapedCellRef<typename Tree::Index>& key) const
     {
         const double w = shapeVolume(key.shape);
         const typename Tree::ValuePair* pairs[3] = {&tree.velocityZ[key.cell], &tree.velocityY[key.cell],
@@ -156,10 +138,10 @@ struct VolumeVelocityVisitor {
 };
 
 template <typename Tree>
-void sumBlockVelocities(const Tree& tree, SweepItemContext& state, const ShapedCellKey<typename Tree::Index>& node,
+void sumBlockVelocities(const Tree& tree, SweepItemContext& state, const ShapedCellRef<typename Tree::Index>& node,
                         VolumeVelocityVisitor<Tree>& visitor)
 {
-    detail::descendShapedToLimit(tree, state, node, visitor);
+    visitShapedLeaves(tree, state, node, visitor);
 }
 
 // The volume-weighted mean velocity of the cells of one level.
@@ -202,7 +184,7 @@ public:
 template <typename Tree>
 ParallelSweep<Tree>& makeMeanVelocityPlan(ParallelSweep<Tree>& plan, MeanVelocityReduction<Tree>* owner)
 {
-    using Key = ShapedCellKey<typename Tree::Index>;
+    using Key = ShapedCellRef<typename Tree::Index>;
     const auto work = [owner](const Tree& tree, SweepItemContext& state, const Key& node) {
         std::array<typename Tree::ValuePair, 3> sums{};
         VolumeVelocityVisitor<Tree> visitor{sums, tree};
@@ -258,7 +240,7 @@ void reduceBlockMaxima(ReductionResult& result, const Kernel& kernel, const Tree
 {
     std::array<double, 4> maxima{};
     const KernelMaxVisitor<Kernel, typename Tree::Index> visitor{kernel, ctx, maxima};
-    detail::descendStencilsToLimit(tree, ctx, node, visitor);
+    visitStencilLeaves(tree, ctx, node, visitor);
     result.first[ctx.block] = maxima[0];
     result.second[ctx.block] = maxima[1];
     result.third[ctx.block] = maxima[2];
@@ -288,7 +270,7 @@ void maxBlockEdge(const Tree& tree, SweepItemContext& state, const CellRef<typen
                   MaxEdgeReduction<Tree>& owner)
 {
     std::int16_t& entry = owner.maxEdge[state.block];
-    detail::descendCellBoxes(tree, state, node, nullptr, [&](const CellRef<typename Tree::Index>& cell) {
+    visitBoxLeaves(tree, state, node, [&](const CellRef<typename Tree::Index>& cell) {
         entry = std::max({entry, cell.box.extent(0), cell.box.extent(1), cell.box.extent(2)});
     });
 }
@@ -407,7 +389,7 @@ void fillBlockStencils(const Tree& tree, SweepItemContext& state, const FaceSten
                        StencilStore<typename Tree::Index>& store)
 {
     StencilFillVisitor<typename Tree::Index> visitor{store};
-    detail::descendStencilsToLimit(tree, state, node, visitor);
+    visitStencilLeaves(tree, state, node, visitor);
 }
 
 // The store must hold every cell of the levels the runs visit.
@@ -502,7 +484,7 @@ void outlineBlock(const Tree& tree, SweepItemContext& state, const CellRef<typen
                   StructureRaster& raster)
 {
     const OutlineVisitor visitor{raster};
-    detail::descendCellBoxes(tree, state, node, nullptr, visitor);
+    visitBoxLeaves(tree, state, node, visitor);
 }
 
 // The raster's box must hold four times every visited cell box.

@@ -106,7 +106,7 @@ public:
         const std::uint64_t slabs = e * p;
         const std::int32_t edge = tree.cube.extent(2) / tree.blockCube.extent(2);
         SlabSweepPlan* self = this;
-        const auto work = [self, routine](Tree& t, SweepItemContext& state, const StencilBox<Index>& node) {
+        const auto work = [self, routine](Tree& t, SweepItemContext& state, const FaceStencilBoxRef<Index>& node) {
             self->runBlock(t, state, node, routine);
         };
         makeLayeredPlan(sweep, [&work](ParallelSweep<Tree>& plan) { bindStencilBoxes(plan, work); });
@@ -171,7 +171,7 @@ public:
             return;
         }
         Tree& tree = sweep.tree();
-        const StencilBox<Index> root{rootFaceStencil(tree), tree.cube};
+        const FaceStencilBoxRef<Index> root{rootFaceStencil(tree), tree.cube};
         for (std::uint64_t i = 0; i < slabBoxes.size(); ++i) {
             if (!open(i)) {
                 continue;
@@ -189,12 +189,12 @@ public:
     }
 
 private:
-    std::function<void(Tree&, SweepItemContext&, const StencilBox<Index>&, const Box&)> routine_;
+    std::function<void(Tree&, SweepItemContext&, const FaceStencilBoxRef<Index>&, const Box&)> routine_;
     SlabBody begin_;
     SlabBody end_;
 
     template <typename Routine>
-    void runBlock(Tree& tree, SweepItemContext& state, const StencilBox<Index>& node, const Routine& routine)
+    void runBlock(Tree& tree, SweepItemContext& state, const FaceStencilBoxRef<Index>& node, const Routine& routine)
     {
         // The item's sweep offset, as sweepBase moves only between runs.
         const auto e = static_cast<std::uint64_t>(tree.blockGrid.extent(2));
@@ -218,14 +218,14 @@ template <typename Tree, typename Visit>
 auto slabCellRoutine(const SlabSweepPlan<Tree>& plan, const Visit& visit)
 {
     using Index = typename Tree::Index;
-    return [p = &plan, visit](const Tree& tree, SweepItemContext& state, const StencilBox<Index>& node, const Box& part) {
+    return [p = &plan, visit](const Tree& tree, SweepItemContext& state, const FaceStencilBoxRef<Index>& node, const Box& part) {
         auto kernel = [&](const SweepItemContext& s, const FaceStencil<Index>& stencil, const Box& box) {
             const Box inside = detail::boxCut(box, p->region);
             if (!detail::boxEmpty(inside) && detail::boxesOverlap(inside, part) && inside.lower[2] >= part.lower[2]) {
                 visit(s, stencil, box);
             }
         };
-        descendWithBoxesToward(tree, state, node.stencil, node.box, part, kernel);
+        visitStencilLeavesInRegion(tree, state, node.stencil, node.box, part, kernel);
     };
 }
 

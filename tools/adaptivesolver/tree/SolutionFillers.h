@@ -191,9 +191,9 @@ void fillBySlabs(Tree& tree, const Fill& fill, std::int16_t level, typename Slab
                  std::uint64_t voxelLimit = 100000000u, const Box* region = nullptr)
 {
     using Index = typename Tree::Index;
-    std::function<void(const Tree&, SweepItemContext&, const StencilBox<Index>&, const Box&)> routine;
+    std::function<void(const Tree&, SweepItemContext&, const FaceStencilBoxRef<Index>&, const Box&)> routine;
     SlabSweepPlan<Tree> plan(
-        tree, [&routine](const Tree& t, SweepItemContext& s, const StencilBox<Index>& n, const Box& b) { routine(t, s, n, b); },
+        tree, [&routine](const Tree& t, SweepItemContext& s, const FaceStencilBoxRef<Index>& n, const Box& b) { routine(t, s, n, b); },
         begin, {}, voxelLimit);
     routine = slabCellRoutine(plan, [&tree, &fill](const SweepItemContext& s, const FaceStencil<Index>& stencil,
                                                    const Box& box) {

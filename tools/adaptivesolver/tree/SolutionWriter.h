@@ -290,7 +290,7 @@ template <typename Tree>
 auto cellWriterWork(FieldWriter& writer, BoundaryContext& context)
 {
     using Index = typename Tree::Index;
-    return [w = &writer, c = &context](const Tree& tree, SweepItemContext& state, const StencilBox<Index>& node) {
+    return [w = &writer, c = &context](const Tree& tree, SweepItemContext& state, const FaceStencilBoxRef<Index>& node) {
         auto kernel = [&](const SweepItemContext& s, const FaceStencil<Index>& stencil, const Box& box) {
             writeCellSolution(*w, tree, *c, s, stencil, box);
         };
@@ -306,9 +306,9 @@ void writeCellsBySlabs(Tree& tree, FieldWriter& writer, BoundaryContext& context
                        std::uint64_t voxelLimit = 100000000u)
 {
     using Index = typename Tree::Index;
-    std::function<void(const Tree&, SweepItemContext&, const StencilBox<Index>&, const Box&)> routine;
+    std::function<void(const Tree&, SweepItemContext&, const FaceStencilBoxRef<Index>&, const Box&)> routine;
     SlabSweepPlan<Tree> plan(
-        tree, [&routine](const Tree& t, SweepItemContext& s, const StencilBox<Index>& n, const Box& b) { routine(t, s, n, b); },
+        tree, [&routine](const Tree& t, SweepItemContext& s, const FaceStencilBoxRef<Index>& n, const Box& b) { routine(t, s, n, b); },
         begin, end, voxelLimit);
     const Tree& view = tree;
     routine = slabCellRoutine(plan, [&writer, &context, &view](const SweepItemContext& s, const FaceStencil<Index>& stencil,

@@ -272,8 +272,7 @@ void expectFinerSumsMatchTheCellsAcrossTheFace(const Tree& built)
                     found.insert(c);
                     lastCell = c;
                 };
-                detail::searchBelow(tree, s.neighbours[f], s.relation[f + 1], neighbourIndex19(faceDirections[f]),
-                                    tree.levelBegin[static_cast<std::size_t>(level)], 1, visit);
+                forEachNeighbour(tree, state, s, f, visit);
                 std::set<BoxKey> foundBoxes;
                 for (const std::uint64_t c : found) {
                     ASSERT_TRUE(cells.count(c)) << where;

@@ -112,7 +112,7 @@ TEST(SlabSweepPlanTest, SlabsOpenOneAtATimeAndTheirCellsTileTheRegion)
         SCOPED_TRACE(level);
         SlabRunCheck check(region);
         using Index = std::uint32_t;
-        std::function<void(const NarrowTree&, SweepItemContext&, const StencilBox<Index>&, const Box&)> routine;
+        std::function<void(const NarrowTree&, SweepItemContext&, const FaceStencilBoxRef<Index>&, const Box&)> routine;
         const auto begin = [&](SlabSweepPlan<NarrowTree>&, std::uint64_t i) {
             std::lock_guard<std::mutex> guard(check.lock);
             check.faults += check.open != -1;
@@ -125,7 +125,7 @@ TEST(SlabSweepPlanTest, SlabsOpenOneAtATimeAndTheirCellsTileTheRegion)
             check.open = -1;
         };
         SlabSweepPlan<NarrowTree> plan(
-            *tree, [&](const NarrowTree& t, SweepItemContext& s, const StencilBox<Index>& n, const Box& b) { routine(t, s, n, b); },
+            *tree, [&](const NarrowTree& t, SweepItemContext& s, const FaceStencilBoxRef<Index>& n, const Box& b) { routine(t, s, n, b); },
             begin, end, 200);
         // 16 x 16 x 14 voxels in block layers of 4 (the last cut to 2): 4 sub-slabs each.
         ASSERT_EQ(plan.sweep.layers, 4u);
@@ -134,7 +134,7 @@ TEST(SlabSweepPlanTest, SlabsOpenOneAtATimeAndTheirCellsTileTheRegion)
             std::lock_guard<std::mutex> guard(check.lock);
             check.add(cell);
         });
-        routine = [&](const NarrowTree& t, SweepItemContext& s, const StencilBox<Index>& n, const Box& part) {
+        routine = [&](const NarrowTree& t, SweepItemContext& s, const FaceStencilBoxRef<Index>& n, const Box& part) {
             {
                 std::lock_guard<std::mutex> guard(check.lock);
                 const Box& slab = plan.slabBoxes[static_cast<std::size_t>(std::max<std::int64_t>(check.open, 0))];
@@ -190,7 +190,7 @@ TEST(SlabSweepPlanTest, StreamedSlabsAddEachVoxelOnceIntoTheFile)
                                      "</image2>");
     FieldFile file(node);
     using Index = std::uint32_t;
-    const auto add = [&file](const NarrowTree&, SweepItemContext&, const StencilBox<Index>&, const Box& part) {
+    const auto add = [&file](const NarrowTree&, SweepItemContext&, const FaceStencilBoxRef<Index>&, const Box& part) {
         const int order[3] = {0, 1, 2};
         std::array<std::int16_t, 3> point{};
         part.forEachPoint(order, order + 3, point, [&file](const std::array<std::int16_t, 3>& p) { file.pressureAt(p) += 1.0f; });
