@@ -26,6 +26,7 @@
 #include <omp.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -191,6 +192,34 @@ int main(int argc, char** argv)
         }
     }
     std::printf("every finest cell summed %s\n", exact ? "exactly" : "WRONG");
+
+    // Where a plan run's time goes: the same items bound to work that does
+    // nothing (hand-out, task call and item context only), and the plan's
+    // own tasks called in item order on this thread (the visits alone).
+    ParallelSweep<NarrowTree> empty(*tree, 1);
+    bindFaceStencils(empty, [](const NarrowTree&, SweepItemContext&, const FaceStencil<Index>&) {});
+    empty.prepare();
+    empty.levelLimit = plan.levelLimit;
+    const auto serial = [&plan] {
+        for (const auto& task : plan.tasks) {
+            if (task) {
+                task();
+            }
+        }
+    };
+    empty.run();
+    double emptyTime = 1e30;
+    double serialTime = 1e30;
+    planTime = 1e30;
+    for (int k = 0; k < stretches; ++k) {
+        emptyTime = std::min(emptyTime, stretch([&empty] { empty.run(); }));
+        serialTime = std::min(serialTime, stretch(serial));
+        planTime = std::min(planTime, stretch([&plan] { plan.run(); }));
+    }
+    std::printf("plan run (%llu items): %.1f us on 8 workers; with empty work %.1f us; its tasks one after another "
+                "on one thread %.1f us (%.3g cells/s, %.2fx the 8 workers' time)\n",
+                static_cast<unsigned long long>(plan.size()), 1e6 * planTime / runs, 1e6 * emptyTime / runs,
+                1e6 * serialTime / runs, finest * runs / serialTime, serialTime / planTime);
 
     // Build: the workers inherit the affinity of the thread that starts them.
     bool same = true;
