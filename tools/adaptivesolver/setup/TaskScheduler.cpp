@@ -95,8 +95,7 @@ bool TaskScheduler::take(std::uint64_t& item)
     if (ready_.empty()) {
         return false;
     }
-    item = ready_.front();
-    ready_.pop_front();
+    item = ready_.pop();
     queued_.store(ready_.size(), std::memory_order_release);
     return true;
 }
@@ -117,6 +116,9 @@ void TaskScheduler::run(TaskGraph& graph)
         return;
     }
     // No worker holds an item between runs, so these are not read now.
+    if (ready_.places.size() < graph.size()) {
+        ready_.places.resize(graph.size());
+    }
     graph_ = &graph;
     startItems_ = graph.startItems.data();
     failed_.store(false, std::memory_order_relaxed);
@@ -153,6 +155,9 @@ void TaskScheduler::workerLoop(std::uint64_t number)
     (void)number;
     bool holding = false;
     std::uint64_t current = 0;
+    // Items finished without releasing any, not yet taken off the shared
+    // count: it only has to reach 0 once this worker finds nothing more.
+    std::int64_t finished = 0;
     std::vector<std::uint64_t> newlyReady;
     const auto wanted = [this] { return workQueued() || stop_.load(std::memory_order_acquire); };
     for (;;) {
@@ -160,6 +165,11 @@ void TaskScheduler::workerLoop(std::uint64_t number)
             if (take(current)) {
                 holding = true;
             } else {
+                if (finished != 0) {
+                    settle(-finished);
+                    finished = 0;
+                    continue;
+                }
                 if (!spinUntil(wanted)) {
                     std::unique_lock<std::mutex> lock(mutex_);
                     ++sleepers_;
@@ -201,21 +211,24 @@ void TaskScheduler::workerLoop(std::uint64_t number)
         }
         if (newlyReady.empty()) {
             holding = false;
-            settle(-1);
+            ++finished;
             continue;
         }
         // Counted before they are queued, so the count cannot reach 0
         // while they wait.
-        outstanding_.fetch_add(static_cast<std::int64_t>(newlyReady.size()) - 1, std::memory_order_acq_rel);
+        outstanding_.fetch_add(static_cast<std::int64_t>(newlyReady.size()) - 1 - finished,
+                               std::memory_order_acq_rel);
+        finished = 0;
         bool wakeOthers = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            ready_.insert(ready_.end(), newlyReady.begin(), newlyReady.end());
+            for (const std::uint64_t s : newlyReady) {
+                ready_.push(s);
+            }
             // While start items are left they are the queue's front.
             holding = nextTicket_.load(std::memory_order_acquire) >= ticketEnd_.load(std::memory_order_acquire);
             if (holding) {
-                current = ready_.front();
-                ready_.pop_front();
+                current = ready_.pop();
             }
             queued_.store(ready_.size(), std::memory_order_release);
             wakeOthers = newlyReady.size() > 1 && sleepers_ > 0;

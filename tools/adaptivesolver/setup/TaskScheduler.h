@@ -3,7 +3,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -46,8 +45,8 @@ private:
     // The next queued item, start items first; false when none is queued.
     bool take(std::uint64_t& item);
     bool workQueued() const;
-    // Records that a held item is done and added items were queued
-    // (added - 1 net); wakes run() when nothing is queued or running.
+    // Takes finished items off the count of queued and held items; wakes
+    // run() when it reaches 0.
     void settle(std::int64_t change);
 
     std::vector<std::thread> workers_;
@@ -69,9 +68,29 @@ private:
     std::atomic<bool> failed_{false};
     std::atomic<bool> stop_{false};
 
+    // The released items, first in, first out. A node is released at most
+    // once per run, so a ring of the graph's size holds them all and runs
+    // allocate nothing once it fits the largest graph.
+    struct ReadyRing {
+        std::vector<std::uint64_t> places;
+        std::uint64_t head = 0;
+        std::uint64_t count = 0;
+
+        bool empty() const { return count == 0; }
+        std::uint64_t size() const { return count; }
+        void push(std::uint64_t item) { places[(head + count++) % places.size()] = item; }
+        std::uint64_t pop()
+        {
+            const std::uint64_t item = places[head];
+            head = (head + 1) % places.size();
+            --count;
+            return item;
+        }
+    };
+
     // Guards ready_, sleepers_ and failure_; the signals wait on it.
     std::mutex mutex_;
-    std::deque<std::uint64_t> ready_;
+    ReadyRing ready_;
     std::condition_variable work_;
     std::condition_variable idle_;
     std::uint64_t sleepers_ = 0;

@@ -216,10 +216,25 @@ int main(int argc, char** argv)
         serialTime = std::min(serialTime, stretch(serial));
         planTime = std::min(planTime, stretch([&plan] { plan.run(); }));
     }
-    std::printf("plan run (%llu items): %.1f us on 8 workers; with empty work %.1f us; its tasks one after another "
-                "on one thread %.1f us (%.3g cells/s, %.2fx the 8 workers' time)\n",
-                static_cast<unsigned long long>(plan.size()), 1e6 * planTime / runs, 1e6 * emptyTime / runs,
-                1e6 * serialTime / runs, finest * runs / serialTime, serialTime / planTime);
+    // The items' finest cells handed out in item order to whichever of 8
+    // equal workers is free first: the longest worker's share of the even one.
+    const StoredVisitOrder<Index>& order = store.order;
+    const auto finestRun = static_cast<std::uint64_t>(tree->maxLevel - order.firstLevel);
+    std::vector<double> busy(8, 0.0);
+    std::uint64_t largest = 0;
+    for (std::uint64_t b = 0; b < order.nodes.size(); ++b) {
+        const std::uint64_t k = b * static_cast<std::uint64_t>(order.levelCount) + finestRun;
+        const std::uint64_t cells = order.runBegin[k + 1] - order.runBegin[k];
+        largest = std::max(largest, cells);
+        *std::min_element(busy.begin(), busy.end()) += static_cast<double>(cells);
+    }
+    const double spread = *std::max_element(busy.begin(), busy.end()) / (finest / 8.0);
+    std::printf("plan run (%llu items, the largest %llu finest cells, in item order to 8 workers the busiest gets "
+                "%.2fx the even share): %.1f us on 8 workers; with empty work %.1f us; its tasks one after another on "
+                "one thread %.1f us (%.3g cells/s, %.2fx the 8 workers' time)\n",
+                static_cast<unsigned long long>(plan.size()), static_cast<unsigned long long>(largest), spread,
+                1e6 * planTime / runs, 1e6 * emptyTime / runs, 1e6 * serialTime / runs, finest * runs / serialTime,
+                serialTime / planTime);
 
     // Build: the workers inherit the affinity of the thread that starts them.
     bool same = true;
