@@ -36,6 +36,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -149,7 +150,12 @@ int main(int argc, char** argv)
     };
     // Each of the three in turn, the best of seven stretches of runs, so
     // that a busy spell on the shared cores hits all three alike.
+    // Each stretch begins after a pause in which the threads of the one
+    // before (OpenMP's and the pool's spin a while after their work) have
+    // gone to sleep, so that no stretch shares its cores with them.
     const auto stretch = [runs](const auto& body) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        body();
         const auto start = Clock::now();
         for (int r = 0; r < runs; ++r) {
             body();
@@ -173,7 +179,7 @@ int main(int argc, char** argv)
     const double loopRate = finest * runs / loopTime;
     const double stencilRate = finest * runs / stencilTime;
     // Every live finest cell got one addition per run of each.
-    const double expected = 3.0 * (stretches * runs + 1);
+    const double expected = 3.0 * (stretches * (runs + 1) + 1);
     bool exact = true;
     std::vector<char> live(static_cast<std::size_t>(end - begin), 0);
     std::printf("sweep 128^3 (8 workers, 8 OpenMP threads, load %.1f to %.1f): %.0f finest cells, plan %.3g cells/s, "
