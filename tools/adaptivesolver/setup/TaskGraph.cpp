@@ -24,7 +24,7 @@ TaskGraph::TaskGraph(std::uint64_t nodeCount, TaskScheduler& pool)
 void TaskGraph::addNodes(std::uint64_t nodeCount)
 {
     while (counters.size() < nodeCount) {
-        counters.push_back(std::make_unique<std::atomic<std::uint64_t>>(0));
+        counters.push_back(std::make_unique<Counter>());
     }
     tasks.resize(nodeCount);
     predecessors.resize(nodeCount);

@@ -42,8 +42,12 @@ public:
     std::vector<std::vector<std::uint64_t>> predecessors;
     std::vector<std::vector<std::uint64_t>> successors;
     std::vector<std::uint64_t> startItems;
+    // A counter that fills its cache line: neighbouring items finish on
+    // different workers, and their counters must not share a line.
+    struct alignas(64) Counter : std::atomic<std::uint64_t> {};
+
     // One heap cell each, so growing the graph never moves a counter.
-    std::vector<std::unique_ptr<std::atomic<std::uint64_t>>> counters;
+    std::vector<std::unique_ptr<Counter>> counters;
 
 private:
     TaskScheduler& pool_;

@@ -2,7 +2,51 @@
 
 #include "tools/adaptivesolver/setup/TaskGraph.h"
 
+#include <chrono>
+
 namespace tessaro::Ramix {
+
+namespace {
+
+// How long a thread without work keeps looking before it sleeps: long
+// enough to bridge the gap between two runs of a sweep loop, short enough
+// that an idle pool gives its cores back at once.
+constexpr std::chrono::microseconds kSpinTime{100};
+
+inline void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Polls ready() for up to kSpinTime; true as soon as it holds. Yields now
+// and then, so that a spinning thread on a shared core lets the thread
+// with the work run.
+template <typename Ready>
+bool spinUntil(const Ready& ready)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + kSpinTime;
+    for (std::uint32_t k = 1;; ++k) {
+        if (ready()) {
+            return true;
+        }
+        relax();
+        if (k % 64 == 0) {
+            if (Clock::now() >= deadline) {
+                return ready();
+            }
+            if (k % 512 == 0) {
+                std::this_thread::yield();
+            }
+        }
+    }
+}
+
+}  // namespace
 
 TaskScheduler::TaskScheduler(std::uint64_t workerCount)
 {
@@ -17,7 +61,7 @@ TaskScheduler::~TaskScheduler()
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
+        stop_.store(true);
     }
     work_.notify_all();
     for (std::thread& worker : workers_) {
@@ -25,19 +69,78 @@ TaskScheduler::~TaskScheduler()
     }
 }
 
+bool TaskScheduler::workQueued() const
+{
+    return nextTicket_.load(std::memory_order_acquire) < ticketEnd_.load(std::memory_order_acquire) ||
+           queued_.load(std::memory_order_acquire) != 0;
+}
+
+bool TaskScheduler::take(std::uint64_t& item)
+{
+    std::uint64_t ticket = nextTicket_.load(std::memory_order_acquire);
+    while (ticket < ticketEnd_.load(std::memory_order_acquire)) {
+        // A ticket that another worker took (or that a finished run left
+        // behind) fails the exchange, so a taken ticket is always current
+        // and ticketBase_ and startItems_ are those of its run.
+        if (nextTicket_.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel,
+                                              std::memory_order_acquire)) {
+            item = startItems_[ticket - ticketBase_];
+            return true;
+        }
+    }
+    if (queued_.load(std::memory_order_acquire) == 0) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (ready_.empty()) {
+        return false;
+    }
+    item = ready_.pop();
+    queued_.store(ready_.size(), std::memory_order_release);
+    return true;
+}
+
+void TaskScheduler::settle(std::int64_t change)
+{
+    if (outstanding_.fetch_add(change, std::memory_order_acq_rel) + change == 0) {
+        // Taking the mutex orders the count against run()'s check and wait.
+        { std::lock_guard<std::mutex> lock(mutex_); }
+        idle_.notify_all();
+    }
+}
+
 void TaskScheduler::run(TaskGraph& graph)
 {
+    const std::uint64_t count = graph.startItems.size();
+    if (count == 0) {
+        return;
+    }
+    // No worker holds an item between runs, so these are not read now.
+    if (ready_.places.size() < graph.size()) {
+        ready_.places.resize(graph.size());
+    }
     graph_ = &graph;
+    startItems_ = graph.startItems.data();
+    failed_.store(false, std::memory_order_relaxed);
+    ticketBase_ = nextTicket_.load(std::memory_order_relaxed);
+    outstanding_.store(static_cast<std::int64_t>(count), std::memory_order_relaxed);
+    ticketEnd_.store(ticketBase_ + count, std::memory_order_release);
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        failure_ = nullptr;
-        ready_.insert(ready_.end(), graph.startItems.begin(), graph.startItems.end());
+        wake = sleepers_ > 0;
     }
-    work_.notify_all();
+    if (wake) {
+        work_.notify_all();
+    }
+    const auto finished = [this] { return outstanding_.load(std::memory_order_acquire) == 0; };
+    if (!spinUntil(finished)) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        idle_.wait(lock, finished);
+    }
     std::exception_ptr failure;
     {
-        std::unique_lock<std::mutex> lock(mutex_);
-        idle_.wait(lock, [this] { return running_ == 0 && ready_.empty(); });
+        std::lock_guard<std::mutex> lock(mutex_);
         failure = failure_;
         failure_ = nullptr;
     }
@@ -52,58 +155,83 @@ void TaskScheduler::workerLoop(std::uint64_t number)
     (void)number;
     bool holding = false;
     std::uint64_t current = 0;
+    // Items finished without releasing any, not yet taken off the shared
+    // count: it only has to reach 0 once this worker finds nothing more.
+    std::int64_t finished = 0;
     std::vector<std::uint64_t> newlyReady;
+    const auto wanted = [this] { return workQueued() || stop_.load(std::memory_order_acquire); };
     for (;;) {
         if (!holding) {
-            idle_.notify_all();
-            std::unique_lock<std::mutex> lock(mutex_);
-            work_.wait(lock, [this] { return !ready_.empty() || stop_; });
-            if (stop_) {
-                return;
+            if (take(current)) {
+                holding = true;
+            } else {
+                if (finished != 0) {
+                    settle(-finished);
+                    finished = 0;
+                    continue;
+                }
+                if (!spinUntil(wanted)) {
+                    std::unique_lock<std::mutex> lock(mutex_);
+                    ++sleepers_;
+                    work_.wait(lock, wanted);
+                    --sleepers_;
+                }
+                // The destructor runs only while no run is active.
+                if (stop_.load(std::memory_order_acquire)) {
+                    return;
+                }
+                continue;
             }
-            current = ready_.front();
-            ready_.pop_front();
-            ++running_;
-            holding = true;
         }
         TaskGraph& graph = *graph_;
-        bool failed = false;
-        try {
-            if (graph.tasks[current]) {
-                graph.tasks[current]();
-            }
-        } catch (...) {
-            failed = true;
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (!failure_) {
-                failure_ = std::current_exception();
+        // After a failure the queued items are drained without running,
+        // and nothing more is released.
+        bool release = !failed_.load(std::memory_order_acquire);
+        if (release) {
+            try {
+                if (graph.tasks[current]) {
+                    graph.tasks[current]();
+                }
+            } catch (...) {
+                release = false;
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (!failure_) {
+                    failure_ = std::current_exception();
+                }
+                failed_.store(true, std::memory_order_release);
             }
         }
-        if (!failed) {
+        if (release) {
             for (const std::uint64_t s : graph.successors[current]) {
-                const std::uint64_t c = graph.counters[s]->fetch_add(1, std::memory_order_seq_cst) + 1;
+                const std::uint64_t c = graph.counters[s]->fetch_add(1, std::memory_order_acq_rel) + 1;
                 if (c % graph.predecessors[s].size() == 0) {
                     newlyReady.push_back(s);
                 }
             }
         }
+        if (newlyReady.empty()) {
+            holding = false;
+            ++finished;
+            continue;
+        }
+        // Counted before they are queued, so the count cannot reach 0
+        // while they wait.
+        outstanding_.fetch_add(static_cast<std::int64_t>(newlyReady.size()) - 1 - finished,
+                               std::memory_order_acq_rel);
+        finished = 0;
         bool wakeOthers = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (failure_) {
-                // A failed run hands out nothing more; what is queued is dropped.
-                ready_.clear();
-                newlyReady.clear();
+            for (const std::uint64_t s : newlyReady) {
+                ready_.push(s);
             }
-            ready_.insert(ready_.end(), newlyReady.begin(), newlyReady.end());
-            wakeOthers = newlyReady.size() > 1;
-            if (!ready_.empty()) {
-                current = ready_.front();
-                ready_.pop_front();
-            } else {
-                --running_;
-                holding = false;
+            // While start items are left they are the queue's front.
+            holding = nextTicket_.load(std::memory_order_acquire) >= ticketEnd_.load(std::memory_order_acquire);
+            if (holding) {
+                current = ready_.pop();
             }
+            queued_.store(ready_.size(), std::memory_order_release);
+            wakeOthers = newlyReady.size() > 1 && sleepers_ > 0;
         }
         if (wakeOthers) {
             work_.notify_all();

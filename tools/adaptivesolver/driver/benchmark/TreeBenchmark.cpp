@@ -26,6 +26,7 @@
 #include <omp.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +36,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -148,7 +150,12 @@ int main(int argc, char** argv)
     };
     // Each of the three in turn, the best of seven stretches of runs, so
     // that a busy spell on the shared cores hits all three alike.
+    // Each stretch begins after a pause in which the threads of the one
+    // before (OpenMP's and the pool's spin a while after their work) have
+    // gone to sleep, so that no stretch shares its cores with them.
     const auto stretch = [runs](const auto& body) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        body();
         const auto start = Clock::now();
         for (int r = 0; r < runs; ++r) {
             body();
@@ -172,7 +179,7 @@ int main(int argc, char** argv)
     const double loopRate = finest * runs / loopTime;
     const double stencilRate = finest * runs / stencilTime;
     // Every live finest cell got one addition per run of each.
-    const double expected = 3.0 * (stretches * runs + 1);
+    const double expected = 3.0 * (stretches * (runs + 1) + 1);
     bool exact = true;
     std::vector<char> live(static_cast<std::size_t>(end - begin), 0);
     std::printf("sweep 128^3 (8 workers, 8 OpenMP threads, load %.1f to %.1f): %.0f finest cells, plan %.3g cells/s, "
@@ -191,6 +198,49 @@ int main(int argc, char** argv)
         }
     }
     std::printf("every finest cell summed %s\n", exact ? "exactly" : "WRONG");
+
+    // Where a plan run's time goes: the same items bound to work that does
+    // nothing (hand-out, task call and item context only), and the plan's
+    // own tasks called in item order on this thread (the visits alone).
+    ParallelSweep<NarrowTree> empty(*tree, 1);
+    bindFaceStencils(empty, [](const NarrowTree&, SweepItemContext&, const FaceStencil<Index>&) {});
+    empty.prepare();
+    empty.levelLimit = plan.levelLimit;
+    const auto serial = [&plan] {
+        for (const auto& task : plan.tasks) {
+            if (task) {
+                task();
+            }
+        }
+    };
+    empty.run();
+    double emptyTime = 1e30;
+    double serialTime = 1e30;
+    planTime = 1e30;
+    for (int k = 0; k < stretches; ++k) {
+        emptyTime = std::min(emptyTime, stretch([&empty] { empty.run(); }));
+        serialTime = std::min(serialTime, stretch(serial));
+        planTime = std::min(planTime, stretch([&plan] { plan.run(); }));
+    }
+    // The items' finest cells handed out in item order to whichever of 8
+    // equal workers is free first: the longest worker's share of the even one.
+    const StoredVisitOrder<Index>& order = store.order;
+    const auto finestRun = static_cast<std::uint64_t>(tree->maxLevel - order.firstLevel);
+    std::vector<double> busy(8, 0.0);
+    std::uint64_t largest = 0;
+    for (std::uint64_t b = 0; b < order.nodes.size(); ++b) {
+        const std::uint64_t k = b * static_cast<std::uint64_t>(order.levelCount) + finestRun;
+        const std::uint64_t cells = order.runBegin[k + 1] - order.runBegin[k];
+        largest = std::max(largest, cells);
+        *std::min_element(busy.begin(), busy.end()) += static_cast<double>(cells);
+    }
+    const double spread = *std::max_element(busy.begin(), busy.end()) / (finest / 8.0);
+    std::printf("plan run (%llu items, the largest %llu finest cells, in item order to 8 workers the busiest gets "
+                "%.2fx the even share): %.1f us on 8 workers; with empty work %.1f us; its tasks one after another on "
+                "one thread %.1f us (%.3g cells/s, %.2fx the 8 workers' time)\n",
+                static_cast<unsigned long long>(plan.size()), static_cast<unsigned long long>(largest), spread,
+                1e6 * planTime / runs, 1e6 * emptyTime / runs, 1e6 * serialTime / runs, finest * runs / serialTime,
+                serialTime / planTime);
 
     // Build: the workers inherit the affinity of the thread that starts them.
     bool same = true;

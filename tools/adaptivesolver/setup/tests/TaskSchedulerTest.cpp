@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -98,6 +99,55 @@ TEST(TaskSchedulerTest, ChainsEmptyTasksAndIndependentNodes)
     pool.run(empty);
 }
 
+TEST(TaskSchedulerTest, ReleasedItemsQueueBehindTheStartItems)
+{
+    // One worker takes the queue's front each time: the start items in
+    // ascending order first, then what they released, in release order.
+    TaskScheduler pool(1);
+    TaskGraph graph(6, pool);
+    RunLog log;
+    for (std::uint64_t n = 0; n < 6; ++n) {
+        graph.tasks[n] = log.task(n);
+    }
+    graph.addDependency(0, 4);
+    graph.addDependency(1, 3);
+    graph.addDependency(3, 5);
+    graph.addDependency(4, 5);
+    graph.prepare();
+    pool.run(graph);
+    pool.run(graph);
+    EXPECT_EQ(log.order, (std::vector<std::uint64_t>{0, 1, 2, 4, 3, 5, 0, 1, 2, 4, 3, 5}));
+}
+
+TEST(TaskSchedulerTest, GraphsOfEverySizeTakeTurnsOnOnePool)
+{
+    // Each run hands out exactly its own start items, whatever ran before.
+    TaskScheduler pool(8);
+    std::vector<std::unique_ptr<TaskGraph>> graphs;
+    std::vector<std::vector<std::atomic<int>>> runs;
+    const std::uint64_t sizes[] = {1, 7, 64, 3, 1000};
+    runs.reserve(5);
+    for (const std::uint64_t size : sizes) {
+        graphs.push_back(std::make_unique<TaskGraph>(size, pool));
+        runs.emplace_back(size);
+        auto& mine = runs.back();
+        for (std::uint64_t n = 0; n < size; ++n) {
+            graphs.back()->tasks[n] = [&mine, n] { ++mine[n]; };
+        }
+        graphs.back()->prepare();
+    }
+    for (int round = 0; round < 50; ++round) {
+        for (std::size_t g = 0; g < graphs.size(); ++g) {
+            pool.run(*graphs[(g + static_cast<std::size_t>(round)) % graphs.size()]);
+        }
+    }
+    for (const auto& graph : runs) {
+        for (const auto& r : graph) {
+            ASSERT_EQ(r.load(), 50);
+        }
+    }
+}
+
 TEST(TaskSchedulerTest, OneSidedRelationIsTheParallelizationAssertion)
 {
     TaskScheduler pool(1);
@@ -128,6 +178,24 @@ TEST(TaskSchedulerTest, AFailingTaskStopsTheRunAndIsRethrown)
         EXPECT_STREQ(e.what(), "first");
     }
     EXPECT_EQ(after.load(), 0);
+
+    // Start items behind a failed one do not run either; on one worker
+    // none of them has started.
+    TaskScheduler single(1);
+    TaskGraph wide(500, single);
+    wide.tasks[0] = [] { throw FatalError("wide"); };
+    for (std::uint64_t n = 1; n < 500; ++n) {
+        wide.tasks[n] = [&after] { ++after; };
+    }
+    wide.prepare();
+    EXPECT_THROW(single.run(wide), FatalError);
+    EXPECT_EQ(after.load(), 0);
+    TaskGraph small(2, single);
+    small.tasks[1] = [&after] { ++after; };
+    small.prepare();
+    single.run(small);
+    EXPECT_EQ(after.load(), 1);
+    after = 0;
 
     // The pool stays usable for the next graph.
     TaskGraph next(1, pool);
