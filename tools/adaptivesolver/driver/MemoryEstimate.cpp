@@ -86,7 +86,7 @@ void recordStaticTables()
                       bytesOf(shapes.shapes) + bytesOf(shapes.halved) + bytesOf(shapes.doubled) + bytesOf(shapes.trie));
     const ChildPatternTables& patterns = childPatternTables();
     recordDebugMemory("Partitions", "Table",
-                      bytesOf(patterns.splitAxes) + bytesOf(patterns.excludedOctants) + bytesOf(patterns.bothSidesAxes) +
+                      bytesOf(patterns.splitAxes) + bytesOf(patterns.excludedOctants) + bytesOf(patterns.oneSidedAxes) +
                           bytesOf(patterns.children) + bytesOf(patterns.childrenTowardsShort) +
                           bytesOf(patterns.childrenTowardsLong) + bytesOf(patterns.childTowards));
     recordDebugMemory("Travel", "Table",

@@ -79,7 +79,7 @@ template <typename Tree>
 const FaceStencil<typename Tree::Index>& childStencil(FaceStencil<typename Tree::Index>& buffer, const Tree& tree,
                                                       const StencilStore<typename Tree::Index>& store,
                                                       const SweepItemContext& child,
-                                                      const FaceStencil<typename Tree::Index>& parent, ChildEntry entry)
+                                                      const FaceStencil<typename Tree::Index>& parent, ChildLink entry)
 {
     if (store.optimize) {
         return store.at(static_cast<typename Tree::Index>(tree.firstChild[parent.cell] + childOffset(entry)));
@@ -123,7 +123,7 @@ void restrictResidual(Tree& tree, const Solver& solver, const StencilStore<typen
     const auto& row = childLists(tree.childPattern[c]);
     FaceStencil<Index> buffer;
     for (std::uint64_t k = 0; k < row.count; ++k) {
-        const ChildEntry entry = row.entries[k];
+        const ChildLink entry = row.entries[k];
         const FaceStencil<Index>& cs = transfer::childStencil(buffer, tree, store, child, s, entry);
         const std::uint32_t childKind = tree.cellKind[cs.cell];
         if (childKind == 0) {
@@ -172,7 +172,7 @@ void restrictResidual(Tree& tree, const Solver& solver, const StencilStore<typen
         const auto& otherRow = childLists(tree.childPattern[other]);
         double sum = 0.0;
         for (std::uint64_t k = 0; k < otherRow.count; ++k) {
-            const ChildEntry entry = otherRow.entries[k];
+            const ChildLink entry = otherRow.entries[k];
             const DirectionTriple d = neighbourDirections27[childPosition(entry)];
             const int offset[3] = {d.x, d.y, d.z};
             if (offset[b] == side) {
@@ -287,7 +287,7 @@ void prolongateToChildren(Tree& tree, const TermsHolder& terms, const SweepItemC
     const auto& row = childLists(tree.childPattern[c]);
     typename Tree::ValuePair* const* pairs[3] = {&tree.velocityX, &tree.velocityY, &tree.velocityZ};
     for (std::uint64_t k = 0; k < row.count; ++k) {
-        const ChildEntry entry = row.entries[k];
+        const ChildLink entry = row.entries[k];
         const Index child = static_cast<Index>(tree.firstChild[c] + childOffset(entry));
         const std::uint32_t childKind = tree.cellKind[child];
         const std::array<double, 7> w = transfer::noSlipMask(tree.kindNeighbourCode[childKind]);

@@ -97,7 +97,7 @@ void buildChildPatternTables()
     const std::size_t n = ChildPatternTables::kPatterns;
     t.splitAxes.assign(n, 0);
     t.excludedOctants.assign(n, 0);
-    t.bothSidesAxes.assign(n, 0);
+    t.oneSidedAxes.assign(n, 0);
     t.children.assign(n, {});
     t.childrenTowardsShort.assign(n, {});
     t.childrenTowardsLong.assign(n, {});
@@ -108,7 +108,7 @@ void buildChildPatternTables()
                 const std::size_t g = r + 256 * q + 2048 * p;
                 t.splitAxes[g] = q;
                 t.excludedOctants[g] = r;
-                t.bothSidesAxes[g] = p;
+                t.oneSidedAxes[g] = p;
                 // -1 on the split axes: the first of the children's same-axes list.
                 const DirectionTriple lowest{static_cast<std::int8_t>(q & 1 ? -1 : 0),
                                              static_cast<std::int8_t>(q & 2 ? -1 : 0),
@@ -125,7 +125,7 @@ void buildChildPatternTables()
                 for (std::size_t i = 0; i < 27; ++i) {
                     const DirectionTriple d = neighbourDirections27[i];
                     for (std::uint64_t k = 0; k < t.children[g].count; ++k) {
-                        const ChildEntry w = t.children[g].entries[k];
+                        const ChildLink w = t.children[g].entries[k];
                         const DirectionTriple c = neighbourDirections27[w >> 8];
                         if (fitsDirection(p, d, c)) {
                             t.childrenTowardsShort[g][i].push(w);

@@ -9,23 +9,23 @@
 
 namespace tessaro::Ramix {
 
-// A child entry: low byte the child's ordinal in its parent's children
+// A child link: low byte the child's ordinal in its parent's children
 // list, high byte its 27-neighbourhood index; kNoChild stands for none.
-using ChildEntry = std::uint16_t;
-inline constexpr ChildEntry kNoChild = 0xff00;
+using ChildLink = std::uint16_t;
+inline constexpr ChildLink kNoChild = 0xff00;
 
-inline constexpr ChildEntry childEntry(std::uint64_t ordinal, std::uint64_t index)
+inline constexpr ChildLink childEntry(std::uint64_t ordinal, std::uint64_t index)
 {
-    return static_cast<ChildEntry>((index << 8) | ordinal);
+    return static_cast<ChildLink>((index << 8) | ordinal);
 }
 
 // A fixed-capacity inline list, so that no lookup allocates.
 template <std::size_t Capacity>
 struct ChildEntryList {
-    std::array<ChildEntry, Capacity> entries{};
+    std::array<ChildLink, Capacity> entries{};
     std::uint64_t count = 0;
 
-    bool push(ChildEntry entry)
+    bool push(ChildLink entry)
     {
         if (count >= Capacity) {
             return false;
@@ -42,12 +42,12 @@ struct ChildPatternTables {
 
     std::vector<std::uint32_t> splitAxes;
     std::vector<std::uint32_t> excludedOctants;
-    std::vector<std::uint32_t> bothSidesAxes;
+    std::vector<std::uint32_t> oneSidedAxes;
     std::vector<ChildEntryList<8>> children;
     std::vector<std::array<ChildEntryList<4>, 27>> childrenTowardsShort;
     std::vector<std::array<ChildEntryList<8>, 27>> childrenTowardsLong;
     // Entries 0 to 26 used: the child lying towards each direction, or kNoChild.
-    std::vector<std::array<ChildEntry, 64>> childTowards;
+    std::vector<std::array<ChildLink, 64>> childTowards;
 };
 
 // Cell shapes (ex, ey, ez): 2^ex x 2^ey x 2^ez voxels, spread at most 5 and

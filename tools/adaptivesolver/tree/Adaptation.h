@@ -243,7 +243,7 @@ template <typename Tree>
 auto keptTransfer(Tree& tree, SweepItemContext& state)
 {
     using Index = typename Tree::Index;
-    return [&tree, &state](const auto& parent, ChildEntry before, ChildEntry, Index slot) {
+    return [&tree, &state](const auto& parent, ChildLink before, ChildLink, Index slot) {
         CellRef<Index> old;
         old.index = static_cast<Index>(tree.firstChild[recordIndex(parent)] + childOffset(before));
         old.position = static_cast<std::uint8_t>(childPosition(before));
@@ -410,7 +410,7 @@ std::uint16_t& adaptCell(Tree& tree, std::uint16_t& result, SweepItemContext& st
         }
         return masked;
     };
-    const auto child = [&](CellRef<Index>& buffer, const CellRef<Index>& parent, ChildEntry entry) -> const CellRef<Index>& {
+    const auto child = [&](CellRef<Index>& buffer, const CellRef<Index>& parent, ChildLink entry) -> const CellRef<Index>& {
         buffer.index = static_cast<Index>(tree.firstChild[parent.index] + static_cast<std::int8_t>(childOffset(entry)));
         buffer.spare = 0;
         buffer.position = static_cast<std::uint8_t>(childPosition(entry));

@@ -354,7 +354,7 @@ typename AdaptiveTree<I, B>::VoxelCell AdaptiveTree<I, B>::locateVoxel(const std
                 *c[a] = static_cast<std::int8_t>(voxel[static_cast<std::size_t>(a)] < mid ? -1 : 1);
             }
         }
-        const ChildEntry child = childPatternTables().childTowards[pattern][neighbourIndex(q)];
+        const ChildLink child = childPatternTables().childTowards[pattern][neighbourIndex(q)];
         if (child == kNoChild) {
             return {none, box, false};
         }

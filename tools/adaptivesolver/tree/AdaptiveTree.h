@@ -23,8 +23,8 @@ std::pair<double, double> readValuePair(const SettingsNode& node);
 
 // The offset of a child from its parent's first child, and its place in the
 // parent as a 27-neighbourhood index.
-inline std::uint64_t childOffset(ChildEntry entry) { return entry & 0xffu; }
-inline std::uint64_t childPosition(ChildEntry entry) { return entry >> 8; }
+inline std::uint64_t childOffset(ChildLink entry) { return entry & 0xffu; }
+inline std::uint64_t childPosition(ChildLink entry) { return entry >> 8; }
 // A row of children: entries {offset, position} and their count.
 using ChildList = ChildEntryList<8>;
 

@@ -562,7 +562,7 @@ struct BalancePlan : ParallelSweep<Tree> {
         const auto work = [owner](Tree& t, SweepItemContext& state, const Record& node) {
             const auto ask = [&](std::uint32_t& asked, const Record& r) { owner->ask(asked, t, state, r); };
             const auto mask = [&](const Record& r) { return absent(t, r); };
-            const auto child = [&](Record& buffer, const Record& parent, ChildEntry entry) -> const Record& {
+            const auto child = [&](Record& buffer, const Record& parent, ChildLink entry) -> const Record& {
                 return childStencil(buffer, t, state, parent, entry);
             };
             std::uint16_t result = 0;

@@ -40,7 +40,7 @@ template <typename Tree>
 PlacedFaceStencilRef<typename Tree::Index>& makeChild(PlacedFaceStencilRef<typename Tree::Index>& buffer,
                                                       const Tree& tree, const SweepItemContext& state,
                                                       const PlacedFaceStencilRef<typename Tree::Index>& parent,
-                                                      ChildEntry entry)
+                                                      ChildLink entry)
 {
     buildFaceStencil(buffer.stencil, tree, state, parent.stencil, entry);
     buffer.position = static_cast<std::uint8_t>(childPosition(entry));
@@ -60,7 +60,7 @@ void descendRecordsWithBox(const Tree& tree, SweepItemContext context,
     const auto& row = childLists(tree.childPattern[node.stencil.cell]);
     PlacedFaceStencilRef<typename Tree::Index> child;
     for (std::uint64_t k = 0; k < row.count; ++k) {
-        const ChildEntry entry = row.entries[k];
+        const ChildLink entry = row.entries[k];
         descendRecordsWithBox(tree, context, makeChild(child, tree, context, node, entry),
                               blockBox.half(neighbourDirections27[childPosition(entry)]), binder);
     }
@@ -136,10 +136,10 @@ std::uint16_t& adaptCellBySolution(Tree& tree, std::uint16_t& result, SweepItemC
         request(asked, tree, copy, r);
     };
     const auto absent = [&](const Record& r) { return static_cast<std::uint32_t>(tree.childPattern[r.stencil.cell] & 0xffu); };
-    const auto child = [&](Record& buffer, const Record& parent, ChildEntry entry) -> const Record& {
+    const auto child = [&](Record& buffer, const Record& parent, ChildLink entry) -> const Record& {
         return makeChild(buffer, tree, state, parent, entry);
     };
-    const auto transfer = [&](const Record& parent, ChildEntry before, ChildEntry after, Index slot) {
+    const auto transfer = [&](const Record& parent, ChildLink before, ChildLink after, Index slot) {
         Record old;
         child(old, parent, before);
         transferStencilCell(tree, state, old, slot, offsetInOld(childPosition(after), childPosition(before)),
@@ -229,7 +229,7 @@ struct AboveTargetSettling {
                 tree.clearBlockLists(blocks[j]);
             }
         };
-        const auto transfer = [&](const Record& parent, ChildEntry before, ChildEntry after, Index slot) {
+        const auto transfer = [&](const Record& parent, ChildLink before, ChildLink after, Index slot) {
             Record old;
             makeChild(old, tree, state, parent, before);
             transferStencilCell(tree, state, old, slot, offsetInOld(childPosition(after), childPosition(before)),
@@ -330,7 +330,7 @@ void descendShapedWithBox(const Tree& tree, SweepItemContext context, const Face
     const auto& row = childLists(tree.childPattern[node.cell]);
     FaceStencil<typename Tree::Index> child;
     for (std::uint64_t k = 0; k < row.count; ++k) {
-        const ChildEntry entry = row.entries[k];
+        const ChildLink entry = row.entries[k];
         descendShapedWithBox(tree, context, childFaceStencil(child, tree, context, node, entry),
                              blockBox.half(neighbourDirections27[childPosition(entry)]), binder);
     }

@@ -264,7 +264,7 @@ void descendOctant(Operation& operation, const Tree& tree, SweepItemContext ctx,
     if ((octant & ~(static_cast<std::uint64_t>(pattern) >> 8) & 7u) != 0) {
         return;
     }
-    const ChildEntry e = childPatternTables().childTowards[pattern][octantCorner[octant]];
+    const ChildLink e = childPatternTables().childTowards[pattern][octantCorner[octant]];
     if (e == kNoChild || childLists(pattern).count == 0) {
         return;
     }

@@ -148,7 +148,7 @@ void applyPeriodicImage(FaceStencil<typename Tree::Index>& stencil, const Tree& 
 template <typename Tree>
 FaceStencil<typename Tree::Index>& buildFaceStencil(FaceStencil<typename Tree::Index>& buffer, const Tree& tree,
                                                     const SweepItemContext& state,
-                                                    const FaceStencil<typename Tree::Index>& parent, ChildEntry entry)
+                                                    const FaceStencil<typename Tree::Index>& parent, ChildLink entry)
 {
     using Index = typename Tree::Index;
     const ChildPatternTables& tables = childPatternTables();
@@ -166,7 +166,7 @@ FaceStencil<typename Tree::Index>& buildFaceStencil(FaceStencil<typename Tree::I
         std::uint16_t relation;
         if (detail::component(place, axis) == -side) {
             const std::uint64_t q = neighbourIndex(detail::withComponent(place, axis, side));
-            const ChildEntry sibling = tables.childTowards[pattern][q];
+            const ChildLink sibling = tables.childTowards[pattern][q];
             // Along a one-sided axis the lookup also yields the child on
             // the near side; when the far octant is absent the face borders
             // the outside, or across a periodic side wraps to that near
@@ -192,7 +192,7 @@ FaceStencil<typename Tree::Index>& buildFaceStencil(FaceStencil<typename Tree::I
                                        neighbour < tree.levelEnd[parentLevel] &&
                                        static_cast<std::int16_t>(parentLevel) < tree.maxLevel;
             if (onParentLevel) {
-                const ChildEntry across = tables.childTowards[tree.childPattern[neighbour]][relationPlaceInEntry(relation)];
+                const ChildLink across = tables.childTowards[tree.childPattern[neighbour]][relationPlaceInEntry(relation)];
                 // Only a child on the neighbour's near side touches the face.
                 // A neighbour reached across a periodic side that is
                 // one-sided there has its children on the far side only:
@@ -220,7 +220,7 @@ FaceStencil<typename Tree::Index>& buildFaceStencil(FaceStencil<typename Tree::I
 template <typename Tree>
 FaceStencil<typename Tree::Index>& childFaceStencil(FaceStencil<typename Tree::Index>& buffer, const Tree& tree,
                                                     const SweepItemContext& state,
-                                                    const FaceStencil<typename Tree::Index>& parent, ChildEntry entry)
+                                                    const FaceStencil<typename Tree::Index>& parent, ChildLink entry)
 {
     buildFaceStencil(buffer, tree, state, parent, entry);
     buffer.field = shapeStep(parent.field, childPosition(entry));
@@ -245,7 +245,7 @@ void visitStencilLeaves(const Tree& tree, SweepItemContext& state, const FaceSte
     const auto& row = childLists(tree.childPattern[node.cell]);
     FaceStencil<typename Tree::Index> buffer;
     for (std::uint64_t k = 0; k < row.count; ++k) {
-        const ChildEntry entry = row.entries[k];
+        const ChildLink entry = row.entries[k];
         visitStencilLeaves<Shaped>(tree, state,
                                    Shaped ? childFaceStencil(buffer, tree, state, node, entry)
                                           : buildFaceStencil(buffer, tree, state, node, entry),
@@ -269,7 +269,7 @@ void descendBuiltOrdered(const Tree& tree, SweepItemContext& state, const FaceSt
     const ChildEntryList<8>& row = childLists(tree.childPattern[stencil.cell]);
     FaceStencil<typename Tree::Index> buffer;
     for (std::uint64_t k = 0; k < row.count; ++k) {
-        const ChildEntry entry = row.entries[Forward ? k : row.count - 1 - k];
+        const ChildLink entry = row.entries[Forward ? k : row.count - 1 - k];
         descendBuiltOrdered<Forward>(tree, state, buildFaceStencil(buffer, tree, state, stencil, entry), kernel);
     }
     --state.nodeLevel;
@@ -379,7 +379,7 @@ void descendToLevel(const Tree& tree, SweepItemContext context, CellKey<typename
     ++context.nodeLevel;
     const ChildEntryList<8>& row = childLists(tree.childPattern[node.cell]);
     for (std::uint64_t k = 0; k < row.count; ++k) {
-        const ChildEntry entry = row.entries[k];
+        const ChildLink entry = row.entries[k];
         const CellKey<typename Tree::Index> child{
             static_cast<typename Tree::Index>(tree.firstChild[node.cell] + childOffset(entry)), 0};
         descendToLevel(tree, context, child, box.half(neighbourDirections27[childPosition(entry)]), binder);
@@ -399,7 +399,7 @@ void descendBuiltWithBox(const Tree& tree, SweepItemContext& context, const Face
     const ChildEntryList<8>& row = childLists(tree.childPattern[node.cell]);
     FaceStencil<typename Tree::Index> buffer;
     for (std::uint64_t k = 0; k < row.count; ++k) {
-        const ChildEntry entry = row.entries[k];
+        const ChildLink entry = row.entries[k];
         const Box child = box.half(neighbourDirections27[childPosition(entry)]);
         descendBuiltWithBox(tree, context, buildFaceStencil(buffer, tree, context, node, entry), child, binder);
     }

@@ -102,7 +102,7 @@ namespace detail {
 // stencil direction d lies on the other side of an axis of d than q, and
 // one such axis ends at a side that is not periodic.
 template <typename Tree, std::size_t N>
-bool nearChildBeyondSide(const Tree& tree, std::size_t d, std::uint64_t q, ChildEntry child)
+bool nearChildBeyondSide(const Tree& tree, std::size_t d, std::uint64_t q, ChildLink child)
 {
     const DirectionTriple t = stencilDirections<N>()[d];
     const DirectionTriple p = neighbourDirections27[q];
@@ -125,7 +125,7 @@ bool nearChildBeyondSide(const Tree& tree, std::size_t d, std::uint64_t q, Child
 template <typename Tree, std::size_t N>
 EdgeStencil<typename Tree::Index, N>& childStencil(EdgeStencil<typename Tree::Index, N>& record, const Tree& tree,
                                                    const SweepItemContext& state,
-                                                   const EdgeStencil<typename Tree::Index, N>& parent, ChildEntry entry)
+                                                   const EdgeStencil<typename Tree::Index, N>& parent, ChildLink entry)
 {
     using Index = typename Tree::Index;
     const ChildPatternTables& tables = childPatternTables();
@@ -146,7 +146,7 @@ EdgeStencil<typename Tree::Index, N>& childStencil(EdgeStencil<typename Tree::In
                                    n < tree.levelEnd[parentLevel] &&
                                    static_cast<std::int16_t>(parentLevel) < tree.maxLevel;
         if (onParentLevel) {
-            const ChildEntry child = tables.childTowards[tree.childPattern[n]][relationPlaceInEntry(relation)];
+            const ChildLink child = tables.childTowards[tree.childPattern[n]][relationPlaceInEntry(relation)];
             // Along an axis on which the cell has one side only, the lookup
             // yields the near child (often the stencil's own cell) for the
             // absent far octant. That place lies outside the domain: beyond
@@ -195,7 +195,7 @@ EdgeStencil<typename Tree::Index, N>& childStencil(EdgeStencil<typename Tree::In
 template <typename Tree>
 EdgeStencil<typename Tree::Index>& childStencil19(EdgeStencil<typename Tree::Index>& record, const Tree& tree,
                                                   const SweepItemContext& state,
-                                                  const EdgeStencil<typename Tree::Index>& parent, ChildEntry entry)
+                                                  const EdgeStencil<typename Tree::Index>& parent, ChildLink entry)
 {
     return childStencil(record, tree, state, parent, entry);
 }

@@ -30,9 +30,9 @@ inline const ChildEntryList<4>& childFaceLists(std::uint64_t pattern, std::uint6
     return childPatternTables().childrenTowardsShort[pattern][p];
 }
 // The one child in position q's place, or kNoChild.
-inline ChildEntry childAtPosition(std::uint64_t pattern, std::uint64_t q) { return childPatternTables().childTowards[pattern][q]; }
+inline ChildLink childAtPosition(std::uint64_t pattern, std::uint64_t q) { return childPatternTables().childTowards[pattern][q]; }
 // Bits 11-13 of a pattern as a 3-bit set.
-inline std::uint32_t patternOneSided(std::uint64_t pattern) { return childPatternTables().bothSidesAxes[pattern]; }
+inline std::uint32_t patternOneSided(std::uint64_t pattern) { return childPatternTables().oneSidedAxes[pattern]; }
 
 // log2 of a shape class's extent along an axis, and the shape of the child
 // in a position.

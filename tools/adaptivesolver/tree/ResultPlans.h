@@ -48,7 +48,7 @@ ShapedCellRef<typename Tree::Index> rootShapedKey(const Tree& tree)
 }
 
 template <typename Index>
-ShapedCellRef<Index> childShapedKey(const ShapedCellRef<Index>& parent, Index firstChild, ChildEntry entry)
+ShapedCellRef<Index> childShapedKey(const ShapedCellRef<Index>& parent, Index firstChild, ChildLink entry)
 {
     return {static_cast<Index>(firstChild + childOffset(entry)), 0,
             shapeTables().halved[parent.shape][childPosition(entry)]};
@@ -66,7 +66,7 @@ void descendShapedKeys(const Tree& tree, SweepItemContext context, const ShapedC
     ++context.nodeLevel;
     const auto& row = childLists(tree.childPattern[node.cell]);
     for (std::uint64_t k = 0; k < row.count; ++k) {
-        const ChildEntry entry = row.entries[k];
+        const ChildLink entry = row.entries[k];
         descendShapedKeys(tree, context, childShapedKey(node, tree.firstChild[node.cell], entry),
                           blockBox.half(neighbourDirections27[childPosition(entry)]), binder);
     }

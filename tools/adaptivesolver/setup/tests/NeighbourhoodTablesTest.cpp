@@ -17,7 +17,7 @@ protected:
         ::testing::internal::GetCapturedStdout();
     }
 
-    static std::vector<std::pair<int, int>> list(const ChildEntry* entries, std::uint64_t count)
+    static std::vector<std::pair<int, int>> list(const ChildLink* entries, std::uint64_t count)
     {
         std::vector<std::pair<int, int>> out;
         for (std::uint64_t k = 0; k < count; ++k) {
@@ -68,7 +68,7 @@ TEST_F(NeighbourhoodTablesTest, ChildrenOfTheExamplePatterns)
     EXPECT_EQ(list(t.childrenTowardsLong[g(1, 1, 0)][2]), (Pairs{{0, 1}, {1, 2}}));
     EXPECT_EQ(t.splitAxes[g(5, 3, 17)], 3u);
     EXPECT_EQ(t.excludedOctants[g(5, 3, 17)], 17u);
-    EXPECT_EQ(t.bothSidesAxes[g(5, 3, 17)], 5u);
+    EXPECT_EQ(t.oneSidedAxes[g(5, 3, 17)], 5u);
 }
 
 TEST_F(NeighbourhoodTablesTest, ChildrenFollowTheirRuleForEveryPattern)
