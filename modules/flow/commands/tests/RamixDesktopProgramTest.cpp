@@ -398,5 +398,33 @@ TEST(RamixDesktopProgramTest, EstimateRunsReportTheSolversFigures)
     EXPECT_TRUE(QDir(folder).entryList({"error.txt"}, QDir::Files).isEmpty());
 }
 
+// A deck the solver refuses: its message reaches "error.txt" and the
+// application shows exactly that text as the command's error, after the
+// solver's own console line; the run fails and leaves no permeability.
+TEST(RamixDesktopProgramTest, ARefusedDeckShowsTheSolversErrorFileAsTheCommandsError)
+{
+    const QString folder = makeFolder("refused");
+    ASSERT_TRUE(writeStructure(folder + "/open.tst", 16, [](int, int y, int) { return y < 4 ? 1 : 0; }));
+    QString block = ramixBlock("SolveRamixStokes", "Refused", false, kRefined, solidMaterials(), 1);
+    block.replace("PressureDifference 0.02", "PressureDifference 0");
+    const testing::AppProgramRun run =
+        runMacro(folder, "Tessaro:LoadFile {\n  FileName open.tst\n}\n" + block, 120000);
+    EXPECT_NE(run.exitCode, 0) << run.output.toStdString();
+    const QString text = run.output;
+    const auto console = text.indexOf("Error: PressureDrop must not be zero!");
+    const auto failure = text.indexOf("Failure while executing Hydrelo:SolveRamixStokes:");
+    ASSERT_GE(console, 0) << text.toStdString();
+    ASSERT_GT(failure, console) << text.toStdString();
+    EXPECT_TRUE(text.indexOf(QRegularExpression("Error description:\\s*\\n\\s*PressureDrop must not be zero\\s*\\n"),
+                             failure) > failure)
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("Successfully executed Hydrelo:SolveRamixStokes."));
+    // The application keeps the solver's file as error.old once it has shown it.
+    EXPECT_EQ(readText(folder + "/Refused/error.old"), "PressureDrop must not be zero");
+    EXPECT_FALSE(QFileInfo::exists(folder + "/Refused/error.txt"));
+    const ResultInfo result(folder + "/Refused.tsr");
+    EXPECT_FALSE(result.isValid() && result.getResultMap().contains("Permeability11"));
+}
+
 }  // namespace
 }  // namespace tessaro
