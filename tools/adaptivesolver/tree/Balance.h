@@ -93,6 +93,30 @@ void visitTargetBoxes(const Tree& tree, typename Tree::Index cell, std::int16_t 
     }
 }
 
+// Whether test(box) holds for a cell of the target level below the cell
+// that overlaps the region: the cells of visitTargetBoxes, in its order,
+// up to the first that passes.
+template <typename Tree, typename Test>
+bool anyTargetBox(const Tree& tree, typename Tree::Index cell, std::int16_t level, const Box& box, std::int16_t target,
+                  const Box& region, const Test& test)
+{
+    if (!overlapsStrictly(box, region)) {
+        return false;
+    }
+    if (level >= target || level >= tree.maxLevel) {
+        return test(box);
+    }
+    const auto& row = childLists(tree.childPattern[cell]);
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        if (anyTargetBox(tree, static_cast<typename Tree::Index>(tree.firstChild[cell] + childOffset(row.entries[k])),
+                         static_cast<std::int16_t>(level + 1),
+                         box.half(neighbourDirections27[childPosition(row.entries[k])]), target, region, test)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The half of a box toward a direction, on each axis the direction has.
 inline Box halfToward(const Box& box, const DirectionTriple& d) { return box.half(d); }
 
@@ -195,13 +219,11 @@ template <typename Tree, typename Record>
 bool searchBalanceBelow(const Tree& tree, const RatioSettings& settings, const SweepItemContext& state,
                         const Record& record, std::size_t j, int m)
 {
-    bool exceeds = false;
     const Box part = detail::halfToward(record.box, stencilDirections<Record::size>()[j]);
-    detail::visitTargetBoxes(tree, record.index[0], state.nodeLevel, record.box, state.levelLimit, part,
-                             [&](const Box& leaf) {
-                                 exceeds = exceeds || exceedsAspect(record.box, leaf, tree.domain, m, settings.aspectRatio);
-                             });
-    return exceeds;
+    return detail::anyTargetBox(tree, record.index[0], state.nodeLevel, record.box, state.levelLimit, part,
+                                [&](const Box& leaf) {
+                                    return exceedsAspect(record.box, leaf, tree.domain, m, settings.aspectRatio);
+                                });
 }
 
 // The aspect test across entry j for axis m with the margin u: the
@@ -245,24 +267,19 @@ bool aspectAgainstNeighbour(const Tree& tree, const RatioSettings& settings, con
         regionA = base.half(low);
         regionB = base.half(detail::opposite(low));
     }
-    std::vector<Box> cellsA;
-    std::vector<Box> cellsB;
-    detail::visitTargetBoxes(tree, n, level, box, state.levelLimit, regionA, [&](const Box& c) { cellsA.push_back(c); });
-    detail::visitTargetBoxes(tree, n, level, box, state.levelLimit, regionB, [&](const Box& c) { cellsB.push_back(c); });
     // Pair each cell of the first half with the cells facing it on the
-    // second, one half-extent further along m.
+    // second, one half-extent further along m. Nested walks, the inner one
+    // confined to the facing box, so the test runs per cell and neighbour
+    // without allocating.
     const auto shift = static_cast<std::int16_t>(regionB.lower[m] - regionA.lower[m]);
-    for (const Box& a : cellsA) {
+    return detail::anyTargetBox(tree, n, level, box, state.levelLimit, regionA, [&](const Box& a) {
         Box mirrored = detail::boxCut(a, regionA);
         mirrored.lower[m] = static_cast<std::int16_t>(mirrored.lower[m] + shift);
         mirrored.upper[m] = static_cast<std::int16_t>(mirrored.upper[m] + shift);
-        for (const Box& b : cellsB) {
-            if (detail::overlapsStrictly(b, mirrored) && fails(a, b)) {
-                return true;
-            }
-        }
-    }
-    return false;
+        return detail::anyTargetBox(tree, n, level, box, state.levelLimit, mirrored, [&](const Box& b) {
+            return detail::overlapsStrictly(b, regionB) && fails(a, b);
+        });
+    });
 }
 
 namespace detail {
@@ -297,21 +314,19 @@ bool halvesDifferInShape(const Tree& tree, const SweepItemContext& state, const 
     // Each cell on the first half against the cells facing it on the
     // second; nested walks, so the request allocates nothing.
     const auto n = record.index[j];
-    bool differ = false;
-    visitTargetBoxes(tree, n, level, record.boxes[j], state.levelLimit, regionA, [&](const Box& a) {
-        if (differ) {
-            return;
-        }
+    return anyTargetBox(tree, n, level, record.boxes[j], state.levelLimit, regionA, [&](const Box& a) {
         Box facing = boxCut(a, regionA);
         facing.lower[m] = static_cast<std::int16_t>(facing.lower[m] + half);
         facing.upper[m] = static_cast<std::int16_t>(facing.upper[m] + half);
-        visitTargetBoxes(tree, n, level, record.boxes[j], state.levelLimit, facing, [&](const Box& b) {
+        return anyTargetBox(tree, n, level, record.boxes[j], state.levelLimit, facing, [&](const Box& b) {
             for (int i = 0; i < 3; ++i) {
-                differ = differ || (i != m && edgeLog(a, i) != edgeLog(b, i));
+                if (i != m && edgeLog(a, i) != edgeLog(b, i)) {
+                    return true;
+                }
             }
+            return false;
         });
     });
-    return differ;
 }
 
 }  // namespace detail

@@ -83,9 +83,9 @@ struct BuildTimes {
 };
 
 // The face-balanced tree of the structure file, its blocks partitioned for
-// the given number of workers.
+// the given number of workers; aspectRatio != 0 balances in aspect mode.
 inline std::unique_ptr<NarrowTree> buildFibreTree(const std::string& file, int n, int threads = 8,
-                                                  BuildTimes* times = nullptr)
+                                                  BuildTimes* times = nullptr, int aspectRatio = 0)
 {
     const std::string box = "(0,0,0)(" + std::to_string(n) + "," + std::to_string(n) + "," + std::to_string(n) + ")";
     std::ostringstream quiet;
@@ -102,7 +102,8 @@ inline std::unique_ptr<NarrowTree> buildFibreTree(const std::string& file, int n
         GeometryAnalysis(geometry, *tree);
         took.analysis = seconds(start);
     }
-    RatioBalance<NarrowTree> ratio(*tree, SettingsNode("ratio", "<neighbors>1</neighbors>"));
+    RatioBalance<NarrowTree> ratio(
+        *tree, SettingsNode("ratio", "<neighbors>1</neighbors><aspect_ratio>" + std::to_string(aspectRatio) + "</aspect_ratio>"));
     const auto start = Clock::now();
     ratio.run(*tree);
     took.ratio = seconds(start);

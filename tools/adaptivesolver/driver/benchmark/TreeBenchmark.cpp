@@ -3,7 +3,8 @@
 // - build: geometry analysis plus face balance of an n^3 structure (default
 //   512) with the block partition of 8 workers, once with the process held
 //   on one core and once on every core it may use; meant to be at least 5x
-//   faster on 8 workers;
+//   faster on 8 workers; with an aspect ratio given, the same build once
+//   more on every core in aspect mode;
 // - sweep: a stored-stencil plan adding one double per finest cell of the
 //   128^3 tree against a flat OpenMP loop over the same array, 8 threads;
 //   meant to reach 0.5x the loop's cells/s or more; also against a flat
@@ -11,7 +12,7 @@
 // - memory: the tree's "Memory:TotalEstimate" against the resident growth
 //   from before the build to the allocated tree (value arrays and stencil
 //   store included); meant to be within 10 percent.
-// usage: tessaro_ramixtree_benchmark [n] [runs per timed stretch, default 200]
+// usage: tessaro_ramixtree_benchmark [n] [runs per timed stretch, default 200] [aspect ratio, default none]
 // (n = 0: no build figures)
 
 #include "tools/adaptivesolver/driver/MemoryEstimate.h"
@@ -58,10 +59,10 @@ std::uint64_t resident()
     return 0;
 }
 
-std::unique_ptr<NarrowTree> buildTree(const std::string& file, int n, double* took = nullptr)
+std::unique_ptr<NarrowTree> buildTree(const std::string& file, int n, double* took = nullptr, int aspectRatio = 0)
 {
     tessaro::Ramix::benchmark::BuildTimes times;
-    auto tree = tessaro::Ramix::benchmark::buildFibreTree(file, n, 8, &times);
+    auto tree = tessaro::Ramix::benchmark::buildFibreTree(file, n, 8, &times, aspectRatio);
     if (took != nullptr) {
         *took = times.analysis + times.ratio;
     }
@@ -259,6 +260,14 @@ int main(int argc, char** argv)
                     static_cast<unsigned long long>(cells), serial, parallel, serial / parallel,
                     cells == again ? "" : " CELL COUNTS DIFFER");
         same = cells == again;
+        if (argc > 3) {
+            const int aspect = std::stoi(argv[3]);
+            const double aspectLoad = loadAverage();
+            double took = 0.0;
+            const auto aspectCells = buildTree(big, n, &took, aspect)->nodeCount();
+            std::printf("build %d^3 aspect ratio %d (load %.1f to %.1f): %llu cells, all cores %.2f s\n", n, aspect,
+                        aspectLoad, loadAverage(), static_cast<unsigned long long>(aspectCells), took);
+        }
     }
     return same && exact ? 0 : 1;
 }
