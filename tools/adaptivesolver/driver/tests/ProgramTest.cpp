@@ -378,16 +378,16 @@ TEST_F(RamixProgramTest, WalledChannelsGiveTheirPoiseuillePermeabilities)
     }
 }
 
-// An n^3 structure whose first and last y layers are the solid material 1,
-// as runs of at most 255 voxels (z fastest, x slowest).
-void writeWalledStructure(const fs::path& path, std::uint32_t n)
+// An nx x ny x nz structure whose first and last y layers are the solid
+// material 1, as runs of at most 255 voxels (z fastest, x slowest).
+void writeWalledStructure(const fs::path& path, std::uint32_t nx, std::uint32_t ny, std::uint32_t nz)
 {
-    tessaro::Ramix::testing::writeTstHeader(path.string(), n, n, n);
+    tessaro::Ramix::testing::writeTstHeader(path.string(), nx, ny, nz);
     std::string runs;
-    for (std::uint32_t x = 0; x < n; ++x) {
-        for (std::uint32_t y = 0; y < n; ++y) {
-            const char material = y == 0 || y == n - 1 ? 1 : 0;
-            for (std::uint32_t left = n; left > 0; left -= std::min<std::uint32_t>(left, 255)) {
+    for (std::uint32_t x = 0; x < nx; ++x) {
+        for (std::uint32_t y = 0; y < ny; ++y) {
+            const char material = y == 0 || y == ny - 1 ? 1 : 0;
+            for (std::uint32_t left = nz; left > 0; left -= std::min<std::uint32_t>(left, 255)) {
                 runs += static_cast<char>(std::min<std::uint32_t>(left, 255));
                 runs += material;
             }
@@ -395,6 +395,8 @@ void writeWalledStructure(const fs::path& path, std::uint32_t n)
     }
     writeFile(path, readFile(path) + runs);
 }
+
+void writeWalledStructure(const fs::path& path, std::uint32_t n) { writeWalledStructure(path, n, n, n); }
 
 // A simple-cubic array of spheres: the 32^3 unit cell with a sphere of
 // solid fraction 1/8 in its middle (R = 9.93 voxels, voxel centres inside
@@ -522,29 +524,38 @@ TEST_F(RamixProgramTest, EnabledRefinementDiscardsACycleBelowTheGrowthFraction)
     EXPECT_GT(manual.cells, start.cells);
 }
 
-// Walls of solid voxels (the first and last y layers of 16^3) on the
-// regular grid: the solid voxels hold no cell, so the 14 open layers form
-// a slit whose wall faces get the rows of "NoSlip" sides. The superficial
-// velocity counts the solid, so k = phi (h^2 + 2)/12 for the discrete
-// system, phi = 14/16, near phi h^2/12 of plates.
+// Walls of solid voxels (the first and last y layers) on the regular grid:
+// the solid voxels hold no cell, so the open layers form a slit of gap h
+// whose wall faces get the rows of "NoSlip" sides. The superficial velocity
+// counts the solid, so k = phi (h^2 + 2)/12 for the discrete system, near
+// phi h^2/12 of plates: 1.02 % above it at h = 14, 0.22 % at h = 30 (that
+// structure 4 voxels along x and z, so short periodic axes are crossed too).
 TEST_F(RamixProgramTest, SolidVoxelWallsBoundTheSlit)
 {
-    writeWalledStructure(folder_ / "walled.tst", 16);
-    const double phi = 14.0 / 16.0;
-    for (const std::string blocks : {"UseSparseBlocks 1\n", "UseSparseBlocks 0\nUseLongIndex 1\n"}) {
-        SCOPED_TRACE(blocks);
-        fs::remove(folder_ / "result.txt");
-        writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
-                                           + "\nGeometryDescriptionFile walled.tst\nRegular 1\nNumberOfThreads 2\n"
-                                             "PhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
-                                             "DiscardTemporaryFiles 1\nResultsFileName result.txt\n" + blocks);
-        const ProgramRun run = runProgram(folder_, {"run.pde"});
-        ASSERT_EQ(run.exitCode, 0) << run.output;
-        const std::string result = "\n" + readFile(folder_ / "result.txt");
-        const double k = resultValue(result, "PhysicalFlowPermeabilitiesZ");
-        EXPECT_NEAR(k, phi * 196.0 / 12.0, 0.015 * phi * 196.0 / 12.0);
-        EXPECT_NEAR(k, phi * 198.0 / 12.0, 1e-3 * phi * 198.0 / 12.0);
-        EXPECT_EQ(resultValue(result, "NumberOfCells"), 16.0 * 14.0 * 16.0);
+    struct Case {
+        std::array<std::uint32_t, 3> n;
+        double platesBound;
+    };
+    const Case cases[] = {{{16, 16, 16}, 0.015}, {{4, 32, 4}, 0.01}};
+    for (const Case& c : cases) {
+        const double h = c.n[1] - 2.0;
+        const double phi = h / c.n[1];
+        writeWalledStructure(folder_ / "walled.tst", c.n[0], c.n[1], c.n[2]);
+        for (const std::string blocks : {"UseSparseBlocks 1\n", "UseSparseBlocks 0\nUseLongIndex 1\n"}) {
+            SCOPED_TRACE(std::to_string(c.n[1]) + " " + blocks);
+            fs::remove(folder_ / "result.txt");
+            writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                               + "\nGeometryDescriptionFile walled.tst\nRegular 1\nNumberOfThreads 2\n"
+                                                 "PhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
+                                                 "DiscardTemporaryFiles 1\nResultsFileName result.txt\n" + blocks);
+            const ProgramRun run = runProgram(folder_, {"run.pde"});
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            const std::string result = "\n" + readFile(folder_ / "result.txt");
+            const double k = resultValue(result, "PhysicalFlowPermeabilitiesZ");
+            EXPECT_NEAR(k, phi * h * h / 12.0, c.platesBound * phi * h * h / 12.0);
+            EXPECT_NEAR(k, phi * (h * h + 2.0) / 12.0, 1e-3 * phi * (h * h + 2.0) / 12.0);
+            EXPECT_EQ(resultValue(result, "NumberOfCells"), c.n[0] * h * c.n[2]);
+        }
     }
 }
 
