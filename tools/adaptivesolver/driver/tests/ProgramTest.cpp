@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -232,6 +233,15 @@ TEST_F(RamixProgramTest, AllPoreTreesAreOneChainPerPartition)
             }
         }
         EXPECT_EQ(logged, console);
+        // The log map's cell count is the finest level's line, and the level
+        // lines add up to the last node count.
+        const std::string log = readFile(folder_ / "FlowSolver.log");
+        const auto map = log.find("<LogMap>");
+        ASSERT_NE(map, std::string::npos);
+        const auto cells = log.find("\nNumberOfCells ", map);
+        ASSERT_NE(cells, std::string::npos);
+        EXPECT_EQ(std::stoull(log.substr(cells + 15)), levels.back());
+        EXPECT_EQ(std::to_string(std::accumulate(levels.begin(), levels.end(), std::uint64_t{0})), counts.back());
     }
 }
 
