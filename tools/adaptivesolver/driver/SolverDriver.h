@@ -289,7 +289,8 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     RefinementControl refinement(
         equation.child("refinement"),
         [&gradientSweep](std::int16_t level) -> std::vector<std::array<double, 4>> {
-            reportError(!gradientSweep, "The gradient sweep is not available yet");
+            // Set with the stage, before the first refinement asks for it.
+            assertFailed(!gradientSweep, "gradient sweep set");
             return gradientSweep(level);
         },
         [&tree, &interpolation, &refinement] {
