@@ -20,7 +20,8 @@ namespace tessaro::Ramix {
 // The multigrid transfers between a level a and its children on a + 1.
 // Coarse levels carry corrections: the restriction clears a cell's values
 // and gives it the restricted momentum residual of its children as right
-// side; the prolongation adds the cell's correction, interpolated to each
+// side (and, with the Stokes block solvers, their continuity residual);
+// the prolongation adds the cell's correction, interpolated to each
 // child, to the child's values. Both read one level and write the other, so
 // the cells of a level are independent and the plans need no order.
 
