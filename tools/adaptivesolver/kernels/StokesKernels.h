@@ -77,7 +77,8 @@ public:
                 const CellPair a = slot(C, c);
                 const CellPair g = slot(C, 3 + c);
                 const CellPair G = slot(C, 9 + c);
-                du[static_cast<std::size_t>(c)] = {-(a[1] * G[0] - g[0] * G[1]) * dp, -(a[0] * G[1] - g[1] * G[0]) * dp};
+                du[static_cast<std::size_t>(c)] = {-(a[1] * G[0] - g[0] * G[1]) * dp,
+                                                   -(a[0] * G[1] - g[1] * G[0]) * dp};
             }
         } else if constexpr (Kind == TermsKind::StokesSparseBlocks) {
             dp = q * slot(C, 27)[0];
