@@ -55,6 +55,71 @@ public:
         }
     }
 
+    // The same solve with a continuity right side q on a coarse level
+    // (divergence per volume, d.u = q): the solve without it, then the
+    // change of the pressure that q makes and of the velocities through
+    // the pressure, both exact for the cell's linear equations and blended
+    // as the solve blends.
+    void solve(std::uint32_t kind, const Neighbourhood& n, const std::array<CellPair, 3>& F, double q,
+               const CellUpdateTargets& out) const
+    {
+        solve(kind, n, F, out);
+        if (q == 0.0) {
+            return;
+        }
+        using operators::slot;
+        const double* C = record(kind);
+        std::array<CellPair, 3> du{};
+        double dp = 0.0;
+        if constexpr (Kind == TermsKind::Stokes) {
+            dp = q * slot(C, 27)[0];
+            for (int c = 0; c < 3; ++c) {
+                const CellPair a = slot(C, c);
+                const CellPair g = slot(C, 3 + c);
+                const CellPair G = slot(C, 9 + c);
+                du[static_cast<std::size_t>(c)] = {-(a[1] * G[0] - g[0] * G[1]) * dp,
+                                                   -(a[0] * G[1] - g[1] * G[0]) * dp};
+            }
+        } else if constexpr (Kind == TermsKind::StokesSparseBlocks) {
+            dp = q * slot(C, 27)[0];
+            for (int c = 0; c < 3; ++c) {
+                for (std::size_t s = 0; s < 2; ++s) {
+                    du[static_cast<std::size_t>(c)][s] = -slot(C, c)[1 - s] * slot(C, 9 + c)[s] * q * slot(C, 27)[s];
+                }
+            }
+        } else {
+            std::array<CellPair, 3> a{};
+            std::array<double, 3> det{};
+            double Q = 0.0;
+            for (int c = 0; c < 3; ++c) {
+                const auto k = static_cast<std::size_t>(c);
+                for (std::size_t s = 0; s < 2; ++s) {
+                    a[k][s] = slot(C, c)[s] + slot(C, 27 + c)[s] * (n[0].first + n[2 * k + s + 1].first);
+                }
+                const CellPair g = slot(C, 3 + c);
+                const CellPair D = slot(C, 6 + c);
+                const CellPair G = slot(C, 9 + c);
+                det[k] = a[k][0] * a[k][1] - g[0] * g[1];
+                Q -= (D[0] * a[k][1] - D[1] * g[1]) / det[k] * G[0] + (D[1] * a[k][0] - D[0] * g[0]) / det[k] * G[1];
+            }
+            dp = q / Q;
+            for (int c = 0; c < 3; ++c) {
+                const auto k = static_cast<std::size_t>(c);
+                const CellPair g = slot(C, 3 + c);
+                const CellPair G = slot(C, 9 + c);
+                du[k] = {-(a[k][1] * G[0] - g[0] * G[1]) / det[k] * dp, -(a[k][0] * G[1] - g[1] * G[0]) / det[k] * dp};
+            }
+        }
+        for (std::size_t c = 0; c < 3; ++c) {
+            for (std::size_t s = 0; s < 2; ++s) {
+                (*out.velocity[c])[s] += (weights_.blend ? weights_.velocity[c][s] : 1.0) * du[c][s];
+            }
+        }
+        *out.pressure += (weights_.blend ? weights_.pressure : 1.0) * dp;
+    }
+
+    double voxelLength() const { return terms_.voxelLength(); }
+
     void residual(std::uint32_t kind, const Neighbourhood& n, const std::array<CellPair, 3>& F, CellResidual& R) const
     {
         if constexpr (Kind == TermsKind::Stokes) {
@@ -82,6 +147,18 @@ std::array<CellPair, 3> rightSides(const Tree& tree, const SweepItemContext& sta
     return {tree.coarseX[cell], tree.coarseY[cell], tree.coarseZ[cell]};
 }
 
+// The block solvers that take a continuity right side on coarse levels.
+template <typename Solver>
+concept TakesContinuityRightSide = requires(const Solver& s) { s.voxelLength(); };
+
+// The continuity right side of a cell: 0 on the finest level, the tree's
+// restricted continuity residual below it.
+template <typename Tree>
+double continuityRightSide(const Tree& tree, const SweepItemContext& state, typename Tree::Index cell)
+{
+    return state.levelLimit == tree.maxLevel ? 0.0 : tree.coarseScalar[cell];
+}
+
 // One block Gauss-Seidel step on a cell: its pressure and three face pairs
 // solved together against the current neighbour values, stored in place,
 // so later cells of the sweep see them. Kind 0 cells take no part. The
@@ -97,7 +174,11 @@ void smoothCell(Tree& tree, const Solver& solver, const TermsHolder& terms, cons
     gatherNeighbourhood(tree, state, s, kind, terms, n);
     const CellUpdateTargets out{{&tree.velocityX[s.cell], &tree.velocityY[s.cell], &tree.velocityZ[s.cell]},
                                 &tree.pressure[s.cell]};
-    solver.solve(kind, n, rightSides(tree, state, s.cell), out);
+    if constexpr (TakesContinuityRightSide<Solver>) {
+        solver.solve(kind, n, rightSides(tree, state, s.cell), continuityRightSide(tree, state, s.cell), out);
+    } else {
+        solver.solve(kind, n, rightSides(tree, state, s.cell), out);
+    }
 }
 
 template <typename Tree, typename Solver>

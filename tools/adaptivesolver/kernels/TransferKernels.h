@@ -7,9 +7,12 @@
 #include "tools/adaptivesolver/tree/BlockPlans.h"
 #include "tools/adaptivesolver/tree/Descent.h"
 #include "tools/adaptivesolver/tree/ParallelSweep.h"
+#include "tools/adaptivesolver/tree/RelationTables.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 namespace tessaro::Ramix {
@@ -17,7 +20,8 @@ namespace tessaro::Ramix {
 // The multigrid transfers between a level a and its children on a + 1.
 // Coarse levels carry corrections: the restriction clears a cell's values
 // and gives it the restricted momentum residual of its children as right
-// side; the prolongation adds the cell's correction, interpolated to each
+// side (and, with the Stokes block solvers, their continuity residual);
+// the prolongation adds the cell's correction, interpolated to each
 // child, to the child's values. Both read one level and write the other, so
 // the cells of a level are independent and the plans need no order.
 
@@ -89,14 +93,61 @@ const FaceStencil<typename Tree::Index>& childStencil(FaceStencil<typename Tree:
 
 }  // namespace transfer
 
+// Whether the cell and its neighbour across face f hold the two copies of
+// one face: a neighbour of the same size that takes part, across no
+// domain face other than a periodic one. The same from either side.
+template <typename Tree>
+bool sharesFaceCopies(const Tree& tree, std::uint32_t kind, const FaceStencil<typename Tree::Index>& s, std::size_t f)
+{
+    const auto other = s.neighbours[f];
+    const auto low = tree.levelBegin[static_cast<std::size_t>(std::max<std::int16_t>(tree.minLevel, 0))];
+    if (faceRelation(tree.kindFaceRelation[kind], f) != 0 || other == Tree::outside || other < low ||
+        tree.cellKind[other] == 0) {
+        return false;
+    }
+    return ((tree.kindBoundaryFaces[kind] >> f) & 1u) == 0 ||
+           tree.boundary.faceTypes[f] <= static_cast<std::int32_t>(BoundaryType::PeriodicOut);
+}
+
+// The continuity residual of a cell, per volume: its right side (0 on the
+// finest level) minus the divergence of its face values, each face taken
+// as the mean of its two copies where a same-size neighbour holds the other.
+// Every cell solve meets its continuity on its own copies, so after a sweep
+// this is what is left when the copies disagree; the momentum residuals
+// cannot show it (both copies' residuals average it away), and without it
+// the coarse levels never correct that error: the cycle then slows with the
+// resolution (0.2 per cycle on a 32-voxel duct, above 1 in some cycles at 64).
+template <typename Tree, typename Solver>
+double continuityResidual(const Tree& tree, const Solver& solver, const SweepItemContext& state,
+                          const FaceStencil<typename Tree::Index>& s, std::uint32_t kind)
+{
+    const typename Tree::ValuePair* velocity[3] = {tree.velocityX, tree.velocityY, tree.velocityZ};
+    double r = continuityRightSide(tree, state, s.cell);
+    for (std::size_t b = 0; b < 3; ++b) {
+        const int exponent = edgeExponent(tree.kindShape[kind], static_cast<int>(b));
+        const double h = static_cast<double>(static_cast<std::uint16_t>(1u << exponent)) * solver.voxelLength();
+        double lo = velocity[b][s.cell][0];
+        double hi = velocity[b][s.cell][1];
+        if (sharesFaceCopies(tree, kind, s, 2 * b)) {
+            lo = 0.5 * (lo + velocity[b][s.neighbours[2 * b]][1]);
+        }
+        if (sharesFaceCopies(tree, kind, s, 2 * b + 1)) {
+            hi = 0.5 * (hi + velocity[b][s.neighbours[2 * b + 1]][0]);
+        }
+        r -= (hi - lo) / h;
+    }
+    return r;
+}
+
 // Restriction of one cell c of level a: c's values are cleared; a cell
 // that takes part (kind not 0) gets as momentum right side the residuals
 // of the cells on a + 1 (their own right sides, 0 on the finest level,
 // minus the operator around them), each face element from the children on
 // that face, averaged over them and over the two sides of the face, and 0
 // on a face without a neighbour. The interior mid-plane elements are
-// dropped. The continuity residual of the operators is 0, so the pressure
-// right side stays 0. The store must hold the stencils of both levels.
+// dropped. With the Stokes block solvers the pressure right side is the
+// children's continuity residual, averaged by volume (continuityResidual).
+// The store must hold the stencils of both levels.
 template <typename Tree, typename Solver>
 void restrictResidual(Tree& tree, const Solver& solver, const StencilStore<typename Tree::Index>& store,
                       const TermsHolder& terms, const SweepItemContext& state,
@@ -133,6 +184,12 @@ void restrictResidual(Tree& tree, const Solver& solver, const StencilStore<typen
         gatherNeighbourhood(tree, child, cs, childKind, terms, n);
         CellResidual R{};
         solver.residual(childKind, n, rightSides(tree, child, cs.cell), R);
+        if constexpr (TakesContinuityRightSide<Solver>) {
+            // The child's share of the parent's volume.
+            const DirectionTriple d = neighbourDirections27[childPosition(entry)];
+            const double w = std::ldexp(1.0, -(std::abs(d.x) + std::abs(d.y) + std::abs(d.z)));
+            tree.coarseScalar[c] += w * continuityResidual(tree, solver, child, cs, childKind);
+        }
         // Along an axis the child is offset on, its pair meets the
         // parent's face on its own side only; across such an axis the
         // children share the face: a mean.
@@ -202,6 +259,7 @@ void restrictResidual(Tree& tree, const Solver& solver, const StencilStore<typen
         (*rhs[b])[0] *= m[2 * b];
         (*rhs[b])[1] *= m[2 * b + 1];
     }
+    tree.coarseScalar[c] *= m[6];
 }
 
 template <typename Tree, typename Solver>

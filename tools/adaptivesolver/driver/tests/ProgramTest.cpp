@@ -862,33 +862,42 @@ TEST_F(RamixProgramTest, SweepsStayFlatAsTheDuctIsRefined)
     EXPECT_LE(sweeps[1], 1.5 * sweeps[0]);
 }
 
-// The residual per V-cycle of the walled duct, finest level after the
-// first smoothing run of each cycle, down to coarsest cells of 4 voxels.
-// The cycle's coarse levels do not see face copies that disagree (see the
-// transfer kernels' test), so that error falls through the smoothing passes
-// alone and the reduction grows with the resolution: about 0.007 for 16
-// voxels and 0.2 for 32 at the default 25 passes per run. The cycle has to
-// reduce the residual at both, and a converged field stays converged.
-TEST_F(RamixProgramTest, DuctCycleReducesTheResidualAndKeepsAConvergedField)
+// The residual per V-cycle of the walled duct with two coarser levels,
+// finest level after the first smoothing run of each cycle, on ducts of
+// 16, 32 and 64 voxels. The coarse levels correct the momentum residual
+// and the continuity residual of the face means (where the two copies of a
+// face disagree), so the reduction per cycle no longer grows with the
+// resolution through the finest level: about 3e-4 at 16 and 5e-4 to 1e-3
+// at 32. At 64 the coarsest level (16^3 cells of 4 voxels) gets the fixed
+// 2 x 25 smoothing passes of a cycle, which leave 0.051 per cycle there.
+// Every cycle after the first reduces by the bound until the field is
+// converged, a converged field stays converged, and the converged
+// permeabilities are the discrete 16-voxel one and the series 0.0351442 a^2
+// within 0.5 %.
+TEST_F(RamixProgramTest, DuctCycleReductionStaysBelowItsBoundAtEveryResolution)
 {
     struct Case {
         std::uint32_t n;
-        int levels;
         int passes;
         double bound;
+        double k;
+        double tolerance;
+        bool converges;
     };
-    const Case cases[] = {{16, 2, 1000, 0.02}, {32, 3, 400, 0.5}};
+    const Case cases[] = {{16, 400, 1e-3, 9.131560, 1e-5, true},
+                          {32, 400, 3e-3, 0.0351442 * 1024.0, 5e-3, true},
+                          {64, 200, 0.07, 0.0351442 * 4096.0, 5e-3, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);
         writeOpenStructure(folder_ / "s.tst", c.n);
+        fs::remove(folder_ / "result.txt");
         writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
-                                           + "\nGeometryDescriptionFile s.tst\nRegular 1\nNumberOfThreads 2\n"
+                                           + "\nGeometryDescriptionFile s.tst\nRegular 1\nNumberOfThreads 4\n"
                                              "UseTolerance 0\nUseMaxIterations 1\nMaxIterationNumber "
                                            + std::to_string(c.passes)
                                            + "\nPhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
                                              "TangentialBoundaryY NoSlip\nTangentialBoundaryX NoSlip\nShowResidual 1\n"
-                                             "DiscardTemporaryFiles 1\nResultsFileName result.txt\nLevels "
-                                           + std::to_string(c.levels) + "\n");
+                                             "DiscardTemporaryFiles 1\nResultsFileName result.txt\nLevels 2\n");
         const ProgramRun run = runProgram(folder_, {"run.pde"});
         ASSERT_EQ(run.exitCode, 0) << run.output;
         // Three finest-level lines per cycle; the first follows its first run.
@@ -901,10 +910,8 @@ TEST_F(RamixProgramTest, DuctCycleReducesTheResidualAndKeepsAConvergedField)
             }
         }
         ASSERT_EQ(cycles.size(), static_cast<std::size_t>(c.passes / 50));
-        // The first two cycles carry the start; after them, every cycle
-        // reduces by the bound until the field is converged.
         bool converged = false;
-        for (std::size_t i = 2; i + 1 < cycles.size(); ++i) {
+        for (std::size_t i = 1; i + 1 < cycles.size(); ++i) {
             SCOPED_TRACE(i);
             converged = converged || cycles[i] < 1e-20;
             if (converged) {
@@ -913,7 +920,9 @@ TEST_F(RamixProgramTest, DuctCycleReducesTheResidualAndKeepsAConvergedField)
                 EXPECT_LT(cycles[i + 1], c.bound * cycles[i]);
             }
         }
-        EXPECT_EQ(converged, c.n == 16);
+        EXPECT_EQ(converged, c.converges);
+        const std::string result = "\n" + readFile(folder_ / "result.txt");
+        EXPECT_NEAR(resultValue(result, "PhysicalFlowPermeabilitiesZ"), c.k, c.tolerance * c.k);
     }
 }
 

@@ -385,9 +385,13 @@ TEST(TransferKernelsTest, RestrictionGivesBothCopiesOfAFaceOneRightSide)
 // copies; a field that is constant over each voxel (both copies of the
 // voxel at f(centre)) disagrees across every face, so the two copies'
 // residuals, -(f(c+) - f(c-)) and +(f(c+) - f(c-)), cancel in the mean and
-// the coarse right side is 0, although the finest residual is not. The
-// cycle leaves that error to the smoothing passes alone.
-TEST(TransferKernelsTest, CoarseRightSidesSeeFaceFieldsButNotCopiesThatDisagree)
+// the coarse momentum right side is 0, although the finest residual is not.
+// The continuity right side sees both: minus the mean over the children of
+// the divergence of the face means, -(f(X+2) - f(X))/2 for the coarse cell
+// from X to X+2 in the first field, -(f(X+2.5) + f(X+1.5) - f(X+0.5) -
+// f(X-0.5))/4 in the second, where the face at x has the mean
+// (f(x-0.5) + f(x+0.5))/2.
+TEST(TransferKernelsTest, CoarseContinuitySidesSeeFaceCopiesThatDisagree)
 {
     const double pi = std::acos(-1.0);
     const auto f = [pi](double x) { return std::sin(pi * x / 4.0); };
@@ -433,10 +437,79 @@ TEST(TransferKernelsTest, CoarseRightSidesSeeFaceFieldsButNotCopiesThatDisagree)
             const double scale = agreeing ? 2.0 - std::sqrt(2.0) : 0.0;
             EXPECT_NEAR(tree.coarseX[c.index][0], scale * f(c.box.lower[0]), 1e-12);
             EXPECT_NEAR(tree.coarseX[c.index][1], scale * f(c.box.upper[0]), 1e-12);
+            const double X = c.box.lower[0];
+            const double divergence =
+                agreeing ? (f(X + 2) - f(X)) / 2 : (f(X + 2.5) + f(X + 1.5) - f(X + 0.5) - f(X - 0.5)) / 4;
+            EXPECT_NEAR(tree.coarseScalar[c.index], -divergence, 1e-12);
             ++checked;
         }
         EXPECT_EQ(checked, 64u);
     }
+}
+
+// On a coarse level a cell's solve meets the continuity right side q that
+// the restriction gave it: with random neighbours and momentum right sides,
+// the divergence of the solved face values is q (per volume, edges from the
+// cell's shape) for every kind of the walled tree and all three Stokes
+// block forms, and the exact and Brinkman solves leave no momentum residual
+// either (the diagonal form keeps each lane's partner at its old value).
+template <TermsKind Kind>
+void checkContinuitySolves(TransferTree& t, bool exact)
+{
+    NarrowTree& tree = *t.tree;
+    constexpr bool brinkman = Kind == TermsKind::StokesBrinkman;
+    EquationTerms<Kind> terms(SettingsNode("terms", "<voxellength>1</voxellength><viscosity>1</viscosity>"));
+    ::testing::internal::CaptureStdout();
+    terms.constructMatrix(tree);
+    ::testing::internal::GetCapturedStdout();
+    const CellBlockSolver<Kind> solver(terms);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    for (std::uint32_t kind = 1; kind < static_cast<std::uint32_t>(tree.kindCount); ++kind) {
+        Neighbourhood n;
+        for (CellValues& v : n) {
+            v.first = brinkman ? 0.3 + 0.2 * value(random) : value(random);
+            v.second = brinkman ? value(random) : 0.0;
+            for (CellPair& pair : v.velocity) {
+                pair = {value(random), value(random)};
+            }
+        }
+        std::array<CellPair, 3> F{};
+        for (CellPair& pair : F) {
+            pair = {value(random), value(random)};
+        }
+        for (const double q : {0.0, 0.8, -2.5}) {
+            SCOPED_TRACE("kind " + std::to_string(kind) + " q " + std::to_string(q));
+            CellValues solved = n[0];
+            double& pressure = brinkman ? solved.second : solved.first;
+            const CellUpdateTargets out{{&solved.velocity[0], &solved.velocity[1], &solved.velocity[2]}, &pressure};
+            solver.solve(kind, n, F, q, out);
+            double divergence = 0.0;
+            for (int c = 0; c < 3; ++c) {
+                const double h = std::ldexp(1.0, edgeExponent(tree.kindShape[kind], c));
+                divergence += (solved.velocity[c][1] - solved.velocity[c][0]) / h;
+            }
+            EXPECT_NEAR(divergence, q, 1e-10);
+            if (exact) {
+                Neighbourhood after = n;
+                after[0] = solved;
+                CellResidual R{};
+                solver.residual(kind, after, F, R);
+                for (std::size_t k = 0; k < 6; ++k) {
+                    EXPECT_NEAR(R[k], 0.0, 1e-10) << k;
+                }
+            }
+        }
+    }
+}
+
+TEST(TransferKernelsTest, CoarseCellSolvesMeetTheirContinuityRightSide)
+{
+    TransferTree t;
+    ASSERT_GT(t.tree->kindCount, 3);
+    checkContinuitySolves<TermsKind::Stokes>(t, true);
+    checkContinuitySolves<TermsKind::StokesSparseBlocks>(t, false);
+    checkContinuitySolves<TermsKind::StokesBrinkman>(t, true);
 }
 
 // Refinement with the new-cell interpolation on graded 16^3 trees: one
