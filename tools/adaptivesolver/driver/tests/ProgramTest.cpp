@@ -38,14 +38,15 @@ struct ProgramRun {
     std::string output;
 };
 
-// Runs the solver program in the folder with the arguments.
-ProgramRun runProgram(const fs::path& folder, const QStringList& arguments)
+// Runs the solver program in the folder with the arguments, waiting at
+// most the given milliseconds.
+ProgramRun runProgram(const fs::path& folder, const QStringList& arguments, int waitMs = 60000)
 {
     QProcess process;
     process.setWorkingDirectory(QString::fromStdString(folder.string()));
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(QString::fromUtf8(RAMIX_PROGRAM), arguments);
-    process.waitForFinished(60000);
+    process.waitForFinished(waitMs);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             process.readAllStandardOutput().toStdString()};
 }
@@ -898,7 +899,8 @@ TEST_F(RamixProgramTest, DuctCycleReductionStaysBelowItsBoundAtEveryResolution)
                                            + "\nPhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
                                              "TangentialBoundaryY NoSlip\nTangentialBoundaryX NoSlip\nShowResidual 1\n"
                                              "DiscardTemporaryFiles 1\nResultsFileName result.txt\nLevels 2\n");
-        const ProgramRun run = runProgram(folder_, {"run.pde"});
+        // The 64^3 case takes a quarter minute under the sanitizers alone.
+        const ProgramRun run = runProgram(folder_, {"run.pde"}, 300000);
         ASSERT_EQ(run.exitCode, 0) << run.output;
         // Three finest-level lines per cycle; the first follows its first run.
         const std::string finest = std::to_string(std::countr_zero(c.n)) + " residualVelocityZ ";
