@@ -246,14 +246,35 @@ struct BitPacketTrace
         alignas(Node) unsigned char storage[64 * sizeof(Node)];
         Node* const stack = reinterpret_cast<Node*>(storage);
         int sp = 0;
+        // The kernel's fields the step reads, held here: the voxel lookup is
+        // a call, after which they would be read from the kernel again.
+        const std::uint32_t* const values = k.nodeValues;
+        const std::uint32_t entryShift = k.bitShift;
+        const std::uint32_t wordShift = 5 - entryShift;
+        const std::uint32_t visibleBits = k.allVisible ? 0u : (k.valueMask & k.visibleMask);
+        const bool testEmpty = !k.allVisible;
+        const float* const coords[3] = {k.axisCoords[0], k.axisCoords[1], k.axisCoords[2]};
         for (;;) {
-            const int ext[3] = {cur.hi[0] - cur.lo[0], cur.hi[1] - cur.lo[1], cur.hi[2] - cur.lo[2]};
+            // The box is read once; the split axis picks its bounds here
+            // rather than by an index into the box later.
+            const int lo0 = cur.lo[0], lo1 = cur.lo[1], lo2 = cur.lo[2];
+            const int ext0 = cur.hi[0] - lo0;
+            const int ext1 = cur.hi[1] - lo1;
+            const int ext2 = cur.hi[2] - lo2;
             int K = 0;
-            if (ext[1] > ext[K])
+            int extK = ext0;
+            int loK = lo0;
+            if (ext1 > extK) {
                 K = 1;
-            if (ext[2] > ext[K])
+                extK = ext1;
+                loK = lo1;
+            }
+            if (ext2 > extK) {
                 K = 2;
-            bool leaf = ext[K] == 1;
+                extK = ext2;
+                loK = lo2;
+            }
+            bool leaf = extK == 1;
             if (!leaf && Kind == kPacketUnshaded && !k.nodeIsMixed(cur.node))
                 leaf = true;
             bool resume = false;
@@ -262,7 +283,8 @@ struct BitPacketTrace
                 float c[4];
                 std::uint32_t v = 0;
                 const bool wantColour = Kind != kPacketFirstHit || colour;
-                if (L::any(live) && k.lookupVoxel(wantColour ? c : nullptr, cur.lo, v)) {
+                const std::uint16_t voxel[3] = {cur.lo[0], cur.lo[1], cur.lo[2]};
+                if (L::any(live) && k.lookupVoxel(wantColour ? c : nullptr, voxel, v)) {
                     if constexpr (Kind == kPacketFirstHit) {
                         if (colour) {
                             for (int ch = 0; ch < 4; ++ch)
@@ -354,16 +376,22 @@ struct BitPacketTrace
                         }
                     }
                 }
-            } else if (!k.allVisible && (k.nodeValue(cur.node) & k.visibleMask) == 0) {
+            } else if (testEmpty
+                       && ((values[cur.node >> wordShift] >> ((cur.node << entryShift) & 31u)) & visibleBits) == 0) {
                 resume = true;
             }
             if (!resume) {
-                const int mid = (cur.lo[K] + cur.hi[K]) >> 1;
-                const float plane = k.axisCoords[K][mid];
+                const int mid = (2 * loK + extK) >> 1;
+                const float plane = coords[K][mid];
                 F p = (F(plane) - org[K]) * inv[K];
-                p = select(p != p, -kInf(), p);
+                // NaN (0 x infinity) becomes -infinity: max answers its
+                // second operand when the first is NaN.
+                p = max(p, -kInf());
+                // The extents of the two other axes, without an index modulo 3.
+                const int otherA = K == 0 ? ext1 : ext0;
+                const int otherB = K == 2 ? ext1 : ext2;
                 const std::uint64_t lowerCount =
-                    std::uint64_t(mid - cur.lo[K]) * std::uint64_t(ext[(K + 1) % 3]) * std::uint64_t(ext[(K + 2) % 3]);
+                    std::uint64_t(mid - loK) * std::uint64_t(std::uint32_t(otherA) * std::uint32_t(otherB));
                 if constexpr (kMixedSigns) {
                     Node lower = cur;
                     lower.node = cur.node + 1;
