@@ -10,6 +10,7 @@
 #include <limits>
 #include <type_traits>
 #include <utility>
+#include <xmmintrin.h>
 
 namespace tessaro {
 
@@ -423,6 +424,9 @@ struct BitPacketTrace
                     Node& deferred = stack[sp++];
                     deferred = cur;
                     toFar(deferred);
+                    // Its entry is read when it is resumed, after the near
+                    // child's subtree: asked for now, it is there by then.
+                    _mm_prefetch(reinterpret_cast<const char*>(values + (deferred.node >> wordShift)), _MM_HINT_T0);
                     deferred.entryCode = select(p <= cur.t0, cur.entryCode, axisCode(K));
                     deferred.t0 = max(cur.t0, p);
                     toNear(cur);
