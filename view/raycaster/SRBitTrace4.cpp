@@ -255,25 +255,75 @@ struct BitPacketTrace
         const std::uint32_t visibleBits = k.allVisible ? 0u : (k.valueMask & k.visibleMask);
         const bool testEmpty = !k.allVisible;
         const float* const coords[3] = {k.axisCoords[0], k.axisCoords[1], k.axisCoords[2]};
+        const auto split = [&](auto axis, int otherA, int otherB) {
+            constexpr int K = decltype(axis)::value;
+            const int lo = cur.lo[K];
+            const int mid = (lo + cur.hi[K]) >> 1;
+            const float plane = coords[K][mid];
+            F p = (F(plane) - org[K]) * inv[K];
+            // NaN (0 x infinity) becomes -infinity: max answers its second
+            // operand when the first is NaN.
+            p = max(p, -kInf());
+            const std::uint64_t lowerCount =
+                std::uint64_t(mid - lo) * std::uint64_t(std::uint32_t(otherA) * std::uint32_t(otherB));
+            if constexpr (kMixedSigns) {
+                Node lower = cur;
+                lower.node = cur.node + 1;
+                lower.hi[K] = std::uint16_t(mid);
+                Node upper = cur;
+                upper.node = cur.node + lowerCount;
+                upper.lo[K] = std::uint16_t(mid);
+                splitMixed(cur, lower, upper, p, plane, K, live, stack, sp);
+                return;
+            } else {
+                // One sign per axis: a child is its parent with one bound
+                // and the node number changed, made in place rather than
+                // copied from a fresh pair of nodes.
+                const auto toLower = [&](Node& n) {
+                    n.node += 1;
+                    n.hi[K] = std::uint16_t(mid);
+                };
+                const auto toUpper = [&](Node& n) {
+                    n.node += lowerCount;
+                    n.lo[K] = std::uint16_t(mid);
+                };
+                const auto toNear = [&](Node& n) { kNeg[K] ? toUpper(n) : toLower(n); };
+                const auto toFar = [&](Node& n) { kNeg[K] ? toLower(n) : toUpper(n); };
+                if (!L::any(live & (cur.t0 < p))) {
+                    toFar(cur);
+                } else if (!L::any(live & (p < cur.t1))) {
+                    toNear(cur);
+                } else {
+                    Node& deferred = stack[sp++];
+                    deferred = cur;
+                    toFar(deferred);
+                    // Its entry is read when it is resumed, after the near
+                    // child's subtree: asked for now, it is there by then.
+                    _mm_prefetch(reinterpret_cast<const char*>(values + (deferred.node >> wordShift)), _MM_HINT_T0);
+                    deferred.entryCode = select(p <= cur.t0, cur.entryCode, axisCode(K));
+                    deferred.t0 = max(cur.t0, p);
+                    toNear(cur);
+                    cur.exitCode = select(cur.t1 <= p, cur.exitCode, axisCode(K));
+                    cur.t1 = min(cur.t1, p);
+                    live = live & (cur.t0 < cur.t1);
+                }
+            }
+        };
         for (;;) {
-            // The box is read once; the split axis picks its bounds here
-            // rather than by an index into the box later.
+            // The box is read once.
             const int lo0 = cur.lo[0], lo1 = cur.lo[1], lo2 = cur.lo[2];
             const int ext0 = cur.hi[0] - lo0;
             const int ext1 = cur.hi[1] - lo1;
             const int ext2 = cur.hi[2] - lo2;
             int K = 0;
             int extK = ext0;
-            int loK = lo0;
             if (ext1 > extK) {
                 K = 1;
                 extK = ext1;
-                loK = lo1;
             }
             if (ext2 > extK) {
                 K = 2;
                 extK = ext2;
-                loK = lo2;
             }
             bool leaf = extK == 1;
             if (!leaf && Kind == kPacketUnshaded && !k.nodeIsMixed(cur.node))
@@ -382,58 +432,15 @@ struct BitPacketTrace
                 resume = true;
             }
             if (!resume) {
-                const int mid = (2 * loK + extK) >> 1;
-                const float plane = coords[K][mid];
-                F p = (F(plane) - org[K]) * inv[K];
-                // NaN (0 x infinity) becomes -infinity: max answers its
-                // second operand when the first is NaN.
-                p = max(p, -kInf());
-                // The extents of the two other axes, without an index modulo 3.
-                const int otherA = K == 0 ? ext1 : ext0;
-                const int otherB = K == 2 ? ext1 : ext2;
-                const std::uint64_t lowerCount =
-                    std::uint64_t(mid - loK) * std::uint64_t(std::uint32_t(otherA) * std::uint32_t(otherB));
-                if constexpr (kMixedSigns) {
-                    Node lower = cur;
-                    lower.node = cur.node + 1;
-                    lower.hi[K] = std::uint16_t(mid);
-                    Node upper = cur;
-                    upper.node = cur.node + lowerCount;
-                    upper.lo[K] = std::uint16_t(mid);
-                    splitMixed(cur, lower, upper, p, plane, K, live, stack, sp);
-                    continue;
-                }
-                // One sign per axis: a child is its parent with one bound
-                // and the node number changed, made in place rather than
-                // copied from a fresh pair of nodes.
-                const auto toLower = [&](Node& n) {
-                    n.node += 1;
-                    n.hi[K] = std::uint16_t(mid);
-                };
-                const auto toUpper = [&](Node& n) {
-                    n.node += lowerCount;
-                    n.lo[K] = std::uint16_t(mid);
-                };
-                const auto toNear = [&](Node& n) { kNeg[K] ? toUpper(n) : toLower(n); };
-                const auto toFar = [&](Node& n) { kNeg[K] ? toLower(n) : toUpper(n); };
-                if (!L::any(live & (cur.t0 < p))) {
-                    toFar(cur);
-                } else if (!L::any(live & (p < cur.t1))) {
-                    toNear(cur);
-                } else {
-                    Node& deferred = stack[sp++];
-                    deferred = cur;
-                    toFar(deferred);
-                    // Its entry is read when it is resumed, after the near
-                    // child's subtree: asked for now, it is there by then.
-                    _mm_prefetch(reinterpret_cast<const char*>(values + (deferred.node >> wordShift)), _MM_HINT_T0);
-                    deferred.entryCode = select(p <= cur.t0, cur.entryCode, axisCode(K));
-                    deferred.t0 = max(cur.t0, p);
-                    toNear(cur);
-                    cur.exitCode = select(cur.t1 <= p, cur.exitCode, axisCode(K));
-                    cur.t1 = min(cur.t1, p);
-                    live = live & (cur.t0 < cur.t1);
-                }
+                // One form per split axis: the box bound, origin, reciprocal
+                // and coordinates of the axis are then fixed, and the box
+                // stays in registers rather than being indexed in memory.
+                if (K == 0)
+                    split(std::integral_constant<int, 0>(), ext1, ext2);
+                else if (K == 1)
+                    split(std::integral_constant<int, 1>(), ext0, ext2);
+                else
+                    split(std::integral_constant<int, 2>(), ext0, ext1);
                 continue;
             }
             if (sp == 0)
