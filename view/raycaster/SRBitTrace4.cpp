@@ -10,6 +10,7 @@
 #include <limits>
 #include <type_traits>
 #include <utility>
+#include <xmmintrin.h>
 
 namespace tessaro {
 
@@ -28,13 +29,19 @@ enum BitPacketKind
 template <int Lanes>
 using PacketF = std::conditional_t<Lanes == 4, SRFloat4, SRFloat8>;
 
-template <typename F>
+struct BitNoExitCode
+{
+};
+
+// A deferred node; only the shaded kind keeps an exit face code, so the
+// others push and pop a fifth less.
+template <typename F, bool WithExit>
 struct BitPacketNode
 {
     F t0;
     F t1;
     F entryCode;
-    F exitCode;
+    [[no_unique_address]] std::conditional_t<WithExit, F, BitNoExitCode> exitCode;
     std::uint64_t node;
     std::uint16_t lo[3];
     std::uint16_t hi[3];
@@ -50,7 +57,8 @@ struct BitPacketTrace
 {
     using F = PacketF<Lanes>;
     using L = SRLanes<F>;
-    using Node = BitPacketNode<F>;
+    static constexpr bool kExitCode = Kind == kPacketShaded;
+    using Node = BitPacketNode<F, kExitCode>;
 
     // Octants 0 to 7 fix the direction signs; kMixed takes them per lane and
     // traces every lane from lane 0's origin.
@@ -167,8 +175,10 @@ struct BitPacketTrace
         Node next = nearIsUpper ? upper : lower;
         far.entryCode = select(p <= cur.t0, cur.entryCode, axisCode(K));
         // The plane ends the near part of a lane that moves towards it.
-        const F towards = nearIsUpper ? n : ~n;
-        next.exitCode = select(leaves & towards, axisCode(K), cur.exitCode);
+        if constexpr (kExitCode) {
+            const F towards = nearIsUpper ? n : ~n;
+            next.exitCode = select(leaves & towards, axisCode(K), cur.exitCode);
+        }
         live = live & (next.t0 < next.t1);
         stack[sp++] = far;
         cur = next;
@@ -181,7 +191,8 @@ struct BitPacketTrace
         cur.t0 = L::load(tNear);
         cur.t1 = L::load(tFar);
         cur.entryCode = F(3.0f);
-        cur.exitCode = F(3.0f);
+        if constexpr (kExitCode)
+            cur.exitCode = F(3.0f);
         for (int a = 0; a < 3; ++a) {
             F lowPlane(k.clippedBounds[a]);
             F highPlane(k.clippedBounds[a + 3]);
@@ -203,17 +214,31 @@ struct BitPacketTrace
             cur.entryCode = select(later, axisCode(a), cur.entryCode);
             const F earlier = tOut < cur.t1;
             cur.t1 = select(earlier, tOut, cur.t1);
-            cur.exitCode = select(earlier, axisCode(a), cur.exitCode);
+            if constexpr (kExitCode)
+                cur.exitCode = select(earlier, axisCode(a), cur.exitCode);
         }
         const F startLive = cur.t0 < cur.t1;
         F live = startLive;
         if (!L::any(startLive))
             return;
         cur.node = 1;
-        cur.lo[0] = cur.lo[1] = cur.lo[2] = 0;
-        cur.hi[0] = k.dimX;
-        cur.hi[1] = k.dimY;
-        cur.hi[2] = k.dimZ;
+        // The current box lives in scalars, written into a node only when
+        // one is deferred: held in the node, its six halves were packed
+        // into a vector register and taken out one by one at every step.
+        int lo[3] = {0, 0, 0};
+        int hi[3] = {k.dimX, k.dimY, k.dimZ};
+        const auto boxInto = [&](Node& n) {
+            for (int a = 0; a < 3; ++a) {
+                n.lo[a] = std::uint16_t(lo[a]);
+                n.hi[a] = std::uint16_t(hi[a]);
+            }
+        };
+        const auto boxFrom = [&](const Node& n) {
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = n.lo[a];
+                hi[a] = n.hi[a];
+            }
+        };
 
         F hits(0.0f);
         F acc[4] = {F(0.0f), F(0.0f), F(0.0f), F(0.0f)};
@@ -246,14 +271,93 @@ struct BitPacketTrace
         alignas(Node) unsigned char storage[64 * sizeof(Node)];
         Node* const stack = reinterpret_cast<Node*>(storage);
         int sp = 0;
+        // The kernel's fields the step reads, held here: the voxel lookup is
+        // a call, after which they would be read from the kernel again.
+        const std::uint32_t* const values = k.nodeValues;
+        const std::uint32_t entryShift = k.bitShift;
+        const std::uint32_t wordShift = 5 - entryShift;
+        const std::uint32_t visibleBits = k.allVisible ? 0u : (k.valueMask & k.visibleMask);
+        const bool testEmpty = !k.allVisible;
+        const float* const coords[3] = {k.axisCoords[0], k.axisCoords[1], k.axisCoords[2]};
+        const auto split = [&](auto axis, int otherA, int otherB) {
+            constexpr int K = decltype(axis)::value;
+            const int low = lo[K];
+            const int mid = (low + hi[K]) >> 1;
+            const float plane = coords[K][mid];
+            F p = (F(plane) - org[K]) * inv[K];
+            // NaN (0 x infinity) becomes -infinity: max answers its second
+            // operand when the first is NaN.
+            p = max(p, -kInf());
+            const std::uint64_t lowerCount =
+                std::uint64_t(mid - low) * std::uint64_t(std::uint32_t(otherA) * std::uint32_t(otherB));
+            if constexpr (kMixedSigns) {
+                boxInto(cur);
+                Node lower = cur;
+                lower.node = cur.node + 1;
+                lower.hi[K] = std::uint16_t(mid);
+                Node upper = cur;
+                upper.node = cur.node + lowerCount;
+                upper.lo[K] = std::uint16_t(mid);
+                splitMixed(cur, lower, upper, p, plane, K, live, stack, sp);
+                boxFrom(cur);
+                return;
+            } else {
+                // One sign per axis: a child is its parent with one bound
+                // and the node number changed, made in place rather than
+                // copied from a fresh pair of nodes.
+                const auto toLower = [&](std::uint64_t& n, auto& l, auto& h) {
+                    (void)l;
+                    n += 1;
+                    h = std::uint16_t(mid);
+                };
+                const auto toUpper = [&](std::uint64_t& n, auto& l, auto& h) {
+                    (void)h;
+                    n += lowerCount;
+                    l = std::uint16_t(mid);
+                };
+                const auto toNear = [&](std::uint64_t& n, auto& l, auto& h) {
+                    kNeg[K] ? toUpper(n, l, h) : toLower(n, l, h);
+                };
+                const auto toFar = [&](std::uint64_t& n, auto& l, auto& h) {
+                    kNeg[K] ? toLower(n, l, h) : toUpper(n, l, h);
+                };
+                if (!L::any(live & (cur.t0 < p))) {
+                    toFar(cur.node, lo[K], hi[K]);
+                } else if (!L::any(live & (p < cur.t1))) {
+                    toNear(cur.node, lo[K], hi[K]);
+                } else {
+                    Node& deferred = stack[sp++];
+                    deferred = cur;
+                    boxInto(deferred);
+                    toFar(deferred.node, deferred.lo[K], deferred.hi[K]);
+                    // Its entry is read when it is resumed, after the near
+                    // child's subtree: asked for now, it is there by then.
+                    _mm_prefetch(reinterpret_cast<const char*>(values + (deferred.node >> wordShift)), _MM_HINT_T0);
+                    deferred.entryCode = select(p <= cur.t0, cur.entryCode, axisCode(K));
+                    deferred.t0 = max(cur.t0, p);
+                    toNear(cur.node, lo[K], hi[K]);
+                    if constexpr (kExitCode)
+                        cur.exitCode = select(cur.t1 <= p, cur.exitCode, axisCode(K));
+                    cur.t1 = min(cur.t1, p);
+                    live = live & (cur.t0 < cur.t1);
+                }
+            }
+        };
         for (;;) {
-            const int ext[3] = {cur.hi[0] - cur.lo[0], cur.hi[1] - cur.lo[1], cur.hi[2] - cur.lo[2]};
+            const int ext0 = hi[0] - lo[0];
+            const int ext1 = hi[1] - lo[1];
+            const int ext2 = hi[2] - lo[2];
             int K = 0;
-            if (ext[1] > ext[K])
+            int extK = ext0;
+            if (ext1 > extK) {
                 K = 1;
-            if (ext[2] > ext[K])
+                extK = ext1;
+            }
+            if (ext2 > extK) {
                 K = 2;
-            bool leaf = ext[K] == 1;
+                extK = ext2;
+            }
+            bool leaf = extK == 1;
             if (!leaf && Kind == kPacketUnshaded && !k.nodeIsMixed(cur.node))
                 leaf = true;
             bool resume = false;
@@ -262,7 +366,8 @@ struct BitPacketTrace
                 float c[4];
                 std::uint32_t v = 0;
                 const bool wantColour = Kind != kPacketFirstHit || colour;
-                if (L::any(live) && k.lookupVoxel(wantColour ? c : nullptr, cur.lo, v)) {
+                const std::uint16_t voxel[3] = {std::uint16_t(lo[0]), std::uint16_t(lo[1]), std::uint16_t(lo[2])};
+                if (L::any(live) && k.lookupVoxel(wantColour ? c : nullptr, voxel, v)) {
                     if constexpr (Kind == kPacketFirstHit) {
                         if (colour) {
                             for (int ch = 0; ch < 4; ++ch)
@@ -288,7 +393,7 @@ struct BitPacketTrace
                         toArray(cur.exitCode, xc);
                         for (int ch = 0; ch < 4; ++ch)
                             toArray(acc[ch], a4[ch]);
-                        const float x[3] = {float(cur.lo[0]), float(cur.lo[1]), float(cur.lo[2])};
+                        const float x[3] = {float(lo[0]), float(lo[1]), float(lo[2])};
                         for (int l = 0; l < Lanes; ++l) {
                             if (std::bit_cast<std::uint32_t>(liveLanes[l]) == 0)
                                 continue;
@@ -354,59 +459,26 @@ struct BitPacketTrace
                         }
                     }
                 }
-            } else if (!k.allVisible && (k.nodeValue(cur.node) & k.visibleMask) == 0) {
+            } else if (testEmpty
+                       && ((values[cur.node >> wordShift] >> ((cur.node << entryShift) & 31u)) & visibleBits) == 0) {
                 resume = true;
             }
             if (!resume) {
-                const int mid = (cur.lo[K] + cur.hi[K]) >> 1;
-                const float plane = k.axisCoords[K][mid];
-                F p = (F(plane) - org[K]) * inv[K];
-                p = select(p != p, -kInf(), p);
-                const std::uint64_t lowerCount =
-                    std::uint64_t(mid - cur.lo[K]) * std::uint64_t(ext[(K + 1) % 3]) * std::uint64_t(ext[(K + 2) % 3]);
-                if constexpr (kMixedSigns) {
-                    Node lower = cur;
-                    lower.node = cur.node + 1;
-                    lower.hi[K] = std::uint16_t(mid);
-                    Node upper = cur;
-                    upper.node = cur.node + lowerCount;
-                    upper.lo[K] = std::uint16_t(mid);
-                    splitMixed(cur, lower, upper, p, plane, K, live, stack, sp);
-                    continue;
-                }
-                // One sign per axis: a child is its parent with one bound
-                // and the node number changed, made in place rather than
-                // copied from a fresh pair of nodes.
-                const auto toLower = [&](Node& n) {
-                    n.node += 1;
-                    n.hi[K] = std::uint16_t(mid);
-                };
-                const auto toUpper = [&](Node& n) {
-                    n.node += lowerCount;
-                    n.lo[K] = std::uint16_t(mid);
-                };
-                const auto toNear = [&](Node& n) { kNeg[K] ? toUpper(n) : toLower(n); };
-                const auto toFar = [&](Node& n) { kNeg[K] ? toLower(n) : toUpper(n); };
-                if (!L::any(live & (cur.t0 < p))) {
-                    toFar(cur);
-                } else if (!L::any(live & (p < cur.t1))) {
-                    toNear(cur);
-                } else {
-                    Node& deferred = stack[sp++];
-                    deferred = cur;
-                    toFar(deferred);
-                    deferred.entryCode = select(p <= cur.t0, cur.entryCode, axisCode(K));
-                    deferred.t0 = max(cur.t0, p);
-                    toNear(cur);
-                    cur.exitCode = select(cur.t1 <= p, cur.exitCode, axisCode(K));
-                    cur.t1 = min(cur.t1, p);
-                    live = live & (cur.t0 < cur.t1);
-                }
+                // One form per split axis: the box bound, origin, reciprocal
+                // and coordinates of the axis are then fixed, and the box
+                // stays in registers rather than being indexed in memory.
+                if (K == 0)
+                    split(std::integral_constant<int, 0>(), ext1, ext2);
+                else if (K == 1)
+                    split(std::integral_constant<int, 1>(), ext0, ext2);
+                else
+                    split(std::integral_constant<int, 2>(), ext0, ext1);
                 continue;
             }
             if (sp == 0)
                 break;
             cur = stack[--sp];
+            boxFrom(cur);
             cur.t1 = min(L::load(tFar), cur.t1);
             live = cur.t0 < cur.t1;
         }

@@ -128,6 +128,16 @@ std::vector<std::uint32_t> packLabels(const std::vector<std::uint8_t>& labels, i
     return words;
 }
 
+// FNV-1a of the bytes: a frame's checksum, to tell whether two builds draw
+// the same frame bit for bit.
+std::uint64_t checksum(const void* data, std::size_t bytes, std::uint64_t h = 14695981039346656037ull)
+{
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < bytes; ++i)
+        h = (h ^ b[i]) * 1099511628211ull;
+    return h;
+}
+
 // The 1-, 5- and 15-minute load averages, as uptime shows them.
 std::string loadAverage()
 {
@@ -457,6 +467,9 @@ int main(int argc, char** argv)
         for (std::size_t v = 0; v < single.size(); ++v)
             differ += single[v] != packed[v];
         std::printf("    hits %lld / %lld, pixels whose depth differs: %zu\n", s.hits, p.hits, differ);
+        std::printf("    depth checksums: single rays %016llx, packets %016llx\n",
+                    (unsigned long long)checksum(single.data(), single.size() * sizeof(float)),
+                    (unsigned long long)checksum(packed.data(), packed.size() * sizeof(float)));
         if (n == threads)
             break;
     }
@@ -478,6 +491,7 @@ int main(int argc, char** argv)
         for (int n : {1, threads}) {
             renderer.setThreadCount(n);
             double seconds[2];
+            std::uint64_t frame[2];
             for (int packets = 0; packets < 2; ++packets) {
                 renderer.setPackets(packets != 0);
                 seconds[packets] = best(repeats, [&] {
@@ -485,10 +499,15 @@ int main(int argc, char** argv)
                                            std::fprintf(stderr, "the frame was not drawn\n");
                                        return Result();
                                    }).seconds;
+                const std::size_t pixels = std::size_t(kWidth) * kHeight;
+                frame[packets] = checksum(renderer.depthBuffer(), pixels * sizeof(float),
+                                          checksum(renderer.colorBuffer(), pixels * 4));
             }
             std::printf("%-28s %8d %10.4f %10.2f %9s\n", "single rays", n, seconds[0], rays / seconds[0] / 1e6, "");
             std::printf("%-28s %8d %10.4f %10.2f %8.2fx\n", "2x2 packets", n, seconds[1], rays / seconds[1] / 1e6,
                         seconds[0] / seconds[1]);
+            std::printf("    frame checksums (colour and depth): single rays %016llx, packets %016llx\n",
+                        (unsigned long long)frame[0], (unsigned long long)frame[1]);
             if (n == threads)
                 break;
         }
