@@ -34,6 +34,8 @@
 #include <thread>
 #include <vector>
 
+#include <time.h>
+
 namespace tessaro {
 namespace {
 
@@ -175,6 +177,9 @@ void onThreads(int threads, const std::function<void(int)>& blockRow)
 struct Result
 {
     double seconds = 1e30;
+    // The process's CPU time over all threads: on shared cores wall time
+    // also counts the other jobs' turns.
+    double cpuSeconds = 1e30;
     long long hits = 0;
     double depthSum = 0.0;
 };
@@ -194,15 +199,28 @@ void writeFrame(const char* mode, int lanes, int threads, const std::vector<floa
         std::fprintf(stderr, "could not write %s\n", name.c_str());
 }
 
+double cpuNow()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// The shortest wall time of the repeats with its result, and the shortest
+// CPU time.
 Result best(int repeats, const std::function<Result()>& run)
 {
     Result b;
     for (int r = 0; r < repeats; ++r) {
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = cpuNow();
         Result x = run();
+        x.cpuSeconds = cpuNow() - c0;
         x.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double cpu = std::min(b.cpuSeconds, x.cpuSeconds);
         if (x.seconds < b.seconds)
             b = x;
+        b.cpuSeconds = cpu;
     }
     return b;
 }
@@ -472,17 +490,19 @@ int main(int argc, char** argv)
         for (int n : {1, threads}) {
             const std::string load = loadAverage();
             const Result s = best(repeats, [&] { return kernelFrame(k, cam, n, 1, mode, depth[0], rgba[0]); });
-            std::printf("%-30s %8d %10.4f %10.2f %9s   %s\n", "single rays (castRay)", n, s.seconds,
-                        rays / s.seconds / 1e6, "", load.c_str());
+            std::printf("%-30s %8d %10.4f %10.2f %9s   %s; CPU %.4f s\n", "single rays (castRay)", n, s.seconds,
+                        rays / s.seconds / 1e6, "", load.c_str(), s.cpuSeconds);
             const char* word = mode == Mode::Iso ? "iso" : mode == Mode::Composite ? "compositing" : "maximum";
             writeFrame(word, 1, n, depth[0], rgba[0]);
             double marchSeconds = 0.0;
+            double marchCpu = 0.0;
             if (mode != Mode::Maximum) {
                 const Result m = best(repeats, [&] { return marchFrame(k, values, edge, cam, n, mode, depth[1], rgba[1]); });
-                std::printf("%-30s %8d %10.4f %10.2f %9s   single rays %.2fx faster; hits %lld / %lld\n",
+                std::printf("%-30s %8d %10.4f %10.2f %9s   single rays %.2fx faster; hits %lld / %lld; CPU %.4f s\n",
                             "plain march, half-cell steps", n, m.seconds, rays / m.seconds / 1e6, "",
-                            m.seconds / s.seconds, m.hits, s.hits);
+                            m.seconds / s.seconds, m.hits, s.hits, m.cpuSeconds);
                 marchSeconds = m.seconds;
+                marchCpu = m.cpuSeconds;
             }
             // Eight rays never take the maximum intensity.
             for (int lanes : {4, 8}) {
@@ -499,12 +519,14 @@ int main(int argc, char** argv)
                     for (int ch = 0; ch < 4; ++ch)
                         colourDiff = std::max(colourDiff, double(std::abs(rgba[0][4 * v + ch] - rgba[slot][4 * v + ch])));
                 }
-                std::printf("%-30s %8d %10.4f %10.2f %8.2fx   hits %lld / %lld, depths differing %zu, colour within %.2g\n",
+                std::printf("%-30s %8d %10.4f %10.2f %8.2fx   hits %lld / %lld, depths differing %zu, colour within %.2g; "
+                            "CPU %.4f s\n",
                             lanes == 4 ? "4-ray packets (castRay4)" : "8-ray packets (castRay8)", n, p.seconds,
-                            rays / p.seconds / 1e6, s.seconds / p.seconds, s.hits, p.hits, depthDiffers, colourDiff);
+                            rays / p.seconds / 1e6, s.seconds / p.seconds, s.hits, p.hits, depthDiffers, colourDiff,
+                            p.cpuSeconds);
                 if (marchSeconds > 0.0)
-                    std::printf("%-30s %8s %10s %10s %8.2fx   over the plain march\n", "", "", "", "",
-                                marchSeconds / p.seconds);
+                    std::printf("%-30s %8s %10s %10s %8.2fx   over the plain march (CPU time %.2fx)\n", "", "", "", "",
+                                marchSeconds / p.seconds, marchCpu / p.cpuSeconds);
             }
             if (n == threads)
                 break;
