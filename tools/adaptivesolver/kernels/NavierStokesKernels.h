@@ -64,21 +64,15 @@ public:
 // The shared-face rule: a face between two cells has two stored copies of
 // its normal velocity; the solve sees the cell's own copy in the neighbour
 // entry too, on same-size and finer faces, and with `coarserToo` on
-// coarser ones. Applied to the gathered neighbourhood: the boundary types
-// that rebuild the ghost from the cell (Symmetric and on) have replaced
-// the entry whatever it held, the periodic ones changed its pressure only.
+// coarser ones (`sharesFace`). The smoother applies it inside the gather;
+// this is the same rule on a neighbourhood already gathered.
 template <typename Tree>
 void shareFaceValues(const Tree& tree, std::uint32_t kind, bool coarserToo, Neighbourhood& n)
 {
     const std::uint16_t relations = tree.kindFaceRelation[kind];
     const std::uint8_t boundary = tree.kindBoundaryFaces[kind];
     for (std::size_t f = 0; f < 6; ++f) {
-        const unsigned relation = faceRelation(relations, f);
-        if (relation == 3 || (relation == 1 && !coarserToo)) {
-            continue;
-        }
-        if (((boundary >> f) & 1u) != 0 &&
-            tree.boundary.faceTypes[f] >= static_cast<std::int32_t>(BoundaryType::Symmetric)) {
+        if (!sharesFace(tree, faceRelation(relations, f), boundary, f, coarserToo)) {
             continue;
         }
         const std::size_t axis = f / 2;
@@ -128,8 +122,7 @@ void smoothCellNavierStokes(Tree& tree, const Solver& solver, const TermsHolder&
     if (kind == 0) {
         return;
     }
-    gatherNeighbourhood(tree, state, s, kind, terms, n);
-    shareFaceValues(tree, kind, shareCoarser, n);
+    gatherNeighbourhood<Tree, true>(tree, state, s, kind, terms, n, shareCoarser);
     const CellUpdateTargets out{{&tree.velocityX[s.cell], &tree.velocityY[s.cell], &tree.velocityZ[s.cell]},
                                 &tree.pressure[s.cell]};
     solver.solve(kind, n, rightSides(tree, state, s.cell), out);
@@ -149,7 +142,9 @@ struct SmoothCellNavierStokesKernel {
     // Kept over the block's cells: every gather writes all of it.
     mutable Neighbourhood n{};
 
-    void operator()(const FaceStencil<typename Tree::Index>& s) const
+    // Gather, rule and solve in one body: with calls between them the
+    // one-thread sweep ran a few per cent slower (smoothing benchmark).
+    [[gnu::flatten]] void operator()(const FaceStencil<typename Tree::Index>& s) const
     {
         smoothCellNavierStokes(tree, solver, terms, state, shareCoarser, equalize, s, n);
     }

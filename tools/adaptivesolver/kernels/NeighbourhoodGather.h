@@ -139,6 +139,21 @@ double outletFaceWeight(const Tree& tree, std::uint32_t kind, std::size_t axis)
     return std::ldexp(1.0, e[0] + e[1] + e[2] - e[axis]);
 }
 
+// The shared-face rule's choice of face f (relation as in the kind's
+// word, boundary its boundary-face bits): same-size and finer faces, and
+// coarser ones with `coarserToo`, but not a boundary face whose type
+// rebuilds the ghost from the cell (Symmetric and on); the periodic types
+// change the entry's pressure only, so they share.
+template <typename Tree>
+bool sharesFace(const Tree& tree, unsigned relation, std::uint8_t boundary, std::size_t f, bool coarserToo)
+{
+    if (relation == 3 || (relation == 1 && !coarserToo)) {
+        return false;
+    }
+    return ((boundary >> f) & 1u) == 0 ||
+           tree.boundary.faceTypes[f] < static_cast<std::int32_t>(BoundaryType::Symmetric);
+}
+
 // The values of a cell and of its six face neighbours at the cell's level,
 // with the domain boundary types applied to the faces on the boundary. A
 // coarser neighbour keeps its scalars and normal pair and gives its
@@ -148,15 +163,22 @@ double outletFaceWeight(const Tree& tree, std::uint32_t kind, std::size_t axis)
 // inlet pressure of a mirror inlet at every level. An outflow face at the
 // finest level, in a plan of two passes or more, adds the cell's outflow
 // to its block's sums and takes the previous sweep's rescaled outflow.
-template <typename Tree>
+// With ShareFaces the shared-face rule of the Navier-Stokes smoother is
+// applied to each entry as soon as it is gathered (`shareCoarser` its
+// coarser-face choice), before the boundary types: those that rebuild the
+// ghost from the cell overwrite its normal pair, the periodic ones change
+// its pressure only, so this order gives what the rule gives afterwards.
+template <typename Tree, bool ShareFaces = false>
 void gatherNeighbourhood(const Tree& tree, const SweepItemContext& state, const FaceStencil<typename Tree::Index>& s,
-                         std::uint32_t kind, const TermsHolder& terms, Neighbourhood& n)
+                         std::uint32_t kind, const TermsHolder& terms, Neighbourhood& n, bool shareCoarser = false)
 {
     readStoredValues(tree, s.cell, n[0]);
     const std::uint16_t relations = tree.kindFaceRelation[kind];
+    const std::uint8_t boundary = tree.kindBoundaryFaces[kind];
     for (std::size_t f = 0; f < 6; ++f) {
         CellValues& g = n[f + 1];
-        switch (faceRelation(relations, f)) {
+        const unsigned relation = faceRelation(relations, f);
+        switch (relation) {
         case 0:
             readNeighbourValues(tree, s.neighbours[f], g);
             break;
@@ -185,8 +207,15 @@ void gatherNeighbourhood(const Tree& tree, const SweepItemContext& state, const 
             g = CellValues{};
             break;
         }
+        // Before the boundary types: those that share change the pressure only.
+        if constexpr (ShareFaces) {
+            if (sharesFace(tree, relation, boundary, f, shareCoarser)) {
+                const std::size_t axis = f / 2;
+                const std::size_t side = f % 2;
+                g.velocity[axis][1 - side] = n[0].velocity[axis][side];
+            }
+        }
     }
-    const std::uint8_t boundary = tree.kindBoundaryFaces[kind];
     if (boundary == 0) {
         return;
     }

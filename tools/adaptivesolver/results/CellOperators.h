@@ -300,6 +300,7 @@ template <bool Brinkman>
     double D = slot(C, c)[k] - (positivePart(gOut) - negativePart(gIn));
     double r = rightSide<Brinkman>(C, n, F, c, s) - positivePart(gIn) * n[opposite].velocity[cc][k] +
                negativePart(gOut) * uo[k] - slot(C, 3 + c)[k] * n[opposite].velocity[cc][k];
+#pragma GCC unroll 3
     for (int t = 0; t < 3; ++t) {
         if (t == c) {
             continue;
@@ -329,8 +330,14 @@ void navierStokesRelax(const double* C, const CellNeighbourhood& n, const std::a
     std::array<CellPair, 3> r{};
     double S = 0.0;
     double g = 0.0;
+    // Unrolled, with the edge loop of the rows, so that every slot and entry
+    // index is a constant: as loops the rows fetched their pairs through the
+    // stack, and a one-thread sweep took some 35 % longer (smoothing
+    // benchmark). The sums keep their order, so the results keep their bits.
+#pragma GCC unroll 3
     for (int c = 0; c < 3; ++c) {
         const auto cc = static_cast<std::size_t>(c);
+#pragma GCC unroll 2
         for (int s = 0; s < 2; ++s) {
             const auto k = static_cast<std::size_t>(s);
             std::tie(D[cc][k], r[cc][k]) = operators::upwindRow<Brinkman>(C, n, F, c, s);
