@@ -177,6 +177,44 @@ TEST(NavierStokesKernelsTest, SharedFaceRuleOfBothVariants)
     }
 }
 
+// The rule runs before the boundary types, face by face: on a same-size
+// boundary face every type that rebuilds the ghost from the cell
+// (Symmetric and on) leaves the plain gather's ghost, and the periodic
+// ones keep the replaced element under their pressure change. The other
+// entries see the rule as on an inner face.
+TEST(NavierStokesKernelsTest, SharedFaceRuleBeforeEveryBoundaryType)
+{
+    const std::unique_ptr<InterpolationTable> table = makeInterpolationTable(false);
+    const TermsHolder terms{table.get(), nullptr};
+    for (std::int32_t type = 0; type < static_cast<std::int32_t>(boundaryTypeNames.size()); ++type) {
+        SCOPED_TRACE(boundaryTypeNames[static_cast<std::size_t>(type)]);
+        SmootherTree<false> tree;
+        tree.meanVelocityY = {0.75, -0.5};
+        tree.kindBoundaryFaces[1] = 0b001000;
+        tree.boundary.faceTypes[3] = type;
+        SweepItemContext state;
+        state.levelLimit = tree.maxLevel;
+        Neighbourhood expected;
+        gatherNeighbourhood(tree, state, cellStencil(), 1, terms, expected);
+        const CellValues& c = expected[0];
+        const bool rebuilt = type >= static_cast<std::int32_t>(BoundaryType::Symmetric);
+        for (std::size_t f = 0; f < 6; ++f) {
+            if (f != 3 || !rebuilt) {
+                expected[f + 1].velocity[f / 2][1 - f % 2] = c.velocity[f / 2][f % 2];
+            }
+        }
+        RecordingSolver solver;
+        smooth(tree, solver, terms, false, false);
+        ASSERT_EQ(solver.calls, 1);
+        for (std::size_t e = 0; e < 7; ++e) {
+            SCOPED_TRACE("entry " + std::to_string(e));
+            EXPECT_EQ(solver.seen[e].first, expected[e].first);
+            EXPECT_EQ(solver.seen[e].second, expected[e].second);
+            EXPECT_EQ(solver.seen[e].velocity, expected[e].velocity);
+        }
+    }
+}
+
 // Equalization writes the cell's new face values into the copies of its
 // same-size neighbours only, and nothing is written without it. A cell of
 // kind 0 is left alone, and so are its neighbours.
