@@ -137,7 +137,10 @@ void applyInitialGuess(Tree& tree, const SettingsNode& entry)
     if (name == "guess_pressure") {
         PressureGuess guess;
         guess.axis = fromString<std::uint64_t>(SettingsNode::valueOf(entry, "dir"));
-        reportError(guess.axis > 2, "The guess direction must be 0, 1 or 2, not " + entry.value("dir", ""));
+        if (reportWarning(guess.axis > 2, "The initial value " + name + " needs dir 0, 1 or 2, not \""
+                                              + SettingsNode::valueOf(entry, "dir") + "\"")) {
+            return;
+        }
         guess.box = box;
         guess.scale = tree.pressureDrop;
         std::unique_ptr<LayerProfileReduction<Tree>> profile;

@@ -79,21 +79,24 @@ TEST(InitialValuesTest, PressureGuessIsALinearRampOverTheInterval)
 
 // The prescribed pair on the chosen axis, with the face on a wall held at
 // 0; a later entry overwrites an earlier one. A direction other than 0, 1
-// or 2 and an unknown name fill nothing and are warnings naming them.
+// or 2 (of either guess) and an unknown name fill nothing and are warnings
+// naming them.
 TEST(InitialValuesTest, VelocityGuessSetsThePrescribedPairExceptOnWalls)
 {
     const auto tree = guessChannel();
     std::filesystem::remove("warning.txt");
-    load(*tree, "<values>5</values>"
+    load(*tree, "<values>6</values>"
                 "<value1><guess_pressure><dir>0</dir></guess_pressure></value1>"
                 "<value2><guess_velocity><dir>1</dir></guess_velocity></value2>"
                 "<value3><guess_velocity><dir>x</dir></guess_velocity></value3>"
                 "<value4><guess_velocity><dir>3</dir></guess_velocity></value4>"
-                "<value5><Guess_Pressure><dir>0</dir></Guess_Pressure></value5>");
+                "<value5><Guess_Pressure><dir>0</dir></Guess_Pressure></value5>"
+                "<value6><guess_pressure><dir>3</dir></guess_pressure></value6>");
     EXPECT_EQ(tessaro::testing::readFile("warning.txt"),
               "The initial value guess_velocity needs dir 0, 1 or 2, not \"x\"\n"
               "The initial value guess_velocity needs dir 0, 1 or 2, not \"3\"\n"
-              "The initial value Guess_Pressure is unknown\n");
+              "The initial value Guess_Pressure is unknown\n"
+              "The initial value guess_pressure needs dir 0, 1 or 2, not \"3\"\n");
     for (const LiveCell& c : liveCells(*tree)) {
         if (c.level != tree->maxLevel) {
             continue;
