@@ -368,7 +368,7 @@ TEST(AdaptationTest, BalancedTreeIsTheSameOnEveryWorkerCount)
     const Structure s = ball(24, 20, 16);
     for (const int neighbours : {1, 2}) {
         std::vector<std::pair<int, std::string>> reference;
-        for (const int threads : {1, 4, 8}) {
+        for (const int threads : {1, 4, 8, 15}) {
             std::string log;
             const auto tree = geometryTree<NarrowTree>(s, threads, &log);
             auto runnable = makeBalanceRunnable(*tree, RatioSettings{}, neighbours);
