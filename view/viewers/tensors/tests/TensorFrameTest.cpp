@@ -58,5 +58,26 @@ TEST(TensorFrameTest, TurnedTensorGivesItsTurnedPrincipalAxis)
         }
 }
 
+// A uniaxial tensor n n^T along n = (1, 1, 0)/sqrt 2: one magnitude 1, two
+// equal 0, and the first axis turned to n whatever the degenerate pair does.
+TEST(TensorFrameTest, UniaxialTensorTurnsTheFrameToItsAxis)
+{
+    const double h = 0.5;
+    const TensorFrame f = computeTensorFrame(symmetricTensor({h, h, 0.0, 0.0, 0.0, h}));
+    EXPECT_NEAR(f.sigma[0], 1.0, 1e-12);
+    EXPECT_NEAR(f.sigma[1], 0.0, 1e-12);
+    EXPECT_NEAR(f.sigma[2], 0.0, 1e-12);
+    const double n[3] = {std::sqrt(0.5), std::sqrt(0.5), 0.0};
+    EXPECT_NEAR(std::abs(f.u[0][0] * n[0] + f.u[1][0] * n[1] + f.u[2][0] * n[2]), 1.0, 1e-6);
+    // The three axes stay an orthonormal frame.
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b) {
+            double dot = 0.0;
+            for (int i = 0; i < 3; ++i)
+                dot += f.u[i][a] * f.u[i][b];
+            EXPECT_NEAR(dot, a == b ? 1.0 : 0.0, 1e-12) << a << b;
+        }
+}
+
 }  // namespace
 }  // namespace tessaro
