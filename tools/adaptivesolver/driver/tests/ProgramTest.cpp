@@ -1078,7 +1078,8 @@ TEST_F(RamixProgramTest, AdaptedTreesOfOffCentreObstaclesRunToTheRegularPermeabi
                                                + "\nGeometryDescriptionFile obstacle.tst\nPhysicalViscosity 1\n"
                                                  "PressureDifference 1\nFlowDirection x\nDiscardTemporaryFiles 1\n"
                                                  "ResultsFileName result.txt\n" + deck);
-            const ProgramRun run = runProgram(folder_, {"run.pde"});
+            // The regular cylinders run near a minute under the sanitizers.
+            const ProgramRun run = runProgram(folder_, {"run.pde"}, 300000);
             EXPECT_EQ(run.exitCode, 0) << deck << run.output;
             EXPECT_FALSE(fs::exists(folder_ / "error.txt")) << deck << readFile(folder_ / "error.txt");
             fs::remove(folder_ / "error.txt");
