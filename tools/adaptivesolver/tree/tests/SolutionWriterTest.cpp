@@ -348,7 +348,8 @@ TEST(SolutionWriterTest, ChildrenBesideHalfEqualAndDoubleSizeNeighboursAreExact)
             std::map<std::string, double> worst;
             for (std::size_t k = 0; k < out.samples.size(); ++k) {
                 const ChildSamples::Sample& s = out.samples[k];
-                const int corner[3] = {static_cast<int>(k % 32), static_cast<int>(k / 32 % 32), static_cast<int>(k / 1024)};
+                const auto n = static_cast<std::size_t>(tree->domain.extent(0));
+                const int corner[3] = {static_cast<int>(k % n), static_cast<int>(k / n % n), static_cast<int>(k / n / n)};
                 const int edge = gradedEdge(corner[axis]);
                 if (edge == 1) {
                     continue;
