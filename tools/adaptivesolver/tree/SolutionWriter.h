@@ -125,9 +125,11 @@ inline double correction(double x, double lo, double hi, double fL, double f0, d
 // Writes one cell of the target level into the writer's fields: a voxel
 // cell as it is; a larger cell through its children, interpolated
 // quadratically from the values behind its six faces (boundary faces by
-// their type), each child's values at the child's corner voxel.
-template <typename Tree>
-void writeCellSolution(FieldWriter& writer, const Tree& tree, BoundaryContext& context, const SweepItemContext& ctx,
+// their type), each child's values at the child's corner voxel. The writer
+// is a FieldWriter or anything with its region and its four add operations
+// (which then sees the child values in double, before any float store).
+template <typename Tree, typename Writer = FieldWriter>
+void writeCellSolution(Writer& writer, const Tree& tree, BoundaryContext& context, const SweepItemContext& ctx,
                        const FaceStencil<typename Tree::Index>& stencil, const Box& box)
 {
     using Index = typename Tree::Index;
@@ -300,8 +302,8 @@ auto cellWriterWork(FieldWriter& writer, BoundaryContext& context)
 
 // Writes the cells of the level inside the writer's region, slab by slab;
 // the slab bodies (null for in-memory fields) load and store each slab.
-template <typename Tree>
-void writeCellsBySlabs(Tree& tree, FieldWriter& writer, BoundaryContext& context, std::int16_t level,
+template <typename Tree, typename Writer = FieldWriter>
+void writeCellsBySlabs(Tree& tree, Writer& writer, BoundaryContext& context, std::int16_t level,
                        typename SlabSweepPlan<Tree>::SlabBody begin = {}, typename SlabSweepPlan<Tree>::SlabBody end = {},
                        std::uint64_t voxelLimit = 100000000u)
 {

@@ -243,7 +243,7 @@ TEST(GeometryAnalysisTest, WorkersOnOneBlockEdgeBuildTheSameBalancedTree)
         const auto near = [](int a, int b, int ca, int cb) { return (a - ca) * (a - ca) + (b - cb) * (b - cb) < 30; };
         return near(y, z, 20, 40) || near(x, z, 45, 12) || near(x, y, 30, 50);
     });
-    for (const std::string neighbours : {"1", "2"}) {
+    for (const std::string neighbours : {"1", "2", "3"}) {
         std::vector<std::pair<std::uint64_t, std::string>> reference;
         std::vector<std::uint16_t> referenceCodes;
         for (const int threads : {4, 6, 8}) {

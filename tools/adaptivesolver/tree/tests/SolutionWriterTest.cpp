@@ -1,13 +1,19 @@
 #include "tools/adaptivesolver/tree/SolutionWriter.h"
 
+#include "tools/adaptivesolver/results/InterpolationTable.h"
 #include "tools/adaptivesolver/setup/Conversions.h"
+#include "tools/adaptivesolver/tree/CellClassifier.h"
+#include "tools/adaptivesolver/tree/CellMarks.h"
 #include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <random>
+#include <string>
 
 namespace tessaro::Ramix {
 namespace {
@@ -15,6 +21,7 @@ namespace {
 using testing::LiveCell;
 using testing::liveCells;
 using testing::makeTree;
+using testing::naturalSplit;
 using testing::refineLeaves;
 
 using Field = std::function<double(double, double, double)>;
@@ -193,6 +200,207 @@ TEST(SolutionWriterTest, ChildrenOfEqualNeighboursAreExactForLinearAndSeparableQ
                         EXPECT_NEAR(out.at(2, x, y, z), faceZ, 2e-6) << c.name << " w " << x << y << z;
                     }
                 }
+            }
+        }
+    }
+}
+
+// The child values in double, as the writer hands them to its fields, by
+// the child box's lower corner (no two children share one, so concurrent
+// block tasks write distinct entries).
+struct ChildSamples {
+    struct Sample {
+        Box box;
+        double pressure = 0.0;
+        std::array<ValuePair, 3> pairs{};
+        int writes = 0;
+    };
+    Box region;
+    std::vector<Sample> samples;
+
+    explicit ChildSamples(const Box& domain) : region(domain), samples(static_cast<std::size_t>(domain.volume())) {}
+
+    Sample& at(const Box& b)
+    {
+        const auto x = static_cast<std::size_t>(b.lower[0] - region.lower[0]);
+        const auto y = static_cast<std::size_t>(b.lower[1] - region.lower[1]);
+        const auto z = static_cast<std::size_t>(b.lower[2] - region.lower[2]);
+        const auto nx = static_cast<std::size_t>(region.extent(0));
+        const auto ny = static_cast<std::size_t>(region.extent(1));
+        Sample& s = samples[(z * ny + y) * nx + x];
+        s.box = b;
+        return s;
+    }
+    void addPressure(const Box& b, double p)
+    {
+        Sample& s = at(b);
+        s.pressure = p;
+        ++s.writes;
+    }
+    void addVelocityX(const Box& b, const ValuePair& v) { at(b).pairs[0] = v; }
+    void addVelocityY(const Box& b, const ValuePair& v) { at(b).pairs[1] = v; }
+    void addVelocityZ(const Box& b, const ValuePair& v) { at(b).pairs[2] = v; }
+};
+
+// Edge of the cells at coordinate c of the graded axis of a 32^3 cube:
+// voxels at both ends (they meet across the periodic wrap), then cells of
+// 2, then of 4 in the middle. A cell of edge 2 or 4 thus meets a half-size,
+// an equal and a double-size neighbour on each side of the axis.
+int gradedEdge(int c) { return c < 4 || c >= 28 ? 1 : (c < 8 || c >= 24 ? 2 : 4); }
+
+// The graded cube, unsplit cells carried down to the finest level as their
+// own single child, classified at that level as the driver classifies it
+// (here one kind per cell).
+std::unique_ptr<NarrowTree> gradedCube(int axis)
+{
+    auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(32,32,32)</domain><levels>5</levels><threads>2</threads>");
+    for (bool changed = true; changed;) {
+        std::uint64_t n = 0;
+        for (const LiveCell& c : liveCells(*tree)) {
+            if (c.level >= tree->maxLevel || childLists(tree->childPattern[c.index]).count != 0) {
+                continue;
+            }
+            bool split = false;
+            for (int x = c.box.lower[axis]; x < c.box.upper[axis]; ++x) {
+                split = split || c.box.extent(axis) > gradedEdge(x);
+            }
+            tree->registerSplit(n++ % tree->blockCount(), static_cast<std::int16_t>(c.level),
+                                static_cast<std::uint32_t>(c.index), split ? naturalSplit(c.box, tree->domain) : 0, 0);
+        }
+        changed = tree->applySplits();
+    }
+    tree->allocateMarks();
+    markGridCells(*tree);
+    CellKindList<std::uint32_t> records;
+    for (std::uint64_t block = 0; block < tree->blockCount(); ++block) {
+        classifyCellFaces(*tree, block, tree->maxLevel, records);
+    }
+    tree->kindCount = static_cast<std::int32_t>(records.size());
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const CellKindRecord<std::uint32_t>& r = records[k];
+        tree->cellKind[r.cell] = static_cast<std::uint32_t>(k);
+        tree->kindFaceMask.push_back(r.kindFaceMask);
+        tree->kindBoundaryFaces.push_back(r.kindBoundaryFaces);
+        tree->kindFaceRelation.push_back(r.kindFaceRelation);
+        tree->kindNeighbourCode.push_back(r.kindNeighbourCode);
+        tree->kindShape.push_back(r.kindShape);
+    }
+    tree->allocateSolution();
+    return tree;
+}
+
+// Children of cells of edge 2 and 4 beside half-size, equal and double-size
+// neighbours along each axis, in double before the float store: the
+// quadratic through the values behind both faces reproduces what the
+// samples it reads lie on. A field that varies along the graded axis (the
+// components across it also along their own axis, which the larger
+// neighbour's face transform maps onto the cell's faces) does so beside
+// every neighbour; a linear one beside equal and half-size neighbours (the
+// finer cells' mean is the value at their common centre); a separable
+// quadratic beside equal ones. By the method neither of the last two can
+// be exact beside the others: a double-size neighbour's sample sits half
+// the cell's edge off the cell's axis, and the finer cells' mean carries
+// their curvature along the face.
+TEST(SolutionWriterTest, ChildrenBesideHalfEqualAndDoubleSizeNeighboursAreExact)
+{
+    enum Reach { everywhere, notBesideDouble, onlyBesideEqual };
+    struct Case {
+        const char* name;
+        Reach reach;
+        std::function<double(const double*, int)> p;
+        std::function<double(const double*, int, int)> u;
+    };
+    const Case cases[] = {
+        {"quadratic along the axis", everywhere,
+         [](const double* q, int a) { return 0.3 * q[a] * q[a] - 0.5 * q[a] + 1.0; },
+         [](const double* q, int a, int j) {
+             return (0.05 + 0.01 * j) * q[a] * q[a] + (0.1 + 0.2 * j) * q[a] - 0.7 + j + (j != a ? 0.3 * q[j] : 0.0);
+         }},
+        {"linear", notBesideDouble, [](const double* q, int) { return 0.5 * q[0] - 0.25 * q[1] + 2.0 * q[2] + 1.0; },
+         [](const double* q, int, int j) { return (0.3 - j) * q[0] + 0.2 * q[1] * (j + 1) - 0.1 * q[2] * (2 - j) + 0.5; }},
+        {"separable quadratic", onlyBesideEqual,
+         [](const double* q, int) { return 0.1 * q[0] * q[0] - 0.05 * q[1] * q[1] + 0.025 * q[2] * q[2] + q[0]; },
+         [](const double* q, int, int j) { return 0.02 * q[j] * q[j] - 0.01 * q[(j + 1) % 3] * q[(j + 1) % 3] + q[(j + 2) % 3]; }},
+    };
+    const auto table = makeInterpolationTable(false);
+    BoundaryContext context;
+    context.transforms = faceTransforms(*table);
+    for (int axis = 0; axis < 3; ++axis) {
+        auto tree = gradedCube(axis);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", graded along axis " + std::to_string(axis));
+            const Field p = [&](double x, double y, double z) {
+                const double q[3] = {x, y, z};
+                return c.p(q, axis);
+            };
+            std::array<Field, 3> u;
+            for (int j = 0; j < 3; ++j) {
+                u[static_cast<std::size_t>(j)] = [&c, axis, j](double x, double y, double z) {
+                    const double q[3] = {x, y, z};
+                    return c.u(q, axis, j);
+                };
+            }
+            fillCells(*tree, tree->maxLevel, p, u);
+            ChildSamples out(tree->domain);
+            writeCellsBySlabs(*tree, out, context, tree->maxLevel, {}, {}, 1);
+            // Worst relative error per cell edge and the edges of the
+            // neighbours below and above along the axis.
+            std::map<std::string, double> worst;
+            for (std::size_t k = 0; k < out.samples.size(); ++k) {
+                const ChildSamples::Sample& s = out.samples[k];
+                const auto n = static_cast<std::size_t>(tree->domain.extent(0));
+                const int corner[3] = {static_cast<int>(k % n), static_cast<int>(k / n % n), static_cast<int>(k / n / n)};
+                const int edge = gradedEdge(corner[axis]);
+                if (edge == 1) {
+                    continue;
+                }
+                // Each child once, at its own box, and nothing between the children's corners.
+                const int half = edge / 2;
+                const bool child = corner[0] % half == 0 && corner[1] % half == 0 && corner[2] % half == 0;
+                ASSERT_EQ(s.writes, child ? 1 : 0) << corner[0] << " " << corner[1] << " " << corner[2];
+                if (!child) {
+                    continue;
+                }
+                Box cell;
+                bool wraps = false;
+                for (int a = 0; a < 3; ++a) {
+                    ASSERT_EQ(s.box.lower[a], corner[a]);
+                    ASSERT_EQ(s.box.extent(a), half);
+                    cell.lower[a] = static_cast<std::int16_t>(s.box.lower[a] / edge * edge);
+                    cell.upper[a] = static_cast<std::int16_t>(cell.lower[a] + edge);
+                    wraps = wraps || (a != axis && (cell.lower[a] < 4 || cell.upper[a] > 28));
+                }
+                const int below = gradedEdge(cell.lower[axis] - 1);
+                const int above = gradedEdge(cell.upper[axis]);
+                const bool besideDouble = below > edge || above > edge;
+                const bool allEqual = below == edge && above == edge;
+                if (wraps || (c.reach == notBesideDouble && besideDouble) || (c.reach == onlyBesideEqual && !allEqual)) {
+                    continue;
+                }
+                double centre[3];
+                for (int a = 0; a < 3; ++a) {
+                    centre[a] = 0.5 * (s.box.lower[a] + s.box.upper[a]);
+                }
+                const auto relative = [](double got, double want) { return std::abs(got - want) / (1.0 + std::abs(want)); };
+                double e = relative(s.pressure, p(centre[0], centre[1], centre[2]));
+                for (int j = 0; j < 3; ++j) {
+                    double low[3] = {centre[0], centre[1], centre[2]};
+                    double high[3] = {centre[0], centre[1], centre[2]};
+                    low[j] = s.box.lower[j];
+                    high[j] = s.box.upper[j];
+                    const Field& f = u[static_cast<std::size_t>(j)];
+                    const ValuePair& v = s.pairs[static_cast<std::size_t>(j)];
+                    e = std::max({e, relative(v[0], f(low[0], low[1], low[2])), relative(v[1], f(high[0], high[1], high[2]))});
+                }
+                std::string key = "edge " + std::to_string(edge) + " between " + std::to_string(below) + " and " +
+                                  std::to_string(above);
+                worst[key] = std::max(worst[key], e);
+            }
+            // Every neighbourhood the reach takes in was met.
+            const std::size_t met = c.reach == everywhere ? 7 : (c.reach == notBesideDouble ? 5 : 1);
+            EXPECT_EQ(worst.size(), met);
+            for (const auto& [key, e] : worst) {
+                EXPECT_LE(e, 1e-12) << key;
             }
         }
     }
