@@ -104,8 +104,9 @@ TEST_F(CentredDomainProgramTest, NoSlipSidesOfACentredSlitGiveThePoiseuillePerme
         writeOpenSlit(folder_ / file, c.width, false, c.depth);
         const double k = (c.width * c.width + 2.0) / 12.0;
         const std::string deck = "TangentialBoundaryY NoSlip\nGeometryDescriptionFile " + file + "\n";
-        for (const char* variant : {"NumberOfThreads 1\n", "NumberOfThreads 4\n", "NumberOfThreads 2\nUseLongIndex 1\n",
-                                    "NumberOfThreads 2\nShiftToCenter false\n", "NumberOfThreads 2\nUseSparseBlocks 0\n"}) {
+        for (const char* variant :
+             {"NumberOfThreads 1\n", "NumberOfThreads 4\n", "NumberOfThreads 2\nUseLongIndex 1\n",
+              "NumberOfThreads 2\nShiftToCenter false\n", "NumberOfThreads 2\nUseSparseBlocks 0\n"}) {
             SCOPED_TRACE(file + " " + variant);
             const auto [output, result] = run("slit", deck + variant);
             const bool centred = std::string(variant).find("ShiftToCenter") == std::string::npos;
