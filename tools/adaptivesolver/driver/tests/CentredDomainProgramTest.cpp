@@ -20,15 +20,15 @@ namespace fs = std::filesystem;
 using tessaro::testing::readFile;
 using tessaro::testing::writeFile;
 
-// An open 16 x ny x 16 structure (z fastest, x slowest); with walls its
-// first and last y layers are the solid material 1.
-void writeOpenSlit(const fs::path& path, std::uint32_t ny, bool walls = false)
+// An open n x ny x n structure (z fastest, x slowest; n at most 255);
+// with walls its first and last y layers are the solid material 1.
+void writeOpenSlit(const fs::path& path, std::uint32_t ny, bool walls = false, std::uint32_t n = 16)
 {
-    tessaro::Ramix::testing::writeTstHeader(path.string(), 16, ny, 16);
+    tessaro::Ramix::testing::writeTstHeader(path.string(), n, ny, n);
     std::string runs;
-    for (std::uint32_t row = 0; row < 16 * ny; ++row) {
+    for (std::uint32_t row = 0; row < n * ny; ++row) {
         const std::uint32_t y = row % ny;
-        runs += '\x10';
+        runs += static_cast<char>(n);
         runs += walls && (y == 0 || y == ny - 1) ? '\x01' : '\0';
     }
     writeFile(path, readFile(path) + runs);
@@ -77,32 +77,45 @@ protected:
 };
 
 // A slit h voxels wide between "NoSlip" y sides, periodic along x and z.
-// Its width is no power of two, so the centring moves the domain off the
-// cube's corner and the cells beside each side are halves of one-sided
-// parents. The plane Poiseuille flow of the staggered grid gives the
-// permeability (h^2 + 2)/12 exactly, with and without the centring, on
-// one and four workers and in both index widths. (Before, the sides were
-// closed faces of the cells' own images, no walls at all: the flow grew
-// without bound.)
+// A width that is no power of two makes the centring move the domain off
+// the cube's corner, and the cells beside each side are halves of
+// one-sided parents; a width of 32 fills its cube and stays in place. The
+// plane Poiseuille flow of the staggered grid gives the permeability
+// (h^2 + 2)/12 exactly, with and without the centring, on one and four
+// workers, in both index widths and with sparse and full blocks; at
+// h = 32 that is within 1 % of the continuum's h^2/12. (Before, the sides
+// were closed faces of the cells' own images, no walls at all: the flow
+// grew without bound.)
 TEST_F(CentredDomainProgramTest, NoSlipSidesOfACentredSlitGiveThePoiseuillePermeability)
 {
     struct Case {
         std::uint32_t width;
         const char* domain;
+        bool shifted;
+        std::uint32_t depth;
     };
-    const Case cases[] = {{14, "domain (0,1,0)(16,15,16)"}, {13, "domain (0,1,0)(16,14,16)"}};
+    // The widest slit is 4 voxels deep along x and z: the flow does not
+    // vary along them, and it keeps the run short.
+    const Case cases[] = {{14, "domain (0,1,0)(16,15,16)", true, 16},
+                          {13, "domain (0,1,0)(16,14,16)", true, 16},
+                          {32, "domain (0,0,0)(4,32,4)", false, 4}};
     for (const Case& c : cases) {
         const std::string file = "slit" + std::to_string(c.width) + ".tst";
-        writeOpenSlit(folder_ / file, c.width);
+        writeOpenSlit(folder_ / file, c.width, false, c.depth);
         const double k = (c.width * c.width + 2.0) / 12.0;
         const std::string deck = "TangentialBoundaryY NoSlip\nGeometryDescriptionFile " + file + "\n";
-        for (const char* variant : {"NumberOfThreads 1\n", "NumberOfThreads 4\n", "NumberOfThreads 2\nUseLongIndex 1\n",
-                                    "NumberOfThreads 2\nShiftToCenter false\n"}) {
+        for (const char* variant :
+             {"NumberOfThreads 1\n", "NumberOfThreads 4\n", "NumberOfThreads 2\nUseLongIndex 1\n",
+              "NumberOfThreads 2\nShiftToCenter false\n", "NumberOfThreads 2\nUseSparseBlocks 0\n"}) {
             SCOPED_TRACE(file + " " + variant);
             const auto [output, result] = run("slit", deck + variant);
             const bool centred = std::string(variant).find("ShiftToCenter") == std::string::npos;
-            EXPECT_EQ(output.find(c.domain) != std::string::npos, centred) << output.substr(0, 2000);
-            EXPECT_NEAR(resultValue(result, "PhysicalFlowPermeabilitiesZ"), k, 1e-3 * k);
+            EXPECT_EQ(output.find(c.domain) != std::string::npos, centred || !c.shifted) << output.substr(0, 2000);
+            const double kz = resultValue(result, "PhysicalFlowPermeabilitiesZ");
+            EXPECT_NEAR(kz, k, 1e-3 * k);
+            if (c.width == 32) {
+                EXPECT_NEAR(kz, 32.0 * 32.0 / 12.0, 1e-2 * 32.0 * 32.0 / 12.0);
+            }
             EXPECT_LT(std::abs(resultValue(result, "PhysicalFlowPermeabilitiesX")), 1e-3 * k);
             EXPECT_LT(std::abs(resultValue(result, "PhysicalFlowPermeabilitiesY")), 1e-3 * k);
         }

@@ -6,14 +6,19 @@
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
 
+#include "core/testsupport/AppProgramRun.h"
 #include "core/testsupport/TestDir.h"
 
 #include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStringList>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -239,6 +244,79 @@ TEST(InitialValuesTest, VapFileValuesAreTheBlockMeansOfTheFile)
                 EXPECT_DOUBLE_EQ((*pairs[a])[1], highWall ? 0.0 : v[a][1] / cells) << toString(b) << " axis " << a;
             }
         }
+        EXPECT_EQ(bigger > 0, walls);
+    }
+}
+
+// The same fill from a file of random float32 values written by numpy
+// (vap_block_means.py), which also gives the block means over the tree's
+// finest cells: the tree holds them to float rounding, wall faces 0.
+TEST(InitialValuesTest, VapFileWrittenByNumpyFillsItsBlockMeans)
+{
+    const QString python = QStringLiteral(TESSARO_PYTHON);
+    if (python.isEmpty() || QProcess::execute(python, {"-c", "import numpy"}) != 0) {
+        GTEST_SKIP() << "no numpy for " << python.toStdString();
+    }
+    struct Case {
+        const char* name;
+        const char* walls;
+        int (*width)(int);
+    };
+    const Case cases[] = {
+        {"uniform, periodic", "", [](int) { return 1; }},
+        {"refined, x walls", "<(-1,0,0)>NoSlip</(-1,0,0)><(1,0,0)>NoSlip</(1,0,0)>",
+         [](int x) { return x < 2 ? 1 : (x < 4 ? 2 : 4); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        testing::GradedTree<NarrowTree> g(std::string("<domain>(0,0,0)(8,8,8)</domain><levels>1</levels>"
+                                                      "<threads>2</threads>") + k.walls,
+                                          k.width);
+        const std::vector<LiveCell> cells = g.finest();
+        {
+            std::ofstream boxes("numpy_boxes.txt");
+            for (const LiveCell& c : cells) {
+                for (const auto* corner : {&c.box.lower, &c.box.upper}) {
+                    for (int a = 0; a < 3; ++a) {
+                        boxes << (*corner)[static_cast<std::size_t>(a)] << ' ';
+                    }
+                }
+                boxes << '\n';
+            }
+        }
+        std::remove("numpy.vap");
+        std::remove("numpy_means.txt");
+        const auto check = tessaro::testing::runPythonCheck(
+            python, "tools/adaptivesolver/driver/tests/vap_block_means.py",
+            {"numpy.vap", "8", "8", "8", "numpy_boxes.txt", "numpy_means.txt"}, 60000);
+        ASSERT_EQ(check.exitCode, 0) << check.output.toStdString();
+        load(*g.tree, vapEntry("numpy.vap"));
+        std::istringstream means(tessaro::testing::readFile("numpy_means.txt"));
+        const bool walls = *k.walls != '\0';
+        int bigger = 0;
+        for (const LiveCell& c : cells) {
+            const Box& b = c.box;
+            bigger += b.volume() > 1 ? 1 : 0;
+            double expected[7] = {};
+            for (double& e : expected) {
+                means >> e;
+            }
+            ASSERT_TRUE(means) << toString(b);
+            const double tolerance = 1e-6;
+            EXPECT_NEAR(g.tree->pressure[c.index], expected[0], tolerance) << toString(b);
+            const ValuePair* pairs[3] = {&g.tree->velocityX[c.index], &g.tree->velocityY[c.index],
+                                         &g.tree->velocityZ[c.index]};
+            for (std::size_t a = 0; a < 3; ++a) {
+                const bool lowWall = walls && a == 0 && b.lower[0] == 0;
+                const bool highWall = walls && a == 0 && b.upper[0] == 8;
+                EXPECT_NEAR((*pairs[a])[0], lowWall ? 0.0 : expected[1 + 2 * a], tolerance)
+                    << toString(b) << " axis " << a;
+                EXPECT_NEAR((*pairs[a])[1], highWall ? 0.0 : expected[2 + 2 * a], tolerance)
+                    << toString(b) << " axis " << a;
+            }
+        }
+        double extra = 0.0;
+        EXPECT_FALSE(means >> extra) << "more means than cells";
         EXPECT_EQ(bigger > 0, walls);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "tools/adaptivesolver/driver/SchemeTable.h"
 #include "tools/adaptivesolver/results/InterpolationTable.h"
+#include "tools/adaptivesolver/setup/ConfigurationSelection.h"
 #include "tools/adaptivesolver/setup/NeighbourhoodTables.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
 #include "tools/adaptivesolver/tree/RelationTables.h"
@@ -355,6 +356,119 @@ TEST(NavierStokesKernelsTest, CellResidualSumsTheSquaresPerComponent)
     tree.kinds[2] = 0;
     EXPECT_EQ(cellResidual(tree, solver, terms, state, cellStencil()), (std::array<double, 4>{}));
     EXPECT_EQ(solver.calls, 1);
+}
+
+// A set-up and its "new" twin as the program chooses them: their own
+// configurations under one label, in both index widths and whatever the
+// blocks; the driver gives only the twin the shared-face rule on coarser
+// faces.
+struct Twin {
+    std::string name;
+    int configuration;
+    bool shareCoarser;
+};
+
+Twin twinOf(const std::string& name, bool longIndex, bool sparseBlocks)
+{
+    EquationKind word{};
+    EXPECT_TRUE(equationKind(name, word)) << name;
+    return {name, configurationNumber(longIndex, sparseBlocks, name),
+            word == EquationKind::NavierStokesNew || word == EquationKind::NavierStokesBrinkmanNew};
+}
+
+// One cell among same-size neighbours but a coarser -x one, on the finest
+// level and on a coarser one (with right sides), through each twin's own
+// terms and block solver: the residual kernel gives both the same, that of
+// the neighbourhood gathered without any shared-face rule. Where the twins
+// do differ, in the smoother, it shows: the twin's view of the coarser face
+// carries the cell's value, its residual would not be the kernel's, and one
+// smoothing step of each from the same state gives other values.
+template <bool Brinkman, TermsKind Kind>
+void checkTwinResiduals(const std::string& plainName)
+{
+    const std::unique_ptr<InterpolationTable> table = makeInterpolationTable(Brinkman);
+    const TermsHolder holder{table.get(), nullptr};
+    const auto squares = [](const CellResidual& R) {
+        return std::array<double, 4>{R[0] * R[0] + R[1] * R[1], R[2] * R[2] + R[3] * R[3], R[4] * R[4] + R[5] * R[5],
+                                     R[6] * R[6]};
+    };
+    for (const bool finest : {true, false}) {
+        SCOPED_TRACE(finest ? "finest level" : "coarser level");
+        std::array<std::array<double, 4>, 2> residual{};
+        std::array<Neighbourhood, 2> view{};
+        std::array<SmootherTree<Brinkman>, 2> smoothed{};
+        for (std::size_t t = 0; t < 2; ++t) {
+            const Twin twin = twinOf(t == 0 ? plainName : plainName + "new", false, true);
+            SCOPED_TRACE(twin.name);
+            SmootherTree<Brinkman> tree;
+            tree.kindFaceRelation[1] = relationWord({1, 0, 0, 0, 0, 0});
+            for (std::size_t i = 0; i < 8; ++i) {
+                const double v = static_cast<double>(i);
+                tree.rx[i] = {0.5 + v, -0.25 * v};
+                tree.ry[i] = {1.0 - v, 0.125 + v};
+                tree.rz[i] = {-0.75 * v, 2.0};
+            }
+            EquationTerms<Kind> terms(SettingsNode("terms", "<density>0.2</density><viscosity>0.5</viscosity>"));
+            terms.constructMatrix(tree);
+            const CellBlockSolver<Kind> solver(terms);
+            SweepItemContext state;
+            state.levelLimit = finest ? tree.maxLevel : static_cast<std::int16_t>(tree.maxLevel - 1);
+            residual[t] = cellResidual(tree, solver, holder, state, cellStencil());
+
+            Neighbourhood plain;
+            gatherNeighbourhood(tree, state, cellStencil(), 1, holder, plain);
+            CellResidual R{};
+            solver.residual(1, plain, rightSides(tree, state, 2), R);
+            EXPECT_EQ(residual[t], squares(R));
+            view[t] = plain;
+            shareFaceValues(tree, 1, twin.shareCoarser, view[t]);
+            solver.residual(1, view[t], rightSides(tree, state, 2), R);
+            EXPECT_NE(residual[t], squares(R));
+
+            const SmoothCellNavierStokesKernel<SmootherTree<Brinkman>, CellBlockSolver<Kind>> kernel{
+                tree, solver, holder, state, twin.shareCoarser, false};
+            kernel(cellStencil());
+            smoothed[t] = tree;
+        }
+        EXPECT_EQ(residual[0], residual[1]);
+        EXPECT_GT(residual[0][0], 0.0);
+        // Only the coarser face's shared element tells the views apart.
+        Neighbourhood twinView = view[0];
+        twinView[1].velocity[0][1] = twinView[0].velocity[0][0];
+        EXPECT_NE(view[0][1].velocity[0][1], view[1][1].velocity[0][1]);
+        for (std::size_t e = 0; e < 7; ++e) {
+            EXPECT_EQ(twinView[e].velocity, view[1][e].velocity) << "entry " << e;
+        }
+        EXPECT_NE(smoothed[0].pressureData[2], smoothed[1].pressureData[2]);
+        EXPECT_NE(smoothed[0].x[2], smoothed[1].x[2]);
+    }
+}
+
+TEST(NavierStokesKernelsTest, NewTwinsShareTheResidualOfTheirSetUp)
+{
+    for (const bool longIndex : {false, true}) {
+        for (const bool sparse : {false, true}) {
+            for (const char* name : {"navierstokes", "navierstokesbrinkman"}) {
+                SCOPED_TRACE(std::string(name) + (longIndex ? " long" : "") + (sparse ? " sparse" : ""));
+                const Twin plain = twinOf(name, longIndex, sparse);
+                const Twin twin = twinOf(std::string(name) + "new", longIndex, sparse);
+                EXPECT_NE(plain.configuration, 0);
+                EXPECT_NE(twin.configuration, 0);
+                EXPECT_NE(plain.configuration, twin.configuration);
+                EXPECT_EQ(configurationLabel(plain.configuration), configurationLabel(twin.configuration));
+                EXPECT_FALSE(plain.shareCoarser);
+                EXPECT_TRUE(twin.shareCoarser);
+            }
+        }
+    }
+    {
+        SCOPED_TRACE("plain field set");
+        checkTwinResiduals<false, TermsKind::NavierStokes>("navierstokes");
+    }
+    {
+        SCOPED_TRACE("Brinkman field set");
+        checkTwinResiduals<true, TermsKind::NavierStokesBrinkman>("navierstokesbrinkman");
+    }
 }
 
 }  // namespace nskernels
