@@ -13,6 +13,7 @@
 
 #include "tools/adaptivesolver/driver/benchmark/FibreTrees.h"
 #include "tools/adaptivesolver/driver/benchmark/SweepRates.h"
+#include "tools/adaptivesolver/driver/benchmark/UniformTree.h"
 
 #include "tools/adaptivesolver/driver/SchemeTable.h"
 #include "tools/adaptivesolver/kernels/NavierStokesKernels.h"
@@ -43,87 +44,10 @@ using benchmark::seconds;
 using benchmark::Rate;
 using benchmark::parseCounts;
 using benchmark::timed;
+using benchmark::UniformTree;
+using benchmark::writeOpen;
 using Tree = NarrowTree;
 using Index = Tree::Index;
-
-// An open n^3 structure: one run-length pair per 255 voxels, z fastest.
-void writeOpen(const std::string& name, int n)
-{
-    std::string bytes = "TST-Mark";
-    for (int k = 0; k < 3; ++k) {
-        for (int b = 0; b < 4; ++b) {
-            bytes += static_cast<char>((n >> (8 * b)) & 0xff);
-        }
-    }
-    std::ofstream out(name, std::ios::binary);
-    out << bytes;
-    for (std::size_t left = std::size_t(n) * n * n; left > 0;) {
-        const std::size_t run = std::min<std::size_t>(left, 255);
-        out.put(static_cast<char>(run));
-        out.put(0);
-        left -= run;
-    }
-}
-
-// The tree of every voxel, periodic on all sides, classified and with its
-// stencils stored, the way the driver prepares it.
-struct UniformTree {
-    std::unique_ptr<Tree> tree;
-    std::unique_ptr<SchemeTable<Tree>> schemes;
-    std::unique_ptr<SchemeSweep<Tree>> sweep;
-    std::unique_ptr<ParallelSweep<Tree>> marks;
-    StencilStore<Index> store;
-    std::unique_ptr<InterpolationTable> interpolation = makeInterpolationTable(false);
-
-    UniformTree(const std::string& file, int n, int threads)
-    {
-        const std::string box =
-            "(0,0,0)(" + std::to_string(n) + "," + std::to_string(n) + "," + std::to_string(n) + ")";
-        std::ostringstream quiet;
-        auto* old = std::cout.rdbuf(quiet.rdbuf());
-        tree = std::make_unique<Tree>(SettingsNode("cells", "<domain>" + box + "</domain><threads>" +
-                                                                std::to_string(threads) + "</threads><regular>true</regular>"));
-        {
-            const GeometryInput geometry(tree->blockCube,
-                                         SettingsNode("input", "<max_cell_size>0</max_cell_size><geometrys>1</geometrys>"
-                                                               "<geometry1><tst><name>" + file + "</name><interval>" +
-                                                                   box + "</interval></tst></geometry1>"));
-            GeometryAnalysis(geometry, *tree);
-        }
-        Tree& t = *tree;
-        t.allocateCellArrays(true);
-        marks = std::make_unique<ParallelSweep<Tree>>(t, 1);
-        makeCellMarkPlan(*marks);
-        schemes = std::make_unique<SchemeTable<Tree>>(
-            t, false, [this, &t](SchemeTable<Tree>&, std::int16_t level) { markGridLevel(t, *marks, level); },
-            [this](SchemeTable<Tree>&, std::int16_t level) { sweep->run(level); });
-        sweep = std::make_unique<SchemeSweep<Tree>>(
-            *schemes, t.scheduler, t.scheduler.workerCount(),
-            [&t](std::uint64_t block, std::int16_t level, CellKindList<Index>& list) {
-                classifyCellFaces(t, block, level, list);
-            });
-        schemes->build();
-        t.allocateCellArrays(false);
-        fillStencilStore(store, t);
-        t.pressureDrop = 1.0;
-        std::cout.rdbuf(old);
-    }
-
-    // A smooth start: a pressure ramp along x with a wave across it, and a
-    // velocity field of the same kind, so the cell solves do real work.
-    void startValues()
-    {
-        Tree& t = *tree;
-        const auto level = static_cast<std::size_t>(t.maxLevel);
-        for (Index c = t.levelBegin[level]; c < t.levelEnd[level]; ++c) {
-            const double w = std::sin(0.001 * static_cast<double>(c));
-            t.pressure[c] = 0.5 + 0.25 * w;
-            t.velocityX[c] = {0.1 + 0.01 * w, 0.1 - 0.01 * w};
-            t.velocityY[c] = {0.02 * w, -0.02 * w};
-            t.velocityZ[c] = {-0.01 * w, 0.01 * w};
-        }
-    }
-};
 
 // The floor: per stored stencil of the finest level, the cell's and its
 // neighbours' pressures and pairs read, the cell's four fields written

@@ -4,14 +4,19 @@
 #include "tools/adaptivesolver/driver/tests/GradedTree.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
 
+#include "core/TSTufLib/TufFile.h"
+#include "core/TSTufLib/TufImageReader.h"
 #include "core/testsupport/TestDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace tessaro::Ramix {
 namespace {
@@ -112,6 +117,126 @@ TEST(WriteVapTest, AWrittenFileReadsBackIntoAFreshTreeAsTheCellValues)
             ++compared;
         }
         EXPECT_EQ(compared, 512u);
+    }
+}
+
+// The container library's own reader opens a file the writer made from a
+// tree of voxel cells (8 x 4 x 2, so a swapped axis shows): the header's
+// keys in the writer's order, the two images by name with their grids and
+// meaning, and every voxel's own pressure and lower face velocities. The
+// values are dyadic, so the halves of a shared face add up exactly.
+TEST(WriteVapTest, TheContainerReaderFindsTheKeysAndTheVoxelValues)
+{
+    GradedTree<NarrowTree> g("<domain>(0,0,0)(8,4,2)</domain><levels>1</levels><threads>3</threads>",
+                             [](int) { return 1; });
+    g.tree->pressureDrop = 250.0;
+    g.tree->meanVelocityY = {0.001, 7.0};
+    // A face value per axis and lower corner; the x, y and z faces differ.
+    const auto faceValue = [](int a, int x, int y, int z) { return (a + 1) * 0.25 + x / 8.0 - y / 4.0 + z * 0.5; };
+    const auto pressureAt = [](int x, int y, int z) { return x + 10.0 * y + 100.0 * z; };
+    std::size_t cells = 0;
+    for (const LiveCell& cell : g.finest()) {
+        const int x = cell.box.lower[0], y = cell.box.lower[1], z = cell.box.lower[2];
+        g.tree->pressure[cell.index] = pressureAt(x, y, z);
+        g.tree->velocityX[cell.index] = {faceValue(0, x, y, z), faceValue(0, x + 1, y, z)};
+        g.tree->velocityY[cell.index] = {faceValue(1, x, y, z), faceValue(1, x, y + 1, z)};
+        g.tree->velocityZ[cell.index] = {faceValue(2, x, y, z), faceValue(2, x, y, z + 1)};
+        ++cells;
+    }
+    ASSERT_EQ(cells, 64u);
+    const std::string boundary = "<BoundaryConditionX>Periodic</BoundaryConditionX>"
+                                 "<BoundaryConditionY>VinPout</BoundaryConditionY>"
+                                 "<BoundaryConditionZ>NoSlip</BoundaryConditionZ><InletLengthX>0</InletLengthX>"
+                                 "<InletLengthY>3</InletLengthY><InletLengthZ>0</InletLengthZ>"
+                                 "<OutletLengthX>0</OutletLengthX><OutletLengthY>2</OutletLengthY><OutletLengthZ></OutletLengthZ>";
+    std::filesystem::remove("reader.vap");
+    ::testing::internal::CaptureStdout();
+    const bool ok = writeVap(SettingsNode("vap", "<name>reader.vap</name><interval>(0,0,0)(8,4,2)</interval>"
+                                                 "<headerlength>2048</headerlength><direction>1</direction>" +
+                                                     flowImages() + "<experiment>MeanVelocity</experiment>" + boundary),
+                             *g.tree, *makeInterpolationTable(false), g.tree->maxLevel, 2e-6, 1u);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ok);
+
+    TufFile file(std::string("reader.vap"));
+    ASSERT_NE(file.openTyped(TufFile::readMode, "VAP1"), nullptr) << file.getErrorMessage();
+    EXPECT_EQ(file.getHeaderLength(), 2048);
+    const std::vector<std::pair<std::string, std::string>> keys = {
+        {"TufVersion", "VAP1"},
+        {"HeaderLength", "2048"},
+        {"TessaroEdition", "2017"},
+        {"NameOfCreator", "Ramix"},
+        {"Nx", "8"},
+        {"Ny", "4"},
+        {"Nz", "2"},
+        {"ComputationDirection", "FrontToBackY"},
+        {"NumberOfImages", "2"},
+        {"NamesOfImages", "Velocity,Pressure"},
+        {"EntriesOfImages", "3,1"},
+        {"Image1:Meaning", "vector"},
+        {"Image1:Names", "VelocityX,VelocityY,VelocityZ"},
+        {"Image1:Types", "float,float,float"},
+        {"Image1:Grids", "left,front,bottom"},
+        {"Image1:Units", "m/s,m/s,m/s"},
+        {"Image2:Names", "Pressure"},
+        {"Image2:Types", "float"},
+        {"Image2:Grids", "center"},
+        {"Image2:Units", "Pa"},
+        {"VoxelLength", "2e-06,2e-06,2e-06"},
+        {"Experiment", "MeanVelocity"},
+        {"PressureDropOutput", "250"},
+        {"MeanVelocityInput", "0.001"},
+        {"BoundaryConditionX", "Periodic"},
+        {"BoundaryConditionY", "VinPout"},
+        {"BoundaryConditionZ", "NoSlip"},
+        {"InletLengthX", "0"},
+        {"InletLengthY", "3"},
+        {"InletLengthZ", "0"},
+        {"OutletLengthX", "0"},
+        {"OutletLengthY", "2"},
+        {"OutletLengthZ", ""},
+        // The zero bytes up to HeaderLength read as one line of no key.
+        {"", ""},
+    };
+    EXPECT_EQ(file.getEntries(), keys);
+    EXPECT_DOUBLE_EQ(file.getDouble("PressureDropOutput"), 250.0);
+
+    // The velocity as the file stores it (floats), the pressure converted
+    // to doubles on the way in.
+    struct Faces {
+        float x, y, z;
+    };
+    TufStructArray velocity(sizeof(Faces));
+    velocity.addField<float>(offsetof(Faces, x), "VelocityX", "m/s");
+    velocity.addField<float>(offsetof(Faces, y), "VelocityY", "m/s");
+    velocity.addField<float>(offsetof(Faces, z), "VelocityZ", "m/s");
+    TufStructArray pressure;
+    pressure.addField<double>("Pressure", "Pa");
+    std::vector<Faces> faces(64);
+    std::vector<double> pressures(64);
+    auto velocityReader = file.makeImageReader("Velocity", {velocity});
+    std::uint64_t nx = 0, ny = 0, nz = 0;
+    velocityReader->getDimensions(nx, ny, nz);
+    EXPECT_EQ(std::vector<std::uint64_t>({nx, ny, nz}), std::vector<std::uint64_t>({8, 4, 2}));
+    EXPECT_EQ(velocityReader->getMeaning(), "vector");
+    EXPECT_EQ(velocityReader->getGrids(), std::vector<std::string>({"left", "front", "bottom"}));
+    ASSERT_EQ(velocityReader->read({faces.data()}), 64u);
+    auto pressureReader = file.makeImageReader(2, {pressure});
+    pressureReader->getDimensions(nx, ny, nz);
+    EXPECT_EQ(std::vector<std::uint64_t>({nx, ny, nz}), std::vector<std::uint64_t>({8, 4, 2}));
+    ASSERT_EQ(pressureReader->read({pressures.data()}), 64u);
+    file.close();
+    std::size_t k = 0;
+    for (int z = 0; z < 2; ++z) {
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 8; ++x, ++k) {
+                SCOPED_TRACE("voxel " + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z));
+                EXPECT_EQ(pressures[k], pressureAt(x, y, z));
+                EXPECT_EQ(faces[k].x, faceValue(0, x, y, z));
+                EXPECT_EQ(faces[k].y, faceValue(1, x, y, z));
+                EXPECT_EQ(faces[k].z, faceValue(2, x, y, z));
+            }
+        }
     }
 }
 
