@@ -93,15 +93,17 @@ inline void addInto(FaceValues& sum, const FaceValues& v)
     }
 }
 
-// Adds the values of the computational cells of the target level below a
-// finer neighbour that touch face f of the stencil's cell, found as the
-// gather finds them; returns the relation code of the last one.
+// Adds the values of the computational cells of the target level that
+// make up the neighbour across face f of the stencil's cell, found by the
+// gather's face query; returns the relation code of the last one. A face
+// the kind word calls finer may have a neighbour of the target level (the
+// region rule of equalization marks same-size faces at block edges so):
+// that cell is taken whole, it has no children to descend into.
 template <typename Tree>
 std::uint16_t sumFinerCells(const Tree& tree, const SweepItemContext& ctx, const FaceStencil<typename Tree::Index>& s,
                             int face, FaceValues& sum)
 {
     using Index = typename Tree::Index;
-    const auto f = static_cast<std::size_t>(face);
     std::uint16_t code = 0;
     auto visit = [&](Index cell, std::uint16_t relation) {
         if (isComputational(tree, ctx, cell)) {
@@ -109,8 +111,7 @@ std::uint16_t sumFinerCells(const Tree& tree, const SweepItemContext& ctx, const
             code = relation;
         }
     };
-    searchBelow(tree, s.neighbours[f], s.relation[f + 1], neighbourIndex19(faceDirections[f]),
-                tree.levelBegin[static_cast<std::size_t>(ctx.levelLimit)], 1, visit);
+    forEachNeighbour(tree, ctx, s, static_cast<std::size_t>(face), visit);
     return code;
 }
 

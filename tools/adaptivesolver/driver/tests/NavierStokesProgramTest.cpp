@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -72,6 +74,42 @@ struct Flow {
     double meanVelocity = 0.0;
     double cross = 0.0;
 };
+
+// A velocity/pressure file read from its header and layout: x, y, z
+// velocity per voxel interleaved, image after image, x fastest.
+struct FlowField {
+    int n[3] = {};
+    std::vector<float> velocity;
+    std::vector<float> pressure;
+
+    std::size_t at(int x, int y, int z) const { return (static_cast<std::size_t>(z) * n[1] + y) * n[0] + x; }
+    double w(int x, int y, int z) const { return velocity[3 * at(x, y, z) + 2]; }
+};
+
+FlowField readField(const fs::path& path)
+{
+    FlowField field;
+    const std::string raw = readFile(path);
+    const auto key = [&](const std::string& name) {
+        const auto at = raw.find(name + " ");
+        EXPECT_NE(at, std::string::npos) << name;
+        return at == std::string::npos ? 0 : std::stoi(raw.substr(at + 40));
+    };
+    const auto header = static_cast<std::size_t>(key("HeaderLength"));
+    field.n[0] = key("Nx");
+    field.n[1] = key("Ny");
+    field.n[2] = key("Nz");
+    const std::size_t cells = static_cast<std::size_t>(field.n[0]) * field.n[1] * field.n[2];
+    EXPECT_EQ(raw.size(), header + 16 * cells);
+    if (cells == 0 || raw.size() != header + 16 * cells) {
+        return FlowField{};
+    }
+    field.velocity.resize(3 * cells);
+    field.pressure.resize(cells);
+    std::memcpy(field.velocity.data(), raw.data() + header, 12 * cells);
+    std::memcpy(field.pressure.data(), raw.data() + header + 12 * cells, 4 * cells);
+    return field;
+}
 
 Flow flowOf(const fs::path& result)
 {
@@ -300,6 +338,90 @@ TEST_F(NavierStokesProgramTest, BrinkmanOutletDeckRunsTheNewTwinAtTheStokesBrink
         EXPECT_NEAR(drop("navier"), stokes, 1e-3 * stokes);
         EXPECT_NEAR(navier.meanVelocity, 1.0, 1e-6);
         EXPECT_LT(navier.cross, 1e-3 * navier.permeability);
+    }
+}
+
+// The walled slit's adapted tree (cells of two voxels, each written
+// through its interpolated children) with an outlet, "Equalization" and
+// the field kept: the region rule marks the same-size faces at the block
+// edges as seen by several cells, whose values the writer takes from that
+// one neighbour. The file holds the run's flow: finite, zero in the wall
+// layers, uniform along the periodic x axis without flow along it,
+// mirrored about the slit's midplane (the entry's flow towards the middle
+// reversed), its mean the result's mean velocity 1 within the
+// interpolation's 0.5 %, and the field of the same deck without
+// equalization (whose faces are all plain) to 1e-4 of the peak velocity
+// and of the pressure drop; one worker and four with the wide index alike.
+TEST_F(NavierStokesProgramTest, OutletDeckWithEqualizationWritesItsVelocityField)
+{
+    const std::string outlet = "MaxCellSize 5\nFlowBoundary VinPout\nMeanVelocity 1\nSolutionOutputFile ";
+    const auto runKept = [&](const std::string& name, const std::string& extra) {
+        std::string text = deck(name, "walled.tst", "NAVIER_STOKES", "1", outlet + name + ".vap\n" + extra);
+        const auto discard = text.find("DiscardTemporaryFiles 1");
+        EXPECT_NE(discard, std::string::npos);
+        text.replace(discard, 23, "DiscardTemporaryFiles 0");
+        const Flow flow = run(name, text);
+        EXPECT_EQ(resultValue("\n" + readFile(folder_ / (name + ".txt")), "VolumeFieldNotSaved"), 0.0);
+        return std::pair{flow, readField(folder_ / (name + ".vap"))};
+    };
+    const auto [plainFlow, plain] = runKept("plain", "Equalization 0\nNumberOfThreads 1\n");
+    ASSERT_EQ(plain.pressure.size(), 32u * 32u * 32u);
+    EXPECT_NEAR(plainFlow.meanVelocity, 1.0, 1e-6);
+    const double drop = resultValue("\n" + readFile(folder_ / "plain.txt"), "PhysicalPressureDifference");
+    ASSERT_GT(drop, 0.0);
+    double peak = 0.0;
+    for (std::size_t k = 0; k < plain.pressure.size(); ++k) {
+        peak = std::max(peak, static_cast<double>(plain.velocity[3 * k + 2]));
+    }
+    ASSERT_GT(peak, 1.0);
+    for (const std::string extra : {"NumberOfThreads 1\n", "NumberOfThreads 4\nUseLongIndex 1\n"}) {
+        SCOPED_TRACE(extra);
+        const auto [flow, field] = runKept("equalized", "Equalization 1\n" + extra);
+        EXPECT_NE(readFile(folder_ / "equalized.xml").find("<navierstokesnew>"), std::string::npos);
+        ASSERT_EQ(field.pressure.size(), plain.pressure.size());
+        double sum = 0.0;
+        double cross = 0.0;
+        double alongX = 0.0;
+        double mirror = 0.0;
+        double velocityDifference = 0.0;
+        double pressureDifference = 0.0;
+        std::size_t finite = 0;
+        for (int z = 0; z < 32; ++z) {
+            for (int y = 0; y < 32; ++y) {
+                for (int x = 0; x < 32; ++x) {
+                    const std::size_t k = field.at(x, y, z);
+                    for (int a = 0; a < 3; ++a) {
+                        const double v = field.velocity[3 * k + a];
+                        finite += std::isfinite(v) ? 1 : 0;
+                        velocityDifference = std::max(velocityDifference, std::abs(v - plain.velocity[3 * k + a]));
+                    }
+                    cross = std::max(cross, std::abs(static_cast<double>(field.velocity[3 * k])));
+                    // The y velocity sits on the low y face: face y mirrors
+                    // to face 32 - y.
+                    mirror = std::max(mirror, std::abs(field.w(x, y, z) - field.w(x, 31 - y, z)));
+                    if (y > 0) {
+                        mirror = std::max(mirror, std::abs(static_cast<double>(field.velocity[3 * k + 1]) +
+                                                           field.velocity[3 * field.at(x, 32 - y, z) + 1]));
+                    }
+                    finite += std::isfinite(field.pressure[k]) ? 1 : 0;
+                    pressureDifference = std::max(pressureDifference,
+                                                  std::abs(static_cast<double>(field.pressure[k]) - plain.pressure[k]));
+                    sum += field.w(x, y, z);
+                    alongX = std::max(alongX, std::abs(field.w(x, y, z) - field.w(0, y, z)));
+                    if (y == 0 || y == 31) {
+                        EXPECT_EQ(field.w(x, y, z), 0.0f) << x << " " << y << " " << z;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(finite, 4u * plain.pressure.size());
+        EXPECT_NEAR(flow.meanVelocity, 1.0, 1e-6);
+        EXPECT_NEAR(sum / static_cast<double>(plain.pressure.size()), flow.meanVelocity, 5e-3);
+        EXPECT_LT(cross, 1e-4 * peak);
+        EXPECT_LT(alongX, 1e-4 * peak);
+        EXPECT_LT(mirror, 1e-4 * peak);
+        EXPECT_LT(velocityDifference, 1e-4 * peak);
+        EXPECT_LT(pressureDifference, 1e-4 * drop);
     }
 }
 
