@@ -105,8 +105,8 @@ bool sharesFaceCopies(const Tree& tree, std::uint32_t kind, const FaceStencil<ty
         tree.cellKind[other] == 0) {
         return false;
     }
-    return ((tree.kindBoundaryFaces[kind] >> f) & 1u) == 0 ||
-           tree.boundary.faceTypes[f] <= static_cast<std::int32_t>(BoundaryType::PeriodicOut);
+    // The boundary part is the smoother's shared-face rule.
+    return sharesFace(tree, 0, tree.kindBoundaryFaces[kind], f, false);
 }
 
 // The continuity residual of a cell, per volume: its right side (0 on the
