@@ -97,6 +97,12 @@ public:
         if (optimize) {
             logMemory("Neighbor", "Tree", stencilBytes, cells);
         }
+        // The image table of short periodic sides: per side cell its key and
+        // 27 entries. Recorded whenever the domain has such sides, so a later
+        // run's entry replaces an earlier one.
+        if (tree.shortPeriodicAxes != 0) {
+            logMemory("PeriodicImage", "Tree", 28 * sizeof(Index), tree.imageCellKeys.size());
+        }
         const auto matrices = static_cast<std::uint64_t>(std::max<std::int32_t>(tree.kindCount, 0));
         logMemory("Matrix", "Table", matrixBytes, matrices);
 

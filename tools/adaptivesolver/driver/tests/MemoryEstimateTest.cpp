@@ -1,6 +1,11 @@
 #include "tools/adaptivesolver/driver/MemoryEstimate.h"
 
+#include "tools/adaptivesolver/tree/AdaptiveTree.h"
+#include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
+
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 namespace tessaro::Ramix {
 namespace {
@@ -85,6 +90,36 @@ TEST(MemoryEstimateTest, ATreeLargerThanItsExtrapolationAddsNothing)
     in.neighbourBytes = 0;
     const MemoryFigures f = extrapolateMemory(in);
     EXPECT_NEAR(static_cast<double>(f.postProcessing), (16.0 * 100 * 17 + 1000) * 1.2, 1.0);
+}
+
+// The image table of a domain shorter than its cube on a periodic axis is
+// part of the tree's memory: its key and 27 entries per side cell. A domain that fills its cube has no such table.
+TEST(MemoryEstimateTest, ThePeriodicImageTableIsAccounted)
+{
+    // The cube first: the log map outlives a run.
+    for (const char* cells : {"<domain>(0,0,0)(8,8,8)</domain><threads>2</threads>",
+                              "<domain>(0,0,0)(8,8,13)</domain><threads>2</threads>"}) {
+        SCOPED_TRACE(cells);
+        auto tree = testing::makeTree<NarrowTree>(cells);
+        while (testing::refineLeaves(*tree)) {
+        }
+        tree->allocateCellArrays(true);
+        tree->allocateCellArrays(false);
+        std::ostringstream quiet;
+        auto* old = std::cout.rdbuf(quiet.rdbuf());
+        MemoryEstimate<NarrowTree> estimate(*tree, SettingsNode("estimate", "<estimate_only>true</estimate_only>"));
+        estimate.run(*tree, 0);
+        std::cout.rdbuf(old);
+        if (tree->shortPeriodicAxes == 0) {
+            EXPECT_EQ(logMapValue("Debug:Memory:Tree:PeriodicImage", "none"), "none");
+            continue;
+        }
+        // The cube is 16^3, so all three axes are short: every voxel on the
+        // domain's surface is a side cell, 8 x 8 x 13 - 6 x 6 x 11 of them.
+        ASSERT_EQ(tree->imageCellKeys.size(), 436u);
+        EXPECT_EQ(logMapValue("Debug:Memory:Tree:PeriodicImage", ""), std::to_string(436 * 28 * 4));
+        EXPECT_EQ(logMapValue("Debug:Type:Tree:PeriodicImage", ""), "112");
+    }
 }
 
 }  // namespace
