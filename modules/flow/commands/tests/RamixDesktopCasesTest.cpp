@@ -6,7 +6,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -31,8 +30,8 @@ SettingsMap resultMap(const QString& folder, const QString& name)
     return info.getResultMap();
 }
 
-// The expert settings file that the command reads just before it runs:
-// the expert key values under the command's name.
+// The macro command that writes the expert settings file, which the
+// adaptive-tree command reads just before it runs: values under its name.
 QString expertSettings(const QString& command, const std::vector<std::pair<QString, QString>>& values)
 {
     QString text = "Tessaro:SetExpertSettings {\n  NumberOfParameters " + QString::number(values.size()) + "\n";

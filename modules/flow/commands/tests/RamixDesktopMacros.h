@@ -70,7 +70,8 @@ inline void writeMacro(const QString& folder, const QString& commands)
 {
     QFile macro(folder + "/Run.tmc");
     EXPECT_TRUE(macro.open(QIODevice::WriteOnly | QIODevice::Text));
-    macro.write(("<Header>\n  Release 2017\n  Revision 21112\n</Header>\n<Macro>\n" + commands + "</Macro>\n").toUtf8());
+    const QString text = "<Header>\n  Release 2017\n  Revision 21112\n</Header>\n<Macro>\n" + commands + "</Macro>\n";
+    macro.write(text.toUtf8());
 }
 
 // The desktop application in command-line mode on that macro, its settings
