@@ -269,8 +269,16 @@ void RamixStokesCmd::readDirectionResults(int direction)
 {
     const std::size_t a = std::size_t(direction);
     SettingsMap results;
-    if (!results.readFile(baseName(direction) + QStringLiteral(".txt")))
+    const QString fileName = baseName(direction) + QStringLiteral(".txt");
+    if (!results.readFile(fileName))
         throw CmdError(results.errorText());
+    // The solver writes its convergence history into this file while it
+    // iterates and adds the result keys only when the run ends normally: a
+    // run ended by the stop file leaves the history alone, which must not
+    // read as a permeability of 0.
+    if (!results.contains(QStringLiteral("PhysicalFlowPermeabilities") + letter(direction)))
+        throw CmdError(QStringLiteral("The solver wrote no results into '") + fileName
+                       + QStringLiteral("': the run was stopped or ended early."));
     m_results.readSolverResults(direction, results);
     if (!m_parameters.run.discardTemporaryFiles && !m_estimateMemory) {
         m_results.velocityFile[a] = baseName(direction) + QStringLiteral(".vap");

@@ -1,28 +1,21 @@
 #include "core/results/ResultInfo.h"
-#include "core/testsupport/AppProgramRun.h"
-#include "core/testsupport/TestDir.h"
-#include "structure/files/VolumeFileTST.h"
-#include "structure/grid/VG.h"
+#include "modules/flow/commands/tests/RamixDesktopMacros.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 
-namespace tessaro {
+namespace tessaro::ramixdesktop {
 namespace {
 
 // The desktop application in command-line mode runs the adaptive-tree
 // solver's commands from macros: each command writes its deck, the
 // dispatcher starts the real solver, and the application reads the results
 // back into its result file.
-
-constexpr double kPi = 3.14159265358979323846;
 
 // 64^3 voxels of 1 um, periodic: straight circular fibres 6 um thick and
 // 60 um long, isotropic, up to 10 % solid (material 1); a fixed seed.
@@ -42,51 +35,6 @@ const QString kFibres = QStringLiteral(
     "<OrientationDistribution>\nType Isotropic\n</OrientationDistribution>\n"
     "<CenterDistribution>\nType 0\n</CenterDistribution>\n</Generator1>\n}\n");
 
-const QString kAir = QStringLiteral("    <Material00>\n      Type Fluid\n      Name Manual\n"
-                                    "      <FluidProperties>\n        Density 1.2\n        Viscosity 1.8e-05\n"
-                                    "      </FluidProperties>\n    </Material00>\n");
-const QString kChosenAir = QStringLiteral("    <ChosenFluid>\n      Fluid Manual\n      Density 1.2\n"
-                                          "      Viscosity 1.8e-05\n    </ChosenFluid>\n");
-
-// Material 1 solid.
-QString solidMaterials()
-{
-    return "  <ConstituentMaterials>\n" + kAir
-           + "    <Material01>\n      Type Solid\n      Name Manual\n    </Material01>\n" + kChosenAir
-           + "  </ConstituentMaterials>\n";
-}
-
-// Material id a porous medium of isotropic permeability k (m^2) filled with the air.
-QString porousMaterials(int id, double k)
-{
-    const QString block = QStringLiteral("Material%1").arg(id, 2, 10, QLatin1Char('0'));
-    return "  <ConstituentMaterials>\n" + kAir + "    <" + block
-           + ">\n      Type Porous\n      Name Manual\n      Fluid Manual\n      <FluidProperties>\n"
-             "        Density 1.2\n        Viscosity 1.8e-05\n      </FluidProperties>\n      <Permeability>\n"
-             "        Type Isotropic\n        Permeability "
-           + QString::number(k, 'g', 17) + "\n      </Permeability>\n    </" + block + ">\n" + kChosenAir
-           + "  </ConstituentMaterials>\n";
-}
-
-// One adaptive-tree command along x on threads workers; extra holds further
-// "SolverData" lines.
-QString ramixBlock(const QString& command, const QString& name, bool estimate, const QString& extra,
-                   const QString& materials, int threads)
-{
-    return "Hydrelo:" + command + " {\n  EstimateMemory " + QString::number(int(estimate))
-           + "\n  <SolverData>\n    FileName " + name
-           + ".tsr\n    DirectionEnabledX 1\n    DirectionEnabledY 0\n    DirectionEnabledZ 0\n"
-             "    AddInletOutlet 0\n    ExperimentIO PressureDrop\n    PressureDifference 0.02\n"
-             "    NormalBcType Periodic\n    UseErrorBound true\n"
-           + extra + "    <Parallelization>\n      Mode LOCAL_THREADS\n      NumberOfThreads "
-           + QString::number(threads) + "\n    </Parallelization>\n  </SolverData>\n" + materials + "}\n";
-}
-
-// The refinement a user asks for to resolve the flow, not only the walls:
-// three refinements of the cells whose gradients pass 5 % of the largest.
-const QString kRefined = QStringLiteral("    ErrorBound 0.001\n    Refinement MANUAL\n    NumberOfRefinements 3\n"
-                                        "    Threshold 0.05\n");
-
 // The explicit-jump solver along x on the voxels, four threads, "EJ.tsr".
 QString explicitJump()
 {
@@ -97,48 +45,6 @@ QString explicitJump()
                "    MaxNumberOfIterations 200000\n    <Parallelization>\n      Mode LOCAL_THREADS\n      NumberOfThreads 4\n"
                "    </Parallelization>\n  </SolverData>\n")
            + solidMaterials() + "}\n";
-}
-
-testing::AppProgramRun runMacro(const QString& folder, const QString& commands, int timeoutMs)
-{
-    QFile macro(folder + "/Run.tmc");
-    EXPECT_TRUE(macro.open(QIODevice::WriteOnly | QIODevice::Text));
-    macro.write(("<Header>\n  Release 2017\n  Revision 21112\n</Header>\n<Macro>\n" + commands + "</Macro>\n").toUtf8());
-    macro.close();
-    return testing::runAppProgram(QString::fromUtf8(TESSARO_APP_PROGRAM), folder, {"-s", "Run.tmc"},
-                                  folder + "/settings", timeoutMs);
-}
-
-QString makeFolder(const char* name)
-{
-    const QString folder = QString::fromStdString((testing::testDir() / name).string());
-    QDir().mkpath(folder);
-    return folder;
-}
-
-// An n^3 structure of material 0 and the material that solid gives, 1 um voxels.
-bool writeStructure(const QString& path, int n, const std::function<int(int, int, int)>& material)
-{
-    VG grid;
-    grid.resize(n, n, n);
-    for (int z = 0; z < n; ++z)
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x)
-                grid.set(x, y, z, static_cast<unsigned char>(material(x, y, z)));
-    grid.gatherStatistics();
-    VolumeFileTST::MaterialList materials;
-    materials[0].makeFluid("Manual");
-    for (std::size_t i = 1; i < materials.size(); ++i)
-        materials[i].setManualSolid();
-    VolumeFileTST tst(path);
-    tst.setConstituentMaterials(materials);
-    return tst.writeStructure(grid, 1e-6);
-}
-
-QString readText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 // The generated fibre structure along x: the adaptive tree, refined during
@@ -427,4 +333,4 @@ TEST(RamixDesktopProgramTest, ARefusedDeckShowsTheSolversErrorFileAsTheCommandsE
 }
 
 }  // namespace
-}  // namespace tessaro
+}  // namespace tessaro::ramixdesktop
