@@ -1,5 +1,7 @@
 #include "tools/adaptivesolver/results/StructureSource.h"
 
+#include "tools/adaptivesolver/results/BlockField.h"
+
 #include "tools/adaptivesolver/setup/Conversions.h"
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/setup/RuntimeTimer.h"
@@ -33,8 +35,8 @@ StructureSource::StructureSource(const SettingsNode& element, bool binarise)
         for (std::size_t b = 0; b < 4 && at + b < bytes.size(); ++b) {
             extent |= std::uint32_t(static_cast<unsigned char>(bytes[at + b])) << (8 * b);
         }
-        reportError(static_cast<std::int16_t>(extent & 0xffff) != interval_.extent(k),
-                    "Specified domain and file domain do not match");
+        // All 32 bits: a file 65,536 voxels longer than the box is not the box.
+        reportError(std::int64_t(extent) != interval_.extent(k), "Specified domain and file domain do not match");
     }
     voxels_.assign(static_cast<std::size_t>(std::max<std::int64_t>(0, interval_.volume())), 0);
 
@@ -53,6 +55,8 @@ StructureSource::StructureSource(const SettingsNode& element, bool binarise)
                     value[static_cast<unsigned char>(bytes[at + 1])]);
         filled += run;
     }
+    // The rest of the box would read as solid without a word.
+    reportError(filled < total, "The TST file " + fileNameOf(name) + " holds fewer voxels than its domain");
 }
 
 bool StructureSource::changesAlong(const Box& box, int axis) const

@@ -17,7 +17,9 @@ class SettingsNode;
 // y, x slowest. Binarised, a voxel is 1 when its material holds the run's
 // fluid and is of type "Pore", else 0; otherwise it keeps its material ID.
 // Fatal: "Could not open TST file", "Specified domain and file domain do
-// not match" (the low 16 bits of the file's extents against the box).
+// not match" (the file's 32-bit extents against the box), and run data
+// that ends before the box is full ("The TST file <name> holds fewer
+// voxels than its domain").
 class StructureSource {
 public:
     explicit StructureSource(const SettingsNode& element, bool binarise = true);

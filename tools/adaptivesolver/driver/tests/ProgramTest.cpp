@@ -1510,9 +1510,14 @@ TEST_F(RamixProgramTest, BadDecksEndWithExitCodeOne)
         {"run.pde", open + "VoxelLength 0\n", "Voxellength must not be zero", true},
         {"run.pde", open + "Relaxation 0\n", "Relaxation must not be zero", true},
         {"run.pde", open + "ReferenceMemoryUsage 1\n", "Not enough memory (RAM) available", true},
+        {"run.pde", project + "GeometryDescriptionFile cut.tst\nPhysicalViscosity 0.001\n",
+         "The TST file cut.tst holds fewer voxels than its domain", true},
     };
     writeOpenStructure(folder_ / "open.tst", 8);
     tessaro::Ramix::testing::writeTstHeader((folder_ / "wide.tst").string(), 16385, 1, 1);
+    // Runs for 300 of the 512 voxels of its header: a file cut short.
+    tessaro::Ramix::testing::writeTstHeader((folder_ / "cut.tst").string(), 8, 8, 8);
+    writeFile(folder_ / "cut.tst", readFile(folder_ / "cut.tst") + std::string("\xff\x00\x2d\x00", 4));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
         fs::remove(folder_ / "error.txt");

@@ -85,21 +85,38 @@ TEST(StructureSourceTest, RunLengthEdgeCases)
     writeFile("runs.tst", pairs(4, 2, 1, std::string("\x03\x00\x00\x09\x05\x01", 6)));
     const StructureSource ids(SettingsNode("tst", element("runs.tst", "(0,0,0)(4,2,1)")), false);
     EXPECT_EQ(ids.voxels(), (std::vector<std::uint8_t>{0, 0, 0, 1, 1, 1, 1, 1}));
-    // Only the low 16 bits of the extents count: 65540 passes as 4.
-    writeFile("wide.tst", pairs(65540, 2, 1, std::string("\x02\x10\x09\x00", 4)));
-    const StructureSource binarised(SettingsNode("tst", element("wide.tst", "(0,0,0)(4,2,1)")));
+    writeFile("ids.tst", pairs(4, 2, 1, std::string("\x02\x10\x09\x00", 4)));
+    const StructureSource binarised(SettingsNode("tst", element("ids.tst", "(0,0,0)(4,2,1)")));
     // ID 16 is solid; a run past the end is cut there.
     EXPECT_EQ(binarised.voxels(), (std::vector<std::uint8_t>{0, 0, 1, 1, 1, 1, 1, 1}));
     EXPECT_FALSE(binarised.isSolid(2, 0, 0));
-    // Data that ends early leaves the remaining voxels at 0.
-    writeFile("short.tst", pairs(4, 2, 1, std::string("\x03\x02", 2)));
-    const StructureSource cut(SettingsNode("tst", element("short.tst", "(0,0,0)(4,2,1)")), false);
-    EXPECT_EQ(cut.voxels(), (std::vector<std::uint8_t>{2, 2, 2, 0, 0, 0, 0, 0}));
 
-    EXPECT_THROW(StructureSource(SettingsNode("tst", element("runs.tst", "(0,0,0)(4,2,2)"))), FatalError);
-    EXPECT_EQ(readFile("error.txt"), "Specified domain and file domain do not match");
-    EXPECT_THROW(StructureSource(SettingsNode("tst", element("none.tst", "(0,0,0)(4,2,1)"))), FatalError);
-    EXPECT_EQ(readFile("error.txt"), "Could not open TST file");
+    struct Refused {
+        const char* file;
+        std::string bytes;
+        const char* box;
+        const char* text;
+    };
+    const Refused refused[] = {
+        {"runs.tst", pairs(4, 2, 1, std::string("\x08\x00", 2)), "(0,0,0)(4,2,2)",
+         "Specified domain and file domain do not match"},
+        // 65540 is 4 in its low 16 bits.
+        {"wide.tst", pairs(65540, 2, 1, std::string("\x08\x00", 2)), "(0,0,0)(4,2,1)",
+         "Specified domain and file domain do not match"},
+        // Three of eight voxels, and a header cut inside the extents.
+        {"short.tst", pairs(4, 2, 1, std::string("\x03\x02", 2)), "(0,0,0)(4,2,1)",
+         "The TST file short.tst holds fewer voxels than its domain"},
+        {"cut.tst", pairs(4, 2, 1, "").substr(0, 14), "(0,0,0)(4,2,1)", "Specified domain and file domain do not match"},
+        {"none.tst", "", "(0,0,0)(4,2,1)", "Could not open TST file"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.file);
+        if (!r.bytes.empty()) {
+            writeFile(r.file, r.bytes);
+        }
+        EXPECT_THROW(StructureSource(SettingsNode("tst", element(r.file, r.box)), false), FatalError);
+        EXPECT_EQ(readFile("error.txt"), r.text);
+    }
     ::testing::internal::GetCapturedStdout();
 }
 
