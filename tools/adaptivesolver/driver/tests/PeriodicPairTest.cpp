@@ -235,9 +235,9 @@ TEST(PeriodicPairSlitTest, FlatCellsTwoToAPeriodicAxisGiveThePoiseuilleProfile)
     // sweep block fronts. The full blocks on one worker run on the cells 8
     // long only: on cells 16 times longer than thick the forward and back
     // sweeps of exact full-block cell solves amplify one mode of pressure
-    // and x velocity (by about 1.006 a pair of sweeps), a limit of this
-    // smoother on such cells that diagonal blocks and block fronts do not
-    // share.
+    // and x velocity (by 1.005 to 1.006 a pair of sweeps, with two or four
+    // cells to each periodic axis), a limit of this smoother on such cells
+    // that diagonal blocks and block fronts do not share.
     struct Case {
         const char* name;
         bool fullBlocks;
