@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -221,39 +222,208 @@ std::map<int, double> slitProfile(const std::array<int, 3>& limit, int threads =
 
 TEST(PeriodicPairSlitTest, FlatCellsTwoToAPeriodicAxisGiveThePoiseuilleProfile)
 {
-    const auto check = [](const std::map<int, double>& narrow, const std::map<int, double>& wide) {
-        ASSERT_EQ(narrow.size(), 32u);
-        ASSERT_EQ(wide.size(), 32u);
+    const auto parabola = [](const std::map<int, double>& profile) {
+        ASSERT_EQ(profile.size(), 32u);
         const double G = 1.0 / 32.0;
-        for (const auto& [x, u] : wide) {
+        for (const auto& [x, u] : profile) {
             ASSERT_TRUE(std::isfinite(u)) << "x = " << x;
-            EXPECT_NEAR(u, narrow.at(x), 1e-8) << "x = " << x;
             const double m = x + 0.5;
             EXPECT_NEAR(u, 0.5 * G * m * (32.0 - m), 0.015 * 0.5 * G * 256.0) << "x = " << x;
         }
     };
     // One worker sweeps the single block forward and back; more workers
-    // sweep block fronts. (The full blocks on one worker are left out: on
-    // cells 16 times longer than thick that sweep order does not converge,
-    // with two or four cells to each periodic axis alike.)
+    // sweep block fronts. The full blocks on one worker run on the cells 8
+    // long only: on cells 16 times longer than thick the forward and back
+    // sweeps of exact full-block cell solves amplify one mode of pressure
+    // and x velocity (by 1.005 to 1.006 a pair of sweeps, with two or four
+    // cells to each periodic axis), a limit of this smoother on such cells
+    // that diagonal blocks and block fronts do not share.
     struct Case {
         const char* name;
         bool fullBlocks;
         int threads;
+        bool wide;
     };
     const Case cases[] = {
-        {"diagonal blocks, one worker", false, 1}, {"diagonal blocks, two workers", false, 2},
-        {"full blocks, two workers", true, 2},     {"full blocks, four workers", true, 4},
+        {"diagonal blocks, one worker", false, 1, true}, {"diagonal blocks, two workers", false, 2, true},
+        {"full blocks, one worker", true, 1, false},     {"full blocks, two workers", true, 2, true},
+        {"full blocks, four workers", true, 4, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        if (k.fullBlocks) {
-            check(slitProfile<TermsKind::Stokes>({1, 8, 8}, k.threads),
-                  slitProfile<TermsKind::Stokes>({1, 16, 16}, k.threads));
-        } else {
-            check(slitProfile<TermsKind::StokesSparseBlocks>({1, 8, 8}, k.threads),
-                  slitProfile<TermsKind::StokesSparseBlocks>({1, 16, 16}, k.threads));
+        const auto profile = [&k](const std::array<int, 3>& limit) {
+            return k.fullBlocks ? slitProfile<TermsKind::Stokes>(limit, k.threads)
+                                : slitProfile<TermsKind::StokesSparseBlocks>(limit, k.threads);
+        };
+        const std::map<int, double> narrow = profile({1, 8, 8});
+        parabola(narrow);
+        if (k.wide) {
+            const std::map<int, double> wide = profile({1, 16, 16});
+            parabola(wide);
+            for (const auto& [x, u] : wide) {
+                EXPECT_NEAR(u, narrow.at(x), 1e-8) << "x = " << x;
+            }
         }
+    }
+}
+
+// The 7 x 7 system of each cell of the slit, written here from the
+// discretisation, against what the full-block solver assembled. Rows 0..5
+// are the face momentum equations (x.lo .. z.hi), row 6 continuity; the
+// unknowns are the six face velocities and the pressure. With all
+// neighbours of the cell's size (mu = 1): the along-axis difference
+// couples each face with the neighbour's far face and the cell's other
+// face by 1 / h^2 each, the tangential ones the same face of the side
+// neighbours by 1 / ht^2, or 2 / ht^2 toward a wall half a cell away;
+// a wall lane is u = 0 against its ghost; the gradient and the divergence
+// are -+1 / h. The solver's block and right side are read off its residual
+// (b - K z): with the cell's own values zero it is the right side, with
+// one unknown 1 and the rest of the neighbourhood zero a column of -K.
+struct CellSystem {
+    std::array<std::array<double, 7>, 7> K{};
+    std::array<double, 6> far{};
+    std::array<double, 6> pressureRow{};          // coefficient of p[o] in the right side
+    std::array<std::array<double, 4>, 6> side{};  // tangential couplings, faces 2t and 2t + 1 of each t != a
+};
+
+CellSystem cellSystem(const Box& box, int domainEdge)
+{
+    CellSystem e;
+    const auto h = [&](int a) { return static_cast<double>(box.extent(a)); };
+    const auto wall = [&](int f) { return f == 0 ? box.lower[0] == 0 : (f == 1 && box.upper[0] == domainEdge); };
+    for (int a = 0; a < 3; ++a) {
+        for (int s = 0; s < 2; ++s) {
+            const int f = 2 * a + s;
+            const auto r = static_cast<std::size_t>(f);
+            double diagonal = 0.0;
+            if (wall(f)) {
+                e.far[r] = -1.0;
+                diagonal = 1.0;
+            } else {
+                const double w = 1.0 / (h(a) * h(a));
+                e.far[r] = w;
+                e.K[r][static_cast<std::size_t>(2 * a + 1 - s)] = w;
+                diagonal = -2.0 * w;
+                e.K[r][6] = (s == 0 ? -1.0 : 1.0) / h(a);
+                e.pressureRow[r] = e.K[r][6];
+                std::size_t k = 0;
+                for (int t = 0; t < 3; ++t) {
+                    for (int g = 2 * t; t != a && g < 2 * t + 2; ++g) {
+                        const double c = (wall(g) ? 2.0 : 1.0) / (h(t) * h(t));
+                        e.side[r][k++] = c;
+                        diagonal -= c;
+                    }
+                }
+            }
+            e.K[r][r] = diagonal;
+        }
+        e.K[6][static_cast<std::size_t>(2 * a)] = -1.0 / h(a);
+        e.K[6][static_cast<std::size_t>(2 * a + 1)] = 1.0 / h(a);
+    }
+    return e;
+}
+
+TEST(PeriodicPairSlitTest, FullBlocksOfFlatLongAndCubicCellsAreTheDiscretisationsCellSystems)
+{
+    bool mismatch = false;
+    const auto near = [&mismatch](double found, double expected) {
+        const bool same = std::abs(found - expected) <= 1e-12 * std::max(1.0, std::abs(expected));
+        EXPECT_TRUE(same) << found << " where the system has " << expected;
+        mismatch = mismatch || !same;
+    };
+    for (const std::array<int, 3>& limit : {std::array<int, 3>{1, 16, 16}, {16, 1, 1}, {8, 8, 8}}) {
+        SCOPED_TRACE("cells of " + std::to_string(limit[0]) + "x" + std::to_string(limit[1]) + "x" +
+                     std::to_string(limit[2]));
+        FlatCellTree<NarrowTree> g("<domain>(0,0,0)(32,32,32)</domain><levels>0</levels><threads>2</threads>"
+                                   "<(-1,0,0)>NoSlip</(-1,0,0)><(1,0,0)>NoSlip</(1,0,0)>",
+                                   limit);
+        NarrowTree& tree = *g.tree;
+        EquationTerms<TermsKind::Stokes> terms(
+            SettingsNode("terms", "<voxellength>1</voxellength><viscosity>1</viscosity>"));
+        ::testing::internal::CaptureStdout();
+        terms.constructMatrix(tree);
+        ::testing::internal::GetCapturedStdout();
+        const CellBlockSolver<TermsKind::Stokes> solver(terms);
+        std::mt19937 random(3);
+        std::uniform_real_distribution<double> value(-1.0, 1.0);
+        int interiorCubes = 0;
+        mismatch = false;
+        for (const LiveCell& c : g.finest()) {
+            SCOPED_TRACE(named(c.box));
+            const std::uint32_t kind = tree.cellKind[c.index];
+            const CellSystem e = cellSystem(c.box, 32);
+            if (limit[0] == 8 && c.box.lower[0] != 0 && c.box.upper[0] != 32) {
+                // The existing checks of the uniform cube: the seven-point Laplacian, gradient = divergence.
+                ++interiorCubes;
+                for (std::size_t r = 0; r < 6; ++r) {
+                    near(e.K[r][r], -6.0 / 64.0);
+                    near(e.K[r][6], e.K[6][r]);
+                }
+            }
+            // Columns of the block, and the continuity row through the solve below.
+            for (std::size_t j = 0; j < 7; ++j) {
+                Neighbourhood n{};
+                (j < 6 ? n[0].velocity[j / 2][j % 2] : n[0].first) = 1.0;
+                CellResidual R{};
+                solver.residual(kind, n, {}, R);
+                for (std::size_t r = 0; r < 6; ++r) {
+                    near(-R[r], e.K[r][j]);
+                }
+            }
+            // The right side, one neighbour value at a time.
+            for (std::size_t f = 0; f < 6; ++f) {
+                for (std::size_t j = 0; j < 7; ++j) {
+                    Neighbourhood n{};
+                    (j < 6 ? n[f + 1].velocity[j / 2][j % 2] : n[f + 1].first) = 1.0;
+                    CellResidual R{};
+                    solver.residual(kind, n, {}, R);
+                    for (std::size_t r = 0; r < 6; ++r) {
+                        const std::size_t a = r / 2;
+                        double expected = 0.0;
+                        if (f == r && j == 6) {
+                            expected = e.pressureRow[r];
+                        } else if (f == r && j == r) {
+                            expected = -e.far[r];
+                        } else if (f / 2 != a && j == r) {
+                            // The k-th side face of row r: axes t != a in order, low face first.
+                            const std::size_t k = 2 * (f / 2 > a ? f / 2 - 1 : f / 2) + f % 2;
+                            expected = -e.side[r][k];
+                        }
+                        near(R[r], expected);
+                    }
+                }
+            }
+            // A solve with random neighbours and right sides satisfies the
+            // whole system, continuity with its coarse-level right side too.
+            Neighbourhood n{};
+            for (CellValues& v : n) {
+                v.first = value(random);
+                for (CellPair& pair : v.velocity) {
+                    pair = {value(random), value(random)};
+                }
+            }
+            const std::array<CellPair, 3> F{CellPair{value(random), value(random)}, {value(random), value(random)},
+                                            {value(random), value(random)}};
+            const double q = value(random);
+            std::array<CellPair, 3> u{};
+            double p = 0.0;
+            solver.solve(kind, n, F, q, CellUpdateTargets{{&u[0], &u[1], &u[2]}, &p});
+            Neighbourhood solved = n;
+            solved[0].velocity = u;
+            solved[0].first = p;
+            CellResidual R{};
+            solver.residual(kind, solved, F, R);
+            double divergence = 0.0;
+            for (std::size_t r = 0; r < 6; ++r) {
+                near(R[r], 0.0);
+                divergence += e.K[6][r] * u[r / 2][r % 2];
+            }
+            near(divergence, q);
+            if (mismatch) {
+                break;  // one cell's mismatches tell enough
+            }
+        }
+        EXPECT_EQ(interiorCubes, limit[0] == 8 ? 2 * 16 : 0);
     }
 }
 
