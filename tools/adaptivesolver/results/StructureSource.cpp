@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 
 namespace tessaro::Ramix {
 
@@ -27,7 +26,13 @@ StructureSource::StructureSource(const SettingsNode& element, bool binarise)
     std::error_code ec;
     std::ifstream file(name, std::ios::binary);
     reportError(!file || std::filesystem::is_directory(name, ec), "Could not open TST file");
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // One read of the whole file: a byte-wise stream copy costs as much as the decoding.
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0, std::ios::beg);
+    std::vector<char> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
 
     for (int k = 0; k < 3; ++k) {
         std::uint32_t extent = 0;
