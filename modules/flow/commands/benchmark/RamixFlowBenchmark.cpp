@@ -35,18 +35,15 @@
 // at compile time; the dispatcher sits beside this program.
 
 #include "app/core/TS.h"
-#include "core/results/Release.h"
 #include "core/results/ResultInfo.h"
 #include "core/settings/SettingsMap.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "core/startup/Config.h"
 #include "core/startup/SettingsStore.h"
-#include "generators/randomstructure/TadCreateRules.h"
-#include "generators/randomstructure/commands/TadCreateCmd.h"
 #include "modules/flow/commands/DORizizeCmd.h"
 #include "modules/flow/commands/RamixStokesCmd.h"
+#include "modules/flow/commands/tests/FibreGeneration.h"
 #include "structure/grid/VG.h"
-#include "structure/objects/Domain.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -88,43 +85,16 @@ std::string load() { return loadAverage().toStdString(); }
 // to 10 % of the volume of an n^3 periodic cube of 1 um voxels.
 void generateFibres(int n)
 {
-    SettingsMap map;
-    Domain domain;
-    domain.setByVoxelNumber({0, 0, 0}, n, n, n, 1e-6, {true, true, true});
-    domain.write(map, Release2017, QStringLiteral("Domain"));
-    map.put(QStringLiteral("MaximalTime"), 2.0);
-    map.put(QStringLiteral("OverlapMode"), QStringLiteral("AllowOverlap"));
-    map.put(QStringLiteral("StoppingCriterion"), QStringLiteral("SolidVolumePercentage"));
-    map.put(QStringLiteral("SolidVolumePercentage"), 10.0);
-    map.put(QStringLiteral("RandomSeed"), 2026);
-    map.put(QStringLiteral("SaveStructure"), false);
-    map.put(QStringLiteral("ResultFileName"), QStringLiteral("Fibres.tsr"));
-    map.put(QStringLiteral("MaterialMode"), QStringLiteral("MaterialID"));
-    map.put(QStringLiteral("NumberOfGenerators"), 1);
-    map.push(QStringLiteral("Generator1"));
-    map.put(QStringLiteral("MaterialID"), 1);
-    map.put(QStringLiteral("Probability"), 1.0);
-    map.put(QStringLiteral("SpecificWeight"), 1.37);
-    map.put(QStringLiteral("Type"), QStringLiteral("ShortCircularFiberGenerator"));
-    map.put(QStringLiteral("UseDTex"), false);
-    map.put(QStringLiteral("DiameterLengthCoupling"), false);
-    map.put(QStringLiteral("IsRounded"), false);
-    map.put(QStringLiteral("CenterDistribution:Type"), 0);
-    map.put(QStringLiteral("DiameterDistribution:Type"), 0);
-    map.put(QStringLiteral("DiameterDistribution:Value"), 4e-6);
-    map.put(QStringLiteral("LengthDistribution:Type"), 0);
-    map.put(QStringLiteral("LengthDistribution:Value"), 40e-6);
-    map.put(QStringLiteral("OrientationDistribution:Type"), QStringLiteral("Isotropic"));
-    map.pop(QStringLiteral("Generator1"));
-
-    TS::instance().deleteVG();
-    TS::instance().clearTAD();
-    TadCreateCmd cmd(int(TadCreateVariant::Nemavo));
-    if (!cmd.readParameters(map) || !cmd.checkParameters() || !cmd.checkPreconditions() || !cmd.adjustParameters()
-        || !cmd.run())
-        throw std::runtime_error("fibre generation failed: " + cmd.getErrorMessage().toStdString());
-    if (!TS::instance().getVG())
-        throw std::runtime_error("fibre generation left no structure");
+    testing::FibreDeck deck;
+    deck.edge = n;
+    deck.diameter = 4e-6;
+    deck.length = 40e-6;
+    deck.seed = 2026;
+    deck.maximalTime = 2.0;
+    deck.specificWeight = 1.37;
+    QString error;
+    if (!testing::generateFibreStructure(deck, error))
+        throw std::runtime_error("fibre generation failed: " + error.toStdString());
 }
 
 // "SolverData" keys of the refinement argument.

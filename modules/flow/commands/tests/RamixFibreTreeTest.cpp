@@ -6,14 +6,10 @@
 #include "tools/adaptivesolver/tree/GeometryProbes.h"
 
 #include "app/core/TS.h"
-#include "core/results/Release.h"
-#include "core/settings/SettingsMap.h"
 #include "core/startup/NumberOfThreads.h"
-#include "generators/randomstructure/TadCreateRules.h"
-#include "generators/randomstructure/commands/TadCreateCmd.h"
+#include "modules/flow/commands/tests/FibreGeneration.h"
 #include "structure/files/VolumeFileTST.h"
 #include "structure/grid/VG.h"
-#include "structure/objects/Domain.h"
 
 #include <gtest/gtest.h>
 
@@ -38,45 +34,15 @@ constexpr int kEdge = 128;
 // seed. The run repeats bit for bit on any thread count.
 std::unique_ptr<VG> generateFibres()
 {
-    SettingsMap map;
-    Domain domain;
-    domain.setByVoxelNumber({0, 0, 0}, kEdge, kEdge, kEdge, 1e-6, {true, true, true});
-    domain.write(map, Release2017, QStringLiteral("Domain"));
-    map.put(QStringLiteral("MaximalTime"), 60.0);
-    map.put(QStringLiteral("OverlapMode"), QStringLiteral("AllowOverlap"));
-    map.put(QStringLiteral("StoppingCriterion"), QStringLiteral("SolidVolumePercentage"));
-    map.put(QStringLiteral("SolidVolumePercentage"), 10.0);
-    map.put(QStringLiteral("RandomSeed"), 2017);
-    map.put(QStringLiteral("SaveStructure"), false);
-    map.put(QStringLiteral("ResultFileName"), QStringLiteral("Fibres.tsr"));
-    map.put(QStringLiteral("MaterialMode"), QStringLiteral("MaterialID"));
-    map.put(QStringLiteral("NumberOfGenerators"), 1);
-    map.push(QStringLiteral("Generator1"));
-    map.put(QStringLiteral("MaterialID"), 1);
-    map.put(QStringLiteral("Probability"), 1.0);
-    map.put(QStringLiteral("SpecificWeight"), 2.58);
-    map.put(QStringLiteral("Type"), QStringLiteral("ShortCircularFiberGenerator"));
-    map.put(QStringLiteral("UseDTex"), false);
-    map.put(QStringLiteral("DiameterLengthCoupling"), false);
-    map.put(QStringLiteral("IsRounded"), false);
-    map.put(QStringLiteral("CenterDistribution:Type"), 0);
-    map.put(QStringLiteral("DiameterDistribution:Type"), 0);
-    map.put(QStringLiteral("DiameterDistribution:Value"), 6e-6);
-    map.put(QStringLiteral("LengthDistribution:Type"), 0);
-    map.put(QStringLiteral("LengthDistribution:Value"), 60e-6);
-    map.put(QStringLiteral("OrientationDistribution:Type"), QStringLiteral("Isotropic"));
-    map.pop(QStringLiteral("Generator1"));
-
-    TS::instance().deleteVG();
-    TS::instance().clearTAD();
+    tessaro::testing::FibreDeck deck;
+    deck.edge = kEdge;
     const int threads = getNumberOfThreads();
     setNumberOfThreads(4);
     const auto start = std::chrono::steady_clock::now();
-    TadCreateCmd cmd(int(TadCreateVariant::Nemavo));
-    const bool ok = cmd.readParameters(map) && cmd.checkParameters() && cmd.checkPreconditions()
-                    && cmd.adjustParameters() && cmd.run();
+    QString error;
+    const bool ok = tessaro::testing::generateFibreStructure(deck, error);
     setNumberOfThreads(threads);
-    EXPECT_TRUE(ok) << cmd.getErrorMessage().toStdString();
+    EXPECT_TRUE(ok) << error.toStdString();
     if (!ok || TS::instance().getVG() == nullptr) {
         return nullptr;
     }
