@@ -244,6 +244,24 @@ public:
         for (const std::uint64_t at : {i, i + sy, i + sz, i + sz + sy})
             _mm_prefetch(bytes + ((at << valueShift) >> 3), _MM_HINT_T0);
     }
+    // Starts loading the corners of every cell of a node of 2 x 2 x 2 cells
+    // at lo (3 x 3 rows of points), a few tree steps before its cells reach
+    // the walk: one cell ahead is too late on dense data.
+    void prefetchBlockCorners(const std::uint16_t lo[3]) const
+    {
+        const std::uint64_t sy = dimX;
+        const std::uint64_t sz = std::uint64_t(dimX) * dimY;
+        const std::uint64_t i = lo[0] + sy * lo[1] + sz * lo[2];
+        const auto* bytes = reinterpret_cast<const char*>(values);
+        for (std::uint64_t z = 0; z < 3; ++z)
+            for (std::uint64_t y = 0; y < 3; ++y)
+                _mm_prefetch(bytes + (((i + y * sy + z * sz) << valueShift) >> 3), _MM_HINT_T0);
+    }
+    // Starts loading tree entry e, for a node the walk reads next.
+    void prefetchTreeEntry(std::uint64_t e) const
+    {
+        _mm_prefetch(reinterpret_cast<const char*>(minMaxTree) + ((e << valueShift) >> 3), _MM_HINT_T0);
+    }
     // Local coordinates of p in the cell.
     void localCoordinates(const std::uint16_t cell[3], const float p[3], float f[3]) const;
     // The first parameter in [0, 1) where a3 u^3 + a2 u^2 + a1 u + a0 (a0

@@ -195,6 +195,12 @@ void packetWalk(const SRScl& k, const PacketRay<F>& r, PacketState<F> s, const F
                 int split = 0;
                 std::uint64_t k0 = 0;
                 const int a = SRScl::splitAxis(box, split, k0);
+                // The upper child's entries lie k0 entries on, in another
+                // cache line for all but the smallest nodes; the walk reads
+                // them next when the rays run downwards on this axis, or at
+                // the pop.
+                if (k0 >= 2)
+                    k.prefetchTreeEntry(c.pair + k0);
                 const std::uint32_t m = k0 >= 2 ? k.treeEntry(c.pair) : 0u;
                 const std::uint32_t mm = k0 >= 2 ? k.treeEntry(c.pair + 1) : 0u;
                 const auto toLower = [&](TreeCursor& n) {
@@ -593,8 +599,11 @@ void compositePacket(const SRScl& k, const float origins[3][Lanes], const float 
             finishSegment();
     };
     const auto node = [&](const TreeCursor& c, const PacketState<F>& st) {
-        if (k.nodeNeedsSplit(c.lo, c.node, c.mn, c.mx))
+        if (k.nodeNeedsSplit(c.lo, c.node, c.mn, c.mx)) {
+            if (c.hi[0] - c.lo[0] == 2 && c.hi[1] - c.lo[1] == 2 && c.hi[2] - c.lo[2] == 2)
+                k.prefetchBlockCorners(c.lo);
             return PacketVisit::Descend;
+        }
         finishAll();
         // Without the lanes that stopped in the cells still on their way.
         const F live = andNot(acc.done, st.live);
