@@ -22,12 +22,12 @@ struct AppProgramRun
     QString output;  // standard output and standard error, merged
 };
 
-// Runs a program of this build in the folder, offscreen, with its settings in
-// settingsFolder, and waits for it at most timeoutMs.
-inline AppProgramRun runAppProgram(const QString& program, const QString& folder, const QStringList& arguments,
-                                   const QString& settingsFolder, int timeoutMs)
+// Starts a program of this build in the folder, offscreen, with its settings
+// in settingsFolder, its output channels merged; for a test that acts while
+// it runs.
+inline void startAppProgram(QProcess& process, const QString& program, const QString& folder,
+                            const QStringList& arguments, const QString& settingsFolder)
 {
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TESSARO_SETTINGS_DIR", settingsFolder);
     environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -35,6 +35,15 @@ inline AppProgramRun runAppProgram(const QString& program, const QString& folder
     process.setWorkingDirectory(folder);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
+}
+
+// Runs a program as startAppProgram starts it and waits for it at most
+// timeoutMs.
+inline AppProgramRun runAppProgram(const QString& program, const QString& folder, const QStringList& arguments,
+                                   const QString& settingsFolder, int timeoutMs)
+{
+    QProcess process;
+    startAppProgram(process, program, folder, arguments, settingsFolder);
     EXPECT_TRUE(process.waitForFinished(timeoutMs));
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAll())};

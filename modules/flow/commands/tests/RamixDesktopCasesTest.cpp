@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -309,13 +308,8 @@ TEST(RamixDesktopCasesTest, AStopFileEndsTheSolveWithoutResultsAndTheCommandFail
     writeMacro(folder, "Tessaro:LoadFile {\n  FileName slit.tst\n}\n" + block);
 
     QProcess app;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("TESSARO_SETTINGS_DIR", folder + "/settings");
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    app.setProcessEnvironment(environment);
-    app.setWorkingDirectory(folder);
-    app.setProcessChannelMode(QProcess::MergedChannels);
-    app.start(QString::fromUtf8(TESSARO_APP_PROGRAM), {"-s", "Run.tmc"});
+    testing::startAppProgram(app, QString::fromUtf8(TESSARO_APP_PROGRAM), folder, {"-s", "Run.tmc"},
+                             folder + "/settings");
     ASSERT_TRUE(app.waitForStarted());
     const QString deck = folder + "/Stop";
     QString output;

@@ -187,26 +187,29 @@ VapField rampField()
     return f;
 }
 
+// The trees the file fills: voxels on a periodic 8^3 cube, and cells of 1,
+// 2 and 4 voxels along x between NoSlip x walls.
+struct BlockMeanCase {
+    const char* name;
+    const char* walls;
+    int (*width)(int);
+};
+const BlockMeanCase blockMeanCases[] = {
+    {"uniform, periodic", "", [](int) { return 1; }},
+    {"refined, x walls", "<(-1,0,0)>NoSlip</(-1,0,0)><(1,0,0)>NoSlip</(1,0,0)>",
+     [](int x) { return x < 2 ? 1 : (x < 4 ? 2 : 4); }},
+};
+
 // Every finest cell, uniform or refined, gets the block means of the file:
 // the pressure over its voxels, each pair the means of the voxels' lower
 // and upper face values (the upper one the next voxel's, periodic at the
 // file's end); faces on a wall stay 0.
 TEST(InitialValuesTest, VapFileValuesAreTheBlockMeansOfTheFile)
 {
-    struct Case {
-        const char* name;
-        const char* walls;
-        int (*width)(int);
-    };
-    const Case cases[] = {
-        {"uniform, periodic", "", [](int) { return 1; }},
-        {"refined, x walls", "<(-1,0,0)>NoSlip</(-1,0,0)><(1,0,0)>NoSlip</(1,0,0)>",
-         [](int x) { return x < 2 ? 1 : (x < 4 ? 2 : 4); }},
-    };
     const int n[3] = {8, 8, 8};
     const VapField f = rampField();
     writeVap("ramp.vap", n[0], n[1], n[2], f);
-    for (const Case& k : cases) {
+    for (const BlockMeanCase& k : blockMeanCases) {
         SCOPED_TRACE(k.name);
         testing::GradedTree<NarrowTree> g(std::string("<domain>(0,0,0)(8,8,8)</domain><levels>1</levels>"
                                                       "<threads>2</threads>") + k.walls,
@@ -257,17 +260,7 @@ TEST(InitialValuesTest, VapFileWrittenByNumpyFillsItsBlockMeans)
     if (python.isEmpty() || QProcess::execute(python, {"-c", "import numpy"}) != 0) {
         GTEST_SKIP() << "no numpy for " << python.toStdString();
     }
-    struct Case {
-        const char* name;
-        const char* walls;
-        int (*width)(int);
-    };
-    const Case cases[] = {
-        {"uniform, periodic", "", [](int) { return 1; }},
-        {"refined, x walls", "<(-1,0,0)>NoSlip</(-1,0,0)><(1,0,0)>NoSlip</(1,0,0)>",
-         [](int x) { return x < 2 ? 1 : (x < 4 ? 2 : 4); }},
-    };
-    for (const Case& k : cases) {
+    for (const BlockMeanCase& k : blockMeanCases) {
         SCOPED_TRACE(k.name);
         testing::GradedTree<NarrowTree> g(std::string("<domain>(0,0,0)(8,8,8)</domain><levels>1</levels>"
                                                       "<threads>2</threads>") + k.walls,
