@@ -128,6 +128,10 @@ const std::array<std::vector<std::uint64_t>, 27> sameAxesLists = makeSameAxes();
 const std::array<std::vector<std::uint64_t>, 27> octantLists = makeOctants();
 const std::array<std::vector<std::uint64_t>, 19> directionFaces19 = makeFaceLists(makeNeighbours19());
 const std::array<std::vector<std::uint64_t>, 27> directionFaces27 = makeFaceLists(makeNeighbours27());
+const DirectionFaceLists directionFaces7 = makeFaceLists(std::array<DirectionTriple, 7>{
+    {{}, faceDirections[0], faceDirections[1], faceDirections[2], faceDirections[3], faceDirections[4],
+     faceDirections[5]}});
+const OwnFaceLists ownFaces = makeFaceLists(std::array<DirectionTriple, 1>{});
 
 std::array<ChildNeighbourEntry, 8 * 27 * 7> childNeighbourTable7{};
 std::array<ChildNeighbourEntry, 8 * 27 * 19> childNeighbourTable19{};

@@ -67,6 +67,12 @@ extern const std::array<std::vector<std::uint64_t>, 27> octantLists;
 // faces (numbered as faceDirections) through which it leaves a cell, ascending.
 extern const std::array<std::vector<std::uint64_t>, 19> directionFaces19;
 extern const std::array<std::vector<std::uint64_t>, 27> directionFaces27;
+// The same over the own cell and the six faces (axisDirections): none for
+// the own cell, face i - 1 for the i-th; and over the own cell alone.
+using DirectionFaceLists = std::array<std::vector<std::uint64_t>, 7>;
+using OwnFaceLists = std::array<std::vector<std::uint64_t>, 1>;
+extern const DirectionFaceLists directionFaces7;
+extern const OwnFaceLists ownFaces;
 
 // Octant x 27 directions x N members, two signed 32-bit numbers each; zero
 // at start, filled by the driver at the start of every solve.

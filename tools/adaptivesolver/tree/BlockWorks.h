@@ -66,16 +66,15 @@ void descendCellBoxes(const Tree& tree, SweepItemContext& state, const CellRef<t
         return;
     }
     ++state.nodeLevel;
-    const auto& row = childLists(tree.childPattern[node.index]);
+    const auto pattern = tree.childPattern[node.index];
+    const auto& row = region == nullptr ? childLists(pattern) : regionChildren(pattern, node.box, *region);
     for (std::uint64_t k = 0; k < row.count; ++k) {
         CellRef<typename Tree::Index> child;
         child.index = static_cast<typename Tree::Index>(tree.firstChild[node.index] + childOffset(row.entries[k]));
         child.spare = state.nodeLevel;
         child.position = static_cast<std::uint8_t>(childPosition(row.entries[k]));
         child.box = node.box.half(neighbourDirections27[child.position]);
-        if (region == nullptr || overlapsStrictly(child.box, *region)) {
-            descendCellBoxes(tree, state, child, region, visit);
-        }
+        descendCellBoxes(tree, state, child, region, visit);
     }
     --state.nodeLevel;
 }
@@ -91,7 +90,8 @@ void visitBoxLeaves(const Tree& tree, SweepItemContext& state, const CellRef<typ
     detail::descendCellBoxes(tree, state, node, nullptr, visit);
 }
 
-// As visitBoxLeaves, entering only the children whose boxes overlap the target.
+// As visitBoxLeaves, entering only the children the target reaches into;
+// the target is non-empty and inside the node's box (callers cut it so).
 template <typename Tree, typename Visit>
 void visitBoxLeavesInRegion(const Tree& tree, SweepItemContext& state, const CellRef<typename Tree::Index>& node,
                             const Box& target, const Visit& visit)

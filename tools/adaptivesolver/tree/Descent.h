@@ -573,7 +573,8 @@ void descendWithBoxes(const Tree& tree, SweepItemContext& state, const FaceStenc
     --state.nodeLevel;
 }
 
-// As descendWithBoxes, entering only the children that overlap the part box.
+// As descendWithBoxes, entering only the children the part box reaches
+// into; the part is non-empty and inside the node's box (callers cut it so).
 template <typename Tree, typename Kernel>
 void visitStencilLeavesInRegion(const Tree& tree, SweepItemContext& state, const FaceStencil<typename Tree::Index>& stencil,
                             const Box& box, const Box& part, Kernel& kernel)
@@ -583,18 +584,12 @@ void visitStencilLeavesInRegion(const Tree& tree, SweepItemContext& state, const
         return;
     }
     ++state.nodeLevel;
-    const auto& row = childLists(tree.childPattern[stencil.cell]);
+    const auto& row = regionChildren(tree.childPattern[stencil.cell], box, part);
     FaceStencil<typename Tree::Index> buffer;
     for (std::uint64_t k = 0; k < row.count; ++k) {
         const Box child = box.half(neighbourDirections27[childPosition(row.entries[k])]);
-        bool overlaps = true;
-        for (int a = 0; a < 3; ++a) {
-            overlaps = overlaps && child.lower[a] < part.upper[a] && part.lower[a] < child.upper[a];
-        }
-        if (overlaps) {
-            visitStencilLeavesInRegion(tree, state, buildFaceStencil(buffer, tree, state, stencil, row.entries[k]), child,
+        visitStencilLeavesInRegion(tree, state, buildFaceStencil(buffer, tree, state, stencil, row.entries[k]), child,
                                    part, kernel);
-        }
     }
     --state.nodeLevel;
 }

@@ -70,6 +70,25 @@ std::array<std::vector<std::uint64_t>, 12> makeEdgeFaces()
     return rows;
 }
 
+std::array<std::array<std::uint64_t, 2>, 12> makeEdgeCorners()
+{
+    std::array<std::array<std::uint64_t, 2>, 12> rows{};
+    for (std::size_t e = 0; e < 12; ++e) {
+        std::size_t k = 0;
+        for (std::uint64_t n = 0; n < 8; ++n) {
+            bool on = true;
+            for (int a = 0; a < 3; ++a) {
+                const int c = component(kEdges[e], a);
+                on = on && (c == 0 || (c > 0) == (((n >> a) & 1u) != 0));
+            }
+            if (on) {
+                rows[e][k++] = n;
+            }
+        }
+    }
+    return rows;
+}
+
 std::array<std::array<std::uint64_t, 7>, 7> makeOrthogonalPosition()
 {
     const auto lists = orthogonalDirections();
@@ -93,6 +112,7 @@ double halfUnlessZero(int c) { return c == 0 ? 1.0 : 0.5; }
 
 const std::array<std::vector<std::uint64_t>, 6> faceEdges = makeFaceEdges();
 const std::array<std::vector<std::uint64_t>, 12> edgeFaces = makeEdgeFaces();
+const std::array<std::array<std::uint64_t, 2>, 12> edgeCornerLists = makeEdgeCorners();
 const std::array<std::array<std::uint64_t, 7>, 7> orthogonalPosition = makeOrthogonalPosition();
 
 DirectionTriple edgeDirection(std::uint64_t edge) { return edge < 12 ? kEdges[edge] : DirectionTriple{1, 1, 1, 0}; }

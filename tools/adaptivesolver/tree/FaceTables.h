@@ -42,6 +42,8 @@ DirectionTriple edgeDirection(std::uint64_t edge);
 extern const std::array<std::vector<std::uint64_t>, 6> faceEdges;
 // Per edge its two faces, ascending.
 extern const std::array<std::vector<std::uint64_t>, 12> edgeFaces;
+// Per edge its two corners (bit 0 x upper, bit 1 y, bit 2 z), ascending.
+extern const std::array<std::array<std::uint64_t, 2>, 12> edgeCornerLists;
 // Row f (principal direction), column d: the place of d in
 // orthogonalDirections()[f], or 0 when d is f or its opposite; row 0 all 0.
 // It is the field of face f-1's group in the packed neighbour code that

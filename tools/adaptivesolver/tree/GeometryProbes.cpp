@@ -82,6 +82,22 @@ double FieldGrid::value(VoxelPoint point) const
     return k < 0 ? 0.0 : static_cast<double>(values[static_cast<std::size_t>(k)]);
 }
 
+std::pair<double, double> FieldGrid::pairAt(VoxelPoint point, int axis) const
+{
+    if (!wrapPoint(boundary, point)) {
+        return {0.0, 0.0};
+    }
+    const std::int64_t k = offsetIn(box, point);
+    if (k < 0) {
+        return {0.0, 0.0};
+    }
+    VoxelPoint next = point;
+    auto& c = next[static_cast<std::size_t>(axis)];
+    c = static_cast<std::int16_t>(c + 1 < box.upper[axis] ? c + 1 : box.lower[axis]);
+    return {static_cast<double>(values[static_cast<std::size_t>(k)]),
+            static_cast<double>(values[static_cast<std::size_t>(offsetIn(box, next))])};
+}
+
 bool GeometryCriterion::isOpen(const VoxelPoint& point) const
 {
     if (structure && structure->value(point) != 0) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tessaro::Ramix {
@@ -37,6 +38,10 @@ struct FieldGrid {
     BoundarySetup boundary;
 
     double value(VoxelPoint point) const;
+    // The value at the point and at the next voxel along the axis, that one
+    // wrapped round the field's own box; (0, 0) where value() gives 0 for a
+    // failed wrap or a point outside the box.
+    std::pair<double, double> pairAt(VoxelPoint point, int axis) const;
 };
 
 struct GeometryCriterion {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/adaptivesolver/setup/DirectionTables.h"
+#include "tools/adaptivesolver/setup/Interval.h"
 #include "tools/adaptivesolver/setup/NeighbourhoodTables.h"
 #include "tools/adaptivesolver/tree/FaceTables.h"
 #include "tools/adaptivesolver/tree/PositionCodes.h"
@@ -28,6 +29,25 @@ inline const ChildEntryList<8>& childOverlapLists(std::uint64_t pattern, std::ui
 inline const ChildEntryList<4>& childFaceLists(std::uint64_t pattern, std::uint64_t p)
 {
     return childPatternTables().childrenTowardsShort[pattern][p];
+}
+// Where a target box lies against a cell's midpoints, per axis: +1 in the
+// upper half only, -1 in the lower half only, 0 reaching into both. Its
+// child-overlap list is the children a region descent enters, so pruning
+// costs one table read per cell and no child box is tested.
+using RegionSideDirection = DirectionTriple;
+inline RegionSideDirection regionSide(const Box& cell, const Box& target)
+{
+    RegionSideDirection side;
+    std::int8_t* c[3] = {&side.x, &side.y, &side.z};
+    for (int k = 0; k < 3; ++k) {
+        const std::int32_t m = (std::int32_t{cell.lower[k]} + std::int32_t{cell.upper[k]}) >> 1;
+        *c[k] = static_cast<std::int8_t>((m < target.upper[k] ? 1 : 0) - (target.lower[k] < m ? 1 : 0));
+    }
+    return side;
+}
+inline const ChildEntryList<8>& regionChildren(std::uint64_t pattern, const Box& cell, const Box& target)
+{
+    return childOverlapLists(pattern, neighbourIndex(regionSide(cell, target)));
 }
 // The one child in position q's place, or kNoChild.
 inline ChildLink childAtPosition(std::uint64_t pattern, std::uint64_t q) { return childPatternTables().childTowards[pattern][q]; }

@@ -108,6 +108,12 @@ TEST(DirectionTablesTest, FaceListsNameTheFacesADirectionLeavesThrough)
         const std::size_t nonZero = (d.x != 0) + (d.y != 0) + (d.z != 0);
         EXPECT_EQ(directionFaces27[i].size(), nonZero);
     }
+    ASSERT_EQ(ownFaces.size(), 1u);
+    EXPECT_TRUE(ownFaces[0].empty());
+    EXPECT_TRUE(directionFaces7[0].empty());
+    for (std::uint64_t i = 1; i < 7; ++i) {
+        EXPECT_EQ(directionFaces7[i], List{i - 1}) << i;
+    }
 }
 
 TEST(DirectionTablesTest, BoundaryNamesFactorsAndChildNeighbourStorage)

@@ -1,5 +1,6 @@
 #include "tools/adaptivesolver/tree/BlockWorks.h"
 #include "tools/adaptivesolver/tree/Balance.h"
+#include "tools/adaptivesolver/tree/Descent.h"
 
 #include "tools/adaptivesolver/setup/Conversions.h"
 #include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
@@ -8,6 +9,8 @@
 
 #include <atomic>
 #include <map>
+#include <random>
+#include <set>
 
 namespace tessaro::Ramix {
 namespace {
@@ -258,6 +261,66 @@ TEST(BlockWorksTest, EightLayerStencilPlanVisitsEachCellOncePerRun)
         }
     }
     EXPECT_EQ(plan.sweepBase, 8u * 2u * static_cast<std::uint64_t>(tree->maxLevel - target));
+}
+
+// Both region descents, from the root to every level, enter exactly the
+// cells of that level whose boxes overlap the target, each once: on seeded
+// graded trees and on domains off the cube's corner refined with one-sided
+// cells, for random non-empty targets inside the domain, thin ones included.
+TEST(BlockWorksTest, RegionDescentsVisitTheCellsOverlappingTheTarget)
+{
+    std::vector<std::unique_ptr<NarrowTree>> trees;
+    trees.push_back(testing::randomTree<NarrowTree>(7));
+    trees.push_back(testing::randomTree<NarrowTree>(8, testing::mixedFaces));
+    for (const char* domain : {"(0,1,0)(8,7,8)", "(0,0,0)(5,8,3)"}) {
+        auto tree = makeTree<NarrowTree>(std::string("<domain>") + domain +
+                                         "</domain><(0,-1,0)>NoSlip</(0,-1,0)><(0,1,0)>Symmetric</(0,1,0)>");
+        std::uint64_t oneSided = 0;
+        while (testing::refineLeavesOneSided(*tree, oneSided)) {
+        }
+        ASSERT_GT(oneSided, 0u);
+        trees.push_back(std::move(tree));
+    }
+    std::mt19937 random(2017);
+    for (const auto& tree : trees) {
+        const auto cells = liveCells(*tree);
+        for (int trial = 0; trial < 40; ++trial) {
+            Box target;
+            for (int a = 0; a < 3; ++a) {
+                const int lo = tree->domain.lower[a];
+                const int n = tree->domain.extent(a);
+                const int from = lo + static_cast<int>(random() % static_cast<unsigned>(n));
+                const int extent = 1 + static_cast<int>(random() % static_cast<unsigned>(lo + n - from));
+                target.lower[a] = static_cast<std::int16_t>(from);
+                target.upper[a] = static_cast<std::int16_t>(from + extent);
+            }
+            for (int level = 0; level <= tree->maxLevel; ++level) {
+                std::multiset<std::uint64_t> expected;
+                for (const auto& c : cells) {
+                    if (c.level == level && detail::overlapsStrictly(c.box, target)) {
+                        expected.insert(c.index);
+                    }
+                }
+                SweepItemContext state;
+                state.levelLimit = static_cast<std::int16_t>(level);
+                std::multiset<std::uint64_t> boxes;
+                Ref root;
+                root.box = tree->cube;
+                visitBoxLeavesInRegion(*tree, state, root, target,
+                                       [&](const Ref& cell) { boxes.insert(cell.index); });
+                std::multiset<std::uint64_t> stencils;
+                auto kernel = [&](const SweepItemContext&, const FaceStencil<std::uint32_t>& stencil, const Box& box) {
+                    stencils.insert(stencil.cell);
+                    EXPECT_TRUE(detail::overlapsStrictly(box, target));
+                };
+                visitStencilLeavesInRegion(*tree, state, rootFaceStencil(*tree), tree->cube, target, kernel);
+                SCOPED_TRACE("target " + toString(target) + " level " + std::to_string(level));
+                EXPECT_EQ(boxes, expected);
+                EXPECT_EQ(stencils, expected);
+                EXPECT_EQ(state.nodeLevel, 0);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -27,6 +27,23 @@ TEST(FaceTablesTest, FacesAndEdgesListEachOther)
             EXPECT_EQ(std::count(faceEdges[f].begin(), faceEdges[f].end(), e), 1);
         }
     }
+    // Edge 0 runs along z at lower x and y; edge 11 along x at upper y and z.
+    EXPECT_EQ(edgeCornerLists[0], (std::array<std::uint64_t, 2>{0, 4}));
+    EXPECT_EQ(edgeCornerLists[3], (std::array<std::uint64_t, 2>{3, 7}));
+    EXPECT_EQ(edgeCornerLists[9], (std::array<std::uint64_t, 2>{5, 7}));
+    EXPECT_EQ(edgeCornerLists[11], (std::array<std::uint64_t, 2>{6, 7}));
+    // Every corner ends three edges, and each edge's corners lie on both its faces.
+    std::array<int, 8> ends{};
+    for (std::uint64_t e = 0; e < 12; ++e) {
+        for (const std::uint64_t n : edgeCornerLists[e]) {
+            ++ends[n];
+            for (const std::uint64_t f : edgeFaces[e]) {
+                const int a = static_cast<int>(f / 2);
+                EXPECT_EQ((n >> a) & 1u, f % 2) << "edge " << e << " corner " << n;
+            }
+        }
+    }
+    EXPECT_EQ(ends, (std::array<int, 8>{3, 3, 3, 3, 3, 3, 3, 3}));
     EXPECT_EQ(edgeDirection(9), (DirectionTriple{1, 0, 1, 0}));
     EXPECT_EQ(edgeDirection(12), (DirectionTriple{1, 1, 1, 0}));
 }

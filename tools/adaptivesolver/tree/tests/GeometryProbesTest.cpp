@@ -72,6 +72,26 @@ TEST(GeometryProbesTest, StructureValuesBeyondTheFacesAndOutsideTheGrid)
     EXPECT_EQ(field.value({0, 0, 5}), 0.0) << "outside the field box";
 }
 
+// Pairs of a field numbered by its own index: the second value is the next
+// voxel along the axis, from the last voxel the first one of the box.
+TEST(GeometryProbesTest, FieldPairsTakeTheNextVoxelAlongTheAxisWrappingInTheBox)
+{
+    FieldGrid field{fromString<Box>("(0,0,0)(8,8,4)"), std::vector<float>(256), boundary("Periodic", "NoSlip")};
+    for (std::size_t k = 0; k < field.values.size(); ++k) {
+        field.values[k] = static_cast<float>(k);
+    }
+    const auto at = [](int x, int y, int z) { return static_cast<double>((x * 8 + y) * 4 + z); };
+    using Pair = std::pair<double, double>;
+    EXPECT_EQ(field.pairAt({3, 2, 1}, 0), (Pair{at(3, 2, 1), at(4, 2, 1)}));
+    EXPECT_EQ(field.pairAt({3, 2, 1}, 2), (Pair{at(3, 2, 1), at(3, 2, 2)}));
+    EXPECT_EQ(field.pairAt({7, 7, 3}, 0), (Pair{at(7, 7, 3), at(0, 7, 3)}));
+    EXPECT_EQ(field.pairAt({7, 7, 3}, 1), (Pair{at(7, 7, 3), at(7, 0, 3)}));
+    EXPECT_EQ(field.pairAt({7, 7, 3}, 2), (Pair{at(7, 7, 3), at(7, 7, 0)}));
+    EXPECT_EQ(field.pairAt({-1, 0, 0}, 0), (Pair{at(7, 0, 0), at(0, 0, 0)})) << "across the periodic -x face";
+    EXPECT_EQ(field.pairAt({8, 0, 0}, 0), (Pair{0.0, 0.0})) << "beyond the NoSlip +x face";
+    EXPECT_EQ(field.pairAt({1, 1, 6}, 0), (Pair{0.0, 0.0})) << "outside the field box";
+}
+
 TEST(GeometryProbesTest, VariationAlongAnAxis)
 {
     StructureGrid grid{fromString<Box>("(0,0,0)(4,4,4)"), std::vector<std::uint8_t>(64, 0), boundary("Periodic", "Periodic")};
