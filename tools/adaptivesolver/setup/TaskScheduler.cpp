@@ -51,6 +51,7 @@ bool spinUntil(const Ready& ready)
 TaskScheduler::TaskScheduler(std::uint64_t workerCount)
 {
     const std::uint64_t count = workerCount == 0 ? 1 : workerCount;
+    shares_ = std::vector<Share>(count);
     workers_.reserve(count);
     for (std::uint64_t n = 0; n < count; ++n) {
         workers_.emplace_back([this, n] { workerLoop(n); });
@@ -69,22 +70,42 @@ TaskScheduler::~TaskScheduler()
     }
 }
 
-bool TaskScheduler::workQueued() const
+bool TaskScheduler::takeStart(std::uint64_t share, std::uint64_t& item)
 {
-    return nextTicket_.load(std::memory_order_acquire) < ticketEnd_.load(std::memory_order_acquire) ||
-           queued_.load(std::memory_order_acquire) != 0;
-}
-
-bool TaskScheduler::take(std::uint64_t& item)
-{
-    std::uint64_t ticket = nextTicket_.load(std::memory_order_acquire);
-    while (ticket < ticketEnd_.load(std::memory_order_acquire)) {
+    Share& s = shares_[share];
+    // The end first: run() stores it after next, so a current end brings a
+    // current next. A stale end lies at or below every ticket of the
+    // current run and takes nothing.
+    const std::uint64_t end = s.end.load(std::memory_order_acquire);
+    std::uint64_t ticket = s.next.load(std::memory_order_acquire);
+    while (ticket < end) {
         // A ticket that another worker took (or that a finished run left
         // behind) fails the exchange, so a taken ticket is always current
         // and ticketBase_ and startItems_ are those of its run.
-        if (nextTicket_.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel,
-                                              std::memory_order_acquire)) {
+        if (s.next.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
             item = startItems_[ticket - ticketBase_];
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TaskScheduler::startItemsLeft() const
+{
+    for (const Share& s : shares_) {
+        const std::uint64_t end = s.end.load(std::memory_order_acquire);
+        if (s.next.load(std::memory_order_acquire) < end) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TaskScheduler::take(std::uint64_t number, std::uint64_t& item)
+{
+    const std::uint64_t count = shares_.size();
+    for (std::uint64_t k = 0; k < count; ++k) {
+        if (takeStart((number + k) % count, item)) {
             return true;
         }
     }
@@ -122,8 +143,14 @@ void TaskScheduler::run(TaskGraph& graph)
     graph_ = &graph;
     startItems_ = graph.startItems.data();
     failed_.store(false, std::memory_order_relaxed);
-    ticketBase_ = nextTicket_.load(std::memory_order_relaxed);
+    ticketBase_ = ticketEnd_.load(std::memory_order_relaxed);
     outstanding_.store(static_cast<std::int64_t>(count), std::memory_order_relaxed);
+    // Share w: start items count * w / W to count * (w + 1) / W - 1.
+    const std::uint64_t shareCount = shares_.size();
+    for (std::uint64_t w = 0; w < shareCount; ++w) {
+        shares_[w].next.store(ticketBase_ + count * w / shareCount, std::memory_order_release);
+        shares_[w].end.store(ticketBase_ + count * (w + 1) / shareCount, std::memory_order_release);
+    }
     ticketEnd_.store(ticketBase_ + count, std::memory_order_release);
     bool wake = false;
     {
@@ -152,17 +179,24 @@ void TaskScheduler::run(TaskGraph& graph)
 
 void TaskScheduler::workerLoop(std::uint64_t number)
 {
-    (void)number;
     bool holding = false;
     std::uint64_t current = 0;
     // Items finished without releasing any, not yet taken off the shared
     // count: it only has to reach 0 once this worker finds nothing more.
     std::int64_t finished = 0;
     std::vector<std::uint64_t> newlyReady;
-    const auto wanted = [this] { return workQueued() || stop_.load(std::memory_order_acquire); };
+    // The ticket end of the last run whose shares this worker found empty.
+    std::uint64_t seenEnd = 0;
+    const auto wanted = [this, &seenEnd] {
+        return ticketEnd_.load(std::memory_order_acquire) != seenEnd || queued_.load(std::memory_order_acquire) != 0 ||
+               stop_.load(std::memory_order_acquire);
+    };
     for (;;) {
         if (!holding) {
-            if (take(current)) {
+            // Read before the shares: a run published after this read
+            // differs from it, so the wait below does not miss it.
+            const std::uint64_t published = ticketEnd_.load(std::memory_order_acquire);
+            if (take(number, current)) {
                 holding = true;
             } else {
                 if (finished != 0) {
@@ -170,6 +204,7 @@ void TaskScheduler::workerLoop(std::uint64_t number)
                     finished = 0;
                     continue;
                 }
+                seenEnd = published;
                 if (!spinUntil(wanted)) {
                     std::unique_lock<std::mutex> lock(mutex_);
                     ++sleepers_;
@@ -226,7 +261,7 @@ void TaskScheduler::workerLoop(std::uint64_t number)
                 ready_.push(s);
             }
             // While start items are left they are the queue's front.
-            holding = nextTicket_.load(std::memory_order_acquire) >= ticketEnd_.load(std::memory_order_acquire);
+            holding = !startItemsLeft();
             if (holding) {
                 current = ready_.pop();
             }

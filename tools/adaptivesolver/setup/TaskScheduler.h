@@ -13,20 +13,26 @@ namespace tessaro::Ramix {
 class TaskGraph;
 
 // The worker pool of a run: runs one prepared TaskGraph at a time to
-// completion. The main thread only queues the start items and waits. Items
-// are handed out first in, first out: the start items in ascending order,
-// then the items released by finished ones in the order of release. A
+// completion. The main thread only queues the start items and waits. The
+// start items are dealt out in ascending order as one contiguous share per
+// worker; each worker takes its own share front first, then helps with the
+// others' shares, fronts first. The items released by finished ones queue
+// behind all start items, first in, first out, in the order of release. A
 // worker that releases items takes the queue's front itself and wakes the
-// others only when more than one item became ready.
+// others only when more than one item became ready. With one worker this
+// is a single first-in, first-out queue.
 // When a task throws (a fatal error), no further task runs and run
 // rethrows the first exception on the calling thread.
 //
 // A sweep plan runs its graph every iteration and its items last a few
 // microseconds, so the hand-out costs what a flat parallel loop costs:
-// start items go by ticket (one atomic step, no lock), the end of a run is
-// one shared count of queued and running items, and workers and the
-// waiting main thread spin for a short while before they sleep on their
-// signals, so back-to-back runs pay no wake-up.
+// start items go by ticket from the worker's own share (one atomic step on
+// a line no other worker writes, no lock), the end of a run is one shared
+// count of queued and running items, and workers and the waiting main
+// thread spin for a short while before they sleep on their signals, so
+// back-to-back runs pay no wake-up. The shares give a worker the same
+// items run after run, so the cells of a sweep stay in the cache of the
+// core that swept them last, as a flat loop's static schedule keeps them.
 class TaskScheduler {
 public:
     // At least one worker is started, so that a run with start items can finish.
@@ -42,9 +48,11 @@ public:
 
 private:
     void workerLoop(std::uint64_t number);
-    // The next queued item, start items first; false when none is queued.
-    bool take(std::uint64_t& item);
-    bool workQueued() const;
+    // The next queued item for worker number: start items first, its own
+    // share's before the others'; false when none is queued.
+    bool take(std::uint64_t number, std::uint64_t& item);
+    bool takeStart(std::uint64_t share, std::uint64_t& item);
+    bool startItemsLeft() const;
     // Takes finished items off the count of queued and held items; wakes
     // run() when it reaches 0.
     void settle(std::int64_t change);
@@ -52,9 +60,18 @@ private:
     std::vector<std::thread> workers_;
 
     // Start item tickets only grow: the current run's start items hold
-    // tickets ticketBase_ to ticketEnd_ - 1, and a ticket is taken only
-    // below ticketEnd_, so a run always begins where the last one ended.
-    alignas(64) std::atomic<std::uint64_t> nextTicket_{0};
+    // tickets ticketBase_ to ticketEnd_ - 1, split into one range per
+    // worker. A share's ticket is taken only below the share's end, and a
+    // run's ranges begin at or beyond every end of the run before, so a
+    // ticket that a worker of the last run still tries to take is never
+    // current.
+    struct alignas(64) Share {
+        std::atomic<std::uint64_t> next{0};
+        std::atomic<std::uint64_t> end{0};
+    };
+    std::vector<Share> shares_;
+    // Published after the shares; a worker that found every share empty
+    // waits for it to change.
     alignas(64) std::atomic<std::uint64_t> ticketEnd_{0};
     // Written by run() before ticketEnd_ is published, read after it.
     std::uint64_t ticketBase_ = 0;

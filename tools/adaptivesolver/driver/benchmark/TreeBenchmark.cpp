@@ -201,8 +201,10 @@ int main(int argc, char** argv)
     std::printf("every finest cell summed %s\n", exact ? "exactly" : "WRONG");
 
     // Where a plan run's time goes: the same items bound to work that does
-    // nothing (hand-out, task call and item context only), and the plan's
-    // own tasks called in item order on this thread (the visits alone).
+    // nothing (hand-out, task call and item context only), the plan's own
+    // tasks called in item order on this thread (the visits alone), and the
+    // same tasks on 8 OpenMP threads with the static schedule (the same
+    // items on the same thread in every run, as the pool's shares).
     ParallelSweep<NarrowTree> empty(*tree, 1);
     bindFaceStencils(empty, [](const NarrowTree&, SweepItemContext&, const FaceStencil<Index>&) {});
     empty.prepare();
@@ -214,34 +216,47 @@ int main(int argc, char** argv)
             }
         }
     };
+    const auto openMp = [&plan] {
+        const auto count = static_cast<std::int64_t>(plan.tasks.size());
+#pragma omp parallel for schedule(static) num_threads(8)
+        for (std::int64_t i = 0; i < count; ++i) {
+            if (plan.tasks[static_cast<std::size_t>(i)]) {
+                plan.tasks[static_cast<std::size_t>(i)]();
+            }
+        }
+    };
     empty.run();
+    openMp();
     double emptyTime = 1e30;
     double serialTime = 1e30;
+    double openMpTime = 1e30;
     planTime = 1e30;
     for (int k = 0; k < stretches; ++k) {
         emptyTime = std::min(emptyTime, stretch([&empty] { empty.run(); }));
         serialTime = std::min(serialTime, stretch(serial));
+        openMpTime = std::min(openMpTime, stretch(openMp));
         planTime = std::min(planTime, stretch([&plan] { plan.run(); }));
     }
-    // The items' finest cells handed out in item order to whichever of 8
-    // equal workers is free first: the longest worker's share of the even one.
+    // The items' finest cells in the pool's start shares (8 runs of
+    // consecutive items): the largest share against the even one. A worker
+    // done with its share helps with the others', which evens this out.
     const StoredVisitOrder<Index>& order = store.order;
     const auto finestRun = static_cast<std::uint64_t>(tree->maxLevel - order.firstLevel);
-    std::vector<double> busy(8, 0.0);
+    std::vector<double> shares(8, 0.0);
     std::uint64_t largest = 0;
     for (std::uint64_t b = 0; b < order.nodes.size(); ++b) {
         const std::uint64_t k = b * static_cast<std::uint64_t>(order.levelCount) + finestRun;
         const std::uint64_t cells = order.runBegin[k + 1] - order.runBegin[k];
         largest = std::max(largest, cells);
-        *std::min_element(busy.begin(), busy.end()) += static_cast<double>(cells);
+        shares[b * 8 / order.nodes.size()] += static_cast<double>(cells);
     }
-    const double spread = *std::max_element(busy.begin(), busy.end()) / (finest / 8.0);
-    std::printf("plan run (%llu items, the largest %llu finest cells, in item order to 8 workers the busiest gets "
-                "%.2fx the even share): %.1f us on 8 workers; with empty work %.1f us; its tasks one after another on "
-                "one thread %.1f us (%.3g cells/s, %.2fx the 8 workers' time)\n",
+    const double spread = *std::max_element(shares.begin(), shares.end()) / (finest / 8.0);
+    std::printf("plan run (%llu items, the largest %llu finest cells, the largest of 8 start shares %.2fx the even "
+                "share): %.1f us on 8 workers; with empty work %.1f us; its tasks on 8 OpenMP threads (static) %.1f "
+                "us; one after another on one thread %.1f us (%.3g cells/s, %.2fx the 8 workers' time)\n",
                 static_cast<unsigned long long>(plan.size()), static_cast<unsigned long long>(largest), spread,
-                1e6 * planTime / runs, 1e6 * emptyTime / runs, 1e6 * serialTime / runs, finest * runs / serialTime,
-                serialTime / planTime);
+                1e6 * planTime / runs, 1e6 * emptyTime / runs, 1e6 * openMpTime / runs, 1e6 * serialTime / runs,
+                finest * runs / serialTime, serialTime / planTime);
 
     // Build: the workers inherit the affinity of the thread that starts them.
     bool same = true;

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace tessaro::Ramix {
@@ -117,6 +119,67 @@ TEST(TaskSchedulerTest, ReleasedItemsQueueBehindTheStartItems)
     pool.run(graph);
     pool.run(graph);
     EXPECT_EQ(log.order, (std::vector<std::uint64_t>{0, 1, 2, 4, 3, 5, 0, 1, 2, 4, 3, 5}));
+}
+
+// Waits until the flag is set; false after ten seconds.
+bool awaitFlag(const std::atomic<bool>& flag)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!flag.load()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+TEST(TaskSchedulerTest, EachWorkerStartsOnItsOwnShareOfTheStartItems)
+{
+    // Two workers, four start items: shares {0, 1} and {2, 3}. Item 0 waits
+    // until item 2 has started, and item 2 until item 0 has looked, so the
+    // fronts of both shares run at once while item 1 waits behind its
+    // front - and on the same worker in every run, which keeps a sweep's
+    // cells in one core's cache.
+    TaskScheduler pool(2);
+    TaskGraph graph(4, pool);
+    std::atomic<bool> started[4];
+    std::atomic<bool> looked{false};
+    bool secondBeforeLook = false;
+    bool timedOut = false;
+    std::thread::id ran[4];
+    for (std::uint64_t n = 0; n < 4; ++n) {
+        graph.tasks[n] = [&, n] {
+            ran[n] = std::this_thread::get_id();
+            started[n] = true;
+            if (n == 0) {
+                timedOut = timedOut || !awaitFlag(started[2]);
+                secondBeforeLook = secondBeforeLook || started[1];
+                looked = true;
+            } else if (n == 2) {
+                timedOut = timedOut || !awaitFlag(looked);
+            }
+        };
+    }
+    graph.prepare();
+    std::thread::id first;
+    for (int r = 0; r < 20; ++r) {
+        for (auto& s : started) {
+            s = false;
+        }
+        looked = false;
+        pool.run(graph);
+        ASSERT_FALSE(timedOut) << "run " << r;
+        EXPECT_FALSE(secondBeforeLook) << "run " << r;
+        EXPECT_NE(ran[0], ran[2]);
+        if (r == 0) {
+            first = ran[0];
+        }
+        EXPECT_EQ(ran[0], first) << "run " << r;
+        for (const auto& s : started) {
+            EXPECT_TRUE(s.load());
+        }
+    }
 }
 
 TEST(TaskSchedulerTest, GraphsOfEverySizeTakeTurnsOnOnePool)
