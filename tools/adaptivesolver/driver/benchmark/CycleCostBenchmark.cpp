@@ -55,6 +55,8 @@ struct Figures {
     double inCycle = 0.0;     // its two finest-level smoothing runs
     double alone = 0.0;       // the same two runs on their own
     std::vector<double> perLevel;  // the rest of the iteration by level of the sweep that ends it
+    double busyCycle = 0.0;   // CPU seconds per wall second of the iterations
+    double busyAlone = 0.0;   // and of the smoothing runs alone
     bool finite = true;
 };
 
@@ -87,11 +89,15 @@ Figures measure(PreparedTree& prepared, int runs)
     std::vector<double> inCycles;
     std::vector<double> alone;
     std::vector<std::vector<double>> levels(maxLevel + 1);
+    double cpuCycle = 0.0;
+    double cpuAlone = 0.0;
     for (int r = 0; r < runs; ++r) {
         stamps.clear();
+        const double cpu0 = benchmark::processSeconds();
         const auto start = Clock::now();
         steps.iterate();
         cycles.push_back(seconds(start));
+        cpuCycle += benchmark::processSeconds() - cpu0;
         const auto span = [&](Clock::time_point a, Clock::time_point b) {
             return std::chrono::duration<double>(b - a).count();
         };
@@ -106,11 +112,21 @@ Figures measure(PreparedTree& prepared, int runs)
             levels[l].push_back(below[l]);
         }
 
+        const double cpu1 = benchmark::processSeconds();
         const auto alone0 = Clock::now();
         runAtLevel(*steps.schedule, maxLevel);
         runAtLevel(*steps.schedule, maxLevel);
         alone.push_back(seconds(alone0));
+        cpuAlone += benchmark::processSeconds() - cpu1;
     }
+    double wallCycle = 0.0;
+    double wallAlone = 0.0;
+    for (int r = 0; r < runs; ++r) {
+        wallCycle += cycles[static_cast<std::size_t>(r)];
+        wallAlone += alone[static_cast<std::size_t>(r)];
+    }
+    f.busyCycle = cpuCycle / wallCycle;
+    f.busyAlone = cpuAlone / wallAlone;
     f.cycle = median(cycles);
     f.inCycle = median(inCycles);
     f.alone = median(alone);
@@ -164,14 +180,15 @@ int main(int argc, char** argv)
                  l <= static_cast<std::size_t>(tree.maxLevel); ++l) {
                 std::printf(" %llu", static_cast<unsigned long long>(tree.levelCount[l]));
             }
-            std::printf("): iteration %.3f s, its finest-level smoothing %.3f s, below it %.3f s (by level:",
-                        f.cycle, f.inCycle, f.cycle - f.inCycle);
+            std::printf("): iteration %.3f s (%.1f busy), its finest-level smoothing %.3f s, below it %.3f s "
+                        "(by level:",
+                        f.cycle, f.busyCycle, f.inCycle, f.cycle - f.inCycle);
             for (auto l = static_cast<std::size_t>(std::max<std::int16_t>(tree.minLevel, 0));
                  l <= static_cast<std::size_t>(tree.maxLevel); ++l) {
                 std::printf(" %zu: %.3f", l, f.perLevel[l]);
             }
-            std::printf("); the finest-level smoothing alone %.3f s; iteration %.2fx the smoothing alone\n", f.alone,
-                        f.cycle / f.alone);
+            std::printf("); the finest-level smoothing alone %.3f s (%.1f busy); iteration %.2fx the smoothing alone\n",
+                        f.alone, f.busyAlone, f.cycle / f.alone);
             std::fflush(stdout);
         }
     }
