@@ -24,6 +24,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +32,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -50,13 +52,14 @@ double median(std::vector<double> v)
     return v.size() % 2 == 1 ? v[m] : 0.5 * (v[m - 1] + v[m]);
 }
 
+// Medians of wall seconds, and CPU seconds per wall second.
 struct Figures {
-    double cycle = 0.0;       // one iterate(), wall seconds
-    double inCycle = 0.0;     // its two finest-level smoothing runs
-    double alone = 0.0;       // the same two runs on their own
-    std::vector<double> perLevel;  // the rest of the iteration by level of the sweep that ends it
-    double busyCycle = 0.0;   // CPU seconds per wall second of the iterations
-    double busyAlone = 0.0;   // and of the smoothing runs alone
+    double cycle = 0.0;             // one iterate()
+    double inCycle = 0.0;           // its finest-level smoothing runs
+    double alone = 0.0;             // the same runs on their own
+    std::vector<double> perLevel;   // the rest of the iteration by level of the sweep that ends it
+    double busyCycle = 0.0;
+    double busyAlone = 0.0;
     bool finite = true;
 };
 
@@ -101,8 +104,11 @@ Figures measure(PreparedTree& prepared, int runs)
         const auto span = [&](Clock::time_point a, Clock::time_point b) {
             return std::chrono::duration<double>(b - a).count();
         };
-        const double finest = span(start, stamps.front().first) + span(stamps[stamps.size() - 2].first,
-                                                                        stamps.back().first);
+        // Without coarser levels the iteration is one smoothing run.
+        double finest = span(start, stamps.front().first);
+        if (stamps.size() > 1) {
+            finest += span(stamps[stamps.size() - 2].first, stamps.back().first);
+        }
         inCycles.push_back(finest);
         std::vector<double> below(maxLevel + 1, 0.0);
         for (std::size_t k = 1; k + 1 < stamps.size(); ++k) {
@@ -114,8 +120,9 @@ Figures measure(PreparedTree& prepared, int runs)
 
         const double cpu1 = benchmark::processSeconds();
         const auto alone0 = Clock::now();
-        runAtLevel(*steps.schedule, maxLevel);
-        runAtLevel(*steps.schedule, maxLevel);
+        for (std::size_t k = 0; k < (steps.minLevel < steps.maxLevel ? 2u : 1u); ++k) {
+            runAtLevel(*steps.schedule, maxLevel);
+        }
         alone.push_back(seconds(alone0));
         cpuAlone += benchmark::processSeconds() - cpu1;
     }
