@@ -83,15 +83,17 @@ struct BuildTimes {
 };
 
 // The face-balanced tree of the structure file, its blocks partitioned for
-// the given number of workers; aspectRatio != 0 balances in aspect mode.
+// the given number of workers; aspectRatio != 0 balances in aspect mode;
+// "levels" coarser solution levels below the finest.
 inline std::unique_ptr<NarrowTree> buildFibreTree(const std::string& file, int n, int threads = 8,
-                                                  BuildTimes* times = nullptr, int aspectRatio = 0)
+                                                  BuildTimes* times = nullptr, int aspectRatio = 0, int levels = 0)
 {
     const std::string box = "(0,0,0)(" + std::to_string(n) + "," + std::to_string(n) + "," + std::to_string(n) + ")";
     std::ostringstream quiet;
     auto* old = std::cout.rdbuf(quiet.rdbuf());
     auto tree = std::make_unique<NarrowTree>(SettingsNode(
-        "cells", "<domain>" + box + "</domain><threads>" + std::to_string(threads) + "</threads><regular>false</regular>"));
+        "cells", "<domain>" + box + "</domain><threads>" + std::to_string(threads) + "</threads><levels>" +
+                     std::to_string(levels) + "</levels><regular>false</regular>"));
     BuildTimes took;
     {
         const GeometryInput geometry(tree->blockCube,

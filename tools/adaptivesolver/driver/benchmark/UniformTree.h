@@ -1,7 +1,8 @@
 #pragma once
 
-// The uniform tree of the sweep and writer benchmarks: every voxel of an
-// open n^3 box a cell of the finest level, periodic on all sides.
+// The trees of the sweep, cycle and writer benchmarks, prepared for the
+// solver: the uniform one has every voxel of an open n^3 box a cell of the
+// finest level, periodic on all sides.
 
 #include "tools/adaptivesolver/driver/benchmark/FibreTrees.h"
 
@@ -18,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace tessaro::Ramix::benchmark {
 
@@ -40,9 +42,10 @@ inline void writeOpen(const std::string& name, int n)
     }
 }
 
-// The tree of every voxel, periodic on all sides, classified and with its
-// stencils stored, the way the driver prepares it.
-struct UniformTree {
+// A built tree made ready for the solver the way the driver prepares it:
+// the marks of its coarser levels, its cells classified, the value arrays
+// allocated and its stencils stored.
+struct PreparedTree {
     using Tree = NarrowTree;
     using Index = Tree::Index;
 
@@ -53,21 +56,11 @@ struct UniformTree {
     StencilStore<Index> store;
     std::unique_ptr<InterpolationTable> interpolation = makeInterpolationTable(false);
 
-    UniformTree(const std::string& file, int n, int threads)
+    explicit PreparedTree(std::unique_ptr<Tree> built)
+        : tree(std::move(built))
     {
-        const std::string box =
-            "(0,0,0)(" + std::to_string(n) + "," + std::to_string(n) + "," + std::to_string(n) + ")";
         std::ostringstream quiet;
         auto* old = std::cout.rdbuf(quiet.rdbuf());
-        tree = std::make_unique<Tree>(SettingsNode("cells", "<domain>" + box + "</domain><threads>" +
-                                                                std::to_string(threads) + "</threads><regular>true</regular>"));
-        {
-            const GeometryInput geometry(tree->blockCube,
-                                         SettingsNode("input", "<max_cell_size>0</max_cell_size><geometrys>1</geometrys>"
-                                                               "<geometry1><tst><name>" + file + "</name><interval>" +
-                                                                   box + "</interval></tst></geometry1>"));
-            GeometryAnalysis(geometry, *tree);
-        }
         Tree& t = *tree;
         t.allocateCellArrays(true);
         marks = std::make_unique<ParallelSweep<Tree>>(t, 1);
@@ -100,6 +93,34 @@ struct UniformTree {
             t.velocityY[c] = {0.02 * w, -0.02 * w};
             t.velocityZ[c] = {-0.01 * w, 0.01 * w};
         }
+    }
+};
+
+// The tree of every voxel, periodic on all sides, with "levels" coarser
+// solution levels below the finest.
+inline std::unique_ptr<NarrowTree> buildUniformTree(const std::string& file, int n, int threads, int levels = 0)
+{
+    const std::string box = "(0,0,0)(" + std::to_string(n) + "," + std::to_string(n) + "," + std::to_string(n) + ")";
+    std::ostringstream quiet;
+    auto* old = std::cout.rdbuf(quiet.rdbuf());
+    auto tree = std::make_unique<NarrowTree>(SettingsNode(
+        "cells", "<domain>" + box + "</domain><threads>" + std::to_string(threads) + "</threads><levels>" +
+                     std::to_string(levels) + "</levels><regular>true</regular>"));
+    {
+        const GeometryInput geometry(tree->blockCube,
+                                     SettingsNode("input", "<max_cell_size>0</max_cell_size><geometrys>1</geometrys>"
+                                                           "<geometry1><tst><name>" + file + "</name><interval>" +
+                                                               box + "</interval></tst></geometry1>"));
+        GeometryAnalysis(geometry, *tree);
+    }
+    std::cout.rdbuf(old);
+    return tree;
+}
+
+struct UniformTree : PreparedTree {
+    UniformTree(const std::string& file, int n, int threads, int levels = 0)
+        : PreparedTree(buildUniformTree(file, n, threads, levels))
+    {
     }
 };
 
