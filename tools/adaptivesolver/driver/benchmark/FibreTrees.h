@@ -82,28 +82,39 @@ struct BuildTimes {
     double ratio = 0.0;
 };
 
+// A tree over the n^3 cube of the structure file, its blocks partitioned
+// for the given number of workers, with "levels" coarser solution levels,
+// after the geometry analysis (seconds into analysis when given); the
+// caller has silenced the console.
+inline std::unique_ptr<NarrowTree> analysedCubeTree(const std::string& file, int n, int threads, int levels,
+                                                    bool regular, double* analysis = nullptr)
+{
+    const std::string box = "(0,0,0)(" + std::to_string(n) + "," + std::to_string(n) + "," + std::to_string(n) + ")";
+    auto tree = std::make_unique<NarrowTree>(SettingsNode(
+        "cells", "<domain>" + box + "</domain><threads>" + std::to_string(threads) + "</threads><levels>" +
+                     std::to_string(levels) + "</levels><regular>" + (regular ? "true" : "false") + "</regular>"));
+    const GeometryInput geometry(tree->blockCube,
+                                 SettingsNode("input", "<max_cell_size>0</max_cell_size><geometrys>1</geometrys>"
+                                                       "<geometry1><tst><name>" + file + "</name><interval>" + box +
+                                                           "</interval></tst></geometry1>"));
+    const auto start = Clock::now();
+    GeometryAnalysis(geometry, *tree);
+    if (analysis != nullptr) {
+        *analysis = seconds(start);
+    }
+    return tree;
+}
+
 // The face-balanced tree of the structure file, its blocks partitioned for
 // the given number of workers; aspectRatio != 0 balances in aspect mode;
 // "levels" coarser solution levels below the finest.
 inline std::unique_ptr<NarrowTree> buildFibreTree(const std::string& file, int n, int threads = 8,
                                                   BuildTimes* times = nullptr, int aspectRatio = 0, int levels = 0)
 {
-    const std::string box = "(0,0,0)(" + std::to_string(n) + "," + std::to_string(n) + "," + std::to_string(n) + ")";
     std::ostringstream quiet;
     auto* old = std::cout.rdbuf(quiet.rdbuf());
-    auto tree = std::make_unique<NarrowTree>(SettingsNode(
-        "cells", "<domain>" + box + "</domain><threads>" + std::to_string(threads) + "</threads><levels>" +
-                     std::to_string(levels) + "</levels><regular>false</regular>"));
     BuildTimes took;
-    {
-        const GeometryInput geometry(tree->blockCube,
-                                     SettingsNode("input", "<max_cell_size>0</max_cell_size><geometrys>1</geometrys>"
-                                                           "<geometry1><tst><name>" + file + "</name><interval>" + box
-                                                           + "</interval></tst></geometry1>"));
-        const auto start = Clock::now();
-        GeometryAnalysis(geometry, *tree);
-        took.analysis = seconds(start);
-    }
+    auto tree = analysedCubeTree(file, n, threads, levels, false, &took.analysis);
     RatioBalance<NarrowTree> ratio(
         *tree, SettingsNode("ratio", "<neighbors>1</neighbors><aspect_ratio>" + std::to_string(aspectRatio) + "</aspect_ratio>"));
     const auto start = Clock::now();

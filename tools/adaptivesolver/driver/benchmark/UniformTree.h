@@ -100,19 +100,9 @@ struct PreparedTree {
 // solution levels below the finest.
 inline std::unique_ptr<NarrowTree> buildUniformTree(const std::string& file, int n, int threads, int levels = 0)
 {
-    const std::string box = "(0,0,0)(" + std::to_string(n) + "," + std::to_string(n) + "," + std::to_string(n) + ")";
     std::ostringstream quiet;
     auto* old = std::cout.rdbuf(quiet.rdbuf());
-    auto tree = std::make_unique<NarrowTree>(SettingsNode(
-        "cells", "<domain>" + box + "</domain><threads>" + std::to_string(threads) + "</threads><levels>" +
-                     std::to_string(levels) + "</levels><regular>true</regular>"));
-    {
-        const GeometryInput geometry(tree->blockCube,
-                                     SettingsNode("input", "<max_cell_size>0</max_cell_size><geometrys>1</geometrys>"
-                                                           "<geometry1><tst><name>" + file + "</name><interval>" +
-                                                               box + "</interval></tst></geometry1>"));
-        GeometryAnalysis(geometry, *tree);
-    }
+    auto tree = analysedCubeTree(file, n, threads, levels, true);
     std::cout.rdbuf(old);
     return tree;
 }
