@@ -79,6 +79,18 @@ public:
     std::int64_t valueNx() const { return gridType == CORNER ? nx + 1 : nx; }
     std::int64_t valueNy() const { return gridType == CORNER ? ny + 1 : ny; }
     std::int64_t valueNz() const { return gridType == CORNER ? nz + 1 : nz; }
+    // Index x + nx (y + ny z) of a value after each index is clamped into the
+    // value grid; callers that look up near the border need no test of
+    // their own.
+    std::int64_t clampedIndex(std::int64_t x, std::int64_t y, std::int64_t z) const
+    {
+        const auto clamp = [](std::int64_t i, std::int64_t n) {
+            return i >= n ? (n > 0 ? n - 1 : 0) : i < 0 ? 0 : i;
+        };
+        const std::int64_t mx = valueNx();
+        const std::int64_t my = valueNy();
+        return clamp(x, mx) + mx * (clamp(y, my) + my * clamp(z, valueNz()));
+    }
 
     // One 32-bit float per cell centre in value order; non-centred fields are
     // sampled there. False when the stream reports a write error.

@@ -296,6 +296,26 @@ TEST(VolumeField, SamplingWrapsPeriodicAxesAndClampsOthers)
     EXPECT_FLOAT_EQ(f->sample(nan, 0, 0), 10.0f);
 }
 
+TEST(VolumeField, ClampedIndexHoldsEveryIndexInsideTheValueGrid)
+{
+    struct Case
+    {
+        int type;
+        std::int64_t x, y, z, index;
+    };
+    // 4 x 3 x 5 cells: centred values 4 x 3 x 5, corner values 5 x 4 x 6.
+    for (const Case c : {Case{VolumeField::CENTERED, 1, 2, 3, 1 + 4 * (2 + 3 * 3)},
+                         Case{VolumeField::CENTERED, -7, -1, 0, 0},
+                         Case{VolumeField::CENTERED, 4, 3, 5, 3 + 4 * (2 + 3 * 4)},
+                         Case{VolumeField::CENTERED, 99, -2, 2, 3 + 4 * (0 + 3 * 2)},
+                         Case{VolumeField::CORNER, 4, 3, 5, 4 + 5 * (3 + 4 * 5)},
+                         Case{VolumeField::CORNER, 5, 9, -1, 4 + 5 * 3},
+                         Case{VolumeField::CORNER, 2, 1, 6, 2 + 5 * (1 + 4 * 5)}}) {
+        const VolumeField f(4, 3, 5, c.type);
+        EXPECT_EQ(f.clampedIndex(c.x, c.y, c.z), c.index) << c.type << " " << c.x << " " << c.y << " " << c.z;
+    }
+}
+
 TEST(VolumeField, WritesCellCentreValues)
 {
     auto write = [](const VolumeField& f) {

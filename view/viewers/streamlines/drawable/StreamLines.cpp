@@ -73,14 +73,13 @@ double lengthOf(const StreamLines::Point& v) { return std::sqrt(v[0] * v[0] + v[
 // toward zero and clamped into the field's own value grid.
 float valueAt(const VolumeField& field, const StreamLines::Point& p)
 {
-    const std::int64_t n[3] = {field.valueNx(), field.valueNy(), field.valueNz()};
+    const double n[3] = {double(field.valueNx()), double(field.valueNy()), double(field.valueNz())};
     std::int64_t i[3];
-    for (int k = 0; k < 3; ++k) {
-        const double t = std::trunc(p[std::size_t(k)]);
-        const double hi = double(std::max<std::int64_t>(n[k] - 1, 0));
-        i[k] = std::int64_t(std::clamp(t, 0.0, hi));
-    }
-    return field.values[std::size_t(i[0] + n[0] * (i[1] + n[1] * i[2]))];
+    // Held within one step of the grid before the conversion, so that a far
+    // point cannot overflow it; the field clamps the rest.
+    for (int k = 0; k < 3; ++k)
+        i[k] = std::int64_t(std::clamp(std::trunc(p[std::size_t(k)]), -1.0, n[k]));
+    return field.values[std::size_t(field.clampedIndex(i[0], i[1], i[2]))];
 }
 
 }  // namespace
