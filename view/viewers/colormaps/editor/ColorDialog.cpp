@@ -430,6 +430,13 @@ void ColorDialog::setSegmentColor(int x, const QColor& color)
     update();
 }
 
+void ColorDialog::pickSegmentColor(int x)
+{
+    if (!m_editable || segmentAt(x) < 0)
+        return;
+    setSegmentColor(x, chooseColor(Qt::white));
+}
+
 QColor ColorDialog::chooseColor(const QColor& initial)
 {
     return QColorDialog::getColor(initial, this, QStringLiteral("color dialog"));
@@ -513,8 +520,7 @@ void ColorDialog::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::MiddleButton) {
         insertNibblePair(p.x());
     } else if (event->button() == Qt::RightButton) {
-        if (segmentAt(p.x()) >= 0)
-            setSegmentColor(p.x(), chooseColor(Qt::white));
+        pickSegmentColor(p.x());
     } else if (event->button() == Qt::LeftButton) {
         grabAt(p.x(), p.y());
     }

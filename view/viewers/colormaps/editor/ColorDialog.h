@@ -110,6 +110,9 @@ public:
     void removeNibble(ColorDialogNibble* nibble);
     // Gives both ends of the segment around x the colour.
     void setSegmentColor(int x, const QColor& color);
+    // Asks the colour chooser (white to start with) for the segment around x;
+    // a cancelled choice changes nothing.
+    void pickSegmentColor(int x);
     // Index of the segment (its right point) strictly around x, or -1.
     int segmentAt(int x) const;
     // A left press at (x, y) relative to the bar's top-left corner: an inner

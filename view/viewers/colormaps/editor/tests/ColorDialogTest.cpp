@@ -15,6 +15,8 @@
 #include "view/viewers/raycast/RcScalarKernel.h"
 #include "view/viewers/raycast/drawable/RcInterface.h"
 
+#include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -26,6 +28,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -404,6 +407,55 @@ TEST_F(ColorDialogTest, SegmentDraggedToNearlyTransparentGivesTheMapOpacityOneSi
     EXPECT_FLOAT_EQ(settings.alphas().back(), 0.0625f);
     EXPECT_FLOAT_EQ(settings.alphas().front(), 1.0f);
     EXPECT_DOUBLE_EQ(settings.upperThreshold(), 5.0);
+}
+
+// A right press inside a segment opens the chooser ("color dialog", white);
+// what it answers colours both ends of that segment, a cancel nothing, and
+// a press on a point opens no chooser.
+TEST_F(ColorDialogTest, RightPressAsksTheChooserForTheSegmentsColour)
+{
+    TVFColorSettings settings(QStringLiteral("Tessaro:TestColors"));
+    putBlackToWhite(settings.key());
+    ColorDialog dialog(settings);
+    Mouse mouse{dialog};
+    mouse.click(Qt::MiddleButton, 97, 30);
+    ASSERT_EQ(mouse.places(), (std::vector<int>{0, 90, 90, 480}));
+    const std::vector<QColor> before = {dialog.nibbles()[0]->color, dialog.nibbles()[1]->color,
+                                        dialog.nibbles()[2]->color, dialog.nibbles()[3]->color};
+
+    struct Press
+    {
+        int x;
+        bool accept;
+        bool opens;
+    };
+    for (const Press p : {Press{300, false, true}, Press{90, true, false}, Press{300, true, true}}) {
+        int asked = 0;
+        QTimer::singleShot(0, [&] {
+            auto* chooser = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+            if (!chooser)
+                return;
+            ++asked;
+            EXPECT_EQ(chooser->windowTitle(), QStringLiteral("color dialog"));
+            EXPECT_EQ(chooser->currentColor(), QColor(Qt::white));
+            chooser->setCurrentColor(QColor(0, 0, 255));
+            if (p.accept)
+                chooser->accept();
+            else
+                chooser->reject();
+        });
+        mouse.click(Qt::RightButton, p.x, 30);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(asked, p.opens ? 1 : 0) << p.x;
+        if (!p.accept || !p.opens) {
+            for (std::size_t i = 0; i < 4; ++i)
+                EXPECT_EQ(dialog.nibbles()[i]->color, before[i]) << p.x << " point " << i;
+        }
+    }
+    EXPECT_EQ(dialog.nibbles()[0]->color, before[0]);
+    EXPECT_EQ(dialog.nibbles()[1]->color, before[1]);
+    EXPECT_EQ(dialog.nibbles()[2]->color, QColor(0, 0, 255));
+    EXPECT_EQ(dialog.nibbles()[3]->color, QColor(0, 0, 255));
 }
 
 TEST_F(ColorDialogTest, LeftPressGrabsAnInnerPointOrElseTheSegment)
