@@ -306,6 +306,107 @@ TEST_F(RcKernelsTest, ScalarGridFollowsClipModeAndIsovalueInPlace)
     kernel.clipMode.set(QStringLiteral("GREATER_EQUAL"));
 }
 
+// A field of n x 1 x 1 cells named name, values rising 0, 1, 2, 3 along x.
+void loadWideField(const QString& name, int n)
+{
+    auto field = std::make_unique<VolumeField>(n, 1, 1, VolumeField::CENTERED);
+    for (int i = 0; i < n; ++i)
+        field->values[std::size_t(i)] = float(i % 4);
+    field->setName(name);
+    field->updateRange();
+    field->computeDisplayRange();
+    TS::instance().setVolumeField(std::move(field), 0);
+}
+
+// The grid counts cells in 16 bits and holds at most 32767 per axis: a wider
+// field is refused with a log line, never wrapped to a narrower grid (70000
+// would become 4464).
+TEST_F(RcKernelsTest, AFieldTooLargeForTheScalarViewIsRefusedWithALogLine)
+{
+    for (const int n : {32768, 70000}) {
+        SCOPED_TRACE(n);
+        TS::instance().createEmptyStructure(n, 1, 1, 1e-6);
+        loadWideField(QStringLiteral("Wide"), n);
+        RcScalarKernel kernel(&TS::instance());
+        kernel.colorField.set(QStringLiteral("Wide"));
+        kernel.clipField.set(QStringLiteral("Wide"));
+        for (const bool nodes : {false, true}) {
+            kernel.interpolate.set(nodes);
+            tessaro::testing::LogCapture log;
+            kernel.prepare();
+            EXPECT_EQ(kernel.grid(), nullptr) << nodes;
+            EXPECT_FALSE(kernel.isReady()) << nodes;
+            EXPECT_NE(log.text().find("at most 32767 cells along each axis"), std::string::npos) << log.text();
+        }
+        TS::instance().clearVolumeFields();
+    }
+    // One cell less is built.
+    TS::instance().createEmptyStructure(32767, 1, 1, 1e-6);
+    loadWideField(QStringLiteral("Wide"), 32767);
+    RcScalarKernel kernel(&TS::instance());
+    kernel.interpolate.set(false);
+    kernel.colorField.set(QStringLiteral("Wide"));
+    kernel.clipField.set(QStringLiteral("Wide"));
+    tessaro::testing::LogCapture log;
+    kernel.prepare();
+    ASSERT_NE(kernel.grid(), nullptr);
+    EXPECT_TRUE(kernel.isReady());
+    EXPECT_EQ(log.text().find("at most 32767"), std::string::npos) << log.text();
+    // All of it, one unit per cell.
+    EXPECT_FLOAT_EQ(kernel.grid()->kernel().bounds[3], 32767.0f);
+    EXPECT_FLOAT_EQ(kernel.grid()->kernel().bounds[4], 1.0f);
+    TS::instance().clearVolumeFields();
+}
+
+// Loaded fields belong to the structure they were computed on: a new
+// structure or new materials delete them all.
+TEST_F(RcKernelsTest, AStructureOrMaterialChangeDeletesEveryLoadedField)
+{
+    RcScalarKernel kernel(&TS::instance());
+    for (const bool materials : {false, true}) {
+        SCOPED_TRACE(materials ? "materials" : "structure");
+        loadField(QStringLiteral("Pressure"), 0);
+        loadField(QStringLiteral("Other"), 7);
+        ASSERT_TRUE(TS::hasVolumeFields());
+        if (materials)
+            emit TS::instance().MaterialsChanged();
+        else
+            emit TS::instance().VGChanged();
+        EXPECT_FALSE(TS::hasVolumeFields());
+        EXPECT_EQ(TS::getVolumeField(0), nullptr);
+        EXPECT_EQ(TS::getVolumeField(7), nullptr);
+    }
+}
+
+// With its field gone (deleted, the grid not rebuilt yet) the isovalue and
+// the colour range leave the grid as it was and touch no field.
+TEST_F(RcKernelsTest, IsovalueAndColourRangeWaitWhileTheFieldIsGone)
+{
+    loadField(QStringLiteral("Pressure"), 0);
+    RcScalarKernel kernel(&TS::instance());
+    kernel.interpolate.set(false);
+    kernel.colorField.set(QStringLiteral("Pressure"));
+    kernel.clipField.set(QStringLiteral("Pressure"));
+    kernel.prepare();
+    SRRectilinearGrid* grid = kernel.grid();
+    ASSERT_NE(grid, nullptr);
+    kernel.isovalue.set(1.5);
+    const float iso = grid->isovalue();
+    EXPECT_NEAR(iso, 0.5f * 65535.0f, 1.0f);
+
+    TS::instance().clearVolumeFields();
+    kernel.isovalue.set(2.5);
+    EXPECT_EQ(kernel.grid(), grid);
+    EXPECT_EQ(grid->isovalue(), iso);
+    kernel.colorSettings().setClip(0.5, 2.5);
+    EXPECT_EQ(kernel.grid(), grid);
+    EXPECT_FALSE(kernel.isReady());
+    // The next preparation finds no field and builds nothing.
+    kernel.prepare();
+    EXPECT_EQ(kernel.grid(), nullptr);
+    EXPECT_FALSE(kernel.isReady());
+}
+
 // The kernel starts from the stored map and its view state carries the
 // whole map under "ColorMaps:Isosurface_ColorMap".
 TEST_F(RcKernelsTest, ScalarKernelColourMapStartsStoredAndRoundTrips)
