@@ -610,6 +610,48 @@ TEST_F(RcKernelsTest, OneSmoothFieldOfAllVisibleMaterials)
     EXPECT_TRUE(SRScalarsField(1, 4, 4).isEmpty());
 }
 
+// The smooth views build grids of 16-bit cell counts: a structure above
+// 32767 voxels per axis is refused with a log line, never shown empty or
+// wrapped to a narrower grid (70000 would become 4464).
+TEST_F(RcKernelsTest, SmoothKernelsRefuseAStructureTooLargeWithALogLine)
+{
+    RcVGMultiSmoothKernel& multi = rcInterfaceSmoothVars();
+    const auto structure = [](int n) {
+        TS::instance().createEmptyStructure(n, 1, 1, 1e-6);
+        VG* vg = TS::instance().getVG();
+        for (int x = n / 2; x < n; ++x)
+            vg->set(x, 0, 0, 2);
+        vg->gatherStatistics();
+    };
+    for (const int n : {32768, 70000}) {
+        SCOPED_TRACE(n);
+        structure(n);
+        tessaro::testing::LogCapture log;
+        multi.generate();
+        EXPECT_TRUE(multi.grids().empty());
+        EXPECT_FALSE(multi.isReady());
+        RcVGSmoothKernel single(&TS::instance(), &ColorOptions::instance());
+        single.prepare();
+        EXPECT_EQ(single.field(), nullptr);
+        const std::string text = log.text();
+        EXPECT_NE(text.find("the smooth view draws at most 32767 voxels along each axis"), std::string::npos) << text;
+        EXPECT_NE(text.find(std::to_string(n) + " x 1 x 1"), std::string::npos) << text;
+    }
+    // One voxel less is built, all of it.
+    structure(32767);
+    tessaro::testing::LogCapture log;
+    multi.generate();
+    ASSERT_EQ(multi.grids().count(2), 1u);
+    EXPECT_TRUE(multi.isReady());
+    EXPECT_FLOAT_EQ(multi.grids().at(2)->kernel().bounds[3], 32767.0f);
+    RcVGSmoothKernel single(&TS::instance(), &ColorOptions::instance());
+    single.prepare();
+    ASSERT_NE(single.field(), nullptr);
+    EXPECT_FALSE(single.field()->isEmpty());
+    EXPECT_EQ(log.text().find("at most 32767"), std::string::npos) << log.text();
+    emit TS::instance().VGChanged();
+}
+
 TEST_F(RcKernelsTest, PagesEditTheirKernels)
 {
     QTabWidget tabs;
