@@ -1097,6 +1097,97 @@ TEST(SRRectGridTest, PacketTracesEqualSingleRayTraces)
     }
 }
 
+// Packets of four and eight rays from one eye (the walk orders a packet's
+// children by lane 0's origin) in any directions, mixed signs and
+// axis-parallel lanes with -0.0 components among them, on random grids of
+// every layout with masks, clip boxes and either solid side: the packet
+// answers as its rays one by one, surface and volume.
+TEST(SRRectGridTest, PacketsOfRandomRaysOnRandomGridsAnswerAsSingleRays)
+{
+    struct Case
+    {
+        int nx, ny, nz, bits, layout;
+        bool mask, clip, below;
+    };
+    const Case cases[] = {{1, 1, 1, 8, 1, false, false, false}, {2, 2, 2, 4, 2, true, false, true},
+                          {7, 5, 9, 16, 3, false, true, false}, {7, 5, 9, 2, 1, true, true, true},
+                          {16, 16, 16, 8, 2, true, true, false}, {16, 16, 16, 16, 3, false, false, true}};
+    const float forward[3] = {0.0f, 0.0f, -1.0f};
+    std::vector<float> table;
+    for (int i = 0; i < 16; ++i)
+        for (float c : {float(i) / 15.0f, 0.5f, 1.0f - float(i) / 15.0f, i < 4 ? 0.0f : 0.2f})
+            table.push_back(c);
+    std::mt19937 rng(61);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    int seed = 500;
+    for (const Case& c : cases) {
+        const Grid data = randomGrid(c.nx, c.ny, c.nz, c.bits, c.layout, unsigned(seed++));
+        const std::uint32_t top = c.bits == 16 ? 0xffffu : (1u << c.bits) - 1u;
+        const std::vector<std::uint32_t> words = pack(data.values, c.bits);
+        SRRectGrid g(c.nx, c.ny, c.nz);
+        g.setSpacing(1.0, 1.5, 0.75);
+        ASSERT_TRUE(g.setIsoData(words.data(), c.bits, c.layout));
+        g.isovalue = float(top) * 0.4f + 0.25f;
+        if (c.below) {
+            g.solidAbove = 0;
+            g.solidBelow = 1;
+        }
+        g.colorData = g.isoData;
+        g.colorLayout = c.layout;
+        g.colorMask = top;
+        g.colorScale = 1.0f / float(top);
+        g.colorBitsLog2 = g.isoBitsLog2;
+        g.colorTable = table.data();
+        g.colorCount = 16;
+        g.threadCount = 4;
+        g.updatePreintegrationTable();
+        g.updateRangeTables();
+        std::vector<std::uint32_t> maskWords;
+        if (c.mask) {
+            std::vector<std::uint32_t> maskValues;
+            for (int i = 0; i < c.nx * c.ny * c.nz; ++i)
+                maskValues.push_back(u(rng) < 0.7f ? 1u : 0u);
+            maskWords = pack(maskValues, 1);
+            ASSERT_TRUE(g.setMask(maskWords.data(), 1));
+        }
+        if (c.clip) {
+            const float box[6] = {0.3f, 0.8f, 0.1f, float(c.nx) - 0.3f, float(c.ny) * 1.5f - 0.7f, 50.0f};
+            g.setClipBox(box);
+        }
+        const float centre[3] = {0.5f * c.nx, 0.75f * c.ny, 0.375f * c.nz};
+        const float spread = float(std::max({c.nx, c.ny, c.nz})) * 1.2f;
+        for (int packet = 0; packet < 300; ++packet) {
+            std::vector<float> o[3];
+            std::vector<float> d[3];
+            float eye[3];
+            for (int a = 0; a < 3; ++a)
+                eye[a] = centre[a] + 30.0f * (u(rng) - 0.5f);
+            for (int lane = 0; lane < 8; ++lane) {
+                float dl[3];
+                for (int a = 0; a < 3; ++a)
+                    dl[a] = u(rng) - 0.5f;
+                if ((packet + lane) % 5 == 0 && packet % 2 == 0) {
+                    const int axis = lane % 3;
+                    for (int a = 0; a < 3; ++a)
+                        dl[a] = a == axis ? (lane % 2 ? 1.0f : -1.0f) : (lane % 4 ? -0.0f : 0.0f);
+                }
+                for (int a = 0; a < 3; ++a) {
+                    o[a].push_back(eye[a]);
+                    d[a].push_back(packet % 2 ? centre[a] + (u(rng) - 0.5f) * spread - eye[a] : dl[a]);
+                }
+            }
+            const std::string what = std::to_string(c.nx) + "x" + std::to_string(c.ny) + "x" + std::to_string(c.nz) +
+                                     " layout " + std::to_string(c.layout) + " packet " + std::to_string(packet);
+            comparePacket<SRFloat4>(g, forward, o, d, true, what + " surface");
+            comparePacket<SRFloat8>(g, forward, o, d, true, what + " surface");
+            comparePacket<SRFloat4>(g, forward, o, d, false, what + " volume");
+            comparePacket<SRFloat8>(g, forward, o, d, false, what + " volume");
+        }
+        g.colorTable = nullptr;
+        g.colorCount = 0;
+    }
+}
+
 TEST(SRRectGridTest, ConstantSlabCompositesToItsAnalyticOpacity)
 {
     // 10 x 4 x 4 cells; a ray along y crosses l = 4, that is l / d = 3.5
