@@ -176,12 +176,29 @@ TEST(SRThreadStartTest, ScalarTreesAreCompleteWhenThreadsCannotStart)
         ASSERT_TRUE(many.setCellMask(mask.data()));
         EXPECT_GT(refusing.refused(), 0);
         int wrongEntries = 0;
-        int wrongBits = 0;
-        for (std::uint64_t e = 0; e < entries; ++e) {
+        for (std::uint64_t e = 0; e < entries; ++e)
             wrongEntries += one.treeEntry(e) != many.treeEntry(e);
-            wrongBits += one.maskMixedBit(e) != many.maskMixedBit(e);
-        }
         EXPECT_EQ(wrongEntries, 0);
+        // Mask bits exist for the nodes of two cells and more.
+        int nodes = 0;
+        int wrongBits = 0;
+        const auto visit = [&](const auto& self, std::uint64_t node, const CellBox& box) -> void {
+            if (SRScl::volume(box) <= 1)
+                return;
+            ++nodes;
+            wrongBits += one.maskMixedBit(node) != many.maskMixedBit(node);
+            int split = 0;
+            std::uint64_t lowerVolume = 0;
+            const int axis = SRScl::splitAxis(box, split, lowerVolume);
+            CellBox lower = box;
+            CellBox upper = box;
+            lower.hi[axis] = std::uint16_t(split);
+            upper.lo[axis] = std::uint16_t(split);
+            self(self, node + 1, lower);
+            self(self, node + lowerVolume, upper);
+        };
+        visit(visit, 0, one.rootBox());
+        EXPECT_GT(nodes, 100);
         EXPECT_EQ(wrongBits, 0);
     }
 }
