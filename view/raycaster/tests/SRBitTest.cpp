@@ -393,6 +393,7 @@ TEST(SRBitTest, FirstHitMatchesAWalkOverEveryVoxel)
         {7, 5, 9, 4, 0, true, true, 1500},   {16, 16, 16, 8, 0x0F, false, false, 1500},
         {16, 16, 16, 16, 0, false, true, 1500}, {32, 32, 32, 1, 0, false, false, 300},
         {32, 32, 32, 2, 2, false, true, 300}, {32, 32, 32, 4, 0, false, false, 300},
+        {32, 32, 32, 8, 0x0F, false, true, 300}, {32, 32, 32, 16, 0, true, false, 300},
         {16, 16, 16, 4, 0xFFFF0000u, false, false, 200},
     };
     std::mt19937 rng(5);

@@ -750,7 +750,7 @@ TEST(SRRectGridTest, TreeWalkFindsTheFirstSolidCellOfEveryCellTest)
         }
         const float centre[3] = {0.5f * c.nx, 0.75f * c.ny, 0.375f * c.nz};
         int hits = 0;
-        for (int ray = 0; ray < 3000; ++ray) {
+        for (int ray = 0; ray < 10000; ++ray) {
             float o[3];
             float d[3];
             const float dist = 30.0f;
