@@ -24,6 +24,7 @@
 #include "view/viewers/raycast/pages/RcViewControl.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QDialog>
 #include <QStandardItem>
@@ -38,6 +39,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -421,6 +423,14 @@ TEST_F(RcKernelsTest, ScalarKernelColourMapStartsStoredAndRoundTrips)
     const std::array<float, 3> blue{0, 0, 1};
     const std::array<float, 3> red{1, 0, 0};
     EXPECT_EQ(builtIn.colors()[0], blue);
+    // Entries 0 to 25 on the hue ramp from blue to red at four fifths:
+    // entry j samples t = j / 32, hue trunc(240 (1 - t / 0.8)).
+    for (int j = 0; j < 26; ++j) {
+        const QColor hue = QColor::fromHsv(int(240.0 * (1.0 - double(j) / 32.0 / 0.8)), 255, 255);
+        const std::array<float, 3>& e = builtIn.colors()[std::size_t(j)];
+        const auto byte = [](float c) { return int(std::lround(c * 255.0f)); };
+        EXPECT_EQ(qRgb(byte(e[0]), byte(e[1]), byte(e[2])), hue.rgb()) << j;
+    }
     for (std::size_t j = 26; j < 32; ++j)
         EXPECT_EQ(builtIn.colors()[j], red) << j;
     ASSERT_EQ(builtIn.alphas().size(), 32u);
