@@ -393,6 +393,7 @@ TEST(SRBitTest, FirstHitMatchesAWalkOverEveryVoxel)
         {7, 5, 9, 4, 0, true, true, 1500},   {16, 16, 16, 8, 0x0F, false, false, 1500},
         {16, 16, 16, 16, 0, false, true, 1500}, {32, 32, 32, 1, 0, false, false, 300},
         {32, 32, 32, 2, 2, false, true, 300}, {32, 32, 32, 4, 0, false, false, 300},
+        {32, 32, 32, 8, 0x0F, false, true, 300}, {32, 32, 32, 16, 0, true, false, 300},
         {16, 16, 16, 4, 0xFFFF0000u, false, false, 200},
     };
     std::mt19937 rng(5);
@@ -624,6 +625,215 @@ TEST(SRBitTest, UnshadedOpacityFollowsTheLengthCrossed)
     EXPECT_EQ(std::bit_cast<float>(k.castRay(nullptr, fwd, o, d, 0.0f, far, colour, nullptr)), 0.0f);
     EXPECT_EQ(colour[0], 0.0f);
     EXPECT_EQ(colour[3], 0.0f);
+}
+
+// The compositing kinds against every voxel the ray crosses, taken in the
+// order of their entry distance and composited with the leaf steps as
+// defined: runs of face-touching voxels of one value give an entry and an
+// exit layer (shaded), and every voxel its colour with the opacity
+// corrected for its length (unshaded). Without a renderer a layer keeps
+// its colour. The kernel takes a uniform tree node as one sample of its
+// whole length; with the fast power that differs from its voxels one by
+// one by up to 0.01 in opacity on these tables (exact powers would agree).
+struct Crossing
+{
+    float t0, t1;
+    std::uint16_t v[3];
+};
+
+std::vector<Crossing> crossedVoxels(const SRBit& k, const float o[3], const float d[3], float tNear, float tFar,
+                                    bool& ambiguous)
+{
+    const float inv[3] = {1.0f / d[0], 1.0f / d[1], 1.0f / d[2]};
+    const bool neg[3] = {std::signbit(d[0]), std::signbit(d[1]), std::signbit(d[2])};
+    float clip0[3];
+    float clip1[3];
+    for (int a = 0; a < 3; ++a)
+        slab(k.clippedBounds[a], k.clippedBounds[a + 3], o[a], inv[a], neg[a], clip0[a], clip1[a]);
+    std::vector<Crossing> out;
+    for (std::uint16_t z = 0; z < k.dimZ; ++z)
+        for (std::uint16_t y = 0; y < k.dimY; ++y)
+            for (std::uint16_t x = 0; x < k.dimX; ++x) {
+                const std::uint16_t v[3] = {x, y, z};
+                float t0 = tNear;
+                float t1 = tFar;
+                for (int a = 0; a < 3; ++a) {
+                    float c0;
+                    float c1;
+                    slab(k.axisCoords[a][v[a]], k.axisCoords[a][v[a] + 1], o[a], inv[a], neg[a], c0, c1);
+                    t0 = std::max({t0, c0, clip0[a]});
+                    t1 = std::min({t1, c1, clip1[a]});
+                }
+                if (t0 < t1)
+                    out.push_back({t0, t1, {x, y, z}});
+            }
+    std::sort(out.begin(), out.end(), [](const Crossing& a, const Crossing& b) { return a.t0 < b.t0; });
+    ambiguous = false;
+    for (std::size_t i = 1; i < out.size(); ++i)
+        ambiguous = ambiguous || out[i].t0 == out[i - 1].t0 || out[i].t0 != out[i - 1].t1;
+    return out;
+}
+
+float referenceShaded(const SRBit& k, const std::vector<Crossing>& path, float* colour)
+{
+    float acc[4] = {0, 0, 0, 0};
+    const auto composite = [&](const float s[4]) {
+        const float f = (1.0f - acc[3]) * s[3];
+        for (int ch = 0; ch < 3; ++ch)
+            acc[ch] += s[ch] * f;
+        acc[3] += f;
+    };
+    float prev[3] = {65536.0f, 65536.0f, 65536.0f};
+    float prevValue = 65536.0f;
+    float prevColour[4] = {0, 0, 0, 0};
+    for (const Crossing& c : path) {
+        float rgba[4];
+        std::uint32_t value = 0;
+        if (!k.lookupVoxel(rgba, c.v, value))
+            continue;
+        const float x[3] = {float(c.v[0]), float(c.v[1]), float(c.v[2])};
+        const bool gap = std::abs(prev[0] - x[0]) + std::abs(prev[1] - x[1]) + std::abs(prev[2] - x[2]) != 1.0f;
+        const bool newRun = gap || float(value) != prevValue;
+        if (colour) {
+            if (gap)
+                composite(prevColour);
+            if (newRun)
+                composite(rgba);
+            if (!(acc[3] < 0.99f)) {
+                std::copy(acc, acc + 4, colour);
+                return acc[3];
+            }
+            std::copy(rgba, rgba + 4, prevColour);
+        } else {
+            if (gap)
+                acc[3] += (1.0f - acc[3]) * prevColour[3];
+            if (newRun)
+                acc[3] += (1.0f - acc[3]) * rgba[3];
+            if (!(acc[3] < 0.99f))
+                return acc[3];
+            prevColour[3] = rgba[3];
+        }
+        prevValue = float(value);
+        std::copy(x, x + 3, prev);
+    }
+    if (colour) {
+        composite(prevColour);
+        std::copy(acc, acc + 4, colour);
+    }
+    return acc[3];
+}
+
+float referenceUnshaded(const SRBit& k, const std::vector<Crossing>& path, float colour[4])
+{
+    double acc[4] = {0, 0, 0, 0};
+    for (const Crossing& c : path) {
+        float rgba[4];
+        std::uint32_t value = 0;
+        if (!k.lookupVoxel(rgba, c.v, value))
+            continue;
+        // The corrected opacity as defined, with the fast logarithm and
+        // power: against the exact power it is off by up to half a percent,
+        // far more than the merging of uniform nodes.
+        const float ratio = (c.t1 - c.t0) * k.invOpacityDistance;
+        const double a = correctOpacity(SRFloat1(rgba[3]), SRFloat1(ratio)).v;
+        const double q = (1.0 - acc[3]) * a;
+        const double total = acc[3] + q;
+        for (int ch = 0; ch < 3; ++ch)
+            acc[ch] = total > 0.0 ? (acc[3] * acc[ch] + q * rgba[ch]) / total : 0.0;
+        acc[3] = total;
+    }
+    for (int ch = 0; ch < 4; ++ch)
+        colour[ch] = float(acc[ch]);
+    return float(acc[3]);
+}
+
+TEST(SRBitTest, CompositingKindsMatchAWalkOverEveryCrossedVoxel)
+{
+    const HitSetting settings[] = {
+        {1, 1, 1, 4, 0, false, false, 300},   {4, 1, 1, 2, 0, false, false, 300},
+        {2, 2, 1, 1, 0, false, true, 300},    {7, 5, 9, 4, 0, false, false, 800},
+        {7, 5, 9, 4, 0, true, true, 800},     {16, 16, 16, 8, 0x0F, false, false, 600},
+        {16, 16, 16, 16, 0, false, true, 600}, {32, 32, 32, 2, 2, false, true, 200},
+        {32, 32, 32, 4, 0, false, false, 200},
+    };
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (const HitSetting& s : settings) {
+        SCOPED_TRACE(testing::Message() << s.nx << "x" << s.ny << "x" << s.nz << ", " << s.bits << " bits");
+        const Volume vol = randomVolume(s.nx, s.ny, s.nz, s.bits, unsigned(s.nx * 13 + s.bits));
+        SRBit k;
+        k.threadCount = 2;
+        ASSERT_TRUE(k.setVolume(vol.n, vol.words.data(), s.bits));
+        std::vector<float> xs(std::size_t(s.nx) + 1);
+        for (int i = 0; i <= s.nx; ++i)
+            xs[std::size_t(i)] = float(i) + 0.25f * float(i % 3);
+        std::vector<float> ys(std::size_t(s.ny) + 1);
+        std::vector<float> zs(std::size_t(s.nz) + 1);
+        for (int i = 0; i <= s.ny; ++i)
+            ys[std::size_t(i)] = float(i);
+        for (int i = 0; i <= s.nz; ++i)
+            zs[std::size_t(i)] = 0.5f * float(i);
+        k.setCoordinates(xs.data(), ys.data(), zs.data());
+        // Colours in 0..1 and opacities from nearly clear to dense.
+        std::vector<float> table;
+        for (int i = 0; i < (1 << std::min(s.bits, 8)); ++i)
+            for (float c : {unit(rng), unit(rng), unit(rng), 0.02f + 0.5f * unit(rng)})
+                table.push_back(c);
+        k.colorTable = table.data();
+        k.colorCount = int(table.size() / 4);
+        k.colourByValue = 1;
+        k.allVisible = s.allVisible;
+        k.opacityDistance = 2.0f;
+        k.invOpacityDistance = 0.5f;
+        if (s.visible)
+            k.visibleMask = s.visible & k.valueMask;
+        if (s.clip) {
+            k.clippedBounds[0] = xs[1] + 0.3f;
+            k.clippedBounds[4] = ys[std::size_t(s.ny)] - 0.6f;
+        }
+        const float fwd[3] = {0.0f, 0.0f, -1.0f};
+        int compared = 0;
+        for (int r = 0; r < s.rays; ++r) {
+            float o[3];
+            float d[3];
+            randomRay(rng, k, o, d);
+            const float tNear = (r % 3 == 0) ? 0.0f : -100.0f;
+            bool ambiguous = false;
+            const std::vector<Crossing> path = crossedVoxels(k, o, d, tNear, 100.0f, ambiguous);
+            if (ambiguous)
+                continue;  // through an edge or a corner: the order of equal entries is open
+            ++compared;
+            for (const bool withColour : {true, false}) {
+                k.shadingEnabled = 1;
+                float far = 100.0f;
+                float c[4] = {0, 0, 0, 0};
+                float want[4] = {0, 0, 0, 0};
+                float a = std::bit_cast<float>(k.castRay(nullptr, fwd, o, d, tNear, far, withColour ? c : nullptr,
+                                                         nullptr));
+                float ref = referenceShaded(k, path, withColour ? want : nullptr);
+                ASSERT_NEAR(a, ref, 1e-4f) << "shaded, ray " << r << " colour " << withColour;
+                EXPECT_EQ(far, 100.0f);
+                for (int ch = 0; ch < 4 && withColour; ++ch)
+                    EXPECT_NEAR(c[ch], want[ch], 1e-4f) << "shaded, ray " << r << " channel " << ch;
+
+                // Without a colour record a uniform node counts once with its
+                // voxel's own alpha, whatever its length: that answer belongs
+                // to the tree, not to the voxels, and is left out here.
+                if (!withColour)
+                    continue;
+                k.shadingEnabled = 0;
+                std::fill(c, c + 4, 0.0f);
+                std::fill(want, want + 4, 0.0f);
+                a = std::bit_cast<float>(k.castRay(nullptr, fwd, o, d, tNear, far, c, nullptr));
+                ref = referenceUnshaded(k, path, want);
+                ASSERT_NEAR(a, ref, 1.5e-2f) << "unshaded, ray " << r;
+                EXPECT_EQ(c[3], a);
+                for (int ch = 0; ch < 3; ++ch)
+                    EXPECT_NEAR(c[ch], want[ch], 5e-3f) << "unshaded, ray " << r << " channel " << ch;
+            }
+        }
+        EXPECT_GT(compared, s.rays / 2);
+    }
 }
 
 TEST(SRBitTest, PacketsThroughTheKernelBaseAndCopiesAnswerAsSingleRays)

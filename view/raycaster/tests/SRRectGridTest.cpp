@@ -750,7 +750,7 @@ TEST(SRRectGridTest, TreeWalkFindsTheFirstSolidCellOfEveryCellTest)
         }
         const float centre[3] = {0.5f * c.nx, 0.75f * c.ny, 0.375f * c.nz};
         int hits = 0;
-        for (int ray = 0; ray < 3000; ++ray) {
+        for (int ray = 0; ray < 10000; ++ray) {
             float o[3];
             float d[3];
             const float dist = 30.0f;
@@ -797,6 +797,201 @@ TEST(SRRectGridTest, TreeWalkFindsTheFirstSolidCellOfEveryCellTest)
             }
         }
         EXPECT_GT(hits, 10) << c.nx << "x" << c.ny << "x" << c.nz;
+    }
+}
+
+// The first surface hit of node or corner values by trying every cell the
+// ray crosses, nearest entry first, with the cell test: the reference for
+// the tree walk, which may skip a node only when its range cannot hold the
+// surface.
+struct IsoReference
+{
+    bool hit = false;
+    bool normalOpen = false;
+    float t = 0.0f;
+    float normal[3] = {0.0f, 0.0f, 0.0f};
+};
+
+IsoReference referenceIsoHit(const SRRectGrid& g, int layout, const std::vector<std::uint32_t>* mask,
+                             const float forward[3], const float o[3], const float d[3], float tmin, float tmax)
+{
+    struct Crossed
+    {
+        float t0, t1;
+        int face;
+        std::uint16_t cell[3];
+    };
+    const float* coords[3] = {g.xCoords, g.yCoords, g.zCoords};
+    const int n[3] = {int(g.nx), int(g.ny), int(g.nz)};
+    float inv[3];
+    for (int a = 0; a < 3; ++a)
+        inv[a] = 1.0f / (d[a] + 0.0f);
+    std::vector<Crossed> crossed;
+    for (int z = 0; z < n[2]; ++z)
+        for (int y = 0; y < n[1]; ++y)
+            for (int x = 0; x < n[0]; ++x) {
+                const int c[3] = {x, y, z};
+                float t0 = tmin;
+                float t1 = tmax;
+                int face = 3;
+                bool onPlane = false;
+                for (int a = 0; a < 3; ++a) {
+                    const float lo = std::max(coords[a][2 * c[a]], g.clippedBounds[a]);
+                    const float hi = std::min(coords[a][2 * (c[a] + 1)], g.clippedBounds[a + 3]);
+                    const bool pos = d[a] >= 0.0f;
+                    const float tn = ((pos ? lo : hi) - o[a]) * inv[a];
+                    const float tf = ((pos ? hi : lo) - o[a]) * inv[a];
+                    onPlane = onPlane || std::isnan(tn) || std::isnan(tf);
+                    if (tn > t0) {
+                        t0 = tn;
+                        face = a;
+                    }
+                    t1 = std::min(t1, tf);
+                }
+                if (!onPlane && t1 > t0)
+                    crossed.push_back({t0, t1, face, {std::uint16_t(x), std::uint16_t(y), std::uint16_t(z)}});
+            }
+    std::sort(crossed.begin(), crossed.end(), [](const Crossed& a, const Crossed& b) { return a.t0 < b.t0; });
+    IsoReference ref;
+    for (std::size_t i = 0; i < crossed.size(); ++i) {
+        const Crossed& c = crossed[i];
+        // Through an edge or a corner: which of two cells comes first, and
+        // so which normal, is open.
+        if (i > 0 && crossed[i - 1].t0 == c.t0)
+            ref.normalOpen = true;
+        const std::size_t index = (std::size_t(c.cell[2]) * n[1] + c.cell[1]) * n[0] + c.cell[0];
+        if (mask && (*mask)[index] == 0)
+            continue;
+        SRFloat1 hit = SRFloat1::fromInt(0);
+        SRFloat1 tExit = c.t1;
+        SRFloat1 corners[8] = {};
+        SRFloat1 local[3] = {};
+        SRFloat1 widths[3] = {1.0f, 1.0f, 1.0f};
+        SRFloat1 value = 0.0f;
+        const SRFloat1 og[3] = {o[0], o[1], o[2]};
+        const SRFloat1 dg[3] = {d[0], d[1], d[2]};
+        if (layout == 2)
+            g.intersectNodeValues(hit, og, dg, SRFloat1(c.t0), tExit, c.cell, corners, local, widths, value,
+                                  static_cast<SRFloat1*>(nullptr));
+        else
+            g.intersectCornerValues(hit, og, dg, SRFloat1(c.t0), tExit, c.cell, corners, local, widths, value,
+                                    static_cast<SRFloat1*>(nullptr));
+        if (!hit.bits())
+            continue;
+        ref.hit = true;
+        ref.t = tExit.v;
+        // On the surface: the gradient's normal; entering solid: the face's.
+        float nv[3];
+        if (value.v == g.isovalue) {
+            SRFloat1 smooth[3];
+            g.cellNormal(corners, local, widths, smooth);
+            for (int a = 0; a < 3; ++a)
+                nv[a] = smooth[a].v;
+        } else {
+            for (int a = 0; a < 3; ++a)
+                nv[a] = c.face == 3 ? -forward[a] : (a == c.face ? (d[a] >= 0.0f ? -1.0f : 1.0f) : 0.0f);
+        }
+        const float facing = nv[0] * d[0] + nv[1] * d[1] + nv[2] * d[2];
+        for (int a = 0; a < 3; ++a)
+            ref.normal[a] = facing >= 0.0f ? -nv[a] : nv[a];
+        // A crossing within rounding of a cell face may be found by either
+        // cell, at the same distance but with the other cell's normal.
+        const float near = 1e-4f * std::max(1.0f, std::abs(ref.t));
+        ref.normalOpen = ref.normalOpen || (value.v == g.isovalue && std::abs(ref.t - c.t0) < near) ||
+                         std::abs(ref.t - c.t1) < near ||
+                         (i + 1 < crossed.size() && crossed[i + 1].t0 == c.t1 && std::abs(ref.t - c.t1) < near);
+        return ref;
+    }
+    return ref;
+}
+
+TEST(SRRectGridTest, TreeWalkOfNodeAndCornerValuesFindsTheFirstHitOfEveryCellTest)
+{
+    struct Case
+    {
+        int nx, ny, nz, bits, layout;
+        bool mask, clip, below;
+    };
+    const Case cases[] = {{1, 1, 1, 8, 2, false, false, false},    {1, 1, 1, 16, 3, false, false, true},
+                          {2, 2, 2, 2, 3, false, false, false},    {2, 2, 2, 4, 2, true, true, false},
+                          {7, 5, 9, 4, 2, true, false, false},     {7, 5, 9, 16, 3, false, true, true},
+                          {16, 16, 16, 8, 2, true, true, false},   {16, 16, 16, 16, 3, false, false, false},
+                          {16, 16, 16, 2, 2, false, false, true},  {16, 16, 16, 8, 3, true, false, true}};
+    const float forward[3] = {0.0f, 0.0f, -1.0f};
+    std::mt19937 rng(45);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    int seed = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.nx << "x" << c.ny << "x" << c.nz << ", " << c.bits << " bits, layout "
+                                        << c.layout << (c.mask ? ", mask" : "") << (c.clip ? ", clip" : "")
+                                        << (c.below ? ", solid below" : ""));
+        const Grid data = randomGrid(c.nx, c.ny, c.nz, c.bits, c.layout, unsigned(seed++));
+        const std::uint32_t top = c.bits == 16 ? 0xffffu : (1u << c.bits) - 1u;
+        const std::vector<std::uint32_t> words = pack(data.values, c.bits);
+        SRRectGrid g(c.nx, c.ny, c.nz);
+        g.setSpacing(1.0, 1.5, 0.75);
+        ASSERT_TRUE(g.setIsoData(words.data(), c.bits, c.layout));
+        // Between the levels of the blobs, so that surfaces cross many cells.
+        g.isovalue = float(top) * 0.4f + 0.25f;
+        if (c.below) {
+            g.solidAbove = 0;
+            g.solidBelow = 1;
+        }
+        std::vector<std::uint32_t> maskValues;
+        std::vector<std::uint32_t> maskWords;
+        if (c.mask) {
+            for (int i = 0; i < c.nx * c.ny * c.nz; ++i)
+                maskValues.push_back(u(rng) < 0.7f ? 1u : 0u);
+            maskWords = pack(maskValues, 1);
+            ASSERT_TRUE(g.setMask(maskWords.data(), 1));
+        }
+        if (c.clip) {
+            const float box[6] = {0.3f, 0.8f, 0.1f, float(c.nx) - 0.3f, float(c.ny) * 1.5f - 0.7f, 50.0f};
+            g.setClipBox(box);
+        }
+        const float centre[3] = {0.5f * c.nx, 0.75f * c.ny, 0.375f * c.nz};
+        int hits = 0;
+        int compared = 0;
+        for (int ray = 0; ray < 10000; ++ray) {
+            float o[3];
+            float d[3];
+            for (int a = 0; a < 3; ++a)
+                d[a] = u(rng) - 0.5f;
+            if (ray % 5 == 0) {
+                // Axis-parallel, with a -0.0 among the zero components.
+                const int axis = ray % 3;
+                for (int a = 0; a < 3; ++a)
+                    d[a] = a == axis ? (ray % 2 ? 1.0f : -1.0f) : (ray % 4 ? -0.0f : 0.0f);
+            }
+            for (int a = 0; a < 3; ++a)
+                o[a] = centre[a] - 30.0f * d[a] + (u(rng) - 0.5f) * float(std::max({c.nx, c.ny, c.nz})) * 1.2f;
+            if (ray % 7 == 0)  // starting inside the grid
+                for (int a = 0; a < 3; ++a)
+                    o[a] = centre[a] + (u(rng) - 0.5f) * 2.0f;
+            const IsoReference ref = referenceIsoHit(g, c.layout, c.mask ? &maskValues : nullptr, forward, o, d,
+                                                     0.0f, 1e3f);
+            SRFloat1 tm = 1e3f;
+            SRFloat1 colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            SRFloat1 normal[3] = {9.0f, 9.0f, 9.0f};
+            const SRFloat1 og[3] = {o[0], o[1], o[2]};
+            const SRFloat1 dg[3] = {d[0], d[1], d[2]};
+            const SRFloat1 hit = g.traceRays(forward, og, dg, SRFloat1(0.0f), tm, colour, normal);
+            ASSERT_EQ(hit.bits() != 0, ref.hit) << "ray " << ray;
+            if (!ref.hit) {
+                EXPECT_EQ(tm.v, 1e3f);
+                EXPECT_EQ(normal[0].v, 9.0f);
+                continue;
+            }
+            ++hits;
+            ASSERT_NEAR(tm.v, ref.t, 1e-5f * std::max(1.0f, std::abs(ref.t))) << "ray " << ray;
+            if (ref.normalOpen)
+                continue;
+            ++compared;
+            for (int a = 0; a < 3; ++a)
+                EXPECT_NEAR(normal[a].v, ref.normal[a], 2e-3f) << "ray " << ray << " axis " << a;
+        }
+        EXPECT_GT(hits, 50);
+        EXPECT_GT(compared, hits / 2) << "hits whose normal is compared";
     }
 }
 
@@ -899,6 +1094,97 @@ TEST(SRRectGridTest, PacketTracesEqualSingleRayTraces)
             comparePacket<SRFloat4>(g, forward, o, d, false, what + " volume");
             comparePacket<SRFloat8>(g, forward, o, d, false, what + " volume");
         }
+    }
+}
+
+// Packets of four and eight rays from one eye (the walk orders a packet's
+// children by lane 0's origin) in any directions, mixed signs and
+// axis-parallel lanes with -0.0 components among them, on random grids of
+// every layout with masks, clip boxes and either solid side: the packet
+// answers as its rays one by one, surface and volume.
+TEST(SRRectGridTest, PacketsOfRandomRaysOnRandomGridsAnswerAsSingleRays)
+{
+    struct Case
+    {
+        int nx, ny, nz, bits, layout;
+        bool mask, clip, below;
+    };
+    const Case cases[] = {{1, 1, 1, 8, 1, false, false, false}, {2, 2, 2, 4, 2, true, false, true},
+                          {7, 5, 9, 16, 3, false, true, false}, {7, 5, 9, 2, 1, true, true, true},
+                          {16, 16, 16, 8, 2, true, true, false}, {16, 16, 16, 16, 3, false, false, true}};
+    const float forward[3] = {0.0f, 0.0f, -1.0f};
+    std::vector<float> table;
+    for (int i = 0; i < 16; ++i)
+        for (float c : {float(i) / 15.0f, 0.5f, 1.0f - float(i) / 15.0f, i < 4 ? 0.0f : 0.2f})
+            table.push_back(c);
+    std::mt19937 rng(61);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    int seed = 500;
+    for (const Case& c : cases) {
+        const Grid data = randomGrid(c.nx, c.ny, c.nz, c.bits, c.layout, unsigned(seed++));
+        const std::uint32_t top = c.bits == 16 ? 0xffffu : (1u << c.bits) - 1u;
+        const std::vector<std::uint32_t> words = pack(data.values, c.bits);
+        SRRectGrid g(c.nx, c.ny, c.nz);
+        g.setSpacing(1.0, 1.5, 0.75);
+        ASSERT_TRUE(g.setIsoData(words.data(), c.bits, c.layout));
+        g.isovalue = float(top) * 0.4f + 0.25f;
+        if (c.below) {
+            g.solidAbove = 0;
+            g.solidBelow = 1;
+        }
+        g.colorData = g.isoData;
+        g.colorLayout = c.layout;
+        g.colorMask = top;
+        g.colorScale = 1.0f / float(top);
+        g.colorBitsLog2 = g.isoBitsLog2;
+        g.colorTable = table.data();
+        g.colorCount = 16;
+        g.threadCount = 4;
+        g.updatePreintegrationTable();
+        g.updateRangeTables();
+        std::vector<std::uint32_t> maskWords;
+        if (c.mask) {
+            std::vector<std::uint32_t> maskValues;
+            for (int i = 0; i < c.nx * c.ny * c.nz; ++i)
+                maskValues.push_back(u(rng) < 0.7f ? 1u : 0u);
+            maskWords = pack(maskValues, 1);
+            ASSERT_TRUE(g.setMask(maskWords.data(), 1));
+        }
+        if (c.clip) {
+            const float box[6] = {0.3f, 0.8f, 0.1f, float(c.nx) - 0.3f, float(c.ny) * 1.5f - 0.7f, 50.0f};
+            g.setClipBox(box);
+        }
+        const float centre[3] = {0.5f * c.nx, 0.75f * c.ny, 0.375f * c.nz};
+        const float spread = float(std::max({c.nx, c.ny, c.nz})) * 1.2f;
+        for (int packet = 0; packet < 300; ++packet) {
+            std::vector<float> o[3];
+            std::vector<float> d[3];
+            float eye[3];
+            for (int a = 0; a < 3; ++a)
+                eye[a] = centre[a] + 30.0f * (u(rng) - 0.5f);
+            for (int lane = 0; lane < 8; ++lane) {
+                float dl[3];
+                for (int a = 0; a < 3; ++a)
+                    dl[a] = u(rng) - 0.5f;
+                if ((packet + lane) % 5 == 0 && packet % 2 == 0) {
+                    const int axis = lane % 3;
+                    for (int a = 0; a < 3; ++a)
+                        dl[a] = a == axis ? (lane % 2 ? 1.0f : -1.0f) : (lane % 4 ? -0.0f : 0.0f);
+                }
+                for (int a = 0; a < 3; ++a) {
+                    o[a].push_back(eye[a]);
+                    d[a].push_back(packet % 2 ? centre[a] + (u(rng) - 0.5f) * spread - eye[a] : dl[a]);
+                }
+            }
+            const std::string what = std::to_string(c.nx) + "x" + std::to_string(c.ny) + "x" + std::to_string(c.nz) +
+                                     " layout " + std::to_string(c.layout) + " packet " + std::to_string(packet);
+            comparePacket<SRFloat4>(g, forward, o, d, true, what + " surface");
+            comparePacket<SRFloat8>(g, forward, o, d, true, what + " surface");
+            comparePacket<SRFloat4>(g, forward, o, d, false, what + " volume");
+            comparePacket<SRFloat8>(g, forward, o, d, false, what + " volume");
+        }
+        g.colorTable = nullptr;
+        g.colorCount = 0;
     }
 }
 

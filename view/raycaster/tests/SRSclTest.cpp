@@ -975,6 +975,54 @@ TEST(SRSclTest, ContourLinesFollowTheLevels)
     EXPECT_NEAR(colour[0], 1.0f, 1e-5f);
 }
 
+// A table of a single level has no interval to measure a line in: it draws
+// none (and reads no level past its one). Such a table arises from levels
+// set while no contour field is installed; the field is put in place here
+// directly, as setContourField would drop the table.
+TEST(SRSclTest, ASingleContourLevelDrawsNoLines)
+{
+    Grid g{4, 4, 4, std::vector<std::uint32_t>(64, 100u)};
+    Grid lines{4, 4, 4, std::vector<std::uint32_t>(64)};
+    for (int z = 0; z < 4; ++z)
+        for (int i = 0; i < 16; ++i)
+            lines.raw[z * 16 + i] = std::uint32_t(z * 10);
+    const auto v = pack(g.raw, 8), l = pack(lines.raw, 8);
+    SRScl k(4, 4, 4);
+    ASSERT_TRUE(k.setValues(8, v.data()));
+    k.uniformColor[0] = k.uniformColor[1] = k.uniformColor[2] = 1.0f;
+    k.lineColour[0] = 0.5f;
+    const std::uint16_t cell[3] = {1, 1, 1};
+    struct Case
+    {
+        std::vector<float> levels;
+        std::uint32_t count;
+        float red;  // at the contour value 10, on the middle level of the two-level case
+    };
+    const Case cases[] = {{{0.0f}, 1u, 1.0f}, {{-10.0f, 10.0f}, 2u, 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        ASSERT_FALSE(k.setContourField(8, nullptr));  // no field: levels are kept against mask 0
+        k.setContourLevels(c.levels.data(), std::uint32_t(c.levels.size()));
+        ASSERT_EQ(k.contourLevelCount, c.count);
+        k.contourField = l.data();
+        k.contourBits = 8;
+        k.contourShift = 3;
+        k.contourMask = 255;
+        for (const float fz : {0.0f, 0.5f, 1.0f}) {
+            const float f[3] = {0.5f, 0.5f, fz};
+            float colour[4] = {0, 0, 0, 0};
+            k.surfaceColour(cell, f, 100.0f, colour);
+            EXPECT_EQ(colour[3], 1.0f);
+            if (fz == 0.0f) {
+                EXPECT_NEAR(colour[0], c.red, 1e-6f) << fz;
+            }
+            if (c.count == 1) {
+                EXPECT_EQ(colour[0], 1.0f) << fz;
+            }
+        }
+    }
+}
+
 TEST(SRSclTest, PacketsThroughTheKindDispatchEqualSingleRays)
 {
     Ball ball;

@@ -1,6 +1,7 @@
 #include "view/viewers/raycast/RcScalarKernel.h"
 
 #include "app/core/TS.h"
+#include "core/TSUtilityLib/Logger.h"
 #include "core/startup/NumberOfThreads.h"
 #include "structure/fields/VolumeField.h"
 #include "structure/grid/VG.h"
@@ -10,8 +11,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace tessaro {
+
+namespace {
+
+// The grid takes its cell counts as 16-bit numbers and holds at most this
+// many per axis; a larger field must not wrap around to a smaller grid.
+constexpr int largestFieldAxis = 32767;
+
+bool fieldFitsTheGrid(const VolumeField& f)
+{
+    if (std::max({f.nx, f.ny, f.nz}) <= largestFieldAxis)
+        return true;
+    LoggerPriv::instance().writeMessage("Isosurface: the field " + f.getName().toStdString() + " has " +
+                                        std::to_string(f.nx) + " x " + std::to_string(f.ny) + " x " +
+                                        std::to_string(f.nz) + " cells; the scalar view draws at most " +
+                                        std::to_string(largestFieldAxis) + " cells along each axis.");
+    return false;
+}
+
+}  // namespace
 
 RcScalarKernel::RcScalarKernel(TS* ts, Vars* parent) : RcScalarKernelState(parent), m_ts(ts)
 {
@@ -75,6 +96,13 @@ void RcScalarKernel::prepare()
     if (!colorField.isValid())
         return;
     VolumeField* color = colorField.components().front();
+    VolumeField* clip = clipField.isValid() ? clipField.components().front() : nullptr;
+    // Refused before any conversion: nothing is built and the kernel stays
+    // not ready.
+    if (!fieldFitsTheGrid(*color) || (clip && clip != color && !fieldFitsTheGrid(*clip))) {
+        releaseBuffers();
+        return;
+    }
     TVFColorSettings& colors = colorSettings();
     {
         // The range is this kernel's to set here; the rebuild is this one.
@@ -90,7 +118,6 @@ void RcScalarKernel::prepare()
     m_colorData = keep(nodes ? color->toCornerGrid16(lo, hi) : color->toCellGrid16(lo, hi));
     if (linesField.isValid())
         m_lineData = keep(linesField.components().front()->toCornerGrid16());
-    VolumeField* clip = clipField.isValid() ? clipField.components().front() : nullptr;
     if (clip)
         m_clipData = transparency.value() ? m_colorData
                                           : keep(nodes ? clip->toCornerGrid16() : clip->toCellGrid16());

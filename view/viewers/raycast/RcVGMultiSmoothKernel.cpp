@@ -1,6 +1,7 @@
 #include "view/viewers/raycast/RcVGMultiSmoothKernel.h"
 
 #include "app/core/TS.h"
+#include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/startup/NumberOfThreads.h"
 #include "structure/fields/SmoothRepresentation.h"
@@ -10,6 +11,7 @@
 #include "view/state/ColorOptions.h"
 
 #include <algorithm>
+#include <string>
 
 namespace tessaro {
 
@@ -90,6 +92,17 @@ void RcVGMultiSmoothKernel::generate()
         return;
     dropGrids();
     m_data.clear();
+    // The grids count cells in 16 bits and hold at most this many per axis:
+    // a larger structure is refused, never wrapped to a smaller grid.
+    constexpr std::int64_t largest = 32767;
+    if (std::max({vg->nx(), vg->ny(), vg->nz()}) > largest) {
+        m_ready = false;
+        LoggerPriv::instance().writeMessage("Smooth: the structure has " + std::to_string(vg->nx()) + " x " +
+                                            std::to_string(vg->ny()) + " x " + std::to_string(vg->nz()) +
+                                            " voxels; the smooth view draws at most " + std::to_string(largest) +
+                                            " voxels along each axis.");
+        return;
+    }
     std::vector<int> materials;
     for (int k = 0; k < 16; ++k)
         if (vg->voxelCount(k) > 0 && m_options->visibility.isVisible(k))

@@ -24,6 +24,7 @@
 #include "view/viewers/raycast/pages/RcViewControl.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QDialog>
 #include <QStandardItem>
@@ -38,6 +39,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -306,6 +308,107 @@ TEST_F(RcKernelsTest, ScalarGridFollowsClipModeAndIsovalueInPlace)
     kernel.clipMode.set(QStringLiteral("GREATER_EQUAL"));
 }
 
+// A field of n x 1 x 1 cells named name, values rising 0, 1, 2, 3 along x.
+void loadWideField(const QString& name, int n)
+{
+    auto field = std::make_unique<VolumeField>(n, 1, 1, VolumeField::CENTERED);
+    for (int i = 0; i < n; ++i)
+        field->values[std::size_t(i)] = float(i % 4);
+    field->setName(name);
+    field->updateRange();
+    field->computeDisplayRange();
+    TS::instance().setVolumeField(std::move(field), 0);
+}
+
+// The grid counts cells in 16 bits and holds at most 32767 per axis: a wider
+// field is refused with a log line, never wrapped to a narrower grid (70000
+// would become 4464).
+TEST_F(RcKernelsTest, AFieldTooLargeForTheScalarViewIsRefusedWithALogLine)
+{
+    for (const int n : {32768, 70000}) {
+        SCOPED_TRACE(n);
+        TS::instance().createEmptyStructure(n, 1, 1, 1e-6);
+        loadWideField(QStringLiteral("Wide"), n);
+        RcScalarKernel kernel(&TS::instance());
+        kernel.colorField.set(QStringLiteral("Wide"));
+        kernel.clipField.set(QStringLiteral("Wide"));
+        for (const bool nodes : {false, true}) {
+            kernel.interpolate.set(nodes);
+            tessaro::testing::LogCapture log;
+            kernel.prepare();
+            EXPECT_EQ(kernel.grid(), nullptr) << nodes;
+            EXPECT_FALSE(kernel.isReady()) << nodes;
+            EXPECT_NE(log.text().find("at most 32767 cells along each axis"), std::string::npos) << log.text();
+        }
+        TS::instance().clearVolumeFields();
+    }
+    // One cell less is built.
+    TS::instance().createEmptyStructure(32767, 1, 1, 1e-6);
+    loadWideField(QStringLiteral("Wide"), 32767);
+    RcScalarKernel kernel(&TS::instance());
+    kernel.interpolate.set(false);
+    kernel.colorField.set(QStringLiteral("Wide"));
+    kernel.clipField.set(QStringLiteral("Wide"));
+    tessaro::testing::LogCapture log;
+    kernel.prepare();
+    ASSERT_NE(kernel.grid(), nullptr);
+    EXPECT_TRUE(kernel.isReady());
+    EXPECT_EQ(log.text().find("at most 32767"), std::string::npos) << log.text();
+    // All of it, one unit per cell.
+    EXPECT_FLOAT_EQ(kernel.grid()->kernel().bounds[3], 32767.0f);
+    EXPECT_FLOAT_EQ(kernel.grid()->kernel().bounds[4], 1.0f);
+    TS::instance().clearVolumeFields();
+}
+
+// Loaded fields belong to the structure they were computed on: a new
+// structure or new materials delete them all.
+TEST_F(RcKernelsTest, AStructureOrMaterialChangeDeletesEveryLoadedField)
+{
+    RcScalarKernel kernel(&TS::instance());
+    for (const bool materials : {false, true}) {
+        SCOPED_TRACE(materials ? "materials" : "structure");
+        loadField(QStringLiteral("Pressure"), 0);
+        loadField(QStringLiteral("Other"), 7);
+        ASSERT_TRUE(TS::hasVolumeFields());
+        if (materials)
+            emit TS::instance().MaterialsChanged();
+        else
+            emit TS::instance().VGChanged();
+        EXPECT_FALSE(TS::hasVolumeFields());
+        EXPECT_EQ(TS::getVolumeField(0), nullptr);
+        EXPECT_EQ(TS::getVolumeField(7), nullptr);
+    }
+}
+
+// With its field gone (deleted, the grid not rebuilt yet) the isovalue and
+// the colour range leave the grid as it was and touch no field.
+TEST_F(RcKernelsTest, IsovalueAndColourRangeWaitWhileTheFieldIsGone)
+{
+    loadField(QStringLiteral("Pressure"), 0);
+    RcScalarKernel kernel(&TS::instance());
+    kernel.interpolate.set(false);
+    kernel.colorField.set(QStringLiteral("Pressure"));
+    kernel.clipField.set(QStringLiteral("Pressure"));
+    kernel.prepare();
+    SRRectilinearGrid* grid = kernel.grid();
+    ASSERT_NE(grid, nullptr);
+    kernel.isovalue.set(1.5);
+    const float iso = grid->isovalue();
+    EXPECT_NEAR(iso, 0.5f * 65535.0f, 1.0f);
+
+    TS::instance().clearVolumeFields();
+    kernel.isovalue.set(2.5);
+    EXPECT_EQ(kernel.grid(), grid);
+    EXPECT_EQ(grid->isovalue(), iso);
+    kernel.colorSettings().setClip(0.5, 2.5);
+    EXPECT_EQ(kernel.grid(), grid);
+    EXPECT_FALSE(kernel.isReady());
+    // The next preparation finds no field and builds nothing.
+    kernel.prepare();
+    EXPECT_EQ(kernel.grid(), nullptr);
+    EXPECT_FALSE(kernel.isReady());
+}
+
 // The kernel starts from the stored map and its view state carries the
 // whole map under "ColorMaps:Isosurface_ColorMap".
 TEST_F(RcKernelsTest, ScalarKernelColourMapStartsStoredAndRoundTrips)
@@ -320,6 +423,14 @@ TEST_F(RcKernelsTest, ScalarKernelColourMapStartsStoredAndRoundTrips)
     const std::array<float, 3> blue{0, 0, 1};
     const std::array<float, 3> red{1, 0, 0};
     EXPECT_EQ(builtIn.colors()[0], blue);
+    // Entries 0 to 25 on the hue ramp from blue to red at four fifths:
+    // entry j samples t = j / 32, hue trunc(240 (1 - t / 0.8)).
+    for (int j = 0; j < 26; ++j) {
+        const QColor hue = QColor::fromHsv(int(240.0 * (1.0 - double(j) / 32.0 / 0.8)), 255, 255);
+        const std::array<float, 3>& e = builtIn.colors()[std::size_t(j)];
+        const auto byte = [](float c) { return int(std::lround(c * 255.0f)); };
+        EXPECT_EQ(qRgb(byte(e[0]), byte(e[1]), byte(e[2])), hue.rgb()) << j;
+    }
     for (std::size_t j = 26; j < 32; ++j)
         EXPECT_EQ(builtIn.colors()[j], red) << j;
     ASSERT_EQ(builtIn.alphas().size(), 32u);
@@ -507,6 +618,48 @@ TEST_F(RcKernelsTest, OneSmoothFieldOfAllVisibleMaterials)
     EXPECT_DOUBLE_EQ(kernel.isovalue.value(), 15000.0);
     // One node on an axis is no field.
     EXPECT_TRUE(SRScalarsField(1, 4, 4).isEmpty());
+}
+
+// The smooth views build grids of 16-bit cell counts: a structure above
+// 32767 voxels per axis is refused with a log line, never shown empty or
+// wrapped to a narrower grid (70000 would become 4464).
+TEST_F(RcKernelsTest, SmoothKernelsRefuseAStructureTooLargeWithALogLine)
+{
+    RcVGMultiSmoothKernel& multi = rcInterfaceSmoothVars();
+    const auto structure = [](int n) {
+        TS::instance().createEmptyStructure(n, 1, 1, 1e-6);
+        VG* vg = TS::instance().getVG();
+        for (int x = n / 2; x < n; ++x)
+            vg->set(x, 0, 0, 2);
+        vg->gatherStatistics();
+    };
+    for (const int n : {32768, 70000}) {
+        SCOPED_TRACE(n);
+        structure(n);
+        tessaro::testing::LogCapture log;
+        multi.generate();
+        EXPECT_TRUE(multi.grids().empty());
+        EXPECT_FALSE(multi.isReady());
+        RcVGSmoothKernel single(&TS::instance(), &ColorOptions::instance());
+        single.prepare();
+        EXPECT_EQ(single.field(), nullptr);
+        const std::string text = log.text();
+        EXPECT_NE(text.find("the smooth view draws at most 32767 voxels along each axis"), std::string::npos) << text;
+        EXPECT_NE(text.find(std::to_string(n) + " x 1 x 1"), std::string::npos) << text;
+    }
+    // One voxel less is built, all of it.
+    structure(32767);
+    tessaro::testing::LogCapture log;
+    multi.generate();
+    ASSERT_EQ(multi.grids().count(2), 1u);
+    EXPECT_TRUE(multi.isReady());
+    EXPECT_FLOAT_EQ(multi.grids().at(2)->kernel().bounds[3], 32767.0f);
+    RcVGSmoothKernel single(&TS::instance(), &ColorOptions::instance());
+    single.prepare();
+    ASSERT_NE(single.field(), nullptr);
+    EXPECT_FALSE(single.field()->isEmpty());
+    EXPECT_EQ(log.text().find("at most 32767"), std::string::npos) << log.text();
+    emit TS::instance().VGChanged();
 }
 
 TEST_F(RcKernelsTest, PagesEditTheirKernels)

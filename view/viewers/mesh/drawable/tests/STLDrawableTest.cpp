@@ -265,6 +265,35 @@ TEST_F(STLDrawableTest, CurvatureRangeIsTheNinetyFifthPercentile)
     expectColor(drawable.vertexColor(0, 5), {1, 1, 1, 0.2f}, "invalid");
 }
 
+// Zero curvatures over a zero extreme (no positive values, or none at all)
+// fall into bin 0 and colour green, never 0 / 0.
+TEST_F(STLDrawableTest, ZeroCurvatureOverAZeroRangeTakesTheFirstBin)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<double> curvature;
+        float neg, pos;
+    } cases[] = {
+        {"none positive", {-2, -1, 0, 0, 0, 0}, -1.99609375f, 0.0f},
+        {"all flat", {0, 0, 0, 0, 0, 0}, 0.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        STLDrawable own(state);
+        STMesh<double> mesh = triangles({{V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}, {V(5, 0, 0), V(6, 0, 0), V(5, 1, 0)}});
+        mesh.meanCurvature = c.curvature;
+        mesh.curvatureValid = {1, 1, 1, 1, 1, 1};
+        own.addMesh(mesh, 1.0, 0, 0, 0, false, true);
+        state.colors.set(4);
+        own.computeCurvatureRange();
+        EXPECT_FLOAT_EQ(own.curvatureRangeNeg, c.neg);
+        EXPECT_EQ(own.curvatureRangePos, c.pos);
+        for (int p : {2, 5})
+            expectColor(own.vertexColor(0, p), {0, 1, 0, 0.2f}, "flat point");
+    }
+}
+
 TEST_F(STLDrawableTest, MeanCurvatureModeEstimatesTheCurvatureAtTheRebuild)
 {
     // A regular tetrahedron about the origin, edge 2 sqrt(2): |H| = 8 R / (3 L^2)

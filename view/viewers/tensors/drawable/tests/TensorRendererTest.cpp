@@ -10,6 +10,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <set>
+#include <vector>
 
 namespace tessaro {
 namespace {
@@ -106,6 +108,48 @@ TEST_F(TensorRendererTest, BlocksFollowTheSpacingAndTheClipRange)
     ASSERT_EQ(found.size(), 9u);
     for (const TensorGlyph& g : found)
         EXPECT_FLOAT_EQ(g.centre[0], 1.5f);
+}
+
+// Linear tensors on 10^3 in blocks of 3: 27 glyphs at the block centres
+// 1.5, 4.5, 7.5, each coloured by its principal direction and turned to it:
+// red for xx only, and the frame's first axis on n for n n^T.
+TEST_F(TensorRendererTest, BlocksOfLinearTensorsTakeTheColourAndFrameOfTheirAxis)
+{
+    const double h = 0.5;
+    const double n[3] = {std::sqrt(0.5), std::sqrt(0.5), 0.0};
+    const struct
+    {
+        const char* name;
+        Tensor tensor;
+        std::array<double, 3> colour;
+    } cases[] = {
+        {"xx only", Tensor{3, 0, 0, 0, 0, 0}, {1.0, 0.0, 0.0}},
+        {"uniaxial along (1, 1, 0)", Tensor{h, h, 0, 0, 0, h}, {n[0], n[1], 0.0}},
+    };
+    state.spacing.set(std::vector<int>{3, 3, 3});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Tensor t = c.tensor;
+        makeField(10, 10, 10, [t](int, int, int) { return t; });
+        const std::vector<TensorGlyph> found = glyphs();
+        ASSERT_EQ(found.size(), 27u);
+        std::set<std::array<float, 3>> centres;
+        for (const TensorGlyph& g : found) {
+            centres.insert(g.centre);
+            for (int a = 0; a < 3; ++a) {
+                EXPECT_TRUE(g.centre[a] == 1.5f || g.centre[a] == 4.5f || g.centre[a] == 7.5f) << g.centre[a];
+                EXPECT_NEAR(g.colour[a], c.colour[a], 1e-6) << a;
+            }
+            // The first axis is column 0 of the frame.
+            const double axis[3] = {g.frame[0][0], g.frame[1][0], g.frame[2][0]};
+            const double along = c.colour[0] * axis[0] + c.colour[1] * axis[1] + c.colour[2] * axis[2];
+            EXPECT_NEAR(std::fabs(along), 1.0, 1e-6);
+            EXPECT_NEAR(g.halfAxes[0], 0.5, 1e-9);
+            EXPECT_NEAR(g.halfAxes[1], 0.0, 1e-9);
+        }
+        EXPECT_EQ(centres.size(), 27u) << "one glyph per block";
+        TS::instance().clearVolumeFields();
+    }
 }
 
 TEST_F(TensorRendererTest, NothingWithoutTheTensorField)
