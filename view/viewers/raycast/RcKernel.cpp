@@ -1,5 +1,7 @@
 #include "view/viewers/raycast/RcKernel.h"
 
+#include "core/TSUtilityLib/Logger.h"
+
 #include <algorithm>
 
 namespace tessaro {
@@ -10,6 +12,17 @@ RcKernel::RcKernel(const QString& name, Vars* parent)
 }
 
 RcKernel::~RcKernel() = default;
+
+bool RcKernel::fitsTheRayCaster(const std::string& subject, std::int64_t nx, std::int64_t ny, std::int64_t nz,
+                                const std::string& unit, const std::string& view)
+{
+    if (std::max({nx, ny, nz}) <= largestAxis)
+        return true;
+    LoggerPriv::instance().writeMessage(subject + " has " + std::to_string(nx) + " x " + std::to_string(ny) + " x " +
+                                        std::to_string(nz) + " " + unit + "; the " + view + " draws at most " +
+                                        std::to_string(largestAxis) + " " + unit + " along each axis.");
+    return false;
+}
 
 void RcKernel::invalidate()
 {

@@ -2,6 +2,8 @@
 
 #include "view/overlays/ClipVars.h"
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tessaro {
@@ -17,6 +19,15 @@ public:
     ~RcKernel() override;
 
     bool isReady() const { return m_ready; }
+
+    // The ray caster counts cells in 16 bits and holds at most this many
+    // along an axis.
+    static constexpr std::int64_t largestAxis = 32767;
+    // True when nx x ny x nz fits; otherwise logs "<subject> has NX x NY x NZ
+    // <unit>; the <view> draws at most 32767 <unit> along each axis." and
+    // answers false, so that nothing is ever cut to 16 bits.
+    static bool fitsTheRayCaster(const std::string& subject, std::int64_t nx, std::int64_t ny, std::int64_t nz,
+                                 const std::string& unit, const std::string& view);
 
 signals:
     void invalid();

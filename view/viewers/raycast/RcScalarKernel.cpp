@@ -1,7 +1,6 @@
 #include "view/viewers/raycast/RcScalarKernel.h"
 
 #include "app/core/TS.h"
-#include "core/TSUtilityLib/Logger.h"
 #include "core/startup/NumberOfThreads.h"
 #include "structure/fields/VolumeField.h"
 #include "structure/grid/VG.h"
@@ -17,19 +16,11 @@ namespace tessaro {
 
 namespace {
 
-// The grid takes its cell counts as 16-bit numbers and holds at most this
-// many per axis; a larger field must not wrap around to a smaller grid.
-constexpr int largestFieldAxis = 32767;
-
+// A larger field must not wrap around to a smaller grid.
 bool fieldFitsTheGrid(const VolumeField& f)
 {
-    if (std::max({f.nx, f.ny, f.nz}) <= largestFieldAxis)
-        return true;
-    LoggerPriv::instance().writeMessage("Isosurface: the field " + f.getName().toStdString() + " has " +
-                                        std::to_string(f.nx) + " x " + std::to_string(f.ny) + " x " +
-                                        std::to_string(f.nz) + " cells; the scalar view draws at most " +
-                                        std::to_string(largestFieldAxis) + " cells along each axis.");
-    return false;
+    return RcKernel::fitsTheRayCaster("Isosurface: the field " + f.getName().toStdString(), f.nx, f.ny, f.nz, "cells",
+                                      "scalar view");
 }
 
 }  // namespace

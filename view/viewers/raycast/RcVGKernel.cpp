@@ -1,7 +1,6 @@
 #include "view/viewers/raycast/RcVGKernel.h"
 
 #include "app/core/TS.h"
-#include "core/TSUtilityLib/Logger.h"
 #include "core/startup/NumberOfThreads.h"
 #include "structure/grid/VG.h"
 #include "view/raycaster/SRBitField.h"
@@ -20,7 +19,6 @@ namespace {
 
 constexpr std::size_t materialCount = 16;
 constexpr double defaultOpacity = 0.5;
-constexpr std::int64_t largestAxis = 32767;
 
 }  // namespace
 
@@ -137,14 +135,10 @@ void RcVGKernel::buildBitField()
     const std::int64_t nz = vg->nz();
     // The bit kernel addresses voxels with 16-bit coordinates: a larger
     // structure is refused, never cut.
-    if (std::max({nx, ny, nz}) > largestAxis) {
+    if (!fitsTheRayCaster("Raycast: the structure", nx, ny, nz, "voxels", "voxel view")) {
         m_field.reset();
         m_words.clear();
         m_ready = false;
-        LoggerPriv::instance().writeMessage("Raycast: the structure has " + std::to_string(nx) + " x " +
-                                            std::to_string(ny) + " x " + std::to_string(nz) +
-                                            " voxels; the voxel view draws at most " + std::to_string(largestAxis) +
-                                            " voxels along each axis.");
         return;
     }
     m_words.assign(std::size_t((nx * ny * nz * 4 + 31) / 32), 0u);

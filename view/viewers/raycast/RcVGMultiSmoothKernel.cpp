@@ -1,7 +1,6 @@
 #include "view/viewers/raycast/RcVGMultiSmoothKernel.h"
 
 #include "app/core/TS.h"
-#include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/startup/NumberOfThreads.h"
 #include "structure/fields/SmoothRepresentation.h"
@@ -92,15 +91,9 @@ void RcVGMultiSmoothKernel::generate()
         return;
     dropGrids();
     m_data.clear();
-    // The grids count cells in 16 bits and hold at most this many per axis:
-    // a larger structure is refused, never wrapped to a smaller grid.
-    constexpr std::int64_t largest = 32767;
-    if (std::max({vg->nx(), vg->ny(), vg->nz()}) > largest) {
+    // A larger structure is refused, never wrapped to a smaller grid.
+    if (!fitsTheRayCaster("Smooth: the structure", vg->nx(), vg->ny(), vg->nz(), "voxels", "smooth view")) {
         m_ready = false;
-        LoggerPriv::instance().writeMessage("Smooth: the structure has " + std::to_string(vg->nx()) + " x " +
-                                            std::to_string(vg->ny()) + " x " + std::to_string(vg->nz()) +
-                                            " voxels; the smooth view draws at most " + std::to_string(largest) +
-                                            " voxels along each axis.");
         return;
     }
     std::vector<int> materials;

@@ -1,7 +1,6 @@
 #include "view/viewers/raycast/RcVGSmoothKernel.h"
 
 #include "app/core/TS.h"
-#include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/startup/NumberOfThreads.h"
 #include "structure/fields/SmoothRepresentation.h"
@@ -59,16 +58,9 @@ void RcVGSmoothKernel::prepare()
     const VG* vg = m_ts ? m_ts->getVG() : nullptr;
     if (!vg)
         return;
-    // The field holds at most 32768 nodes, 32767 cells, per axis: a larger
-    // structure is refused before its smooth version is computed.
-    constexpr std::int64_t largest = 32767;
-    if (std::max({vg->nx(), vg->ny(), vg->nz()}) > largest) {
-        LoggerPriv::instance().writeMessage("Smooth: the structure has " + std::to_string(vg->nx()) + " x " +
-                                            std::to_string(vg->ny()) + " x " + std::to_string(vg->nz()) +
-                                            " voxels; the smooth view draws at most " + std::to_string(largest) +
-                                            " voxels along each axis.");
+    // Refused before its smooth version is computed.
+    if (!fitsTheRayCaster("Smooth: the structure", vg->nx(), vg->ny(), vg->nz(), "voxels", "smooth view"))
         return;
-    }
     ProgressData& progress = ProgressData::instance();
     progress.push(QStringLiteral("Preparing raycast rendering"), vg->nz() + 1);
     progress.setValue(0);
