@@ -83,8 +83,8 @@ bool PartialViewStatusCmd::run()
     ViewHost* host = ViewHost::instance();
     if (!host)
         return false;
-    if (!m_threeD)
-        host->switchView(false);
+    // The window shows the view whose state is changed.
+    host->switchView(m_threeD);
     SettingsMap state;
     if (!overlay(state))
         return false;

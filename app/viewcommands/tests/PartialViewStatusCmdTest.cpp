@@ -8,6 +8,11 @@
 #include "structure/grid/VG.h"
 #include "view/host/AppViewHost.h"
 #include "view/view2d/Renderer2D.h"
+#include "view/view3d/Renderer3D.h"
+#include "gui/windowhost/WindowHost.h"
+
+#include <QAction>
+#include <QActionGroup>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +113,90 @@ TEST_F(PartialViewStatusCmdTest, RunChangesOnlyTheKeysGiven)
     EXPECT_EQ(r.colorBar().align.value(), 0);
     r.colorBar().shown().set(false);
     r.colorBar().align.set(3);
+}
+
+// The 3D command writes the view state, overwrites the keys given and reads
+// it all back: every other key of the written state keeps its text.
+TEST_F(PartialViewStatusCmdTest, ThreeDRunChangesOnlyTheKeysGiven)
+{
+    Renderer3D& r = Renderer3D::instance();
+    // The scalar view shown, so that its keys and its whole colour map go
+    // through the write and the read as well.
+    const bool isosurfaceShown = r.isosurface().isShown();
+    r.isosurface().shown().set(true);
+    SettingsMap before;
+    r.write(before);
+    ASSERT_TRUE(before.contains(QStringLiteral("RendererData:ColorMaps:Isosurface_ColorMap:NumberOfColors")))
+        << before.keys(true).join(QStringLiteral(", ")).toStdString();
+    const QString key = QStringLiteral("RendererData:Camera:HDG");
+    ASSERT_TRUE(before.contains(key)) << before.keys(true).join(QStringLiteral(", ")).toStdString();
+    const QString old = before.getString(key);
+    const QString wanted = old == QStringLiteral("37") ? QStringLiteral("38") : QStringLiteral("37");
+    SetPartial3dViewStatus cmd;
+    cmd.pairs = {{key, wanted}};
+    cmd.setRelease(PresentRelease);
+    ASSERT_TRUE(cmd.checkParameters()) << cmd.getErrorMessage().toStdString();
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+    SettingsMap after;
+    r.write(after);
+    EXPECT_EQ(after.getString(key).toDouble(), wanted.toDouble());
+    EXPECT_EQ(after.keys(true), before.keys(true));
+    for (const QString& k : before.keys(true)) {
+        if (k == key)
+            continue;
+        EXPECT_EQ(after.getString(k), before.getString(k)) << k.toStdString();
+    }
+    // Put back: a later test sees the view it started with.
+    SetPartial3dViewStatus undo;
+    undo.pairs = {{key, old}};
+    undo.setRelease(PresentRelease);
+    ASSERT_TRUE(undo.run());
+    r.isosurface().shown().set(isosurfaceShown);
+}
+
+// A main window with the two view actions of one exclusive group.
+class ViewSwitchingWindow : public WindowHost
+{
+public:
+    ViewSwitchingWindow() : m_group(this), m_2d(QStringLiteral("2D"), &m_group), m_3d(QStringLiteral("3D"), &m_group)
+    {
+        m_2d.setCheckable(true);
+        m_3d.setCheckable(true);
+        m_2d.setChecked(true);
+    }
+    void raiseAfterProgress(QWidget*) override {}
+    QAction* show2DViewAction() const override { return const_cast<QAction*>(&m_2d); }
+    QAction* show3DViewAction() const override { return const_cast<QAction*>(&m_3d); }
+    void beginModuleRun(const QString&) override {}
+    void endModuleRun(const QString&) override {}
+    void refresh() override {}
+
+private:
+    QActionGroup m_group;
+    QAction m_2d;
+    QAction m_3d;
+};
+
+// Each command shows its own view before it changes it, from either view.
+TEST_F(PartialViewStatusCmdTest, EachRunSwitchesTheWindowToItsView)
+{
+    ViewSwitchingWindow window;
+    // The heading as it is: only the switch is looked at here.
+    const QString key = QStringLiteral("RendererData:Camera:HDG");
+    SettingsMap now;
+    Renderer3D::instance().write(now);
+    SetPartial3dViewStatus threeD;
+    threeD.pairs = {{key, now.getString(key)}};
+    threeD.setRelease(PresentRelease);
+    ASSERT_TRUE(threeD.run()) << threeD.getErrorMessage().toStdString();
+    EXPECT_TRUE(window.show3DViewAction()->isChecked());
+    ASSERT_TRUE(threeD.run());
+    EXPECT_TRUE(window.show3DViewAction()->isChecked()) << "already shown: stays";
+
+    const auto twoD = command({{"Slice", "3"}});
+    ASSERT_TRUE(twoD->run());
+    EXPECT_TRUE(window.show2DViewAction()->isChecked());
+    EXPECT_EQ(Renderer2D::instance().state().slice.value(), 3);
 }
 
 }  // namespace
