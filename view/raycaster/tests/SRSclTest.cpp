@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -470,6 +475,92 @@ TEST(SRSclTest, TransparentVolumeKeepsTheRecordAndOpaqueCellStopsAtItsExit)
     const float ty = (4.0f - o[1]) / d[1];
     EXPECT_NEAR(tFar, std::min(tx, ty), 1e-5f);
     EXPECT_NEAR(colour[3], 1.0f, 1e-6f);
+}
+
+// With a transparent table the tree alone answers: the cell values lie on
+// pages made unreadable once the tree is built, and casts of 1, 4 and 8 rays
+// still return with the record untouched. The same casts through an opaque
+// table must read them and fault, which shows the pages are guarded.
+TEST(SRSclTest, TransparentTableReadsNoCellValue)
+{
+    const Grid g = randomGrid(6, 6, 6, 255u, 4);
+    const std::vector<std::uint32_t> words = pack(g.raw, 8);
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    const std::size_t bytes = (words.size() * sizeof(std::uint32_t) + page - 1) / page * page;
+    void* guarded = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(guarded, MAP_FAILED);
+    std::memcpy(guarded, words.data(), words.size() * sizeof(std::uint32_t));
+    // Colours that follow the value, so that no node is one colour and only
+    // the opacity can spare the cells.
+    std::vector<float> clear, opaque;
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 4; ++c) {
+            clear.push_back(c == 0 ? float(i) / 255.0f : c < 3 ? 0.3f : 0.0f);
+            opaque.push_back(c == 0 ? float(i) / 255.0f : c < 3 ? 0.3f : 1.0f);
+        }
+    // Every ray crosses the volume; lanes of a packet from one eye.
+    const auto castAll = [](const SRScl& k) {
+        const float forward[3] = {0.8f, 0.6f, 0.0f};
+        const float eye[3] = {-2.0f, 2.3f, 1.7f};
+        bool untouched = true;
+        for (int lanes : {1, 4, 8}) {
+            float o[3][8], d[3][8], tNear[8] = {}, tFar[8], colour[4][8];
+            std::uint32_t result[8];
+            for (int l = 0; l < 8; ++l) {
+                const float dir[3] = {0.8f, 0.6f - 0.05f * float(l), 0.1f * float(l % 3)};
+                for (int a = 0; a < 3; ++a) {
+                    o[a][l] = eye[a];
+                    d[a][l] = dir[a];
+                }
+                tFar[l] = 30.0f;
+                for (int c = 0; c < 4; ++c)
+                    colour[c][l] = 0.25f;
+            }
+            if (lanes == 1) {
+                const float origin[3] = {o[0][0], o[1][0], o[2][0]}, dir[3] = {d[0][0], d[1][0], d[2][0]};
+                float c1[4] = {0.25f, 0.25f, 0.25f, 0.25f};
+                untouched &= k.castRay(forward, origin, dir, 0.0f, tFar[0], c1, nullptr) == 0u && c1[3] == 0.25f;
+            } else if (lanes == 4) {
+                float o4[3][4], d4[3][4], c4[4][4];
+                for (int l = 0; l < 4; ++l) {
+                    for (int a = 0; a < 3; ++a) {
+                        o4[a][l] = o[a][l];
+                        d4[a][l] = d[a][l];
+                    }
+                    for (int c = 0; c < 4; ++c)
+                        c4[c][l] = 0.25f;
+                }
+                k.castRay4(forward, o4, d4, tNear, tFar, c4, nullptr, result);
+                for (int l = 0; l < 4; ++l)
+                    untouched &= result[l] == 0u && c4[3][l] == 0.25f;
+            } else {
+                k.castRay8(forward, o, d, tNear, tFar, colour, nullptr, result);
+                for (int l = 0; l < 8; ++l)
+                    untouched &= result[l] == 0u && colour[3][l] == 0.25f;
+            }
+        }
+        return untouched;
+    };
+    for (const bool transparent : {true, false}) {
+        SRScl k(g.nx, g.ny, g.nz);
+        const std::vector<float>& table = transparent ? clear : opaque;
+        k.colorTable = table.data();
+        k.colorCount = 256;
+        k.setSpacing(1.0f, 1.0f, 1.0f);
+        ASSERT_TRUE(k.setValues(8, static_cast<const std::uint32_t*>(guarded)));
+        // Through the opaque table a cast that returns at all has read
+        // nothing guarded: the child then exits 0, which fails that case.
+        const auto guardedCasts = [&] {
+            mprotect(guarded, bytes, PROT_NONE);
+            const bool untouched = castAll(k);
+            std::_Exit(transparent && !untouched ? 1 : 0);
+        };
+        if (transparent)
+            EXPECT_EXIT(guardedCasts(), ::testing::ExitedWithCode(0), "");
+        else
+            EXPECT_EXIT(guardedCasts(), [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; }, "");
+    }
+    munmap(guarded, bytes);
 }
 
 TEST(SRSclTest, MaximumIntensityIsTheLargestValueAlongTheRay)
