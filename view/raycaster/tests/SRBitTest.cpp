@@ -375,6 +375,21 @@ void randomRay(std::mt19937& rng, const SRBit& k, float o[3], float d[3])
         d[rng() % 3] = std::signbit(d[0]) ? -1.0f : 1.0f;
 }
 
+// Uneven spacing on x, unit spacing on y, half on z.
+void unevenSpacing(SRBit& k, int nx, int ny, int nz)
+{
+    std::vector<float> xs(std::size_t(nx) + 1);
+    for (int i = 0; i <= nx; ++i)
+        xs[std::size_t(i)] = float(i) + 0.25f * float(i % 3);
+    std::vector<float> ys(std::size_t(ny) + 1);
+    std::vector<float> zs(std::size_t(nz) + 1);
+    for (int i = 0; i <= ny; ++i)
+        ys[std::size_t(i)] = float(i);
+    for (int i = 0; i <= nz; ++i)
+        zs[std::size_t(i)] = 0.5f * float(i);
+    k.setCoordinates(xs.data(), ys.data(), zs.data());
+}
+
 struct HitSetting
 {
     int nx, ny, nz, bits;
@@ -383,6 +398,24 @@ struct HitSetting
     bool clip;
     int rays;
 };
+
+// A setting on a kernel with its volume: uneven spacing, colours by value
+// from the table (borrowed), visibility and the clip box past the first x
+// plane (1.25) and before the last y plane.
+void applySetting(SRBit& k, const HitSetting& s, const std::vector<float>& table)
+{
+    unevenSpacing(k, s.nx, s.ny, s.nz);
+    k.colorTable = table.data();
+    k.colorCount = int(table.size() / 4);
+    k.colourByValue = 1;
+    k.allVisible = s.allVisible;
+    if (s.visible)
+        k.visibleMask = s.visible & k.valueMask;
+    if (s.clip) {
+        k.clippedBounds[0] = 1.25f + 0.3f;
+        k.clippedBounds[4] = float(s.ny) - 0.6f;
+    }
+}
 
 TEST(SRBitTest, FirstHitMatchesAWalkOverEveryVoxel)
 {
@@ -402,28 +435,8 @@ TEST(SRBitTest, FirstHitMatchesAWalkOverEveryVoxel)
         SRBit k;
         k.threadCount = 3;
         ASSERT_TRUE(k.setVolume(vol.n, vol.words.data(), s.bits));
-        // Uneven spacing on one axis.
-        std::vector<float> xs(std::size_t(s.nx) + 1);
-        for (int i = 0; i <= s.nx; ++i)
-            xs[std::size_t(i)] = float(i) + 0.25f * float(i % 3);
-        std::vector<float> ys(std::size_t(s.ny) + 1);
-        std::vector<float> zs(std::size_t(s.nz) + 1);
-        for (int i = 0; i <= s.ny; ++i)
-            ys[std::size_t(i)] = float(i);
-        for (int i = 0; i <= s.nz; ++i)
-            zs[std::size_t(i)] = 0.5f * float(i);
-        k.setCoordinates(xs.data(), ys.data(), zs.data());
         const std::vector<float> table = indexTable(1 << std::min(s.bits, 8));
-        k.colorTable = table.data();
-        k.colorCount = int(table.size() / 4);
-        k.colourByValue = 1;
-        k.allVisible = s.allVisible;
-        if (s.visible)
-            k.visibleMask = s.visible & k.valueMask;
-        if (s.clip) {
-            k.clippedBounds[0] = xs[1] + 0.3f;
-            k.clippedBounds[4] = ys[std::size_t(s.ny)] - 0.6f;
-        }
+        applySetting(k, s, table);
         const float fwd[3] = {0.0f, 0.0f, -1.0f};
         int hits = 0;
         for (int r = 0; r < s.rays; ++r) {
@@ -764,33 +777,14 @@ TEST(SRBitTest, CompositingKindsMatchAWalkOverEveryCrossedVoxel)
         SRBit k;
         k.threadCount = 2;
         ASSERT_TRUE(k.setVolume(vol.n, vol.words.data(), s.bits));
-        std::vector<float> xs(std::size_t(s.nx) + 1);
-        for (int i = 0; i <= s.nx; ++i)
-            xs[std::size_t(i)] = float(i) + 0.25f * float(i % 3);
-        std::vector<float> ys(std::size_t(s.ny) + 1);
-        std::vector<float> zs(std::size_t(s.nz) + 1);
-        for (int i = 0; i <= s.ny; ++i)
-            ys[std::size_t(i)] = float(i);
-        for (int i = 0; i <= s.nz; ++i)
-            zs[std::size_t(i)] = 0.5f * float(i);
-        k.setCoordinates(xs.data(), ys.data(), zs.data());
         // Colours in 0..1 and opacities from nearly clear to dense.
         std::vector<float> table;
         for (int i = 0; i < (1 << std::min(s.bits, 8)); ++i)
             for (float c : {unit(rng), unit(rng), unit(rng), 0.02f + 0.5f * unit(rng)})
                 table.push_back(c);
-        k.colorTable = table.data();
-        k.colorCount = int(table.size() / 4);
-        k.colourByValue = 1;
-        k.allVisible = s.allVisible;
+        applySetting(k, s, table);
         k.opacityDistance = 2.0f;
         k.invOpacityDistance = 0.5f;
-        if (s.visible)
-            k.visibleMask = s.visible & k.valueMask;
-        if (s.clip) {
-            k.clippedBounds[0] = xs[1] + 0.3f;
-            k.clippedBounds[4] = ys[std::size_t(s.ny)] - 0.6f;
-        }
         const float fwd[3] = {0.0f, 0.0f, -1.0f};
         int compared = 0;
         for (int r = 0; r < s.rays; ++r) {

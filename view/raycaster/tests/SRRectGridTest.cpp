@@ -905,13 +905,58 @@ IsoReference referenceIsoHit(const SRRectGrid& g, int layout, const std::vector<
     return ref;
 }
 
+// A case of the random-grid tests: extents, bits, layout, whether a cell
+// mask and a clip box are set, and whether the solid side is below.
+struct RandomGridCase
+{
+    int nx, ny, nz, bits, layout;
+    bool mask, clip, below;
+};
+
+// What the grid of a case reads: its packed values and mask.
+struct RandomGridData
+{
+    std::vector<std::uint32_t> words;
+    std::vector<std::uint32_t> maskValues;
+    std::vector<std::uint32_t> maskWords;
+    std::uint32_t top = 0;
+};
+
+// Random blob values with the isovalue between their levels (so that
+// surfaces cross many cells), spacing (1, 1.5, 0.75), the solid side, a
+// mask showing about 70 % of the cells and a clip box cutting every side
+// but the far z one, as the case asks.
+bool setUpRandomGrid(SRRectGrid& g, const RandomGridCase& c, unsigned seed, std::mt19937& rng, RandomGridData& held)
+{
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    const Grid data = randomGrid(c.nx, c.ny, c.nz, c.bits, c.layout, seed);
+    held.top = c.bits == 16 ? 0xffffu : (1u << c.bits) - 1u;
+    held.words = pack(data.values, c.bits);
+    g.setSpacing(1.0, 1.5, 0.75);
+    if (!g.setIsoData(held.words.data(), c.bits, c.layout))
+        return false;
+    g.isovalue = float(held.top) * 0.4f + 0.25f;
+    if (c.below) {
+        g.solidAbove = 0;
+        g.solidBelow = 1;
+    }
+    if (c.mask) {
+        for (int i = 0; i < c.nx * c.ny * c.nz; ++i)
+            held.maskValues.push_back(u(rng) < 0.7f ? 1u : 0u);
+        held.maskWords = pack(held.maskValues, 1);
+        if (!g.setMask(held.maskWords.data(), 1))
+            return false;
+    }
+    if (c.clip) {
+        const float box[6] = {0.3f, 0.8f, 0.1f, float(c.nx) - 0.3f, float(c.ny) * 1.5f - 0.7f, 50.0f};
+        g.setClipBox(box);
+    }
+    return true;
+}
+
 TEST(SRRectGridTest, TreeWalkOfNodeAndCornerValuesFindsTheFirstHitOfEveryCellTest)
 {
-    struct Case
-    {
-        int nx, ny, nz, bits, layout;
-        bool mask, clip, below;
-    };
+    using Case = RandomGridCase;
     const Case cases[] = {{1, 1, 1, 8, 2, false, false, false},    {1, 1, 1, 16, 3, false, false, true},
                           {2, 2, 2, 2, 3, false, false, false},    {2, 2, 2, 4, 2, true, true, false},
                           {7, 5, 9, 4, 2, true, false, false},     {7, 5, 9, 16, 3, false, true, true},
@@ -925,30 +970,10 @@ TEST(SRRectGridTest, TreeWalkOfNodeAndCornerValuesFindsTheFirstHitOfEveryCellTes
         SCOPED_TRACE(testing::Message() << c.nx << "x" << c.ny << "x" << c.nz << ", " << c.bits << " bits, layout "
                                         << c.layout << (c.mask ? ", mask" : "") << (c.clip ? ", clip" : "")
                                         << (c.below ? ", solid below" : ""));
-        const Grid data = randomGrid(c.nx, c.ny, c.nz, c.bits, c.layout, unsigned(seed++));
-        const std::uint32_t top = c.bits == 16 ? 0xffffu : (1u << c.bits) - 1u;
-        const std::vector<std::uint32_t> words = pack(data.values, c.bits);
         SRRectGrid g(c.nx, c.ny, c.nz);
-        g.setSpacing(1.0, 1.5, 0.75);
-        ASSERT_TRUE(g.setIsoData(words.data(), c.bits, c.layout));
-        // Between the levels of the blobs, so that surfaces cross many cells.
-        g.isovalue = float(top) * 0.4f + 0.25f;
-        if (c.below) {
-            g.solidAbove = 0;
-            g.solidBelow = 1;
-        }
-        std::vector<std::uint32_t> maskValues;
-        std::vector<std::uint32_t> maskWords;
-        if (c.mask) {
-            for (int i = 0; i < c.nx * c.ny * c.nz; ++i)
-                maskValues.push_back(u(rng) < 0.7f ? 1u : 0u);
-            maskWords = pack(maskValues, 1);
-            ASSERT_TRUE(g.setMask(maskWords.data(), 1));
-        }
-        if (c.clip) {
-            const float box[6] = {0.3f, 0.8f, 0.1f, float(c.nx) - 0.3f, float(c.ny) * 1.5f - 0.7f, 50.0f};
-            g.setClipBox(box);
-        }
+        RandomGridData held;
+        ASSERT_TRUE(setUpRandomGrid(g, c, unsigned(seed++), rng, held));
+        const std::vector<std::uint32_t>& maskValues = held.maskValues;
         const float centre[3] = {0.5f * c.nx, 0.75f * c.ny, 0.375f * c.nz};
         int hits = 0;
         int compared = 0;
@@ -1104,11 +1129,7 @@ TEST(SRRectGridTest, PacketTracesEqualSingleRayTraces)
 // answers as its rays one by one, surface and volume.
 TEST(SRRectGridTest, PacketsOfRandomRaysOnRandomGridsAnswerAsSingleRays)
 {
-    struct Case
-    {
-        int nx, ny, nz, bits, layout;
-        bool mask, clip, below;
-    };
+    using Case = RandomGridCase;
     const Case cases[] = {{1, 1, 1, 8, 1, false, false, false}, {2, 2, 2, 4, 2, true, false, true},
                           {7, 5, 9, 16, 3, false, true, false}, {7, 5, 9, 2, 1, true, true, true},
                           {16, 16, 16, 8, 2, true, true, false}, {16, 16, 16, 16, 3, false, false, true}};
@@ -1121,17 +1142,10 @@ TEST(SRRectGridTest, PacketsOfRandomRaysOnRandomGridsAnswerAsSingleRays)
     std::uniform_real_distribution<float> u(0.0f, 1.0f);
     int seed = 500;
     for (const Case& c : cases) {
-        const Grid data = randomGrid(c.nx, c.ny, c.nz, c.bits, c.layout, unsigned(seed++));
-        const std::uint32_t top = c.bits == 16 ? 0xffffu : (1u << c.bits) - 1u;
-        const std::vector<std::uint32_t> words = pack(data.values, c.bits);
         SRRectGrid g(c.nx, c.ny, c.nz);
-        g.setSpacing(1.0, 1.5, 0.75);
-        ASSERT_TRUE(g.setIsoData(words.data(), c.bits, c.layout));
-        g.isovalue = float(top) * 0.4f + 0.25f;
-        if (c.below) {
-            g.solidAbove = 0;
-            g.solidBelow = 1;
-        }
+        RandomGridData held;
+        ASSERT_TRUE(setUpRandomGrid(g, c, unsigned(seed++), rng, held));
+        const std::uint32_t top = held.top;
         g.colorData = g.isoData;
         g.colorLayout = c.layout;
         g.colorMask = top;
@@ -1142,18 +1156,6 @@ TEST(SRRectGridTest, PacketsOfRandomRaysOnRandomGridsAnswerAsSingleRays)
         g.threadCount = 4;
         g.updatePreintegrationTable();
         g.updateRangeTables();
-        std::vector<std::uint32_t> maskWords;
-        if (c.mask) {
-            std::vector<std::uint32_t> maskValues;
-            for (int i = 0; i < c.nx * c.ny * c.nz; ++i)
-                maskValues.push_back(u(rng) < 0.7f ? 1u : 0u);
-            maskWords = pack(maskValues, 1);
-            ASSERT_TRUE(g.setMask(maskWords.data(), 1));
-        }
-        if (c.clip) {
-            const float box[6] = {0.3f, 0.8f, 0.1f, float(c.nx) - 0.3f, float(c.ny) * 1.5f - 0.7f, 50.0f};
-            g.setClipBox(box);
-        }
         const float centre[3] = {0.5f * c.nx, 0.75f * c.ny, 0.375f * c.nz};
         const float spread = float(std::max({c.nx, c.ny, c.nz})) * 1.2f;
         for (int packet = 0; packet < 300; ++packet) {
