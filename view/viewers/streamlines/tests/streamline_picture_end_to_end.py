@@ -3,9 +3,10 @@ uniform flow (1, 0, 0) on 100 x 50 x 40 cells from a moment file and traces
 it in the streamline view with seed spacing 10: 5 x 4 seeds on the inflow
 face at y = 5 .. 45 and z = 5 .. 35, each a straight line along x.
 
-- Seen along -z, each line lies on one image row: the 20 lines fall on the 5
-  rows of their y, every lit pixel lies within 1.5 pixels of one of them, and
-  each row is lit across the box.
+- Seen along -z, each line lies on one image row: the 20 lines fall in the 5
+  bands of their y (perspective spreads the four depths of one y over a few
+  pixels), every lit pixel lies within 1.5 pixels of a line's row, and each
+  line's row is lit across the box.
 - Turned about x by atan(1/4), no two lines share a row: the picture shows
   20 separate rows, each lit across the box.
 
@@ -35,9 +36,9 @@ CENTRE = np.array([NX, NY, NZ]) / 2.0
 # inflow face.
 FIRST_X, LAST_X = 0.0, 99.75
 SEEDS = [(5.0 + SPACING * j, 5.0 + SPACING * k) for j in range(NY // SPACING) for k in range(NZ // SPACING)]
-# Bank (degrees, about x) of the two views.
-# Turned by atan(1/4), the row of seed (j, k) goes with 4 j - k, so the 20
-# rows are all apart, the closest about 6 pixels at this picture size.
+# Bank (degrees, about x) of the two views. Turned by atan(1/4), the row of
+# seed (j, k) goes with 4 j - k, so the 20 rows are all apart, the closest
+# about 6 pixels at this picture size.
 VIEWS = {"along_z": 0.0, "tilted": math.degrees(math.atan(1.0 / 4.0))}
 # Half the width of a drawn line, and a little for the rasteriser.
 NEAR_ROW = 1.5
