@@ -26,8 +26,8 @@ import numpy as np
 from PIL import Image
 
 N = 20
-# Large enough that the silhouette's one-pixel fringe (below) stays a small
-# part of each face.
+# Large enough that the fringe about a pixel wide along the silhouette (below)
+# stays a small part of each face: 1.5 % of the thinnest here.
 WIDTH, HEIGHT = 1280, 960
 EYE = 10.0
 # Degrees. Looking down a diagonal that is not the body diagonal, so the
