@@ -64,6 +64,33 @@ if(TESSARO_PYTHON)
   endif()
 endif()
 
+# A program picture test: tests/SCRIPT of the calling folder runs the desktop
+# program under a virtual display and reads the pictures it saves back with
+# Python (PIL and numpy), in a work folder of its own. Left out where any of
+# those is missing.
+find_program(TESSARO_XVFB_RUN xvfb-run)
+set(TESSARO_PYTHON_HAS_PIL OFF)
+if(TESSARO_PYTHON)
+  execute_process(COMMAND "${TESSARO_PYTHON}" -c "import PIL" RESULT_VARIABLE _tessaro_pil_rc OUTPUT_QUIET ERROR_QUIET)
+  if(_tessaro_pil_rc EQUAL 0)
+    set(TESSARO_PYTHON_HAS_PIL ON)
+  endif()
+endif()
+function(tessaro_add_program_picture_test name script)
+  if(NOT (TESSARO_BUILD_TESTS AND TESSARO_XVFB_RUN AND TESSARO_PYTHON_HAS_NUMPY AND TESSARO_PYTHON_HAS_PIL))
+    return()
+  endif()
+  get_filename_component(_work "${script}" NAME_WE)
+  add_test(NAME ${name}
+           COMMAND ${TESSARO_XVFB_RUN} -a "${TESSARO_PYTHON}" "${CMAKE_CURRENT_SOURCE_DIR}/tests/${script}"
+                   $<TARGET_FILE:tessaro2017> "${CMAKE_CURRENT_BINARY_DIR}/${_work}")
+  set_tests_properties(${name} PROPERTIES LABELS unit TIMEOUT 300)
+  if(TESSARO_SANITIZE)
+    # The software GL driver keeps allocations past exit.
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  endif()
+endfunction()
+
 function(_tessaro_target_defaults target)
   target_compile_options(${target} PRIVATE ${TESSARO_COMPILE_OPTIONS})
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
