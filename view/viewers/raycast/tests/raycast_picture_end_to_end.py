@@ -17,10 +17,11 @@ import math
 import os
 import shutil
 import struct
-import subprocess
 import sys
 
-from PIL import Image
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests"))
+from program_picture import run_macro  # noqa: E402
 
 # Layers along x: material 1 for x < 4, 2 for x < 8, 3 beyond.
 NX, NY, NZ, LAYER = 12, 8, 8, 4
@@ -86,26 +87,9 @@ Tessaro:Save3dImage {
 def run(program, folder, threads, name, text):
     """Runs one macro with the thread count of the preferences (None: all
     processors) and returns the saved picture."""
-    settings = os.path.join(folder, "settings-%s" % threads)
-    os.makedirs(settings, exist_ok=True)
-    env = dict(os.environ, TESSARO_SETTINGS_DIR=settings, QT_QPA_PLATFORM="offscreen")
-    revision = subprocess.run([program, "--revision"], cwd=folder, env=env, stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT, timeout=60).stdout.decode().strip()
-    stored = os.path.join(settings, "Tessaro2017-Rev%s-StartupSettings.tps" % revision)
-    with open(stored, "w") as f:
-        if threads is not None:
-            f.write("Tessaro:Preferences:SpecifyThreadNumber true\nTessaro:Preferences:NumberOfThreads %d\n"
-                    % threads)
-    with open(os.path.join(folder, name + ".tmc"), "w") as f:
-        f.write(text)
-    done = subprocess.run([program, "-s", "--enable-rendering", name + ".tmc"], cwd=folder, env=env,
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=180)
-    output = done.stdout.decode(errors="replace")
-    path = os.path.join(folder, name + ".png")
-    if done.returncode != 0 or not os.path.exists(path):
-        sys.exit("%s: exit %d, no picture:\n%s" % (name, done.returncode, output))
-    return Image.open(path).convert("RGB")
-
+    preferences = ("" if threads is None else
+                   "Tessaro:Preferences:SpecifyThreadNumber true\nTessaro:Preferences:NumberOfThreads %d\n" % threads)
+    return run_macro(program, folder, name, text, preferences, "settings-%s" % threads)
 
 def check_bands(image):
     w, h = image.size

@@ -18,11 +18,12 @@ Usage: scalar_sphere_picture_end_to_end.py PROGRAM WORKDIR
 import math
 import os
 import shutil
-import subprocess
 import sys
 
 import numpy as np
-from PIL import Image
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests"))
+from program_picture import run_macro  # noqa: E402
 
 N = 64
 R0 = 20.0
@@ -124,22 +125,7 @@ Tessaro:LoadVolumeField {
 
 
 def run(program, folder, name, text):
-    settings = os.path.join(folder, "settings")
-    os.makedirs(settings, exist_ok=True)
-    env = dict(os.environ, TESSARO_SETTINGS_DIR=settings, QT_QPA_PLATFORM="offscreen")
-    revision = subprocess.run([program, "--revision"], cwd=folder, env=env, stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT, timeout=60).stdout.decode().strip()
-    open(os.path.join(settings, "Tessaro2017-Rev%s-StartupSettings.tps" % revision), "w").close()
-    with open(os.path.join(folder, name + ".tmc"), "w") as f:
-        f.write(text)
-    done = subprocess.run([program, "-s", "--enable-rendering", name + ".tmc"], cwd=folder, env=env,
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=180)
-    output = done.stdout.decode(errors="replace")
-    path = os.path.join(folder, name + ".png")
-    if done.returncode != 0 or not os.path.exists(path):
-        sys.exit("%s: exit %d, no picture:\n%s" % (name, done.returncode, output))
-    return np.asarray(Image.open(path).convert("RGB")).astype(int)
-
+    return np.asarray(run_macro(program, folder, name, text)).astype(int)
 
 def check_disc(picture, distance):
     if picture.shape != (HEIGHT, WIDTH, 3):

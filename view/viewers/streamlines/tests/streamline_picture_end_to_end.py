@@ -20,11 +20,12 @@ import math
 import os
 import shutil
 import struct
-import subprocess
 import sys
 
 import numpy as np
-from PIL import Image
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests"))
+from program_picture import run_macro  # noqa: E402
 
 NX, NY, NZ = 100, 50, 40
 SPACING = 10
@@ -125,22 +126,7 @@ Tessaro:Save3dImage {
 
 
 def run(program, folder, name, text):
-    settings = os.path.join(folder, "settings")
-    os.makedirs(settings, exist_ok=True)
-    env = dict(os.environ, TESSARO_SETTINGS_DIR=settings, QT_QPA_PLATFORM="offscreen")
-    revision = subprocess.run([program, "--revision"], cwd=folder, env=env, stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT, timeout=60).stdout.decode().strip()
-    open(os.path.join(settings, "Tessaro2017-Rev%s-StartupSettings.tps" % revision), "w").close()
-    with open(os.path.join(folder, name + ".tmc"), "w") as f:
-        f.write(text)
-    done = subprocess.run([program, "-s", "--enable-rendering", name + ".tmc"], cwd=folder, env=env,
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=180)
-    output = done.stdout.decode(errors="replace")
-    path = os.path.join(folder, name + ".png")
-    if done.returncode != 0 or not os.path.exists(path):
-        sys.exit("%s: exit %d, no picture:\n%s" % (name, done.returncode, output))
-    return np.asarray(Image.open(path).convert("RGB")).astype(int)
-
+    return np.asarray(run_macro(program, folder, name, text)).astype(int)
 
 def pixel(p, bank):
     """Image position (x from the left, y from the top, pixel centres at
