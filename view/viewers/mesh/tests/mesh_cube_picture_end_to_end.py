@@ -136,6 +136,7 @@ Tessaro:Save3dImage {
 def run(program, folder, name, text):
     return np.asarray(run_macro(program, folder, name, text)).astype(int)
 
+
 def rotation(a):
     """The rotation of heading (about y), attitude (about z) and bank (about
     x), through the view's quaternion."""

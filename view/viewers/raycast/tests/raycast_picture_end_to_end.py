@@ -91,6 +91,7 @@ def run(program, folder, threads, name, text):
                    "Tessaro:Preferences:SpecifyThreadNumber true\nTessaro:Preferences:NumberOfThreads %d\n" % threads)
     return run_macro(program, folder, name, text, preferences, "settings-%s" % threads)
 
+
 def check_bands(image):
     w, h = image.size
     px = image.load()

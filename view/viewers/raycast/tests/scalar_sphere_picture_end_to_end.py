@@ -127,6 +127,7 @@ Tessaro:LoadVolumeField {
 def run(program, folder, name, text):
     return np.asarray(run_macro(program, folder, name, text)).astype(int)
 
+
 def check_disc(picture, distance):
     if picture.shape != (HEIGHT, WIDTH, 3):
         sys.exit("d %g: picture of %s, expected %d x %d" % (distance, picture.shape, WIDTH, HEIGHT))

@@ -128,6 +128,7 @@ Tessaro:Save3dImage {
 def run(program, folder, name, text):
     return np.asarray(run_macro(program, folder, name, text)).astype(int)
 
+
 def pixel(p, bank):
     """Image position (x from the left, y from the top, pixel centres at
     .5) of a model point, turned by bank degrees about x."""
