@@ -20,7 +20,7 @@ bool RcKernel::fitsTheRayCaster(const std::string& subject, std::int64_t nx, std
         return true;
     LoggerPriv::instance().writeMessage(subject + " has " + std::to_string(nx) + " x " + std::to_string(ny) + " x " +
                                         std::to_string(nz) + " " + unit + "; the " + view + " draws at most " +
-                                        std::to_string(largestAxis) + " " + unit + " along each axis.");
+                                        std::to_string(largestAxis) + " " + unit + " along each axis.\n");
     return false;
 }
 

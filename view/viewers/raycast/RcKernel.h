@@ -23,9 +23,9 @@ public:
     // The ray caster counts cells in 16 bits and holds at most this many
     // along an axis.
     static constexpr std::int64_t largestAxis = 32767;
-    // True when nx x ny x nz fits; otherwise logs "<subject> has NX x NY x NZ
-    // <unit>; the <view> draws at most 32767 <unit> along each axis." and
-    // answers false, so that nothing is ever cut to 16 bits.
+    // True when nx x ny x nz fits; otherwise logs the line "<subject> has NX x
+    // NY x NZ <unit>; the <view> draws at most 32767 <unit> along each axis."
+    // and answers false, so that nothing is ever cut to 16 bits.
     static bool fitsTheRayCaster(const std::string& subject, std::int64_t nx, std::int64_t ny, std::int64_t nz,
                                  const std::string& unit, const std::string& view);
 

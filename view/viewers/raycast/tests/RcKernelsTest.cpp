@@ -338,7 +338,7 @@ TEST_F(RcKernelsTest, AFieldTooLargeForTheScalarViewIsRefusedWithALogLine)
             kernel.prepare();
             EXPECT_EQ(kernel.grid(), nullptr) << nodes;
             EXPECT_FALSE(kernel.isReady()) << nodes;
-            EXPECT_NE(log.text().find("at most 32767 cells along each axis"), std::string::npos) << log.text();
+            EXPECT_NE(log.text().find("at most 32767 cells along each axis.\n"), std::string::npos) << log.text();
         }
         TS::instance().clearVolumeFields();
     }
