@@ -172,7 +172,18 @@ void packetWalk(const SRScl& k, const PacketRay<F>& r, PacketState<F> s, const F
     PacketCursor c = packetRoot(k);
     if constexpr (Order == PacketOrder::Maximum)
         c.mx |= 1u;
+    // Per axis: the lanes running downwards, and the distance a ray along a
+    // plane takes (it belongs to the upper child). Lanes of one sign, the
+    // common case, pick their children by a branch in place of a select
+    // per lane.
     const F inf(std::numeric_limits<float>::infinity());
+    constexpr int kAllLanes = (1 << SRLanes<F>::count) - 1;
+    int negBits[3];
+    F alongPlane[3];
+    for (int a = 0; a < 3; ++a) {
+        negBits[a] = signMask(r.neg[a]);
+        alongPlane[a] = select(r.neg[a], inf, -inf);
+    }
     for (;;) {
         bool finished = true;
         if (c.isCell()) {
@@ -228,18 +239,31 @@ void packetWalk(const SRScl& k, const PacketRay<F>& r, PacketState<F> s, const F
                 const F plane(k.axisCoords[a][2 * split]);
                 F t = (plane - r.o[a]) * r.inv[a];
                 // A ray along the plane belongs to the upper child.
-                t = select(t != t, select(r.neg[a], inf, -inf), t);
+                t = select(t != t, alongPlane[a], t);
                 const F neg = r.neg[a];
+                const int negLanes = negBits[a];
                 PacketState<F> lower;
                 PacketState<F> upper;
                 F nearUpper;
                 if constexpr (Order == PacketOrder::Origin) {
                     const F after = lanesMax(s.t0, t);
                     const F before = lanesMin(s.t1, t);
-                    lower.t0 = select(neg, after, s.t0);
-                    lower.t1 = select(neg, s.t1, before);
-                    upper.t0 = select(neg, s.t0, after);
-                    upper.t1 = select(neg, before, s.t1);
+                    if (negLanes == 0) {
+                        lower.t0 = s.t0;
+                        lower.t1 = before;
+                        upper.t0 = after;
+                        upper.t1 = s.t1;
+                    } else if (negLanes == kAllLanes) {
+                        lower.t0 = after;
+                        lower.t1 = s.t1;
+                        upper.t0 = s.t0;
+                        upper.t1 = before;
+                    } else {
+                        lower.t0 = select(neg, after, s.t0);
+                        lower.t1 = select(neg, s.t1, before);
+                        upper.t0 = select(neg, s.t0, after);
+                        upper.t1 = select(neg, before, s.t1);
+                    }
                     const F lowerLive = lower.t0 < lower.t1;
                     const F upperLive = upper.t0 < upper.t1;
                     lower.live = s.live & lowerLive;
@@ -252,10 +276,18 @@ void packetWalk(const SRScl& k, const PacketRay<F>& r, PacketState<F> s, const F
                     PacketState<F> nearSide{s.t0, lanesMin(s.t1, t), s.face, s.live & crosses};
                     PacketState<F> farSide{lanesMax(s.t0, t), s.t1, select(crosses, F(float(a)), s.face),
                                            s.live & (~crosses | (t < s.t1))};
-                    lower = {select(neg, farSide.t0, nearSide.t0), select(neg, farSide.t1, nearSide.t1),
-                             select(neg, farSide.face, nearSide.face), select(neg, farSide.live, nearSide.live)};
-                    upper = {select(neg, nearSide.t0, farSide.t0), select(neg, nearSide.t1, farSide.t1),
-                             select(neg, nearSide.face, farSide.face), select(neg, nearSide.live, farSide.live)};
+                    if (negLanes == 0) {
+                        lower = nearSide;
+                        upper = farSide;
+                    } else if (negLanes == kAllLanes) {
+                        lower = farSide;
+                        upper = nearSide;
+                    } else {
+                        lower = {select(neg, farSide.t0, nearSide.t0), select(neg, farSide.t1, nearSide.t1),
+                                 select(neg, farSide.face, nearSide.face), select(neg, farSide.live, nearSide.live)};
+                        upper = {select(neg, nearSide.t0, farSide.t0), select(neg, nearSide.t1, farSide.t1),
+                                 select(neg, nearSide.face, farSide.face), select(neg, nearSide.live, farSide.live)};
+                    }
                     nearUpper = neg;
                 }
                 if (!anyLane(lower.live)) {
