@@ -624,7 +624,7 @@ void compositePacket(const SRScl& k, const float origins[3][Lanes], const float 
         while (segmentCount > 0)
             finishSegment();
     };
-    const auto node = [&](const PacketCursor& c, const PacketState<F>& st) {
+    const auto node = [&](PacketCursor c, const PacketState<F>& st) {
         std::uint16_t lo[3];
         c.lowCorner(lo);
         if (k.nodeNeedsSplit(lo, c.node, c.mn, c.mx)) {
@@ -649,7 +649,7 @@ void compositePacket(const SRScl& k, const float origins[3][Lanes], const float 
         acc.add(live, rgb, a, st.t1);
         return allLanes(acc.done) ? PacketVisit::Stop : PacketVisit::Finished;
     };
-    const auto leaf = [&](const PacketCursor& c, const PacketState<F>& st) {
+    const auto leaf = [&](PacketCursor c, const PacketState<F>& st) {
         int slot = cellFirst + cellCount;
         if (slot > kCornerLag)
             slot -= kCornerLag + 1;
@@ -673,7 +673,7 @@ void compositePacket(const SRScl& k, const float origins[3][Lanes], const float 
         return allLanes(acc.done) ? PacketVisit::Stop : PacketVisit::Finished;
     };
     packetWalk<F, PacketOrder::Origin>(k, r, s, acc.done, node, leaf,
-                                       [](const PacketCursor&, const F&) { return true; });
+                                       [](PacketCursor, const F&) { return true; });
     finishAll();
     for (int ch = 0; ch < 4; ++ch)
         SRLanes<F>::store(acc.c[ch], colour[ch]);
@@ -796,11 +796,11 @@ void isoPacket(const SRScl& k, const float forward[3], const float origins[3][La
     const float iso = k.isoValue;
     const bool above = k.solidAbove;
     const bool below = k.solidBelow;
-    const auto node = [&](const PacketCursor& c, const PacketState<F>&) {
+    const auto node = [&](PacketCursor c, const PacketState<F>&) {
         const bool reach = (above || iso >= float(c.mn)) && (below || iso <= float(c.mx));
         return reach ? PacketVisit::Descend : PacketVisit::Finished;
     };
-    const auto leaf = [&](const PacketCursor& c, PacketState<F>& st) {
+    const auto leaf = [&](PacketCursor c, PacketState<F>& st) {
         F t1 = st.t1;
         std::uint16_t cell[3];
         c.lowCorner(cell);
@@ -817,7 +817,7 @@ void isoPacket(const SRScl& k, const float forward[3], const float origins[3][La
         return allLanes(hitMask) ? PacketVisit::Stop : PacketVisit::Finished;
     };
     packetWalk<F, PacketOrder::Sign>(k, r, s, hitMask, node, leaf,
-                                     [](const PacketCursor&, const F&) { return true; });
+                                     [](PacketCursor, const F&) { return true; });
     const int bits = signMask(hitMask);
     if (!bits)
         return;
@@ -1063,11 +1063,11 @@ void SRScl::traceMaxIntensity4(const float origins[3][4], const float dirs[3][4]
     F best = SRLanes<F>::load(start);
     const F none = noLanes<F>();
     // A node is worth entering while some lane's maximum lies below its own.
-    const auto keep = [&](const PacketCursor& c, const F& lanes) { return anyLane(lanes & (best < F(float(c.mx)))); };
-    const auto node = [&](const PacketCursor& c, const PacketState<F>& st) {
+    const auto keep = [&](PacketCursor c, const F& lanes) { return anyLane(lanes & (best < F(float(c.mx)))); };
+    const auto node = [&](PacketCursor c, const PacketState<F>& st) {
         return keep(c, st.live) ? PacketVisit::Descend : PacketVisit::Finished;
     };
-    const auto leaf = [&](const PacketCursor& c, const PacketState<F>& st) {
+    const auto leaf = [&](PacketCursor c, const PacketState<F>& st) {
         std::uint16_t lo[3];
         c.lowCorner(lo);
         const BroadcastCorners<F> cell(*this, lo);
