@@ -791,14 +791,11 @@ void isoPacket(const SRScl& k, const float forward[3], const float origins[3][La
     F hitMask = noLanes<F>();
     F hitT = far;
     IsoHits<Lanes> hits{};
-    // solidReach with the kernel's settings held for the cast: the call and
-    // its reloads were a good part of a node's visit.
-    const float iso = k.isoValue;
-    const bool above = k.solidAbove;
-    const bool below = k.solidBelow;
-    const auto node = [&](PacketCursor c, const PacketState<F>&) {
-        const bool reach = (above || iso >= float(c.mn)) && (below || iso <= float(c.mx));
-        return reach ? PacketVisit::Descend : PacketVisit::Finished;
+    // solidReach in range codes, set up once: the call, its reloads and
+    // conversions were a good part of a node's visit.
+    const IsoReach reach = IsoReach::of(k);
+    const auto node = [reach](PacketCursor c, const PacketState<F>&) {
+        return reach.reaches(c.mn, c.mx) ? PacketVisit::Descend : PacketVisit::Finished;
     };
     const auto leaf = [&](PacketCursor c, PacketState<F>& st) {
         F t1 = st.t1;

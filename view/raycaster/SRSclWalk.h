@@ -125,6 +125,36 @@ inline bool sclClip(const SRScl& k, const SclRay& r, float tNear, float tFar, fl
     return true;
 }
 
+// SRScl::solidReach for a node's range codes (at most 16 bits) as two
+// integer comparisons: the largest code at or below the isovalue and the
+// smallest at or above it, made once per cast. Codes convert to floats
+// exactly, so every code answers as the float test; a NaN isovalue reaches
+// nothing, and a solid side that is set passes its test for every code.
+struct IsoReach
+{
+    std::int32_t lowest;
+    std::int32_t highest;
+
+    static IsoReach of(const SRScl& k)
+    {
+        const float iso = k.isoValue;
+        IsoReach r{-1, 65536};
+        if (iso == iso) {
+            r.lowest = iso >= 65535.0f ? 65535 : (iso < 0.0f ? -1 : std::int32_t(std::floor(iso)));
+            r.highest = iso <= 0.0f ? 0 : (iso > 65535.0f ? 65536 : std::int32_t(std::ceil(iso)));
+        }
+        if (k.solidAbove)
+            r.lowest = 65535;
+        if (k.solidBelow)
+            r.highest = 0;
+        return r;
+    }
+    bool reaches(std::uint32_t mn, std::uint32_t mx) const
+    {
+        return std::int32_t(mn) <= lowest && std::int32_t(mx) >= highest;
+    }
+};
+
 // The cubic of the trilinear form k0 + kx x + ... + kxyz xyz along f + u g,
 // for one ray or a packet's lanes; entry is the interpolated value at f.
 template <typename F>

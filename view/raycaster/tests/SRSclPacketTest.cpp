@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 // Packets of the scalar kernel against the single rays: every lane of a
@@ -847,6 +848,30 @@ TEST(SRSclPacketTest, PackedCursorSplitsAsTheTree)
                 return;
         }
     }
+}
+
+// The packets' integer node test against the kernel's float one, for every
+// 16-bit code paired with the ends and itself, over isovalues on, between
+// and past the codes, signed zeros, infinities and NaN, and every solid side.
+TEST(SRSclPacketTest, IsoNodeTestInCodesAnswersAsTheFloatTest)
+{
+    const float isos[] = {std::nanf(""), -INFINITY, -3.0f, -0.0f, 0.0f, 0.25f, 1.0f, 1.5f, 255.5f, 32768.0f,
+                          std::nextafter(32768.0f, 0.0f), 65534.99f, 65535.0f, 65535.5f, 65536.0f, 1e9f, INFINITY};
+    SRScl k(2, 2, 2);
+    int failures = 0;
+    for (const float iso : isos)
+        for (int sides = 0; sides < 4; ++sides) {
+            k.isoValue = iso;
+            k.solidAbove = sides & 1;
+            k.solidBelow = (sides >> 1) & 1;
+            const IsoReach reach = IsoReach::of(k);
+            for (std::uint32_t c = 0; c <= 65535; ++c)
+                for (const std::uint32_t d : {0u, 1u, c, 65534u, 65535u})
+                    for (const auto& [mn, mx] : {std::pair{c, d}, std::pair{d, c}})
+                        if (reach.reaches(mn, mx) != k.solidReach(float(mn), float(mx)) && ++failures <= 5)
+                            ADD_FAILURE() << "iso " << iso << " sides " << sides << " range " << mn << " " << mx;
+        }
+    EXPECT_EQ(failures, 0);
 }
 
 }  // namespace
