@@ -130,21 +130,16 @@ F packetClip(const SRScl& k, const PacketRay<F>& r, F tNear, F tFar, F& tEnter, 
     return ok;
 }
 
-bool packetIsCell(const TreeCursor& c)
+bool packetOverhang(const SRScl& k, const PacketCursor& c)
 {
-    return c.hi[0] - c.lo[0] == 1 && c.hi[1] - c.lo[1] == 1 && c.hi[2] - c.lo[2] == 1;
+    return c.loOf(0) + 1 >= k.dimX || c.loOf(1) + 1 >= k.dimY || c.loOf(2) + 1 >= k.dimZ;
 }
 
-bool packetOverhang(const SRScl& k, const TreeCursor& c)
-{
-    return c.lo[0] + 1 >= k.dimX || c.lo[1] + 1 >= k.dimY || c.lo[2] + 1 >= k.dimZ;
-}
-
-TreeCursor packetRoot(const SRScl& k)
+PacketCursor packetRoot(const SRScl& k)
 {
     const CellBox root = k.rootBox();
-    return TreeCursor{{root.lo[0], root.lo[1], root.lo[2]}, {root.hi[0], root.hi[1], root.hi[2]}, 2, 0,
-                      k.treeEntry(0), k.treeEntry(1)};
+    return PacketCursor{PacketCursor::pack(root.lo), PacketCursor::pack(root.hi), 2, 0, k.treeEntry(0),
+                        k.treeEntry(1)};
 }
 
 // The front-to-back walk shared by the packet kernels. Per lane it visits
@@ -162,7 +157,7 @@ void packetWalk(const SRScl& k, const PacketRay<F>& r, PacketState<F> s, const F
 {
     struct Entry
     {
-        TreeCursor c;
+        PacketCursor c;
         PacketState<F> s;
     };
     // Slots left uninitialised: the lanes' default constructors would clear
@@ -174,13 +169,24 @@ void packetWalk(const SRScl& k, const PacketRay<F>& r, PacketState<F> s, const F
     };
     Slot stack[kPacketStackDepth];
     int top = 0;
-    TreeCursor c = packetRoot(k);
+    PacketCursor c = packetRoot(k);
     if constexpr (Order == PacketOrder::Maximum)
         c.mx |= 1u;
+    // Per axis: the lanes running downwards, and the distance a ray along a
+    // plane takes (it belongs to the upper child). Lanes of one sign, the
+    // common case, pick their children by a branch in place of a select
+    // per lane.
     const F inf(std::numeric_limits<float>::infinity());
+    constexpr int kAllLanes = (1 << SRLanes<F>::count) - 1;
+    int negBits[3];
+    F alongPlane[3];
+    for (int a = 0; a < 3; ++a) {
+        negBits[a] = signMask(r.neg[a]);
+        alongPlane[a] = select(r.neg[a], inf, -inf);
+    }
     for (;;) {
         bool finished = true;
-        if (packetIsCell(c)) {
+        if (c.isCell()) {
             if (!packetOverhang(k, c) && leaf(c, s) == PacketVisit::Stop)
                 return;
         } else {
@@ -191,10 +197,9 @@ void packetWalk(const SRScl& k, const PacketRay<F>& r, PacketState<F> s, const F
                 // The children are made from the parent in place, as in the
                 // single-ray walk: building both and copying one back
                 // stalled each step on its own stores.
-                const CellBox box{{c.lo[0], c.lo[1], c.lo[2]}, {c.hi[0], c.hi[1], c.hi[2]}};
                 int split = 0;
                 std::uint64_t k0 = 0;
-                const int a = SRScl::splitAxis(box, split, k0);
+                const int a = c.splitAxis(split, k0);
                 // The upper child's entries lie k0 entries on, in another
                 // cache line for all but the smallest nodes; the walk reads
                 // them next when the rays run downwards on this axis, or at
@@ -203,8 +208,8 @@ void packetWalk(const SRScl& k, const PacketRay<F>& r, PacketState<F> s, const F
                     k.prefetchTreeEntry(c.pair + k0);
                 const std::uint32_t m = k0 >= 2 ? k.treeEntry(c.pair) : 0u;
                 const std::uint32_t mm = k0 >= 2 ? k.treeEntry(c.pair + 1) : 0u;
-                const auto toLower = [&](TreeCursor& n) {
-                    n.hi[a] = std::uint16_t(split);
+                const auto toLower = [&](PacketCursor& n) {
+                    n.setHi(a, split);
                     n.pair += 2;
                     n.node += 1;
                     if (k0 >= 2) {
@@ -214,8 +219,8 @@ void packetWalk(const SRScl& k, const PacketRay<F>& r, PacketState<F> s, const F
                             n.mx = mm;
                     }
                 };
-                const auto toUpper = [&](TreeCursor& n) {
-                    n.lo[a] = std::uint16_t(split);
+                const auto toUpper = [&](PacketCursor& n) {
+                    n.setLo(a, split);
                     n.pair += k0;
                     n.node += k0;
                     if (k0 >= 2) {
@@ -225,7 +230,7 @@ void packetWalk(const SRScl& k, const PacketRay<F>& r, PacketState<F> s, const F
                             n.mx = mm | 1u;
                     }
                 };
-                const auto toChild = [&](TreeCursor& n, bool upperChild) {
+                const auto toChild = [&](PacketCursor& n, bool upperChild) {
                     if (upperChild)
                         toUpper(n);
                     else
@@ -234,18 +239,31 @@ void packetWalk(const SRScl& k, const PacketRay<F>& r, PacketState<F> s, const F
                 const F plane(k.axisCoords[a][2 * split]);
                 F t = (plane - r.o[a]) * r.inv[a];
                 // A ray along the plane belongs to the upper child.
-                t = select(t != t, select(r.neg[a], inf, -inf), t);
+                t = select(t != t, alongPlane[a], t);
                 const F neg = r.neg[a];
+                const int negLanes = negBits[a];
                 PacketState<F> lower;
                 PacketState<F> upper;
                 F nearUpper;
                 if constexpr (Order == PacketOrder::Origin) {
                     const F after = lanesMax(s.t0, t);
                     const F before = lanesMin(s.t1, t);
-                    lower.t0 = select(neg, after, s.t0);
-                    lower.t1 = select(neg, s.t1, before);
-                    upper.t0 = select(neg, s.t0, after);
-                    upper.t1 = select(neg, before, s.t1);
+                    if (negLanes == 0) {
+                        lower.t0 = s.t0;
+                        lower.t1 = before;
+                        upper.t0 = after;
+                        upper.t1 = s.t1;
+                    } else if (negLanes == kAllLanes) {
+                        lower.t0 = after;
+                        lower.t1 = s.t1;
+                        upper.t0 = s.t0;
+                        upper.t1 = before;
+                    } else {
+                        lower.t0 = select(neg, after, s.t0);
+                        lower.t1 = select(neg, s.t1, before);
+                        upper.t0 = select(neg, s.t0, after);
+                        upper.t1 = select(neg, before, s.t1);
+                    }
                     const F lowerLive = lower.t0 < lower.t1;
                     const F upperLive = upper.t0 < upper.t1;
                     lower.live = s.live & lowerLive;
@@ -258,10 +276,18 @@ void packetWalk(const SRScl& k, const PacketRay<F>& r, PacketState<F> s, const F
                     PacketState<F> nearSide{s.t0, lanesMin(s.t1, t), s.face, s.live & crosses};
                     PacketState<F> farSide{lanesMax(s.t0, t), s.t1, select(crosses, F(float(a)), s.face),
                                            s.live & (~crosses | (t < s.t1))};
-                    lower = {select(neg, farSide.t0, nearSide.t0), select(neg, farSide.t1, nearSide.t1),
-                             select(neg, farSide.face, nearSide.face), select(neg, farSide.live, nearSide.live)};
-                    upper = {select(neg, nearSide.t0, farSide.t0), select(neg, nearSide.t1, farSide.t1),
-                             select(neg, nearSide.face, farSide.face), select(neg, nearSide.live, farSide.live)};
+                    if (negLanes == 0) {
+                        lower = nearSide;
+                        upper = farSide;
+                    } else if (negLanes == kAllLanes) {
+                        lower = farSide;
+                        upper = nearSide;
+                    } else {
+                        lower = {select(neg, farSide.t0, nearSide.t0), select(neg, farSide.t1, nearSide.t1),
+                                 select(neg, farSide.face, nearSide.face), select(neg, farSide.live, nearSide.live)};
+                        upper = {select(neg, nearSide.t0, farSide.t0), select(neg, nearSide.t1, farSide.t1),
+                                 select(neg, nearSide.face, farSide.face), select(neg, nearSide.live, farSide.live)};
+                    }
                     nearUpper = neg;
                 }
                 if (!anyLane(lower.live)) {
@@ -598,10 +624,12 @@ void compositePacket(const SRScl& k, const float origins[3][Lanes], const float 
         while (segmentCount > 0)
             finishSegment();
     };
-    const auto node = [&](const TreeCursor& c, const PacketState<F>& st) {
-        if (k.nodeNeedsSplit(c.lo, c.node, c.mn, c.mx)) {
-            if (c.hi[0] - c.lo[0] == 2 && c.hi[1] - c.lo[1] == 2 && c.hi[2] - c.lo[2] == 2)
-                k.prefetchBlockCorners(c.lo);
+    const auto node = [&](PacketCursor c, const PacketState<F>& st) {
+        std::uint16_t lo[3];
+        c.lowCorner(lo);
+        if (k.nodeNeedsSplit(lo, c.node, c.mn, c.mx)) {
+            if (c.isCube(2))
+                k.prefetchBlockCorners(lo);
             return PacketVisit::Descend;
         }
         finishAll();
@@ -610,7 +638,7 @@ void compositePacket(const SRScl& k, const float origins[3][Lanes], const float 
         frontValid = andNot(live, frontValid);
         const float minN = k.normalised(float(c.mn));
         const float maxN = k.normalised(float(c.mx));
-        if (!k.nodeEnabled(c.lo, c.node) || k.isTransparentRange(minN, maxN))
+        if (!k.nodeEnabled(lo, c.node) || k.isTransparentRange(minN, maxN))
             return allLanes(acc.done) ? PacketVisit::Stop : PacketVisit::Finished;
         // A constant node: one colour, each lane's opacity for its length
         // (eight lanes through the truncating exponential of their type).
@@ -621,16 +649,14 @@ void compositePacket(const SRScl& k, const float origins[3][Lanes], const float 
         acc.add(live, rgb, a, st.t1);
         return allLanes(acc.done) ? PacketVisit::Stop : PacketVisit::Finished;
     };
-    const auto leaf = [&](const TreeCursor& c, const PacketState<F>& st) {
+    const auto leaf = [&](PacketCursor c, const PacketState<F>& st) {
         int slot = cellFirst + cellCount;
         if (slot > kCornerLag)
             slot -= kCornerLag + 1;
         NotedCell& n = cells[slot];
         ++cellCount;
-        n.lo[0] = c.lo[0];
-        n.lo[1] = c.lo[1];
-        n.lo[2] = c.lo[2];
-        n.enabled = k.cellEnabled(c.lo);
+        c.lowCorner(n.lo);
+        n.enabled = k.cellEnabled(n.lo);
         n.t0 = st.t0;
         n.t1 = st.t1;
         n.live = st.live;
@@ -638,7 +664,7 @@ void compositePacket(const SRScl& k, const float origins[3][Lanes], const float 
             finishAll();
         } else {
             if (n.enabled)
-                k.prefetchCorners(c.lo);
+                k.prefetchCorners(n.lo);
             if (cellCount > kCornerLag)
                 finishCell();
             if (segmentCount > kEntryLag)
@@ -647,7 +673,7 @@ void compositePacket(const SRScl& k, const float origins[3][Lanes], const float 
         return allLanes(acc.done) ? PacketVisit::Stop : PacketVisit::Finished;
     };
     packetWalk<F, PacketOrder::Origin>(k, r, s, acc.done, node, leaf,
-                                       [](const TreeCursor&, const F&) { return true; });
+                                       [](PacketCursor, const F&) { return true; });
     finishAll();
     for (int ch = 0; ch < 4; ++ch)
         SRLanes<F>::store(acc.c[ch], colour[ch]);
@@ -765,12 +791,17 @@ void isoPacket(const SRScl& k, const float forward[3], const float origins[3][La
     F hitMask = noLanes<F>();
     F hitT = far;
     IsoHits<Lanes> hits{};
-    const auto node = [&](const TreeCursor& c, const PacketState<F>&) {
-        return k.solidReach(float(c.mn), float(c.mx)) ? PacketVisit::Descend : PacketVisit::Finished;
+    // solidReach in range codes, set up once: the call, its reloads and
+    // conversions were a good part of a node's visit.
+    const IsoReach reach = IsoReach::of(k);
+    const auto node = [reach](PacketCursor c, const PacketState<F>&) {
+        return reach.reaches(c.mn, c.mx) ? PacketVisit::Descend : PacketVisit::Finished;
     };
-    const auto leaf = [&](const TreeCursor& c, PacketState<F>& st) {
+    const auto leaf = [&](PacketCursor c, PacketState<F>& st) {
         F t1 = st.t1;
-        const F hit = cellIsoHitOf(k, r.o, r.d, st.t0, t1, c.lo, st.live, hits.hit, colour);
+        std::uint16_t cell[3];
+        c.lowCorner(cell);
+        const F hit = cellIsoHitOf(k, r.o, r.d, st.t0, t1, cell, st.live, hits.hit, colour);
         const int bits = signMask(hit);
         if (!bits)
             return PacketVisit::Finished;
@@ -783,7 +814,7 @@ void isoPacket(const SRScl& k, const float forward[3], const float origins[3][La
         return allLanes(hitMask) ? PacketVisit::Stop : PacketVisit::Finished;
     };
     packetWalk<F, PacketOrder::Sign>(k, r, s, hitMask, node, leaf,
-                                     [](const TreeCursor&, const F&) { return true; });
+                                     [](PacketCursor, const F&) { return true; });
     const int bits = signMask(hitMask);
     if (!bits)
         return;
@@ -1029,18 +1060,20 @@ void SRScl::traceMaxIntensity4(const float origins[3][4], const float dirs[3][4]
     F best = SRLanes<F>::load(start);
     const F none = noLanes<F>();
     // A node is worth entering while some lane's maximum lies below its own.
-    const auto keep = [&](const TreeCursor& c, const F& lanes) { return anyLane(lanes & (best < F(float(c.mx)))); };
-    const auto node = [&](const TreeCursor& c, const PacketState<F>& st) {
+    const auto keep = [&](PacketCursor c, const F& lanes) { return anyLane(lanes & (best < F(float(c.mx)))); };
+    const auto node = [&](PacketCursor c, const PacketState<F>& st) {
         return keep(c, st.live) ? PacketVisit::Descend : PacketVisit::Finished;
     };
-    const auto leaf = [&](const TreeCursor& c, const PacketState<F>& st) {
-        const BroadcastCorners<F> cell(*this, c.lo);
+    const auto leaf = [&](PacketCursor c, const PacketState<F>& st) {
+        std::uint16_t lo[3];
+        c.lowCorner(lo);
+        const BroadcastCorners<F> cell(*this, lo);
         const F* v = cell.v;
         const float* raw = cell.raw;
         const F raise = st.live & (best < F(*std::max_element(raw, raw + 8)));
         if (anyLane(raise)) {
             F f[3];
-            localLanes(*this, c.lo, r, st.t1, f);
+            localLanes(*this, lo, r, st.t1, f);
             const F value = trilinearOf(f, v);
             best = select(raise, lanesMax(best, value), best);
         }

@@ -29,6 +29,62 @@ struct TreeCursor
     std::uint32_t mx;
 };
 
+// A node of the packet walk: its box with the three 16-bit corners of each
+// side packed in one word (x lowest), its tree entries, node number and
+// range. Packed, the box stays in registers through a split; as arrays
+// indexed by the split axis it went through memory, and each split's
+// 16-bit stores stalled the wider loads of the next.
+struct PacketCursor
+{
+    static constexpr std::uint64_t kOneCell = 0x000100010001ull;
+
+    std::uint64_t lo;
+    std::uint64_t hi;
+    std::uint64_t pair;
+    std::uint64_t node;
+    std::uint32_t mn;
+    std::uint32_t mx;
+
+    static std::uint64_t pack(const std::uint16_t v[3])
+    {
+        return std::uint64_t(v[0]) | std::uint64_t(v[1]) << 16 | std::uint64_t(v[2]) << 32;
+    }
+    int loOf(int a) const { return int((lo >> (16 * a)) & 0xffffu); }
+    void lowCorner(std::uint16_t out[3]) const
+    {
+        out[0] = std::uint16_t(lo);
+        out[1] = std::uint16_t(lo >> 16);
+        out[2] = std::uint16_t(lo >> 32);
+    }
+    // Whether the box is one cell, or n x n x n cells; no side is negative,
+    // so the packed difference holds each side's extent.
+    bool isCell() const { return hi - lo == kOneCell; }
+    bool isCube(std::uint64_t n) const { return hi - lo == n * kOneCell; }
+    // SRScl::splitAxis on the packed box.
+    int splitAxis(int& split, std::uint64_t& lowerVolume) const
+    {
+        const std::uint64_t e = hi - lo;
+        const std::uint64_t e0 = e & 0xffffu;
+        const std::uint64_t e1 = (e >> 16) & 0xffffu;
+        const std::uint64_t e2 = e >> 32;
+        int axis = e1 > e0 ? 1 : 0;
+        const std::uint64_t longest = axis ? e1 : e0;
+        if (e2 > longest)
+            axis = 2;
+        const int shift = 16 * axis;
+        const int l = int((lo >> shift) & 0xffffu);
+        const int h = int((hi >> shift) & 0xffffu);
+        split = (l + h) / 2;
+        if (h - l > 2)
+            split &= ~1;
+        const std::uint64_t others = axis == 0 ? e1 * e2 : (axis == 1 ? e0 * e2 : e0 * e1);
+        lowerVolume = std::uint64_t(split - l) * others;
+        return axis;
+    }
+    void setHi(int a, int v) { hi = (hi & ~(0xffffull << (16 * a))) | std::uint64_t(v) << (16 * a); }
+    void setLo(int a, int v) { lo = (lo & ~(0xffffull << (16 * a))) | std::uint64_t(v) << (16 * a); }
+};
+
 inline SclRay sclRay(const float origin[3], const float dir[3])
 {
     SclRay r{};
@@ -68,6 +124,36 @@ inline bool sclClip(const SRScl& k, const SclRay& r, float tNear, float tFar, fl
     }
     return true;
 }
+
+// SRScl::solidReach for a node's range codes (at most 16 bits) as two
+// integer comparisons: the largest code at or below the isovalue and the
+// smallest at or above it, made once per cast. Codes convert to floats
+// exactly, so every code answers as the float test; a NaN isovalue reaches
+// nothing, and a solid side that is set passes its test for every code.
+struct IsoReach
+{
+    std::int32_t lowest;
+    std::int32_t highest;
+
+    static IsoReach of(const SRScl& k)
+    {
+        const float iso = k.isoValue;
+        IsoReach r{-1, 65536};
+        if (iso == iso) {
+            r.lowest = iso >= 65535.0f ? 65535 : (iso < 0.0f ? -1 : std::int32_t(std::floor(iso)));
+            r.highest = iso <= 0.0f ? 0 : (iso > 65535.0f ? 65536 : std::int32_t(std::ceil(iso)));
+        }
+        if (k.solidAbove)
+            r.lowest = 65535;
+        if (k.solidBelow)
+            r.highest = 0;
+        return r;
+    }
+    bool reaches(std::uint32_t mn, std::uint32_t mx) const
+    {
+        return std::int32_t(mn) <= lowest && std::int32_t(mx) >= highest;
+    }
+};
 
 // The cubic of the trilinear form k0 + kx x + ... + kxyz xyz along f + u g,
 // for one ray or a packet's lanes; entry is the interpolated value at f.

@@ -1,10 +1,12 @@
 #include "view/raycaster/SRScl.h"
+#include "view/raycaster/SRSclWalk.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 // Packets of the scalar kernel against the single rays: every lane of a
@@ -776,6 +778,100 @@ TEST(SRSclPacketTest, PacketCellIsoHitsAnswerAsTheSingleCellTest)
     EXPECT_GT(hits, 500);
     EXPECT_GT(misses, 500);
     EXPECT_GT(idle, 50);
+}
+
+// The packet walk's packed box against the tree's own split rule: every box
+// of small sides at small corners, and boxes at the top of the 16-bit range
+// where a carry between the packed sides would show.
+TEST(SRSclPacketTest, PackedCursorSplitsAsTheTree)
+{
+    std::vector<CellBox> boxes;
+    for (int lx = 0; lx < 4; ++lx)
+        for (int ex = 1; ex <= 6; ++ex)
+            for (int ly = 0; ly < 4; ++ly)
+                for (int ey = 1; ey <= 6; ++ey)
+                    for (int lz = 0; lz < 4; ++lz)
+                        for (int ez = 1; ez <= 6; ++ez)
+                            boxes.push_back(CellBox{{std::uint16_t(lx), std::uint16_t(ly), std::uint16_t(lz)},
+                                                    {std::uint16_t(lx + ex), std::uint16_t(ly + ey),
+                                                     std::uint16_t(lz + ez)}});
+    boxes.push_back(CellBox{{0, 0, 0}, {32768, 32768, 32768}});
+    boxes.push_back(CellBox{{0, 0, 0}, {32768, 32768, 16384}});
+    boxes.push_back(CellBox{{16384, 0, 32766}, {32768, 16384, 32768}});
+    boxes.push_back(CellBox{{32767, 32766, 0}, {32768, 32768, 2}});
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> coord(0, 32768);
+    for (int i = 0; i < 2000; ++i) {
+        CellBox b{};
+        for (int a = 0; a < 3; ++a) {
+            int p = coord(rng);
+            int q = coord(rng);
+            if (p == q)
+                q = p == 0 ? 1 : p - 1;
+            b.lo[a] = std::uint16_t(std::min(p, q));
+            b.hi[a] = std::uint16_t(std::max(p, q));
+        }
+        boxes.push_back(b);
+    }
+    const auto sameBox = [](const PacketCursor& c, const CellBox& b) {
+        std::uint16_t lo[3];
+        c.lowCorner(lo);
+        for (int a = 0; a < 3; ++a)
+            if (lo[a] != b.lo[a] || c.loOf(a) != b.lo[a] || ((c.hi >> (16 * a)) & 0xffffu) != b.hi[a])
+                return false;
+        return (c.lo >> 48) == 0 && (c.hi >> 48) == 0;
+    };
+    int failures = 0;
+    for (const CellBox& b : boxes) {
+        const PacketCursor c{PacketCursor::pack(b.lo), PacketCursor::pack(b.hi), 0, 0, 0, 0};
+        const int ext[3] = {b.hi[0] - b.lo[0], b.hi[1] - b.lo[1], b.hi[2] - b.lo[2]};
+        int split = -1;
+        std::uint64_t lower = 0;
+        const int axis = SRScl::splitAxis(b, split, lower);
+        int packedSplit = -1;
+        std::uint64_t packedLower = 0;
+        const bool ok = sameBox(c, b) && c.splitAxis(packedSplit, packedLower) == axis && packedSplit == split &&
+                        packedLower == lower && c.isCell() == (ext[0] == 1 && ext[1] == 1 && ext[2] == 1) &&
+                        c.isCube(2) == (ext[0] == 2 && ext[1] == 2 && ext[2] == 2);
+        PacketCursor lowerChild = c;
+        PacketCursor upperChild = c;
+        lowerChild.setHi(axis, split);
+        upperChild.setLo(axis, split);
+        CellBox lowerBox = b;
+        CellBox upperBox = b;
+        lowerBox.hi[axis] = std::uint16_t(split);
+        upperBox.lo[axis] = std::uint16_t(split);
+        if (!ok || !sameBox(lowerChild, lowerBox) || !sameBox(upperChild, upperBox)) {
+            ADD_FAILURE() << "box " << b.lo[0] << " " << b.lo[1] << " " << b.lo[2] << " to " << b.hi[0] << " "
+                          << b.hi[1] << " " << b.hi[2];
+            if (++failures > 5)
+                return;
+        }
+    }
+}
+
+// The packets' integer node test against the kernel's float one, for every
+// 16-bit code paired with the ends and itself, over isovalues on, between
+// and past the codes, signed zeros, infinities and NaN, and every solid side.
+TEST(SRSclPacketTest, IsoNodeTestInCodesAnswersAsTheFloatTest)
+{
+    const float isos[] = {std::nanf(""), -INFINITY, -3.0f, -0.0f, 0.0f, 0.25f, 1.0f, 1.5f, 255.5f, 32768.0f,
+                          std::nextafter(32768.0f, 0.0f), 65534.99f, 65535.0f, 65535.5f, 65536.0f, 1e9f, INFINITY};
+    SRScl k(2, 2, 2);
+    int failures = 0;
+    for (const float iso : isos)
+        for (int sides = 0; sides < 4; ++sides) {
+            k.isoValue = iso;
+            k.solidAbove = sides & 1;
+            k.solidBelow = (sides >> 1) & 1;
+            const IsoReach reach = IsoReach::of(k);
+            for (std::uint32_t c = 0; c <= 65535; ++c)
+                for (const std::uint32_t d : {0u, 1u, c, 65534u, 65535u})
+                    for (const auto& [mn, mx] : {std::pair{c, d}, std::pair{d, c}})
+                        if (reach.reaches(mn, mx) != k.solidReach(float(mn), float(mx)) && ++failures <= 5)
+                            ADD_FAILURE() << "iso " << iso << " sides " << sides << " range " << mn << " " << mx;
+        }
+    EXPECT_EQ(failures, 0);
 }
 
 }  // namespace
