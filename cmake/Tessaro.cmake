@@ -64,11 +64,14 @@ if(TESSARO_PYTHON)
   endif()
 endif()
 
+# The virtual display that every windowed test runs under; a folder leaves
+# its display tests out where it is missing.
+find_program(TESSARO_XVFB_RUN xvfb-run)
+
 # A program picture test: tests/SCRIPT of the calling folder runs the desktop
 # program under a virtual display and reads the pictures it saves back with
 # Python (PIL and numpy), in a work folder of its own. Left out where any of
 # those is missing.
-find_program(TESSARO_XVFB_RUN xvfb-run)
 set(TESSARO_PYTHON_HAS_PIL OFF)
 if(TESSARO_PYTHON)
   execute_process(COMMAND "${TESSARO_PYTHON}" -c "import PIL" RESULT_VARIABLE _tessaro_pil_rc OUTPUT_QUIET ERROR_QUIET)
