@@ -10,7 +10,6 @@
 #include "view/state/ColorOptions.h"
 
 #include <algorithm>
-#include <string>
 
 namespace tessaro {
 

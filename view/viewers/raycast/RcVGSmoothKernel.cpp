@@ -9,9 +9,7 @@
 #include "view/raycaster/SRScalarsField.h"
 #include "view/state/ColorOptions.h"
 
-#include <algorithm>
 #include <array>
-#include <string>
 
 namespace tessaro {
 
