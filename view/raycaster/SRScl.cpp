@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <pthread.h>
@@ -78,6 +79,7 @@ SRScl::~SRScl()
     std::free(coordStore);
     std::free(nodeMaskMixed);
     std::free(contourLevels);
+    std::free(codeBins);
     resetFields();
 }
 
@@ -96,6 +98,10 @@ void SRScl::resetFields()
     contourBits = contourShift = contourMask = 0;
     colourBits = colourShift = colourMask = colourOffset = 0;
     valueScale = colourScale = 1.0f;
+    codeBins = nullptr;
+    codeBinsMask = codeBinsOffset = 0;
+    codeBinsScale = codeBinsTop = 0.0f;
+    codeBinsCount = 0;
     isoValue = 1.5f;
     lineColour[0] = lineColour[1] = lineColour[2] = 0.0f;
     lineOffset = 0.0f;
@@ -288,7 +294,45 @@ bool SRScl::setValues(int bits, const std::uint32_t* words)
     crossingTolerance = valueMask;
     valueScale = float(1.0 / double(valueMask));
     isoValue = 1.5f;
+    updateCodeBins();
     return true;
+}
+
+void SRScl::updateCodeBins()
+{
+    std::free(codeBins);
+    codeBins = nullptr;
+    codeBinsCount = 0;
+    if (!values || valueBins < 1 || valueBins > 256)
+        return;
+    const std::size_t n = std::size_t(valueMask) + 1;
+    codeBins = static_cast<std::uint8_t*>(std::malloc(n));
+    if (!codeBins)
+        return;
+    for (std::size_t code = 0; code < n; ++code) {
+        const int bin = rangeBin(normalised(float(code)));
+        // A bin past a byte (a top bin beyond the count) keeps the float
+        // tests.
+        if (bin > 255) {
+            std::free(codeBins);
+            codeBins = nullptr;
+            return;
+        }
+        codeBins[code] = std::uint8_t(bin);
+    }
+    codeBinsMask = valueMask;
+    codeBinsOffset = valueOffset;
+    codeBinsScale = valueScale;
+    codeBinsCount = valueBins;
+    codeBinsTop = maxValueBin;
+}
+
+bool SRScl::codeBinsFit() const
+{
+    // Bit for bit: a NaN scale is made once and stays what it was.
+    const auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    return codeBins && codeBinsCount == valueBins && codeBinsMask == valueMask && codeBinsOffset == valueOffset &&
+           same(codeBinsScale, valueScale) && same(codeBinsTop, maxValueBin);
 }
 
 bool SRScl::cellMaskBit(const std::uint16_t cell[3]) const
@@ -362,6 +406,9 @@ void SRScl::clearValues()
 {
     std::free(minMaxTree);
     minMaxTree = nullptr;
+    std::free(codeBins);
+    codeBins = nullptr;
+    codeBinsCount = 0;
     values = nullptr;
     valueBits = valueShift = valueMask = valueOffset = crossingTolerance = 0;
     isoValue = 1.5f;

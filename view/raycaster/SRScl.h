@@ -211,6 +211,15 @@ public:
     bool nodeNeedsSplit(const std::uint16_t lo[3], std::uint64_t node, std::uint32_t mn, std::uint32_t mx) const;
     bool isTransparentRange(float a, float b) const;
     bool isConstantRange(float a, float b) const;
+    // The range tables' bin of a normalised value: clamped before the
+    // conversion, as NaN and huge values are not numbers of bins.
+    int rangeBin(float v) const { return v > 0.0f ? int(std::min(v * float(valueBins), maxValueBin)) : 0; }
+    // Fills codeBins with rangeBin(normalised(code)) for every code of the
+    // values' width, for the offset, scale and bins in force; none for more
+    // than 256 bins. setValues calls it.
+    void updateCodeBins();
+    // Whether codeBins still answers for the current offset, scale and bins.
+    bool codeBinsFit() const;
     static float trilinear(const float f[3], const float corners[8]);
     // The 8 corner values in the order (x, y, z), (x+1, y, z), (x, y+1, z),
     // (x+1, y+1, z), then the same with z+1. Inline with one index and
@@ -350,6 +359,13 @@ public:
     std::uint32_t colourMask = 0;
     std::uint32_t colourOffset = 0;
     float valueScale = 1.0f;
+    // Owned, valueMask + 1 bins, and what they were made for.
+    std::uint8_t* codeBins = nullptr;
+    std::uint32_t codeBinsMask = 0;
+    std::uint32_t codeBinsOffset = 0;
+    float codeBinsScale = 0.0f;
+    std::int32_t codeBinsCount = 0;
+    float codeBinsTop = 0.0f;
     float colourScale = 1.0f;
     float isoValue = 1.5f;
     float lineColour[3] = {0.0f, 0.0f, 0.0f};
@@ -389,20 +405,14 @@ inline bool SRScl::isTransparentRange(float a, float b) const
 {
     if (!transparentRangeTable)
         return uniformColor[3] == 0.0f;
-    const float n = float(valueBins);
-    // clamp before the conversion: NaN and huge values are not numbers of
-    // bins.
-    const auto bin = [&](float v) { return v > 0.0f ? int(std::min(v * n, maxValueBin)) : 0; };
-    return transparentRangeTable[bin(a) * valueBins + bin(b)] != 0;
+    return transparentRangeTable[rangeBin(a) * valueBins + rangeBin(b)] != 0;
 }
 
 inline bool SRScl::isConstantRange(float a, float b) const
 {
     if (!uniformRangeTable)
         return true;
-    const float n = float(valueBins);
-    const auto bin = [&](float v) { return v > 0.0f ? int(std::min(v * n, maxValueBin)) : 0; };
-    return uniformRangeTable[bin(a) * valueBins + bin(b)] != 0;
+    return uniformRangeTable[rangeBin(a) * valueBins + rangeBin(b)] != 0;
 }
 
 inline bool SRScl::nodeNeedsSplit(const std::uint16_t lo[3], std::uint64_t node, std::uint32_t mn, std::uint32_t mx) const

@@ -547,6 +547,7 @@ void compositePacket(const SRScl& k, const float origins[3][Lanes], const float 
     // until a node, where everything is finished first, so it never asks
     // the other lanes to refresh).
     const bool overlap = table && !k.cellMask && sharedOrigin<Lanes>(origins);
+    const RangeCodes range = RangeCodes::of(k);
     struct NotedCell
     {
         std::uint16_t lo[3];
@@ -627,7 +628,7 @@ void compositePacket(const SRScl& k, const float origins[3][Lanes], const float 
     const auto node = [&](PacketCursor c, const PacketState<F>& st) {
         std::uint16_t lo[3];
         c.lowCorner(lo);
-        if (k.nodeNeedsSplit(lo, c.node, c.mn, c.mx)) {
+        if (range.needsSplit(k, lo, c.node, c.mn, c.mx)) {
             if (c.isCube(2))
                 k.prefetchBlockCorners(lo);
             return PacketVisit::Descend;
@@ -636,10 +637,10 @@ void compositePacket(const SRScl& k, const float origins[3][Lanes], const float 
         // Without the lanes that stopped in the cells still on their way.
         const F live = andNot(acc.done, st.live);
         frontValid = andNot(live, frontValid);
+        if (!k.nodeEnabled(lo, c.node) || range.isTransparent(k, c.mn, c.mx))
+            return allLanes(acc.done) ? PacketVisit::Stop : PacketVisit::Finished;
         const float minN = k.normalised(float(c.mn));
         const float maxN = k.normalised(float(c.mx));
-        if (!k.nodeEnabled(lo, c.node) || k.isTransparentRange(minN, maxN))
-            return allLanes(acc.done) ? PacketVisit::Stop : PacketVisit::Finished;
         // A constant node: one colour, each lane's opacity for its length
         // (eight lanes through the truncating exponential of their type).
         float rgba[4];

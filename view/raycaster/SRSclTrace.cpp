@@ -229,14 +229,15 @@ std::uint32_t SRScl::traceComposite(const float origin[3], const float dir[3], f
         for (int a = 0; a < 3; ++a)
             p[a] = r.o[a] + t * r.d[a];
     };
+    const RangeCodes range = RangeCodes::of(*this);
     const auto node = [&](const TreeCursor& c, float t0, float t1) {
-        if (nodeNeedsSplit(c.lo, c.node, c.mn, c.mx))
+        if (range.needsSplit(*this, c.lo, c.node, c.mn, c.mx))
             return SclVisit::Descend;
         frontValid = false;
+        if (!nodeEnabled(c.lo, c.node) || range.isTransparent(*this, c.mn, c.mx))
+            return SclVisit::Finished;
         const float minN = normalised(float(c.mn));
         const float maxN = normalised(float(c.mx));
-        if (!nodeEnabled(c.lo, c.node) || isTransparentRange(minN, maxN))
-            return SclVisit::Finished;
         float rgba[4];
         classify((minN + maxN) * 0.5f, rgba);
         const float a = correctOpacity(SRFloat1(rgba[3]), SRFloat1((t1 - t0) * invOpacityDistance)).v;

@@ -155,6 +155,53 @@ struct IsoReach
     }
 };
 
+// SRScl::nodeNeedsSplit and the transparency test for a node's range codes:
+// the bins of both codes from the kernel's code table, then the range
+// table's byte, set up once per cast. The table holds the float tests' own
+// bins for every code, so every code answers as they do; while it does not
+// fit the kernel's scale or bins (or there are no range tables) the float
+// tests answer.
+struct RangeCodes
+{
+    const std::uint8_t* bins;
+    const std::uint8_t* uniform;
+    const std::uint8_t* transparent;
+    std::uint32_t count;
+
+    static RangeCodes of(const SRScl& k)
+    {
+        RangeCodes r{nullptr, k.uniformRangeTable, k.transparentRangeTable, std::uint32_t(k.valueBins)};
+        if (r.uniform && r.transparent && k.codeBinsFit())
+            r.bins = k.codeBins;
+        return r;
+    }
+    std::uint32_t at(std::uint32_t mn, std::uint32_t mx) const { return bins[mn] * count + bins[mx]; }
+    // Inline for the common case: as a call it was a twentieth of a dense
+    // composite.
+    [[gnu::always_inline]] bool needsSplit(const SRScl& k, const std::uint16_t lo[3], std::uint64_t node,
+                                           std::uint32_t mn, std::uint32_t mx) const
+    {
+        if (bins && !k.nodeMaskMixed)
+            return !uniform[at(mn, mx)];
+        return maskedSplit(k, lo, node, mn, mx);
+    }
+    bool maskedSplit(const SRScl& k, const std::uint16_t lo[3], std::uint64_t node, std::uint32_t mn,
+                     std::uint32_t mx) const
+    {
+        if (!bins)
+            return k.nodeNeedsSplit(lo, node, mn, mx);
+        if (k.maskMixedBit(node))
+            return !transparent[at(mn, mx)];
+        return k.cellEnabled(lo) && !uniform[at(mn, mx)];
+    }
+    bool isTransparent(const SRScl& k, std::uint32_t mn, std::uint32_t mx) const
+    {
+        if (!bins)
+            return k.isTransparentRange(k.normalised(float(mn)), k.normalised(float(mx)));
+        return transparent[at(mn, mx)] != 0;
+    }
+};
+
 // The cubic of the trilinear form k0 + kx x + ... + kxyz xyz along f + u g,
 // for one ray or a packet's lanes; entry is the interpolated value at f.
 template <typename F>

@@ -1,6 +1,7 @@
 #include "view/raycaster/SRScl.h"
 
 #include "view/raycaster/SRCellWalk.h"
+#include "view/raycaster/SRSclWalk.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -561,6 +563,109 @@ TEST(SRSclTest, TransparentTableReadsNoCellValue)
             EXPECT_EXIT(guardedCasts(), [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; }, "");
     }
     munmap(guarded, bytes);
+}
+
+// The integer node tests against the float ones for every code of each
+// width: a colour per bin (so a range is one colour only within one bin)
+// and lone transparent bins, each code paired with the first code of
+// every bin, so a code given the wrong bin answers wrongly for some pair.
+// Other bin counts, and scales changed after the values (NaN, infinite,
+// negative, an offset past the codes), are checked with the code bins
+// remade and left stale.
+TEST(SRSclTest, RangeCodesAnswerAsTheFloatNodeTests)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        int bits;
+        int bins;
+        bool setScale;
+        float scale;
+        std::uint32_t offset;
+        bool remade;
+    };
+    const Case cases[] = {
+        {2, 256, false, 0.0f, 0, true},
+        {4, 256, false, 0.0f, 0, true},
+        {8, 256, false, 0.0f, 0, true},
+        {16, 256, false, 0.0f, 0, true},
+        {16, 37, false, 0.0f, 0, true},
+        {8, 7, false, 0.0f, 0, true},
+        {16, 256, true, inf, 0, true},
+        {16, 256, true, nan, 0, true},
+        {16, 256, true, -1.0f / 65535.0f, 0, true},
+        {16, 256, true, 1.0f / 20000.0f, 30000, true},
+        {8, 256, true, 1.0f / 100.0f, 300, true},
+        {16, 256, true, 3.0f / 65535.0f, 0, false},
+        {8, 256, true, inf, 0, false},
+    };
+    for (const Case& c : cases) {
+        testing::Message what;
+        what << c.bits << " bits, " << c.bins << " bins";
+        if (c.setScale)
+            what << ", scale " << c.scale << " offset " << c.offset << (c.remade ? " remade" : " stale");
+        SCOPED_TRACE(what);
+        const int n = 4;
+        const std::uint32_t mask = c.bits == 16 ? 0xffffu : (1u << c.bits) - 1u;
+        const Grid g = randomGrid(n, n, n, mask, 9);
+        const std::vector<std::uint32_t> words = pack(g.raw, c.bits);
+        std::vector<float> table;
+        for (int i = 0; i < c.bins; ++i) {
+            const bool clear = i % 3 == 1;
+            const float rgba[4] = {float(i) / float(c.bins), 0.5f, float(i % 5) / 5.0f, clear ? 0.0f : 0.5f};
+            table.insert(table.end(), rgba, rgba + 4);
+        }
+        SRScl k(n, n, n);
+        k.valueBins = c.bins;
+        k.maxValueBin = float(c.bins - 1);
+        k.colorTable = table.data();
+        k.colorCount = c.bins;
+        k.updateRangeTables();
+        ASSERT_TRUE(k.setValues(c.bits, words.data()));
+        if (c.setScale) {
+            k.valueScale = c.scale;
+            k.valueOffset = c.offset;
+        }
+        if (c.remade)
+            k.updateCodeBins();
+        std::vector<std::uint32_t> partners{0u, mask};
+        for (std::uint32_t code = 1, last = 0; code <= mask; ++code) {
+            const std::uint32_t bin = std::uint32_t(k.rangeBin(k.normalised(float(code))));
+            if (bin != std::uint32_t(k.rangeBin(k.normalised(float(last)))))
+                partners.push_back(code);
+            last = code;
+        }
+        const RangeCodes range = RangeCodes::of(k);
+        const std::uint16_t lo[3] = {0, 0, 0};
+        int wrong = 0;
+        for (std::uint32_t code = 0; code <= mask; ++code)
+            for (const std::uint32_t p : partners)
+                for (const auto& [mn, mx] : {std::pair{code, p}, std::pair{p, code}}) {
+                    const bool split = k.nodeNeedsSplit(lo, 0, mn, mx);
+                    const bool clear = k.isTransparentRange(k.normalised(float(mn)), k.normalised(float(mx)));
+                    wrong += range.needsSplit(k, lo, 0, mn, mx) != split;
+                    wrong += range.isTransparent(k, mn, mx) != clear;
+                }
+        EXPECT_EQ(wrong, 0);
+        // A cell mask: mixed nodes split on transparency, others by their
+        // low cell.
+        std::vector<std::uint32_t> cells(1, 0u);
+        for (int q = 0; q < (n - 1) * (n - 1) * (n - 1); ++q)
+            if (q % 3 != 1)
+                cells[0] |= 1u << q;
+        ASSERT_TRUE(k.setCellMask(cells.data()));
+        const RangeCodes masked = RangeCodes::of(k);
+        wrong = 0;
+        for (std::uint64_t node = 0; node < 12; ++node)
+            for (const std::uint16_t x : {0, 1, 2}) {
+                const std::uint16_t cell[3] = {x, 1, 0};
+                for (std::uint32_t code = 0; code <= mask; code += 1 + mask / 512)
+                    for (const std::uint32_t p : partners)
+                        wrong += masked.needsSplit(k, cell, node, code, p) != k.nodeNeedsSplit(cell, node, code, p);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST(SRSclTest, MaximumIntensityIsTheLargestValueAlongTheRay)
