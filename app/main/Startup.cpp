@@ -95,7 +95,8 @@ struct OwnExpertSettingsRemoval
     OwnExpertSettingsRemoval& operator=(const OwnExpertSettingsRemoval&) = delete;
 };
 
-// The 3D view's export host for the run, uninstalled on every way out.
+// The 3D view's export host for the run (and the CAD export's colour table in
+// every run), uninstalled on every way out.
 class SceneHostInstall
 {
 public:
