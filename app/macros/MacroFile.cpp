@@ -159,12 +159,17 @@ void MacroFile::parse(const QString& input)
 
     TagList tags;
     tags.parse(text, m_fileName);
-    if (!tags.outsideText.isEmpty()) {
-        QString shown = tags.outsideText.left(100);
-        if (tags.outsideText.size() > 100)
-            shown += QStringLiteral(" [...]");
-        fail(QStringLiteral("Found content outside of tags:\n") + shown);
-    }
+    const auto shown = [](const QString& found) {
+        return found.size() > 100 ? found.left(100) + QStringLiteral(" [...]") : found;
+    };
+    if (!tags.outsideText.isEmpty())
+        fail(QStringLiteral("Found content outside of tags:\n") + shown(tags.outsideText));
+    // Such text is no block's content: a command written there would be
+    // dropped without a word.
+    if (!tags.tagLineText.isEmpty())
+        fail(QStringLiteral("Syntax error: found content on the line of a tag (each tag must stand on a line of its "
+                            "own):\n")
+             + shown(tags.tagLineText));
     static const QStringList knownTags = {QStringLiteral("Description"), QStringLiteral("Header"),
                                           QStringLiteral("Macro"), QStringLiteral("Variables")};
     for (const QString& name : tags.tagNames)

@@ -31,6 +31,7 @@ void TagList::parse(const QString& text, const QString& fileName)
     tagNames.clear();
     contents.clear();
     outsideText.clear();
+    tagLineText.clear();
     const auto fail = [&fileName](const QString& detail) { throw FileReadError(macros::readErrorText(fileName, detail)); };
 
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -52,6 +53,9 @@ void TagList::parse(const QString& text, const QString& fileName)
                 for (qsizetype k = openedAt + 1; k < n; ++k)
                     content += lines[k] + QLatin1Char('\n');
                 contents << content;
+                const QString before = line.left(line.indexOf(QLatin1String("</"))).trimmed();
+                if (!before.isEmpty())
+                    tagLineText += before + QLatin1Char('\n');
                 // Text behind the closing tag stands outside all tags.
                 const QString after = textAfterTag(line, line.indexOf(QLatin1String("</")));
                 if (!after.isEmpty())
@@ -69,6 +73,9 @@ void TagList::parse(const QString& text, const QString& fileName)
                     outsideText += before + QLatin1Char('\n');
                 tagNames << name;
                 openedAt = n;
+                const QString after = textAfterTag(line, line.indexOf(QLatin1Char('<')));
+                if (!after.isEmpty())
+                    tagLineText += after + QLatin1Char('\n');
             }
             ++depth;
         } else if (depth == 0 && !line.isEmpty()) {

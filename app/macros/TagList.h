@@ -12,7 +12,7 @@ namespace tessaro {
 class TagList
 {
 public:
-    // Replaces the three fields by what text holds. Throws FileReadError
+    // Replaces the fields by what text holds. Throws FileReadError
     // ("Error while reading file '<fileName>'." and the fault on the next
     // line) for unbalanced or empty tags.
     void parse(const QString& text, const QString& fileName);
@@ -28,6 +28,10 @@ public:
     QStringList contents;
     // Every non-empty line outside all tags, each followed by "\n".
     QString outsideText;
+    // Text inside a block but on a line of its own tags (after "<Name>" or
+    // before "</Name>"), each piece followed by "\n". It belongs to no
+    // content, so a reader that must not lose it refuses the text.
+    QString tagLineText;
 };
 
 }  // namespace tessaro

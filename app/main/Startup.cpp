@@ -63,6 +63,7 @@
 #include "view/view3d/Logo3D.h"
 #include "view/view3d/Renderer3D.h"
 #include "view/view3d/VGDrawable.h"
+#include "view/state/ColorOptions.h"
 #include "app/scripting/dialogs/PyDialogHost.h"
 
 #include <QAction>
@@ -94,12 +95,18 @@ struct OwnExpertSettingsRemoval
     OwnExpertSettingsRemoval& operator=(const OwnExpertSettingsRemoval&) = delete;
 };
 
-// The 3D view's export host for the run, uninstalled on every way out.
+// The 3D view's export host for the run (and the CAD export's colour table in
+// every run), uninstalled on every way out.
 class SceneHostInstall
 {
 public:
     explicit SceneHostInstall(bool install)
     {
+        // The CAD export colours the materials as the views do, also in a
+        // run without a window.
+        CadExportHost::installMaterialColors([](int material, int channel) {
+            return int(ColorOptions::instance().colors.getMaterialColor(material, channel));
+        });
         if (install) {
             SceneExportHost::install(&m_host);
             MeshDisplayHost::install(&m_host);
@@ -114,6 +121,7 @@ public:
             MeshDisplayHost::install(nullptr);
         if (CadExportHost::instance() == &m_host)
             CadExportHost::install(nullptr);
+        CadExportHost::installMaterialColors({});
     }
     SceneHostInstall(const SceneHostInstall&) = delete;
     SceneHostInstall& operator=(const SceneHostInstall&) = delete;

@@ -181,6 +181,18 @@ TEST(MacroFileTest, RefusesMalformedMacrosWithTheirMessages)
         {variant("Size      %1", "Size \"a\" \"b\""),
          "Invalid use of '\"' in macro. At the moment only 2 quotations per line are allowed."},
         {variant("</Variables>", "</Variable>"), "<Variables> is closed by </Variable>."},
+        // A command on the line of the Macro tags would be no content and be
+        // dropped: the macro is refused instead.
+        {variant("Tessaro:SaveFile {\n  FileName  %Out_1%\n}\n</Macro>",
+                 "Tessaro:SaveFile { FileName three.tst } </Macro>"),
+         "Syntax error: found content on the line of a tag (each tag must stand on a line of its own):\n"
+         "Tessaro:SaveFile { FileName three.tst }\n"},
+        {variant("<Macro>\n", "<Macro> Tessaro:LoadFile { FileName a.tst }\n"),
+         "Syntax error: found content on the line of a tag (each tag must stand on a line of its own):\n"
+         "Tessaro:LoadFile { FileName a.tst }\n"},
+        {variant("  NumberOfVariables 2\n", "").replace("<Variables>", "<Variables> NumberOfVariables 2"),
+         "Syntax error: found content on the line of a tag (each tag must stand on a line of its own):\n"
+         "NumberOfVariables 2\n"},
     };
     for (const auto& c : cases) {
         MacroFile macro;

@@ -17,6 +17,8 @@ TEST(TagListTest, SplitsTopLevelBlocksAndKeepsNestedTagsInTheContent)
     EXPECT_EQ(tags.tagNames, QStringList({"Log", "Log", "Other"}));
     EXPECT_EQ(tags.contents, QStringList({"a 1\n<Sub>\nb 2\n</Sub>\n", "", "c\n"}));
     EXPECT_EQ(tags.outsideText, QStringLiteral("loose line\ny\n"));
+    // Text on a block's own tag lines is no content, but it is not lost.
+    EXPECT_EQ(tags.tagLineText, QStringLiteral("ignored\nx\n"));
     EXPECT_EQ(tags.getContent("Log"), QStringLiteral("a 1\n<Sub>\nb 2\n</Sub>\n"));
     EXPECT_EQ(tags.getContent("Other"), QStringLiteral("c\n"));
     EXPECT_EQ(tags.getContent("log"), QString());

@@ -191,7 +191,10 @@ void PackResultsCmd::pack()
         }
     }
 
-    runScript(zipFolderArguments(paths.baseName), staging);
+    // Without suffixes nothing of the result folder is staged, and zip fails
+    // on a folder that is not there: the archive holds the result file alone.
+    if (!suffixesToPack.isEmpty())
+        runScript(zipFolderArguments(paths.baseName), staging);
     runScript(zipFileArguments(paths.baseName, paths.fileName), staging);
     const QString built = paths.baseName + QStringLiteral(".zip");
     if (!QFile::copy(staging + QLatin1Char('/') + built, paths.archive))

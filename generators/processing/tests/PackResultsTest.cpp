@@ -195,6 +195,26 @@ TEST_F(PackResultsTest, PackedFolderUnpacksIntoPlace)
     EXPECT_EQ(again.getErrorMessage(), "The zip-file '" + project + "/r.zip' does not exist!\n");
 }
 
+// Without suffixes to pack nothing of the folder is staged: the archive holds
+// the result file alone, and nothing of the folder goes.
+TEST_F(PackResultsTest, PackWithoutSuffixesArchivesTheResultFileAlone)
+{
+    const QString tsr = result("r", "Hydrelo:X", {"a.vap"});
+    PackResultsCmd pack;
+    pack.resultFile = tsr;
+    pack.packMode = "Pack";
+    pack.deleteAfterPack = true;
+    ASSERT_TRUE(pack.checkPreconditions()) << pack.getErrorMessage().toStdString();
+    ASSERT_TRUE(pack.run()) << pack.getErrorMessage().toStdString();
+    QStringList entries;
+    QString error;
+    ASSERT_TRUE(zipEntryNames(project + "/r.zip", entries, error)) << error.toStdString();
+    EXPECT_EQ(entries, QStringList{"r.tsr"});
+    EXPECT_EQ(bytes(project + "/r/a.vap"), "a.vap");
+    EXPECT_FALSE(exists(project + "/00TessaroBackUp"));
+    EXPECT_EQ(QDir::currentPath(), project);
+}
+
 TEST_F(PackResultsTest, UnpackRefusesEntriesOutsideItsFolderAndForeignResults)
 {
     const QString tsr = result("r", "Hydrelo:X", {});

@@ -4,12 +4,19 @@
 #include "core/TSUtilityLib/ProgressScope.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tessaro {
 
 namespace {
 
 CadExportHost* g_cadExportHost = nullptr;
+
+CadExportHost::MaterialColors& installedMaterialColors()
+{
+    static CadExportHost::MaterialColors colors;
+    return colors;
+}
 
 }  // namespace
 
@@ -21,6 +28,16 @@ CadExportHost* CadExportHost::instance()
 void CadExportHost::install(CadExportHost* host)
 {
     g_cadExportHost = host;
+}
+
+const CadExportHost::MaterialColors& CadExportHost::materialColors()
+{
+    return installedMaterialColors();
+}
+
+void CadExportHost::installMaterialColors(MaterialColors colors)
+{
+    installedMaterialColors() = std::move(colors);
 }
 
 bool forEachShownTrajectoryPiece(double voxelLength, bool fixedDiameter, double diameter, QString& error,

@@ -14,8 +14,10 @@ namespace tessaro {
 // What the CAD export needs of the 3D view: the material colours it draws,
 // the mesh display that shows a preview, and the particles, trajectories and
 // streamlines it shows. The export never links the
-// view; the window installs a host at start-up, and without one the export
-// colours every material red and refuses a preview.
+// view; the window installs a host at start-up. Without one (a command-line
+// run) the export refuses a preview and takes the material colours from the
+// colour table the program installs, as the views would show them; red where
+// neither is installed.
 class CadExportHost
 {
 public:
@@ -25,6 +27,12 @@ public:
     static CadExportHost* instance();
     // The caller keeps ownership; none uninstalls.
     static void install(CadExportHost* host);
+
+    // Channel 0 red, 1 green, 2 blue of a material, 0..255, without a view.
+    using MaterialColors = std::function<int(int material, int channel)>;
+    static const MaterialColors& materialColors();
+    // An empty function uninstalls.
+    static void installMaterialColors(MaterialColors colors);
 
     // Channel 0 red, 1 green, 2 blue of material 0..15, 0..255.
     virtual int materialColor(int material, int channel) const = 0;

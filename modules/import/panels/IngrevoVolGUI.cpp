@@ -373,14 +373,6 @@ bool IngrevoVolGUI::chooseFile(const QString& path)
         vgiRead = readVgiFile(vgi);
         if (vgiRead)
             applyVgi(vgi, extents, voxelLength, sizeKnown);
-    } else if (m_kind == VolFileType::Txm) {
-        // The format is proprietary and no converter ships with the program.
-        messageBoxWarning(nullptr, volPanelTitle,
-                          QStringLiteral("The import of ") + m_fileInfo.filePath() +
-                              QStringLiteral(" is not supported: *.txm files cannot be read."));
-        // Nothing readable was chosen, so Load and Import would only fail.
-        m_load->setEnabled(false);
-        m_import->setEnabled(false);
     } else {
         sizeKnown = readHeaderInfo(m_kind, extents, voxelLength);
     }
@@ -410,7 +402,8 @@ bool IngrevoVolGUI::chooseFile(const QString& path)
     switch (m_kind) {
     case VolFileType::Rek: readRekHeader(); break;
     case VolFileType::Vox: readVoxHeader(); break;
-    case VolFileType::Trw: readTrwHeader(); break;
+    case VolFileType::Trw: readTrwHeader(m_fileInfo.filePath()); break;
+    case VolFileType::Txm: readTxmFile(); break;
     default: break;
     }
     return true;

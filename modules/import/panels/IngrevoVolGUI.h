@@ -138,7 +138,11 @@ private:
     void applyVgi(VgiInfo& info, std::array<std::uint32_t, 3>& extents, double& voxelLength, bool& sizeKnown);
     void readRekHeader();
     void readVoxHeader();
-    void readTrwHeader();
+    void readTrwHeader(const QString& path);
+    // Converts the chosen .txm file to "<base>_Converted.trw" beside it with
+    // the installation's script "Python/tsmodules/ImportTXM.py", run as
+    // "Tessaro:ExecutePython", and reads the converted file's header.
+    void readTxmFile();
     QString chosenPath() const;
     bool runCommand(class Cmd& cmd);
 

@@ -1,16 +1,22 @@
 // Probing a chosen file: generic headers through the volume-file readers,
-// .vgi description files, and the .rek, .vox and TRW headers read directly.
+// .vgi description files, the .rek, .vox and TRW headers read directly, and
+// .txm files converted to TRW by the installation's conversion script.
 #include "modules/import/panels/IngrevoVolGUI.h"
 
+#include "app/commands/Cmd.h"
+#include "app/commands/CmdFactory.h"
+#include "app/macros/MacroFile.h"
 #include "core/TSTufLib/TufFile.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/settings/SettingsMap.h"
+#include "core/startup/Config.h"
 #include "core/startup/FileDialogs.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
 #include "structure/files/VolumeFile.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QFile>
 #include <QImageReader>
 #include <QSpinBox>
@@ -426,9 +432,46 @@ void IngrevoVolGUI::readVoxHeader()
     showVoxelLength();
 }
 
-void IngrevoVolGUI::readTrwHeader()
+void IngrevoVolGUI::readTxmFile()
 {
-    TufFile container(m_fileInfo.filePath());
+    const QString txmPath = m_fileInfo.filePath();
+    logMessage("The txm-file name is: %s.\n", qPrintable(txmPath));
+    messageBoxInformation(nullptr, QStringLiteral("Ingrevo"),
+                          QStringLiteral("At the moment this is not a direct import of the *.txm file.\nThe file is "
+                                         "converted to *.trw and placed next to the original file.Using import/load "
+                                         "the converted *.trw-file is loaded."));
+
+    // No converter ships with the program: the installation provides the
+    // script, which writes <base>_Converted.trw beside the .txm file.
+    const QString script = getInstallationFolder() + QStringLiteral("/Python/tsmodules/ImportTXM.py");
+    const QString commandName = QStringLiteral("Tessaro:ExecutePython");
+    SettingsMap& map = SettingsStore::instance().current;
+    map.resetPrefix();
+    map.push(commandName);
+    map.put(QStringLiteral("FileName"), script);
+    map.push(makeIdentifierFromFileName(script));
+    map.put(QStringLiteral("TXMPath"), m_fileInfo.absoluteFilePath());
+    map.resetPrefix();
+
+    const std::unique_ptr<Cmd> convert = createCmd(commandName);
+    if (!convert || !runCommand(*convert)) {
+        messageBoxWarning(nullptr, QStringLiteral("Ingrevo-Vol"),
+                          QStringLiteral("The import of ") + txmPath +
+                              QStringLiteral(" failed!\nCould not convert from *.txm to *.trw format!"));
+        // Nothing readable came of the file, so Load and Import would only fail.
+        m_load->setEnabled(false);
+        m_import->setEnabled(false);
+        return;
+    }
+    m_convertedFileName =
+        m_fileInfo.absolutePath() + QLatin1Char('/') + m_fileInfo.baseName() + QStringLiteral("_Converted.trw");
+    logMessage("The trw-file name is: %s.\n", qPrintable(m_convertedFileName));
+    readTrwHeader(m_convertedFileName);
+}
+
+void IngrevoVolGUI::readTrwHeader(const QString& path)
+{
+    TufFile container(path);
     if (!container.open(TufFile::readMode)) {
         messageBoxCritical(nullptr, QStringLiteral("Ingrevo"), QStringLiteral("Could not open file!"));
         return;

@@ -117,8 +117,8 @@ public:
     // The surface of a copy moved into the periodic domain; empty when a
     // coordinate is not finite.
     FacetList triangulateObject(const BaseTAD& object, int quality) const;
-    // Red, green, blue in 0..1 of the view's colour of the material; red
-    // without a view.
+    // Red, green, blue in 0..1 of the view's colour of the material, or of
+    // the installed colour table without a view; red without either.
     static Vec3<double> getMaterialColor(int material);
 
 private:

@@ -59,11 +59,14 @@ void noteFailedType(QStringList& failed, const QString& type)
 
 Vec3<double> ExportToCADCmd::getMaterialColor(int material)
 {
+    // The view's colours where there is a view, else the colour table, which
+    // a command-line run has as well.
     const CadExportHost* host = CadExportHost::instance();
-    if (!host)
+    const CadExportHost::MaterialColors& table = CadExportHost::materialColors();
+    if (!host && !table)
         return Vec3<double>(1.0, 0.0, 0.0);
-    return Vec3<double>(host->materialColor(material, 0) / 255.0, host->materialColor(material, 1) / 255.0,
-                        host->materialColor(material, 2) / 255.0);
+    const auto channel = [&](int c) { return (host ? host->materialColor(material, c) : table(material, c)) / 255.0; };
+    return Vec3<double>(channel(0), channel(1), channel(2));
 }
 
 bool ExportToCADCmd::prepareObjects()

@@ -2,6 +2,9 @@
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
+#include "app/macros/MacroFile.h"
+#include "app/scripting/ScriptingCommandTable.h"
+#include "core/startup/Config.h"
 #include "core/TSTufLib/TufFile.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/SettingsStore.h"
@@ -359,13 +362,66 @@ TEST_F(IngrevoVolGUITest, ImageFileShowsImageRowsAndTypeChangeForgetsTheFile)
     EXPECT_FALSE(panel.extentBox(2)->isHidden());
 }
 
-TEST_F(IngrevoVolGUITest, TxmFileIsRefusedWithExtentsEditable)
+// The stand-in conversion script beside the test reads the ".txm" text: the
+// extents and voxel length of the container to write, or "fail".
+class IngrevoVolGUITxmTest : public IngrevoVolGUITest
 {
-    writeText(testPath("scan.txm"), "opaque");
+protected:
+    void SetUp() override
+    {
+        IngrevoVolGUITest::SetUp();
+        addScriptingCommands();
+    }
+    static QString script() { return getInstallationFolder() + QStringLiteral("/Python/tsmodules/ImportTXM.py"); }
+};
+
+TEST_F(IngrevoVolGUITxmTest, TxmFileIsConvertedBesideItAndReadAsTrw)
+{
+    writeText(testPath("scan.v1.txm"), "4 3 2 2.5e-06");
     IngrevoVolGUI panel;
-    ASSERT_TRUE(panel.chooseFile(testPath("scan.txm")));
+    ASSERT_TRUE(panel.chooseFile(testPath("scan.v1.txm")));
     EXPECT_EQ(panel.parameterGroup()->title(), QStringLiteral("TXM Parameters"));
-    EXPECT_TRUE(boxes.text().contains(QStringLiteral("is not supported")));
+    EXPECT_TRUE(boxes.text().contains(testing::BoxLog::box(
+        "Information", QStringLiteral("Ingrevo"),
+        QStringLiteral("At the moment this is not a direct import of the *.txm file.\nThe file is converted to *.trw "
+                       "and placed next to the original file.Using import/load the converted *.trw-file is loaded."))))
+        << boxes.text().toStdString();
+    SettingsMap& map = SettingsStore::instance().current;
+    EXPECT_EQ(map.getString(QStringLiteral("Tessaro:ExecutePython:FileName")), script());
+    EXPECT_EQ(map.getString(QStringLiteral("Tessaro:ExecutePython:") + makeIdentifierFromFileName(script()) +
+                            QStringLiteral(":TXMPath")),
+              QFileInfo(testPath("scan.v1.txm")).absoluteFilePath());
+
+    // The base name ends at the first dot.
+    const QString converted = QFileInfo(testPath("scan_Converted.trw")).absoluteFilePath();
+    ASSERT_TRUE(QFileInfo::exists(converted)) << boxes.text().toStdString();
+    EXPECT_EQ(extents(panel), (std::array<int, 3>{4, 3, 2}));
+    EXPECT_FALSE(panel.extentBox(0)->isEnabled());
+    EXPECT_EQ(panel.headerSizeBox()->value(), 512);
+    EXPECT_EQ(panel.voxelLengthEdit()->text(), QStringLiteral("2.5e-06"));
+    EXPECT_TRUE(panel.loadButton()->isEnabled());
+
+    // Load and Import read the converted file.
+    std::vector<double> thresholds;
+    std::vector<ConstituentMaterial> materials;
+    panel.writeCommandParameters(VolFileType::Txm, thresholds, materials, false);
+    EXPECT_EQ(map.getString(QStringLiteral("Ingrevo:Import:FileName")), converted);
+    EXPECT_TRUE(map.getBool(QStringLiteral("Ingrevo:Import:IsRawFile"), false));
+}
+
+TEST_F(IngrevoVolGUITxmTest, FailedConversionWarnsAndLeavesTheExtentsEditable)
+{
+    writeText(testPath("broken.txm"), "fail");
+    IngrevoVolGUI panel;
+    ASSERT_TRUE(panel.chooseFile(testPath("broken.txm")));
+    EXPECT_TRUE(boxes.text().contains(testing::BoxLog::box(
+        "Warning", QStringLiteral("Ingrevo-Vol"),
+        QStringLiteral("The import of ") + testPath("broken.txm") +
+            QStringLiteral(" failed!\nCould not convert from *.txm to *.trw format!"))))
+        << boxes.text().toStdString();
+    // The script's own failure is shown too.
+    EXPECT_TRUE(boxes.text().contains(QStringLiteral("cannot read"))) << boxes.text().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(testPath("broken_Converted.trw")));
     EXPECT_TRUE(panel.extentBox(0)->isEnabled());
     EXPECT_FALSE(panel.loadButton()->isEnabled());
 }
