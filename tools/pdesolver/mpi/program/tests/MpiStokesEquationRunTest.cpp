@@ -2,6 +2,7 @@
 // against the closed form of plane Poiseuille flow.
 
 #include "core/TSTufLib/StringMap.h"
+#include "core/errors/FatalError.h"
 #include "core/testsupport/TestDir.h"
 #include "tools/pdesolver/MemoryTracker.h"
 #include "tools/pdesolver/SolverRun.h"
@@ -434,6 +435,39 @@ TEST(MpiStokesEquationRunTest, DeckNoticesUseTheMpiTexts)
         EXPECT_EQ(ours.find(std::string("] ") + n.serial), std::string::npos) << n.serial;
         EXPECT_NE(theirs.find(std::string("] ") + n.serial), std::string::npos) << n.serial;
     }
+}
+
+// Only rank 0 empties an old log of the deck's name; another process that
+// starts later must not empty what rank 0 has written there meanwhile. The
+// other processes here stop at their process count check, before any
+// collective, while rank 0 has its lines in the file; they write their own.
+TEST(MpiStokesEquationRunTest, OtherProcessesLeaveRankZerosLogAlone)
+{
+    if (worldSize() < 2)
+        GTEST_SKIP() << "needs a second process";
+    const std::string folder = sharedFolder("stokes-log-owner");
+    const std::string rootLines = "[DEBUG] Log file name: run.log\n[DEBUG] rank 0 has begun\n";
+    if (worldRank() == 0) {
+        writeInputs(folder, stokesDeck.with("LogFileName", "run.log"), 6, 4, 5, obstacles);
+        tessaro::testing::writeFile(fs::path(folder) / "run.log", rootLines);
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    StringMap deck;
+    broadcastDeck((fs::path(folder) / "d.pde").string().c_str(), deck);
+    if (worldRank() != 0) {
+        const fs::path before = fs::current_path();
+        deck.put("NumberOfProcesses", "0");
+        const auto start = [&] { SolverRun run(deck, "d.pde", createMpiEquationRun, mpiDriverVariant()); };
+        EXPECT_THROW(start(), FatalError);
+        fs::current_path(before);
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    if (worldRank() == 0)
+        EXPECT_EQ(tessaro::testing::readFile(fs::path(folder) / "run.log"), rootLines);
+    else
+        EXPECT_NE(tessaro::testing::readFile(fs::path(folder) / ("run_p" + std::to_string(worldRank()) + ".log"))
+                      .find("[DEBUG] # DAR-Evudiv(P) started at "),
+                  std::string::npos);
 }
 
 // The values of a comma-separated result key.
