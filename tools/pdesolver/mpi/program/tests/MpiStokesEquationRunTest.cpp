@@ -398,8 +398,10 @@ TEST(MpiStokesEquationRunTest, RunReportsEveryProcessAndWritesSinglePrecisionByD
         }
 }
 
-// The MPI build's texts of two deck notices; the serial program keeps its own.
-TEST(MpiStokesEquationRunTest, DeckNoticesUseTheMpiTexts)
+// The MPI build's texts of two deck notices; the serial program keeps its
+// own. The MPI build reads no DirichletBoundary, so a mirrored domain does
+// not conflict with one.
+TEST(MpiStokesEquationRunTest, DeckNoticesAndChecksAreTheMpiBuilds)
 {
     const pdesolver::testing::Deck deck = stokesDeck.with("ResultsFileName", std::nullopt)
                                               .with("ReferencePermeability", "0")
@@ -410,7 +412,7 @@ TEST(MpiStokesEquationRunTest, DeckNoticesUseTheMpiTexts)
     if (worldRank() == 0) {
         fs::remove_all(serialFolder);
         fs::create_directories(serialFolder);
-        writeInputs(folder, deck, 6, 4, 5, obstacles);
+        writeInputs(folder, deck.with("MirrorDomain", "y").with("DirichletBoundary", "z"), 6, 4, 5, obstacles);
         writeInputs(serialFolder, deck, 6, 4, 5, obstacles);
         const pdesolver::testing::ProgramResult serial =
             pdesolver::testing::runProgram(TESSARO_PDESOLVER_PROGRAM, serialFolder, {"d.pde"});
@@ -435,6 +437,7 @@ TEST(MpiStokesEquationRunTest, DeckNoticesUseTheMpiTexts)
         EXPECT_EQ(ours.find(std::string("] ") + n.serial), std::string::npos) << n.serial;
         EXPECT_NE(theirs.find(std::string("] ") + n.serial), std::string::npos) << n.serial;
     }
+    EXPECT_EQ(ours.find("DirichletBoundary"), std::string::npos);
 }
 
 // Only rank 0 empties an old log of the deck's name; another process that
