@@ -79,6 +79,7 @@ public:
     // "# <shortName>(S): after <label> <date> (<seconds> s)" through logDebug;
     // "(P)" in the MPI build.
     void printTimestamp(const char* label) const;
+    // Whether this driver runs as the MPI build's (DriverVariant).
     bool mpiBuild() const { return m_variant.mpiBuild; }
 
     // Identity.
