@@ -315,9 +315,10 @@ void SolverRun::applyDeck(const char* deckName)
 
     // Every process reads the same deck, so all fail alike.
     if (m_variant.mpiBuild) {
-        const int requested = input->getInt("NumberOfProcesses", true);
-        if (requested != m_variant.startedProcesses)
-            logError("%d MPI processes are requested but %d started\n", requested, m_variant.startedProcesses);
+        const int requestedProcesses = input->getInt("NumberOfProcesses", true);
+        if (requestedProcesses != m_variant.startedProcesses)
+            logError("%d MPI processes are requested but %d started\n", requestedProcesses,
+                     m_variant.startedProcesses);
     }
 
     equationName = input->getString(keys::text::Equation, true);
