@@ -401,7 +401,8 @@ void readFlowKeys(SolverRun& run)
         return;
     }
     const std::size_t d = static_cast<std::size_t>(run.direction);
-    run.outputPrecisionFloat = run.input->getInt(keys::text::OutputPrecisionFloat, false, 0);
+    // The MPI build writes single precision unless the deck says otherwise.
+    run.outputPrecisionFloat = run.input->getInt(keys::text::OutputPrecisionFloat, false, run.mpiBuild() ? 1 : 0);
     const char* interpolation = run.input->getString(keys::text::VelocityInterpolation, false, "NONE");
     run.velocityInterpolation =
         wordIndex(keys::text::VelocityInterpolation, interpolation, {"NONE", "CENTER", "CORNER"}, 0, "NONE");
@@ -467,7 +468,10 @@ void readFlowKeys(SolverRun& run)
         run.referencePermeability = run.input->getDouble(keys::text::ReferencePermeability);
         run.useReferencePermeability = true;
         if (!(run.referencePermeability > 0)) {
-            logDebug("Reference Permeability not greather than zero detected, ReferencePermeability is not used!\n");
+            logDebug(run.mpiBuild()
+                         ? "Reference Permeability not greater than zero detected, ReferencePermeability is not used!\n"
+                         : "Reference Permeability not greather than zero detected, ReferencePermeability is not "
+                           "used!\n");
             run.useReferencePermeability = false;
         }
     }

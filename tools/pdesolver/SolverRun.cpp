@@ -23,7 +23,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 namespace tessaro::pdesolver {
 
@@ -166,7 +168,9 @@ SolverRun::SolverRun(int argc, char** argv, const EquationRunFactory& factory)
     completeInput(factory);
 }
 
-SolverRun::SolverRun(const StringMap& parsedDeck, const std::string& deckName, const EquationRunFactory& factory)
+SolverRun::SolverRun(const StringMap& parsedDeck, const std::string& deckName, const EquationRunFactory& factory,
+                     DriverVariant variant)
+    : m_variant(std::move(variant))
 {
     Timer::addRecord(QStringLiteral("<no description>"));
     lastMark = 0.0;
@@ -212,11 +216,15 @@ SolverRun::~SolverRun()
         if (!m_reportOnFinish)
             return;
         if (!estimateMemoryOnly) {
-            printTimingTable();
+            if (m_variant.printProfilingTable)
+                m_variant.printProfilingTable();
+            else
+                printTimingTable();
             MemoryTracker::instance().printPeakStatistics();
         }
         logDebug("%s\n", hashLine67.c_str());
-        logDebug("# %s(S) finished at %s (%1.2e s)\n", shortName.c_str(), dateText().c_str(), Timer::elapsedSeconds());
+        logDebug("# %s(%s) finished at %s (%1.2e s)\n", shortName.c_str(), buildLetter(), dateText().c_str(),
+                 Timer::elapsedSeconds());
         logDebug("%s\n", hashLine67.c_str());
         logDebug("\n");
     } catch (...) {
@@ -265,7 +273,7 @@ void SolverRun::checkRunFileNames() const
 
 void SolverRun::printTimestamp(const char* label) const
 {
-    logDebug("# %s(S): after %-17s %s (%1.2e s)\n", shortName.c_str(), label, dateText().c_str(),
+    logDebug("# %s(%s): after %-17s %s (%1.2e s)\n", shortName.c_str(), buildLetter(), label, dateText().c_str(),
              Timer::elapsedSeconds());
 }
 
@@ -305,8 +313,22 @@ void SolverRun::applyDeck(const char* deckName)
     if (!deck.contains(keys::text::ProjectDirectory))
         logDebug("RUZerori warning: no working directory specified in input file.\n");
 
+    // Every process reads the same deck, so all fail alike.
+    if (m_variant.mpiBuild) {
+        const int requestedProcesses = input->getInt("NumberOfProcesses", true);
+        if (requestedProcesses != m_variant.startedProcesses)
+            logError("%d MPI processes are requested but %d started\n", requestedProcesses,
+                     m_variant.startedProcesses);
+    }
+
     equationName = input->getString(keys::text::Equation, true);
     const EquationInfo* info = findEquation(equationName.c_str());
+    // The launcher takes "error.txt" for a failed solve of a valid deck:
+    // the MPI build ends on a name it lacks without one.
+    if (m_variant.mpiBuild && (!info || (m_variant.acceptsEquation && !m_variant.acceptsEquation(equationName)))) {
+        logMessage("Error in solver: could not find defined solver name\n");
+        throw RunEnded(1);
+    }
     if (!info) {
         logError("Error in solver: could not find defined solver name\n");
         return;
@@ -386,8 +408,13 @@ void SolverRun::openLogFile()
         }
         std::error_code ec;
         if (fs::exists(logFileName, ec)) {
-            // Truncated in place: a link or the file's permissions stay.
-            std::FILE* log = fs::is_regular_file(logFileName, ec) ? std::fopen(logFileName.c_str(), "wb") : nullptr;
+            // Truncated in place: a link or the file's permissions stay. The
+            // other processes of an MPI run write their own files and must
+            // not empty rank 0's after it has begun; they open it without a
+            // change, so that a file nobody can write fails them alike.
+            const bool owner = LoggerPriv::instance().isMasterRank();
+            const char* mode = owner ? "wb" : "ab";
+            std::FILE* log = fs::is_regular_file(logFileName, ec) ? std::fopen(logFileName.c_str(), mode) : nullptr;
             if (!log)
                 logError("Error in solver: log file %s cannot be written!\n", logFileName.c_str());
             else
@@ -404,14 +431,17 @@ void SolverRun::printBanner() const
     const std::string boxLine = "#" + std::string(55, ' ') + "#";
     logDebug("%s\n", hashLine57.c_str());
     logDebug("%s\n", boxLine.c_str());
-    logDebug("# DAR-Evudiv(S) for Windows, Edition %-6s             #\n", BuildInfo::releaseText());
+    logDebug("# DAR-Evudiv(%s) for Windows, Edition %-6s             #\n", buildLetter(), BuildInfo::releaseText());
     logDebug("%s\n", boxLine.c_str());
     logDebug("# Build Date: %s                               #\n", __DATE__);
     logDebug("# Build Time: %s                                  #\n", __TIME__);
     logDebug("# Revision:   %-8s                                  #\n", BuildInfo::revision());
     logDebug("%s\n", boxLine.c_str());
     logDebug("%s\n", hashLine57.c_str());
-    logDebug("# DAR-Evudiv(S) started at %s          \n", dateText().c_str());
+    if (m_variant.mpiBuild)
+        logDebug("# DAR-Evudiv(P) started at %s        \n", dateText().c_str());
+    else
+        logDebug("# DAR-Evudiv(S) started at %s          \n", dateText().c_str());
     logDebug("%s\n", hashLine57.c_str());
 }
 
@@ -441,7 +471,8 @@ void SolverRun::readRunKeys()
         logDebug("Solution output file is not defined\n");
     resultsFile = input->getString(keys::text::ResultsFileName, false, "");
     if (resultsFile.empty())
-        logDebug("Results output file not defined\n");
+        logDebug(m_variant.mpiBuild ? "Physical results output file not defined\n"
+                                    : "Results output file not defined\n");
 
     // The electrostatic run has no iteration and keeps the defaults.
     if (equation == electrostaticCode)
@@ -493,6 +524,9 @@ void SolverRun::readRunKeys()
         logDebug("This is only for memory estimation!\n");
 
     mirrorDomain = readAxisCode(keys::text::MirrorDomain);
+    // The MPI build's boxes are periodic: it has no Dirichlet boundary.
+    if (m_variant.mpiBuild)
+        return;
     dirichletBoundary = readAxisCode("DirichletBoundary");
     if (mirrorDomain != 0 && dirichletBoundary != 0)
         logError("Mirror Domain can not co-exist with Dirichlet boundary condition!\n");
@@ -593,6 +627,9 @@ void SolverRun::initSolver()
 
 void SolverRun::solveEquation()
 {
+    std::optional<TimerScope> timer;
+    if (m_variant.mpiBuild)
+        timer.emplace("Solver::solveEquation()", std::string("SolveTotal"));
     checkNavierStokesBoundaries(*this);
     double memory = 0.0;
     {
@@ -613,8 +650,12 @@ void SolverRun::solveEquation()
     const double now = Timer::elapsedSeconds();
     const double total = now - lastMark;
     const double fft = timerSecondsOf("FFTVolume::applyPoisson()");
-    logRuntime(*this, QStringLiteral("Runtime:SolveTotal"), total);
-    logRuntime(*this, QStringLiteral("Runtime:SolveFFT"), fft);
+    // The MPI build reports the total and the FFT share through the labels
+    // of their timers, with every process's value.
+    if (!m_variant.mpiBuild) {
+        logRuntime(*this, QStringLiteral("Runtime:SolveTotal"), total);
+        logRuntime(*this, QStringLiteral("Runtime:SolveFFT"), fft);
+    }
     logRuntime(*this, QStringLiteral("Runtime:SolveNotFFT"), total - fft);
     lastMark = now;
 }
@@ -623,10 +664,21 @@ void SolverRun::writeResults()
 {
     if (estimateMemoryOnly)
         return;
+    std::optional<TimerScope> timer;
+    if (m_variant.mpiBuild)
+        timer.emplace("Solver::writeResults()");
     const std::int64_t iterations = m_equationRun->writeResults(*this);
     printTimestamp("output");
     closePhase("Runtime:Output");
     logIterations(*this, iterations);
+    if (m_variant.printRunTimeLines) {
+        // Collective: every process prints its own block.
+        logMessage("%s", logMap.toUtf8().constData());
+        m_variant.printRunTimeLines();
+        logMap += QStringLiteral("</LogMap>\n");
+        logMessage("</LogMap>\n");
+        return;
+    }
     logMap += QStringLiteral("</LogMap>\n");
     logMessage("%s", logMap.toUtf8().constData());
 }

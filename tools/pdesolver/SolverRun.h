@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/pdesolver/DriverVariant.h"
 #include "tools/pdesolver/EquationRun.h"
 
 #include "core/TSTufLib/StringMap.h"
@@ -62,7 +63,8 @@ public:
     // The same input phase on a deck map parsed elsewhere (the MPI build
     // reads the file on one process and hands its text to every other);
     // deckName is the file's name as given on the command line.
-    SolverRun(const StringMap& parsedDeck, const std::string& deckName, const EquationRunFactory& factory);
+    SolverRun(const StringMap& parsedDeck, const std::string& deckName, const EquationRunFactory& factory,
+              DriverVariant variant = {});
     // Never throws.
     ~SolverRun();
 
@@ -74,8 +76,11 @@ public:
     // After a failure that ends the run: the finish reports are left out.
     void abandon() { m_reportOnFinish = false; }
 
-    // "# <shortName>(S): after <label> <date> (<seconds> s)" through logDebug.
+    // "# <shortName>(S): after <label> <date> (<seconds> s)" through logDebug;
+    // "(P)" in the MPI build.
     void printTimestamp(const char* label) const;
+    // Whether this driver runs as the MPI build's (DriverVariant).
+    bool mpiBuild() const { return m_variant.mpiBuild; }
 
     // Identity.
     std::string projectDirectory;
@@ -243,6 +248,10 @@ private:
     void initSolver();
     void closePhase(const char* runtimeName);
 
+    // "S" or "P" in the banner and the progress lines.
+    const char* buildLetter() const { return m_variant.mpiBuild ? "P" : "S"; }
+
+    DriverVariant m_variant;
     std::unique_ptr<EquationRun> m_equationRun;
     bool m_reportOnFinish = true;
 };

@@ -94,4 +94,14 @@ void printTimingTable()
     }
 }
 
+void withTimingTable(const std::function<void(const std::vector<TimingRow>&)>& report)
+{
+    std::lock_guard<std::mutex> lock(tableMutex());
+    std::vector<TimingRow> rows;
+    rows.reserve(table().size());
+    for (const auto& [key, entry] : table())
+        rows.push_back({entry.name, entry.detail, secondsOf(entry.ticks), entry.calls});
+    report(rows);
+}
+
 } // namespace tessaro::pdesolver

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tessaro::pdesolver {
 
@@ -31,5 +33,18 @@ private:
 double timerSecondsOf(const std::string& name);
 // One logDebug line per name, in byte-wise name order.
 void printTimingTable();
+
+// One entry of the timing table as a report sees it.
+struct TimingRow
+{
+    std::string name;
+    std::optional<std::string> label;
+    double seconds = 0.0; // at microsecond resolution
+    std::uint64_t calls = 0;
+};
+// Calls report with the table's entries in name order while holding the
+// table's lock, so that no timer books meanwhile (the MPI build's reports
+// gather every process's table inside). report must not open a TimerScope.
+void withTimingTable(const std::function<void(const std::vector<TimingRow>&)>& report);
 
 } // namespace tessaro::pdesolver

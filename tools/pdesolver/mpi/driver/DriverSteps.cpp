@@ -4,6 +4,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "tools/pdesolver/mpi/core/CollectiveChecks.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
+#include "tools/pdesolver/mpi/driver/RunTimeReport.h"
 #include "tools/pdesolver/mpi/input/VolumeSliceReader.h"
 
 #include <mpi.h>
@@ -45,6 +46,17 @@ const MpiEquation* findMpiEquation(const char* name)
         if (std::strcmp(e.name, name) == 0)
             return &e;
     return nullptr;
+}
+
+DriverVariant mpiDriverVariant()
+{
+    DriverVariant variant;
+    variant.mpiBuild = true;
+    variant.startedProcesses = worldSize();
+    variant.acceptsEquation = [](const std::string& name) { return findMpiEquation(name.c_str()) != nullptr; };
+    variant.printRunTimeLines = [] { printRunTimeLines(); };
+    variant.printProfilingTable = [] { printProfilingTable(); };
+    return variant;
 }
 
 AddedLayers flowLayers(int flowDirection, bool addInletOut, std::uint32_t inletLength, std::uint32_t outletLength,

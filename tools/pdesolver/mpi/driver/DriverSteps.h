@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/pdesolver/DriverVariant.h"
 #include "tools/pdesolver/mpi/core/OverlapVolume.h"
 
 #include <array>
@@ -35,6 +36,10 @@ inline bool isFlowEquation(int code)
 {
     return code == 0 || (code >= 6 && code <= 9);
 }
+
+// The serial driver as the MPI build runs it: this job's process count,
+// the equation table above and the run-time report across the processes.
+DriverVariant mpiDriverVariant();
 
 // The layers a flow run adds around the structure file: with addInletOut
 // the flow axis gets inletLength in front and outletLength behind, then

@@ -5,6 +5,7 @@
 
 #include <mpi.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -124,8 +125,22 @@ void printRunTimeLines(const std::vector<TimingRow>& own)
 void printProfilingTable(const std::vector<TimingRow>& own)
 {
     const std::string text = profilingTable(own);
-    if (!text.empty())
-        logDebug("%s", text.c_str());
+    // One line at a time: the debug level marks each line it prints.
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size() - 1);
+        logDebug("%s", text.substr(start, end + 1 - start).c_str());
+        start = end + 1;
+    }
+}
+
+void printRunTimeLines()
+{
+    withTimingTable([](const std::vector<TimingRow>& own) { printRunTimeLines(own); });
+}
+
+void printProfilingTable()
+{
+    withTimingTable([](const std::vector<TimingRow>& own) { printProfilingTable(own); });
 }
 
 } // namespace tessaro::pdesolver::mpi

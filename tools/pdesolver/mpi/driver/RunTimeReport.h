@@ -1,21 +1,15 @@
 #pragma once
 
-#include <cstdint>
+#include "tools/pdesolver/TimerScope.h"
+
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace tessaro::pdesolver::mpi {
 
 // One entry of a process's timing table, in the table's (name) order.
-struct TimingRow
-{
-    std::string name;
-    std::optional<std::string> label;
-    double seconds = 0.0;
-    std::uint64_t calls = 0;
-};
+using TimingRow = pdesolver::TimingRow;
 
 // Timer name → seconds per process (index = rank; 0 where a process has no
 // entry of that name).
@@ -39,5 +33,9 @@ std::string profilingTable(const std::vector<TimingRow>& own);
 // table at the debug level. Collective.
 void printRunTimeLines(const std::vector<TimingRow>& own);
 void printProfilingTable(const std::vector<TimingRow>& own);
+// The same over this process's timing table, holding its lock throughout
+// the gather. Collective: every process calls each at the same point.
+void printRunTimeLines();
+void printProfilingTable();
 
 } // namespace tessaro::pdesolver::mpi

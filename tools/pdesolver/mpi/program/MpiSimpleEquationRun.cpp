@@ -143,9 +143,6 @@ void MpiSimpleEquationRun::initSolver(SolverRun& run)
 {
     if (run.brinkman && !run.estimateMemoryOnly)
         setUpSlabResistivity(run);
-    // The MPI build writes single precision unless the deck says otherwise.
-    if (!run.deck.contains("OutputPrecisionFloat"))
-        run.outputPrecisionFloat = 1;
     m_solver = std::make_unique<EFVsimple>(simpleSetupOf(run), m_grid);
 }
 
@@ -220,16 +217,9 @@ int runMpiPdeSolverRanks(int argc, char** argv)
         }
         StringMap deck;
         broadcastDeck(arguments[1], deck);
-        if (deck.contains("NumberOfProcesses")) {
-            const int requestedProcesses = static_cast<int>(deck.getLong("NumberOfProcesses", 0));
-            checkProcessCount(requestedProcesses, worldSize());
-        }
-        if (deck.contains("Equation") && findMpiEquation(deck.get("Equation")) == nullptr) {
-            logMessage("Error in solver: could not find defined solver name\n");
-            return 1;
-        }
         const std::string deckName = arguments[1];
-        return runPdeSolver([&] { return std::make_unique<SolverRun>(deck, deckName, createMpiEquationRun); });
+        return runPdeSolver(
+            [&] { return std::make_unique<SolverRun>(deck, deckName, createMpiEquationRun, mpiDriverVariant()); });
     });
 }
 

@@ -22,6 +22,7 @@ namespace tessaro::pdesolver::mpi {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::jobProcesses;
 using testing::runInFolder;
 using testing::sharedFolder;
 using testing::valueOf;
@@ -87,7 +88,9 @@ TEST(MpiDerozuvEquationRunTest, FieldFileEqualsTheSerialOne)
             fs::remove_all(serialFolder);
             fs::create_directories(serialFolder);
             for (const std::string& f : {folder, serialFolder}) {
-                tessaro::testing::writeFile(fs::path(f) / "d.pde", derozuvDeck.with("ProjectDirectory", f).text());
+                tessaro::testing::writeFile(
+                    fs::path(f) / "d.pde",
+                    derozuvDeck.with("ProjectDirectory", f).with("NumberOfProcesses", jobProcesses()).text());
                 tessaro::testing::writeFile(fs::path(f) / "s.tst", chargedStructure(nx, 4, 8));
             }
             const pdesolver::testing::ProgramResult serial =
@@ -154,7 +157,9 @@ TEST(MpiDerozuvEquationRunTest, ForceFileGivesTheSerialFieldAndOfAnotherSizeIsRe
         fs::remove_all(serialFolder);
         fs::create_directories(serialFolder);
         for (const std::string& f : {folder, serialFolder}) {
-            tessaro::testing::writeFile(fs::path(f) / "d.pde", deck.with("ProjectDirectory", f).text());
+            tessaro::testing::writeFile(
+                fs::path(f) / "d.pde",
+                deck.with("ProjectDirectory", f).with("NumberOfProcesses", jobProcesses()).text());
             tessaro::testing::writeFile(fs::path(f) / "s.tst", chargedStructure(nx, ny, nz));
             forceFile(fs::path(f) / "force.tuf", nz + 2);
         }

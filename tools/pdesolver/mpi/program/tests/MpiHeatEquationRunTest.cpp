@@ -29,6 +29,7 @@ namespace tessaro::pdesolver::mpi {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::jobProcesses;
 using testing::runInFolder;
 using testing::sharedFolder;
 using testing::valueOf;
@@ -169,7 +170,8 @@ void expectNearValues(const std::vector<double>& ours, const std::vector<double>
 // Writes the deck and the files into folder (rank 0 only).
 void prepare(const std::string& folder, const pdesolver::testing::Deck& deck, const std::string& structure)
 {
-    tessaro::testing::writeFile(fs::path(folder) / "d.pde", deck.with("ProjectDirectory", folder).text());
+    tessaro::testing::writeFile(fs::path(folder) / "d.pde",
+                                deck.with("ProjectDirectory", folder).with("NumberOfProcesses", jobProcesses()).text());
     tessaro::testing::writeFile(fs::path(folder) / "s.tst", structure);
     tessaro::testing::writeFile(fs::path(folder) / "beta.txt", betaText);
 }

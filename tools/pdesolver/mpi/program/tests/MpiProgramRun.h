@@ -29,6 +29,12 @@ inline std::string valueOf(const std::string& text, const std::string& key)
     return {};
 }
 
+// The NumberOfProcesses value of a deck for this job, as the launcher writes it.
+inline std::string jobProcesses()
+{
+    return std::to_string(worldSize());
+}
+
 // Rank 0's fresh folder, known to every process.
 inline std::string sharedFolder(const std::string& name)
 {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ namespace tessaro::pdesolver::mpi {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::jobProcesses;
 using testing::runInFolder;
 using testing::sharedFolder;
 using testing::valueOf;
@@ -172,12 +174,14 @@ TEST(MpiSimpleEquationRunTest, FlowDecksGiveTheSerialPermeability)
                 deck = deck.with("MirrorDomain", c.mirror);
             // The MPI build writes single precision by default, the serial
             // one only when asked.
-            tessaro::testing::writeFile(
-                fs::path(folder) / "d.pde",
-                withResistivity(deck, c.resistivity, folder).with("ProjectDirectory", folder).text());
+            tessaro::testing::writeFile(fs::path(folder) / "d.pde", withResistivity(deck, c.resistivity, folder)
+                                                                        .with("ProjectDirectory", folder)
+                                                                        .with("NumberOfProcesses", jobProcesses())
+                                                                        .text());
             tessaro::testing::writeFile(fs::path(serialFolder) / "d.pde",
                                         withResistivity(deck, c.resistivity, serialFolder)
                                             .with("ProjectDirectory", serialFolder)
+                                            .with("NumberOfProcesses", jobProcesses())
                                             .with("OutputPrecisionFloat", "1")
                                             .text());
             for (const std::string& f : {folder, serialFolder})
@@ -207,24 +211,33 @@ TEST(MpiSimpleEquationRunTest, FlowDecksGiveTheSerialPermeability)
     }
 }
 
-// A deck asking for another process count ends every process with the
-// count in "error.txt".
-TEST(MpiSimpleEquationRunTest, AnotherProcessCountIsRefused)
+// A deck that asks for another process count, or names none, ends every
+// process with the reason in "error.txt".
+TEST(MpiSimpleEquationRunTest, ProcessCountIsRequiredAndMustMatch)
 {
     const std::string folder = sharedFolder("count");
     const std::string requested = std::to_string(worldSize() + 1);
-    if (worldRank() == 0) {
-        tessaro::testing::writeFile(
-            fs::path(folder) / "d.pde",
-            stokesDeck.with("ProjectDirectory", folder).with("NumberOfProcesses", requested).text());
-        tessaro::testing::writeFile(fs::path(folder) / "s.leS", bumpText());
-    }
-    MPI_Barrier(MPI_COMM_WORLD);
-    EXPECT_EQ(runInFolder(folder), 1);
-    if (worldRank() == 0) {
-        EXPECT_NE(tessaro::testing::readFile(fs::path(folder) / "error.txt")
-                      .find(requested + " MPI processes are requested but " + std::to_string(worldSize()) + " started"),
-                  std::string::npos);
+    struct Case
+    {
+        std::optional<std::string> value;
+        std::string message;
+    };
+    for (const Case& c :
+         {Case{requested, requested + " MPI processes are requested but " + jobProcesses() + " started"},
+          Case{std::nullopt, "NumberOfProcesses"}}) {
+        if (worldRank() == 0) {
+            tessaro::testing::writeFile(
+                fs::path(folder) / "d.pde",
+                stokesDeck.with("ProjectDirectory", folder).with("NumberOfProcesses", c.value).text());
+            tessaro::testing::writeFile(fs::path(folder) / "s.leS", bumpText());
+            fs::remove(fs::path(folder) / "error.txt");
+        }
+        MPI_Barrier(MPI_COMM_WORLD);
+        EXPECT_EQ(runInFolder(folder), 1) << c.message;
+        if (worldRank() == 0) {
+            EXPECT_NE(tessaro::testing::readFile(fs::path(folder) / "error.txt").find(c.message), std::string::npos)
+                << c.message;
+        }
     }
 }
 
@@ -245,8 +258,10 @@ TEST(MpiSimpleEquationRunTest, MissingDeckAndUnknownEquationWriteNoErrorFile)
     }
     for (const char* equation : {"STOKES_BRINKMAN", "HEATING"}) {
         if (worldRank() == 0) {
-            tessaro::testing::writeFile(fs::path(folder) / "d.pde",
-                                        stokesDeck.with("ProjectDirectory", folder).with("Equation", equation).text());
+            tessaro::testing::writeFile(fs::path(folder) / "d.pde", stokesDeck.with("ProjectDirectory", folder)
+                                                                        .with("NumberOfProcesses", jobProcesses())
+                                                                        .with("Equation", equation)
+                                                                        .text());
             tessaro::testing::writeFile(fs::path(folder) / "s.leS", bumpText());
         }
         MPI_Barrier(MPI_COMM_WORLD);
@@ -279,6 +294,7 @@ TEST(MpiSimpleEquationRunTest, UnusableResistivityFileEndsEveryProcess)
         const std::string folder = sharedFolder(std::string("resistivity-") + c.name);
         if (worldRank() == 0) {
             const pdesolver::testing::Deck deck = stokesDeck.with("ProjectDirectory", folder)
+                                                      .with("NumberOfProcesses", jobProcesses())
                                                       .with("Equation", "STOKES_BRINKMAN_DUROZOZUV")
                                                       .with("KappaAverageType", "HARMONIC")
                                                       .with("FlowResistivityFile", c.file);
@@ -312,6 +328,7 @@ void writeSerialCheckpoint(const pdesolver::testing::Deck& deck, const std::stri
                                                                    .with("SolutionOutputFile", "part.vap")
                                                                    .with("ResultsFileName", "part.txt")
                                                                    .with("ProjectDirectory", folder)
+                                                                   .with("NumberOfProcesses", jobProcesses())
                                                                    .text());
     const pdesolver::testing::ProgramResult part =
         pdesolver::testing::runProgram(TESSARO_PDESOLVER_PROGRAM, folder, {"part.pde"});
@@ -360,7 +377,8 @@ TEST(MpiSimpleEquationRunTest, SerialCheckpointContinuesAsInTheSerialProgram)
             fs::remove_all(serialFolder);
             fs::create_directories(serialFolder);
             writeSerialCheckpoint(c.deck, serialFolder, {folder});
-            const pdesolver::testing::Deck full = c.deck.with("ProjectDirectory", serialFolder);
+            const pdesolver::testing::Deck full =
+                c.deck.with("ProjectDirectory", serialFolder).with("NumberOfProcesses", jobProcesses());
             tessaro::testing::writeFile(fs::path(serialFolder) / "full.pde",
                                         full.with("ResultsFileName", "full.txt").text());
             tessaro::testing::writeFile(fs::path(serialFolder) / "d.pde",
@@ -377,9 +395,10 @@ TEST(MpiSimpleEquationRunTest, SerialCheckpointContinuesAsInTheSerialProgram)
             fromZero = std::stoi("0" + valueOf(tessaro::testing::readFile(fs::path(serialFolder) / "full.txt"),
                                               "Iterations"));
             tessaro::testing::writeFile(fs::path(folder) / "s.leS", bumpText());
-            tessaro::testing::writeFile(
-                fs::path(folder) / "d.pde",
-                c.deck.with("ProjectDirectory", folder).with("LoadRestartFile", "part.vap").text());
+            tessaro::testing::writeFile(fs::path(folder) / "d.pde", c.deck.with("ProjectDirectory", folder)
+                                                                        .with("NumberOfProcesses", jobProcesses())
+                                                                        .with("LoadRestartFile", "part.vap")
+                                                                        .text());
         }
         MPI_Barrier(MPI_COMM_WORLD);
         pdesolver::testing::LogCapture log;
@@ -454,6 +473,7 @@ TEST(MpiSimpleEquationRunTest, UnusableRestartEndsEveryProcessWithTheSerialText)
                                             "FlowDirection x\nSolutionOutputFile res.ppc\nVoxelLength 1e-6\n");
                 tessaro::testing::writeFile(fs::path(f) / "old.ppc", std::string(6, '\0'));
                 tessaro::testing::writeFile(fs::path(f) / "d.pde", c.deck.with("ProjectDirectory", f)
+                                                                       .with("NumberOfProcesses", jobProcesses())
                                                                        .with("LoadRestartFile", c.restart)
                                                                        .text());
             }
@@ -502,7 +522,8 @@ TEST(MpiSimpleEquationRunTest, InputKeepsOnlyTheOwnSlabOfTheStructure)
         SCOPED_TRACE(static_cast<int>(kind));
         const std::string folder = sharedFolder("simple-slab-" + std::to_string(static_cast<int>(kind)));
         if (worldRank() == 0) {
-            pdesolver::testing::Deck deck = stokesDeck.with("ProjectDirectory", folder);
+            pdesolver::testing::Deck deck =
+                stokesDeck.with("ProjectDirectory", folder).with("NumberOfProcesses", jobProcesses());
             if (brinkman)
                 deck = deck.with("Equation", "STOKES_BRINKMAN_DUROZOZUV");
             tessaro::testing::writeFile(fs::path(folder) / "d.pde", withResistivity(deck, kind, folder).text());
@@ -561,8 +582,11 @@ TEST(MpiSimpleEquationRunTest, VinPoutLayerIsCheckedOverTheWholeBox)
         SCOPED_TRACE(c.name);
         const std::string folder = sharedFolder(std::string("simple-") + c.name);
         if (worldRank() == 0) {
-            const pdesolver::testing::Deck deck =
-                stokesDeck.with(c.key, "VinPout").with("FlowDirection", c.direction).with("MeanVelocity", "0.1").with("ProjectDirectory", folder);
+            const pdesolver::testing::Deck deck = stokesDeck.with(c.key, "VinPout")
+                                                      .with("FlowDirection", c.direction)
+                                                      .with("MeanVelocity", "0.1")
+                                                      .with("ProjectDirectory", folder)
+                                                      .with("NumberOfProcesses", jobProcesses());
             tessaro::testing::writeFile(fs::path(folder) / "d.pde", deck.text());
             tessaro::testing::writeFile(fs::path(folder) / "s.leS", oneSolidText(c.x, c.z));
             fs::remove(fs::path(folder) / "error.txt");

@@ -2,6 +2,7 @@
 // against the closed form of plane Poiseuille flow.
 
 #include "core/TSTufLib/StringMap.h"
+#include "core/errors/FatalError.h"
 #include "core/testsupport/TestDir.h"
 #include "tools/pdesolver/MemoryTracker.h"
 #include "tools/pdesolver/SolverRun.h"
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@ namespace {
 namespace stokesruns {
 
 namespace fs = std::filesystem;
+using testing::jobProcesses;
 using testing::runInFolder;
 using testing::sharedFolder;
 using testing::valueOf;
@@ -92,7 +95,8 @@ std::vector<std::string> headerKeys(const std::string& bytes)
 void writeInputs(const std::string& folder, const pdesolver::testing::Deck& deck, int nx, int ny, int nz,
                  const std::function<int(int, int, int)>& material)
 {
-    tessaro::testing::writeFile(fs::path(folder) / "d.pde", deck.with("ProjectDirectory", folder).text());
+    tessaro::testing::writeFile(fs::path(folder) / "d.pde",
+                                deck.with("ProjectDirectory", folder).with("NumberOfProcesses", jobProcesses()).text());
     pdesolver::testing::writeTstFile(fs::path(folder) / "s.tst", nx, ny, nz, material);
 }
 
@@ -246,6 +250,227 @@ TEST(MpiStokesEquationRunTest, PlatesGivePlanePoiseuilleFlow)
         EXPECT_NEAR(number(results, "PhysicalFlowPermeabilitiesX"), c.expected, c.tolerance * c.expected) << c.type;
         EXPECT_EQ(number(results, "PhysicalFlowPermeabilitiesZ"), 0.0) << c.type;
     }
+}
+
+// The lines of text between the first line that starts with begin and the
+// next that starts with end.
+std::vector<std::string> linesBetween(const std::string& text, const std::string& begin, const std::string& end)
+{
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!inside) {
+            inside = line.rfind(begin, 0) == 0;
+            continue;
+        }
+        if (line.rfind(end, 0) == 0)
+            break;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix)
+{
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
+// The seconds of a line "... [ a b c  ]" or "..., a, b, c [s]": the numbers
+// after the given marker, as many as there are processes.
+std::vector<double> secondsAfter(const std::string& line, const std::string& marker)
+{
+    std::vector<double> values;
+    const std::size_t at = line.find(marker);
+    if (at == std::string::npos)
+        return values;
+    std::stringstream in(line.substr(at + marker.size()));
+    for (std::string word; in >> word;) {
+        if (!word.empty() && word.back() == ',')
+            word.pop_back();
+        if (word == "]" || word == "[s]")
+            break;
+        values.push_back(std::stod(word));
+    }
+    return values;
+}
+
+// A deck without OutputPrecisionFloat on the slit of the plates: the MPI
+// build writes the flow file in single precision (the plane Poiseuille
+// profile in 4-byte floats), its progress lines say "(P)", and the log-map
+// block of rank 0 holds the log map's lines (only "SolveNotFFT" of the
+// solve), the labelled timers and, per timer, every process's seconds; its
+// profiling lines carry every process's seconds too. The other processes'
+// logs have the block without the per-process values.
+TEST(MpiStokesEquationRunTest, RunReportsEveryProcessAndWritesSinglePrecisionByDefault)
+{
+    const int nx = 5, ny = 2, nz = 12;
+    const double H = nz - 1, voxel = 1e-6, mu = 1e-3, dP = 1.0;
+    const double G = dP / (nx * voxel);
+    const auto profile = [&](int z) {
+        const double s = (z - 0.5) * voxel;
+        return G * s * (H * voxel - s) / (2.0 * mu);
+    };
+    const std::string folder = sharedFolder("stokes-report");
+    if (worldRank() == 0)
+        writeInputs(folder,
+                    stokesDeck.with("RUZeroriType", "DORizize2")
+                        .with("OutputPrecisionFloat", std::nullopt)
+                        .with("LogFileName", "run.log"),
+                    nx, ny, nz, [](int, int, int z) { return z == 0 ? 1 : 0; });
+    MPI_Barrier(MPI_COMM_WORLD);
+    ASSERT_EQ(runInFolder(folder), 0);
+    const int size = worldSize();
+    const std::string logName = worldRank() == 0 ? "run.log" : "run_p" + std::to_string(worldRank()) + ".log";
+    const std::string log = tessaro::testing::readFile(fs::path(folder) / logName);
+    EXPECT_NE(log.find("# DAR-Evudiv(P) for Windows, Edition 2017               #\n"), std::string::npos);
+    EXPECT_NE(log.find("# DAR-Evudiv(P) started at "), std::string::npos);
+    for (const char* step : {"reading data file ", "reading .pde file ", "init              ", "numerics          ",
+                             "output            "})
+        EXPECT_NE(log.find(std::string("# EJS(P): after ") + step), std::string::npos) << step;
+    EXPECT_NE(log.find("# EJS(P) finished at "), std::string::npos);
+    EXPECT_EQ(log.find("(S)"), std::string::npos);
+
+    const std::vector<std::string> block = linesBetween(log, "<LogMap>", "</LogMap>");
+    std::vector<std::string> names;
+    for (const std::string& line : block) {
+        std::stringstream in(line);
+        std::string name;
+        in >> name;
+        names.push_back(name);
+    }
+    std::vector<std::string> expected = {"Runtime:Input", "Memory", "Runtime:SolveNotFFT", "Runtime:Output",
+                                         "Iterations", "Runtime:SolveFFT", "Runtime:SolveTotal"};
+    if (worldRank() == 0) {
+        expected.push_back("Runtime:MPI:SolveFFT");
+        expected.push_back("Runtime:MPI:SolveTotal");
+    }
+    EXPECT_EQ(names, expected) << log;
+    if (block.size() == expected.size()) {
+        // "  %-30s %12.3f [s]": the label line and its own seconds.
+        const std::string total = block[6];
+        EXPECT_EQ(total.substr(0, 33), "  Runtime:SolveTotal" + std::string(13, ' ')) << total;
+        EXPECT_EQ(total.substr(total.size() - 4), " [s]");
+        if (worldRank() == 0) {
+            const std::vector<double> each = secondsAfter(block[8], "Runtime:MPI:SolveTotal");
+            ASSERT_EQ(each.size(), static_cast<std::size_t>(size)) << block[8];
+            EXPECT_EQ(each[0], std::stod(total.substr(33))) << block[8];
+            for (double seconds : each)
+                EXPECT_GT(seconds, 0.0) << block[8];
+        }
+    }
+    // Every profiling line at the debug level, marked as such.
+    const std::vector<std::string> profiling = linesStartingWith(log, "[DEBUG] >>> ");
+    EXPECT_FALSE(profiling.empty());
+    EXPECT_TRUE(linesStartingWith(log, ">>> ").empty());
+    bool solveTimed = false;
+    for (const std::string& line : profiling) {
+        solveTimed = solveTimed || line.rfind("[DEBUG] >>> Solver::solveEquation() [SolveTotal] ", 0) == 0;
+        if (worldRank() == 0)
+            EXPECT_EQ(secondsAfter(line, "  ||  MPI processes: [ ").size(), static_cast<std::size_t>(size)) << line;
+        else
+            EXPECT_EQ(line.find("MPI processes"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(solveTimed);
+    if (worldRank() != 0)
+        return;
+
+    // Four 4-byte values a cell: velocity, then pressure; the profile to the
+    // precision of a float, and the periodic pressure, which is 0 in a slit.
+    const std::string file = tessaro::testing::readFile(fs::path(folder) / "flow.vap");
+    EXPECT_EQ(valueOf(file.substr(0, 4096), "Image1:Types"), "float,float,float");
+    EXPECT_EQ(valueOf(file.substr(0, 4096), "Image2:Types"), "float");
+    const std::size_t cells = static_cast<std::size_t>(nx) * ny * nz;
+    ASSERT_GE(file.size(), 16 * cells);
+    std::vector<float> values(4 * cells);
+    std::memcpy(values.data(), file.data() + file.size() - 16 * cells, 16 * cells);
+    const double peak = profile(nz / 2);
+    for (int z = 0; z < nz; ++z)
+        for (int x = 0; x < nx; ++x) {
+            const std::size_t i = static_cast<std::size_t>(x + nx * ny * z);
+            EXPECT_NEAR(values[3 * i], z == 0 ? 0.0 : profile(z), 2e-6 * peak) << x << " " << z;
+            EXPECT_NEAR(values[3 * cells + i], 0.0, 2e-6 * dP) << x << " " << z;
+        }
+}
+
+// The MPI build's texts of two deck notices; the serial program keeps its
+// own. The MPI build reads no DirichletBoundary, so a mirrored domain does
+// not conflict with one.
+TEST(MpiStokesEquationRunTest, DeckNoticesAndChecksAreTheMpiBuilds)
+{
+    const pdesolver::testing::Deck deck = stokesDeck.with("ResultsFileName", std::nullopt)
+                                              .with("ReferencePermeability", "0")
+                                              .with("EstimateMemoryOnly", "true")
+                                              .with("LogFileName", "run.log");
+    const std::string folder = sharedFolder("stokes-notices");
+    const std::string serialFolder = folder + "-serial";
+    if (worldRank() == 0) {
+        fs::remove_all(serialFolder);
+        fs::create_directories(serialFolder);
+        writeInputs(folder, deck.with("MirrorDomain", "y").with("DirichletBoundary", "z"), 6, 4, 5, obstacles);
+        writeInputs(serialFolder, deck, 6, 4, 5, obstacles);
+        const pdesolver::testing::ProgramResult serial =
+            pdesolver::testing::runProgram(TESSARO_PDESOLVER_PROGRAM, serialFolder, {"d.pde"});
+        EXPECT_EQ(serial.exitCode, 0) << serial.err << serial.out;
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    ASSERT_EQ(runInFolder(folder), 0);
+    if (worldRank() != 0)
+        return;
+    struct Notice
+    {
+        const char* mpi;
+        const char* serial;
+    };
+    const std::string ours = tessaro::testing::readFile(fs::path(folder) / "run.log");
+    const std::string theirs = tessaro::testing::readFile(fs::path(serialFolder) / "run.log");
+    for (const Notice& n :
+         {Notice{"Physical results output file not defined\n", "Results output file not defined\n"},
+          Notice{"Reference Permeability not greater than zero detected, ReferencePermeability is not used!\n",
+                 "Reference Permeability not greather than zero detected, ReferencePermeability is not used!\n"}}) {
+        EXPECT_NE(ours.find(std::string("] ") + n.mpi), std::string::npos) << n.mpi;
+        EXPECT_EQ(ours.find(std::string("] ") + n.serial), std::string::npos) << n.serial;
+        EXPECT_NE(theirs.find(std::string("] ") + n.serial), std::string::npos) << n.serial;
+    }
+    EXPECT_EQ(ours.find("DirichletBoundary"), std::string::npos);
+}
+
+// Only rank 0 empties an old log of the deck's name; another process that
+// starts later must not empty what rank 0 has written there meanwhile. The
+// other processes here stop at their process count check, before any
+// collective, while rank 0 has its lines in the file; they write their own.
+TEST(MpiStokesEquationRunTest, OtherProcessesLeaveRankZerosLogAlone)
+{
+    if (worldSize() < 2)
+        GTEST_SKIP() << "needs a second process";
+    const std::string folder = sharedFolder("stokes-log-owner");
+    const std::string rootLines = "[DEBUG] Log file name: run.log\n[DEBUG] rank 0 has begun\n";
+    if (worldRank() == 0) {
+        writeInputs(folder, stokesDeck.with("LogFileName", "run.log"), 6, 4, 5, obstacles);
+        tessaro::testing::writeFile(fs::path(folder) / "run.log", rootLines);
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    StringMap deck;
+    broadcastDeck((fs::path(folder) / "d.pde").string().c_str(), deck);
+    if (worldRank() != 0) {
+        const fs::path before = fs::current_path();
+        deck.put("NumberOfProcesses", "0");
+        const auto start = [&] { SolverRun run(deck, "d.pde", createMpiEquationRun, mpiDriverVariant()); };
+        EXPECT_THROW(start(), FatalError);
+        fs::current_path(before);
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    if (worldRank() == 0)
+        EXPECT_EQ(tessaro::testing::readFile(fs::path(folder) / "run.log"), rootLines);
+    else
+        EXPECT_NE(tessaro::testing::readFile(fs::path(folder) / ("run_p" + std::to_string(worldRank()) + ".log"))
+                      .find("[DEBUG] # DAR-Evudiv(P) started at "),
+                  std::string::npos);
 }
 
 // The values of a comma-separated result key.

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace tessaro::pdesolver {
+
+// What the MPI build's driver does differently from the serial program's,
+// handed to SolverRun by the program that builds it, so that the serial
+// driver stays free of MPI. The default is the serial program.
+//
+// With mpiBuild set the driver writes "(P)" in its banner and progress lines,
+// requires NumberOfProcesses equal to startedProcesses, ends a refused
+// Equation with exit code 1 without "error.txt", reads no DirichletBoundary,
+// gives the flow equations single-precision output by default, uses the MPI
+// build's texts of its deck messages, times the solve ("SolveTotal") and the
+// output, and adds only "Runtime:SolveNotFFT" for the solve to the log map.
+struct DriverVariant
+{
+    bool mpiBuild = false;
+    int startedProcesses = 1;
+    // Whether the Equation value names an equation of this build.
+    std::function<bool(const std::string&)> acceptsEquation;
+    // Collective in the MPI build: the run-time lines inside the log-map
+    // block (after the log map's own lines) and the profiling table that
+    // replaces the serial timing table.
+    std::function<void()> printRunTimeLines;
+    std::function<void()> printProfilingTable;
+};
+
+} // namespace tessaro::pdesolver
