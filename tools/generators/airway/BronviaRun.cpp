@@ -2,14 +2,12 @@
 
 #include "tools/generators/input/GuardedRun.h"
 #include "tools/generators/input/RunFileNames.h"
+#include "tools/generators/input/StagedFiles.h"
 #include "tools/generators/input/solverInput.h"
 
 #include "core/TSTufLib/StringMap.h"
 #include "core/TSUtilityLib/Logger.h"
-#include "core/TSUtilityLib/ReplacementFile.h"
 #include "core/errors/FatalError.h"
-
-#include <QString>
 
 #include <algorithm>
 #include <cfloat>
@@ -130,13 +128,13 @@ int run(int argc, char** argv)
 
     // Written beside the target and renamed over it when whole: a full disk
     // leaves the previous tree as it was.
-    ReplacementFile out(QString::fromLocal8Bit(deck.outputFile.c_str()), "w");
-    if (!out.stream())
+    StagedFiles files;
+    std::FILE* out = files.add(deck.outputFile);
+    if (!out)
         logError("Bronvia error: cannot open output file %s for writing!\n", deck.outputFile.c_str());
-    writeObjectFile(out.stream(), segments, n, box, deck.voxelLength);
-    if (!out.commit())
-        logError("Bronvia error: could not write output file %s: %s!\n", deck.outputFile.c_str(),
-                 out.errorString().toLocal8Bit().constData());
+    writeObjectFile(out, segments, n, box, deck.voxelLength);
+    if (!files.flush() || !files.commit())
+        logError("Bronvia error: could not write output file %s!\n", files.failure().c_str());
     logDebug("End of bronvia\n");
     return 0;
 }

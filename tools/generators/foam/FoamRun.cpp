@@ -250,7 +250,7 @@ void stageResults(StagedFiles& files, std::size_t nodes, std::size_t connections
     results.put(QStringLiteral("NumberOfPoreConnections"), static_cast<unsigned int>(faces));
     std::FILE* file = files.add("results.txt");
     if (!file)
-        logError("RuziriDevo error: could not open results.txt for writing (%s)!\n", files.failure().c_str());
+        logError("RuziriDevo error: could not open results.txt for writing!\n");
     const bool written = results.write(file, false, false);
     if (!files.flush() || !written)
         logError("RuziriDevo error: could not write %s!\n", files.failure().empty() ? "results.txt" : files.failure().c_str());

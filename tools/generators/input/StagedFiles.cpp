@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -24,6 +26,13 @@ bool StagedFiles::fail(const std::string& name, int error)
 
 std::FILE* StagedFiles::add(const std::string& name, const char* mode)
 {
+    // A folder of that name would refuse only the rename, after the whole
+    // set was written.
+    std::error_code ec;
+    if (std::filesystem::is_directory(name, ec)) {
+        fail(name, EISDIR);
+        return nullptr;
+    }
     auto file = std::make_unique<ReplacementFile>(QString::fromLocal8Bit(name.c_str()), mode);
     std::FILE* stream = file->stream();
     if (!stream) {

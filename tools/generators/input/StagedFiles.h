@@ -25,7 +25,8 @@ public:
     StagedFiles& operator=(const StagedFiles&) = delete;
 
     // The stream of a new file of the set (mode as for fdopen); null when
-    // its temporary cannot be made, failure() then says why.
+    // its temporary cannot be made or a folder holds the name, failure()
+    // then says why.
     std::FILE* add(const std::string& name, const char* mode = "w");
     // False when a write, the flush or the sync of any file failed.
     bool flush();

@@ -114,8 +114,7 @@ void SphereSet::writeResults(const PackerSettings& s) const
     const auto open = [&files](const std::string& name) {
         std::FILE* f = files.add(name);
         if (!f)
-            logError("RozoDezovaz error: could not open output file %s for writing (%s)!\n", name.c_str(),
-                     files.failure().c_str());
+            logError("RozoDezovaz error: could not open output file %s for writing!\n", name.c_str());
         return f;
     };
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -52,6 +54,10 @@ TEST(StagedFilesTest, ReplaceTheirTargetsOnlyTogetherAtCommit)
     StagedFiles none;
     EXPECT_EQ(none.add((run / "no/such/c.txt").string()), nullptr);
     EXPECT_EQ(none.failure().rfind((run / "no/such/c.txt").string() + ": ", 0), 0u) << none.failure();
+    fs::create_directory(run / "d.txt");
+    StagedFiles folder;
+    EXPECT_EQ(folder.add((run / "d.txt").string()), nullptr);
+    EXPECT_EQ(folder.failure(), (run / "d.txt").string() + ": " + std::strerror(EISDIR));
 }
 
 }  // namespace
