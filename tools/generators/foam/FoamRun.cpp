@@ -253,7 +253,8 @@ void stageResults(StagedFiles& files, std::size_t nodes, std::size_t connections
         logError("RuziriDevo error: could not open results.txt for writing!\n");
     const bool written = results.write(file, false, false);
     if (!files.flush() || !written)
-        logError("RuziriDevo error: could not write %s!\n", files.failure().empty() ? "results.txt" : files.failure().c_str());
+        logError("RuziriDevo error: could not write %s!\n",
+                 files.failure().empty() ? "results.txt" : files.failure().c_str());
 }
 
 void generateRandomFoam(FoamParameters& p)
@@ -370,8 +371,10 @@ void checkOutputNames(SettingsMap& map, const std::filesystem::path& deck)
 std::string positiveDrawProblem(const ValueDistribution& d)
 {
     QString message;
-    if (!d.check(QString(), message))
-        return message.mid(2).toStdString(); // without the ": " of the empty name
+    if (!d.check(QString(), message)) {
+        message = message.mid(2); // without the ": " of the empty name
+        return message.left(1).toLower().toStdString() + message.mid(1).toStdString();
+    }
     std::vector<double> parameters;
     double lo = d.value;
     double hi = d.value;
@@ -400,14 +403,14 @@ std::string positiveDrawProblem(const ValueDistribution& d)
     default:
         break;
     }
-    parameters.push_back(lo);
-    parameters.push_back(hi);
-    const bool finite = std::all_of(parameters.begin(), parameters.end(), [](double v) { return std::isfinite(v); });
-    if (finite && lo > 0.0)
-        return {};
-    char text[128];
-    std::snprintf(text, sizeof(text), "it draws values from %g to %g", lo, hi);
-    return text;
+    if (!(std::isfinite(lo) && std::isfinite(hi) && lo > 0.0)) {
+        char text[128];
+        std::snprintf(text, sizeof(text), "it draws values from %g to %g", lo, hi);
+        return text;
+    }
+    if (!std::all_of(parameters.begin(), parameters.end(), [](double v) { return std::isfinite(v); }))
+        return "one of its parameters is not a finite number";
+    return {};
 }
 
 }  // namespace

@@ -547,6 +547,16 @@ TEST_F(FoamRunTest, RefusesStrutAndWallSizesThatGiveNoFoam)
           {"DiameterDistribution:LowerBound", "1e-6"},
           {"DiameterDistribution:UpperBound", "inf"}},
          "RuziriDevo error: the strut diameter DiameterDistribution" + mustBe + "1e-06 to inf!"},
+        {"gaussian deviation nan",
+         {{"DiameterDistribution:Type", "2"},
+          {"DiameterDistribution:MeanValue", "6e-6"},
+          {"DiameterDistribution:StandardDeviation", "nan"},
+          {"DiameterDistribution:Bound", "2e-6"}},
+         "RuziriDevo error: the strut diameter DiameterDistribution in input file deck.txt must be a finite length "
+         "above 0, but one of its parameters is not a finite number!"},
+        {"empty table", {{"DiameterDistribution:Type", "3"}},
+         "RuziriDevo error: the strut diameter DiameterDistribution in input file deck.txt must be a finite length "
+         "above 0, but the probability table must not be empty!"},
         {"bounded gaussian", {{"DiameterDistribution:Type", "2"},
                               {"DiameterDistribution:MeanValue", "6e-6"},
                               {"DiameterDistribution:StandardDeviation", "1e-6"},
