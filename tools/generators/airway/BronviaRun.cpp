@@ -1,6 +1,8 @@
 #include "tools/generators/airway/BronviaRun.h"
 
 #include "tools/generators/input/GuardedRun.h"
+#include "tools/generators/input/RunFileNames.h"
+#include "tools/generators/input/StagedFiles.h"
 #include "tools/generators/input/solverInput.h"
 
 #include "core/TSTufLib/StringMap.h"
@@ -13,8 +15,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <string>
+#include <system_error>
 
 namespace tessaro::airway {
 
@@ -32,6 +36,39 @@ struct DeckValues
     std::string outputFile;
 };
 
+// The log is emptied and the object file replaced, so neither may be the
+// deck, the other one, or a file outside the folder of the run.
+void checkOutputNames(const StringMap& map, const char* deckName)
+{
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::current_path(ec);
+    std::vector<RunFile> outputs;
+    for (const char* key : {"OutputFileName", "LogFileName"}) {
+        if (const char* name = map.get(key))
+            outputs.push_back({key, name, folder});
+    }
+    const std::string problem = runOutputProblem(outputs, std::filesystem::absolute(deckName, ec), {});
+    if (!problem.empty())
+        logError("Bronvia error: %s!\n", problem.c_str());
+}
+
+// The growth takes any finite value; these give no tree of tubes: no
+// volume estimate below one sample per axis, daughters wider than their
+// parent for an exponent below 0, tubes of no or negative length.
+void checkGrowthValues(const StringMap& map, const AirwayParameters& p, const char* deckName)
+{
+    const auto refuse = [&](const char* key, const char* expected) {
+        logError("Bronvia error: value '%s' of key %s in input file %s is out of range; %s is expected!\n",
+                 map.get(key), key, deckName, expected);
+    };
+    if (p.accuracy < 1)
+        refuse("Accuracy", "a sample count of at least 1");
+    if (!(p.exponent > 0.0))
+        refuse("DiameterExponent", "an exponent above 0");
+    if (!(p.childLength > 0.0))
+        refuse("ChildLength", "a length over diameter above 0");
+}
+
 DeckValues readDeck(const char* deckName)
 {
     StringMap map;
@@ -44,6 +81,7 @@ DeckValues readDeck(const char* deckName)
     map.read(deck, true);
     std::fclose(deck);
 
+    checkOutputNames(map, deckName);
     if (map.contains("LogFileName")) {
         const std::string name = map.get("LogFileName");
         std::remove(name.c_str());
@@ -70,6 +108,7 @@ DeckValues readDeck(const char* deckName)
     p.leftLength = input.getRDbl("LeftLength", -DBL_MAX, DBL_MAX);
     // The world box divides by it: zero or less gives no world at all.
     v.voxelLength = input.getRDbl("VoxelLength", 0.0, DBL_MAX);
+    checkGrowthValues(map, p, deckName);
     return v;
 }
 
@@ -87,13 +126,15 @@ int run(int argc, char** argv)
     const std::size_t n = growAirways(deck.parameters, segments);
     const WorldBox box = computeWorldBox(segments, n, deck.voxelLength);
 
-    std::FILE* out = std::fopen(deck.outputFile.c_str(), "w");
+    // Written beside the target and renamed over it when whole: a full disk
+    // leaves the previous tree as it was.
+    StagedFiles files;
+    std::FILE* out = files.add(deck.outputFile);
     if (!out)
         logError("Bronvia error: cannot open output file %s for writing!\n", deck.outputFile.c_str());
     writeObjectFile(out, segments, n, box, deck.voxelLength);
-    const bool failed = std::ferror(out) != 0;
-    if (std::fclose(out) != 0 || failed)
-        logError("Bronvia error: could not write output file %s!\n", deck.outputFile.c_str());
+    if (!files.flush() || !files.commit())
+        logError("Bronvia error: could not write output file %s!\n", files.failure().c_str());
     logDebug("End of bronvia\n");
     return 0;
 }

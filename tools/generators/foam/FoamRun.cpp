@@ -14,10 +14,14 @@
 #include "structure/objects/Domain.h"
 #include "structure/tadfile/TadFile.h"
 #include "tools/generators/input/GuardedRun.h"
+#include "tools/generators/input/RunFileNames.h"
+#include "tools/generators/input/StagedFiles.h"
 
 #include <QString>
 
+#include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -25,6 +29,7 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace tessaro::foam {
 
@@ -232,7 +237,9 @@ BasisObjects readBasisObjects(const FoamParameters& p)
     return basis;
 }
 
-void writeResults(std::size_t nodes, std::size_t connections, std::size_t faces)
+// "results.txt" goes to a temporary that replaces the old file only after
+// the foam file is complete, so the two always belong to one run.
+void stageResults(StagedFiles& files, std::size_t nodes, std::size_t connections, std::size_t faces)
 {
     SettingsMap results;
     results.put(QStringLiteral("NumberOfNodes"), static_cast<unsigned int>(nodes));
@@ -241,13 +248,13 @@ void writeResults(std::size_t nodes, std::size_t connections, std::size_t faces)
                            static_cast<double>(static_cast<unsigned int>(nodes));
     results.put(QStringLiteral("ConnectionsPerNode"), QString::number(perNode, 'g', 10));
     results.put(QStringLiteral("NumberOfPoreConnections"), static_cast<unsigned int>(faces));
-    std::FILE* file = std::fopen("results.txt", "w");
+    std::FILE* file = files.add("results.txt");
     if (!file)
         logError("RuziriDevo error: could not open results.txt for writing!\n");
     const bool written = results.write(file, false, false);
-    const bool failed = std::ferror(file) != 0;
-    if (std::fclose(file) != 0 || failed || !written)
-        logError("RuziriDevo error: could not write results.txt!\n");
+    if (!files.flush() || !written)
+        logError("RuziriDevo error: could not write %s!\n",
+                 files.failure().empty() ? "results.txt" : files.failure().c_str());
 }
 
 void generateRandomFoam(FoamParameters& p)
@@ -306,8 +313,11 @@ void generateRandomFoam(FoamParameters& p)
         appendObjects(struts, makeStrutObjects(p, a, b, Vec3<double>(), kinds));
     }
     writeStrutObjects(out, struts, kinds, p);
+    StagedFiles results;
+    stageResults(results, nodes.size(), connections.size(), faces.size());
     out.close();
-    writeResults(nodes.size(), connections.size(), faces.size());
+    if (!results.commit())
+        logError("RuziriDevo error: could not write %s!\n", results.failure().c_str());
     logProgress(100, 0.0, 0.0);
 }
 
@@ -336,6 +346,73 @@ int run(int argc, char** argv)
     return 0;
 }
 
+// The log is emptied, the foam file and "results.txt" replaced: none of them
+// may be the deck, the basis file, another of them, or lie outside the
+// folder of the run.
+void checkOutputNames(SettingsMap& map, const std::filesystem::path& deck)
+{
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::current_path(ec);
+    std::vector<RunFile> outputs = {{"TADFileName", textOf(map, "TADFileName"), folder}};
+    if (map.contains(QStringLiteral("LogFileName")))
+        outputs.push_back({"LogFileName", textOf(map, "LogFileName"), folder});
+    std::vector<RunFile> inputs;
+    if (!map.getBool(QStringLiteral("RegularFoam"))) {
+        outputs.push_back({"results file", "results.txt", folder});
+        inputs.push_back({"InputFileName", textOf(map, "InputFileName"), folder});
+    }
+    map.clearError();
+    const std::string problem = runOutputProblem(outputs, deck, inputs);
+    if (!problem.empty())
+        logError("RuziriDevo error: %s!\n", problem.c_str());
+}
+
+// Empty when every value d can draw is a finite number above 0, else why not.
+std::string positiveDrawProblem(const ValueDistribution& d)
+{
+    QString message;
+    if (!d.check(QString(), message)) {
+        message = message.mid(2); // without the ": " of the empty name
+        return message.left(1).toLower().toStdString() + message.mid(1).toStdString();
+    }
+    std::vector<double> parameters;
+    double lo = d.value;
+    double hi = d.value;
+    switch (d.type) {
+    case ValueDistribution::Uniform:
+        lo = std::min(d.lowerBound, d.upperBound);
+        hi = std::max(d.lowerBound, d.upperBound);
+        break;
+    case ValueDistribution::Gaussian:
+        // Draws are the mean plus a deviate clamped to the bound.
+        lo = d.mean - std::abs(d.bound);
+        hi = d.mean + std::abs(d.bound);
+        parameters = {d.standardDeviation};
+        break;
+    case ValueDistribution::Table:
+        lo = *std::min_element(d.values.begin(), d.values.begin() + d.entryCount());
+        hi = *std::max_element(d.values.begin(), d.values.begin() + d.entryCount());
+        parameters.assign(d.values.begin(), d.values.begin() + d.entryCount());
+        break;
+    case ValueDistribution::LogNormal:
+    case ValueDistribution::TruncatedLogNormal:
+        lo = d.logLowerBound;
+        hi = d.logUpperBound;
+        parameters = {d.logMean, d.logStandardDeviation};
+        break;
+    default:
+        break;
+    }
+    if (!(std::isfinite(lo) && std::isfinite(hi) && lo > 0.0)) {
+        char text[128];
+        std::snprintf(text, sizeof(text), "it draws values from %g to %g", lo, hi);
+        return text;
+    }
+    if (!std::all_of(parameters.begin(), parameters.end(), [](double v) { return std::isfinite(v); }))
+        return "one of its parameters is not a finite number";
+    return {};
+}
+
 }  // namespace
 
 void readFoamDeck(const char* deckName, FoamParameters& p)
@@ -345,12 +422,15 @@ void readFoamDeck(const char* deckName, FoamParameters& p)
         logError("RuziriDevo error: input file %s not found!\n", deckName);
     map.clearError();
 
+    std::error_code noDeckPath;
+    const std::filesystem::path deck = std::filesystem::absolute(deckName, noDeckPath);
     if (map.contains(QStringLiteral("ProjectDirectory"))) {
         std::error_code ignored;
         std::filesystem::current_path(textOf(map, "ProjectDirectory"), ignored);
     } else {
         logMessage("No working directory specified.\n");
     }
+    checkOutputNames(map, deck);
     if (map.contains(QStringLiteral("LogFileName"))) {
         const std::string name = textOf(map, "LogFileName");
         std::remove(name.c_str());
@@ -405,16 +485,41 @@ void checkFoamParameters(const FoamParameters& p)
 {
     if (!(p.numberOfThreads > 0))
         logError("The number of threads must be larger than 0.\n");
-    if (p.edgeThinning < 0.0 || p.edgeThinning > 1.0)
+    // Written so that a NaN is outside the range as well.
+    if (!(p.edgeThinning >= 0.0 && p.edgeThinning <= 1.0))
         logError("The thinning factor must be in the range [0,1].\n");
-    if (!p.regular)
-        return;
-    if (!(p.gridLengths.x > 0.0 && p.gridLengths.y > 0.0 && p.gridLengths.z > 0.0))
-        logError("The grid length must be positive.\n");
-    if (!(p.voxelLength > 0.0))
-        logError("The voxel length must be positive.\n");
-    if (!(p.cellsX > 0 && p.cellsY > 0 && p.cellsZ > 0))
-        logError("The number of symmetry cells must be positive.\n");
+    if (p.regular) {
+        if (!(p.gridLengths.x > 0.0 && p.gridLengths.y > 0.0 && p.gridLengths.z > 0.0))
+            logError("The grid length must be positive.\n");
+        if (!(p.voxelLength > 0.0))
+            logError("The voxel length must be positive.\n");
+        if (!(p.cellsX > 0 && p.cellsY > 0 && p.cellsZ > 0))
+            logError("The number of symmetry cells must be positive.\n");
+        const std::pair<const char*, double> lengths[] = {{"GridLengthX", p.gridLengths.x},
+                                                          {"GridLengthY", p.gridLengths.y},
+                                                          {"GridLengthZ", p.gridLengths.z},
+                                                          {"VoxelLength", p.voxelLength},
+                                                          {"Inlet", p.inlet},
+                                                          {"Outlet", p.outlet}};
+        for (const auto& [key, value] : lengths) {
+            if (!std::isfinite(value))
+                logError("RuziriDevo error: value %g of key %s in input file %s is not a finite length!\n", value,
+                         key, p.deckName.c_str());
+        }
+    }
+    // A strut or wall that is not a positive length has no voxels: the foam
+    // would come out empty or with holes. Walls count only where drawn.
+    const auto checkDraws = [&p](const ValueDistribution& d, const char* key, const char* what) {
+        const std::string problem = positiveDrawProblem(d);
+        if (!problem.empty())
+            logError("RuziriDevo error: the %s %s in input file %s must be a finite length above 0, but %s!\n", what,
+                     key, p.deckName.c_str(), problem.c_str());
+    };
+    checkDraws(p.diameter, "DiameterDistribution", "strut diameter");
+    if (p.closedCells && p.closedProbability > 0.0)
+        checkDraws(p.cellWallThickness, "CellWallThicknessDistribution", "cell wall thickness");
+    if (p.hollow())
+        checkDraws(p.edgeWallThickness, "EdgeWallThicknessDistribution", "strut wall thickness");
 }
 
 int runFoamGenerator(int argc, char** argv)

@@ -89,6 +89,8 @@ struct PackerSettings
     // --- convergence series (elapsed seconds, density) ---
     std::vector<double> convergenceTimes;
     std::vector<double> convergenceDensities;
+    // The packing loop ended normally: "convergence.txt" goes with the results.
+    bool convergenceDue = false;
 
     double edge(int axis) const { return axis == 0 ? boxX : (axis == 1 ? boxY : boxZ); }
     // Piles have a floor: only pack mode 0 is periodic along z.

@@ -1,9 +1,9 @@
 #include "tools/generators/spherepacker/SpherePackerRun.h"
 
 #include "tools/generators/input/GuardedRun.h"
+#include "tools/generators/input/RunFileNames.h"
 #include "tools/generators/spherepacker/BinLevel.h"
 #include "tools/generators/spherepacker/GravityCell.h"
-#include "tools/generators/spherepacker/PackerFiles.h"
 #include "tools/generators/spherepacker/PackerSettings.h"
 #include "tools/generators/spherepacker/PackerTrajectory.h"
 #include "tools/generators/spherepacker/SphereSet.h"
@@ -24,9 +24,11 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <new>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace tessaro::packer {
 
@@ -70,6 +72,104 @@ std::string text(SettingsMap& map, const char* key)
     return map.getString(QLatin1String(key)).toLocal8Bit().toStdString();
 }
 
+// Whether name is one of the per-sphere trajectory text files of a run with
+// n spheres in folder: "SphereTrajectory<1..n>.txt".
+bool isTrajectoryTextFile(const std::filesystem::path& name, const std::filesystem::path& folder, int n)
+{
+    const std::string file = name.filename().string();
+    const std::string head = "SphereTrajectory";
+    const std::string tail = ".txt";
+    if (file.size() <= head.size() + tail.size() || file.rfind(head, 0) != 0 ||
+        file.compare(file.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    const std::string digits = file.substr(head.size(), file.size() - head.size() - tail.size());
+    if (digits.size() > 10 || digits[0] == '0' || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    return std::stoll(digits) <= n && sameRunFile(name.parent_path(), folder);
+}
+
+// Every file the run writes, checked against the deck, the inputs and the
+// run folder before the log opens. The log resolves against the start
+// folder, the results against ProjectDirectory. A restart may read the
+// .tad and "restart.txt" of the run it continues: they are replaced only
+// after they were read, as a chain of runs does.
+void checkOutputNames(SettingsMap& map, const char* deckName)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path start = fs::current_path(ec);
+    const fs::path deck = fs::absolute(deckName, ec);
+    fs::path folder = start;
+    if (map.contains(QStringLiteral("ProjectDirectory")))
+        folder = (start / text(map, "ProjectDirectory")).lexically_normal();
+    const std::string base = text(map, "SolutionOutputFile");
+    const bool trajectories = map.getBool(QStringLiteral("WriteTrajectory"));
+
+    std::vector<RunFile> outputs;
+    if (map.contains(QStringLiteral("LogFileName")))
+        outputs.push_back({"LogFileName", text(map, "LogFileName"), start});
+    if (map.getInt(QStringLiteral("SaveTwoPointCorelationFile")) > 0)
+        outputs.push_back({"SolutionOutputFile", base + ".tpc", folder});
+    if (map.getBool(QStringLiteral("AnalyzeCniContacts")))
+        outputs.push_back({"SolutionOutputFile", base + ".cni", folder});
+    outputs.push_back({"result file", "result.txt", folder});
+    if (map.getInt(QStringLiteral("PackMode")) == 0)
+        outputs.push_back({"convergence file", "convergence.txt", folder});
+    if (trajectories) {
+        outputs.push_back({"trajectory file", "trajectories.tpt", folder});
+        outputs.push_back({"particle file", "particles.tpp", folder});
+    }
+    const std::size_t chained = outputs.size();
+    outputs.push_back({"SolutionOutputFile", base + ".tad", folder});
+    outputs.push_back({"restart file", "restart.txt", folder});
+
+    std::vector<RunFile> inputs = {{"SphereVolumeDistribution", text(map, "SphereVolumeDistribution"), folder}};
+    std::vector<RunFile> restartInputs;
+    if (map.getBool(QStringLiteral("RestartFromFile")))
+        restartInputs = {{"RestartTXTFileName", text(map, "RestartTXTFileName"), folder},
+                         {"RestartTADFileName", text(map, "RestartTADFileName"), folder}};
+
+    std::string problem = runOutputProblem(outputs, deck, inputs);
+    for (std::size_t k = 0; problem.empty() && k < chained; ++k) {
+        for (const RunFile& in : restartInputs) {
+            if (!outputs[k].name.empty() && !in.name.empty() && sameRunFile(outputs[k].path(), in.path())) {
+                problem = "output file " + outputs[k].name + " (" + outputs[k].key + ") is the input file " +
+                          in.name + " (" + in.key + ") of this run; a file of its own is expected";
+                break;
+            }
+        }
+    }
+    if (problem.empty() && trajectories) {
+        const int n = map.getInt(QStringLiteral("NumberOfBalls"));
+        std::vector<fs::path> read = {deck};
+        for (const auto* list : {&inputs, &restartInputs})
+            for (const RunFile& in : *list)
+                if (!in.name.empty())
+                    read.push_back(in.path());
+        for (const fs::path& name : read) {
+            if (isTrajectoryTextFile(name, folder, n)) {
+                problem = "the trajectory text file " + name.filename().string() + " of WriteTrajectory is the " +
+                          "input file " + name.string() + " of this run; a file of its own is expected";
+                break;
+            }
+        }
+    }
+    if (!problem.empty())
+        logError("RozoDezovaz error: %s!\n", problem.c_str());
+    map.clearError();
+}
+
+// A finite value within [lower, upper] when the deck holds the key; a missing
+// key reads as 0, as the packer has always taken it.
+void checkRange(SettingsMap& map, const char* deckName, const char* key, double value, double lower, double upper,
+                const char* expected)
+{
+    if (std::isfinite(value) && value >= lower && value <= upper)
+        return;
+    logError("RozoDezovaz error: value '%s' of key %s in input file %s is out of range; %s is expected!\n",
+             text(map, key).c_str(), key, deckName, expected);
+}
+
 // Reads the deck and the size distribution into s. Errors are fatal.
 void readInput(PackerSettings& s, const char* deckName)
 {
@@ -77,6 +177,7 @@ void readInput(PackerSettings& s, const char* deckName)
     if (!map.readFile(QString::fromLocal8Bit(deckName)))
         logError("RozoDezovaz error: input file %s not found!\n", deckName);
     map.clearError();
+    checkOutputNames(map, deckName);
 
     const bool hasDirectory = map.contains(QStringLiteral("ProjectDirectory"));
     if (hasDirectory)
@@ -129,6 +230,14 @@ void readInput(PackerSettings& s, const char* deckName)
         s.maxSteps = map.getInt(QStringLiteral("MaxNumberOfSteps"));
         s.nz = map.getInt(QStringLiteral("NZ"));
         s.targetDensity = map.getDouble(QStringLiteral("PackingDensity"));
+    }
+    // Values that would write a packing of no density, or never end.
+    if (s.packMode == 0) {
+        checkRange(map, deckName, "PackingDensity", s.targetDensity, 0.0, 1.0, "a solid volume fraction from 0 to 1");
+        checkRange(map, deckName, "MaximalTime", s.maximalTime, 0.0, std::numeric_limits<double>::max(),
+                   "a finite time of at least 0 hours");
+        checkRange(map, deckName, "MaxNumberOfSteps", s.maxSteps, 0.0, std::numeric_limits<int>::max(),
+                   "a step count of at least 0");
     }
     // Without a box every later length is undefined.
     if (s.nx <= 0 || s.ny <= 0 || (s.packMode == 0 && s.nz <= 0))
@@ -378,7 +487,7 @@ int run(int argc, char** argv)
         logMessage("Wall clock time for numerics = %f seconds\n", Timer::elapsedSeconds());
         if (s.writeTrajectory)
             recordAllSpheres(s, set);
-        writeConvergence(s);
+        s.convergenceDue = true;
     }
 
     // Other pack modes read the keys of pack mode 1 but neither pack nor settle.

@@ -2,6 +2,7 @@
 
 #include "tools/generators/spherepacker/PackerSettings.h"
 #include "tools/generators/spherepacker/PackerFiles.h"
+#include "tools/generators/input/StagedFiles.h"
 
 #include "core/TSUtilityLib/Logger.h"
 #include "core/results/Release.h"
@@ -100,16 +101,24 @@ QByteArray recordDate()
 
 } // namespace
 
+// The text files go to temporaries first and replace their predecessors
+// only once they and the .tad file are written whole: a run that cannot write
+// its results leaves the previous set as it was, never a new result.txt
+// beside an old or missing packing.
 void SphereSet::writeResults(const PackerSettings& s) const
 {
     const double scale = s.scFactor * bScale;
     const std::size_t n = count;
 
-    {
-        OutputFile result("result.txt");
-        std::fprintf(result.get(), "%lf\n", s.density);
-        result.finish();
-    }
+    StagedFiles files;
+    const auto open = [&files](const std::string& name) {
+        std::FILE* f = files.add(name);
+        if (!f)
+            logError("RozoDezovaz error: could not open output file %s for writing!\n", name.c_str());
+        return f;
+    };
+
+    std::fprintf(open("result.txt"), "%lf\n", s.density);
 
     std::vector<std::vector<std::int32_t>> lists(n);
     std::uint32_t pairs = 0;
@@ -127,18 +136,18 @@ void SphereSet::writeResults(const PackerSettings& s) const
     if (allPairs) {
         lists.assign(n, {});
         pairs = 0;
-        std::unique_ptr<OutputFile> tpcFile;
+        std::FILE* tpcFile = nullptr;
         if (tpc) {
-            tpcFile = std::make_unique<OutputFile>(tpcName);
-            std::fprintf(tpcFile->get(), "// .tpc file recorded on %s\n", date.constData());
-            std::fprintf(tpcFile->get(), "// %s\n", s.fileComment.c_str());
+            tpcFile = open(tpcName);
+            std::fprintf(tpcFile, "// .tpc file recorded on %s\n", date.constData());
+            std::fprintf(tpcFile, "// %s\n", s.fileComment.c_str());
         }
         for (std::size_t i = 0; i < n; ++i) {
             for (std::size_t j = i + 1; j < n; ++j) {
                 const double gap = pairGap(*this, s, i, j);
                 if (tpcFile)
-                    std::fprintf(tpcFile->get(), "%*lu %*lu %.5e\n", digits - 1, static_cast<unsigned long>(i + 1),
-                                 digits, static_cast<unsigned long>(j + 1), gap / scale);
+                    std::fprintf(tpcFile, "%*lu %*lu %.5e\n", digits - 1, static_cast<unsigned long>(i + 1), digits,
+                                 static_cast<unsigned long>(j + 1), gap / scale);
                 if (s.contactDistance > gap / scale) {
                     lists[i].push_back(static_cast<std::int32_t>(j));
                     lists[j].push_back(static_cast<std::int32_t>(i));
@@ -146,13 +155,10 @@ void SphereSet::writeResults(const PackerSettings& s) const
                 }
             }
         }
-        if (tpcFile)
-            tpcFile->finish();
     }
 
     if (s.analyzeContacts) {
-        OutputFile cni(cniName);
-        std::FILE* f = cni.get();
+        std::FILE* f = open(cniName);
         std::fprintf(f, "// .cni file recorded on %s\n", date.constData());
         std::fprintf(f, "// %s\n", s.fileComment.c_str());
         std::fprintf(f, "contactDistance        = %1.2e\n", s.contactDistance);
@@ -165,17 +171,21 @@ void SphereSet::writeResults(const PackerSettings& s) const
                 std::fprintf(f, " %*lu", digits, static_cast<unsigned long>(j) + 1);
             std::fprintf(f, "\n");
         }
-        cni.finish();
     }
 
     {
-        OutputFile restart("restart.txt");
-        std::fprintf(restart.get(), "Stipavo-Restart-Informations: ");
-        std::fprintf(restart.get(), "%ld %lf %lf %lf\n", static_cast<long>(s.randomSeed), s.step, s.scFactor, bScale);
+        std::FILE* f = open("restart.txt");
+        std::fprintf(f, "Stipavo-Restart-Informations: ");
+        std::fprintf(f, "%ld %lf %lf %lf\n", static_cast<long>(s.randomSeed), s.step, s.scFactor, bScale);
         for (std::size_t i = 0; i < n; ++i)
-            std::fprintf(restart.get(), "%.8e ", i < s.alpha.size() ? s.alpha[i] : 0.0);
-        restart.finish();
+            std::fprintf(f, "%.8e ", i < s.alpha.size() ? s.alpha[i] : 0.0);
     }
+
+    if (s.convergenceDue)
+        writeConvergence(open("convergence.txt"), s);
+
+    if (!files.flush())
+        logError("RozoDezovaz error: could not write output file %s!\n", files.failure().c_str());
 
     TadFile tad(QString::fromStdString(tadName));
     bool ok = tad.open(0, Release2017);
@@ -195,12 +205,12 @@ void SphereSet::writeResults(const PackerSettings& s) const
     if (!ok)
         logError("RozoDezovaz error: could not write result file %s: %s\n", tadName.c_str(),
                  tad.getErrorMessage().toLocal8Bit().constData());
+    if (!files.commit())
+        logError("RozoDezovaz error: could not write output file %s!\n", files.failure().c_str());
 }
 
-void writeConvergence(const PackerSettings& s)
+void writeConvergence(std::FILE* f, const PackerSettings& s)
 {
-    OutputFile file("convergence.txt");
-    std::FILE* f = file.get();
     std::fprintf(f, "ConvergenceNames time, packing-density\n");
     std::fprintf(f, "ConvergenceUnits s, 1\n");
     std::fprintf(f, "ConvergenceSteps ");
@@ -210,7 +220,6 @@ void writeConvergence(const PackerSettings& s)
     for (std::size_t k = 0; k < s.convergenceDensities.size(); ++k)
         std::fprintf(f, k == 0 ? "%le" : ", %le", s.convergenceDensities[k]);
     std::fprintf(f, "\n");
-    file.finish();
 }
 
 } // namespace tessaro::packer

@@ -1,5 +1,6 @@
 #include "structure/objects/BaseTAD.h"
 #include "structure/tadfile/TadFile.h"
+#include "tools/generators/input/tests/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,13 @@ std::string readAll(const fs::path& path)
     return s.str();
 }
 
-int runBronvia(const fs::path& folder, const QStringList& arguments, std::string* output = nullptr)
+// fileSizeLimit: 0 for none, else the largest file in bytes the run may write.
+int runBronvia(const fs::path& folder, const QStringList& arguments, std::string* output = nullptr,
+               rlim_t fileSizeLimit = 0)
 {
     QProcess process;
+    if (fileSizeLimit > 0)
+        testing::limitFileSize(process, fileSizeLimit);
     process.setWorkingDirectory(QString::fromStdString(folder.string()));
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QString::fromUtf8(bronviaProgram), arguments);
@@ -112,6 +117,117 @@ TEST(BronviaRunTest, EndsErrorsWithErrorTxtAndExitCode1)
         EXPECT_NE(output.find(c.message), std::string::npos) << output;
     }
     EXPECT_FALSE(fs::exists(folder / "lung.tad"));
+}
+
+// Names outside the run folder, the deck, or one file for both outputs are
+// refused before the log is emptied or anything is written.
+TEST(BronviaRunTest, RefusesOutputNamesThatLeaveTheRunFolderOrNameTheDeck)
+{
+    const fs::path top = fs::current_path() / "names";
+    const fs::path folder = top / "run";
+    fs::create_directories(folder);
+    const std::string outside = (top / "lung.tad").string();
+    struct Case
+    {
+        const char* output;
+        const char* log; // null: no LogFileName
+        std::string message;
+    };
+    const Case cases[] = {
+        {"../lung.tad", nullptr, "Bronvia error: output file ../lung.tad (OutputFileName) lies outside the run folder "},
+        {outside.c_str(), nullptr, "Bronvia error: output file " + outside + " (OutputFileName) lies outside"},
+        {"deck.txt", nullptr, "Bronvia error: output file deck.txt (OutputFileName) is the deck "},
+        {"lung.tad", "deck.txt", "Bronvia error: output file deck.txt (LogFileName) is the deck "},
+        {"lung.tad", "../run.log", "Bronvia error: output file ../run.log (LogFileName) lies outside the run folder"},
+        {"lung.tad", "./lung.tad",
+         "Bronvia error: output file ./lung.tad (LogFileName) is also the output file lung.tad (OutputFileName)"},
+    };
+    std::string deckBody = fullDeck;
+    deckBody.erase(0, deckBody.find('\n') + 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.output) + (c.log ? std::string(" / ") + c.log : std::string()));
+        std::string deck = "OutputFileName " + std::string(c.output) + "\n" + deckBody;
+        if (c.log)
+            deck += "LogFileName " + std::string(c.log) + "\n";
+        std::ofstream(folder / "deck.txt") << deck;
+        std::ofstream(top / "run.log") << "not ours\n";
+        std::string output;
+        EXPECT_EQ(runBronvia(folder, {QStringLiteral("deck.txt")}, &output), 1) << output;
+        EXPECT_EQ(readAll(folder / "error.txt").rfind(c.message, 0), 0u) << readAll(folder / "error.txt");
+        EXPECT_EQ(readAll(folder / "deck.txt"), deck);
+        EXPECT_EQ(readAll(top / "run.log"), "not ours\n");
+        EXPECT_FALSE(fs::exists(top / "lung.tad"));
+        EXPECT_FALSE(fs::exists(folder / "lung.tad"));
+    }
+}
+
+// A write that fails half-way (here a file-size limit, as a full disk)
+// leaves the tree of the previous run whole and no temporary behind.
+TEST(BronviaRunTest, KeepsThePreviousTreeWhenTheDiskIsFull)
+{
+    const fs::path folder = fs::current_path() / "full";
+    fs::create_directories(folder);
+    std::ofstream(folder / "deck.txt") << fullDeck;
+    ASSERT_EQ(runBronvia(folder, {QStringLiteral("deck.txt")}), 0);
+    const std::string previous = readAll(folder / "lung.tad");
+    ASSERT_GT(previous.size(), 16384u);
+
+    std::string changed = fullDeck;
+    changed.replace(changed.find("ChildLength 3"), 13, "ChildLength 3.2");
+    std::ofstream(folder / "deck.txt") << changed;
+    std::string output;
+    EXPECT_EQ(runBronvia(folder, {QStringLiteral("deck.txt")}, &output, 8192), 1) << output;
+    EXPECT_EQ(readAll(folder / "lung.tad"), previous);
+    EXPECT_EQ(readAll(folder / "error.txt").rfind("Bronvia error: could not write output file lung.tad", 0), 0u);
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().find("lung.tad."), std::string::npos) << entry.path();
+}
+
+// Values the getters' full range lets through but that grow no tree: they
+// are refused with key and deck, and no object file is written.
+TEST(BronviaRunTest, RefusesGrowthValuesThatGiveNoTree)
+{
+    const fs::path folder = fs::current_path() / "values";
+    fs::create_directories(folder);
+    struct Case
+    {
+        const char* line;
+        std::string message; // empty: accepted
+    };
+    const std::string range = " in input file deck.txt is out of range; ";
+    const Case cases[] = {
+        {"Accuracy nan", "Bronvia error: value 'nan' of key Accuracy" + range + "a sample count of at least 1"},
+        {"Accuracy 0", "Bronvia error: value '0' of key Accuracy" + range},
+        {"Accuracy -3", "Bronvia error: value '-3' of key Accuracy" + range},
+        {"DiameterExponent -1", "Bronvia error: value '-1' of key DiameterExponent" + range + "an exponent above 0"},
+        {"DiameterExponent 0", "Bronvia error: value '0' of key DiameterExponent" + range},
+        {"DiameterExponent nan", "getRDbl error: value nan for key DiameterExponent not in range"},
+        {"ChildLength -1", "Bronvia error: value '-1' of key ChildLength" + range + "a length over diameter above 0"},
+        {"ChildLength 0", "Bronvia error: value '0' of key ChildLength" + range},
+        // Values the growth takes as they are.
+        {"Minimum -1", ""},
+        {"Exclusion 0", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string key = std::string(c.line).substr(0, std::string(c.line).find(' '));
+        std::string deck = fullDeck;
+        const std::size_t at = deck.find(key + " ");
+        deck.replace(at, deck.find('\n', at) - at, c.line);
+        std::ofstream(folder / "deck.txt") << deck;
+        fs::remove(folder / "lung.tad");
+        fs::remove(folder / "error.txt");
+        std::string output;
+        const int exitCode = runBronvia(folder, {QStringLiteral("deck.txt")}, &output);
+        if (c.message.empty()) {
+            EXPECT_EQ(exitCode, 0) << output;
+            EXPECT_TRUE(fs::exists(folder / "lung.tad"));
+            continue;
+        }
+        EXPECT_EQ(exitCode, 1) << output;
+        EXPECT_EQ(readAll(folder / "error.txt").rfind(c.message, 0), 0u) << readAll(folder / "error.txt");
+        EXPECT_FALSE(fs::exists(folder / "lung.tad"));
+    }
 }
 
 } // namespace

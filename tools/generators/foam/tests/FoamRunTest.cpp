@@ -7,6 +7,7 @@
 #include "structure/objects/SphereTAD.h"
 #include "structure/tadfile/TadFile.h"
 #include "structure/voxelizer/Voxelizer.h"
+#include "tools/generators/input/tests/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -124,14 +125,17 @@ protected:
                 {"NumberSymCellsZ", "2"}};
     }
 
+    // fileSizeLimit: 0 for none, else the largest file in bytes the run may write.
     ProgramRun run(const QStringList& arguments = {QStringLiteral("deck.txt")}, const char* program = foamProgram,
-                   const std::map<std::string, std::string>* deckKeys = nullptr)
+                   const std::map<std::string, std::string>* deckKeys = nullptr, rlim_t fileSizeLimit = 0)
     {
         std::string deck;
         for (const auto& [key, value] : deckKeys ? *deckKeys : keys)
             deck += key + " " + value + "\n";
         writeText(folder / "deck.txt", deck);
         QProcess process;
+        if (fileSizeLimit > 0)
+            testing::limitFileSize(process, fileSizeLimit);
         process.setWorkingDirectory(QString::fromStdString(folder.string()));
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QString::fromUtf8(program), arguments);
@@ -511,6 +515,156 @@ TEST_F(FoamRunTest, RandomFoamWithoutNodesCountsNothing)
     EXPECT_EQ(blocked.exitCode, 1);
     EXPECT_NE(blocked.output.find("RuziriDevo error: could not open results.txt for writing!"), std::string::npos)
         << blocked.output;
+}
+
+// Sizes that give struts or walls without voxels (not a number, not above 0,
+// a distribution that can draw such) are refused with key and deck; a wall
+// that is never drawn and the lenient ClosedProbability stay as they were.
+TEST_F(FoamRunTest, RefusesStrutAndWallSizesThatGiveNoFoam)
+{
+    keys["NumberSymCellsX"] = keys["NumberSymCellsY"] = keys["NumberSymCellsZ"] = "1";
+    struct Case
+    {
+        const char* name;
+        std::map<std::string, std::string> changes;
+        std::string message; // empty: accepted
+    };
+    const std::string mustBe = " in input file deck.txt must be a finite length above 0, but it draws values from ";
+    const std::vector<Case> cases = {
+        {"diameter nan", {{"DiameterDistribution:Value", "nan"}},
+         "RuziriDevo error: the strut diameter DiameterDistribution" + mustBe + "nan to nan!"},
+        {"negative diameter", {{"DiameterDistribution:Value", "-2e-6"}},
+         "RuziriDevo error: the strut diameter DiameterDistribution" + mustBe + "-2e-06 to -2e-06!"},
+        {"zero diameter", {{"DiameterDistribution:Value", "0"}}, "RuziriDevo error: the strut diameter "},
+        {"gaussian reaching below 0",
+         {{"DiameterDistribution:Type", "2"},
+          {"DiameterDistribution:MeanValue", "6e-6"},
+          {"DiameterDistribution:StandardDeviation", "1e-6"},
+          {"DiameterDistribution:Bound", "1e-5"}},
+         "RuziriDevo error: the strut diameter DiameterDistribution" + mustBe + "-4e-06 to 1.6e-05!"},
+        {"uniform to infinity",
+         {{"DiameterDistribution:Type", "1"},
+          {"DiameterDistribution:LowerBound", "1e-6"},
+          {"DiameterDistribution:UpperBound", "inf"}},
+         "RuziriDevo error: the strut diameter DiameterDistribution" + mustBe + "1e-06 to inf!"},
+        {"gaussian deviation nan",
+         {{"DiameterDistribution:Type", "2"},
+          {"DiameterDistribution:MeanValue", "6e-6"},
+          {"DiameterDistribution:StandardDeviation", "nan"},
+          {"DiameterDistribution:Bound", "2e-6"}},
+         "RuziriDevo error: the strut diameter DiameterDistribution in input file deck.txt must be a finite length "
+         "above 0, but one of its parameters is not a finite number!"},
+        {"empty table", {{"DiameterDistribution:Type", "3"}},
+         "RuziriDevo error: the strut diameter DiameterDistribution in input file deck.txt must be a finite length "
+         "above 0, but the probability table must not be empty!"},
+        {"bounded gaussian", {{"DiameterDistribution:Type", "2"},
+                              {"DiameterDistribution:MeanValue", "6e-6"},
+                              {"DiameterDistribution:StandardDeviation", "1e-6"},
+                              {"DiameterDistribution:Bound", "2e-6"}}, ""},
+        {"cell wall nan", {{"CellWallThicknessDistribution:Value", "nan"}},
+         "RuziriDevo error: the cell wall thickness CellWallThicknessDistribution" + mustBe + "nan to nan!"},
+        {"cell wall nan, open cells", {{"CellWallThicknessDistribution:Value", "nan"}, {"ClosedCellFoam", "false"}}, ""},
+        {"strut wall nan, hollow", {{"EdgeWallThicknessDistribution:Value", "nan"}, {"ProfileShape", "Hollow"}},
+         "RuziriDevo error: the strut wall thickness EdgeWallThicknessDistribution" + mustBe + "nan to nan!"},
+        {"strut wall nan, solid", {{"EdgeWallThicknessDistribution:Value", "nan"}}, ""},
+        {"thinning nan", {{"EdgeThinning", "nan"}}, "The thinning factor must be in the range [0,1]."},
+        {"inlet nan", {{"Inlet", "nan"}},
+         "RuziriDevo error: value nan of key Inlet in input file deck.txt is not a finite length!"},
+        {"cell size inf", {{"GridLengthX", "inf"}},
+         "RuziriDevo error: value inf of key GridLengthX in input file deck.txt is not a finite length!"},
+        {"closed probability nan", {{"ClosedProbability", "nan"}}, ""},
+    };
+    const auto base = keys;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        keys = base;
+        for (const auto& [k, v] : c.changes)
+            keys[k] = v;
+        fs::remove(folder / "error.txt");
+        fs::remove(folder / "foam.tad");
+        const ProgramRun r = run();
+        if (c.message.empty()) {
+            EXPECT_EQ(r.exitCode, 0) << r.output;
+            EXPECT_TRUE(fs::exists(folder / "foam.tad"));
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_EQ(readText(folder / "error.txt").rfind(c.message, 0), 0u) << readText(folder / "error.txt");
+        EXPECT_FALSE(fs::exists(folder / "foam.tad"));
+    }
+}
+
+// The foam file, the log and "results.txt" stay in the run folder and off
+// the deck, the basis file and each other; refused before the log is
+// emptied or anything is written.
+TEST_F(FoamRunTest, RefusesOutputNamesThatLeaveTheRunFolderOrNameAnInput)
+{
+    const fs::path run = folder / "run";
+    fs::create_directories(run);
+    writeText(run / "basis.tad", "the basis\n");
+    writeText(folder / "foam.tad", "not ours\n");
+    const std::string outside = (folder / "foam.tad").string();
+    struct Case
+    {
+        std::map<std::string, std::string> changes;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{{"TADFileName", "../foam.tad"}},
+         "RuziriDevo error: output file ../foam.tad (TADFileName) lies outside the run folder " + run.string()},
+        {{{"TADFileName", outside}}, "RuziriDevo error: output file " + outside + " (TADFileName) lies outside"},
+        {{{"TADFileName", "deck.txt"}}, "RuziriDevo error: output file deck.txt (TADFileName) is the deck "},
+        {{{"LogFileName", "deck.txt"}}, "RuziriDevo error: output file deck.txt (LogFileName) is the deck "},
+        {{{"LogFileName", "../foam.tad"}}, "RuziriDevo error: output file ../foam.tad (LogFileName) lies outside"},
+        {{{"LogFileName", "foam.tad"}},
+         "RuziriDevo error: output file foam.tad (LogFileName) is also the output file foam.tad (TADFileName)"},
+        {{{"RegularFoam", "false"}, {"InputFileName", "basis.tad"}, {"TADFileName", "basis.tad"}},
+         "RuziriDevo error: output file basis.tad (TADFileName) is the input file basis.tad (InputFileName)"},
+        {{{"RegularFoam", "false"}, {"InputFileName", "results.txt"}},
+         "RuziriDevo error: output file results.txt (results file) is the input file results.txt (InputFileName)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::string deck = "ProjectDirectory " + run.string() + "\n";
+        auto changed = keys;
+        for (const auto& [k, v] : c.changes)
+            changed[k] = v;
+        for (const auto& [key, value] : changed)
+            deck += key + " " + value + "\n";
+        writeText(run / "deck.txt", deck);
+        writeText(run / "results.txt", "the basis\n");
+        fs::remove(run / "error.txt");
+        QProcess process;
+        process.setWorkingDirectory(QString::fromStdString(run.string()));
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QString::fromUtf8(foamProgram), {QStringLiteral("deck.txt")});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 1) << process.readAll().toStdString();
+        const std::string error = readText(run / "error.txt");
+        EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+        EXPECT_EQ(readText(run / "deck.txt"), deck);
+        EXPECT_EQ(readText(run / "basis.tad"), "the basis\n");
+        EXPECT_EQ(readText(run / "results.txt"), "the basis\n");
+        EXPECT_EQ(readText(folder / "foam.tad"), "not ours\n");
+    }
+}
+
+// A run stopped by a full disk (here a file-size limit) leaves the foam file
+// and "results.txt" of the previous run whole and ends with exit code 1.
+TEST_F(FoamRunTest, KeepsThePreviousFoamWhenTheDiskIsFull)
+{
+    writeBodyCentredBasis(2, 12, 1e-6);
+    ASSERT_EQ(run().exitCode, 0);
+    const std::string foam = readText(folder / "foam.tad");
+    const std::string results = readText(folder / "results.txt");
+    ASSERT_GT(foam.size(), 16384u);
+    keys["DiameterDistribution:Value"] = "3e-6";
+    const ProgramRun r = run({QStringLiteral("deck.txt")}, foamProgram, nullptr, 8192);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_EQ(readText(folder / "foam.tad"), foam);
+    EXPECT_EQ(readText(folder / "results.txt"), results);
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 }  // namespace

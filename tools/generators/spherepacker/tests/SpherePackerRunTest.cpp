@@ -1,6 +1,7 @@
 #include "tools/generators/spherepacker/tests/PackerTestSupport.h"
 
 #include "core/TSTufLib/TufFile.h"
+#include "tools/generators/input/tests/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,13 @@ struct ProgramRun
     std::string output;
 };
 
-ProgramRun runPacker(const fs::path& folder, const QStringList& arguments, int timeoutMs = 120000)
+// fileSizeLimit: 0 for none, else the largest file in bytes the run may write.
+ProgramRun runPacker(const fs::path& folder, const QStringList& arguments, int timeoutMs = 120000,
+                     rlim_t fileSizeLimit = 0)
 {
     QProcess process;
+    if (fileSizeLimit > 0)
+        testing::limitFileSize(process, fileSizeLimit);
     process.setWorkingDirectory(QString::fromStdString(folder.string()));
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QString::fromUtf8(packerProgram), arguments);
@@ -66,11 +71,11 @@ protected:
         tsd = "0.0001 300 1\n";
     }
 
-    ProgramRun run(int timeoutMs = 120000)
+    ProgramRun run(int timeoutMs = 120000, rlim_t fileSizeLimit = 0)
     {
         writeText(folder / "deck.pde", deckText(keys));
         writeText(folder / "spheres.tsd", tsd);
-        return runPacker(folder, {QStringLiteral("deck.pde")}, timeoutMs);
+        return runPacker(folder, {QStringLiteral("deck.pde")}, timeoutMs, fileSizeLimit);
     }
 
     double resultDensity() const { return std::stod(readText(folder / "result.txt")); }
@@ -456,6 +461,146 @@ TEST_F(PackerRunTest, ReportsErrorsThroughErrorTxtWithExitCode1)
     const ProgramRun missing = runPacker(folder, {QStringLiteral("absent.pde")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(readText(folder / "error.txt"), "RozoDezovaz error: input file absent.pde not found!\n");
+}
+
+// Values the deck may hold but that pack nothing (a target or limit that is
+// not a number, or negative) are refused with key and deck; 0, which a
+// missing key reads as, keeps meaning no packing step.
+TEST_F(PackerRunTest, RefusesValuesThatGiveNoPacking)
+{
+    keys["MaxNumberOfSteps"] = "20";
+    const std::string range = " in input file deck.pde is out of range; ";
+    const std::vector<ErrorCase> cases = {
+        {"density nan", {{"PackingDensity", "nan"}}, "",
+         "RozoDezovaz error: value 'nan' of key PackingDensity" + range + "a solid volume fraction from 0 to 1"},
+        {"density -1", {{"PackingDensity", "-1"}}, "", "RozoDezovaz error: value '-1' of key PackingDensity" + range},
+        {"density above 1", {{"PackingDensity", "1.5"}}, "",
+         "RozoDezovaz error: value '1.5' of key PackingDensity" + range},
+        {"time nan", {{"MaximalTime", "nan"}}, "",
+         "RozoDezovaz error: value 'nan' of key MaximalTime" + range + "a finite time of at least 0 hours"},
+        {"time -1", {{"MaximalTime", "-1"}}, "", "RozoDezovaz error: value '-1' of key MaximalTime" + range},
+        {"time inf", {{"MaximalTime", "inf"}}, "", "RozoDezovaz error: value 'inf' of key MaximalTime" + range},
+        {"steps -1", {{"MaxNumberOfSteps", "-1"}}, "",
+         "RozoDezovaz error: value '-1' of key MaxNumberOfSteps" + range + "a step count of at least 0"},
+        {"no steps", {{"MaxNumberOfSteps", "0"}}, "", ""},
+        {"pile ignores packing keys", {{"PackMode", "1"}, {"VoxelLength", "1e-6"}, {"PackingDensity", "nan"}}, "", ""},
+    };
+    const auto base = keys;
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        keys = base;
+        for (const auto& [k, v] : c.changes)
+            keys[k] = v;
+        fs::remove(folder / "error.txt");
+        fs::remove(folder / "packing.tad");
+        fs::remove(folder / "result.txt");
+        const ProgramRun r = run();
+        if (c.message.empty()) {
+            EXPECT_EQ(r.exitCode, 0) << r.output;
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        const std::string error = readText(folder / "error.txt");
+        EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+        EXPECT_FALSE(fs::exists(folder / "packing.tad"));
+        EXPECT_FALSE(fs::exists(folder / "result.txt"));
+    }
+}
+
+// Every name the run writes, derived ones included, stays in the run folder
+// and off the deck and the inputs; the chain of restarts, which replaces the
+// .tad and restart.txt it read, stays allowed.
+TEST_F(PackerRunTest, RefusesOutputNamesThatLeaveTheRunFolderOrNameAnInput)
+{
+    keys["MaxNumberOfSteps"] = "20";
+    const std::string outside = (folder.parent_path() / "elsewhere").string();
+    const std::vector<ErrorCase> cases = {
+        {"parent", {{"SolutionOutputFile", "../packing"}}, "",
+         "RozoDezovaz error: output file ../packing.tad (SolutionOutputFile) lies outside the run folder "},
+        {"absolute", {{"SolutionOutputFile", outside}}, "",
+         "RozoDezovaz error: output file " + outside + ".tad (SolutionOutputFile) lies outside the run folder "},
+        {"contacts outside", {{"AnalyzeCniContacts", "1"}, {"SolutionOutputFile", "../packing"}}, "",
+         "RozoDezovaz error: output file ../packing.cni (SolutionOutputFile) lies outside"},
+        {"out of the project folder", {{"ProjectDirectory", "sub"}, {"SolutionOutputFile", "../packing"}}, "",
+         "RozoDezovaz error: output file ../packing.tad (SolutionOutputFile) lies outside the run folder " +
+             (folder / "sub").string()},
+        {"log on the deck", {{"LogFileName", "deck.pde"}}, "",
+         "RozoDezovaz error: output file deck.pde (LogFileName) is the deck "},
+        {"log on the sizes", {{"LogFileName", "spheres.tsd"}}, "",
+         "RozoDezovaz error: output file spheres.tsd (LogFileName) is the input file spheres.tsd "
+         "(SphereVolumeDistribution)"},
+        {"log on the packing", {{"LogFileName", "packing.tad"}}, "",
+         "RozoDezovaz error: output file packing.tad (SolutionOutputFile) is also the output file packing.tad "
+         "(LogFileName)"},
+        {"deck named result.txt", {}, "", "RozoDezovaz error: output file result.txt (result file) is the deck "},
+        {"log on the restart read",
+         {{"RestartFromFile", "1"}, {"RestartTXTFileName", "first.txt"}, {"LogFileName", "first.txt"}}, "",
+         "RozoDezovaz error: output file first.txt (LogFileName) is the input file first.txt (RestartTXTFileName)"},
+        {"trajectories on the sizes",
+         {{"WriteTrajectory", "1"}, {"SphereVolumeDistribution", "SphereTrajectory7.txt"}}, "",
+         "RozoDezovaz error: the trajectory text file SphereTrajectory7.txt of WriteTrajectory is the input file "},
+        {"restart chain", {{"RestartFromFile", "1"}}, "", ""},
+    };
+    const auto base = keys;
+    keys["RestartTXTFileName"] = "restart.txt";
+    keys["RestartTADFileName"] = "packing.tad";
+    fs::create_directories(folder / "sub");
+    const auto chainBase = keys;
+    ASSERT_EQ(run().exitCode, 0);
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        keys = chainBase;
+        for (const auto& [k, v] : c.changes)
+            keys[k] = v;
+        std::string deckName = std::string(c.name) == "deck named result.txt" ? "result.txt" : "deck.pde";
+        const std::string deck = deckText(keys);
+        writeText(folder / deckName, deck);
+        writeText(folder / keys["SphereVolumeDistribution"], tsd);
+        const std::string restart = readText(folder / "restart.txt");
+        fs::remove(folder / "error.txt");
+        const ProgramRun r = runPacker(folder, {QString::fromStdString(deckName)});
+        if (c.message.empty()) {
+            EXPECT_EQ(r.exitCode, 0) << r.output;
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        const std::string error = readText(folder / "error.txt");
+        EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+        EXPECT_EQ(readText(folder / deckName), deck);
+        EXPECT_EQ(readText(folder / "restart.txt"), restart);
+        EXPECT_FALSE(fs::exists(folder.parent_path() / "packing.tad"));
+        EXPECT_FALSE(fs::exists(outside + ".tad"));
+    }
+    keys = base;
+}
+
+// A run that cannot write its results (a file-size limit, as a full disk:
+// first on restart.txt, then only on the .tad) leaves the results of the
+// previous run whole, all of them, and ends with exit code 1.
+TEST_F(PackerRunTest, KeepsThePreviousResultsWhenTheDiskIsFull)
+{
+    keys["MaxNumberOfSteps"] = "20";
+    ASSERT_EQ(run().exitCode, 0);
+    const std::vector<std::string> names = {"result.txt", "restart.txt", "convergence.txt", "packing.tad"};
+    std::map<std::string, std::string> previous;
+    for (const std::string& name : names)
+        previous[name] = readText(folder / name);
+    ASSERT_GT(previous["restart.txt"].size(), 2048u);
+    ASSERT_GT(previous["packing.tad"].size(), 16384u);
+    ASSERT_LT(previous["restart.txt"].size(), 16384u);
+
+    keys["RandomSeed"] = "12";
+    for (const rlim_t limit : {rlim_t(2048), rlim_t(16384)}) {
+        SCOPED_TRACE(limit);
+        const ProgramRun r = run(120000, limit);
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        for (const std::string& name : names)
+            EXPECT_EQ(readText(folder / name), previous[name]) << name;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name.find(".tmp") == std::string::npos && name.find(".tad.") == std::string::npos) << name;
+        }
+    }
 }
 
 } // namespace
