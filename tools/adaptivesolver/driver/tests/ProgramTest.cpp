@@ -258,7 +258,7 @@ TEST_F(RamixProgramTest, FullRunsStopAtTheMemoryCheckOrTheFirstMissingStage)
         std::string error;
     };
     const Case cases[] = {
-        {"Regular 1\nTangentialBoundaryY NoSlip\n", "Could not open result file"},
+        {"Regular 1\nTangentialBoundaryY NoSlip\n", "Could not open result file " + folder_.string() + "/"},
         {"ReferenceMemoryUsage 1\n", "Not enough memory (RAM) available"},
     };
     for (const Case& c : cases) {
