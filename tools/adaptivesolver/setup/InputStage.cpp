@@ -264,6 +264,11 @@ void readInput(std::ifstream& deckFile, const std::string& deckPath)
     const std::string levels = deck.value("Levels", "0");
     reportError(fromString<std::int16_t>(levels) < 0,
                 "Levels of the deck " + deckPath + " must not be negative, not " + levels);
+    // The margin, in voxels, within which a cell beside the structure is
+    // refined; a negative one leaves the cells at the walls unsplit.
+    const std::string distance = deck.value("InterfaceDistance", "1");
+    reportError(fromString<std::int16_t>(distance) < 0,
+                "InterfaceDistance of the deck " + deckPath + " must not be negative, not " + distance);
     v.debug = deck.value("Debug", "0") == "1";
     refinementPresets(deck, v);
     const double relaxation = fromString<double>(deck.value("Relaxation", "1.0"));

@@ -1521,6 +1521,8 @@ TEST_F(RamixProgramTest, BadDecksEndWithExitCodeOne)
          false},
         {"run.pde", open + "Levels -1\n", "Levels of the deck run.pde must not be negative, not -1", false},
         {"run.pde", open + "Levels -1e308\n", "Levels of the deck run.pde must not be negative, not -1e308", false},
+        {"run.pde", open + "InterfaceDistance -1\n", "InterfaceDistance of the deck run.pde must not be negative, not -1",
+         false},
         {"run.pde", open + "MaxCellSize 7\n", "MaxCellSize must lie between 0 and 6, not 7", true},
         {"run.pde", project + "GeometryDescriptionFile open.tst\nPhysicalViscosity 0\n", "Viscosity must not be zero",
          true},
