@@ -2,9 +2,9 @@
 
 #include "tools/adaptivesolver/setup/ConfigurationSelection.h"
 #include "tools/adaptivesolver/setup/Conversions.h"
+#include "tools/adaptivesolver/setup/FieldDescriptor.h"
 #include "tools/adaptivesolver/setup/LogMap.h"
 #include "tools/adaptivesolver/setup/MaterialTable.h"
-#include "tools/adaptivesolver/setup/FieldDescriptor.h"
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/setup/RunFileNames.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
