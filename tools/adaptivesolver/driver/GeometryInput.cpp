@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace tessaro::Ramix {
 
@@ -31,6 +32,7 @@ GeometryInput::GeometryInput(const Box& partitionCube, const SettingsNode& input
         if (source.name() == "tst") {
             structureEmbed = fromString<std::int16_t>(source.value("embed", "1"));
             structureSource = std::make_unique<StructureSource>(source);
+            structureName = source.value("name", "");
         } else if (source.name() == "tfr") {
             resistivityEmbed = fromString<std::int16_t>(source.value("embed", "1"));
             resistivitySource = std::make_unique<ResistivitySource>(source);
@@ -230,6 +232,80 @@ bool GeometryInput::isBlank(const Box& box) const
     Box b;
     return !(resistivitySource && clipInto(box, resistivitySource->interval(), b) &&
              anyVoxel(b, [&](int x, int y, int z) { return resistivitySource->isResistive(x, y, z); }));
+}
+
+bool GeometryInput::joinsEndPlanes(int axis, const Box& domain, std::uint8_t periodicAxes) const
+{
+    if (!structureSource) {
+        return true;
+    }
+    const Box& box = structureSource->interval();
+    std::int64_t n[3];
+    for (int a = 0; a < 3; ++a) {
+        n[a] = box.extent(a);
+        if (n[a] <= 0 || (a != axis && (box.lower[a] != domain.lower[a] || box.upper[a] != domain.upper[a]))) {
+            return true;
+        }
+    }
+    Box b;
+    const bool resistive = resistivitySource && clipInto(box, resistivitySource->interval(), b);
+    const auto open = [&](std::int64_t x, std::int64_t y, std::int64_t z) {
+        const int p[3] = {static_cast<int>(x + box.lower[0]), static_cast<int>(y + box.lower[1]),
+                          static_cast<int>(z + box.lower[2])};
+        if (!structureSource->isSolid(p[0], p[1], p[2])) {
+            return true;
+        }
+        return resistive && p[0] >= b.lower[0] && p[0] < b.upper[0] && p[1] >= b.lower[1] && p[1] < b.upper[1] &&
+            p[2] >= b.lower[2] && p[2] < b.upper[2] && resistivitySource->isResistive(p[0], p[1], p[2]);
+    };
+    // x slowest, z fastest, as the source keeps its voxels.
+    const auto index = [&](const std::int64_t (&q)[3]) { return static_cast<std::uint64_t>((q[0] * n[1] + q[1]) * n[2] + q[2]); };
+    std::vector<bool> seen(static_cast<std::size_t>(n[0] * n[1] * n[2]), false);
+    std::vector<std::uint64_t> front;
+    std::vector<std::uint64_t> next;
+    // Seeds: the open voxels of the first plane.
+    const int u = (axis + 1) % 3;
+    const int w = (axis + 2) % 3;
+    std::int64_t q[3];
+    q[axis] = 0;
+    for (q[u] = 0; q[u] < n[u]; ++q[u]) {
+        for (q[w] = 0; q[w] < n[w]; ++q[w]) {
+            if (open(q[0], q[1], q[2])) {
+                seen[index(q)] = true;
+                front.push_back(index(q));
+            }
+        }
+    }
+    while (!front.empty()) {
+        next.clear();
+        for (const std::uint64_t i : front) {
+            std::int64_t p[3] = {static_cast<std::int64_t>(i) / (n[1] * n[2]),
+                                 (static_cast<std::int64_t>(i) / n[2]) % n[1], static_cast<std::int64_t>(i) % n[2]};
+            if (p[axis] == n[axis] - 1) {
+                return true;
+            }
+            for (int a = 0; a < 3; ++a) {
+                const bool wraps = a != axis && ((periodicAxes >> a) & 1u) != 0;
+                for (const int step : {-1, 1}) {
+                    std::int64_t r[3] = {p[0], p[1], p[2]};
+                    r[a] += step;
+                    if (r[a] < 0 || r[a] >= n[a]) {
+                        if (!wraps) {
+                            continue;
+                        }
+                        r[a] = (r[a] + n[a]) % n[a];
+                    }
+                    const std::uint64_t j = index(r);
+                    if (!seen[j] && open(r[0], r[1], r[2])) {
+                        seen[j] = true;
+                        next.push_back(j);
+                    }
+                }
+            }
+        }
+        front.swap(next);
+    }
+    return false;
 }
 
 }  // namespace tessaro::Ramix

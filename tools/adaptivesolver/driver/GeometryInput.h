@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace tessaro::Ramix {
 
@@ -42,6 +43,15 @@ struct GeometryInput {
     // inside the solid. Without a structure source, or partly outside its
     // box, nothing is.
     bool isBlank(const Box& box) const;
+    // Whether the open voxels (those that are not solid structure without
+    // resistivity) join the structure's two end planes along the axis
+    // through face neighbours, across the sides of the periodic axes (bit
+    // a: axis a) too. Without a structure source, or one that does not span
+    // the domain across the axis, the answer is yes. Cost: one pass over
+    // the voxels, one bit each and the breadth-first front.
+    bool joinsEndPlanes(int axis, const Box& domain, std::uint8_t periodicAxes) const;
+    // The structure file's name, for messages.
+    std::string structureName;
 };
 
 }  // namespace tessaro::Ramix

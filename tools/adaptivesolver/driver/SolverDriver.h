@@ -19,6 +19,7 @@
 #include "tools/adaptivesolver/kernels/RefinementKernels.h"
 #include "tools/adaptivesolver/kernels/StokesKernels.h"
 #include "tools/adaptivesolver/kernels/TransferKernels.h"
+#include "tools/adaptivesolver/results/BlockField.h"
 #include "tools/adaptivesolver/results/FlowFaces.h"
 #include "tools/adaptivesolver/results/InterpolationTable.h"
 #include "tools/adaptivesolver/results/PressureRescaler.h"
@@ -260,9 +261,23 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     fillChildNeighbourTable<7>();
     fillChildNeighbourTable<19>();
     fillChildNeighbourTable<27>();
+    // Whether any open path joins the structure's inlet and outlet planes:
+    // without one no flow can settle, and the iterations would never end.
+    bool joined = true;
+    std::string structureName;
     {
         const GeometryInput input(tree.blockCube, equation.child("input"));
         GeometryAnalysis(input, tree);
+        std::uint8_t periodicAxes = 0;
+        for (int a = 0; a < 3; ++a) {
+            if (tree.boundary.faceTypes[static_cast<std::size_t>(2 * a)] <= 2 ||
+                tree.boundary.faceTypes[static_cast<std::size_t>(2 * a + 1)] <= 2) {
+                periodicAxes |= static_cast<std::uint8_t>(1u << a);
+            }
+        }
+        const int flowAxis = static_cast<int>(tree.boundary.flowAxis);
+        joined = input.joinsEndPlanes(flowAxis, tree.domain, periodicAxes);
+        structureName = input.structureName;
     }
     RatioBalance<Tree> ratio(tree, equation.child("ratio"));
     ratio.run(tree);
@@ -327,6 +342,11 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     if (estimate.estimateOnly) {
         return;
     }
+    static const char* const axisNames[] = {"x", "y", "z"};
+    reportError(!joined, "The structure file " + fileNameOf(structureName)
+                             + " has no open path between inlet and outlet along "
+                             + axisNames[tree.boundary.flowAxis > 2 ? 2 : tree.boundary.flowAxis]
+                             + ": no flow is possible");
     reportError(!enoughMemory(estimate.figures.postProcessing, estimate.reference), "Not enough memory (RAM) available");
     loadInitialValues(tree, equation.child("input"));
     const bool alternating = fromString<std::int32_t>(equation.child("solver").value("alternating", "1")) > 0;

@@ -81,13 +81,14 @@ void writeResultKeyFile(const FlowResultRecord& record)
     const fs::path target(record.resultFileName);
     std::error_code probe;
     // A folder (a deck without a result file name) cannot be opened as one.
-    reportError(!target.has_filename() || fs::is_directory(target, probe), "Could not open result file");
+    reportError(!target.has_filename() || fs::is_directory(target, probe),
+                "Could not open result file " + target.string());
     fs::path temporary = target;
     temporary += ".part";
     bool written = false;
     {
         std::ofstream out(temporary, std::ios::trunc);
-        reportError(!out.is_open(), "Could not open result file");
+        reportError(!out.is_open(), "Could not open result file " + target.string());
         for (const auto& [key, value] : lines) {
             // Values start in column 41.
             out << key << std::string(key.size() < 40 ? 40 - key.size() : 0, ' ') << value << '\n';

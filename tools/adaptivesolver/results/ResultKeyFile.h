@@ -32,8 +32,8 @@ struct FlowResultRecord {
 
 // Writes the 16 key lines (key, blanks to column 41, value) to a
 // temporary beside the file and renames it over the old one. A file that
-// cannot be written is fatal ("Could not open result file", "Could not
-// write result file"); values that are not finite are written as the
+// cannot be written is fatal ("Could not open result file" or "Could not
+// write result file" with its name); values that are not finite are written as the
 // stream writes them, with a warning.
 void writeResultKeyFile(const FlowResultRecord& record);
 

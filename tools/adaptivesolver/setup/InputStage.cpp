@@ -2,9 +2,11 @@
 
 #include "tools/adaptivesolver/setup/ConfigurationSelection.h"
 #include "tools/adaptivesolver/setup/Conversions.h"
+#include "tools/adaptivesolver/setup/FieldDescriptor.h"
 #include "tools/adaptivesolver/setup/LogMap.h"
 #include "tools/adaptivesolver/setup/MaterialTable.h"
 #include "tools/adaptivesolver/setup/Reporting.h"
+#include "tools/adaptivesolver/setup/RunFileNames.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
 #include "tools/adaptivesolver/setup/SolverSettings.h"
 #include "tools/adaptivesolver/setup/StructureExtents.h"
@@ -110,9 +112,99 @@ std::string withoutLast(const std::string& text, std::size_t count)
     return text.size() >= count ? text.substr(0, text.size() - count) : text;
 }
 
+// The deck's file name with its last extension replaced (run.pde gives
+// run + the extension).
+std::string deckSibling(const std::string& deckPath, const std::string& extension)
+{
+    const std::string name = baseName(deckPath);
+    const std::size_t dot = name.rfind('.');
+    return (dot == std::string::npos ? name : name.substr(0, dot)) + "." + extension;
+}
+
+// The settings file beside the log: the log's name with "xml" for its last
+// three characters (FlowSolver.log gives FlowSolver.xml). The characters
+// are taken from the file name only, so a short name gets ".xml" appended;
+// without a log name the settings file is named after the deck.
+std::string settingsFileName(const std::string& projectPrefix, const std::string& logName,
+                             const std::string& deckPath)
+{
+    if (logName.empty()) {
+        return projectPrefix + deckSibling(deckPath, "xml");
+    }
+    const std::string file = baseName(logName);
+    return projectPrefix + (file.size() > 3 ? withoutLast(logName, 3) + "xml" : logName + ".xml");
+}
+
+// What the run reads and what it writes, by the keys that name them; the
+// check refuses the deck before any file is opened for writing.
+void checkFileNames(const SettingsNode& deck, const std::string& deckPath, const InputValues& v,
+                    const std::string& structureFile, const std::string& settingsFile)
+{
+    std::vector<RunFile> inputs{{"GeometryDescriptionFile", structureFile}};
+    if (v.restart) {
+        const std::string restart = deck.value("LoadRestartFile", "");
+        inputs.push_back({"LoadRestartFile", restart});
+        // The layer fields a restart reads beside it.
+        const std::string stem = withoutLast(restart, 4);
+        if (v.inlet > 0) {
+            inputs.push_back({"LoadRestartFile", stem + ".ivap"});
+        }
+        if (v.outlet > 0) {
+            inputs.push_back({"LoadRestartFile", stem + ".ovap"});
+        }
+    }
+    if (const std::string resistivity = deck.value("FlowResistivityFile", ""); !resistivity.empty()) {
+        inputs.push_back({"FlowResistivityFile", v.projectPrefix + resistivity});
+    }
+
+    std::vector<RunFile> outputs;
+    if (!deck.value("ResultsFileName", "").empty()) {
+        // With the temporaries of its writer and of the pressure rescaling.
+        for (const char* suffix : {"", ".part", ".tmp"}) {
+            outputs.push_back({"ResultsFileName", v.resultsFile + suffix});
+        }
+    }
+    const bool keep = !v.discard;
+    if (!deck.value("SolutionOutputFile", "").empty() && (keep || v.writeStructure)) {
+        outputs.push_back({"SolutionOutputFile", v.fieldFile});
+        if (v.writeStructure) {
+            outputs.push_back({"SolutionOutputFile", v.fieldFile + ".tmp"});
+        }
+    }
+    // Derived from the field file's name even when that is empty.
+    if (keep && v.inlet > 0) {
+        outputs.push_back({"SolutionOutputFile", v.inletFile});
+    }
+    if (keep && v.outlet > 0) {
+        outputs.push_back({"SolutionOutputFile", v.outletFile});
+    }
+    if (!deck.value("LogFileName", "").empty()) {
+        outputs.push_back({"LogFileName", v.projectPrefix + deck.value("LogFileName", "")});
+    }
+    outputs.push_back({"LogFileName", settingsFile});
+    // Removed when it ends the run.
+    outputs.push_back({"stop", v.projectPrefix + "stop"});
+
+    if (v.writeStructure) {
+        // The tree picture takes the structure file's name, which is what
+        // the desktop application reads; it may replace only the copy the
+        // desktop writes for the run, named after the deck.
+        const std::string picture = outputFileName(structureFile, "tst");
+        const std::string copy = v.projectPrefix + deckSibling(deckPath, "tst");
+        if (sameFile(picture, structureFile)) {
+            reportError(!sameFile(structureFile, copy),
+                        "WriteStructure 1 writes the tree picture over the structure file " + structureFile
+                            + " of GeometryDescriptionFile, which is not the run's own copy " + copy);
+            inputs.erase(inputs.begin());
+        }
+        outputs.push_back({"WriteStructure", picture});
+    }
+    checkRunFileNames(deckPath, v.projectPrefix, inputs, outputs);
+}
+
 }  // namespace
 
-void readInput(std::ifstream& deckFile)
+void readInput(std::ifstream& deckFile, const std::string& deckPath)
 {
     const SettingsNode deck(deckFile);
     InputValues v;
@@ -163,6 +255,20 @@ void readInput(std::ifstream& deckFile)
     v.materialsText = toString(materials);
 
     v.discard = deck.value("DiscardTemporaryFiles", "0") == "1";
+    const std::string settingsFile =
+        settingsFileName(v.projectPrefix, deck.value("LogFileName", ""), deckPath);
+    checkFileNames(deck, deckPath, v, structureFile, settingsFile);
+    // Coarser levels below the finest; a negative count would put the
+    // coarsest level below the finest one. A text that is no number reads
+    // as 0, as every number of the deck does.
+    const std::string levels = deck.value("Levels", "0");
+    reportError(fromString<std::int16_t>(levels) < 0,
+                "Levels of the deck " + deckPath + " must not be negative, not " + levels);
+    // The margin, in voxels, within which a cell beside the structure is
+    // refined; a negative one leaves the cells at the walls unsplit.
+    const std::string distance = deck.value("InterfaceDistance", "1");
+    reportError(fromString<std::int16_t>(distance) < 0,
+                "InterfaceDistance of the deck " + deckPath + " must not be negative, not " + distance);
     v.debug = deck.value("Debug", "0") == "1";
     refinementPresets(deck, v);
     const double relaxation = fromString<double>(deck.value("Relaxation", "1.0"));
@@ -181,9 +287,9 @@ void readInput(std::ifstream& deckFile)
     const SettingsNode& equationNode =
         top.addChild(equationName(v.navier, v.brinkman, v.equalization), toString(root));
     {
-        std::ofstream settingsFile(withoutLast(logFile, 3) + "xml", std::ios::out | std::ios::trunc);
-        if (settingsFile) {
-            top.writeTagged(settingsFile, "");
+        std::ofstream file(settingsFile, std::ios::out | std::ios::trunc);
+        if (file) {
+            top.writeTagged(file, "");
         }
     }
 
@@ -208,7 +314,7 @@ void runDeck(const std::string& path)
     reportError(!file || std::filesystem::is_directory(path, ec), "could not open " + path);
     std::cout << "execute " << path << std::endl;
     reportError(path.find(".pde") == std::string::npos, "The input deck name must contain .pde");
-    readInput(file);
+    readInput(file, path);
 }
 
 std::string bannerLine() { return std::string("Ramix-Solver [") + __DATE__ + " " + __TIME__ + "] Tessaro"; }

@@ -17,7 +17,8 @@ void runDeck(const std::string& path);
 
 // The input stage: deck into the solver settings tree, settings file, disk
 // check, then the configuration that the tree asks for.
-void readInput(std::ifstream& deckFile);
+// deckPath: the deck's name as given, which no file of the run may replace.
+void readInput(std::ifstream& deckFile, const std::string& deckPath);
 
 std::string bannerLine();
 std::string usageLine();

@@ -303,6 +303,47 @@ TEST(GeometryAnalysisTest, GeometryInputReadsLevelsEntriesAndLimits)
     }
 }
 
+// The open voxels join the two end planes along the flow axis or not: a
+// solid layer across the axis closes it, a hole in the layer opens it, and
+// a duct that changes side through a periodic face joins them only when
+// that axis is periodic; an 8^3 in z-flow.
+TEST(GeometryAnalysisTest, OpenPathsJoinTheEndPlanesAcrossPeriodicSidesOnly)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(int, int, int)> solid;
+        std::uint8_t periodicAxes;
+        bool joined;
+    };
+    // The duct runs along z at x = 7 below z = 4 and at x = 0 above, the
+    // two halves meeting across the x sides at z = 4.
+    const auto duct = [](int x, int y, int z) {
+        const bool open = y == 3 && (z < 4 ? x == 7 : (z > 4 ? x == 0 : (x == 7 || x == 0)));
+        return !open;
+    };
+    const Case cases[] = {
+        {"open", [](int, int, int) { return false; }, 7, true},
+        {"layer", [](int, int, int z) { return z == 4; }, 7, false},
+        {"layer with a hole", [](int x, int y, int z) { return z == 4 && !(x == 5 && y == 2); }, 0, true},
+        {"duct through the periodic side", duct, 1, true},
+        {"duct, x not periodic", duct, 6, false},
+        {"solid", [](int, int, int) { return true; }, 7, false},
+    };
+    Box domain;
+    for (int a = 0; a < 3; ++a) {
+        domain.upper[a] = 8;
+    }
+    for (const Case& c : cases) {
+        writeStructure("paths.tst", 8, c.solid);
+        const GeometryInput input(domain, SettingsNode("input", inputNode(8, "paths.tst", 0)));
+        EXPECT_EQ(input.joinsEndPlanes(2, domain, c.periodicAxes), c.joined) << c.name;
+        // Across the layer, along x, the open voxels always join.
+        EXPECT_EQ(input.joinsEndPlanes(0, domain, c.periodicAxes), std::string(c.name) != "solid" &&
+                                                                        std::string(c.name).rfind("duct", 0) != 0)
+            << c.name;
+    }
+}
+
 // The balance evens out the slabs beside the interface: no finest cell
 // longer than two voxels is more than twice as long along an axis as a
 // finest cell it touches across a face (1), a face or an edge (2), or a

@@ -11,8 +11,11 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <bit>
+#include <csignal>
 #include <cctype>
 #include <cstdint>
 #include <array>
@@ -39,12 +42,22 @@ struct ProgramRun {
 };
 
 // Runs the solver program in the folder with the arguments, waiting at
-// most the given milliseconds.
-ProgramRun runProgram(const fs::path& folder, const QStringList& arguments, int waitMs = 60000)
+// most the given milliseconds; under a file-size limit when one is given
+// (the signal of an oversized write ignored, so that the write fails as on
+// a full disk).
+ProgramRun runProgram(const fs::path& folder, const QStringList& arguments, int waitMs = 60000,
+                      rlim_t fileSizeLimit = RLIM_INFINITY)
 {
     QProcess process;
     process.setWorkingDirectory(QString::fromStdString(folder.string()));
     process.setProcessChannelMode(QProcess::SeparateChannels);
+    if (fileSizeLimit != RLIM_INFINITY) {
+        process.setChildProcessModifier([fileSizeLimit] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
     process.start(QString::fromUtf8(RAMIX_PROGRAM), arguments);
     process.waitForFinished(waitMs);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
@@ -258,7 +271,7 @@ TEST_F(RamixProgramTest, FullRunsStopAtTheMemoryCheckOrTheFirstMissingStage)
         std::string error;
     };
     const Case cases[] = {
-        {"Regular 1\nTangentialBoundaryY NoSlip\n", "Could not open result file"},
+        {"Regular 1\nTangentialBoundaryY NoSlip\n", "Could not open result file " + folder_.string() + "/"},
         {"ReferenceMemoryUsage 1\n", "Not enough memory (RAM) available"},
     };
     for (const Case& c : cases) {
@@ -1431,11 +1444,13 @@ TEST_F(RamixProgramTest, WriteStructurePicturesTheCellsAndRefinesTheField)
 {
     const auto run = [this](const std::string& extra) {
         writeWalledStructure(folder_ / "walled.tst", 16);
-        writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
-                                           + "\nGeometryDescriptionFile walled.tst\nRegular 1\nNumberOfThreads 2\n"
-                                             "PhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
-                                             "ResultsFileName result.txt\nSolutionOutputFile flow.vap\n" + extra);
-        const ProgramRun r = runProgram(folder_, {"run.pde"});
+        // The deck and the structure copy carry one name, as the desktop
+        // application writes them.
+        writeFile(folder_ / "walled.pde", "ProjectDirectory " + folder_.string()
+                                              + "\nGeometryDescriptionFile walled.tst\nRegular 1\nNumberOfThreads 2\n"
+                                                "PhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
+                                                "ResultsFileName result.txt\nSolutionOutputFile flow.vap\n" + extra);
+        const ProgramRun r = runProgram(folder_, {"walled.pde"});
         EXPECT_EQ(r.exitCode, 0) << r.output;
         return readFile(folder_ / "flow.vap");
     };
@@ -1504,6 +1519,10 @@ TEST_F(RamixProgramTest, BadDecksEndWithExitCodeOne)
          "The structure file " + (folder_ / "wide.tst").string()
              + " has the extents (16385,1,1); each must lie between 1 and 16384 voxels",
          false},
+        {"run.pde", open + "Levels -1\n", "Levels of the deck run.pde must not be negative, not -1", false},
+        {"run.pde", open + "Levels -1e308\n", "Levels of the deck run.pde must not be negative, not -1e308", false},
+        {"run.pde", open + "InterfaceDistance -1\n", "InterfaceDistance of the deck run.pde must not be negative, not -1",
+         false},
         {"run.pde", open + "MaxCellSize 7\n", "MaxCellSize must lie between 0 and 6, not 7", true},
         {"run.pde", project + "GeometryDescriptionFile open.tst\nPhysicalViscosity 0\n", "Viscosity must not be zero",
          true},
@@ -1532,6 +1551,147 @@ TEST_F(RamixProgramTest, BadDecksEndWithExitCodeOne)
     const ProgramRun missing = runProgram(folder_, {"absent.pde"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(readFile(folder_ / "error.txt"), "could not open absent.pde");
+}
+
+// Every file a run writes is checked before any is opened: one that would
+// replace the structure, the deck or a file of another key, or that lies
+// outside the run folder, ends the run naming its key; the structure and
+// the deck stay as they were and nothing appears beside the folder. The
+// tree picture may replace only the structure copy named after the deck.
+// Before, the results, the field and the log replaced the structure or the
+// deck and the run ended with exit code 0.
+TEST_F(RamixProgramTest, FileNamesThatReplaceAnInputOrLeaveTheRunFolderAreRefused)
+{
+    writeWalledStructure(folder_ / "s.tst", 8);
+    const std::string structure = readFile(folder_ / "s.tst");
+    const std::string p = folder_.string() + "/";
+    const fs::path beside = folder_.parent_path();
+    struct Case {
+        std::string keys;  // before the defaults: the first of repeated keys counts
+        std::string error;
+    };
+    const std::string input = " names the input " + p + "s.tst of GeometryDescriptionFile";
+    const Case cases[] = {
+        {"ResultsFileName s.tst\n", "The file name " + p + "s.tst of ResultsFileName" + input},
+        {"SolutionOutputFile s.tst\n", "The file name " + p + "s.tst of SolutionOutputFile" + input},
+        {"LogFileName s.tst\n", "The file name " + p + "s.tst of LogFileName" + input},
+        {"ResultsFileName run.pde\n", "The file name " + p + "run.pde of ResultsFileName names the deck run.pde"},
+        {"ResultsFileName ../x.txt\n", "The file name " + p + "../x.txt of ResultsFileName leaves the run folder " + p},
+        {"SolutionOutputFile ../x.vap\n", "The file name " + p + "../x.vap of SolutionOutputFile leaves the run folder " + p},
+        {"LogFileName ../x.log\n", "The file name " + p + "../x.log of LogFileName leaves the run folder " + p},
+        {"ResultsFileName FlowSolver.xml\n",
+         "The file name " + p + "FlowSolver.xml of LogFileName names the file that ResultsFileName writes"},
+        {"WriteStructure 1\n", "WriteStructure 1 writes the tree picture over the structure file " + p
+                                    + "s.tst of GeometryDescriptionFile, which is not the run's own copy " + p + "run.tst"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        for (const char* name : {"x.txt", "x.vap", "x.ivap", "x.log", "x.xml"}) {
+            fs::remove(beside / name);
+        }
+        fs::remove(folder_ / "error.txt");
+        const std::string deck = c.keys + "ProjectDirectory " + folder_.string()
+            + "\nGeometryDescriptionFile s.tst\nPhysicalViscosity 1\nFlowDirection z\nResultsFileName r.txt\n"
+              "SolutionOutputFile f.vap\nLogFileName FlowSolver.log\n";
+        writeFile(folder_ / "run.pde", deck);
+        const ProgramRun run = runProgram(folder_, {"run.pde"});
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_EQ(readFile(folder_ / "error.txt"), c.error);
+        EXPECT_EQ(readFile(folder_ / "s.tst"), structure);
+        EXPECT_EQ(readFile(folder_ / "run.pde"), deck);
+        for (const char* name : {"x.txt", "x.vap", "x.ivap", "x.log", "x.xml"}) {
+            EXPECT_FALSE(fs::exists(beside / name)) << name;
+        }
+        for (const char* name : {"FlowSolver.log", "FlowSolver.xml", "r.txt", "f.vap"}) {
+            EXPECT_FALSE(fs::exists(folder_ / name)) << name;
+        }
+    }
+}
+
+// The settings file lies beside the log in the run folder: the log's name
+// with "xml" for its last three characters, a short name with ".xml"
+// appended, and without a log name the deck's name with ".xml". Before, the
+// name was cut from the whole path, so a deck without a log name in the
+// folder "closed" wrote "closxml" beside it.
+TEST_F(RamixProgramTest, SettingsFileIsNamedAfterTheLogOrTheDeckInTheRunFolder)
+{
+    const fs::path closed = folder_ / "closed";
+    fs::create_directories(closed);
+    writeOpenStructure(closed / "s.tst", 8);
+    struct Case {
+        std::string log;
+        std::string settings;
+    };
+    const Case cases[] = {{"", "run.xml"}, {"LogFileName ab\n", "ab.xml"}, {"LogFileName FlowSolver.log\n", "FlowSolver.xml"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        writeFile(closed / "run.pde", "ProjectDirectory " + closed.string()
+                                          + "\nGeometryDescriptionFile s.tst\nPhysicalViscosity 1\n"
+                                            "EstimateMemoryOnly 1\nResultsFileName r.txt\n" + c.log);
+        const ProgramRun run = runProgram(folder_, {"closed/run.pde"});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(readFile(closed / c.settings).substr(0, 8), "<stokes>");
+        fs::remove(closed / c.settings);
+        for (const char* name : {"closxml", "closedxml"}) {
+            EXPECT_FALSE(fs::exists(folder_ / name)) << name;
+        }
+    }
+}
+
+// A solid layer across the flow axis, or pores closed all round, leave no
+// open path from inlet to outlet: the run ends before its first iteration
+// with an error naming the structure, and writes no results. Before, the
+// layer "converged" to a permeability of 4e-28 m^2 reported as a result
+// (larger structures iterated without end) and the closed pore stopped as
+// a divergence that a smaller relaxation was said to cure.
+TEST_F(RamixProgramTest, AStructureWithoutAnOpenPathEndsWithAnError)
+{
+    writePlatesStructure(folder_ / "plates.tst", {8, 8, 8}, 2, 4);
+    tessaro::Ramix::testing::writeTstHeader((folder_ / "closed.tst").string(), 8, 8, 8);
+    std::string runs;
+    for (int x = 0; x < 8; ++x) {
+        for (int y = 0; y < 8; ++y) {
+            for (int z = 0; z < 8; ++z) {
+                const bool pore = x >= 2 && x < 6 && y >= 2 && y < 6 && z >= 2 && z < 6;
+                runs += static_cast<char>(1);
+                runs += static_cast<char>(pore ? 0 : 1);
+            }
+        }
+    }
+    writeFile(folder_ / "closed.tst", readFile(folder_ / "closed.tst") + runs);
+    for (const char* structure : {"plates.tst", "closed.tst"}) {
+        SCOPED_TRACE(structure);
+        fs::remove(folder_ / "error.txt");
+        writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string() + "\nGeometryDescriptionFile " + structure
+                                           + "\nPhysicalViscosity 0.001\nVoxelLength 1e-6\nFlowDirection z\n"
+                                             "UseTolerance 0\nUseErrorBound 1\nResultsFileName result.txt\n"
+                                             "DiscardTemporaryFiles 1\nNumberOfThreads 2\n");
+        const ProgramRun run = runProgram(folder_, {"run.pde"}, 20000);
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        const std::string error = "The structure file " + std::string(structure)
+            + " has no open path between inlet and outlet along z: no flow is possible";
+        EXPECT_EQ(readFile(folder_ / "error.txt"), error);
+        EXPECT_EQ(lines(run.output).back(), "Error: " + error + "!");
+        EXPECT_FALSE(fs::exists(folder_ / "result.txt"));
+    }
+}
+
+// A results file that cannot be written whole (a file-size limit stands in
+// for a full disk) leaves the previous results as they were and ends the
+// run with exit code 1, naming the file.
+TEST_F(RamixProgramTest, AFullDiskKeepsThePreviousResultsWhole)
+{
+    writeWalledStructure(folder_ / "walled.tst", 8);
+    writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                       + "\nGeometryDescriptionFile walled.tst\nRegular 1\nPhysicalViscosity 1\n"
+                                         "FlowDirection z\nDiscardTemporaryFiles 1\nResultsFileName result.txt\n");
+    const std::string previous = "Iterations                              50\n";
+    writeFile(folder_ / "result.txt", previous);
+    const ProgramRun run = runProgram(folder_, {"run.pde"}, 60000, 400);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_EQ(readFile(folder_ / "result.txt"), previous);
+    EXPECT_EQ(readFile(folder_ / "error.txt"), "Could not write result file " + folder_.string() + "/result.txt");
+    EXPECT_FALSE(fs::exists(folder_ / "result.txt.part"));
 }
 
 // With the temporary files kept, "smooth" runs after the solve: the 32^3

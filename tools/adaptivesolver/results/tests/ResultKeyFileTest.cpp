@@ -79,12 +79,12 @@ TEST(ResultKeyFileTest, NonFiniteValuesWarnAndUnwritableFilesAreFatal)
     EXPECT_NE(readFile("warning.txt").find("PhysicalFlowResistivity"), std::string::npos);
 
     EXPECT_THROW(writeResultKeyFile(flowAlongY("absent/result.txt")), FatalError);
-    EXPECT_EQ(readFile("error.txt"), "Could not open result file");
+    EXPECT_EQ(readFile("error.txt"), "Could not open result file absent/result.txt");
     EXPECT_FALSE(std::filesystem::exists("absent"));
     // A deck without a result file name leaves only the project folder.
     std::filesystem::create_directory("project");
     EXPECT_THROW(writeResultKeyFile(flowAlongY("project/")), FatalError);
-    EXPECT_EQ(readFile("error.txt"), "Could not open result file");
+    EXPECT_EQ(readFile("error.txt"), "Could not open result file project/");
     EXPECT_TRUE(std::filesystem::is_empty("project"));
 }
 

@@ -113,12 +113,17 @@ std::vector<std::string> numberLines(const std::string& log)
 
 // The geometry cycles on the ball: run until no commit changes the tree.
 template <typename Tree>
-std::unique_ptr<Tree> geometryTree(const Structure& s, int threads, std::string* log, const std::string& faces = "")
+using RequestFunction = std::uint32_t& (*)(void*, std::uint32_t&, const Tree&, const SweepItemContext&,
+                                            const CellRef<typename Tree::Index>&);
+
+template <typename Tree>
+std::unique_ptr<Tree> geometryTree(const Structure& s, int threads, std::string* log, const std::string& faces = "",
+                                   RequestFunction<Tree> request = &splitMixed<Tree>)
 {
     auto tree = makeTree<Tree>("<domain>" + toString(s.box) + "</domain><threads>" + std::to_string(threads) +
                                "</threads>" + faces);
     AdaptationParameter<Tree> parameter;
-    parameter.request = {&splitMixed<Tree>, const_cast<Structure*>(&s)};
+    parameter.request = {request, const_cast<Structure*>(&s)};
     ::testing::internal::CaptureStdout();
     for (int round = 0; round < 20; ++round) {
         // Plans bind to the tree as it is, so each round builds its own.
@@ -323,16 +328,40 @@ TEST(AdaptationTest, AspectLimitsOfALeafAgainstItsCell)
     EXPECT_TRUE(exceedsAspect(fromString<Box>("(0,0,0)(64,8,64)"), fromString<Box>("(0,0,0)(64,8,64)"), domain, 0, 3));
 }
 
+// The largest elongation of a finest cell: its longest edge over its
+// shortest edge among the axes on which it is shorter than the domain.
+template <typename Tree>
+int largestElongation(const Tree& tree)
+{
+    int largest = 1;
+    for (const LiveCell& c : liveCells(tree)) {
+        if (c.level != tree.maxLevel) {
+            continue;
+        }
+        for (int m = 0; m < 3; ++m) {
+            for (int i = 0; i < 3; ++i) {
+                if (c.box.extent(i) < tree.domain.extent(i)) {
+                    largest = std::max(largest, c.box.extent(m) / c.box.extent(i));
+                }
+            }
+        }
+    }
+    return largest;
+}
+
 // With an aspect ratio r the finest cells end at most 2^max(4 - r, 1) times
 // longer along one axis than along another on which they are shorter than
 // the domain, and at most 16 times longer against any axis (brute force
-// over all finest cells).
+// over all finest cells). The mixed cells of the lower half split along x
+// only, so the tree starts with finest cells 16 times longer along y and z
+// than along x, beyond every limit.
 TEST(AdaptationTest, AspectBalanceLimitsTheElongationOfTheFinestCells)
 {
     const Structure s = ball(24, 20, 16);
+    std::string log;
+    ASSERT_EQ(largestElongation(*geometryTree<NarrowTree>(s, 2, &log, "", &splitMixedPartly<NarrowTree>)), 16);
     for (const int ratio : {1, 2, 3}) {
-        std::string log;
-        const auto tree = geometryTree<NarrowTree>(s, 2, &log);
+        const auto tree = geometryTree<NarrowTree>(s, 2, &log, "", &splitMixedPartly<NarrowTree>);
         RatioSettings settings;
         settings.aspectRatio = ratio;
         auto runnable = makeBalanceRunnable(*tree, settings, 1);
@@ -356,6 +385,8 @@ TEST(AdaptationTest, AspectBalanceLimitsTheElongationOfTheFinestCells)
                 }
             }
         }
+        // The balance splits no further than the limit asks.
+        EXPECT_EQ(largestElongation(*tree), limit) << "ratio " << ratio;
         EXPECT_GT(finest, 100);
     }
 }
