@@ -118,7 +118,7 @@ void ParticleManager::openParticlesFile(const std::string& fileName, const Parti
     withNormals = normals;
     particleWriter.reset();
     particleStream = nullptr;
-    particleFile = std::make_unique<TufFile>(fileName);
+    particleFile = std::make_unique<TufFile>(unsortedResultName(fileName));
     particlePath = fileName;
     rowsWritten = 0;
 
@@ -164,8 +164,8 @@ void ParticleManager::finishParticlesFile()
     if (!written)
         throw Error("Error writing file " + particlePath + ": " + reason);
     TimerScope sorting("Sorting TPP file", "SortFinalPositions");
-    sortResultArray(particlePath, "TPP1", 1,
-                    withNormals ? ResultRowKind::ParticleWithNormals : ResultRowKind::ParticleWithoutNormals);
+    sortAndPlaceResult(unsortedResultName(particlePath), particlePath, "TPP1", 1,
+                       withNormals ? ResultRowKind::ParticleWithNormals : ResultRowKind::ParticleWithoutNormals);
 }
 
 void ParticleManager::openCollisionsFile(const std::string& fileName)
@@ -174,7 +174,7 @@ void ParticleManager::openCollisionsFile(const std::string& fileName)
         return;
     countWriter.reset();
     countStream = nullptr;
-    countFile = std::make_unique<TufFile>(fileName);
+    countFile = std::make_unique<TufFile>(unsortedResultName(fileName));
     countPath = fileName;
     countRowsWritten = 0;
     // Room for the array's keys, which get the count of rows written at the
@@ -217,7 +217,7 @@ void ParticleManager::finishCollisionsFile()
     if (!written)
         throw Error("Error writing file " + countPath + ": " + reason);
     TimerScope sorting("Sorting DCI file", "SortCollisionCounts");
-    sortResultArray(countPath, "DCI1", 1, ResultRowKind::CollisionCounts);
+    sortAndPlaceResult(unsortedResultName(countPath), countPath, "DCI1", 1, ResultRowKind::CollisionCounts);
 }
 
 void ParticleManager::closeAndSortResults()

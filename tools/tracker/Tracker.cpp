@@ -24,6 +24,7 @@
 #include "tools/tracker/TrajectoryRecorder.h"
 #include "tools/tracker/TrajectoryWriter.h"
 #include "tools/tracker/VolumeFractionField.h"
+#include "tools/tracker/checkRunFileNames.h"
 #include "tools/tracker/loadStructureSlab.h"
 
 #include <QDir>
@@ -98,6 +99,8 @@ QString udfFolder()
 Tracker::Tracker(std::int32_t rank_, std::int32_t processCount_, QString inputFile)
     : rank(rank_), processCount(processCount_)
 {
+    std::error_code ignored;
+    deckPath = std::filesystem::absolute(inputFile.toStdString(), ignored).string();
     SettingsMap map;
     if (!map.readFile(inputFile, true))
         throw Error(map.errorText());
@@ -118,6 +121,8 @@ int Tracker::run(Communicator& comm)
     std::optional<TimerScope> inputStep;
     inputStep.emplace("Input", "Input");
     QDir::setCurrent(input.projectDirectory);
+    // Before any file is opened: a result must not replace what the run reads.
+    checkRunFileNames(input, deckPath);
     const int threads = std::max<std::int32_t>(1, input.numberOfThreads);
     omp_set_num_threads(threads);
 

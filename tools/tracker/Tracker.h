@@ -34,6 +34,9 @@ public:
 
     std::int32_t rank = 0;
     std::int32_t processCount = 1;
+    // Absolute, so that it still names the deck once the run has entered its
+    // project folder.
+    std::string deckPath;
     ParticleSimulationInput input;
 };
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tessaro::tracker {
 namespace {
@@ -85,6 +88,109 @@ TEST(TrackerProgramTest, ADeckForMoreProcessesFailsWithCode1AndItsMessage)
     EXPECT_EQ(testing::readFile(folder / "error.txt").find("4 MPI processes are requested but 1 started"), 0u)
         << run.output;
     EXPECT_FALSE(fs::exists(folder / "TrackerFinalParticles.tpp"));
+}
+
+// A result name that would replace what the run reads, or land outside its
+// folder, is refused before any file is opened: the inputs keep their bytes.
+TEST(TrackerProgramTest, AResultNameOnAnInputOrOutsideTheRunFolderIsRefused)
+{
+    struct Case
+    {
+        const char* key;
+        std::string name;
+        const char* expected;
+    };
+    const fs::path outside = fs::absolute("outsideRunFolder.tpp");
+    const std::vector<Case> cases = {
+        {"ParticlesFileName", "structure.tst", "is the input file 'structure.tst' (GeometryFileName)"},
+        {"ParticlesFileName", "flow.vap", "is the input file 'flow.vap' (MomentsFileName)"},
+        {"ParticlesFileName", "initial.tpp", "is the input file 'initial.tpp' (InitialParticlesFileName)"},
+        {"ParticlesFileName", "./tracker.pde", "is the deck "},
+        {"ParticlesFileName", "../escaped.tpp", "lies outside the run folder"},
+        {"ParticlesFileName", outside.string(), "lies outside the run folder"},
+        {"CollisionsFileName", "initial.tpp", "(CollisionsFileName) is the input file 'initial.tpp'"},
+        {"TrajectoriesFileName", "TrackerFinalParticles.tpp", "is also the output file of ParticlesFileName"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.name);
+        const fs::path folder = fs::absolute("names") / std::to_string(index++);
+        tinydeck::Options options;
+        options.particles = 2;
+        const fs::path deck = tinydeck::writeCase(folder, options);
+        tinydeck::setDeckValue(deck, QString::fromUtf8(c.key), QString::fromStdString(c.name));
+        std::vector<std::string> before;
+        for (const char* input : {"structure.tst", "flow.vap", "initial.tpp", "tracker.pde"})
+            before.push_back(testing::readFile(folder / input));
+
+        const tinydeck::ProgramRun run = runTracker(folder);
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        const std::string error = testing::readFile(folder / "error.txt");
+        EXPECT_NE(error.find(std::string("(") + c.key + ")"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        int i = 0;
+        for (const char* input : {"structure.tst", "flow.vap", "initial.tpp", "tracker.pde"})
+            EXPECT_TRUE(testing::readFile(folder / input) == before[static_cast<std::size_t>(i++)]) << input << " changed";
+        EXPECT_FALSE(fs::exists(folder.parent_path() / "escaped.tpp"));
+        EXPECT_FALSE(fs::exists(outside));
+        EXPECT_FALSE(fs::exists(folder / "TrackerFinalParticles.tpp"));
+    }
+}
+
+// The run folder is a small file system of its own (a private mount, where
+// the machine allows one): the new result fits beside the old one, but not
+// its sort. The previous result must stay whole, and no temporary is left.
+TEST(TrackerProgramTest, AResultThatCannotBeSortedOnAFullDiskKeepsThePreviousOne)
+{
+    const fs::path folder = fs::absolute("fullDisk");
+    tinydeck::Options options;
+    options.particles = 2000;
+    options.threads = 1;
+    const fs::path deck = tinydeck::writeCase(folder, options);
+    const fs::path runFolder = folder / "run";
+    fs::create_directories(runFolder);
+    for (const char* key : {"GeometryFileName", "MomentsFileName", "InitialParticlesFileName"}) {
+        SettingsMap map;
+        ASSERT_TRUE(map.readFile(QString::fromStdString(deck.string()), true));
+        const fs::path input = folder / map.getString(key).toStdString();
+        tinydeck::setDeckValue(deck, QString::fromUtf8(key), QString::fromStdString(input.string()));
+    }
+    tinydeck::setDeckValue(deck, "ProjectDirectory", QString::fromStdString(runFolder.string()));
+    tinydeck::setDeckValue(deck, "StoreTrajectories", "false");
+    tinydeck::setDeckValue(deck, "StoreCollisions", "false");
+    tinydeck::setDeckValue(deck, "MaximalNumberOfTimeSteps", "1");
+    // The previous result: another, smaller particle file.
+    tinydeck::Options previous;
+    previous.particles = 5;
+    tinydeck::writeParticles(folder / "previous.tpp", previous);
+    const std::string old = testing::readFile(folder / "previous.tpp");
+    // Room for the old file, the new unsorted one (2000 rows of 80 bytes and
+    // its header) and the log, but not for the sort's run and copy as well.
+    const std::size_t rowsBytes = 2000 * sizeof(ParticlePositionRowNoNormal);
+    const std::size_t room = (old.size() + 2 * rowsBytes + 64 * 1024) / 4096 * 4096;
+
+    const std::string script =
+        "mount -t tmpfs -o size=" + std::to_string(room) + " tmpfs \"$1\" 2>/dev/null || exit 77\n"
+        "cp \"$2/previous.tpp\" \"$1/TrackerFinalParticles.tpp\" && cd \"$1\" || exit 78\n"
+        "\"$3\" \"$2/tracker.pde\"\nrc=$?\n"
+        "cp \"$1/TrackerFinalParticles.tpp\" \"$2/after.tpp\"; cp \"$1/error.txt\" \"$2/error.txt\"\n"
+        "ls -a \"$1\" > \"$2/listing.txt\"\nexit $rc\n";
+    // Root mounts in a mount namespace of its own; anyone else needs a user
+    // namespace for it.
+    QStringList arguments;
+    if (::geteuid() != 0)
+        arguments << QStringLiteral("--user") << QStringLiteral("--map-root-user");
+    arguments << QStringLiteral("--mount") << QStringLiteral("sh") << QStringLiteral("-c")
+              << QString::fromStdString(script) << QStringLiteral("sh") << QString::fromStdString(runFolder.string())
+              << QString::fromStdString(folder.string()) << QString::fromUtf8(trackerProgram);
+    const tinydeck::ProgramRun run = tinydeck::run(QStringLiteral("unshare"), arguments, folder);
+    if (run.exitCode == 77 || run.exitCode == -1)
+        GTEST_SKIP() << "no private mount of a small file system here: " << run.output;
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_TRUE(testing::readFile(folder / "after.tpp") == old) << "the previous result was replaced";
+    EXPECT_NE(testing::readFile(folder / "error.txt").find("TrackerFinalParticles.tpp"), std::string::npos);
+    const std::string listing = testing::readFile(folder / "listing.txt");
+    EXPECT_EQ(listing, ".\n..\nTracker.log\nTrackerFinalParticles.tpp\nerror.txt\n") << "temporaries left";
 }
 
 }  // namespace
