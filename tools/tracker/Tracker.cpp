@@ -24,7 +24,9 @@
 #include "tools/tracker/TrajectoryRecorder.h"
 #include "tools/tracker/TrajectoryWriter.h"
 #include "tools/tracker/VolumeFractionField.h"
+#include "tools/tracker/checkDeckValues.h"
 #include "tools/tracker/checkRunFileNames.h"
+#include "tools/tracker/warnRepeatedDeckKeys.h"
 #include "tools/tracker/loadStructureSlab.h"
 
 #include <QDir>
@@ -104,8 +106,19 @@ Tracker::Tracker(std::int32_t rank_, std::int32_t processCount_, QString inputFi
     SettingsMap map;
     if (!map.readFile(inputFile, true))
         throw Error(map.errorText());
+    warnRepeatedDeckKeys(deckPath);
+    // The types are allocated from this count before any of them is read.
+    bool found = false;
+    const QString countText = map.valueText(QStringLiteral("ParticleDistribution:NumberOfParticleTypes"), found);
+    bool number = false;
+    const double typeCount = countText.trimmed().toDouble(&number);
+    if (found && number && !(typeCount <= maxParticleTypes))
+        throw Error("Error in tracker deck " + deckPath + ": ParticleDistribution:NumberOfParticleTypes is " +
+                    countText.toStdString() + "; at most " + std::to_string(maxParticleTypes) +
+                    " particle types are expected.");
     input.read(map);
     checkProcessCount();
+    checkDeckValues(input, map, deckPath);
 }
 
 void Tracker::checkProcessCount() const

@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -191,6 +193,85 @@ TEST(TrackerProgramTest, AResultThatCannotBeSortedOnAFullDiskKeepsThePreviousOne
     EXPECT_NE(testing::readFile(folder / "error.txt").find("TrackerFinalParticles.tpp"), std::string::npos);
     const std::string listing = testing::readFile(folder / "listing.txt");
     EXPECT_EQ(listing, ".\n..\nTracker.log\nTrackerFinalParticles.tpp\nerror.txt\n") << "temporaries left";
+}
+
+// A deck value the run would use that is not finite or not physical ends
+// the run before any particle moves, naming the key and the deck; the type
+// count is checked before the types are allocated.
+TEST(TrackerProgramTest, ANonFiniteOrUnphysicalDeckValueIsRefusedWithItsKey)
+{
+    struct Case
+    {
+        const char* key;
+        const char* value;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"KinematicViscosity", "nan", "KinematicViscosity is nan; a finite number above 0"},
+        {"FluidDensity", "nan", "FluidDensity is nan; a finite number above 0"},
+        {"FluidDensity", "inf", "FluidDensity is inf; a finite number above 0"},
+        {"FluidDensity", "-1", "FluidDensity is -1; a finite number above 0"},
+        {"VoxelLength", "inf", "VoxelLength is inf; a finite number above 0"},
+        {"ParticleDistribution:ParticleType1:Radius", "nan", "ParticleDistribution:ParticleType1:Radius is nan"},
+        {"ParticleDistribution:ParticleType1:Density", "nan", "ParticleDistribution:ParticleType1:Density is nan"},
+        {"ParticleDistribution:NumberOfParticleTypes", "2e9",
+         "ParticleDistribution:NumberOfParticleTypes is 2e9; at most 10000 particle types are expected"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.value);
+        const fs::path folder = fs::absolute("values") / std::to_string(index++);
+        tinydeck::Options options;
+        options.particles = 2;
+        const fs::path deck = tinydeck::writeCase(folder, options);
+        tinydeck::setDeckValue(deck, QString::fromUtf8(c.key), QString::fromUtf8(c.value));
+        const tinydeck::ProgramRun run = runTracker(folder);
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        const std::string error = testing::readFile(folder / "error.txt");
+        EXPECT_NE(error.find("Error in tracker deck " + deck.string() + ": "), std::string::npos) << error;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        EXPECT_FALSE(fs::exists(folder / "TrackerFinalParticles.tpp"));
+    }
+}
+
+// The map keeps the last of two values silently; the tracker says so, with
+// both lines, and runs with the last one.
+TEST(TrackerProgramTest, AKeySetTwiceIsReportedWithBothLines)
+{
+    const fs::path folder = fs::absolute("twice");
+    tinydeck::Options options;
+    options.particles = 2;
+    const fs::path deck = tinydeck::writeCase(folder, options);
+    std::string text = testing::readFile(deck);
+    const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    text += "<ParticleDistribution>\n  <ParticleType1> // again\n    Density 1500\n  </ParticleType1>\n"
+            "</ParticleDistribution>\n";
+    testing::writeFile(deck, text);
+    // The type's own density line of the written deck.
+    int first = 0;
+    std::istringstream written(text);
+    std::string line;
+    bool inType = false;
+    for (int number = 1; first == 0 && std::getline(written, line); ++number) {
+        const std::size_t start = line.find_first_not_of(' ');
+        if (start == std::string::npos)
+            continue;
+        if (line.compare(start, 15, "<ParticleType1>") == 0)
+            inType = true;
+        else if (inType && line.compare(start, 8, "Density ") == 0)
+            first = number;
+    }
+    ASSERT_GT(first, 0);
+
+    const tinydeck::ProgramRun run = runTracker(folder);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string expected = "Warning: key ParticleDistribution:ParticleType1:Density is set again in line " +
+                                 std::to_string(lines + 3) + " of deck " + deck.string() + " (first in line " +
+                                 std::to_string(first) + "); the value of line " + std::to_string(lines + 3) +
+                                 " is used.";
+    EXPECT_NE(run.output.find(expected), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("is set again", run.output.find(expected) + expected.size()), std::string::npos)
+        << "one warning only";
 }
 
 }  // namespace
