@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -272,6 +275,60 @@ TEST(TrackerProgramTest, AKeySetTwiceIsReportedWithBothLines)
     EXPECT_NE(run.output.find(expected), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("is set again", run.output.find(expected) + expected.size()), std::string::npos)
         << "one warning only";
+}
+
+// An initial particle file that is cut short, whose header claims more rows
+// than it holds, or whose start is not finite ends the run with a message
+// that names the file and what is wrong with it, before any particle moves.
+TEST(TrackerProgramTest, ABrokenInitialParticleFileIsRefusedNamingFileAndRow)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(std::string&)> damage;
+        const char* expected;
+    };
+    const auto replace = [](std::string& bytes, const std::string& from, const std::string& to) {
+        const std::size_t at = bytes.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        bytes.replace(at, from.size(), to);
+    };
+    // The rows end the file; their size follows from its header.
+    std::size_t rowBytes = 0;
+    const auto rowsStart = [&rowBytes](const std::string& b) {
+        const std::size_t at = b.find("HeaderLength ");
+        const std::size_t header = std::stoul(b.substr(at + 13));
+        rowBytes = (b.size() - header) / 18;
+        return header;
+    };
+    const std::vector<Case> cases = {
+        {"cut", [&](std::string& b) { rowsStart(b), b.resize(b.size() - rowBytes - rowBytes / 2); }, "ends in row 17"},
+        {"claims more", [&](std::string& b) { replace(b, "Array1:NumberOfRows 18", "Array1:NumberOfRows 19"); },
+         "ends in row 19"},
+        {"not finite",
+         [&](std::string& b) {
+             // Position Y of row 3 (offset 20 in the row): NaN.
+             const double nan = std::nan("");
+             std::memcpy(&b[rowsStart(b) + 2 * rowBytes + 20], &nan, sizeof nan);
+         },
+         "row 3 (particle ID 3) has Position Y nan"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = fs::absolute("broken") / c.name;
+        tinydeck::Options options;
+        tinydeck::writeCase(folder, options);
+        std::string bytes = testing::readFile(folder / "initial.tpp");
+        c.damage(bytes);
+        testing::writeFile(folder / "initial.tpp", bytes);
+        const tinydeck::ProgramRun run = runTracker(folder);
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        const std::string error = testing::readFile(folder / "error.txt");
+        EXPECT_NE(error.find("initial.tpp"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        EXPECT_EQ(error.find("unknown error"), std::string::npos) << error;
+        EXPECT_FALSE(fs::exists(folder / "TrackerFinalParticles.tpp"));
+    }
 }
 
 }  // namespace
