@@ -331,5 +331,62 @@ TEST(TrackerProgramTest, ABrokenInitialParticleFileIsRefusedNamingFileAndRow)
     }
 }
 
+// A flow field whose header was edited alone, or that holds a value that is
+// not finite, is refused with the file and the place named; before, its
+// particles ran to NaN positions or read another field.
+TEST(TrackerProgramTest, ABrokenFlowFieldIsRefusedNamingFileAndCell)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(std::string&)> damage;
+        const char* expected;
+    };
+    // Keeps the header's length: the text is padded with blanks to it.
+    const auto edit = [](std::string& bytes, const std::string& from, const std::string& to) {
+        const std::size_t at = bytes.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        bytes.replace(at, from.size(), to);
+        const std::size_t pad = bytes.find("  ", at);
+        if (to.size() > from.size())
+            bytes.erase(pad, to.size() - from.size());
+        else
+            bytes.insert(pad, from.size() - to.size(), ' ');
+    };
+    tinydeck::Options options;
+    const std::size_t cells = static_cast<std::size_t>(options.nx) * options.ny * options.nz;
+    const std::vector<Case> cases = {
+        {"entries 1", [&](std::string& b) { edit(b, "EntriesOfImages 3\n", "EntriesOfImages 1\n"); },
+         "EntriesOfImages gives 1 entries for image 1 (velocity); 3 are expected"},
+        {"entries 3000000", [&](std::string& b) { edit(b, "EntriesOfImages 3\n", "EntriesOfImages 3000000\n"); },
+         "EntriesOfImages gives 3000000 entries for image 1 (velocity)"},
+        {"types", [&](std::string& b) { edit(b, "Image1:Types float,float,float\n", "Image1:Types float,float,float,float\n"); },
+         "Image1:Types names 4 entries; 3 of one type are expected"},
+        {"cut", [&](std::string& b) { b.resize(b.size() - 12); }, "too few for its velocity image"},
+        {"nan",
+         [&](std::string& b) {
+             // VelocityZ of the cell x=1, y=2, z=3.
+             const std::size_t cell = (3 * options.ny + 2) * options.nx + 1;
+             const float nan = std::nanf("");
+             std::memcpy(&b[b.size() - 3 * sizeof(float) * (cells - cell) + 2 * sizeof(float)], &nan, sizeof nan);
+         },
+         "velocity entry 2 of cell x=1 y=2 z=3; finite values are expected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = fs::absolute("flow") / c.name;
+        tinydeck::writeCase(folder, options);
+        std::string bytes = testing::readFile(folder / "flow.vap");
+        c.damage(bytes);
+        testing::writeFile(folder / "flow.vap", bytes);
+        const tinydeck::ProgramRun run = runTracker(folder);
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        const std::string error = testing::readFile(folder / "error.txt");
+        EXPECT_NE(error.find("flow.vap"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        EXPECT_FALSE(fs::exists(folder / "TrackerFinalParticles.tpp"));
+    }
+}
+
 }  // namespace
 }  // namespace tessaro::tracker
