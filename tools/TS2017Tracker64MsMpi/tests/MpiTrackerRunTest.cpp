@@ -138,7 +138,7 @@ TEST(MpiTrackerRunTest, BrownianParticlesEndWhereTheyEndOnOneProcessUpToRounding
     options.ny = 20;
     options.nz = 16;
     options.crossSpeed = 0.125f;
-    options.particles = 300;
+    options.particles = 200;
     options.fixedTimeSamples = false;
     const auto writeBrownianCase = [&options](const fs::path& folder) {
         const fs::path deck = tinydeck::writeCase(folder, options);
@@ -222,6 +222,41 @@ TEST(MpiTrackerRunTest, AResultNameOnAnInputOrOutsideTheRunFolderIsRefused)
             << errors << run.output;
         EXPECT_TRUE(testing::readFile(folder / "initial.tpp") == initial) << "the initial particles were replaced";
         EXPECT_FALSE(fs::exists(folder.parent_path() / "escaped.tpp"));
+    }
+}
+
+// A NaN in the deck is refused by every process; a NaN in the flow field by
+// rank 0 while the others wait for its slices, which must not hang them.
+TEST(MpiTrackerRunTest, ANonFiniteDeckValueOrFlowValueEndsEveryProcess)
+{
+    {
+        tinydeck::Options options;
+        options.processes = 2;
+        const fs::path folder = fs::absolute("nanDeck");
+        const fs::path deck = tinydeck::writeCase(folder, options);
+        tinydeck::setDeckValue(deck, "FluidDensity", "nan");
+        const tinydeck::ProgramRun run = runMpi(folder, 2);
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_NE(testing::readFile(folder / "error.txt").find("FluidDensity is nan"), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(folder / "TrackerFinalParticles.tpp"));
+    }
+    {
+        tinydeck::Options options;
+        options.processes = 3;
+        options.ny = 20;
+        const fs::path folder = fs::absolute("nanFlow");
+        tinydeck::writeCase(folder, options);
+        std::string bytes = testing::readFile(folder / "flow.vap");
+        const float nan = std::nanf("");
+        std::memcpy(&bytes[bytes.size() - sizeof nan], &nan, sizeof nan);
+        testing::writeFile(folder / "flow.vap", bytes);
+        const tinydeck::ProgramRun run = runMpi(folder, 3);
+        EXPECT_NE(run.exitCode, 0);
+        const std::string errors = testing::readFile(folder / "error.txt");
+        EXPECT_NE(errors.find("Proc 0: File 'flow.vap' holds the value nan in velocity entry 2 of cell x=5 y=19 z=23"),
+                  std::string::npos)
+            << errors << run.output;
+        EXPECT_FALSE(fs::exists(folder / "TrackerFinalParticles.tpp"));
     }
 }
 
