@@ -167,7 +167,7 @@ void ParticleManager::openParticlesFile(const std::string& fileName, const Parti
     withNormals = normals;
     particleWriter.reset();
     particleStream = nullptr;
-    particleFile = std::make_unique<TufFile>(unsortedResultName(fileName));
+    particleFile = std::make_unique<TufFile>(beginUnsortedResult(fileName));
     particlePath = fileName;
     rowsWritten = 0;
 
@@ -223,7 +223,7 @@ void ParticleManager::openCollisionsFile(const std::string& fileName)
         return;
     countWriter.reset();
     countStream = nullptr;
-    countFile = std::make_unique<TufFile>(unsortedResultName(fileName));
+    countFile = std::make_unique<TufFile>(beginUnsortedResult(fileName));
     countPath = fileName;
     countRowsWritten = 0;
     // Room for the array's keys, which get the count of rows written at the

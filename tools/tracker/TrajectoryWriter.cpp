@@ -94,7 +94,7 @@ void TrajectoryWriter::openTrajectoryFile(const std::string& fileName, const Par
     m_writer.reset();
     m_fileName = fileName;
     m_pointsWritten = 0;
-    m_file = std::make_unique<TufFile>(unsortedResultName(fileName));
+    m_file = std::make_unique<TufFile>(beginUnsortedResult(fileName));
     SettingsMap header;
     header.push("Info");
     types.write(header, false);

@@ -1,6 +1,7 @@
 #include "tools/tracker/sortResultArray.h"
 
 #include "core/TSTufLib/TufFile.h"
+#include "core/TSUtilityLib/ReplacementFile.h"
 #include "tools/tracker/ParticlePositionRow.h"
 #include "tools/tracker/Error.h"
 
@@ -310,6 +311,12 @@ void sortResultArray(const std::string& path, const std::string& tag, std::int32
 std::string unsortedResultName(const std::string& target)
 {
     return target + ".tmp" + std::to_string(::getpid()) + "_unsorted";
+}
+
+std::string beginUnsortedResult(const std::string& target)
+{
+    ReplacementFile::removeStaleTemporaries(QString::fromStdString(target));
+    return unsortedResultName(target);
 }
 
 void sortAndPlaceResult(const std::string& unsorted, const std::string& target, const std::string& tag,

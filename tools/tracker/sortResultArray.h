@@ -38,9 +38,11 @@ void sortResultArray(const std::string& path, const std::string& tag, std::int32
 
 // Where a result container of the run is written and sorted before it takes
 // its own name: "<target>.tmp<pid>_unsorted" beside the target, so that the
-// previous result stays whole until the new one is complete and sorted (and
-// a killed run's leftover is cleared with the target's other temporaries).
+// previous result stays whole until the new one is complete and sorted.
 std::string unsortedResultName(const std::string& target);
+// The same name, once the unsorted results and temporaries that ended runs
+// left beside target are removed (those of live processes stay).
+std::string beginUnsortedResult(const std::string& target);
 
 // Sorts the finished container at unsorted (as sortResultArray) and renames
 // it over target once sorted; a target that is a link is replaced where it
