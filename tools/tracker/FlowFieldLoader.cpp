@@ -8,10 +8,14 @@
 #include "tools/tracker/LocalWorld.h"
 #include "tools/tracker/Error.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <system_error>
 #include <vector>
 
 namespace tessaro::tracker {
@@ -43,9 +47,31 @@ AxisMaps localMaps(const LocalWorld& world)
 
 // Reads (rank 0), broadcasts and keeps the nz slices of c values per cell;
 // store(localIndex, cellValues) takes what lies in the own slab.
+// A value that is not finite would move every particle that meets it to a
+// NaN position; rank 0 refuses it before the slice goes out, naming the file,
+// the cell and the entry. Only the entries first ... first + used - 1 of a
+// cell are taken.
+template <typename T>
+void checkFinite(const std::vector<T>& slice, const std::string& file, const char* what, int c, int first, int used,
+                 std::int32_t nx, std::int32_t z)
+{
+    for (std::size_t cell = 0; cell < slice.size() / static_cast<std::size_t>(c); ++cell) {
+        for (int k = first; k < first + used; ++k) {
+            const T value = slice[cell * static_cast<std::size_t>(c) + static_cast<std::size_t>(k)];
+            if (std::isfinite(value))
+                continue;
+            const auto x = static_cast<std::int32_t>(cell % static_cast<std::size_t>(nx));
+            const auto y = static_cast<std::int32_t>(cell / static_cast<std::size_t>(nx));
+            throw Error("File '" + file + "' holds the value " + std::to_string(static_cast<double>(value)) + " in " +
+                        what + " entry " + std::to_string(k) + " of cell x=" + std::to_string(x) +
+                        " y=" + std::to_string(y) + " z=" + std::to_string(z) + "; finite values are expected.");
+        }
+    }
+}
+
 template <typename T, typename Store>
-void scatterSlices(std::FILE* in, const std::string& file, int c, const LocalWorld& world, Communicator& comm,
-                   Store store)
+void scatterSlices(std::FILE* in, const std::string& file, const char* what, int c, int first, int used,
+                   const LocalWorld& world, Communicator& comm, Store store)
 {
     const std::int32_t nx = world.world.getNX();
     const std::int32_t ny = world.world.getNY();
@@ -58,6 +84,8 @@ void scatterSlices(std::FILE* in, const std::string& file, int c, const LocalWor
     for (std::int32_t z = 0; z < nz; ++z) {
         if (comm.rank() == 0 && std::fread(slice.data(), sizeof(T), slice.size(), in) != slice.size())
             throw Error("Error while reading file '" + file + "': it ends before slice " + std::to_string(z) + ".");
+        if (comm.rank() == 0)
+            checkFinite(slice, file, what, c, first, used, nx, z);
         comm.broadcastValues(slice.data(), slice.size(), 0);
         const std::int32_t lz = maps.z[static_cast<std::size_t>(z)];
         if (lz < 0)
@@ -82,7 +110,7 @@ template <typename T>
 void scatterVelocity(std::FILE* in, const std::string& file, int c, int first, const LocalWorld& world,
                      Communicator& comm, VelocityGrid& velocity)
 {
-    scatterSlices<T>(in, file, c, world, comm, [&](std::int64_t i, const T* v) {
+    scatterSlices<T>(in, file, "velocity", c, first, 3, world, comm, [&](std::int64_t i, const T* v) {
         auto& out = velocity.values[static_cast<std::size_t>(i)];
         for (int k = 0; k < 3; ++k)
             out.v[k] = static_cast<float>(v[first + k]);
@@ -149,6 +177,39 @@ public:
         throw Error(std::string(what) + " in '" + m_file + "' is neither float or double.");
     }
 
+    // The image must hold entries values of one type per cell, as its
+    // EntriesOfImages and Types keys say alike, and its data must lie within
+    // the file: a header edited alone is refused instead of being read as
+    // another field.
+    void checkImage(std::int32_t image, const char* what, std::size_t entries)
+    {
+        const std::string typesKey = "Image" + std::to_string(image) + ":Types";
+        const std::vector<std::string> types = m_container.getStringVector(typesKey.c_str(), {});
+        bool alike = types.size() == entries;
+        for (const std::string& t : types)
+            alike = alike && t == types.front();
+        if (!alike)
+            throw Error("File '" + m_file + "': " + typesKey + " names " + std::to_string(types.size()) +
+                        " entries; " + std::to_string(entries) + " of one type are expected for the " + what + ".");
+        const std::vector<std::string> counts = m_container.getStringVector("EntriesOfImages", {});
+        if (counts.size() >= static_cast<std::size_t>(image)) {
+            const std::string& count = counts[static_cast<std::size_t>(image) - 1];
+            if (count != std::to_string(entries))
+                throw Error("File '" + m_file + "': EntriesOfImages gives " + count + " entries for image " +
+                            std::to_string(image) + " (" + what + "); " + std::to_string(entries) +
+                            " are expected.");
+        }
+        std::FILE* at = seek(image);
+        const off_t start = ::ftello(at);
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(m_file, ec);
+        const std::uint64_t bytes = m_container.imageByteSize(image);
+        if (start < 0 || ec || static_cast<std::uint64_t>(start) > size ||
+            bytes > size - static_cast<std::uint64_t>(start))
+            throw Error("File '" + m_file + "' holds " + std::to_string(ec ? 0 : size) + " bytes, too few for its " +
+                        what + " image of " + std::to_string(bytes) + " bytes that its header describes.");
+    }
+
     std::int32_t grid(std::int32_t image)
     {
         const std::string g = first(image, "Grids");
@@ -198,8 +259,10 @@ void FlowFieldLoader::load(VelocityGrid& velocity, PressureGrid& pressure, const
         velocityImage = header->image("Velocity");
         flags[0] = header->isDouble(velocityImage, "Velocity") ? 1 : 0;
         flags[2] = header->grid(velocityImage);
+        header->checkImage(velocityImage, "velocity", 3);
         pressureImage = header->image("Pressure");
         flags[1] = header->isDouble(pressureImage, "Pressure") ? 1 : 0;
+        header->checkImage(pressureImage, "pressure", 1);
         in = header->seek(velocityImage);
     }
     comm.broadcastValues(flags, 3, 0);
@@ -214,9 +277,9 @@ void FlowFieldLoader::load(VelocityGrid& velocity, PressureGrid& pressure, const
     pressure.resize(world.localWorld.getNX(), world.localWorld.getNY(), world.localWorld.getNZ());
     auto keep = [&](std::int64_t i, const auto* v) { pressure.values[static_cast<std::size_t>(i)] = float(v[0]); };
     if (flags[1] != 0)
-        scatterSlices<double>(in, file, 1, world, comm, keep);
+        scatterSlices<double>(in, file, "pressure", 1, 0, 1, world, comm, keep);
     else
-        scatterSlices<float>(in, file, 1, world, comm, keep);
+        scatterSlices<float>(in, file, "pressure", 1, 0, 1, world, comm, keep);
     if (header)
         header->close();
     finishVelocity(velocity, flags[2], "Velocity interpolation type set to %d\n");
@@ -245,9 +308,10 @@ void FlowFieldLoader::loadVap(VelocityGrid& velocity, const std::string& file, c
     if (comm.rank() == 0) {
         header = std::make_unique<VapHeader>(file, world);
         const std::int32_t image = header->image("Velocity");
-        in = header->seek(image);
         flags[0] = header->isDouble(image, "Velocity") ? 1 : 0;
         flags[1] = header->grid(image);
+        header->checkImage(image, "velocity", 3);
+        in = header->seek(image);
     }
     comm.broadcastValues(flags, 2, 0);
     resizeToLocal(velocity, world);

@@ -18,7 +18,10 @@ class LocalWorld;
 // precision. Collective: every process calls with the same file name.
 // Failures are Errors raised on rank 0 before the broadcast they would feed,
 // so a bad file never sends a size or flag; the run's error report then ends
-// the other processes.
+// the other processes. A VAP1 image whose Types and EntriesOfImages do not
+// agree with what is read, or whose data reach beyond the file, is refused,
+// and so is any velocity or pressure value that is not finite (naming the
+// file, the entry and the cell).
 namespace FlowFieldLoader {
 
 // A VAP1 container with the images "Velocity" and "Pressure".

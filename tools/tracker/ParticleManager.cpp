@@ -15,15 +15,64 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 #include <utility>
 
 namespace tessaro::tracker {
 
 namespace {
+
+// The rows the header declares must lie within the file: a file cut short
+// or a header that claims more rows is refused, naming the first row that
+// is not whole.
+void checkInitialFileSize(TufFile& file, const std::string& fileName)
+{
+    const std::int32_t array = file.arrayIndex("ParticlePositions");
+    const std::string rowsKey = "Array" + std::to_string(array) + ":NumberOfRows";
+    const std::int64_t declared = array > 0 ? file.getInt64(rowsKey.c_str(), 0) : 0;
+    const std::uint64_t rows = declared > 0 ? static_cast<std::uint64_t>(declared) : 0;
+    std::FILE* at = array > 0 ? file.seekToArray(array) : nullptr;
+    const off_t start = at ? ::ftello(at) : -1;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(fileName, ec);
+    const std::uint64_t bytes = array > 0 ? file.arrayByteSize(array) : 0;
+    if (start < 0 || ec || rows == 0)
+        return;
+    const std::uint64_t rowBytes = bytes / rows;
+    const std::uint64_t room = size > static_cast<std::uint64_t>(start) ? size - static_cast<std::uint64_t>(start) : 0;
+    if (rowBytes == 0 || bytes <= room)
+        return;
+    throw Error("Error in initial particles file " + fileName + ": its header declares " + std::to_string(rows) +
+                " rows of " + std::to_string(rowBytes) + " bytes, but the file ends in row " +
+                std::to_string(room / rowBytes + 1) + " (" + std::to_string(size) + " bytes).");
+}
+
+// A start that is not finite runs the particle to NaN positions; refused
+// with the file, the row (from 1) and the column.
+void checkInitialRow(const ParticlePositionRow& row, const std::string& fileName, std::uint64_t rowNumber)
+{
+    const auto refuse = [&](const char* column, double value) {
+        throw Error("Error in initial particles file " + fileName + ": row " + std::to_string(rowNumber) +
+                    " (particle ID " + std::to_string(row.id) + ") has " + column + " " + std::to_string(value) +
+                    "; a finite number is expected.");
+    };
+    static const char* const positions[3] = {"Position X", "Position Y", "Position Z"};
+    static const char* const velocities[3] = {"Velocity X", "Velocity Y", "Velocity Z"};
+    for (int k = 0; k < 3; ++k) {
+        if (!std::isfinite(row.position[k]))
+            refuse(positions[k], row.position[k]);
+        if (!std::isfinite(row.velocity[k]))
+            refuse(velocities[k], row.velocity[k]);
+    }
+    if (!std::isfinite(row.time))
+        refuse("Time", row.time);
+}
 
 constexpr std::uint64_t initialReadBatch = 8192;
 
@@ -118,7 +167,7 @@ void ParticleManager::openParticlesFile(const std::string& fileName, const Parti
     withNormals = normals;
     particleWriter.reset();
     particleStream = nullptr;
-    particleFile = std::make_unique<TufFile>(fileName);
+    particleFile = std::make_unique<TufFile>(beginUnsortedResult(fileName));
     particlePath = fileName;
     rowsWritten = 0;
 
@@ -164,8 +213,8 @@ void ParticleManager::finishParticlesFile()
     if (!written)
         throw Error("Error writing file " + particlePath + ": " + reason);
     TimerScope sorting("Sorting TPP file", "SortFinalPositions");
-    sortResultArray(particlePath, "TPP1", 1,
-                    withNormals ? ResultRowKind::ParticleWithNormals : ResultRowKind::ParticleWithoutNormals);
+    sortAndPlaceResult(unsortedResultName(particlePath), particlePath, "TPP1", 1,
+                       withNormals ? ResultRowKind::ParticleWithNormals : ResultRowKind::ParticleWithoutNormals);
 }
 
 void ParticleManager::openCollisionsFile(const std::string& fileName)
@@ -174,7 +223,7 @@ void ParticleManager::openCollisionsFile(const std::string& fileName)
         return;
     countWriter.reset();
     countStream = nullptr;
-    countFile = std::make_unique<TufFile>(fileName);
+    countFile = std::make_unique<TufFile>(beginUnsortedResult(fileName));
     countPath = fileName;
     countRowsWritten = 0;
     // Room for the array's keys, which get the count of rows written at the
@@ -217,7 +266,7 @@ void ParticleManager::finishCollisionsFile()
     if (!written)
         throw Error("Error writing file " + countPath + ": " + reason);
     TimerScope sorting("Sorting DCI file", "SortCollisionCounts");
-    sortResultArray(countPath, "DCI1", 1, ResultRowKind::CollisionCounts);
+    sortAndPlaceResult(unsortedResultName(countPath), countPath, "DCI1", 1, ResultRowKind::CollisionCounts);
 }
 
 void ParticleManager::closeAndSortResults()
@@ -242,6 +291,7 @@ void ParticleManager::readInitialParticles(const std::string& fileName, std::int
     TufFile file(fileName);
     if (file.openTyped(TufFile::readMode, "TPP1") == nullptr)
         throw Error("Error opening file" + file.getErrorMessage());
+    checkInitialFileSize(file, fileName);
     std::shared_ptr<TufArrayReader> reader;
     try {
         reader = file.makeArrayReader("ParticlePositions", {positionRowColumns(false)});
@@ -255,8 +305,14 @@ void ParticleManager::readInitialParticles(const std::string& fileName, std::int
         std::memset(&row, 0, sizeof row);
         row.multiplicity = 1;
     }
-    for (;;) {
-        const std::uint64_t n = reader->read(initialReadBatch, {buffer.data()});
+    for (std::uint64_t rowNumber = 0;; ) {
+        std::uint64_t n = 0;
+        try {
+            n = reader->read(initialReadBatch, {buffer.data()});
+        } catch (const std::exception& error) {
+            throw Error("Error in initial particles file " + fileName + ": rows from " + std::to_string(rowNumber + 1) +
+                        " cannot be read: " + error.what());
+        }
         if (n == 0)
             break;
         for (std::uint64_t i = 0; i < n; ++i) {
@@ -265,6 +321,7 @@ void ParticleManager::readInitialParticles(const std::string& fileName, std::int
             if (row.status > 7)
                 throw Error("Error in initial particles file " + fileName + ": Particle ID " + std::to_string(row.id) +
                             " is already trapped (status = " + std::to_string(row.status) + ") - aborting!");
+            checkInitialRow(row, fileName, rowNumber + i + 1);
             const Vec3<double> position(row.position[0], row.position[1], row.position[2]);
             const std::int32_t owner = domain ? domain->ownerRank(position) : 0;
             RandomNumberGenerator generator;
@@ -272,6 +329,7 @@ void ParticleManager::readInitialParticles(const std::string& fileName, std::int
             generator.seed(static_cast<std::uint64_t>(randomSeed) * 1000000u + static_cast<std::uint64_t>(row.id), true);
             routeParticle(row, CollisionCounts{}, generator, owner);
         }
+        rowNumber += n;
     }
     logDebug("Total row of particles =%d\n", static_cast<int>(totalRows));
     logDebug("Total number of particles =%d\n", static_cast<int>(particlesTotal));

@@ -83,8 +83,10 @@ public:
     // counters and a generator seeded hashed with randomSeed * 1e6 + ID and
     // routes it to the owner of its position; then it flushes once and tells
     // every other process that all are sent. Other ranks receive until told.
-    // Error for a file that cannot be read as "TPP1" and for a particle that
-    // has already ended (Status above 7).
+    // Error for a file that cannot be read as "TPP1", whose header declares
+    // more rows than it holds, for a particle that has already ended (Status
+    // above 7) and for a start that is not finite (position, velocity,
+    // time), each naming the file and the row.
     void readInitialParticles(const std::string& fileName, std::int64_t randomSeed);
 
     // False when the local stack is empty, else its last particle.

@@ -24,6 +24,9 @@
 #include "tools/tracker/TrajectoryRecorder.h"
 #include "tools/tracker/TrajectoryWriter.h"
 #include "tools/tracker/VolumeFractionField.h"
+#include "tools/tracker/checkDeckValues.h"
+#include "tools/tracker/checkRunFileNames.h"
+#include "tools/tracker/warnRepeatedDeckKeys.h"
 #include "tools/tracker/loadStructureSlab.h"
 
 #include <QDir>
@@ -98,11 +101,24 @@ QString udfFolder()
 Tracker::Tracker(std::int32_t rank_, std::int32_t processCount_, QString inputFile)
     : rank(rank_), processCount(processCount_)
 {
+    std::error_code ignored;
+    deckPath = std::filesystem::absolute(inputFile.toStdString(), ignored).string();
     SettingsMap map;
     if (!map.readFile(inputFile, true))
         throw Error(map.errorText());
+    warnRepeatedDeckKeys(deckPath);
+    // The types are allocated from this count before any of them is read.
+    bool found = false;
+    const QString countText = map.valueText(QStringLiteral("ParticleDistribution:NumberOfParticleTypes"), found);
+    bool number = false;
+    const double typeCount = countText.trimmed().toDouble(&number);
+    if (found && number && !(typeCount <= maxParticleTypes))
+        throw Error("Error in tracker deck " + deckPath + ": ParticleDistribution:NumberOfParticleTypes is " +
+                    countText.toStdString() + "; at most " + std::to_string(maxParticleTypes) +
+                    " particle types are expected.");
     input.read(map);
     checkProcessCount();
+    checkDeckValues(input, map, deckPath);
 }
 
 void Tracker::checkProcessCount() const
@@ -118,6 +134,8 @@ int Tracker::run(Communicator& comm)
     std::optional<TimerScope> inputStep;
     inputStep.emplace("Input", "Input");
     QDir::setCurrent(input.projectDirectory);
+    // Before any file is opened: a result must not replace what the run reads.
+    checkRunFileNames(input, deckPath);
     const int threads = std::max<std::int32_t>(1, input.numberOfThreads);
     omp_set_num_threads(threads);
 

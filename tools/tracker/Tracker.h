@@ -22,8 +22,14 @@ class Communicator;
 class Tracker
 {
 public:
+    // More types than any deck of the desktop application defines; a larger
+    // count is a broken deck, refused before the types are allocated.
+    static constexpr int maxParticleTypes = 10000;
+
     // Error with the settings map's messages when the deck cannot be read,
-    // or with checkProcessCount's text.
+    // for a type count above maxParticleTypes, a value that is not finite or
+    // not in its range (checkDeckValues), or with checkProcessCount's text.
+    // Warns about keys the deck sets twice.
     Tracker(std::int32_t rank, std::int32_t processCount, QString inputFile);
 
     // Error "<requested> MPI processes are requested but <started> started\n".
@@ -34,6 +40,9 @@ public:
 
     std::int32_t rank = 0;
     std::int32_t processCount = 1;
+    // Absolute, so that it still names the deck once the run has entered its
+    // project folder.
+    std::string deckPath;
     ParticleSimulationInput input;
 };
 

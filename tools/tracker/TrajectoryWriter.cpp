@@ -94,7 +94,7 @@ void TrajectoryWriter::openTrajectoryFile(const std::string& fileName, const Par
     m_writer.reset();
     m_fileName = fileName;
     m_pointsWritten = 0;
-    m_file = std::make_unique<TufFile>(fileName);
+    m_file = std::make_unique<TufFile>(beginUnsortedResult(fileName));
     SettingsMap header;
     header.push("Info");
     types.write(header, false);
@@ -222,8 +222,8 @@ void TrajectoryWriter::closeAndSortTrajectories()
     if (!written)
         throw Error("Error writing file " + m_fileName + ": " + reason);
     TimerScope sorting("Sorting trajectories", "SortTrajectories");
-    sortResultArray(m_fileName, "TPT4", 2,
-                    m_writeMultiplicity ? ResultRowKind::TrajectoryWithMultiplicity : ResultRowKind::Trajectory);
+    sortAndPlaceResult(unsortedResultName(m_fileName), m_fileName, "TPT4", 2,
+                       m_writeMultiplicity ? ResultRowKind::TrajectoryWithMultiplicity : ResultRowKind::Trajectory);
 }
 
 }  // namespace tessaro::tracker

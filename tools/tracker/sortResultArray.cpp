@@ -1,6 +1,7 @@
 #include "tools/tracker/sortResultArray.h"
 
 #include "core/TSTufLib/TufFile.h"
+#include "core/TSUtilityLib/ReplacementFile.h"
 #include "tools/tracker/ParticlePositionRow.h"
 #include "tools/tracker/Error.h"
 
@@ -304,6 +305,44 @@ void sortResultArray(const std::string& path, const std::string& tag, std::int32
         sortRows<TrajectoryRowWithMultiplicity>(path, tag, arrayNumber, runBufferBytes,
                                                 particleRowLess<TrajectoryRowWithMultiplicity>);
         return;
+    }
+}
+
+std::string unsortedResultName(const std::string& target)
+{
+    return target + ".tmp" + std::to_string(::getpid()) + "_unsorted";
+}
+
+std::string beginUnsortedResult(const std::string& target)
+{
+    ReplacementFile::removeStaleTemporaries(QString::fromStdString(target));
+    return unsortedResultName(target);
+}
+
+void sortAndPlaceResult(const std::string& unsorted, const std::string& target, const std::string& tag,
+                        std::int32_t arrayNumber, ResultRowKind kind)
+{
+    namespace fs = std::filesystem;
+    try {
+        sortResultArray(unsorted, tag, arrayNumber, kind);
+        std::error_code ec;
+        fs::path place(target);
+        if (fs::is_symlink(place, ec)) {
+            const fs::path link = fs::read_symlink(place, ec);
+            if (!ec)
+                place = link.is_absolute() ? link : place.parent_path() / link;
+        }
+        const fs::file_status old = fs::status(place, ec);
+        if (!ec && fs::is_regular_file(old))
+            fs::permissions(unsorted, old.permissions(), ec);
+        std::error_code failure;
+        fs::rename(unsorted, place, failure);
+        if (failure)
+            throw Error("Could not replace file '" + target + "' by the new result: " + failure.message() + ".");
+    } catch (const std::exception& error) {
+        std::remove(unsorted.c_str());
+        throw Error("The result file '" + target + "' was not written, its previous content is kept: " +
+                    error.what());
     }
 }
 

@@ -36,4 +36,19 @@ inline constexpr std::size_t sortMaxOpenRuns = 64;
 void sortResultArray(const std::string& path, const std::string& tag, std::int32_t arrayNumber, ResultRowKind kind,
                      std::size_t runBufferBytes = sortRunBufferBytes);
 
+// Where a result container of the run is written and sorted before it takes
+// its own name: "<target>.tmp<pid>_unsorted" beside the target, so that the
+// previous result stays whole until the new one is complete and sorted.
+std::string unsortedResultName(const std::string& target);
+// The same name, once the unsorted results and temporaries that ended runs
+// left beside target are removed (those of live processes stay).
+std::string beginUnsortedResult(const std::string& target);
+
+// Sorts the finished container at unsorted (as sortResultArray) and renames
+// it over target once sorted; a target that is a link is replaced where it
+// points, and keeps its permissions. On any failure unsorted is removed,
+// target keeps its previous content, and Error names target and the reason.
+void sortAndPlaceResult(const std::string& unsorted, const std::string& target, const std::string& tag,
+                        std::int32_t arrayNumber, ResultRowKind kind);
+
 }  // namespace tessaro::tracker

@@ -125,6 +125,63 @@ TEST(MpiTrackerRunTest, ParticlesThatStayInTheirSlabGiveTheSameBytes)
     }
 }
 
+// Brownian particles in a flow across the periodic cross axis pass from slab
+// to slab many times. Each carries its own generator, seeded from the seed
+// and its ID, so every process count draws the same deviates and ends each
+// particle where one process ends it. Not bit for bit: each process works in
+// the frame of its own slab, whose origin shifts voxel faces and weights by a
+// rounding; a point on the periodic face may come out as either image.
+TEST(MpiTrackerRunTest, BrownianParticlesEndWhereTheyEndOnOneProcessUpToRounding)
+{
+    tinydeck::Options options;
+    options.nx = 4;
+    options.ny = 20;
+    options.nz = 16;
+    options.crossSpeed = 0.125f;
+    options.particles = 200;
+    options.fixedTimeSamples = false;
+    const auto writeBrownianCase = [&options](const fs::path& folder) {
+        const fs::path deck = tinydeck::writeCase(folder, options);
+        tinydeck::setDeckValue(deck, "BrownianMotion", "true");
+        tinydeck::setDeckValue(deck, "StoreTrajectories", "false");
+        tinydeck::setDeckValue(deck, "WriteCollisionNormal", "true");
+    };
+    const fs::path serialFolder = fs::absolute("brownianSerial");
+    writeBrownianCase(serialFolder);
+    const tinydeck::ProgramRun serial =
+        tinydeck::run(QString::fromUtf8(trackerProgram), {QStringLiteral("tracker.pde")}, serialFolder);
+    ASSERT_EQ(serial.exitCode, 0) << serial.output;
+    const auto expected = tinydeck::readParticles(serialFolder / "TrackerFinalParticles.tpp");
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(options.particles));
+
+    for (int ranks : {2, 3}) {
+        SCOPED_TRACE(ranks);
+        options.processes = ranks;
+        const fs::path folder = fs::absolute("brownianMpi" + std::to_string(ranks));
+        writeBrownianCase(folder);
+        const tinydeck::ProgramRun run = runMpi(folder, ranks);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const auto rows = tinydeck::readParticles(folder / "TrackerFinalParticles.tpp");
+        ASSERT_EQ(rows.size(), expected.size());
+        const double period = options.ny * options.voxelLength;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const ParticleRecord& a = rows[i];
+            const ParticleRecord& b = expected[i];
+            EXPECT_EQ(+a.id, +b.id);
+            EXPECT_EQ(+a.status, +b.status) << +a.id;
+            EXPECT_EQ(+a.status, 8) << +a.id;
+            EXPECT_NEAR(+a.time, +b.time, 1e-12 * +b.time) << +a.id;
+            for (int c = 0; c < 3; ++c) {
+                double gap = std::abs(+a.position[c] - +b.position[c]);
+                if (c == 1)
+                    gap = std::min(gap, std::abs(gap - period));
+                EXPECT_LE(gap, 1e-12) << +a.id << " position " << c;
+                EXPECT_NEAR(+a.velocity[c], +b.velocity[c], 1e-9 * std::abs(+b.velocity[c]) + 1e-15) << +a.id;
+            }
+        }
+    }
+}
+
 TEST(MpiTrackerRunTest, ADeckForMoreProcessesFailsOnEveryProcess)
 {
     tinydeck::Options options;
@@ -136,6 +193,71 @@ TEST(MpiTrackerRunTest, ADeckForMoreProcessesFailsOnEveryProcess)
     const std::string errors = testing::readFile(folder / "error.txt");
     EXPECT_NE(errors.find("4 MPI processes are requested but 2 started"), std::string::npos) << run.output;
     EXPECT_FALSE(fs::exists(folder / "TrackerFinalParticles.tpp"));
+}
+
+// Every process refuses a result name on an input or outside the run folder
+// before any file is opened.
+TEST(MpiTrackerRunTest, AResultNameOnAnInputOrOutsideTheRunFolderIsRefused)
+{
+    struct Case
+    {
+        int ranks;
+        const char* name;
+        const char* expected;
+    };
+    for (const Case& c : {Case{2, "initial.tpp", "is the input file 'initial.tpp' (InitialParticlesFileName)"},
+                          Case{3, "../escaped.tpp", "lies outside the run folder"}}) {
+        SCOPED_TRACE(c.ranks);
+        tinydeck::Options options;
+        options.processes = c.ranks;
+        options.particles = 2;
+        const fs::path folder = fs::absolute("names" + std::to_string(c.ranks));
+        const fs::path deck = tinydeck::writeCase(folder, options);
+        tinydeck::setDeckValue(deck, "ParticlesFileName", QString::fromUtf8(c.name));
+        const std::string initial = testing::readFile(folder / "initial.tpp");
+        const tinydeck::ProgramRun run = runMpi(folder, c.ranks);
+        EXPECT_NE(run.exitCode, 0);
+        const std::string errors = testing::readFile(folder / "error.txt");
+        EXPECT_NE(errors.find(std::string("'") + c.name + "' (ParticlesFileName) " + c.expected), std::string::npos)
+            << errors << run.output;
+        EXPECT_TRUE(testing::readFile(folder / "initial.tpp") == initial) << "the initial particles were replaced";
+        EXPECT_FALSE(fs::exists(folder.parent_path() / "escaped.tpp"));
+    }
+}
+
+// A NaN in the deck is refused by every process; a NaN in the flow field by
+// rank 0 while the others wait for its slices, which must not hang them.
+TEST(MpiTrackerRunTest, ANonFiniteDeckValueOrFlowValueEndsEveryProcess)
+{
+    {
+        tinydeck::Options options;
+        options.processes = 2;
+        const fs::path folder = fs::absolute("nanDeck");
+        const fs::path deck = tinydeck::writeCase(folder, options);
+        tinydeck::setDeckValue(deck, "FluidDensity", "nan");
+        const tinydeck::ProgramRun run = runMpi(folder, 2);
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_NE(testing::readFile(folder / "error.txt").find("FluidDensity is nan"), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(folder / "TrackerFinalParticles.tpp"));
+    }
+    {
+        tinydeck::Options options;
+        options.processes = 3;
+        options.ny = 20;
+        const fs::path folder = fs::absolute("nanFlow");
+        tinydeck::writeCase(folder, options);
+        std::string bytes = testing::readFile(folder / "flow.vap");
+        const float nan = std::nanf("");
+        std::memcpy(&bytes[bytes.size() - sizeof nan], &nan, sizeof nan);
+        testing::writeFile(folder / "flow.vap", bytes);
+        const tinydeck::ProgramRun run = runMpi(folder, 3);
+        EXPECT_NE(run.exitCode, 0);
+        const std::string errors = testing::readFile(folder / "error.txt");
+        EXPECT_NE(errors.find("Proc 0: File 'flow.vap' holds the value nan in velocity entry 2 of cell x=5 y=19 z=23"),
+                  std::string::npos)
+            << errors << run.output;
+        EXPECT_FALSE(fs::exists(folder / "TrackerFinalParticles.tpp"));
+    }
 }
 
 // Resting particles in still fluid run to the step limit: a run of a few

@@ -210,12 +210,13 @@ TEST(FlowFieldLoaderTest, RefusesBadFilesBeforeAnyBroadcast)
     EXPECT_EQ(message([&] { FlowFieldLoader::loadMom(velocity, "flow.mom", other, *comm); }),
               "Geometry dimensions are inconsistent");
 
-    // Data that end early are an error, not a field of zeros.
+    // Data that end early are an error, not a field of zeros: the header's
+    // images are checked against the file's size before any slice is read.
     const auto size = std::filesystem::file_size("flow.vap");
     std::filesystem::resize_file("flow.vap", size - 100);
-    EXPECT_NE(message([&] { FlowFieldLoader::load(velocity, pressure, "flow.vap", world, *comm); })
-                  .find("Error while reading file 'flow.vap'"),
-              std::string::npos);
+    EXPECT_EQ(message([&] { FlowFieldLoader::load(velocity, pressure, "flow.vap", world, *comm); }),
+              "File 'flow.vap' holds " + std::to_string(size - 100) + " bytes, too few for its pressure image of " +
+                  std::to_string(8 * flowNx * flowNy * flowNz) + " bytes that its header describes.");
     std::filesystem::resize_file("flow.mom", 6 + 16 * flowNx * flowNy * flowNz - 8);
     EXPECT_NE(message([&] { FlowFieldLoader::loadMom(velocity, "flow.mom", world, *comm); })
                   .find("Error while reading file 'flow.mom'"),

@@ -153,6 +153,17 @@ inline std::filesystem::path writeCase(const std::filesystem::path& folder, cons
     return deck;
 }
 
+// Gives a key of a written deck another value ("Block:Key" for a key in a
+// block); the rest of the deck stays as it was.
+inline void setDeckValue(const std::filesystem::path& deck, const QString& key, const QString& value)
+{
+    SettingsMap map;
+    const QString name = QString::fromStdString(deck.string());
+    ASSERT_TRUE(map.readFile(name, true)) << map.errorText().toStdString();
+    map.put(key, value);
+    ASSERT_TRUE(map.writeFile(name, true, false));
+}
+
 struct ProgramRun
 {
     int exitCode = -1;

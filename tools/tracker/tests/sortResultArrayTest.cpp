@@ -262,5 +262,51 @@ TEST(sortResultArrayTest, FailuresLeaveTheContainerUnchangedAndNoTemporaryFile)
     EXPECT_EQ(filesIn(dir), std::vector<std::string>{"particles.tpp"});
 }
 
+// A result is written and sorted under its unsorted name and takes the
+// target's name only once sorted: a failed sort leaves the previous result.
+TEST(sortResultArrayTest, APlacedResultReplacesTheTargetOnlyOnceSorted)
+{
+    const fs::path dir = folderOfTest();
+    const std::string target = (dir / "result.tpp").string();
+    testing::writeFile(target, "the previous result");
+    // What an ended run left (a pid no process has) and what a live one is
+    // writing (this process).
+    const std::string dead = target + ".tmp2147483000_unsorted";
+    testing::writeFile(dead, "left by a killed run");
+    const std::string unsorted = beginUnsortedResult(target);
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_EQ(unsorted, unsortedResultName(target));
+
+    const std::vector<ParticlePositionRow> rows = randomParticles(1000, 5);
+    writeContainer(unsorted, "TPP1", "ParticlePositions", particleColumns(true), rows);
+    const std::string written = testing::readFile(unsorted);
+    {
+        struct rlimit old{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        struct rlimit small = old;
+        small.rlim_cur = written.size() / 2;
+        auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        std::string failure;
+        try {
+            sortAndPlaceResult(unsorted, target, "TPP1", 1, ResultRowKind::ParticleWithNormals);
+        } catch (const Error& e) {
+            failure = e.what();
+        }
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_EQ(failure.find("The result file '" + target + "' was not written, its previous content is kept: "), 0u)
+            << failure;
+    }
+    EXPECT_EQ(testing::readFile(target), "the previous result");
+    EXPECT_EQ(filesIn(dir), std::vector<std::string>{"result.tpp"});
+
+    writeContainer(unsorted, "TPP1", "ParticlePositions", particleColumns(true), rows);
+    sortAndPlaceResult(unsorted, target, "TPP1", 1, ResultRowKind::ParticleWithNormals);
+    const auto sorted = arrayRows<ParticlePositionRow>(testing::readFile(target), arrayOffset(target, "TPP1"), 1000);
+    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(), particleRowLess<ParticlePositionRow>));
+    EXPECT_EQ(filesIn(dir), std::vector<std::string>{"result.tpp"});
+}
+
 }  // namespace
 }  // namespace tessaro::tracker
