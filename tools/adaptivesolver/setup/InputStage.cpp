@@ -121,6 +121,13 @@ std::string deckSibling(const std::string& deckPath, const std::string& extensio
     return (dot == std::string::npos ? name : name.substr(0, dot)) + "." + extension;
 }
 
+// The deck's ProjectDirectory, or the working folder when it names none.
+std::string projectFolder(const SettingsNode& deck)
+{
+    const std::string project = deck.value("ProjectDirectory", "");
+    return project.empty() ? std::string(".") : project;
+}
+
 // The settings file beside the log: the log's name with "xml" for its last
 // three characters (FlowSolver.log gives FlowSolver.xml). The characters
 // are taken from the file name only, so a short name gets ".xml" appended;
@@ -221,7 +228,10 @@ void readInput(std::ifstream& deckFile, const std::string& deckPath)
     v.inlet = fromString<std::int16_t>(deck.value("InletLength", "0"));
     v.outlet = fromString<std::int16_t>(deck.value("OutletLength", "0"));
 
-    v.projectPrefix = deck.value("ProjectDirectory", "") + "/";
+    // Without a project folder the run's files are those of the folder it was
+    // started in, not of the file system's root.
+    const std::string project = projectFolder(deck);
+    v.projectPrefix = project + "/";
     const std::string structureFile = v.projectPrefix + deck.value("GeometryDescriptionFile", "");
     const Box extents = readStructureExtents(structureFile);
     v.axis = static_cast<std::uint32_t>(axisFromLetter(deck.value("FlowDirection", "")));
@@ -295,7 +305,7 @@ void readInput(std::ifstream& deckFile, const std::string& deckPath)
 
     if (!v.estimateOnly && !v.discard) {
         const auto required = static_cast<std::uint64_t>(v.domain.volume() + 256) * 16;
-        reportError(!enoughDiskSpace(deck.value("ProjectDirectory", ""), required),
+        reportError(!enoughDiskSpace(projectFolder(deck), required),
                     "Computation not feasible due to lack of disk space");
     }
 

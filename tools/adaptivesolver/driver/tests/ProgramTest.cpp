@@ -1638,6 +1638,19 @@ TEST_F(RamixProgramTest, SettingsFileIsNamedAfterTheLogOrTheDeckInTheRunFolder)
     }
 }
 
+// A deck without ProjectDirectory reads and writes in the folder the run
+// starts in; before, every name was taken from the file system's root.
+TEST_F(RamixProgramTest, ADeckWithoutProjectFolderRunsInTheWorkingFolder)
+{
+    writeOpenStructure(folder_ / "s.tst", 8);
+    writeFile(folder_ / "run.pde", "GeometryDescriptionFile s.tst\nPhysicalViscosity 1\n"
+                                   "EstimateMemoryOnly 1\nResultsFileName r.txt\nLogFileName run.log\n");
+    const ProgramRun run = runProgram(folder_, {"run.pde"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(fs::exists(folder_ / "run.log"));
+    EXPECT_EQ(readFile(folder_ / "run.xml").substr(0, 8), "<stokes>");
+}
+
 // A solid layer across the flow axis, or pores closed all round, leave no
 // open path from inlet to outlet: the run ends before its first iteration
 // with an error naming the structure, and writes no results. Before, the
