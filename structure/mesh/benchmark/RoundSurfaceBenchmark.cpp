@@ -5,7 +5,8 @@
 // also counts, for both surfaces, the edges that only one triangle holds
 // after equal points are welded, and checks that the output does not depend
 // on the thread count.
-// Usage: round_surface_benchmark [extent] (default 256).
+// Usage: round_surface_benchmark [extent [smallest radius [largest radius]]]
+// (defaults 256, 5 and 12 voxels).
 
 #include "modules/export/cad/VoxelSurfaces.h"
 #include "structure/mesh/RoundSurfaceSweep.h"
@@ -36,10 +37,10 @@ namespace {
 
 using namespace tessaro;
 
-// Non-overlapping balls of radius 5 to 12 voxels (material 1) dropped at
+// Non-overlapping balls of radius rMin to rMax voxels (material 1) dropped at
 // random points until 20000 drops in a row missed or 40 % of the grid is
 // filled; balls may cross the grid sides.
-VG32 spherePacking(int n, std::int64_t& solid)
+VG32 spherePacking(int n, double rMin, double rMax, std::int64_t& solid)
 {
     struct Ball
     {
@@ -51,7 +52,7 @@ VG32 spherePacking(int n, std::int64_t& solid)
     const double target = 0.4 * double(n) * n * n;
     double filled = 0;
     for (int misses = 0; misses < 20000 && filled < target;) {
-        const Ball b{unit(rng) * n, unit(rng) * n, unit(rng) * n, 5 + 7 * unit(rng)};
+        const Ball b{unit(rng) * n, unit(rng) * n, unit(rng) * n, rMin + (rMax - rMin) * unit(rng)};
         const bool free = std::none_of(balls.begin(), balls.end(), [&](const Ball& o) {
             const double dx = b.x - o.x, dy = b.y - o.y, dz = b.z - o.z, d = b.r + o.r + 1;
             return dx * dx + dy * dy + dz * dz < d * d;
@@ -186,12 +187,13 @@ bool sameFacets(const FacetList& a, const FacetList& b)
     return true;
 }
 
-int run(int n)
+int run(int n, double rMin, double rMax)
 {
     std::printf("load before: %s\n", loadAverage().c_str());
     std::int64_t solid = 0;
-    const VG32 grid = spherePacking(n, solid);
-    std::printf("sphere packing %d^3, solid fraction %.3f\n", n, double(solid) / (double(n) * n * n));
+    const VG32 grid = spherePacking(n, rMin, rMax, solid);
+    std::printf("sphere packing %d^3, ball radii %g to %g voxels, solid fraction %.3f\n", n, rMin, rMax,
+                double(solid) / (double(n) * n * n));
 
     VoxelSurfaceOptions options;
     // The best of three; freeing a list is left out of the time, as the
@@ -259,11 +261,14 @@ int main(int argc, char** argv)
 {
     try {
         const int extent = argc > 1 ? std::atoi(argv[1]) : 256;
-        if (extent < 8 || extent > 1000) {
-            std::fprintf(stderr, "usage: round_surface_benchmark [extent 8..1000]\n");
+        const double rMin = argc > 2 ? std::atof(argv[2]) : 5.0;
+        const double rMax = argc > 3 ? std::atof(argv[3]) : 12.0;
+        if (extent < 8 || extent > 1000 || !(rMin >= 1.0) || !(rMax >= rMin) || rMax > extent) {
+            std::fprintf(stderr, "usage: round_surface_benchmark [extent 8..1000 [radius >= 1 [radius, up to the "
+                                 "extent]]]\n");
             return 1;
         }
-        return run(extent);
+        return run(extent, rMin, rMax);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
         return 1;
