@@ -40,8 +40,11 @@ struct Triangle3f
 // from the origin, 4-7 above them; edge k joins (0,1) (1,2) (2,3) (3,0)
 // (4,5) (5,6) (6,7) (7,4) (0,4) (1,5) (2,6) (3,7). Corners with a value
 // below iso count as inside; triangles face the inside unless flipWinding
-// is 1. Writes at most 5 triangles to out and returns their number;
-// triangles with an edge that edgeAllowed forbids are skipped.
+// is 1. On a face whose corners alternate, its two inside corners are cut
+// off apart, from either cell beside it, so that the cells of a grid give a
+// closed, consistently turned surface. Writes at most 5 triangles to out and
+// returns their number; triangles with an edge that edgeAllowed forbids are
+// skipped.
 int polygoniseCell(int flipWinding, const double values[8], const Point3f corners[8], double iso, Triangle3f* out,
                    const bool edgeAllowed[12]);
 int polygoniseCell(int flipWinding, const double values[8], const Point3f corners[8], double iso, Triangle3f* out);

@@ -12,10 +12,9 @@ namespace {
 
 constexpr int kCubeEdgeCorners[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
                                          {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
-constexpr int kCubeCornerPosition[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
-                                           {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
-constexpr int kCubeFaceCorners[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4},
-                                        {3, 2, 6, 7}, {0, 3, 7, 4}, {1, 2, 6, 5}};
+// The six faces, corners counter-clockwise seen from outside the cube.
+constexpr int kCubeFaceCorners[6][4] = {{3, 2, 1, 0}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                        {7, 6, 2, 3}, {4, 7, 3, 0}, {1, 2, 6, 5}};
 
 int cubeEdgeBetween(int a, int b)
 {
@@ -26,17 +25,54 @@ int cubeEdgeBetween(int a, int b)
     return -1;
 }
 
+// The faces (bit f for kCubeFaceCorners[f]) that hold edge e.
+int cubeEdgeFaces(int e)
+{
+    int faces = 0;
+    for (int f = 0; f < 6; ++f) {
+        int corners = 0;
+        for (int c : kCubeFaceCorners[f])
+            corners += c == kCubeEdgeCorners[e][0] || c == kCubeEdgeCorners[e][1];
+        if (corners == 2)
+            faces |= 1 << f;
+    }
+    return faces;
+}
+
+// A fan from loop[apex] draws a diagonal to every vertex but its two
+// neighbours. A loop that passes a face twice has two vertices there that
+// are not neighbours; a diagonal between them would lie in the face, where
+// the cube beside it may draw the same one: four triangles on one edge. The
+// fan is taken from the first vertex (from the lowest edge on) that has no
+// such diagonal; every loop of the table has one.
+bool fanStaysOffTheFaces(const std::vector<int>& loop, std::size_t apex)
+{
+    const std::size_t n = loop.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k == apex || k == (apex + 1) % n || (k + 1) % n == apex)
+            continue;
+        if (cubeEdgeFaces(loop[apex]) & cubeEdgeFaces(loop[k]))
+            return false;
+    }
+    return true;
+}
+
 struct CubeTables
 {
     std::array<int, 256> edgeMask{};
     std::array<std::array<signed char, 16>, 256> rows{};
 };
 
-// The rows are derived from the cube rather than pasted: the cut loop is
-// traced face by face; on a face whose corners alternate the corners of the
-// smaller side (set corners when at most four are set) are cut off, the
-// choice of the published table. Each loop is fanned from its lowest edge and
-// turned so that its normal points to the set corners.
+// The rows are derived from the cube rather than pasted. Each face gives
+// directed segments between its cut edges: walking its corners
+// counter-clockwise (seen from outside), a segment runs from the edge where
+// the walk leaves the set corners to the edge where it enters them again. A
+// face whose corners alternate keeps its two set corners apart, whatever the
+// rest of the cube holds: the neighbouring cube sees the same face, decides it
+// alike and walks it the other way, so every segment is met once in each
+// direction and the surface closes with one orientation. The segments join
+// into loops, each fanned (see fanStaysOffTheFaces). Set corners cut off
+// one by one also bound every row to five triangles.
 CubeTables buildCubeTables()
 {
     CubeTables tables;
@@ -48,24 +84,23 @@ CubeTables buildCubeTables()
                 mask |= 1 << k;
         tables.edgeMask[static_cast<std::size_t>(index)] = mask;
 
-        const bool cutSetCorners = __builtin_popcount(static_cast<unsigned>(index)) <= 4;
-        std::array<std::vector<int>, 12> links;
-        const auto link = [&links](int a, int b) {
-            links[static_cast<std::size_t>(a)].push_back(b);
-            links[static_cast<std::size_t>(b)].push_back(a);
-        };
+        std::array<int, 12> next;
+        next.fill(-1);
         for (const auto& face : kCubeFaceCorners) {
-            int cut[4];
-            int cuts = 0;
-            for (int j = 0; j < 4; ++j)
-                if (set(face[j]) != set(face[(j + 1) % 4]))
-                    cut[cuts++] = cubeEdgeBetween(face[j], face[(j + 1) % 4]);
-            if (cuts == 2) {
-                link(cut[0], cut[1]);
-            } else if (cuts == 4) {
-                for (int j = 0; j < 4; ++j)
-                    if (set(face[j]) == cutSetCorners)
-                        link(cubeEdgeBetween(face[(j + 3) % 4], face[j]), cubeEdgeBetween(face[j], face[(j + 1) % 4]));
+            const auto corner = [&face](int j) { return face[(j + 4) % 4]; };
+            const bool alternating = set(face[0]) == set(face[2]) && set(face[1]) == set(face[3]) &&
+                                     set(face[0]) != set(face[1]);
+            for (int j = 0; j < 4; ++j) {
+                if (!set(corner(j)) || set(corner(j + 1)))
+                    continue;
+                const int leave = cubeEdgeBetween(corner(j), corner(j + 1));
+                int k = j + 1;
+                if (alternating)
+                    k = j - 1;
+                else
+                    while (set(corner(k)) || !set(corner(k + 1)))
+                        ++k;
+                next[static_cast<std::size_t>(leave)] = cubeEdgeBetween(corner(k), corner(k + 1));
             }
         }
 
@@ -75,47 +110,21 @@ CubeTables buildCubeTables()
         for (int start = 0; start < 12; ++start) {
             if (!(mask >> start & 1) || visited[static_cast<std::size_t>(start)])
                 continue;
-            std::vector<int> loop{start};
-            visited[static_cast<std::size_t>(start)] = true;
-            int previous = -1;
-            int current = start;
-            for (;;) {
-                const std::vector<int>& next = links[static_cast<std::size_t>(current)];
-                assert(next.size() == 2);
-                const int step = next[0] != previous ? next[0] : next[1];
-                if (step == start)
-                    break;
-                loop.push_back(step);
-                visited[static_cast<std::size_t>(step)] = true;
-                previous = current;
-                current = step;
+            // start is the lowest edge of its loop: lower ones were visited.
+            std::vector<int> loop;
+            for (int e = start; !visited[static_cast<std::size_t>(e)]; e = next[static_cast<std::size_t>(e)]) {
+                assert(e >= 0);
+                visited[static_cast<std::size_t>(e)] = true;
+                loop.push_back(e);
             }
-            // Newell's normal of the loop of edge midpoints against the sum of
-            // the directions from each cut edge's unset to its set corner.
-            const auto mid = [](int edge, int axis) {
-                return 0.5 * (kCubeCornerPosition[kCubeEdgeCorners[edge][0]][axis] +
-                              kCubeCornerPosition[kCubeEdgeCorners[edge][1]][axis]);
-            };
-            double normal[3] = {0, 0, 0};
-            double towardsSet[3] = {0, 0, 0};
-            for (std::size_t i = 0; i < loop.size(); ++i) {
-                const int a = loop[i];
-                const int b = loop[(i + 1) % loop.size()];
-                for (int axis = 0; axis < 3; ++axis) {
-                    const int u = (axis + 1) % 3;
-                    const int v = (axis + 2) % 3;
-                    normal[axis] += (mid(a, u) - mid(b, u)) * (mid(a, v) + mid(b, v));
-                }
-                const int c0 = kCubeEdgeCorners[a][0];
-                const int c1 = kCubeEdgeCorners[a][1];
-                const int in = set(c0) ? c0 : c1;
-                const int outCorner = in == c0 ? c1 : c0;
-                for (int axis = 0; axis < 3; ++axis)
-                    towardsSet[axis] += kCubeCornerPosition[in][axis] - kCubeCornerPosition[outCorner][axis];
-            }
-            if (normal[0] * towardsSet[0] + normal[1] * towardsSet[1] + normal[2] * towardsSet[2] < 0)
-                std::reverse(loop.begin() + 1, loop.end());
-            for (std::size_t i = 1; i + 1 < loop.size(); ++i) {
+            assert(loop.size() >= 3);
+            const std::size_t n = loop.size();
+            std::size_t apex = 0;
+            while (apex < n && !fanStaysOffTheFaces(loop, apex))
+                ++apex;
+            assert(apex < n);
+            std::rotate(loop.begin(), loop.begin() + static_cast<std::ptrdiff_t>(apex), loop.end());
+            for (std::size_t i = 1; i + 1 < n; ++i) {
                 row[out++] = static_cast<signed char>(loop[0]);
                 row[out++] = static_cast<signed char>(loop[i]);
                 row[out++] = static_cast<signed char>(loop[i + 1]);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <map>
+#include <random>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -167,6 +168,51 @@ TEST(MarchingCubesTest, SphereSurfaceIsClosedWithTheSphereArea)
     EXPECT_EQ(v - e + f, 2);
     const double exact = 4 * 3.141592653589793 * r * r;
     EXPECT_NEAR(area, exact, 0.02 * exact);
+}
+
+
+// Random levels 0 to 3 inside a padding of 0, iso 1.5: every vertex is a
+// quarter step (exact), and the cells give one closed surface, each edge
+// once in each direction, whichever way their ambiguous faces alternate.
+TEST(MarchingCubesTest, RandomGridsGiveClosedSurfaces)
+{
+    for (unsigned seed : {21u, 22u, 23u}) {
+        std::mt19937 rng(seed);
+        const int m = 7;
+        std::vector<double> v(std::size_t(m) * m * m, 0.0);
+        for (int x = 1; x + 1 < m; ++x)
+            for (int y = 1; y + 1 < m; ++y)
+                for (int z = 1; z + 1 < m; ++z)
+                    v[(std::size_t(x) * m + y) * m + z] = double(rng() % 4);
+        using Key = std::tuple<float, float, float>;
+        std::map<std::pair<Key, Key>, int> directed;
+        Triangle3f cell[5];
+        for (int x = 0; x + 1 < m; ++x)
+            for (int y = 0; y + 1 < m; ++y)
+                for (int z = 0; z + 1 < m; ++z) {
+                    double values[8];
+                    Point3f corners[8];
+                    for (int c = 0; c < 8; ++c) {
+                        const int px = x + kCorner[c][0], py = y + kCorner[c][1], pz = z + kCorner[c][2];
+                        values[c] = v[(std::size_t(px) * m + py) * m + pz];
+                        corners[c] = {float(px), float(py), float(pz)};
+                    }
+                    const int n = polygoniseCell(0, values, corners, 1.5, cell);
+                    for (int t = 0; t < n; ++t)
+                        for (int k = 0; k < 3; ++k) {
+                            const Point3f& a = cell[t].p[k];
+                            const Point3f& b = cell[t].p[(k + 1) % 3];
+                            ++directed[{Key{a.x, a.y, a.z}, Key{b.x, b.y, b.z}}];
+                        }
+                }
+        ASSERT_FALSE(directed.empty());
+        int bad = 0;
+        for (const auto& [edge, count] : directed) {
+            const auto reverse = directed.find({edge.second, edge.first});
+            bad += count != 1 || reverse == directed.end() || reverse->second != 1;
+        }
+        EXPECT_EQ(bad, 0) << seed;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,14 @@
 #include "structure/grid/VG32.h"
 #include "structure/mesh/CellTriangulationCache.h"
 #include "structure/mesh/PolygoniseCube.h"
+#include "structure/mesh/RoundSurfaceSweep.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <vector>
 
 namespace tessaro {
 
@@ -20,16 +28,21 @@ bool stepCancelled(std::int64_t value)
     return progress.isCancelled();
 }
 
+// The triangle's single-precision points times h, in their order.
+Facet cubeTriangleFacet(const CubeTriangle& triangle, double h)
+{
+    const auto& p = triangle.p;
+    const auto at = [&](int k) {
+        return Vec3<double>(static_cast<double>(p[k][0]) * h, static_cast<double>(p[k][1]) * h,
+                            static_cast<double>(p[k][2]) * h);
+    };
+    return makeFacet(at(0), at(1), at(2));
+}
+
 void appendCubeTriangles(const CubeTriangle* triangles, int count, double h, FacetList& facets)
 {
-    for (int i = 0; i < count; ++i) {
-        const auto& p = triangles[i].p;
-        const auto at = [&](int k) {
-            return Vec3<double>(static_cast<double>(p[k][0]) * h, static_cast<double>(p[k][1]) * h,
-                                static_cast<double>(p[k][2]) * h);
-        };
-        facets.push_back(makeFacet(at(0), at(1), at(2)));
-    }
+    for (int i = 0; i < count; ++i)
+        facets.push_back(cubeTriangleFacet(triangles[i], h));
 }
 
 // Corners X0/X1, Y0/Y1, Z0/Z1 of face code q: bit 2 x, bit 1 y, bit 0 z.
@@ -133,36 +146,67 @@ bool triangulateSquare(const VG32& grid, unsigned material, const VoxelSurfaceOp
 
 bool triangulateRound(const VG32& grid, unsigned material, const VoxelSurfaceOptions& options, FacetList& facets)
 {
-    const int nx = grid.nx();
-    const int ny = grid.ny();
-    const int nz = grid.nz();
-    // Corner k at voxel (x + dx, y + dy, z - dz): the z axis is mirrored
-    // against the usual corner order, which the orientation flag undoes.
-    static const int kCorner[8][3] = {{-1, -1, 0}, {0, -1, 0}, {0, 0, 0}, {-1, 0, 0},
-                                      {-1, -1, -1}, {0, -1, -1}, {0, 0, -1}, {-1, 0, -1}};
-    ProgressScope scope(QStringLiteral("Create Round-Triangulation"), nz);
-    CubeTriangle triangles[5];
-    for (int z = 0; z <= nz; ++z) {
-        if (stepCancelled(z + 1))
-            return false;
-        for (int y = 0; y <= ny; ++y)
-            for (int x = 0; x <= nx; ++x) {
-                double values[8];
-                float corners[8][3];
-                for (int k = 0; k < 8; ++k) {
-                    const int i = x + kCorner[k][0];
-                    const int j = y + kCorner[k][1];
-                    const int l = z + kCorner[k][2];
-                    values[k] = grid.contains(i, j, l) && grid.get(i, j, l) == material ? -0.5 : 0.5;
-                    corners[k][0] = float(i) + 0.5f;
-                    corners[k][1] = float(j) + 0.5f;
-                    corners[k][2] = float(l) + 0.5f;
-                }
-                const int n = polygoniseCube(true, values, corners, 0.0, triangles);
-                appendCubeTriangles(triangles, n, options.voxelLength, facets);
+    const int layers = grid.nz() + 1;
+    const double h = options.voxelLength;
+    ProgressScope scope(QStringLiteral("Create Round-Triangulation"), grid.nz());
+    // The threads sweep the cube layers, four consecutive ones at a time,
+    // each layer into its own list. This thread then takes the steps in layer
+    // order (progress value, cancel flag) and gives each layer's facets the
+    // slots after those of the layers before it, so that they come in the
+    // order of one sequential sweep for any thread count; the threads build
+    // the facets into their slots. Facets are built only for the layers
+    // before a cancel.
+    std::vector<std::vector<CubeTriangle>> slabs(static_cast<std::size_t>(layers));
+    std::exception_ptr failure;
+    const auto keepFirstFailure = [&failure] {
+#pragma omp critical
+        if (!failure)
+            failure = std::current_exception();
+    };
+#pragma omp parallel
+    {
+        std::optional<RoundSurfaceSweep> sweep;
+#pragma omp for schedule(static, 4)
+        for (int z = 0; z < layers; ++z) {
+            try {
+                if (!sweep)
+                    sweep.emplace(grid, material);
+                sweep->appendLayer(z, slabs[static_cast<std::size_t>(z)]);
+            } catch (...) {
+                keepFirstFailure();
             }
+        }
     }
-    return true;
+    if (failure)
+        std::rethrow_exception(failure);
+
+    std::vector<std::size_t> offsets(static_cast<std::size_t>(layers) + 1);
+    offsets[0] = facets.size();
+    int taken = 0;
+    bool cancelled = false;
+    for (; taken < layers; ++taken) {
+        cancelled = stepCancelled(taken + 1);
+        if (cancelled)
+            break;
+        const std::size_t z = static_cast<std::size_t>(taken);
+        offsets[z + 1] = offsets[z] + slabs[z].size();
+    }
+    facets.resize(offsets[static_cast<std::size_t>(taken)]);
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int z = 0; z < taken; ++z) {
+        try {
+            std::vector<CubeTriangle>& slab = slabs[static_cast<std::size_t>(z)];
+            Facet* out = facets.data() + offsets[static_cast<std::size_t>(z)];
+            for (std::size_t k = 0; k < slab.size(); ++k)
+                out[k] = cubeTriangleFacet(slab[k], h);
+            std::vector<CubeTriangle>().swap(slab);
+        } catch (...) {
+            keepFirstFailure();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return !cancelled;
 }
 
 bool triangulateSmooth(const VG32* grid, unsigned material, const VoxelSurfaceOptions& options, FacetList& facets)

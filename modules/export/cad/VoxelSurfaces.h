@@ -31,7 +31,10 @@ struct VoxelSurfaceOptions
 // voxels touching along an edge or at a corner stay apart.
 bool triangulateSquare(const VG32& grid, unsigned material, const VoxelSurfaceOptions& options, FacetList& facets);
 // Marching cubes on the voxel centres, -0.5 inside and +0.5 outside: every
-// vertex halfway between two voxel centres.
+// vertex halfway between two voxel centres. Swept on the OpenMP threads; the
+// facets come in the same order for any thread count, and the steps (progress
+// value, cancel flag) are taken on the calling thread once the layers are
+// swept.
 bool triangulateRound(const VG32& grid, unsigned material, const VoxelSurfaceOptions& options, FacetList& facets);
 // Marching cubes at options.isovalue on the smoothed field of the material;
 // false without a field.

@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <tuple>
 
@@ -286,6 +289,36 @@ TEST(VoxelSurfacesTest, MultiMaterialNeighboursShareTheirInterface)
                                (std::fabs(p.z - std::round(p.z)) < 1e-6);
             EXPECT_EQ(onFace, 1);
         }
+}
+
+// Random labels, material 1 about half the voxels: the round surface is
+// closed and outward on every grid, and the facets do not depend on the
+// number of threads.
+TEST(VoxelSurfacesTest, RoundSurfaceOfRandomLabelsIsClosedForAnyThreadCount)
+{
+    struct Case
+    {
+        unsigned seed;
+        int nx, ny, nz;
+    } cases[] = {{1, 2, 2, 2}, {2, 3, 3, 3}, {3, 3, 3, 3}, {4, 4, 3, 5}, {5, 5, 5, 5}, {6, 6, 6, 6}, {7, 9, 2, 4}};
+    const int threads = omp_get_max_threads();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "seed " << c.seed);
+        std::mt19937 rng(c.seed);
+        const VG32 g = grid(c.nx, c.ny, c.nz, [&](int, int, int) { return rng() % 4 < 2 ? 1u : rng() % 3; });
+        FacetList one, several;
+        omp_set_num_threads(1);
+        ASSERT_TRUE(triangulateRound(g, 1, VoxelSurfaceOptions(), one));
+        omp_set_num_threads(3);
+        ASSERT_TRUE(triangulateRound(g, 1, VoxelSurfaceOptions(), several));
+        omp_set_num_threads(threads);
+        ASSERT_FALSE(one.empty());
+        EXPECT_EQ(openEdges(one), 0);
+        EXPECT_GT(enclosedVolume(one), 0.0);
+        ASSERT_EQ(one.size(), several.size());
+        for (std::size_t i = 0; i < one.size(); ++i)
+            ASSERT_EQ(one[i].corners, several[i].corners) << i;
+    }
 }
 
 TEST(VoxelSurfacesTest, CancelStopsEveryTriangulation)
