@@ -238,7 +238,7 @@ int run(int n, double rMin, double rMax)
             throw std::runtime_error("cannot write " + raw.toStdString());
     }
     const QString e = QString::number(n);
-    const auto ref = runPython(TESSARO_SOURCE_DIR "/structure/mesh/benchmark/round_surface.py", {raw, e, e, e});
+    const auto ref = runPython(TESSARO_SOURCE_DIR "/modules/export/cad/benchmark/round_surface.py", {raw, e, e, e});
     const double sk = valueOf(ref, "seconds");
 
     const bool same = sameFacets(one, eight);
