@@ -10,9 +10,12 @@
 //   adaptive  the built-in adaptive deck (no "Regular", no "Levels")
 // The reduction per cycle is the geometric mean, over the second half of
 // the cycles, of the ratio of the finest level's z-momentum residual after
-// a cycle to that after the one before ("ShowResidual" lines). Each run is
+// a cycle to that after the one before ("ShowResidual" lines); "iters" is
+// the result file's "Iterations" (finest-level passes for Ramix). Each run is
 // timed from outside, with /proc/loadavg read before it: on a shared
 // machine pin the benchmark to a few cores (taskset) and note the load.
+// Meant: the deep deck's reduction per cycle within 2x from 32^3 to 128^3;
+// a regular deck within 3x of the explicit-jump solver's time at its k.
 // usage: tessaro_ramixspheres_benchmark [sizes, comma separated (32,64)]
 //        [solid fraction (0.125)] [threads (4)] [decks, comma separated (all)]
 
@@ -91,13 +94,13 @@ double writeSphere(const fs::path& path, int n, double a)
                 column[static_cast<std::size_t>(z)] = d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < a * a ? 1 : 0;
                 solid += static_cast<std::uint64_t>(column[static_cast<std::size_t>(z)]);
             }
-            for (int z = 0; z < n;) {
-                int run = 1;
-                while (z + run < n && run < 255 && column[static_cast<std::size_t>(z + run)] == column[static_cast<std::size_t>(z)]) {
+            for (std::size_t z = 0; z < column.size();) {
+                std::size_t run = 1;
+                while (z + run < column.size() && run < 255 && column[z + run] == column[z]) {
                     ++run;
                 }
                 bytes += static_cast<char>(run);
-                bytes += column[static_cast<std::size_t>(z)];
+                bytes += column[z];
                 z += run;
             }
         }
@@ -222,7 +225,7 @@ int main(int argc, char** argv)
     std::printf("simple-cubic array, solid fraction %.4g, Zick and Homsy's drag %.4g; threads %s\n", c,
                 zickHomsyDrag(c), threads.c_str());
     std::printf("%5s %-9s %9s %11s %8s %7s %9s %7s %s\n", "n", "deck", "seconds", "k", "vs ZH", "vs ej", "cycle red",
-                "passes", "load before");
+                "iters", "load before");
     for (const std::string& size : sizes) {
         const int n = std::stoi(size);
         const fs::path folder = fs::absolute("ramix_spheres_" + size);
@@ -252,7 +255,8 @@ int main(int argc, char** argv)
                 o = runProgram(RAMIX_PROGRAM, folder, ramix + "Regular 1\nLevels " + std::to_string(depth - 2) + "\n");
             } else if (deck == "deep8") {
                 o = runProgram(RAMIX_PROGRAM, folder,
-                               ramix + "Regular 1\nLevels " + std::to_string(depth - 2) + "\nPermeabilityCheckInterval 8\n");
+                               ramix + "Regular 1\nLevels " + std::to_string(depth - 2)
+                                   + "\nPermeabilityCheckInterval 8\n");
             } else if (deck == "adaptive") {
                 o = runProgram(RAMIX_PROGRAM, folder, ramix);
             } else {
