@@ -582,6 +582,9 @@ QImage GLWidget::renderImage(const ResolutionSettings& settings, bool alpha)
         m_transparentBackground = false;
         m_camera.setOffscreen(false);
         m_camera.setPaintDevice(screenDevice);
+        // The screen's picture is stale: a paint of the widget that the
+        // progress let through meanwhile drew with the image's size.
+        update();
     };
     // The progress between tiles is announced (see ProgressSilence): each
     // tile and the clean-up start by taking the render context back.

@@ -12,11 +12,14 @@
 #include "app/macros/SessionMacro.h"
 #include "app/macros/dialogs/MacroExeDialog.h"
 #include "app/core/TadFileWriting.h"
+#include "app/commands/CmdFactory.h"
 #include "app/commands/CmdQueue.h"
 #include "app/main/Startup.h"
 #include "core/results/Release.h"
 #include "app/viewcommands/ViewCommandTable.h"
 #include "core/startup/MessageBox.h"
+#include "core/startup/SettingsStore.h"
+#include "core/TSUtilityLib/ProgressData.h"
 #include "gui/mainwindow/MainWnd.h"
 #include "gui/mainwindow/ModulePanels.h"
 #include "gui/windowhost/RunInGui.h"
@@ -31,12 +34,14 @@
 #include "view/host/AppViewHost.h"
 #include "view/state/ColorOptions.h"
 #include "view/vars/RenderGroup.h"
+#include "view/video/commands/ExportMPGCmd.h"
 #include "view/view3d/GLWidget.h"
 #include "view/view3d/Renderer3D.h"
 #include "view/viewers/raycast/drawable/RcInterface.h"
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -442,6 +447,62 @@ TEST_F(View3DFrameWindowTest, ColourBarTextsAreTheGlyphsOfTheirFont)
     EXPECT_GT(titleOverlap(nextFrame(), title, pointSize, dpi, stretch, h), 0.85) << "in the window again";
     groups.colorBar.shown().set(false);
     groups.isosurface().colorField.set(QString());
+    EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.toStdString();
+}
+
+// A rotation video renders its frames at the video's size, which here has
+// another aspect ratio than the view, so the view takes that size while it
+// records: afterwards it draws the structure at its own size again, without
+// a resize of the window.
+TEST_F(View3DFrameWindowTest, ViewDrawsTheStructureAgainAfterARotationVideo)
+{
+    writeBox(QStringLiteral("turn.tst"), 16, 1);
+    window->show3DViewAction()->trigger();
+    ASSERT_TRUE(window->loadTstFile(project + QStringLiteral("/turn.tst")));
+    const QImage before = nextFrame();
+    ASSERT_GT(materialPixels(before, 1), facePixels);
+    const QRect viewport = view->viewport();
+    // A saved image of another size draws its tiles with the widget's
+    // context, and the widget may be painted meanwhile: its next frame is
+    // its own again.
+    ResolutionSettings small;
+    small.mode = ResolutionSettings::Fixed;
+    small.fixedWidth = 64;
+    small.fixedHeight = 64;
+    EXPECT_EQ(view->renderImage(small, false).size(), QSize(64, 64));
+    EXPECT_GT(materialPixels(nextFrame(), 1), materialPixels(before, 1) * 9 / 10) << "after a saved image";
+    SettingsMap& current = SettingsStore::instance().current;
+    current.remove(QStringLiteral("Emitrex:ExportMPGCmd"));
+    current.setPrefix(QStringLiteral("Emitrex:ExportMPGCmd"));
+    ASSERT_TRUE(current.readString(QStringLiteral("FileName turn.mp4\nVideoMode 3\nRepeatFrames 1\nVideoQuality 0\n"
+                                                  "QualityPattern I\nMode3D 3\nRotationAxis 0,0,1\nWidth 16\n"
+                                                  "Height 16\nKeepImages false\n")));
+    // The view as the video dialog hands it over: its whole present state.
+    const bool allKeys = writeAllViewKeys;
+    writeAllViewKeys = true;
+    current.push(QStringLiteral("RendererData"));
+    Renderer3D::instance().write(current);
+    current.pop(1);
+    writeAllViewKeys = allKeys;
+    current.resetPrefix();
+    // The session macro records what runs: it needs the command by name.
+    static const CmdTableEntry rotation[] = {
+        {"Emitrex:ExportMPGCmd", [] { return static_cast<Cmd*>(new ExportMPGCmd); }, false}};
+    addCommandTable(rotation, std::size(rotation));
+    // The turn is cancelled once its frames have started: the view is put
+    // back on that way as on every other, and no encoder is needed.
+    ProgressData& progress = ProgressData::instance();
+    const QMetaObject::Connection cancelling = QObject::connect(&progress, &ProgressData::changed, [&progress] {
+        for (int i = 0; i < progress.levelCount(); ++i)
+            if (progress.level(i).title == QLatin1String("Frame export"))
+                progress.requestCancel();
+    });
+    ExportMPGCmd video;
+    EXPECT_TRUE(runInGui(video, true, QStringLiteral("Emitrex"))) << video.getErrorMessage().toStdString();
+    QObject::disconnect(cancelling);
+    EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral("/turn.mp4")));
+    EXPECT_EQ(view->viewport(), viewport);
+    EXPECT_GT(materialPixels(nextFrame(), 1), materialPixels(before, 1) * 9 / 10) << "after the video";
     EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.toStdString();
 }
 

@@ -528,6 +528,13 @@ bool ExportMPGCmd::run()
     if (threeD) {
         viewSize(host, preparation.width, preparation.height);
         host->aspectMode3d(preparation.aspectMode);
+        // The check may have given the view the video's size already: the
+        // view gets back what the check found, not that size.
+        if (recordedViewWidth != -1) {
+            preparation.width = recordedViewWidth;
+            preparation.height = recordedViewHeight;
+            preparation.aspectMode = recordedAspectMode;
+        }
         host->setAspectMode3d(0);
         host->setViewportSize3d(width, height);
         preparation.host = host;
