@@ -2,6 +2,7 @@
 
 #include "app/commands/Cmd.h"
 #include "app/viewcommands/ResolutionSettings.h"
+#include "view/video/commands/VideoGenerator.h"
 
 #include <QStringList>
 #include <QVector>
@@ -56,8 +57,8 @@ public:
     bool heldByViewOrKeyFrame(const QString& key, SettingsMap& view) const;
     // The digits of the frame numbers in the image names.
     static int frameDigits(int total);
-    // The most frames a video holds: its frame files carry six-digit numbers.
-    static constexpr qint64 maxVideoFrames = 999999;
+    // The most frames a video holds (its frame files carry six-digit numbers).
+    static constexpr qint64 maxVideoFrames = VideoGenerator::maxFrames;
     // What one value of one variable of a segment costs while its value
     // lists are built: the list entry, its text and the joined copy.
     static constexpr quint64 bytesPerValue = 64;
