@@ -182,15 +182,23 @@ void TSDialog::show()
     setVisible(true);
 }
 
+QRect TSDialog::logoRect() const
+{
+    if (!showLogo || logo.isNull())
+        return QRect();
+    // The strip above the content is 50 pixels high: from 10 down, at most
+    // 28 pixels leave the first row of the content clear.
+    return QRect(QPoint(10, 10), logo.size().scaled(140, 28, Qt::KeepAspectRatio));
+}
+
 void TSDialog::paintEvent(QPaintEvent* event)
 {
     QDialog::paintEvent(event);
     if (!showLogo)
         return;
     if (!logo.isNull()) {
-        const QSize size = logo.size().scaled(140, 512, Qt::KeepAspectRatio);
         QPainter painter(this);
-        painter.drawPixmap(QRect(QPoint(10, 10), size), logo);
+        painter.drawPixmap(logoRect(), logo);
     }
     if (width() < 150)
         setMinimumWidth(150);

@@ -45,6 +45,9 @@ public:
     QPushButton* closeButton = nullptr;
     // The logo picture of the resource archive; null until createButtons.
     QPixmap logo;
+    // Where the logo is painted: in the strip above the content, at most
+    // 140 x 28 pixels; empty without a logo.
+    QRect logoRect() const;
     const bool showLogo;
     const bool closeOnly;
 

@@ -1,5 +1,6 @@
 #include "gui/plots/View1D.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -169,6 +170,61 @@ void View1D::wheelEvent(QWheelEvent* event)
     setView({min, span});
 }
 
+namespace {
+
+// The first tick of a step, in single precision as the ruler always drew it.
+double firstTick(double min, double step)
+{
+    if (min == 0 || step == 0)
+        return min;
+    const float sign = min < 0 ? -1.0f : 1.0f;
+    return static_cast<double>(sign * std::ceil(static_cast<float>(std::fabs(min)) / static_cast<float>(step))
+                               * static_cast<float>(step));
+}
+
+}  // namespace
+
+std::vector<View1D::ScaleLabel> View1D::scaleLabels() const
+{
+    std::vector<ScaleLabel> labels;
+    if (!m_showScale || !(m_span > 0))
+        return labels;
+    const bool horizontal = m_orientation == 0;
+    const double major = majorStep(m_span);
+    const double minor = major / 10;
+    const QFontMetricsF metrics(font());
+    // Two pixels apart at least, so that neighbouring numbers never touch.
+    const auto rectAt = [&](double v, const QString& text) {
+        const QPointF p = toPixel(v);
+        const double w = metrics.horizontalAdvance(text) + 2;
+        const double h = metrics.height();
+        return QRectF(p.x() - w / 2, p.y() - h / 2, w, h);
+    };
+    const auto free = [&labels](const QRectF& rect) {
+        for (const ScaleLabel& placed : labels)
+            if (placed.rect.intersects(rect))
+                return false;
+        return true;
+    };
+    // The major labels first, then the minor ones into the gaps; a label
+    // that would overlap one already placed is left out.
+    const auto place = [&](double step, bool isMajor) {
+        for (double v = firstTick(m_min, step); v < m_min + m_span; v += step) {
+            const QString text = QString::number(v, 'g', 6);
+            const QRectF rect = rectAt(v, text);
+            if (free(rect))
+                labels.push_back({rect, text, isMajor});
+        }
+    };
+    place(major, true);
+    // The vertical ruler's screen spacing is negative, so only the
+    // horizontal one labels its minor ticks.
+    const double minorSpacing = horizontal ? toPixel(minor).x() - toPixel(0).x() : toPixel(minor).y() - toPixel(0).y();
+    if (minorSpacing > 10)
+        place(minor, false);
+    return labels;
+}
+
 void View1D::paintEvent(QPaintEvent*)
 {
     QPixmap buffer(size());
@@ -181,37 +237,25 @@ void View1D::paintEvent(QPaintEvent*)
     if (m_showScale && m_span > 0) {
         const double major = majorStep(m_span);
         const double minor = major / 10;
-        // The first tick of a kind, in single precision as the ruler always drew it.
-        auto first = [this](double step) {
-            if (m_min == 0 || step == 0)
-                return m_min;
-            const float sign = m_min < 0 ? -1.0f : 1.0f;
-            return static_cast<double>(sign * std::ceil(static_cast<float>(std::fabs(m_min)) / static_cast<float>(step))
-                                       * static_cast<float>(step));
-        };
         const QPen initialPen = painter.pen();
-        auto drawTicks = [&](double step, const QPen& pen, bool labels, const QPen& labelPen) {
-            for (double v = first(step); v < m_min + m_span; v += step) {
+        auto drawTicks = [&](double step, const QPen& pen) {
+            painter.setPen(pen);
+            for (double v = firstTick(m_min, step); v < m_min + m_span; v += step) {
                 const QPointF p = toPixel(v);
-                painter.setPen(pen);
                 if (horizontal)
                     painter.drawLine(QPointF(p.x(), p.y() + 6), QPointF(p.x(), p.y() + 6 + 2 * m_tickHalfLength));
                 else
                     painter.drawLine(QPointF(p.x() + 6, p.y()), QPointF(p.x() + 6 + 2 * m_tickHalfLength, p.y()));
-                if (labels) {
-                    painter.setPen(labelPen);
-                    painter.drawText(QRectF(p.x() - 20, p.y() - 20, 40, 40), Qt::AlignCenter,
-                                     QString::number(v, 'g', 6));
-                }
             }
         };
         const QPen minorPen(QColor(220, 220, 220), 1);
         const QPen majorPen(QColor(200, 200, 200), 3);
-        // The vertical ruler's screen spacing is negative, so only the
-        // horizontal one labels its minor ticks.
-        const double minorSpacing = horizontal ? toPixel(minor).x() - toPixel(0).x() : toPixel(minor).y() - toPixel(0).y();
-        drawTicks(minor, minorPen, minorSpacing > 10, minorPen);
-        drawTicks(major, majorPen, true, initialPen);
+        drawTicks(minor, minorPen);
+        drawTicks(major, majorPen);
+        for (const ScaleLabel& label : scaleLabels()) {
+            painter.setPen(label.major ? initialPen : minorPen);
+            painter.drawText(label.rect, Qt::AlignCenter, label.text);
+        }
     }
     for (View1D_Dot* dot : m_dots) {
         painter.setPen(QPen(dot->color, m_dotSize));

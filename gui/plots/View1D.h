@@ -7,7 +7,11 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <QRectF>
+#include <QString>
+
 #include <set>
+#include <vector>
 
 namespace tessaro {
 
@@ -59,6 +63,17 @@ public:
     double toValue(const QPointF& pixel) const;
     // The major and minor steps of the scale for a span.
     static double majorStep(double span);
+    // A number of the scale and the box its text takes, in widget pixels.
+    struct ScaleLabel
+    {
+        QRectF rect;
+        QString text;
+        bool major;
+    };
+    // The numbers the scale shows: every major tick's, then the minor ticks'
+    // where they are more than 10 px apart, each only where it overlaps no
+    // number already placed.
+    std::vector<ScaleLabel> scaleLabels() const;
 
 signals:
     void viewChanged(const tessaro::Vector2d& view);

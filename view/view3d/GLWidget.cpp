@@ -16,6 +16,7 @@
 #include "view/gl/DepthSort.h"
 #include "view/gl/GLCapabilities.h"
 #include "view/gl/GLFunctions.h"
+#include "view/gl/GLPixelAlignment.h"
 #include "view/state/ColorOptions.h"
 #include "view/view3d/GLDrawable.h"
 #include "view/view3d/Renderer3D.h"
@@ -461,8 +462,8 @@ void GLWidget::swapRedAndBlue()
     std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4);
     gl->glPushAttrib(GL_ALL_ATTRIB_BITS);
     gl->glDisable(GL_DEPTH_TEST);
-    gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const GLPixelAlignment tightPack(gl, GL_PACK_ALIGNMENT, 1);
+    const GLPixelAlignment tightUnpack(gl, GL_UNPACK_ALIGNMENT, 1);
     gl->glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     gl->glWindowPos2i(0, 0);
     gl->glDrawPixels(w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
@@ -581,6 +582,9 @@ QImage GLWidget::renderImage(const ResolutionSettings& settings, bool alpha)
         m_transparentBackground = false;
         m_camera.setOffscreen(false);
         m_camera.setPaintDevice(screenDevice);
+        // The screen's picture is stale: a paint of the widget that the
+        // progress let through meanwhile drew with the image's size.
+        update();
     };
     // The progress between tiles is announced (see ProgressSilence): each
     // tile and the clean-up start by taking the render context back.
@@ -616,7 +620,7 @@ QImage GLWidget::renderImage(const ResolutionSettings& settings, bool alpha)
                 part = fbo->toImage();
             } else {
                 part = QImage(t.width(), t.height(), QImage::Format_RGBA8888);
-                gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+                const GLPixelAlignment tight(gl, GL_PACK_ALIGNMENT, 1);
                 gl->glReadPixels(0, 0, t.width(), t.height(), GL_RGBA, GL_UNSIGNED_BYTE, part.bits());
                 part = part.mirrored();
             }

@@ -12,14 +12,19 @@
 #include "app/macros/SessionMacro.h"
 #include "app/macros/dialogs/MacroExeDialog.h"
 #include "app/core/TadFileWriting.h"
+#include "app/commands/CmdFactory.h"
 #include "app/commands/CmdQueue.h"
 #include "app/main/Startup.h"
 #include "core/results/Release.h"
 #include "app/viewcommands/ViewCommandTable.h"
 #include "core/startup/MessageBox.h"
+#include "core/startup/SettingsStore.h"
+#include "core/TSUtilityLib/ProgressData.h"
 #include "gui/mainwindow/MainWnd.h"
 #include "gui/mainwindow/ModulePanels.h"
 #include "gui/windowhost/RunInGui.h"
+#include "app/viewcommands/ResolutionSettings.h"
+#include "structure/fields/VolumeField.h"
 #include "structure/files/VolumeFileTST.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterial.h"
@@ -29,13 +34,18 @@
 #include "view/host/AppViewHost.h"
 #include "view/state/ColorOptions.h"
 #include "view/vars/RenderGroup.h"
+#include "view/video/commands/ExportMPGCmd.h"
 #include "view/view3d/GLWidget.h"
 #include "view/view3d/Renderer3D.h"
 #include "view/viewers/raycast/drawable/RcInterface.h"
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
@@ -304,6 +314,196 @@ TEST_F(View3DFrameWindowTest, Save3dImageRightAfterLoadFileInOneMacroShowsTheStr
     EXPECT_GT(materialPixels(image, 1), facePixels / 2);
     EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.toStdString();
     EXPECT_TRUE(qtWarnings().isEmpty()) << qtWarnings().join('\n').toStdString();
+}
+
+// The dark grey pixels (all channels below 128, nearly equal) of a picture's
+// rectangle, cropped to their bounding box; rows of 0 and 1. The colours of
+// a colour strip are not grey.
+std::vector<std::vector<int>> darkMask(const QImage& image, const QRect& area)
+{
+    const QRect inside = area.intersected(image.rect());
+    int left = inside.right() + 1, right = inside.left() - 1, top = inside.bottom() + 1, bottom = inside.top() - 1;
+    const auto dark = [&image](int x, int y) {
+        const QRgb p = image.pixel(x, y);
+        const int high = std::max({qRed(p), qGreen(p), qBlue(p)});
+        const int low = std::min({qRed(p), qGreen(p), qBlue(p)});
+        return high < 128 && high - low < 48;
+    };
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (dark(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    std::vector<std::vector<int>> mask;
+    for (int y = top; y <= bottom; ++y) {
+        mask.emplace_back();
+        for (int x = left; x <= right; ++x)
+            mask.back().push_back(dark(x, y) ? 1 : 0);
+    }
+    return mask;
+}
+
+// Pixels both masks hold over pixels either holds, at the best shift of up to
+// two pixels between them (two renderings of one text may start a row or a
+// column apart): 1 for the same glyphs, far less for sheared ones.
+double overlap(const std::vector<std::vector<int>>& a, const std::vector<std::vector<int>>& b)
+{
+    const auto at = [](const std::vector<std::vector<int>>& m, int y, int x) {
+        return y >= 0 && x >= 0 && std::size_t(y) < m.size() && std::size_t(x) < m[std::size_t(y)].size()
+                   ? m[std::size_t(y)][std::size_t(x)]
+                   : 0;
+    };
+    int rows = int(std::max(a.size(), b.size()));
+    int columns = 0;
+    for (const auto& row : a)
+        columns = std::max(columns, int(row.size()));
+    for (const auto& row : b)
+        columns = std::max(columns, int(row.size()));
+    double best = 0.0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            int both = 0, either = 0;
+            for (int y = -2; y < rows + 2; ++y)
+                for (int x = -2; x < columns + 2; ++x) {
+                    both += at(a, y, x) & at(b, y + dy, x + dx);
+                    either += at(a, y, x) | at(b, y + dy, x + dx);
+                }
+            if (either > 0)
+                best = std::max(best, double(both) / either);
+        }
+    return best;
+}
+
+// The colour bar's title in the picture of the 3D view (horizontal bar at the
+// bottom, black texts) against the same text drawn by QPainter in the same
+// font: the title's band runs from the bar's top y1 = 0.85 down by one text
+// height to the strip, from x1 = 0.5 - S / 2 on.
+double titleOverlap(const QImage& picture, const QString& title, float pointSize, int dpi, float stretch,
+                    float textHeight)
+{
+    QFont font(QStringLiteral("Verdana"));
+    font.setPointSizeF(pointSize);
+    QImage reference(400, 100, QImage::Format_RGB32);
+    reference.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+    reference.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
+    reference.fill(Qt::white);
+    {
+        QPainter painter(&reference);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(10, 60), title);
+    }
+    const int W = picture.width();
+    const int H = picture.height();
+    const int width = int(QFontMetricsF(font, &reference).horizontalAdvance(title)) + 4;
+    const int top = int(H * 0.85f) - 1;
+    const int bottom = int(H * (0.85f + textHeight)) + 3;
+    const QRect band(int(W * (0.5f - stretch / 2)) - 1, top, width, bottom - top + 1);
+    return overlap(darkMask(picture, band), darkMask(reference, reference.rect()));
+}
+
+// The colour bar of the volume renderer's field: its title as the screen and
+// a saved image (as every video frame) show it. A pixel
+// alignment left at 1 by an upload before the texts makes every glyph of odd
+// width sheared.
+TEST_F(View3DFrameWindowTest, ColourBarTextsAreTheGlyphsOfTheirFont)
+{
+    writeBox(QStringLiteral("bar.tst"), 16, 1);
+    window->show3DViewAction()->trigger();
+    ASSERT_TRUE(window->loadTstFile(project + QStringLiteral("/bar.tst")));
+    auto field = std::make_unique<VolumeField>(16, 16, 16, VolumeField::CENTERED);
+    for (int i = 0; i < 16 * 16 * 16; ++i)
+        field->values[std::size_t(i)] = float(i % 16);
+    field->setName(QStringLiteral("Pressure"));
+    field->setUnit(QStringLiteral("Pa"));
+    field->updateRange();
+    field->computeDisplayRange();
+    TS::instance().setVolumeField(std::move(field), 0);
+    Renderer3D& groups = Renderer3D::instance();
+    groups.isosurface().colorField.set(QStringLiteral("Pressure"));
+    groups.colorBar.color.set(std::vector<int>{0, 0, 0});
+    groups.colorBar.align.set(3);
+    groups.colorBar.shown().set(true);
+    const float stretch = groups.colorBar.stretch.value();
+    const float h = float(groups.colorBar.textSize.value()) * 0.003f;
+    const QString title = QStringLiteral("Pressure [Pa]");
+
+    const QImage frame = nextFrame();
+    const float pointSize = view->getCamera().fontSizeFor(h);
+    const int dpi = view->logicalDpiY();
+    EXPECT_GT(titleOverlap(frame, title, pointSize, dpi, stretch, h), 0.85) << "in the window";
+    // A saved image of the view's size uses the same font size.
+    ResolutionSettings same;
+    same.mode = ResolutionSettings::Fixed;
+    same.fixedWidth = frame.width();
+    same.fixedHeight = frame.height();
+    const QImage saved = view->renderImage(same, false);
+    EXPECT_GT(titleOverlap(saved, title, pointSize, dpi, stretch, h), 0.85) << "in a saved image";
+    // And the screen after it.
+    EXPECT_GT(titleOverlap(nextFrame(), title, pointSize, dpi, stretch, h), 0.85) << "in the window again";
+    groups.colorBar.shown().set(false);
+    groups.isosurface().colorField.set(QString());
+    EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.toStdString();
+}
+
+// A rotation video renders its frames at the video's size, which here has
+// another aspect ratio than the view, so the view takes that size while it
+// records: afterwards it draws the structure at its own size again, without
+// a resize of the window.
+TEST_F(View3DFrameWindowTest, ViewDrawsTheStructureAgainAfterARotationVideo)
+{
+    writeBox(QStringLiteral("turn.tst"), 16, 1);
+    window->show3DViewAction()->trigger();
+    ASSERT_TRUE(window->loadTstFile(project + QStringLiteral("/turn.tst")));
+    const QImage before = nextFrame();
+    ASSERT_GT(materialPixels(before, 1), facePixels);
+    const QRect viewport = view->viewport();
+    // A saved image of another size draws its tiles with the widget's
+    // context, and the widget may be painted meanwhile: its next frame is
+    // its own again.
+    ResolutionSettings small;
+    small.mode = ResolutionSettings::Fixed;
+    small.fixedWidth = 64;
+    small.fixedHeight = 64;
+    EXPECT_EQ(view->renderImage(small, false).size(), QSize(64, 64));
+    EXPECT_GT(materialPixels(nextFrame(), 1), materialPixels(before, 1) * 9 / 10) << "after a saved image";
+    SettingsMap& current = SettingsStore::instance().current;
+    current.remove(QStringLiteral("Emitrex:ExportMPGCmd"));
+    current.setPrefix(QStringLiteral("Emitrex:ExportMPGCmd"));
+    ASSERT_TRUE(current.readString(QStringLiteral("FileName turn.mp4\nVideoMode 3\nRepeatFrames 1\nVideoQuality 0\n"
+                                                  "QualityPattern I\nMode3D 3\nRotationAxis 0,0,1\nWidth 16\n"
+                                                  "Height 16\nKeepImages false\n")));
+    // The view as the video dialog hands it over: its whole present state.
+    const bool allKeys = writeAllViewKeys;
+    writeAllViewKeys = true;
+    current.push(QStringLiteral("RendererData"));
+    Renderer3D::instance().write(current);
+    current.pop(1);
+    writeAllViewKeys = allKeys;
+    current.resetPrefix();
+    // The session macro records what runs: it needs the command by name.
+    static const CmdTableEntry rotation[] = {
+        {"Emitrex:ExportMPGCmd", [] { return static_cast<Cmd*>(new ExportMPGCmd); }, false}};
+    addCommandTable(rotation, std::size(rotation));
+    // The turn is cancelled once its frames have started: the view is put
+    // back on that way as on every other, and no encoder is needed.
+    ProgressData& progress = ProgressData::instance();
+    const QMetaObject::Connection cancelling = QObject::connect(&progress, &ProgressData::changed, [&progress] {
+        for (int i = 0; i < progress.levelCount(); ++i)
+            if (progress.level(i).title == QLatin1String("Frame export"))
+                progress.requestCancel();
+    });
+    ExportMPGCmd video;
+    EXPECT_TRUE(runInGui(video, true, QStringLiteral("Emitrex"))) << video.getErrorMessage().toStdString();
+    QObject::disconnect(cancelling);
+    EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral("/turn.mp4")));
+    EXPECT_EQ(view->viewport(), viewport);
+    EXPECT_GT(materialPixels(nextFrame(), 1), materialPixels(before, 1) * 9 / 10) << "after the video";
+    EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.toStdString();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -125,6 +126,32 @@ TEST(TSDialogTest, WithoutLogoTheMarginsStayQtDefaults)
     withLogo.resize(100, 300);
     withLogo.grab();
     EXPECT_EQ(withLogo.minimumWidth(), 150);
+}
+
+// The logo's squares keep to the strip above the content: neither its
+// rectangle nor its colours reach the first label of the content.
+TEST(TSDialogTest, LogoStaysInTheStripAboveTheContent)
+{
+    FrameDialog dialog(true, false);
+    dialog.resize(400, 300);
+    const QImage picture = dialog.grab().toImage();
+    const QRect logo = dialog.logoRect();
+    ASSERT_FALSE(logo.isEmpty());
+    EXPECT_LE(logo.bottom(), dialog.contentsMargins().top());
+    const QRect label(dialog.content->mapTo(&dialog, QPoint(0, 0)), dialog.content->size());
+    EXPECT_FALSE(logo.intersects(label)) << logo.bottom() << " " << label.top();
+    // The picture's corner pixel is the logo's colour; below the strip, where
+    // the content starts, no pixel of the dialog has it.
+    const QRgb colour = dialog.logo.toImage().pixel(dialog.logo.width() / 2, dialog.logo.height() / 2);
+    const auto logoPixels = [&](int top, int bottom) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < 160 && x < picture.width(); ++x)
+                n += picture.pixel(x, y) == colour;
+        return n;
+    };
+    EXPECT_GT(logoPixels(0, dialog.contentsMargins().top()), 0);
+    EXPECT_EQ(logoPixels(dialog.contentsMargins().top(), picture.height()), 0);
 }
 
 TEST(TSDialogTest, ButtonSettersShowAndHideOneButton)

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include <stdexcept>
 
 namespace tessaro {
@@ -55,6 +58,48 @@ TEST(PlotViewsTest, RulerClicksAndZoomsAboutThePointer)
     EXPECT_EQ(View1D::majorStep(250), 100.0);
     EXPECT_EQ(View1D::majorStep(1e-9), 1e-5);
     ruler.grab();
+}
+
+// The numbers of a ruler never overlap, however densely its ticks lie: the
+// frame ruler of the timeline editor in a wide and in a narrow window, a
+// long span and the vertical ruler.
+TEST(PlotViewsTest, RulerNumbersDoNotOverlap)
+{
+    struct Case
+    {
+        int orientation;
+        QSize size;
+        Vector2d view;
+        int majors;  // the major numbers, all shown; -1: at least two numbers
+        bool minors;  // some minor numbers fit between them
+    };
+    const Case cases[] = {
+        // Majors every 10 from -20 (the first tick lies left of the view).
+        {0, QSize(1050, 25), {-12, 64}, 8, true},
+        {0, QSize(150, 25), {-12, 64}, -1, false},
+        {0, QSize(700, 25), {0, 1000}, 1, true},
+        {0, QSize(700, 25), {-0.5, 1.25}, -1, true},
+        {1, QSize(25, 400), {0, 100}, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.width()) + " x " + std::to_string(c.size.height()) + " from " +
+                     std::to_string(c.view.x) + " over " + std::to_string(c.view.y));
+        View1D ruler(c.orientation, nullptr);
+        ruler.resize(c.size);
+        ruler.setView(c.view);
+        const std::vector<View1D::ScaleLabel> labels = ruler.scaleLabels();
+        for (std::size_t i = 0; i < labels.size(); ++i)
+            for (std::size_t j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE(labels[i].rect.intersects(labels[j].rect))
+                    << labels[i].text.toStdString() << " and " << labels[j].text.toStdString();
+        const auto majors = std::count_if(labels.begin(), labels.end(), [](const auto& l) { return l.major; });
+        if (c.majors < 0)
+            EXPECT_GE(labels.size(), 2u);
+        else
+            EXPECT_EQ(majors, c.majors);
+        EXPECT_EQ(std::any_of(labels.begin(), labels.end(), [](const auto& l) { return !l.major; }), c.minors);
+        ruler.grab();
+    }
 }
 
 TEST(PlotViewsTest, RulerDotsDragAndSnap)

@@ -10,6 +10,8 @@
 #include "structure/grid/VG16.h"
 #include "structure/grid/VG8.h"
 
+#include <cmath>
+
 namespace tessaro {
 
 namespace {
@@ -49,6 +51,11 @@ void readStackRange(SettingsMap& map, int release, std::int32_t& first, std::int
 
 bool positiveVoxelLength(double voxelLength, QString& error)
 {
+    // NaN and infinity compare as they like; the structure would keep them.
+    if (!std::isfinite(voxelLength)) {
+        error = QStringLiteral("The voxel length (VoxelLength) must be a finite number, not %1.").arg(voxelLength);
+        return false;
+    }
     if (voxelLength > 0.0)
         return true;
     error = QStringLiteral("The voxel length must be larger than zero.");

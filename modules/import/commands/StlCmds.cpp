@@ -7,10 +7,14 @@
 #include "core/results/Release.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "structure/grid/VG.h"
+#include "structure/mesh/STLmesh.h"
 #include "structure/mesh/STMesh.h"
 #include "structure/mesh/VoxelizeMesh.h"
 
 #include <QFileInfo>
+
+#include <cmath>
+#include <utility>
 
 namespace tessaro {
 
@@ -26,13 +30,41 @@ bool stlFileExists(const QString& fileName, QString& error)
     return false;
 }
 
-// Null when the file holds no face it can read.
-std::unique_ptr<STMesh<float>> readStlSurface(const QString& fileName)
+bool finiteCorner(const Vec3<float>& p)
 {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// Null, with the error text, when the file holds no face it can read or a
+// corner that is not a finite number: the binary reader refuses those, and an
+// ASCII file can spell them as "nan" or "inf".
+std::unique_ptr<STMesh<float>> readStlSurface(const QString& fileName, QString& error)
+{
+    STLmesh<float> soup;
     auto mesh = std::make_unique<STMesh<float>>();
-    if (!mesh->readSTL(fileName, true, true, -1.0) || mesh->faceCount() == 0)
+    if (!soup.readSTL(fileName)) {
+        error = QStringLiteral("Unable to read file.");
         return nullptr;
+    }
+    for (const Triangle<float>& t : soup.triangles)
+        if (!finiteCorner(t.p0) || !finiteCorner(t.p1) || !finiteCorner(t.p2)) {
+            error = QStringLiteral("Unable to read file: a vertex coordinate in '") + fileName +
+                    QStringLiteral("' is not a finite number.");
+            return nullptr;
+        }
+    // The automatic merge tolerance, as for every STL surface read.
+    if (!mesh->build(soup, true, -1.0) || mesh->faceCount() == 0) {
+        error = QStringLiteral("Unable to read file.");
+        return nullptr;
+    }
     return mesh;
+}
+
+// The voxelizer takes lengths and offsets in single precision, so a value
+// must stay finite there as well.
+bool finiteInSinglePrecision(double value)
+{
+    return std::isfinite(value) && std::isfinite(float(value));
 }
 
 const QString kNoWindow = QStringLiteral("no MainWnd instance, can't access stl representation");
@@ -89,8 +121,34 @@ bool ImportStlCmd::checkPreconditions()
 
 bool ImportStlCmd::checkParameters()
 {
+    const QString notFinite =
+        QStringLiteral("The %1 (%2) must be a finite number within single precision (below 3.4e38), not %3.");
+    if (!finiteInSinglePrecision(voxelLength)) {
+        m_errorMessage = notFinite.arg(QStringLiteral("voxel length"), QStringLiteral("VoxelLength"))
+                             .arg(voxelLength);
+        return false;
+    }
     if (!(voxelLength > 0.0)) {
         m_errorMessage = QStringLiteral("The voxel length must be larger than zero.");
+        return false;
+    }
+    if (!std::isnormal(float(voxelLength))) {
+        m_errorMessage = QStringLiteral("The voxel length (VoxelLength) is too small for single precision: %1.")
+                             .arg(voxelLength);
+        return false;
+    }
+    const std::pair<const char*, double> origins[] = {{"OriginX", originX}, {"OriginY", originY}, {"OriginZ", originZ}};
+    for (const auto& [key, origin] : origins)
+        if (!finiteInSinglePrecision(origin + voxelLength / 2)) {
+            m_errorMessage = notFinite.arg(QStringLiteral("origin"), QLatin1String(key)).arg(origin);
+            return false;
+        }
+    // Metres per file unit: the structure's voxel length is the product.
+    const double metres = scalingFactor * voxelLength;
+    if (!(std::isfinite(scalingFactor) && scalingFactor > 0.0 && std::isfinite(metres) && metres > 0.0)) {
+        m_errorMessage = QStringLiteral("The scaling factor (ScalingFactor) must be a finite number larger than zero "
+                                        "that gives a finite voxel length in metres, not %1.")
+                             .arg(scalingFactor);
         return false;
     }
     // The grid is made before anything is read; the cut-out must hold a voxel.
@@ -113,11 +171,9 @@ bool ImportStlCmd::run()
         m_errorMessage = kNoWindow;
         return false;
     }
-    std::unique_ptr<STMesh<float>> mesh = readStlSurface(fileName);
-    if (!mesh) {
-        m_errorMessage = QStringLiteral("Unable to read file.");
+    std::unique_ptr<STMesh<float>> mesh = readStlSurface(fileName, m_errorMessage);
+    if (!mesh)
         return false;
-    }
     TS& core = TS::instance();
     const double h = voxelLength;
     if (mode != ImportSurface) {
@@ -178,11 +234,9 @@ bool LoadStlCmd::run()
         m_errorMessage = kNoWindow;
         return false;
     }
-    std::unique_ptr<STMesh<float>> mesh = readStlSurface(fileName);
-    if (!mesh) {
-        m_errorMessage = QStringLiteral("Unable to read file.");
+    std::unique_ptr<STMesh<float>> mesh = readStlSurface(fileName, m_errorMessage);
+    if (!mesh)
         return false;
-    }
     const double h = TS::instance().getVoxelLength();
     if (showMeanCurvature)
         host->showCurvature(std::move(mesh), h, smoothSteps, autoRange, minNegCurvature, maxPosCurvature);

@@ -2,6 +2,7 @@
 
 #include "structure/fields/VolumeField.h"
 #include "view/gl/GLFunctions.h"
+#include "view/gl/GLPixelAlignment.h"
 #include "view/overlays/drawables/OverlayPanel.h"
 #include "view/vars/TVFColorSettings.h"
 #include "view/vars/VarField.h"
@@ -162,8 +163,13 @@ void ColorBar3D::drawOverlay()
             rgb.push_back(static_cast<unsigned char>(qBlue(p)));
         }
         gl->glBindTexture(GL_TEXTURE_2D, m_texture);
-        gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, int(m_picture.size()), 2, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        {
+            // Rows of three bytes a texel; the texts drawn next need the
+            // alignment they found.
+            const GLPixelAlignment tight(gl, GL_UNPACK_ALIGNMENT, 1);
+            gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, int(m_picture.size()), 2, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                             rgb.data());
+        }
         gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         gl->glBindTexture(GL_TEXTURE_2D, 0);

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -340,6 +341,19 @@ bool ExportMPGCmd::checkPreconditions()
     return true;
 }
 
+bool ExportMPGCmd::videoFramesFit(long long images)
+{
+    if (images * repeatFrames <= VideoGenerator::maxFrames)
+        return true;
+    m_errorMessage = QStringLiteral("RepeatFrames %1 is out of range: for %2 images it must be at most %3 (a video "
+                                    "holds at most %4 frames).")
+                         .arg(repeatFrames)
+                         .arg(images)
+                         .arg(std::max(1LL, VideoGenerator::maxFrames / std::max(1LL, images)))
+                         .arg(VideoGenerator::maxFrames);
+    return false;
+}
+
 bool ExportMPGCmd::addFrame(VideoGenerator& generator, const QImage& image)
 {
     if (generator.addFrame(image, repeatFrames))
@@ -371,6 +385,8 @@ bool ExportMPGCmd::imageListFrames(std::unique_ptr<VideoGenerator>& generator)
         for (const QString& v : values)
             imagePaths.append(dirName + QLatin1Char('/') + before + v + after);
     }
+    if (!videoFramesFit(imagePaths.size()))
+        return false;
     generator = std::make_unique<VideoGenerator>(fileName, int(imagePaths.size()) * repeatFrames,
                                                  framePattern(videoQuality, qualityPattern), true);
     for (const QString& path : imagePaths) {
@@ -389,6 +405,8 @@ bool ExportMPGCmd::imageFolderFrames(std::unique_ptr<VideoGenerator>& generator)
 {
     const QDir folder(dirName, QStringLiteral("*.png"));
     const QStringList entries = folder.entryList();
+    if (!videoFramesFit(entries.size()))
+        return false;
     generator = std::make_unique<VideoGenerator>(fileName, int(entries.size()) * repeatFrames,
                                                  framePattern(videoQuality, qualityPattern), false);
     for (const QString& entry : entries) {
@@ -407,6 +425,8 @@ bool ExportMPGCmd::imageFolderFrames(std::unique_ptr<VideoGenerator>& generator)
 bool ExportMPGCmd::sliceFrames(ViewHost& host, std::unique_ptr<VideoGenerator>& generator, bool& cancelled)
 {
     const int n = host.sliceCount2d();
+    if (!videoFramesFit(mode2D == 1 ? 2LL * n : n))
+        return false;
     generator = std::make_unique<VideoGenerator>(fileName, n * repeatFrames,
                                                  framePattern(videoQuality, qualityPattern), keepImages);
     FrameProgress progress(mode2D == 1 ? 2 * n : n);
@@ -455,6 +475,8 @@ bool ExportMPGCmd::turnFrames(ViewHost& host, std::unique_ptr<VideoGenerator>& g
         return false;
     }
     QCoreApplication::processEvents();
+    if (!videoFramesFit(360))
+        return false;
     generator = std::make_unique<VideoGenerator>(fileName, 360 * repeatFrames,
                                                  framePattern(videoQuality, qualityPattern), keepImages);
     FrameProgress progress(360);
@@ -528,6 +550,13 @@ bool ExportMPGCmd::run()
     if (threeD) {
         viewSize(host, preparation.width, preparation.height);
         host->aspectMode3d(preparation.aspectMode);
+        // The check may have given the view the video's size already: the
+        // view gets back what the check found, not that size.
+        if (recordedViewWidth != -1) {
+            preparation.width = recordedViewWidth;
+            preparation.height = recordedViewHeight;
+            preparation.aspectMode = recordedAspectMode;
+        }
         host->setAspectMode3d(0);
         host->setViewportSize3d(width, height);
         preparation.host = host;

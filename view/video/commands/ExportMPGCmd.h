@@ -49,6 +49,10 @@ public:
     static std::array<double, 4> frameOrientation(int frame, int mode3D, const std::array<double, 4>& start,
                                                   const std::array<double, 3>& axis);
 
+    // False, naming RepeatFrames and its limit, when images shown
+    // repeatFrames times each would be more frames than a video holds.
+    bool videoFramesFit(long long images);
+
     QString fileName;
     int videoMode = 0;
     int repeatFrames = 1;

@@ -11,6 +11,7 @@
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
 #include "core/TSUtilityLib/Logger.h"
+#include "core/TSUtilityLib/SystemInfo.h"
 #include "view/scene/Quaternion.h"
 #include "view/video/commands/ExportMPGCmd.h"
 #include "view/video/commands/LoadForVideoCMD.h"
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -54,6 +56,21 @@ SettingsMap currentViewState()
     return state;
 }
 
+// Every variable the frame macro may declare besides the frame number: each
+// component of each entry that is not a map. Entries that neither the view
+// nor a key frame holds are left out later, so this is an upper bound.
+qint64 interpolatedVariableCount()
+{
+    std::unique_ptr<SettingsMap> descriptions = interpolationMap();
+    qint64 count = 0;
+    for (const QString& key : descriptions->keys(false)) {
+        const InterpolationDescription description(descriptions->getString(key), key);
+        if (description.dataType != 5)
+            count += std::max(1, description.componentCount);
+    }
+    return count;
+}
+
 QString text(SettingsMap& map, const QString& key)
 {
     bool found = false;
@@ -85,10 +102,82 @@ bool KeyFrameVideoCMD::checkPreconditions()
     return true;
 }
 
+bool KeyFrameVideoCMD::keyFrameCountFits(int keyFrameCount, const QVector<int>& frameCounts, QString& error)
+{
+    // One frame count per segment, so the list bounds the key frames; each
+    // key frame costs a map, and a macro line can ask for billions.
+    const qint64 allowed = qint64(frameCounts.size()) + 1;
+    if (keyFrameCount < 0 || keyFrameCount > allowed) {
+        error = QStringLiteral("NumKeyFrames %1 is out of range: 'Frames' has %2 entries, so at most %3 key frames "
+                               "can be read.")
+                    .arg(keyFrameCount)
+                    .arg(frameCounts.size())
+                    .arg(allowed);
+        return false;
+    }
+    return true;
+}
+
+bool KeyFrameVideoCMD::frameCountsFit(int keyFrameCount, const QVector<int>& frameCounts, int repeat, QString& error)
+{
+    qint64 total = 0;
+    for (int i = 0; i + 1 < keyFrameCount && i < frameCounts.size(); ++i) {
+        if (frameCounts[i] < 0) {
+            error = QStringLiteral("Frames entry %1 is %2; the frame count of a segment must not be negative.")
+                        .arg(i + 1)
+                        .arg(frameCounts[i]);
+            return false;
+        }
+        total += frameCounts[i];
+    }
+    if (total > maxVideoFrames) {
+        error = QStringLiteral("Frames asks for %1 frames; a video holds at most %2 (the six-digit numbers of its "
+                               "frame files).")
+                    .arg(total)
+                    .arg(maxVideoFrames);
+        return false;
+    }
+    if (repeat < 1 || total * qint64(repeat) > maxVideoFrames) {
+        const qint64 most = std::max<qint64>(1, maxVideoFrames / std::max<qint64>(1, total));
+        error = QStringLiteral("RepeatFrames %1 is out of range: for %2 images it must lie between 1 and %3 (a video "
+                               "holds at most %4 frames).")
+                    .arg(repeat)
+                    .arg(total)
+                    .arg(most)
+                    .arg(maxVideoFrames);
+        return false;
+    }
+    return true;
+}
+
+bool KeyFrameVideoCMD::segmentsFitInMemory(const QVector<int>& frameCounts, int segments, qint64 variables,
+                                           quint64 availableBytes, QString& error)
+{
+    for (int k = 0; k < segments; ++k) {
+        const quint64 needed = quint64(std::max(0, frameCounts.value(k))) * quint64(variables + 1) * bytesPerValue;
+        if (needed <= availableBytes)
+            continue;
+        const quint64 most = availableBytes / (quint64(variables + 1) * bytesPerValue);
+        error = QStringLiteral("Frames entry %1 (%2 frames) needs about %3 MiB for the values of its %4 variables; "
+                               "the available memory holds at most %5 frames a segment.")
+                    .arg(k + 1)
+                    .arg(frameCounts.value(k))
+                    .arg(needed >> 20)
+                    .arg(variables + 1)
+                    .arg(most);
+        return false;
+    }
+    return true;
+}
+
 bool KeyFrameVideoCMD::readParameters(SettingsMap& map)
 {
     fileName = map.getString(QStringLiteral("FileName"));
     numKeyFrames = map.getInt(QStringLiteral("NumKeyFrames"));
+    // The counts are checked before the key frames are allocated.
+    frames = map.getIntQVector(QStringLiteral("Frames"));
+    if (!keyFrameCountFits(numKeyFrames, frames, m_errorMessage))
+        return false;
     keyFrames.clear();
     for (int n = 0; n < numKeyFrames; ++n) {
         const QString block = QStringLiteral("KeyFrame") + QString::number(n);
@@ -102,12 +191,16 @@ bool KeyFrameVideoCMD::readParameters(SettingsMap& map)
     }
     resolution = std::make_unique<ResolutionSettings>();
     resolution->read(map);
-    frames = map.getIntQVector(QStringLiteral("Frames"));
     videoQuality = map.getInt(QStringLiteral("VideoQuality"));
     qualityPattern = map.getString(QStringLiteral("QualityPattern"));
     repeatFrames = map.getInt(QStringLiteral("RepeatFrames"));
     keepImages = map.getBool(QStringLiteral("KeepImages"));
     return true;
+}
+
+bool KeyFrameVideoCMD::checkParameters()
+{
+    return frameCountsFit(int(keyFrames.size()), frames, repeatFrames, m_errorMessage);
 }
 
 bool KeyFrameVideoCMD::writeParameters(SettingsMap& map)
@@ -423,6 +516,10 @@ bool KeyFrameVideoCMD::run()
     int total = 0;
     for (int i = 0; i + 1 < N; ++i)
         total += frames[i];
+    // A segment's value lists are built whole before its first frame is drawn.
+    if (const quint64 available = quint64(availableMemoryKB()) * 1024u;
+        available > 0 && !segmentsFitInMemory(frames, N - 1, interpolatedVariableCount(), available, m_errorMessage))
+        return false;
 
     const QFileInfo video(fileName);
     const QString videoPath = video.absoluteFilePath();

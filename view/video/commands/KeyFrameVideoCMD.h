@@ -2,6 +2,7 @@
 
 #include "app/commands/Cmd.h"
 #include "app/viewcommands/ResolutionSettings.h"
+#include "view/video/commands/VideoGenerator.h"
 
 #include <QStringList>
 #include <QVector>
@@ -31,7 +32,8 @@ public:
     QString name() override { return QStringLiteral("Emitrex:KeyFrameVideoCMD"); }
     bool run() override;
     bool checkPreconditions() override;
-    bool checkParameters() override { return true; }
+    // The frame counts and the repeat count against the frames a video holds.
+    bool checkParameters() override;
     bool readParameters(SettingsMap& map) override;
     bool writeParameters(SettingsMap& map) override;
 
@@ -55,6 +57,22 @@ public:
     bool heldByViewOrKeyFrame(const QString& key, SettingsMap& view) const;
     // The digits of the frame numbers in the image names.
     static int frameDigits(int total);
+    // The most frames a video holds (its frame files carry six-digit numbers).
+    static constexpr qint64 maxVideoFrames = VideoGenerator::maxFrames;
+    // What one value of one variable of a segment costs while its value
+    // lists are built: the list entry, its text and the joined copy.
+    static constexpr quint64 bytesPerValue = 64;
+    // False, with a text naming NumKeyFrames and the limit, for a count below
+    // 0 or above what the frame counts can make into segments.
+    static bool keyFrameCountFits(int keyFrameCount, const QVector<int>& frameCounts, QString& error);
+    // False, naming Frames or RepeatFrames and the limit, for a negative
+    // segment, or for more video frames than a video holds.
+    static bool frameCountsFit(int keyFrameCount, const QVector<int>& frameCounts, int repeat, QString& error);
+    // False, naming the Frames entry and the frames that fit, when the value
+    // lists of a segment (one per variable and the frame number) would not
+    // fit into the given memory.
+    static bool segmentsFitInMemory(const QVector<int>& frameCounts, int segments, qint64 variables,
+                                    quint64 availableBytes, QString& error);
     // Step 5 of a run: every key of a key frame's view state that the next
     // one lacks is carried forward.
     void completeKeyFrames();

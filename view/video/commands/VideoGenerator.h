@@ -55,6 +55,9 @@ public:
 
     // Frame n as "000001.png" (at least six digits) with the given suffix.
     static QString frameFileName(int frame, const char* suffix);
+    // The most frames a video holds: the numbers of its frame files have six
+    // digits.
+    static constexpr long long maxFrames = 999999;
 
 signals:
     void progressValue(int percent);

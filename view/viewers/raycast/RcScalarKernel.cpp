@@ -2,6 +2,7 @@
 
 #include "app/core/TS.h"
 #include "core/startup/NumberOfThreads.h"
+#include "core/TSUtilityLib/Logger.h"
 #include "structure/fields/VolumeField.h"
 #include "structure/grid/VG.h"
 #include "view/raycaster/SRRectilinearGrid.h"
@@ -21,6 +22,21 @@ bool fieldFitsTheGrid(const VolumeField& f)
 {
     return RcKernel::fitsTheRayCaster("Isosurface: the field " + f.getName().toStdString(), f.nx, f.ny, f.nz, "cells",
                                       "scalar view");
+}
+
+// The grid takes its counts from the clip field and reads the colour and
+// lines data with them: a field of other counts would be read past its end.
+bool fieldMatchesTheGrid(const VolumeField& f, const VolumeField& clip)
+{
+    if (f.nx == clip.nx && f.ny == clip.ny && f.nz == clip.nz)
+        return true;
+    LoggerPriv::instance().writeMessage("Isosurface: the field " + f.getName().toStdString() + " has " +
+                                        std::to_string(f.nx) + " x " + std::to_string(f.ny) + " x " +
+                                        std::to_string(f.nz) + " cells, the clip field " +
+                                        clip.getName().toStdString() + " " + std::to_string(clip.nx) + " x " +
+                                        std::to_string(clip.ny) + " x " + std::to_string(clip.nz) +
+                                        "; the scalar view draws fields of one size only.\n");
+    return false;
 }
 
 }  // namespace
@@ -90,7 +106,9 @@ void RcScalarKernel::prepare()
     VolumeField* clip = clipField.isValid() ? clipField.components().front() : nullptr;
     // Refused before any conversion: nothing is built and the kernel stays
     // not ready.
-    if (!fieldFitsTheGrid(*color) || (clip && clip != color && !fieldFitsTheGrid(*clip))) {
+    VolumeField* lines = linesField.isValid() ? linesField.components().front() : nullptr;
+    if (!fieldFitsTheGrid(*color) || (clip && clip != color && !fieldFitsTheGrid(*clip)) ||
+        (clip && !fieldMatchesTheGrid(*color, *clip)) || (clip && lines && !fieldMatchesTheGrid(*lines, *clip))) {
         releaseBuffers();
         return;
     }
@@ -107,8 +125,8 @@ void RcScalarKernel::prepare()
     const float lo = float(colors.lowerClip());
     const float hi = float(colors.upperClip());
     m_colorData = keep(nodes ? color->toCornerGrid16(lo, hi) : color->toCellGrid16(lo, hi));
-    if (linesField.isValid())
-        m_lineData = keep(linesField.components().front()->toCornerGrid16());
+    if (lines)
+        m_lineData = keep(lines->toCornerGrid16());
     if (clip)
         m_clipData = transparency.value() ? m_colorData
                                           : keep(nodes ? clip->toCornerGrid16() : clip->toCellGrid16());
@@ -135,16 +153,23 @@ void RcScalarKernel::prepare()
     // Without a structure there is nothing to choose materials from: all
     // voxels are shown.
     if (!all && vg) {
-        const std::int64_t nx = vg->nx();
-        const std::int64_t ny = vg->ny();
-        const std::int64_t nz = vg->nz();
+        // One bit per cell of the grid, which has the field's counts; a field
+        // may have been loaded onto a structure of another size. Cells the
+        // structure does not cover have no material and stay hidden.
+        const std::int64_t nx = clip->nx;
+        const std::int64_t ny = clip->ny;
+        const std::int64_t nz = clip->nz;
+        const std::int64_t sx = std::min<std::int64_t>(nx, vg->nx());
+        const std::int64_t sy = std::min<std::int64_t>(ny, vg->ny());
+        const std::int64_t sz = std::min<std::int64_t>(nz, vg->nz());
         m_mask.assign(std::size_t((nx * ny * nz + 31) / 32 + 1), 0u);
-        std::uint64_t v = 0;
-        for (std::int64_t z = 0; z < nz; ++z)
-            for (std::int64_t y = 0; y < ny; ++y)
-                for (std::int64_t x = 0; x < nx; ++x, ++v)
-                    if (shown[vg->get(int(x), int(y), int(z))])
+        for (std::int64_t z = 0; z < sz; ++z)
+            for (std::int64_t y = 0; y < sy; ++y)
+                for (std::int64_t x = 0; x < sx; ++x)
+                    if (shown[vg->get(int(x), int(y), int(z))]) {
+                        const std::uint64_t v = std::uint64_t(x + nx * (y + ny * z));
                         m_mask[v >> 5] |= 1u << (v & 31u);
+                    }
         m_grid->setMask(m_mask.data(), 1);
     }
     updateLines();

@@ -31,7 +31,8 @@ public:
     const std::uint16_t* colorData() const { return m_colorData; }
     const std::uint16_t* clipData() const { return m_clipData; }
     const std::uint16_t* lineData() const { return m_lineData; }
-    // One bit per voxel, x fastest; empty when every material is shown.
+    // One bit per cell of the grid (the clip field's counts), x fastest; empty
+    // when every material is shown.
     const std::vector<std::uint32_t>& mask() const { return m_mask; }
 
 public slots:

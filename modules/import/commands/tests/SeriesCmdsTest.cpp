@@ -250,6 +250,31 @@ TEST_F(SeriesCmdsTest, RefusesStacksThatDoNotFit)
                                        " has different bit depth than first image.\n");
 }
 
+TEST_F(SeriesCmdsTest, VoxelLengthOutsideThePhysicalRangeIsRefusedByKey)
+{
+    struct Case {
+        const char* value;
+        std::string error;
+    } cases[] = {
+        {"inf", "The voxel length (VoxelLength) must be a finite number, not inf."},
+        {"-inf", "The voxel length (VoxelLength) must be a finite number, not -inf."},
+        {"nan", "The voxel length (VoxelLength) must be a finite number, not nan."},
+        {"0", "The voxel length must be larger than zero."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const QString extra = QStringLiteral("ThresholdValue 100,200\nVoxelLength %1\n").arg(QLatin1String(c.value));
+        ImportSeriesCmd structure;
+        EXPECT_FALSE(runCmd(structure, block(testPath("t8/img1.tif"), 1, 1, 5, 4, 0, 0, true, extra)));
+        EXPECT_EQ(structure.getErrorMessage().toStdString(), c.error);
+        EXPECT_EQ(TS::instance().getVG(), nullptr);
+        GrayValuesSeriesCmd grey;
+        EXPECT_FALSE(runCmd(grey, block(testPath("t8/img1.tif"), 1, 1, 5, 4, 0, 0, true, extra)));
+        EXPECT_EQ(grey.getErrorMessage().toStdString(), c.error);
+        EXPECT_FALSE(GrayValueImage::hasCurrent());
+    }
+}
+
 // Forty slices read on several threads: every plane lands in its place (the
 // 7x5 planes split packed structure bytes between planes), and of two images
 // that do not fit the first in stack order is named.

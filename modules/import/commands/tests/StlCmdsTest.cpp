@@ -140,6 +140,20 @@ TEST_F(StlCmdsTest, FailuresLeaveTheStructure)
     stored->resize(3, 3, 3);
     TS::instance().setVG(std::move(stored), 1e-6);
     testing::writeFile(testing::testDir() / "junk.stl", "this is no surface\n");
+    // A tetrahedron whose last corner an ASCII writer spelled "nan".
+    testing::writeFile(testing::testDir() / "nan.stl",
+                       "solid t\n"
+                       "facet normal 0 0 -1\n outer loop\n vertex 0 0 0\n vertex 0 1 0\n vertex 1 0 0\n endloop\nendfacet\n"
+                       "facet normal 0 -1 0\n outer loop\n vertex 0 0 0\n vertex 1 0 0\n vertex 0 0 1\n endloop\nendfacet\n"
+                       "facet normal -1 0 0\n outer loop\n vertex 0 0 0\n vertex 0 0 1\n vertex 0 1 0\n endloop\nendfacet\n"
+                       "facet normal 1 1 1\n outer loop\n vertex 1 0 0\n vertex 0 1 0\n vertex 0 0 nan\n endloop\nendfacet\n"
+                       "endsolid t\n");
+    const std::string scaling = "The scaling factor (ScalingFactor) must be a finite number larger than zero that "
+                                "gives a finite voxel length in metres, not ";
+    const auto notFinite = [](const char* what, const char* key, const char* value) {
+        return std::string("The ") + what + " (" + key + ") must be a finite number within single precision (below "
+               "3.4e38), not " + value + ".";
+    };
     struct Case {
         const char* what;
         QString file;
@@ -154,6 +168,27 @@ TEST_F(StlCmdsTest, FailuresLeaveTheStructure)
          "no MainWnd instance, can't access stl representation"},
         {"voxel length", testPath("ball-bin.stl"), ImportStlCmd::ImportVoxels, QStringLiteral("VoxelLength 0\n"),
          "The voxel length must be larger than zero."},
+        {"infinite voxel length", testPath("ball-bin.stl"), ImportStlCmd::ImportVoxels,
+         QStringLiteral("VoxelLength inf\n"), notFinite("voxel length", "VoxelLength", "inf")},
+        {"voxel length beyond floats", testPath("ball-bin.stl"), ImportStlCmd::ImportVoxels,
+         QStringLiteral("VoxelLength 1e39\n"), notFinite("voxel length", "VoxelLength", "1e+39")},
+        {"voxel length below floats", testPath("ball-bin.stl"), ImportStlCmd::ImportVoxels,
+         QStringLiteral("VoxelLength 1e-50\n"), "The voxel length (VoxelLength) is too small for single precision: 1e-50."},
+        {"origin nan", testPath("ball-bin.stl"), ImportStlCmd::ImportVoxels, QStringLiteral("OriginX nan\n"),
+         notFinite("origin", "OriginX", "nan")},
+        {"origin beyond floats", testPath("ball-bin.stl"), ImportStlCmd::ImportVoxelsAndSurface, QStringLiteral("OriginZ -1e39\n"),
+         notFinite("origin", "OriginZ", "-1e+39")},
+        {"scaling nan", testPath("ball-bin.stl"), ImportStlCmd::ImportVoxels, QStringLiteral("ScalingFactor nan\n"),
+         scaling + "nan."},
+        {"scaling zero", testPath("ball-bin.stl"), ImportStlCmd::ImportVoxels, QStringLiteral("ScalingFactor 0\n"),
+         scaling + "0."},
+        {"scaling negative", testPath("ball-bin.stl"), ImportStlCmd::ImportVoxels, QStringLiteral("ScalingFactor -1\n"),
+         scaling + "-1."},
+        {"metres overflow", testPath("ball-bin.stl"), ImportStlCmd::ImportVoxels,
+         QStringLiteral("ScalingFactor 1e300\nVoxelLength 1e30\n"), scaling + "1e+300."},
+        {"nan vertex", testPath("nan.stl"), ImportStlCmd::ImportVoxels, QString(),
+         "Unable to read file: a vertex coordinate in '" + testPath("nan.stl").toStdString() +
+             "' is not a finite number."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

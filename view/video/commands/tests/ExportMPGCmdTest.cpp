@@ -320,6 +320,39 @@ TEST_F(ExportMPGCmdTest, FolderVideoTakesThePngsByNameAndDeletesThemUnlessKept)
     EXPECT_EQ(QDir(project + "/shots").entryList(QDir::Files), QStringList({"note.txt"}));
 }
 
+// Each repeat of an image is a frame file of its own: a repeat count that
+// would make more frames than a video holds is refused before any is written.
+TEST_F(ExportMPGCmdTest, RepeatCountBeyondTheFramesOfAVideoIsRefused)
+{
+    fakeEncoder();
+    QDir().mkpath(project + "/many");
+    ASSERT_TRUE(image(8, 8, qRgb(0, 0, 1)).save(project + "/many/a.png"));
+    ASSERT_TRUE(image(8, 8, qRgb(0, 0, 2)).save(project + "/many/b.png"));
+    struct Case
+    {
+        int repeat;
+        const char* error;
+    };
+    const Case cases[] = {
+        {1000000000, "RepeatFrames 1000000000 is out of range: for 2 images it must be at most 499999"},
+        {500000, "RepeatFrames 500000 is out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.repeat);
+        SettingsMap block;
+        block.put("FileName", "many.mp4");
+        block.put("VideoMode", 1);
+        block.put("RepeatFrames", c.repeat);
+        block.put("DirName", project + "/many");
+        block.put("KeepImages", true);
+        ExportMPGCmd cmd;
+        EXPECT_FALSE(execute(cmd, block));
+        EXPECT_TRUE(cmd.getErrorMessage().startsWith(QLatin1String(c.error))) << cmd.getErrorMessage().toStdString();
+        EXPECT_TRUE(QDir(project + "/many_MovieIndividualFrames").entryList(QDir::Files).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(project + "/many.mp4"));
+    }
+}
+
 TEST_F(ExportMPGCmdTest, SliceVideoRunsForthAndBackWithFittedFrames)
 {
     fakeEncoder();

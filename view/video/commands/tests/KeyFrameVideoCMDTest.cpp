@@ -377,6 +377,54 @@ TEST_F(KeyFrameVideoCMDTest, ParametersWriteOnlyWhatDiffersFromTheKeyFrameBefore
     EXPECT_EQ(empty.getErrorMessage(), QStringLiteral("Missing Filename"));
 }
 
+// A macro line can ask for billions of key frames or repeats: each is refused
+// by its key and limit before anything is allocated or run.
+TEST_F(KeyFrameVideoCMDTest, CountsBeyondWhatTheFramesAllowAreRefusedByKeyAndLimit)
+{
+    struct Case
+    {
+        const char* key;
+        const char* value;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"NumKeyFrames", "2000000000", "NumKeyFrames 2000000000 is out of range: 'Frames' has 2 entries, so at most 3"},
+        {"NumKeyFrames", "-1", "NumKeyFrames -1 is out of range"},
+        {"RepeatFrames", "1000000000", "RepeatFrames 1000000000 is out of range: for 3 images it must lie between 1 "
+                                       "and 333333"},
+        {"RepeatFrames", "0", "RepeatFrames 0 is out of range"},
+        {"Frames", "2,-1", "Frames entry 2 is -1"},
+        {"Frames", "999999,1", "Frames asks for 1000000 frames; a video holds at most 999999"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.value);
+        videoParameters(QStringLiteral("counts.mp4"), QStringLiteral("2,1"), false);
+        SettingsStore::instance().current.put(QStringLiteral("Emitrex:KeyFrameVideoCMD:") + QLatin1String(c.key),
+                                              QString::fromLatin1(c.value));
+        std::unique_ptr<Cmd> command = createCmd(QStringLiteral("Emitrex:KeyFrameVideoCMD"));
+        ASSERT_TRUE(command);
+        EXPECT_FALSE(command->prepare(true));
+        EXPECT_TRUE(command->getErrorMessage().startsWith(QLatin1String(c.error)))
+            << command->getErrorMessage().toStdString();
+        EXPECT_LT(static_cast<KeyFrameVideoCMD*>(command.get())->keyFrames.size(), 4u);
+    }
+    EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral("/counts_images")));
+}
+
+TEST_F(KeyFrameVideoCMDTest, SegmentWhoseValueListsExceedTheMemoryIsRefused)
+{
+    const QVector<int> frames{1000, 10};
+    // Three variables and the frame number, 1000 frames: 4000 values.
+    const quint64 needed = 4000 * KeyFrameVideoCMD::bytesPerValue;
+    QString error;
+    EXPECT_TRUE(KeyFrameVideoCMD::segmentsFitInMemory(frames, 2, 3, needed, error)) << error.toStdString();
+    EXPECT_FALSE(KeyFrameVideoCMD::segmentsFitInMemory(frames, 2, 3, needed - 1, error));
+    EXPECT_TRUE(error.startsWith(QLatin1String("Frames entry 1 (1000 frames)"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QLatin1String("at most 999 frames"))) << error.toStdString();
+    // Only the segments of the key frames count.
+    EXPECT_TRUE(KeyFrameVideoCMD::segmentsFitInMemory({10, 100000000}, 1, 3, needed, error));
+}
+
 TEST_F(KeyFrameVideoCMDTest, RunSavesOneImagePerFrameWithItsInterpolatedViewAndEncodesThem)
 {
     auto vg = std::make_unique<VG>();

@@ -8,6 +8,7 @@
 #include "structure/fields/VolumeField.h"
 #include "structure/grid/VG.h"
 #include "view/gl/GLFunctions.h"
+#include "view/gl/GLPixelAlignment.h"
 #include "view/vars/TVFColorSettings.h"
 #include "view/viewers/raycast/RcScalarKernel.h"
 #include "view/viewers/raycast/drawable/RcInterface.h"
@@ -245,8 +246,10 @@ void LIC::draw()
     gl->glEnable(GL_TEXTURE_2D);
     gl->glBindTexture(GL_TEXTURE_2D, m_texture);
     if (m_upload) {
-        gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, m_color.data());
+        {
+            const GLPixelAlignment tight(gl, GL_UNPACK_ALIGNMENT, 1);
+            gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, m_color.data());
+        }
         gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         m_upload = false;

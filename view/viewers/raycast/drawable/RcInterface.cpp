@@ -6,6 +6,7 @@
 #include "structure/grid/VG.h"
 #include "structure/mesh/MeshFactory.h"
 #include "view/gl/GLFunctions.h"
+#include "view/gl/GLPixelAlignment.h"
 #include "view/raycaster/SRMath.h"
 #include "view/viewers/raycast/drawable/RcEffects.h"
 #include "view/raycaster/SRBitField.h"
@@ -417,7 +418,7 @@ void readPlane(QOpenGLFunctions_2_1* gl, T* plane, int x, int y, int w, int h, i
         return;
     const IdentityMatrices identity(gl);
     gl->glDisable(GL_DEPTH_TEST);
-    gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    const GLPixelAlignment tight(gl, GL_PACK_ALIGNMENT, 1);
     if (f > 1) {
         GLint vp[4];
         gl->glGetIntegerv(GL_VIEWPORT, vp);
@@ -499,8 +500,10 @@ void RcInterface::drawDepthOverlay(int w, int h, int)
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
+    {
+        const GLPixelAlignment tight(gl, GL_UNPACK_ALIGNMENT, 1);
+        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
+    }
     {
         const IdentityMatrices identity(gl);
         gl->glMatrixMode(GL_PROJECTION);

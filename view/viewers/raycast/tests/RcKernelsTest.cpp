@@ -524,6 +524,70 @@ TEST_F(RcKernelsTest, DroppingAMaterialMasksItsVoxels)
     EXPECT_EQ(kernel.mask()[0] & 0xFu, 0b1011u);
 }
 
+// A field of nx x ny x 1 cells with the values of its linear index.
+void loadSizedField(const QString& name, int slot, int nx, int ny)
+{
+    auto field = std::make_unique<VolumeField>(nx, ny, 1, VolumeField::CENTERED);
+    for (std::size_t i = 0; i < std::size_t(nx) * std::size_t(ny); ++i)
+        field->values[i] = float(i);
+    field->setName(name);
+    field->updateRange();
+    field->computeDisplayRange();
+    TS::instance().setVolumeField(std::move(field), slot);
+}
+
+// A field may be loaded onto a structure of another size: the mask has one
+// bit per cell of the field's grid, set where the structure covers the cell
+// with a shown material.
+TEST_F(RcKernelsTest, MaskOfAFieldLargerThanTheStructureHasTheFieldsCells)
+{
+    TS::instance().createEmptyStructure(2, 2, 1, 1e-6);
+    TS::instance().getVG()->set(1, 0, 0, 3);
+    loadSizedField(QStringLiteral("Wide"), 0, 40, 2);
+    RcScalarKernel kernel(&TS::instance());
+    kernel.interpolate.set(false);
+    kernel.colorField.set(QStringLiteral("Wide"));
+    kernel.clipField.set(QStringLiteral("Wide"));
+    std::vector<int> ids{15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 2, 1, 0, 0};
+    kernel.materialIDs.set(ids);
+    kernel.prepare();
+    ASSERT_NE(kernel.grid(), nullptr);
+    // 80 cells: three words and the spare one.
+    ASSERT_EQ(kernel.mask().size(), 4u);
+    // Cells (0, 0), (0, 1) and (1, 1) hold material 0; (1, 0) holds the dropped 3.
+    EXPECT_EQ(kernel.mask()[0], 0u | 1u);
+    EXPECT_EQ(kernel.mask()[1], (1u << (40 - 32)) | (1u << (41 - 32)));
+    EXPECT_EQ(kernel.mask()[2], 0u);
+
+    // A structure larger than the field: only the field's cells count.
+    TS::instance().createEmptyStructure(6, 3, 2, 1e-6);
+    loadSizedField(QStringLiteral("Small"), 0, 3, 2);
+    kernel.colorField.set(QStringLiteral("Small"));
+    kernel.clipField.set(QStringLiteral("Small"));
+    kernel.materialIDs.set(ids);
+    kernel.prepare();
+    ASSERT_NE(kernel.grid(), nullptr);
+    ASSERT_EQ(kernel.mask().size(), 2u);
+    EXPECT_EQ(kernel.mask()[0], 0x3Fu);
+}
+
+// The grid reads every field with the clip field's counts.
+TEST_F(RcKernelsTest, ColourAndClipFieldsOfDifferentSizesAreRefusedWithALogLine)
+{
+    loadSizedField(QStringLiteral("Wide"), 0, 40, 2);
+    loadSizedField(QStringLiteral("Small"), 1, 4, 1);
+    RcScalarKernel kernel(&TS::instance());
+    kernel.colorField.set(QStringLiteral("Small"));
+    kernel.clipField.set(QStringLiteral("Wide"));
+    tessaro::testing::LogCapture log;
+    kernel.prepare();
+    EXPECT_EQ(kernel.grid(), nullptr);
+    EXPECT_FALSE(kernel.isReady());
+    EXPECT_NE(log.text().find("the field Small has 4 x 1 x 1 cells, the clip field Wide 40 x 2 x 1"),
+              std::string::npos)
+        << log.text();
+}
+
 TEST_F(RcKernelsTest, SmoothGridsPerPresentVisibleMaterial)
 {
     // One voxel: every neighbour clamps to it, so its own material is

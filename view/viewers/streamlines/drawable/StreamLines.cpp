@@ -6,6 +6,7 @@
 #include "structure/grid/VG.h"
 #include "view/gl/GLCapabilities.h"
 #include "view/gl/GLFunctions.h"
+#include "view/gl/GLPixelAlignment.h"
 #include "view/gl/Shader.h"
 #include "view/view3d/GLWidget.h"
 #include "view/view3d/Renderer3D.h"
@@ -316,8 +317,10 @@ void StreamLines::createLightingTexture()
     const std::vector<std::uint8_t> table = lightingTable();
     gl->glGenTextures(1, &m_lightingTexture);
     gl->glBindTexture(GL_TEXTURE_2D, m_lightingTexture);
-    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE8, 256, 256, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, table.data());
+    {
+        const GLPixelAlignment tight(gl, GL_UNPACK_ALIGNMENT, 1);
+        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE8, 256, 256, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, table.data());
+    }
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
