@@ -1581,6 +1581,11 @@ TEST_F(RamixProgramTest, FileNamesThatReplaceAnInputOrLeaveTheRunFolderAreRefuse
         {"LogFileName ../x.log\n", "The file name " + p + "../x.log of LogFileName leaves the run folder " + p},
         {"ResultsFileName FlowSolver.xml\n",
          "The file name " + p + "FlowSolver.xml of LogFileName names the file that ResultsFileName writes"},
+        // The temporaries renamed over the field and the settings file.
+        {"ResultsFileName f.vap.tmp\n",
+         "The file name " + p + "f.vap.tmp of SolutionOutputFile names the file that ResultsFileName writes"},
+        {"ResultsFileName FlowSolver.xml.tmp\n",
+         "The file name " + p + "FlowSolver.xml.tmp of LogFileName names the file that ResultsFileName writes"},
         {"WriteStructure 1\n", "WriteStructure 1 writes the tree picture over the structure file " + p
                                     + "s.tst of GeometryDescriptionFile, which is not the run's own copy " + p + "run.tst"},
     };
