@@ -3,6 +3,7 @@
 #include "tools/adaptivesolver/results/StructureSource.h"
 #include "tools/adaptivesolver/setup/Conversions.h"
 #include "tools/adaptivesolver/setup/FieldDescriptor.h"
+#include "tools/adaptivesolver/setup/FileReplacement.h"
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/setup/RuntimeTimer.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
@@ -29,7 +30,8 @@ namespace tessaro::Ramix {
 // resolved "name", so the picture then replaces that file. One run pair
 // (1, material) a voxel, x slowest, z fastest, and no settings block. Bounds beyond 8191 (they
 // would not fit 16 bits four-fold) and an output that cannot be created
-// are warnings.
+// are warnings; a write that fails once begun ends the run, the old file
+// kept.
 template <typename Tree>
 void writeTreeStructureFile(const SettingsNode& node, Tree& tree)
 {
@@ -122,7 +124,10 @@ void writeTreeStructureFile(const SettingsNode& node, Tree& tree)
             }
         }
     }
-    std::ofstream out(output, std::ios::binary | std::ios::trunc);
+    // The picture may replace the structure file it was read from: written
+    // beside it and renamed over it once whole.
+    const std::string temporary = temporaryNameOf(output);
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (reportWarning(!out.is_open(), "Could not open " + output)) {
         return;
     }
@@ -146,7 +151,7 @@ void writeTreeStructureFile(const SettingsNode& node, Tree& tree)
     }
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    reportWarning(out.fail(), "Could not write " + output);
+    reportError(!replaceWithTemporary(temporary, output, !out.fail()), "Could not write " + output);
 }
 
 }  // namespace tessaro::Ramix

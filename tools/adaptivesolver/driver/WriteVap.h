@@ -5,6 +5,7 @@
 #include "tools/adaptivesolver/results/FieldWriter.h"
 #include "tools/adaptivesolver/results/InterpolationTable.h"
 #include "tools/adaptivesolver/results/VapFileHeader.h"
+#include "tools/adaptivesolver/setup/FileReplacement.h"
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/setup/RuntimeTimer.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
@@ -13,9 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace tessaro::Ramix {
@@ -52,17 +51,19 @@ inline void bindWriterToSlab(FieldWriter& writer, FieldFile& file, std::vector<s
 // interpolated from its neighbours) and writes all its layers back, so the
 // buffer never holds more than one slab and a layer. A layout that does
 // not name all four fields, or a slab that cannot be written, is the
-// warning "Could not write" + file name; the incomplete file is removed.
-// False whenever the file was not written. The voxel limit of a slab is
-// there for small test grids.
+// warning "Could not write" + file name. The file is written under its
+// temporary name and renamed over the old one only when complete and
+// synced; a failure removes the temporary and keeps the old file. The
+// voxel limit of a slab is there for small test grids.
 template <typename Tree>
-bool writeVap(const SettingsNode& node, Tree& tree, const InterpolationTable& table, std::int16_t level,
-              double voxelLength, std::uint64_t voxelLimit = 100000000u)
+VapOutcome writeVapFile(const SettingsNode& node, Tree& tree, const InterpolationTable& table, std::int16_t level,
+                        double voxelLength, std::uint64_t voxelLimit = 100000000u)
 {
     const RuntimeTimer timer("WriteVAP", "Output");
     FieldFile file(node);
     const FlowFieldLayout& layout = *file.layout;
-    const std::string name = fileNameOf(file.path);
+    const std::string target = file.path;
+    const std::string name = fileNameOf(target);
     VapRunValues run;
     run.voxelLength = voxelLength;
     run.pressureDifference = tree.pressureDrop;
@@ -76,9 +77,14 @@ bool writeVap(const SettingsNode& node, Tree& tree, const InterpolationTable& ta
         }
         named = named && found;
     }
-    if (reportWarning(!named, "Could not write " + name) || !createVapFile(node, file, run)) {
-        return false;
+    if (reportWarning(!named, "Could not write " + name)) {
+        return VapOutcome::Skipped;
     }
+    if (const VapOutcome created = createVapFile(node, file, run); created != VapOutcome::Written) {
+        return created;
+    }
+    // The slabs read their border layers back from the file they write.
+    file.path = temporaryNameOf(target);
     FieldWriter writer;
     writer.contactBox = writer.region = layout.box;
     for (std::size_t a = 0; a < 3; ++a) {
@@ -103,24 +109,33 @@ bool writeVap(const SettingsNode& node, Tree& tree, const InterpolationTable& ta
         stored = writeFieldFile(file.block, layout, file.path) && stored;
     };
     writeCellsBySlabs(tree, writer, context, level, begin, end, voxelLimit);
-    if (reportWarning(!stored, "Could not write " + name)) {
-        std::error_code ignored;
-        std::filesystem::remove(file.path, ignored);
-        return false;
+    if (reportWarning(!replaceWithTemporary(file.path, target, stored), "Could not write " + name)) {
+        return VapOutcome::Failed;
     }
-    return true;
+    return VapOutcome::Written;
+}
+
+// False whenever the file was not written.
+template <typename Tree>
+bool writeVap(const SettingsNode& node, Tree& tree, const InterpolationTable& table, std::int16_t level,
+              double voxelLength, std::uint64_t voxelLimit = 100000000u)
+{
+    return writeVapFile(node, tree, table, level, voxelLength, voxelLimit) == VapOutcome::Written;
 }
 
 // The "vap" output step: the file, and, when the node has a "stats" child,
-// "VolumeFieldNotSaved" in the key file it names: 0 written, 2 not.
+// "VolumeFieldNotSaved" in the key file it names: 0 written, 2 not. A
+// write that failed once begun (a full disk) then ends the run with the
+// error "Could not write" + path, the previous file kept.
 template <typename Tree>
 void writeVapStep(const SettingsNode& node, Tree& tree, const InterpolationTable& table, std::int16_t level,
                   double voxelLength)
 {
-    const bool written = writeVap(node, tree, table, level, voxelLength);
+    const VapOutcome outcome = writeVapFile(node, tree, table, level, voxelLength);
     if (node.hasChild("stats")) {
-        updateKeyValueFile(node.value("stats", ""), "VolumeFieldNotSaved", written ? "0" : "2");
+        updateKeyValueFile(node.value("stats", ""), "VolumeFieldNotSaved", outcome == VapOutcome::Written ? "0" : "2");
     }
+    reportError(outcome == VapOutcome::Failed, "Could not write " + node.value("name", ""));
 }
 
 }  // namespace tessaro::Ramix

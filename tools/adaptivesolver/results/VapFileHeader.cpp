@@ -2,10 +2,12 @@
 
 #include "tools/adaptivesolver/results/FieldFile.h"
 #include "tools/adaptivesolver/setup/Conversions.h"
+#include "tools/adaptivesolver/setup/FileReplacement.h"
 #include "tools/adaptivesolver/setup/InputStage.h"
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
 
+#include <cstdio>
 #include <fstream>
 
 namespace tessaro::Ramix {
@@ -46,7 +48,7 @@ std::string diskCheckFolder(const std::string& path)
     return separator == std::string::npos ? path : path.substr(0, separator);
 }
 
-bool createVapFile(const SettingsNode& node, const FieldFile& file, const VapRunValues& run)
+VapOutcome createVapFile(const SettingsNode& node, const FieldFile& file, const VapRunValues& run)
 {
     const std::string name = fileNameOf(file.path);
     const Box& box = file.layout->box;
@@ -57,21 +59,26 @@ bool createVapFile(const SettingsNode& node, const FieldFile& file, const VapRun
     const std::uint64_t needed = cells * 16 + file.layout->headerLength;
     if (reportWarning(!enoughDiskSpace(diskCheckFolder(file.path), needed),
                       "Not enough disk space available to write " + name)) {
-        return false;
+        return VapOutcome::Skipped;
     }
     // The values begin at "HeaderLength": a longer header would be
     // overwritten by them, and a reader would take the values for text.
     const std::string text = vapHeaderText(node, file, run);
     if (reportWarning(text.size() >= file.layout->headerLength, "Could not write " + name)) {
-        return false;
+        return VapOutcome::Skipped;
     }
-    std::ofstream out(file.path, std::ios::binary | std::ios::trunc);
+    const std::string temporary = temporaryNameOf(file.path);
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (reportWarning(!out.is_open(), "Could not open " + name)) {
-        return false;
+        return VapOutcome::Skipped;
     }
     out << text;
     out.close();
-    return !reportWarning(out.fail(), "Could not write " + name);
+    if (reportWarning(out.fail(), "Could not write " + name)) {
+        std::remove(temporary.c_str());
+        return VapOutcome::Failed;
+    }
+    return VapOutcome::Written;
 }
 
 }  // namespace tessaro::Ramix

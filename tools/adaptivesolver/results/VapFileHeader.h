@@ -28,10 +28,17 @@ std::string vapHeaderText(const SettingsNode& node, const FieldFile& file, const
 // "/" or "\", or the whole path when it has neither.
 std::string diskCheckFolder(const std::string& path);
 
+// How far a velocity/pressure file was written: Skipped when a check
+// before any write refused it or its temporary could not be made (a
+// warning; the run goes on), Failed when a write, the sync or the rename
+// failed (the old file is kept, the temporary removed).
+enum class VapOutcome { Written, Skipped, Failed };
+
 // The writer's steps before the values: the disk check (16 bytes a cell
-// and the header), a header that fits in "HeaderLength", the file created
-// or truncated and its header written. Each failure is a warning naming
-// the file and false; none of them touches an existing file but the last.
-bool createVapFile(const SettingsNode& node, const FieldFile& file, const VapRunValues& run);
+// and the header), a header that fits in "HeaderLength", the temporary
+// beside the file (temporaryNameOf) created or truncated and the header
+// written into it. Each failure is a warning naming the file; an existing
+// file under the name itself is never touched. Written once the header is.
+VapOutcome createVapFile(const SettingsNode& node, const FieldFile& file, const VapRunValues& run);
 
 }  // namespace tessaro::Ramix

@@ -3,6 +3,7 @@
 #include "tools/adaptivesolver/setup/ConfigurationSelection.h"
 #include "tools/adaptivesolver/setup/Conversions.h"
 #include "tools/adaptivesolver/setup/FieldDescriptor.h"
+#include "tools/adaptivesolver/setup/FileReplacement.h"
 #include "tools/adaptivesolver/setup/LogMap.h"
 #include "tools/adaptivesolver/setup/MaterialTable.h"
 #include "tools/adaptivesolver/setup/Reporting.h"
@@ -172,23 +173,25 @@ void checkFileNames(const SettingsNode& deck, const std::string& deckPath, const
         }
     }
     const bool keep = !v.discard;
+    // Each written with its temporary, which the writer renames over it.
+    const auto withTemporary = [&outputs](const char* key, const std::string& path) {
+        outputs.push_back({key, path});
+        outputs.push_back({key, temporaryNameOf(path)});
+    };
     if (!deck.value("SolutionOutputFile", "").empty() && (keep || v.writeStructure)) {
-        outputs.push_back({"SolutionOutputFile", v.fieldFile});
-        if (v.writeStructure) {
-            outputs.push_back({"SolutionOutputFile", v.fieldFile + ".tmp"});
-        }
+        withTemporary("SolutionOutputFile", v.fieldFile);
     }
     // Derived from the field file's name even when that is empty.
     if (keep && v.inlet > 0) {
-        outputs.push_back({"SolutionOutputFile", v.inletFile});
+        withTemporary("SolutionOutputFile", v.inletFile);
     }
     if (keep && v.outlet > 0) {
-        outputs.push_back({"SolutionOutputFile", v.outletFile});
+        withTemporary("SolutionOutputFile", v.outletFile);
     }
     if (!deck.value("LogFileName", "").empty()) {
         outputs.push_back({"LogFileName", v.projectPrefix + deck.value("LogFileName", "")});
     }
-    outputs.push_back({"LogFileName", settingsFile});
+    withTemporary("LogFileName", settingsFile);
     // Removed when it ends the run.
     outputs.push_back({"stop", v.projectPrefix + "stop"});
 
@@ -204,7 +207,7 @@ void checkFileNames(const SettingsNode& deck, const std::string& deckPath, const
                             + " of GeometryDescriptionFile, which is not the run's own copy " + copy);
             inputs.erase(inputs.begin());
         }
-        outputs.push_back({"WriteStructure", picture});
+        withTemporary("WriteStructure", picture);
     }
     checkRunFileNames(deckPath, v.projectPrefix, inputs, outputs);
 }
@@ -297,10 +300,17 @@ void readInput(std::ifstream& deckFile, const std::string& deckPath)
     const SettingsNode& equationNode =
         top.addChild(equationName(v.navier, v.brinkman, v.equalization), toString(root));
     {
-        std::ofstream file(settingsFile, std::ios::out | std::ios::trunc);
-        if (file) {
-            top.writeTagged(file, "");
+        const std::string temporary = temporaryNameOf(settingsFile);
+        bool written = false;
+        {
+            std::ofstream file(temporary, std::ios::out | std::ios::trunc);
+            if (file) {
+                top.writeTagged(file, "");
+                file.close();
+                written = !file.fail();
+            }
         }
+        reportError(!replaceWithTemporary(temporary, settingsFile, written), "Could not write " + settingsFile);
     }
 
     if (!v.estimateOnly && !v.discard) {

@@ -1581,6 +1581,11 @@ TEST_F(RamixProgramTest, FileNamesThatReplaceAnInputOrLeaveTheRunFolderAreRefuse
         {"LogFileName ../x.log\n", "The file name " + p + "../x.log of LogFileName leaves the run folder " + p},
         {"ResultsFileName FlowSolver.xml\n",
          "The file name " + p + "FlowSolver.xml of LogFileName names the file that ResultsFileName writes"},
+        // The temporaries renamed over the field and the settings file.
+        {"ResultsFileName f.vap.tmp\n",
+         "The file name " + p + "f.vap.tmp of SolutionOutputFile names the file that ResultsFileName writes"},
+        {"ResultsFileName FlowSolver.xml.tmp\n",
+         "The file name " + p + "FlowSolver.xml.tmp of LogFileName names the file that ResultsFileName writes"},
         {"WriteStructure 1\n", "WriteStructure 1 writes the tree picture over the structure file " + p
                                     + "s.tst of GeometryDescriptionFile, which is not the run's own copy " + p + "run.tst"},
     };
@@ -1689,9 +1694,11 @@ TEST_F(RamixProgramTest, AStructureWithoutAnOpenPathEndsWithAnError)
     }
 }
 
-// A results file that cannot be written whole (a file-size limit stands in
-// for a full disk) leaves the previous results as they were and ends the
-// run with exit code 1, naming the file.
+// A run that cannot write its files whole (a file-size limit stands in for
+// a full disk) leaves the previous results as they were and ends the run
+// with exit code 1, naming the file: the settings file, written first and
+// larger than the results, is the one that does not fit; it is not left
+// short, as it used to be without a word.
 TEST_F(RamixProgramTest, AFullDiskKeepsThePreviousResultsWhole)
 {
     writeWalledStructure(folder_ / "walled.tst", 8);
@@ -1703,8 +1710,48 @@ TEST_F(RamixProgramTest, AFullDiskKeepsThePreviousResultsWhole)
     const ProgramRun run = runProgram(folder_, {"run.pde"}, 60000, 400);
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_EQ(readFile(folder_ / "result.txt"), previous);
-    EXPECT_EQ(readFile(folder_ / "error.txt"), "Could not write result file " + folder_.string() + "/result.txt");
+    EXPECT_EQ(readFile(folder_ / "error.txt"), "Could not write " + folder_.string() + "/run.xml");
     EXPECT_FALSE(fs::exists(folder_ / "result.txt.part"));
+    EXPECT_FALSE(fs::exists(folder_ / "run.xml"));
+    EXPECT_FALSE(fs::exists(folder_ / "run.xml.tmp"));
+}
+
+// A file the run replaces that does not fit the file-size limit ends the
+// run with the error naming it; the file of the previous run stays byte for
+// byte and no temporary is left. The solution field (its 2048-byte header
+// fits, the 8^3 cells' 8 KiB of values do not) used to be truncated, written
+// in place and removed, and the run ended as a success; the tree picture
+// (64 KiB) used to cut short the structure copy it replaces.
+TEST_F(RamixProgramTest, AFullDiskKeepsThePreviousFieldAndPictureWhole)
+{
+    struct Case {
+        const char* keys;
+        const char* file;
+        rlim_t limit;
+    };
+    const Case cases[] = {
+        {"SolutionOutputFile flow.vap\n", "flow.vap", 8192},
+        {"SolutionOutputFile flow.vap\nWriteStructure 1\n", "run.tst", 16384},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        writeWalledStructure(folder_ / "run.tst", 8);
+        writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                           + "\nGeometryDescriptionFile run.tst\nRegular 1\nPhysicalViscosity 1\n"
+                                             "FlowDirection z\nDiscardTemporaryFiles 0\nResultsFileName result.txt\n"
+                                           + c.keys);
+        if (!fs::exists(folder_ / c.file)) {
+            writeFile(folder_ / c.file, "HeaderLength                            2048\r\nthe previous field\r\n");
+        }
+        const std::string previous = readFile(folder_ / c.file);
+        const ProgramRun run = runProgram(folder_, {"run.pde"}, 60000, c.limit);
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_EQ(readFile(folder_ / c.file), previous);
+        EXPECT_EQ(readFile(folder_ / "error.txt"), "Could not write " + folder_.string() + "/" + c.file);
+        EXPECT_FALSE(fs::exists(folder_ / (std::string(c.file) + ".tmp")));
+    }
 }
 
 // With the temporary files kept, "smooth" runs after the solve: the 32^3
