@@ -236,11 +236,11 @@ int main(int argc, char** argv)
         single.data = singleStorage.data();
         FftPlanState singlePlans;
         createPlans(single, singlePlans, plannerFlag);
-        const double bareSingle = seconds([&] { fftw_execute(singlePlans.forwardPlan); });
+        const double bareSingle = seconds([&] { executeForward(single, singlePlans); });
         std::printf("%-40s %9.1f ms\n", "fftw_execute, one component", 1e3 * bareSingle);
         const double bare = seconds([&] {
-            fftw_execute(plans.forwardPlan);
-            fftw_execute(plans.backwardPlan);
+            executeForward(f, plans);
+            executeBackward(f, plans);
         });
         report("transformTimed + inverseTransformTimed", seconds([&] {
                    transformTimed(f, plans);
