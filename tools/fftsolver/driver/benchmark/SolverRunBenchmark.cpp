@@ -160,8 +160,9 @@ enum class CaseRun { Unloaded, Loaded, Thermal, ThermalBase, Polarization };
 
 std::string caseDeck(const std::string& threads, CaseRun run, const std::string& planner)
 {
+    // The stiffness to the last bit, so that two builds compare closely.
     return (planner.empty() ? std::string() : "input:Solution:PlannerFlag " + planner + "\n") +
-           std::string("output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
+           std::string("Postprocessing:EffectiveMatrixPrecision 17\noutput:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
                        "output:EquivalencePrinciple EnergyAndStrain\ninput:StoppingTolerance 1e-4\n") +
            (run == CaseRun::Loaded ? "input:MacroscopicLoad 0.01,0,0,0,0,0\n" : "input:MacroscopicLoad 0,0,0,0,0,0\n") +
            (run == CaseRun::Thermal || run == CaseRun::ThermalBase ? "input:MacroscopicTemperatureChange 2\n" : "") +
@@ -258,6 +259,13 @@ int runCases(const ColorImage<unsigned char>& composite, const fs::path& root, c
         if (firstMatrix.empty())
             firstMatrix = text;
         const double tracked = reported(folder, "Memory:Estimate");
+        std::printf("%s\n  six cases %s wall %7.2f s  solver %7.2f s  temporary files %6.2f s  homogenisation %6.2f s"
+                    "  iterations %g\n  tracked %7.0f MB  peak working set %7.0f MB (%.2fx)  C11 %.10g C44 %.10g  matrix file %s  load %s\n",
+                    program.c_str(), seconds > 0 ? "ok  " : "FAIL", seconds, reported(folder, "Runtime:IterativeSolver"),
+                    reported(folder, "Runtime:TemporaryFiles"), reported(folder, "Runtime:Homogenization"),
+                    reported(folder, "Iterations"), tracked / 1024.0, double(peakKB) / 1024.0,
+                    tracked > 0 ? double(peakKB) / tracked : 0.0, c11, c44,
+                    text == firstMatrix ? "identical to the first" : "DIFFERS from the first", loadAverage().c_str());
         // Where the time goes: the transforms and the rest of the solver,
         // and the run's file work (inputs, temporary files, outputs).
         const double iterations = reported(folder, "Iterations");
@@ -272,13 +280,6 @@ int runCases(const ColorImage<unsigned char>& composite, const fs::path& root, c
                     reported(folder, "Runtime:IterativeSolverWithoutFFT"), io,
                     reported(folder, "Runtime:MemoryAllocAndFFTInitialize"),
                     relativeDifference(stiffnessValues(firstMatrix), stiffnessValues(text)));
-        std::printf("%s\n  six cases %s wall %7.2f s  solver %7.2f s  temporary files %6.2f s  homogenisation %6.2f s"
-                    "  iterations %g\n  tracked %7.0f MB  peak working set %7.0f MB (%.2fx)  C11 %.10g C44 %.10g  matrix file %s  load %s\n",
-                    program.c_str(), seconds > 0 ? "ok  " : "FAIL", seconds, reported(folder, "Runtime:IterativeSolver"),
-                    reported(folder, "Runtime:TemporaryFiles"), reported(folder, "Runtime:Homogenization"),
-                    reported(folder, "Iterations"), tracked / 1024.0, double(peakKB) / 1024.0,
-                    tracked > 0 ? double(peakKB) / tracked : 0.0, c11, c44,
-                    text == firstMatrix ? "identical to the first" : "DIFFERS from the first", loadAverage().c_str());
         fs::remove_all(folder);
     }
     return 0;
