@@ -831,10 +831,6 @@ int runDeck(const std::string& deckPath)
             wisdomFile = fftWisdomFile();
             loadFftWisdom(wisdomFile);
             limitPlanningTime(kMeasuredPlanningSeconds);
-        } else if (keywords->getPlannerFlag() == "Estimate") {
-            // Plans an earlier run measured serve an estimated run as well;
-            // such a run measures nothing and leaves the file as it is.
-            loadFftWisdom(fftWisdomFile());
         }
         threadCount = solution->initThreads(keywords->getNThreads(), keywords->getPlannerFlag());
     }

@@ -9,9 +9,14 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -228,7 +233,8 @@ void runLines(const FieldView& field, const FftPassPlans& p, bool forward)
     const auto blocks = static_cast<std::int64_t>((columns + block - 1) / block);
     const std::uint64_t sliceComplex = field.sliceStride / 2;
     auto* spectrum = reinterpret_cast<fftw_complex*>(field.data);
-    const int team = static_cast<int>(p.buffers.size());
+    // The team of the run, at most one thread per buffer planned.
+    const int team = std::min(static_cast<int>(p.buffers.size()), std::max(omp_get_max_threads(), 1));
 #pragma omp parallel num_threads(team)
     {
         auto* buffer = reinterpret_cast<fftw_complex*>(p.buffers[static_cast<std::size_t>(omp_get_thread_num())].data());
@@ -245,6 +251,71 @@ void runLines(const FieldView& field, const FftPassPlans& p, bool forward)
                 std::memcpy(spectrum + x * sliceComplex + first, buffer + x * width, width * sizeof(fftw_complex));
         }
     }
+}
+
+double pairSeconds(const std::function<void()>& pair)
+{
+    double best = 1e300;
+    for (int r = 0; r < 2; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
+        pair();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return best;
+}
+
+// The measuring planner searches for at most kMeasuredPlanningSeconds: on a
+// busy machine it may stop at a plan slower than the estimated passes (three
+// times slower at 256^3, six components, under a load of 20), and the wisdom
+// keeps that plan for later runs. So a measured field also times the passes
+// against the library's plan on its own storage (values kept) and keeps the
+// faster; the choice holds for the process's later fields of that shape,
+// thread count and alignment, which then run no transform.
+void keepFasterOfMeasuredAndPasses(const FieldView& field, FftPlanState& state)
+{
+    using Shape = std::array<std::uint64_t, 6>;
+    static std::mutex mutex;
+    static std::map<Shape, bool> passesFaster;
+    const Shape shape{field.slices, field.rows, field.columns, field.components,
+                      static_cast<std::uint64_t>(fftw_planner_nthreads()),
+                      static_cast<std::uint64_t>(fftw_alignment_of(field.data))};
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto known = passesFaster.find(shape);
+    if (known != passesFaster.end() && !known->second)
+        return;
+    FftPassPlans passes;
+    if (!planPasses(field, passes))
+        return;
+    if (known == passesFaster.end()) {
+        // A field of zeros (the usual case when planned) needs no copy.
+        const bool zeros = std::all_of(field.data, field.data + field.size,
+                                       [](double v) { return std::bit_cast<std::uint64_t>(v) == 0; });
+        const std::vector<double> saved = zeros ? std::vector<double>() : std::vector<double>(field.data, field.data + field.size);
+        const double library = pairSeconds([&] {
+            fftw_execute(state.forwardPlan);
+            fftw_execute(state.backwardPlan);
+        });
+        const double twoPasses = pairSeconds([&] {
+            runSlices(field, passes, true);
+            runLines(field, passes, true);
+            runLines(field, passes, false);
+            runSlices(field, passes, false);
+        });
+        if (zeros)
+            std::fill(field.data, field.data + field.size, 0.0);
+        else
+            std::copy(saved.begin(), saved.end(), field.data);
+        passesFaster[shape] = twoPasses < library;
+        if (!(twoPasses < library)) {
+            destroyPasses(passes);
+            return;
+        }
+    }
+    fftw_destroy_plan(state.forwardPlan);
+    fftw_destroy_plan(state.backwardPlan);
+    state.forwardPlan = nullptr;
+    state.backwardPlan = nullptr;
+    state.passes = std::move(passes);
 }
 
 }  // namespace
@@ -266,21 +337,9 @@ void createPlans(const FieldView& field, FftPlanState& state, const std::string&
 
     auto* complexData = reinterpret_cast<fftw_complex*>(field.data);
 
-    if (flags == FFTW_ESTIMATE && !emptyGrid && inPlace == InPlacePlanning::Allowed) {
-        // Plans an earlier run measured for this shape and thread count, if
-        // the wisdom holds them; else the passes, which need no measuring.
-        const unsigned wisdomOnly = FFTW_ESTIMATE | FFTW_WISDOM_ONLY;
-        state.forwardPlan = planManyDftR2c(3, n, components, 0, 0, field.data, complexData, 0, wisdomOnly);
-        state.backwardPlan = planManyDftC2r(3, n, components, 0, 0, complexData, field.data, 0, wisdomOnly);
-        if (state.forwardPlan && state.backwardPlan) {
-            state.plansCreated = true;
-            return;
-        }
-        destroyPlans(state);
-        if (planPasses(field, state.passes)) {
-            state.plansCreated = true;
-            return;
-        }
+    if (flags == FFTW_ESTIMATE && !emptyGrid && inPlace == InPlacePlanning::Allowed && planPasses(field, state.passes)) {
+        state.plansCreated = true;
+        return;
     }
 
     // A run plans several fields of one shape: once the first is measured,
@@ -291,6 +350,7 @@ void createPlans(const FieldView& field, FftPlanState& state, const std::string&
         state.forwardPlan = planManyDftR2c(3, n, components, 0, 0, field.data, complexData, 0, wisdomOnly);
         state.backwardPlan = planManyDftC2r(3, n, components, 0, 0, complexData, field.data, 0, wisdomOnly);
         if (state.forwardPlan && state.backwardPlan) {
+            keepFasterOfMeasuredAndPasses(field, state);
             state.plansCreated = true;
             return;
         }
@@ -332,6 +392,10 @@ void createPlans(const FieldView& field, FftPlanState& state, const std::string&
 
     if ((!state.forwardPlan || !state.backwardPlan) && !emptyGrid)
         fatalInputError("Could not create FFT plans. Aborting...");
+    if (flags == FFTW_MEASURE && !emptyGrid && state.outOfPlaceBuffer.empty()) {
+        std::vector<double>().swap(saved);
+        keepFasterOfMeasuredAndPasses(field, state);
+    }
     state.plansCreated = true;
 }
 

@@ -82,10 +82,10 @@ struct FftPlanState
 enum class InPlacePlanning { Allowed, Refused };
 
 // Both plans of the field for the flag "Estimate" or "Measure". Any other
-// flag is fatal: "Unknown Planner Flag <flag>", exit 1. "Estimate" takes the
-// measured plans of the library's wisdom when it holds them for the field's
-// shape and thread count (a measured plan serves a request of less rigour),
-// else it plans in place the two passes of FftPassPlans. "Measure" runs the
+// flag is fatal: "Unknown Planner Flag <flag>", exit 1. "Estimate" plans in
+// place the two passes of FftPassPlans (the same plans on every run and for
+// every thread count); "Measure" keeps the faster of the library's measured
+// plan and those passes, timed once a process for each field shape. "Measure" runs the
 // transforms on the field's own storage while planning: the values are saved
 // before and restored after, so a field planned after it was filled keeps
 // its values; a field of the shape of one measured before in the process

@@ -260,7 +260,7 @@ int runCases(const ColorImage<unsigned char>& composite, const fs::path& root, c
             firstMatrix = text;
         const double tracked = reported(folder, "Memory:Estimate");
         std::printf("%s\n  six cases %s wall %7.2f s  solver %7.2f s  temporary files %6.2f s  homogenisation %6.2f s"
-                    "  iterations %g\n  tracked %7.0f MB  peak working set %7.0f MB (%.2fx)  C11 %.10g C44 %.10g  matrix file %s  load %s\n",
+                    "  iterations %g\n  tracked %7.0f MB  peak working set %7.0f MB (%.2fx)  C11 %.17g C44 %.17g  matrix file %s  load %s\n",
                     program.c_str(), seconds > 0 ? "ok  " : "FAIL", seconds, reported(folder, "Runtime:IterativeSolver"),
                     reported(folder, "Runtime:TemporaryFiles"), reported(folder, "Runtime:Homogenization"),
                     reported(folder, "Iterations"), tracked / 1024.0, double(peakKB) / 1024.0,

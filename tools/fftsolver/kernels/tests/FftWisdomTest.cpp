@@ -5,12 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 namespace tessaro::fft {
 namespace {
@@ -90,39 +87,6 @@ TEST(FftWisdom, SavedWisdomGivesTheMeasuredPlansAfterTheLibraryForgotThem)
     EXPECT_TRUE(knowsThePlan(f));
 }
 
-// A measured plan serves an estimated request: once the wisdom holds the
-// field's plans (measured here, or read from a run's file), "Estimate"
-// takes them instead of its passes, and both give the same coefficients.
-TEST(FftWisdom, EstimatedPlansTakeTheMeasuredPlansTheWisdomHolds)
-{
-    ASSERT_TRUE(initFftThreads());
-    setFftThreadCount(2);
-    fftw_forget_wisdom();
-    std::vector<std::vector<double>> spectra;
-    for (const char* road : {"passes", "measured", "estimated from wisdom"}) {
-        SCOPED_TRACE(road);
-        FieldView f = fftFieldLayout(nullptr, 3, 12, 10, 8);
-        FftStorage storage(f.size);
-        f.data = storage.data();
-        FftPlanState plans;
-        createPlans(f, plans, road == std::string("measured") ? "Measure" : "Estimate");
-        EXPECT_EQ(plans.passes.empty(), road != std::string("passes"));
-        EXPECT_EQ(plans.forwardPlan != nullptr, road != std::string("passes"));
-        for (std::uint64_t n = 0; n < f.size; ++n)
-            f.data[n] = std::cos(0.37 * double(n));
-        transformTimed(f, plans);
-        spectra.emplace_back(f.data, f.data + f.size);
-        destroyPlans(plans);
-    }
-    double largest = 0.0, worst = 0.0;
-    for (std::size_t n = 0; n < spectra[0].size(); ++n) {
-        largest = std::max(largest, std::abs(spectra[1][n]));
-        worst = std::max({worst, std::abs(spectra[0][n] - spectra[1][n]), std::abs(spectra[2][n] - spectra[1][n])});
-    }
-    EXPECT_GT(largest, 1.0);
-    EXPECT_LE(worst, 1e-12 * largest);
-}
-
 TEST(FftWisdom, MissingOrForeignFilesAreIgnoredAndAnUnwritableOneIsRefused)
 {
     const fs::path foreign = testDir() / "foreign.txt";
@@ -135,7 +99,8 @@ TEST(FftWisdom, MissingOrForeignFilesAreIgnoredAndAnUnwritableOneIsRefused)
     f.data = storage.data();
     FftPlanState plans;
     createPlans(f, plans, "Measure");
-    EXPECT_TRUE(plans.forwardPlan && plans.backwardPlan);
+    // The library's measured plans, or the passes when those were faster.
+    EXPECT_TRUE(plans.plansCreated && ((plans.forwardPlan && plans.backwardPlan) || !plans.passes.empty()));
     destroyPlans(plans);
 
     EXPECT_FALSE(saveFftWisdom((testDir() / "noSuchFolder" / "wisdom.txt").string()));
