@@ -22,13 +22,13 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -210,6 +210,19 @@ int main(int argc, char** argv)
             inverseTransformTimed(f, plans);
         });
         report("transformTimed + inverseTransformTimed", timedPair, bare, 1.2);
+        // A solve reports the mean over its iterations, not the best: on a
+        // busy machine the two differ by the others' work.
+        {
+            double total = 0.0;
+            const int pairs = 20;
+            for (int r = 0; r < pairs; ++r)
+                total += seconds([&] {
+                    transformTimed(f, plans);
+                    inverseTransformTimed(f, plans);
+                }, 1);
+            std::printf("%-40s %9.1f ms  (mean of %d, as a solve reports it)  load %s\n",
+                        "transformTimed + inverseTransformTimed", 1e3 * total / pairs, pairs, loadAverage().c_str());
+        }
         // The FFT floor of every benchmark driver: the library's own pair of
         // the same six interleaved components, planned by measuring (from
         // the wisdom at once when this run measured the field's plans).
@@ -257,9 +270,13 @@ int main(int argc, char** argv)
         // the norm reads it once; the colours are read once.
         const double fieldBytes = double(f.size) * sizeof(double);
         const double iterationBytes = 7.0 * fieldBytes + double(colours.size());
-        const double roofline = iterationBytes / bandwidthAll + measuredPair.pairSeconds;
-        std::printf("%-40s %9.1f MB per iteration, %.1f GB/s, measured transforms %.1f ms\n", "  bytes moved",
-                    1e-6 * iterationBytes, 1e-9 * bandwidthAll, 1e3 * measuredPair.pairSeconds);
+        // The transforms' floor is the faster of the library's measured pair
+        // and the field's own plans: a measured plan searched for a limited
+        // time on a busy machine can be the slower one.
+        const double transformFloor = std::min(measuredPair.pairSeconds, bare);
+        const double roofline = iterationBytes / bandwidthAll + transformFloor;
+        std::printf("%-40s %9.1f MB per iteration, %.1f GB/s, transforms %.1f ms\n", "  bytes moved",
+                    1e-6 * iterationBytes, 1e-9 * bandwidthAll, 1e3 * transformFloor);
         std::printf("%-40s %9.1f ms  roofline %8.1f ms  ratio %5.2f  %d threads  load %s\n",
                     "one strain iteration vs roofline", 1e3 * strainIteration, 1e3 * roofline,
                     strainIteration / roofline, threads, loadAverage().c_str());
