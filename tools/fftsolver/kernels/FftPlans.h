@@ -85,13 +85,14 @@ enum class InPlacePlanning { Allowed, Refused };
 // flag is fatal: "Unknown Planner Flag <flag>", exit 1. "Estimate" plans in
 // place the two passes of FftPassPlans (the same plans on every run and for
 // every thread count); "Measure" keeps the faster of the library's measured
-// plan and those passes, timed once a process for each field shape. "Measure" runs the
-// transforms on the field's own storage while planning: the values are saved
-// before and restored after, so a field planned after it was filled keeps
-// its values; a field of the shape of one measured before in the process
-// gets that plan from the library's wisdom without a transform. Plans that cannot be made on a non-empty grid are fatal:
-// "Could not create FFT plans. Aborting...". On a grid with a zero extent a
-// missing plan is accepted (such a field is never transformed).
+// plan and those passes, timed once a process for each field shape.
+// "Measure" runs the transforms on the field's own storage while planning:
+// the values are saved before and restored after, so a field planned after
+// it was filled keeps its values; a field of the shape of one measured
+// before in the process gets that plan (or the passes) without a transform.
+// Plans that cannot be made on a non-empty grid are fatal: "Could not
+// create FFT plans. Aborting...". On a grid with a zero extent a missing
+// plan is accepted (such a field is never transformed).
 void createPlans(const FieldView& field, FftPlanState& state, const std::string& plannerFlag,
                  InPlacePlanning inPlace = InPlacePlanning::Allowed);
 void destroyPlans(FftPlanState& state);
