@@ -9,9 +9,14 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -107,6 +112,214 @@ fftw_plan planManyDftC2r(int, const std::int64_t* n, std::int64_t howMany, std::
     return fftw_plan_guru64_dft_c2r(3, d.complex, 1, &d.howManyComplex, in, out, flags);
 }
 
+namespace {
+
+// Columns of a block of the x pass: 16 complex values (256 bytes) per row,
+// nx rows, 64 KB at 256^3, which stays in the core's cache while the
+// library transforms it; best of 8, 16, 32 and 64 at 256^3 on 8 threads.
+constexpr std::uint64_t kBlockColumns = 16;
+
+void destroyPasses(FftPassPlans& p)
+{
+    for (fftw_plan plan : p.sliceForward)
+        if (plan)
+            fftw_destroy_plan(plan);
+    for (fftw_plan plan : p.sliceBackward)
+        if (plan)
+            fftw_destroy_plan(plan);
+    for (fftw_plan plan : {p.lineForward, p.lineBackward, p.tailForward, p.tailBackward})
+        if (plan)
+            fftw_destroy_plan(plan);
+    p = FftPassPlans{};
+}
+
+// The 1-D transforms along x of `columns` contiguous complex values per row
+// of a buffer of nx rows.
+fftw_plan linePlan(std::int64_t nx, std::int64_t columns, fftw_complex* buffer, int sign)
+{
+    const fftw_iodim64 line{nx, columns, columns};
+    const fftw_iodim64 vector{columns, 1, 1};
+    return fftw_plan_guru64_dft(1, &line, 1, &vector, buffer, buffer, sign, FFTW_ESTIMATE);
+}
+
+// The estimated passes of an in-place field; false (nothing kept) when the
+// library refuses one of the plans.
+bool planPasses(const FieldView& field, FftPassPlans& p)
+{
+    const auto nx = static_cast<std::int64_t>(field.slices);
+    const auto ny = static_cast<std::int64_t>(field.rows);
+    const auto nz = static_cast<std::int64_t>(field.columns);
+    const auto c = static_cast<std::int64_t>(field.components);
+    const std::int64_t half = nz / 2 + 1;
+    // One slice: the (y, z) transform of C interleaved components.
+    const fftw_iodim64 realSlice[2] = {{ny, c * 2 * half, c * half}, {nz, c, c}};
+    const fftw_iodim64 complexSlice[2] = {{ny, c * half, c * 2 * half}, {nz, c, c}};
+    const fftw_iodim64 components{c, 1, 1};
+    const std::int64_t sliceDoubles = c * ny * 2 * half;
+
+    // The slices and blocks are shared out by the solver's team: each plan
+    // runs on one thread. The library's own thread count is restored after.
+    const int libraryThreads = fftw_planner_nthreads();
+    fftw_plan_with_nthreads(1);
+    bool ok = true;
+    // Slice addresses step by sliceDoubles; their alignment repeats after
+    // at most 8 slices (a slice is a whole number of complex values).
+    const int alignment = fftw_alignment_of(field.data);
+    std::int64_t period = 1;
+    while (period < std::min<std::int64_t>(nx, 8) && fftw_alignment_of(field.data + period * sliceDoubles) != alignment)
+        ++period;
+    for (std::int64_t k = 0; k < period && ok; ++k) {
+        double* slice = field.data + k * sliceDoubles;
+        auto* spectrum = reinterpret_cast<fftw_complex*>(slice);
+        p.sliceForward.push_back(fftw_plan_guru64_dft_r2c(2, realSlice, 1, &components, slice, spectrum, FFTW_ESTIMATE));
+        p.sliceBackward.push_back(
+            fftw_plan_guru64_dft_c2r(2, complexSlice, 1, &components, spectrum, slice, FFTW_ESTIMATE));
+        ok = p.sliceForward.back() && p.sliceBackward.back();
+    }
+    // The x pass over the columns of all rows: ny · (nz/2+1) · C complex
+    // values a slice, in blocks. A single slice needs none.
+    const std::int64_t columns = ny * half * c;
+    if (ok && nx > 1) {
+        p.blockColumns = static_cast<std::uint64_t>(std::min<std::int64_t>(columns, kBlockColumns));
+        const int threads = std::max(omp_get_max_threads(), 1);
+        for (int t = 0; t < threads; ++t)
+            p.buffers.emplace_back(2 * field.slices * p.blockColumns);
+        auto* buffer = reinterpret_cast<fftw_complex*>(p.buffers[0].data());
+        const auto block = static_cast<std::int64_t>(p.blockColumns);
+        p.lineForward = linePlan(nx, block, buffer, FFTW_FORWARD);
+        p.lineBackward = linePlan(nx, block, buffer, FFTW_BACKWARD);
+        ok = p.lineForward && p.lineBackward;
+        if (ok && columns % block != 0) {
+            p.tailForward = linePlan(nx, columns % block, buffer, FFTW_FORWARD);
+            p.tailBackward = linePlan(nx, columns % block, buffer, FFTW_BACKWARD);
+            ok = p.tailForward && p.tailBackward;
+        }
+    }
+    fftw_plan_with_nthreads(libraryThreads);
+    if (!ok)
+        destroyPasses(p);
+    return ok;
+}
+
+void runSlices(const FieldView& field, const FftPassPlans& p, bool forward)
+{
+    const auto period = static_cast<std::uint64_t>(p.sliceForward.size());
+    const std::uint64_t sliceDoubles = field.sliceStride;
+    const auto slices = static_cast<std::int64_t>(field.slices);
+    // Guided: on a shared machine a preempted thread's share is taken over
+    // by the others. Which thread runs a slice changes no bit of it.
+#pragma omp parallel for schedule(guided)
+    for (std::int64_t x = 0; x < slices; ++x) {
+        double* slice = field.data + static_cast<std::uint64_t>(x) * sliceDoubles;
+        auto* spectrum = reinterpret_cast<fftw_complex*>(slice);
+        const std::uint64_t k = static_cast<std::uint64_t>(x) % period;
+        if (forward)
+            fftw_execute_dft_r2c(p.sliceForward[k], slice, spectrum);
+        else
+            fftw_execute_dft_c2r(p.sliceBackward[k], spectrum, slice);
+    }
+}
+
+// Each block: nx rows of blockColumns complex values a slice apart copied
+// into the thread's buffer, transformed there, copied back. No two threads
+// share a block.
+void runLines(const FieldView& field, const FftPassPlans& p, bool forward)
+{
+    if (p.buffers.empty())
+        return;
+    const std::uint64_t nx = field.slices;
+    const std::uint64_t columns = field.rows * field.fourierColumns() * field.components;
+    const std::uint64_t block = p.blockColumns;
+    const auto blocks = static_cast<std::int64_t>((columns + block - 1) / block);
+    const std::uint64_t sliceComplex = field.sliceStride / 2;
+    auto* spectrum = reinterpret_cast<fftw_complex*>(field.data);
+    // The team of the run, at most one thread per buffer planned.
+    const int team = std::min(static_cast<int>(p.buffers.size()), std::max(omp_get_max_threads(), 1));
+#pragma omp parallel num_threads(team)
+    {
+        auto* buffer = reinterpret_cast<fftw_complex*>(p.buffers[static_cast<std::size_t>(omp_get_thread_num())].data());
+#pragma omp for schedule(guided)
+        for (std::int64_t b = 0; b < blocks; ++b) {
+            const std::uint64_t first = static_cast<std::uint64_t>(b) * block;
+            const std::uint64_t width = std::min(block, columns - first);
+            const fftw_plan plan = width == block ? (forward ? p.lineForward : p.lineBackward)
+                                                  : (forward ? p.tailForward : p.tailBackward);
+            for (std::uint64_t x = 0; x < nx; ++x)
+                std::memcpy(buffer + x * width, spectrum + x * sliceComplex + first, width * sizeof(fftw_complex));
+            fftw_execute_dft(plan, buffer, buffer);
+            for (std::uint64_t x = 0; x < nx; ++x)
+                std::memcpy(spectrum + x * sliceComplex + first, buffer + x * width, width * sizeof(fftw_complex));
+        }
+    }
+}
+
+double pairSeconds(const std::function<void()>& pair)
+{
+    double best = 1e300;
+    for (int r = 0; r < 2; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
+        pair();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return best;
+}
+
+// The measuring planner searches for at most kMeasuredPlanningSeconds: on a
+// busy machine it may stop at a plan slower than the estimated passes (three
+// times slower at 256^3, six components, under a load of 20), and the wisdom
+// keeps that plan for later runs. So a measured field also times the passes
+// against the library's plan on its own storage (values kept) and keeps the
+// faster; the choice holds for the process's later fields of that shape,
+// thread count and alignment, which then run no transform.
+void keepFasterOfMeasuredAndPasses(const FieldView& field, FftPlanState& state)
+{
+    using Shape = std::array<std::uint64_t, 6>;
+    static std::mutex mutex;
+    static std::map<Shape, bool> passesFaster;
+    const Shape shape{field.slices, field.rows, field.columns, field.components,
+                      static_cast<std::uint64_t>(fftw_planner_nthreads()),
+                      static_cast<std::uint64_t>(fftw_alignment_of(field.data))};
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto known = passesFaster.find(shape);
+    if (known != passesFaster.end() && !known->second)
+        return;
+    FftPassPlans passes;
+    if (!planPasses(field, passes))
+        return;
+    if (known == passesFaster.end()) {
+        // A field of zeros (the usual case when planned) needs no copy.
+        const bool zeros = std::all_of(field.data, field.data + field.size,
+                                       [](double v) { return std::bit_cast<std::uint64_t>(v) == 0; });
+        const std::vector<double> saved = zeros ? std::vector<double>() : std::vector<double>(field.data, field.data + field.size);
+        const double library = pairSeconds([&] {
+            fftw_execute(state.forwardPlan);
+            fftw_execute(state.backwardPlan);
+        });
+        const double twoPasses = pairSeconds([&] {
+            runSlices(field, passes, true);
+            runLines(field, passes, true);
+            runLines(field, passes, false);
+            runSlices(field, passes, false);
+        });
+        if (zeros)
+            std::fill(field.data, field.data + field.size, 0.0);
+        else
+            std::copy(saved.begin(), saved.end(), field.data);
+        passesFaster[shape] = twoPasses < library;
+        if (!(twoPasses < library)) {
+            destroyPasses(passes);
+            return;
+        }
+    }
+    fftw_destroy_plan(state.forwardPlan);
+    fftw_destroy_plan(state.backwardPlan);
+    state.forwardPlan = nullptr;
+    state.backwardPlan = nullptr;
+    state.passes = std::move(passes);
+}
+
+}  // namespace
+
 void createPlans(const FieldView& field, FftPlanState& state, const std::string& plannerFlag, InPlacePlanning inPlace)
 {
     unsigned flags = 0;
@@ -124,6 +337,11 @@ void createPlans(const FieldView& field, FftPlanState& state, const std::string&
 
     auto* complexData = reinterpret_cast<fftw_complex*>(field.data);
 
+    if (flags == FFTW_ESTIMATE && !emptyGrid && inPlace == InPlacePlanning::Allowed && planPasses(field, state.passes)) {
+        state.plansCreated = true;
+        return;
+    }
+
     // A run plans several fields of one shape: once the first is measured,
     // the library's wisdom gives the others the same plans without running a
     // transform, so their values need no copy.
@@ -132,6 +350,7 @@ void createPlans(const FieldView& field, FftPlanState& state, const std::string&
         state.forwardPlan = planManyDftR2c(3, n, components, 0, 0, field.data, complexData, 0, wisdomOnly);
         state.backwardPlan = planManyDftC2r(3, n, components, 0, 0, complexData, field.data, 0, wisdomOnly);
         if (state.forwardPlan && state.backwardPlan) {
+            keepFasterOfMeasuredAndPasses(field, state);
             state.plansCreated = true;
             return;
         }
@@ -173,6 +392,10 @@ void createPlans(const FieldView& field, FftPlanState& state, const std::string&
 
     if ((!state.forwardPlan || !state.backwardPlan) && !emptyGrid)
         fatalInputError("Could not create FFT plans. Aborting...");
+    if (flags == FFTW_MEASURE && !emptyGrid && state.outOfPlaceBuffer.empty()) {
+        std::vector<double>().swap(saved);
+        keepFasterOfMeasuredAndPasses(field, state);
+    }
     state.plansCreated = true;
 }
 
@@ -184,7 +407,28 @@ void destroyPlans(FftPlanState& state)
         fftw_destroy_plan(state.backwardPlan);
     state.forwardPlan = nullptr;
     state.backwardPlan = nullptr;
+    destroyPasses(state.passes);
     state.plansCreated = false;
+}
+
+void executeForward(const FieldView& field, const FftPlanState& state)
+{
+    if (!state.passes.empty()) {
+        runSlices(field, state.passes, true);
+        runLines(field, state.passes, true);
+    } else if (state.forwardPlan) {
+        fftw_execute(state.forwardPlan);
+    }
+}
+
+void executeBackward(const FieldView& field, const FftPlanState& state)
+{
+    if (!state.passes.empty()) {
+        runLines(field, state.passes, false);
+        runSlices(field, state.passes, false);
+    } else if (state.backwardPlan) {
+        fftw_execute(state.backwardPlan);
+    }
 }
 
 namespace {
@@ -212,8 +456,7 @@ double transformTimed(const FieldView& field, FftPlanState& state)
     StopWatch watch;
     watch.start();
     // A grid with a zero extent has no plan and no values to transform.
-    if (state.forwardPlan)
-        fftw_execute(state.forwardPlan);
+    executeForward(field, state);
     copyBack(field, state);
     state.inFourierSpace = true;
     return finishTiming(watch, state);
@@ -223,8 +466,7 @@ namespace {
 
 void backward(const FieldView& field, FftPlanState& state)
 {
-    if (state.backwardPlan)
-        fftw_execute(state.backwardPlan);
+    executeBackward(field, state);
     copyBack(field, state);
     state.inFourierSpace = false;
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tessaro::fft {
 
@@ -36,6 +37,32 @@ private:
     std::uint64_t m_size = 0;
 };
 
+// An estimated in-place transform of the whole field as two passes: every x
+// slice's 2-D transform of all components (one single-threaded plan, the
+// slices shared out to the threads), then the 1-D transforms along x of
+// blocks of contiguous (y, kz, component) columns copied into a small
+// per-thread buffer. The estimating planner's one plan of the 3-D transform
+// runs the x transforms on pencils whose points lie a slice apart (megabytes
+// at 256^3), where every point misses the cache and the translation buffer:
+// five times the measured plan's time. The passes keep every transform in
+// cache. Each slice and block is transformed alike whatever the thread
+// count, so the result does not depend on it.
+struct FftPassPlans
+{
+    // One plan per alignment class of a slice's address (the library's
+    // plans hold only for arrays aligned as the one planned).
+    std::vector<fftw_plan> sliceForward;
+    std::vector<fftw_plan> sliceBackward;
+    // The x transforms of a full block and of the last, shorter one.
+    fftw_plan lineForward = nullptr;
+    fftw_plan lineBackward = nullptr;
+    fftw_plan tailForward = nullptr;
+    fftw_plan tailBackward = nullptr;
+    std::uint64_t blockColumns = 0;   // complex values of a block's row
+    std::vector<FftStorage> buffers;  // nx · blockColumns complex values per thread
+    bool empty() const { return sliceForward.empty(); }
+};
+
 // The plan state a transformed field carries. The plans are bound to the
 // addresses of the field's storage and of outOfPlaceBuffer: neither may move
 // while plansCreated is set.
@@ -43,6 +70,7 @@ struct FftPlanState
 {
     fftw_plan forwardPlan = nullptr;
     fftw_plan backwardPlan = nullptr;
+    FftPassPlans passes;           // in place of the two plans when not empty
     bool plansCreated = false;
     FftStorage outOfPlaceBuffer;   // empty unless the in-place plan failed
     bool inFourierSpace = false;
@@ -54,16 +82,26 @@ struct FftPlanState
 enum class InPlacePlanning { Allowed, Refused };
 
 // Both plans of the field for the flag "Estimate" or "Measure". Any other
-// flag is fatal: "Unknown Planner Flag <flag>", exit 1. "Measure" runs the
-// transforms on the field's own storage while planning: the values are saved
-// before and restored after, so a field planned after it was filled keeps
-// its values; a field of the shape of one measured before in the process
-// gets that plan from the library's wisdom without a transform. Plans that cannot be made on a non-empty grid are fatal:
-// "Could not create FFT plans. Aborting...". On a grid with a zero extent a
-// missing plan is accepted (such a field is never transformed).
+// flag is fatal: "Unknown Planner Flag <flag>", exit 1. "Estimate" plans in
+// place the two passes of FftPassPlans (the same plans on every run and for
+// every thread count); "Measure" keeps the faster of the library's measured
+// plan and those passes, timed once a process for each field shape.
+// "Measure" runs the transforms on the field's own storage while planning:
+// the values are saved before and restored after, so a field planned after
+// it was filled keeps its values; a field of the shape of one measured
+// before in the process gets that plan (or the passes) without a transform.
+// Plans that cannot be made on a non-empty grid are fatal: "Could not
+// create FFT plans. Aborting...". On a grid with a zero extent a missing
+// plan is accepted (such a field is never transformed).
 void createPlans(const FieldView& field, FftPlanState& state, const std::string& plannerFlag,
                  InPlacePlanning inPlace = InPlacePlanning::Allowed);
 void destroyPlans(FftPlanState& state);
+
+// The bare transforms, untimed: the field's plans executed, nothing else (in
+// Fourier space after executeForward the field is laid out as ever; through
+// the out-of-place buffer, the result is left in the buffer).
+void executeForward(const FieldView& field, const FftPlanState& state);
+void executeBackward(const FieldView& field, const FftPlanState& state);
 
 // Forward transform in place (through the buffer when planned out of place);
 // returns the elapsed seconds and adds them, truncated to whole

@@ -11,9 +11,13 @@
 //  - with "cases" as the fourth argument instead: the six homogenisation load
 //    cases of the unloaded composite (tolerance 1e-4, EnergyAndStrain),
 //    the whole run's wall time, its solver, temporary-file and
-//    homogenisation seconds, the tracked fields and the peak working set,
-//    and the stiffness; a fifth argument names another solver program (an
-//    earlier build) to time the same way; "loadedcases" the same under a
+//    homogenisation seconds, the split of the solver's time (transforms,
+//    real-space work) and of the run's (I/O: reading the inputs, temporary
+//    and output files), the tracked fields and the peak working set, and
+//    the stiffness; further arguments name other solver programs (earlier
+//    builds) to time the same way, whose stiffness is compared with the
+//    first's, and "Estimate" or "Measure" among them sets the deck's
+//    planner (the program's default unless given); "loadedcases" the same under a
 //    macroscopic strain (0.01 in XX), whose cases are taken less the step's
 //    solution; "thermalcases" the same with both phases expanding (the
 //    spheres twice as much) under a temperature change of 2 acting in every
@@ -33,7 +37,9 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -152,9 +158,11 @@ struct Solve
 // reached well before the iteration limit.
 enum class CaseRun { Unloaded, Loaded, Thermal, ThermalBase, Polarization };
 
-std::string caseDeck(const std::string& threads, CaseRun run)
+std::string caseDeck(const std::string& threads, CaseRun run, const std::string& planner)
 {
-    return std::string("output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
+    // The stiffness to the last bit, so that two builds compare closely.
+    return (planner.empty() ? std::string() : "input:Solution:PlannerFlag " + planner + "\n") +
+           std::string("Postprocessing:EffectiveMatrixPrecision 17\noutput:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
                        "output:EquivalencePrinciple EnergyAndStrain\ninput:StoppingTolerance 1e-4\n") +
            (run == CaseRun::Loaded ? "input:MacroscopicLoad 0.01,0,0,0,0,0\n" : "input:MacroscopicLoad 0,0,0,0,0,0\n") +
            (run == CaseRun::Thermal || run == CaseRun::ThermalBase ? "input:MacroscopicTemperatureChange 2\n" : "") +
@@ -192,12 +200,44 @@ std::pair<double, long> timedRun(const fs::path& folder, const std::string& prog
     return {seconds, usage.ru_maxrss};
 }
 
+// Every number of the energy stiffness rows ("Matrix:Stiffness:Energy:<row>
+// v,v,...") in file order.
+std::vector<double> stiffnessValues(const std::string& text)
+{
+    std::vector<double> values;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("Matrix:Stiffness:Energy:", 0) != 0 || line.find(' ') == std::string::npos)
+            continue;
+        std::istringstream row(line.substr(line.find(' ') + 1));
+        std::string value;
+        while (std::getline(row, value, ','))
+            values.push_back(std::strtod(value.c_str(), nullptr));
+    }
+    return values;
+}
+
+// The largest difference of two stiffness lists relative to the largest
+// entry of the first; -1 when they do not pair up.
+double relativeDifference(const std::vector<double>& a, const std::vector<double>& b)
+{
+    if (a.empty() || a.size() != b.size())
+        return -1.0;
+    double largest = 0.0, difference = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        largest = std::max(largest, std::abs(a[i]));
+        difference = std::max(difference, std::abs(a[i] - b[i]));
+    }
+    return largest > 0.0 ? difference / largest : difference;
+}
+
 int runCases(const ColorImage<unsigned char>& composite, const fs::path& root, const std::string& threads,
-             CaseRun run, const std::vector<std::string>& programs)
+             CaseRun run, const std::vector<std::string>& programs, const std::string& planner)
 {
     std::string firstMatrix;
     for (const std::string& program : programs) {
-        const fs::path folder = prepare(root / "cases", composite, caseDeck(threads, run),
+        const fs::path folder = prepare(root / "cases", composite, caseDeck(threads, run, planner),
                                         run == CaseRun::Thermal || run == CaseRun::ThermalBase ? kExpandingPhases
                                                                                               : kPhases);
         const auto [seconds, peakKB] = timedRun(folder, program);
@@ -220,12 +260,26 @@ int runCases(const ColorImage<unsigned char>& composite, const fs::path& root, c
             firstMatrix = text;
         const double tracked = reported(folder, "Memory:Estimate");
         std::printf("%s\n  six cases %s wall %7.2f s  solver %7.2f s  temporary files %6.2f s  homogenisation %6.2f s"
-                    "  iterations %g\n  tracked %7.0f MB  peak working set %7.0f MB (%.2fx)  C11 %.10g C44 %.10g  matrix file %s  load %s\n",
+                    "  iterations %g\n  tracked %7.0f MB  peak working set %7.0f MB (%.2fx)  C11 %.17g C44 %.17g  matrix file %s  load %s\n",
                     program.c_str(), seconds > 0 ? "ok  " : "FAIL", seconds, reported(folder, "Runtime:IterativeSolver"),
                     reported(folder, "Runtime:TemporaryFiles"), reported(folder, "Runtime:Homogenization"),
                     reported(folder, "Iterations"), tracked / 1024.0, double(peakKB) / 1024.0,
                     tracked > 0 ? double(peakKB) / tracked : 0.0, c11, c44,
                     text == firstMatrix ? "identical to the first" : "DIFFERS from the first", loadAverage().c_str());
+        // Where the time goes: the transforms and the rest of the solver,
+        // and the run's file work (inputs, temporary files, outputs).
+        const double iterations = reported(folder, "Iterations");
+        const double fft = reported(folder, "Runtime:IterativeSolverFFT");
+        double io = 0.0;
+        for (const char* key : {"Runtime:ReadingInputFile", "Runtime:ReadingTST", "Runtime:ReadingTOF",
+                                "Runtime:TemporaryFiles", "Runtime:OutputVTK", "Runtime:OutputZUR"})
+            io += std::max(reported(folder, key), 0.0);
+        std::printf("  planner %s  transforms %7.2f s (%6.3f s per iteration)  real-space work %7.2f s  I/O %6.2f s"
+                    "  plan+allocation %6.2f s  stiffness vs the first %.2e relative\n",
+                    planner.empty() ? "(default)" : planner.c_str(), fft, iterations > 0 ? fft / iterations : 0.0,
+                    reported(folder, "Runtime:IterativeSolverWithoutFFT"), io,
+                    reported(folder, "Runtime:MemoryAllocAndFFTInitialize"),
+                    relativeDifference(stiffnessValues(firstMatrix), stiffnessValues(text)));
         fs::remove_all(folder);
     }
     return 0;
@@ -260,7 +314,7 @@ int main(int argc, char** argv)
     if (n < 2 || iterations < 1 || std::atoi(threads.c_str()) < 1) {
         std::fprintf(stderr,
                      "usage: %s [edge >= 2] [threads >= 1] [iterations >= 1 | cases | loadedcases | thermalcases | "
-                     "thermalbasecases | polarizationcases [other program]]\n",
+                     "thermalbasecases | polarizationcases [other program ...] [Estimate | Measure]]\n",
                      argv[0]);
         return 1;
     }
@@ -282,9 +336,15 @@ int main(int argc, char** argv)
                                                    : "",
                     loadAverage().c_str());
         std::vector<std::string> programs{SOLVER_PROGRAM};
-        if (argc > 4)
-            programs.push_back(argv[4]);
-        const int status = runCases(composite, root, threads, run, programs);
+        std::string planner;
+        for (int a = 4; a < argc; ++a) {
+            const std::string word = argv[a];
+            if (word == "Estimate" || word == "Measure")
+                planner = word;
+            else
+                programs.push_back(word);
+        }
+        const int status = runCases(composite, root, threads, run, programs, planner);
         std::error_code ignored;
         fs::remove_all(root, ignored);
         return status;

@@ -2,14 +2,17 @@
 // argument; a second argument such as "polarization,green,eigen" runs only
 // those groups; a third is the planner flag, "Measure" unless given) on all
 // cores against floors measured in the same run: the triad bandwidth on 1, 8
-// and all threads, a parallel read-modify-write sweep of the same bytes, the
-// bare execution of the same FFT plan, and for one strain iteration its
-// roofline (bytes moved over the triad bandwidth plus the transforms). Planning stops after the seconds of a fourth argument
+// and all threads and the library's measured transform pair (both from the
+// benchmark drivers' one floor routine), a parallel read-modify-write sweep
+// of the same bytes, the bare execution of the field's own FFT plans, and
+// for one strain iteration its roofline (bytes moved over the triad
+// bandwidth plus the measured transforms). Planning stops after the seconds of a fourth argument
 // (120 unless given): measuring under a busy machine's load can take many
 // minutes, and the planner then keeps the best plan it has. Compute-bound kernels are timed on one core and on all
 // cores and must give the same bits. Every time is the best of five runs:
 // on a shared machine the others' work only ever adds.
 
+#include "tools/benchmark/Roofline.h"
 #include "tools/fftsolver/kernels/ElasticityImageKernels.h"
 #include "tools/fftsolver/kernels/ElementKernels.h"
 #include "tools/fftsolver/kernels/FftPlans.h"
@@ -19,19 +22,20 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 using namespace tessaro::fft;
 using namespace tessaro::fft::kernels;
+using tessaro::benchmark::loadAverage;
 
 namespace {
 
@@ -93,31 +97,6 @@ void report(const char* name, double t, double floor, double target)
                 t / floor, target, t / floor <= target ? "" : "  MISSED");
 }
 
-// The first three fields of /proc/loadavg: the others' work on a shared
-// machine, printed with every figure.
-std::string loadAverage()
-{
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
-// Bytes per second of the triad a = b + s c over three arrays of `count`
-// doubles on `threads` threads, counting the 24 bytes each element reads and
-// writes (the write-allocate read not included), best of five.
-double triadBandwidth(std::vector<double>& a, const std::vector<double>& b, const std::vector<double>& c,
-                      int threads)
-{
-    const auto count = std::int64_t(a.size());
-    const double t = seconds([&] {
-#pragma omp parallel for schedule(static) num_threads(threads)
-        for (std::int64_t i = 0; i < count; ++i)
-            a[i] = b[i] + 0.5 * c[i];
-    });
-    return 24.0 * double(count) / t;
-}
-
 // The floor of a memory-bound kernel over the field's bytes.
 void sweep(double* x, std::uint64_t n)
 {
@@ -177,26 +156,10 @@ int main(int argc, char** argv)
     const VectorView<double> all{f.data, f.size};
     const VectorView<const double> other{previous.data, previous.size};
 
-    // The machine's memory floor: arrays of 2^26 doubles (512 MB each) are
-    // far beyond the last-level cache. Threads are pinned by the caller
-    // (taskset); all threads means the team of this run.
-    double bandwidthAll = 0.0;
-    {
-        std::vector<double> a(std::size_t(1) << 26, 0.0), b(a.size(), 1.0), cc(a.size(), 2.0);
-        const int counts[3] = {1, 8, threads};
-        for (int c = 0; c < 3; ++c) {
-            const int t = counts[c];
-            // Eight only below the team; the team only when it is not the
-            // one thread measured first (whose figure is then the floor).
-            if ((c == 1 && threads <= 8) || (c == 2 && threads == 1))
-                continue;
-            const double bandwidth = triadBandwidth(a, b, cc, t);
-            if (t == threads)
-                bandwidthAll = bandwidth;
-            std::printf("%-40s %9.1f GB/s  %2d threads  load %s\n", "triad bandwidth", 1e-9 * bandwidth, t,
-                        loadAverage().c_str());
-        }
-    }
+    // The machine's memory floor, measured as every benchmark driver
+    // measures it. Threads are pinned by the caller (taskset); all threads
+    // means the team of this run.
+    const double bandwidthAll = tessaro::benchmark::printTriadBandwidths(threads).at(threads);
 
     const double floorSweep = seconds([&] { sweep(f.data, f.size); });
     report("sweep (floor)", floorSweep, floorSweep, 1.0);
@@ -236,17 +199,39 @@ int main(int argc, char** argv)
         single.data = singleStorage.data();
         FftPlanState singlePlans;
         createPlans(single, singlePlans, plannerFlag);
-        const double bareSingle = seconds([&] { fftw_execute(singlePlans.forwardPlan); });
+        const double bareSingle = seconds([&] { executeForward(single, singlePlans); });
         std::printf("%-40s %9.1f ms\n", "fftw_execute, one component", 1e3 * bareSingle);
         const double bare = seconds([&] {
-            fftw_execute(plans.forwardPlan);
-            fftw_execute(plans.backwardPlan);
+            executeForward(f, plans);
+            executeBackward(f, plans);
         });
-        report("transformTimed + inverseTransformTimed", seconds([&] {
-                   transformTimed(f, plans);
-                   inverseTransformTimed(f, plans);
-               }),
-               bare, 1.2);
+        const double timedPair = seconds([&] {
+            transformTimed(f, plans);
+            inverseTransformTimed(f, plans);
+        });
+        report("transformTimed + inverseTransformTimed", timedPair, bare, 1.2);
+        // A solve reports the mean over its iterations, not the best: on a
+        // busy machine the two differ by the others' work.
+        {
+            double total = 0.0;
+            const int pairs = 20;
+            for (int r = 0; r < pairs; ++r)
+                total += seconds([&] {
+                    transformTimed(f, plans);
+                    inverseTransformTimed(f, plans);
+                }, 1);
+            std::printf("%-40s %9.1f ms  (mean of %d, as a solve reports it)  load %s\n",
+                        "transformTimed + inverseTransformTimed", 1e3 * total / pairs, pairs, loadAverage().c_str());
+        }
+        // The FFT floor of every benchmark driver: the library's own pair of
+        // the same six interleaved components, planned by measuring (from
+        // the wisdom at once when this run measured the field's plans).
+        const tessaro::benchmark::FftPairTiming measuredPair =
+            tessaro::benchmark::fftPairSeconds({n, n, n}, threads, 6, planningSeconds);
+        std::printf("%-40s %9.1f ms  (planning %.1f s, not in any figure)\n", "measured library pair (floor)",
+                    1e3 * measuredPair.pairSeconds, measuredPair.planSeconds);
+        tessaro::benchmark::printAgainstFloor("field's pair vs measured pair", timedPair, measuredPair.pairSeconds,
+                                              threads);
         std::printf("  out-of-place buffer: %s\n", plans.outOfPlaceBuffer.empty() ? "none" : "used");
 
         // One strain iteration as the linear fixed-point scheme composes it:
@@ -285,9 +270,13 @@ int main(int argc, char** argv)
         // the norm reads it once; the colours are read once.
         const double fieldBytes = double(f.size) * sizeof(double);
         const double iterationBytes = 7.0 * fieldBytes + double(colours.size());
-        const double roofline = iterationBytes / bandwidthAll + bare;
+        // The transforms' floor is the faster of the library's measured pair
+        // and the field's own plans: a measured plan searched for a limited
+        // time on a busy machine can be the slower one.
+        const double transformFloor = std::min(measuredPair.pairSeconds, bare);
+        const double roofline = iterationBytes / bandwidthAll + transformFloor;
         std::printf("%-40s %9.1f MB per iteration, %.1f GB/s, transforms %.1f ms\n", "  bytes moved",
-                    1e-6 * iterationBytes, 1e-9 * bandwidthAll, 1e3 * bare);
+                    1e-6 * iterationBytes, 1e-9 * bandwidthAll, 1e3 * transformFloor);
         std::printf("%-40s %9.1f ms  roofline %8.1f ms  ratio %5.2f  %d threads  load %s\n",
                     "one strain iteration vs roofline", 1e3 * strainIteration, 1e3 * roofline,
                     strainIteration / roofline, threads, loadAverage().c_str());

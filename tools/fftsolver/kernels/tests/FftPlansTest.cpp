@@ -58,6 +58,8 @@ TEST_F(FftPlansTest, ForwardThenBackwardRestoresTheField)
         {1, 5, 3, 6, InPlacePlanning::Allowed}, {3, 1, 1, 1, InPlacePlanning::Allowed},
         {1, 1, 1, 9, InPlacePlanning::Allowed}, {7, 5, 6, 6, InPlacePlanning::Refused},
         {5, 4, 1, 3, InPlacePlanning::Refused},
+        // Slices 144 bytes apart: two alignment classes of slice plans.
+        {5, 3, 4, 1, InPlacePlanning::Allowed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.nx << "x" << c.ny << "x" << c.nz << " c=" << c.c
@@ -226,6 +228,39 @@ TEST_F(FftPlansTest, MeasuredAndEstimatedPlansGiveTheSameCoefficients)
         destroyPlans(estimatedPlans);
         destroyPlans(measuredPlans);
     }
+}
+
+// The estimated passes give every slice and every block of x lines to one
+// thread whole: the coefficients do not depend on the thread count, with
+// full blocks and a shorter last one (9 x 6 x 10, six components: 216
+// columns a slice in blocks of 16) and on slices of two alignments.
+TEST_F(FftPlansTest, EstimatedTransformGivesTheSameBitsOnAnyThreadCount)
+{
+    fftw_forget_wisdom();
+    struct Case { std::uint64_t nx, ny, nz, c; };
+    for (const Case& c : {Case{9, 6, 10, 6}, Case{5, 3, 4, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.nx << "x" << c.ny << "x" << c.nz << " c=" << c.c);
+        std::vector<std::vector<double>> spectra;
+        for (const int threads : {1, 3, 4}) {
+            setFftThreadCount(threads);
+            FieldView f = fftFieldLayout(nullptr, c.c, c.nx, c.ny, c.nz);
+            FftStorage storage(f.size);
+            f.data = storage.data();
+            FftPlanState state;
+            createPlans(f, state, "Estimate");
+            ASSERT_FALSE(state.passes.empty());
+            fill(f);
+            transformTimed(f, state);
+            spectra.emplace_back(f.data, f.data + f.size);
+            inverseTransformTimed(f, state);
+            EXPECT_LE(maxDeviation(f), 1e-13);
+            destroyPlans(state);
+            EXPECT_TRUE(state.passes.empty());
+        }
+        for (std::size_t t = 1; t < spectra.size(); ++t)
+            EXPECT_EQ(std::memcmp(spectra[0].data(), spectra[t].data(), spectra[0].size() * sizeof(double)), 0);
+    }
+    setFftThreadCount(3);
 }
 
 TEST_F(FftPlansTest, ZeroExtentGivesPlansCreatedWithoutPlans)

@@ -99,7 +99,8 @@ TEST(FftWisdom, MissingOrForeignFilesAreIgnoredAndAnUnwritableOneIsRefused)
     f.data = storage.data();
     FftPlanState plans;
     createPlans(f, plans, "Measure");
-    EXPECT_TRUE(plans.forwardPlan && plans.backwardPlan);
+    // The library's measured plans, or the passes when those were faster.
+    EXPECT_TRUE(plans.plansCreated && ((plans.forwardPlan && plans.backwardPlan) || !plans.passes.empty()));
     destroyPlans(plans);
 
     EXPECT_FALSE(saveFftWisdom((testDir() / "noSuchFolder" / "wisdom.txt").string()));
