@@ -1,6 +1,8 @@
 // The airway generator's deck through the program. The log and the object
-// file are pinned inside the scratch folder and the sampling accuracy (cubic
-// in the cost of every branch) is capped: what is fuzzed is the reading.
+// file are pinned inside the scratch folder, the sampling accuracy (cubic in
+// the cost of every branch) is capped and the flow threshold that ends the
+// branches is kept at 0.05 or above (below it a tree grows to its limit of
+// 60,000 tubes, seconds of work): what is fuzzed is the reading.
 #include "fuzz/ConfinedDeck.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -20,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         map.put("OutputFileName", "airway.tad");
         if (map.contains("Accuracy") && !(std::fabs(std::strtod(map.get("Accuracy", "0"), nullptr)) <= 4.0))
             map.put("Accuracy", "4");
+        if (!(std::strtod(map.get("ThresholdValue", "0"), nullptr) >= 0.05))
+            map.put("ThresholdValue", "0.05");
     }, {"LogFileName", "OutputFileName"});
     if (deck.isEmpty())
         return 0;

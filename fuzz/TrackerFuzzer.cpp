@@ -3,9 +3,13 @@
 // bytes give the tracking domain (1 to 8 voxels an axis, the flow axis from
 // the first), and the fourth's eights pick the field: a VAP1 file read for
 // its velocity, one read with its pressure, or a moments file. The rest is
-// the file. Error is how the tracker refuses.
+// the file. Error is how the tracker refuses; the container readers below it
+// raise runtime errors (a unit that does not match) and the string map's
+// KeyNotFound (a header without a key they need), which the programs' entry
+// reports.
 #include "fuzz/FuzzSupport.h"
 
+#include "core/TSTufLib/StringMap.h"
 #include "modules/particles/PressureGrid.h"
 #include "modules/particles/VelocityGrid.h"
 #include "tools/tracker/Communicator.h"
@@ -15,6 +19,7 @@
 #include "tools/tracker/ParticleManager.h"
 #include "tools/tracker/Tracker.h"
 
+#include <stdexcept>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -50,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             else
                 FlowFieldLoader::load(velocity, path, world, comm);
         }
-    } catch (const tessaro::Error&) {
+    } catch (const std::runtime_error&) {
+    } catch (const StringMap::KeyNotFound&) {
     }
     return 0;
 }

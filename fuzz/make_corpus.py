@@ -635,3 +635,5 @@ put("key_frame_video", "two_key_frames", (
     "  Camera:Position \"DOUBLE;3;KeyDescription(x,y,z)\"\n  Camera:Rotation \"DOUBLE;4;RotationInterpolation(a,b,c,d)\"\n"
     "  Shown \"BOOL;NotInterpolate;HIDE\"\n  Colour \"WHAT;2\"\n</InterpolationMap>\n"))
 put("key_frame_video", "frames_missing", "FileName v.mpg\nNumKeyFrames 4\nFrames 1\nRepeatFrames -2\n")
+# Spheres whose pile is higher than a voxel count can hold: refused, not cast.
+put("sphere_packer", "distribution_pile_too_high.tsd", bytes([TSD, 17]) + b"1e-2 2000000000 1\n")
