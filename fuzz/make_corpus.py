@@ -637,3 +637,9 @@ put("key_frame_video", "two_key_frames", (
 put("key_frame_video", "frames_missing", "FileName v.mpg\nNumKeyFrames 4\nFrames 1\nRepeatFrames -2\n")
 # Spheres whose pile is higher than a voxel count can hold: refused, not cast.
 put("sphere_packer", "distribution_pile_too_high.tsd", bytes([TSD, 17]) + b"1e-2 2000000000 1\n")
+# Counts that a few bytes claim: refused, not allocated (hundreds of millions
+# of colour points, key frames and parameters once).
+put("colour_map", "count_past_its_keys", bytes([5]) + b"NumberOfColors 200000000\nNumberOfOpacities 100000000\n")
+put("key_frame_video", "count_past_its_keys", "NumKeyFrames 100000000\n")
+put("manufacturing_db", "count_past_two_digits", bytes([MACHINE]) + b"<MachineType>\n  Name x\n"
+    b"  ParamCount 100000000\n</MachineType>\n")
