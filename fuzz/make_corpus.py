@@ -643,3 +643,5 @@ put("colour_map", "count_past_its_keys", bytes([5]) + b"NumberOfColors 200000000
 put("key_frame_video", "count_past_its_keys", "NumKeyFrames 100000000\n")
 put("manufacturing_db", "count_past_two_digits", bytes([MACHINE]) + b"<MachineType>\n  Name x\n"
     b"  ParamCount 100000000\n</MachineType>\n")
+# A voxel length so small that the world box counts no int holds: fatal, not cast.
+put("airway_deck", "voxel_length_1e-300", airway_deck.replace("VoxelLength 1e-5", "VoxelLength 1e-300"))
