@@ -17,7 +17,7 @@ namespace tessaro::fuzz {
 
 namespace {
 
-std::filesystem::path& scratchFolder()
+std::filesystem::path& scratchPath()
 {
     static std::filesystem::path folder;
     return folder;
@@ -26,7 +26,7 @@ std::filesystem::path& scratchFolder()
 void removeScratchFolder()
 {
     std::error_code ignored;
-    std::filesystem::remove_all(scratchFolder(), ignored);
+    std::filesystem::remove_all(scratchPath(), ignored);
 }
 
 }  // namespace
@@ -52,15 +52,33 @@ void setUp()
         std::perror("mkdtemp");
         std::abort();
     }
-    scratchFolder() = pattern;
+    scratchPath() = pattern;
     std::atexit(removeScratchFolder);
+    // Readers write "error.txt" and logs into the working folder. The corpus
+    // driver and scripts/fuzz.sh pass absolute paths, so nothing else moves.
+    if (::chdir(pattern.c_str()) != 0) {
+        std::perror("chdir");
+        std::abort();
+    }
     if (std::getenv("TESSARO_SETTINGS_DIR") == nullptr)
         ::setenv("TESSARO_SETTINGS_DIR", pattern.c_str(), 1);
 }
 
+QString scratchFolder()
+{
+    return QString::fromStdString(scratchPath().string());
+}
+
 QString inputFile(const std::uint8_t* data, std::size_t size, const char* suffix)
 {
-    const std::filesystem::path path = scratchFolder() / (std::string("input.") + suffix);
+    return scratchFile(std::string("input.") + suffix, data, size);
+}
+
+QString scratchFile(const std::string& relative, const std::uint8_t* data, std::size_t size)
+{
+    const std::filesystem::path path = scratchPath() / relative;
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file || (size > 0 && std::fwrite(data, 1, size, file) != size) || std::fclose(file) != 0) {
         std::perror(path.c_str());

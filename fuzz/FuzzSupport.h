@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Shared set-up of the fuzz harnesses: each harness is one
 // LLVMFuzzerTestOneInput over one input kind, built either against libFuzzer
@@ -16,13 +17,22 @@
 namespace tessaro::fuzz {
 
 // Once per process: standard output to /dev/null (the readers log every
-// refusal there), errors that end the process switched off, and a settings
-// folder of its own.
+// refusal there), errors that end the process switched off, and a scratch
+// folder of its own that is also the working folder and, unless one is set,
+// the settings folder, so that what a reader writes beside its input
+// ("error.txt", logs, dumps) stays there.
 void setUp();
+
+// The scratch folder, removed when the process ends.
+QString scratchFolder();
 
 // The input as a file named "input.<suffix>" in the process's own scratch
 // folder, replaced on every call; the path is valid until the next call.
 QString inputFile(const std::uint8_t* data, std::size_t size, const char* suffix);
+
+// The bytes as the file at relative path inside the scratch folder, its
+// folders made as needed; replaced on every call.
+QString scratchFile(const std::string& relative, const std::uint8_t* data, std::size_t size);
 
 }  // namespace tessaro::fuzz
 

@@ -270,3 +270,378 @@ put("vti", "claims_1e8x4x4_cells", bytes([VTI]) + vti([("Materials", "UInt8", 1,
 # 400,000 nested header elements crashed the reader releasing them.
 put("vti", "nested_header_12000", bytes([VTI]) + b'<?xml version="1.0"?>\n<VTKFile type="ImageData">' +
     b"<a>" * 12000 + b"</a>" * 12000 + b'<AppendedData encoding="raw">_')
+
+# --- the flow solver's deck and settings tree ---
+ramix_keys = ("Equation STOKES\nGeometryDescriptionFile s.tst\nProjectDirectory .\nLogFileName FlowSolver.log\n"
+              "FlowDirection x\nInletLength 2\nOutletLength 2\nPressureDifference 1.0\nNumberOfThreads 2\n"
+              "Fluid Water\nMaterial00:Fluid Water\nMaterial00:MaterialType Pore\nMaterial01:Fluid Air\n"
+              "Material01:MaterialType Solid\nRefinement MANUAL\nNumberOfRefinements 2\nRelaxationVelocity 1,1,1\n")
+put("ramix_deck", "key_value", ramix_keys)
+put("ramix_deck", "all_solid", "Fluid Oil\nMaterial00:Fluid Water\n   \nlonely_key")
+with open(os.path.join(os.path.dirname(ROOT), "..", "tools", "adaptivesolver", "setup", "tests", "data",
+                       "stokes_discard_settings.xml"), "rb") as f:
+    put("ramix_deck", "settings_tree.xml", b'<?xml version="1.0"?>\n' + f.read())
+put("ramix_deck", "unclosed_and_empty_tags", "<a>\n<b/>\n<c>1</c>\n<d><e>2</e>\n</a></d>\n<>\n")
+
+
+# --- TUF containers: the header text padded to its length, then the data ---
+def tuf_file(tag, keys, data, length=1024):
+    text = ("TufVersion %s\nHeaderLength %d\n" % (tag, length) + "".join("%s %s\n" % kv for kv in keys)).encode()
+    return text + b" " * (length - 1 - len(text)) + b"\0" + data
+
+
+# --- particle tracker: deck, initial particles, flow fields ---
+DECK, TPP, FIELD = range(3)
+tracker_deck = (
+    '  VoxelLength                    1e-05\n'
+    '  FlowDirection                  2\n'
+    '  OutletLength                   0\n'
+    '  DiffusionOnly                  false\n'
+    '  FluidDensity                   1.2\n'
+    '  WithDerozuv                    false\n'
+    '  SlidingOn                      false\n'
+    '  KinematicViscosity             1.5e-05\n'
+    '  StoreTrajectories              true\n'
+    '  StoreCollisions                true\n'
+    '  WriteCollisionNormal           false\n'
+    '  UseParticleMotionUDF           false\n'
+    '  TimeStepScaling                1\n'
+    '  TrapCodeStalledParticles       34\n'
+    '  BrownianMotion                 false\n'
+    '  Temperature                    293\n'
+    '  CunninghamCorrection           true\n'
+    '  CunninghamLambda               6.6e-08\n'
+    '  ParticlesFileName              TrackerFinalParticles.tpp\n'
+    '  TrajectoriesFileName           Trajectories.tpt\n'
+    '  CollisionsFileName             CollisionCount.dci\n'
+    '  DerozuvFileName \n'
+    '  GeometryFileName               structure.tst\n'
+    '  MomentsFileName                flow.vap\n'
+    '  InitialParticlesFileName       initial.tpp\n'
+    '  ParticleMotionUDFFileName \n'
+    '  UsePassThroughModel            false\n'
+    '  <ParticleDistribution>\n'
+    '    NumberOfParticleTypes        1\n'
+    '    ProbabilityType              COUNT\n'
+    '    MaterialIDs                  1\n'
+    '    ParticleMaterialID           14\n'
+    '    Charge                       PER_TYPE\n'
+    '    Density                      PER_TYPE\n'
+    '    Radius                       PER_TYPE\n'
+    '    CollisionRadius              PER_TYPE\n'
+    '    DepositionRadius             PER_TYPE\n'
+    '    Diffusivity                  CALCULATED\n'
+    '    <MaterialID1>\n'
+    '      CollisionModel             COLLISION_UDF\n'
+    '      CollisionUDFFileName       missing.so\n'
+    '      CollisionParameters        PER_TYPE\n'
+    '      PassThroughModel           ALL_PASS\n'
+    '    </MaterialID1>\n'
+    '    <ParticleType1>\n'
+    '      Probability                1 [1]\n'
+    '      Radius                     1e-06 [m]\n'
+    '      Charge                     0 [C]\n'
+    '      Density                    1000 [g/l]\n'
+    '      CollisionRadius            1e-06 [m]\n'
+    '      DepositionRadius           1e-06 [m]\n'
+    '      <MaterialID1>\n'
+    '        CollisionParameters      NONE\n'
+    '      </MaterialID1>\n'
+    '    </ParticleType1>\n'
+    '  </ParticleDistribution>\n'
+    '  RandomSeed                     7\n'
+    '  NumberOfProcesses              1\n'
+    '  NumberOfThreads                2\n'
+    '  ProjectDirectory               .\n'
+    '  UseMaximalTime                 0\n'
+    '  MaximalNumberOfTimeSteps       100000\n'
+    '  <Trajectories>\n'
+    '    WriteAtFixedTimes            true\n'
+    '    TimeStep                     0.0001\n'
+    '    WriteAtDistance              false\n'
+    '    Precision                    0\n'
+    '    WriteAllCollisions           false\n'
+    '    WriteMultiplicity            false\n'
+    '  </Trajectories>\n'
+    '  <ConstituentMaterials>\n'
+    '    <Material0>\n'
+    '      Type                       Undefined\n'
+    '    </Material0>\n'
+    '    <Material1>\n'
+    '      Name                       Fibre\n'
+    '      Type                       Solid\n'
+    '      Information \n'
+    '    </Material1>\n'
+    '    <Material2>\n'
+    '      Type                       Undefined\n'
+    '    </Material2>\n'
+    '    <Material3>\n'
+    '      Type                       Undefined\n'
+    '    </Material3>\n'
+    '    <Material4>\n'
+    '      Type                       Undefined\n'
+    '    </Material4>\n'
+    '    <Material5>\n'
+    '      Type                       Undefined\n'
+    '    </Material5>\n'
+    '    <Material6>\n'
+    '      Type                       Undefined\n'
+    '    </Material6>\n'
+    '    <Material7>\n'
+    '      Type                       Undefined\n'
+    '    </Material7>\n'
+    '    <Material8>\n'
+    '      Type                       Undefined\n'
+    '    </Material8>\n'
+    '    <Material9>\n'
+    '      Type                       Undefined\n'
+    '    </Material9>\n'
+    '    <Material10>\n'
+    '      Type                       Undefined\n'
+    '    </Material10>\n'
+    '    <Material11>\n'
+    '      Type                       Undefined\n'
+    '    </Material11>\n'
+    '    <Material12>\n'
+    '      Type                       Undefined\n'
+    '    </Material12>\n'
+    '    <Material13>\n'
+    '      Type                       Undefined\n'
+    '    </Material13>\n'
+    '    <Material14>\n'
+    '      Type                       Undefined\n'
+    '    </Material14>\n'
+    '    <Material15>\n'
+    '      Type                       Undefined\n'
+    '    </Material15>\n'
+    '  </ConstituentMaterials>\n'
+)
+put("tracker", "deck", bytes([DECK]) + tracker_deck.encode())
+put("tracker", "deck_without_distribution", bytes([DECK]) + b"NumberOfProcesses 1\nFlowDirection 7\nVoxelLength -1\n")
+put("tracker", "deck_two_processes", bytes([DECK]) + b"NumberOfProcesses 2\n")
+row_types = "int64,int32,double,double,double,double,double,double,double,double,double,double,int32,int8,int32"
+
+
+def particle_rows(rows):
+    return b"".join(struct.pack("<qi10dibi", i + 1, 1, x, y, z, 0, 0, 0.06, 0, 0, 0, 0.0, 0, status, 1)
+                    for i, (x, y, z, status) in enumerate(rows))
+
+
+def tpp(rows, count=None):
+    keys = [("NumberOfArrays", "1"), ("NamesOfArrays", "ParticlePositions"), ("Array1:NumberOfColumns", "15"),
+            ("Array1:NumberOfRows", str(len(rows) if count is None else count)),
+            ("Array1:ColumnNames", "ID,Type,Position X,Position Y,Position Z,Velocity X,Velocity Y,Velocity Z,"
+             "Collision Normal X,Collision Normal Y,Collision Normal Z,Time,Collision Count,Status,Multiplicity"),
+            ("Array1:Types", row_types), ("Array1:Units", "1,1,m,m,m,m/s,m/s,m/s,m,m,m,s,1,1,1")]
+    return tuf_file("TPP1", keys, particle_rows(rows))
+
+
+# World bytes 7, 7, 7: 8 voxels of 1 um an axis, flow along y.
+world = bytes([7, 7, 7])
+put("tracker", "particles.tpp", bytes([TPP]) + world + tpp([(2e-6, 0.5e-6, 3e-6, 0), (5e-6, 0.5e-6, 7e-6, 1)]))
+put("tracker", "particle_trapped.tpp", bytes([TPP]) + world + tpp([(2e-6, 0.5e-6, 3e-6, 9)]))
+put("tracker", "particles_rows_missing.tpp", bytes([TPP]) + world + tpp([(2e-6, 0.5e-6, 3e-6, 0)], count=5))
+
+
+def vap(n, kind="double", pressure=True, grids="center,center,center"):
+    cells = n[0] * n[1] * n[2]
+    code = {"double": "d", "float": "f", "int32": "i"}[kind]
+    keys = [("Nx", n[0]), ("Ny", n[1]), ("Nz", n[2]), ("NumberOfImages", 2 if pressure else 1),
+            ("EntriesOfImages", "3,1" if pressure else "3"),
+            ("NamesOfImages", "Velocity,Pressure" if pressure else "Velocity"),
+            ("Image1:Names", "VelocityX,VelocityY,VelocityZ"), ("Image1:Order", "position"),
+            ("Image1:Grids", grids), ("Image1:Meaning", "unknown"), ("Image1:Types", ",".join([kind] * 3)),
+            ("Image1:Units", "m/s,m/s,m/s")]
+    data = struct.pack("<%d%s" % (3 * cells, code), *[(i % 7) for i in range(3 * cells)])
+    if pressure:
+        keys += [("Image2:Names", "Pressure"), ("Image2:Order", "position"), ("Image2:Grids", "center"),
+                 ("Image2:Meaning", "unknown"), ("Image2:Types", kind), ("Image2:Units", "Pa")]
+        data += struct.pack("<%d%s" % (cells, code), *range(cells))
+    return tuf_file("VAP1", keys, data)
+
+
+# World bytes 1, 1, 2 (+ 8 x field): 2 x 2 x 3 voxels, flow along y.
+def field_world(field):
+    return bytes([1, 1, 2 + 8 * field])
+
+
+put("tracker", "flow_velocity.vap", bytes([FIELD]) + field_world(0) + vap((2, 2, 3)))
+put("tracker", "flow_with_pressure.vap", bytes([FIELD]) + field_world(1) + vap((2, 2, 3), "float"))
+put("tracker", "flow_staggered.vap", bytes([FIELD]) + field_world(0) + vap((2, 2, 3), grids="left,bottom,front"))
+put("tracker", "flow_without_pressure.vap", bytes([FIELD]) + field_world(1) + vap((2, 2, 3), pressure=False))
+put("tracker", "flow_other_extents.vap", bytes([FIELD]) + field_world(0) + vap((3, 2, 2), "int32"))
+put("tracker", "flow_cut.vap", bytes([FIELD]) + field_world(0) + vap((2, 2, 3))[:1100])
+put("tracker", "moments.mom", bytes([FIELD]) + field_world(2) + struct.pack("<3h", 2, 2, 3)
+    + struct.pack("<48f", *[-7.0 if i % 4 == 0 else i / 10 for i in range(48)]))
+put("tracker", "moments_short.mom", bytes([FIELD]) + field_world(2) + struct.pack("<3h", 2, 2, 3) + b"\0" * 20)
+
+# --- console generators (harnesses pin folders, logs and outputs) ---
+put("foam_deck", "regular", "NumberOfThreads 2\nRegularFoam true\nClosedCellFoam true\nClosedProbability 1\n"
+    "RandomSeed 5\nEdgeThinning 0\nProfileShape Solid\nDiameterDistribution:Type 0\n"
+    "DiameterDistribution:Value 6e-6\nCellWallThicknessDistribution:Type 0\n"
+    "CellWallThicknessDistribution:Value 1e-6\nEdgeWallThicknessDistribution:Type 0\n"
+    "EdgeWallThicknessDistribution:Value 1e-6\nStrutMaterialID 1\nFaceMaterialID 2\nStrutMaterial:Type Solid\n"
+    "TADFileName foam.tad\nGridLengthX 1e-4\nGridLengthY 1e-4\nGridLengthZ 1e-4\nVoxelLength 1e-6\nInlet 0\n"
+    "Outlet 0\nNumberSymCellsX 2\nNumberSymCellsY 2\nNumberSymCellsZ 2\nLogFileName /elsewhere/foam.log\n"
+    "ProjectDirectory /elsewhere\n")
+put("foam_deck", "random", "NumberOfThreads 1\nRegularFoam false\nInputFileName basis.tst\nProfileShape Hollow\n"
+    "DiameterDistribution:Type 1\nDiameterDistribution:Mean 5e-6\nDiameterDistribution:Deviation 1e-6\n")
+put("foam_deck", "negative_inlet", "RegularFoam true\nInlet -1\nNumberOfThreads 0\n<MatrixMaterial>\n  Type Fluid\n"
+    "</MatrixMaterial>\n")
+TSD, PACKER_DECK = range(2)
+put("sphere_packer", "distribution.tsd", bytes([TSD, 16]) + b"2e-6 4 1\n1e-6 6 2\n")
+put("sphere_packer", "distribution_pile.tsd", bytes([TSD, 17]) + b"0.0001 20 2\n\n5e-5 3\n")
+put("sphere_packer", "distribution_bad.tsd", bytes([TSD, 3]) + b"-1 4 1\nx y z\n0 0 0\n1e300 2147483647 99\n")
+packer_deck = ("PackMode %d\nSphereVolumeDistribution spheres.tsd\nSolutionOutputFile packing\nNumberOfBalls 10\n"
+               "RandomSeed 11\nSaveTwoPointCorelationFile 0\nAnalyzeCniContacts 1\nContactDistance 1e-7\nNX 20\n"
+               "NY 20\nNZ 20\nMaximalTime 0.02\nMaxNumberOfSteps 100000\nPackingDensity 0.55\nVoxelLength 1e-6\n"
+               "FileComment a test packing\nConstituentMaterial:Material01:Type Solid\n"
+               "ConstituentMaterial:Material01:Name Glass\nLogFileName /elsewhere/packer.log\n")
+put("sphere_packer", "deck_pack", bytes([PACKER_DECK]) + (packer_deck % 0).encode())
+put("sphere_packer", "deck_pile", bytes([PACKER_DECK]) + (packer_deck % 1 + "Gravity 1\nRandomStart 1\n").encode())
+put("sphere_packer", "deck_empty_box", bytes([PACKER_DECK]) + b"PackMode 0\nNX 0\nNumberOfBalls -3\n")
+airway_deck = ("OutputFileName lung.tad\nThresholdValue 0.1\nAccuracy 3\nMinimum 0.1\nExclusion 2\n"
+               "DiameterExponent 3\nChildLength 3\nRightLength 2\nLeftLength 0.5\nVoxelLength 1e-5\n")
+put("airway_deck", "full", airway_deck + "LogFileName /elsewhere/run.log\n")
+put("airway_deck", "tabs_and_returns", airway_deck.replace(" ", "\t").replace("\n", "\r\n"))
+put("airway_deck", "out_of_range", "ThresholdValue nan\nAccuracy 99999999999\nVoxelLength 0\nMinimum\n")
+
+# --- STL, ASCII and binary ---
+tetra = [((0, 0, 0), (1, 0, 0), (0, 1, 0)), ((0, 0, 0), (0, 0, 1), (1, 0, 0)),
+         ((0, 0, 0), (0, 1, 0), (0, 0, 1)), ((1, 0, 0), (0, 0, 1), (0, 1, 0))]
+
+
+def stl_ascii(triangles, name="tetra"):
+    out = "solid %s\n" % name
+    for t in triangles:
+        out += "  facet normal 0 0 0\n    outer loop\n"
+        out += "".join("      vertex %g %g %g\n" % v for v in t)
+        out += "    endloop\n  endfacet\n"
+    return out + "endsolid %s\n" % name
+
+
+def stl_binary(triangles, count=None, header=b"binary tetrahedron"):
+    body = b"".join(struct.pack("<3f", 0, 0, 0) + b"".join(struct.pack("<3f", *v) for v in t) + b"\0\0"
+                    for t in triangles)
+    return header.ljust(80, b" ") + u32(len(triangles) if count is None else count) + body
+
+
+put("stl", "tetra_ascii.stl", stl_ascii(tetra))
+put("stl", "tetra_binary.stl", stl_binary(tetra))
+# A binary file whose header starts with "solid", as some writers make them.
+put("stl", "binary_named_solid.stl", stl_binary(tetra, header=b"solid but binary"))
+put("stl", "binary_count_past_end.stl", stl_binary(tetra, count=100000))
+put("stl", "open_surface_ascii.stl", stl_ascii(tetra[:2]))
+put("stl", "ascii_cut.stl", stl_ascii(tetra)[:150])
+put("stl", "degenerate_ascii.stl", stl_ascii([((0, 0, 0), (0, 0, 0), (0, 0, 0)), ((1, 1, 1), (1, 1, 1), (2, 2, 2))]))
+
+
+# --- TIFF images (little-endian, one strip) ---
+def tiff(width, height, bits, samples, pixels, compression=1, strip_bytes=None):
+    entries = [(256, 3, 1, width), (257, 3, 1, height), (258, 3, 1, bits), (259, 3, 1, compression),
+               (262, 3, 1, 2 if samples == 3 else 1), (273, 4, 1, 0), (277, 3, 1, samples), (278, 3, 1, height),
+               (279, 4, 1, len(pixels) if strip_bytes is None else strip_bytes)]
+    if samples == 3:
+        entries[2] = (258, 3, 1, bits)  # the same depth for each sample
+    ifd_offset = 8
+    data_offset = ifd_offset + 2 + 12 * len(entries) + 4
+    out = b"II*\0" + u32(ifd_offset) + struct.pack("<H", len(entries))
+    for tag, kind, count, value in entries:
+        if tag == 273:
+            value = data_offset
+        packed = struct.pack("<HI", value, 0)[:4] if kind == 3 else struct.pack("<I", value)
+        out += struct.pack("<HHI", tag, kind, count) + packed
+    return out + u32(0) + pixels
+
+
+put("tiff_stack", "grey8.tif", tiff(4, 3, 8, 1, bytes(range(0, 240, 20))))
+put("tiff_stack", "grey16.tif", tiff(3, 2, 16, 1, struct.pack("<6H", 0, 100, 1000, 20000, 40000, 65535)))
+put("tiff_stack", "rgb8.tif", tiff(2, 2, 8, 3, bytes([255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9])))
+# A 16-bit image claiming 60000 x 60000 pixels in a few bytes.
+put("tiff_stack", "grey16_huge_claim.tif", tiff(60000, 60000, 16, 1, b"\1\2" * 8))
+put("tiff_stack", "grey16_short_strip.tif", tiff(3, 2, 16, 1, b"\1\2\3", strip_bytes=12))
+
+# --- material data base files ---
+def material_file(block, release="2017", description="Test material"):
+    return ("<Header>\nRelease %s\nCreator test\n</Header>\n\n<Description>\n%s\n</Description>\n\n"
+            "<Material>\n%s\n</Material>\n" % (release, description, block))
+
+
+put("material_db", "fluid_table", material_file(
+    "Type Fluid\nFlow:Temperature 0,50\nFlow:Density 1000,990\nFlow:Viscosity 0.001,0.0005\n"
+    "DiffusionCoefficient:Parameter Temperature\nDiffusionCoefficient:Temperature 30,40\n"
+    "DiffusionCoefficient:Diffusivity 1e-9,2e-9\nColor:RGB 0,0,255"))
+put("material_db", "solid", material_file(
+    "Type Solid\nSolid:Parameter None\nSolid:Density 2700 [kg/m^3]\nElectrical:Parameter None\n"
+    "Electrical:Type Orthotropic\nElectrical:Conductivity 5\nElectrical:Conductivity:InDirection 1\n"
+    "Electrical:Conductivity:Orthogonal1 2\nElectrical:Conductivity:Orthogonal2 3\n"
+    "Elasticity:MaterialLaw1:Type Isotropic\nElasticity:MaterialLaw1:YoungsModulus 70\n"
+    "Elasticity:MaterialLaw2:Type Orthotropic", description="Aluminium <b>alloy</b>"))
+put("material_db", "porous", material_file(
+    "Type Porous\nPermeability:Parameter None\nPermeability:Type Anisotropic\nPermeability:PermeabilityX 1e-12\n"
+    "Permeability:PermeabilityY 2e-12\nPermeability:PermeabilityZ 3e-12\nThermal:Fluid1:Name Air\n"
+    "Thermal:Fluid1:Parameter None\nThermal:Fluid1:Conductivity 0.03\nThermal:Fluid4:Name Oil\n"
+    "Table:Temperature 0,10,20,30\nTable:Conductivity 1,2,3", release="2018"))
+put("material_db", "lists_of_other_lengths", material_file(
+    "Type Fluid\nFlow:Temperature 0,10,20\nFlow:Density 1,2\nFlow:Viscosity\nElasticity:MaterialLaw9:Type x"))
+put("material_db", "block_never_closed", "<Header>\nRelease 2017\n</Header>\n<Material>\nType Solid\n/* open")
+
+# --- manufacturing data base items: the first byte picks the kind folder ---
+MACHINE, MATERIAL_TYPE, WEB = range(3)
+put("manufacturing_db", "machine_type", bytes([MACHINE]) + (
+    "<MachineType>\n  Name Carding\n  Description \"A carding machine\"\n  ParamCount 2\n"
+    "  <Parameter01>\n    Name Speed\n    Description \"Belt speed\"\n    Unit m/min\n"
+    "    ValType CONTINUOUS\n    Range \"1,50\"\n    TypicalValue 10\n  </Parameter01>\n"
+    "  <Parameter02>\n    Name Layers\n    Description \"\"\n    Unit \"\"\n    ValType ORDINAL\n"
+    "    Range \"1,9\"\n    TypicalValue 3\n  </Parameter02>\n</MachineType>\n").encode())
+put("manufacturing_db", "material_type", bytes([MATERIAL_TYPE]) + (
+    "<MaterialType>\n  Name Felt\n  MachineTypeName Carding\n  Description \"Needled felt\"\n"
+    "  <FunctionalParameters>\n    ParamCount 1\n    <Parameter01>\n      Name Permeability\n"
+    "      ValType CONTINUOUS\n      Range \"0,1\"\n    </Parameter01>\n  </FunctionalParameters>\n"
+    "  <StructuralParameters>\n    ParamCount 1\n    <Parameter01>\n      Name Thickness\n"
+    "      ValType CONTINUOUS\n      Unit mm\n      Range \"0,5\"\n      TypicalValue 2\n"
+    "    </Parameter01>\n  </StructuralParameters>\n</MaterialType>\n").encode())
+put("manufacturing_db", "web", bytes([WEB]) + (
+    "<Material>\n  Name Web1\n  Description \"First web\"\n  MaterialTypeName Felt\n"
+    "  MachineTypeName Carding\n"
+    "  <MachineParameters>\n    ParamCount 1\n    <Parameter01>\n      Name Speed\n"
+    "      Value 12 [m/min]\n    </Parameter01>\n  </MachineParameters>\n"
+    "  <FunctionalParameters>\n    ParamCount 1\n    <Parameter01>\n      Name Permeability\n"
+    "      Value 0.5\n    </Parameter01>\n  </FunctionalParameters>\n"
+    "  <StructuralParameters>\n    ParamCount 1\n    <Parameter01>\n      Name Thickness\n"
+    "      Value 1.5 [mm]\n    </Parameter01>\n  </StructuralParameters>\n</Material>\n").encode())
+put("manufacturing_db", "machine_without_names", bytes([MACHINE]) + b"<MachineType>\n  ParamCount 3\n"
+    b"  <Parameter02>\n    Name x\n  </Parameter02>\n</MachineType>\n")
+put("manufacturing_db", "web_parameters_missing", bytes([WEB]) + b"<Material>\n  Name W\n  <MachineParameters>\n"
+    b"    ParamCount 2\n  </MachineParameters>\n</Material>\n")
+
+# --- colour maps: the first byte is the release of the colour bar settings ---
+colour_map = ("NumberOfColors 3\nColor0RGB 0,0,255\nColor0Pos 0\nColor1RGB 0,255,0\nColor1Pos 16\nColor2RGB 255,0,0\n"
+              "Color2Pos 32\nNumberOfOpacities 2\nOpacity0Pos 0\nOpacity0Value 0.8\nOpacity1Pos 32\n"
+              "Opacity1Value 0.5\nDataRangeMode MANUAL\nUpperThreshold 1\nLowerThreshold 0\nInterpolationMode RGB\n")
+put("colour_map", "three_colours", bytes([5]) + colour_map.encode())
+put("colour_map", "old_release", bytes([2]) + (colour_map + "ColorBar:Shown 1\n").encode())
+put("colour_map", "odd_points", bytes([5]) + b"NumberOfColors 4\nColor1RGB 300,-4\nColor2RGB a,b,c\n"
+    b"Color3Pos 99999\nNumberOfOpacities 1\nOpacity0Value x\nInterpolationMode HSV\n")
+
+# --- key-frame video settings with an interpolation map ---
+put("key_frame_video", "two_key_frames", (
+    "<Emitrex:KeyFrameVideoCMD>\n  FileName video.mpg\n  NumKeyFrames 3\n  <KeyFrame0>\n    Frames 10\n"
+    "    <RendererData>\n      Camera:Heading 0\n      Camera:Zoom 1\n    </RendererData>\n  </KeyFrame0>\n"
+    "  <KeyFrame1>\n    <RendererData>\n      Camera:Heading 90\n    </RendererData>\n  </KeyFrame1>\n"
+    "  Frames 10,20\n  VideoQuality 2\n  QualityPattern \"-q %1\"\n  RepeatFrames 1\n  KeepImages false\n"
+    "  Width 640\n  Height 480\n</Emitrex:KeyFrameVideoCMD>\n"
+    "<InterpolationMap>\n  Camera:Heading \"DOUBLE;1;Constraint(0,360)\"\n"
+    "  Camera:Position \"DOUBLE;3;KeyDescription(x,y,z)\"\n  Camera:Rotation \"DOUBLE;4;RotationInterpolation(a,b,c,d)\"\n"
+    "  Shown \"BOOL;NotInterpolate;HIDE\"\n  Colour \"WHAT;2\"\n</InterpolationMap>\n"))
+put("key_frame_video", "frames_missing", "FileName v.mpg\nNumKeyFrames 4\nFrames 1\nRepeatFrames -2\n")
+# Spheres whose pile is higher than a voxel count can hold: refused, not cast.
+put("sphere_packer", "distribution_pile_too_high.tsd", bytes([TSD, 17]) + b"1e-2 2000000000 1\n")
+# Counts that a few bytes claim: refused, not allocated (hundreds of millions
+# of colour points, key frames and parameters once).
+put("colour_map", "count_past_its_keys", bytes([5]) + b"NumberOfColors 200000000\nNumberOfOpacities 100000000\n")
+put("key_frame_video", "count_past_its_keys", "NumKeyFrames 100000000\n")
+put("manufacturing_db", "count_past_two_digits", bytes([MACHINE]) + b"<MachineType>\n  Name x\n"
+    b"  ParamCount 100000000\n</MachineType>\n")
+# A voxel length so small that the world box counts no int holds: fatal, not cast.
+put("airway_deck", "voxel_length_1e-300", airway_deck.replace("VoxelLength 1e-5", "VoxelLength 1e-300"))

@@ -64,8 +64,11 @@ for h in "${harnesses[@]}"; do
   # inputs stay small. -close_fd_mask: the readers' own output goes nowhere,
   # libFuzzer's reports still reach the log.
   set +e
+  # -artifact_prefix: the harnesses work in a scratch folder of their own, so
+  # findings are named by their full path.
   (cd "$findings" && "$bin/fuzz_$h" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
-     -rss_limit_mb=2048 -close_fd_mask=3 -print_final_stats=1 "$work" "$root/fuzz/corpus/$h") >"$log" 2>&1
+     -rss_limit_mb=2048 -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$findings/" \
+     "$work" "$root/fuzz/corpus/$h") >"$log" 2>&1
   rc=$?
   set -e
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")

@@ -103,7 +103,9 @@ bool StackImageFile::readTiff16()
         tif.reset(openTiff(m_fileName));
     if (!tif)
         return false;
-    m_samples.resize(std::size_t(m_width) * std::size_t(m_height));
+    // Rows are stored as they decode: a small file that claims a huge image
+    // fails at its first missing row instead of allocating the claim.
+    m_samples.clear();
     const tmsize_t lineSize = TIFFScanlineSize(tif.get());
     if (lineSize < tmsize_t(m_width) * 2)
         return false;
@@ -111,6 +113,7 @@ bool StackImageFile::readTiff16()
     std::vector<std::uint16_t> line(direct ? 0 : std::size_t(lineSize + 1) / 2);
     const int lastRow = m_cropHeight > 0 ? std::min(m_height, m_cropY + m_cropHeight) : m_height;
     for (int y = 0; y < lastRow; ++y) {
+        m_samples.resize(std::size_t(y + 1) * std::size_t(m_width));
         std::uint16_t* target = m_samples.data() + std::ptrdiff_t(y) * m_width;
         // A failed scanline would leave values that look like data.
         if (TIFFReadScanline(tif.get(), direct ? target : line.data(), std::uint32_t(y), 0) < 0)

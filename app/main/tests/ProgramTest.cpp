@@ -1,15 +1,18 @@
 #include "core/results/ResultInfo.h"
+#include "core/settings/SettingsMap.h"
 #include "core/testsupport/AppProgramRun.h"
 #include "core/testsupport/TestDir.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
+#include <cstdint>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -187,6 +190,52 @@ TEST_F(ProgramTest, StoredSettingsAreMergedOverTheDefaults)
     const QString text = QString::fromUtf8(log.readAll());
     EXPECT_TRUE(text.contains("Set number of threads to 3.\n"));
     EXPECT_TRUE(text.contains(QRegularExpression("WaitingTime\\s+20")));
+}
+
+// A first start copies the installation's material data base into the fresh
+// settings folder: the default materials (air in the pores, glass) are found
+// with their values, so neither the start nor the flow command resets them to
+// "Manual" in an information box, and the flow solver runs on the defaults
+// without typed fluid values. The structure names the two materials only.
+TEST_F(ProgramTest, FirstStartFindsTheDefaultMaterialsAndFlowRunsOnThem)
+{
+    // Plates across z, 4 x 4 voxels of 2 um: 12 voxels of air, 1 of glass.
+    const int h = 12;
+    const double a = 2e-6;
+    QByteArray runs;
+    for (int column = 0; column < 4 * 4; ++column)
+        runs += QByteArray("\x0c\x00\x01\x01", 4);  // (count, ID) pairs along z
+    const QByteArray map = "ConstituentMaterials:Material00:Name Air\nConstituentMaterials:Material00:Type Fluid\n"
+                           "ConstituentMaterials:Material01:Name Glass\nConstituentMaterials:Material01:Type Solid\n"
+                           "VoxelLength 2e-06\n";
+    const std::uint32_t header[4] = {std::uint32_t(20 + runs.size()), 4, 4, std::uint32_t(h + 1)};
+    QFile tst(folder + "/plates.tst");
+    ASSERT_TRUE(tst.open(QIODevice::WriteOnly));
+    tst.write("tst1");
+    tst.write(reinterpret_cast<const char*>(header), sizeof header);
+    tst.write(runs + map);
+    tst.close();
+    writeMacro("plates.tmc",
+               "Tessaro:LoadFile {\n  FileName plates.tst\n}\nHydrelo:SolveDORizize {\n  <SolverData>\n"
+               "    DirectionEnabledX 1\n    DirectionEnabledY 0\n    DirectionEnabledZ 0\n    AddInletOutlet false\n"
+               "    UseResidual true\n    Residual 1e-9\n    UseTolerance false\n    MaxNumberOfIterations 200000\n"
+               "    FileName EJ.tsr\n    <Parallelization>\n      Mode SEQUENTIAL\n    </Parallelization>\n"
+               "  </SolverData>\n}");
+
+    const ProgramRun result = run({"-s", "plates.tmc"});
+    ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
+    const std::string output = result.output.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder + "/settings/MaterialDataBase/Air.txt"));
+    EXPECT_FALSE(result.output.contains("was not found in the selected data-base")) << output;
+    EXPECT_FALSE(result.output.contains("Set material to 'Manual'")) << output;
+    EXPECT_FALSE(result.output.contains("Constituent Materials")) << output;
+    EXPECT_TRUE(result.output.contains("Successfully executed Hydrelo:SolveDORizize.")) << output;
+    // Plane Poiseuille flow along the plates, phi h^2 a^2 / 12.
+    const ResultInfo info(folder + "/EJ.tsr");
+    ASSERT_TRUE(info.isValid()) << output;
+    SettingsMap results = info.getResultMap();
+    const double expected = double(h) / (h + 1) * h * h * a * a / 12.0;
+    EXPECT_NEAR(results.getDouble("Permeability11"), expected, 0.02 * expected);
 }
 
 TEST_F(ProgramTest, ExecutionAndCheckErrorsGiveTheirExitCodes)

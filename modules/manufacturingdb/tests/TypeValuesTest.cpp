@@ -87,6 +87,9 @@ TEST(TypeValuesTest, BrokenDefinitionsAreRefused)
         {"MachineType:Name A\nMachineType:ParamCount x", "Type A does not contain any parameters "},
         {"MachineType:Name A\nMachineType:ParamCount 2\nMachineType:Parameter01:Name P\n",
          "The parameter with the index 2 does not contain a parameter name\n"},
+        // Blocks are numbered in two digits: a larger count is damage, not a list to size.
+        {"MachineType:Name A\nMachineType:ParamCount 100\nMachineType:Parameter01:Name P\n",
+         "Type A does not contain any parameters "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -94,6 +97,7 @@ TEST(TypeValuesTest, BrokenDefinitionsAreRefused)
         SettingsMap map = mapOf(QString::fromLatin1(c.text));
         TypeValues type;
         EXPECT_FALSE(type.readMachineType(map));
+        EXPECT_LE(type.paramCount(), 2);
         EXPECT_NE(log.qtext().indexOf(QString::fromLatin1(c.message)), -1) << log.text();
     }
 }

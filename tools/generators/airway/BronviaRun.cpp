@@ -159,7 +159,13 @@ WorldBox computeWorldBox(const std::vector<Segment>& segments, std::size_t n, do
     }
     // Evaluated in this order, as the file's readers expect the same counts.
     const auto count = [&](int a) {
-        return static_cast<int>((std::ceil(hi[a] - lo[a] + 2.0 * radius) + 10.0) * (1.0 / voxelLength) * kMetres);
+        const double n = (std::ceil(hi[a] - lo[a] + 2.0 * radius) + 10.0) * (1.0 / voxelLength) * kMetres;
+        // Checked before the cast: a tiny voxel length gives counts no int holds.
+        if (!(n < 2147483647.0)) {
+            logError("Bronvia error: the voxel length %g gives a world of %g voxels along an axis!\n", voxelLength, n);
+            return 0;
+        }
+        return static_cast<int>(n);
     };
     WorldBox box;
     box.nx = count(0);

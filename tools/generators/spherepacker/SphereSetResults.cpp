@@ -52,9 +52,11 @@ bool contactsByCells(const SphereSet& set, const PackerSettings& s, double scale
         if (s.periodic(a) && m[a] < 3)
             return false;
     }
+    // Clamped before the cast: pack modes that set no box height leave an
+    // edge of 0, and the quotient is then not finite.
     const auto cellCoord = [&](std::size_t i, int a) {
-        const int c = static_cast<int>(std::floor(set.positions[i][a] / s.edge(a) * m[a]));
-        return std::clamp(c, 0, m[a] - 1);
+        const double c = std::floor(set.positions[i][a] / s.edge(a) * m[a]);
+        return c >= 1.0 ? static_cast<int>(std::min(c, static_cast<double>(m[a] - 1))) : 0;
     };
     std::vector<std::vector<std::int32_t>> cells(static_cast<std::size_t>(m[0]) * m[1] * m[2]);
     const auto cellIndex = [&](int x, int y, int z) {

@@ -94,7 +94,15 @@ int readSizeDistribution(PackerSettings& s, const std::string& fileName)
         const double wide = 2.0 * std::max(s.boxX, s.boxY);
         if (wide > h)
             h = wide;
-        s.nz = static_cast<int>(std::max(h, 3.0 * s.dmax) / s.voxelLength) + 1;
+        const double layers = std::max(h, 3.0 * s.dmax) / s.voxelLength;
+        // Checked before the cast: a few large classes in a narrow box would
+        // overflow the voxel count.
+        if (!(layers < 2147483646.0)) {
+            logError("RozoDezovaz error: the pile of size distribution file %s would be %g voxels high!\n",
+                     fileName.c_str(), layers);
+            return c.count();
+        }
+        s.nz = static_cast<int>(layers) + 1;
         s.boxZ = s.nz * s.voxelLength;
         s.finalDiameter = s.dmax;
     }

@@ -179,6 +179,12 @@ bool KeyFrameVideoCMD::readParameters(SettingsMap& map)
     if (!keyFrameCountFits(numKeyFrames, frames, m_errorMessage))
         return false;
     keyFrames.clear();
+    // Each key frame is a block of keys; more frames than the settings hold
+    // keys come from a damaged file and would only allocate empty maps.
+    if (numKeyFrames > map.keys(false).size()) {
+        numKeyFrames = 0;
+        return false;
+    }
     for (int n = 0; n < numKeyFrames; ++n) {
         const QString block = QStringLiteral("KeyFrame") + QString::number(n);
         if (map.contains(block)) {

@@ -58,7 +58,9 @@ int readCount(SettingsMap& map, const QString& key)
         return 0;
     bool ok = false;
     const int n = map.getString(key).trimmed().toInt(&ok);
-    return ok && n > 0 ? n : 0;
+    // Every point has keys of its own, so a count above the block's key
+    // count comes from a damaged file: no count, not a list of that size.
+    return ok && n > 0 && n <= map.keys(false).size() ? n : 0;
 }
 
 QString indexed(const char* word, int i, const char* suffix)

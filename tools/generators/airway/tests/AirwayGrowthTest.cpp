@@ -1,6 +1,9 @@
 #include "tools/generators/airway/AirwayGrowth.h"
 #include "tools/generators/airway/BronviaRun.h"
 
+#include "core/TSUtilityLib/Logger.h"
+#include "core/errors/FatalError.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -163,6 +166,16 @@ TEST(AirwayGrowthTest, WorldBoxTruncatesAsTheFileReadersExpect)
     EXPECT_EQ(text.rfind("NumberOfObjects 2\n", 0), 0u);
     EXPECT_NE(text.find("</Object2>\n"), std::string::npos);
     EXPECT_EQ(text.find("<Object3>"), std::string::npos);
+}
+
+TEST(AirwayGrowthTest, WorldBoxOfMoreVoxelsThanAnIntHoldsIsFatal)
+{
+    const std::vector<Segment> segments = {{{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, 0.1}};
+    // Without exit on error the count is 0, not a cast out of range.
+    setExitOnError(false);
+    EXPECT_EQ(computeWorldBox(segments, 1, 1e-300).nx, 0);
+    setExitOnError(true);
+    EXPECT_THROW(computeWorldBox(segments, 1, 1e-300), FatalError);
 }
 
 TEST(AirwayGrowthTest, BranchesEndWhenTheirRegionHoldsAllItsSurfaces)

@@ -96,6 +96,18 @@ TEST(readSizeDistributionTest, PileHeightHoldsTenTimesTheSphereVolume)
     EXPECT_EQ(s.binsX, static_cast<int>(1e-3 / 1.1e-4));
 }
 
+TEST(readSizeDistributionTest, RefusesAPileTooHighForTheVoxelCount)
+{
+    FatalErrors fatal;
+    writeText("tall.tsd", "1e-2 2000000000 1\n");
+    PackerSettings s;
+    s.packMode = 1;
+    s.voxelLength = 1e-6;
+    s.boxX = 1e-5;
+    s.boxY = 1e-5;
+    EXPECT_THROW(readSizeDistribution(s, "tall.tsd"), FatalError);
+}
+
 TEST(readSizeDistributionTest, RefusesMissingEmptyAndOverlongFiles)
 {
     FatalErrors fatal;

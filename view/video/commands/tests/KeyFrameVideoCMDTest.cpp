@@ -370,6 +370,16 @@ TEST_F(KeyFrameVideoCMDTest, ParametersWriteOnlyWhatDiffersFromTheKeyFrameBefore
     EXPECT_EQ(back.keyFrames[1]->getString("RendererData:Camera:ATT"), QStringLiteral("5"));
     EXPECT_EQ(back.keyFrames[1]->getString("RendererData:Camera:HDG"), QStringLiteral("20"));
 
+    // More key frames than the settings hold keys: refused, no frames made
+    // (a few bytes once claimed a hundred million).
+    SettingsMap damaged;
+    damaged.put(QStringLiteral("FileName"), QStringLiteral("movie.mp4"));
+    damaged.put(QStringLiteral("NumKeyFrames"), 5);
+    KeyFrameVideoCMD refused;
+    EXPECT_FALSE(refused.readParameters(damaged));
+    EXPECT_EQ(refused.numKeyFrames, 0);
+    EXPECT_TRUE(refused.keyFrames.empty());
+
     KeyFrameVideoCMD empty;
     SettingsMap none;
     empty.readParameters(none);

@@ -231,6 +231,22 @@ TEST(ColorTransferFunctionTest, ReadsPositionsModesAndShortBlocksSafely)
     }
 }
 
+TEST(ColorTransferFunctionTest, CountsBeyondTheBlocksKeysAreNoCounts)
+{
+    // Four keys cannot hold seven colour points and five opacities: a damaged
+    // count (once hundreds of millions were allocated) reads as no count.
+    SettingsMap map;
+    map.put(QStringLiteral("NumberOfColors"), 7);
+    map.put(QStringLiteral("Color0RGB"), QStringLiteral("5,5,5"));
+    map.put(QStringLiteral("Color1RGB"), QStringLiteral("6,6,6"));
+    map.put(QStringLiteral("NumberOfOpacities"), 5);
+    ColorTransferFunction f = ColorTransferFunction::preset(QStringLiteral("Soot"));
+    f.read(map);
+    ASSERT_EQ(f.colors().size(), 2u);
+    EXPECT_EQ(f.colors()[0].color.rgb(), QColor(0, 0, 255).rgb());
+    EXPECT_TRUE(f.opacities().empty());
+}
+
 TEST(ColorTransferFunctionTest, PresetsRoundTripAndCopiesLinkTheirOwnPoints)
 {
     EXPECT_EQ(ColorTransferFunction::presetNames(), (QStringList{"Default", "Black-to-white", "Soot"}));
