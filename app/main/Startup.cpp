@@ -72,6 +72,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QLocale>
+#include <QOpenGLContext>
 #include <QRegularExpression>
 #include <QStyleFactory>
 #include <QPointer>
@@ -197,6 +198,12 @@ bool sameFolder(const QString& a, const QString& b)
 {
     return QDir::cleanPath(QDir::fromNativeSeparators(QDir(a).absolutePath()))
            == QDir::cleanPath(QDir::fromNativeSeparators(QDir(b).absolutePath()));
+}
+
+bool openGLContextAvailable()
+{
+    QOpenGLContext probe;
+    return probe.create();
 }
 
 }  // namespace
@@ -498,7 +505,11 @@ int runApplication(int argc, char** argv)
         QWidget* window = createMainWindow();
         mainWindow.reset(window);
         viewDrawables = std::make_unique<ViewDrawables3D>();
-        if (!options.interactive)
+        // Where no OpenGL context can be made (offscreen), Qt's compositor
+        // crashes flushing a shown window that holds the 3D view: the window
+        // stays off the screen there, as without interaction, and the view
+        // goes on without a context.
+        if (!options.interactive || !openGLContextAvailable())
             window->setAttribute(Qt::WA_DontShowOnScreen);
         window->show();
         QObject::connect(static_cast<QApplication*>(app.get()), &QGuiApplication::lastWindowClosed, app.get(),
