@@ -200,10 +200,15 @@ bool sameFolder(const QString& a, const QString& b)
            == QDir::cleanPath(QDir::fromNativeSeparators(QDir(b).absolutePath()));
 }
 
-bool openGLContextAvailable()
+// A platform that shows nothing (offscreen, minimal) and can make no OpenGL
+// context. On a display without OpenGL the window must still appear.
+bool headlessWithoutOpenGL()
 {
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        return false;
     QOpenGLContext probe;
-    return probe.create();
+    return !probe.create();
 }
 
 }  // namespace
@@ -505,11 +510,11 @@ int runApplication(int argc, char** argv)
         QWidget* window = createMainWindow();
         mainWindow.reset(window);
         viewDrawables = std::make_unique<ViewDrawables3D>();
-        // Where no OpenGL context can be made (offscreen), Qt's compositor
-        // crashes flushing a shown window that holds the 3D view: the window
-        // stays off the screen there, as without interaction, and the view
-        // goes on without a context.
-        if (!options.interactive || !openGLContextAvailable())
+        // On a headless platform without OpenGL, Qt's compositor crashes
+        // flushing a shown window that holds the 3D view: the window stays off
+        // the screen there, as without interaction, and the view goes on
+        // without a context.
+        if (!options.interactive || headlessWithoutOpenGL())
             window->setAttribute(Qt::WA_DontShowOnScreen);
         window->show();
         QObject::connect(static_cast<QApplication*>(app.get()), &QGuiApplication::lastWindowClosed, app.get(),
