@@ -72,6 +72,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QLocale>
+#include <QOpenGLContext>
 #include <QRegularExpression>
 #include <QStyleFactory>
 #include <QPointer>
@@ -197,6 +198,17 @@ bool sameFolder(const QString& a, const QString& b)
 {
     return QDir::cleanPath(QDir::fromNativeSeparators(QDir(a).absolutePath()))
            == QDir::cleanPath(QDir::fromNativeSeparators(QDir(b).absolutePath()));
+}
+
+// A platform that shows nothing (offscreen, minimal) and can make no OpenGL
+// context. On a display without OpenGL the window must still appear.
+bool headlessWithoutOpenGL()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        return false;
+    QOpenGLContext probe;
+    return !probe.create();
 }
 
 }  // namespace
@@ -498,7 +510,11 @@ int runApplication(int argc, char** argv)
         QWidget* window = createMainWindow();
         mainWindow.reset(window);
         viewDrawables = std::make_unique<ViewDrawables3D>();
-        if (!options.interactive)
+        // On a headless platform without OpenGL, Qt's compositor crashes
+        // flushing a shown window that holds the 3D view: the window stays off
+        // the screen there, as without interaction, and the view goes on
+        // without a context.
+        if (!options.interactive || headlessWithoutOpenGL())
             window->setAttribute(Qt::WA_DontShowOnScreen);
         window->show();
         QObject::connect(static_cast<QApplication*>(app.get()), &QGuiApplication::lastWindowClosed, app.get(),

@@ -170,6 +170,30 @@ TEST_F(ProgramTest, SceneIncludeFileNeedsTheWindowsView)
     EXPECT_FALSE(QFileInfo::exists(folder + "/scene.inc"));
 }
 
+// Offscreen has no OpenGL: the shown window, its 3D view without a context,
+// stays up (stored materials keep the first-start notice from holding the
+// start before the window is shown).
+TEST_F(ProgramTest, WindowStartWithoutOpenGLStaysUp)
+{
+    QDir().mkpath(folder + "/settings");
+    const ProgramRun revision = run({"--revision"});
+    ASSERT_EQ(revision.exitCode, 0);
+    QFile stored(folder + "/settings/Tessaro2017-Rev" + revision.output.trimmed() + "-StartupSettings.tps");
+    ASSERT_TRUE(stored.open(QIODevice::WriteOnly));
+    stored.write("ConstituentMaterials:Material00:ThermalConductivity:Beta 0 [W/(m K)]\n"
+                 "ConstituentMaterials:Material00:Type Pore\n"
+                 "ConstituentMaterials:Material01:Name Manual\n"
+                 "ConstituentMaterials:Material02:Name Manual\n"
+                 "ConstituentMaterials:Material03:Name Manual\n");
+    stored.close();
+    QProcess process;
+    testing::startAppProgram(process, QString::fromUtf8(TESSARO_APP_PROGRAM), folder, {}, folder + "/settings");
+    ASSERT_TRUE(process.waitForStarted(5000));
+    EXPECT_FALSE(process.waitForFinished(1500)) << process.readAll().toStdString();
+    process.kill();
+    process.waitForFinished(5000);
+}
+
 TEST_F(ProgramTest, StoredSettingsAreMergedOverTheDefaults)
 {
     QDir().mkpath(folder + "/settings");
