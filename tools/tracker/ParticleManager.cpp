@@ -1,5 +1,6 @@
 #include "tools/tracker/ParticleManager.h"
 
+#include "core/TSTufLib/StringMap.h"
 #include "core/TSTufLib/TufArrayReader.h"
 #include "core/TSTufLib/TufArrayWriter.h"
 #include "core/TSTufLib/TufFile.h"
@@ -297,6 +298,8 @@ void ParticleManager::readInitialParticles(const std::string& fileName, std::int
         reader = file.makeArrayReader("ParticlePositions", {positionRowColumns(false)});
     } catch (const std::exception& error) {
         throw Error("Error opening file" + std::string(error.what()));
+    } catch (const StringMap::KeyNotFound& missing) {
+        throw Error("Error opening file " + fileName + ": " + missing.message);
     }
     totalRows = reader->numberOfElements();
     particlesTotal = 0;

@@ -1,5 +1,6 @@
 #include "tools/tracker/TrackerEntry.h"
 
+#include "core/TSTufLib/StringMap.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/Timer.h"
 #include "tools/tracker/Communicator.h"
@@ -45,6 +46,9 @@ int runTrackerEntry(int argc, char** argv, Communicator& comm, const TrackerRun&
         failure = "Could not allocate enough memory.";
     } catch (const std::exception& error) {
         failure = error.what();
+    } catch (const StringMap::KeyNotFound& missing) {
+        // A file's header without a key its reader needs.
+        failure = missing.message;
     } catch (...) {
         failure = "unknown error";
     }

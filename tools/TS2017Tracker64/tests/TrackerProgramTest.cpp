@@ -312,6 +312,7 @@ TEST(TrackerProgramTest, ABrokenInitialParticleFileIsRefusedNamingFileAndRow)
              std::memcpy(&b[rowsStart(b) + 2 * rowBytes + 20], &nan, sizeof nan);
          },
          "row 3 (particle ID 3) has Position Y nan"},
+        {"key missing", [&](std::string& b) { replace(b, "Array1:Units", "Array1:Unitz"); }, "Units not found"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
