@@ -55,11 +55,17 @@ double sumValues(const double* v, std::int64_t count)
 }
 
 void faceResidual(double* out, const double* x, const double* field, const double* coefficient,
-                  const std::int64_t* from, const std::int64_t* to, std::int64_t faces)
+                  const std::int64_t* from, const std::int64_t* to,
+                  const std::int64_t* const planeStart[3], std::int64_t planes)
 {
-#pragma omp parallel for schedule(dynamic, block) if (faces > parallelThreshold)
-    for (std::int64_t f = 0; f < faces; ++f)
-        out[f] = x[f] - (field[to[f]] - field[from[f]]) * coefficient[f];
+    const std::int64_t faces = planeStart[2][planes] - planeStart[0][0];
+#pragma omp parallel for schedule(dynamic) if (faces > parallelThreshold)
+    for (std::int64_t p = 0; p < planes; ++p) {
+        for (int d = 0; d < 3; ++d) {
+            for (std::int64_t f = planeStart[d][p]; f < planeStart[d][p + 1]; ++f)
+                out[f] = x[f] - (field[to[f]] - field[from[f]]) * coefficient[f];
+        }
+    }
 }
 
 } // namespace tessaro::pdesolver::kernels

@@ -32,8 +32,12 @@ void spreadSource(double* field, std::int64_t planeDoubles, std::int64_t planes,
 // in chunk order, whatever the thread count.
 double sumValues(const double* v, std::int64_t count);
 
-// out[f] = x[f] - (w[to[f]] - w[from[f]]) * coefficient[f] over all faces.
+// out[f] = x[f] - (w[to[f]] - w[from[f]]) * coefficient[f] over all faces,
+// plane by plane (the three axis groups of plane p, planeStart as for
+// spreadSource), so that the field values a plane's faces read are loaded
+// once, not once per axis group.
 void faceResidual(double* out, const double* x, const double* field, const double* coefficient,
-                  const std::int64_t* from, const std::int64_t* to, std::int64_t faces);
+                  const std::int64_t* from, const std::int64_t* to,
+                  const std::int64_t* const planeStart[3], std::int64_t planes);
 
 } // namespace tessaro::pdesolver::kernels
