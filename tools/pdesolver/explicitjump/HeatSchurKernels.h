@@ -33,11 +33,13 @@ void spreadSource(double* field, std::int64_t planeDoubles, std::int64_t planes,
 double sumValues(const double* v, std::int64_t count);
 
 // out[f] = x[f] - (w[to[f]] - w[from[f]]) * coefficient[f] over all faces,
-// plane by plane (the three axis groups of plane p, planeStart as for
-// spreadSource), so that the field values a plane's faces read are loaded
-// once, not once per axis group.
+// plane by plane and within a plane by bands of rows (rowDoubles per row,
+// rows per plane), the three axis groups of a band in turn (planeStart as
+// for spreadSource): the field values a band's faces read stay in cache
+// from one group to the next instead of being loaded once per group.
 void faceResidual(double* out, const double* x, const double* field, const double* coefficient,
                   const std::int64_t* from, const std::int64_t* to,
-                  const std::int64_t* const planeStart[3], std::int64_t planes);
+                  const std::int64_t* const planeStart[3], std::int64_t planes, std::int64_t planeDoubles,
+                  std::int64_t rowDoubles, std::int64_t rows);
 
 } // namespace tessaro::pdesolver::kernels
