@@ -1,6 +1,8 @@
 #include "tools/pdesolver/explicitjump/HeatSchurKernels.h"
 #include "tools/pdesolver/explicitjump/ChunkedSum.h"
 
+#include <algorithm>
+
 namespace tessaro::pdesolver::kernels {
 
 constexpr std::int64_t parallelThreshold = kernelParallelThreshold;
@@ -54,12 +56,50 @@ double sumValues(const double* v, std::int64_t count)
     return chunkedSum(count, [v](std::int64_t i) { return v[i]; });
 }
 
-void faceResidual(double* out, const double* x, const double* field, const double* coefficient,
-                  const std::int64_t* from, const std::int64_t* to, std::int64_t faces)
+namespace {
+
+// Rows of a band of faceResidual: the band and its neighbour plane's band
+// (the z faces' to cells) take some 130 KiB at 256 doubles a row, well
+// inside a core's L2.
+constexpr std::int64_t bandRows = 32;
+
+// First face of [first, end) whose from slot is not below slot (from rises
+// with the scan within a plane's axis group).
+std::int64_t firstFrom(const std::int64_t* from, std::int64_t first, std::int64_t end, std::int64_t slot)
 {
-#pragma omp parallel for schedule(dynamic, block) if (faces > parallelThreshold)
-    for (std::int64_t f = 0; f < faces; ++f)
-        out[f] = x[f] - (field[to[f]] - field[from[f]]) * coefficient[f];
+    while (first < end) {
+        const std::int64_t mid = first + (end - first) / 2;
+        if (from[mid] < slot)
+            first = mid + 1;
+        else
+            end = mid;
+    }
+    return first;
+}
+
+} // namespace
+
+void faceResidual(double* out, const double* x, const double* field, const double* coefficient,
+                  const std::int64_t* from, const std::int64_t* to,
+                  const std::int64_t* const planeStart[3], std::int64_t planes, std::int64_t planeDoubles,
+                  std::int64_t rowDoubles, std::int64_t rows)
+{
+    const std::int64_t faces = planeStart[2][planes] - planeStart[0][0];
+#pragma omp parallel for schedule(dynamic) if (faces > parallelThreshold)
+    for (std::int64_t p = 0; p < planes; ++p) {
+        std::int64_t next[3] = {planeStart[0][p], planeStart[1][p], planeStart[2][p]};
+        for (std::int64_t j = 0; j < rows; j += bandRows) {
+            const std::int64_t bandEnd = p * planeDoubles + std::min(j + bandRows, rows) * rowDoubles;
+            for (int d = 0; d < 3; ++d) {
+                const std::int64_t end = j + bandRows < rows
+                                             ? firstFrom(from, next[d], planeStart[d][p + 1], bandEnd)
+                                             : planeStart[d][p + 1];
+                for (std::int64_t f = next[d]; f < end; ++f)
+                    out[f] = x[f] - (field[to[f]] - field[from[f]]) * coefficient[f];
+                next[d] = end;
+            }
+        }
+    }
 }
 
 } // namespace tessaro::pdesolver::kernels

@@ -32,8 +32,14 @@ void spreadSource(double* field, std::int64_t planeDoubles, std::int64_t planes,
 // in chunk order, whatever the thread count.
 double sumValues(const double* v, std::int64_t count);
 
-// out[f] = x[f] - (w[to[f]] - w[from[f]]) * coefficient[f] over all faces.
+// out[f] = x[f] - (w[to[f]] - w[from[f]]) * coefficient[f] over all faces,
+// plane by plane and within a plane by bands of rows (rowDoubles per row,
+// rows per plane), the three axis groups of a band in turn (planeStart as
+// for spreadSource): the field values a band's faces read stay in cache
+// from one group to the next instead of being loaded once per group.
 void faceResidual(double* out, const double* x, const double* field, const double* coefficient,
-                  const std::int64_t* from, const std::int64_t* to, std::int64_t faces);
+                  const std::int64_t* from, const std::int64_t* to,
+                  const std::int64_t* const planeStart[3], std::int64_t planes, std::int64_t planeDoubles,
+                  std::int64_t rowDoubles, std::int64_t rows);
 
 } // namespace tessaro::pdesolver::kernels

@@ -17,6 +17,28 @@ bool parallel(const Grid& g)
 // hold up the whole team at the loop's end. Every element is still written
 // by one thread and every sum keeps its fixed chunks, so the bits stay.
 constexpr std::int64_t faceBlock = 8192;
+
+// The face lists are in scan order (x outermost), so consecutive entries
+// lie a plane apart in the field and nearly every field access misses the
+// TLB and the caches: the loops wait on those misses, not on bandwidth.
+// Asking for the field element a fixed number of entries ahead starts its
+// miss early. The face-indexed kernels of one operator application at
+// 256^3 on one thread (stokesschur_benchmark ... phases, alternated runs):
+// 313 and 357 ms without, 301 and 318 ms with. Visiting the lists by
+// blocks of x instead (to share lines and pages) came out twice as slow.
+constexpr std::int64_t ahead = 32;
+
+inline void prefetchRead(const double* q, const std::int64_t* faces, std::int64_t i, std::int64_t count)
+{
+    if (i + ahead < count)
+        __builtin_prefetch(q + faces[i + ahead], 0);
+}
+
+inline void prefetchWrite(double* f, const std::int64_t* faces, std::int64_t i, std::int64_t count)
+{
+    if (i + ahead < count)
+        __builtin_prefetch(f + faces[i + ahead], 1);
+}
 } // namespace
 
 void faceDivergence(double* q, const Grid& g, const double* fx, const double* fy, const double* fz,
@@ -78,27 +100,36 @@ void volumeToField(double* out, const Grid& g, const double* q)
 void addAtFaces(double* f, const std::int64_t* faces, const double* x, std::int64_t count)
 {
 #pragma omp parallel for schedule(dynamic, faceBlock) if (count > parallelThreshold)
-    for (std::int64_t i = 0; i < count; ++i)
+    for (std::int64_t i = 0; i < count; ++i) {
+        prefetchWrite(f, faces, i, count);
         f[faces[i]] += x[i];
+    }
 }
 
 void addShiftedAtFaces(double* f, const std::int64_t* faces, const double* x, std::int64_t count, double shift)
 {
 #pragma omp parallel for schedule(dynamic, faceBlock) if (count > parallelThreshold)
-    for (std::int64_t i = 0; i < count; ++i)
+    for (std::int64_t i = 0; i < count; ++i) {
+        prefetchWrite(f, faces, i, count);
         f[faces[i]] += x[i] - shift;
+    }
 }
 
 void subtractAtFaces(double* f, const std::int64_t* faces, std::int64_t count, double value)
 {
 #pragma omp parallel for schedule(dynamic, faceBlock) if (count > parallelThreshold)
-    for (std::int64_t i = 0; i < count; ++i)
+    for (std::int64_t i = 0; i < count; ++i) {
+        prefetchWrite(f, faces, i, count);
         f[faces[i]] -= value;
+    }
 }
 
 double sumAtFaces(const double* q, const std::int64_t* faces, std::int64_t count)
 {
-    return chunkedSum(count, [q, faces](std::int64_t i) { return q[faces[i]]; });
+    return chunkedSum(count, [q, faces, count](std::int64_t i) {
+        prefetchRead(q, faces, i, count);
+        return q[faces[i]];
+    });
 }
 
 double wallValueSum(const double* q, const WallRows& w)
@@ -115,8 +146,10 @@ double wallValueSum(const double* q, const WallRows& w)
 void normalRows(double* y, const double* q, const std::int64_t* faces, std::int64_t count, double scale, double m)
 {
 #pragma omp parallel for schedule(dynamic, faceBlock) if (count > parallelThreshold)
-    for (std::int64_t i = 0; i < count; ++i)
+    for (std::int64_t i = 0; i < count; ++i) {
+        prefetchRead(q, faces, i, count);
         y[i] += q[faces[i]] * scale - m;
+    }
 }
 
 namespace {
@@ -159,6 +192,9 @@ void tangentialRows(double* y, const double* q, double m, const WallRows& w)
         std::int64_t k = lowerBound(w.pore, w.pairs, key, w);
         std::int64_t b = w.kinv ? lowerBound(w.brinkman, w.brinkmanCount, key, w) : 0;
         for (std::int64_t i = first; i < end; ++i) {
+            prefetchRead(q, w.tangential, i, w.rows);
+            if (k + ahead < w.pairs)
+                __builtin_prefetch(q + w.ghost[k + ahead], 0);
             const std::int64_t a = w.tangential[i];
             const double qa = q[a] - m;
             double t = 0.0;

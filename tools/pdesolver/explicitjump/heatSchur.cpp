@@ -202,8 +202,10 @@ void heatSchur::apply(const Vector& x, Vector& y)
         return;
     spreadSource(x);
     m_volume->solveInPlace();
-    kernels::faceResidual(y.data(), x.data(), field, coefficient.data(), m_fromSlot, m_toSlot,
-                          static_cast<std::int64_t>(faceCount));
+    const std::int64_t* starts[3] = {m_planeStart[0].data(), m_planeStart[1].data(), m_planeStart[2].data()};
+    kernels::faceResidual(y.data(), x.data(), field, coefficient.data(), m_fromSlot, m_toSlot, starts,
+                          static_cast<std::int64_t>(nz), static_cast<std::int64_t>(m_rowStride * m_rowCount),
+                          static_cast<std::int64_t>(m_rowStride), static_cast<std::int64_t>(ny));
 }
 
 void heatSchur::computeField()
