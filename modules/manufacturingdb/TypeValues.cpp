@@ -19,13 +19,13 @@ namespace {
 
 const char* const valueKindTexts[] = {"CONTINUOUS", "ORDINAL", "BOOLEAN"};
 
-// Parameter blocks are numbered in two digits, so a count above 99 comes
-// from a damaged file: it reads as no count instead of sizing the list.
+// Every parameter has keys of its own, so a count above the map's key count
+// comes from a damaged file: it reads as no count instead of sizing the list.
 int count(SettingsMap& map)
 {
     bool ok = false;
     const int n = textOrEmpty(map, QStringLiteral("ParamCount")).trimmed().toInt(&ok);
-    return ok && n <= 99 ? n : 0;
+    return ok && n <= map.keys(false).size() ? n : 0;
 }
 
 // The definition blocks are written with exactly two digits.

@@ -87,7 +87,7 @@ TEST(TypeValuesTest, BrokenDefinitionsAreRefused)
         {"MachineType:Name A\nMachineType:ParamCount x", "Type A does not contain any parameters "},
         {"MachineType:Name A\nMachineType:ParamCount 2\nMachineType:Parameter01:Name P\n",
          "The parameter with the index 2 does not contain a parameter name\n"},
-        // Blocks are numbered in two digits: a larger count is damage, not a list to size.
+        // More parameters than the file holds keys: damage, not a list to size.
         {"MachineType:Name A\nMachineType:ParamCount 100\nMachineType:Parameter01:Name P\n",
          "Type A does not contain any parameters "},
     };

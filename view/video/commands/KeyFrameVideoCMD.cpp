@@ -176,12 +176,10 @@ bool KeyFrameVideoCMD::readParameters(SettingsMap& map)
     numKeyFrames = map.getInt(QStringLiteral("NumKeyFrames"));
     // The counts are checked before the key frames are allocated.
     frames = map.getIntQVector(QStringLiteral("Frames"));
-    if (!keyFrameCountFits(numKeyFrames, frames, m_errorMessage))
-        return false;
     keyFrames.clear();
     // Each key frame is a block of keys; more frames than the settings hold
     // keys come from a damaged file and would only allocate empty maps.
-    if (numKeyFrames > map.keys(false).size()) {
+    if (!keyFrameCountFits(numKeyFrames, frames, m_errorMessage) || numKeyFrames > map.keys(false).size()) {
         numKeyFrames = 0;
         return false;
     }
