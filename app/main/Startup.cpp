@@ -179,6 +179,12 @@ void print(const QString& text)
     std::fflush(stdout);
 }
 
+// The old desktop style is gone from current Qt: Fusion is its stand-in.
+void setPlastiqueStyle()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+}
+
 void setGuiFont(QApplication& app)
 {
     QFont font;
@@ -396,7 +402,7 @@ int runApplication(int argc, char** argv)
     std::unique_ptr<QCoreApplication> app;
     if (options.gui) {
         app = std::make_unique<QApplication>(argc, argv);
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        setPlastiqueStyle();
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }

@@ -16,6 +16,7 @@
 #include "structure/fields/VolumeField.h"
 #include "structure/grid/VG.h"
 #include "view/gl/GLFunctions.h"
+#include "view/gl/GLPixelAlignment.h"
 #include "view/vars/TVFColorSettings.h"
 #include "view/viewers/lic/drawable/LIC.h"
 
@@ -218,8 +219,10 @@ int run(int argc, char** argv)
     GLuint plain = 0;
     gl->glGenTextures(1, &plain);
     gl->glBindTexture(GL_TEXTURE_2D, plain);
-    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, lic.colorImage().data());
+    {
+        const GLPixelAlignment unpack(gl, GL_UNPACK_ALIGNMENT, 1);
+        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, lic.colorImage().data());
+    }
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gl->glBindTexture(GL_TEXTURE_2D, 0);
