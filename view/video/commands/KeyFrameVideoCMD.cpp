@@ -179,7 +179,16 @@ bool KeyFrameVideoCMD::readParameters(SettingsMap& map)
     keyFrames.clear();
     // Each key frame is a block of keys; more frames than the settings hold
     // keys come from a damaged file and would only allocate empty maps.
-    if (!keyFrameCountFits(numKeyFrames, frames, m_errorMessage) || numKeyFrames > map.keys(false).size()) {
+    if (!keyFrameCountFits(numKeyFrames, frames, m_errorMessage)) {
+        numKeyFrames = 0;
+        return false;
+    }
+    const qsizetype keyCount = map.keys(false).size();
+    if (numKeyFrames > keyCount) {
+        m_errorMessage = QStringLiteral("NumKeyFrames %1 is out of range: the settings hold %2 keys, too few for "
+                                        "%1 key frames.")
+                             .arg(numKeyFrames)
+                             .arg(keyCount);
         numKeyFrames = 0;
         return false;
     }

@@ -421,6 +421,23 @@ TEST_F(KeyFrameVideoCMDTest, CountsBeyondWhatTheFramesAllowAreRefusedByKeyAndLim
     EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral("/counts_images")));
 }
 
+TEST_F(KeyFrameVideoCMDTest, MoreKeyFramesThanTheSettingsHoldKeysAreRefusedWithTheCount)
+{
+    // The frame list allows 40 key frames; the settings hold a dozen keys.
+    QStringList ones;
+    for (int i = 0; i < 39; ++i)
+        ones << QStringLiteral("1");
+    videoParameters(QStringLiteral("keys.mp4"), ones.join(QLatin1Char(',')), false);
+    SettingsStore::instance().current.put(QStringLiteral("Emitrex:KeyFrameVideoCMD:NumKeyFrames"), 40);
+    std::unique_ptr<Cmd> command = createCmd(QStringLiteral("Emitrex:KeyFrameVideoCMD"));
+    ASSERT_TRUE(command);
+    EXPECT_FALSE(command->prepare(true));
+    EXPECT_TRUE(command->getErrorMessage().startsWith(
+        QLatin1String("NumKeyFrames 40 is out of range: the settings hold ")))
+        << command->getErrorMessage().toStdString();
+    EXPECT_TRUE(static_cast<KeyFrameVideoCMD*>(command.get())->keyFrames.empty());
+}
+
 TEST_F(KeyFrameVideoCMDTest, SegmentWhoseValueListsExceedTheMemoryIsRefused)
 {
     const QVector<int> frames{1000, 10};
