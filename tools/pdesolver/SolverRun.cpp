@@ -13,6 +13,7 @@
 
 
 #include "core/TSUtilityLib/Logger.h"
+#include "core/TSUtilityLib/RunFilePaths.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "core/TSUtilityLib/Timer.h"
 #include "core/results/BuildInfo.h"
@@ -67,43 +68,6 @@ bool equalsIgnoringCase(const char* a, const char* b)
 std::string dateText()
 {
     return Timer::dateText().toStdString();
-}
-
-// Whether two names denote one file: the same path once resolved, or two
-// links to one file.
-bool sameFile(const fs::path& a, const fs::path& b)
-{
-    std::error_code ec;
-    const fs::path ca = fs::weakly_canonical(fs::absolute(a, ec), ec);
-    const fs::path cb = fs::weakly_canonical(fs::absolute(b, ec), ec);
-    if (!ca.empty() && ca == cb)
-        return true;
-    std::error_code eq;
-    return fs::equivalent(a, b, eq);
-}
-
-// Whether name stays inside folder once "." and ".." are resolved, read
-// as written and with the links resolved: a run folder reached through a
-// link and a name spelled through the same link are both inside.
-bool insideFolder(const fs::path& name, const fs::path& folder)
-{
-    const auto within = [](const fs::path& path, const fs::path& base) {
-        auto p = path.begin();
-        for (auto b = base.begin(); b != base.end(); ++b, ++p) {
-            if (b->empty())
-                continue; // the trailing separator of a folder name
-            if (p == path.end() || *p != *b)
-                return false;
-        }
-        return p != path.end();
-    };
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(name, ec).lexically_normal();
-    if (within(absolute, fs::absolute(folder, ec).lexically_normal()))
-        return true;
-    const fs::path resolved = fs::weakly_canonical(absolute, ec);
-    const fs::path base = fs::weakly_canonical(folder, ec);
-    return !resolved.empty() && !base.empty() && within(resolved, base);
 }
 
 const std::string hashLine57(57, '#');

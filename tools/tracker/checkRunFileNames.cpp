@@ -1,5 +1,6 @@
 #include "tools/tracker/checkRunFileNames.h"
 
+#include "core/TSUtilityLib/RunFilePaths.h"
 #include "modules/particles/ParticleSimulationInput.h"
 #include "tools/tracker/Error.h"
 
@@ -13,42 +14,6 @@ namespace tessaro::tracker {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Two names of one file: the same path once resolved, or two links to it.
-bool sameFile(const fs::path& a, const fs::path& b)
-{
-    std::error_code ec;
-    const fs::path ca = fs::weakly_canonical(fs::absolute(a, ec), ec);
-    const fs::path cb = fs::weakly_canonical(fs::absolute(b, ec), ec);
-    if (!ca.empty() && ca == cb)
-        return true;
-    std::error_code eq;
-    return fs::equivalent(a, b, eq);
-}
-
-// Whether name stays below folder once "." and ".." are resolved, both as
-// written and with links resolved, so that a run folder reached through a
-// link still holds the names spelled through it.
-bool insideFolder(const fs::path& name, const fs::path& folder)
-{
-    const auto within = [](const fs::path& path, const fs::path& base) {
-        auto p = path.begin();
-        for (auto b = base.begin(); b != base.end(); ++b, ++p) {
-            if (b->empty())
-                continue;  // the trailing separator of a folder name
-            if (p == path.end() || *p != *b)
-                return false;
-        }
-        return p != path.end() && !p->empty();
-    };
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(name, ec).lexically_normal();
-    if (within(absolute, fs::absolute(folder, ec).lexically_normal()))
-        return true;
-    const fs::path resolved = fs::weakly_canonical(absolute, ec);
-    const fs::path base = fs::weakly_canonical(folder, ec);
-    return !resolved.empty() && !base.empty() && within(resolved, base);
-}
 
 using Named = std::pair<const char*, std::string>;
 

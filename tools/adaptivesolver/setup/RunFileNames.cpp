@@ -2,66 +2,7 @@
 
 #include "tools/adaptivesolver/setup/Reporting.h"
 
-#include <filesystem>
-#include <system_error>
-
 namespace tessaro::Ramix {
-
-namespace fs = std::filesystem;
-
-namespace {
-
-fs::path lexical(const std::string& path)
-{
-    std::error_code ec;
-    return fs::absolute(fs::path(path), ec).lexically_normal();
-}
-
-fs::path resolved(const std::string& path)
-{
-    std::error_code ec;
-    const fs::path p = fs::weakly_canonical(lexical(path), ec);
-    return ec ? fs::path() : p;
-}
-
-bool below(const fs::path& path, const fs::path& folder)
-{
-    auto p = path.begin();
-    for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
-        if (f->empty()) {
-            continue;  // the trailing separator of a folder name
-        }
-        if (p == path.end() || *p != *f) {
-            return false;
-        }
-    }
-    return p != path.end() && !p->empty();
-}
-
-}  // namespace
-
-bool sameFile(const std::string& a, const std::string& b)
-{
-    if (lexical(a) == lexical(b)) {
-        return true;
-    }
-    const fs::path ra = resolved(a);
-    if (!ra.empty() && ra == resolved(b)) {
-        return true;
-    }
-    std::error_code ec;
-    return fs::equivalent(fs::path(a), fs::path(b), ec);
-}
-
-bool insideFolder(const std::string& path, const std::string& folder)
-{
-    if (below(lexical(path), lexical(folder))) {
-        return true;
-    }
-    const fs::path p = resolved(path);
-    const fs::path f = resolved(folder);
-    return !p.empty() && !f.empty() && below(p, f);
-}
 
 void checkRunFileNames(const std::string& deckPath, const std::string& runFolder, const std::vector<RunFile>& inputs,
                        const std::vector<RunFile>& outputs)

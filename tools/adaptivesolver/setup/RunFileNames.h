@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TSUtilityLib/RunFilePaths.h"
+
 #include <string>
 #include <vector>
 
@@ -12,15 +14,8 @@ struct RunFile {
     std::string path;
 };
 
-// Whether the two names denote one file: the same path once "." and ".."
-// and the links of their existing parts are resolved, or two links to one
-// file.
-bool sameFile(const std::string& a, const std::string& b);
-
-// Whether the path lies below the folder, read as written or with the
-// links resolved (a folder reached through a link and a name spelled
-// through the same link are both inside). The folder itself is not inside.
-bool insideFolder(const std::string& path, const std::string& folder);
+using tessaro::insideFolder;
+using tessaro::sameFile;
 
 // Every file the run writes, checked before any of them is opened: it must
 // lie inside the run folder and must be neither the deck, nor an input,

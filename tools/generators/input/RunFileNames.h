@@ -18,15 +18,6 @@ struct RunFile
     std::filesystem::path path() const;
 };
 
-// Whether two names denote one file: the same path once resolved, or two
-// links to one existing file.
-bool sameRunFile(const std::filesystem::path& a, const std::filesystem::path& b);
-
-// Whether path stays inside folder once "." and ".." are resolved, read as
-// written or with the links resolved (a run folder reached through a link is
-// still the run folder). The folder itself is not inside.
-bool insideRunFolder(const std::filesystem::path& path, const std::filesystem::path& folder);
-
 // The first reason why the outputs of a run cannot be written without harm,
 // checked before the run opens any of them: an output that lies outside its
 // run folder, that is the deck, one of the inputs or another output. The

@@ -1,5 +1,6 @@
 #include "tools/generators/spherepacker/SpherePackerRun.h"
 
+#include "core/TSUtilityLib/RunFilePaths.h"
 #include "tools/generators/input/GuardedRun.h"
 #include "tools/generators/input/RunFileNames.h"
 #include "tools/generators/spherepacker/BinLevel.h"
@@ -85,7 +86,7 @@ bool isTrajectoryTextFile(const std::filesystem::path& name, const std::filesyst
     const std::string digits = file.substr(head.size(), file.size() - head.size() - tail.size());
     if (digits.size() > 10 || digits[0] == '0' || digits.find_first_not_of("0123456789") != std::string::npos)
         return false;
-    return std::stoll(digits) <= n && sameRunFile(name.parent_path(), folder);
+    return std::stoll(digits) <= n && sameFile(name.parent_path(), folder);
 }
 
 // Every file the run writes, checked against the deck, the inputs and the
@@ -132,7 +133,7 @@ void checkOutputNames(SettingsMap& map, const char* deckName)
     std::string problem = runOutputProblem(outputs, deck, inputs);
     for (std::size_t k = 0; problem.empty() && k < chained; ++k) {
         for (const RunFile& in : restartInputs) {
-            if (!outputs[k].name.empty() && !in.name.empty() && sameRunFile(outputs[k].path(), in.path())) {
+            if (!outputs[k].name.empty() && !in.name.empty() && sameFile(outputs[k].path(), in.path())) {
                 problem = "output file " + outputs[k].name + " (" + outputs[k].key + ") is the input file " +
                           in.name + " (" + in.key + ") of this run; a file of its own is expected";
                 break;

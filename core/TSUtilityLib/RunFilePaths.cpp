@@ -1,0 +1,47 @@
+#include "core/TSUtilityLib/RunFilePaths.h"
+
+#include <system_error>
+
+namespace tessaro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool below(const fs::path& path, const fs::path& folder)
+{
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+        if (f->empty())
+            continue;  // the trailing separator of a folder name
+        if (p == path.end() || *p != *f)
+            return false;
+    }
+    return p != path.end() && !p->empty();
+}
+
+}  // namespace
+
+bool sameFile(const fs::path& a, const fs::path& b)
+{
+    std::error_code ec;
+    const fs::path ca = fs::weakly_canonical(fs::absolute(a, ec), ec);
+    const fs::path cb = fs::weakly_canonical(fs::absolute(b, ec), ec);
+    if (!ca.empty() && ca == cb)
+        return true;
+    std::error_code eq;
+    return fs::equivalent(a, b, eq);
+}
+
+bool insideFolder(const fs::path& name, const fs::path& folder)
+{
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(name, ec).lexically_normal();
+    if (below(absolute, fs::absolute(folder, ec).lexically_normal()))
+        return true;
+    const fs::path resolved = fs::weakly_canonical(absolute, ec);
+    const fs::path base = fs::weakly_canonical(folder, ec);
+    return !resolved.empty() && !base.empty() && below(resolved, base);
+}
+
+}  // namespace tessaro
