@@ -31,7 +31,7 @@ void notifyAll(const std::vector<Action>& actions, Value value)
 // any, to the list. Entries run in their number order. An entry that is
 // missing or has no child names no action: a warning, and none is added.
 template <typename Action, typename Create>
-void registerOutputActions(const SettingsNode& output, const std::string& name, std::vector<Action>& actions,
+void registerActions(const SettingsNode& output, const std::string& name, std::vector<Action>& actions,
                            Create&& create)
 {
     SettingsNode::forEachListEntry(output, name, [&](const SettingsNode& entry, const std::string& entryName) {

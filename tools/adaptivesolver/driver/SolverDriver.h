@@ -333,8 +333,8 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     const auto create = [&steps](const SettingsNode& entry, std::vector<std::function<void(Level)>>& list) {
         makeOutputAction(steps, entry, list);
     };
-    registerOutputActions(equation.child("output"), "result", results, create);
-    registerOutputActions(equation.child("output"), "debug", debug, create);
+    registerActions(equation.child("output"), "result", results, create);
+    registerActions(equation.child("output"), "debug", debug, create);
     // The estimate counts the schemes' matrices, so an estimate-only run
     // builds them too before it ends; nothing above allocates cell values.
     estimate.run(tree, Terms::matrixBytes);

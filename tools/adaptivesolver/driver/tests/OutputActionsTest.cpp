@@ -23,7 +23,7 @@ TEST(OutputActionsTest, ActionsRunInEntryOrderWithTheLevel)
     std::vector<std::string> calls;
     std::vector<OutputAction> actions;
     ::testing::internal::CaptureStdout();
-    registerOutputActions(output, "result", actions, [&calls](const SettingsNode& entry, std::vector<OutputAction>& list) {
+    registerActions(output, "result", actions, [&calls](const SettingsNode& entry, std::vector<OutputAction>& list) {
         if (entry.name() != "none") {
             list.push_back([&calls, name = entry.name()](std::uint32_t level) {
                 calls.push_back(name + " " + std::to_string(level));
@@ -75,7 +75,7 @@ TEST(OutputActionsTest, StepNamesSelectTheirStepsAndUnknownNamesWarn)
     const RecordingSteps steps{&calls};
     std::filesystem::remove("warning.txt");
     ::testing::internal::CaptureStdout();
-    registerOutputActions(output, "result", actions,
+    registerActions(output, "result", actions,
                           [&steps](const SettingsNode& e, std::vector<OutputAction>& list) {
                               makeOutputAction(steps, e, list);
                           });
