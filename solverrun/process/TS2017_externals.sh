@@ -70,6 +70,29 @@ run() {
   exec "$@"
 }
 
+# The encoder writes a partial file beside the video, which replaces the
+# video only once the encoder has ended well: an encoder that fails (a full
+# disk, a cancelled run) leaves the previous video whole. The partial name
+# keeps the extension, from which the encoder takes the container.
+partialVideo() {
+  local dir base
+  dir=$(dirname -- "$1")
+  base=$(basename -- "$1")
+  [ -d "$dir" ] || exitCode=1 fail "cannot write the video '$1': '$dir' is not a folder"
+  case "$base" in
+    *.*) echo "$dir/.${base%.*}.partial$$.${base##*.}" ;;
+    *) echo "$dir/.$base.partial$$" ;;
+  esac
+}
+placeVideo() {
+  local status=$1
+  if [ "$status" -eq 0 ]; then
+    mv -f -- "$partial" "$2" || status=1
+  fi
+  rm -f -- "$partial"
+  return "$status"
+}
+
 # OpenMP workers that spin while they wait take the cores another job needs,
 # so two solvers on one machine each run several times slower. Unless the
 # caller chose a policy, the solvers wait passively.
@@ -150,8 +173,12 @@ case "$script" in
     # <frame count> <video file> <printf pattern of the numbered PNG frames>
     [ ${#args[@]} -ge 3 ] || fail "script 'h264' needs the frame count, the video file and the frame pattern"
     require "$encoderpath"
-    run "$program" -nostdin -y -loglevel error -framerate 25 -start_number 1 -i "${args[2]}" \
-      -frames:v "${args[0]}" -c:v libx264 -pix_fmt yuv420p "${args[1]}" ;;
+    partial=$(partialVideo "${args[1]}") || exit
+    trap 'rm -f -- "$partial"' EXIT
+    "$program" -nostdin -y -loglevel error -framerate 25 -start_number 1 -i "${args[2]}" \
+      -frames:v "${args[0]}" -c:v libx264 -pix_fmt yuv420p "$partial"
+    placeVideo $? "${args[1]}"
+    exit $? ;;
   animate)
     # <parameter file> <processes>: OUTPUT, INPUT_DIR and the frame list
     # between INPUT and END_INPUT; each listed file is one video frame.
@@ -175,13 +202,14 @@ case "$script" in
     done <"${args[0]}"
     [ -n "$output" ] || fail "the parameter file '${args[0]}' names no OUTPUT"
     # The encoder's progress as the "FRAME <n> (I)" lines the caller reads.
+    partial=$(partialVideo "$output") || exit
+    trap 'rm -f -- "$partial" "$list"' EXIT
     "$program" -nostdin -y -loglevel error -nostats -progress pipe:1 -f concat -safe 0 -i "$list" \
-      -c:v mpeg1video -q:v 4 -r 25 "$output" | while IFS= read -r line; do
+      -c:v mpeg1video -q:v 4 -r 25 "$partial" | while IFS= read -r line; do
         case "$line" in frame=*) echo "FRAME ${line#frame=} (I)" ;; esac
       done
-    status=${PIPESTATUS[0]}
-    rm -f -- "$list"
-    exit "$status" ;;
+    placeVideo "${PIPESTATUS[0]}" "$output"
+    exit $? ;;
   tabellix)
     program=$(locate localc) || program=$(locate libreoffice) || program=
     [ -n "$program" ] || exitCode=127 fail "no spreadsheet program ('localc' or 'libreoffice') is installed"

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QStandardPaths>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -260,6 +261,41 @@ TEST_F(Dispatcher, MpiScriptsAddTheHostfileOnlyWhenAMachineFileIsGiven)
     ASSERT_TRUE(remote.run()) << remote.getErrorMessage().toStdString();
     EXPECT_EQ(readFile(work / "mpirun_args.txt"),
               "--hostfile\nmachines.txt\n-x\nGOMP_SPINCOUNT\n-np\n4\n" + solver + "\nmy deck.pde\n");
+}
+
+// The encoder writes its last argument; a failed encoding (a full disk) must
+// leave the previous video whole, a good one replace it, and neither leave a
+// partial file behind.
+TEST_F(Dispatcher, VideoIsReplacedOnlyWhenTheEncoderEndsWell)
+{
+    writeFile(work / "frames.txt", "OUTPUT movie.mpg\nINPUT_DIR .\nINPUT\n1.png\n2.png\nEND_INPUT\n");
+    struct Case
+    {
+        QStringList arguments;
+        const char* video;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("local"), QStringLiteral("h264"), QStringLiteral("2"), QStringLiteral("movie.mp4"),
+          QStringLiteral("frames/%06d.png")},
+         "movie.mp4"},
+        {{QStringLiteral("local"), QStringLiteral("animate"), QStringLiteral("frames.txt"), QStringLiteral("1")},
+         "movie.mpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.video);
+        writeFile(work / c.video, "previous video");
+        fakeProgram("ffmpeg", "printf 'half a vid' > \"${@: -1}\"\nexit 1\n");
+        ScriptManager failed(c.arguments);
+        EXPECT_FALSE(failed.run());
+        EXPECT_EQ(readFile(work / c.video), "previous video");
+
+        fakeProgram("ffmpeg", "printf 'new video' > \"${@: -1}\"\n");
+        ScriptManager encoded(c.arguments);
+        EXPECT_TRUE(encoded.run()) << encoded.getErrorMessage().toStdString();
+        EXPECT_EQ(readFile(work / c.video), "new video");
+        for (const auto& entry : fs::directory_iterator(work))
+            EXPECT_EQ(entry.path().filename().string().find("partial"), std::string::npos) << entry.path();
+    }
 }
 
 TEST_F(Dispatcher, EditorRunsDetached)

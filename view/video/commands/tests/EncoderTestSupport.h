@@ -23,6 +23,17 @@ struct Probe
 };
 
 // Runs a tool by its argument list; its standard output, or empty on failure.
+// Whether the encoder wrote this file as the partial of the video: a hidden
+// name beside it that keeps its extension, renamed over the video when whole.
+inline bool isPartialOf(const QString& written, const QString& video)
+{
+    const QFileInfo w(written);
+    const QFileInfo v(video);
+    return w.absolutePath() == v.absolutePath() && w.suffix() == v.suffix()
+        && w.fileName().startsWith(QLatin1Char('.') + v.completeBaseName() + QStringLiteral(".partial"))
+        && !w.exists();
+}
+
 inline QString runTool(const QString& program, const QStringList& arguments, const QString& folder)
 {
     QProcess process;

@@ -2,6 +2,7 @@
 
 #include "view/video/commands/ExportMPGCmd.h"
 #include "view/video/commands/LoadForVideoCMD.h"
+#include "view/video/commands/tests/EncoderTestSupport.h"
 #include "view/video/tests/VideoTestSupport.h"
 
 #include "app/commands/CmdFactory.h"
@@ -477,7 +478,8 @@ TEST_F(KeyFrameVideoCMDTest, RunSavesOneImagePerFrameWithItsInterpolatedViewAndE
     const QStringList arguments = encoderArguments();
     ASSERT_TRUE(arguments.contains("-frames:v")) << arguments.join(' ').toStdString();
     EXPECT_EQ(arguments[arguments.indexOf("-frames:v") + 1], "6");
-    EXPECT_EQ(arguments.last(), project + QStringLiteral("/turn.mp4"));
+    EXPECT_TRUE(testing::isPartialOf(arguments.last(), project + QStringLiteral("/turn.mp4")))
+        << arguments.last().toStdString();
     const int reds[] = {0, 50, 100, 150, 200, 125};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(qRed(QImage(project + QStringLiteral("/encoded/%1.png").arg(i + 1, 6, 10, QLatin1Char('0'))).pixel(4, 4)),

@@ -9,6 +9,7 @@ namespace tessaro {
 namespace {
 
 using testing::EncoderTest;
+using testing::isPartialOf;
 
 class VideoGeneratorTest : public EncoderTest
 {
@@ -92,7 +93,7 @@ TEST_F(VideoGeneratorTest, MpegParameterFileHasTheEncoderLayout)
     // The encoder got the frames as a concat list, each listed file one frame.
     const QStringList args = encoderArguments();
     ASSERT_GE(args.size(), 3);
-    EXPECT_EQ(args.back(), project + "/Turn.mpg");
+    EXPECT_TRUE(isPartialOf(args.back(), project + "/Turn.mpg")) << args.back().toStdString();
     EXPECT_TRUE(args.contains("mpeg1video"));
     EXPECT_EQ(bytes(project + "/Turn.mpg"), "video");
     // The PPM frames and the folder are gone; the parameter file stays.
@@ -136,7 +137,7 @@ TEST_F(VideoGeneratorTest, H264EncoderGetsAnArgumentListAndTheFramesAreRemoved)
     const QStringList args = encoderArguments();
     EXPECT_EQ(args.indexOf("-i") + 1, args.indexOf(mp4.frameFolder() + "/%06d.png"));
     EXPECT_EQ(args[args.indexOf("-frames:v") + 1], "2");
-    EXPECT_EQ(args.back(), name);
+    EXPECT_TRUE(isPartialOf(args.back(), name)) << args.back().toStdString();
     EXPECT_FALSE(QFileInfo::exists(mp4.frameFolder()));
 }
 

@@ -390,12 +390,15 @@ TEST_F(VideoProgramTest, FailuresEndTheMacroWithAnError)
     EXPECT_TRUE(blocked.output.contains("ERR_CMD:   Error saving PNG file during video export."))
         << blocked.output.toStdString();
     EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral("/blocked.mp4")));
-    // The encoder's own complaint reaches the message; the frame stays.
+    // The dispatcher's complaint reaches the message; the frame stays.
     const testing::AppProgramRun nowhere = runMacro(one.arg("nowhere/out.mp4"));
     EXPECT_EQ(nowhere.exitCode, 1) << nowhere.output.toStdString();
     EXPECT_TRUE(nowhere.output.contains("ERR_CMD:   Script returned with error code 1"))
         << nowhere.output.toStdString();
-    EXPECT_TRUE(nowhere.output.contains(QStringLiteral("ERR_CMD:   %1/nowhere/out.mp4: Not a directory").arg(project)))
+    EXPECT_TRUE(nowhere.output.contains(
+        QStringLiteral("ERR_CMD:   TS2017_externals.sh: cannot write the video '%1/nowhere/out.mp4': '%1/nowhere' is "
+                       "not a folder")
+            .arg(project)))
         << nowhere.output.toStdString();
     EXPECT_TRUE(QFileInfo::exists(project + QStringLiteral("/out_MovieIndividualFrames/000001.png")));
 }
