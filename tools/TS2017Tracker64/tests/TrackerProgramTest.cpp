@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -142,57 +140,18 @@ TEST(TrackerProgramTest, AResultNameOnAnInputOrOutsideTheRunFolderIsRefused)
     }
 }
 
-// The run folder is a small file system of its own (a private mount, where
-// the machine allows one): the new result fits beside the old one, but not
-// its sort. The previous result must stay whole, and no temporary is left.
+// The previous result stays whole, and no temporary is left, when the sort
+// of the new one does not fit on the disk.
 TEST(TrackerProgramTest, AResultThatCannotBeSortedOnAFullDiskKeepsThePreviousOne)
 {
     const fs::path folder = fs::absolute("fullDisk");
     tinydeck::Options options;
-    options.particles = 2000;
     options.threads = 1;
-    const fs::path deck = tinydeck::writeCase(folder, options);
-    const fs::path runFolder = folder / "run";
-    fs::create_directories(runFolder);
-    for (const char* key : {"GeometryFileName", "MomentsFileName", "InitialParticlesFileName"}) {
-        SettingsMap map;
-        ASSERT_TRUE(map.readFile(QString::fromStdString(deck.string()), true));
-        const fs::path input = folder / map.getString(key).toStdString();
-        tinydeck::setDeckValue(deck, QString::fromUtf8(key), QString::fromStdString(input.string()));
-    }
-    tinydeck::setDeckValue(deck, "ProjectDirectory", QString::fromStdString(runFolder.string()));
-    tinydeck::setDeckValue(deck, "StoreTrajectories", "false");
-    tinydeck::setDeckValue(deck, "StoreCollisions", "false");
-    tinydeck::setDeckValue(deck, "MaximalNumberOfTimeSteps", "1");
-    // The previous result: another, smaller particle file.
-    tinydeck::Options previous;
-    previous.particles = 5;
-    tinydeck::writeParticles(folder / "previous.tpp", previous);
-    const std::string old = testing::readFile(folder / "previous.tpp");
-    // Room for the old file, the new unsorted one (2000 rows of 80 bytes and
-    // its header) and the log, but not for the sort's run and copy as well.
-    const std::size_t rowsBytes = 2000 * sizeof(ParticlePositionRowNoNormal);
-    const std::size_t room = (old.size() + 2 * rowsBytes + 64 * 1024) / 4096 * 4096;
-
-    const std::string script =
-        "mount -t tmpfs -o size=" + std::to_string(room) + " tmpfs \"$1\" 2>/dev/null || exit 77\n"
-        "cp \"$2/previous.tpp\" \"$1/TrackerFinalParticles.tpp\" && cd \"$1\" || exit 78\n"
-        "\"$3\" \"$2/tracker.pde\"\nrc=$?\n"
-        "cp \"$1/TrackerFinalParticles.tpp\" \"$2/after.tpp\"; cp \"$1/error.txt\" \"$2/error.txt\"\n"
-        "ls -a \"$1\" > \"$2/listing.txt\"\nexit $rc\n";
-    // Root mounts in a mount namespace of its own; anyone else needs a user
-    // namespace for it.
-    QStringList arguments;
-    if (::geteuid() != 0)
-        arguments << QStringLiteral("--user") << QStringLiteral("--map-root-user");
-    arguments << QStringLiteral("--mount") << QStringLiteral("sh") << QStringLiteral("-c")
-              << QString::fromStdString(script) << QStringLiteral("sh") << QString::fromStdString(runFolder.string())
-              << QString::fromStdString(folder.string()) << QString::fromUtf8(trackerProgram);
-    const tinydeck::ProgramRun run = tinydeck::run(QStringLiteral("unshare"), arguments, folder);
-    if (run.exitCode == 77 || run.exitCode == -1)
-        GTEST_SKIP() << "no private mount of a small file system here: " << run.output;
-    EXPECT_EQ(run.exitCode, 1) << run.output;
-    EXPECT_TRUE(testing::readFile(folder / "after.tpp") == old) << "the previous result was replaced";
+    const tinydeck::FullDiskRun full = tinydeck::runOnAFullDisk(folder, options, {QString::fromUtf8(trackerProgram)});
+    if (full.run.exitCode == 77 || full.run.exitCode == -1)
+        GTEST_SKIP() << "no private mount of a small file system here: " << full.run.output;
+    EXPECT_EQ(full.run.exitCode, 1) << full.run.output;
+    EXPECT_TRUE(testing::readFile(folder / "after.tpp") == full.previous) << "the previous result was replaced";
     EXPECT_NE(testing::readFile(folder / "error.txt").find("TrackerFinalParticles.tpp"), std::string::npos);
     const std::string listing = testing::readFile(folder / "listing.txt");
     EXPECT_EQ(listing, ".\n..\nTracker.log\nTrackerFinalParticles.tpp\nerror.txt\n") << "temporaries left";

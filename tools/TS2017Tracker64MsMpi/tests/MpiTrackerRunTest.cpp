@@ -263,6 +263,28 @@ TEST(MpiTrackerRunTest, ANonFiniteDeckValueOrFlowValueEndsEveryProcess)
 // Resting particles in still fluid run to the step limit: a run of a few
 // seconds, stopped from outside once its loop has begun, on each build of the
 // program. Queued particles still run to their end before the run stops.
+// Every process's part of the result goes through the one sorted file: a
+// full disk keeps the previous result whole and leaves no temporary.
+TEST(MpiTrackerRunTest, AResultThatCannotBeSortedOnAFullDiskKeepsThePreviousOne)
+{
+    const fs::path folder = fs::absolute("fullDisk");
+    tinydeck::Options options;
+    options.processes = 2;
+    const tinydeck::FullDiskRun full = tinydeck::runOnAFullDisk(
+        folder, options,
+        QStringList{QString::fromUtf8(TESSARO_MPIEXEC), QStringLiteral("-np"), QStringLiteral("2"),
+                    QString::fromUtf8(mpiTrackerProgram)},
+        mpiEnvironment());
+    if (full.run.exitCode == 77 || full.run.exitCode == -1)
+        GTEST_SKIP() << "no private mount of a small file system here: " << full.run.output;
+    EXPECT_NE(full.run.exitCode, 0) << full.run.output;
+    EXPECT_TRUE(testing::readFile(folder / "after.tpp") == full.previous) << "the previous result was replaced";
+    EXPECT_NE(testing::readFile(folder / "error.txt").find("TrackerFinalParticles.tpp"), std::string::npos);
+    const std::string listing = testing::readFile(folder / "listing.txt");
+    EXPECT_EQ(listing, ".\n..\nTracker.log\nTrackerFinalParticles.tpp\nTracker_p1.log\nerror.txt\n")
+        << "temporaries left";
+}
+
 TEST(MpiTrackerRunTest, AStopFileEndsEitherProgramWithoutResultFiles)
 {
     tinydeck::Options options;

@@ -17,6 +17,8 @@
 #include "structure/grid/VG.h"
 #include "tools/tracker/ParticlePositionRow.h"
 
+#include <unistd.h>
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -182,6 +184,66 @@ inline ProgramRun run(const QString& program, const QStringList& arguments, cons
     ProgramRun result;
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.output = process.readAll().toStdString();
+    return result;
+}
+
+// Runs the case of 2,000 particles with its run folder on a small file
+// system of its own (a private mount, where the machine allows one): the new
+// result fits beside the previous one, but not its sort as well. command is
+// the program with its leading arguments; the deck's path follows them.
+// Leaves the result as "after.tpp", the run folder's listing as
+// "listing.txt" and the error file beside the deck; exit code 77 (or -1):
+// no such mount here.
+struct FullDiskRun
+{
+    ProgramRun run;
+    std::string previous;  // the bytes of the previous result
+};
+inline FullDiskRun runOnAFullDisk(const std::filesystem::path& folder, Options options, const QStringList& command,
+                                  const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+{
+    namespace fs = std::filesystem;
+    options.particles = 2000;
+    const fs::path deck = writeCase(folder, options);
+    const fs::path runFolder = folder / "run";
+    fs::create_directories(runFolder);
+    for (const char* key : {"GeometryFileName", "MomentsFileName", "InitialParticlesFileName"}) {
+        SettingsMap map;
+        EXPECT_TRUE(map.readFile(QString::fromStdString(deck.string()), true));
+        const fs::path input = folder / map.getString(key).toStdString();
+        setDeckValue(deck, QString::fromUtf8(key), QString::fromStdString(input.string()));
+    }
+    setDeckValue(deck, "ProjectDirectory", QString::fromStdString(runFolder.string()));
+    setDeckValue(deck, "StoreTrajectories", "false");
+    setDeckValue(deck, "StoreCollisions", "false");
+    setDeckValue(deck, "MaximalNumberOfTimeSteps", "1");
+    // The previous result: another, smaller particle file.
+    Options previous;
+    previous.particles = 5;
+    writeParticles(folder / "previous.tpp", previous);
+    FullDiskRun result;
+    result.previous = testing::readFile(folder / "previous.tpp");
+    // Room for the old file, the new unsorted one (2000 rows of 80 bytes and
+    // its header) and the log, but not for the sort's run and copy as well.
+    const std::size_t rowsBytes = 2000 * sizeof(ParticlePositionRowNoNormal);
+    const std::size_t room = (result.previous.size() + 2 * rowsBytes + 64 * 1024) / 4096 * 4096;
+
+    const std::string script =
+        "run=$1; folder=$2; shift 2\n"
+        "mount -t tmpfs -o size=" + std::to_string(room) + " tmpfs \"$run\" 2>/dev/null || exit 77\n"
+        "cp \"$folder/previous.tpp\" \"$run/TrackerFinalParticles.tpp\" && cd \"$run\" || exit 78\n"
+        "\"$@\" \"$folder/tracker.pde\"\nrc=$?\n"
+        "cp \"$run/TrackerFinalParticles.tpp\" \"$folder/after.tpp\"; cp \"$run/error.txt\" \"$folder/error.txt\"\n"
+        "ls -a \"$run\" > \"$folder/listing.txt\"\nexit $rc\n";
+    // Root mounts in a mount namespace of its own; anyone else needs a user
+    // namespace for it.
+    QStringList arguments;
+    if (::geteuid() != 0)
+        arguments << QStringLiteral("--user") << QStringLiteral("--map-root-user");
+    arguments << QStringLiteral("--mount") << QStringLiteral("sh") << QStringLiteral("-c")
+              << QString::fromStdString(script) << QStringLiteral("sh") << QString::fromStdString(runFolder.string())
+              << QString::fromStdString(folder.string()) << command;
+    result.run = run(QStringLiteral("unshare"), arguments, folder, environment);
     return result;
 }
 
