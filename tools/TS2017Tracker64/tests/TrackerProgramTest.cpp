@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessaro::tracker {
@@ -102,6 +103,7 @@ TEST(TrackerProgramTest, AResultNameOnAnInputOrOutsideTheRunFolderIsRefused)
         const char* key;
         std::string name;
         const char* expected;
+        std::vector<std::pair<const char*, const char*>> inputKeys = {};  // the inputs some runs read besides
     };
     const fs::path outside = fs::absolute("outsideRunFolder.tpp");
     const std::vector<Case> cases = {
@@ -113,6 +115,12 @@ TEST(TrackerProgramTest, AResultNameOnAnInputOrOutsideTheRunFolderIsRefused)
         {"ParticlesFileName", outside.string(), "lies outside the run folder"},
         {"CollisionsFileName", "initial.tpp", "(CollisionsFileName) is the input file 'initial.tpp'"},
         {"TrajectoriesFileName", "TrackerFinalParticles.tpp", "is also the output file of ParticlesFileName"},
+        {"ParticlesFileName", "e.vap", "is the input file 'e.vap' (DerozuvFileName)",
+         {{"WithDerozuv", "true"}, {"DerozuvFileName", "e.vap"}}},
+        {"ParticlesFileName", "fractions.vap", "is the input file 'fractions.vap' (VolumeFractionFileName)",
+         {{"UsePassThroughModel", "true"}, {"VolumeFractionFileName", "fractions.vap"}}},
+        {"ParticlesFileName", "motion.so", "is the input file 'motion.so' (ParticleMotionUDFFileName)",
+         {{"UseParticleMotionUDF", "true"}, {"ParticleMotionUDFFileName", "motion.so"}}},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -122,6 +130,8 @@ TEST(TrackerProgramTest, AResultNameOnAnInputOrOutsideTheRunFolderIsRefused)
         options.particles = 2;
         const fs::path deck = tinydeck::writeCase(folder, options);
         tinydeck::setDeckValue(deck, QString::fromUtf8(c.key), QString::fromStdString(c.name));
+        for (const auto& [key, value] : c.inputKeys)
+            tinydeck::setDeckValue(deck, QString::fromUtf8(key), QString::fromUtf8(value));
         std::vector<std::string> before;
         for (const char* input : {"structure.tst", "flow.vap", "initial.tpp", "tracker.pde"})
             before.push_back(testing::readFile(folder / input));

@@ -1564,6 +1564,7 @@ TEST_F(RamixProgramTest, FileNamesThatReplaceAnInputOrLeaveTheRunFolderAreRefuse
 {
     writeWalledStructure(folder_ / "s.tst", 8);
     const std::string structure = readFile(folder_ / "s.tst");
+    writeFile(folder_ / "old.vap", "a stored field");
     const std::string p = folder_.string() + "/";
     const fs::path beside = folder_.parent_path();
     struct Case {
@@ -1576,6 +1577,11 @@ TEST_F(RamixProgramTest, FileNamesThatReplaceAnInputOrLeaveTheRunFolderAreRefuse
         {"SolutionOutputFile s.tst\n", "The file name " + p + "s.tst of SolutionOutputFile" + input},
         {"LogFileName s.tst\n", "The file name " + p + "s.tst of LogFileName" + input},
         {"ResultsFileName run.pde\n", "The file name " + p + "run.pde of ResultsFileName names the deck run.pde"},
+        {"SolutionOutputFile run.pde\n", "The file name " + p + "run.pde of SolutionOutputFile names the deck run.pde"},
+        {"LoadRestartFile old.vap\nSolutionOutputFile old.vap\n",
+         "The file name " + p + "old.vap of SolutionOutputFile names the input old.vap of LoadRestartFile"},
+        {"FlowResistivityFile k.txt\nLogFileName k.txt\n",
+         "The file name " + p + "k.txt of LogFileName names the input " + p + "k.txt of FlowResistivityFile"},
         {"ResultsFileName ../x.txt\n", "The file name " + p + "../x.txt of ResultsFileName leaves the run folder " + p},
         {"SolutionOutputFile ../x.vap\n", "The file name " + p + "../x.vap of SolutionOutputFile leaves the run folder " + p},
         {"LogFileName ../x.log\n", "The file name " + p + "../x.log of LogFileName leaves the run folder " + p},
@@ -1604,6 +1610,7 @@ TEST_F(RamixProgramTest, FileNamesThatReplaceAnInputOrLeaveTheRunFolderAreRefuse
         EXPECT_EQ(readFile(folder_ / "error.txt"), c.error);
         EXPECT_EQ(readFile(folder_ / "s.tst"), structure);
         EXPECT_EQ(readFile(folder_ / "run.pde"), deck);
+        EXPECT_EQ(readFile(folder_ / "old.vap"), "a stored field");
         for (const char* name : {"x.txt", "x.vap", "x.ivap", "x.log", "x.xml"}) {
             EXPECT_FALSE(fs::exists(beside / name)) << name;
         }
