@@ -138,7 +138,7 @@ TEST(MpiTrackerRunTest, BrownianParticlesEndWhereTheyEndOnOneProcessUpToRounding
     options.ny = 20;
     options.nz = 16;
     options.crossSpeed = 0.125f;
-    options.particles = 200;
+    options.particles = 2000;
     options.fixedTimeSamples = false;
     const auto writeBrownianCase = [&options](const fs::path& folder) {
         const fs::path deck = tinydeck::writeCase(folder, options);
