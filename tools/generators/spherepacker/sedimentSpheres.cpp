@@ -7,10 +7,12 @@
 
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
+#include "core/TSUtilityLib/SystemInfo.h"
 #include "core/TSUtilityLib/Timer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <numeric>
 #include <system_error>
@@ -70,7 +72,17 @@ void GravityGrid::init(const PackerSettings& s)
     cx = std::max(s.binsX, 3);
     cy = std::max(s.binsY, 3);
     cz = std::max(s.binsZ, 3);
-    cells.assign(static_cast<std::size_t>(cx) * cy * cz, {});
+    // Spheres far smaller than the box ask for up to 4096 cells per axis;
+    // filling that many would take the machine's memory before failing.
+    const std::uint64_t count = std::uint64_t(cx) * std::uint64_t(cy) * std::uint64_t(cz);
+    const std::uint64_t neededMiB = count * sizeof(GravityCell) >> 20;
+    const std::uint64_t availableMiB = availableMemoryKB() >> 10;
+    if (availableMiB > 0 && neededMiB > availableMiB)
+        logError("RozoDezovaz error: the sedimentation grid of %llu cells (%d x %d x %d) would need %llu MiB, more "
+                 "than the %llu MiB of memory available: the spheres are too small for the box!\n",
+                 static_cast<unsigned long long>(count), cx, cy, cz, static_cast<unsigned long long>(neededMiB),
+                 static_cast<unsigned long long>(availableMiB));
+    cells.assign(static_cast<std::size_t>(count), {});
     logDebug("Initializing %u 3d gravity-bins (%u x %u x %u).\n", static_cast<unsigned>(cells.size()),
              static_cast<unsigned>(cx), static_cast<unsigned>(cy), static_cast<unsigned>(cz));
 }

@@ -484,6 +484,9 @@ TEST_F(PackerRunTest, RefusesValuesThatGiveNoPacking)
          "RozoDezovaz error: value '-1' of key MaxNumberOfSteps" + range + "a step count of at least 0"},
         {"no steps", {{"MaxNumberOfSteps", "0"}}, "", ""},
         {"pile ignores packing keys", {{"PackMode", "1"}, {"VoxelLength", "1e-6"}, {"PackingDensity", "nan"}}, "", ""},
+        // Metre voxels: bins of the spheres' size, 4096 a side, would take terabytes.
+        {"pile of tiny spheres", {{"PackMode", "1"}, {"VoxelLength", "1"}}, "",
+         "RozoDezovaz error: the sedimentation grid of 68719476736 cells (4096 x 4096 x 4096) would need "},
     };
     const auto base = keys;
     for (const ErrorCase& c : cases) {
