@@ -3,6 +3,7 @@
 #include "structure/grid/VG32.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -105,8 +106,8 @@ void RoundSurfaceSweep::visitMixedCubes(int z, Visit&& visit)
     const SweepTables& tables = sweepTables();
     const std::size_t width = std::size_t(m_nx) + 2;
     const int cubes = m_nx + 1;
-    std::uint8_t* columns = m_columns.data();
-    std::uint8_t* mixed = m_mixed.data();
+    std::uint8_t* __restrict columns = m_columns.data();
+    std::uint8_t* __restrict mixed = m_mixed.data();
     for (int y = 0; y <= m_ny; ++y) {
         // Voxel rows y - 1 and y of both layers.
         const std::uint8_t* a = m_above.data() + std::size_t(y) * width;
@@ -127,18 +128,17 @@ void RoundSurfaceSweep::visitMixedCubes(int z, Visit&& visit)
             columns[x] = pair;
             mixed[x] = std::uint8_t(pair + 1) > 1;
         }
-        for (int x = 0; x < cubes; ++x) {
-            // Most of a row is one material or none: skip eight cubes at once.
-            if ((x & 7) == 0) {
-                std::uint64_t word;
-                std::memcpy(&word, mixed + x, sizeof word);
-                if (word == 0) {
-                    x += 7;
-                    continue;
-                }
-            }
-            if (mixed[x])
+        // Most of a row is one material or none: eight cubes at a time, the
+        // mixed ones found by their set bits, the first cube in the lowest
+        // byte (the slack past the row stays 0).
+        static_assert(std::endian::native == std::endian::little);
+        for (int x0 = 0; x0 < cubes; x0 += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, mixed + x0, sizeof word);
+            for (; word != 0; word &= word - 1) {
+                const int x = x0 + (std::countr_zero(word) >> 3);
                 visit(x, y, int(tables.index[columns[x]]));
+            }
         }
     }
 }

@@ -1,10 +1,12 @@
 // Times the round voxel surface of the CAD export (marching cubes on the
 // voxel centres, triangulateRound) on a packing of spheres against
 // scikit-image's marching cubes on the same mask, in the same run: one
-// thread (goal: at most 1x) and eight threads (goal: faster than one). It
-// also counts, for both surfaces, the edges that only one triangle holds
-// after equal points are welded, and checks that the output does not depend
-// on the thread count.
+// thread (goal: at most 1x) and eight threads (goal: at least four times
+// faster than one on eight free cores; the facets' memory is faulted in and
+// written on all threads, so the memory and the kernel's page faults bound
+// it). It also counts, for both surfaces, the edges that only one triangle
+// holds after equal points are welded, and checks that the output does not
+// depend on the thread count.
 // Usage: round_surface_benchmark [extent [smallest radius [largest radius]]]
 // (defaults 256, 5 and 12 voxels).
 
@@ -245,8 +247,9 @@ int run(int n, double rMin, double rMax)
     std::printf("  triangulateRound, 1 thread   %8.3f s  %lld triangles, %lld open edges, %lld edges not paired "
                 "in opposite directions\n",
                 ours1, (long long)one.size(), (long long)edges.open, (long long)edges.unpaired);
-    std::printf("  triangulateRound, 8 threads  %8.3f s  (speed-up %.2fx; output %s the one-thread output)\n", ours8,
-                ours1 / ours8, same ? "equals" : "DIFFERS FROM");
+    std::printf("  triangulateRound, 8 threads  %8.3f s  (speed-up %.2fx, goal at least 4x; output %s the one-thread "
+                "output)\n",
+                ours8, ours1 / ours8, same ? "equals" : "DIFFERS FROM");
     std::printf("  RoundSurfaceSweep, 1 thread  %8.3f s  (the sweep alone, without facets)\n", sweepOnly);
     std::printf("  skimage marching_cubes       %8.3f s  %.0f triangles, %.0f open edges\n", sk,
                 valueOf(ref, "triangles"), valueOf(ref, "open"));
