@@ -7,8 +7,9 @@
 // it). It also counts, for both surfaces, the edges that only one triangle
 // holds after equal points are welded, and checks that the output does not
 // depend on the thread count.
-// Usage: round_surface_benchmark [extent [smallest radius [largest radius]]]
-// (defaults 256, 5 and 12 voxels).
+// Usage: round_surface_benchmark [extent [smallest radius [largest radius
+// [threads]]]] (defaults 256, 5 and 12 voxels, 8 threads; fewer where fewer
+// cores are free).
 
 #include "modules/export/cad/VoxelSurfaces.h"
 #include "structure/mesh/RoundSurfaceSweep.h"
@@ -189,7 +190,7 @@ bool sameFacets(const FacetList& a, const FacetList& b)
     return true;
 }
 
-int run(int n, double rMin, double rMax)
+int run(int n, double rMin, double rMax, int threads)
 {
     std::printf("load before: %s\n", loadAverage().c_str());
     std::int64_t solid = 0;
@@ -213,9 +214,9 @@ int run(int n, double rMin, double rMax)
         }
         return best;
     };
-    FacetList one, eight;
+    FacetList one, several;
     const double ours1 = triangulate(1, one);
-    const double ours8 = triangulate(8, eight);
+    const double oursN = triangulate(threads, several);
     // The sweep alone, into its own triangles, without the export's facets.
     std::vector<CubeTriangle> triangles;
     const double sweepOnly = bestOfThree([&] {
@@ -243,13 +244,13 @@ int run(int n, double rMin, double rMax)
     const auto ref = runPython(TESSARO_SOURCE_DIR "/modules/export/cad/benchmark/round_surface.py", {raw, e, e, e});
     const double sk = valueOf(ref, "seconds");
 
-    const bool same = sameFacets(one, eight);
+    const bool same = sameFacets(one, several);
     std::printf("  triangulateRound, 1 thread   %8.3f s  %lld triangles, %lld open edges, %lld edges not paired "
                 "in opposite directions\n",
                 ours1, (long long)one.size(), (long long)edges.open, (long long)edges.unpaired);
-    std::printf("  triangulateRound, 8 threads  %8.3f s  (speed-up %.2fx, goal at least 4x; output %s the one-thread "
-                "output)\n",
-                ours8, ours1 / ours8, same ? "equals" : "DIFFERS FROM");
+    std::printf("  triangulateRound, %d threads  %8.3f s  (speed-up %.2fx, goal at least 4x on 8; output %s the "
+                "one-thread output)\n",
+                threads, oursN, ours1 / oursN, same ? "equals" : "DIFFERS FROM");
     std::printf("  RoundSurfaceSweep, 1 thread  %8.3f s  (the sweep alone, without facets)\n", sweepOnly);
     std::printf("  skimage marching_cubes       %8.3f s  %.0f triangles, %.0f open edges\n", sk,
                 valueOf(ref, "triangles"), valueOf(ref, "open"));
@@ -266,12 +267,14 @@ int main(int argc, char** argv)
         const int extent = argc > 1 ? std::atoi(argv[1]) : 256;
         const double rMin = argc > 2 ? std::atof(argv[2]) : 5.0;
         const double rMax = argc > 3 ? std::atof(argv[3]) : 12.0;
-        if (extent < 8 || extent > 1000 || !(rMin >= 1.0) || !(rMax >= rMin) || rMax > extent) {
+        const int threads = argc > 4 ? std::atoi(argv[4]) : 8;
+        if (extent < 8 || extent > 1000 || !(rMin >= 1.0) || !(rMax >= rMin) || rMax > extent || threads < 2 ||
+            threads > 256) {
             std::fprintf(stderr, "usage: round_surface_benchmark [extent 8..1000 [radius >= 1 [radius, up to the "
-                                 "extent]]]\n");
+                                 "extent [threads 2..256]]]]\n");
             return 1;
         }
-        return run(extent, rMin, rMax);
+        return run(extent, rMin, rMax, threads);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
         return 1;
