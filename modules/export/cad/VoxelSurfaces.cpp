@@ -213,6 +213,11 @@ bool triangulateRound(const VG32& grid, unsigned material, const VoxelSurfaceOpt
                     counts[static_cast<std::size_t>(z)] = sweep->appendMixedCubes(z, cubes);
                     cubeEnd[static_cast<std::size_t>(z)] = cubes.size();
                 }
+                // After a thread's first band, room for its share of the
+                // bands at that rate: the list then seldom moves (each move
+                // copies it into freshly faulted pages).
+                if (bandStart[static_cast<std::size_t>(band)] == 0)
+                    cubes.reserve(cubes.size() * std::size_t(bands / omp_get_num_threads() + 2));
             } catch (...) {
                 keepFirstFailure();
             }
