@@ -244,7 +244,10 @@ bool triangulateRound(const VG32& grid, unsigned material, const VoxelSurfaceOpt
     facets.reserve(end);
     const std::size_t bytes = (end - first) * sizeof(Facet);
     constexpr std::size_t kSlice = std::size_t(2) << 20;
-    const std::int64_t slices = static_cast<std::int64_t>((bytes + kSlice - 1) / kSlice);
+    // On one thread the slots' first write faults their pages in as well,
+    // and pages already there would cost the advice a page-table walk.
+    const std::int64_t slices =
+        omp_get_max_threads() > 1 ? static_cast<std::int64_t>((bytes + kSlice - 1) / kSlice) : 0;
     const char* storage = reinterpret_cast<const char*>(facets.data() + first);
 #pragma omp parallel for schedule(dynamic)
     for (std::int64_t i = 0; i < slices; ++i) {
