@@ -249,12 +249,18 @@ bool triangulateRound(const VG32& grid, unsigned material, const VoxelSurfaceOpt
     const std::int64_t slices =
         omp_get_max_threads() > 1 ? static_cast<std::int64_t>((bytes + kSlice - 1) / kSlice) : 0;
     const char* storage = reinterpret_cast<const char*>(facets.data() + first);
-#pragma omp parallel for schedule(dynamic)
-    for (std::int64_t i = 0; i < slices; ++i) {
-        const std::size_t at = static_cast<std::size_t>(i) * kSlice;
-        faultIn(storage + at, std::min(kSlice, bytes - at));
+    // This thread makes the slots (a plain write of each, which a vector does
+    // on one thread) while the others fault their pages in ahead of it.
+#pragma omp parallel
+    {
+#pragma omp master
+        facets.resize(end);
+#pragma omp for schedule(dynamic) nowait
+        for (std::int64_t i = 0; i < slices; ++i) {
+            const std::size_t at = static_cast<std::size_t>(i) * kSlice;
+            faultIn(storage + at, std::min(kSlice, bytes - at));
+        }
     }
-    facets.resize(end);
 
     const int takenBands = (taken + kBand - 1) / kBand;
 #pragma omp parallel for schedule(dynamic)
