@@ -180,6 +180,24 @@ double valueOf(const std::map<std::string, double>& values, const std::string& k
     return it->second;
 }
 
+// FNV-1a over the corners' bits in list order: equal lists of two builds
+// print equal sums.
+std::uint64_t facetChecksum(const FacetList& facets)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    for (const Facet& f : facets)
+        for (const Vec3<double>& p : f.corners)
+            for (const double c : {p.x, p.y, p.z}) {
+                std::uint64_t bits;
+                std::memcpy(&bits, &c, sizeof bits);
+                for (int byte = 0; byte < 8; ++byte) {
+                    h ^= (bits >> (8 * byte)) & 0xff;
+                    h *= 1099511628211ull;
+                }
+            }
+    return h;
+}
+
 bool sameFacets(const FacetList& a, const FacetList& b)
 {
     if (a.size() != b.size())
@@ -251,6 +269,7 @@ int run(int n, double rMin, double rMax, int threads)
     std::printf("  triangulateRound, %d threads  %8.3f s  (speed-up %.2fx, goal at least 4x on 8; output %s the "
                 "one-thread output)\n",
                 threads, oursN, ours1 / oursN, same ? "equals" : "DIFFERS FROM");
+    std::printf("  facet checksum %016llx\n", (unsigned long long)facetChecksum(one));
     std::printf("  RoundSurfaceSweep, 1 thread  %8.3f s  (the sweep alone, without facets)\n", sweepOnly);
     std::printf("  skimage marching_cubes       %8.3f s  %.0f triangles, %.0f open edges\n", sk,
                 valueOf(ref, "triangles"), valueOf(ref, "open"));
