@@ -3,6 +3,7 @@
 #include "structure/grid/VG32.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -23,6 +24,8 @@ struct SweepTables
     // y - 1 and y of layer z, then of layer z - 1), bits 4-7 the right one; a
     // set bit is a voxel of the material, a set index bit one that is not.
     std::array<std::uint8_t, 256> index{};
+    // Triangles of a cube index.
+    std::array<std::uint8_t, 256> triangles{};
     // Each edge's midpoint relative to corner 0.
     float midpoint[12][3]{};
 };
@@ -39,6 +42,13 @@ SweepTables buildSweepTables()
             if (!(pair >> (4 * kSide[k] + kColumnBit[k]) & 1))
                 index |= 1 << k;
         t.index[static_cast<std::size_t>(pair)] = static_cast<std::uint8_t>(index);
+    }
+    for (int index = 0; index < 256; ++index) {
+        const signed char* row = cubeTriangleRow(index);
+        int entries = 0;
+        while (row[entries] != -1)
+            ++entries;
+        t.triangles[static_cast<std::size_t>(index)] = static_cast<std::uint8_t>(entries / 3);
     }
     for (int e = 0; e < 12; ++e)
         for (int axis = 0; axis < 3; ++axis)
@@ -81,7 +91,8 @@ void RoundSurfaceSweep::fillMask(int z, std::vector<std::uint8_t>& mask) const
     }
 }
 
-void RoundSurfaceSweep::appendLayer(int z, std::vector<CubeTriangle>& out)
+template <class Visit>
+void RoundSurfaceSweep::visitMixedCubes(int z, Visit&& visit)
 {
     // Voxel layer z - 1 below, z above; consecutive layers reuse one mask.
     if (m_aboveZ == z - 1) {
@@ -95,8 +106,8 @@ void RoundSurfaceSweep::appendLayer(int z, std::vector<CubeTriangle>& out)
     const SweepTables& tables = sweepTables();
     const std::size_t width = std::size_t(m_nx) + 2;
     const int cubes = m_nx + 1;
-    std::uint8_t* columns = m_columns.data();
-    std::uint8_t* mixed = m_mixed.data();
+    std::uint8_t* __restrict columns = m_columns.data();
+    std::uint8_t* __restrict mixed = m_mixed.data();
     for (int y = 0; y <= m_ny; ++y) {
         // Voxel rows y - 1 and y of both layers.
         const std::uint8_t* a = m_above.data() + std::size_t(y) * width;
@@ -117,37 +128,62 @@ void RoundSurfaceSweep::appendLayer(int z, std::vector<CubeTriangle>& out)
             columns[x] = pair;
             mixed[x] = std::uint8_t(pair + 1) > 1;
         }
-        const float y0 = float(y - 1) + 0.5f;
-        const float z0 = float(z) + 0.5f;
-        for (int x = 0; x < cubes; ++x) {
-            // Most of a row is one material or none: skip eight cubes at once.
-            if ((x & 7) == 0) {
-                std::uint64_t word;
-                std::memcpy(&word, mixed + x, sizeof word);
-                if (word == 0) {
-                    x += 7;
-                    continue;
-                }
-            }
-            if (!mixed[x])
-                continue;
-            const int index = tables.index[columns[x]];
-            const signed char* row = cubeTriangleRow(index);
-            const float x0 = float(x - 1) + 0.5f;
-            const auto vertex = [&](int edge, float* p) {
-                p[0] = x0 + tables.midpoint[edge][0];
-                p[1] = y0 + tables.midpoint[edge][1];
-                p[2] = z0 + tables.midpoint[edge][2];
-            };
-            // The orientation flag: each row triangle (a, b, c) as (a, c, b).
-            for (int i = 0; row[i] != -1; i += 3) {
-                CubeTriangle& t = out.emplace_back();
-                vertex(row[i], t.p[0]);
-                vertex(row[i + 2], t.p[1]);
-                vertex(row[i + 1], t.p[2]);
+        // Most of a row is one material or none: eight cubes at a time, the
+        // mixed ones found by their set bits, the first cube in the lowest
+        // byte (the slack past the row stays 0).
+        static_assert(std::endian::native == std::endian::little);
+        for (int x0 = 0; x0 < cubes; x0 += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, mixed + x0, sizeof word);
+            for (; word != 0; word &= word - 1) {
+                const int x = x0 + (std::countr_zero(word) >> 3);
+                visit(x, y, int(tables.index[columns[x]]));
             }
         }
     }
+}
+
+int RoundSurfaceSweep::cubeTriangles(int z, const MixedCube& cube, CubeTriangle out[5])
+{
+    const SweepTables& tables = sweepTables();
+    const signed char* row = cubeTriangleRow(cube.index);
+    const float x0 = float(cube.x - 1) + 0.5f;
+    const float y0 = float(cube.y - 1) + 0.5f;
+    const float z0 = float(z) + 0.5f;
+    const auto vertex = [&](int edge, float* p) {
+        p[0] = x0 + tables.midpoint[edge][0];
+        p[1] = y0 + tables.midpoint[edge][1];
+        p[2] = z0 + tables.midpoint[edge][2];
+    };
+    // The orientation flag: each row triangle (a, b, c) as (a, c, b).
+    int count = 0;
+    for (int i = 0; row[i] != -1; i += 3, ++count) {
+        vertex(row[i], out[count].p[0]);
+        vertex(row[i + 2], out[count].p[1]);
+        vertex(row[i + 1], out[count].p[2]);
+    }
+    return count;
+}
+
+std::int64_t RoundSurfaceSweep::appendMixedCubes(int z, std::vector<MixedCube>& out)
+{
+    const SweepTables& tables = sweepTables();
+    std::int64_t triangles = 0;
+    visitMixedCubes(z, [&](int x, int y, int index) {
+        out.push_back(MixedCube{x, y, static_cast<std::uint8_t>(index)});
+        triangles += tables.triangles[static_cast<std::size_t>(index)];
+    });
+    return triangles;
+}
+
+void RoundSurfaceSweep::appendLayer(int z, std::vector<CubeTriangle>& out)
+{
+    const SweepTables& tables = sweepTables();
+    visitMixedCubes(z, [&](int x, int y, int index) {
+        const std::size_t at = out.size();
+        out.resize(at + tables.triangles[static_cast<std::size_t>(index)]);
+        cubeTriangles(z, MixedCube{x, y, static_cast<std::uint8_t>(index)}, out.data() + at);
+    });
 }
 
 }  // namespace tessaro

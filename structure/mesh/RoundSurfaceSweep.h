@@ -29,11 +29,29 @@ class RoundSurfaceSweep
 public:
     RoundSurfaceSweep(const VG32& grid, unsigned material);
 
+    // A cube of a layer whose corners differ, and its cube index.
+    struct MixedCube
+    {
+        std::int32_t x, y;
+        std::uint8_t index;
+    };
+
     // Appends the triangles of cube layer z (0 to nz).
     void appendLayer(int z, std::vector<CubeTriangle>& out);
+    // Appends the mixed cubes of layer z in the order of its triangles and
+    // returns how many triangles they hold: cubeTriangles of each in turn
+    // gives appendLayer's triangles. A mixed cube takes less room than its
+    // triangles until they are needed.
+    std::int64_t appendMixedCubes(int z, std::vector<MixedCube>& out);
+    // The triangles of a mixed cube of layer z (at most five); their number.
+    static int cubeTriangles(int z, const MixedCube& cube, CubeTriangle out[5]);
 
 private:
     void fillMask(int z, std::vector<std::uint8_t>& mask) const;
+    // Calls visit(x, y, cube index) for each mixed cube of layer z, in the
+    // triangles' order.
+    template <class Visit>
+    void visitMixedCubes(int z, Visit&& visit);
 
     const VG32& m_grid;
     unsigned m_material;

@@ -10,6 +10,7 @@
 #include "structure/mesh/RoundSurfaceSweep.h"
 
 #include <omp.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <exception>
@@ -20,6 +21,23 @@ namespace tessaro {
 
 namespace {
 
+// Has the kernel back the whole pages of [data, data + bytes) now, zeroed,
+// for whichever thread calls it; nothing is written. Where the advice is
+// unknown the pages come on first touch as before.
+void faultIn(const void* data, std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const auto page = std::uintptr_t(4096);
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 // Sets the outer step's progress value and reads the cancel flag.
 bool stepCancelled(std::int64_t value)
 {
@@ -28,15 +46,18 @@ bool stepCancelled(std::int64_t value)
     return progress.isCancelled();
 }
 
-// The triangle's single-precision points times h, in their order.
+// Point k of the triangle, single precision, times h.
+Vec3<double> cubeTrianglePoint(const CubeTriangle& triangle, int k, double h)
+{
+    const float* p = triangle.p[k];
+    return Vec3<double>(static_cast<double>(p[0]) * h, static_cast<double>(p[1]) * h,
+                        static_cast<double>(p[2]) * h);
+}
+
 Facet cubeTriangleFacet(const CubeTriangle& triangle, double h)
 {
-    const auto& p = triangle.p;
-    const auto at = [&](int k) {
-        return Vec3<double>(static_cast<double>(p[k][0]) * h, static_cast<double>(p[k][1]) * h,
-                            static_cast<double>(p[k][2]) * h);
-    };
-    return makeFacet(at(0), at(1), at(2));
+    return makeFacet(cubeTrianglePoint(triangle, 0, h), cubeTrianglePoint(triangle, 1, h),
+                     cubeTrianglePoint(triangle, 2, h));
 }
 
 void appendCubeTriangles(const CubeTriangle* triangles, int count, double h, FacetList& facets)
@@ -149,14 +170,27 @@ bool triangulateRound(const VG32& grid, unsigned material, const VoxelSurfaceOpt
     const int layers = grid.nz() + 1;
     const double h = options.voxelLength;
     ProgressScope scope(QStringLiteral("Create Round-Triangulation"), grid.nz());
-    // The threads sweep the cube layers, four consecutive ones at a time,
-    // each layer into its own list. This thread then takes the steps in layer
-    // order (progress value, cancel flag) and gives each layer's facets the
-    // slots after those of the layers before it, so that they come in the
-    // order of one sequential sweep for any thread count; the threads build
-    // the facets into their slots. Facets are built only for the layers
-    // before a cancel.
-    std::vector<std::vector<CubeTriangle>> slabs(static_cast<std::size_t>(layers));
+    // The threads sweep the cube layers, a few consecutive ones at a time,
+    // and keep each layer's mixed cubes and its triangle count. This thread
+    // then takes the steps in layer order (progress value, cancel flag),
+    // gives each layer the slots after those of the layers before it, up to
+    // a cancel, and makes the slots, their pages faulted in on all threads.
+    // The threads then build each layer's facets from its cubes straight
+    // into its slots, so that they come in the order of one sequential sweep
+    // for any thread count. Keeping the triangles themselves until the slots
+    // exist would write, fault in and read back hundreds of megabytes, and
+    // faulting the slots in on this thread alone held all the others up.
+    using MixedCube = RoundSurfaceSweep::MixedCube;
+    constexpr int kBand = 4;
+    const int bands = (layers + kBand - 1) / kBand;
+    // Each thread keeps the cubes of its bands in one list of its own (few
+    // allocations); band b's cubes start at bandStart[b] in the list of
+    // thread bandThread[b], layer z's end at cubeEnd[z].
+    std::vector<std::vector<MixedCube>> threadCubes(static_cast<std::size_t>(omp_get_max_threads()));
+    std::vector<int> bandThread(static_cast<std::size_t>(bands));
+    std::vector<std::size_t> bandStart(static_cast<std::size_t>(bands));
+    std::vector<std::size_t> cubeEnd(static_cast<std::size_t>(layers));
+    std::vector<std::int64_t> counts(static_cast<std::size_t>(layers));
     std::exception_ptr failure;
     const auto keepFirstFailure = [&failure] {
 #pragma omp critical
@@ -166,12 +200,24 @@ bool triangulateRound(const VG32& grid, unsigned material, const VoxelSurfaceOpt
 #pragma omp parallel
     {
         std::optional<RoundSurfaceSweep> sweep;
-#pragma omp for schedule(static, 4)
-        for (int z = 0; z < layers; ++z) {
+        const int thread = omp_get_thread_num();
+#pragma omp for schedule(dynamic)
+        for (int band = 0; band < bands; ++band) {
             try {
                 if (!sweep)
                     sweep.emplace(grid, material);
-                sweep->appendLayer(z, slabs[static_cast<std::size_t>(z)]);
+                std::vector<MixedCube>& cubes = threadCubes[static_cast<std::size_t>(thread)];
+                bandThread[static_cast<std::size_t>(band)] = thread;
+                bandStart[static_cast<std::size_t>(band)] = cubes.size();
+                for (int z = band * kBand; z < std::min(layers, (band + 1) * kBand); ++z) {
+                    counts[static_cast<std::size_t>(z)] = sweep->appendMixedCubes(z, cubes);
+                    cubeEnd[static_cast<std::size_t>(z)] = cubes.size();
+                }
+                // After a thread's first band, room for its share of the
+                // bands at that rate: the list then seldom moves (each move
+                // copies it into freshly faulted pages).
+                if (bandStart[static_cast<std::size_t>(band)] == 0)
+                    cubes.reserve(cubes.size() * std::size_t(bands / omp_get_num_threads() + 2));
             } catch (...) {
                 keepFirstFailure();
             }
@@ -180,8 +226,9 @@ bool triangulateRound(const VG32& grid, unsigned material, const VoxelSurfaceOpt
     if (failure)
         std::rethrow_exception(failure);
 
+    const std::size_t first = facets.size();
     std::vector<std::size_t> offsets(static_cast<std::size_t>(layers) + 1);
-    offsets[0] = facets.size();
+    offsets[0] = first;
     int taken = 0;
     bool cancelled = false;
     for (; taken < layers; ++taken) {
@@ -189,23 +236,60 @@ bool triangulateRound(const VG32& grid, unsigned material, const VoxelSurfaceOpt
         if (cancelled)
             break;
         const std::size_t z = static_cast<std::size_t>(taken);
-        offsets[z + 1] = offsets[z] + slabs[z].size();
+        offsets[z + 1] = offsets[z] + static_cast<std::size_t>(counts[z]);
     }
-    facets.resize(offsets[static_cast<std::size_t>(taken)]);
-#pragma omp parallel for schedule(dynamic, 1)
-    for (int z = 0; z < taken; ++z) {
+    const std::size_t end = offsets[static_cast<std::size_t>(taken)];
+    if (end == first)
+        return !cancelled;
+    facets.reserve(end);
+    const std::size_t bytes = (end - first) * sizeof(Facet);
+    constexpr std::size_t kSlice = std::size_t(2) << 20;
+    // On one thread the slots' first write faults their pages in as well,
+    // and pages already there would cost the advice a page-table walk.
+    const std::int64_t slices =
+        omp_get_max_threads() > 1 ? static_cast<std::int64_t>((bytes + kSlice - 1) / kSlice) : 0;
+    const char* storage = reinterpret_cast<const char*>(facets.data() + first);
+    // This thread makes the slots (a plain write of each, which a vector does
+    // on one thread) while the others fault their pages in ahead of it.
+#pragma omp parallel
+    {
+#pragma omp master
+        facets.resize(end);
+#pragma omp for schedule(dynamic) nowait
+        for (std::int64_t i = 0; i < slices; ++i) {
+            const std::size_t at = static_cast<std::size_t>(i) * kSlice;
+            faultIn(storage + at, std::min(kSlice, bytes - at));
+        }
+    }
+
+    const int takenBands = (taken + kBand - 1) / kBand;
+#pragma omp parallel for schedule(dynamic)
+    for (int band = 0; band < takenBands; ++band) {
         try {
-            std::vector<CubeTriangle>& slab = slabs[static_cast<std::size_t>(z)];
-            Facet* out = facets.data() + offsets[static_cast<std::size_t>(z)];
-            for (std::size_t k = 0; k < slab.size(); ++k)
-                out[k] = cubeTriangleFacet(slab[k], h);
-            std::vector<CubeTriangle>().swap(slab);
+            const std::size_t b = static_cast<std::size_t>(band);
+            const MixedCube* cubes = threadCubes[static_cast<std::size_t>(bandThread[b])].data();
+            const MixedCube* cube = cubes + bandStart[b];
+            for (int z = band * kBand; z < std::min(taken, (band + 1) * kBand); ++z) {
+                const std::size_t zi = static_cast<std::size_t>(z);
+                Facet* out = facets.data() + offsets[zi];
+                for (const MixedCube* last = cubes + cubeEnd[zi]; cube != last; ++cube) {
+                    CubeTriangle triangles[5];
+                    const int n = RoundSurfaceSweep::cubeTriangles(z, *cube, triangles);
+                    for (int k = 0; k < n; ++k)
+                        (out++)->corners = {cubeTrianglePoint(triangles[k], 0, h),
+                                            cubeTrianglePoint(triangles[k], 1, h),
+                                            cubeTrianglePoint(triangles[k], 2, h)};
+                }
+            }
         } catch (...) {
             keepFirstFailure();
         }
     }
-    if (failure)
+    if (failure) {
+        // No facet without corners stays behind.
+        facets.resize(first);
         std::rethrow_exception(failure);
+    }
     return !cancelled;
 }
 

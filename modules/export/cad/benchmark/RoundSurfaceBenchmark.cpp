@@ -1,12 +1,15 @@
 // Times the round voxel surface of the CAD export (marching cubes on the
 // voxel centres, triangulateRound) on a packing of spheres against
 // scikit-image's marching cubes on the same mask, in the same run: one
-// thread (goal: at most 1x) and eight threads (goal: faster than one). It
-// also counts, for both surfaces, the edges that only one triangle holds
-// after equal points are welded, and checks that the output does not depend
-// on the thread count.
-// Usage: round_surface_benchmark [extent [smallest radius [largest radius]]]
-// (defaults 256, 5 and 12 voxels).
+// thread (goal: at most 1x) and eight threads (goal: at least four times
+// faster than one on eight free cores; the facets' memory is faulted in and
+// written on all threads, so the memory and the kernel's page faults bound
+// it). It also counts, for both surfaces, the edges that only one triangle
+// holds after equal points are welded, and checks that the output does not
+// depend on the thread count.
+// Usage: round_surface_benchmark [extent [smallest radius [largest radius
+// [threads]]]] (defaults 256, 5 and 12 voxels, 8 threads; fewer where fewer
+// cores are free).
 
 #include "modules/export/cad/VoxelSurfaces.h"
 #include "structure/mesh/RoundSurfaceSweep.h"
@@ -177,6 +180,24 @@ double valueOf(const std::map<std::string, double>& values, const std::string& k
     return it->second;
 }
 
+// FNV-1a over the corners' bits in list order: equal lists of two builds
+// print equal sums.
+std::uint64_t facetChecksum(const FacetList& facets)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    for (const Facet& f : facets)
+        for (const Vec3<double>& p : f.corners)
+            for (const double c : {p.x, p.y, p.z}) {
+                std::uint64_t bits;
+                std::memcpy(&bits, &c, sizeof bits);
+                for (int byte = 0; byte < 8; ++byte) {
+                    h ^= (bits >> (8 * byte)) & 0xff;
+                    h *= 1099511628211ull;
+                }
+            }
+    return h;
+}
+
 bool sameFacets(const FacetList& a, const FacetList& b)
 {
     if (a.size() != b.size())
@@ -187,7 +208,7 @@ bool sameFacets(const FacetList& a, const FacetList& b)
     return true;
 }
 
-int run(int n, double rMin, double rMax)
+int run(int n, double rMin, double rMax, int threads)
 {
     std::printf("load before: %s\n", loadAverage().c_str());
     std::int64_t solid = 0;
@@ -211,9 +232,9 @@ int run(int n, double rMin, double rMax)
         }
         return best;
     };
-    FacetList one, eight;
+    FacetList one, several;
     const double ours1 = triangulate(1, one);
-    const double ours8 = triangulate(8, eight);
+    const double oursN = triangulate(threads, several);
     // The sweep alone, into its own triangles, without the export's facets.
     std::vector<CubeTriangle> triangles;
     const double sweepOnly = bestOfThree([&] {
@@ -241,12 +262,14 @@ int run(int n, double rMin, double rMax)
     const auto ref = runPython(TESSARO_SOURCE_DIR "/modules/export/cad/benchmark/round_surface.py", {raw, e, e, e});
     const double sk = valueOf(ref, "seconds");
 
-    const bool same = sameFacets(one, eight);
+    const bool same = sameFacets(one, several);
     std::printf("  triangulateRound, 1 thread   %8.3f s  %lld triangles, %lld open edges, %lld edges not paired "
                 "in opposite directions\n",
                 ours1, (long long)one.size(), (long long)edges.open, (long long)edges.unpaired);
-    std::printf("  triangulateRound, 8 threads  %8.3f s  (speed-up %.2fx; output %s the one-thread output)\n", ours8,
-                ours1 / ours8, same ? "equals" : "DIFFERS FROM");
+    std::printf("  triangulateRound, %d threads  %8.3f s  (speed-up %.2fx, goal at least 4x on 8; output %s the "
+                "one-thread output)\n",
+                threads, oursN, ours1 / oursN, same ? "equals" : "DIFFERS FROM");
+    std::printf("  facet checksum %016llx\n", (unsigned long long)facetChecksum(one));
     std::printf("  RoundSurfaceSweep, 1 thread  %8.3f s  (the sweep alone, without facets)\n", sweepOnly);
     std::printf("  skimage marching_cubes       %8.3f s  %.0f triangles, %.0f open edges\n", sk,
                 valueOf(ref, "triangles"), valueOf(ref, "open"));
@@ -263,12 +286,14 @@ int main(int argc, char** argv)
         const int extent = argc > 1 ? std::atoi(argv[1]) : 256;
         const double rMin = argc > 2 ? std::atof(argv[2]) : 5.0;
         const double rMax = argc > 3 ? std::atof(argv[3]) : 12.0;
-        if (extent < 8 || extent > 1000 || !(rMin >= 1.0) || !(rMax >= rMin) || rMax > extent) {
+        const int threads = argc > 4 ? std::atoi(argv[4]) : 8;
+        if (extent < 8 || extent > 1000 || !(rMin >= 1.0) || !(rMax >= rMin) || rMax > extent || threads < 2 ||
+            threads > 256) {
             std::fprintf(stderr, "usage: round_surface_benchmark [extent 8..1000 [radius >= 1 [radius, up to the "
-                                 "extent]]]\n");
+                                 "extent [threads 2..256]]]]\n");
             return 1;
         }
-        return run(extent, rMin, rMax);
+        return run(extent, rMin, rMax, threads);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
         return 1;
