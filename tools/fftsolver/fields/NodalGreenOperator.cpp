@@ -216,13 +216,18 @@ void nodalForce(const FieldView& field, const FieldView& force, const Layout& n,
                         for (int c = 0; c < E; ++c)
                             column[c] = wz[std::size_t(c) * n.nz + k] * C;
                         const double* w = wc.data();
+                        // Unrolled, the nine sums stay in registers.
+#pragma GCC unroll 3
                         for (int a = 0; a < E; ++a)
+#pragma GCC unroll 3
                             for (int bb = 0; bb < E; ++bb) {
                                 const double* row = rows[a][bb];
+#pragma GCC unroll 3
                                 for (int c = 0; c < E; ++c) {
                                     const double* v = row + column[c];
                                     if (One) {
                                         const Pair t0 = load2(v), t1 = load2(v + 2), t2 = load2(v + 4);
+#pragma GCC unroll 3
                                         for (int d = 0; d < 3; ++d) {
                                             A[d][0] += w[d] * t0;
                                             A[d][1] += w[d] * t1;
@@ -324,8 +329,11 @@ void pointStrains(const FieldView& field, const FieldView& displacement, const L
                             // Gu[d][m] = (G_sd u_m)(x).
                             Pair g01[3] = {{0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}};
                             double g2[3] = {0.0, 0.0, 0.0};
+                            // Unrolled, the sums stay in registers.
+#pragma GCC unroll 27
                             for (int corner = 0; corner < corners; ++corner) {
                                 const double* c = cube.c.data() + (std::size_t(corner) * S + s) * 3;
+#pragma GCC unroll 3
                                 for (int d = 0; d < 3; ++d) {
                                     g01[d] += c[d] * u01[corner];
                                     g2[d] += c[d] * u2[corner];

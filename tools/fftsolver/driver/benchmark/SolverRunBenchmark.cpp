@@ -20,7 +20,8 @@
 //    planner (the program's default unless given), "contrast=<E>" the
 //    spheres' Young's modulus (10 unless given), "scheme=<word>" (Basic),
 //    "method=<word>" (NeumannSeries) and "tolerance=<value>" (1e-4) the
-//    deck's; "loadedcases" the same under a
+//    deck's, "program=<path>" the first program (a copy of this build's,
+//    say, while the tree is rebuilt); "loadedcases" the same under a
 //    macroscopic strain (0.01 in XX), whose cases are taken less the step's
 //    solution; "thermalcases" the same with both phases expanding (the
 //    spheres twice as much) under a temperature change of 2 acting in every
@@ -355,7 +356,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "usage: %s [edge >= 2] [threads >= 1] [iterations >= 1 | cases | loadedcases | thermalcases | "
                      "thermalbasecases | polarizationcases [other program ...] [Estimate | Measure] [contrast=E] "
-                     "[scheme=word] [method=word] [tolerance=value] | composite file]\n",
+                     "[scheme=word] [method=word] [tolerance=value] [program=path] | composite file]\n",
                      argv[0]);
         return 1;
     }
@@ -394,6 +395,8 @@ int main(int argc, char** argv)
                 settings.method = value("method");
             else if (!value("tolerance").empty())
                 settings.tolerance = value("tolerance");
+            else if (!value("program").empty())
+                programs.front() = value("program");
             else
                 programs.push_back(word);
         }

@@ -137,20 +137,25 @@ def run_peer(fans, folder, microstructure, sphere_young, tolerance, ranks, cores
     return {"wall": wall, "solve": solve, "fft": fft, "iterations": iterations, "stiffness": voigt_from_mandel(mandel)}
 
 
-def run_ours(benchmark, edge, threads, cores, sphere_young, scheme, method, tolerance):
+def run_ours(benchmark, edge, threads, cores, sphere_young, scheme, method, tolerance, program, planner):
     command = ["taskset", "-c", cores, benchmark, str(edge), str(threads), "cases", "contrast=%g" % sphere_young,
                "scheme=" + scheme, "method=" + method, "tolerance=" + tolerance]
+    if program:
+        command.append("program=" + program)
+    if planner:
+        command.append(planner)
     done = subprocess.run(command, capture_output=True, text=True)
     out = done.stdout
     found = re.search(r"six cases (\S+)\s+wall\s+([0-9.]+) s.*?iterations (\S+)", out, re.S)
     stiffness = re.search(r"C11 (\S+) C44 (\S+)", out)
     fft = re.search(r"transforms\s+([0-9.]+) s \(\s*([0-9.]+) s per iteration\)", out)
+    plan = re.search(r"plan\+allocation\s+([0-9.-]+) s", out)
     if done.returncode != 0 or not found or found.group(1) != "ok" or not stiffness:
         print("  ours FAILED:\n" + out + done.stderr)
         return None
     return {"wall": float(found.group(2)), "iterations": float(found.group(3)), "c11": float(stiffness.group(1)),
             "c44": float(stiffness.group(2)), "fft": float(fft.group(1)) if fft else -1.0,
-            "fft_per_iteration": float(fft.group(2)) if fft else -1.0}
+            "fft_per_iteration": float(fft.group(2)) if fft else -1.0, "plan": float(plan.group(1)) if plan else -1.0}
 
 
 def main():
@@ -164,8 +169,10 @@ def main():
     parser.add_argument("--schemes", default="TrilinearFE,Basic")
     parser.add_argument("--method", default="CG", help="this solver's iterative method")
     parser.add_argument("--tolerance", default="1e-4", help="this solver's stopping tolerance")
-    parser.add_argument("--peer-tolerance", type=float, default=1e-4,
-                        help="the peer's relative maximum nodal residual")
+    parser.add_argument("--peer-tolerance", default="1e-3",
+                        help="the peer's relative maximum nodal residual (a comma list: a run each)")
+    parser.add_argument("--program", help="this solver's program in place of the benchmark's own build")
+    parser.add_argument("--planner", choices=["Estimate", "Measure"], help="this solver's planner (its default unless given)")
     parser.add_argument("--skip-peer", action="store_true")
     parser.add_argument("--skip-ours", action="store_true")
     parser.add_argument("--keep", action="store_true", help="keep the work folder (the peer's logs)")
@@ -181,31 +188,32 @@ def main():
             for contrast in [float(v) for v in args.contrasts.split(",")]:
                 for ranks in [int(v) for v in args.ranks.split(",")]:
                     peer = None
-                    if not args.skip_peer:
-                        peer = run_peer(args.fans, folder, microstructure, contrast, args.peer_tolerance, ranks,
-                                        args.cores)
-                        if peer:
-                            c = peer["stiffness"]
-                            print("  contrast %g  peer HEX8R  %d ranks  wall %8.2f s  solve %8.2f s  FFT %7.2f s"
-                                  "  iterations %4d  C11 %.10g C44 %.10g  C12 %.10g  load %s" %
-                                  (contrast, ranks, peer["wall"], peer["solve"], peer["fft"], peer["iterations"],
-                                   c[0, 0], c[3, 3], c[0, 1], load_average()), flush=True)
+                    for tolerance in ([] if args.skip_peer else [float(v) for v in args.peer_tolerance.split(",")]):
+                        run = run_peer(args.fans, folder, microstructure, contrast, tolerance, ranks, args.cores)
+                        if run:
+                            # The ratios below are against the first tolerance's run.
+                            peer = peer or run
+                            c = run["stiffness"]
+                            print("  contrast %g  peer HEX8R  %d ranks  tolerance %g  wall %8.2f s  solve %8.2f s"
+                                  "  FFT %7.2f s  iterations %4d  C11 %.10g C44 %.10g  C12 %.10g  load %s" %
+                                  (contrast, ranks, tolerance, run["wall"], run["solve"], run["fft"],
+                                   run["iterations"], c[0, 0], c[3, 3], c[0, 1], load_average()), flush=True)
                     if args.skip_ours:
                         continue
                     for scheme in args.schemes.split(","):
                         ours = run_ours(args.benchmark, edge, ranks, args.cores, contrast, scheme, args.method,
-                                        args.tolerance)
+                                        args.tolerance, args.program, args.planner)
                         if not ours:
                             continue
-                        line = ("  contrast %g  ours %-11s %d threads  wall %8.2f s  FFT %7.2f s (%.4f s/it)"
-                                "  iterations %4d  C11 %.10g C44 %.10g" %
-                                (contrast, scheme, ranks, ours["wall"], ours["fft"], ours["fft_per_iteration"],
-                                 ours["iterations"], ours["c11"], ours["c44"]))
+                        line = ("  contrast %g  ours %-11s %d threads  wall %8.2f s  plan %6.2f s  FFT %7.2f s"
+                                " (%.4f s/it)  iterations %4d  C11 %.10g C44 %.10g" %
+                                (contrast, scheme, ranks, ours["wall"], ours["plan"], ours["fft"],
+                                 ours["fft_per_iteration"], ours["iterations"], ours["c11"], ours["c44"]))
                         if peer:
                             c = peer["stiffness"]
-                            line += "  vs peer: time %.2fx  C11 %+.1e C44 %+.1e" % (
-                                ours["wall"] / peer["wall"], ours["c11"] / c[0, 0] - 1.0,
-                                ours["c44"] / c[3, 3] - 1.0)
+                            line += "  vs peer: wall %.2fx (its solve %.2fx)  C11 %+.1e C44 %+.1e" % (
+                                ours["wall"] / peer["wall"], ours["wall"] / peer["solve"],
+                                ours["c11"] / c[0, 0] - 1.0, ours["c44"] / c[3, 3] - 1.0)
                         print(line + "  load " + load_average(), flush=True)
     finally:
         if args.keep:
