@@ -10,11 +10,14 @@ For each edge the composite comes from the solver-run benchmark itself
 ("composite" mode, so both solve the same voxels) and is written as the
 peer's HDF5 input; for each contrast the peer runs the six unit Mandel strains
 (one load path each, conjugate gradients, HEX8R, the nodal residual's
-relative maximum under --peer-tolerance) on every rank count, and this solver
-runs its six cases through the benchmark's "cases" mode on as many threads,
-once per scheme. Every run is pinned to --cores. Printed per run: wall time,
-iterations (summed over the cases), C11 and C44 in the solver's Voigt form
-(the peer's Mandel values converted) and the load average.
+relative maximum under each --peer-tolerance) on every rank count, and this
+solver runs its six cases through the benchmark's "cases" mode on as many
+threads, once per scheme. Every run is pinned to --cores. Printed per run:
+wall time (the peer's solve time apart: its own sum over the cases), the
+transforms' time, iterations (summed over the cases), C11 and C44 in the
+solver's Voigt form (the peer's Mandel values converted), the ratios to the
+peer's first tolerance and the load average. The stopping rules differ: the
+stiffness against a tight run of either shows which tolerances match.
 
   peer_fans.py /work/peers/FANS/install \\
       --benchmark build/release/tools/fftsolver/driver/tessaro_fftsolverrun_benchmark \\
