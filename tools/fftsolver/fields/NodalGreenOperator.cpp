@@ -621,12 +621,9 @@ bool NodalGreenOperator::applies(const ElasticityHyperelasticityImage& field, co
     if (g_road == NodalRoad::Never || context.filterType != 0 || kind < 1 || kind > 7)
         return false;
     // Measured per step (polarization, transforms, operator): the nodal road is the
-    // faster one for the eight-point element, the hourglass element and the
-    // one-point trilinear strain field (whose passes factor by columns); the
-    // other one-point kinds' 6 transforms each way cost less than the nodal
-    // passes.
-    const bool centreStrain = kind == 5 && field.isStrainBased() && field.pointCount() == 1;
-    if (g_road == NodalRoad::Automatic && kind != 6 && kind != 7 && !centreStrain)
+    // faster one for the eight-point element and the hourglass element; the
+    // one-point kinds' 6 transforms each way cost less than the nodal passes.
+    if (g_road == NodalRoad::Automatic && kind != 6 && kind != 7)
         return false;
     // A mixed or rotated control takes its means from the transformed polarization.
     if (!context.loadMatchesFormulation)

@@ -176,22 +176,19 @@ TEST_F(NodalGreenOperatorTest, LeavesTheOtherSchemesToTheTransformedRoad)
     }
 }
 
-// Left to itself the choice takes the multi-point elements and the
-// one-point trilinear strain field, and leaves the other one-point kinds
-// (and the trilinear stress field) to the transformed road.
-TEST_F(NodalGreenOperatorTest, AutomaticRoadTakesTheMultiPointElementsAndTheTrilinearStrain)
+// Left to itself the choice takes the multi-point elements and leaves the
+// one-point kinds to the transformed road.
+TEST_F(NodalGreenOperatorTest, AutomaticRoadTakesTheMultiPointElements)
 {
-    const Kind* cases[] = {&kKinds[4], &kKinds[4], &kKinds[3], &kKinds[7], &kKinds[8]};
-    const char* formulations[] = {"Strain", "Stress", "Strain", "Strain", "Strain"};
-    const bool expected[] = {true, false, false, true, true};
-    for (int c = 0; c < 5; ++c) {
-        SCOPED_TRACE(std::string(cases[c]->keys) + formulations[c]);
-        const auto keywords = keywordsOf(std::string(cases[c]->keys) + "input:ProblemFormulation " +
-                                         formulations[c] + "\ninput:PrimaryUnknown " + formulations[c] + "\n");
+    const Kind* cases[] = {&kKinds[4], &kKinds[3], &kKinds[7], &kKinds[8]};
+    const bool expected[] = {false, false, true, true};
+    for (int c = 0; c < 4; ++c) {
+        SCOPED_TRACE(cases[c]->keys);
+        const auto keywords = keywordsOf(cases[c]->keys);
         SchemeGrid grid(4, 4, 4);
         grid.laws.push_back(isotropic(1.0, 0.3));
         grid.finish(*keywords);
-        auto field = createSolutionField(formulations[c], 4, 4, 4, ruleOf(cases[c]->primaryPoints),
+        auto field = createSolutionField("Strain", 4, 4, 4, ruleOf(cases[c]->primaryPoints),
                                          ruleOf(cases[c]->secondaryPoints), "E");
         NodalGreenOperator::setRoad(NodalRoad::Automatic);
         EXPECT_EQ(NodalGreenOperator::applies(*field, grid.context), expected[c]);
