@@ -104,18 +104,19 @@ void applyGreenOperator(const ReferenceMaterial& reference, const Complex3* g, c
 // reference medium and voxel lengths of the context. The per-axis factors,
 // phases, filter weights and alias frequencies come from tables built once
 // per thread; the stored inverses of PrecalculateG0 serve each coefficient's
-// own frequency.
+// own frequency. Every coefficient is then multiplied by `scale` (a caller
+// that transforms back unscaled passes 1/N).
 void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& view, const SchemeContext& context,
-                             bool strain);
+                             bool strain, double scale = 1.0);
 
 // The same through the closed-form operators of the difference schemes
 // (types 1 to 5 under input/Solution/SpecializeOperators, no filter): the
 // system of the symbol shared by the voxel's points solved as a rank-two
 // update, the points' weighted mean driving one displacement. False, the
 // field untouched, where the deck or the scheme has none (the continuous
-// operator keeps its own kernels).
+// operator keeps its own kernels). Every coefficient times `scale`, as above.
 bool applySpecializedGreenOperator(ElasticityHyperelasticityImage& field, FieldView& view,
-                                   const SchemeContext& context, bool strain);
+                                   const SchemeContext& context, bool strain, double scale = 1.0);
 
 // Which reference system a stored inverse belongs to.
 enum class GreenOperatorFormulation

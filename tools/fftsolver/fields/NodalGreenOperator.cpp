@@ -216,13 +216,18 @@ void nodalForce(const FieldView& field, const FieldView& force, const Layout& n,
                         for (int c = 0; c < E; ++c)
                             column[c] = wz[std::size_t(c) * n.nz + k] * C;
                         const double* w = wc.data();
+                        // Unrolled, the nine sums stay in registers.
+#pragma GCC unroll 3
                         for (int a = 0; a < E; ++a)
+#pragma GCC unroll 3
                             for (int bb = 0; bb < E; ++bb) {
                                 const double* row = rows[a][bb];
+#pragma GCC unroll 3
                                 for (int c = 0; c < E; ++c) {
                                     const double* v = row + column[c];
                                     if (One) {
                                         const Pair t0 = load2(v), t1 = load2(v + 2), t2 = load2(v + 4);
+#pragma GCC unroll 3
                                         for (int d = 0; d < 3; ++d) {
                                             A[d][0] += w[d] * t0;
                                             A[d][1] += w[d] * t1;
@@ -283,6 +288,117 @@ void nodalForce(const FieldView& field, const FieldView& force, const Layout& n,
     });
 }
 
+// The trilinear centre gradient (one shared stencil, no shift): the
+// coefficient of direction d at corner (a, b, c) is -k_d or +k_d as the
+// corner's offset along d is 0 or 1. False for any other cube.
+bool centreDifferences(const Cube<2>& cube, double* k)
+{
+    if (cube.stencils != 1 || cube.shift[0] != 0 || cube.shift[1] != 0 || cube.shift[2] != 0)
+        return false;
+    for (int d = 0; d < 3; ++d)
+        k[d] = cube.c[7 * 3 + std::size_t(d)];
+    for (int corner = 0; corner < 8; ++corner) {
+        const int offset[3] = {corner >> 2, (corner >> 1) & 1, corner & 1};
+        for (int d = 0; d < 3; ++d)
+            if (cube.c[std::size_t(corner) * 3 + std::size_t(d)] != (offset[d] ? k[d] : -k[d]))
+                return false;
+    }
+    return true;
+}
+
+// The column sums of four rows at one column: U the sum, V0 the rows of
+// offset 1 along x less those of offset 0, V1 the same along y; `t[a][b]`
+// the row at offsets (a, b), m the components taken.
+struct ColumnSums
+{
+    double u[3], v0[3], v1[3];
+};
+
+inline ColumnSums columnSums(const double* const (&t)[2][2], std::uint64_t column, const int (&mu)[3],
+                             const int (&m0)[3], const int (&m1)[3])
+{
+    ColumnSums s;
+    const double *t00 = t[0][0] + column, *t01 = t[0][1] + column, *t10 = t[1][0] + column,
+                 *t11 = t[1][1] + column;
+    for (int r = 0; r < 3; ++r) {
+        s.u[r] = (t00[mu[r]] + t01[mu[r]]) + (t10[mu[r]] + t11[mu[r]]);
+        s.v0[r] = (t10[m0[r]] + t11[m0[r]]) - (t00[m0[r]] + t01[m0[r]]);
+        s.v1[r] = (t01[m1[r]] + t11[m1[r]]) - (t00[m1[r]] + t10[m1[r]]);
+    }
+    return s;
+}
+
+// nodalForce of a one-point strain field under the trilinear centre
+// gradient: the corner sums factor into sums of four rows per column, each
+// column's formed once for the two voxels that read it. Only the tensor
+// components each row of the force takes are summed: f_r = -(T_r0 along x
+// + T_r1 along y + T_r2 along z).
+void centreNodalForce(const FieldView& field, const FieldView& force, const Layout& n, const double* k,
+                      double weight)
+{
+    const std::uint64_t C = field.components;
+    const double k0 = weight * k[0], k1 = weight * k[1], k2 = weight * k[2];
+    // Components of T_r0, T_r1, T_r2 for r = 0, 1, 2 (kVoigt's columns).
+    const int m0[3] = {0, 5, 4}, m1[3] = {5, 1, 3}, mz[3] = {4, 3, 2};
+    runKernel(0, n.nx, [&](const Block& b) {
+        for (std::uint64_t j0 = 0; j0 < n.ny; j0 += kRowBlock)
+            for (std::uint64_t i = b.begin; i < b.end; ++i)
+                for (std::uint64_t j = j0; j < std::min(n.ny, j0 + kRowBlock); ++j) {
+                    // The rows x - a, y - b.
+                    const std::uint64_t x[2] = {i, (i + n.nx - 1) % n.nx}, y[2] = {j, (j + n.ny - 1) % n.ny};
+                    const double* const rows[2][2] = {{field.point(x[0], y[0], 0), field.point(x[0], y[1], 0)},
+                                                      {field.point(x[1], y[0], 0), field.point(x[1], y[1], 0)}};
+                    // Offset 1 along z is the column before (wrapped).
+                    ColumnSums before = columnSums(rows, (n.nz - 1) * C, mz, m0, m1);
+                    for (std::uint64_t z = 0; z < n.nz; ++z) {
+                        const ColumnSums here = columnSums(rows, z * C, mz, m0, m1);
+                        double* f = force.point(i, j, z);
+                        for (int r = 0; r < 3; ++r)
+                            f[r] = -((k0 * (here.v0[r] + before.v0[r]) + k1 * (here.v1[r] + before.v1[r])) +
+                                     k2 * (before.u[r] - here.u[r]));
+                        before = here;
+                    }
+                }
+    });
+}
+
+// pointStrains of a one-point strain field under the trilinear centre
+// gradient, factored as centreNodalForce: G_d u from the displacement's
+// column sums at z and z + 1.
+void centrePointStrains(const FieldView& field, const FieldView& displacement, const Layout& n, const double* k,
+                        const double* means)
+{
+    const int all[3] = {0, 1, 2};
+    runKernel(0, n.nx, [&](const Block& b) {
+        for (std::uint64_t j0 = 0; j0 < n.ny; j0 += kRowBlock)
+            for (std::uint64_t i = b.begin; i < b.end; ++i)
+                for (std::uint64_t j = j0; j < std::min(n.ny, j0 + kRowBlock); ++j) {
+                    // The rows x + a, y + b.
+                    const std::uint64_t x[2] = {i, (i + 1) % n.nx}, y[2] = {j, (j + 1) % n.ny};
+                    const double* const rows[2][2] = {
+                        {displacement.point(x[0], y[0], 0), displacement.point(x[0], y[1], 0)},
+                        {displacement.point(x[1], y[0], 0), displacement.point(x[1], y[1], 0)}};
+                    ColumnSums here = columnSums(rows, 0, all, all, all);
+                    for (std::uint64_t z = 0; z < n.nz; ++z) {
+                        const ColumnSums next = columnSums(rows, (z + 1 == n.nz ? 0 : z + 1) * 3, all, all, all);
+                        // g[d][m] = (G_d u_m)(x).
+                        double g[3][3];
+                        for (int m = 0; m < 3; ++m) {
+                            g[0][m] = k[0] * (here.v0[m] + next.v0[m]);
+                            g[1][m] = k[1] * (here.v1[m] + next.v1[m]);
+                            g[2][m] = k[2] * (next.u[m] - here.u[m]);
+                        }
+                        const double e[6] = {g[0][0],           g[1][1],           g[2][2],
+                                             g[1][2] + g[2][1], g[0][2] + g[2][0], g[0][1] + g[1][0]};
+                        double* v = field.point(i, j, z);
+                        for (int m = 0; m < 6; ++m)
+                            v[m] = e[m] + means[m];
+                        here = next;
+                    }
+                }
+    });
+}
+
 // The points' strain e_q = sym(G_q u) from the displacement, then the
 // field's value: e_q + means_q (strain) or -C0 (eta_q - <eta_q>) - C0 e_q +
 // means_q (stress; the zero frequency of -C0 eta is the mean's).
@@ -324,8 +440,11 @@ void pointStrains(const FieldView& field, const FieldView& displacement, const L
                             // Gu[d][m] = (G_sd u_m)(x).
                             Pair g01[3] = {{0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}};
                             double g2[3] = {0.0, 0.0, 0.0};
+                            // Unrolled, the sums stay in registers.
+#pragma GCC unroll 27
                             for (int corner = 0; corner < corners; ++corner) {
                                 const double* c = cube.c.data() + (std::size_t(corner) * S + s) * 3;
+#pragma GCC unroll 3
                                 for (int d = 0; d < 3; ++d) {
                                     g01[d] += c[d] * u01[corner];
                                     g2[d] += c[d] * u2[corner];
@@ -552,10 +671,15 @@ void NodalGreenOperator::apply(ElasticityHyperelasticityImage& field, const Sche
     std::vector<double> etaSums(strain ? 0 : 6 * n.points * n.nx, 0.0);
     const bool central = cubeExtent(stencils) == 3;
     const double* w = rule.weights.data();
+    // The trilinear centre gradient factors by columns (one point, strain).
+    double centre[3] = {0.0, 0.0, 0.0};
+    const bool separable = !central && strain && n.points == 1 && centreDifferences(cubeOf<2>(stencils), centre);
     if (central && strain)
         nodalForce<3, true, false>(view, nodal, n, cubeOf<3>(stencils), w, lambda, mu, etaSums);
     else if (central)
         nodalForce<3, false, false>(view, nodal, n, cubeOf<3>(stencils), w, lambda, mu, etaSums);
+    else if (strain && n.points == 1 && separable)
+        centreNodalForce(view, nodal, n, centre, w[0]);
     else if (strain && n.points == 1)
         nodalForce<2, true, true>(view, nodal, n, cubeOf<2>(stencils), w, lambda, mu, etaSums);
     else if (strain)
@@ -585,6 +709,8 @@ void NodalGreenOperator::apply(ElasticityHyperelasticityImage& field, const Sche
         pointStrains<3, true>(view, nodal, n, cubeOf<3>(stencils), lambda, mu, means, etaMeans);
     else if (central)
         pointStrains<3, false>(view, nodal, n, cubeOf<3>(stencils), lambda, mu, means, etaMeans);
+    else if (strain && n.points == 1 && separable)
+        centrePointStrains(view, nodal, n, centre, means);
     else if (strain)
         pointStrains<2, true>(view, nodal, n, cubeOf<2>(stencils), lambda, mu, means, etaMeans);
     else

@@ -657,7 +657,7 @@ __attribute__((always_inline)) inline std::uint64_t symbolsAtFrequency(int kind,
 }  // namespace
 
 void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& view, const SchemeContext& context,
-                             bool strain)
+                             bool strain, double scale)
 {
     const std::uint64_t points = field.pointCount();
     const QuadratureRule& rule = *field.primaryRule();
@@ -693,6 +693,84 @@ void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& v
     // small-strain fields): symbols and the fused solve straight on the
     // coefficient.
     const bool direct = (strain || elastic) && filter == 0 && kind != 7 && points <= 8;
+    const auto coefficientOperator = [&](AxisTables& tables, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                                         const double* xi, ComplexValue* values) {
+        if (kind == 0 && unpairedNyquist(view, i, j, kc)) {
+            std::fill(values, values + 6 * points, ComplexValue());
+            return;
+        }
+        if (direct) {
+            const AxisAlias &x = tables.own[0][i], &y = tables.own[1][j], &z = tables.own[2][kc];
+            const AxisFactors factors[3] = {x.factors, y.factors, z.factors};
+            ComplexValue phases[3];
+            if (kind == 6) {
+                phases[0] = x.phase;
+                phases[1] = y.phase;
+                phases[2] = z.phase;
+            }
+            Complex3 g[8];
+            symbolsAtFrequency(kind, factors, phases, xi, h, rule, nullptr, g);
+            const double* weights = rule.weights.data();
+            const double lambda = ref.lambda0, mu = ref.mu0;
+            if (strain && cache)
+                fusedStrainFluctuation<true>(lambda, mu, g, weights, points, xi, values, values,
+                                             cache->point(i, j, kc));
+            else if (strain)
+                fusedStrainFluctuation(lambda, mu, g, weights, points, xi, values, values);
+            else if (cache)
+                fusedNegativeDelta0<true>(lambda, mu, g, weights, points, xi, values, cache->point(i, j, kc));
+            else
+                fusedNegativeDelta0(lambda, mu, g, weights, points, xi, values);
+            return;
+        }
+        const FrequencyAliases aliases = tables.entriesOf(i, j, kc);
+        // A stored inverse belongs to the coefficient's own frequency: the
+        // fused solve reads its nine values, the hourglass kind and the
+        // fields' own Delta0 the matrix.
+        const double* stored = cache ? cache->point(i, j, kc) : nullptr;
+        Eigen::Matrix3cd inverse;
+        if (cache && (kind == 7 || (!strain && !elastic)))
+            inverse = storedInverse(*cache, i, j, kc);
+        filteredAtAxes(
+            filter, aliases, 6 * points, values,
+            [&](const double* w, const AxisFactors* f, const ComplexValue* phases, bool base,
+                ComplexValue* block) {
+                Complex3 g[16];
+                const std::uint64_t entries = symbolsAtFrequency(kind, f, phases, w, h, rule, secondary, g);
+                HourglassPoints hourglass;
+                if (entries > points)
+                    hourglass = {g + points, secondary->weights.data(), entries - points};
+                const bool own = cache && base;
+                const double* weights = rule.weights.data();
+                const double lambda = ref.lambda0, mu = ref.mu0;
+                if (!strain && !elastic) {
+                    field.delta0AtFrequency(ref, g, weights, points, w, hourglass, block,
+                                            own ? &inverse : nullptr);
+                    return;
+                }
+                // The stress fluctuation is -Delta0 eta of the strain polarization eta.
+                if (entries == points) {
+                    if (strain && own)
+                        fusedStrainFluctuation<true>(lambda, mu, g, weights, points, w, block, block, stored);
+                    else if (strain)
+                        fusedStrainFluctuation(lambda, mu, g, weights, points, w, block, block);
+                    else if (own)
+                        fusedNegativeDelta0<true>(lambda, mu, g, weights, points, w, block, stored);
+                    else
+                        fusedNegativeDelta0(lambda, mu, g, weights, points, w, block);
+                    return;
+                }
+                // The fluctuation reads every value before it writes one.
+                const auto fluctuation = [&](const ComplexValue* tau, ComplexValue* eps) {
+                    discreteStrainFluctuation(ref, g, weights, points, w, tau, eps, hourglass,
+                                              own ? &inverse : nullptr);
+                };
+                if (strain)
+                    fluctuation(block, block);
+                else
+                    negativeDelta0(ref, points, block, fluctuation);
+            });
+    };
     // Per thread: the tables (an unknown kind fails their first factor
     // inside the region).
     kernels::forEachCoefficient(
@@ -701,86 +779,17 @@ void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& v
         [&](AxisTables& tables, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
             // The coefficient's P points are 6 P complex values, point after point.
             auto* values = reinterpret_cast<ComplexValue*>(view.coefficient(i, j, kc));
-            if (kind == 0 && unpairedNyquist(view, i, j, kc)) {
-                std::fill(values, values + 6 * points, ComplexValue());
-                return;
-            }
-            if (direct) {
-                const AxisAlias &x = tables.own[0][i], &y = tables.own[1][j], &z = tables.own[2][kc];
-                const AxisFactors factors[3] = {x.factors, y.factors, z.factors};
-                ComplexValue phases[3];
-                if (kind == 6) {
-                    phases[0] = x.phase;
-                    phases[1] = y.phase;
-                    phases[2] = z.phase;
-                }
-                Complex3 g[8];
-                symbolsAtFrequency(kind, factors, phases, xi, h, rule, nullptr, g);
-                const double* weights = rule.weights.data();
-                const double lambda = ref.lambda0, mu = ref.mu0;
-                if (strain && cache)
-                    fusedStrainFluctuation<true>(lambda, mu, g, weights, points, xi, values, values,
-                                                 cache->point(i, j, kc));
-                else if (strain)
-                    fusedStrainFluctuation(lambda, mu, g, weights, points, xi, values, values);
-                else if (cache)
-                    fusedNegativeDelta0<true>(lambda, mu, g, weights, points, xi, values, cache->point(i, j, kc));
-                else
-                    fusedNegativeDelta0(lambda, mu, g, weights, points, xi, values);
-                return;
-            }
-            const FrequencyAliases aliases = tables.entriesOf(i, j, kc);
-            // A stored inverse belongs to the coefficient's own frequency: the
-            // fused solve reads its nine values, the hourglass kind and the
-            // fields' own Delta0 the matrix.
-            const double* stored = cache ? cache->point(i, j, kc) : nullptr;
-            Eigen::Matrix3cd inverse;
-            if (cache && (kind == 7 || (!strain && !elastic)))
-                inverse = storedInverse(*cache, i, j, kc);
-            filteredAtAxes(
-                filter, aliases, 6 * points, values,
-                [&](const double* w, const AxisFactors* f, const ComplexValue* phases, bool base,
-                    ComplexValue* block) {
-                    Complex3 g[16];
-                    const std::uint64_t entries = symbolsAtFrequency(kind, f, phases, w, h, rule, secondary, g);
-                    HourglassPoints hourglass;
-                    if (entries > points)
-                        hourglass = {g + points, secondary->weights.data(), entries - points};
-                    const bool own = cache && base;
-                    const double* weights = rule.weights.data();
-                    const double lambda = ref.lambda0, mu = ref.mu0;
-                    if (!strain && !elastic) {
-                        field.delta0AtFrequency(ref, g, weights, points, w, hourglass, block,
-                                                own ? &inverse : nullptr);
-                        return;
-                    }
-                    // The stress fluctuation is -Delta0 eta of the strain polarization eta.
-                    if (entries == points) {
-                        if (strain && own)
-                            fusedStrainFluctuation<true>(lambda, mu, g, weights, points, w, block, block, stored);
-                        else if (strain)
-                            fusedStrainFluctuation(lambda, mu, g, weights, points, w, block, block);
-                        else if (own)
-                            fusedNegativeDelta0<true>(lambda, mu, g, weights, points, w, block, stored);
-                        else
-                            fusedNegativeDelta0(lambda, mu, g, weights, points, w, block);
-                        return;
-                    }
-                    // The fluctuation reads every value before it writes one.
-                    const auto fluctuation = [&](const ComplexValue* tau, ComplexValue* eps) {
-                        discreteStrainFluctuation(ref, g, weights, points, w, tau, eps, hourglass,
-                                                  own ? &inverse : nullptr);
-                    };
-                    if (strain)
-                        fluctuation(block, block);
-                    else
-                        negativeDelta0(ref, points, block, fluctuation);
-                });
+            coefficientOperator(tables, i, j, kc, xi, values);
+            // The caller's factor while the values are in cache: a sweep
+            // over the whole field less.
+            if (scale != 1.0)
+                for (std::uint64_t m = 0; m < 6 * points; ++m)
+                    values[m] *= scale;
         });
 }
 
 bool applySpecializedGreenOperator(ElasticityHyperelasticityImage& field, FieldView& view,
-                                   const SchemeContext& context, bool strain)
+                                   const SchemeContext& context, bool strain, double scale)
 {
     if (context.keywords == nullptr || context.greenOperatorType == 0 ||
         !specialisedPathPossible(context.filterType, context.keywords->getSpecializeOperators(), true,
@@ -807,6 +816,8 @@ bool applySpecializedGreenOperator(ElasticityHyperelasticityImage& field, FieldV
             Pair e[6];
             if (strain) {
                 closedFormStrain(lambda, mu, k, weights, points, xi, values, e);
+                for (Pair& v : e)
+                    v = scale * v;
                 for (std::uint64_t q = 0; q < points; ++q)
                     __builtin_memcpy(values + 6 * q, e, sizeof(e));
                 return;
@@ -824,7 +835,7 @@ bool applySpecializedGreenOperator(ElasticityHyperelasticityImage& field, FieldV
             for (std::uint64_t q = 0; q < points; ++q) {
                 Pair out[6];
                 for (int m = 0; m < 6; ++m)
-                    out[m] = -tau[6 * q + m] - ce[m];
+                    out[m] = scale * (-tau[6 * q + m] - ce[m]);
                 __builtin_memcpy(values + 6 * q, out, sizeof(out));
             }
         });
@@ -832,11 +843,6 @@ bool applySpecializedGreenOperator(ElasticityHyperelasticityImage& field, FieldV
 }
 
 namespace {
-
-bool basicClosedForm(const SchemeContext& context)
-{
-    return context.greenOperatorType == 0 && context.filterType == 0;
-}
 
 // The closed forms of the Basic discretisation without filter on a field in
 // Fourier space, every coefficient but the zero frequency times `scale`:
@@ -944,6 +950,21 @@ std::vector<double> tikhonovMeanCorrection(const FieldView& view, const FieldVie
 
 namespace {
 
+// The reference medium's Green operator on a field in Fourier space, every
+// coefficient but the zero frequency times `scale`: the closed forms of the
+// Basic discretisation without filter, else the general operator; -Gamma0
+// tau for a strain field, -Delta0 eta for a stress field.
+void referenceGreenOperator(ElasticityHyperelasticityImage& field, FieldView& view, const SchemeContext& context,
+                            bool strain, double scale)
+{
+    if (context.greenOperatorType != 0 || context.filterType != 0) {
+        if (!applySpecializedGreenOperator(field, view, context, strain, scale))
+            applyGreenOperatorLarge(field, view, context, strain, scale);
+    } else {
+        basicGreenOperator(view, context, strain, scale);
+    }
+}
+
 // The step after the polarization: forward transform, Green operator, the
 // means of the load (a correction's: zero on the components the
 // formulation controls) and the backward transform.
@@ -963,18 +984,11 @@ void greenOperatorStep(StrainStressImage& field, const SchemeContext& context, c
     std::vector<double> means = field.macroscopicMeanValue(context, load);
     for (std::size_t m = 0; m < means.size() && m < meanCorrection.size(); ++m)
         means[m] += meanCorrection[m];
-    if (!basicClosedForm(context)) {
-        field.specializedOperatorPath(context, view);
-        for (std::uint64_t q = 0; q < field.pointCount(); ++q)
-            field.setMeanValue(q, means.data() + 6 * q);
-        field.backwardFFT();
-        return;
-    }
-    // The closed form's pass over the coefficients takes the backward
+    // The operator's pass over the coefficients takes the backward
     // transform's 1/N, the means written at the zero frequency too: the
     // transform then needs no sweep of its own over the field.
     const double scale = 1.0 / double(field.voxelCount());
-    basicGreenOperator(view, context, field.isStrainBased(), scale);
+    referenceGreenOperator(field, view, context, field.isStrainBased(), scale);
     for (double& m : means)
         m *= scale;
     for (std::uint64_t q = 0; q < field.pointCount(); ++q)
@@ -1143,32 +1157,14 @@ void StrainStressImage::resolveMacroscopicLoad(const SchemeContext& context, con
     std::copy(means[0].begin(), means[0].end(), out);
 }
 
-namespace {
-
-// The reference medium's Green operator on a field in Fourier space: the
-// closed forms of the Basic discretisation without filter, else the general
-// operator; -Gamma0 tau for a strain field, -Delta0 eta for a stress field.
-void referenceGreenOperator(ElasticityHyperelasticityImage& field, FieldView& view, const SchemeContext& context,
-                            bool strain)
-{
-    if (context.greenOperatorType != 0 || context.filterType != 0) {
-        if (!applySpecializedGreenOperator(field, view, context, strain))
-            applyGreenOperatorLarge(field, view, context, strain);
-    } else {
-        basicGreenOperator(view, context, strain, 1.0);
-    }
-}
-
-}  // namespace
-
 void StrainImage::specializedOperatorPath(const SchemeContext& context, FieldView& view)
 {
-    referenceGreenOperator(*this, view, context, true);
+    referenceGreenOperator(*this, view, context, true, 1.0);
 }
 
 void StressImage::specializedOperatorPath(const SchemeContext& context, FieldView& view)
 {
-    referenceGreenOperator(*this, view, context, false);
+    referenceGreenOperator(*this, view, context, false, 1.0);
 }
 
 void StrainImage::referenceMaterialResponseAtVoxel(const ReferenceMaterial& reference, const double* in,

@@ -17,7 +17,11 @@
 //    the stiffness; further arguments name other solver programs (earlier
 //    builds) to time the same way, whose stiffness is compared with the
 //    first's, and "Estimate" or "Measure" among them sets the deck's
-//    planner (the program's default unless given); "loadedcases" the same under a
+//    planner (the program's default unless given), "contrast=<E>" the
+//    spheres' Young's modulus (10 unless given), "scheme=<word>" (Basic),
+//    "method=<word>" (NeumannSeries) and "tolerance=<value>" (1e-4) the
+//    deck's, "program=<path>" the first program (a copy of this build's,
+//    say, while the tree is rebuilt); "loadedcases" the same under a
 //    macroscopic strain (0.01 in XX), whose cases are taken less the step's
 //    solution; "thermalcases" the same with both phases expanding (the
 //    spheres twice as much) under a temperature change of 2 acting in every
@@ -26,6 +30,8 @@
 //    2), whose dual is that of its difference to the step's solution at the
 //    increment alone; "polarizationcases" the unloaded cases of the
 //    polarization field.
+//  - with "composite <file>" instead: the composite's colours, one byte a
+//    voxel, z fastest then y then x, written to the file (for a peer's input).
 // Every figure carries the load average. Pin the run with taskset.
 
 #include "tools/fftsolver/driver/benchmark/SphereComposite.h"
@@ -84,20 +90,23 @@ std::string deck(int iterations, const std::string& threads, const std::string& 
            threads + "\n";
 }
 
-const char* const kPhases = "Materials 2\nType0 Isotropic\nYoung0 1\nPoisson0 0.3\n"
-                           "Type1 Isotropic\nYoung1 10\nPoisson1 0.2\n";
+std::string phases(const std::string& sphereYoung)
+{
+    return "Materials 2\nType0 Isotropic\nYoung0 1\nPoisson0 0.3\nType1 Isotropic\nYoung1 " + sphereYoung +
+           "\nPoisson1 0.2\n";
+}
 const char* const kExpandingPhases = "Materials 2\nType0 IsotropicTE\nYoung0 1\nPoisson0 0.3\nAlpha0 1e-5\n"
                                      "Type1 IsotropicTE\nYoung1 10\nPoisson1 0.2\nAlpha1 2e-5\n";
 
 fs::path prepare(const fs::path& folder, const ColorImage<unsigned char>& structure, const std::string& deckText,
-                 const char* phases = kPhases)
+                 const std::string& phaseText = phases("10"))
 {
     fs::create_directories(folder);
     std::ostringstream quiet;
     auto* saved = std::cout.rdbuf(quiet.rdbuf());
     structure.exportTst((folder / "structure.tst").string());
     std::cout.rdbuf(saved);
-    std::ofstream(folder / "materials.cff") << phases;
+    std::ofstream(folder / "materials.cff") << phaseText;
     std::ofstream(folder / "deck.pde") << deckText;
     return folder;
 }
@@ -158,12 +167,26 @@ struct Solve
 // reached well before the iteration limit.
 enum class CaseRun { Unloaded, Loaded, Thermal, ThermalBase, Polarization };
 
-std::string caseDeck(const std::string& threads, CaseRun run, const std::string& planner)
+// The deck's choices a case run may change (the first occurrence of a key
+// in a deck counts, so these stand before the common keys).
+struct CaseSettings
 {
+    std::string planner;  // the program's default when empty
+    std::string sphereYoung = "10";
+    std::string scheme = "Basic";
+    std::string method = "NeumannSeries";
+    std::string tolerance = "1e-4";
+};
+
+std::string caseDeck(const std::string& threads, CaseRun run, const CaseSettings& settings)
+{
+    const std::string& planner = settings.planner;
     // The stiffness to the last bit, so that two builds compare closely.
     return (planner.empty() ? std::string() : "input:Solution:PlannerFlag " + planner + "\n") +
+           "input:Scheme " + settings.scheme + "\ninput:IterativeMethod " + settings.method +
+           "\ninput:StoppingTolerance " + settings.tolerance + "\n" +
            std::string("Postprocessing:EffectiveMatrixPrecision 17\noutput:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
-                       "output:EquivalencePrinciple EnergyAndStrain\ninput:StoppingTolerance 1e-4\n") +
+                       "output:EquivalencePrinciple EnergyAndStrain\n") +
            (run == CaseRun::Loaded ? "input:MacroscopicLoad 0.01,0,0,0,0,0\n" : "input:MacroscopicLoad 0,0,0,0,0,0\n") +
            (run == CaseRun::Thermal || run == CaseRun::ThermalBase ? "input:MacroscopicTemperatureChange 2\n" : "") +
            (run == CaseRun::ThermalBase
@@ -233,13 +256,15 @@ double relativeDifference(const std::vector<double>& a, const std::vector<double
 }
 
 int runCases(const ColorImage<unsigned char>& composite, const fs::path& root, const std::string& threads,
-             CaseRun run, const std::vector<std::string>& programs, const std::string& planner)
+             CaseRun run, const std::vector<std::string>& programs, const CaseSettings& settings)
 {
+    const std::string& planner = settings.planner;
     std::string firstMatrix;
     for (const std::string& program : programs) {
-        const fs::path folder = prepare(root / "cases", composite, caseDeck(threads, run, planner),
-                                        run == CaseRun::Thermal || run == CaseRun::ThermalBase ? kExpandingPhases
-                                                                                              : kPhases);
+        const fs::path folder = prepare(root / "cases", composite, caseDeck(threads, run, settings),
+                                        run == CaseRun::Thermal || run == CaseRun::ThermalBase
+                                            ? std::string(kExpandingPhases)
+                                            : phases(settings.sphereYoung));
         const auto [seconds, peakKB] = timedRun(folder, program);
         // The energy stiffness's C11 and C44, and whether the whole file
         // matches the first program's.
@@ -310,11 +335,28 @@ int main(int argc, char** argv)
     const bool cases =
         mode == "cases" || mode == "loadedcases" || mode == "thermalcases" || mode == "thermalbasecases" ||
         mode == "polarizationcases";
+    if (mode == "composite") {
+        if (argc < 5 || n < 2) {
+            std::fprintf(stderr, "usage: %s edge threads composite <file>\n", argv[0]);
+            return 1;
+        }
+        const ColorImage<unsigned char> composite = tessaro::fft::benchmark::spheres(n, 0.30);
+        std::vector<unsigned char> bytes;
+        bytes.reserve(n * n * n);
+        for (std::uint64_t x = 0; x < n; ++x)
+            for (std::uint64_t y = 0; y < n; ++y)
+                for (std::uint64_t z = 0; z < n; ++z)
+                    bytes.push_back(composite.at(x, y, z));
+        std::ofstream out(argv[4], std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return out ? 0 : 1;
+    }
     const int iterations = cases ? 1 : argc > 3 ? std::atoi(argv[3]) : 20;
     if (n < 2 || iterations < 1 || std::atoi(threads.c_str()) < 1) {
         std::fprintf(stderr,
                      "usage: %s [edge >= 2] [threads >= 1] [iterations >= 1 | cases | loadedcases | thermalcases | "
-                     "thermalbasecases | polarizationcases [other program ...] [Estimate | Measure]]\n",
+                     "thermalbasecases | polarizationcases [other program ...] [Estimate | Measure] [contrast=E] "
+                     "[scheme=word] [method=word] [tolerance=value] [program=path] | composite file]\n",
                      argv[0]);
         return 1;
     }
@@ -336,15 +378,31 @@ int main(int argc, char** argv)
                                                    : "",
                     loadAverage().c_str());
         std::vector<std::string> programs{SOLVER_PROGRAM};
-        std::string planner;
+        CaseSettings settings;
         for (int a = 4; a < argc; ++a) {
             const std::string word = argv[a];
+            const auto value = [&](const char* key) {
+                const std::string prefix = std::string(key) + "=";
+                return word.rfind(prefix, 0) == 0 ? word.substr(prefix.size()) : std::string();
+            };
             if (word == "Estimate" || word == "Measure")
-                planner = word;
+                settings.planner = word;
+            else if (!value("contrast").empty())
+                settings.sphereYoung = value("contrast");
+            else if (!value("scheme").empty())
+                settings.scheme = value("scheme");
+            else if (!value("method").empty())
+                settings.method = value("method");
+            else if (!value("tolerance").empty())
+                settings.tolerance = value("tolerance");
+            else if (!value("program").empty())
+                programs.front() = value("program");
             else
                 programs.push_back(word);
         }
-        const int status = runCases(composite, root, threads, run, programs, planner);
+        std::printf("spheres' Young's modulus %s, scheme %s, method %s, tolerance %s\n", settings.sphereYoung.c_str(),
+                    settings.scheme.c_str(), settings.method.c_str(), settings.tolerance.c_str());
+        const int status = runCases(composite, root, threads, run, programs, settings);
         std::error_code ignored;
         fs::remove_all(root, ignored);
         return status;
