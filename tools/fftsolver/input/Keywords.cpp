@@ -352,9 +352,10 @@ void Keywords::readValues(const ParameterFile& file)
     readFlag(file, m_noisy, required, "");
     readText(file, m_iterativeMethod, required, "");
     readFlag(file, m_accelerateWithEyreMilton, optional, "0");
-    // Measured plans run the transforms up to three times faster on few
-    // threads than estimated ones; a deck that asks for "Estimate" keeps it.
-    readText(file, m_plannerFlag, optional, "Measure");
+    // Estimated plans transform in two cache-friendly passes, as fast per
+    // iteration as measured ones at 256^3, without the seconds to minutes a
+    // measurement takes; a deck that asks for "Measure" gets measured plans.
+    readText(file, m_plannerFlag, optional, "Estimate");
     readText(file, m_primaryUnknown, optional, "Strain");
     readText(file, m_typeOfMacroscopicLoadStrainStress, optional, "Strain");
     readText(file, m_typeOfMacroscopicLoadPolarizationEigenstrain, optional, "Strain");

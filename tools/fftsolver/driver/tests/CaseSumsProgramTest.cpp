@@ -326,23 +326,35 @@ TEST(CaseSumsProgram, StoppedRunResumesFromTheCaseRecords)
                                  "input:Solution:PlannerFlag Measure\noutput:ComputeAllLoadCases 1\n"
                                  "input:StoppingTolerance 1e-12\n";
         const std::string name = run.name;
-        const fs::path whole = compositeRun("sums-whole-" + name, keys, "2", run.phases);
-        const fs::path folder = compositeRun("sums-stopped-" + name, keys, "2", run.phases);
-        fs::copy_file(whole / "structure.tst", folder / "structure.tst", fs::copy_options::overwrite_existing);
-        if (run.bodyForce)
-            for (const fs::path& f : {whole, folder})
+        const auto withForce = [&run](const fs::path& f) {
+            if (run.bodyForce)
                 writeForceFile(f / "force.tsj", 12, 12, 12, [](std::uint64_t x, int comp) {
                     return comp == 1 ? 0.05 * std::cos(2 * 3.141592653589793 * double(x) / 12.0) : 0.0;
                 });
+        };
+        const fs::path whole = compositeRun("sums-whole-" + name, keys, "2", run.phases);
+        withForce(whole);
         ASSERT_EQ(runProgram(whole, {(whole / "deck.pde").string()}), 0) << readFile(whole / "error.txt");
-        bool stopped = false;
-        EXPECT_EQ(runProgramStoppedAt(folder, {(folder / "deck.pde").string()}, "Loadcase = 4", stopped), 0);
-        ASSERT_TRUE(stopped);
+        // The stop file is written once case 4 has begun; a case of this size
+        // can end before the program reads it on a loaded machine, and the
+        // stop then lands in a later case: such a run is made again.
+        fs::path folder;
         int markers = 0, records = 0, duals = 0;
+        for (int attempt = 0; attempt < 5 && markers != 3; ++attempt) {
+            folder = compositeRun("sums-stopped-" + name, keys, "2", run.phases);
+            fs::copy_file(whole / "structure.tst", folder / "structure.tst", fs::copy_options::overwrite_existing);
+            withForce(folder);
+            bool stopped = false;
+            EXPECT_EQ(runProgramStoppedAt(folder, {(folder / "deck.pde").string()}, "Loadcase = 4", stopped), 0);
+            ASSERT_TRUE(stopped);
+            markers = records = duals = 0;
+            for (const std::string& file : namesIn(folder)) {
+                markers += endsWith(file, ".finished");
+                records += endsWith(file, ".sums");
+                duals += endsWith(file, ".dual");
+            }
+        }
         for (const std::string& file : namesIn(folder)) {
-            markers += endsWith(file, ".finished");
-            records += endsWith(file, ".sums");
-            duals += endsWith(file, ".dual");
             const bool stepFile = file == "restart.zuz" || file.rfind("restart_corresponding", 0) == 0;
             EXPECT_FALSE(endsWith(file, ".zuz") && !(run.stepFiles && stepFile)) << file;
         }

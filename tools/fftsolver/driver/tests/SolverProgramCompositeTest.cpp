@@ -123,16 +123,17 @@ TEST(SolverProgram, StepLoadLeavesTheLinearStiffnessUnchanged)
     }
 }
 
-// A deck without a planner flag plans by measuring and keeps the plans in
-// the settings folder; the transforms it picks give the estimated plans'
-// stiffness to rounding, on one thread and on four.
-TEST(SolverProgram, MeasuredPlansByDefaultGiveTheEstimatedPlansStiffness)
+// A deck without a planner flag estimates its plans and keeps none; one that
+// asks for measured plans keeps them in the settings folder, and the
+// transforms they pick give the estimated plans' stiffness to rounding, on
+// one thread and on four.
+TEST(SolverProgram, MeasuredPlansGiveTheStiffnessOfTheDefaultEstimatedPlans)
 {
     const char* const oldSettings = std::getenv("TESSARO_SETTINGS_DIR");
     const std::string restore = oldSettings ? oldSettings : "";
     for (const char* threads : {"1", "4"}) {
         std::map<std::string, Matrix6> byFlag;
-        for (const char* flag : {"", "Estimate"}) {
+        for (const char* flag : {"", "Measure"}) {
             SCOPED_TRACE(std::string(threads) + " threads, flag '" + flag + "'");
             const fs::path settings = fs::absolute(std::string("plannerSettings") + threads + flag);
             fs::create_directories(settings);
@@ -154,7 +155,7 @@ TEST(SolverProgram, MeasuredPlansByDefaultGiveTheEstimatedPlansStiffness)
             std::vector<std::string> kept;
             for (const auto& entry : fs::directory_iterator(settings))
                 kept.push_back(entry.path().filename().string());
-            if (*flag) {
+            if (!*flag) {
                 EXPECT_TRUE(kept.empty()) << kept.front();
             } else {
                 ASSERT_EQ(kept.size(), 1u);
@@ -162,7 +163,7 @@ TEST(SolverProgram, MeasuredPlansByDefaultGiveTheEstimatedPlansStiffness)
             }
         }
         EXPECT_GT(byFlag[""](0, 0), 1.0);
-        EXPECT_LT(maxDifference(byFlag[""], byFlag["Estimate"]), 1e-12 * byFlag[""](0, 0))
+        EXPECT_LT(maxDifference(byFlag[""], byFlag["Measure"]), 1e-12 * byFlag[""](0, 0))
             << threads << " threads";
     }
     setenv("TESSARO_SETTINGS_DIR", restore.c_str(), 1);

@@ -66,7 +66,7 @@ TEST(Keywords, DefaultsApplyOnlyToAbsentElements)
     EXPECT_EQ(defaults.getTimeStepType(), TimeStepType::None);
     EXPECT_TRUE(defaults.hasDefaultAlphaBeta());
     EXPECT_TRUE(defaults.getTimeSteps().empty());
-    EXPECT_EQ(defaults.getPlannerFlag(), "Measure");
+    EXPECT_EQ(defaults.getPlannerFlag(), "Estimate");
 
     deck.set({{"input/Mesh/ChangeResolution", ""},
               {"input/Solution/restartMaxIter", ""},
