@@ -54,4 +54,9 @@ std::string userName();
 // kernel has none, the memory works the same.
 void adviseHugePages(const void* data, std::size_t bytes);
 
+// Has the kernel back the whole pages of [data, data + bytes) now, zeroed,
+// for whichever thread calls it; nothing is written. Where the advice is
+// unknown the pages come on first touch as before.
+void faultInPages(const void* data, std::size_t bytes);
+
 } // namespace tessaro

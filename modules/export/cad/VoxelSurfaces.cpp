@@ -2,6 +2,7 @@
 
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/ProgressScope.h"
+#include "core/TSUtilityLib/SystemInfo.h"
 #include "modules/export/cad/VoxelLabels.h"
 #include "structure/fields/VolumeField.h"
 #include "structure/grid/VG32.h"
@@ -10,7 +11,6 @@
 #include "structure/mesh/RoundSurfaceSweep.h"
 
 #include <omp.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <exception>
@@ -20,23 +20,6 @@
 namespace tessaro {
 
 namespace {
-
-// Has the kernel back the whole pages of [data, data + bytes) now, zeroed,
-// for whichever thread calls it; nothing is written. Where the advice is
-// unknown the pages come on first touch as before.
-void faultIn(const void* data, std::size_t bytes)
-{
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    const auto page = std::uintptr_t(4096);
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
 
 // Sets the outer step's progress value and reads the cancel flag.
 bool stepCancelled(std::int64_t value)
@@ -258,7 +241,7 @@ bool triangulateRound(const VG32& grid, unsigned material, const VoxelSurfaceOpt
 #pragma omp for schedule(dynamic) nowait
         for (std::int64_t i = 0; i < slices; ++i) {
             const std::size_t at = static_cast<std::size_t>(i) * kSlice;
-            faultIn(storage + at, std::min(kSlice, bytes - at));
+            faultInPages(storage + at, std::min(kSlice, bytes - at));
         }
     }
 

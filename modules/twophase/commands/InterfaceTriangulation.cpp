@@ -10,7 +10,6 @@
 
 #include <immintrin.h>
 #include <omp.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -170,23 +169,6 @@ void reserveLarge(std::vector<T>& list, std::size_t n)
     adviseHugePages(grown.data(), n * sizeof(T));
     grown.insert(grown.end(), list.begin(), list.end());
     list.swap(grown);
-}
-
-// Has the kernel back the whole pages of [data, data + bytes) now, zeroed,
-// for whichever thread calls it; nothing is written. Where the advice is
-// unknown the pages come on first touch as before.
-void faultIn(const void* data, std::size_t bytes)
-{
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    const auto page = std::uintptr_t(4096);
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
 }
 
 // Room for extra more values, doubling as a vector does, but in advised
@@ -859,7 +841,7 @@ void faultInShare(const std::vector<T>& list)
     const std::int64_t chunks = std::int64_t((bytes + chunk - 1) / chunk);
 #pragma omp for schedule(static) nowait
     for (std::int64_t k = 0; k < chunks; ++k)
-        faultIn(data + std::size_t(k) * chunk, std::min(chunk, bytes - std::size_t(k) * chunk));
+        faultInPages(data + std::size_t(k) * chunk, std::min(chunk, bytes - std::size_t(k) * chunk));
 }
 
 // The triangulation phase over layers z = -1 .. nz - 1 in the static
