@@ -14,6 +14,24 @@ namespace {
 
 constexpr float kSclInf = std::numeric_limits<float>::infinity();
 
+// The largest node side whose cells compositing marches instead of
+// splitting further.
+constexpr int kSclMarchExtent = 4;
+
+// How many cells compositing runs behind its table reads.
+constexpr unsigned kSclEntryLag = 4;
+
+// clampIndex of the pre-integration lookup: NaN and values at or below 0
+// give 0, values past the last bin the last.
+inline int srClampBin(float scaled, int last)
+{
+    if (!(scaled > 0.0f))
+        return 0;
+    if (scaled >= float(last))
+        return last;
+    return int(scaled);
+}
+
 struct SclEntry
 {
     TreeCursor c;
@@ -210,14 +228,17 @@ std::uint32_t SRScl::traceComposite(const float origin[3], const float dir[3], f
     float frontValue = 0.0f;
     // A' = A + (1 - A) a; the colour stays the opacity-weighted mean, 0
     // while nothing has been absorbed.
+    // Held here, not in the caller's record, which the table reads might
+    // alias.
+    float sum[4] = {colour[0], colour[1], colour[2], colour[3]};
     const auto composite = [&](const float rgb[3], float a, float exit) {
-        const float acc = colour[3];
+        const float acc = sum[3];
         const float next = acc + (1.0f - acc) * a;
         const float w = 1.0f / next;
         const float weight = w <= FLT_MAX ? w : 0.0f;
         for (int ch = 0; ch < 3; ++ch)
-            colour[ch] = (acc * colour[ch] + (1.0f - acc) * a * rgb[ch]) * weight;
-        colour[3] = next;
+            sum[ch] = (acc * sum[ch] + (1.0f - acc) * a * rgb[ch]) * weight;
+        sum[3] = next;
         if (next > 0.99f) {
             tFar = exit;
             result = ~0u;
@@ -230,44 +251,241 @@ std::uint32_t SRScl::traceComposite(const float origin[3], const float dir[3], f
             p[a] = r.o[a] + t * r.d[a];
     };
     const RangeCodes range = RangeCodes::of(*this);
-    const auto node = [&](const TreeCursor& c, float t0, float t1) {
-        if (range.needsSplit(*this, c.lo, c.node, c.mn, c.mx))
-            return SclVisit::Descend;
-        frontValid = false;
-        if (!nodeEnabled(c.lo, c.node) || range.isTransparent(*this, c.mn, c.mx))
-            return SclVisit::Finished;
-        const float minN = normalised(float(c.mn));
-        const float maxN = normalised(float(c.mx));
+    const int dims[3] = {dimX, dimY, dimZ};
+    const bool table = colorTable && preintegrationTable && transparentRangeTable;
+    const float valueScaleBins = float(valueBins);
+    const float lengthScale = float(lengthBins);
+    // The table entries of the last few cells, composited a few cells
+    // later: an entry is a cache miss on dense data (the table is tens of
+    // megabytes), and the next cells' values do not wait for it. Order is
+    // kept, so the pixel is the same; cells met after a stop are dropped.
+    struct Pending
+    {
+        const float* entry;
+        float exit;
+    };
+    Pending pending[kSclEntryLag];
+    unsigned pendingFirst = 0;
+    unsigned pendingCount = 0;
+    const auto compositeOldest = [&]() {
+        const Pending& q = pending[pendingFirst];
+        pendingFirst = (pendingFirst + 1) % kSclEntryLag;
+        --pendingCount;
+        return composite(q.entry, q.entry[3], q.exit);
+    };
+    const auto flush = [&]() {
+        while (pendingCount > 0)
+            if (compositeOldest()) {
+                pendingCount = 0;
+                return true;
+            }
+        return false;
+    };
+    const auto defer = [&](const float* entry, float exit) {
+        _mm_prefetch(reinterpret_cast<const char*>(entry), _MM_HINT_NTA);
+        if (pendingCount == kSclEntryLag && compositeOldest()) {
+            pendingCount = 0;
+            return true;
+        }
+        pending[(pendingFirst + pendingCount) % kSclEntryLag] = {entry, exit};
+        ++pendingCount;
+        return false;
+    };
+    // One enabled cell's pre-integrated segment [t0, t1]: the front value
+    // carried from the cell before unless something broke the run. A
+    // segment of transparent bins absorbs nothing and is left out.
+    const auto segment = [&](const std::uint16_t cell[3], float t0, float t1) {
+        float corners[8];
+        cellCorners(cell, corners);
+        float p[3];
+        float f[3];
+        if (!frontValid) {
+            point(t0, p);
+            localCoordinates(cell, p, f);
+            frontValue = normalised(trilinear(f, corners));
+        }
+        point(t1, p);
+        localCoordinates(cell, p, f);
+        const float back = normalised(trilinear(f, corners));
+        const float front = frontValue;
+        frontValue = back;
+        frontValid = true;
+        if (!table) {
+            SRFloat1 rgba[4];
+            classifySegment(SRFloat1(front), SRFloat1(back), SRFloat1((t1 - t0) * invCellDiagonal), rgba);
+            const float rgb[3] = {rgba[0].v, rgba[1].v, rgba[2].v};
+            return composite(rgb, rgba[3].v, t1);
+        }
+        const int i = srClampBin(front * valueScaleBins, valueBins - 1);
+        const int j = srClampBin(back * valueScaleBins, valueBins - 1);
+        if (transparentRangeTable[i * valueBins + j])
+            return false;
+        const int k = srClampBin((t1 - t0) * invCellDiagonal * lengthScale, lengthBins - 1);
+        return defer(preintegrationTable + 4 * (std::size_t(i * valueBins + j) * std::size_t(lengthBins) + k), t1);
+    };
+    // The first cell or brick of [lo, hi) on axis a that the ray meets at
+    // t0, its step and the distance to its exit plane (infinite for the
+    // last): cell or brick j spans planes j * size to min((j + 1) * size,
+    // the last point). A ray along the axis's planes stays in the one whose
+    // lower plane is at or below its origin, as the tree puts it in the
+    // upper child.
+    const auto enter = [&](int a, int lo, int hi, int size, float t0, int& index, int& stepOut, float& exitOut) {
+        const float* coord = axisCoords[a];
+        const int last = dims[a] - 1;
+        const auto plane = [&](int j) { return coord[2 * std::min(j * size, last)]; };
+        float tx = kSclInf;
+        int j;
+        if (std::isinf(r.inv[a])) {
+            j = lo;
+            while (j + 1 < hi && !(plane(j + 1) > r.o[a]))
+                ++j;
+            stepOut = 0;
+        } else if (!r.negative[a]) {
+            j = lo;
+            while (j + 1 < hi) {
+                tx = (plane(j + 1) - r.o[a]) * r.inv[a];
+                if (tx > t0)
+                    break;
+                tx = kSclInf;
+                ++j;
+            }
+            stepOut = 1;
+        } else {
+            j = hi - 1;
+            while (j > lo) {
+                tx = (plane(j) - r.o[a]) * r.inv[a];
+                if (tx > t0)
+                    break;
+                tx = kSclInf;
+                --j;
+            }
+            stepOut = -1;
+        }
+        index = j;
+        exitOut = tx;
+    };
+    // The next exit plane after stepping to j on axis a.
+    const auto exitAfter = [&](int a, int j, int step, int lo, int hi, int size) {
+        const bool last = step > 0 ? j + 1 >= hi : j <= lo;
+        if (last)
+            return kSclInf;
+        const int p = std::min((step > 0 ? j + 1 : j) * size, dims[a] - 1);
+        return (axisCoords[a][2 * p] - r.o[a]) * r.inv[a];
+    };
+    // The cells of a box marched front to back: each cell gets the interval
+    // the tree gives it, from the same plane distances, and cells of an
+    // empty interval (a ray through an edge) are skipped.
+    const auto march = [&](const int lo[3], const int hi[3], float t0, float t1) {
+        int cell[3];
+        int step[3];
+        float next[3];
+        for (int a = 0; a < 3; ++a)
+            enter(a, lo[a], hi[a], 1, t0, cell[a], step[a], next[a]);
+        float ta = t0;
+        for (;;) {
+            int a = next[1] < next[0] ? 1 : 0;
+            if (next[2] < next[a])
+                a = 2;
+            const float tb = std::min(next[a], t1);
+            if (ta < tb && cell[0] + 1 < dims[0] && cell[1] + 1 < dims[1] && cell[2] + 1 < dims[2]) {
+                const std::uint16_t at[3] = {std::uint16_t(cell[0]), std::uint16_t(cell[1]), std::uint16_t(cell[2])};
+                if (!cellEnabled(at))
+                    frontValid = false;
+                else if (segment(at, ta, tb))
+                    return true;
+            }
+            if (!(next[a] < t1))
+                return false;
+            ta = next[a];
+            cell[a] += step[a];
+            next[a] = exitAfter(a, cell[a], step[a], lo[a], hi[a], 1);
+        }
+    };
+    // A node of one colour: its colour with the opacity of its length.
+    const auto constant = [&](std::uint32_t mn, std::uint32_t mx, float t0, float t1) {
+        if (flush())
+            return true;
+        const float minN = normalised(float(mn));
+        const float maxN = normalised(float(mx));
         float rgba[4];
         classify((minN + maxN) * 0.5f, rgba);
         const float a = correctOpacity(SRFloat1(rgba[3]), SRFloat1((t1 - t0) * invOpacityDistance)).v;
-        return composite(rgba, a, t1) ? SclVisit::Stop : SclVisit::Finished;
+        return composite(rgba, a, t1);
+    };
+    // The brick grid front to back: transparent bricks skipped, bricks of
+    // one colour composited whole, the others marched cell by cell.
+    const auto bricks = [&]() {
+        int brick[3];
+        int step[3];
+        float next[3];
+        const int none[3] = {0, 0, 0};
+        for (int a = 0; a < 3; ++a)
+            enter(a, none[a], brickDims[a], kBrick, tEnter, brick[a], step[a], next[a]);
+        float ta = tEnter;
+        for (;;) {
+            int a = next[1] < next[0] ? 1 : 0;
+            if (next[2] < next[a])
+                a = 2;
+            const float tb = std::min(next[a], tExit);
+            if (ta < tb) {
+                const std::uint32_t rb = brickRange(brick[0], brick[1], brick[2]);
+                const std::uint32_t mn = rb & 0xffffu;
+                const std::uint32_t mx = rb >> 16;
+                const std::uint32_t at = range.at(mn, mx);
+                if (range.transparent[at]) {
+                    frontValid = false;
+                } else if (range.uniform[at]) {
+                    frontValid = false;
+                    if (constant(mn, mx, ta, tb))
+                        return;
+                } else {
+                    int lo[3];
+                    int hi[3];
+                    for (int b = 0; b < 3; ++b) {
+                        lo[b] = brick[b] * kBrick;
+                        hi[b] = std::min(lo[b] + kBrick, dims[b] - 1);
+                    }
+                    if (march(lo, hi, ta, tb))
+                        return;
+                }
+            }
+            if (!(next[a] < tExit))
+                return;
+            ta = next[a];
+            brick[a] += step[a];
+            next[a] = exitAfter(a, brick[a], step[a], 0, brickDims[a], kBrick);
+        }
+    };
+    const auto node = [&](const TreeCursor& c, float t0, float t1) {
+        if (range.needsSplit(*this, c.lo, c.node, c.mn, c.mx)) {
+            if (c.hi[0] - c.lo[0] <= kSclMarchExtent && c.hi[1] - c.lo[1] <= kSclMarchExtent &&
+                c.hi[2] - c.lo[2] <= kSclMarchExtent) {
+                const int lo[3] = {c.lo[0], c.lo[1], c.lo[2]};
+                const int hi[3] = {c.hi[0], c.hi[1], c.hi[2]};
+                return march(lo, hi, t0, t1) ? SclVisit::Stop : SclVisit::Finished;
+            }
+            return SclVisit::Descend;
+        }
+        frontValid = false;
+        if (!nodeEnabled(c.lo, c.node) || range.isTransparent(*this, c.mn, c.mx))
+            return SclVisit::Finished;
+        return constant(c.mn, c.mx, t0, t1) ? SclVisit::Stop : SclVisit::Finished;
     };
     const auto leaf = [&](const TreeCursor& c, float t0, float t1, int) {
         if (!cellEnabled(c.lo)) {
             frontValid = false;
             return SclVisit::Finished;
         }
-        float corners[8];
-        cellCorners(c.lo, corners);
-        float p[3];
-        float f[3];
-        if (!frontValid) {
-            point(t0, p);
-            localCoordinates(c.lo, p, f);
-            frontValue = normalised(trilinear(f, corners));
-        }
-        point(t1, p);
-        localCoordinates(c.lo, p, f);
-        const float back = normalised(trilinear(f, corners));
-        SRFloat1 rgba[4];
-        classifySegment(SRFloat1(frontValue), SRFloat1(back), SRFloat1((t1 - t0) * invCellDiagonal), rgba);
-        frontValue = back;
-        frontValid = true;
-        const float rgb[3] = {rgba[0].v, rgba[1].v, rgba[2].v};
-        return composite(rgb, rgba[3].v, t1) ? SclVisit::Stop : SclVisit::Finished;
+        return segment(c.lo, t0, t1) ? SclVisit::Stop : SclVisit::Finished;
     };
-    sclWalk<SclOrder::Origin>(*this, r, tEnter, tExit, face, node, leaf, [](const TreeCursor&) { return true; });
+    // The bricks need the range tables' codes; a cell mask (whose nodes the
+    // tree marks) or missing tables take the tree.
+    if (brickRanges && range.bins && !nodeMaskMixed && !cellMask)
+        bricks();
+    else
+        sclWalk<SclOrder::Origin>(*this, r, tEnter, tExit, face, node, leaf, [](const TreeCursor&) { return true; });
+    flush();
+    std::copy(sum, sum + 4, colour);
     return result;
 }
 
