@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace tessaro {
@@ -212,6 +213,319 @@ void SRScl::localCoordinates(const std::uint16_t cell[3], const float p[3], floa
         f[a] = (p[a] - axisCoords[a][2 * cell[a]]) * axisCoords[a][2 * cell[a] + 1];
 }
 
+namespace {
+
+// The front-to-back composite of one ray: the running colour (held here,
+// not in the caller's record, which the table reads might alias), the front
+// value carried from cell to cell, and the table entries on their way. One
+// object per cast, so that the march keeps it in registers.
+class SclCompositor
+{
+public:
+    SclCompositor(const SRScl& k, const SclRay& r, const float colour[4])
+        : k(k), r(r), dims{k.dimX, k.dimY, k.dimZ},
+          table(k.colorTable && k.preintegrationTable && k.transparentRangeTable),
+          sixteen(k.valueShift == 4), offset(float(k.valueOffset)), scale(k.valueScale),
+          valueBins(float(k.valueBins)), lengthBins(float(k.lengthBins))
+    {
+        std::copy(colour, colour + 4, sum);
+    }
+
+    const SRScl& k;
+    const SclRay& r;
+    const int dims[3];
+    const bool table;
+    const bool sixteen;
+    const float offset;
+    const float scale;
+    const float valueBins;
+    const float lengthBins;
+    float sum[4];
+    bool frontValid = false;
+    float frontValue = 0.0f;
+    std::uint32_t result = 0;
+    float stopT = 0.0f;
+
+    // A' = A + (1 - A) a; the colour stays the opacity-weighted mean, 0
+    // while nothing has been absorbed. True once A' passes 0.99.
+    bool composite(const float rgb[3], float a, float exit)
+    {
+        const float acc = sum[3];
+        const float next = acc + (1.0f - acc) * a;
+        const float w = 1.0f / next;
+        const float weight = w <= FLT_MAX ? w : 0.0f;
+        for (int ch = 0; ch < 3; ++ch)
+            sum[ch] = (acc * sum[ch] + (1.0f - acc) * a * rgb[ch]) * weight;
+        sum[3] = next;
+        if (next > 0.99f) {
+            stopT = exit;
+            result = ~0u;
+            return true;
+        }
+        return false;
+    }
+
+    // The table entries of the last few cells, composited a few cells
+    // later: an entry is a cache miss on dense data (the table is tens of
+    // megabytes), and the next cells' values do not wait for it. Order is
+    // kept, so the pixel is the same; cells met after a stop are dropped.
+    bool compositeOldest()
+    {
+        const Pending& q = pending[pendingFirst];
+        pendingFirst = (pendingFirst + 1) % kSclEntryLag;
+        --pendingCount;
+        return composite(q.entry, q.entry[3], q.exit);
+    }
+    bool flush()
+    {
+        while (pendingCount > 0)
+            if (compositeOldest()) {
+                pendingCount = 0;
+                return true;
+            }
+        return false;
+    }
+    [[gnu::always_inline]] bool defer(const float* entry, float exit)
+    {
+        _mm_prefetch(reinterpret_cast<const char*>(entry), _MM_HINT_NTA);
+        if (pendingCount == kSclEntryLag && compositeOldest()) {
+            pendingCount = 0;
+            return true;
+        }
+        pending[(pendingFirst + pendingCount) % kSclEntryLag] = {entry, exit};
+        ++pendingCount;
+        return false;
+    }
+
+    // The corners of a cell as the x-lower corners (x, y, z), (x, y+1, z),
+    // (x, y, z+1), (x, y+1, z+1) and the x-upper ones in the same order:
+    // 16-bit values as four pairs.
+    [[gnu::always_inline]] void corners(const std::uint16_t cell[3], __m128& lower, __m128& upper) const
+    {
+        if (sixteen) {
+            const std::size_t sy = std::size_t(dims[0]);
+            const std::size_t sz = sy * std::size_t(dims[1]);
+            const std::size_t i = cell[0] + sy * cell[1] + sz * cell[2];
+            const auto* v = reinterpret_cast<const unsigned char*>(k.values);
+            std::uint32_t q[4];
+            std::memcpy(&q[0], v + 2 * i, 4);
+            std::memcpy(&q[1], v + 2 * (i + sy), 4);
+            std::memcpy(&q[2], v + 2 * (i + sz), 4);
+            std::memcpy(&q[3], v + 2 * (i + sz + sy), 4);
+            const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            lower = _mm_cvtepi32_ps(_mm_and_si128(pairs, _mm_set1_epi32(0xffff)));
+            upper = _mm_cvtepi32_ps(_mm_srli_epi32(pairs, 16));
+            return;
+        }
+        float c[8];
+        k.cellCorners(cell, c);
+        lower = _mm_setr_ps(c[0], c[2], c[4], c[6]);
+        upper = _mm_setr_ps(c[1], c[3], c[5], c[7]);
+    }
+
+    // SRScl::trilinear at the point of t in the cell, normalised: the same
+    // operations in the same order, the four x steps at once.
+    [[gnu::always_inline]] float valueAt(const std::uint16_t cell[3], __m128 lower, __m128 upper, float t) const
+    {
+        float f[3];
+        for (int a = 0; a < 3; ++a) {
+            const float* coord = k.axisCoords[a] + 2 * cell[a];
+            f[a] = (r.o[a] + t * r.d[a] - coord[0]) * coord[1];
+        }
+        const __m128 x = _mm_add_ps(lower, _mm_mul_ps(_mm_sub_ps(upper, lower), _mm_set1_ps(f[0])));
+        const __m128 from = _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 2, 0, 0));
+        const __m128 to = _mm_shuffle_ps(x, x, _MM_SHUFFLE(3, 3, 1, 1));
+        const __m128 y = _mm_add_ps(from, _mm_mul_ps(_mm_sub_ps(to, from), _mm_set1_ps(f[1])));
+        const float y0 = _mm_cvtss_f32(y);
+        const float y1 = _mm_cvtss_f32(_mm_movehl_ps(y, y));
+        return (y0 + (y1 - y0) * f[2] - offset) * scale;
+    }
+
+    // One enabled cell's pre-integrated segment [t0, t1]: the front value
+    // carried from the cell before unless something broke the run. A
+    // segment of transparent bins absorbs nothing and is left out.
+    [[gnu::always_inline]] bool segment(const std::uint16_t cell[3], float t0, float t1)
+    {
+        __m128 lower;
+        __m128 upper;
+        corners(cell, lower, upper);
+        if (!frontValid)
+            frontValue = valueAt(cell, lower, upper, t0);
+        const float back = valueAt(cell, lower, upper, t1);
+        const float front = frontValue;
+        frontValue = back;
+        frontValid = true;
+        if (!table) {
+            SRFloat1 rgba[4];
+            k.classifySegment(SRFloat1(front), SRFloat1(back), SRFloat1((t1 - t0) * k.invCellDiagonal), rgba);
+            const float rgb[3] = {rgba[0].v, rgba[1].v, rgba[2].v};
+            return composite(rgb, rgba[3].v, t1);
+        }
+        const int bins = k.valueBins;
+        const int i = srClampBin(front * valueBins, bins - 1);
+        const int j = srClampBin(back * valueBins, bins - 1);
+        if (k.transparentRangeTable[i * bins + j])
+            return false;
+        const int l = srClampBin((t1 - t0) * k.invCellDiagonal * lengthBins, k.lengthBins - 1);
+        return defer(k.preintegrationTable + 4 * (std::size_t(i * bins + j) * std::size_t(k.lengthBins) + l), t1);
+    }
+
+    // The first cell or brick of [lo, hi) on axis a that the ray meets at
+    // t0, its step and the distance to its exit plane (infinite for the
+    // last): cell or brick j spans planes j * size to min((j + 1) * size,
+    // the last point), at the distances the tree's splits give them. A ray
+    // along the axis's planes stays in the one whose lower plane is at or
+    // below its origin, as the tree puts it in the upper child.
+    void enter(int a, int lo, int hi, int size, float t0, int& index, int& step, float& exit) const
+    {
+        const float* coord = k.axisCoords[a];
+        const int last = dims[a] - 1;
+        const auto plane = [&](int j) { return coord[2 * std::min(j * size, last)]; };
+        float tx = kSclInf;
+        int j;
+        if (std::isinf(r.inv[a])) {
+            j = lo;
+            while (j + 1 < hi && !(plane(j + 1) > r.o[a]))
+                ++j;
+            step = 0;
+        } else if (!r.negative[a]) {
+            j = lo;
+            while (j + 1 < hi) {
+                tx = (plane(j + 1) - r.o[a]) * r.inv[a];
+                if (tx > t0)
+                    break;
+                tx = kSclInf;
+                ++j;
+            }
+            step = 1;
+        } else {
+            j = hi - 1;
+            while (j > lo) {
+                tx = (plane(j) - r.o[a]) * r.inv[a];
+                if (tx > t0)
+                    break;
+                tx = kSclInf;
+                --j;
+            }
+            step = -1;
+        }
+        index = j;
+        exit = tx;
+    }
+    // The exit plane's distance after stepping to j on axis a.
+    float exitAfter(int a, int j, int step, int lo, int hi, int size) const
+    {
+        if (step > 0 ? j + 1 >= hi : j <= lo)
+            return kSclInf;
+        const int p = std::min((step > 0 ? j + 1 : j) * size, dims[a] - 1);
+        return (k.axisCoords[a][2 * p] - r.o[a]) * r.inv[a];
+    }
+
+    // The cells of a box marched front to back: each cell gets the interval
+    // the tree gives it, and cells of an empty interval (a ray through an
+    // edge) or past the last point are skipped. True at a stop.
+    bool march(const int lo[3], const int hi[3], float t0, float t1)
+    {
+        int cell[3];
+        int step[3];
+        float next[3];
+        for (int a = 0; a < 3; ++a)
+            enter(a, lo[a], hi[a], 1, t0, cell[a], step[a], next[a]);
+        const bool masked = k.cellMask != nullptr;
+        float ta = t0;
+        for (;;) {
+            int a = next[1] < next[0] ? 1 : 0;
+            if (next[2] < next[a])
+                a = 2;
+            const float tb = std::min(next[a], t1);
+            if (ta < tb && cell[0] + 1 < dims[0] && cell[1] + 1 < dims[1] && cell[2] + 1 < dims[2]) {
+                const std::uint16_t at[3] = {std::uint16_t(cell[0]), std::uint16_t(cell[1]), std::uint16_t(cell[2])};
+                if (masked && !k.cellEnabled(at))
+                    frontValid = false;
+                else if (segment(at, ta, tb))
+                    return true;
+            }
+            if (!(next[a] < t1))
+                return false;
+            ta = next[a];
+            cell[a] += step[a];
+            next[a] = exitAfter(a, cell[a], step[a], lo[a], hi[a], 1);
+        }
+    }
+
+    // A node or brick of one colour: its colour with the opacity of its
+    // length. True at a stop.
+    bool constant(std::uint32_t mn, std::uint32_t mx, float t0, float t1)
+    {
+        frontValid = false;
+        if (flush())
+            return true;
+        const float minN = k.normalised(float(mn));
+        const float maxN = k.normalised(float(mx));
+        float rgba[4];
+        k.classify((minN + maxN) * 0.5f, rgba);
+        const float a = correctOpacity(SRFloat1(rgba[3]), SRFloat1((t1 - t0) * k.invOpacityDistance)).v;
+        return composite(rgba, a, t1);
+    }
+
+    // The brick grid front to back over [t0, t1]: transparent bricks
+    // skipped, bricks of one colour composited whole, the others marched
+    // cell by cell.
+    void bricks(const RangeCodes& range, float t0, float t1)
+    {
+        int brick[3];
+        int step[3];
+        float next[3];
+        for (int a = 0; a < 3; ++a)
+            enter(a, 0, k.brickDims[a], SRScl::kBrick, t0, brick[a], step[a], next[a]);
+        float ta = t0;
+        for (;;) {
+            int a = next[1] < next[0] ? 1 : 0;
+            if (next[2] < next[a])
+                a = 2;
+            const float tb = std::min(next[a], t1);
+            if (ta < tb) {
+                const std::uint32_t rb = k.brickRange(brick[0], brick[1], brick[2]);
+                const std::uint32_t mn = rb & 0xffffu;
+                const std::uint32_t mx = rb >> 16;
+                const std::uint32_t at = range.at(mn, mx);
+                if (range.transparent[at]) {
+                    frontValid = false;
+                } else if (range.uniform[at]) {
+                    if (constant(mn, mx, ta, tb))
+                        return;
+                } else {
+                    int lo[3];
+                    int hi[3];
+                    for (int b = 0; b < 3; ++b) {
+                        lo[b] = brick[b] * SRScl::kBrick;
+                        hi[b] = std::min(lo[b] + SRScl::kBrick, dims[b] - 1);
+                    }
+                    if (march(lo, hi, ta, tb))
+                        return;
+                }
+            }
+            if (!(next[a] < t1))
+                return;
+            ta = next[a];
+            brick[a] += step[a];
+            next[a] = exitAfter(a, brick[a], step[a], 0, k.brickDims[a], SRScl::kBrick);
+        }
+    }
+
+private:
+    struct Pending
+    {
+        const float* entry;
+        float exit;
+    };
+    Pending pending[kSclEntryLag];
+    unsigned pendingFirst = 0;
+    unsigned pendingCount = 0;
+};
+
+}  // namespace
+
 std::uint32_t SRScl::traceComposite(const float origin[3], const float dir[3], float tNear, float& tFar,
                                     float colour[4]) const
 {
@@ -223,270 +537,43 @@ std::uint32_t SRScl::traceComposite(const float origin[3], const float dir[3], f
     int face = 3;
     if (!sclClip(*this, r, tNear, tFar, tEnter, tExit, face) || !(tEnter < tExit))
         return 0;
-    std::uint32_t result = 0;
-    bool frontValid = false;
-    float frontValue = 0.0f;
-    // A' = A + (1 - A) a; the colour stays the opacity-weighted mean, 0
-    // while nothing has been absorbed.
-    // Held here, not in the caller's record, which the table reads might
-    // alias.
-    float sum[4] = {colour[0], colour[1], colour[2], colour[3]};
-    const auto composite = [&](const float rgb[3], float a, float exit) {
-        const float acc = sum[3];
-        const float next = acc + (1.0f - acc) * a;
-        const float w = 1.0f / next;
-        const float weight = w <= FLT_MAX ? w : 0.0f;
-        for (int ch = 0; ch < 3; ++ch)
-            sum[ch] = (acc * sum[ch] + (1.0f - acc) * a * rgb[ch]) * weight;
-        sum[3] = next;
-        if (next > 0.99f) {
-            tFar = exit;
-            result = ~0u;
-            return true;
-        }
-        return false;
-    };
-    const auto point = [&](float t, float p[3]) {
-        for (int a = 0; a < 3; ++a)
-            p[a] = r.o[a] + t * r.d[a];
-    };
+    SclCompositor w(*this, r, colour);
     const RangeCodes range = RangeCodes::of(*this);
-    const int dims[3] = {dimX, dimY, dimZ};
-    const bool table = colorTable && preintegrationTable && transparentRangeTable;
-    const float valueScaleBins = float(valueBins);
-    const float lengthScale = float(lengthBins);
-    // The table entries of the last few cells, composited a few cells
-    // later: an entry is a cache miss on dense data (the table is tens of
-    // megabytes), and the next cells' values do not wait for it. Order is
-    // kept, so the pixel is the same; cells met after a stop are dropped.
-    struct Pending
-    {
-        const float* entry;
-        float exit;
-    };
-    Pending pending[kSclEntryLag];
-    unsigned pendingFirst = 0;
-    unsigned pendingCount = 0;
-    const auto compositeOldest = [&]() {
-        const Pending& q = pending[pendingFirst];
-        pendingFirst = (pendingFirst + 1) % kSclEntryLag;
-        --pendingCount;
-        return composite(q.entry, q.entry[3], q.exit);
-    };
-    const auto flush = [&]() {
-        while (pendingCount > 0)
-            if (compositeOldest()) {
-                pendingCount = 0;
-                return true;
-            }
-        return false;
-    };
-    const auto defer = [&](const float* entry, float exit) {
-        _mm_prefetch(reinterpret_cast<const char*>(entry), _MM_HINT_NTA);
-        if (pendingCount == kSclEntryLag && compositeOldest()) {
-            pendingCount = 0;
-            return true;
-        }
-        pending[(pendingFirst + pendingCount) % kSclEntryLag] = {entry, exit};
-        ++pendingCount;
-        return false;
-    };
-    // One enabled cell's pre-integrated segment [t0, t1]: the front value
-    // carried from the cell before unless something broke the run. A
-    // segment of transparent bins absorbs nothing and is left out.
-    const auto segment = [&](const std::uint16_t cell[3], float t0, float t1) {
-        float corners[8];
-        cellCorners(cell, corners);
-        float p[3];
-        float f[3];
-        if (!frontValid) {
-            point(t0, p);
-            localCoordinates(cell, p, f);
-            frontValue = normalised(trilinear(f, corners));
-        }
-        point(t1, p);
-        localCoordinates(cell, p, f);
-        const float back = normalised(trilinear(f, corners));
-        const float front = frontValue;
-        frontValue = back;
-        frontValid = true;
-        if (!table) {
-            SRFloat1 rgba[4];
-            classifySegment(SRFloat1(front), SRFloat1(back), SRFloat1((t1 - t0) * invCellDiagonal), rgba);
-            const float rgb[3] = {rgba[0].v, rgba[1].v, rgba[2].v};
-            return composite(rgb, rgba[3].v, t1);
-        }
-        const int i = srClampBin(front * valueScaleBins, valueBins - 1);
-        const int j = srClampBin(back * valueScaleBins, valueBins - 1);
-        if (transparentRangeTable[i * valueBins + j])
-            return false;
-        const int k = srClampBin((t1 - t0) * invCellDiagonal * lengthScale, lengthBins - 1);
-        return defer(preintegrationTable + 4 * (std::size_t(i * valueBins + j) * std::size_t(lengthBins) + k), t1);
-    };
-    // The first cell or brick of [lo, hi) on axis a that the ray meets at
-    // t0, its step and the distance to its exit plane (infinite for the
-    // last): cell or brick j spans planes j * size to min((j + 1) * size,
-    // the last point). A ray along the axis's planes stays in the one whose
-    // lower plane is at or below its origin, as the tree puts it in the
-    // upper child.
-    const auto enter = [&](int a, int lo, int hi, int size, float t0, int& index, int& stepOut, float& exitOut) {
-        const float* coord = axisCoords[a];
-        const int last = dims[a] - 1;
-        const auto plane = [&](int j) { return coord[2 * std::min(j * size, last)]; };
-        float tx = kSclInf;
-        int j;
-        if (std::isinf(r.inv[a])) {
-            j = lo;
-            while (j + 1 < hi && !(plane(j + 1) > r.o[a]))
-                ++j;
-            stepOut = 0;
-        } else if (!r.negative[a]) {
-            j = lo;
-            while (j + 1 < hi) {
-                tx = (plane(j + 1) - r.o[a]) * r.inv[a];
-                if (tx > t0)
-                    break;
-                tx = kSclInf;
-                ++j;
-            }
-            stepOut = 1;
-        } else {
-            j = hi - 1;
-            while (j > lo) {
-                tx = (plane(j) - r.o[a]) * r.inv[a];
-                if (tx > t0)
-                    break;
-                tx = kSclInf;
-                --j;
-            }
-            stepOut = -1;
-        }
-        index = j;
-        exitOut = tx;
-    };
-    // The next exit plane after stepping to j on axis a.
-    const auto exitAfter = [&](int a, int j, int step, int lo, int hi, int size) {
-        const bool last = step > 0 ? j + 1 >= hi : j <= lo;
-        if (last)
-            return kSclInf;
-        const int p = std::min((step > 0 ? j + 1 : j) * size, dims[a] - 1);
-        return (axisCoords[a][2 * p] - r.o[a]) * r.inv[a];
-    };
-    // The cells of a box marched front to back: each cell gets the interval
-    // the tree gives it, from the same plane distances, and cells of an
-    // empty interval (a ray through an edge) are skipped.
-    const auto march = [&](const int lo[3], const int hi[3], float t0, float t1) {
-        int cell[3];
-        int step[3];
-        float next[3];
-        for (int a = 0; a < 3; ++a)
-            enter(a, lo[a], hi[a], 1, t0, cell[a], step[a], next[a]);
-        float ta = t0;
-        for (;;) {
-            int a = next[1] < next[0] ? 1 : 0;
-            if (next[2] < next[a])
-                a = 2;
-            const float tb = std::min(next[a], t1);
-            if (ta < tb && cell[0] + 1 < dims[0] && cell[1] + 1 < dims[1] && cell[2] + 1 < dims[2]) {
-                const std::uint16_t at[3] = {std::uint16_t(cell[0]), std::uint16_t(cell[1]), std::uint16_t(cell[2])};
-                if (!cellEnabled(at))
-                    frontValid = false;
-                else if (segment(at, ta, tb))
-                    return true;
-            }
-            if (!(next[a] < t1))
-                return false;
-            ta = next[a];
-            cell[a] += step[a];
-            next[a] = exitAfter(a, cell[a], step[a], lo[a], hi[a], 1);
-        }
-    };
-    // A node of one colour: its colour with the opacity of its length.
-    const auto constant = [&](std::uint32_t mn, std::uint32_t mx, float t0, float t1) {
-        if (flush())
-            return true;
-        const float minN = normalised(float(mn));
-        const float maxN = normalised(float(mx));
-        float rgba[4];
-        classify((minN + maxN) * 0.5f, rgba);
-        const float a = correctOpacity(SRFloat1(rgba[3]), SRFloat1((t1 - t0) * invOpacityDistance)).v;
-        return composite(rgba, a, t1);
-    };
-    // The brick grid front to back: transparent bricks skipped, bricks of
-    // one colour composited whole, the others marched cell by cell.
-    const auto bricks = [&]() {
-        int brick[3];
-        int step[3];
-        float next[3];
-        const int none[3] = {0, 0, 0};
-        for (int a = 0; a < 3; ++a)
-            enter(a, none[a], brickDims[a], kBrick, tEnter, brick[a], step[a], next[a]);
-        float ta = tEnter;
-        for (;;) {
-            int a = next[1] < next[0] ? 1 : 0;
-            if (next[2] < next[a])
-                a = 2;
-            const float tb = std::min(next[a], tExit);
-            if (ta < tb) {
-                const std::uint32_t rb = brickRange(brick[0], brick[1], brick[2]);
-                const std::uint32_t mn = rb & 0xffffu;
-                const std::uint32_t mx = rb >> 16;
-                const std::uint32_t at = range.at(mn, mx);
-                if (range.transparent[at]) {
-                    frontValid = false;
-                } else if (range.uniform[at]) {
-                    frontValid = false;
-                    if (constant(mn, mx, ta, tb))
-                        return;
-                } else {
-                    int lo[3];
-                    int hi[3];
-                    for (int b = 0; b < 3; ++b) {
-                        lo[b] = brick[b] * kBrick;
-                        hi[b] = std::min(lo[b] + kBrick, dims[b] - 1);
-                    }
-                    if (march(lo, hi, ta, tb))
-                        return;
-                }
-            }
-            if (!(next[a] < tExit))
-                return;
-            ta = next[a];
-            brick[a] += step[a];
-            next[a] = exitAfter(a, brick[a], step[a], 0, brickDims[a], kBrick);
-        }
-    };
-    const auto node = [&](const TreeCursor& c, float t0, float t1) {
-        if (range.needsSplit(*this, c.lo, c.node, c.mn, c.mx)) {
-            if (c.hi[0] - c.lo[0] <= kSclMarchExtent && c.hi[1] - c.lo[1] <= kSclMarchExtent &&
-                c.hi[2] - c.lo[2] <= kSclMarchExtent) {
+    // The bricks need the range tables' codes; a cell mask (whose nodes the
+    // tree marks) or missing tables take the tree, whose nodes that need
+    // splitting are marched cell by cell once they are small.
+    if (brickRanges && range.bins && !cellMask) {
+        w.bricks(range, tEnter, tExit);
+    } else {
+        const auto node = [&](const TreeCursor& c, float t0, float t1) {
+            if (range.needsSplit(*this, c.lo, c.node, c.mn, c.mx)) {
+                if (c.hi[0] - c.lo[0] > kSclMarchExtent || c.hi[1] - c.lo[1] > kSclMarchExtent ||
+                    c.hi[2] - c.lo[2] > kSclMarchExtent)
+                    return SclVisit::Descend;
                 const int lo[3] = {c.lo[0], c.lo[1], c.lo[2]};
                 const int hi[3] = {c.hi[0], c.hi[1], c.hi[2]};
-                return march(lo, hi, t0, t1) ? SclVisit::Stop : SclVisit::Finished;
+                return w.march(lo, hi, t0, t1) ? SclVisit::Stop : SclVisit::Finished;
             }
-            return SclVisit::Descend;
-        }
-        frontValid = false;
-        if (!nodeEnabled(c.lo, c.node) || range.isTransparent(*this, c.mn, c.mx))
-            return SclVisit::Finished;
-        return constant(c.mn, c.mx, t0, t1) ? SclVisit::Stop : SclVisit::Finished;
-    };
-    const auto leaf = [&](const TreeCursor& c, float t0, float t1, int) {
-        if (!cellEnabled(c.lo)) {
-            frontValid = false;
-            return SclVisit::Finished;
-        }
-        return segment(c.lo, t0, t1) ? SclVisit::Stop : SclVisit::Finished;
-    };
-    // The bricks need the range tables' codes; a cell mask (whose nodes the
-    // tree marks) or missing tables take the tree.
-    if (brickRanges && range.bins && !nodeMaskMixed && !cellMask)
-        bricks();
-    else
+            if (!nodeEnabled(c.lo, c.node) || range.isTransparent(*this, c.mn, c.mx)) {
+                w.frontValid = false;
+                return SclVisit::Finished;
+            }
+            return w.constant(c.mn, c.mx, t0, t1) ? SclVisit::Stop : SclVisit::Finished;
+        };
+        const auto leaf = [&](const TreeCursor& c, float t0, float t1, int) {
+            if (!cellEnabled(c.lo)) {
+                w.frontValid = false;
+                return SclVisit::Finished;
+            }
+            return w.segment(c.lo, t0, t1) ? SclVisit::Stop : SclVisit::Finished;
+        };
         sclWalk<SclOrder::Origin>(*this, r, tEnter, tExit, face, node, leaf, [](const TreeCursor&) { return true; });
-    flush();
-    std::copy(sum, sum + 4, colour);
-    return result;
+    }
+    w.flush();
+    std::copy(w.sum, w.sum + 4, colour);
+    if (w.result)
+        tFar = w.stopT;
+    return w.result;
 }
 
 float SRScl::maxIntensityStart(const float o[3], const float d[3], float tEnter) const
