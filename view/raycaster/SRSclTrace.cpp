@@ -20,18 +20,7 @@ constexpr float kSclInf = std::numeric_limits<float>::infinity();
 constexpr int kSclMarchExtent = 4;
 
 // How many cells compositing runs behind its table reads.
-constexpr unsigned kSclEntryLag = 4;
-
-// clampIndex of the pre-integration lookup: NaN and values at or below 0
-// give 0, values past the last bin the last.
-inline int srClampBin(float scaled, int last)
-{
-    if (!(scaled > 0.0f))
-        return 0;
-    if (scaled >= float(last))
-        return last;
-    return int(scaled);
-}
+constexpr unsigned kSclEntryLag = 8;
 
 struct SclEntry
 {
@@ -215,40 +204,29 @@ void SRScl::localCoordinates(const std::uint16_t cell[3], const float p[3], floa
 
 namespace {
 
-// The front-to-back composite of one ray: the running colour (held here,
-// not in the caller's record, which the table reads might alias), the front
-// value carried from cell to cell, and the table entries on their way. One
-// object per cast, so that the march keeps it in registers.
-class SclCompositor
+// What a composite carries from cell to cell: the running colour (held
+// here, not in the caller's record, which the table reads might alias), the
+// front value unless something broke the run, and the table entries of the
+// last few cells, composited kSclEntryLag cells later: an entry is a cache
+// miss on dense data (the table is tens of megabytes), and the next cells'
+// values do not wait for it. Order is kept, so the pixel is the same; cells
+// met after a stop are dropped. The march copies it into its own frame, so
+// that the scalars stay in registers.
+struct SclCarry
 {
-public:
-    SclCompositor(const SRScl& k, const SclRay& r, const float colour[4])
-        : k(k), r(r), dims{k.dimX, k.dimY, k.dimZ},
-          table(k.colorTable && k.preintegrationTable && k.transparentRangeTable),
-          sixteen(k.valueShift == 4), offset(float(k.valueOffset)), scale(k.valueScale),
-          valueBins(float(k.valueBins)), lengthBins(float(k.lengthBins))
-    {
-        std::copy(colour, colour + 4, sum);
-    }
-
-    const SRScl& k;
-    const SclRay& r;
-    const int dims[3];
-    const bool table;
-    const bool sixteen;
-    const float offset;
-    const float scale;
-    const float valueBins;
-    const float lengthBins;
     float sum[4];
-    bool frontValid = false;
-    float frontValue = 0.0f;
-    std::uint32_t result = 0;
-    float stopT = 0.0f;
+    bool frontValid;
+    float frontValue;
+    std::uint32_t result;
+    float stopT;
+    unsigned pendingFirst;
+    unsigned pendingCount;
+    const float* pendingEntry[kSclEntryLag];
+    float pendingExit[kSclEntryLag];
 
     // A' = A + (1 - A) a; the colour stays the opacity-weighted mean, 0
     // while nothing has been absorbed. True once A' passes 0.99.
-    bool composite(const float rgb[3], float a, float exit)
+    [[gnu::always_inline]] bool composite(const float rgb[3], float a, float exit)
     {
         const float acc = sum[3];
         const float next = acc + (1.0f - acc) * a;
@@ -264,17 +242,13 @@ public:
         }
         return false;
     }
-
-    // The table entries of the last few cells, composited a few cells
-    // later: an entry is a cache miss on dense data (the table is tens of
-    // megabytes), and the next cells' values do not wait for it. Order is
-    // kept, so the pixel is the same; cells met after a stop are dropped.
-    bool compositeOldest()
+    [[gnu::always_inline]] bool compositeOldest()
     {
-        const Pending& q = pending[pendingFirst];
+        const float* e = pendingEntry[pendingFirst];
+        const float exit = pendingExit[pendingFirst];
         pendingFirst = (pendingFirst + 1) % kSclEntryLag;
         --pendingCount;
-        return composite(q.entry, q.entry[3], q.exit);
+        return composite(e, e[3], exit);
     }
     bool flush()
     {
@@ -292,10 +266,55 @@ public:
             pendingCount = 0;
             return true;
         }
-        pending[(pendingFirst + pendingCount) % kSclEntryLag] = {entry, exit};
+        const unsigned slot = (pendingFirst + pendingCount) % kSclEntryLag;
+        pendingEntry[slot] = entry;
+        pendingExit[slot] = exit;
         ++pendingCount;
         return false;
     }
+};
+
+// clampIndex of the pre-integration lookup without branches: NaN and
+// values at or below 0 give 0 (max takes its second operand on NaN),
+// values past the last bin the last.
+[[gnu::always_inline]] inline int srBin(float scaled, float last)
+{
+    const __m128 v = _mm_min_ss(_mm_max_ss(_mm_set_ss(scaled), _mm_setzero_ps()), _mm_set_ss(last));
+    return _mm_cvttss_si32(v);
+}
+
+// The front-to-back composite of one ray through the brick grid or the
+// tree's small nodes.
+class SclCompositor
+{
+public:
+    SclCompositor(const SRScl& k, const SclRay& r, const float colour[4])
+        : k(k), r(r), dims{k.dimX, k.dimY, k.dimZ},
+          table(k.colorTable && k.preintegrationTable && k.transparentRangeTable),
+          sixteen(k.valueShift == 4), offset(float(k.valueOffset)), scale(k.valueScale),
+          valueBins(float(k.valueBins)), lastValueBin(float(k.valueBins - 1)),
+          lastLengthBin(float(k.lengthBins - 1))
+    {
+        std::copy(colour, colour + 4, carry.sum);
+        carry.frontValid = false;
+        carry.frontValue = 0.0f;
+        carry.result = 0;
+        carry.stopT = 0.0f;
+        carry.pendingFirst = 0;
+        carry.pendingCount = 0;
+    }
+
+    const SRScl& k;
+    const SclRay& r;
+    const int dims[3];
+    const bool table;
+    const bool sixteen;
+    const float offset;
+    const float scale;
+    const float valueBins;
+    const float lastValueBin;
+    const float lastLengthBin;
+    SclCarry carry;
 
     // The corners of a cell as the x-lower corners (x, y, z), (x, y+1, z),
     // (x, y, z+1), (x, y+1, z+1) and the x-upper ones in the same order:
@@ -341,33 +360,32 @@ public:
         return (y0 + (y1 - y0) * f[2] - offset) * scale;
     }
 
-    // One enabled cell's pre-integrated segment [t0, t1]: the front value
-    // carried from the cell before unless something broke the run. A
-    // segment of transparent bins absorbs nothing and is left out.
-    [[gnu::always_inline]] bool segment(const std::uint16_t cell[3], float t0, float t1)
+    // One enabled cell's pre-integrated segment [t0, t1] into c. A segment
+    // of transparent bins absorbs nothing and is left out. True at a stop.
+    [[gnu::always_inline]] bool segment(SclCarry& c, const std::uint16_t cell[3], float t0, float t1) const
     {
         __m128 lower;
         __m128 upper;
         corners(cell, lower, upper);
-        if (!frontValid)
-            frontValue = valueAt(cell, lower, upper, t0);
+        if (!c.frontValid)
+            c.frontValue = valueAt(cell, lower, upper, t0);
         const float back = valueAt(cell, lower, upper, t1);
-        const float front = frontValue;
-        frontValue = back;
-        frontValid = true;
+        const float front = c.frontValue;
+        c.frontValue = back;
+        c.frontValid = true;
         if (!table) {
             SRFloat1 rgba[4];
             k.classifySegment(SRFloat1(front), SRFloat1(back), SRFloat1((t1 - t0) * k.invCellDiagonal), rgba);
             const float rgb[3] = {rgba[0].v, rgba[1].v, rgba[2].v};
-            return composite(rgb, rgba[3].v, t1);
+            return c.composite(rgb, rgba[3].v, t1);
         }
         const int bins = k.valueBins;
-        const int i = srClampBin(front * valueBins, bins - 1);
-        const int j = srClampBin(back * valueBins, bins - 1);
+        const int i = srBin(front * valueBins, lastValueBin);
+        const int j = srBin(back * valueBins, lastValueBin);
         if (k.transparentRangeTable[i * bins + j])
             return false;
-        const int l = srClampBin((t1 - t0) * k.invCellDiagonal * lengthBins, k.lengthBins - 1);
-        return defer(k.preintegrationTable + 4 * (std::size_t(i * bins + j) * std::size_t(k.lengthBins) + l), t1);
+        const int l = srBin((t1 - t0) * k.invCellDiagonal * float(k.lengthBins), lastLengthBin);
+        return c.defer(k.preintegrationTable + 4 * (std::size_t(i * bins + j) * std::size_t(k.lengthBins) + l), t1);
     }
 
     // The first cell or brick of [lo, hi) on axis a that the ray meets at
@@ -376,7 +394,8 @@ public:
     // the last point), at the distances the tree's splits give them. A ray
     // along the axis's planes stays in the one whose lower plane is at or
     // below its origin, as the tree puts it in the upper child.
-    void enter(int a, int lo, int hi, int size, float t0, int& index, int& step, float& exit) const
+    [[gnu::always_inline]] void enter(int a, int lo, int hi, int size, float t0, int& index, int& step,
+                                      float& exit) const
     {
         const float* coord = k.axisCoords[a];
         const int last = dims[a] - 1;
@@ -413,7 +432,7 @@ public:
         exit = tx;
     }
     // The exit plane's distance after stepping to j on axis a.
-    float exitAfter(int a, int j, int step, int lo, int hi, int size) const
+    [[gnu::always_inline]] float exitAfter(int a, int j, int step, int lo, int hi, int size) const
     {
         if (step > 0 ? j + 1 >= hi : j <= lo)
             return kSclInf;
@@ -423,7 +442,9 @@ public:
 
     // The cells of a box marched front to back: each cell gets the interval
     // the tree gives it, and cells of an empty interval (a ray through an
-    // edge) or past the last point are skipped. True at a stop.
+    // edge) are skipped. A tree node may hold cells past the last point or
+    // masked cells; a brick holds neither. True at a stop.
+    template <bool Brick>
     bool march(const int lo[3], const int hi[3], float t0, float t1)
     {
         int cell[3];
@@ -431,41 +452,68 @@ public:
         float next[3];
         for (int a = 0; a < 3; ++a)
             enter(a, lo[a], hi[a], 1, t0, cell[a], step[a], next[a]);
-        const bool masked = k.cellMask != nullptr;
+        SclCarry c = carry;
+        bool stopped = false;
         float ta = t0;
         for (;;) {
             int a = next[1] < next[0] ? 1 : 0;
             if (next[2] < next[a])
                 a = 2;
             const float tb = std::min(next[a], t1);
-            if (ta < tb && cell[0] + 1 < dims[0] && cell[1] + 1 < dims[1] && cell[2] + 1 < dims[2]) {
+            if (ta < tb &&
+                (Brick || (cell[0] + 1 < dims[0] && cell[1] + 1 < dims[1] && cell[2] + 1 < dims[2]))) {
                 const std::uint16_t at[3] = {std::uint16_t(cell[0]), std::uint16_t(cell[1]), std::uint16_t(cell[2])};
-                if (masked && !k.cellEnabled(at))
-                    frontValid = false;
-                else if (segment(at, ta, tb))
-                    return true;
+                if (!Brick && !k.cellEnabled(at)) {
+                    c.frontValid = false;
+                } else if (segment(c, at, ta, tb)) {
+                    stopped = true;
+                    break;
+                }
             }
             if (!(next[a] < t1))
-                return false;
+                break;
             ta = next[a];
             cell[a] += step[a];
             next[a] = exitAfter(a, cell[a], step[a], lo[a], hi[a], 1);
         }
+        carry = c;
+        return stopped;
     }
 
     // A node or brick of one colour: its colour with the opacity of its
     // length. True at a stop.
     bool constant(std::uint32_t mn, std::uint32_t mx, float t0, float t1)
     {
-        frontValid = false;
-        if (flush())
+        carry.frontValid = false;
+        if (carry.flush())
             return true;
         const float minN = k.normalised(float(mn));
         const float maxN = k.normalised(float(mx));
         float rgba[4];
         k.classify((minN + maxN) * 0.5f, rgba);
         const float a = correctOpacity(SRFloat1(rgba[3]), SRFloat1((t1 - t0) * k.invOpacityDistance)).v;
-        return composite(rgba, a, t1);
+        return carry.composite(rgba, a, t1);
+    }
+
+    // The rows of points of a brick that will be marched.
+    void prefetchBrick(const RangeCodes& range, const int brick[3]) const
+    {
+        const std::uint32_t rb = k.brickRange(brick[0], brick[1], brick[2]);
+        const std::uint32_t at = range.at(rb & 0xffffu, rb >> 16);
+        if (range.transparent[at] || range.uniform[at])
+            return;
+        const std::size_t sy = std::size_t(dims[0]);
+        const std::size_t sz = sy * std::size_t(dims[1]);
+        const int x = brick[0] * SRScl::kBrick;
+        const int y0 = brick[1] * SRScl::kBrick;
+        const int z0 = brick[2] * SRScl::kBrick;
+        const int y1 = std::min(y0 + SRScl::kBrick, dims[1] - 1);
+        const int z1 = std::min(z0 + SRScl::kBrick, dims[2] - 1);
+        const auto* bytes = reinterpret_cast<const char*>(k.values);
+        for (int z = z0; z <= z1; ++z)
+            for (int y = y0; y <= y1; ++y)
+                _mm_prefetch(bytes + (((x + sy * std::size_t(y) + sz * std::size_t(z)) << k.valueShift) >> 3),
+                             _MM_HINT_T0);
     }
 
     // The brick grid front to back over [t0, t1]: transparent bricks
@@ -484,13 +532,21 @@ public:
             if (next[2] < next[a])
                 a = 2;
             const float tb = std::min(next[a], t1);
+            // The next brick's points start loading while this one is
+            // marched: one cell ahead is too late for the cells of a brick.
+            if (next[a] < t1) {
+                int ahead[3] = {brick[0], brick[1], brick[2]};
+                ahead[a] += step[a];
+                if (ahead[a] >= 0 && ahead[a] < k.brickDims[a])
+                    prefetchBrick(range, ahead);
+            }
             if (ta < tb) {
                 const std::uint32_t rb = k.brickRange(brick[0], brick[1], brick[2]);
                 const std::uint32_t mn = rb & 0xffffu;
                 const std::uint32_t mx = rb >> 16;
                 const std::uint32_t at = range.at(mn, mx);
                 if (range.transparent[at]) {
-                    frontValid = false;
+                    carry.frontValid = false;
                 } else if (range.uniform[at]) {
                     if (constant(mn, mx, ta, tb))
                         return;
@@ -501,7 +557,7 @@ public:
                         lo[b] = brick[b] * SRScl::kBrick;
                         hi[b] = std::min(lo[b] + SRScl::kBrick, dims[b] - 1);
                     }
-                    if (march(lo, hi, ta, tb))
+                    if (march<true>(lo, hi, ta, tb))
                         return;
                 }
             }
@@ -512,16 +568,6 @@ public:
             next[a] = exitAfter(a, brick[a], step[a], 0, k.brickDims[a], SRScl::kBrick);
         }
     }
-
-private:
-    struct Pending
-    {
-        const float* entry;
-        float exit;
-    };
-    Pending pending[kSclEntryLag];
-    unsigned pendingFirst = 0;
-    unsigned pendingCount = 0;
 };
 
 }  // namespace
@@ -552,28 +598,28 @@ std::uint32_t SRScl::traceComposite(const float origin[3], const float dir[3], f
                     return SclVisit::Descend;
                 const int lo[3] = {c.lo[0], c.lo[1], c.lo[2]};
                 const int hi[3] = {c.hi[0], c.hi[1], c.hi[2]};
-                return w.march(lo, hi, t0, t1) ? SclVisit::Stop : SclVisit::Finished;
+                return w.march<false>(lo, hi, t0, t1) ? SclVisit::Stop : SclVisit::Finished;
             }
             if (!nodeEnabled(c.lo, c.node) || range.isTransparent(*this, c.mn, c.mx)) {
-                w.frontValid = false;
+                w.carry.frontValid = false;
                 return SclVisit::Finished;
             }
             return w.constant(c.mn, c.mx, t0, t1) ? SclVisit::Stop : SclVisit::Finished;
         };
         const auto leaf = [&](const TreeCursor& c, float t0, float t1, int) {
             if (!cellEnabled(c.lo)) {
-                w.frontValid = false;
+                w.carry.frontValid = false;
                 return SclVisit::Finished;
             }
-            return w.segment(c.lo, t0, t1) ? SclVisit::Stop : SclVisit::Finished;
+            return w.segment(w.carry, c.lo, t0, t1) ? SclVisit::Stop : SclVisit::Finished;
         };
         sclWalk<SclOrder::Origin>(*this, r, tEnter, tExit, face, node, leaf, [](const TreeCursor&) { return true; });
     }
-    w.flush();
-    std::copy(w.sum, w.sum + 4, colour);
-    if (w.result)
-        tFar = w.stopT;
-    return w.result;
+    w.carry.flush();
+    std::copy(w.carry.sum, w.carry.sum + 4, colour);
+    if (w.carry.result)
+        tFar = w.carry.stopT;
+    return w.carry.result;
 }
 
 float SRScl::maxIntensityStart(const float o[3], const float d[3], float tEnter) const
