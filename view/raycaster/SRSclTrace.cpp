@@ -394,42 +394,51 @@ public:
     // the last point), at the distances the tree's splits give them. A ray
     // along the axis's planes stays in the one whose lower plane is at or
     // below its origin, as the tree puts it in the upper child.
-    [[gnu::always_inline]] void enter(int a, int lo, int hi, int size, float t0, int& index, int& step,
-                                      float& exit) const
+    void enter(int a, int lo, int hi, int size, float t0, int& index, int& step, float& exit) const
     {
         const float* coord = k.axisCoords[a];
         const int last = dims[a] - 1;
         const auto plane = [&](int j) { return coord[2 * std::min(j * size, last)]; };
-        float tx = kSclInf;
-        int j;
+        // Each search keeps the answer in [j, h]: the planes' distances rise
+        // along the ray, so the first one past t0 is found by halving.
+        int j = lo;
+        int h = hi - 1;
         if (std::isinf(r.inv[a])) {
-            j = lo;
-            while (j + 1 < hi && !(plane(j + 1) > r.o[a]))
-                ++j;
+            while (j < h) {
+                const int m = (j + h + 1) / 2;
+                if (plane(m) > r.o[a])
+                    h = m - 1;
+                else
+                    j = m;
+            }
             step = 0;
-        } else if (!r.negative[a]) {
-            j = lo;
-            while (j + 1 < hi) {
-                tx = (plane(j + 1) - r.o[a]) * r.inv[a];
-                if (tx > t0)
-                    break;
-                tx = kSclInf;
-                ++j;
+            index = j;
+            exit = kSclInf;
+            return;
+        }
+        if (!r.negative[a]) {
+            // The first j whose upper plane lies past t0 (the last if none).
+            while (j < h) {
+                const int m = (j + h) / 2;
+                if ((plane(m + 1) - r.o[a]) * r.inv[a] > t0)
+                    h = m;
+                else
+                    j = m + 1;
             }
             step = 1;
         } else {
-            j = hi - 1;
-            while (j > lo) {
-                tx = (plane(j) - r.o[a]) * r.inv[a];
-                if (tx > t0)
-                    break;
-                tx = kSclInf;
-                --j;
+            // The last j whose lower plane lies past t0 (the first if none).
+            while (j < h) {
+                const int m = (j + h + 1) / 2;
+                if ((plane(m) - r.o[a]) * r.inv[a] > t0)
+                    j = m;
+                else
+                    h = m - 1;
             }
             step = -1;
         }
         index = j;
-        exit = tx;
+        exit = exitAfter(a, j, step, lo, hi, size);
     }
     // The exit plane's distance after stepping to j on axis a.
     [[gnu::always_inline]] float exitAfter(int a, int j, int step, int lo, int hi, int size) const
@@ -482,91 +491,84 @@ public:
 
     // A node or brick of one colour: its colour with the opacity of its
     // length. True at a stop.
-    bool constant(std::uint32_t mn, std::uint32_t mx, float t0, float t1)
+    bool constant(SclCarry& c, std::uint32_t mn, std::uint32_t mx, float t0, float t1) const
     {
-        carry.frontValid = false;
-        if (carry.flush())
+        c.frontValid = false;
+        if (c.flush())
             return true;
         const float minN = k.normalised(float(mn));
         const float maxN = k.normalised(float(mx));
         float rgba[4];
         k.classify((minN + maxN) * 0.5f, rgba);
         const float a = correctOpacity(SRFloat1(rgba[3]), SRFloat1((t1 - t0) * k.invOpacityDistance)).v;
-        return carry.composite(rgba, a, t1);
+        return c.composite(rgba, a, t1);
     }
 
-    // The rows of points of a brick that will be marched.
-    void prefetchBrick(const RangeCodes& range, const int brick[3]) const
-    {
-        const std::uint32_t rb = k.brickRange(brick[0], brick[1], brick[2]);
-        const std::uint32_t at = range.at(rb & 0xffffu, rb >> 16);
-        if (range.transparent[at] || range.uniform[at])
-            return;
-        const std::size_t sy = std::size_t(dims[0]);
-        const std::size_t sz = sy * std::size_t(dims[1]);
-        const int x = brick[0] * SRScl::kBrick;
-        const int y0 = brick[1] * SRScl::kBrick;
-        const int z0 = brick[2] * SRScl::kBrick;
-        const int y1 = std::min(y0 + SRScl::kBrick, dims[1] - 1);
-        const int z1 = std::min(z0 + SRScl::kBrick, dims[2] - 1);
-        const auto* bytes = reinterpret_cast<const char*>(k.values);
-        for (int z = z0; z <= z1; ++z)
-            for (int y = y0; y <= y1; ++y)
-                _mm_prefetch(bytes + (((x + sy * std::size_t(y) + sz * std::size_t(z)) << k.valueShift) >> 3),
-                             _MM_HINT_T0);
-    }
-
-    // The brick grid front to back over [t0, t1]: transparent bricks
-    // skipped, bricks of one colour composited whole, the others marched
-    // cell by cell.
+    // The cells of the whole ray front to back, each brick of kBrick^3
+    // cells judged by its range as the march enters it: the cells of a
+    // transparent brick are stepped over, a brick of one colour is
+    // composited whole from where the ray enters it to where it leaves, the
+    // others cell by cell. One march for the ray, so that a brick costs no
+    // new start.
     void bricks(const RangeCodes& range, float t0, float t1)
     {
-        int brick[3];
+        enum class Kind
+        {
+            Clear,
+            Uniform,
+            Mixed
+        };
+        int cell[3];
         int step[3];
         float next[3];
         for (int a = 0; a < 3; ++a)
-            enter(a, 0, k.brickDims[a], SRScl::kBrick, t0, brick[a], step[a], next[a]);
+            enter(a, 0, dims[a] - 1, 1, t0, cell[a], step[a], next[a]);
+        int brick[3] = {cell[0] / SRScl::kBrick, cell[1] / SRScl::kBrick, cell[2] / SRScl::kBrick};
+        std::uint32_t mn = 0;
+        std::uint32_t mx = 0;
+        const auto judge = [&]() {
+            const std::uint32_t rb = k.brickRange(brick[0], brick[1], brick[2]);
+            mn = rb & 0xffffu;
+            mx = rb >> 16;
+            const std::uint32_t at = range.at(mn, mx);
+            return range.transparent[at] ? Kind::Clear : range.uniform[at] ? Kind::Uniform : Kind::Mixed;
+        };
+        Kind kind = judge();
+        SclCarry c = carry;
+        if (kind != Kind::Mixed)
+            c.frontValid = false;
+        float brickStart = t0;
         float ta = t0;
         for (;;) {
             int a = next[1] < next[0] ? 1 : 0;
             if (next[2] < next[a])
                 a = 2;
             const float tb = std::min(next[a], t1);
-            // The next brick's points start loading while this one is
-            // marched: one cell ahead is too late for the cells of a brick.
-            if (next[a] < t1) {
-                int ahead[3] = {brick[0], brick[1], brick[2]};
-                ahead[a] += step[a];
-                if (ahead[a] >= 0 && ahead[a] < k.brickDims[a])
-                    prefetchBrick(range, ahead);
+            if (kind == Kind::Mixed && ta < tb) {
+                const std::uint16_t at[3] = {std::uint16_t(cell[0]), std::uint16_t(cell[1]), std::uint16_t(cell[2])};
+                if (segment(c, at, ta, tb))
+                    break;
             }
-            if (ta < tb) {
-                const std::uint32_t rb = k.brickRange(brick[0], brick[1], brick[2]);
-                const std::uint32_t mn = rb & 0xffffu;
-                const std::uint32_t mx = rb >> 16;
-                const std::uint32_t at = range.at(mn, mx);
-                if (range.transparent[at]) {
-                    carry.frontValid = false;
-                } else if (range.uniform[at]) {
-                    if (constant(mn, mx, ta, tb))
-                        return;
-                } else {
-                    int lo[3];
-                    int hi[3];
-                    for (int b = 0; b < 3; ++b) {
-                        lo[b] = brick[b] * SRScl::kBrick;
-                        hi[b] = std::min(lo[b] + SRScl::kBrick, dims[b] - 1);
-                    }
-                    if (march<true>(lo, hi, ta, tb))
-                        return;
-                }
+            if (!(next[a] < t1)) {
+                if (kind == Kind::Uniform && brickStart < t1)
+                    constant(c, mn, mx, brickStart, t1);
+                break;
             }
-            if (!(next[a] < t1))
-                return;
             ta = next[a];
-            brick[a] += step[a];
-            next[a] = exitAfter(a, brick[a], step[a], 0, k.brickDims[a], SRScl::kBrick);
+            cell[a] += step[a];
+            next[a] = exitAfter(a, cell[a], step[a], 0, dims[a] - 1, 1);
+            const int into = cell[a] / SRScl::kBrick;
+            if (into != brick[a]) {
+                if (kind == Kind::Uniform && brickStart < ta && constant(c, mn, mx, brickStart, ta))
+                    break;
+                brick[a] = into;
+                kind = judge();
+                if (kind != Kind::Mixed)
+                    c.frontValid = false;
+                brickStart = ta;
+            }
         }
+        carry = c;
     }
 };
 
@@ -604,7 +606,7 @@ std::uint32_t SRScl::traceComposite(const float origin[3], const float dir[3], f
                 w.carry.frontValid = false;
                 return SclVisit::Finished;
             }
-            return w.constant(c.mn, c.mx, t0, t1) ? SclVisit::Stop : SclVisit::Finished;
+            return w.constant(w.carry, c.mn, c.mx, t0, t1) ? SclVisit::Stop : SclVisit::Finished;
         };
         const auto leaf = [&](const TreeCursor& c, float t0, float t1, int) {
             if (!cellEnabled(c.lo)) {
