@@ -215,6 +215,7 @@ namespace {
 struct SclCarry
 {
     float sum[4];
+    bool touched;
     bool frontValid;
     float frontValue;
     std::uint32_t result;
@@ -224,17 +225,18 @@ struct SclCarry
     const float* pendingEntry[kSclEntryLag];
     float pendingExit[kSclEntryLag];
 
-    // A' = A + (1 - A) a; the colour stays the opacity-weighted mean, 0
-    // while nothing has been absorbed. True once A' passes 0.99.
+    // A' = A + (1 - A) a, and the colour premultiplied by the opacity:
+    // C' = C + (1 - A) a c, divided by A' once at the end (the record keeps
+    // the opacity-weighted mean). True once A' passes 0.99.
     [[gnu::always_inline]] bool composite(const float rgb[3], float a, float exit)
     {
         const float acc = sum[3];
-        const float next = acc + (1.0f - acc) * a;
-        const float w = 1.0f / next;
-        const float weight = w <= FLT_MAX ? w : 0.0f;
+        const float w = (1.0f - acc) * a;
+        const float next = acc + w;
         for (int ch = 0; ch < 3; ++ch)
-            sum[ch] = (acc * sum[ch] + (1.0f - acc) * a * rgb[ch]) * weight;
+            sum[ch] += w * rgb[ch];
         sum[3] = next;
+        touched = true;
         if (next > 0.99f) {
             stopT = exit;
             result = ~0u;
@@ -295,7 +297,10 @@ public:
           valueBins(float(k.valueBins)), lastValueBin(float(k.valueBins - 1)),
           lastLengthBin(float(k.lengthBins - 1))
     {
-        std::copy(colour, colour + 4, carry.sum);
+        for (int ch = 0; ch < 3; ++ch)
+            carry.sum[ch] = colour[ch] * colour[3];
+        carry.sum[3] = colour[3];
+        carry.touched = false;
         carry.frontValid = false;
         carry.frontValue = 0.0f;
         carry.result = 0;
@@ -618,7 +623,15 @@ std::uint32_t SRScl::traceComposite(const float origin[3], const float dir[3], f
         sclWalk<SclOrder::Origin>(*this, r, tEnter, tExit, face, node, leaf, [](const TreeCursor&) { return true; });
     }
     w.carry.flush();
-    std::copy(w.carry.sum, w.carry.sum + 4, colour);
+    // A record nothing reached keeps its colour; one that absorbed nothing
+    // has colour 0.
+    if (w.carry.touched) {
+        const float inv = 1.0f / w.carry.sum[3];
+        const float weight = inv <= FLT_MAX ? inv : 0.0f;
+        for (int ch = 0; ch < 3; ++ch)
+            colour[ch] = w.carry.sum[ch] * weight;
+        colour[3] = w.carry.sum[3];
+    }
     if (w.carry.result)
         tFar = w.carry.stopT;
     return w.carry.result;
