@@ -351,11 +351,11 @@ public:
     // operations in the same order, the four x steps at once.
     [[gnu::always_inline]] float valueAt(const std::uint16_t cell[3], __m128 lower, __m128 upper, float t) const
     {
-        float f[3];
-        for (int a = 0; a < 3; ++a) {
-            const float* coord = k.axisCoords[a] + 2 * cell[a];
-            f[a] = (r.o[a] + t * r.d[a] - coord[0]) * coord[1];
-        }
+        const float* cx = k.axisCoords[0] + 2 * cell[0];
+        const float* cy = k.axisCoords[1] + 2 * cell[1];
+        const float* cz = k.axisCoords[2] + 2 * cell[2];
+        const float f[3] = {(r.o[0] + t * r.d[0] - cx[0]) * cx[1], (r.o[1] + t * r.d[1] - cy[0]) * cy[1],
+                            (r.o[2] + t * r.d[2] - cz[0]) * cz[1]};
         const __m128 x = _mm_add_ps(lower, _mm_mul_ps(_mm_sub_ps(upper, lower), _mm_set1_ps(f[0])));
         const __m128 from = _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 2, 0, 0));
         const __m128 to = _mm_shuffle_ps(x, x, _MM_SHUFFLE(3, 3, 1, 1));
