@@ -222,8 +222,11 @@ struct SclCarry
     float stopT;
     unsigned pendingFirst;
     unsigned pendingCount;
+    // A table entry, or null for a colour of the cell's own in
+    // pendingValue.
     const float* pendingEntry[kSclEntryLag];
     float pendingExit[kSclEntryLag];
+    float pendingValue[kSclEntryLag][4];
 
     // A' = A + (1 - A) a, and the colour premultiplied by the opacity:
     // C' = C + (1 - A) a c, divided by A' once at the end (the record keeps
@@ -246,7 +249,7 @@ struct SclCarry
     }
     [[gnu::always_inline]] bool compositeOldest()
     {
-        const float* e = pendingEntry[pendingFirst];
+        const float* e = pendingEntry[pendingFirst] ? pendingEntry[pendingFirst] : pendingValue[pendingFirst];
         const float exit = pendingExit[pendingFirst];
         pendingFirst = (pendingFirst + 1) % kSclEntryLag;
         --pendingCount;
@@ -274,6 +277,23 @@ struct SclCarry
         ++pendingCount;
         return false;
     }
+    // A colour and opacity of the caller's, in turn with the entries.
+    [[gnu::always_inline]] bool deferValue(const float rgb[3], float a, float exit)
+    {
+        if (pendingCount == kSclEntryLag && compositeOldest()) {
+            pendingCount = 0;
+            return true;
+        }
+        const unsigned slot = (pendingFirst + pendingCount) % kSclEntryLag;
+        pendingEntry[slot] = nullptr;
+        pendingValue[slot][0] = rgb[0];
+        pendingValue[slot][1] = rgb[1];
+        pendingValue[slot][2] = rgb[2];
+        pendingValue[slot][3] = a;
+        pendingExit[slot] = exit;
+        ++pendingCount;
+        return false;
+    }
 };
 
 // clampIndex of the pre-integration lookup without branches: NaN and
@@ -295,7 +315,7 @@ public:
           table(k.colorTable && k.preintegrationTable && k.transparentRangeTable),
           sixteen(k.valueShift == 4), offset(float(k.valueOffset)), scale(k.valueScale),
           valueBins(float(k.valueBins)), lastValueBin(float(k.valueBins - 1)),
-          lastLengthBin(float(k.lengthBins - 1))
+          lastLengthBin(float(k.lengthBins - 1)), range(RangeCodes::of(k))
     {
         for (int ch = 0; ch < 3; ++ch)
             carry.sum[ch] = colour[ch] * colour[3];
@@ -319,6 +339,7 @@ public:
     const float valueBins;
     const float lastValueBin;
     const float lastLengthBin;
+    const RangeCodes range;
     SclCarry carry;
 
     // The corners of a cell as the x-lower corners (x, y, z), (x, y+1, z),
@@ -389,6 +410,22 @@ public:
         const int j = srBin(back * valueBins, lastValueBin);
         if (k.transparentRangeTable[i * bins + j])
             return false;
+        // A cell of one colour takes it with the opacity of its own length,
+        // as a node of one colour does, not of the table's length bin.
+        if (range.bins) {
+            const __m128 low = _mm_min_ps(lower, upper);
+            const __m128 high = _mm_max_ps(lower, upper);
+            const __m128 low2 = _mm_min_ps(low, _mm_movehl_ps(low, low));
+            const __m128 high2 = _mm_max_ps(high, _mm_movehl_ps(high, high));
+            const auto mn = std::uint32_t(_mm_cvttss_si32(_mm_min_ss(low2, _mm_shuffle_ps(low2, low2, 1))));
+            const auto mx = std::uint32_t(_mm_cvttss_si32(_mm_max_ss(high2, _mm_shuffle_ps(high2, high2, 1))));
+            if (range.uniform[range.at(mn, mx)]) {
+                float rgba[4];
+                k.classify((k.normalised(float(mn)) + k.normalised(float(mx))) * 0.5f, rgba);
+                const float a = correctOpacity(SRFloat1(rgba[3]), SRFloat1((t1 - t0) * k.invOpacityDistance)).v;
+                return c.deferValue(rgba, a, t1);
+            }
+        }
         const int l = srBin((t1 - t0) * k.invCellDiagonal * float(k.lengthBins), lastLengthBin);
         return c.defer(k.preintegrationTable + 4 * (std::size_t(i * bins + j) * std::size_t(k.lengthBins) + l), t1);
     }
