@@ -341,6 +341,12 @@ public:
     const float lastLengthBin;
     const RangeCodes range;
     SclCarry carry;
+    // The last range of a marched cell of one colour: its colour and the
+    // logarithm of its transparency.
+    // No range: a key past every pair of codes.
+    std::uint64_t uniformKey = ~std::uint64_t(0);
+    float uniformColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    SRFloat1 uniformLog{0.0f};
 
     // The corners of a cell as the x-lower corners (x, y, z), (x, y+1, z),
     // (x, y, z+1), (x, y+1, z+1) and the x-upper ones in the same order:
@@ -388,7 +394,7 @@ public:
 
     // One enabled cell's pre-integrated segment [t0, t1] into c. A segment
     // of transparent bins absorbs nothing and is left out. True at a stop.
-    [[gnu::always_inline]] bool segment(SclCarry& c, const std::uint16_t cell[3], float t0, float t1) const
+    [[gnu::always_inline]] bool segment(SclCarry& c, const std::uint16_t cell[3], float t0, float t1)
     {
         __m128 lower;
         __m128 upper;
@@ -420,10 +426,17 @@ public:
             const auto mn = std::uint32_t(_mm_cvttss_si32(_mm_min_ss(low2, _mm_shuffle_ps(low2, low2, 1))));
             const auto mx = std::uint32_t(_mm_cvttss_si32(_mm_max_ss(high2, _mm_shuffle_ps(high2, high2, 1))));
             if (range.uniform[range.at(mn, mx)]) {
-                float rgba[4];
-                k.classify((k.normalised(float(mn)) + k.normalised(float(mx))) * 0.5f, rgba);
-                const float a = correctOpacity(SRFloat1(rgba[3]), SRFloat1((t1 - t0) * k.invOpacityDistance)).v;
-                return c.deferValue(rgba, a, t1);
+                // correctOpacity with the colour and its logarithm kept for
+                // the run of cells of the same range (the inside of a body).
+                const std::uint64_t key = std::uint64_t(mn) | std::uint64_t(mx) << 16;
+                if (key != uniformKey) {
+                    uniformKey = key;
+                    k.classify((k.normalised(float(mn)) + k.normalised(float(mx))) * 0.5f, uniformColour);
+                    uniformLog = fastLog2(SRFloat1(1.0f) - SRFloat1(uniformColour[3]));
+                }
+                const SRFloat1 length((t1 - t0) * k.invOpacityDistance);
+                const float a = uniformColour[3] == 1.0f ? 1.0f : (SRFloat1(1.0f) - fastExp2(length * uniformLog)).v;
+                return c.deferValue(uniformColour, a, t1);
             }
         }
         const int l = srBin((t1 - t0) * k.invCellDiagonal * float(k.lengthBins), lastLengthBin);
