@@ -11,6 +11,7 @@
 #include <limits>
 #include <new>
 #include <pthread.h>
+#include <vector>
 
 namespace tessaro {
 
@@ -39,6 +40,20 @@ extern "C" void* minMaxTreeThread(void* record)
     auto* task = static_cast<GridTreeTask*>(record);
     const CellBox box = *task->box;
     task->result = task->kernel->buildMinMaxTree(task->index, box, task->threads);
+    return nullptr;
+}
+
+struct BrickTask
+{
+    SRScl* kernel;
+    int firstZ;
+    int endZ;
+};
+
+extern "C" void* brickSlabThread(void* record)
+{
+    auto* task = static_cast<BrickTask*>(record);
+    task->kernel->buildBrickSlabs(task->firstZ, task->endZ);
     return nullptr;
 }
 
@@ -76,6 +91,7 @@ SRScl::SRScl(unsigned x, unsigned y, unsigned z) : SRKrnl(2)
 SRScl::~SRScl()
 {
     std::free(minMaxTree);
+    std::free(brickRanges);
     std::free(coordStore);
     std::free(nodeMaskMixed);
     std::free(contourLevels);
@@ -91,6 +107,8 @@ void SRScl::resetFields()
     axisCoords[0] = axisCoords[1] = axisCoords[2] = nullptr;
     coordStore = nullptr;
     minMaxTree = nullptr;
+    brickRanges = nullptr;
+    brickDims[0] = brickDims[1] = brickDims[2] = 0;
     cellMask = nullptr;
     nodeMaskMixed = nullptr;
     values = contourField = colourField = nullptr;
@@ -272,6 +290,8 @@ bool SRScl::setValues(int bits, const std::uint32_t* words)
 {
     std::free(minMaxTree);
     minMaxTree = nullptr;
+    std::free(brickRanges);
+    brickRanges = nullptr;
     if (!words)
         return false;
     const int shift = sclWidthShift(bits);
@@ -290,12 +310,68 @@ bool SRScl::setValues(int bits, const std::uint32_t* words)
     const std::uint32_t range = buildMinMaxTree(2, root, threadCount);
     writeEntry(0, range & 0xffffu);
     writeEntry(1, range >> 16);
+    // Without room for the bricks compositing walks the tree alone.
+    buildBrickRanges(threadCount);
     valueOffset = 0;
     crossingTolerance = valueMask;
     valueScale = float(1.0 / double(valueMask));
     isoValue = 1.5f;
     updateCodeBins();
     return true;
+}
+
+void SRScl::buildBrickRanges(int threads)
+{
+    const int dims[3] = {dimX, dimY, dimZ};
+    std::size_t count = 1;
+    for (int a = 0; a < 3; ++a) {
+        brickDims[a] = (dims[a] - 1 + kBrick - 1) / kBrick;
+        count *= std::size_t(brickDims[a]);
+    }
+    brickRanges = static_cast<std::uint32_t*>(std::malloc(count * sizeof(std::uint32_t)));
+    if (!brickRanges)
+        return;
+    // Slabs of brick layers on the threads; each writes its own bricks, so
+    // the bytes are the same for any count. A slab whose thread could not
+    // start is built here.
+    const int n = std::clamp(threads, 1, brickDims[2]);
+    std::vector<BrickTask> tasks(static_cast<std::size_t>(n));
+    std::vector<pthread_t> workers(static_cast<std::size_t>(n));
+    std::vector<char> started(static_cast<std::size_t>(n), 0);
+    for (int t = 0; t < n; ++t) {
+        tasks[t] = {this, brickDims[2] * t / n, brickDims[2] * (t + 1) / n};
+        if (t > 0)
+            started[t] = pthread_create(&workers[t], nullptr, brickSlabThread, &tasks[t]) == 0;
+    }
+    for (int t = 0; t < n; ++t)
+        if (!started[t])
+            buildBrickSlabs(tasks[t].firstZ, tasks[t].endZ);
+    for (int t = 1; t < n; ++t)
+        if (started[t])
+            pthread_join(workers[t], nullptr);
+}
+
+void SRScl::buildBrickSlabs(int firstZ, int endZ)
+{
+    const int bx = brickDims[0];
+    const int by = brickDims[1];
+    for (int z = firstZ; z < endZ; ++z)
+        for (int y = 0; y < by; ++y)
+            for (int x = 0; x < bx; ++x) {
+                std::uint32_t mn = valueMask;
+                std::uint32_t mx = 0;
+                const int x1 = std::min(kBrick * (x + 1), dimX - 1);
+                const int y1 = std::min(kBrick * (y + 1), dimY - 1);
+                const int z1 = std::min(kBrick * (z + 1), dimZ - 1);
+                for (int pz = kBrick * z; pz <= z1; ++pz)
+                    for (int py = kBrick * y; py <= y1; ++py)
+                        for (int px = kBrick * x; px <= x1; ++px) {
+                            const std::uint32_t v = value(std::uint32_t(px), std::uint32_t(py), std::uint32_t(pz));
+                            mn = std::min(mn, v);
+                            mx = std::max(mx, v);
+                        }
+                brickRanges[x + std::size_t(bx) * (y + std::size_t(by) * z)] = (mx << 16) | mn;
+            }
 }
 
 void SRScl::updateCodeBins()
@@ -406,6 +482,8 @@ void SRScl::clearValues()
 {
     std::free(minMaxTree);
     minMaxTree = nullptr;
+    std::free(brickRanges);
+    brickRanges = nullptr;
     std::free(codeBins);
     codeBins = nullptr;
     codeBinsCount = 0;

@@ -81,7 +81,9 @@ struct GridTreeTask
 //
 // Rays composite pre-integrated cells front to back, take the maximum
 // intensity, or find the first crossing of isoValue (raw units), skipping
-// transparent, constant or hopeless nodes through the tree. Casting only
+// transparent, constant or hopeless nodes through the tree; compositing
+// with range tables and no cell mask marches a grid of bricks instead,
+// skipping transparent bricks and taking a brick of one colour whole. Casting only
 // reads the kernel: any number of threads may cast at once, and no setting
 // may change meanwhile.
 class SRScl : public SRKrnl
@@ -122,8 +124,9 @@ public:
                           float& tFar, float* colour, float* hitNormal) const;
 
     // Packets of 4 and 8 rays as rows of lanes (x lanes, y lanes, z lanes;
-    // R, G, B, A lanes); hitNormal null or three rows. Each mode walks the
-    // tree once for the packet. Eight rays never take the maximum intensity.
+    // R, G, B, A lanes); hitNormal null or three rows. The iso-surface and
+    // the maximum walk the tree once for the packet, compositing traces
+    // lane by lane. Eight rays never take the maximum intensity.
     void castRay4(const float forward[3], const float origins[3][4], const float dirs[3][4], const float tNear[4],
                   float tFar[4], float colour[4][4], float (*hitNormal)[4], std::uint32_t result[4]) const;
     void castRay8(const float forward[3], const float origins[3][8], const float dirs[3][8], const float tNear[8],
@@ -135,10 +138,8 @@ public:
                                     float colour[4]) const;
     bool traceIsoSurface(const float forward[3], const float origin[3], const float dir[3], float tNear, float& tFar,
                          float* colour, float* hitNormal) const;
-    // One walk for all lanes: a node is split or a cell composited when any
-    // live lane needs it, and each lane visits the children in its own
-    // ray's order (the rays of a shared eye agree on it). 1/A' is the
-    // refined hardware reciprocal. result: the lanes that stopped.
+    // Lane by lane through traceComposite, so each lane answers exactly as
+    // its ray alone. result: the lanes that stopped.
     void traceComposite4(const float origins[3][4], const float dirs[3][4], const float tNear[4], float tFar[4],
                          float colour[4][4], std::uint32_t result[4]) const;
     void traceComposite8(const float origins[3][8], const float dirs[3][8], const float tNear[8], float tFar[8],
@@ -188,6 +189,17 @@ public:
         return axis;
     }
     bool buildMaskTree(std::uint64_t node, const CellBox& box, int threads);
+    // Compositing marches a grid of bricks of kBrick^3 cells (the last of
+    // each axis shorter), each with the range of its points' values as
+    // (max << 16) | min: one array read per brick where the tree took
+    // several node visits, nearly all of them splits on dense data.
+    static constexpr int kBrick = 4;
+    void buildBrickRanges(int threads);
+    void buildBrickSlabs(int firstZ, int endZ);
+    std::uint32_t brickRange(int bx, int by, int bz) const
+    {
+        return brickRanges[bx + std::size_t(brickDims[0]) * (by + std::size_t(brickDims[1]) * bz)];
+    }
     // (max << 16) | min of the box.
     std::uint32_t buildMinMaxTree(std::uint64_t entry, const CellBox& box, int threads);
     std::uint32_t buildMinMaxSubtree(std::uint64_t entry, const CellBox& box);
@@ -341,6 +353,9 @@ public:
     float* axisCoords[3] = {nullptr, nullptr, nullptr};
     float* coordStore = nullptr;
     std::uint32_t* minMaxTree = nullptr;
+    // Owned; brickDims[a] = ceil((points - 1) / kBrick) on each axis.
+    std::uint32_t* brickRanges = nullptr;
+    std::int32_t brickDims[3] = {0, 0, 0};
     const std::uint32_t* cellMask = nullptr;
     std::uint32_t* nodeMaskMixed = nullptr;
     const std::uint32_t* values = nullptr;

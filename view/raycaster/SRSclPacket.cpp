@@ -23,8 +23,6 @@ constexpr int kPacketStackDepth = 128;
 
 enum class PacketOrder
 {
-    // Compositing: each lane's near child by its origin's side of the plane.
-    Origin,
     // Iso-surface: each lane's near child by its direction's sign.
     Sign,
     // Maximum intensity: as Sign, the child of the larger maximum first.
@@ -244,52 +242,23 @@ void packetWalk(const SRScl& k, const PacketRay<F>& r, PacketState<F> s, const F
                 const int negLanes = negBits[a];
                 PacketState<F> lower;
                 PacketState<F> upper;
-                F nearUpper;
-                if constexpr (Order == PacketOrder::Origin) {
-                    const F after = lanesMax(s.t0, t);
-                    const F before = lanesMin(s.t1, t);
-                    if (negLanes == 0) {
-                        lower.t0 = s.t0;
-                        lower.t1 = before;
-                        upper.t0 = after;
-                        upper.t1 = s.t1;
-                    } else if (negLanes == kAllLanes) {
-                        lower.t0 = after;
-                        lower.t1 = s.t1;
-                        upper.t0 = s.t0;
-                        upper.t1 = before;
-                    } else {
-                        lower.t0 = select(neg, after, s.t0);
-                        lower.t1 = select(neg, s.t1, before);
-                        upper.t0 = select(neg, s.t0, after);
-                        upper.t1 = select(neg, before, s.t1);
-                    }
-                    const F lowerLive = lower.t0 < lower.t1;
-                    const F upperLive = upper.t0 < upper.t1;
-                    lower.live = s.live & lowerLive;
-                    upper.live = s.live & (~lowerLive | upperLive);
-                    lower.face = s.face;
-                    upper.face = s.face;
-                    nearUpper = r.o[a] > plane;
+                const F crosses = s.t0 < t;
+                PacketState<F> nearSide{s.t0, lanesMin(s.t1, t), s.face, s.live & crosses};
+                PacketState<F> farSide{lanesMax(s.t0, t), s.t1, select(crosses, F(float(a)), s.face),
+                                       s.live & (~crosses | (t < s.t1))};
+                if (negLanes == 0) {
+                    lower = nearSide;
+                    upper = farSide;
+                } else if (negLanes == kAllLanes) {
+                    lower = farSide;
+                    upper = nearSide;
                 } else {
-                    const F crosses = s.t0 < t;
-                    PacketState<F> nearSide{s.t0, lanesMin(s.t1, t), s.face, s.live & crosses};
-                    PacketState<F> farSide{lanesMax(s.t0, t), s.t1, select(crosses, F(float(a)), s.face),
-                                           s.live & (~crosses | (t < s.t1))};
-                    if (negLanes == 0) {
-                        lower = nearSide;
-                        upper = farSide;
-                    } else if (negLanes == kAllLanes) {
-                        lower = farSide;
-                        upper = nearSide;
-                    } else {
-                        lower = {select(neg, farSide.t0, nearSide.t0), select(neg, farSide.t1, nearSide.t1),
-                                 select(neg, farSide.face, nearSide.face), select(neg, farSide.live, nearSide.live)};
-                        upper = {select(neg, nearSide.t0, farSide.t0), select(neg, nearSide.t1, farSide.t1),
-                                 select(neg, nearSide.face, farSide.face), select(neg, nearSide.live, farSide.live)};
-                    }
-                    nearUpper = neg;
+                    lower = {select(neg, farSide.t0, nearSide.t0), select(neg, farSide.t1, nearSide.t1),
+                             select(neg, farSide.face, nearSide.face), select(neg, farSide.live, nearSide.live)};
+                    upper = {select(neg, nearSide.t0, farSide.t0), select(neg, nearSide.t1, farSide.t1),
+                             select(neg, nearSide.face, farSide.face), select(neg, nearSide.live, farSide.live)};
                 }
+                const F nearUpper = neg;
                 if (!anyLane(lower.live)) {
                     toUpper(c);
                     s = upper;
@@ -444,7 +413,6 @@ F crossingLanes(const SRScl& k, int lanes, F a3, F a2, F a1, F a0)
 
 // The kernel's named lane helpers, picked by lane type.
 SRFloat4 trilinearOf(const SRFloat4 f[3], const SRFloat4 c[8]) { return SRScl::trilinear4(f, c); }
-SRFloat8 trilinearOf(const SRFloat8 f[3], const SRFloat8 c[8]) { return SRScl::trilinear8(f, c); }
 CellCubic4 cubicOf(const CellSegment4& s, const SRFloat4 c[8]) { return SRScl::cellCubic4(s, c); }
 CellCubic8 cubicOf(const CellSegment8& s, const SRFloat8 c[8]) { return SRScl::cellCubic8(s, c); }
 
@@ -463,225 +431,6 @@ void gradientLanes(const F c[8], const F f[3], const F reciprocal[3], F g[3])
         }
     for (int a = 0; a < 3; ++a)
         g[a] *= reciprocal[a];
-}
-
-// The composite step of the packets: live lanes take the sample (rgb, a),
-// 1/A' from the refined reciprocal; lanes past 0.99 stop at exit.
-template <typename F>
-struct PacketComposite
-{
-    F c[4];
-    F tFar;
-    F done;
-
-    void add(F live, const F rgb[3], F a, F exit)
-    {
-        const F one(1.0f);
-        const F acc = c[3];
-        const F next = acc + (one - acc) * a;
-        const F w = reciprocal(next);
-        // Opacity 0 has no reciprocal: its colour stays 0.
-        const F weight = (w <= F(FLT_MAX)) & w;
-        for (int ch = 0; ch < 3; ++ch)
-            c[ch] = select(live, (acc * c[ch] + (one - acc) * a * rgb[ch]) * weight, c[ch]);
-        c[3] = select(live, next, c[3]);
-        const F stop = live & (next > F(0.99f));
-        tFar = select(stop, exit, tFar);
-        done |= stop;
-    }
-};
-
-// Whether every lane starts at lane 0's origin: the lanes then agree on
-// every near child, so a lane that stopped but stays in the walk a little
-// longer changes no other lane's visits.
-template <int Lanes>
-bool sharedOrigin(const float origins[3][Lanes])
-{
-    for (int a = 0; a < 3; ++a)
-        for (int l = 1; l < Lanes; ++l)
-            if (!(origins[a][l] == origins[a][0]))
-                return false;
-    return true;
-}
-
-// How many cells a packet's composite runs behind its walk: a cell's
-// corners are read kCornerLag cells after the walk reaches it, its table
-// entries kEntryLag cells after that.
-constexpr int kCornerLag = 1;
-constexpr int kEntryLag = 2;
-// Segments on their way: those waiting plus one for each cell that a node
-// finishes at once. kEntryLag + 1 slots overflow for a corner lag above 1.
-constexpr int kSegmentSlots = kEntryLag + std::max(kCornerLag, 1);
-
-template <typename F, int Lanes>
-void compositePacket(const SRScl& k, const float origins[3][Lanes], const float dirs[3][Lanes],
-                     const float tNear[Lanes], float tFar[Lanes], float colour[4][Lanes], std::uint32_t result[Lanes])
-{
-    std::fill(result, result + Lanes, 0u);
-    if (!k.values || !k.minMaxTree || k.isEmpty())
-        return;
-    const PacketRay<F> r = packetRay<F, Lanes>(origins, dirs);
-    PacketState<F> s;
-    const F ok = packetClip(k, r, SRLanes<F>::load(tNear), SRLanes<F>::load(tFar), s.t0, s.t1, s.face);
-    s.live = ok & (s.t0 < s.t1);
-    if (!anyLane(s.live))
-        return;
-    PacketComposite<F> acc;
-    for (int ch = 0; ch < 4; ++ch)
-        acc.c[ch] = SRLanes<F>::load(colour[ch]);
-    acc.tFar = SRLanes<F>::load(tFar);
-    acc.done = noLanes<F>();
-    F front(0.0f);
-    F frontValid = noLanes<F>();
-    const F offset(float(k.valueOffset));
-    const F scale(k.valueScale);
-    const bool table = k.colorTable && k.preintegrationTable;
-    // A cell's corners and its table entries are cache misses on dense
-    // data, and the walk to the next cells does not need them: a cell is
-    // noted and its corners requested when the walk reaches it, its values
-    // found and its entries requested some cells later, and its composite
-    // made later still. Each step keeps the walk's order, so the pixels stay
-    // the same. A lane's stop is then seen late: harmless when all lanes
-    // share their origin (the walk's order stays every lane's) and no cell
-    // is masked (a lane that stopped in a cell keeps its front value valid
-    // until a node, where everything is finished first, so it never asks
-    // the other lanes to refresh).
-    const bool overlap = table && !k.cellMask && sharedOrigin<Lanes>(origins);
-    const RangeCodes range = RangeCodes::of(k);
-    struct NotedCell
-    {
-        std::uint16_t lo[3];
-        bool enabled;
-        F t0;
-        F t1;
-        F live;
-    };
-    struct NotedSegment
-    {
-        alignas(16) std::int32_t index[Lanes];
-        F live;
-        F exit;
-    };
-    // Rings of the cells and segments on their way, oldest first.
-    NotedCell cells[kCornerLag + 1];
-    NotedSegment segments[kSegmentSlots];
-    int cellFirst = 0;
-    int cellCount = 0;
-    int segmentFirst = 0;
-    int segmentCount = 0;
-    const auto finishSegment = [&]() {
-        const NotedSegment& g = segments[segmentFirst];
-        segmentFirst = segmentFirst == kSegmentSlots - 1 ? 0 : segmentFirst + 1;
-        --segmentCount;
-        const F live = andNot(acc.done, g.live);
-        F rgba[4];
-        k.segmentEntries(g.index, signMask(live), rgba);
-        acc.add(live, rgba, rgba[3], g.exit);
-    };
-    // The values of the oldest noted cell; with a table its segment is
-    // noted, else composited.
-    const auto finishCell = [&]() {
-        const NotedCell& n = cells[cellFirst];
-        cellFirst = cellFirst == kCornerLag ? 0 : cellFirst + 1;
-        --cellCount;
-        const F live = andNot(acc.done, n.live);
-        if (!anyLane(live))
-            return;
-        if (!n.enabled) {
-            frontValid = andNot(live, frontValid);
-            return;
-        }
-        const BroadcastCorners<F> cell(k, n.lo);
-        const F* corners = cell.v;
-        F f[3];
-        // Every live lane refreshes when one must.
-        if (anyLane(andNot(frontValid, live))) {
-            localLanes(k, n.lo, r, n.t0, f);
-            front = select(live, (trilinearOf(f, corners) - offset) * scale, front);
-        }
-        localLanes(k, n.lo, r, n.t1, f);
-        const F back = (trilinearOf(f, corners) - offset) * scale;
-        const F length = (n.t1 - n.t0) * F(k.invCellDiagonal);
-        if (table) {
-            int slot = segmentFirst + segmentCount;
-            if (slot >= kSegmentSlots)
-                slot -= kSegmentSlots;
-            NotedSegment& g = segments[slot];
-            ++segmentCount;
-            k.segmentIndices(front, back, length, signMask(live), g.index);
-            g.live = live;
-            g.exit = n.t1;
-        } else {
-            F rgba[4];
-            k.classifySegment(front, back, length, rgba, signMask(live));
-            acc.add(live, rgba, rgba[3], n.t1);
-        }
-        front = select(live, back, front);
-        frontValid |= live;
-    };
-    const auto finishAll = [&]() {
-        while (cellCount > 0)
-            finishCell();
-        while (segmentCount > 0)
-            finishSegment();
-    };
-    const auto node = [&](PacketCursor c, const PacketState<F>& st) {
-        std::uint16_t lo[3];
-        c.lowCorner(lo);
-        if (range.needsSplit(k, lo, c.node, c.mn, c.mx)) {
-            if (c.isCube(2))
-                k.prefetchBlockCorners(lo);
-            return PacketVisit::Descend;
-        }
-        finishAll();
-        // Without the lanes that stopped in the cells still on their way.
-        const F live = andNot(acc.done, st.live);
-        frontValid = andNot(live, frontValid);
-        if (!k.nodeEnabled(lo, c.node) || range.isTransparent(k, c.mn, c.mx))
-            return allLanes(acc.done) ? PacketVisit::Stop : PacketVisit::Finished;
-        const float minN = k.normalised(float(c.mn));
-        const float maxN = k.normalised(float(c.mx));
-        // A constant node: one colour, each lane's opacity for its length
-        // (eight lanes through the truncating exponential of their type).
-        float rgba[4];
-        k.classify((minN + maxN) * 0.5f, rgba);
-        const F rgb[3] = {F(rgba[0]), F(rgba[1]), F(rgba[2])};
-        const F a = correctOpacity(F(rgba[3]), (st.t1 - st.t0) * F(k.invOpacityDistance));
-        acc.add(live, rgb, a, st.t1);
-        return allLanes(acc.done) ? PacketVisit::Stop : PacketVisit::Finished;
-    };
-    const auto leaf = [&](PacketCursor c, const PacketState<F>& st) {
-        int slot = cellFirst + cellCount;
-        if (slot > kCornerLag)
-            slot -= kCornerLag + 1;
-        NotedCell& n = cells[slot];
-        ++cellCount;
-        c.lowCorner(n.lo);
-        n.enabled = k.cellEnabled(n.lo);
-        n.t0 = st.t0;
-        n.t1 = st.t1;
-        n.live = st.live;
-        if (!overlap) {
-            finishAll();
-        } else {
-            if (n.enabled)
-                k.prefetchCorners(n.lo);
-            if (cellCount > kCornerLag)
-                finishCell();
-            if (segmentCount > kEntryLag)
-                finishSegment();
-        }
-        return allLanes(acc.done) ? PacketVisit::Stop : PacketVisit::Finished;
-    };
-    packetWalk<F, PacketOrder::Origin>(k, r, s, acc.done, node, leaf,
-                                       [](PacketCursor, const F&) { return true; });
-    finishAll();
-    for (int ch = 0; ch < 4; ++ch)
-        SRLanes<F>::store(acc.c[ch], colour[ch]);
-    SRLanes<F>::store(acc.tFar, tFar);
-    const int stopped = signMask(acc.done);
-    for (int l = 0; l < Lanes; ++l)
-        result[l] = (stopped >> l) & 1 ? ~0u : 0u;
 }
 
 // cellIsoHit for the lanes of a packet in one cell (see SRScl::cellIsoHit4).
@@ -999,16 +748,37 @@ void SRScl::surfaceColour8(const SclIsoHit hits[8], SRFloat8 hitMask, SRFloat8 c
         colour[ch] = select(hitMask, base[ch], colour[ch]);
 }
 
+namespace {
+
+// Compositing packets trace lane by lane: the brick march of one ray
+// overlaps its own table reads, and a shared walk, which splits a node for
+// any lane that needs it, was slower on dense data.
+template <int Lanes>
+void compositeLanes(const SRScl& k, const float origins[3][Lanes], const float dirs[3][Lanes],
+                    const float tNear[Lanes], float tFar[Lanes], float colour[4][Lanes], std::uint32_t result[Lanes])
+{
+    for (int l = 0; l < Lanes; ++l) {
+        const float o[3] = {origins[0][l], origins[1][l], origins[2][l]};
+        const float d[3] = {dirs[0][l], dirs[1][l], dirs[2][l]};
+        float c[4] = {colour[0][l], colour[1][l], colour[2][l], colour[3][l]};
+        result[l] = k.traceComposite(o, d, tNear[l], tFar[l], c);
+        for (int ch = 0; ch < 4; ++ch)
+            colour[ch][l] = c[ch];
+    }
+}
+
+}  // namespace
+
 void SRScl::traceComposite4(const float origins[3][4], const float dirs[3][4], const float tNear[4], float tFar[4],
                             float colour[4][4], std::uint32_t result[4]) const
 {
-    compositePacket<SRFloat4, 4>(*this, origins, dirs, tNear, tFar, colour, result);
+    compositeLanes<4>(*this, origins, dirs, tNear, tFar, colour, result);
 }
 
 void SRScl::traceComposite8(const float origins[3][8], const float dirs[3][8], const float tNear[8], float tFar[8],
                             float colour[4][8], std::uint32_t result[8]) const
 {
-    compositePacket<SRFloat8, 8>(*this, origins, dirs, tNear, tFar, colour, result);
+    compositeLanes<8>(*this, origins, dirs, tNear, tFar, colour, result);
 }
 
 namespace {

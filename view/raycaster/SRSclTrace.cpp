@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace tessaro {
@@ -13,6 +14,13 @@ namespace tessaro {
 namespace {
 
 constexpr float kSclInf = std::numeric_limits<float>::infinity();
+
+// The largest node side whose cells compositing marches instead of
+// splitting further.
+constexpr int kSclMarchExtent = 4;
+
+// How many cells compositing runs behind its table reads.
+constexpr unsigned kSclEntryLag = 8;
 
 struct SclEntry
 {
@@ -194,6 +202,433 @@ void SRScl::localCoordinates(const std::uint16_t cell[3], const float p[3], floa
         f[a] = (p[a] - axisCoords[a][2 * cell[a]]) * axisCoords[a][2 * cell[a] + 1];
 }
 
+namespace {
+
+// What a composite carries from cell to cell: the running colour (held
+// here, not in the caller's record, which the table reads might alias), the
+// front value unless something broke the run, and the table entries of the
+// last few cells, composited kSclEntryLag cells later: an entry is a cache
+// miss on dense data (the table is tens of megabytes), and the next cells'
+// values do not wait for it. Order is kept, so the pixel is the same; cells
+// met after a stop are dropped. The march copies it into its own frame, so
+// that the scalars stay in registers.
+struct SclCarry
+{
+    float sum[4];
+    bool touched;
+    bool frontValid;
+    float frontValue;
+    std::uint32_t result;
+    float stopT;
+    unsigned pendingFirst;
+    unsigned pendingCount;
+    // A table entry, or null for a colour of the cell's own in
+    // pendingValue.
+    const float* pendingEntry[kSclEntryLag];
+    float pendingExit[kSclEntryLag];
+    float pendingValue[kSclEntryLag][4];
+
+    // A' = A + (1 - A) a, and the colour premultiplied by the opacity:
+    // C' = C + (1 - A) a c, divided by A' once at the end (the record keeps
+    // the opacity-weighted mean). True once A' passes 0.99.
+    [[gnu::always_inline]] bool composite(const float rgb[3], float a, float exit)
+    {
+        const float acc = sum[3];
+        const float w = (1.0f - acc) * a;
+        const float next = acc + w;
+        for (int ch = 0; ch < 3; ++ch)
+            sum[ch] += w * rgb[ch];
+        sum[3] = next;
+        touched = true;
+        if (next > 0.99f) {
+            stopT = exit;
+            result = ~0u;
+            return true;
+        }
+        return false;
+    }
+    [[gnu::always_inline]] bool compositeOldest()
+    {
+        const float* e = pendingEntry[pendingFirst] ? pendingEntry[pendingFirst] : pendingValue[pendingFirst];
+        const float exit = pendingExit[pendingFirst];
+        pendingFirst = (pendingFirst + 1) % kSclEntryLag;
+        --pendingCount;
+        return composite(e, e[3], exit);
+    }
+    bool flush()
+    {
+        while (pendingCount > 0)
+            if (compositeOldest()) {
+                pendingCount = 0;
+                return true;
+            }
+        return false;
+    }
+    [[gnu::always_inline]] bool defer(const float* entry, float exit)
+    {
+        _mm_prefetch(reinterpret_cast<const char*>(entry), _MM_HINT_NTA);
+        if (pendingCount == kSclEntryLag && compositeOldest()) {
+            pendingCount = 0;
+            return true;
+        }
+        const unsigned slot = (pendingFirst + pendingCount) % kSclEntryLag;
+        pendingEntry[slot] = entry;
+        pendingExit[slot] = exit;
+        ++pendingCount;
+        return false;
+    }
+    // A colour and opacity of the caller's, in turn with the entries.
+    [[gnu::always_inline]] bool deferValue(const float rgb[3], float a, float exit)
+    {
+        if (pendingCount == kSclEntryLag && compositeOldest()) {
+            pendingCount = 0;
+            return true;
+        }
+        const unsigned slot = (pendingFirst + pendingCount) % kSclEntryLag;
+        pendingEntry[slot] = nullptr;
+        pendingValue[slot][0] = rgb[0];
+        pendingValue[slot][1] = rgb[1];
+        pendingValue[slot][2] = rgb[2];
+        pendingValue[slot][3] = a;
+        pendingExit[slot] = exit;
+        ++pendingCount;
+        return false;
+    }
+};
+
+// clampIndex of the pre-integration lookup without branches: NaN and
+// values at or below 0 give 0 (max takes its second operand on NaN),
+// values past the last bin the last.
+[[gnu::always_inline]] inline int srBin(float scaled, float last)
+{
+    const __m128 v = _mm_min_ss(_mm_max_ss(_mm_set_ss(scaled), _mm_setzero_ps()), _mm_set_ss(last));
+    return _mm_cvttss_si32(v);
+}
+
+// The front-to-back composite of one ray through the brick grid or the
+// tree's small nodes.
+class SclCompositor
+{
+public:
+    SclCompositor(const SRScl& k, const SclRay& r, const float colour[4])
+        : k(k), r(r), dims{k.dimX, k.dimY, k.dimZ},
+          table(k.colorTable && k.preintegrationTable && k.transparentRangeTable),
+          sixteen(k.valueShift == 4), offset(float(k.valueOffset)), scale(k.valueScale),
+          valueBins(float(k.valueBins)), lastValueBin(float(k.valueBins - 1)),
+          lastLengthBin(float(k.lengthBins - 1)), range(RangeCodes::of(k))
+    {
+        for (int ch = 0; ch < 3; ++ch)
+            carry.sum[ch] = colour[ch] * colour[3];
+        carry.sum[3] = colour[3];
+        carry.touched = false;
+        carry.frontValid = false;
+        carry.frontValue = 0.0f;
+        carry.result = 0;
+        carry.stopT = 0.0f;
+        carry.pendingFirst = 0;
+        carry.pendingCount = 0;
+    }
+
+    const SRScl& k;
+    const SclRay& r;
+    const int dims[3];
+    const bool table;
+    const bool sixteen;
+    const float offset;
+    const float scale;
+    const float valueBins;
+    const float lastValueBin;
+    const float lastLengthBin;
+    const RangeCodes range;
+    SclCarry carry;
+    // The last range of a marched cell of one colour: its colour and the
+    // logarithm of its transparency.
+    // No range: a key past every pair of codes.
+    std::uint64_t uniformKey = ~std::uint64_t(0);
+    float uniformColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    SRFloat1 uniformLog{0.0f};
+
+    // The corners of a cell as the x-lower corners (x, y, z), (x, y+1, z),
+    // (x, y, z+1), (x, y+1, z+1) and the x-upper ones in the same order:
+    // 16-bit values as four pairs.
+    [[gnu::always_inline]] void corners(const std::uint16_t cell[3], __m128& lower, __m128& upper) const
+    {
+        if (sixteen) {
+            const std::size_t sy = std::size_t(dims[0]);
+            const std::size_t sz = sy * std::size_t(dims[1]);
+            const std::size_t i = cell[0] + sy * cell[1] + sz * cell[2];
+            const auto* v = reinterpret_cast<const unsigned char*>(k.values);
+            std::uint32_t q[4];
+            std::memcpy(&q[0], v + 2 * i, 4);
+            std::memcpy(&q[1], v + 2 * (i + sy), 4);
+            std::memcpy(&q[2], v + 2 * (i + sz), 4);
+            std::memcpy(&q[3], v + 2 * (i + sz + sy), 4);
+            const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            lower = _mm_cvtepi32_ps(_mm_and_si128(pairs, _mm_set1_epi32(0xffff)));
+            upper = _mm_cvtepi32_ps(_mm_srli_epi32(pairs, 16));
+            return;
+        }
+        float c[8];
+        k.cellCorners(cell, c);
+        lower = _mm_setr_ps(c[0], c[2], c[4], c[6]);
+        upper = _mm_setr_ps(c[1], c[3], c[5], c[7]);
+    }
+
+    // SRScl::trilinear at the point of t in the cell, normalised: the same
+    // operations in the same order, the four x steps at once.
+    [[gnu::always_inline]] float valueAt(const std::uint16_t cell[3], __m128 lower, __m128 upper, float t) const
+    {
+        const float* cx = k.axisCoords[0] + 2 * cell[0];
+        const float* cy = k.axisCoords[1] + 2 * cell[1];
+        const float* cz = k.axisCoords[2] + 2 * cell[2];
+        const float f[3] = {(r.o[0] + t * r.d[0] - cx[0]) * cx[1], (r.o[1] + t * r.d[1] - cy[0]) * cy[1],
+                            (r.o[2] + t * r.d[2] - cz[0]) * cz[1]};
+        const __m128 x = _mm_add_ps(lower, _mm_mul_ps(_mm_sub_ps(upper, lower), _mm_set1_ps(f[0])));
+        const __m128 from = _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 2, 0, 0));
+        const __m128 to = _mm_shuffle_ps(x, x, _MM_SHUFFLE(3, 3, 1, 1));
+        const __m128 y = _mm_add_ps(from, _mm_mul_ps(_mm_sub_ps(to, from), _mm_set1_ps(f[1])));
+        const float y0 = _mm_cvtss_f32(y);
+        const float y1 = _mm_cvtss_f32(_mm_movehl_ps(y, y));
+        return (y0 + (y1 - y0) * f[2] - offset) * scale;
+    }
+
+    // One enabled cell's pre-integrated segment [t0, t1] into c. A segment
+    // of transparent bins absorbs nothing and is left out. True at a stop.
+    [[gnu::always_inline]] bool segment(SclCarry& c, const std::uint16_t cell[3], float t0, float t1)
+    {
+        __m128 lower;
+        __m128 upper;
+        corners(cell, lower, upper);
+        if (!c.frontValid)
+            c.frontValue = valueAt(cell, lower, upper, t0);
+        const float back = valueAt(cell, lower, upper, t1);
+        const float front = c.frontValue;
+        c.frontValue = back;
+        c.frontValid = true;
+        if (!table) {
+            SRFloat1 rgba[4];
+            k.classifySegment(SRFloat1(front), SRFloat1(back), SRFloat1((t1 - t0) * k.invCellDiagonal), rgba);
+            const float rgb[3] = {rgba[0].v, rgba[1].v, rgba[2].v};
+            return c.composite(rgb, rgba[3].v, t1);
+        }
+        const int bins = k.valueBins;
+        const int i = srBin(front * valueBins, lastValueBin);
+        const int j = srBin(back * valueBins, lastValueBin);
+        if (k.transparentRangeTable[i * bins + j])
+            return false;
+        // A cell of one colour takes it with the opacity of its own length,
+        // as a node of one colour does, not of the table's length bin.
+        if (range.bins) {
+            const __m128 low = _mm_min_ps(lower, upper);
+            const __m128 high = _mm_max_ps(lower, upper);
+            const __m128 low2 = _mm_min_ps(low, _mm_movehl_ps(low, low));
+            const __m128 high2 = _mm_max_ps(high, _mm_movehl_ps(high, high));
+            const auto mn = std::uint32_t(_mm_cvttss_si32(_mm_min_ss(low2, _mm_shuffle_ps(low2, low2, 1))));
+            const auto mx = std::uint32_t(_mm_cvttss_si32(_mm_max_ss(high2, _mm_shuffle_ps(high2, high2, 1))));
+            if (range.uniform[range.at(mn, mx)]) {
+                // correctOpacity with the colour and its logarithm kept for
+                // the run of cells of the same range (the inside of a body).
+                const std::uint64_t key = std::uint64_t(mn) | std::uint64_t(mx) << 16;
+                if (key != uniformKey) {
+                    uniformKey = key;
+                    k.classify((k.normalised(float(mn)) + k.normalised(float(mx))) * 0.5f, uniformColour);
+                    uniformLog = fastLog2(SRFloat1(1.0f) - SRFloat1(uniformColour[3]));
+                }
+                const SRFloat1 length((t1 - t0) * k.invOpacityDistance);
+                const float a = uniformColour[3] == 1.0f ? 1.0f : (SRFloat1(1.0f) - fastExp2(length * uniformLog)).v;
+                return c.deferValue(uniformColour, a, t1);
+            }
+        }
+        const int l = srBin((t1 - t0) * k.invCellDiagonal * float(k.lengthBins), lastLengthBin);
+        return c.defer(k.preintegrationTable + 4 * (std::size_t(i * bins + j) * std::size_t(k.lengthBins) + l), t1);
+    }
+
+    // The first cell or brick of [lo, hi) on axis a that the ray meets at
+    // t0, its step and the distance to its exit plane (infinite for the
+    // last): cell or brick j spans planes j * size to min((j + 1) * size,
+    // the last point), at the distances the tree's splits give them. A ray
+    // along the axis's planes stays in the one whose lower plane is at or
+    // below its origin, as the tree puts it in the upper child.
+    void enter(int a, int lo, int hi, int size, float t0, int& index, int& step, float& exit) const
+    {
+        const float* coord = k.axisCoords[a];
+        const int last = dims[a] - 1;
+        const auto plane = [&](int j) { return coord[2 * std::min(j * size, last)]; };
+        // Each search keeps the answer in [j, h]: the planes' distances rise
+        // along the ray, so the first one past t0 is found by halving.
+        int j = lo;
+        int h = hi - 1;
+        if (std::isinf(r.inv[a])) {
+            while (j < h) {
+                const int m = (j + h + 1) / 2;
+                if (plane(m) > r.o[a])
+                    h = m - 1;
+                else
+                    j = m;
+            }
+            step = 0;
+            index = j;
+            exit = kSclInf;
+            return;
+        }
+        if (!r.negative[a]) {
+            // The first j whose upper plane lies past t0 (the last if none).
+            while (j < h) {
+                const int m = (j + h) / 2;
+                if ((plane(m + 1) - r.o[a]) * r.inv[a] > t0)
+                    h = m;
+                else
+                    j = m + 1;
+            }
+            step = 1;
+        } else {
+            // The last j whose lower plane lies past t0 (the first if none).
+            while (j < h) {
+                const int m = (j + h + 1) / 2;
+                if ((plane(m) - r.o[a]) * r.inv[a] > t0)
+                    j = m;
+                else
+                    h = m - 1;
+            }
+            step = -1;
+        }
+        index = j;
+        exit = exitAfter(a, j, step, lo, hi, size);
+    }
+    // The exit plane's distance after stepping to j on axis a.
+    [[gnu::always_inline]] float exitAfter(int a, int j, int step, int lo, int hi, int size) const
+    {
+        if (step > 0 ? j + 1 >= hi : j <= lo)
+            return kSclInf;
+        const int p = std::min((step > 0 ? j + 1 : j) * size, dims[a] - 1);
+        return (k.axisCoords[a][2 * p] - r.o[a]) * r.inv[a];
+    }
+
+    // The cells of a box marched front to back: each cell gets the interval
+    // the tree gives it, and cells of an empty interval (a ray through an
+    // edge) are skipped. A tree node may hold cells past the last point or
+    // masked cells; a brick holds neither. True at a stop.
+    template <bool Brick>
+    bool march(const int lo[3], const int hi[3], float t0, float t1)
+    {
+        int cell[3];
+        int step[3];
+        float next[3];
+        for (int a = 0; a < 3; ++a)
+            enter(a, lo[a], hi[a], 1, t0, cell[a], step[a], next[a]);
+        SclCarry c = carry;
+        bool stopped = false;
+        float ta = t0;
+        for (;;) {
+            int a = next[1] < next[0] ? 1 : 0;
+            if (next[2] < next[a])
+                a = 2;
+            const float tb = std::min(next[a], t1);
+            if (ta < tb &&
+                (Brick || (cell[0] + 1 < dims[0] && cell[1] + 1 < dims[1] && cell[2] + 1 < dims[2]))) {
+                const std::uint16_t at[3] = {std::uint16_t(cell[0]), std::uint16_t(cell[1]), std::uint16_t(cell[2])};
+                if (!Brick && !k.cellEnabled(at)) {
+                    c.frontValid = false;
+                } else if (segment(c, at, ta, tb)) {
+                    stopped = true;
+                    break;
+                }
+            }
+            if (!(next[a] < t1))
+                break;
+            ta = next[a];
+            cell[a] += step[a];
+            next[a] = exitAfter(a, cell[a], step[a], lo[a], hi[a], 1);
+        }
+        carry = c;
+        return stopped;
+    }
+
+    // A node or brick of one colour: its colour with the opacity of its
+    // length. True at a stop.
+    bool constant(SclCarry& c, std::uint32_t mn, std::uint32_t mx, float t0, float t1) const
+    {
+        c.frontValid = false;
+        if (c.flush())
+            return true;
+        const float minN = k.normalised(float(mn));
+        const float maxN = k.normalised(float(mx));
+        float rgba[4];
+        k.classify((minN + maxN) * 0.5f, rgba);
+        const float a = correctOpacity(SRFloat1(rgba[3]), SRFloat1((t1 - t0) * k.invOpacityDistance)).v;
+        return c.composite(rgba, a, t1);
+    }
+
+    // The cells of the whole ray front to back, each brick of kBrick^3
+    // cells judged by its range as the march enters it: the cells of a
+    // transparent brick are stepped over, a brick of one colour is
+    // composited whole from where the ray enters it to where it leaves, the
+    // others cell by cell. One march for the ray, so that a brick costs no
+    // new start.
+    void bricks(const RangeCodes& range, float t0, float t1)
+    {
+        enum class Kind
+        {
+            Clear,
+            Uniform,
+            Mixed
+        };
+        int cell[3];
+        int step[3];
+        float next[3];
+        for (int a = 0; a < 3; ++a)
+            enter(a, 0, dims[a] - 1, 1, t0, cell[a], step[a], next[a]);
+        int brick[3] = {cell[0] / SRScl::kBrick, cell[1] / SRScl::kBrick, cell[2] / SRScl::kBrick};
+        std::uint32_t mn = 0;
+        std::uint32_t mx = 0;
+        const auto judge = [&]() {
+            const std::uint32_t rb = k.brickRange(brick[0], brick[1], brick[2]);
+            mn = rb & 0xffffu;
+            mx = rb >> 16;
+            const std::uint32_t at = range.at(mn, mx);
+            return range.transparent[at] ? Kind::Clear : range.uniform[at] ? Kind::Uniform : Kind::Mixed;
+        };
+        Kind kind = judge();
+        SclCarry c = carry;
+        if (kind != Kind::Mixed)
+            c.frontValid = false;
+        float brickStart = t0;
+        float ta = t0;
+        for (;;) {
+            int a = next[1] < next[0] ? 1 : 0;
+            if (next[2] < next[a])
+                a = 2;
+            const float tb = std::min(next[a], t1);
+            if (kind == Kind::Mixed && ta < tb) {
+                const std::uint16_t at[3] = {std::uint16_t(cell[0]), std::uint16_t(cell[1]), std::uint16_t(cell[2])};
+                if (segment(c, at, ta, tb))
+                    break;
+            }
+            if (!(next[a] < t1)) {
+                if (kind == Kind::Uniform && brickStart < t1)
+                    constant(c, mn, mx, brickStart, t1);
+                break;
+            }
+            ta = next[a];
+            cell[a] += step[a];
+            next[a] = exitAfter(a, cell[a], step[a], 0, dims[a] - 1, 1);
+            const int into = cell[a] / SRScl::kBrick;
+            if (into != brick[a]) {
+                if (kind == Kind::Uniform && brickStart < ta && constant(c, mn, mx, brickStart, ta))
+                    break;
+                brick[a] = into;
+                kind = judge();
+                if (kind != Kind::Mixed)
+                    c.frontValid = false;
+                brickStart = ta;
+            }
+        }
+        carry = c;
+    }
+};
+
+}  // namespace
+
 std::uint32_t SRScl::traceComposite(const float origin[3], const float dir[3], float tNear, float& tFar,
                                     float colour[4]) const
 {
@@ -205,70 +640,51 @@ std::uint32_t SRScl::traceComposite(const float origin[3], const float dir[3], f
     int face = 3;
     if (!sclClip(*this, r, tNear, tFar, tEnter, tExit, face) || !(tEnter < tExit))
         return 0;
-    std::uint32_t result = 0;
-    bool frontValid = false;
-    float frontValue = 0.0f;
-    // A' = A + (1 - A) a; the colour stays the opacity-weighted mean, 0
-    // while nothing has been absorbed.
-    const auto composite = [&](const float rgb[3], float a, float exit) {
-        const float acc = colour[3];
-        const float next = acc + (1.0f - acc) * a;
-        const float w = 1.0f / next;
-        const float weight = w <= FLT_MAX ? w : 0.0f;
-        for (int ch = 0; ch < 3; ++ch)
-            colour[ch] = (acc * colour[ch] + (1.0f - acc) * a * rgb[ch]) * weight;
-        colour[3] = next;
-        if (next > 0.99f) {
-            tFar = exit;
-            result = ~0u;
-            return true;
-        }
-        return false;
-    };
-    const auto point = [&](float t, float p[3]) {
-        for (int a = 0; a < 3; ++a)
-            p[a] = r.o[a] + t * r.d[a];
-    };
+    SclCompositor w(*this, r, colour);
     const RangeCodes range = RangeCodes::of(*this);
-    const auto node = [&](const TreeCursor& c, float t0, float t1) {
-        if (range.needsSplit(*this, c.lo, c.node, c.mn, c.mx))
-            return SclVisit::Descend;
-        frontValid = false;
-        if (!nodeEnabled(c.lo, c.node) || range.isTransparent(*this, c.mn, c.mx))
-            return SclVisit::Finished;
-        const float minN = normalised(float(c.mn));
-        const float maxN = normalised(float(c.mx));
-        float rgba[4];
-        classify((minN + maxN) * 0.5f, rgba);
-        const float a = correctOpacity(SRFloat1(rgba[3]), SRFloat1((t1 - t0) * invOpacityDistance)).v;
-        return composite(rgba, a, t1) ? SclVisit::Stop : SclVisit::Finished;
-    };
-    const auto leaf = [&](const TreeCursor& c, float t0, float t1, int) {
-        if (!cellEnabled(c.lo)) {
-            frontValid = false;
-            return SclVisit::Finished;
-        }
-        float corners[8];
-        cellCorners(c.lo, corners);
-        float p[3];
-        float f[3];
-        if (!frontValid) {
-            point(t0, p);
-            localCoordinates(c.lo, p, f);
-            frontValue = normalised(trilinear(f, corners));
-        }
-        point(t1, p);
-        localCoordinates(c.lo, p, f);
-        const float back = normalised(trilinear(f, corners));
-        SRFloat1 rgba[4];
-        classifySegment(SRFloat1(frontValue), SRFloat1(back), SRFloat1((t1 - t0) * invCellDiagonal), rgba);
-        frontValue = back;
-        frontValid = true;
-        const float rgb[3] = {rgba[0].v, rgba[1].v, rgba[2].v};
-        return composite(rgb, rgba[3].v, t1) ? SclVisit::Stop : SclVisit::Finished;
-    };
-    sclWalk<SclOrder::Origin>(*this, r, tEnter, tExit, face, node, leaf, [](const TreeCursor&) { return true; });
-    return result;
+    // The bricks need the range tables' codes; a cell mask (whose nodes the
+    // tree marks) or missing tables take the tree, whose nodes that need
+    // splitting are marched cell by cell once they are small.
+    if (brickRanges && range.bins && !cellMask) {
+        w.bricks(range, tEnter, tExit);
+    } else {
+        const auto node = [&](const TreeCursor& c, float t0, float t1) {
+            if (range.needsSplit(*this, c.lo, c.node, c.mn, c.mx)) {
+                if (c.hi[0] - c.lo[0] > kSclMarchExtent || c.hi[1] - c.lo[1] > kSclMarchExtent ||
+                    c.hi[2] - c.lo[2] > kSclMarchExtent)
+                    return SclVisit::Descend;
+                const int lo[3] = {c.lo[0], c.lo[1], c.lo[2]};
+                const int hi[3] = {c.hi[0], c.hi[1], c.hi[2]};
+                return w.march<false>(lo, hi, t0, t1) ? SclVisit::Stop : SclVisit::Finished;
+            }
+            if (!nodeEnabled(c.lo, c.node) || range.isTransparent(*this, c.mn, c.mx)) {
+                w.carry.frontValid = false;
+                return SclVisit::Finished;
+            }
+            return w.constant(w.carry, c.mn, c.mx, t0, t1) ? SclVisit::Stop : SclVisit::Finished;
+        };
+        const auto leaf = [&](const TreeCursor& c, float t0, float t1, int) {
+            if (!cellEnabled(c.lo)) {
+                w.carry.frontValid = false;
+                return SclVisit::Finished;
+            }
+            return w.segment(w.carry, c.lo, t0, t1) ? SclVisit::Stop : SclVisit::Finished;
+        };
+        sclWalk<SclOrder::Origin>(*this, r, tEnter, tExit, face, node, leaf, [](const TreeCursor&) { return true; });
+    }
+    w.carry.flush();
+    // A record nothing reached keeps its colour; one that absorbed nothing
+    // has colour 0.
+    if (w.carry.touched) {
+        const float inv = 1.0f / w.carry.sum[3];
+        const float weight = inv <= FLT_MAX ? inv : 0.0f;
+        for (int ch = 0; ch < 3; ++ch)
+            colour[ch] = w.carry.sum[ch] * weight;
+        colour[3] = w.carry.sum[3];
+    }
+    if (w.carry.result)
+        tFar = w.carry.stopT;
+    return w.carry.result;
 }
 
 float SRScl::maxIntensityStart(const float o[3], const float d[3], float tEnter) const

@@ -14,7 +14,11 @@
 // A mode word runs only that mode's kernel calls and no renderer frames.
 // With TESSARO_BENCH_FRAMES=<folder> every kernel-call frame is written there
 // as <mode>-<lanes>-<threads>.raw (depth, then RGBA floats), to compare the
-// bytes of two builds.
+// bytes of two builds. With TESSARO_BENCH_PEER=<path of vtk_compositing.py>
+// the compositing mode also runs that outside peer on the same volume (a
+// temporary file of the 16-bit values), table and camera on the same thread
+// counts, and prints its seconds per frame beside the kernel's;
+// TESSARO_BENCH_VOLUME=<file> keeps that file (written in any mode).
 
 #include "view/raycaster/SRRenderer.h"
 #include "view/raycaster/SRScalarsField.h"
@@ -35,6 +39,7 @@
 #include <vector>
 
 #include <time.h>
+#include <unistd.h>
 
 namespace tessaro {
 namespace {
@@ -426,6 +431,18 @@ void matrices(const Camera& c, float n, float f, float mv[16], float proj[16])
     proj[14] = -2.0f * f * n / (f - n);
 }
 
+// Runs the outside peer on the volume file for n threads and prints its
+// line (it prints its own load average).
+void runPeer(const char* script, const std::string& volume, int edge, int n, int repeats)
+{
+    const std::string command = "/usr/bin/python3 '" + std::string(script) + "' '" + volume + "' " +
+                                std::to_string(edge) + " " + std::to_string(n) + " " + std::to_string(repeats) +
+                                " 0.5 2>/dev/null";
+    std::fflush(stdout);
+    if (std::system(command.c_str()) != 0)
+        std::printf("%-30s %8d   the peer did not run (%s)\n", "VTK peer", n, command.c_str());
+}
+
 }  // namespace
 }  // namespace tessaro
 
@@ -474,6 +491,21 @@ int main(int argc, char** argv)
     SRScl& k = const_cast<SRScl&>(field.kernel());
     std::printf("field set up (trees and tables) in %.3f s on %d threads\n", setupSeconds, threads);
     std::printf("image %d x %d, best of %d\n", kWidth, kHeight, repeats);
+
+    const char* peer = std::getenv("TESSARO_BENCH_PEER");
+    std::string volumeFile;
+    const char* keptVolume = std::getenv("TESSARO_BENCH_VOLUME");
+    const bool keepVolume = keptVolume && *keptVolume;
+    if (keepVolume || (peer && *peer && (only.empty() || only == "compositing"))) {
+        volumeFile = keepVolume ? std::string(keptVolume)
+                                : "/tmp/tessaro-bench-volume-" + std::to_string(getpid()) + ".raw";
+        std::ofstream out(volumeFile, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(values.data()), std::streamsize(values.size() * 2));
+        if (!out) {
+            std::fprintf(stderr, "could not write %s\n", volumeFile.c_str());
+            volumeFile.clear();
+        }
+    }
 
     const Camera cam = camera(edge);
     const std::size_t pixels = std::size_t(kWidth) * kHeight;
@@ -528,10 +560,14 @@ int main(int argc, char** argv)
                     std::printf("%-30s %8s %10s %10s %8.2fx   over the plain march (CPU time %.2fx)\n", "", "", "", "",
                                 marchSeconds / p.seconds, marchCpu / p.cpuSeconds);
             }
+            if (mode == Mode::Composite && !volumeFile.empty() && peer && *peer)
+                runPeer(peer, volumeFile, edge, n, repeats);
             if (n == threads)
                 break;
         }
     }
+    if (!volumeFile.empty() && !keepVolume)
+        std::remove(volumeFile.c_str());
     k.maxIntensity = 0;
     if (!only.empty())
         return 0;
