@@ -238,13 +238,15 @@ int run(int n, double rMin, double rMax, int threads)
         const long long base = statusKB("VmRSS:");
         omp_set_num_threads(threads);
         FacetList facets;
+        const auto start = std::chrono::steady_clock::now();
         if (!triangulateRound(grid, 1, options, facets))
             throw std::runtime_error("triangulateRound was cancelled");
+        const double first = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const long long kept = statusKB("VmRSS:") - base;
-        std::printf("  memory, %d threads: the surface keeps %.0f MiB (%.0f bytes a facet of %zu), peak %s%.0f MiB "
-                    "above the start\n",
-                    threads, double(kept) / 1024, 1024.0 * double(kept) / double(facets.size()), sizeof(Facet),
-                    peakReset ? "" : "(not reset) ", double(statusKB("VmHWM:") - base) / 1024);
+        std::printf("  first run, %d threads %8.3f s; the surface keeps %.0f MiB (%.0f bytes a facet of %zu), peak "
+                    "%s%.0f MiB above the start\n",
+                    threads, first, double(kept) / 1024, 1024.0 * double(kept) / double(facets.size()),
+                    sizeof(Facet), peakReset ? "" : "(not reset) ", double(statusKB("VmHWM:") - base) / 1024);
     }
     // The best of three; freeing a list is left out of the time, as the
     // export keeps it.
