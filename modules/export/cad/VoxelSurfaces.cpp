@@ -155,14 +155,14 @@ bool triangulateRound(const VG32& grid, unsigned material, const VoxelSurfaceOpt
     ProgressScope scope(QStringLiteral("Create Round-Triangulation"), grid.nz());
     // The threads sweep the cube layers, a few consecutive ones at a time,
     // and keep each layer's mixed cubes and its triangle count. This thread
-    // then takes the steps in layer order (progress value, cancel flag),
+    // then takes the steps in layer order (progress value, cancel flag) and
     // gives each layer the slots after those of the layers before it, up to
-    // a cancel, and makes the slots, their pages faulted in on all threads.
-    // The threads then build each layer's facets from its cubes straight
-    // into its slots, so that they come in the order of one sequential sweep
-    // for any thread count. Keeping the triangles themselves until the slots
-    // exist would write, fault in and read back hundreds of megabytes, and
-    // faulting the slots in on this thread alone held all the others up.
+    // a cancel. The threads then build each layer's facets from its cubes
+    // straight into its slots, so that they come in the order of one
+    // sequential sweep for any thread count. Keeping the triangles themselves
+    // until the slots exist would write, fault in and read back hundreds of
+    // megabytes, and making the slots on this thread alone first held all
+    // the others up.
     using MixedCube = RoundSurfaceSweep::MixedCube;
     constexpr int kBand = 4;
     const int bands = (layers + kBand - 1) / kBand;
@@ -224,54 +224,50 @@ bool triangulateRound(const VG32& grid, unsigned material, const VoxelSurfaceOpt
     const std::size_t end = offsets[static_cast<std::size_t>(taken)];
     if (end == first)
         return !cancelled;
-    facets.reserve(end);
-    const std::size_t bytes = (end - first) * sizeof(Facet);
-    constexpr std::size_t kSlice = std::size_t(2) << 20;
-    // On one thread the slots' first write faults their pages in as well,
-    // and pages already there would cost the advice a page-table walk.
-    const std::int64_t slices =
-        omp_get_max_threads() > 1 ? static_cast<std::int64_t>((bytes + kSlice - 1) / kSlice) : 0;
-    const char* storage = reinterpret_cast<const char*>(facets.data() + first);
-    // This thread makes the slots (a plain write of each, which a vector does
-    // on one thread) while the others fault their pages in ahead of it.
-#pragma omp parallel
-    {
-#pragma omp master
-        facets.resize(end);
-#pragma omp for schedule(dynamic) nowait
-        for (std::int64_t i = 0; i < slices; ++i) {
-            const std::size_t at = static_cast<std::size_t>(i) * kSlice;
-            faultInPages(storage + at, std::min(kSlice, bytes - at));
-        }
-    }
-
     const int takenBands = (taken + kBand - 1) / kBand;
+    // Calls take(z, triangle) for each triangle of band's layers before the
+    // cancel, in the order of one sequential sweep.
+    const auto forEachTriangle = [&](int band, auto&& take) {
+        const std::size_t b = static_cast<std::size_t>(band);
+        const MixedCube* cubes = threadCubes[static_cast<std::size_t>(bandThread[b])].data();
+        const MixedCube* cube = cubes + bandStart[b];
+        for (int z = band * kBand; z < std::min(taken, (band + 1) * kBand); ++z)
+            for (const MixedCube* last = cubes + cubeEnd[static_cast<std::size_t>(z)]; cube != last; ++cube) {
+                CubeTriangle triangles[5];
+                const int n = RoundSurfaceSweep::cubeTriangles(z, *cube, triangles);
+                for (int k = 0; k < n; ++k)
+                    take(z, triangles[k]);
+            }
+    };
+    const auto corners = [h](const CubeTriangle& t) {
+        return CornerList{cubeTrianglePoint(t, 0, h), cubeTrianglePoint(t, 1, h), cubeTrianglePoint(t, 2, h)};
+    };
+    facets.reserve(end);
+    // Hundreds of megabytes written once: 2 MiB pages fault 512 times less.
+    adviseHugePages(facets.data() + first, (end - first) * sizeof(Facet));
+    if (omp_get_max_threads() == 1) {
+        // Each facet made where it stays, in one pass over the list's memory.
+        for (int band = 0; band < takenBands; ++band)
+            forEachTriangle(band, [&](int, const CubeTriangle& t) { facets.emplace_back().corners = corners(t); });
+        return !cancelled;
+    }
+    {
+        UnbuiltPolygons unbuilt;
+        facets.resize(end);
+    }
+    // Every new slot is built here, and nothing in it throws: three corners
+    // take no allocation.
 #pragma omp parallel for schedule(dynamic)
     for (int band = 0; band < takenBands; ++band) {
-        try {
-            const std::size_t b = static_cast<std::size_t>(band);
-            const MixedCube* cubes = threadCubes[static_cast<std::size_t>(bandThread[b])].data();
-            const MixedCube* cube = cubes + bandStart[b];
-            for (int z = band * kBand; z < std::min(taken, (band + 1) * kBand); ++z) {
-                const std::size_t zi = static_cast<std::size_t>(z);
-                Facet* out = facets.data() + offsets[zi];
-                for (const MixedCube* last = cubes + cubeEnd[zi]; cube != last; ++cube) {
-                    CubeTriangle triangles[5];
-                    const int n = RoundSurfaceSweep::cubeTriangles(z, *cube, triangles);
-                    for (int k = 0; k < n; ++k)
-                        (out++)->corners = {cubeTrianglePoint(triangles[k], 0, h),
-                                            cubeTrianglePoint(triangles[k], 1, h),
-                                            cubeTrianglePoint(triangles[k], 2, h)};
-                }
+        int layer = -1;
+        Facet* out = nullptr;
+        forEachTriangle(band, [&](int z, const CubeTriangle& t) {
+            if (z != layer) {
+                layer = z;
+                out = facets.data() + offsets[static_cast<std::size_t>(z)];
             }
-        } catch (...) {
-            keepFirstFailure();
-        }
-    }
-    if (failure) {
-        // No facet without corners stays behind.
-        facets.resize(first);
-        std::rethrow_exception(failure);
+            ::new (static_cast<void*>(out++)) Facet{corners(t), Vec3<double>()};
+        });
     }
     return !cancelled;
 }

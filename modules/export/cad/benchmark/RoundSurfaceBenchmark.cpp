@@ -2,11 +2,11 @@
 // voxel centres, triangulateRound) on a packing of spheres against
 // scikit-image's marching cubes on the same mask, in the same run: one
 // thread (goal: at most 1x) and eight threads (goal: at least four times
-// faster than one on eight free cores; the facets' memory is faulted in and
-// written on all threads, so the memory and the kernel's page faults bound
-// it). It also counts, for both surfaces, the edges that only one triangle
-// holds after equal points are welded, and checks that the output does not
-// depend on the thread count.
+// faster than one on eight free cores; every thread builds its facets where
+// they stay, so writing the list's memory bounds it). It also counts, for
+// both surfaces, the edges that only one triangle holds after equal points
+// are welded, checks that the output does not depend on the thread count,
+// and prints the memory one surface keeps and the peak on the way there.
 // Usage: round_surface_benchmark [extent [smallest radius [largest radius
 // [threads]]]] (defaults 256, 5 and 12 voxels, 8 threads; fewer where fewer
 // cores are free).
@@ -208,6 +208,18 @@ bool sameFacets(const FacetList& a, const FacetList& b)
     return true;
 }
 
+// A "Vm..." line of /proc/self/status in KiB, -1 where there is none.
+long long statusKB(const char* key)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
 int run(int n, double rMin, double rMax, int threads)
 {
     std::printf("load before: %s\n", loadAverage().c_str());
@@ -217,6 +229,25 @@ int run(int n, double rMin, double rMax, int threads)
                 double(solid) / (double(n) * n * n));
 
     VoxelSurfaceOptions options;
+    {
+        // Memory first, before any other list has grown the heaps: the
+        // resident growth a surface keeps, and the peak on the way there.
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        const bool peakReset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+        clear.close();
+        const long long base = statusKB("VmRSS:");
+        omp_set_num_threads(threads);
+        FacetList facets;
+        const auto start = std::chrono::steady_clock::now();
+        if (!triangulateRound(grid, 1, options, facets))
+            throw std::runtime_error("triangulateRound was cancelled");
+        const double first = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const long long kept = statusKB("VmRSS:") - base;
+        std::printf("  first run, %d threads %8.3f s; the surface keeps %.0f MiB (%.0f bytes a facet of %zu), peak "
+                    "%s%.0f MiB above the start\n",
+                    threads, first, double(kept) / 1024, 1024.0 * double(kept) / double(facets.size()),
+                    sizeof(Facet), peakReset ? "" : "(not reset) ", double(statusKB("VmHWM:") - base) / 1024);
+    }
     // The best of three; freeing a list is left out of the time, as the
     // export keeps it.
     const auto triangulate = [&](int threads, FacetList& kept) {

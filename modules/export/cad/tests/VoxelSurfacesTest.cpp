@@ -293,7 +293,9 @@ TEST(VoxelSurfacesTest, MultiMaterialNeighboursShareTheirInterface)
 
 // Random labels, material 1 about half the voxels: the round surface is
 // closed and outward on every grid, and the facets do not depend on the
-// number of threads.
+// number of threads, also appended to a list that holds facets already
+// (they stay as they were, and every new facet has its corners and no
+// normal).
 TEST(VoxelSurfacesTest, RoundSurfaceOfRandomLabelsIsClosedForAnyThreadCount)
 {
     struct Case
@@ -306,18 +308,31 @@ TEST(VoxelSurfacesTest, RoundSurfaceOfRandomLabelsIsClosedForAnyThreadCount)
         SCOPED_TRACE(::testing::Message() << "seed " << c.seed);
         std::mt19937 rng(c.seed);
         const VG32 g = grid(c.nx, c.ny, c.nz, [&](int, int, int) { return rng() % 4 < 2 ? 1u : rng() % 3; });
-        FacetList one, several;
+        FacetList one, several, appended;
+        const Facet held{{V(1, 2, 3), V(4, 5, 6), V(7, 8, 9), V(0, 1, 0)}, V(0, 0, 1)};
+        appended.assign(c.seed, held);
         omp_set_num_threads(1);
         ASSERT_TRUE(triangulateRound(g, 1, VoxelSurfaceOptions(), one));
         omp_set_num_threads(3);
         ASSERT_TRUE(triangulateRound(g, 1, VoxelSurfaceOptions(), several));
+        omp_set_num_threads(8);
+        ASSERT_TRUE(triangulateRound(g, 1, VoxelSurfaceOptions(), appended));
         omp_set_num_threads(threads);
         ASSERT_FALSE(one.empty());
         EXPECT_EQ(openEdges(one), 0);
         EXPECT_GT(enclosedVolume(one), 0.0);
         ASSERT_EQ(one.size(), several.size());
-        for (std::size_t i = 0; i < one.size(); ++i)
+        ASSERT_EQ(appended.size(), c.seed + one.size());
+        for (std::size_t i = 0; i < c.seed; ++i) {
+            ASSERT_EQ(appended[i].corners, held.corners) << i;
+            ASSERT_EQ(appended[i].normal, held.normal) << i;
+        }
+        for (std::size_t i = 0; i < one.size(); ++i) {
+            ASSERT_EQ(one[i].corners.size(), 3u) << i;
             ASSERT_EQ(one[i].corners, several[i].corners) << i;
+            ASSERT_EQ(one[i].corners, appended[c.seed + i].corners) << i;
+            ASSERT_EQ(appended[c.seed + i].normal, V()) << i;
+        }
     }
 }
 
