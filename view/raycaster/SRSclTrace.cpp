@@ -559,6 +559,36 @@ public:
         return c.composite(rgba, a, t1);
     }
 
+    // A chunk of exit planes per axis for the brick march: planes[a][m] is
+    // the exit plane after m more steps. fillPlanes writes entries from
+    // slot on, from the cell the chunk starts at, up to the first one at or
+    // past t1 (the march never reads beyond it); an axis the ray runs along
+    // never steps.
+    static constexpr unsigned kPlaneChunk = 64;
+    float planes[3][kPlaneChunk];
+    void fillPlanes(int a, int cell, int step, unsigned slot, float t1)
+    {
+        float* out = planes[a];
+        if (step == 0 || !(out[slot - 1] < t1))
+            return;
+        const float* coord = k.axisCoords[a];
+        const float o = r.o[a];
+        const float inv = r.inv[a];
+        // As exitAfter: the last cell before the last point (or the first)
+        // has no exit plane.
+        const int end = step > 0 ? dims[a] - 3 : 1;
+        for (int j = cell + step * int(slot); slot < kPlaneChunk; ++slot, j += step) {
+            if (step > 0 ? j > end : j < end) {
+                out[slot] = kSclInf;
+                return;
+            }
+            const float t = (coord[2 * (step > 0 ? j + 1 : j)] - o) * inv;
+            out[slot] = t;
+            if (!(t < t1))
+                return;
+        }
+    }
+
     // The cells of the whole ray front to back, each brick of kBrick^3
     // cells judged by its range as the march enters it: the cells of a
     // transparent brick are stepped over, a brick of one colour is
@@ -575,9 +605,19 @@ public:
         };
         int cell[3];
         int step[3];
-        float next[3];
+        float first[3];
         for (int a = 0; a < 3; ++a)
-            enter(a, 0, dims[a] - 1, 1, t0, cell[a], step[a], next[a]);
+            enter(a, 0, dims[a] - 1, 1, t0, cell[a], step[a], first[a]);
+        // Each axis's exit planes, step after step, are worked out a chunk
+        // ahead, so that the march's choice of axis is a comparison of three
+        // registers and a load, with no store and reload of an array
+        // indexed by the axis on its path from cell to cell.
+        planes[0][0] = first[0];
+        planes[1][0] = first[1];
+        planes[2][0] = first[2];
+        int from[3] = {cell[0], cell[1], cell[2]};
+        for (int a = 0; a < 3; ++a)
+            fillPlanes(a, from[a], step[a], 1, t1);
         int brick[3] = {cell[0] / SRScl::kBrick, cell[1] / SRScl::kBrick, cell[2] / SRScl::kBrick};
         std::uint32_t mn = 0;
         std::uint32_t mx = 0;
@@ -594,29 +634,65 @@ public:
             c.frontValid = false;
         float brickStart = t0;
         float ta = t0;
+        int c0 = cell[0];
+        int c1 = cell[1];
+        int c2 = cell[2];
+        const int step0 = step[0];
+        const int step1 = step[1];
+        const int step2 = step[2];
+        unsigned i0 = 0;
+        unsigned i1 = 0;
+        unsigned i2 = 0;
+        float n0 = planes[0][0];
+        float n1 = planes[1][0];
+        float n2 = planes[2][0];
         for (;;) {
-            int a = next[1] < next[0] ? 1 : 0;
-            if (next[2] < next[a])
-                a = 2;
-            const float tb = std::min(next[a], t1);
+            // The nearest plane, the lowest axis on ties.
+            const bool s1 = n1 < n0;
+            const float n01 = s1 ? n1 : n0;
+            const bool s2 = n2 < n01;
+            const float near = s2 ? n2 : n01;
+            const float tb = std::min(near, t1);
             if (kind == Kind::Mixed && ta < tb) {
-                const std::uint16_t at[3] = {std::uint16_t(cell[0]), std::uint16_t(cell[1]), std::uint16_t(cell[2])};
+                const std::uint16_t at[3] = {std::uint16_t(c0), std::uint16_t(c1), std::uint16_t(c2)};
                 if (segment(c, at, ta, tb))
                     break;
             }
-            if (!(next[a] < t1)) {
+            if (!(near < t1)) {
                 if (kind == Kind::Uniform && brickStart < t1)
                     constant(c, mn, mx, brickStart, t1);
                 break;
             }
-            ta = next[a];
-            cell[a] += step[a];
-            next[a] = exitAfter(a, cell[a], step[a], 0, dims[a] - 1, 1);
-            const int into = cell[a] / SRScl::kBrick;
-            if (into != brick[a]) {
+            ta = near;
+            const int a0 = int(!s1 & !s2);
+            const int a1 = int(s1 & !s2);
+            const int a2 = int(s2);
+            c0 += a0 * step0;
+            c1 += a1 * step1;
+            c2 += a2 * step2;
+            i0 += unsigned(a0);
+            i1 += unsigned(a1);
+            i2 += unsigned(a2);
+            if ((i0 | i1 | i2) & kPlaneChunk) {
+                // One axis used up its chunk: the next one starts there.
+                const int a = (i0 & kPlaneChunk) ? 0 : (i1 & kPlaneChunk) ? 1 : 2;
+                const int at[3] = {c0, c1, c2};
+                planes[a][0] = exitAfter(a, at[a], step[a], 0, dims[a] - 1, 1);
+                fillPlanes(a, at[a], step[a], 1, t1);
+                (a == 0 ? i0 : a == 1 ? i1 : i2) = 0;
+            }
+            n0 = planes[0][i0];
+            n1 = planes[1][i1];
+            n2 = planes[2][i2];
+            const int into0 = c0 / SRScl::kBrick;
+            const int into1 = c1 / SRScl::kBrick;
+            const int into2 = c2 / SRScl::kBrick;
+            if ((into0 ^ brick[0]) | (into1 ^ brick[1]) | (into2 ^ brick[2])) {
                 if (kind == Kind::Uniform && brickStart < ta && constant(c, mn, mx, brickStart, ta))
                     break;
-                brick[a] = into;
+                brick[0] = into0;
+                brick[1] = into1;
+                brick[2] = into2;
                 kind = judge();
                 if (kind != Kind::Mixed)
                     c.frontValid = false;

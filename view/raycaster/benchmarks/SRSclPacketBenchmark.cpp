@@ -19,6 +19,9 @@
 // temporary file of the 16-bit values), table and camera on the same thread
 // counts, and prints its seconds per frame beside the kernel's;
 // TESSARO_BENCH_VOLUME=<file> keeps that file (written in any mode).
+// TESSARO_BENCH_OPACITY_DISTANCE=<length> sets the opacity reference length
+// (a tenth of the volume's diagonal unless set) for the kernel and the peer
+// alike: a short one makes rays saturate and stop early.
 
 #include "view/raycaster/SRRenderer.h"
 #include "view/raycaster/SRScalarsField.h"
@@ -433,9 +436,11 @@ void matrices(const Camera& c, float n, float f, float mv[16], float proj[16])
 
 // Runs the outside peer on the volume file for n threads and prints its
 // line (it prints its own load average).
-void runPeer(const char* script, const std::string& volume, int edge, int n, int repeats)
+void runPeer(const char* script, const std::string& volume, int edge, int n, int repeats, float opacityDistance)
 {
-    const std::string command = "/usr/bin/python3 '" + std::string(script) + "' '" + volume + "' " +
+    const std::string unit =
+        opacityDistance > 0.0f ? "VTK_OPACITY_UNIT_DISTANCE=" + std::to_string(opacityDistance) + " " : "";
+    const std::string command = unit + "/usr/bin/python3 '" + std::string(script) + "' '" + volume + "' " +
                                 std::to_string(edge) + " " + std::to_string(n) + " " + std::to_string(repeats) +
                                 " 0.5 2>/dev/null";
     std::fflush(stdout);
@@ -486,10 +491,15 @@ int main(int argc, char** argv)
     }
     field.setColorTable(table.data(), 256);
     field.setIsovalue(32768.0f);
+    const char* distanceWord = std::getenv("TESSARO_BENCH_OPACITY_DISTANCE");
+    const float opacityDistance = distanceWord && *distanceWord ? std::strtof(distanceWord, nullptr) : 0.0f;
+    if (opacityDistance > 0.0f)
+        field.setOpacityDistance(opacityDistance);
     const double setupSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
     // The kernel calls go to the field's own kernel; only the modes change.
     SRScl& k = const_cast<SRScl&>(field.kernel());
-    std::printf("field set up (trees and tables) in %.3f s on %d threads\n", setupSeconds, threads);
+    std::printf("field set up (trees and tables) in %.3f s on %d threads; opacity reference length %.4g\n",
+                setupSeconds, threads, k.opacityDistance);
     std::printf("image %d x %d, best of %d\n", kWidth, kHeight, repeats);
 
     const char* peer = std::getenv("TESSARO_BENCH_PEER");
@@ -561,7 +571,7 @@ int main(int argc, char** argv)
                                 marchSeconds / p.seconds, marchCpu / p.cpuSeconds);
             }
             if (mode == Mode::Composite && !volumeFile.empty() && peer && *peer)
-                runPeer(peer, volumeFile, edge, n, repeats);
+                runPeer(peer, volumeFile, edge, n, repeats, opacityDistance);
             if (n == threads)
                 break;
         }

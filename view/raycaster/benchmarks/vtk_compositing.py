@@ -78,7 +78,10 @@ def main():
     prop = vtk.vtkVolumeProperty()
     prop.SetColor(colour)
     prop.SetScalarOpacity(opacity)
-    prop.SetScalarOpacityUnitDistance(0.1 * math.sqrt(3.0) * (edge - 1))
+    # The benchmark passes its own reference length when it is not the
+    # default; VTK's own default of 1 is far more opaque.
+    unit = float(os.environ.get("VTK_OPACITY_UNIT_DISTANCE", 0.1 * math.sqrt(3.0) * (edge - 1)))
+    prop.SetScalarOpacityUnitDistance(unit)
     prop.SetInterpolationTypeToLinear()
     prop.ShadeOff()
 
@@ -122,8 +125,9 @@ def main():
         t0 = time.perf_counter()
         window.Render()
         best = min(best, time.perf_counter() - t0)
-    print("VTK fixed-point ray cast, compositing, %d^3, %d x %d, sample distance %.2f: %d threads %.4f s per frame"
-          " (best of %d); load %s" % (edge, WIDTH, HEIGHT, sample, threads, best, repeats, load))
+    print("VTK fixed-point ray cast, compositing, %d^3, %d x %d, sample distance %.2f, opacity unit distance %.4g:"
+          " %d threads %.4f s per frame (best of %d); load %s" % (edge, WIDTH, HEIGHT, sample, unit, threads, best,
+                                                                repeats, load))
     if picture:
         grab = vtk.vtkWindowToImageFilter()
         grab.SetInput(window)

@@ -424,6 +424,45 @@ TEST(SRSclTest, CompositingEqualsEveryCellsPreintegratedSegment)
     EXPECT_LT(skipped, 15);
 }
 
+TEST(SRSclTest, CompositingAlongALongRowEqualsEveryCellsSegment)
+{
+    // Rays along x on grid lines of a long row of random values, both ways:
+    // each crosses 149 cells, so the march works out its planes ahead more
+    // than once, and its cell values are node values, whose bins are exact.
+    // A faint table keeps every ray going to the far side.
+    const Grid g = randomGrid(150, 5, 5, 255u, 41);
+    std::vector<float> table;
+    for (int i = 0; i < 256; ++i)
+        for (float c : {float(i) / 255.0f, 1.0f - float(i) / 255.0f, 0.5f, i < 64 ? 0.0f : 0.02f})
+            table.push_back(c);
+    VolumeFixture fx(g, table);
+    for (int y = 1; y <= 3; ++y)
+        for (int z = 1; z <= 3; ++z)
+            for (const float sign : {1.0f, -1.0f}) {
+                const float o[3] = {sign > 0.0f ? -10.0f : 159.0f, float(y), float(z)};
+                const float d[3] = {sign, 0.0f, 0.0f};
+                float colour[4] = {0, 0, 0, 0};
+                float tFar = 500.0f;
+                EXPECT_EQ(fx.k.traceComposite(o, d, 0.0f, tFar, colour), 0u);
+                double acc[4] = {0, 0, 0, 0};
+                for (int step = 0; step < 149; ++step) {
+                    const int from = sign > 0.0f ? step : 149 - step;
+                    const int to = sign > 0.0f ? step + 1 : 148 - step;
+                    SRFloat1 c[4];
+                    fx.k.classifySegment(SRFloat1(float(g.at(from, y, z)) / 255.0f),
+                                         SRFloat1(float(g.at(to, y, z)) / 255.0f), SRFloat1(fx.k.invCellDiagonal), c);
+                    const double w = (1.0 - acc[3]) * c[3].v;
+                    for (int ch = 0; ch < 3; ++ch)
+                        acc[ch] += w * c[ch].v;
+                    acc[3] += w;
+                }
+                ASSERT_GT(acc[3], 0.05);
+                EXPECT_NEAR(colour[3], acc[3], 1e-5) << y << " " << z << " " << sign;
+                for (int ch = 0; ch < 3; ++ch)
+                    EXPECT_NEAR(colour[ch], acc[ch] / acc[3], 1e-5) << y << " " << z << " " << sign << " " << ch;
+            }
+}
+
 TEST(SRSclTest, UniformSlabHasItsClosedFormOpacity)
 {
     // One colour everywhere: the root is a constant node and a path of
