@@ -248,23 +248,24 @@ void clearAndSpread(double* f, const MemoryOrderFaces& m, const double* x, doubl
 
 void volumeToScanOrder(double* out, const Grid& g, const double* q)
 {
-    // Blocks of 8 x by 8 y through all z: each plane gives the block eight
-    // whole lines, and the block's 64 rows of the copy (z fastest) fill
-    // line by line, eight of them side by side in memory.
-    constexpr std::int64_t edge = 8;
+    // Tiles of 16 x by 16 z per row y: both sides move whole lines. (Blocks
+    // of 8 x by 8 y through all z came out three times slower: their 64
+    // rows of the copy lie a power of two apart and fight for cache sets.)
+    constexpr std::int64_t tile = 16;
     const std::int64_t sourcePlane = g.px * g.py;
-    const std::int64_t xBlocks = (g.nx + edge - 1) / edge, yBlocks = (g.ny + edge - 1) / edge;
+    const std::int64_t targetRow = g.nz * g.ny;
 #pragma omp parallel for schedule(dynamic) if (parallel(g))
-    for (std::int64_t block = 0; block < xBlocks * yBlocks; ++block) {
-        const std::int64_t x0 = (block / yBlocks) * edge, y0 = (block % yBlocks) * edge;
-        const std::int64_t xs = std::min(edge, g.nx - x0), ys = std::min(edge, g.ny - y0);
-        for (std::int64_t z = 0; z < g.nz; ++z) {
-            const double* plane = q + sourcePlane * z + x0 + g.px * y0;
-            for (std::int64_t j = 0; j < ys; ++j) {
-                const double* in = plane + g.px * j;
-                double* to = out + z + g.nz * (y0 + j + g.ny * x0);
-                for (std::int64_t i = 0; i < xs; ++i)
-                    to[g.nz * g.ny * i] = in[i];
+    for (std::int64_t y = 0; y < g.ny; ++y) {
+        for (std::int64_t z0 = 0; z0 < g.nz; z0 += tile) {
+            const std::int64_t z1 = std::min(z0 + tile, g.nz);
+            for (std::int64_t x0 = 0; x0 < g.nx; x0 += tile) {
+                const std::int64_t x1 = std::min(x0 + tile, g.nx);
+                for (std::int64_t x = x0; x < x1; ++x) {
+                    const double* in = q + x + g.px * y;
+                    double* to = out + g.nz * y + targetRow * x;
+                    for (std::int64_t z = z0; z < z1; ++z)
+                        to[z] = in[sourcePlane * z];
+                }
             }
         }
     }
