@@ -243,12 +243,19 @@ void stokesSchur::buildOrderedLists()
         m = OrderedLists{};
         const std::uint64_t normals = nN[d], tangentials = nT[d], inner = innerSurfaceFaces[d].count();
         const std::uint64_t total = normals + tangentials + inner;
-        std::fill(entryOf.begin(), entryOf.end(), 0u);
+        // The set-up loops below write distinct elements, so they split freely.
+        const std::int64_t cells = static_cast<std::int64_t>(N);
+#pragma omp parallel for schedule(static) if (cells > kernelParallelThreshold)
+        for (std::int64_t c = 0; c < cells; ++c)
+            entryOf[static_cast<std::uint64_t>(c)] = 0u;
+#pragma omp parallel for schedule(static) if (cells > kernelParallelThreshold)
         for (std::uint64_t i = 0; i < normals; ++i)
             entryOf[static_cast<std::uint64_t>(normalFaces[d].entry(i))] = static_cast<std::uint32_t>(i + 1);
+#pragma omp parallel for schedule(static) if (cells > kernelParallelThreshold)
         for (std::uint64_t i = 0; i < tangentials; ++i)
             entryOf[static_cast<std::uint64_t>(tangentialFaces[d].entry(i))] =
                 static_cast<std::uint32_t>(normals + i + 1);
+#pragma omp parallel for schedule(static) if (cells > kernelParallelThreshold)
         for (std::uint64_t i = 0; i < inner; ++i)
             entryOf[static_cast<std::uint64_t>(innerSurfaceFaces[d].entry(i))] =
                 static_cast<std::uint32_t>(normals + tangentials + i + 1);
@@ -269,19 +276,26 @@ void stokesSchur::buildOrderedLists()
 
         // The rows: the same lists as scan positions.
         m.surface.resize(nS[d]);
+#pragma omp parallel for schedule(static) if (cells > kernelParallelThreshold)
         for (std::uint64_t i = 0; i < nS[d]; ++i)
             m.surface[i] = scanPosition(surfaceFaces[d].entry(i));
         m.normal.resize(normals);
+#pragma omp parallel for schedule(static) if (cells > kernelParallelThreshold)
         for (std::uint64_t i = 0; i < normals; ++i)
             m.normal[i] = scanPosition(normalFaces[d].entry(i));
         m.tangential.resize(tangentials);
+#pragma omp parallel for schedule(static) if (cells > kernelParallelThreshold)
+        for (std::uint64_t i = 0; i < tangentials; ++i)
+            m.tangential[i] = scanPosition(tangentialFaces[d].entry(i));
         m.pairs.assign(tangentials, 0);
         m.ghost.resize(nP[d]);
         if (quadratic())
             m.opposite.resize(nP[d]);
+        const bool opposite = quadratic();
+#pragma omp parallel for schedule(static) if (cells > kernelParallelThreshold)
         for (std::uint64_t k = 0; k < nP[d]; ++k) {
             m.ghost[k] = scanPosition(wallGhost[d].entry(k));
-            if (quadratic())
+            if (opposite)
                 m.opposite[k] = scanPosition(wallOpposite[d].entry(k));
         }
         const std::int64_t rows = static_cast<std::int64_t>(tangentials);
@@ -293,7 +307,6 @@ void stokesSchur::buildOrderedLists()
             while (chunk < kernels::rowChunks && rows * chunk / kernels::rowChunks <= static_cast<std::int64_t>(i))
                 m.chunkPairStart[static_cast<std::size_t>(chunk++)] = static_cast<std::int64_t>(k);
             const std::int64_t a = tangentialFaces[d].entry(i);
-            m.tangential[i] = scanPosition(a);
             std::uint8_t count = 0;
             for (; k < nP[d] && wallPore[d].entry(k) == a; ++k)
                 ++count;

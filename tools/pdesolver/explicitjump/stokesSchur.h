@@ -138,9 +138,11 @@ public:
 
     // Periodic solve of -Lap u + grad p = F with F in U, V, W; gathers the
     // operator rows into out when gather, keeps the velocities when keep.
-    // Either way the force of an axis is replaced by its velocity once solved.
+    // Either way the force of an axis is replaced by its velocity once solved;
+    // gathered without keep, that velocity may be left in scan order.
     void solveStokes(Vector* out, bool keep, bool gather);
-    // fromZero: the velocity fields hold zeros before the forces are added.
+    // fromZero: the velocity fields hold zeros before the forces are added
+    // (or are overwritten whole, where the ordered lists apply).
     void spreadForces(const Vector& x, bool fromZero);
     void gatherRows(int axis, Vector& out);
     // gatherRows on the velocity of the axis held in scan order

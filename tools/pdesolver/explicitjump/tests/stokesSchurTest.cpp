@@ -402,8 +402,9 @@ TEST(stokesSchurTest, OrderedSweepsGiveThePlainLoopsProductBitForBit)
                 op.kinv = {darcy.data(), darcy.data(), darcy.data()};
             ASSERT_EQ(op.setupInterface(*s), 1);
             ASSERT_GT(op.tangentialFaces[0].count(), 4096u);
-            if (c.darcy)
+            if (c.darcy) {
                 ASSERT_GT(op.brinkmanFaces[0].count(), 0u);
+            }
             op.volume = std::make_unique<FFTVolume>(op.dims, op.h, true, std::array<std::int32_t, 3>{0, 0, 0}, 3u);
             op.U.resize(op.N);
             op.V.resize(op.N);
