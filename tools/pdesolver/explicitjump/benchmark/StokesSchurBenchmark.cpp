@@ -628,6 +628,33 @@ int main(int argc, char** argv)
     }
     const Timing one = run(s, n, 1, iterations);
     const Timing all = run(s, n, cores, iterations);
+    std::pair<double, double> plainCheck;
+    // The same iterations on one thread with the plain loops in place of the
+    // ordered lists: the answer must not move. Before the floors: their
+    // measured plans leave wisdom that the solver's plans would then take.
+    {
+        omp_set_num_threads(1);
+        StokesSchurSetup setup;
+        setup.threads = 1;
+        setup.solverType = 1;
+        setup.voxelLength = 1e-6;
+        setup.viscosity = 1e-3;
+        setup.density = 1000.0;
+        setup.pressureDifference = 1.0;
+        StokesRunSettings settings;
+        settings.nu = 1e-3 / std::sqrt(1.0 / 0.01 / 1000.0 / static_cast<double>(n)) / 1e-6 / 1000.0;
+        settings.force = {0.0, 0.0, 0.01};
+        settings.maxIterations = iterations;
+        settings.tolerance = 1e-14;
+        settings.useMaxIterations = true;
+        settings.doNotSaveRestart = true;
+        settings.memoryLimitMB = 1000000;
+        stokesSchur plain(setup, s);
+        plain.memoryOrder = false;
+        plain.solve(s, settings);
+        const double k = plain.permeability();
+        plainCheck = {k, std::fabs(k - one.permeability) / std::fabs(k)};
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     // The floors after the solves: their arrays would otherwise set the peak.
@@ -659,31 +686,8 @@ int main(int argc, char** argv)
                 static_cast<double>(usage.ru_maxrss) * 1024.0 / static_cast<double>(n * n * n));
     std::printf("permeability after the iterations %.6e (1 thread) %.6e (all)\n", one.permeability,
                 all.permeability);
-    // The same iterations with the plain loops in place of the ordered lists:
-    // the answer must not move.
-    {
-        omp_set_num_threads(cores);
-        StokesSchurSetup setup;
-        setup.threads = cores;
-        setup.solverType = 1;
-        setup.voxelLength = 1e-6;
-        setup.viscosity = 1e-3;
-        setup.density = 1000.0;
-        setup.pressureDifference = 1.0;
-        StokesRunSettings settings;
-        settings.nu = 1e-3 / std::sqrt(1.0 / 0.01 / 1000.0 / static_cast<double>(n)) / 1e-6 / 1000.0;
-        settings.force = {0.0, 0.0, 0.01};
-        settings.maxIterations = iterations;
-        settings.tolerance = 1e-14;
-        settings.useMaxIterations = true;
-        settings.doNotSaveRestart = true;
-        settings.memoryLimitMB = 1000000;
-        stokesSchur plain(setup, s);
-        plain.memoryOrder = false;
-        plain.solve(s, settings);
-        const double k = plain.permeability();
-        std::printf("permeability %.17g (ordered lists, all threads) %.17g (plain loops): %s\n", all.permeability, k,
-                    k == all.permeability ? "bit-identical" : "DIFFERENT");
-    }
+    std::printf("permeability on 1 thread %.17g (ordered lists) %.17g (plain loops): %s, relative difference %.2g\n",
+                one.permeability, plainCheck.first, plainCheck.first == one.permeability ? "bit-identical" : "different",
+                plainCheck.second);
     return 0;
 }
