@@ -1,6 +1,8 @@
 #include "tools/pdesolver/explicitjump/StokesSchurKernels.h"
 #include "tools/pdesolver/explicitjump/ChunkedSum.h"
 
+#include <algorithm>
+
 namespace tessaro::pdesolver::kernels {
 
 namespace {
@@ -216,6 +218,98 @@ void tangentialRows(double* y, const double* q, double m, const WallRows& w)
                 ++b;
             }
             y[i] += t;
+        }
+    }
+}
+
+// The spread goes plane by plane: a plane of one field (512 KiB at 256^2)
+// stays in the L2 while its faces are applied, and each element keeps one
+// writer.
+void clearAndSpread(double* f, const MemoryOrderFaces& m, const double* x, double shift)
+{
+#pragma omp parallel for schedule(dynamic) if (m.planes * m.plane > parallelThreshold)
+    for (std::int64_t z = 0; z < m.planes; ++z) {
+        double* plane = f + z * m.plane;
+        std::fill(plane, plane + m.plane, 0.0);
+        for (std::int64_t j = m.planeStart[z]; j < m.planeStart[z + 1]; ++j) {
+            const std::int32_t code = m.code[j];
+            double& v = f[m.face[j]];
+            // The expressions of addShiftedAtFaces, addAtFaces and
+            // subtractAtFaces on a zero field, so the bits are theirs.
+            if (code < 0)
+                v -= shift;
+            else if (code < m.normals)
+                v += x[code] - shift;
+            else
+                v += x[code];
+        }
+    }
+}
+
+void volumeToScanOrder(double* out, const Grid& g, const double* q)
+{
+    // Tiles of 16 x by 16 z per row y: both sides move whole lines. (Blocks
+    // of 8 x by 8 y through all z came out three times slower: their 64
+    // rows of the copy lie a power of two apart and fight for cache sets.)
+    constexpr std::int64_t tile = 16;
+    const std::int64_t sourcePlane = g.px * g.py;
+    const std::int64_t targetRow = g.nz * g.ny;
+#pragma omp parallel for schedule(dynamic) if (parallel(g))
+    for (std::int64_t y = 0; y < g.ny; ++y) {
+        for (std::int64_t z0 = 0; z0 < g.nz; z0 += tile) {
+            const std::int64_t z1 = std::min(z0 + tile, g.nz);
+            for (std::int64_t x0 = 0; x0 < g.nx; x0 += tile) {
+                const std::int64_t x1 = std::min(x0 + tile, g.nx);
+                for (std::int64_t x = x0; x < x1; ++x) {
+                    const double* in = q + x + g.px * y;
+                    double* to = out + g.nz * y + targetRow * x;
+                    for (std::int64_t z = z0; z < z1; ++z)
+                        to[z] = in[sourcePlane * z];
+                }
+            }
+        }
+    }
+}
+
+double scanOrderSurfaceSum(const double* q, const ScanOrderRows& r)
+{
+    const std::uint32_t* faces = r.surface;
+    return chunkedSum(r.surfaces, [q, faces](std::int64_t i) { return q[faces[i]]; });
+}
+
+void scanOrderRows(double* yNormal, double* yTangential, const double* q, double scale, double m,
+                   const ScanOrderRows& r, const WallRows& w)
+{
+#pragma omp parallel for schedule(dynamic, faceBlock) if (r.normals > parallelThreshold)
+    for (std::int64_t i = 0; i < r.normals; ++i)
+        yNormal[i] += q[r.normal[i]] * scale - m;
+    const std::int64_t chunks = r.rows > parallelThreshold ? rowChunks : 1;
+#pragma omp parallel for schedule(dynamic) if (chunks > 1)
+    for (std::int64_t chunk = 0; chunk < chunks; ++chunk) {
+        const std::int64_t first = r.rows * chunk / chunks;
+        const std::int64_t end = r.rows * (chunk + 1) / chunks;
+        std::int64_t k = chunks > 1 ? r.chunkPairStart[chunk] : 0;
+        for (std::int64_t i = first; i < end; ++i) {
+            // The terms of tangentialRows, in the same order.
+            const double qa = q[r.tangential[i]] - m;
+            double t = 0.0;
+            const std::int64_t pairsEnd = k + (r.pairs[i] & 7);
+            for (; k < pairsEnd; ++k) {
+                const double ih2 = w.invH2[w.wallAxis[k]];
+                const double qg = q[r.ghost[k]] - m;
+                if (!w.quadratic) {
+                    t += ((1.0 - w.slip) * qa + qg) * ih2;
+                } else {
+                    const double s2 = 1.0 - 2.0 / 3.0 * w.slip;
+                    if (w.gap[k] == 1)
+                        t += (3.0 * s2 * qa + qg) * ih2;
+                    else
+                        t += (2.0 * s2 * qa + qg - (q[r.opposite[k]] - m) / 3.0) * ih2;
+                }
+            }
+            if (w.kinv && (r.pairs[i] & brinkmanFlag))
+                t += qa * w.kinv[w.tangential[i]];
+            yTangential[i] += t;
         }
     }
 }

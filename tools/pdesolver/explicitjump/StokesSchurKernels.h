@@ -78,4 +78,53 @@ double wallValueSum(const double* q, const WallRows& w);
 // each row sums its terms in list order.
 void tangentialRows(double* y, const double* q, double m, const WallRows& w);
 
+// One axis's normal, tangential and inner surface faces in ascending voxel
+// order, so the spread walks the field the way it lies in memory; the codes
+// lead each face back to its unknown, so every unknown keeps its value.
+struct MemoryOrderFaces
+{
+    const std::uint32_t* face;       // ascending voxel indices
+    const std::int32_t* code;        // unknown from the axis's first (normals, then tangentials); -1 inner surface
+    const std::int64_t* planeStart;  // first face of every z plane (planes + 1)
+    std::int64_t normals;            // codes below this are normal faces
+    std::int64_t planes, plane;      // z planes and voxels per plane
+};
+
+// f = 0 everywhere, then at the faces f[c] = x[code] - shift (normal),
+// x[code] (tangential) and -shift (inner surface): the spread onto zero
+// fields, each field written once and in order.
+void clearAndSpread(double* f, const MemoryOrderFaces& m, const double* x, double shift);
+
+// out[z + nz (y + ny x)] = q at the padded position of (x, y, z): the field
+// in scan order (z fastest), where the scan-ordered face lists read it in
+// ascending order.
+void volumeToScanOrder(double* out, const Grid& g, const double* q);
+
+// The rows of one axis on a field in scan order: the lists hold scan
+// positions (32 bits), pairs[i] the wall pairs of tangential row i (low
+// bits) and brinkmanFlag; the sums, terms and their order are those of
+// sumAtFaces, normalRows and tangentialRows on the field in memory order.
+struct ScanOrderRows
+{
+    const std::uint32_t* surface;
+    std::int64_t surfaces;
+    const std::uint32_t* normal;
+    std::int64_t normals;
+    const std::uint32_t* tangential;
+    const std::uint8_t* pairs;
+    std::int64_t rows;
+    const std::int64_t* chunkPairStart; // first wall pair of each of the 64 row chunks
+    const std::uint32_t* ghost;
+    const std::uint32_t* opposite;      // quadratic rule only
+};
+inline constexpr std::uint8_t brinkmanFlag = 0x80;
+inline constexpr std::int64_t rowChunks = 64;
+// Sum of q over the surface list, chunked like sumAtFaces.
+double scanOrderSurfaceSum(const double* q, const ScanOrderRows& r);
+// yNormal[i] += q[normal[i]] * scale - m; yTangential[i] += the terms of
+// tangentialRows (w gives wallAxis, gap, kinv at the memory-order faces
+// w.tangential, invH2, quadratic and slip).
+void scanOrderRows(double* yNormal, double* yTangential, const double* q, double scale, double m,
+                   const ScanOrderRows& r, const WallRows& w);
+
 } // namespace tessaro::pdesolver::kernels

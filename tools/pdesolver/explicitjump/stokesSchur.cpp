@@ -2,10 +2,13 @@
 // solve and the operator products.
 #include "tools/pdesolver/explicitjump/stokesSchur.h"
 
+#include "tools/pdesolver/MemoryTracker.h"
+#include "tools/pdesolver/explicitjump/ChunkedSum.h"
 #include "tools/pdesolver/explicitjump/StokesSchurKernels.h"
 #include "tools/pdesolver/s_field.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace tessaro::pdesolver {
@@ -51,7 +54,10 @@ stokesSchur::stokesSchur(const StokesSchurSetup& setup, const s_field& structure
     structure = &structureIn;
 }
 
-stokesSchur::~stokesSchur() = default;
+stokesSchur::~stokesSchur()
+{
+    MemoryTracker::instance().remove(&m_ordered);
+}
 
 int stokesSchur::setupInterface(const s_field& s)
 {
@@ -188,6 +194,9 @@ int stokesSchur::setupInterface(const s_field& s)
                 }
     }
     n = 0;
+    m_orderedBuilt = false;
+    m_ordered = {};
+    MemoryTracker::instance().remove(&m_ordered);
     for (std::size_t d = 0; d < 3; ++d) {
         nS[d] = surfaceFaces[d].count();
         nN[d] = normalFaces[d].count();
@@ -197,6 +206,154 @@ int stokesSchur::setupInterface(const s_field& s)
     }
     setUp = true;
     return 1;
+}
+
+bool stokesSchur::orderedListsReady()
+{
+    if (!memoryOrder || !isEJ() || !setUp)
+        return false;
+    if (!m_orderedBuilt) {
+        constexpr std::uint64_t limit32 = std::numeric_limits<std::uint32_t>::max();
+        constexpr std::uint64_t limitCode = std::numeric_limits<std::int32_t>::max();
+        for (std::size_t d = 0; d < 3; ++d) {
+            if (nN[d] + nT[d] > limitCode)
+                return false;
+        }
+        if (N > limit32)
+            return false;
+        buildOrderedLists();
+    }
+    return true;
+}
+
+void stokesSchur::buildOrderedLists()
+{
+    const std::uint64_t nx = dims[0], ny = dims[1], nz = dims[2];
+    auto scanPosition = [&](std::int64_t c) {
+        const std::uint64_t u = static_cast<std::uint64_t>(c);
+        return static_cast<std::uint32_t>(u / planeSize + nz * ((u / nx) % ny + ny * (u % nx)));
+    };
+    // Every voxel's face (one per list at most: the lists are disjoint) as
+    // entry + 1 of the axis's normal, tangential, inner surface order; then
+    // one ascending sweep writes the spread list.
+    std::vector<std::uint32_t> entryOf(N);
+    std::uint64_t bytes = 0;
+    for (std::size_t d = 0; d < 3; ++d) {
+        OrderedLists& m = m_ordered[d];
+        m = OrderedLists{};
+        const std::uint64_t normals = nN[d], tangentials = nT[d], inner = innerSurfaceFaces[d].count();
+        const std::uint64_t total = normals + tangentials + inner;
+        // The set-up loops below write distinct elements, so they split freely.
+        const std::int64_t cells = static_cast<std::int64_t>(N);
+#pragma omp parallel for schedule(static) if (cells > kernelParallelThreshold)
+        for (std::int64_t c = 0; c < cells; ++c)
+            entryOf[static_cast<std::uint64_t>(c)] = 0u;
+#pragma omp parallel for schedule(static) if (cells > kernelParallelThreshold)
+        for (std::uint64_t i = 0; i < normals; ++i)
+            entryOf[static_cast<std::uint64_t>(normalFaces[d].entry(i))] = static_cast<std::uint32_t>(i + 1);
+#pragma omp parallel for schedule(static) if (cells > kernelParallelThreshold)
+        for (std::uint64_t i = 0; i < tangentials; ++i)
+            entryOf[static_cast<std::uint64_t>(tangentialFaces[d].entry(i))] =
+                static_cast<std::uint32_t>(normals + i + 1);
+#pragma omp parallel for schedule(static) if (cells > kernelParallelThreshold)
+        for (std::uint64_t i = 0; i < inner; ++i)
+            entryOf[static_cast<std::uint64_t>(innerSurfaceFaces[d].entry(i))] =
+                static_cast<std::uint32_t>(normals + tangentials + i + 1);
+        m.face.reserve(total);
+        m.code.reserve(total);
+        m.planeStart.assign(nz + 1, 0);
+        for (std::uint64_t z = 0; z < nz; ++z) {
+            m.planeStart[z] = static_cast<std::int64_t>(m.face.size());
+            for (std::uint64_t c = z * planeSize; c < (z + 1) * planeSize; ++c) {
+                const std::uint32_t e = entryOf[c];
+                if (e == 0)
+                    continue;
+                m.face.push_back(static_cast<std::uint32_t>(c));
+                m.code.push_back(e - 1 < normals + tangentials ? static_cast<std::int32_t>(e - 1) : -1);
+            }
+        }
+        m.planeStart[nz] = static_cast<std::int64_t>(m.face.size());
+
+        // The rows: the same lists as scan positions.
+        m.surface.resize(nS[d]);
+#pragma omp parallel for schedule(static) if (cells > kernelParallelThreshold)
+        for (std::uint64_t i = 0; i < nS[d]; ++i)
+            m.surface[i] = scanPosition(surfaceFaces[d].entry(i));
+        m.normal.resize(normals);
+#pragma omp parallel for schedule(static) if (cells > kernelParallelThreshold)
+        for (std::uint64_t i = 0; i < normals; ++i)
+            m.normal[i] = scanPosition(normalFaces[d].entry(i));
+        m.tangential.resize(tangentials);
+#pragma omp parallel for schedule(static) if (cells > kernelParallelThreshold)
+        for (std::uint64_t i = 0; i < tangentials; ++i)
+            m.tangential[i] = scanPosition(tangentialFaces[d].entry(i));
+        m.pairs.assign(tangentials, 0);
+        m.ghost.resize(nP[d]);
+        if (quadratic())
+            m.opposite.resize(nP[d]);
+        const bool opposite = quadratic();
+#pragma omp parallel for schedule(static) if (cells > kernelParallelThreshold)
+        for (std::uint64_t k = 0; k < nP[d]; ++k) {
+            m.ghost[k] = scanPosition(wallGhost[d].entry(k));
+            if (opposite)
+                m.opposite[k] = scanPosition(wallOpposite[d].entry(k));
+        }
+        const std::int64_t rows = static_cast<std::int64_t>(tangentials);
+        m.chunkPairStart.assign(kernels::rowChunks + 1, static_cast<std::int64_t>(nP[d]));
+        std::uint64_t k = 0, b = 0;
+        const std::uint64_t brinkmanCount = brinkmanFaces[d].count();
+        std::int64_t chunk = 0;
+        for (std::uint64_t i = 0; i < tangentials; ++i) {
+            while (chunk < kernels::rowChunks && rows * chunk / kernels::rowChunks <= static_cast<std::int64_t>(i))
+                m.chunkPairStart[static_cast<std::size_t>(chunk++)] = static_cast<std::int64_t>(k);
+            const std::int64_t a = tangentialFaces[d].entry(i);
+            std::uint8_t count = 0;
+            for (; k < nP[d] && wallPore[d].entry(k) == a; ++k)
+                ++count;
+            if (b < brinkmanCount && brinkmanFaces[d].entry(b) == a) {
+                count |= kernels::brinkmanFlag;
+                ++b;
+            }
+            m.pairs[i] = count;
+        }
+        while (chunk <= kernels::rowChunks)
+            m.chunkPairStart[static_cast<std::size_t>(chunk++)] = static_cast<std::int64_t>(k);
+        bytes += 8 * total + 16 * (nz + 1) + 4 * (nS[d] + normals + tangentials) + tangentials
+                 + 4 * nP[d] * (quadratic() ? 2 : 1) + 8 * (kernels::rowChunks + 1);
+    }
+    MemoryTracker::instance().add(&m_ordered, "OrderedFaceLists", bytes);
+    m_orderedBuilt = true;
+}
+
+kernels::MemoryOrderFaces stokesSchur::memoryOrderFaces(int axis) const
+{
+    const OrderedLists& m = m_ordered[static_cast<std::size_t>(axis)];
+    kernels::MemoryOrderFaces f{};
+    f.face = m.face.data();
+    f.code = m.code.data();
+    f.planeStart = m.planeStart.data();
+    f.normals = static_cast<std::int64_t>(nN[static_cast<std::size_t>(axis)]);
+    f.planes = static_cast<std::int64_t>(dims[2]);
+    f.plane = static_cast<std::int64_t>(planeSize);
+    return f;
+}
+
+kernels::ScanOrderRows stokesSchur::scanOrderRows(int axis) const
+{
+    const std::size_t d = static_cast<std::size_t>(axis);
+    const OrderedLists& m = m_ordered[d];
+    kernels::ScanOrderRows r{};
+    r.surface = m.surface.data();
+    r.surfaces = static_cast<std::int64_t>(nS[d]);
+    r.normal = m.normal.data();
+    r.normals = static_cast<std::int64_t>(nN[d]);
+    r.tangential = m.tangential.data();
+    r.pairs = m.pairs.data();
+    r.rows = static_cast<std::int64_t>(nT[d]);
+    r.chunkPairStart = m.chunkPairStart.data();
+    r.ghost = m.ghost.data();
+    r.opposite = m.opposite.data();
+    return r;
 }
 
 double stokesSchur::memoryEstimate() const
@@ -283,7 +440,15 @@ void stokesSchur::solveStokes(Vector* out, bool keep, bool gather)
         kernels::gradientMinusForce(q.data, g, P.data(), f.data(), d, h[static_cast<std::size_t>(d)]);
         q.applyPoisson(true, true);
         // The force of this axis is no longer needed: its field takes the
-        // velocity, which the rows then read without the padding.
+        // velocity, which the rows then read without the padding. Kept for
+        // nothing but the rows, it goes in scan order, the order of their
+        // lists (a reference over wall pairs reads it as it lies).
+        const std::size_t axis = static_cast<std::size_t>(d);
+        if (!keep && gather && out && (nN[axis] > 0 || nP[axis] == 0) && orderedListsReady()) {
+            kernels::volumeToScanOrder(f.data(), g, q.data);
+            gatherScanOrderRows(d, f.data(), *out);
+            continue;
+        }
         if (keep || (gather && out))
             kernels::volumeToField(f.data(), g, q.data);
         if (gather && out)
@@ -293,6 +458,16 @@ void stokesSchur::solveStokes(Vector* out, bool keep, bool gather)
 
 void stokesSchur::spreadForces(const Vector& x, bool fromZero)
 {
+    if (fromZero && orderedListsReady()) {
+        // Clearing and spreading in one ascending pass per field.
+        for (int axis = 0; axis < 3; ++axis) {
+            const std::size_t d = static_cast<std::size_t>(axis);
+            const std::uint64_t oN = offsetNormal(axis);
+            const double shift = nS[d] > 0 ? x.sum(oN, nN[d] + nT[d]) / static_cast<double>(nS[d]) : 0.0;
+            kernels::clearAndSpread(field(axis).data(), memoryOrderFaces(axis), x.data() + oN, shift);
+        }
+        return;
+    }
     for (int axis = 0; axis < 3; ++axis) {
         const std::size_t d = static_cast<std::size_t>(axis);
         double* f = field(axis).data();
@@ -348,9 +523,16 @@ void stokesSchur::gatherRows(int axis, Vector& out)
         return;
     }
     const double m = reference(axis, q) / hd2;
+    const double invH2[3] = {1.0 / (h[0] * h[0]), 1.0 / (h[1] * h[1]), 1.0 / (h[2] * h[2])};
+    const kernels::WallRows w = wallRows(axis, invH2);
     kernels::normalRows(y + offsetNormal(axis), q, normalFaces[d].entries(), static_cast<std::int64_t>(nN[d]),
                         1.0 / hd2, m);
-    const double invH2[3] = {1.0 / (h[0] * h[0]), 1.0 / (h[1] * h[1]), 1.0 / (h[2] * h[2])};
+    kernels::tangentialRows(y + offsetTangential(axis), q, m, w);
+}
+
+kernels::WallRows stokesSchur::wallRows(int axis, const double* invH2) const
+{
+    const std::size_t d = static_cast<std::size_t>(axis);
     kernels::WallRows w{};
     w.tangential = tangentialFaces[d].entries();
     w.rows = static_cast<std::int64_t>(nT[d]);
@@ -370,7 +552,22 @@ void stokesSchur::gatherRows(int axis, Vector& out)
     w.nx = static_cast<std::int64_t>(dims[0]);
     w.plane = static_cast<std::int64_t>(planeSize);
     w.nz = static_cast<std::int64_t>(dims[2]);
-    kernels::tangentialRows(y + offsetTangential(axis), q, m, w);
+    return w;
+}
+
+void stokesSchur::gatherScanOrderRows(int axis, const double* q, Vector& out)
+{
+    if (!orderedListsReady())
+        return;
+    const std::size_t d = static_cast<std::size_t>(axis);
+    const double hd2 = h[d] * h[d];
+    const kernels::ScanOrderRows r = scanOrderRows(axis);
+    // reference(): the same sum over the same values in the same order.
+    const double m = nS[d] == 0 ? 0.0 : kernels::scanOrderSurfaceSum(q, r) / static_cast<double>(nS[d]) / hd2;
+    const double invH2[3] = {1.0 / (h[0] * h[0]), 1.0 / (h[1] * h[1]), 1.0 / (h[2] * h[2])};
+    const kernels::WallRows w = wallRows(axis, invH2);
+    kernels::scanOrderRows(out.data() + offsetNormal(axis), out.data() + offsetTangential(axis), q, 1.0 / hd2, m, r,
+                           w);
 }
 
 void stokesSchur::copyIdentityRows(const Vector& x, Vector& y) const
@@ -384,10 +581,13 @@ void stokesSchur::copyIdentityRows(const Vector& x, Vector& y) const
 
 void stokesSchur::apply(const Vector& x, Vector& y)
 {
-    // P is written whole by the solve before it is read.
-    U.fill(0.0);
-    V.fill(0.0);
-    W.fill(0.0);
+    // P is written whole by the solve before it is read; the memory-order
+    // spread writes the velocity fields whole.
+    if (!orderedListsReady()) {
+        U.fill(0.0);
+        V.fill(0.0);
+        W.fill(0.0);
+    }
     spreadForces(x, true);
     y.fill(0.0);
     if (isEJ())
@@ -397,10 +597,13 @@ void stokesSchur::apply(const Vector& x, Vector& y)
 
 double stokesSchur::effectiveValue(const Vector& x)
 {
-    // P is written whole by the solve before it is read.
-    U.fill(0.0);
-    V.fill(0.0);
-    W.fill(0.0);
+    // P is written whole by the solve before it is read; the memory-order
+    // spread writes the velocity fields whole.
+    if (!orderedListsReady()) {
+        U.fill(0.0);
+        V.fill(0.0);
+        W.fill(0.0);
+    }
     spreadForces(x, true);
     solveStokes(nullptr, true, false);
     // Linear in the forces: the body-force share k0 was computed once.

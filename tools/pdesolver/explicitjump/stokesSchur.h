@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/pdesolver/IntVector.h"
+#include "tools/pdesolver/explicitjump/StokesSchurKernels.h"
 #include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/solvers/ApplyMatrix.h"
 #include "tools/pdesolver/solvers/FFTVolume.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tessaro {
 class StringMap;
@@ -136,11 +138,16 @@ public:
 
     // Periodic solve of -Lap u + grad p = F with F in U, V, W; gathers the
     // operator rows into out when gather, keeps the velocities when keep.
-    // Either way the force of an axis is replaced by its velocity once solved.
+    // Either way the force of an axis is replaced by its velocity once solved;
+    // gathered without keep, that velocity may be left in scan order.
     void solveStokes(Vector* out, bool keep, bool gather);
-    // fromZero: the velocity fields hold zeros before the forces are added.
+    // fromZero: the velocity fields hold zeros before the forces are added
+    // (or are overwritten whole, where the ordered lists apply).
     void spreadForces(const Vector& x, bool fromZero);
     void gatherRows(int axis, Vector& out);
+    // gatherRows on the velocity of the axis held in scan order
+    // (kernels::volumeToScanOrder); needs the ordered lists (memoryOrder).
+    void gatherScanOrderRows(int axis, const double* q, Vector& out);
     void copyIdentityRows(const Vector& x, Vector& y) const;
     void normaliseVelocity();
     void meanVelocity(double out[3]) const;
@@ -210,6 +217,11 @@ public:
     std::array<std::uint64_t, 3> nS{}, nN{}, nT{}, nP{};
     std::uint64_t n = 0;
     bool setUp = false;
+    // Where every index fits 32 bits the spread onto zero fields sweeps the
+    // faces in memory order and the rows of apply() read the velocity in
+    // scan order (z fastest), so both walk their fields in ascending order;
+    // false keeps the plain loops (the same bits, slower at large grids).
+    bool memoryOrder = true;
 
     // Run state.
     bool brinkman = false;
@@ -237,6 +249,24 @@ public:
     const s_field* structure = nullptr;
 
 private:
+    // One axis's spread faces in memory order (kernels::MemoryOrderFaces)
+    // and its row lists as scan positions (kernels::ScanOrderRows).
+    struct OrderedLists
+    {
+        std::vector<std::uint32_t> face, surface, normal, tangential, ghost, opposite;
+        std::vector<std::int32_t> code;
+        std::vector<std::uint8_t> pairs;
+        std::vector<std::int64_t> planeStart, chunkPairStart;
+    };
+    // Builds the ordered lists on first use; false where they do not apply.
+    bool orderedListsReady();
+    void buildOrderedLists();
+    kernels::MemoryOrderFaces memoryOrderFaces(int axis) const;
+    kernels::ScanOrderRows scanOrderRows(int axis) const;
+    kernels::WallRows wallRows(int axis, const double* invH2) const;
+    std::array<OrderedLists, 3> m_ordered;
+    bool m_orderedBuilt = false;
+
     std::uint64_t solidCount() const { return solidVoxels.count(); }
     Vector& field(int axis) { return axis == 0 ? U : axis == 1 ? V : W; }
     const Vector& field(int axis) const { return axis == 0 ? U : axis == 1 ? V : W; }

@@ -148,7 +148,8 @@ struct Phase
     std::string name;
     double seconds = 0.0; // per operator application
     double bytes = 0.0; // counted bytes, as the roofline counts them
-    double loads = 0.0; // field loads at faces (0 for streaming kernels)
+    double loads = 0.0; // field loads at faces in the model (0: not modelled)
+    bool faceIndexed = false; // reads or writes the fields through the face lists
     std::array<double, 3> lineLevel{}; // L2 reach, LLC reach, memory
     std::array<double, 2> pageLevel{}; // within L2 TLB reach, beyond
 };
@@ -317,7 +318,10 @@ void phases(const s_field& s, std::uint64_t n, int threads)
         double poisson = 0.0, poissonBare = 0.0, rowCopies = 0.0;
     };
     std::vector<Solve> solves;
-    auto measure = [&] {
+    // ordered: the memory-order spread and rows of the operator in place of
+    // the scan-order kernels (the same counted bytes, so the same floors).
+    auto measure = [&](bool ordered) {
+        solver.memoryOrder = ordered;
         double poisson = 0.0, poissonBare = 0.0, rowCopies = 0.0;
         std::vector<Phase> table;
         auto streaming = [&](const char* name, double bytes, const std::function<void()>& f) {
@@ -340,6 +344,7 @@ void phases(const s_field& s, std::uint64_t n, int threads)
             p.lineLevel = model.lineLevel;
             p.pageLevel = model.pageLevel;
             p.loads = model.lineLevel[0] + model.lineLevel[1] + model.lineLevel[2];
+            p.faceIndexed = true;
             table.push_back(p);
         };
         auto count = [](const FaceList& l) { return static_cast<std::int64_t>(l.count()); };
@@ -352,6 +357,11 @@ void phases(const s_field& s, std::uint64_t n, int threads)
         auto offsetTangential
             = [&](int axis) { return offsetNormal(axis) + solver.nN[static_cast<std::size_t>(axis)]; };
 
+        if (ordered) {
+            streaming("memory order: clear and spread", 24.0 * voxels + 32.0 * (normals + tangentials) + 24.0 * inner,
+                      [&] { solver.spreadForces(x, true); });
+            table.back().faceIndexed = true;
+        } else {
         streaming("clear the force fields", 24.0 * voxels, [&] {
             for (Vector* f : fields)
                 f->fill(0.0);
@@ -393,6 +403,7 @@ void phases(const s_field& s, std::uint64_t n, int threads)
                     for (std::int64_t i = 0; i < count(solver.innerSurfaceFaces[d]); ++i)
                         m.access(solver.innerSurfaceFaces[d].entry(static_cast<std::uint64_t>(i)));
             });
+        }
         streaming("clear the rows", 8.0 * static_cast<double>(unknowns), [&] { y.fill(0.0); });
         streaming("identity rows", 16.0 * tangentials, [&] { solver.copyIdentityRows(x, y); });
         streaming("divergence (with padding cleared)", 32.0 * voxels, [&] {
@@ -422,11 +433,29 @@ void phases(const s_field& s, std::uint64_t n, int threads)
             for (int d = 0; d < 3; ++d)
                 kernels::gradientMinusForce(q.data, g, solver.P.data(), fields[d]->data(), d, 1.0);
         });
-        streaming("3 x velocity copy", 3.0 * 16.0 * voxels, [&] {
-            for (int d = 0; d < 3; ++d)
-                kernels::volumeToField(fields[d]->data(), g, q.data);
-        });
+        if (ordered) {
+            streaming("3 x velocity copy into scan order", 3.0 * 16.0 * voxels, [&] {
+                for (int d = 0; d < 3; ++d)
+                    kernels::volumeToScanOrder(fields[d]->data(), g, q.data);
+            });
+        } else {
+            streaming("3 x velocity copy", 3.0 * 16.0 * voxels, [&] {
+                for (int d = 0; d < 3; ++d)
+                    kernels::volumeToField(fields[d]->data(), g, q.data);
+            });
+        }
         // The rows: reference sum over the surface faces, normal rows, wall pairs.
+        if (ordered) {
+            Phase p;
+            p.name = "scan order: rows (sums, normal, tangential)";
+            p.seconds = timeIt([&] {
+                for (int d = 0; d < 3; ++d)
+                    solver.gatherScanOrderRows(d, fields[d]->data(), y);
+            });
+            p.bytes = 16.0 * surface + 32.0 * normals + 32.0 * tangentials + 25.0 * pairs;
+            p.faceIndexed = true;
+            table.push_back(p);
+        } else {
         faces(
             "rows: reference sums", 16.0 * surface,
             [&] {
@@ -480,13 +509,16 @@ void phases(const s_field& s, std::uint64_t n, int threads)
             p.lineLevel = m.lineLevel;
             p.pageLevel = m.pageLevel;
             p.loads = m.lineLevel[0] + m.lineLevel[1] + m.lineLevel[2];
+            p.faceIndexed = true;
             table.push_back(p);
+        }
         }
         solves.push_back({poisson, poissonBare, rowCopies});
         return table;
     };
 
-    const std::vector<Phase> asAllocated = measure();
+    const std::vector<Phase> asAllocated = measure(false);
+    const std::vector<Phase> inMemoryOrder = measure(true);
     const std::string pagesBefore = anonHugePages();
     // The same kernels with the fields and the volume on 2 MiB pages.
     bool collapsed = true;
@@ -494,7 +526,7 @@ void phases(const s_field& s, std::uint64_t n, int threads)
         collapsed = collapseIntoHugePages(v->data(), 8 * v->count()) && collapsed;
     collapsed = collapseIntoHugePages(q.data, static_cast<std::size_t>(volumeBytes)) && collapsed;
     const std::string pagesAfter = anonHugePages();
-    const std::vector<Phase> onHugePages = measure();
+    const std::vector<Phase> onHugePages = measure(true);
 
     const std::map<int, double> bandwidth = floors::printTriadBandwidths(threads);
     const double triad = bandwidth.at(threads);
@@ -532,10 +564,12 @@ void phases(const s_field& s, std::uint64_t n, int threads)
             floorTotal += floor;
             std::printf("%-40s %9.2f %9.2f %8.2f %7.2f", p.name.c_str(), 1e3 * p.seconds, 1e3 * floor,
                         1e-9 * p.bytes / p.seconds, p.seconds / floor);
-            if (p.loads > 0) {
+            if (p.faceIndexed) {
                 faceTotal += p.seconds;
                 faceFloor += floor;
                 faceScanFloor += p.loads * scanLoad;
+            }
+            if (p.loads > 0) {
                 std::printf(" | %10.0f %6.1f %6.1f %6.1f | %6.1f %6.1f | %7.2f %7.2f\n", p.loads,
                             100.0 * p.lineLevel[0] / p.loads, 100.0 * p.lineLevel[1] / p.loads,
                             100.0 * p.lineLevel[2] / p.loads, 100.0 * p.pageLevel[0] / p.loads,
@@ -563,7 +597,10 @@ void phases(const s_field& s, std::uint64_t n, int threads)
                     "", application / applicationFloor);
     };
     print(asAllocated, solves[0], "as allocated", scanLoad);
-    print(onHugePages, solves[1],
+    std::printf("\nThe same with the spread in memory order and the rows on the velocity in scan order:");
+    print(inMemoryOrder, solves[1], "as allocated", scanLoad);
+    std::printf("\nThe ordered kernels with the fields on 2 MiB pages:");
+    print(onHugePages, solves[2],
           collapsed ? "fields and volume collapsed into 2 MiB pages" : "collapse refused in part", scanLoadHuge);
 }
 
@@ -591,6 +628,33 @@ int main(int argc, char** argv)
     }
     const Timing one = run(s, n, 1, iterations);
     const Timing all = run(s, n, cores, iterations);
+    std::pair<double, double> plainCheck;
+    // The same iterations on one thread with the plain loops in place of the
+    // ordered lists: the answer must not move. Before the floors: their
+    // measured plans leave wisdom that the solver's plans would then take.
+    {
+        omp_set_num_threads(1);
+        StokesSchurSetup setup;
+        setup.threads = 1;
+        setup.solverType = 1;
+        setup.voxelLength = 1e-6;
+        setup.viscosity = 1e-3;
+        setup.density = 1000.0;
+        setup.pressureDifference = 1.0;
+        StokesRunSettings settings;
+        settings.nu = 1e-3 / std::sqrt(1.0 / 0.01 / 1000.0 / static_cast<double>(n)) / 1e-6 / 1000.0;
+        settings.force = {0.0, 0.0, 0.01};
+        settings.maxIterations = iterations;
+        settings.tolerance = 1e-14;
+        settings.useMaxIterations = true;
+        settings.doNotSaveRestart = true;
+        settings.memoryLimitMB = 1000000;
+        stokesSchur plain(setup, s);
+        plain.memoryOrder = false;
+        plain.solve(s, settings);
+        const double k = plain.permeability();
+        plainCheck = {k, std::fabs(k - one.permeability) / std::fabs(k)};
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     // The floors after the solves: their arrays would otherwise set the peak.
@@ -622,5 +686,8 @@ int main(int argc, char** argv)
                 static_cast<double>(usage.ru_maxrss) * 1024.0 / static_cast<double>(n * n * n));
     std::printf("permeability after the iterations %.6e (1 thread) %.6e (all)\n", one.permeability,
                 all.permeability);
+    std::printf("permeability on 1 thread %.17g (ordered lists) %.17g (plain loops): %s, relative difference %.2g\n",
+                one.permeability, plainCheck.first, plainCheck.first == one.permeability ? "bit-identical" : "different",
+                plainCheck.second);
     return 0;
 }

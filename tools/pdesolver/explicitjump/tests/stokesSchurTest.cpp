@@ -14,6 +14,7 @@
 #include <omp.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -362,6 +363,74 @@ TEST(stokesSchurTest, OperatorProductIsBitIdenticalOnAnyThreadCountAndRepeat)
         for (std::size_t i = 0; i < products[0].size(); ++i)
             differing += products[run][i] != products[0][i] ? 1 : 0;
         EXPECT_EQ(differing, 0u) << "run " << run;
+    }
+}
+
+// The spread onto zero fields and the rows of a product sweep the faces in
+// memory order and read the velocity through a scan-order copy; the product
+// must be the plain loops' to the bit, for every wall rule, with slip and
+// with Darcy terms. Unequal extents catch a swapped axis in the copy, and
+// the grid is large enough for the parallel chunks of the rows.
+TEST(stokesSchurTest, OrderedSweepsGiveThePlainLoopsProductBitForBit)
+{
+    const int nx = 56, ny = 34, nz = 22;
+    const auto s = structureOf("ordered", nx, ny, nz, [](int x, int y, int z) {
+        return ((x * 7 + y * 3) % 11 < 3 || (y + 2 * z) % 9 == 0 || (x / 3 + z / 4) % 5 == 0) ? 1 : 0;
+    });
+    struct Case
+    {
+        int type;
+        double slip;
+        bool darcy;
+    };
+    const Case cases[] = {{1, 0.0, false}, {2, 0.0, false}, {3, 0.0, false}, {4, 0.0, false},
+                          {1, 0.5, false}, {3, 0.5, false}, {1, 0.0, true},  {4, 0.0, true}};
+    std::vector<double> darcy(s->size(), 0.0);
+    for (std::uint64_t i = 0; i < darcy.size(); ++i)
+        darcy[i] = s->at(i) == 0 && i % 3 == 0 ? 0.25 + 0.01 * static_cast<double>(i % 7) : 0.0;
+    for (const Case& c : cases) {
+        std::vector<double> products[2];
+        for (int ordered = 0; ordered < 2; ++ordered) {
+            const ThreadCount count(3);
+            StokesSchurSetup setup = setupOf(c.type);
+            setup.threads = 3;
+            setup.slipLength = c.slip;
+            stokesSchur op(setup, *s);
+            op.memoryOrder = ordered == 1;
+            op.brinkman = c.darcy;
+            if (c.darcy)
+                op.kinv = {darcy.data(), darcy.data(), darcy.data()};
+            ASSERT_EQ(op.setupInterface(*s), 1);
+            ASSERT_GT(op.tangentialFaces[0].count(), 4096u);
+            if (c.darcy) {
+                ASSERT_GT(op.brinkmanFaces[0].count(), 0u);
+            }
+            op.volume = std::make_unique<FFTVolume>(op.dims, op.h, true, std::array<std::int32_t, 3>{0, 0, 0}, 3u);
+            op.U.resize(op.N);
+            op.V.resize(op.N);
+            op.W.resize(op.N);
+            op.P.resize(op.N);
+            // Stale values in the fields: the ordered spread must clear them.
+            op.U.fill(7.0);
+            op.V.fill(-3.0);
+            op.W.fill(1.0);
+            Vector x(op.unknownCount()), y(op.unknownCount());
+            std::uint64_t state = 99;
+            for (std::uint64_t i = 0; i < x.count(); ++i) {
+                state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+                const double unit = static_cast<double>(state >> 11) / 9007199254740992.0;
+                *x.at(i) = (unit - 0.5) * std::pow(10.0, static_cast<double>((state >> 3) % 13) - 6.0);
+            }
+            // Twice: the second product starts from the fields the first left.
+            op.apply(x, y);
+            op.apply(x, y);
+            products[ordered].assign(y.data(), y.data() + y.count());
+        }
+        ASSERT_EQ(products[1].size(), products[0].size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < products[0].size(); ++i)
+            differing += std::memcmp(&products[1][i], &products[0][i], sizeof(double)) != 0 ? 1 : 0;
+        EXPECT_EQ(differing, 0u) << "type " << c.type << " slip " << c.slip << " darcy " << c.darcy;
     }
 }
 
