@@ -10,6 +10,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 namespace tessaro::fft {
@@ -613,6 +614,48 @@ void displacementOfForce(const FieldView& spectrum, const SchemeContext& context
         });
 }
 
+// displacementOfForce for one shared trilinear centre stencil without
+// hourglass points. There every symbol g_d is one common phase times a real
+// a_d, so K = w ((lambda + mu) a a^T + mu |a|^2 I) is real, a a^T =
+// Re(g g^H), and K^-1 = (I - (lambda + mu) / (lambda + 2 mu) a a^T / |a|^2)
+// / (w mu |a|^2): no adjugate per frequency (a third of the nodal step's
+// time on one thread). The zero frequency and the vanishing symbols as
+// there; the field agrees with the adjugate's to rounding.
+void centreDisplacementOfForce(const FieldView& spectrum, const SchemeContext& context, const PointStencil& stencil,
+                               double weight, std::uint64_t voxels)
+{
+    const double* h = context.lengths.h;
+    const double lambda = context.reference.lambda0, mu = context.reference.mu0;
+    const double beta = (lambda + mu) / (lambda + 2.0 * mu);
+    const double scale = 1.0 / double(voxels);
+    std::fill(spectrum.coefficient(0, 0, 0), spectrum.coefficient(0, 0, 0) + 6, 0.0);
+    kernels::forEachCoefficient(
+        spectrum, context.lengths, [&] { return Phases(spectrum, h, 1); }, [](Phases&, const double*) {},
+        [](Phases&, const double*) {},
+        [&](Phases& t, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
+            const double* E[3] = {&t.axis[0][2 * i], &t.axis[1][2 * j], &t.axis[2][2 * kc]};
+            double g[6];
+            symbolsAt(stencil, E, g);
+            const double a0 = g[0], b0 = g[1], a1 = g[2], b1 = g[3], a2 = g[4], b2 = g[5];
+            const double n0 = a0 * a0 + b0 * b0, n1 = a1 * a1 + b1 * b1, n2 = a2 * a2 + b2 * b2;
+            const double gg = n0 + n1 + n2;
+            double* c = spectrum.coefficient(i, j, kc);
+            if (!(weight * gg > 1e-20 * (xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2]))) {
+                std::fill(c, c + 6, 0.0);
+                return;
+            }
+            const double m01 = a0 * a1 + b0 * b1, m02 = a0 * a2 + b0 * b2, m12 = a1 * a2 + b1 * b2;
+            const double f0r = c[0], f0i = c[1], f1r = c[2], f1i = c[3], f2r = c[4], f2i = c[5];
+            const double p = beta / gg, s = scale / (weight * mu * gg);
+            c[0] = s * (f0r - p * (n0 * f0r + m01 * f1r + m02 * f2r));
+            c[1] = s * (f0i - p * (n0 * f0i + m01 * f1i + m02 * f2i));
+            c[2] = s * (f1r - p * (m01 * f0r + n1 * f1r + m12 * f2r));
+            c[3] = s * (f1i - p * (m01 * f0i + n1 * f1i + m12 * f2i));
+            c[4] = s * (f2r - p * (m02 * f0r + m12 * f1r + n2 * f2r));
+            c[5] = s * (f2i - p * (m02 * f0i + m12 * f1i + n2 * f2i));
+        });
+}
+
 }  // namespace
 
 bool NodalGreenOperator::applies(const ElasticityHyperelasticityImage& field, const SchemeContext& context)
@@ -621,9 +664,12 @@ bool NodalGreenOperator::applies(const ElasticityHyperelasticityImage& field, co
     if (g_road == NodalRoad::Never || context.filterType != 0 || kind < 1 || kind > 7)
         return false;
     // Measured per step (polarization, transforms, operator): the nodal road is the
-    // faster one for the eight-point element and the hourglass element; the
-    // one-point kinds' 6 transforms each way cost less than the nodal passes.
-    if (g_road == NodalRoad::Automatic && kind != 6 && kind != 7)
+    // faster one for the eight-point element, the hourglass element and the
+    // one-point trilinear strain field (factored passes, closed-form inverse);
+    // the other one-point kinds' 6 transforms each way cost less than the
+    // nodal passes.
+    const bool trilinearStrain = kind == 5 && field.isStrainBased() && field.pointCount() == 1;
+    if (g_road == NodalRoad::Automatic && kind != 6 && kind != 7 && !trilinearStrain)
         return false;
     // A mixed or rotated control takes its means from the transformed polarization.
     if (!context.loadMatchesFormulation)
@@ -702,7 +748,12 @@ void NodalGreenOperator::apply(ElasticityHyperelasticityImage& field, const Sche
     // it count there.
     const int scratchMs = scratch.getFftMilliseconds();
     scratch.forwardFFT();
-    displacementOfForce(nodal, context, stencils, hourglass, rule, secondary, n.nx * n.ny * n.nz);
+    // The closed-form inverse needs the centre stencil alone (weights summed as there).
+    if (!central && stencils.size() == 1 && hourglass.empty() && centreDifferences(cubeOf<2>(stencils), centre))
+        centreDisplacementOfForce(nodal, context, stencils[0],
+                                  std::accumulate(rule.weights.begin(), rule.weights.end(), 0.0), n.nx * n.ny * n.nz);
+    else
+        displacementOfForce(nodal, context, stencils, hourglass, rule, secondary, n.nx * n.ny * n.nz);
     scratch.backwardFFTUnscaled();
     field.addFftMilliseconds(scratch.getFftMilliseconds() - scratchMs);
     if (central && strain)

@@ -51,8 +51,11 @@ public:
     // and a kind the road set below lets through. Automatic: the
     // eight-point element (6) and the hourglass element (7), where the
     // 6 P transforms (and the hourglass symbols per coefficient) cost more
-    // than the nodal passes; the one-point kinds 1 to 5 keep the
-    // transformed road, which was faster per step on this build (SSE2).
+    // than the nodal passes, and the one-point trilinear element (5) of a
+    // strain field, whose passes factor into column sums and whose
+    // displacement solve has a closed form (one and eight threads); the
+    // other one-point kinds keep the transformed road, which was faster per
+    // step on this build (SSE2).
     static bool applies(const ElasticityHyperelasticityImage& field, const SchemeContext& context);
 
     // The field in real space holds the polarization (a strain field's tau,

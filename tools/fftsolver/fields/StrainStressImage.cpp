@@ -15,6 +15,7 @@
 #include "tools/fftsolver/kernels/HyperelasticKernels.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/StrainStressKernels.h"
+#include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/NonlinearElasticMaterial.h"
 #include "tools/fftsolver/tensors/VoigtMatrix.h"
 
@@ -25,6 +26,8 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <type_traits>
+#include <typeinfo>
 
 namespace tessaro::fft {
 
@@ -996,6 +999,95 @@ void greenOperatorStep(StrainStressImage& field, const SchemeContext& context, c
     field.backwardFFTUnscaled();
 }
 
+// The stored stiffness of a plain isotropic solid: the normal block row by
+// row and the shear diagonal, the entries its stress product reads.
+struct IsotropicEntries
+{
+    double normal[9];
+    double shear[3];
+};
+
+// Every law of the table the plain isotropic solid (not a class derived from
+// it): the entries by colour, null where a colour has no law. False, nothing
+// filled, otherwise.
+bool plainIsotropicEntries(const SchemeContext& context, std::vector<IsotropicEntries>& table)
+{
+    table.assign(256, IsotropicEntries{});
+    for (std::size_t c = 0; c < 256; ++c) {
+        const SmallStrainLaw* law = context.laws[c];
+        if (law == nullptr)
+            continue;
+        if (law->law == nullptr || typeid(*law->law) != typeid(IsotropicLinearElasticMaterial))
+            return false;
+        const auto& m = law->law->getCVoigt().entries();
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j)
+                table[c].normal[3 * i + j] = m(i, j);
+            table[c].shear[i] = m(3 + i, 3 + i);
+        }
+    }
+    return true;
+}
+
+// tau = C(colour) e - C0 e of the source's values into the field, without the
+// law's virtual call per point: the products and sums of the law's stress and
+// of referenceStiffness in their order, so the same bits as the general
+// kernel. Memory-bound where the per-point call was not.
+void isotropicPolarization(const FieldView& self, const FieldView& source, const ByteImageView& colours,
+                           const IsotropicEntries* table, const ReferenceMaterial& reference)
+{
+    const double lambda0 = reference.lambda0, mu0 = reference.mu0, twoMu0 = 2.0 * reference.mu0;
+    runKernel(self.sliceBegin, self.sliceEnd, [&](const Block& b) {
+        for (std::uint64_t i = b.begin; i < b.end; ++i)
+            for (std::uint64_t j = 0; j < self.rows; ++j)
+                for (std::uint64_t k = 0; k < self.columns; ++k) {
+                    const IsotropicEntries& c = table[colours.at(i, j, k)];
+                    for (std::uint64_t l = 0; l < self.pointCount; ++l) {
+                        const double* e = source.point(i, j, k, l);
+                        double* x = self.point(i, j, k, l);
+                        const double e0 = e[0], e1 = e[1], e2 = e[2], e3 = e[3], e4 = e[4], e5 = e[5];
+                        const double trace = e0 + e1 + e2;
+                        double r[3];
+                        for (int m = 0; m < 3; ++m) {
+                            double sum = 0.0;
+                            sum += c.normal[3 * m] * e0;
+                            sum += c.normal[3 * m + 1] * e1;
+                            sum += c.normal[3 * m + 2] * e2;
+                            r[m] = sum;
+                        }
+                        x[0] = r[0] - (lambda0 * trace + twoMu0 * e0);
+                        x[1] = r[1] - (lambda0 * trace + twoMu0 * e1);
+                        x[2] = r[2] - (lambda0 * trace + twoMu0 * e2);
+                        x[3] = c.shear[0] * e3 - mu0 * e3;
+                        x[4] = c.shear[1] * e4 - mu0 * e4;
+                        x[5] = c.shear[2] * e5 - mu0 * e5;
+                    }
+                }
+    });
+}
+
+// The polarization of the source's values into the field (the same field
+// for a step in place): the plain isotropic laws of a strain field at no
+// temperature change without the per-point law call, else the general
+// kernel.
+template <typename Ops>
+void polarizationOf(const FieldView& self, const FieldView* source, const FieldView* previous,
+                    const SchemeContext& context, const Ops& ops, bool flag, const kernels::Regularization& reg)
+{
+    if constexpr (std::is_same_v<Ops, StrainOps>) {
+        std::vector<IsotropicEntries> table;
+        if (ops.temperature == 0.0 && !reg.enabled && self.componentsPerPoint == 6 &&
+            plainIsotropicEntries(context, table)) {
+            isotropicPolarization(self, source ? *source : self, context.colours, table.data(), ops.reference);
+            return;
+        }
+    }
+    if (source)
+        kernels::StrainStressImage::polarizationKernel(self, *source, previous, dispatchOf(context), ops, flag, reg);
+    else
+        kernels::StrainStressImage::polarizationKernel(self, previous, dispatchOf(context), ops, flag, reg);
+}
+
 template <typename Ops>
 void schemeStep(StrainStressImage& field, const SchemeContext& context, const double* load, const Ops& ops,
                 ElasticityHyperelasticityImage* previous = nullptr, bool linearised = false)
@@ -1007,8 +1099,7 @@ void schemeStep(StrainStressImage& field, const SchemeContext& context, const do
     field.recordStepLoad(load);
     // The correction reads the field before its polarization replaces it.
     const std::vector<double> correction = tikhonovMeanCorrection(view, nullptr, context, load);
-    kernels::StrainStressImage::polarizationKernel(view, previous ? &old : nullptr, dispatchOf(context), ops,
-                                                   linearised, regularizationOf(context, load));
+    polarizationOf(view, nullptr, previous ? &old : nullptr, context, ops, linearised, regularizationOf(context, load));
     greenOperatorStep(field, context, load, correction);
 }
 
@@ -1026,9 +1117,8 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
     field.updateElasticity(start, end);
     const std::vector<double> zero(field.componentsPerPoint() * std::max<std::uint64_t>(field.pointCount(), 1), 0.0);
     const std::vector<double> correction = tikhonovMeanCorrection(source.pointView(), nullptr, context, zero.data());
-    kernels::StrainStressImage::polarizationKernel(field.pointView(), source.pointView(), nullptr,
-                                                   dispatchOf(context), makeOps(), false,
-                                                   regularizationOf(context, zero.data()));
+    const FieldView from = source.pointView();
+    polarizationOf(field.pointView(), &from, nullptr, context, makeOps(), false, regularizationOf(context, zero.data()));
     greenOperatorStep(field, context, zero.data(), correction);
 }
 

@@ -186,6 +186,7 @@ std::string caseDeck(const std::string& threads, CaseRun run, const CaseSettings
            "input:Scheme " + settings.scheme + "\ninput:IterativeMethod " + settings.method +
            "\ninput:StoppingTolerance " + settings.tolerance + "\n" +
            std::string("Postprocessing:EffectiveMatrixPrecision 17\noutput:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
+                       "output:WriteComputationalCosts 1\n"
                        "output:EquivalencePrinciple EnergyAndStrain\n") +
            (run == CaseRun::Loaded ? "input:MacroscopicLoad 0.01,0,0,0,0,0\n" : "input:MacroscopicLoad 0,0,0,0,0,0\n") +
            (run == CaseRun::Thermal || run == CaseRun::ThermalBase ? "input:MacroscopicTemperatureChange 2\n" : "") +
@@ -295,13 +296,24 @@ int runCases(const ColorImage<unsigned char>& composite, const fs::path& root, c
         // and the run's file work (inputs, temporary files, outputs).
         const double iterations = reported(folder, "Iterations");
         const double fft = reported(folder, "Runtime:IterativeSolverFFT");
+        // Every operator application is a transform pair, the iterations'
+        // and each case's start (the first fixed-point step, the start
+        // residual).
+        double products = -1.0;
+        {
+            const std::string tag = "Scalar:ComputationalCosts:NumberOfMatrixVectorProducts ";
+            const auto at = text.find(tag);
+            if (at != std::string::npos)
+                products = std::strtod(text.c_str() + at + tag.size(), nullptr);
+        }
         double io = 0.0;
         for (const char* key : {"Runtime:ReadingInputFile", "Runtime:ReadingTST", "Runtime:ReadingTOF",
                                 "Runtime:TemporaryFiles", "Runtime:OutputVTK", "Runtime:OutputZUR"})
             io += std::max(reported(folder, key), 0.0);
-        std::printf("  planner %s  transforms %7.2f s (%6.3f s per iteration)  real-space work %7.2f s  I/O %6.2f s"
-                    "  plan+allocation %6.2f s  stiffness vs the first %.2e relative\n",
+        std::printf("  planner %s  transforms %7.2f s (%6.3f s per iteration, %6.3f s per pair of %g)  real-space work"
+                    " %7.2f s  I/O %6.2f s  plan+allocation %6.2f s  stiffness vs the first %.2e relative\n",
                     planner.empty() ? "(default)" : planner.c_str(), fft, iterations > 0 ? fft / iterations : 0.0,
+                    products > 0 ? fft / products : 0.0, products,
                     reported(folder, "Runtime:IterativeSolverWithoutFFT"), io,
                     reported(folder, "Runtime:MemoryAllocAndFFTInitialize"),
                     relativeDifference(stiffnessValues(firstMatrix), stiffnessValues(text)));

@@ -151,7 +151,7 @@ def run_ours(benchmark, edge, threads, cores, sphere_young, scheme, method, tole
     out = done.stdout
     found = re.search(r"six cases (\S+)\s+wall\s+([0-9.]+) s.*?iterations (\S+)", out, re.S)
     stiffness = re.search(r"C11 (\S+) C44 (\S+)", out)
-    fft = re.search(r"transforms\s+([0-9.]+) s \(\s*([0-9.]+) s per iteration\)", out)
+    fft = re.search(r"transforms\s+([0-9.]+) s \(\s*([0-9.]+) s per iteration", out)
     plan = re.search(r"plan\+allocation\s+([0-9.-]+) s", out)
     if done.returncode != 0 or not found or found.group(1) != "ok" or not stiffness:
         print("  ours FAILED:\n" + out + done.stderr)

@@ -176,22 +176,31 @@ TEST_F(NodalGreenOperatorTest, LeavesTheOtherSchemesToTheTransformedRoad)
     }
 }
 
-// Left to itself the choice takes the multi-point elements and leaves the
-// one-point kinds to the transformed road.
-TEST_F(NodalGreenOperatorTest, AutomaticRoadTakesTheMultiPointElements)
+// Left to itself the choice takes the multi-point elements and the
+// one-point trilinear strain field, and leaves the other one-point kinds
+// (and the trilinear stress field) to the transformed road.
+TEST_F(NodalGreenOperatorTest, AutomaticRoadTakesTheMultiPointElementsAndTheTrilinearStrainField)
 {
-    const Kind* cases[] = {&kKinds[4], &kKinds[3], &kKinds[7], &kKinds[8]};
-    const bool expected[] = {false, false, true, true};
-    for (int c = 0; c < 4; ++c) {
-        SCOPED_TRACE(cases[c]->keys);
-        const auto keywords = keywordsOf(cases[c]->keys);
+    struct Case
+    {
+        const Kind* kind;
+        const char* formulation;
+        bool expected;
+    };
+    const Case cases[] = {{&kKinds[4], "Strain", true},  {&kKinds[4], "Stress", false},
+                          {&kKinds[3], "Strain", false}, {&kKinds[7], "Strain", true},
+                          {&kKinds[8], "Strain", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.kind->keys << c.formulation);
+        const auto keywords = keywordsOf(std::string(c.kind->keys) + "input:ProblemFormulation " + c.formulation +
+                                         "\ninput:PrimaryUnknown " + c.formulation + "\n");
         SchemeGrid grid(4, 4, 4);
         grid.laws.push_back(isotropic(1.0, 0.3));
         grid.finish(*keywords);
-        auto field = createSolutionField("Strain", 4, 4, 4, ruleOf(cases[c]->primaryPoints),
-                                         ruleOf(cases[c]->secondaryPoints), "E");
+        auto field = createSolutionField(c.formulation, 4, 4, 4, ruleOf(c.kind->primaryPoints),
+                                         ruleOf(c.kind->secondaryPoints), "E");
         NodalGreenOperator::setRoad(NodalRoad::Automatic);
-        EXPECT_EQ(NodalGreenOperator::applies(*field, grid.context), expected[c]);
+        EXPECT_EQ(NodalGreenOperator::applies(*field, grid.context), c.expected);
         NodalGreenOperator::setRoad(NodalRoad::Always);
         EXPECT_TRUE(NodalGreenOperator::applies(*field, grid.context));
     }
