@@ -148,10 +148,12 @@ double continuityResidual(const Tree& tree, const Solver& solver, const SweepIte
 // dropped. With the Stokes block solvers the pressure right side is the
 // children's continuity residual, averaged by volume (continuityResidual).
 // The store must hold the stencils of both levels.
+// `faces` are those of the children's level (built once per task), null
+// where the residuals are all gathered.
 template <typename Tree, typename Solver>
 void restrictResidual(Tree& tree, const Solver& solver, const StencilStore<typename Tree::Index>& store,
                       const TermsHolder& terms, const SweepItemContext& state,
-                      const FaceStencil<typename Tree::Index>& s)
+                      const FaceStencil<typename Tree::Index>& s, const DirectFaces<Tree>* faces = nullptr)
 {
     using Index = typename Tree::Index;
     const Index c = s.cell;
@@ -180,10 +182,8 @@ void restrictResidual(Tree& tree, const Solver& solver, const StencilStore<typen
         if (childKind == 0) {
             continue;
         }
-        Neighbourhood n;
-        gatherNeighbourhood(tree, child, cs, childKind, terms, n);
         CellResidual R{};
-        solver.residual(childKind, n, rightSides(tree, child, cs.cell), R);
+        cellResidualOf(tree, solver, terms, child, faces, cs, childKind, R);
         if constexpr (TakesContinuityRightSide<Solver>) {
             // The child's share of the parent's volume.
             const DirectionTriple d = neighbourDirections27[childPosition(entry)];
@@ -240,10 +240,8 @@ void restrictResidual(Tree& tree, const Solver& solver, const StencilStore<typen
             if (childKind == 0) {
                 continue;
             }
-            Neighbourhood n;
-            gatherNeighbourhood(tree, child, cs, childKind, terms, n);
             CellResidual R{};
-            solver.residual(childKind, n, rightSides(tree, child, cs.cell), R);
+            cellResidualOf(tree, solver, terms, child, faces, cs, childKind, R);
             double w = 1.0;
             for (std::size_t a = 0; a < 3; ++a) {
                 if (a != b && offset[a] != 0) {
@@ -269,10 +267,18 @@ struct RestrictResidualKernel {
     const StencilStore<typename Tree::Index>& store;
     const TermsHolder& terms;
     const SweepItemContext& state;
+    // Those of the children's level.
+    const DirectFaces<Tree> faces{tree, childLevel(state)};
+
+    static SweepItemContext childLevel(SweepItemContext s)
+    {
+        ++s.levelLimit;
+        return s;
+    }
 
     void operator()(const FaceStencil<typename Tree::Index>& s) const
     {
-        restrictResidual(tree, solver, store, terms, state, s);
+        restrictResidual(tree, solver, store, terms, state, s, &faces);
     }
 };
 
