@@ -12,7 +12,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace tessaro::Ramix {
@@ -26,7 +28,8 @@ using Sparse = CellBlockSolver<TermsKind::StokesSparseBlocks>;
 
 // The sparse-block solver under another name: the kernels take the
 // gathered neighbourhood for every cell, as they did before the sparse
-// blocks read the arrays directly.
+// blocks read the arrays directly. Its steps restrict in one pass, each
+// cell from its own and its neighbours' children (restrictResidual).
 struct GatheredSparse : Sparse {
     using Sparse::Sparse;
 };
@@ -107,7 +110,7 @@ struct Steps {
         Tree& tree = *g.tree;
         const auto finest = static_cast<typename Tree::Index>(tree.maxLevel);
         auto smooth = makeSmoothingPlan(tree, solver, g.store, gather, 3, true);
-        auto restrict = makeRestrictionPlan(tree, solver, g.store, gather);
+        auto restrict = restrictionPlan();
         for (const auto level : {finest, static_cast<typename Tree::Index>(finest - 1)}) {
             smooth->levelLimit = level;
             smooth->run();
@@ -118,6 +121,21 @@ struct Steps {
         restrict->levelLimit = finest - 1;
         restrict->run();
         smooth->run();
+    }
+
+    std::unique_ptr<ParallelSweep<Tree>> restrictionPlan()
+    {
+        Tree& tree = *g.tree;
+        if constexpr (!std::is_same_v<Solver, GatheredSparse>) {
+            return makeRestrictionPlan(tree, solver, g.store, gather);
+        }
+        auto plan = std::make_unique<ParallelSweep<Tree>>(tree, 1);
+        bindFaceStencils(*plan, [this](Tree& t, SweepItemContext& state, const FaceStencil<typename Tree::Index>& root) {
+            RestrictResidualKernel<Tree, Solver> kernel{t, solver, g.store, gather, state};
+            visitTargetCells(g.store, t, state, root, kernel);
+        });
+        plan->prepare();
+        return plan;
     }
 
     std::vector<std::array<std::vector<CellPair>, 3>> sums;
@@ -148,8 +166,9 @@ using DirectConfigurations = ::testing::Types<NarrowTree, WideTree>;
 TYPED_TEST_SUITE(SparseBlockDirectTest, DirectConfigurations);
 
 // The sparse blocks' smoothing, residual and restriction read the arrays
-// directly wherever a cell's faces allow; the results must be those of the
-// gathered neighbourhood to the bit. A graded tree (cells of 1, 2 and 4
+// directly wherever a cell's faces allow, and the restriction plan takes
+// each child's residual once; the results must be those of the gathered
+// neighbourhood and the one-pass restriction to the bit. A graded tree (cells of 1, 2 and 4
 // voxels along x, so level jumps that go the gathered way), with no-slip
 // walls, a periodic pressure drop and a plain periodic axis, or symmetric
 // sides that always go the gathered way, without and with relaxation, at
