@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace tessaro::Ramix {
@@ -64,6 +65,14 @@ public:
                const CellUpdateTargets& out) const
     {
         solve(kind, n, F, out);
+        addContinuityChange(kind, n, q, out);
+    }
+
+    // The change that a continuity right side q makes to a solved cell
+    // (the second half of the solve above); the neighbourhood is read by
+    // the Brinkman blocks alone.
+    void addContinuityChange(std::uint32_t kind, const Neighbourhood& n, double q, const CellUpdateTargets& out) const
+    {
         if (q == 0.0) {
             return;
         }
@@ -119,6 +128,8 @@ public:
     }
 
     double voxelLength() const { return terms_.voxelLength(); }
+
+    const RelaxationWeights& weights() const { return weights_; }
 
     void residual(std::uint32_t kind, const Neighbourhood& n, const std::array<CellPair, 3>& F, CellResidual& R) const
     {
@@ -181,6 +192,207 @@ void smoothCell(Tree& tree, const Solver& solver, const TermsHolder& terms, cons
     }
 }
 
+// The faces that the direct solve of a sparse-block cell takes as they
+// are stored: a face of the same size, or a face with nothing across it
+// (no neighbour, a neighbour before the value arrays, a no-slip side), and
+// on the periodic sides the pressure drop on the finest level. A cell all
+// of whose faces are of these kinds - almost every cell of a regular tree -
+// is solved from the arrays without gathering its neighbourhood; any other
+// goes the gathered way.
+template <typename Tree>
+struct DirectFaces {
+    std::uint8_t periodicIn = 0;
+    std::uint8_t periodicOut = 0;
+    std::uint8_t noSlip = 0;
+    std::uint8_t direct = 0;
+    typename Tree::Index lowest = 0;
+    double drop = 0.0;
+
+    DirectFaces(const Tree& tree, const SweepItemContext& state)
+    {
+        for (std::size_t f = 0; f < 6; ++f) {
+            const auto bit = static_cast<std::uint8_t>(1u << f);
+            switch (static_cast<BoundaryType>(tree.boundary.faceTypes[f])) {
+            case BoundaryType::Periodic: direct |= bit; break;
+            case BoundaryType::PeriodicIn: periodicIn |= bit; break;
+            case BoundaryType::PeriodicOut: periodicOut |= bit; break;
+            case BoundaryType::NoSlip: noSlip |= bit; break;
+            default: break;
+            }
+        }
+        direct |= periodicIn | periodicOut | noSlip;
+        lowest = tree.levelBegin[static_cast<std::size_t>(std::max<std::int16_t>(tree.minLevel, 0))];
+        drop = state.levelLimit == tree.maxLevel ? tree.pressureDrop : 0.0;
+    }
+
+    // Every face same-size or none, every boundary face of a direct type.
+    bool takes(std::uint16_t relations, std::uint8_t boundary) const
+    {
+        return ((relations ^ (relations >> 1)) & 0x555u) == 0 && (boundary & ~direct) == 0;
+    }
+};
+
+// The values a direct solve reads: the cell's own and, per face, the
+// neighbour's or none, as the gather would give them.
+struct DirectValues {
+    double p0;
+    CellPair u0[3];
+    double np[6];
+    CellPair nv[6][3];
+};
+
+template <typename Tree>
+[[gnu::always_inline]] inline void loadDirectValues(const Tree& tree, const DirectFaces<Tree>& faces,
+                                                    std::uint16_t relations, std::uint8_t boundary,
+                                                    const FaceStencil<typename Tree::Index>& s, DirectValues& v)
+{
+    using Index = typename Tree::Index;
+    const Index cell = s.cell;
+    const CellPair* const V[3] = {tree.velocityX, tree.velocityY, tree.velocityZ};
+    v.p0 = tree.pressure[cell];
+#pragma GCC unroll 3
+    for (std::size_t c = 0; c < 3; ++c) {
+        v.u0[c] = V[c][cell];
+    }
+#pragma GCC unroll 6
+    for (std::size_t f = 0; f < 6; ++f) {
+        const Index m = s.neighbours[f];
+        const bool none = faceRelation(relations, f) == 3 || ((boundary & faces.noSlip) >> f & 1u) != 0 ||
+                          m < faces.lowest;
+        if (none) {
+            v.np[f] = 0.0;
+            for (std::size_t c = 0; c < 3; ++c) {
+                v.nv[f][c] = {0.0, 0.0};
+            }
+        } else {
+            v.np[f] = tree.pressure[m];
+            for (std::size_t c = 0; c < 3; ++c) {
+                v.nv[f][c] = V[c][m];
+            }
+        }
+        if ((boundary & faces.periodicIn) >> f & 1u) {
+            v.np[f] += faces.drop;
+        } else if ((boundary & faces.periodicOut) >> f & 1u) {
+            v.np[f] -= faces.drop;
+        }
+    }
+}
+
+// operators::rightSide on direct values: face f of the gather is entry f + 1.
+[[gnu::always_inline]] inline double directRightSide(const double* C, const DirectValues& v,
+                                                     const std::array<CellPair, 3>& F, int c, int l)
+{
+    using operators::slot;
+    const auto cc = static_cast<std::size_t>(c);
+    const auto k = static_cast<std::size_t>(l);
+    const std::size_t o = 2 * cc + k;
+    double rs = F[cc][k] + slot(C, 9 + c)[k] * v.np[o] - slot(C, 12 + c)[k] * v.nv[o][cc][k];
+#pragma GCC unroll 3
+    for (int t = 0; t < 3; ++t) {
+        if (t == c) {
+            continue;
+        }
+        const int low = 15 + 2 * c + (t < c ? t : t - 1);
+        const auto tt = static_cast<std::size_t>(t);
+        rs -= slot(C, low)[k] * v.nv[2 * tt][cc][k] + slot(C, low + 6)[k] * v.nv[2 * tt + 1][cc][k];
+    }
+    return rs;
+}
+
+// The sparse-block solve of a cell whose faces DirectFaces takes, read
+// straight from the arrays: the same operations in the same order as the
+// gather and sparseStokesRelax, so the same bits.
+template <typename Tree>
+[[gnu::always_inline]] inline void smoothDirectSparseCell(Tree& tree, const double* C, const RelaxationWeights& w,
+                                                          const DirectFaces<Tree>& faces, std::uint16_t relations,
+                                                          std::uint8_t boundary,
+                                                          const FaceStencil<typename Tree::Index>& s,
+                                                          const std::array<CellPair, 3>& F)
+{
+    using operators::slot;
+    const auto cell = s.cell;
+    DirectValues v;
+    loadDirectValues(tree, faces, relations, boundary, s, v);
+    CellPair r[3];
+    double g = 0.0;
+#pragma GCC unroll 3
+    for (int c = 0; c < 3; ++c) {
+        const auto cc = static_cast<std::size_t>(c);
+#pragma GCC unroll 2
+        for (int l = 0; l < 2; ++l) {
+            const auto k = static_cast<std::size_t>(l);
+            r[cc][k] = directRightSide(C, v, F, c, l) - slot(C, 3 + c)[k] * v.u0[cc][1 - k];
+            g -= slot(C, 6 + c)[k] * r[cc][k];
+        }
+    }
+    const double p = g * slot(C, 27)[0];
+    // Lane by lane into the arrays: a pair put together on the stack and
+    // stored whole stalls on the store forwarding of its halves.
+    CellPair* const out[3] = {&tree.velocityX[cell], &tree.velocityY[cell], &tree.velocityZ[cell]};
+#pragma GCC unroll 3
+    for (int c = 0; c < 3; ++c) {
+        const auto cc = static_cast<std::size_t>(c);
+#pragma GCC unroll 2
+        for (std::size_t k = 0; k < 2; ++k) {
+            double u = slot(C, c)[1 - k] * (r[cc][k] - slot(C, 9 + c)[k] * g * slot(C, 27)[k]);
+            if (w.blend) {
+                u = w.velocity[cc][k] * u + (1.0 - w.velocity[cc][k]) * v.u0[cc][k];
+            }
+            (*out[cc])[k] = u;
+        }
+    }
+    tree.pressure[cell] = w.blend ? w.pressure * p + (1.0 - w.pressure) * v.p0 : p;
+}
+
+// sparseStokesResidual of a cell whose faces DirectFaces takes, from the arrays.
+template <typename Tree>
+[[gnu::always_inline]] inline void directSparseResidual(const Tree& tree, const double* C,
+                                                        const DirectFaces<Tree>& faces, std::uint16_t relations,
+                                                        std::uint8_t boundary,
+                                                        const FaceStencil<typename Tree::Index>& s,
+                                                        const std::array<CellPair, 3>& F, CellResidual& R)
+{
+    using operators::slot;
+    DirectValues v;
+    loadDirectValues(tree, faces, relations, boundary, s, v);
+#pragma GCC unroll 3
+    for (int c = 0; c < 3; ++c) {
+        const auto cc = static_cast<std::size_t>(c);
+#pragma GCC unroll 2
+        for (int l = 0; l < 2; ++l) {
+            const auto k = static_cast<std::size_t>(l);
+            const double a = 1.0 / slot(C, c)[1 - k];
+            R[2 * cc + k] = directRightSide(C, v, F, c, l) - slot(C, 3 + c)[k] * v.u0[cc][1 - k] - a * v.u0[cc][k] -
+                            slot(C, 9 + c)[k] * v.p0;
+        }
+    }
+    R[6] = 0.0;
+}
+
+// The momentum residual of a cell that takes part, as solver.residual
+// gives it on the gathered neighbourhood; the sparse-block solver reads a
+// cell with direct faces straight from the arrays. `faces` is the
+// context's (built once per task), null for the other solvers.
+template <typename Tree, typename Solver>
+[[gnu::always_inline]] inline void cellResidualOf(const Tree& tree, const Solver& solver, const TermsHolder& terms,
+                                                  const SweepItemContext& state, const DirectFaces<Tree>* faces,
+                                                  const FaceStencil<typename Tree::Index>& s, std::uint32_t kind,
+                                                  CellResidual& R)
+{
+    if constexpr (std::is_same_v<Solver, CellBlockSolver<TermsKind::StokesSparseBlocks>>) {
+        const std::uint16_t relations = tree.kindFaceRelation[kind];
+        const std::uint8_t boundary = tree.kindBoundaryFaces[kind];
+        if (faces != nullptr && faces->takes(relations, boundary)) {
+            directSparseResidual(tree, solver.record(kind), *faces, relations, boundary, s,
+                                 rightSides(tree, state, s.cell), R);
+            return;
+        }
+    }
+    Neighbourhood n;
+    gatherNeighbourhood(tree, state, s, kind, terms, n);
+    solver.residual(kind, n, rightSides(tree, state, s.cell), R);
+}
+
 template <typename Tree, typename Solver>
 struct SmoothCellKernel {
     Tree& tree;
@@ -194,23 +406,54 @@ struct SmoothCellKernel {
     void operator()(const FaceStencil<typename Tree::Index>& s) const { smoothCell(tree, solver, terms, state, s, n); }
 };
 
+// The sparse-block kernel: cells with direct faces are solved from the
+// arrays, the others through the gathered neighbourhood.
+template <typename Tree>
+struct SmoothCellKernel<Tree, CellBlockSolver<TermsKind::StokesSparseBlocks>> {
+    using Solver = CellBlockSolver<TermsKind::StokesSparseBlocks>;
+    Tree& tree;
+    const Solver& solver;
+    const TermsHolder& terms;
+    const SweepItemContext& state;
+    const DirectFaces<Tree> faces{tree, state};
+    mutable Neighbourhood n{};
+
+    void operator()(const FaceStencil<typename Tree::Index>& s) const
+    {
+        const std::uint32_t kind = tree.cellKind[s.cell];
+        if (kind == 0) {
+            return;
+        }
+        const std::uint16_t relations = tree.kindFaceRelation[kind];
+        const std::uint8_t boundary = tree.kindBoundaryFaces[kind];
+        if (!faces.takes(relations, boundary)) {
+            smoothCell(tree, solver, terms, state, s, n);
+            return;
+        }
+        smoothDirectSparseCell(tree, solver.record(kind), solver.weights(), faces, relations, boundary, s,
+                               rightSides(tree, state, s.cell));
+        const CellUpdateTargets out{{&tree.velocityX[s.cell], &tree.velocityY[s.cell], &tree.velocityZ[s.cell]},
+                                    &tree.pressure[s.cell]};
+        solver.addContinuityChange(kind, n, continuityRightSide(tree, state, s.cell), out);
+    }
+};
+
 // The squared momentum residuals of a cell, summed per component: U over
 // the two x faces, V over the y faces, W over the z faces, then the
 // continuity entry (0 with every operator). Zeros for a kind 0 cell, whose
 // neighbourhood is not gathered.
 template <typename Tree, typename Solver>
 std::array<double, 4> cellResidual(const Tree& tree, const Solver& solver, const TermsHolder& terms,
-                                   const SweepItemContext& state, const FaceStencil<typename Tree::Index>& s)
+                                   const SweepItemContext& state, const FaceStencil<typename Tree::Index>& s,
+                                   const DirectFaces<Tree>* faces = nullptr)
 {
     std::array<double, 4> out{};
     const std::uint32_t kind = tree.cellKind[s.cell];
     if (kind == 0) {
         return out;
     }
-    Neighbourhood n;
-    gatherNeighbourhood(tree, state, s, kind, terms, n);
     CellResidual R{};
-    solver.residual(kind, n, rightSides(tree, state, s.cell), R);
+    cellResidualOf(tree, solver, terms, state, faces, s, kind, R);
     for (std::size_t c = 0; c < 3; ++c) {
         out[c] = R[2 * c] * R[2 * c] + R[2 * c + 1] * R[2 * c + 1];
     }
@@ -228,6 +471,7 @@ struct CellResidualKernel {
     const TermsHolder& terms;
     const SweepItemContext& state;
     std::array<CellPair, 3>& sums;
+    const DirectFaces<Tree> faces{tree, state};
 
     void operator()(const FaceStencil<typename Tree::Index>& s) const
     {
@@ -235,7 +479,7 @@ struct CellResidualKernel {
         if (kind == 0) {
             return;
         }
-        const std::array<double, 4> r = cellResidual(tree, solver, terms, state, s);
+        const std::array<double, 4> r = cellResidual(tree, solver, terms, state, s, &faces);
         const auto& e = shapeTables().shapes[tree.kindShape[kind]];
         const double volume = static_cast<double>(std::uint64_t(1) << (e[0] + e[1] + e[2]));
         for (std::size_t c = 0; c < 3; ++c) {

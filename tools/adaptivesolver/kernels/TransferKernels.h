@@ -148,10 +148,15 @@ double continuityResidual(const Tree& tree, const Solver& solver, const SweepIte
 // dropped. With the Stokes block solvers the pressure right side is the
 // children's continuity residual, averaged by volume (continuityResidual).
 // The store must hold the stencils of both levels.
+// `faces` are those of the children's level (built once per task), null
+// where the residuals are all gathered.
+// The first half, from the cell's own children: the cleared values, the
+// continuity right side and each face element's sum over the children on
+// that face, unmasked. False for a cell that takes no part.
 template <typename Tree, typename Solver>
-void restrictResidual(Tree& tree, const Solver& solver, const StencilStore<typename Tree::Index>& store,
-                      const TermsHolder& terms, const SweepItemContext& state,
-                      const FaceStencil<typename Tree::Index>& s)
+bool restrictOwnChildren(Tree& tree, const Solver& solver, const StencilStore<typename Tree::Index>& store,
+                         const TermsHolder& terms, const SweepItemContext& state,
+                         const FaceStencil<typename Tree::Index>& s, const DirectFaces<Tree>* faces)
 {
     using Index = typename Tree::Index;
     const Index c = s.cell;
@@ -161,7 +166,7 @@ void restrictResidual(Tree& tree, const Solver& solver, const StencilStore<typen
     tree.velocityZ[c] = {0.0, 0.0};
     const std::uint32_t kind = tree.cellKind[c];
     if (kind == 0) {
-        return;
+        return false;
     }
     typename Tree::ValuePair* rhs[3] = {&tree.coarseX[c], &tree.coarseY[c], &tree.coarseZ[c]};
     for (auto* r : rhs) {
@@ -180,10 +185,8 @@ void restrictResidual(Tree& tree, const Solver& solver, const StencilStore<typen
         if (childKind == 0) {
             continue;
         }
-        Neighbourhood n;
-        gatherNeighbourhood(tree, child, cs, childKind, terms, n);
         CellResidual R{};
-        solver.residual(childKind, n, rightSides(tree, child, cs.cell), R);
+        cellResidualOf(tree, solver, terms, child, faces, cs, childKind, R);
         if constexpr (TakesContinuityRightSide<Solver>) {
             // The child's share of the parent's volume.
             const DirectionTriple d = neighbourDirections27[childPosition(entry)];
@@ -208,6 +211,50 @@ void restrictResidual(Tree& tree, const Solver& solver, const StencilStore<typen
             (*rhs[b])[1] += upper * R[static_cast<std::size_t>(2 * b + 1)];
         }
     }
+    return true;
+}
+
+// Whether the restriction takes the mean over face f of the cell: a
+// neighbour of the cell's own size that takes part, whose children face
+// the cell's children one to one, on a face the mask keeps.
+template <typename Tree>
+bool meansFace(const Tree& tree, std::uint32_t kind, const FaceStencil<typename Tree::Index>& s,
+               const std::array<double, 7>& m, std::size_t f)
+{
+    const auto other = s.neighbours[f];
+    return !(m[f] == 0.0 || other == Tree::outside || faceRelation(tree.kindFaceRelation[kind], f) != 0 ||
+             tree.cellKind[other] == 0);
+}
+
+template <typename Tree>
+void maskRestricted(Tree& tree, typename Tree::Index c, const std::array<double, 7>& m)
+{
+    typename Tree::ValuePair* rhs[3] = {&tree.coarseX[c], &tree.coarseY[c], &tree.coarseZ[c]};
+    for (std::size_t b = 0; b < 3; ++b) {
+        (*rhs[b])[0] *= m[2 * b];
+        (*rhs[b])[1] *= m[2 * b + 1];
+    }
+    tree.coarseScalar[c] *= m[6];
+}
+
+// `faces` are those of the children's level (built once per task), null
+// where the residuals are all gathered.
+template <typename Tree, typename Solver>
+void restrictResidual(Tree& tree, const Solver& solver, const StencilStore<typename Tree::Index>& store,
+                      const TermsHolder& terms, const SweepItemContext& state,
+                      const FaceStencil<typename Tree::Index>& s, const DirectFaces<Tree>* faces = nullptr)
+{
+    using Index = typename Tree::Index;
+    const Index c = s.cell;
+    if (!restrictOwnChildren(tree, solver, store, terms, state, s, faces)) {
+        return;
+    }
+    const std::uint32_t kind = tree.cellKind[c];
+    typename Tree::ValuePair* rhs[3] = {&tree.coarseX[c], &tree.coarseY[c], &tree.coarseZ[c]};
+    SweepItemContext child = state;
+    ++child.nodeLevel;
+    ++child.levelLimit;
+    FaceStencil<Index> buffer;
     const std::array<double, 7> m = transfer::noSlipMask(tree.kindNeighbourCode[kind]);
     // Each face carries two values, one per cell beside it, and each
     // child residual is its own side's. Right sides that differ between
@@ -219,10 +266,7 @@ void restrictResidual(Tree& tree, const Solver& solver, const StencilStore<typen
         const std::size_t b = f / 2;
         const int side = (f % 2) != 0 ? 1 : -1;
         const Index other = s.neighbours[f];
-        // Only a neighbour of the cell's own size has children that face
-        // the cell's children one to one.
-        if (m[f] == 0.0 || other == Tree::outside || faceRelation(tree.kindFaceRelation[kind], f) != 0 ||
-            tree.cellKind[other] == 0) {
+        if (!meansFace(tree, kind, s, m, f)) {
             continue;
         }
         const FaceStencil<Index>& os = store.at(other);
@@ -240,10 +284,8 @@ void restrictResidual(Tree& tree, const Solver& solver, const StencilStore<typen
             if (childKind == 0) {
                 continue;
             }
-            Neighbourhood n;
-            gatherNeighbourhood(tree, child, cs, childKind, terms, n);
             CellResidual R{};
-            solver.residual(childKind, n, rightSides(tree, child, cs.cell), R);
+            cellResidualOf(tree, solver, terms, child, faces, cs, childKind, R);
             double w = 1.0;
             for (std::size_t a = 0; a < 3; ++a) {
                 if (a != b && offset[a] != 0) {
@@ -255,12 +297,82 @@ void restrictResidual(Tree& tree, const Solver& solver, const StencilStore<typen
         double& own = (*rhs[b])[f % 2];
         own = 0.5 * (own + sum);
     }
-    for (std::size_t b = 0; b < 3; ++b) {
-        (*rhs[b])[0] *= m[2 * b];
-        (*rhs[b])[1] *= m[2 * b + 1];
-    }
-    tree.coarseScalar[c] *= m[6];
+    maskRestricted(tree, c, m);
 }
+
+// The restriction step in three passes over the level, so that each
+// child's residual is taken once rather than once for its parent and again
+// for each neighbour of the parent beside it: the own children's sums
+// (restrictOwnChildren), posted as well in the cell's velocity pairs,
+// which the restriction clears; the face means from the neighbours'
+// posted sums - the sums a neighbour's children give are the neighbour's
+// own, in the same order - and the masks; the posted pairs cleared. The
+// same values as restrictResidual, to the bit.
+template <typename Tree, typename Solver>
+struct RestrictOwnKernel {
+    Tree& tree;
+    const Solver& solver;
+    const StencilStore<typename Tree::Index>& store;
+    const TermsHolder& terms;
+    const SweepItemContext& state;
+    const DirectFaces<Tree> faces{tree, childLevel(state)};
+
+    static SweepItemContext childLevel(SweepItemContext s)
+    {
+        ++s.levelLimit;
+        return s;
+    }
+
+    void operator()(const FaceStencil<typename Tree::Index>& s) const
+    {
+        if (restrictOwnChildren(tree, solver, store, terms, state, s, &faces)) {
+            tree.velocityX[s.cell] = tree.coarseX[s.cell];
+            tree.velocityY[s.cell] = tree.coarseY[s.cell];
+            tree.velocityZ[s.cell] = tree.coarseZ[s.cell];
+        }
+    }
+};
+
+template <typename Tree>
+struct RestrictMeanKernel {
+    Tree& tree;
+
+    void operator()(const FaceStencil<typename Tree::Index>& s) const
+    {
+        const auto c = s.cell;
+        const std::uint32_t kind = tree.cellKind[c];
+        if (kind == 0) {
+            return;
+        }
+        typename Tree::ValuePair* rhs[3] = {&tree.coarseX[c], &tree.coarseY[c], &tree.coarseZ[c]};
+        const typename Tree::ValuePair* posted[3] = {tree.velocityX, tree.velocityY, tree.velocityZ};
+        const std::array<double, 7> m = transfer::noSlipMask(tree.kindNeighbourCode[kind]);
+        for (std::size_t f = 0; f < 6; ++f) {
+            if (!meansFace(tree, kind, s, m, f)) {
+                continue;
+            }
+            const std::size_t b = f / 2;
+            // The neighbour's element on the shared face: its lower one
+            // across an upper face, and the other way round.
+            const double sum = posted[b][s.neighbours[f]][1 - f % 2];
+            double& own = (*rhs[b])[f % 2];
+            own = 0.5 * (own + sum);
+        }
+        maskRestricted(tree, c, m);
+    }
+};
+
+template <typename Tree>
+struct ClearPostedKernel {
+    Tree& tree;
+
+    void operator()(const FaceStencil<typename Tree::Index>& s) const
+    {
+        tree.velocityX[s.cell] = {0.0, 0.0};
+        tree.velocityY[s.cell] = {0.0, 0.0};
+        tree.velocityZ[s.cell] = {0.0, 0.0};
+    }
+};
 
 template <typename Tree, typename Solver>
 struct RestrictResidualKernel {
@@ -269,10 +381,18 @@ struct RestrictResidualKernel {
     const StencilStore<typename Tree::Index>& store;
     const TermsHolder& terms;
     const SweepItemContext& state;
+    // Those of the children's level.
+    const DirectFaces<Tree> faces{tree, childLevel(state)};
+
+    static SweepItemContext childLevel(SweepItemContext s)
+    {
+        ++s.levelLimit;
+        return s;
+    }
 
     void operator()(const FaceStencil<typename Tree::Index>& s) const
     {
-        restrictResidual(tree, solver, store, terms, state, s);
+        restrictResidual(tree, solver, store, terms, state, s, &faces);
     }
 };
 
@@ -421,22 +541,8 @@ struct ProlongateKernel {
     void operator()(const FaceStencil<typename Tree::Index>& s) const { prolongateToChildren(tree, terms, state, s); }
 };
 
-// The work item of one block of the restriction step: the restriction of
-// every cell of the target level below the block's root.
-template <typename Tree, typename Solver>
-struct RestrictTask {
-    const Solver& solver;
-    const StencilStore<typename Tree::Index>& store;
-    const TermsHolder& terms;
-
-    void operator()(Tree& t, SweepItemContext& state, const FaceStencil<typename Tree::Index>& root) const
-    {
-        RestrictResidualKernel<Tree, Solver> kernel{t, solver, store, terms, state};
-        visitTargetCells(store, t, state, root, kernel);
-    }
-};
-
-// The work item of one block of the prolongation step, as RestrictTask.
+// The work item of one block of the prolongation step: the prolongation
+// of every cell of the target level below the block's root.
 template <typename Tree>
 struct ProlongTask {
     const StencilStore<typename Tree::Index>& store;
@@ -449,17 +555,42 @@ struct ProlongTask {
     }
 };
 
-// The restriction step: one pass of one item per block over the cells of
-// the target level; it reads the stored stencils of the neighbours.
+// The restriction step: the three passes of RestrictOwnKernel and the
+// kernels after it, each one item per block over the cells of the target
+// level; the first reads the stored stencils of the children.
 template <typename Tree, typename Solver>
 std::unique_ptr<ParallelSweep<Tree>> makeRestrictionPlan(Tree& tree, const Solver& solver,
                                                          const StencilStore<typename Tree::Index>& store,
                                                          const TermsHolder& terms)
 {
     assertFailed(!store.optimize, "restriction with stored stencils");
+    using Index = typename Tree::Index;
     auto plan = std::make_unique<ParallelSweep<Tree>>(tree, 1);
-    bindFaceStencils(*plan, RestrictTask<Tree, Solver>{solver, store, terms});
+    bindFaceStencils(*plan, [&solver, &store, &terms](Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
+        RestrictOwnKernel<Tree, Solver> kernel{t, solver, store, terms, state};
+        visitTargetCells(store, t, state, root, kernel);
+    });
     plan->prepare();
+    // The later passes run behind the first on the calling thread, at its level.
+    std::shared_ptr<ParallelSweep<Tree>> means = std::make_shared<ParallelSweep<Tree>>(tree, 1);
+    bindFaceStencils(*means, [&store](Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
+        RestrictMeanKernel<Tree> kernel{t};
+        visitTargetCells(store, t, state, root, kernel);
+    });
+    means->prepare();
+    std::shared_ptr<ParallelSweep<Tree>> clear = std::make_shared<ParallelSweep<Tree>>(tree, 1);
+    bindFaceStencils(*clear, [&store](Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
+        ClearPostedKernel<Tree> kernel{t};
+        visitTargetCells(store, t, state, root, kernel);
+    });
+    clear->prepare();
+    ParallelSweep<Tree>* first = plan.get();
+    plan->afterRun = [first, means, clear] {
+        means->levelLimit = first->levelLimit;
+        means->run();
+        clear->levelLimit = first->levelLimit;
+        clear->run();
+    };
     return plan;
 }
 

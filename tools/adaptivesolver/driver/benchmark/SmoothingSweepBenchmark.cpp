@@ -4,7 +4,10 @@
 // against a flat OpenMP loop over the same stored stencils that reads the
 // same per-cell arrays (the cell's and its six neighbours' pressures and
 // velocity pairs, the cell kind) and writes a new value of each of the
-// cell's own fields - the memory floor - in the same run. Per thread count
+// cell's own fields - the memory floor - in the same run. On one thread
+// the same loop also writes in place, so each cell reads what the cells
+// before it wrote, as the Gauss-Seidel sweep does: the floor of an ordered
+// sweep, whose cells cannot overlap one another. Per thread count
 // the tree's block partition and worker pool are built for it and the flat
 // loop runs with as many OpenMP threads.
 // Meant: the Stokes sweep within 4x of the floor; 15 threads at least 8x
@@ -63,6 +66,39 @@ struct FloorLoop {
     FloorLoop(const Tree& t, const StencilStore<Index>& s, int n)
         : tree(t), store(s), threads(n), p(t.levelEnd[std::size_t(t.maxLevel)]), vx(p.size()), vy(p.size()), vz(p.size())
     {
+    }
+
+    // The same loop on one thread, the results written over the tree's
+    // own arrays.
+    void inPlace(Tree& t) const
+    {
+        const auto level = static_cast<std::size_t>(t.maxLevel);
+        const auto begin = static_cast<std::int64_t>(t.levelBegin[level] - store.base);
+        const auto end = static_cast<std::int64_t>(t.levelEnd[level] - store.base);
+        const FaceStencil<Index>* stencils = store.stencils.data();
+        double* P = t.pressure;
+        CellPair* X = t.velocityX;
+        CellPair* Y = t.velocityY;
+        CellPair* Z = t.velocityZ;
+        const std::uint32_t* kinds = t.cellKind;
+        for (std::int64_t i = begin; i < end; ++i) {
+            const FaceStencil<Index>& s = stencils[i];
+            const Index c = s.cell;
+            if (c == 0 || kinds[c] == 0) {
+                continue;
+            }
+            double sp = 0.0;
+            double sv = 0.0;
+            for (std::size_t f = 0; f < 6; ++f) {
+                const Index m = s.neighbours[f];
+                sp += P[m];
+                sv += X[m][f & 1] + Y[m][f & 1] + Z[m][f & 1];
+            }
+            P[c] = 0.5 * P[c] + sp / 12.0;
+            X[c] = {0.5 * X[c][0] + sv / 36.0, 0.5 * X[c][1] - sv / 36.0};
+            Y[c] = {0.5 * Y[c][0] + sp / 24.0, 0.5 * Y[c][1] - sp / 24.0};
+            Z[c] = {0.5 * Z[c][0] + sv / 72.0, 0.5 * Z[c][1] + sp / 48.0};
+        }
     }
 
     void operator()()
@@ -150,6 +186,12 @@ int main(int argc, char** argv)
         floorLoop();
         const Rate floor = timed(cells, runs, [&floorLoop] { floorLoop(); });
         finite = finite && std::isfinite(floorLoop.checksum());
+        Rate ordered{};
+        if (threads == 1) {
+            u.startValues();
+            floorLoop.inPlace(tree);
+            ordered = timed(cells, runs, [&floorLoop, &tree] { floorLoop.inPlace(tree); });
+        }
 
         std::ostringstream quiet;
         auto* old = std::cout.rdbuf(quiet.rdbuf());
@@ -185,6 +227,10 @@ int main(int argc, char** argv)
                     threads, static_cast<unsigned long long>(tree.blockCount()), cells, floor.cells, floor.busy,
                     stokes.cells, stokes.busy, floor.cells / stokes.cells, stokes.cells / stokesOne, counts.front(),
                     ns.cells, ns.busy, stokes.cells / ns.cells);
+        if (threads == 1) {
+            std::printf("   in-place floor %.3g cells/s (%.2fx the Stokes sweep's rate, %.2fx the floor's time)\n",
+                        ordered.cells, ordered.cells / stokes.cells, floor.cells / ordered.cells);
+        }
         std::fflush(stdout);
     }
     std::printf("fields %s\n", finite ? "finite after every sweep" : "NOT FINITE");

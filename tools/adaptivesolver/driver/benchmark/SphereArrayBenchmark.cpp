@@ -14,6 +14,8 @@
 // the result file's "Iterations" (finest-level passes for Ramix). Each run is
 // timed from outside, with /proc/loadavg read before it: on a shared
 // machine pin the benchmark to a few cores (taskset) and note the load.
+// TESSARO_RAMIX_PROGRAM, when set, names another Ramix build to run (an
+// earlier one, for a before-and-after comparison in one run).
 // Meant: the deep deck's reduction per cycle within 2x from 32^3 to 128^3;
 // a regular deck within 3x of the explicit-jump solver's time at its k.
 // usage: tessaro_ramixspheres_benchmark [sizes, comma separated (32,64)]
@@ -28,6 +30,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -239,6 +242,8 @@ int main(int argc, char** argv)
                                   + "\nGeometryDescriptionFile s.tst\nNumberOfThreads " + threads
                                   + "\nPhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\nShowResidual 1\n"
                                     "DiscardTemporaryFiles 1\nResultsFileName result.txt\n";
+        const char* other = std::getenv("TESSARO_RAMIX_PROGRAM");
+        const char* ramixProgram = other != nullptr && *other != '\0' ? other : RAMIX_PROGRAM;
         double reference = std::nan("");
         for (const std::string& deck : decks) {
             Outcome o;
@@ -250,15 +255,15 @@ int main(int argc, char** argv)
                                "PressureDifference 1\nNumberOfThreads " + threads + "\n");
                 reference = o.permeability;
             } else if (deck == "levels2") {
-                o = runProgram(RAMIX_PROGRAM, folder, ramix + "Regular 1\nLevels 2\n");
+                o = runProgram(ramixProgram, folder, ramix + "Regular 1\nLevels 2\n");
             } else if (deck == "deep") {
-                o = runProgram(RAMIX_PROGRAM, folder, ramix + "Regular 1\nLevels " + std::to_string(depth - 2) + "\n");
+                o = runProgram(ramixProgram, folder, ramix + "Regular 1\nLevels " + std::to_string(depth - 2) + "\n");
             } else if (deck == "deep8") {
-                o = runProgram(RAMIX_PROGRAM, folder,
+                o = runProgram(ramixProgram, folder,
                                ramix + "Regular 1\nLevels " + std::to_string(depth - 2)
                                    + "\nPermeabilityCheckInterval 8\n");
             } else if (deck == "adaptive") {
-                o = runProgram(RAMIX_PROGRAM, folder, ramix);
+                o = runProgram(ramixProgram, folder, ramix);
             } else {
                 std::printf("unknown deck %s\n", deck.c_str());
                 continue;
