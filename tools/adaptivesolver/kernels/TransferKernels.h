@@ -300,6 +300,13 @@ void restrictResidual(Tree& tree, const Solver& solver, const StencilStore<typen
     maskRestricted(tree, c, m);
 }
 
+// The sweep context of the level below s's: the children's faces.
+inline SweepItemContext childLevel(SweepItemContext s)
+{
+    ++s.levelLimit;
+    return s;
+}
+
 // The restriction step in three passes over the level, so that each
 // child's residual is taken once rather than once for its parent and again
 // for each neighbour of the parent beside it: the own children's sums
@@ -316,12 +323,6 @@ struct RestrictOwnKernel {
     const TermsHolder& terms;
     const SweepItemContext& state;
     const DirectFaces<Tree> faces{tree, childLevel(state)};
-
-    static SweepItemContext childLevel(SweepItemContext s)
-    {
-        ++s.levelLimit;
-        return s;
-    }
 
     void operator()(const FaceStencil<typename Tree::Index>& s) const
     {
@@ -383,12 +384,6 @@ struct RestrictResidualKernel {
     const SweepItemContext& state;
     // Those of the children's level.
     const DirectFaces<Tree> faces{tree, childLevel(state)};
-
-    static SweepItemContext childLevel(SweepItemContext s)
-    {
-        ++s.levelLimit;
-        return s;
-    }
 
     void operator()(const FaceStencil<typename Tree::Index>& s) const
     {
