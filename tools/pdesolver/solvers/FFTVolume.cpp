@@ -10,7 +10,10 @@
 #include <cassert>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
+
+#include <sys/mman.h>
 
 #include <omp.h>
 
@@ -44,6 +47,23 @@ double* allocateDoubles(std::uint64_t bytes)
     if (bytes == UINT64_MAX || bytes > SIZE_MAX)
         return nullptr;
     return static_cast<double*>(fftw_malloc(static_cast<std::size_t>(bytes)));
+}
+
+constexpr std::uint64_t hugePage = std::uint64_t(1) << 21;
+
+// The volume on huge pages where the system grants them: the row pass reads
+// every plane's part of a row and the operators' face loops reach a plane
+// away, each a new small page, and the translation misses then cost more
+// than the copies. Released with std::free.
+double* allocateVolume(std::uint64_t bytes)
+{
+    if (bytes == UINT64_MAX || bytes > SIZE_MAX - hugePage)
+        return nullptr;
+    const std::uint64_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
+    void* p = std::aligned_alloc(static_cast<std::size_t>(hugePage), static_cast<std::size_t>(rounded));
+    if (p != nullptr)
+        madvise(p, static_cast<std::size_t>(rounded), MADV_HUGEPAGE); // advice only: failure is harmless
+    return static_cast<double*>(p);
 }
 
 fftw_complex* complexView(double* p)
@@ -94,7 +114,7 @@ FFTVolume::FFTVolume(const std::array<std::uint64_t, 3>& dims,
     periodicAxes = 3 - nonPeriodicAxes;
 
     const std::uint64_t dataBytes = doubleBytes(px, py, pz);
-    data = allocateDoubles(dataBytes);
+    data = allocateVolume(dataBytes);
     if (data == nullptr)
         logError("FFTVolume fail to allocate memory %lu!\n", static_cast<unsigned long>(dataBytes));
     // One gathered row per thread of the team: the z transforms of the rows
@@ -136,7 +156,7 @@ FFTVolume::~FFTVolume()
     }
     for (double* own : m_lines)
         fftw_free(own);
-    fftw_free(data);
+    std::free(data);
     if (m_threadsAcquired)
         FftwThreads::release();
     MemoryTracker::instance().remove(this);

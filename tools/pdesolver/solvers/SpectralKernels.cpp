@@ -161,10 +161,33 @@ std::int64_t screenSerial(double* data, std::int64_t px, std::int64_t py, std::i
     return bad;
 }
 
+namespace {
+
+// Planes ahead whose part of a row the row copies ask for while they copy
+// the current one: each part lies a plane away from the last, where the
+// hardware's stream detection does not follow, so without the hint every
+// part starts with a full memory latency.
+constexpr std::int64_t rowPrefetchPlanes = 3;
+
+void prefetchRowPart(const double* p, std::int64_t px, bool forWrite)
+{
+    for (std::int64_t i = 0; i < px; i += 8) {
+        if (forWrite)
+            __builtin_prefetch(p + i, 1, 3);
+        else
+            __builtin_prefetch(p + i, 0, 3);
+    }
+    __builtin_prefetch(p + px - 1, forWrite ? 1 : 0, 3);
+}
+
+} // namespace
+
 void gatherRow(const double* data, double* line, std::int64_t px, std::int64_t py,
                std::int64_t pz, std::int64_t row)
 {
     for (std::int64_t p = 0; p < pz; ++p) {
+        if (p + rowPrefetchPlanes < pz)
+            prefetchRowPart(data + gridIndex(0, row, p + rowPrefetchPlanes, px, py), px, false);
         const double* src = data + gridIndex(0, row, p, px, py);
         double* dst = line + p * px;
         for (std::int64_t i = 0; i < px; ++i)
@@ -176,6 +199,8 @@ void scatterRow(double* data, const double* line, std::int64_t px, std::int64_t 
                 std::int64_t pz, std::int64_t row)
 {
     for (std::int64_t p = 0; p < pz; ++p) {
+        if (p + rowPrefetchPlanes < pz)
+            prefetchRowPart(data + gridIndex(0, row, p + rowPrefetchPlanes, px, py), px, true);
         const double* src = line + p * px;
         double* dst = data + gridIndex(0, row, p, px, py);
         for (std::int64_t i = 0; i < px; ++i)
@@ -188,6 +213,8 @@ std::int64_t gatherRowScreened(const double* data, double* line, std::int64_t px
 {
     std::int64_t bad = 0;
     for (std::int64_t p = 0; p < pz; ++p) {
+        if (p + rowPrefetchPlanes < pz)
+            prefetchRowPart(data + gridIndex(0, row, p + rowPrefetchPlanes, px, py), px, false);
         const double* src = data + gridIndex(0, row, p, px, py);
         double* dst = line + p * px;
         for (std::int64_t i = 0; i < px; ++i)
@@ -202,6 +229,8 @@ std::int64_t scatterRowScreened(double* data, double* line, std::int64_t px, std
 {
     std::int64_t bad = 0;
     for (std::int64_t p = 0; p < pz; ++p) {
+        if (p + rowPrefetchPlanes < pz)
+            prefetchRowPart(data + gridIndex(0, row, p + rowPrefetchPlanes, px, py), px, true);
         double* src = line + p * px;
         bad += screenRow(src, nx);
         double* dst = data + gridIndex(0, row, p, px, py);
@@ -231,7 +260,22 @@ void divideRow(double* line, std::int64_t px, std::int64_t pz, const double* eig
 {
     for (std::int64_t p = 0; p < pz; ++p) {
         double* pairs = line + p * px;
-        for (std::int64_t j = 0; j < px; j += 2) {
+        std::int64_t j = 0;
+#if defined(__SSE2__)
+        // Two reciprocals per division instruction: the compiler leaves the
+        // loop scalar, and its divisions were most of a row's time. The same
+        // sum, reciprocal and products as the scalar tail, so the same bits.
+        const __m128d zy = _mm_set1_pd(eigenZ[p] + eigenY);
+        const __m128d one = _mm_set1_pd(1.0);
+        for (; j + 4 <= px; j += 4) {
+            const __m128d a = _mm_add_pd(zy, _mm_loadu_pd(eigenX + j / 2));
+            const __m128d zero = _mm_cmpeq_pd(a, _mm_setzero_pd());
+            const __m128d f = _mm_or_pd(_mm_and_pd(zero, one), _mm_andnot_pd(zero, _mm_div_pd(one, a)));
+            _mm_storeu_pd(pairs + j, _mm_mul_pd(_mm_loadu_pd(pairs + j), _mm_unpacklo_pd(f, f)));
+            _mm_storeu_pd(pairs + j + 2, _mm_mul_pd(_mm_loadu_pd(pairs + j + 2), _mm_unpackhi_pd(f, f)));
+        }
+#endif
+        for (; j < px; j += 2) {
             const double a = eigenZ[p] + eigenY + eigenX[j / 2];
             const double factor = (a == 0.0) ? 1.0 : 1.0 / a;
             pairs[j] *= factor;

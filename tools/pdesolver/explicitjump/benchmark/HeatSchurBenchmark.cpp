@@ -143,5 +143,7 @@ int main(int argc, char** argv)
                 static_cast<double>(usage.ru_maxrss) * 1024.0 / static_cast<double>(n * n * n));
     std::printf("effective coefficient %.6f (1 thread) %.6f (all)\n", one.coefficient,
                 all.coefficient);
+    // Every digit, to compare the answers of two builds bit for bit.
+    std::printf("effective coefficient %.17g (1 thread) %.17g (all)\n", one.coefficient, all.coefficient);
     return 0;
 }

@@ -377,6 +377,41 @@ TEST(FFTVolumeTest, ScreenedRowCopiesEqualTheScreenAndTheCopy)
     }
 }
 
+TEST(FFTVolumeTest, RowDivisionDividesEveryPairByItsEigenvalueSumAndLeavesZeroSums)
+{
+    // Row lengths with no pair, one pair and three pairs after the steps of
+    // two pairs; the zero sums fall on either pair of a step and on the tail.
+    const std::int64_t lengths[] = {2, 4, 6, 8, 10};
+    const std::int64_t pz = 3;
+    const double eigenZ[pz] = {-1.0, -2.5, 0.0};
+    const double eigenY = 0.5;
+    for (const std::int64_t px : lengths) {
+        std::vector<double> eigenX(static_cast<std::size_t>(px / 2));
+        for (std::int64_t k = 0; k < px / 2; ++k)
+            eigenX[static_cast<std::size_t>(k)] = -0.75 * static_cast<double>(k) - 0.3;
+        // Plane 0: a zero sum at pair 1 (the second of a step), plane 1 at the
+        // last pair (the tail of an odd pair count), plane 2 at pair 0.
+        if (px / 2 > 1)
+            eigenX[1] = 0.5;
+        std::vector<double> line(static_cast<std::size_t>(px * pz));
+        for (std::size_t i = 0; i < line.size(); ++i)
+            line[i] = 1.0 + 0.37 * static_cast<double>(i);
+        std::vector<double> eigenZRow(eigenZ, eigenZ + pz);
+        eigenZRow[1] = -eigenY - eigenX.back();
+        eigenZRow[2] = -eigenY - eigenX[0];
+        const std::vector<double> input = line;
+        kernels::divideRow(line.data(), px, pz, eigenZRow.data(), eigenY, eigenX.data());
+        for (std::int64_t p = 0; p < pz; ++p) {
+            for (std::int64_t j = 0; j < px; ++j) {
+                const double a = eigenZRow[static_cast<std::size_t>(p)] + eigenY + eigenX[static_cast<std::size_t>(j / 2)];
+                const std::size_t i = static_cast<std::size_t>(p * px + j);
+                const double expected = a == 0.0 ? input[i] : input[i] / a;
+                EXPECT_DOUBLE_EQ(line[i], expected) << "length " << px << ", plane " << p << ", double " << j;
+            }
+        }
+    }
+}
+
 TEST(FFTVolumeDeathTest, StopsOnNaNOrInfinityInsideTheGrid)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
