@@ -1,6 +1,7 @@
 #include "tools/pdesolver/solvers/FFTVolume.h"
 
 #include "core/TSUtilityLib/Logger.h"
+#include "core/TSUtilityLib/SystemInfo.h"
 #include "tools/pdesolver/MemoryTracker.h"
 #include "tools/pdesolver/TimerScope.h"
 #include "tools/pdesolver/Vector.h"
@@ -12,8 +13,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
-
-#include <sys/mman.h>
 
 #include <omp.h>
 
@@ -62,7 +61,7 @@ double* allocateVolume(std::uint64_t bytes)
     const std::uint64_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
     void* p = std::aligned_alloc(static_cast<std::size_t>(hugePage), static_cast<std::size_t>(rounded));
     if (p != nullptr)
-        madvise(p, static_cast<std::size_t>(rounded), MADV_HUGEPAGE); // advice only: failure is harmless
+        adviseHugePages(p, static_cast<std::size_t>(rounded));
     return static_cast<double*>(p);
 }
 
