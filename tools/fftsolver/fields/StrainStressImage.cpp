@@ -1019,7 +1019,8 @@ bool plainIsotropicEntries(const SchemeContext& context, std::vector<IsotropicEn
             continue;
         if (law->law == nullptr || typeid(*law->law) != typeid(IsotropicLinearElasticMaterial))
             return false;
-        const auto& m = law->law->getCVoigt().entries();
+        const VoigtMatrix stiffness = law->law->getCVoigt();
+        const auto& m = stiffness.entries();
         for (int i = 0; i < 3; ++i) {
             for (int j = 0; j < 3; ++j)
                 table[c].normal[3 * i + j] = m(i, j);
