@@ -177,7 +177,10 @@ void prefetchRowPart(const double* p, std::int64_t px, bool forWrite)
         else
             __builtin_prefetch(p + i, 0, 3);
     }
-    __builtin_prefetch(p + px - 1, forWrite ? 1 : 0, 3);
+    if (forWrite)
+        __builtin_prefetch(p + px - 1, 1, 3);
+    else
+        __builtin_prefetch(p + px - 1, 0, 3);
 }
 
 } // namespace
