@@ -163,13 +163,13 @@ std::int64_t screenSerial(double* data, std::int64_t px, std::int64_t py, std::i
 
 namespace {
 
-// Planes ahead whose part of a row the row copies ask for while they copy
-// the current one: each part lies a plane away from the last, where the
+// Planes ahead whose segment of a row the row copies ask for while they copy
+// the current one: each segment lies a plane away from the last, where the
 // hardware's stream detection does not follow, so without the hint every
-// part starts with a full memory latency.
+// segment starts with a full memory latency.
 constexpr std::int64_t rowPrefetchPlanes = 3;
 
-void prefetchRowPart(const double* p, std::int64_t px, bool forWrite)
+void prefetchRowSegment(const double* p, std::int64_t px, bool forWrite)
 {
     for (std::int64_t i = 0; i < px; i += 8) {
         if (forWrite)
@@ -190,7 +190,7 @@ void gatherRow(const double* data, double* line, std::int64_t px, std::int64_t p
 {
     for (std::int64_t p = 0; p < pz; ++p) {
         if (p + rowPrefetchPlanes < pz)
-            prefetchRowPart(data + gridIndex(0, row, p + rowPrefetchPlanes, px, py), px, false);
+            prefetchRowSegment(data + gridIndex(0, row, p + rowPrefetchPlanes, px, py), px, false);
         const double* src = data + gridIndex(0, row, p, px, py);
         double* dst = line + p * px;
         for (std::int64_t i = 0; i < px; ++i)
@@ -203,7 +203,7 @@ void scatterRow(double* data, const double* line, std::int64_t px, std::int64_t 
 {
     for (std::int64_t p = 0; p < pz; ++p) {
         if (p + rowPrefetchPlanes < pz)
-            prefetchRowPart(data + gridIndex(0, row, p + rowPrefetchPlanes, px, py), px, true);
+            prefetchRowSegment(data + gridIndex(0, row, p + rowPrefetchPlanes, px, py), px, true);
         const double* src = line + p * px;
         double* dst = data + gridIndex(0, row, p, px, py);
         for (std::int64_t i = 0; i < px; ++i)
@@ -217,7 +217,7 @@ std::int64_t gatherRowScreened(const double* data, double* line, std::int64_t px
     std::int64_t bad = 0;
     for (std::int64_t p = 0; p < pz; ++p) {
         if (p + rowPrefetchPlanes < pz)
-            prefetchRowPart(data + gridIndex(0, row, p + rowPrefetchPlanes, px, py), px, false);
+            prefetchRowSegment(data + gridIndex(0, row, p + rowPrefetchPlanes, px, py), px, false);
         const double* src = data + gridIndex(0, row, p, px, py);
         double* dst = line + p * px;
         for (std::int64_t i = 0; i < px; ++i)
@@ -233,7 +233,7 @@ std::int64_t scatterRowScreened(double* data, double* line, std::int64_t px, std
     std::int64_t bad = 0;
     for (std::int64_t p = 0; p < pz; ++p) {
         if (p + rowPrefetchPlanes < pz)
-            prefetchRowPart(data + gridIndex(0, row, p + rowPrefetchPlanes, px, py), px, true);
+            prefetchRowSegment(data + gridIndex(0, row, p + rowPrefetchPlanes, px, py), px, true);
         double* src = line + p * px;
         bad += screenRow(src, nx);
         double* dst = data + gridIndex(0, row, p, px, py);
