@@ -8,6 +8,7 @@
 #include "tools/pdesolver/solvers/FftwThreads.h"
 #include "tools/pdesolver/solvers/SpectralKernels.h"
 
+#include <algorithm>
 #include <cassert>
 #include <climits>
 #include <cmath>
@@ -357,15 +358,20 @@ void FFTVolume::reportNaN()
 void FFTVolume::applyPoisson(bool forward, bool backward)
 {
     TimerScope timer("FFTVolume::applyPoisson()");
-    transformAndDivide(forward, backward, true);
+    transformAndDivide(forward, backward, true, nullptr);
 }
 
 void FFTVolume::solveInPlace()
 {
-    transformAndDivide(true, true, false);
+    transformAndDivide(true, true, false, nullptr);
 }
 
-void FFTVolume::transformAndDivide(bool forward, bool backward, bool screen)
+void FFTVolume::solveInPlace(const PlaneWork& work)
+{
+    transformAndDivide(true, true, false, &work);
+}
+
+void FFTVolume::transformAndDivide(bool forward, bool backward, bool screen, const PlaneWork* work)
 {
     const std::uint64_t planeStride = px * py;
     const auto ipx = static_cast<std::int64_t>(px);
@@ -390,6 +396,8 @@ void FFTVolume::transformAndDivide(bool forward, bool backward, bool screen)
     reduction(+ : badInput)
     for (std::int64_t p = 0; p < planes; ++p) {
         double* slab = data + static_cast<std::uint64_t>(p) * planeStride;
+        if (work != nullptr && work->fill)
+            work->fill(p);
         if (screen)
             badInput += kernels::screenSerial(slab, ipx, ipy, inx, iny, 1);
         if (forward && sineX()) {
@@ -447,10 +455,7 @@ void FFTVolume::transformAndDivide(bool forward, bool backward, bool screen)
     if (badDivided > 0)
         reportNaN();
 
-    std::int64_t badSolution = 0;
-#pragma omp parallel for schedule(dynamic) num_threads(team) if (team > 1) \
-    reduction(+ : badSolution)
-    for (std::int64_t p = 0; p < planes; ++p) {
+    auto backwardPlane = [&](std::int64_t p) -> std::int64_t {
         double* slab = data + static_cast<std::uint64_t>(p) * planeStride;
         if (backward) {
             if (sineX()) {
@@ -467,8 +472,42 @@ void FFTVolume::transformAndDivide(bool forward, bool backward, bool screen)
                 fftw_execute_dft_c2r(m_planXBackward, complexView(slab), slab);
             }
         }
-        if (screen)
-            badSolution += kernels::screenSerial(slab, ipx, ipy, inx, iny, 1);
+        return screen ? kernels::screenSerial(slab, ipx, ipy, inx, iny, 1) : 0;
+    };
+    std::int64_t badSolution = 0;
+    if (work == nullptr) {
+#pragma omp parallel for schedule(dynamic) num_threads(team) if (team > 1) \
+    reduction(+ : badSolution)
+        for (std::int64_t p = 0; p < planes; ++p)
+            badSolution += backwardPlane(p);
+    } else {
+        // Runs of consecutive planes go out on demand, each run in order on
+        // one thread: a pair inside a run is read while both planes are
+        // still in that thread's cache; the pairs across two runs wait for
+        // the end of the pass.
+        const std::int64_t runPlanes =
+            team > 1 ? std::max<std::int64_t>(1, (planes + 4 * team - 1) / (4 * team)) : planes;
+        const std::int64_t runs = (planes + runPlanes - 1) / runPlanes;
+#pragma omp parallel num_threads(team) if (team > 1) reduction(+ : badSolution)
+        {
+#pragma omp for schedule(dynamic)
+            for (std::int64_t r = 0; r < runs; ++r) {
+                const std::int64_t first = r * runPlanes;
+                const std::int64_t end = std::min(first + runPlanes, planes);
+                for (std::int64_t p = first; p < end; ++p) {
+                    badSolution += backwardPlane(p);
+                    if (work->solved)
+                        work->solved(p);
+                    if (p > first && work->pairSolved)
+                        work->pairSolved(p - 1);
+                }
+            }
+            if (work->pairSolved) {
+#pragma omp for schedule(dynamic)
+                for (std::int64_t r = 0; r < runs; ++r)
+                    work->pairSolved(std::min((r + 1) * runPlanes, planes) - 1);
+            }
+        }
     }
     if (badSolution > 0)
         reportNaN();

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -201,6 +202,56 @@ TEST(heatSchurTest, OperatorProductIsBitIdenticalOnAnyThreadCountAndRepeat)
             differing += products[run][i] != products[0][i] ? 1 : 0;
         EXPECT_EQ(differing, 0u) << "run " << run;
     }
+}
+
+// The source spread and face residual taken inside the solve's plane passes
+// against the three passes over the volume: every boundary, one and two
+// planes, planes that split into uneven runs, several thread counts.
+TEST(heatSchurTest, FusedPlanePassesGiveTheThreePassProductBitForBit)
+{
+    struct Case
+    {
+        std::array<std::uint64_t, 3> dims;
+        int fixedAxis;
+    };
+    const Case cases[] = {{{9, 7, 13}, 0}, {{9, 7, 13}, 1}, {{9, 7, 13}, 2}, {{9, 7, 13}, 3},
+                          {{6, 5, 1}, 0},  {{6, 5, 2}, 0},  {{6, 5, 2}, 3},  {{5, 6, 17}, 3}};
+    const int defaultThreads = omp_get_max_threads();
+    for (const Case& c : cases) {
+        Voxels voxels(c.dims[0] * c.dims[1] * c.dims[2]);
+        std::mt19937 structure(31);
+        std::bernoulli_distribution solid(0.4);
+        for (std::uint8_t& m : voxels)
+            m = solid(structure) ? 1 : 0;
+        for (const int threads : {1, 3, 8}) {
+            SCOPED_TRACE(::testing::Message() << c.dims[0] << "x" << c.dims[1] << "x" << c.dims[2]
+                                              << " fixed-value axis " << c.fixedAxis << " threads " << threads);
+            omp_set_num_threads(threads);
+            HeatSchurSetup setup = setupFor(voxels, c.dims, {1.0, 30.0}, 2);
+            setup.dirichletAxis = c.fixedAxis;
+            setup.threads = threads;
+            heatSchur solver(setup);
+            ASSERT_GT(solver.facesX * solver.facesY, 0u);
+            Vector x(solver.faceCount), fused(solver.faceCount), plain(solver.faceCount);
+            std::mt19937 generator(5);
+            std::uniform_real_distribution<double> unit(-0.5, 0.5);
+            std::uniform_int_distribution<int> exponent(-6, 6);
+            for (std::uint64_t f = 0; f < solver.faceCount; ++f)
+                *x.at(f) = unit(generator) * std::pow(10.0, exponent(generator));
+            // Stale values in the field and the product must not leak in.
+            fused.fill(7.0);
+            plain.fill(-3.0);
+            solver.fusePlanePasses = true;
+            solver.apply(x, fused);
+            solver.fusePlanePasses = false;
+            solver.apply(x, plain);
+            std::size_t differing = 0;
+            for (std::uint64_t f = 0; f < solver.faceCount; ++f)
+                differing += std::memcmp(fused.at(f), plain.at(f), sizeof(double)) != 0 ? 1 : 0;
+            EXPECT_EQ(differing, 0u);
+        }
+    }
+    omp_set_num_threads(defaultThreads);
 }
 
 // y = x - C D Lap^-1 S x assembled beside the operator with the two-double
