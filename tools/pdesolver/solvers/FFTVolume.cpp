@@ -421,6 +421,11 @@ void FFTVolume::transformAndDivide(bool forward, bool backward, bool screen, con
     // y half spectrum fills all py rows. The screens cover rows y < ny, as
     // the plane screens do.
     const auto rows = static_cast<std::int64_t>(sineX() ? py : ny);
+    // A volume well beyond the last-level cache is written back from the
+    // row pass without first fetching its lines: none of them would still
+    // be cached when the backward plane pass reads them.
+    constexpr std::uint64_t streamingBytes = std::uint64_t(64) << 20;
+    const bool streamRows = px * py * pz * sizeof(double) > streamingBytes;
     std::int64_t badForward = 0, badDivided = 0;
 #pragma omp parallel for schedule(dynamic) num_threads(team) if (team > 1) \
     reduction(+ : badForward, badDivided)
@@ -446,9 +451,9 @@ void FFTVolume::transformAndDivide(bool forward, bool backward, bool screen, con
         // The gathered row is plane-major with row length px: plane p's part
         // is the row's values in plane p.
         if (screenRow)
-            badDivided += kernels::scatterRowScreened(data, own, ipx, ipy, ipz, r, inx);
+            badDivided += kernels::scatterRowScreened(data, own, ipx, ipy, ipz, r, inx, streamRows);
         else
-            kernels::scatterRow(data, own, ipx, ipy, ipz, r);
+            kernels::scatterRow(data, own, ipx, ipy, ipz, r, streamRows);
     }
     if (badForward > 0)
         reportNaN();

@@ -459,6 +459,43 @@ TEST(FFTVolumeTest, ScreenedRowCopiesEqualTheScreenAndTheCopy)
     }
 }
 
+// Streamed row copies write the same bytes as plain ones, and only the row's
+// own slots, for any row length and any alignment of the volume (the cache
+// lines split between a row and its neighbours take plain stores).
+TEST(FFTVolumeTest, StreamedRowScatterWritesWhatThePlainOneWrites)
+{
+    constexpr std::int64_t py = 3, pz = 4;
+    for (const std::int64_t px : {1, 2, 3, 7, 8, 9, 16, 17, 30, 33}) {
+        for (std::int64_t offset = 0; offset < 8; ++offset) {
+            SCOPED_TRACE(::testing::Message() << "row length " << px << " offset " << offset);
+            const std::vector<double> line = randomField(std::size_t(px * pz), unsigned(px + 100 * offset));
+            std::vector<double> screenedLine = line;
+            screenedLine[std::size_t(px / 2)] = std::numeric_limits<double>::quiet_NaN();
+            screenedLine[std::size_t(px * pz - 1)] = std::numeric_limits<double>::denorm_min();
+            for (std::int64_t row = 0; row < py; ++row) {
+                std::vector<double> plain(std::size_t(px * py * pz + 16), 5.0), streamed = plain;
+                kernels::scatterRow(plain.data() + offset, line.data(), px, py, pz, row);
+                kernels::scatterRow(streamed.data() + offset, line.data(), px, py, pz, row, true);
+                EXPECT_EQ(std::memcmp(plain.data(), streamed.data(), plain.size() * sizeof(double)), 0)
+                    << "row " << row;
+
+                std::vector<double> plainScreened(plain.size(), 5.0), streamedScreened = plainScreened;
+                std::vector<double> lineA = screenedLine, lineB = screenedLine;
+                const std::int64_t badPlain =
+                    kernels::scatterRowScreened(plainScreened.data() + offset, lineA.data(), px, py, pz, row, px);
+                const std::int64_t badStreamed = kernels::scatterRowScreened(
+                    streamedScreened.data() + offset, lineB.data(), px, py, pz, row, px, true);
+                EXPECT_EQ(badStreamed, badPlain);
+                EXPECT_EQ(badPlain, 1);
+                EXPECT_EQ(std::memcmp(plainScreened.data(), streamedScreened.data(),
+                                      plainScreened.size() * sizeof(double)),
+                          0)
+                    << "screened, row " << row;
+            }
+        }
+    }
+}
+
 TEST(FFTVolumeTest, RowDivisionDividesEveryPairByItsEigenvalueSumAndLeavesZeroSums)
 {
     // Row lengths with no pair, one pair and three pairs after the steps of
