@@ -129,6 +129,7 @@ FFTVolume::FFTVolume(const std::array<std::uint64_t, 3>& dims,
             logError("FFTVolume fail to allocate memory %lu!\n", static_cast<unsigned long>(lineBytes));
     }
     line = m_lines[0];
+    m_pairCounts = std::make_unique<std::atomic<std::int32_t>[]>(pz);
     MemoryTracker::instance().add(this, "FFTVolume", (pz * py + threads * pz) * px * 8);
 
     if (threads > 1) {
@@ -486,32 +487,25 @@ void FFTVolume::transformAndDivide(bool forward, bool backward, bool screen, con
         for (std::int64_t p = 0; p < planes; ++p)
             badSolution += backwardPlane(p);
     } else {
-        // Runs of consecutive planes go out on demand, each run in order on
-        // one thread: a pair inside a run is read while both planes are
-        // still in that thread's cache; the pairs across two runs wait for
-        // the end of the pass.
-        const std::int64_t runPlanes =
-            team > 1 ? std::max<std::int64_t>(1, (planes + 4 * team - 1) / (4 * team)) : planes;
-        const std::int64_t runs = (planes + runPlanes - 1) / runPlanes;
-#pragma omp parallel num_threads(team) if (team > 1) reduction(+ : badSolution)
-        {
-#pragma omp for schedule(dynamic)
-            for (std::int64_t r = 0; r < runs; ++r) {
-                const std::int64_t first = r * runPlanes;
-                const std::int64_t end = std::min(first + runPlanes, planes);
-                for (std::int64_t p = first; p < end; ++p) {
-                    badSolution += backwardPlane(p);
-                    if (work->solved)
-                        work->solved(p);
-                    if (p > first && work->pairSolved)
-                        work->pairSolved(p - 1);
-                }
-            }
-            if (work->pairSolved) {
-#pragma omp for schedule(dynamic)
-                for (std::int64_t r = 0; r < runs; ++r)
-                    work->pairSolved(std::min((r + 1) * runPlanes, planes) - 1);
-            }
+        // Pair p is read by whichever thread finishes the second of its two
+        // planes, while that plane is still in its cache: each finished
+        // plane counts itself in its own pair and in the pair below, and
+        // the count that reaches two takes the pair.
+        std::atomic<std::int32_t>* counts = m_pairCounts.get();
+        for (std::int64_t p = 0; p < planes; ++p)
+            counts[p].store(0, std::memory_order_relaxed);
+        auto finished = [&](std::int64_t pair) {
+            if (counts[pair].fetch_add(1, std::memory_order_acq_rel) == 1 && work->pairSolved)
+                work->pairSolved(pair);
+        };
+#pragma omp parallel for schedule(dynamic) num_threads(team) if (team > 1) \
+    reduction(+ : badSolution)
+        for (std::int64_t p = 0; p < planes; ++p) {
+            badSolution += backwardPlane(p);
+            if (work->solved)
+                work->solved(p);
+            finished(p == 0 ? planes - 1 : p - 1);
+            finished(p);
         }
     }
     if (badSolution > 0)

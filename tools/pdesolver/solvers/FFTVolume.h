@@ -3,8 +3,10 @@
 #include <fftw3.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tessaro::pdesolver {
@@ -66,7 +68,8 @@ public:
         // backward transforms.
         std::function<void(std::int64_t)> solved;
         // Reads the solution in planes p and p + 1 (plane 0 after the last);
-        // runs once for every p, when both are solved.
+        // runs once for every p, on the thread that solves the later of the
+        // two, right after it.
         std::function<void(std::int64_t)> pairSolved;
     };
     // solveInPlace with the right-hand side written and the solution read
@@ -120,6 +123,8 @@ private:
     fftw_plan m_planXSineForward = nullptr;
     fftw_plan m_planXSineBackward = nullptr;
     std::vector<double*> m_lines; // gathered rows, one per thread
+    // Finished planes of every pair in a solve with plane work.
+    std::unique_ptr<std::atomic<std::int32_t>[]> m_pairCounts;
     bool m_threadsAcquired = false;
 
     std::vector<double> m_eigenX, m_eigenY, m_eigenZ;
