@@ -27,9 +27,31 @@ void spreadSourcePlane(double* field, std::int64_t planeDoubles, std::int64_t pl
     double* plane = field + p * planeDoubles;
     for (std::int64_t i = 0; i < planeDoubles; ++i)
         plane[i] = 0.0;
-    for (int d = 0; d < 2; ++d) {
-        const double w = weight[d];
-        for (std::int64_t f = planeStart[d][p]; f < planeStart[d][p + 1]; ++f) {
+    // Along a run of x faces each face's to cell is the next face's from
+    // cell: its sum stays in a register between the two instead of being
+    // stored and loaded straight back (the same additions in the same order).
+    {
+        const double w = weight[0];
+        std::int64_t pendingSlot = -1;
+        double pending = 0.0;
+        for (std::int64_t f = planeStart[0][p]; f < planeStart[0][p + 1]; ++f) {
+            const double amount = -v[f] * w;
+            if (from[f] == pendingSlot) {
+                field[pendingSlot] = pending + amount;
+            } else {
+                if (pendingSlot >= 0)
+                    field[pendingSlot] = pending;
+                field[from[f]] += amount;
+            }
+            pendingSlot = to[f];
+            pending = field[pendingSlot] + amount;
+        }
+        if (pendingSlot >= 0)
+            field[pendingSlot] = pending;
+    }
+    {
+        const double w = weight[1];
+        for (std::int64_t f = planeStart[1][p]; f < planeStart[1][p + 1]; ++f) {
             const double amount = -v[f] * w;
             field[from[f]] += amount;
             field[to[f]] += amount;
