@@ -18,37 +18,66 @@ void clearCells(double* field, std::int64_t cells)
         field[i] = 0.0;
 }
 
+void spreadSourcePlane(double* field, std::int64_t planeDoubles, std::int64_t planes, std::int64_t p,
+                       const double* v, const std::int64_t* from, const std::int64_t* to,
+                       const std::int64_t* const planeStart[3], const double weight[3], bool centre,
+                       double mean)
+{
+    const std::int64_t* zStart = planeStart[2];
+    double* plane = field + p * planeDoubles;
+    for (std::int64_t i = 0; i < planeDoubles; ++i)
+        plane[i] = 0.0;
+    // Along a run of x faces each face's to cell is the next face's from
+    // cell: its sum stays in a register between the two instead of being
+    // stored and loaded straight back (the same additions in the same order).
+    {
+        const double w = weight[0];
+        std::int64_t pendingSlot = -1;
+        double pending = 0.0;
+        for (std::int64_t f = planeStart[0][p]; f < planeStart[0][p + 1]; ++f) {
+            const double amount = -v[f] * w;
+            if (from[f] == pendingSlot) {
+                field[pendingSlot] = pending + amount;
+            } else {
+                if (pendingSlot >= 0)
+                    field[pendingSlot] = pending;
+                field[from[f]] += amount;
+            }
+            pendingSlot = to[f];
+            pending = field[pendingSlot] + amount;
+        }
+        if (pendingSlot >= 0)
+            field[pendingSlot] = pending;
+    }
+    {
+        const double w = weight[1];
+        for (std::int64_t f = planeStart[1][p]; f < planeStart[1][p + 1]; ++f) {
+            const double amount = -v[f] * w;
+            field[from[f]] += amount;
+            field[to[f]] += amount;
+        }
+    }
+    const double w = weight[2];
+    for (std::int64_t f = zStart[p]; f < zStart[p + 1]; ++f)
+        field[from[f]] -= v[f] * w;
+    const std::int64_t below = p == 0 ? planes - 1 : p - 1;
+    for (std::int64_t f = zStart[below]; f < zStart[below + 1]; ++f)
+        field[to[f]] -= v[f] * w;
+    if (centre) {
+        for (std::int64_t i = 0; i < planeDoubles; ++i)
+            plane[i] -= mean;
+    }
+}
+
 void spreadSource(double* field, std::int64_t planeDoubles, std::int64_t planes, const double* v,
                   const std::int64_t* from, const std::int64_t* to,
                   const std::int64_t* const planeStart[3], const double weight[3], bool centre,
                   double mean)
 {
-    const std::int64_t* zStart = planeStart[2];
     const std::int64_t faces = planeStart[2][planes] - planeStart[0][0];
 #pragma omp parallel for schedule(dynamic) if (planes * planeDoubles + faces > parallelThreshold)
-    for (std::int64_t p = 0; p < planes; ++p) {
-        double* plane = field + p * planeDoubles;
-        for (std::int64_t i = 0; i < planeDoubles; ++i)
-            plane[i] = 0.0;
-        for (int d = 0; d < 2; ++d) {
-            const double w = weight[d];
-            for (std::int64_t f = planeStart[d][p]; f < planeStart[d][p + 1]; ++f) {
-                const double amount = -v[f] * w;
-                field[from[f]] += amount;
-                field[to[f]] += amount;
-            }
-        }
-        const double w = weight[2];
-        for (std::int64_t f = zStart[p]; f < zStart[p + 1]; ++f)
-            field[from[f]] -= v[f] * w;
-        const std::int64_t below = p == 0 ? planes - 1 : p - 1;
-        for (std::int64_t f = zStart[below]; f < zStart[below + 1]; ++f)
-            field[to[f]] -= v[f] * w;
-        if (centre) {
-            for (std::int64_t i = 0; i < planeDoubles; ++i)
-                plane[i] -= mean;
-        }
-    }
+    for (std::int64_t p = 0; p < planes; ++p)
+        spreadSourcePlane(field, planeDoubles, planes, p, v, from, to, planeStart, weight, centre, mean);
 }
 
 double sumValues(const double* v, std::int64_t count)
@@ -100,6 +129,32 @@ void faceResidual(double* out, const double* x, const double* field, const doubl
             }
         }
     }
+}
+
+namespace {
+
+void residualRange(double* out, const double* x, const double* field, const double* coefficient,
+                   const std::int64_t* from, const std::int64_t* to, std::int64_t first, std::int64_t end)
+{
+    for (std::int64_t f = first; f < end; ++f)
+        out[f] = x[f] - (field[to[f]] - field[from[f]]) * coefficient[f];
+}
+
+} // namespace
+
+void faceResidualInPlane(double* out, const double* x, const double* field, const double* coefficient,
+                         const std::int64_t* from, const std::int64_t* to,
+                         const std::int64_t* const planeStart[3], std::int64_t p)
+{
+    for (int d = 0; d < 2; ++d)
+        residualRange(out, x, field, coefficient, from, to, planeStart[d][p], planeStart[d][p + 1]);
+}
+
+void faceResidualAcross(double* out, const double* x, const double* field, const double* coefficient,
+                        const std::int64_t* from, const std::int64_t* to,
+                        const std::int64_t* const planeStart[3], std::int64_t p)
+{
+    residualRange(out, x, field, coefficient, from, to, planeStart[2][p], planeStart[2][p + 1]);
 }
 
 } // namespace tessaro::pdesolver::kernels

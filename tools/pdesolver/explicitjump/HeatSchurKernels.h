@@ -28,6 +28,13 @@ void spreadSource(double* field, std::int64_t planeDoubles, std::int64_t planes,
                   const std::int64_t* const planeStart[3], const double weight[3], bool centre,
                   double mean);
 
+// Plane p of spreadSource alone, on the calling thread: the same terms in
+// the same order, so the same bits.
+void spreadSourcePlane(double* field, std::int64_t planeDoubles, std::int64_t planes, std::int64_t p,
+                       const double* v, const std::int64_t* from, const std::int64_t* to,
+                       const std::int64_t* const planeStart[3], const double weight[3], bool centre,
+                       double mean);
+
 // Sum of v[0..count): 64 fixed chunks, each in index order, the chunk sums
 // in chunk order, whatever the thread count.
 double sumValues(const double* v, std::int64_t count);
@@ -41,5 +48,15 @@ void faceResidual(double* out, const double* x, const double* field, const doubl
                   const std::int64_t* from, const std::int64_t* to,
                   const std::int64_t* const planeStart[3], std::int64_t planes, std::int64_t planeDoubles,
                   std::int64_t rowDoubles, std::int64_t rows);
+
+// The faces of faceResidual in pieces, on the calling thread: the x and y
+// faces of plane p (whose cells lie in plane p), and the z faces of plane p
+// (from plane p to plane p + 1, or plane 0 after the last).
+void faceResidualInPlane(double* out, const double* x, const double* field, const double* coefficient,
+                         const std::int64_t* from, const std::int64_t* to,
+                         const std::int64_t* const planeStart[3], std::int64_t p);
+void faceResidualAcross(double* out, const double* x, const double* field, const double* coefficient,
+                        const std::int64_t* from, const std::int64_t* to,
+                        const std::int64_t* const planeStart[3], std::int64_t p);
 
 } // namespace tessaro::pdesolver::kernels

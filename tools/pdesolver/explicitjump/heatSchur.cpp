@@ -172,22 +172,26 @@ std::uint64_t heatSchur::groupEnd(int d) const
     return d == 0 ? facesX : d == 1 ? facesX + facesY : faceCount;
 }
 
+double heatSchur::sourceMean(const Vector& v, bool centre) const
+{
+    // Each face puts the same amount into two cells, so the field's total
+    // follows from the face values without a pass over the grid.
+    if (!centre)
+        return 0.0;
+    double sum = 0.0;
+    for (int d = 0; d < 3; ++d) {
+        const std::uint64_t first = groupBegin(d);
+        const double faces = kernels::sumValues(v.data() + first, static_cast<std::int64_t>(groupEnd(d) - first));
+        sum += -2.0 * faces / (2.0 * scaledVoxel[d]);
+    }
+    return sum / static_cast<double>(cellCount);
+}
+
 void heatSchur::spreadSource(const Vector& v)
 {
-    // Only the fully periodic problem has the zero mode to remove. Each face
-    // puts the same amount into two cells, so the field's total follows from
-    // the face values without a pass over the grid.
+    // Only the fully periodic problem has the zero mode to remove.
     const bool centre = boundaryX == 0 && boundaryY == 0 && boundaryZ == 0;
-    double mean = 0.0;
-    if (centre) {
-        double sum = 0.0;
-        for (int d = 0; d < 3; ++d) {
-            const std::uint64_t first = groupBegin(d);
-            const double faces = kernels::sumValues(v.data() + first, static_cast<std::int64_t>(groupEnd(d) - first));
-            sum += -2.0 * faces / (2.0 * scaledVoxel[d]);
-        }
-        mean = sum / static_cast<double>(cellCount);
-    }
+    const double mean = sourceMean(v, centre);
     const std::int64_t* starts[3] = {m_planeStart[0].data(), m_planeStart[1].data(), m_planeStart[2].data()};
     const double weights[3] = {1.0 / (2.0 * scaledVoxel[0]), 1.0 / (2.0 * scaledVoxel[1]),
                                1.0 / (2.0 * scaledVoxel[2])};
@@ -200,12 +204,37 @@ void heatSchur::apply(const Vector& x, Vector& y)
 {
     if (faceCount == 0)
         return;
-    spreadSource(x);
-    m_volume->solveInPlace();
     const std::int64_t* starts[3] = {m_planeStart[0].data(), m_planeStart[1].data(), m_planeStart[2].data()};
-    kernels::faceResidual(y.data(), x.data(), field, coefficient.data(), m_fromSlot, m_toSlot, starts,
-                          static_cast<std::int64_t>(nz), static_cast<std::int64_t>(m_rowStride * m_rowCount),
-                          static_cast<std::int64_t>(m_rowStride), static_cast<std::int64_t>(ny));
+    const auto planeDoubles = static_cast<std::int64_t>(m_rowStride * m_rowCount);
+    const auto planes = static_cast<std::int64_t>(nz);
+    if (!fusePlanePasses) {
+        spreadSource(x);
+        m_volume->solveInPlace();
+        kernels::faceResidual(y.data(), x.data(), field, coefficient.data(), m_fromSlot, m_toSlot, starts,
+                              planes, planeDoubles, static_cast<std::int64_t>(m_rowStride),
+                              static_cast<std::int64_t>(ny));
+        return;
+    }
+    // A plane is spread just before its forward transforms and its faces'
+    // residuals taken right after its backward ones: the field is not read
+    // back from memory for either.
+    const bool centre = boundaryX == 0 && boundaryY == 0 && boundaryZ == 0;
+    const double mean = sourceMean(x, centre);
+    const double weights[3] = {1.0 / (2.0 * scaledVoxel[0]), 1.0 / (2.0 * scaledVoxel[1]),
+                               1.0 / (2.0 * scaledVoxel[2])};
+    const double* v = x.data();
+    double* out = y.data();
+    const double* c = coefficient.data();
+    const std::int64_t* from = m_fromSlot;
+    const std::int64_t* to = m_toSlot;
+    double* u = field;
+    FFTVolume::PlaneWork work;
+    work.fill = [&](std::int64_t p) {
+        kernels::spreadSourcePlane(u, planeDoubles, planes, p, v, from, to, starts, weights, centre, mean);
+    };
+    work.solved = [&](std::int64_t p) { kernels::faceResidualInPlane(out, v, u, c, from, to, starts, p); };
+    work.pairSolved = [&](std::int64_t p) { kernels::faceResidualAcross(out, v, u, c, from, to, starts, p); };
+    m_volume->solveInPlace(work);
 }
 
 void heatSchur::computeField()

@@ -131,6 +131,10 @@ public:
     double betaVolume = 0.0;
     double tolerance = 0.0;
     double relativeResidual = 0.0, runtime = 0.0;
+    // apply() spreads the source and takes the face residual inside the
+    // solve's plane passes, while each plane is in cache; false keeps three
+    // passes over the volume (the same bits, more memory traffic).
+    bool fusePlanePasses = true;
     FieldInfo convergence;
     Vector jumps;
     bool estimateOnly = false;
@@ -165,6 +169,8 @@ private:
     std::uint64_t scanFaces(int d, bool store, std::uint64_t first);
     // The field the face values v spread, less its mean on a periodic box.
     void spreadSource(const Vector& v);
+    // The mean that spreadSource subtracts, 0 where the box is not periodic.
+    double sourceMean(const Vector& v, bool centre) const;
     std::uint64_t groupBegin(int d) const;
     std::uint64_t groupEnd(int d) const;
 

@@ -8,6 +8,7 @@
 #include "tools/pdesolver/solvers/FftwThreads.h"
 #include "tools/pdesolver/solvers/SpectralKernels.h"
 
+#include <algorithm>
 #include <cassert>
 #include <climits>
 #include <cmath>
@@ -128,6 +129,7 @@ FFTVolume::FFTVolume(const std::array<std::uint64_t, 3>& dims,
             logError("FFTVolume fail to allocate memory %lu!\n", static_cast<unsigned long>(lineBytes));
     }
     line = m_lines[0];
+    m_pairCounts = std::make_unique<std::atomic<std::int32_t>[]>(pz);
     MemoryTracker::instance().add(this, "FFTVolume", (pz * py + threads * pz) * px * 8);
 
     if (threads > 1) {
@@ -357,15 +359,20 @@ void FFTVolume::reportNaN()
 void FFTVolume::applyPoisson(bool forward, bool backward)
 {
     TimerScope timer("FFTVolume::applyPoisson()");
-    transformAndDivide(forward, backward, true);
+    transformAndDivide(forward, backward, true, nullptr);
 }
 
 void FFTVolume::solveInPlace()
 {
-    transformAndDivide(true, true, false);
+    transformAndDivide(true, true, false, nullptr);
 }
 
-void FFTVolume::transformAndDivide(bool forward, bool backward, bool screen)
+void FFTVolume::solveInPlace(const PlaneWork& work)
+{
+    transformAndDivide(true, true, false, &work);
+}
+
+void FFTVolume::transformAndDivide(bool forward, bool backward, bool screen, const PlaneWork* work)
 {
     const std::uint64_t planeStride = px * py;
     const auto ipx = static_cast<std::int64_t>(px);
@@ -390,6 +397,8 @@ void FFTVolume::transformAndDivide(bool forward, bool backward, bool screen)
     reduction(+ : badInput)
     for (std::int64_t p = 0; p < planes; ++p) {
         double* slab = data + static_cast<std::uint64_t>(p) * planeStride;
+        if (work != nullptr && work->fill)
+            work->fill(p);
         if (screen)
             badInput += kernels::screenSerial(slab, ipx, ipy, inx, iny, 1);
         if (forward && sineX()) {
@@ -413,6 +422,11 @@ void FFTVolume::transformAndDivide(bool forward, bool backward, bool screen)
     // y half spectrum fills all py rows. The screens cover rows y < ny, as
     // the plane screens do.
     const auto rows = static_cast<std::int64_t>(sineX() ? py : ny);
+    // A volume well beyond the last-level cache is written back from the
+    // row pass without first fetching its lines: none of them would still
+    // be cached when the backward plane pass reads them.
+    constexpr std::uint64_t streamingBytes = std::uint64_t(64) << 20;
+    const bool streamRows = px * py * pz * sizeof(double) > streamingBytes;
     std::int64_t badForward = 0, badDivided = 0;
 #pragma omp parallel for schedule(dynamic) num_threads(team) if (team > 1) \
     reduction(+ : badForward, badDivided)
@@ -438,19 +452,16 @@ void FFTVolume::transformAndDivide(bool forward, bool backward, bool screen)
         // The gathered row is plane-major with row length px: plane p's part
         // is the row's values in plane p.
         if (screenRow)
-            badDivided += kernels::scatterRowScreened(data, own, ipx, ipy, ipz, r, inx);
+            badDivided += kernels::scatterRowScreened(data, own, ipx, ipy, ipz, r, inx, streamRows);
         else
-            kernels::scatterRow(data, own, ipx, ipy, ipz, r);
+            kernels::scatterRow(data, own, ipx, ipy, ipz, r, streamRows);
     }
     if (badForward > 0)
         reportNaN();
     if (badDivided > 0)
         reportNaN();
 
-    std::int64_t badSolution = 0;
-#pragma omp parallel for schedule(dynamic) num_threads(team) if (team > 1) \
-    reduction(+ : badSolution)
-    for (std::int64_t p = 0; p < planes; ++p) {
+    auto backwardPlane = [&](std::int64_t p) -> std::int64_t {
         double* slab = data + static_cast<std::uint64_t>(p) * planeStride;
         if (backward) {
             if (sineX()) {
@@ -467,8 +478,35 @@ void FFTVolume::transformAndDivide(bool forward, bool backward, bool screen)
                 fftw_execute_dft_c2r(m_planXBackward, complexView(slab), slab);
             }
         }
-        if (screen)
-            badSolution += kernels::screenSerial(slab, ipx, ipy, inx, iny, 1);
+        return screen ? kernels::screenSerial(slab, ipx, ipy, inx, iny, 1) : 0;
+    };
+    std::int64_t badSolution = 0;
+    if (work == nullptr) {
+#pragma omp parallel for schedule(dynamic) num_threads(team) if (team > 1) \
+    reduction(+ : badSolution)
+        for (std::int64_t p = 0; p < planes; ++p)
+            badSolution += backwardPlane(p);
+    } else {
+        // Pair p is read by whichever thread finishes the second of its two
+        // planes, while that plane is still in its cache: each finished
+        // plane counts itself in its own pair and in the pair below, and
+        // the count that reaches two takes the pair.
+        std::atomic<std::int32_t>* counts = m_pairCounts.get();
+        for (std::int64_t p = 0; p < planes; ++p)
+            counts[p].store(0, std::memory_order_relaxed);
+        auto finished = [&](std::int64_t pair) {
+            if (counts[pair].fetch_add(1, std::memory_order_acq_rel) == 1 && work->pairSolved)
+                work->pairSolved(pair);
+        };
+#pragma omp parallel for schedule(dynamic) num_threads(team) if (team > 1) \
+    reduction(+ : badSolution)
+        for (std::int64_t p = 0; p < planes; ++p) {
+            badSolution += backwardPlane(p);
+            if (work->solved)
+                work->solved(p);
+            finished(p == 0 ? planes - 1 : p - 1);
+            finished(p);
+        }
     }
     if (badSolution > 0)
         reportNaN();

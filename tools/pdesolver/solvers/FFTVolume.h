@@ -3,7 +3,10 @@
 #include <fftw3.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace tessaro::pdesolver {
@@ -51,6 +54,28 @@ public:
     // timer entry, for an operator whose iterates are the Krylov solver's
     // own (the explicit-jump heat operator): it never flushes a subnormal.
     void solveInPlace();
+
+    // Work that rides on the plane passes of solveInPlace while each plane
+    // is in the cache of the thread that transforms it, instead of a pass of
+    // its own over the volume. Each runs on the team's threads, so it opens
+    // no parallel region; any may be empty.
+    struct PlaneWork
+    {
+        // Writes the right-hand side into every element of plane p (padding
+        // included); runs just before that plane's forward transforms.
+        std::function<void(std::int64_t)> fill;
+        // Reads the solution in plane p only; runs right after that plane's
+        // backward transforms.
+        std::function<void(std::int64_t)> solved;
+        // Reads the solution in planes p and p + 1 (plane 0 after the last);
+        // runs once for every p, on the thread that solves the later of the
+        // two, right after it.
+        std::function<void(std::int64_t)> pairSolved;
+    };
+    // solveInPlace with the right-hand side written and the solution read
+    // plane by plane by work: the same transforms of the same values, so the
+    // same bits as fill's planes, solveInPlace() and the reads in turn.
+    void solveInPlace(const PlaneWork& work);
     // Fatal on NaN or infinity in the nx*ny*nz region; subnormals become 0.
     void checkNaN();
 
@@ -78,7 +103,7 @@ private:
     void solveLinePeriodic(double* row, std::uint64_t index) const;
     void solveLineSine(double* row, std::uint64_t index) const;
     // Both passes of a solve; the screen counts stay zero when screen is false.
-    void transformAndDivide(bool forward, bool backward, bool screen);
+    void transformAndDivide(bool forward, bool backward, bool screen, const PlaneWork* work);
     static void reportNaN();
     void makeComplexPlans();
     void makeRealPlansX();
@@ -98,6 +123,8 @@ private:
     fftw_plan m_planXSineForward = nullptr;
     fftw_plan m_planXSineBackward = nullptr;
     std::vector<double*> m_lines; // gathered rows, one per thread
+    // Finished planes of every pair in a solve with plane work.
+    std::unique_ptr<std::atomic<std::int32_t>[]> m_pairCounts;
     bool m_threadsAcquired = false;
 
     std::vector<double> m_eigenX, m_eigenY, m_eigenZ;

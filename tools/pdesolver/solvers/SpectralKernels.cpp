@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -198,9 +199,46 @@ void gatherRow(const double* data, double* line, std::int64_t px, std::int64_t p
     }
 }
 
-void scatterRow(double* data, const double* line, std::int64_t px, std::int64_t py,
-                std::int64_t pz, std::int64_t row)
+namespace {
+
+// Copies n doubles, the cache lines wholly inside dst with streaming stores
+// and the partial ones at either end (shared with the neighbouring rows)
+// with plain stores.
+void streamSegment(double* dst, const double* src, std::int64_t n)
 {
+    std::int64_t i = 0;
+#if defined(__SSE2__)
+    for (; i < n && (reinterpret_cast<std::uintptr_t>(dst + i) & 63) != 0; ++i)
+        dst[i] = src[i];
+    for (; i + 8 <= n; i += 8) {
+        _mm_stream_pd(dst + i, _mm_loadu_pd(src + i));
+        _mm_stream_pd(dst + i + 2, _mm_loadu_pd(src + i + 2));
+        _mm_stream_pd(dst + i + 4, _mm_loadu_pd(src + i + 4));
+        _mm_stream_pd(dst + i + 6, _mm_loadu_pd(src + i + 6));
+    }
+#endif
+    for (; i < n; ++i)
+        dst[i] = src[i];
+}
+
+void fenceStreams()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
+} // namespace
+
+void scatterRow(double* data, const double* line, std::int64_t px, std::int64_t py,
+                std::int64_t pz, std::int64_t row, bool stream)
+{
+    if (stream) {
+        for (std::int64_t p = 0; p < pz; ++p)
+            streamSegment(data + gridIndex(0, row, p, px, py), line + p * px, px);
+        fenceStreams();
+        return;
+    }
     for (std::int64_t p = 0; p < pz; ++p) {
         if (p + rowPrefetchPlanes < pz)
             prefetchRowSegment(data + gridIndex(0, row, p + rowPrefetchPlanes, px, py), px, true);
@@ -228,18 +266,24 @@ std::int64_t gatherRowScreened(const double* data, double* line, std::int64_t px
 }
 
 std::int64_t scatterRowScreened(double* data, double* line, std::int64_t px, std::int64_t py,
-                                std::int64_t pz, std::int64_t row, std::int64_t nx)
+                                std::int64_t pz, std::int64_t row, std::int64_t nx, bool stream)
 {
     std::int64_t bad = 0;
     for (std::int64_t p = 0; p < pz; ++p) {
-        if (p + rowPrefetchPlanes < pz)
+        if (!stream && p + rowPrefetchPlanes < pz)
             prefetchRowSegment(data + gridIndex(0, row, p + rowPrefetchPlanes, px, py), px, true);
         double* src = line + p * px;
         bad += screenRow(src, nx);
         double* dst = data + gridIndex(0, row, p, px, py);
-        for (std::int64_t i = 0; i < px; ++i)
-            dst[i] = src[i];
+        if (stream) {
+            streamSegment(dst, src, px);
+        } else {
+            for (std::int64_t i = 0; i < px; ++i)
+                dst[i] = src[i];
+        }
     }
+    if (stream)
+        fenceStreams();
     return bad;
 }
 

@@ -36,8 +36,12 @@ std::int64_t screenSerial(double* data, std::int64_t px, std::int64_t py, std::i
 // Copies row `row` of every plane into line (plane p at line + p*px), and back.
 void gatherRow(const double* data, double* line, std::int64_t px, std::int64_t py,
                std::int64_t pz, std::int64_t row);
+// stream writes the whole cache lines of the volume with streaming stores,
+// for a volume far beyond the caches: its lines are then not fetched only
+// to be overwritten (a third of the row pass's traffic). The same values
+// either way; the stores are fenced before the call returns.
 void scatterRow(double* data, const double* line, std::int64_t px, std::int64_t py,
-                std::int64_t pz, std::int64_t row);
+                std::int64_t pz, std::int64_t row, bool stream = false);
 // The same copies with the screen of screenSerial on the first nx values of
 // each plane's row, done while the row is in cache: the gather screens the
 // copy (as if the volume's row were screened first), the scatter screens the
@@ -45,7 +49,7 @@ void scatterRow(double* data, const double* line, std::int64_t px, std::int64_t 
 std::int64_t gatherRowScreened(const double* data, double* line, std::int64_t px, std::int64_t py,
                                std::int64_t pz, std::int64_t row, std::int64_t nx);
 std::int64_t scatterRowScreened(double* data, double* line, std::int64_t px, std::int64_t py,
-                                std::int64_t pz, std::int64_t row, std::int64_t nx);
+                                std::int64_t pz, std::int64_t row, std::int64_t nx, bool stream = false);
 
 // The length-1 transform along y of a sine-transformed slab, which the FFT
 // library cannot plan in place: value e moves to the real part of pair e and

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -201,6 +202,87 @@ TEST(FFTVolumeTest, GivesTheSameSolutionForOneAndSeveralThreads)
     }
 }
 
+// The plane work of a solve: every plane filled before its transforms, read
+// once after its own backward transforms, every pair read once after both
+// of its planes, on any team size and with runs of planes that split
+// unevenly; the solution keeps the bits of the plain solve.
+TEST(FFTVolumeTest, PlaneWorkFillsAndReadsEveryPlaneAroundTheSameSolve)
+{
+    struct Case
+    {
+        std::array<std::int32_t, 3> kind;
+        std::array<std::uint64_t, 3> n;
+    };
+    const Case cases[] = {{{0, 0, 0}, {6, 5, 13}}, {{2, 0, 0}, {5, 4, 9}}, {{0, 1, 0}, {4, 6, 7}},
+                          {{0, 0, 2}, {5, 3, 11}}, {{0, 0, 0}, {4, 3, 1}}, {{0, 0, 1}, {3, 4, 2}}};
+    const int defaultThreads = omp_get_max_threads();
+    for (const Case& c : cases) {
+        for (const int threads : {1, 3, 4}) {
+            SCOPED_TRACE(::testing::Message() << "kinds " << c.kind[0] << c.kind[1] << c.kind[2] << " planes "
+                                              << c.n[2] << " threads " << threads);
+            omp_set_num_threads(threads);
+            FFTVolume volume(c.n, {1.0, 0.8, 1.3}, true, c.kind, unsigned(threads));
+            const std::uint64_t planeDoubles = volume.px * volume.py;
+            const auto planes = std::int64_t(volume.nz);
+            // The right-hand side in the volume's layout, zero padding.
+            std::vector<double> f = randomField(planeDoubles * volume.nz, 41);
+            for (std::uint64_t z = 0; z < volume.nz; ++z)
+                for (std::uint64_t y = 0; y < volume.py; ++y)
+                    for (std::uint64_t x = 0; x < volume.px; ++x)
+                        if (x >= volume.nx || y >= volume.ny)
+                            f[x + volume.px * (y + volume.py * z)] = 0.0;
+            std::copy(f.begin(), f.end(), volume.data);
+            volume.solveInPlace();
+            const std::vector<double> expected = unload(volume);
+
+            volume.clear();
+            std::vector<std::atomic<int>> fills(volume.nz), solves(volume.nz), pairs(volume.nz);
+            std::vector<std::vector<double>> seenPlane(volume.nz), seenPair(volume.nz);
+            auto planeValues = [&](std::int64_t p) {
+                std::vector<double> values;
+                for (std::uint64_t y = 0; y < volume.ny; ++y)
+                    for (std::uint64_t x = 0; x < volume.nx; ++x)
+                        values.push_back(volume.at(x, y, std::uint64_t(p)));
+                return values;
+            };
+            FFTVolume::PlaneWork work;
+            work.fill = [&](std::int64_t p) {
+                ++fills[std::size_t(p)];
+                std::copy_n(f.begin() + std::ptrdiff_t(std::uint64_t(p) * planeDoubles), planeDoubles,
+                            volume.data + std::uint64_t(p) * planeDoubles);
+            };
+            work.solved = [&](std::int64_t p) {
+                ++solves[std::size_t(p)];
+                seenPlane[std::size_t(p)] = planeValues(p);
+            };
+            work.pairSolved = [&](std::int64_t p) {
+                ++pairs[std::size_t(p)];
+                std::vector<double> both = planeValues(p);
+                const std::vector<double> next = planeValues(p + 1 == planes ? 0 : p + 1);
+                both.insert(both.end(), next.begin(), next.end());
+                seenPair[std::size_t(p)] = both;
+            };
+            volume.solveInPlace(work);
+            EXPECT_EQ(unload(volume), expected);
+            const std::size_t slab = volume.nx * volume.ny;
+            for (std::int64_t p = 0; p < planes; ++p) {
+                ASSERT_EQ(fills[std::size_t(p)], 1) << "plane " << p;
+                ASSERT_EQ(solves[std::size_t(p)], 1) << "plane " << p;
+                ASSERT_EQ(pairs[std::size_t(p)], 1) << "plane " << p;
+                const std::size_t next = std::size_t(p + 1 == planes ? 0 : p + 1);
+                const std::vector<double> own(expected.begin() + std::ptrdiff_t(std::size_t(p) * slab),
+                                              expected.begin() + std::ptrdiff_t(std::size_t(p + 1) * slab));
+                std::vector<double> both = own;
+                both.insert(both.end(), expected.begin() + std::ptrdiff_t(next * slab),
+                            expected.begin() + std::ptrdiff_t((next + 1) * slab));
+                ASSERT_EQ(seenPlane[std::size_t(p)], own) << "plane " << p;
+                ASSERT_EQ(seenPair[std::size_t(p)], both) << "pair " << p;
+            }
+        }
+    }
+    omp_set_num_threads(defaultThreads);
+}
+
 TEST(FFTVolumeTest, ClearingOnlyThePaddingBeforeAFullWriteGivesTheSameSolution)
 {
     // Odd and even sizes, a single row: the padding is one or two columns
@@ -374,6 +456,43 @@ TEST(FFTVolumeTest, ScreenedRowCopiesEqualTheScreenAndTheCopy)
         kernels::scatterRow(expectedVolume.data(), lineCopy.data(), px, py, pz, row);
         EXPECT_EQ(kernels::scatterRowScreened(target.data(), unscreenedLine.data(), px, py, pz, row, nx), 2);
         EXPECT_TRUE(same(target, expectedVolume)) << "scatter, row " << row;
+    }
+}
+
+// Streamed row copies write the same bytes as plain ones, and only the row's
+// own slots, for any row length and any alignment of the volume (the cache
+// lines split between a row and its neighbours take plain stores).
+TEST(FFTVolumeTest, StreamedRowScatterWritesWhatThePlainOneWrites)
+{
+    constexpr std::int64_t py = 3, pz = 4;
+    for (const std::int64_t px : {1, 2, 3, 7, 8, 9, 16, 17, 30, 33}) {
+        for (std::int64_t offset = 0; offset < 8; ++offset) {
+            SCOPED_TRACE(::testing::Message() << "row length " << px << " offset " << offset);
+            const std::vector<double> line = randomField(std::size_t(px * pz), unsigned(px + 100 * offset));
+            std::vector<double> screenedLine = line;
+            screenedLine[std::size_t(px / 2)] = std::numeric_limits<double>::quiet_NaN();
+            screenedLine[std::size_t(px * pz - 1)] = std::numeric_limits<double>::denorm_min();
+            for (std::int64_t row = 0; row < py; ++row) {
+                std::vector<double> plain(std::size_t(px * py * pz + 16), 5.0), streamed = plain;
+                kernels::scatterRow(plain.data() + offset, line.data(), px, py, pz, row);
+                kernels::scatterRow(streamed.data() + offset, line.data(), px, py, pz, row, true);
+                EXPECT_EQ(std::memcmp(plain.data(), streamed.data(), plain.size() * sizeof(double)), 0)
+                    << "row " << row;
+
+                std::vector<double> plainScreened(plain.size(), 5.0), streamedScreened = plainScreened;
+                std::vector<double> lineA = screenedLine, lineB = screenedLine;
+                const std::int64_t badPlain =
+                    kernels::scatterRowScreened(plainScreened.data() + offset, lineA.data(), px, py, pz, row, px);
+                const std::int64_t badStreamed = kernels::scatterRowScreened(
+                    streamedScreened.data() + offset, lineB.data(), px, py, pz, row, px, true);
+                EXPECT_EQ(badStreamed, badPlain);
+                EXPECT_EQ(badPlain, 1);
+                EXPECT_EQ(std::memcmp(plainScreened.data(), streamedScreened.data(),
+                                      plainScreened.size() * sizeof(double)),
+                          0)
+                    << "screened, row " << row;
+            }
+        }
     }
 }
 
