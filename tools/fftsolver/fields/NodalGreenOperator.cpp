@@ -151,6 +151,9 @@ constexpr int kVoigt[3][3] = {{0, 5, 4}, {5, 1, 3}, {4, 3, 2}};
 
 // Rows per block of the real-space passes.
 constexpr std::uint64_t kRowBlock = 8;
+// Rows per block where the force pass forms the polarization itself: each
+// block forms the row before it once more.
+constexpr std::uint64_t kFusedRowBlock = 16;
 
 struct Layout
 {
@@ -329,6 +332,24 @@ inline ColumnSums columnSums(const double* const (&t)[2][2], std::uint64_t colum
     return s;
 }
 
+// One row of centreNodalForce: `rows` the polarization rows x - a, y - b
+// (column stride C), the force row f (column stride F).
+inline void centreForceRow(const double* const (&rows)[2][2], std::uint64_t C, double* f, std::uint64_t F,
+                           std::uint64_t nz, const double (&k)[3])
+{
+    // Components of T_r0, T_r1, T_r2 for r = 0, 1, 2 (kVoigt's columns).
+    const int m0[3] = {0, 5, 4}, m1[3] = {5, 1, 3}, mz[3] = {4, 3, 2};
+    // Offset 1 along z is the column before (wrapped).
+    ColumnSums before = columnSums(rows, (nz - 1) * C, mz, m0, m1);
+    for (std::uint64_t z = 0; z < nz; ++z, f += F) {
+        const ColumnSums here = columnSums(rows, z * C, mz, m0, m1);
+        for (int r = 0; r < 3; ++r)
+            f[r] = -((k[0] * (here.v0[r] + before.v0[r]) + k[1] * (here.v1[r] + before.v1[r])) +
+                     k[2] * (before.u[r] - here.u[r]));
+        before = here;
+    }
+}
+
 // nodalForce of a one-point strain field under the trilinear centre
 // gradient: the corner sums factor into sums of four rows per column, each
 // column's formed once for the two voxels that read it. Only the tensor
@@ -338,9 +359,7 @@ void centreNodalForce(const FieldView& field, const FieldView& force, const Layo
                       double weight)
 {
     const std::uint64_t C = field.components;
-    const double k0 = weight * k[0], k1 = weight * k[1], k2 = weight * k[2];
-    // Components of T_r0, T_r1, T_r2 for r = 0, 1, 2 (kVoigt's columns).
-    const int m0[3] = {0, 5, 4}, m1[3] = {5, 1, 3}, mz[3] = {4, 3, 2};
+    const double kw[3] = {weight * k[0], weight * k[1], weight * k[2]};
     runKernel(0, n.nx, [&](const Block& b) {
         for (std::uint64_t j0 = 0; j0 < n.ny; j0 += kRowBlock)
             for (std::uint64_t i = b.begin; i < b.end; ++i)
@@ -349,17 +368,45 @@ void centreNodalForce(const FieldView& field, const FieldView& force, const Layo
                     const std::uint64_t x[2] = {i, (i + n.nx - 1) % n.nx}, y[2] = {j, (j + n.ny - 1) % n.ny};
                     const double* const rows[2][2] = {{field.point(x[0], y[0], 0), field.point(x[0], y[1], 0)},
                                                       {field.point(x[1], y[0], 0), field.point(x[1], y[1], 0)}};
-                    // Offset 1 along z is the column before (wrapped).
-                    ColumnSums before = columnSums(rows, (n.nz - 1) * C, mz, m0, m1);
-                    for (std::uint64_t z = 0; z < n.nz; ++z) {
-                        const ColumnSums here = columnSums(rows, z * C, mz, m0, m1);
-                        double* f = force.point(i, j, z);
-                        for (int r = 0; r < 3; ++r)
-                            f[r] = -((k0 * (here.v0[r] + before.v0[r]) + k1 * (here.v1[r] + before.v1[r])) +
-                                     k2 * (before.u[r] - here.u[r]));
-                        before = here;
-                    }
+                    centreForceRow(rows, C, force.point(i, j, 0), force.components, n.nz, kw);
                 }
+    });
+}
+
+// centreNodalForce with the polarization formed row by row inside the pass
+// in place of a field of its own: each thread keeps the polarization of
+// its block's rows, and of the row before them, for the slice before and
+// the slice at hand, so a row is formed once per block of rows (the row
+// before each block and the slice before each thread's slices again). The
+// rows hold what the field would, so the force is the same to the bit.
+void fusedCentreNodalForce(const NodalGreenOperator::RowPolarization& tau, const FieldView& force, const Layout& n,
+                           const double* k, double weight)
+{
+    constexpr std::uint64_t C = 6;
+    const double kw[3] = {weight * k[0], weight * k[1], weight * k[2]};
+    const std::uint64_t length = n.nz * C, block = kFusedRowBlock;
+    runKernel(0, n.nx, [&](const Block& b) {
+        std::vector<double> buffer(2 * (block + 1) * length);
+        for (std::uint64_t j0 = 0; j0 < n.ny; j0 += block) {
+            const std::uint64_t count = std::min(block, n.ny - j0);
+            double* before = buffer.data();
+            double* here = before + (block + 1) * length;
+            // Row r of a slice's buffer holds y = j0 - 1 + r (wrapped).
+            const auto form = [&](double* rows, std::uint64_t x) {
+                for (std::uint64_t r = 0; r <= count; ++r)
+                    tau(x, (j0 + r + n.ny - 1) % n.ny, rows + r * length);
+            };
+            form(before, (b.begin + n.nx - 1) % n.nx);
+            for (std::uint64_t i = b.begin; i < b.end; ++i) {
+                form(here, i);
+                for (std::uint64_t r = 1; r <= count; ++r) {
+                    const double* const rows[2][2] = {{here + r * length, here + (r - 1) * length},
+                                                      {before + r * length, before + (r - 1) * length}};
+                    centreForceRow(rows, C, force.point(i, j0 + r - 1, 0), force.components, n.nz, kw);
+                }
+                std::swap(before, here);
+            }
+        }
     });
 }
 
@@ -367,7 +414,7 @@ void centreNodalForce(const FieldView& field, const FieldView& force, const Layo
 // gradient, factored as centreNodalForce: G_d u from the displacement's
 // column sums at z and z + 1.
 void centrePointStrains(const FieldView& field, const FieldView& displacement, const Layout& n, const double* k,
-                        const double* means)
+                        const double* means, const NodalGreenOperator::RowFinish* finish)
 {
     const int all[3] = {0, 1, 2};
     runKernel(0, n.nx, [&](const Block& b) {
@@ -396,6 +443,9 @@ void centrePointStrains(const FieldView& field, const FieldView& displacement, c
                             v[m] = e[m] + means[m];
                         here = next;
                     }
+                    // Every row of a slice in order, while it is in cache.
+                    if (finish != nullptr)
+                        (*finish)(i, j);
                 }
     });
 }
@@ -689,10 +739,18 @@ bool NodalGreenOperator::applies(const ElasticityHyperelasticityImage& field, co
 }
 
 void NodalGreenOperator::apply(ElasticityHyperelasticityImage& field, const SchemeContext& context, bool strain,
-                               const double* means)
+                               const double* means, const RowPolarization* polarization, const RowFinish* finish)
 {
     const FieldView view = field.pointView();
     const Layout n{view.slices, view.rows, view.columns, field.pointCount()};
+    // A force pass that cannot form the polarization itself reads it from the field.
+    const bool fused = polarization != nullptr && fusesPolarization(field, context);
+    if (polarization != nullptr && !fused)
+        runKernel(0, n.nx, [&](const Block& b) {
+            for (std::uint64_t i = b.begin; i < b.end; ++i)
+                for (std::uint64_t j = 0; j < n.ny; ++j)
+                    (*polarization)(i, j, view.point(i, j, 0));
+        });
     const QuadratureRule& rule = *field.primaryRule();
     const QuadratureRule* secondary = field.secondaryRule().get();
     const int kind = context.greenOperatorType;
@@ -724,6 +782,8 @@ void NodalGreenOperator::apply(ElasticityHyperelasticityImage& field, const Sche
         nodalForce<3, true, false>(view, nodal, n, cubeOf<3>(stencils), w, lambda, mu, etaSums);
     else if (central)
         nodalForce<3, false, false>(view, nodal, n, cubeOf<3>(stencils), w, lambda, mu, etaSums);
+    else if (fused && separable)
+        fusedCentreNodalForce(*polarization, nodal, n, centre, w[0]);
     else if (strain && n.points == 1 && separable)
         centreNodalForce(view, nodal, n, centre, w[0]);
     else if (strain && n.points == 1)
@@ -760,12 +820,20 @@ void NodalGreenOperator::apply(ElasticityHyperelasticityImage& field, const Sche
         pointStrains<3, true>(view, nodal, n, cubeOf<3>(stencils), lambda, mu, means, etaMeans);
     else if (central)
         pointStrains<3, false>(view, nodal, n, cubeOf<3>(stencils), lambda, mu, means, etaMeans);
-    else if (strain && n.points == 1 && separable)
-        centrePointStrains(view, nodal, n, centre, means);
+    else if (strain && n.points == 1 && separable) {
+        centrePointStrains(view, nodal, n, centre, means, finish);
+        return;
+    }
     else if (strain)
         pointStrains<2, true>(view, nodal, n, cubeOf<2>(stencils), lambda, mu, means, etaMeans);
     else
         pointStrains<2, false>(view, nodal, n, cubeOf<2>(stencils), lambda, mu, means, etaMeans);
+    if (finish != nullptr)
+        runKernel(0, n.nx, [&](const Block& b) {
+            for (std::uint64_t i = b.begin; i < b.end; ++i)
+                for (std::uint64_t j = 0; j < n.ny; ++j)
+                    (*finish)(i, j);
+        });
 }
 
 FFTImage& NodalGreenOperator::scratchFor(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
@@ -782,6 +850,12 @@ FFTImage& NodalGreenOperator::scratchFor(std::uint64_t nx, std::uint64_t ny, std
         m_threads = threads;
     }
     return *m_scratch;
+}
+
+bool NodalGreenOperator::fusesPolarization(const ElasticityHyperelasticityImage& field, const SchemeContext& context)
+{
+    return context.greenOperatorType == 5 && field.isStrainBased() && field.pointCount() == 1 &&
+           field.componentsPerPoint() == 6 && applies(field, context);
 }
 
 NodalGreenOperator& NodalGreenOperator::shared()

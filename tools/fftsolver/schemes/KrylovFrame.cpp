@@ -342,6 +342,32 @@ bool KrylovVectors::directionImage(ElasticityHyperelasticityImage& w, Elasticity
     return true;
 }
 
+bool KrylovVectors::homogeneousStepImage(ElasticityHyperelasticityImage& w, ElasticityHyperelasticityImage& p,
+                                         double sums[3]) const
+{
+    if (m_energy || partner(w) || partner(p))
+        return false;
+    const FieldView wv = w.pointView(), pv = p.pointView();
+    if (!fusable({wv, pv}))
+        return false;
+    // directionImage's rows, each taken as the step writes it.
+    IndexPartials<std::array<double, 3>> partials(wv.sliceBegin, wv.sliceEnd, {0.0, 0.0, 0.0});
+    const auto row = [&](std::uint64_t i, std::uint64_t j) {
+        double* y = wv.point(i, j, 0);
+        const double* x = pv.point(i, j, 0);
+        for (std::uint64_t e = 0; e < wv.rowStride; ++e)
+            y[e] = -1.0 * y[e] + 1.0 * x[e];
+        addRowProducts<true>(pv, wv, i, j, partials[i].data());
+    };
+    if (!w.applyLinearSchemeStepHomogeneous(m_context, p, row))
+        return false;
+    sums[0] = sums[1] = sums[2] = 0.0;
+    for (std::uint64_t i = wv.sliceBegin; i < wv.sliceEnd; ++i)
+        for (int c = 0; c < 3; ++c)
+            sums[c] += partials[i][std::size_t(c)];
+    return true;
+}
+
 bool KrylovVectors::conjugateGradientUpdate(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage& p,
                                             ElasticityHyperelasticityImage& r, ElasticityHyperelasticityImage& w,
                                             double alpha, double& rr) const

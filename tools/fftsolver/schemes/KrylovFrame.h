@@ -87,6 +87,10 @@ public:
     // product.
     // w = p - w, then sums = {<p, w>, <p, p>, <w, w>}.
     bool directionImage(ElasticityHyperelasticityImage& w, ElasticityHyperelasticityImage& p, double sums[3]) const;
+    // w = S'(p), then directionImage, in the step's last pass where the
+    // step allows (linear laws only: no constant part is added).
+    bool homogeneousStepImage(ElasticityHyperelasticityImage& w, ElasticityHyperelasticityImage& p,
+                              double sums[3]) const;
     // x += alpha p, r += alpha w, then rr = <r, r>.
     bool conjugateGradientUpdate(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage& p,
                                  ElasticityHyperelasticityImage& r, ElasticityHyperelasticityImage& w, double alpha,

@@ -79,11 +79,14 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
-        v.homogeneousStep(w, p);
-        ++counters.matrixVectorProductCounter;
-        // w = A p: the one-pass form where the laws are linear.
+        // w = A p: the one-pass form where the laws are linear, in the
+        // step's own last pass where it allows.
         double sums[3];
-        if (!linearLaws || !v.directionImage(w, p, sums)) {
+        const bool fused = linearLaws && v.homogeneousStepImage(w, p, sums);
+        if (!fused)
+            v.homogeneousStep(w, p);
+        ++counters.matrixVectorProductCounter;
+        if (!fused && (!linearLaws || !v.directionImage(w, p, sums))) {
             v.combine(w, -1.0, p, 1.0);
             if (!linearLaws)
                 v.addScaled(w, *work.constantPart, 1.0);
@@ -359,11 +362,14 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
-        v.homogeneousStep(w, d);
-        ++counters.matrixVectorProductCounter;
-        // w = A d: the one-pass form where the laws are linear.
+        // w = A d: the one-pass form where the laws are linear, in the
+        // step's own last pass where it allows.
         double sums[3];
-        if (!linearLaws || !v.directionImage(w, d, sums)) {
+        const bool fused = linearLaws && v.homogeneousStepImage(w, d, sums);
+        if (!fused)
+            v.homogeneousStep(w, d);
+        ++counters.matrixVectorProductCounter;
+        if (!fused && (!linearLaws || !v.directionImage(w, d, sums))) {
             v.combine(w, -1.0, d, 1.0);
             if (!linearLaws)
                 v.addScaled(w, *work.constantPart, 1.0);

@@ -1,5 +1,7 @@
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
+#include "tools/fftsolver/fields/NodalGreenOperator.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/kernels/FftPlans.h"
 #include "tools/fftsolver/materials/QuadratureRule.h"
 #include "tools/fftsolver/schemes/KrylovFrame.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
@@ -194,3 +196,92 @@ TEST(KrylovPassesTest, FieldsOfAnotherLayoutAreNotFused)
 }
 
 }  // namespace
+
+namespace tessaro::fft {
+namespace {
+
+// The trilinear strain step of a direction p with the conjugate-gradient
+// image w = p - S'(p) and its sums formed in the step's last pass, the
+// polarization formed inside the force pass: the bits of the in-place
+// step (the polarization written as a field) and directionImage, on
+// extents that leave threads without slices or with one, and rows that end
+// a row block part-way; and the transformed road's image to rounding, an
+// answer of a road that shares no pass with the nodal one.
+TEST(KrylovPassesTest, TrilinearStepImageInTheStepsLastPass)
+{
+    ASSERT_TRUE(initFftThreads());
+    const auto keywords = keywordsOf("input:Scheme TrilinearFE\ninput:PrimaryUnknown Strain\n"
+                                     "input:ProblemFormulation Strain\n");
+    std::mt19937 random(31);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (const auto& n : std::vector<std::array<std::uint64_t, 3>>{{3, 18, 4}, {6, 17, 5}, {2, 3, 7}})
+        for (int threads : {1, 4}) {
+            SCOPED_TRACE(::testing::Message() << n[0] << "x" << n[1] << "x" << n[2] << ", " << threads
+                                              << " threads");
+            setFftThreadCount(threads);
+            SchemeGrid grid(n[0], n[1], n[2]);
+            for (unsigned char& colour : grid.colours)
+                colour = u(random) > 0.3 ? 1 : 0;
+            grid.laws.push_back(isotropic(1.0, 0.3));
+            grid.laws.push_back(isotropic(50.0, 0.2));
+            grid.finish(*keywords);
+            const SchemeContext& context = grid.context;
+            const KrylovVectors v(context);
+            auto p = grid.field(*keywords);
+            fillRandom(*p, random);
+            auto inPlace = grid.field(*keywords), fused = grid.field(*keywords), transformed = grid.field(*keywords);
+            for (auto* f : {inPlace.get(), fused.get(), transformed.get()})
+                *f = *p;
+            ASSERT_TRUE(NodalGreenOperator::fusesPolarization(*fused, context));
+
+            inPlace->applyLinearSchemeStepHomogeneous(context);
+            double expected[3];
+            ASSERT_TRUE(v.directionImage(*inPlace, *p, expected));
+            double sums[3];
+            ASSERT_TRUE(v.homogeneousStepImage(*fused, *p, sums));
+            EXPECT_EQ(valuesOf(*fused), valuesOf(*inPlace));
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(sums[c], expected[c]) << c;
+
+            NodalGreenOperator::setRoad(NodalRoad::Never);
+            ASSERT_FALSE(NodalGreenOperator::applies(*transformed, context));
+            transformed->applyLinearSchemeStepHomogeneous(context);
+            NodalGreenOperator::setRoad(NodalRoad::Automatic);
+            double largest = 0.0, scale = 0.0;
+            for (std::uint64_t i = 0; i < n[0]; ++i)
+                for (std::uint64_t j = 0; j < n[1]; ++j)
+                    for (std::uint64_t k = 0; k < n[2]; ++k)
+                        for (std::uint64_t m = 0; m < 6; ++m) {
+                            const double image = p->valueAt(0, m, i, j, k) - transformed->valueAt(0, m, i, j, k);
+                            largest = std::max(largest, std::abs(fused->valueAt(0, m, i, j, k) - image));
+                            scale = std::max(scale, std::abs(image));
+                        }
+            EXPECT_GT(scale, 0.1);
+            EXPECT_LT(largest, 1e-12 * scale);
+        }
+    setFftThreadCount(3);
+}
+
+// Where the step's last pass cannot take the rows (the continuous symbol
+// here) the fused form refuses and leaves the field alone: the solve then
+// takes the separate passes.
+TEST(KrylovPassesTest, StepImageRefusedOffTheNodalRoad)
+{
+    const auto keywords = keywordsOf("input:Scheme Basic\ninput:PrimaryUnknown Strain\n"
+                                     "input:ProblemFormulation Strain\n");
+    SchemeGrid grid(4, 4, 4);
+    grid.laws.push_back(isotropic(1.0, 0.3));
+    grid.finish(*keywords);
+    const KrylovVectors v(grid.context);
+    std::mt19937 random(5);
+    auto p = grid.field(*keywords), w = grid.field(*keywords);
+    fillRandom(*p, random);
+    fillRandom(*w, random);
+    const std::vector<double> before = valuesOf(*w);
+    double sums[3] = {0.0, 0.0, 0.0};
+    EXPECT_FALSE(v.homogeneousStepImage(*w, *p, sums));
+    EXPECT_EQ(valuesOf(*w), before);
+}
+
+}  // namespace
+}  // namespace tessaro::fft
