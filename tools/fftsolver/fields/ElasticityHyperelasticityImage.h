@@ -205,6 +205,9 @@ public:
     virtual ElasticityHyperelasticityImage* partnerField(const SchemeContext&) { return nullptr; }
     // Quadrature-weighted sum of the squared distance from the zero-load state.
     virtual double squaredDistanceFromZeroLoad();
+    // Whether that distance is totalWeightedComponentSum to the bit, so that
+    // a pass writing the field may take it on the way.
+    virtual bool distanceIsComponentSum() const { return false; }
     // The squared distance of one point value (componentsPerPoint doubles)
     // from the zero-load state; squaredDistanceFromZeroLoad sums it with the weights.
     virtual double squaredNormOfValue(const double* value) const = 0;
@@ -528,7 +531,8 @@ public:
                                           ElasticityHyperelasticityImage& source) override;
     bool applyLinearSchemeStepHomogeneous(const SchemeContext& context, ElasticityHyperelasticityImage& source,
                                           const std::function<void(std::uint64_t, std::uint64_t)>& finish) override;
-    double squaredDistanceFromZeroLoad() override;
+    double squaredDistanceFromZeroLoad() final;
+    bool distanceIsComponentSum() const final { return componentsPerPoint() == 6; }
     using StrainStressImage::applyMaterialLaw;
     void applyMaterialLaw(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;
@@ -584,7 +588,8 @@ public:
     // The polarization of the source's values goes straight into this field.
     void applyLinearSchemeStepHomogeneous(const SchemeContext& context,
                                           ElasticityHyperelasticityImage& source) override;
-    double squaredDistanceFromZeroLoad() override;
+    double squaredDistanceFromZeroLoad() final;
+    bool distanceIsComponentSum() const final { return componentsPerPoint() == 6; }
     using StrainStressImage::applyMaterialLaw;
     void applyMaterialLaw(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;

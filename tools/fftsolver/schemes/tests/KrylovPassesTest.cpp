@@ -84,6 +84,49 @@ TEST(KrylovPassesTest, FusedPassesGiveTheBitsOfTheSingleOperations)
         }
 }
 
+// The end of a conjugate-gradient iteration in two passes gives the bits of
+// addScaled, inner, combine and the Simple test's measure, on one and eight
+// points per voxel, odd and even extents, with and without the measure.
+TEST(KrylovPassesTest, ConjugateGradientStepsGiveTheBitsOfTheSingleOperations)
+{
+    const SchemeContext context;
+    const KrylovVectors v(context);
+    std::mt19937 random(41);
+    for (std::uint64_t order : {0, 2})
+        for (const auto& n : std::vector<std::array<std::uint64_t, 3>>{{3, 4, 5}, {4, 3, 6}})
+            for (const bool measure : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "order " << order << ", " << n[0] << "x" << n[1] << "x" << n[2]
+                                                  << (measure ? ", measured" : ""));
+                auto rule = order == 0 ? std::make_shared<QuadratureRule>() : std::make_shared<QuadratureRule>(order);
+                std::vector<std::unique_ptr<StrainImage>> f;
+                for (int k = 0; k < 7; ++k) {
+                    f.push_back(std::make_unique<StrainImage>(n[0], n[1], n[2], rule, rule, "f"));
+                    fillRandom(*f.back(), random);
+                }
+                StrainImage &x = *f[0], &p = *f[1], &r = *f[2], &w = *f[3], &x2 = *f[4], &p2 = *f[5], &r2 = *f[6];
+                x2 = x;
+                p2 = p;
+                r2 = r;
+                const double alpha = -0.4375, rho = 1.75;
+                v.addScaled(x2, p2, alpha);
+                v.addScaled(r2, w, alpha);
+                const double rr = v.inner(r2, r2), beta = rr / rho;
+                v.combine(p2, beta, r2, -1.0);
+                ASSERT_TRUE(x2.distanceIsComponentSum());
+                const double distance = x2.squaredDistanceFromZeroLoad();
+
+                double fusedRr = 0.0, fusedBeta = 0.0, squares = -1.0;
+                ASSERT_TRUE(
+                    v.conjugateGradientSteps(x, p, r, w, alpha, rho, fusedRr, fusedBeta, measure ? &squares : nullptr));
+                EXPECT_EQ(valuesOf(x), valuesOf(x2));
+                EXPECT_EQ(valuesOf(r), valuesOf(r2));
+                EXPECT_EQ(valuesOf(p), valuesOf(p2));
+                EXPECT_EQ(fusedRr, rr);
+                EXPECT_EQ(fusedBeta, beta);
+                EXPECT_EQ(squares, measure ? distance : -1.0);
+            }
+}
+
 // The Basic step applies the backward transform's 1/N in its operator pass
 // (and to the means it writes). Against the polarization of a random field
 // on a random two-phase grid taken through forward transform, closed-form
@@ -191,6 +234,8 @@ TEST(KrylovPassesTest, FieldsOfAnotherLayoutAreNotFused)
     EXPECT_FALSE(v.sumInto(a, b, 2.0, c));
     double rr = 0.0;
     EXPECT_FALSE(v.stabilisedUpdate(a, b, 1.0, b, 1.0, b, b, c, rr));
+    double beta = 0.0;
+    EXPECT_FALSE(v.conjugateGradientSteps(a, b, b, c, 1.0, 1.0, rr, beta));
     EXPECT_EQ(valuesOf(a), before);
     EXPECT_EQ(sums[0], -1.0);
 }
