@@ -671,39 +671,92 @@ void displacementOfForce(const FieldView& spectrum, const SchemeContext& context
 // / (w mu |a|^2): no adjugate per frequency (a third of the nodal step's
 // time on one thread). The zero frequency and the vanishing symbols as
 // there; the field agrees with the adjugate's to rounding.
+struct CentreDisplacement
+{
+    const PointStencil& stencil;
+    double weight, mu, beta, scale;
+
+    CentreDisplacement(const SchemeContext& context, const PointStencil& s, double w, std::uint64_t voxels)
+        : stencil(s)
+        , weight(w)
+        , mu(context.reference.mu0)
+        , beta((context.reference.lambda0 + context.reference.mu0) /
+               (context.reference.lambda0 + 2.0 * context.reference.mu0))
+        , scale(1.0 / double(voxels))
+    {
+    }
+
+    // u at one frequency from the force there, its three components' real
+    // and imaginary parts at c0, c1, c2.
+    void operator()(const Phases& t, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi, double* c0,
+                    double* c1, double* c2) const
+    {
+        const double* E[3] = {&t.axis[0][2 * i], &t.axis[1][2 * j], &t.axis[2][2 * kc]};
+        double g[6];
+        symbolsAt(stencil, E, g);
+        const double a0 = g[0], b0 = g[1], a1 = g[2], b1 = g[3], a2 = g[4], b2 = g[5];
+        const double n0 = a0 * a0 + b0 * b0, n1 = a1 * a1 + b1 * b1, n2 = a2 * a2 + b2 * b2;
+        const double gg = n0 + n1 + n2;
+        if (!(weight * gg > 1e-20 * (xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2]))) {
+            c0[0] = c0[1] = c1[0] = c1[1] = c2[0] = c2[1] = 0.0;
+            return;
+        }
+        const double m01 = a0 * a1 + b0 * b1, m02 = a0 * a2 + b0 * b2, m12 = a1 * a2 + b1 * b2;
+        const double f0r = c0[0], f0i = c0[1], f1r = c1[0], f1i = c1[1], f2r = c2[0], f2i = c2[1];
+        const double p = beta / gg, s = scale / (weight * mu * gg);
+        c0[0] = s * (f0r - p * (n0 * f0r + m01 * f1r + m02 * f2r));
+        c0[1] = s * (f0i - p * (n0 * f0i + m01 * f1i + m02 * f2i));
+        c1[0] = s * (f1r - p * (m01 * f0r + n1 * f1r + m12 * f2r));
+        c1[1] = s * (f1i - p * (m01 * f0i + n1 * f1i + m12 * f2i));
+        c2[0] = s * (f2r - p * (m02 * f0r + m12 * f1r + n2 * f2r));
+        c2[1] = s * (f2i - p * (m02 * f0i + m12 * f1i + n2 * f2i));
+    }
+};
+
 void centreDisplacementOfForce(const FieldView& spectrum, const SchemeContext& context, const PointStencil& stencil,
                                double weight, std::uint64_t voxels)
 {
-    const double* h = context.lengths.h;
-    const double lambda = context.reference.lambda0, mu = context.reference.mu0;
-    const double beta = (lambda + mu) / (lambda + 2.0 * mu);
-    const double scale = 1.0 / double(voxels);
+    const CentreDisplacement step(context, stencil, weight, voxels);
     std::fill(spectrum.coefficient(0, 0, 0), spectrum.coefficient(0, 0, 0) + 6, 0.0);
     kernels::forEachCoefficient(
-        spectrum, context.lengths, [&] { return Phases(spectrum, h, 1); }, [](Phases&, const double*) {},
-        [](Phases&, const double*) {},
+        spectrum, context.lengths, [&] { return Phases(spectrum, context.lengths.h, 1); },
+        [](Phases&, const double*) {}, [](Phases&, const double*) {},
         [&](Phases& t, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
-            const double* E[3] = {&t.axis[0][2 * i], &t.axis[1][2 * j], &t.axis[2][2 * kc]};
-            double g[6];
-            symbolsAt(stencil, E, g);
-            const double a0 = g[0], b0 = g[1], a1 = g[2], b1 = g[3], a2 = g[4], b2 = g[5];
-            const double n0 = a0 * a0 + b0 * b0, n1 = a1 * a1 + b1 * b1, n2 = a2 * a2 + b2 * b2;
-            const double gg = n0 + n1 + n2;
             double* c = spectrum.coefficient(i, j, kc);
-            if (!(weight * gg > 1e-20 * (xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2]))) {
-                std::fill(c, c + 6, 0.0);
-                return;
-            }
-            const double m01 = a0 * a1 + b0 * b1, m02 = a0 * a2 + b0 * b2, m12 = a1 * a2 + b1 * b2;
-            const double f0r = c[0], f0i = c[1], f1r = c[2], f1i = c[3], f2r = c[4], f2i = c[5];
-            const double p = beta / gg, s = scale / (weight * mu * gg);
-            c[0] = s * (f0r - p * (n0 * f0r + m01 * f1r + m02 * f2r));
-            c[1] = s * (f0i - p * (n0 * f0i + m01 * f1i + m02 * f2i));
-            c[2] = s * (f1r - p * (m01 * f0r + n1 * f1r + m12 * f2r));
-            c[3] = s * (f1i - p * (m01 * f0i + n1 * f1i + m12 * f2i));
-            c[4] = s * (f2r - p * (m02 * f0r + m12 * f1r + n2 * f2r));
-            c[5] = s * (f2i - p * (m02 * f0i + m12 * f1i + n2 * f2i));
+            step(t, i, j, kc, xi, c, c + 2, c + 4);
         });
+}
+
+// The transforms with centreDisplacementOfForce on the columns of the x
+// pass while they are in cache: the same values at every frequency, one
+// sweep over the spectrum where the separate step and the two line passes
+// take three. False, nothing done, where the plans do not allow it.
+bool centreDisplacementInTransforms(FFTImage& scratch, const SchemeContext& context, const PointStencil& stencil,
+                                    double weight, std::uint64_t voxels)
+{
+    const FieldView spectrum = scratch.fieldView();
+    const CentreDisplacement step(context, stencil, weight, voxels);
+    const Phases phases(spectrum, context.lengths.h, 1);
+    const double* h = context.lengths.h;
+    std::vector<double> slabWaves(spectrum.slices);
+    for (std::uint64_t i = 0; i < slabWaves.size(); ++i)
+        slabWaves[i] = waveNumber(i, spectrum.slices, h[0]);
+    const std::uint64_t half = spectrum.fourierColumns(), C = spectrum.components;
+    return scratch.transformPairAround(C, [&](const LineColumns& lines) {
+        for (std::uint64_t c = 0; c < lines.columns; c += C) {
+            const std::uint64_t frequency = (lines.first + c) / C, j = frequency / half, kc = frequency % half;
+            double xi[3] = {0.0, waveNumber(j, spectrum.rows, h[1]), waveNumber(kc, spectrum.columns, h[2])};
+            for (std::uint64_t i = 0; i < spectrum.slices; ++i) {
+                double *c0 = lines.at(i, c), *c1 = lines.at(i, c + 1), *c2 = lines.at(i, c + 2);
+                if (i == 0 && j == 0 && kc == 0) {
+                    c0[0] = c0[1] = c1[0] = c1[1] = c2[0] = c2[1] = 0.0;
+                    continue;
+                }
+                xi[0] = slabWaves[i];
+                step(phases, i, j, kc, xi, c0, c1, c2);
+            }
+        }
+    });
 }
 
 }  // namespace
@@ -807,14 +860,19 @@ void NodalGreenOperator::apply(ElasticityHyperelasticityImage& field, const Sche
     // The run report reads the field's own FFT time: the transforms made for
     // it count there.
     const int scratchMs = scratch.getFftMilliseconds();
-    scratch.forwardFFT();
     // The closed-form inverse needs the centre stencil alone (weights summed as there).
-    if (!central && stencils.size() == 1 && hourglass.empty() && centreDifferences(cubeOf<2>(stencils), centre))
-        centreDisplacementOfForce(nodal, context, stencils[0],
-                                  std::accumulate(rule.weights.begin(), rule.weights.end(), 0.0), n.nx * n.ny * n.nz);
-    else
-        displacementOfForce(nodal, context, stencils, hourglass, rule, secondary, n.nx * n.ny * n.nz);
-    scratch.backwardFFTUnscaled();
+    const bool closedForm =
+        !central && stencils.size() == 1 && hourglass.empty() && centreDifferences(cubeOf<2>(stencils), centre);
+    const double weight = std::accumulate(rule.weights.begin(), rule.weights.end(), 0.0);
+    const std::uint64_t voxels = n.nx * n.ny * n.nz;
+    if (!closedForm || !centreDisplacementInTransforms(scratch, context, stencils[0], weight, voxels)) {
+        scratch.forwardFFT();
+        if (closedForm)
+            centreDisplacementOfForce(nodal, context, stencils[0], weight, voxels);
+        else
+            displacementOfForce(nodal, context, stencils, hourglass, rule, secondary, voxels);
+        scratch.backwardFFTUnscaled();
+    }
     field.addFftMilliseconds(scratch.getFftMilliseconds() - scratchMs);
     if (central && strain)
         pointStrains<3, true>(view, nodal, n, cubeOf<3>(stencils), lambda, mu, means, etaMeans);
