@@ -9,6 +9,7 @@
 #include <array>
 #include <complex>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -169,6 +170,14 @@ public:
     // takes over the source's step times; the source is left alone: the
     // step of a copy without making the copy first. One layout.
     virtual void applyLinearSchemeStepHomogeneous(const SchemeContext& context, ElasticityHyperelasticityImage& source);
+    // The same, calling finish(i, j) for every row once the row holds its
+    // value (a slice's rows in order on one thread), or false, nothing
+    // done, where the step cannot.
+    virtual bool applyLinearSchemeStepHomogeneous(const SchemeContext&, ElasticityHyperelasticityImage&,
+                                                  const std::function<void(std::uint64_t, std::uint64_t)>&)
+    {
+        return false;
+    }
     void applyNonlinearSchemeStepUnloaded(const SchemeContext& context, ElasticityHyperelasticityImage* previous);
     void applyNonlinearSchemeStepHomogeneous(const SchemeContext& context, ElasticityHyperelasticityImage* previous);
     void applyNonlinearSchemeStepUnloadedForHomogenization(const SchemeContext& context,
@@ -196,6 +205,9 @@ public:
     virtual ElasticityHyperelasticityImage* partnerField(const SchemeContext&) { return nullptr; }
     // Quadrature-weighted sum of the squared distance from the zero-load state.
     virtual double squaredDistanceFromZeroLoad();
+    // Whether that distance is totalWeightedComponentSum to the bit, so that
+    // a pass writing the field may take it on the way.
+    virtual bool distanceIsComponentSum() const { return false; }
     // The squared distance of one point value (componentsPerPoint doubles)
     // from the zero-load state; squaredDistanceFromZeroLoad sums it with the weights.
     virtual double squaredNormOfValue(const double* value) const = 0;
@@ -517,7 +529,10 @@ public:
     // The polarization of the source's values goes straight into this field.
     void applyLinearSchemeStepHomogeneous(const SchemeContext& context,
                                           ElasticityHyperelasticityImage& source) override;
-    double squaredDistanceFromZeroLoad() override;
+    bool applyLinearSchemeStepHomogeneous(const SchemeContext& context, ElasticityHyperelasticityImage& source,
+                                          const std::function<void(std::uint64_t, std::uint64_t)>& finish) override;
+    double squaredDistanceFromZeroLoad() final;
+    bool distanceIsComponentSum() const final { return componentsPerPoint() == 6; }
     using StrainStressImage::applyMaterialLaw;
     void applyMaterialLaw(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;
@@ -573,7 +588,8 @@ public:
     // The polarization of the source's values goes straight into this field.
     void applyLinearSchemeStepHomogeneous(const SchemeContext& context,
                                           ElasticityHyperelasticityImage& source) override;
-    double squaredDistanceFromZeroLoad() override;
+    double squaredDistanceFromZeroLoad() final;
+    bool distanceIsComponentSum() const final { return componentsPerPoint() == 6; }
     using StrainStressImage::applyMaterialLaw;
     void applyMaterialLaw(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;

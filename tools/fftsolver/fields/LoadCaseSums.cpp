@@ -54,6 +54,14 @@ public:
         transfer(reinterpret_cast<char*>(const_cast<double*>(data)), count * sizeof(double),
                  offset * sizeof(double), true);
     }
+    // The file's blocks taken at once before the threads write it: blocks
+    // allocated write by write under the file's lock cost several times the
+    // copy. A system that cannot reserve them still takes the writes.
+    void reserve(std::uint64_t count) const
+    {
+        if (count > 0)
+            (void)::fallocate(m_fd, 0, 0, off_t(count * sizeof(double)));
+    }
     // Closes and reports a failed close (a write the system could not keep).
     void close()
     {
@@ -198,8 +206,8 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
     const std::uint64_t points = field.pointCount();
     const std::vector<double>& weights = field.primaryRule()->weights;
     // One window row of a stored dual: columns, points, six values. The
-    // sweep reads and writes the stored duals row by row, so that its
-    // buffers stay a few rows per thread.
+    // sweep reads the stored duals row by row and writes its own a window
+    // slice at a time, so that its buffers stay a slice per thread.
     const std::uint64_t rowDoubles = (w.z1 - w.z0) * points * 6;
     const std::uint64_t rows = w.y1 - w.y0;
     // The thermal case pairs with nothing.
@@ -248,9 +256,13 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
     // case's dual less the step's.
     const IncrementScope increment(k == 6 && base ? strainStress : nullptr);
 
+    if (own)
+        own->reserve((w.x1 - w.x0) * rows * rowDoubles);
     IndexPartials<SlicePartial> partials(w.x0, w.x1, SlicePartial{});
     runKernel(w.x0, w.x1, [&](const Block& b) {
-        std::vector<double> dual(rowDoubles);
+        // A slice's dual rows lie together in the file: one write a slice,
+        // as writes of a row each queue the threads on the file's lock.
+        std::vector<double> slice(own ? rows * rowDoubles : rowDoubles);
         std::vector<double> step(base ? baseRowDoubles : 0);
         std::vector<double> stepDuals(stepDual ? baseRowDoubles : 0);
         std::vector<std::vector<double>> other(earlier.size(), std::vector<double>(rowDoubles));
@@ -269,6 +281,7 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
                     base->readAt(step.data(), baseRowDoubles, baseOffset);
                 if (stepDual)
                     stepDual->readAt(stepDuals.data(), baseRowDoubles, baseOffset);
+                double* const dual = slice.data() + (own ? (y - w.y0) * rowDoubles : 0);
                 std::uint64_t n = 0;
                 for (std::uint64_t z = w.z0; z < w.z1; ++z) {
                     const bool regular = regularized.any() && regularized.test(context.colours.at(x, y, z));
@@ -280,7 +293,7 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
                         if (base)
                             for (std::uint64_t m = 0; m < 6; ++m)
                                 value[m] -= step[at + m];
-                        double* d = dual.data() + n;
+                        double* d = dual + n;
                         if (family) {
                             // The solution quantity takes the value's place.
                             double quantity[6];
@@ -323,9 +336,9 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
                         }
                     }
                 }
-                if (own)
-                    own->writeAt(dual.data(), rowDoubles, offset);
             }
+            if (own)
+                own->writeAt(slice.data(), rows * rowDoubles, (x - w.x0) * rows * rowDoubles);
         }
     });
     if (own)

@@ -151,6 +151,9 @@ constexpr int kVoigt[3][3] = {{0, 5, 4}, {5, 1, 3}, {4, 3, 2}};
 
 // Rows per block of the real-space passes.
 constexpr std::uint64_t kRowBlock = 8;
+// Rows per block where the force pass forms the polarization itself: each
+// block forms the row before it once more.
+constexpr std::uint64_t kFusedRowBlock = 16;
 
 struct Layout
 {
@@ -329,6 +332,24 @@ inline ColumnSums columnSums(const double* const (&t)[2][2], std::uint64_t colum
     return s;
 }
 
+// One row of centreNodalForce: `rows` the polarization rows x - a, y - b
+// (column stride C), the force row f (column stride F).
+inline void centreForceRow(const double* const (&rows)[2][2], std::uint64_t C, double* f, std::uint64_t F,
+                           std::uint64_t nz, const double (&k)[3])
+{
+    // Components of T_r0, T_r1, T_r2 for r = 0, 1, 2 (kVoigt's columns).
+    const int m0[3] = {0, 5, 4}, m1[3] = {5, 1, 3}, mz[3] = {4, 3, 2};
+    // Offset 1 along z is the column before (wrapped).
+    ColumnSums before = columnSums(rows, (nz - 1) * C, mz, m0, m1);
+    for (std::uint64_t z = 0; z < nz; ++z, f += F) {
+        const ColumnSums here = columnSums(rows, z * C, mz, m0, m1);
+        for (int r = 0; r < 3; ++r)
+            f[r] = -((k[0] * (here.v0[r] + before.v0[r]) + k[1] * (here.v1[r] + before.v1[r])) +
+                     k[2] * (before.u[r] - here.u[r]));
+        before = here;
+    }
+}
+
 // nodalForce of a one-point strain field under the trilinear centre
 // gradient: the corner sums factor into sums of four rows per column, each
 // column's formed once for the two voxels that read it. Only the tensor
@@ -338,9 +359,7 @@ void centreNodalForce(const FieldView& field, const FieldView& force, const Layo
                       double weight)
 {
     const std::uint64_t C = field.components;
-    const double k0 = weight * k[0], k1 = weight * k[1], k2 = weight * k[2];
-    // Components of T_r0, T_r1, T_r2 for r = 0, 1, 2 (kVoigt's columns).
-    const int m0[3] = {0, 5, 4}, m1[3] = {5, 1, 3}, mz[3] = {4, 3, 2};
+    const double kw[3] = {weight * k[0], weight * k[1], weight * k[2]};
     runKernel(0, n.nx, [&](const Block& b) {
         for (std::uint64_t j0 = 0; j0 < n.ny; j0 += kRowBlock)
             for (std::uint64_t i = b.begin; i < b.end; ++i)
@@ -349,17 +368,45 @@ void centreNodalForce(const FieldView& field, const FieldView& force, const Layo
                     const std::uint64_t x[2] = {i, (i + n.nx - 1) % n.nx}, y[2] = {j, (j + n.ny - 1) % n.ny};
                     const double* const rows[2][2] = {{field.point(x[0], y[0], 0), field.point(x[0], y[1], 0)},
                                                       {field.point(x[1], y[0], 0), field.point(x[1], y[1], 0)}};
-                    // Offset 1 along z is the column before (wrapped).
-                    ColumnSums before = columnSums(rows, (n.nz - 1) * C, mz, m0, m1);
-                    for (std::uint64_t z = 0; z < n.nz; ++z) {
-                        const ColumnSums here = columnSums(rows, z * C, mz, m0, m1);
-                        double* f = force.point(i, j, z);
-                        for (int r = 0; r < 3; ++r)
-                            f[r] = -((k0 * (here.v0[r] + before.v0[r]) + k1 * (here.v1[r] + before.v1[r])) +
-                                     k2 * (before.u[r] - here.u[r]));
-                        before = here;
-                    }
+                    centreForceRow(rows, C, force.point(i, j, 0), force.components, n.nz, kw);
                 }
+    });
+}
+
+// centreNodalForce with the polarization formed row by row inside the pass
+// in place of a field of its own: each thread keeps the polarization of
+// its block's rows, and of the row before them, for the slice before and
+// the slice at hand, so a row is formed once per block of rows (the row
+// before each block and the slice before each thread's slices again). The
+// rows hold what the field would, so the force is the same to the bit.
+void fusedCentreNodalForce(const NodalGreenOperator::RowPolarization& tau, const FieldView& force, const Layout& n,
+                           const double* k, double weight)
+{
+    constexpr std::uint64_t C = 6;
+    const double kw[3] = {weight * k[0], weight * k[1], weight * k[2]};
+    const std::uint64_t length = n.nz * C, block = kFusedRowBlock;
+    runKernel(0, n.nx, [&](const Block& b) {
+        std::vector<double> buffer(2 * (block + 1) * length);
+        for (std::uint64_t j0 = 0; j0 < n.ny; j0 += block) {
+            const std::uint64_t count = std::min(block, n.ny - j0);
+            double* before = buffer.data();
+            double* here = before + (block + 1) * length;
+            // Row r of a slice's buffer holds y = j0 - 1 + r (wrapped).
+            const auto form = [&](double* rows, std::uint64_t x) {
+                for (std::uint64_t r = 0; r <= count; ++r)
+                    tau(x, (j0 + r + n.ny - 1) % n.ny, rows + r * length);
+            };
+            form(before, (b.begin + n.nx - 1) % n.nx);
+            for (std::uint64_t i = b.begin; i < b.end; ++i) {
+                form(here, i);
+                for (std::uint64_t r = 1; r <= count; ++r) {
+                    const double* const rows[2][2] = {{here + r * length, here + (r - 1) * length},
+                                                      {before + r * length, before + (r - 1) * length}};
+                    centreForceRow(rows, C, force.point(i, j0 + r - 1, 0), force.components, n.nz, kw);
+                }
+                std::swap(before, here);
+            }
+        }
     });
 }
 
@@ -367,7 +414,7 @@ void centreNodalForce(const FieldView& field, const FieldView& force, const Layo
 // gradient, factored as centreNodalForce: G_d u from the displacement's
 // column sums at z and z + 1.
 void centrePointStrains(const FieldView& field, const FieldView& displacement, const Layout& n, const double* k,
-                        const double* means)
+                        const double* means, const NodalGreenOperator::RowFinish* finish)
 {
     const int all[3] = {0, 1, 2};
     runKernel(0, n.nx, [&](const Block& b) {
@@ -396,6 +443,9 @@ void centrePointStrains(const FieldView& field, const FieldView& displacement, c
                             v[m] = e[m] + means[m];
                         here = next;
                     }
+                    // Every row of a slice in order, while it is in cache.
+                    if (finish != nullptr)
+                        (*finish)(i, j);
                 }
     });
 }
@@ -621,39 +671,92 @@ void displacementOfForce(const FieldView& spectrum, const SchemeContext& context
 // / (w mu |a|^2): no adjugate per frequency (a third of the nodal step's
 // time on one thread). The zero frequency and the vanishing symbols as
 // there; the field agrees with the adjugate's to rounding.
+struct CentreDisplacement
+{
+    const PointStencil& stencil;
+    double weight, mu, beta, scale;
+
+    CentreDisplacement(const SchemeContext& context, const PointStencil& s, double w, std::uint64_t voxels)
+        : stencil(s)
+        , weight(w)
+        , mu(context.reference.mu0)
+        , beta((context.reference.lambda0 + context.reference.mu0) /
+               (context.reference.lambda0 + 2.0 * context.reference.mu0))
+        , scale(1.0 / double(voxels))
+    {
+    }
+
+    // u at one frequency from the force there, its three components' real
+    // and imaginary parts at c0, c1, c2.
+    void operator()(const Phases& t, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi, double* c0,
+                    double* c1, double* c2) const
+    {
+        const double* E[3] = {&t.axis[0][2 * i], &t.axis[1][2 * j], &t.axis[2][2 * kc]};
+        double g[6];
+        symbolsAt(stencil, E, g);
+        const double a0 = g[0], b0 = g[1], a1 = g[2], b1 = g[3], a2 = g[4], b2 = g[5];
+        const double n0 = a0 * a0 + b0 * b0, n1 = a1 * a1 + b1 * b1, n2 = a2 * a2 + b2 * b2;
+        const double gg = n0 + n1 + n2;
+        if (!(weight * gg > 1e-20 * (xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2]))) {
+            c0[0] = c0[1] = c1[0] = c1[1] = c2[0] = c2[1] = 0.0;
+            return;
+        }
+        const double m01 = a0 * a1 + b0 * b1, m02 = a0 * a2 + b0 * b2, m12 = a1 * a2 + b1 * b2;
+        const double f0r = c0[0], f0i = c0[1], f1r = c1[0], f1i = c1[1], f2r = c2[0], f2i = c2[1];
+        const double p = beta / gg, s = scale / (weight * mu * gg);
+        c0[0] = s * (f0r - p * (n0 * f0r + m01 * f1r + m02 * f2r));
+        c0[1] = s * (f0i - p * (n0 * f0i + m01 * f1i + m02 * f2i));
+        c1[0] = s * (f1r - p * (m01 * f0r + n1 * f1r + m12 * f2r));
+        c1[1] = s * (f1i - p * (m01 * f0i + n1 * f1i + m12 * f2i));
+        c2[0] = s * (f2r - p * (m02 * f0r + m12 * f1r + n2 * f2r));
+        c2[1] = s * (f2i - p * (m02 * f0i + m12 * f1i + n2 * f2i));
+    }
+};
+
 void centreDisplacementOfForce(const FieldView& spectrum, const SchemeContext& context, const PointStencil& stencil,
                                double weight, std::uint64_t voxels)
 {
-    const double* h = context.lengths.h;
-    const double lambda = context.reference.lambda0, mu = context.reference.mu0;
-    const double beta = (lambda + mu) / (lambda + 2.0 * mu);
-    const double scale = 1.0 / double(voxels);
+    const CentreDisplacement step(context, stencil, weight, voxels);
     std::fill(spectrum.coefficient(0, 0, 0), spectrum.coefficient(0, 0, 0) + 6, 0.0);
     kernels::forEachCoefficient(
-        spectrum, context.lengths, [&] { return Phases(spectrum, h, 1); }, [](Phases&, const double*) {},
-        [](Phases&, const double*) {},
+        spectrum, context.lengths, [&] { return Phases(spectrum, context.lengths.h, 1); },
+        [](Phases&, const double*) {}, [](Phases&, const double*) {},
         [&](Phases& t, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
-            const double* E[3] = {&t.axis[0][2 * i], &t.axis[1][2 * j], &t.axis[2][2 * kc]};
-            double g[6];
-            symbolsAt(stencil, E, g);
-            const double a0 = g[0], b0 = g[1], a1 = g[2], b1 = g[3], a2 = g[4], b2 = g[5];
-            const double n0 = a0 * a0 + b0 * b0, n1 = a1 * a1 + b1 * b1, n2 = a2 * a2 + b2 * b2;
-            const double gg = n0 + n1 + n2;
             double* c = spectrum.coefficient(i, j, kc);
-            if (!(weight * gg > 1e-20 * (xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2]))) {
-                std::fill(c, c + 6, 0.0);
-                return;
-            }
-            const double m01 = a0 * a1 + b0 * b1, m02 = a0 * a2 + b0 * b2, m12 = a1 * a2 + b1 * b2;
-            const double f0r = c[0], f0i = c[1], f1r = c[2], f1i = c[3], f2r = c[4], f2i = c[5];
-            const double p = beta / gg, s = scale / (weight * mu * gg);
-            c[0] = s * (f0r - p * (n0 * f0r + m01 * f1r + m02 * f2r));
-            c[1] = s * (f0i - p * (n0 * f0i + m01 * f1i + m02 * f2i));
-            c[2] = s * (f1r - p * (m01 * f0r + n1 * f1r + m12 * f2r));
-            c[3] = s * (f1i - p * (m01 * f0i + n1 * f1i + m12 * f2i));
-            c[4] = s * (f2r - p * (m02 * f0r + m12 * f1r + n2 * f2r));
-            c[5] = s * (f2i - p * (m02 * f0i + m12 * f1i + n2 * f2i));
+            step(t, i, j, kc, xi, c, c + 2, c + 4);
         });
+}
+
+// The transforms with centreDisplacementOfForce on the columns of the x
+// pass while they are in cache: the same values at every frequency, one
+// sweep over the spectrum where the separate step and the two line passes
+// take three. False, nothing done, where the plans do not allow it.
+bool centreDisplacementInTransforms(FFTImage& scratch, const SchemeContext& context, const PointStencil& stencil,
+                                    double weight, std::uint64_t voxels)
+{
+    const FieldView spectrum = scratch.fieldView();
+    const CentreDisplacement step(context, stencil, weight, voxels);
+    const Phases phases(spectrum, context.lengths.h, 1);
+    const double* h = context.lengths.h;
+    std::vector<double> slabWaves(spectrum.slices);
+    for (std::uint64_t i = 0; i < slabWaves.size(); ++i)
+        slabWaves[i] = waveNumber(i, spectrum.slices, h[0]);
+    const std::uint64_t half = spectrum.fourierColumns(), C = spectrum.components;
+    return scratch.transformPairAround(C, [&](const LineColumns& lines) {
+        for (std::uint64_t c = 0; c < lines.columns; c += C) {
+            const std::uint64_t frequency = (lines.first + c) / C, j = frequency / half, kc = frequency % half;
+            double xi[3] = {0.0, waveNumber(j, spectrum.rows, h[1]), waveNumber(kc, spectrum.columns, h[2])};
+            for (std::uint64_t i = 0; i < spectrum.slices; ++i) {
+                double *c0 = lines.at(i, c), *c1 = lines.at(i, c + 1), *c2 = lines.at(i, c + 2);
+                if (i == 0 && j == 0 && kc == 0) {
+                    c0[0] = c0[1] = c1[0] = c1[1] = c2[0] = c2[1] = 0.0;
+                    continue;
+                }
+                xi[0] = slabWaves[i];
+                step(phases, i, j, kc, xi, c0, c1, c2);
+            }
+        }
+    });
 }
 
 }  // namespace
@@ -689,10 +792,18 @@ bool NodalGreenOperator::applies(const ElasticityHyperelasticityImage& field, co
 }
 
 void NodalGreenOperator::apply(ElasticityHyperelasticityImage& field, const SchemeContext& context, bool strain,
-                               const double* means)
+                               const double* means, const RowPolarization* polarization, const RowFinish* finish)
 {
     const FieldView view = field.pointView();
     const Layout n{view.slices, view.rows, view.columns, field.pointCount()};
+    // A force pass that cannot form the polarization itself reads it from the field.
+    const bool fused = polarization != nullptr && fusesPolarization(field, context);
+    if (polarization != nullptr && !fused)
+        runKernel(0, n.nx, [&](const Block& b) {
+            for (std::uint64_t i = b.begin; i < b.end; ++i)
+                for (std::uint64_t j = 0; j < n.ny; ++j)
+                    (*polarization)(i, j, view.point(i, j, 0));
+        });
     const QuadratureRule& rule = *field.primaryRule();
     const QuadratureRule* secondary = field.secondaryRule().get();
     const int kind = context.greenOperatorType;
@@ -724,6 +835,8 @@ void NodalGreenOperator::apply(ElasticityHyperelasticityImage& field, const Sche
         nodalForce<3, true, false>(view, nodal, n, cubeOf<3>(stencils), w, lambda, mu, etaSums);
     else if (central)
         nodalForce<3, false, false>(view, nodal, n, cubeOf<3>(stencils), w, lambda, mu, etaSums);
+    else if (fused && separable)
+        fusedCentreNodalForce(*polarization, nodal, n, centre, w[0]);
     else if (strain && n.points == 1 && separable)
         centreNodalForce(view, nodal, n, centre, w[0]);
     else if (strain && n.points == 1)
@@ -747,25 +860,38 @@ void NodalGreenOperator::apply(ElasticityHyperelasticityImage& field, const Sche
     // The run report reads the field's own FFT time: the transforms made for
     // it count there.
     const int scratchMs = scratch.getFftMilliseconds();
-    scratch.forwardFFT();
     // The closed-form inverse needs the centre stencil alone (weights summed as there).
-    if (!central && stencils.size() == 1 && hourglass.empty() && centreDifferences(cubeOf<2>(stencils), centre))
-        centreDisplacementOfForce(nodal, context, stencils[0],
-                                  std::accumulate(rule.weights.begin(), rule.weights.end(), 0.0), n.nx * n.ny * n.nz);
-    else
-        displacementOfForce(nodal, context, stencils, hourglass, rule, secondary, n.nx * n.ny * n.nz);
-    scratch.backwardFFTUnscaled();
+    const bool closedForm =
+        !central && stencils.size() == 1 && hourglass.empty() && centreDifferences(cubeOf<2>(stencils), centre);
+    const double weight = std::accumulate(rule.weights.begin(), rule.weights.end(), 0.0);
+    const std::uint64_t voxels = n.nx * n.ny * n.nz;
+    if (!closedForm || !centreDisplacementInTransforms(scratch, context, stencils[0], weight, voxels)) {
+        scratch.forwardFFT();
+        if (closedForm)
+            centreDisplacementOfForce(nodal, context, stencils[0], weight, voxels);
+        else
+            displacementOfForce(nodal, context, stencils, hourglass, rule, secondary, voxels);
+        scratch.backwardFFTUnscaled();
+    }
     field.addFftMilliseconds(scratch.getFftMilliseconds() - scratchMs);
     if (central && strain)
         pointStrains<3, true>(view, nodal, n, cubeOf<3>(stencils), lambda, mu, means, etaMeans);
     else if (central)
         pointStrains<3, false>(view, nodal, n, cubeOf<3>(stencils), lambda, mu, means, etaMeans);
-    else if (strain && n.points == 1 && separable)
-        centrePointStrains(view, nodal, n, centre, means);
+    else if (strain && n.points == 1 && separable) {
+        centrePointStrains(view, nodal, n, centre, means, finish);
+        return;
+    }
     else if (strain)
         pointStrains<2, true>(view, nodal, n, cubeOf<2>(stencils), lambda, mu, means, etaMeans);
     else
         pointStrains<2, false>(view, nodal, n, cubeOf<2>(stencils), lambda, mu, means, etaMeans);
+    if (finish != nullptr)
+        runKernel(0, n.nx, [&](const Block& b) {
+            for (std::uint64_t i = b.begin; i < b.end; ++i)
+                for (std::uint64_t j = 0; j < n.ny; ++j)
+                    (*finish)(i, j);
+        });
 }
 
 FFTImage& NodalGreenOperator::scratchFor(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
@@ -782,6 +908,12 @@ FFTImage& NodalGreenOperator::scratchFor(std::uint64_t nx, std::uint64_t ny, std
         m_threads = threads;
     }
     return *m_scratch;
+}
+
+bool NodalGreenOperator::fusesPolarization(const ElasticityHyperelasticityImage& field, const SchemeContext& context)
+{
+    return context.greenOperatorType == 5 && field.isStrainBased() && field.pointCount() == 1 &&
+           field.componentsPerPoint() == 6 && applies(field, context);
 }
 
 NodalGreenOperator& NodalGreenOperator::shared()

@@ -3,6 +3,7 @@
 #include "tools/fftsolver/images/FFTImage.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -64,8 +65,25 @@ public:
     // plus means[6 q + m] at every point q: what the forward transform, the
     // operator, the means at the zero frequency and the backward transform
     // leave there.
+    //
+    // With a polarization the field's values are not read: it forms the
+    // polarization of row (i, j) (every point of its columns, the field's
+    // layout without padding) into its third argument, and the force pass
+    // calls it where fusesPolarization holds (no polarization field written
+    // and read again), else it fills the field first.
+    //
+    // With a finish, it is called once for every row (i, j) of the field
+    // after the row holds its value, the rows of a slice in order on one
+    // thread: a pass over the result done while the row is in cache.
+    using RowPolarization = std::function<void(std::uint64_t i, std::uint64_t j, double* row)>;
+    using RowFinish = std::function<void(std::uint64_t i, std::uint64_t j)>;
     void apply(ElasticityHyperelasticityImage& field, const SchemeContext& context, bool strain,
-               const double* means);
+               const double* means, const RowPolarization* polarization = nullptr,
+               const RowFinish* finish = nullptr);
+
+    // Whether apply forms a given polarization inside its force pass: the
+    // one-point trilinear strain field on this road.
+    static bool fusesPolarization(const ElasticityHyperelasticityImage& field, const SchemeContext& context);
 
     // The operator of the process; its scratch follows the last grid, planner
     // flag and thread count.

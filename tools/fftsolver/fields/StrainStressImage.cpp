@@ -1033,37 +1033,45 @@ bool plainIsotropicEntries(const SchemeContext& context, std::vector<IsotropicEn
 // tau = C(colour) e - C0 e of the source's values into the field, without the
 // law's virtual call per point: the products and sums of the law's stress and
 // of referenceStiffness in their order, so the same bits as the general
-// kernel. Memory-bound where the per-point call was not.
+// kernel. Memory-bound where the per-point call was not. One row (i, j) into
+// out, the field's layout of a row without padding.
+void isotropicPolarizationRow(const FieldView& source, const ByteImageView& colours, const IsotropicEntries* table,
+                              const ReferenceMaterial& reference, std::uint64_t i, std::uint64_t j, double* out)
+{
+    const double lambda0 = reference.lambda0, mu0 = reference.mu0, twoMu0 = 2.0 * reference.mu0;
+    for (std::uint64_t k = 0; k < source.columns; ++k) {
+        const IsotropicEntries& c = table[colours.at(i, j, k)];
+        for (std::uint64_t l = 0; l < source.pointCount; ++l) {
+            const double* e = source.point(i, j, k, l);
+            double* x = out + k * source.components + l * source.componentsPerPoint;
+            const double e0 = e[0], e1 = e[1], e2 = e[2], e3 = e[3], e4 = e[4], e5 = e[5];
+            const double trace = e0 + e1 + e2;
+            double r[3];
+            for (int m = 0; m < 3; ++m) {
+                double sum = 0.0;
+                sum += c.normal[3 * m] * e0;
+                sum += c.normal[3 * m + 1] * e1;
+                sum += c.normal[3 * m + 2] * e2;
+                r[m] = sum;
+            }
+            x[0] = r[0] - (lambda0 * trace + twoMu0 * e0);
+            x[1] = r[1] - (lambda0 * trace + twoMu0 * e1);
+            x[2] = r[2] - (lambda0 * trace + twoMu0 * e2);
+            x[3] = c.shear[0] * e3 - mu0 * e3;
+            x[4] = c.shear[1] * e4 - mu0 * e4;
+            x[5] = c.shear[2] * e5 - mu0 * e5;
+        }
+    }
+}
+
+// The same over the whole field.
 void isotropicPolarization(const FieldView& self, const FieldView& source, const ByteImageView& colours,
                            const IsotropicEntries* table, const ReferenceMaterial& reference)
 {
-    const double lambda0 = reference.lambda0, mu0 = reference.mu0, twoMu0 = 2.0 * reference.mu0;
     runKernel(self.sliceBegin, self.sliceEnd, [&](const Block& b) {
         for (std::uint64_t i = b.begin; i < b.end; ++i)
             for (std::uint64_t j = 0; j < self.rows; ++j)
-                for (std::uint64_t k = 0; k < self.columns; ++k) {
-                    const IsotropicEntries& c = table[colours.at(i, j, k)];
-                    for (std::uint64_t l = 0; l < self.pointCount; ++l) {
-                        const double* e = source.point(i, j, k, l);
-                        double* x = self.point(i, j, k, l);
-                        const double e0 = e[0], e1 = e[1], e2 = e[2], e3 = e[3], e4 = e[4], e5 = e[5];
-                        const double trace = e0 + e1 + e2;
-                        double r[3];
-                        for (int m = 0; m < 3; ++m) {
-                            double sum = 0.0;
-                            sum += c.normal[3 * m] * e0;
-                            sum += c.normal[3 * m + 1] * e1;
-                            sum += c.normal[3 * m + 2] * e2;
-                            r[m] = sum;
-                        }
-                        x[0] = r[0] - (lambda0 * trace + twoMu0 * e0);
-                        x[1] = r[1] - (lambda0 * trace + twoMu0 * e1);
-                        x[2] = r[2] - (lambda0 * trace + twoMu0 * e2);
-                        x[3] = c.shear[0] * e3 - mu0 * e3;
-                        x[4] = c.shear[1] * e4 - mu0 * e4;
-                        x[5] = c.shear[2] * e5 - mu0 * e5;
-                    }
-                }
+                isotropicPolarizationRow(source, colours, table, reference, i, j, self.point(i, j, 0));
     });
 }
 
@@ -1108,7 +1116,7 @@ void schemeStep(StrainStressImage& field, const SchemeContext& context, const do
 // step times before its laws' temperature is read.
 template <typename MakeOps>
 void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& source, const SchemeContext& context,
-                    MakeOps&& makeOps)
+                    MakeOps&& makeOps, const NodalGreenOperator::RowFinish* finish = nullptr)
 {
     if (source.size() != field.size())
         fatalInputError("The step of " + source.name() + " into " + field.name() + " needs fields of one layout");
@@ -1119,8 +1127,35 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
     const std::vector<double> zero(field.componentsPerPoint() * std::max<std::uint64_t>(field.pointCount(), 1), 0.0);
     const std::vector<double> correction = tikhonovMeanCorrection(source.pointView(), nullptr, context, zero.data());
     const FieldView from = source.pointView();
-    polarizationOf(field.pointView(), &from, nullptr, context, makeOps(), false, regularizationOf(context, zero.data()));
+    const auto ops = makeOps();
+    const kernels::Regularization reg = regularizationOf(context, zero.data());
+    if constexpr (std::is_same_v<decltype(ops), const StrainOps>) {
+        // The nodal force pass forms plain isotropic polarizations itself:
+        // no polarization field written and read back.
+        std::vector<IsotropicEntries> table;
+        if (ops.temperature == 0.0 && !reg.enabled && from.componentsPerPoint == 6 && from.pointCount == 1 &&
+            from.components == 6 && NodalGreenOperator::fusesPolarization(field, context) &&
+            plainIsotropicEntries(context, table)) {
+            std::vector<double> means = field.macroscopicMeanValue(context, zero.data());
+            for (std::size_t m = 0; m < means.size() && m < correction.size(); ++m)
+                means[m] += correction[m];
+            const NodalGreenOperator::RowPolarization tau = [&](std::uint64_t i, std::uint64_t j, double* row) {
+                isotropicPolarizationRow(from, context.colours, table.data(), ops.reference, i, j, row);
+            };
+            NodalGreenOperator::shared().apply(field, context, true, means.data(), &tau, finish);
+            return;
+        }
+    }
+    polarizationOf(field.pointView(), &from, nullptr, context, ops, false, reg);
     greenOperatorStep(field, context, zero.data(), correction);
+    if (finish != nullptr) {
+        const FieldView view = field.pointView();
+        runKernel(view.sliceBegin, view.sliceEnd, [&](const Block& b) {
+            for (std::uint64_t i = b.begin; i < b.end; ++i)
+                for (std::uint64_t j = 0; j < view.rows; ++j)
+                    (*finish)(i, j);
+        });
+    }
 }
 
 // With the step's load (null: none given) the regularisation takes
@@ -1347,6 +1382,18 @@ void StrainImage::applyLinearSchemeStepHomogeneous(const SchemeContext& context,
                                                    ElasticityHyperelasticityImage& source)
 {
     schemeStepFrom(*this, source, context, [&] { return StrainOps{context.reference, endTemperature(*this)}; });
+}
+
+bool StrainImage::applyLinearSchemeStepHomogeneous(const SchemeContext& context,
+                                                   ElasticityHyperelasticityImage& source,
+                                                   const std::function<void(std::uint64_t, std::uint64_t)>& finish)
+{
+    // Only where the step's last pass can take the rows as it writes them.
+    if (!NodalGreenOperator::fusesPolarization(*this, context))
+        return false;
+    schemeStepFrom(*this, source, context, [&] { return StrainOps{context.reference, endTemperature(*this)}; },
+                   &finish);
+    return true;
 }
 
 void StressImage::applyLinearSchemeStepHomogeneous(const SchemeContext& context,

@@ -144,6 +144,14 @@ double FFTImage::backwardFFT()
     return seconds;
 }
 
+bool FFTImage::transformPairAround(std::uint64_t group, const LineStep& step)
+{
+    if (!transformPairAroundTimed(fieldView(), m_plans, group, step))
+        return false;
+    setFourierSpace(m_plans.inFourierSpace);
+    return true;
+}
+
 double FFTImage::backwardFFTUnscaled()
 {
     const double seconds = inverseTransformUnscaledTimed(fieldView(), m_plans);

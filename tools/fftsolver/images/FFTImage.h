@@ -56,6 +56,10 @@ public:
     double forwardFFT();
     double backwardFFT();
     double backwardFFTUnscaled();
+    // Forward transform, step on the columns of the x pass while they are in
+    // cache (see transformPairAroundTimed), backward transform unscaled;
+    // false, nothing done, where the plans do not allow it.
+    bool transformPairAround(std::uint64_t group, const LineStep& step);
     int getFftMilliseconds() const { return m_plans.fftMilliseconds; }
     // Transforms run on this field's behalf through another one's plans.
     void addFftMilliseconds(int ms) { m_plans.fftMilliseconds += ms; }

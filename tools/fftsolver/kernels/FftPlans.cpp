@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -489,6 +490,85 @@ double inverseTransformUnscaledTimed(const FieldView& field, FftPlanState& state
     watch.start();
     backward(field, state);
     return finishTiming(watch, state);
+}
+
+bool transformPairAroundTimed(const FieldView& field, FftPlanState& state, std::uint64_t group, const LineStep& step)
+{
+    const FftPassPlans& p = state.passes;
+    if (p.empty() || p.buffers.empty() || group == 0 || !state.outOfPlaceBuffer.empty())
+        return false;
+    const std::uint64_t nx = field.slices;
+    const std::uint64_t columns = field.rows * field.fourierColumns() * field.components;
+    const std::uint64_t block = p.blockColumns;
+    if (columns % group != 0)
+        return false;
+    // Blocks as runLines makes them, taken a whole number of groups at a time.
+    const std::uint64_t blocksPerUnit = group / std::gcd(block, group);
+    const std::uint64_t unit = blocksPerUnit * block;
+    const auto units = static_cast<std::int64_t>((columns + unit - 1) / unit);
+    const std::uint64_t sliceComplex = field.sliceStride / 2;
+    auto* spectrum = reinterpret_cast<fftw_complex*>(field.data);
+    const int alignment = fftw_alignment_of(p.buffers[0].data());
+    const int team = std::min(static_cast<int>(p.buffers.size()), std::max(omp_get_max_threads(), 1));
+    // Each thread's planned buffer and as many more as a unit needs, each
+    // aligned as the planned one (the plans hold only for those).
+    std::vector<FftStorage> more;
+    std::vector<std::vector<double*>> buffers(static_cast<std::size_t>(team));
+    for (int t = 0; t < team; ++t) {
+        buffers[std::size_t(t)].push_back(p.buffers[std::size_t(t)].data());
+        for (std::uint64_t b = 1; b < blocksPerUnit; ++b) {
+            more.emplace_back(2 * nx * block);
+            if (fftw_alignment_of(more.back().data()) != alignment)
+                return false;
+            buffers[std::size_t(t)].push_back(more.back().data());
+        }
+    }
+    std::vector<double> stepSeconds(static_cast<std::size_t>(team), 0.0);
+
+    StopWatch watch;
+    watch.start();
+    runSlices(field, p, true);
+#pragma omp parallel num_threads(team)
+    {
+        const int thread = omp_get_thread_num();
+        double* const* own = buffers[static_cast<std::size_t>(thread)].data();
+#pragma omp for schedule(guided)
+        for (std::int64_t u = 0; u < units; ++u) {
+            const std::uint64_t first = static_cast<std::uint64_t>(u) * unit;
+            const std::uint64_t width = std::min(unit, columns - first);
+            const std::uint64_t count = (width + block - 1) / block;
+            const auto transform = [&](bool forward) {
+                for (std::uint64_t b = 0; b < count; ++b) {
+                    const std::uint64_t w = std::min(block, width - b * block), at = first + b * block;
+                    auto* buffer = reinterpret_cast<fftw_complex*>(own[b]);
+                    const fftw_plan plan = w == block ? (forward ? p.lineForward : p.lineBackward)
+                                                      : (forward ? p.tailForward : p.tailBackward);
+                    if (forward)
+                        for (std::uint64_t x = 0; x < nx; ++x)
+                            std::memcpy(buffer + x * w, spectrum + x * sliceComplex + at, w * sizeof(fftw_complex));
+                    fftw_execute_dft(plan, buffer, buffer);
+                    if (!forward)
+                        for (std::uint64_t x = 0; x < nx; ++x)
+                            std::memcpy(spectrum + x * sliceComplex + at, buffer + x * w, w * sizeof(fftw_complex));
+                }
+            };
+            transform(true);
+            const auto t0 = std::chrono::steady_clock::now();
+            step(LineColumns{first, width, block, own});
+            stepSeconds[static_cast<std::size_t>(thread)] +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            transform(false);
+        }
+    }
+    runSlices(field, p, false);
+    watch.stop();
+    double stepMean = 0.0;
+    for (double t : stepSeconds)
+        stepMean += t / static_cast<double>(team);
+    const double t = std::max(watch.elapsed() - stepMean, 0.0);
+    state.fftMilliseconds = static_cast<std::int32_t>(static_cast<double>(state.fftMilliseconds) + t * 1000.0);
+    state.inFourierSpace = false;
+    return true;
 }
 
 bool initFftThreads()

@@ -9,7 +9,9 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,34 @@ double inverseTransformTimed(const FieldView& field, FftPlanState& state);
 // the coefficients already applied 1/(nx·ny·nz), which saves a sweep over
 // the whole storage.
 double inverseTransformUnscaledTimed(const FieldView& field, FftPlanState& state);
+
+// The columns of the x pass handed over between its forward and backward
+// transforms: `columns` complex columns of a slice's spectrum from `first`
+// on (whole groups), held in buffers of `block` columns, buffer b holding
+// the nx rows of its width one after the other.
+struct LineColumns
+{
+    std::uint64_t first = 0;
+    std::uint64_t columns = 0;
+    std::uint64_t block = 0;
+    double* const* buffers = nullptr;
+    // Real and imaginary part of column first + c of slice x.
+    double* at(std::uint64_t x, std::uint64_t c) const
+    {
+        const std::uint64_t b = c / block, width = std::min(block, columns - b * block);
+        return buffers[b] + 2 * (x * width + (c - b * block));
+    }
+};
+using LineStep = std::function<void(const LineColumns&)>;
+
+// The forward transform, step on the x pass's columns in whole groups of
+// `group` columns while they are in the thread's buffers, then the backward
+// transform without the division: the bits of transformTimed, a pass of
+// step over the spectrum and inverseTransformUnscaledTimed, in one sweep
+// over the spectrum where those take three. Timed as the two transforms
+// (the threads' mean time in step left out). False, nothing done, where the
+// field is not transformed by the estimated passes with an x pass.
+bool transformPairAroundTimed(const FieldView& field, FftPlanState& state, std::uint64_t group, const LineStep& step);
 
 // Starts the FFT library's threads (and the process layer's FFT start);
 // false when they cannot be started.

@@ -310,6 +310,28 @@ void addRowProducts(const FieldView& a, const FieldView& b, std::uint64_t i, std
         }
 }
 
+// The terms of totalWeightedComponentSum of one row in its order (four
+// lanes by point index, the six squares in pairs): s += the row's sum.
+void addRowSquares(const FieldView& a, std::uint64_t i, std::uint64_t j, double& s)
+{
+    const double* x = a.point(i, j, 0);
+    double lanes[4] = {0.0, 0.0, 0.0, 0.0};
+    std::uint64_t n = 0;
+    for (std::uint64_t k = 0; k < a.columns; ++k)
+        for (std::uint64_t l = 0; l < a.pointCount; ++l, x += a.componentsPerPoint, ++n) {
+            double point;
+            if (a.componentsPerPoint == 6)
+                point = (x[0] * x[0] + x[1] * x[1]) + (x[2] * x[2] + x[3] * x[3]) + (x[4] * x[4] + x[5] * x[5]);
+            else {
+                point = 0.0;
+                for (std::uint64_t m = 0; m < a.componentsPerPoint; ++m)
+                    point += x[m] * x[m];
+            }
+            lanes[n % 4] += a.weights[l] * point;
+        }
+    s += (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
+
 }  // namespace
 
 bool KrylovVectors::directionImage(ElasticityHyperelasticityImage& w, ElasticityHyperelasticityImage& p,
@@ -342,9 +364,35 @@ bool KrylovVectors::directionImage(ElasticityHyperelasticityImage& w, Elasticity
     return true;
 }
 
-bool KrylovVectors::conjugateGradientUpdate(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage& p,
-                                            ElasticityHyperelasticityImage& r, ElasticityHyperelasticityImage& w,
-                                            double alpha, double& rr) const
+bool KrylovVectors::homogeneousStepImage(ElasticityHyperelasticityImage& w, ElasticityHyperelasticityImage& p,
+                                         double sums[3]) const
+{
+    if (m_energy || partner(w) || partner(p))
+        return false;
+    const FieldView wv = w.pointView(), pv = p.pointView();
+    if (!fusable({wv, pv}))
+        return false;
+    // directionImage's rows, each taken as the step writes it.
+    IndexPartials<std::array<double, 3>> partials(wv.sliceBegin, wv.sliceEnd, {0.0, 0.0, 0.0});
+    const auto row = [&](std::uint64_t i, std::uint64_t j) {
+        double* y = wv.point(i, j, 0);
+        const double* x = pv.point(i, j, 0);
+        for (std::uint64_t e = 0; e < wv.rowStride; ++e)
+            y[e] = -1.0 * y[e] + 1.0 * x[e];
+        addRowProducts<true>(pv, wv, i, j, partials[i].data());
+    };
+    if (!w.applyLinearSchemeStepHomogeneous(m_context, p, row))
+        return false;
+    sums[0] = sums[1] = sums[2] = 0.0;
+    for (std::uint64_t i = wv.sliceBegin; i < wv.sliceEnd; ++i)
+        for (int c = 0; c < 3; ++c)
+            sums[c] += partials[i][std::size_t(c)];
+    return true;
+}
+
+bool KrylovVectors::conjugateGradientSteps(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage& p,
+                                           ElasticityHyperelasticityImage& r, ElasticityHyperelasticityImage& w,
+                                           double alpha, double rho, double& rr, double& beta, double* squares) const
 {
     if (m_energy || partner(x) || partner(p) || partner(r) || partner(w))
         return false;
@@ -356,20 +404,39 @@ bool KrylovVectors::conjugateGradientUpdate(ElasticityHyperelasticityImage& x, E
         for (std::uint64_t i = b.begin; i < b.end; ++i) {
             double s = 0.0;
             for (std::uint64_t j = 0; j < xv.rows; ++j) {
-                double* xs = xv.point(i, j, 0);
                 double* rs = rv.point(i, j, 0);
-                const double* ps = pv.point(i, j, 0);
                 const double* ws = wv.point(i, j, 0);
-                for (std::uint64_t e = 0; e < xv.rowStride; ++e) {
-                    xs[e] = alpha * ps[e] + xs[e];
+                for (std::uint64_t e = 0; e < xv.rowStride; ++e)
                     rs[e] = alpha * ws[e] + rs[e];
-                }
                 addRowProducts<false>(rv, rv, i, j, &s);
             }
             partials[i] = s;
         }
     });
     rr = partials.sum();
+    beta = rr / rho;
+    // The iterate and the next direction both read the old direction: one
+    // pass, which also takes the iterate's squares while its row is in cache.
+    IndexPartials<double> norms(xv.sliceBegin, xv.sliceEnd, 0.0);
+    runKernel(xv.sliceBegin, xv.sliceEnd, [&](const Block& b) {
+        for (std::uint64_t i = b.begin; i < b.end; ++i) {
+            double s = 0.0;
+            for (std::uint64_t j = 0; j < xv.rows; ++j) {
+                double* xs = xv.point(i, j, 0);
+                double* ps = pv.point(i, j, 0);
+                const double* rs = rv.point(i, j, 0);
+                for (std::uint64_t e = 0; e < xv.rowStride; ++e) {
+                    xs[e] = alpha * ps[e] + xs[e];
+                    ps[e] = beta * ps[e] + -1.0 * rs[e];
+                }
+                if (squares != nullptr)
+                    addRowSquares(xv, i, j, s);
+            }
+            norms[i] = s;
+        }
+    });
+    if (squares != nullptr)
+        *squares = norms.sum();
     return true;
 }
 
@@ -392,28 +459,6 @@ bool KrylovVectors::withoutPartners(std::initializer_list<ElasticityHyperelastic
 }
 
 namespace {
-
-// The terms of totalWeightedComponentSum of one row in its order (four
-// lanes by point index, the six squares in pairs): s += the row's sum.
-void addRowSquares(const FieldView& a, std::uint64_t i, std::uint64_t j, double& s)
-{
-    const double* x = a.point(i, j, 0);
-    double lanes[4] = {0.0, 0.0, 0.0, 0.0};
-    std::uint64_t n = 0;
-    for (std::uint64_t k = 0; k < a.columns; ++k)
-        for (std::uint64_t l = 0; l < a.pointCount; ++l, x += a.componentsPerPoint, ++n) {
-            double point;
-            if (a.componentsPerPoint == 6)
-                point = (x[0] * x[0] + x[1] * x[1]) + (x[2] * x[2] + x[3] * x[3]) + (x[4] * x[4] + x[5] * x[5]);
-            else {
-                point = 0.0;
-                for (std::uint64_t m = 0; m < a.componentsPerPoint; ++m)
-                    point += x[m] * x[m];
-            }
-            lanes[n % 4] += a.weights[l] * point;
-        }
-    s += (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-}
 
 constexpr std::size_t kMaxReductions = 4;
 

@@ -87,10 +87,17 @@ public:
     // product.
     // w = p - w, then sums = {<p, w>, <p, p>, <w, w>}.
     bool directionImage(ElasticityHyperelasticityImage& w, ElasticityHyperelasticityImage& p, double sums[3]) const;
-    // x += alpha p, r += alpha w, then rr = <r, r>.
-    bool conjugateGradientUpdate(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage& p,
-                                 ElasticityHyperelasticityImage& r, ElasticityHyperelasticityImage& w, double alpha,
-                                 double& rr) const;
+    // w = S'(p), then directionImage, in the step's last pass where the
+    // step allows (linear laws only: no constant part is added).
+    bool homogeneousStepImage(ElasticityHyperelasticityImage& w, ElasticityHyperelasticityImage& p,
+                              double sums[3]) const;
+    // The end of a conjugate-gradient iteration in two passes: r += alpha w,
+    // rr = <r, r>, beta = rr / rho; then x += alpha p and p = beta p - r,
+    // with squares (not null) the new x's totalWeightedComponentSum. The
+    // bits of addScaled, inner, combine and totalWeightedComponentSum.
+    bool conjugateGradientSteps(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage& p,
+                                ElasticityHyperelasticityImage& r, ElasticityHyperelasticityImage& w, double alpha,
+                                double rho, double& rr, double& beta, double* squares = nullptr) const;
 
     // image = S'(from), the homogeneous step, written straight from the
     // source's values where no partner is carried (else copy, then step).

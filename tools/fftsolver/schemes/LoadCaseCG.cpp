@@ -79,11 +79,14 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
-        v.homogeneousStep(w, p);
-        ++counters.matrixVectorProductCounter;
-        // w = A p: the one-pass form where the laws are linear.
+        // w = A p: the one-pass form where the laws are linear, in the
+        // step's own last pass where it allows.
         double sums[3];
-        if (!linearLaws || !v.directionImage(w, p, sums)) {
+        const bool fused = linearLaws && v.homogeneousStepImage(w, p, sums);
+        if (!fused)
+            v.homogeneousStep(w, p);
+        ++counters.matrixVectorProductCounter;
+        if (!fused && (!linearLaws || !v.directionImage(w, p, sums))) {
             v.combine(w, -1.0, p, 1.0);
             if (!linearLaws)
                 v.addScaled(w, *work.constantPart, 1.0);
@@ -100,18 +103,24 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
             break;
         }
         const double alpha = rho / d;
-        double rhoNew = 0.0;
-        if (!v.conjugateGradientUpdate(x, p, r, w, alpha, rhoNew)) {
+        double rhoNew = 0.0, beta = 0.0;
+        // The Simple test's measure of x, taken in the pass that writes x.
+        double squares = 0.0;
+        const bool measured = !chain.simpleDone() && x.distanceIsComponentSum() &&
+                              v.conjugateGradientSteps(x, p, r, w, alpha, rho, rhoNew, beta, &squares);
+        if (!measured && !v.conjugateGradientSteps(x, p, r, w, alpha, rho, rhoNew, beta)) {
             v.addScaled(x, p, alpha);
             v.addScaled(r, w, alpha);
             rhoNew = v.inner(r, r);
+            beta = rhoNew / rho;
+            v.combine(p, beta, r, -1.0);
         }
-        const double beta = rhoNew / rho;
-        v.combine(p, beta, r, -1.0);
         const bool done = chain.iterate(
             [&] {
-                const bool passed =
-                    simpleStopTestLoadCase(x, keywords, finishedSolves, baseFlag, step, i, stores, c, env);
+                const bool passed = measured ? simpleStopTestLoadCase(squares, keywords, finishedSolves, baseFlag,
+                                                                      step, i, stores, c, env)
+                                             : simpleStopTestLoadCase(x, keywords, finishedSolves, baseFlag, step,
+                                                                      i, stores, c, env);
                 if (passed)
                     --finishedSolves;
                 return passed;
@@ -359,11 +368,14 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
-        v.homogeneousStep(w, d);
-        ++counters.matrixVectorProductCounter;
-        // w = A d: the one-pass form where the laws are linear.
+        // w = A d: the one-pass form where the laws are linear, in the
+        // step's own last pass where it allows.
         double sums[3];
-        if (!linearLaws || !v.directionImage(w, d, sums)) {
+        const bool fused = linearLaws && v.homogeneousStepImage(w, d, sums);
+        if (!fused)
+            v.homogeneousStep(w, d);
+        ++counters.matrixVectorProductCounter;
+        if (!fused && (!linearLaws || !v.directionImage(w, d, sums))) {
             v.combine(w, -1.0, d, 1.0);
             if (!linearLaws)
                 v.addScaled(w, *work.constantPart, 1.0);
@@ -382,15 +394,23 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
             break;
         }
         const double alpha = gamma / delta;
-        double gammaNew = 0.0;
-        if (!v.conjugateGradientUpdate(x, d, g, w, alpha, gammaNew)) {
+        double gammaNew = 0.0, beta = 0.0;
+        // The Simple test's measure of x, taken in the pass that writes x.
+        double squares = 0.0;
+        const bool measured = !chain.simpleDone() && x.distanceIsComponentSum() &&
+                              v.conjugateGradientSteps(x, d, g, w, alpha, gamma, gammaNew, beta, &squares);
+        if (!measured && !v.conjugateGradientSteps(x, d, g, w, alpha, gamma, gammaNew, beta)) {
             v.addScaled(x, d, alpha);
             v.addScaled(g, w, alpha);
             gammaNew = v.squared(g);
+            beta = gammaNew / gamma;
+            v.combine(d, beta, g, -1.0);
         }
-        v.combine(d, gammaNew / gamma, g, -1.0);
         const bool done = chain.iterate(
-            [&] { return simpleStopTest(x, keywords, step, i, stores, reference, env); },
+            [&] {
+                return measured ? simpleStopTest(squares, keywords, step, i, stores, reference, env)
+                                : simpleStopTest(x, keywords, step, i, stores, reference, env);
+            },
             [&] {
                 return divergenceStopTest(x, w, context, keywords, step, i, divergence, env);
             },

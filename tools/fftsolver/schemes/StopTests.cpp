@@ -164,7 +164,13 @@ bool stepChangeTest(double measure, const KeyWordsTessaro& keywords, int n, int 
 bool simpleStopTest(ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords, int n, int i, StopStores& s,
                     double r, const StopEnvironment& env)
 {
-    return stepChangeTest(field.squaredDistanceFromZeroLoad(), keywords, n, i, s, r, env, false);
+    return simpleStopTest(field.squaredDistanceFromZeroLoad(), keywords, n, i, s, r, env);
+}
+
+bool simpleStopTest(double squaredDistance, const KeyWordsTessaro& keywords, int n, int i, StopStores& s, double r,
+                    const StopEnvironment& env)
+{
+    return stepChangeTest(squaredDistance, keywords, n, i, s, r, env, false);
 }
 
 bool stressStopTest(ElasticityHyperelasticityImage& field, const SchemeContext& context,
@@ -557,8 +563,14 @@ bool divergenceStopTestLoadCaseCorrection(ElasticityHyperelasticityImage& correc
 bool simpleStopTestLoadCase(ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords, int& c,
                             bool zeroLoadSuppressed, int n, int i, StopStores& s, double r, const StopEnvironment& env)
 {
-    return loadCaseChangeTest(field.squaredDistanceFromZeroLoad(), keywords, c, zeroLoadSuppressed, n, i, s, r, env,
-                              false);
+    return simpleStopTestLoadCase(field.squaredDistanceFromZeroLoad(), keywords, c, zeroLoadSuppressed, n, i, s, r,
+                                  env);
+}
+
+bool simpleStopTestLoadCase(double squaredDistance, const KeyWordsTessaro& keywords, int& c, bool zeroLoadSuppressed,
+                            int n, int i, StopStores& s, double r, const StopEnvironment& env)
+{
+    return loadCaseChangeTest(squaredDistance, keywords, c, zeroLoadSuppressed, n, i, s, r, env, false);
 }
 
 bool stressStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context,

@@ -65,6 +65,12 @@ bool simpleStopTest(ElasticityHyperelasticityImage& field, const KeyWordsTessaro
 bool simpleStopTestLoadCase(ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords, int& finishedSolves,
                             bool zeroLoadSuppressed, int step, int iteration, StopStores& stores, double reference,
                             const StopEnvironment& env);
+// Both on the field's squared distance already taken.
+bool simpleStopTest(double squaredDistance, const KeyWordsTessaro& keywords, int step, int iteration,
+                    StopStores& stores, double reference, const StopEnvironment& env);
+bool simpleStopTestLoadCase(double squaredDistance, const KeyWordsTessaro& keywords, int& finishedSolves,
+                            bool zeroLoadSuppressed, int step, int iteration, StopStores& stores, double reference,
+                            const StopEnvironment& env);
 
 // The Stress tests: the Simple tests' change on the stress measure of the
 // field; they share the Simple test's stores.

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <numbers>
 
 namespace tessaro::fft {
@@ -115,6 +117,79 @@ TEST(FFTImageTest, AssignmentTakesTheLayoutAndRenewsThePlans)
 
     FFTImage other(1, 2, 2, 2, "other");
     EXPECT_FATAL_EXIT(target = other, "^can not use operator=\\(\\) for FFTImage of different length\n$");
+}
+
+// A step on the x pass's columns between the transforms gives the bits of
+// forward transform, the same step over the spectrum and the unscaled
+// backward transform (padding included), and sees every frequency once:
+// groups that span blocks, a last group part-way and a shorter last block;
+// a single slice (no x pass) is refused and left alone.
+TEST(FFTImageTest, StepInTheLinePassGivesTheBitsOfTheSeparatePasses)
+{
+    struct Case
+    {
+        std::uint64_t c, nx, ny, nz;
+    };
+    // Columns a slice: 48 (one group of three blocks), 60, 45, 40 (pairs).
+    for (const Case& k : {Case{3, 5, 4, 6}, Case{3, 6, 5, 7}, Case{3, 4, 3, 9}, Case{2, 4, 4, 6}, Case{3, 1, 4, 6}}) {
+        SCOPED_TRACE(::testing::Message() << k.c << " x " << k.nx << " x " << k.ny << " x " << k.nz);
+        const std::uint64_t half = k.nz / 2 + 1, C = k.c;
+        FFTImage separate(C, k.nx, k.ny, k.nz, "separate"), fused(C, k.nx, k.ny, k.nz, "fused");
+        for (std::uint64_t e = 0; e < separate.size(); ++e)
+            separate[e] = std::sin(0.37 * double(e) + 0.1) + 0.25 * std::cos(1.9 * double(e));
+        for (std::uint64_t e = 0; e < fused.size(); ++e)
+            fused[e] = separate[e];
+        separate.createPlans("Estimate");
+        fused.createPlans("Estimate");
+        // Mixes the components of a frequency with factors of its indices.
+        const auto map = [&](std::uint64_t x, std::uint64_t frequency, double* const* u) {
+            double re[3], im[3];
+            for (std::uint64_t m = 0; m < C; ++m)
+                re[m] = u[m][0], im[m] = u[m][1];
+            const double a = 1.0 + 0.5 * double(x) + 0.25 * double(frequency);
+            for (std::uint64_t m = 0; m < C; ++m) {
+                u[m][0] = a * re[m] - 0.375 * im[(m + 1) % C];
+                u[m][1] = a * im[m] + 0.375 * re[(m + 1) % C];
+            }
+        };
+
+        separate.forwardFFT();
+        for (std::uint64_t x = 0; x < k.nx; ++x)
+            for (std::uint64_t y = 0; y < k.ny; ++y)
+                for (std::uint64_t kz = 0; kz < half; ++kz) {
+                    double* u[3];
+                    for (std::uint64_t m = 0; m < C; ++m)
+                        u[m] = &separate.spectrumRe(m, x, y, kz);
+                    map(x, y * half + kz, u);
+                }
+        separate.backwardFFTUnscaled();
+
+        const std::vector<double> before(fused.data(), fused.data() + fused.size());
+        std::vector<int> visits(k.nx * k.ny * half, 0);
+        const bool taken = fused.transformPairAround(C, [&](const LineColumns& lines) {
+            ASSERT_EQ(lines.first % C, 0u);
+            ASSERT_EQ(lines.columns % C, 0u);
+            for (std::uint64_t c = 0; c < lines.columns; c += C)
+                for (std::uint64_t x = 0; x < k.nx; ++x) {
+                    double* u[3];
+                    for (std::uint64_t m = 0; m < C; ++m)
+                        u[m] = lines.at(x, c + m);
+                    const std::uint64_t frequency = (lines.first + c) / C;
+                    map(x, frequency, u);
+                    ++visits[x * k.ny * half + frequency];
+                }
+        });
+        if (k.nx == 1) {
+            EXPECT_FALSE(taken);
+            EXPECT_EQ(std::vector<double>(fused.data(), fused.data() + fused.size()), before);
+            continue;
+        }
+        ASSERT_TRUE(taken);
+        EXPECT_FALSE(fused.fourierSpace());
+        EXPECT_EQ(std::count(visits.begin(), visits.end(), 1), std::ptrdiff_t(visits.size()));
+        EXPECT_EQ(std::vector<double>(fused.data(), fused.data() + fused.size()),
+                  std::vector<double>(separate.data(), separate.data() + separate.size()));
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
+#include "tools/fftsolver/fields/NodalGreenOperator.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/kernels/FftPlans.h"
 #include "tools/fftsolver/materials/QuadratureRule.h"
 #include "tools/fftsolver/schemes/KrylovFrame.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
@@ -80,6 +82,49 @@ TEST(KrylovPassesTest, FusedPassesGiveTheBitsOfTheSingleOperations)
             r.getStepTimes(start, end);
             EXPECT_EQ(start, 0.5);
         }
+}
+
+// The end of a conjugate-gradient iteration in two passes gives the bits of
+// addScaled, inner, combine and the Simple test's measure, on one and eight
+// points per voxel, odd and even extents, with and without the measure.
+TEST(KrylovPassesTest, ConjugateGradientStepsGiveTheBitsOfTheSingleOperations)
+{
+    const SchemeContext context;
+    const KrylovVectors v(context);
+    std::mt19937 random(41);
+    for (std::uint64_t order : {0, 2})
+        for (const auto& n : std::vector<std::array<std::uint64_t, 3>>{{3, 4, 5}, {4, 3, 6}})
+            for (const bool measure : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "order " << order << ", " << n[0] << "x" << n[1] << "x" << n[2]
+                                                  << (measure ? ", measured" : ""));
+                auto rule = order == 0 ? std::make_shared<QuadratureRule>() : std::make_shared<QuadratureRule>(order);
+                std::vector<std::unique_ptr<StrainImage>> f;
+                for (int k = 0; k < 7; ++k) {
+                    f.push_back(std::make_unique<StrainImage>(n[0], n[1], n[2], rule, rule, "f"));
+                    fillRandom(*f.back(), random);
+                }
+                StrainImage &x = *f[0], &p = *f[1], &r = *f[2], &w = *f[3], &x2 = *f[4], &p2 = *f[5], &r2 = *f[6];
+                x2 = x;
+                p2 = p;
+                r2 = r;
+                const double alpha = -0.4375, rho = 1.75;
+                v.addScaled(x2, p2, alpha);
+                v.addScaled(r2, w, alpha);
+                const double rr = v.inner(r2, r2), beta = rr / rho;
+                v.combine(p2, beta, r2, -1.0);
+                ASSERT_TRUE(x2.distanceIsComponentSum());
+                const double distance = x2.squaredDistanceFromZeroLoad();
+
+                double fusedRr = 0.0, fusedBeta = 0.0, squares = -1.0;
+                ASSERT_TRUE(
+                    v.conjugateGradientSteps(x, p, r, w, alpha, rho, fusedRr, fusedBeta, measure ? &squares : nullptr));
+                EXPECT_EQ(valuesOf(x), valuesOf(x2));
+                EXPECT_EQ(valuesOf(r), valuesOf(r2));
+                EXPECT_EQ(valuesOf(p), valuesOf(p2));
+                EXPECT_EQ(fusedRr, rr);
+                EXPECT_EQ(fusedBeta, beta);
+                EXPECT_EQ(squares, measure ? distance : -1.0);
+            }
 }
 
 // The Basic step applies the backward transform's 1/N in its operator pass
@@ -189,8 +234,99 @@ TEST(KrylovPassesTest, FieldsOfAnotherLayoutAreNotFused)
     EXPECT_FALSE(v.sumInto(a, b, 2.0, c));
     double rr = 0.0;
     EXPECT_FALSE(v.stabilisedUpdate(a, b, 1.0, b, 1.0, b, b, c, rr));
+    double beta = 0.0;
+    EXPECT_FALSE(v.conjugateGradientSteps(a, b, b, c, 1.0, 1.0, rr, beta));
     EXPECT_EQ(valuesOf(a), before);
     EXPECT_EQ(sums[0], -1.0);
 }
 
 }  // namespace
+
+namespace tessaro::fft {
+namespace {
+
+// The trilinear strain step of a direction p with the conjugate-gradient
+// image w = p - S'(p) and its sums formed in the step's last pass, the
+// polarization formed inside the force pass: the bits of the in-place
+// step (the polarization written as a field) and directionImage, on
+// extents that leave threads without slices or with one, and rows that end
+// a row block part-way; and the transformed road's image to rounding, an
+// answer of a road that shares no pass with the nodal one.
+TEST(KrylovPassesTest, TrilinearStepImageInTheStepsLastPass)
+{
+    ASSERT_TRUE(initFftThreads());
+    const auto keywords = keywordsOf("input:Scheme TrilinearFE\ninput:PrimaryUnknown Strain\n"
+                                     "input:ProblemFormulation Strain\n");
+    std::mt19937 random(31);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (const auto& n : std::vector<std::array<std::uint64_t, 3>>{{3, 18, 4}, {6, 17, 5}, {2, 3, 7}})
+        for (int threads : {1, 4}) {
+            SCOPED_TRACE(::testing::Message() << n[0] << "x" << n[1] << "x" << n[2] << ", " << threads
+                                              << " threads");
+            setFftThreadCount(threads);
+            SchemeGrid grid(n[0], n[1], n[2]);
+            for (unsigned char& colour : grid.colours)
+                colour = u(random) > 0.3 ? 1 : 0;
+            grid.laws.push_back(isotropic(1.0, 0.3));
+            grid.laws.push_back(isotropic(50.0, 0.2));
+            grid.finish(*keywords);
+            const SchemeContext& context = grid.context;
+            const KrylovVectors v(context);
+            auto p = grid.field(*keywords);
+            fillRandom(*p, random);
+            auto inPlace = grid.field(*keywords), fused = grid.field(*keywords), transformed = grid.field(*keywords);
+            for (auto* f : {inPlace.get(), fused.get(), transformed.get()})
+                *f = *p;
+            ASSERT_TRUE(NodalGreenOperator::fusesPolarization(*fused, context));
+
+            inPlace->applyLinearSchemeStepHomogeneous(context);
+            double expected[3];
+            ASSERT_TRUE(v.directionImage(*inPlace, *p, expected));
+            double sums[3];
+            ASSERT_TRUE(v.homogeneousStepImage(*fused, *p, sums));
+            EXPECT_EQ(valuesOf(*fused), valuesOf(*inPlace));
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(sums[c], expected[c]) << c;
+
+            NodalGreenOperator::setRoad(NodalRoad::Never);
+            ASSERT_FALSE(NodalGreenOperator::applies(*transformed, context));
+            transformed->applyLinearSchemeStepHomogeneous(context);
+            NodalGreenOperator::setRoad(NodalRoad::Automatic);
+            double largest = 0.0, scale = 0.0;
+            for (std::uint64_t i = 0; i < n[0]; ++i)
+                for (std::uint64_t j = 0; j < n[1]; ++j)
+                    for (std::uint64_t k = 0; k < n[2]; ++k)
+                        for (std::uint64_t m = 0; m < 6; ++m) {
+                            const double image = p->valueAt(0, m, i, j, k) - transformed->valueAt(0, m, i, j, k);
+                            largest = std::max(largest, std::abs(fused->valueAt(0, m, i, j, k) - image));
+                            scale = std::max(scale, std::abs(image));
+                        }
+            EXPECT_GT(scale, 0.1);
+            EXPECT_LT(largest, 1e-12 * scale);
+        }
+    setFftThreadCount(3);
+}
+
+// Where the step's last pass cannot take the rows (the continuous symbol
+// here) the fused form refuses and leaves the field alone: the solve then
+// takes the separate passes.
+TEST(KrylovPassesTest, StepImageRefusedOffTheNodalRoad)
+{
+    const auto keywords = keywordsOf("input:Scheme Basic\ninput:PrimaryUnknown Strain\n"
+                                     "input:ProblemFormulation Strain\n");
+    SchemeGrid grid(4, 4, 4);
+    grid.laws.push_back(isotropic(1.0, 0.3));
+    grid.finish(*keywords);
+    const KrylovVectors v(grid.context);
+    std::mt19937 random(5);
+    auto p = grid.field(*keywords), w = grid.field(*keywords);
+    fillRandom(*p, random);
+    fillRandom(*w, random);
+    const std::vector<double> before = valuesOf(*w);
+    double sums[3] = {0.0, 0.0, 0.0};
+    EXPECT_FALSE(v.homogeneousStepImage(*w, *p, sums));
+    EXPECT_EQ(valuesOf(*w), before);
+}
+
+}  // namespace
+}  // namespace tessaro::fft
