@@ -122,7 +122,7 @@ TEST(FFTImageTest, AssignmentTakesTheLayoutAndRenewsThePlans)
 // A step on the x pass's columns between the transforms gives the bits of
 // forward transform, the same step over the spectrum and the unscaled
 // backward transform (padding included), and sees every frequency once:
-// groups that span blocks, a last group part-way and a shorter last block;
+// groups that span blocks, a partial last group and a shorter last block;
 // a single slice (no x pass) is refused and left alone.
 TEST(FFTImageTest, StepInTheLinePassGivesTheBitsOfTheSeparatePasses)
 {

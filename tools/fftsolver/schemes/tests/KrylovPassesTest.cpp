@@ -250,7 +250,7 @@ namespace {
 // polarization formed inside the force pass: the bits of the in-place
 // step (the polarization written as a field) and directionImage, on
 // extents that leave threads without slices or with one, and rows that end
-// a row block part-way; and the transformed road's image to rounding, an
+// a partial row block; and the transformed road's image to rounding, an
 // answer of a road that shares no pass with the nodal one.
 TEST(KrylovPassesTest, TrilinearStepImageInTheStepsLastPass)
 {
