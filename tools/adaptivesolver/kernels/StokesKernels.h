@@ -461,9 +461,21 @@ std::array<double, 4> cellResidual(const Tree& tree, const Solver& solver, const
     return out;
 }
 
-// Adds each cell's residuals, weighted by its volume in voxels, into the
-// block's sums. The monitor adds the two members of each block's pair, so
+// Adds a cell's squared residuals, weighted by its volume in voxels, into
+// a block's sums. The monitor adds the two members of each block's pair, so
 // the component's sum over both faces goes into the first member alone.
+template <typename Tree>
+[[gnu::always_inline]] inline void addResidualSquares(const Tree& tree, std::uint32_t kind, const CellResidual& R,
+                                                      std::array<CellPair, 3>& sums)
+{
+    const auto& e = shapeTables().shapes[tree.kindShape[kind]];
+    const double volume = static_cast<double>(std::uint64_t(1) << (e[0] + e[1] + e[2]));
+    for (std::size_t c = 0; c < 3; ++c) {
+        sums[c][0] += volume * (R[2 * c] * R[2 * c] + R[2 * c + 1] * R[2 * c + 1]);
+    }
+}
+
+// Adds each cell's residuals into the block's sums (addResidualSquares).
 template <typename Tree, typename Solver>
 struct CellResidualKernel {
     const Tree& tree;
@@ -479,12 +491,9 @@ struct CellResidualKernel {
         if (kind == 0) {
             return;
         }
-        const std::array<double, 4> r = cellResidual(tree, solver, terms, state, s, &faces);
-        const auto& e = shapeTables().shapes[tree.kindShape[kind]];
-        const double volume = static_cast<double>(std::uint64_t(1) << (e[0] + e[1] + e[2]));
-        for (std::size_t c = 0; c < 3; ++c) {
-            sums[c][0] += volume * r[c];
-        }
+        CellResidual R{};
+        cellResidualOf(tree, solver, terms, state, &faces, s, kind, R);
+        addResidualSquares(tree, kind, R, sums);
     }
 };
 

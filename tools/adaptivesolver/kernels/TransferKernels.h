@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 
 namespace tessaro::Ramix {
 
@@ -153,10 +154,15 @@ double continuityResidual(const Tree& tree, const Solver& solver, const SweepIte
 // The first half, from the cell's own children: the cleared values, the
 // continuity right side and each face element's sum over the children on
 // that face, unmasked. False for a cell that takes no part.
+// With `sums` the children's residuals are added into them as well, as
+// CellResidualKernel adds them on the children's level (a cell that takes
+// no part still has its children's added): the children come in the order
+// the residual sweep visits them, so a block's sums keep their bits.
 template <typename Tree, typename Solver>
 bool restrictOwnChildren(Tree& tree, const Solver& solver, const StencilStore<typename Tree::Index>& store,
                          const TermsHolder& terms, const SweepItemContext& state,
-                         const FaceStencil<typename Tree::Index>& s, const DirectFaces<Tree>* faces)
+                         const FaceStencil<typename Tree::Index>& s, const DirectFaces<Tree>* faces,
+                         std::array<CellPair, 3>* sums = nullptr)
 {
     using Index = typename Tree::Index;
     const Index c = s.cell;
@@ -165,14 +171,17 @@ bool restrictOwnChildren(Tree& tree, const Solver& solver, const StencilStore<ty
     tree.velocityY[c] = {0.0, 0.0};
     tree.velocityZ[c] = {0.0, 0.0};
     const std::uint32_t kind = tree.cellKind[c];
-    if (kind == 0) {
+    const bool takesPart = kind != 0;
+    if (!takesPart && sums == nullptr) {
         return false;
     }
     typename Tree::ValuePair* rhs[3] = {&tree.coarseX[c], &tree.coarseY[c], &tree.coarseZ[c]};
-    for (auto* r : rhs) {
-        *r = {0.0, 0.0};
+    if (takesPart) {
+        for (auto* r : rhs) {
+            *r = {0.0, 0.0};
+        }
+        tree.coarseScalar[c] = 0.0;
     }
-    tree.coarseScalar[c] = 0.0;
     SweepItemContext child = state;
     ++child.nodeLevel;
     ++child.levelLimit;
@@ -187,6 +196,12 @@ bool restrictOwnChildren(Tree& tree, const Solver& solver, const StencilStore<ty
         }
         CellResidual R{};
         cellResidualOf(tree, solver, terms, child, faces, cs, childKind, R);
+        if (sums != nullptr) {
+            addResidualSquares(tree, childKind, R, *sums);
+        }
+        if (!takesPart) {
+            continue;
+        }
         if constexpr (TakesContinuityRightSide<Solver>) {
             // The child's share of the parent's volume.
             const DirectionTriple d = neighbourDirections27[childPosition(entry)];
@@ -211,7 +226,7 @@ bool restrictOwnChildren(Tree& tree, const Solver& solver, const StencilStore<ty
             (*rhs[b])[1] += upper * R[static_cast<std::size_t>(2 * b + 1)];
         }
     }
-    return true;
+    return takesPart;
 }
 
 // Whether the restriction takes the mean over face f of the cell: a
@@ -315,6 +330,8 @@ inline SweepItemContext childLevel(SweepItemContext s)
 // posted sums - the sums a neighbour's children give are the neighbour's
 // own, in the same order - and the masks; the posted pairs cleared. The
 // same values as restrictResidual, to the bit.
+// With `sums` the pass adds the children's residuals into the block's sums
+// (restrictOwnChildren).
 template <typename Tree, typename Solver>
 struct RestrictOwnKernel {
     Tree& tree;
@@ -322,11 +339,12 @@ struct RestrictOwnKernel {
     const StencilStore<typename Tree::Index>& store;
     const TermsHolder& terms;
     const SweepItemContext& state;
+    std::array<CellPair, 3>* sums = nullptr;
     const DirectFaces<Tree> faces{tree, childLevel(state)};
 
     void operator()(const FaceStencil<typename Tree::Index>& s) const
     {
-        if (restrictOwnChildren(tree, solver, store, terms, state, s, &faces)) {
+        if (restrictOwnChildren(tree, solver, store, terms, state, s, &faces, sums)) {
             tree.velocityX[s.cell] = tree.coarseX[s.cell];
             tree.velocityY[s.cell] = tree.coarseY[s.cell];
             tree.velocityZ[s.cell] = tree.coarseZ[s.cell];
@@ -553,17 +571,32 @@ struct ProlongTask {
 // The restriction step: the three passes of RestrictOwnKernel and the
 // kernels after it, each one item per block over the cells of the target
 // level; the first reads the stored stencils of the children.
-template <typename Tree, typename Solver>
+// With `sums` (the residual plan's arrays) the first pass also gives the
+// residual sums of the children's level, as the residual plan run there
+// would give them to the bit, where the plan runs at a level of its own
+// nodes or below (one item a block, as the residual plan's).
+template <typename Tree, typename Solver, typename Sums = void>
 std::unique_ptr<ParallelSweep<Tree>> makeRestrictionPlan(Tree& tree, const Solver& solver,
                                                          const StencilStore<typename Tree::Index>& store,
-                                                         const TermsHolder& terms)
+                                                         const TermsHolder& terms, Sums* sums = nullptr)
 {
     assertFailed(!store.optimize, "restriction with stored stencils");
     using Index = typename Tree::Index;
     auto plan = std::make_unique<ParallelSweep<Tree>>(tree, 1);
-    bindFaceStencils(*plan, [&solver, &store, &terms](Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
-        RestrictOwnKernel<Tree, Solver> kernel{t, solver, store, terms, state};
-        visitTargetCells(store, t, state, root, kernel);
+    bindFaceStencils(*plan, [&solver, &store, &terms, sums](Tree& t, SweepItemContext& state,
+                                                             const FaceStencil<Index>& root) {
+        if constexpr (std::is_void_v<Sums>) {
+            RestrictOwnKernel<Tree, Solver> kernel{t, solver, store, terms, state};
+            visitTargetCells(store, t, state, root, kernel);
+        } else {
+            std::array<CellPair, 3> block{};
+            RestrictOwnKernel<Tree, Solver> kernel{t, solver, store, terms, state, &block};
+            visitTargetCells(store, t, state, root, kernel);
+            for (std::size_t c = 0; c < 3; ++c) {
+                sums->velocity[c][state.block] = block[c];
+            }
+            sums->pressure[state.block] = 0.0;
+        }
     });
     plan->prepare();
     // The later passes run behind the first on the calling thread, at its level.
