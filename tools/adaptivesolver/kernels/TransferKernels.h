@@ -45,7 +45,7 @@ constexpr std::array<double, 4> farFaceRatioTable{1.0, 0.5, 1.0, 2.0};
 
 // The three-point increment at s of the parabola through (0, u0), (xp, up)
 // and (xm, um), positions in units of the cell's extent.
-inline double quadratic(double s, double u0, double up, double xp, double um, double xm)
+[[gnu::always_inline]] inline double quadratic(double s, double u0, double up, double xp, double um, double xm)
 {
     return (up - u0) * s * (s - xm) / (xp * (xp - xm)) + (um - u0) * s * (s - xp) / (xm * (xm - xp));
 }
@@ -416,9 +416,17 @@ struct RestrictResidualKernel {
 // neighbour. Along its own axis a pair keeps the cell's value on the face
 // the child shares with it and interpolates the mid-plane value. A sum of
 // one-dimensional increments: no cross terms. Both scalars follow the
-// scalar rule.
-inline CellValues interpolateAt(const Neighbourhood& n, std::uint64_t code, const std::array<int, 3>& offset)
+// scalar rule. SameSize: every field of every face has a neighbour of the
+// cell's size, so every ratio is 1 and the parabolas' divisors are the
+// constant 2, which the compiler turns into an exact product (the same bits
+// as the division by the tables' 2).
+template <bool SameSize>
+[[gnu::always_inline]] inline CellValues interpolateAtFor(const Neighbourhood& n, std::uint64_t code,
+                                                          const std::array<int, 3>& offset)
 {
+    const auto ratio = [code](const std::array<double, 4>& table, std::size_t face, std::size_t field) {
+        return SameSize ? 1.0 : table[transfer::sizeClass(code, face, field)];
+    };
     CellValues out = n[0];
     for (std::size_t b = 0; b < 3; ++b) {
         CellPair& I = out.velocity[b];
@@ -432,16 +440,16 @@ inline CellValues interpolateAt(const Neighbourhood& n, std::uint64_t code, cons
             if (a != b) {
                 for (std::size_t e = 0; e < 2; ++e) {
                     const std::size_t field = transfer::tangentialField(a, b, e);
-                    const double xp = (1.0 + transfer::sizeRatioTable[transfer::sizeClass(code, 2 * a + 1, field)]) / 2;
-                    const double xm = -(1.0 + transfer::sizeRatioTable[transfer::sizeClass(code, 2 * a, field)]) / 2;
+                    const double xp = (1.0 + ratio(transfer::sizeRatioTable, 2 * a + 1, field)) / 2;
+                    const double xm = -(1.0 + ratio(transfer::sizeRatioTable, 2 * a, field)) / 2;
                     I[e] += transfer::quadratic(sa / 4.0, n[0].velocity[b][e], hi.velocity[b][e], xp,
                                                 lo.velocity[b][e], xm);
                 }
             } else if (sa < 0) {
-                const double t = transfer::farFaceRatioTable[transfer::sizeClass(code, 2 * a + 1, 0)];
+                const double t = ratio(transfer::farFaceRatioTable, 2 * a + 1, 0);
                 I[1] += transfer::quadratic(-0.5, n[0].velocity[b][1], hi.velocity[b][1], t, lo.velocity[b][1], -1.0);
             } else {
-                const double t = transfer::farFaceRatioTable[transfer::sizeClass(code, 2 * a, 0)];
+                const double t = ratio(transfer::farFaceRatioTable, 2 * a, 0);
                 I[0] += transfer::quadratic(0.5, n[0].velocity[b][0], hi.velocity[b][0], 1.0, lo.velocity[b][0], -t);
             }
         }
@@ -451,12 +459,28 @@ inline CellValues interpolateAt(const Neighbourhood& n, std::uint64_t code, cons
         if (sa == 0) {
             continue;
         }
-        const double xp = (1.0 + transfer::sizeRatioTable[transfer::sizeClass(code, 2 * a + 1, 0)]) / 2;
-        const double xm = -(1.0 + transfer::sizeRatioTable[transfer::sizeClass(code, 2 * a, 0)]) / 2;
+        const double xp = (1.0 + ratio(transfer::sizeRatioTable, 2 * a + 1, 0)) / 2;
+        const double xm = -(1.0 + ratio(transfer::sizeRatioTable, 2 * a, 0)) / 2;
         out.first += transfer::quadratic(sa / 4.0, n[0].first, n[2 * a + 2].first, xp, n[2 * a + 1].first, xm);
         out.second += transfer::quadratic(sa / 4.0, n[0].second, n[2 * a + 2].second, xp, n[2 * a + 1].second, xm);
     }
     return out;
+}
+
+// The five fields of all six faces of a neighbour code: same size (2).
+constexpr std::uint64_t sameSizeCode = [] {
+    std::uint64_t code = 0;
+    for (unsigned bit = 1; bit < 60; bit += 2) {
+        code |= std::uint64_t(1) << bit;
+    }
+    return code;
+}();
+
+inline CellValues interpolateAt(const Neighbourhood& n, std::uint64_t code, const std::array<int, 3>& offset)
+{
+    constexpr std::uint64_t fields = (std::uint64_t(1) << 60) - 1;
+    return (code & fields) == sameSizeCode ? interpolateAtFor<true>(n, code, offset)
+                                           : interpolateAtFor<false>(n, code, offset);
 }
 
 // Prolongation of one cell c of level a: its correction, interpolated to
