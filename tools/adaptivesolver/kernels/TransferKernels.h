@@ -98,7 +98,8 @@ const FaceStencil<typename Tree::Index>& childStencil(FaceStencil<typename Tree:
 // one face: a neighbour of the same size that takes part, across no
 // domain face other than a periodic one. The same from either side.
 template <typename Tree>
-bool sharesFaceCopies(const Tree& tree, std::uint32_t kind, const FaceStencil<typename Tree::Index>& s, std::size_t f)
+[[gnu::always_inline]] inline bool sharesFaceCopies(const Tree& tree, std::uint32_t kind,
+                                                    const FaceStencil<typename Tree::Index>& s, std::size_t f)
 {
     const auto other = s.neighbours[f];
     const auto low = tree.levelBegin[static_cast<std::size_t>(std::max<std::int16_t>(tree.minLevel, 0))];
@@ -205,7 +206,9 @@ bool restrictOwnChildren(Tree& tree, const Solver& solver, const StencilStore<ty
         if constexpr (TakesContinuityRightSide<Solver>) {
             // The child's share of the parent's volume.
             const DirectionTriple d = neighbourDirections27[childPosition(entry)];
-            const double w = std::ldexp(1.0, -(std::abs(d.x) + std::abs(d.y) + std::abs(d.z)));
+            // 2^-k for a child offset on k axes.
+            static constexpr double share[4] = {1.0, 0.5, 0.25, 0.125};
+            const double w = share[std::abs(d.x) + std::abs(d.y) + std::abs(d.z)];
             tree.coarseScalar[c] += w * continuityResidual(tree, solver, child, cs, childKind);
         }
         // Along an axis the child is offset on, its pair meets the
