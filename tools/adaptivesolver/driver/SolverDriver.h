@@ -85,6 +85,9 @@ public:
         // The cycle's transfers: prolongation last on a level, restriction first.
         b.firstStep = [this](Tree& t) { return makeProlongationPlan(t, transfers(), gatherTerms); };
         b.secondStep = [this](Tree& t) { return makeRestrictionPlan(t, blockSolver, transfers(), gatherTerms); };
+        b.residualSecondStep = [this](Tree& t, ResidualPlan<StepPlan<Tree>>& sums) {
+            return makeRestrictionPlan(t, blockSolver, transfers(), gatherTerms, &sums);
+        };
         b.neighbours = [this](Tree& t) {
             auto plan = std::make_unique<StepPlan<Tree>>(t, 1);
             makeStencilStorePlan(*plan, &store);

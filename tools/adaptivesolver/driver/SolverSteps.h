@@ -99,6 +99,11 @@ struct SolverPlanBuilders {
     std::function<std::unique_ptr<Plan>(Tree&)> neighbours;
     std::function<std::unique_ptr<ResidualPlan<Plan>>(Tree&)> residual;
     std::function<std::unique_ptr<Plan>(Tree&, std::uint64_t steps, bool alternating)> schedule;
+    // Optional: the second step that also fills the residual plan's sums of
+    // the level below its own, to the bit, from the residuals it restricts
+    // anyway; it stands in for the residual plan and the second step where
+    // the residual lines of a level come just before the restriction from it.
+    std::function<std::unique_ptr<Plan>(Tree&, ResidualPlan<Plan>&)> residualSecondStep;
 };
 
 // The solver stage: one V-shaped cycle over the levels per call of
@@ -130,6 +135,9 @@ public:
         schedule = build.schedule(tree, steps, alternating);
         residual = parseBool(solver.value("residual", "false"));
         equalization = parseBool(solver.value("equalization", "false"));
+        if (residual && build.residualSecondStep) {
+            residualSecondStep = build.residualSecondStep(tree, *residualPlan);
+        }
         buildNoSlipTable(tree);
         if (residual) {
             const std::array<double, 4> r = residuals(maxLevel);
@@ -146,41 +154,20 @@ public:
 
     void iterate()
     {
-        relaxFinest();
+        sweepFinest();
         if (minLevel < maxLevel) {
             descend(maxLevel - 1);
             afterSweep(maxLevel);
             relaxFinest();
+        } else {
+            afterSweep(maxLevel);
         }
-    }
-
-    void descend(Level a)
-    {
-        if (a < minLevel) {
-            return;
-        }
-        runAtLevel(*secondStep, a);
-        afterSweep(a);
-        runAtLevel(*schedule, a);
-        afterSweep(a);
-        if (a > minLevel) {
-            descend(a - 1);
-        }
-        afterSweep(a);
-        runAtLevel(*schedule, a);
-        afterSweep(a);
-        runAtLevel(*firstStep, a);
     }
 
     void afterSweep(Level a)
     {
         if (residual) {
-            static constexpr const char* names[4] = {"VelocityX", "VelocityY", "VelocityZ", "Pressure"};
-            const std::array<double, 4> r = residuals(a);
-            for (std::size_t k = 0; k < 4; ++k) {
-                std::cout << static_cast<std::int32_t>(a) << " residual" << names[k] << " " << r[k] / scales[k]
-                          << std::endl;
-            }
+            printResiduals(a, residuals(a));
         }
         notifyAll(outputs_, a);
     }
@@ -188,13 +175,85 @@ public:
     // Means of the partial sums: both members of each velocity pair count
     // half, summed in partition order. The sums start from 0 on every run:
     // on a level above the block level only the root's partition reports.
-    std::array<double, 4> residuals(Level a)
+    std::array<double, 4> residuals(Level a) { return residualsOf(*residualPlan->plan, a); }
+
+    std::unique_ptr<Plan> firstStep;
+    std::unique_ptr<Plan> secondStep;
+    NeighbourLists<Tree, Plan> neighbourLists;
+    // Held on the heap: its plan's tasks write into its arrays.
+    std::unique_ptr<ResidualPlan<Plan>> residualPlan;
+    std::unique_ptr<Plan> schedule;
+    // The builders' residualSecondStep, when there is one and the residual
+    // lines are printed.
+    std::unique_ptr<Plan> residualSecondStep;
+    bool residual = false;
+    bool equalization = false;
+    std::array<double, 4> scales{};
+    std::int64_t passCount = 0;
+    Level maxLevel;
+    Level minLevel;
+    // Per scheme: 1.0 per face (x-, x+, y-, y+, z-, z+) whose whole-face
+    // neighbour code is not 0, then 1.0 when the code is not 0, then 0.
+    std::vector<std::array<double, 8>> noSlipTable;
+
+private:
+    // The cycle below level a + 1, whose sweep has run and whose hook has
+    // not: the hook and the restriction to a, then level a as the V goes.
+    void descend(Level a)
+    {
+        restrictTo(a);
+        afterSweep(a);
+        runAtLevel(*schedule, a);
+        if (a > minLevel) {
+            descend(a - 1);
+        } else {
+            afterSweep(a);
+        }
+        afterSweep(a);
+        runAtLevel(*schedule, a);
+        afterSweep(a);
+        runAtLevel(*firstStep, a);
+    }
+
+    // The hook of level a + 1, then the restriction to a; one pass for both
+    // where the residual second step can take them (no debug output runs
+    // between them and a is at or below the plan's own nodes).
+    void restrictTo(Level a)
+    {
+        if (residualSecondStep && outputs_.empty() && bindsLevel(*residualSecondStep, a)) {
+            printResiduals(a + 1, residualsOf(*residualSecondStep, a));
+            return;
+        }
+        afterSweep(a + 1);
+        runAtLevel(*secondStep, a);
+    }
+
+    static bool bindsLevel(const Plan& plan, Level a)
+    {
+        if constexpr (requires { plan.nodeLevel(); }) {
+            return static_cast<std::int64_t>(a) >= static_cast<std::int64_t>(plan.nodeLevel());
+        } else {
+            return true;
+        }
+    }
+
+    void printResiduals(Level a, const std::array<double, 4>& r) const
+    {
+        static constexpr const char* names[4] = {"VelocityX", "VelocityY", "VelocityZ", "Pressure"};
+        for (std::size_t k = 0; k < 4; ++k) {
+            std::cout << static_cast<std::int32_t>(a) << " residual" << names[k] << " " << r[k] / scales[k]
+                      << std::endl;
+        }
+    }
+
+    // The means of the sums that a run of the plan at level `run` fills.
+    std::array<double, 4> residualsOf(Plan& plan, Level run)
     {
         for (auto& v : residualPlan->velocity) {
             std::fill(v.begin(), v.end(), typename ResidualPlan<Plan>::Pair{0.0, 0.0});
         }
         std::fill(residualPlan->pressure.begin(), residualPlan->pressure.end(), 0.0);
-        runAtLevel(*residualPlan->plan, a);
+        runAtLevel(plan, run);
         std::array<double, 4> r{};
         for (std::size_t k = 0; k < 3; ++k) {
             double sum = 0.0;
@@ -211,27 +270,15 @@ public:
         return r;
     }
 
-    std::unique_ptr<Plan> firstStep;
-    std::unique_ptr<Plan> secondStep;
-    NeighbourLists<Tree, Plan> neighbourLists;
-    // Held on the heap: its plan's tasks write into its arrays.
-    std::unique_ptr<ResidualPlan<Plan>> residualPlan;
-    std::unique_ptr<Plan> schedule;
-    bool residual = false;
-    bool equalization = false;
-    std::array<double, 4> scales{};
-    std::int64_t passCount = 0;
-    Level maxLevel;
-    Level minLevel;
-    // Per scheme: 1.0 per face (x-, x+, y-, y+, z-, z+) whose whole-face
-    // neighbour code is not 0, then 1.0 when the code is not 0, then 0.
-    std::vector<std::array<double, 8>> noSlipTable;
-
-private:
-    void relaxFinest()
+    void sweepFinest()
     {
         runAtLevel(*schedule, maxLevel);
         passCount += static_cast<std::int64_t>(schedule->layers);
+    }
+
+    void relaxFinest()
+    {
+        sweepFinest();
         afterSweep(maxLevel);
     }
 

@@ -301,13 +301,15 @@ template <typename Tree>
 
 // The sparse-block solve of a cell whose faces DirectFaces takes, read
 // straight from the arrays: the same operations in the same order as the
-// gather and sparseStokesRelax, so the same bits.
+// gather and sparseStokesRelax, so the same bits. A continuity right side
+// q other than 0 adds the change CellBlockSolver::addContinuityChange adds
+// to the stored values, before they are stored.
 template <typename Tree>
 [[gnu::always_inline]] inline void smoothDirectSparseCell(Tree& tree, const double* C, const RelaxationWeights& w,
                                                           const DirectFaces<Tree>& faces, std::uint16_t relations,
                                                           std::uint8_t boundary,
                                                           const FaceStencil<typename Tree::Index>& s,
-                                                          const std::array<CellPair, 3>& F)
+                                                          const std::array<CellPair, 3>& F, double q)
 {
     using operators::slot;
     const auto cell = s.cell;
@@ -338,10 +340,17 @@ template <typename Tree>
             if (w.blend) {
                 u = w.velocity[cc][k] * u + (1.0 - w.velocity[cc][k]) * v.u0[cc][k];
             }
+            if (q != 0.0) {
+                u += (w.blend ? w.velocity[cc][k] : 1.0) * (-slot(C, c)[1 - k] * slot(C, 9 + c)[k] * q * slot(C, 27)[k]);
+            }
             (*out[cc])[k] = u;
         }
     }
-    tree.pressure[cell] = w.blend ? w.pressure * p + (1.0 - w.pressure) * v.p0 : p;
+    double pressure = w.blend ? w.pressure * p + (1.0 - w.pressure) * v.p0 : p;
+    if (q != 0.0) {
+        pressure += (w.blend ? w.pressure : 1.0) * (q * slot(C, 27)[0]);
+    }
+    tree.pressure[cell] = pressure;
 }
 
 // sparseStokesResidual of a cell whose faces DirectFaces takes, from the arrays.
@@ -431,10 +440,7 @@ struct SmoothCellKernel<Tree, CellBlockSolver<TermsKind::StokesSparseBlocks>> {
             return;
         }
         smoothDirectSparseCell(tree, solver.record(kind), solver.weights(), faces, relations, boundary, s,
-                               rightSides(tree, state, s.cell));
-        const CellUpdateTargets out{{&tree.velocityX[s.cell], &tree.velocityY[s.cell], &tree.velocityZ[s.cell]},
-                                    &tree.pressure[s.cell]};
-        solver.addContinuityChange(kind, n, continuityRightSide(tree, state, s.cell), out);
+                               rightSides(tree, state, s.cell), continuityRightSide(tree, state, s.cell));
     }
 };
 
@@ -461,9 +467,21 @@ std::array<double, 4> cellResidual(const Tree& tree, const Solver& solver, const
     return out;
 }
 
-// Adds each cell's residuals, weighted by its volume in voxels, into the
-// block's sums. The monitor adds the two members of each block's pair, so
+// Adds a cell's squared residuals, weighted by its volume in voxels, into
+// a block's sums. The monitor adds the two members of each block's pair, so
 // the component's sum over both faces goes into the first member alone.
+template <typename Tree>
+[[gnu::always_inline]] inline void addResidualSquares(const Tree& tree, std::uint32_t kind, const CellResidual& R,
+                                                      std::array<CellPair, 3>& sums)
+{
+    const auto& e = shapeTables().shapes[tree.kindShape[kind]];
+    const double volume = static_cast<double>(std::uint64_t(1) << (e[0] + e[1] + e[2]));
+    for (std::size_t c = 0; c < 3; ++c) {
+        sums[c][0] += volume * (R[2 * c] * R[2 * c] + R[2 * c + 1] * R[2 * c + 1]);
+    }
+}
+
+// Adds each cell's residuals into the block's sums (addResidualSquares).
 template <typename Tree, typename Solver>
 struct CellResidualKernel {
     const Tree& tree;
@@ -479,12 +497,9 @@ struct CellResidualKernel {
         if (kind == 0) {
             return;
         }
-        const std::array<double, 4> r = cellResidual(tree, solver, terms, state, s, &faces);
-        const auto& e = shapeTables().shapes[tree.kindShape[kind]];
-        const double volume = static_cast<double>(std::uint64_t(1) << (e[0] + e[1] + e[2]));
-        for (std::size_t c = 0; c < 3; ++c) {
-            sums[c][0] += volume * r[c];
-        }
+        CellResidual R{};
+        cellResidualOf(tree, solver, terms, state, &faces, s, kind, R);
+        addResidualSquares(tree, kind, R, sums);
     }
 };
 

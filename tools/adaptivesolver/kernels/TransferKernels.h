@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 
 namespace tessaro::Ramix {
 
@@ -44,7 +45,7 @@ constexpr std::array<double, 4> farFaceRatioTable{1.0, 0.5, 1.0, 2.0};
 
 // The three-point increment at s of the parabola through (0, u0), (xp, up)
 // and (xm, um), positions in units of the cell's extent.
-inline double quadratic(double s, double u0, double up, double xp, double um, double xm)
+[[gnu::always_inline]] inline double quadratic(double s, double u0, double up, double xp, double um, double xm)
 {
     return (up - u0) * s * (s - xm) / (xp * (xp - xm)) + (um - u0) * s * (s - xp) / (xm * (xm - xp));
 }
@@ -97,7 +98,8 @@ const FaceStencil<typename Tree::Index>& childStencil(FaceStencil<typename Tree:
 // one face: a neighbour of the same size that takes part, across no
 // domain face other than a periodic one. The same from either side.
 template <typename Tree>
-bool sharesFaceCopies(const Tree& tree, std::uint32_t kind, const FaceStencil<typename Tree::Index>& s, std::size_t f)
+[[gnu::always_inline]] inline bool sharesFaceCopies(const Tree& tree, std::uint32_t kind,
+                                                    const FaceStencil<typename Tree::Index>& s, std::size_t f)
 {
     const auto other = s.neighbours[f];
     const auto low = tree.levelBegin[static_cast<std::size_t>(std::max<std::int16_t>(tree.minLevel, 0))];
@@ -153,10 +155,15 @@ double continuityResidual(const Tree& tree, const Solver& solver, const SweepIte
 // The first half, from the cell's own children: the cleared values, the
 // continuity right side and each face element's sum over the children on
 // that face, unmasked. False for a cell that takes no part.
+// With `sums` the children's residuals are added into them as well, as
+// CellResidualKernel adds them on the children's level (a cell that takes
+// no part still has its children's added): the children come in the order
+// the residual sweep visits them, so a block's sums keep their bits.
 template <typename Tree, typename Solver>
 bool restrictOwnChildren(Tree& tree, const Solver& solver, const StencilStore<typename Tree::Index>& store,
                          const TermsHolder& terms, const SweepItemContext& state,
-                         const FaceStencil<typename Tree::Index>& s, const DirectFaces<Tree>* faces)
+                         const FaceStencil<typename Tree::Index>& s, const DirectFaces<Tree>* faces,
+                         std::array<CellPair, 3>* sums = nullptr)
 {
     using Index = typename Tree::Index;
     const Index c = s.cell;
@@ -165,14 +172,17 @@ bool restrictOwnChildren(Tree& tree, const Solver& solver, const StencilStore<ty
     tree.velocityY[c] = {0.0, 0.0};
     tree.velocityZ[c] = {0.0, 0.0};
     const std::uint32_t kind = tree.cellKind[c];
-    if (kind == 0) {
+    const bool takesPart = kind != 0;
+    if (!takesPart && sums == nullptr) {
         return false;
     }
     typename Tree::ValuePair* rhs[3] = {&tree.coarseX[c], &tree.coarseY[c], &tree.coarseZ[c]};
-    for (auto* r : rhs) {
-        *r = {0.0, 0.0};
+    if (takesPart) {
+        for (auto* r : rhs) {
+            *r = {0.0, 0.0};
+        }
+        tree.coarseScalar[c] = 0.0;
     }
-    tree.coarseScalar[c] = 0.0;
     SweepItemContext child = state;
     ++child.nodeLevel;
     ++child.levelLimit;
@@ -187,10 +197,18 @@ bool restrictOwnChildren(Tree& tree, const Solver& solver, const StencilStore<ty
         }
         CellResidual R{};
         cellResidualOf(tree, solver, terms, child, faces, cs, childKind, R);
+        if (sums != nullptr) {
+            addResidualSquares(tree, childKind, R, *sums);
+        }
+        if (!takesPart) {
+            continue;
+        }
         if constexpr (TakesContinuityRightSide<Solver>) {
             // The child's share of the parent's volume.
             const DirectionTriple d = neighbourDirections27[childPosition(entry)];
-            const double w = std::ldexp(1.0, -(std::abs(d.x) + std::abs(d.y) + std::abs(d.z)));
+            // 2^-k for a child offset on k axes.
+            static constexpr double share[4] = {1.0, 0.5, 0.25, 0.125};
+            const double w = share[std::abs(d.x) + std::abs(d.y) + std::abs(d.z)];
             tree.coarseScalar[c] += w * continuityResidual(tree, solver, child, cs, childKind);
         }
         // Along an axis the child is offset on, its pair meets the
@@ -211,7 +229,7 @@ bool restrictOwnChildren(Tree& tree, const Solver& solver, const StencilStore<ty
             (*rhs[b])[1] += upper * R[static_cast<std::size_t>(2 * b + 1)];
         }
     }
-    return true;
+    return takesPart;
 }
 
 // Whether the restriction takes the mean over face f of the cell: a
@@ -315,6 +333,8 @@ inline SweepItemContext childLevel(SweepItemContext s)
 // posted sums - the sums a neighbour's children give are the neighbour's
 // own, in the same order - and the masks; the posted pairs cleared. The
 // same values as restrictResidual, to the bit.
+// With `sums` the pass adds the children's residuals into the block's sums
+// (restrictOwnChildren).
 template <typename Tree, typename Solver>
 struct RestrictOwnKernel {
     Tree& tree;
@@ -322,11 +342,12 @@ struct RestrictOwnKernel {
     const StencilStore<typename Tree::Index>& store;
     const TermsHolder& terms;
     const SweepItemContext& state;
+    std::array<CellPair, 3>* sums = nullptr;
     const DirectFaces<Tree> faces{tree, childLevel(state)};
 
     void operator()(const FaceStencil<typename Tree::Index>& s) const
     {
-        if (restrictOwnChildren(tree, solver, store, terms, state, s, &faces)) {
+        if (restrictOwnChildren(tree, solver, store, terms, state, s, &faces, sums)) {
             tree.velocityX[s.cell] = tree.coarseX[s.cell];
             tree.velocityY[s.cell] = tree.coarseY[s.cell];
             tree.velocityZ[s.cell] = tree.coarseZ[s.cell];
@@ -398,9 +419,17 @@ struct RestrictResidualKernel {
 // neighbour. Along its own axis a pair keeps the cell's value on the face
 // the child shares with it and interpolates the mid-plane value. A sum of
 // one-dimensional increments: no cross terms. Both scalars follow the
-// scalar rule.
-inline CellValues interpolateAt(const Neighbourhood& n, std::uint64_t code, const std::array<int, 3>& offset)
+// scalar rule. SameSize: every field of every face has a neighbour of the
+// cell's size, so every ratio is 1 and the parabolas' divisors are the
+// constant 2, which the compiler turns into an exact product (the same bits
+// as the division by the tables' 2).
+template <bool SameSize>
+[[gnu::always_inline]] inline CellValues interpolateAtFor(const Neighbourhood& n, std::uint64_t code,
+                                                          const std::array<int, 3>& offset)
 {
+    const auto ratio = [code](const std::array<double, 4>& table, std::size_t face, std::size_t field) {
+        return SameSize ? 1.0 : table[transfer::sizeClass(code, face, field)];
+    };
     CellValues out = n[0];
     for (std::size_t b = 0; b < 3; ++b) {
         CellPair& I = out.velocity[b];
@@ -414,16 +443,16 @@ inline CellValues interpolateAt(const Neighbourhood& n, std::uint64_t code, cons
             if (a != b) {
                 for (std::size_t e = 0; e < 2; ++e) {
                     const std::size_t field = transfer::tangentialField(a, b, e);
-                    const double xp = (1.0 + transfer::sizeRatioTable[transfer::sizeClass(code, 2 * a + 1, field)]) / 2;
-                    const double xm = -(1.0 + transfer::sizeRatioTable[transfer::sizeClass(code, 2 * a, field)]) / 2;
+                    const double xp = (1.0 + ratio(transfer::sizeRatioTable, 2 * a + 1, field)) / 2;
+                    const double xm = -(1.0 + ratio(transfer::sizeRatioTable, 2 * a, field)) / 2;
                     I[e] += transfer::quadratic(sa / 4.0, n[0].velocity[b][e], hi.velocity[b][e], xp,
                                                 lo.velocity[b][e], xm);
                 }
             } else if (sa < 0) {
-                const double t = transfer::farFaceRatioTable[transfer::sizeClass(code, 2 * a + 1, 0)];
+                const double t = ratio(transfer::farFaceRatioTable, 2 * a + 1, 0);
                 I[1] += transfer::quadratic(-0.5, n[0].velocity[b][1], hi.velocity[b][1], t, lo.velocity[b][1], -1.0);
             } else {
-                const double t = transfer::farFaceRatioTable[transfer::sizeClass(code, 2 * a, 0)];
+                const double t = ratio(transfer::farFaceRatioTable, 2 * a, 0);
                 I[0] += transfer::quadratic(0.5, n[0].velocity[b][0], hi.velocity[b][0], 1.0, lo.velocity[b][0], -t);
             }
         }
@@ -433,12 +462,28 @@ inline CellValues interpolateAt(const Neighbourhood& n, std::uint64_t code, cons
         if (sa == 0) {
             continue;
         }
-        const double xp = (1.0 + transfer::sizeRatioTable[transfer::sizeClass(code, 2 * a + 1, 0)]) / 2;
-        const double xm = -(1.0 + transfer::sizeRatioTable[transfer::sizeClass(code, 2 * a, 0)]) / 2;
+        const double xp = (1.0 + ratio(transfer::sizeRatioTable, 2 * a + 1, 0)) / 2;
+        const double xm = -(1.0 + ratio(transfer::sizeRatioTable, 2 * a, 0)) / 2;
         out.first += transfer::quadratic(sa / 4.0, n[0].first, n[2 * a + 2].first, xp, n[2 * a + 1].first, xm);
         out.second += transfer::quadratic(sa / 4.0, n[0].second, n[2 * a + 2].second, xp, n[2 * a + 1].second, xm);
     }
     return out;
+}
+
+// The five fields of all six faces of a neighbour code: same size (2).
+constexpr std::uint64_t sameSizeCode = [] {
+    std::uint64_t code = 0;
+    for (unsigned bit = 1; bit < 60; bit += 2) {
+        code |= std::uint64_t(1) << bit;
+    }
+    return code;
+}();
+
+inline CellValues interpolateAt(const Neighbourhood& n, std::uint64_t code, const std::array<int, 3>& offset)
+{
+    constexpr std::uint64_t fields = (std::uint64_t(1) << 60) - 1;
+    return (code & fields) == sameSizeCode ? interpolateAtFor<true>(n, code, offset)
+                                           : interpolateAtFor<false>(n, code, offset);
 }
 
 // Prolongation of one cell c of level a: its correction, interpolated to
@@ -553,17 +598,32 @@ struct ProlongTask {
 // The restriction step: the three passes of RestrictOwnKernel and the
 // kernels after it, each one item per block over the cells of the target
 // level; the first reads the stored stencils of the children.
-template <typename Tree, typename Solver>
+// With `sums` (the residual plan's arrays) the first pass also gives the
+// residual sums of the children's level, as the residual plan run there
+// would give them to the bit, where the plan runs at a level of its own
+// nodes or below (one item a block, as the residual plan's).
+template <typename Tree, typename Solver, typename Sums = void>
 std::unique_ptr<ParallelSweep<Tree>> makeRestrictionPlan(Tree& tree, const Solver& solver,
                                                          const StencilStore<typename Tree::Index>& store,
-                                                         const TermsHolder& terms)
+                                                         const TermsHolder& terms, Sums* sums = nullptr)
 {
     assertFailed(!store.optimize, "restriction with stored stencils");
     using Index = typename Tree::Index;
     auto plan = std::make_unique<ParallelSweep<Tree>>(tree, 1);
-    bindFaceStencils(*plan, [&solver, &store, &terms](Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
-        RestrictOwnKernel<Tree, Solver> kernel{t, solver, store, terms, state};
-        visitTargetCells(store, t, state, root, kernel);
+    bindFaceStencils(*plan, [&solver, &store, &terms, sums](Tree& t, SweepItemContext& state,
+                                                             const FaceStencil<Index>& root) {
+        if constexpr (std::is_void_v<Sums>) {
+            RestrictOwnKernel<Tree, Solver> kernel{t, solver, store, terms, state};
+            visitTargetCells(store, t, state, root, kernel);
+        } else {
+            std::array<CellPair, 3> block{};
+            RestrictOwnKernel<Tree, Solver> kernel{t, solver, store, terms, state, &block};
+            visitTargetCells(store, t, state, root, kernel);
+            for (std::size_t c = 0; c < 3; ++c) {
+                sums->velocity[c][state.block] = block[c];
+            }
+            sums->pressure[state.block] = 0.0;
+        }
     });
     plan->prepare();
     // The later passes run behind the first on the calling thread, at its level.

@@ -163,6 +163,63 @@ TEST(SolverStepsTest, ResidualLinesAreTheMeansOverTheScalesOfTheFirstMeasure)
     EXPECT_EQ(out, expected.str());
 }
 
+// With the residual lines printed, a second step that fills the residual
+// sums of the level below its own takes the place of the residual run on
+// that level and the second step after it, and its sums give that level's
+// lines; a debug output between the two keeps them apart.
+TEST(SolverStepsTest, ResidualSecondStepTakesTheResidualRunBeforeEachRestriction)
+{
+    struct Case {
+        bool withOutput;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {false,
+         {"relax2", "fused1", "residual1", "relax1", "fused0", "residual0", "relax0", "residual0",
+          "residual0", "relax0", "residual0", "first0", "residual1", "relax1", "residual1", "first1", "residual2",
+          "relax2", "residual2"}},
+        {true,
+         {"relax2", "residual2", "hook2", "second1", "residual1", "hook1", "relax1", "residual1", "hook1",
+          "second0", "residual0", "hook0", "relax0", "residual0", "hook0", "residual0", "hook0", "relax0",
+          "residual0", "hook0", "first0", "residual1", "hook1", "relax1", "residual1", "hook1", "first1",
+          "residual2", "hook2", "relax2", "residual2", "hook2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.withOutput);
+        SmallTree tree;
+        tree.minLevel = 0;
+        Stage stage;
+        if (c.withOutput) {
+            stage.outputs.push_back(
+                [&stage](std::uint32_t level) { stage.log.push_back("hook" + std::to_string(level)); });
+        }
+        auto builders = stage.builders();
+        builders.residualSecondStep = [&stage](SmallTree&, ResidualPlan<RecordingPlan>& sums) {
+            auto p = std::make_unique<RecordingPlan>();
+            p->name = "fused";
+            p->log = &stage.log;
+            // The level below the run's: x 2 (level + 1), over the divisor 4 and halved.
+            p->onRun = [&sums](std::uint64_t level) {
+                sums.velocity[0] = {{8.0 * static_cast<double>(level + 1), 0.0}, {0.0, 0.0}};
+            };
+            return p;
+        };
+        ::testing::internal::CaptureStdout();
+        SolverSteps<SmallTree, RecordingPlan> steps(tree, stage.outputs, solverNode("<residual>true</residual>"),
+                                                    true, builders);
+        ::testing::internal::GetCapturedStdout();
+        stage.log.clear();
+        ::testing::internal::CaptureStdout();
+        steps.iterate();
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(stage.log, c.expected);
+        if (!c.withOutput) {
+            // The first lines are the finest level's, from the run at level 1.
+            EXPECT_EQ(out.substr(0, out.find('\n')), "2 residualVelocityX 2");
+        }
+    }
+}
+
 TEST(SolverStepsTest, ZeroVelocityResidualsGiveUnitScalesAndNoResidualNoLines)
 {
     SmallTree tree;

@@ -159,6 +159,37 @@ std::array<int, 2> directShare(const Tree& tree, std::int16_t level)
     return count;
 }
 
+struct DirectCase {
+    const char* name;
+    std::string sides;
+    std::string relaxation;
+};
+
+// No-slip walls, a periodic pressure drop and a plain periodic axis, or
+// symmetric sides that always go the gathered way, without and with relaxation.
+std::vector<DirectCase> directCases()
+{
+    const std::string walls = "<(-1,0,0)>NoSlip</(-1,0,0)><(1,0,0)>NoSlip</(1,0,0)>"
+                              "<(0,-1,0)>PeriodicIn</(0,-1,0)><(0,1,0)>PeriodicOut</(0,1,0)>";
+    const std::string relaxed = "<relaxation><Pressure>0.8</Pressure><VelocityX>0.7</VelocityX>"
+                                "<VelocityY>0.9</VelocityY><VelocityZ>0.6</VelocityZ></relaxation>";
+    return {
+        {"walls and periodic sides", walls, ""},
+        {"walls and periodic sides, relaxed", walls, relaxed},
+        {"symmetric sides", "<(0,0,-1)>Symmetric</(0,0,-1)><(0,0,1)>SymmetricOut</(0,0,1)>", ""},
+    };
+}
+
+std::string directCells(const DirectCase& c)
+{
+    return "<domain>(0,0,0)(16,16,16)</domain><levels>2</levels><threads>2</threads>" + c.sides;
+}
+
+std::string directPhysics(const DirectCase& c)
+{
+    return "<voxellength>0.5</voxellength><viscosity>2</viscosity>" + c.relaxation;
+}
+
 template <typename Tree>
 class SparseBlockDirectTest : public ::testing::Test {};
 
@@ -171,32 +202,15 @@ TYPED_TEST_SUITE(SparseBlockDirectTest, DirectConfigurations);
 // neighbourhood and the one-pass restriction to the bit. A graded tree (cells of 1, 2 and 4
 // voxels along x, so level jumps that go the gathered way), with no-slip
 // walls, a periodic pressure drop and a plain periodic axis, or symmetric
-// sides that always go the gathered way, without and with relaxation, at
-// the finest and a coarser level with right sides.
+// sides that always go the gathered way (directCases), at the finest and a
+// coarser level with right sides.
 TYPED_TEST(SparseBlockDirectTest, GivesTheGatheredResultsBitForBit)
 {
     using Tree = TypeParam;
-    struct Case {
-        const char* name;
-        std::string sides;
-        std::string relaxation;
-    };
-    const std::string walls = "<(-1,0,0)>NoSlip</(-1,0,0)><(1,0,0)>NoSlip</(1,0,0)>"
-                              "<(0,-1,0)>PeriodicIn</(0,-1,0)><(0,1,0)>PeriodicOut</(0,1,0)>";
-    const std::string relaxed = "<relaxation><Pressure>0.8</Pressure><VelocityX>0.7</VelocityX>"
-                                "<VelocityY>0.9</VelocityY><VelocityZ>0.6</VelocityZ></relaxation>";
-    const std::vector<Case> cases = {
-        {"walls and periodic sides", walls, ""},
-        {"walls and periodic sides, relaxed", walls, relaxed},
-        {"symmetric sides", "<(0,0,-1)>Symmetric</(0,0,-1)><(0,0,1)>SymmetricOut</(0,0,1)>", ""},
-    };
-    for (const Case& c : cases) {
+    for (const DirectCase& c : directCases()) {
         SCOPED_TRACE(c.name);
-        const std::string cells =
-            "<domain>(0,0,0)(16,16,16)</domain><levels>2</levels><threads>2</threads>" + c.sides;
-        const std::string physics = "<voxellength>0.5</voxellength><viscosity>2</viscosity>" + c.relaxation;
-        Steps<Tree, Sparse> direct(cells, physics);
-        Steps<Tree, GatheredSparse> gathered(cells, physics);
+        Steps<Tree, Sparse> direct(directCells(c), directPhysics(c));
+        Steps<Tree, GatheredSparse> gathered(directCells(c), directPhysics(c));
         const Tree& a = *direct.g.tree;
         const Tree& b = *gathered.g.tree;
         const std::array<int, 2> finest = directShare(a, a.maxLevel);
@@ -228,6 +242,55 @@ TYPED_TEST(SparseBlockDirectTest, GivesTheGatheredResultsBitForBit)
             }
         }
         EXPECT_GT(moved, 1.0);
+    }
+}
+
+// The restriction that also fills the residual sums of the children's
+// level must leave the right sides the plain restriction leaves and give
+// the sums the residual plan gives there, both to the bit, so that the
+// cycle can take the two in one pass.
+TYPED_TEST(SparseBlockDirectTest, RestrictionWithSumsGivesTheResidualPlanSumsBitForBit)
+{
+    using Tree = TypeParam;
+    for (const DirectCase& c : directCases()) {
+        SCOPED_TRACE(c.name);
+        Steps<Tree, Sparse> separate(directCells(c), directPhysics(c));
+        Steps<Tree, Sparse> fused(directCells(c), directPhysics(c));
+        const Tree& a = *separate.g.tree;
+        const Tree& b = *fused.g.tree;
+        const auto finest = static_cast<typename Tree::Index>(a.maxLevel);
+        for (auto* steps : {&separate, &fused}) {
+            auto smooth = makeSmoothingPlan(*steps->g.tree, steps->solver, steps->g.store, steps->gather, 3, true);
+            smooth->levelLimit = finest;
+            smooth->run();
+        }
+        separate.residual.plan->levelLimit = finest;
+        separate.residual.plan->run();
+        auto plain = separate.restrictionPlan();
+        plain->levelLimit = finest - 1;
+        plain->run();
+        auto both = makeRestrictionPlan(*fused.g.tree, fused.solver, fused.g.store, fused.gather, &fused.residual);
+        // Below the plan's nodes, one item a block as in the residual plan.
+        ASSERT_LE(both->nodeLevel(), static_cast<std::int16_t>(finest - 1));
+        both->levelLimit = finest - 1;
+        both->run();
+        EXPECT_TRUE(sameBits(a.pressureStorage, b.pressureStorage));
+        EXPECT_TRUE(sameBits<Tree>(a.velocityXStorage, b.velocityXStorage));
+        EXPECT_TRUE(sameBits<Tree>(a.velocityYStorage, b.velocityYStorage));
+        EXPECT_TRUE(sameBits<Tree>(a.velocityZStorage, b.velocityZStorage));
+        EXPECT_TRUE(sameBits(a.coarseScalarStorage, b.coarseScalarStorage));
+        EXPECT_TRUE(sameBits<Tree>(a.coarseXStorage, b.coarseXStorage));
+        EXPECT_TRUE(sameBits<Tree>(a.coarseYStorage, b.coarseYStorage));
+        EXPECT_TRUE(sameBits<Tree>(a.coarseZStorage, b.coarseZStorage));
+        double total = 0.0;
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            EXPECT_TRUE(sameBits<Tree>(separate.residual.velocity[axis], fused.residual.velocity[axis])) << axis;
+            for (const CellPair& p : fused.residual.velocity[axis]) {
+                total += p[0] + p[1];
+            }
+        }
+        EXPECT_GT(total, 0.0);
+        EXPECT_TRUE(sameBits(separate.residual.pressure, fused.residual.pressure));
     }
 }
 

@@ -15,11 +15,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace tessaro::Ramix {
 namespace {
@@ -55,6 +57,51 @@ TEST(TransferKernelsTest, ThreePointStepReproducesParabolas)
     EXPECT_DOUBLE_EQ(weights(-0.5, 1, -1).second, 3.0 / 8);
     EXPECT_DOUBLE_EQ(weights(0.25, 0.5, -1).first, 5.0 / 12);
     EXPECT_DOUBLE_EQ(weights(0.25, 0.5, -1).second, -1.0 / 24);
+}
+
+// A neighbourhood whose faces are all of the cell's size takes the
+// interpolation's same-size road, which must give the table road's bits for
+// every child place; a code with one other field keeps the table road.
+TEST(TransferKernelsTest, SameSizeInterpolationGivesTheTableRoadsBits)
+{
+    EXPECT_EQ(transfer::sizeClass(sameSizeCode, 5, 4), 2u);
+    EXPECT_EQ(transfer::sizeClass(sameSizeCode, 0, 0), 2u);
+    std::mt19937_64 random(17);
+    std::uniform_real_distribution<double> value(-3.0, 3.0);
+    Neighbourhood n;
+    for (CellValues& v : n) {
+        v.first = value(random);
+        v.second = value(random);
+        for (CellPair& p : v.velocity) {
+            p = {value(random), value(random)};
+        }
+    }
+    const auto bitsOf = [](const CellValues& v) {
+        std::vector<double> bits{v.first, v.second};
+        for (const CellPair& p : v.velocity) {
+            bits.insert(bits.end(), p.begin(), p.end());
+        }
+        return bits;
+    };
+    for (int x = -1; x <= 1; ++x) {
+        for (int y = -1; y <= 1; ++y) {
+            for (int z = -1; z <= 1; ++z) {
+                const std::array<int, 3> offset{x, y, z};
+                const std::vector<double> same = bitsOf(interpolateAtFor<true>(n, sameSizeCode, offset));
+                const std::vector<double> table = bitsOf(interpolateAtFor<false>(n, sameSizeCode, offset));
+                ASSERT_EQ(same.size(), table.size());
+                for (std::size_t k = 0; k < same.size(); ++k) {
+                    EXPECT_EQ(std::memcmp(&same[k], &table[k], sizeof(double)), 0) << x << y << z << " " << k;
+                }
+                EXPECT_EQ(bitsOf(interpolateAt(n, sameSizeCode, offset)), same);
+            }
+        }
+    }
+    // A coarser neighbour on one field of the +x face (class 3): the
+    // dispatch takes the tables.
+    const std::uint64_t coarser = sameSizeCode | (std::uint64_t(1) << (10 * 1 + 2 * 3));
+    EXPECT_EQ(bitsOf(interpolateAt(n, coarser, {1, 1, 1})), bitsOf(interpolateAtFor<false>(n, coarser, {1, 1, 1})));
+    EXPECT_NE(bitsOf(interpolateAt(n, coarser, {1, 1, 1})), bitsOf(interpolateAtFor<true>(n, coarser, {1, 1, 1})));
 }
 
 // Test fields of the transfers: field 0 the pressure, 1 the resistivity,
