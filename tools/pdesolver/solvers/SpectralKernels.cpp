@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -186,6 +187,10 @@ void prefetchRowSegment(const double* p, std::int64_t px, bool forWrite)
 
 } // namespace
 
+// The row copies go through memcpy: a plain element loop here is left one
+// double at a time (the compiler cannot rule out overlap without a runtime
+// check it does not emit at this optimisation level), which held a row pass
+// at half the bandwidth of the same copies with the library's wide moves.
 void gatherRow(const double* data, double* line, std::int64_t px, std::int64_t py,
                std::int64_t pz, std::int64_t row)
 {
@@ -194,8 +199,7 @@ void gatherRow(const double* data, double* line, std::int64_t px, std::int64_t p
             prefetchRowSegment(data + gridIndex(0, row, p + rowPrefetchPlanes, px, py), px, false);
         const double* src = data + gridIndex(0, row, p, px, py);
         double* dst = line + p * px;
-        for (std::int64_t i = 0; i < px; ++i)
-            dst[i] = src[i];
+        std::memcpy(dst, src, static_cast<std::size_t>(px) * sizeof(double));
     }
 }
 
@@ -244,8 +248,7 @@ void scatterRow(double* data, const double* line, std::int64_t px, std::int64_t 
             prefetchRowSegment(data + gridIndex(0, row, p + rowPrefetchPlanes, px, py), px, true);
         const double* src = line + p * px;
         double* dst = data + gridIndex(0, row, p, px, py);
-        for (std::int64_t i = 0; i < px; ++i)
-            dst[i] = src[i];
+        std::memcpy(dst, src, static_cast<std::size_t>(px) * sizeof(double));
     }
 }
 
@@ -258,8 +261,7 @@ std::int64_t gatherRowScreened(const double* data, double* line, std::int64_t px
             prefetchRowSegment(data + gridIndex(0, row, p + rowPrefetchPlanes, px, py), px, false);
         const double* src = data + gridIndex(0, row, p, px, py);
         double* dst = line + p * px;
-        for (std::int64_t i = 0; i < px; ++i)
-            dst[i] = src[i];
+        std::memcpy(dst, src, static_cast<std::size_t>(px) * sizeof(double));
         bad += screenRow(dst, nx);
     }
     return bad;
@@ -278,8 +280,7 @@ std::int64_t scatterRowScreened(double* data, double* line, std::int64_t px, std
         if (stream) {
             streamSegment(dst, src, px);
         } else {
-            for (std::int64_t i = 0; i < px; ++i)
-                dst[i] = src[i];
+            std::memcpy(dst, src, static_cast<std::size_t>(px) * sizeof(double));
         }
     }
     if (stream)
