@@ -393,4 +393,44 @@ TEST(CaseSumsProgram, StoppedRunResumesFromTheCaseRecords)
     }
 }
 
+// A stored dual cut short (a disk that filled, a copy broken off) ends the
+// resumed run with an error naming it, not with a fault reading past its
+// end or with sums taken from missing values.
+TEST(CaseSumsProgram, ShortStoredDualEndsTheResumedRunNamingIt)
+{
+    const std::string keys =
+        "input:Solution:PlannerFlag Measure\noutput:ComputeAllLoadCases 1\ninput:StoppingTolerance 1e-12\n";
+    fs::path folder;
+    int markers = 0;
+    // As above: a stop that lands in a later case is made again.
+    for (int attempt = 0; attempt < 5 && markers != 3; ++attempt) {
+        folder = compositeRun("sums-shortdual", keys, "2", kLaminatePhases);
+        bool stopped = false;
+        EXPECT_EQ(runProgramStoppedAt(folder, {(folder / "deck.pde").string()}, "Loadcase = 4", stopped), 0);
+        ASSERT_TRUE(stopped);
+        markers = 0;
+        for (const std::string& file : namesIn(folder))
+            markers += endsWith(file, ".finished");
+    }
+    ASSERT_EQ(markers, 3);
+    // Case 3 is solved again and pairs with case 2's dual, of which half is left.
+    fs::path record, dual;
+    for (const std::string& file : namesIn(folder)) {
+        if (file.find("_zz") != std::string::npos && endsWith(file, ".sums"))
+            record = folder / file;
+        if (file.find("_yy") != std::string::npos && endsWith(file, ".dual"))
+            dual = folder / file;
+    }
+    ASSERT_FALSE(record.empty());
+    ASSERT_FALSE(dual.empty());
+    fs::remove(record);
+    fs::resize_file(dual, fs::file_size(dual) / 2);
+    fs::remove(folder / "stop");
+    EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 1);
+    const std::string message = readFile(folder / "error.txt");
+    EXPECT_NE(message.find("Failed to read the file"), std::string::npos) << message;
+    EXPECT_NE(message.find(dual.filename().string()), std::string::npos) << message;
+    EXPECT_FALSE(fs::exists(folder / "matrix.krf"));
+}
+
 }  // namespace
