@@ -332,6 +332,27 @@ void addRowSquares(const FieldView& a, std::uint64_t i, std::uint64_t j, double&
     s += (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
 }
 
+// One row of the direction's image: w = p - w over the whole stored row
+// (padding included) while it is in cache, its three products added to s.
+void imageRow(const FieldView& wv, const FieldView& pv, std::uint64_t i, std::uint64_t j, double* s)
+{
+    double* y = wv.point(i, j, 0);
+    const double* x = pv.point(i, j, 0);
+    for (std::uint64_t e = 0; e < wv.rowStride; ++e)
+        y[e] = -1.0 * y[e] + 1.0 * x[e];
+    addRowProducts<true>(pv, wv, i, j, s);
+}
+
+// The slices' sums in slice order.
+void sumSlices(IndexPartials<std::array<double, 3>>& partials, std::uint64_t begin, std::uint64_t end,
+               double sums[3])
+{
+    sums[0] = sums[1] = sums[2] = 0.0;
+    for (std::uint64_t i = begin; i < end; ++i)
+        for (int c = 0; c < 3; ++c)
+            sums[c] += partials[i][std::size_t(c)];
+}
+
 }  // namespace
 
 bool KrylovVectors::directionImage(ElasticityHyperelasticityImage& w, ElasticityHyperelasticityImage& p,
@@ -346,21 +367,12 @@ bool KrylovVectors::directionImage(ElasticityHyperelasticityImage& w, Elasticity
     runKernel(wv.sliceBegin, wv.sliceEnd, [&](const Block& b) {
         for (std::uint64_t i = b.begin; i < b.end; ++i) {
             std::array<double, 3> s{0.0, 0.0, 0.0};
-            for (std::uint64_t j = 0; j < wv.rows; ++j) {
-                // The whole stored row, padding included, while it is in cache.
-                double* y = wv.point(i, j, 0);
-                const double* x = pv.point(i, j, 0);
-                for (std::uint64_t e = 0; e < wv.rowStride; ++e)
-                    y[e] = -1.0 * y[e] + 1.0 * x[e];
-                addRowProducts<true>(pv, wv, i, j, s.data());
-            }
+            for (std::uint64_t j = 0; j < wv.rows; ++j)
+                imageRow(wv, pv, i, j, s.data());
             partials[i] = s;
         }
     });
-    sums[0] = sums[1] = sums[2] = 0.0;
-    for (std::uint64_t i = wv.sliceBegin; i < wv.sliceEnd; ++i)
-        for (int c = 0; c < 3; ++c)
-            sums[c] += partials[i][std::size_t(c)];
+    sumSlices(partials, wv.sliceBegin, wv.sliceEnd, sums);
     return true;
 }
 
@@ -374,19 +386,10 @@ bool KrylovVectors::homogeneousStepImage(ElasticityHyperelasticityImage& w, Elas
         return false;
     // directionImage's rows, each taken as the step writes it.
     IndexPartials<std::array<double, 3>> partials(wv.sliceBegin, wv.sliceEnd, {0.0, 0.0, 0.0});
-    const auto row = [&](std::uint64_t i, std::uint64_t j) {
-        double* y = wv.point(i, j, 0);
-        const double* x = pv.point(i, j, 0);
-        for (std::uint64_t e = 0; e < wv.rowStride; ++e)
-            y[e] = -1.0 * y[e] + 1.0 * x[e];
-        addRowProducts<true>(pv, wv, i, j, partials[i].data());
-    };
+    const auto row = [&](std::uint64_t i, std::uint64_t j) { imageRow(wv, pv, i, j, partials[i].data()); };
     if (!w.applyLinearSchemeStepHomogeneous(m_context, p, row))
         return false;
-    sums[0] = sums[1] = sums[2] = 0.0;
-    for (std::uint64_t i = wv.sliceBegin; i < wv.sliceEnd; ++i)
-        for (int c = 0; c < 3; ++c)
-            sums[c] += partials[i][std::size_t(c)];
+    sumSlices(partials, wv.sliceBegin, wv.sliceEnd, sums);
     return true;
 }
 
