@@ -106,9 +106,11 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
         double rhoNew = 0.0, beta = 0.0;
         // The Simple test's measure of x, taken in the pass that writes x.
         double squares = 0.0;
-        const bool measured = !chain.simpleDone() && x.distanceIsComponentSum() &&
-                              v.conjugateGradientSteps(x, p, r, w, alpha, rho, rhoNew, beta, &squares);
-        if (!measured && !v.conjugateGradientSteps(x, p, r, w, alpha, rho, rhoNew, beta)) {
+        const bool measure = !chain.simpleDone() && x.distanceIsComponentSum();
+        const bool stepped =
+            v.conjugateGradientSteps(x, p, r, w, alpha, rho, rhoNew, beta, measure ? &squares : nullptr);
+        const bool measured = measure && stepped;
+        if (!stepped) {
             v.addScaled(x, p, alpha);
             v.addScaled(r, w, alpha);
             rhoNew = v.inner(r, r);
@@ -397,9 +399,11 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
         double gammaNew = 0.0, beta = 0.0;
         // The Simple test's measure of x, taken in the pass that writes x.
         double squares = 0.0;
-        const bool measured = !chain.simpleDone() && x.distanceIsComponentSum() &&
-                              v.conjugateGradientSteps(x, d, g, w, alpha, gamma, gammaNew, beta, &squares);
-        if (!measured && !v.conjugateGradientSteps(x, d, g, w, alpha, gamma, gammaNew, beta)) {
+        const bool measure = !chain.simpleDone() && x.distanceIsComponentSum();
+        const bool stepped =
+            v.conjugateGradientSteps(x, d, g, w, alpha, gamma, gammaNew, beta, measure ? &squares : nullptr);
+        const bool measured = measure && stepped;
+        if (!stepped) {
             v.addScaled(x, d, alpha);
             v.addScaled(g, w, alpha);
             gammaNew = v.squared(g);
