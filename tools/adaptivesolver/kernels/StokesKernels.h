@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -232,13 +233,26 @@ struct DirectFaces {
     }
 };
 
+// The two lanes of a velocity pair in one register. The direct solves
+// below work on both lanes of a component at once: each lane takes the
+// operations of the scalar form in the same order (packed products, sums
+// and quotients round lane by lane as the scalar ones), so the same bits
+// with about half the arithmetic instructions.
+using PairLanes = double __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline PairLanes lanesOf(const CellPair& p) { return PairLanes{p[0], p[1]}; }
+
+[[gnu::always_inline]] inline PairLanes swappedLanes(PairLanes v) { return PairLanes{v[1], v[0]}; }
+
+[[gnu::always_inline]] inline PairLanes slotLanes(const double* C, int k) { return PairLanes{C[2 * k], C[2 * k + 1]}; }
+
 // The values a direct solve reads: the cell's own and, per face, the
 // neighbour's or none, as the gather would give them.
 struct DirectValues {
     double p0;
-    CellPair u0[3];
+    PairLanes u0[3];
     double np[6];
-    CellPair nv[6][3];
+    PairLanes nv[6][3];
 };
 
 template <typename Tree>
@@ -252,7 +266,7 @@ template <typename Tree>
     v.p0 = tree.pressure[cell];
 #pragma GCC unroll 3
     for (std::size_t c = 0; c < 3; ++c) {
-        v.u0[c] = V[c][cell];
+        v.u0[c] = lanesOf(V[c][cell]);
     }
 #pragma GCC unroll 6
     for (std::size_t f = 0; f < 6; ++f) {
@@ -262,12 +276,12 @@ template <typename Tree>
         if (none) {
             v.np[f] = 0.0;
             for (std::size_t c = 0; c < 3; ++c) {
-                v.nv[f][c] = {0.0, 0.0};
+                v.nv[f][c] = PairLanes{0.0, 0.0};
             }
         } else {
             v.np[f] = tree.pressure[m];
             for (std::size_t c = 0; c < 3; ++c) {
-                v.nv[f][c] = V[c][m];
+                v.nv[f][c] = lanesOf(V[c][m]);
             }
         }
         if ((boundary & faces.periodicIn) >> f & 1u) {
@@ -278,15 +292,15 @@ template <typename Tree>
     }
 }
 
-// operators::rightSide on direct values: face f of the gather is entry f + 1.
-[[gnu::always_inline]] inline double directRightSide(const double* C, const DirectValues& v,
-                                                     const std::array<CellPair, 3>& F, int c, int l)
+// operators::rightSide on direct values, both lanes of component c: lane k
+// reads face 2c + k of the gather (entry 2c + k + 1) across its normal.
+[[gnu::always_inline]] inline PairLanes directRightSide(const double* C, const DirectValues& v,
+                                                        const std::array<CellPair, 3>& F, int c)
 {
-    using operators::slot;
     const auto cc = static_cast<std::size_t>(c);
-    const auto k = static_cast<std::size_t>(l);
-    const std::size_t o = 2 * cc + k;
-    double rs = F[cc][k] + slot(C, 9 + c)[k] * v.np[o] - slot(C, 12 + c)[k] * v.nv[o][cc][k];
+    const PairLanes np{v.np[2 * cc], v.np[2 * cc + 1]};
+    const PairLanes nn{v.nv[2 * cc][cc][0], v.nv[2 * cc + 1][cc][1]};
+    PairLanes rs = lanesOf(F[cc]) + slotLanes(C, 9 + c) * np - slotLanes(C, 12 + c) * nn;
 #pragma GCC unroll 3
     for (int t = 0; t < 3; ++t) {
         if (t == c) {
@@ -294,7 +308,7 @@ template <typename Tree>
         }
         const int low = 15 + 2 * c + (t < c ? t : t - 1);
         const auto tt = static_cast<std::size_t>(t);
-        rs -= slot(C, low)[k] * v.nv[2 * tt][cc][k] + slot(C, low + 6)[k] * v.nv[2 * tt + 1][cc][k];
+        rs -= slotLanes(C, low) * v.nv[2 * tt][cc] + slotLanes(C, low + 6) * v.nv[2 * tt + 1][cc];
     }
     return rs;
 }
@@ -311,44 +325,42 @@ template <typename Tree>
                                                           const FaceStencil<typename Tree::Index>& s,
                                                           const std::array<CellPair, 3>& F, double q)
 {
-    using operators::slot;
     const auto cell = s.cell;
     DirectValues v;
     loadDirectValues(tree, faces, relations, boundary, s, v);
-    CellPair r[3];
+    PairLanes r[3];
     double g = 0.0;
 #pragma GCC unroll 3
     for (int c = 0; c < 3; ++c) {
         const auto cc = static_cast<std::size_t>(c);
-#pragma GCC unroll 2
-        for (int l = 0; l < 2; ++l) {
-            const auto k = static_cast<std::size_t>(l);
-            r[cc][k] = directRightSide(C, v, F, c, l) - slot(C, 3 + c)[k] * v.u0[cc][1 - k];
-            g -= slot(C, 6 + c)[k] * r[cc][k];
-        }
+        r[cc] = directRightSide(C, v, F, c) - slotLanes(C, 3 + c) * swappedLanes(v.u0[cc]);
+        const PairLanes d = slotLanes(C, 6 + c) * r[cc];
+        g -= d[0];
+        g -= d[1];
     }
-    const double p = g * slot(C, 27)[0];
-    // Lane by lane into the arrays: a pair put together on the stack and
-    // stored whole stalls on the store forwarding of its halves.
+    const double p = g * C[54];
+    const PairLanes c27 = slotLanes(C, 27);
+    const PairLanes gg{g, g};
+    const PairLanes qq{q, q};
     CellPair* const out[3] = {&tree.velocityX[cell], &tree.velocityY[cell], &tree.velocityZ[cell]};
 #pragma GCC unroll 3
     for (int c = 0; c < 3; ++c) {
         const auto cc = static_cast<std::size_t>(c);
-#pragma GCC unroll 2
-        for (std::size_t k = 0; k < 2; ++k) {
-            double u = slot(C, c)[1 - k] * (r[cc][k] - slot(C, 9 + c)[k] * g * slot(C, 27)[k]);
-            if (w.blend) {
-                u = w.velocity[cc][k] * u + (1.0 - w.velocity[cc][k]) * v.u0[cc][k];
-            }
-            if (q != 0.0) {
-                u += (w.blend ? w.velocity[cc][k] : 1.0) * (-slot(C, c)[1 - k] * slot(C, 9 + c)[k] * q * slot(C, 27)[k]);
-            }
-            (*out[cc])[k] = u;
+        const PairLanes a = swappedLanes(slotLanes(C, c));
+        const PairLanes c9 = slotLanes(C, 9 + c);
+        PairLanes u = a * (r[cc] - c9 * gg * c27);
+        const PairLanes wv = lanesOf(w.velocity[cc]);
+        if (w.blend) {
+            u = wv * u + (1.0 - wv) * v.u0[cc];
         }
+        if (q != 0.0) {
+            u += (w.blend ? wv : PairLanes{1.0, 1.0}) * (-a * c9 * qq * c27);
+        }
+        std::memcpy(out[cc]->data(), &u, sizeof(u));
     }
     double pressure = w.blend ? w.pressure * p + (1.0 - w.pressure) * v.p0 : p;
     if (q != 0.0) {
-        pressure += (w.blend ? w.pressure : 1.0) * (q * slot(C, 27)[0]);
+        pressure += (w.blend ? w.pressure : 1.0) * (q * C[54]);
     }
     tree.pressure[cell] = pressure;
 }
@@ -361,19 +373,17 @@ template <typename Tree>
                                                         const FaceStencil<typename Tree::Index>& s,
                                                         const std::array<CellPair, 3>& F, CellResidual& R)
 {
-    using operators::slot;
     DirectValues v;
     loadDirectValues(tree, faces, relations, boundary, s, v);
+    const PairLanes p0{v.p0, v.p0};
 #pragma GCC unroll 3
     for (int c = 0; c < 3; ++c) {
         const auto cc = static_cast<std::size_t>(c);
-#pragma GCC unroll 2
-        for (int l = 0; l < 2; ++l) {
-            const auto k = static_cast<std::size_t>(l);
-            const double a = 1.0 / slot(C, c)[1 - k];
-            R[2 * cc + k] = directRightSide(C, v, F, c, l) - slot(C, 3 + c)[k] * v.u0[cc][1 - k] - a * v.u0[cc][k] -
-                            slot(C, 9 + c)[k] * v.p0;
-        }
+        const PairLanes a = 1.0 / swappedLanes(slotLanes(C, c));
+        const PairLanes e = directRightSide(C, v, F, c) - slotLanes(C, 3 + c) * swappedLanes(v.u0[cc]) -
+                            a * v.u0[cc] - slotLanes(C, 9 + c) * p0;
+        R[2 * cc] = e[0];
+        R[2 * cc + 1] = e[1];
     }
     R[6] = 0.0;
 }
