@@ -1153,7 +1153,7 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
         runKernel(view.sliceBegin, view.sliceEnd, [&](const Block& b) {
             for (std::uint64_t i = b.begin; i < b.end; ++i)
                 for (std::uint64_t j = 0; j < view.rows; ++j)
-                    (*finish)(i, j);
+                    (*finish)(i, j, view.point(i, j, 0));
         });
     }
 }
@@ -1386,7 +1386,7 @@ void StrainImage::applyLinearSchemeStepHomogeneous(const SchemeContext& context,
 
 bool StrainImage::applyLinearSchemeStepHomogeneous(const SchemeContext& context,
                                                    ElasticityHyperelasticityImage& source,
-                                                   const std::function<void(std::uint64_t, std::uint64_t)>& finish)
+                                                   const std::function<void(std::uint64_t, std::uint64_t, double*)>& finish)
 {
     // Only where the step's last pass can take the rows as it writes them.
     if (!NodalGreenOperator::fusesPolarization(*this, context))
