@@ -992,13 +992,19 @@ void referenceGreenOperator(ElasticityHyperelasticityImage& field, FieldView& vi
 // components on one process, means that do not depend on the transformed
 // field (the load's own); false, nothing done, otherwise or where the plans
 // do not allow it.
-bool basicStepInTransforms(StrainStressImage& field, const SchemeContext& context, const std::vector<double>& means,
-                           double scale)
+bool basicInTransformsApplies(const StrainStressImage& field, const SchemeContext& context)
 {
-    if (!g_basicInTransforms || context.greenOperatorType != 0 || context.filterType != 0 ||
-        !context.loadMatchesFormulation ||
-        field.pointCount() != 1 || field.componentsPerPoint() != 6 || field.getSlabStartX() != 0 ||
-        field.getSlabEndX() != field.getGlobalExtentX() || field.voxelCount() == 0)
+    return g_basicInTransforms && context.greenOperatorType == 0 && context.filterType == 0 &&
+           context.loadMatchesFormulation && field.pointCount() == 1 && field.componentsPerPoint() == 6 &&
+           field.getSlabStartX() == 0 && field.getSlabEndX() == field.getGlobalExtentX() && field.voxelCount() > 0;
+}
+
+// With slice steps (see transformPairAroundTimed): `before` fills a slice
+// before its forward transform, `after` reads one after its backward one.
+bool basicStepInTransforms(StrainStressImage& field, const SchemeContext& context, const std::vector<double>& means,
+                           double scale, const SliceStep& before = {}, const SliceStep& after = {})
+{
+    if (!basicInTransformsApplies(field, context))
         return false;
     const FieldView view = field.pointView();
     const std::uint64_t C = 6, half = view.fourierColumns();
@@ -1026,7 +1032,7 @@ bool basicStepInTransforms(StrainStressImage& field, const SchemeContext& contex
                 v[m] *= -scale;
         }
     };
-    return field.transformPairAround(C, [&](const LineColumns& lines) {
+    const auto step = [&](const LineColumns& lines) {
         for (std::uint64_t c = 0; c < lines.columns; c += C) {
             const std::uint64_t frequency = (lines.first + c) / C, j = frequency / half, kc = frequency % half;
             double xi[3] = {0.0, waveNumber(j, view.rows, h[1]), waveNumber(kc, view.columns, h[2])};
@@ -1078,7 +1084,8 @@ bool basicStepInTransforms(StrainStressImage& field, const SchemeContext& contex
                     parts[m][0] = copy[m].real(), parts[m][1] = copy[m].imag();
             }
         }
-    });
+    };
+    return field.transformPairAround(C, step, before, after);
 }
 
 // The step after the polarization: forward transform, Green operator, the
@@ -1088,8 +1095,7 @@ void greenOperatorStep(StrainStressImage& field, const SchemeContext& context, c
                        const std::vector<double>& meanCorrection)
 {
     FieldView view = field.pointView();
-    if (g_basicInTransforms && context.greenOperatorType == 0 && context.filterType == 0 &&
-        context.loadMatchesFormulation) {
+    if (basicInTransformsApplies(field, context)) {
         std::vector<double> means = field.macroscopicMeanValue(context, load);
         for (std::size_t m = 0; m < means.size() && m < meanCorrection.size(); ++m)
             means[m] += meanCorrection[m];
@@ -1265,6 +1271,30 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
             };
             NodalGreenOperator::shared().apply(field, context, true, means.data(), &tau, finish);
             return;
+        }
+        // The Basic operator in the transforms: each slice's polarization
+        // formed just before its forward transform, the finish taking each
+        // slice's rows just after its backward one, while the slice is in
+        // cache (no pass of their own over the field).
+        if (ops.temperature == 0.0 && !reg.enabled && from.componentsPerPoint == 6 && from.pointCount == 1 &&
+            from.components == 6 && basicInTransformsApplies(field, context) && plainIsotropicEntries(context, table)) {
+            std::vector<double> means = field.macroscopicMeanValue(context, zero.data());
+            for (std::size_t m = 0; m < means.size() && m < correction.size(); ++m)
+                means[m] += correction[m];
+            const FieldView view = field.pointView();
+            const SliceStep polarize = [&](std::uint64_t i) {
+                for (std::uint64_t j = 0; j < view.rows; ++j)
+                    isotropicPolarizationRow(from, context.colours, table.data(), ops.reference, i, j,
+                                             view.point(i, j, 0));
+            };
+            SliceStep rows;
+            if (finish != nullptr)
+                rows = [&](std::uint64_t i) {
+                    for (std::uint64_t j = 0; j < view.rows; ++j)
+                        (*finish)(i, j, view.point(i, j, 0));
+                };
+            if (basicStepInTransforms(field, context, means, 1.0 / double(field.voxelCount()), polarize, rows))
+                return;
         }
     }
     polarizationOf(field.pointView(), &from, nullptr, context, ops, false, reg);
@@ -1510,7 +1540,7 @@ bool StrainImage::applyLinearSchemeStepHomogeneous(const SchemeContext& context,
                                                    const std::function<void(std::uint64_t, std::uint64_t, double*)>& finish)
 {
     // Only where the step's last pass can take the rows as it writes them.
-    if (!NodalGreenOperator::fusesPolarization(*this, context))
+    if (!NodalGreenOperator::fusesPolarization(*this, context) && !basicInTransformsApplies(*this, context))
         return false;
     schemeStepFrom(*this, source, context, [&] { return StrainOps{context.reference, endTemperature(*this)}; },
                    &finish);
