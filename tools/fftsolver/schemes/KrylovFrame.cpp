@@ -423,40 +423,38 @@ bool KrylovVectors::conjugateGradientSteps(ElasticityHyperelasticityImage& x, El
     if (!fusable({xv, pv, rv, wv}))
         return false;
     IndexPartials<double> partials(xv.sliceBegin, xv.sliceEnd, 0.0);
-    runKernel(xv.sliceBegin, xv.sliceEnd, [&](const Block& b) {
-        for (std::uint64_t i = b.begin; i < b.end; ++i) {
-            double s = 0.0;
-            for (std::uint64_t j = 0; j < xv.rows; ++j) {
-                double* rs = rv.point(i, j, 0);
-                const double* ws = wv.point(i, j, 0);
-                for (std::uint64_t e = 0; e < xv.rowStride; ++e)
-                    rs[e] = alpha * ws[e] + rs[e];
-                addRowProducts<false>(rv, rv, i, j, &s);
-            }
-            partials[i] = s;
+    // Slices handed out one at a time: a thread the shared machine holds
+    // back does not hold up a static block (the sums are kept per slice).
+    runKernelDynamic(xv.sliceBegin, xv.sliceEnd, [&](std::uint64_t i) {
+        double s = 0.0;
+        for (std::uint64_t j = 0; j < xv.rows; ++j) {
+            double* rs = rv.point(i, j, 0);
+            const double* ws = wv.point(i, j, 0);
+            for (std::uint64_t e = 0; e < xv.rowStride; ++e)
+                rs[e] = alpha * ws[e] + rs[e];
+            addRowProducts<false>(rv, rv, i, j, &s);
         }
+        partials[i] = s;
     });
     rr = partials.sum();
     beta = rr / rho;
     // The iterate and the next direction both read the old direction: one
     // pass, which also takes the iterate's squares while its row is in cache.
     IndexPartials<double> norms(xv.sliceBegin, xv.sliceEnd, 0.0);
-    runKernel(xv.sliceBegin, xv.sliceEnd, [&](const Block& b) {
-        for (std::uint64_t i = b.begin; i < b.end; ++i) {
-            double s = 0.0;
-            for (std::uint64_t j = 0; j < xv.rows; ++j) {
-                double* xs = xv.point(i, j, 0);
-                double* ps = pv.point(i, j, 0);
-                const double* rs = rv.point(i, j, 0);
-                for (std::uint64_t e = 0; e < xv.rowStride; ++e) {
-                    xs[e] = alpha * ps[e] + xs[e];
-                    ps[e] = beta * ps[e] + -1.0 * rs[e];
-                }
-                if (squares != nullptr)
-                    addRowSquares(xv, i, j, s);
+    runKernelDynamic(xv.sliceBegin, xv.sliceEnd, [&](std::uint64_t i) {
+        double s = 0.0;
+        for (std::uint64_t j = 0; j < xv.rows; ++j) {
+            double* xs = xv.point(i, j, 0);
+            double* ps = pv.point(i, j, 0);
+            const double* rs = rv.point(i, j, 0);
+            for (std::uint64_t e = 0; e < xv.rowStride; ++e) {
+                xs[e] = alpha * ps[e] + xs[e];
+                ps[e] = beta * ps[e] + -1.0 * rs[e];
             }
-            norms[i] = s;
+            if (squares != nullptr)
+                addRowSquares(xv, i, j, s);
         }
+        norms[i] = s;
     });
     if (squares != nullptr)
         *squares = norms.sum();
