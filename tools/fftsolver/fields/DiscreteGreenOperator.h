@@ -26,6 +26,13 @@ using Complex3 = std::array<ComplexValue, 3>;
 // fluctuation (see StrainStressImage.cpp).
 bool unpairedNyquist(const FieldView& f, std::uint64_t i, std::uint64_t j, std::uint64_t kc);
 
+// Whether the Basic operator without filter runs on the columns of the x
+// pass of the field's own transforms where the plans allow (the default),
+// or as a pass of its own over the spectrum between them: the same bits
+// either way (a test and a benchmark compare the two).
+void setBasicOperatorInTransforms(bool on);
+bool basicOperatorInTransforms();
+
 // The gradient symbol of discretisation `kind` (0 to 6) at point (x, y, z)
 // of the voxel (unit-cube coordinates), from the per-axis factors of the
 // kind at wave vector xi and voxel lengths h.

@@ -170,11 +170,12 @@ public:
     // takes over the source's step times; the source is left alone: the
     // step of a copy without making the copy first. One layout.
     virtual void applyLinearSchemeStepHomogeneous(const SchemeContext& context, ElasticityHyperelasticityImage& source);
-    // The same, calling finish(i, j) for every row once the row holds its
-    // value (a slice's rows in order on one thread), or false, nothing
-    // done, where the step cannot.
+    // The same, calling finish(i, j, values) for every row once its values
+    // are formed (a slice's rows in order on one thread), or false, nothing
+    // done, where the step cannot. `values` is the row itself or a buffer
+    // of its columns (no padding), whose values the finish stores.
     virtual bool applyLinearSchemeStepHomogeneous(const SchemeContext&, ElasticityHyperelasticityImage&,
-                                                  const std::function<void(std::uint64_t, std::uint64_t)>&)
+                                                  const std::function<void(std::uint64_t, std::uint64_t, double*)>&)
     {
         return false;
     }
@@ -530,7 +531,7 @@ public:
     void applyLinearSchemeStepHomogeneous(const SchemeContext& context,
                                           ElasticityHyperelasticityImage& source) override;
     bool applyLinearSchemeStepHomogeneous(const SchemeContext& context, ElasticityHyperelasticityImage& source,
-                                          const std::function<void(std::uint64_t, std::uint64_t)>& finish) override;
+                                          const std::function<void(std::uint64_t, std::uint64_t, double*)>& finish) override;
     double squaredDistanceFromZeroLoad() final;
     bool distanceIsComponentSum() const final { return componentsPerPoint() == 6; }
     using StrainStressImage::applyMaterialLaw;

@@ -5,6 +5,7 @@
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
+#include "tools/fftsolver/kernels/StreamingStores.h"
 #include "tools/fftsolver/materials/QuadratureRule.h"
 
 #include <omp.h>
@@ -387,6 +388,9 @@ void fusedCentreNodalForce(const NodalGreenOperator::RowPolarization& tau, const
     const std::uint64_t length = n.nz * C, block = kFusedRowBlock;
     runKernel(0, n.nx, [&](const Block& b) {
         std::vector<double> buffer(2 * (block + 1) * length);
+        // The force is read only by the transforms after the pass: its rows
+        // are formed here and streamed to the field.
+        std::vector<double> forceRow(n.nz * force.components);
         for (std::uint64_t j0 = 0; j0 < n.ny; j0 += block) {
             const std::uint64_t count = std::min(block, n.ny - j0);
             double* before = buffer.data();
@@ -402,11 +406,13 @@ void fusedCentreNodalForce(const NodalGreenOperator::RowPolarization& tau, const
                 for (std::uint64_t r = 1; r <= count; ++r) {
                     const double* const rows[2][2] = {{here + r * length, here + (r - 1) * length},
                                                       {before + r * length, before + (r - 1) * length}};
-                    centreForceRow(rows, C, force.point(i, j0 + r - 1, 0), force.components, n.nz, kw);
+                    centreForceRow(rows, C, forceRow.data(), force.components, n.nz, kw);
+                    streamRow(force.point(i, j0 + r - 1, 0), forceRow.data(), forceRow.size());
                 }
                 std::swap(before, here);
             }
         }
+        streamFence();
     });
 }
 
@@ -418,6 +424,9 @@ void centrePointStrains(const FieldView& field, const FieldView& displacement, c
 {
     const int all[3] = {0, 1, 2};
     runKernel(0, n.nx, [&](const Block& b) {
+        // With a finish the row's values go to it in a buffer, and the finish
+        // stores the row: the field's lines are not read before their write.
+        std::vector<double> buffer(finish != nullptr ? n.nz * field.components : 0);
         for (std::uint64_t j0 = 0; j0 < n.ny; j0 += kRowBlock)
             for (std::uint64_t i = b.begin; i < b.end; ++i)
                 for (std::uint64_t j = j0; j < std::min(n.ny, j0 + kRowBlock); ++j) {
@@ -438,15 +447,16 @@ void centrePointStrains(const FieldView& field, const FieldView& displacement, c
                         }
                         const double e[6] = {g[0][0],           g[1][1],           g[2][2],
                                              g[1][2] + g[2][1], g[0][2] + g[2][0], g[0][1] + g[1][0]};
-                        double* v = field.point(i, j, z);
+                        double* v = finish != nullptr ? buffer.data() + z * field.components : field.point(i, j, z);
                         for (int m = 0; m < 6; ++m)
                             v[m] = e[m] + means[m];
                         here = next;
                     }
                     // Every row of a slice in order, while it is in cache.
                     if (finish != nullptr)
-                        (*finish)(i, j);
+                        (*finish)(i, j, buffer.data());
                 }
+        streamFence();
     });
 }
 
@@ -664,6 +674,55 @@ void displacementOfForce(const FieldView& spectrum, const SchemeContext& context
         });
 }
 
+// symbolsAt of one stencil from tables of its factors along each axis at
+// every index (the same products of the same factors in the same order:
+// the same bits), where symbolsAt forms the nine factors at every frequency.
+// Axis 0's factors are kept as symbolsAt's first product, times 1 + 0i.
+struct CentreFactors
+{
+    std::vector<double> axis[3];  // [index][direction]: re, im
+
+    CentreFactors(const PointStencil& s, const Phases& t)
+    {
+        for (int a = 0; a < 3; ++a) {
+            const std::uint64_t count = t.axis[a].size() / 2;
+            axis[a].resize(6 * count);
+            for (std::uint64_t o = 0; o < count; ++o)
+                for (int d = 0; d < 3; ++d) {
+                    const double* c = s.taps[d][a].c;
+                    const double fr = (c[0] + c[2]) * t.axis[a][2 * o] + c[1], fi = (c[2] - c[0]) * t.axis[a][2 * o + 1];
+                    double* out = &axis[a][6 * o + 2 * std::uint64_t(d)];
+                    if (a == 0) {
+                        const double re = 1.0, im = 0.0;
+                        out[0] = re * fr - im * fi;
+                        out[1] = re * fi + im * fr;
+                    } else {
+                        out[0] = fr;
+                        out[1] = fi;
+                    }
+                }
+        }
+    }
+
+    void symbolsAt(std::uint64_t i, std::uint64_t j, std::uint64_t kc, double* g) const
+    {
+        const double *f0 = &axis[0][6 * i], *f1 = &axis[1][6 * j], *f2 = &axis[2][6 * kc];
+#pragma GCC unroll 3
+        for (int d = 0; d < 3; ++d) {
+            double re = f0[2 * d], im = f0[2 * d + 1];
+            double fr = f1[2 * d], fi = f1[2 * d + 1];
+            double r = re * fr - im * fi;
+            im = re * fi + im * fr;
+            re = r;
+            fr = f2[2 * d], fi = f2[2 * d + 1];
+            r = re * fr - im * fi;
+            im = re * fi + im * fr;
+            g[2 * d] = r;
+            g[2 * d + 1] = im;
+        }
+    }
+};
+
 // displacementOfForce for one shared trilinear centre stencil without
 // hourglass points. There every symbol g_d is one common phase times a real
 // a_d, so K = w ((lambda + mu) a a^T + mu |a|^2 I) is real, a a^T =
@@ -688,12 +747,11 @@ struct CentreDisplacement
 
     // u at one frequency from the force there, its three components' real
     // and imaginary parts at c0, c1, c2.
-    void operator()(const Phases& t, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi, double* c0,
-                    double* c1, double* c2) const
+    void operator()(const CentreFactors& t, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi,
+                    double* c0, double* c1, double* c2) const
     {
-        const double* E[3] = {&t.axis[0][2 * i], &t.axis[1][2 * j], &t.axis[2][2 * kc]};
         double g[6];
-        symbolsAt(stencil, E, g);
+        t.symbolsAt(i, j, kc, g);
         const double a0 = g[0], b0 = g[1], a1 = g[2], b1 = g[3], a2 = g[4], b2 = g[5];
         const double n0 = a0 * a0 + b0 * b0, n1 = a1 * a1 + b1 * b1, n2 = a2 * a2 + b2 * b2;
         const double gg = n0 + n1 + n2;
@@ -717,13 +775,17 @@ void centreDisplacementOfForce(const FieldView& spectrum, const SchemeContext& c
                                double weight, std::uint64_t voxels)
 {
     const CentreDisplacement step(context, stencil, weight, voxels);
+    const CentreFactors factors(stencil, Phases(spectrum, context.lengths.h, 1));
     std::fill(spectrum.coefficient(0, 0, 0), spectrum.coefficient(0, 0, 0) + 6, 0.0);
+    struct NoScratch
+    {
+    };
     kernels::forEachCoefficient(
-        spectrum, context.lengths, [&] { return Phases(spectrum, context.lengths.h, 1); },
-        [](Phases&, const double*) {}, [](Phases&, const double*) {},
-        [&](Phases& t, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
+        spectrum, context.lengths, [] { return NoScratch{}; }, [](NoScratch&, const double*) {},
+        [](NoScratch&, const double*) {},
+        [&](NoScratch&, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
             double* c = spectrum.coefficient(i, j, kc);
-            step(t, i, j, kc, xi, c, c + 2, c + 4);
+            step(factors, i, j, kc, xi, c, c + 2, c + 4);
         });
 }
 
@@ -736,7 +798,7 @@ bool centreDisplacementInTransforms(FFTImage& scratch, const SchemeContext& cont
 {
     const FieldView spectrum = scratch.fieldView();
     const CentreDisplacement step(context, stencil, weight, voxels);
-    const Phases phases(spectrum, context.lengths.h, 1);
+    const CentreFactors phases(stencil, Phases(spectrum, context.lengths.h, 1));
     const double* h = context.lengths.h;
     std::vector<double> slabWaves(spectrum.slices);
     for (std::uint64_t i = 0; i < slabWaves.size(); ++i)
@@ -890,7 +952,7 @@ void NodalGreenOperator::apply(ElasticityHyperelasticityImage& field, const Sche
         runKernel(0, n.nx, [&](const Block& b) {
             for (std::uint64_t i = b.begin; i < b.end; ++i)
                 for (std::uint64_t j = 0; j < n.ny; ++j)
-                    (*finish)(i, j);
+                    (*finish)(i, j, view.point(i, j, 0));
         });
 }
 

@@ -73,10 +73,12 @@ public:
     // and read again), else it fills the field first.
     //
     // With a finish, it is called once for every row (i, j) of the field
-    // after the row holds its value, the rows of a slice in order on one
-    // thread: a pass over the result done while the row is in cache.
+    // with the row's values, the rows of a slice in order on one thread: a
+    // pass over the result done while the row is in cache. The values are
+    // the field's row or a thread's buffer of its columns (no padding); the
+    // finish stores what the row is to hold.
     using RowPolarization = std::function<void(std::uint64_t i, std::uint64_t j, double* row)>;
-    using RowFinish = std::function<void(std::uint64_t i, std::uint64_t j)>;
+    using RowFinish = std::function<void(std::uint64_t i, std::uint64_t j, double* values)>;
     void apply(ElasticityHyperelasticityImage& field, const SchemeContext& context, bool strain,
                const double* means, const RowPolarization* polarization = nullptr,
                const RowFinish* finish = nullptr);

@@ -225,6 +225,22 @@ Ops historyOps(const SchemeContext& context, const ElasticityHyperelasticityImag
 // fixed point diverge at high contrast. Such coefficients get no
 // fluctuation; those that are their own partner (every index 0 or n/2)
 // keep the operator.
+namespace {
+
+bool g_basicInTransforms = true;
+
+}  // namespace
+
+void setBasicOperatorInTransforms(bool on)
+{
+    g_basicInTransforms = on;
+}
+
+bool basicOperatorInTransforms()
+{
+    return g_basicInTransforms;
+}
+
 bool unpairedNyquist(const FieldView& f, std::uint64_t i, std::uint64_t j, std::uint64_t kc)
 {
     const std::uint64_t index[3] = {i, j, kc};
@@ -968,6 +984,110 @@ void referenceGreenOperator(ElasticityHyperelasticityImage& field, FieldView& vi
     }
 }
 
+// The Basic operator without filter on the x pass's columns while they are
+// in the thread's buffers, the scaled means at the zero frequency with it:
+// the values of basicGreenOperator and setMeanValue on the same transforms'
+// values, in one sweep over the spectrum where the forward x pass, the
+// operator's pass and the backward x pass take three. One point of six
+// components on one process, means that do not depend on the transformed
+// field (the load's own); false, nothing done, otherwise or where the plans
+// do not allow it.
+bool basicInTransformsApplies(const StrainStressImage& field, const SchemeContext& context)
+{
+    return g_basicInTransforms && context.greenOperatorType == 0 && context.filterType == 0 &&
+           context.loadMatchesFormulation && field.pointCount() == 1 && field.componentsPerPoint() == 6 &&
+           field.getSlabStartX() == 0 && field.getSlabEndX() == field.getGlobalExtentX() && field.voxelCount() > 0;
+}
+
+// With slice steps (see transformPairAroundTimed): `before` fills a slice
+// before its forward transform, `after` reads one after its backward one.
+bool basicStepInTransforms(StrainStressImage& field, const SchemeContext& context, const std::vector<double>& means,
+                           double scale, const SliceStep& before = {}, const SliceStep& after = {})
+{
+    if (!basicInTransformsApplies(field, context))
+        return false;
+    const FieldView view = field.pointView();
+    const std::uint64_t C = 6, half = view.fourierColumns();
+    if (view.components != C)
+        return false;
+    const GreenConstants reference = context.reference.record();
+    const bool strain = field.isStrainBased();
+    const double* h = context.lengths.h;
+    const double voxels = static_cast<double>(field.voxelCount());
+    double zero[6];
+    for (std::uint64_t m = 0; m < C; ++m)
+        zero[m] = voxels * (means[m] * scale);
+    std::vector<double> slabWaves(view.slices);
+    for (std::uint64_t i = 0; i < slabWaves.size(); ++i)
+        slabWaves[i] = waveNumber(i, view.slices, h[0]);
+    const auto atNyquist = [](std::uint64_t index, std::uint64_t n) { return n % 2 == 0 && index == n / 2; };
+    const auto apply = [&](std::complex<double>* v, const double* xi) {
+        if (strain) {
+            specializedGreenOperator(reference, xi, v);
+            for (int m = 0; m < 6; ++m)
+                v[m] *= scale;
+        } else {
+            specializedStressGreenOperator(reference, xi, v);
+            for (int m = 0; m < 6; ++m)
+                v[m] *= -scale;
+        }
+    };
+    const auto step = [&](const LineColumns& lines) {
+        for (std::uint64_t c = 0; c < lines.columns; c += C) {
+            const std::uint64_t frequency = (lines.first + c) / C, j = frequency / half, kc = frequency % half;
+            double xi[3] = {0.0, waveNumber(j, view.rows, h[1]), waveNumber(kc, view.columns, h[2])};
+            // unpairedNyquist with the row's and column's terms taken once.
+            const bool nyquistRow = atNyquist(j, view.rows) || atNyquist(kc, view.columns);
+            const bool ownPartnerRow =
+                (j == 0 || atNyquist(j, view.rows)) && (kc == 0 || atNyquist(kc, view.columns));
+            // The six values side by side in one buffer unless a block ends
+            // among them: slice i's at base + i stride.
+            const std::uint64_t b = c / lines.block, offset = c - b * lines.block;
+            const std::uint64_t width = std::min(lines.block, lines.columns - b * lines.block);
+            const bool together = offset + C <= width;
+            double* const base = lines.buffers[b] + 2 * offset;
+            for (std::uint64_t i = 0; i < view.slices; ++i) {
+                const bool nyquistSlice = atNyquist(i, view.slices);
+                const bool unpaired = (nyquistRow || nyquistSlice) && !(ownPartnerRow && (i == 0 || nyquistSlice));
+                if (together) {
+                    double* v = base + 2 * i * width;
+                    if (i == 0 && j == 0 && kc == 0)
+                        for (std::uint64_t m = 0; m < C; ++m)
+                            v[2 * m] = zero[m], v[2 * m + 1] = 0.0;
+                    else if (unpaired)
+                        std::fill(v, v + 2 * C, 0.0);
+                    else {
+                        xi[0] = slabWaves[i];
+                        apply(reinterpret_cast<std::complex<double>*>(v), xi);
+                    }
+                    continue;
+                }
+                double* parts[6];
+                for (std::uint64_t m = 0; m < C; ++m)
+                    parts[m] = lines.at(i, c + m);
+                if (i == 0 && j == 0 && kc == 0) {
+                    for (std::uint64_t m = 0; m < C; ++m)
+                        parts[m][0] = zero[m], parts[m][1] = 0.0;
+                    continue;
+                }
+                if (unpaired) {
+                    for (std::uint64_t m = 0; m < C; ++m)
+                        parts[m][0] = parts[m][1] = 0.0;
+                    continue;
+                }
+                xi[0] = slabWaves[i];
+                std::complex<double> copy[6];
+                for (std::uint64_t m = 0; m < C; ++m)
+                    copy[m] = {parts[m][0], parts[m][1]};
+                apply(copy, xi);
+                for (std::uint64_t m = 0; m < C; ++m)
+                    parts[m][0] = copy[m].real(), parts[m][1] = copy[m].imag();
+            }
+        }
+    };
+    return field.transformPairAround(C, step, before, after);
+}
+
 // The step after the polarization: forward transform, Green operator, the
 // means of the load (a correction's: zero on the components the
 // formulation controls) and the backward transform.
@@ -975,6 +1095,13 @@ void greenOperatorStep(StrainStressImage& field, const SchemeContext& context, c
                        const std::vector<double>& meanCorrection)
 {
     FieldView view = field.pointView();
+    if (basicInTransformsApplies(field, context)) {
+        std::vector<double> means = field.macroscopicMeanValue(context, load);
+        for (std::size_t m = 0; m < means.size() && m < meanCorrection.size(); ++m)
+            means[m] += meanCorrection[m];
+        if (basicStepInTransforms(field, context, means, 1.0 / double(field.voxelCount())))
+            return;
+    }
     if (NodalGreenOperator::applies(field, context)) {
         // Three components each way instead of the polarization's 6 P.
         std::vector<double> means = field.macroscopicMeanValue(context, load);
@@ -1145,6 +1272,30 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
             NodalGreenOperator::shared().apply(field, context, true, means.data(), &tau, finish);
             return;
         }
+        // The Basic operator in the transforms: each slice's polarization
+        // formed just before its forward transform, the finish taking each
+        // slice's rows just after its backward one, while the slice is in
+        // cache (no pass of their own over the field).
+        if (ops.temperature == 0.0 && !reg.enabled && from.componentsPerPoint == 6 && from.pointCount == 1 &&
+            from.components == 6 && basicInTransformsApplies(field, context) && plainIsotropicEntries(context, table)) {
+            std::vector<double> means = field.macroscopicMeanValue(context, zero.data());
+            for (std::size_t m = 0; m < means.size() && m < correction.size(); ++m)
+                means[m] += correction[m];
+            const FieldView view = field.pointView();
+            const SliceStep polarize = [&](std::uint64_t i) {
+                for (std::uint64_t j = 0; j < view.rows; ++j)
+                    isotropicPolarizationRow(from, context.colours, table.data(), ops.reference, i, j,
+                                             view.point(i, j, 0));
+            };
+            SliceStep rows;
+            if (finish != nullptr)
+                rows = [&](std::uint64_t i) {
+                    for (std::uint64_t j = 0; j < view.rows; ++j)
+                        (*finish)(i, j, view.point(i, j, 0));
+                };
+            if (basicStepInTransforms(field, context, means, 1.0 / double(field.voxelCount()), polarize, rows))
+                return;
+        }
     }
     polarizationOf(field.pointView(), &from, nullptr, context, ops, false, reg);
     greenOperatorStep(field, context, zero.data(), correction);
@@ -1153,7 +1304,7 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
         runKernel(view.sliceBegin, view.sliceEnd, [&](const Block& b) {
             for (std::uint64_t i = b.begin; i < b.end; ++i)
                 for (std::uint64_t j = 0; j < view.rows; ++j)
-                    (*finish)(i, j);
+                    (*finish)(i, j, view.point(i, j, 0));
         });
     }
 }
@@ -1386,10 +1537,10 @@ void StrainImage::applyLinearSchemeStepHomogeneous(const SchemeContext& context,
 
 bool StrainImage::applyLinearSchemeStepHomogeneous(const SchemeContext& context,
                                                    ElasticityHyperelasticityImage& source,
-                                                   const std::function<void(std::uint64_t, std::uint64_t)>& finish)
+                                                   const std::function<void(std::uint64_t, std::uint64_t, double*)>& finish)
 {
     // Only where the step's last pass can take the rows as it writes them.
-    if (!NodalGreenOperator::fusesPolarization(*this, context))
+    if (!NodalGreenOperator::fusesPolarization(*this, context) && !basicInTransformsApplies(*this, context))
         return false;
     schemeStepFrom(*this, source, context, [&] { return StrainOps{context.reference, endTemperature(*this)}; },
                    &finish);

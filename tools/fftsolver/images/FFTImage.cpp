@@ -144,9 +144,10 @@ double FFTImage::backwardFFT()
     return seconds;
 }
 
-bool FFTImage::transformPairAround(std::uint64_t group, const LineStep& step)
+bool FFTImage::transformPairAround(std::uint64_t group, const LineStep& step, const SliceStep& before,
+                                   const SliceStep& after)
 {
-    if (!transformPairAroundTimed(fieldView(), m_plans, group, step))
+    if (!transformPairAroundTimed(fieldView(), m_plans, group, step, before, after))
         return false;
     setFourierSpace(m_plans.inFourierSpace);
     return true;

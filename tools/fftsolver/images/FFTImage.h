@@ -59,7 +59,8 @@ public:
     // Forward transform, step on the columns of the x pass while they are in
     // cache (see transformPairAroundTimed), backward transform unscaled;
     // false, nothing done, where the plans do not allow it.
-    bool transformPairAround(std::uint64_t group, const LineStep& step);
+    bool transformPairAround(std::uint64_t group, const LineStep& step, const SliceStep& before = {},
+                             const SliceStep& after = {});
     int getFftMilliseconds() const { return m_plans.fftMilliseconds; }
     // Transforms run on this field's behalf through another one's plans.
     void addFftMilliseconds(int ms) { m_plans.fftMilliseconds += ms; }

@@ -221,6 +221,35 @@ void runSlices(const FieldView& field, const FftPassPlans& p, bool forward)
     }
 }
 
+// runSlices with a step on each slice before its forward transform or after
+// its backward one, its seconds added to the thread's entry of `seconds`.
+void runSlicesWith(const FieldView& field, const FftPassPlans& p, bool forward, const SliceStep& hook,
+                   std::vector<double>& seconds)
+{
+    if (!hook) {
+        runSlices(field, p, forward);
+        return;
+    }
+    const auto period = static_cast<std::uint64_t>(p.sliceForward.size());
+    const std::uint64_t sliceDoubles = field.sliceStride;
+    const auto slices = static_cast<std::int64_t>(field.slices);
+    const int team = static_cast<int>(seconds.size());
+#pragma omp parallel for schedule(guided) num_threads(team)
+    for (std::int64_t x = 0; x < slices; ++x) {
+        double* slice = field.data + static_cast<std::uint64_t>(x) * sliceDoubles;
+        auto* spectrum = reinterpret_cast<fftw_complex*>(slice);
+        const std::uint64_t k = static_cast<std::uint64_t>(x) % period;
+        if (!forward)
+            fftw_execute_dft_c2r(p.sliceBackward[k], spectrum, slice);
+        const auto t0 = std::chrono::steady_clock::now();
+        hook(static_cast<std::uint64_t>(x));
+        seconds[static_cast<std::size_t>(omp_get_thread_num())] +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (forward)
+            fftw_execute_dft_r2c(p.sliceForward[k], slice, spectrum);
+    }
+}
+
 // Each block: nx rows of blockColumns complex values a slice apart copied
 // into the thread's buffer, transformed there, copied back. No two threads
 // share a block.
@@ -492,7 +521,8 @@ double inverseTransformUnscaledTimed(const FieldView& field, FftPlanState& state
     return finishTiming(watch, state);
 }
 
-bool transformPairAroundTimed(const FieldView& field, FftPlanState& state, std::uint64_t group, const LineStep& step)
+bool transformPairAroundTimed(const FieldView& field, FftPlanState& state, std::uint64_t group, const LineStep& step,
+                              const SliceStep& before, const SliceStep& after)
 {
     const FftPassPlans& p = state.passes;
     if (p.empty() || p.buffers.empty() || group == 0 || !state.outOfPlaceBuffer.empty())
@@ -524,10 +554,12 @@ bool transformPairAroundTimed(const FieldView& field, FftPlanState& state, std::
         }
     }
     std::vector<double> stepSeconds(static_cast<std::size_t>(team), 0.0);
+    const int sliceTeam = std::max(omp_get_max_threads(), 1);
+    std::vector<double> sliceSeconds(static_cast<std::size_t>(sliceTeam), 0.0);
 
     StopWatch watch;
     watch.start();
-    runSlices(field, p, true);
+    runSlicesWith(field, p, true, before, sliceSeconds);
 #pragma omp parallel num_threads(team)
     {
         const int thread = omp_get_thread_num();
@@ -560,11 +592,13 @@ bool transformPairAroundTimed(const FieldView& field, FftPlanState& state, std::
             transform(false);
         }
     }
-    runSlices(field, p, false);
+    runSlicesWith(field, p, false, after, sliceSeconds);
     watch.stop();
     double stepMean = 0.0;
     for (double t : stepSeconds)
         stepMean += t / static_cast<double>(team);
+    for (double t : sliceSeconds)
+        stepMean += t / static_cast<double>(sliceTeam);
     const double t = std::max(watch.elapsed() - stepMean, 0.0);
     state.fftMilliseconds = static_cast<std::int32_t>(static_cast<double>(state.fftMilliseconds) + t * 1000.0);
     state.inFourierSpace = false;

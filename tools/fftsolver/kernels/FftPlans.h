@@ -144,7 +144,14 @@ using LineStep = std::function<void(const LineColumns&)>;
 // over the spectrum where those take three. Timed as the two transforms
 // (the threads' mean time in step left out). False, nothing done, where the
 // field is not transformed by the estimated passes with an x pass.
-bool transformPairAroundTimed(const FieldView& field, FftPlanState& state, std::uint64_t group, const LineStep& step);
+//
+// With slice steps as well: before(x) on the thread that transforms slice x,
+// just before its forward transform (to fill it), after(x) just after its
+// backward one (to read it while it is in cache); each slice once, on any
+// thread. Their time is left out as the step's.
+using SliceStep = std::function<void(std::uint64_t x)>;
+bool transformPairAroundTimed(const FieldView& field, FftPlanState& state, std::uint64_t group, const LineStep& step,
+                              const SliceStep& before = {}, const SliceStep& after = {});
 
 // Starts the FFT library's threads (and the process layer's FFT start);
 // false when they cannot be started.

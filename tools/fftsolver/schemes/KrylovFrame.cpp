@@ -6,6 +6,7 @@
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
+#include "tools/fftsolver/kernels/StreamingStores.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 
 #include <algorithm>
@@ -286,14 +287,16 @@ bool fusable(const std::initializer_list<FieldView>& views)
 // The terms of totalWeightedInnerProduct of one row, added to the running sums
 // of the slice in point order: s[0] += <a, b>, and with `three` also
 // s[1] += <a, a>, s[2] += <b, b> (independent chains, one pass).
+// ra and rb the two rows in the layout of a's rows.
 template <bool three>
-void addRowProducts(const FieldView& a, const FieldView& b, std::uint64_t i, std::uint64_t j, double* s)
+void addRowProducts(const FieldView& a, const double* ra, const double* rb, double* s)
 {
     const std::uint64_t n = a.componentsPerPoint;
     for (std::uint64_t k = 0; k < a.columns; ++k)
         for (std::uint64_t l = 0; l < a.pointCount; ++l) {
-            const double* x = a.point(i, j, k, l);
-            const double* y = b.point(i, j, k, l);
+            const std::uint64_t at = k * a.components + l * a.componentsPerPoint;
+            const double* x = ra + at;
+            const double* y = rb + at;
             double t = 0.0, tx = 0.0, ty = 0.0;
             for (std::uint64_t m = 0; m < n; ++m) {
                 t += x[m] * y[m];
@@ -308,6 +311,12 @@ void addRowProducts(const FieldView& a, const FieldView& b, std::uint64_t i, std
                 s[2] += a.weights[l] * ty;
             }
         }
+}
+
+template <bool three>
+void addRowProducts(const FieldView& a, const FieldView& b, std::uint64_t i, std::uint64_t j, double* s)
+{
+    addRowProducts<three>(a, a.point(i, j, 0), b.point(i, j, 0), s);
 }
 
 // The terms of totalWeightedComponentSum of one row in its order (four
@@ -334,13 +343,22 @@ void addRowSquares(const FieldView& a, std::uint64_t i, std::uint64_t j, double&
 
 // One row of the direction's image: w = p - w over the whole stored row
 // (padding included) while it is in cache, its three products added to s.
-void imageRow(const FieldView& wv, const FieldView& pv, std::uint64_t i, std::uint64_t j, double* s)
+// `values` holds the step's values of the row's columns: the row itself, or
+// a buffer, whose image then goes to the row with streaming stores (the
+// image is read again only by the next pass over the field).
+void imageRow(const FieldView& wv, const FieldView& pv, std::uint64_t i, std::uint64_t j, double* values,
+              double* s)
 {
     double* y = wv.point(i, j, 0);
     const double* x = pv.point(i, j, 0);
-    for (std::uint64_t e = 0; e < wv.rowStride; ++e)
+    const std::uint64_t n = wv.columns * wv.components;
+    for (std::uint64_t e = 0; e < n; ++e)
+        values[e] = -1.0 * values[e] + 1.0 * x[e];
+    for (std::uint64_t e = n; e < wv.rowStride; ++e)
         y[e] = -1.0 * y[e] + 1.0 * x[e];
-    addRowProducts<true>(pv, wv, i, j, s);
+    addRowProducts<true>(pv, x, values, s);
+    if (values != y)
+        streamRow(y, values, n);
 }
 
 // The slices' sums in slice order.
@@ -368,7 +386,7 @@ bool KrylovVectors::directionImage(ElasticityHyperelasticityImage& w, Elasticity
         for (std::uint64_t i = b.begin; i < b.end; ++i) {
             std::array<double, 3> s{0.0, 0.0, 0.0};
             for (std::uint64_t j = 0; j < wv.rows; ++j)
-                imageRow(wv, pv, i, j, s.data());
+                imageRow(wv, pv, i, j, wv.point(i, j, 0), s.data());
             partials[i] = s;
         }
     });
@@ -386,7 +404,9 @@ bool KrylovVectors::homogeneousStepImage(ElasticityHyperelasticityImage& w, Elas
         return false;
     // directionImage's rows, each taken as the step writes it.
     IndexPartials<std::array<double, 3>> partials(wv.sliceBegin, wv.sliceEnd, {0.0, 0.0, 0.0});
-    const auto row = [&](std::uint64_t i, std::uint64_t j) { imageRow(wv, pv, i, j, partials[i].data()); };
+    const auto row = [&](std::uint64_t i, std::uint64_t j, double* values) {
+        imageRow(wv, pv, i, j, values, partials[i].data());
+    };
     if (!w.applyLinearSchemeStepHomogeneous(m_context, p, row))
         return false;
     sumSlices(partials, wv.sliceBegin, wv.sliceEnd, sums);
@@ -403,40 +423,38 @@ bool KrylovVectors::conjugateGradientSteps(ElasticityHyperelasticityImage& x, El
     if (!fusable({xv, pv, rv, wv}))
         return false;
     IndexPartials<double> partials(xv.sliceBegin, xv.sliceEnd, 0.0);
-    runKernel(xv.sliceBegin, xv.sliceEnd, [&](const Block& b) {
-        for (std::uint64_t i = b.begin; i < b.end; ++i) {
-            double s = 0.0;
-            for (std::uint64_t j = 0; j < xv.rows; ++j) {
-                double* rs = rv.point(i, j, 0);
-                const double* ws = wv.point(i, j, 0);
-                for (std::uint64_t e = 0; e < xv.rowStride; ++e)
-                    rs[e] = alpha * ws[e] + rs[e];
-                addRowProducts<false>(rv, rv, i, j, &s);
-            }
-            partials[i] = s;
+    // Slices handed out one at a time: a thread the shared machine holds
+    // back does not hold up a static block (the sums are kept per slice).
+    runKernelDynamic(xv.sliceBegin, xv.sliceEnd, [&](std::uint64_t i) {
+        double s = 0.0;
+        for (std::uint64_t j = 0; j < xv.rows; ++j) {
+            double* rs = rv.point(i, j, 0);
+            const double* ws = wv.point(i, j, 0);
+            for (std::uint64_t e = 0; e < xv.rowStride; ++e)
+                rs[e] = alpha * ws[e] + rs[e];
+            addRowProducts<false>(rv, rv, i, j, &s);
         }
+        partials[i] = s;
     });
     rr = partials.sum();
     beta = rr / rho;
     // The iterate and the next direction both read the old direction: one
     // pass, which also takes the iterate's squares while its row is in cache.
     IndexPartials<double> norms(xv.sliceBegin, xv.sliceEnd, 0.0);
-    runKernel(xv.sliceBegin, xv.sliceEnd, [&](const Block& b) {
-        for (std::uint64_t i = b.begin; i < b.end; ++i) {
-            double s = 0.0;
-            for (std::uint64_t j = 0; j < xv.rows; ++j) {
-                double* xs = xv.point(i, j, 0);
-                double* ps = pv.point(i, j, 0);
-                const double* rs = rv.point(i, j, 0);
-                for (std::uint64_t e = 0; e < xv.rowStride; ++e) {
-                    xs[e] = alpha * ps[e] + xs[e];
-                    ps[e] = beta * ps[e] + -1.0 * rs[e];
-                }
-                if (squares != nullptr)
-                    addRowSquares(xv, i, j, s);
+    runKernelDynamic(xv.sliceBegin, xv.sliceEnd, [&](std::uint64_t i) {
+        double s = 0.0;
+        for (std::uint64_t j = 0; j < xv.rows; ++j) {
+            double* xs = xv.point(i, j, 0);
+            double* ps = pv.point(i, j, 0);
+            const double* rs = rv.point(i, j, 0);
+            for (std::uint64_t e = 0; e < xv.rowStride; ++e) {
+                xs[e] = alpha * ps[e] + xs[e];
+                ps[e] = beta * ps[e] + -1.0 * rs[e];
             }
-            norms[i] = s;
+            if (squares != nullptr)
+                addRowSquares(xv, i, j, s);
         }
+        norms[i] = s;
     });
     if (squares != nullptr)
         *squares = norms.sum();

@@ -1,5 +1,6 @@
 #include "tools/fftsolver/fields/NodalGreenOperator.h"
 
+#include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/kernels/FftPlans.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -50,6 +52,7 @@ protected:
     void TearDown() override
     {
         NodalGreenOperator::setRoad(NodalRoad::Automatic);
+        setBasicOperatorInTransforms(true);
         setFftThreadCount(3);
     }
 
@@ -136,6 +139,38 @@ TEST_F(NodalGreenOperatorTest, GivesTheTransformedRoadsFieldForEveryKind)
                     EXPECT_LT(relativeDifference(nodal, transformed, scale), 1e-12);
                     EXPECT_GT(scale, 1e-3);
                 }
+}
+
+// The Basic operator on the x pass's columns against its own pass between
+// the transforms: both formulations, even extents (the Nyquist planes and
+// the zero frequency's means) and odd ones, grids whose frequencies straddle
+// the pass's column blocks and one whose columns fit one block, one and four
+// threads: the same bits.
+TEST_F(NodalGreenOperatorTest, BasicOperatorInTheTransformsGivesTheBitsOfItsOwnPass)
+{
+    const Kind basic{"input:Scheme Basic\n", 1, 1};
+    struct Grid
+    {
+        std::uint64_t nx, ny, nz;
+    };
+    for (const char* formulation : {"Strain", "Stress"})
+        for (const Grid& g : {Grid{6, 4, 8}, Grid{5, 7, 3}, Grid{8, 6, 6}, Grid{3, 1, 2}})
+            for (int threads : {1, 4}) {
+                SCOPED_TRACE(::testing::Message() << formulation << " " << g.nx << "x" << g.ny << "x" << g.nz << ", "
+                                                  << threads << " threads");
+                setFftThreadCount(threads);
+                bool taken = true;
+                setBasicOperatorInTransforms(true);
+                const std::vector<double> inTransforms = steps(basic, formulation, g.nx, g.ny, g.nz, false, taken);
+                setBasicOperatorInTransforms(false);
+                const std::vector<double> ownPass = steps(basic, formulation, g.nx, g.ny, g.nz, false, taken);
+                EXPECT_FALSE(taken);
+                ASSERT_EQ(inTransforms.size(), ownPass.size());
+                EXPECT_EQ(0, std::memcmp(inTransforms.data(), ownPass.data(), ownPass.size() * sizeof(double)));
+                double scale = 0.0;
+                relativeDifference(inTransforms, ownPass, scale);
+                EXPECT_GT(scale, 1e-3);
+            }
 }
 
 // The same field on one and on four threads, bit for bit.

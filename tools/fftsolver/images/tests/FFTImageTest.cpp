@@ -1,6 +1,7 @@
 #include "tools/fftsolver/images/FFTImage.h"
 
 #include "tools/fftsolver/images/tests/FatalExit.h"
+#include "tools/fftsolver/kernels/FftPlans.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,63 @@ TEST(FFTImageTest, StepInTheLinePassGivesTheBitsOfTheSeparatePasses)
         EXPECT_EQ(std::vector<double>(fused.data(), fused.data() + fused.size()),
                   std::vector<double>(separate.data(), separate.data() + separate.size()));
     }
+}
+
+// The slice steps: each slice filled just before its forward transform and
+// read just after its backward one, once each on whichever thread (one and
+// four): the slices read are those of filling the field first, the same
+// step over the spectrum and the unscaled backward transform.
+TEST(FFTImageTest, SliceStepsFillAndReadEachSliceAroundTheTransforms)
+{
+    ASSERT_TRUE(initFftThreads());
+    const std::uint64_t C = 3, nx = 6, ny = 5, nz = 7, half = nz / 2 + 1;
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads");
+        setFftThreadCount(threads);
+        FFTImage separate(C, nx, ny, nz, "separate"), fused(C, nx, ny, nz, "fused");
+        for (std::uint64_t e = 0; e < separate.size(); ++e)
+            separate[e] = std::sin(0.41 * double(e) + 0.3);
+        const std::vector<double> source(separate.data(), separate.data() + separate.size());
+        separate.createPlans("Estimate");
+        fused.createPlans("Estimate");
+        const auto scale = [&](double* u, std::uint64_t frequency) {
+            u[0] *= 1.0 + 0.125 * double(frequency);
+            u[1] *= 0.5;
+        };
+        separate.forwardFFT();
+        for (std::uint64_t x = 0; x < nx; ++x)
+            for (std::uint64_t y = 0; y < ny; ++y)
+                for (std::uint64_t kz = 0; kz < half; ++kz)
+                    for (std::uint64_t m = 0; m < C; ++m)
+                        scale(&separate.spectrumRe(m, x, y, kz), (y * half + kz) * C + m);
+        separate.backwardFFTUnscaled();
+
+        const std::uint64_t slice = fused.size() / nx;
+        std::vector<double> read(fused.size(), 0.0);
+        std::vector<int> filled(nx, 0), taken(nx, 0);
+        const bool done = fused.transformPairAround(
+            C,
+            [&](const LineColumns& lines) {
+                for (std::uint64_t c = 0; c < lines.columns; ++c)
+                    for (std::uint64_t x = 0; x < nx; ++x)
+                        scale(lines.at(x, c), lines.first + c);
+            },
+            [&](std::uint64_t x) {
+                ++filled[x];
+                std::copy(source.begin() + std::ptrdiff_t(x * slice), source.begin() + std::ptrdiff_t((x + 1) * slice),
+                          fused.data() + x * slice);
+            },
+            [&](std::uint64_t x) {
+                ++taken[x];
+                std::copy(fused.data() + x * slice, fused.data() + (x + 1) * slice,
+                          read.begin() + std::ptrdiff_t(x * slice));
+            });
+        ASSERT_TRUE(done);
+        EXPECT_EQ(filled, std::vector<int>(nx, 1));
+        EXPECT_EQ(taken, std::vector<int>(nx, 1));
+        EXPECT_EQ(read, std::vector<double>(separate.data(), separate.data() + separate.size()));
+    }
+    setFftThreadCount(3);
 }
 
 }  // namespace

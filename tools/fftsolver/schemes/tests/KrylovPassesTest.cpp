@@ -1,3 +1,4 @@
+#include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/fields/NodalGreenOperator.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -307,25 +309,86 @@ TEST(KrylovPassesTest, TrilinearStepImageInTheStepsLastPass)
     setFftThreadCount(3);
 }
 
-// Where the step's last pass cannot take the rows (the continuous symbol
-// here) the fused form refuses and leaves the field alone: the solve then
-// takes the separate passes.
-TEST(KrylovPassesTest, StepImageRefusedOffTheNodalRoad)
+// The Basic step of a direction p with the image w = p - S'(p) and its sums
+// taken slice by slice after the backward transforms, each slice's
+// polarization formed just before its forward ones: the bits of the in-place
+// step and directionImage, on odd and even extents (the Nyquist planes),
+// threads without slices or with one.
+TEST(KrylovPassesTest, BasicStepImageAroundTheSliceTransforms)
 {
+    ASSERT_TRUE(initFftThreads());
     const auto keywords = keywordsOf("input:Scheme Basic\ninput:PrimaryUnknown Strain\n"
                                      "input:ProblemFormulation Strain\n");
-    SchemeGrid grid(4, 4, 4);
-    grid.laws.push_back(isotropic(1.0, 0.3));
-    grid.finish(*keywords);
-    const KrylovVectors v(grid.context);
-    std::mt19937 random(5);
-    auto p = grid.field(*keywords), w = grid.field(*keywords);
-    fillRandom(*p, random);
-    fillRandom(*w, random);
-    const std::vector<double> before = valuesOf(*w);
-    double sums[3] = {0.0, 0.0, 0.0};
-    EXPECT_FALSE(v.homogeneousStepImage(*w, *p, sums));
-    EXPECT_EQ(valuesOf(*w), before);
+    std::mt19937 random(37);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (const auto& n : std::vector<std::array<std::uint64_t, 3>>{{3, 18, 4}, {6, 17, 5}, {2, 3, 7}, {4, 6, 8}})
+        for (int threads : {1, 4}) {
+            SCOPED_TRACE(::testing::Message() << n[0] << "x" << n[1] << "x" << n[2] << ", " << threads
+                                              << " threads");
+            setFftThreadCount(threads);
+            SchemeGrid grid(n[0], n[1], n[2]);
+            for (unsigned char& colour : grid.colours)
+                colour = u(random) > 0.3 ? 1 : 0;
+            grid.laws.push_back(isotropic(1.0, 0.3));
+            grid.laws.push_back(isotropic(50.0, 0.2));
+            grid.finish(*keywords);
+            const SchemeContext& context = grid.context;
+            const KrylovVectors v(context);
+            auto p = grid.field(*keywords);
+            fillRandom(*p, random);
+            auto inPlace = grid.field(*keywords), fused = grid.field(*keywords);
+            for (auto* f : {inPlace.get(), fused.get()})
+                *f = *p;
+            // The reference takes the operator's own pass: it shares no
+            // pass with the fused form but the transforms.
+            setBasicOperatorInTransforms(false);
+            inPlace->applyLinearSchemeStepHomogeneous(context);
+            setBasicOperatorInTransforms(true);
+            double expected[3];
+            ASSERT_TRUE(v.directionImage(*inPlace, *p, expected));
+            double sums[3];
+            ASSERT_TRUE(v.homogeneousStepImage(*fused, *p, sums));
+            EXPECT_EQ(valuesOf(*fused), valuesOf(*inPlace));
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(sums[c], expected[c]) << c;
+            EXPECT_GT(std::abs(expected[2]), 1e-3);
+        }
+    setFftThreadCount(3);
+}
+
+// Where the step's last pass cannot take the rows (a one-point difference
+// off the nodal road, the Basic operator switched out of the transforms or
+// under a filter) the fused form refuses and leaves the field alone: the
+// solve then takes the separate passes.
+TEST(KrylovPassesTest, StepImageRefusedWhereNoPassTakesTheRows)
+{
+    struct Case
+    {
+        const char* keys;
+        bool basicInTransforms;
+    };
+    const Case cases[] = {{"input:Scheme StaggeredGrid\n", true},
+                          {"input:Scheme Basic\n", false},
+                          {"input:Scheme Basic\ninput:Filter Periodize\n", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const auto keywords =
+            keywordsOf(std::string(c.keys) + "input:PrimaryUnknown Strain\ninput:ProblemFormulation Strain\n");
+        SchemeGrid grid(4, 4, 4);
+        grid.laws.push_back(isotropic(1.0, 0.3));
+        grid.finish(*keywords);
+        const KrylovVectors v(grid.context);
+        std::mt19937 random(5);
+        auto p = grid.field(*keywords), w = grid.field(*keywords);
+        fillRandom(*p, random);
+        fillRandom(*w, random);
+        const std::vector<double> before = valuesOf(*w);
+        double sums[3] = {0.0, 0.0, 0.0};
+        setBasicOperatorInTransforms(c.basicInTransforms);
+        EXPECT_FALSE(v.homogeneousStepImage(*w, *p, sums));
+        setBasicOperatorInTransforms(true);
+        EXPECT_EQ(valuesOf(*w), before);
+    }
 }
 
 }  // namespace
