@@ -42,7 +42,10 @@ int heatSchur::solve(int maxIterationsIn, double maxTime, int toleranceTypeIn, b
     }
 
     Linear_system system;
-    assignInParallel(system.x0, jumps);
+    // Without a restart the jumps are zeros: an empty x0 says so, and the
+    // solver then skips the operator on them.
+    if (!loadRestartFile.empty())
+        assignInParallel(system.x0, jumps);
     assignInParallel(system.b, rhs);
     system.tolerance = tolerance;
     system.maxIterations = maxIterationsIn;

@@ -28,7 +28,9 @@ namespace tessaro::pdesolver {
 //
 // A space may also fuse BiCGSTAB's updates with the sums that follow them
 // (krylovloop::FusedBicgstabSpace): each sum must equal the separate dot()
-// or norm()^2 bit for bit, so that both roads give the same iterates.
+// or norm()^2 bit for bit, so that both roads give the same iterates. Its
+// make() gives zeros, and startsFromZero() (optional) tells that
+// setInitialGuess() left zeros in x().
 //
 // See Linear_system for the meaning of the fields and of status.
 class KrylovRecord
@@ -289,7 +291,14 @@ int KrylovRecord::bicgstabLoop(Space& sp)
     V* bestp = &xBest;
     const double tau = bNorm * tolerance;
 
-    sp.apply(sp.x(), t);
+    // A space that knows its initial guess to be zeros (startsFromZero())
+    // skips A x0: t keeps the zeros make() gave it, the exact image of
+    // zeros under a linear operator.
+    bool zeroStart = false;
+    if constexpr (requires { sp.startsFromZero(); })
+        zeroStart = sp.startsFromZero();
+    if (!zeroStart)
+        sp.apply(sp.x(), t);
     double rho0 = 0.0;
     // rHat . r of the next iteration when the last pass over r formed it.
     double rhoNext = 0.0;

@@ -82,11 +82,13 @@ public:
     void setInitialGuess()
     {
         // An absent (or mismatched) initial guess starts from zero.
-        if (m_system.x0.count() == m_n)
-            assignInParallel(m_system.x, m_system.x0);
-        else
+        m_zeroStart = m_system.x0.count() != m_n;
+        if (m_zeroStart)
             m_system.x.resize(m_n);
+        else
+            assignInParallel(m_system.x, m_system.x0);
     }
+    bool startsFromZero() const { return m_zeroStart; }
     double residualSquares(Vector& r, const Vector& b, const Vector& t) const
     {
         return kernels::addScaledSquares(r.data(), b.data(), -1.0, t.data(), length());
@@ -135,6 +137,7 @@ private:
 
     Linear_system& m_system;
     std::uint64_t m_n;
+    bool m_zeroStart = false;
 };
 
 } // namespace
