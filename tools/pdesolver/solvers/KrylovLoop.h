@@ -9,6 +9,7 @@
 #include <cmath>
 #include <concepts>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace tessaro::pdesolver {
@@ -277,18 +278,32 @@ int KrylovRecord::bicgstabLoop(Space& sp)
 
     using V = typename Space::V;
     constexpr bool fused = krylovloop::FusedBicgstabSpace<Space>;
-    V xBest = sp.make(), r = sp.make(), rHat = sp.make(), v = sp.make(), p = sp.make(), h = sp.make(),
-      s = sp.make(), t = sp.make();
+    V r = sp.make(), rHat = sp.make(), v = sp.make(), p = sp.make(), h = sp.make(), s = sp.make(),
+      t = sp.make();
     sp.setInitialGuess();
     status = 1;
     // The best iterate is kept where it was formed until that vector is
     // about to be overwritten, instead of being copied whenever it improves
     // (nearly every step): in h, whose buffer then changes places with
-    // xBest's, or in sp.x(), which is then copied into xBest.
+    // xBest's, or in sp.x(), which is then copied into xBest. xBest is made
+    // only then: a solve whose residual keeps falling never needs it.
     enum class BestAt { Own, Half, Iterate };
     BestAt bestAt = BestAt::Iterate;
     V* hp = &h;
-    V* bestp = &xBest;
+    struct Maker
+    {
+        Space& sp;
+        operator V() const { return sp.make(); }
+    };
+    std::optional<V> xBest;
+    V* bestp = nullptr;
+    auto bestBuffer = [&]() -> V& {
+        if (bestp == nullptr) {
+            xBest.emplace(Maker{sp});
+            bestp = &*xBest;
+        }
+        return *bestp;
+    };
     const double tau = bNorm * tolerance;
 
     // A space that knows its initial guess to be zeros (startsFromZero())
@@ -373,6 +388,7 @@ int KrylovRecord::bicgstabLoop(Space& sp)
             break;
         }
         if (bestAt == BestAt::Half) {
+            bestBuffer();
             std::swap(hp, bestp);
             bestAt = BestAt::Own;
         }
@@ -433,7 +449,7 @@ int KrylovRecord::bicgstabLoop(Space& sp)
             break;
         }
         if (bestAt == BestAt::Iterate) {
-            sp.copy(*bestp, sp.x());
+            sp.copy(bestBuffer(), sp.x());
             bestAt = BestAt::Own;
         }
         double rhoR = 0.0;
