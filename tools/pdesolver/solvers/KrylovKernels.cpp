@@ -7,6 +7,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessaro::pdesolver::kernels {
 
 namespace {
@@ -91,6 +95,48 @@ std::array<double, Count> blockedSums(std::int64_t n, double& largestOut, const 
     return total;
 }
 
+// From this length on the fused passes' vectors are far beyond the caches
+// (a pass touches six of them): their outputs are written with streaming
+// stores, which skip fetching the lines they overwrite.
+constexpr std::int64_t streamLength = std::int64_t(1) << 20;
+
+bool streams(std::int64_t n, const double* out1, const double* out2)
+{
+#if defined(__SSE2__)
+    const auto aligned = [](const double* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15) == 0; };
+    return n >= streamLength && aligned(out1) && aligned(out2);
+#else
+    (void)n;
+    (void)out1;
+    (void)out2;
+    return false;
+#endif
+}
+
+// Stores a pair of values at an even index of a 16-byte aligned array, or
+// one by one; the values and their order are the same either way.
+inline void storePair(double* out, double first, double second, bool stream)
+{
+#if defined(__SSE2__)
+    if (stream) {
+        _mm_stream_pd(out, _mm_set_pd(second, first));
+        return;
+    }
+#endif
+    out[0] = first;
+    out[1] = second;
+}
+
+inline void fenceStores(bool stream)
+{
+#if defined(__SSE2__)
+    if (stream)
+        _mm_sfence();
+#else
+    (void)stream;
+#endif
+}
+
 } // namespace
 
 void copyValues(double* out, const double* in, std::int64_t n)
@@ -122,6 +168,7 @@ HalfStepSums bicgstabHalfStep(double* h, const double* x, const double* p, doubl
                               const double* v, double alpha, bool ratio, std::int64_t n)
 {
     const double minusAlpha = -alpha;
+    const bool stream = streams(n, h, s);
     HalfStepSums result;
     result.sSquares =
         blockedSums<1>(n, result.ratio,
@@ -131,12 +178,23 @@ HalfStepSums bicgstabHalfStep(double* h, const double* x, const double* p, doubl
                                for (std::int64_t i = begin; i < end; ++i)
                                    largest = std::max(largest, ratioTerm(p[i], x[i]));
                            }
-                           for (std::int64_t i = begin; i < end; ++i) {
+                           // Blocks begin at even indices.
+                           std::int64_t i = begin;
+                           for (; i + 2 <= end; i += 2) {
+                               storePair(h + i, x[i] + alpha * p[i], x[i + 1] + alpha * p[i + 1], stream);
+                               const double first = r[i] + minusAlpha * v[i];
+                               const double second = r[i + 1] + minusAlpha * v[i + 1];
+                               storePair(s + i, first, second, stream);
+                               squares += first * first;
+                               squares += second * second;
+                           }
+                           for (; i < end; ++i) {
                                h[i] = x[i] + alpha * p[i];
                                const double value = r[i] + minusAlpha * v[i];
                                s[i] = value;
                                squares += value * value;
                            }
+                           fenceStores(stream);
                            sums[0] = squares;
                        })[0];
     return result;
@@ -163,6 +221,7 @@ FullStepSums bicgstabFullStep(double* x, const double* h, const double* s, doubl
                               const double* rHat, double omega, bool ratio, std::int64_t n)
 {
     const double minusOmega = -omega;
+    const bool stream = streams(n, x, r);
     FullStepSums result;
     const std::array<double, 2> sums =
         blockedSums<2>(n, result.ratio, [=](std::int64_t begin, std::int64_t end, double* out, double& largest) {
@@ -172,7 +231,19 @@ FullStepSums bicgstabFullStep(double* x, const double* h, const double* s, doubl
                 for (std::int64_t i = begin; i < end; ++i)
                     largest = std::max(largest, ratioTerm(s[i], h[i]));
             }
-            for (std::int64_t i = begin; i < end; ++i) {
+            std::int64_t i = begin;
+            for (; i + 2 <= end; i += 2) {
+                storePair(x + i, h[i] + omega * s[i], h[i + 1] + omega * s[i + 1], stream);
+                const double first = s[i] + minusOmega * t[i];
+                const double second = s[i + 1] + minusOmega * t[i + 1];
+                storePair(r + i, first, second, stream);
+                squares += first * first;
+                squares += second * second;
+                dot += rHat[i] * first;
+                dot += rHat[i + 1] * second;
+            }
+            fenceStores(stream);
+            for (; i < end; ++i) {
                 x[i] = h[i] + omega * s[i];
                 const double value = s[i] + minusOmega * t[i];
                 r[i] = value;

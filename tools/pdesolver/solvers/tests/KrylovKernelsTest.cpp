@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace tessaro::pdesolver {
 namespace {
@@ -35,8 +36,9 @@ void expectSameVector(const Vector& a, const Vector& b)
     ASSERT_EQ(std::memcmp(a.data(), b.data(), a.count() * sizeof(double)), 0);
 }
 
-// Lengths around Vector's summation block and past its parallel threshold.
-constexpr std::uint64_t lengths[] = {1, 5, 4095, 4096, 4097, 3 * 4096 + 17, 40000, 70001};
+// Lengths around Vector's summation block, past its parallel threshold and
+// long enough for the streaming stores, odd ones with a last lone element.
+constexpr std::uint64_t lengths[] = {1, 5, 4095, 4096, 4097, 3 * 4096 + 17, 40000, 70001, (1u << 20) + 4097};
 
 class ThreadCount
 {
@@ -103,6 +105,18 @@ TEST(KrylovKernelsTest, FusedPassesGiveTheSeparateUpdatesAndSumsBitForBit)
             Vector copy(n);
             kernels::copyValues(copy.data(), rHat.data(), len);
             expectSameVector(copy, rHat);
+
+            // Outputs off the 16-byte grid take plain stores: the same bits.
+            std::vector<double> shifted(2 * n + 2);
+            double* hShifted = shifted.data() + 1;
+            double* sShifted = shifted.data() + n + 2;
+            const kernels::HalfStepSums half = kernels::bicgstabHalfStep(
+                hShifted, x.data(), p.data(), sShifted, r.data(), v.data(), alpha, false, len);
+            kernels::addScaled(hExpected.data(), x.data(), alpha, p.data(), len);
+            kernels::addScaled(sExpected.data(), r.data(), -alpha, v.data(), len);
+            EXPECT_EQ(std::memcmp(hShifted, hExpected.data(), n * sizeof(double)), 0);
+            EXPECT_EQ(std::memcmp(sShifted, sExpected.data(), n * sizeof(double)), 0);
+            EXPECT_TRUE(sameBits(std::sqrt(half.sSquares), sExpected.norm()));
         }
     }
 }
