@@ -85,6 +85,37 @@ double sumValues(const double* v, std::int64_t count)
     return chunkedSum(count, [v](std::int64_t i) { return v[i]; });
 }
 
+void sumThreeRanges(const double* v, const std::int64_t first[3], const std::int64_t count[3], double sums[3])
+{
+    // chunkedSum's chunks of every range, one team for all three.
+    double partial[3][sumChunks] = {};
+    std::int64_t chunks[3];
+    std::int64_t total = 0;
+    for (int k = 0; k < 3; ++k) {
+        chunks[k] = count[k] > kernelParallelThreshold ? sumChunks : 1;
+        total += count[k];
+    }
+#pragma omp parallel for schedule(dynamic) if (total > kernelParallelThreshold)
+    for (std::int64_t job = 0; job < 3 * sumChunks; ++job) {
+        const int k = static_cast<int>(job / sumChunks);
+        const std::int64_t chunk = job % sumChunks;
+        if (chunk >= chunks[k])
+            continue;
+        const std::int64_t begin = first[k] + count[k] * chunk / chunks[k];
+        const std::int64_t end = first[k] + count[k] * (chunk + 1) / chunks[k];
+        double s = 0.0;
+        for (std::int64_t i = begin; i < end; ++i)
+            s += v[i];
+        partial[k][chunk] = s;
+    }
+    for (int k = 0; k < 3; ++k) {
+        double s = 0.0;
+        for (std::int64_t chunk = 0; chunk < chunks[k]; ++chunk)
+            s += partial[k][chunk];
+        sums[k] = s;
+    }
+}
+
 namespace {
 
 // Rows of a band of faceResidual: the band and its neighbour plane's band

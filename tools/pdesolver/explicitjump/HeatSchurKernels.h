@@ -39,6 +39,10 @@ void spreadSourcePlane(double* field, std::int64_t planeDoubles, std::int64_t pl
 // in chunk order, whatever the thread count.
 double sumValues(const double* v, std::int64_t count);
 
+// sums[k] = sumValues(v + first[k], count[k]) for the three ranges k, bit for
+// bit, in one parallel loop.
+void sumThreeRanges(const double* v, const std::int64_t first[3], const std::int64_t count[3], double sums[3]);
+
 // out[f] = x[f] - (w[to[f]] - w[from[f]]) * coefficient[f] over all faces,
 // plane by plane and within a plane by bands of rows (rowDoubles per row,
 // rows per plane), the three axis groups of a band in turn (planeStart as

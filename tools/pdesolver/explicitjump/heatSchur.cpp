@@ -178,12 +178,16 @@ double heatSchur::sourceMean(const Vector& v, bool centre) const
     // follows from the face values without a pass over the grid.
     if (!centre)
         return 0.0;
-    double sum = 0.0;
+    std::int64_t first[3], count[3];
     for (int d = 0; d < 3; ++d) {
-        const std::uint64_t first = groupBegin(d);
-        const double faces = kernels::sumValues(v.data() + first, static_cast<std::int64_t>(groupEnd(d) - first));
-        sum += -2.0 * faces / (2.0 * scaledVoxel[d]);
+        first[d] = static_cast<std::int64_t>(groupBegin(d));
+        count[d] = static_cast<std::int64_t>(groupEnd(d) - groupBegin(d));
     }
+    double faces[3];
+    kernels::sumThreeRanges(v.data(), first, count, faces);
+    double sum = 0.0;
+    for (int d = 0; d < 3; ++d)
+        sum += -2.0 * faces[d] / (2.0 * scaledVoxel[d]);
     return sum / static_cast<double>(cellCount);
 }
 

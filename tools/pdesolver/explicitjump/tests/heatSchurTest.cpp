@@ -331,6 +331,43 @@ TEST(heatSchurTest, PlaneSpreadAddsEveryFaceTermInFaceOrder)
 // y = x - C D Lap^-1 S x assembled beside the operator with the two-double
 // Poisson solver (its own transforms and layout): the operator's products
 // must agree to rounding for the periodic box and a fixed-value axis each.
+// The three group sums of the source mean in one team: each range's sum as
+// it alone gives, ranges of one chunk and of many, on one thread and four.
+TEST(heatSchurTest, ThreeRangeSumsGiveEachRangesOwnSumBitForBit)
+{
+    std::vector<double> v(300000);
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    for (double& x : v)
+        x = value(random) * std::exp(6.0 * value(random));
+    struct Case
+    {
+        std::int64_t first[3];
+        std::int64_t count[3];
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {0, 0, 0}},
+        {{0, 5, 9}, {5, 4, 1}},
+        {{0, 4096, 8193}, {4096, 4097, 4095}},
+        {{0, 70001, 170001}, {70001, 100000, 129999}},
+        {{3, 10, 20}, {7, 10, 299980}},
+    };
+    const int saved = omp_get_max_threads();
+    for (int threads : {1, 4}) {
+        omp_set_num_threads(threads);
+        for (const Case& c : cases) {
+            double sums[3] = {-1.0, -1.0, -1.0};
+            kernels::sumThreeRanges(v.data(), c.first, c.count, sums);
+            for (int k = 0; k < 3; ++k) {
+                const double alone = kernels::sumValues(v.data() + c.first[k], c.count[k]);
+                EXPECT_EQ(std::memcmp(&sums[k], &alone, sizeof alone), 0)
+                    << threads << " threads, range " << k << " of " << c.count[k];
+            }
+        }
+    }
+    omp_set_num_threads(saved);
+}
+
 TEST(heatSchurTest, OperatorMatchesTheTwoDoublePoissonSolverOnEveryBoundary)
 {
     const std::uint64_t nx = 7, ny = 6, nz = 5;
