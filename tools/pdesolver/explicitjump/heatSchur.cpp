@@ -232,12 +232,18 @@ void heatSchur::apply(const Vector& x, Vector& y)
     const std::int64_t* from = m_fromSlot;
     const std::int64_t* to = m_toSlot;
     double* u = field;
+    // Beyond the caches the residuals are written without fetching their
+    // lines first: the plane passes over the volume evict them anyway.
+    constexpr std::int64_t streamingBytes = std::int64_t(64) << 20;
+    const bool stream = planes * planeDoubles * static_cast<std::int64_t>(sizeof(double)) > streamingBytes;
     FFTVolume::PlaneWork work;
     work.fill = [&](std::int64_t p) {
         kernels::spreadSourcePlane(u, planeDoubles, planes, p, v, from, to, starts, weights, centre, mean);
     };
-    work.solved = [&](std::int64_t p) { kernels::faceResidualInPlane(out, v, u, c, from, to, starts, p); };
-    work.pairSolved = [&](std::int64_t p) { kernels::faceResidualAcross(out, v, u, c, from, to, starts, p); };
+    work.solved = [&](std::int64_t p) { kernels::faceResidualInPlane(out, v, u, c, from, to, starts, p, stream); };
+    work.pairSolved = [&](std::int64_t p) {
+        kernels::faceResidualAcross(out, v, u, c, from, to, starts, p, stream);
+    };
     m_volume->solveInPlace(work);
 }
 
