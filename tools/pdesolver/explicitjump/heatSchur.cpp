@@ -254,8 +254,27 @@ void heatSchur::computeField()
         return;
     }
     jumps.negate();
-    spreadSource(jumps);
-    m_volume->solveInPlace();
+    if (!fusePlanePasses) {
+        spreadSource(jumps);
+        m_volume->solveInPlace();
+        return;
+    }
+    // Each plane's source written just before its forward transforms, as
+    // apply() does: the same values without a pass of its own.
+    const bool centre = boundaryX == 0 && boundaryY == 0 && boundaryZ == 0;
+    const double mean = sourceMean(jumps, centre);
+    const std::int64_t* starts[3] = {m_planeStart[0].data(), m_planeStart[1].data(), m_planeStart[2].data()};
+    const double weights[3] = {1.0 / (2.0 * scaledVoxel[0]), 1.0 / (2.0 * scaledVoxel[1]),
+                               1.0 / (2.0 * scaledVoxel[2])};
+    const auto planeDoubles = static_cast<std::int64_t>(m_rowStride * m_rowCount);
+    const auto planes = static_cast<std::int64_t>(nz);
+    const double* v = jumps.data();
+    FFTVolume::PlaneWork work;
+    work.fill = [&](std::int64_t p) {
+        kernels::spreadSourcePlane(field, planeDoubles, planes, p, v, m_fromSlot, m_toSlot, starts, weights, centre,
+                                   mean);
+    };
+    m_volume->solveInPlace(work);
 }
 
 double heatSchur::effectiveValue(const Vector& x)

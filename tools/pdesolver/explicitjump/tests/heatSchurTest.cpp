@@ -206,8 +206,9 @@ TEST(heatSchurTest, OperatorProductIsBitIdenticalOnAnyThreadCountAndRepeat)
 }
 
 // The source spread and face residual taken inside the solve's plane passes
-// against the three passes over the volume: every boundary, one and two
-// planes, planes that split into uneven runs, several thread counts.
+// against the three passes over the volume, and the answer's field likewise:
+// every boundary, one and two planes, planes that split into uneven runs,
+// several thread counts.
 TEST(heatSchurTest, FusedPlanePassesGiveTheThreePassProductBitForBit)
 {
     struct Case
@@ -250,6 +251,17 @@ TEST(heatSchurTest, FusedPlanePassesGiveTheThreePassProductBitForBit)
             for (std::uint64_t f = 0; f < solver.faceCount; ++f)
                 differing += std::memcmp(fused.at(f), plain.at(f), sizeof(double)) != 0 ? 1 : 0;
             EXPECT_EQ(differing, 0u);
+
+            // The field of the answer, spread inside the plane pass or apart.
+            std::vector<double> fields[2];
+            for (const bool fuse : {true, false}) {
+                solver.fusePlanePasses = fuse;
+                solver.jumps.assign(x);
+                solver.computeField();
+                for (std::uint64_t l = 0; l < solver.cellCount; ++l)
+                    fields[fuse ? 0 : 1].push_back(solver.fieldAt(l));
+            }
+            EXPECT_EQ(std::memcmp(fields[0].data(), fields[1].data(), fields[0].size() * sizeof(double)), 0);
         }
     }
     omp_set_num_threads(defaultThreads);
