@@ -182,7 +182,7 @@ void residualRange(double* out, const double* x, const double* field, const doub
     std::int64_t f = first;
 #if defined(__SSE2__)
     // The partial lines at either end are shared with the neighbouring
-    // pieces, written by other threads: plain stores there.
+    // ranges, written by other threads: plain stores there.
     if (stream && (reinterpret_cast<std::uintptr_t>(out) & 7) == 0) {
         for (; f < end && (reinterpret_cast<std::uintptr_t>(out + f) & 63) != 0; ++f)
             out[f] = residualAt(x, field, coefficient, from, to, f);

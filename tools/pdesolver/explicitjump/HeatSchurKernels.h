@@ -56,7 +56,7 @@ void faceResidual(double* out, const double* x, const double* field, const doubl
 // The faces of faceResidual in pieces, on the calling thread: the x and y
 // faces of plane p (whose cells lie in plane p), and the z faces of plane p
 // (from plane p to plane p + 1, or plane 0 after the last). With stream set
-// the cache lines of out wholly inside a piece are written with streaming
+// the cache lines of out wholly inside a range are written with streaming
 // stores (the same values; for an out far beyond the caches).
 void faceResidualInPlane(double* out, const double* x, const double* field, const double* coefficient,
                          const std::int64_t* from, const std::int64_t* to,

@@ -344,7 +344,7 @@ TEST(heatSchurTest, PlaneSpreadAddsEveryFaceTermInFaceOrder)
 // Poisson solver (its own transforms and layout): the operator's products
 // must agree to rounding for the periodic box and a fixed-value axis each.
 // The face residuals written with streaming stores against plain ones, bit
-// for bit: pieces of 0 to 41 faces, so that lines lie wholly inside some,
+// for bit: ranges of 0 to 41 faces, so that lines lie wholly inside some,
 // across the ends of others, at every alignment of out.
 TEST(heatSchurTest, StreamedFaceResidualWritesWhatThePlainOneWrites)
 {
