@@ -8,12 +8,14 @@ namespace tessaro::pdesolver {
 // below it the thread team costs more than the work.
 constexpr std::int64_t kernelParallelThreshold = 4096;
 
+// The fixed chunk count of chunkedSum above the threshold.
+constexpr std::int64_t sumChunks = 64;
+
 // Sum of term(0) … term(count - 1) over a fixed chunking: the same partial
 // sums, added in the same order, on any number of threads.
 template <typename Term>
 double chunkedSum(std::int64_t count, const Term& term)
 {
-    constexpr std::int64_t sumChunks = 64;
     double partial[sumChunks] = {};
     const std::int64_t chunks = count > kernelParallelThreshold ? sumChunks : 1;
 #pragma omp parallel for schedule(dynamic) if (chunks > 1)

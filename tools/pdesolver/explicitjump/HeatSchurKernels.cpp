@@ -2,6 +2,11 @@
 #include "tools/pdesolver/explicitjump/ChunkedSum.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tessaro::pdesolver::kernels {
 
@@ -85,6 +90,37 @@ double sumValues(const double* v, std::int64_t count)
     return chunkedSum(count, [v](std::int64_t i) { return v[i]; });
 }
 
+void sumThreeRanges(const double* v, const std::int64_t first[3], const std::int64_t count[3], double sums[3])
+{
+    // chunkedSum's chunks of every range, one team for all three.
+    double partial[3][sumChunks] = {};
+    std::int64_t chunks[3];
+    std::int64_t total = 0;
+    for (int k = 0; k < 3; ++k) {
+        chunks[k] = count[k] > kernelParallelThreshold ? sumChunks : 1;
+        total += count[k];
+    }
+#pragma omp parallel for schedule(dynamic) if (total > kernelParallelThreshold)
+    for (std::int64_t job = 0; job < 3 * sumChunks; ++job) {
+        const int k = static_cast<int>(job / sumChunks);
+        const std::int64_t chunk = job % sumChunks;
+        if (chunk >= chunks[k])
+            continue;
+        const std::int64_t begin = first[k] + count[k] * chunk / chunks[k];
+        const std::int64_t end = first[k] + count[k] * (chunk + 1) / chunks[k];
+        double s = 0.0;
+        for (std::int64_t i = begin; i < end; ++i)
+            s += v[i];
+        partial[k][chunk] = s;
+    }
+    for (int k = 0; k < 3; ++k) {
+        double s = 0.0;
+        for (std::int64_t chunk = 0; chunk < chunks[k]; ++chunk)
+            s += partial[k][chunk];
+        sums[k] = s;
+    }
+}
+
 namespace {
 
 // Rows of a band of faceResidual: the band and its neighbour plane's band
@@ -133,28 +169,52 @@ void faceResidual(double* out, const double* x, const double* field, const doubl
 
 namespace {
 
-void residualRange(double* out, const double* x, const double* field, const double* coefficient,
-                   const std::int64_t* from, const std::int64_t* to, std::int64_t first, std::int64_t end)
+inline double residualAt(const double* x, const double* field, const double* coefficient, const std::int64_t* from,
+                         const std::int64_t* to, std::int64_t f)
 {
-    for (std::int64_t f = first; f < end; ++f)
-        out[f] = x[f] - (field[to[f]] - field[from[f]]) * coefficient[f];
+    return x[f] - (field[to[f]] - field[from[f]]) * coefficient[f];
+}
+
+void residualRange(double* out, const double* x, const double* field, const double* coefficient,
+                   const std::int64_t* from, const std::int64_t* to, std::int64_t first, std::int64_t end,
+                   bool stream)
+{
+    std::int64_t f = first;
+#if defined(__SSE2__)
+    // The partial lines at either end are shared with the neighbouring
+    // ranges, written by other threads: plain stores there.
+    if (stream && (reinterpret_cast<std::uintptr_t>(out) & 7) == 0) {
+        for (; f < end && (reinterpret_cast<std::uintptr_t>(out + f) & 63) != 0; ++f)
+            out[f] = residualAt(x, field, coefficient, from, to, f);
+        for (; f + 8 <= end; f += 8) {
+            for (std::int64_t k = 0; k < 8; k += 2)
+                _mm_stream_pd(out + f + k, _mm_set_pd(residualAt(x, field, coefficient, from, to, f + k + 1),
+                                                      residualAt(x, field, coefficient, from, to, f + k)));
+        }
+        _mm_sfence();
+    }
+#else
+    (void)stream;
+#endif
+    for (; f < end; ++f)
+        out[f] = residualAt(x, field, coefficient, from, to, f);
 }
 
 } // namespace
 
 void faceResidualInPlane(double* out, const double* x, const double* field, const double* coefficient,
                          const std::int64_t* from, const std::int64_t* to,
-                         const std::int64_t* const planeStart[3], std::int64_t p)
+                         const std::int64_t* const planeStart[3], std::int64_t p, bool stream)
 {
     for (int d = 0; d < 2; ++d)
-        residualRange(out, x, field, coefficient, from, to, planeStart[d][p], planeStart[d][p + 1]);
+        residualRange(out, x, field, coefficient, from, to, planeStart[d][p], planeStart[d][p + 1], stream);
 }
 
 void faceResidualAcross(double* out, const double* x, const double* field, const double* coefficient,
                         const std::int64_t* from, const std::int64_t* to,
-                        const std::int64_t* const planeStart[3], std::int64_t p)
+                        const std::int64_t* const planeStart[3], std::int64_t p, bool stream)
 {
-    residualRange(out, x, field, coefficient, from, to, planeStart[2][p], planeStart[2][p + 1]);
+    residualRange(out, x, field, coefficient, from, to, planeStart[2][p], planeStart[2][p + 1], stream);
 }
 
 } // namespace tessaro::pdesolver::kernels

@@ -39,6 +39,10 @@ void spreadSourcePlane(double* field, std::int64_t planeDoubles, std::int64_t pl
 // in chunk order, whatever the thread count.
 double sumValues(const double* v, std::int64_t count);
 
+// sums[k] = sumValues(v + first[k], count[k]) for the three ranges k, bit for
+// bit, in one parallel loop.
+void sumThreeRanges(const double* v, const std::int64_t first[3], const std::int64_t count[3], double sums[3]);
+
 // out[f] = x[f] - (w[to[f]] - w[from[f]]) * coefficient[f] over all faces,
 // plane by plane and within a plane by bands of rows (rowDoubles per row,
 // rows per plane), the three axis groups of a band in turn (planeStart as
@@ -51,12 +55,14 @@ void faceResidual(double* out, const double* x, const double* field, const doubl
 
 // The faces of faceResidual in pieces, on the calling thread: the x and y
 // faces of plane p (whose cells lie in plane p), and the z faces of plane p
-// (from plane p to plane p + 1, or plane 0 after the last).
+// (from plane p to plane p + 1, or plane 0 after the last). With stream set
+// the cache lines of out wholly inside a range are written with streaming
+// stores (the same values; for an out far beyond the caches).
 void faceResidualInPlane(double* out, const double* x, const double* field, const double* coefficient,
                          const std::int64_t* from, const std::int64_t* to,
-                         const std::int64_t* const planeStart[3], std::int64_t p);
+                         const std::int64_t* const planeStart[3], std::int64_t p, bool stream = false);
 void faceResidualAcross(double* out, const double* x, const double* field, const double* coefficient,
                         const std::int64_t* from, const std::int64_t* to,
-                        const std::int64_t* const planeStart[3], std::int64_t p);
+                        const std::int64_t* const planeStart[3], std::int64_t p, bool stream = false);
 
 } // namespace tessaro::pdesolver::kernels

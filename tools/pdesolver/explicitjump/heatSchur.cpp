@@ -178,12 +178,16 @@ double heatSchur::sourceMean(const Vector& v, bool centre) const
     // follows from the face values without a pass over the grid.
     if (!centre)
         return 0.0;
-    double sum = 0.0;
+    std::int64_t first[3], count[3];
     for (int d = 0; d < 3; ++d) {
-        const std::uint64_t first = groupBegin(d);
-        const double faces = kernels::sumValues(v.data() + first, static_cast<std::int64_t>(groupEnd(d) - first));
-        sum += -2.0 * faces / (2.0 * scaledVoxel[d]);
+        first[d] = static_cast<std::int64_t>(groupBegin(d));
+        count[d] = static_cast<std::int64_t>(groupEnd(d) - groupBegin(d));
     }
+    double faces[3];
+    kernels::sumThreeRanges(v.data(), first, count, faces);
+    double sum = 0.0;
+    for (int d = 0; d < 3; ++d)
+        sum += -2.0 * faces[d] / (2.0 * scaledVoxel[d]);
     return sum / static_cast<double>(cellCount);
 }
 
@@ -228,12 +232,18 @@ void heatSchur::apply(const Vector& x, Vector& y)
     const std::int64_t* from = m_fromSlot;
     const std::int64_t* to = m_toSlot;
     double* u = field;
+    // Beyond the caches the residuals are written without fetching their
+    // lines first: the plane passes over the volume evict them anyway.
+    constexpr std::int64_t streamingBytes = std::int64_t(64) << 20;
+    const bool stream = planes * planeDoubles * static_cast<std::int64_t>(sizeof(double)) > streamingBytes;
     FFTVolume::PlaneWork work;
     work.fill = [&](std::int64_t p) {
         kernels::spreadSourcePlane(u, planeDoubles, planes, p, v, from, to, starts, weights, centre, mean);
     };
-    work.solved = [&](std::int64_t p) { kernels::faceResidualInPlane(out, v, u, c, from, to, starts, p); };
-    work.pairSolved = [&](std::int64_t p) { kernels::faceResidualAcross(out, v, u, c, from, to, starts, p); };
+    work.solved = [&](std::int64_t p) { kernels::faceResidualInPlane(out, v, u, c, from, to, starts, p, stream); };
+    work.pairSolved = [&](std::int64_t p) {
+        kernels::faceResidualAcross(out, v, u, c, from, to, starts, p, stream);
+    };
     m_volume->solveInPlace(work);
 }
 
@@ -244,8 +254,27 @@ void heatSchur::computeField()
         return;
     }
     jumps.negate();
-    spreadSource(jumps);
-    m_volume->solveInPlace();
+    if (!fusePlanePasses) {
+        spreadSource(jumps);
+        m_volume->solveInPlace();
+        return;
+    }
+    // Each plane's source written just before its forward transforms, as
+    // apply() does: the same values without a pass of its own.
+    const bool centre = boundaryX == 0 && boundaryY == 0 && boundaryZ == 0;
+    const double mean = sourceMean(jumps, centre);
+    const std::int64_t* starts[3] = {m_planeStart[0].data(), m_planeStart[1].data(), m_planeStart[2].data()};
+    const double weights[3] = {1.0 / (2.0 * scaledVoxel[0]), 1.0 / (2.0 * scaledVoxel[1]),
+                               1.0 / (2.0 * scaledVoxel[2])};
+    const auto planeDoubles = static_cast<std::int64_t>(m_rowStride * m_rowCount);
+    const auto planes = static_cast<std::int64_t>(nz);
+    const double* v = jumps.data();
+    FFTVolume::PlaneWork work;
+    work.fill = [&](std::int64_t p) {
+        kernels::spreadSourcePlane(field, planeDoubles, planes, p, v, m_fromSlot, m_toSlot, starts, weights, centre,
+                                   mean);
+    };
+    m_volume->solveInPlace(work);
 }
 
 double heatSchur::effectiveValue(const Vector& x)

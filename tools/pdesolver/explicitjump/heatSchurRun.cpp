@@ -42,8 +42,11 @@ int heatSchur::solve(int maxIterationsIn, double maxTime, int toleranceTypeIn, b
     }
 
     Linear_system system;
-    system.x0.assign(jumps);
-    system.b.assign(rhs);
+    // Without a restart the jumps are zeros: an empty x0 says so, and the
+    // solver then skips the operator on them.
+    if (!loadRestartFile.empty())
+        assignInParallel(system.x0, jumps);
+    assignInParallel(system.b, rhs);
     system.tolerance = tolerance;
     system.maxIterations = maxIterationsIn;
     system.maxTime = maxTime;
@@ -66,7 +69,7 @@ int heatSchur::solve(int maxIterationsIn, double maxTime, int toleranceTypeIn, b
 
     system.bicgstab_solver();
 
-    jumps.assign(system.x);
+    assignInParallel(jumps, system.x);
     if (jumps.count() != faceCount)
         jumps.resize(faceCount);
     stopFlag = system.status;

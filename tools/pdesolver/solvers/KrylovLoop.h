@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <concepts>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace tessaro::pdesolver {
@@ -24,6 +26,12 @@ namespace tessaro::pdesolver {
 // V provides data(), dot() and norm() over the whole vector. A distributed
 // space makes every reduction global and lets one process decide clock and
 // stop for all, so that every process takes the same branch.
+//
+// A space may also fuse BiCGSTAB's updates with the sums that follow them
+// (krylovloop::FusedBicgstabSpace): each sum must equal the separate dot()
+// or norm()^2 bit for bit, so that both roads give the same iterates. Its
+// make() gives zeros, and startsFromZero() (optional) tells that
+// setInitialGuess() left zeros in x().
 //
 // See Linear_system for the meaning of the fields and of status.
 class KrylovRecord
@@ -105,6 +113,19 @@ double wallSeconds();
 bool takeStopFile();
 
 inline constexpr double machineEpsilon = 2.220446049250313e-16; // 2^-52
+
+// r = b - t with sum r^2; the half step h = x + alpha p, s = r - alpha v with
+// sum s^2 (and maxRatio(p, x) when asked); sum t^2 with sum t s; the full
+// step x = h + omega s, r = s - omega t with sum r^2 and sum rHat r (and
+// maxRatio(s, h) when asked). One pass over the vectors each.
+template <class Space>
+concept FusedBicgstabSpace = requires(Space& sp, typename Space::V& out, typename Space::V& out2,
+                                      const typename Space::V& in, double scale, bool ratio) {
+    { sp.residualSquares(out, in, in) } -> std::convertible_to<double>;
+    sp.halfStep(out, in, in, out2, in, in, scale, ratio);
+    sp.squaresAndDot(in, in);
+    sp.fullStep(out, in, in, out2, in, in, scale, ratio);
+};
 
 inline void reportIterationLimit()
 {
@@ -256,16 +277,56 @@ int KrylovRecord::bicgstabLoop(Space& sp)
     }
 
     using V = typename Space::V;
-    V xBest = sp.make(), r = sp.make(), rHat = sp.make(), v = sp.make(), p = sp.make(), h = sp.make(),
-      s = sp.make(), t = sp.make();
+    constexpr bool fused = krylovloop::FusedBicgstabSpace<Space>;
+    V r = sp.make(), rHat = sp.make(), v = sp.make(), p = sp.make(), h = sp.make(), s = sp.make(),
+      t = sp.make();
     sp.setInitialGuess();
     status = 1;
-    sp.copy(xBest, sp.x());
+    // The best iterate is kept where it was formed until that vector is
+    // about to be overwritten, instead of being copied whenever it improves
+    // (nearly every step): in h, whose buffer then changes places with
+    // xBest's, or in sp.x(), which is then copied into xBest. xBest is made
+    // only then: a solve whose residual keeps falling never needs it.
+    enum class BestAt { Own, Half, Iterate };
+    BestAt bestAt = BestAt::Iterate;
+    V* hp = &h;
+    struct Maker
+    {
+        Space& sp;
+        operator V() const { return sp.make(); }
+    };
+    std::optional<V> xBest;
+    V* bestp = nullptr;
+    auto bestBuffer = [&]() -> V& {
+        if (bestp == nullptr) {
+            xBest.emplace(Maker{sp});
+            bestp = &*xBest;
+        }
+        return *bestp;
+    };
     const double tau = bNorm * tolerance;
 
-    sp.apply(sp.x(), t);
-    kernels::addScaled(r.data(), sp.b().data(), -1.0, t.data(), len);
-    const double rho0 = r.norm();
+    // A space that knows its initial guess to be zeros (startsFromZero())
+    // skips A x0: t keeps the zeros make() gave it, the exact image of
+    // zeros under a linear operator.
+    bool zeroStart = false;
+    if constexpr (requires { sp.startsFromZero(); })
+        zeroStart = sp.startsFromZero();
+    if (!zeroStart)
+        sp.apply(sp.x(), t);
+    double rho0 = 0.0;
+    // rHat . r of the next iteration when the last pass over r formed it.
+    double rhoNext = 0.0;
+    bool haveRhoNext = false;
+    if constexpr (fused) {
+        // rHat starts as a copy of r: rHat . r is the sum of r^2.
+        rhoNext = sp.residualSquares(r, sp.b(), t);
+        rho0 = std::sqrt(rhoNext);
+        haveRhoNext = true;
+    } else {
+        kernels::addScaled(r.data(), sp.b().data(), -1.0, t.data(), len);
+        rho0 = r.norm();
+    }
     if (residualMonitor && rho0 <= tau) {
         acceptInitialGuess(sp, rho0, bNorm, clock);
         return 0;
@@ -300,7 +361,7 @@ int KrylovRecord::bicgstabLoop(Space& sp)
 
     for (;;) {
         ++i;
-        const double rho = rHat.dot(r);
+        const double rho = haveRhoNext ? rhoNext : rHat.dot(r);
         if (rho == 0.0 || !std::isfinite(rho)) {
             status = 4;
             break;
@@ -326,18 +387,33 @@ int KrylovRecord::bicgstabLoop(Space& sp)
             status = 4;
             break;
         }
+        if (bestAt == BestAt::Half) {
+            bestBuffer();
+            std::swap(hp, bestp);
+            bestAt = BestAt::Own;
+        }
         // Stagnation: the step no longer changes sp.x() in any digit.
-        if (alpha == 0.0)
-            stagnant = true;
-        else if (!stagnant
-                 && std::fabs(alpha) * sp.maxRatio(p, sp.x()) < krylovloop::machineEpsilon)
-            stagnant = true;
-
-        kernels::addScaled(h.data(), sp.x().data(), alpha, p.data(), len);
-        kernels::addScaled(s.data(), r.data(), -alpha, v.data(), len);
-        sigmaS = s.norm();
+        if constexpr (fused) {
+            const bool ratio = alpha != 0.0 && !stagnant;
+            const auto sums = sp.halfStep(*hp, sp.x(), p, s, r, v, alpha, ratio);
+            if (alpha == 0.0)
+                stagnant = true;
+            else if (ratio && std::fabs(alpha) * sums.ratio < krylovloop::machineEpsilon)
+                stagnant = true;
+            sigmaS = std::sqrt(sums.sSquares);
+        } else {
+            if (alpha == 0.0)
+                stagnant = true;
+            else if (!stagnant
+                     && std::fabs(alpha) * sp.maxRatio(p, sp.x()) < krylovloop::machineEpsilon)
+                stagnant = true;
+            kernels::addScaled(hp->data(), sp.x().data(), alpha, p.data(), len);
+            kernels::addScaled(s.data(), r.data(), -alpha, v.data(), len);
+            sigmaS = s.norm();
+        }
+        V& hv = *hp;
         lastNorm = sigmaS;
-        lastIterate = &h;
+        lastIterate = hp;
         if (!std::isfinite(sigmaS)) {
             status = 4;
             break;
@@ -347,30 +423,55 @@ int KrylovRecord::bicgstabLoop(Space& sp)
             break;
         }
         if (sigmaS < best) {
-            sp.copy(xBest, h);
+            bestAt = BestAt::Half;
             best = sigmaS;
         }
 
         sp.apply(s, t);
-        const double theta = t.dot(t);
+        double theta = 0.0;
+        double ts = 0.0;
+        if constexpr (fused) {
+            const auto sums = sp.squaresAndDot(t, s);
+            theta = sums.tt;
+            ts = sums.ts;
+        } else {
+            theta = t.dot(t);
+        }
         if (theta == 0.0 || !std::isfinite(theta)) {
             status = 4;
             break;
         }
-        omega = t.dot(s) / theta;
+        if constexpr (!fused)
+            ts = t.dot(s);
+        omega = ts / theta;
         if (!std::isfinite(omega)) {
             status = 4;
             break;
         }
-        if (omega == 0.0)
-            stagnant = true;
-        else if (!stagnant
-                 && std::fabs(omega) * sp.maxRatio(s, h) < krylovloop::machineEpsilon)
-            stagnant = true;
-
-        kernels::addScaled(sp.x().data(), h.data(), omega, s.data(), len);
-        kernels::addScaled(r.data(), s.data(), -omega, t.data(), len);
-        const double rhoR = r.norm();
+        if (bestAt == BestAt::Iterate) {
+            sp.copy(bestBuffer(), sp.x());
+            bestAt = BestAt::Own;
+        }
+        double rhoR = 0.0;
+        if constexpr (fused) {
+            const bool ratio = omega != 0.0 && !stagnant;
+            const auto sums = sp.fullStep(sp.x(), hv, s, r, t, rHat, omega, ratio);
+            if (omega == 0.0)
+                stagnant = true;
+            else if (ratio && std::fabs(omega) * sums.ratio < krylovloop::machineEpsilon)
+                stagnant = true;
+            rhoR = std::sqrt(sums.rSquares);
+            rhoNext = sums.rHatR;
+        } else {
+            if (omega == 0.0)
+                stagnant = true;
+            else if (!stagnant
+                     && std::fabs(omega) * sp.maxRatio(s, hv) < krylovloop::machineEpsilon)
+                stagnant = true;
+            kernels::addScaled(sp.x().data(), hv.data(), omega, s.data(), len);
+            kernels::addScaled(r.data(), s.data(), -omega, t.data(), len);
+            rhoR = r.norm();
+        }
         lastNorm = rhoR;
         lastIterate = &sp.x();
         if (!std::isfinite(rhoR)) {
@@ -394,7 +495,7 @@ int KrylovRecord::bicgstabLoop(Space& sp)
                                  maxIterations, useTolerance, useIterations, useTime,
                                  rhoR / bNorm);
         } else if (rhoR < 0.1 * lastCheckResidual || i - lastCheckIteration >= checkInterval) {
-            effectiveValue = effectiveValueOf(sp, h);
+            effectiveValue = effectiveValueOf(sp, hv);
             lastCheckIteration = i;
             lastCheckResidual = rhoR;
             acceptCount += 1;
@@ -421,7 +522,7 @@ int KrylovRecord::bicgstabLoop(Space& sp)
         if (useTolerance && status == 0) {
             // The settled effective value was measured on the half step.
             if (acceptedHalfStep) {
-                sp.copy(sp.x(), h);
+                sp.copy(sp.x(), hv);
                 lastNorm = sigmaS;
             }
             break;
@@ -431,7 +532,7 @@ int KrylovRecord::bicgstabLoop(Space& sp)
             break;
         }
         if (rhoR < best) {
-            sp.copy(xBest, sp.x());
+            bestAt = BestAt::Iterate;
             best = rhoR;
         }
 
@@ -442,7 +543,7 @@ int KrylovRecord::bicgstabLoop(Space& sp)
         }
         if (halt != Halt::None) {
             // Stopped from outside or by the clock: the latest iterate is the answer.
-            sp.copy(xBest, sp.x());
+            bestAt = BestAt::Iterate;
             best = rhoR;
             break;
         }
@@ -462,7 +563,10 @@ int KrylovRecord::bicgstabLoop(Space& sp)
     if (status == 0) {
         relativeResidual = lastNorm / bNorm;
     } else {
-        sp.copy(sp.x(), xBest);
+        if (bestAt == BestAt::Half)
+            sp.copy(sp.x(), *hp);
+        else if (bestAt == BestAt::Own)
+            sp.copy(sp.x(), *bestp);
         relativeResidual = best / bNorm;
     }
     elapsed = sp.clock() - clock.start;

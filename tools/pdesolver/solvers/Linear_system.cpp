@@ -44,6 +44,21 @@ bool takeStopFile()
 
 } // namespace krylovloop
 
+void assignInParallel(Vector& target, const Vector& source)
+{
+    if (&target == &source)
+        return;
+    // Vector's own copy runs on one thread.
+    if (target.count() != source.count() || source.count() == 0) {
+        if (source.count() == 0) {
+            target.assign(source);
+            return;
+        }
+        target.resize(source.count());
+    }
+    kernels::copyValues(target.data(), source.data(), static_cast<std::int64_t>(source.count()));
+}
+
 namespace {
 
 // The vectors of one process, with the record's operator.
@@ -62,15 +77,37 @@ public:
     const Vector& b() const { return m_system.b; }
     std::uint64_t localLength() const { return m_n; }
     Vector make() const { return Vector(m_n); }
-    static void copy(Vector& target, const Vector& source) { target.assign(source); }
+    static void copy(Vector& target, const Vector& source) { assignInParallel(target, source); }
     void zero(Vector& v) const { v.resize(m_n); }
     void setInitialGuess()
     {
         // An absent (or mismatched) initial guess starts from zero.
-        if (m_system.x0.count() == m_n)
-            m_system.x.assign(m_system.x0);
-        else
+        m_zeroStart = m_system.x0.count() != m_n;
+        if (m_zeroStart)
             m_system.x.resize(m_n);
+        else
+            assignInParallel(m_system.x, m_system.x0);
+    }
+    bool startsFromZero() const { return m_zeroStart; }
+    double residualSquares(Vector& r, const Vector& b, const Vector& t) const
+    {
+        return kernels::addScaledSquares(r.data(), b.data(), -1.0, t.data(), length());
+    }
+    kernels::HalfStepSums halfStep(Vector& h, const Vector& x, const Vector& p, Vector& s, const Vector& r,
+                                   const Vector& v, double alpha, bool ratio) const
+    {
+        return kernels::bicgstabHalfStep(h.data(), x.data(), p.data(), s.data(), r.data(), v.data(), alpha,
+                                         ratio, length());
+    }
+    kernels::PairSums squaresAndDot(const Vector& t, const Vector& s) const
+    {
+        return kernels::squaresAndDot(t.data(), s.data(), length());
+    }
+    kernels::FullStepSums fullStep(Vector& x, const Vector& h, const Vector& s, Vector& r, const Vector& t,
+                                   const Vector& rHat, double omega, bool ratio) const
+    {
+        return kernels::bicgstabFullStep(x.data(), h.data(), s.data(), r.data(), t.data(), rHat.data(), omega,
+                                         ratio, length());
     }
     void apply(const Vector& in, Vector& out)
     {
@@ -96,8 +133,11 @@ public:
     static bool takeStop() { return krylovloop::takeStopFile(); }
 
 private:
+    std::int64_t length() const { return static_cast<std::int64_t>(m_n); }
+
     Linear_system& m_system;
     std::uint64_t m_n;
+    bool m_zeroStart = false;
 };
 
 } // namespace

@@ -46,4 +46,7 @@ public:
     ApplyMatrix* op = nullptr; // not owned
 };
 
+// target = source (Vector::assign) with the copy split over the threads.
+void assignInParallel(Vector& target, const Vector& source);
+
 } // namespace tessaro::pdesolver

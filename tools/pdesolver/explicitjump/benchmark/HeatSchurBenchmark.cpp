@@ -34,6 +34,8 @@ using benchmark::seconds;
 struct Timing
 {
     double perIteration = 0.0;
+    double loopPerIteration = 0.0; // the Krylov loop alone
+    int iterations = 0;
     double perPoisson = 0.0;
     double memoryPerVoxel = 0.0;
     double estimatePerVoxel = 0.0;
@@ -72,6 +74,8 @@ Timing run(const std::vector<std::uint8_t>& voxels, std::uint64_t n, int threads
         solver.solve(iterations, 1e9, 0, true, true, false, 10, 1, true, 1e9);
         const double elapsed = seconds() - start;
         timing.perIteration = elapsed / std::max(solver.iterations, 1);
+        timing.loopPerIteration = solver.runtime / std::max(solver.iterations, 1);
+        timing.iterations = solver.iterations;
         double column[3];
         solver.effectiveCoefficients(column);
         timing.coefficient = column[2];
@@ -135,6 +139,13 @@ int main(int argc, char** argv)
         std::printf("%-12s: %.4f s per Krylov iteration, %.4f s per Poisson solve, ratio %.2f "
                     "(iteration / two Poisson solves)\n",
                     label, t.perIteration, t.perPoisson, t.perIteration / (2.0 * t.perPoisson));
+    }
+    // The solve's figure carries its once-a-solve work: outside the Krylov
+    // loop the system's vectors, the release of the loop's and the field of
+    // the answer; inside it the first pages of the loop's vectors.
+    for (const auto& [label, t] : {std::pair{"1 thread", one}, std::pair{"all threads", all}}) {
+        std::printf("%-12s: %.4f s per iteration inside the Krylov loop, %.4f s a solve outside it\n", label,
+                    t.loopPerIteration, (t.perIteration - t.loopPerIteration) * t.iterations);
     }
     std::printf("cores %d: speed-up %.2f\n", cores, one.perIteration / all.perIteration);
     std::printf("tracked memory %.1f B/voxel, estimate %.1f B/voxel (%.1f %%), peak RSS %.1f B/voxel\n",

@@ -206,8 +206,9 @@ TEST(heatSchurTest, OperatorProductIsBitIdenticalOnAnyThreadCountAndRepeat)
 }
 
 // The source spread and face residual taken inside the solve's plane passes
-// against the three passes over the volume: every boundary, one and two
-// planes, planes that split into uneven runs, several thread counts.
+// against the three passes over the volume, and the answer's field likewise:
+// every boundary, one and two planes, planes that split into uneven runs,
+// several thread counts.
 TEST(heatSchurTest, FusedPlanePassesGiveTheThreePassProductBitForBit)
 {
     struct Case
@@ -250,6 +251,17 @@ TEST(heatSchurTest, FusedPlanePassesGiveTheThreePassProductBitForBit)
             for (std::uint64_t f = 0; f < solver.faceCount; ++f)
                 differing += std::memcmp(fused.at(f), plain.at(f), sizeof(double)) != 0 ? 1 : 0;
             EXPECT_EQ(differing, 0u);
+
+            // The field of the answer, spread inside the plane pass or apart.
+            std::vector<double> fields[2];
+            for (const bool fuse : {true, false}) {
+                solver.fusePlanePasses = fuse;
+                solver.jumps.assign(x);
+                solver.computeField();
+                for (std::uint64_t l = 0; l < solver.cellCount; ++l)
+                    fields[fuse ? 0 : 1].push_back(solver.fieldAt(l));
+            }
+            EXPECT_EQ(std::memcmp(fields[0].data(), fields[1].data(), fields[0].size() * sizeof(double)), 0);
         }
     }
     omp_set_num_threads(defaultThreads);
@@ -331,6 +343,93 @@ TEST(heatSchurTest, PlaneSpreadAddsEveryFaceTermInFaceOrder)
 // y = x - C D Lap^-1 S x assembled beside the operator with the two-double
 // Poisson solver (its own transforms and layout): the operator's products
 // must agree to rounding for the periodic box and a fixed-value axis each.
+// The face residuals written with streaming stores against plain ones, bit
+// for bit: ranges of 0 to 41 faces, so that lines lie wholly inside some,
+// across the ends of others, at every alignment of out.
+TEST(heatSchurTest, StreamedFaceResidualWritesWhatThePlainOneWrites)
+{
+    constexpr std::int64_t planes = 12, cells = 600;
+    std::mt19937 generator(11);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<std::int64_t> cell(0, cells - 1), length(0, 41);
+    std::vector<std::int64_t> starts[3];
+    std::int64_t faces = 0;
+    for (int d = 0; d < 3; ++d) {
+        for (std::int64_t p = 0; p < planes; ++p) {
+            starts[d].push_back(faces);
+            faces += length(generator);
+        }
+        starts[d].push_back(faces);
+    }
+    const auto count = static_cast<std::size_t>(faces);
+    std::vector<std::int64_t> from(count), to(count);
+    std::vector<double> x(count), c(count), field(cells);
+    for (std::int64_t f = 0; f < faces; ++f) {
+        from[std::size_t(f)] = cell(generator);
+        to[std::size_t(f)] = cell(generator);
+        x[std::size_t(f)] = unit(generator);
+        c[std::size_t(f)] = 3.0 * unit(generator);
+    }
+    for (double& u : field)
+        u = unit(generator);
+    const std::int64_t* planeStart[3] = {starts[0].data(), starts[1].data(), starts[2].data()};
+    for (std::size_t shift = 0; shift < 8; ++shift) {
+        std::vector<double> plainStore(count + 8, 7.0), streamStore(plainStore);
+        double* plain = plainStore.data() + shift;
+        double* streamed = streamStore.data() + shift;
+        for (std::int64_t p = 0; p < planes; ++p) {
+            kernels::faceResidualInPlane(plain, x.data(), field.data(), c.data(), from.data(), to.data(), planeStart,
+                                         p, false);
+            kernels::faceResidualInPlane(streamed, x.data(), field.data(), c.data(), from.data(), to.data(),
+                                         planeStart, p, true);
+            kernels::faceResidualAcross(plain, x.data(), field.data(), c.data(), from.data(), to.data(), planeStart,
+                                        p, false);
+            kernels::faceResidualAcross(streamed, x.data(), field.data(), c.data(), from.data(), to.data(),
+                                        planeStart, p, true);
+        }
+        EXPECT_EQ(std::memcmp(plainStore.data(), streamStore.data(), plainStore.size() * sizeof(double)), 0)
+            << "shift " << shift;
+        EXPECT_EQ(plain[0], x[0] - (field[std::size_t(to[0])] - field[std::size_t(from[0])]) * c[0]);
+    }
+}
+
+// The three group sums of the source mean in one team: each range's sum as
+// it alone gives, ranges of one chunk and of many, on one thread and four.
+TEST(heatSchurTest, ThreeRangeSumsGiveEachRangesOwnSumBitForBit)
+{
+    std::vector<double> v(300000);
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    for (double& x : v)
+        x = value(random) * std::exp(6.0 * value(random));
+    struct Case
+    {
+        std::int64_t first[3];
+        std::int64_t count[3];
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {0, 0, 0}},
+        {{0, 5, 9}, {5, 4, 1}},
+        {{0, 4096, 8193}, {4096, 4097, 4095}},
+        {{0, 70001, 170001}, {70001, 100000, 129999}},
+        {{3, 10, 20}, {7, 10, 299980}},
+    };
+    const int saved = omp_get_max_threads();
+    for (int threads : {1, 4}) {
+        omp_set_num_threads(threads);
+        for (const Case& c : cases) {
+            double sums[3] = {-1.0, -1.0, -1.0};
+            kernels::sumThreeRanges(v.data(), c.first, c.count, sums);
+            for (int k = 0; k < 3; ++k) {
+                const double alone = kernels::sumValues(v.data() + c.first[k], c.count[k]);
+                EXPECT_EQ(std::memcmp(&sums[k], &alone, sizeof alone), 0)
+                    << threads << " threads, range " << k << " of " << c.count[k];
+            }
+        }
+    }
+    omp_set_num_threads(saved);
+}
+
 TEST(heatSchurTest, OperatorMatchesTheTwoDoublePoissonSolverOnEveryBoundary)
 {
     const std::uint64_t nx = 7, ny = 6, nz = 5;

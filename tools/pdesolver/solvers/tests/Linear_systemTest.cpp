@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -522,6 +523,151 @@ TEST(Linear_systemTest, GivesTheSameSolutionForOneAndSeveralThreads)
         for (std::uint64_t i = 0; i < n; ++i)
             ASSERT_NEAR(x[1][i], x[0][i], 1e-12 * scale) << i;
     }
+}
+
+// The record's vectors with only the space interface every space has: the
+// loop then takes its separate updates, sums and copies, and always applies
+// the operator to the initial guess.
+class PlainSpace
+{
+public:
+    using V = Vector;
+
+    explicit PlainSpace(Linear_system& system)
+        : m_system(system)
+        , m_n(system.b.count())
+    {
+    }
+
+    Vector& x() { return m_system.x; }
+    const Vector& b() const { return m_system.b; }
+    std::uint64_t localLength() const { return m_n; }
+    Vector make() const { return Vector(m_n); }
+    static void copy(Vector& target, const Vector& source) { target.assign(source); }
+    void zero(Vector& v) const { v.resize(m_n); }
+    void setInitialGuess()
+    {
+        if (m_system.x0.count() == m_n)
+            m_system.x.assign(m_system.x0);
+        else
+            m_system.x.resize(m_n);
+    }
+    void apply(const Vector& in, Vector& out) { m_system.op->apply(in, out); }
+    bool hasOperator() const { return true; }
+    double effectiveValue(const Vector& iterate) { return m_system.op->effectiveValue(iterate); }
+    void saveRestart(const Vector& iterate, double residual, double change)
+    {
+        m_system.op->saveRestart(iterate, residual, change);
+    }
+    double maxRatio(const Vector& a, const Vector& d) const
+    {
+        return kernels::maxRatio(a.data(), d.data(), static_cast<std::int64_t>(m_n));
+    }
+    static double clock() { return krylovloop::wallSeconds(); }
+    static bool takeStop() { return false; }
+
+private:
+    Linear_system& m_system;
+    std::uint64_t m_n;
+};
+
+static_assert(!krylovloop::FusedBicgstabSpace<PlainSpace>);
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The fused passes, the best iterate kept in place and the skipped operator
+// on a zero start change no bit of a solve: against the plain road, on runs
+// that converge, stop at the iteration cap on a residual that rises and
+// falls (the best iterate then lies behind the last), settle by the
+// effective value (the accepted half step) and stagnate.
+TEST(Linear_systemTest, FusedBicgstabGivesThePlainIterationBitForBit)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint64_t n;
+        double shift, drift;
+        double tolerance;
+        std::int32_t maxIterations;
+        std::int32_t monitorType;
+        bool zeroStart;
+    };
+    const Case cases[] = {
+        {"converges", 5000, 0.05, 0.3, 1e-10, 400, 0, false},
+        {"converges from zeros", 3000, 0.05, 0.3, 1e-10, 400, 0, true},
+        {"indefinite, capped", 3000, -0.02, 0.45, 1e-14, 37, 0, true},
+        {"indefinite, capped early", 700, -0.3, 0.2, 1e-14, 9, 0, true},
+        {"effective value", 3000, 0.05, 0.1, 1e-9, 400, 3, true},
+        {"stagnates", 300, 0.0, 0.0, 1e-30, 2000, 0, false},
+    };
+    // Two threads split the longest case's passes; more only slow a loaded
+    // machine's test run.
+    struct Team
+    {
+        int saved = omp_get_max_threads();
+        Team() { omp_set_num_threads(2); }
+        ~Team() { omp_set_num_threads(saved); }
+    } team;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestOperator fusedOp = banded(c.n, c.shift, c.drift);
+        TestOperator plainOp = banded(c.n, c.shift, c.drift);
+        const Vector b = applied(fusedOp, knownSolution(c.n));
+        Linear_system fused, plain;
+        for (Linear_system* system : {&fused, &plain}) {
+            prepare(*system, system == &fused ? fusedOp : plainOp, b, c.tolerance, c.maxIterations);
+            system->monitorType = c.monitorType;
+            system->checkInterval = 4;
+            if (c.zeroStart)
+                system->x0 = Vector();
+        }
+        testing::LogCapture log;
+        fused.bicgstab_solver();
+        const std::string fusedLog = log.take();
+        PlainSpace space(plain);
+        plain.bicgstabLoop(space);
+        const std::string plainLog = log.take();
+
+        EXPECT_EQ(fused.status, plain.status);
+        EXPECT_EQ(fused.iterations, plain.iterations);
+        EXPECT_TRUE(sameBits(fused.relativeResidual, plain.relativeResidual));
+        EXPECT_TRUE(sameBits(fused.effectiveValue, plain.effectiveValue));
+        ASSERT_EQ(fused.x.count(), c.n);
+        EXPECT_EQ(std::memcmp(fused.x.data(), plain.x.data(), c.n * sizeof(double)), 0);
+        EXPECT_EQ(fused.history.values, plain.history.values);
+        EXPECT_EQ(fusedLog, plainLog);
+        EXPECT_EQ(fusedOp.applies + (c.zeroStart ? 1 : 0), plainOp.applies);
+    }
+}
+
+// Capped anywhere along a residual that rises and falls, the solve returns
+// the iterate whose residual it reports, no larger than any it printed.
+TEST(Linear_systemTest, CappedBicgstabReturnsTheIterateOfTheSmallestResidual)
+{
+    const std::uint64_t n = 700;
+    int rises = 0;
+    for (std::int32_t cap = 1; cap <= 30; ++cap) {
+        SCOPED_TRACE(cap);
+        TestOperator op = banded(n, -0.3, 0.2);
+        const Vector b = applied(op, knownSolution(n));
+        Linear_system system;
+        prepare(system, op, b, 1e-14, cap);
+        testing::LogCapture log;
+        system.bicgstab_solver();
+        ASSERT_EQ(system.status, 1);
+        const std::vector<double>& printed = system.history.values;
+        ASSERT_EQ(printed.size(), static_cast<std::size_t>(cap));
+        if (cap > 1 && printed[cap - 1] > printed[cap - 2])
+            ++rises;
+        EXPECT_LE(system.relativeResidual, *std::min_element(printed.begin(), printed.end()));
+        EXPECT_NEAR(trueRelativeResidual(op, system.x, b), system.relativeResidual,
+                    1e-9 * system.relativeResidual);
+    }
+    // The case must show what it is for.
+    EXPECT_GE(rises, 3);
 }
 
 } // namespace
