@@ -121,6 +121,11 @@ FftPairTiming fftPairSeconds(const std::array<std::uint64_t, 3>& extents, int th
     fftw_init_threads();
     const int callersThreads = fftw_planner_nthreads();
     fftw_plan_with_nthreads(std::max(threads, 1));
+    // The library's OpenMP loops take their team from the caller's thread
+    // count, not from the plan's: a caller left at one thread would time a
+    // many-thread plan on one, a floor above the kernels it bounds.
+    const int callersTeam = omp_get_max_threads();
+    omp_set_num_threads(std::max(threads, 1));
     fftw_set_timelimit(planningSeconds);
     double* p = data.get();
     auto* spectrum = reinterpret_cast<fftw_complex*>(p);
@@ -153,6 +158,7 @@ FftPairTiming fftPairSeconds(const std::array<std::uint64_t, 3>& extents, int th
     if (backward != nullptr)
         fftw_destroy_plan(backward);
     fftw_plan_with_nthreads(callersThreads);
+    omp_set_num_threads(callersTeam);
     return timing;
 }
 
