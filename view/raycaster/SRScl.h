@@ -144,6 +144,13 @@ public:
                          float colour[4][4], std::uint32_t result[4]) const;
     void traceComposite8(const float origins[3][8], const float dirs[3][8], const float tNear[8], float tFar[8],
                          float colour[4][8], std::uint32_t result[8]) const;
+    // traceComposite8 with the eight rays marched side by side in vector
+    // lanes, each lane answering exactly as its ray alone; false, with
+    // nothing written, where the processor has no 8-lane vectors or the
+    // field takes another road (no brick grid or range codes, a cell mask,
+    // values other than 16 bits). traceComposite8 asks it first.
+    bool traceComposite8Lanes(const float origins[3][8], const float dirs[3][8], const float tNear[8],
+                              float tFar[8], float colour[4][8], std::uint32_t result[8]) const;
     // Each lane stops at its own first hit and visits the children in its
     // own ray's order, so a lane answers as the ray alone. Four rays of
     // mixed signs trace lane by lane; eight share the walk with per-lane
