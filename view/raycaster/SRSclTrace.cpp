@@ -885,10 +885,10 @@ SCL_LANES_TARGET void sclBricks8(const SRScl& k, SclCompositor* const w[8], cons
     alignas(32) float ta[8];
     alignas(32) float t1[8];
     alignas(32) float brickStart[8];
-    int kind[8] = {};
-    std::uint32_t mn[8] = {};
-    std::uint32_t mx[8] = {};
+    alignas(32) std::uint32_t mn[8] = {};
+    alignas(32) std::uint32_t mx[8] = {};
     unsigned mixedBits = 0;
+    unsigned uniformBits = 0;
     for (int l = 0; l < 8; ++l) {
         const bool live = (liveBits >> l) & 1u;
         const SclRay& r = *rays[l];
@@ -923,9 +923,10 @@ SCL_LANES_TARGET void sclBricks8(const SRScl& k, SclCompositor* const w[8], cons
         mn[l] = rb & 0xffffu;
         mx[l] = rb >> 16;
         const std::uint32_t at = range.at(mn[l], mx[l]);
-        kind[l] = range.transparent[at] ? Clear : range.uniform[at] ? Uniform : Mixed;
-        mixedBits = (mixedBits & ~(1u << l)) | unsigned(kind[l] == Mixed) << l;
-        if (kind[l] != Mixed)
+        const int kind = range.transparent[at] ? Clear : range.uniform[at] ? Uniform : Mixed;
+        mixedBits = (mixedBits & ~(1u << l)) | unsigned(kind == Mixed) << l;
+        uniformBits = (uniformBits & ~(1u << l)) | unsigned(kind == Uniform) << l;
+        if (kind != Mixed)
             flags[1][l] = 0;
     };
 
@@ -977,6 +978,9 @@ SCL_LANES_TARGET void sclBricks8(const SRScl& k, SclCompositor* const w[8], cons
     const __m256i lowWord = _mm256_set1_epi32(0xffff);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i oneI = _mm256_set1_epi32(1);
+    const __m256i bdx = _mm256_set1_epi32(k.brickDims[0]);
+    const __m256i bdy = _mm256_set1_epi32(k.brickDims[1]);
+    const __m256i rangeCount = _mm256_set1_epi32(int(range.count));
     const int* values = reinterpret_cast<const int*>(k.values);
     const __m256 vo[3] = {_mm256_load_ps(o[0]), _mm256_load_ps(o[1]), _mm256_load_ps(o[2])};
     const __m256 vd[3] = {_mm256_load_ps(d[0]), _mm256_load_ps(d[1]), _mm256_load_ps(d[2])};
@@ -987,6 +991,11 @@ SCL_LANES_TARGET void sclBricks8(const SRScl& k, SclCompositor* const w[8], cons
     const __m256i vlast[3] = {_mm256_set1_epi32(dims[0] - 1), _mm256_set1_epi32(dims[1] - 1),
                               _mm256_set1_epi32(dims[2] - 1)};
     const __m256 vt1 = _mm256_load_ps(t1);
+    float meanSpacing = kSclInf;
+    for (int a = 0; a < 3; ++a)
+        if (dims[a] > 1)
+            meanSpacing = std::min(meanSpacing, (k.axisCoords[a][2 * (dims[a] - 1)] - k.axisCoords[a][0]) / float(dims[a] - 1));
+    constexpr float kAheadCells = 8.0f;
     unsigned live = liveBits;
     // The queue of table entries, kRing steps deep: an entry is a cache
     // miss on dense data, and the next cells' values do not wait for it.
@@ -1027,9 +1036,53 @@ SCL_LANES_TARGET void sclBricks8(const SRScl& k, SclCompositor* const w[8], cons
         }
         return false;
     };
+    // Where each ray will be a few cells on, to start loading those
+    // corners: the corner loads missed the cache on most steps of a large
+    // volume. A guess only (the mean spacing), so it never decides a cell.
+    alignas(32) float aheadT[8];
+    for (int l = 0; l < 8; ++l) {
+        const float length = std::sqrt(d[0][l] * d[0][l] + d[1][l] * d[1][l] + d[2][l] * d[2][l]);
+        aheadT[l] = length > 0.0f ? kAheadCells * meanSpacing / length : 0.0f;
+    }
+    const __m256 vahead = _mm256_load_ps(aheadT);
+    __m256 firstCoord[3];
+    __m256 perSpacing[3];
+    __m256 lastCell[3];
+    for (int a = 0; a < 3; ++a) {
+        const float first = k.axisCoords[a][0];
+        const float span = k.axisCoords[a][2 * (dims[a] - 1)] - first;
+        firstCoord[a] = _mm256_set1_ps(first);
+        perSpacing[a] = _mm256_set1_ps(span > 0.0f ? float(dims[a] - 1) / span : 0.0f);
+        lastCell[a] = _mm256_set1_ps(float(dims[a] - 2));
+    }
+    const char* valueBytes = reinterpret_cast<const char*>(k.values);
+    const std::size_t rowY = std::size_t(2) * dims[0];
+    const std::size_t rowZ = rowY * dims[1];
     while (live) {
         __m256 n[3] = {_mm256_load_ps(next[0]), _mm256_load_ps(next[1]), _mm256_load_ps(next[2])};
         const __m256 vta = _mm256_load_ps(ta);
+        {
+            const __m256 t = _mm256_add_ps(vta, vahead);
+            __m256i c[3];
+            for (int a = 0; a < 3; ++a) {
+                const __m256 p = _mm256_add_ps(vo[a], _mm256_mul_ps(t, vd[a]));
+                const __m256 u = _mm256_mul_ps(_mm256_sub_ps(p, firstCoord[a]), perSpacing[a]);
+                c[a] = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(u, _mm256_setzero_ps()), lastCell[a]));
+            }
+            alignas(32) std::int32_t at[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                               _mm256_add_epi32(_mm256_add_epi32(c[0], _mm256_mullo_epi32(sy, c[1])),
+                                                _mm256_mullo_epi32(sz, c[2])));
+            // Every lane: the packet's first and last rays alone left
+            // a tenth of the time on the table.
+            for (int l = 0; l < 8; ++l) {
+                const char* q = valueBytes + 2 * std::size_t(at[l]);
+                _mm_prefetch(q, _MM_HINT_T0);
+                _mm_prefetch(q + rowY, _MM_HINT_T0);
+                _mm_prefetch(q + rowZ, _MM_HINT_T0);
+                _mm_prefetch(q + rowZ + rowY, _MM_HINT_T0);
+            }
+        }
         // The nearest plane, the lowest axis on ties.
         const __m256 s1 = _mm256_cmp_ps(n[1], n[0], _CMP_LT_OQ);
         const __m256 n01 = _mm256_blendv_ps(n[0], n[1], s1);
@@ -1129,7 +1182,7 @@ SCL_LANES_TARGET void sclBricks8(const SRScl& k, SclCompositor* const w[8], cons
             const int l = std::countr_zero(b);
             if (flushLane(l))
                 continue;
-            if (kind[l] == Uniform && brickStart[l] < t1[l]) {
+            if (((uniformBits >> l) & 1u) && brickStart[l] < t1[l]) {
                 spill(l);
                 w[l]->constant(w[l]->carry, mn[l], mx[l], brickStart[l], t1[l]);
                 reload(l);
@@ -1188,24 +1241,53 @@ SCL_LANES_TARGET void sclBricks8(const SRScl& k, SclCompositor* const w[8], cons
                                                                 _mm256_load_si256(reinterpret_cast<const __m256i*>(brick[a]))));
         const unsigned newBrick =
             live & ~unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(changed, zero))));
-        for (unsigned b = newBrick; b; b &= b - 1) {
+        if (!newBrick)
+            continue;
+        for (unsigned b = newBrick & uniformBits; b; b &= b - 1) {
             const int l = std::countr_zero(b);
-            if (kind[l] == Uniform && brickStart[l] < ta[l]) {
+            if (brickStart[l] < ta[l]) {
                 if (flushLane(l))
                     continue;
                 spill(l);
                 const bool stopped = w[l]->constant(w[l]->carry, mn[l], mx[l], brickStart[l], ta[l]);
                 reload(l);
-                if (stopped) {
+                if (stopped)
                     live &= ~(1u << l);
-                    continue;
-                }
             }
-            for (int a = 0; a < 3; ++a)
-                brick[a][l] = cell[a][l] / SRScl::kBrick;
-            judge(l);
-            brickStart[l] = ta[l];
         }
+        const unsigned judged = newBrick & live;
+        if (!judged)
+            continue;
+        const __m256i jm = sclLaneMask(judged);
+        __m256i nb[3];
+        for (int a = 0; a < 3; ++a) {
+            nb[a] = _mm256_srai_epi32(nc[a], 2);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(brick[a]),
+                               _mm256_blendv_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(brick[a])), nb[a], jm));
+        }
+        const __m256i bi = _mm256_add_epi32(
+            nb[0], _mm256_mullo_epi32(bdx, _mm256_add_epi32(nb[1], _mm256_mullo_epi32(bdy, nb[2]))));
+        const __m256i rb = _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(k.brickRanges), bi, jm, 4);
+        const __m256i rmn = _mm256_and_si256(rb, lowWord);
+        const __m256i rmx = _mm256_srli_epi32(rb, 16);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(mn),
+                           _mm256_blendv_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(mn)), rmn, jm));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(mx),
+                           _mm256_blendv_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(mx)), rmx, jm));
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(sclGatherBytes(range.bins, rmn, jm), rangeCount),
+                                            sclGatherBytes(range.bins, rmx, jm));
+        const unsigned clearBits = unsigned(_mm256_movemask_ps(
+            _mm256_castsi256_ps(_mm256_cmpgt_epi32(sclGatherBytes(range.transparent, at, jm), zero))));
+        const unsigned oneBits = unsigned(_mm256_movemask_ps(
+            _mm256_castsi256_ps(_mm256_cmpgt_epi32(sclGatherBytes(range.uniform, at, jm), zero))));
+        uniformBits = (uniformBits & ~judged) | (judged & ~clearBits & oneBits);
+        mixedBits = (mixedBits & ~judged) | (judged & ~clearBits & ~oneBits);
+        // Only a mixed brick carries the front value on.
+        const __m256i drop = sclLaneMask(judged & ~mixedBits);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(flags[1]),
+                           _mm256_andnot_si256(drop, _mm256_load_si256(reinterpret_cast<const __m256i*>(flags[1]))));
+        _mm256_store_ps(brickStart, _mm256_blendv_ps(_mm256_load_ps(brickStart), _mm256_load_ps(ta),
+                                                     _mm256_castsi256_ps(jm)));
     }
     for (unsigned b = liveBits; b; b &= b - 1)
         spill(std::countr_zero(b));
