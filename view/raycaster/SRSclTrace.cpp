@@ -4,9 +4,9 @@
 #include "view/raycaster/SRSclWalk.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
-#include <bit>
 #include <cstring>
 #include <immintrin.h>
 #include <limits>
@@ -991,10 +991,10 @@ SCL_LANES_TARGET void sclBricks8(const SRScl& k, SclCompositor* const w[8], cons
     const __m256i vlast[3] = {_mm256_set1_epi32(dims[0] - 1), _mm256_set1_epi32(dims[1] - 1),
                               _mm256_set1_epi32(dims[2] - 1)};
     const __m256 vt1 = _mm256_load_ps(t1);
-    float meanSpacing = kSclInf;
+    // The finest axis's mean spacing.
+    float spacing = kSclInf;
     for (int a = 0; a < 3; ++a)
-        if (dims[a] > 1)
-            meanSpacing = std::min(meanSpacing, (k.axisCoords[a][2 * (dims[a] - 1)] - k.axisCoords[a][0]) / float(dims[a] - 1));
+        spacing = std::min(spacing, (k.axisCoords[a][2 * (dims[a] - 1)] - k.axisCoords[a][0]) / float(dims[a] - 1));
     constexpr float kAheadCells = 8.0f;
     unsigned live = liveBits;
     // The queue of table entries, kRing steps deep: an entry is a cache
@@ -1038,11 +1038,11 @@ SCL_LANES_TARGET void sclBricks8(const SRScl& k, SclCompositor* const w[8], cons
     };
     // Where each ray will be a few cells on, to start loading those
     // corners: the corner loads missed the cache on most steps of a large
-    // volume. A guess only (the mean spacing), so it never decides a cell.
+    // volume. A guess only (from mean spacings), so it never decides a cell.
     alignas(32) float aheadT[8];
     for (int l = 0; l < 8; ++l) {
         const float length = std::sqrt(d[0][l] * d[0][l] + d[1][l] * d[1][l] + d[2][l] * d[2][l]);
-        aheadT[l] = length > 0.0f ? kAheadCells * meanSpacing / length : 0.0f;
+        aheadT[l] = length > 0.0f ? kAheadCells * spacing / length : 0.0f;
     }
     const __m256 vahead = _mm256_load_ps(aheadT);
     __m256 firstCoord[3];
