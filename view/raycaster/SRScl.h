@@ -126,7 +126,9 @@ public:
     // Packets of 4 and 8 rays as rows of lanes (x lanes, y lanes, z lanes;
     // R, G, B, A lanes); hitNormal null or three rows. The iso-surface and
     // the maximum walk the tree once for the packet, compositing traces
-    // lane by lane. Eight rays never take the maximum intensity.
+    // four rays lane by lane and eight side by side in vector lanes where
+    // it can (traceComposite8Lanes). Eight rays never take the maximum
+    // intensity.
     void castRay4(const float forward[3], const float origins[3][4], const float dirs[3][4], const float tNear[4],
                   float tFar[4], float colour[4][4], float (*hitNormal)[4], std::uint32_t result[4]) const;
     void castRay8(const float forward[3], const float origins[3][8], const float dirs[3][8], const float tNear[8],
@@ -138,12 +140,20 @@ public:
                                     float colour[4]) const;
     bool traceIsoSurface(const float forward[3], const float origin[3], const float dir[3], float tNear, float& tFar,
                          float* colour, float* hitNormal) const;
-    // Lane by lane through traceComposite, so each lane answers exactly as
-    // its ray alone. result: the lanes that stopped.
+    // Each lane answers exactly as its ray alone through traceComposite:
+    // four lane by lane, eight through traceComposite8Lanes where it
+    // applies. result: the lanes that stopped.
     void traceComposite4(const float origins[3][4], const float dirs[3][4], const float tNear[4], float tFar[4],
                          float colour[4][4], std::uint32_t result[4]) const;
     void traceComposite8(const float origins[3][8], const float dirs[3][8], const float tNear[8], float tFar[8],
                          float colour[4][8], std::uint32_t result[8]) const;
+    // traceComposite8 with the eight rays marched side by side in vector
+    // lanes, each lane answering exactly as its ray alone; false, with
+    // nothing written, where the processor has no 8-lane vectors or the
+    // field takes another road (no brick grid or range codes, a cell mask,
+    // values other than 16 bits). traceComposite8 asks it first.
+    bool traceComposite8Lanes(const float origins[3][8], const float dirs[3][8], const float tNear[8],
+                              float tFar[8], float colour[4][8], std::uint32_t result[8]) const;
     // Each lane stops at its own first hit and visits the children in its
     // own ray's order, so a lane answers as the ray alone. Four rays of
     // mixed signs trace lane by lane; eight share the walk with per-lane

@@ -778,6 +778,8 @@ void SRScl::traceComposite4(const float origins[3][4], const float dirs[3][4], c
 void SRScl::traceComposite8(const float origins[3][8], const float dirs[3][8], const float tNear[8], float tFar[8],
                             float colour[4][8], std::uint32_t result[8]) const
 {
+    if (traceComposite8Lanes(origins, dirs, tNear, tFar, colour, result))
+        return;
     compositeLanes<8>(*this, origins, dirs, tNear, tFar, colour, result);
 }
 

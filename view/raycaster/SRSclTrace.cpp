@@ -4,10 +4,13 @@
 #include "view/raycaster/SRSclWalk.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <limits>
+#include <new>
 
 namespace tessaro {
 
@@ -392,6 +395,21 @@ public:
         return (y0 + (y1 - y0) * f[2] - offset) * scale;
     }
 
+    // A cell of one range: correctOpacity with the colour (left in
+    // uniformColour) and its logarithm kept for the run of cells of the
+    // same range (the inside of a body).
+    [[gnu::always_inline]] float uniformOpacity(std::uint32_t mn, std::uint32_t mx, float t0, float t1)
+    {
+        const std::uint64_t key = std::uint64_t(mn) | std::uint64_t(mx) << 16;
+        if (key != uniformKey) {
+            uniformKey = key;
+            k.classify((k.normalised(float(mn)) + k.normalised(float(mx))) * 0.5f, uniformColour);
+            uniformLog = fastLog2(SRFloat1(1.0f) - SRFloat1(uniformColour[3]));
+        }
+        const SRFloat1 length((t1 - t0) * k.invOpacityDistance);
+        return uniformColour[3] == 1.0f ? 1.0f : (SRFloat1(1.0f) - fastExp2(length * uniformLog)).v;
+    }
+
     // One enabled cell's pre-integrated segment [t0, t1] into c. A segment
     // of transparent bins absorbs nothing and is left out. True at a stop.
     [[gnu::always_inline]] bool segment(SclCarry& c, const std::uint16_t cell[3], float t0, float t1)
@@ -425,19 +443,8 @@ public:
             const __m128 high2 = _mm_max_ps(high, _mm_movehl_ps(high, high));
             const auto mn = std::uint32_t(_mm_cvttss_si32(_mm_min_ss(low2, _mm_shuffle_ps(low2, low2, 1))));
             const auto mx = std::uint32_t(_mm_cvttss_si32(_mm_max_ss(high2, _mm_shuffle_ps(high2, high2, 1))));
-            if (range.uniform[range.at(mn, mx)]) {
-                // correctOpacity with the colour and its logarithm kept for
-                // the run of cells of the same range (the inside of a body).
-                const std::uint64_t key = std::uint64_t(mn) | std::uint64_t(mx) << 16;
-                if (key != uniformKey) {
-                    uniformKey = key;
-                    k.classify((k.normalised(float(mn)) + k.normalised(float(mx))) * 0.5f, uniformColour);
-                    uniformLog = fastLog2(SRFloat1(1.0f) - SRFloat1(uniformColour[3]));
-                }
-                const SRFloat1 length((t1 - t0) * k.invOpacityDistance);
-                const float a = uniformColour[3] == 1.0f ? 1.0f : (SRFloat1(1.0f) - fastExp2(length * uniformLog)).v;
-                return c.deferValue(uniformColour, a, t1);
-            }
+            if (range.uniform[range.at(mn, mx)])
+                return c.deferValue(uniformColour, uniformOpacity(mn, mx, t0, t1), t1);
         }
         const int l = srBin((t1 - t0) * k.invCellDiagonal * float(k.lengthBins), lastLengthBin);
         return c.defer(k.preintegrationTable + 4 * (std::size_t(i * bins + j) * std::size_t(k.lengthBins) + l), t1);
@@ -761,6 +768,591 @@ std::uint32_t SRScl::traceComposite(const float origin[3], const float dir[3], f
     if (w.carry.result)
         tFar = w.carry.stopT;
     return w.carry.result;
+}
+
+namespace {
+
+#define SCL_LANES_TARGET __attribute__((target("avx2")))
+
+// Bytes of a table at eight indices, as words read at the four-byte
+// boundary below each (the tables' sizes are multiples of four, so no read
+// leaves them); masked-off lanes read nothing and give 0.
+SCL_LANES_TARGET inline __m256i sclGatherBytes(const std::uint8_t* table, __m256i index, __m256i mask)
+{
+    const __m256i word = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(table),
+                                                     _mm256_andnot_si256(_mm256_set1_epi32(3), index), mask, 1);
+    const __m256i shift = _mm256_slli_epi32(_mm256_and_si256(index, _mm256_set1_epi32(3)), 3);
+    return _mm256_and_si256(_mm256_srlv_epi32(word, shift), _mm256_set1_epi32(0xff));
+}
+
+// SclCompositor::valueAt for eight lanes, each in its own cell: the same
+// operations in the same order.
+SCL_LANES_TARGET inline __m256 sclValueAt8(const __m256 lower[4], const __m256 upper[4], const __m256 o[3],
+                                           const __m256 d[3], const __m256 cellLow[3], const __m256 cellInv[3],
+                                           __m256 t, __m256 offset, __m256 scale)
+{
+    __m256 f[3];
+    for (int a = 0; a < 3; ++a)
+        f[a] = _mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(o[a], _mm256_mul_ps(t, d[a])), cellLow[a]), cellInv[a]);
+    __m256 x[4];
+    for (int q = 0; q < 4; ++q)
+        x[q] = _mm256_add_ps(lower[q], _mm256_mul_ps(_mm256_sub_ps(upper[q], lower[q]), f[0]));
+    const __m256 y0 = _mm256_add_ps(x[0], _mm256_mul_ps(_mm256_sub_ps(x[1], x[0]), f[1]));
+    const __m256 y1 = _mm256_add_ps(x[2], _mm256_mul_ps(_mm256_sub_ps(x[3], x[2]), f[1]));
+    return _mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(y0, _mm256_mul_ps(_mm256_sub_ps(y1, y0), f[2])), offset), scale);
+}
+
+// All bits set in the lanes of the set bits.
+SCL_LANES_TARGET inline __m256i sclLaneMask(unsigned bits)
+{
+    return _mm256_cmpgt_epi32(_mm256_and_si256(_mm256_set1_epi32(int(bits)), _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128)),
+                              _mm256_setzero_si256());
+}
+
+// srBin for eight lanes.
+SCL_LANES_TARGET inline __m256i sclBin8(__m256 scaled, __m256 last)
+{
+    return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(scaled, _mm256_setzero_ps()), last));
+}
+
+// SclCarry::composite for the lanes of a queue slot: table entries
+// gathered, kept colours as they are; stop(bits) takes the lanes that
+// stop out of the march.
+template <typename Stop>
+SCL_LANES_TARGET inline void compositeSlot8(const SRScl& k, const std::int32_t entry[8], const float exit[8],
+                                            const float value[4][8], unsigned tableBits, unsigned valueBits,
+                                            float sum[4][8], std::int32_t flags[3][8], float stopT[8], Stop stop)
+{
+    const unsigned bits = tableBits | valueBits;
+    if (!bits)
+        return;
+    const __m256 tableF = _mm256_castsi256_ps(sclLaneMask(tableBits));
+    const __m256 m = _mm256_castsi256_ps(sclLaneMask(bits));
+    const __m256i e = _mm256_load_si256(reinterpret_cast<const __m256i*>(entry));
+    __m256 rgba[4];
+    for (int ch = 0; ch < 4; ++ch)
+        rgba[ch] = _mm256_mask_i32gather_ps(_mm256_load_ps(value[ch]), k.preintegrationTable + ch, e, tableF, 4);
+    const __m256 acc = _mm256_load_ps(sum[3]);
+    const __m256 wgt = _mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(1.0f), acc), rgba[3]);
+    const __m256 nextAcc = _mm256_add_ps(acc, wgt);
+    for (int ch = 0; ch < 3; ++ch) {
+        const __m256 s = _mm256_load_ps(sum[ch]);
+        _mm256_store_ps(sum[ch], _mm256_blendv_ps(s, _mm256_add_ps(s, _mm256_mul_ps(wgt, rgba[ch])), m));
+    }
+    _mm256_store_ps(sum[3], _mm256_blendv_ps(acc, nextAcc, m));
+    const __m256 touched = _mm256_load_ps(reinterpret_cast<const float*>(flags[0]));
+    _mm256_store_ps(reinterpret_cast<float*>(flags[0]), _mm256_or_ps(touched, m));
+    const __m256 stopped = _mm256_and_ps(m, _mm256_cmp_ps(nextAcc, _mm256_set1_ps(0.99f), _CMP_GT_OQ));
+    const unsigned stopBits = unsigned(_mm256_movemask_ps(stopped));
+    if (stopBits) {
+        _mm256_store_ps(stopT, _mm256_blendv_ps(_mm256_load_ps(stopT), _mm256_load_ps(exit), stopped));
+        const __m256 done = _mm256_load_ps(reinterpret_cast<const float*>(flags[2]));
+        _mm256_store_ps(reinterpret_cast<float*>(flags[2]), _mm256_or_ps(done, stopped));
+        stop(stopBits);
+    }
+}
+
+// The brick march of SclCompositor::bricks for eight rays at once, one in
+// each vector lane: every lane takes its own ray's steps, cells, table
+// entries and composites in its own order, so it answers exactly as the
+// ray alone; the events that are rare per step (a new brick, a brick of
+// one colour, a cell of one range) are handed to the lane's own
+// compositor. A lane leaves the march when its ray leaves the volume or
+// stops, the others go on.
+SCL_LANES_TARGET void sclBricks8(const SRScl& k, SclCompositor* const w[8], const SclRay* const rays[8],
+                                 const float tEnter[8], const float tExit[8], unsigned liveBits)
+{
+    enum : int
+    {
+        Clear,
+        Uniform,
+        Mixed
+    };
+    const RangeCodes range = RangeCodes::of(k);
+    const int dims[3] = {k.dimX, k.dimY, k.dimZ};
+    const float* coords = k.coordStore;
+    const int axisOffset[3] = {int(k.axisCoords[0] - coords), int(k.axisCoords[1] - coords),
+                               int(k.axisCoords[2] - coords)};
+    alignas(32) std::int32_t cell[3][8] = {};
+    alignas(32) std::int32_t step[3][8] = {};
+    alignas(32) float next[3][8];
+    alignas(32) float low[3][8];
+    alignas(32) float inv[3][8];
+    alignas(32) float o[3][8];
+    alignas(32) float d[3][8];
+    alignas(32) float rinv[3][8];
+    alignas(32) std::int32_t brick[3][8] = {};
+    alignas(32) float ta[8];
+    alignas(32) float t1[8];
+    alignas(32) float brickStart[8];
+    alignas(32) std::uint32_t mn[8] = {};
+    alignas(32) std::uint32_t mx[8] = {};
+    unsigned mixedBits = 0;
+    unsigned uniformBits = 0;
+    for (int l = 0; l < 8; ++l) {
+        const bool live = (liveBits >> l) & 1u;
+        const SclRay& r = *rays[l];
+        for (int a = 0; a < 3; ++a) {
+            o[a][l] = live ? r.o[a] : 0.0f;
+            d[a][l] = live ? r.d[a] : 0.0f;
+            rinv[a][l] = live ? r.inv[a] : 0.0f;
+            next[a][l] = kSclInf;
+            low[a][l] = 0.0f;
+            inv[a][l] = 0.0f;
+        }
+        ta[l] = live ? tEnter[l] : 0.0f;
+        t1[l] = live ? tExit[l] : 0.0f;
+        brickStart[l] = ta[l];
+        if (!live)
+            continue;
+        for (int a = 0; a < 3; ++a) {
+            w[l]->enter(a, 0, dims[a] - 1, 1, tEnter[l], cell[a][l], step[a][l], next[a][l]);
+            low[a][l] = k.axisCoords[a][2 * cell[a][l]];
+            inv[a][l] = k.axisCoords[a][2 * cell[a][l] + 1];
+            brick[a][l] = cell[a][l] / SRScl::kBrick;
+        }
+    }
+    // The lanes' sums and flags live in vectors; a lane's compositor takes
+    // its carry back for the rare events.
+    alignas(32) float sum[4][8];
+    alignas(32) float front[8];
+    alignas(32) std::int32_t flags[3][8];  // touched, front valid, stopped
+    alignas(32) float stopT[8];
+    const auto judge = [&](int l) {
+        const std::uint32_t rb = k.brickRange(brick[0][l], brick[1][l], brick[2][l]);
+        mn[l] = rb & 0xffffu;
+        mx[l] = rb >> 16;
+        const std::uint32_t at = range.at(mn[l], mx[l]);
+        const int kind = range.transparent[at] ? Clear : range.uniform[at] ? Uniform : Mixed;
+        mixedBits = (mixedBits & ~(1u << l)) | unsigned(kind == Mixed) << l;
+        uniformBits = (uniformBits & ~(1u << l)) | unsigned(kind == Uniform) << l;
+        if (kind != Mixed)
+            flags[1][l] = 0;
+    };
+
+    const auto spill = [&](int l) {
+        SclCarry& c = w[l]->carry;
+        for (int ch = 0; ch < 4; ++ch)
+            c.sum[ch] = sum[ch][l];
+        c.frontValue = front[l];
+        c.touched = flags[0][l] != 0;
+        c.frontValid = flags[1][l] != 0;
+        c.result = flags[2][l] ? ~0u : 0u;
+        c.stopT = stopT[l];
+    };
+    const auto reload = [&](int l) {
+        const SclCarry& c = w[l]->carry;
+        for (int ch = 0; ch < 4; ++ch)
+            sum[ch][l] = c.sum[ch];
+        front[l] = c.frontValue;
+        flags[0][l] = c.touched ? -1 : 0;
+        flags[1][l] = c.frontValid ? -1 : 0;
+        flags[2][l] = c.result ? -1 : 0;
+        stopT[l] = c.stopT;
+    };
+    for (int l = 0; l < 8; ++l) {
+        const SclCarry& c = w[l]->carry;
+        for (int ch = 0; ch < 4; ++ch)
+            sum[ch][l] = c.sum[ch];
+        front[l] = c.frontValue;
+        flags[0][l] = c.touched ? -1 : 0;
+        flags[1][l] = c.frontValid ? -1 : 0;
+        flags[2][l] = 0;
+        stopT[l] = c.stopT;
+    }
+    for (unsigned b = liveBits; b; b &= b - 1)
+        judge(std::countr_zero(b));
+
+    const __m256 offset = _mm256_set1_ps(float(k.valueOffset));
+    const __m256 scale = _mm256_set1_ps(k.valueScale);
+    const __m256 valueBins = _mm256_set1_ps(float(k.valueBins));
+    const __m256 lastValueBin = _mm256_set1_ps(float(k.valueBins - 1));
+    const __m256 lastLengthBin = _mm256_set1_ps(float(k.lengthBins - 1));
+    const __m256 invCellDiagonal = _mm256_set1_ps(k.invCellDiagonal);
+    const __m256 lengthBins = _mm256_set1_ps(float(k.lengthBins));
+    const __m256 inf = _mm256_set1_ps(kSclInf);
+    const __m256i bins = _mm256_set1_epi32(k.valueBins);
+    const __m256i lengths = _mm256_set1_epi32(k.lengthBins);
+    const __m256i sy = _mm256_set1_epi32(dims[0]);
+    const __m256i sz = _mm256_set1_epi32(dims[0] * dims[1]);
+    const __m256i lowWord = _mm256_set1_epi32(0xffff);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i oneI = _mm256_set1_epi32(1);
+    const __m256i bdx = _mm256_set1_epi32(k.brickDims[0]);
+    const __m256i bdy = _mm256_set1_epi32(k.brickDims[1]);
+    const __m256i rangeCount = _mm256_set1_epi32(int(range.count));
+    const int* values = reinterpret_cast<const int*>(k.values);
+    const __m256 vo[3] = {_mm256_load_ps(o[0]), _mm256_load_ps(o[1]), _mm256_load_ps(o[2])};
+    const __m256 vd[3] = {_mm256_load_ps(d[0]), _mm256_load_ps(d[1]), _mm256_load_ps(d[2])};
+    const __m256 vinv[3] = {_mm256_load_ps(rinv[0]), _mm256_load_ps(rinv[1]), _mm256_load_ps(rinv[2])};
+    const __m256i vstep[3] = {_mm256_load_si256(reinterpret_cast<const __m256i*>(step[0])),
+                              _mm256_load_si256(reinterpret_cast<const __m256i*>(step[1])),
+                              _mm256_load_si256(reinterpret_cast<const __m256i*>(step[2]))};
+    const __m256i vlast[3] = {_mm256_set1_epi32(dims[0] - 1), _mm256_set1_epi32(dims[1] - 1),
+                              _mm256_set1_epi32(dims[2] - 1)};
+    const __m256 vt1 = _mm256_load_ps(t1);
+    // The finest axis's mean spacing.
+    float spacing = kSclInf;
+    for (int a = 0; a < 3; ++a)
+        spacing = std::min(spacing, (k.axisCoords[a][2 * (dims[a] - 1)] - k.axisCoords[a][0]) / float(dims[a] - 1));
+    constexpr float kAheadCells = 8.0f;
+    unsigned live = liveBits;
+    // The queue of table entries, kRing steps deep: an entry is a cache
+    // miss on dense data, and the next cells' values do not wait for it.
+    constexpr unsigned kRing = kSclEntryLag;
+    alignas(32) std::int32_t ringEntry[kRing][8] = {};
+    alignas(32) float ringExit[kRing][8] = {};
+    alignas(32) float ringValue[kRing][4][8] = {};
+    unsigned ringTable[kRing] = {};
+    unsigned ringValueBits[kRing] = {};
+    unsigned head = 0;
+    const auto stopLanes = [&](unsigned bits) {
+        live &= ~bits;
+        for (unsigned q = 0; q < kRing; ++q) {
+            ringTable[q] &= ~bits;
+            ringValueBits[q] &= ~bits;
+        }
+    };
+    // Lane l's queued cells, oldest first, before an event of its own.
+    const auto flushLane = [&](int l) {
+        const unsigned bit = 1u << l;
+        for (unsigned q = 0; q < kRing; ++q) {
+            const unsigned slot = (head + q) % kRing;
+            const bool table = ringTable[slot] & bit;
+            if (!(table || (ringValueBits[slot] & bit)))
+                continue;
+            ringTable[slot] &= ~bit;
+            ringValueBits[slot] &= ~bit;
+            float rgba[4];
+            for (int ch = 0; ch < 4; ++ch)
+                rgba[ch] = table ? k.preintegrationTable[ringEntry[slot][l] + ch] : ringValue[slot][ch][l];
+            spill(l);
+            const bool stopped = w[l]->carry.composite(rgba, rgba[3], ringExit[slot][l]);
+            reload(l);
+            if (stopped) {
+                stopLanes(bit);
+                return true;
+            }
+        }
+        return false;
+    };
+    // Where each ray will be a few cells on, to start loading those
+    // corners: the corner loads missed the cache on most steps of a large
+    // volume. A guess only (from mean spacings), so it never decides a cell.
+    alignas(32) float aheadT[8];
+    for (int l = 0; l < 8; ++l) {
+        const float length = std::sqrt(d[0][l] * d[0][l] + d[1][l] * d[1][l] + d[2][l] * d[2][l]);
+        aheadT[l] = length > 0.0f ? kAheadCells * spacing / length : 0.0f;
+    }
+    const __m256 vahead = _mm256_load_ps(aheadT);
+    __m256 firstCoord[3];
+    __m256 perSpacing[3];
+    __m256 lastCell[3];
+    for (int a = 0; a < 3; ++a) {
+        const float first = k.axisCoords[a][0];
+        const float span = k.axisCoords[a][2 * (dims[a] - 1)] - first;
+        firstCoord[a] = _mm256_set1_ps(first);
+        perSpacing[a] = _mm256_set1_ps(span > 0.0f ? float(dims[a] - 1) / span : 0.0f);
+        lastCell[a] = _mm256_set1_ps(float(dims[a] - 2));
+    }
+    const char* valueBytes = reinterpret_cast<const char*>(k.values);
+    const std::size_t rowY = std::size_t(2) * dims[0];
+    const std::size_t rowZ = rowY * dims[1];
+    while (live) {
+        __m256 n[3] = {_mm256_load_ps(next[0]), _mm256_load_ps(next[1]), _mm256_load_ps(next[2])};
+        const __m256 vta = _mm256_load_ps(ta);
+        {
+            const __m256 t = _mm256_add_ps(vta, vahead);
+            __m256i c[3];
+            for (int a = 0; a < 3; ++a) {
+                const __m256 p = _mm256_add_ps(vo[a], _mm256_mul_ps(t, vd[a]));
+                const __m256 u = _mm256_mul_ps(_mm256_sub_ps(p, firstCoord[a]), perSpacing[a]);
+                c[a] = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(u, _mm256_setzero_ps()), lastCell[a]));
+            }
+            alignas(32) std::int32_t at[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                               _mm256_add_epi32(_mm256_add_epi32(c[0], _mm256_mullo_epi32(sy, c[1])),
+                                                _mm256_mullo_epi32(sz, c[2])));
+            // Every lane: the packet's first and last rays alone left
+            // a tenth of the time on the table.
+            for (int l = 0; l < 8; ++l) {
+                const char* q = valueBytes + 2 * std::size_t(at[l]);
+                _mm_prefetch(q, _MM_HINT_T0);
+                _mm_prefetch(q + rowY, _MM_HINT_T0);
+                _mm_prefetch(q + rowZ, _MM_HINT_T0);
+                _mm_prefetch(q + rowZ + rowY, _MM_HINT_T0);
+            }
+        }
+        // The nearest plane, the lowest axis on ties.
+        const __m256 s1 = _mm256_cmp_ps(n[1], n[0], _CMP_LT_OQ);
+        const __m256 n01 = _mm256_blendv_ps(n[0], n[1], s1);
+        const __m256 s2 = _mm256_cmp_ps(n[2], n01, _CMP_LT_OQ);
+        const __m256 near = _mm256_blendv_ps(n01, n[2], s2);
+        const __m256 tb = _mm256_min_ps(vt1, near);
+        const unsigned seg = live & mixedBits & unsigned(_mm256_movemask_ps(_mm256_cmp_ps(vta, tb, _CMP_LT_OQ)));
+        if (seg) {
+            const __m256i segMask = sclLaneMask(seg);
+            const __m256 segMaskF = _mm256_castsi256_ps(segMask);
+            const __m256i vc[3] = {_mm256_load_si256(reinterpret_cast<const __m256i*>(cell[0])),
+                                   _mm256_load_si256(reinterpret_cast<const __m256i*>(cell[1])),
+                                   _mm256_load_si256(reinterpret_cast<const __m256i*>(cell[2]))};
+            const __m256i i0 = _mm256_add_epi32(_mm256_add_epi32(vc[0], _mm256_mullo_epi32(sy, vc[1])),
+                                                _mm256_mullo_epi32(sz, vc[2]));
+            const __m256i at[4] = {i0, _mm256_add_epi32(i0, sy), _mm256_add_epi32(i0, sz),
+                                   _mm256_add_epi32(_mm256_add_epi32(i0, sz), sy)};
+            __m256 lower[4];
+            __m256 upper[4];
+            __m256i mnI = _mm256_set1_epi32(0x7fffffff);
+            __m256i mxI = zero;
+            for (int q = 0; q < 4; ++q) {
+                const __m256i pair = _mm256_mask_i32gather_epi32(zero, values, at[q], segMask, 2);
+                const __m256i lo = _mm256_and_si256(pair, lowWord);
+                const __m256i hi = _mm256_srli_epi32(pair, 16);
+                lower[q] = _mm256_cvtepi32_ps(lo);
+                upper[q] = _mm256_cvtepi32_ps(hi);
+                mnI = _mm256_min_epi32(mnI, _mm256_min_epi32(lo, hi));
+                mxI = _mm256_max_epi32(mxI, _mm256_max_epi32(lo, hi));
+            }
+            const __m256 cl[3] = {_mm256_load_ps(low[0]), _mm256_load_ps(low[1]), _mm256_load_ps(low[2])};
+            const __m256 ci[3] = {_mm256_load_ps(inv[0]), _mm256_load_ps(inv[1]), _mm256_load_ps(inv[2])};
+            __m256 fv = _mm256_load_ps(front);
+            const __m256 valid = _mm256_load_ps(reinterpret_cast<const float*>(flags[1]));
+            const __m256 needFront = _mm256_andnot_ps(valid, segMaskF);
+            if (_mm256_movemask_ps(needFront))
+                fv = _mm256_blendv_ps(fv, sclValueAt8(lower, upper, vo, vd, cl, ci, vta, offset, scale), needFront);
+            const __m256 back = sclValueAt8(lower, upper, vo, vd, cl, ci, tb, offset, scale);
+            _mm256_store_ps(front, _mm256_blendv_ps(fv, back, segMaskF));
+            _mm256_store_ps(reinterpret_cast<float*>(flags[1]), _mm256_or_ps(valid, segMaskF));
+            const __m256i i = sclBin8(_mm256_mul_ps(fv, valueBins), lastValueBin);
+            const __m256i j = sclBin8(_mm256_mul_ps(back, valueBins), lastValueBin);
+            const __m256i ij = _mm256_add_epi32(_mm256_mullo_epi32(i, bins), j);
+            const __m256i clear = _mm256_cmpgt_epi32(sclGatherBytes(k.transparentRangeTable, ij, segMask), zero);
+            // The range's lookups hang on the corners alone, not on the
+            // transparency test.
+            const __m256i binLow = sclGatherBytes(range.bins, mnI, segMask);
+            const __m256i binHigh = sclGatherBytes(range.bins, mxI, segMask);
+            const __m256i rangeAt = _mm256_add_epi32(_mm256_mullo_epi32(binLow, _mm256_set1_epi32(int(range.count))), binHigh);
+            const __m256i kept = _mm256_andnot_si256(clear, segMask);
+            const __m256i sameRange =
+                _mm256_and_si256(kept, _mm256_cmpgt_epi32(sclGatherBytes(range.uniform, rangeAt, segMask), zero));
+            const __m256i table = _mm256_andnot_si256(sameRange, kept);
+            const unsigned tableBits = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(table)));
+            // The step's entries join the queue; its oldest slot is
+            // composited first (each lane in its own order, a stopped lane's
+            // later cells dropped), as the single ray's queue does.
+            compositeSlot8(k, ringEntry[head], ringExit[head], ringValue[head], ringTable[head], ringValueBits[head], sum,
+                           flags, stopT, stopLanes);
+            const __m256i l = sclBin8(_mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(tb, vta), invCellDiagonal), lengthBins),
+                                      lastLengthBin);
+            const __m256i e = _mm256_slli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(ij, lengths), l), 2);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(ringEntry[head]), e);
+            _mm256_store_ps(ringExit[head], tb);
+            ringTable[head] = tableBits & live;
+            // Every lane prefetches, those without an entry the table's
+            // first line: no branch on the lanes.
+            alignas(32) std::int32_t ahead[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(ahead), _mm256_and_si256(e, table));
+            for (int q = 0; q < 8; ++q)
+                _mm_prefetch(reinterpret_cast<const char*>(k.preintegrationTable + ahead[q]), _MM_HINT_NTA);
+            // Cells of one range: the lane's kept colour with the opacity of
+            // the cell's length, queued in turn with the entries.
+            const unsigned oneBits = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(sameRange))) & live;
+            ringValueBits[head] = oneBits;
+            if (oneBits) {
+                alignas(32) std::uint32_t lowCode[8];
+                alignas(32) std::uint32_t highCode[8];
+                alignas(32) float tbs[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(lowCode), mnI);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(highCode), mxI);
+                _mm256_store_ps(tbs, tb);
+                for (unsigned b = oneBits; b; b &= b - 1) {
+                    const int lane = std::countr_zero(b);
+                    SclCompositor& c = *w[lane];
+                    const float alpha = c.uniformOpacity(lowCode[lane], highCode[lane], ta[lane], tbs[lane]);
+                    for (int ch = 0; ch < 3; ++ch)
+                        ringValue[head][ch][lane] = c.uniformColour[ch];
+                    ringValue[head][3][lane] = alpha;
+                }
+            }
+            head = (head + 1) % kRing;
+        }
+        // Lanes whose ray ends here: a brick of one colour up to the exit.
+        const unsigned ends = live & unsigned(_mm256_movemask_ps(_mm256_cmp_ps(near, vt1, _CMP_NLT_UQ)));
+        for (unsigned b = ends; b; b &= b - 1) {
+            const int l = std::countr_zero(b);
+            if (flushLane(l))
+                continue;
+            if (((uniformBits >> l) & 1u) && brickStart[l] < t1[l]) {
+                spill(l);
+                w[l]->constant(w[l]->carry, mn[l], mx[l], brickStart[l], t1[l]);
+                reload(l);
+            }
+        }
+        live &= ~ends;
+        if (!live)
+            break;
+        const __m256i liveMask = sclLaneMask(live);
+        const __m256 liveF = _mm256_castsi256_ps(liveMask);
+        _mm256_store_ps(ta, _mm256_blendv_ps(vta, near, liveF));
+        const __m256i m2 = _mm256_and_si256(_mm256_castps_si256(s2), liveMask);
+        const __m256i m1 = _mm256_andnot_si256(_mm256_castps_si256(s2), _mm256_and_si256(_mm256_castps_si256(s1), liveMask));
+        const __m256i m0 = _mm256_andnot_si256(_mm256_or_si256(_mm256_castps_si256(s1), _mm256_castps_si256(s2)), liveMask);
+        const __m256i moved[3] = {m0, m1, m2};
+        __m256i index = zero;
+        __m256i exitIndex = zero;
+        __m256i atEnd = zero;
+        __m256 ro = _mm256_setzero_ps();
+        __m256 ri = _mm256_setzero_ps();
+        __m256i nc[3];
+        for (int a = 0; a < 3; ++a) {
+            const __m256i c = _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(cell[a])),
+                                               _mm256_and_si256(moved[a], vstep[a]));
+            nc[a] = c;
+            _mm256_store_si256(reinterpret_cast<__m256i*>(cell[a]), c);
+            // As exitAfter: the last cell before the last point (or the
+            // first) has no exit plane.
+            const __m256i up = _mm256_cmpgt_epi32(vstep[a], zero);
+            const __m256i end = _mm256_blendv_epi8(_mm256_cmpgt_epi32(oneI, c),
+                                                   _mm256_cmpgt_epi32(_mm256_add_epi32(c, oneI), _mm256_sub_epi32(vlast[a], oneI)),
+                                                   up);
+            const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(axisOffset[a]), _mm256_slli_epi32(c, 1));
+            index = _mm256_blendv_epi8(index, at, moved[a]);
+            exitIndex = _mm256_blendv_epi8(exitIndex, _mm256_add_epi32(at, _mm256_and_si256(up, _mm256_set1_epi32(2))), moved[a]);
+            atEnd = _mm256_blendv_epi8(atEnd, end, moved[a]);
+            ro = _mm256_blendv_ps(ro, vo[a], _mm256_castsi256_ps(moved[a]));
+            ri = _mm256_blendv_ps(ri, vinv[a], _mm256_castsi256_ps(moved[a]));
+        }
+        const __m256 cellLow = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), coords, index, liveF, 4);
+        const __m256 cellInv = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), coords + 1, index, liveF, 4);
+        const __m256i readExit = _mm256_andnot_si256(atEnd, liveMask);
+        const __m256 plane = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), coords, exitIndex, _mm256_castsi256_ps(readExit), 4);
+        const __m256 exit = _mm256_blendv_ps(_mm256_mul_ps(_mm256_sub_ps(plane, ro), ri), inf, _mm256_castsi256_ps(atEnd));
+        for (int a = 0; a < 3; ++a) {
+            const __m256 m = _mm256_castsi256_ps(moved[a]);
+            _mm256_store_ps(next[a], _mm256_blendv_ps(n[a], exit, m));
+            _mm256_store_ps(low[a], _mm256_blendv_ps(_mm256_load_ps(low[a]), cellLow, m));
+            _mm256_store_ps(inv[a], _mm256_blendv_ps(_mm256_load_ps(inv[a]), cellInv, m));
+        }
+        // A new brick: the one left, if of one colour, then the new one
+        // judged, lane by lane.
+        __m256i changed = zero;
+        for (int a = 0; a < 3; ++a)
+            changed = _mm256_or_si256(changed, _mm256_xor_si256(_mm256_srai_epi32(nc[a], 2),
+                                                                _mm256_load_si256(reinterpret_cast<const __m256i*>(brick[a]))));
+        const unsigned newBrick =
+            live & ~unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(changed, zero))));
+        if (!newBrick)
+            continue;
+        for (unsigned b = newBrick & uniformBits; b; b &= b - 1) {
+            const int l = std::countr_zero(b);
+            if (brickStart[l] < ta[l]) {
+                if (flushLane(l))
+                    continue;
+                spill(l);
+                const bool stopped = w[l]->constant(w[l]->carry, mn[l], mx[l], brickStart[l], ta[l]);
+                reload(l);
+                if (stopped)
+                    live &= ~(1u << l);
+            }
+        }
+        const unsigned judged = newBrick & live;
+        if (!judged)
+            continue;
+        const __m256i jm = sclLaneMask(judged);
+        __m256i nb[3];
+        for (int a = 0; a < 3; ++a) {
+            nb[a] = _mm256_srai_epi32(nc[a], 2);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(brick[a]),
+                               _mm256_blendv_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(brick[a])), nb[a], jm));
+        }
+        const __m256i bi = _mm256_add_epi32(
+            nb[0], _mm256_mullo_epi32(bdx, _mm256_add_epi32(nb[1], _mm256_mullo_epi32(bdy, nb[2]))));
+        const __m256i rb = _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(k.brickRanges), bi, jm, 4);
+        const __m256i rmn = _mm256_and_si256(rb, lowWord);
+        const __m256i rmx = _mm256_srli_epi32(rb, 16);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(mn),
+                           _mm256_blendv_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(mn)), rmn, jm));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(mx),
+                           _mm256_blendv_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(mx)), rmx, jm));
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(sclGatherBytes(range.bins, rmn, jm), rangeCount),
+                                            sclGatherBytes(range.bins, rmx, jm));
+        const unsigned clearBits = unsigned(_mm256_movemask_ps(
+            _mm256_castsi256_ps(_mm256_cmpgt_epi32(sclGatherBytes(range.transparent, at, jm), zero))));
+        const unsigned oneBits = unsigned(_mm256_movemask_ps(
+            _mm256_castsi256_ps(_mm256_cmpgt_epi32(sclGatherBytes(range.uniform, at, jm), zero))));
+        uniformBits = (uniformBits & ~judged) | (judged & ~clearBits & oneBits);
+        mixedBits = (mixedBits & ~judged) | (judged & ~clearBits & ~oneBits);
+        // Only a mixed brick carries the front value on.
+        const __m256i drop = sclLaneMask(judged & ~mixedBits);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(flags[1]),
+                           _mm256_andnot_si256(drop, _mm256_load_si256(reinterpret_cast<const __m256i*>(flags[1]))));
+        _mm256_store_ps(brickStart, _mm256_blendv_ps(_mm256_load_ps(brickStart), _mm256_load_ps(ta),
+                                                     _mm256_castsi256_ps(jm)));
+    }
+    for (unsigned b = liveBits; b; b &= b - 1)
+        spill(std::countr_zero(b));
+}
+
+#undef SCL_LANES_TARGET
+
+}  // namespace
+
+bool SRScl::traceComposite8Lanes(const float origins[3][8], const float dirs[3][8], const float tNear[8],
+                                 float tFar[8], float colour[4][8], std::uint32_t result[8]) const
+{
+    if (!__builtin_cpu_supports("avx2"))
+        return false;
+    if (!values || !minMaxTree || isEmpty() || !brickRanges || cellMask || valueShift != 4 || !coordStore)
+        return false;
+    if (!colorTable || !preintegrationTable || !transparentRangeTable || !uniformRangeTable)
+        return false;
+    const RangeCodes range = RangeCodes::of(*this);
+    // Bytes are read a word at a time from the tables, and indices are
+    // 32-bit lanes.
+    const std::uint64_t points = std::uint64_t(dimX) * dimY * dimZ;
+    if (!range.bins || (std::uint64_t(valueBins) * std::uint64_t(valueBins)) % 4 != 0 || (valueMask + 1u) % 4 != 0 ||
+        points + std::uint64_t(dimX) * dimY + dimX + 2 >= (std::uint64_t(1) << 31) ||
+        std::uint64_t(valueBins) * std::uint64_t(valueBins) * std::uint64_t(lengthBins) * 4 >= (std::uint64_t(1) << 31))
+        return false;
+    SclRay rays[8];
+    float tEnter[8] = {};
+    float tExit[8] = {};
+    alignas(SclCompositor) unsigned char store[8][sizeof(SclCompositor)];
+    SclCompositor* w[8] = {};
+    const SclRay* r[8] = {};
+    float c[8][4];
+    unsigned live = 0;
+    for (int l = 0; l < 8; ++l) {
+        const float o[3] = {origins[0][l], origins[1][l], origins[2][l]};
+        const float d[3] = {dirs[0][l], dirs[1][l], dirs[2][l]};
+        for (int ch = 0; ch < 4; ++ch)
+            c[l][ch] = colour[ch][l];
+        rays[l] = sclRay(o, d);
+        r[l] = &rays[l];
+        int face = 3;
+        result[l] = 0;
+        if (sclClip(*this, rays[l], tNear[l], tFar[l], tEnter[l], tExit[l], face) && tEnter[l] < tExit[l])
+            live |= 1u << l;
+        w[l] = new (store[l]) SclCompositor(*this, rays[l], c[l]);
+    }
+    sclBricks8(*this, w, r, tEnter, tExit, live);
+    for (int l = 0; l < 8; ++l) {
+        const SclCarry& carry = w[l]->carry;
+        if ((live >> l) & 1u) {
+            if (carry.touched) {
+                const float inv = 1.0f / carry.sum[3];
+                const float weight = inv <= FLT_MAX ? inv : 0.0f;
+                for (int ch = 0; ch < 3; ++ch)
+                    colour[ch][l] = carry.sum[ch] * weight;
+                colour[3][l] = carry.sum[3];
+            }
+            if (carry.result)
+                tFar[l] = carry.stopT;
+            result[l] = carry.result;
+        }
+        w[l]->~SclCompositor();
+    }
+    return true;
 }
 
 float SRScl::maxIntensityStart(const float o[3], const float d[3], float tEnter) const

@@ -19,6 +19,9 @@
 // temporary file of the 16-bit values), table and camera on the same thread
 // counts, and prints its seconds per frame beside the kernel's;
 // TESSARO_BENCH_VOLUME=<file> keeps that file (written in any mode).
+// TESSARO_BENCH_LANES=<digits> runs only the kernel calls of those lane
+// counts (1, 4, 8; "18" for single rays and eight), and the plain march
+// only with single rays.
 // TESSARO_BENCH_OPACITY_DISTANCE=<length> sets the opacity reference length
 // (a tenth of the volume's diagonal unless set) for the kernel and the peer
 // alike: a short one makes rays saturate and stop early.
@@ -517,6 +520,9 @@ int main(int argc, char** argv)
         }
     }
 
+    const char* lanesWord = std::getenv("TESSARO_BENCH_LANES");
+    const std::string lanesWanted = lanesWord && *lanesWord ? lanesWord : "148";
+    const auto wanted = [&](int lanes) { return lanesWanted.find(char('0' + lanes)) != std::string::npos; };
     const Camera cam = camera(edge);
     const std::size_t pixels = std::size_t(kWidth) * kHeight;
     std::vector<float> depth[3] = {std::vector<float>(pixels), std::vector<float>(pixels), std::vector<float>(pixels)};
@@ -531,14 +537,19 @@ int main(int argc, char** argv)
                     "threads", "seconds", "Mrays/s", "speed-up", "load (1, 5, 15 min)");
         for (int n : {1, threads}) {
             const std::string load = loadAverage();
-            const Result s = best(repeats, [&] { return kernelFrame(k, cam, n, 1, mode, depth[0], rgba[0]); });
-            std::printf("%-30s %8d %10.4f %10.2f %9s   %s; CPU %.4f s\n", "single rays (castRay)", n, s.seconds,
-                        rays / s.seconds / 1e6, "", load.c_str(), s.cpuSeconds);
+            const Result s = wanted(1) ? best(repeats, [&] { return kernelFrame(k, cam, n, 1, mode, depth[0], rgba[0]); })
+                                       : Result();
             const char* word = mode == Mode::Iso ? "iso" : mode == Mode::Composite ? "compositing" : "maximum";
-            writeFrame(word, 1, n, depth[0], rgba[0]);
+            if (wanted(1)) {
+                std::printf("%-30s %8d %10.4f %10.2f %9s   %s; CPU %.4f s\n", "single rays (castRay)", n, s.seconds,
+                            rays / s.seconds / 1e6, "", load.c_str(), s.cpuSeconds);
+                writeFrame(word, 1, n, depth[0], rgba[0]);
+            } else {
+                std::printf("%-30s %8d   load %s\n", "(no single rays)", n, load.c_str());
+            }
             double marchSeconds = 0.0;
             double marchCpu = 0.0;
-            if (mode != Mode::Maximum) {
+            if (mode != Mode::Maximum && wanted(1)) {
                 const Result m = best(repeats, [&] { return marchFrame(k, values, edge, cam, n, mode, depth[1], rgba[1]); });
                 std::printf("%-30s %8d %10.4f %10.2f %9s   single rays %.2fx faster; hits %lld / %lld; CPU %.4f s\n",
                             "plain march, half-cell steps", n, m.seconds, rays / m.seconds / 1e6, "",
@@ -548,7 +559,7 @@ int main(int argc, char** argv)
             }
             // Eight rays never take the maximum intensity.
             for (int lanes : {4, 8}) {
-                if (lanes == 8 && mode == Mode::Maximum)
+                if ((lanes == 8 && mode == Mode::Maximum) || !wanted(lanes))
                     continue;
                 const int slot = lanes == 4 ? 1 : 2;
                 const Result p = best(repeats, [&] { return kernelFrame(k, cam, n, lanes, mode, depth[slot], rgba[slot]); });

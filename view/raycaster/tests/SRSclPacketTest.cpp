@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <utility>
 #include <vector>
@@ -395,6 +396,134 @@ TEST(SRSclPacketTest, PreIntegratedPacketsFromOneEyeAnswerAsSingleRays)
     EXPECT_GT(seen.partial, 500);
     EXPECT_GT(seen.splitPackets, 200);
     EXPECT_GT(seen.answered, seen.lanes * 99 / 100);
+}
+
+// Two balls of 16-bit values: the top value inside, a ramp, zero outside,
+// so that the brick grid holds transparent bricks, bricks of one colour
+// and mixed ones, and runs of cells of one range inside mixed bricks.
+void plateauField(Volume& v)
+{
+    const int* n = v.c.n;
+    const double centres[2][3] = {{0.35 * n[0], 0.4 * n[1], 0.45 * n[2]}, {0.7 * n[0], 0.65 * n[1], 0.6 * n[2]}};
+    const double radius = 0.3 * std::min({n[0], n[1], n[2]});
+    v.raw.clear();
+    for (int z = 0; z < n[2]; ++z)
+        for (int y = 0; y < n[1]; ++y)
+            for (int x = 0; x < n[0]; ++x) {
+                double w = 0.0;
+                for (const auto& c : centres)
+                    w = std::max(w, std::clamp((radius - std::hypot(x - c[0], y - c[1], z - c[2])) / 3.0 + 0.5, 0.0, 1.0));
+                v.raw.push_back(std::uint32_t(std::lround(65535.0 * w)));
+            }
+    v.words = pack(v.raw, 16);
+    ASSERT_TRUE(v.k.setValues(16, v.words.data()));
+}
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The eight-lane march holds each lane to its ray alone bit for bit:
+// packets whose rays start inside or outside, miss, run along cell planes,
+// end early at their own tFar, stop on saturation while others go on, on
+// unit and irregular spacing (where the march's look-ahead guess is off).
+// A cell mask takes the plain road.
+TEST(SRSclPacketTest, LaneMarchAnswersAsSingleRaysBitForBit)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no 8-lane vectors on this processor";
+    const GridCase grids[] = {{"29x23x26, 16 bit", {29, 23, 26}, 16, false},
+                              {"25x30x21, 16 bit, irregular", {25, 30, 21}, 16, true}};
+    int lanes = 0, stopped = 0, cut = 0, missed = 0, split = 0, uneven = 0;
+    for (const GridCase& g : grids) {
+        Volume v(g, 5);
+        plateauField(v);
+        const float diagonal = std::hypot(v.box[3] - v.box[0], v.box[4] - v.box[1], v.box[5] - v.box[2]);
+        // The default opacity length lets most rays through; a short one
+        // saturates them.
+        for (const float distance : {0.0f, 0.05f * diagonal}) {
+            if (distance > 0.0f) {
+                v.k.opacityDistance = distance;
+                v.k.invOpacityDistance = 1.0f / distance;
+                v.k.updatePreintegrationTable();
+                v.k.updateRangeTables();
+            }
+            std::mt19937 rng(23);
+            std::uniform_real_distribution<float> u(0.0f, 1.0f);
+            for (int p = 0; p < 600; ++p) {
+                SCOPED_TRACE(::testing::Message() << g.name << ", distance " << distance << ", packet " << p);
+                const auto rays = packetRays(rng, v, 8, p % 2 == 0);
+                float o[3][8], d[3][8], tNear[8], tFar[8], colour[4][8];
+                std::uint32_t result[8];
+                for (int l = 0; l < 8; ++l) {
+                    for (int a = 0; a < 3; ++a) {
+                        o[a][l] = rays[l].o[a];
+                        d[a][l] = rays[l].d[a];
+                    }
+                    tNear[l] = rays[l].tNear;
+                    // Two lanes in three end somewhere inside the box.
+                    float enter = rays[l].tNear, exit = 1e4f;
+                    for (int a = 0; a < 3; ++a)
+                        if (rays[l].d[a] != 0.0f) {
+                            const float t0 = (v.box[a] - rays[l].o[a]) / rays[l].d[a];
+                            const float t1 = (v.box[a + 3] - rays[l].o[a]) / rays[l].d[a];
+                            enter = std::max(enter, std::min(t0, t1));
+                            exit = std::min(exit, std::max(t0, t1));
+                        }
+                    const bool through = enter < exit && exit < 1e4f;
+                    tFar[l] = l % 3 == 0 || !through ? 1e4f : enter + (exit - enter) * u(rng);
+                    cut += tFar[l] < 1e4f;
+                    const float start[4] = {0.1f, 0.2f, 0.3f, 0.0f};
+                    for (int ch = 0; ch < 4; ++ch)
+                        colour[ch][l] = start[ch];
+                    result[l] = 12345u;
+                }
+                float single[8][4];
+                float singleFar[8];
+                std::uint32_t singleResult[8];
+                for (int l = 0; l < 8; ++l) {
+                    for (int ch = 0; ch < 4; ++ch)
+                        single[l][ch] = colour[ch][l];
+                    singleFar[l] = tFar[l];
+                    singleResult[l] = v.k.traceComposite(rays[l].o, rays[l].d, tNear[l], singleFar[l], single[l]);
+                }
+                ASSERT_TRUE(v.k.traceComposite8Lanes(o, d, tNear, tFar, colour, result));
+                int stops = 0, goesOn = 0;
+                float shortest = 1e30f, longest = 0.0f;
+                for (int l = 0; l < 8; ++l) {
+                    ASSERT_EQ(result[l], singleResult[l]) << "lane " << l;
+                    ASSERT_TRUE(sameBits(tFar[l], singleFar[l])) << "lane " << l << ": " << tFar[l] << " against "
+                                                                 << singleFar[l];
+                    for (int ch = 0; ch < 4; ++ch)
+                        ASSERT_TRUE(sameBits(colour[ch][l], single[l][ch]))
+                            << "lane " << l << " channel " << ch << ": " << colour[ch][l] << " against " << single[l][ch];
+                    ++lanes;
+                    stops += result[l] != 0;
+                    goesOn += result[l] == 0 && single[l][3] > 0.0f;
+                    missed += single[l][3] == 0.0f && single[l][0] == 0.1f;
+                    if (single[l][3] > 0.0f) {
+                        const float length = result[l] ? singleFar[l] - tNear[l] : 1.0f + single[l][3];
+                        shortest = std::min(shortest, length);
+                        longest = std::max(longest, length);
+                    }
+                }
+                stopped += stops;
+                split += stops > 0 && goesOn > 0;
+                uneven += longest > 2.0f * shortest;
+            }
+        }
+        // Bricks ignore a cell mask: the mask's road answers.
+        const std::vector<std::uint32_t> mask = everySeventhCellOff(g);
+        ASSERT_TRUE(v.k.setCellMask(mask.data()));
+        float o[3][8] = {}, d[3][8] = {}, tNear[8] = {}, tFar[8], colour[4][8] = {};
+        std::uint32_t result[8];
+        std::fill(tFar, tFar + 8, 1e4f);
+        EXPECT_FALSE(v.k.traceComposite8Lanes(o, d, tNear, tFar, colour, result));
+    }
+    EXPECT_GT(stopped, 1000);
+    EXPECT_GT(cut, 5000);
+    EXPECT_GT(missed, 100);
+    EXPECT_GT(split, 50);
+    EXPECT_GT(uneven, 200);
+    EXPECT_EQ(lanes, 2 * 2 * 600 * 8);
 }
 
 // Maximum intensity (four lanes, one octant or mixed signs): exactly the
