@@ -1062,26 +1062,26 @@ bool basicStepInTransforms(StrainStressImage& field, const SchemeContext& contex
                     }
                     continue;
                 }
-                double* parts[6];
+                double* entries[6];
                 for (std::uint64_t m = 0; m < C; ++m)
-                    parts[m] = lines.at(i, c + m);
+                    entries[m] = lines.at(i, c + m);
                 if (i == 0 && j == 0 && kc == 0) {
                     for (std::uint64_t m = 0; m < C; ++m)
-                        parts[m][0] = zero[m], parts[m][1] = 0.0;
+                        entries[m][0] = zero[m], entries[m][1] = 0.0;
                     continue;
                 }
                 if (unpaired) {
                     for (std::uint64_t m = 0; m < C; ++m)
-                        parts[m][0] = parts[m][1] = 0.0;
+                        entries[m][0] = entries[m][1] = 0.0;
                     continue;
                 }
                 xi[0] = slabWaves[i];
                 std::complex<double> copy[6];
                 for (std::uint64_t m = 0; m < C; ++m)
-                    copy[m] = {parts[m][0], parts[m][1]};
+                    copy[m] = {entries[m][0], entries[m][1]};
                 apply(copy, xi);
                 for (std::uint64_t m = 0; m < C; ++m)
-                    parts[m][0] = copy[m].real(), parts[m][1] = copy[m].imag();
+                    entries[m][0] = copy[m].real(), entries[m][1] = copy[m].imag();
             }
         }
     };
