@@ -950,15 +950,10 @@ SCL_LANES_TARGET void sclBricks8(const SRScl& k, SclCompositor* const w[8], cons
         flags[2][l] = c.result ? -1 : 0;
         stopT[l] = c.stopT;
     };
+    // No lane has stopped yet, whatever its compositor starts with.
     for (int l = 0; l < 8; ++l) {
-        const SclCarry& c = w[l]->carry;
-        for (int ch = 0; ch < 4; ++ch)
-            sum[ch][l] = c.sum[ch];
-        front[l] = c.frontValue;
-        flags[0][l] = c.touched ? -1 : 0;
-        flags[1][l] = c.frontValid ? -1 : 0;
+        reload(l);
         flags[2][l] = 0;
-        stopT[l] = c.stopT;
     }
     for (unsigned b = liveBits; b; b &= b - 1)
         judge(std::countr_zero(b));
