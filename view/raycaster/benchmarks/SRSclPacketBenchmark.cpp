@@ -564,6 +564,13 @@ int main(int argc, char** argv)
                 const int slot = lanes == 4 ? 1 : 2;
                 const Result p = best(repeats, [&] { return kernelFrame(k, cam, n, lanes, mode, depth[slot], rgba[slot]); });
                 writeFrame(word, lanes, n, depth[slot], rgba[slot]);
+                const char* label = lanes == 4 ? "4-ray packets (castRay4)" : "8-ray packets (castRay8)";
+                if (!wanted(1)) {
+                    // No single-ray frame to set the packets against.
+                    std::printf("%-30s %8d %10.4f %10.2f %9s   CPU %.4f s\n", label, n, p.seconds, rays / p.seconds / 1e6,
+                                "", p.cpuSeconds);
+                    continue;
+                }
                 std::size_t depthDiffers = 0;
                 double colourDiff = 0.0;
                 for (std::size_t v = 0; v < pixels; ++v) {
@@ -574,7 +581,7 @@ int main(int argc, char** argv)
                 }
                 std::printf("%-30s %8d %10.4f %10.2f %8.2fx   hits %lld / %lld, depths differing %zu, colour within %.2g; "
                             "CPU %.4f s\n",
-                            lanes == 4 ? "4-ray packets (castRay4)" : "8-ray packets (castRay8)", n, p.seconds,
+                            label, n, p.seconds,
                             rays / p.seconds / 1e6, s.seconds / p.seconds, s.hits, p.hits, depthDiffers, colourDiff,
                             p.cpuSeconds);
                 if (marchSeconds > 0.0)
