@@ -1018,7 +1018,7 @@ SCL_LANES_TARGET void sclBricks8(const SRScl& k, SclCompositor* const w[8], cons
     float spacing = kSclInf;
     for (int a = 0; a < 3; ++a)
         spacing = std::min(spacing, (k.axisCoords[a][2 * (dims[a] - 1)] - k.axisCoords[a][0]) / float(dims[a] - 1));
-    constexpr float kAheadCells = 8.0f;
+    constexpr float kAheadCells = 16.0f;
     unsigned live = liveBits;
     // The queue of table entries, kRing steps deep: an entry is a cache
     // miss on dense data, and the next cells' values do not wait for it.
