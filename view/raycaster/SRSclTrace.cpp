@@ -785,6 +785,36 @@ SCL_LANES_TARGET inline __m256i sclGatherBytes(const std::uint8_t* table, __m256
     return _mm256_and_si256(_mm256_srlv_epi32(word, shift), _mm256_set1_epi32(0xff));
 }
 
+// Eight rows of four 32-bit words as four vectors of eight lanes (row l is
+// lane l): gathers are slow here, 16-byte loads and shuffles are not, and
+// shuffles move bits as they are.
+SCL_LANES_TARGET inline void sclTranspose8x4(const __m128 q[8], __m256 out[4])
+{
+    const __m256 r0 = _mm256_insertf128_ps(_mm256_castps128_ps256(q[0]), q[4], 1);
+    const __m256 r1 = _mm256_insertf128_ps(_mm256_castps128_ps256(q[1]), q[5], 1);
+    const __m256 r2 = _mm256_insertf128_ps(_mm256_castps128_ps256(q[2]), q[6], 1);
+    const __m256 r3 = _mm256_insertf128_ps(_mm256_castps128_ps256(q[3]), q[7], 1);
+    const __m256 u0 = _mm256_unpacklo_ps(r0, r1);
+    const __m256 u1 = _mm256_unpackhi_ps(r0, r1);
+    const __m256 u2 = _mm256_unpacklo_ps(r2, r3);
+    const __m256 u3 = _mm256_unpackhi_ps(r2, r3);
+    out[0] = _mm256_shuffle_ps(u0, u2, 0x44);
+    out[1] = _mm256_shuffle_ps(u0, u2, 0xee);
+    out[2] = _mm256_shuffle_ps(u1, u3, 0x44);
+    out[3] = _mm256_shuffle_ps(u1, u3, 0xee);
+}
+
+// Four consecutive floats from base + index[l] into lane l of out[0..3].
+SCL_LANES_TARGET inline void sclLoad4x8(const float* base, __m256i index, __m256 out[4])
+{
+    alignas(32) std::int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    __m128 q[8];
+    for (int l = 0; l < 8; ++l)
+        q[l] = _mm_loadu_ps(base + at[l]);
+    sclTranspose8x4(q, out);
+}
+
 // SclCompositor::valueAt for eight lanes, each in its own cell: the same
 // operations in the same order.
 SCL_LANES_TARGET inline __m256 sclValueAt8(const __m256 lower[4], const __m256 upper[4], const __m256 o[3],
@@ -828,10 +858,11 @@ SCL_LANES_TARGET inline void compositeSlot8(const SRScl& k, const std::int32_t e
         return;
     const __m256 tableF = _mm256_castsi256_ps(sclLaneMask(tableBits));
     const __m256 m = _mm256_castsi256_ps(sclLaneMask(bits));
-    const __m256i e = _mm256_load_si256(reinterpret_cast<const __m256i*>(entry));
+    // Lanes without an entry hold 0, the table's first: every lane loads.
     __m256 rgba[4];
+    sclLoad4x8(k.preintegrationTable, _mm256_load_si256(reinterpret_cast<const __m256i*>(entry)), rgba);
     for (int ch = 0; ch < 4; ++ch)
-        rgba[ch] = _mm256_mask_i32gather_ps(_mm256_load_ps(value[ch]), k.preintegrationTable + ch, e, tableF, 4);
+        rgba[ch] = _mm256_blendv_ps(_mm256_load_ps(value[ch]), rgba[ch], tableF);
     const __m256 acc = _mm256_load_ps(sum[3]);
     const __m256 wgt = _mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(1.0f), acc), rgba[3]);
     const __m256 nextAcc = _mm256_add_ps(acc, wgt);
@@ -973,9 +1004,6 @@ SCL_LANES_TARGET void sclBricks8(const SRScl& k, SclCompositor* const w[8], cons
     const __m256i lowWord = _mm256_set1_epi32(0xffff);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i oneI = _mm256_set1_epi32(1);
-    const __m256i bdx = _mm256_set1_epi32(k.brickDims[0]);
-    const __m256i bdy = _mm256_set1_epi32(k.brickDims[1]);
-    const __m256i rangeCount = _mm256_set1_epi32(int(range.count));
     const int* values = reinterpret_cast<const int*>(k.values);
     const __m256 vo[3] = {_mm256_load_ps(o[0]), _mm256_load_ps(o[1]), _mm256_load_ps(o[2])};
     const __m256 vd[3] = {_mm256_load_ps(d[0]), _mm256_load_ps(d[1]), _mm256_load_ps(d[2])};
@@ -990,7 +1018,7 @@ SCL_LANES_TARGET void sclBricks8(const SRScl& k, SclCompositor* const w[8], cons
     float spacing = kSclInf;
     for (int a = 0; a < 3; ++a)
         spacing = std::min(spacing, (k.axisCoords[a][2 * (dims[a] - 1)] - k.axisCoords[a][0]) / float(dims[a] - 1));
-    constexpr float kAheadCells = 8.0f;
+    constexpr float kAheadCells = 16.0f;
     unsigned live = liveBits;
     // The queue of table entries, kRing steps deep: an entry is a cache
     // miss on dense data, and the next cells' values do not wait for it.
@@ -1011,6 +1039,8 @@ SCL_LANES_TARGET void sclBricks8(const SRScl& k, SclCompositor* const w[8], cons
     // Lane l's queued cells, oldest first, before an event of its own.
     const auto flushLane = [&](int l) {
         const unsigned bit = 1u << l;
+        // The lane's carry taken out once for all its queued cells.
+        bool spilled = false;
         for (unsigned q = 0; q < kRing; ++q) {
             const unsigned slot = (head + q) % kRing;
             const bool table = ringTable[slot] & bit;
@@ -1021,14 +1051,17 @@ SCL_LANES_TARGET void sclBricks8(const SRScl& k, SclCompositor* const w[8], cons
             float rgba[4];
             for (int ch = 0; ch < 4; ++ch)
                 rgba[ch] = table ? k.preintegrationTable[ringEntry[slot][l] + ch] : ringValue[slot][ch][l];
-            spill(l);
-            const bool stopped = w[l]->carry.composite(rgba, rgba[3], ringExit[slot][l]);
-            reload(l);
-            if (stopped) {
+            if (!spilled)
+                spill(l);
+            spilled = true;
+            if (w[l]->carry.composite(rgba, rgba[3], ringExit[slot][l])) {
+                reload(l);
                 stopLanes(bit);
                 return true;
             }
         }
+        if (spilled)
+            reload(l);
         return false;
     };
     // Where each ray will be a few cells on, to start loading those
@@ -1140,15 +1173,13 @@ SCL_LANES_TARGET void sclBricks8(const SRScl& k, SclCompositor* const w[8], cons
             const __m256i l = sclBin8(_mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(tb, vta), invCellDiagonal), lengthBins),
                                       lastLengthBin);
             const __m256i e = _mm256_slli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(ij, lengths), l), 2);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(ringEntry[head]), e);
+            // Lanes without an entry point at the table's first: every lane
+            // prefetches and later loads, with no branch on the lanes.
+            _mm256_store_si256(reinterpret_cast<__m256i*>(ringEntry[head]), _mm256_and_si256(e, table));
             _mm256_store_ps(ringExit[head], tb);
             ringTable[head] = tableBits & live;
-            // Every lane prefetches, those without an entry the table's
-            // first line: no branch on the lanes.
-            alignas(32) std::int32_t ahead[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(ahead), _mm256_and_si256(e, table));
             for (int q = 0; q < 8; ++q)
-                _mm_prefetch(reinterpret_cast<const char*>(k.preintegrationTable + ahead[q]), _MM_HINT_NTA);
+                _mm_prefetch(reinterpret_cast<const char*>(k.preintegrationTable + ringEntry[head][q]), _MM_HINT_NTA);
             // Cells of one range: the lane's kept colour with the opacity of
             // the cell's length, queued in turn with the entries.
             const unsigned oneBits = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(sameRange))) & live;
@@ -1217,10 +1248,16 @@ SCL_LANES_TARGET void sclBricks8(const SRScl& k, SclCompositor* const w[8], cons
             ro = _mm256_blendv_ps(ro, vo[a], _mm256_castsi256_ps(moved[a]));
             ri = _mm256_blendv_ps(ri, vinv[a], _mm256_castsi256_ps(moved[a]));
         }
-        const __m256 cellLow = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), coords, index, liveF, 4);
-        const __m256 cellInv = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), coords + 1, index, liveF, 4);
-        const __m256i readExit = _mm256_andnot_si256(atEnd, liveMask);
-        const __m256 plane = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), coords, exitIndex, _mm256_castsi256_ps(readExit), 4);
+        // The cell's lower plane and reciprocal and the next cell's plane
+        // in one load a lane: a cell below the last point has a point past
+        // it, so the four floats stay in the store (a stopped lane reads
+        // the first cell's).
+        __m256 coordRow[4];
+        sclLoad4x8(coords, index, coordRow);
+        const __m256 cellLow = coordRow[0];
+        const __m256 cellInv = coordRow[1];
+        const __m256 plane =
+            _mm256_blendv_ps(coordRow[0], coordRow[2], _mm256_castsi256_ps(_mm256_cmpgt_epi32(exitIndex, index)));
         const __m256 exit = _mm256_blendv_ps(_mm256_mul_ps(_mm256_sub_ps(plane, ro), ri), inf, _mm256_castsi256_ps(atEnd));
         for (int a = 0; a < 3; ++a) {
             const __m256 m = _mm256_castsi256_ps(moved[a]);
@@ -1250,39 +1287,15 @@ SCL_LANES_TARGET void sclBricks8(const SRScl& k, SclCompositor* const w[8], cons
                     live &= ~(1u << l);
             }
         }
-        const unsigned judged = newBrick & live;
-        if (!judged)
-            continue;
-        const __m256i jm = sclLaneMask(judged);
-        __m256i nb[3];
-        for (int a = 0; a < 3; ++a) {
-            nb[a] = _mm256_srai_epi32(nc[a], 2);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(brick[a]),
-                               _mm256_blendv_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(brick[a])), nb[a], jm));
+        // Lane by lane: a step has a few new bricks, and their chains of
+        // loads are shorter than the gathers of all eight lanes.
+        for (unsigned b = newBrick & live; b; b &= b - 1) {
+            const int l = std::countr_zero(b);
+            for (int a = 0; a < 3; ++a)
+                brick[a][l] = cell[a][l] / SRScl::kBrick;
+            judge(l);
+            brickStart[l] = ta[l];
         }
-        const __m256i bi = _mm256_add_epi32(
-            nb[0], _mm256_mullo_epi32(bdx, _mm256_add_epi32(nb[1], _mm256_mullo_epi32(bdy, nb[2]))));
-        const __m256i rb = _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(k.brickRanges), bi, jm, 4);
-        const __m256i rmn = _mm256_and_si256(rb, lowWord);
-        const __m256i rmx = _mm256_srli_epi32(rb, 16);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(mn),
-                           _mm256_blendv_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(mn)), rmn, jm));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(mx),
-                           _mm256_blendv_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(mx)), rmx, jm));
-        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(sclGatherBytes(range.bins, rmn, jm), rangeCount),
-                                            sclGatherBytes(range.bins, rmx, jm));
-        const unsigned clearBits = unsigned(_mm256_movemask_ps(
-            _mm256_castsi256_ps(_mm256_cmpgt_epi32(sclGatherBytes(range.transparent, at, jm), zero))));
-        const unsigned oneBits = unsigned(_mm256_movemask_ps(
-            _mm256_castsi256_ps(_mm256_cmpgt_epi32(sclGatherBytes(range.uniform, at, jm), zero))));
-        uniformBits = (uniformBits & ~judged) | (judged & ~clearBits & oneBits);
-        mixedBits = (mixedBits & ~judged) | (judged & ~clearBits & ~oneBits);
-        // Only a mixed brick carries the front value on.
-        const __m256i drop = sclLaneMask(judged & ~mixedBits);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(flags[1]),
-                           _mm256_andnot_si256(drop, _mm256_load_si256(reinterpret_cast<const __m256i*>(flags[1]))));
-        _mm256_store_ps(brickStart, _mm256_blendv_ps(_mm256_load_ps(brickStart), _mm256_load_ps(ta),
-                                                     _mm256_castsi256_ps(jm)));
     }
     for (unsigned b = liveBits; b; b &= b - 1)
         spill(std::countr_zero(b));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <utility>
 #include <vector>
@@ -430,8 +431,11 @@ TEST(SRSclPacketTest, LaneMarchAnswersAsSingleRaysBitForBit)
 {
     if (!__builtin_cpu_supports("avx2"))
         GTEST_SKIP() << "no 8-lane vectors on this processor";
+    // One cell along z: the march's plane loads of its last cell end at
+    // the end of the coordinate store.
     const GridCase grids[] = {{"29x23x26, 16 bit", {29, 23, 26}, 16, false},
-                              {"25x30x21, 16 bit, irregular", {25, 30, 21}, 16, true}};
+                              {"25x30x21, 16 bit, irregular", {25, 30, 21}, 16, true},
+                              {"14x11x2, 16 bit, irregular", {14, 11, 2}, 16, true}};
     int lanes = 0, stopped = 0, cut = 0, missed = 0, split = 0, uneven = 0;
     for (const GridCase& g : grids) {
         Volume v(g, 5);
@@ -523,7 +527,7 @@ TEST(SRSclPacketTest, LaneMarchAnswersAsSingleRaysBitForBit)
     EXPECT_GT(missed, 100);
     EXPECT_GT(split, 50);
     EXPECT_GT(uneven, 200);
-    EXPECT_EQ(lanes, 2 * 2 * 600 * 8);
+    EXPECT_EQ(lanes, int(std::size(grids)) * 2 * 600 * 8);
 }
 
 // Maximum intensity (four lanes, one octant or mixed signs): exactly the
