@@ -88,11 +88,10 @@ public:
         b.residualSecondStep = [this](Tree& t, ResidualPlan<StepPlan<Tree>>& sums) {
             return makeRestrictionPlan(t, blockSolver, transfers(), gatherTerms, &sums);
         };
-        b.neighbours = [this](Tree& t) {
-            auto plan = std::make_unique<StepPlan<Tree>>(t, 1);
-            makeStencilStorePlan(*plan, &store);
-            return plan;
-        };
+        // The constructor has just filled the store, and the steps are built
+        // from a fresh stage after every change of the tree: a list plan
+        // would only write the same stencils again.
+        b.neighbours = [](Tree&) { return std::unique_ptr<StepPlan<Tree>>(); };
         b.residual = [this](Tree& t) {
             auto r = std::make_unique<ResidualPlan<StepPlan<Tree>>>();
             for (auto& v : r->velocity) {

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace tessaro::Ramix {
@@ -40,9 +41,38 @@ struct ResidualPlan {
     double divisor = 1.0;
 };
 
+// Leaves new elements default-initialised: the lists' records are sized
+// per cell but nothing reads their contents, so zeroing them would only
+// touch every page of a large block (about 90 MB at 128^3).
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <typename U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // Per-cell neighbour lists of the levels minLevel..maxLevel; the plan
 // fills the record of every cell of the level it runs at. Rebuilt after
-// every accepted refinement; empty when "optimize" is false.
+// every accepted refinement; empty when "optimize" is false. A builder
+// without a plan (a stage whose constructor has just filled its stencil
+// store, which is what the plan would fill) sizes the lists and runs
+// nothing.
 template <typename Tree, typename Plan>
 class NeighbourLists {
 public:
@@ -67,7 +97,7 @@ public:
             entries.resize(static_cast<std::size_t>(tree.levelEnd[high] - tree.levelBegin[low]));
             // Addressed by cell index: the first cell of the lowest level is entry 0.
             base = entries.data() - tree.levelBegin[low];
-            for (std::size_t level = low; level <= high; ++level) {
+            for (std::size_t level = low; plan_ && level <= high; ++level) {
                 runAtLevel(*plan_, level);
             }
         }
@@ -82,7 +112,7 @@ public:
     }
 
     bool valid = false;
-    std::vector<Record> entries;
+    std::vector<Record, UninitialisedAllocator<Record>> entries;
     Record* base = nullptr;
 
 private:

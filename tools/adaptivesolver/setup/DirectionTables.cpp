@@ -142,28 +142,10 @@ DirectionTriple neighbourOffset(std::uint64_t index)
     return index > 25 ? DirectionTriple{1, 1, 1, 0} : neighbourDirections27[index];
 }
 
-std::uint64_t neighbourIndex(const DirectionTriple& direction)
-{
-    return indexOf(direction.x, direction.y, direction.z);
-}
-
 DirectionTriple neighbourOffset19(std::uint64_t index)
 {
     return index >= 19 ? DirectionTriple{1, 1, 1, 0} : neighbourDirections19[index];
 }
 
-std::uint64_t neighbourIndex19(const DirectionTriple& d)
-{
-    const int x = digit(sign(d.x));
-    const int y = digit(sign(d.y));
-    if (d.z < 0) {
-        // (0,0,-1) 9, (-1,0,-1) 10, (1,0,-1) 11, (0,-1,-1) 12, (0,1,-1) 13
-        return d.y == 0 ? 9 + static_cast<std::uint64_t>(x) : (d.x == 0 ? 11 + static_cast<std::uint64_t>(y) : 19);
-    }
-    if (d.z > 0) {
-        return d.y == 0 ? 14 + static_cast<std::uint64_t>(x) : (d.x == 0 ? 16 + static_cast<std::uint64_t>(y) : 19);
-    }
-    return static_cast<std::uint64_t>(x + 3 * y);
-}
 
 }  // namespace tessaro::Ramix

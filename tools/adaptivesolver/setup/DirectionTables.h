@@ -83,11 +83,36 @@ extern std::array<ChildNeighbourEntry, 8 * 27 * 27> childNeighbourTable27;
 
 // The triple of a 27-neighbourhood index; an index above 25 gives (1,1,1).
 DirectionTriple neighbourOffset(std::uint64_t index);
-// Only the sign of each component counts.
-std::uint64_t neighbourIndex(const DirectionTriple& direction);
+namespace detail {
+// Per component: 0 none, 1 negative, 2 positive.
+inline std::uint64_t directionDigit(int component)
+{
+    return component == 0 ? 0 : (component < 0 ? 1 : 2);
+}
+}  // namespace detail
+
+// Only the sign of each component counts. Inline, as the descents and the
+// cell classification ask it for every cell and face.
+inline std::uint64_t neighbourIndex(const DirectionTriple& direction)
+{
+    return detail::directionDigit(direction.x) + 3 * detail::directionDigit(direction.y) +
+           9 * detail::directionDigit(direction.z);
+}
 // The triple of a 19-neighbourhood index; 19 or more gives (1,1,1).
 DirectionTriple neighbourOffset19(std::uint64_t index);
 // Decided by the signs of z, then y, then x; a corner gives 19.
-std::uint64_t neighbourIndex19(const DirectionTriple& direction);
+inline std::uint64_t neighbourIndex19(const DirectionTriple& d)
+{
+    const std::uint64_t x = detail::directionDigit(d.x);
+    const std::uint64_t y = detail::directionDigit(d.y);
+    if (d.z < 0) {
+        // (0,0,-1) 9, (-1,0,-1) 10, (1,0,-1) 11, (0,-1,-1) 12, (0,1,-1) 13
+        return d.y == 0 ? 9 + x : (d.x == 0 ? 11 + y : 19);
+    }
+    if (d.z > 0) {
+        return d.y == 0 ? 14 + x : (d.x == 0 ? 16 + y : 19);
+    }
+    return x + 3 * y;
+}
 
 }  // namespace tessaro::Ramix

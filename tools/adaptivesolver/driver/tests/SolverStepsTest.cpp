@@ -271,5 +271,28 @@ TEST(SolverStepsTest, ListsAreEmptyButValidWithoutOptimize)
     EXPECT_EQ(out.find("start(Optimizing)", out.find("start(Optimizing)") + 1), std::string::npos);
 }
 
+// A stage that has filled its stencils itself gives no list plan: the
+// lists are still sized and valid, the timer still reports, and the steps
+// run as with one.
+TEST(SolverStepsTest, AStageWithoutAListPlanSizesTheListsAndRunsNoPlan)
+{
+    SmallTree tree;
+    Stage stage;
+    SolverPlanBuilders<SmallTree, RecordingPlan> build = stage.builders();
+    build.neighbours = [](SmallTree&) { return std::unique_ptr<RecordingPlan>(); };
+    ::testing::internal::CaptureStdout();
+    SolverSteps<SmallTree, RecordingPlan> steps(tree, stage.outputs, solverNode(""), true, build);
+    steps.iterate();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(steps.neighbourLists.valid);
+    EXPECT_EQ(steps.neighbourLists.entries.size(), 64u);
+    EXPECT_EQ(steps.neighbourLists.base + 10, steps.neighbourLists.entries.data());
+    EXPECT_NE(out.find("start(Optimizing)"), std::string::npos);
+    EXPECT_EQ(std::count(stage.log.begin(), stage.log.end(), "relax2"), 1);
+    for (const std::string& entry : stage.log) {
+        EXPECT_NE(entry.rfind("lists", 0), 0u) << entry;
+    }
+}
+
 }  // namespace
 }  // namespace tessaro::Ramix
