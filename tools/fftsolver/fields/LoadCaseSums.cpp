@@ -7,16 +7,16 @@
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
+#include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <bitset>
 #include <cerrno>
 #include <fstream>
 #include <optional>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -29,26 +29,24 @@ using homogenization::Window;
 constexpr std::size_t kRecordDoubles = 24;
 
 // A POSIX descriptor closed with its scope; the sweep's threads read and
-// write it at their own offsets.
+// write it at their own offsets. Plain calls, no mapping: a write of a
+// whole slice copies into the file's cache at once (the file system takes
+// it in large folios), where writes through a mapping of reserved blocks
+// fault, zero and mark each page, and the mapped reads' releases of used
+// pages interrupt every thread of the process; both took most of a case's
+// end.
 class Descriptor
 {
 public:
     Descriptor(const std::string& name, int flags) : m_name(name), m_fd(::open(name.c_str(), flags, 0644)) {}
     ~Descriptor()
     {
-        unmap();
         if (m_fd >= 0)
             ::close(m_fd);
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor(Descriptor&& other) noexcept
-        : m_name(std::move(other.m_name))
-        , m_fd(std::exchange(other.m_fd, -1))
-        , m_mapped(std::exchange(other.m_mapped, nullptr))
-        , m_mappedBytes(std::exchange(other.m_mappedBytes, 0))
-    {
-    }
+    Descriptor(Descriptor&& other) noexcept : m_name(std::move(other.m_name)), m_fd(std::exchange(other.m_fd, -1)) {}
 
     bool isOpen() const { return m_fd >= 0; }
     const std::string& name() const { return m_name; }
@@ -62,62 +60,9 @@ public:
         transfer(reinterpret_cast<char*>(const_cast<double*>(data)), count * sizeof(double),
                  offset * sizeof(double), true);
     }
-    // The file's blocks taken at once before the threads write it: blocks
-    // allocated write by write under the file's lock cost several times the
-    // copy. A system that cannot reserve them still takes the writes.
-    // Reserved, the file is mapped for writing: every write call takes the
-    // file's lock, so threads writing their slices through calls queue on
-    // it (spinning) while each copies and clears its pages, where through
-    // the mapping they fill the pages in parallel and nothing is copied.
-    void reserve(std::uint64_t count)
-    {
-        if (count > 0 && ::fallocate(m_fd, 0, 0, off_t(count * sizeof(double))) == 0)
-            map(count, PROT_READ | PROT_WRITE);
-    }
-    // The whole file mapped for reading when it holds count values: the
-    // threads read the rows in place instead of copying them out. A short
-    // file stays unmapped, so that its reads fail naming it.
-    void mapForReading(std::uint64_t count)
-    {
-        struct stat status;
-        if (count > 0 && ::fstat(m_fd, &status) == 0 && std::uint64_t(status.st_size) >= count * sizeof(double))
-            map(count, PROT_READ);
-    }
-    // The values at offset: in the mapping, or read into buffer.
-    const double* valuesAt(double* buffer, std::uint64_t count, std::uint64_t offset) const
-    {
-        if (m_mapped)
-            return m_mapped + offset;
-        readAt(buffer, count, offset);
-        return buffer;
-    }
-    // Where values at offset go: in the mapping, or the buffer, which
-    // store() then writes.
-    double* destination(double* buffer, std::uint64_t offset) const { return m_mapped ? m_mapped + offset : buffer; }
-    void store(const double* buffer, std::uint64_t count, std::uint64_t offset) const
-    {
-        if (!m_mapped)
-            writeAt(buffer, count, offset);
-    }
-    bool isMapped() const { return m_mapped != nullptr; }
-    // The mapping's pages within count values at offset dropped from the
-    // process once used: they stay in the file's cache (written ones too),
-    // but a sweep that kept them would hold every stored dual in its
-    // working set.
-    void release(std::uint64_t count, std::uint64_t offset) const
-    {
-        if (!m_mapped)
-            return;
-        const auto page = std::uint64_t(::sysconf(_SC_PAGESIZE));
-        const std::uint64_t begin = (offset * sizeof(double) + page - 1) / page * page;
-        const std::uint64_t end = (offset + count) * sizeof(double) / page * page;
-        if (end > begin)
-            (void)::madvise(reinterpret_cast<char*>(m_mapped) + begin, end - begin, MADV_DONTNEED);
-    }
     // Closes and reports a failed close (a write the system could not keep).
     void close()
     {
-        unmap();
         const int fd = std::exchange(m_fd, -1);
         if (fd >= 0 && ::close(fd) != 0)
             fatalInputError("Failed to write the file " + m_name);
@@ -138,26 +83,8 @@ private:
         }
     }
 
-    void map(std::uint64_t count, int protection)
-    {
-        void* at = ::mmap(nullptr, count * sizeof(double), protection, MAP_SHARED, m_fd, 0);
-        if (at == MAP_FAILED)
-            return;
-        m_mapped = static_cast<double*>(at);
-        m_mappedBytes = count * sizeof(double);
-    }
-    void unmap()
-    {
-        if (m_mapped)
-            ::munmap(m_mapped, m_mappedBytes);
-        m_mapped = nullptr;
-        m_mappedBytes = 0;
-    }
-
     std::string m_name;
     int m_fd = -1;
-    double* m_mapped = nullptr;
-    std::uint64_t m_mappedBytes = 0;
 };
 
 // What one window slice adds: the component sums of the solution and its
@@ -171,6 +98,37 @@ struct SlicePartial
 };
 
 }  // namespace
+
+bool plainIsotropicStiffness(const SchemeContext& context, std::vector<IsotropicStiffness>& table)
+{
+    table.assign(256, IsotropicStiffness{});
+    for (unsigned char c : context.presentColours) {
+        const SmallStrainLaw* law = context.laws[c];
+        if (law == nullptr || law->law == nullptr || typeid(*law->law) != typeid(IsotropicLinearElasticMaterial))
+            return false;
+        const VoigtMatrix stiffness = law->law->getCVoigt();
+        const auto& m = stiffness.entries();
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j)
+                table[c].normal[3 * i + j] = m(i, j);
+            table[c].shear[i] = m(3 + i, 3 + i);
+        }
+    }
+    return true;
+}
+
+void isotropicStress(const IsotropicStiffness& c, const double* strain, double* stress)
+{
+    for (int i = 0; i < 3; ++i) {
+        double s = 0.0;
+        s += c.normal[3 * i] * strain[0];
+        s += c.normal[3 * i + 1] * strain[1];
+        s += c.normal[3 * i + 2] * strain[2];
+        stress[i] = s;
+    }
+    for (int i = 0; i < 3; ++i)
+        stress[3 + i] = c.shear[i] * strain[3 + i];
+}
 
 bool LoadCaseSums::applies(const ElasticityHyperelasticityImage& field, const SchemeContext& context,
                            const KeyWordsTessaro& keywords, bool caseFieldOutput)
@@ -295,8 +253,7 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
             }
     std::optional<Descriptor> own;
     if (pairing && laterCaseAfter(k)) {
-        // Read and write: a shared mapping for writing needs both.
-        own.emplace(dualFile(k), O_RDWR | O_CREAT | O_TRUNC);
+        own.emplace(dualFile(k), O_WRONLY | O_CREAT | O_TRUNC);
         if (!own->isOpen())
             fatalInputError("Could not open the image file " + dualFile(k));
     }
@@ -328,33 +285,33 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
     // case's dual less the step's.
     const IncrementScope increment(k == 6 && base ? strainStress : nullptr);
 
-    const std::uint64_t dualDoubles = (w.x1 - w.x0) * rows * rowDoubles;
-    if (own)
-        own->reserve(dualDoubles);
-    for (Descriptor& d : stored)
-        d.mapForReading(dualDoubles);
+    // The strain field's duals at no temperature change without the law's
+    // call where every law is a plain isotropic solid.
+    std::vector<IsotropicStiffness> isotropic;
+    bool fastDual = false;
+    if (strainStress != nullptr && strainStress->isStrainBased()) {
+        double start = 0.0, end = 0.0;
+        strainStress->getStepTimes(start, end);
+        fastDual = end == 0.0 && plainIsotropicStiffness(context, isotropic);
+    }
+    const FieldView view = field.pointView();
+
     IndexPartials<SlicePartial> partials(w.x0, w.x1, SlicePartial{});
     runKernel(w.x0, w.x1, [&](const Block& b) {
-        // A slice's dual rows lie together in the file: one write a slice,
-        // as writes of a row each queue the threads on the file's lock.
-        std::vector<double> slice(own && own->isMapped() ? 0 : own ? rows * rowDoubles : rowDoubles);
+        // A slice's dual rows lie together in the file: one write a slice.
+        std::vector<double> slice(own ? rows * rowDoubles : rowDoubles);
         std::vector<double> step(base ? baseRowDoubles : 0);
         std::vector<double> stepDuals(stepDual ? baseRowDoubles : 0);
-        std::vector<std::vector<double>> buffers(earlier.size());
-        std::vector<const double*> other(earlier.size());
-        for (std::size_t e = 0; e < earlier.size(); ++e)
-            if (!stored[e].isMapped())
-                buffers[e].resize(rowDoubles);
+        std::vector<std::vector<double>> other(earlier.size(), std::vector<double>(rowDoubles));
         for (std::uint64_t x = b.begin; x < b.end; ++x) {
             SlicePartial& s = partials[x];
             const std::uint64_t sliceOffset = (x - w.x0) * rows * rowDoubles;
-            double* const sliceDual = own ? own->destination(slice.data(), sliceOffset) : slice.data();
             // The loops and the order of the stored-field sums: rows,
             // columns, points; the six products of a point first.
             for (std::uint64_t y = w.y0; y < w.y1; ++y) {
                 const std::uint64_t offset = sliceOffset + (y - w.y0) * rowDoubles;
                 for (std::size_t e = 0; e < earlier.size(); ++e)
-                    other[e] = stored[e].valuesAt(buffers[e].data(), rowDoubles, offset);
+                    stored[e].readAt(other[e].data(), rowDoubles, offset);
                 const std::uint64_t baseOffset =
                     (((x - layout.firstSlice) * layout.rows + y) * layout.storedColumns + w.z0) * layout.pointCount *
                     layout.componentsPerPoint;
@@ -362,18 +319,20 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
                     base->readAt(step.data(), baseRowDoubles, baseOffset);
                 if (stepDual)
                     stepDual->readAt(stepDuals.data(), baseRowDoubles, baseOffset);
-                double* const dual = sliceDual + (own ? (y - w.y0) * rowDoubles : 0);
+                double* const dual = slice.data() + (own ? (y - w.y0) * rowDoubles : 0);
                 std::uint64_t n = 0;
                 for (std::uint64_t z = w.z0; z < w.z1; ++z) {
-                    const bool regular = regularized.any() && regularized.test(context.colours.at(x, y, z));
+                    const unsigned char colour = context.colours.at(x, y, z);
+                    const bool regular = regularized.any() && regularized.test(colour);
                     for (std::uint64_t q = 0; q < points; ++q, n += 6) {
                         double raw[6], value[6];
+                        const double* at = view.point(x, y, z, q);
                         for (std::uint64_t m = 0; m < 6; ++m)
-                            raw[m] = value[m] = field.valueAt(q, m, x, y, z);
-                        const std::uint64_t at = ((z - w.z0) * layout.pointCount + q) * layout.componentsPerPoint;
+                            raw[m] = value[m] = at[m];
+                        const std::uint64_t stepAt = ((z - w.z0) * layout.pointCount + q) * layout.componentsPerPoint;
                         if (base)
                             for (std::uint64_t m = 0; m < 6; ++m)
-                                value[m] -= step[at + m];
+                                value[m] -= step[stepAt + m];
                         double* d = dual + n;
                         if (family) {
                             // The solution quantity takes the value's place.
@@ -382,10 +341,13 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
                             std::copy(quantity, quantity + 6, value);
                         } else {
                             // With an offset the case's own dual less the step's.
-                            strainStress->lawDualOfValue(context, q, x, y, z, stepDual ? raw : value, d);
+                            if (fastDual)
+                                isotropicStress(isotropic[colour], stepDual ? raw : value, d);
+                            else
+                                strainStress->lawDualOfValue(context, q, x, y, z, stepDual ? raw : value, d);
                             if (stepDual)
                                 for (std::uint64_t m = 0; m < 6; ++m)
-                                    d[m] -= stepDuals[at + m];
+                                    d[m] -= stepDuals[stepAt + m];
                         }
                         const double wq = weights[q];
                         for (std::size_t m = 0; m < 6; ++m) {
@@ -403,7 +365,7 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
                             }
                         }
                         for (std::size_t e = 0; e < earlier.size(); ++e) {
-                            const double* o = other[e] + n;
+                            const double* o = other[e].data() + n;
                             double p = 0.0;
                             for (std::size_t m = 0; m < 6; ++m)
                                 p += o[m] * value[m];
@@ -418,12 +380,8 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
                     }
                 }
             }
-            if (own) {
-                own->store(slice.data(), rows * rowDoubles, sliceOffset);
-                own->release(rows * rowDoubles, sliceOffset);
-            }
-            for (const Descriptor& d : stored)
-                d.release(rows * rowDoubles, sliceOffset);
+            if (own)
+                own->writeAt(slice.data(), rows * rowDoubles, sliceOffset);
         }
     });
     if (own)
