@@ -101,10 +101,14 @@ struct SlicePartial
 
 bool plainIsotropicStiffness(const SchemeContext& context, std::vector<IsotropicStiffness>& table)
 {
+    // Every colour with a law, not only the present ones: a composite
+    // voxel's colour answers through its own law.
     table.assign(256, IsotropicStiffness{});
-    for (unsigned char c : context.presentColours) {
+    for (std::size_t c = 0; c < 256; ++c) {
         const SmallStrainLaw* law = context.laws[c];
-        if (law == nullptr || law->law == nullptr || typeid(*law->law) != typeid(IsotropicLinearElasticMaterial))
+        if (law == nullptr)
+            continue;
+        if (law->law == nullptr || typeid(*law->law) != typeid(IsotropicLinearElasticMaterial))
             return false;
         const VoigtMatrix stiffness = law->law->getCVoigt();
         const auto& m = stiffness.entries();

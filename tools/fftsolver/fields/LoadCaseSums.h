@@ -21,7 +21,7 @@ struct IsotropicStiffness
     double shear[3];
 };
 
-// The entries by colour when every present colour's law is a plain isotropic
+// The entries by colour when every law of the table is a plain isotropic
 // solid (not a class derived from it); false otherwise.
 bool plainIsotropicStiffness(const SchemeContext& context, std::vector<IsotropicStiffness>& table);
 // The law's stress of a strain from its entries, with its products and sums

@@ -83,11 +83,12 @@ TEST(LoadCaseSumsTest, IsotropicTableRefusesOtherLaws)
     g.finish(*keywords);
     std::vector<IsotropicStiffness> table;
     EXPECT_FALSE(plainIsotropicStiffness(g.context, table));
-    // A colour without a law among the present ones.
-    g.context.laws[1] = nullptr;
-    EXPECT_FALSE(plainIsotropicStiffness(g.context, table));
-    // Absent colours do not count.
+    // A colour outside the present ones still answers its voxels (a
+    // composite voxel's law).
     g.context.presentColours = {0};
+    EXPECT_FALSE(plainIsotropicStiffness(g.context, table));
+    // Colours without a law do not count.
+    g.context.laws[1] = nullptr;
     EXPECT_TRUE(plainIsotropicStiffness(g.context, table));
 }
 
