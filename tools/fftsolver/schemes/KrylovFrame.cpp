@@ -6,6 +6,7 @@
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
+#include "tools/fftsolver/kernels/ProductLanes.h"
 #include "tools/fftsolver/kernels/StreamingStores.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 
@@ -356,7 +357,11 @@ void imageRow(const FieldView& wv, const FieldView& pv, std::uint64_t i, std::ui
         values[e] = -1.0 * values[e] + 1.0 * x[e];
     for (std::uint64_t e = n; e < wv.rowStride; ++e)
         y[e] = -1.0 * y[e] + 1.0 * x[e];
-    addRowProducts<true>(pv, x, values, s);
+    // One point of six values a voxel: the sums four voxels at a time.
+    if (pv.componentsPerPoint == 6 && pv.pointCount == 1 && pv.components == 6)
+        addRowProductsLanes(x, values, pv.columns, pv.weights[0], s);
+    else
+        addRowProducts<true>(pv, x, values, s);
     if (values != y)
         streamRow(y, values, n);
 }

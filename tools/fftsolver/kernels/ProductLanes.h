@@ -1,0 +1,23 @@
+#pragma once
+
+// The three weighted sums of a row of six-component voxels that the
+// direction's image takes (Σ w <x, y>, Σ w <x, x>, Σ w <y, y>), four voxels
+// at a time in AVX2 lanes: each voxel's three six-term sums in their order
+// in its own lane, then the voxels' terms added to the running sums one
+// voxel after the other, as the scalar loop adds them. The same bits.
+
+#include <cstdint>
+
+namespace tessaro::fft {
+
+// True where the processor runs the lane form.
+bool productLanesAvailable();
+
+// `voxels` voxels of six values at x and y; s[0..2] += the three sums, each
+// voxel's term times weight. Without the lane form the scalar one.
+void addRowProductsLanes(const double* x, const double* y, std::uint64_t voxels, double weight, double* s);
+
+// The scalar form.
+void addRowProductsPlain(const double* x, const double* y, std::uint64_t voxels, double weight, double* s);
+
+}  // namespace tessaro::fft
