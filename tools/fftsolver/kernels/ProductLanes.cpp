@@ -59,6 +59,15 @@ __attribute__((target("avx2"))) std::uint64_t productLanes(const double* x, cons
     return k;
 }
 
+// -1 v + 1 x is x - v exactly, as the scalar loop compiles.
+__attribute__((target("avx2"))) std::uint64_t differenceLanes(double* values, const double* x, std::uint64_t n)
+{
+    std::uint64_t e = 0;
+    for (; e + 4 <= n; e += 4)
+        _mm256_storeu_pd(values + e, _mm256_sub_pd(_mm256_loadu_pd(x + e), _mm256_loadu_pd(values + e)));
+    return e;
+}
+
 }  // namespace
 
 bool productLanesAvailable()
@@ -80,6 +89,13 @@ void addRowProductsPlain(const double* x, const double* y, std::uint64_t voxels,
         s[1] += weight * tx;
         s[2] += weight * ty;
     }
+}
+
+void imageDifferenceLanes(double* values, const double* x, std::uint64_t n)
+{
+    std::uint64_t e = productLanesAvailable() ? differenceLanes(values, x, n) : 0;
+    for (; e < n; ++e)
+        values[e] = -1.0 * values[e] + 1.0 * x[e];
 }
 
 void addRowProductsLanes(const double* x, const double* y, std::uint64_t voxels, double weight, double* s)

@@ -17,6 +17,10 @@ bool productLanesAvailable();
 // voxel's term times weight. Without the lane form the scalar one.
 void addRowProductsLanes(const double* x, const double* y, std::uint64_t voxels, double weight, double* s);
 
+// values[e] = -1 values[e] + 1 x[e] for e < n (the direction's image of a
+// row), four at a time where the processor has the lanes.
+void imageDifferenceLanes(double* values, const double* x, std::uint64_t n);
+
 // The scalar form.
 void addRowProductsPlain(const double* x, const double* y, std::uint64_t voxels, double weight, double* s);
 

@@ -353,12 +353,16 @@ void imageRow(const FieldView& wv, const FieldView& pv, std::uint64_t i, std::ui
     double* y = wv.point(i, j, 0);
     const double* x = pv.point(i, j, 0);
     const std::uint64_t n = wv.columns * wv.components;
-    for (std::uint64_t e = 0; e < n; ++e)
-        values[e] = -1.0 * values[e] + 1.0 * x[e];
+    // One point of six values a voxel: the row and its sums in AVX2 lanes.
+    const bool lanes = pv.componentsPerPoint == 6 && pv.pointCount == 1 && pv.components == 6;
+    if (lanes)
+        imageDifferenceLanes(values, x, n);
+    else
+        for (std::uint64_t e = 0; e < n; ++e)
+            values[e] = -1.0 * values[e] + 1.0 * x[e];
     for (std::uint64_t e = n; e < wv.rowStride; ++e)
         y[e] = -1.0 * y[e] + 1.0 * x[e];
-    // One point of six values a voxel: the sums four voxels at a time.
-    if (pv.componentsPerPoint == 6 && pv.pointCount == 1 && pv.components == 6)
+    if (lanes)
         addRowProductsLanes(x, values, pv.columns, pv.weights[0], s);
     else
         addRowProducts<true>(pv, x, values, s);

@@ -38,5 +38,27 @@ TEST(ProductLanesTest, LanesGiveTheScalarSumsBitForBit)
         }
 }
 
+// The row's difference at every length from 0 to 13 against the scalar
+// expression, the values past the row untouched.
+TEST(ProductLanesTest, ImageDifferenceIsTheScalarRowBitForBit)
+{
+    std::mt19937_64 random(4);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    for (std::uint64_t n = 0; n <= 13; ++n) {
+        std::vector<double> x(n + 1), values(n + 1);
+        for (std::uint64_t e = 0; e <= n; ++e) {
+            x[e] = unit(random) * std::ldexp(1.0, exponent(random));
+            values[e] = unit(random) * std::ldexp(1.0, exponent(random));
+        }
+        std::vector<double> expected = values;
+        for (std::uint64_t e = 0; e < n; ++e)
+            expected[e] = -1.0 * expected[e] + 1.0 * x[e];
+        imageDifferenceLanes(values.data(), x.data(), n);
+        for (std::uint64_t e = 0; e <= n; ++e)
+            ASSERT_EQ(values[e], expected[e]) << n << " values, entry " << e;
+    }
+}
+
 }  // namespace
 }  // namespace tessaro::fft
