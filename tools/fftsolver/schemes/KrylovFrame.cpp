@@ -432,6 +432,8 @@ bool KrylovVectors::conjugateGradientSteps(ElasticityHyperelasticityImage& x, El
     if (!fusable({xv, pv, rv, wv}))
         return false;
     IndexPartials<double> partials(xv.sliceBegin, xv.sliceEnd, 0.0);
+    // One point of six values a voxel: rows and sums in AVX2 lanes.
+    const bool lanes = xv.componentsPerPoint == 6 && xv.pointCount == 1 && xv.components == 6;
     // Slices handed out one at a time: a thread the shared machine holds
     // back does not hold up a static block (the sums are kept per slice).
     runKernelDynamic(xv.sliceBegin, xv.sliceEnd, [&](std::uint64_t i) {
@@ -439,6 +441,11 @@ bool KrylovVectors::conjugateGradientSteps(ElasticityHyperelasticityImage& x, El
         for (std::uint64_t j = 0; j < xv.rows; ++j) {
             double* rs = rv.point(i, j, 0);
             const double* ws = wv.point(i, j, 0);
+            if (lanes) {
+                residualUpdateLanes(rs, ws, alpha, xv.rowStride);
+                addRowNormLanes(rs, rv.columns, rv.weights[0], s);
+                continue;
+            }
             for (std::uint64_t e = 0; e < xv.rowStride; ++e)
                 rs[e] = alpha * ws[e] + rs[e];
             addRowProducts<false>(rv, rv, i, j, &s);
@@ -456,6 +463,12 @@ bool KrylovVectors::conjugateGradientSteps(ElasticityHyperelasticityImage& x, El
             double* xs = xv.point(i, j, 0);
             double* ps = pv.point(i, j, 0);
             const double* rs = rv.point(i, j, 0);
+            if (lanes) {
+                iterateUpdateLanes(xs, ps, rs, alpha, beta, xv.rowStride);
+                if (squares != nullptr)
+                    addRowSquaresLanes(xs, xv.columns, xv.weights[0], s);
+                continue;
+            }
             for (std::uint64_t e = 0; e < xv.rowStride; ++e) {
                 xs[e] = alpha * ps[e] + xs[e];
                 ps[e] = beta * ps[e] + -1.0 * rs[e];
