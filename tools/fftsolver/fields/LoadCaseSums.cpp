@@ -10,6 +10,7 @@
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <bitset>
@@ -29,24 +30,26 @@ using homogenization::Window;
 constexpr std::size_t kRecordDoubles = 24;
 
 // A POSIX descriptor closed with its scope; the sweep's threads read and
-// write it at their own offsets. Plain calls, no mapping: a write of a
-// whole slice copies into the file's cache at once (the file system takes
-// it in large folios), where writes through a mapping of reserved blocks
-// fault, zero and mark each page, and the mapped reads' releases of used
-// pages interrupt every thread of the process; both took most of a case's
-// end.
+// write it at their own offsets.
 class Descriptor
 {
 public:
     Descriptor(const std::string& name, int flags) : m_name(name), m_fd(::open(name.c_str(), flags, 0644)) {}
     ~Descriptor()
     {
+        unmap();
         if (m_fd >= 0)
             ::close(m_fd);
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor(Descriptor&& other) noexcept : m_name(std::move(other.m_name)), m_fd(std::exchange(other.m_fd, -1)) {}
+    Descriptor(Descriptor&& other) noexcept
+        : m_name(std::move(other.m_name))
+        , m_fd(std::exchange(other.m_fd, -1))
+        , m_mapped(std::exchange(other.m_mapped, nullptr))
+        , m_mappedBytes(std::exchange(other.m_mappedBytes, 0))
+    {
+    }
 
     bool isOpen() const { return m_fd >= 0; }
     const std::string& name() const { return m_name; }
@@ -60,9 +63,45 @@ public:
         transfer(reinterpret_cast<char*>(const_cast<double*>(data)), count * sizeof(double),
                  offset * sizeof(double), true);
     }
+    // The file's blocks taken at once before the threads write it: blocks
+    // allocated write by write under the file's lock cost several times the
+    // copy. A system that cannot reserve them still takes the writes.
+    // Reserved, the file is mapped for writing: every write call takes the
+    // file's lock, so threads writing their slices through calls queue on
+    // it (spinning) while each copies and clears its pages, where through
+    // the mapping they fill the pages in parallel and nothing is copied.
+    void reserve(std::uint64_t count)
+    {
+        if (count > 0 && ::fallocate(m_fd, 0, 0, off_t(count * sizeof(double))) == 0)
+            map(count, PROT_READ | PROT_WRITE);
+    }
+    // Where values at offset go: in the mapping, or the buffer, which
+    // store() then writes.
+    double* destination(double* buffer, std::uint64_t offset) const { return m_mapped ? m_mapped + offset : buffer; }
+    void store(const double* buffer, std::uint64_t count, std::uint64_t offset) const
+    {
+        if (!m_mapped)
+            writeAt(buffer, count, offset);
+    }
+    bool isMapped() const { return m_mapped != nullptr; }
+    // The mapping's pages within count values at offset dropped from the
+    // process once used: they stay in the file's cache (written ones too),
+    // but a sweep that kept them would hold every stored dual in its
+    // working set.
+    void release(std::uint64_t count, std::uint64_t offset) const
+    {
+        if (!m_mapped)
+            return;
+        const auto page = std::uint64_t(::sysconf(_SC_PAGESIZE));
+        const std::uint64_t begin = (offset * sizeof(double) + page - 1) / page * page;
+        const std::uint64_t end = (offset + count) * sizeof(double) / page * page;
+        if (end > begin)
+            (void)::madvise(reinterpret_cast<char*>(m_mapped) + begin, end - begin, MADV_DONTNEED);
+    }
     // Closes and reports a failed close (a write the system could not keep).
     void close()
     {
+        unmap();
         const int fd = std::exchange(m_fd, -1);
         if (fd >= 0 && ::close(fd) != 0)
             fatalInputError("Failed to write the file " + m_name);
@@ -83,8 +122,26 @@ private:
         }
     }
 
+    void map(std::uint64_t count, int protection)
+    {
+        void* at = ::mmap(nullptr, count * sizeof(double), protection, MAP_SHARED, m_fd, 0);
+        if (at == MAP_FAILED)
+            return;
+        m_mapped = static_cast<double*>(at);
+        m_mappedBytes = count * sizeof(double);
+    }
+    void unmap()
+    {
+        if (m_mapped)
+            ::munmap(m_mapped, m_mappedBytes);
+        m_mapped = nullptr;
+        m_mappedBytes = 0;
+    }
+
     std::string m_name;
     int m_fd = -1;
+    double* m_mapped = nullptr;
+    std::uint64_t m_mappedBytes = 0;
 };
 
 // What one window slice adds: the component sums of the solution and its
@@ -257,7 +314,8 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
             }
     std::optional<Descriptor> own;
     if (pairing && laterCaseAfter(k)) {
-        own.emplace(dualFile(k), O_WRONLY | O_CREAT | O_TRUNC);
+        // Read and write: a shared mapping for writing needs both.
+        own.emplace(dualFile(k), O_RDWR | O_CREAT | O_TRUNC);
         if (!own->isOpen())
             fatalInputError("Could not open the image file " + dualFile(k));
     }
@@ -300,16 +358,22 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
     }
     const FieldView view = field.pointView();
 
+    // The stored duals are read with plain calls: their mapped pages' release
+    // after use interrupts every thread of the process.
+    if (own)
+        own->reserve((w.x1 - w.x0) * rows * rowDoubles);
     IndexPartials<SlicePartial> partials(w.x0, w.x1, SlicePartial{});
     runKernel(w.x0, w.x1, [&](const Block& b) {
-        // A slice's dual rows lie together in the file: one write a slice.
-        std::vector<double> slice(own ? rows * rowDoubles : rowDoubles);
+        // A slice's dual rows lie together in the file: one write a slice,
+        // as writes of a row each queue the threads on the file's lock.
+        std::vector<double> slice(own && own->isMapped() ? 0 : own ? rows * rowDoubles : rowDoubles);
         std::vector<double> step(base ? baseRowDoubles : 0);
         std::vector<double> stepDuals(stepDual ? baseRowDoubles : 0);
         std::vector<std::vector<double>> other(earlier.size(), std::vector<double>(rowDoubles));
         for (std::uint64_t x = b.begin; x < b.end; ++x) {
             SlicePartial& s = partials[x];
             const std::uint64_t sliceOffset = (x - w.x0) * rows * rowDoubles;
+            double* const sliceDual = own ? own->destination(slice.data(), sliceOffset) : slice.data();
             // The loops and the order of the stored-field sums: rows,
             // columns, points; the six products of a point first.
             for (std::uint64_t y = w.y0; y < w.y1; ++y) {
@@ -323,7 +387,7 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
                     base->readAt(step.data(), baseRowDoubles, baseOffset);
                 if (stepDual)
                     stepDual->readAt(stepDuals.data(), baseRowDoubles, baseOffset);
-                double* const dual = slice.data() + (own ? (y - w.y0) * rowDoubles : 0);
+                double* const dual = sliceDual + (own ? (y - w.y0) * rowDoubles : 0);
                 std::uint64_t n = 0;
                 for (std::uint64_t z = w.z0; z < w.z1; ++z) {
                     const unsigned char colour = context.colours.at(x, y, z);
@@ -384,8 +448,10 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
                     }
                 }
             }
-            if (own)
-                own->writeAt(slice.data(), rows * rowDoubles, sliceOffset);
+            if (own) {
+                own->store(slice.data(), rows * rowDoubles, sliceOffset);
+                own->release(rows * rowDoubles, sliceOffset);
+            }
         }
     });
     if (own)
