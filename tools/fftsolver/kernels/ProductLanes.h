@@ -1,10 +1,11 @@
 #pragma once
 
-// The three weighted sums of a row of six-component voxels that the
-// direction's image takes (Σ w <x, y>, Σ w <x, x>, Σ w <y, y>), four voxels
-// at a time in AVX2 lanes: each voxel's three six-term sums in their order
-// in its own lane, then the voxels' terms added to the running sums one
-// voxel after the other, as the scalar loop adds them. The same bits.
+// The Krylov passes' row kernels for one point of six values a voxel, in
+// AVX2 lanes where the processor has them ("avx2" without "fma": nothing
+// contracted): the element updates four values at a time, and the weighted
+// sums four voxels at a time, each voxel's six-term sums in their order in
+// its own lane, the voxels' terms then added to the running sums one voxel
+// after the other, as the scalar loops add them. The same bits.
 
 #include <cstdint>
 
