@@ -7,16 +7,17 @@
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
+#include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <bitset>
 #include <cerrno>
 #include <fstream>
 #include <optional>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -73,23 +74,6 @@ public:
     {
         if (count > 0 && ::fallocate(m_fd, 0, 0, off_t(count * sizeof(double))) == 0)
             map(count, PROT_READ | PROT_WRITE);
-    }
-    // The whole file mapped for reading when it holds count values: the
-    // threads read the rows in place instead of copying them out. A short
-    // file stays unmapped, so that its reads fail naming it.
-    void mapForReading(std::uint64_t count)
-    {
-        struct stat status;
-        if (count > 0 && ::fstat(m_fd, &status) == 0 && std::uint64_t(status.st_size) >= count * sizeof(double))
-            map(count, PROT_READ);
-    }
-    // The values at offset: in the mapping, or read into buffer.
-    const double* valuesAt(double* buffer, std::uint64_t count, std::uint64_t offset) const
-    {
-        if (m_mapped)
-            return m_mapped + offset;
-        readAt(buffer, count, offset);
-        return buffer;
     }
     // Where values at offset go: in the mapping, or the buffer, which
     // store() then writes.
@@ -171,6 +155,41 @@ struct SlicePartial
 };
 
 }  // namespace
+
+bool plainIsotropicStiffness(const SchemeContext& context, std::vector<IsotropicStiffness>& table)
+{
+    // Every colour with a law, not only the present ones: a composite
+    // voxel's colour answers through its own law.
+    table.assign(256, IsotropicStiffness{});
+    for (std::size_t c = 0; c < 256; ++c) {
+        const SmallStrainLaw* law = context.laws[c];
+        if (law == nullptr)
+            continue;
+        if (law->law == nullptr || typeid(*law->law) != typeid(IsotropicLinearElasticMaterial))
+            return false;
+        const VoigtMatrix stiffness = law->law->getCVoigt();
+        const auto& m = stiffness.entries();
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j)
+                table[c].normal[3 * i + j] = m(i, j);
+            table[c].shear[i] = m(3 + i, 3 + i);
+        }
+    }
+    return true;
+}
+
+void isotropicStress(const IsotropicStiffness& c, const double* strain, double* stress)
+{
+    for (int i = 0; i < 3; ++i) {
+        double s = 0.0;
+        s += c.normal[3 * i] * strain[0];
+        s += c.normal[3 * i + 1] * strain[1];
+        s += c.normal[3 * i + 2] * strain[2];
+        stress[i] = s;
+    }
+    for (int i = 0; i < 3; ++i)
+        stress[3 + i] = c.shear[i] * strain[3 + i];
+}
 
 bool LoadCaseSums::applies(const ElasticityHyperelasticityImage& field, const SchemeContext& context,
                            const KeyWordsTessaro& keywords, bool caseFieldOutput)
@@ -328,11 +347,21 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
     // case's dual less the step's.
     const IncrementScope increment(k == 6 && base ? strainStress : nullptr);
 
-    const std::uint64_t dualDoubles = (w.x1 - w.x0) * rows * rowDoubles;
+    // The strain field's duals at no temperature change without the law's
+    // call where every law is a plain isotropic solid.
+    std::vector<IsotropicStiffness> isotropic;
+    bool fastDual = false;
+    if (strainStress != nullptr && strainStress->isStrainBased()) {
+        double start = 0.0, end = 0.0;
+        strainStress->getStepTimes(start, end);
+        fastDual = end == 0.0 && plainIsotropicStiffness(context, isotropic);
+    }
+    const FieldView view = field.pointView();
+
+    // The stored duals are read with plain calls: their mapped pages' release
+    // after use interrupts every thread of the process.
     if (own)
-        own->reserve(dualDoubles);
-    for (Descriptor& d : stored)
-        d.mapForReading(dualDoubles);
+        own->reserve((w.x1 - w.x0) * rows * rowDoubles);
     IndexPartials<SlicePartial> partials(w.x0, w.x1, SlicePartial{});
     runKernel(w.x0, w.x1, [&](const Block& b) {
         // A slice's dual rows lie together in the file: one write a slice,
@@ -340,11 +369,7 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
         std::vector<double> slice(own && own->isMapped() ? 0 : own ? rows * rowDoubles : rowDoubles);
         std::vector<double> step(base ? baseRowDoubles : 0);
         std::vector<double> stepDuals(stepDual ? baseRowDoubles : 0);
-        std::vector<std::vector<double>> buffers(earlier.size());
-        std::vector<const double*> other(earlier.size());
-        for (std::size_t e = 0; e < earlier.size(); ++e)
-            if (!stored[e].isMapped())
-                buffers[e].resize(rowDoubles);
+        std::vector<std::vector<double>> other(earlier.size(), std::vector<double>(rowDoubles));
         for (std::uint64_t x = b.begin; x < b.end; ++x) {
             SlicePartial& s = partials[x];
             const std::uint64_t sliceOffset = (x - w.x0) * rows * rowDoubles;
@@ -354,7 +379,7 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
             for (std::uint64_t y = w.y0; y < w.y1; ++y) {
                 const std::uint64_t offset = sliceOffset + (y - w.y0) * rowDoubles;
                 for (std::size_t e = 0; e < earlier.size(); ++e)
-                    other[e] = stored[e].valuesAt(buffers[e].data(), rowDoubles, offset);
+                    stored[e].readAt(other[e].data(), rowDoubles, offset);
                 const std::uint64_t baseOffset =
                     (((x - layout.firstSlice) * layout.rows + y) * layout.storedColumns + w.z0) * layout.pointCount *
                     layout.componentsPerPoint;
@@ -365,15 +390,17 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
                 double* const dual = sliceDual + (own ? (y - w.y0) * rowDoubles : 0);
                 std::uint64_t n = 0;
                 for (std::uint64_t z = w.z0; z < w.z1; ++z) {
-                    const bool regular = regularized.any() && regularized.test(context.colours.at(x, y, z));
+                    const unsigned char colour = context.colours.at(x, y, z);
+                    const bool regular = regularized.any() && regularized.test(colour);
                     for (std::uint64_t q = 0; q < points; ++q, n += 6) {
                         double raw[6], value[6];
+                        const double* at = view.point(x, y, z, q);
                         for (std::uint64_t m = 0; m < 6; ++m)
-                            raw[m] = value[m] = field.valueAt(q, m, x, y, z);
-                        const std::uint64_t at = ((z - w.z0) * layout.pointCount + q) * layout.componentsPerPoint;
+                            raw[m] = value[m] = at[m];
+                        const std::uint64_t stepAt = ((z - w.z0) * layout.pointCount + q) * layout.componentsPerPoint;
                         if (base)
                             for (std::uint64_t m = 0; m < 6; ++m)
-                                value[m] -= step[at + m];
+                                value[m] -= step[stepAt + m];
                         double* d = dual + n;
                         if (family) {
                             // The solution quantity takes the value's place.
@@ -382,10 +409,13 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
                             std::copy(quantity, quantity + 6, value);
                         } else {
                             // With an offset the case's own dual less the step's.
-                            strainStress->lawDualOfValue(context, q, x, y, z, stepDual ? raw : value, d);
+                            if (fastDual)
+                                isotropicStress(isotropic[colour], stepDual ? raw : value, d);
+                            else
+                                strainStress->lawDualOfValue(context, q, x, y, z, stepDual ? raw : value, d);
                             if (stepDual)
                                 for (std::uint64_t m = 0; m < 6; ++m)
-                                    d[m] -= stepDuals[at + m];
+                                    d[m] -= stepDuals[stepAt + m];
                         }
                         const double wq = weights[q];
                         for (std::size_t m = 0; m < 6; ++m) {
@@ -403,7 +433,7 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
                             }
                         }
                         for (std::size_t e = 0; e < earlier.size(); ++e) {
-                            const double* o = other[e] + n;
+                            const double* o = other[e].data() + n;
                             double p = 0.0;
                             for (std::size_t m = 0; m < 6; ++m)
                                 p += o[m] * value[m];
@@ -422,8 +452,6 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
                 own->store(slice.data(), rows * rowDoubles, sliceOffset);
                 own->release(rows * rowDoubles, sliceOffset);
             }
-            for (const Descriptor& d : stored)
-                d.release(rows * rowDoubles, sliceOffset);
         }
     });
     if (own)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tessaro::fft {
 
@@ -11,6 +12,22 @@ class KeyWordsTessaro;
 class ElasticityHyperelasticityImage;
 class ElasticityImage;
 struct SchemeContext;
+
+// The stiffness entries a plain isotropic solid's stress product reads: the
+// normal block row by row and the shear diagonal.
+struct IsotropicStiffness
+{
+    double normal[9];
+    double shear[3];
+};
+
+// The entries by colour when every law of the table is a plain isotropic
+// solid (not a class derived from it); false otherwise.
+bool plainIsotropicStiffness(const SchemeContext& context, std::vector<IsotropicStiffness>& table);
+// The law's stress of a strain from its entries, with its products and sums
+// in their order: the same bits as the law's own call, without a virtual
+// call per point.
+void isotropicStress(const IsotropicStiffness& entries, const double* strain, double* stress);
 
 // The homogenisation of small-strain load cases taken from each case's
 // field while it is still in the buffer, instead of from a stored solution

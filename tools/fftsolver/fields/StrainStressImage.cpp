@@ -9,11 +9,13 @@
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/input/TextConversions.h"
+#include "tools/fftsolver/kernels/BasicOperatorLanes.h"
 #include "tools/fftsolver/kernels/ElasticityImageKernels.h"
 #include "tools/fftsolver/kernels/GreenOperators.h"
 #include "tools/fftsolver/images/FFTImage.h"
 #include "tools/fftsolver/kernels/HyperelasticKernels.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
+#include "tools/fftsolver/kernels/PolarizationLanes.h"
 #include "tools/fftsolver/kernels/StrainStressKernels.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/NonlinearElasticMaterial.h"
@@ -1021,6 +1023,7 @@ bool basicStepInTransforms(StrainStressImage& field, const SchemeContext& contex
     for (std::uint64_t i = 0; i < slabWaves.size(); ++i)
         slabWaves[i] = waveNumber(i, view.slices, h[0]);
     const auto atNyquist = [](std::uint64_t index, std::uint64_t n) { return n % 2 == 0 && index == n / 2; };
+    const bool pairs = strain && basicStrainLanesAvailable();
     const auto apply = [&](std::complex<double>* v, const double* xi) {
         if (strain) {
             specializedGreenOperator(reference, xi, v);
@@ -1046,9 +1049,20 @@ bool basicStepInTransforms(StrainStressImage& field, const SchemeContext& contex
             const std::uint64_t width = std::min(lines.block, lines.columns - b * lines.block);
             const bool together = offset + C <= width;
             double* const base = lines.buffers[b] + 2 * offset;
-            for (std::uint64_t i = 0; i < view.slices; ++i) {
+            const auto unpairedAt = [&](std::uint64_t i) {
                 const bool nyquistSlice = atNyquist(i, view.slices);
-                const bool unpaired = (nyquistRow || nyquistSlice) && !(ownPartnerRow && (i == 0 || nyquistSlice));
+                return (nyquistRow || nyquistSlice) && !(ownPartnerRow && (i == 0 || nyquistSlice));
+            };
+            for (std::uint64_t i = 0; i < view.slices; ++i) {
+                const bool unpaired = unpairedAt(i);
+                // Two neighbouring slices of plain frequencies in the lanes.
+                if (together && pairs && !unpaired && !(i == 0 && j == 0 && kc == 0) && i + 1 < view.slices &&
+                    !unpairedAt(i + 1)) {
+                    double* v = base + 2 * i * width;
+                    basicStrainOperatorPair(reference, &slabWaves[i], xi[1], xi[2], scale, v, v + 2 * width);
+                    ++i;
+                    continue;
+                }
                 if (together) {
                     double* v = base + 2 * i * width;
                     if (i == 0 && j == 0 && kc == 0)
@@ -1282,10 +1296,20 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
             for (std::size_t m = 0; m < means.size() && m < correction.size(); ++m)
                 means[m] += correction[m];
             const FieldView view = field.pointView();
+            // The rows in the processor's lanes where it has them (the same bits).
+            std::vector<IsotropicLanes> lanes;
+            if (polarizationLanesAvailable() && context.colours.components == 1)
+                for (const IsotropicEntries& entries : table)
+                    lanes.push_back(isotropicLanesOf(entries.normal, entries.shear));
             const SliceStep polarize = [&](std::uint64_t i) {
                 for (std::uint64_t j = 0; j < view.rows; ++j)
-                    isotropicPolarizationRow(from, context.colours, table.data(), ops.reference, i, j,
-                                             view.point(i, j, 0));
+                    if (!lanes.empty())
+                        isotropicPolarizationRowLanes(from.point(i, j, 0), &context.colours.at(i, j, 0),
+                                                      lanes.data(), ops.reference.lambda0, ops.reference.mu0,
+                                                      from.columns, view.point(i, j, 0));
+                    else
+                        isotropicPolarizationRow(from, context.colours, table.data(), ops.reference, i, j,
+                                                 view.point(i, j, 0));
             };
             SliceStep rows;
             if (finish != nullptr)

@@ -1,6 +1,9 @@
 #include "tools/fftsolver/images/FFTImage.h"
 
 #include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/kernels/ParallelLoops.h"
+
+#include <omp.h>
 
 #include <algorithm>
 
@@ -62,7 +65,14 @@ FFTImage& FFTImage::operator=(const FFTImage& other)
         return *this;
     if (other.size() != size())
         fatalInputError("can not use operator=() for FFTImage of different length");
-    std::copy(other.data(), other.data() + other.size(), data());
+    // On every thread: a solve copies whole fields at its start and end,
+    // which one thread does at a fraction of the memory's bandwidth.
+    const double* from = other.data();
+    double* to = data();
+    if (other.size() >= (std::uint64_t(1) << 18) && !omp_in_parallel())
+        runKernel(0, other.size(), [&](const Block& b) { std::copy(from + b.begin, from + b.end, to + b.begin); });
+    else
+        std::copy(from, from + other.size(), to);
     const bool sameLayout = m_components == other.m_components && m_extentX == other.m_extentX
                             && m_extentY == other.m_extentY && m_extentZ == other.m_extentZ
                             && m_realExtentZ == other.m_realExtentZ && m_globalExtentX == other.m_globalExtentX;

@@ -6,6 +6,7 @@
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
+#include "tools/fftsolver/kernels/ProductLanes.h"
 #include "tools/fftsolver/kernels/StreamingStores.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 
@@ -352,11 +353,19 @@ void imageRow(const FieldView& wv, const FieldView& pv, std::uint64_t i, std::ui
     double* y = wv.point(i, j, 0);
     const double* x = pv.point(i, j, 0);
     const std::uint64_t n = wv.columns * wv.components;
-    for (std::uint64_t e = 0; e < n; ++e)
-        values[e] = -1.0 * values[e] + 1.0 * x[e];
+    // One point of six values a voxel: the row and its sums in AVX2 lanes.
+    const bool lanes = pv.componentsPerPoint == 6 && pv.pointCount == 1 && pv.components == 6;
+    if (lanes)
+        imageDifferenceLanes(values, x, n);
+    else
+        for (std::uint64_t e = 0; e < n; ++e)
+            values[e] = -1.0 * values[e] + 1.0 * x[e];
     for (std::uint64_t e = n; e < wv.rowStride; ++e)
         y[e] = -1.0 * y[e] + 1.0 * x[e];
-    addRowProducts<true>(pv, x, values, s);
+    if (lanes)
+        addRowProductsLanes(x, values, pv.columns, pv.weights[0], s);
+    else
+        addRowProducts<true>(pv, x, values, s);
     if (values != y)
         streamRow(y, values, n);
 }
@@ -423,6 +432,8 @@ bool KrylovVectors::conjugateGradientSteps(ElasticityHyperelasticityImage& x, El
     if (!fusable({xv, pv, rv, wv}))
         return false;
     IndexPartials<double> partials(xv.sliceBegin, xv.sliceEnd, 0.0);
+    // One point of six values a voxel: rows and sums in AVX2 lanes.
+    const bool lanes = xv.componentsPerPoint == 6 && xv.pointCount == 1 && xv.components == 6;
     // Slices handed out one at a time: a thread the shared machine holds
     // back does not hold up a static block (the sums are kept per slice).
     runKernelDynamic(xv.sliceBegin, xv.sliceEnd, [&](std::uint64_t i) {
@@ -430,6 +441,11 @@ bool KrylovVectors::conjugateGradientSteps(ElasticityHyperelasticityImage& x, El
         for (std::uint64_t j = 0; j < xv.rows; ++j) {
             double* rs = rv.point(i, j, 0);
             const double* ws = wv.point(i, j, 0);
+            if (lanes) {
+                residualUpdateLanes(rs, ws, alpha, xv.rowStride);
+                addRowNormLanes(rs, rv.columns, rv.weights[0], s);
+                continue;
+            }
             for (std::uint64_t e = 0; e < xv.rowStride; ++e)
                 rs[e] = alpha * ws[e] + rs[e];
             addRowProducts<false>(rv, rv, i, j, &s);
@@ -447,6 +463,12 @@ bool KrylovVectors::conjugateGradientSteps(ElasticityHyperelasticityImage& x, El
             double* xs = xv.point(i, j, 0);
             double* ps = pv.point(i, j, 0);
             const double* rs = rv.point(i, j, 0);
+            if (lanes) {
+                iterateUpdateLanes(xs, ps, rs, alpha, beta, xv.rowStride);
+                if (squares != nullptr)
+                    addRowSquaresLanes(xs, xv.columns, xv.weights[0], s);
+                continue;
+            }
             for (std::uint64_t e = 0; e < xv.rowStride; ++e) {
                 xs[e] = alpha * ps[e] + xs[e];
                 ps[e] = beta * ps[e] + -1.0 * rs[e];

@@ -1,0 +1,117 @@
+// The image row's three weighted sums in the lanes against the scalar loop,
+// bit for bit.
+
+#include "tools/fftsolver/kernels/ProductLanes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace tessaro::fft {
+namespace {
+
+// Rows of 0 to 13 voxels (whole groups of four and every tail), values over
+// many magnitudes, running sums that do not start at zero: a lane taken out
+// of voxel order, a dropped tail or a sum regrouped changes bits.
+TEST(ProductLanesTest, LanesGiveTheScalarSumsBitForBit)
+{
+    ASSERT_TRUE(productLanesAvailable()) << "the lane form is what this test checks";
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-20, 20);
+    for (std::uint64_t voxels = 0; voxels <= 13; ++voxels)
+        for (int repeat = 0; repeat < 50; ++repeat) {
+            std::vector<double> x(6 * voxels), y(6 * voxels);
+            for (double& v : x)
+                v = unit(random) * std::ldexp(1.0, exponent(random));
+            for (double& v : y)
+                v = unit(random) * std::ldexp(1.0, exponent(random));
+            const double weight = repeat % 2 ? 1.0 : 0.37;
+            double lanes[3] = {unit(random), unit(random), 1e-3 * unit(random)};
+            double plain[3] = {lanes[0], lanes[1], lanes[2]};
+            addRowProductsLanes(x.data(), y.data(), voxels, weight, lanes);
+            addRowProductsPlain(x.data(), y.data(), voxels, weight, plain);
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(lanes[c], plain[c]) << voxels << " voxels, sum " << c;
+        }
+}
+
+// The row's difference at every length from 0 to 13 against the scalar
+// expression, the values past the row untouched.
+TEST(ProductLanesTest, ImageDifferenceIsTheScalarRowBitForBit)
+{
+    std::mt19937_64 random(4);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    for (std::uint64_t n = 0; n <= 13; ++n) {
+        std::vector<double> x(n + 1), values(n + 1);
+        for (std::uint64_t e = 0; e <= n; ++e) {
+            x[e] = unit(random) * std::ldexp(1.0, exponent(random));
+            values[e] = unit(random) * std::ldexp(1.0, exponent(random));
+        }
+        std::vector<double> expected = values;
+        for (std::uint64_t e = 0; e < n; ++e)
+            expected[e] = -1.0 * expected[e] + 1.0 * x[e];
+        imageDifferenceLanes(values.data(), x.data(), n);
+        for (std::uint64_t e = 0; e <= n; ++e)
+            ASSERT_EQ(values[e], expected[e]) << n << " values, entry " << e;
+    }
+}
+
+// The conjugate gradient's row updates and sums at every length from 0 to 13
+// voxels against the scalar loops they replace, bit for bit.
+TEST(ProductLanesTest, GradientRowsAreTheScalarLoopsBitForBit)
+{
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-20, 20);
+    const auto wide = [&] { return unit(random) * std::ldexp(1.0, exponent(random)); };
+    for (std::uint64_t voxels = 0; voxels <= 13; ++voxels)
+        for (int repeat = 0; repeat < 20; ++repeat) {
+            // One value past the row, which must stay.
+            const std::uint64_t n = 6 * voxels;
+            std::vector<double> x(n + 1), p(n + 1), r(n + 1), w(n + 1);
+            for (auto* v : {&x, &p, &r, &w})
+                for (double& e : *v)
+                    e = wide();
+            const double alpha = wide(), beta = wide(), weight = repeat % 2 ? 1.0 : 0.7;
+
+            std::vector<double> r0 = r, x0 = x, p0 = p;
+            double norm = 0.25, expectedNorm = norm;
+            residualUpdateLanes(r.data(), w.data(), alpha, n);
+            addRowNormLanes(r.data(), voxels, weight, norm);
+            for (std::uint64_t e = 0; e < n; ++e)
+                r0[e] = alpha * w[e] + r0[e];
+            for (std::uint64_t k = 0; k < voxels; ++k) {
+                double t = 0.0;
+                for (int m = 0; m < 6; ++m)
+                    t += r0[6 * k + m] * r0[6 * k + m];
+                expectedNorm += weight * t;
+            }
+            ASSERT_EQ(r, r0) << voxels;
+            ASSERT_EQ(norm, expectedNorm) << voxels;
+
+            double squares = -0.5, expectedSquares = squares;
+            iterateUpdateLanes(x.data(), p.data(), r.data(), alpha, beta, n);
+            addRowSquaresLanes(x.data(), voxels, weight, squares);
+            for (std::uint64_t e = 0; e < n; ++e) {
+                x0[e] = alpha * p0[e] + x0[e];
+                p0[e] = beta * p0[e] + -1.0 * r0[e];
+            }
+            double lanes[4] = {0.0, 0.0, 0.0, 0.0};
+            for (std::uint64_t k = 0; k < voxels; ++k) {
+                const double* v = x0.data() + 6 * k;
+                lanes[k % 4] += weight * ((v[0] * v[0] + v[1] * v[1]) + (v[2] * v[2] + v[3] * v[3]) +
+                                          (v[4] * v[4] + v[5] * v[5]));
+            }
+            expectedSquares += (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+            ASSERT_EQ(x, x0) << voxels;
+            ASSERT_EQ(p, p0) << voxels;
+            ASSERT_EQ(squares, expectedSquares) << voxels;
+        }
+}
+
+}  // namespace
+}  // namespace tessaro::fft
