@@ -3,6 +3,7 @@
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/kernels/NodalRowKernels.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
 #include "tools/fftsolver/kernels/StreamingStores.h"
@@ -311,44 +312,15 @@ bool centreDifferences(const Cube<2>& cube, double* k)
     return true;
 }
 
-// The column sums of four rows at one column: U the sum, V0 the rows of
-// offset 1 along x less those of offset 0, V1 the same along y; `t[a][b]`
-// the row at offsets (a, b), m the components taken.
-struct ColumnSums
-{
-    double u[3], v0[3], v1[3];
-};
-
-inline ColumnSums columnSums(const double* const (&t)[2][2], std::uint64_t column, const int (&mu)[3],
-                             const int (&m0)[3], const int (&m1)[3])
-{
-    ColumnSums s;
-    const double *t00 = t[0][0] + column, *t01 = t[0][1] + column, *t10 = t[1][0] + column,
-                 *t11 = t[1][1] + column;
-    for (int r = 0; r < 3; ++r) {
-        s.u[r] = (t00[mu[r]] + t01[mu[r]]) + (t10[mu[r]] + t11[mu[r]]);
-        s.v0[r] = (t10[m0[r]] + t11[m0[r]]) - (t00[m0[r]] + t01[m0[r]]);
-        s.v1[r] = (t01[m1[r]] + t11[m1[r]]) - (t00[m1[r]] + t10[m1[r]]);
-    }
-    return s;
-}
-
-// One row of centreNodalForce: `rows` the polarization rows x - a, y - b
-// (column stride C), the force row f (column stride F).
+// One force row through the lanes where they run (contiguous rows).
 inline void centreForceRow(const double* const (&rows)[2][2], std::uint64_t C, double* f, std::uint64_t F,
-                           std::uint64_t nz, const double (&k)[3])
+                           std::uint64_t nz, const double (&k)[3], std::vector<double>& scratch)
 {
-    // Components of T_r0, T_r1, T_r2 for r = 0, 1, 2 (kVoigt's columns).
-    const int m0[3] = {0, 5, 4}, m1[3] = {5, 1, 3}, mz[3] = {4, 3, 2};
-    // Offset 1 along z is the column before (wrapped).
-    ColumnSums before = columnSums(rows, (nz - 1) * C, mz, m0, m1);
-    for (std::uint64_t z = 0; z < nz; ++z, f += F) {
-        const ColumnSums here = columnSums(rows, z * C, mz, m0, m1);
-        for (int r = 0; r < 3; ++r)
-            f[r] = -((k[0] * (here.v0[r] + before.v0[r]) + k[1] * (here.v1[r] + before.v1[r])) +
-                     k[2] * (before.u[r] - here.u[r]));
-        before = here;
-    }
+    if (C == 6 && nodalLanesActive()) {
+        scratch.resize(centreForceScratch(nz));
+        centreForceRowLanes(rows, f, F, nz, k, scratch.data());
+    } else
+        centreForceRowPlain(rows, C, f, F, nz, k);
 }
 
 // nodalForce of a one-point strain field under the trilinear centre
@@ -362,6 +334,7 @@ void centreNodalForce(const FieldView& field, const FieldView& force, const Layo
     const std::uint64_t C = field.components;
     const double kw[3] = {weight * k[0], weight * k[1], weight * k[2]};
     runKernel(0, n.nx, [&](const Block& b) {
+        std::vector<double> scratch;
         for (std::uint64_t j0 = 0; j0 < n.ny; j0 += kRowBlock)
             for (std::uint64_t i = b.begin; i < b.end; ++i)
                 for (std::uint64_t j = j0; j < std::min(n.ny, j0 + kRowBlock); ++j) {
@@ -369,7 +342,7 @@ void centreNodalForce(const FieldView& field, const FieldView& force, const Layo
                     const std::uint64_t x[2] = {i, (i + n.nx - 1) % n.nx}, y[2] = {j, (j + n.ny - 1) % n.ny};
                     const double* const rows[2][2] = {{field.point(x[0], y[0], 0), field.point(x[0], y[1], 0)},
                                                       {field.point(x[1], y[0], 0), field.point(x[1], y[1], 0)}};
-                    centreForceRow(rows, C, force.point(i, j, 0), force.components, n.nz, kw);
+                    centreForceRow(rows, C, force.point(i, j, 0), force.components, n.nz, kw, scratch);
                 }
     });
 }
@@ -390,7 +363,7 @@ void fusedCentreNodalForce(const NodalGreenOperator::RowPolarization& tau, const
         std::vector<double> buffer(2 * (block + 1) * length);
         // The force is read only by the transforms after the pass: its rows
         // are formed here and streamed to the field.
-        std::vector<double> forceRow(n.nz * force.components);
+        std::vector<double> forceRow(n.nz * force.components), scratch;
         for (std::uint64_t j0 = 0; j0 < n.ny; j0 += block) {
             const std::uint64_t count = std::min(block, n.ny - j0);
             double* before = buffer.data();
@@ -406,7 +379,7 @@ void fusedCentreNodalForce(const NodalGreenOperator::RowPolarization& tau, const
                 for (std::uint64_t r = 1; r <= count; ++r) {
                     const double* const rows[2][2] = {{here + r * length, here + (r - 1) * length},
                                                       {before + r * length, before + (r - 1) * length}};
-                    centreForceRow(rows, C, forceRow.data(), force.components, n.nz, kw);
+                    centreForceRow(rows, C, forceRow.data(), force.components, n.nz, kw, scratch);
                     streamRow(force.point(i, j0 + r - 1, 0), forceRow.data(), forceRow.size());
                 }
                 std::swap(before, here);
@@ -422,8 +395,10 @@ void fusedCentreNodalForce(const NodalGreenOperator::RowPolarization& tau, const
 void centrePointStrains(const FieldView& field, const FieldView& displacement, const Layout& n, const double* k,
                         const double* means, const NodalGreenOperator::RowFinish* finish)
 {
-    const int all[3] = {0, 1, 2};
+    const double k3[3] = {k[0], k[1], k[2]};
+    const bool lanes = nodalLanesActive();
     runKernel(0, n.nx, [&](const Block& b) {
+        std::vector<double> scratch(lanes ? centreStrainScratch(n.nz) : 0);
         // With a finish the row's values go to it in a buffer, and the finish
         // stores the row: the field's lines are not read before their write.
         std::vector<double> buffer(finish != nullptr ? n.nz * field.components : 0);
@@ -435,23 +410,11 @@ void centrePointStrains(const FieldView& field, const FieldView& displacement, c
                     const double* const rows[2][2] = {
                         {displacement.point(x[0], y[0], 0), displacement.point(x[0], y[1], 0)},
                         {displacement.point(x[1], y[0], 0), displacement.point(x[1], y[1], 0)}};
-                    ColumnSums here = columnSums(rows, 0, all, all, all);
-                    for (std::uint64_t z = 0; z < n.nz; ++z) {
-                        const ColumnSums next = columnSums(rows, (z + 1 == n.nz ? 0 : z + 1) * 3, all, all, all);
-                        // g[d][m] = (G_d u_m)(x).
-                        double g[3][3];
-                        for (int m = 0; m < 3; ++m) {
-                            g[0][m] = k[0] * (here.v0[m] + next.v0[m]);
-                            g[1][m] = k[1] * (here.v1[m] + next.v1[m]);
-                            g[2][m] = k[2] * (next.u[m] - here.u[m]);
-                        }
-                        const double e[6] = {g[0][0],           g[1][1],           g[2][2],
-                                             g[1][2] + g[2][1], g[0][2] + g[2][0], g[0][1] + g[1][0]};
-                        double* v = finish != nullptr ? buffer.data() + z * field.components : field.point(i, j, z);
-                        for (int m = 0; m < 6; ++m)
-                            v[m] = e[m] + means[m];
-                        here = next;
-                    }
+                    double* v = finish != nullptr ? buffer.data() : field.point(i, j, 0);
+                    if (lanes)
+                        centreStrainRowLanes(rows, v, n.nz, k3, means, scratch.data());
+                    else
+                        centreStrainRowPlain(rows, v, n.nz, k3, means);
                     // Every row of a slice in order, while it is in cache.
                     if (finish != nullptr)
                         (*finish)(i, j, buffer.data());

@@ -2,6 +2,7 @@
 #include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 #include "tools/fftsolver/fields/FrequencyFilters.h"
 #include "tools/fftsolver/fields/NodalGreenOperator.h"
+#include "tools/fftsolver/kernels/NodalRowKernels.h"
 #include "tools/fftsolver/fields/PolarizationField.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
@@ -1266,8 +1267,21 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
             std::vector<double> means = field.macroscopicMeanValue(context, zero.data());
             for (std::size_t m = 0; m < means.size() && m < correction.size(); ++m)
                 means[m] += correction[m];
+            // The lanes take the entries by columns (one point of six components a column here).
+            std::vector<IsotropicLaneEntries> lanes;
+            if (nodalLanesActive())
+                for (const IsotropicEntries& c : table)
+                    lanes.push_back(laneEntriesOf(IsotropicRowEntries{
+                        {c.normal[0], c.normal[1], c.normal[2], c.normal[3], c.normal[4], c.normal[5], c.normal[6],
+                         c.normal[7], c.normal[8]},
+                        {c.shear[0], c.shear[1], c.shear[2]}}));
             const NodalGreenOperator::RowPolarization tau = [&](std::uint64_t i, std::uint64_t j, double* row) {
-                isotropicPolarizationRow(from, context.colours, table.data(), ops.reference, i, j, row);
+                if (lanes.empty())
+                    isotropicPolarizationRow(from, context.colours, table.data(), ops.reference, i, j, row);
+                else
+                    isotropicPolarizationRowLanes(from.point(i, j, 0), &context.colours.at(i, j, 0),
+                                                  context.colours.components, lanes.data(), ops.reference.lambda0,
+                                                  ops.reference.mu0, from.columns, row);
             };
             NodalGreenOperator::shared().apply(field, context, true, means.data(), &tau, finish);
             return;
