@@ -267,4 +267,96 @@ TESSARO_LANES void centreStrainRowLanes(const double* const (&rows)[2][2], doubl
     }
 }
 
+void imageRowSumsPlain(const double* p, double* values, std::uint64_t nz, double weight, double* s)
+{
+    const std::uint64_t n = 6 * nz;
+    for (std::uint64_t e = 0; e < n; ++e)
+        values[e] = -1.0 * values[e] + 1.0 * p[e];
+    for (std::uint64_t k = 0; k < nz; ++k) {
+        const double* x = p + 6 * k;
+        const double* y = values + 6 * k;
+        double t = 0.0, tx = 0.0, ty = 0.0;
+        for (int m = 0; m < 6; ++m) {
+            t += x[m] * y[m];
+            tx += x[m] * x[m];
+            ty += y[m] * y[m];
+        }
+        s[0] += weight * t;
+        s[1] += weight * tx;
+        s[2] += weight * ty;
+    }
+}
+
+namespace {
+
+// Component pair j of the points k, k + 1, k + 2, k + 3 (stride 6) as
+// component 2j and 2j + 1 of the four points, lane by point.
+TESSARO_LANES inline void pointComponents(const double* x, int j, Lanes& even, Lanes& odd)
+{
+    typedef double Half __attribute__((vector_size(16)));
+    Half p0, p1, p2, p3;
+    std::memcpy(&p0, x + 2 * j, sizeof(Half));
+    std::memcpy(&p1, x + 6 + 2 * j, sizeof(Half));
+    std::memcpy(&p2, x + 12 + 2 * j, sizeof(Half));
+    std::memcpy(&p3, x + 18 + 2 * j, sizeof(Half));
+    even = Lanes{p0[0], p1[0], p2[0], p3[0]};
+    odd = Lanes{p0[1], p1[1], p2[1], p3[1]};
+}
+
+}  // namespace
+
+// The image element by element, then four points a step with their
+// components in the lanes (each lane one point's sums in the plain order),
+// their terms added to s one point after the other.
+TESSARO_LANES void imageRowSumsLanes(const double* p, double* values, std::uint64_t nz, double weight, double* s)
+{
+    const std::uint64_t n = 6 * nz;
+    std::uint64_t e = 0;
+    for (; e + 4 <= n; e += 4)
+        store4(values + e, -1.0 * load4(values + e) + 1.0 * load4(p + e));
+    for (; e < n; ++e)
+        values[e] = -1.0 * values[e] + 1.0 * p[e];
+    const Lanes zero = {0.0, 0.0, 0.0, 0.0};
+    double s0 = s[0], s1 = s[1], s2 = s[2];
+    std::uint64_t k = 0;
+    for (; k + 4 <= nz; k += 4) {
+        const double* x = p + 6 * k;
+        const double* y = values + 6 * k;
+        Lanes t = zero, tx = zero, ty = zero;
+        for (int j = 0; j < 3; ++j) {
+            Lanes x0, x1, y0, y1;
+            pointComponents(x, j, x0, x1);
+            pointComponents(y, j, y0, y1);
+            t = t + x0 * y0;
+            tx = tx + x0 * x0;
+            ty = ty + y0 * y0;
+            t = t + x1 * y1;
+            tx = tx + x1 * x1;
+            ty = ty + y1 * y1;
+        }
+        const Lanes wt = weight * t, wx = weight * tx, wy = weight * ty;
+        for (int l = 0; l < 4; ++l) {
+            s0 += wt[l];
+            s1 += wx[l];
+            s2 += wy[l];
+        }
+    }
+    for (; k < nz; ++k) {
+        const double* x = p + 6 * k;
+        const double* y = values + 6 * k;
+        double t = 0.0, tx = 0.0, ty = 0.0;
+        for (int m = 0; m < 6; ++m) {
+            t += x[m] * y[m];
+            tx += x[m] * x[m];
+            ty += y[m] * y[m];
+        }
+        s0 += weight * t;
+        s1 += weight * tx;
+        s2 += weight * ty;
+    }
+    s[0] = s0;
+    s[1] = s1;
+    s[2] = s2;
+}
+
 }  // namespace tessaro::fft

@@ -74,3 +74,15 @@ inline std::uint64_t centreStrainScratch(std::uint64_t nz)
 }
 
 }  // namespace tessaro::fft
+
+namespace tessaro::fft {
+
+// The conjugate-gradient image of one row of one-point, six-component
+// columns: values = p - values over the row's 6 nz entries, and s[0] += w
+// <p, values>, s[1] += w <p, p>, s[2] += w <values, values>, each point's
+// three products summed over its components in order and the points' terms
+// added to s in column order.
+void imageRowSumsPlain(const double* p, double* values, std::uint64_t nz, double weight, double* s);
+void imageRowSumsLanes(const double* p, double* values, std::uint64_t nz, double weight, double* s);
+
+}  // namespace tessaro::fft

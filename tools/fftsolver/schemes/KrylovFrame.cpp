@@ -4,6 +4,7 @@
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/kernels/NodalRowKernels.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
 #include "tools/fftsolver/kernels/StreamingStores.h"
@@ -352,11 +353,16 @@ void imageRow(const FieldView& wv, const FieldView& pv, std::uint64_t i, std::ui
     double* y = wv.point(i, j, 0);
     const double* x = pv.point(i, j, 0);
     const std::uint64_t n = wv.columns * wv.components;
-    for (std::uint64_t e = 0; e < n; ++e)
-        values[e] = -1.0 * values[e] + 1.0 * x[e];
     for (std::uint64_t e = n; e < wv.rowStride; ++e)
         y[e] = -1.0 * y[e] + 1.0 * x[e];
-    addRowProducts<true>(pv, x, values, s);
+    // One point of six components a column: the lanes' form, the same bits.
+    if (pv.pointCount == 1 && pv.componentsPerPoint == 6 && nodalLanesActive())
+        imageRowSumsLanes(x, values, wv.columns, pv.weights[0], s);
+    else {
+        for (std::uint64_t e = 0; e < n; ++e)
+            values[e] = -1.0 * values[e] + 1.0 * x[e];
+        addRowProducts<true>(pv, x, values, s);
+    }
     if (values != y)
         streamRow(y, values, n);
 }

@@ -127,6 +127,39 @@ TEST_F(NodalRowKernelsTest, PolarizationRowLanesGiveThePlainBits)
         }
 }
 
+// The image and its three sums from running sums that are not zero (the
+// row's terms are added to them one point after the other).
+TEST_F(NodalRowKernelsTest, ImageRowLanesGiveThePlainBits)
+{
+    std::mt19937 random(11);
+    for (std::uint64_t nz : kLengths) {
+        SCOPED_TRACE(nz);
+        const std::vector<double> p = spread(6 * nz, random), w = spread(6 * nz, random), start = spread(3, random);
+        std::vector<double> plain = w, lanes = w;
+        std::vector<double> plainSums = start, laneSums = start;
+        imageRowSumsPlain(p.data(), plain.data(), nz, 0.625, plainSums.data());
+        imageRowSumsLanes(p.data(), lanes.data(), nz, 0.625, laneSums.data());
+        EXPECT_TRUE(sameBits(plain, lanes));
+        EXPECT_TRUE(sameBits(plainSums, laneSums));
+    }
+}
+
+// Known sums of the plain image: p = 1 and w = 3 everywhere give the image
+// -2 and per point <p, -2> = -12, <p, p> = 6, <-2, -2> = 24.
+TEST(NodalRowKernelsPlainTest, ImageRowOfConstantRows)
+{
+    const std::uint64_t nz = 5;
+    const std::vector<double> p(6 * nz, 1.0);
+    std::vector<double> w(6 * nz, 3.0);
+    double s[3] = {1.0, 2.0, 3.0};
+    imageRowSumsPlain(p.data(), w.data(), nz, 0.5, s);
+    for (double v : w)
+        EXPECT_EQ(v, -2.0);
+    EXPECT_EQ(s[0], 1.0 + 0.5 * -12.0 * double(nz));
+    EXPECT_EQ(s[1], 2.0 + 0.5 * 6.0 * double(nz));
+    EXPECT_EQ(s[2], 3.0 + 0.5 * 24.0 * double(nz));
+}
+
 // A known answer of the plain polarization: tau = C e - C0 e for C = C0
 // (lambda, mu) vanishes, for C = 2 C0 it is C0 e.
 TEST(NodalRowKernelsPlainTest, PolarizationRowOfAnIsotropicLaw)
