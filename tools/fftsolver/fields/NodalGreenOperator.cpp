@@ -756,6 +756,75 @@ void centreDisplacementOfForce(const FieldView& spectrum, const SchemeContext& c
 // pass while they are in cache: the same values at every frequency, one
 // sweep over the spectrum where the separate step and the two line passes
 // take three. False, nothing done, where the plans do not allow it.
+typedef double Lanes __attribute__((vector_size(32)));
+typedef long long LaneIndex __attribute__((vector_size(32)));
+typedef double LaneHalf __attribute__((vector_size(16)));
+
+// Real and imaginary parts of four complex values as two registers, and back.
+__attribute__((target("avx2"))) inline void loadComplex(double* const (&q)[4], Lanes& re, Lanes& im)
+{
+    LaneHalf v[4];
+    for (int l = 0; l < 4; ++l)
+        __builtin_memcpy(&v[l], q[l], sizeof(LaneHalf));
+    re = Lanes{v[0][0], v[1][0], v[2][0], v[3][0]};
+    im = Lanes{v[0][1], v[1][1], v[2][1], v[3][1]};
+}
+
+__attribute__((target("avx2"))) inline void storeComplex(double* const (&q)[4], Lanes re, Lanes im)
+{
+    const Lanes even = __builtin_shuffle(re, im, LaneIndex{0, 4, 2, 6}), odd = __builtin_shuffle(re, im, LaneIndex{1, 5, 3, 7});
+    __builtin_memcpy(q[0], &even, sizeof(LaneHalf));
+    __builtin_memcpy(q[1], &odd, sizeof(LaneHalf));
+    __builtin_memcpy(q[2], reinterpret_cast<const double*>(&even) + 2, sizeof(LaneHalf));
+    __builtin_memcpy(q[3], reinterpret_cast<const double*>(&odd) + 2, sizeof(LaneHalf));
+}
+
+// CentreDisplacement at four frequencies (i, j, kc + l) of one row, lane
+// l the frequency kc + l: the factors of axes 0 and 1 are the lanes'
+// common ones, so their product is formed once, as symbolsAt forms it; the
+// rest lane by lane in the scalar form's order; the vanishing symbols
+// zero as there. c[l][m] the lane's component m.
+__attribute__((target("avx2"))) void centreDisplacementLanes(const CentreDisplacement& step, const CentreFactors& t,
+                                                             std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                                                             double xi0, double xi1, const double* xi2,
+                                                             double* const (&c)[3][4])
+{
+    const double *f0 = &t.axis[0][6 * i], *f1 = &t.axis[1][6 * j], *f2 = &t.axis[2][6 * kc];
+    Lanes a[3], b[3];
+    for (int d = 0; d < 3; ++d) {
+        double re = f0[2 * d], im = f0[2 * d + 1];
+        const double fr = f1[2 * d], fi = f1[2 * d + 1];
+        const double r = re * fr - im * fi;
+        im = re * fi + im * fr;
+        re = r;
+        const Lanes gr = {f2[2 * d], f2[6 + 2 * d], f2[12 + 2 * d], f2[18 + 2 * d]};
+        const Lanes gi = {f2[2 * d + 1], f2[6 + 2 * d + 1], f2[12 + 2 * d + 1], f2[18 + 2 * d + 1]};
+        a[d] = re * gr - im * gi;
+        b[d] = re * gi + im * gr;
+    }
+    const Lanes n0 = a[0] * a[0] + b[0] * b[0], n1 = a[1] * a[1] + b[1] * b[1], n2 = a[2] * a[2] + b[2] * b[2];
+    const Lanes gg = n0 + n1 + n2;
+    Lanes x2;
+    __builtin_memcpy(&x2, xi2, sizeof(x2));
+    const double x01 = xi0 * xi0 + xi1 * xi1;
+    const auto keep = step.weight * gg > 1e-20 * (x01 + x2 * x2);
+    const Lanes m01 = a[0] * a[1] + b[0] * b[1], m02 = a[0] * a[2] + b[0] * b[2], m12 = a[1] * a[2] + b[1] * b[2];
+    Lanes fr[3], fi[3];
+    for (int m = 0; m < 3; ++m)
+        loadComplex(c[m], fr[m], fi[m]);
+    const Lanes p = step.beta / gg, s = step.scale / (step.weight * step.mu * gg);
+    const Lanes zero = {0.0, 0.0, 0.0, 0.0};
+    const Lanes u0r = s * (fr[0] - p * (n0 * fr[0] + m01 * fr[1] + m02 * fr[2]));
+    const Lanes u0i = s * (fi[0] - p * (n0 * fi[0] + m01 * fi[1] + m02 * fi[2]));
+    const Lanes u1r = s * (fr[1] - p * (m01 * fr[0] + n1 * fr[1] + m12 * fr[2]));
+    const Lanes u1i = s * (fi[1] - p * (m01 * fi[0] + n1 * fi[1] + m12 * fi[2]));
+    const Lanes u2r = s * (fr[2] - p * (m02 * fr[0] + m12 * fr[1] + n2 * fr[2]));
+    const Lanes u2i = s * (fi[2] - p * (m02 * fi[0] + m12 * fi[1] + n2 * fi[2]));
+    storeComplex(c[0], keep ? u0r : zero, keep ? u0i : zero);
+    storeComplex(c[1], keep ? u1r : zero, keep ? u1i : zero);
+    storeComplex(c[2], keep ? u2r : zero, keep ? u2i : zero);
+}
+
 bool centreDisplacementInTransforms(FFTImage& scratch, const SchemeContext& context, const PointStencil& stencil,
                                     double weight, std::uint64_t voxels)
 {
@@ -767,9 +836,26 @@ bool centreDisplacementInTransforms(FFTImage& scratch, const SchemeContext& cont
     for (std::uint64_t i = 0; i < slabWaves.size(); ++i)
         slabWaves[i] = waveNumber(i, spectrum.slices, h[0]);
     const std::uint64_t half = spectrum.fourierColumns(), C = spectrum.components;
+    std::vector<double> columnWaves(half + 3, 0.0);
+    for (std::uint64_t kc = 0; kc < half; ++kc)
+        columnWaves[kc] = waveNumber(kc, spectrum.columns, h[2]);
+    const bool lanes = C == 3 && nodalLanesActive();
     return scratch.transformPairAround(C, [&](const LineColumns& lines) {
-        for (std::uint64_t c = 0; c < lines.columns; c += C) {
+        for (std::uint64_t c = 0; c < lines.columns;) {
             const std::uint64_t frequency = (lines.first + c) / C, j = frequency / half, kc = frequency % half;
+            // Four frequencies of one row in the lanes (not the zero frequency's).
+            if (lanes && c + 4 * C <= lines.columns && kc + 4 <= half && (j != 0 || kc != 0)) {
+                const double xi1 = waveNumber(j, spectrum.rows, h[1]);
+                for (std::uint64_t i = 0; i < spectrum.slices; ++i) {
+                    double* const q[3][4] = {
+                        {lines.at(i, c), lines.at(i, c + 3), lines.at(i, c + 6), lines.at(i, c + 9)},
+                        {lines.at(i, c + 1), lines.at(i, c + 4), lines.at(i, c + 7), lines.at(i, c + 10)},
+                        {lines.at(i, c + 2), lines.at(i, c + 5), lines.at(i, c + 8), lines.at(i, c + 11)}};
+                    centreDisplacementLanes(step, phases, i, j, kc, slabWaves[i], xi1, &columnWaves[kc], q);
+                }
+                c += 4 * C;
+                continue;
+            }
             double xi[3] = {0.0, waveNumber(j, spectrum.rows, h[1]), waveNumber(kc, spectrum.columns, h[2])};
             for (std::uint64_t i = 0; i < spectrum.slices; ++i) {
                 double *c0 = lines.at(i, c), *c1 = lines.at(i, c + 1), *c2 = lines.at(i, c + 2);
@@ -780,6 +866,7 @@ bool centreDisplacementInTransforms(FFTImage& scratch, const SchemeContext& cont
                 xi[0] = slabWaves[i];
                 step(phases, i, j, kc, xi, c0, c1, c2);
             }
+            c += C;
         }
     });
 }

@@ -313,9 +313,10 @@ TEST(KrylovPassesTest, TrilinearStepImageInTheStepsLastPass)
 
 // The trilinear step through the lane kernels against the plain ones: the
 // step image with the polarization in the force pass and the in-place step
-// (the force from the polarization field, the strains into the field), three
-// phases, odd extents and one of a single column, one and four threads: the
-// same bits and sums.
+// (the force from the polarization field, the strains into the field, the
+// displacement four frequencies at a time), three phases, odd extents, one
+// of a single column and rows of frequencies that end in a partial group of
+// four, one and four threads: the same bits and sums.
 TEST(KrylovPassesTest, TrilinearStepLanesGiveThePlainBits)
 {
     if (!nodalLanesAvailable())
@@ -325,7 +326,7 @@ TEST(KrylovPassesTest, TrilinearStepLanesGiveThePlainBits)
                                      "input:ProblemFormulation Strain\n");
     std::mt19937 random(41);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
-    for (const auto& n : std::vector<std::array<std::uint64_t, 3>>{{3, 18, 5}, {5, 7, 9}, {4, 3, 1}})
+    for (const auto& n : std::vector<std::array<std::uint64_t, 3>>{{3, 18, 5}, {5, 7, 9}, {4, 3, 1}, {4, 6, 14}, {3, 2, 31}})
         for (int threads : {1, 4}) {
             SCOPED_TRACE(::testing::Message() << n[0] << "x" << n[1] << "x" << n[2] << ", " << threads
                                               << " threads");
