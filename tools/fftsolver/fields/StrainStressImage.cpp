@@ -2,7 +2,6 @@
 #include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 #include "tools/fftsolver/fields/FrequencyFilters.h"
 #include "tools/fftsolver/fields/NodalGreenOperator.h"
-#include "tools/fftsolver/kernels/NodalRowKernels.h"
 #include "tools/fftsolver/fields/PolarizationField.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
@@ -14,6 +13,7 @@
 #include "tools/fftsolver/kernels/GreenOperators.h"
 #include "tools/fftsolver/images/FFTImage.h"
 #include "tools/fftsolver/kernels/HyperelasticKernels.h"
+#include "tools/fftsolver/kernels/NodalRowKernels.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/StrainStressKernels.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
@@ -1271,10 +1271,7 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
             std::vector<IsotropicLaneEntries> lanes;
             if (nodalLanesActive())
                 for (const IsotropicEntries& c : table)
-                    lanes.push_back(laneEntriesOf(IsotropicRowEntries{
-                        {c.normal[0], c.normal[1], c.normal[2], c.normal[3], c.normal[4], c.normal[5], c.normal[6],
-                         c.normal[7], c.normal[8]},
-                        {c.shear[0], c.shear[1], c.shear[2]}}));
+                    lanes.push_back(laneEntriesOf(c.normal, c.shear));
             const NodalGreenOperator::RowPolarization tau = [&](std::uint64_t i, std::uint64_t j, double* row) {
                 if (lanes.empty())
                     isotropicPolarizationRow(from, context.colours, table.data(), ops.reference, i, j, row);

@@ -93,14 +93,14 @@ void setNodalLanes(bool enabled)
     g_lanes.store(enabled, std::memory_order_relaxed);
 }
 
-IsotropicLaneEntries laneEntriesOf(const IsotropicRowEntries& entries)
+IsotropicLaneEntries laneEntriesOf(const double (&normal)[9], const double (&shear)[3])
 {
     IsotropicLaneEntries lanes{};
     for (int j = 0; j < 3; ++j)
         for (int m = 0; m < 3; ++m)
-            lanes.column[j][m] = entries.normal[3 * m + j];
+            lanes.column[j][m] = normal[3 * m + j];
     for (int m = 0; m < 3; ++m)
-        lanes.shear[m + 1] = entries.shear[m];
+        lanes.shear[m + 1] = shear[m];
     return lanes;
 }
 

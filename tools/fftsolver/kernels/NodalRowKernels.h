@@ -34,7 +34,7 @@ struct alignas(32) IsotropicLaneEntries
     double shear[4];  // 0, s0, s1, s2
 };
 
-IsotropicLaneEntries laneEntriesOf(const IsotropicRowEntries& entries);
+IsotropicLaneEntries laneEntriesOf(const double (&normal)[9], const double (&shear)[3]);
 
 // tau = C(colour) e - C0 e of nz points of six components (stride 6), the
 // colours at stride `colourStride`, into out (stride 6).

@@ -106,7 +106,7 @@ TEST_F(NodalRowKernelsTest, PolarizationRowLanesGiveThePlainBits)
             table[std::size_t(c)].normal[m] = v[std::size_t(m)];
         for (int m = 0; m < 3; ++m)
             table[std::size_t(c)].shear[m] = v[std::size_t(9 + m)];
-        laneTable[std::size_t(c)] = laneEntriesOf(table[std::size_t(c)]);
+        laneTable[std::size_t(c)] = laneEntriesOf(table[std::size_t(c)].normal, table[std::size_t(c)].shear);
     }
     std::uniform_int_distribution<int> colour(0, 2);
     for (std::uint64_t nz : kLengths)
