@@ -3,6 +3,7 @@
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/kernels/NodalRowKernels.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
 #include "tools/fftsolver/kernels/StreamingStores.h"
@@ -311,44 +312,15 @@ bool centreDifferences(const Cube<2>& cube, double* k)
     return true;
 }
 
-// The column sums of four rows at one column: U the sum, V0 the rows of
-// offset 1 along x less those of offset 0, V1 the same along y; `t[a][b]`
-// the row at offsets (a, b), m the components taken.
-struct ColumnSums
-{
-    double u[3], v0[3], v1[3];
-};
-
-inline ColumnSums columnSums(const double* const (&t)[2][2], std::uint64_t column, const int (&mu)[3],
-                             const int (&m0)[3], const int (&m1)[3])
-{
-    ColumnSums s;
-    const double *t00 = t[0][0] + column, *t01 = t[0][1] + column, *t10 = t[1][0] + column,
-                 *t11 = t[1][1] + column;
-    for (int r = 0; r < 3; ++r) {
-        s.u[r] = (t00[mu[r]] + t01[mu[r]]) + (t10[mu[r]] + t11[mu[r]]);
-        s.v0[r] = (t10[m0[r]] + t11[m0[r]]) - (t00[m0[r]] + t01[m0[r]]);
-        s.v1[r] = (t01[m1[r]] + t11[m1[r]]) - (t00[m1[r]] + t10[m1[r]]);
-    }
-    return s;
-}
-
-// One row of centreNodalForce: `rows` the polarization rows x - a, y - b
-// (column stride C), the force row f (column stride F).
+// One force row through the lanes where they run (contiguous rows).
 inline void centreForceRow(const double* const (&rows)[2][2], std::uint64_t C, double* f, std::uint64_t F,
-                           std::uint64_t nz, const double (&k)[3])
+                           std::uint64_t nz, const double (&k)[3], std::vector<double>& scratch)
 {
-    // Components of T_r0, T_r1, T_r2 for r = 0, 1, 2 (kVoigt's columns).
-    const int m0[3] = {0, 5, 4}, m1[3] = {5, 1, 3}, mz[3] = {4, 3, 2};
-    // Offset 1 along z is the column before (wrapped).
-    ColumnSums before = columnSums(rows, (nz - 1) * C, mz, m0, m1);
-    for (std::uint64_t z = 0; z < nz; ++z, f += F) {
-        const ColumnSums here = columnSums(rows, z * C, mz, m0, m1);
-        for (int r = 0; r < 3; ++r)
-            f[r] = -((k[0] * (here.v0[r] + before.v0[r]) + k[1] * (here.v1[r] + before.v1[r])) +
-                     k[2] * (before.u[r] - here.u[r]));
-        before = here;
-    }
+    if (C == 6 && nodalLanesActive()) {
+        scratch.resize(centreForceScratch(nz));
+        centreForceRowLanes(rows, f, F, nz, k, scratch.data());
+    } else
+        centreForceRowPlain(rows, C, f, F, nz, k);
 }
 
 // nodalForce of a one-point strain field under the trilinear centre
@@ -362,6 +334,7 @@ void centreNodalForce(const FieldView& field, const FieldView& force, const Layo
     const std::uint64_t C = field.components;
     const double kw[3] = {weight * k[0], weight * k[1], weight * k[2]};
     runKernel(0, n.nx, [&](const Block& b) {
+        std::vector<double> scratch;
         for (std::uint64_t j0 = 0; j0 < n.ny; j0 += kRowBlock)
             for (std::uint64_t i = b.begin; i < b.end; ++i)
                 for (std::uint64_t j = j0; j < std::min(n.ny, j0 + kRowBlock); ++j) {
@@ -369,7 +342,7 @@ void centreNodalForce(const FieldView& field, const FieldView& force, const Layo
                     const std::uint64_t x[2] = {i, (i + n.nx - 1) % n.nx}, y[2] = {j, (j + n.ny - 1) % n.ny};
                     const double* const rows[2][2] = {{field.point(x[0], y[0], 0), field.point(x[0], y[1], 0)},
                                                       {field.point(x[1], y[0], 0), field.point(x[1], y[1], 0)}};
-                    centreForceRow(rows, C, force.point(i, j, 0), force.components, n.nz, kw);
+                    centreForceRow(rows, C, force.point(i, j, 0), force.components, n.nz, kw, scratch);
                 }
     });
 }
@@ -390,7 +363,7 @@ void fusedCentreNodalForce(const NodalGreenOperator::RowPolarization& tau, const
         std::vector<double> buffer(2 * (block + 1) * length);
         // The force is read only by the transforms after the pass: its rows
         // are formed here and streamed to the field.
-        std::vector<double> forceRow(n.nz * force.components);
+        std::vector<double> forceRow(n.nz * force.components), scratch;
         for (std::uint64_t j0 = 0; j0 < n.ny; j0 += block) {
             const std::uint64_t count = std::min(block, n.ny - j0);
             double* before = buffer.data();
@@ -406,7 +379,7 @@ void fusedCentreNodalForce(const NodalGreenOperator::RowPolarization& tau, const
                 for (std::uint64_t r = 1; r <= count; ++r) {
                     const double* const rows[2][2] = {{here + r * length, here + (r - 1) * length},
                                                       {before + r * length, before + (r - 1) * length}};
-                    centreForceRow(rows, C, forceRow.data(), force.components, n.nz, kw);
+                    centreForceRow(rows, C, forceRow.data(), force.components, n.nz, kw, scratch);
                     streamRow(force.point(i, j0 + r - 1, 0), forceRow.data(), forceRow.size());
                 }
                 std::swap(before, here);
@@ -422,8 +395,10 @@ void fusedCentreNodalForce(const NodalGreenOperator::RowPolarization& tau, const
 void centrePointStrains(const FieldView& field, const FieldView& displacement, const Layout& n, const double* k,
                         const double* means, const NodalGreenOperator::RowFinish* finish)
 {
-    const int all[3] = {0, 1, 2};
+    const double k3[3] = {k[0], k[1], k[2]};
+    const bool lanes = nodalLanesActive();
     runKernel(0, n.nx, [&](const Block& b) {
+        std::vector<double> scratch(lanes ? centreStrainScratch(n.nz) : 0);
         // With a finish the row's values go to it in a buffer, and the finish
         // stores the row: the field's lines are not read before their write.
         std::vector<double> buffer(finish != nullptr ? n.nz * field.components : 0);
@@ -435,23 +410,11 @@ void centrePointStrains(const FieldView& field, const FieldView& displacement, c
                     const double* const rows[2][2] = {
                         {displacement.point(x[0], y[0], 0), displacement.point(x[0], y[1], 0)},
                         {displacement.point(x[1], y[0], 0), displacement.point(x[1], y[1], 0)}};
-                    ColumnSums here = columnSums(rows, 0, all, all, all);
-                    for (std::uint64_t z = 0; z < n.nz; ++z) {
-                        const ColumnSums next = columnSums(rows, (z + 1 == n.nz ? 0 : z + 1) * 3, all, all, all);
-                        // g[d][m] = (G_d u_m)(x).
-                        double g[3][3];
-                        for (int m = 0; m < 3; ++m) {
-                            g[0][m] = k[0] * (here.v0[m] + next.v0[m]);
-                            g[1][m] = k[1] * (here.v1[m] + next.v1[m]);
-                            g[2][m] = k[2] * (next.u[m] - here.u[m]);
-                        }
-                        const double e[6] = {g[0][0],           g[1][1],           g[2][2],
-                                             g[1][2] + g[2][1], g[0][2] + g[2][0], g[0][1] + g[1][0]};
-                        double* v = finish != nullptr ? buffer.data() + z * field.components : field.point(i, j, z);
-                        for (int m = 0; m < 6; ++m)
-                            v[m] = e[m] + means[m];
-                        here = next;
-                    }
+                    double* v = finish != nullptr ? buffer.data() : field.point(i, j, 0);
+                    if (lanes)
+                        centreStrainRowLanes(rows, v, n.nz, k3, means, scratch.data());
+                    else
+                        centreStrainRowPlain(rows, v, n.nz, k3, means);
                     // Every row of a slice in order, while it is in cache.
                     if (finish != nullptr)
                         (*finish)(i, j, buffer.data());
@@ -793,6 +756,75 @@ void centreDisplacementOfForce(const FieldView& spectrum, const SchemeContext& c
 // pass while they are in cache: the same values at every frequency, one
 // sweep over the spectrum where the separate step and the two line passes
 // take three. False, nothing done, where the plans do not allow it.
+typedef double Lanes __attribute__((vector_size(32)));
+typedef long long LaneIndex __attribute__((vector_size(32)));
+typedef double LaneHalf __attribute__((vector_size(16)));
+
+// Real and imaginary parts of four complex values as two registers, and back.
+__attribute__((target("avx2"))) inline void loadComplex(double* const (&q)[4], Lanes& re, Lanes& im)
+{
+    LaneHalf v[4];
+    for (int l = 0; l < 4; ++l)
+        __builtin_memcpy(&v[l], q[l], sizeof(LaneHalf));
+    re = Lanes{v[0][0], v[1][0], v[2][0], v[3][0]};
+    im = Lanes{v[0][1], v[1][1], v[2][1], v[3][1]};
+}
+
+__attribute__((target("avx2"))) inline void storeComplex(double* const (&q)[4], Lanes re, Lanes im)
+{
+    const Lanes even = __builtin_shuffle(re, im, LaneIndex{0, 4, 2, 6}), odd = __builtin_shuffle(re, im, LaneIndex{1, 5, 3, 7});
+    __builtin_memcpy(q[0], &even, sizeof(LaneHalf));
+    __builtin_memcpy(q[1], &odd, sizeof(LaneHalf));
+    __builtin_memcpy(q[2], reinterpret_cast<const double*>(&even) + 2, sizeof(LaneHalf));
+    __builtin_memcpy(q[3], reinterpret_cast<const double*>(&odd) + 2, sizeof(LaneHalf));
+}
+
+// CentreDisplacement at four frequencies (i, j, kc + l) of one row, lane
+// l the frequency kc + l: the factors of axes 0 and 1 are the lanes'
+// common ones, so their product is formed once, as symbolsAt forms it; the
+// rest lane by lane in the scalar form's order; the vanishing symbols
+// zero as there. c[l][m] the lane's component m.
+__attribute__((target("avx2"))) void centreDisplacementLanes(const CentreDisplacement& step, const CentreFactors& t,
+                                                             std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                                                             double xi0, double xi1, const double* xi2,
+                                                             double* const (&c)[3][4])
+{
+    const double *f0 = &t.axis[0][6 * i], *f1 = &t.axis[1][6 * j], *f2 = &t.axis[2][6 * kc];
+    Lanes a[3], b[3];
+    for (int d = 0; d < 3; ++d) {
+        double re = f0[2 * d], im = f0[2 * d + 1];
+        const double fr = f1[2 * d], fi = f1[2 * d + 1];
+        const double r = re * fr - im * fi;
+        im = re * fi + im * fr;
+        re = r;
+        const Lanes gr = {f2[2 * d], f2[6 + 2 * d], f2[12 + 2 * d], f2[18 + 2 * d]};
+        const Lanes gi = {f2[2 * d + 1], f2[6 + 2 * d + 1], f2[12 + 2 * d + 1], f2[18 + 2 * d + 1]};
+        a[d] = re * gr - im * gi;
+        b[d] = re * gi + im * gr;
+    }
+    const Lanes n0 = a[0] * a[0] + b[0] * b[0], n1 = a[1] * a[1] + b[1] * b[1], n2 = a[2] * a[2] + b[2] * b[2];
+    const Lanes gg = n0 + n1 + n2;
+    Lanes x2;
+    __builtin_memcpy(&x2, xi2, sizeof(x2));
+    const double x01 = xi0 * xi0 + xi1 * xi1;
+    const auto keep = step.weight * gg > 1e-20 * (x01 + x2 * x2);
+    const Lanes m01 = a[0] * a[1] + b[0] * b[1], m02 = a[0] * a[2] + b[0] * b[2], m12 = a[1] * a[2] + b[1] * b[2];
+    Lanes fr[3], fi[3];
+    for (int m = 0; m < 3; ++m)
+        loadComplex(c[m], fr[m], fi[m]);
+    const Lanes p = step.beta / gg, s = step.scale / (step.weight * step.mu * gg);
+    const Lanes zero = {0.0, 0.0, 0.0, 0.0};
+    const Lanes u0r = s * (fr[0] - p * (n0 * fr[0] + m01 * fr[1] + m02 * fr[2]));
+    const Lanes u0i = s * (fi[0] - p * (n0 * fi[0] + m01 * fi[1] + m02 * fi[2]));
+    const Lanes u1r = s * (fr[1] - p * (m01 * fr[0] + n1 * fr[1] + m12 * fr[2]));
+    const Lanes u1i = s * (fi[1] - p * (m01 * fi[0] + n1 * fi[1] + m12 * fi[2]));
+    const Lanes u2r = s * (fr[2] - p * (m02 * fr[0] + m12 * fr[1] + n2 * fr[2]));
+    const Lanes u2i = s * (fi[2] - p * (m02 * fi[0] + m12 * fi[1] + n2 * fi[2]));
+    storeComplex(c[0], keep ? u0r : zero, keep ? u0i : zero);
+    storeComplex(c[1], keep ? u1r : zero, keep ? u1i : zero);
+    storeComplex(c[2], keep ? u2r : zero, keep ? u2i : zero);
+}
+
 bool centreDisplacementInTransforms(FFTImage& scratch, const SchemeContext& context, const PointStencil& stencil,
                                     double weight, std::uint64_t voxels)
 {
@@ -804,9 +836,26 @@ bool centreDisplacementInTransforms(FFTImage& scratch, const SchemeContext& cont
     for (std::uint64_t i = 0; i < slabWaves.size(); ++i)
         slabWaves[i] = waveNumber(i, spectrum.slices, h[0]);
     const std::uint64_t half = spectrum.fourierColumns(), C = spectrum.components;
+    std::vector<double> columnWaves(half + 3, 0.0);
+    for (std::uint64_t kc = 0; kc < half; ++kc)
+        columnWaves[kc] = waveNumber(kc, spectrum.columns, h[2]);
+    const bool lanes = C == 3 && nodalLanesActive();
     return scratch.transformPairAround(C, [&](const LineColumns& lines) {
-        for (std::uint64_t c = 0; c < lines.columns; c += C) {
+        for (std::uint64_t c = 0; c < lines.columns;) {
             const std::uint64_t frequency = (lines.first + c) / C, j = frequency / half, kc = frequency % half;
+            // Four frequencies of one row in the lanes (not the zero frequency's).
+            if (lanes && c + 4 * C <= lines.columns && kc + 4 <= half && (j != 0 || kc != 0)) {
+                const double xi1 = waveNumber(j, spectrum.rows, h[1]);
+                for (std::uint64_t i = 0; i < spectrum.slices; ++i) {
+                    double* const q[3][4] = {
+                        {lines.at(i, c), lines.at(i, c + 3), lines.at(i, c + 6), lines.at(i, c + 9)},
+                        {lines.at(i, c + 1), lines.at(i, c + 4), lines.at(i, c + 7), lines.at(i, c + 10)},
+                        {lines.at(i, c + 2), lines.at(i, c + 5), lines.at(i, c + 8), lines.at(i, c + 11)}};
+                    centreDisplacementLanes(step, phases, i, j, kc, slabWaves[i], xi1, &columnWaves[kc], q);
+                }
+                c += 4 * C;
+                continue;
+            }
             double xi[3] = {0.0, waveNumber(j, spectrum.rows, h[1]), waveNumber(kc, spectrum.columns, h[2])};
             for (std::uint64_t i = 0; i < spectrum.slices; ++i) {
                 double *c0 = lines.at(i, c), *c1 = lines.at(i, c + 1), *c2 = lines.at(i, c + 2);
@@ -817,6 +866,7 @@ bool centreDisplacementInTransforms(FFTImage& scratch, const SchemeContext& cont
                 xi[0] = slabWaves[i];
                 step(phases, i, j, kc, xi, c0, c1, c2);
             }
+            c += C;
         }
     });
 }

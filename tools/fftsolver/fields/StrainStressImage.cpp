@@ -14,6 +14,7 @@
 #include "tools/fftsolver/kernels/GreenOperators.h"
 #include "tools/fftsolver/images/FFTImage.h"
 #include "tools/fftsolver/kernels/HyperelasticKernels.h"
+#include "tools/fftsolver/kernels/NodalRowKernels.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/PolarizationLanes.h"
 #include "tools/fftsolver/kernels/StrainStressKernels.h"
@@ -1280,8 +1281,18 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
             std::vector<double> means = field.macroscopicMeanValue(context, zero.data());
             for (std::size_t m = 0; m < means.size() && m < correction.size(); ++m)
                 means[m] += correction[m];
+            // The lanes take the entries by columns (one point of six components a column here).
+            std::vector<IsotropicLaneEntries> lanes;
+            if (nodalLanesActive())
+                for (const IsotropicEntries& c : table)
+                    lanes.push_back(laneEntriesOf(c.normal, c.shear));
             const NodalGreenOperator::RowPolarization tau = [&](std::uint64_t i, std::uint64_t j, double* row) {
-                isotropicPolarizationRow(from, context.colours, table.data(), ops.reference, i, j, row);
+                if (lanes.empty())
+                    isotropicPolarizationRow(from, context.colours, table.data(), ops.reference, i, j, row);
+                else
+                    isotropicPolarizationRowLanes(from.point(i, j, 0), &context.colours.at(i, j, 0),
+                                                  context.colours.components, lanes.data(), ops.reference.lambda0,
+                                                  ops.reference.mu0, from.columns, row);
             };
             NodalGreenOperator::shared().apply(field, context, true, means.data(), &tau, finish);
             return;

@@ -31,43 +31,6 @@ TESSARO_AVX2 double addLanes(double s, __m256d v)
 #undef TESSARO_AVX2
 
 // "avx2" without "fma": no product is contracted.
-__attribute__((target("avx2"))) std::uint64_t productLanes(const double* x, const double* y, std::uint64_t voxels,
-                                                           double weight, double* s)
-{
-    const __m256d w = _mm256_set1_pd(weight);
-    double s0 = s[0], s1 = s[1], s2 = s[2];
-    std::uint64_t k = 0;
-    for (; k + 4 <= voxels; k += 4, x += 24, y += 24) {
-        __m256d xs[6], ys[6];
-        for (int m = 0; m < 6; m += 2) {
-            componentPair(x, m, xs[m], xs[m + 1]);
-            componentPair(y, m, ys[m], ys[m + 1]);
-        }
-        __m256d t = _mm256_setzero_pd(), tx = t, ty = t;
-        for (int m = 0; m < 6; ++m) {
-            t = _mm256_add_pd(t, _mm256_mul_pd(xs[m], ys[m]));
-            tx = _mm256_add_pd(tx, _mm256_mul_pd(xs[m], xs[m]));
-            ty = _mm256_add_pd(ty, _mm256_mul_pd(ys[m], ys[m]));
-        }
-        s0 = addLanes(s0, _mm256_mul_pd(w, t));
-        s1 = addLanes(s1, _mm256_mul_pd(w, tx));
-        s2 = addLanes(s2, _mm256_mul_pd(w, ty));
-    }
-    s[0] = s0;
-    s[1] = s1;
-    s[2] = s2;
-    return k;
-}
-
-// -1 v + 1 x is x - v exactly, as the scalar loop compiles.
-__attribute__((target("avx2"))) std::uint64_t differenceLanes(double* values, const double* x, std::uint64_t n)
-{
-    std::uint64_t e = 0;
-    for (; e + 4 <= n; e += 4)
-        _mm256_storeu_pd(values + e, _mm256_sub_pd(_mm256_loadu_pd(x + e), _mm256_loadu_pd(values + e)));
-    return e;
-}
-
 __attribute__((target("avx2"))) std::uint64_t residualLanes(double* r, const double* w, double alpha,
                                                             std::uint64_t n)
 {
@@ -135,28 +98,6 @@ bool productLanesAvailable()
     return available;
 }
 
-void addRowProductsPlain(const double* x, const double* y, std::uint64_t voxels, double weight, double* s)
-{
-    for (std::uint64_t k = 0; k < voxels; ++k, x += 6, y += 6) {
-        double t = 0.0, tx = 0.0, ty = 0.0;
-        for (int m = 0; m < 6; ++m) {
-            t += x[m] * y[m];
-            tx += x[m] * x[m];
-            ty += y[m] * y[m];
-        }
-        s[0] += weight * t;
-        s[1] += weight * tx;
-        s[2] += weight * ty;
-    }
-}
-
-void imageDifferenceLanes(double* values, const double* x, std::uint64_t n)
-{
-    std::uint64_t e = productLanesAvailable() ? differenceLanes(values, x, n) : 0;
-    for (; e < n; ++e)
-        values[e] = -1.0 * values[e] + 1.0 * x[e];
-}
-
 void residualUpdateLanes(double* r, const double* w, double alpha, std::uint64_t n)
 {
     std::uint64_t e = productLanesAvailable() ? residualLanes(r, w, alpha, n) : 0;
@@ -195,14 +136,6 @@ void addRowSquaresLanes(const double* x, std::uint64_t voxels, double weight, do
         lanes[n % 4] += weight * point;
     }
     s += (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-}
-
-void addRowProductsLanes(const double* x, const double* y, std::uint64_t voxels, double weight, double* s)
-{
-    std::uint64_t done = 0;
-    if (productLanesAvailable())
-        done = productLanes(x, y, voxels, weight, s);
-    addRowProductsPlain(x + 6 * done, y + 6 * done, voxels - done, weight, s);
 }
 
 }  // namespace tessaro::fft

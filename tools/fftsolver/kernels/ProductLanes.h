@@ -1,11 +1,11 @@
 #pragma once
 
-// The Krylov passes' row kernels for one point of six values a voxel, in
-// AVX2 lanes where the processor has them ("avx2" without "fma": nothing
-// contracted): the element updates four values at a time, and the weighted
-// sums four voxels at a time, each voxel's six-term sums in their order in
-// its own lane, the voxels' terms then added to the running sums one voxel
-// after the other, as the scalar loops add them. The same bits.
+// The conjugate gradient passes' row kernels for one point of six values a
+// voxel, in AVX2 lanes where the processor has them ("avx2" without "fma":
+// nothing contracted): the element updates four values at a time, and the
+// weighted sums four voxels at a time, each voxel's six-term sum in its
+// order in its own lane, the voxels' terms then added as the scalar loops
+// add them. The same bits.
 
 #include <cstdint>
 
@@ -13,14 +13,6 @@ namespace tessaro::fft {
 
 // True where the processor runs the lane form.
 bool productLanesAvailable();
-
-// `voxels` voxels of six values at x and y; s[0..2] += the three sums, each
-// voxel's term times weight. Without the lane form the scalar one.
-void addRowProductsLanes(const double* x, const double* y, std::uint64_t voxels, double weight, double* s);
-
-// values[e] = -1 values[e] + 1 x[e] for e < n (the direction's image of a
-// row), four at a time where the processor has the lanes.
-void imageDifferenceLanes(double* values, const double* x, std::uint64_t n);
 
 // The conjugate gradient's row updates, four values at a time:
 // r = alpha w + r; then x = alpha p + x and p = beta p + -1 r.
@@ -35,8 +27,5 @@ void addRowNormLanes(const double* x, std::uint64_t voxels, double weight, doubl
 // ((x0² + x1²) + (x2² + x3²)) + (x4² + x5²), times weight, into the lane of
 // its index modulo four; s += (lane 0 + lane 1) + (lane 2 + lane 3).
 void addRowSquaresLanes(const double* x, std::uint64_t voxels, double weight, double& s);
-
-// The scalar form.
-void addRowProductsPlain(const double* x, const double* y, std::uint64_t voxels, double weight, double* s);
 
 }  // namespace tessaro::fft

@@ -4,6 +4,7 @@
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/kernels/NodalRowKernels.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
 #include "tools/fftsolver/kernels/ProductLanes.h"
@@ -353,19 +354,16 @@ void imageRow(const FieldView& wv, const FieldView& pv, std::uint64_t i, std::ui
     double* y = wv.point(i, j, 0);
     const double* x = pv.point(i, j, 0);
     const std::uint64_t n = wv.columns * wv.components;
-    // One point of six values a voxel: the row and its sums in AVX2 lanes.
-    const bool lanes = pv.componentsPerPoint == 6 && pv.pointCount == 1 && pv.components == 6;
-    if (lanes)
-        imageDifferenceLanes(values, x, n);
-    else
-        for (std::uint64_t e = 0; e < n; ++e)
-            values[e] = -1.0 * values[e] + 1.0 * x[e];
     for (std::uint64_t e = n; e < wv.rowStride; ++e)
         y[e] = -1.0 * y[e] + 1.0 * x[e];
-    if (lanes)
-        addRowProductsLanes(x, values, pv.columns, pv.weights[0], s);
-    else
+    // One point of six components a column: the lanes' form, the same bits.
+    if (pv.pointCount == 1 && pv.componentsPerPoint == 6 && nodalLanesActive())
+        imageRowSumsLanes(x, values, wv.columns, pv.weights[0], s);
+    else {
+        for (std::uint64_t e = 0; e < n; ++e)
+            values[e] = -1.0 * values[e] + 1.0 * x[e];
         addRowProducts<true>(pv, x, values, s);
+    }
     if (values != y)
         streamRow(y, values, n);
 }

@@ -3,6 +3,7 @@
 #include "tools/fftsolver/fields/NodalGreenOperator.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/kernels/FftPlans.h"
+#include "tools/fftsolver/kernels/NodalRowKernels.h"
 #include "tools/fftsolver/materials/QuadratureRule.h"
 #include "tools/fftsolver/schemes/KrylovFrame.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -305,6 +307,59 @@ TEST(KrylovPassesTest, TrilinearStepImageInTheStepsLastPass)
                         }
             EXPECT_GT(scale, 0.1);
             EXPECT_LT(largest, 1e-12 * scale);
+        }
+    setFftThreadCount(3);
+}
+
+// The trilinear step through the lane kernels against the plain ones: the
+// step image with the polarization in the force pass and the in-place step
+// (the force from the polarization field, the strains into the field, the
+// displacement four frequencies at a time), three phases, odd extents, one
+// of a single column and rows of frequencies that end in a partial group of
+// four, one and four threads: the same bits and sums.
+TEST(KrylovPassesTest, TrilinearStepLanesGiveThePlainBits)
+{
+    if (!nodalLanesAvailable())
+        GTEST_SKIP() << "no AVX2 on this processor: only the plain forms run";
+    ASSERT_TRUE(initFftThreads());
+    const auto keywords = keywordsOf("input:Scheme TrilinearFE\ninput:PrimaryUnknown Strain\n"
+                                     "input:ProblemFormulation Strain\n");
+    std::mt19937 random(41);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (const auto& n : std::vector<std::array<std::uint64_t, 3>>{{3, 18, 5}, {5, 7, 9}, {4, 3, 1}, {4, 6, 14}, {3, 2, 31}})
+        for (int threads : {1, 4}) {
+            SCOPED_TRACE(::testing::Message() << n[0] << "x" << n[1] << "x" << n[2] << ", " << threads
+                                              << " threads");
+            setFftThreadCount(threads);
+            SchemeGrid grid(n[0], n[1], n[2]);
+            for (unsigned char& colour : grid.colours)
+                colour = static_cast<unsigned char>(u(random) > 0.3 ? 1 : u(random) > 0.0 ? 2 : 0);
+            grid.laws.push_back(isotropic(1.0, 0.3));
+            grid.laws.push_back(isotropic(50.0, 0.2));
+            grid.laws.push_back(isotropic(7.0, 0.45));
+            grid.finish(*keywords);
+            const SchemeContext& context = grid.context;
+            const KrylovVectors v(context);
+            auto p = grid.field(*keywords);
+            fillRandom(*p, random);
+            std::vector<double> image[2], step[2];
+            double sums[2][3];
+            for (int lanes : {0, 1}) {
+                setNodalLanes(lanes == 1);
+                auto fused = grid.field(*keywords), inPlace = grid.field(*keywords);
+                *fused = *p;
+                *inPlace = *p;
+                ASSERT_TRUE(v.homogeneousStepImage(*fused, *p, sums[lanes]));
+                inPlace->applyLinearSchemeStepHomogeneous(context);
+                image[lanes] = valuesOf(*fused);
+                step[lanes] = valuesOf(*inPlace);
+            }
+            setNodalLanes(true);
+            EXPECT_EQ(0, std::memcmp(image[0].data(), image[1].data(), image[0].size() * sizeof(double)));
+            EXPECT_EQ(0, std::memcmp(step[0].data(), step[1].data(), step[0].size() * sizeof(double)));
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(0, std::memcmp(&sums[0][c], &sums[1][c], sizeof(double))) << c;
+            EXPECT_GT(std::abs(sums[0][2]), 1e-3);
         }
     setFftThreadCount(3);
 }
