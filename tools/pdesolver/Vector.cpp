@@ -4,8 +4,13 @@
 
 #include <cassert>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
+
+#include <omp.h>
+#include <sys/mman.h>
 
 namespace tessaro::pdesolver {
 
@@ -106,6 +111,32 @@ std::int64_t signedCount(std::uint64_t n)
 
 } // namespace
 
+void VectorRelease::operator()(double* p) const noexcept
+{
+#if defined(MADV_DONTNEED)
+    // Unmapping tens of thousands of pages is one thread's work under the
+    // address space's write lock; dropping them first in slices takes the
+    // lock shared, so the threads release their slices side by side.
+    constexpr std::uintptr_t page = 4096;
+    if (bytes >= Vector::parallelReleaseBytes && omp_get_max_threads() > 1 && !omp_in_parallel()) {
+        const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
+        const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(page - 1);
+        const auto pages = static_cast<std::int64_t>((end - begin) / page);
+#pragma omp parallel
+        {
+            const std::int64_t threads = omp_get_num_threads();
+            const std::int64_t t = omp_get_thread_num();
+            const std::int64_t first = pages * t / threads;
+            const std::int64_t last = pages * (t + 1) / threads;
+            if (last > first)
+                madvise(reinterpret_cast<void*>(begin + static_cast<std::uintptr_t>(first) * page),
+                        static_cast<std::size_t>(last - first) * page, MADV_DONTNEED);
+        }
+    }
+#endif
+    std::free(p);
+}
+
 Vector::Vector()
 {
     MemoryTracker::instance().add(this, label, 0);
@@ -167,15 +198,40 @@ void Vector::assign(const Vector& v)
 
 void Vector::resize(std::uint64_t n)
 {
+    // The same length keeps the buffer: its pages are already in place.
+    if (n > 0 && n == m_count) {
+        fillKernel(m_data.get(), signedCount(n), 0.0);
+        return;
+    }
     m_data.reset();
     m_count = 0;
     MemoryTracker::instance().remove(this);
     if (n > 0) {
-        m_data.reset(new double[n]);
+        constexpr std::uint64_t line = 64;
+        if (n > (SIZE_MAX - line) / sizeof(double))
+            throw std::bad_alloc();
+        const std::uint64_t bytes = n * sizeof(double);
+        const std::uint64_t rounded = (bytes + line - 1) / line * line;
+        void* p = std::aligned_alloc(static_cast<std::size_t>(line), static_cast<std::size_t>(rounded));
+        if (p == nullptr)
+            throw std::bad_alloc();
+        m_data = std::unique_ptr<double[], VectorRelease>(static_cast<double*>(p), VectorRelease{bytes});
         m_count = n;
         fillKernel(m_data.get(), signedCount(n), 0.0);
     }
     MemoryTracker::instance().add(this, label, 8 * n);
+}
+
+void Vector::swap(Vector& v) noexcept
+{
+    if (this == &v)
+        return;
+    if (m_count != v.m_count) {
+        MemoryTracker::instance().add(this, label, 8 * v.m_count);
+        MemoryTracker::instance().add(&v, label, 8 * m_count);
+    }
+    std::swap(m_data, v.m_data);
+    std::swap(m_count, v.m_count);
 }
 
 void Vector::fill(double x)
