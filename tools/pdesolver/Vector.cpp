@@ -4,9 +4,7 @@
 
 #include <cassert>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include <omp.h>
@@ -134,7 +132,7 @@ void VectorRelease::operator()(double* p) const noexcept
         }
     }
 #endif
-    std::free(p);
+    delete[] p;
 }
 
 Vector::Vector()
@@ -207,15 +205,7 @@ void Vector::resize(std::uint64_t n)
     m_count = 0;
     MemoryTracker::instance().remove(this);
     if (n > 0) {
-        constexpr std::uint64_t line = 64;
-        if (n > (SIZE_MAX - line) / sizeof(double))
-            throw std::bad_alloc();
-        const std::uint64_t bytes = n * sizeof(double);
-        const std::uint64_t rounded = (bytes + line - 1) / line * line;
-        void* p = std::aligned_alloc(static_cast<std::size_t>(line), static_cast<std::size_t>(rounded));
-        if (p == nullptr)
-            throw std::bad_alloc();
-        m_data = std::unique_ptr<double[], VectorRelease>(static_cast<double*>(p), VectorRelease{bytes});
+        m_data = std::unique_ptr<double[], VectorRelease>(new double[n], VectorRelease{n * sizeof(double)});
         m_count = n;
         fillKernel(m_data.get(), signedCount(n), 0.0);
     }

@@ -53,7 +53,8 @@ struct Timing
 // forward transforms and takes its faces' residuals just after its
 // backward ones, so the field moves only as the transform pair moves it:
 // the mean over x (F), the spread reading x and both slot lists (3 F), the
-// residual reading x, both slots and the coefficient and writing y (5 F).
+// residual reading x, both slots and the coefficient and writing y (5 F);
+// a z face, read again for the plane above its own, comes from the cache.
 // The Krylov loop takes five fused passes: the direction update (p read and
 // written, r and v read: 4 F), rHat . v (2 F), the half step (x, p, r, v
 // read, h and s written: 6 F), t . t with t . s (2 F) and the full step
