@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include <omp.h>
@@ -109,30 +110,47 @@ std::int64_t signedCount(std::uint64_t n)
 
 } // namespace
 
+namespace {
+
+constexpr std::uint64_t pageBytes = 4096;
+
+// Gives the advice for the whole pages of [p, p + bytes) on all threads, each
+// its own slice: faulting pages in and dropping them takes the address
+// space's lock shared, so the slices proceed side by side. False when the
+// system refused it for any slice.
+bool adviseOnAllThreads(void* p, std::uint64_t bytes, int advice)
+{
+    const auto begin = reinterpret_cast<std::uintptr_t>(p);
+    const auto pages = static_cast<std::int64_t>(bytes / pageBytes);
+    std::int64_t refused = 0;
+#pragma omp parallel reduction(+ : refused) if (!omp_in_parallel())
+    {
+        const std::int64_t threads = omp_get_num_threads();
+        const std::int64_t t = omp_get_thread_num();
+        const std::int64_t first = pages * t / threads;
+        const std::int64_t last = pages * (t + 1) / threads;
+        if (last > first
+            && madvise(reinterpret_cast<void*>(begin + static_cast<std::uintptr_t>(first) * pageBytes),
+                       static_cast<std::size_t>(last - first) * pageBytes, advice)
+                   != 0)
+            refused += 1;
+    }
+    return refused == 0;
+}
+
+} // namespace
+
 void VectorRelease::operator()(double* p) const noexcept
 {
-#if defined(MADV_DONTNEED)
-    // Unmapping tens of thousands of pages is one thread's work under the
-    // address space's write lock; dropping them first in slices takes the
-    // lock shared, so the threads release their slices side by side.
-    constexpr std::uintptr_t page = 4096;
-    if (bytes >= Vector::parallelReleaseBytes && omp_get_max_threads() > 1 && !omp_in_parallel()) {
-        const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
-        const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(page - 1);
-        const auto pages = static_cast<std::int64_t>((end - begin) / page);
-#pragma omp parallel
-        {
-            const std::int64_t threads = omp_get_num_threads();
-            const std::int64_t t = omp_get_thread_num();
-            const std::int64_t first = pages * t / threads;
-            const std::int64_t last = pages * (t + 1) / threads;
-            if (last > first)
-                madvise(reinterpret_cast<void*>(begin + static_cast<std::uintptr_t>(first) * page),
-                        static_cast<std::size_t>(last - first) * page, MADV_DONTNEED);
-        }
+    if (!mapped) {
+        delete[] p;
+        return;
     }
-#endif
-    delete[] p;
+    // Unmapping tens of thousands of pages is one thread's work under the
+    // lock held exclusively; dropped first, they leave only the mapping.
+    const std::uint64_t whole = (bytes + pageBytes - 1) / pageBytes * pageBytes;
+    adviseOnAllThreads(p, whole, MADV_DONTNEED);
+    munmap(p, static_cast<std::size_t>(whole));
 }
 
 Vector::Vector()
@@ -204,10 +222,26 @@ void Vector::resize(std::uint64_t n)
     m_data.reset();
     m_count = 0;
     MemoryTracker::instance().remove(this);
-    if (n > 0) {
-        m_data = std::unique_ptr<double[], VectorRelease>(new double[n], VectorRelease{n * sizeof(double)});
+    if (n > 0 && n < Vector::mappedBytes / sizeof(double)) {
+        m_data = std::unique_ptr<double[], VectorRelease>(new double[n], VectorRelease{n * sizeof(double), false});
         m_count = n;
         fillKernel(m_data.get(), signedCount(n), 0.0);
+    } else if (n > 0) {
+        // A mapping of its own comes as zeros; its pages are put in place
+        // by the kernel on all threads, cheaper than a fault for each.
+        if (n > (SIZE_MAX - pageBytes) / sizeof(double))
+            throw std::bad_alloc();
+        const std::uint64_t bytes = n * sizeof(double);
+        const std::uint64_t whole = (bytes + pageBytes - 1) / pageBytes * pageBytes;
+        void* p = mmap(nullptr, static_cast<std::size_t>(whole), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                       -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        m_data = std::unique_ptr<double[], VectorRelease>(static_cast<double*>(p), VectorRelease{bytes, true});
+        m_count = n;
+#if defined(MADV_POPULATE_WRITE)
+        adviseOnAllThreads(p, whole, MADV_POPULATE_WRITE);
+#endif
     }
     MemoryTracker::instance().add(this, label, 8 * n);
 }

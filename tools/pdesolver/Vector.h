@@ -5,10 +5,11 @@
 
 namespace tessaro::pdesolver {
 
-// Frees a Vector's data of `bytes` bytes.
+// Frees a Vector's data of `bytes` bytes, a mapping of its own or not.
 struct VectorRelease
 {
     std::uint64_t bytes = 0;
+    bool mapped = false;
     void operator()(double* p) const noexcept;
 };
 
@@ -24,8 +25,9 @@ struct VectorRelease
 // vector must have at least as many elements. An allocation failure throws
 // std::bad_alloc, which the program's entry reports.
 //
-// Long vectors (parallelReleaseBytes and more) give their pages back on all
-// threads when they are freed: a solve frees several of tens of megabytes.
+// Long vectors (mappedBytes and more) are mappings of their own, whose pages
+// are put in place and given back on all threads: a solve makes and frees
+// several of tens of megabytes.
 class Vector
 {
 public:
@@ -51,7 +53,7 @@ public:
     // Exchanges the contents (and the registered sizes) of two vectors.
     void swap(Vector& v) noexcept;
 
-    static constexpr std::uint64_t parallelReleaseBytes = std::uint64_t(16) << 20;
+    static constexpr std::uint64_t mappedBytes = std::uint64_t(16) << 20;
 
     std::uint64_t count() const { return m_count; }
     double* data() { return m_data.get(); }

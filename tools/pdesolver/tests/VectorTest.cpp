@@ -69,15 +69,15 @@ TEST(VectorTest, ResizeToTheSameSizeMovesNeitherTotalNorPeak)
     EXPECT_EQ(*v.at(3), 0.0); // contents are lost
 }
 
-// Long vectors give their pages back on all threads when freed: vectors
-// made after them (which may take the same memory) still start as zeros,
-// sums over them meet the closed form, and a length kept by resize refills
-// the old buffer with zeros.
+// Long vectors are mappings of their own, placed and given back on all
+// threads: vectors made after them (which may take the same memory) start
+// as zeros, sums over them meet the closed form, and a length kept by
+// resize refills the old buffer with zeros.
 TEST(VectorTest, LongVectorsFreedOnAllThreadsLeaveSoundMemory)
 {
     const int defaultThreads = omp_get_max_threads();
     omp_set_num_threads(4);
-    const std::uint64_t n = Vector::parallelReleaseBytes / 8 + 515;
+    const std::uint64_t n = Vector::mappedBytes / 8 + 515;
     for (int round = 0; round < 3; ++round) {
         auto first = std::make_unique<Vector>(n);
         Vector v(n);
@@ -103,7 +103,7 @@ TEST(VectorTest, LongVectorsFreedOnAllThreadsLeaveSoundMemory)
 
 TEST(VectorTest, SwapExchangesContentsAndRegisteredSizes)
 {
-    const std::uint64_t longCount = Vector::parallelReleaseBytes / 8 + 1;
+    const std::uint64_t longCount = Vector::mappedBytes / 8 + 1;
     Vector a = make({1, 2, 3});
     Vector b(longCount);
     *b.at(longCount - 1) = 5.0;
