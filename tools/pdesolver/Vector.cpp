@@ -108,34 +108,27 @@ std::int64_t signedCount(std::uint64_t n)
     return static_cast<std::int64_t>(n);
 }
 
-} // namespace
-
-namespace {
-
 constexpr std::uint64_t pageBytes = 4096;
 
 // Gives the advice for the whole pages of [p, p + bytes) on all threads, each
 // its own slice: faulting pages in and dropping them takes the address
-// space's lock shared, so the slices proceed side by side. False when the
-// system refused it for any slice.
-bool adviseOnAllThreads(void* p, std::uint64_t bytes, int advice)
+// space's lock shared, so the slices proceed side by side. A refusal leaves
+// the pages as they were (they fault in on first use, or go with the
+// mapping), so it is not checked.
+void adviseOnAllThreads(void* p, std::uint64_t bytes, int advice)
 {
     const auto begin = reinterpret_cast<std::uintptr_t>(p);
     const auto pages = static_cast<std::int64_t>(bytes / pageBytes);
-    std::int64_t refused = 0;
-#pragma omp parallel reduction(+ : refused) if (!omp_in_parallel())
+#pragma omp parallel if (!omp_in_parallel())
     {
         const std::int64_t threads = omp_get_num_threads();
         const std::int64_t t = omp_get_thread_num();
         const std::int64_t first = pages * t / threads;
         const std::int64_t last = pages * (t + 1) / threads;
-        if (last > first
-            && madvise(reinterpret_cast<void*>(begin + static_cast<std::uintptr_t>(first) * pageBytes),
-                       static_cast<std::size_t>(last - first) * pageBytes, advice)
-                   != 0)
-            refused += 1;
+        if (last > first)
+            madvise(reinterpret_cast<void*>(begin + static_cast<std::uintptr_t>(first) * pageBytes),
+                    static_cast<std::size_t>(last - first) * pageBytes, advice);
     }
-    return refused == 0;
 }
 
 } // namespace
@@ -222,7 +215,7 @@ void Vector::resize(std::uint64_t n)
     m_data.reset();
     m_count = 0;
     MemoryTracker::instance().remove(this);
-    if (n > 0 && n < Vector::mappedBytes / sizeof(double)) {
+    if (n > 0 && n < mappedBytes / sizeof(double)) {
         m_data = std::unique_ptr<double[], VectorRelease>(new double[n], VectorRelease{n * sizeof(double), false});
         m_count = n;
         fillKernel(m_data.get(), signedCount(n), 0.0);

@@ -46,8 +46,8 @@ int heatSchur::solve(int maxIterationsIn, double maxTime, int toleranceTypeIn, b
     // solver then skips the operator on them.
     if (!loadRestartFile.empty())
         assignInParallel(system.x0, jumps);
-    // The system borrows the right-hand side and the jumps' buffer (of the
-    // same length as x) instead of copies into fresh vectors; both are
+    // The system borrows the right-hand side and the jumps' buffer (of x's
+    // length) instead of copies into fresh vectors; the right-hand side is
     // handed back however the solve ends.
     struct Borrowed
     {
