@@ -5,7 +5,11 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
+
+#include <omp.h>
+#include <sys/mman.h>
 
 namespace tessaro::pdesolver {
 
@@ -104,7 +108,43 @@ std::int64_t signedCount(std::uint64_t n)
     return static_cast<std::int64_t>(n);
 }
 
+constexpr std::uint64_t pageBytes = 4096;
+
+// Gives the advice for the whole pages of [p, p + bytes) on all threads, each
+// its own slice: faulting pages in and dropping them takes the address
+// space's lock shared, so the slices proceed side by side. A refusal leaves
+// the pages as they were (they fault in on first use, or go with the
+// mapping), so it is not checked.
+void adviseOnAllThreads(void* p, std::uint64_t bytes, int advice)
+{
+    const auto begin = reinterpret_cast<std::uintptr_t>(p);
+    const auto pages = static_cast<std::int64_t>(bytes / pageBytes);
+#pragma omp parallel if (!omp_in_parallel())
+    {
+        const std::int64_t threads = omp_get_num_threads();
+        const std::int64_t t = omp_get_thread_num();
+        const std::int64_t first = pages * t / threads;
+        const std::int64_t last = pages * (t + 1) / threads;
+        if (last > first)
+            madvise(reinterpret_cast<void*>(begin + static_cast<std::uintptr_t>(first) * pageBytes),
+                    static_cast<std::size_t>(last - first) * pageBytes, advice);
+    }
+}
+
 } // namespace
+
+void VectorRelease::operator()(double* p) const noexcept
+{
+    if (!mapped) {
+        delete[] p;
+        return;
+    }
+    // Unmapping tens of thousands of pages is one thread's work under the
+    // lock held exclusively; dropped first, they leave only the mapping.
+    const std::uint64_t whole = (bytes + pageBytes - 1) / pageBytes * pageBytes;
+    adviseOnAllThreads(p, whole, MADV_DONTNEED);
+    munmap(p, static_cast<std::size_t>(whole));
+}
 
 Vector::Vector()
 {
@@ -167,15 +207,48 @@ void Vector::assign(const Vector& v)
 
 void Vector::resize(std::uint64_t n)
 {
+    // The same length keeps the buffer: its pages are already in place.
+    if (n > 0 && n == m_count) {
+        fillKernel(m_data.get(), signedCount(n), 0.0);
+        return;
+    }
     m_data.reset();
     m_count = 0;
     MemoryTracker::instance().remove(this);
-    if (n > 0) {
-        m_data.reset(new double[n]);
+    if (n > 0 && n < mappedBytes / sizeof(double)) {
+        m_data = std::unique_ptr<double[], VectorRelease>(new double[n], VectorRelease{n * sizeof(double), false});
         m_count = n;
         fillKernel(m_data.get(), signedCount(n), 0.0);
+    } else if (n > 0) {
+        // A mapping of its own comes as zeros; its pages are put in place
+        // by the kernel on all threads, cheaper than a fault for each.
+        if (n > (SIZE_MAX - pageBytes) / sizeof(double))
+            throw std::bad_alloc();
+        const std::uint64_t bytes = n * sizeof(double);
+        const std::uint64_t whole = (bytes + pageBytes - 1) / pageBytes * pageBytes;
+        void* p = mmap(nullptr, static_cast<std::size_t>(whole), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                       -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        m_data = std::unique_ptr<double[], VectorRelease>(static_cast<double*>(p), VectorRelease{bytes, true});
+        m_count = n;
+#if defined(MADV_POPULATE_WRITE)
+        adviseOnAllThreads(p, whole, MADV_POPULATE_WRITE);
+#endif
     }
     MemoryTracker::instance().add(this, label, 8 * n);
+}
+
+void Vector::swap(Vector& v) noexcept
+{
+    if (this == &v)
+        return;
+    if (m_count != v.m_count) {
+        MemoryTracker::instance().add(this, label, 8 * v.m_count);
+        MemoryTracker::instance().add(&v, label, 8 * m_count);
+    }
+    std::swap(m_data, v.m_data);
+    std::swap(m_count, v.m_count);
 }
 
 void Vector::fill(double x)

@@ -5,6 +5,14 @@
 
 namespace tessaro::pdesolver {
 
+// Frees a Vector's data of `bytes` bytes, a mapping of its own or not.
+struct VectorRelease
+{
+    std::uint64_t bytes = 0;
+    bool mapped = false;
+    void operator()(double* p) const noexcept;
+};
+
 // Array of doubles registered under "Vector" with the process-wide
 // MemoryTracker for as long as it exists (8 bytes per element).
 //
@@ -16,6 +24,10 @@ namespace tessaro::pdesolver {
 // Operations with a second vector work over this vector's count; the other
 // vector must have at least as many elements. An allocation failure throws
 // std::bad_alloc, which the program's entry reports.
+//
+// Long vectors (mappedBytes and more) are mappings of their own, whose pages
+// are put in place and given back on all threads: a solve makes and frees
+// several of tens of megabytes.
 class Vector
 {
 public:
@@ -37,6 +49,11 @@ public:
     void assign(const Vector& v);
     // n zeros; the old contents are lost.
     void resize(std::uint64_t n);
+
+    // Exchanges the contents (and the registered sizes) of two vectors.
+    void swap(Vector& v) noexcept;
+
+    static constexpr std::uint64_t mappedBytes = std::uint64_t(16) << 20;
 
     std::uint64_t count() const { return m_count; }
     double* data() { return m_data.get(); }
@@ -62,7 +79,7 @@ public:
 
 private:
     std::uint64_t m_count = 0;
-    std::unique_ptr<double[]> m_data;
+    std::unique_ptr<double[], VectorRelease> m_data;
 };
 
 // The sum of Vector::sum built from pieces: values added one after another

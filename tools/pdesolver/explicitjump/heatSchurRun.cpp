@@ -46,7 +46,20 @@ int heatSchur::solve(int maxIterationsIn, double maxTime, int toleranceTypeIn, b
     // solver then skips the operator on them.
     if (!loadRestartFile.empty())
         assignInParallel(system.x0, jumps);
-    assignInParallel(system.b, rhs);
+    // The system borrows the right-hand side and the jumps' buffer (of x's
+    // length) instead of copies into fresh vectors; the right-hand side is
+    // handed back however the solve ends.
+    struct Borrowed
+    {
+        Vector& own;
+        Vector& lent;
+        Borrowed(Vector& a, Vector& b) : own(a), lent(b) { own.swap(lent); }
+        ~Borrowed() { own.swap(lent); }
+        Borrowed(const Borrowed&) = delete;
+        Borrowed& operator=(const Borrowed&) = delete;
+    };
+    Borrowed borrowedRhs(rhs, system.b);
+    system.x.swap(jumps);
     system.tolerance = tolerance;
     system.maxIterations = maxIterationsIn;
     system.maxTime = maxTime;
@@ -69,7 +82,7 @@ int heatSchur::solve(int maxIterationsIn, double maxTime, int toleranceTypeIn, b
 
     system.bicgstab_solver();
 
-    assignInParallel(jumps, system.x);
+    jumps.swap(system.x);
     if (jumps.count() != faceCount)
         jumps.resize(faceCount);
     stopFlag = system.status;

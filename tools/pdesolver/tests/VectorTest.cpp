@@ -69,6 +69,62 @@ TEST(VectorTest, ResizeToTheSameSizeMovesNeitherTotalNorPeak)
     EXPECT_EQ(*v.at(3), 0.0); // contents are lost
 }
 
+// Long vectors are mappings of their own, placed and given back on all
+// threads: vectors made after them (which may take the same memory) start
+// as zeros, sums over them meet the closed form, and a length kept by
+// resize refills the old buffer with zeros.
+TEST(VectorTest, LongVectorsFreedOnAllThreadsLeaveSoundMemory)
+{
+    const int defaultThreads = omp_get_max_threads();
+    omp_set_num_threads(4);
+    const std::uint64_t n = Vector::mappedBytes / 8 + 515;
+    for (int round = 0; round < 3; ++round) {
+        auto first = std::make_unique<Vector>(n);
+        Vector v(n);
+        ASSERT_EQ(std::count(v.data(), v.data() + n, 0.0), static_cast<std::ptrdiff_t>(n)) << round;
+        for (std::uint64_t i = 0; i < n; ++i)
+            *v.at(i) = static_cast<double>(i % 1000);
+        first.reset();
+        const Vector shortOne = make({1, 2, 3});
+        const std::uint64_t whole = n / 1000;
+        const std::uint64_t rest = n % 1000;
+        EXPECT_EQ(v.sum(0, n), static_cast<double>(whole * 499500 + rest * (rest - 1) / 2)) << round;
+        EXPECT_EQ(values(shortOne), (std::vector<double>{1, 2, 3}));
+
+        const double* before = v.data();
+        const std::uint64_t current = tracker().current();
+        v.resize(n);
+        EXPECT_EQ(v.data(), before);
+        EXPECT_EQ(tracker().current(), current);
+        EXPECT_EQ(v.norm(), 0.0) << round;
+    }
+    omp_set_num_threads(defaultThreads);
+}
+
+TEST(VectorTest, SwapExchangesContentsAndRegisteredSizes)
+{
+    const std::uint64_t longCount = Vector::mappedBytes / 8 + 1;
+    Vector a = make({1, 2, 3});
+    Vector b(longCount);
+    *b.at(longCount - 1) = 5.0;
+    const std::uint64_t current = tracker().current();
+    a.swap(b);
+    EXPECT_EQ(tracker().current(), current);
+    EXPECT_EQ(a.count(), longCount);
+    EXPECT_EQ(registeredBytes(a), 8 * longCount);
+    EXPECT_EQ(*a.at(longCount - 1), 5.0);
+    EXPECT_EQ(values(b), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(registeredBytes(b), 24u);
+
+    Vector empty;
+    empty.swap(b);
+    EXPECT_EQ(values(empty), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(registeredBytes(empty), 24u);
+    EXPECT_EQ(b.count(), 0u);
+    EXPECT_EQ(registeredBytes(b), 0u);
+    EXPECT_EQ(tracker().current(), current);
+}
+
 TEST(VectorTest, EmptyVectorsAndTheirRegistrations)
 {
     Vector empty;

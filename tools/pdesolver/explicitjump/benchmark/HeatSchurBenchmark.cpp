@@ -3,10 +3,12 @@
 // inside it, memory per voxel against the estimate, and the speed-up of all
 // cores over one.
 //
-// The roofline of an iteration: the bytes its sweeps must move over the
+// The roofline of an iteration: the bytes its passes must move over the
 // triad bandwidth of the same thread count, plus two bare FFT library
 // transform pairs (r2c and c2r, measured plan) of the grid, both measured
-// in this run. Cores are pinned by the caller (taskset).
+// in this run. The iteration's figure is the whole solve's time over its
+// iterations (the once-a-solve work included); the Krylov loop's figure
+// leaves that work out. Cores are pinned by the caller (taskset).
 //
 // Usage: heatschur_benchmark [edge length, default 256] [iterations, default 8]
 //        [threads, default all cores]
@@ -43,16 +45,27 @@ struct Timing
     double bytes = 0.0;
 };
 
-// Bytes one BiCGSTAB iteration moves at least, from the arrays it reads and
-// writes: per operator application the source spread writes every padded
-// element of the field and reads the face values and both slot lists
-// (8 P + 24 F; the mean adds a pass over the face values, 8 F), the face
-// residual reads x, both slots, the coefficient and two field values and
-// writes y (56 F); the Krylov loop's dot products, norms, updates and copies
-// pass 31 face vectors (248 F).
-double iterationBytes(double paddedElements, double faces)
+// Bytes one BiCGSTAB iteration must move, from the passes it makes over
+// its arrays, F bytes for each array of one double a face (a slot list of
+// 64-bit indices is one such array). A write without a read first is a
+// streaming store (F); an array read and written in place counts 2 F.
+// Each operator application spreads a plane's sources just before its
+// forward transforms and takes its faces' residuals just after its
+// backward ones, so the field moves only as the transform pair moves it:
+// the mean over x (F), the spread reading x and both slot lists (3 F), the
+// residual reading x, both slots and the coefficient and writing y (5 F);
+// a z face, read again for the plane above its own, comes from the cache.
+// The Krylov loop takes five fused passes: the direction update (p read and
+// written, r and v read: 4 F), rHat . v (2 F), the half step (x, p, r, v
+// read, h and s written: 6 F), t . t with t . s (2 F) and the full step
+// (h, s, t, rHat read, x and r written: 6 F). Per iteration two
+// applications and the loop: 2 (9 F) + 20 F = 38 F.
+double iterationBytes(double faces)
 {
-    return 2.0 * (8.0 * paddedElements + 88.0 * faces) + 248.0 * faces;
+    constexpr double face = 8.0;
+    const double application = 9.0 * face * faces;
+    const double loop = 20.0 * face * faces;
+    return 2.0 * application + loop;
 }
 
 Timing run(const std::vector<std::uint8_t>& voxels, std::uint64_t n, int threads, int iterations)
@@ -79,8 +92,7 @@ Timing run(const std::vector<std::uint8_t>& voxels, std::uint64_t n, int threads
         double column[3];
         solver.effectiveCoefficients(column);
         timing.coefficient = column[2];
-        const double padded = static_cast<double>(((n & ~std::uint64_t(1)) + 2) * ((n & ~std::uint64_t(1)) + 2) * n);
-        timing.bytes = iterationBytes(padded, static_cast<double>(solver.faceCount));
+        timing.bytes = iterationBytes(static_cast<double>(solver.faceCount));
         timing.memoryPerVoxel = static_cast<double>(MemoryTracker::instance().peak() - before)
                                 / static_cast<double>(n * n * n);
         timing.estimatePerVoxel = solver.memoryEstimate / static_cast<double>(n * n * n);
@@ -134,6 +146,7 @@ int main(int argc, char** argv)
     for (const auto& [t, timing] : {std::pair{1, one}, std::pair{cores, all}}) {
         const double floor = timing.bytes / bandwidth.at(t) + 2.0 * fft[t].pairSeconds;
         floors::printAgainstFloor("iteration against roofline", timing.perIteration, floor, t);
+        floors::printAgainstFloor("Krylov loop against roofline", timing.loopPerIteration, floor, t);
     }
     for (const auto& [label, t] : {std::pair{"1 thread", one}, std::pair{"all threads", all}}) {
         std::printf("%-12s: %.4f s per Krylov iteration, %.4f s per Poisson solve, ratio %.2f "

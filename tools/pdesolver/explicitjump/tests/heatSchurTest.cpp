@@ -172,6 +172,33 @@ TEST(heatSchurTest, GivesTheSameResultForOneAndSeveralThreads)
         ASSERT_NEAR(fields[1][l], fields[0][l], 1e-12 * scale) << l;
 }
 
+// A solve lends the right-hand side and the jumps' buffer to the Krylov
+// system: a second solve of the same solver (its buffers holding the first
+// answer) must give a fresh solver's answer bit for bit, capped or not.
+TEST(heatSchurTest, SecondSolveEqualsAFreshSolveBitForBit)
+{
+    const std::uint64_t n = 16;
+    const Voxels voxels = randomStructure(n, 7);
+    const HeatSchurSetup setup = setupFor(voxels, {n, n, n}, {1.0, 20.0}, 1);
+    for (const int cap : {3, 60}) {
+        heatSchur fresh(setup);
+        const std::vector<double> rhs(fresh.rhs.data(), fresh.rhs.data() + fresh.rhs.count());
+        const std::array<double, 3> expected = solveColumn(fresh, cap);
+        heatSchur reused(setup);
+        solveColumn(reused, cap);
+        const std::array<double, 3> again = solveColumn(reused, cap);
+        EXPECT_EQ(again, expected) << cap;
+        EXPECT_EQ(reused.iterations, fresh.iterations) << cap;
+        EXPECT_EQ(reused.relativeResidual, fresh.relativeResidual) << cap;
+        ASSERT_EQ(reused.jumps.count(), fresh.faceCount);
+        EXPECT_TRUE(std::equal(rhs.begin(), rhs.end(), reused.rhs.data())) << cap;
+        EXPECT_TRUE(std::equal(fresh.jumps.data(), fresh.jumps.data() + fresh.faceCount, reused.jumps.data()))
+            << cap;
+        for (std::uint64_t l = 0; l < fresh.cellCount; ++l)
+            ASSERT_EQ(reused.fieldAt(l), fresh.fieldAt(l)) << cap << " " << l;
+    }
+}
+
 // The plane, block and transform loops hand their work out on demand; the
 // product must keep its bits on any thread count and from call to call.
 // Values over many magnitudes make any change of summation order show.
