@@ -486,6 +486,113 @@ inline CellValues interpolateAt(const Neighbourhood& n, std::uint64_t code, cons
                                            : interpolateAtFor<false>(n, code, offset);
 }
 
+// interpolateAt for every child of one cell: an axis's increment depends
+// only on the sign of the child's offset along it, so both signs' increments
+// are formed once per cell (up to eight children share them) and each child
+// adds its own in interpolateAt's order: the same bits.
+class ChildInterpolation {
+public:
+    ChildInterpolation(const Neighbourhood& n, std::uint64_t code)
+    {
+        constexpr std::uint64_t fields = (std::uint64_t(1) << 60) - 1;
+        if ((code & fields) == sameSizeCode) {
+            fill<true>(n, code);
+        } else {
+            fill<false>(n, code);
+        }
+    }
+
+    [[gnu::always_inline]] CellValues at(const std::array<int, 3>& offset) const
+    {
+        CellValues out = centre_;
+        for (std::size_t b = 0; b < 3; ++b) {
+            CellPair& I = out.velocity[b];
+            for (std::size_t a = 0; a < 3; ++a) {
+                const int sa = offset[a];
+                if (sa == 0) {
+                    continue;
+                }
+                const std::size_t side = sa > 0 ? 1 : 0;
+                const auto& inc = velocity_[b][a][side];
+                // Along its own axis a child moves one element only (adding a
+                // zero to the other would turn a -0.0 into +0.0).
+                if (a != b) {
+                    I[0] += inc[0];
+                    I[1] += inc[1];
+                } else if (side == 0) {
+                    I[1] += inc[1];
+                } else {
+                    I[0] += inc[0];
+                }
+            }
+        }
+        for (std::size_t a = 0; a < 3; ++a) {
+            const int sa = offset[a];
+            if (sa == 0) {
+                continue;
+            }
+            const std::size_t side = sa > 0 ? 1 : 0;
+            out.first += first_[a][side];
+            out.second += second_[a][side];
+        }
+        return out;
+    }
+
+private:
+    template <bool SameSize>
+    void fill(const Neighbourhood& n, std::uint64_t code)
+    {
+        const auto ratio = [code](const std::array<double, 4>& table, std::size_t face, std::size_t field) {
+            return SameSize ? 1.0 : table[transfer::sizeClass(code, face, field)];
+        };
+        centre_ = n[0];
+        for (std::size_t b = 0; b < 3; ++b) {
+            for (std::size_t a = 0; a < 3; ++a) {
+                const CellValues& lo = n[2 * a + 1];
+                const CellValues& hi = n[2 * a + 2];
+                auto& inc = velocity_[b][a];
+                if (a != b) {
+                    for (std::size_t e = 0; e < 2; ++e) {
+                        const std::size_t field = transfer::tangentialField(a, b, e);
+                        const double xp = (1.0 + ratio(transfer::sizeRatioTable, 2 * a + 1, field)) / 2;
+                        const double xm = -(1.0 + ratio(transfer::sizeRatioTable, 2 * a, field)) / 2;
+                        for (std::size_t side = 0; side < 2; ++side) {
+                            const int sa = side == 0 ? -1 : 1;
+                            inc[side][e] = transfer::quadratic(sa / 4.0, n[0].velocity[b][e], hi.velocity[b][e], xp,
+                                                               lo.velocity[b][e], xm);
+                        }
+                    }
+                } else {
+                    const double tl = ratio(transfer::farFaceRatioTable, 2 * a + 1, 0);
+                    inc[0][1] = transfer::quadratic(-0.5, n[0].velocity[b][1], hi.velocity[b][1], tl,
+                                                    lo.velocity[b][1], -1.0);
+                    const double tu = ratio(transfer::farFaceRatioTable, 2 * a, 0);
+                    inc[1][0] = transfer::quadratic(0.5, n[0].velocity[b][0], hi.velocity[b][0], 1.0,
+                                                    lo.velocity[b][0], -tu);
+                }
+            }
+        }
+        for (std::size_t a = 0; a < 3; ++a) {
+            const double xp = (1.0 + ratio(transfer::sizeRatioTable, 2 * a + 1, 0)) / 2;
+            const double xm = -(1.0 + ratio(transfer::sizeRatioTable, 2 * a, 0)) / 2;
+            for (std::size_t side = 0; side < 2; ++side) {
+                const int sa = side == 0 ? -1 : 1;
+                first_[a][side] = transfer::quadratic(sa / 4.0, n[0].first, n[2 * a + 2].first, xp,
+                                                      n[2 * a + 1].first, xm);
+                second_[a][side] = transfer::quadratic(sa / 4.0, n[0].second, n[2 * a + 2].second, xp,
+                                                       n[2 * a + 1].second, xm);
+            }
+        }
+    }
+
+    CellValues centre_;
+    // [component][axis][offset sign: lower, upper][element]; along its own
+    // axis only the lower side's upper element and the upper side's lower one.
+    double velocity_[3][3][2][2]{};
+    double first_[3][2]{};
+    double second_[3][2]{};
+};
+
 // Prolongation of one cell c of level a: its correction, interpolated to
 // each child (interpolateAt), is added to the child's values, masked by
 // the child's no-slip mask; a Brinkman tree's resistivity stays.
@@ -501,7 +608,7 @@ void prolongateToChildren(Tree& tree, const TermsHolder& terms, const SweepItemC
     }
     Neighbourhood n;
     gatherNeighbourhood(tree, state, s, kind, terms, n);
-    const std::uint64_t code = tree.kindNeighbourCode[kind];
+    const ChildInterpolation interpolation(n, tree.kindNeighbourCode[kind]);
     const auto& row = childLists(tree.childPattern[c]);
     typename Tree::ValuePair* const* pairs[3] = {&tree.velocityX, &tree.velocityY, &tree.velocityZ};
     for (std::uint64_t k = 0; k < row.count; ++k) {
@@ -510,7 +617,7 @@ void prolongateToChildren(Tree& tree, const TermsHolder& terms, const SweepItemC
         const std::uint32_t childKind = tree.cellKind[child];
         const std::array<double, 7> w = transfer::noSlipMask(tree.kindNeighbourCode[childKind]);
         const DirectionTriple d = neighbourDirections27[childPosition(entry)];
-        const CellValues I = interpolateAt(n, code, {d.x, d.y, d.z});
+        const CellValues I = interpolation.at({d.x, d.y, d.z});
         for (std::size_t b = 0; b < 3; ++b) {
             CellPair& target = (*pairs[b])[child];
             target[0] += w[2 * b] * I.velocity[b][0];

@@ -104,6 +104,59 @@ TEST(TransferKernelsTest, SameSizeInterpolationGivesTheTableRoadsBits)
     EXPECT_NE(bitsOf(interpolateAt(n, coarser, {1, 1, 1})), bitsOf(interpolateAtFor<true>(n, coarser, {1, 1, 1})));
 }
 
+// The prolongation forms each axis's increments once for all children: for
+// every child place, same-size and mixed neighbour codes (finer, coarser and
+// missing fields), it must give interpolateAt's bits, signed zeros included
+// (a zero neighbourhood with -0.0 values keeps the untouched elements' sign).
+TEST(TransferKernelsTest, ChildInterpolationGivesInterpolateAtsBitsForEveryChild)
+{
+    std::mt19937_64 random(29);
+    std::uniform_real_distribution<double> value(-3.0, 3.0);
+    std::uniform_int_distribution<unsigned> sizeClass(0, 3);
+    const auto bitsOf = [](const CellValues& v) {
+        std::vector<double> bits{v.first, v.second};
+        for (const CellPair& p : v.velocity) {
+            bits.insert(bits.end(), p.begin(), p.end());
+        }
+        return bits;
+    };
+    const auto randomCode = [&] {
+        std::uint64_t code = 0;
+        for (unsigned slot = 0; slot < 30; ++slot) {
+            code |= std::uint64_t(sizeClass(random)) << (2 * slot);
+        }
+        return code;
+    };
+    const std::uint64_t oneCoarser = sameSizeCode | (std::uint64_t(1) << (10 * 1 + 2 * 3));
+    for (int round = 0; round < 40; ++round) {
+        Neighbourhood n;
+        for (CellValues& v : n) {
+            const bool zero = round == 0;
+            v.first = zero ? -0.0 : value(random);
+            v.second = zero ? -0.0 : value(random);
+            for (CellPair& p : v.velocity) {
+                p = zero ? CellPair{-0.0, -0.0} : CellPair{value(random), value(random)};
+            }
+        }
+        const std::uint64_t code = round < 2 ? sameSizeCode : round < 4 ? oneCoarser : randomCode();
+        const ChildInterpolation interpolation(n, code);
+        for (int x = -1; x <= 1; ++x) {
+            for (int y = -1; y <= 1; ++y) {
+                for (int z = -1; z <= 1; ++z) {
+                    const std::array<int, 3> offset{x, y, z};
+                    const std::vector<double> expected = bitsOf(interpolateAt(n, code, offset));
+                    const std::vector<double> got = bitsOf(interpolation.at(offset));
+                    ASSERT_EQ(got.size(), expected.size());
+                    for (std::size_t k = 0; k < got.size(); ++k) {
+                        EXPECT_EQ(std::memcmp(&got[k], &expected[k], sizeof(double)), 0)
+                            << "round " << round << " offset " << x << y << z << " entry " << k;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Test fields of the transfers: field 0 the pressure, 1 the resistivity,
 // 2 + c velocity component c, sampled at the centres of the faces of its
 // own axis. Each is a constant plus, along every axis it varies on, a
