@@ -156,11 +156,11 @@ struct SlicePartial
 
 }  // namespace
 
-bool plainIsotropicStiffness(const SchemeContext& context, std::vector<IsotropicStiffness>& table)
+bool plainIsotropicStiffness(const SchemeContext& context, std::vector<IsotropicRowEntries>& table)
 {
     // Every colour with a law, not only the present ones: a composite
     // voxel's colour answers through its own law.
-    table.assign(256, IsotropicStiffness{});
+    table.assign(256, IsotropicRowEntries{});
     for (std::size_t c = 0; c < 256; ++c) {
         const SmallStrainLaw* law = context.laws[c];
         if (law == nullptr)
@@ -178,7 +178,7 @@ bool plainIsotropicStiffness(const SchemeContext& context, std::vector<Isotropic
     return true;
 }
 
-void isotropicStress(const IsotropicStiffness& c, const double* strain, double* stress)
+void isotropicStress(const IsotropicRowEntries& c, const double* strain, double* stress)
 {
     for (int i = 0; i < 3; ++i) {
         double s = 0.0;
@@ -349,7 +349,7 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
 
     // The strain field's duals at no temperature change without the law's
     // call where every law is a plain isotropic solid.
-    std::vector<IsotropicStiffness> isotropic;
+    std::vector<IsotropicRowEntries> isotropic;
     bool fastDual = false;
     if (strainStress != nullptr && strainStress->isStrainBased()) {
         double start = 0.0, end = 0.0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/fftsolver/kernels/NodalRowKernels.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -13,21 +15,13 @@ class ElasticityHyperelasticityImage;
 class ElasticityImage;
 struct SchemeContext;
 
-// The stiffness entries a plain isotropic solid's stress product reads: the
-// normal block row by row and the shear diagonal.
-struct IsotropicStiffness
-{
-    double normal[9];
-    double shear[3];
-};
-
 // The entries by colour when every law of the table is a plain isotropic
 // solid (not a class derived from it); false otherwise.
-bool plainIsotropicStiffness(const SchemeContext& context, std::vector<IsotropicStiffness>& table);
+bool plainIsotropicStiffness(const SchemeContext& context, std::vector<IsotropicRowEntries>& table);
 // The law's stress of a strain from its entries, with its products and sums
 // in their order: the same bits as the law's own call, without a virtual
 // call per point.
-void isotropicStress(const IsotropicStiffness& entries, const double* strain, double* stress);
+void isotropicStress(const IsotropicRowEntries& entries, const double* strain, double* stress);
 
 // The homogenisation of small-strain load cases taken from each case's
 // field while it is still in the buffer, instead of from a stored solution

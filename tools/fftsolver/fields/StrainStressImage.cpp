@@ -1,6 +1,7 @@
 #include "tools/fftsolver/fields/DeformationGradientImage.h"
 #include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 #include "tools/fftsolver/fields/FrequencyFilters.h"
+#include "tools/fftsolver/fields/LoadCaseSums.h"
 #include "tools/fftsolver/fields/NodalGreenOperator.h"
 #include "tools/fftsolver/fields/PolarizationField.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
@@ -18,7 +19,6 @@
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/PolarizationLanes.h"
 #include "tools/fftsolver/kernels/StrainStressKernels.h"
-#include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/NonlinearElasticMaterial.h"
 #include "tools/fftsolver/tensors/VoigtMatrix.h"
 
@@ -30,7 +30,6 @@
 #include <complex>
 #include <limits>
 #include <type_traits>
-#include <typeinfo>
 
 namespace tessaro::fft {
 
@@ -1141,48 +1140,17 @@ void greenOperatorStep(StrainStressImage& field, const SchemeContext& context, c
     field.backwardFFTUnscaled();
 }
 
-// The stored stiffness of a plain isotropic solid: the normal block row by
-// row and the shear diagonal, the entries its stress product reads.
-struct IsotropicEntries
-{
-    double normal[9];
-    double shear[3];
-};
-
-// Every law of the table the plain isotropic solid (not a class derived from
-// it): the entries by colour, null where a colour has no law. False, nothing
-// filled, otherwise.
-bool plainIsotropicEntries(const SchemeContext& context, std::vector<IsotropicEntries>& table)
-{
-    table.assign(256, IsotropicEntries{});
-    for (std::size_t c = 0; c < 256; ++c) {
-        const SmallStrainLaw* law = context.laws[c];
-        if (law == nullptr)
-            continue;
-        if (law->law == nullptr || typeid(*law->law) != typeid(IsotropicLinearElasticMaterial))
-            return false;
-        const VoigtMatrix stiffness = law->law->getCVoigt();
-        const auto& m = stiffness.entries();
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j)
-                table[c].normal[3 * i + j] = m(i, j);
-            table[c].shear[i] = m(3 + i, 3 + i);
-        }
-    }
-    return true;
-}
-
 // tau = C(colour) e - C0 e of the source's values into the field, without the
 // law's virtual call per point: the products and sums of the law's stress and
 // of referenceStiffness in their order, so the same bits as the general
 // kernel. Memory-bound where the per-point call was not. One row (i, j) into
 // out, the field's layout of a row without padding.
-void isotropicPolarizationRow(const FieldView& source, const ByteImageView& colours, const IsotropicEntries* table,
+void isotropicPolarizationRow(const FieldView& source, const ByteImageView& colours, const IsotropicRowEntries* table,
                               const ReferenceMaterial& reference, std::uint64_t i, std::uint64_t j, double* out)
 {
     const double lambda0 = reference.lambda0, mu0 = reference.mu0, twoMu0 = 2.0 * reference.mu0;
     for (std::uint64_t k = 0; k < source.columns; ++k) {
-        const IsotropicEntries& c = table[colours.at(i, j, k)];
+        const IsotropicRowEntries& c = table[colours.at(i, j, k)];
         for (std::uint64_t l = 0; l < source.pointCount; ++l) {
             const double* e = source.point(i, j, k, l);
             double* x = out + k * source.components + l * source.componentsPerPoint;
@@ -1208,7 +1176,7 @@ void isotropicPolarizationRow(const FieldView& source, const ByteImageView& colo
 
 // The same over the whole field.
 void isotropicPolarization(const FieldView& self, const FieldView& source, const ByteImageView& colours,
-                           const IsotropicEntries* table, const ReferenceMaterial& reference)
+                           const IsotropicRowEntries* table, const ReferenceMaterial& reference)
 {
     runKernel(self.sliceBegin, self.sliceEnd, [&](const Block& b) {
         for (std::uint64_t i = b.begin; i < b.end; ++i)
@@ -1226,9 +1194,9 @@ void polarizationOf(const FieldView& self, const FieldView* source, const FieldV
                     const SchemeContext& context, const Ops& ops, bool flag, const kernels::Regularization& reg)
 {
     if constexpr (std::is_same_v<Ops, StrainOps>) {
-        std::vector<IsotropicEntries> table;
+        std::vector<IsotropicRowEntries> table;
         if (ops.temperature == 0.0 && !reg.enabled && self.componentsPerPoint == 6 &&
-            plainIsotropicEntries(context, table)) {
+            plainIsotropicStiffness(context, table)) {
             isotropicPolarization(self, source ? *source : self, context.colours, table.data(), ops.reference);
             return;
         }
@@ -1274,17 +1242,17 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
     if constexpr (std::is_same_v<decltype(ops), const StrainOps>) {
         // The nodal force pass forms plain isotropic polarizations itself:
         // no polarization field written and read back.
-        std::vector<IsotropicEntries> table;
+        std::vector<IsotropicRowEntries> table;
         if (ops.temperature == 0.0 && !reg.enabled && from.componentsPerPoint == 6 && from.pointCount == 1 &&
             from.components == 6 && NodalGreenOperator::fusesPolarization(field, context) &&
-            plainIsotropicEntries(context, table)) {
+            plainIsotropicStiffness(context, table)) {
             std::vector<double> means = field.macroscopicMeanValue(context, zero.data());
             for (std::size_t m = 0; m < means.size() && m < correction.size(); ++m)
                 means[m] += correction[m];
             // The lanes take the entries by columns (one point of six components a column here).
             std::vector<IsotropicLaneEntries> lanes;
             if (nodalLanesActive())
-                for (const IsotropicEntries& c : table)
+                for (const IsotropicRowEntries& c : table)
                     lanes.push_back(laneEntriesOf(c.normal, c.shear));
             const NodalGreenOperator::RowPolarization tau = [&](std::uint64_t i, std::uint64_t j, double* row) {
                 if (lanes.empty())
@@ -1302,7 +1270,7 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
         // slice's rows just after its backward one, while the slice is in
         // cache (no pass of their own over the field).
         if (ops.temperature == 0.0 && !reg.enabled && from.componentsPerPoint == 6 && from.pointCount == 1 &&
-            from.components == 6 && basicInTransformsApplies(field, context) && plainIsotropicEntries(context, table)) {
+            from.components == 6 && basicInTransformsApplies(field, context) && plainIsotropicStiffness(context, table)) {
             std::vector<double> means = field.macroscopicMeanValue(context, zero.data());
             for (std::size_t m = 0; m < means.size() && m < correction.size(); ++m)
                 means[m] += correction[m];
@@ -1310,7 +1278,7 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
             // The rows in the processor's lanes where it has them (the same bits).
             std::vector<IsotropicLanes> lanes;
             if (polarizationLanesAvailable() && context.colours.components == 1)
-                for (const IsotropicEntries& entries : table)
+                for (const IsotropicRowEntries& entries : table)
                     lanes.push_back(isotropicLanesOf(entries.normal, entries.shear));
             const SliceStep polarize = [&](std::uint64_t i) {
                 for (std::uint64_t j = 0; j < view.rows; ++j)

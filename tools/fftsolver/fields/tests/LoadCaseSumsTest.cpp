@@ -40,7 +40,7 @@ TEST(LoadCaseSumsTest, IsotropicDualIsTheLawDualBitForBit)
     auto field = g.field(*keywords);
     auto& strain = dynamic_cast<StrainStressImage&>(*field);
 
-    std::vector<IsotropicStiffness> table;
+    std::vector<IsotropicRowEntries> table;
     ASSERT_TRUE(plainIsotropicStiffness(g.context, table));
     std::mt19937_64 random(94);
     std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
@@ -59,7 +59,7 @@ TEST(LoadCaseSumsTest, IsotropicDualIsTheLawDualBitForBit)
                     ASSERT_EQ(std::memcmp(expected, got, sizeof got), 0)
                         << "voxel " << i << " " << j << " " << k << " colour " << int(g.at(i, j, k));
                     // The naive sum in another order: the data must be able to tell.
-                    const IsotropicStiffness& c = table[g.at(i, j, k)];
+                    const IsotropicRowEntries& c = table[g.at(i, j, k)];
                     if (c.normal[0] * e[0] + (c.normal[1] * e[1] + c.normal[2] * e[2]) != got[0])
                         ++differing;
                 }
@@ -81,7 +81,7 @@ TEST(LoadCaseSumsTest, IsotropicTableRefusesOtherLaws)
     g.laws.push_back(std::move(derived));
     g.at(1, 1, 1) = 1;
     g.finish(*keywords);
-    std::vector<IsotropicStiffness> table;
+    std::vector<IsotropicRowEntries> table;
     EXPECT_FALSE(plainIsotropicStiffness(g.context, table));
     // A colour outside the present ones still answers its voxels (a
     // composite voxel's law).
