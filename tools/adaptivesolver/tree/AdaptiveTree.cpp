@@ -118,7 +118,7 @@ AdaptiveTree<I, B>::AdaptiveTree(const SettingsNode& cells)
     }
     pressureDrop = fromString<double>(cells.child("Pressure").value("value", ""));
 
-    buildRelationTables();
+    buildRelationTables(&scheduler);
 
     levelBegin.fill(2);
     levelEnd.fill(2);
