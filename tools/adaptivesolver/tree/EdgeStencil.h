@@ -106,7 +106,8 @@ namespace detail {
 
 // Whether the child found at place q (27-neighbourhood) of a source cell for
 // stencil direction d lies on the other side of an axis of d than q, and
-// one such axis ends at a side that is not periodic.
+// one such axis ends at a side that is not periodic. The rule as stated;
+// childStencil reads it from the derivation table's beyondSides.
 template <typename Tree, std::size_t N>
 bool nearChildBeyondSide(const Tree& tree, std::size_t d, std::uint64_t q, ChildLink child)
 {
