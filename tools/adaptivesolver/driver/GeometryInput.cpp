@@ -263,10 +263,24 @@ bool GeometryInput::joinsEndPlanes(int axis, const Box& domain, std::uint8_t per
     std::vector<bool> seen(static_cast<std::size_t>(n[0] * n[1] * n[2]), false);
     std::vector<std::uint64_t> front;
     std::vector<std::uint64_t> next;
-    // Seeds: the open voxels of the first plane.
     const int u = (axis + 1) % 3;
     const int w = (axis + 2) % 3;
     std::int64_t q[3];
+    // A straight open line along the axis is such a path: most structures
+    // have one, and a line ends at its first closed voxel, where the search
+    // below visits every open voxel before it reaches the far plane.
+    for (q[u] = 0; q[u] < n[u]; ++q[u]) {
+        for (q[w] = 0; q[w] < n[w]; ++q[w]) {
+            q[axis] = 0;
+            while (q[axis] < n[axis] && open(q[0], q[1], q[2])) {
+                ++q[axis];
+            }
+            if (q[axis] == n[axis]) {
+                return true;
+            }
+        }
+    }
+    // Seeds: the open voxels of the first plane.
     q[axis] = 0;
     for (q[u] = 0; q[u] < n[u]; ++q[u]) {
         for (q[w] = 0; q[w] < n[w]; ++q[w]) {

@@ -33,6 +33,12 @@ struct SchemeKey {
     std::uint64_t delta = 0;
     std::uint16_t length = 0;
 
+    friend bool operator==(const SchemeKey& a, const SchemeKey& b)
+    {
+        return a.sameCell == b.sameCell && a.boundary == b.boundary && a.context == b.context &&
+               a.delta == b.delta && a.length == b.length;
+    }
+
     friend bool operator<(const SchemeKey& a, const SchemeKey& b)
     {
         const auto shapeA = static_cast<std::int16_t>(a.length);
@@ -87,23 +93,34 @@ public:
     }
 
     // The merge task: records in partition order, then collection order; a
-    // new key gets the current entry count as its index.
+    // new key gets the current entry count as its index. It runs while the
+    // other workers wait, once per record: neighbouring cells mostly share
+    // a key, so the previous record's index is tried first, and a key
+    // already known allocates nothing.
     static void mergePartition(SchemeTable& table, Tree& tree)
     {
+        bool havePrevious = false;
+        SchemeKey previous;
+        std::uint32_t previousIndex = 0;
         for (CellKindList<Index>& list : table.partitionLists) {
             for (const CellKindRecord<Index>& r : list) {
                 const SchemeKey key{r.kindFaceMask, r.kindBoundaryFaces, r.kindFaceRelation, r.kindNeighbourCode,
                                     r.kindShape};
-                const auto [place, added] =
-                    table.index_.emplace(key, static_cast<std::uint32_t>(tree.kindFaceMask.size()));
-                if (added) {
-                    tree.kindFaceMask.push_back(key.sameCell);
-                    tree.kindBoundaryFaces.push_back(key.boundary);
-                    tree.kindFaceRelation.push_back(key.context);
-                    tree.kindNeighbourCode.push_back(key.delta);
-                    tree.kindShape.push_back(key.length);
+                if (!havePrevious || !(key == previous)) {
+                    const auto [place, added] =
+                        table.index_.try_emplace(key, static_cast<std::uint32_t>(tree.kindFaceMask.size()));
+                    if (added) {
+                        tree.kindFaceMask.push_back(key.sameCell);
+                        tree.kindBoundaryFaces.push_back(key.boundary);
+                        tree.kindFaceRelation.push_back(key.context);
+                        tree.kindNeighbourCode.push_back(key.delta);
+                        tree.kindShape.push_back(key.length);
+                    }
+                    previous = key;
+                    previousIndex = place->second;
+                    havePrevious = true;
                 }
-                tree.cellKind[r.cell] = place->second;
+                tree.cellKind[r.cell] = previousIndex;
             }
             list.clear();
         }

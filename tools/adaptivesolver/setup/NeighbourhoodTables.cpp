@@ -8,17 +8,9 @@ namespace tessaro::Ramix {
 
 namespace {
 
-ChildPatternTables& childTables()
-{
-    static ChildPatternTables tables;
-    return tables;
-}
+ChildPatternTables& childTables() { return detail::childPatternTableStore; }
 
-ShapeTables& shapes()
-{
-    static ShapeTables tables;
-    return tables;
-}
+ShapeTables& shapes() { return detail::shapeTableStore; }
 
 int component(const DirectionTriple& d, int axis) { return axis == 0 ? d.x : (axis == 1 ? d.y : d.z); }
 
@@ -172,9 +164,10 @@ void buildShapeTables()
     }
 }
 
-const ChildPatternTables& childPatternTables() { return childTables(); }
-
-const ShapeTables& shapeTables() { return shapes(); }
+namespace detail {
+constinit ChildPatternTables childPatternTableStore;
+constinit ShapeTables shapeTableStore;
+}  // namespace detail
 
 std::uint64_t walkTransitionTable(const std::array<int, 3>& t, int n, std::uint64_t slot)
 {

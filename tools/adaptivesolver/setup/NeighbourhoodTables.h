@@ -73,8 +73,18 @@ bool liesTowards(std::uint32_t bothSides, const DirectionTriple& d, const Direct
 // calls return at once.
 void buildChildPatternTables();
 void buildShapeTables();
-const ChildPatternTables& childPatternTables();
-const ShapeTables& shapeTables();
+
+namespace detail {
+// Empty until built; no code runs to make them, so any static
+// initialiser may already read them.
+extern constinit ChildPatternTables childPatternTableStore;
+extern constinit ShapeTables shapeTableStore;
+}  // namespace detail
+
+// Inline: the sweeps read them per cell, where a call each time was
+// about one per cent of a solve.
+inline const ChildPatternTables& childPatternTables() { return detail::childPatternTableStore; }
+inline const ShapeTables& shapeTables() { return detail::shapeTableStore; }
 
 // From slot s, steps through the trie by t[n], ..., t[0] under the clamping
 // rule and returns the entry reached; n < 0 gives the entry at s.

@@ -24,6 +24,15 @@ bool reportWarning(bool failed, const std::string& message);
 
 // When failed: prints and stores the assertion text, then throws FatalError.
 void assertFailed(bool failed, const std::string& expression);
+// The same for a literal text, made into a string only on failure: the
+// checks run per cell and face, where a string a call was a heap block
+// allocated and freed each time.
+inline void assertFailed(bool failed, const char* expression)
+{
+    if (failed) {
+        assertFailed(true, std::string(expression));
+    }
+}
 
 // Free bytes of the file system holding the path; 0 (after the warning
 // "Disk space checking not available") when the query fails.

@@ -4,6 +4,7 @@
 #include "tools/adaptivesolver/setup/ParallelDomain.h"
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
+#include "tools/adaptivesolver/setup/TaskGraph.h"
 #include "tools/adaptivesolver/tree/FaceTables.h"
 #include "tools/adaptivesolver/tree/RelationTables.h"
 
@@ -118,7 +119,7 @@ AdaptiveTree<I, B>::AdaptiveTree(const SettingsNode& cells)
     }
     pressureDrop = fromString<double>(cells.child("Pressure").value("value", ""));
 
-    buildRelationTables();
+    buildRelationTables(&scheduler);
 
     levelBegin.fill(2);
     levelEnd.fill(2);
@@ -201,17 +202,22 @@ void AdaptiveTree<I, B>::allocateSolution()
     const auto base = static_cast<std::size_t>(levelBegin[low]);
     const std::size_t coarse = top > low ? levelEnd[top - 1] - base : 0;
     const std::size_t all = levelEnd[top] - base;
-    coarseScalar = allocated(coarseScalarStorage, coarse, base);
-    coarseX = allocated(coarseXStorage, coarse, base);
-    coarseY = allocated(coarseYStorage, coarse, base);
-    coarseZ = allocated(coarseZStorage, coarse, base);
+    // One array a task: zeroing them puts every page in place, about
+    // 130 MB at 128^3, which one thread does while the others wait.
+    TaskGraph graph(B ? 9 : 8, scheduler);
+    graph.tasks[0] = [&] { coarseScalar = allocated(coarseScalarStorage, coarse, base); };
+    graph.tasks[1] = [&] { coarseX = allocated(coarseXStorage, coarse, base); };
+    graph.tasks[2] = [&] { coarseY = allocated(coarseYStorage, coarse, base); };
+    graph.tasks[3] = [&] { coarseZ = allocated(coarseZStorage, coarse, base); };
+    graph.tasks[4] = [&] { pressure = allocated(pressureStorage, all, base); };
+    graph.tasks[5] = [&] { velocityX = allocated(velocityXStorage, all, base); };
+    graph.tasks[6] = [&] { velocityY = allocated(velocityYStorage, all, base); };
+    graph.tasks[7] = [&] { velocityZ = allocated(velocityZStorage, all, base); };
     if constexpr (B) {
-        resistivity = allocated(resistivityStorage, all, base);
+        graph.tasks[8] = [&] { resistivity = allocated(resistivityStorage, all, base); };
     }
-    pressure = allocated(pressureStorage, all, base);
-    velocityX = allocated(velocityXStorage, all, base);
-    velocityY = allocated(velocityYStorage, all, base);
-    velocityZ = allocated(velocityZStorage, all, base);
+    graph.prepare();
+    scheduler.run(graph);
 }
 
 template <typename I, bool B>

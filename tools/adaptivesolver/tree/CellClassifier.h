@@ -300,10 +300,12 @@ void classifyBelow(const Tree& tree, SweepItemContext& ctx, const EdgeStencil<ty
     }
     const ChildList& row = childLists(tree.childPattern[node.index[0]]);
     ++ctx.nodeLevel;
+    // The classification reads the entries' cells and codes, and the
+    // cell's own box.
     EdgeStencil<typename Tree::Index> child;
     for (std::uint64_t k = 0; k < row.count; ++k) {
-        classifyBelow(tree, ctx, childStencil19(child, tree, ctx, node, row.entries[k]), blockVoxels, region, block,
-                      list);
+        classifyBelow(tree, ctx, childStencil<Tree, 19, false>(child, tree, ctx, node, row.entries[k]), blockVoxels,
+                      region, block, list);
     }
     --ctx.nodeLevel;
 }

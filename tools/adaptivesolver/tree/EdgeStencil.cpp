@@ -30,10 +30,30 @@ StencilDerivationTable<N> makeSource()
                     q[a] = static_cast<std::int8_t>(dp[a]);
                 }
             }
+            const std::uint64_t place = neighbourIndex({q[0], q[1], q[2], 0});
             table.entries[position][d] = {
                 static_cast<std::uint8_t>(N == 19 ? neighbourIndex19({s[0], s[1], s[2], 0})
                                                   : neighbourIndex({s[0], s[1], s[2], 0})),
-                static_cast<std::uint8_t>(neighbourIndex({q[0], q[1], q[2], 0}))};
+                static_cast<std::uint8_t>(place), static_cast<std::uint8_t>(relationPlace(place, position))};
+        }
+    }
+    for (std::uint64_t d = 1; d < N; ++d) {
+        const DirectionTriple t = stencilDirections<N>()[d];
+        const int dir[3] = {t.x, t.y, t.z};
+        for (std::uint64_t q = 0; q < 27; ++q) {
+            const DirectionTriple p = neighbourDirections27[q];
+            const int place[3] = {p.x, p.y, p.z};
+            for (std::uint64_t c = 0; c < 27; ++c) {
+                const DirectionTriple f = neighbourDirections27[c];
+                const int found[3] = {f.x, f.y, f.z};
+                std::uint8_t sides = 0;
+                for (int a = 0; a < 3; ++a) {
+                    if (dir[a] != 0 && place[a] != 0 && found[a] == -place[a]) {
+                        sides = static_cast<std::uint8_t>(sides | 1u << (2 * a + (dir[a] > 0 ? 1 : 0)));
+                    }
+                }
+                table.beyondSides[d][q][c] = sides;
+            }
         }
     }
     return table;

@@ -47,9 +47,15 @@ const std::array<DirectionTriple, N>& stencilDirections()
 // the place q (27-neighbourhood) of that neighbour within s's cell: on an
 // axis the child halves, inwards is the sibling half, outwards the near half
 // of the next cell; on an axis it does not halve, the near half across d.
+// Third per entry: relationPlace(q, position), the step relationMap takes.
+// beyondSides[d][q][c]: the sides (bit 2a, or 2a + 1 where d points up a)
+// on whose axis a child at position c, found at place q for direction d,
+// lies across q; nearChildBeyondSide holds where one of them is not
+// periodic.
 template <std::size_t N>
 struct StencilDerivationTable {
-    std::array<std::array<std::array<std::uint8_t, 2>, N>, 27> entries{};
+    std::array<std::array<std::array<std::uint8_t, 3>, N>, 27> entries{};
+    std::array<std::array<std::array<std::uint8_t, 27>, 27>, N> beyondSides{};
 };
 using EdgeStencilSource = StencilDerivationTable<19>;
 
@@ -100,7 +106,8 @@ namespace detail {
 
 // Whether the child found at place q (27-neighbourhood) of a source cell for
 // stencil direction d lies on the other side of an axis of d than q, and
-// one such axis ends at a side that is not periodic.
+// one such axis ends at a side that is not periodic. The rule as stated;
+// childStencil reads it from the derivation table's beyondSides.
 template <typename Tree, std::size_t N>
 bool nearChildBeyondSide(const Tree& tree, std::size_t d, std::uint64_t q, ChildLink child)
 {
@@ -119,16 +126,39 @@ bool nearChildBeyondSide(const Tree& tree, std::size_t d, std::uint64_t q, Child
     return false;
 }
 
+// The sides that are not periodic, one bit per side as in beyondSides.
+template <typename Tree>
+std::uint8_t closedSides(const Tree& tree)
+{
+    std::uint8_t sides = 0;
+    for (std::size_t k = 0; k < 6; ++k) {
+        if (tree.boundary.faceTypes[k] > 2) {
+            sides = static_cast<std::uint8_t>(sides | 1u << k);
+        }
+    }
+    return sides;
+}
+
 }  // namespace detail
 
 // The child's stencil from its parent's; the context's level is the child's.
-template <typename Tree, std::size_t N>
+// The tables are taken once a call: the classification and the balance
+// build a stencil per cell and level, eighteen entries each. Without
+// Boxes only the cell's own box is set (boxes[0] and box), for readers
+// that take the entries' cells and codes alone.
+template <typename Tree, std::size_t N, bool Boxes = true>
 EdgeStencil<typename Tree::Index, N>& childStencil(EdgeStencil<typename Tree::Index, N>& record, const Tree& tree,
                                                    const SweepItemContext& state,
                                                    const EdgeStencil<typename Tree::Index, N>& parent, ChildLink entry)
 {
     using Index = typename Tree::Index;
     const ChildPatternTables& tables = childPatternTables();
+    const PositionCodeTables& codes = positionCodeTables();
+    const std::array<std::uint16_t, 64>* const neighbourCodes = codes.NeighbourPositionCodeTable.data();
+    const std::array<std::uint16_t, 64>* const childCodes = codes.ChildPositionCodeTable.data();
+    const std::uint64_t* const stepDirection = codes.NeighbourStepDirection.data();
+    const std::array<ChildLink, 64>* const towards = tables.childTowards.data();
+    const StencilDerivationTable<N>& source = stencilSource<N>();
     const std::uint64_t position = childPosition(entry);
     record.index[0] = static_cast<Index>(tree.firstChild[parent.index[0]] + static_cast<std::int8_t>(childOffset(entry)));
     record.relation[0] = 0;
@@ -136,33 +166,42 @@ EdgeStencil<typename Tree::Index, N>& childStencil(EdgeStencil<typename Tree::In
     record.position = static_cast<std::uint8_t>(position);
     record.shape = shapeTables().halved[parent.shape][position];
     const auto parentLevel = static_cast<std::size_t>(state.nodeLevel - 1);
-    const auto& row = stencilSource<N>().entries[position];
+    // A parent-level entry has children only above the finest level.
+    const auto parentBegin = tree.levelBegin[parentLevel];
+    const auto parentEnd = static_cast<std::int16_t>(parentLevel) < tree.maxLevel ? tree.levelEnd[parentLevel]
+                                                                                   : parentBegin;
+    const std::uint8_t closed = detail::closedSides(tree);
+    const auto& row = source.entries[position];
     for (std::size_t d = 1; d < N; ++d) {
         Index n = parent.index[row[d][0]];
-        Box box = parent.boxes[row[d][0]];
-        const std::uint8_t q = row[d][1];
-        std::uint16_t relation = relationMap(parent.relation[row[d][0]], relationPlace(q, position));
-        const bool onParentLevel = n != Tree::outside && n >= tree.levelBegin[parentLevel] &&
-                                   n < tree.levelEnd[parentLevel] &&
-                                   static_cast<std::int16_t>(parentLevel) < tree.maxLevel;
-        if (onParentLevel) {
-            const ChildLink child = tables.childTowards[tree.childPattern[n]][relationPlaceInEntry(relation)];
+        Box box;
+        if constexpr (Boxes) {
+            box = parent.boxes[row[d][0]];
+        }
+        std::uint16_t relation = neighbourCodes[parent.relation[row[d][0]]][row[d][2]];
+        if (n != Tree::outside && n >= parentBegin && n < parentEnd) {
+            const std::uint64_t place = stepDirection[relation];
+            const ChildLink child = towards[tree.childPattern[n]][place];
             // Along an axis on which the cell has one side only, the lookup
             // yields the near child (often the stencil's own cell) for the
             // absent far octant. That place lies outside the domain: beyond
             // a non-periodic side it is the outside, as in the face stencils,
-            // or a wall would read as the cell's own image.
-            if (child != kNoChild &&
-                detail::nearChildBeyondSide<Tree, N>(tree, d, relationPlaceInEntry(relation), child)) {
+            // or a wall would read as the cell's own image
+            // (detail::nearChildBeyondSide).
+            if (child != kNoChild && (source.beyondSides[d][place][childPosition(child)] & closed) != 0) {
                 n = Tree::outside;
             } else if (child != kNoChild) {
                 n = static_cast<Index>(tree.firstChild[n] + static_cast<std::int8_t>(childOffset(child)));
-                box = box.half(neighbourDirections27[childPosition(child)]);
-                relation = relationStep(relation, childPosition(child));
+                if constexpr (Boxes) {
+                    box = box.half(neighbourDirections27[childPosition(child)]);
+                }
+                relation = childCodes[relation][childPosition(child)];
             }
         }
         record.index[d] = n;
-        record.boxes[d] = box;
+        if constexpr (Boxes) {
+            record.boxes[d] = box;
+        }
         record.relation[d] = relation;
     }
     // Across a periodic side of an axis the domain does not fill: the cell
@@ -184,7 +223,9 @@ EdgeStencil<typename Tree::Index, N>& childStencil(EdgeStencil<typename Tree::In
                     box.upper[a] = static_cast<std::int16_t>(box.upper[a] + shift);
                 }
                 record.index[d] = entry;
-                record.boxes[d] = box;
+                if constexpr (Boxes) {
+                    record.boxes[d] = box;
+                }
                 record.relation[d] = 0;
             }
         }

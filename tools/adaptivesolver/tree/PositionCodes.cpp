@@ -2,6 +2,8 @@
 
 #include "tools/adaptivesolver/setup/DirectionTables.h"
 #include "tools/adaptivesolver/setup/RuntimeTimer.h"
+#include "tools/adaptivesolver/setup/TaskGraph.h"
+#include "tools/adaptivesolver/setup/TaskScheduler.h"
 
 #include <cstdlib>
 #include <memory>
@@ -177,7 +179,7 @@ std::uint16_t PositionCodeTrie::code(const PositionCodeRecord& record) const
     return lookup(record, 1, 3, slots_[static_cast<std::size_t>(k)]);
 }
 
-void buildPositionCodeTables()
+void buildPositionCodeTables(TaskScheduler* pool)
 {
     auto& slot = tablesSlot();
     if (slot) {
@@ -192,15 +194,32 @@ void buildPositionCodeTables()
     tables->NeighbourPositionCodeTable.assign(n, {});
     tables->NeighbourStepDirection.assign(n, 0);
     tables->ChildStepDirection.assign(n, 0);
-    for (std::size_t s = 0; s < n; ++s) {
-        const PositionCodeRecord& r = tables->PositionCodeRecords[s];
-        for (std::uint64_t k = 0; k < 27; ++k) {
-            const DirectionTriple v = neighbourOffset(k);
-            tables->ChildPositionCodeTable[s][k] = trie.code(childStep(r, v));
-            tables->NeighbourPositionCodeTable[s][k] = trie.code(wholeStep(r, v));
+    // Each code's entries depend on its record and the trie alone.
+    PositionCodeTables& t = *tables;
+    const auto fill = [&t, &trie](std::size_t begin, std::size_t end) {
+        for (std::size_t s = begin; s < end; ++s) {
+            const PositionCodeRecord& r = t.PositionCodeRecords[s];
+            for (std::uint64_t k = 0; k < 27; ++k) {
+                const DirectionTriple v = neighbourOffset(k);
+                t.ChildPositionCodeTable[s][k] = trie.code(childStep(r, v));
+                t.NeighbourPositionCodeTable[s][k] = trie.code(wholeStep(r, v));
+            }
+            t.NeighbourStepDirection[s] = rowZeroDirection(r, isDouble);
+            t.ChildStepDirection[s] = rowZeroDirection(r, isUnit);
         }
-        tables->NeighbourStepDirection[s] = rowZeroDirection(r, isDouble);
-        tables->ChildStepDirection[s] = rowZeroDirection(r, isUnit);
+    };
+    // The first tree builds them while its workers wait: about a tenth of
+    // the set-up of a 128^3 regular tree on one thread.
+    const std::uint64_t parts = pool == nullptr ? 1 : 4 * pool->workerCount();
+    if (parts <= 1) {
+        fill(0, n);
+    } else {
+        TaskGraph graph(parts, *pool);
+        for (std::uint64_t i = 0; i < parts; ++i) {
+            graph.tasks[i] = [&fill, i, parts, n] { fill(n * i / parts, n * (i + 1) / parts); };
+        }
+        graph.prepare();
+        pool->run(graph);
     }
     slot = std::move(tables);
     detail::builtPositionCodeTables.store(slot.get(), std::memory_order_release);

@@ -58,9 +58,12 @@ struct PositionCodeTables {
 // its steps the whole-cell step table.
 using NeighbourAutomaton = PositionCodeTables;
 
-// Builds the tables on the first call (timer "Word", category "Input");
-// later calls return at once.
-void buildPositionCodeTables();
+class TaskScheduler;
+
+// Builds the tables on the first call (timer "Word", category "Input"),
+// the codes split among the pool's workers when one is given; later calls
+// return at once.
+void buildPositionCodeTables(TaskScheduler* pool = nullptr);
 
 namespace detail {
 // Set once the tables are built.

@@ -116,12 +116,12 @@ inline std::uint64_t neighbourFieldSelect(int faceNumber)
 }
 
 // Builds every table above; the tree constructor calls it on the driver
-// thread so that no worker ever builds one.
-inline void buildRelationTables()
+// thread, with its pool, so that no worker ever builds one on its own.
+inline void buildRelationTables(TaskScheduler* pool = nullptr)
 {
     buildChildPatternTables();
     buildShapeTables();
-    buildPositionCodeTables();
+    buildPositionCodeTables(pool);
     buildFarDirections19();
     fourStepDirections7();
     fourStepDirections27();

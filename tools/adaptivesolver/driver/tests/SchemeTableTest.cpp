@@ -162,6 +162,48 @@ TEST(SchemeTableTest, MergeNumbersByFirstAppearanceAndKeepsEveryField)
     EXPECT_NE(out.find("Number_of_Table_Entries 6\n"), std::string::npos) << out;
 }
 
+// Records that follow one another and differ in a single field each get
+// their own entry; a key met again after others, in the next partition or
+// on the next level, takes its first index back.
+TEST(SchemeTableTest, NeighbouringRecordsThatDifferInOneFieldGetTheirOwnEntries)
+{
+    KindTree tree;
+    tree.blocks = 2;
+    tree.maxLevel = 1;
+    Record base = cell(1, 4, 2);
+    base.kindBoundaryFaces = 0x01;
+    base.kindFaceRelation = 0x0003;
+    std::vector<Record> level1{base};
+    const auto changed = [&](std::uint32_t index, const auto& change) {
+        Record r = base;
+        r.cell = index;
+        change(r);
+        level1.push_back(r);
+    };
+    changed(2, [](Record& r) { r.kindFaceMask = 1; });
+    changed(3, [](Record& r) { r.kindBoundaryFaces = 0x03; });
+    changed(4, [](Record& r) { r.kindFaceRelation = 0x0007; });
+    changed(5, [](Record& r) { r.kindNeighbourCode = 5; });
+    changed(6, [](Record& r) { r.kindShape = 3; });
+    Record again = base;
+    again.cell = 7;
+    Record onLevel0 = base;
+    onLevel0.cell = 8;
+    const std::vector<std::vector<std::vector<Record>>> perLevel = {{{onLevel0}, {}}, {level1, {again}}};
+    build(tree, perLevel);
+    for (std::uint32_t c = 1; c <= 6; ++c) {
+        EXPECT_EQ(tree.kinds[c], c) << c;
+    }
+    EXPECT_EQ(tree.kinds[7], 1u);
+    EXPECT_EQ(tree.kinds[8], 1u);
+    EXPECT_EQ(tree.kindCount, 7);
+    EXPECT_EQ(tree.kindFaceMask, (std::vector<std::uint8_t>{0, 0, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(tree.kindBoundaryFaces, (std::vector<std::uint8_t>{0, 1, 1, 3, 1, 1, 1}));
+    EXPECT_EQ(tree.kindFaceRelation, (std::vector<std::uint16_t>{0, 3, 3, 3, 7, 3, 3}));
+    EXPECT_EQ(tree.kindNeighbourCode, (std::vector<std::uint64_t>{0, 4, 4, 4, 4, 5, 4}));
+    EXPECT_EQ(tree.kindShape, (std::vector<std::uint16_t>{0, 2, 2, 2, 2, 2, 3}));
+}
+
 TEST(SchemeTableTest, OneLevelRunsNoCoarseSweep)
 {
     KindTree tree;

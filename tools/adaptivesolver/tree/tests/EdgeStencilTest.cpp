@@ -71,6 +71,15 @@ void expectStencilsCoverTheirPlaces(const Tree& tree, bool cubes = true)
             for (std::uint64_t k = 0; k < row.count; ++k) {
                 Record child;
                 walk(state, childStencil(child, tree, state, s, row.entries[k]));
+                // Without the entries' boxes the rest is the same.
+                Record bare;
+                childStencil<Tree, N, false>(bare, tree, state, s, row.entries[k]);
+                EXPECT_EQ(bare.index, child.index);
+                EXPECT_EQ(bare.relation, child.relation);
+                EXPECT_EQ(bare.box, child.box);
+                EXPECT_EQ(bare.boxes[0], child.box);
+                EXPECT_EQ(bare.shape, child.shape);
+                EXPECT_EQ(bare.position, child.position);
             }
             --state.nodeLevel;
         };
@@ -198,6 +207,43 @@ TEST(EdgeStencilTest, RandomTreesOfEveryLayoutFindTheCellsAroundThem)
     expectRandomTreesCoverTheirPlaces<NarrowBrinkmanTree>();
     expectRandomTreesCoverTheirPlaces<WideTree>();
     expectRandomTreesCoverTheirPlaces<WideBrinkmanTree>();
+}
+
+// The table the stencils read for the near-child rule holds the rule
+// itself, for every direction, place, child position and choice of
+// periodic sides.
+template <std::size_t N>
+void expectBeyondSidesFollowTheRule()
+{
+    struct SidesTree {
+        struct {
+            std::array<std::int32_t, 6> faceTypes{};
+        } boundary;
+    } tree;
+    int held = 0;
+    for (std::uint32_t closed = 0; closed < 64; ++closed) {
+        for (std::size_t k = 0; k < 6; ++k) {
+            tree.boundary.faceTypes[k] = ((closed >> k) & 1u) != 0 ? 3 : 0;
+        }
+        ASSERT_EQ(detail::closedSides(tree), closed);
+        for (std::size_t d = 1; d < N; ++d) {
+            for (std::uint64_t q = 0; q < 27; ++q) {
+                for (std::uint64_t c = 0; c < 27; ++c) {
+                    const bool rule = detail::nearChildBeyondSide<SidesTree, N>(tree, d, q, childEntry(0, c));
+                    ASSERT_EQ((stencilSource<N>().beyondSides[d][q][c] & closed) != 0, rule)
+                        << "closed " << closed << " d " << d << " q " << q << " c " << c;
+                    held += rule ? 1 : 0;
+                }
+            }
+        }
+    }
+    EXPECT_GT(held, 0);
+}
+
+TEST(EdgeStencilTest, BeyondSidesTableHoldsTheNearChildRule)
+{
+    expectBeyondSidesFollowTheRule<19>();
+    expectBeyondSidesFollowTheRule<27>();
 }
 
 TEST(EdgeStencilTest, SourcesOfAChildInTheLowCorner)
