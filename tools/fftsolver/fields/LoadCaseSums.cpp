@@ -10,9 +10,9 @@
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bitset>
 #include <cerrno>
 #include <fstream>
@@ -37,7 +37,6 @@ public:
     Descriptor(const std::string& name, int flags) : m_name(name), m_fd(::open(name.c_str(), flags, 0644)) {}
     ~Descriptor()
     {
-        unmap();
         if (m_fd >= 0)
             ::close(m_fd);
     }
@@ -46,8 +45,6 @@ public:
     Descriptor(Descriptor&& other) noexcept
         : m_name(std::move(other.m_name))
         , m_fd(std::exchange(other.m_fd, -1))
-        , m_mapped(std::exchange(other.m_mapped, nullptr))
-        , m_mappedBytes(std::exchange(other.m_mappedBytes, 0))
     {
     }
 
@@ -56,92 +53,33 @@ public:
     // Whole blocks only: a short transfer fails the kernel naming the file.
     void readAt(double* data, std::uint64_t count, std::uint64_t offset) const
     {
-        transfer(reinterpret_cast<char*>(data), count * sizeof(double), offset * sizeof(double), false);
+        transferInParts(m_fd, m_name, reinterpret_cast<char*>(data), count * sizeof(double), offset * sizeof(double),
+                        false);
     }
     void writeAt(const double* data, std::uint64_t count, std::uint64_t offset) const
     {
-        transfer(reinterpret_cast<char*>(const_cast<double*>(data)), count * sizeof(double),
-                 offset * sizeof(double), true);
+        transferInParts(m_fd, m_name, reinterpret_cast<char*>(const_cast<double*>(data)), count * sizeof(double),
+                        offset * sizeof(double), true);
     }
     // The file's blocks taken at once before the threads write it: blocks
     // allocated write by write under the file's lock cost several times the
     // copy. A system that cannot reserve them still takes the writes.
-    // Reserved, the file is mapped for writing: every write call takes the
-    // file's lock, so threads writing their slices through calls queue on
-    // it (spinning) while each copies and clears its pages, where through
-    // the mapping they fill the pages in parallel and nothing is copied.
-    void reserve(std::uint64_t count)
+    void reserve(std::uint64_t count) const
     {
-        if (count > 0 && ::fallocate(m_fd, 0, 0, off_t(count * sizeof(double))) == 0)
-            map(count, PROT_READ | PROT_WRITE);
-    }
-    // Where values at offset go: in the mapping, or the buffer, which
-    // store() then writes.
-    double* destination(double* buffer, std::uint64_t offset) const { return m_mapped ? m_mapped + offset : buffer; }
-    void store(const double* buffer, std::uint64_t count, std::uint64_t offset) const
-    {
-        if (!m_mapped)
-            writeAt(buffer, count, offset);
-    }
-    bool isMapped() const { return m_mapped != nullptr; }
-    // The mapping's pages within count values at offset dropped from the
-    // process once used: they stay in the file's cache (written ones too),
-    // but a sweep that kept them would hold every stored dual in its
-    // working set.
-    void release(std::uint64_t count, std::uint64_t offset) const
-    {
-        if (!m_mapped)
-            return;
-        const auto page = std::uint64_t(::sysconf(_SC_PAGESIZE));
-        const std::uint64_t begin = (offset * sizeof(double) + page - 1) / page * page;
-        const std::uint64_t end = (offset + count) * sizeof(double) / page * page;
-        if (end > begin)
-            (void)::madvise(reinterpret_cast<char*>(m_mapped) + begin, end - begin, MADV_DONTNEED);
+        if (count > 0)
+            (void)::fallocate(m_fd, 0, 0, off_t(count * sizeof(double)));
     }
     // Closes and reports a failed close (a write the system could not keep).
     void close()
     {
-        unmap();
         const int fd = std::exchange(m_fd, -1);
         if (fd >= 0 && ::close(fd) != 0)
             fatalInputError("Failed to write the file " + m_name);
     }
 
 private:
-    void transfer(char* data, std::uint64_t bytes, std::uint64_t offset, bool write) const
-    {
-        while (bytes > 0) {
-            const ssize_t done = write ? ::pwrite(m_fd, data, bytes, off_t(offset)) : ::pread(m_fd, data, bytes, off_t(offset));
-            if (done < 0 && errno == EINTR)
-                continue;
-            if (done <= 0)
-                failKernel((write ? "Failed to write the file " : "Failed to read the file ") + m_name);
-            data += done;
-            bytes -= std::uint64_t(done);
-            offset += std::uint64_t(done);
-        }
-    }
-
-    void map(std::uint64_t count, int protection)
-    {
-        void* at = ::mmap(nullptr, count * sizeof(double), protection, MAP_SHARED, m_fd, 0);
-        if (at == MAP_FAILED)
-            return;
-        m_mapped = static_cast<double*>(at);
-        m_mappedBytes = count * sizeof(double);
-    }
-    void unmap()
-    {
-        if (m_mapped)
-            ::munmap(m_mapped, m_mappedBytes);
-        m_mapped = nullptr;
-        m_mappedBytes = 0;
-    }
-
     std::string m_name;
     int m_fd = -1;
-    double* m_mapped = nullptr;
-    std::uint64_t m_mappedBytes = 0;
 };
 
 // What one window slice adds: the component sums of the solution and its
@@ -189,6 +127,22 @@ void isotropicStress(const IsotropicRowEntries& c, const double* strain, double*
     }
     for (int i = 0; i < 3; ++i)
         stress[3 + i] = c.shear[i] * strain[3 + i];
+}
+
+void transferInParts(int fd, const std::string& name, char* data, std::uint64_t bytes, std::uint64_t offset,
+                     bool write, std::uint64_t part)
+{
+    while (bytes > 0) {
+        const std::uint64_t piece = std::min(bytes, part);
+        const ssize_t done = write ? ::pwrite(fd, data, piece, off_t(offset)) : ::pread(fd, data, piece, off_t(offset));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            failKernel((write ? "Failed to write the file " : "Failed to read the file ") + name);
+        data += done;
+        bytes -= std::uint64_t(done);
+        offset += std::uint64_t(done);
+    }
 }
 
 bool LoadCaseSums::applies(const ElasticityHyperelasticityImage& field, const SchemeContext& context,
@@ -358,22 +312,24 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
     }
     const FieldView view = field.pointView();
 
-    // The stored duals are read with plain calls: their mapped pages' release
-    // after use interrupts every thread of the process.
+    // The stored duals are read with plain calls (releasing mapped pages
+    // after use interrupts every thread of the process), and the own dual
+    // written with them (through a shared mapping every page's first write
+    // faults into the file system, several times the calls' cost).
     if (own)
         own->reserve((w.x1 - w.x0) * rows * rowDoubles);
     IndexPartials<SlicePartial> partials(w.x0, w.x1, SlicePartial{});
     runKernel(w.x0, w.x1, [&](const Block& b) {
         // A slice's dual rows lie together in the file: one write a slice,
         // as writes of a row each queue the threads on the file's lock.
-        std::vector<double> slice(own && own->isMapped() ? 0 : own ? rows * rowDoubles : rowDoubles);
+        std::vector<double> slice(own ? rows * rowDoubles : rowDoubles);
         std::vector<double> step(base ? baseRowDoubles : 0);
         std::vector<double> stepDuals(stepDual ? baseRowDoubles : 0);
         std::vector<std::vector<double>> other(earlier.size(), std::vector<double>(rowDoubles));
         for (std::uint64_t x = b.begin; x < b.end; ++x) {
             SlicePartial& s = partials[x];
             const std::uint64_t sliceOffset = (x - w.x0) * rows * rowDoubles;
-            double* const sliceDual = own ? own->destination(slice.data(), sliceOffset) : slice.data();
+            double* const sliceDual = slice.data();
             // The loops and the order of the stored-field sums: rows,
             // columns, points; the six products of a point first.
             for (std::uint64_t y = w.y0; y < w.y1; ++y) {
@@ -448,10 +404,8 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
                     }
                 }
             }
-            if (own) {
-                own->store(slice.data(), rows * rowDoubles, sliceOffset);
-                own->release(rows * rowDoubles, sliceOffset);
-            }
+            if (own)
+                own->writeAt(slice.data(), rows * rowDoubles, sliceOffset);
         }
     });
     if (own)
