@@ -350,12 +350,13 @@ TESSARO_LANES void centreStrainRowLanes(const double* const (&rows)[2][2], doubl
     }
 }
 
-void imageRowSumsPlain(const double* p, double* values, std::uint64_t nz, double weight, double* s)
+namespace {
+
+// The image's three sums of the points [begin, nz) of a row, added to s.
+void imageSumsPlain(const double* p, const double* values, std::uint64_t begin, std::uint64_t nz, double weight,
+                    double* s)
 {
-    const std::uint64_t n = 6 * nz;
-    for (std::uint64_t e = 0; e < n; ++e)
-        values[e] = -1.0 * values[e] + 1.0 * p[e];
-    for (std::uint64_t k = 0; k < nz; ++k) {
+    for (std::uint64_t k = begin; k < nz; ++k) {
         const double* x = p + 6 * k;
         const double* y = values + 6 * k;
         double t = 0.0, tx = 0.0, ty = 0.0;
@@ -368,6 +369,16 @@ void imageRowSumsPlain(const double* p, double* values, std::uint64_t nz, double
         s[1] += weight * tx;
         s[2] += weight * ty;
     }
+}
+
+}  // namespace
+
+void imageRowSumsPlain(const double* p, double* values, std::uint64_t nz, double weight, double* s)
+{
+    const std::uint64_t n = 6 * nz;
+    for (std::uint64_t e = 0; e < n; ++e)
+        values[e] = -1.0 * values[e] + 1.0 * p[e];
+    imageSumsPlain(p, values, 0, nz, weight, s);
 }
 
 namespace {
@@ -427,22 +438,11 @@ TESSARO_LANES void imageRowSumsLanes(const double* p, double* values, std::uint6
             s2 += wy[l];
         }
     }
-    for (; k < nz; ++k) {
-        const double* x = p + 6 * k;
-        const double* y = values + 6 * k;
-        double t = 0.0, tx = 0.0, ty = 0.0;
-        for (int m = 0; m < 6; ++m) {
-            t += x[m] * y[m];
-            tx += x[m] * x[m];
-            ty += y[m] * y[m];
-        }
-        s0 += weight * t;
-        s1 += weight * tx;
-        s2 += weight * ty;
-    }
     s[0] = s0;
     s[1] = s1;
     s[2] = s2;
+    // The last points one at a time, as the plain form takes them.
+    imageSumsPlain(p, values, k, nz, weight, s);
 }
 
 }  // namespace tessaro::fft
