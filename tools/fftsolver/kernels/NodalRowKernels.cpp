@@ -18,8 +18,9 @@ typedef long long LaneIndex __attribute__((vector_size(32)));
 
 #define TESSARO_LANES __attribute__((target("avx2")))
 
-// Doubles ahead of a row's reads that a pass asks for (3 KB).
-constexpr std::uint64_t kPrefetchAhead = 384;
+// Doubles ahead of a row's reads that a pass asks for (6 KB: 3 KB left
+// the passes 5-10 % slower at 128^3, 12 KB gained nothing more).
+constexpr std::uint64_t kPrefetchAhead = 768;
 
 TESSARO_LANES inline Lanes load4(const double* p)
 {
