@@ -10,6 +10,7 @@
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +38,7 @@ public:
     Descriptor(const std::string& name, int flags) : m_name(name), m_fd(::open(name.c_str(), flags, 0644)) {}
     ~Descriptor()
     {
+        unmap();
         if (m_fd >= 0)
             ::close(m_fd);
     }
@@ -45,6 +47,8 @@ public:
     Descriptor(Descriptor&& other) noexcept
         : m_name(std::move(other.m_name))
         , m_fd(std::exchange(other.m_fd, -1))
+        , m_mapped(std::exchange(other.m_mapped, nullptr))
+        , m_mappedBytes(std::exchange(other.m_mappedBytes, 0))
     {
     }
 
@@ -64,23 +68,89 @@ public:
     // The file's blocks taken at once before the threads write it: blocks
     // allocated write by write under the file's lock cost several times the
     // copy. A system that cannot reserve them still takes the writes.
-    void reserve(std::uint64_t count) const
+    //
+    // With `mapped` the reserved file is mapped for writing. Plain calls
+    // are the cheaper road while the system takes the writes as they come
+    // (through the mapping every page's first write faults into the file
+    // system: 0.30 s against 0.08 s for six cases at 128^3). Once a run's
+    // unwritten pages pass the share of memory at which the system starts
+    // holding writers back, a writer held back inside its call keeps the
+    // file's lock and every other thread queues behind it, where through
+    // the mapping each is held back on its own (at 256^3 the case ends took
+    // 3.8-5.2 s by calls against 1.3-1.6 s mapped).
+    void reserve(std::uint64_t count, bool mapped)
     {
-        if (count > 0)
-            (void)::fallocate(m_fd, 0, 0, off_t(count * sizeof(double)));
+        if (count > 0 && ::fallocate(m_fd, 0, 0, off_t(count * sizeof(double))) == 0 && mapped)
+            map(count, PROT_READ | PROT_WRITE);
+    }
+    // Where values at offset go: in the mapping, or the buffer, which
+    // store() then writes.
+    double* destination(double* buffer, std::uint64_t offset) const { return m_mapped ? m_mapped + offset : buffer; }
+    void store(const double* buffer, std::uint64_t count, std::uint64_t offset) const
+    {
+        if (!m_mapped)
+            writeAt(buffer, count, offset);
+    }
+    bool isMapped() const { return m_mapped != nullptr; }
+    // The mapping's pages within count values at offset dropped from the
+    // process once used: they stay in the file's cache (written ones too),
+    // but a sweep that kept them would hold every stored dual in its
+    // working set.
+    void release(std::uint64_t count, std::uint64_t offset) const
+    {
+        if (!m_mapped)
+            return;
+        const auto page = std::uint64_t(::sysconf(_SC_PAGESIZE));
+        const std::uint64_t begin = (offset * sizeof(double) + page - 1) / page * page;
+        const std::uint64_t end = (offset + count) * sizeof(double) / page * page;
+        if (end > begin)
+            (void)::madvise(reinterpret_cast<char*>(m_mapped) + begin, end - begin, MADV_DONTNEED);
     }
     // Closes and reports a failed close (a write the system could not keep).
     void close()
     {
+        unmap();
         const int fd = std::exchange(m_fd, -1);
         if (fd >= 0 && ::close(fd) != 0)
             fatalInputError("Failed to write the file " + m_name);
     }
 
 private:
+    void map(std::uint64_t count, int protection)
+    {
+        void* at = ::mmap(nullptr, count * sizeof(double), protection, MAP_SHARED, m_fd, 0);
+        if (at == MAP_FAILED)
+            return;
+        m_mapped = static_cast<double*>(at);
+        m_mappedBytes = count * sizeof(double);
+    }
+    void unmap()
+    {
+        if (m_mapped)
+            ::munmap(m_mapped, m_mappedBytes);
+        m_mapped = nullptr;
+        m_mappedBytes = 0;
+    }
+
     std::string m_name;
     int m_fd = -1;
+    double* m_mapped = nullptr;
+    std::uint64_t m_mappedBytes = 0;
 };
+
+// Stored duals of a step beyond this many bytes in all go through the
+// mapping: a twentieth of the memory, half the share of it (a tenth by
+// default) at which the system starts holding writers back.
+std::uint64_t g_plainWriteLimit = 0;
+
+std::uint64_t plainWriteLimit()
+{
+    if (g_plainWriteLimit == 0) {
+        const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+        return pages > 0 && page > 0 ? std::uint64_t(pages) * std::uint64_t(page) / 20 : 0;
+    }
+    return g_plainWriteLimit;
+}
 
 // What one window slice adds: the component sums of the solution and its
 // dual, the case's own energy and its pairs with the earlier cases' duals.
@@ -178,6 +248,19 @@ bool LoadCaseSums::pairs() const
 {
     const std::string principle = m_keywords.getEquivalencePrinciple();
     return principle == "Energy" || principle == "EnergyAndStrain";
+}
+
+int LoadCaseSums::storedDuals() const
+{
+    int count = 0;
+    for (int j = 0; j < 6; ++j)
+        count += m_keywords.computeLoadCase(j) && laterCaseAfter(j) ? 1 : 0;
+    return count;
+}
+
+void LoadCaseSums::setPlainWriteLimit(std::uint64_t bytes)
+{
+    g_plainWriteLimit = bytes;
 }
 
 bool LoadCaseSums::laterCaseAfter(int loadCase) const
@@ -312,24 +395,24 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
     }
     const FieldView view = field.pointView();
 
-    // The stored duals are read with plain calls (releasing mapped pages
-    // after use interrupts every thread of the process), and the own dual
-    // written with them (through a shared mapping every page's first write
-    // faults into the file system, several times the calls' cost).
-    if (own)
-        own->reserve((w.x1 - w.x0) * rows * rowDoubles);
+    // The stored duals are read with plain calls: their mapped pages' release
+    // after use interrupts every thread of the process.
+    if (own) {
+        const std::uint64_t count = (w.x1 - w.x0) * rows * rowDoubles;
+        own->reserve(count, storedDuals() * count * sizeof(double) > plainWriteLimit());
+    }
     IndexPartials<SlicePartial> partials(w.x0, w.x1, SlicePartial{});
     runKernel(w.x0, w.x1, [&](const Block& b) {
         // A slice's dual rows lie together in the file: one write a slice,
         // as writes of a row each queue the threads on the file's lock.
-        std::vector<double> slice(own ? rows * rowDoubles : rowDoubles);
+        std::vector<double> slice(own && own->isMapped() ? 0 : own ? rows * rowDoubles : rowDoubles);
         std::vector<double> step(base ? baseRowDoubles : 0);
         std::vector<double> stepDuals(stepDual ? baseRowDoubles : 0);
         std::vector<std::vector<double>> other(earlier.size(), std::vector<double>(rowDoubles));
         for (std::uint64_t x = b.begin; x < b.end; ++x) {
             SlicePartial& s = partials[x];
             const std::uint64_t sliceOffset = (x - w.x0) * rows * rowDoubles;
-            double* const sliceDual = slice.data();
+            double* const sliceDual = own ? own->destination(slice.data(), sliceOffset) : slice.data();
             // The loops and the order of the stored-field sums: rows,
             // columns, points; the six products of a point first.
             for (std::uint64_t y = w.y0; y < w.y1; ++y) {
@@ -404,8 +487,10 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
                     }
                 }
             }
-            if (own)
-                own->writeAt(slice.data(), rows * rowDoubles, sliceOffset);
+            if (own) {
+                own->store(slice.data(), rows * rowDoubles, sliceOffset);
+                own->release(rows * rowDoubles, sliceOffset);
+            }
         }
     });
     if (own)

@@ -120,8 +120,15 @@ public:
     std::string recordFile(int loadCase) const { return m_files(loadCase) + ".sums"; }
     std::string dualFile(int loadCase) const { return m_files(loadCase) + ".dual"; }
 
+    // The stored duals of a step whose cases all pair: where they are
+    // more than the limit's bytes in all, each case writes its own through
+    // a shared mapping, else by plain calls. 0 (the default): a twentieth
+    // of the memory. Tests take either road.
+    static void setPlainWriteLimit(std::uint64_t bytes);
+
 private:
     bool pairs() const;
+    int storedDuals() const;
     bool laterCaseAfter(int loadCase) const;
 
     const KeyWordsTessaro& m_keywords;

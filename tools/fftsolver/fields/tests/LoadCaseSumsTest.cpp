@@ -150,5 +150,45 @@ TEST(LoadCaseSumsTest, TransfersInPartsKeepTheBytesAndReportFailures)
     ::close(full);
 }
 
+// A case's own dual written by plain calls and through the mapping: the
+// same file bytes and the same record, on one thread and on four, on an
+// odd grid whose slices the threads share unevenly.
+TEST(LoadCaseSumsTest, OwnDualByCallsAndThroughTheMappingAgree)
+{
+    const auto keywords = keywordsOf("input:Scheme Basic\noutput:ComputeAllLoadCases 1\n"
+                                     "input:MacroscopicLoad 0,0,0,0,0,0\n");
+    SchemeGrid g(7, 5, 6);
+    g.laws.push_back(isotropic(1.0, 0.3));
+    g.laws.push_back(isotropic(100.0, 0.2));
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    for (unsigned char& c : g.colours)
+        c = value(random) > 0.2 ? 1 : 0;
+    g.finish(*keywords);
+    auto field = g.field(*keywords);
+    for (std::uint64_t e = 0; e < field->size(); ++e)
+        field->data()[e] = value(random);
+    const std::string folder = tessaro::testing::testDir().string();
+    const int threads = omp_get_max_threads();
+    std::string first;
+    for (int t : {1, 4})
+        for (std::uint64_t limit : {std::uint64_t(1) << 40, std::uint64_t(1)}) {
+            SCOPED_TRACE(::testing::Message() << t << " threads, " << (limit == 1 ? "mapped" : "plain calls"));
+            omp_set_num_threads(t);
+            LoadCaseSums::setPlainWriteLimit(limit);
+            const std::string stem = folder + "/road" + std::to_string(t) + std::to_string(limit == 1);
+            LoadCaseSums sums(*keywords, [&](int k) { return stem + "_" + std::to_string(k); });
+            sums.addCase(dynamic_cast<ElasticityImage&>(*field), g.context, 0);
+            const std::string bytes = tessaro::testing::readFile(sums.dualFile(0));
+            ASSERT_EQ(bytes.size(), field->voxelCount() * 6 * sizeof(double));
+            std::string record = tessaro::testing::readFile(sums.recordFile(0));
+            if (first.empty())
+                first = bytes + record;
+            EXPECT_TRUE(bytes + record == first);
+        }
+    LoadCaseSums::setPlainWriteLimit(0);
+    omp_set_num_threads(threads);
+}
+
 }  // namespace
 }  // namespace tessaro::fft
