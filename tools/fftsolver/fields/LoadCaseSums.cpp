@@ -13,6 +13,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bitset>
 #include <cerrno>
 #include <fstream>
@@ -56,23 +57,30 @@ public:
     // Whole blocks only: a short transfer fails the kernel naming the file.
     void readAt(double* data, std::uint64_t count, std::uint64_t offset) const
     {
-        transfer(reinterpret_cast<char*>(data), count * sizeof(double), offset * sizeof(double), false);
+        transferInParts(m_fd, m_name, reinterpret_cast<char*>(data), count * sizeof(double), offset * sizeof(double),
+                        false);
     }
     void writeAt(const double* data, std::uint64_t count, std::uint64_t offset) const
     {
-        transfer(reinterpret_cast<char*>(const_cast<double*>(data)), count * sizeof(double),
-                 offset * sizeof(double), true);
+        transferInParts(m_fd, m_name, reinterpret_cast<char*>(const_cast<double*>(data)), count * sizeof(double),
+                        offset * sizeof(double), true);
     }
     // The file's blocks taken at once before the threads write it: blocks
     // allocated write by write under the file's lock cost several times the
     // copy. A system that cannot reserve them still takes the writes.
-    // Reserved, the file is mapped for writing: every write call takes the
-    // file's lock, so threads writing their slices through calls queue on
-    // it (spinning) while each copies and clears its pages, where through
-    // the mapping they fill the pages in parallel and nothing is copied.
-    void reserve(std::uint64_t count)
+    //
+    // With `mapped` the reserved file is mapped for writing. Plain calls
+    // are the cheaper road while the system takes the writes as they come
+    // (through the mapping every page's first write faults into the file
+    // system: 0.30 s against 0.08 s for six cases at 128^3). Once a run's
+    // unwritten pages pass the share of memory at which the system starts
+    // holding writers back, a writer held back inside its call keeps the
+    // file's lock and every other thread queues behind it, where through
+    // the mapping each is held back on its own (at 256^3 the case ends took
+    // 3.8-5.2 s by calls against 1.3-1.6 s mapped).
+    void reserve(std::uint64_t count, bool mapped)
     {
-        if (count > 0 && ::fallocate(m_fd, 0, 0, off_t(count * sizeof(double))) == 0)
+        if (count > 0 && ::fallocate(m_fd, 0, 0, off_t(count * sizeof(double))) == 0 && mapped)
             map(count, PROT_READ | PROT_WRITE);
     }
     // Where values at offset go: in the mapping, or the buffer, which
@@ -108,20 +116,6 @@ public:
     }
 
 private:
-    void transfer(char* data, std::uint64_t bytes, std::uint64_t offset, bool write) const
-    {
-        while (bytes > 0) {
-            const ssize_t done = write ? ::pwrite(m_fd, data, bytes, off_t(offset)) : ::pread(m_fd, data, bytes, off_t(offset));
-            if (done < 0 && errno == EINTR)
-                continue;
-            if (done <= 0)
-                failKernel((write ? "Failed to write the file " : "Failed to read the file ") + m_name);
-            data += done;
-            bytes -= std::uint64_t(done);
-            offset += std::uint64_t(done);
-        }
-    }
-
     void map(std::uint64_t count, int protection)
     {
         void* at = ::mmap(nullptr, count * sizeof(double), protection, MAP_SHARED, m_fd, 0);
@@ -143,6 +137,20 @@ private:
     double* m_mapped = nullptr;
     std::uint64_t m_mappedBytes = 0;
 };
+
+// Stored duals of a step beyond this many bytes in all go through the
+// mapping: a twentieth of the memory, half the share of it (a tenth by
+// default) at which the system starts holding writers back.
+std::uint64_t g_plainWriteLimit = 0;
+
+std::uint64_t plainWriteLimit()
+{
+    if (g_plainWriteLimit == 0) {
+        const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+        return pages > 0 && page > 0 ? std::uint64_t(pages) * std::uint64_t(page) / 20 : 0;
+    }
+    return g_plainWriteLimit;
+}
 
 // What one window slice adds: the component sums of the solution and its
 // dual, the case's own energy and its pairs with the earlier cases' duals.
@@ -191,6 +199,22 @@ void isotropicStress(const IsotropicRowEntries& c, const double* strain, double*
         stress[3 + i] = c.shear[i] * strain[3 + i];
 }
 
+void transferInParts(int fd, const std::string& name, char* data, std::uint64_t bytes, std::uint64_t offset,
+                     bool write, std::uint64_t part)
+{
+    while (bytes > 0) {
+        const std::uint64_t piece = std::min(bytes, part);
+        const ssize_t done = write ? ::pwrite(fd, data, piece, off_t(offset)) : ::pread(fd, data, piece, off_t(offset));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            failKernel((write ? "Failed to write the file " : "Failed to read the file ") + name);
+        data += done;
+        bytes -= std::uint64_t(done);
+        offset += std::uint64_t(done);
+    }
+}
+
 bool LoadCaseSums::applies(const ElasticityHyperelasticityImage& field, const SchemeContext& context,
                            const KeyWordsTessaro& keywords, bool caseFieldOutput)
 {
@@ -224,6 +248,19 @@ bool LoadCaseSums::pairs() const
 {
     const std::string principle = m_keywords.getEquivalencePrinciple();
     return principle == "Energy" || principle == "EnergyAndStrain";
+}
+
+int LoadCaseSums::storedDuals() const
+{
+    int count = 0;
+    for (int j = 0; j < 6; ++j)
+        count += m_keywords.computeLoadCase(j) && laterCaseAfter(j) ? 1 : 0;
+    return count;
+}
+
+void LoadCaseSums::setPlainWriteLimit(std::uint64_t bytes)
+{
+    g_plainWriteLimit = bytes;
 }
 
 bool LoadCaseSums::laterCaseAfter(int loadCase) const
@@ -360,8 +397,10 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
 
     // The stored duals are read with plain calls: their mapped pages' release
     // after use interrupts every thread of the process.
-    if (own)
-        own->reserve((w.x1 - w.x0) * rows * rowDoubles);
+    if (own) {
+        const std::uint64_t count = (w.x1 - w.x0) * rows * rowDoubles;
+        own->reserve(count, storedDuals() * count * sizeof(double) > plainWriteLimit());
+    }
     IndexPartials<SlicePartial> partials(w.x0, w.x1, SlicePartial{});
     runKernel(w.x0, w.x1, [&](const Block& b) {
         // A slice's dual rows lie together in the file: one write a slice,

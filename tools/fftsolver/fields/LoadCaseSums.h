@@ -23,6 +23,14 @@ bool plainIsotropicStiffness(const SchemeContext& context, std::vector<Isotropic
 // call per point.
 void isotropicStress(const IsotropicRowEntries& entries, const double* strain, double* stress);
 
+// Bytes of a file transferred at offset by plain calls of at most `part`
+// bytes each, so that the threads writing one file each hold its lock for
+// one part at a time; an interrupted call is repeated, a failed or short
+// one fails the kernel naming the file.
+constexpr std::uint64_t kTransferPart = std::uint64_t(1) << 20;
+void transferInParts(int fd, const std::string& name, char* data, std::uint64_t bytes, std::uint64_t offset,
+                     bool write, std::uint64_t part = kTransferPart);
+
 // The homogenisation of small-strain load cases taken from each case's
 // field while it is still in the buffer, instead of from a stored solution
 // per case read back after the last case.
@@ -112,8 +120,15 @@ public:
     std::string recordFile(int loadCase) const { return m_files(loadCase) + ".sums"; }
     std::string dualFile(int loadCase) const { return m_files(loadCase) + ".dual"; }
 
+    // The stored duals of a step whose cases all pair: where they are
+    // more than the limit's bytes in all, each case writes its own through
+    // a shared mapping, else by plain calls. 0 (the default): a twentieth
+    // of the memory. Tests take either road.
+    static void setPlainWriteLimit(std::uint64_t bytes);
+
 private:
     bool pairs() const;
+    int storedDuals() const;
     bool laterCaseAfter(int loadCase) const;
 
     const KeyWordsTessaro& m_keywords;

@@ -353,12 +353,16 @@ void centreNodalForce(const FieldView& field, const FieldView& force, const Layo
 // the slice at hand, so a row is formed once per block of rows (the row
 // before each block and the slice before each thread's slices again). The
 // rows hold what the field would, so the force is the same to the bit.
+//
+// With the lanes the rows are formed in the force lanes' layout, which the
+// force row takes without column sums of its own over the row.
 void fusedCentreNodalForce(const NodalGreenOperator::RowPolarization& tau, const FieldView& force, const Layout& n,
                            const double* k, double weight)
 {
     constexpr std::uint64_t C = 6;
+    const bool grouped = nodalLanesActive();
     const double kw[3] = {weight * k[0], weight * k[1], weight * k[2]};
-    const std::uint64_t length = n.nz * C, block = kFusedRowBlock;
+    const std::uint64_t length = n.nz * (grouped ? kForceGroupValues : C), block = kFusedRowBlock;
     runKernel(0, n.nx, [&](const Block& b) {
         std::vector<double> buffer(2 * (block + 1) * length);
         // The force is read only by the transforms after the pass: its rows
@@ -371,7 +375,7 @@ void fusedCentreNodalForce(const NodalGreenOperator::RowPolarization& tau, const
             // Row r of a slice's buffer holds y = j0 - 1 + r (wrapped).
             const auto form = [&](double* rows, std::uint64_t x) {
                 for (std::uint64_t r = 0; r <= count; ++r)
-                    tau(x, (j0 + r + n.ny - 1) % n.ny, rows + r * length);
+                    tau(x, (j0 + r + n.ny - 1) % n.ny, rows + r * length, grouped);
             };
             form(before, (b.begin + n.nx - 1) % n.nx);
             for (std::uint64_t i = b.begin; i < b.end; ++i) {
@@ -379,7 +383,10 @@ void fusedCentreNodalForce(const NodalGreenOperator::RowPolarization& tau, const
                 for (std::uint64_t r = 1; r <= count; ++r) {
                     const double* const rows[2][2] = {{here + r * length, here + (r - 1) * length},
                                                       {before + r * length, before + (r - 1) * length}};
-                    centreForceRow(rows, C, forceRow.data(), force.components, n.nz, kw, scratch);
+                    if (grouped)
+                        centreForceRowGroupsLanes(rows, forceRow.data(), force.components, n.nz, kw);
+                    else
+                        centreForceRow(rows, C, forceRow.data(), force.components, n.nz, kw, scratch);
                     streamRow(force.point(i, j0 + r - 1, 0), forceRow.data(), forceRow.size());
                 }
                 std::swap(before, here);
@@ -779,50 +786,73 @@ __attribute__((target("avx2"))) inline void storeComplex(double* const (&q)[4], 
     __builtin_memcpy(q[3], reinterpret_cast<const double*>(&odd) + 2, sizeof(LaneHalf));
 }
 
-// CentreDisplacement at four frequencies (i, j, kc + l) of one row, lane
-// l the frequency kc + l: the factors of axes 0 and 1 are the lanes'
-// common ones, so their product is formed once, as symbolsAt forms it; the
-// rest lane by lane in the scalar form's order; the vanishing symbols
-// zero as there. c[l][m] the lane's component m.
+// CentreDisplacement at four frequencies (i, j, kc + l) of one row for
+// every slice i, lane l the frequency kc + l: the factors of axes 0 and 1
+// are the lanes' common ones, so their product is formed once, as
+// symbolsAt forms it; the rest lane by lane in the scalar form's order; the
+// vanishing symbols zero as there. Component m of lane l at slice i is at
+// base[m][l] + i stride[m][l]. What depends on the row and the columns
+// alone is formed once for all the slices.
 __attribute__((target("avx2"))) void centreDisplacementLanes(const CentreDisplacement& step, const CentreFactors& t,
-                                                             std::uint64_t i, std::uint64_t j, std::uint64_t kc,
-                                                             double xi0, double xi1, const double* xi2,
-                                                             double* const (&c)[3][4])
+                                                             std::uint64_t j, std::uint64_t kc, double xi1,
+                                                             const double* xi2, const double* slabWaves,
+                                                             std::uint64_t slices, double* const (&base)[3][4],
+                                                             const std::uint64_t (&stride)[3][4])
 {
-    const double *f0 = &t.axis[0][6 * i], *f1 = &t.axis[1][6 * j], *f2 = &t.axis[2][6 * kc];
-    Lanes a[3], b[3];
+    const double *f1 = &t.axis[1][6 * j], *f2 = &t.axis[2][6 * kc];
+    Lanes gr[3], gi[3];
     for (int d = 0; d < 3; ++d) {
-        double re = f0[2 * d], im = f0[2 * d + 1];
-        const double fr = f1[2 * d], fi = f1[2 * d + 1];
-        const double r = re * fr - im * fi;
-        im = re * fi + im * fr;
-        re = r;
-        const Lanes gr = {f2[2 * d], f2[6 + 2 * d], f2[12 + 2 * d], f2[18 + 2 * d]};
-        const Lanes gi = {f2[2 * d + 1], f2[6 + 2 * d + 1], f2[12 + 2 * d + 1], f2[18 + 2 * d + 1]};
-        a[d] = re * gr - im * gi;
-        b[d] = re * gi + im * gr;
+        gr[d] = Lanes{f2[2 * d], f2[6 + 2 * d], f2[12 + 2 * d], f2[18 + 2 * d]};
+        gi[d] = Lanes{f2[2 * d + 1], f2[6 + 2 * d + 1], f2[12 + 2 * d + 1], f2[18 + 2 * d + 1]};
     }
-    const Lanes n0 = a[0] * a[0] + b[0] * b[0], n1 = a[1] * a[1] + b[1] * b[1], n2 = a[2] * a[2] + b[2] * b[2];
-    const Lanes gg = n0 + n1 + n2;
     Lanes x2;
     __builtin_memcpy(&x2, xi2, sizeof(x2));
-    const double x01 = xi0 * xi0 + xi1 * xi1;
-    const auto keep = step.weight * gg > 1e-20 * (x01 + x2 * x2);
-    const Lanes m01 = a[0] * a[1] + b[0] * b[1], m02 = a[0] * a[2] + b[0] * b[2], m12 = a[1] * a[2] + b[1] * b[2];
-    Lanes fr[3], fi[3];
-    for (int m = 0; m < 3; ++m)
-        loadComplex(c[m], fr[m], fi[m]);
-    const Lanes p = step.beta / gg, s = step.scale / (step.weight * step.mu * gg);
+    const Lanes x22 = x2 * x2;
+    const double x11 = xi1 * xi1;
     const Lanes zero = {0.0, 0.0, 0.0, 0.0};
-    const Lanes u0r = s * (fr[0] - p * (n0 * fr[0] + m01 * fr[1] + m02 * fr[2]));
-    const Lanes u0i = s * (fi[0] - p * (n0 * fi[0] + m01 * fi[1] + m02 * fi[2]));
-    const Lanes u1r = s * (fr[1] - p * (m01 * fr[0] + n1 * fr[1] + m12 * fr[2]));
-    const Lanes u1i = s * (fi[1] - p * (m01 * fi[0] + n1 * fi[1] + m12 * fi[2]));
-    const Lanes u2r = s * (fr[2] - p * (m02 * fr[0] + m12 * fr[1] + n2 * fr[2]));
-    const Lanes u2i = s * (fi[2] - p * (m02 * fi[0] + m12 * fi[1] + n2 * fi[2]));
-    storeComplex(c[0], keep ? u0r : zero, keep ? u0i : zero);
-    storeComplex(c[1], keep ? u1r : zero, keep ? u1i : zero);
-    storeComplex(c[2], keep ? u2r : zero, keep ? u2i : zero);
+    for (std::uint64_t i = 0; i < slices; ++i) {
+        const double* f0 = &t.axis[0][6 * i];
+        Lanes a[3], b[3];
+        for (int d = 0; d < 3; ++d) {
+            double re = f0[2 * d], im = f0[2 * d + 1];
+            const double fr = f1[2 * d], fi = f1[2 * d + 1];
+            const double r = re * fr - im * fi;
+            im = re * fi + im * fr;
+            re = r;
+            a[d] = re * gr[d] - im * gi[d];
+            b[d] = re * gi[d] + im * gr[d];
+        }
+        const Lanes n0 = a[0] * a[0] + b[0] * b[0], n1 = a[1] * a[1] + b[1] * b[1], n2 = a[2] * a[2] + b[2] * b[2];
+        const Lanes gg = n0 + n1 + n2;
+        const double x01 = slabWaves[i] * slabWaves[i] + x11;
+        const auto keep = step.weight * gg > 1e-20 * (x01 + x22);
+        const Lanes m01 = a[0] * a[1] + b[0] * b[1], m02 = a[0] * a[2] + b[0] * b[2], m12 = a[1] * a[2] + b[1] * b[2];
+        double* q[3][4];
+        for (int m = 0; m < 3; ++m)
+            for (int l = 0; l < 4; ++l)
+                q[m][l] = base[m][l] + i * stride[m][l];
+        Lanes fr[3], fi[3];
+        for (int m = 0; m < 3; ++m)
+            loadComplex(q[m], fr[m], fi[m]);
+        const Lanes p = step.beta / gg, s = step.scale / (step.weight * step.mu * gg);
+        const Lanes u0r = s * (fr[0] - p * (n0 * fr[0] + m01 * fr[1] + m02 * fr[2]));
+        const Lanes u0i = s * (fi[0] - p * (n0 * fi[0] + m01 * fi[1] + m02 * fi[2]));
+        const Lanes u1r = s * (fr[1] - p * (m01 * fr[0] + n1 * fr[1] + m12 * fr[2]));
+        const Lanes u1i = s * (fi[1] - p * (m01 * fi[0] + n1 * fi[1] + m12 * fi[2]));
+        const Lanes u2r = s * (fr[2] - p * (m02 * fr[0] + m12 * fr[1] + n2 * fr[2]));
+        const Lanes u2i = s * (fi[2] - p * (m02 * fi[0] + m12 * fi[1] + n2 * fi[2]));
+        storeComplex(q[0], keep ? u0r : zero, keep ? u0i : zero);
+        storeComplex(q[1], keep ? u1r : zero, keep ? u1i : zero);
+        storeComplex(q[2], keep ? u2r : zero, keep ? u2i : zero);
+    }
+}
+
+// Where column c of the lines sits at slice 0, and how far apart its slices are.
+inline void lineColumn(const LineColumns& lines, std::uint64_t c, double*& base, std::uint64_t& stride)
+{
+    const std::uint64_t b = c / lines.block, width = std::min(lines.block, lines.columns - b * lines.block);
+    base = lines.at(0, c);
+    stride = 2 * width;
 }
 
 bool centreDisplacementInTransforms(FFTImage& scratch, const SchemeContext& context, const PointStencil& stencil,
@@ -845,14 +875,13 @@ bool centreDisplacementInTransforms(FFTImage& scratch, const SchemeContext& cont
             const std::uint64_t frequency = (lines.first + c) / C, j = frequency / half, kc = frequency % half;
             // Four frequencies of one row in the lanes (not the zero frequency's).
             if (lanes && c + 4 * C <= lines.columns && kc + 4 <= half && (j != 0 || kc != 0)) {
-                const double xi1 = waveNumber(j, spectrum.rows, h[1]);
-                for (std::uint64_t i = 0; i < spectrum.slices; ++i) {
-                    double* const q[3][4] = {
-                        {lines.at(i, c), lines.at(i, c + 3), lines.at(i, c + 6), lines.at(i, c + 9)},
-                        {lines.at(i, c + 1), lines.at(i, c + 4), lines.at(i, c + 7), lines.at(i, c + 10)},
-                        {lines.at(i, c + 2), lines.at(i, c + 5), lines.at(i, c + 8), lines.at(i, c + 11)}};
-                    centreDisplacementLanes(step, phases, i, j, kc, slabWaves[i], xi1, &columnWaves[kc], q);
-                }
+                double* base[3][4];
+                std::uint64_t stride[3][4];
+                for (std::uint64_t m = 0; m < 3; ++m)
+                    for (std::uint64_t l = 0; l < 4; ++l)
+                        lineColumn(lines, c + 3 * l + m, base[m][l], stride[m][l]);
+                centreDisplacementLanes(step, phases, j, kc, waveNumber(j, spectrum.rows, h[1]), &columnWaves[kc],
+                                        slabWaves.data(), spectrum.slices, base, stride);
                 c += 4 * C;
                 continue;
             }
@@ -914,7 +943,7 @@ void NodalGreenOperator::apply(ElasticityHyperelasticityImage& field, const Sche
         runKernel(0, n.nx, [&](const Block& b) {
             for (std::uint64_t i = b.begin; i < b.end; ++i)
                 for (std::uint64_t j = 0; j < n.ny; ++j)
-                    (*polarization)(i, j, view.point(i, j, 0));
+                    (*polarization)(i, j, view.point(i, j, 0), false);
         });
     const QuadratureRule& rule = *field.primaryRule();
     const QuadratureRule* secondary = field.secondaryRule().get();

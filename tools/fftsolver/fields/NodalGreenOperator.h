@@ -68,16 +68,18 @@ public:
     //
     // With a polarization the field's values are not read: it forms the
     // polarization of row (i, j) (every point of its columns, the field's
-    // layout without padding) into its third argument, and the force pass
-    // calls it where fusesPolarization holds (no polarization field written
-    // and read again), else it fills the field first.
+    // layout without padding, or with `grouped` the force lanes' layout of
+    // NodalRowKernels.h) into its third argument, and the force pass calls
+    // it where fusesPolarization holds (no polarization field written and
+    // read again; grouped where the nodal lanes are active), else it fills
+    // the field first.
     //
     // With a finish, it is called once for every row (i, j) of the field
     // with the row's values, the rows of a slice in order on one thread: a
     // pass over the result done while the row is in cache. The values are
     // the field's row or a thread's buffer of its columns (no padding); the
     // finish stores what the row is to hold.
-    using RowPolarization = std::function<void(std::uint64_t i, std::uint64_t j, double* row)>;
+    using RowPolarization = std::function<void(std::uint64_t i, std::uint64_t j, double* row, bool grouped)>;
     using RowFinish = std::function<void(std::uint64_t i, std::uint64_t j, double* values)>;
     void apply(ElasticityHyperelasticityImage& field, const SchemeContext& context, bool strain,
                const double* means, const RowPolarization* polarization = nullptr,

@@ -1251,11 +1251,17 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
                 means[m] += correction[m];
             // The lanes take the entries by columns (one point of six components a column here).
             std::vector<IsotropicLaneEntries> lanes;
-            if (nodalLanesActive())
+            if (nodalLanesAvailable())
                 for (const IsotropicRowEntries& c : table)
                     lanes.push_back(laneEntriesOf(c.normal, c.shear));
-            const NodalGreenOperator::RowPolarization tau = [&](std::uint64_t i, std::uint64_t j, double* row) {
-                if (lanes.empty())
+            const bool active = nodalLanesActive();
+            const NodalGreenOperator::RowPolarization tau = [&](std::uint64_t i, std::uint64_t j, double* row,
+                                                                bool grouped) {
+                if (grouped)
+                    isotropicPolarizationGroupsLanes(from.point(i, j, 0), &context.colours.at(i, j, 0),
+                                                     context.colours.components, lanes.data(),
+                                                     ops.reference.lambda0, ops.reference.mu0, from.columns, row);
+                else if (!active)
                     isotropicPolarizationRow(from, context.colours, table.data(), ops.reference, i, j, row);
                 else
                     isotropicPolarizationRowLanes(from.point(i, j, 0), &context.colours.at(i, j, 0),

@@ -18,6 +18,10 @@ typedef long long LaneIndex __attribute__((vector_size(32)));
 
 #define TESSARO_LANES __attribute__((target("avx2")))
 
+// Doubles ahead of a row's reads that a pass asks for (6 KB: 3 KB left
+// the passes 5-10 % slower at 128^3, 12 KB gained nothing more).
+constexpr std::uint64_t kPrefetchAhead = 768;
+
 TESSARO_LANES inline Lanes load4(const double* p)
 {
     Lanes x;
@@ -38,6 +42,11 @@ TESSARO_LANES void flatColumnSums(const double* const (&t)[2][2], std::uint64_t 
     const double *t00 = t[0][0], *t01 = t[0][1], *t10 = t[1][0], *t11 = t[1][1];
     std::uint64_t e = 0;
     for (; e + 4 <= n; e += 4) {
+        // The rows of the next slice and row come from memory.
+        __builtin_prefetch(t00 + e + kPrefetchAhead, 0, 3);
+        __builtin_prefetch(t01 + e + kPrefetchAhead, 0, 3);
+        __builtin_prefetch(t10 + e + kPrefetchAhead, 0, 3);
+        __builtin_prefetch(t11 + e + kPrefetchAhead, 0, 3);
         const Lanes a = load4(t00 + e), b = load4(t01 + e), c = load4(t10 + e), d = load4(t11 + e);
         const Lanes s01 = a + b, s23 = c + d;
         store4(U + e, s01 + s23);
@@ -155,6 +164,81 @@ TESSARO_LANES void isotropicPolarizationRowLanes(const double* e, const unsigned
     }
 }
 
+// The normal rows in lanes 0-2 of one register and the shears in lanes 1-3
+// of another, as isotropicPolarizationRowLanes forms them, moved into the
+// force layout's three groups: lane shuffles only, no arithmetic.
+TESSARO_LANES void isotropicPolarizationGroupsLanes(const double* e, const unsigned char* colours,
+                                                    std::uint64_t colourStride, const IsotropicLaneEntries* table,
+                                                    double lambda0, double mu0, std::uint64_t nz, double* out)
+{
+    const double twoMu0 = 2.0 * mu0;
+    const Lanes zero = {0.0, 0.0, 0.0, 0.0};
+    for (std::uint64_t k = 0; k < nz; ++k, e += 6, out += kForceGroupValues) {
+        // The strains come from memory, a row at a time: the prefetcher
+        // alone leaves the pass waiting on them.
+        __builtin_prefetch(e + kPrefetchAhead, 0, 3);
+        const IsotropicLaneEntries& c = table[colours[k * colourStride]];
+        const double e0 = e[0], e1 = e[1], e2 = e[2];
+        const double trace = e0 + e1 + e2;
+        Lanes r = zero + load4(c.column[0]) * e0;
+        r = r + load4(c.column[1]) * e1;
+        r = r + load4(c.column[2]) * e2;
+        const Lanes low = load4(e), high = load4(e + 2);
+        // (t0, t1, t2, -) and (-, t3, t4, t5).
+        const Lanes normal = r - (lambda0 * trace + twoMu0 * low);
+        const Lanes shear = load4(c.shear) * high - mu0 * high;
+        const Lanes x = __builtin_shuffle(shear, LaneIndex{0, 3, 2, 1});
+        const Lanes y = __builtin_shuffle(shear, LaneIndex{3, 1, 1, 3});
+        const Lanes z = __builtin_shuffle(shear, LaneIndex{2, 1, 2, 3});
+        store4(out, __builtin_shuffle(normal, x, LaneIndex{0, 5, 6, 3}));
+        store4(out + 4, __builtin_shuffle(normal, y, LaneIndex{4, 1, 6, 3}));
+        store4(out + 8, __builtin_shuffle(normal, z, LaneIndex{4, 5, 2, 3}));
+    }
+}
+
+namespace {
+
+// columnSums of one column of the four rows in the force layout: the lanes
+// r = 0, 1, 2 hold u[r], v0[r] and v1[r].
+TESSARO_LANES inline void groupSums(const double* const (&t)[2][2], std::uint64_t column, Lanes& u, Lanes& v0,
+                                    Lanes& v1)
+{
+    const double *t00 = t[0][0] + column, *t01 = t[0][1] + column, *t10 = t[1][0] + column,
+                 *t11 = t[1][1] + column;
+    v0 = (load4(t10) + load4(t11)) - (load4(t00) + load4(t01));
+    v1 = (load4(t01 + 4) + load4(t11 + 4)) - (load4(t00 + 4) + load4(t10 + 4));
+    u = (load4(t00 + 8) + load4(t01 + 8)) + (load4(t10 + 8) + load4(t11 + 8));
+}
+
+}  // namespace
+
+// The plain form's column sums and force terms with the force's three
+// components in the lanes, one column a step.
+TESSARO_LANES void centreForceRowGroupsLanes(const double* const (&rows)[2][2], double* f, std::uint64_t F,
+                                             std::uint64_t nz, const double (&k)[3])
+{
+    const double k0 = k[0], k1 = k[1], k2 = k[2];
+    // Offset 1 along z is the column before (wrapped).
+    Lanes bu, bv0, bv1;
+    groupSums(rows, (nz - 1) * kForceGroupValues, bu, bv0, bv1);
+    for (std::uint64_t z = 0; z < nz; ++z, f += F) {
+        Lanes u, v0, v1;
+        groupSums(rows, z * kForceGroupValues, u, v0, v1);
+        const Lanes force = -((k0 * (v0 + bv0) + k1 * (v1 + bv1)) + k2 * (bu - u));
+        // The fourth lane lands on the next column's first value, which its
+        // own store then writes; not past the row's last column.
+        if (F > 3 || z + 1 == nz) {
+            f[0] = force[0];
+            f[1] = force[1];
+            f[2] = force[2];
+        } else
+            store4(f, force);
+        bu = u;
+        bv0 = v0;
+        bv1 = v1;
+    }
+}
+
 void centreForceRowPlain(const double* const (&rows)[2][2], std::uint64_t C, double* f, std::uint64_t F,
                          std::uint64_t nz, const double (&k)[3])
 {
@@ -267,12 +351,13 @@ TESSARO_LANES void centreStrainRowLanes(const double* const (&rows)[2][2], doubl
     }
 }
 
-void imageRowSumsPlain(const double* p, double* values, std::uint64_t nz, double weight, double* s)
+namespace {
+
+// The image's three sums of the points [begin, nz) of a row, added to s.
+void imageSumsPlain(const double* p, const double* values, std::uint64_t begin, std::uint64_t nz, double weight,
+                    double* s)
 {
-    const std::uint64_t n = 6 * nz;
-    for (std::uint64_t e = 0; e < n; ++e)
-        values[e] = -1.0 * values[e] + 1.0 * p[e];
-    for (std::uint64_t k = 0; k < nz; ++k) {
+    for (std::uint64_t k = begin; k < nz; ++k) {
         const double* x = p + 6 * k;
         const double* y = values + 6 * k;
         double t = 0.0, tx = 0.0, ty = 0.0;
@@ -285,6 +370,16 @@ void imageRowSumsPlain(const double* p, double* values, std::uint64_t nz, double
         s[1] += weight * tx;
         s[2] += weight * ty;
     }
+}
+
+}  // namespace
+
+void imageRowSumsPlain(const double* p, double* values, std::uint64_t nz, double weight, double* s)
+{
+    const std::uint64_t n = 6 * nz;
+    for (std::uint64_t e = 0; e < n; ++e)
+        values[e] = -1.0 * values[e] + 1.0 * p[e];
+    imageSumsPlain(p, values, 0, nz, weight, s);
 }
 
 namespace {
@@ -312,8 +407,11 @@ TESSARO_LANES void imageRowSumsLanes(const double* p, double* values, std::uint6
 {
     const std::uint64_t n = 6 * nz;
     std::uint64_t e = 0;
-    for (; e + 4 <= n; e += 4)
+    for (; e + 4 <= n; e += 4) {
+        // The direction comes from memory.
+        __builtin_prefetch(p + e + kPrefetchAhead, 0, 3);
         store4(values + e, -1.0 * load4(values + e) + 1.0 * load4(p + e));
+    }
     for (; e < n; ++e)
         values[e] = -1.0 * values[e] + 1.0 * p[e];
     const Lanes zero = {0.0, 0.0, 0.0, 0.0};
@@ -341,22 +439,11 @@ TESSARO_LANES void imageRowSumsLanes(const double* p, double* values, std::uint6
             s2 += wy[l];
         }
     }
-    for (; k < nz; ++k) {
-        const double* x = p + 6 * k;
-        const double* y = values + 6 * k;
-        double t = 0.0, tx = 0.0, ty = 0.0;
-        for (int m = 0; m < 6; ++m) {
-            t += x[m] * y[m];
-            tx += x[m] * x[m];
-            ty += y[m] * y[m];
-        }
-        s0 += weight * t;
-        s1 += weight * tx;
-        s2 += weight * ty;
-    }
     s[0] = s0;
     s[1] = s1;
     s[2] = s2;
+    // The last points one at a time, as the plain form takes them.
+    imageSumsPlain(p, values, k, nz, weight, s);
 }
 
 }  // namespace tessaro::fft

@@ -63,6 +63,22 @@ void centreStrainRowPlain(const double* const (&rows)[2][2], double* out, std::u
 void centreStrainRowLanes(const double* const (&rows)[2][2], double* out, std::uint64_t nz, const double (&k)[3],
                           const double* means, double* scratch);
 
+// The force pass's own layout of a polarization row, for the lanes: each
+// column's components as the force's three sums take them, twelve values
+// a column: (t0, t5, t4, -) along x, (t5, t1, t3, -) along y and
+// (t4, t3, t2, -) along z, the fourth of each unused.
+constexpr std::uint64_t kForceGroupValues = 12;
+
+// isotropicPolarizationRowLanes into the force layout (12 nz doubles).
+void isotropicPolarizationGroupsLanes(const double* e, const unsigned char* colours, std::uint64_t colourStride,
+                                      const IsotropicLaneEntries* table, double lambda0, double mu0,
+                                      std::uint64_t nz, double* out);
+
+// centreForceRowPlain of polarization rows in the force layout, without
+// scratch: the same bits as the plain form of the rows in the field's.
+void centreForceRowGroupsLanes(const double* const (&rows)[2][2], double* f, std::uint64_t F, std::uint64_t nz,
+                               const double (&k)[3]);
+
 // Scratch sizes (doubles) of the lane forms.
 inline std::uint64_t centreForceScratch(std::uint64_t nz)
 {

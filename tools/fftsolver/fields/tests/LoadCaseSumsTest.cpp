@@ -4,15 +4,23 @@
 
 #include "tools/fftsolver/fields/LoadCaseSums.h"
 
+#include "core/testsupport/TestDir.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
+#include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <omp.h>
 
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace tessaro::fft {
@@ -90,6 +98,96 @@ TEST(LoadCaseSumsTest, IsotropicTableRefusesOtherLaws)
     // Colours without a law do not count.
     g.context.laws[1] = nullptr;
     EXPECT_TRUE(plainIsotropicStiffness(g.context, table));
+}
+
+// The stored duals' transfers: each thread writing its own range of the
+// file in parts whose last one is short, then reading it back in parts of
+// another size, give the values' bytes on one thread and on four; a range
+// past the file's end (a short read) and a full device fail naming the file.
+TEST(LoadCaseSumsTest, TransfersInPartsKeepTheBytesAndReportFailures)
+{
+    const std::string name = (tessaro::testing::testDir() / "parts.dual").string();
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    std::vector<double> values(6 * 1237);
+    for (double& v : values)
+        v = value(random);
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads");
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+#pragma omp parallel num_threads(threads)
+        {
+            const Block b = staticBlock(0, values.size(), omp_get_thread_num(), omp_get_num_threads());
+            // 1000 bytes a part: no range is a whole number of parts.
+            transferInParts(fd, name, reinterpret_cast<char*>(values.data() + b.begin),
+                            (b.end - b.begin) * sizeof(double), b.begin * sizeof(double), true, 1000);
+        }
+        const std::string bytes = tessaro::testing::readFile(name);
+        ASSERT_EQ(bytes.size(), values.size() * sizeof(double));
+        EXPECT_EQ(std::memcmp(bytes.data(), values.data(), bytes.size()), 0);
+        std::vector<double> back(values.size(), 0.0);
+        transferInParts(fd, name, reinterpret_cast<char*>(back.data()), back.size() * sizeof(double), 0, false, 4096);
+        EXPECT_EQ(std::memcmp(back.data(), values.data(), bytes.size()), 0);
+        try {
+            transferInParts(fd, name, reinterpret_cast<char*>(back.data()), back.size() * sizeof(double), 8, false);
+            ADD_FAILURE() << "a read past the end of the file went unreported";
+        } catch (const KernelFailure& failure) {
+            EXPECT_EQ(std::string(failure.what()), "Failed to read the file " + name);
+        }
+        ::close(fd);
+    }
+    const int full = ::open("/dev/full", O_WRONLY);
+    if (full < 0)
+        GTEST_SKIP() << "no /dev/full";
+    try {
+        transferInParts(full, "case.dual", reinterpret_cast<char*>(values.data()), values.size() * sizeof(double), 0,
+                        true);
+        ADD_FAILURE() << "a failed write went unreported";
+    } catch (const KernelFailure& failure) {
+        EXPECT_EQ(std::string(failure.what()), "Failed to write the file case.dual");
+    }
+    ::close(full);
+}
+
+// A case's own dual written by plain calls and through the mapping: the
+// same file bytes and the same record, on one thread and on four, on an
+// odd grid whose slices the threads share unevenly.
+TEST(LoadCaseSumsTest, OwnDualByCallsAndThroughTheMappingAgree)
+{
+    const auto keywords = keywordsOf("input:Scheme Basic\noutput:ComputeAllLoadCases 1\n"
+                                     "input:MacroscopicLoad 0,0,0,0,0,0\n");
+    SchemeGrid g(7, 5, 6);
+    g.laws.push_back(isotropic(1.0, 0.3));
+    g.laws.push_back(isotropic(100.0, 0.2));
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    for (unsigned char& c : g.colours)
+        c = value(random) > 0.2 ? 1 : 0;
+    g.finish(*keywords);
+    auto field = g.field(*keywords);
+    for (std::uint64_t e = 0; e < field->size(); ++e)
+        field->data()[e] = value(random);
+    const std::string folder = tessaro::testing::testDir().string();
+    const int threads = omp_get_max_threads();
+    std::string first;
+    for (int t : {1, 4})
+        for (std::uint64_t limit : {std::uint64_t(1) << 40, std::uint64_t(1)}) {
+            SCOPED_TRACE(::testing::Message() << t << " threads, " << (limit == 1 ? "mapped" : "plain calls"));
+            omp_set_num_threads(t);
+            LoadCaseSums::setPlainWriteLimit(limit);
+            const std::string stem = folder + "/road" + std::to_string(t) + std::to_string(limit == 1);
+            LoadCaseSums sums(*keywords, [&](int k) { return stem + "_" + std::to_string(k); });
+            sums.addCase(dynamic_cast<ElasticityImage&>(*field), g.context, 0);
+            const std::string bytes = tessaro::testing::readFile(sums.dualFile(0));
+            ASSERT_EQ(bytes.size(), field->voxelCount() * 6 * sizeof(double));
+            std::string record = tessaro::testing::readFile(sums.recordFile(0));
+            if (first.empty())
+                first = bytes + record;
+            EXPECT_TRUE(bytes + record == first);
+        }
+    LoadCaseSums::setPlainWriteLimit(0);
+    omp_set_num_threads(threads);
 }
 
 }  // namespace

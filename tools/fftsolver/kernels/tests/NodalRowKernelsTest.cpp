@@ -127,6 +127,59 @@ TEST_F(NodalRowKernelsTest, PolarizationRowLanesGiveThePlainBits)
         }
 }
 
+// The force pass's lane road (the polarization of four rows in the force
+// layout, the force from those) against the plain road (the polarization
+// in the field's layout, the plain force row): three laws on colours drawn
+// per column at colour strides one and two, the force at strides three and
+// four, nothing stored between a column's three components and the next's
+// or past the row's last column.
+TEST_F(NodalRowKernelsTest, ForceFromGroupedPolarizationGivesThePlainBits)
+{
+    std::mt19937 random(13);
+    std::vector<IsotropicRowEntries> table(256);
+    std::vector<IsotropicLaneEntries> laneTable(256);
+    for (int c = 0; c < 3; ++c) {
+        const std::vector<double> v = spread(12, random);
+        for (int m = 0; m < 9; ++m)
+            table[std::size_t(c)].normal[m] = v[std::size_t(m)];
+        for (int m = 0; m < 3; ++m)
+            table[std::size_t(c)].shear[m] = v[std::size_t(9 + m)];
+        laneTable[std::size_t(c)] = laneEntriesOf(table[std::size_t(c)].normal, table[std::size_t(c)].shear);
+    }
+    std::uniform_int_distribution<int> colour(0, 2);
+    const double k[3] = {0.75, -1.25, 3.5};
+    for (std::uint64_t nz : kLengths)
+        for (std::uint64_t stride : {1, 2}) {
+            SCOPED_TRACE(::testing::Message() << nz << " columns, colour stride " << stride);
+            std::vector<double> t[2][2], g[2][2];
+            for (int a = 0; a < 2; ++a)
+                for (int b = 0; b < 2; ++b) {
+                    const std::vector<double> e = spread(6 * nz, random);
+                    std::vector<unsigned char> colours(stride * nz);
+                    for (unsigned char& c : colours)
+                        c = static_cast<unsigned char>(colour(random));
+                    t[a][b].assign(6 * nz, 0.0);
+                    g[a][b].assign(kForceGroupValues * nz, std::numeric_limits<double>::quiet_NaN());
+                    isotropicPolarizationRowPlain(e.data(), colours.data(), stride, table.data(), 0.7, 0.45, nz,
+                                                  t[a][b].data());
+                    isotropicPolarizationGroupsLanes(e.data(), colours.data(), stride, laneTable.data(), 0.7, 0.45,
+                                                     nz, g[a][b].data());
+                }
+            const double* const plainRows[2][2] = {{t[0][0].data(), t[0][1].data()}, {t[1][0].data(), t[1][1].data()}};
+            const double* const groupRows[2][2] = {{g[0][0].data(), g[0][1].data()}, {g[1][0].data(), g[1][1].data()}};
+            for (std::uint64_t F : {3, 4}) {
+                std::vector<double> plain(F * nz + 4, -7.0), lanes(F * nz + 4, -7.0);
+                centreForceRowPlain(plainRows, 6, plain.data(), F, nz, k);
+                centreForceRowGroupsLanes(groupRows, lanes.data(), F, nz, k);
+                EXPECT_TRUE(sameBits(plain, lanes)) << "stride " << F;
+                for (std::uint64_t z = 0; F > 3 && z < nz; ++z)
+                    EXPECT_EQ(lanes[F * z + 3], -7.0);
+                for (std::uint64_t m = F * nz; m < lanes.size(); ++m)
+                    EXPECT_EQ(lanes[m], -7.0);
+            }
+        }
+}
+
 // The image and its three sums from running sums that are not zero (the
 // row's terms are added to them one point after the other).
 TEST_F(NodalRowKernelsTest, ImageRowLanesGiveThePlainBits)
