@@ -464,6 +464,10 @@ void FFTVolume::transformAndDivide(bool forward, bool backward, bool screen, con
     auto backwardPlane = [&](std::int64_t p) -> std::int64_t {
         double* slab = data + static_cast<std::uint64_t>(p) * planeStride;
         if (backward) {
+            // The row pass streamed this plane out; read it back in order
+            // before the y transforms walk it column by column.
+            if (streamRows)
+                kernels::touchLines(slab, static_cast<std::int64_t>(planeStride));
             if (sineX()) {
                 if (ny == 1)
                     kernels::gatherFromPairs(slab, inx);

@@ -288,6 +288,26 @@ std::int64_t scatterRowScreened(double* data, double* line, std::int64_t px, std
     return bad;
 }
 
+void touchLines(const double* data, std::int64_t count)
+{
+    // Four sums, so that the loads do not wait on one add chain; the empty
+    // asm keeps the reads without storing their result.
+    double sums[4] = {0.0, 0.0, 0.0, 0.0};
+    std::int64_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        sums[0] += data[i];
+        sums[1] += data[i + 8];
+        sums[2] += data[i + 16];
+        sums[3] += data[i + 24];
+    }
+    for (; i < count; i += 8)
+        sums[0] += data[i];
+    if (count > 0)
+        sums[1] += data[count - 1];
+    const double all = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    asm volatile("" : : "g"(all));
+}
+
 void spreadToPairs(double* slab, std::int64_t n)
 {
     // From the top down, so that no value is overwritten before it moves.

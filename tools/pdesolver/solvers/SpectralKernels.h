@@ -51,6 +51,12 @@ std::int64_t gatherRowScreened(const double* data, double* line, std::int64_t px
 std::int64_t scatterRowScreened(double* data, double* line, std::int64_t px, std::int64_t py,
                                 std::int64_t pz, std::int64_t row, std::int64_t nx, bool stream = false);
 
+// Reads one value of every cache line of data[0, count) in order and
+// discards it: a plane that the row pass streamed out to memory comes back
+// at the sequential rate, where the transforms' strided first reads would
+// wait for each line in turn.
+void touchLines(const double* data, std::int64_t count);
+
 // The length-1 transform along y of a sine-transformed slab, which the FFT
 // library cannot plan in place: value e moves to the real part of pair e and
 // back. n values; the slab must hold 2*n doubles.

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 
 namespace tessaro::pdesolver {
@@ -493,6 +494,20 @@ TEST(FFTVolumeTest, StreamedRowScatterWritesWhatThePlainOneWrites)
                     << "screened, row " << row;
             }
         }
+    }
+}
+
+TEST(FFTVolumeTest, TouchingAPlaneReadsOnlyInsideItAndChangesNothing)
+{
+    // Exact-size heap blocks: a read past the end shows in the sanitizer
+    // build, a stray write in the comparison.
+    for (const std::int64_t count : {0, 1, 7, 8, 9, 31, 32, 33, 64, 65, 100}) {
+        SCOPED_TRACE(::testing::Message() << "count " << count);
+        const std::vector<double> values = randomField(std::size_t(count), unsigned(count + 7));
+        const std::unique_ptr<double[]> block(new double[std::size_t(count)]);
+        std::copy(values.begin(), values.end(), block.get());
+        kernels::touchLines(block.get(), count);
+        EXPECT_TRUE(std::equal(values.begin(), values.end(), block.get()));
     }
 }
 
