@@ -23,6 +23,29 @@ void clearCells(double* field, std::int64_t cells)
         field[i] = 0.0;
 }
 
+namespace {
+
+// x[i] -= value over a plane: the compiler leaves this loop one value a
+// step, and it was a third of a plane's spread. Each lane subtracts as the
+// scalar form does, so the same bits.
+void subtractFromAll(double* x, std::int64_t n, double value)
+{
+    std::int64_t i = 0;
+#if defined(__SSE2__)
+    const __m128d v = _mm_set1_pd(value);
+    for (; i + 8 <= n; i += 8) {
+        _mm_storeu_pd(x + i, _mm_sub_pd(_mm_loadu_pd(x + i), v));
+        _mm_storeu_pd(x + i + 2, _mm_sub_pd(_mm_loadu_pd(x + i + 2), v));
+        _mm_storeu_pd(x + i + 4, _mm_sub_pd(_mm_loadu_pd(x + i + 4), v));
+        _mm_storeu_pd(x + i + 6, _mm_sub_pd(_mm_loadu_pd(x + i + 6), v));
+    }
+#endif
+    for (; i < n; ++i)
+        x[i] -= value;
+}
+
+} // namespace
+
 void spreadSourcePlane(double* field, std::int64_t planeDoubles, std::int64_t planes, std::int64_t p,
                        const double* v, const std::int64_t* from, const std::int64_t* to,
                        const std::int64_t* const planeStart[3], const double weight[3], bool centre,
@@ -68,10 +91,8 @@ void spreadSourcePlane(double* field, std::int64_t planeDoubles, std::int64_t pl
     const std::int64_t below = p == 0 ? planes - 1 : p - 1;
     for (std::int64_t f = zStart[below]; f < zStart[below + 1]; ++f)
         field[to[f]] -= v[f] * w;
-    if (centre) {
-        for (std::int64_t i = 0; i < planeDoubles; ++i)
-            plane[i] -= mean;
-    }
+    if (centre)
+        subtractFromAll(plane, planeDoubles, mean);
 }
 
 void spreadSource(double* field, std::int64_t planeDoubles, std::int64_t planes, const double* v,

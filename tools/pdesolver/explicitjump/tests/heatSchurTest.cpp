@@ -296,74 +296,80 @@ TEST(heatSchurTest, FusedPlanePassesGiveTheThreePassProductBitForBit)
 
 // The spread of one plane against its terms added one by one in face order:
 // runs of x faces that share cells (alternating materials), a row's wrap
-// face back to its first cell, and y and z faces, bit for bit.
+// face back to its first cell, and y and z faces, bit for bit; planes of
+// 24, 27 and 33 doubles, so that the mean's lanes end with and without a
+// tail.
 TEST(heatSchurTest, PlaneSpreadAddsEveryFaceTermInFaceOrder)
 {
-    constexpr std::int64_t rowDoubles = 8, rows = 3, planeDoubles = rowDoubles * rows, planes = 2;
-    const std::int64_t nx = 6;
-    std::vector<std::int64_t> from, to;
-    std::vector<std::int64_t> starts[3];
-    for (auto& s : starts)
-        s.assign(planes + 1, 0);
-    // x faces: per plane, row 0 has faces at every cell (wrap included),
-    // row 1 at cells 1, 2 and 4, row 2 none; y faces from row 0 to row 1;
-    // z faces from every cell of row 2 to the plane above.
-    const std::vector<std::vector<std::int64_t>> xFaces = {{0, 1, 2, 3, 4, 5}, {1, 2, 4}, {}};
-    for (int d = 0; d < 3; ++d) {
-        for (std::int64_t p = 0; p < planes; ++p) {
-            starts[d][std::size_t(p)] = std::int64_t(from.size());
-            for (std::int64_t r = 0; r < rows; ++r) {
-                const std::int64_t base = p * planeDoubles + r * rowDoubles;
-                if (d == 0)
-                    for (std::int64_t i : xFaces[std::size_t(r)]) {
-                        from.push_back(base + i);
-                        to.push_back(base + (i + 1) % nx);
-                    }
-                if (d == 1 && r == 0)
-                    for (std::int64_t i = 0; i < nx; i += 2) {
-                        from.push_back(base + i);
-                        to.push_back(base + rowDoubles + i);
-                    }
-                if (d == 2 && r == 2)
-                    for (std::int64_t i = 0; i < nx; ++i) {
-                        from.push_back(base + i);
-                        to.push_back((base + i + planeDoubles) % (planes * planeDoubles));
-                    }
-            }
-        }
-        starts[d][planes] = std::int64_t(from.size());
-    }
-    std::mt19937 generator(3);
-    std::uniform_real_distribution<double> unit(-0.5, 0.5);
-    std::uniform_int_distribution<int> exponent(-8, 8);
-    std::vector<double> v(from.size());
-    for (double& value : v)
-        value = unit(generator) * std::pow(10.0, exponent(generator));
-    const double weight[3] = {0.7, 1.3, 2.9};
-    const std::int64_t* planeStart[3] = {starts[0].data(), starts[1].data(), starts[2].data()};
-    for (const bool centre : {false, true}) {
-        std::vector<double> field(planes * planeDoubles, 99.0), expected(field.size(), 0.0);
-        for (std::int64_t p = 0; p < planes; ++p)
-            kernels::spreadSourcePlane(field.data(), planeDoubles, planes, p, v.data(), from.data(), to.data(),
-                                       planeStart, weight, centre, 0.125);
-        for (std::int64_t p = 0; p < planes; ++p) {
-            for (int d = 0; d < 2; ++d)
-                for (std::int64_t f = planeStart[d][p]; f < planeStart[d][p + 1]; ++f) {
-                    const double amount = -v[std::size_t(f)] * weight[d];
-                    expected[std::size_t(from[std::size_t(f)])] += amount;
-                    expected[std::size_t(to[std::size_t(f)])] += amount;
+    for (const std::int64_t rowDoubles : {8, 9, 11}) {
+        SCOPED_TRACE(::testing::Message() << "row length " << rowDoubles);
+        constexpr std::int64_t rows = 3, planes = 2;
+        const std::int64_t planeDoubles = rowDoubles * rows;
+        const std::int64_t nx = 6;
+        std::vector<std::int64_t> from, to;
+        std::vector<std::int64_t> starts[3];
+        for (auto& s : starts)
+            s.assign(planes + 1, 0);
+        // x faces: per plane, row 0 has faces at every cell (wrap included),
+        // row 1 at cells 1, 2 and 4, row 2 none; y faces from row 0 to row 1;
+        // z faces from every cell of row 2 to the plane above.
+        const std::vector<std::vector<std::int64_t>> xFaces = {{0, 1, 2, 3, 4, 5}, {1, 2, 4}, {}};
+        for (int d = 0; d < 3; ++d) {
+            for (std::int64_t p = 0; p < planes; ++p) {
+                starts[d][std::size_t(p)] = std::int64_t(from.size());
+                for (std::int64_t r = 0; r < rows; ++r) {
+                    const std::int64_t base = p * planeDoubles + r * rowDoubles;
+                    if (d == 0)
+                        for (std::int64_t i : xFaces[std::size_t(r)]) {
+                            from.push_back(base + i);
+                            to.push_back(base + (i + 1) % nx);
+                        }
+                    if (d == 1 && r == 0)
+                        for (std::int64_t i = 0; i < nx; i += 2) {
+                            from.push_back(base + i);
+                            to.push_back(base + rowDoubles + i);
+                        }
+                    if (d == 2 && r == 2)
+                        for (std::int64_t i = 0; i < nx; ++i) {
+                            from.push_back(base + i);
+                            to.push_back((base + i + planeDoubles) % (planes * planeDoubles));
+                        }
                 }
-            for (std::int64_t f = planeStart[2][p]; f < planeStart[2][p + 1]; ++f)
-                expected[std::size_t(from[std::size_t(f)])] -= v[std::size_t(f)] * weight[2];
-            const std::int64_t below = p == 0 ? planes - 1 : p - 1;
-            for (std::int64_t f = planeStart[2][below]; f < planeStart[2][below + 1]; ++f)
-                expected[std::size_t(to[std::size_t(f)])] -= v[std::size_t(f)] * weight[2];
-            if (centre)
-                for (std::int64_t i = 0; i < planeDoubles; ++i)
-                    expected[std::size_t(p * planeDoubles + i)] -= 0.125;
+            }
+            starts[d][planes] = std::int64_t(from.size());
         }
-        EXPECT_EQ(std::memcmp(field.data(), expected.data(), field.size() * sizeof(double)), 0)
-            << "centre " << centre;
+        std::mt19937 generator(3);
+        std::uniform_real_distribution<double> unit(-0.5, 0.5);
+        std::uniform_int_distribution<int> exponent(-8, 8);
+        std::vector<double> v(from.size());
+        for (double& value : v)
+            value = unit(generator) * std::pow(10.0, exponent(generator));
+        const double weight[3] = {0.7, 1.3, 2.9};
+        const std::int64_t* planeStart[3] = {starts[0].data(), starts[1].data(), starts[2].data()};
+        for (const bool centre : {false, true}) {
+            std::vector<double> field(planes * planeDoubles, 99.0), expected(field.size(), 0.0);
+            for (std::int64_t p = 0; p < planes; ++p)
+                kernels::spreadSourcePlane(field.data(), planeDoubles, planes, p, v.data(), from.data(), to.data(),
+                                           planeStart, weight, centre, 0.125);
+            for (std::int64_t p = 0; p < planes; ++p) {
+                for (int d = 0; d < 2; ++d)
+                    for (std::int64_t f = planeStart[d][p]; f < planeStart[d][p + 1]; ++f) {
+                        const double amount = -v[std::size_t(f)] * weight[d];
+                        expected[std::size_t(from[std::size_t(f)])] += amount;
+                        expected[std::size_t(to[std::size_t(f)])] += amount;
+                    }
+                for (std::int64_t f = planeStart[2][p]; f < planeStart[2][p + 1]; ++f)
+                    expected[std::size_t(from[std::size_t(f)])] -= v[std::size_t(f)] * weight[2];
+                const std::int64_t below = p == 0 ? planes - 1 : p - 1;
+                for (std::int64_t f = planeStart[2][below]; f < planeStart[2][below + 1]; ++f)
+                    expected[std::size_t(to[std::size_t(f)])] -= v[std::size_t(f)] * weight[2];
+                if (centre)
+                    for (std::int64_t i = 0; i < planeDoubles; ++i)
+                        expected[std::size_t(p * planeDoubles + i)] -= 0.125;
+            }
+            EXPECT_EQ(std::memcmp(field.data(), expected.data(), field.size() * sizeof(double)), 0)
+                << "centre " << centre;
+        }
     }
 }
 
