@@ -290,22 +290,28 @@ std::int64_t scatterRowScreened(double* data, double* line, std::int64_t px, std
 
 void touchLines(const double* data, std::int64_t count)
 {
-    // Four sums, so that the loads do not wait on one add chain; the empty
-    // asm keeps the reads without storing their result.
-    double sums[4] = {0.0, 0.0, 0.0, 0.0};
+    // Integer reads: an add of the values would stall on every subnormal
+    // among them. Four chains, so that the loads do not wait on one; the
+    // empty asm keeps the reads without storing their result.
+    auto bits = [data](std::int64_t i) {
+        std::uint64_t b;
+        std::memcpy(&b, data + i, sizeof b);
+        return b;
+    };
+    std::uint64_t seen[4] = {0, 0, 0, 0};
     std::int64_t i = 0;
     for (; i + 32 <= count; i += 32) {
-        sums[0] += data[i];
-        sums[1] += data[i + 8];
-        sums[2] += data[i + 16];
-        sums[3] += data[i + 24];
+        seen[0] ^= bits(i);
+        seen[1] ^= bits(i + 8);
+        seen[2] ^= bits(i + 16);
+        seen[3] ^= bits(i + 24);
     }
     for (; i < count; i += 8)
-        sums[0] += data[i];
+        seen[0] ^= bits(i);
     if (count > 0)
-        sums[1] += data[count - 1];
-    const double all = (sums[0] + sums[1]) + (sums[2] + sums[3]);
-    asm volatile("" : : "g"(all));
+        seen[1] ^= bits(count - 1);
+    const std::uint64_t all = (seen[0] ^ seen[1]) ^ (seen[2] ^ seen[3]);
+    asm volatile("" : : "r"(all));
 }
 
 void spreadToPairs(double* slab, std::int64_t n)
