@@ -369,6 +369,13 @@ TEST(heatSchurTest, PlaneSpreadAddsEveryFaceTermInFaceOrder)
             }
             EXPECT_EQ(std::memcmp(field.data(), expected.data(), field.size() * sizeof(double)), 0)
                 << "centre " << centre;
+            const std::vector<std::uint32_t> narrowFrom(from.begin(), from.end()), narrowTo(to.begin(), to.end());
+            std::vector<double> narrow(field.size(), 99.0);
+            for (std::int64_t p = 0; p < planes; ++p)
+                kernels::spreadSourcePlane(narrow.data(), planeDoubles, planes, p, v.data(), narrowFrom.data(),
+                                           narrowTo.data(), planeStart, weight, centre, 0.125);
+            EXPECT_EQ(std::memcmp(narrow.data(), expected.data(), narrow.size() * sizeof(double)), 0)
+                << "32-bit slots, centre " << centre;
         }
     }
 }
@@ -378,7 +385,8 @@ TEST(heatSchurTest, PlaneSpreadAddsEveryFaceTermInFaceOrder)
 // must agree to rounding for the periodic box and a fixed-value axis each.
 // The face residuals written with streaming stores against plain ones, bit
 // for bit: ranges of 0 to 41 faces, so that lines lie wholly inside some,
-// across the ends of others, at every alignment of out.
+// across the ends of others, at every alignment of out; 32-bit slots give
+// the same values.
 TEST(heatSchurTest, StreamedFaceResidualWritesWhatThePlainOneWrites)
 {
     constexpr std::int64_t planes = 12, cells = 600;
@@ -405,9 +413,11 @@ TEST(heatSchurTest, StreamedFaceResidualWritesWhatThePlainOneWrites)
     }
     for (double& u : field)
         u = unit(generator);
+    const std::vector<std::uint32_t> narrowFrom(from.begin(), from.end()), narrowTo(to.begin(), to.end());
     const std::int64_t* planeStart[3] = {starts[0].data(), starts[1].data(), starts[2].data()};
     for (std::size_t shift = 0; shift < 8; ++shift) {
-        std::vector<double> plainStore(count + 8, 7.0), streamStore(plainStore);
+        std::vector<double> plainStore(count + 8, 7.0), streamStore(plainStore), narrowStore(plainStore);
+        double* narrow = narrowStore.data() + shift;
         double* plain = plainStore.data() + shift;
         double* streamed = streamStore.data() + shift;
         for (std::int64_t p = 0; p < planes; ++p) {
@@ -419,11 +429,33 @@ TEST(heatSchurTest, StreamedFaceResidualWritesWhatThePlainOneWrites)
                                         p, false);
             kernels::faceResidualAcross(streamed, x.data(), field.data(), c.data(), from.data(), to.data(),
                                         planeStart, p, true);
+            // 32-bit slots, streamed.
+            kernels::faceResidualInPlane(narrow, x.data(), field.data(), c.data(), narrowFrom.data(), narrowTo.data(),
+                                         planeStart, p, true);
+            kernels::faceResidualAcross(narrow, x.data(), field.data(), c.data(), narrowFrom.data(), narrowTo.data(),
+                                        planeStart, p, true);
         }
         EXPECT_EQ(std::memcmp(plainStore.data(), streamStore.data(), plainStore.size() * sizeof(double)), 0)
             << "shift " << shift;
+        EXPECT_EQ(std::memcmp(plainStore.data(), narrowStore.data(), plainStore.size() * sizeof(double)), 0)
+            << "32-bit slots, shift " << shift;
         EXPECT_EQ(plain[0], x[0] - (field[std::size_t(to[0])] - field[std::size_t(from[0])]) * c[0]);
     }
+    // The whole-field pass (planes of 50 cells in rows of 10) with either
+    // slot width writes what the plane pieces write.
+    std::vector<double> pieces(count), whole(count, 7.0), wholeNarrow(count, 7.0);
+    for (std::int64_t p = 0; p < planes; ++p) {
+        kernels::faceResidualInPlane(pieces.data(), x.data(), field.data(), c.data(), from.data(), to.data(),
+                                     planeStart, p);
+        kernels::faceResidualAcross(pieces.data(), x.data(), field.data(), c.data(), from.data(), to.data(),
+                                    planeStart, p);
+    }
+    kernels::faceResidual(whole.data(), x.data(), field.data(), c.data(), from.data(), to.data(), planeStart, planes,
+                          50, 10, 5);
+    kernels::faceResidual(wholeNarrow.data(), x.data(), field.data(), c.data(), narrowFrom.data(), narrowTo.data(),
+                          planeStart, planes, 50, 10, 5);
+    EXPECT_EQ(std::memcmp(pieces.data(), whole.data(), count * sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(pieces.data(), wholeNarrow.data(), count * sizeof(double)), 0);
 }
 
 // The three group sums of the source mean in one team: each range's sum as
