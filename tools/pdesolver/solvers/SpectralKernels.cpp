@@ -252,6 +252,34 @@ void scatterRow(double* data, const double* line, std::int64_t px, std::int64_t 
     }
 }
 
+void gatherRowPart(const double* data, double* line, std::int64_t px, std::int64_t py, std::int64_t pz,
+                   std::int64_t row, std::int64_t first, std::int64_t width)
+{
+    for (std::int64_t p = 0; p < pz; ++p) {
+        if (p + rowPrefetchPlanes < pz)
+            prefetchRowSegment(data + gridIndex(first, row, p + rowPrefetchPlanes, px, py), width, false);
+        std::memcpy(line + p * width, data + gridIndex(first, row, p, px, py),
+                    static_cast<std::size_t>(width) * sizeof(double));
+    }
+}
+
+void scatterRowPart(double* data, const double* line, std::int64_t px, std::int64_t py, std::int64_t pz,
+                    std::int64_t row, std::int64_t first, std::int64_t width, bool stream)
+{
+    if (stream) {
+        for (std::int64_t p = 0; p < pz; ++p)
+            streamSegment(data + gridIndex(first, row, p, px, py), line + p * width, width);
+        fenceStreams();
+        return;
+    }
+    for (std::int64_t p = 0; p < pz; ++p) {
+        if (p + rowPrefetchPlanes < pz)
+            prefetchRowSegment(data + gridIndex(first, row, p + rowPrefetchPlanes, px, py), width, true);
+        std::memcpy(data + gridIndex(first, row, p, px, py), line + p * width,
+                    static_cast<std::size_t>(width) * sizeof(double));
+    }
+}
+
 std::int64_t gatherRowScreened(const double* data, double* line, std::int64_t px, std::int64_t py,
                                std::int64_t pz, std::int64_t row, std::int64_t nx)
 {

@@ -42,6 +42,12 @@ void gatherRow(const double* data, double* line, std::int64_t px, std::int64_t p
 // either way; the stores are fenced before the call returns.
 void scatterRow(double* data, const double* line, std::int64_t px, std::int64_t py,
                 std::int64_t pz, std::int64_t row, bool stream = false);
+// gatherRow and scatterRow of the part of the row from double `first` on,
+// `width` doubles of every plane (line stride width).
+void gatherRowPart(const double* data, double* line, std::int64_t px, std::int64_t py, std::int64_t pz,
+                   std::int64_t row, std::int64_t first, std::int64_t width);
+void scatterRowPart(double* data, const double* line, std::int64_t px, std::int64_t py, std::int64_t pz,
+                    std::int64_t row, std::int64_t first, std::int64_t width, bool stream = false);
 // The same copies with the screen of screenSerial on the first nx values of
 // each plane's row, done while the row is in cache: the gather screens the
 // copy (as if the volume's row were screened first), the scatter screens the
