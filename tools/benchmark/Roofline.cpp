@@ -102,7 +102,7 @@ std::map<int, double> printTriadBandwidths(int threads)
 }
 
 FftPairTiming fftPairSeconds(const std::array<std::uint64_t, 3>& extents, int threads, int components,
-                             double planningSeconds)
+                             double planningSeconds, bool estimate)
 {
     const auto n0 = static_cast<std::int64_t>(extents[0]);
     const auto n1 = static_cast<std::int64_t>(extents[1]);
@@ -141,8 +141,13 @@ FftPairTiming fftPairSeconds(const std::array<std::uint64_t, 3>& extents, int th
     }
     const fftw_iodim64 howMany{c, 1, 1};
     const auto t0 = std::chrono::steady_clock::now();
-    fftw_plan forward = fftw_plan_guru64_dft_r2c(3, real, 1, &howMany, p, spectrum, FFTW_MEASURE);
-    fftw_plan backward = fftw_plan_guru64_dft_c2r(3, complex, 1, &howMany, spectrum, p, FFTW_MEASURE);
+    const unsigned planner = estimate ? FFTW_ESTIMATE : FFTW_MEASURE;
+    // The estimating planner splits a loop of one transform among the
+    // threads instead of the transform: a single component goes without
+    // the loop there.
+    const int loops = estimate && c == 1 ? 0 : 1;
+    fftw_plan forward = fftw_plan_guru64_dft_r2c(3, real, loops, &howMany, p, spectrum, planner);
+    fftw_plan backward = fftw_plan_guru64_dft_c2r(3, complex, loops, &howMany, spectrum, p, planner);
     timing.planSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     fftw_set_timelimit(FFTW_NO_TIMELIMIT);
 #pragma omp parallel for schedule(static) num_threads(threads)

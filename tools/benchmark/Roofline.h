@@ -51,9 +51,11 @@ struct FftPairTiming
 // padded to 2 (n2/2 + 1) points as the solvers store them, in place,
 // planned with the measuring planner on `threads` threads; the planner
 // searches at most `planningSeconds` for each plan (then keeps its best).
-// The planning time is returned apart from the transforms.
+// The planning time is returned apart from the transforms. With estimate
+// set the plans come from the estimating planner instead (no search): the
+// pair a solver gets that keeps estimated plans for the bits they give.
 FftPairTiming fftPairSeconds(const std::array<std::uint64_t, 3>& extents, int threads, int components = 1,
-                             double planningSeconds = 120.0);
+                             double planningSeconds = 120.0, bool estimate = false);
 
 // One line: the kernel's time per iteration, its floor, their ratio, the
 // thread count and the load average.

@@ -23,10 +23,35 @@ void clearCells(double* field, std::int64_t cells)
         field[i] = 0.0;
 }
 
-void spreadSourcePlane(double* field, std::int64_t planeDoubles, std::int64_t planes, std::int64_t p,
-                       const double* v, const std::int64_t* from, const std::int64_t* to,
-                       const std::int64_t* const planeStart[3], const double weight[3], bool centre,
-                       double mean)
+namespace {
+
+// x[i] -= value over a plane: the compiler leaves this loop one value a
+// step, and it was a third of a plane's spread. Each lane subtracts as the
+// scalar form does, so the same bits.
+void subtractFromAll(double* x, std::int64_t n, double value)
+{
+    std::int64_t i = 0;
+#if defined(__SSE2__)
+    const __m128d v = _mm_set1_pd(value);
+    for (; i + 8 <= n; i += 8) {
+        _mm_storeu_pd(x + i, _mm_sub_pd(_mm_loadu_pd(x + i), v));
+        _mm_storeu_pd(x + i + 2, _mm_sub_pd(_mm_loadu_pd(x + i + 2), v));
+        _mm_storeu_pd(x + i + 4, _mm_sub_pd(_mm_loadu_pd(x + i + 4), v));
+        _mm_storeu_pd(x + i + 6, _mm_sub_pd(_mm_loadu_pd(x + i + 6), v));
+    }
+#endif
+    for (; i < n; ++i)
+        x[i] -= value;
+}
+
+} // namespace
+
+namespace {
+
+template <class Slot>
+void spreadPlane(double* field, std::int64_t planeDoubles, std::int64_t planes, std::int64_t p, const double* v,
+                 const Slot* from, const Slot* to, const std::int64_t* const planeStart[3], const double weight[3],
+                 bool centre, double mean)
 {
     const std::int64_t* zStart = planeStart[2];
     double* plane = field + p * planeDoubles;
@@ -41,14 +66,14 @@ void spreadSourcePlane(double* field, std::int64_t planeDoubles, std::int64_t pl
         double pending = 0.0;
         for (std::int64_t f = planeStart[0][p]; f < planeStart[0][p + 1]; ++f) {
             const double amount = -v[f] * w;
-            if (from[f] == pendingSlot) {
+            if (static_cast<std::int64_t>(from[f]) == pendingSlot) {
                 field[pendingSlot] = pending + amount;
             } else {
                 if (pendingSlot >= 0)
                     field[pendingSlot] = pending;
                 field[from[f]] += amount;
             }
-            pendingSlot = to[f];
+            pendingSlot = static_cast<std::int64_t>(to[f]);
             pending = field[pendingSlot] + amount;
         }
         if (pendingSlot >= 0)
@@ -68,10 +93,37 @@ void spreadSourcePlane(double* field, std::int64_t planeDoubles, std::int64_t pl
     const std::int64_t below = p == 0 ? planes - 1 : p - 1;
     for (std::int64_t f = zStart[below]; f < zStart[below + 1]; ++f)
         field[to[f]] -= v[f] * w;
-    if (centre) {
-        for (std::int64_t i = 0; i < planeDoubles; ++i)
-            plane[i] -= mean;
-    }
+    if (centre)
+        subtractFromAll(plane, planeDoubles, mean);
+}
+
+template <class Slot>
+void spreadAll(double* field, std::int64_t planeDoubles, std::int64_t planes, const double* v, const Slot* from,
+               const Slot* to, const std::int64_t* const planeStart[3], const double weight[3], bool centre,
+               double mean)
+{
+    const std::int64_t faces = planeStart[2][planes] - planeStart[0][0];
+#pragma omp parallel for schedule(dynamic) if (planes * planeDoubles + faces > parallelThreshold)
+    for (std::int64_t p = 0; p < planes; ++p)
+        spreadPlane(field, planeDoubles, planes, p, v, from, to, planeStart, weight, centre, mean);
+}
+
+} // namespace
+
+void spreadSourcePlane(double* field, std::int64_t planeDoubles, std::int64_t planes, std::int64_t p,
+                       const double* v, const std::int64_t* from, const std::int64_t* to,
+                       const std::int64_t* const planeStart[3], const double weight[3], bool centre,
+                       double mean)
+{
+    spreadPlane(field, planeDoubles, planes, p, v, from, to, planeStart, weight, centre, mean);
+}
+
+void spreadSourcePlane(double* field, std::int64_t planeDoubles, std::int64_t planes, std::int64_t p,
+                       const double* v, const std::uint32_t* from, const std::uint32_t* to,
+                       const std::int64_t* const planeStart[3], const double weight[3], bool centre,
+                       double mean)
+{
+    spreadPlane(field, planeDoubles, planes, p, v, from, to, planeStart, weight, centre, mean);
 }
 
 void spreadSource(double* field, std::int64_t planeDoubles, std::int64_t planes, const double* v,
@@ -79,10 +131,15 @@ void spreadSource(double* field, std::int64_t planeDoubles, std::int64_t planes,
                   const std::int64_t* const planeStart[3], const double weight[3], bool centre,
                   double mean)
 {
-    const std::int64_t faces = planeStart[2][planes] - planeStart[0][0];
-#pragma omp parallel for schedule(dynamic) if (planes * planeDoubles + faces > parallelThreshold)
-    for (std::int64_t p = 0; p < planes; ++p)
-        spreadSourcePlane(field, planeDoubles, planes, p, v, from, to, planeStart, weight, centre, mean);
+    spreadAll(field, planeDoubles, planes, v, from, to, planeStart, weight, centre, mean);
+}
+
+void spreadSource(double* field, std::int64_t planeDoubles, std::int64_t planes, const double* v,
+                  const std::uint32_t* from, const std::uint32_t* to,
+                  const std::int64_t* const planeStart[3], const double weight[3], bool centre,
+                  double mean)
+{
+    spreadAll(field, planeDoubles, planes, v, from, to, planeStart, weight, centre, mean);
 }
 
 double sumValues(const double* v, std::int64_t count)
@@ -130,11 +187,12 @@ constexpr std::int64_t bandRows = 32;
 
 // First face of [first, end) whose from slot is not below slot (from rises
 // with the scan within a plane's axis group).
-std::int64_t firstFrom(const std::int64_t* from, std::int64_t first, std::int64_t end, std::int64_t slot)
+template <class Slot>
+std::int64_t firstFrom(const Slot* from, std::int64_t first, std::int64_t end, std::int64_t slot)
 {
     while (first < end) {
         const std::int64_t mid = first + (end - first) / 2;
-        if (from[mid] < slot)
+        if (static_cast<std::int64_t>(from[mid]) < slot)
             first = mid + 1;
         else
             end = mid;
@@ -142,12 +200,10 @@ std::int64_t firstFrom(const std::int64_t* from, std::int64_t first, std::int64_
     return first;
 }
 
-} // namespace
-
-void faceResidual(double* out, const double* x, const double* field, const double* coefficient,
-                  const std::int64_t* from, const std::int64_t* to,
-                  const std::int64_t* const planeStart[3], std::int64_t planes, std::int64_t planeDoubles,
-                  std::int64_t rowDoubles, std::int64_t rows)
+template <class Slot>
+void residualAll(double* out, const double* x, const double* field, const double* coefficient, const Slot* from,
+                 const Slot* to, const std::int64_t* const planeStart[3], std::int64_t planes,
+                 std::int64_t planeDoubles, std::int64_t rowDoubles, std::int64_t rows)
 {
     const std::int64_t faces = planeStart[2][planes] - planeStart[0][0];
 #pragma omp parallel for schedule(dynamic) if (faces > parallelThreshold)
@@ -167,17 +223,36 @@ void faceResidual(double* out, const double* x, const double* field, const doubl
     }
 }
 
+} // namespace
+
+void faceResidual(double* out, const double* x, const double* field, const double* coefficient,
+                  const std::int64_t* from, const std::int64_t* to,
+                  const std::int64_t* const planeStart[3], std::int64_t planes, std::int64_t planeDoubles,
+                  std::int64_t rowDoubles, std::int64_t rows)
+{
+    residualAll(out, x, field, coefficient, from, to, planeStart, planes, planeDoubles, rowDoubles, rows);
+}
+
+void faceResidual(double* out, const double* x, const double* field, const double* coefficient,
+                  const std::uint32_t* from, const std::uint32_t* to,
+                  const std::int64_t* const planeStart[3], std::int64_t planes, std::int64_t planeDoubles,
+                  std::int64_t rowDoubles, std::int64_t rows)
+{
+    residualAll(out, x, field, coefficient, from, to, planeStart, planes, planeDoubles, rowDoubles, rows);
+}
+
 namespace {
 
-inline double residualAt(const double* x, const double* field, const double* coefficient, const std::int64_t* from,
-                         const std::int64_t* to, std::int64_t f)
+template <class Slot>
+inline double residualAt(const double* x, const double* field, const double* coefficient, const Slot* from,
+                         const Slot* to, std::int64_t f)
 {
     return x[f] - (field[to[f]] - field[from[f]]) * coefficient[f];
 }
 
+template <class Slot>
 void residualRange(double* out, const double* x, const double* field, const double* coefficient,
-                   const std::int64_t* from, const std::int64_t* to, std::int64_t first, std::int64_t end,
-                   bool stream)
+                   const Slot* from, const Slot* to, std::int64_t first, std::int64_t end, bool stream)
 {
     std::int64_t f = first;
 #if defined(__SSE2__)
@@ -210,8 +285,23 @@ void faceResidualInPlane(double* out, const double* x, const double* field, cons
         residualRange(out, x, field, coefficient, from, to, planeStart[d][p], planeStart[d][p + 1], stream);
 }
 
+void faceResidualInPlane(double* out, const double* x, const double* field, const double* coefficient,
+                         const std::uint32_t* from, const std::uint32_t* to,
+                         const std::int64_t* const planeStart[3], std::int64_t p, bool stream)
+{
+    for (int d = 0; d < 2; ++d)
+        residualRange(out, x, field, coefficient, from, to, planeStart[d][p], planeStart[d][p + 1], stream);
+}
+
 void faceResidualAcross(double* out, const double* x, const double* field, const double* coefficient,
                         const std::int64_t* from, const std::int64_t* to,
+                        const std::int64_t* const planeStart[3], std::int64_t p, bool stream)
+{
+    residualRange(out, x, field, coefficient, from, to, planeStart[2][p], planeStart[2][p + 1], stream);
+}
+
+void faceResidualAcross(double* out, const double* x, const double* field, const double* coefficient,
+                        const std::uint32_t* from, const std::uint32_t* to,
                         const std::int64_t* const planeStart[3], std::int64_t p, bool stream)
 {
     residualRange(out, x, field, coefficient, from, to, planeStart[2][p], planeStart[2][p + 1], stream);

@@ -12,7 +12,8 @@ void clearCells(double* field, std::int64_t cells);
 
 // The heat operator's field is one double per cell at the cell's slot in
 // the padded FFT volume (planeDoubles per z-plane); from and to hold those
-// slots.
+// slots, 32-bit where the volume allows (half the bytes each pass reads),
+// 64-bit otherwise: both forms do the same arithmetic.
 //
 // The source of one operator application in one pass over the field: every
 // plane p is cleared, then gets -v[f] * weight[d] at from[f] and to[f] for
@@ -27,11 +28,19 @@ void spreadSource(double* field, std::int64_t planeDoubles, std::int64_t planes,
                   const std::int64_t* from, const std::int64_t* to,
                   const std::int64_t* const planeStart[3], const double weight[3], bool centre,
                   double mean);
+void spreadSource(double* field, std::int64_t planeDoubles, std::int64_t planes, const double* v,
+                  const std::uint32_t* from, const std::uint32_t* to,
+                  const std::int64_t* const planeStart[3], const double weight[3], bool centre,
+                  double mean);
 
 // Plane p of spreadSource alone, on the calling thread: the same terms in
 // the same order, so the same bits.
 void spreadSourcePlane(double* field, std::int64_t planeDoubles, std::int64_t planes, std::int64_t p,
                        const double* v, const std::int64_t* from, const std::int64_t* to,
+                       const std::int64_t* const planeStart[3], const double weight[3], bool centre,
+                       double mean);
+void spreadSourcePlane(double* field, std::int64_t planeDoubles, std::int64_t planes, std::int64_t p,
+                       const double* v, const std::uint32_t* from, const std::uint32_t* to,
                        const std::int64_t* const planeStart[3], const double weight[3], bool centre,
                        double mean);
 
@@ -52,6 +61,10 @@ void faceResidual(double* out, const double* x, const double* field, const doubl
                   const std::int64_t* from, const std::int64_t* to,
                   const std::int64_t* const planeStart[3], std::int64_t planes, std::int64_t planeDoubles,
                   std::int64_t rowDoubles, std::int64_t rows);
+void faceResidual(double* out, const double* x, const double* field, const double* coefficient,
+                  const std::uint32_t* from, const std::uint32_t* to,
+                  const std::int64_t* const planeStart[3], std::int64_t planes, std::int64_t planeDoubles,
+                  std::int64_t rowDoubles, std::int64_t rows);
 
 // The faces of faceResidual in pieces, on the calling thread: the x and y
 // faces of plane p (whose cells lie in plane p), and the z faces of plane p
@@ -63,6 +76,12 @@ void faceResidualInPlane(double* out, const double* x, const double* field, cons
                          const std::int64_t* const planeStart[3], std::int64_t p, bool stream = false);
 void faceResidualAcross(double* out, const double* x, const double* field, const double* coefficient,
                         const std::int64_t* from, const std::int64_t* to,
+                        const std::int64_t* const planeStart[3], std::int64_t p, bool stream = false);
+void faceResidualInPlane(double* out, const double* x, const double* field, const double* coefficient,
+                         const std::uint32_t* from, const std::uint32_t* to,
+                         const std::int64_t* const planeStart[3], std::int64_t p, bool stream = false);
+void faceResidualAcross(double* out, const double* x, const double* field, const double* coefficient,
+                        const std::uint32_t* from, const std::uint32_t* to,
                         const std::int64_t* const planeStart[3], std::int64_t p, bool stream = false);
 
 } // namespace tessaro::pdesolver::kernels

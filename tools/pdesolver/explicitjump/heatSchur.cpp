@@ -95,10 +95,16 @@ heatSchur::heatSchur(const HeatSchurSetup& setup)
     m_rowCount = m_volume->py;
     m_volume->clear();
 
-    m_fromSlots = std::make_unique<IntVector>(faceCount);
-    m_toSlots = std::make_unique<IntVector>(faceCount);
-    m_fromSlot = faceCount > 0 ? &m_fromSlots->entry(0) : nullptr;
-    m_toSlot = faceCount > 0 ? &m_toSlots->entry(0) : nullptr;
+    if (m_volume->px * m_volume->py * m_volume->pz <= std::uint64_t(UINT32_MAX)) {
+        m_fromSlots32 = std::make_unique<std::uint32_t[]>(faceCount);
+        m_toSlots32 = std::make_unique<std::uint32_t[]>(faceCount);
+        MemoryTracker::instance().add(&m_fromSlots32, "IntVector", 8 * faceCount);
+    } else {
+        m_fromSlots = std::make_unique<IntVector>(faceCount);
+        m_toSlots = std::make_unique<IntVector>(faceCount);
+        m_fromSlot = faceCount > 0 ? &m_fromSlots->entry(0) : nullptr;
+        m_toSlot = faceCount > 0 ? &m_toSlots->entry(0) : nullptr;
+    }
     betaVolume = 0.0;
     scanFaces(0, true, 0);
     scanFaces(1, true, facesX);
@@ -110,6 +116,19 @@ heatSchur::~heatSchur()
 {
     if (m_extraRegistered)
         MemoryTracker::instance().remove(this);
+    if (m_fromSlots32)
+        MemoryTracker::instance().remove(&m_fromSlots32);
+}
+
+void heatSchur::setSlots(std::uint64_t f, std::uint64_t from, std::uint64_t to)
+{
+    if (m_fromSlots32) {
+        m_fromSlots32[f] = static_cast<std::uint32_t>(from);
+        m_toSlots32[f] = static_cast<std::uint32_t>(to);
+    } else {
+        m_fromSlot[f] = static_cast<std::int64_t>(from);
+        m_toSlot[f] = static_cast<std::int64_t>(to);
+    }
 }
 
 std::uint64_t heatSchur::scanFaces(int d, bool store, std::uint64_t first)
@@ -145,8 +164,7 @@ std::uint64_t heatSchur::scanFaces(int d, bool store, std::uint64_t first)
                     const std::uint64_t f = first + count;
                     m_from[f] = static_cast<std::int64_t>(l);
                     m_to[f] = static_cast<std::int64_t>(next);
-                    m_fromSlot[f] = static_cast<std::int64_t>(slotOf(i, j, k));
-                    m_toSlot[f] = static_cast<std::int64_t>(slotOfCell(next));
+                    setSlots(f, slotOf(i, j, k), slotOfCell(next));
                     const double t = 2.0 * (bNext - b) / (b + bNext);
                     *coefficient.at(f) = t / h;
                     *rhs.at(f) = d == gradientDirection ? -t : 0.0;
@@ -199,9 +217,10 @@ void heatSchur::spreadSource(const Vector& v)
     const std::int64_t* starts[3] = {m_planeStart[0].data(), m_planeStart[1].data(), m_planeStart[2].data()};
     const double weights[3] = {1.0 / (2.0 * scaledVoxel[0]), 1.0 / (2.0 * scaledVoxel[1]),
                                1.0 / (2.0 * scaledVoxel[2])};
-    kernels::spreadSource(field, static_cast<std::int64_t>(m_rowStride * m_rowCount),
-                          static_cast<std::int64_t>(nz), v.data(), m_fromSlot, m_toSlot,
-                          starts, weights, centre, mean);
+    withSlots([&](const auto* from, const auto* to) {
+        kernels::spreadSource(field, static_cast<std::int64_t>(m_rowStride * m_rowCount),
+                              static_cast<std::int64_t>(nz), v.data(), from, to, starts, weights, centre, mean);
+    });
 }
 
 void heatSchur::apply(const Vector& x, Vector& y)
@@ -214,9 +233,10 @@ void heatSchur::apply(const Vector& x, Vector& y)
     if (!fusePlanePasses) {
         spreadSource(x);
         m_volume->solveInPlace();
-        kernels::faceResidual(y.data(), x.data(), field, coefficient.data(), m_fromSlot, m_toSlot, starts,
-                              planes, planeDoubles, static_cast<std::int64_t>(m_rowStride),
-                              static_cast<std::int64_t>(ny));
+        withSlots([&](const auto* from, const auto* to) {
+            kernels::faceResidual(y.data(), x.data(), field, coefficient.data(), from, to, starts, planes,
+                                  planeDoubles, static_cast<std::int64_t>(m_rowStride), static_cast<std::int64_t>(ny));
+        });
         return;
     }
     // A plane is spread just before its forward transforms and its faces'
@@ -229,22 +249,24 @@ void heatSchur::apply(const Vector& x, Vector& y)
     const double* v = x.data();
     double* out = y.data();
     const double* c = coefficient.data();
-    const std::int64_t* from = m_fromSlot;
-    const std::int64_t* to = m_toSlot;
     double* u = field;
     // Beyond the caches the residuals are written without fetching their
     // lines first: the plane passes over the volume evict them anyway.
     constexpr std::int64_t streamingBytes = std::int64_t(64) << 20;
     const bool stream = planes * planeDoubles * static_cast<std::int64_t>(sizeof(double)) > streamingBytes;
-    FFTVolume::PlaneWork work;
-    work.fill = [&](std::int64_t p) {
-        kernels::spreadSourcePlane(u, planeDoubles, planes, p, v, from, to, starts, weights, centre, mean);
-    };
-    work.solved = [&](std::int64_t p) { kernels::faceResidualInPlane(out, v, u, c, from, to, starts, p, stream); };
-    work.pairSolved = [&](std::int64_t p) {
-        kernels::faceResidualAcross(out, v, u, c, from, to, starts, p, stream);
-    };
-    m_volume->solveInPlace(work);
+    withSlots([&](const auto* from, const auto* to) {
+        FFTVolume::PlaneWork work;
+        work.fill = [&](std::int64_t p) {
+            kernels::spreadSourcePlane(u, planeDoubles, planes, p, v, from, to, starts, weights, centre, mean);
+        };
+        work.solved = [&](std::int64_t p) {
+            kernels::faceResidualInPlane(out, v, u, c, from, to, starts, p, stream);
+        };
+        work.pairSolved = [&](std::int64_t p) {
+            kernels::faceResidualAcross(out, v, u, c, from, to, starts, p, stream);
+        };
+        m_volume->solveInPlace(work);
+    });
 }
 
 void heatSchur::computeField()
@@ -269,12 +291,13 @@ void heatSchur::computeField()
     const auto planeDoubles = static_cast<std::int64_t>(m_rowStride * m_rowCount);
     const auto planes = static_cast<std::int64_t>(nz);
     const double* v = jumps.data();
-    FFTVolume::PlaneWork work;
-    work.fill = [&](std::int64_t p) {
-        kernels::spreadSourcePlane(field, planeDoubles, planes, p, v, m_fromSlot, m_toSlot, starts, weights, centre,
-                                   mean);
-    };
-    m_volume->solveInPlace(work);
+    withSlots([&](const auto* from, const auto* to) {
+        FFTVolume::PlaneWork work;
+        work.fill = [&](std::int64_t p) {
+            kernels::spreadSourcePlane(field, planeDoubles, planes, p, v, from, to, starts, weights, centre, mean);
+        };
+        m_volume->solveInPlace(work);
+    });
 }
 
 double heatSchur::effectiveValue(const Vector& x)
@@ -318,8 +341,8 @@ double heatSchur::fluxSum(int d) const
         const std::uint64_t next = position + 1 == n ? l - position * stride : l + stride;
         const double bFrom = beta[material(l)];
         const double bTo = beta[material(next)];
-        const double uFrom = field[m_fromSlot[f]];
-        const double uTo = field[m_toSlot[f]];
+        const double uFrom = field[fromSlotOf(f)];
+        const double uTo = field[toSlotOf(f)];
         const double v = *jumps.at(f);
         const double b = dirichlet ? (bFrom - bTo) * (v / 2.0 + (uFrom + uTo) / h)
                                    : (bFrom - bTo) * uTo / h + bFrom * v / 2.0;

@@ -184,10 +184,31 @@ private:
     std::unique_ptr<FFTVolume> m_volume;
     double* field = nullptr;
     std::uint64_t m_rowStride = 0, m_rowCount = 0;
-    // The slots of every face's from and to cells, for the sweeps.
+    // The slots of every face's from and to cells, for the sweeps: 32-bit
+    // where the volume holds fewer than 2^32 doubles (the passes over the
+    // faces then read half the bytes for them), else 64-bit.
     std::unique_ptr<IntVector> m_fromSlots, m_toSlots;
     std::int64_t* m_fromSlot = nullptr;
     std::int64_t* m_toSlot = nullptr;
+    std::unique_ptr<std::uint32_t[]> m_fromSlots32, m_toSlots32;
+    void setSlots(std::uint64_t f, std::uint64_t from, std::uint64_t to);
+    std::uint64_t fromSlotOf(std::uint64_t f) const
+    {
+        return m_fromSlots32 ? m_fromSlots32[f] : static_cast<std::uint64_t>(m_fromSlot[f]);
+    }
+    std::uint64_t toSlotOf(std::uint64_t f) const
+    {
+        return m_toSlots32 ? m_toSlots32[f] : static_cast<std::uint64_t>(m_toSlot[f]);
+    }
+    // Calls f(from, to) with the slot arrays in their stored width.
+    template <class F>
+    void withSlots(const F& f) const
+    {
+        if (m_fromSlots32)
+            f(static_cast<const std::uint32_t*>(m_fromSlots32.get()), static_cast<const std::uint32_t*>(m_toSlots32.get()));
+        else
+            f(static_cast<const std::int64_t*>(m_fromSlot), static_cast<const std::int64_t*>(m_toSlot));
+    }
     bool m_extraRegistered = false;
     std::function<std::optional<std::uint64_t>()> m_freeDiskBytes;
 };

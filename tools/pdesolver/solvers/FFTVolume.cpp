@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <string>
 
 #include <omp.h>
 
@@ -75,6 +76,38 @@ void requirePlan(fftw_plan plan)
 {
     if (plan == nullptr)
         logError("FFTVolume: the FFT library could not create a transform plan!\n");
+}
+
+// The algorithm of a plan of howMany transforms, as the library prints it,
+// without the count: the loop over the transforms taken off, or the count
+// of a codelet that does them all in one. Empty when the count is not where
+// either form puts it, so that no two such plans ever compare equal.
+std::string algorithmOf(fftw_plan plan, int howMany)
+{
+    if (plan == nullptr)
+        return {};
+    char* printed = fftw_sprint_plan(plan);
+    if (printed == nullptr)
+        return {};
+    std::string text;
+    for (const char* p = printed; *p != '\0'; ++p) {
+        const bool space = *p == ' ' || *p == '\n' || *p == '\t';
+        if (!space)
+            text += *p;
+        else if (!text.empty() && text.back() != ' ')
+            text += ' ';
+    }
+    std::free(printed);
+    const std::string count = "-x" + std::to_string(howMany);
+    const std::string loop = "(dft-vrank>=1" + count + "/";
+    const std::size_t headEnd = text.find(' ');
+    if (text.rfind(loop, 0) == 0 && headEnd != std::string::npos && text.back() == ')')
+        return text.substr(headEnd + 1, text.size() - headEnd - 2);
+    const std::string head = text.substr(0, headEnd);
+    if (head.size() > count.size() && head.compare(head.size() - count.size(), count.size(), count) == 0)
+        return head.substr(0, head.size() - count.size()) + "-x*"
+               + (headEnd == std::string::npos ? std::string() : text.substr(headEnd));
+    return {};
 }
 
 } // namespace
@@ -150,7 +183,8 @@ FFTVolume::~FFTVolume()
 {
     for (fftw_plan* plan : {&m_planYForward, &m_planYBackward, &m_planXForward, &m_planXBackward,
                             &m_planZForward, &m_planZBackward, &m_planXSineForward,
-                            &m_planXSineBackward}) {
+                            &m_planXSineBackward, &m_planZHalf[0][0], &m_planZHalf[0][1],
+                            &m_planZHalf[1][0], &m_planZHalf[1][1]}) {
         if (*plan != nullptr)
             fftw_destroy_plan(*plan);
         *plan = nullptr;
@@ -185,6 +219,49 @@ void FFTVolume::createPlans()
             makeSinePlansY();
     }
     makeComplexPlans();
+    makeHalfRowPlans();
+}
+
+void FFTVolume::makeHalfRowPlans()
+{
+    const std::uint64_t columns = px / 2;
+    if (sineX() || sineZ() || columns < 2)
+        return;
+    // An odd first half: a column stride of an even count of values (a
+    // power of two at the usual sizes) maps a column's values onto a few
+    // first-level cache sets.
+    m_halfColumns[0] = columns / 2 - (columns / 2 % 2 == 0 ? 1 : 0);
+    m_halfColumns[1] = columns - m_halfColumns[0];
+    const int n = static_cast<int>(nz);
+    bool same = true;
+    for (int half = 0; half < 2; ++half) {
+        const int width = static_cast<int>(m_halfColumns[half]);
+        for (int backward = 0; backward < 2; ++backward) {
+            fftw_plan& plan = m_planZHalf[half][backward];
+            plan = fftw_plan_many_dft(1, &n, width, complexView(line), nullptr, width, 1, complexView(line), nullptr,
+                                      width, 1, backward != 0 ? FFTW_BACKWARD : FFTW_FORWARD, planFlags);
+            const std::string whole =
+                algorithmOf(backward != 0 ? m_planZBackward : m_planZForward, static_cast<int>(columns));
+            same = same && !whole.empty() && whole == algorithmOf(plan, width);
+        }
+    }
+    m_halfRows = same;
+}
+
+void FFTVolume::solveHalfRow(double* half, std::uint64_t index, int part, bool forward, bool backward) const
+{
+    const auto width = static_cast<std::int64_t>(2 * m_halfColumns[part]);
+    if (forward)
+        fftw_execute_dft(m_planZHalf[part][0], complexView(half), complexView(half));
+    // As solveLinePeriodic on these columns.
+    kernels::divideRow(half, width, static_cast<std::int64_t>(pz), m_eigenZ.data(), m_eigenY[index],
+                       m_eigenX.data() + (part == 0 ? 0 : m_halfColumns[0]));
+    if (part == 0 && index == 0 && nonPeriodicAxes == 0) {
+        half[0] /= norm;
+        half[1] /= norm;
+    }
+    if (backward)
+        fftw_execute_dft(m_planZHalf[part][1], complexView(half), complexView(half));
 }
 
 void FFTVolume::makeSinePlansY()
@@ -428,6 +505,20 @@ void FFTVolume::transformAndDivide(bool forward, bool backward, bool screen, con
     constexpr std::uint64_t streamingBytes = std::uint64_t(64) << 20;
     const bool streamRows = px * py * pz * sizeof(double) > streamingBytes;
     std::int64_t badForward = 0, badDivided = 0;
+    if (!screen && splitRows && m_halfRows) {
+        const std::int64_t firstOf[2] = {0, static_cast<std::int64_t>(2 * m_halfColumns[0])};
+        const std::int64_t widthOf[2] = {static_cast<std::int64_t>(2 * m_halfColumns[0]),
+                                         static_cast<std::int64_t>(2 * m_halfColumns[1])};
+#pragma omp parallel for schedule(dynamic) num_threads(team) if (team > 1)
+        for (std::int64_t task = 0; task < 2 * rows; ++task) {
+            double* own = m_lines[static_cast<std::size_t>(team > 1 ? omp_get_thread_num() : 0)];
+            const std::int64_t r = task / 2;
+            const int part = static_cast<int>(task % 2);
+            kernels::gatherRowPart(data, own, ipx, ipy, ipz, r, firstOf[part], widthOf[part]);
+            solveHalfRow(own, static_cast<std::uint64_t>(r), part, forward, backward);
+            kernels::scatterRowPart(data, own, ipx, ipy, ipz, r, firstOf[part], widthOf[part], streamRows);
+        }
+    } else
 #pragma omp parallel for schedule(dynamic) num_threads(team) if (team > 1) \
     reduction(+ : badForward, badDivided)
     for (std::int64_t r = 0; r < rows; ++r) {
@@ -464,6 +555,10 @@ void FFTVolume::transformAndDivide(bool forward, bool backward, bool screen, con
     auto backwardPlane = [&](std::int64_t p) -> std::int64_t {
         double* slab = data + static_cast<std::uint64_t>(p) * planeStride;
         if (backward) {
+            // The row pass streamed this plane out; read it back in order
+            // before the y transforms walk it column by column.
+            if (streamRows)
+                kernels::touchLines(slab, static_cast<std::int64_t>(planeStride));
             if (sineX()) {
                 if (ny == 1)
                     kernels::gatherFromPairs(slab, inx);

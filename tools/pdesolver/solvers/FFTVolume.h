@@ -96,6 +96,14 @@ public:
     std::int32_t offX = 0, offY = 0, offZ = 0;
     double norm = 1.0;
     std::uint32_t threads = 1;
+    // The unscreened row pass takes each row in two halves of its columns:
+    // a gathered half row and the copies it came from stay in a core's
+    // second-level cache, where a whole row of a large grid spills out of
+    // it on every z transform. Only where the library's plans for the
+    // halves are its algorithm for the whole row (the same bits); false
+    // keeps whole rows.
+    bool splitRows = true;
+    bool splitsRows() const { return m_halfRows; }
 
 private:
     void createPlans();
@@ -114,6 +122,12 @@ private:
     bool sineY() const { return kindY == 1 || kindY == 2; }
     bool sineZ() const { return kindZ == 1 || kindZ == 2; }
 
+    // The z plans of the two halves' columns, forward and backward.
+    fftw_plan m_planZHalf[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};
+    std::uint64_t m_halfColumns[2] = {0, 0};
+    bool m_halfRows = false;
+    void makeHalfRowPlans();
+    void solveHalfRow(double* line, std::uint64_t index, int half, bool forward, bool backward) const;
     fftw_plan m_planYForward = nullptr;
     fftw_plan m_planYBackward = nullptr;
     fftw_plan m_planXForward = nullptr;  // real-to-complex

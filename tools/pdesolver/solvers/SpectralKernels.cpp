@@ -252,6 +252,34 @@ void scatterRow(double* data, const double* line, std::int64_t px, std::int64_t 
     }
 }
 
+void gatherRowPart(const double* data, double* line, std::int64_t px, std::int64_t py, std::int64_t pz,
+                   std::int64_t row, std::int64_t first, std::int64_t width)
+{
+    for (std::int64_t p = 0; p < pz; ++p) {
+        if (p + rowPrefetchPlanes < pz)
+            prefetchRowSegment(data + gridIndex(first, row, p + rowPrefetchPlanes, px, py), width, false);
+        std::memcpy(line + p * width, data + gridIndex(first, row, p, px, py),
+                    static_cast<std::size_t>(width) * sizeof(double));
+    }
+}
+
+void scatterRowPart(double* data, const double* line, std::int64_t px, std::int64_t py, std::int64_t pz,
+                    std::int64_t row, std::int64_t first, std::int64_t width, bool stream)
+{
+    if (stream) {
+        for (std::int64_t p = 0; p < pz; ++p)
+            streamSegment(data + gridIndex(first, row, p, px, py), line + p * width, width);
+        fenceStreams();
+        return;
+    }
+    for (std::int64_t p = 0; p < pz; ++p) {
+        if (p + rowPrefetchPlanes < pz)
+            prefetchRowSegment(data + gridIndex(first, row, p + rowPrefetchPlanes, px, py), width, true);
+        std::memcpy(data + gridIndex(first, row, p, px, py), line + p * width,
+                    static_cast<std::size_t>(width) * sizeof(double));
+    }
+}
+
 std::int64_t gatherRowScreened(const double* data, double* line, std::int64_t px, std::int64_t py,
                                std::int64_t pz, std::int64_t row, std::int64_t nx)
 {
@@ -286,6 +314,32 @@ std::int64_t scatterRowScreened(double* data, double* line, std::int64_t px, std
     if (stream)
         fenceStreams();
     return bad;
+}
+
+void touchLines(const double* data, std::int64_t count)
+{
+    // Integer reads: an add of the values would stall on every subnormal
+    // among them. Four chains, so that the loads do not wait on one; the
+    // empty asm keeps the reads without storing their result.
+    auto bits = [data](std::int64_t i) {
+        std::uint64_t b;
+        std::memcpy(&b, data + i, sizeof b);
+        return b;
+    };
+    std::uint64_t seen[4] = {0, 0, 0, 0};
+    std::int64_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        seen[0] ^= bits(i);
+        seen[1] ^= bits(i + 8);
+        seen[2] ^= bits(i + 16);
+        seen[3] ^= bits(i + 24);
+    }
+    for (; i < count; i += 8)
+        seen[0] ^= bits(i);
+    if (count > 0)
+        seen[1] ^= bits(count - 1);
+    const std::uint64_t all = (seen[0] ^ seen[1]) ^ (seen[2] ^ seen[3]);
+    asm volatile("" : : "r"(all));
 }
 
 void spreadToPairs(double* slab, std::int64_t n)

@@ -42,6 +42,12 @@ void gatherRow(const double* data, double* line, std::int64_t px, std::int64_t p
 // either way; the stores are fenced before the call returns.
 void scatterRow(double* data, const double* line, std::int64_t px, std::int64_t py,
                 std::int64_t pz, std::int64_t row, bool stream = false);
+// gatherRow and scatterRow of the part of the row from double `first` on,
+// `width` doubles of every plane (line stride width).
+void gatherRowPart(const double* data, double* line, std::int64_t px, std::int64_t py, std::int64_t pz,
+                   std::int64_t row, std::int64_t first, std::int64_t width);
+void scatterRowPart(double* data, const double* line, std::int64_t px, std::int64_t py, std::int64_t pz,
+                    std::int64_t row, std::int64_t first, std::int64_t width, bool stream = false);
 // The same copies with the screen of screenSerial on the first nx values of
 // each plane's row, done while the row is in cache: the gather screens the
 // copy (as if the volume's row were screened first), the scatter screens the
@@ -50,6 +56,12 @@ std::int64_t gatherRowScreened(const double* data, double* line, std::int64_t px
                                std::int64_t pz, std::int64_t row, std::int64_t nx);
 std::int64_t scatterRowScreened(double* data, double* line, std::int64_t px, std::int64_t py,
                                 std::int64_t pz, std::int64_t row, std::int64_t nx, bool stream = false);
+
+// Reads one value of every cache line of data[0, count) in order and
+// discards it: a plane that the row pass streamed out to memory comes back
+// at the sequential rate, where the transforms' strided first reads would
+// wait for each line in turn.
+void touchLines(const double* data, std::int64_t count);
 
 // The length-1 transform along y of a sine-transformed slab, which the FFT
 // library cannot plan in place: value e moves to the real part of pair e and

@@ -8,7 +8,12 @@
 // transform pairs (r2c and c2r, measured plan) of the grid, both measured
 // in this run. The iteration's figure is the whole solve's time over its
 // iterations (the once-a-solve work included); the Krylov loop's figure
-// leaves that work out. Cores are pinned by the caller (taskset).
+// leaves that work out. The operator keeps estimated plans (a measured
+// plan changes the answer's bits); the own-plan floor puts its own two
+// Poisson solves, timed alone, in place of the library's measured pair,
+// and the lines before it give the library's estimated pair and the solve
+// with measured plans, what the plan policy costs. Cores are pinned by the
+// caller (taskset).
 //
 // Usage: heatschur_benchmark [edge length, default 256] [iterations, default 8]
 //        [threads, default all cores]
@@ -68,6 +73,25 @@ double iterationBytes(double faces)
     return 2.0 * application + loop;
 }
 
+// One Poisson solve of the grid on a volume with estimated (the operator's)
+// or measured plans, the mean of four.
+double poissonSeconds(std::uint64_t n, int threads, bool estimate)
+{
+    const double h = 1.0 / static_cast<double>(n);
+    FFTVolume volume({n, n, n}, {h, h, h}, estimate, {0, 0, 0}, static_cast<unsigned>(threads));
+    volume.clear();
+    for (std::uint64_t z = 0; z < n; ++z)
+        for (std::uint64_t y = 0; y < n; ++y)
+            for (std::uint64_t x = 0; x < n; ++x)
+                volume.data[x + volume.px * (y + volume.py * z)] =
+                    std::sin(0.002 * static_cast<double>(x + n * (y + n * z)));
+    const int repeats = 4;
+    const double start = seconds();
+    for (int r = 0; r < repeats; ++r)
+        volume.solveInPlace();
+    return (seconds() - start) / repeats;
+}
+
 Timing run(const std::vector<std::uint8_t>& voxels, std::uint64_t n, int threads, int iterations)
 {
     omp_set_num_threads(threads);
@@ -99,21 +123,7 @@ Timing run(const std::vector<std::uint8_t>& voxels, std::uint64_t n, int threads
     }
     // The Poisson solves of one iteration, timed alone on a volume of the
     // same grid with the operator's plans.
-    {
-        const double h = 1.0 / static_cast<double>(n);
-        FFTVolume volume({n, n, n}, {h, h, h}, true, {0, 0, 0}, static_cast<unsigned>(threads));
-        volume.clear();
-        for (std::uint64_t z = 0; z < n; ++z)
-            for (std::uint64_t y = 0; y < n; ++y)
-                for (std::uint64_t x = 0; x < n; ++x)
-                    volume.data[x + volume.px * (y + volume.py * z)] =
-                        std::sin(0.002 * static_cast<double>(x + n * (y + n * z)));
-        const int repeats = 4;
-        const double start = seconds();
-        for (int r = 0; r < repeats; ++r)
-            volume.solveInPlace();
-        timing.perPoisson = (seconds() - start) / repeats;
-    }
+    timing.perPoisson = poissonSeconds(n, threads, true);
     return timing;
 }
 
@@ -136,17 +146,36 @@ int main(int argc, char** argv)
     getrusage(RUSAGE_SELF, &usage);
     // The floors after the solves: their arrays would otherwise set the peak.
     const std::map<int, double> bandwidth = floors::printTriadBandwidths(cores);
+    // What the plan policy costs: the library's pair from its estimating
+    // planner, then (below) the solve's own plane and row transforms with
+    // measured plans. Measured planning leaves wisdom that later estimated
+    // plans of the same problem would take up, so the estimated figures
+    // come first and every measured one after the solves.
+    std::map<int, double> estimatedPair;
+    for (int t : {1, cores})
+        estimatedPair[t] = floors::fftPairSeconds({n, n, n}, t, 1, 0.0, true).pairSeconds;
     std::map<int, floors::FftPairTiming> fft;
     for (int t : {1, cores}) {
         fft[t] = floors::fftPairSeconds({n, n, n}, t);
         std::printf("%-34s %9.4f s  threads %2d  (planning %.1f s)  load %s\n", "FFT r2c+c2r pair", fft[t].pairSeconds,
                     t, fft[t].planSeconds, floors::loadAverage().c_str());
     }
+    for (const auto& [t, timing] : {std::pair{1, one}, std::pair{cores, all}}) {
+        std::printf("%-34s %9.4f s  threads %2d  load %s\n", "FFT r2c+c2r pair, estimated plans", estimatedPair[t],
+                    t, floors::loadAverage().c_str());
+        const double measured = poissonSeconds(n, t, false);
+        std::printf("%-34s %9.4f s  threads %2d  (measured plans %.4f s, %.2fx)\n", "Poisson solve, operator's plans",
+                    timing.perPoisson, t, measured, timing.perPoisson / measured);
+    }
     std::printf("bytes per iteration %.3g (%.1f per voxel)\n", all.bytes, all.bytes / static_cast<double>(n * n * n));
     for (const auto& [t, timing] : {std::pair{1, one}, std::pair{cores, all}}) {
         const double floor = timing.bytes / bandwidth.at(t) + 2.0 * fft[t].pairSeconds;
         floors::printAgainstFloor("iteration against roofline", timing.perIteration, floor, t);
         floors::printAgainstFloor("Krylov loop against roofline", timing.loopPerIteration, floor, t);
+        // The limit the estimated plans set: the same bytes with the
+        // operator's own two Poisson solves in place of the library's pair.
+        const double planFloor = timing.bytes / bandwidth.at(t) + 2.0 * timing.perPoisson;
+        floors::printAgainstFloor("iteration against own-plan floor", timing.perIteration, planFloor, t);
     }
     for (const auto& [label, t] : {std::pair{"1 thread", one}, std::pair{"all threads", all}}) {
         std::printf("%-12s: %.4f s per Krylov iteration, %.4f s per Poisson solve, ratio %.2f "

@@ -296,74 +296,87 @@ TEST(heatSchurTest, FusedPlanePassesGiveTheThreePassProductBitForBit)
 
 // The spread of one plane against its terms added one by one in face order:
 // runs of x faces that share cells (alternating materials), a row's wrap
-// face back to its first cell, and y and z faces, bit for bit.
+// face back to its first cell, and y and z faces, bit for bit; planes of
+// 24, 27 and 33 doubles, so that the mean's lanes end with and without a
+// tail.
 TEST(heatSchurTest, PlaneSpreadAddsEveryFaceTermInFaceOrder)
 {
-    constexpr std::int64_t rowDoubles = 8, rows = 3, planeDoubles = rowDoubles * rows, planes = 2;
-    const std::int64_t nx = 6;
-    std::vector<std::int64_t> from, to;
-    std::vector<std::int64_t> starts[3];
-    for (auto& s : starts)
-        s.assign(planes + 1, 0);
-    // x faces: per plane, row 0 has faces at every cell (wrap included),
-    // row 1 at cells 1, 2 and 4, row 2 none; y faces from row 0 to row 1;
-    // z faces from every cell of row 2 to the plane above.
-    const std::vector<std::vector<std::int64_t>> xFaces = {{0, 1, 2, 3, 4, 5}, {1, 2, 4}, {}};
-    for (int d = 0; d < 3; ++d) {
-        for (std::int64_t p = 0; p < planes; ++p) {
-            starts[d][std::size_t(p)] = std::int64_t(from.size());
-            for (std::int64_t r = 0; r < rows; ++r) {
-                const std::int64_t base = p * planeDoubles + r * rowDoubles;
-                if (d == 0)
-                    for (std::int64_t i : xFaces[std::size_t(r)]) {
-                        from.push_back(base + i);
-                        to.push_back(base + (i + 1) % nx);
-                    }
-                if (d == 1 && r == 0)
-                    for (std::int64_t i = 0; i < nx; i += 2) {
-                        from.push_back(base + i);
-                        to.push_back(base + rowDoubles + i);
-                    }
-                if (d == 2 && r == 2)
-                    for (std::int64_t i = 0; i < nx; ++i) {
-                        from.push_back(base + i);
-                        to.push_back((base + i + planeDoubles) % (planes * planeDoubles));
-                    }
-            }
-        }
-        starts[d][planes] = std::int64_t(from.size());
-    }
-    std::mt19937 generator(3);
-    std::uniform_real_distribution<double> unit(-0.5, 0.5);
-    std::uniform_int_distribution<int> exponent(-8, 8);
-    std::vector<double> v(from.size());
-    for (double& value : v)
-        value = unit(generator) * std::pow(10.0, exponent(generator));
-    const double weight[3] = {0.7, 1.3, 2.9};
-    const std::int64_t* planeStart[3] = {starts[0].data(), starts[1].data(), starts[2].data()};
-    for (const bool centre : {false, true}) {
-        std::vector<double> field(planes * planeDoubles, 99.0), expected(field.size(), 0.0);
-        for (std::int64_t p = 0; p < planes; ++p)
-            kernels::spreadSourcePlane(field.data(), planeDoubles, planes, p, v.data(), from.data(), to.data(),
-                                       planeStart, weight, centre, 0.125);
-        for (std::int64_t p = 0; p < planes; ++p) {
-            for (int d = 0; d < 2; ++d)
-                for (std::int64_t f = planeStart[d][p]; f < planeStart[d][p + 1]; ++f) {
-                    const double amount = -v[std::size_t(f)] * weight[d];
-                    expected[std::size_t(from[std::size_t(f)])] += amount;
-                    expected[std::size_t(to[std::size_t(f)])] += amount;
+    for (const std::int64_t rowDoubles : {8, 9, 11}) {
+        SCOPED_TRACE(::testing::Message() << "row length " << rowDoubles);
+        constexpr std::int64_t rows = 3, planes = 2;
+        const std::int64_t planeDoubles = rowDoubles * rows;
+        const std::int64_t nx = 6;
+        std::vector<std::int64_t> from, to;
+        std::vector<std::int64_t> starts[3];
+        for (auto& s : starts)
+            s.assign(planes + 1, 0);
+        // x faces: per plane, row 0 has faces at every cell (wrap included),
+        // row 1 at cells 1, 2 and 4, row 2 none; y faces from row 0 to row 1;
+        // z faces from every cell of row 2 to the plane above.
+        const std::vector<std::vector<std::int64_t>> xFaces = {{0, 1, 2, 3, 4, 5}, {1, 2, 4}, {}};
+        for (int d = 0; d < 3; ++d) {
+            for (std::int64_t p = 0; p < planes; ++p) {
+                starts[d][std::size_t(p)] = std::int64_t(from.size());
+                for (std::int64_t r = 0; r < rows; ++r) {
+                    const std::int64_t base = p * planeDoubles + r * rowDoubles;
+                    if (d == 0)
+                        for (std::int64_t i : xFaces[std::size_t(r)]) {
+                            from.push_back(base + i);
+                            to.push_back(base + (i + 1) % nx);
+                        }
+                    if (d == 1 && r == 0)
+                        for (std::int64_t i = 0; i < nx; i += 2) {
+                            from.push_back(base + i);
+                            to.push_back(base + rowDoubles + i);
+                        }
+                    if (d == 2 && r == 2)
+                        for (std::int64_t i = 0; i < nx; ++i) {
+                            from.push_back(base + i);
+                            to.push_back((base + i + planeDoubles) % (planes * planeDoubles));
+                        }
                 }
-            for (std::int64_t f = planeStart[2][p]; f < planeStart[2][p + 1]; ++f)
-                expected[std::size_t(from[std::size_t(f)])] -= v[std::size_t(f)] * weight[2];
-            const std::int64_t below = p == 0 ? planes - 1 : p - 1;
-            for (std::int64_t f = planeStart[2][below]; f < planeStart[2][below + 1]; ++f)
-                expected[std::size_t(to[std::size_t(f)])] -= v[std::size_t(f)] * weight[2];
-            if (centre)
-                for (std::int64_t i = 0; i < planeDoubles; ++i)
-                    expected[std::size_t(p * planeDoubles + i)] -= 0.125;
+            }
+            starts[d][planes] = std::int64_t(from.size());
         }
-        EXPECT_EQ(std::memcmp(field.data(), expected.data(), field.size() * sizeof(double)), 0)
-            << "centre " << centre;
+        std::mt19937 generator(3);
+        std::uniform_real_distribution<double> unit(-0.5, 0.5);
+        std::uniform_int_distribution<int> exponent(-8, 8);
+        std::vector<double> v(from.size());
+        for (double& value : v)
+            value = unit(generator) * std::pow(10.0, exponent(generator));
+        const double weight[3] = {0.7, 1.3, 2.9};
+        const std::int64_t* planeStart[3] = {starts[0].data(), starts[1].data(), starts[2].data()};
+        for (const bool centre : {false, true}) {
+            std::vector<double> field(planes * planeDoubles, 99.0), expected(field.size(), 0.0);
+            for (std::int64_t p = 0; p < planes; ++p)
+                kernels::spreadSourcePlane(field.data(), planeDoubles, planes, p, v.data(), from.data(), to.data(),
+                                           planeStart, weight, centre, 0.125);
+            for (std::int64_t p = 0; p < planes; ++p) {
+                for (int d = 0; d < 2; ++d)
+                    for (std::int64_t f = planeStart[d][p]; f < planeStart[d][p + 1]; ++f) {
+                        const double amount = -v[std::size_t(f)] * weight[d];
+                        expected[std::size_t(from[std::size_t(f)])] += amount;
+                        expected[std::size_t(to[std::size_t(f)])] += amount;
+                    }
+                for (std::int64_t f = planeStart[2][p]; f < planeStart[2][p + 1]; ++f)
+                    expected[std::size_t(from[std::size_t(f)])] -= v[std::size_t(f)] * weight[2];
+                const std::int64_t below = p == 0 ? planes - 1 : p - 1;
+                for (std::int64_t f = planeStart[2][below]; f < planeStart[2][below + 1]; ++f)
+                    expected[std::size_t(to[std::size_t(f)])] -= v[std::size_t(f)] * weight[2];
+                if (centre)
+                    for (std::int64_t i = 0; i < planeDoubles; ++i)
+                        expected[std::size_t(p * planeDoubles + i)] -= 0.125;
+            }
+            EXPECT_EQ(std::memcmp(field.data(), expected.data(), field.size() * sizeof(double)), 0)
+                << "centre " << centre;
+            const std::vector<std::uint32_t> narrowFrom(from.begin(), from.end()), narrowTo(to.begin(), to.end());
+            std::vector<double> narrow(field.size(), 99.0);
+            for (std::int64_t p = 0; p < planes; ++p)
+                kernels::spreadSourcePlane(narrow.data(), planeDoubles, planes, p, v.data(), narrowFrom.data(),
+                                           narrowTo.data(), planeStart, weight, centre, 0.125);
+            EXPECT_EQ(std::memcmp(narrow.data(), expected.data(), narrow.size() * sizeof(double)), 0)
+                << "32-bit slots, centre " << centre;
+        }
     }
 }
 
@@ -372,7 +385,8 @@ TEST(heatSchurTest, PlaneSpreadAddsEveryFaceTermInFaceOrder)
 // must agree to rounding for the periodic box and a fixed-value axis each.
 // The face residuals written with streaming stores against plain ones, bit
 // for bit: ranges of 0 to 41 faces, so that lines lie wholly inside some,
-// across the ends of others, at every alignment of out.
+// across the ends of others, at every alignment of out; 32-bit slots give
+// the same values.
 TEST(heatSchurTest, StreamedFaceResidualWritesWhatThePlainOneWrites)
 {
     constexpr std::int64_t planes = 12, cells = 600;
@@ -399,9 +413,11 @@ TEST(heatSchurTest, StreamedFaceResidualWritesWhatThePlainOneWrites)
     }
     for (double& u : field)
         u = unit(generator);
+    const std::vector<std::uint32_t> narrowFrom(from.begin(), from.end()), narrowTo(to.begin(), to.end());
     const std::int64_t* planeStart[3] = {starts[0].data(), starts[1].data(), starts[2].data()};
     for (std::size_t shift = 0; shift < 8; ++shift) {
-        std::vector<double> plainStore(count + 8, 7.0), streamStore(plainStore);
+        std::vector<double> plainStore(count + 8, 7.0), streamStore(plainStore), narrowStore(plainStore);
+        double* narrow = narrowStore.data() + shift;
         double* plain = plainStore.data() + shift;
         double* streamed = streamStore.data() + shift;
         for (std::int64_t p = 0; p < planes; ++p) {
@@ -413,11 +429,33 @@ TEST(heatSchurTest, StreamedFaceResidualWritesWhatThePlainOneWrites)
                                         p, false);
             kernels::faceResidualAcross(streamed, x.data(), field.data(), c.data(), from.data(), to.data(),
                                         planeStart, p, true);
+            // 32-bit slots, streamed.
+            kernels::faceResidualInPlane(narrow, x.data(), field.data(), c.data(), narrowFrom.data(), narrowTo.data(),
+                                         planeStart, p, true);
+            kernels::faceResidualAcross(narrow, x.data(), field.data(), c.data(), narrowFrom.data(), narrowTo.data(),
+                                        planeStart, p, true);
         }
         EXPECT_EQ(std::memcmp(plainStore.data(), streamStore.data(), plainStore.size() * sizeof(double)), 0)
             << "shift " << shift;
+        EXPECT_EQ(std::memcmp(plainStore.data(), narrowStore.data(), plainStore.size() * sizeof(double)), 0)
+            << "32-bit slots, shift " << shift;
         EXPECT_EQ(plain[0], x[0] - (field[std::size_t(to[0])] - field[std::size_t(from[0])]) * c[0]);
     }
+    // The whole-field pass (planes of 50 cells in rows of 10) with either
+    // slot width writes what the plane pieces write.
+    std::vector<double> pieces(count), whole(count, 7.0), wholeNarrow(count, 7.0);
+    for (std::int64_t p = 0; p < planes; ++p) {
+        kernels::faceResidualInPlane(pieces.data(), x.data(), field.data(), c.data(), from.data(), to.data(),
+                                     planeStart, p);
+        kernels::faceResidualAcross(pieces.data(), x.data(), field.data(), c.data(), from.data(), to.data(),
+                                    planeStart, p);
+    }
+    kernels::faceResidual(whole.data(), x.data(), field.data(), c.data(), from.data(), to.data(), planeStart, planes,
+                          50, 10, 5);
+    kernels::faceResidual(wholeNarrow.data(), x.data(), field.data(), c.data(), narrowFrom.data(), narrowTo.data(),
+                          planeStart, planes, 50, 10, 5);
+    EXPECT_EQ(std::memcmp(pieces.data(), whole.data(), count * sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(pieces.data(), wholeNarrow.data(), count * sizeof(double)), 0);
 }
 
 // The three group sums of the source mean in one team: each range's sum as

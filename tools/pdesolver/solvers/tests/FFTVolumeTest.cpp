@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 
 namespace tessaro::pdesolver {
@@ -491,6 +492,91 @@ TEST(FFTVolumeTest, StreamedRowScatterWritesWhatThePlainOneWrites)
                                       plainScreened.size() * sizeof(double)),
                           0)
                     << "screened, row " << row;
+            }
+        }
+    }
+}
+
+TEST(FFTVolumeTest, TouchingAPlaneReadsOnlyInsideItAndChangesNothing)
+{
+    // Exact-size heap blocks: a read past the end shows in the sanitizer
+    // build, a stray write in the comparison.
+    for (const std::int64_t count : {0, 1, 7, 8, 9, 31, 32, 33, 64, 65, 100}) {
+        SCOPED_TRACE(::testing::Message() << "count " << count);
+        const std::vector<double> values = randomField(std::size_t(count), unsigned(count + 7));
+        const std::unique_ptr<double[]> block(new double[std::size_t(count)]);
+        std::copy(values.begin(), values.end(), block.get());
+        kernels::touchLines(block.get(), count);
+        EXPECT_TRUE(std::equal(values.begin(), values.end(), block.get()));
+    }
+}
+
+// Rows in two halves against whole rows: the same bits for periodic and
+// sine y axes, odd and even column counts, one thread and three; a sine x
+// or z axis keeps whole rows, and so does a row of two columns (a half of
+// one column gets another plan from the library than the row).
+TEST(FFTVolumeTest, HalfRowsGiveTheWholeRowsBits)
+{
+    struct Case
+    {
+        std::array<std::int32_t, 3> kind;
+        std::array<std::uint64_t, 3> n;
+        bool splits;
+    };
+    const Case cases[] = {{{0, 0, 0}, {16, 12, 32}, true}, {{0, 0, 0}, {13, 10, 24}, true},
+                          {{0, 1, 0}, {20, 9, 16}, true},  {{0, 2, 0}, {24, 8, 40}, true},
+                          {{0, 0, 0}, {2, 3, 8}, false},    {{2, 0, 0}, {12, 8, 16}, false},
+                          {{0, 0, 1}, {12, 8, 16}, false}};
+    const int defaultThreads = omp_get_max_threads();
+    for (const Case& c : cases) {
+        for (const int threads : {1, 3}) {
+            SCOPED_TRACE(::testing::Message() << "kinds " << c.kind[0] << c.kind[1] << c.kind[2] << " grid "
+                                              << c.n[0] << "x" << c.n[1] << "x" << c.n[2] << " threads " << threads);
+            omp_set_num_threads(threads);
+            FFTVolume volume(c.n, {1.0, 0.8, 1.3}, true, c.kind, unsigned(threads));
+            EXPECT_EQ(volume.splitsRows(), c.splits);
+            const std::vector<double> f = randomField(volume.cellCount, 17);
+            std::vector<double> results[2];
+            for (const bool split : {false, true}) {
+                volume.splitRows = split;
+                load(volume, f);
+                volume.solveInPlace();
+                results[split ? 1 : 0] = unload(volume);
+            }
+            EXPECT_EQ(std::memcmp(results[0].data(), results[1].data(), results[0].size() * sizeof(double)), 0);
+        }
+    }
+    omp_set_num_threads(defaultThreads);
+}
+
+// The copies of part of a row: what the whole-row copies move of it, the
+// streamed scatter as the plain one, the rest of the volume untouched.
+TEST(FFTVolumeTest, RowPartCopiesMoveOnlyTheirPart)
+{
+    constexpr std::int64_t py = 3, pz = 5;
+    for (const std::int64_t px : {4, 9, 16, 34}) {
+        for (const std::int64_t first : {std::int64_t(0), std::int64_t(1), px / 2 - 1, px / 2}) {
+            const std::int64_t width = px - first - (first % 2);
+            SCOPED_TRACE(::testing::Message() << "row " << px << " part " << first << "+" << width);
+            const std::vector<double> volume = randomField(std::size_t(px * py * pz), unsigned(px + first));
+            std::vector<double> whole(std::size_t(px * pz)), part(std::size_t(width * pz), -1.0);
+            const std::int64_t row = 1;
+            kernels::gatherRow(volume.data(), whole.data(), px, py, pz, row);
+            kernels::gatherRowPart(volume.data(), part.data(), px, py, pz, row, first, width);
+            for (std::int64_t p = 0; p < pz; ++p)
+                for (std::int64_t x = 0; x < width; ++x)
+                    ASSERT_EQ(part[std::size_t(p * width + x)], whole[std::size_t(p * px + first + x)]);
+            const std::vector<double> line = randomField(part.size(), unsigned(7 * px + first));
+            std::vector<double> expected = volume;
+            for (std::int64_t p = 0; p < pz; ++p)
+                for (std::int64_t x = 0; x < width; ++x)
+                    expected[std::size_t(kernels::gridIndex(first + x, row, p, px, py))] =
+                        line[std::size_t(p * width + x)];
+            for (const bool stream : {false, true}) {
+                std::vector<double> target = volume;
+                kernels::scatterRowPart(target.data(), line.data(), px, py, pz, row, first, width, stream);
+                EXPECT_EQ(std::memcmp(target.data(), expected.data(), target.size() * sizeof(double)), 0)
+                    << "stream " << stream;
             }
         }
     }
