@@ -845,6 +845,16 @@ SCL_LANES_TARGET inline __m256i sclBin8(__m256 scaled, __m256 last)
     return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(scaled, _mm256_setzero_ps()), last));
 }
 
+// The range tables' bin of codes, as SRScl::rangeBin(SRScl::normalised(code))
+// (what codeBins holds) with the same operations: a table read per lane
+// from a table as large as the codes' range crowded the cache.
+SCL_LANES_TARGET inline __m256i sclCodeBin8(__m256i code, __m256 offset, __m256 scale, __m256 bins, __m256 top)
+{
+    const __m256 v = _mm256_mul_ps(_mm256_sub_ps(_mm256_cvtepi32_ps(code), offset), scale);
+    const __m256i bin = _mm256_cvttps_epi32(_mm256_min_ps(top, _mm256_mul_ps(v, bins)));
+    return _mm256_and_si256(bin, _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ)));
+}
+
 // SclCarry::composite for the lanes of a queue slot: table entries
 // gathered, kept colours as they are; stop(bits) takes the lanes that
 // stop out of the march.
@@ -993,6 +1003,7 @@ SCL_LANES_TARGET void sclBricks8(const SRScl& k, SclCompositor* const w[8], cons
     const __m256 scale = _mm256_set1_ps(k.valueScale);
     const __m256 valueBins = _mm256_set1_ps(float(k.valueBins));
     const __m256 lastValueBin = _mm256_set1_ps(float(k.valueBins - 1));
+    const __m256 topValueBin = _mm256_set1_ps(k.maxValueBin);
     const __m256 lastLengthBin = _mm256_set1_ps(float(k.lengthBins - 1));
     const __m256 invCellDiagonal = _mm256_set1_ps(k.invCellDiagonal);
     const __m256 lengthBins = _mm256_set1_ps(float(k.lengthBins));
@@ -1157,8 +1168,8 @@ SCL_LANES_TARGET void sclBricks8(const SRScl& k, SclCompositor* const w[8], cons
             const __m256i clear = _mm256_cmpgt_epi32(sclGatherBytes(k.transparentRangeTable, ij, segMask), zero);
             // The range's lookups hang on the corners alone, not on the
             // transparency test.
-            const __m256i binLow = sclGatherBytes(range.bins, mnI, segMask);
-            const __m256i binHigh = sclGatherBytes(range.bins, mxI, segMask);
+            const __m256i binLow = sclCodeBin8(mnI, offset, scale, valueBins, topValueBin);
+            const __m256i binHigh = sclCodeBin8(mxI, offset, scale, valueBins, topValueBin);
             const __m256i rangeAt = _mm256_add_epi32(_mm256_mullo_epi32(binLow, _mm256_set1_epi32(int(range.count))), binHigh);
             const __m256i kept = _mm256_andnot_si256(clear, segMask);
             const __m256i sameRange =
