@@ -462,41 +462,69 @@ public:
         const int last = dims[a] - 1;
         const auto plane = [&](int j) { return coord[2 * std::min(j * size, last)]; };
         // Each search keeps the answer in [j, h]: the planes' distances rise
-        // along the ray, so the first one past t0 is found by halving.
+        // along the ray, so the first one past t0 is found by halving. Any
+        // probe inside [j, h] keeps it there, so the first two probes go to
+        // the cell the mean spacing points at and its neighbour: on an
+        // even grid that is the answer, where halving took a branch the
+        // processor could not foresee at every level.
         int j = lo;
         int h = hi - 1;
-        if (std::isinf(r.inv[a])) {
-            while (j < h) {
-                const int m = (j + h + 1) / 2;
-                if (plane(m) > r.o[a])
-                    h = m - 1;
-                else
+        const bool alongAxis = std::isinf(r.inv[a]);
+        const bool guessed = h - j > 8;
+        int guess = lo;
+        if (guessed) {
+            const float span = coord[2 * last] - coord[0];
+            const float p = alongAxis ? r.o[a] : r.o[a] + t0 * r.d[a];
+            const float u = span > 0.0f ? (p - coord[0]) * (float(last) / span) / float(size) : 0.0f;
+            // NaN and far points clamp too.
+            guess = u >= float(lo) ? (u < float(h) ? int(u) : h) : lo;
+        }
+        // The last j in [lo, hi) where below(j) holds (the first if none),
+        // by probes m in [j + 1, h].
+        const auto lastBelow = [&](auto below) {
+            const auto probe = [&](int m) {
+                if (below(m))
                     j = m;
+                else
+                    h = m - 1;
+            };
+            if (guessed && j < h) {
+                const int m = std::clamp(guess, j + 1, h);
+                probe(m);
+                if (j < h)
+                    probe(std::clamp(j == m ? m + 1 : m - 1, j + 1, h));
             }
+            while (j < h)
+                probe((j + h + 1) / 2);
+        };
+        if (alongAxis) {
+            lastBelow([&](int m) { return !(plane(m) > r.o[a]); });
             step = 0;
             index = j;
             exit = kSclInf;
             return;
         }
         if (!r.negative[a]) {
-            // The first j whose upper plane lies past t0 (the last if none).
-            while (j < h) {
-                const int m = (j + h) / 2;
+            // The first j whose upper plane lies past t0 (the last if none),
+            // by probes m in [j, h - 1].
+            const auto probe = [&](int m) {
                 if ((plane(m + 1) - r.o[a]) * r.inv[a] > t0)
                     h = m;
                 else
                     j = m + 1;
+            };
+            if (guessed && j < h) {
+                const int m = std::clamp(guess, j, h - 1);
+                probe(m);
+                if (j < h)
+                    probe(std::clamp(h == m ? m - 1 : m + 1, j, h - 1));
             }
+            while (j < h)
+                probe((j + h) / 2);
             step = 1;
         } else {
             // The last j whose lower plane lies past t0 (the first if none).
-            while (j < h) {
-                const int m = (j + h + 1) / 2;
-                if ((plane(m) - r.o[a]) * r.inv[a] > t0)
-                    j = m;
-                else
-                    h = m - 1;
-            }
+            lastBelow([&](int m) { return (plane(m) - r.o[a]) * r.inv[a] > t0; });
             step = -1;
         }
         index = j;
