@@ -1112,6 +1112,8 @@ SCL_LANES_TARGET void sclBricks8(const SRScl& k, SclCompositor* const w[8], cons
     const __m256i lowWord = _mm256_set1_epi32(0xffff);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i oneI = _mm256_set1_epi32(1);
+    const __m256i brickRow = _mm256_set1_epi32(k.brickDims[0]);
+    const __m256i brickColumn = _mm256_set1_epi32(k.brickDims[1]);
     const int* values = reinterpret_cast<const int*>(k.values);
     const __m256 vo[3] = {_mm256_load_ps(o[0]), _mm256_load_ps(o[1]), _mm256_load_ps(o[2])};
     const __m256 vd[3] = {_mm256_load_ps(d[0]), _mm256_load_ps(d[1]), _mm256_load_ps(d[2])};
@@ -1220,6 +1222,15 @@ SCL_LANES_TARGET void sclBricks8(const SRScl& k, SclCompositor* const w[8], cons
                 _mm_prefetch(q + rowZ, _MM_HINT_T0);
                 _mm_prefetch(q + rowZ + rowY, _MM_HINT_T0);
             }
+            // And the range of their bricks, which a new brick's judgement
+            // starts with.
+            alignas(32) std::int32_t brickAt[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(brickAt),
+                               _mm256_add_epi32(_mm256_srai_epi32(c[0], 2),
+                                                _mm256_mullo_epi32(brickRow, _mm256_add_epi32(_mm256_srai_epi32(c[1], 2),
+                                                                                              _mm256_mullo_epi32(brickColumn, _mm256_srai_epi32(c[2], 2))))));
+            for (const int l : {0, 7})
+                _mm_prefetch(reinterpret_cast<const char*>(k.brickRanges + brickAt[l]), _MM_HINT_T0);
         }
         // The nearest plane, the lowest axis on ties.
         const __m256 s1 = _mm256_cmp_ps(n[1], n[0], _CMP_LT_OQ);
