@@ -1211,10 +1211,11 @@ SCL_LANES_TARGET void sclBricks8(const SRScl& k, SclCompositor* const w[8], cons
             _mm256_store_si256(reinterpret_cast<__m256i*>(at),
                                _mm256_add_epi32(_mm256_add_epi32(c[0], _mm256_mullo_epi32(sy, c[1])),
                                                 _mm256_mullo_epi32(sz, c[2])));
-            // The packet's four corner rays (lanes 0, 3, 4 and 7 of its
-            // 4 x 2 pixels): the inner rays' cells lie between theirs, and
-            // their loads cost more than they saved; the first and last rays
-            // alone left a tenth of the time on the table.
+            // Lanes 0, 3, 4 and 7, the corner rays of a packet of two rows
+            // of four pixels: the inner rays' cells lie between theirs, and
+            // their prefetches cost more than they saved; the first and last
+            // rays alone left a tenth of the time on the table. A guess for
+            // other layouts, as every prefetch is.
             for (const int l : {0, 3, 4, 7}) {
                 const char* q = valueBytes + 2 * std::size_t(at[l]);
                 _mm_prefetch(q, _MM_HINT_T0);
