@@ -532,6 +532,57 @@ TEST(SRSclPacketTest, LaneMarchAnswersAsSingleRaysBitForBit)
 
 // Maximum intensity (four lanes, one octant or mixed signs): exactly the
 // single rays' colours.
+// Cells of one range inside mixed bricks whose codes lie in one value bin
+// but near its middle, so that a bin rounded instead of truncated, or taken
+// from the wrong end, splits them: the lanes' bins of the codes must be the
+// code table's. Every fourth plane of points along x is zero, so that every
+// brick is mixed and half its cells are of one range.
+TEST(SRSclPacketTest, LaneMarchBinsCodesAsTheCodeTable)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no 8-lane vectors on this processor";
+    const GridCase g{"", {33, 21, 18}, 16, false};
+    Volume v(g, 9);
+    std::mt19937 rng(41);
+    v.raw.clear();
+    for (int z = 0; z < g.n[2]; ++z)
+        for (int y = 0; y < g.n[1]; ++y)
+            for (int x = 0; x < g.n[0]; ++x)
+                v.raw.push_back(x % 4 == 0 ? 0u : 256u * (90u + unsigned(y) % 3u) + 100u + rng() % 60u);
+    v.words = pack(v.raw, 16);
+    ASSERT_TRUE(v.k.setValues(16, v.words.data()));
+    v.k.updatePreintegrationTable();
+    v.k.updateRangeTables();
+    int lanes = 0;
+    for (int p = 0; p < 300; ++p) {
+        SCOPED_TRACE(::testing::Message() << "packet " << p);
+        const auto rays = packetRays(rng, v, 8, p % 2 == 0);
+        float o[3][8], d[3][8], tNear[8], tFar[8], colour[4][8] = {};
+        std::uint32_t result[8];
+        float single[8][4] = {}, singleFar[8];
+        for (int l = 0; l < 8; ++l) {
+            for (int a = 0; a < 3; ++a) {
+                o[a][l] = rays[l].o[a];
+                d[a][l] = rays[l].d[a];
+            }
+            tNear[l] = rays[l].tNear;
+            tFar[l] = singleFar[l] = 1e4f;
+        }
+        std::uint32_t singleResult[8];
+        for (int l = 0; l < 8; ++l)
+            singleResult[l] = v.k.traceComposite(rays[l].o, rays[l].d, tNear[l], singleFar[l], single[l]);
+        ASSERT_TRUE(v.k.traceComposite8Lanes(o, d, tNear, tFar, colour, result));
+        for (int l = 0; l < 8; ++l) {
+            ASSERT_EQ(result[l], singleResult[l]) << "lane " << l;
+            ASSERT_TRUE(sameBits(tFar[l], singleFar[l])) << "lane " << l;
+            for (int ch = 0; ch < 4; ++ch)
+                ASSERT_TRUE(sameBits(colour[ch][l], single[l][ch])) << "lane " << l << " channel " << ch;
+            lanes += single[l][3] > 0.0f;
+        }
+    }
+    EXPECT_GT(lanes, 1000);
+}
+
 // A ray that starts inside the volume stops in its first cell when every
 // value is opaque: at that cell's exit, the nearest inner point plane past
 // the start on any axis (or the box face), on both roads. The values are
