@@ -462,41 +462,69 @@ public:
         const int last = dims[a] - 1;
         const auto plane = [&](int j) { return coord[2 * std::min(j * size, last)]; };
         // Each search keeps the answer in [j, h]: the planes' distances rise
-        // along the ray, so the first one past t0 is found by halving.
+        // along the ray, so the first one past t0 is found by halving. Any
+        // probe inside [j, h] keeps it there, so the first two probes go to
+        // the cell the mean spacing points at and its neighbour: on an
+        // even grid that is the answer, where halving took a branch the
+        // processor could not foresee at every level.
         int j = lo;
         int h = hi - 1;
-        if (std::isinf(r.inv[a])) {
-            while (j < h) {
-                const int m = (j + h + 1) / 2;
-                if (plane(m) > r.o[a])
-                    h = m - 1;
-                else
+        const bool alongAxis = std::isinf(r.inv[a]);
+        const bool guessed = h - j > 8;
+        int guess = lo;
+        if (guessed) {
+            const float span = coord[2 * last] - coord[0];
+            const float p = alongAxis ? r.o[a] : r.o[a] + t0 * r.d[a];
+            const float u = span > 0.0f ? (p - coord[0]) * (float(last) / span) / float(size) : 0.0f;
+            // NaN and far points clamp too.
+            guess = u >= float(lo) ? (u < float(h) ? int(u) : h) : lo;
+        }
+        // The last j in [lo, hi) where below(j) holds (the first if none),
+        // by probes m in [j + 1, h].
+        const auto lastBelow = [&](auto below) {
+            const auto probe = [&](int m) {
+                if (below(m))
                     j = m;
+                else
+                    h = m - 1;
+            };
+            if (guessed && j < h) {
+                const int m = std::clamp(guess, j + 1, h);
+                probe(m);
+                if (j < h)
+                    probe(std::clamp(j == m ? m + 1 : m - 1, j + 1, h));
             }
+            while (j < h)
+                probe((j + h + 1) / 2);
+        };
+        if (alongAxis) {
+            lastBelow([&](int m) { return !(plane(m) > r.o[a]); });
             step = 0;
             index = j;
             exit = kSclInf;
             return;
         }
         if (!r.negative[a]) {
-            // The first j whose upper plane lies past t0 (the last if none).
-            while (j < h) {
-                const int m = (j + h) / 2;
+            // The first j whose upper plane lies past t0 (the last if none),
+            // by probes m in [j, h - 1].
+            const auto probe = [&](int m) {
                 if ((plane(m + 1) - r.o[a]) * r.inv[a] > t0)
                     h = m;
                 else
                     j = m + 1;
+            };
+            if (guessed && j < h) {
+                const int m = std::clamp(guess, j, h - 1);
+                probe(m);
+                if (j < h)
+                    probe(std::clamp(h == m ? m - 1 : m + 1, j, h - 1));
             }
+            while (j < h)
+                probe((j + h) / 2);
             step = 1;
         } else {
             // The last j whose lower plane lies past t0 (the first if none).
-            while (j < h) {
-                const int m = (j + h + 1) / 2;
-                if ((plane(m) - r.o[a]) * r.inv[a] > t0)
-                    j = m;
-                else
-                    h = m - 1;
-            }
+            lastBelow([&](int m) { return (plane(m) - r.o[a]) * r.inv[a] > t0; });
             step = -1;
         }
         index = j;
@@ -845,6 +873,83 @@ SCL_LANES_TARGET inline __m256i sclBin8(__m256 scaled, __m256 last)
     return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(scaled, _mm256_setzero_ps()), last));
 }
 
+// The range tables' bin of codes, as SRScl::rangeBin(SRScl::normalised(code))
+// (what codeBins holds) with the same operations: a table read per lane
+// from a table as large as the codes' range crowded the cache.
+SCL_LANES_TARGET inline __m256i sclCodeBin8(__m256i code, __m256 offset, __m256 scale, __m256 bins, __m256 top)
+{
+    const __m256 v = _mm256_mul_ps(_mm256_sub_ps(_mm256_cvtepi32_ps(code), offset), scale);
+    const __m256i bin = _mm256_cvttps_epi32(_mm256_min_ps(top, _mm256_mul_ps(v, bins)));
+    return _mm256_and_si256(bin, _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ)));
+}
+
+// SRFloat1's floor, fastLog2 and fastExp2 for eight lanes, with the same
+// operations.
+SCL_LANES_TARGET inline __m256 sclFloor8(__m256 a)
+{
+    const __m256 t = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(a));
+    return _mm256_sub_ps(t, _mm256_and_ps(_mm256_set1_ps(1.0f), _mm256_cmp_ps(t, a, _CMP_GT_OQ)));
+}
+
+SCL_LANES_TARGET inline __m256 sclFastLog2(__m256 x)
+{
+    using namespace srlanes::srfast;
+    const __m256 v = _mm256_sub_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_castps_si256(x)), _mm256_set1_ps(kInvMantissa)),
+                                   _mm256_set1_ps(kBias));
+    const __m256 f = _mm256_sub_ps(v, sclFloor8(v));
+    return _mm256_add_ps(v, _mm256_mul_ps(_mm256_set1_ps(kLogCorrection), _mm256_sub_ps(f, _mm256_mul_ps(f, f))));
+}
+
+SCL_LANES_TARGET inline __m256 sclFastExp2(__m256 y)
+{
+    using namespace srlanes::srfast;
+    y = _mm256_max_ps(y, _mm256_set1_ps(kMinExponent));
+    const __m256 f = _mm256_sub_ps(y, sclFloor8(y));
+    const __m256 e = _mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(y, _mm256_set1_ps(kBias)),
+                                                 _mm256_mul_ps(_mm256_set1_ps(kExpCorrection),
+                                                               _mm256_sub_ps(f, _mm256_mul_ps(f, f)))),
+                                   _mm256_set1_ps(kMantissa));
+    return _mm256_castsi256_ps(_mm256_cvttps_epi32(e));
+}
+
+// SclCompositor::uniformOpacity for eight lanes, each cell [t0, t1] of
+// codes mn to mx: the colour of the range (SRKrnl::classify of the mean of
+// the normalised ends) into out[0..2] and the opacity of the length into
+// out[3], with the same operations as one lane, which keeps the colour and
+// its logarithm from one cell to the next only to save the work.
+SCL_LANES_TARGET inline void sclUniformOpacity8(const SRScl& k, __m256i mn, __m256i mx, __m256 t0, __m256 t1,
+                                                __m256 offset, __m256 scale, float out[4][8])
+{
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 v = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_cvtepi32_ps(mn), offset), scale),
+                                                 _mm256_mul_ps(_mm256_sub_ps(_mm256_cvtepi32_ps(mx), offset), scale)),
+                                   half);
+    __m256 rgba[4];
+    if (k.colorTable && k.colorCount >= 1) {
+        // clampIndex: NaN and values at or below 0 give 0, values at or
+        // past the last entry the last.
+        const int last = k.colorCount - 1;
+        const __m256 scaled = _mm256_mul_ps(v, _mm256_set1_ps(float(k.colorCount)));
+        const __m256i lastI = _mm256_set1_epi32(last);
+        __m256i i = _mm256_min_epi32(_mm256_cvttps_epi32(scaled), lastI);
+        i = _mm256_blendv_epi8(i, lastI,
+                               _mm256_castps_si256(_mm256_cmp_ps(scaled, _mm256_set1_ps(float(last)), _CMP_GE_OQ)));
+        i = _mm256_and_si256(i, _mm256_castps_si256(_mm256_cmp_ps(scaled, _mm256_setzero_ps(), _CMP_GT_OQ)));
+        sclLoad4x8(k.colorTable, _mm256_slli_epi32(i, 2), rgba);
+    } else {
+        for (int ch = 0; ch < 4; ++ch)
+            rgba[ch] = _mm256_set1_ps(k.uniformColor[ch]);
+    }
+    const __m256 log = sclFastLog2(_mm256_sub_ps(one, rgba[3]));
+    const __m256 length = _mm256_mul_ps(_mm256_sub_ps(t1, t0), _mm256_set1_ps(k.invOpacityDistance));
+    const __m256 alpha = _mm256_blendv_ps(_mm256_sub_ps(one, sclFastExp2(_mm256_mul_ps(length, log))), one,
+                                          _mm256_cmp_ps(rgba[3], one, _CMP_EQ_OQ));
+    for (int ch = 0; ch < 3; ++ch)
+        _mm256_store_ps(out[ch], rgba[ch]);
+    _mm256_store_ps(out[3], alpha);
+}
+
 // SclCarry::composite for the lanes of a queue slot: table entries
 // gathered, kept colours as they are; stop(bits) takes the lanes that
 // stop out of the march.
@@ -957,8 +1062,6 @@ SCL_LANES_TARGET void sclBricks8(const SRScl& k, SclCompositor* const w[8], cons
         const int kind = range.transparent[at] ? Clear : range.uniform[at] ? Uniform : Mixed;
         mixedBits = (mixedBits & ~(1u << l)) | unsigned(kind == Mixed) << l;
         uniformBits = (uniformBits & ~(1u << l)) | unsigned(kind == Uniform) << l;
-        if (kind != Mixed)
-            flags[1][l] = 0;
     };
 
     const auto spill = [&](int l) {
@@ -986,13 +1089,18 @@ SCL_LANES_TARGET void sclBricks8(const SRScl& k, SclCompositor* const w[8], cons
         reload(l);
         flags[2][l] = 0;
     }
-    for (unsigned b = liveBits; b; b &= b - 1)
-        judge(std::countr_zero(b));
+    for (unsigned b = liveBits; b; b &= b - 1) {
+        const int l = std::countr_zero(b);
+        judge(l);
+        if (!((mixedBits >> l) & 1u))
+            flags[1][l] = 0;
+    }
 
     const __m256 offset = _mm256_set1_ps(float(k.valueOffset));
     const __m256 scale = _mm256_set1_ps(k.valueScale);
     const __m256 valueBins = _mm256_set1_ps(float(k.valueBins));
     const __m256 lastValueBin = _mm256_set1_ps(float(k.valueBins - 1));
+    const __m256 topValueBin = _mm256_set1_ps(k.maxValueBin);
     const __m256 lastLengthBin = _mm256_set1_ps(float(k.lengthBins - 1));
     const __m256 invCellDiagonal = _mm256_set1_ps(k.invCellDiagonal);
     const __m256 lengthBins = _mm256_set1_ps(float(k.lengthBins));
@@ -1004,6 +1112,8 @@ SCL_LANES_TARGET void sclBricks8(const SRScl& k, SclCompositor* const w[8], cons
     const __m256i lowWord = _mm256_set1_epi32(0xffff);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i oneI = _mm256_set1_epi32(1);
+    const __m256i brickRow = _mm256_set1_epi32(k.brickDims[0]);
+    const __m256i brickColumn = _mm256_set1_epi32(k.brickDims[1]);
     const int* values = reinterpret_cast<const int*>(k.values);
     const __m256 vo[3] = {_mm256_load_ps(o[0]), _mm256_load_ps(o[1]), _mm256_load_ps(o[2])};
     const __m256 vd[3] = {_mm256_load_ps(d[0]), _mm256_load_ps(d[1]), _mm256_load_ps(d[2])};
@@ -1101,15 +1211,27 @@ SCL_LANES_TARGET void sclBricks8(const SRScl& k, SclCompositor* const w[8], cons
             _mm256_store_si256(reinterpret_cast<__m256i*>(at),
                                _mm256_add_epi32(_mm256_add_epi32(c[0], _mm256_mullo_epi32(sy, c[1])),
                                                 _mm256_mullo_epi32(sz, c[2])));
-            // Every lane: the packet's first and last rays alone left
-            // a tenth of the time on the table.
-            for (int l = 0; l < 8; ++l) {
+            // Lanes 0, 3, 4 and 7, the corner rays of a packet of two rows
+            // of four pixels: the inner rays' cells lie between theirs, and
+            // their prefetches cost more than they saved; the first and last
+            // rays alone left a tenth of the time on the table. A guess for
+            // other layouts, as every prefetch is.
+            for (const int l : {0, 3, 4, 7}) {
                 const char* q = valueBytes + 2 * std::size_t(at[l]);
                 _mm_prefetch(q, _MM_HINT_T0);
                 _mm_prefetch(q + rowY, _MM_HINT_T0);
                 _mm_prefetch(q + rowZ, _MM_HINT_T0);
                 _mm_prefetch(q + rowZ + rowY, _MM_HINT_T0);
             }
+            // And the range of their bricks, which a new brick's judgement
+            // starts with.
+            alignas(32) std::int32_t brickAt[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(brickAt),
+                               _mm256_add_epi32(_mm256_srai_epi32(c[0], 2),
+                                                _mm256_mullo_epi32(brickRow, _mm256_add_epi32(_mm256_srai_epi32(c[1], 2),
+                                                                                              _mm256_mullo_epi32(brickColumn, _mm256_srai_epi32(c[2], 2))))));
+            for (const int l : {0, 7})
+                _mm_prefetch(reinterpret_cast<const char*>(k.brickRanges + brickAt[l]), _MM_HINT_T0);
         }
         // The nearest plane, the lowest axis on ties.
         const __m256 s1 = _mm256_cmp_ps(n[1], n[0], _CMP_LT_OQ);
@@ -1157,8 +1279,8 @@ SCL_LANES_TARGET void sclBricks8(const SRScl& k, SclCompositor* const w[8], cons
             const __m256i clear = _mm256_cmpgt_epi32(sclGatherBytes(k.transparentRangeTable, ij, segMask), zero);
             // The range's lookups hang on the corners alone, not on the
             // transparency test.
-            const __m256i binLow = sclGatherBytes(range.bins, mnI, segMask);
-            const __m256i binHigh = sclGatherBytes(range.bins, mxI, segMask);
+            const __m256i binLow = sclCodeBin8(mnI, offset, scale, valueBins, topValueBin);
+            const __m256i binHigh = sclCodeBin8(mxI, offset, scale, valueBins, topValueBin);
             const __m256i rangeAt = _mm256_add_epi32(_mm256_mullo_epi32(binLow, _mm256_set1_epi32(int(range.count))), binHigh);
             const __m256i kept = _mm256_andnot_si256(clear, segMask);
             const __m256i sameRange =
@@ -1180,26 +1302,13 @@ SCL_LANES_TARGET void sclBricks8(const SRScl& k, SclCompositor* const w[8], cons
             ringTable[head] = tableBits & live;
             for (int q = 0; q < 8; ++q)
                 _mm_prefetch(reinterpret_cast<const char*>(k.preintegrationTable + ringEntry[head][q]), _MM_HINT_NTA);
-            // Cells of one range: the lane's kept colour with the opacity of
-            // the cell's length, queued in turn with the entries.
+            // Cells of one range: the colour of the range with the opacity
+            // of the cell's length, queued in turn with the entries, in all
+            // lanes at once (a step has a few).
             const unsigned oneBits = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(sameRange))) & live;
             ringValueBits[head] = oneBits;
-            if (oneBits) {
-                alignas(32) std::uint32_t lowCode[8];
-                alignas(32) std::uint32_t highCode[8];
-                alignas(32) float tbs[8];
-                _mm256_store_si256(reinterpret_cast<__m256i*>(lowCode), mnI);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(highCode), mxI);
-                _mm256_store_ps(tbs, tb);
-                for (unsigned b = oneBits; b; b &= b - 1) {
-                    const int lane = std::countr_zero(b);
-                    SclCompositor& c = *w[lane];
-                    const float alpha = c.uniformOpacity(lowCode[lane], highCode[lane], ta[lane], tbs[lane]);
-                    for (int ch = 0; ch < 3; ++ch)
-                        ringValue[head][ch][lane] = c.uniformColour[ch];
-                    ringValue[head][3][lane] = alpha;
-                }
-            }
+            if (oneBits)
+                sclUniformOpacity8(k, mnI, mxI, vta, tb, offset, scale, ringValue[head]);
             head = (head + 1) % kRing;
         }
         // Lanes whose ray ends here: a brick of one colour up to the exit.
@@ -1287,15 +1396,28 @@ SCL_LANES_TARGET void sclBricks8(const SRScl& k, SclCompositor* const w[8], cons
                     live &= ~(1u << l);
             }
         }
-        // Lane by lane: a step has a few new bricks, and their chains of
-        // loads are shorter than the gathers of all eight lanes.
-        for (unsigned b = newBrick & live; b; b &= b - 1) {
-            const int l = std::countr_zero(b);
-            for (int a = 0; a < 3; ++a)
-                brick[a][l] = cell[a][l] / SRScl::kBrick;
-            judge(l);
-            brickStart[l] = ta[l];
-        }
+        // The lanes' bricks and starts by vector stores, which the next
+        // step's vector loads take straight from the stores, where a lane's
+        // own scalar store held them up; the bricks judged lane by lane: a
+        // step has a few new bricks, and their chains of loads are shorter
+        // than the gathers of all eight lanes. A brick that is not mixed has
+        // no front value.
+        const unsigned judged = newBrick & live;
+        if (!judged)
+            continue;
+        static_assert(SRScl::kBrick == 4);
+        const __m256i judgedMask = sclLaneMask(judged);
+        for (int a = 0; a < 3; ++a)
+            _mm256_store_si256(reinterpret_cast<__m256i*>(brick[a]),
+                               _mm256_blendv_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(brick[a])),
+                                                  _mm256_srai_epi32(nc[a], 2), judgedMask));
+        _mm256_store_ps(brickStart,
+                        _mm256_blendv_ps(_mm256_load_ps(brickStart), _mm256_load_ps(ta), _mm256_castsi256_ps(judgedMask)));
+        for (unsigned b = judged; b; b &= b - 1)
+            judge(std::countr_zero(b));
+        _mm256_store_ps(reinterpret_cast<float*>(flags[1]),
+                        _mm256_andnot_ps(_mm256_castsi256_ps(sclLaneMask(judged & ~mixedBits)),
+                                         _mm256_load_ps(reinterpret_cast<const float*>(flags[1]))));
     }
     for (unsigned b = liveBits; b; b &= b - 1)
         spill(std::countr_zero(b));

@@ -532,6 +532,194 @@ TEST(SRSclPacketTest, LaneMarchAnswersAsSingleRaysBitForBit)
 
 // Maximum intensity (four lanes, one octant or mixed signs): exactly the
 // single rays' colours.
+// Cells of one range inside mixed bricks whose codes lie in one value bin
+// but near its middle, so that a bin rounded instead of truncated, or taken
+// from the wrong end, splits them: the lanes' bins of the codes must be the
+// code table's. Every fourth plane of points along x is zero, so that every
+// brick is mixed and half its cells are of one range.
+TEST(SRSclPacketTest, LaneMarchBinsCodesAsTheCodeTable)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no 8-lane vectors on this processor";
+    const GridCase g{"", {33, 21, 18}, 16, false};
+    Volume v(g, 9);
+    std::mt19937 rng(41);
+    v.raw.clear();
+    for (int z = 0; z < g.n[2]; ++z)
+        for (int y = 0; y < g.n[1]; ++y)
+            for (int x = 0; x < g.n[0]; ++x)
+                v.raw.push_back(x % 4 == 0 ? 0u : 256u * (90u + unsigned(y) % 3u) + 100u + rng() % 60u);
+    v.words = pack(v.raw, 16);
+    ASSERT_TRUE(v.k.setValues(16, v.words.data()));
+    v.k.updatePreintegrationTable();
+    v.k.updateRangeTables();
+    int lanes = 0;
+    for (int p = 0; p < 300; ++p) {
+        SCOPED_TRACE(::testing::Message() << "packet " << p);
+        const auto rays = packetRays(rng, v, 8, p % 2 == 0);
+        float o[3][8], d[3][8], tNear[8], tFar[8], colour[4][8] = {};
+        std::uint32_t result[8];
+        float single[8][4] = {}, singleFar[8];
+        for (int l = 0; l < 8; ++l) {
+            for (int a = 0; a < 3; ++a) {
+                o[a][l] = rays[l].o[a];
+                d[a][l] = rays[l].d[a];
+            }
+            tNear[l] = rays[l].tNear;
+            tFar[l] = singleFar[l] = 1e4f;
+        }
+        std::uint32_t singleResult[8];
+        for (int l = 0; l < 8; ++l)
+            singleResult[l] = v.k.traceComposite(rays[l].o, rays[l].d, tNear[l], singleFar[l], single[l]);
+        ASSERT_TRUE(v.k.traceComposite8Lanes(o, d, tNear, tFar, colour, result));
+        for (int l = 0; l < 8; ++l) {
+            ASSERT_EQ(result[l], singleResult[l]) << "lane " << l;
+            ASSERT_TRUE(sameBits(tFar[l], singleFar[l])) << "lane " << l;
+            for (int ch = 0; ch < 4; ++ch)
+                ASSERT_TRUE(sameBits(colour[ch][l], single[l][ch])) << "lane " << l << " channel " << ch;
+            lanes += single[l][3] > 0.0f;
+        }
+    }
+    EXPECT_GT(lanes, 1000);
+}
+
+// A ray that starts inside the volume stops in its first cell when every
+// value is opaque: at that cell's exit, the nearest inner point plane past
+// the start on any axis (or the box face), on both roads. The values are
+// noise, so no brick or cell is of one colour, and the first cell's colour
+// is the one the tree's road (a cell mask of all ones), whose searches never
+// span more than a few cells, finds. Graded coordinates put the first
+// cell far from where the mean spacing points, wavy ones one to three cells
+// either side of it; rays along planes keep the cell of their origin.
+TEST(SRSclPacketTest, CompositingStartsInTheCellOfItsFirstPoint)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no 8-lane vectors on this processor";
+    enum Spacing
+    {
+        Unit,
+        Graded,
+        Wavy
+    };
+    for (const Spacing spacing : {Unit, Graded, Wavy}) {
+        const bool graded = spacing != Unit;
+        SCOPED_TRACE(spacing == Unit ? "unit spacing" : spacing == Graded ? "graded coordinates" : "wavy coordinates");
+        const GridCase g{"", {41, 34, 27}, 16, false};
+        Volume v(g, 3);
+        std::mt19937 rng(31 + spacing);
+        v.raw.clear();
+        for (int i = 0; i < g.n[0] * g.n[1] * g.n[2]; ++i)
+            v.raw.push_back(rng() & 0xffffu);
+        v.words = pack(v.raw, 16);
+        v.table.clear();
+        for (int i = 0; i < 256; ++i)
+            for (float c : {float(i) / 255.0f, float(i % 7) / 6.0f, 0.5f, 1.0f})
+                v.table.push_back(c);
+        if (graded)
+            for (int a = 0; a < 3; ++a) {
+                v.coords[a].clear();
+                for (int i = 0; i < g.n[a]; ++i)
+                    v.coords[a].push_back(spacing == Graded ? -3.0f + 0.2f * float(i) + 0.04f * float(i * i)
+                                                            : float(i) + 3.0f * std::sin(0.25f * float(i) + float(a)));
+            }
+        if (graded)
+            v.k.setCoordinates(v.coords[0].data(), v.coords[1].data(), v.coords[2].data());
+        ASSERT_TRUE(v.k.setValues(16, v.words.data()));
+        v.k.colorTable = v.table.data();
+        v.k.updatePreintegrationTable();
+        v.k.updateRangeTables();
+        v.k.getBounds(v.box);
+        const auto point = [&](int a, int i) { return graded ? v.coords[a][std::size_t(i)] : float(i); };
+        const std::vector<std::uint32_t> allOn(std::size_t((g.n[0] - 1) * (g.n[1] - 1) * (g.n[2] - 1) + 31) / 32,
+                                               ~0u);
+        std::uniform_real_distribution<float> u(0.0f, 1.0f);
+        int along = 0, checked = 0;
+        for (int p = 0; p < 300; ++p) {
+            float o[3][8], d[3][8], tNear[8], tFar[8], colour[4][8] = {};
+            std::uint32_t result[8];
+            float expected[8];
+            bool clear[8];
+            for (int l = 0; l < 8; ++l) {
+                float start[3], dir[3];
+                for (int a = 0; a < 3; ++a) {
+                    start[a] = v.box[a] + (v.box[a + 3] - v.box[a]) * (0.02f + 0.96f * u(rng));
+                    dir[a] = u(rng) - 0.5f;
+                }
+                // Now and then along a plane of points, or of no axis's sign.
+                if (l == 5)
+                    dir[p % 3] = p % 2 ? 0.0f : -0.0f;
+                if (l == 6) {
+                    const int a = (p + 1) % 3;
+                    start[a] = point(a, 1 + p % (g.n[a] - 2));
+                    dir[a] = 0.0f;
+                }
+                normalise(dir);
+                for (int a = 0; a < 3; ++a) {
+                    d[a][l] = dir[a];
+                    o[a][l] = start[a] - 60.0f * dir[a];
+                }
+                tNear[l] = 60.0f;
+                tFar[l] = 1e4f;
+                const float first[3] = {o[0][l] + tNear[l] * d[0][l], o[1][l] + tNear[l] * d[1][l],
+                                        o[2][l] + tNear[l] * d[2][l]};
+                // The nearest inner plane past the start, or the box face.
+                float exit = 1e4f;
+                clear[l] = true;
+                for (int a = 0; a < 3; ++a) {
+                    if (d[a][l] == 0.0f) {
+                        along += l == 6;
+                        continue;
+                    }
+                    const float inv = 1.0f / d[a][l];
+                    exit = std::min(exit, ((std::signbit(d[a][l]) ? v.box[a] : v.box[a + 3]) - o[a][l]) * inv);
+                    for (int i = 1; i + 1 < g.n[a]; ++i) {
+                        const float t = (point(a, i) - o[a][l]) * inv;
+                        if (t > tNear[l])
+                            exit = std::min(exit, t);
+                        // A start within rounding of a plane may take either cell.
+                        clear[l] = clear[l] && std::abs(point(a, i) - first[a]) > 1e-3f;
+                    }
+                }
+                expected[l] = exit;
+            }
+            float single[8][4] = {}, masked[8][4] = {};
+            float singleFar[8], maskedFar[8];
+            std::uint32_t singleResult[8], maskedResult[8];
+            for (const bool mask : {false, true}) {
+                ASSERT_EQ(v.k.setCellMask(mask ? allOn.data() : nullptr), mask);
+                for (int l = 0; l < 8; ++l) {
+                    const float ol[3] = {o[0][l], o[1][l], o[2][l]};
+                    const float dl[3] = {d[0][l], d[1][l], d[2][l]};
+                    float& far = mask ? maskedFar[l] : singleFar[l];
+                    far = tFar[l];
+                    const std::uint32_t r = v.k.traceComposite(ol, dl, tNear[l], far, mask ? masked[l] : single[l]);
+                    (mask ? maskedResult : singleResult)[l] = r;
+                }
+            }
+            v.k.setCellMask(nullptr);
+            ASSERT_TRUE(v.k.traceComposite8Lanes(o, d, tNear, tFar, colour, result));
+            for (int l = 0; l < 8; ++l) {
+                SCOPED_TRACE(::testing::Message() << "packet " << p << ", lane " << l);
+                ASSERT_EQ(singleResult[l], ~0u);
+                ASSERT_EQ(maskedResult[l], ~0u);
+                ASSERT_EQ(result[l], ~0u);
+                ASSERT_TRUE(sameBits(tFar[l], singleFar[l]));
+                if (!clear[l])
+                    continue;
+                ++checked;
+                EXPECT_TRUE(sameBits(singleFar[l], expected[l])) << singleFar[l] << " against " << expected[l];
+                EXPECT_TRUE(sameBits(maskedFar[l], expected[l])) << maskedFar[l] << " against " << expected[l];
+                for (int ch = 0; ch < 4; ++ch) {
+                    EXPECT_TRUE(sameBits(single[l][ch], masked[l][ch])) << ch;
+                    EXPECT_TRUE(sameBits(colour[ch][l], single[l][ch])) << ch;
+                }
+            }
+        }
+        EXPECT_GT(checked, 300 * 8 * 9 / 10);
+        EXPECT_GT(along, 250);
+    }
+}
+
 TEST(SRSclPacketTest, MaximumIntensityPacketsOfMixedRaysEqualSingleRays)
 {
     int met = 0;
