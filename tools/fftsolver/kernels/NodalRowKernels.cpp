@@ -142,22 +142,28 @@ void isotropicPolarizationRowPlain(const double* e, const unsigned char* colours
 // One point a step, its three normal rows in the lanes 0-2 of one register
 // and its shears in the lanes 1-3 of another (read from e2..e5, so that no
 // load leaves the point): the plain form's products and sums lane by lane.
+TESSARO_LANES inline __attribute__((always_inline)) void
+isotropicPointLanes(const double* e, const IsotropicLaneEntries& c, double lambda0, double mu0, double twoMu0,
+                    Lanes& normal, Lanes& shear)
+{
+    const double e0 = e[0], e1 = e[1], e2 = e[2];
+    const double trace = e0 + e1 + e2;
+    Lanes r = Lanes{0.0, 0.0, 0.0, 0.0} + load4(c.column[0]) * e0;
+    r = r + load4(c.column[1]) * e1;
+    r = r + load4(c.column[2]) * e2;
+    const Lanes low = load4(e), high = load4(e + 2);
+    normal = r - (lambda0 * trace + twoMu0 * low);
+    shear = load4(c.shear) * high - mu0 * high;
+}
+
 TESSARO_LANES void isotropicPolarizationRowLanes(const double* e, const unsigned char* colours,
                                                  std::uint64_t colourStride, const IsotropicLaneEntries* table,
                                                  double lambda0, double mu0, std::uint64_t nz, double* out)
 {
     const double twoMu0 = 2.0 * mu0;
-    const Lanes zero = {0.0, 0.0, 0.0, 0.0};
     for (std::uint64_t k = 0; k < nz; ++k, e += 6, out += 6) {
-        const IsotropicLaneEntries& c = table[colours[k * colourStride]];
-        const double e0 = e[0], e1 = e[1], e2 = e[2];
-        const double trace = e0 + e1 + e2;
-        Lanes r = zero + load4(c.column[0]) * e0;
-        r = r + load4(c.column[1]) * e1;
-        r = r + load4(c.column[2]) * e2;
-        const Lanes low = load4(e), high = load4(e + 2);
-        const Lanes normal = r - (lambda0 * trace + twoMu0 * low);
-        const Lanes shear = load4(c.shear) * high - mu0 * high;
+        Lanes normal, shear;
+        isotropicPointLanes(e, table[colours[k * colourStride]], lambda0, mu0, twoMu0, normal, shear);
         store4(out, __builtin_shuffle(normal, shear, LaneIndex{0, 1, 2, 5}));
         out[4] = shear[2];
         out[5] = shear[3];
@@ -172,21 +178,13 @@ TESSARO_LANES void isotropicPolarizationGroupsLanes(const double* e, const unsig
                                                     double lambda0, double mu0, std::uint64_t nz, double* out)
 {
     const double twoMu0 = 2.0 * mu0;
-    const Lanes zero = {0.0, 0.0, 0.0, 0.0};
     for (std::uint64_t k = 0; k < nz; ++k, e += 6, out += kForceGroupValues) {
         // The strains come from memory, a row at a time: the prefetcher
         // alone leaves the pass waiting on them.
         __builtin_prefetch(e + kPrefetchAhead, 0, 3);
-        const IsotropicLaneEntries& c = table[colours[k * colourStride]];
-        const double e0 = e[0], e1 = e[1], e2 = e[2];
-        const double trace = e0 + e1 + e2;
-        Lanes r = zero + load4(c.column[0]) * e0;
-        r = r + load4(c.column[1]) * e1;
-        r = r + load4(c.column[2]) * e2;
-        const Lanes low = load4(e), high = load4(e + 2);
         // (t0, t1, t2, -) and (-, t3, t4, t5).
-        const Lanes normal = r - (lambda0 * trace + twoMu0 * low);
-        const Lanes shear = load4(c.shear) * high - mu0 * high;
+        Lanes normal, shear;
+        isotropicPointLanes(e, table[colours[k * colourStride]], lambda0, mu0, twoMu0, normal, shear);
         const Lanes x = __builtin_shuffle(shear, LaneIndex{0, 3, 2, 1});
         const Lanes y = __builtin_shuffle(shear, LaneIndex{3, 1, 1, 3});
         const Lanes z = __builtin_shuffle(shear, LaneIndex{2, 1, 2, 3});

@@ -29,6 +29,23 @@ bool sameBits(const std::vector<double>& a, const std::vector<double>& b)
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
+// Three laws of distinct entries (a full normal block, unequal shears) for
+// the colours 0-2, in the plain and the lane table.
+void threeLaws(std::mt19937& random, std::vector<IsotropicRowEntries>& table,
+               std::vector<IsotropicLaneEntries>& laneTable)
+{
+    table.assign(256, IsotropicRowEntries{});
+    laneTable.assign(256, IsotropicLaneEntries{});
+    for (std::size_t c = 0; c < 3; ++c) {
+        const std::vector<double> v = spread(12, random);
+        for (std::size_t m = 0; m < 9; ++m)
+            table[c].normal[m] = v[m];
+        for (std::size_t m = 0; m < 3; ++m)
+            table[c].shear[m] = v[9 + m];
+        laneTable[c] = laneEntriesOf(table[c].normal, table[c].shear);
+    }
+}
+
 class NodalRowKernelsTest : public ::testing::Test
 {
 protected:
@@ -98,16 +115,9 @@ TEST_F(NodalRowKernelsTest, StrainRowLanesGiveThePlainBits)
 TEST_F(NodalRowKernelsTest, PolarizationRowLanesGiveThePlainBits)
 {
     std::mt19937 random(7);
-    std::vector<IsotropicRowEntries> table(256);
-    std::vector<IsotropicLaneEntries> laneTable(256);
-    for (int c = 0; c < 3; ++c) {
-        const std::vector<double> v = spread(12, random);
-        for (int m = 0; m < 9; ++m)
-            table[std::size_t(c)].normal[m] = v[std::size_t(m)];
-        for (int m = 0; m < 3; ++m)
-            table[std::size_t(c)].shear[m] = v[std::size_t(9 + m)];
-        laneTable[std::size_t(c)] = laneEntriesOf(table[std::size_t(c)].normal, table[std::size_t(c)].shear);
-    }
+    std::vector<IsotropicRowEntries> table;
+    std::vector<IsotropicLaneEntries> laneTable;
+    threeLaws(random, table, laneTable);
     std::uniform_int_distribution<int> colour(0, 2);
     for (std::uint64_t nz : kLengths)
         for (std::uint64_t stride : {1, 2}) {
@@ -136,16 +146,9 @@ TEST_F(NodalRowKernelsTest, PolarizationRowLanesGiveThePlainBits)
 TEST_F(NodalRowKernelsTest, ForceFromGroupedPolarizationGivesThePlainBits)
 {
     std::mt19937 random(13);
-    std::vector<IsotropicRowEntries> table(256);
-    std::vector<IsotropicLaneEntries> laneTable(256);
-    for (int c = 0; c < 3; ++c) {
-        const std::vector<double> v = spread(12, random);
-        for (int m = 0; m < 9; ++m)
-            table[std::size_t(c)].normal[m] = v[std::size_t(m)];
-        for (int m = 0; m < 3; ++m)
-            table[std::size_t(c)].shear[m] = v[std::size_t(9 + m)];
-        laneTable[std::size_t(c)] = laneEntriesOf(table[std::size_t(c)].normal, table[std::size_t(c)].shear);
-    }
+    std::vector<IsotropicRowEntries> table;
+    std::vector<IsotropicLaneEntries> laneTable;
+    threeLaws(random, table, laneTable);
     std::uniform_int_distribution<int> colour(0, 2);
     const double k[3] = {0.75, -1.25, 3.5};
     for (std::uint64_t nz : kLengths)
