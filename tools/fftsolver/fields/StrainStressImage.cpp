@@ -1224,9 +1224,13 @@ void schemeStep(StrainStressImage& field, const SchemeContext& context, const do
 
 // The step of the source's values into the field, which takes over their
 // step times before its laws' temperature is read.
+// `prepare` (null: none) goes over every row of the source before the step
+// reads it: inside the Basic step's slice pass, else in a pass of its own.
+// Without a regularisation: its correction reads the source first.
 template <typename MakeOps>
 void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& source, const SchemeContext& context,
-                    MakeOps&& makeOps, const NodalGreenOperator::RowFinish* finish = nullptr)
+                    MakeOps&& makeOps, const NodalGreenOperator::RowFinish* finish = nullptr,
+                    const NodalGreenOperator::RowFinish* prepare = nullptr)
 {
     if (source.size() != field.size())
         fatalInputError("The step of " + source.name() + " into " + field.name() + " needs fields of one layout");
@@ -1237,6 +1241,16 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
     const std::vector<double> zero(field.componentsPerPoint() * std::max<std::uint64_t>(field.pointCount(), 1), 0.0);
     const std::vector<double> correction = tikhonovMeanCorrection(source.pointView(), nullptr, context, zero.data());
     const FieldView from = source.pointView();
+    const auto prepareAll = [&] {
+        if (prepare == nullptr)
+            return;
+        runKernel(from.sliceBegin, from.sliceEnd, [&](const Block& b) {
+            for (std::uint64_t i = b.begin; i < b.end; ++i)
+                for (std::uint64_t j = 0; j < from.rows; ++j)
+                    (*prepare)(i, j, from.point(i, j, 0));
+        });
+        prepare = nullptr;
+    };
     const auto ops = makeOps();
     const kernels::Regularization reg = regularizationOf(context, zero.data());
     if constexpr (std::is_same_v<decltype(ops), const StrainOps>) {
@@ -1262,6 +1276,7 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
                                                   context.colours.components, lanes.data(), ops.reference.lambda0,
                                                   ops.reference.mu0, from.columns, row);
             };
+            prepareAll();
             NodalGreenOperator::shared().apply(field, context, true, means.data(), &tau, finish);
             return;
         }
@@ -1281,7 +1296,9 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
                 for (const IsotropicRowEntries& entries : table)
                     lanes.push_back(isotropicLanesOf(entries.normal, entries.shear));
             const SliceStep polarize = [&](std::uint64_t i) {
-                for (std::uint64_t j = 0; j < view.rows; ++j)
+                for (std::uint64_t j = 0; j < view.rows; ++j) {
+                    if (prepare != nullptr)
+                        (*prepare)(i, j, from.point(i, j, 0));
                     if (!lanes.empty())
                         isotropicPolarizationRowLanes(from.point(i, j, 0), &context.colours.at(i, j, 0),
                                                       lanes.data(), ops.reference.lambda0, ops.reference.mu0,
@@ -1289,6 +1306,7 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
                     else
                         isotropicPolarizationRow(from, context.colours, table.data(), ops.reference, i, j,
                                                  view.point(i, j, 0));
+                }
             };
             SliceStep rows;
             if (finish != nullptr)
@@ -1300,6 +1318,7 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
                 return;
         }
     }
+    prepareAll();
     polarizationOf(field.pointView(), &from, nullptr, context, ops, false, reg);
     greenOperatorStep(field, context, zero.data(), correction);
     if (finish != nullptr) {
@@ -1547,6 +1566,19 @@ bool StrainImage::applyLinearSchemeStepHomogeneous(const SchemeContext& context,
         return false;
     schemeStepFrom(*this, source, context, [&] { return StrainOps{context.reference, endTemperature(*this)}; },
                    &finish);
+    return true;
+}
+
+bool StrainImage::applyLinearSchemeStepHomogeneous(const SchemeContext& context,
+                                                   ElasticityHyperelasticityImage& source,
+                                                   const std::function<void(std::uint64_t, std::uint64_t, double*)>& prepare,
+                                                   const std::function<void(std::uint64_t, std::uint64_t, double*)>& finish)
+{
+    if (!basicInTransformsApplies(*this, context) ||
+        (context.keywords != nullptr && context.keywords->getTikhonovRegularization()))
+        return false;
+    schemeStepFrom(*this, source, context, [&] { return StrainOps{context.reference, endTemperature(*this)}; },
+                   &finish, &prepare);
     return true;
 }
 
