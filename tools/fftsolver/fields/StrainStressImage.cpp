@@ -1019,9 +1019,13 @@ bool basicStepInTransforms(StrainStressImage& field, const SchemeContext& contex
     double zero[6];
     for (std::uint64_t m = 0; m < C; ++m)
         zero[m] = voxels * (means[m] * scale);
-    std::vector<double> slabWaves(view.slices);
+    std::vector<double> slabWaves(view.slices), rowWaves(view.rows), columnWaves(half);
     for (std::uint64_t i = 0; i < slabWaves.size(); ++i)
         slabWaves[i] = waveNumber(i, view.slices, h[0]);
+    for (std::uint64_t j = 0; j < rowWaves.size(); ++j)
+        rowWaves[j] = waveNumber(j, view.rows, h[1]);
+    for (std::uint64_t kc = 0; kc < columnWaves.size(); ++kc)
+        columnWaves[kc] = waveNumber(kc, view.columns, h[2]);
     const auto atNyquist = [](std::uint64_t index, std::uint64_t n) { return n % 2 == 0 && index == n / 2; };
     const bool pairs = strain && basicStrainLanesAvailable();
     const auto apply = [&](std::complex<double>* v, const double* xi) {
@@ -1038,7 +1042,7 @@ bool basicStepInTransforms(StrainStressImage& field, const SchemeContext& contex
     const auto step = [&](const LineColumns& lines) {
         for (std::uint64_t c = 0; c < lines.columns; c += C) {
             const std::uint64_t frequency = (lines.first + c) / C, j = frequency / half, kc = frequency % half;
-            double xi[3] = {0.0, waveNumber(j, view.rows, h[1]), waveNumber(kc, view.columns, h[2])};
+            double xi[3] = {0.0, rowWaves[j], columnWaves[kc]};
             // unpairedNyquist with the row's and column's terms taken once.
             const bool nyquistRow = atNyquist(j, view.rows) || atNyquist(kc, view.columns);
             const bool ownPartnerRow =
@@ -1049,17 +1053,44 @@ bool basicStepInTransforms(StrainStressImage& field, const SchemeContext& contex
             const std::uint64_t width = std::min(lines.block, lines.columns - b * lines.block);
             const bool together = offset + C <= width;
             double* const base = lines.buffers[b] + 2 * offset;
+            // Otherwise each value's place in slice 0 and its slice stride
+            // (lines.at without a division a value).
+            double* entryBase[6];
+            std::uint64_t entryStride[6];
+            if (!together)
+                for (std::uint64_t m = 0; m < C; ++m) {
+                    const std::uint64_t at = (c + m) / lines.block;
+                    entryBase[m] = lines.at(0, c + m);
+                    entryStride[m] = 2 * std::min(lines.block, lines.columns - at * lines.block);
+                }
+            const auto entry = [&](std::uint64_t i, std::uint64_t m) { return entryBase[m] + i * entryStride[m]; };
             const auto unpairedAt = [&](std::uint64_t i) {
                 const bool nyquistSlice = atNyquist(i, view.slices);
                 return (nyquistRow || nyquistSlice) && !(ownPartnerRow && (i == 0 || nyquistSlice));
             };
             for (std::uint64_t i = 0; i < view.slices; ++i) {
                 const bool unpaired = unpairedAt(i);
-                // Two neighbouring slices of plain frequencies in the lanes.
-                if (together && pairs && !unpaired && !(i == 0 && j == 0 && kc == 0) && i + 1 < view.slices &&
+                // Two neighbouring slices of plain frequencies in the lanes;
+                // where a block ends among the six values, by a copy.
+                if (pairs && !unpaired && !(i == 0 && j == 0 && kc == 0) && i + 1 < view.slices &&
                     !unpairedAt(i + 1)) {
-                    double* v = base + 2 * i * width;
-                    basicStrainOperatorPair(reference, &slabWaves[i], xi[1], xi[2], scale, v, v + 2 * width);
+                    if (together) {
+                        double* v = base + 2 * i * width;
+                        basicStrainOperatorPair(reference, &slabWaves[i], xi[1], xi[2], scale, v, v + 2 * width);
+                    } else {
+                        double both[2][12];
+                        for (std::uint64_t q = 0; q < 2; ++q)
+                            for (std::uint64_t m = 0; m < C; ++m) {
+                                const double* e = entry(i + q, m);
+                                both[q][2 * m] = e[0], both[q][2 * m + 1] = e[1];
+                            }
+                        basicStrainOperatorPair(reference, &slabWaves[i], xi[1], xi[2], scale, both[0], both[1]);
+                        for (std::uint64_t q = 0; q < 2; ++q)
+                            for (std::uint64_t m = 0; m < C; ++m) {
+                                double* e = entry(i + q, m);
+                                e[0] = both[q][2 * m], e[1] = both[q][2 * m + 1];
+                            }
+                    }
                     ++i;
                     continue;
                 }
@@ -1078,7 +1109,7 @@ bool basicStepInTransforms(StrainStressImage& field, const SchemeContext& contex
                 }
                 double* entries[6];
                 for (std::uint64_t m = 0; m < C; ++m)
-                    entries[m] = lines.at(i, c + m);
+                    entries[m] = entry(i, m);
                 if (i == 0 && j == 0 && kc == 0) {
                     for (std::uint64_t m = 0; m < C; ++m)
                         entries[m][0] = zero[m], entries[m][1] = 0.0;
