@@ -223,6 +223,9 @@ void runSlices(const FieldView& field, const FftPassPlans& p, bool forward)
 
 // runSlices with a step on each slice before its forward transform or after
 // its backward one, its seconds added to the thread's entry of `seconds`.
+// The steps stream whole fields: each thread takes one contiguous block of
+// slices (so its streams run on through its whole share) where handing out
+// slices one at a time made them slower.
 void runSlicesWith(const FieldView& field, const FftPassPlans& p, bool forward, const SliceStep& hook,
                    std::vector<double>& seconds)
 {
@@ -234,7 +237,7 @@ void runSlicesWith(const FieldView& field, const FftPassPlans& p, bool forward, 
     const std::uint64_t sliceDoubles = field.sliceStride;
     const auto slices = static_cast<std::int64_t>(field.slices);
     const int team = static_cast<int>(seconds.size());
-#pragma omp parallel for schedule(guided) num_threads(team)
+#pragma omp parallel for schedule(static) num_threads(team)
     for (std::int64_t x = 0; x < slices; ++x) {
         double* slice = field.data + static_cast<std::uint64_t>(x) * sliceDoubles;
         auto* spectrum = reinterpret_cast<fftw_complex*>(slice);
