@@ -224,8 +224,9 @@ void runSlices(const FieldView& field, const FftPassPlans& p, bool forward)
 // runSlices with a step on each slice before its forward transform or after
 // its backward one, its seconds added to the thread's entry of `seconds`.
 // The steps stream whole fields: each thread takes one contiguous block of
-// slices (so its streams run on through its whole share) where handing out
-// slices one at a time made them slower.
+// slices in order (so its streams run on through its whole share, and a
+// pass over the same blocks from their ends finds their first slices in
+// cache) where handing out slices one at a time made them slower.
 void runSlicesWith(const FieldView& field, const FftPassPlans& p, bool forward, const SliceStep& hook,
                    std::vector<double>& seconds)
 {

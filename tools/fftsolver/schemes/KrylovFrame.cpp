@@ -486,10 +486,12 @@ bool KrylovVectors::conjugateGradientStepsBeforeDirection(ElasticityHyperelastic
     // Each slice's two sums as conjugateGradientSteps's two passes take them.
     // A contiguous block of slices a thread: its four streams run on through
     // its share (slices handed out one at a time took a third longer here).
+    // Each block from its end: the backward slice pass has just left those
+    // slices in cache, and the next forward one starts where this one ends.
     IndexPartials<double> partials(xv.sliceBegin, xv.sliceEnd, 0.0), norms(xv.sliceBegin, xv.sliceEnd, 0.0);
     const bool lanes = xv.componentsPerPoint == 6 && xv.pointCount == 1 && xv.components == 6;
     runKernel(xv.sliceBegin, xv.sliceEnd, [&](const Block& block) {
-        for (std::uint64_t i = block.begin; i < block.end; ++i) {
+        for (std::uint64_t i = block.end; i-- > block.begin;) {
             double s = 0.0, sx = 0.0;
             for (std::uint64_t j = 0; j < xv.rows; ++j) {
                 double* rs = rv.point(i, j, 0);
