@@ -8,6 +8,7 @@
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
 #include "tools/fftsolver/kernels/ProductLanes.h"
+#include "tools/fftsolver/kernels/SliceBlocks.h"
 #include "tools/fftsolver/kernels/StreamingStores.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 
@@ -484,33 +485,31 @@ bool KrylovVectors::conjugateGradientStepsBeforeDirection(ElasticityHyperelastic
     if (!fusable({xv, pv, rv, wv}))
         return false;
     // Each slice's two sums as conjugateGradientSteps's two passes take them.
-    // A contiguous block of slices a thread: its four streams run on through
-    // its share (slices handed out one at a time took a third longer here).
-    // Each block from its end: the backward slice pass has just left those
-    // slices in cache, and the next forward one starts where this one ends.
+    // In thread blocks (runSliceBlocks; slices handed out one at a time took
+    // a third longer here), each from its end: the backward slice pass has
+    // just left those slices in cache, and the next forward one starts where
+    // this one ends.
     IndexPartials<double> partials(xv.sliceBegin, xv.sliceEnd, 0.0), norms(xv.sliceBegin, xv.sliceEnd, 0.0);
     const bool lanes = xv.componentsPerPoint == 6 && xv.pointCount == 1 && xv.components == 6;
-    runKernel(xv.sliceBegin, xv.sliceEnd, [&](const Block& block) {
-        for (std::uint64_t i = block.end; i-- > block.begin;) {
-            double s = 0.0, sx = 0.0;
-            for (std::uint64_t j = 0; j < xv.rows; ++j) {
-                double* rs = rv.point(i, j, 0);
-                double* xs = xv.point(i, j, 0);
-                residualUpdateLanes(rs, wv.point(i, j, 0), alpha, xv.rowStride);
-                solutionUpdateLanes(xs, pv.point(i, j, 0), alpha, xv.rowStride);
-                if (lanes) {
-                    addRowNormLanes(rs, rv.columns, rv.weights[0], s);
-                    if (squares != nullptr)
-                        addRowSquaresLanes(xs, xv.columns, xv.weights[0], sx);
-                    continue;
-                }
-                addRowProducts<false>(rv, rv, i, j, &s);
+    runSliceBlocks(xv.sliceBegin, xv.sliceEnd, true, [&](std::uint64_t i) {
+        double s = 0.0, sx = 0.0;
+        for (std::uint64_t j = 0; j < xv.rows; ++j) {
+            double* rs = rv.point(i, j, 0);
+            double* xs = xv.point(i, j, 0);
+            residualUpdateLanes(rs, wv.point(i, j, 0), alpha, xv.rowStride);
+            solutionUpdateLanes(xs, pv.point(i, j, 0), alpha, xv.rowStride);
+            if (lanes) {
+                addRowNormLanes(rs, rv.columns, rv.weights[0], s);
                 if (squares != nullptr)
-                    addRowSquares(xv, i, j, sx);
+                    addRowSquaresLanes(xs, xv.columns, xv.weights[0], sx);
+                continue;
             }
-            partials[i] = s;
-            norms[i] = sx;
+            addRowProducts<false>(rv, rv, i, j, &s);
+            if (squares != nullptr)
+                addRowSquares(xv, i, j, sx);
         }
+        partials[i] = s;
+        norms[i] = sx;
     });
     rr = partials.sum();
     beta = rr / rho;
