@@ -179,6 +179,16 @@ public:
     {
         return false;
     }
+    // The same, calling prepare(i, j, row) first on every row of the source
+    // (its stored row, padding included) just before the step reads it, so
+    // that a pass over the source can ride on the step's; false, nothing
+    // done, where the step cannot.
+    virtual bool applyLinearSchemeStepHomogeneous(const SchemeContext&, ElasticityHyperelasticityImage&,
+                                                  const std::function<void(std::uint64_t, std::uint64_t, double*)>&,
+                                                  const std::function<void(std::uint64_t, std::uint64_t, double*)>&)
+    {
+        return false;
+    }
     void applyNonlinearSchemeStepUnloaded(const SchemeContext& context, ElasticityHyperelasticityImage* previous);
     void applyNonlinearSchemeStepHomogeneous(const SchemeContext& context, ElasticityHyperelasticityImage* previous);
     void applyNonlinearSchemeStepUnloadedForHomogenization(const SchemeContext& context,
@@ -531,6 +541,10 @@ public:
     void applyLinearSchemeStepHomogeneous(const SchemeContext& context,
                                           ElasticityHyperelasticityImage& source) override;
     bool applyLinearSchemeStepHomogeneous(const SchemeContext& context, ElasticityHyperelasticityImage& source,
+                                          const std::function<void(std::uint64_t, std::uint64_t, double*)>& finish) override;
+    // The Basic step in the transforms only, without a regularisation.
+    bool applyLinearSchemeStepHomogeneous(const SchemeContext& context, ElasticityHyperelasticityImage& source,
+                                          const std::function<void(std::uint64_t, std::uint64_t, double*)>& prepare,
                                           const std::function<void(std::uint64_t, std::uint64_t, double*)>& finish) override;
     double squaredDistanceFromZeroLoad() final;
     bool distanceIsComponentSum() const final { return componentsPerPoint() == 6; }

@@ -1019,9 +1019,13 @@ bool basicStepInTransforms(StrainStressImage& field, const SchemeContext& contex
     double zero[6];
     for (std::uint64_t m = 0; m < C; ++m)
         zero[m] = voxels * (means[m] * scale);
-    std::vector<double> slabWaves(view.slices);
+    std::vector<double> slabWaves(view.slices), rowWaves(view.rows), columnWaves(half);
     for (std::uint64_t i = 0; i < slabWaves.size(); ++i)
         slabWaves[i] = waveNumber(i, view.slices, h[0]);
+    for (std::uint64_t j = 0; j < rowWaves.size(); ++j)
+        rowWaves[j] = waveNumber(j, view.rows, h[1]);
+    for (std::uint64_t kc = 0; kc < columnWaves.size(); ++kc)
+        columnWaves[kc] = waveNumber(kc, view.columns, h[2]);
     const auto atNyquist = [](std::uint64_t index, std::uint64_t n) { return n % 2 == 0 && index == n / 2; };
     const bool pairs = strain && basicStrainLanesAvailable();
     const auto apply = [&](std::complex<double>* v, const double* xi) {
@@ -1038,7 +1042,7 @@ bool basicStepInTransforms(StrainStressImage& field, const SchemeContext& contex
     const auto step = [&](const LineColumns& lines) {
         for (std::uint64_t c = 0; c < lines.columns; c += C) {
             const std::uint64_t frequency = (lines.first + c) / C, j = frequency / half, kc = frequency % half;
-            double xi[3] = {0.0, waveNumber(j, view.rows, h[1]), waveNumber(kc, view.columns, h[2])};
+            double xi[3] = {0.0, rowWaves[j], columnWaves[kc]};
             // unpairedNyquist with the row's and column's terms taken once.
             const bool nyquistRow = atNyquist(j, view.rows) || atNyquist(kc, view.columns);
             const bool ownPartnerRow =
@@ -1049,17 +1053,44 @@ bool basicStepInTransforms(StrainStressImage& field, const SchemeContext& contex
             const std::uint64_t width = std::min(lines.block, lines.columns - b * lines.block);
             const bool together = offset + C <= width;
             double* const base = lines.buffers[b] + 2 * offset;
+            // Otherwise each value's place in slice 0 and its slice stride
+            // (lines.at without a division a value).
+            double* entryBase[6];
+            std::uint64_t entryStride[6];
+            if (!together)
+                for (std::uint64_t m = 0; m < C; ++m) {
+                    const std::uint64_t at = (c + m) / lines.block;
+                    entryBase[m] = lines.at(0, c + m);
+                    entryStride[m] = 2 * std::min(lines.block, lines.columns - at * lines.block);
+                }
+            const auto entry = [&](std::uint64_t i, std::uint64_t m) { return entryBase[m] + i * entryStride[m]; };
             const auto unpairedAt = [&](std::uint64_t i) {
                 const bool nyquistSlice = atNyquist(i, view.slices);
                 return (nyquistRow || nyquistSlice) && !(ownPartnerRow && (i == 0 || nyquistSlice));
             };
             for (std::uint64_t i = 0; i < view.slices; ++i) {
                 const bool unpaired = unpairedAt(i);
-                // Two neighbouring slices of plain frequencies in the lanes.
-                if (together && pairs && !unpaired && !(i == 0 && j == 0 && kc == 0) && i + 1 < view.slices &&
+                // Two neighbouring slices of plain frequencies in the lanes;
+                // where a block ends among the six values, by a copy.
+                if (pairs && !unpaired && !(i == 0 && j == 0 && kc == 0) && i + 1 < view.slices &&
                     !unpairedAt(i + 1)) {
-                    double* v = base + 2 * i * width;
-                    basicStrainOperatorPair(reference, &slabWaves[i], xi[1], xi[2], scale, v, v + 2 * width);
+                    if (together) {
+                        double* v = base + 2 * i * width;
+                        basicStrainOperatorPair(reference, &slabWaves[i], xi[1], xi[2], scale, v, v + 2 * width);
+                    } else {
+                        double both[2][12];
+                        for (std::uint64_t q = 0; q < 2; ++q)
+                            for (std::uint64_t m = 0; m < C; ++m) {
+                                const double* e = entry(i + q, m);
+                                both[q][2 * m] = e[0], both[q][2 * m + 1] = e[1];
+                            }
+                        basicStrainOperatorPair(reference, &slabWaves[i], xi[1], xi[2], scale, both[0], both[1]);
+                        for (std::uint64_t q = 0; q < 2; ++q)
+                            for (std::uint64_t m = 0; m < C; ++m) {
+                                double* e = entry(i + q, m);
+                                e[0] = both[q][2 * m], e[1] = both[q][2 * m + 1];
+                            }
+                    }
                     ++i;
                     continue;
                 }
@@ -1078,7 +1109,7 @@ bool basicStepInTransforms(StrainStressImage& field, const SchemeContext& contex
                 }
                 double* entries[6];
                 for (std::uint64_t m = 0; m < C; ++m)
-                    entries[m] = lines.at(i, c + m);
+                    entries[m] = entry(i, m);
                 if (i == 0 && j == 0 && kc == 0) {
                     for (std::uint64_t m = 0; m < C; ++m)
                         entries[m][0] = zero[m], entries[m][1] = 0.0;
@@ -1224,9 +1255,13 @@ void schemeStep(StrainStressImage& field, const SchemeContext& context, const do
 
 // The step of the source's values into the field, which takes over their
 // step times before its laws' temperature is read.
+// `prepare` (null: none) goes over every row of the source before the step
+// reads it: inside the Basic step's slice pass, else in a pass of its own.
+// Without a regularisation: its correction reads the source first.
 template <typename MakeOps>
 void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& source, const SchemeContext& context,
-                    MakeOps&& makeOps, const NodalGreenOperator::RowFinish* finish = nullptr)
+                    MakeOps&& makeOps, const NodalGreenOperator::RowFinish* finish = nullptr,
+                    const NodalGreenOperator::RowFinish* prepare = nullptr)
 {
     if (source.size() != field.size())
         fatalInputError("The step of " + source.name() + " into " + field.name() + " needs fields of one layout");
@@ -1237,6 +1272,16 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
     const std::vector<double> zero(field.componentsPerPoint() * std::max<std::uint64_t>(field.pointCount(), 1), 0.0);
     const std::vector<double> correction = tikhonovMeanCorrection(source.pointView(), nullptr, context, zero.data());
     const FieldView from = source.pointView();
+    const auto prepareAll = [&] {
+        if (prepare == nullptr)
+            return;
+        runKernel(from.sliceBegin, from.sliceEnd, [&](const Block& b) {
+            for (std::uint64_t i = b.begin; i < b.end; ++i)
+                for (std::uint64_t j = 0; j < from.rows; ++j)
+                    (*prepare)(i, j, from.point(i, j, 0));
+        });
+        prepare = nullptr;
+    };
     const auto ops = makeOps();
     const kernels::Regularization reg = regularizationOf(context, zero.data());
     if constexpr (std::is_same_v<decltype(ops), const StrainOps>) {
@@ -1268,6 +1313,7 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
                                                   context.colours.components, lanes.data(), ops.reference.lambda0,
                                                   ops.reference.mu0, from.columns, row);
             };
+            prepareAll();
             NodalGreenOperator::shared().apply(field, context, true, means.data(), &tau, finish);
             return;
         }
@@ -1287,7 +1333,9 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
                 for (const IsotropicRowEntries& entries : table)
                     lanes.push_back(isotropicLanesOf(entries.normal, entries.shear));
             const SliceStep polarize = [&](std::uint64_t i) {
-                for (std::uint64_t j = 0; j < view.rows; ++j)
+                for (std::uint64_t j = 0; j < view.rows; ++j) {
+                    if (prepare != nullptr)
+                        (*prepare)(i, j, from.point(i, j, 0));
                     if (!lanes.empty())
                         isotropicPolarizationRowLanes(from.point(i, j, 0), &context.colours.at(i, j, 0),
                                                       lanes.data(), ops.reference.lambda0, ops.reference.mu0,
@@ -1295,6 +1343,7 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
                     else
                         isotropicPolarizationRow(from, context.colours, table.data(), ops.reference, i, j,
                                                  view.point(i, j, 0));
+                }
             };
             SliceStep rows;
             if (finish != nullptr)
@@ -1306,6 +1355,7 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
                 return;
         }
     }
+    prepareAll();
     polarizationOf(field.pointView(), &from, nullptr, context, ops, false, reg);
     greenOperatorStep(field, context, zero.data(), correction);
     if (finish != nullptr) {
@@ -1553,6 +1603,19 @@ bool StrainImage::applyLinearSchemeStepHomogeneous(const SchemeContext& context,
         return false;
     schemeStepFrom(*this, source, context, [&] { return StrainOps{context.reference, endTemperature(*this)}; },
                    &finish);
+    return true;
+}
+
+bool StrainImage::applyLinearSchemeStepHomogeneous(const SchemeContext& context,
+                                                   ElasticityHyperelasticityImage& source,
+                                                   const std::function<void(std::uint64_t, std::uint64_t, double*)>& prepare,
+                                                   const std::function<void(std::uint64_t, std::uint64_t, double*)>& finish)
+{
+    if (!basicInTransformsApplies(*this, context) ||
+        (context.keywords != nullptr && context.keywords->getTikhonovRegularization()))
+        return false;
+    schemeStepFrom(*this, source, context, [&] { return StrainOps{context.reference, endTemperature(*this)}; },
+                   &finish, &prepare);
     return true;
 }
 

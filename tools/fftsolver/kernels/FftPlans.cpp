@@ -3,6 +3,7 @@
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/kernels/ElementKernels.h"
 #include "tools/fftsolver/kernels/ProcessLayer.h"
+#include "tools/fftsolver/kernels/SliceBlocks.h"
 #include "tools/fftsolver/kernels/StopWatch.h"
 
 #include <fftw3.h>
@@ -223,6 +224,9 @@ void runSlices(const FieldView& field, const FftPassPlans& p, bool forward)
 
 // runSlices with a step on each slice before its forward transform or after
 // its backward one, its seconds added to the thread's entry of `seconds`.
+// The steps stream whole fields: the slices go in thread blocks
+// (runSliceBlocks), where handing them out one at a time made the steps
+// slower.
 void runSlicesWith(const FieldView& field, const FftPassPlans& p, bool forward, const SliceStep& hook,
                    std::vector<double>& seconds)
 {
@@ -232,22 +236,19 @@ void runSlicesWith(const FieldView& field, const FftPassPlans& p, bool forward, 
     }
     const auto period = static_cast<std::uint64_t>(p.sliceForward.size());
     const std::uint64_t sliceDoubles = field.sliceStride;
-    const auto slices = static_cast<std::int64_t>(field.slices);
-    const int team = static_cast<int>(seconds.size());
-#pragma omp parallel for schedule(guided) num_threads(team)
-    for (std::int64_t x = 0; x < slices; ++x) {
-        double* slice = field.data + static_cast<std::uint64_t>(x) * sliceDoubles;
+    runSliceBlocks(0, field.slices, false, [&](std::uint64_t x) {
+        double* slice = field.data + x * sliceDoubles;
         auto* spectrum = reinterpret_cast<fftw_complex*>(slice);
-        const std::uint64_t k = static_cast<std::uint64_t>(x) % period;
+        const std::uint64_t k = x % period;
         if (!forward)
             fftw_execute_dft_c2r(p.sliceBackward[k], spectrum, slice);
         const auto t0 = std::chrono::steady_clock::now();
-        hook(static_cast<std::uint64_t>(x));
+        hook(x);
         seconds[static_cast<std::size_t>(omp_get_thread_num())] +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (forward)
             fftw_execute_dft_r2c(p.sliceForward[k], slice, spectrum);
-    }
+    });
 }
 
 // Each block: nx rows of blockColumns complex values a slice apart copied

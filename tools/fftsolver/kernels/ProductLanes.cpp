@@ -54,6 +54,27 @@ __attribute__((target("avx2"))) std::uint64_t iterateLanes(double* x, double* p,
     return e;
 }
 
+__attribute__((target("avx2"))) std::uint64_t solutionLanes(double* x, const double* p, double alpha,
+                                                            std::uint64_t n)
+{
+    const __m256d a = _mm256_set1_pd(alpha);
+    std::uint64_t e = 0;
+    for (; e + 4 <= n; e += 4)
+        _mm256_storeu_pd(x + e, _mm256_add_pd(_mm256_mul_pd(a, _mm256_loadu_pd(p + e)), _mm256_loadu_pd(x + e)));
+    return e;
+}
+
+__attribute__((target("avx2"))) std::uint64_t directionLanes(double* p, const double* r, double beta,
+                                                             std::uint64_t n)
+{
+    const __m256d b = _mm256_set1_pd(beta), minusOne = _mm256_set1_pd(-1.0);
+    std::uint64_t e = 0;
+    for (; e + 4 <= n; e += 4)
+        _mm256_storeu_pd(p + e, _mm256_add_pd(_mm256_mul_pd(b, _mm256_loadu_pd(p + e)),
+                                              _mm256_mul_pd(minusOne, _mm256_loadu_pd(r + e))));
+    return e;
+}
+
 __attribute__((target("avx2"))) std::uint64_t normLanes(const double* x, std::uint64_t voxels, double weight,
                                                         double& s)
 {
@@ -112,6 +133,20 @@ void iterateUpdateLanes(double* x, double* p, const double* r, double alpha, dou
         x[e] = alpha * p[e] + x[e];
         p[e] = beta * p[e] + -1.0 * r[e];
     }
+}
+
+void solutionUpdateLanes(double* x, const double* p, double alpha, std::uint64_t n)
+{
+    std::uint64_t e = productLanesAvailable() ? solutionLanes(x, p, alpha, n) : 0;
+    for (; e < n; ++e)
+        x[e] = alpha * p[e] + x[e];
+}
+
+void directionUpdateLanes(double* p, const double* r, double beta, std::uint64_t n)
+{
+    std::uint64_t e = productLanesAvailable() ? directionLanes(p, r, beta, n) : 0;
+    for (; e < n; ++e)
+        p[e] = beta * p[e] + -1.0 * r[e];
 }
 
 void addRowNormLanes(const double* x, std::uint64_t voxels, double weight, double& s)

@@ -18,6 +18,9 @@ bool productLanesAvailable();
 // r = alpha w + r; then x = alpha p + x and p = beta p + -1 r.
 void residualUpdateLanes(double* r, const double* w, double alpha, std::uint64_t n);
 void iterateUpdateLanes(double* x, double* p, const double* r, double alpha, double beta, std::uint64_t n);
+// The two halves of iterateUpdateLanes apart: x = alpha p + x; p = beta p + -1 r.
+void solutionUpdateLanes(double* x, const double* p, double alpha, std::uint64_t n);
+void directionUpdateLanes(double* p, const double* r, double beta, std::uint64_t n);
 
 // s += Σ weight <x, x> over the voxels (each voxel's six squares summed in
 // order from zero), the lanes' terms added in voxel order.

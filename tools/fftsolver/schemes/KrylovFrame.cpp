@@ -8,6 +8,7 @@
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
 #include "tools/fftsolver/kernels/ProductLanes.h"
+#include "tools/fftsolver/kernels/SliceBlocks.h"
 #include "tools/fftsolver/kernels/StreamingStores.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 
@@ -31,6 +32,22 @@ double measureOf(ElasticityHyperelasticityImage& field, const SchemeContext& con
 }
 
 }  // namespace
+
+namespace {
+
+bool g_deferredDirection = true;
+
+}  // namespace
+
+bool deferredDirectionUpdate()
+{
+    return g_deferredDirection;
+}
+
+void setDeferredDirectionUpdate(bool on)
+{
+    g_deferredDirection = on;
+}
 
 bool turnedMixedLoad(const SchemeContext& context)
 {
@@ -417,6 +434,87 @@ bool KrylovVectors::homogeneousStepImage(ElasticityHyperelasticityImage& w, Elas
     if (!w.applyLinearSchemeStepHomogeneous(m_context, p, row))
         return false;
     sumSlices(partials, wv.sliceBegin, wv.sliceEnd, sums);
+    return true;
+}
+
+bool KrylovVectors::homogeneousStepImage(ElasticityHyperelasticityImage& w, ElasticityHyperelasticityImage& p,
+                                         double sums[3], double beta, ElasticityHyperelasticityImage& r) const
+{
+    if (m_energy || partner(w) || partner(p) || partner(r))
+        return false;
+    const FieldView wv = w.pointView(), pv = p.pointView(), rv = r.pointView();
+    if (!fusable({wv, pv, rv}))
+        return false;
+    IndexPartials<std::array<double, 3>> partials(wv.sliceBegin, wv.sliceEnd, {0.0, 0.0, 0.0});
+    const auto prepare = [&](std::uint64_t i, std::uint64_t j, double* row) {
+        directionUpdateLanes(row, rv.point(i, j, 0), beta, pv.rowStride);
+    };
+    const auto row = [&](std::uint64_t i, std::uint64_t j, double* values) {
+        imageRow(wv, pv, i, j, values, partials[i].data());
+    };
+    if (!w.applyLinearSchemeStepHomogeneous(m_context, p, prepare, row))
+        return false;
+    sumSlices(partials, wv.sliceBegin, wv.sliceEnd, sums);
+    return true;
+}
+
+void KrylovVectors::directionUpdate(ElasticityHyperelasticityImage& p, ElasticityHyperelasticityImage& r,
+                                    double beta) const
+{
+    const FieldView pv = p.pointView(), rv = r.pointView();
+    if (partner(p) || partner(r) || !fusable({pv, rv})) {
+        combine(p, beta, r, -1.0);
+        return;
+    }
+    runKernel(pv.sliceBegin, pv.sliceEnd, [&](const Block& b) {
+        for (std::uint64_t i = b.begin; i < b.end; ++i)
+            for (std::uint64_t j = 0; j < pv.rows; ++j)
+                directionUpdateLanes(pv.point(i, j, 0), rv.point(i, j, 0), beta, pv.rowStride);
+    });
+}
+
+bool KrylovVectors::conjugateGradientStepsBeforeDirection(ElasticityHyperelasticityImage& x,
+                                                          ElasticityHyperelasticityImage& p,
+                                                          ElasticityHyperelasticityImage& r,
+                                                          ElasticityHyperelasticityImage& w, double alpha, double rho,
+                                                          double& rr, double& beta, double* squares) const
+{
+    if (m_energy || partner(x) || partner(p) || partner(r) || partner(w))
+        return false;
+    const FieldView xv = x.pointView(), pv = p.pointView(), rv = r.pointView(), wv = w.pointView();
+    if (!fusable({xv, pv, rv, wv}))
+        return false;
+    // Each slice's two sums as conjugateGradientSteps's two passes take them.
+    // In thread blocks (runSliceBlocks; slices handed out one at a time took
+    // a third longer here), each from its end: the backward slice pass has
+    // just left those slices in cache, and the next forward one starts where
+    // this one ends.
+    IndexPartials<double> partials(xv.sliceBegin, xv.sliceEnd, 0.0), norms(xv.sliceBegin, xv.sliceEnd, 0.0);
+    const bool lanes = xv.componentsPerPoint == 6 && xv.pointCount == 1 && xv.components == 6;
+    runSliceBlocks(xv.sliceBegin, xv.sliceEnd, true, [&](std::uint64_t i) {
+        double s = 0.0, sx = 0.0;
+        for (std::uint64_t j = 0; j < xv.rows; ++j) {
+            double* rs = rv.point(i, j, 0);
+            double* xs = xv.point(i, j, 0);
+            residualUpdateLanes(rs, wv.point(i, j, 0), alpha, xv.rowStride);
+            solutionUpdateLanes(xs, pv.point(i, j, 0), alpha, xv.rowStride);
+            if (lanes) {
+                addRowNormLanes(rs, rv.columns, rv.weights[0], s);
+                if (squares != nullptr)
+                    addRowSquaresLanes(xs, xv.columns, xv.weights[0], sx);
+                continue;
+            }
+            addRowProducts<false>(rv, rv, i, j, &s);
+            if (squares != nullptr)
+                addRowSquares(xv, i, j, sx);
+        }
+        partials[i] = s;
+        norms[i] = sx;
+    });
+    rr = partials.sum();
+    beta = rr / rho;
+    if (squares != nullptr)
+        *squares = norms.sum();
     return true;
 }
 

@@ -98,6 +98,21 @@ public:
     bool conjugateGradientSteps(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage& p,
                                 ElasticityHyperelasticityImage& r, ElasticityHyperelasticityImage& w, double alpha,
                                 double rho, double& rr, double& beta, double* squares = nullptr) const;
+    // The same end with the direction's update left to the next product:
+    // r += alpha w and x += alpha p in one pass, rr, beta and squares as
+    // above; p = beta p - r then comes with homogeneousStepImage's
+    // `pending` form (or directionUpdate).
+    bool conjugateGradientStepsBeforeDirection(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage& p,
+                                               ElasticityHyperelasticityImage& r, ElasticityHyperelasticityImage& w,
+                                               double alpha, double rho, double& rr, double& beta,
+                                               double* squares = nullptr) const;
+    // homogeneousStepImage of p = beta p - r, each row of p updated as the
+    // step's first pass reads it; false, nothing done, where the step
+    // cannot take the rows.
+    bool homogeneousStepImage(ElasticityHyperelasticityImage& w, ElasticityHyperelasticityImage& p, double sums[3],
+                              double beta, ElasticityHyperelasticityImage& r) const;
+    // p = beta p - r in a pass of its own, the bits of the fused forms.
+    void directionUpdate(ElasticityHyperelasticityImage& p, ElasticityHyperelasticityImage& r, double beta) const;
 
     // image = S'(from), the homogeneous step, written straight from the
     // source's values where no partner is carried (else copy, then step).
@@ -126,6 +141,11 @@ private:
     const SchemeContext& m_context;
     bool m_energy = false;
 };
+
+// Whether the conjugate gradients leave the direction's update to the next
+// product (on unless switched off; the tests compare both roads).
+bool deferredDirectionUpdate();
+void setDeferredDirectionUpdate(bool on);
 
 // A load of strain- and stress-controlled components in a turned load
 // frame.

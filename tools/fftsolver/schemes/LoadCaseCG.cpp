@@ -75,6 +75,13 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
     v.copy(r, p);
     v.scale(r, -1.0);
     double rho = v.inner(r, r);
+    // The direction's update p = beta p - r waits for the next product,
+    // whose first pass reads p anyway, where that pass can take it: one
+    // sweep over the fields fewer an iteration. The first product that
+    // cannot ends the waiting for the solve.
+    bool deferDirection = linearLaws && deferredDirectionUpdate();
+    bool pending = false;
+    double pendingBeta = 0.0;
 
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
@@ -82,7 +89,16 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
         // w = A p: the one-pass form where the laws are linear, in the
         // step's own last pass where it allows.
         double sums[3];
-        const bool fused = linearLaws && v.homogeneousStepImage(w, p, sums);
+        bool fused = false;
+        if (pending) {
+            fused = v.homogeneousStepImage(w, p, sums, pendingBeta, r);
+            if (!fused) {
+                v.directionUpdate(p, r, pendingBeta);
+                deferDirection = false;
+            }
+            pending = false;
+        }
+        fused = fused || (linearLaws && v.homogeneousStepImage(w, p, sums));
         if (!fused)
             v.homogeneousStep(w, p);
         ++counters.matrixVectorProductCounter;
@@ -107,8 +123,14 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
         // The Simple test's measure of x, taken in the pass that writes x.
         double squares = 0.0;
         const bool measure = !chain.simpleDone() && x.distanceIsComponentSum();
+        // No direction is needed after the last iteration.
+        const bool deferred = deferDirection && i + 1 < keywords.getMaxIter() &&
+                              v.conjugateGradientStepsBeforeDirection(x, p, r, w, alpha, rho, rhoNew, beta,
+                                                                      measure ? &squares : nullptr);
+        pending = deferred;
+        pendingBeta = beta;
         const bool stepped =
-            v.conjugateGradientSteps(x, p, r, w, alpha, rho, rhoNew, beta, measure ? &squares : nullptr);
+            deferred || v.conjugateGradientSteps(x, p, r, w, alpha, rho, rhoNew, beta, measure ? &squares : nullptr);
         const bool measured = measure && stepped;
         if (!stepped) {
             v.addScaled(x, p, alpha);

@@ -13,7 +13,8 @@ namespace tessaro::fft {
 namespace {
 
 // The conjugate gradient's row updates and sums at every length from 0 to 13
-// voxels against the scalar loops they replace, bit for bit.
+// voxels against the scalar loops they replace, bit for bit; the iterate's
+// update also in its two halves.
 TEST(ProductLanesTest, GradientRowsAreTheScalarLoopsBitForBit)
 {
     std::mt19937_64 random(5);
@@ -46,6 +47,10 @@ TEST(ProductLanesTest, GradientRowsAreTheScalarLoopsBitForBit)
             ASSERT_EQ(norm, expectedNorm) << voxels;
 
             double squares = -0.5, expectedSquares = squares;
+            // The two halves apart, the solution's first (it reads the old p).
+            std::vector<double> xApart = x, pApart = p;
+            solutionUpdateLanes(xApart.data(), pApart.data(), alpha, n);
+            directionUpdateLanes(pApart.data(), r.data(), beta, n);
             iterateUpdateLanes(x.data(), p.data(), r.data(), alpha, beta, n);
             addRowSquaresLanes(x.data(), voxels, weight, squares);
             for (std::uint64_t e = 0; e < n; ++e) {
@@ -61,6 +66,8 @@ TEST(ProductLanesTest, GradientRowsAreTheScalarLoopsBitForBit)
             expectedSquares += (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
             ASSERT_EQ(x, x0) << voxels;
             ASSERT_EQ(p, p0) << voxels;
+            ASSERT_EQ(xApart, x0) << voxels;
+            ASSERT_EQ(pApart, p0) << voxels;
             ASSERT_EQ(squares, expectedSquares) << voxels;
         }
 }

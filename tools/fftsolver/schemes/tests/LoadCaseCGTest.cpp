@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <sstream>
 
@@ -160,6 +162,80 @@ TEST_F(LoadCaseCGTest, AgreesWithTheFixedPointInFewerIterations)
         }
         EXPECT_LT(worst, 1e-6 * scale) << run;
     }
+}
+
+// The direction's update left to the next product gives the solve of the
+// update in its own pass to the bit: the solution, the counters and the
+// log, on the Basic road (the update in the step's first pass) and the
+// trilinear one (its step cannot take it: the solve goes back to the
+// separate pass), odd extents, three phases, one and four threads, solves
+// ended by the Simple and the Divergence tests and by the iteration limit.
+// Where the test ends a Basic solve the waiting update was never made: the
+// direction shows the road was taken.
+TEST_F(LoadCaseCGTest, DirectionUpdateInTheNextProductKeepsTheBits)
+{
+    struct Case
+    {
+        const char* keys;
+        std::array<std::uint64_t, 3> n;
+        bool basic;
+        bool endedByTest;
+    };
+    const Case cases[] = {{"input:Scheme Basic\n", {5, 3, 7}, true, true},
+                          {"input:Scheme Basic\n", {4, 6, 3}, true, true},
+                          {"input:Scheme Basic\ninput:MaxIterationNumber 6\n", {5, 3, 7}, true, false},
+                          {"input:Scheme Basic\ninput:Solution:ConvergenceNorm Divergence\n", {3, 5, 4}, true, true},
+                          {"input:Scheme TrilinearFE\n", {5, 3, 7}, false, true}};
+    std::mt19937 random(59);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (const Case& c : cases)
+        for (int threads : {1, 4}) {
+            SCOPED_TRACE(::testing::Message() << c.keys << c.n[0] << "x" << c.n[1] << "x" << c.n[2] << ", "
+                                              << threads << " threads");
+            setFftThreadCount(threads);
+            const auto keywords = keywordsOf(std::string(c.keys) +
+                                             "input:MacroscopicLoadType Zero\ninput:MacroscopicStrainIncrement 0.01\n"
+                                             "input:StoppingTolerance 1e-7\ninput:MaxIterationNumber 500\n"
+                                             "input:IterativeMethod CG\n");
+            SchemeGrid grid(c.n[0], c.n[1], c.n[2]);
+            for (unsigned char& colour : grid.colours)
+                colour = static_cast<unsigned char>(u(random) < 0.3 ? 1 : u(random) < 0.5 ? 2 : 0);
+            grid.laws.push_back(isotropic(1.0, 0.3));
+            grid.laws.push_back(isotropic(100.0, 0.2));
+            grid.laws.push_back(isotropic(7.0, 0.45));
+            grid.finish(*keywords);
+            std::vector<double> solution[2], direction[2];
+            std::string log[2], errors[2];
+            RunCounters counters[2];
+            int finished[2] = {0, 0};
+            for (int deferred : {0, 1}) {
+                setDeferredDirectionUpdate(deferred == 1);
+                auto field = grid.field(*keywords);
+                Work work(grid, *keywords);
+                runCounters() = RunCounters{};
+                out.str("");
+                err.str("");
+                solveLoadCaseCG(*field, grid.context, *keywords, false, true, 3, finished[deferred], 0, env,
+                                work.view);
+                errors[deferred] = err.str();
+                solution[deferred].assign(field->data(), field->data() + field->size());
+                direction[deferred].assign(work.view.direction->data(),
+                                           work.view.direction->data() + work.view.direction->size());
+                log[deferred] = out.str();
+                counters[deferred] = runCounters();
+            }
+            setDeferredDirectionUpdate(true);
+            EXPECT_EQ(errors[0].empty(), c.endedByTest) << errors[0];
+            EXPECT_EQ(errors[1], errors[0]);
+            EXPECT_EQ(finished[1], finished[0]);
+            EXPECT_EQ(0, std::memcmp(solution[0].data(), solution[1].data(), solution[0].size() * sizeof(double)));
+            EXPECT_EQ(log[1], log[0]);
+            EXPECT_EQ(counters[1].iterationCounter, counters[0].iterationCounter);
+            EXPECT_EQ(counters[1].matrixVectorProductCounter, counters[0].matrixVectorProductCounter);
+            EXPECT_GT(counters[0].iterationCounter, 5u);
+            EXPECT_EQ(direction[1] != direction[0], c.basic && c.endedByTest);
+        }
+    setFftThreadCount(3);
 }
 
 // A field that the first step already solves has no residual: the solve
