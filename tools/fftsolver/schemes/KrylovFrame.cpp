@@ -530,9 +530,10 @@ bool KrylovVectors::conjugateGradientSteps(ElasticityHyperelasticityImage& x, El
     IndexPartials<double> partials(xv.sliceBegin, xv.sliceEnd, 0.0);
     // One point of six values a voxel: rows and sums in AVX2 lanes.
     const bool lanes = xv.componentsPerPoint == 6 && xv.pointCount == 1 && xv.components == 6;
-    // Slices handed out one at a time: a thread the shared machine holds
-    // back does not hold up a static block (the sums are kept per slice).
-    runKernelDynamic(xv.sliceBegin, xv.sliceEnd, [&](std::uint64_t i) {
+    // In thread blocks (the sums are kept per slice), each from its end: the
+    // product's last pass has just left those slices in cache, and the
+    // iterate's pass below starts where this one ends.
+    runSliceBlocks(xv.sliceBegin, xv.sliceEnd, true, [&](std::uint64_t i) {
         double s = 0.0;
         for (std::uint64_t j = 0; j < xv.rows; ++j) {
             double* rs = rv.point(i, j, 0);
@@ -553,7 +554,7 @@ bool KrylovVectors::conjugateGradientSteps(ElasticityHyperelasticityImage& x, El
     // The iterate and the next direction both read the old direction: one
     // pass, which also takes the iterate's squares while its row is in cache.
     IndexPartials<double> norms(xv.sliceBegin, xv.sliceEnd, 0.0);
-    runKernelDynamic(xv.sliceBegin, xv.sliceEnd, [&](std::uint64_t i) {
+    runSliceBlocks(xv.sliceBegin, xv.sliceEnd, false, [&](std::uint64_t i) {
         double s = 0.0;
         for (std::uint64_t j = 0; j < xv.rows; ++j) {
             double* xs = xv.point(i, j, 0);

@@ -90,17 +90,22 @@ TEST(KrylovPassesTest, FusedPassesGiveTheBitsOfTheSingleOperations)
 
 // The end of a conjugate-gradient iteration in two passes gives the bits of
 // addScaled, inner, combine and the Simple test's measure, on one and eight
-// points per voxel, odd and even extents, with and without the measure.
+// points per voxel, odd and even extents, with and without the measure, on
+// one thread and on four (blocks of unequal length, one thread without a
+// slice): every slice once, the sums in slice order.
 TEST(KrylovPassesTest, ConjugateGradientStepsGiveTheBitsOfTheSingleOperations)
 {
+    ASSERT_TRUE(initFftThreads());
     const SchemeContext context;
     const KrylovVectors v(context);
     std::mt19937 random(41);
     for (std::uint64_t order : {0, 2})
-        for (const auto& n : std::vector<std::array<std::uint64_t, 3>>{{3, 4, 5}, {4, 3, 6}})
+        for (const auto& n : std::vector<std::array<std::uint64_t, 3>>{{3, 4, 5}, {4, 3, 6}, {11, 2, 3}})
+            for (int threads : {1, 4})
             for (const bool measure : {false, true}) {
                 SCOPED_TRACE(::testing::Message() << "order " << order << ", " << n[0] << "x" << n[1] << "x" << n[2]
-                                                  << (measure ? ", measured" : ""));
+                                                  << ", " << threads << " threads" << (measure ? ", measured" : ""));
+                setFftThreadCount(threads);
                 auto rule = order == 0 ? std::make_shared<QuadratureRule>() : std::make_shared<QuadratureRule>(order);
                 std::vector<std::unique_ptr<StrainImage>> f;
                 for (int k = 0; k < 7; ++k) {
@@ -129,6 +134,7 @@ TEST(KrylovPassesTest, ConjugateGradientStepsGiveTheBitsOfTheSingleOperations)
                 EXPECT_EQ(fusedBeta, beta);
                 EXPECT_EQ(squares, measure ? distance : -1.0);
             }
+    setFftThreadCount(3);
 }
 
 // The Basic step applies the backward transform's 1/N in its operator pass
