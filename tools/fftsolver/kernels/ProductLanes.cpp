@@ -54,16 +54,6 @@ __attribute__((target("avx2"))) std::uint64_t iterateLanes(double* x, double* p,
     return e;
 }
 
-__attribute__((target("avx2"))) std::uint64_t solutionLanes(double* x, const double* p, double alpha,
-                                                            std::uint64_t n)
-{
-    const __m256d a = _mm256_set1_pd(alpha);
-    std::uint64_t e = 0;
-    for (; e + 4 <= n; e += 4)
-        _mm256_storeu_pd(x + e, _mm256_add_pd(_mm256_mul_pd(a, _mm256_loadu_pd(p + e)), _mm256_loadu_pd(x + e)));
-    return e;
-}
-
 __attribute__((target("avx2"))) std::uint64_t directionLanes(double* p, const double* r, double beta,
                                                              std::uint64_t n)
 {
@@ -135,11 +125,10 @@ void iterateUpdateLanes(double* x, double* p, const double* r, double alpha, dou
     }
 }
 
+// The residual's form: x = alpha p + x.
 void solutionUpdateLanes(double* x, const double* p, double alpha, std::uint64_t n)
 {
-    std::uint64_t e = productLanesAvailable() ? solutionLanes(x, p, alpha, n) : 0;
-    for (; e < n; ++e)
-        x[e] = alpha * p[e] + x[e];
+    residualUpdateLanes(x, p, alpha, n);
 }
 
 void directionUpdateLanes(double* p, const double* r, double beta, std::uint64_t n)
