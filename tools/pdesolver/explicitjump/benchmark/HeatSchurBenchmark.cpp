@@ -12,8 +12,11 @@
 // plan changes the answer's bits); the own-plan floor puts its own two
 // Poisson solves, timed alone, in place of the library's measured pair,
 // and the lines before it give the library's estimated pair and the solve
-// with measured plans, what the plan policy costs. Cores are pinned by the
-// caller (taskset).
+// with measured plans, what the plan policy costs. Last, the same solves
+// with the measured planner (deck key EstimateForFFTW false, the setting
+// for speed) against the same floors: measured planning leaves wisdom that
+// estimated plans of the same problem would take up, so it comes after
+// every estimated figure. Cores are pinned by the caller (taskset).
 //
 // Usage: heatschur_benchmark [edge length, default 256] [iterations, default 8]
 //        [threads, default all cores]
@@ -48,6 +51,7 @@ struct Timing
     double estimatePerVoxel = 0.0;
     double coefficient = 0.0;
     double bytes = 0.0;
+    double planning = 0.0; // the operator's set-up, its plans included
 };
 
 // Bytes one BiCGSTAB iteration must move, from the passes it makes over
@@ -92,7 +96,7 @@ double poissonSeconds(std::uint64_t n, int threads, bool estimate)
     return (seconds() - start) / repeats;
 }
 
-Timing run(const std::vector<std::uint8_t>& voxels, std::uint64_t n, int threads, int iterations)
+Timing run(const std::vector<std::uint8_t>& voxels, std::uint64_t n, int threads, int iterations, bool estimate)
 {
     omp_set_num_threads(threads);
     HeatSchurSetup setup;
@@ -103,11 +107,14 @@ Timing run(const std::vector<std::uint8_t>& voxels, std::uint64_t n, int threads
     setup.threads = threads;
     setup.tolerance = 1e-12;
     setup.memoryLimitMB = 1;
+    setup.fftEstimate = estimate;
     Timing timing;
     const std::uint64_t before = MemoryTracker::instance().current();
     {
+        const double built = seconds();
         heatSchur solver(setup);
         const double start = seconds();
+        timing.planning = start - built;
         solver.solve(iterations, 1e9, 0, true, true, false, 10, 1, true, 1e9);
         const double elapsed = seconds() - start;
         timing.perIteration = elapsed / std::max(solver.iterations, 1);
@@ -123,7 +130,7 @@ Timing run(const std::vector<std::uint8_t>& voxels, std::uint64_t n, int threads
     }
     // The Poisson solves of one iteration, timed alone on a volume of the
     // same grid with the operator's plans.
-    timing.perPoisson = poissonSeconds(n, threads, true);
+    timing.perPoisson = poissonSeconds(n, threads, estimate);
     return timing;
 }
 
@@ -140,8 +147,8 @@ int main(int argc, char** argv)
     std::printf("heatSchur benchmark on %lu^3 voxels, %d iterations, load %s\n", static_cast<unsigned long>(n),
                 iterations, floors::loadAverage().c_str());
     const std::vector<std::uint8_t> voxels = benchmark::fibreStructure(static_cast<std::int64_t>(n));
-    const Timing one = run(voxels, n, 1, iterations);
-    const Timing all = run(voxels, n, cores, iterations);
+    const Timing one = run(voxels, n, 1, iterations, true);
+    const Timing all = run(voxels, n, cores, iterations, true);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     // The floors after the solves: their arrays would otherwise set the peak.
@@ -198,5 +205,24 @@ int main(int argc, char** argv)
                 all.coefficient);
     // Every digit, to compare the answers of two builds bit for bit.
     std::printf("effective coefficient %.17g (1 thread) %.17g (all)\n", one.coefficient, all.coefficient);
+
+    // The measured planner: plans picked by timing, so the last bits of the
+    // answer may differ from one run to the next. The wisdom of
+    // the floors' plans is dropped first, so that the one-thread set-up
+    // shows what measuring the plans costs; the all-threads one finds them
+    // in the wisdom.
+    fftw_forget_wisdom();
+    std::printf("with measured plans (EstimateForFFTW false), load %s\n", floors::loadAverage().c_str());
+    const Timing oneMeasured = run(voxels, n, 1, iterations, false);
+    const Timing allMeasured = run(voxels, n, cores, iterations, false);
+    for (const auto& [t, timing] : {std::pair{1, oneMeasured}, std::pair{cores, allMeasured}}) {
+        const double floor = timing.bytes / bandwidth.at(t) + 2.0 * fft[t].pairSeconds;
+        std::printf("%-34s %9.4f s  threads %2d  (set-up with its plans %.2f s, Poisson solve %.4f s)\n",
+                    "measured plans: iteration", timing.perIteration, t, timing.planning, timing.perPoisson);
+        floors::printAgainstFloor("measured plans: against roofline", timing.perIteration, floor, t);
+        floors::printAgainstFloor("measured plans: loop, roofline", timing.loopPerIteration, floor, t);
+    }
+    std::printf("measured plans: effective coefficient %.17g (1 thread) %.17g (all)\n", oneMeasured.coefficient,
+                allMeasured.coefficient);
     return 0;
 }
