@@ -187,22 +187,6 @@ void prefetchRowSegment(const double* p, std::int64_t px, bool forWrite)
 
 } // namespace
 
-// The row copies go through memcpy: a plain element loop here is left one
-// double at a time (the compiler cannot rule out overlap without a runtime
-// check it does not emit at this optimisation level), which held a row pass
-// at half the bandwidth of the same copies with the library's wide moves.
-void gatherRow(const double* data, double* line, std::int64_t px, std::int64_t py,
-               std::int64_t pz, std::int64_t row)
-{
-    for (std::int64_t p = 0; p < pz; ++p) {
-        if (p + rowPrefetchPlanes < pz)
-            prefetchRowSegment(data + gridIndex(0, row, p + rowPrefetchPlanes, px, py), px, false);
-        const double* src = data + gridIndex(0, row, p, px, py);
-        double* dst = line + p * px;
-        std::memcpy(dst, src, static_cast<std::size_t>(px) * sizeof(double));
-    }
-}
-
 namespace {
 
 // Copies n doubles, the cache lines wholly inside dst with streaming stores
@@ -234,24 +218,10 @@ void fenceStreams()
 
 } // namespace
 
-void scatterRow(double* data, const double* line, std::int64_t px, std::int64_t py,
-                std::int64_t pz, std::int64_t row, bool stream)
-{
-    if (stream) {
-        for (std::int64_t p = 0; p < pz; ++p)
-            streamSegment(data + gridIndex(0, row, p, px, py), line + p * px, px);
-        fenceStreams();
-        return;
-    }
-    for (std::int64_t p = 0; p < pz; ++p) {
-        if (p + rowPrefetchPlanes < pz)
-            prefetchRowSegment(data + gridIndex(0, row, p + rowPrefetchPlanes, px, py), px, true);
-        const double* src = line + p * px;
-        double* dst = data + gridIndex(0, row, p, px, py);
-        std::memcpy(dst, src, static_cast<std::size_t>(px) * sizeof(double));
-    }
-}
-
+// The row copies go through memcpy: a plain element loop here is left one
+// double at a time (the compiler cannot rule out overlap without a runtime
+// check it does not emit at this optimisation level), which held a row pass
+// at half the bandwidth of the same copies with the library's wide moves.
 void gatherRowPart(const double* data, double* line, std::int64_t px, std::int64_t py, std::int64_t pz,
                    std::int64_t row, std::int64_t first, std::int64_t width)
 {
@@ -278,6 +248,18 @@ void scatterRowPart(double* data, const double* line, std::int64_t px, std::int6
         std::memcpy(data + gridIndex(first, row, p, px, py), line + p * width,
                     static_cast<std::size_t>(width) * sizeof(double));
     }
+}
+
+void gatherRow(const double* data, double* line, std::int64_t px, std::int64_t py,
+               std::int64_t pz, std::int64_t row)
+{
+    gatherRowPart(data, line, px, py, pz, row, 0, px);
+}
+
+void scatterRow(double* data, const double* line, std::int64_t px, std::int64_t py,
+                std::int64_t pz, std::int64_t row, bool stream)
+{
+    scatterRowPart(data, line, px, py, pz, row, 0, px, stream);
 }
 
 std::int64_t gatherRowScreened(const double* data, double* line, std::int64_t px, std::int64_t py,

@@ -90,9 +90,9 @@ inline void writeTst(const std::string& name, const std::vector<std::uint8_t>& v
 
 // Seconds of one periodic FFT Poisson solve on an n^3 grid, the best of
 // four: screened is the run's entry with its NaN screens, else the bare solve.
-inline double poissonSeconds(std::uint64_t n, unsigned threads, bool screened = true)
+inline double poissonSeconds(std::uint64_t n, unsigned threads, bool screened = true, bool estimate = true)
 {
-    FFTVolume volume({n, n, n}, {1.0, 1.0, 1.0}, true, {0, 0, 0}, threads);
+    FFTVolume volume({n, n, n}, {1.0, 1.0, 1.0}, estimate, {0, 0, 0}, threads);
     for (std::uint64_t z = 0; z < n; ++z)
         for (std::uint64_t y = 0; y < n; ++y)
             for (std::uint64_t x = 0; x < n; ++x)

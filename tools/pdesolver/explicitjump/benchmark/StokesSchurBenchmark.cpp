@@ -544,6 +544,10 @@ void phases(const s_field& s, std::uint64_t n, int threads)
     std::printf("per load on %d thread(s), rows of %lu: dense field in scan order %.2f ns (4 KiB pages), %.2f ns "
                 "(2 MiB pages)\n",
                 threads, static_cast<unsigned long>(padded), 1e9 * scanPadded, 1e9 * scanPaddedHuge);
+    // The operator's Poisson solve with the measured planner, the deck's
+    // setting for speed, on a volume of the same grid; last, since measured
+    // planning leaves wisdom that estimated plans of the same problem take.
+    const double measuredPoisson = poissonSeconds(n, static_cast<unsigned>(threads), true, false);
     auto print = [&](const std::vector<Phase>& table, const Solve& solve, const std::string& pages, double scanLoad) {
         const double poisson = solve.poisson, poissonBare = solve.poissonBare, rowCopies = solve.rowCopies;
         std::printf(
@@ -595,6 +599,10 @@ void phases(const s_field& s, std::uint64_t n, int threads)
         const double applicationFloor = floorTotal + 4.0 * pair.pairSeconds;
         std::printf("%-40s %9.2f %9.2f %8s %7.2f\n", "operator application", 1e3 * application, 1e3 * applicationFloor,
                     "", application / applicationFloor);
+        const double measuredApplication = total + 4.0 * measuredPoisson;
+        std::printf("%-40s %9.2f %9.2f %8s %7.2f  (measured plans, EstimateForFFTW false: Poisson solve %.2f ms)\n",
+                    "operator application, measured plans", 1e3 * measuredApplication, 1e3 * applicationFloor, "",
+                    measuredApplication / applicationFloor, 1e3 * measuredPoisson);
     };
     print(asAllocated, solves[0], "as allocated", scanLoad);
     std::printf("\nThe same with the spread in memory order and the rows on the velocity in scan order:");
