@@ -89,7 +89,8 @@ inline void writeTst(const std::string& name, const std::vector<std::uint8_t>& v
 }
 
 // Seconds of one periodic FFT Poisson solve on an n^3 grid, the best of
-// four: screened is the run's entry with its NaN screens, else the bare solve.
+// four: screened is the run's entry with its NaN screens, else the bare solve;
+// estimate the estimating planner (the deck's default), else the measuring one.
 inline double poissonSeconds(std::uint64_t n, unsigned threads, bool screened = true, bool estimate = true)
 {
     FFTVolume volume({n, n, n}, {1.0, 1.0, 1.0}, estimate, {0, 0, 0}, threads);
