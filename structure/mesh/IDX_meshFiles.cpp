@@ -136,6 +136,14 @@ bool IDX_mesh<T>::readOFF(const std::string& path)
     read.bbMax = bbMax;
     read.hasLabels = hasLabels;
     read.labels = labels;
+    const auto take = [this](IDX_mesh<T>& from) {
+        faces.swap(from.faces);
+        points.swap(from.points);
+        normals.swap(from.normals);
+        labels.swap(from.labels);
+        bbMin = from.bbMin;
+        bbMax = from.bbMax;
+    };
     const long long firstPoint = static_cast<long long>(points.size());
     for (long long i = 0; i < pointTotal; ++i) {
         double c[3];
@@ -157,9 +165,12 @@ bool IDX_mesh<T>::readOFF(const std::string& path)
             if (!parseInteger(word, v))
                 return fail("a face entry is not an integer");
         }
+        // The one failure that keeps what came before it: the points and the
+        // triangles before a polygon are whole, as other readers take them.
         if (record[0] != 3) {
             logDebug("only triangles supported in .off files!\n");
-            return fail("a face has other than three corners");
+            take(read);
+            return false;
         }
         for (int k = 1; k <= 3; ++k)
             if (record[k] < 0 || record[k] >= pointTotal)
@@ -170,12 +181,7 @@ bool IDX_mesh<T>::readOFF(const std::string& path)
         if (read.hasLabels)
             read.labels.resize(read.normals.size(), 0);
     }
-    faces.swap(read.faces);
-    points.swap(read.points);
-    normals.swap(read.normals);
-    labels.swap(read.labels);
-    bbMin = read.bbMin;
-    bbMax = read.bbMax;
+    take(read);
     return true;
 }
 

@@ -418,22 +418,7 @@ STMesh<T>::STMesh(const STMesh& other)
       hasLabels(other.hasLabels),
       maxLabel(other.maxLabel),
       labels(other.labels),
-      material(other.material),
-      componentLabels(other.componentLabels),
-      faceQuality(other.faceQuality),
-      faceGroups(other.faceGroups),
-      meanCurvature(other.meanCurvature),
-      curvatureValid(other.curvatureValid),
-      curvatureNormal(other.curvatureNormal),
-      gaussCurvature(other.gaussCurvature),
-      principalCurvature1(other.principalCurvature1),
-      principalCurvature2(other.principalCurvature2),
-      principalDirection1(other.principalDirection1),
-      principalDirection2(other.principalDirection2),
-      pointArea(other.pointArea),
-      faceCurvature(other.faceCurvature),
-      faceArea(other.faceArea),
-      faceCurvatureValid(other.faceCurvatureValid)
+      material(other.material)
 {
     for (auto& p : points)
         p.owner = this;
@@ -791,52 +776,74 @@ void STMesh<T>::updateNormals()
     computePointNormals();
 }
 
-template <typename T>
-std::unique_ptr<STMesh<double>> STMesh<T>::convertFromFloat(const STMesh<float>& mesh)
+namespace {
+
+template <typename To, typename From>
+Vec3<To> convertVector(const Vec3<From>& v)
 {
-    auto out = std::make_unique<STMesh<double>>();
-    STMesh<double>* owner = out.get();
-    const auto toDouble = [](const Vec3<float>& v) {
-        return Vec3<double>{static_cast<double>(v.x), static_cast<double>(v.y), static_cast<double>(v.z)};
-    };
+    return Vec3<To>{static_cast<To>(v.x), static_cast<To>(v.y), static_cast<To>(v.z)};
+}
+
+// Field by field, in the order points, edges, faces, so that every index
+// stays valid; nothing derived per mesh is carried over.
+template <typename To, typename From>
+std::unique_ptr<STMesh<To>> convertMesh(const STMesh<From>& mesh)
+{
+    auto out = std::make_unique<STMesh<To>>();
+    STMesh<To>* owner = out.get();
     out->points.reserve(mesh.points.size());
-    for (const ST_Point<float>& p : mesh.points) {
-        ST_Point<double> q(toDouble(p.pos), p.edge, owner);
+    for (const ST_Point<From>& p : mesh.points) {
+        ST_Point<To> q(convertVector<To>(p.pos), p.edge, owner);
         q.tag = p.tag;
-        q.normal = toDouble(p.normal);
         out->points.push_back(q);
     }
     out->edges.reserve(mesh.edges.size());
-    for (const ST_Edge<float>& e : mesh.edges) {
-        ST_Edge<double> d(e.start, e.face, owner);
+    for (const ST_Edge<From>& e : mesh.edges) {
+        ST_Edge<To> d(e.start, e.face, owner);
         d.next = e.next;
         d.twin = e.twin;
         d.tag = e.tag;
-        d.sideNormal = toDouble(e.sideNormal);
+        d.sideNormal = convertVector<To>(e.sideNormal);
         out->edges.push_back(d);
     }
     out->faces.reserve(mesh.faces.size());
-    for (const ST_Face<float>& f : mesh.faces) {
-        ST_Face<double> g(f.edge1, f.edge2, f.edge3, owner);
-        g.mark = f.mark;
+    for (const ST_Face<From>& f : mesh.faces) {
+        ST_Face<To> g(f.edge1, f.edge2, f.edge3, owner);
         g.tag = f.tag;
-        g.area = f.area;
-        g.normal = toDouble(f.normal);
+        g.area = static_cast<To>(f.area);
+        g.normal = convertVector<To>(f.normal);
         out->faces.push_back(g);
     }
-    out->bbMin = toDouble(mesh.bbMin);
-    out->bbMax = toDouble(mesh.bbMax);
+    out->labels = mesh.labels;
+    // An empty box's corners are the largest finite values of From: they
+    // become To's, not an overflow.
+    const auto corner = [](const Vec3<From>& v) {
+        const auto c = [](From x) {
+            const double top = static_cast<double>(std::numeric_limits<To>::max());
+            return static_cast<To>(std::clamp(static_cast<double>(x), -top, top));
+        };
+        return Vec3<To>{c(v.x), c(v.y), c(v.z)};
+    };
+    out->bbMin = corner(mesh.bbMin);
+    out->bbMax = corner(mesh.bbMax);
     out->hasLabels = mesh.hasLabels;
     out->maxLabel = mesh.maxLabel;
-    out->labels = mesh.labels;
     out->material = mesh.material;
-    out->componentLabels = mesh.componentLabels;
-    out->faceQuality.assign(mesh.faceQuality.begin(), mesh.faceQuality.end());
-    out->faceGroups = mesh.faceGroups;
-    out->meanCurvature.assign(mesh.meanCurvature.begin(), mesh.meanCurvature.end());
-    out->curvatureValid = mesh.curvatureValid;
-    out->repeatedEdgeCount = mesh.repeatedEdgeCount;
     return out;
+}
+
+}  // namespace
+
+template <typename T>
+std::unique_ptr<STMesh<double>> STMesh<T>::convertFromFloat(const STMesh<float>& mesh)
+{
+    return convertMesh<double>(mesh);
+}
+
+template <typename T>
+std::unique_ptr<STMesh<float>> STMesh<T>::convertFromDouble(const STMesh<double>& mesh)
+{
+    return convertMesh<float>(mesh);
 }
 
 template <typename T>

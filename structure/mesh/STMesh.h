@@ -154,8 +154,9 @@ public:
     static constexpr std::uint16_t noLabel = 65535;
 
     STMesh() = default;
-    // Same records, box, labels, material and per-face and per-point
-    // results; every owner set to the copy.
+    // Same records, box, labels and material, every owner set to the copy;
+    // the derived arrays (components, face groups, curvature, quality) start
+    // empty and are recomputed on the copy when needed.
     STMesh(const STMesh& other);
     // Builds with the orientation check and the automatic tolerance.
     explicit STMesh(const STLmesh<T>& soup);
@@ -254,8 +255,11 @@ public:
     // working folder and returns false.
     bool checkConsistency() const;
 
-    // A double copy of a float mesh: every record, link, label and box.
+    // A copy in the other coordinate type: records, links, tags, labels, box
+    // and material as the copy constructor keeps them, coordinates rounded to
+    // nearest; the point normals come out zero and the face marks 0.
     static std::unique_ptr<STMesh<double>> convertFromFloat(const STMesh<float>& mesh);
+    static std::unique_ptr<STMesh<float>> convertFromDouble(const STMesh<double>& mesh);
 
     // Appends 4*sqrt(3)*area / (sum of squared sides) of every face to
     // faceQuality: 1 equilateral, 0 degenerate. Earlier entries stay, so

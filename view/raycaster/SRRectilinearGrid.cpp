@@ -15,6 +15,20 @@ const std::uint32_t* words(const std::uint16_t* data)
     return reinterpret_cast<const std::uint32_t*>(data);
 }
 
+// log2 of a data width the grid takes (2, 4, 8, 16), else 0.
+int packedWidthShift(int bits)
+{
+    switch (bits) {
+    case 2: return 1;
+    case 4: return 2;
+    case 8: return 3;
+    case 16: return 4;
+    default: return 0;
+    }
+}
+
+std::uint32_t packedMask(int bits) { return (1u << bits) - 1u; }
+
 }  // namespace
 
 SRRectilinearGrid::SRRectilinearGrid(std::uint16_t nx, std::uint16_t ny, std::uint16_t nz)
@@ -76,16 +90,16 @@ void SRRectilinearGrid::settingsChanged(Setting what)
     }
 }
 
-bool SRRectilinearGrid::setIsoData(const std::uint16_t* data, int bits, int layout)
+bool SRRectilinearGrid::setIsoData(const std::uint32_t* data, int bits, int layout)
 {
-    if (!data || bits != 16) {
+    if (!data) {
         m_grid->setIsoData(nullptr, 16, layout);
         return false;
     }
-    return m_grid->setIsoData(words(data), bits, layout);
+    return m_grid->setIsoData(data, bits, layout);
 }
 
-bool SRRectilinearGrid::setColorData(const std::uint16_t* data, int bits, int layout)
+bool SRRectilinearGrid::setColorData(const std::uint32_t* data, int bits, int layout)
 {
     SRRectGrid& g = *m_grid;
     g.colorData = nullptr;
@@ -93,28 +107,45 @@ bool SRRectilinearGrid::setColorData(const std::uint16_t* data, int bits, int la
     g.colorBitsLog2 = 0;
     g.colorLayout = 0;
     g.colorScale = 0.0f;
-    if (!data || bits != 16 || layout < 1 || layout > 3 || isEmpty())
+    const int shift = packedWidthShift(bits);
+    if (!data || shift == 0 || layout < 1 || layout > 3 || isEmpty())
         return false;
-    g.colorData = words(data);
-    g.colorMask = 0xffffu;
-    g.colorBitsLog2 = 4;
+    g.colorData = data;
+    g.colorMask = packedMask(bits);
+    g.colorBitsLog2 = shift;
     g.colorLayout = layout;
-    g.colorScale = 1.0f / 65535.0f;
+    g.colorScale = 1.0f / float(g.colorMask);
     return true;
 }
 
-bool SRRectilinearGrid::setLineData(const std::uint16_t* data, int bits)
+bool SRRectilinearGrid::setLineData(const std::uint32_t* data, int bits)
 {
     SRRectGrid& g = *m_grid;
     g.lineData = nullptr;
     g.lineMask = 0;
     g.lineBitsLog2 = 0;
-    if (!data || bits != 16)
+    const int shift = packedWidthShift(bits);
+    if (!data || shift == 0)
         return false;
-    g.lineData = words(data);
-    g.lineMask = 0xffffu;
-    g.lineBitsLog2 = 4;
+    g.lineData = data;
+    g.lineMask = packedMask(bits);
+    g.lineBitsLog2 = shift;
     return true;
+}
+
+bool SRRectilinearGrid::setIsoData(const std::uint16_t* data, int bits, int layout)
+{
+    return setIsoData(words(data), bits, layout);
+}
+
+bool SRRectilinearGrid::setColorData(const std::uint16_t* data, int bits, int layout)
+{
+    return setColorData(words(data), bits, layout);
+}
+
+bool SRRectilinearGrid::setLineData(const std::uint16_t* data, int bits)
+{
+    return setLineData(words(data), bits);
 }
 
 void SRRectilinearGrid::setLineSpacing(float offset, float spacing)

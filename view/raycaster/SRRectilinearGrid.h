@@ -9,7 +9,7 @@ namespace tessaro {
 
 // A rectilinear grid of nx x ny x nz cells with uniform spacing, handed to
 // the ray caster. The handle owns its render kernel (SRRectGrid), which
-// walks the grid along its min/max tree: 16-bit iso data decides with the
+// walks the grid along its min/max tree: packed iso data decides with the
 // isovalue and the solid sides what is solid, colour data picks the colour
 // table entry, line data adds contour lines. Layout 1 holds one value per
 // cell, layout 2 one per node ((nx+1)(ny+1)(nz+1), trilinear between them),
@@ -24,11 +24,16 @@ public:
 
     bool isEmpty() const;
     void setSpacing(float dx, float dy, float dz);
-    // Only 16 bits per value; false (and no data) otherwise or for null.
-    // Builds the min/max tree on the grid's thread count.
+    // Values of 2, 4, 8 or 16 bits packed in 32-bit words, least significant
+    // first; false (and no data) for another width or for null. Builds the
+    // min/max tree on the grid's thread count. The 16-bit arrays are the
+    // same bytes as their words on this little-endian platform.
+    bool setIsoData(const std::uint32_t* words, int bits, int layout);
+    bool setColorData(const std::uint32_t* words, int bits, int layout);
+    // Node values; null clears the lines.
+    bool setLineData(const std::uint32_t* words, int bits);
     bool setIsoData(const std::uint16_t* data, int bits, int layout);
     bool setColorData(const std::uint16_t* data, int bits, int layout);
-    // Node values; null clears the lines.
     bool setLineData(const std::uint16_t* data, int bits);
     // Lines where (v + offset) / spacing is whole; spacing above 0.
     void setLineSpacing(float offset, float spacing);
@@ -40,7 +45,7 @@ public:
     void setMaskMode(int mode);
     // Colour of contour lines (default black).
     void setLineColor(const float rgb[3]);
-    // In the 16-bit units of the iso data.
+    // In the units of the iso data (0 .. its mask).
     void setIsovalue(float value);
     float isovalue() const;
     void setSolidAbove(bool on);

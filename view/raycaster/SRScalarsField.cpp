@@ -73,30 +73,45 @@ void SRScalarsField::settingsChanged(Setting what)
     }
 }
 
-bool SRScalarsField::setData(int bits, const std::uint16_t* values)
+bool SRScalarsField::setData(int bits, const std::uint32_t* words)
 {
-    m_hasData = bits == 16 && values && m_scl->setValues(16, fieldWords(values));
-    if (!m_hasData)
+    m_valueMask = 0;
+    if (!words || !m_scl->setValues(bits, words)) {
         m_scl->clearValues();
-    return m_hasData;
+        return false;
+    }
+    m_valueMask = m_scl->valueMask;
+    return true;
 }
 
-bool SRScalarsField::setColorData(int bits, const std::uint16_t* values)
+bool SRScalarsField::setColorData(int bits, const std::uint32_t* words)
 {
-    if (bits != 16 || !values) {
+    if (!words || !m_scl->setColourField(bits, words)) {
         m_scl->clearColourField();
         return false;
     }
-    return m_scl->setColourField(16, fieldWords(values));
+    return true;
+}
+
+bool SRScalarsField::setLineData(int bits, const std::uint32_t* words)
+{
+    if (!words || !m_scl->setContourField(bits, words)) {
+        m_scl->clearContourField();
+        return false;
+    }
+    return true;
+}
+
+bool SRScalarsField::setData(int bits, const std::uint16_t* values) { return setData(bits, fieldWords(values)); }
+
+bool SRScalarsField::setColorData(int bits, const std::uint16_t* values)
+{
+    return setColorData(bits, fieldWords(values));
 }
 
 bool SRScalarsField::setLineData(int bits, const std::uint16_t* values)
 {
-    if (bits != 16 || !values) {
-        m_scl->clearContourField();
-        return false;
-    }
-    return m_scl->setContourField(16, fieldWords(values));
+    return setLineData(bits, fieldWords(values));
 }
 
 void SRScalarsField::setLineTable(const float* levels, int count)

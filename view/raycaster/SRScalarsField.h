@@ -9,7 +9,7 @@ namespace tessaro {
 
 // A scalar volume given at nx x ny x nz points (2 to 32768 per axis), handed
 // to the ray caster. The handle owns its render kernel (SRScl) and forwards
-// the settings to it: 16-bit values (isovalue in their units, default 1.5;
+// the settings to it: packed values (isovalue in their units, default 1.5;
 // solid above on, solid below off), a colour field through the colour
 // table, a contour field with its levels, and the slice mode (probe only
 // the far end of a ray) and the alternate traversal (maximum intensity).
@@ -22,18 +22,23 @@ public:
 
     bool isEmpty() const { return m_scl->isEmpty(); }
     void setSpacing(float dx, float dy, float dz);
-    // 16-bit point values; false for null or another width. Sets the
-    // isovalue back to 1.5.
-    bool setData(int bits, const std::uint16_t* values);
-    bool setColorData(int bits, const std::uint16_t* values);
+    // Point values of 2, 4, 8 or 16 bits packed in 32-bit words, least
+    // significant first; false for null or another width. Sets the isovalue
+    // back to 1.5. The 16-bit arrays are the same bytes as their words on
+    // this little-endian platform.
+    bool setData(int bits, const std::uint32_t* words);
+    bool setColorData(int bits, const std::uint32_t* words);
     // Point values whose level lines are drawn on the surface; drops the
     // levels.
+    bool setLineData(int bits, const std::uint32_t* words);
+    bool setData(int bits, const std::uint16_t* values);
+    bool setColorData(int bits, const std::uint16_t* values);
     bool setLineData(int bits, const std::uint16_t* values);
     // Increasing levels in the contour field's units (null: periodic lines).
     void setLineTable(const float* levels, int count);
     // The value window of the data: 0 .. the largest value of the width.
     float lowerValue() const { return 0.0f; }
-    float upperValue() const { return m_hasData ? 65535.0f : 0.0f; }
+    float upperValue() const { return float(m_valueMask); }
     void setSliceMode(bool on) { m_scl->probeOnly = on ? 1 : 0; }
     bool sliceMode() const { return m_scl->probeOnly != 0; }
     void setAlternateTraversal(bool on) { m_scl->maxIntensity = on ? 1 : 0; }
@@ -61,7 +66,8 @@ private:
     void syncClip();
 
     std::unique_ptr<SRScl> m_scl;
-    bool m_hasData = false;
+    // The data's largest value (0 without data).
+    std::uint32_t m_valueMask = 0;
     bool m_transparent = false;
     bool m_opacityDistanceSet = false;
 };

@@ -198,6 +198,8 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
                                                 "simulation (other fluids are handled as solids)."));
     noFluidLabel = new QLabel(QStringLiteral("No fluid in geometry."));
     noFluidLabel->setStyleSheet(QStringLiteral("QLabel { color : red; }"));
+    noFluidLabel->setToolTip(
+        QStringLiteral("Define at least one fluid in the constituent materials and choose it for the simulation."));
     m_noFluidGuard = noFluidLabel;
     m_temperatureGuard = temperatureBox;
     m_chosenFluidGuard = chosenFluid;
@@ -872,10 +874,6 @@ bool PhysicsInput::check(QString& message)
     takeAllShownValues();
     if (!m_mainGroup->check(message))
         return false;
-    if (m_twoPhase && !m_twoPhaseGroup->check(message))
-        return false;
-    if (m_withContactAngle && !m_contactModeGroup->check(message))
-        return false;
     if (m_chooseFluid && !m_noPropertyTab) {
         if (!m_chosenFluidGroup->check(message))
             return false;
@@ -885,6 +883,16 @@ bool PhysicsInput::check(QString& message)
             return false;
         }
     }
+    if (m_twoPhase && !m_noPropertyTab) {
+        if (!m_twoPhaseGroup->check(message))
+            return false;
+        if (replacedFluidBox->currentIndex() < 0) {
+            message = QStringLiteral("Set at least one constituent material as fluid that will be replaced.");
+            return false;
+        }
+    }
+    if (m_withContactAngle && !m_contactModeGroup->check(message))
+        return false;
     for (int id = 0; id < materialCount; ++id) {
         Row& row = m_rows[std::size_t(id)];
         const QString n = QString::number(id + 1);

@@ -193,9 +193,6 @@ TEST(IDX_meshTest, MalformedOffFilesFailNamingTheLineAndLeaveTheMesh)
         {"OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2.5\n", "line 6: a face entry is not an integer"},
         {"OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 3\n", "line 6: a face index lies outside the points"},
         {"OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 -1 2\n", "line 6: a face index lies outside the points"},
-        {"OFF\n4 2 0\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n3 0 1 2\n4 0 1 3 2\n", "line 8: a face has other than three corners"},
-        // A colour after the indices is read as the next corner count.
-        {"OFF\n3 2 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 255\n3 0 2 1\n", "line 7: a face has other than three corners"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -265,6 +262,35 @@ TEST(IDX_meshTest, WritesStlFromTheSharedPoints)
     LogCapture log;
     EXPECT_FALSE(idx.writeSTL(offPath("no/such/folder.stl"), true, 1.0, ""));
     EXPECT_EQ(log.count("Couldn't open output file"), 1);
+}
+
+TEST(IDX_meshTest, APolygonEndsTheReadKeepingTheTrianglesBeforeIt)
+{
+    struct Case
+    {
+        const char* text;
+        std::size_t points;
+        std::vector<std::int64_t> faces;
+    };
+    const Case cases[] = {
+        {"OFF\n4 2 0\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n3 0 1 2\n4 0 1 3 2\n", 4, {1, 2, 3}},
+        // A colour after the indices is read as the next corner count.
+        {"OFF\n3 2 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 255\n3 0 2 1\n", 3, {1, 2, 3}},
+        {"OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n4 0 1 2 2\n", 3, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        tessaro::testing::writeFile(offPath("poly.off"), c.text);
+        IDX_mesh<double> idx;
+        idx.addPoint(V(-1, -1, -1));
+        LogCapture log;
+        EXPECT_FALSE(idx.readOFF(offPath("poly.off")));
+        EXPECT_EQ(log.count("only triangles supported in .off files!"), 1);
+        EXPECT_EQ(idx.pointCount(), 1 + c.points);
+        EXPECT_EQ(idx.faces, c.faces);
+        EXPECT_EQ(idx.normals.size(), c.faces.size() / 3);
+        EXPECT_EQ(idx.getMax(), V(1, 1, 0));
+    }
 }
 
 TEST(IDX_meshTest, FilesAgreeWithMeshio)

@@ -317,6 +317,87 @@ TEST(STMeshMeasuresTest, FacesJoinedThroughAThirdShareItsComponent)
     EXPECT_EQ(mesh.componentLabels, (std::vector<std::int32_t>{0, 0, 0}));
 }
 
+TEST(STMeshMeasuresTest, CopiesAndConversionsKeepRecordsButNoDerivedArrays)
+{
+    STLmesh<double> soup;
+    using D = Vec3<double>;
+    soup.addTriangle(Triangle<double>(D(0, 0, 0), D(1, 0, 0), D(0, 1, 0)), 7);
+    soup.addTriangle(Triangle<double>(D(1, 0, 0), D(1, 1, 0.1), D(0, 1, 0)), 3);
+    auto source = std::make_unique<STMesh<double>>(soup);
+    STMesh<double>& mesh = *source;
+    mesh.material = 4;
+    mesh.updateNormals();
+    mesh.points[0].normal = D(0, 0, 1);
+    mesh.points[1].pos.x = 1.0 + 1e-12;  // not a float
+    mesh.points[2].tag = 11;
+    mesh.edges[3].tag = -5;
+    mesh.faces[1].tag = 9;
+    mesh.faces[1].mark = 2;
+    mesh.labelComponents();
+    mesh.groupFacesByComponent();
+    mesh.computeFaceQuality();
+    mesh.computePointCurvature();
+    ASSERT_FALSE(mesh.componentLabels.empty());
+    ASSERT_FALSE(mesh.faceQuality.empty());
+
+    const auto expectNoDerived = [](const auto& m) {
+        EXPECT_TRUE(m.componentLabels.empty());
+        EXPECT_TRUE(m.faceGroups.empty());
+        EXPECT_TRUE(m.faceQuality.empty());
+        EXPECT_TRUE(m.meanCurvature.empty());
+        EXPECT_TRUE(m.curvatureValid.empty());
+        EXPECT_EQ(m.repeatedEdgeCount, 0u);
+    };
+
+    auto copy = std::make_unique<STMesh<double>>(mesh);
+    std::unique_ptr<STMesh<float>> single = STMesh<float>::convertFromDouble(mesh);
+    source.reset();
+    expectNoDerived(*copy);
+    expectNoDerived(*single);
+    EXPECT_TRUE(copy->check());
+    EXPECT_TRUE(single->check());
+    EXPECT_EQ(copy->faces[1].mark, 2);
+    EXPECT_EQ(copy->points[0].normal, D(0, 0, 1));
+    for (const auto& p : single->points)
+        EXPECT_EQ(p.owner, single.get());
+    for (const auto& f : single->faces) {
+        EXPECT_EQ(f.owner, single.get());
+        EXPECT_EQ(f.mark, 0);
+    }
+    EXPECT_EQ(single->points[1].pos.x, 1.0f);
+    EXPECT_EQ(single->material, 4);
+
+    std::unique_ptr<STMesh<double>> back = STMesh<double>::convertFromFloat(*single);
+    ASSERT_EQ(back->edgeCount(), copy->edgeCount());
+    for (std::size_t i = 0; i < copy->edgeCount(); ++i) {
+        EXPECT_EQ(back->edges[i].start, copy->edges[i].start);
+        EXPECT_EQ(back->edges[i].next, copy->edges[i].next);
+        EXPECT_EQ(back->edges[i].twin, copy->edges[i].twin);
+        EXPECT_EQ(back->edges[i].face, copy->edges[i].face);
+        EXPECT_EQ(back->edges[i].tag, copy->edges[i].tag);
+    }
+    for (std::size_t i = 0; i < copy->pointCount(); ++i) {
+        EXPECT_EQ(back->points[i].edge, copy->points[i].edge);
+        EXPECT_EQ(back->points[i].tag, copy->points[i].tag);
+        EXPECT_EQ(back->points[i].normal, D());
+        EXPECT_EQ(back->points[i].pos.y, static_cast<double>(static_cast<float>(copy->points[i].pos.y)));
+    }
+    EXPECT_EQ(back->points[1].pos.x, 1.0);
+    EXPECT_EQ(back->faces[1].tag, 9);
+    EXPECT_EQ(back->faces[1].mark, 0);
+    EXPECT_EQ(back->labels, copy->labels);
+    EXPECT_EQ(back->hasLabels, copy->hasLabels);
+    EXPECT_EQ(back->maxLabel, copy->maxLabel);
+    EXPECT_EQ(back->material, 4);
+    EXPECT_EQ(back->getMax(), D(1, 1, static_cast<double>(0.1f)));
+
+    // An empty mesh converts to the other type's own empty box.
+    std::unique_ptr<STMesh<float>> empty = STMesh<float>::convertFromDouble(STMesh<double>());
+    EXPECT_EQ(empty->pointCount(), 0u);
+    EXPECT_EQ(empty->getMin(), STMesh<float>().getMin());
+    EXPECT_EQ(empty->getMax(), STMesh<float>().getMax());
+}
+
 TEST(STMeshMeasuresTest, FloatMeshConvertsWithItsLinksLabelsAndOwners)
 {
     STLmesh<float> soup;

@@ -248,9 +248,41 @@ TEST(SRRectilinearGridTest, MaskHidesCellsAndColourFollowsTheTable)
     const float red[3] = {1.0f, 0.0f, 0.0f};
     grid.setLineColor(red);
     EXPECT_EQ(grid.kernel().lineColor[0], 1.0f);
-    EXPECT_FALSE(grid.setIsoData(cells.data(), 8, 1));
+    EXPECT_FALSE(grid.setIsoData(cells.data(), 1, 1));
+    EXPECT_FALSE(grid.setColorData(cells.data(), 1, 1));
+    EXPECT_FALSE(grid.setLineData(cells.data(), 3));
     SRRectilinearGrid tooLarge(32768, 1, 1);
     EXPECT_TRUE(tooLarge.isEmpty());
+}
+
+TEST(SRRectilinearGridTest, PackedWidthsGiveTheSameHitAndColour)
+{
+    // Cells 0, 0, max, max of each width, packed least significant first;
+    // with 4 bits element 9 would sit in bits 4 to 7 of word 1.
+    for (int bits : {2, 4, 8, 16}) {
+        SCOPED_TRACE(bits);
+        const std::uint32_t mask = (1u << bits) - 1u;
+        std::uint32_t words[2] = {0u, 0u};
+        for (std::uint32_t g = 2; g < 4; ++g)
+            words[g * std::uint32_t(bits) / 32] |= mask << (g * std::uint32_t(bits) % 32);
+        SRRectilinearGrid grid(4, 1, 1);
+        ASSERT_TRUE(grid.setIsoData(words, bits, 1));
+        ASSERT_TRUE(grid.setColorData(words, bits, 1));
+        const std::vector<float> table = grayTable(4);
+        grid.setColorTable(table.data(), 4);
+        grid.setIsovalue(float(mask) / 2.0f);
+        float rgb[3];
+        SRVec3 n;
+        float t = 0.0f;
+        ASSERT_TRUE(grid.castRay({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 100.0f, rgb, n, t));
+        EXPECT_NEAR(t, 3.0f, 1e-3f);
+        EXPECT_FLOAT_EQ(rgb[0], 3.0f / 4.0f);
+        EXPECT_FLOAT_EQ(grid.isoValueAt(2.5f, 0.5f, 0.5f), float(mask));
+        // Contour lines at every value: the hit point is on one, in black.
+        ASSERT_TRUE(grid.setLineData(words, bits));
+        ASSERT_TRUE(grid.castRay({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 100.0f, rgb, n, t));
+        EXPECT_EQ(rgb[0], 0.0f);
+    }
 }
 
 // glFrustum(-s n, s n, -s n, s n, n, f): s is the slope of the view's edges.

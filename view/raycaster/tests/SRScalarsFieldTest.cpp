@@ -50,7 +50,8 @@ TEST(SRScalarsFieldTest, HandleSettingsReachTheKernel)
     // setData puts the isovalue back to its default.
     EXPECT_TRUE(f.setData(16, r.values.data()));
     EXPECT_EQ(f.isovalue(), 1.5f);
-    EXPECT_FALSE(f.setData(8, r.values.data()));
+    EXPECT_EQ(f.upperValue(), 65535.0f);
+    EXPECT_FALSE(f.setData(1, r.values.data()));
     EXPECT_EQ(f.upperValue(), 0.0f);
     EXPECT_EQ(f.kernel().minMaxTree, nullptr);
     EXPECT_TRUE(SRScalarsField(1, 4, 4).isEmpty());
@@ -80,6 +81,48 @@ TEST(SRScalarsFieldTest, SurfaceAndOverlayThroughTheHandle)
     EXPECT_NEAR(out[3], 0.75f, 1e-3f);
     EXPECT_NEAR(out[1], out[3], 1e-6f);
     EXPECT_EQ(out[0], 0.0f);
+}
+
+// Values of b bits packed least significant first into 32-bit words.
+std::vector<std::uint32_t> pack(const std::vector<std::uint32_t>& values, int bits)
+{
+    std::vector<std::uint32_t> words((values.size() * std::size_t(bits) + 31) / 32 + 1, 0u);
+    for (std::size_t g = 0; g < values.size(); ++g)
+        words[g * std::size_t(bits) / 32] |= values[g] << (g * std::size_t(bits) % 32);
+    return words;
+}
+
+TEST(SRScalarsFieldTest, EveryPackedWidthGivesTheSameSurface)
+{
+    // Nodes x < 2 hold 0, the others the width's largest value: the surface
+    // of half that value is the plane x = 1.5 whatever the width.
+    for (int bits : {2, 4, 8, 16}) {
+        SCOPED_TRACE(bits);
+        const std::uint32_t mask = (1u << bits) - 1u;
+        std::vector<std::uint32_t> values(125);
+        for (int i = 0; i < 125; ++i)
+            values[std::size_t(i)] = i % 5 < 2 ? 0u : mask;
+        const std::vector<std::uint32_t> words = pack(values, bits);
+        SRScalarsField field(5, 5, 5);
+        ASSERT_TRUE(field.setData(bits, words.data()));
+        EXPECT_EQ(field.upperValue(), float(mask));
+        EXPECT_TRUE(field.setColorData(bits, words.data()));
+        EXPECT_TRUE(field.setLineData(bits, words.data()));
+        field.setIsovalue(float(mask) / 2.0f);
+        float rgb[3];
+        SRVec3 n;
+        float t = 0.0f;
+        ASSERT_TRUE(field.castRay({-1.0f, 2.2f, 2.7f}, {1.0f, 0.0f, 0.0f}, 0.0f, 100.0f, rgb, n, t));
+        EXPECT_NEAR(t, 2.5f, 1e-4f);
+    }
+    SRScalarsField field(5, 5, 5);
+    const std::vector<std::uint32_t> words(8, 0u);
+    for (int bits : {0, 1, 3, 32}) {
+        EXPECT_FALSE(field.setData(bits, words.data())) << bits;
+        EXPECT_FALSE(field.setColorData(bits, words.data())) << bits;
+        EXPECT_FALSE(field.setLineData(bits, words.data())) << bits;
+    }
+    EXPECT_FALSE(field.setData(8, static_cast<const std::uint32_t*>(nullptr)));
 }
 
 }  // namespace

@@ -58,8 +58,8 @@ void RcVGMultiSmoothKernel::read(SettingsMap& map, int version)
 void RcVGMultiSmoothKernel::dropGrids()
 {
     for (auto& [k, grid] : m_grids) {
-        grid->setIsoData(nullptr, 16, 2);
-        grid->setColorData(nullptr, 16, 2);
+        grid->setIsoData(static_cast<const std::uint16_t*>(nullptr), 16, 2);
+        grid->setColorData(static_cast<const std::uint16_t*>(nullptr), 16, 2);
     }
     m_grids.clear();
 }

@@ -366,7 +366,11 @@ bool ExportToCADCmd::run()
     shownMeshes = MeshList<double>();
     shownColours.clear();
     shownColourIds.clear();
-    vrmlSpheres.clear();
+    // To VRML the shown items follow the structure's shapes in the file;
+    // otherwise they are gathered and written with them.
+    const bool itemsAfter = writesVrmlItems(extension);
+    if (itemsAfter && (exportAnalytic || exportVoxels) && !writeResults(voxels))
+        return false;
     if (exportParticles && !exportParticleSpheres(extension))
         return false;
     if (exportTrajectories && !exportTrajectoryTubes(extension))
@@ -374,9 +378,7 @@ bool ExportToCADCmd::run()
     if (exportStreamlines && !exportStreamlineTubes(extension))
         return false;
     const bool shown = exportParticles || exportTrajectories || exportStreamlines;
-    if ((exportAnalytic || exportVoxels || shown) && !writeResults(voxels))
-        return false;
-    if (!vrmlSpheres.empty() && !appendVrmlSpheres())
+    if (!itemsAfter && (exportAnalytic || exportVoxels || shown) && !writeResults(voxels))
         return false;
 
     const bool ownFormat = fileFormat == QLatin1String("wrl") || fileFormat == QLatin1String("stl") ||

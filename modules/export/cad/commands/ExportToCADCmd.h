@@ -151,22 +151,22 @@ private:
 
     // What the 3D view shows besides the structure, read through the
     // installed host: the particles as spheres, trajectories and streamlines
-    // as tubes. They join the run's single output file; ".obj" is refused.
-    // False with the error text when refused or cancelled.
+    // as tubes; ".obj" is refused. To VRML each step appends its items one
+    // by one to the run's file after the structure's shapes (particles and
+    // trajectories each after header lines of their own); to STL and in a
+    // preview the items are gathered per colour and join the structure's
+    // surfaces in the run's one output, since a file written per step would
+    // replace the earlier steps' file. False with the error text when
+    // refused, cancelled or not written.
     bool exportParticleSpheres(const QString& extension);
     bool exportTrajectoryTubes(const QString& extension);
     bool exportStreamlineTubes(const QString& extension);
-    // The spheres kept for the objects' own VRML, after the other shapes.
-    bool appendVrmlSpheres();
+    bool writesVrmlItems(const QString& extension) const
+    {
+        return extension == QLatin1String(".wrl") && !preview;
+    }
     void addShownFacets(std::map<std::size_t, FacetList>& byColour);
     std::size_t shownColourIndex(const Vec3<double>& colour);
-
-    struct ShownSphere
-    {
-        Vec3<double> centre;
-        double radius = 0.0;
-        Vec3<double> colour;
-    };
 
     // The object surfaces of this run, written with the voxel surfaces into
     // one file per format.
@@ -178,7 +178,6 @@ private:
     MeshList<double> shownMeshes;
     std::vector<Vec3<double>> shownColours;
     std::map<std::array<double, 3>, std::size_t> shownColourIds;
-    std::vector<ShownSphere> vrmlSpheres;
 };
 
 }  // namespace tessaro

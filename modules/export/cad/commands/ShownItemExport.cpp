@@ -62,6 +62,46 @@ Vec3<double> widened(const Vec3<float>& c)
     return Vec3<double>(static_cast<double>(c.x), static_cast<double>(c.y), static_cast<double>(c.z));
 }
 
+struct FileCloser
+{
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// One step's share of the run's VRML file: appended to when an earlier step
+// of the run was on, created otherwise. Items go in one at a time, so a step
+// holds one item's facets at most; what was written stays on a cancel.
+class StepVrmlFile
+{
+public:
+    StepVrmlFile(const QString& path, bool append)
+        : m_path(path), m_file(std::fopen(QFile::encodeName(path).constData(), append ? "ab" : "wb"))
+    {
+    }
+    std::FILE* get() const { return m_file.get(); }
+    // False (the error text set) when the file could not be opened or written.
+    bool finish(QString& error)
+    {
+        bool ok = m_file && std::ferror(m_file.get()) == 0;
+        if (m_file)
+            ok = std::fclose(m_file.release()) == 0 && ok;
+        if (!ok)
+            error = QStringLiteral("Could not write file '") + QFileInfo(m_path).absoluteFilePath() +
+                    QStringLiteral("'.");
+        return ok;
+    }
+
+private:
+    QString m_path;
+    std::unique_ptr<std::FILE, FileCloser> m_file;
+};
+
+bool writeShape(std::FILE* file, FacetList&& facets, const Vec3<double>& colour, double scale)
+{
+    if (facets.empty())
+        return true;
+    return fromFacets(std::move(facets))->writeVRML(file, colour.x, colour.y, colour.z, scale);
+}
+
 }  // namespace
 
 // One part per colour: the STL file ignores the colours, and a VRML shape
@@ -119,8 +159,14 @@ bool ExportToCADCmd::exportParticleSpheres(const QString& extension)
     if (CadExportHost* host = CadExportHost::instance())
         host->shownSpheres(positions, radii, colours);
     const std::size_t count = std::min({positions.size(), radii.size(), colours.size()});
+    std::unique_ptr<StepVrmlFile> vrml;
+    if (writesVrmlItems(extension)) {
+        vrml = std::make_unique<StepVrmlFile>(getResultName() + extension, exportAnalytic || exportVoxels);
+        if (vrml->get())
+            writeVRMLHeader(vrml->get(), _lengthScaling, unit);
+    }
     // Unprocessed objects to VRML keep the objects' own VRML spheres.
-    const bool ownVrml = analyticExportMode == 0 && extension == QLatin1String(".wrl") && !preview;
+    const bool ownVrml = vrml && analyticExportMode == 0;
 
     ProgressScope scope(QStringLiteral("Save particles"), static_cast<std::int64_t>(count));
     ProgressData& progress = ProgressData::instance();
@@ -129,22 +175,34 @@ bool ExportToCADCmd::exportParticleSpheres(const QString& extension)
         progress.setValue(static_cast<std::int64_t>(i));
         if (progress.isCancelled()) {
             m_errorMessage = QStringLiteral("cancelled");
-            vrmlSpheres.clear();
+            if (vrml) {
+                QString ignored;
+                vrml->finish(ignored);
+            }
             return false;
         }
         const Vec3<double> centre = widened(positions[i]);
         const auto radius = static_cast<double>(radii[i]);
         const Vec3<double> colour = widened(colours[i]);
+        SphereTAD sphere(centre, radius);
         if (ownVrml) {
-            vrmlSpheres.push_back({centre, radius, colour});
+            if (vrml->get())
+                sphere.writeVrml(vrml->get(), colour.x, colour.y, colour.z,
+                                 static_cast<unsigned>(std::max(ellipsoidQuality1, 0)), _lengthScaling);
             continue;
         }
-        SphereTAD sphere(centre, radius);
         FacetList facets;
         sphere.triangulate(facets, static_cast<unsigned>(std::max(particleQuality, 0)));
+        if (vrml) {
+            if (vrml->get())
+                writeShape(vrml->get(), std::move(facets), colour, _lengthScaling);
+            continue;
+        }
         FacetList& group = byColour[shownColourIndex(colour)];
         group.insert(group.end(), facets.begin(), facets.end());
     }
+    if (vrml)
+        return vrml->finish(m_errorMessage);
     addShownFacets(byColour);
     return true;
 }
@@ -159,18 +217,37 @@ bool ExportToCADCmd::exportTrajectoryTubes(const QString& extension)
         logMessage("Preview for trajectories not available!\n");
         return true;
     }
+    std::unique_ptr<StepVrmlFile> vrml;
+    if (writesVrmlItems(extension)) {
+        vrml = std::make_unique<StepVrmlFile>(getResultName() + extension,
+                                              exportAnalytic || exportVoxels || exportParticles);
+        if (vrml->get())
+            writeVRMLHeader(vrml->get(), _lengthScaling, unit);
+    }
     std::map<std::size_t, FacetList> byColour;
     const bool fixed = trajectoryDiameterMode == QLatin1String("FixedDiameter");
     const bool walked = forEachShownTrajectoryPiece(
         voxelLength, fixed, trajectoryDiameter, m_errorMessage,
         [&](const std::vector<Vec3<double>>& points, double radius, const Vec3<float>& colour) {
             FacetList facets;
-            if (points.size() >= 2 && shownTubeFacets(points, radius, 2.0 * radius, trajectoryQuality, facets)) {
-                FacetList& group = byColour[shownColourIndex(widened(colour))];
-                group.insert(group.end(), facets.begin(), facets.end());
+            if (points.size() < 2 || !shownTubeFacets(points, radius, 2.0 * radius, trajectoryQuality, facets))
+                return true;
+            if (vrml) {
+                if (vrml->get())
+                    writeShape(vrml->get(), std::move(facets), widened(colour), _lengthScaling);
+                return true;
             }
+            FacetList& group = byColour[shownColourIndex(widened(colour))];
+            group.insert(group.end(), facets.begin(), facets.end());
             return true;
         });
+    if (vrml) {
+        QString error;
+        const bool written = vrml->finish(error);
+        if (walked && !written)
+            m_errorMessage = error;
+        return walked && written;
+    }
     if (!walked)
         return false;
     addShownFacets(byColour);
@@ -191,14 +268,28 @@ bool ExportToCADCmd::exportStreamlineTubes(const QString& extension)
     if (CadExportHost* host = CadExportHost::instance())
         lines = host->streamlines();
 
+    std::unique_ptr<StepVrmlFile> vrml;
+    if (writesVrmlItems(extension)) {
+        // Only a file the step creates gets a header.
+        const bool append = exportAnalytic || exportVoxels || exportParticles || exportTrajectories;
+        vrml = std::make_unique<StepVrmlFile>(getResultName() + extension, append);
+        if (vrml->get() && !append)
+            writeVRMLHeader(vrml->get(), _lengthScaling, unit);
+    }
+
     ProgressScope scope(QStringLiteral("Saving Streamlines"), static_cast<std::int64_t>(lines.size()));
     ProgressData& progress = ProgressData::instance();
     std::map<std::size_t, FacetList> byColour;
-    const std::size_t blue = shownColourIndex(Vec3<double>(0.0, 0.0, 1.0));
+    const Vec3<double> blueColour(0.0, 0.0, 1.0);
+    const std::size_t blue = vrml ? 0 : shownColourIndex(blueColour);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         progress.setValue(static_cast<std::int64_t>(i));
         if (progress.isCancelled()) {
             m_errorMessage = QStringLiteral("cancelled");
+            if (vrml) {
+                QString ignored;
+                vrml->finish(ignored);
+            }
             return false;
         }
         if (lines[i].size() < 2)
@@ -210,35 +301,18 @@ bool ExportToCADCmd::exportStreamlineTubes(const QString& extension)
         FacetList facets;
         if (!shownTubeFacets(points, streamlineDiameter / 2.0, streamlineDiameter, streamlineQuality, facets))
             continue;
+        if (vrml) {
+            if (vrml->get())
+                writeShape(vrml->get(), std::move(facets), blueColour, _lengthScaling);
+            continue;
+        }
         FacetList& group = byColour[blue];
         group.insert(group.end(), facets.begin(), facets.end());
     }
+    if (vrml)
+        return vrml->finish(m_errorMessage);
     addShownFacets(byColour);
     return true;
-}
-
-bool ExportToCADCmd::appendVrmlSpheres()
-{
-    const QString path = getResultName() + QStringLiteral(".wrl");
-    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "ab");
-    bool ok = file != nullptr;
-    if (ok) {
-        // The header lines are comments: repeated after earlier shapes they
-        // keep the file valid.
-        writeVRMLHeader(file, _lengthScaling, unit);
-        const auto quality = static_cast<unsigned>(std::max(ellipsoidQuality1, 0));
-        for (const ShownSphere& s : vrmlSpheres) {
-            SphereTAD sphere(s.centre, s.radius);
-            ok = sphere.writeVrml(file, s.colour.x, s.colour.y, s.colour.z, quality, _lengthScaling) && ok;
-        }
-        ok = std::ferror(file) == 0 && ok;
-        ok = std::fclose(file) == 0 && ok;
-    }
-    vrmlSpheres.clear();
-    if (!ok)
-        m_errorMessage = QStringLiteral("Could not write file '") + QFileInfo(path).absoluteFilePath() +
-                         QStringLiteral("'.");
-    return ok;
 }
 
 }  // namespace tessaro

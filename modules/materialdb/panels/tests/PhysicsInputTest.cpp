@@ -1049,6 +1049,29 @@ TEST_F(PhysicsInputTwoPhaseTest, ReplacedFluidIsPickedAmongTheOthersAndTheMarksF
     EXPECT_EQ(panel->wettingModel->wettability().index(), 1);
 }
 
+TEST_F(PhysicsInputTwoPhaseTest, TheCheckAsksForAFluidToReplace)
+{
+    PhysicsInput* panel = makeTwoPhasePanel();
+    panel->setTwoPhaseMode(true, false);
+    ConstituentMaterial glass;
+    glass.setManualSolid();
+    glass.solidName = QStringLiteral("Glass");
+    for (int id = 0; id < 4; ++id)
+        panel->materialChoosers[std::size_t(id)]->setMaterial(glass);
+    ASSERT_LT(panel->replacedFluidBox->currentIndex(), 0);
+    QString message;
+    EXPECT_FALSE(panel->check(message));
+    EXPECT_EQ(message, QStringLiteral("Set at least one constituent material as fluid that will be replaced."));
+
+    assignStructure(panel);
+    panel->invadingFluid->setMaterial(fluidOf("Water"));
+    panel->surfaceTension->setValue(0.072);
+    message.clear();
+    EXPECT_TRUE(panel->check(message)) << message.toStdString();
+    EXPECT_EQ(panel->noFluidLabel->toolTip(),
+              QStringLiteral("Define at least one fluid in the constituent materials and choose it for the simulation."));
+}
+
 TEST_F(PhysicsInputTwoPhaseTest, WithTheInvadingFluidAloneTheReplacedSelectionStays)
 {
     PhysicsInput* panel = makeTwoPhasePanel();

@@ -105,7 +105,10 @@ void STLDrawable::addMesh(const STMesh<float>& mesh, double scale_, double origi
 {
     if (clearFirst)
         clear();
-    meshes.addMesh(STMesh<double>::convertFromFloat(mesh));
+    // The conversion leaves the point normals zero: the smooth shading needs them.
+    std::unique_ptr<STMesh<double>> converted = STMesh<double>::convertFromFloat(mesh);
+    converted->computePointNormals();
+    meshes.addMesh(std::move(converted));
     afterAdding(scale_, originX, originY, originZ, labelledByVolumeFraction);
 }
 
@@ -114,7 +117,19 @@ void STLDrawable::addMesh(const STMesh<double>& mesh, double scale_, double orig
 {
     if (clearFirst)
         clear();
-    meshes.addMesh(std::make_unique<STMesh<double>>(mesh));
+    // A mesh copy starts without curvature; the shown one keeps what it was
+    // given, so that a mesh handed over with its curvature is coloured by it.
+    auto shown = std::make_unique<STMesh<double>>(mesh);
+    shown->meanCurvature = mesh.meanCurvature;
+    shown->curvatureValid = mesh.curvatureValid;
+    shown->curvatureNormal = mesh.curvatureNormal;
+    shown->gaussCurvature = mesh.gaussCurvature;
+    shown->principalCurvature1 = mesh.principalCurvature1;
+    shown->principalCurvature2 = mesh.principalCurvature2;
+    shown->principalDirection1 = mesh.principalDirection1;
+    shown->principalDirection2 = mesh.principalDirection2;
+    shown->pointArea = mesh.pointArea;
+    meshes.addMesh(std::move(shown));
     afterAdding(scale_, originX, originY, originZ, labelledByVolumeFraction);
 }
 

@@ -1026,5 +1026,62 @@ TEST_F(ExportToCADShownTest, UnprocessedParticlesBecomeVrmlSpheres)
     EXPECT_TRUE(text.contains("diffuseColor 0.000000e+00 1.000000e+00 0.000000e+00"));
 }
 
+// To VRML every item is its own shape, written by its step in turn: the
+// particles create the file with its header, the trajectories add header
+// lines of their own, the streamlines (appending) none; a trajectory split
+// at a periodic face gives a shape per piece in its colour.
+TEST_F(ExportToCADShownTest, VrmlStepsWriteItemByItemWithTheirHeaders)
+{
+    view.particles = true;
+    view.positions = {Vec3<float>(5e-6f, 5e-6f, 5e-6f), Vec3<float>(15e-6f, 5e-6f, 5e-6f),
+                      Vec3<float>(5e-6f, 15e-6f, 5e-6f)};
+    view.radii = {2e-6f, 3e-6f, 1.5e-6f};
+    view.colours = {Vec3<float>(1, 0, 0), Vec3<float>(0, 1, 0), Vec3<float>(1, 0, 0)};
+    const auto piece = [](double x0) {
+        return std::vector<Vec3<float>>{Vec3<float>(x0, 8, 8), Vec3<float>(x0 + 3, 8, 8),
+                                        Vec3<float>(x0 + 6, 8, 8)};
+    };
+    view.shownTrajectories = {{7, Vec3<float>(1.0f, 0.5f, 0.0f)}};
+    view.trajectories[7] = {{piece(0), piece(10), {Vec3<float>(20, 8, 8)}}, {0.5f, 2.0f}};
+    std::vector<Vec3<double>> line;
+    for (double x : {0.0, 1.5, 3.0, 5.5, 6.5})
+        line.emplace_back(x, 5.0, 5.0);
+    view.lines = {line, {Vec3<double>(9, 5, 5)}};
+    set("FileFormat", "wrl");
+    set("Analytic:AnalyticExportMode", "CutToDomain");
+    set("ExportParticles", "true");
+    set("ParticleQuality", "1");
+    set("ExportTrajectories", "true");
+    set("TrajectoryQuality", "8");
+    set("TrajectoryDiameterMode", "FixedDiameter");
+    set("TrajectoryDiameter", "2e-6");
+    set("ExportStreamlines", "true");
+    set("StreamlineDiameter", "2e-6");
+    set("StreamlineQuality", "16");
+    ExportToCADCmd cmd;
+    ASSERT_TRUE(runExport(cmd)) << cmd.getErrorMessage().toStdString();
+    QFile file(result("ExportCAD.wrl"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_EQ(text.count("#VRML V2.0 utf8"), 2);
+    EXPECT_EQ(text.count("IndexedFaceSet"), 3 + 2 + 1);
+    const qsizetype second = text.lastIndexOf("#VRML V2.0 utf8");
+    EXPECT_EQ(text.left(second).count("IndexedFaceSet"), 3);
+    EXPECT_EQ(text.mid(second).count("diffuseColor 1.000000e+00 5.000000e-01 0.000000e+00"), 2);
+    EXPECT_GT(text.lastIndexOf("diffuseColor 0.000000e+00 0.000000e+00 1.000000e+00"),
+              text.lastIndexOf("diffuseColor 1.000000e+00 5.000000e-01 0.000000e+00"));
+
+    // Streamlines alone create the file and give it its header.
+    set("ExportParticles", "false");
+    set("ExportTrajectories", "false");
+    ExportToCADCmd lines;
+    ASSERT_TRUE(runExport(lines)) << lines.getErrorMessage().toStdString();
+    QFile again(result("ExportCAD.wrl"));
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    const QByteArray only = again.readAll();
+    EXPECT_EQ(only.count("#VRML V2.0 utf8"), 1);
+    EXPECT_EQ(only.count("IndexedFaceSet"), 1);
+}
+
 }  // namespace
 }  // namespace tessaro
