@@ -125,6 +125,55 @@ TEST(MpiTrackerRunTest, ParticlesThatStayInTheirSlabGiveTheSameBytes)
     }
 }
 
+// Particles drifting across the periodic face of the cut axis are caught by a
+// solid layer while they lie in the strip of the first or last slab beyond
+// that face: their rows carry the position inside the structure, as on one
+// process.
+TEST(MpiTrackerRunTest, ParticlesCaughtBeyondThePeriodicFaceAreWrittenInsideTheStructure)
+{
+    for (float crossSpeed : {0.125f, -0.125f}) {
+        SCOPED_TRACE(crossSpeed);
+        tinydeck::Options options;
+        options.ny = 20;
+        options.wallAt = 5;
+        options.crossSpeed = crossSpeed;
+        options.particles = options.nx * options.ny;
+        const std::string tag = crossSpeed > 0 ? "up" : "down";
+        const fs::path serialFolder = fs::absolute("caughtSerial" + tag);
+        tinydeck::writeCase(serialFolder, options);
+        const tinydeck::ProgramRun serial =
+            tinydeck::run(QString::fromUtf8(trackerProgram), {QStringLiteral("tracker.pde")}, serialFolder);
+        ASSERT_EQ(serial.exitCode, 0) << serial.output;
+        const auto expected = tinydeck::readParticles(serialFolder / "TrackerFinalParticles.tpp");
+        ASSERT_EQ(expected.size(), static_cast<std::size_t>(options.particles));
+        const double period = options.ny * options.voxelLength;
+
+        for (int ranks : {1, 2, 3}) {
+            SCOPED_TRACE(ranks);
+            options.processes = ranks;
+            const fs::path folder = fs::absolute("caughtMpi" + tag + std::to_string(ranks));
+            tinydeck::writeCase(folder, options);
+            const tinydeck::ProgramRun run = runMpi(folder, ranks);
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            const auto rows = tinydeck::readParticles(folder / "TrackerFinalParticles.tpp");
+            ASSERT_EQ(rows.size(), expected.size());
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                const ParticleRecord& a = rows[i];
+                const ParticleRecord& b = expected[i];
+                EXPECT_EQ(+a.id, +b.id);
+                EXPECT_EQ(+a.status, 35) << +a.id;
+                EXPECT_EQ(+a.status, +b.status) << +a.id;
+                EXPECT_EQ(+a.collisionCount, +b.collisionCount) << +a.id;
+                EXPECT_TRUE(near(+a.time, +b.time)) << +a.id;
+                EXPECT_GE(+a.position[1], 0.0) << +a.id;
+                EXPECT_LT(+a.position[1], period) << +a.id;
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(+a.position[c], +b.position[c], 1e-9 * period) << +a.id << " position " << c;
+            }
+        }
+    }
+}
+
 // Brownian particles in a flow across the periodic cross axis pass from slab
 // to slab many times. Each carries its own generator, seeded from the seed
 // and its ID, so every process count draws the same deviates and ends each
