@@ -441,8 +441,16 @@ MotionEngine::StepResult MotionEngine::step(TrackedParticle& particle, ParticleC
         result.normal = piece.normal;
         normal = piece.normal;
         if (m_input.usePassThroughModel) {
+            const std::size_t firstEvent = particle.depositionEvents.size();
             const bool absorbed = large ? passThroughLarge(particle, checker, t0, piece.end, p, v, collisionRadius, t)
                                         : passThroughSmall(particle, t0, piece.end, p, v, t);
+            // A deposit lies in the frame of the step's start, which on a
+            // slab may be the image beyond the periodic face.
+            if (particle.depositionEvents.size() > firstEvent) {
+                const Vector3 jump = worldImageJump(p);
+                for (std::size_t e = firstEvent; e < particle.depositionEvents.size(); ++e)
+                    particle.depositionEvents[e].position = particle.depositionEvents[e].position - jump;
+            }
             if (absorbed) {
                 result.absorbed = true;
                 break;
