@@ -196,6 +196,9 @@ void MotionEngine::trackParticle(TrackedParticle& particle, ParticleCollisionChe
     double dt = 0.0;
     double a = 0.0;
     const double collisionRadius = particle.type.collisionRadius;
+    // The end of the last step as the local grid wrapped it, before any
+    // collision response moved the particle.
+    Vector3 stepEnd = particle.position();
 
     const auto addPoint = [&](std::int32_t pointStatus) {
         const Vector3 unwrapped = particle.position() + s;
@@ -250,6 +253,7 @@ void MotionEngine::trackParticle(TrackedParticle& particle, ParticleCollisionChe
         particle.setVelocity(v);
         particle.setPosition(r.position);
         s = r.shift;
+        stepEnd = r.position;
         particle.row.time = t;
         n = r.normal;
 
@@ -319,8 +323,13 @@ void MotionEngine::trackParticle(TrackedParticle& particle, ParticleCollisionChe
 
     if (m_input.storeTrajectories && status > particleStatus::lastMoving)
         addPoint(status);
-    if (status < particleStatus::lastMoving)
+    if (status < particleStatus::lastMoving) {
         particle.setPosition(particle.position() + s);
+    } else if (status > particleStatus::lastMoving) {
+        const Vector3 jump = worldImageJump(stepEnd);
+        particle.setPosition(particle.position() - jump);
+        s += jump;
+    }
 
     for (const DepositionEvent& event : particle.depositionEvents) {
         ParticlePositionRow row = particle.row;
@@ -346,6 +355,20 @@ void MotionEngine::trackParticle(TrackedParticle& particle, ParticleCollisionChe
     particle.row = last;
     result.counts = particle.counts;
     result.generator = particle.generator;
+}
+
+Vector3 MotionEngine::worldImageJump(const Vector3& position) const
+{
+    // A slab is not periodic along its cut axis, so a point in its strip
+    // beyond the world's periodic face keeps the slab's coordinate; a row
+    // written there must carry the image inside the world, as one process
+    // holding the whole world gives it. Uncut worlds wrap locally already.
+    if (!m_world.isCut())
+        return {};
+    Vec3<double> image = toVec3(position);
+    Vec3<double> jump(0.0, 0.0, 0.0);
+    m_world.world.wrapPointWithShift(image, jump);
+    return toVector3(jump);
 }
 
 std::int32_t MotionEngine::materialAtClamped(std::array<std::int32_t, 3> voxel) const
@@ -418,8 +441,16 @@ MotionEngine::StepResult MotionEngine::step(TrackedParticle& particle, ParticleC
         result.normal = piece.normal;
         normal = piece.normal;
         if (m_input.usePassThroughModel) {
+            const std::size_t firstEvent = particle.depositionEvents.size();
             const bool absorbed = large ? passThroughLarge(particle, checker, t0, piece.end, p, v, collisionRadius, t)
                                         : passThroughSmall(particle, t0, piece.end, p, v, t);
+            // A deposit lies in the frame of the step's start, which on a
+            // slab may be the image beyond the periodic face.
+            if (particle.depositionEvents.size() > firstEvent) {
+                const Vector3 jump = worldImageJump(p);
+                for (std::size_t e = firstEvent; e < particle.depositionEvents.size(); ++e)
+                    particle.depositionEvents[e].position = particle.depositionEvents[e].position - jump;
+            }
             if (absorbed) {
                 result.absorbed = true;
                 break;

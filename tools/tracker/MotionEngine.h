@@ -129,6 +129,9 @@ public:
     const LocalWorld& world() const { return m_world; }
     CollisionUDFManager& collisionUDFs() const { return m_collisionUDFs; }
 
+    // What wrapping a position into the world removes from it: nonzero only
+    // in the overlap strip of a cut world beyond its periodic face.
+    Vector3 worldImageJump(const Vector3& position) const;
     // Local voxel of a position, wrapped on the local grid's periodic axes;
     // false outside the local grid.
     bool localVoxel(const Vector3& position, std::array<std::int32_t, 3>& voxel) const;

@@ -364,15 +364,22 @@ bool SRBit::setVolume(const int dims[3], const std::uint32_t* words, int bits)
     visibleMask = valueMask;
     voxels = words;
     unitCoordinates();
-    nodeValues = new (std::nothrow) std::uint32_t[(voxelCount * bitsPerVoxel + 31) / 32];
-    nodeMixed = new (std::nothrow) std::uint32_t[(voxelCount + 31) / 32];
+    const std::uint64_t valueWords = (voxelCount * bitsPerVoxel + 31) / 32;
+    const std::uint64_t mixedWords = (voxelCount + 31) / 32;
+    nodeValues = new (std::nothrow) std::uint32_t[valueWords];
+    nodeMixed = new (std::nothrow) std::uint32_t[mixedWords];
     if (!nodeValues || !nodeMixed) {
         delete[] nodeValues;
         delete[] nodeMixed;
         nodeValues = nodeMixed = nullptr;
         return false;
     }
-    // Every internal node is written by the build; entry 0 belongs to none.
+    // The build writes entries 1 .. V - 1 and keeps the bits around them:
+    // entry 0 and the bits past entry V - 1 in the last words belong to no
+    // node and are cleared here, so that one volume always gives the same
+    // words.
+    nodeValues[valueWords - 1] = 0;
+    nodeMixed[mixedWords - 1] = 0;
     nodeValues[0] &= ~valueMask;
     nodeMixed[0] &= ~1u;
     const std::uint16_t box[6] = {0, 0, 0, dimX, dimY, dimZ};

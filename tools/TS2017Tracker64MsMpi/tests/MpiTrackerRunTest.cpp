@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace tessaro::tracker {
 namespace {
@@ -123,6 +125,77 @@ TEST(MpiTrackerRunTest, ParticlesThatStayInTheirSlabGiveTheSameBytes)
         EXPECT_EQ(+rows[i].status, 35);
         EXPECT_EQ(std::memcmp(&rows[i], &expected[i], sizeof(ParticleRecord)), 0) << +rows[i].id;
     }
+}
+
+// Particles drifting across the periodic face of the cut axis end in a layer
+// of material across the channel while they lie in the strip of the first or
+// last slab beyond that face. Every process count must write the rows of one
+// process, whose positions lie in the frame of the structure.
+void expectRowsOfOneProcessAcrossThePeriodicFace(const std::string& name, float crossSpeed, bool porous)
+{
+    tinydeck::Options options;
+    options.nx = 2;
+    options.ny = 20;
+    options.wallAt = 5;
+    options.crossSpeed = crossSpeed;
+    options.particles = options.nx * options.ny;
+    options.porousWall = porous;
+    options.multiplicity = porous ? 20 : 1;
+    const fs::path serialFolder = fs::absolute(name + "Serial");
+    tinydeck::writeCase(serialFolder, options);
+    const tinydeck::ProgramRun serial =
+        tinydeck::run(QString::fromUtf8(trackerProgram), {QStringLiteral("tracker.pde")}, serialFolder);
+    ASSERT_EQ(serial.exitCode, 0) << serial.output;
+    const auto expected = tinydeck::readParticles(serialFolder / "TrackerFinalParticles.tpp");
+    if (porous)
+        ASSERT_GT(std::count_if(expected.begin(), expected.end(), [](const ParticleRecord& r) { return +r.status == 36; }),
+                  0);
+    else
+        ASSERT_EQ(expected.size(), static_cast<std::size_t>(options.particles));
+    const double period = options.ny * options.voxelLength;
+
+    for (int ranks : {1, 2, 3}) {
+        SCOPED_TRACE(ranks);
+        options.processes = ranks;
+        const fs::path folder = fs::absolute(name + std::to_string(ranks));
+        tinydeck::writeCase(folder, options);
+        const tinydeck::ProgramRun run = runMpi(folder, ranks);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const auto rows = tinydeck::readParticles(folder / "TrackerFinalParticles.tpp");
+        ASSERT_EQ(rows.size(), expected.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const ParticleRecord& a = rows[i];
+            const ParticleRecord& b = expected[i];
+            EXPECT_EQ(+a.id, +b.id);
+            EXPECT_EQ(+a.status, +b.status) << +a.id;
+            if (!porous)
+                EXPECT_EQ(+a.status, 35) << +a.id;
+            EXPECT_EQ(+a.multiplicity, +b.multiplicity) << +a.id;
+            EXPECT_EQ(+a.collisionCount, +b.collisionCount) << +a.id;
+            EXPECT_TRUE(near(+a.time, +b.time)) << +a.id;
+            // A deposit lies in the frame of its step's start, which may end
+            // a step beyond the face; a caught particle lies inside.
+            if (!porous) {
+                EXPECT_GE(+a.position[1], 0.0) << +a.id;
+                EXPECT_LT(+a.position[1], period) << +a.id;
+            }
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_NEAR(+a.position[axis], +b.position[axis], 1e-9 * period) << +a.id << " position " << axis;
+        }
+    }
+}
+
+TEST(MpiTrackerRunTest, ParticlesCaughtBeyondThePeriodicFaceAreWrittenInsideTheStructure)
+{
+    for (const auto& [name, crossSpeed] : {std::pair{"caughtUp", 0.125f}, std::pair{"caughtDown", -0.125f}}) {
+        SCOPED_TRACE(name);
+        expectRowsOfOneProcessAcrossThePeriodicFace(name, crossSpeed, false);
+    }
+}
+
+TEST(MpiTrackerRunTest, DepositsLeftBeyondThePeriodicFaceAreWrittenWhereOneProcessWritesThem)
+{
+    expectRowsOfOneProcessAcrossThePeriodicFace("absorbed", 0.125f, true);
 }
 
 // Brownian particles in a flow across the periodic cross axis pass from slab

@@ -590,8 +590,7 @@ int EFVsimple::EFVsolversource(s_field& grid, const SimpleIterationParams& param
             saveRestart(p, u, v, w, params.solutionOutputFile, grid);
             ++restartSaves;
         }
-        // The run time always caps a run.
-        if (runtime >= params.maxRunTime)
+        if (useMaxTime && runtime >= params.maxRunTime)
             break;
         if (useMaxIterations && static_cast<std::int64_t>(iterations) >= params.maxIterations)
             break;

@@ -50,6 +50,10 @@ struct Options
     // The collision model of material 1 and its library.
     CollisionModel wallModel = CollisionModel::Caught;
     QString wallLibrary;
+    // Material 1 porous instead of solid: each real particle passes one
+    // voxel length of it with probability 0.5.
+    bool porousWall = false;
+    int multiplicity = 1;
 };
 
 inline void writeStructure(const std::filesystem::path& path, const Options& o)
@@ -99,7 +103,7 @@ inline void writeParticles(const std::filesystem::path& path, const Options& o)
         record.position[1] = (0.5 + ((i / o.nx) % o.ny)) * o.voxelLength;
         record.position[2] = 0.5 * o.voxelLength;
         record.status = -1;
-        record.multiplicity = 1;
+        record.multiplicity = o.multiplicity;
         file.writeParticle(record);
     }
     file.close();
@@ -147,6 +151,13 @@ inline std::filesystem::path writeCase(const std::filesystem::path& folder, cons
     in.distribution.materialIDs = {1};
     in.distribution.collisionModel[1] = o.wallModel;
     in.distribution.collisionUDFFile[1] = o.wallLibrary;
+    if (o.porousWall) {
+        in.materials[1].setManualPorous();
+        in.usePassThroughModel = true;
+        in.distribution.passThroughModel[1] = PassThroughModel::ConstEfficiency;
+        in.distribution.types[0].passThroughModel[1] = PassThroughModel::ConstEfficiency;
+        in.distribution.types[0].passThroughParameters[1] = {o.voxelLength, 0.5};
+    }
 
     SettingsMap map;
     in.write(map);

@@ -205,6 +205,57 @@ TEST(SRBitTest, TreeOnEvenExtentsEqualsABruteForceBuildOnAnyThreadCount)
     expectTreesMatchABruteForceBuild({{4, 4, 4}, {8, 4, 4}, {16, 8, 32}, {12, 20, 8}, {2, 4, 2}}, 100);
 }
 
+// Both arrays word for word, the bits past the last entry included: they
+// belong to no node. The heap is filled with ones beforehand, so that an
+// allocation that reuses it shows any bit the build leaves alone.
+TEST(SRBitTest, OneVolumeGivesTheSameTreeWordsOnEveryBuild)
+{
+    struct Case
+    {
+        int n;
+        int bits;
+        bool dense;
+    };
+    for (const Case& c : {Case{1, 4, false}, Case{2, 4, false}, Case{33, 4, false}, Case{33, 8, false},
+                          Case{33, 4, true}, Case{5, 1, false}, Case{7, 16, false}}) {
+        SCOPED_TRACE(testing::Message() << c.n << "^3, " << c.bits << " bits" << (c.dense ? ", dense" : ""));
+        Volume vol = randomVolume(c.n, c.n, c.n, c.bits, 7);
+        if (c.dense) {
+            std::fill(vol.values.begin(), vol.values.end(), (1u << c.bits) - 1u);
+            vol.words = packBits(vol.values, c.bits);
+        }
+        const std::uint64_t voxels = std::uint64_t(c.n) * c.n * c.n;
+        const std::size_t valueWords = (voxels * c.bits + 31) / 32;
+        const std::size_t mixedWords = (voxels + 31) / 32;
+        std::vector<std::vector<std::uint32_t>> trees;
+        for (int threads : {1, 1, 3}) {
+            {
+                auto* values = new std::uint32_t[valueWords];
+                auto* mixed = new std::uint32_t[mixedWords];
+                std::fill(values, values + valueWords, ~0u);
+                std::fill(mixed, mixed + mixedWords, ~0u);
+                delete[] mixed;
+                delete[] values;
+            }
+            SRBit k;
+            k.threadCount = threads;
+            ASSERT_TRUE(k.setVolume(vol.n, vol.words.data(), c.bits));
+            std::vector<std::uint32_t> tree(k.nodeValues, k.nodeValues + valueWords);
+            tree.insert(tree.end(), k.nodeMixed, k.nodeMixed + mixedWords);
+            // Past entry V - 1 nothing is set.
+            const unsigned valueTail = unsigned(voxels * c.bits % 32);
+            const unsigned mixedTail = unsigned(voxels % 32);
+            if (valueTail != 0)
+                EXPECT_EQ(k.nodeValues[valueWords - 1] >> valueTail, 0u) << threads;
+            if (mixedTail != 0)
+                EXPECT_EQ(k.nodeMixed[mixedWords - 1] >> mixedTail, 0u) << threads;
+            trees.push_back(std::move(tree));
+        }
+        EXPECT_EQ(trees[1], trees[0]);
+        EXPECT_EQ(trees[2], trees[0]);
+    }
+}
+
 TEST(SRBitTest, VolumeSetUpAndItsFailures)
 {
     const Volume vol(2, 2, 2, 4, std::vector<std::uint32_t>(8, 1));

@@ -218,18 +218,34 @@ TEST(SimpleRun, RestartFilesAreChecked)
     }
 }
 
-TEST(SimpleRun, MaxRunTimeAlwaysCapsTheRun)
+TEST(SimpleRun, MaxRunTimeEndsTheRunOnlyWithUseMaxTime)
 {
-    // UseMaxTime stays off; the run time limit holds all the same.
-    const fs::path folder = prepare("timed", platesDeck.with("StoppingTolerance", "1e-300")
-                                                  .with("MaxIterationNumber", "100000000")
-                                                  .with("MaxRunTime", "1e-9"));
-    const auto result = runProgram(TESSARO_PDESOLVER_PROGRAM, folder, {"d.pde"});
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_NE(result.out.find("###### Maximal run time is reached. And    #####\n"
-                              "###### the stopping criterion may NOT be achieved! #####\n"),
-              std::string::npos);
-    EXPECT_EQ(valueOf(readFile(folder / "results.txt"), "StoppingCriteriaFlag"), "9");
+    // The time limit passes within the first milliseconds, long before the
+    // iteration limit. Without UseMaxTime the run goes on to that limit; the
+    // summary reports the time limit all the same, since its end-of-run test
+    // does not look at the flag.
+    constexpr int limit = 400;
+    for (const bool useMaxTime : {true, false}) {
+        SCOPED_TRACE(useMaxTime);
+        const fs::path folder = prepare(useMaxTime ? "timed" : "untimed",
+                                        platesDeck.with("StoppingTolerance", "1e-300")
+                                            .with("MaxIterationNumber", std::to_string(limit))
+                                            .with("UseMaxTime", useMaxTime ? "true" : "false")
+                                            .with("MaxRunTime", "1e-9"));
+        const auto result = runProgram(TESSARO_PDESOLVER_PROGRAM, folder, {"d.pde"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const std::size_t at = result.out.find("Iterations= ");
+        ASSERT_NE(at, std::string::npos) << result.out;
+        const int iterations = std::stoi(result.out.substr(at + 12));
+        if (useMaxTime)
+            EXPECT_LT(iterations, limit);
+        else
+            EXPECT_EQ(iterations, limit);
+        EXPECT_NE(result.out.find("###### Maximal run time is reached. And    #####\n"
+                                  "###### the stopping criterion may NOT be achieved! #####\n"),
+                  std::string::npos);
+        EXPECT_EQ(valueOf(readFile(folder / "results.txt"), "StoppingCriteriaFlag"), "9");
+    }
 }
 
 TEST(SimpleRun, EstimateOnlyPrintsTheEstimatesAndWritesNothing)
