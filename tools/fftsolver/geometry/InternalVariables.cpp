@@ -476,7 +476,9 @@ void InternalVariables::readFromImageFile(const std::string& fileName, const std
     reader.readField(arrayName);
     const std::uint64_t components = reader.selected().components;
     const bool tensorIntoVoigt = components == 9 && m_variableCount == 6;
-    if (components != m_variableCount && !tensorIntoVoigt)
+    // Further components than the store needs are left unread; fewer would
+    // read past the array.
+    if (components < m_variableCount)
         fatalInputError("The VTI file " + fileName + " holds " + std::to_string(components)
                         + " components in its array " + arrayName + ", the store has "
                         + std::to_string(m_variableCount) + " variables.");

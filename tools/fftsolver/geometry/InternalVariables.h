@@ -82,8 +82,9 @@ public:
     // colours and size.
     void writeToFile(const std::string& fileName) override;
     void readFromFile(const std::string& fileName) override;
-    // The named array of a VTI file: K components, or 9 of a row-wise tensor
-    // into K = 6 Voigt variables; every point of a listed voxel gets the value.
+    // The named array of a VTI file: its first K components, or 9 of a
+    // row-wise tensor into K = 6 Voigt variables; every point of a listed
+    // voxel gets the value. An array of fewer than K components is fatal.
     void readFromImageFile(const std::string& fileName, const std::string& arrayName);
 
     void addInternalVariableToFile(DataWriter& writer, const Geometry& geometry, const std::string& name,

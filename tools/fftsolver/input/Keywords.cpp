@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <fstream>
 #include <iostream>
 #include <limits>
 #include <ostream>
@@ -46,6 +48,16 @@ int processorsInAffinityMask()
         return 1;
     const int n = CPU_COUNT(&set);
     return n > 0 ? n : 1;
+}
+
+// The most threads the system lets exist at once; 0 when unknown.
+std::int64_t systemThreadLimit()
+{
+    std::ifstream in("/proc/sys/kernel/threads-max");
+    std::int64_t limit = 0;
+    if (!(in >> limit) || limit < 0)
+        return 0;
+    return limit;
 }
 
 }  // namespace
@@ -217,53 +229,21 @@ void Keywords::refuseValue(const std::string& key, const std::string& text, cons
                     " is not " + expected);
 }
 
-double Keywords::strictNumber(const std::string& key, const std::string& text) const
-{
-    double value = 0.0;
-    if (!parseWholeNumber(text, value))
-        refuseValue(key, text, "a finite number");
-    return value;
-}
-
-std::int64_t Keywords::strictInteger(const std::string& key, const std::string& text) const
-{
-    std::int64_t value = 0;
-    if (!parseWholeInteger(text, value))
-        refuseValue(key, text, "an integer");
-    return value;
-}
-
-void Keywords::checkNumberList(const std::string& key, const std::string& text) const
-{
-    for (const std::string& piece : splitString(text, kListSeparators))
-        strictNumber(key, piece);
-}
-
 void Keywords::readInt(const ParameterFile& file, IntKey& p, bool optional, const std::string& def,
                        std::int32_t fallback) const
 {
-    const std::string text = read(file, p.key, optional, def);
-    if (text.empty()) {
-        p.value = fallback;
-        return;
-    }
-    const std::int64_t value = strictInteger(p.key, text);
-    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
-        refuseValue(p.key, text, "an integer of 32 bits");
-    p.value = static_cast<std::int32_t>(value);
+    p.value = toInt(read(file, p.key, optional, def), fallback);
 }
 
+// A 32-bit integer, widened.
 void Keywords::readLong(const ParameterFile& file, LongKey& p, bool optional, const std::string& def) const
 {
-    const std::string text = read(file, p.key, optional, def);
-    p.value = text.empty() ? 0 : strictInteger(p.key, text);
+    p.value = toInt(read(file, p.key, optional, def), 0);
 }
 
-void Keywords::readNumber(const ParameterFile& file, NumberKey& p, bool optional, const std::string& def,
-                          bool strict) const
+void Keywords::readNumber(const ParameterFile& file, NumberKey& p, bool optional, const std::string& def) const
 {
-    const std::string text = read(file, p.key, optional, def);
-    p.value = text.empty() || !strict ? toDouble(text, 0.0) : strictNumber(p.key, text);
+    p.value = toDouble(read(file, p.key, optional, def), 0.0);
 }
 
 void Keywords::readText(const ParameterFile& file, TextKey& p, bool optional, const std::string& def)
@@ -271,12 +251,11 @@ void Keywords::readText(const ParameterFile& file, TextKey& p, bool optional, co
     p.value = read(file, p.key, optional, def);
 }
 
-void Keywords::readNumberList(const ParameterFile& file, NumberListKey& p, bool optional, const std::string& def,
-                              bool strict) const
+void Keywords::readNumberList(const ParameterFile& file, NumberListKey& p, bool optional, const std::string& def) const
 {
     p.value.clear();
     for (const std::string& piece : splitString(read(file, p.key, optional, def), kListSeparators))
-        p.value.push_back(strict ? strictNumber(p.key, piece) : toDouble(piece, 0.0));
+        p.value.push_back(toDouble(piece, 0.0));
 }
 
 void Keywords::checkValueRanges() const
@@ -295,6 +274,11 @@ void Keywords::checkValueRanges() const
         refuse(m_convergenceCriterion.key, m_convergenceCriterion.value, "a stopping tolerance above 0");
     if (m_nThreads.value < 0)
         refuse(m_nThreads.key, m_nThreads.value, "a thread count of at least 0 (0: chosen by the run)");
+    // More threads than the kernel lets exist cannot start: the threading
+    // runtime would end the run midway.
+    if (const std::int64_t limit = systemThreadLimit(); limit > 0 && m_nThreads.value > limit)
+        refuseValue(m_nThreads.key, std::to_string(m_nThreads.value),
+                    "a thread count the system can start (at most " + std::to_string(limit) + ")");
     if (getTimeStepType() == TimeStepType::UserDefined)
         for (std::size_t i = 1; i < m_timeSteps.value.size(); ++i)
             if (!(m_timeSteps.value[i] > m_timeSteps.value[i - 1]))
@@ -384,15 +368,6 @@ void Keywords::readValues(const ParameterFile& file)
     readInt(file, m_nThreads, optional, "0");
     if (m_nThreads.value == 0)
         m_nThreads.value = (processorsInAffinityMask() + 1) / 2;
-    // Far more threads than processors only slow the run down, and tens of
-    // thousands exhaust the threading runtime.
-    if (const int bound = 4 * processorsInAffinityMask(); m_nThreads.value > bound) {
-        std::cout << "Warning: " << lastPathSegment(m_nThreads.key, "/") << " " << m_nThreads.value << " ("
-                  << m_nThreads.key << ")" << (m_deckName.empty() ? "" : " in " + m_deckName)
-                  << " is above four times the available threads (at most " << bound
-                  << " expected); the run uses " << bound << " threads." << std::endl;
-        m_nThreads.value = bound;
-    }
 
     readNumber(file, m_convergenceCriterion, required, "");
     readInt(file, m_checkIntervallLength, optional, "1");
@@ -430,9 +405,7 @@ void Keywords::readValues(const ParameterFile& file)
     readFlag(file, m_writeNumberOfMatrixVectorProductsAndNewtonRaphsonSteps, optional, "0");
 
     setTimeStepType(read(file, m_timeStepType.key, optional, "None"));
-    // Only user-defined steps read the list; the desktop writes "NONE" there
-    // for the other step types.
-    readNumberList(file, m_timeSteps, optional, "", getTimeStepType() == TimeStepType::UserDefined);
+    readNumberList(file, m_timeSteps, optional, "");
     readNumber(file, m_timeStart, optional, "");
     readInt(file, m_timeNSteps, optional, "");
     readNumber(file, m_timeStop, optional, "");

@@ -224,23 +224,15 @@ protected:
     static std::string read(const ParameterFile& file, const std::string& key, bool optional,
                             const std::string& defaultText);
     static void readFlag(const ParameterFile& file, FlagKey& p, bool optional, const std::string& def);
-    // Numbers are read strictly (parseWholeNumber, parseWholeInteger): a
-    // text that is not one is a fatal input error naming the key and the
-    // deck; an empty text gives the fallback. A lenient read (the leading
-    // number, for keys that one deck value feeds in several forms) leaves
-    // the check to the reader of the form in use.
+    // Numbers take their leading numeric part (toInt, toDouble): a malformed
+    // text never stops the reading; an empty text gives the fallback. What
+    // a run cannot use is refused afterwards (checkValueRanges).
     void readInt(const ParameterFile& file, IntKey& p, bool optional, const std::string& def,
                  std::int32_t fallback = 0) const;
     void readLong(const ParameterFile& file, LongKey& p, bool optional, const std::string& def) const;
-    void readNumber(const ParameterFile& file, NumberKey& p, bool optional, const std::string& def,
-                    bool strict = true) const;
+    void readNumber(const ParameterFile& file, NumberKey& p, bool optional, const std::string& def) const;
     static void readText(const ParameterFile& file, TextKey& p, bool optional, const std::string& def);
-    void readNumberList(const ParameterFile& file, NumberListKey& p, bool optional, const std::string& def,
-                        bool strict = true) const;
-    // The strict checks of one text.
-    double strictNumber(const std::string& key, const std::string& text) const;
-    std::int64_t strictInteger(const std::string& key, const std::string& text) const;
-    void checkNumberList(const std::string& key, const std::string& text) const;
+    void readNumberList(const ParameterFile& file, NumberListKey& p, bool optional, const std::string& def) const;
     [[noreturn]] void refuseValue(const std::string& key, const std::string& text, const std::string& expected) const;
 
     // Echo lines: the label is the key's last path component.

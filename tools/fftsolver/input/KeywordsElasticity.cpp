@@ -206,39 +206,15 @@ void KeywordsElasticity::readWordList(const ParameterFile& file, WordListKey& p,
     p.words = splitString(read(file, p.key, optional, def), kListSeparators);
 }
 
-void KeywordsElasticity::readTable(const ParameterFile& file, TableKey& p, bool optional, const std::string& def,
-                                   bool strict) const
+void KeywordsElasticity::readTable(const ParameterFile& file, TableKey& p, bool optional,
+                                   const std::string& def) const
 {
     p.value.clear();
     for (const auto& row : splitTable(read(file, p.key, optional, def))) {
         std::vector<double> numbers;
         for (const std::string& cell : row)
-            numbers.push_back(strict ? strictNumber(p.key, cell) : toDouble(cell, 0.0));
+            numbers.push_back(toDouble(cell, 0.0));
         p.value.push_back(std::move(numbers));
-    }
-}
-
-void KeywordsElasticity::checkLoadTexts(const ParameterFile& file) const
-{
-    const std::string& type = m_macroscopicStrainStressType.value;
-    const auto text = [&file](const std::string& key) { return read(file, key, true, ""); };
-    if (type == "Constant") {
-        for (const NumberListKey* list :
-             {&m_macroscopicStrain, &m_macroscopicStress, &m_macroscopicStrainStress, &m_macroscopicPolarization,
-              &m_macroscopicEigenstrain, &m_macroscopicDeformationGradient, &m_macroscopicFirstPK,
-              &m_macroscopicDeformationGradientFirstPK})
-            checkNumberList(list->key, text(list->key));
-        if (const std::string change = text(m_macroscopicTemperatureChange.key); !change.empty())
-            strictNumber(m_macroscopicTemperatureChange.key, change);
-    } else if (type == "LinearInterpolation") {
-        for (const TableKey* table :
-             {&m_macroscopicStrainValues, &m_macroscopicStressValues, &m_macroscopicStrainStressValues,
-              &m_macroscopicPolarizationValues, &m_macroscopicEigenstrainValues,
-              &m_macroscopicDeformationGradientValues, &m_macroscopicFirstPKValues,
-              &m_macroscopicDeformationGradientFirstPKValues, &m_macroscopicTemperatureChangeValues})
-            for (const auto& row : splitTable(text(table->key)))
-                for (const std::string& cell : row)
-                    strictNumber(table->key, cell);
     }
 }
 
@@ -275,7 +251,7 @@ void KeywordsElasticity::readValues(const ParameterFile& file)
     m_displacementCalibrationVoxel.value.clear();
     for (const std::string& piece :
          splitString(read(file, m_displacementCalibrationVoxel.key, optional, "0,0,0"), kListSeparators))
-        m_displacementCalibrationVoxel.value.push_back(strictInteger(m_displacementCalibrationVoxel.key, piece));
+        m_displacementCalibrationVoxel.value.push_back(toInt(piece, 0));
     readFlag(file, m_internalVariables, optional, "");
     readText(file, m_typeOfDeformation, optional, "Small");
     if (m_typeOfDeformation.value == "Large")
@@ -308,24 +284,21 @@ void KeywordsElasticity::readValues(const ParameterFile& file)
     readWordList(file, m_strainList, optional, "1,2,3,4,5,6");
     readWordList(file, m_deformationGradientList, optional, "1,2,3,4,5,6,7,8,9");
     readText(file, m_typeOfMacroscopicLoadDeformationGradient, optional, "DeformationGradient");
-    // Lenient here: checkLoadTexts checks the form the load type reads.
-    const bool lenient = false;
-    readNumberList(file, m_macroscopicStrain, optional, zeros6, lenient);
-    readNumberList(file, m_macroscopicStress, optional, zeros6, lenient);
-    readNumberList(file, m_macroscopicStrainStress, optional, zeros6, lenient);
-    readNumberList(file, m_macroscopicPolarization, optional, zeros6, lenient);
-    readNumberList(file, m_macroscopicEigenstrain, optional, zeros6, lenient);
-    readNumberList(file, m_macroscopicDeformationGradient, optional, identity, lenient);
-    readNumberList(file, m_macroscopicFirstPK, optional, "0,0,0,0,0,0,0,0,0", lenient);
-    readNumberList(file, m_macroscopicDeformationGradientFirstPK, optional, identity, lenient);
-    readNumber(file, m_macroscopicTemperatureChange, optional, "0.0", lenient);
+    readNumberList(file, m_macroscopicStrain, optional, zeros6);
+    readNumberList(file, m_macroscopicStress, optional, zeros6);
+    readNumberList(file, m_macroscopicStrainStress, optional, zeros6);
+    readNumberList(file, m_macroscopicPolarization, optional, zeros6);
+    readNumberList(file, m_macroscopicEigenstrain, optional, zeros6);
+    readNumberList(file, m_macroscopicDeformationGradient, optional, identity);
+    readNumberList(file, m_macroscopicFirstPK, optional, "0,0,0,0,0,0,0,0,0");
+    readNumberList(file, m_macroscopicDeformationGradientFirstPK, optional, identity);
+    readNumber(file, m_macroscopicTemperatureChange, optional, "0.0");
     for (TableKey* table :
          {&m_macroscopicStrainValues, &m_macroscopicStressValues, &m_macroscopicStrainStressValues,
           &m_macroscopicPolarizationValues, &m_macroscopicEigenstrainValues, &m_macroscopicDeformationGradientValues,
           &m_macroscopicFirstPKValues, &m_macroscopicDeformationGradientFirstPKValues})
-        readTable(file, *table, optional, "", lenient);
-    readTable(file, m_macroscopicTemperatureChangeValues, optional, "0.0,0.0;1.0,0.0", lenient);
-    checkLoadTexts(file);
+        readTable(file, *table, optional, "");
+    readTable(file, m_macroscopicTemperatureChangeValues, optional, "0.0,0.0;1.0,0.0");
     for (NumberKey* increment :
          {&m_macroscopicStrainIncrement, &m_macroscopicStressIncrement, &m_macroscopicStrainStressIncrement,
           &m_macroscopicPolarizationIncrement, &m_macroscopicEigenstrainIncrement,

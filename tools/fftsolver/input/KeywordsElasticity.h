@@ -182,13 +182,7 @@ public:
 protected:
     static void readWordSet(const ParameterFile& file, WordSetKey& p, bool optional, const std::string& def);
     static void readWordList(const ParameterFile& file, WordListKey& p, bool optional, const std::string& def);
-    void readTable(const ParameterFile& file, TableKey& p, bool optional, const std::string& def,
-                   bool strict = true) const;
-    // The load values in the form the load type reads (the constant lists
-    // and temperature change for "Constant", the tables for
-    // "LinearInterpolation"), each cell strictly a number: one deck value
-    // feeds every form, so the forms not in use are read leniently.
-    void checkLoadTexts(const ParameterFile& file) const;
+    void readTable(const ParameterFile& file, TableKey& p, bool optional, const std::string& def) const;
 
     FlagKey m_computeAllLoadCases;
     WordSetKey m_computeLoadCaseList;

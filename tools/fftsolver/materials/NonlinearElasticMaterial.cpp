@@ -2,12 +2,12 @@
 
 #include "tools/fftsolver/geometry/Geometry.h"
 #include "tools/fftsolver/input/FileNames.h"
+#include "tools/fftsolver/kernels/MaterialKernels.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/ProcessLayer.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/LawVoxelSum.h"
 
-#include <Eigen/Eigenvalues>
 #include <Eigen/LU>
 
 #include <algorithm>
@@ -410,45 +410,46 @@ VoigtMatrix NonlinearElasticMaterial::getCVoigtInverseAverageEigenstrain(const F
 
 void NonlinearElasticMaterial::tangentRange(bool compliance, double& minimum, double& maximum)
 {
-    minimum = std::numeric_limits<double>::max();
-    maximum = -std::numeric_limits<double>::infinity();
-    if (!m_geometry)
-        return;
-    const auto& grid = m_geometry->realVoxelImage();
-    const std::uint64_t begin = grid.getSlabStartX(), end = grid.getSlabEndX();
-    const std::uint64_t ny = grid.getGlobalExtentY(), nz = grid.getGlobalExtentZ();
-    const QuadratureRule& rule = *m_quadratureRule;
-    const double r2 = std::sqrt(2.0);
-    const Eigen::Matrix<double, 6, 1> w = (Eigen::Matrix<double, 6, 1>() << 1, 1, 1, r2, r2, r2).finished();
-    std::vector<std::pair<double, double>> planes(end > begin ? end - begin : 0,
-                                                  {std::numeric_limits<double>::infinity(),
-                                                   -std::numeric_limits<double>::infinity()});
-    runKernel(begin, end, [&](const Block& b) {
-        for (std::uint64_t x = b.begin; x < b.end; ++x)
-            for (std::uint64_t y = 0; y < ny; ++y)
-                for (std::uint64_t z = 0; z < nz; ++z) {
-                    if (grid.at(x, y, z) != m_colour)
-                        continue;
-                    for (std::uint64_t q = 0; q < rule.pointCount; ++q) {
-                        Matrix6 t = getCVoigtOfVoxel(q, x, y, z, storedStrain(m_epsOldIV, q, x, y, z),
-                                                     storedStrain(m_epsIV, q, x, y, z))
-                                        .entries();
-                        if (compliance)
-                            t = luInverse(t);
-                        for (int i = 0; i < 6; ++i)
-                            for (int j = 0; j < 6; ++j)
-                                t(i, j) = compliance ? t(i, j) / (w[i] * w[j]) : t(i, j) * w[i] * w[j];
-                        const Eigen::SelfAdjointEigenSolver<Matrix6> solver(t, Eigen::EigenvaluesOnly);
-                        auto& range = planes[x - begin];
-                        range.first = std::min(range.first, solver.eigenvalues().minCoeff());
-                        range.second = std::max(range.second, solver.eigenvalues().maxCoeff());
+    // The slots start at the largest and the lowest double, as those of the
+    // other laws; each plane's own extremes at +/- infinity.
+    kernels::MinMax range;
+    range.minimum = std::numeric_limits<double>::max();
+    range.maximum = std::numeric_limits<double>::lowest();
+    if (m_geometry) {
+        const auto& grid = m_geometry->realVoxelImage();
+        const std::uint64_t begin = grid.getSlabStartX(), end = grid.getSlabEndX();
+        const std::uint64_t ny = grid.getGlobalExtentY(), nz = grid.getGlobalExtentZ();
+        const QuadratureRule& rule = *m_quadratureRule;
+        std::vector<kernels::MinMax> planes(end > begin ? end - begin : 0);
+        runKernel(begin, end, [&](const Block& b) {
+            Eigen::Matrix<double, 6, 1> values;
+            for (std::uint64_t x = b.begin; x < b.end; ++x)
+                for (std::uint64_t y = 0; y < ny; ++y)
+                    for (std::uint64_t z = 0; z < nz; ++z) {
+                        if (grid.at(x, y, z) != m_colour)
+                            continue;
+                        for (std::uint64_t q = 0; q < rule.pointCount; ++q) {
+                            Matrix6 t = getCVoigtOfVoxel(q, x, y, z, storedStrain(m_epsOldIV, q, x, y, z),
+                                                         storedStrain(m_epsIV, q, x, y, z))
+                                            .entries();
+                            if (compliance)
+                                t = luInverse(t);
+                            // A tangent need not be symmetric (a user law's):
+                            // the general solver, real parts.
+                            if (!kernels::realPartsOfEigenvalues(kernels::mandelForm(t, compliance), values))
+                                continue;
+                            for (int e = 0; e < 6; ++e)
+                                planes[x - begin].add(values[e]);
+                        }
                     }
-                }
-    });
-    for (const auto& [lo, hi] : planes) {
-        minimum = std::min(minimum, lo);
-        maximum = std::max(maximum, hi);
+        });
+        for (const kernels::MinMax& plane : planes)
+            range.merge(plane);
     }
+    minimum = range.minimum;
+    maximum = range.maximum;
+    mpiAllReduce(nullptr, &minimum, 1, 0, 0, 0);
+    mpiAllReduce(nullptr, &maximum, 1, 0, 0, 0);
 }
 
 void NonlinearElasticMaterial::getMinMaxEigenvaluePolarisation(const FieldView&, const FieldView&, double& minimum,

@@ -128,7 +128,7 @@ TEST(BadDeckProgram, RefusedDecksLeaveEveryFileAsItWas)
          "output/SaveRestartFile"},
         {"step series outside the folder", deckText("output:SolutionVtkFileName sub/../../result.vti\n"),
          "output/SolutionVtkFileName"},
-        // Numbers read strictly, in the key's range.
+        // Numbers (their leading numeric part) outside what a run can use.
         {"voxel length not a number", deckText("input:BoxelLengthX abc\n"), "input/BoxelLengthX"},
         {"no iteration", deckText("input:MaxIterationNumber 0\n"), "input/MaxIterationNumber"},
         {"negative iterations", deckText("input:MaxIterationNumber -1\n"), "input/MaxIterationNumber"},
@@ -139,14 +139,10 @@ TEST(BadDeckProgram, RefusedDecksLeaveEveryFileAsItWas)
         {"run time nan", deckText("input:MaxRunTime nan\n"), "input/MaxRunTime"},
         {"negative run time", deckText("input:MaxRunTime -1\n"), "input/MaxRunTime"},
         {"no run time", deckText("input:MaxRunTime 0\n"), "input/MaxRunTime"},
-        {"nan in the constant load", deckText("input:MacroscopicLoad 0.01,nan,0,0,0,0\n"), "input/MacroscopicLoad"},
-        {"nan in the load table",
-         deckText("input:SolverTimeSteps 0,1,2\ninput:MacroscopicLoadType LinearInterpolation\n"
-                  "input:MacroscopicLoad 0,0,0,0,0,0,0;2,nan,0,0,0,0,0\ninput:SolverTimeStepType UserDefined\n"),
-         "input/MacroscopicLoad"},
         {"times going back", deckText("input:SolverTimeSteps 0,2,1\n" + steps), "input/SolverTimeSteps"},
         {"times standing still", deckText("input:SolverTimeSteps 0,1,1\n" + steps), "input/SolverTimeSteps"},
-        {"time nan", deckText("input:SolverTimeSteps nan,1,2\n" + steps), "input/SolverTimeSteps"},
+        {"more threads than the system can start", deckText("input:NumberOfThreads 2147483647\n"),
+         "The value '2147483647' of input/NumberOfThreads in "},
         // Laws that are not positive definite.
         {"Poisson nan", deckText(""), "Poisson's ratio (nu) 'nan'",
          "Materials 2\nType0 Isotropic\nYoung0 1\nPoisson0 0.3\nType1 Isotropic\nYoung1 10\nPoisson1 nan\n"},
@@ -211,22 +207,24 @@ TEST(BadDeckProgram, RefusedDecksLeaveEveryFileAsItWas)
     }
 }
 
-// The valid deck of the table runs; a thread count far above the processors
-// is cut to four times their number with a warning naming key, deck and limit.
-TEST(BadDeckProgram, ValidDeckRunsAndTooManyThreadsAreCut)
+// The valid deck of the table runs, with numbers that carry trailing text
+// and a thread count above the processors, which is kept.
+TEST(BadDeckProgram, ValidDeckRunsWithLeadingNumbersAndManyThreads)
 {
     cpu_set_t set;
     CPU_ZERO(&set);
     ASSERT_EQ(sched_getaffinity(0, sizeof(set), &set), 0);
-    const int bound = 4 * CPU_COUNT(&set);
+    const int many = 2 * CPU_COUNT(&set) + 1;
     const fs::path parent = fs::absolute("threads");
-    const fs::path folder = runFolder(parent, "run", deckText("input:NumberOfThreads 65536\n"));
+    const fs::path folder =
+        runFolder(parent, "run",
+                  deckText("output:Verbose 1\ninput:NumberOfThreads " + std::to_string(many) +
+                           "\ninput:MaxIterationNumber 250x\ninput:MacroscopicLoad 0.01,nan,0,0,0,0\n"));
     ASSERT_EQ(runSolverDeck(folder, folder / "deck.pde"), 0) << readFile(folder / "console.err");
-    const std::string expected = "Warning: NumberOfThreads 65536 (input/NumberOfThreads) in " +
-                                 (folder / "deck.pde").string() +
-                                 " is above four times the available threads (at most " + std::to_string(bound) +
-                                 " expected); the run uses " + std::to_string(bound) + " threads.\n";
-    EXPECT_NE(readFile(folder / "stdout.txt").find(expected), std::string::npos) << readFile(folder / "stdout.txt");
+    const std::string out = readFile(folder / "stdout.txt");
+    EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nNumberOfThreads " + std::to_string(many) + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nMaxIterationNumber 250\n"), std::string::npos) << out;
     EXPECT_FALSE(fs::exists(folder / "error.txt")) << readFile(folder / "error.txt");
 }
 

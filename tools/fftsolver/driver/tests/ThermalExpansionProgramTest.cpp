@@ -451,3 +451,85 @@ TEST(ThermalExpansionProgram, DamageLayerInItsLinearRangeGivesTheLinearLaminate)
 }
 
 }  // namespace
+
+namespace {
+
+// One orientation (X-Z-X angles) in every voxel of an nx x ny x nz grid.
+void writeAngles(const fs::path& file, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, double phi1,
+                 double Phi, double phi2)
+{
+    std::string header = "HeaderLength 256\nNx " + std::to_string(nx) + "\nNy " + std::to_string(ny) + "\nNz " +
+                         std::to_string(nz) +
+                         "\nEntriesOfImages 3\nImage1:Types double,double,double\n"
+                         "Image1:Format XZX\nImage1:ReferenceSystem XYZ\nImage1:ObjectSystem TP1P2\n";
+    header.resize(256, '\0');
+    std::ofstream out(file, std::ios::binary);
+    out.write(header.data(), std::streamsize(header.size()));
+    for (std::uint64_t voxel = 0; voxel < nx * ny * nz; ++voxel)
+        for (double a : {phi1, Phi, phi2})
+            out.write(reinterpret_cast<const char*>(&a), sizeof a);
+}
+
+Eigen::Matrix3d axisRotation(int axis, double t)
+{
+    return Eigen::AngleAxisd(t, Eigen::Vector3d::Unit(axis)).toRotationMatrix();
+}
+
+// A homogeneous cell of one law in material axes, turned in every voxel:
+// the effective stiffness is the law's turned by Q (material axis k along
+// column k of Q), and the free expansion must turn with it, Q diag(alpha)
+// Q^T, its shears in engineering form. The fibre law reads two angles, the
+// orthotropic law all three.
+TEST(ThermalExpansionProgram, TurnedCellExpandsAlongTheAxesOfItsTurnedStiffness)
+{
+    using tessaro::fft::test::tensorToVoigt;
+    const double phi1 = 0.4, Phi = 0.9, phi2 = -0.3;
+    const auto compliance = [](double e1, double e2, double e3, double nu12, double nu13, double nu23, double g12,
+                               double g13, double g23) {
+        Matrix6 s = Matrix6::Zero();
+        s(0, 0) = 1 / e1, s(1, 1) = 1 / e2, s(2, 2) = 1 / e3;
+        s(0, 1) = s(1, 0) = -nu12 / e1;
+        s(0, 2) = s(2, 0) = -nu13 / e1;
+        s(1, 2) = s(2, 1) = -nu23 / e2;
+        s(3, 3) = 1 / g23, s(4, 4) = 1 / g13, s(5, 5) = 1 / g12;
+        return s;
+    };
+    const struct {
+        const char* name;
+        const char* cff;
+        Matrix6 stiffness;
+        Eigen::Vector3d alpha;
+        Eigen::Matrix3d q;
+    } laws[] = {
+        {"orthotropic",
+         "Materials 1\nType0 OrthotropicTE\nYoungX0 100\nYoungY0 50\nYoungZ0 30\nPoissonsXY0 0.3\n"
+         "PoissonsXZ0 0.25\nPoissonsYZ0 0.35\nShearXY0 20\nShearXZ0 15\nShearYZ0 10\n"
+         "AlphaX0 1e-5\nAlphaY0 3e-5\nAlphaZ0 2e-5\n",
+         compliance(100, 50, 30, 0.3, 0.25, 0.35, 20, 15, 10).inverse(), Eigen::Vector3d(1e-5, 3e-5, 2e-5),
+         axisRotation(0, phi1) * axisRotation(2, Phi) * axisRotation(0, phi2)},
+        {"fibre",
+         "Materials 1\nType0 TransverseIsotropicTE\nYoungInDirection0 120\nYoungOrthogonal0 40\n"
+         "PoissonsParallel0 0.28\nPoissonsOrthogonal0 0.4\nShear0 25\nAlphaInDirection0 1e-5\n"
+         "AlphaOrthogonal0 3e-5\n",
+         compliance(120, 40, 40, 0.28, 0.28, 0.4, 25, 25, 40 / (2 * 1.4)).inverse(), Eigen::Vector3d(1e-5, 3e-5, 3e-5),
+         axisRotation(0, phi1) * axisRotation(2, Phi)},
+    };
+    const Structure cube = filled(2, 2, 2, [](std::uint64_t) -> unsigned char { return 0; });
+    for (const auto& law : laws) {
+        SCOPED_TRACE(law.name);
+        const fs::path folder = makeRun(std::string("turned") + law.name, cube, law.cff, "Strain", "NeumannSeries",
+                                        "2", "input:OrientationDescriptionFile angles.tof\n");
+        writeAngles(folder / "angles.tof", 2, 2, 2, phi1, Phi, phi2);
+        const Results r = solved(folder);
+        const Matrix6 stiffness = turnedStiffness(law.stiffness, law.q);
+        EXPECT_LT((r.stiffness - stiffness).cwiseAbs().maxCoeff(), 1e-10 * stiffness.norm()) << r.file;
+        const Vector6 alpha = tensorToVoigt(law.q * law.alpha.asDiagonal() * law.q.transpose(), 2.0);
+        EXPECT_LT(maxAbs(r.expansion - alpha), 1e-9 * maxAbs(alpha)) << r.file << "\nexpected\n" << alpha;
+        EXPECT_LT(maxAbs(r.stress + stiffness * alpha), 1e-9 * maxAbs(stiffness * alpha)) << r.file;
+        // The orientation reached the expansion: not the unturned one.
+        EXPECT_GT(maxAbs(r.expansion - tensorToVoigt(Eigen::Matrix3d(law.alpha.asDiagonal()), 2.0)),
+                  0.1 * maxAbs(alpha));
+    }
+}
+
+}  // namespace

@@ -383,9 +383,14 @@ TEST(InternalVariablesTest, ReadsVariablesFromAVtiArray)
         for (std::uint64_t k = 0; k < 6; ++k)
             EXPECT_EQ(*voigt.at(p, 3, 0, 0, k), expected[k]) << k;
     }
+    // A store of fewer variables takes the first components.
     InternalVariables three(*g, 2, 3, nullptr, "three");
-    EXPECT_FATAL_EXIT(three.readFromImageFile("iv.vti", "T"),
-                      "^The VTI file iv.vti holds 9 components in its array T, the store has 3 variables.\n$");
+    three.readFromImageFile("iv.vti", "T");
+    for (std::uint64_t k = 0; k < 3; ++k)
+        EXPECT_EQ(*three.at(0, 5, 0, 0, k), 50.0 + double(k)) << k;
+    InternalVariables twelve(*g, 2, 12, nullptr, "twelve");
+    EXPECT_FATAL_EXIT(twelve.readFromImageFile("iv.vti", "T"),
+                      "^The VTI file iv.vti holds 9 components in its array T, the store has 12 variables.\n$");
 }
 
 }  // namespace

@@ -203,9 +203,11 @@ std::string refusal(const std::string& extra)
     return "(accepted)";
 }
 
-// Each value is refused naming the key, the deck and the text; the first of
-// repeated keys wins, so each line replaces the deck's own.
-TEST(KeyWordsTessaro, NumbersAreReadStrictlyAndInTheirRange)
+// Malformed numbers take their leading numeric part (or 0) and the reading
+// goes on; what no run can use is then refused naming the key, the deck and
+// the value read. The first of repeated keys wins, so each line replaces the
+// deck's own.
+TEST(KeyWordsTessaro, NumbersTakeTheirLeadingPartAndUnusableValuesAreRefused)
 {
     const std::string steps = "input:SolverTimeStepType UserDefined\ninput:MacroscopicLoadType LinearInterpolation\n"
                               "input:MacroscopicLoad 0,0,0,0,0,0,0;2,0.02,0,0,0,0,0\n";
@@ -213,32 +215,26 @@ TEST(KeyWordsTessaro, NumbersAreReadStrictlyAndInTheirRange)
         std::string extra;
         std::string message;  // "(accepted)" when the deck is taken
     } cases[] = {
-        {"input:BoxelLengthX abc\n", "The value 'abc' of input/BoxelLengthX in runs/deck.pde is not a finite number"},
+        {"input:BoxelLengthX abc\n", "The value '0' of input/BoxelLengthX in runs/deck.pde is not a voxel length above 0"},
         {"input:BoxelLengthY 0\n",
          "The value '0' of input/BoxelLengthY in runs/deck.pde is not a voxel length above 0"},
-        {"input:MaxIterationNumber 1.5\n",
-         "The value '1.5' of input/MaxIterationNumber in runs/deck.pde is not an integer"},
         {"input:MaxIterationNumber 0\n", "The value '0' of input/MaxIterationNumber in runs/deck.pde is not an "
                                           "iteration limit of at least 1"},
-        {"input:MaxIterationNumber 99999999999\n", "is not an integer of 32 bits"},
-        {"input:StoppingTolerance nan\n", "The value 'nan' of input/StoppingTolerance in runs/deck.pde"},
+        {"input:MaxIterationNumber none\n", "The value '0' of input/MaxIterationNumber in runs/deck.pde"},
+        {"input:StoppingTolerance nan\n",
+         "The value '0' of input/StoppingTolerance in runs/deck.pde is not a stopping tolerance above 0"},
         {"input:StoppingTolerance -1\n", "is not a stopping tolerance above 0"},
-        {"input:MaxRunTime abc\n", "The value 'abc' of input/MaxRunTime in runs/deck.pde is not an integer"},
-        {"input:MaxRunTime 0\n", "The value '0' of input/MaxRunTime in runs/deck.pde is not a run time above 0"},
+        {"input:MaxRunTime abc\n", "The value '0' of input/MaxRunTime in runs/deck.pde is not a run time above 0"},
         {"input:NumberOfThreads -2\n", "of input/NumberOfThreads in runs/deck.pde is not a thread count"},
-        {"input:MacroscopicLoad 0.01,nan,0,0,0,0\n", "The value 'nan' of input/MacroscopicLoad in runs/deck.pde"},
-        {"input:MacroscopicLoad 0,0,0,0,0,0,0;2,inf,0,0,0,0,0\n" + steps + "input:SolverTimeSteps 0,1,2\n",
-         "The value 'inf' of input/MacroscopicLoad in runs/deck.pde"},
         {"input:SolverTimeSteps 0,2,1\n" + steps,
          "The value '0,2,1' of input/SolverTimeSteps in runs/deck.pde is not a list of increasing times (time 3 is "
          "not after time 2)"},
         {"input:SolverTimeSteps 0,1,1\n" + steps, "is not a list of increasing times"},
-        {"input:SolverTimeSteps nan,1,2\n" + steps, "The value 'nan' of input/SolverTimeSteps"},
-        {"input:Solution:Alpha 2x\n", "The value '2x' of input/Solution/Alpha"},
-        // Integers written as numbers, blanks and a load table under a
-        // constant load type's lists are fine.
-        {"input:MaxIterationNumber 1e3\ninput:MaxRunTime  24 \n", "(accepted)"},
-        {"input:SolverTimeSteps 0,1,2\n" + steps, "(accepted)"},
+        // A leading number is enough.
+        {"input:MaxIterationNumber 2000x\ninput:MaxRunTime  24 hours\n", "(accepted)"},
+        {"input:MaxIterationNumber 1.5\n", "(accepted)"},
+        {"input:MacroscopicLoad 0.01,nan,0,0,0,0\n", "(accepted)"},
+        {"input:SolverTimeSteps 0,1,2s\n" + steps, "(accepted)"},
         {"input:MacroscopicTemperatureChange 0,0;2,1\ninput:MacroscopicLoadType Zero\n", "(accepted)"},
         {"", "(accepted)"},
     };
@@ -247,26 +243,32 @@ TEST(KeyWordsTessaro, NumbersAreReadStrictlyAndInTheirRange)
         const std::string message = refusal(c.extra);
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
     }
+
+    QuietStdout quiet;
+    const KeyWordsTessaro table(parseKeyValueDeck("input:MaxIterationNumber 2000x\ninput:MaxRunTime 1e3\n"
+                                                  "input:MacroscopicLoad 0.01,nan,-2e-3m,0,0,0\n" +
+                                                  std::string(kDeck)),
+                                "runs/deck.pde");
+    EXPECT_EQ(table.getMaxIter(), 2000);
+    EXPECT_EQ(table.getMaxRunTime(), 1);
+    double load[6];
+    table.getMacroscopicLoad(0.0, load, false);
+    EXPECT_EQ(std::vector<double>(load, load + 6), (std::vector<double>{0.01, 0, -2e-3, 0, 0, 0}));
 }
 
-TEST(KeyWordsTessaro, ThreadsBeyondFourTimesTheProcessorsAreCutWithAWarning)
+// A thread count above the processors is kept as asked.
+TEST(KeyWordsTessaro, ThreadCountAboveTheProcessorsIsKept)
 {
     cpu_set_t set;
     CPU_ZERO(&set);
     ASSERT_EQ(sched_getaffinity(0, sizeof(set), &set), 0);
-    const int bound = 4 * CPU_COUNT(&set);
+    const int many = 4 * CPU_COUNT(&set) + 3;
     ::testing::internal::CaptureStdout();
-    const KeyWordsTessaro many(parseKeyValueDeck("input:NumberOfThreads 65536\n" + std::string(kDeck)), "d.pde");
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(many.getNThreads(), bound);
-    const std::string warning = "Warning: NumberOfThreads 65536 (input/NumberOfThreads) in d.pde is above four times "
-                                "the available threads (at most " + std::to_string(bound) +
-                                " expected); the run uses " + std::to_string(bound) + " threads.\n";
-    EXPECT_NE(out.find(warning), std::string::npos) << out;
-    ::testing::internal::CaptureStdout();
-    const KeyWordsTessaro within(parseKeyValueDeck("input:NumberOfThreads " + std::to_string(bound) + "\n" + kDeck));
+    const KeyWordsTessaro table(
+        parseKeyValueDeck("input:NumberOfThreads " + std::to_string(many) + "\n" + std::string(kDeck)), "d.pde");
     EXPECT_EQ(::testing::internal::GetCapturedStdout().find("Warning"), std::string::npos);
-    EXPECT_EQ(within.getNThreads(), bound);
+    EXPECT_EQ(table.getNThreads(), many);
+    EXPECT_NO_THROW(table.checkValueRanges());
 }
 
 // A load type word that the formulation has no load for names the key, the

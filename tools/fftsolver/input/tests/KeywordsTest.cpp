@@ -7,6 +7,8 @@
 #include <sched.h>
 
 #include <cmath>
+#include <cstdint>
+#include <fstream>
 #include <sstream>
 
 namespace tessaro::fft {
@@ -79,10 +81,41 @@ TEST(Keywords, DefaultsApplyOnlyToAbsentElements)
     deck.set("input/Solution/PlannerFlag", "Estimate");
     EXPECT_EQ(readTable(deck).getPlannerFlag(), "Estimate");
 
-    // A text that is no number is refused, not read as 0.
+    // A text without leading digits reads 0; the run goes on.
     deck.set("Postprocessing/EffectiveMatrixPrecision", "digits");
-    EXPECT_EQ(fatalMessage([&] { readTable(deck); }),
-              "The value 'digits' of Postprocessing/EffectiveMatrixPrecision is not an integer");
+    EXPECT_EQ(readTable(deck).getEffectiveMatrixPrecision(), 0);
+}
+
+// Malformed numbers take their leading numeric part, or 0, and the reading
+// goes on: an integer stops at its first non-digit, a number after its
+// exponent, a list entry on its own.
+TEST(Keywords, NumbersTakeTheirLeadingNumericPart)
+{
+    DeckBuilder deck;
+    deck.withRequiredBaseKeys().set({{"input/Solution/maxIter", "2000x"},
+                                     {"input/Solution/restartMaxIter", "1e3"},
+                                     {"input/Solution/restartMinIter", " -7 iterations"},
+                                     {"input/Solution/maxIterNR", "99999999999"},
+                                     {"input/Solution/nThreads", "3.9"},
+                                     {"input/mesh/ResamplingResolutionX", "64voxels"},
+                                     {"input/Solution/ConvergenceCriterion", "1e-6 (relative)"},
+                                     {"input/Solution/Alpha", "2x"},
+                                     {"input/Solution/Beta", "nan"},
+                                     {"input/Solution/HourGlassControl", ".5e1e2"},
+                                     {"input/Solution/TimeSteps", "0.5s, abc;2e"}});
+    const Keywords table = readTable(deck);
+    EXPECT_EQ(table.getMaxIter(), 2000);
+    EXPECT_EQ(table.getRestartMaxIter(), 1);
+    EXPECT_EQ(table.getRestartMinIter(), -7);
+    EXPECT_EQ(table.getMaxIterNR(), 2147483647);  // saturated at 32 bits
+    EXPECT_EQ(table.getNThreads(), 3);
+    EXPECT_EQ(table.getResamplingResolutionX(), 64);
+    EXPECT_EQ(table.getConvergenceCriterion(), 1e-6);
+    EXPECT_EQ(table.getAlpha(), 2.0);
+    EXPECT_EQ(table.getBeta(), 0.0);
+    EXPECT_EQ(table.getHourGlassControl(), 5.0);
+    EXPECT_EQ(table.getTimeSteps(), (std::vector<double>{0.5, 0.0, 2.0}));
+    EXPECT_NO_THROW(table.checkValueRanges());
 }
 
 TEST(Keywords, MissingRequiredKeysAreReportedAndReadingGoesOn)
@@ -196,8 +229,21 @@ TEST(Keywords, ThreadCountZeroTakesHalfTheAffinityMask)
     DeckBuilder deck;
     deck.withRequiredBaseKeys();
     EXPECT_EQ(readTable(deck).getNThreads(), (processors + 1) / 2);
-    deck.set("input/Solution/nThreads", "12");
-    EXPECT_EQ(readTable(deck).getNThreads(), 12);
+    // A count above the processors stays as asked.
+    deck.set("input/Solution/nThreads", std::to_string(4 * processors + 1));
+    const Keywords many = readTable(deck);
+    EXPECT_EQ(many.getNThreads(), 4 * processors + 1);
+    EXPECT_NO_THROW(many.checkValueRanges());
+    // One beyond the threads the system lets exist is refused.
+    std::int64_t limit = 0;
+    if (std::ifstream("/proc/sys/kernel/threads-max") >> limit; limit > 0 && limit < 2147483647) {
+        deck.set("input/Solution/nThreads", std::to_string(limit + 1));
+        const Keywords tooMany = readTable(deck);
+        EXPECT_EQ(fatalMessage([&] { tooMany.checkValueRanges(); }),
+                  "The value '" + std::to_string(limit + 1) +
+                      "' of input/Solution/nThreads is not a thread count the system can start (at most " +
+                      std::to_string(limit) + ")");
+    }
 }
 
 TEST(Keywords, TimeStepsOfEveryType)

@@ -147,7 +147,47 @@ TEST_F(NonlinearLawTest, MeansAndRangesUseTheStoredStrains)
     CubicNonlinear noVoxels(2.0, 5.0, empty.get(), 5, 1e-6);
     noVoxels.getMinMaxEigenvalueEigenstrain(none, none, lo, hi);
     EXPECT_EQ(lo, std::numeric_limits<double>::max());
-    EXPECT_EQ(hi, -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(hi, std::numeric_limits<double>::lowest());
+    noVoxels.getMinMaxEigenvaluePolarisation(none, none, lo, hi);
+    EXPECT_EQ(lo, std::numeric_limits<double>::max());
+    EXPECT_EQ(hi, std::numeric_limits<double>::lowest());
+}
+
+// A tangent that is not symmetric (lower triangular, as a user law may
+// give): its eigenvalues are its diagonal entries, in Mandel form the shear
+// ones doubled for the stiffness and halved for the compliance.
+class TriangularTangent : public CubicNonlinear
+{
+public:
+    using CubicNonlinear::CubicNonlinear;
+    VoigtMatrix getCVoigtOfVoxel(Index, Index, Index, Index, const VoigtVector&, const VoigtVector&) override
+    {
+        VoigtMatrix t;
+        const double diagonal[6] = {2, 3, 4, 1, 5, 0.5};
+        for (int i = 0; i < 6; ++i) {
+            t.entries()(i, i) = diagonal[i];
+            for (int j = 0; j < i; ++j)
+                t.entries()(i, j) = 3.0;
+        }
+        return t;
+    }
+};
+
+TEST(NonlinearLawRanges, UnsymmetricTangentGivesItsOwnEigenvalues)
+{
+    auto geometry = testing::makeGeometry(2, 1, 1, {1, 1});
+    TriangularTangent law(2.0, 5.0, geometry.get(), 5, 1e-6);
+    law.initInternalVariablesStress({});
+    for (Index x = 0; x < 2; ++x)
+        law.initializeInternalVariablesStress(0, x, 0, 0);
+    const FieldView none;
+    double lo = 0, hi = 0;
+    law.getMinMaxEigenvaluePolarisation(none, none, lo, hi);
+    EXPECT_NEAR(lo, 1.0, 1e-12);
+    EXPECT_NEAR(hi, 10.0, 1e-12);
+    law.getMinMaxEigenvalueEigenstrain(none, none, lo, hi);
+    EXPECT_NEAR(lo, 0.1, 1e-12);
+    EXPECT_NEAR(hi, 1.0, 1e-12);
 }
 
 TEST_F(NonlinearLawTest, IterationLimits)
