@@ -84,7 +84,7 @@ TEST(SRScalarsFieldTest, SurfaceAndOverlayThroughTheHandle)
 }
 
 // Values of b bits packed least significant first into 32-bit words.
-std::vector<std::uint32_t> pack(const std::vector<std::uint32_t>& values, int bits)
+std::vector<std::uint32_t> packNodeValues(const std::vector<std::uint32_t>& values, int bits)
 {
     std::vector<std::uint32_t> words((values.size() * std::size_t(bits) + 31) / 32 + 1, 0u);
     for (std::size_t g = 0; g < values.size(); ++g)
@@ -102,7 +102,7 @@ TEST(SRScalarsFieldTest, EveryPackedWidthGivesTheSameSurface)
         std::vector<std::uint32_t> values(125);
         for (int i = 0; i < 125; ++i)
             values[std::size_t(i)] = i % 5 < 2 ? 0u : mask;
-        const std::vector<std::uint32_t> words = pack(values, bits);
+        const std::vector<std::uint32_t> words = packNodeValues(values, bits);
         SRScalarsField field(5, 5, 5);
         ASSERT_TRUE(field.setData(bits, words.data()));
         EXPECT_EQ(field.upperValue(), float(mask));
