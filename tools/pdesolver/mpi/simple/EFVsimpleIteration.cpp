@@ -8,7 +8,6 @@
 #include "tools/pdesolver/TimerScope.h"
 #include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/mpi/core/CollectiveChecks.h"
-#include "tools/pdesolver/mpi/simple/ForcedFlowPath.h"
 #include "tools/pdesolver/simple/SimpleServices.h"
 #include "tools/pdesolver/solvers/SolverProgress.h"
 
@@ -133,17 +132,11 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
         for (OverlapVolumeD* m : {simplecDU.get(), simplecDV.get(), simplecDW.get()})
             m->exchangeOverlap();
 
-    // Without a path that the force drives around, the fluid stands still
-    // and the permeability is 0: its relative change never settles, so the
-    // quantity types stop on the settled scaled residual as well.
-    bool stillFluid = false;
-    if (!anyVinPout) {
-        const std::array<bool, 3> forced{sources[0] != 0.0, sources[1] != 0.0, sources[2] != 0.0};
-        stillFluid = !forcedFlowPathExists(grid, {!symmetricX, !symmetricY, !symmetricZ}, forced);
-        if (stillFluid)
-            logMessage("No flow path: the pore space holds no path along the body force, the fluid stands "
-                       "still; the run stops when the scaled residual settles below the tolerance.\n");
-    }
+    // Without a path that the force drives around, the permeability is 0:
+    // its relative change never settles.
+    if (stillFluid)
+        logMessage("No flow path: the pore space holds no path along the body force, the fluid stands "
+                   "still; the run stops when the scaled residual settles below the tolerance.\n");
 
     // The iteration line's prefix; the first line of the residual type
     // writes its non-FFT form without padding.

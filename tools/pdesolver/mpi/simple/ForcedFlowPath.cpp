@@ -5,6 +5,8 @@
 #include <mpi.h>
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -116,11 +118,24 @@ bool forcedFlowPathExists(const OverlapVolumeB& structure, const std::array<bool
         return *structure.at(structure.lowerOverlap() + i, j, k) == 0;
     };
 
+    // The own planes, voxel (i, j, k) as node (i ny + j) nz + k. Without
+    // room for them on some process the check is left out: a path is
+    // assumed, and the run stops as without the check.
+    std::unique_ptr<LiftedUnionFind> work;
+    int allocated = 1;
+    try {
+        work = std::make_unique<LiftedUnionFind>(own * plane);
+    } catch (const std::bad_alloc&) {
+        allocated = 0;
+    }
+    MPI_Allreduce(MPI_IN_PLACE, &allocated, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
+    if (allocated == 0)
+        return true;
+
     std::vector<PlaneEntry> firstPlane, lastPlane;
     std::uint64_t roots = 0;
     {
-        // The own planes, voxel (i, j, k) as node (i ny + j) nz + k.
-        LiftedUnionFind voxels(own * plane);
+        LiftedUnionFind& voxels = *work;
         const bool wrapX = processes == 1 && periodic[0];
         for (std::uint64_t i = 0; i < own; ++i)
             for (std::uint64_t j = 0; j < ny; ++j)
@@ -168,6 +183,7 @@ bool forcedFlowPathExists(const OverlapVolumeB& structure, const std::array<bool
             lastPlane = entries(own - 1);
             roots = number.size();
         }
+        work.reset();
     }
 
     if (processes > 1) {

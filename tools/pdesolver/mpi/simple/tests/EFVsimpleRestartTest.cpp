@@ -399,8 +399,9 @@ TEST(EFVsimpleRestartTest, TextRestartSetFaultsAndNoticesAreTheMpiBuilds)
         const bool fault = std::string(c.text).rfind("Proc 0 error: ", 0) == 0;
         if (!fault) {
             EXPECT_EQ(report, "none");
-            if (worldRank() == 0)
+            if (worldRank() == 0) {
                 EXPECT_NE(log.take().find(c.text), std::string::npos);
+            }
         } else if (worldRank() == 0) {
             EXPECT_EQ(report, std::string(c.text) + "\n");
         } else {
