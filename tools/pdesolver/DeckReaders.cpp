@@ -170,6 +170,8 @@ void readFlowBoundaries(SolverRun& run)
     const char* normal = run.input->getString(normalKey.c_str(), false, "Periodic");
     if (sameWord(normal, "VinPout"))
         run.vinPout[static_cast<std::size_t>(d)] = true;
+    else if (run.mpiBuild() && (sameWord(normal, "NoSlip") || sameWord(normal, "NoSlipFixedSize")))
+        logError("No-slip boundary condition only allowed on tangential sides!\n");
     else if (!sameWord(normal, "Periodic"))
         warnUnknownWord(normalKey.c_str(), normal, "Periodic");
     if (run.vinPout[static_cast<std::size_t>(d)])
@@ -336,6 +338,9 @@ void readSimpleKeys(SolverRun& run)
     const char* variant = run.input->getString(keys::text::DurozoZUVSolverType, false, "SIMPLE");
     run.simpleVariant =
         wordIndex(keys::text::DurozoZUVSolverType, variant, {"SIMPLE", "SIMPLEC", "SIMPLER"}, 0, "SIMPLE");
+    // The MPI build has no SIMPLER: it runs SIMPLE, with SIMPLE's defaults.
+    if (run.mpiBuild() && run.simpleVariant == 2)
+        run.simpleVariant = 0;
     const bool corrected = run.simpleVariant == 1 || run.simpleVariant == 2;
     run.relaxationVelocity = run.input->getDouble(keys::text::RelaxationVelocity, false, corrected ? 0.8 : 0.5);
     run.relaxationPressure = run.input->getDouble(keys::text::RelaxationPressure, false, corrected ? 1.0 : 0.8);

@@ -57,7 +57,7 @@ std::set<int> parseInsulationColors(const std::string& text)
 }
 
 void derozuvBoundaryOffsets(int baseOffset, std::uint64_t nz, std::int64_t pairEntries, std::int64_t layerSum,
-                            int& l1, int& l2)
+                            int& l1, int& l2, const char* limitWarning)
 {
     const std::int64_t e = baseOffset;
     std::int64_t g = 0;
@@ -73,7 +73,7 @@ void derozuvBoundaryOffsets(int baseOffset, std::uint64_t nz, std::int64_t pairE
         high = e + 2 * g;
     l1 = static_cast<int>(std::min<std::int64_t>(low, maxLayers));
     l2 = static_cast<int>(std::min<std::int64_t>(high, maxLayers));
-    logDebug("Warning: _l1 and _l2 are limited to 1500!\n");
+    logDebug("%s", limitWarning);
     logDebug("Center correction d = %d\n", static_cast<int>(g));
     logDebug("   Boundary offset l1 = %d\n", l1);
     logDebug("   Boundary offset l2 = %d\n", l2);

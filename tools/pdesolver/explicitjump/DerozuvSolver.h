@@ -21,9 +21,10 @@ std::set<int> parseInsulationColors(const std::string& text);
 // The empty layers below (l1) and above (l2) the structure that centre the
 // charges of the pairs in the extended grid: pairEntries voxels of the
 // pairs (both of each) whose layer numbers z + 1 add up to layerSum. Logs
-// the offsets.
+// the offsets after limitWarning (the MPI build words it differently).
 void derozuvBoundaryOffsets(int baseOffset, std::uint64_t nz, std::int64_t pairEntries, std::int64_t layerSum,
-                            int& l1, int& l2);
+                            int& l1, int& l2,
+                            const char* limitWarning = "Warning: _l1 and _l2 are limited to 1500!\n");
 // Sets the "EST1" header of file, not yet opened: the potential image and
 // the three field components, interleaved per voxel ("Order" "position")
 // or one after another (componentsApart: "Order" "field").

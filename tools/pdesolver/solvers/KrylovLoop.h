@@ -33,6 +33,10 @@ namespace tessaro::pdesolver {
 // make() gives zeros, and startsFromZero() (optional) tells that
 // setInitialGuess() left zeros in x().
 //
+// A space with a static constexpr bool mpiTexts set words two console
+// lines as the MPI build does: the MINRES iteration line and the blank run
+// of the all-zero right-hand side notice.
+//
 // See Linear_system for the meaning of the fields and of status.
 class KrylovRecord
 {
@@ -89,7 +93,9 @@ private:
     double effectiveValueOf(Space& sp, const typename Space::V& iterate);
     // b = 0: x = 0 without iterating.
     template <class Space>
-    void returnZeroSolution(Space& sp, const char* solverName, const Clock& clock);
+    void returnZeroSolution(Space& sp, bool minres, const Clock& clock);
+    template <class Space>
+    static void logMinresLine(std::int32_t i, double residual, double relative);
     // The initial guess meets the residual tolerance.
     template <class Space>
     void acceptInitialGuess(Space& sp, double residual, double bNorm, const Clock& clock);
@@ -193,17 +199,45 @@ double KrylovRecord::effectiveValueOf(Space& sp, const typename Space::V& iterat
     return sp.hasOperator() ? sp.effectiveValue(iterate) : effectiveValue;
 }
 
+namespace krylovloop {
+
 template <class Space>
-void KrylovRecord::returnZeroSolution(Space& sp, const char* solverName, const Clock& clock)
+constexpr bool mpiTexts()
+{
+    if constexpr (requires { Space::mpiTexts; })
+        return Space::mpiTexts;
+    else
+        return false;
+}
+
+} // namespace krylovloop
+
+template <class Space>
+void KrylovRecord::returnZeroSolution(Space& sp, bool minres, const Clock& clock)
 {
     sp.zero(sp.x());
     status = 0;
     relativeResidual = 0.0;
     iterations = startIteration;
-    logDebug("The right hand side vector is all zero so %s                        "
-             "returned an all zero solution without iterating. \n",
-             solverName);
+    if constexpr (krylovloop::mpiTexts<Space>())
+        logDebug(minres ? "The right hand side vector is all zero so MINRES               "
+                          "returned an all zero solution without iterating. \n"
+                        : "The right hand side vector is all zero so BICGSTAB                     "
+                          "returned an all zero solution without iterating. \n");
+    else
+        logDebug("The right hand side vector is all zero so %s                        "
+                 "returned an all zero solution without iterating. \n",
+                 minres ? "MINRES" : "BICGSTAB");
     elapsed = sp.clock() - clock.start;
+}
+
+template <class Space>
+void KrylovRecord::logMinresLine(std::int32_t i, double residual, double relative)
+{
+    if constexpr (krylovloop::mpiTexts<Space>())
+        logMessage("MINRES iteration %d   norm of res. %1.2e   relative res. %1.2e\n", i, residual, relative);
+    else
+        logMessage("MINRES %d   norm of res. %1.2e   relative res. %1.2e\n", i, residual, relative);
 }
 
 template <class Space>
@@ -272,7 +306,7 @@ int KrylovRecord::bicgstabLoop(Space& sp)
 
     const double bNorm = sp.b().norm();
     if (bNorm == 0.0) {
-        returnZeroSolution(sp, "BICGSTAB", clock);
+        returnZeroSolution(sp, false, clock);
         return 1;
     }
 
@@ -583,7 +617,7 @@ int KrylovRecord::minresLoop(Space& sp)
 
     const double bNorm = sp.b().norm();
     if (bNorm == 0.0) {
-        returnZeroSolution(sp, "MINRES", clock);
+        returnZeroSolution(sp, true, clock);
         return 1;
     }
 
@@ -625,8 +659,7 @@ int KrylovRecord::minresLoop(Space& sp)
     double previousEffective = effectiveValue;
     status = 1;
     if (startIteration == 0)
-        logMessage("MINRES %d   norm of res. %1.2e   relative res. %1.2e\n", 0, beta1,
-                   beta1 / bNorm);
+        logMinresLine<Space>(0, beta1, beta1 / bNorm);
 
     std::int32_t k = startIteration;
     bool iterationLimit = false;
@@ -673,8 +706,7 @@ int KrylovRecord::minresLoop(Space& sp)
                                  len);
         kernels::addScaled(sp.x().data(), sp.x().data(), phi, w->data(), len);
 
-        logMessage("MINRES %d   norm of res. %1.2e   relative res. %1.2e\n", k, phiBar,
-                   phiBar / bNorm);
+        logMinresLine<Space>(k, phiBar, phiBar / bNorm);
         if (residualMonitor) {
             if (phiBar < tau)
                 status = 0;

@@ -45,7 +45,8 @@ EJDerozuv::EJDerozuv(const DerozuvSolver::Setup& setup, StructureSlices slices)
     m_x1 = bounds[static_cast<std::size_t>(m_rank) + 1];
 
     scanPairs(false);
-    derozuvBoundaryOffsets(setup.baseOffset, m_nz, m_pairEntries, m_layerSum, m_l1, m_l2);
+    derozuvBoundaryOffsets(setup.baseOffset, m_nz, m_pairEntries, m_layerSum, m_l1, m_l2,
+                           "Warning: l1 and l2 are limited to 1500!\n");
     m_layers = m_nz + static_cast<std::uint64_t>(m_l1) + static_cast<std::uint64_t>(m_l2);
 
     m_volume = std::make_unique<FFTVolume>(m_nx, m_ny, m_layers, m_h, m_h, m_h, true, 0, 0, 1, 0);

@@ -213,6 +213,11 @@ public:
     // pressure drop), as the serial solver computes it.
     double stoppingQuantity() const;
 
+    // Set by solve: no path of the pore space lets the body force drive a
+    // flow (ForcedFlowPath.h), so the fluid stands still and the quantity
+    // types of the stopping test end on the settled scaled residual.
+    bool stillFluid = false;
+
     // Stopping settings of the run (the deck's).
     int stoppingToleranceType = 2;
     bool useTolerance = true, useMaxIterations = false, useMaxTime = false;

@@ -132,6 +132,12 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
         for (OverlapVolumeD* m : {simplecDU.get(), simplecDV.get(), simplecDW.get()})
             m->exchangeOverlap();
 
+    // Without a path that the force drives around, the permeability is 0:
+    // its relative change never settles.
+    if (stillFluid)
+        logMessage("No flow path: the pore space holds no path along the body force, the fluid stands "
+                   "still; the run stops when the scaled residual settles below the tolerance.\n");
+
     // The iteration line's prefix; the first line of the residual type
     // writes its non-FFT form without padding.
     auto prefix = [&](bool firstResidualLine) {
@@ -196,6 +202,8 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
     }
 
     double norm = initialNorm;
+    double halvedResidual = initialNorm / residualScale;
+    int halvedAt = 0;
     int checkpoints = 0;
     std::int64_t nextResult = params.resultInterval;
     std::int64_t nextResidual = params.residualInterval;
@@ -288,6 +296,16 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
                                      useMaxTime, quantity);
             }
         }
+
+        // Still fluid: on below the tolerance until the residual stops
+        // halving (its rounding floor), where the velocity is zero to its
+        // last digits.
+        if (scaled < 0.5 * halvedResidual) {
+            halvedResidual = scaled;
+            halvedAt = iterationCount;
+        }
+        if (stillFluid && stoppingToleranceType != 1 && scaled < tolerance && iterationCount - halvedAt >= 100)
+            stoppingFlag = 0;
 
         if (params.writeResult && iterationCount == nextResult) {
             saveRestart(*p, *u, *v, *w, numberedName("_Iter%05d.vap"), grid);

@@ -7,8 +7,11 @@
 
 #include "tools/pdesolver/mpi/simple/EFVsimple.h"
 
+#include "core/TSTufLib/StringMap.h"
 #include "core/TSTufLib/TufFile.h"
 #include "core/TSUtilityLib/Logger.h"
+#include "core/settings/vocabulary/KeyVocabularyText.h"
+#include "tools/generators/input/solverInput.h"
 #include "tools/pdesolver/MemoryTracker.h"
 #include "tools/pdesolver/TimerScope.h"
 #include "tools/pdesolver/mpi/core/CollectiveChecks.h"
@@ -21,11 +24,15 @@
 
 #include <mpi.h>
 
+#include <QString>
+
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -300,10 +307,190 @@ void EFVsimple::mirrorRestartFields()
     }
 }
 
+namespace {
+
+// The restart name without its four-character extension, followed by ending.
+std::string restartSibling(const std::string& path, const std::string& ending)
+{
+    return (path.size() >= 4 ? path.substr(0, path.size() - 4) : std::string()) + ending;
+}
+
+bool readKeyFile(StringMap& map, const std::string& name)
+{
+    std::FILE* file = std::fopen(name.c_str(), "r");
+    if (!file)
+        return false;
+    map.read(file, true);
+    std::fclose(file);
+    return true;
+}
+
+// Rank 0's part of the text restart set: the earlier deck, its result keys
+// and its field file. Faults are recorded (the first one, with its code)
+// rather than reported, so that every process meets them in one collective
+// check. Returns 0 or the code of the recorded fault.
+int openTextRestartOnRoot(const std::string& path, const pdesolver::RestartRun& run,
+                          pdesolver::LegacyRestartPlan& plan, std::string& fault)
+{
+    int code = 0;
+    const auto record = [&](int c, const std::string& text) {
+        if (code == 0) {
+            code = c;
+            fault = text;
+        }
+    };
+    StringMap map;
+    if (!readKeyFile(map, restartSibling(path, ".pde")))
+        readKeyFile(map, "pde.txt");
+    logDebug("################ The Information of Restart File ################\n");
+    solverInput input(map, restartSibling(path, ".pde"));
+
+    double dp = 1.0;
+    const bool withMean = map.contains(keys::text::MeanVelocity);
+    if (!map.contains(keys::text::PressureDifference)) {
+        logDebug("No PressureDifference is given in restart file: either in non-PhysicalScaling mode or file is "
+                 "modified.\n");
+    } else {
+        dp = map.getDouble(keys::text::PressureDifference, 0.0);
+        if (dp == 0.0)
+            logDebug("PressureDifference in restart file is zero!!!\n");
+        else
+            logDebug("%-30s: %7.5e\n", withMean ? "Used PressureDifference" : "PressureDifference", dp);
+    }
+    const double mean = withMean ? map.getDouble(keys::text::MeanVelocity, 0.0) : std::nan("");
+    if (withMean)
+        logDebug("%-30s: %7.5e\n", "MeanVelocity", mean);
+
+    const bool asFloat = input.getInt(keys::text::OutputPrecisionFloat, false, 0) != 0;
+    bool vinPout = false;
+    for (const char* key : {"NormalBoundaryX", "NormalBoundaryY", "NormalBoundaryZ"})
+        vinPout = QString::fromUtf8(input.getString(key, false, "Periodic"))
+                          .compare(QStringLiteral("VinPout"), Qt::CaseInsensitive) == 0 ||
+                  vinPout;
+    const auto physical = [&](const char* key) {
+        if (map.contains(key))
+            return input.getDouble(key);
+        record(2, std::string("solverInput error for restart: no key ") + key + "\n");
+        return 1.0;
+    };
+    const double rho = physical(keys::text::PhysicalDensity);
+    const double mu = physical(keys::text::PhysicalViscosity);
+    const bool layeredPressure = input.getBool(keys::text::WriteLayeredPressure, false, false);
+    int b = 0;
+    if (!map.contains(keys::text::FlowDirection)) {
+        record(2, "Flow direction is not given for physical input scaling. \n");
+    } else {
+        const QString direction = QString::fromUtf8(input.getString(keys::text::FlowDirection)).toLower();
+        b = direction == QStringLiteral("x") ? 0 : direction == QStringLiteral("y") ? 1
+                                             : direction == QStringLiteral("z") ? 2 : -1;
+        if (b < 0) {
+            record(2, "solverInput error: error with FlowDirection");
+            b = 0;
+        }
+    }
+    std::string outputName;
+    if (map.contains(keys::text::SolutionOutputFile))
+        outputName = input.getString(keys::text::SolutionOutputFile);
+    else
+        record(2, std::string("solverInput error: no key ") + keys::text::SolutionOutputFile + "\n");
+    const double h = map.getDouble(keys::text::VoxelLength, 1.0);
+
+    const double nb = static_cast<double>(run.extents[static_cast<std::size_t>(b)]);
+    const double U = withMean ? mean : std::sqrt(std::fabs(dp / 0.01) / rho / nb);
+    const double nu = mu / U / h / rho;
+    logDebug("%-30s: %7.5e\n", "Used Viscosity", nu);
+    const double storedDrop = withMean ? rho * 0.01 * nb * mean * mean : dp;
+
+    double physicalDrop = 0.0;
+    const std::string resultName = restartSibling(path, ".txt");
+    if (!readKeyFile(map, resultName)) {
+        char text[1024];
+        std::snprintf(text, sizeof text, "Error in solver: restart input file %s not found!\n", resultName.c_str());
+        record(4, text);
+    } else if (!map.contains("PhysicalPressureDifference")) {
+        record(5, "error happens when reading .txt file for restart file.\n");
+    } else {
+        physicalDrop = map.getDouble("PhysicalPressureDifference", 0.0);
+        logDebug("%-30s: %7.5e\n", "Calculate PressureDifference", physicalDrop);
+    }
+    const double pressureScale = vinPout ? mean * rho * mean : physicalDrop / storedDrop;
+    const double velocityScale = vinPout ? mean : U * (physicalDrop / storedDrop);
+    logDebug("%-30s: %7.5e\n", "scaleFactor  was", velocityScale);
+    logDebug("%-30s: %7.5e\n", "scaleFactorP was ", pressureScale);
+    if (code != 0)
+        return code;
+
+    std::string fieldName =
+        restartSibling(path, outputName.size() >= 4 ? outputName.substr(outputName.size() - 4) : outputName);
+    std::FILE* file = std::fopen(fieldName.c_str(), "rb");
+    if (!file) {
+        fieldName = restartSibling(path, "_end.ppc");
+        file = std::fopen(fieldName.c_str(), "rb");
+    }
+    if (!file) {
+        record(3, "No moment file found for restart!\n");
+        return code;
+    }
+    // A header of three 16-bit extents, then p, u, v, w per cell of this grid.
+    const std::uint64_t cells = run.extents[0] * run.extents[1] * run.extents[2];
+    const std::uint64_t needed = 6 + 4 * (asFloat ? 4 : 8) * cells;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(fieldName, ec);
+    if (ec || size != needed) {
+        std::fclose(file);
+        char text[1024];
+        std::snprintf(text, sizeof text,
+                      "Error reading %s: the restart field file holds %llu bytes, but %llu are needed for %llu "
+                      "cells.\n",
+                      fieldName.c_str(), static_cast<unsigned long long>(ec ? 0 : size),
+                      static_cast<unsigned long long>(needed), static_cast<unsigned long long>(cells));
+        record(3, text);
+        return code;
+    }
+    std::fseek(file, 6, SEEK_SET);
+    plan.file = file;
+    plan.fieldName = fieldName;
+    plan.asFloat = asFloat;
+    plan.layeredPressure = layeredPressure;
+    plan.vinPout = vinPout;
+    plan.pressureScale = pressureScale;
+    plan.velocityScale = velocityScale;
+    plan.viscosity = nu;
+    plan.pressureDifference = storedDrop;
+    plan.flowExtent = run.extents[static_cast<std::size_t>(run.flowDir)];
+    plan.flowForce = run.force[static_cast<std::size_t>(run.flowDir)];
+    return 0;
+}
+
+} // namespace
+
 void EFVsimple::loadRestartText(const std::string& fileName, int rescale, double scaleFactor)
 {
+    int missing = 0;
+    if (rank == 0) {
+        std::FILE* deck = std::fopen(restartSibling(fileName, ".pde").c_str(), "r");
+        if (!deck)
+            deck = std::fopen("pde.txt", "r");
+        if (deck)
+            std::fclose(deck);
+        missing = deck ? 0 : 1;
+    }
+    mpiCheckError(rank, missing, "Couldn't open restart file: %s\n", fileName.c_str());
+
     pdesolver::LegacyRestartPlan plan;
-    onRootOrFailEverywhere(rank, [&] { return pdesolver::openLegacyRestart(fileName, restartRun(), plan); });
+    int code = 0;
+    std::string fault;
+    if (rank == 0) {
+        // A value that is no number is fatal in the key reader; here it is
+        // one more recorded fault, so that no process waits for rank 0.
+        try {
+            code = openTextRestartOnRoot(fileName, restartRun(), plan, fault);
+        } catch (const std::exception& error) {
+            code = 2;
+            fault = error.what();
+        }
+    }
+    mpiCheckError(rank, code, "%s", fault.c_str());
     struct Conversion
     {
         bool asFloat, layeredPressure, vinPout;
@@ -362,8 +549,10 @@ void EFVsimple::saveRestart(const OverlapVolumeD& pf, const OverlapVolumeD& uf, 
     in.density = density;
     in.pressureDifference = pressureDifference;
     in.boxel = {hx, hy, hz};
-    in.forceFile.assign(1, ' ');
-    in.mirrorAxis = mirrorDomain;
+    // A checkpoint holds the whole solved grid (a mirrored one unfolded) of
+    // a pressure-driven run: no force file, no mirror axis.
+    in.forceFile.clear();
+    in.mirrorAxis = 0;
     in.symmetric = {symmetricX, symmetricY, symmetricZ};
     in.vinPout = {vinPoutX, vinPoutY, vinPoutZ};
     in.noSlip = {noSlipX, noSlipY, noSlipZ};

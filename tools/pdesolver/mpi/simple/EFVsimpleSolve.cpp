@@ -6,6 +6,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "tools/pdesolver/MemoryTracker.h"
 #include "tools/pdesolver/mpi/core/CollectiveChecks.h"
+#include "tools/pdesolver/mpi/simple/ForcedFlowPath.h"
 
 #include <mpi.h>
 
@@ -38,6 +39,14 @@ int EFVsimple::solve(OverlapVolumeB& grid, const pdesolver::DurozoZUVParams& par
         if (params.memoryLimitMB > 0 && memoryEstimate / 1024.0 / 1024.0 > static_cast<double>(params.memoryLimitMB))
             failOnEveryRank(rank, "    which is smaller than value set for EstimateMemory: %ld MB\n",
                             static_cast<long>(params.memoryLimitMB));
+    }
+
+    // Before the fields, so that the check's work memory comes and goes
+    // below their peak. A velocity inlet prescribes the flow.
+    stillFluid = false;
+    if (!emptyStructure && !vinPoutX && !vinPoutY && !vinPoutZ) {
+        const std::array<bool, 3> forced{bodyForce[0] != 0.0, bodyForce[1] != 0.0, bodyForce[2] != 0.0};
+        stillFluid = !forcedFlowPathExists(grid, {!symmetricX, !symmetricY, !symmetricZ}, forced);
     }
 
     allocateFlowFields();

@@ -14,6 +14,7 @@ class DistributedKrylovSpace
 {
 public:
     using V = DVector;
+    static constexpr bool mpiTexts = true;
 
     explicit DistributedKrylovSpace(Linear_system& system)
         : m_system(system)

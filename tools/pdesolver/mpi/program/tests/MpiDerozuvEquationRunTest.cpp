@@ -90,7 +90,10 @@ TEST(MpiDerozuvEquationRunTest, FieldFileEqualsTheSerialOne)
             for (const std::string& f : {folder, serialFolder}) {
                 tessaro::testing::writeFile(
                     fs::path(f) / "d.pde",
-                    derozuvDeck.with("ProjectDirectory", f).with("NumberOfProcesses", jobProcesses()).text());
+                    derozuvDeck.with("ProjectDirectory", f)
+                        .with("NumberOfProcesses", jobProcesses())
+                        .with("LogFileName", "run.log")
+                        .text());
                 tessaro::testing::writeFile(fs::path(f) / "s.tst", chargedStructure(nx, 4, 8));
             }
             const pdesolver::testing::ProgramResult serial =
@@ -101,6 +104,14 @@ TEST(MpiDerozuvEquationRunTest, FieldFileEqualsTheSerialOne)
         ASSERT_EQ(runInFolder(folder), 0);
         if (worldRank() != 0)
             continue;
+        // The offsets' lines, the limit warning in each build's words.
+        const std::string log = tessaro::testing::readFile(fs::path(folder) / "run.log");
+        for (const char* line : {"] Warning: l1 and l2 are limited to 1500!\n", "] Center correction d = ",
+                                 "]    Boundary offset l1 = ", "]    Boundary offset l2 = "})
+            EXPECT_NE(log.find(line), std::string::npos) << line;
+        EXPECT_NE(tessaro::testing::readFile(fs::path(serialFolder) / "run.log")
+                      .find("] Warning: _l1 and _l2 are limited to 1500!\n"),
+                  std::string::npos);
         const std::string ours = tessaro::testing::readFile(fs::path(folder) / "field.est");
         const std::string theirs = tessaro::testing::readFile(fs::path(serialFolder) / "field.est");
         const std::vector<double> a = dataOf(ours);

@@ -208,6 +208,7 @@ TEST_P(MpiSerialAgreementTest, FibreStructureGivesTheSerialPermeabilityOnEveryPr
                 const Finished done = finish(*running[i]);
                 ASSERT_EQ(done.exitCode, 0) << folders[i] << ":\n" << done.output;
                 EXPECT_EQ(resultOf(folders[i] / "results.txt", "StoppingCriteriaFlag"), 0.0) << folders[i];
+                EXPECT_EQ(done.output.find("No flow path"), std::string::npos) << folders[i];
             }
             const double serial = resultOf(folders[0] / "results.txt", key);
             const double one = resultOf(folders[1] / "results.txt", key);
@@ -225,6 +226,59 @@ TEST_P(MpiSerialAgreementTest, FibreStructureGivesTheSerialPermeabilityOnEveryPr
                 EXPECT_EQ(check.exitCode, 0) << check.output;
             }
         }
+}
+
+// 8 x 6 x 16 voxels with a solid layer across the flow (z = 3 to 12): the
+// fluid stands still. Stopped on the permeability's relative change, which
+// never settles on a zero permeability, the run ends on 1, 2 and 3
+// processes once the residual has settled, with the permeability zero to
+// rounding (the voxel length squared is 1e-12 m^2).
+TEST(MpiBlockedStructureTest, EndsWithZeroPermeabilityOnEveryProcessCount)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("mpirun")).isEmpty())
+        GTEST_SKIP() << "mpirun is not installed";
+    std::string structure = "8 6 16\n";
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 6; ++y) {
+            for (int z = 0; z < 16; ++z)
+                structure += z >= 3 && z <= 12 ? "1 " : "0 ";
+            structure += "\n";
+        }
+    std::vector<fs::path> folders;
+    std::vector<std::unique_ptr<QProcess>> running;
+    for (int processes : {1, 2, 3}) {
+        const fs::path folder = testing::testDir() / ("blocked_" + std::to_string(processes));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        testing::writeFile(folder / "s.leS", structure);
+        testing::writeFile(folder / "d.pde",
+                           "Equation STOKES_DUROZOZUV\nGeometryDescriptionFile s.leS\nFlowDirection z\n"
+                           "StoppingToleranceType Permeability\nStoppingTolerance 1e-3\nMaxIterationNumber 100000\n"
+                           "VoxelLength 1e-6\nPhysicalViscosity 1e-3\nPhysicalDensity 1000\nPressureDifference 0.2\n"
+                           "SolutionOutputFile out.vap\nResultsFileName results.txt\nNumberOfProcesses "
+                               + std::to_string(processes) + "\n");
+        running.push_back(start(folder, QStringLiteral("mpirun"),
+                                {"--bind-to", "none", "-np", QString::number(processes),
+                                 QString::fromUtf8(TESSARO_PDESOLVER_MPI_PROGRAM), "d.pde"}));
+        folders.push_back(folder);
+    }
+    for (std::size_t i = 0; i < running.size(); ++i) {
+        SCOPED_TRACE(folders[i].filename().string());
+        QProcess& process = *running[i];
+        // A run that goes on is the fault: it is ended, not waited for.
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "the run did not end";
+            continue;
+        }
+        const std::string output = QString::fromUtf8(process.readAll()).toStdString();
+        ASSERT_EQ(process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, 0) << output;
+        EXPECT_NE(output.find("No flow path: "), std::string::npos) << output;
+        EXPECT_EQ(resultOf(folders[i] / "results.txt", "StoppingCriteriaFlag"), 0.0);
+        EXPECT_GT(resultOf(folders[i] / "results.txt", "Iterations"), 100.0);
+        EXPECT_LT(std::fabs(resultOf(folders[i] / "results.txt", "PhysicalFlowPermeabilitiesZ")), 1e-24);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -211,6 +211,49 @@ TEST(MpiSimpleEquationRunTest, FlowDecksGiveTheSerialPermeability)
     }
 }
 
+// The MPI build's deck: a no-slip wall is refused on the flow axis, and
+// "SIMPLER" runs SIMPLE with SIMPLE's relaxation defaults.
+TEST(MpiSimpleEquationRunTest, DeckRefusesNormalNoSlipAndRunsSimplerAsSimple)
+{
+    struct Case
+    {
+        const char* name;
+        pdesolver::testing::Deck deck;
+        int exitCode;
+        std::vector<std::string> lines; // in error.txt (exit 1) or the log
+    };
+    const pdesolver::testing::Deck simpler = stokesDeck.with("RelaxationVelocity", std::nullopt)
+                                                 .with("RelaxationPressure", std::nullopt)
+                                                 .with("DurozoZUVSolverType", "SIMPLER")
+                                                 .with("MaxIterationNumber", "3");
+    const Case cases[] = {
+        {"normal-noslip", stokesDeck.with("NormalBoundaryX", "NoSlip"), 1,
+         {"No-slip boundary condition only allowed on tangential sides!\n"}},
+        {"simpler", simpler, 0,
+         {"RelaxationVelocity            : 5.00000e-01 (builtin default)\n",
+          "RelaxationPressure            : 8.00000e-01 (builtin default)\n", "\nSIMPLE-FFT        3  "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = sharedFolder(std::string("deck-") + c.name);
+        if (worldRank() == 0) {
+            tessaro::testing::writeFile(fs::path(folder) / "s.leS", bumpText());
+            tessaro::testing::writeFile(fs::path(folder) / "d.pde", c.deck.with("ProjectDirectory", folder)
+                                                                        .with("NumberOfProcesses", jobProcesses())
+                                                                        .with("LogFileName", "run.log")
+                                                                        .text());
+        }
+        MPI_Barrier(MPI_COMM_WORLD);
+        EXPECT_EQ(runInFolder(folder), c.exitCode);
+        if (worldRank() != 0)
+            continue;
+        const std::string text =
+            tessaro::testing::readFile(fs::path(folder) / (c.exitCode == 0 ? "run.log" : "error.txt"));
+        for (const std::string& line : c.lines)
+            EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    }
+}
+
 // A deck that asks for another process count, or names none, ends every
 // process with the reason in "error.txt".
 TEST(MpiSimpleEquationRunTest, ProcessCountIsRequiredAndMustMatch)
@@ -493,7 +536,10 @@ TEST(MpiSimpleEquationRunTest, UnusableRestartEndsEveryProcessWithTheSerialText)
         MPI_Barrier(MPI_COMM_WORLD);
         EXPECT_EQ(runInFolder(folder), 1);
         if (worldRank() == 0) {
-            EXPECT_EQ(tessaro::testing::readFile(fs::path(folder) / "error.txt"), serialText);
+            // The text set's faults come through the collective check.
+            const std::string expected =
+                std::string(c.name) == "text-set" ? "Proc 0 error: " + serialText + "\n" : serialText;
+            EXPECT_EQ(tessaro::testing::readFile(fs::path(folder) / "error.txt"), expected);
         }
     }
 }

@@ -333,6 +333,83 @@ TEST(EFVsimpleRestartTest, ReadsTheTextRestartSet)
     EXPECT_LT(globalMax(worst), 1e-10);
 }
 
+// Faults of the text restart set end every process through the collective
+// check, rank 0 reporting the recorded text; a deck without the pressure
+// difference or with a zero one is no fault and says so.
+TEST(EFVsimpleRestartTest, TextRestartSetFaultsAndNoticesAreTheMpiBuilds)
+{
+    OwnFolder folder("text-faults");
+    const std::string deck = "PressureDifference 1\nPhysicalDensity 1000\nPhysicalViscosity 0.001\n"
+                             "FlowDirection x\nSolutionOutputFile old.ppc\nVoxelLength 1e-5\n";
+    const auto without = [&](const std::string& line) {
+        std::string text = deck;
+        text.erase(text.find(line), line.size());
+        return text;
+    };
+    struct Case
+    {
+        const char* name;
+        std::string deck; // empty: no deck at all
+        const char* results; // null: no result key file
+        const char* text;    // the report, or the notice of a load that succeeds
+    };
+    const std::string txt = "PhysicalPressureDifference 1\n";
+    const Case cases[] = {
+        {"no-deck", "", txt.c_str(), "Proc 0 error: Couldn't open restart file: old.ppc\n"},
+        {"density", without("PhysicalDensity 1000\n"), txt.c_str(),
+         "Proc 0 error: solverInput error for restart: no key PhysicalDensity\n"},
+        {"viscosity", without("PhysicalViscosity 0.001\n"), txt.c_str(),
+         "Proc 0 error: solverInput error for restart: no key PhysicalViscosity\n"},
+        {"no-direction", without("FlowDirection x\n"), txt.c_str(),
+         "Proc 0 error: Flow direction is not given for physical input scaling. \n"},
+        {"bad-direction", without("FlowDirection x\n") + "FlowDirection w\n", txt.c_str(),
+         "Proc 0 error: solverInput error: error with FlowDirection"},
+        {"no-results", deck, nullptr, "Proc 0 error: Error in solver: restart input file old.txt not found!\n"},
+        {"no-drop", deck, "Other 1\n", "Proc 0 error: error happens when reading .txt file for restart file.\n"},
+        {"no-difference", without("PressureDifference 1\n"), txt.c_str(),
+         "No PressureDifference is given in restart file: either in non-PhysicalScaling mode or file is "
+         "modified.\n"},
+        {"zero-difference", without("PressureDifference 1\n") + "PressureDifference 0\n", txt.c_str(),
+         "PressureDifference in restart file is zero!!!\n"},
+    };
+    const std::uint64_t n = std::uint64_t(kNx) * kNy * kNz;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (worldRank() == 0) {
+            for (const char* f : {"old.pde", "old.txt", "pde.txt"})
+                std::filesystem::remove(f);
+            if (!c.deck.empty())
+                ::tessaro::testing::writeFile("old.pde", c.deck);
+            if (c.results)
+                ::tessaro::testing::writeFile("old.txt", c.results);
+            ::tessaro::testing::writeFile("old.ppc", std::string(6 + 4 * 8 * n, '\0'));
+        }
+        MPI_Barrier(MPI_COMM_WORLD);
+        const bool several = worldSize() > 1;
+        auto grid = std::make_shared<OverlapVolumeB>(kNx, kNy, kNz, several ? 2 : 0, several ? 1 : 0);
+        EFVsimple a(physicalSetup(0), grid);
+        a.allocateFlowFields();
+        pdesolver::testing::LogCapture log;
+        std::string report = "none";
+        try {
+            a.loadRestart("old.ppc", 0, 1.0);
+        } catch (const CollectiveError& error) {
+            report = error.what();
+        }
+        const bool fault = std::string(c.text).rfind("Proc 0 error: ", 0) == 0;
+        if (!fault) {
+            EXPECT_EQ(report, "none");
+            if (worldRank() == 0) {
+                EXPECT_NE(log.take().find(c.text), std::string::npos);
+            }
+        } else if (worldRank() == 0) {
+            EXPECT_EQ(report, std::string(c.text) + "\n");
+        } else {
+            EXPECT_NE(report, "none");
+        }
+    }
+}
+
 // A velocity/pressure file made by hand: the header keys, then the velocity
 // triples and the pressures of its n cells, x fastest, from the pattern
 // shifted by seed (so that core and region files differ), as floats or
@@ -697,6 +774,26 @@ TEST(EFVsimpleRestartTest, ResidualFileHoldsTheIterationsRowResiduals)
     MPI_Allreduce(&local, &sum, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
     EXPECT_GT(norm, 1e-8);
     EXPECT_NEAR(std::sqrt(sum), norm, 1e-5 * norm);
+}
+
+// A checkpoint is the whole solved grid of a pressure-driven run: a
+// mirrored run's file names no symmetric boundary along the flow.
+TEST(EFVsimpleRestartTest, MirroredCheckpointKeepsThePeriodicFlowBoundary)
+{
+    OwnFolder folder("mirrored");
+    pdesolver::EFVsimpleSetup setup = physicalSetup(0);
+    setup.mirrorDomain = 2;
+    const bool several = worldSize() > 1;
+    auto grid = std::make_shared<OverlapVolumeB>(kNx, kNy, kNz, several ? 2 : 0, several ? 1 : 0);
+    EFVsimple a(setup, grid);
+    a.allocateFlowFields();
+    a.saveRestart(*a.p, *a.u, *a.v, *a.w, "mirrored.vap", *grid);
+    if (worldRank() != 0)
+        return;
+    TufFile tuf("mirrored.vap");
+    ASSERT_NE(tuf.open(TufFile::readMode), nullptr) << tuf.getErrorMessage();
+    EXPECT_STREQ(tuf.get("BoundaryConditionX", ""), "Periodic");
+    tuf.close();
 }
 
 // Missing, foreign and truncated restart files end every process, the text

@@ -402,5 +402,59 @@ TEST(Linear_systemTest, PerCallLimitPausesAndTheNextCallContinues)
     }
 }
 
+// A zero right-hand side gives x = 0 without iterating, with the MPI
+// build's notice (its own run of blanks per solver); MINRES's iteration
+// lines are the MPI build's. The serial record keeps its own texts.
+TEST(Linear_systemTest, ZeroRightHandSideAndMinresLinesAreTheMpiBuilds)
+{
+    const Tridiagonal matrix{-1.0, 2.2, -1.0};
+    const std::uint64_t n = 37;
+    struct Case
+    {
+        bool minres;
+        bool zero;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {false, true,
+         {"The right hand side vector is all zero so BICGSTAB                     returned an all zero solution "
+          "without iterating. \n"}},
+        {true, true,
+         {"The right hand side vector is all zero so MINRES               returned an all zero solution without "
+          "iterating. \n"}},
+        {true, false, {"\nMINRES iteration 0   norm of res. ", "\nMINRES iteration 1   norm of res. "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.minres ? "MINRES" : "BiCGSTAB") + (c.zero ? ", zero" : ""));
+        Linear_system system;
+        DistributedTridiagonal op(matrix);
+        DVector x(n);
+        x.fill(1.0);
+        system.op = &op;
+        system.x = &x;
+        system.b = std::make_unique<DVector>(n);
+        system.b->fill(c.zero ? 0.0 : 1.0);
+        system.ready = true;
+        system.maxIterations = 200;
+        system.tolerance = 1e-12;
+        system.startIteration = c.zero ? 7 : 0;
+        pdesolver::testing::LogCapture log;
+        ASSERT_EQ(c.minres ? system.minres_solver() : system.bicgstab_solver(), 1);
+        const std::string text = "\n" + log.take();
+        if (c.zero) {
+            EXPECT_EQ(system.status, 0);
+            EXPECT_EQ(system.relativeResidual, 0.0);
+            EXPECT_EQ(system.iterations, 7);
+            for (std::uint64_t i = 0; i < x.localCount(); ++i)
+                EXPECT_EQ(x[i], 0.0);
+        }
+        if (worldRank() != 0)
+            continue;
+        for (const std::string& line : c.lines)
+            EXPECT_NE(text.find(line), std::string::npos) << line << text;
+        EXPECT_EQ(text.find("\nMINRES 0 "), std::string::npos);
+    }
+}
+
 } // namespace
 } // namespace tessaro::pdesolver::mpi
