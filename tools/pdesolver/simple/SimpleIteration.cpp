@@ -6,6 +6,7 @@
 #include "tools/pdesolver/StoppingCriteria.h"
 #include "tools/pdesolver/TimerScope.h"
 #include "tools/pdesolver/s_field.h"
+#include "tools/pdesolver/simple/ForcedFlowPath.h"
 #include "tools/pdesolver/simple/SimpleGrid.h"
 #include "tools/pdesolver/simple/SimpleServices.h"
 #include "tools/pdesolver/simple/SimpleRowSweep.h"
@@ -379,6 +380,14 @@ int EFVsimple::EFVsolversource(s_field& grid, const SimpleIterationParams& param
     relaxVelocity = params.relaxVelocity;
     relaxPressure = params.relaxPressure;
 
+    // Before the work arrays, so that the check's memory comes and goes
+    // below their peak. A velocity inlet prescribes the flow.
+    bool stillFluid = false;
+    if (!vinPoutX && !vinPoutY && !vinPoutZ) {
+        const std::array<bool, 3> forced{bodyForce[0] != 0.0, bodyForce[1] != 0.0, bodyForce[2] != 0.0};
+        stillFluid = !forcedFlowPathExists(grid.data(), nx, ny, nz, {!symmetricX, !symmetricY, !symmetricZ}, forced);
+    }
+
     double relres0 = 0.0;
     double norm0 = 0.0;
     setUpIteration(grid, params, relres0, norm0);
@@ -456,6 +465,13 @@ int EFVsimple::EFVsolversource(s_field& grid, const SimpleIterationParams& param
     std::int64_t nextResidualIter = params.residualInterval;
     double relres = relres0;
     const bool anyVinPout = vinPoutX || vinPoutY || vinPoutZ;
+    // Without a path that the force drives around, the permeability is 0:
+    // its relative change never settles.
+    if (stillFluid)
+        logMessage("No flow path: the pore space holds no path along the body force, the fluid stands "
+                   "still; the run stops when the scaled residual settles below the tolerance.\n");
+    double halvedResidual = relres0 / norm0;
+    std::uint32_t halvedAt = iterations;
 
     for (;;) {
         ++iterations;
@@ -534,6 +550,16 @@ int EFVsimple::EFVsolversource(s_field& grid, const SimpleIterationParams& param
                                      useMaxIterations, useMaxTime, value);
             }
         }
+
+        // Still fluid: on below the tolerance until the residual stops
+        // halving (its rounding floor), where the velocity is zero to its
+        // last digits.
+        if (scaled < 0.5 * halvedResidual) {
+            halvedResidual = scaled;
+            halvedAt = iterations;
+        }
+        if (stillFluid && type != 1 && scaled < tol && iterations - halvedAt >= 100)
+            flag = 0;
 
         if (params.writeResult && static_cast<std::int64_t>(iterations) == nextResultIter) {
             saveRestart(p, u, v, w, numberedName(stem, "_Iter%05d.vap", iterations), grid);

@@ -1,6 +1,7 @@
 #include "tools/pdesolver/mpi/simple/ForcedFlowPath.h"
 
 #include "tools/pdesolver/mpi/core/MpiMessages.h"
+#include "tools/pdesolver/simple/ForcedFlowPath.h"
 
 #include <mpi.h>
 
@@ -15,80 +16,6 @@ namespace tessaro::pdesolver::mpi {
 namespace {
 
 constexpr int boundaryTag = 12;
-
-// Periods along x, y, z by which one voxel's unwrapped position lies beyond
-// another's.
-using Lift = std::array<std::int32_t, 3>;
-
-Lift operator+(const Lift& a, const Lift& b)
-{
-    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-
-Lift operator-(const Lift& a, const Lift& b)
-{
-    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-
-// Union-find over voxels (or components) that keeps each node's lift
-// relative to its parent, so that a join of two nodes of one component tells
-// the winding of the closed path it completes.
-class LiftedUnionFind
-{
-public:
-    explicit LiftedUnionFind(std::size_t n = 0)
-        : m_parent(n)
-        , m_lift(n, Lift{0, 0, 0})
-    {
-        for (std::size_t i = 0; i < n; ++i)
-            m_parent[i] = i;
-    }
-
-    std::size_t add()
-    {
-        m_parent.push_back(m_parent.size());
-        m_lift.push_back({0, 0, 0});
-        return m_parent.size() - 1;
-    }
-
-    // The root of n and n's lift relative to it; compresses the path.
-    std::pair<std::size_t, Lift> find(std::size_t n)
-    {
-        Lift total{0, 0, 0};
-        std::size_t root = n;
-        while (m_parent[root] != root) {
-            total = total + m_lift[root];
-            root = m_parent[root];
-        }
-        Lift rest = total;
-        for (std::size_t m = n; m_parent[m] != m;) {
-            const std::size_t next = m_parent[m];
-            const Lift own = m_lift[m];
-            m_parent[m] = root;
-            m_lift[m] = rest;
-            rest = rest - own;
-            m = next;
-        }
-        return {root, total};
-    }
-
-    // Joins a and b, b lying w periods beyond a; the winding of the closed
-    // path when both already belong to one component, else zero.
-    Lift join(std::size_t a, std::size_t b, const Lift& w)
-    {
-        const auto [ra, la] = find(a);
-        const auto [rb, lb] = find(b);
-        if (ra == rb)
-            return la + w - lb;
-        m_parent[rb] = ra;
-        m_lift[rb] = la + w - lb;
-        return {0, 0, 0};
-    }
-
-private:
-    std::vector<std::size_t> m_parent;
-    std::vector<Lift> m_lift;
-};
 
 // A boundary-plane voxel: its component (-1 for solid) and its lift
 // relative to that component's root.
@@ -136,34 +63,9 @@ bool forcedFlowPathExists(const OverlapVolumeB& structure, const std::array<bool
     std::uint64_t roots = 0;
     {
         LiftedUnionFind& voxels = *work;
+        // Along x the own block closes on itself only when it is the whole ring.
         const bool wrapX = processes == 1 && periodic[0];
-        for (std::uint64_t i = 0; i < own; ++i)
-            for (std::uint64_t j = 0; j < ny; ++j)
-                for (std::uint64_t k = 0; k < nz; ++k) {
-                    if (!pore(i, j, k))
-                        continue;
-                    const std::uint64_t id = (i * ny + j) * nz + k;
-                    // The +z, +y and +x neighbours, the periodic ones one
-                    // period on (a voxel can be its own neighbour).
-                    if (k + 1 < nz) {
-                        if (pore(i, j, k + 1))
-                            consider(voxels.join(id, id + 1, {0, 0, 0}));
-                    } else if (periodic[2] && pore(i, j, 0)) {
-                        consider(voxels.join(id, id - k, {0, 0, 1}));
-                    }
-                    if (j + 1 < ny) {
-                        if (pore(i, j + 1, k))
-                            consider(voxels.join(id, id + nz, {0, 0, 0}));
-                    } else if (periodic[1] && pore(i, 0, k)) {
-                        consider(voxels.join(id, id - j * nz, {0, 1, 0}));
-                    }
-                    if (i + 1 < own) {
-                        if (pore(i + 1, j, k))
-                            consider(voxels.join(id, id + plane, {0, 0, 0}));
-                    } else if (wrapX && pore(0, j, k)) {
-                        consider(voxels.join(id, id - i * plane, {1, 0, 0}));
-                    }
-                }
+        joinPoreBlock(voxels, own, ny, nz, {wrapX, periodic[1], periodic[2]}, pore, consider);
         if (processes > 1 && own > 0) {
             // The boundary planes by component, numbered in order of
             // appearance.

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QString>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -116,6 +117,57 @@ TEST(SimpleRun, OneAndFourThreadsGiveTheSameResults)
     }
     EXPECT_FALSE(value[0].empty());
     EXPECT_EQ(value[0], value[1]);
+}
+
+// 8 x 6 x 16 voxels with a solid layer across the flow (z = 3 to 12): the
+// fluid stands still. Stopped on the permeability's relative change, which
+// never settles on a zero permeability, the run ends once the residual has
+// settled, with the permeability zero to rounding (the voxel length squared
+// is 1e-12 m^2); the same structure with a gap in the layer flows as before.
+TEST(SimpleRun, AStructureWithoutAFlowPathEndsWithZeroPermeability)
+{
+    for (bool gap : {false, true}) {
+        SCOPED_TRACE(gap ? "gap" : "blocked");
+        std::string structure = "8 6 16\n";
+        for (int x = 0; x < 8; ++x)
+            for (int y = 0; y < 6; ++y) {
+                for (int z = 0; z < 16; ++z)
+                    structure += z >= 3 && z <= 12 && !(gap && x < 2 && y < 2) ? "1 " : "0 ";
+                structure += "\n";
+            }
+        const fs::path folder = testDir() / (gap ? "gap" : "blocked");
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        writeFile(folder / "s.leS", structure);
+        writeFile(folder / "d.pde",
+                  "Equation STOKES_DUROZOZUV\nGeometryDescriptionFile s.leS\nFlowDirection z\n"
+                  "StoppingToleranceType Permeability\nStoppingTolerance 1e-3\nMaxIterationNumber 100000\n"
+                  "VoxelLength 1e-6\nPhysicalViscosity 1e-3\nPhysicalDensity 1000\nPressureDifference 0.2\n"
+                  "SolutionOutputFile out.vap\nResultsFileName results.txt\n");
+        QProcess process;
+        process.setWorkingDirectory(QString::fromStdString(folder.string()));
+        process.start(QString::fromUtf8(TESSARO_PDESOLVER_PROGRAM), {QStringLiteral("d.pde")});
+        ASSERT_TRUE(process.waitForStarted(10000));
+        // A run that goes on is the fault: it is ended, not waited for.
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            FAIL() << "the run did not end";
+        }
+        const std::string out = process.readAllStandardOutput().toStdString();
+        ASSERT_EQ(process.exitCode(), 0) << out;
+        const std::string results = readFile(folder / "results.txt");
+        EXPECT_EQ(valueOf(results, "StoppingCriteriaFlag"), "0");
+        const double k = std::stod(valueOf(results, "PhysicalFlowPermeabilitiesZ"));
+        if (gap) {
+            EXPECT_EQ(out.find("No flow path"), std::string::npos);
+            EXPECT_GT(k, 1e-15);
+        } else {
+            EXPECT_NE(out.find("No flow path: "), std::string::npos);
+            EXPECT_GT(std::stod(valueOf(results, "Iterations")), 100.0);
+            EXPECT_LT(std::fabs(k), 1e-24);
+        }
+    }
 }
 
 TEST(SimpleRun, StopFileEndsTheRunWithItsResults)
