@@ -64,9 +64,7 @@ bool ChangeTSRParameters::checkParameters()
 
 bool ChangeTSRParameters::checkPreconditions()
 {
-    // Only the last suffix counts: "r.tsr.bak" is not a result file and would
-    // be rewritten as one.
-    if (QFileInfo(resultFileName).suffix().compare(QLatin1String("tsr"), Qt::CaseInsensitive) != 0) {
+    if (!resultFileName.contains(QLatin1String(".tsr"), Qt::CaseInsensitive)) {
         m_errorMessage = QStringLiteral("Unsupported file type, the suffix must be 'tsr'.");
         return false;
     }
@@ -84,6 +82,12 @@ bool ChangeTSRParameters::checkPreconditions()
 
 bool ChangeTSRParameters::run()
 {
+    // The name test lets any path holding ".tsr" through ("r.tsr.bak"); a
+    // file without a result file's command block is not rewritten as one.
+    ResultInfo probe;
+    probe.read(resultFileName);
+    if (!probe.isValid() || probe.getCommandName().isEmpty())
+        return false;
     ResultInfo info;
     return info.updateParameterMap(resultFileName, parameterMap);
 }

@@ -3,6 +3,7 @@
 #include "app/commands/CmdFactory.h"
 #include "app/commands/CmdQueue.h"
 #include "app/macros/MacroCmdKeys.h"
+#include "app/macros/MacroNesting.h"
 
 #include <QFileInfo>
 
@@ -111,6 +112,7 @@ std::unique_ptr<CmdQueue> ExecuteTvmCmd::parsedQueue() const
 bool ExecuteTvmCmd::checkParameters()
 {
     try {
+        const MacroNesting mark(m_macroPath);
         parsedQueue();
     } catch (const CmdError& error) {
         m_errorMessage = error.getMessage();
@@ -121,6 +123,7 @@ bool ExecuteTvmCmd::checkParameters()
 
 int ExecuteTvmCmd::modifiesStructure()
 {
+    const MacroNesting mark(m_macroPath);
     return firstCommandStructureEffect(*parsedQueue());
 }
 
@@ -129,6 +132,7 @@ bool ExecuteTvmCmd::run()
     SettingsMap variables;
     for (int i = 0; i < m_keys.size(); ++i)
         variables.put(m_keys[i], m_values.value(i), QString());
+    const MacroNesting mark(m_macroPath);
     std::unique_ptr<CmdQueue> queue = parsedQueue();
     queue->setDescription(macroRunDescription(m_macroPath, m_macro, m_values), &variables);
     queue->executeAll(QStringLiteral("Executing Macro ..."));

@@ -50,6 +50,8 @@ public:
     QStringList variableValues() const { return m_values; }
 
 private:
+    // The caller holds the macro's MacroNesting mark: the nested checks of
+    // the parse would otherwise recurse into a macro that runs itself.
     std::unique_ptr<CmdQueue> parsedQueue() const;
 
     QString m_macroPath;

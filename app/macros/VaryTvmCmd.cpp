@@ -3,6 +3,7 @@
 #include "app/commands/CmdQueue.h"
 #include "app/macros/ExecuteTvmCmd.h"
 #include "app/macros/MacroCmdKeys.h"
+#include "app/macros/MacroNesting.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
 
@@ -211,6 +212,7 @@ bool VaryTvmCmd::checkParameters()
     for (const QStringList& list : m_valueLists)
         first << list.value(0);
     try {
+        const MacroNesting mark(m_macroPath);
         CmdQueue queue;
         queue.parse(m_macro.expand(first), m_macro.release(), 2);
     } catch (const CmdError& error) {
@@ -263,6 +265,7 @@ void VaryTvmCmd::executeOnce(const QStringList& values)
     SettingsMap variables;
     for (int i = 0; i < m_keys.size(); ++i)
         variables.put(m_keys[i], values.value(i), QString());
+    const MacroNesting mark(m_macroPath);
     CmdQueue queue;
     queue.parse(m_macro.expand(values), m_macro.release(), 1);
     queue.setDescription(macroRunDescription(m_macroPath, m_macro, values), &variables);
@@ -309,6 +312,7 @@ int VaryTvmCmd::modifiesStructure()
     forEachCombination([&](const QStringList& values) {
         logDebug("Executing (%s)\n", values.join(QLatin1Char(',')).toUtf8().constData());
         try {
+            const MacroNesting mark(m_macroPath);
             CmdQueue queue;
             queue.parse(m_macro.expand(values), m_macro.release(), 1);
             effect = std::max(effect, firstCommandStructureEffect(queue));

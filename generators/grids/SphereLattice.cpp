@@ -58,7 +58,8 @@ SphereLattice sphereLatticeGeometry(int mode, double d, int q, int cellsX, int c
 }
 
 std::vector<LatticeSite> sphereLatticeSites(const SphereLattice& l, int Nx, int Ny, int Nz, double inlet,
-                                            double outlet, const Vec3<double>& lengths, double diameter)
+                                            double outlet, const Vec3<double>& lengths, double diameter,
+                                            double gridSpacing)
 {
     logDebug("\n\n");
     logDebug("nx                     = %d  \n", l.nx);
@@ -66,6 +67,7 @@ std::vector<LatticeSite> sphereLatticeSites(const SphereLattice& l, int Nx, int 
     logDebug("nz                     = %d  \n", l.nz);
     logDebug("voxelLength            = %e m\n", l.voxelLength);
     logDebug("Object diameter        = %e m\n", diameter);
+    logDebug("Grid Spacing           = %e m\n", gridSpacing);
     logDebug("Distance btw spheres X = %e m\n", l.deltaX);
     logDebug("Distance btw spheres Y = %e m\n", l.deltaY);
     logDebug("Distance btw spheres Z = %e m\n", l.deltaZ);

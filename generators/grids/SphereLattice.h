@@ -37,10 +37,11 @@ struct LatticeSite
 };
 
 // The sphere centres of the lattice in creation order; lengths are the
-// domain lengths of the free lattice, diameter bounds its margin.
+// domain lengths of the free lattice, diameter bounds its margin. The grid
+// spacing is only reported with the lattice in the debug log.
 std::vector<LatticeSite> sphereLatticeSites(const SphereLattice& lattice, int cellsX, int cellsY, int cellsZ,
                                             double inlet, double outlet, const Vec3<double>& lengths,
-                                            double diameter);
+                                            double diameter, double gridSpacing);
 
 // The object of one lattice sphere: a sphere of radius diameter/2 + h/99,
 // cut to its lattice cell (enlarged by h/99) when neighbours overlap in the

@@ -48,6 +48,11 @@ QString checkTadCreateSettings(const TadCreateCheckInput& in, bool& denser)
         return QStringLiteral("The 'MaterialIDMode' must be 'MaterialIDPerObjectType' or 'MaterialIDPerMaterial'.");
     if (in.materialMode != QLatin1String("MaterialID") && in.materialMode != QLatin1String("Material"))
         return QStringLiteral("The 'MaterialMode' must be 'Material' or 'MaterialID'.");
+    // A target of NaN is never reached and one above 100 never either: the
+    // run would spend its whole time and report success.
+    if (c == QLatin1String("SolidVolumePercentage") && !(in.svpTarget > 0.0 && in.svpTarget <= 100.0))
+        return QStringLiteral("The 'SolidVolumePercentage' must be above 0 and at most 100, not %1.")
+            .arg(in.svpTarget);
 
     if (static_cast<int>(in.probabilities.size()) >= in.generatorCount) {
         double sum = 0.0;

@@ -20,6 +20,7 @@ struct TadCreateCheckInput {
     double matrixDensity = 0.0;
     std::vector<double> probabilities;
     std::vector<double> specificWeights;
+    double svpTarget = 10.0;
 };
 
 // Empty when the parameters pass; otherwise the message of the first failing

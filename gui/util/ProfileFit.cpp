@@ -126,8 +126,12 @@ ProfileFit fitLayerProfile(const std::vector<double>& profile, int method)
     int j0 = n - 1;
     while (j0 > 0 && profile[j0] == 0)
         --j0;
-    const int x1 = i0 == 0 ? 0 : i0 - 1;
-    const int x4 = j0 >= n - 1 ? n - 1 : j0 + 1;
+    // Without a filled layer the scans cross (i0 > j0) and would put x1
+    // behind x4, a negative thickness; there is no medium, so every break
+    // point sits at layer 0 and the zero model below stands.
+    const bool empty = i0 > j0;
+    const int x1 = empty || i0 == 0 ? 0 : i0 - 1;
+    const int x4 = empty ? 0 : (j0 >= n - 1 ? n - 1 : j0 + 1);
 
     // The zero model stands until a candidate beats it.
     ProfileFit best = breakPoints(x1, x1, x4, x4, profile.size());

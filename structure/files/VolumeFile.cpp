@@ -1,6 +1,7 @@
 #include "structure/files/VolumeFile.h"
 
 #include "core/TSUtilityLib/Logger.h"
+#include "core/startup/MessageBox.h"
 #include "structure/files/Histogram.h"
 #include "structure/grid/VG.h"
 #include "structure/grid/VG16.h"
@@ -148,7 +149,7 @@ bool VolumeFile::readsWholeFileIntoGrid() const
 
 void VolumeFile::warn(const QString& text)
 {
-    logMessage("\n** Warning **\n Warning\n %s\n\n", text.toUtf8().constData());
+    messageBoxWarning(nullptr, QStringLiteral("Warning"), text, MsgOk, MsgOk);
 }
 
 bool VolumeFile::subBoxUsable() const

@@ -80,8 +80,8 @@ protected:
     // 1, the voxel count times the value width within 64 bits, and a sub-box
     // inside them. Logs what is wrong, naming the reader, and answers false.
     bool checkGivenExtents(const char* reader, int valueBytes) const;
-    // The warning box of a reader. Boxes belong to the application layer, so
-    // the text goes to the log in the box's console form.
+    // The warning box of a reader, titled "Warning" with an Ok button: a real
+    // box in window mode, its console form in the log otherwise.
     static void warn(const QString& text);
 
     QString m_fileName;

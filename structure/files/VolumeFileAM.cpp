@@ -3,6 +3,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/ProgressScope.h"
+#include "core/startup/MessageBox.h"
 #include "structure/files/Histogram.h"
 #include "structure/files/StructureFileFormat.h"
 #include "structure/files/open/AtomicFileWriter.h"
@@ -56,17 +57,13 @@ bool VolumeFileAM::parseHeader(bool warnings)
     FilePtr file(openFile(m_fileName, QStringLiteral("rb")));
     if (!file)
         return false;
-    const QByteArray name = m_fileName.toUtf8();
-    int lineNumber = 1;
-    // A refused file is named in the message with the line the reader stopped at.
-    const auto refuse = [&](const char* reason) {
-        logMessage("VolumeFileAM: Could not parse AM file: %s\n in '%s', line %d\n", reason, name.constData(),
-                   lineNumber);
+    const auto refuse = [](const char* reason) {
+        logDebug("VolumeFileAM: Could not parse AM file: %s\n", reason);
         return false;
     };
     char line[kLineBuffer];
     if (!std::fgets(line, sizeof line, file.get()))
-        return refuse("the file is empty!");
+        return false;
     const QByteArray first = normalised(line);
     if (!first.startsWith("# AVIZO BINARY-LITTLE-ENDIAN") && !first.startsWith("# AMIRAMESH BINARY-LITTLE-ENDIAN"))
         return refuse("version mismatch!");
@@ -75,7 +72,6 @@ bool VolumeFileAM::parseHeader(bool warnings)
     bool boxFound = false;
     double box[6] = {0, 0, 0, 0, 0, 0};
     for (;;) {
-        ++lineNumber;
         if (!std::fgets(line, sizeof line, file.get()))
             return refuse("unexpected end of header!");
         QByteArray text = normalised(line);
@@ -135,12 +131,13 @@ bool VolumeFileAM::parseHeader(bool warnings)
                      hx * 1e6, hy * 1e6, hz * 1e6, m_voxelLength * 1e6);
         }
         if (r > 0.01)
-            warn(QStringLiteral("VolumeFileAM: Different voxel lengths: hx = %1 um, hy = %2 um, hz = %3 um - using "
+            messageBoxWarning(nullptr, QStringLiteral("Warning"), QStringLiteral("VolumeFileAM: Different voxel lengths: hx = %1 um, hy = %2 um, hz = %3 um - using "
                                 "average length of %4 um!\n")
                      .arg(hx * 1e6)
                      .arg(hy * 1e6)
                      .arg(hz * 1e6)
-                     .arg(m_voxelLength * 1e6));
+                     .arg(m_voxelLength * 1e6),
+                 MsgOk, MsgOk);
     }
     m_dataOffset = here;
     return true;
@@ -266,7 +263,8 @@ bool VolumeFileAM::write()
     AtomicFileWriter writer(m_fileName, QStringLiteral("wb"));
     std::FILE* file = writer.stream();
     if (!file) {
-        logMessage("\n** Critical **\n Error\n Unable to open AM file for writing!\n\n");
+        messageBoxCritical(nullptr, QStringLiteral("Error"), QStringLiteral("Unable to open AM file for writing!"), MsgOk,
+                           MsgOk);
         return false;
     }
     const double h = m_voxelLength * 1e6;

@@ -663,9 +663,10 @@ TEST_F(GeneralCommandsTest, ChangeTSRParametersNeedsAReadableTsrFile)
     };
     std::vector<Case> cases = {
         {project + "/r.TSR", true, ""},
-        {project + "/r.tsr.bak", false, "Unsupported file type, the suffix must be 'tsr'."},
-        {project + "/a.tsr.d/r", false, "Unsupported file type, the suffix must be 'tsr'."},
+        {project + "/r.tsr.bak", true, ""},
+        {project + "/a.TSR.d/r", false, "File '" + project + "/a.TSR.d/r' does not exist."},
         {project + "/r.txt", false, "Unsupported file type, the suffix must be 'tsr'."},
+        {project + "/tsr", false, "Unsupported file type, the suffix must be 'tsr'."},
         {project + "/none.tsr", false, "File '" + project + "/none.tsr' does not exist."},
     };
     if (!canReadLocked)
@@ -676,6 +677,13 @@ TEST_F(GeneralCommandsTest, ChangeTSRParametersNeedsAReadableTsrFile)
         EXPECT_EQ(cmd.checkPreconditions(), c.passes) << c.path.toStdString();
         EXPECT_EQ(cmd.getErrorMessage(), c.error) << c.path.toStdString();
     }
+    // A file that passes the name test but is no result file is left alone.
+    ChangeTSRParameters bak;
+    bak.resultFileName = project + "/r.tsr.bak";
+    EXPECT_FALSE(bak.run());
+    QFile kept(project + "/r.tsr.bak");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("x"));
 }
 
 TEST_F(GeneralCommandsTest, ChangeTSRParametersReplacesOnlyTheParameterMap)

@@ -5,6 +5,8 @@
 #include "app/commands/CmdQueue.h"
 #include "app/commands/tests/CmdTestSupport.h"
 
+#include <QFileInfo>
+
 #include <vector>
 
 namespace tessaro {
@@ -129,6 +131,51 @@ TEST_F(MacroCommandsTest, ExecuteMacroRunsTheMacroWithTheGivenValues)
     map.put("FileName", QStringLiteral("macros/v.tmc"));
     ASSERT_TRUE(cmd.readImpl(map, ExecuteTvmCmd::Form::Macro));
     EXPECT_EQ(cmd.modifiesStructure(), 2) << "that of the macro's first command";
+}
+
+TEST_F(MacroCommandsTest, MacrosThatRunThemselvesAreRefusedNamingTheChain)
+{
+    const auto macro = [&](const QString& name, const QString& body) {
+        put(project + "/macros/" + name, ("<Header>\n  Release 2017\n</Header>\n<Macro>\n" + body + "\n</Macro>\n").toUtf8());
+        return QFileInfo(project + "/macros/" + name).canonicalFilePath();
+    };
+    const QString self = macro("self.tmc", "Tessaro:ExecuteMacro { FileName macros/self.tmc }");
+    const QString a = macro("a.tmc", "Test:Record { Value a }\nTessaro:ExecuteMacro { FileName macros/b.tmc }");
+    const QString b = macro("b.tmc", "Tessaro:ExecuteMacro { FileName macros/a.tmc }");
+    const QString varied = macro("vary.tmc", "Tessaro:VaryMacro {\n  FileName macros/vary.tmc\n  ContinueOnError false\n}");
+    // One macro run twice in a row is no cycle.
+    macro("twice.tmc", "Tessaro:ExecuteMacro {\n  FileName macros/v.tmc\n  A 1\n}\n"
+                       "Tessaro:ExecuteMacro {\n  FileName macros/v.tmc\n  A 2\n}");
+    const struct
+    {
+        const char* macro;
+        QString chain;
+    } cases[] = {
+        {"self.tmc", "The macro '" + self + "' runs itself: " + self + " -> " + self + "."},
+        {"a.tmc", "The macro '" + a + "' runs itself: " + a + " -> " + b + " -> " + a + "."},
+        {"b.tmc", "The macro '" + b + "' runs itself: " + b + " -> " + a + " -> " + b + "."},
+        {"vary.tmc", "The macro '" + varied + "' runs itself: " + varied + " -> " + varied + "."},
+        {"twice.tmc", QString()},
+    };
+    for (const auto& c : cases) {
+        recorded().clear();
+        const bool vary = QString::fromLatin1(c.macro) == "vary.tmc";
+        const QString error = run((vary ? "Tessaro:VaryMacro" : "Tessaro:ExecuteMacro") + QStringLiteral(" {\n  FileName macros/")
+                                  + c.macro + (vary ? "\n  ContinueOnError false" : "") + "\n}\n");
+        if (c.chain.isEmpty()) {
+            EXPECT_EQ(error, QString()) << c.macro;
+            EXPECT_EQ(recorded(), (std::vector<QString>{"1///", "2///"}));
+        } else {
+            EXPECT_TRUE(error.contains(c.chain)) << c.macro << "\n" << error.toStdString();
+            EXPECT_TRUE(recorded().empty()) << c.macro << ": nothing runs after a failed check";
+        }
+    }
+    // The structure effect asks the first command, which is the macro again.
+    ExecuteTvmCmd cmd;
+    SettingsMap map;
+    map.put("FileName", QStringLiteral("macros/self.tmc"));
+    ASSERT_TRUE(cmd.readImpl(map, ExecuteTvmCmd::Form::Macro));
+    EXPECT_THROW(cmd.modifiesStructure(), CmdError);
 }
 
 TEST_F(MacroCommandsTest, RunDescriptionListsTheValuesWithAlignedNames)

@@ -118,6 +118,15 @@ TEST_F(ProgramTest, MacroRunsFromTheQueueWithItsResultFiles)
     EXPECT_EQ(QDir(folder + "/settings/ExpertSettings").entryList({"ExpertSettings_pid*"}), QStringList());
 }
 
+TEST_F(ProgramTest, MacroThatRunsItselfEndsWithTheCheckError)
+{
+    writeMacro("self.tmc", "Tessaro:ExecuteMacro { FileName self.tmc }");
+    const ProgramRun result = run({"-s", "self.tmc"});
+    EXPECT_EQ(result.exitCode, 2) << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains("Macro check terminated with error:")) << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains("self.tmc' runs itself: ")) << result.output.toStdString();
+}
+
 TEST_F(ProgramTest, ExampleMacroSavesAndHashesAnEmptyStructure)
 {
     // Without -s the console progress bar follows the queue.

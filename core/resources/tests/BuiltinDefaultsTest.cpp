@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace tessaro {
 namespace {
@@ -65,6 +66,27 @@ TEST_F(BuiltinDefaultsTest, ReadsFromArchiveWithoutError)
     EXPECT_FALSE(map.hasError());
     EXPECT_TRUE(map.contains(QStringLiteral("ConstituentMaterials")));
     EXPECT_EQ(BuiltinDefaults::resourcePath(), QStringLiteral(":/BuiltinDefaults.map"));
+}
+
+TEST_F(BuiltinDefaultsTest, ModuleBlocksHoldTheDefaultsTheirDialogsStartWith)
+{
+    const struct
+    {
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"Substrel:ComputeResultNorm:ResultFileName", "ResultNorm.tsr"},
+        {"Ingrevo:Threshold:ThresholdValue", "5000,15000"},
+        {"Ingrevo:Threshold:Material00:Type", "Fluid"},
+        {"Ingrevo:Threshold:Material00:Name", "Undefined"},
+        {"Ingrevo:Threshold:Material01:Name", "Manual"},
+        {"Ingrevo:Threshold:Material02:Type", "Solid"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(map.getString(QString::fromLatin1(c.key)).toStdString(), c.value) << c.key;
+    EXPECT_FALSE(map.contains(QStringLiteral("Ingrevo:Threshold:Material03")))
+        << "one material more than there are thresholds";
+    EXPECT_EQ(map.getDoubleVector(QStringLiteral("Ingrevo:Threshold:ThresholdValue")), (std::vector<double>{5000, 15000}));
 }
 
 TEST_F(BuiltinDefaultsTest, AssignedCommandsShareOneConstituentMaterialsBlock)

@@ -193,7 +193,7 @@ void CanceloSphereCmd::generateSpheres()
     m_objects.clear();
     m_ids.clear();
     for (const LatticeSite& site : sphereLatticeSites(m_lattice, m_cells[0], m_cells[1], m_cells[2], m_inlet,
-                                                      m_outlet, m_lengths, m_diameter))
+                                                      m_outlet, m_lengths, m_diameter, m_gridSpacing))
         addSphere(site.centre, m_materials.id(static_cast<std::size_t>(site.kind)));
 }
 

@@ -1,5 +1,7 @@
 #include "generators/grids/SphereLattice.h"
 
+#include "core/startup/tests/LogCapture.h"
+
 #include "structure/grid/VG.h"
 #include "structure/objects/Domain.h"
 #include "structure/voxelizer/Voxelizer.h"
@@ -22,7 +24,7 @@ TEST(SphereLattice, DefaultFccCell)
     EXPECT_EQ(l.nx, 49);
     EXPECT_EQ(l.ny, 49);
     EXPECT_EQ(l.nz, 49);
-    const auto sites = sphereLatticeSites(l, 1, 1, 1, 0, 0, {}, 8.66025e-05);
+    const auto sites = sphereLatticeSites(l, 1, 1, 1, 0, 0, {}, 8.66025e-05, 8.66025e-05);
     ASSERT_EQ(sites.size(), 6u);
     EXPECT_EQ(sites[0].kind, 4);
     EXPECT_EQ(sites[3].kind, 1);
@@ -32,21 +34,33 @@ TEST(SphereLattice, DefaultFccCell)
               QStringLiteral("Sphere"));
 }
 
+TEST(SphereLattice, LogsTheLatticeBeforeTheSpheres)
+{
+    const SphereLattice l = sphereLatticeGeometry(3, 8.66025e-05, 49, 1, 1, 1, 0, 0);
+    testing::LogCapture log;
+    sphereLatticeSites(l, 1, 1, 1, 0, 0, {}, 7.5e-05, 8.66025e-05);
+    EXPECT_NE(log.text().find("[DEBUG] Object diameter        = 7.500000e-05 m\n"
+                              "[DEBUG] Grid Spacing           = 8.660250e-05 m\n"
+                              "[DEBUG] Distance btw spheres X = 1.224744e-04 m\n"),
+              std::string::npos)
+        << log.text();
+}
+
 TEST(SphereLattice, CountsAndLayers)
 {
     const SphereLattice sc = sphereLatticeGeometry(1, 1.0, 10, 2, 2, 2, 0.5, 0.3);
     EXPECT_EQ(sc.nz, 8 + 20);
-    const auto sites = sphereLatticeSites(sc, 2, 2, 2, 0.5, 0.3, {}, 1.0);
+    const auto sites = sphereLatticeSites(sc, 2, 2, 2, 0.5, 0.3, {}, 1.0, 1.0);
     ASSERT_EQ(sites.size(), 12u);
     EXPECT_DOUBLE_EQ(sites[0].centre.z, 0.5);
     EXPECT_DOUBLE_EQ(sites[1].centre.z, 1.5);
     EXPECT_DOUBLE_EQ(sites[2].centre.z, 2.5);
-    EXPECT_EQ(sphereLatticeSites(sphereLatticeGeometry(2, 1.0, 10, 2, 1, 3, 0, 0), 2, 1, 3, 0, 0, {}, 1).size(),
+    EXPECT_EQ(sphereLatticeSites(sphereLatticeGeometry(2, 1.0, 10, 2, 1, 3, 0, 0), 2, 1, 3, 0, 0, {}, 1, 1).size(),
               2u * (2 * 3 + 1));
     const SphereLattice hcp = sphereLatticeGeometry(4, 1.0, 20, 1, 1, 1, 0, 0);
     EXPECT_EQ(hcp.ny, 35);
     EXPECT_EQ(hcp.nz, 33);
-    EXPECT_EQ(sphereLatticeSites(hcp, 1, 1, 1, 0, 0, {}, 1).size(), 6u);
+    EXPECT_EQ(sphereLatticeSites(hcp, 1, 1, 1, 0, 0, {}, 1, 1).size(), 6u);
     // Overlapping neighbours are cut in the cubic lattices only.
     EXPECT_EQ(latticeSphere({0, 0, 0}, 1.2, 1.0, 0.1, 2)->typeName(), QStringLiteral("IntersectedObject"));
     EXPECT_EQ(latticeSphere({0, 0, 0}, 1.2, 1.0, 0.1, 4)->typeName(), QStringLiteral("Sphere"));
@@ -67,7 +81,7 @@ VG voxelize(int mode, double diameter, int q, int cells, bool givenOverlap, bool
     v.setOverlapMode(givenOverlap ? 3 : 0);
     v.setGivenMaterial(5);
     int index = 0;
-    for (const LatticeSite& s : sphereLatticeSites(l, cells, cells, cells, 0, 0, {}, diameter)) {
+    for (const LatticeSite& s : sphereLatticeSites(l, cells, cells, cells, 0, 0, {}, diameter, d)) {
         auto object = latticeSphere(s.centre, diameter, d, l.voxelLength, cut ? mode : 4);
         EXPECT_TRUE(v.addToVG(object.get(), givenOverlap ? static_cast<unsigned char>(s.kind) : 1, index++));
     }
@@ -117,7 +131,7 @@ TEST(SphereLattice, CutCellsMeetWithoutOverlap)
         }
 
         const SphereLattice l = sphereLatticeGeometry(mode, 1.0, q, 1, 1, 1, 0, 0);
-        const auto sites = sphereLatticeSites(l, 1, 1, 1, 0, 0, {}, 1.15);
+        const auto sites = sphereLatticeSites(l, 1, 1, 1, 0, 0, {}, 1.15, 1.0);
         const double h = l.voxelLength;
         const double Lx = l.nx * h, Ly = l.ny * h;
         int outside = 0;

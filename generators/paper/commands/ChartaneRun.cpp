@@ -148,7 +148,7 @@ std::unique_ptr<BaseTAD> ChartaneCmd::createFiber(int type)
         installLayerWindow(*paper, layerCenterDistribution(type), m_domain.lengths().z);
     std::unique_ptr<BaseTAD> fibre = generator.createObject(m_domain);
     if (!fibre)
-        m_errorMessage = QStringLiteral("Could not create fiber: ") + generator.name();
+        m_errorMessage = QStringLiteral("Could not create fiber: ") + generator.errorText;
     return fibre;
 }
 

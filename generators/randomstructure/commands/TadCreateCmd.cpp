@@ -433,6 +433,7 @@ bool TadCreateCmd::checkParameters()
     in.matrixDensity = m_matrixDensity;
     in.probabilities = m_probability;
     in.specificWeights = m_specificWeight;
+    in.svpTarget = m_svpTarget;
     const QString message = checkTadCreateSettings(in, m_denser);
     if (!message.isEmpty()) {
         m_errorMessage = message;
@@ -1222,13 +1223,18 @@ bool TadCreateCmd::assembleResult(double svp, double grammage, double density, c
     }
     if (!m_saveStructure && !m_recordIntermediate)
         clearCreatedResultFiles();
-    try {
-        if (!writeResultFile(m_logMap, html))
-            messageBoxWarning(nullptr, name(), QStringLiteral("The result file could not be written."));
-    } catch (const CmdError& error) {
-        messageBoxWarning(nullptr, name(), error.getMessage());
-    }
+    // The structure is installed by now; a run whose result file is missing
+    // still fails, so that a macro stops rather than read a stale result.
     m_errorMessage.clear();
+    try {
+        if (!writeResultFile(m_logMap, html)) {
+            m_errorMessage = QStringLiteral("The result file could not be written.");
+            return false;
+        }
+    } catch (const CmdError& error) {
+        m_errorMessage = error.getMessage();
+        return false;
+    }
     return true;
 }
 

@@ -218,7 +218,8 @@ void KestraneVTab::loadPma(const QString& file)
                            QStringLiteral("Unknown command '") + name + QStringLiteral("'."), MsgOk, MsgOk);
         return;
     }
-    runInGui(*load, true, QString());
+    // The module word gives the 3D view's module its start page during the load.
+    runInGui(*load, true, QStringLiteral("Tensivar"));
 }
 
 void KestraneVTab::loadStrainPMASTL()

@@ -3,6 +3,8 @@
 #include "modules/imageprocessing/SheetStraightening.h"
 #include "modules/imageprocessing/commands/ImageCommandChecks.h"
 
+#include <cstdio>
+
 namespace tessaro {
 
 bool StraightenCmd::checkPreconditions() { return imagecommand::requireImage(m_errorMessage); }
@@ -35,6 +37,11 @@ void StraightenCmd::readExpertSettings(SettingsMap& map)
 
 bool StraightenCmd::writeParameters(SettingsMap& map)
 {
+    // The whole map it writes into goes to standard output first, as map
+    // text followed by a line break.
+    map.write(stdout, true, false);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
     static const char* const names[3] = {"X", "Y", "Z"};
     map.put(QStringLiteral("Normal"), automaticPlane ? "Auto" : names[plane >= 0 && plane < 3 ? plane : 0]);
     map.put(QStringLiteral("SurfaceDegree"), surfaceDegree);

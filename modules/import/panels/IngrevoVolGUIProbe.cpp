@@ -14,6 +14,7 @@
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
 #include "structure/files/VolumeFile.h"
+#include "structure/files/VolumeFileAM.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -87,11 +88,19 @@ bool IngrevoVolGUI::readHeaderInfo(VolFileType kind, std::array<std::uint32_t, 3
     if (sizeKnown)
         extents = {std::uint32_t(nx), std::uint32_t(ny), std::uint32_t(nz)};
     switch (kind) {
+    case VolFileType::Am: {
+        // Asked with warnings: the user is told when the three spacings differ
+        // and their mean is offered.
+        auto* am = dynamic_cast<VolumeFileAM*>(reader.get());
+        double h = 0.0;
+        if (am && am->readVoxelLength(h) && h > 0.0)
+            voxelLength = h;
+        break;
+    }
     case VolFileType::Iass:
     case VolFileType::Tst:
     case VolFileType::T32:
     case VolFileType::Les:
-    case VolFileType::Am:
         if (reader->voxelLength() > 0.0)
             voxelLength = reader->voxelLength();
         break;

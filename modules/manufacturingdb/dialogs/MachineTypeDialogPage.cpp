@@ -107,6 +107,8 @@ void MachineTypeDialogPage::onAdd()
     if (names->exec() != QDialog::Accepted)
         return;
     const NameAndType chosen = names->result();
+    if (chosen.name.isEmpty())
+        return;
     // The name becomes a file and folder name inside the kind folder.
     if (!ManufacturingDataBase::isValidItemName(chosen.name)) {
         showInformation(QStringLiteral("The name ") + chosen.name +

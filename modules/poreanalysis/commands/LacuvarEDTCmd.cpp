@@ -141,6 +141,14 @@ bool LacuvarEDTCmd::checkPreconditions()
         m_errorMessage = QStringLiteral("The structure has no solid voxel: distances are not defined.");
         return false;
     }
+    // All solid and periodic everywhere: the signed map measures to a surface
+    // that does not exist, so every distance would be a sentinel.
+    const std::uint64_t voxels = std::uint64_t(vg->nx()) * std::uint64_t(vg->ny()) * std::uint64_t(vg->nz());
+    if (m_signed && features == voxels && m_periodic[0] && m_periodic[1] && m_periodic[2]) {
+        m_errorMessage = QStringLiteral("The structure has no pore voxel and is periodic on every axis: signed "
+                                        "distances are not defined.");
+        return false;
+    }
     return true;
 }
 

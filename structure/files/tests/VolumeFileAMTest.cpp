@@ -4,6 +4,12 @@
 #include "structure/files/Histogram.h"
 #include "structure/grid/VG.h"
 #include "structure/grid/VG16.h"
+#include "core/startup/Config.h"
+#include "core/startup/MessageBox.h"
+
+#include <QStringList>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -128,17 +134,6 @@ TEST(VolumeFileAMTest, SixteenBitLabelsFillTheSixteenBitHistogram)
     EXPECT_EQ(histogram->fineCount(0x0202), 1u);
 }
 
-TEST(VolumeFileAMTest, ARefusedHeaderNamesTheFileAndLine)
-{
-    writeFile(testDir() / "l.am", amHeader("define Lattice 2 1 1", "0 2 0 1 0 1", "Lattice { float Labels } @1(HxByteRLE,4)"));
-    VolumeFileAM file(pathOf("l.am"));
-    LogCapture log;
-    EXPECT_FALSE(file.readVG());
-    EXPECT_TRUE(log.contains("VolumeFileAM: Could not parse AM file: unexpected lattice specification!\n in '"
-                             + pathOf("l.am").toStdString() + "', line 9\n"))
-        << log.text();
-}
-
 TEST(VolumeFileAMTest, WritesTheHeaderAndRunsOfAtMost127)
 {
     VG grid;
@@ -193,29 +188,97 @@ np.repeat(pairs[:, 1], pairs[:, 0]).tofile('r.bytes')
     EXPECT_EQ(readFile(testDir() / "r.bytes"), std::string(voxels.begin(), voxels.end()));
 }
 
+// Records the boxes asked for, in interactive window mode while it lives.
+class RecordedBoxes : public MessageBoxHost
+{
+public:
+    RecordedBoxes() : m_saved(MessageBoxHost::instance())
+    {
+        MessageBoxHost::install(this);
+        Config::instance().setMode(true, true);
+    }
+    ~RecordedBoxes() override
+    {
+        Config::instance().setMode(false, false);
+        MessageBoxHost::install(m_saved);
+    }
+    RecordedBoxes(const RecordedBoxes&) = delete;
+    RecordedBoxes& operator=(const RecordedBoxes&) = delete;
+
+    bool canShowBox() const override { return true; }
+    unsigned int showBox(int type, QWidget*, const QString& title, const QString& text, unsigned int buttons,
+                         unsigned int defaultButton, bool) override
+    {
+        shown << QStringLiteral("%1|%2|%3|%4|%5").arg(type).arg(title, text).arg(buttons).arg(defaultButton);
+        return defaultButton;
+    }
+    QWidget* mainWindow() const override { return nullptr; }
+    void setMainWindow(QWidget*) override {}
+
+    QStringList shown;
+
+private:
+    MessageBoxHost* m_saved;
+};
+
 TEST(VolumeFileAMTest, UnequalSpacingsAreLoggedAndAboveOnePercentWarned)
 {
+    const QString ok = QString::number(MsgOk);
     const struct
     {
         const char* box;
         bool line;
-        bool warned;
-    } cases[] = {{"0 100 0 100 0 100", false, false}, {"0 100 0 100 0 100.5", true, false},
-                 {"0 100 0 100 0 102", true, true}};
+        QString warning;
+    } cases[] = {{"0 100 0 100 0 100", false, {}},
+                 {"0 100 0 100 0 100.5", true, {}},
+                 {"0 100 0 100 0 102", true,
+                  "2|Warning|VolumeFileAM: Different voxel lengths: hx = 1 um, hy = 1 um, hz = 1.02 um - using "
+                  "average length of 1.00667 um!\n|" + ok + "|" + ok}};
     for (const auto& c : cases) {
         writeFile(testDir() / "v.am",
                   amHeader("define Lattice 100 100 100", c.box, "Lattice { byte Labels } @1(HxByteRLE,2)") +
                       std::string(20000, '\0'));
-        VolumeFileAM file(pathOf("v.am"));
-        LogCapture log;
-        double length = 0;
-        ASSERT_TRUE(file.readVoxelLength(length)) << c.box;
-        EXPECT_EQ(log.contains("VolumeFileAM: Different voxel lengths"), c.line) << c.box;
-        EXPECT_EQ(log.contains("** Warning **"), c.warned) << c.box;
-        if (!c.line) {
-            EXPECT_DOUBLE_EQ(length, 1e-6);
+        for (const bool window : {false, true}) {
+            VolumeFileAM file(pathOf("v.am"));
+            LogCapture log;
+            std::optional<RecordedBoxes> boxes;
+            if (window)
+                boxes.emplace();
+            double length = 0;
+            ASSERT_TRUE(file.readVoxelLength(length)) << c.box;
+            EXPECT_EQ(log.contains("[DEBUG] VolumeFileAM: Different voxel lengths"), c.line) << c.box;
+            if (window)
+                EXPECT_EQ(boxes->shown, c.warning.isEmpty() ? QStringList() : QStringList{c.warning}) << c.box;
+            else
+                EXPECT_EQ(log.contains("\n** Warning **\n Warning\n VolumeFileAM: Different voxel lengths"),
+                          !c.warning.isEmpty())
+                    << c.box << log.text();
+            if (!c.line) {
+                EXPECT_DOUBLE_EQ(length, 1e-6);
+            }
+            // Reading the extents and the data never warns.
+            int nx = 0, ny = 0, nz = 0;
+            EXPECT_TRUE(file.readFileExtents(nx, ny, nz));
+            if (window)
+                EXPECT_LE(boxes->shown.size(), 1) << c.box;
         }
     }
+}
+
+TEST(VolumeFileAMTest, UnwritableFileShowsTheCriticalBox)
+{
+    VG grid;
+    grid.resize(2, 2, 2);
+    VolumeFileAM file(pathOf("missing/folder/w.am"));
+    {
+        RecordedBoxes boxes;
+        EXPECT_FALSE(file.writeStructure(grid, 1e-6));
+        const QString ok = QString::number(MsgOk);
+        EXPECT_EQ(boxes.shown, QStringList{"3|Error|Unable to open AM file for writing!|" + ok + "|" + ok});
+    }
+    LogCapture log;
+    EXPECT_FALSE(file.writeStructure(grid, 1e-6));
+    EXPECT_TRUE(log.contains("\n** Critical **\n Error\n Unable to open AM file for writing!\n\n")) << log.text();
 }
 
 struct BadAmCase
@@ -236,7 +299,18 @@ TEST_P(VolumeFileAMBadTest, RefusesTheFileWithItsMessage)
     VolumeFileAM file(pathOf("bad.am"));
     LogCapture log;
     EXPECT_FALSE(file.readVG());
-    EXPECT_TRUE(log.contains(c.message)) << log.text();
+    const std::string parse = "VolumeFileAM: Could not parse AM file: ";
+    if (c.message[0] == '\0') {
+        // A file without any line fails without a message of its own.
+        EXPECT_FALSE(log.contains(parse)) << log.text();
+        EXPECT_TRUE(log.contains("[DEBUG] VolumeFileAM: parseHeader() failed!\n")) << log.text();
+    } else if (std::string(c.message).rfind(parse, 0) == 0) {
+        // Header faults are debug lines with their bare text.
+        EXPECT_TRUE(log.contains(std::string("[DEBUG] ") + c.message)) << log.text();
+        EXPECT_FALSE(log.contains(std::string(c.message) + " in '")) << log.text();
+    } else {
+        EXPECT_TRUE(log.contains(c.message)) << log.text();
+    }
 }
 
 const std::string kByteData = "Lattice { byte Labels } @1(HxByteRLE,4)";

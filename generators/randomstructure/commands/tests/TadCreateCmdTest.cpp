@@ -180,6 +180,20 @@ TEST(TadCreateCmdTest, NoRunTimeLeavesEmptyResult)
     EXPECT_TRUE(QFileInfo::exists(QStringLiteral("Empty.tsr")));
 }
 
+TEST(TadCreateCmdTest, ResultFileThatCannotBeWrittenFailsTheRun)
+{
+    // A folder of the result file's name keeps the file from being written.
+    QDir().mkpath(QStringLiteral("Blocked.tsr"));
+    SettingsMap map = sphereParameters(16, 4, "NumberOfObjects", 3);
+    map.put(QStringLiteral("ResultFileName"), QStringLiteral("Blocked.tsr"));
+    const RunResult r = runCommand(map);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, QStringLiteral("Error while writing file 'Blocked.tsr'."));
+    ASSERT_NE(TS::instance().getVG(), nullptr) << "the structure stays installed";
+    EXPECT_EQ(TS::instance().getTADObjects().size(), 3u);
+    QDir().rmdir(QStringLiteral("Blocked.tsr"));
+}
+
 TEST(TadCreateCmdTest, IntermediateFilesAtEveryStep)
 {
     SettingsMap map = sphereParameters(20, 4, "NumberOfObjects", 12);
@@ -244,6 +258,12 @@ TEST(TadCreateCmdTest, ForceConnectionLogsTheKeptComponentAndTheObjectCounts)
     EXPECT_FALSE(text.contains(QStringLiteral("old SVP")));
 }
 
+void targetSVP(SettingsMap& map, const QString& value)
+{
+    map.put(QStringLiteral("StoppingCriterion"), QStringLiteral("SolidVolumePercentage"));
+    map.put(QStringLiteral("SolidVolumePercentage"), value);
+}
+
 TEST(TadCreateCmdTest, BadParameterSetsGiveTheirMessages)
 {
     struct Case {
@@ -264,6 +284,14 @@ TEST(TadCreateCmdTest, BadParameterSetsGiveTheirMessages)
          "Result name \"../x.tsr\" is not allowed."},
         {"result folder", 2, [](SettingsMap& m) { m.put(QStringLiteral("ResultFileName"), QStringLiteral("sub/x.tsr")); },
          "Result name \"sub/x.tsr\" is not allowed."},
+        {"SVP not a number", 2, [](SettingsMap& m) { targetSVP(m, QStringLiteral("nan")); },
+         "The 'SolidVolumePercentage' must be above 0 and at most 100, not nan."},
+        {"SVP above 100", 2, [](SettingsMap& m) { targetSVP(m, QStringLiteral("200")); },
+         "The 'SolidVolumePercentage' must be above 0 and at most 100, not 200."},
+        {"SVP zero", 2, [](SettingsMap& m) { targetSVP(m, QStringLiteral("0")); },
+         "The 'SolidVolumePercentage' must be above 0 and at most 100, not 0."},
+        {"SVP infinite", 2, [](SettingsMap& m) { targetSVP(m, QStringLiteral("inf")); },
+         "The 'SolidVolumePercentage' must be above 0 and at most 100, not inf."},
     };
     for (const auto& c : cases) {
         SettingsMap map = sphereParameters(16, 4, "NumberOfObjects", 3);

@@ -9,6 +9,8 @@
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "gui/dialogs/tests/BoxLog.h"
+#include "app/commands/CmdFactory.h"
+#include "gui/windowhost/WindowHost.h"
 #include "structure/fields/VolumeField.h"
 #include "view/view3d/Renderer3D.h"
 #include "view/viewers/raycast/RcScalarKernelState.h"
@@ -587,6 +589,66 @@ TEST_F(ResultTabsTest, ElasticityTabsFollowLoadCaseAndStep)
 
     KestraneVTab abaqus(result("Tensivar:SolveAbaqus", "abq", {}));
     EXPECT_TRUE(abaqus.findChildren<QWidget*>().isEmpty());
+}
+
+// Stands in for the PMA mesh load and keeps the file it was given.
+class PmaLoadStandIn : public Cmd
+{
+public:
+    int modifiesStructure() override { return 0; }
+    QString name() override { return QStringLiteral("Tensivar:LoadPMA"); }
+    bool run() override
+    {
+        loaded() << m_file;
+        return true;
+    }
+    bool checkPreconditions() override { return true; }
+    bool readParameters(SettingsMap& map) override
+    {
+        m_file = map.getString(QStringLiteral("FileName"));
+        return true;
+    }
+    bool writeParameters(SettingsMap& map) override
+    {
+        map.put(QStringLiteral("FileName"), m_file);
+        return true;
+    }
+    static QStringList& loaded()
+    {
+        static QStringList files;
+        return files;
+    }
+
+private:
+    QString m_file;
+};
+
+// Keeps the module words of the runs it is told about.
+class ModuleRunWindow : public WindowHost
+{
+public:
+    void raiseAfterProgress(QWidget*) override {}
+    QAction* show2DViewAction() const override { return nullptr; }
+    QAction* show3DViewAction() const override { return nullptr; }
+    void beginModuleRun(const QString& module) override { runs << "begin " + module; }
+    void endModuleRun(const QString& module) override { runs << "end " + module; }
+    void refresh() override {}
+    QStringList runs;
+};
+
+TEST_F(ResultTabsTest, PmaButtonsLoadTheMeshUnderTheElasticityModule)
+{
+    static const CmdTableEntry standIn[] = {{"Tensivar:LoadPMA", [] { return static_cast<Cmd*>(new PmaLoadStandIn); }, false}};
+    addCommandTable(standIn, std::size(standIn));
+    PmaLoadStandIn::loaded().clear();
+    ResultPage voxel = result("Tensivar:SolveKestraneVOX", "pma", {"PMA_StrainEquivalence.stl", "PMA_EnergyEquivalence.stl"});
+    KestraneVTab tab(voxel);
+    ModuleRunWindow window;
+    tab.strainPmaButton->click();
+    tab.energyPmaButton->click();
+    EXPECT_EQ(PmaLoadStandIn::loaded(), QStringList({voxel.resultFolderPath + "/PMA_StrainEquivalence.stl",
+                                                     voxel.resultFolderPath + "/PMA_EnergyEquivalence.stl"}));
+    EXPECT_EQ(window.runs, QStringList({"begin Tensivar", "end Tensivar", "begin Tensivar", "end Tensivar"}));
 }
 
 TEST_F(ResultTabsTest, TwoPhaseTabsListStepsWithPressuresAndStates)

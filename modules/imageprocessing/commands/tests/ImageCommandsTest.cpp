@@ -259,5 +259,22 @@ TEST_F(ImageCommandsTest, CancelledCommandFailsWithItsMessageAndKeepsTheImage)
     EXPECT_EQ(previousValues(), input);
 }
 
+TEST_F(ImageCommandsTest, StraighteningPrintsTheMapItWritesIntoFirst)
+{
+    SettingsMap map;
+    map.put(QStringLiteral("Earlier:Key"), QStringLiteral("kept"));
+    map.setPrefix(QStringLiteral("ImageProcessing:Straightening"));
+    StraightenCmd cmd;
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(cmd.writeParameters(map));
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    // The whole map, whatever its prefix, as it was before the command's keys.
+    EXPECT_NE(printed.find("Earlier"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("kept"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("SurfaceDegree"), std::string::npos) << printed;
+    EXPECT_EQ(printed.back(), '\n');
+    EXPECT_TRUE(map.contains(QStringLiteral("SurfaceDegree")));
+}
+
 }  // namespace
 }  // namespace tessaro

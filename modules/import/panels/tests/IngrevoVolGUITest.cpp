@@ -284,6 +284,31 @@ TEST_F(IngrevoVolGUITest, RekHeaderGivesExtentsOnlyWhenTheFileLengthFits)
     EXPECT_TRUE(boxes.text().contains(QStringLiteral("Can not read size from *.rek file!")));
 }
 
+TEST_F(IngrevoVolGUITest, AmHeaderOffersTheMeanSpacingAndWarnsWhenTheyDiffer)
+{
+    const auto am = [](const char* box) {
+        return QByteArray("# AmiraMesh BINARY-LITTLE-ENDIAN 2.1\n\ndefine Lattice 10 10 10\n\nParameters {\n"
+                          "    BoundingBox ") + box + ",\n}\n\nLattice { byte Labels } @1(HxByteRLE,16)\n\n@1\n"
+               + QByteArray(16, '\0');
+    };
+    writeBytes(testPath("even.am"), am("0 20 0 20 0 20"));
+    writeBytes(testPath("uneven.am"), am("0 20 0 20 0 23"));
+    IngrevoVolGUI panel;
+    boxes.clear();
+    ASSERT_TRUE(panel.chooseFile(testPath("even.am")));
+    EXPECT_EQ(extents(panel), (std::array<int, 3>{10, 10, 10}));
+    EXPECT_EQ(panel.voxelLengthEdit()->text(), QStringLiteral("2e-06"));
+    EXPECT_FALSE(boxes.text().contains(QStringLiteral("Different voxel lengths"))) << boxes.text().toStdString();
+
+    boxes.clear();
+    ASSERT_TRUE(panel.chooseFile(testPath("uneven.am")));
+    EXPECT_EQ(panel.voxelLengthEdit()->text(), QStringLiteral("2.1e-06"));
+    EXPECT_TRUE(boxes.text().contains(testing::BoxLog::box(
+        "Warning", "Warning",
+        "VolumeFileAM: Different voxel lengths: hx = 2 um, hy = 2 um, hz = 2.3 um - using average length of 2.1 um!\n")))
+        << boxes.text().toStdString();
+}
+
 TEST_F(IngrevoVolGUITest, VoxHeaderGivesExtentsAndMillimetreSpacing)
 {
     writeText(testPath("a.vox"), "VOX header line\n0.004 0.004 0.004\n7 8 9\n");

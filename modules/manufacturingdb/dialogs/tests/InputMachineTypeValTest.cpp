@@ -232,7 +232,16 @@ TEST_F(InputMachineTypeValTest, AddReachesTheFileAndTheList)
         return names;
     };
     const auto before = tree();
-    const QString badNames[] = {QStringLiteral("../Out"), QString(), QStringLiteral("."), QStringLiteral(".."),
+    // An empty name ends the addition without a word and opens no editor.
+    bool editorOpened = false;
+    EXPECT_EQ(addNamed(QString(), [&](QDialog* editorShown) {
+                  editorOpened = true;
+                  editorShown->reject();
+              }),
+              QStringList());
+    EXPECT_FALSE(editorOpened);
+    EXPECT_EQ(tree(), before);
+    const QString badNames[] = {QStringLiteral("../Out"), QStringLiteral("."), QStringLiteral(".."),
                                 QStringLiteral("a/b"), QStringLiteral("Out") + QChar(u'\0')};
     for (const QString& bad : badNames) {
         // An editor that opened anyway is closed, so the run ends without the box.

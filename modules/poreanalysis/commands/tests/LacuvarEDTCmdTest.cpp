@@ -208,6 +208,24 @@ TEST_F(LacuvarEDTCmdTest, ChecksRefuseWithTheirTexts)
     structure(4, 4, 4, [](int, int, int) { return 0; });
     LacuvarEDTCmd cmd;
     EXPECT_EQ(prepare({}, cmd), "The structure has no solid voxel: distances are not defined.");
+    // All solid: the signed map needs a surface, which an open face gives.
+    structure(4, 3, 2, [](int, int, int) { return 1; });
+    const struct
+    {
+        std::vector<std::pair<QString, QString>> values;
+        const char* error;
+    } solid[] = {
+        {{{"Signed", "1"}, {"PeriodicX", "1"}, {"PeriodicY", "1"}, {"PeriodicZ", "1"}},
+         "The structure has no pore voxel and is periodic on every axis: signed distances are not defined."},
+        {{{"Signed", "1"}, {"HighRes", "1"}, {"PeriodicX", "1"}, {"PeriodicY", "1"}, {"PeriodicZ", "1"}},
+         "The structure has no pore voxel and is periodic on every axis: signed distances are not defined."},
+        {{{"Signed", "1"}, {"PeriodicX", "1"}, {"PeriodicY", "1"}}, ""},
+        {{{"Signed", "0"}, {"PeriodicX", "1"}, {"PeriodicY", "1"}, {"PeriodicZ", "1"}}, ""},
+    };
+    for (const auto& c : solid) {
+        LacuvarEDTCmd all;
+        EXPECT_EQ(prepare(c.values, all), QString::fromLatin1(c.error)) << c.values.size();
+    }
     TS::instance().deleteVG();
     LacuvarEDTCmd none;
     EXPECT_EQ(prepare({}, none), "No geometry created yet.");

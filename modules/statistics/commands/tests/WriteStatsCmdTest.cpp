@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -176,6 +177,22 @@ TEST_F(WriteStatsCmdTest, RampMethodsFindTheThicknessOfADenseSlab)
             expectList(r, "SVFZ", {0, 1, 1, 0});
         }
         TS::instance().deleteVG();
+    }
+}
+
+TEST_F(WriteStatsCmdTest, StructureWithoutSolidHasNoMedium)
+{
+    structure([](int, int, int) { return 0; });
+    for (int method : {1, 2, 4, 5}) {
+        const ResultInfo info = resultOf(QStringLiteral("Method %1\nDirectionX false\nDirectionY false").arg(method));
+        SettingsMap r = info.getResultMap();
+        const QString where = QStringLiteral("method %1").arg(method);
+        EXPECT_EQ(r.getDouble("ThicknessZ"), 0.0) << where.toStdString();
+        const std::vector<double> layers = r.getDoubleVector("LayersZ");
+        ASSERT_EQ(layers.size(), 4u) << where.toStdString();
+        EXPECT_TRUE(std::is_sorted(layers.begin(), layers.end())) << where.toStdString();
+        EXPECT_EQ(r.getDouble("InletZ") + r.getDouble("OutletZ"), double(SLAB_NZ)) << where.toStdString();
+        EXPECT_TRUE(info.getInfoPage().contains("Media thickness: 0 voxels")) << where.toStdString();
     }
 }
 
