@@ -13,9 +13,10 @@ namespace tessaro {
 // never destroys the file that was there and never leaves a short file under
 // the target's name.
 //
-// Temporaries are named "<target>.tmp<pid>_<random>": before a new one is
-// made, those of the same target whose process has died (a killed run) are
-// removed; those of live processes and names without a pid are left alone.
+// Temporaries are named "<target>.tmp<pid>_<8 lower-case hex digits>":
+// before a new one is made, those of the same target whose process has died
+// (a killed run) are removed; those of live processes, names of any other
+// form and files kept as named by the run's deck (keepRunFile) stay.
 // A symbolic link is followed, as writing through it would; replacing a file
 // keeps its permissions. Without a successful commit the temporary is removed.
 class ReplacementFile

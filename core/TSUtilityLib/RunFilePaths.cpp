@@ -1,6 +1,8 @@
 #include "core/TSUtilityLib/RunFilePaths.h"
 
+#include <mutex>
 #include <system_error>
+#include <vector>
 
 namespace tessaro {
 
@@ -18,6 +20,18 @@ bool below(const fs::path& path, const fs::path& folder)
             return false;
     }
     return p != path.end() && !p->empty();
+}
+
+struct KeptFiles
+{
+    std::mutex mutex;
+    std::vector<fs::path> names;
+};
+
+KeptFiles& keptFiles()
+{
+    static KeptFiles kept;
+    return kept;
 }
 
 }  // namespace
@@ -42,6 +56,37 @@ bool insideFolder(const fs::path& name, const fs::path& folder)
     const fs::path resolved = fs::weakly_canonical(absolute, ec);
     const fs::path base = fs::weakly_canonical(folder, ec);
     return !resolved.empty() && !base.empty() && below(resolved, base);
+}
+
+void keepRunFile(const fs::path& name)
+{
+    if (name.empty())
+        return;
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(name, ec).lexically_normal();
+    KeptFiles& kept = keptFiles();
+    const std::lock_guard<std::mutex> lock(kept.mutex);
+    kept.names.push_back(absolute.empty() ? name : absolute);
+}
+
+bool isKeptRunFile(const fs::path& name)
+{
+    if (name.empty())
+        return false;
+    KeptFiles& kept = keptFiles();
+    const std::lock_guard<std::mutex> lock(kept.mutex);
+    for (const fs::path& k : kept.names) {
+        if (sameFile(name, k))
+            return true;
+    }
+    return false;
+}
+
+void clearKeptRunFiles()
+{
+    KeptFiles& kept = keptFiles();
+    const std::lock_guard<std::mutex> lock(kept.mutex);
+    kept.names.clear();
 }
 
 }  // namespace tessaro
