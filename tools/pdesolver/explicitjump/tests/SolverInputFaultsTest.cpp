@@ -247,6 +247,64 @@ TEST(SolverInputFaultsTest, WrittenNamesThatLeaveTheFolderOrNameAnInputAndBadBet
     }
 }
 
+// Names the program itself uses: the stop file it deletes at start, the error
+// report it writes, and the temporaries of its staged writer.
+TEST(SolverInputFaultsTest, DeckAndInputsNamedLikeTheProgramsOwnFilesAreRefusedOrKept)
+{
+    struct Case
+    {
+        const char* name;
+        std::string deckName;
+        std::string deck;
+        std::string message; // "<deck>" stands for the deck's absolute name
+        std::vector<std::pair<std::string, std::string>> files = {};
+    };
+    const std::vector<Case> cases = {
+        {"DeckIsStop", "stop", heatDeck.text(),
+         "Error in solver: the deck <deck> is the stop file of the run folder; a deck of another name is expected!\n"},
+        {"StructureIsStop", "d.pde", heatDeck.with("GeometryDescriptionFile", "stop").text(),
+         "Error in solver: input file stop (GeometryDescriptionFile) is the stop file of the run folder; a file of "
+         "another name is expected!\n",
+         {{"stop", structureTst}}},
+        {"DeckIsErrorTxt", "error.txt", heatDeck.text(),
+         "Error in solver: the deck <deck> is the run's error report error.txt; a deck of another name is "
+         "expected!\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = prepare(std::string("own") + c.name, "", c.files);
+        writeFile(folder / c.deckName, c.deck);
+        const auto before = checksums(folder);
+        const testing::ProgramResult r = runProgram(TESSARO_PDESOLVER_PROGRAM, folder, {c.deckName});
+        std::string expected = c.message;
+        if (const std::size_t at = expected.find("<deck>"); at != std::string::npos)
+            expected.replace(at, 6, fs::absolute(folder / c.deckName).string());
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, expected);
+        auto after = checksums(folder);
+        if (c.deckName != "error.txt") {
+            EXPECT_EQ(after.erase("error.txt"), 1u);
+        }
+        EXPECT_EQ(after, before);
+    }
+
+    // A structure and a solution whose names look like temporaries of the
+    // results file's writer outlive the writing of the results.
+    const std::string structure = "res.txt.tmp4000000_g.tst";
+    const std::string solution = "res.txt.tmp4000000_5a1e0f00";
+    const fs::path folder = prepare("ownTemporaries",
+                                    heatDeck.with("GeometryDescriptionFile", structure)
+                                        .with("SolutionOutputFile", solution)
+                                        .with("DoNotSaveRestart", "1")
+                                        .text(),
+                                    {{structure, structureTst}});
+    const testing::ProgramResult r = runProgram(TESSARO_PDESOLVER_PROGRAM, folder, {"d.pde"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readFile(folder / structure), structureTst);
+    EXPECT_TRUE(fs::exists(folder / solution));
+    EXPECT_TRUE(fs::exists(folder / "res.txt"));
+}
+
 TEST(SolverInputFaultsTest, InsulatingMaterialIsAccepted)
 {
     // Material 1 fills the column x = 1 across the whole cross-section, so
