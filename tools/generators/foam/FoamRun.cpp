@@ -6,6 +6,7 @@
 
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
+#include "core/TSUtilityLib/RunFilePaths.h"
 #include "core/errors/FatalError.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
@@ -330,6 +331,9 @@ int run(int argc, char** argv)
     FoamParameters p;
     p.deckName = argv[1];
     logDebug("The input file is: %s!\n", p.deckName.c_str());
+    keepRunFile(p.deckName);
+    if (const std::string problem = reservedDeckNameProblem(p.deckName, true); !problem.empty())
+        logError("RuziriDevo error: %s!\n", problem.c_str());
     std::error_code ignored;
     if (std::filesystem::exists("stop", ignored)) {
         std::filesystem::remove("stop", ignored);
@@ -362,6 +366,7 @@ void checkOutputNames(SettingsMap& map, const std::filesystem::path& deck)
         inputs.push_back({"InputFileName", textOf(map, "InputFileName"), folder});
     }
     map.clearError();
+    keepRunFiles(outputs, deck, inputs);
     const std::string problem = runOutputProblem(outputs, deck, inputs);
     if (!problem.empty())
         logError("RuziriDevo error: %s!\n", problem.c_str());

@@ -130,6 +130,8 @@ void checkOutputNames(SettingsMap& map, const char* deckName)
         restartInputs = {{"RestartTXTFileName", text(map, "RestartTXTFileName"), folder},
                          {"RestartTADFileName", text(map, "RestartTADFileName"), folder}};
 
+    keepRunFiles(outputs, deck, inputs);
+    keepRunFiles({}, deck, restartInputs);
     std::string problem = runOutputProblem(outputs, deck, inputs);
     for (std::size_t k = 0; problem.empty() && k < chained; ++k) {
         for (const RunFile& in : restartInputs) {
@@ -443,6 +445,9 @@ int run(int argc, char** argv)
     const char* deckName = argv[1];
     logDebug("The input file is: %s!\n", deckName);
 
+    keepRunFile(deckName);
+    if (const std::string problem = reservedDeckNameProblem(deckName, true); !problem.empty())
+        logError("RozoDezovaz error: %s!\n", problem.c_str());
     PackerSettings s;
     s.step = 0.001;
     std::error_code error;

@@ -388,6 +388,27 @@ TEST_F(FoamRunTest, DeckAndBasisErrorsEndWithTheirMessageAndExitCodeOne)
     EXPECT_NE(missing.output.find("RuziriDevo error: input file nodeck.txt not found!"), std::string::npos);
 }
 
+// The leftover stop file is deleted at start and "error.txt" replaced by a
+// failure: a deck of either name would be lost.
+TEST_F(FoamRunTest, RefusesADeckNamedLikeItsStopFileOrErrorReportAndKeepsIt)
+{
+    run({});
+    const std::string deck = readText(folder / "deck.txt");
+    for (const char* name : {"stop", "error.txt"}) {
+        SCOPED_TRACE(name);
+        fs::remove(folder / "error.txt");
+        writeText(folder / name, deck);
+        const ProgramRun r = run({QString::fromLatin1(name)});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.output.find("RuziriDevo error: the deck " + (folder / name).string() + " is the "),
+                  std::string::npos)
+            << r.output;
+        EXPECT_EQ(readText(folder / name), deck);
+        EXPECT_FALSE(fs::exists(folder / "foam.tad"));
+        fs::remove(folder / name);
+    }
+}
+
 // The file without the creation stamp of its header.
 std::string withoutStamp(const std::string& text)
 {

@@ -463,6 +463,29 @@ TEST_F(PackerRunTest, ReportsErrorsThroughErrorTxtWithExitCode1)
     EXPECT_EQ(readText(folder / "error.txt"), "RozoDezovaz error: input file absent.pde not found!\n");
 }
 
+// The leftover stop file is deleted at start and "error.txt" replaced by a
+// failure: a deck of either name would be lost.
+TEST_F(PackerRunTest, RefusesADeckNamedLikeItsStopFileOrErrorReportAndKeepsIt)
+{
+    writeText(folder / "spheres.tsd", tsd);
+    for (const char* name : {"stop", "error.txt"}) {
+        SCOPED_TRACE(name);
+        writeText(folder / name, deckText(keys));
+        const ProgramRun r = runPacker(folder, {QString::fromLatin1(name)});
+        EXPECT_EQ(r.exitCode, 1);
+        const std::string which = std::string(name) == "stop" ? "the stop file of the run folder"
+                                                              : "the run's error report error.txt";
+        EXPECT_NE(r.output.find("RozoDezovaz error: the deck " + (folder / name).string() + " is " + which +
+                                "; a deck of another name is expected!\n"),
+                  std::string::npos)
+            << r.output;
+        EXPECT_EQ(readText(folder / name), deckText(keys));
+        EXPECT_FALSE(fs::exists(folder / "result.txt"));
+        fs::remove(folder / name);
+        fs::remove(folder / "error.txt");
+    }
+}
+
 // Values the deck may hold but that pack nothing (a target or limit that is
 // not a number, or negative) are refused with key and deck; 0, which a
 // missing key reads as, keeps meaning no packing step.
