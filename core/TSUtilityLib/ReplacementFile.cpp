@@ -29,12 +29,13 @@ QString temporaryPrefix(const QFileInfo& target)
 constexpr int randomDigits = 8;
 
 // The writer's pid from what follows ".tmp" in a temporary's name, exactly as
-// the constructor spells it ("<pid>_<8 lower-case hex digits>"); 0 for any
-// other text, which is then no temporary of this writer.
-long temporaryPid(QStringView rest)
+// the writer spells it: "<pid>_" and then its 8 lower-case hex digits or, for
+// a writer with a fixed tag, that tag; 0 for any other text, which is then no
+// temporary of that writer.
+long temporaryPid(QStringView rest, const QString& tag)
 {
     const qsizetype separator = rest.indexOf(QLatin1Char('_'));
-    if (separator < 1 || separator > 10 || rest.size() != separator + 1 + randomDigits || rest[0] == QLatin1Char('0'))
+    if (separator < 1 || separator > 10 || rest[0] == QLatin1Char('0'))
         return 0;
     long pid = 0;
     for (qsizetype i = 0; i < separator; ++i) {
@@ -43,17 +44,24 @@ long temporaryPid(QStringView rest)
             return 0;
         pid = pid * 10 + (c.unicode() - '0');
     }
-    for (qsizetype i = separator + 1; i < rest.size(); ++i) {
-        const QChar c = rest[i];
-        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+    const QStringView tail = rest.mid(separator + 1);
+    if (!tag.isEmpty()) {
+        if (tail != tag)
             return 0;
+    } else {
+        if (tail.size() != randomDigits)
+            return 0;
+        for (const QChar c : tail) {
+            if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+                return 0;
+        }
     }
     return pid <= INT_MAX ? pid : 0;
 }
 
 }  // namespace
 
-void ReplacementFile::removeStaleTemporaries(const QString& targetName)
+void ReplacementFile::removeStaleTemporaries(const QString& targetName, const QString& writerTag)
 {
     const QFileInfo target(targetName);
     const QString prefix = temporaryPrefix(target);
@@ -61,7 +69,7 @@ void ReplacementFile::removeStaleTemporaries(const QString& targetName)
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (!name.startsWith(prefix))
             continue;
-        const long pid = temporaryPid(QStringView(name).mid(prefix.size()));
+        const long pid = temporaryPid(QStringView(name).mid(prefix.size()), writerTag);
         if (pid <= 0)
             continue;
         if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)

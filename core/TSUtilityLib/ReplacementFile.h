@@ -47,7 +47,9 @@ public:
     const QString& temporaryName() const { return m_temporaryName; }
 
     // Removes the temporaries of targetName whose writing process has ended.
-    static void removeStaleTemporaries(const QString& targetName);
+    // writerTag: for another writer that names its temporaries
+    // "<target>.tmp<pid>_<tag>", that fixed tag; empty for this class's own.
+    static void removeStaleTemporaries(const QString& targetName, const QString& writerTag = QString());
 
 private:
     QString m_targetName;

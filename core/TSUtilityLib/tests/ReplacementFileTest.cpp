@@ -152,9 +152,16 @@ TEST_F(ReplacementFileTest, FilesThatOnlyResembleTemporariesOfDeadWritersStay)
     ReplacementFile file(targetName());
     ASSERT_TRUE(file.write("new"));
     ASSERT_TRUE(file.commit());
-    clearKeptRunFiles();
     std::set<std::string> expected = kept;
     expected.insert("result.tsr");
+    EXPECT_EQ(namesIn(folder), expected);
+
+    // A writer with a fixed tag removes its own kind only.
+    writeFile(folder / ("result.tsr.tmp" + dead + "_unsorted"), "partial");
+    writeFile(folder / ("result.tsr.tmp" + dead + "_unsorted.tpp"), "deck data");
+    ReplacementFile::removeStaleTemporaries(targetName(), QStringLiteral("unsorted"));
+    clearKeptRunFiles();
+    expected.insert("result.tsr.tmp" + dead + "_unsorted.tpp");
     EXPECT_EQ(namesIn(folder), expected);
 }
 
