@@ -322,6 +322,18 @@ void generateRandomFoam(FoamParameters& p)
     logProgress(100, 0.0, 0.0);
 }
 
+// Struts written with the matrix's ID 0 (a deck without StrutMaterialID
+// reads as 0) vanish into the matrix: the foam loads as 100 % pore.
+void warnOfMatrixStruts(const FoamParameters& p)
+{
+    if (materialByte(p.strutMaterialID) != 0)
+        return;
+    logMessage("RuziriDevo warning: StrutMaterialID %d in input file %s is the material ID of the matrix (0): the "
+               "struts are written as matrix and the foam has no solid voxels; a strut material ID from 1 to 15 is "
+               "expected.\n",
+               static_cast<int>(p.strutMaterialID), p.deckName.c_str());
+}
+
 int run(int argc, char** argv)
 {
     if (argc < 2) {
@@ -341,6 +353,7 @@ int run(int argc, char** argv)
     }
     readFoamDeck(p.deckName.c_str(), p);
     checkFoamParameters(p);
+    warnOfMatrixStruts(p);
     seedRandom(static_cast<std::uint64_t>(static_cast<std::int64_t>(p.randomSeed)), true);
     if (p.regular)
         generateRegularFoam(p);

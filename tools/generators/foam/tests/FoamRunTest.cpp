@@ -388,6 +388,31 @@ TEST_F(FoamRunTest, DeckAndBasisErrorsEndWithTheirMessageAndExitCodeOne)
     EXPECT_NE(missing.output.find("RuziriDevo error: input file nodeck.txt not found!"), std::string::npos);
 }
 
+// Struts of the matrix's ID 0 give a foam without a solid voxel: the run
+// goes on, and says so.
+TEST_F(FoamRunTest, WarnsWhenTheStrutsHaveTheMatrixMaterialID)
+{
+    const std::string warning = "RuziriDevo warning: StrutMaterialID 0 in input file deck.txt is the material ID of "
+                                "the matrix (0): the struts are written as matrix and the foam has no solid voxels; "
+                                "a strut material ID from 1 to 15 is expected.\n";
+    for (const char* id : std::vector<const char*>{"0", "256", "1", nullptr}) {
+        SCOPED_TRACE(id ? id : "no key");
+        auto changed = keys;
+        if (id)
+            changed["StrutMaterialID"] = id;
+        else
+            changed.erase("StrutMaterialID");
+        const ProgramRun r = run({QStringLiteral("deck.txt")}, foamProgram, &changed);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        const bool matrix = !id || std::string(id) != "1";
+        std::string expected = warning;
+        if (id && std::string(id) == "256")
+            expected.replace(expected.find("StrutMaterialID 0"), 17, "StrutMaterialID 256");
+        EXPECT_EQ(r.output.find(expected) != std::string::npos, matrix) << r.output;
+        EXPECT_TRUE(fs::exists(folder / "foam.tad"));
+    }
+}
+
 // The leftover stop file is deleted at start and "error.txt" replaced by a
 // failure: a deck of either name would be lost.
 TEST_F(FoamRunTest, RefusesADeckNamedLikeItsStopFileOrErrorReportAndKeepsIt)
