@@ -1,8 +1,14 @@
 #include "core/TSUtilityLib/RunFilePaths.h"
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tessaro {
 
@@ -56,6 +62,32 @@ bool insideFolder(const fs::path& name, const fs::path& folder)
     const fs::path resolved = fs::weakly_canonical(absolute, ec);
     const fs::path base = fs::weakly_canonical(folder, ec);
     return !resolved.empty() && !base.empty() && below(resolved, base);
+}
+
+std::string writeProblem(const fs::path& name)
+{
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(name, ec).lexically_normal();
+    if (fs::is_directory(absolute, ec))
+        return std::strerror(EISDIR);
+    // An existing file opened without truncation is left as it was.
+    if (fs::exists(absolute, ec)) {
+        const int fd = ::open(absolute.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0)
+            return std::strerror(errno);
+        ::close(fd);
+    }
+    // The writers make a temporary beside the target (or the target itself):
+    // a probe of the same kind shows whether the folder takes one.
+    static std::atomic<unsigned> counter{0};
+    const fs::path probe = absolute.parent_path() / (".write-probe-" + std::to_string(::getpid()) + "-" +
+                                                     std::to_string(counter.fetch_add(1)));
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return std::strerror(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return {};
 }
 
 void keepRunFile(const fs::path& name)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace tessaro {
 
@@ -17,6 +18,13 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 // a name spelled through the same link are both inside). The folder itself is
 // not inside.
 bool insideFolder(const std::filesystem::path& name, const std::filesystem::path& folder);
+
+// Why a file cannot be written under name, found out before a run spends
+// its time: the reason (as strerror gives it) when its folder takes no new
+// file (missing, read-only, a regular file) or when name is a folder or an
+// existing file that cannot be opened for writing; empty when it can be
+// written. Leaves nothing behind and changes no existing file.
+std::string writeProblem(const std::filesystem::path& name);
 
 // The files a run's deck names (the deck, its inputs, its outputs), kept for
 // the whole process: what a program does of its own accord, without a name

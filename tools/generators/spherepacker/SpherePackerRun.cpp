@@ -157,6 +157,14 @@ void checkOutputNames(SettingsMap& map, const char* deckName)
             }
         }
     }
+    // Found out now rather than after the whole packing.
+    for (std::size_t k = 0; problem.empty() && k < outputs.size(); ++k) {
+        if (outputs[k].name.empty())
+            continue;
+        if (const std::string why = writeProblem(outputs[k].path()); !why.empty())
+            problem = "output file " + outputs[k].name + " (" + outputs[k].key + ") cannot be written (" + why +
+                      "); a name the run can write is expected";
+    }
     if (!problem.empty())
         logError("RozoDezovaz error: %s!\n", problem.c_str());
     map.clearError();

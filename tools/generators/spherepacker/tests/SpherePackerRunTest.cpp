@@ -426,9 +426,16 @@ TEST_F(PackerRunTest, ReportsErrorsThroughErrorTxtWithExitCode1)
         {"short restart",
          {{"RestartFromFile", "1"}, {"RestartTXTFileName", "r.txt"}, {"RestartTADFileName", "r.tad"}},
          "0.0001 300 1\n", "RozoDezovaz error: restart file r.tad holds 2 objects, 300 spheres expected\n"},
+        // Found out before the packing; root writes into read-only folders,
+        // so the unwritable places are a missing folder and a regular file.
         {"unwritable result", {{"SolutionOutputFile", "no/such/folder/packing"}}, "0.0001 300 1\n",
-         "RozoDezovaz error: could not write result file no/such/folder/packing.tad"},
+         "RozoDezovaz error: output file no/such/folder/packing.tad (SolutionOutputFile) cannot be written (No such "
+         "file or directory); a name the run can write is expected!\n"},
+        {"result below a file", {{"SolutionOutputFile", "plain/packing"}}, "0.0001 300 1\n",
+         "RozoDezovaz error: output file plain/packing.tad (SolutionOutputFile) cannot be written (Not a "
+         "directory); a name the run can write is expected!\n"},
     };
+    writeText(folder / "plain", "a regular file");
     // A restart .tad with two spheres for the short-restart case.
     {
         TadFile tad(QString::fromStdString((folder / "r.tad").string()));

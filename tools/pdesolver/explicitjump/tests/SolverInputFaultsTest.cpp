@@ -305,6 +305,39 @@ TEST(SolverInputFaultsTest, DeckAndInputsNamedLikeTheProgramsOwnFilesAreRefusedO
     EXPECT_TRUE(fs::exists(folder / "res.txt"));
 }
 
+// Outputs that cannot be written fail the run before the solve, not after
+// it. Root writes into read-only folders, so the unwritable places are a
+// path below a regular file and a folder in place of the file.
+TEST(SolverInputFaultsTest, OutputsThatCannotBeWrittenFailTheRunBeforeTheSolve)
+{
+    struct Case
+    {
+        const char* name;
+        std::string deck;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"SolutionBelowAFile", heatDeck.with("SolutionOutputFile", "plain/heat-x.hht").text(),
+         "Error in solver: output file plain/heat-x.hht (SolutionOutputFile) cannot be written (Not a directory); a "
+         "name the run can write is expected!\n"},
+        {"ResultsAreAFolder", heatDeck.with("ResultsFileName", "folder").text(),
+         "Error in solver: output file folder (ResultsFileName) cannot be written (Is a directory); a name the run "
+         "can write is expected!\n"},
+        {"RestartBelowAFile", heatDeck.with("SaveRestartFile", "plain/heat-x.ejr").text(),
+         "Error in solver: output file plain/heat-x.ejr (SaveRestartFile) cannot be written (Not a directory); a "
+         "name the run can write is expected!\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = prepare(std::string("unwritable") + c.name, c.deck, {{"plain", "a file"}});
+        fs::create_directories(folder / "folder");
+        const testing::ProgramResult r = runProgram(TESSARO_PDESOLVER_PROGRAM, folder, {"d.pde"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.out.find("after numerics"), std::string::npos) << r.out;
+    }
+}
+
 TEST(SolverInputFaultsTest, InsulatingMaterialIsAccepted)
 {
     // Material 1 fills the column x = 1 across the whole cross-section, so
