@@ -346,11 +346,6 @@ int run(int argc, char** argv)
     keepRunFile(p.deckName);
     if (const std::string problem = reservedDeckNameProblem(p.deckName, true); !problem.empty())
         logError("RuziriDevo error: %s!\n", problem.c_str());
-    std::error_code ignored;
-    if (std::filesystem::exists("stop", ignored)) {
-        std::filesystem::remove("stop", ignored);
-        logDebug("Old stop file found and deleted.\n");
-    }
     readFoamDeck(p.deckName.c_str(), p);
     checkFoamParameters(p);
     warnOfMatrixStruts(p);
@@ -383,6 +378,30 @@ void checkOutputNames(SettingsMap& map, const std::filesystem::path& deck)
     const std::string problem = runOutputProblem(outputs, deck, inputs);
     if (!problem.empty())
         logError("RuziriDevo error: %s!\n", problem.c_str());
+}
+
+// The stop file of the start folder, left by an earlier run, goes before the
+// run changes folder; the basis file of a random foam, which may be that
+// very file, is refused instead.
+void removeStaleStopFile(SettingsMap& map)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path start = fs::current_path(ec);
+    const fs::path stop = start / "stop";
+    if (!fs::exists(stop, ec))
+        return;
+    if (!map.getBool(QStringLiteral("RegularFoam"))) {
+        fs::path folder = start;
+        if (map.contains(QStringLiteral("ProjectDirectory")))
+            folder = (start / textOf(map, "ProjectDirectory")).lexically_normal();
+        const std::string problem = staleStopProblem(stop, {{"InputFileName", textOf(map, "InputFileName"), folder}});
+        map.clearError();
+        if (!problem.empty())
+            logError("RuziriDevo error: %s!\n", problem.c_str());
+    }
+    fs::remove(stop, ec);
+    logDebug("Old stop file found and deleted.\n");
 }
 
 // Empty when every value d can draw is a finite number above 0, else why not.
@@ -442,6 +461,7 @@ void readFoamDeck(const char* deckName, FoamParameters& p)
 
     std::error_code noDeckPath;
     const std::filesystem::path deck = std::filesystem::absolute(deckName, noDeckPath);
+    removeStaleStopFile(map);
     if (map.contains(QStringLiteral("ProjectDirectory"))) {
         std::error_code ignored;
         std::filesystem::current_path(textOf(map, "ProjectDirectory"), ignored);

@@ -52,6 +52,16 @@ std::string reservedDeckNameProblem(const fs::path& deck, bool withStopFile)
     return {};
 }
 
+std::string staleStopProblem(const fs::path& stop, const std::vector<RunFile>& inputs)
+{
+    for (const RunFile& in : inputs) {
+        if (!in.name.empty() && sameFile(in.path(), stop))
+            return "input file " + in.name + " (" + in.key +
+                   ") is the stop file of the run folder; a file of another name is expected";
+    }
+    return {};
+}
+
 void keepRunFiles(const std::vector<RunFile>& outputs, const fs::path& deck, const std::vector<RunFile>& inputs)
 {
     keepRunFile(deck);

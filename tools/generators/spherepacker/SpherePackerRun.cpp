@@ -165,6 +165,18 @@ void checkOutputNames(SettingsMap& map, const char* deckName)
             problem = "output file " + outputs[k].name + " (" + outputs[k].key + ") cannot be written (" + why +
                       "); a name the run can write is expected";
     }
+    // The stop file of the start folder, left by an earlier run, goes now,
+    // unless it is a file this run reads.
+    const fs::path stop = start / "stop";
+    if (problem.empty() && fs::exists(stop, ec)) {
+        std::vector<RunFile> read = inputs;
+        read.insert(read.end(), restartInputs.begin(), restartInputs.end());
+        problem = staleStopProblem(stop, read);
+        if (problem.empty()) {
+            fs::remove(stop, ec);
+            logDebug("Old stop file found and deleted.\n");
+        }
+    }
     if (!problem.empty())
         logError("RozoDezovaz error: %s!\n", problem.c_str());
     map.clearError();
@@ -458,11 +470,6 @@ int run(int argc, char** argv)
         logError("RozoDezovaz error: %s!\n", problem.c_str());
     PackerSettings s;
     s.step = 0.001;
-    std::error_code error;
-    if (std::filesystem::exists("stop", error)) {
-        std::filesystem::remove("stop", error);
-        logDebug("Old stop file found and deleted.\n");
-    }
     Timer::addRecord(QStringLiteral("<no description>"));
     readInput(s, deckName);
 

@@ -432,6 +432,20 @@ TEST_F(FoamRunTest, RefusesADeckNamedLikeItsStopFileOrErrorReportAndKeepsIt)
         EXPECT_FALSE(fs::exists(folder / "foam.tad"));
         fs::remove(folder / name);
     }
+
+    // A basis file of that name would be gone before it is read.
+    writeBodyCentredBasis(1, 8, 1e-6);
+    fs::rename(folder / "basis.tad", folder / "stop");
+    const std::string basis = readText(folder / "stop");
+    keys["InputFileName"] = "stop";
+    const ProgramRun r = run();
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("RuziriDevo error: input file stop (InputFileName) is the stop file of the run folder; a "
+                            "file of another name is expected!\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(readText(folder / "stop"), basis);
+    EXPECT_FALSE(fs::exists(folder / "foam.tad"));
 }
 
 // The file without the creation stamp of its header.

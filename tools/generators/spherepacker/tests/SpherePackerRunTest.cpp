@@ -491,6 +491,18 @@ TEST_F(PackerRunTest, RefusesADeckNamedLikeItsStopFileOrErrorReportAndKeepsIt)
         fs::remove(folder / name);
         fs::remove(folder / "error.txt");
     }
+
+    // A size distribution of that name would be gone before it is read.
+    keys["SphereVolumeDistribution"] = "stop";
+    writeText(folder / "deck.pde", deckText(keys));
+    writeText(folder / "stop", tsd);
+    const ProgramRun r = runPacker(folder, {QStringLiteral("deck.pde")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("RozoDezovaz error: input file stop (SphereVolumeDistribution) is the stop file of the "
+                            "run folder; a file of another name is expected!\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(readText(folder / "stop"), tsd);
 }
 
 // Values the deck may hold but that pack nothing (a target or limit that is
