@@ -4,10 +4,13 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/RunFilePaths.h"
 #include "core/TSUtilityLib/Timer.h"
+#include "core/settings/SettingsMap.h"
 #include "tools/tracker/Communicator.h"
 #include "tools/tracker/Error.h"
 #include "tools/tracker/StepStatistics.h"
 #include "tools/tracker/reportProcessError.h"
+
+#include <QFile>
 
 #include <cstdio>
 #include <filesystem>
@@ -29,6 +32,22 @@ void startLogAnew(const char* deck)
         return;
     if (std::FILE* log = std::fopen(name.c_str(), "wb"))
         std::fclose(log);
+}
+
+// The key of the deck's input that names the stop file, which the entry
+// deletes as a leftover before the deck is read; empty when none does.
+std::string inputNamedStop(const char* deck)
+{
+    SettingsMap map;
+    if (!map.readFile(QString::fromLocal8Bit(deck), true))
+        return {};
+    for (const char* key : {"GeometryFileName", "InitialParticlesFileName", "MomentsFileName", "DerozuvFileName",
+                            "VolumeFractionFileName", "ParticleMotionUDFFileName"}) {
+        const QString name = map.getString(QLatin1String(key));
+        if (!name.isEmpty() && sameFile(QFile::encodeName(name).toStdString(), "stop"))
+            return key;
+    }
+    return {};
 }
 
 }  // namespace
@@ -61,7 +80,13 @@ int runTrackerEntry(int argc, char** argv, Communicator& comm, const TrackerRun&
     }
     if (rank == 0) {
         std::error_code ignored;
-        std::filesystem::remove("stop", ignored);
+        if (std::filesystem::exists("stop", ignored)) {
+            if (const std::string key = inputNamedStop(deck); !key.empty())
+                reportProcessError(comm, "Input file 'stop' (" + key +
+                                             ") is the stop file of the run folder; a file of another name is "
+                                             "expected.");
+            std::filesystem::remove("stop", ignored);
+        }
     }
     Timer::addRecord(QStringLiteral("<no description>"));
 

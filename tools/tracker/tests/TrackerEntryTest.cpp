@@ -128,6 +128,17 @@ TEST_F(TrackerEntryTest, ADeckNamedLikeTheStopFileOrTheErrorReportIsRefusedAndKe
         std::filesystem::remove(name);
         std::filesystem::remove("error.txt");
     }
+    // An input of that name would be deleted before it is read.
+    testing::writeFile("tracker.pde", "GeometryFileName ./stop\n");
+    testing::writeFile("stop", "a structure");
+    EXPECT_EXIT(enter({"Tracker", "tracker.pde"}, [](Communicator&, int, int, const std::string&) {}),
+                ::testing::ExitedWithCode(1),
+                "Input file 'stop' \\(GeometryFileName\\) is the stop file of the run folder; a file of another name "
+                "is expected.");
+    EXPECT_EQ(testing::readFile("stop"), "a structure");
+    std::filesystem::remove("stop");
+    std::filesystem::remove("tracker.pde");
+    std::filesystem::remove("error.txt");
 }
 
 TEST_F(TrackerEntryTest, FailuresEndTheProcessWithTheirMessageAndCode1)
