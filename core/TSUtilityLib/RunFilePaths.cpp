@@ -70,15 +70,9 @@ std::string writeProblem(const fs::path& name)
     const fs::path absolute = fs::absolute(name, ec).lexically_normal();
     if (fs::is_directory(absolute, ec))
         return std::strerror(EISDIR);
-    // An existing file opened without truncation is left as it was.
-    if (fs::exists(absolute, ec)) {
-        const int fd = ::open(absolute.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0)
-            return std::strerror(errno);
-        ::close(fd);
-    }
-    // The writers make a temporary beside the target (or the target itself):
-    // a probe of the same kind shows whether the folder takes one.
+    // The writers make a temporary beside the target and rename it over an
+    // existing file (whose own permissions therefore do not matter): a probe
+    // of the same kind shows whether the folder takes one.
     static std::atomic<unsigned> counter{0};
     const fs::path probe = absolute.parent_path() / (".write-probe-" + std::to_string(::getpid()) + "-" +
                                                      std::to_string(counter.fetch_add(1)));

@@ -20,10 +20,9 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 bool insideFolder(const std::filesystem::path& name, const std::filesystem::path& folder);
 
 // Why a file cannot be written under name, found out before a run spends
-// its time: the reason (as strerror gives it) when its folder takes no new
-// file (missing, read-only, a regular file) or when name is a folder or an
-// existing file that cannot be opened for writing; empty when it can be
-// written. Leaves nothing behind and changes no existing file.
+// its time: the reason (as strerror gives it) when name is a folder or when
+// its folder takes no new file (missing, read-only, a regular file); empty
+// when it can be written. Leaves nothing behind.
 std::string writeProblem(const std::filesystem::path& name);
 
 // The files a run's deck names (the deck, its inputs, its outputs), kept for
