@@ -232,8 +232,9 @@ void SolverRun::checkRunFileNames() const
                          "its own is expected!\n",
                          name.c_str(), key, inputName.c_str(), inputKey);
         }
-        // Found out now rather than after the whole solve.
-        if (const std::string problem = writeProblem(name); !problem.empty())
+        // Found out now rather than after the whole solve; an estimate
+        // writes none of them.
+        if (const std::string problem = estimateMemoryOnly ? std::string() : writeProblem(name); !problem.empty())
             logError("Error in solver: output file %s (%s) cannot be written (%s); a name the run can write is "
                      "expected!\n",
                      name.c_str(), key, problem.c_str());
