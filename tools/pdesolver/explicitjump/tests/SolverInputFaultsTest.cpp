@@ -336,6 +336,14 @@ TEST(SolverInputFaultsTest, OutputsThatCannotBeWrittenFailTheRunBeforeTheSolve)
         EXPECT_EQ(r.err, c.message);
         EXPECT_EQ(r.out.find("after numerics"), std::string::npos) << r.out;
     }
+    // A memory estimate writes none of its outputs.
+    const fs::path folder = prepare("unwritableEstimate",
+                                    heatDeck.with("SolutionOutputFile", "plain/heat-x.hht")
+                                        .with("EstimateMemoryOnly", "1")
+                                        .text(),
+                                    {{"plain", "a file"}});
+    const testing::ProgramResult r = runProgram(TESSARO_PDESOLVER_PROGRAM, folder, {"d.pde"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 TEST(SolverInputFaultsTest, InsulatingMaterialIsAccepted)
