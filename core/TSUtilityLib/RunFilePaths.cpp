@@ -34,10 +34,11 @@ struct KeptFiles
     std::vector<fs::path> names;
 };
 
+// Never destroyed: an error report made while the process exits still asks.
 KeptFiles& keptFiles()
 {
-    static KeptFiles kept;
-    return kept;
+    static KeptFiles* const kept = new KeptFiles;
+    return *kept;
 }
 
 }  // namespace
