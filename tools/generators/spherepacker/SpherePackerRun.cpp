@@ -165,12 +165,15 @@ void checkOutputNames(SettingsMap& map, const char* deckName)
             problem = "output file " + outputs[k].name + " (" + outputs[k].key + ") cannot be written (" + why +
                       "); a name the run can write is expected";
     }
-    // The stop file of the start folder, left by an earlier run, goes now,
+    // No input may be the stop file that the packing polls for in its run
+    // folder; the one of the start folder, left by an earlier run, goes now,
     // unless it is a file this run reads.
+    std::vector<RunFile> read = inputs;
+    read.insert(read.end(), restartInputs.begin(), restartInputs.end());
+    if (problem.empty())
+        problem = staleStopProblem(folder / "stop", read);
     const fs::path stop = start / "stop";
     if (problem.empty() && fs::exists(stop, ec)) {
-        std::vector<RunFile> read = inputs;
-        read.insert(read.end(), restartInputs.begin(), restartInputs.end());
         problem = staleStopProblem(stop, read);
         if (problem.empty()) {
             fs::remove(stop, ec);

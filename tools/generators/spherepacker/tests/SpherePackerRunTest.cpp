@@ -503,6 +503,19 @@ TEST_F(PackerRunTest, RefusesADeckNamedLikeItsStopFileOrErrorReportAndKeepsIt)
               std::string::npos)
         << r.output;
     EXPECT_EQ(readText(folder / "stop"), tsd);
+
+    // Nor the stop file that the packing polls for in its project folder.
+    fs::create_directories(folder / "sub");
+    keys["ProjectDirectory"] = "sub";
+    writeText(folder / "deck.pde", deckText(keys));
+    writeText(folder / "sub" / "stop", tsd);
+    const ProgramRun inProject = runPacker(folder, {QStringLiteral("deck.pde")});
+    EXPECT_EQ(inProject.exitCode, 1);
+    EXPECT_NE(inProject.output.find("RozoDezovaz error: input file stop (SphereVolumeDistribution) is the stop file "
+                                    "of the run folder"),
+              std::string::npos)
+        << inProject.output;
+    EXPECT_EQ(readText(folder / "sub" / "stop"), tsd);
 }
 
 // Values the deck may hold but that pack nothing (a target or limit that is
