@@ -1,5 +1,7 @@
 #include "core/TSUtilityLib/Logger.h"
 
+#include "core/TSUtilityLib/RunFilePaths.h"
+
 #include "core/errors/FatalError.h"
 
 #include <cstdarg>
@@ -140,7 +142,9 @@ void LoggerPriv::writeError(const std::string& text)
         writeStream(stderr, text);
     if (m_errorToFile)
         writeToFile(text);
-    if (isMasterRank()) {
+    // A deck or input that happens to be named "error.txt" is kept: the text
+    // still went to the console and the log.
+    if (isMasterRank() && !isKeptRunFile("error.txt")) {
         if (std::FILE* errorFile = std::fopen("error.txt", "w")) {
             std::fwrite(text.data(), 1, text.size(), errorFile);
             std::fclose(errorFile);

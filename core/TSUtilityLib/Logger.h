@@ -114,7 +114,7 @@ void logDebug(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // With exit on error off the text is written at once and the call returns.
 void logError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Writes an error text to standard error, the log file and a fresh
-// "error.txt" in the current folder, and hands it to the listeners; for the
+// "error.txt" in the current folder (unless that is a kept run file), and hands it to the listeners; for the
 // boundary that catches a FatalError. Never throws.
 void reportFatalError(const std::string& text);
 

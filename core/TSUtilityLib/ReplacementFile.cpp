@@ -1,5 +1,7 @@
 #include "core/TSUtilityLib/ReplacementFile.h"
 
+#include "core/TSUtilityLib/RunFilePaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 #include <fcntl.h>
@@ -23,9 +26,42 @@ QString temporaryPrefix(const QFileInfo& target)
     return target.fileName() + QStringLiteral(".tmp");
 }
 
+constexpr int randomDigits = 8;
+
+// The writer's pid from what follows ".tmp" in a temporary's name, exactly as
+// the writer spells it: "<pid>_" and then its 8 lower-case hex digits or, for
+// a writer with a fixed tag, that tag; 0 for any other text, which is then no
+// temporary of that writer.
+long temporaryPid(QStringView rest, const QString& tag)
+{
+    const qsizetype separator = rest.indexOf(QLatin1Char('_'));
+    if (separator < 1 || separator > 10 || rest[0] == QLatin1Char('0'))
+        return 0;
+    long pid = 0;
+    for (qsizetype i = 0; i < separator; ++i) {
+        const QChar c = rest[i];
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return 0;
+        pid = pid * 10 + (c.unicode() - '0');
+    }
+    const QStringView tail = rest.mid(separator + 1);
+    if (!tag.isEmpty()) {
+        if (tail != tag)
+            return 0;
+    } else {
+        if (tail.size() != randomDigits)
+            return 0;
+        for (const QChar c : tail) {
+            if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+                return 0;
+        }
+    }
+    return pid <= INT_MAX ? pid : 0;
+}
+
 }  // namespace
 
-void ReplacementFile::removeStaleTemporaries(const QString& targetName)
+void ReplacementFile::removeStaleTemporaries(const QString& targetName, const QString& writerTag)
 {
     const QFileInfo target(targetName);
     const QString prefix = temporaryPrefix(target);
@@ -33,15 +69,16 @@ void ReplacementFile::removeStaleTemporaries(const QString& targetName)
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (!name.startsWith(prefix))
             continue;
-        const QString rest = name.mid(prefix.size());
-        const qsizetype separator = rest.indexOf(QLatin1Char('_'));
-        bool ok = false;
-        const long pid = separator > 0 ? rest.left(separator).toLong(&ok) : 0;
-        if (!ok || pid <= 0 || pid > INT_MAX)
+        const long pid = temporaryPid(QStringView(name).mid(prefix.size()), writerTag);
+        if (pid <= 0)
             continue;
         if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
             continue;  // alive, or not ours to ask: it may still be written
-        ::unlink(QFile::encodeName(folder.filePath(name)).constData());
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        // A deck may name a file that looks like a temporary of another.
+        if (isKeptRunFile(std::filesystem::path(path.constData())))
+            continue;
+        ::unlink(path.constData());
     }
 }
 
@@ -55,8 +92,8 @@ ReplacementFile::ReplacementFile(const QString& target, const char* mode)
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         char suffix[48];
-        std::snprintf(suffix, sizeof(suffix), ".tmp%ld_%08x", static_cast<long>(::getpid()),
-                      static_cast<unsigned>(random()));
+        std::snprintf(suffix, sizeof(suffix), ".tmp%ld_%0*x", static_cast<long>(::getpid()),
+                      randomDigits, static_cast<unsigned>(random()));
         m_temporaryName = m_targetName + QString::fromLatin1(suffix);
         fd = ::open(QFile::encodeName(m_temporaryName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)

@@ -13,9 +13,10 @@ namespace tessaro {
 // never destroys the file that was there and never leaves a short file under
 // the target's name.
 //
-// Temporaries are named "<target>.tmp<pid>_<random>": before a new one is
-// made, those of the same target whose process has died (a killed run) are
-// removed; those of live processes and names without a pid are left alone.
+// Temporaries are named "<target>.tmp<pid>_<8 lower-case hex digits>":
+// before a new one is made, those of the same target whose process has died
+// (a killed run) are removed; those of live processes, names of any other
+// form and files kept as named by the run's deck (keepRunFile) stay.
 // A symbolic link is followed, as writing through it would; replacing a file
 // keeps its permissions. Without a successful commit the temporary is removed.
 class ReplacementFile
@@ -46,7 +47,9 @@ public:
     const QString& temporaryName() const { return m_temporaryName; }
 
     // Removes the temporaries of targetName whose writing process has ended.
-    static void removeStaleTemporaries(const QString& targetName);
+    // writerTag: for another writer that names its temporaries
+    // "<target>.tmp<pid>_<tag>", that fixed tag; empty for this class's own.
+    static void removeStaleTemporaries(const QString& targetName, const QString& writerTag = QString());
 
 private:
     QString m_targetName;

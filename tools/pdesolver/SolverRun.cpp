@@ -232,6 +232,12 @@ void SolverRun::checkRunFileNames() const
                          "its own is expected!\n",
                          name.c_str(), key, inputName.c_str(), inputKey);
         }
+        // Found out now rather than after the whole solve; an estimate
+        // writes none of them.
+        if (const std::string problem = estimateMemoryOnly ? std::string() : writeProblem(name); !problem.empty())
+            logError("Error in solver: output file %s (%s) cannot be written (%s); a name the run can write is "
+                     "expected!\n",
+                     name.c_str(), key, problem.c_str());
     }
 }
 
@@ -270,8 +276,16 @@ void SolverRun::applyDeck(const char* deckName)
     std::error_code ec;
     deckPath = fs::absolute(deckName, ec).string();
     input = std::make_unique<DeckInput>(deck, deckName, deckPath);
+    keepRunFile(deckPath);
 
     applyProjectDirectory();
+    // Its own failure report would replace it, and the launcher takes the
+    // file for the report of a failed run.
+    if (sameFile(deckPath, "error.txt"))
+        logError("Error in solver: the deck %s is the run's error report error.txt; a deck of another name is "
+                 "expected!\n",
+                 deckPath.c_str());
+    keepDeckFiles();
     openLogFile();
     printBanner();
     if (!deck.contains(keys::text::ProjectDirectory))
@@ -521,11 +535,35 @@ void SolverRun::readThreads()
     omp_set_num_threads(numberOfThreads);
 }
 
+void SolverRun::keepDeckFiles() const
+{
+    // Relative names refer to the project directory, entered just before.
+    for (const char* key : {keys::text::GeometryDescriptionFile, keys::text::LoadRestartFile,
+                            keys::text::MaterialBetaFile, keys::text::FlowResistivityFile, "ForceFile",
+                            keys::text::SolutionOutputFile, keys::text::ResultsFileName, keys::text::SaveRestartFile,
+                            keys::text::LogFileName}) {
+        if (const char* name = deck.get(key); name && *name)
+            keepRunFile(name);
+    }
+}
+
 void SolverRun::removeStaleStopFile()
 {
     std::error_code ec;
     if (!fs::exists("stop", ec))
         return;
+    // A file the run reads is no leftover, and would end the run at once.
+    if (sameFile("stop", deckPath))
+        logError("Error in solver: the deck %s is the stop file of the run folder; a deck of another name is "
+                 "expected!\n",
+                 deckPath.c_str());
+    for (const char* key : {keys::text::GeometryDescriptionFile, keys::text::LoadRestartFile,
+                            keys::text::MaterialBetaFile, keys::text::FlowResistivityFile, "ForceFile"}) {
+        if (const char* name = deck.get(key); name && *name && sameFile("stop", name))
+            logError("Error in solver: input file %s (%s) is the stop file of the run folder; a file of another "
+                     "name is expected!\n",
+                     name, key);
+    }
     fs::remove("stop", ec);
     logDebug("##################################################\n");
     logDebug("Removing file ?stop? in current working directory.\n");

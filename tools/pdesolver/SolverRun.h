@@ -239,6 +239,10 @@ private:
     void readRunKeys();
     int readAxisCode(const char* key);
     void readThreads();
+    // Marks every file the deck names as one that the run's own clean-up
+    // and its error report leave alone.
+    void keepDeckFiles() const;
+    // Refuses a deck or an input named "stop" before it would be deleted.
     void removeStaleStopFile();
     void readStructure();
     void readEquationKeys();

@@ -38,6 +38,12 @@ void checkRunFileNames(const ParticleSimulationInput& input, const std::string& 
     if (input.storeTrajectories)
         outputs.emplace_back("TrajectoriesFileName", input.trajectoriesFileName.toStdString());
 
+    // The result sort's clean-up of stale temporaries leaves what the deck names.
+    keepRunFile(deckPath);
+    for (const auto* files : {&inputs, &outputs})
+        for (const auto& [key, name] : *files)
+            keepRunFile(name);
+
     std::error_code ec;
     const fs::path runFolder = fs::current_path(ec);
     for (std::size_t i = 0; i < outputs.size(); ++i) {

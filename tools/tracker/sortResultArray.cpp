@@ -315,7 +315,7 @@ std::string unsortedResultName(const std::string& target)
 
 std::string beginUnsortedResult(const std::string& target)
 {
-    ReplacementFile::removeStaleTemporaries(QString::fromStdString(target));
+    ReplacementFile::removeStaleTemporaries(QString::fromStdString(target), QStringLiteral("unsorted"));
     return unsortedResultName(target);
 }
 

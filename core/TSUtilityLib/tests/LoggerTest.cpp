@@ -1,5 +1,6 @@
 #include "core/TSUtilityLib/Logger.h"
 
+#include "core/TSUtilityLib/RunFilePaths.h"
 #include "core/errors/FatalError.h"
 
 #include "core/testsupport/TestDir.h"
@@ -120,6 +121,22 @@ TEST_F(LoggerTest, FatalErrorUnwindsAndItsReportWritesAFreshErrorFile)
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "fatal: 7\n");
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "working\n");
     EXPECT_EQ(readFile("error.txt"), "fatal: 7\n");
+}
+
+// A deck named "error.txt" must survive the report of its own failure.
+TEST_F(LoggerTest, AKeptRunFileNamedErrorTxtIsNotOverwritten)
+{
+    writeFile("error.txt", "Equation HEAT\n");
+    keepRunFile("error.txt");
+    ::testing::internal::CaptureStderr();
+    reportFatalError("deck refused\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "deck refused\n");
+    EXPECT_EQ(readFile("error.txt"), "Equation HEAT\n");
+    clearKeptRunFiles();
+    ::testing::internal::CaptureStderr();
+    reportFatalError("later\n");
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readFile("error.txt"), "later\n");
 }
 
 TEST_F(LoggerTest, ErrorFileHoldsOnlyTheLastError)

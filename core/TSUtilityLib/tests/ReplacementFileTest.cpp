@@ -1,5 +1,7 @@
 #include "core/TSUtilityLib/ReplacementFile.h"
 
+#include "core/TSUtilityLib/RunFilePaths.h"
+
 #include "core/testsupport/TestDir.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +124,44 @@ TEST_F(ReplacementFileTest, TemporariesOfDeadWritersGoWhenTheTargetIsNextWritten
     ASSERT_TRUE(file.commit());
     std::set<std::string> expected = kept;
     expected.insert("result.tsr");
+    EXPECT_EQ(namesIn(folder), expected);
+}
+
+// Only names spelled as the writer spells its temporaries are candidates; a
+// file of that very form that the run's deck names stays as well.
+TEST_F(ReplacementFileTest, FilesThatOnlyResembleTemporariesOfDeadWritersStay)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = std::to_string(child);
+    const std::string stale = "result.tsr.tmp" + dead + "_0badcafe";
+    const std::set<std::string> kept = {
+        "result.tsr.tmp4000000_g.tst",           "result.tsr.tmp4000000_s.hht",
+        "result.tsr.tmp" + dead + "_deadbee",    "result.tsr.tmp" + dead + "_deadbeef0",
+        "result.tsr.tmp" + dead + "_DEADBEEF",   "result.tsr.tmp0" + dead + "_deadbeef",
+        "result.tsr.tmp+" + dead + "_deadbeef",  "result.tsr.tmp" + dead + "_deadbeef.tst",
+        "result.tsr.tmp" + dead + "_1234567g",   "result.tsr.tmp" + dead + "_12345678"};
+    writeFile(folder / stale, "partial");
+    for (const std::string& name : kept)
+        writeFile(folder / name, "deck data");
+    keepRunFile(folder / ("result.tsr.tmp" + dead + "_12345678"));
+
+    ReplacementFile file(targetName());
+    ASSERT_TRUE(file.write("new"));
+    ASSERT_TRUE(file.commit());
+    std::set<std::string> expected = kept;
+    expected.insert("result.tsr");
+    EXPECT_EQ(namesIn(folder), expected);
+
+    // A writer with a fixed tag removes its own kind only.
+    writeFile(folder / ("result.tsr.tmp" + dead + "_unsorted"), "partial");
+    writeFile(folder / ("result.tsr.tmp" + dead + "_unsorted.tpp"), "deck data");
+    ReplacementFile::removeStaleTemporaries(targetName(), QStringLiteral("unsorted"));
+    clearKeptRunFiles();
+    expected.insert("result.tsr.tmp" + dead + "_unsorted.tpp");
     EXPECT_EQ(namesIn(folder), expected);
 }
 

@@ -329,6 +329,7 @@ void readInput(std::ifstream& deckFile, const std::string& deckPath)
 
 void runDeck(const std::string& path)
 {
+    keepRunFile(path);
     std::ifstream file(path);
     std::error_code ec;
     reportError(!file || std::filesystem::is_directory(path, ec), "could not open " + path);

@@ -1,5 +1,7 @@
 #include "tools/adaptivesolver/setup/Reporting.h"
 
+#include "core/TSUtilityLib/RunFilePaths.h"
+
 #include <sys/statvfs.h>
 
 #include <fstream>
@@ -22,6 +24,10 @@ void storeFatal(const std::string& line, const std::string& text)
 {
     std::lock_guard<std::mutex> lock(reportMutex());
     std::cout << (line + "\n") << std::flush;
+    // A deck that happens to be named "error.txt" outlives its own failure.
+    if (isKeptRunFile("error.txt")) {
+        return;
+    }
     std::ofstream file("error.txt", std::ios::out | std::ios::trunc);
     file << text;
 }

@@ -7,6 +7,7 @@
 
 #include "core/TSTufLib/StringMap.h"
 #include "core/TSUtilityLib/Logger.h"
+#include "core/TSUtilityLib/RunFilePaths.h"
 #include "core/errors/FatalError.h"
 
 #include <algorithm>
@@ -47,6 +48,7 @@ void checkOutputNames(const StringMap& map, const char* deckName)
         if (const char* name = map.get(key))
             outputs.push_back({key, name, folder});
     }
+    keepRunFiles(outputs, deckName, {});
     const std::string problem = runOutputProblem(outputs, std::filesystem::absolute(deckName, ec), {});
     if (!problem.empty())
         logError("Bronvia error: %s!\n", problem.c_str());
@@ -119,6 +121,9 @@ int run(int argc, char** argv)
         logError("No input file specified!\n");
     const char* deckName = argv[1];
     logDebug("The input file is: %s!\n", deckName);
+    keepRunFile(deckName);
+    if (const std::string problem = reservedDeckNameProblem(deckName, false); !problem.empty())
+        logError("Bronvia error: %s!\n", problem.c_str());
     const DeckValues deck = readDeck(deckName);
 
     std::vector<Segment> segments;

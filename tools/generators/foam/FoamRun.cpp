@@ -6,6 +6,7 @@
 
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
+#include "core/TSUtilityLib/RunFilePaths.h"
 #include "core/errors/FatalError.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
@@ -321,6 +322,18 @@ void generateRandomFoam(FoamParameters& p)
     logProgress(100, 0.0, 0.0);
 }
 
+// Struts written with the matrix's ID 0 (a deck without StrutMaterialID
+// reads as 0) vanish into the matrix: the foam loads as 100 % pore.
+void warnOfMatrixStruts(const FoamParameters& p)
+{
+    if (materialByte(p.strutMaterialID) != 0)
+        return;
+    logMessage("RuziriDevo warning: StrutMaterialID %d in input file %s is the material ID of the matrix (0): the "
+               "struts are written as matrix and the foam has no solid voxels; a strut material ID from 1 to 15 is "
+               "expected.\n",
+               static_cast<int>(p.strutMaterialID), p.deckName.c_str());
+}
+
 int run(int argc, char** argv)
 {
     if (argc < 2) {
@@ -330,13 +343,12 @@ int run(int argc, char** argv)
     FoamParameters p;
     p.deckName = argv[1];
     logDebug("The input file is: %s!\n", p.deckName.c_str());
-    std::error_code ignored;
-    if (std::filesystem::exists("stop", ignored)) {
-        std::filesystem::remove("stop", ignored);
-        logDebug("Old stop file found and deleted.\n");
-    }
+    keepRunFile(p.deckName);
+    if (const std::string problem = reservedDeckNameProblem(p.deckName, true); !problem.empty())
+        logError("RuziriDevo error: %s!\n", problem.c_str());
     readFoamDeck(p.deckName.c_str(), p);
     checkFoamParameters(p);
+    warnOfMatrixStruts(p);
     seedRandom(static_cast<std::uint64_t>(static_cast<std::int64_t>(p.randomSeed)), true);
     if (p.regular)
         generateRegularFoam(p);
@@ -362,9 +374,34 @@ void checkOutputNames(SettingsMap& map, const std::filesystem::path& deck)
         inputs.push_back({"InputFileName", textOf(map, "InputFileName"), folder});
     }
     map.clearError();
+    keepRunFiles(outputs, deck, inputs);
     const std::string problem = runOutputProblem(outputs, deck, inputs);
     if (!problem.empty())
         logError("RuziriDevo error: %s!\n", problem.c_str());
+}
+
+// The stop file of the start folder, left by an earlier run, goes before the
+// run changes folder; the basis file of a random foam, which may be that
+// very file, is refused instead.
+void removeStaleStopFile(SettingsMap& map)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path start = fs::current_path(ec);
+    const fs::path stop = start / "stop";
+    if (!fs::exists(stop, ec))
+        return;
+    if (!map.getBool(QStringLiteral("RegularFoam"))) {
+        fs::path folder = start;
+        if (map.contains(QStringLiteral("ProjectDirectory")))
+            folder = (start / textOf(map, "ProjectDirectory")).lexically_normal();
+        const std::string problem = staleStopProblem(stop, {{"InputFileName", textOf(map, "InputFileName"), folder}});
+        map.clearError();
+        if (!problem.empty())
+            logError("RuziriDevo error: %s!\n", problem.c_str());
+    }
+    fs::remove(stop, ec);
+    logDebug("Old stop file found and deleted.\n");
 }
 
 // Empty when every value d can draw is a finite number above 0, else why not.
@@ -424,6 +461,7 @@ void readFoamDeck(const char* deckName, FoamParameters& p)
 
     std::error_code noDeckPath;
     const std::filesystem::path deck = std::filesystem::absolute(deckName, noDeckPath);
+    removeStaleStopFile(map);
     if (map.contains(QStringLiteral("ProjectDirectory"))) {
         std::error_code ignored;
         std::filesystem::current_path(textOf(map, "ProjectDirectory"), ignored);

@@ -41,4 +41,36 @@ std::string runOutputProblem(const std::vector<RunFile>& outputs, const fs::path
     return {};
 }
 
+std::string reservedDeckNameProblem(const fs::path& deck, bool withStopFile)
+{
+    std::error_code ec;
+    const std::string name = fs::absolute(deck, ec).string();
+    if (withStopFile && sameFile(deck, "stop"))
+        return "the deck " + name + " is the stop file of the run folder; a deck of another name is expected";
+    if (sameFile(deck, "error.txt"))
+        return "the deck " + name + " is the run's error report error.txt; a deck of another name is expected";
+    return {};
+}
+
+std::string staleStopProblem(const fs::path& stop, const std::vector<RunFile>& inputs)
+{
+    for (const RunFile& in : inputs) {
+        if (!in.name.empty() && sameFile(in.path(), stop))
+            return "input file " + in.name + " (" + in.key +
+                   ") is the stop file of the run folder; a file of another name is expected";
+    }
+    return {};
+}
+
+void keepRunFiles(const std::vector<RunFile>& outputs, const fs::path& deck, const std::vector<RunFile>& inputs)
+{
+    keepRunFile(deck);
+    for (const auto* files : {&outputs, &inputs}) {
+        for (const RunFile& f : *files) {
+            if (!f.name.empty())
+                keepRunFile(f.path());
+        }
+    }
+}
+
 }  // namespace tessaro

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <system_error>
@@ -69,6 +70,21 @@ bool equalsIgnoringCase(const char* a, const char* b)
             return false;
     }
     return *a == *b;
+}
+
+// "%lf" as the message has it, but a number of 1e15 or more, which "%lf"
+// spells in up to 309 digits (the full-range bounds are the largest
+// double), in its shortest exact form instead.
+std::string rangeNumber(double value)
+{
+    char text[64];
+    if (std::isfinite(value) && std::fabs(value) >= 1e15) {
+        const auto result = std::to_chars(text, text + sizeof(text) - 1, value);
+        *result.ptr = '\0';
+    } else {
+        std::snprintf(text, sizeof(text), "%lf", value);
+    }
+    return text;
 }
 
 } // namespace
@@ -191,7 +207,8 @@ double solverInput::getRDbl(const char* key, double lower, double upper)
     logDebug("Value for key %27s is %lf.\n", key, value);
     // Written so that a NaN fails the test as well.
     if (!(lower < value && value <= upper))
-        logError("getRDbl error: value %lf for key %s not in range (%lf,%lf].\n", value, key, lower, upper);
+        logError("getRDbl error: value %s for key %s not in range (%s,%s].\n", rangeNumber(value).c_str(), key,
+                 rangeNumber(lower).c_str(), rangeNumber(upper).c_str());
     return value;
 }
 

@@ -130,6 +130,8 @@ void checkOutputNames(SettingsMap& map, const char* deckName)
         restartInputs = {{"RestartTXTFileName", text(map, "RestartTXTFileName"), folder},
                          {"RestartTADFileName", text(map, "RestartTADFileName"), folder}};
 
+    keepRunFiles(outputs, deck, inputs);
+    keepRunFiles({}, deck, restartInputs);
     std::string problem = runOutputProblem(outputs, deck, inputs);
     for (std::size_t k = 0; problem.empty() && k < chained; ++k) {
         for (const RunFile& in : restartInputs) {
@@ -153,6 +155,29 @@ void checkOutputNames(SettingsMap& map, const char* deckName)
                           "input file " + name.string() + " of this run; a file of its own is expected";
                 break;
             }
+        }
+    }
+    // Found out now rather than after the whole packing.
+    for (std::size_t k = 0; problem.empty() && k < outputs.size(); ++k) {
+        if (outputs[k].name.empty())
+            continue;
+        if (const std::string why = writeProblem(outputs[k].path()); !why.empty())
+            problem = "output file " + outputs[k].name + " (" + outputs[k].key + ") cannot be written (" + why +
+                      "); a name the run can write is expected";
+    }
+    // No input may be the stop file that the packing polls for in its run
+    // folder; the one of the start folder, left by an earlier run, goes now,
+    // unless it is a file this run reads.
+    std::vector<RunFile> read = inputs;
+    read.insert(read.end(), restartInputs.begin(), restartInputs.end());
+    if (problem.empty())
+        problem = staleStopProblem(folder / "stop", read);
+    const fs::path stop = start / "stop";
+    if (problem.empty() && fs::exists(stop, ec)) {
+        problem = staleStopProblem(stop, read);
+        if (problem.empty()) {
+            fs::remove(stop, ec);
+            logDebug("Old stop file found and deleted.\n");
         }
     }
     if (!problem.empty())
@@ -443,13 +468,11 @@ int run(int argc, char** argv)
     const char* deckName = argv[1];
     logDebug("The input file is: %s!\n", deckName);
 
+    keepRunFile(deckName);
+    if (const std::string problem = reservedDeckNameProblem(deckName, true); !problem.empty())
+        logError("RozoDezovaz error: %s!\n", problem.c_str());
     PackerSettings s;
     s.step = 0.001;
-    std::error_code error;
-    if (std::filesystem::exists("stop", error)) {
-        std::filesystem::remove("stop", error);
-        logDebug("Old stop file found and deleted.\n");
-    }
     Timer::addRecord(QStringLiteral("<no description>"));
     readInput(s, deckName);
 

@@ -1,6 +1,7 @@
 #include "tools/tracker/TrackerEntry.h"
 
 #include "core/TSUtilityLib/Logger.h"
+#include "core/TSUtilityLib/RunFilePaths.h"
 #include "core/TSUtilityLib/TimerScope.h"
 #include "core/testsupport/TestDir.h"
 #include "tools/tracker/Communicator.h"
@@ -29,6 +30,7 @@ protected:
     }
     void TearDown() override
     {
+        clearKeptRunFiles();
         setLogFile(nullptr);
         setExitOnError(true);
         clearTimerTable();
@@ -103,6 +105,40 @@ TEST_F(TrackerEntryTest, ACompletedRunRemovesAnOldStopFileAndEndsWithTheReports)
     EXPECT_EQ(block.find("Preparing the run"), std::string::npos);
     EXPECT_EQ(block.find("Runtime:MPI:"), std::string::npos);
     EXPECT_EQ(log.substr(step).find("calls)\n"), log.substr(step).find("calls)"));
+}
+
+// A rerun in the same folder starts its log anew, as the other programs do.
+TEST_F(TrackerEntryTest, ARerunStartsTheLogAnew)
+{
+    testing::writeFile("Tracker.log", "left from an earlier run\n");
+    EXPECT_EQ(enter({"Tracker", "tracker.pde"}, [](Communicator&, int, int, const std::string&) {}), 0);
+    const std::string log = testing::readFile("Tracker.log");
+    EXPECT_EQ(log.find("left from an earlier run"), std::string::npos);
+    EXPECT_NE(log.find("Time needed:  "), std::string::npos);
+}
+
+TEST_F(TrackerEntryTest, ADeckNamedLikeTheStopFileOrTheErrorReportIsRefusedAndKept)
+{
+    for (const char* name : {"stop", "error.txt"}) {
+        SCOPED_TRACE(name);
+        testing::writeFile(name, "GeometryFileName s.gdt\n");
+        EXPECT_EXIT(enter({"Tracker", name}, [](Communicator&, int, int, const std::string&) {}),
+                    ::testing::ExitedWithCode(1), "a deck of another name is expected");
+        EXPECT_EQ(testing::readFile(name), "GeometryFileName s.gdt\n");
+        std::filesystem::remove(name);
+        std::filesystem::remove("error.txt");
+    }
+    // An input of that name would be deleted before it is read.
+    testing::writeFile("tracker.pde", "GeometryFileName ./stop\n");
+    testing::writeFile("stop", "a structure");
+    EXPECT_EXIT(enter({"Tracker", "tracker.pde"}, [](Communicator&, int, int, const std::string&) {}),
+                ::testing::ExitedWithCode(1),
+                "Input file 'stop' \\(GeometryFileName\\) is the stop file of the run folder; a file of another name "
+                "is expected.");
+    EXPECT_EQ(testing::readFile("stop"), "a structure");
+    std::filesystem::remove("stop");
+    std::filesystem::remove("tracker.pde");
+    std::filesystem::remove("error.txt");
 }
 
 TEST_F(TrackerEntryTest, FailuresEndTheProcessWithTheirMessageAndCode1)

@@ -6,6 +6,9 @@
 #include "core/testsupport/TestDir.h"
 #include "tools/tracker/ParticlePositionRow.h"
 #include "tools/tracker/Error.h"
+#include "tools/tracker/checkRunFileNames.h"
+#include "core/TSUtilityLib/RunFilePaths.h"
+#include "modules/particles/ParticleSimulationInput.h"
 
 #include <gtest/gtest.h>
 
@@ -264,6 +267,26 @@ TEST(sortResultArrayTest, FailuresLeaveTheContainerUnchangedAndNoTemporaryFile)
 
 // A result is written and sorted under its unsorted name and takes the
 // target's name only once sorted: a failed sort leaves the previous result.
+// An input whose name looks like a stale temporary of a result is the deck's,
+// not the sort's.
+TEST(sortResultArrayTest, AnInputNamedLikeAStaleTemporaryOfAResultStays)
+{
+    const fs::path dir = folderOfTest();
+    const fs::path start = fs::current_path();
+    fs::current_path(dir);
+    testing::writeFile("result.tpp.tmp2147483000_unsorted", "a structure");
+    ParticleSimulationInput input;
+    input.geometryFileName = QStringLiteral("result.tpp.tmp2147483000_unsorted");
+    input.initialParticlesFileName = QStringLiteral("start.tpp");
+    input.diffusionOnly = true;
+    input.particlesFileName = QStringLiteral("result.tpp");
+    checkRunFileNames(input, (dir / "tracker.pde").string());
+    beginUnsortedResult("result.tpp");
+    EXPECT_EQ(testing::readFile("result.tpp.tmp2147483000_unsorted"), "a structure");
+    clearKeptRunFiles();
+    fs::current_path(start);
+}
+
 TEST(sortResultArrayTest, APlacedResultReplacesTheTargetOnlyOnceSorted)
 {
     const fs::path dir = folderOfTest();

@@ -101,6 +101,17 @@ TEST_F(RamixProgramTest, WrongArgumentCountsPrintTheUsageAsAFatalError)
     }
 }
 
+// The report of a failure replaces "error.txt", which must not be the deck.
+TEST_F(RamixProgramTest, ADeckNamedErrorTxtOutlivesItsOwnFailure)
+{
+    const std::string deck = "Equation STOKES\nVoxelLength 0\n";
+    writeFile(folder_ / "error.txt", deck);
+    const ProgramRun run = runProgram(folder_, {"error.txt"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("Error: The input deck name must contain .pde!"), std::string::npos) << run.output;
+    EXPECT_EQ(readFile(folder_ / "error.txt"), deck);
+}
+
 // An all-pore structure file of n^3 voxels: runs of 255 voxels of the
 // pore material 0.
 void writeOpenStructure(const fs::path& path, std::uint32_t n)

@@ -119,6 +119,24 @@ TEST(BronviaRunTest, EndsErrorsWithErrorTxtAndExitCode1)
     EXPECT_FALSE(fs::exists(folder / "lung.tad"));
 }
 
+// A failure replaces "error.txt": a deck of that name is refused and kept.
+TEST(BronviaRunTest, RefusesADeckNamedLikeItsErrorReportAndKeepsIt)
+{
+    const fs::path folder = fs::current_path() / "errorTxtDeck";
+    fs::create_directories(folder);
+    std::string deck = fullDeck;
+    deck.replace(deck.find("VoxelLength 1e-5"), 16, "VoxelLength -1");
+    std::ofstream(folder / "error.txt") << deck;
+    std::string output;
+    EXPECT_EQ(runBronvia(folder, {QStringLiteral("error.txt")}, &output), 1);
+    EXPECT_NE(output.find("Bronvia error: the deck " + (folder / "error.txt").string() +
+                          " is the run's error report error.txt; a deck of another name is expected!\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(readAll(folder / "error.txt"), deck);
+    EXPECT_FALSE(fs::exists(folder / "lung.tad"));
+}
+
 // Names outside the run folder, the deck, or one file for both outputs are
 // refused before the log is emptied or anything is written.
 TEST(BronviaRunTest, RefusesOutputNamesThatLeaveTheRunFolderOrNameTheDeck)

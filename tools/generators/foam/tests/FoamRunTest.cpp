@@ -388,6 +388,66 @@ TEST_F(FoamRunTest, DeckAndBasisErrorsEndWithTheirMessageAndExitCodeOne)
     EXPECT_NE(missing.output.find("RuziriDevo error: input file nodeck.txt not found!"), std::string::npos);
 }
 
+// Struts of the matrix's ID 0 give a foam without a solid voxel: the run
+// goes on, and says so.
+TEST_F(FoamRunTest, WarnsWhenTheStrutsHaveTheMatrixMaterialID)
+{
+    const std::string warning = "RuziriDevo warning: StrutMaterialID 0 in input file deck.txt is the material ID of "
+                                "the matrix (0): the struts are written as matrix and the foam has no solid voxels; "
+                                "a strut material ID from 1 to 15 is expected.\n";
+    for (const char* id : std::vector<const char*>{"0", "256", "1", nullptr}) {
+        SCOPED_TRACE(id ? id : "no key");
+        auto changed = keys;
+        if (id)
+            changed["StrutMaterialID"] = id;
+        else
+            changed.erase("StrutMaterialID");
+        const ProgramRun r = run({QStringLiteral("deck.txt")}, foamProgram, &changed);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        const bool matrix = !id || std::string(id) != "1";
+        std::string expected = warning;
+        if (id && std::string(id) == "256")
+            expected.replace(expected.find("StrutMaterialID 0"), 17, "StrutMaterialID 256");
+        EXPECT_EQ(r.output.find(expected) != std::string::npos, matrix) << r.output;
+        EXPECT_TRUE(fs::exists(folder / "foam.tad"));
+    }
+}
+
+// The leftover stop file is deleted at start and "error.txt" replaced by a
+// failure: a deck of either name would be lost.
+TEST_F(FoamRunTest, RefusesADeckNamedLikeItsStopFileOrErrorReportAndKeepsIt)
+{
+    run({});
+    const std::string deck = readText(folder / "deck.txt");
+    for (const char* name : {"stop", "error.txt"}) {
+        SCOPED_TRACE(name);
+        fs::remove(folder / "error.txt");
+        writeText(folder / name, deck);
+        const ProgramRun r = run({QString::fromLatin1(name)});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.output.find("RuziriDevo error: the deck " + (folder / name).string() + " is the "),
+                  std::string::npos)
+            << r.output;
+        EXPECT_EQ(readText(folder / name), deck);
+        EXPECT_FALSE(fs::exists(folder / "foam.tad"));
+        fs::remove(folder / name);
+    }
+
+    // A basis file of that name would be gone before it is read.
+    writeBodyCentredBasis(1, 8, 1e-6);
+    fs::rename(folder / "basis.tad", folder / "stop");
+    const std::string basis = readText(folder / "stop");
+    keys["InputFileName"] = "stop";
+    const ProgramRun r = run();
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("RuziriDevo error: input file stop (InputFileName) is the stop file of the run folder; a "
+                            "file of another name is expected!\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(readText(folder / "stop"), basis);
+    EXPECT_FALSE(fs::exists(folder / "foam.tad"));
+}
+
 // The file without the creation stamp of its header.
 std::string withoutStamp(const std::string& text)
 {

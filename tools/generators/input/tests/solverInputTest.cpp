@@ -234,6 +234,34 @@ TEST(solverInputTest, OverflowingDoubleFailsTheFullRange)
     EXPECT_NE(log.take().find("getRDbl error: value inf for key Threshold"), std::string::npos);
 }
 
+// The full range's bounds are the largest double, which "%lf" writes out in
+// 309 digits.
+TEST(solverInputTest, RangeMessagesPrintHugeNumbersShort)
+{
+    const double most = 1.7976931348623157e308;
+    struct Case
+    {
+        const char* value;
+        double lower;
+        double upper;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"-1", 0.0, most, "getRDbl error: value -1.000000 for key X not in range (0.000000,1.7976931348623157e+308].\n"},
+        {"1e999", -most, most,
+         "getRDbl error: value inf for key X not in range (-1.7976931348623157e+308,1.7976931348623157e+308].\n"},
+        {"2.5e20", -1e15, 1e12, "getRDbl error: value 2.5e+20 for key X not in range (-1e+15,1000000000000.000000].\n"},
+    };
+    for (const Case& c : cases) {
+        const StringMap map = deck(std::string("X ") + c.value + "\n");
+        solverInput input(map);
+        LogCapture log;
+        input.getRDbl("X", c.lower, c.upper);
+        const std::string text = log.take();
+        EXPECT_EQ(text.substr(text.find("getRDbl")), c.message) << c.value;
+    }
+}
+
 TEST(solverInputTest, ExactValueComparesCaseSensitively)
 {
     const StringMap map = deck("OutputFileName tree.tad\n");

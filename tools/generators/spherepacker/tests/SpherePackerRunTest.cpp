@@ -426,9 +426,16 @@ TEST_F(PackerRunTest, ReportsErrorsThroughErrorTxtWithExitCode1)
         {"short restart",
          {{"RestartFromFile", "1"}, {"RestartTXTFileName", "r.txt"}, {"RestartTADFileName", "r.tad"}},
          "0.0001 300 1\n", "RozoDezovaz error: restart file r.tad holds 2 objects, 300 spheres expected\n"},
+        // Found out before the packing; root writes into read-only folders,
+        // so the unwritable places are a missing folder and a regular file.
         {"unwritable result", {{"SolutionOutputFile", "no/such/folder/packing"}}, "0.0001 300 1\n",
-         "RozoDezovaz error: could not write result file no/such/folder/packing.tad"},
+         "RozoDezovaz error: output file no/such/folder/packing.tad (SolutionOutputFile) cannot be written (No such "
+         "file or directory); a name the run can write is expected!\n"},
+        {"result below a file", {{"SolutionOutputFile", "plain/packing"}}, "0.0001 300 1\n",
+         "RozoDezovaz error: output file plain/packing.tad (SolutionOutputFile) cannot be written (Not a "
+         "directory); a name the run can write is expected!\n"},
     };
+    writeText(folder / "plain", "a regular file");
     // A restart .tad with two spheres for the short-restart case.
     {
         TadFile tad(QString::fromStdString((folder / "r.tad").string()));
@@ -461,6 +468,54 @@ TEST_F(PackerRunTest, ReportsErrorsThroughErrorTxtWithExitCode1)
     const ProgramRun missing = runPacker(folder, {QStringLiteral("absent.pde")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(readText(folder / "error.txt"), "RozoDezovaz error: input file absent.pde not found!\n");
+}
+
+// The leftover stop file is deleted at start and "error.txt" replaced by a
+// failure: a deck of either name would be lost.
+TEST_F(PackerRunTest, RefusesADeckNamedLikeItsStopFileOrErrorReportAndKeepsIt)
+{
+    writeText(folder / "spheres.tsd", tsd);
+    for (const char* name : {"stop", "error.txt"}) {
+        SCOPED_TRACE(name);
+        writeText(folder / name, deckText(keys));
+        const ProgramRun r = runPacker(folder, {QString::fromLatin1(name)});
+        EXPECT_EQ(r.exitCode, 1);
+        const std::string which = std::string(name) == "stop" ? "the stop file of the run folder"
+                                                              : "the run's error report error.txt";
+        EXPECT_NE(r.output.find("RozoDezovaz error: the deck " + (folder / name).string() + " is " + which +
+                                "; a deck of another name is expected!\n"),
+                  std::string::npos)
+            << r.output;
+        EXPECT_EQ(readText(folder / name), deckText(keys));
+        EXPECT_FALSE(fs::exists(folder / "result.txt"));
+        fs::remove(folder / name);
+        fs::remove(folder / "error.txt");
+    }
+
+    // A size distribution of that name would be gone before it is read.
+    keys["SphereVolumeDistribution"] = "stop";
+    writeText(folder / "deck.pde", deckText(keys));
+    writeText(folder / "stop", tsd);
+    const ProgramRun r = runPacker(folder, {QStringLiteral("deck.pde")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("RozoDezovaz error: input file stop (SphereVolumeDistribution) is the stop file of the "
+                            "run folder; a file of another name is expected!\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(readText(folder / "stop"), tsd);
+
+    // Nor the stop file that the packing polls for in its project folder.
+    fs::create_directories(folder / "sub");
+    keys["ProjectDirectory"] = "sub";
+    writeText(folder / "deck.pde", deckText(keys));
+    writeText(folder / "sub" / "stop", tsd);
+    const ProgramRun inProject = runPacker(folder, {QStringLiteral("deck.pde")});
+    EXPECT_EQ(inProject.exitCode, 1);
+    EXPECT_NE(inProject.output.find("RozoDezovaz error: input file stop (SphereVolumeDistribution) is the stop file "
+                                    "of the run folder"),
+              std::string::npos)
+        << inProject.output;
+    EXPECT_EQ(readText(folder / "sub" / "stop"), tsd);
 }
 
 // Values the deck may hold but that pack nothing (a target or limit that is

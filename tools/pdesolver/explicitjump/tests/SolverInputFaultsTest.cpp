@@ -247,6 +247,105 @@ TEST(SolverInputFaultsTest, WrittenNamesThatLeaveTheFolderOrNameAnInputAndBadBet
     }
 }
 
+// Names the program itself uses: the stop file it deletes at start, the error
+// report it writes, and the temporaries of its staged writer.
+TEST(SolverInputFaultsTest, DeckAndInputsNamedLikeTheProgramsOwnFilesAreRefusedOrKept)
+{
+    struct Case
+    {
+        const char* name;
+        std::string deckName;
+        std::string deck;
+        std::string message; // "<deck>" stands for the deck's absolute name
+        std::vector<std::pair<std::string, std::string>> files = {};
+    };
+    const std::vector<Case> cases = {
+        {"DeckIsStop", "stop", heatDeck.text(),
+         "Error in solver: the deck <deck> is the stop file of the run folder; a deck of another name is expected!\n"},
+        {"StructureIsStop", "d.pde", heatDeck.with("GeometryDescriptionFile", "stop").text(),
+         "Error in solver: input file stop (GeometryDescriptionFile) is the stop file of the run folder; a file of "
+         "another name is expected!\n",
+         {{"stop", structureTst}}},
+        {"DeckIsErrorTxt", "error.txt", heatDeck.text(),
+         "Error in solver: the deck <deck> is the run's error report error.txt; a deck of another name is "
+         "expected!\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = prepare(std::string("own") + c.name, "", c.files);
+        writeFile(folder / c.deckName, c.deck);
+        const auto before = checksums(folder);
+        const testing::ProgramResult r = runProgram(TESSARO_PDESOLVER_PROGRAM, folder, {c.deckName});
+        std::string expected = c.message;
+        if (const std::size_t at = expected.find("<deck>"); at != std::string::npos)
+            expected.replace(at, 6, fs::absolute(folder / c.deckName).string());
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, expected);
+        auto after = checksums(folder);
+        if (c.deckName != "error.txt") {
+            EXPECT_EQ(after.erase("error.txt"), 1u);
+        }
+        EXPECT_EQ(after, before);
+    }
+
+    // A structure and a solution whose names look like temporaries of the
+    // results file's writer outlive the writing of the results.
+    const std::string structure = "res.txt.tmp4000000_g.tst";
+    const std::string solution = "res.txt.tmp4000000_5a1e0f00";
+    const fs::path folder = prepare("ownTemporaries",
+                                    heatDeck.with("GeometryDescriptionFile", structure)
+                                        .with("SolutionOutputFile", solution)
+                                        .with("DoNotSaveRestart", "1")
+                                        .text(),
+                                    {{structure, structureTst}});
+    const testing::ProgramResult r = runProgram(TESSARO_PDESOLVER_PROGRAM, folder, {"d.pde"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readFile(folder / structure), structureTst);
+    EXPECT_TRUE(fs::exists(folder / solution));
+    EXPECT_TRUE(fs::exists(folder / "res.txt"));
+}
+
+// Outputs that cannot be written fail the run before the solve, not after
+// it. Root writes into read-only folders, so the unwritable places are a
+// path below a regular file and a folder in place of the file.
+TEST(SolverInputFaultsTest, OutputsThatCannotBeWrittenFailTheRunBeforeTheSolve)
+{
+    struct Case
+    {
+        const char* name;
+        std::string deck;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"SolutionBelowAFile", heatDeck.with("SolutionOutputFile", "plain/heat-x.hht").text(),
+         "Error in solver: output file plain/heat-x.hht (SolutionOutputFile) cannot be written (Not a directory); a "
+         "name the run can write is expected!\n"},
+        {"ResultsAreAFolder", heatDeck.with("ResultsFileName", "folder").text(),
+         "Error in solver: output file folder (ResultsFileName) cannot be written (Is a directory); a name the run "
+         "can write is expected!\n"},
+        {"RestartBelowAFile", heatDeck.with("SaveRestartFile", "plain/heat-x.ejr").text(),
+         "Error in solver: output file plain/heat-x.ejr (SaveRestartFile) cannot be written (Not a directory); a "
+         "name the run can write is expected!\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = prepare(std::string("unwritable") + c.name, c.deck, {{"plain", "a file"}});
+        fs::create_directories(folder / "folder");
+        const testing::ProgramResult r = runProgram(TESSARO_PDESOLVER_PROGRAM, folder, {"d.pde"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.out.find("after numerics"), std::string::npos) << r.out;
+    }
+    // A memory estimate writes none of its outputs.
+    const fs::path folder = prepare("unwritableEstimate",
+                                    heatDeck.with("SolutionOutputFile", "plain/heat-x.hht")
+                                        .with("EstimateMemoryOnly", "1")
+                                        .text(),
+                                    {{"plain", "a file"}});
+    const testing::ProgramResult r = runProgram(TESSARO_PDESOLVER_PROGRAM, folder, {"d.pde"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST(SolverInputFaultsTest, InsulatingMaterialIsAccepted)
 {
     // Material 1 fills the column x = 1 across the whole cross-section, so
