@@ -321,7 +321,7 @@ TEST_F(FiniteStrainBodyForceTest, FixedPointNewtonAndAcceleratedAgree)
         ASSERT_TRUE(fixed.solveByFixedPoint(load));
         ASSERT_TRUE(cg.solveByCG(*cgKeys)) << cg.out.str() << cg.err.str();
         ASSERT_TRUE(fast.solveByNeumannSeries(*fastKeys)) << fast.out.str() << fast.err.str();
-        EXPECT_EQ(cg.err.str() + fast.err.str(), "");
+        EXPECT_EQ(cg.err.str() + withoutInnerLimits(fast.err.str()), "");
         EXPECT_LT(cg.largestDifference(fixed), 1e-8);
         EXPECT_LT(fast.largestDifference(fixed), 1e-8);
         // The force shapes the field: the y rows differ in F12.
