@@ -2592,6 +2592,10 @@ void setupReferenceMaterial(SchemeContext& context, const KeyWordsTessaro& keywo
                 mu0 = (a + d) / 4;
                 k0 = 2 * mu0 / 3;
             }
+        } else if (!allLinear) {
+            // The filtered bounds hold for linear laws only.
+            mu0 = (a + d) / 4;
+            k0 = 2 * mu0 / 3;
         } else if (keywords.getCalculateBounds()) {
             mu0 = bb / 2;
             k0 = d / 3;
@@ -2619,6 +2623,9 @@ void setupReferenceMaterial(SchemeContext& context, const KeyWordsTessaro& keywo
             }
             else
                 mu0 = 1 / (a + d);
+            k0 = 2 * mu0 / 3;
+        } else if (!allLinear) {
+            mu0 = 1 / (a + d);
             k0 = 2 * mu0 / 3;
         } else if (keywords.getCalculateBounds()) {
             mu0 = 1 / (2 * d);
