@@ -308,9 +308,11 @@ TEST_F(FiniteStrainNewtonTest, FixedPointCorrectionsGiveQuadraticNewtonSteps)
 // the free lateral stress the mean P22 and P33 vanish.
 TEST_F(FiniteStrainNewtonTest, AcceleratedCorrectionsReachTheFixedPointsField)
 {
+    // The limit bounds the last Newton step's correction, which is rounding
+    // and runs to it (withoutInnerLimits).
     const std::string newton = "input:IterativeMethod NeumannSeries\ninput:Solution:linearizeWithNR 1\n"
                                "input:Solution:maxIterNR 50\ninput:Solution:ConvergenceCriterionNR 1e-11\n"
-                               "input:MaxIterationNumber 3000\n";
+                               "input:MaxIterationNumber 1000\n";
     const std::string accelerated = "input:Solution:accelerateWithEyreMilton 1\n";
     const std::string mixed = "input:ProblemFormulation Mixed\ninput:DeformationGradientList XX\n";
     struct Case
@@ -363,8 +365,10 @@ TEST_F(FiniteStrainNewtonTest, AcceleratedCorrectionsReachTheFixedPointsField)
 TEST_F(FiniteStrainNewtonTest, RegularisedNewtonStepsReachTheRegularisedFixedPoint)
 {
     const std::string regularised = "input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.5\n";
+    // The limit bounds the last Newton step's fixed-point correction, which
+    // is rounding and runs to it (withoutInnerLimits).
     const std::string limits = "input:Solution:maxIterNR 50\ninput:Solution:ConvergenceCriterionNR 1e-11\n"
-                               "input:MaxIterationNumber 3000\n";
+                               "input:MaxIterationNumber 1000\n";
     const std::string mixed = "input:ProblemFormulation Mixed\ninput:DeformationGradientList XX\n";
     struct Case
     {
