@@ -64,8 +64,10 @@ std::array<std::array<double, 3>, 6> surfaceForcesOf(ElasticityHyperelasticityIm
 
 void writeSurfaceForces(std::ostream& out, const std::array<std::array<double, 3>, 6>& forces)
 {
-    // Lines in the order of the file, faces in the order of the forces.
-    const std::pair<const char*, int> lines[6] = {{"X+", 1}, {"X-", 0}, {"Y-", 2}, {"Y+", 3}, {"Z-", 4}, {"Z+", 5}};
+    // Lines in the order of the file, faces in the order of the forces. The
+    // file's "X+" line carries the lower x face and "X-" the upper one,
+    // unlike Y and Z, as the result file has always named them.
+    const std::pair<const char*, int> lines[6] = {{"X+", 0}, {"X-", 1}, {"Y-", 2}, {"Y+", 3}, {"Z-", 4}, {"Z+", 5}};
     for (const auto& [face, index] : lines) {
         const auto& f = forces[std::size_t(index)];
         out << "Vector:AverageSurfaceForce" << face << " " << f[0] << "," << f[1] << "," << f[2] << "\n";

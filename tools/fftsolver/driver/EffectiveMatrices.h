@@ -36,7 +36,8 @@ std::array<std::array<double, 3>, 6> surfaceForcesOf(ElasticityHyperelasticityIm
                                                      const SchemeContext& context);
 
 // The six lines "Vector:AverageSurfaceForceX+ " ... of those forces, in the
-// order X+, X-, Y-, Y+, Z-, Z+.
+// order X+, X-, Y-, Y+, Z-, Z+: "X+" is the x = 0 face and "X-" the far one,
+// whereas "Y-" and "Z-" are the y = 0 and z = 0 faces.
 void writeSurfaceForces(std::ostream& out, const std::array<std::array<double, 3>, 6>& forces);
 
 }  // namespace tessaro::fft

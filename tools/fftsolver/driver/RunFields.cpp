@@ -117,4 +117,11 @@ void RunFields::release()
         m_slots.erase(name);
 }
 
+void RunFields::destroyPlans()
+{
+    for (const auto& [name, field] : m_slots)
+        if (field && field->plansCreated())
+            field->destroyPlans();
+}
+
 }  // namespace tessaro::fft

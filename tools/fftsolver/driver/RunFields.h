@@ -48,6 +48,9 @@ public:
     const std::vector<std::string>& workFieldNames() const { return m_workNames; }
     // Work fields first, then the iterates and the main fields.
     void release();
+    // The plans of every field destroyed: the FFT library's clean-up frees
+    // what a plan destroyed after it still reads.
+    void destroyPlans();
 
 private:
     void createWork(const std::string& name, bool polarizationClass = false);

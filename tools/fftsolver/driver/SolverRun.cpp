@@ -23,6 +23,7 @@
 #include "tools/fftsolver/fields/FiniteStrainSteps.h"
 #include "tools/fftsolver/fields/FrequencyFilters.h"
 #include "tools/fftsolver/fields/LoadStepParameters.h"
+#include "tools/fftsolver/fields/NodalGreenOperator.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ThermalExpansion.h"
 #include "tools/fftsolver/geometry/DynamicGeometry.h"
@@ -35,6 +36,7 @@
 #include "tools/fftsolver/input/ParameterFile.h"
 #include "tools/fftsolver/input/TextConversions.h"
 #include "tools/fftsolver/kernels/StrainStressKernels.h"
+#include "tools/fftsolver/kernels/FftPlans.h"
 #include "tools/fftsolver/kernels/FftWisdom.h"
 #include "tools/fftsolver/kernels/ProcessMemory.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
@@ -1554,13 +1556,22 @@ int runDeck(const std::string& deckPath)
     RunEndHooks hooks;
     hooks.allocatedStorageBytes = [] { return trackedMemoryBytes; };
     hooks.releaseFftPlans = [&] {
-        for (ElasticityHyperelasticityImage* work :
-             {lsqrFields.work, minresFields.work, bicgFields.Ap, bicgFields.As, newtonCorrection, correctionProduct,
-              krylovStepCorrection.get()})
-            if (work && work->plansCreated())
-                work->destroyPlans();
-        if (solution && solution->plansCreated())
-            solution->finishThreads();
+        // Every plan of the run goes before the library's clean-up, which
+        // frees the planner data that destroying a plan still reads (a
+        // measured plan's twiddles): a plan destroyed afterwards, by a field
+        // going out of scope or by the static operator's scratch, is a read
+        // of freed memory at exit.
+        const bool planned = solution && solution->plansCreated();
+        fields.destroyPlans();
+        for (FFTImage* image : {static_cast<FFTImage*>(finiteStrainIncrement.get()),
+                                static_cast<FFTImage*>(finiteStrainOffset.get()),
+                                static_cast<FFTImage*>(krylovStepCorrection.get()),
+                                static_cast<FFTImage*>(externalForce.get()), &bodyForce, &bodyForceSpectrum})
+            if (image && image->plansCreated())
+                image->destroyPlans();
+        NodalGreenOperator::shared().releaseScratch();
+        if (planned)
+            cleanupFftThreads();
     };
     hooks.removeRestartFiles = [&] {
         RestartCleanup cleanup;

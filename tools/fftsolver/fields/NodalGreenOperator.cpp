@@ -1035,6 +1035,13 @@ void NodalGreenOperator::apply(ElasticityHyperelasticityImage& field, const Sche
         });
 }
 
+void NodalGreenOperator::releaseScratch()
+{
+    m_scratch.reset();
+    m_flag.clear();
+    m_threads = 0;
+}
+
 FFTImage& NodalGreenOperator::scratchFor(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
                                          const std::string& flag)
 {

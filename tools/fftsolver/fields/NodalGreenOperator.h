@@ -92,6 +92,10 @@ public:
     // The operator of the process; its scratch follows the last grid, planner
     // flag and thread count.
     static NodalGreenOperator& shared();
+    // Drops the scratch and its plans. The shared operator lives until the
+    // static objects go, after the end of a run has cleaned up the FFT
+    // library: its plans must go before that.
+    void releaseScratch();
 
     static void setRoad(NodalRoad road);
     static NodalRoad road();

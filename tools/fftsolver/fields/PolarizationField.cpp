@@ -1343,8 +1343,11 @@ std::array<double, 6> PolarizationEigenstrainTwin<P>::computeEffectiveThermalExp
 {
     using namespace homogenization;
     std::array<double, 6> out {};
-    if (!keywords.computeLoadCase(6))
+    // Derived on every path: callers reload the solution before they read it.
+    if (!keywords.computeLoadCase(6)) {
+        this->setBufferState(SolutionBufferState::Derived);
         return out;
+    }
     const bool base = !keywords.isMacroscopicLoadZero() || baseFlag;
     const Window w = windowOf(*this, keywords);
     const double d = fullWindowVoxels(*this, keywords) * keywords.getMacroscopicTemperatureChangeIncrement();

@@ -2592,6 +2592,10 @@ void setupReferenceMaterial(SchemeContext& context, const KeyWordsTessaro& keywo
                 mu0 = (a + d) / 4;
                 k0 = 2 * mu0 / 3;
             }
+        } else if (!allLinear) {
+            // The filtered bounds hold for linear laws only.
+            mu0 = (a + d) / 4;
+            k0 = 2 * mu0 / 3;
         } else if (keywords.getCalculateBounds()) {
             mu0 = bb / 2;
             k0 = d / 3;
@@ -2619,6 +2623,9 @@ void setupReferenceMaterial(SchemeContext& context, const KeyWordsTessaro& keywo
             }
             else
                 mu0 = 1 / (a + d);
+            k0 = 2 * mu0 / 3;
+        } else if (!allLinear) {
+            mu0 = 1 / (a + d);
             k0 = 2 * mu0 / 3;
         } else if (keywords.getCalculateBounds()) {
             mu0 = 1 / (2 * d);
@@ -2652,7 +2659,9 @@ void setupReferenceMaterial(SchemeContext& context, const KeyWordsTessaro& keywo
     if (g == 7) {
         // The hourglass stiffness scales with the softest stiffness eigenvalue:
         // a of the stiffnesses, or 1/d of the compliances (a stiffness as well,
-        // whatever the units of the laws).
+        // whatever the units of the laws). The acoustic tensor takes mu0 - muHg:
+        // h a'/2, a compliance, would change muHg/mu0 by s^2 when every modulus
+        // is scaled by s (another modulus unit).
         const double softest = context.strainBased ? a : 1.0 / d;
         const double muHg = keywords.getHourGlassControl() * softest / 2.0;
         const double lambdaHg = 0.0;

@@ -119,8 +119,10 @@ void startResidual(ElasticityHyperelasticityImage& x, const SchemeContext& conte
 
 void runBiCGStab(ElasticityHyperelasticityImage& x, const BiCGStabFields& f, int maxIter, const StopEnvironment& env,
                  const BiCGStabOperator& apply, const std::function<bool(int)>& checks,
-                 const std::function<void()>& lineEnd, const std::function<void()>& refresh)
+                 const std::function<void()>& lineEnd, const std::function<void()>& refresh,
+                 bool reportBreakdown)
 {
+    const bool report = reportBreakdown;
     RunCounters& counters = runCounters();
     ElasticityHyperelasticityImage& r = *f.r;
     ElasticityHyperelasticityImage& shadow = *f.shadow;
@@ -151,7 +153,7 @@ void runBiCGStab(ElasticityHyperelasticityImage& x, const BiCGStabFields& f, int
             diverged(i);
         if (vanishes(delta, sums[2], shadowSquared) || vanishes(rho, residualSquared, shadowSquared)) {
             lineEnd();
-            if (residualSquared != 0.0)
+            if (report && residualSquared != 0.0)
                 *env.err << "breakdown in iteration " << i << std::endl;
             return;
         }
@@ -181,7 +183,7 @@ void runBiCGStab(ElasticityHyperelasticityImage& x, const BiCGStabFields& f, int
             // cannot be formed.
             x.addScaled(p, alpha);
             lineEnd();
-            if (s.totalWeightedComponentSum() != 0.0)
+            if (report && s.totalWeightedComponentSum() != 0.0)
                 *env.err << "breakdown in iteration " << i << std::endl;
             return;
         }
@@ -231,7 +233,7 @@ void solveLoadCaseBiCGSTABLinear(ElasticityHyperelasticityImage& x, const Scheme
             return loadCaseChecks(chain, x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, i,
                                   start, env, f.Ap);
         },
-        [&] { loadCaseBreakdown(keywords, finishedSolves, env); });
+        [&] { loadCaseBreakdown(keywords, finishedSolves, env); }, {}, false);
 }
 
 void solveTimeStepBiCGSTABLinear(ElasticityHyperelasticityImage& x, const SchemeContext& context,

@@ -34,8 +34,14 @@ struct BiCGStabFields
 //
 // Both solves end when the chain of stop tests completes. A product below
 // 1e-16 of the sizes of its two factors is a breakdown: the iteration's
-// line ends (outside a Newton-Raphson run) and, unless the residual is
-// exactly zero, standard error gets "breakdown in iteration i". An image
+// line ends (outside a Newton-Raphson run) and, in the time step's solve
+// unless the residual is exactly zero, standard error gets "breakdown in
+// iteration i"; the load case's ends quietly. The bound is relative, not
+// 1e-16 on the product itself: such a bound scales with the load, and on a
+// 16^3 random two-phase grid under a shear increment of 1e-4 (tolerance
+// 1e-14) it ended the solve 9e-7 of the field's scale away from the
+// conjugate gradients' solution, where the relative bound agrees to 1e-8.
+// An image
 // A s of norm zero means the half step solved the system: x <- x + alpha p
 // ends the solve. A non-finite product ends the run with the divergence
 // text (exit 1).
@@ -92,8 +98,11 @@ void solveCorrectionBiCGSTABWithStep(ElasticityHyperelasticityImage& correction,
 // each update of x and may rewrite r (and use As as scratch): solves whose
 // operator changes with x put the true residual there.
 using BiCGStabOperator = std::function<void(ElasticityHyperelasticityImage& image, ElasticityHyperelasticityImage& v)>;
+// With reportBreakdown false the breakdown exits write no standard-error
+// line.
 void runBiCGStab(ElasticityHyperelasticityImage& x, const BiCGStabFields& work, int maxIter, const StopEnvironment& env,
                  const BiCGStabOperator& apply, const std::function<bool(int)>& checks,
-                 const std::function<void()>& lineEnd, const std::function<void()>& refresh = {});
+                 const std::function<void()>& lineEnd, const std::function<void()>& refresh = {},
+                 bool reportBreakdown = true);
 
 }  // namespace tessaro::fft

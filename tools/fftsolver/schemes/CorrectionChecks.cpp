@@ -30,7 +30,7 @@ void correctionSchemeStep(ElasticityHyperelasticityImage& d, const SchemeContext
 
 CorrectionChecks::CorrectionChecks(ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
                                    const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
-                                   const StopEnvironment& env, const CorrectionTests& tests)
+                                   const StopEnvironment& env, const CorrectionTests& tests, bool referenceZero)
     : m_previous(previous)
     , m_current(current)
     , m_context(context)
@@ -38,9 +38,12 @@ CorrectionChecks::CorrectionChecks(ElasticityHyperelasticityImage* previous, Ela
     , m_step(step)
     , m_env(env)
     , m_tests(tests)
+    , m_fixedPoint(referenceZero)
     , m_chain(keywords.useSimpleConvergenceNorm(), keywords.useDivergenceConvergenceNorm(),
               keywords.useStressConvergenceNorm(), keywords.getCheckIntervallLength())
 {
+    if (referenceZero)
+        return;
     if (keywords.useSimpleConvergenceNorm())
         m_reference = current.squaredDistanceFromZeroLoad();
     else if (keywords.useStressConvergenceNorm())
@@ -51,7 +54,7 @@ double CorrectionChecks::measure(ElasticityHyperelasticityImage& x)
 {
     // What the Simple test itself measures.
     if (m_keywords.useSimpleConvergenceNorm())
-        return x.squaredDistanceFromZeroLoad();
+        return simpleMeasure(x);
     if (m_keywords.useStressConvergenceNorm())
         return x.linearizedStressConvergenceMeasure(m_context, m_previous, m_current);
     return 0.0;
@@ -64,11 +67,21 @@ void CorrectionChecks::start(ElasticityHyperelasticityImage& x, bool measureStar
         divergence(x, -1);
 }
 
+double CorrectionChecks::simpleMeasure(ElasticityHyperelasticityImage& x)
+{
+    // The Krylov corrections keep the squared distance: measured from zero
+    // against the corrected field's size they stop at once on a small
+    // correction, and measured from zero against their own previous measure
+    // they run to the iteration limit once the correction is rounding.
+    return m_fixedPoint ? simpleStopMeasure(x, m_keywords) : x.squaredDistanceFromZeroLoad();
+}
+
 bool CorrectionChecks::simple(ElasticityHyperelasticityImage& x, int i)
 {
+    const double measure = simpleMeasure(x);
     if (m_tests.timeStep())
-        return simpleStopTest(x, m_keywords, m_step, i, m_stores, m_reference, m_env);
-    return simpleStopTestLoadCase(x, m_keywords, *m_tests.finishedSolves, m_tests.zeroLoadSuppressed, m_step, i,
+        return simpleStopTest(measure, m_keywords, m_step, i, m_stores, m_reference, m_env);
+    return simpleStopTestLoadCase(measure, m_keywords, *m_tests.finishedSolves, m_tests.zeroLoadSuppressed, m_step, i,
                                   m_stores, m_reference, m_env);
 }
 

@@ -40,16 +40,17 @@ void correctionSchemeStep(ElasticityHyperelasticityImage& d, const SchemeContext
 
 // The stop rules of one correction solve of `current`: the chain of the
 // run's convergence norm over the correction variants of the tests. The
-// Simple and Stress tests measure the correction's changes against the size
-// of the field being corrected (its squared distance from the zero load,
-// its stress measure): near the Newton solution the correction vanishes,
-// and its changes against its own previous size would never pass.
+// Simple and Stress tests of the Krylov corrections measure the changes of
+// the correction's squared distance from the zero load (its stress measure)
+// against the size of the field being corrected; those of the fixed-point
+// corrections (referenceZero) the changes of simpleStopMeasure against the
+// correction's own previous measure (reference 0).
 class CorrectionChecks
 {
 public:
     CorrectionChecks(ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
                      const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
-                     const StopEnvironment& env, const CorrectionTests& tests);
+                     const StopEnvironment& env, const CorrectionTests& tests, bool referenceZero = false);
 
     // Before the first iteration, with the start iterate x: its measure as
     // the running one when measureStart (else 0), and the Divergence test's
@@ -66,6 +67,7 @@ public:
 
 private:
     double measure(ElasticityHyperelasticityImage& x);
+    double simpleMeasure(ElasticityHyperelasticityImage& x);
     bool simple(ElasticityHyperelasticityImage& x, int i);
     bool divergence(ElasticityHyperelasticityImage& x, int i);
     bool stress(ElasticityHyperelasticityImage& x, int i);
@@ -77,6 +79,7 @@ private:
     int m_step;
     const StopEnvironment& m_env;
     CorrectionTests m_tests;
+    bool m_fixedPoint;
     StoppingChain m_chain;
     StopStores m_stores;
     DivergenceStores m_divergence;

@@ -91,13 +91,9 @@ void solveNewtonIncrementNeumannSeries(ElasticityHyperelasticityImage& correctio
     const bool useSimple = keywords.useSimpleConvergenceNorm();
     StoppingChain chain(useSimple, keywords.useDivergenceConvergenceNorm(), keywords.useStressConvergenceNorm(),
                         keywords.getCheckIntervallLength());
-    // The tests measure the correction's changes against the field being
-    // corrected, as the other correction solves do.
-    double reference = 0.0;
-    if (useSimple)
-        reference = base.squaredDistanceFromZeroLoad();
-    else if (keywords.useStressConvergenceNorm())
-        reference = base.stressConvergenceMeasure(context);
+    // Reference 0: each test measures the correction's change against its
+    // previous measure.
+    const double reference = 0.0;
     StopStores stores;
     DivergenceStores divergence;
     correction.assignScalar(0.0);

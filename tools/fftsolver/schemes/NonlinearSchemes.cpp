@@ -148,7 +148,7 @@ void solveCorrectionNeumannSeries(ElasticityHyperelasticityImage& correction, El
     // The general polarization scheme's correction has a second part.
     if (ElasticityHyperelasticityImage* partner = correction.partnerField(context))
         partner->assignScalar(0.0);
-    CorrectionChecks checks(previous, current, context, keywords, step, env, tests);
+    CorrectionChecks checks(previous, current, context, keywords, step, env, tests, true);
     checks.start(correction, false);
     // The regularised correction and the polarization family's take the
     // step's load.

@@ -161,10 +161,15 @@ bool stepChangeTest(double measure, const KeyWordsTessaro& keywords, int n, int 
 
 }  // namespace
 
+double simpleStopMeasure(ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords)
+{
+    return keywords.getLinearizeWithNR() ? field.totalWeightedComponentSum() : field.squaredDistanceFromZeroLoad();
+}
+
 bool simpleStopTest(ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords, int n, int i, StopStores& s,
                     double r, const StopEnvironment& env)
 {
-    return simpleStopTest(field.squaredDistanceFromZeroLoad(), keywords, n, i, s, r, env);
+    return simpleStopTest(simpleStopMeasure(field, keywords), keywords, n, i, s, r, env);
 }
 
 bool simpleStopTest(double squaredDistance, const KeyWordsTessaro& keywords, int n, int i, StopStores& s, double r,
@@ -563,7 +568,7 @@ bool divergenceStopTestLoadCaseCorrection(ElasticityHyperelasticityImage& correc
 bool simpleStopTestLoadCase(ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords, int& c,
                             bool zeroLoadSuppressed, int n, int i, StopStores& s, double r, const StopEnvironment& env)
 {
-    return simpleStopTestLoadCase(field.squaredDistanceFromZeroLoad(), keywords, c, zeroLoadSuppressed, n, i, s, r,
+    return simpleStopTestLoadCase(simpleStopMeasure(field, keywords), keywords, c, zeroLoadSuppressed, n, i, s, r,
                                   env);
 }
 

@@ -50,8 +50,14 @@ struct DivergenceStores
     bool meanTaken = false;
 };
 
+// What the Simple tests measure: under input/Solution/linearizeWithNR the
+// field's totalWeightedComponentSum (the solves there are Newton
+// corrections, whose zero load is zero, not the identity of a deformation
+// gradient), else its squared distance from the zero load.
+double simpleStopMeasure(ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords);
+
 // The Simple test of a time-step solve: finishes the iteration's line with
-// the relative change of the field's squared distance from the zero load,
+// the relative change of the field's simpleStopMeasure,
 // writes the progress lines and enforces the iteration limit (true), the
 // run-time limit (exit 1) and the stop file (exit 0). A change that is not
 // finite ends the run (exit 1) instead of passing as converged.

@@ -167,7 +167,8 @@ TEST(SolverProgram, StepFilesHoldTheSelectedFields)
         for (const auto& [face, axis] : faces) {
             const std::vector<double> f = lineValues(matrix, std::string("Vector:AverageSurfaceForce") + face);
             ASSERT_EQ(f.size(), 3u) << face << "\n" << matrix;
-            const double sign = face[1] == '+' ? 1.0 : -1.0;
+            // "X+" is the lower x face (outward normal -x), "X-" the upper one.
+            const double sign = (face[1] == '+') != (face[0] == 'X') ? 1.0 : -1.0;
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(f[std::size_t(c)], sign * s[axis][c] * area[axis], 1e-12 * 1e-12) << face << c;
         }

@@ -1313,3 +1313,33 @@ TEST(PolarizationFieldTest, StateSweepsHandEveryPointItsValues)
 }
 
 }  // namespace
+
+namespace {
+
+// Without the thermal load case there is nothing to read: the vector is
+// zero, no file is opened, and the buffer is marked derived as on every
+// other path, so that a caller reloads the solution before it reads it.
+TEST(PolarizationFieldTest, ThermalQuantityWithoutTheThermalCaseLeavesTheBufferDerived)
+{
+    for (const char* keys : {kPolarization, kEigenstrain}) {
+        SCOPED_TRACE(keys);
+        const PolarizationSetup setup(keys, 2, 2, 2, {{1.0, 0.3}});
+        ASSERT_FALSE(setup.keywords->computeLoadCase(6));
+        auto field = setup.field();
+        auto* family = dynamic_cast<PolarizationEigenstrainImage*>(field.get());
+        ASSERT_NE(family, nullptr);
+        ASSERT_EQ(field->getStateCode(), SolutionBufferState::Solution);
+        int opened = 0;
+        const LoadCaseFiles files = [&](int) {
+            ++opened;
+            return std::string("missing.zuz");
+        };
+        const std::array<double, 6> r =
+            family->computeEffectiveThermalExpansion(setup.grid.context, *setup.keywords, files, false, Voigt6x6::Identity());
+        EXPECT_EQ(r, (std::array<double, 6>{}));
+        EXPECT_EQ(opened, 0);
+        EXPECT_EQ(field->getStateCode(), SolutionBufferState::Derived);
+    }
+}
+
+}  // namespace

@@ -343,6 +343,44 @@ TEST(StrainStressImageTest, EigenvalueBoundsLeaveOutRigidSoftAndCompositePhases)
     }
 }
 
+// The filtered ("Periodize") reference media of the bounds hold for linear
+// laws: with a law that is not linear both fields take the middle of the
+// extreme eigenvalues, with or without the bounds flag (a = 2 muA,
+// d = 3 KB; a' = 1/(3 KB), d' = 1/(2 muA)).
+TEST(StrainStressImageTest, PeriodizedMediumOfLawsNotAllLinearIsTheMeanOfTheExtremes)
+{
+    const double muA = 1.0 / 2.6, kB3 = 10.0 / 0.6;
+    const double a = 2 * muA, d = kB3, as = 1 / kB3, ds = 1 / (2 * muA);
+    const std::string stress = "input:ProblemFormulation Stress\ninput:PrimaryUnknown Stress\n";
+    const struct
+    {
+        const char* name;
+        std::string keys;
+        double mu0;
+    } cases[] = {
+        {"strain, bounds", "input:Solution:CalculateBounds 1\n", (a + d) / 4},
+        {"strain, no bounds", "input:Solution:CalculateBounds 0\n", (a + d) / 4},
+        {"stress, bounds", "input:Solution:CalculateBounds 1\n" + stress, 1 / (as + ds)},
+        {"stress, no bounds", "input:Solution:CalculateBounds 0\n" + stress, 1 / (as + ds)},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        SchemeGrid g(2, 1, 1);
+        g.at(1, 0, 0) = 1;
+        g.laws.push_back(isotropic(1.0, 0.3));
+        g.laws.push_back(isotropic(10.0, 0.2));
+        const auto keywords = keywordsOf("input:Filter Periodize\n" + row.keys);
+        g.finish(*keywords);
+        g.context.lawStorage[1].linear = false;
+        std::ostringstream quiet;
+        setupReferenceMaterial(g.context, *keywords, quiet);
+        const ReferenceMaterial& r = g.context.reference;
+        EXPECT_NEAR(r.mu0, row.mu0, 1e-12 * row.mu0);
+        EXPECT_NEAR(r.bulk0, 2 * row.mu0 / 3, 1e-12 * row.mu0);
+        EXPECT_NEAR(r.lambda0, 0.0, 1e-12 * row.mu0);
+    }
+}
+
 // The Tikhonov regularisation, small strain and finite strain alike, acts
 // on the soft and rigid phases: not on solids, however nonlinear their law
 // (neo-Hooke), nor on composite voxels, even soft ones; none without the

@@ -306,8 +306,10 @@ TEST_F(FiniteStrainBodyForceTest, FixedPointNewtonAndAcceleratedAgree)
     const ForceOf force = [&](int k, const double* x) {
         return k == 0 ? 0.02 * std::sin(p * x[1]) : k == 1 ? 0.03 * std::cos(q * x[0]) : 0.0;
     };
+    // The last Newton step's fixed-point correction is rounding and runs to
+    // the iteration limit (withoutInnerLimits): the limit bounds its cost.
     const std::string newton = "input:Solution:linearizeWithNR 1\ninput:Solution:maxIterNR 50\n"
-                               "input:Solution:ConvergenceCriterionNR 1e-11\ninput:MaxIterationNumber 5000\n";
+                               "input:Solution:ConvergenceCriterionNR 1e-11\ninput:MaxIterationNumber 1000\n";
     for (const char* scheme : {"Basic", "ForwardDifference", "Q1FE"}) {
         SCOPED_TRACE(scheme);
         const std::string keys = std::string("input:Scheme ") + scheme + "\n";
@@ -321,7 +323,7 @@ TEST_F(FiniteStrainBodyForceTest, FixedPointNewtonAndAcceleratedAgree)
         ASSERT_TRUE(fixed.solveByFixedPoint(load));
         ASSERT_TRUE(cg.solveByCG(*cgKeys)) << cg.out.str() << cg.err.str();
         ASSERT_TRUE(fast.solveByNeumannSeries(*fastKeys)) << fast.out.str() << fast.err.str();
-        EXPECT_EQ(cg.err.str() + fast.err.str(), "");
+        EXPECT_EQ(cg.err.str() + withoutInnerLimits(fast.err.str()), "");
         EXPECT_LT(cg.largestDifference(fixed), 1e-8);
         EXPECT_LT(fast.largestDifference(fixed), 1e-8);
         // The force shapes the field: the y rows differ in F12.

@@ -253,15 +253,66 @@ TEST_F(FiniteStrainNewtonTest, LaminateGivesTheFixedPointField)
     }
 }
 
+// A 4^3 cube of two neo-Hooke phases (E 1 and 10) sheared to F12 = 0.2:
+// the fixed-point corrections measure the correction from zero, so each
+// inner solve iterates to the tolerance (its first change is the whole
+// measure, relative error 1) and Newton converges quadratically in a few
+// steps to the mean stress of the plain fixed point.
+TEST_F(FiniteStrainNewtonTest, FixedPointCorrectionsGiveQuadraticNewtonSteps)
+{
+    const std::vector<double> load{1, 0.2, 0, 0, 1, 0, 0, 0, 1};
+    const std::string newton = "input:IterativeMethod NeumannSeries\ninput:Solution:linearizeWithNR 1\n"
+                               "input:Solution:maxIterNR 8\ninput:Solution:ConvergenceCriterionNR 1e-10\n"
+                               "input:MaxIterationNumber 500\n";
+    const auto fixedKeys = keywordsOf("input:IterativeMethod NeumannSeries\n" + loadKeys(load));
+    const auto newtonKeys = keywordsOf(newton + loadKeys(load));
+    NewtonGrid fixed(4, 4, 4, 2, {{1.0, 0.3}, {10.0, 0.3}}, *fixedKeys);
+    NewtonGrid g(4, 4, 4, 2, {{1.0, 0.3}, {10.0, 0.3}}, *newtonKeys);
+    ASSERT_GT(fixed.solveByFixedPoint(load), 0);
+    ASSERT_TRUE(g.solveByNeumannSeries(*newtonKeys)) << g.out.str() << g.err.str();
+    const std::string log = g.out.str();
+    EXPECT_EQ(g.err.str().find("Newton-Raphson-Iterations exceeded"), std::string::npos) << g.err.str();
+    int newtonSteps = 0, innerIterations = 0;
+    for (std::size_t at = 0; (at = log.find(" - relative Correction = ", at)) != std::string::npos; ++at)
+        ++newtonSteps;
+    for (std::size_t at = 0; (at = log.find("Iteration ", at)) != std::string::npos; ++at)
+        ++innerIterations;
+    EXPECT_LE(newtonSteps, 4) << log;
+    // More than one inner iteration per Newton step.
+    EXPECT_GT(innerIterations, 4 * newtonSteps) << log;
+    EXPECT_NE(log.find("Newton-Raphson-Step  0\nIteration 0 - relative Error = 1\n"), std::string::npos) << log;
+    // The quadratic step: the second correction is below the square of the
+    // first (0.46 here) by far.
+    std::vector<double> corrections;
+    for (std::size_t at = 0; (at = log.find(" - relative Correction = ", at)) != std::string::npos; ++at)
+        corrections.push_back(std::stod(log.substr(at + 25)));
+    ASSERT_GE(corrections.size(), 2u);
+    EXPECT_LT(corrections[1], 1e-3 * corrections[0] * corrections[0]);
+    g.field->applyMaterialLaw(g.grid.context);
+    fixed.field->applyMaterialLaw(fixed.grid.context);
+    for (const std::uint64_t m : {1u, 3u, 4u}) {
+        double newtonMean = 0.0, fixedMean = 0.0;
+        for (std::uint64_t i = 0; i < 4; ++i)
+            for (std::uint64_t j = 0; j < 4; ++j)
+                for (std::uint64_t k = 0; k < 4; ++k) {
+                    newtonMean += g.field->valueAt(0, m, i, j, k) / 64;
+                    fixedMean += fixed.field->valueAt(0, m, i, j, k) / 64;
+                }
+        EXPECT_NEAR(newtonMean, fixedMean, 1e-10) << m;
+    }
+}
+
 // The laminate under a stretch with shear (F prescribed) and under a
 // stretch with free lateral stress: Newton steps with accelerated
 // fixed-point corrections reach the basic fixed point's field, and under
 // the free lateral stress the mean P22 and P33 vanish.
 TEST_F(FiniteStrainNewtonTest, AcceleratedCorrectionsReachTheFixedPointsField)
 {
+    // The limit bounds the last Newton step's correction, which is rounding
+    // and runs to it (withoutInnerLimits).
     const std::string newton = "input:IterativeMethod NeumannSeries\ninput:Solution:linearizeWithNR 1\n"
                                "input:Solution:maxIterNR 50\ninput:Solution:ConvergenceCriterionNR 1e-11\n"
-                               "input:MaxIterationNumber 3000\n";
+                               "input:MaxIterationNumber 1000\n";
     const std::string accelerated = "input:Solution:accelerateWithEyreMilton 1\n";
     const std::string mixed = "input:ProblemFormulation Mixed\ninput:DeformationGradientList XX\n";
     struct Case
@@ -282,7 +333,7 @@ TEST_F(FiniteStrainNewtonTest, AcceleratedCorrectionsReachTheFixedPointsField)
         ASSERT_EQ(fast.grid.context.loadMatchesFormulation, c.keys.empty());
         ASSERT_GT(fixed.solveByFixedPoint(c.load), 0);
         ASSERT_TRUE(fast.solveByNeumannSeries(*fastKeys)) << fast.out.str() << fast.err.str();
-        EXPECT_EQ(fast.err.str(), "");
+        EXPECT_EQ(withoutInnerLimits(fast.err.str()), "");
         EXPECT_LT(fast.largestDifference(fixed), 1e-8);
         EXPECT_GT(std::abs(fast.field->valueAt(0, 0, 0, 0, 0) - fast.field->valueAt(0, 0, 7, 0, 0)), 1e-2);
         if (c.keys.empty())
@@ -314,8 +365,10 @@ TEST_F(FiniteStrainNewtonTest, AcceleratedCorrectionsReachTheFixedPointsField)
 TEST_F(FiniteStrainNewtonTest, RegularisedNewtonStepsReachTheRegularisedFixedPoint)
 {
     const std::string regularised = "input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.5\n";
+    // The limit bounds the last Newton step's fixed-point correction, which
+    // is rounding and runs to it (withoutInnerLimits).
     const std::string limits = "input:Solution:maxIterNR 50\ninput:Solution:ConvergenceCriterionNR 1e-11\n"
-                               "input:MaxIterationNumber 3000\n";
+                               "input:MaxIterationNumber 1000\n";
     const std::string mixed = "input:ProblemFormulation Mixed\ninput:DeformationGradientList XX\n";
     struct Case
     {
@@ -362,7 +415,7 @@ TEST_F(FiniteStrainNewtonTest, RegularisedNewtonStepsReachTheRegularisedFixedPoi
         ASSERT_GT(fixed.solveByFixedPoint(c.load), 0);
         const bool converged = c.cg ? newton.solveByCG(*newtonKeys) : newton.solveByNeumannSeries(*newtonKeys);
         ASSERT_TRUE(converged) << newton.out.str() << newton.err.str();
-        EXPECT_EQ(newton.err.str(), "");
+        EXPECT_EQ(withoutInnerLimits(newton.err.str()), "");
         EXPECT_LT(newton.largestDifference(fixed), 1e-8);
         EXPECT_GT(newton.largestDifference(plain), 1e-3);
         if (newton.grid.context.loadMatchesFormulation)
@@ -644,7 +697,7 @@ TEST_F(FiniteStrainNewtonTest, MooneyRivlinLoadCasesGiveTheLaminateTangents)
             }
             g.field->saveLoadCaseRestartData(g.grid.context, stored, false, k);
         }
-        EXPECT_EQ(g.err.str(), "");
+        EXPECT_EQ(withoutInnerLimits(g.err.str()), "");
 
         // The window sums of the changes: the layers' voxel counts.
         const double voxels[2] = {3 * 4, 5 * 4};

@@ -49,9 +49,14 @@ protected:
         ConjugateGradientFields view;
         explicit Work(const SchemeGrid& grid, const KeyWordsTessaro& keywords)
         {
-            for (int i = 0; i < 4; ++i)
+            for (int i = 0; i < 7; ++i)
                 fields.push_back(grid.field(keywords));
             view = {fields[0].get(), fields[1].get(), fields[2].get(), fields[3].get()};
+        }
+        BiCGStabFields bicg() const
+        {
+            return {fields[0].get(), fields[1].get(), fields[2].get(), fields[3].get(),
+                    fields[4].get(), fields[5].get(), fields[6].get()};
         }
     };
 
@@ -265,19 +270,25 @@ TEST_F(LoadCaseCGTest, ZeroResidualEndsAtOnce)
 // XX strain into XY stress. The first direction is then pure XX and its
 // product pure XY, so <p, A p> vanishes exactly while the residual does
 // not: each conjugate-gradient form ends in iteration 0 with the breakdown
-// on standard error and keeps the mean strain as its result.
+// on standard error and keeps the mean strain as its result. BiCGSTAB's
+// <A p, shadow> is the same product: its linear load case ends there too,
+// quietly, counted as finished.
 TEST_F(LoadCaseCGTest, IndefiniteLawsBreakDownWithAResidualLeft)
 {
-    enum class Solve { LoadCase, TimeStep, LinearizedLoadCase };
+    enum class Solve { LoadCase, TimeStep, LinearizedLoadCase, BiCGStabLoadCase };
     const struct {
         const char* name;
         Solve solve;
         const char* keys;
+        const char* err;
     } cases[] = {
-        {"load case", Solve::LoadCase, "input:MacroscopicLoadType Zero\ninput:MacroscopicStrainIncrement 1\n"},
-        {"time step", Solve::TimeStep, "input:MacroscopicLoad 1,0,0,0,0,0\n"},
+        {"load case", Solve::LoadCase, "input:MacroscopicLoadType Zero\ninput:MacroscopicStrainIncrement 1\n",
+         "breakdown in iteration 0\n"},
+        {"time step", Solve::TimeStep, "input:MacroscopicLoad 1,0,0,0,0,0\n", "breakdown in iteration 0\n"},
         {"linearised load case", Solve::LinearizedLoadCase,
-         "input:MacroscopicLoadType Zero\ninput:MacroscopicStrainIncrement 1\n"},
+         "input:MacroscopicLoadType Zero\ninput:MacroscopicStrainIncrement 1\n", "breakdown in iteration 0\n"},
+        {"BiCGSTAB load case", Solve::BiCGStabLoadCase,
+         "input:MacroscopicLoadType Zero\ninput:MacroscopicStrainIncrement 1\n", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,8 +329,14 @@ TEST_F(LoadCaseCGTest, IndefiniteLawsBreakDownWithAResidualLeft)
             solveLoadCaseLinearizedCG(*field, nullptr, grid.context, *keywords, false, true, 0, finished, 0, env,
                                       work.view);
             break;
+        case Solve::BiCGStabLoadCase:
+            solveLoadCaseBiCGSTABLinear(*field, grid.context, *keywords, false, true, 0, finished, 0, env,
+                                        work.bicg());
+            EXPECT_EQ(finished, 1);
+            EXPECT_EQ(out.str(), "Iteration 0\n");
+            break;
         }
-        EXPECT_EQ(err.str(), "breakdown in iteration 0\n");
+        EXPECT_EQ(err.str(), c.err);
         EXPECT_EQ(out.str().rfind("Iteration 0", 0), 0u) << out.str();
         EXPECT_EQ(out.str().find("Iteration 1"), std::string::npos) << out.str();
         for (std::uint64_t x = 0; x < 2; ++x)

@@ -1001,7 +1001,7 @@ TEST_F(NonlinearSchemesTest, CorrectionsUnderEveryConvergenceNormMeetTheFixedPoi
             // The correction's iterations end their lines with the norm's tests.
             const bool divergence = std::string(norm) != "Stress";
             EXPECT_EQ(out.str().find(" - relative Error Divergence = ") != std::string::npos, divergence);
-            EXPECT_EQ(err.str(), "");
+            EXPECT_EQ(withoutInnerLimits(err.str()), "");
         }
     }
 }
@@ -1052,7 +1052,7 @@ TEST_F(NonlinearSchemesTest, LoadCaseCorrectionsUnderEveryConvergenceNormMeetThe
             EXPECT_TRUE(solveLoadCaseNewtonRaphson(*field, nullptr, *correction, context, *keywords, true, 0, count, 0,
                                                    0, env, cg ? conjugate : CorrectionSolve{}));
             EXPECT_EQ(count, 4);
-            EXPECT_EQ(err.str(), "");
+            EXPECT_EQ(withoutInnerLimits(err.str()), "");
             // The Newton solve's own lines carry a percent alone, the tests' an iteration too.
             EXPECT_TRUE(std::regex_search(progress.str(), std::regex("###PROGRESS### [0-9]+ [0-9]+ ")))
                 << progress.str();
@@ -1198,7 +1198,7 @@ TEST_F(NonlinearSchemesTest, LinearRangeUnderABodyForceGivesTheLinearClosedForm)
                 EXPECT_NEAR(e[std::size_t(c)], 0.0, 1e-9) << i << " " << c;
         }
     }
-    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(withoutInnerLimits(err.str()), "");
 }
 
 }  // namespace

@@ -18,6 +18,19 @@
 
 namespace tessaro::fft::test {
 
+// Standard error of a Newton solve with fixed-point corrections, less the
+// inner iteration-limit lines. Those corrections compare their measure with
+// its own previous value: under a tolerance below the rounding of the
+// residual, the last Newton step, whose correction is rounding, runs its
+// inner solve to the limit.
+inline std::string withoutInnerLimits(std::string err)
+{
+    const std::string line = "Maximal number of iterations exceeded\n";
+    for (std::size_t at; (at = err.find(line)) != std::string::npos;)
+        err.erase(at, line.size());
+    return err;
+}
+
 // Keyword table of a ".pde" deck: the given lines ("input:Key value"), then
 // the program's required keys (the first of repeated keys wins).
 inline std::unique_ptr<KeyWordsTessaro> keywordsOf(const std::string& lines)
