@@ -495,9 +495,6 @@ int runDeck(const std::string& deckPath)
         stdoutLogger.writeToConsole(line);
     });
 
-    if (std::filesystem::exists(stopFileName()))
-        std::filesystem::remove(stopFileName());
-
     std::unique_ptr<KeyWordsTessaro> keywords;
     {
         MissingKeyWatch watch(std::cerr);
@@ -509,6 +506,10 @@ int runDeck(const std::string& deckPath)
     keywords->checkValueRanges();
     keywords->checkLoadTypeWord();
     checkRunFileNames(runFileNamesOf(*keywords, deck), deckPath, inputs);
+    // A leftover stop file goes only once no input and not the deck bears
+    // its name.
+    if (std::filesystem::exists(stopFileName()))
+        std::filesystem::remove(stopFileName());
     // The restart states and results left beside the restart file count for
     // this run only when they belong to the same deck and inputs and only up
     // to the steps that run completed.

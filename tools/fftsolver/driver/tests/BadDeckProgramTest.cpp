@@ -108,6 +108,8 @@ TEST(BadDeckProgram, RefusedDecksLeaveEveryFileAsItWas)
         // Refused once the solve has begun: the record of the restart
         // states' inputs is there, still "running".
         bool refusedWhileSolving = false;
+        // A further file of the run folder, which must keep its bytes.
+        std::string extraFile = {};
     };
     const Case cases[] = {
         // Names that write, delete or clean up an input or the deck.
@@ -163,6 +165,10 @@ TEST(BadDeckProgram, RefusedDecksLeaveEveryFileAsItWas)
         {"load without a restart name", deckText("output:SaveRestartFile \n"),
          "Restart is supported only for zuz files. (output/SaveRestartFile is \"\""},
         {"broken XML deck", "<kestrane><input></kestrane>", "deck.xml", kCff, "deck.xml", 255},
+        // Inputs that bear the stop file's name are not taken for a leftover one.
+        {"structure named like the stop file", deckText("input:GeometryDescriptionFile stop\n"),
+         "The file name stop of stop names the input", kCff, "deck.pde", 1, false, "stop"},
+        {"deck named like the stop file", deckText(""), "is neither a \".pde\" nor an \".xml\" file", kCff, "stop"},
     };
     const fs::path parent = fs::absolute("badDecks");
     fs::create_directories(parent);
@@ -170,6 +176,8 @@ TEST(BadDeckProgram, RefusedDecksLeaveEveryFileAsItWas)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path folder = runFolder(parent, "case" + std::to_string(n++), c.deck, c.cff, c.deckName);
+        if (!c.extraFile.empty())
+            std::ofstream(folder / c.extraFile) << "kept\n";
         const auto before = filesOf(folder);
         std::vector<fs::path> beside;
         for (const auto& entry : fs::directory_iterator(parent))
