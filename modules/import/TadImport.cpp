@@ -19,6 +19,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <memory>
 
 namespace tessaro {
 
@@ -114,7 +115,8 @@ void installMaterials(const ImportedTad& geometry)
 }
 
 bool voxelizeObjects(const ImportedTad& geometry, const QString& fileName, std::int32_t firstNumber,
-                     std::vector<bool>* kept, std::unique_ptr<VG>& grid, VoxelStacks& stacks, QString& errorText)
+                     std::vector<bool>* kept, std::unique_ptr<VG>& grid, VoxelStacks& stacks, QString& errorText,
+                     bool showProgress = false)
 {
     const Domain& domain = *geometry.domain;
     auto result = std::make_unique<VG>();
@@ -137,8 +139,15 @@ bool voxelizeObjects(const ImportedTad& geometry, const QString& fileName, std::
             kept->assign(geometry.objects.size(), true);
             reference = fractions();
         }
+        std::unique_ptr<ProgressScope> progress;
+        if (showProgress)
+            progress = std::make_unique<ProgressScope>(QStringLiteral("Create Geometry"),
+                                                       std::int64_t(geometry.objects.size()));
         for (std::size_t i = 0; i < geometry.objects.size(); ++i) {
             const std::int32_t number = firstNumber + std::int32_t(i);
+            // The value is the object's index in the file, not in the range.
+            if (showProgress)
+                ProgressData::instance().setValue(number - 1);
             if (!voxelizer.addToVG(geometry.objects[i].get(), static_cast<unsigned char>(geometry.materialIDs[i]),
                                    number)) {
                 errorText = QStringLiteral("Object ") + QString::number(number) + QStringLiteral(" of '") + fileName
@@ -248,7 +257,7 @@ bool voxelizeTadSelection(ImportedTad& geometry, const TadImportParameters& para
     }
     std::vector<bool> kept;
     if (!voxelizeObjects(geometry, fileName, std::int32_t(first + 1),
-                         parameters.keepOnlyObjectsInStructure ? &kept : nullptr, grid, stacks, errorText))
+                         parameters.keepOnlyObjectsInStructure ? &kept : nullptr, grid, stacks, errorText, true))
         return false;
     if (parameters.keepOnlyObjectsInStructure) {
         std::size_t j = 0;

@@ -188,6 +188,8 @@ DynSatCmd::Invasion DynSatCmd::invade(const VGBase<unsigned char>& structure,
     }
 
     int t = 0;
+    std::int64_t fillNanoseconds = 0;
+    QElapsedTimer fillTimer;
     while (!queue.empty()) {
         if (isProgressCancelled()) {
             result.cancelled = true;
@@ -200,6 +202,7 @@ DynSatCmd::Invasion DynSatCmd::invade(const VGBase<unsigned char>& structure,
         const unsigned d2 = squared[std::size_t(v)];
         // The ball of the voxel's distance radius, strictly inside.
         const int w = int(std::ceil(std::sqrt(double(d2))));
+        fillTimer.start();
         for (int bz = std::max(z - w, 0); bz <= std::min(z + w, nz - 1); ++bz)
             for (int by = std::max(y - w, 0); by <= std::min(y + w, ny - 1); ++by)
                 for (int bx = std::max(x - w, 0); bx <= std::min(x + w, nx - 1); ++bx) {
@@ -208,6 +211,7 @@ DynSatCmd::Invasion DynSatCmd::invade(const VGBase<unsigned char>& structure,
                     if (result.fill[u] == -1 && r2 < long(d2))
                         result.fill[u] = int(v);
                 }
+        fillNanoseconds += fillTimer.nsecsElapsed();
         result.track[std::size_t(v)] = t;
         const int c = axis == 0 ? x : axis == 1 ? y : z;
         if (result.bubbleTrack == -1 && c == opposite)
@@ -227,6 +231,7 @@ DynSatCmd::Invasion DynSatCmd::invade(const VGBase<unsigned char>& structure,
         ProgressData::instance().setValue(t);
     }
 
+    result.fillMilliseconds = fillNanoseconds / 1000000;
     result.cumulative.assign(std::size_t(t), 0);
     result.squaredDistance.assign(std::size_t(t), 0);
     for (std::size_t u = 0; u < result.fill.size(); ++u) {
@@ -270,6 +275,7 @@ bool DynSatCmd::run()
         return false;
     }
     logDebug("time after calculation part I (track and fill): %d\n", int(timer.elapsed()));
+    logDebug("time spent in fill loop: %d\n", int(invasion.fillMilliseconds));
     const int tracks = int(invasion.cumulative.size());
     const int b = invasion.bubbleTrack;
     const auto saturationOf = [&](int t) { return pore > 0 ? double(invasion.cumulative[std::size_t(t)]) / pore : 0.0; };

@@ -48,6 +48,8 @@ public:
         std::vector<unsigned> squaredDistance;
         int bubbleTrack = -1;
         bool cancelled = false;
+        // Milliseconds spent filling balls, logged with the run's timings.
+        std::int64_t fillMilliseconds = 0;
     };
     Invasion invade(const VGBase<unsigned char>& structure, const VGBase<unsigned int>& distance) const;
 

@@ -43,5 +43,16 @@ TEST_F(KnudsenDialogTest, AutoModeShowsThreeDiagonalsReadOnlyAndManualIsEditable
     EXPECT_EQ(current.getInt("Osmivar:KnudsenDiffusion:NumberOfWalks", 0), 500);
 }
 
+TEST_F(KnudsenDialogTest, BuiltInSettingsReachTheDialogAndBack)
+{
+    KnudsenDialog dialog;
+    dialog.clickedOk();
+    SettingsMap& current = SettingsStore::instance().current;
+    EXPECT_EQ(current.getString("Osmivar:KnudsenDiffusion:FileName", QString()), "KnudsenResults.tsr");
+    EXPECT_EQ(current.getInt("Osmivar:KnudsenDiffusion:NumberOfWalks", 0), 10000);
+    EXPECT_EQ(current.getInt("Osmivar:KnudsenDiffusion:RandomSeed", 0), 42);
+    EXPECT_EQ(current.getInt("Osmivar:KnudsenDiffusion:TravelDistanceMode", -1), 0);
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -1,5 +1,6 @@
 #include "modules/filtration/widgets/ClogAndResWidget.h"
 
+#include "core/resources/BuiltinDefaults.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
 #include "gui/inputs/InputGroup.h"
@@ -141,6 +142,44 @@ TEST(ClogAndResWidget, WritesTheChosenModelBesideTypeAndEveryPageUnderGui)
     EXPECT_DOUBLE_EQ(model->maxFraction(0, 0, 11, 1), 0.35);
     EXPECT_DOUBLE_EQ(model->maxFraction(0, 0, 13, 1), 0.3);
     EXPECT_TRUE(model->requiresBrinkman());
+}
+
+TEST(ClogAndResWidget, BuiltInSettingsHoldEveryPagesCopy)
+{
+    SettingsMap builtin;
+    QString error;
+    ASSERT_TRUE(BuiltinDefaults::read(builtin, error)) << error.toStdString();
+    struct Case
+    {
+        const char* block;
+        const char* key;
+        double value;
+    };
+    const Case cases[] = {
+        {"Colamer:LifeTimeSinglePass", "EmptySolid:RhoMax", 0.5},
+        {"Colamer:LifeTimeSinglePass", "Linear:RhoMin", 0.05},
+        {"Colamer:LifeTimeSinglePass", "Linear:SigmaMax", 5e7},
+        {"Colamer:LifeTimeSinglePass", "CakeAndDepthLinear:OffsetZ", 20},
+        {"Colamer:LifeTimeSinglePass", "CakeAndDepthLinear:SigmaMaxDepth", 2e8},
+        {"Colamer:LifeTimeSinglePass", "CakeAndDepthEmptySolidFS:RhoMaxCake", 0.5},
+        {"Colamer:LifeTimeSinglePass", "CakeAndDepthLinearFS:SigmaMaxCake", 2e7},
+        {"Colamer:LifeTimeMultiPass", "Linear:RhoMax", 0.45},
+        {"Colamer:LifeTimeMultiPass", "CakeAndDepthLinearFS:RhoMaxCake", 0.2},
+        {"Colamer:LifeTimeMultiPass", "CakeAndDepthLinearExtendedFS:RhoMaxDepth", 0.1},
+        {"Colamer:LifeTimeMultiPass", "CakeAndDepthLinearExtendedFS:SigmaMaxDepth", 2e7},
+        {"Colamer-Element:LifeTimeSinglePass", "CakeAndDepthEmptySolidFS:RhoMaxCake", 0.5},
+        {"Colamer-Element:LifeTimeSinglePass", "CakeAndDepthLinearFS:RhoMaxDepth", 0.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.block) + " " + c.key);
+        ClogAndResWidget widget(nullptr);
+        builtin.setPrefix(QString::fromLatin1(c.block) + QStringLiteral(":ResistivityModel"));
+        widget.readFromMap(builtin);
+        builtin.resetPrefix();
+        SettingsMap written;
+        widget.writeToMap(written);
+        EXPECT_DOUBLE_EQ(written.getDouble(QStringLiteral("GUI:") + QLatin1String(c.key)), c.value);
+    }
 }
 
 TEST(ClogAndResWidget, ChoosingAPageTellsWhetherBrinkmanIsNeeded)

@@ -5,6 +5,7 @@
 #include "app/core/TS.h"
 #include "app/core/TadFileWriting.h"
 #include "core/results/Release.h"
+#include "core/TSUtilityLib/ProgressData.h"
 #include "core/startup/SettingsStore.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/BoxTAD.h"
@@ -128,6 +129,23 @@ TEST_F(TadFileCmdsTest, RangeRotationAndVisibleObjectsSelectWhatIsVoxelized)
             for (int x = 0; x < kN; ++x)
                 rotated[std::size_t(voxelIndex(kN - 1 - y, x, z))] = all[std::size_t(voxelIndex(x, y, z))];
     EXPECT_EQ(voxels(), rotated);
+}
+
+TEST_F(TadFileCmdsTest, VoxelizingTheRangeShowsItsOwnProgressLevel)
+{
+    ProgressData& progress = ProgressData::instance();
+    std::int64_t total = -1;
+    const auto connection = QObject::connect(&progress, &ProgressData::changed, [&] {
+        const int top = progress.levelCount() - 1;
+        if (top < 0 || progress.level(top).title != QLatin1String("Create Geometry"))
+            return;
+        total = progress.level(top).total;
+    });
+    const bool imported = importTad(QStringLiteral("ImportCompleteTad false\nTadStartNumber 2\nTadEndNumber 3\n"));
+    QObject::disconnect(connection);
+    ASSERT_TRUE(imported) << error.toStdString();
+    // Objects 2 and 3 of the file: a level of two steps.
+    EXPECT_EQ(total, 2);
 }
 
 TEST_F(TadFileCmdsTest, RefusesBadRangesAndKeepsTheStructure)

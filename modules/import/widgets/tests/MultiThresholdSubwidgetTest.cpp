@@ -156,6 +156,24 @@ TEST_F(MultiThresholdSubwidgetTest, LoadsStoredThresholds)
     }
 }
 
+TEST_F(MultiThresholdSubwidgetTest, BuiltInBlockHoldsTwoThresholdsOverThreeMaterials)
+{
+    std::vector<double> thresholds;
+    std::vector<ConstituentMaterial> materials;
+    readThresholdSettings(thresholds, materials);
+    EXPECT_EQ(thresholds, (std::vector<double>{5000, 15000}));
+    ASSERT_EQ(materials.size(), 3u);
+    EXPECT_EQ(materials[0].materialType, 0);
+    EXPECT_EQ(materials[0].fluidName, QStringLiteral("Undefined"));
+    for (std::size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(materials[i].materialType, 1) << i;
+        EXPECT_EQ(materials[i].solidName, QStringLiteral("Manual")) << i;
+    }
+    auto panel = make(65535, true, 3);
+    panel->loadThresholds();
+    EXPECT_EQ(panel->thresholds(), (std::vector<double>{5000, 15000}));
+}
+
 TEST_F(MultiThresholdSubwidgetTest, OtsuKeepsToItsLimit)
 {
     auto grid = std::make_unique<VG8>(8, 4, 2);

@@ -5,6 +5,7 @@
 #include "core/results/ResultInfo.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/Config.h"
+#include "core/startup/tests/LogCapture.h"
 #include "core/testsupport/TestDir.h"
 #include "structure/grid/VG.h"
 #include "structure/grid/VGT.h"
@@ -133,7 +134,12 @@ TEST_F(DynamicSaturation, WithoutBreakthroughTheCurveStaysAndNoBubblePointIsRepo
     });
     DynSatCmd cmd;
     ASSERT_TRUE(readDynSat(cmd, "FileName DS.tsr\nContactAngle 0\nSurfaceTension 0.07\nDirection 5\n"));
+    tessaro::testing::LogCapture log;
     ASSERT_TRUE(cmd.run());
+    // The run's timings, the fill loop's share among them.
+    for (const char* line : {"time after init: ", "time after calculation part I (track and fill): ",
+                             "time spent in fill loop: ", "time after calculation part II (stats): "})
+        EXPECT_NE(log.text().find(line), std::string::npos) << line;
     const ResultInfo info(QString::fromStdString((project / "DS.tsr").string()));
     SettingsMap results = info.getResultMap();
     EXPECT_FALSE(results.contains("BubblePointSaturation"));
