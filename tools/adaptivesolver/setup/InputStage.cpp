@@ -239,7 +239,8 @@ void readInput(std::ifstream& deckFile, const std::string& deckPath)
     const Box extents = readStructureExtents(structureFile);
     const std::string direction = deck.value("FlowDirection", "");
     v.axis = static_cast<std::uint32_t>(axisFromLetter(direction));
-    reportWarning(direction != "x" && direction != "y" && direction != "z",
+    // Without the key the flow runs along z as its default.
+    reportWarning(deck.hasChild("FlowDirection") && direction != "x" && direction != "y" && direction != "z",
                   "FlowDirection \"" + direction + "\" of the deck " + deckPath
                       + " is not one of x, y, z; the flow runs along z");
     placeBoxes(extents, structureFile, parseBool(deck.value("ShiftToCenter", "true")), v);
