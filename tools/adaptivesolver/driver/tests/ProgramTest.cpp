@@ -295,7 +295,9 @@ TEST_F(RamixProgramTest, FullRunsStopAtTheMemoryCheckOrTheFirstMissingStage)
 // Periodic inlet and outlet along x, periodic across: the voxels on the
 // inlet face, on the outlet face and inside make three kinds beside the
 // zero kind. With two coarser levels their cells, all split, are whole
-// cells of their levels with three kinds of their own on each. Without
+// cells of their levels; there the periodic sides keep their boundary
+// faces, so inlet, outlet or inside along x times low, high or inside
+// along y and z make 27 kinds on each. Without
 // walls the flow never settles, so a stop file ends the run before its
 // first cycle.
 TEST_F(RamixProgramTest, RegularDeckBuildsTheFullOctree)
@@ -311,7 +313,7 @@ TEST_F(RamixProgramTest, RegularDeckBuildsTheFullOctree)
         EXPECT_EQ(run.exitCode, 0) << run.output;
         const auto out = lines(run.output);
         EXPECT_EQ(lastNodeCount(out), "4681");
-        const std::string entries = levels.empty() ? "Number_of_Table_Entries 4" : "Number_of_Table_Entries 10";
+        const std::string entries = levels.empty() ? "Number_of_Table_Entries 4" : "Number_of_Table_Entries 58";
         EXPECT_NE(std::find(out.begin(), out.end(), entries), out.end()) << run.output;
 
     }
