@@ -299,12 +299,11 @@ bool RamixStokesCmd::runEstimate()
                                               getResultName() + QStringLiteral("_x.tfr"));
     m_parameters.writeDeck(getResultName(), 0, true, getResultFolder(), TS::instance().getVoxelLength());
     runSolver(0);
-    const int enabled = int(std::count(m_directionEnabled.begin(), m_directionEnabled.end(), true));
     const QString folder = getResultFolder();
-    // The disk is needed once per direction.
+    // The estimates are those of the x run the solver was asked about.
     showSolverAndPostProcessingEstimate(m_results.memoryUsage[0], QStringLiteral("KB"), m_results.postProcessingEstimate[0],
-                                        QStringLiteral("KB"), m_results.diskEstimate[0] * std::max(enabled, 1),
-                                        QStringLiteral("KB"), double(freeDiskSpaceKB(folder.toStdString())), folder);
+                                        QStringLiteral("KB"), m_results.diskEstimate[0], QStringLiteral("KB"),
+                                        double(freeDiskSpaceKB(folder.toStdString())), folder);
     clearResultFolder();
     removeResultFile();
     return true;

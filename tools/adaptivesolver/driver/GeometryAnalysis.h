@@ -31,10 +31,9 @@ struct PartitionRule {
     }
 };
 
-// Geometry axis rule: axes along which a cell holding a closed voxel, or
-// lying within the embed margin of one, sees the material change (within
-// that margin), all axes on a regular grid, and every axis longer than the
-// largest cell size.
+// Geometry axis rule: axes along which a cell that is not solid throughout
+// sees the material change within the embed margin, all axes on a regular
+// grid, and every axis longer than the largest cell size.
 struct GeometryRule {
     const GeometryInput* input = nullptr;
     Box domain;
@@ -72,13 +71,14 @@ struct GeometryRule {
         }
         const std::uint32_t forced = candidates & shortSides;
         if (!rule->regular && candidates != 0) {
-            // The embed margins count for the closed-voxel test too, across
-            // periodic sides as well: an open cell beside a closed voxel is
-            // split like one holding it, so no coarse cell faces finer cells
-            // of which some are solid (such a face carries no wall share and
-            // the flow would come out too high).
+            // A cell solid throughout keeps only its size splits. The
+            // change tests look across the embed margins, periodic sides
+            // included: an open cell beside a closed voxel is split like one
+            // holding it, so no coarse cell faces finer cells of which some
+            // are solid (such a face carries no wall share and the flow
+            // would come out too high).
             const GeometryInput& input = *rule->input;
-            if (!input.closedNear(clipped, rule->domain, rule->periodicAxes)) {
+            if (input.isBlank(clipped)) {
                 candidates = 0;
             } else {
                 for (int a = 0; a < 3; ++a) {

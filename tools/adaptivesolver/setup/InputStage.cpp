@@ -237,7 +237,12 @@ void readInput(std::ifstream& deckFile, const std::string& deckPath)
     v.projectPrefix = project + "/";
     const std::string structureFile = v.projectPrefix + deck.value("GeometryDescriptionFile", "");
     const Box extents = readStructureExtents(structureFile);
-    v.axis = static_cast<std::uint32_t>(axisFromLetter(deck.value("FlowDirection", "")));
+    const std::string direction = deck.value("FlowDirection", "");
+    v.axis = static_cast<std::uint32_t>(axisFromLetter(direction));
+    // Without the key the flow runs along z as its default.
+    reportWarning(deck.hasChild("FlowDirection") && direction != "x" && direction != "y" && direction != "z",
+                  "FlowDirection \"" + direction + "\" of the deck " + deckPath
+                      + " is not one of x, y, z; the flow runs along z");
     placeBoxes(extents, structureFile, parseBool(deck.value("ShiftToCenter", "true")), v);
 
     v.meanVelocity = deck.hasChild("MeanVelocity");
@@ -282,6 +287,11 @@ void readInput(std::ifstream& deckFile, const std::string& deckPath)
     const std::string distance = deck.value("InterfaceDistance", "1");
     reportError(fromString<std::int16_t>(distance) < 0,
                 "InterfaceDistance of the deck " + deckPath + " must not be negative, not " + distance);
+    // A negative length turns every permeability and mean velocity round;
+    // 0 and a text that is no number are refused with the terms.
+    const std::string voxelLength = deck.value("VoxelLength", "1");
+    reportError(fromString<double>(voxelLength) < 0.0,
+                "VoxelLength of the deck " + deckPath + " must be above 0, not " + voxelLength);
     v.debug = deck.value("Debug", "0") == "1";
     refinementPresets(deck, v);
     const double relaxation = fromString<double>(deck.value("Relaxation", "1.0"));

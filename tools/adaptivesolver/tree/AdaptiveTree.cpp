@@ -531,6 +531,10 @@ void AdaptiveTree<I, B>::instantiateSubtree(std::int16_t level, Index cell, std:
     childPattern[cell] = code;
     cellTag[cell] = static_cast<std::uint16_t>(blockCellTag[block][slot]);
     const Index firstSlot = blockChildSlot[block][slot];
+    if (firstSlot == none) {
+        // No slots were taken: the children stay as allocateChildren made them.
+        return;
+    }
     for (std::uint64_t k = 0; k < row.count; ++k) {
         const std::uint64_t o = childOffset(row.entries[k]);
         instantiateSubtree(static_cast<std::int16_t>(level + 1), static_cast<Index>(first + o), block,
@@ -751,7 +755,9 @@ I AdaptiveTree<I, B>::allocateSlots(std::uint64_t block, std::int16_t level, std
 {
     const auto l = static_cast<std::size_t>(level);
     blockNewCounts[block][l] = static_cast<Index>(blockNewCounts[block][l] + n);
-    if (n == 0) {
+    // A level without cells takes no slots: the commit makes the new
+    // children there itself, leaves without values, from the counts.
+    if (n == 0 || levelBegin[l] == levelEnd[l]) {
         return none;
     }
     auto& buckets = blockBuckets[block];
@@ -808,15 +814,22 @@ void AdaptiveTree<I, B>::removeSubtree(std::uint64_t block, std::int16_t level, 
         return;
     }
     const Index first = blockChildSlot[block][slot];
-    for (std::uint64_t k = 0; k < row.count; ++k) {
-        removeSubtree(block, static_cast<std::int16_t>(level + 1), static_cast<Index>(first + childOffset(row.entries[k])));
+    // Children on a level that had no cells were counted but took no run:
+    // there is nothing below them to release and no run to recycle.
+    if (first != none) {
+        for (std::uint64_t k = 0; k < row.count; ++k) {
+            removeSubtree(block, static_cast<std::int16_t>(level + 1),
+                          static_cast<Index>(first + childOffset(row.entries[k])));
+        }
     }
     blockChildSlot[block][slot] = 0;
     blockChildPattern[block][slot] = kNoChildren;
     blockCellTag[block][slot] = 0;
     const auto child = static_cast<std::size_t>(level + 1);
     blockNewCounts[block][child] = static_cast<Index>(blockNewCounts[block][child] - row.count);
-    blockBuckets[block][(level + 1 == maxLevel ? 9 : 0) + row.count].push_back(first);
+    if (first != none) {
+        blockBuckets[block][(level + 1 == maxLevel ? 9 : 0) + row.count].push_back(first);
+    }
 }
 
 template class AdaptiveTree<std::uint32_t, false>;

@@ -225,8 +225,9 @@ void applyRegionFaces(const Box& region, const Box& cell, CellKindRecord<Index>&
 }
 
 // The record of one cell of the context's level. Boundary kinds apply on
-// every level: a coarse grid of the cycle has the walls and mirrors of the
-// fine one, or its corrections would flow through them. A face whose
+// the finest level only; a coarse cell keeps the faces its box shares with
+// the domain, periodic ones included, and the neighbour codes its stencil
+// gives (a wall side has no cell across it on any level). A face whose
 // neighbour is the cell itself is closed, unless it lies across the flow
 // axis: there the cell is its own periodic image and the pressure
 // difference still drives it. With a region the cell's block box (clipped
@@ -251,7 +252,7 @@ CellKindRecord<typename Tree::Index> classifyCell(const Tree& tree, const SweepI
     r.kindBoundaryFaces = faceBoundary(tree, stencil.box);
     r.kindFaceRelation = faceFlags(tree, ctx, stencil);
     r.kindShape = stencil.shape;
-    if (r.kindBoundaryFaces != 0) {
+    if (r.kindBoundaryFaces != 0 && ctx.levelLimit == tree.maxLevel) {
         applyBoundaryKinds(tree, r);
     }
     if (region != nullptr) {

@@ -29,7 +29,7 @@ void markGridCell(const Tree& tree, const SweepItemContext& ctx, const CellKey<t
     const std::uint16_t pattern = tree.childPattern[key.cell];
     const ChildEntryList<8>& row = childLists(pattern);
     std::int32_t mark = childPatternFlag(pattern) ? 0 : gridCellMark;
-    bool incomplete = (pattern & 0xffu) != 0 || row.count == 0;
+    bool incomplete = (pattern & 0xffu) != 0;
     if (ctx.nodeLevel + 1 < tree.maxLevel) {
         for (std::uint64_t k = 0; k < row.count; ++k) {
             const std::int32_t child = tree.cellMark[tree.firstChild[key.cell] + childOffset(row.entries[k])];

@@ -75,9 +75,9 @@ struct Channel {
 
 // Three kinds beside the zero kind on the finest level: the cells on the
 // low wall, on the high wall and inside, for any number of workers (the
-// numbering follows the partitions); the split coarser level has its own
-// two, its cells on the low and on the high wall (its walls are the fine
-// level's, its periodic faces inner faces); and in the
+// numbering follows the partitions); the split coarser level has its own,
+// four on each wall (its walls are the fine level's; its periodic sides
+// keep their boundary faces, low or high along x and along z); and in the
 // matrices the wall face of a wall cell has no gradient and no Brinkman
 // term, the open faces 1/h.
 TEST(ChannelSchemesTest, WallsGiveTheirOwnKindsAndClosedFacesInTheMatrices)
@@ -86,7 +86,7 @@ TEST(ChannelSchemesTest, WallsGiveTheirOwnKindsAndClosedFacesInTheMatrices)
     const Channel four("4");
     ASSERT_GT(four.tree->blockCount(), 1u);
     for (const Channel* c : {&one, &four}) {
-        EXPECT_EQ(c->tree->kindCount, 6);
+        EXPECT_EQ(c->tree->kindCount, 12);
         std::map<int, std::set<std::uint32_t>> coarse;
         for (const LiveCell& cell : liveCells(*c->tree)) {
             if (cell.level == 1) {
@@ -94,10 +94,12 @@ TEST(ChannelSchemesTest, WallsGiveTheirOwnKindsAndClosedFacesInTheMatrices)
             }
         }
         ASSERT_EQ(coarse.size(), 2u);
-        EXPECT_EQ(coarse[0].size(), 1u);
-        EXPECT_EQ(coarse[2].size(), 1u);
-        EXPECT_NE(*coarse[0].begin(), *coarse[2].begin());
-        EXPECT_NE(*coarse[0].begin(), 0u);
+        EXPECT_EQ(coarse[0].size(), 4u);
+        EXPECT_EQ(coarse[2].size(), 4u);
+        for (const std::uint32_t k : coarse[0]) {
+            EXPECT_EQ(coarse[2].count(k), 0u);
+            EXPECT_NE(k, 0u);
+        }
         const auto kinds = c->kinds();
         ASSERT_EQ(kinds.size(), 64u);
         const std::uint32_t low = kinds.at({0, 0, 0});

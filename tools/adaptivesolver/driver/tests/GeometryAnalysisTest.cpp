@@ -103,6 +103,36 @@ TEST(GeometryAnalysisTest, MaterialChangeSplitsOnlyAlongItsAxis)
     EXPECT_EQ(tight.finest, (std::multiset<std::string>{slabX(5, 6), slabX(6, 8), slabX(8, 16)}));
 }
 
+// The rule for single cells beside the solid below x = 5: a cell solid
+// throughout gets only the size splits, though open voxels lie within its
+// margin across the periodic side; an open cell beside the solid is split
+// along the change in its margin, as one holding solid is.
+TEST(GeometryAnalysisTest, ACellSolidThroughoutGetsOnlyItsSizeSplits)
+{
+    writeStructure("slab.tst", 16, [](int x, int, int) { return x < 5; });
+    const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(16,16,16)</domain>");
+    const GeometryInput input(tree->blockCube, SettingsNode("input", inputNode(16, "slab.tst", 0)));
+    detail::GeometryRule rule;
+    rule.input = &input;
+    rule.domain = tree->domain;
+    rule.periodicAxes = 7;
+    const struct {
+        const char* box;
+        std::int16_t largest;
+        std::uint32_t axes;
+    } cases[] = {{"(0,0,0)(4,4,4)", 64, 0}, {"(0,0,0)(4,4,4)", 2, 7}, {"(0,0,0)(4,4,4)", 4, 0},
+                 {"(5,0,0)(7,2,2)", 64, 1}, {"(8,0,0)(12,4,4)", 64, 0}, {"(2,0,0)(6,4,4)", 64, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " largest " + std::to_string(c.largest));
+        rule.largest = c.largest;
+        CellRef<std::uint32_t> cell;
+        cell.box = fromString<Box>(c.box);
+        std::uint32_t result = 99;
+        detail::GeometryRule::request<NarrowTree>(&rule, result, *tree, SweepItemContext{}, cell);
+        EXPECT_EQ(result, c.axes);
+    }
+}
+
 // The largest cell edge is 2^(6 - max_cell_size); "regular" refines every
 // cell in the domain to voxels whatever the geometry.
 TEST(GeometryAnalysisTest, CellSizeLimitAndRegularGrid)

@@ -306,7 +306,9 @@ TEST_F(RamixProgramTest, FullRunsStopAtTheMemoryCheckOrTheFirstMissingStage)
 // Periodic inlet and outlet along x, periodic across: the voxels on the
 // inlet face, on the outlet face and inside make three kinds beside the
 // zero kind. With two coarser levels their cells, all split, are whole
-// cells of their levels with three kinds of their own on each. Without
+// cells of their levels; there the periodic sides keep their boundary
+// faces, so inlet, outlet or inside along x times low, high or inside
+// along y and z make 27 kinds on each. Without
 // walls the flow never settles, so a stop file ends the run before its
 // first cycle.
 TEST_F(RamixProgramTest, RegularDeckBuildsTheFullOctree)
@@ -322,7 +324,7 @@ TEST_F(RamixProgramTest, RegularDeckBuildsTheFullOctree)
         EXPECT_EQ(run.exitCode, 0) << run.output;
         const auto out = lines(run.output);
         EXPECT_EQ(lastNodeCount(out), "4681");
-        const std::string entries = levels.empty() ? "Number_of_Table_Entries 4" : "Number_of_Table_Entries 10";
+        const std::string entries = levels.empty() ? "Number_of_Table_Entries 4" : "Number_of_Table_Entries 58";
         EXPECT_NE(std::find(out.begin(), out.end(), entries), out.end()) << run.output;
 
     }
@@ -1534,6 +1536,10 @@ TEST_F(RamixProgramTest, BadDecksEndWithExitCodeOne)
         {"run.pde", open + "Levels -1e308\n", "Levels of the deck run.pde must not be negative, not -1e308", false},
         {"run.pde", open + "InterfaceDistance -1\n", "InterfaceDistance of the deck run.pde must not be negative, not -1",
          false},
+        {"run.pde", open + "VoxelLength -1e-06\n", "VoxelLength of the deck run.pde must be above 0, not -1e-06",
+         false},
+        {"run.pde", open + "VoxelLength -0.5\n", "VoxelLength of the deck run.pde must be above 0, not -0.5", false},
+        {"run.pde", open + "VoxelLength nan\n", "Voxellength must not be zero", true},
         {"run.pde", open + "MaxCellSize 7\n", "MaxCellSize must lie between 0 and 6, not 7", true},
         {"run.pde", project + "GeometryDescriptionFile open.tst\nPhysicalViscosity 0\n", "Viscosity must not be zero",
          true},

@@ -241,6 +241,30 @@ TEST_F(InputStageTest, KeyConversionsLandAtTheirPlaces)
     EXPECT_EQ(section("output").child("result1").child("rescale_VelocityZ").value("value", "x"), "");
 }
 
+// A direction that is not one of the three letters still runs along z, as
+// before, but no longer silently: the run leaves a warning naming it.
+TEST_F(InputStageTest, FlowDirectionOutsideTheThreeLettersRunsAlongZWithAWarning)
+{
+    const std::string deck = (project_ / "run.pde").string();
+    const struct {
+        std::string direction;
+        std::string dir;
+        bool warned;
+    } cases[] = {{"x", "0", false}, {"y", "1", false}, {"z", "2", false}, {"X", "2", true}, {"q", "2", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.direction);
+        fs::remove("warning.txt");
+        Keys keys = baseKeys();
+        keys["FlowDirection"] = c.direction;
+        ASSERT_TRUE(run(keys));
+        EXPECT_EQ(section("cells").value("dir", ""), c.dir);
+        EXPECT_EQ(readFile("warning.txt"),
+                  c.warned ? "FlowDirection \"" + c.direction + "\" of the deck " + deck
+                                 + " is not one of x, y, z; the flow runs along z\n"
+                           : std::string());
+    }
+}
+
 TEST_F(InputStageTest, BrinkmanRestartListsItsInputsInOrder)
 {
     writeFile(project_ / "old.vap", "PressureDrop 2.5\n");

@@ -520,17 +520,16 @@ TEST(AdaptationTest, SingleCycleRunnableRunsOneCyclePerCallFromTheRoot)
 TEST(AdaptationTest, CoarseningMergesTheOldChildrenOfEachSide)
 {
     const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,8,8)</domain>");
-    const auto first = tree->registerSplit(0, 0, 0, 0x0700, 0);
+    refineLeaves(*tree);
+    refineLeaves(*tree);
+    ASSERT_EQ(tree->levelCount[2], 64u);
     // Tags hold requests, so only x bits of the three groups: what is asked
     // stays x, and the merged tags show which old children were merged.
     const std::int16_t tags[8] = {1, 0, 8, 0, 64, 8, 0, 0};
     for (std::uint32_t k = 0; k < 8; ++k) {
-        tree->blockChildPattern[0][first + k] = 0x0700;
-        tree->blockCellTag[0][first + k] = tags[k];
-        tree->blockChildSlot[0][first + k] = tree->allocateSlots(0, 2, 8);
+        ASSERT_EQ(tree->childPattern[tree->firstChild[0] + k], 0x0700);
+        tree->cellTag[tree->firstChild[0] + k] = static_cast<std::uint16_t>(tags[k]);
     }
-    ASSERT_TRUE(tree->applySplits());
-    ASSERT_EQ(tree->levelCount[2], 64u);
 
     SweepItemContext state;
     state.levelLimit = tree->maxLevel;

@@ -219,7 +219,8 @@ TYPED_TEST(AdaptiveTreeTest, RandomCyclesKeepTheTreeSound)
             const Index first = tree->registerSplit(block, level, static_cast<Index>(c.index),
                                                     static_cast<std::uint16_t>(axes << 8), 0);
             const auto& row = childLists(static_cast<std::uint16_t>(axes << 8));
-            if (level + 2 <= tree->maxLevel && random() % 2 == 0) {
+            // A level without cells yet gives no slots to fill.
+            if (first != TypeParam::none && level + 2 <= tree->maxLevel && random() % 2 == 0) {
                 const Index slot = static_cast<Index>(first + childOffset(row.entries[random() % row.count]));
                 tree->blockChildPattern[block][slot] = 0x0700;
                 tree->blockChildSlot[block][slot] =
@@ -240,6 +241,9 @@ TYPED_TEST(AdaptiveTreeTest, RandomCyclesKeepTheTreeSound)
 TEST(AdaptiveTreeSlotTest, RemovedSubtreesReturnTheirSlotsToTheBuckets)
 {
     const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,8,8)</domain>");
+    refineLeaves(*tree);
+    refineLeaves(*tree);
+    const std::uint64_t cells = tree->nodeCount();
     const auto first = tree->registerSplit(0, 0, 0, 0x0700, 0);
     tree->blockChildPattern[0][first] = 0x0100;
     tree->blockChildSlot[0][first] = tree->allocateSlots(0, 2, 2);
@@ -254,7 +258,44 @@ TEST(AdaptiveTreeSlotTest, RemovedSubtreesReturnTheirSlotsToTheBuckets)
     EXPECT_EQ(tree->allocateSlots(0, 2, 0), NarrowTree::none);
     tree->clearBlockLists(0);
     EXPECT_FALSE(tree->applySplits());
-    EXPECT_EQ(tree->nodeCount(), 1u);
+    EXPECT_EQ(tree->nodeCount(), cells);
+}
+
+// Until a level holds cells, a run there takes no slots, yet it is counted
+// so that the commit makes room and creates the children as leaves.
+TEST(AdaptiveTreeSlotTest, ALevelWithoutCellsGivesNoSlotsButCountsThem)
+{
+    const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,8,8)</domain>");
+    EXPECT_EQ(tree->allocateSlots(0, 2, 3), NarrowTree::none);
+    EXPECT_EQ(tree->allocateSlots(0, 3, 2), NarrowTree::none);
+    EXPECT_EQ(tree->blockNewCounts[0][2], 3u);
+    EXPECT_EQ(tree->blockNewCounts[0][3], 2u);
+    EXPECT_TRUE(tree->blockChildPattern[0].empty());
+    tree->clearBlockLists(0);
+
+    // The root's children on the empty level 1: no slot below the root's.
+    const auto first = tree->registerSplit(0, 0, 0, 0x0700, 5);
+    EXPECT_EQ(first, NarrowTree::none);
+    EXPECT_EQ(tree->blockChildPattern[0].size(), 1u);
+    EXPECT_EQ(tree->blockNewCounts[0][1], 8u);
+    // Dropping it gives the count back and recycles no run.
+    tree->removeSubtree(0, 0, 0);
+    EXPECT_EQ(tree->blockNewCounts[0][1], 0u);
+    for (const auto& bucket : tree->blockBuckets[0]) {
+        EXPECT_TRUE(bucket.empty());
+    }
+    tree->clearBlockLists(0);
+
+    tree->registerSplit(0, 0, 0, 0x0700, 5);
+    ASSERT_TRUE(tree->applySplits());
+    EXPECT_EQ(tree->cellTag[0], 5);
+    EXPECT_EQ(tree->levelCount[1], 8u);
+    for (std::uint32_t k = 0; k < 8; ++k) {
+        EXPECT_EQ(tree->childPattern[tree->firstChild[0] + k], kNoChildren);
+        EXPECT_EQ(tree->cellTag[tree->firstChild[0] + k], 0);
+    }
+    // Level 1 now holds cells: its runs come from the block's slots.
+    EXPECT_EQ(tree->registerSplit(0, 0, 0, 0x0700, 0), 1u);
 }
 
 TEST(AdaptiveTreeSlotTest, BlockIndexClampsTheLowerCorner)

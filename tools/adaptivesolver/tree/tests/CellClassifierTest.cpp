@@ -208,7 +208,9 @@ TEST(CellClassifierTest, SplitCellsOfCoarserLevelsAreCellsOfTheirLevel)
         EXPECT_EQ(r.kindShape, shapeOf({1, 1, 1})) << r.cell;
     }
     // With walls on both y faces the coarse cells see them as the fine
-    // ones do: nothing across the wall face, no neighbour there.
+    // ones do: nothing across the wall face, no neighbour there. Their
+    // periodic sides keep their boundary faces: the boundary kinds, which
+    // make those inner faces, are the finest level's.
     const auto walled =
         voxelTree("<domain>(0,0,0)(4,4,4)</domain><levels>2</levels><(0,-1,0)>NoSlip</(0,-1,0)><(0,1,0)>NoSlip</(0,1,0)>");
     markGridCells(*walled);
@@ -219,7 +221,18 @@ TEST(CellClassifierTest, SplitCellsOfCoarserLevelsAreCellsOfTheirLevel)
         const std::uint64_t face = (r.kindBoundaryFaces & 4u) != 0 ? 2 : 3;
         EXPECT_EQ(r.kindNeighbourCode, allFaces(kEqualFace) & ~(std::uint64_t(0x3FF) << (10 * face))) << r.cell;
         EXPECT_EQ(r.kindFaceRelation, 3u << (2 * face)) << r.cell;
-        EXPECT_EQ(r.kindBoundaryFaces, 1u << face) << r.cell;
+        // One side of each axis: the cell's box half of the domain's.
+        for (std::uint64_t a = 0; a < 3; ++a) {
+            const unsigned sides = (r.kindBoundaryFaces >> (2 * a)) & 3u;
+            EXPECT_TRUE(sides == 1u || sides == 2u) << r.cell << " axis " << a;
+        }
+        EXPECT_EQ(r.kindBoundaryFaces & 0xC0u, 0u) << r.cell;
+    }
+    // The finest level of the walled cube: a periodic side loses its bit.
+    for (const auto& [cell, r] : classifyFinest(*walled)) {
+        if (r.kindNeighbourCode != 0) {
+            EXPECT_EQ(r.kindBoundaryFaces & 0x33u, 0u) << cell;
+        }
     }
 }
 
