@@ -10,6 +10,7 @@
 
 #include <sys/resource.h>
 
+#include <regex>
 #include <string>
 
 namespace tessaro::pdesolver {
@@ -176,7 +177,9 @@ TEST(s_fieldTest, FileTooShortForItsGridIsRefusedBeforeAllocation)
         } catch (const FatalError& error) {
             message = error.what();
         }
-        EXPECT_EQ(message, "\nVOZO-ERROR in EJs_field\nstructure file ends early: " + name + "\n\n");
+        // The block names the reporting line, which moves with the code.
+        EXPECT_EQ(std::regex_replace(message, std::regex("on line [1-9][0-9]* of"), "on line N of"),
+                  "\nVOZO-ERROR on line N of file s_field.cpp\nstructure file ends early: " + name + "\n\n");
         EXPECT_LT(peakKilobytes() - before, 50 * 1024);
         EXPECT_EQ(f.size(), 0u);
     }
