@@ -125,6 +125,9 @@ void s_field::allocate(const std::array<std::uint64_t, 3>& n, const char* label,
         fieldError("grid too large in: %s", fileName.c_str());
     release();
     m_data.reset(new (std::nothrow) std::uint8_t[total]);
+    // The two readers word their allocation failure differently.
+    if (!m_data && std::strcmp(label, "S-field (leS)") == 0)
+        fieldError("could not allocate s-field");
     if (!m_data)
         fieldError("couldnt allocate s-field");
     std::memset(m_data.get(), 0, total);
