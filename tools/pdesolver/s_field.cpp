@@ -18,9 +18,9 @@ namespace tessaro::pdesolver {
 
 namespace {
 
-// The error block of the structure field names the line and source file of
-// the reporting code; fatal like every input error, so the reason also lands
-// in error.txt, which the desktop application shows for a failed run.
+// The error block of the structure field names the reporting line and the
+// field's reporting unit; fatal like every input error, so the reason also
+// lands in error.txt, which the desktop application shows for a failed run.
 [[noreturn]] void fieldErrorAt(int line, const char* file, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
@@ -36,7 +36,7 @@ void fieldErrorAt(int line, const char* file, const char* format, ...)
     throw std::runtime_error(text);
 }
 
-#define fieldError(...) fieldErrorAt(__LINE__, __FILE_NAME__, __VA_ARGS__)
+#define fieldError(...) fieldErrorAt(__LINE__, "EJs_field", __VA_ARGS__)
 
 // Little-endian 32-bit integer at p.
 std::int32_t readInt32(const unsigned char* p)

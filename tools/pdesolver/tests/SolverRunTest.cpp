@@ -113,7 +113,7 @@ struct BrokenDeck
 TEST(SolverRunTest, BrokenDecksEndWithTheirMessageOnStandardErrorAndInErrorTxt)
 {
     // The block names the reporting line, which moves with the code.
-    const std::string vozo = "\nVOZO-ERROR on line N of file s_field.cpp\n";
+    const std::string vozo = "\nVOZO-ERROR on line N of file EJs_field\n";
     const auto lineFree = [](const std::string& text) {
         return std::regex_replace(text, std::regex("VOZO-ERROR on line [0-9]+ of file"), "VOZO-ERROR on line N of file");
     };

@@ -181,7 +181,7 @@ TEST(s_fieldTest, FileTooShortForItsGridIsRefusedBeforeAllocation)
         }
         // The block names the reporting line, which moves with the code.
         EXPECT_EQ(std::regex_replace(message, std::regex("on line [1-9][0-9]* of"), "on line N of"),
-                  "\nVOZO-ERROR on line N of file s_field.cpp\nstructure file ends early: " + name + "\n\n");
+                  "\nVOZO-ERROR on line N of file EJs_field\nstructure file ends early: " + name + "\n\n");
         EXPECT_LT(peakKilobytes() - before, 50 * 1024);
         EXPECT_EQ(f.size(), 0u);
     }
@@ -205,7 +205,7 @@ TEST(s_fieldDeathTest, TextGridTooLargeForMemoryIsRefusedInTheTextReadersWords)
                     f.read(name, 0);
                 }),
                 ::testing::ExitedWithCode(1),
-                "\nVOZO-ERROR on line [0-9]+ of file s_field\\.cpp\ncould not allocate s-field\n");
+                "\nVOZO-ERROR on line [0-9]+ of file EJs_field\ncould not allocate s-field\n");
 }
 
 } // namespace
