@@ -18,20 +18,25 @@ namespace tessaro::pdesolver {
 
 namespace {
 
-// The error block of the structure field; fatal like every input error.
-[[noreturn]] void fieldError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The error block of the structure field names the reporting line and the
+// field's reporting unit; fatal like every input error, so the reason also
+// lands in error.txt, which the desktop application shows for a failed run.
+[[noreturn]] void fieldErrorAt(int line, const char* file, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 
-void fieldError(const char* format, ...)
+void fieldErrorAt(int line, const char* file, const char* format, ...)
 {
     char text[2048];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    logError("\nVOZO-ERROR in EJs_field\n%s\n\n", text);
+    logError("\nVOZO-ERROR on line %d of file %s\n%s\n\n", line, file, text);
     // Reached only when the logger was told to write errors and go on.
     throw std::runtime_error(text);
 }
+
+#define fieldError(...) fieldErrorAt(__LINE__, "EJs_field", __VA_ARGS__)
 
 // Little-endian 32-bit integer at p.
 std::int32_t readInt32(const unsigned char* p)
@@ -120,6 +125,9 @@ void s_field::allocate(const std::array<std::uint64_t, 3>& n, const char* label,
         fieldError("grid too large in: %s", fileName.c_str());
     release();
     m_data.reset(new (std::nothrow) std::uint8_t[total]);
+    // The two readers word their allocation failure differently.
+    if (!m_data && std::strcmp(label, "S-field (leS)") == 0)
+        fieldError("could not allocate s-field");
     if (!m_data)
         fieldError("couldnt allocate s-field");
     std::memset(m_data.get(), 0, total);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -111,7 +112,11 @@ struct BrokenDeck
 
 TEST(SolverRunTest, BrokenDecksEndWithTheirMessageOnStandardErrorAndInErrorTxt)
 {
-    const std::string vozo = "\nVOZO-ERROR in EJs_field\n";
+    // The block names the reporting line, which moves with the code.
+    const std::string vozo = "\nVOZO-ERROR on line N of file EJs_field\n";
+    const auto lineFree = [](const std::string& text) {
+        return std::regex_replace(text, std::regex("VOZO-ERROR on line [0-9]+ of file"), "VOZO-ERROR on line N of file");
+    };
     const std::vector<BrokenDeck> cases = {
         {"NoEquation", heatDeck.with("Equation", std::nullopt).text(), "solverInput error: no key Equation\n"},
         {"NavierStokesWithoutSuffix", heatDeck.with("Equation", "NAVIERSTOKES").text(),
@@ -294,8 +299,8 @@ TEST(SolverRunTest, BrokenDecksEndWithTheirMessageOnStandardErrorAndInErrorTxt)
         SCOPED_TRACE(c.name);
         const ProgramResult r = runDeck(c.name, c.deck, c.files);
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_EQ(r.err, c.message);
-        EXPECT_EQ(r.errorTxt, c.message);
+        EXPECT_EQ(lineFree(r.err), c.message);
+        EXPECT_EQ(lineFree(r.errorTxt), c.message);
     }
 }
 

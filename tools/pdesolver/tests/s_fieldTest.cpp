@@ -4,12 +4,15 @@
 
 #include "core/TSUtilityLib/Logger.h"
 #include "core/errors/FatalError.h"
+#include "core/testsupport/ProgramBoundary.h"
 #include "core/testsupport/TestDir.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
 
+#include <cstdlib>
+#include <regex>
 #include <string>
 
 namespace tessaro::pdesolver {
@@ -176,7 +179,9 @@ TEST(s_fieldTest, FileTooShortForItsGridIsRefusedBeforeAllocation)
         } catch (const FatalError& error) {
             message = error.what();
         }
-        EXPECT_EQ(message, "\nVOZO-ERROR in EJs_field\nstructure file ends early: " + name + "\n\n");
+        // The block names the reporting line, which moves with the code.
+        EXPECT_EQ(std::regex_replace(message, std::regex("on line [1-9][0-9]* of"), "on line N of"),
+                  "\nVOZO-ERROR on line N of file EJs_field\nstructure file ends early: " + name + "\n\n");
         EXPECT_LT(peakKilobytes() - before, 50 * 1024);
         EXPECT_EQ(f.size(), 0u);
     }
@@ -186,6 +191,21 @@ TEST(s_fieldTest, FileTooShortForItsGridIsRefusedBeforeAllocation)
     s_field f;
     EXPECT_EQ(f.read(name, 0), 1);
     EXPECT_EQ(f.count(0), 2800u);
+}
+
+TEST(s_fieldDeathTest, TextGridTooLargeForMemoryIsRefusedInTheTextReadersWords)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Under the address sanitizer a failed allocation must also return null.
+    setenv("ASAN_OPTIONS", "allocator_may_return_null=1", 1);
+    const std::string name = (testDir() / "huge.leS").string();
+    writeFile(name, "1048576 1048576 1048576\n0\n");
+    EXPECT_EXIT(tessaro::testing::runAsProgram([&] {
+                    s_field f;
+                    f.read(name, 0);
+                }),
+                ::testing::ExitedWithCode(1),
+                "\nVOZO-ERROR on line [0-9]+ of file EJs_field\ncould not allocate s-field\n");
 }
 
 } // namespace
