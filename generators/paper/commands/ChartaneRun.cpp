@@ -7,6 +7,7 @@
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/ProgressScope.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
+#include "core/TSUtilityLib/TimerScope.h"
 #include "generators/objectediting/TadPile.h"
 #include "generators/objectgenerators/GenerationFunctions.h"
 #include "generators/objectgenerators/PaperFiberGenerator.h"
@@ -198,6 +199,7 @@ bool ChartaneCmd::run()
     const QString folder = getResultName().isEmpty() ? QString() : getResultFolder();
     if (!folder.isEmpty())
         QDir::setCurrent(folder);
+    const TimerScope timer("ChartaneCmd::_execute()");
     seedRandom(std::uint64_t(std::int64_t(m_randomSeed)), true);
     initDomainHeight();
     const std::vector<double> targetShares = countProbabilities(m_percentageType, m_probabilities, m_specificWeights);

@@ -136,14 +136,15 @@ std::unique_ptr<Cmd> TensivarGUI::createCommand(int key)
 void TensivarGUI::runTensivarCmd(bool computeNow, bool estimate)
 {
     const int key = m_choice->getCurrentKey();
-    std::unique_ptr<Cmd> command = createCommand(key);
-    if (!command) {
-        if (key == 4)
-            messageBoxCritical(nullptr, kModuleWord,
-                               QStringLiteral("The finite-element command \"Tensivar:SolveAbaqus\" is not "
-                                              "available in this build."));
+    // The finite-element route is set up through its options dialog only; the panel never starts it.
+    if (key == 4) {
+        messageBoxCritical(nullptr, kModuleWord,
+                           QStringLiteral("Currently the start of Abaqus from Tessaro is supported for Linux only."));
         return;
     }
+    std::unique_ptr<Cmd> command = createCommand(key);
+    if (!command)
+        return;
     if (key == 1 || key == 2) {
         SettingsMap& current = SettingsStore::instance().current;
         current.setPrefix(command->getName());

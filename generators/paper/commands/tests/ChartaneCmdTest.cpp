@@ -2,6 +2,7 @@
 #include "app/core/TS.h"
 #include "core/results/Release.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
+#include "core/TSUtilityLib/TimerScope.h"
 #include "generators/distributions/CenterDistribution.h"
 #include "generators/paper/commands/ChartaneCmd.h"
 #include "structure/files/VolumeFileTST.h"
@@ -354,6 +355,21 @@ TEST_F(ChartaneCmdTest, LaysDownToTheTargetGrammage)
     EXPECT_LT(grid.sliceFraction('Z', grid.nz() - 1, 0), 1.0);
     EXPECT_EQ(int(getTadObjects().size()), result.getInt("NumberOfFibers"));
     EXPECT_EQ(TS::instance().getDomain()->getNZ(), grid.nz());
+}
+
+TEST_F(ChartaneCmdTest, TheLayDownIsTimedOncePerRun)
+{
+    quick();
+    set("Grammage", "1");
+    set("SaveStructure", "false");
+    clearTimerTable();
+    ChartaneCmd cmd;
+    ASSERT_TRUE(run(cmd)) << cmd.getErrorMessage().toStdString();
+    std::uint64_t calls = 0;
+    for (const TimerTableEntry& entry : timerTableSnapshot())
+        if (entry.name == "ChartaneCmd::_execute()")
+            calls += entry.calls;
+    EXPECT_EQ(calls, 1u);
 }
 
 TEST_F(ChartaneCmdTest, SameSeedGivesTheSamePaper)

@@ -3,6 +3,7 @@
 #include "app/commands/Cmd.h"
 #include "app/commands/tests/CmdTestSupport.h"
 #include "gui/dialogs/TDialog.h"
+#include "gui/dialogs/tests/BoxLog.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
 
 #include <QApplication>
@@ -66,6 +67,21 @@ TEST_F(TensivarGUITest, EditOpensTheOptionsDialogOfTheChosenSolver)
         panel.editSolverParam();
         EXPECT_EQ(opened, command) << key;
     }
+}
+
+TEST_F(TensivarGUITest, FiniteElementRouteShowsItsMessageAndRunsNothing)
+{
+    TensivarGUI panel;
+    panel.choice()->selectKey(4);
+    const SettingsMap before = SettingsStore::instance().current;
+    testing::BoxLog boxes;
+    for (bool now : {true, false})
+        panel.compute(now);
+    const QString box = testing::BoxLog::box(
+        "Critical", QStringLiteral("Tensivar"),
+        QStringLiteral("Currently the start of Abaqus from Tessaro is supported for Linux only."));
+    EXPECT_EQ(boxes.text(), box + box);
+    EXPECT_EQ(SettingsStore::instance().current.keys(true), before.keys(true));
 }
 
 }  // namespace
