@@ -69,7 +69,9 @@ TEST_F(TensivarGUITest, EditOpensTheOptionsDialogOfTheChosenSolver)
     }
 }
 
-TEST_F(TensivarGUITest, FiniteElementRouteShowsItsMessageAndRunsNothing)
+// Without the finite-element command (this test program registers none)
+// the route shows its box and runs nothing.
+TEST_F(TensivarGUITest, FiniteElementRouteWithoutItsCommandShowsItsMessageAndRunsNothing)
 {
     TensivarGUI panel;
     panel.choice()->selectKey(4);
