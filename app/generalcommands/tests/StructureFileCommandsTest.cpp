@@ -176,9 +176,10 @@ TEST_F(StructureFileCommandsTest, RawVolumeReadsIntoNumpyWithTheFieldsSizes)
     ASSERT_TRUE(runs(*cmd)) << cmd->getErrorMessage().toStdString();
     EXPECT_EQ(QFileInfo(project + "/field.raw").size(), qint64(nx * ny * nz * 4));
 
-    // A file that cannot be opened is no failure and leaves nothing behind.
+    // A file that cannot be opened fails the command and leaves nothing behind.
     auto blocked = command("Tessaro:SaveTUFAsRAW", block({{"FileName", "nofolder/field.raw"}}));
-    EXPECT_TRUE(runs(*blocked));
+    EXPECT_FALSE(runs(*blocked));
+    EXPECT_EQ(blocked->getErrorMessage(), "Could not write file '" + project + "/nofolder/field.raw'.");
     EXPECT_FALSE(QFileInfo::exists(project + "/nofolder"));
 
     if (!TESSARO_PYTHON_HAS_NUMPY)
