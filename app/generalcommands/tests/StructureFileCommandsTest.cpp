@@ -217,6 +217,14 @@ TEST_F(StructureFileCommandsTest, TriangulationNeedsOneInTheView)
     EXPECT_TRUE(runs(*capitals)) << capitals->getErrorMessage().toStdString();
     EXPECT_FALSE(QFileInfo::exists(project + "/s.STL"));
     EXPECT_EQ(view.parts.size(), 1u);
+
+    // A file that cannot be written fails the command, in every format.
+    for (const char* name : {"nofolder/s.stl", "nofolder/s.wrl", "nofolder/s.obj"}) {
+        auto blocked = command("Tessaro:SaveTriangulationFile", block({{"FileName", name}}));
+        EXPECT_FALSE(runs(*blocked)) << name;
+        EXPECT_TRUE(blocked->getErrorMessage().startsWith("Could not write file '")) << name;
+        EXPECT_EQ(view.parts.size(), 1u) << "the parts go back to the view also after a failure";
+    }
 }
 
 TEST_F(StructureFileCommandsTest, TriangulationFilesCarryTheCadUnitAndReadBack)
