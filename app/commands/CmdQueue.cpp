@@ -95,9 +95,9 @@ void CmdQueue::parse(const QString& text, int release, int checkLevel)
             continue;
         } catch (const std::exception& error) {
             // The macro and script commands refuse their blocks with plain
-            // runtime errors; callers catch only command errors.
-            problems << QString::fromUtf8(error.what());
-            continue;
+            // runtime errors, which end the parse at once; callers handle
+            // command errors only, so it leaves as one.
+            throw CmdError(QString::fromUtf8(error.what()));
         }
         if (checkLevel == 0)
             continue;

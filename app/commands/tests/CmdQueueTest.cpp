@@ -169,15 +169,14 @@ TEST_F(CmdQueueTest, EveryBadEntryIsReportedAtOnce)
             "Cmd Queue: pre-checking of command no 3 'Test:B' failed:\nKey 'Colour' in input map is not needed.\n"));
     }
 
-    // A plain runtime error of a command's block is collected with the rest,
-    // so that callers that catch command errors see it.
+    // A plain runtime error of a command's block ends the parse at once, as
+    // a command error, which is what the callers handle.
     CmdQueue refused;
     try {
-        refused.parse("Test:Refuse { Value 1 } Test:Nope { }", Release2017, 1);
+        refused.parse("Test:Nope { } Test:Refuse { Value 1 } Test:Nope { }", Release2017, 1);
         ADD_FAILURE();
     } catch (const CmdError& error) {
-        EXPECT_EQ(error.getMessage(), "no file named in the block\n\nCmd Queue:: failure to make command no 2 "
-                                      "'Test:Nope' check syntax (wrong command name?)\n");
+        EXPECT_EQ(error.getMessage(), "no file named in the block");
     } catch (const std::exception& error) {
         ADD_FAILURE() << "escaped as " << error.what();
     }
