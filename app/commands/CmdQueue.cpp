@@ -93,6 +93,11 @@ void CmdQueue::parse(const QString& text, int release, int checkLevel)
         } catch (const CmdError& error) {
             problems << error.getMessage();
             continue;
+        } catch (const std::exception& error) {
+            // The macro and script commands refuse their blocks with plain
+            // runtime errors, which end the parse at once; callers handle
+            // command errors only, so it leaves as one.
+            throw CmdError(QString::fromUtf8(error.what()));
         }
         if (checkLevel == 0)
             continue;

@@ -35,6 +35,12 @@ bool copyResultFiles(const QString& resultFile, const QString& targetFolder, QSt
         return false;
     }
     const QString targetFile = targetFolder + QLatin1Char('/') + base + QStringLiteral(".tsr");
+    // Copying a result into its own folder would delete the only copy before
+    // copying it.
+    if (QFileInfo(targetFile).canonicalFilePath() == info.canonicalFilePath()) {
+        errorText = QStringLiteral("Could not copy the result file (*.tsr).");
+        return false;
+    }
     if (QFileInfo::exists(targetFile))
         QFile::remove(targetFile);
     if (!QFile::copy(resultFile, targetFile)) {

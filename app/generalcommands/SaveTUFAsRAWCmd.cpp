@@ -58,10 +58,13 @@ bool SaveTUFAsRAWCmd::run()
     const std::vector<VolumeField*> fields = TS::findVolumeFields(fieldName, 1);
     if (fields.empty())
         return true;
-    // A file that cannot be opened is left alone without a report.
-    if (std::FILE* file = openFile(fileName, QStringLiteral("wb"))) {
-        fields.front()->writeCellCentreValues(file);
-        std::fclose(file);
+    // A macro must not go on as if the values had been saved.
+    std::FILE* file = openFile(fileName, QStringLiteral("wb"));
+    const bool written = file != nullptr && fields.front()->writeCellCentreValues(file);
+    const bool closed = file == nullptr || std::fclose(file) == 0;
+    if (!written || !closed) {
+        m_errorMessage = QStringLiteral("Could not write file '") + fileName + QStringLiteral("'.");
+        return false;
     }
     return true;
 }

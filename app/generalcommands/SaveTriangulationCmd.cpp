@@ -103,12 +103,18 @@ bool SaveTriangulationCmd::run()
     LentParts parts(host->triangulation());
     parts.list.unit = unit;
     parts.list.setColors(std::move(colours));
+    bool written = true;
     if (suffix == QLatin1String("stl"))
-        parts.list.writeSTL(fileName, writeASCII, scale, writeMultipleFiles);
+        written = parts.list.writeSTL(fileName, writeASCII, scale, writeMultipleFiles);
     else if (suffix == QLatin1String("wrl"))
-        parts.list.writeVRML(fileName, scale);
+        written = parts.list.writeVRML(fileName, scale);
     else if (suffix == QLatin1String("obj"))
-        parts.list.writeOBJ(fileName, scale);
+        written = parts.list.writeOBJ(fileName, scale);
+    // A macro must not go on as if the surface had been exported.
+    if (!written) {
+        m_errorMessage = QStringLiteral("Could not write file '") + fileName + QStringLiteral("'.");
+        return false;
+    }
     return true;
 }
 

@@ -246,8 +246,12 @@ void SessionMacroEntry::writeUndoBackup()
         VolumeFileTST::MaterialList list;
         std::copy_n(materials.begin(), std::min(materials.size(), list.size()), list.begin());
         file.setConstituentMaterials(list);
-        if (const VG* vg = core.getVG())
-            file.writeStructure(*vg, core.getVoxelLength());
+        // A backup that could not be written is no restore point: undo then
+        // runs the command again instead of leaving an empty structure.
+        if (const VG* vg = core.getVG(); vg && !file.writeStructure(*vg, core.getVoxelLength())) {
+            logDebug("Could not write the undo backup '%s'.\n", file.fileName().toLocal8Bit().constData());
+            return;
+        }
         hasUndoBackup = true;
         return;
     }
@@ -257,8 +261,12 @@ void SessionMacroEntry::writeUndoBackup()
     const bool xmlStyle = TadFile::useXMLStyle();
     TadFile::setUseXMLStyle(false);
     QString errorText;
-    writeTadFile(undoBackupFile(QStringLiteral("tad")), PresentRelease, errorText);
+    const bool written = writeTadFile(undoBackupFile(QStringLiteral("tad")), PresentRelease, errorText);
     TadFile::setUseXMLStyle(xmlStyle);
+    if (!written) {
+        logDebug("%s\n", errorText.toLocal8Bit().constData());
+        return;
+    }
     logDebug("Backup TAD saved in: %d sec", static_cast<int>(timer.elapsed() / 1000));
     hasUndoBackup = true;
 }

@@ -53,7 +53,20 @@ Cmd* makeFailing()
     return cmd;
 }
 
+// Refuses its queued block with a plain runtime error, as the macro and
+// script commands do.
+class RefusingQueuedCmd : public FakeCmd
+{
+public:
+    RefusingQueuedCmd()
+        : FakeCmd(QStringLiteral("Test:Refuse"))
+    {
+    }
+    void setQueuedParameters(SettingsMap&) override { throw std::runtime_error("no file named in the block"); }
+};
+
 const CmdTableEntry testTable[] = {
+    {"Test:Refuse", [] { return static_cast<Cmd*>(new RefusingQueuedCmd); }, false},
     {"Test:A", [] { return static_cast<Cmd*>(makeRecording("Test:A")); }, false},
     {"Test:B", [] { return static_cast<Cmd*>(makeRecording("Test:B")); }, false},
     {"Test:C", [] { return static_cast<Cmd*>(makeRecording("Test:C")); }, false},
@@ -154,6 +167,18 @@ TEST_F(CmdQueueTest, EveryBadEntryIsReportedAtOnce)
         EXPECT_TRUE(error.getMessage().contains("Cmd Queue: error in reading map of command no 2 'Test:A' :\nSyntax error in map: "));
         EXPECT_TRUE(error.getMessage().contains(
             "Cmd Queue: pre-checking of command no 3 'Test:B' failed:\nKey 'Colour' in input map is not needed.\n"));
+    }
+
+    // A plain runtime error of a command's block ends the parse at once, as
+    // a command error, which is what the callers handle.
+    CmdQueue refused;
+    try {
+        refused.parse("Test:Nope { } Test:Refuse { Value 1 } Test:Nope { }", Release2017, 1);
+        ADD_FAILURE();
+    } catch (const CmdError& error) {
+        EXPECT_EQ(error.getMessage(), "no file named in the block");
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "escaped as " << error.what();
     }
 
     // The same block from an older macro passes.

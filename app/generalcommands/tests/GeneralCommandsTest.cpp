@@ -593,6 +593,13 @@ TEST_F(GeneralCommandsTest, CopyResultNeedsTheExactSuffixAndCopiesTheFolder)
     EXPECT_EQ(bytes(project + "/target/r/a.txt"), "a");
     EXPECT_EQ(bytes(project + "/target/r/sub/b.txt"), "b");
     EXPECT_FALSE(QFileInfo::exists(project + "/target/r/sub/deep"));
+
+    // Into its own folder, under another spelling of the path: refused, and
+    // the result file is still there.
+    error.clear();
+    EXPECT_FALSE(copyResultFiles(project + "/r.tsr", project + "/target/..", error));
+    EXPECT_EQ(error, "Could not copy the result file (*.tsr).");
+    EXPECT_EQ(bytes(project + "/r.tsr"), "result");
 }
 
 // A result file as an older release wrote it: single date and version tags,

@@ -176,9 +176,10 @@ TEST_F(StructureFileCommandsTest, RawVolumeReadsIntoNumpyWithTheFieldsSizes)
     ASSERT_TRUE(runs(*cmd)) << cmd->getErrorMessage().toStdString();
     EXPECT_EQ(QFileInfo(project + "/field.raw").size(), qint64(nx * ny * nz * 4));
 
-    // A file that cannot be opened is no failure and leaves nothing behind.
+    // A file that cannot be opened fails the command and leaves nothing behind.
     auto blocked = command("Tessaro:SaveTUFAsRAW", block({{"FileName", "nofolder/field.raw"}}));
-    EXPECT_TRUE(runs(*blocked));
+    EXPECT_FALSE(runs(*blocked));
+    EXPECT_EQ(blocked->getErrorMessage(), "Could not write file '" + project + "/nofolder/field.raw'.");
     EXPECT_FALSE(QFileInfo::exists(project + "/nofolder"));
 
     if (!TESSARO_PYTHON_HAS_NUMPY)
@@ -216,6 +217,14 @@ TEST_F(StructureFileCommandsTest, TriangulationNeedsOneInTheView)
     EXPECT_TRUE(runs(*capitals)) << capitals->getErrorMessage().toStdString();
     EXPECT_FALSE(QFileInfo::exists(project + "/s.STL"));
     EXPECT_EQ(view.parts.size(), 1u);
+
+    // A file that cannot be written fails the command, in every format.
+    for (const char* name : {"nofolder/s.stl", "nofolder/s.wrl", "nofolder/s.obj"}) {
+        auto blocked = command("Tessaro:SaveTriangulationFile", block({{"FileName", name}}));
+        EXPECT_FALSE(runs(*blocked)) << name;
+        EXPECT_TRUE(blocked->getErrorMessage().startsWith("Could not write file '")) << name;
+        EXPECT_EQ(view.parts.size(), 1u) << "the parts go back to the view also after a failure";
+    }
 }
 
 TEST_F(StructureFileCommandsTest, TriangulationFilesCarryTheCadUnitAndReadBack)

@@ -363,6 +363,24 @@ TEST_F(SessionMacroTest, UndoOfAMacroRestoresTheStateBeforeIt)
     EXPECT_EQ(names(session.commands()), QStringList({"Test:Fill"}));
 }
 
+TEST_F(SessionMacroTest, BackupThatCannotBeWrittenLeavesUndoToRunTheCommandAgain)
+{
+    SessionMacro session;
+    run("Test:Fill {}\n");
+    const std::uint32_t filled = hash();
+    // A folder in the backup's place makes writing it fail.
+    const QString blocked = undoBackupFile("tst");
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    run("Tessaro:Invert {}\n");
+    ASSERT_NE(hash(), filled);
+    EXPECT_FALSE(session.commands()[0]->hasUndoBackup);
+
+    session.undo();
+    EXPECT_EQ(hash(), filled);
+    EXPECT_EQ(names(session.commands()), QStringList({"Test:Fill"}));
+    QDir().rmdir(blocked);
+}
+
 TEST_F(SessionMacroTest, GeneratorReplaysFromItsResultWhileTheResultRecordsItsStructure)
 {
     {

@@ -289,6 +289,14 @@ TEST_F(ProgramTest, ExecutionAndCheckErrorsGiveTheirExitCodes)
                                     "ERR_CHECK:   Key 'Colour' in input map is not needed.\n"))
         << bad.output.toStdString();
 
+    // A macro command whose block names no macro is a check error too.
+    writeMacro("nameless.tmc", "Tessaro:ExecuteMacro { Value 1 }");
+    const ProgramRun nameless = run({"-s", "nameless.tmc"});
+    EXPECT_EQ(nameless.exitCode, 2) << nameless.output.toStdString();
+    EXPECT_TRUE(nameless.output.contains("ERR_CHECK:   Cmd Queue: error in reading map of ExecuteMacro command:\n"
+                                         "ERR_CHECK:   ExecuteMacro: Missing key 'FileName'"))
+        << nameless.output.toStdString();
+
     const ProgramRun missing = run({"-s", "missing.tmc"});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_TRUE(missing.output.contains("ERR_CHECK:   Could not open file 'missing.tmc'.\n"));
