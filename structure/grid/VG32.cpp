@@ -48,6 +48,18 @@ VG32::VG32(const QString& lesFileName) : PlainVoxelGrid(kVG32ClassName)
         logMessage("VG32::VG32(): invalid geometry size (%u, %u, %u) in '%s'\n", nx, ny, nz, name.constData());
         return;
     }
+    // Every value takes a digit and a separator (the last one may end the
+    // file): a file too short to hold its voxels is refused before a grid of
+    // its declared size is allocated.
+    const long header = std::ftell(file.get());
+    std::fseek(file.get(), 0, SEEK_END);
+    const long size = std::ftell(file.get());
+    if (header < 0 || size < header || std::fseek(file.get(), header, SEEK_SET) != 0 ||
+        count / std::int64_t(sizeof(unsigned int)) > (std::int64_t(size - header) + 1) / 2) {
+        logMessage("VG32::VG32(): '%s' is too short for its geometry size (%u, %u, %u).\n", name.constData(), nx, ny,
+                   nz);
+        return;
+    }
     allocate(nx, ny, nz, true);
     logDebug("Geometry size = (%ld, %ld, %ld)\n", static_cast<long>(m_nx), static_cast<long>(m_ny),
              static_cast<long>(m_nz));
