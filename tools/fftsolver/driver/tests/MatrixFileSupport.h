@@ -58,6 +58,20 @@ inline std::vector<double> lineValues(const std::string& text, const std::string
     return out;
 }
 
+// The compliance of an orthotropic law in its axes (engineering shears in
+// Voigt order 23, 13, 12).
+inline Matrix6 orthotropicCompliance(double e1, double e2, double e3, double nu12, double nu13, double nu23,
+                                     double g12, double g13, double g23)
+{
+    Matrix6 s = Matrix6::Zero();
+    s(0, 0) = 1 / e1, s(1, 1) = 1 / e2, s(2, 2) = 1 / e3;
+    s(0, 1) = s(1, 0) = -nu12 / e1;
+    s(0, 2) = s(2, 0) = -nu13 / e1;
+    s(1, 2) = s(2, 1) = -nu23 / e2;
+    s(3, 3) = 1 / g23, s(4, 4) = 1 / g13, s(5, 5) = 1 / g12;
+    return s;
+}
+
 inline Matrix6 isotropicStiffness(double e, double nu)
 {
     const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));

@@ -484,16 +484,7 @@ TEST(ThermalExpansionProgram, TurnedCellExpandsAlongTheAxesOfItsTurnedStiffness)
 {
     using tessaro::fft::test::tensorToVoigt;
     const double phi1 = 0.4, Phi = 0.9, phi2 = -0.3;
-    const auto compliance = [](double e1, double e2, double e3, double nu12, double nu13, double nu23, double g12,
-                               double g13, double g23) {
-        Matrix6 s = Matrix6::Zero();
-        s(0, 0) = 1 / e1, s(1, 1) = 1 / e2, s(2, 2) = 1 / e3;
-        s(0, 1) = s(1, 0) = -nu12 / e1;
-        s(0, 2) = s(2, 0) = -nu13 / e1;
-        s(1, 2) = s(2, 1) = -nu23 / e2;
-        s(3, 3) = 1 / g23, s(4, 4) = 1 / g13, s(5, 5) = 1 / g12;
-        return s;
-    };
+    const auto compliance = tessaro::fft::testing::orthotropicCompliance;
     const struct {
         const char* name;
         const char* cff;
