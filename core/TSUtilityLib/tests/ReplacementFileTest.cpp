@@ -101,16 +101,23 @@ TEST_F(ReplacementFileTest, AFailedWriteKeepsTheOldFileWholeAndLeavesNoTemporary
     }
 }
 
+// The id of a process that has ended (-1 when none could be made).
+pid_t deadProcessId()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    if (child < 0 || ::waitpid(child, nullptr, 0) != child)
+        return -1;
+    return child;
+}
+
 // A run killed while writing leaves its temporary; the next write of the same
 // target removes it once its writer process is gone, and only then.
 TEST_F(ReplacementFileTest, TemporariesOfDeadWritersGoWhenTheTargetIsNextWritten)
 {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        ::_exit(0);
-    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-    const std::string dead = std::to_string(child);
+    const std::string dead = std::to_string(deadProcessId());
+    ASSERT_NE(dead, "-1");
     const std::string alive = std::to_string(::getpid());
     const std::string stale = "result.tsr.tmp" + dead + "_deadbeef";
     const std::set<std::string> kept = {"result.tsr.tmp" + alive + "_00000001", "result.tsr.tmp0123abcd",
@@ -131,12 +138,8 @@ TEST_F(ReplacementFileTest, TemporariesOfDeadWritersGoWhenTheTargetIsNextWritten
 // file of that very form that the run's deck names stays as well.
 TEST_F(ReplacementFileTest, FilesThatOnlyResembleTemporariesOfDeadWritersStay)
 {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        ::_exit(0);
-    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-    const std::string dead = std::to_string(child);
+    const std::string dead = std::to_string(deadProcessId());
+    ASSERT_NE(dead, "-1");
     const std::string stale = "result.tsr.tmp" + dead + "_0badcafe";
     const std::set<std::string> kept = {
         "result.tsr.tmp4000000_g.tst",           "result.tsr.tmp4000000_s.hht",
