@@ -35,11 +35,26 @@
 #include "view/state/ColorOptions.h"
 #include "view/vars/RenderGroup.h"
 #include "view/video/commands/ExportMPGCmd.h"
+#include "app/main/ModuleCommandTables.h"
+#include "view/video/widgets/CreateVideoDialog.h"
+#include "view/video/widgets/VideoDialog.h"
+#include "view/video/Keyframe.h"
+#include "view/video/widgets/VideoDialog2016.h"
+#include "view/viewers/particles/ParticlesState.h"
+#include "core/startup/tests/ScriptedFileDialogs.h"
 #include "view/view3d/GLWidget.h"
 #include "view/view3d/Renderer3D.h"
 #include "view/viewers/raycast/drawable/RcInterface.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QInputDialog>
+#include <QTableWidget>
+#include <QTimer>
+#include <QComboBox>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QFileInfo>
 #include <QFont>
@@ -51,6 +66,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -504,6 +520,178 @@ TEST_F(View3DFrameWindowTest, ViewDrawsTheStructureAgainAfterARotationVideo)
     EXPECT_EQ(view->viewport(), viewport);
     EXPECT_GT(materialPixels(nextFrame(), 1), materialPixels(before, 1) * 9 / 10) << "after the video";
     EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.toStdString();
+}
+
+
+// Cancels the frame production once it has begun, so that a video test needs
+// no encoder: the view is put back on that way out as on every other.
+class CancelFrames
+{
+public:
+    CancelFrames()
+    {
+        ProgressData& progress = ProgressData::instance();
+        m_connection = QObject::connect(&progress, &ProgressData::changed, [&progress] {
+            for (int i = 0; i < progress.levelCount(); ++i)
+                if (progress.level(i).title == QLatin1String("Frame export"))
+                    progress.requestCancel();
+        });
+    }
+    ~CancelFrames() { QObject::disconnect(m_connection); }
+    CancelFrames(const CancelFrames&) = delete;
+    CancelFrames& operator=(const CancelFrames&) = delete;
+
+private:
+    QMetaObject::Connection m_connection;
+};
+
+// Answers the frame-count question of a particle or streamlet movie.
+void answerFrameCount(int count, const std::function<void()>& action)
+{
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [count] {
+        if (auto* prompt = qobject_cast<QInputDialog*>(QApplication::activeModalWidget()); prompt && prompt->isVisible()) {
+            prompt->setIntValue(count);
+            prompt->accept();
+        }
+    });
+    poll.start(10);
+    action();
+}
+
+// The video dialogs set the view's frame to the video's aspect ratio while
+// they are open, and the commands render at the video's size behind the
+// module's start page: whichever road made the video, the view draws the
+// structure at its own size afterwards.
+class VideoRoadTest : public View3DFrameWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        View3DFrameWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        addVideoCommands();
+        // A stand-in encoder: the roads are about the view, not the video.
+        const QString bin = project + QStringLiteral("/bin");
+        QDir().mkpath(bin);
+        put(bin + QStringLiteral("/ffmpeg"), "#!/usr/bin/env bash\nprintf video > \"${@: -1}\"\n");
+        QFile::setPermissions(bin + QStringLiteral("/ffmpeg"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_path = qgetenv("PATH");
+        qputenv("PATH", bin.toLocal8Bit() + ':' + m_path);
+        writeBox(QStringLiteral("turn.tst"), 16, 1);
+        window->show3DViewAction()->trigger();
+        ASSERT_TRUE(window->loadTstFile(project + QStringLiteral("/turn.tst")));
+        before = nextFrame();
+        ASSERT_GT(materialPixels(before, 1), facePixels);
+        files.answers = {project + QStringLiteral("/turn.mp4")};
+    }
+    void TearDown() override
+    {
+        if (!m_path.isNull())
+            qputenv("PATH", m_path);
+        ParticleVis::ParticlesState::instance().clear();
+        View3DFrameWindowTest::TearDown();
+    }
+
+    // The old dialog as the window shows it, set to a square MP4 video.
+    VideoDialog* oldDialog(int videoMode)
+    {
+        VideoDialog* dialog = window->videoDialog();
+        window->saveVideoAs();
+        dialog->videoModeBox->setCurrentIndex(videoMode);
+        dialog->formatBox->setCurrentIndex(1);
+        dialog->resolutionBox->setCurrentIndex(0);
+        return dialog;
+    }
+
+    void expectViewDrawn(const QString& video)
+    {
+        if (!video.isEmpty())
+            EXPECT_EQ(QFileInfo(project + QLatin1Char('/') + video).size(), 5) << m_boxes.shown.toStdString();
+        const QImage after = nextFrame();
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_GT(materialPixels(after, 1), materialPixels(before, 1) * 9 / 10) << "after the video";
+        EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.toStdString();
+    }
+
+    QImage before;
+    testing::ScriptedFileDialogs files;
+
+private:
+    QByteArray m_path;
+};
+
+TEST_F(VideoRoadTest, OldDialogsRotationVideo)
+{
+    VideoDialog* dialog = oldDialog(0);
+    dialog->rotationModeBox->setCurrentIndex(3);
+    {
+        const CancelFrames cancel;
+        dialog->createButton->click();
+    }
+    EXPECT_FALSE(dialog->isVisible());
+    // Cancelled once the frames began: no video, the view put back all the same.
+    expectViewDrawn(QString());
+}
+
+TEST_F(VideoRoadTest, OldDialogsKeyFrameVideo)
+{
+    VideoDialog* dialog = oldDialog(1);
+    dialog->recordButton->click();
+    dialog->recordButton->click();
+    ASSERT_EQ(dialog->frameTable->rowCount(), 1);
+    dialog->frameTable->item(0, 0)->setText(QStringLiteral("3"));
+    dialog->createButton->click();
+    EXPECT_FALSE(dialog->isVisible());
+    expectViewDrawn(QStringLiteral("turn.mp4"));
+}
+
+TEST_F(VideoRoadTest, NewDialogsKeyFrameVideo)
+{
+    window->ShowVideoDialog2016();
+    VideoDialog2016* dialog = window->videoDialog2016();
+    ASSERT_NE(dialog, nullptr);
+    // A full turn about z in a few frames, whatever the stored dialog held.
+    dialog->clearAll();
+    dialog->ZRotation_PreDef();
+    dialog->keyframes.last()->setTime(4);
+    QTimer::singleShot(0, qApp, [] {
+        if (auto* create = qobject_cast<CreateVideoDialog*>(QApplication::activeModalWidget())) {
+            create->formatBox->setCurrentIndex(1);
+            create->resolutionBox->setCurrentIndex(0);
+            create->CreateVideo();
+        }
+    });
+    dialog->generateVideo();
+    dialog->close();
+    expectViewDrawn(QStringLiteral("turn.mp4"));
+}
+
+TEST_F(VideoRoadTest, ParticleMovie)
+{
+    ParticleVis::ParticlesState& particles = ParticleVis::ParticlesState::instance();
+    ParticleVis::ParticleBatch batch;
+    batch.startTime = 0.0;
+    batch.endTime = batch.shortEndTime = 1.0;
+    particles.batches.push_back(batch);
+    particles.enabled = true;
+    VideoDialog* dialog = oldDialog(0);
+    ASSERT_EQ(dialog->rotationModeBox->itemText(5), QStringLiteral("Particles"));
+    dialog->rotationModeBox->setCurrentIndex(5);
+    answerFrameCount(10, [dialog] { dialog->createButton->click(); });
+    EXPECT_FALSE(dialog->isVisible());
+    expectViewDrawn(QStringLiteral("turn.mp4"));
+}
+
+TEST_F(VideoRoadTest, StreamletMovie)
+{
+    // The movie as the dialog's Create Video starts it once the display
+    // offers streamlets.
+    VideoDialog* dialog = oldDialog(0);
+    answerFrameCount(10, [dialog, this] { dialog->createStreamletVideo(project + QStringLiteral("/turn.mp4"), false); });
+    dialog->closeWindow();
+    expectViewDrawn(QStringLiteral("turn.mp4"));
 }
 
 }  // namespace
