@@ -393,6 +393,26 @@ double overlap(const std::vector<std::vector<int>>& a, const std::vector<std::ve
     return best;
 }
 
+// The mask of a text drawn by QPainter in Verdana at a point size, at a
+// resolution of dpi.
+std::vector<std::vector<int>> textMask(const QString& text, float pointSize, int dpi)
+{
+    QFont font(QStringLiteral("Verdana"));
+    font.setPointSizeF(pointSize);
+    QImage reference(600, 100, QImage::Format_RGB32);
+    reference.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+    reference.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
+    reference.fill(Qt::white);
+    {
+        QPainter painter(&reference);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(10, 60), text);
+    }
+    return darkMask(reference, reference.rect());
+}
+
 // The colour bar's title in the picture of the 3D view (horizontal bar at the
 // bottom, black texts) against the same text drawn by QPainter in the same
 // font: the title's band runs from the bar's top y1 = 0.85 down by one text
@@ -402,24 +422,37 @@ double titleOverlap(const QImage& picture, const QString& title, float pointSize
 {
     QFont font(QStringLiteral("Verdana"));
     font.setPointSizeF(pointSize);
-    QImage reference(400, 100, QImage::Format_RGB32);
-    reference.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
-    reference.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
-    reference.fill(Qt::white);
-    {
-        QPainter painter(&reference);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(QPointF(10, 60), title);
-    }
+    QImage measure(1, 1, QImage::Format_RGB32);
+    measure.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+    measure.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
     const int W = picture.width();
     const int H = picture.height();
-    const int width = int(QFontMetricsF(font, &reference).horizontalAdvance(title)) + 4;
+    const int width = int(QFontMetricsF(font, &measure).horizontalAdvance(title)) + 4;
     const int top = int(H * 0.85f) - 1;
     const int bottom = int(H * (0.85f + textHeight)) + 3;
     const QRect band(int(W * (0.5f - stretch / 2)) - 1, top, width, bottom - top + 1);
-    return overlap(darkMask(picture, band), darkMask(reference, reference.rect()));
+    return overlap(darkMask(picture, band), textMask(title, pointSize, dpi));
+}
+
+// A range text of the horizontal bar at the bottom: right of the strip's end
+// x2 = 0.5 + S / 2, in the row'th text row from the bar's top y1 = 0.85, up
+// to the panel's outline 1.1 widths of the max text further right.
+double rangeOverlap(const QImage& picture, int row, const QString& text, const QString& maxText, float pointSize,
+                    int dpi, float stretch, float textHeight)
+{
+    QFont font(QStringLiteral("Verdana"));
+    font.setPointSizeF(pointSize);
+    QImage measure(1, 1, QImage::Format_RGB32);
+    measure.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+    measure.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
+    const double maxWidth = QFontMetricsF(font, &measure).horizontalAdvance(maxText);
+    const int W = picture.width();
+    const int H = picture.height();
+    const int top = int(H * (0.85f + row * textHeight)) - 1;
+    const int bottom = int(H * (0.85f + (row + 1) * textHeight)) + 1;
+    const int left = int(W * (0.5f + stretch / 2)) + 2;
+    const int right = int(W * (0.5f + stretch / 2) + 1.1 * maxWidth + 0.0025 * W);
+    return overlap(darkMask(picture, QRect(QPoint(left, top), QPoint(right, bottom))), textMask(text, pointSize, dpi));
 }
 
 // The colour bar of the volume renderer's field: its title as the screen and
@@ -463,6 +496,78 @@ TEST_F(View3DFrameWindowTest, ColourBarTextsAreTheGlyphsOfTheirFont)
     EXPECT_GT(titleOverlap(nextFrame(), title, pointSize, dpi, stretch, h), 0.85) << "in the window again";
     groups.colorBar.shown().set(false);
     groups.isosurface().colorField.set(QString());
+    EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.toStdString();
+}
+
+// A field whose values are not 0..1, such as a flow velocity: the bar's
+// min and max are the values the drawn colours stand for, the field's
+// display range, not the colour map's relative ends.
+TEST_F(View3DFrameWindowTest, ColourBarShowsTheRangeOfTheDrawnField)
+{
+    writeBox(QStringLiteral("flow.tst"), 16, 1);
+    window->show3DViewAction()->trigger();
+    ASSERT_TRUE(window->loadTstFile(project + QStringLiteral("/flow.tst")));
+    auto field = std::make_unique<VolumeField>(16, 16, 16, VolumeField::CENTERED);
+    for (int i = 0; i < 16 * 16 * 16; ++i)
+        field->values[std::size_t(i)] = -1.52e-5f + float(i % 16) / 15.0f * (7.65e-4f + 1.52e-5f);
+    field->setName(QStringLiteral("Velocity"));
+    field->setUnit(QStringLiteral("m/s"));
+    field->updateRange();
+    field->computeDisplayRange();
+    const QString minText = QStringLiteral("min: ") + QString::number(double(field->displayMin), 'e', 2);
+    const QString maxText = QStringLiteral("max: ") + QString::number(double(field->displayMax), 'e', 2);
+    ASSERT_NE(minText, QStringLiteral("min: 0.00e+00"));
+    ASSERT_NE(maxText, QStringLiteral("max: 1.00e+00"));
+    TS::instance().setVolumeField(std::move(field), 0);
+    Renderer3D& groups = Renderer3D::instance();
+    groups.isosurface().colorField.set(QStringLiteral("Velocity"));
+    groups.isosurface().clipField.set(QStringLiteral("Velocity"));
+    groups.colorBar.color.set(std::vector<int>{0, 0, 0});
+    groups.colorBar.align.set(3);
+    groups.colorBar.shown().set(true);
+    const float stretch = groups.colorBar.stretch.value();
+    const float h = float(groups.colorBar.textSize.value()) * 0.003f;
+
+    const QImage frame = nextFrame();
+    const float pointSize = view->getCamera().fontSizeFor(h);
+    const int dpi = view->logicalDpiY();
+    const auto shown = [&](int row, const QString& text) {
+        return rangeOverlap(frame, row, text, maxText, pointSize, dpi, stretch, h);
+    };
+    // The min row's band also cuts the glyphs' tops at the panel's outline:
+    // a lower bar than the title's, and the relative ends compared beside.
+    EXPECT_GT(shown(0, minText), 0.7) << minText.toStdString();
+    EXPECT_GT(shown(1, maxText), 0.7) << maxText.toStdString();
+    EXPECT_GT(shown(0, minText), shown(0, QStringLiteral("min: 0.00e+00")) + 0.15);
+    EXPECT_GT(shown(1, maxText), shown(1, QStringLiteral("max: 1.00e+00")) + 0.15);
+
+    // A square video frame: the panel of the bar and its range texts ends
+    // inside the picture, its right outline a dark column of the panel's
+    // height (the bar moves left for it).
+    ResolutionSettings square;
+    square.mode = ResolutionSettings::Fixed;
+    square.fixedWidth = 320;
+    square.fixedHeight = 320;
+    const QImage small = view->renderImage(square, false);
+    ASSERT_EQ(small.size(), QSize(320, 320));
+    const int top = int(320 * 0.85f) + 1;
+    const int bottom = int(320 * (0.85f + 3.5f * h)) - 1;
+    const auto darkColumn = [&small, top, bottom](int x) {
+        for (int y = top; y <= bottom; ++y) {
+            const QRgb p = small.pixel(x, y);
+            if (std::max({qRed(p), qGreen(p), qBlue(p)}) >= 128)
+                return false;
+        }
+        return true;
+    };
+    int outline = -1;
+    for (int x = 319; x > 160 && outline < 0; --x)
+        if (darkColumn(x))
+            outline = x;
+    EXPECT_GT(outline, 160) << "no right outline of the bar's panel in the frame";
+    groups.colorBar.shown().set(false);
+    groups.isosurface().colorField.set(QString());
+    groups.isosurface().clipField.set(QString());
     EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.toStdString();
 }
 
