@@ -571,6 +571,42 @@ TEST_F(View3DFrameWindowTest, ColourBarShowsTheRangeOfTheDrawnField)
     EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.toStdString();
 }
 
+// The pixels of a picture in the blue to green part of the volume
+// renderer's colour map: neither the red of material 1 nor grey.
+int coolPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            count += qRed(p) < 90 && std::max(qGreen(p), qBlue(p)) > 150;
+        }
+    return count;
+}
+
+// A result loaded into the core, as Load Results installs its fields: the
+// volume renderer colours and clips by it at once, so the next frame shows
+// the field's colours without a pick in the Results page.
+TEST_F(View3DFrameWindowTest, LoadedFieldIsDrawnWithoutFurtherClicks)
+{
+    writeBox(QStringLiteral("flow.tst"), 16, 1);
+    window->show3DViewAction()->trigger();
+    ASSERT_TRUE(window->loadTstFile(project + QStringLiteral("/flow.tst")));
+    ASSERT_LT(coolPixels(nextFrame()), strayPixels);
+    auto field = std::make_unique<VolumeField>(16, 16, 16, VolumeField::CENTERED);
+    for (int i = 0; i < 16 * 16 * 16; ++i)
+        field->values[std::size_t(i)] = float(i % 16) * 5e-5f;
+    field->setName(QStringLiteral("Velocity"));
+    field->setUnit(QStringLiteral("m/s"));
+    field->updateRange();
+    field->computeDisplayRange();
+    TS::instance().setVolumeField(std::move(field), 0);
+    EXPECT_EQ(Renderer3D::instance().isosurface().colorField.value(), QStringLiteral("Velocity"));
+    EXPECT_EQ(Renderer3D::instance().isosurface().clipField.value(), QStringLiteral("Velocity"));
+    EXPECT_GT(coolPixels(nextFrame()), facePixels);
+    EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.toStdString();
+}
+
 // A rotation video renders its frames at the video's size, which here has
 // another aspect ratio than the view, so the view takes that size while it
 // records: afterwards it draws the structure at its own size again, without
