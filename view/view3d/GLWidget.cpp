@@ -361,6 +361,9 @@ void GLWidget::initializeGL()
         throw std::logic_error(contextError);
     requireCurrentContext("GLWidget::initializeGL(): Current context does not exist or is not valid!");
     setUpContextState();
+    // A new context (the view moved to another window) has no framebuffer
+    // of any size yet.
+    m_framebufferSize = QSize();
 }
 
 void GLWidget::resizeGL(int w, int h)
