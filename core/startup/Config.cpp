@@ -107,6 +107,21 @@ QString newerFileQuestion(const QString& fileName, const QFileInfo& source, cons
            + QStringLiteral("' ?\n");
 }
 
+bool sameContents(const QString& first, const QString& second)
+{
+    QFile a(first);
+    QFile b(second);
+    if (a.size() != b.size() || !a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 chunk = 1 << 16;
+    while (!a.atEnd()) {
+        const QByteArray left = a.read(chunk);
+        if (left.isEmpty() || left != b.read(chunk))
+            return false;
+    }
+    return b.atEnd();
+}
+
 enum class KeepOld
 {
     No,
@@ -131,6 +146,11 @@ void syncFiles(const QString& source, const QString& target, const QString& titl
             continue;
         }
         if (targetInfo.lastModified() >= sourceInfo.lastModified())
+            continue;
+        // A copy keeps the bytes but not always the time (the file system may
+        // store whole seconds, a backup may touch it): the same contents are no
+        // newer file to offer.
+        if (sameContents(sourceFile, targetFile))
             continue;
         if (!yesToAll) {
             const unsigned buttons = allowYesToAll ? (MsgYes | MsgYesToAll | MsgNo) : (MsgYes | MsgNo);

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStringList>
+#include <QStyle>
 
 #include <cmath>
 
@@ -30,6 +31,15 @@ namespace tessaro {
 namespace {
 
 const QString dtexUnit = QStringLiteral("g/10000 m");
+
+// An orientation's summary is one of a few fixed texts: its field keeps room
+// for the longest, which a narrow page would otherwise cut.
+void fitOrientationSummary(OrientationDistributionWidget* widget)
+{
+    QLineEdit* line = widget->summaryLine;
+    const int text = line->fontMetrics().horizontalAdvance(QStringLiteral("<Anisotropic Orientation>"));
+    line->setMinimumWidth(text + 2 * line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8);
+}
 
 bool finiteValues(const ValueDistribution& d)
 {
@@ -130,6 +140,7 @@ QWidget* BaseFiberGeneratorWidget::buildFiberPage(const QString& fibreKind, int 
     countBox = new QSpinBox(page);
     length = new ValueDistributionWidget(QStringLiteral("Length"), 1.0, m, 31);
     orientation = new OrientationDistributionWidget(QStringLiteral("Orientation"), 31);
+    fitOrientationSummary(orientation);
     profileAngle = new ValueDistributionWidget(QStringLiteral("Profile Angle"), 1.0, degreeSign(), 31);
     profileAngle->setToolTip(QStringLiteral("The angle of the fiber profile relative to the fiber bundle."));
     center = new CenterDistributionWidget(QStringLiteral("Center"), 1.0, m, 15, false);
@@ -253,6 +264,7 @@ QWidget* BaseFiberGeneratorWidget::buildBundlePage(const QString& kind)
     bundleDiameter1 = new ValueDistributionWidget(QStringLiteral("Bundle Diameter 1"), 1.0, m, 31);
     bundleDiameter2 = new ValueDistributionWidget(QStringLiteral("Bundle Diameter 2"), 1.0, m, 31);
     bundleOrientation = new OrientationDistributionWidget(QStringLiteral("Bundle Orientation"), 31);
+    fitOrientationSummary(bundleOrientation);
     bundleOrientation->setToolTip(QStringLiteral("Specify the fiber bundle direction and orientation."));
     fiberNumber = new IntValueDistributionWidget(QStringLiteral("Number of Fibers"), 15);
     bundleCenter = new CenterDistributionWidget(QStringLiteral("Center"), 1.0, m, 15, false);

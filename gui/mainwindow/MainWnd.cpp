@@ -83,6 +83,7 @@
 #include "view/view3d/AspectRatioWidget.h"
 #include "view/view3d/GLWidget.h"
 #include "view/view3d/Renderer3D.h"
+#include "view/viewers/raycast/RcScalarKernelState.h"
 #include "view/viewers/raycast/drawable/RcInterface.h"
 #include "view/viewers/mesh/drawable/STLDrawable.h"
 #include "view/viewers/colormaps/editor/ColorDialog.h"
@@ -1106,6 +1107,17 @@ void MainWnd::update3DStats()
 void MainWnd::slotVolumeFieldChanged()
 {
     const bool fields = TS::hasVolumeFields();
+    // A loaded result is drawn at once: the 2D contours and the 3D volume
+    // renderer colour and clip by the scalar field, without contour lines
+    // until the user asks for them.
+    const QString scalar = TS::instance().getScalarFieldName();
+    if (fields && !scalar.isEmpty()) {
+        Renderer2D::instance().contourView().colorField.set(scalar);
+        RcScalarKernelState& volume = Renderer3D::instance().isosurface();
+        volume.colorField.set(scalar);
+        volume.clipField.set(scalar);
+        volume.linesField.set(QString());
+    }
     QAction* results = action(QStringLiteral("Results"));
     results->setEnabled(fields);
     results->setChecked(fields);

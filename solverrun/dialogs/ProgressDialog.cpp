@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -132,6 +133,17 @@ void ProgressDialog::showProgress()
         addRow();
     while (m_rowCount > count)
         removeLastRow();
+    // The base width is the chart's own: with the layout's margins, a long
+    // level text or a time label beside it, the rows need more, and a window
+    // held at the base width cuts the texts and the chart's right edge.
+    if (QLayout* box = layout()) {
+        box->activate();
+        const QSize needed = box->totalMinimumSize().expandedTo(minimumSize());
+        if (needed != minimumSize()) {
+            setMinimumSize(needed);
+            resize(size().expandedTo(needed));
+        }
+    }
 
     for (int k = 0; k < m_rowCount; ++k) {
         const ProgressLevel level = progress.level(k);

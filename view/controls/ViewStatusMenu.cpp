@@ -4,6 +4,7 @@
 #include "app/macros/MacroFile.h"
 #include "app/macros/MacroRecorder.h"
 #include "core/settings/SettingsMap.h"
+#include "core/startup/Config.h"
 #include "core/startup/MessageBox.h"
 #include "view/view2d/Renderer2D.h"
 #include "view/view3d/GLWidget.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <exception>
 
@@ -23,15 +23,14 @@ namespace {
 const QString caption = QStringLiteral("Choose File Name");
 const QString filter = QStringLiteral("Macro File (*.tmc)");
 
-QString startFolder()
+}  // namespace
+
+QString ViewStatusMenu::startFolder()
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    const QString folder = base + QStringLiteral("/ViewSettings");
+    const QString folder = Config::instance().settingsFolder() + QStringLiteral("/ViewSettings");
     QDir().mkpath(folder);
     return folder;
 }
-
-}  // namespace
 
 ViewStatusMenu::ViewStatusMenu(const QString& title, QWidget* parent) : QMenu(title, parent)
 {

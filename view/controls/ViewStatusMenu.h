@@ -15,6 +15,9 @@ class ViewStatusMenu : public QMenu
 public:
     explicit ViewStatusMenu(const QString& title, QWidget* parent = nullptr);
 
+    // Where both file dialogs start: "ViewSettings" in the user's settings
+    // folder, made when missing.
+    static QString startFolder();
     // name + ".tmc" unless its suffix is exactly "tmc".
     static QString macroFileName(const QString& name);
     // Throws the macro writer's file errors.

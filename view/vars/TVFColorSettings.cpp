@@ -337,20 +337,20 @@ void TVFColorSettings::update()
 
 void TVFColorSettings::setLowerClip(double lower)
 {
-    setClip(lower, m_upperClip);
+    setClip(lower, m_upper);
 }
 
 void TVFColorSettings::setUpperClip(double upper)
 {
-    setClip(m_lowerClip, upper);
+    setClip(m_lower, upper);
 }
 
 void TVFColorSettings::setClip(double lower, double upper)
 {
-    if (lower == m_lowerClip && upper == m_upperClip)
+    if (lower == m_lower && upper == m_upper)
         return;
-    m_lowerClip = lower;
-    m_upperClip = upper;
+    m_lower = lower;
+    m_upper = upper;
     emit vfClipChanged();
 }
 

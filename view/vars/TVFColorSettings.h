@@ -121,13 +121,14 @@ public:
     // read announces them.
     void copyColorMap(const TVFColorSettings& other);
 
-    // The clip window of the field's values, 0..1 when new; apart from the
-    // colour thresholds.
-    double lowerClip() const { return m_lowerClip; }
-    double upperClip() const { return m_upperClip; }
+    // The data range the drawn values are spread onto: the thresholds, so
+    // that a colour bar of this map shows the values of what is drawn.
+    double lowerClip() const { return m_lower; }
+    double upperClip() const { return m_upper; }
 
 public slots:
-    // Each announces "vfClipChanged()" when a value changes.
+    // Each sets the thresholds and announces "vfClipChanged()" when a value
+    // changes.
     void setLowerClip(double lower);
     void setUpperClip(double upper);
     void setClip(double lower, double upper);
@@ -149,8 +150,6 @@ private:
     std::vector<ColorEntry> m_colorPoints;
     std::vector<OpacityEntry> m_opacityPoints;
     std::int32_t m_mode = HsvInterpolation;
-    double m_lowerClip = 0.0;
-    double m_upperClip = 1.0;
 };
 
 }  // namespace tessaro

@@ -6,6 +6,7 @@
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "core/results/Release.h"
 #include "core/text/TextFormat.h"
+#include "core/startup/MessageBox.h"
 #include "gui/windowhost/WindowHost.h"
 #include "structure/objects/BaseTAD.h"
 #include "structure/objects/Domain.h"
@@ -18,7 +19,6 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
-#include <QMessageBox>
 #include <QPainter>
 
 #include <cstring>
@@ -199,9 +199,8 @@ void Renderer2D::sizeChanged()
     if (shift != before) {
         const QSignalBlocker blocker(m_state.scaleShift);
         m_state.scaleShift.set(shift);
-        if (WindowHost::instance())
-            QMessageBox::warning(WindowHost::instance(), QStringLiteral("Memory Warning"),
-                                 QStringLiteral("Not enough memory available"), QMessageBox::Ok);
+        messageBoxWarning(WindowHost::instance(), QStringLiteral("Memory Warning"),
+                          QStringLiteral("Not enough memory available"), MsgOk, MsgOk);
     }
     m_rendered = false;
     m_barViewHeight = imageHeight();
@@ -788,12 +787,12 @@ const QImage* Renderer2D::compose()
         m_sliceBuffer = std::vector<QRgb>();
         m_rows = std::vector<QRgb*>();
         m_rendered = true;
-        if (WindowHost::instance())
-            QMessageBox::critical(
-                WindowHost::instance(), QStringLiteral("Not enough memory"),
-                QStringLiteral("Could not allocate enough memory for 2D Visualisation.\nAttention: most likely some "
-                               "memory could not be freed and\nthe Visualization will not work correctly even for "
-                               "smaller objects.\n\nIt is advisable to restart Tessaro."));
+        messageBoxCritical(
+            WindowHost::instance(), QStringLiteral("Not enough memory"),
+            QStringLiteral("Could not allocate enough memory for 2D Visualisation.\nAttention: most likely some "
+                           "memory could not be freed and\nthe Visualization will not work correctly even for "
+                           "smaller objects.\n\nIt is advisable to restart Tessaro."),
+            MsgOk, MsgOk);
         return m_hasImage ? &m_image : nullptr;
     }
 
@@ -826,9 +825,8 @@ const QImage* Renderer2D::compose()
     if (!m_hasImage || m_image.size() != composedSize || m_image.format() != QImage::Format_RGB32) {
         QImage fresh(composedSize, QImage::Format_RGB32);
         if (fresh.isNull()) {
-            if (WindowHost::instance())
-                QMessageBox::critical(WindowHost::instance(), QStringLiteral("Out of Memory"),
-                                      QStringLiteral("Could not allocate enough memory"));
+            messageBoxCritical(WindowHost::instance(), QStringLiteral("Out of Memory"),
+                               QStringLiteral("Could not allocate enough memory"), MsgOk, MsgOk);
             const QSignalBlocker blocker(m_state.scaleShift);
             m_state.scaleShift.set(shift - 1);
             m_rendered = true;

@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -360,6 +361,9 @@ void GLWidget::initializeGL()
         throw std::logic_error(contextError);
     requireCurrentContext("GLWidget::initializeGL(): Current context does not exist or is not valid!");
     setUpContextState();
+    // A new context (the view moved to another window) has no framebuffer
+    // of any size yet.
+    m_framebufferSize = QSize();
 }
 
 void GLWidget::resizeGL(int w, int h)
@@ -368,6 +372,23 @@ void GLWidget::resizeGL(int w, int h)
     m_height = h;
     m_camera.setImageSize(std::max(1, w), std::max(1, h));
     m_camera.setPaintDevice(this);
+}
+
+void GLWidget::resizeEvent(QResizeEvent* event)
+{
+    // Resized and put back while a page hides it (a video or a run behind the
+    // start page), the view gets one resize to its old size when shown again.
+    // A framebuffer made anew at the size of the old one is not handed to the
+    // window, which then composes a stale texture: black until the next real
+    // resize. The framebuffer of that size is there already.
+    if (context() && context()->isValid() && !event->size().isEmpty() && event->size() == m_framebufferSize) {
+        makeCurrent();
+        resizeGL(width(), height());
+        update();
+        return;
+    }
+    QOpenGLWidget::resizeEvent(event);
+    m_framebufferSize = context() && context()->isValid() ? event->size() : QSize();
 }
 
 void GLWidget::paintGL()

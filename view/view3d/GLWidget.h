@@ -160,6 +160,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
@@ -202,6 +203,8 @@ private:
     double m_focus = 0.0;
     bool m_renderingEnabled = true;
     bool m_suspended = false;
+    // The size the toolkit last made the framebuffer for.
+    QSize m_framebufferSize;
     bool m_offscreen = false;
     bool m_transparentBackground = false;
     bool m_swapRedBlue = false;

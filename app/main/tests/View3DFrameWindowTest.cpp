@@ -35,11 +35,26 @@
 #include "view/state/ColorOptions.h"
 #include "view/vars/RenderGroup.h"
 #include "view/video/commands/ExportMPGCmd.h"
+#include "app/main/ModuleCommandTables.h"
+#include "view/video/widgets/CreateVideoDialog.h"
+#include "view/video/widgets/VideoDialog.h"
+#include "view/video/Keyframe.h"
+#include "view/video/widgets/VideoDialog2016.h"
+#include "view/viewers/particles/ParticlesState.h"
+#include "core/startup/tests/ScriptedFileDialogs.h"
 #include "view/view3d/GLWidget.h"
 #include "view/view3d/Renderer3D.h"
 #include "view/viewers/raycast/drawable/RcInterface.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QInputDialog>
+#include <QTableWidget>
+#include <QTimer>
+#include <QComboBox>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QFileInfo>
 #include <QFont>
@@ -51,6 +66,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -377,6 +393,26 @@ double overlap(const std::vector<std::vector<int>>& a, const std::vector<std::ve
     return best;
 }
 
+// The mask of a text drawn by QPainter in Verdana at a point size, at a
+// resolution of dpi.
+std::vector<std::vector<int>> textMask(const QString& text, float pointSize, int dpi)
+{
+    QFont font(QStringLiteral("Verdana"));
+    font.setPointSizeF(pointSize);
+    QImage reference(600, 100, QImage::Format_RGB32);
+    reference.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+    reference.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
+    reference.fill(Qt::white);
+    {
+        QPainter painter(&reference);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(10, 60), text);
+    }
+    return darkMask(reference, reference.rect());
+}
+
 // The colour bar's title in the picture of the 3D view (horizontal bar at the
 // bottom, black texts) against the same text drawn by QPainter in the same
 // font: the title's band runs from the bar's top y1 = 0.85 down by one text
@@ -386,24 +422,37 @@ double titleOverlap(const QImage& picture, const QString& title, float pointSize
 {
     QFont font(QStringLiteral("Verdana"));
     font.setPointSizeF(pointSize);
-    QImage reference(400, 100, QImage::Format_RGB32);
-    reference.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
-    reference.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
-    reference.fill(Qt::white);
-    {
-        QPainter painter(&reference);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(QPointF(10, 60), title);
-    }
+    QImage measure(1, 1, QImage::Format_RGB32);
+    measure.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+    measure.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
     const int W = picture.width();
     const int H = picture.height();
-    const int width = int(QFontMetricsF(font, &reference).horizontalAdvance(title)) + 4;
+    const int width = int(QFontMetricsF(font, &measure).horizontalAdvance(title)) + 4;
     const int top = int(H * 0.85f) - 1;
     const int bottom = int(H * (0.85f + textHeight)) + 3;
     const QRect band(int(W * (0.5f - stretch / 2)) - 1, top, width, bottom - top + 1);
-    return overlap(darkMask(picture, band), darkMask(reference, reference.rect()));
+    return overlap(darkMask(picture, band), textMask(title, pointSize, dpi));
+}
+
+// A range text of the horizontal bar at the bottom: right of the strip's end
+// x2 = 0.5 + S / 2, in the row'th text row from the bar's top y1 = 0.85, up
+// to the panel's outline 1.1 widths of the max text further right.
+double rangeOverlap(const QImage& picture, int row, const QString& text, const QString& maxText, float pointSize,
+                    int dpi, float stretch, float textHeight)
+{
+    QFont font(QStringLiteral("Verdana"));
+    font.setPointSizeF(pointSize);
+    QImage measure(1, 1, QImage::Format_RGB32);
+    measure.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+    measure.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
+    const double maxWidth = QFontMetricsF(font, &measure).horizontalAdvance(maxText);
+    const int W = picture.width();
+    const int H = picture.height();
+    const int top = int(H * (0.85f + row * textHeight)) - 1;
+    const int bottom = int(H * (0.85f + (row + 1) * textHeight)) + 1;
+    const int left = int(W * (0.5f + stretch / 2)) + 2;
+    const int right = int(W * (0.5f + stretch / 2) + 1.1 * maxWidth + 0.0025 * W);
+    return overlap(darkMask(picture, QRect(QPoint(left, top), QPoint(right, bottom))), textMask(text, pointSize, dpi));
 }
 
 // The colour bar of the volume renderer's field: its title as the screen and
@@ -447,6 +496,114 @@ TEST_F(View3DFrameWindowTest, ColourBarTextsAreTheGlyphsOfTheirFont)
     EXPECT_GT(titleOverlap(nextFrame(), title, pointSize, dpi, stretch, h), 0.85) << "in the window again";
     groups.colorBar.shown().set(false);
     groups.isosurface().colorField.set(QString());
+    EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.toStdString();
+}
+
+// A field whose values are not 0..1, such as a flow velocity: the bar's
+// min and max are the values the drawn colours stand for, the field's
+// display range, not the colour map's relative ends.
+TEST_F(View3DFrameWindowTest, ColourBarShowsTheRangeOfTheDrawnField)
+{
+    writeBox(QStringLiteral("flow.tst"), 16, 1);
+    window->show3DViewAction()->trigger();
+    ASSERT_TRUE(window->loadTstFile(project + QStringLiteral("/flow.tst")));
+    auto field = std::make_unique<VolumeField>(16, 16, 16, VolumeField::CENTERED);
+    for (int i = 0; i < 16 * 16 * 16; ++i)
+        field->values[std::size_t(i)] = -1.52e-5f + float(i % 16) / 15.0f * (7.65e-4f + 1.52e-5f);
+    field->setName(QStringLiteral("Velocity"));
+    field->setUnit(QStringLiteral("m/s"));
+    field->updateRange();
+    field->computeDisplayRange();
+    const QString minText = QStringLiteral("min: ") + QString::number(double(field->displayMin), 'e', 2);
+    const QString maxText = QStringLiteral("max: ") + QString::number(double(field->displayMax), 'e', 2);
+    ASSERT_NE(minText, QStringLiteral("min: 0.00e+00"));
+    ASSERT_NE(maxText, QStringLiteral("max: 1.00e+00"));
+    TS::instance().setVolumeField(std::move(field), 0);
+    Renderer3D& groups = Renderer3D::instance();
+    groups.isosurface().colorField.set(QStringLiteral("Velocity"));
+    groups.isosurface().clipField.set(QStringLiteral("Velocity"));
+    groups.colorBar.color.set(std::vector<int>{0, 0, 0});
+    groups.colorBar.align.set(3);
+    groups.colorBar.shown().set(true);
+    const float stretch = groups.colorBar.stretch.value();
+    const float h = float(groups.colorBar.textSize.value()) * 0.003f;
+
+    const QImage frame = nextFrame();
+    const float pointSize = view->getCamera().fontSizeFor(h);
+    const int dpi = view->logicalDpiY();
+    const auto shown = [&](int row, const QString& text) {
+        return rangeOverlap(frame, row, text, maxText, pointSize, dpi, stretch, h);
+    };
+    // The min row's band also cuts the glyphs' tops at the panel's outline:
+    // a lower bar than the title's, and the relative ends compared beside.
+    EXPECT_GT(shown(0, minText), 0.7) << minText.toStdString();
+    EXPECT_GT(shown(1, maxText), 0.7) << maxText.toStdString();
+    EXPECT_GT(shown(0, minText), shown(0, QStringLiteral("min: 0.00e+00")) + 0.15);
+    EXPECT_GT(shown(1, maxText), shown(1, QStringLiteral("max: 1.00e+00")) + 0.15);
+
+    // A square video frame: the panel of the bar and its range texts ends
+    // inside the picture, its right outline a dark column of the panel's
+    // height (the bar moves left for it).
+    ResolutionSettings square;
+    square.mode = ResolutionSettings::Fixed;
+    square.fixedWidth = 320;
+    square.fixedHeight = 320;
+    const QImage small = view->renderImage(square, false);
+    ASSERT_EQ(small.size(), QSize(320, 320));
+    const int top = int(320 * 0.85f) + 1;
+    const int bottom = int(320 * (0.85f + 3.5f * h)) - 1;
+    const auto darkColumn = [&small, top, bottom](int x) {
+        for (int y = top; y <= bottom; ++y) {
+            const QRgb p = small.pixel(x, y);
+            if (std::max({qRed(p), qGreen(p), qBlue(p)}) >= 128)
+                return false;
+        }
+        return true;
+    };
+    int outline = -1;
+    for (int x = 319; x > 160 && outline < 0; --x)
+        if (darkColumn(x))
+            outline = x;
+    EXPECT_GT(outline, 160) << "no right outline of the bar's panel in the frame";
+    groups.colorBar.shown().set(false);
+    groups.isosurface().colorField.set(QString());
+    groups.isosurface().clipField.set(QString());
+    EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.toStdString();
+}
+
+// The pixels of a picture in the blue to green part of the volume
+// renderer's colour map: neither the red of material 1 nor grey.
+int coolPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            count += qRed(p) < 90 && std::max(qGreen(p), qBlue(p)) > 150;
+        }
+    return count;
+}
+
+// A result loaded into the core, as Load Results installs its fields: the
+// volume renderer colours and clips by it at once, so the next frame shows
+// the field's colours without a pick in the Results page.
+TEST_F(View3DFrameWindowTest, LoadedFieldIsDrawnWithoutFurtherClicks)
+{
+    writeBox(QStringLiteral("flow.tst"), 16, 1);
+    window->show3DViewAction()->trigger();
+    ASSERT_TRUE(window->loadTstFile(project + QStringLiteral("/flow.tst")));
+    ASSERT_LT(coolPixels(nextFrame()), strayPixels);
+    auto field = std::make_unique<VolumeField>(16, 16, 16, VolumeField::CENTERED);
+    for (int i = 0; i < 16 * 16 * 16; ++i)
+        field->values[std::size_t(i)] = float(i % 16) * 5e-5f;
+    field->setName(QStringLiteral("Velocity"));
+    field->setUnit(QStringLiteral("m/s"));
+    field->updateRange();
+    field->computeDisplayRange();
+    TS::instance().setVolumeField(std::move(field), 0);
+    EXPECT_EQ(Renderer3D::instance().isosurface().colorField.value(), QStringLiteral("Velocity"));
+    EXPECT_EQ(Renderer3D::instance().isosurface().clipField.value(), QStringLiteral("Velocity"));
+    EXPECT_GT(coolPixels(nextFrame()), facePixels);
     EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.toStdString();
 }
 
@@ -504,6 +661,178 @@ TEST_F(View3DFrameWindowTest, ViewDrawsTheStructureAgainAfterARotationVideo)
     EXPECT_EQ(view->viewport(), viewport);
     EXPECT_GT(materialPixels(nextFrame(), 1), materialPixels(before, 1) * 9 / 10) << "after the video";
     EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.toStdString();
+}
+
+
+// Cancels the frame production once it has begun, so that a video test needs
+// no encoder: the view is put back on that way out as on every other.
+class CancelFrames
+{
+public:
+    CancelFrames()
+    {
+        ProgressData& progress = ProgressData::instance();
+        m_connection = QObject::connect(&progress, &ProgressData::changed, [&progress] {
+            for (int i = 0; i < progress.levelCount(); ++i)
+                if (progress.level(i).title == QLatin1String("Frame export"))
+                    progress.requestCancel();
+        });
+    }
+    ~CancelFrames() { QObject::disconnect(m_connection); }
+    CancelFrames(const CancelFrames&) = delete;
+    CancelFrames& operator=(const CancelFrames&) = delete;
+
+private:
+    QMetaObject::Connection m_connection;
+};
+
+// Answers the frame-count question of a particle or streamlet movie.
+void answerFrameCount(int count, const std::function<void()>& action)
+{
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [count] {
+        if (auto* prompt = qobject_cast<QInputDialog*>(QApplication::activeModalWidget()); prompt && prompt->isVisible()) {
+            prompt->setIntValue(count);
+            prompt->accept();
+        }
+    });
+    poll.start(10);
+    action();
+}
+
+// The video dialogs set the view's frame to the video's aspect ratio while
+// they are open, and the commands render at the video's size behind the
+// module's start page: whichever road made the video, the view draws the
+// structure at its own size afterwards.
+class VideoRoadTest : public View3DFrameWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        View3DFrameWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        addVideoCommands();
+        // A stand-in encoder: the roads are about the view, not the video.
+        const QString bin = project + QStringLiteral("/bin");
+        QDir().mkpath(bin);
+        put(bin + QStringLiteral("/ffmpeg"), "#!/usr/bin/env bash\nprintf video > \"${@: -1}\"\n");
+        QFile::setPermissions(bin + QStringLiteral("/ffmpeg"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_path = qgetenv("PATH");
+        qputenv("PATH", bin.toLocal8Bit() + ':' + m_path);
+        writeBox(QStringLiteral("turn.tst"), 16, 1);
+        window->show3DViewAction()->trigger();
+        ASSERT_TRUE(window->loadTstFile(project + QStringLiteral("/turn.tst")));
+        before = nextFrame();
+        ASSERT_GT(materialPixels(before, 1), facePixels);
+        files.answers = {project + QStringLiteral("/turn.mp4")};
+    }
+    void TearDown() override
+    {
+        if (!m_path.isNull())
+            qputenv("PATH", m_path);
+        ParticleVis::ParticlesState::instance().clear();
+        View3DFrameWindowTest::TearDown();
+    }
+
+    // The old dialog as the window shows it, set to a square MP4 video.
+    VideoDialog* oldDialog(int videoMode)
+    {
+        VideoDialog* dialog = window->videoDialog();
+        window->saveVideoAs();
+        dialog->videoModeBox->setCurrentIndex(videoMode);
+        dialog->formatBox->setCurrentIndex(1);
+        dialog->resolutionBox->setCurrentIndex(0);
+        return dialog;
+    }
+
+    void expectViewDrawn(const QString& video)
+    {
+        if (!video.isEmpty())
+            EXPECT_EQ(QFileInfo(project + QLatin1Char('/') + video).size(), 5) << m_boxes.shown.toStdString();
+        const QImage after = nextFrame();
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_GT(materialPixels(after, 1), materialPixels(before, 1) * 9 / 10) << "after the video";
+        EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.toStdString();
+    }
+
+    QImage before;
+    testing::ScriptedFileDialogs files;
+
+private:
+    QByteArray m_path;
+};
+
+TEST_F(VideoRoadTest, OldDialogsRotationVideo)
+{
+    VideoDialog* dialog = oldDialog(0);
+    dialog->rotationModeBox->setCurrentIndex(3);
+    {
+        const CancelFrames cancel;
+        dialog->createButton->click();
+    }
+    EXPECT_FALSE(dialog->isVisible());
+    // Cancelled once the frames began: no video, the view put back all the same.
+    expectViewDrawn(QString());
+}
+
+TEST_F(VideoRoadTest, OldDialogsKeyFrameVideo)
+{
+    VideoDialog* dialog = oldDialog(1);
+    dialog->recordButton->click();
+    dialog->recordButton->click();
+    ASSERT_EQ(dialog->frameTable->rowCount(), 1);
+    dialog->frameTable->item(0, 0)->setText(QStringLiteral("3"));
+    dialog->createButton->click();
+    EXPECT_FALSE(dialog->isVisible());
+    expectViewDrawn(QStringLiteral("turn.mp4"));
+}
+
+TEST_F(VideoRoadTest, NewDialogsKeyFrameVideo)
+{
+    window->ShowVideoDialog2016();
+    VideoDialog2016* dialog = window->videoDialog2016();
+    ASSERT_NE(dialog, nullptr);
+    // A full turn about z in a few frames, whatever the stored dialog held.
+    dialog->clearAll();
+    dialog->ZRotation_PreDef();
+    dialog->keyframes.last()->setTime(4);
+    QTimer::singleShot(0, qApp, [] {
+        if (auto* create = qobject_cast<CreateVideoDialog*>(QApplication::activeModalWidget())) {
+            create->formatBox->setCurrentIndex(1);
+            create->resolutionBox->setCurrentIndex(0);
+            create->CreateVideo();
+        }
+    });
+    dialog->generateVideo();
+    dialog->close();
+    expectViewDrawn(QStringLiteral("turn.mp4"));
+}
+
+TEST_F(VideoRoadTest, ParticleMovie)
+{
+    ParticleVis::ParticlesState& particles = ParticleVis::ParticlesState::instance();
+    ParticleVis::ParticleBatch batch;
+    batch.startTime = 0.0;
+    batch.endTime = batch.shortEndTime = 1.0;
+    particles.batches.push_back(batch);
+    particles.enabled = true;
+    VideoDialog* dialog = oldDialog(0);
+    ASSERT_EQ(dialog->rotationModeBox->itemText(5), QStringLiteral("Particles"));
+    dialog->rotationModeBox->setCurrentIndex(5);
+    answerFrameCount(10, [dialog] { dialog->createButton->click(); });
+    EXPECT_FALSE(dialog->isVisible());
+    expectViewDrawn(QStringLiteral("turn.mp4"));
+}
+
+TEST_F(VideoRoadTest, StreamletMovie)
+{
+    // The movie as the dialog's Create Video starts it once the display
+    // offers streamlets.
+    VideoDialog* dialog = oldDialog(0);
+    answerFrameCount(10, [dialog, this] { dialog->createStreamletVideo(project + QStringLiteral("/turn.mp4"), false); });
+    dialog->closeWindow();
+    expectViewDrawn(QStringLiteral("turn.mp4"));
 }
 
 }  // namespace

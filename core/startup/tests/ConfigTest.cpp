@@ -182,6 +182,46 @@ TEST_F(ConfigTest, SyncFolderCopiesMissingFilesAndReplacesOlderOnesKeepingTheOld
     EXPECT_TRUE(QFileInfo(root + "/Missing").isDir());
 }
 
+// The second start finds the copies the first made: where a copy's time came
+// out earlier than the installed file's (whole seconds, a restored backup),
+// the same bytes are no newer file and nothing is asked. A file whose bytes
+// differ is still offered.
+TEST_F(ConfigTest, SecondStartWithUnchangedInstalledFilesAsksNothing)
+{
+    const QString source = testPath("install/MaterialDataBase");
+    const QString target = root + "/MaterialDataBase";
+    for (const char* name : {"/a.tmd", "/b.tmd", "/sub/c.tmd"})
+        putFile(source + name, QByteArray("material ") + name);
+
+    Config::syncFolder(source, target);
+    ASSERT_EQ(fileBytes(target + "/sub/c.tmd"), "material /sub/c.tmd");
+    for (const char* name : {"/a.tmd", "/b.tmd", "/sub/c.tmd"}) {
+        QFile copy(target + name);
+        ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(copy.setFileTime(QFileInfo(source + name).lastModified().addSecs(-2),
+                                     QFileDevice::FileModificationTime));
+    }
+    {
+        LogCapture log;
+        Config::syncFolder(source, target);
+        EXPECT_EQ(log.text().find("** Question **"), std::string::npos) << log.text();
+        EXPECT_FALSE(QFileInfo::exists(target + "/old"));
+    }
+
+    putFile(source + "/b.tmd", "revised material");
+    QFile copy(target + "/b.tmd");
+    ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(copy.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    copy.close();
+    LogCapture log;
+    Config::syncFolder(source, target);
+    const std::string text = log.text();
+    EXPECT_NE(text.find("The file 'b.tmd'"), std::string::npos) << text;
+    EXPECT_EQ(text.find("The file 'a.tmd'"), std::string::npos) << text;
+    EXPECT_EQ(fileBytes(target + "/b.tmd"), "revised material");
+    EXPECT_EQ(fileBytes(target + "/old/b.tmd"), "material /b.tmd");
+}
+
 TEST_F(ConfigTest, SyncMacroFolderReplacesOlderMacrosWithoutACopy)
 {
     const QString source = testPath("install/UserMacros");

@@ -17,6 +17,7 @@
 #include "gui/inputs/Vector3dInput.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -77,6 +78,23 @@ TEST(FiberGeneratorWidgetsTest, EveryFibreTypeRoundTripsInEveryUnitAndThicknessK
                 copy->readFromMap(&map);
                 EXPECT_EQ(fibreBlock(*copy), first) << type.toStdString() << " factor " << factor << " dtex " << byDtex;
             }
+        }
+    }
+}
+
+// Every fibre page leaves its orientation fields room for the longest
+// summary, however narrow the page is shown.
+TEST(FiberGeneratorWidgetsTest, OrientationSummariesFitTheirFields)
+{
+    for (const QString& type : fibreTypes()) {
+        std::unique_ptr<GeneratorSettingsWidget> page(createGeneratorWidget(type, 2));
+        ASSERT_NE(page, nullptr) << type.toStdString();
+        page->show();
+        QCoreApplication::processEvents();
+        for (const OrientationDistributionWidget* orientation : page->findChildren<OrientationDistributionWidget*>()) {
+            const QLineEdit* line = orientation->summaryLine;
+            EXPECT_GE(line->width(), line->fontMetrics().horizontalAdvance(QStringLiteral("<Anisotropic Orientation>")))
+                << type.toStdString();
         }
     }
 }

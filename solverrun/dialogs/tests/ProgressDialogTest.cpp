@@ -73,6 +73,25 @@ TEST_F(ProgressDialogTest, RowsFollowTheLevels)
     EXPECT_EQ(dialog.charts().size(), 1u);
 }
 
+// The window is never narrower than its rows: the chart, drawn at the
+// window's base width, keeps its right edge inside, and a long level text
+// and its time label fit side by side.
+TEST_F(ProgressDialogTest, RowsFitTheWindowWithTheirChartAndTexts)
+{
+    progress.push("Solving the flow problem on the structure with the explicit jump solver", 100, true);
+    progress.setValue(10, "Iterations", 1.0, "Residual", 0.5);
+    dialog.showProgress();
+    QTest::qWait(50);
+    const QRect inside = dialog.contentsRect();
+    GraphWidget* chart = dialog.charts()[0];
+    ASSERT_TRUE(chart->isVisibleTo(&dialog));
+    EXPECT_TRUE(inside.contains(chart->geometry())) << chart->geometry().right() << " > " << inside.right();
+    EXPECT_GE(chart->width(), chart->minimumWidth());
+    const QLabel* text = dialog.rows()[0].description;
+    EXPECT_GE(text->width(), text->sizeHint().width());
+    EXPECT_TRUE(inside.contains(dialog.rows()[0].time->geometry()));
+}
+
 TEST_F(ProgressDialogTest, WindowHidesAfterTheLastLevelUnlessOneReappears)
 {
     progress.push("Work", 4);

@@ -4,12 +4,14 @@
 #include "app/core/TS.h"
 #include "app/viewcommands/ViewCommandTable.h"
 #include "core/settings/SettingsMap.h"
+#include "core/startup/Config.h"
 #include "structure/grid/VG.h"
 #include "view/host/AppViewHost.h"
 #include "view/view2d/Renderer2D.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,14 @@ protected:
 
     AppViewHost m_views;
 };
+
+TEST_F(ViewStatusMenuTest, DialogsStartInTheSettingsFoldersViewSettings)
+{
+    const QString folder = Config::instance().settingsFolder() + QStringLiteral("/ViewSettings");
+    ASSERT_TRUE(Config::instance().settingsFolder().startsWith(QString::fromLocal8Bit(qgetenv("TESSARO_SETTINGS_DIR"))));
+    EXPECT_EQ(ViewStatusMenu::startFolder(), folder);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+}
 
 TEST_F(ViewStatusMenuTest, MacroNamesGetTheirSuffix)
 {

@@ -199,6 +199,18 @@ void ColorBar3D::drawOverlay()
     const QString maxText = QStringLiteral("max: ") + scientific(upper);
     const QColor pen = barColor(m_state);
     const float maxWidth = width(maxText);
+    if (align >= 2) {
+        // In a narrow picture (a square video frame) the range texts right of
+        // the strip would run past the edge: the bar moves left as far as
+        // that needs, never past the left edge.
+        const float overflow = x2 + 1.1f * maxWidth + 0.005f - 1.0f;
+        const float room = x1 - L / 2 - 0.005f;
+        const float shift = std::min(overflow, room);
+        if (shift > 0.0f) {
+            x1 -= shift;
+            x2 -= shift;
+        }
+    }
 
     gl->glPushAttrib(GL_ALL_ATTRIB_BITS);
     gl->glDisable(GL_DEPTH_TEST);

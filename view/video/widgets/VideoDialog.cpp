@@ -274,7 +274,10 @@ void VideoDialog::fillRotationModes(const QStringList& modes)
 
 QStringList VideoDialog::updateModeLists()
 {
-    savedAspectMode = viewAspectMode();
+    // While the dialog drives the frame (a video's run refreshes the lists
+    // too), the frame's ratio is its own: the user's stays saved.
+    if (!aspectDriven)
+        savedAspectMode = viewAspectMode();
     const QStringList modes = rotationModes();
     if (rotationModeBox->count() != modes.size() || rotationModeBox->itemText(rotationModeBox->count() - 1) != modes.back())
         fillRotationModes(modes);
@@ -290,6 +293,7 @@ QStringList VideoDialog::updateModeLists()
         resolutionBox->show();
         if (isVisible()) {
             setViewAspectMode(resolutionAspectMode(resolutionBox->currentIndex()));
+            aspectDriven = true;
             redraw3d();
         }
     }
@@ -387,6 +391,7 @@ void VideoDialog::updateAspectRatio(int index)
     if (!isVisible())
         return;
     setViewAspectMode(resolutionAspectMode(index));
+    aspectDriven = true;
     redraw3d();
 }
 
@@ -536,6 +541,7 @@ void VideoDialog::createVideo()
     logDebug("Create the Video.\n");
     exportVideo();
     setViewAspectMode(savedAspectMode);
+    aspectDriven = false;
     redraw3d();
     close();
 }
@@ -543,6 +549,7 @@ void VideoDialog::createVideo()
 void VideoDialog::closeWindow()
 {
     setViewAspectMode(savedAspectMode);
+    aspectDriven = false;
     redraw3d();
     close();
 }

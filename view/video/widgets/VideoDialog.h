@@ -61,6 +61,8 @@ public:
 
     std::vector<SettingsMap> keyFrames;
     int savedAspectMode = 0;
+    // The view's frame shows the selected resolution's ratio, not the user's.
+    bool aspectDriven = false;
 
     QComboBox* videoModeBox = nullptr;
     QComboBox* rotationModeBox = nullptr;

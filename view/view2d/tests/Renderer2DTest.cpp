@@ -1,7 +1,9 @@
 #include "view/view2d/Renderer2D.h"
 
 #include "app/core/TS.h"
+#include "core/startup/Config.h"
 #include "core/startup/NumberOfThreads.h"
+#include "core/startup/tests/LogCapture.h"
 #include "structure/fields/VolumeField.h"
 #include "structure/grid/VG.h"
 #include "view/state/ColorOptions.h"
@@ -943,6 +945,25 @@ TEST_F(Renderer2DTest, PictureOnSeveralThreadsEqualsThePictureOnOne)
     r.materialLegend().shown().set(false);
     r.statusBar().directionInfoShown.set(false);
     r.statusBar().depthInfoShown.set(false);
+}
+
+// A zoom whose picture cannot fit the free memory is lowered with the
+// system's warning box: in command-line mode it is logged and answered at
+// once, not shown by the toolkit (which would wait for a click).
+TEST_F(Renderer2DTest, ZoomBeyondTheFreeMemoryIsLoweredWithALoggedWarning)
+{
+    makeStructure(2, 2, 2);
+    Config::instance().setMode(false, false);
+    Renderer2D& r = Renderer2D::instance();
+    testing::LogCapture log;
+    // 2 voxels at 2^20 pixels each way: some 16 TB of picture. The new zoom
+    // fits the picture at once.
+    r.state().scaleShift.set(20);
+    Config::instance().setMode(true, true);
+    EXPECT_LT(r.state().scaleShift.value(), 20);
+    EXPECT_NE(log.text().find("** Warning **\n Memory Warning\n Not enough memory available"), std::string::npos)
+        << log.text();
+    r.state().scaleShift.set(0);
 }
 
 }  // namespace

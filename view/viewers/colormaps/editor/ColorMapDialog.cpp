@@ -295,6 +295,20 @@ bool ColorMapDialog::writeToMap(SettingsMap& map)
     return true;
 }
 
+void ColorMapDialog::show()
+{
+    m_readForShow = true;
+    TDialog::show();
+    m_readForShow = false;
+}
+
+void ColorMapDialog::showEvent(QShowEvent* event)
+{
+    if (!m_readForShow)
+        loadCurrentSettings();
+    TDialog::showEvent(event);
+}
+
 bool ColorMapDialog::applySettings()
 {
     if (m_settings) {

@@ -65,6 +65,7 @@ public:
     bool writeToMap(SettingsMap& map) override;
     // The colour map reloads the stored block; the 3D view redraws.
     bool applySettings() override;
+    void show() override;
 
     // 512 bars of the values in lo..hi (a value of hi in the last bar),
     // divided by the largest bar below the tallest one, or by the tallest
@@ -81,6 +82,9 @@ public slots:
 
 protected:
     QLayout* buildWidgets() override;
+    // The views' buttons show the dialog through a QDialog pointer, which
+    // passes the framework's show() by: the stored map is read here then.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void init();
@@ -89,6 +93,7 @@ private:
     Source m_source;
     bool m_withTransparency;
     TVFColorSettings* m_settings = nullptr;
+    bool m_readForShow = false;
     ContourViewState* m_contour = nullptr;
     QString m_name;
 

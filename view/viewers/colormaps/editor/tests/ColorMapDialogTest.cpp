@@ -124,6 +124,29 @@ TEST_F(ColorMapDialogTest, ShowingReadsTheStoredBlockIntoTheEditors)
     EXPECT_EQ(graph.point(1).position, 10);
 }
 
+// The pages' "Color Map ..." buttons show the dialog through a QDialog
+// pointer, and the window's entry runs it: each way it shows the stored map,
+// not the editor's own start colours.
+TEST_F(ColorMapDialogTest, DialogShownThroughAnyPointerShowsTheStoredMap)
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    ASSERT_TRUE(current.readString(QStringLiteral("Tessaro:IsosurfaceColors:NumberOfColors 2\n"
+                                                  "Tessaro:IsosurfaceColors:Color0RGB 0,0,255\n"
+                                                  "Tessaro:IsosurfaceColors:Color0Pos 0\n"
+                                                  "Tessaro:IsosurfaceColors:Color1RGB 255,0,0\n"
+                                                  "Tessaro:IsosurfaceColors:Color1Pos 1\n"
+                                                  "Tessaro:IsosurfaceColors:InterpolationMode HSV\n")));
+    TVFColorSettings settings(QStringLiteral("Tessaro:IsosurfaceColors"));
+    std::unique_ptr<QDialog> dialog(newColorDialog(settings, nullptr));
+    ASSERT_NE(dialog, nullptr);
+    dialog->show();
+    const ColorInterpolationPicker& strip = *static_cast<ColorMapDialog*>(dialog.get())->colorEditor()->strip();
+    ASSERT_EQ(strip.pointCount(), 2u);
+    EXPECT_EQ(strip.point(0).color, QColor(0, 0, 255));
+    EXPECT_EQ(strip.point(1).color, QColor(255, 0, 0));
+    dialog->hide();
+}
+
 TEST_F(ColorMapDialogTest, ContourDialogHasNoTransparencySectionRayCastDialogHas)
 {
     QWidget parent;
