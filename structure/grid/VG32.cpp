@@ -49,13 +49,16 @@ VG32::VG32(const QString& lesFileName) : PlainVoxelGrid(kVG32ClassName)
         return;
     }
     // Every value takes a digit and a separator (the last one may end the
-    // file): a file too short to hold its voxels is refused before a grid of
-    // its declared size is allocated.
+    // file). A short file leaves its unread voxels 0; but one far too short
+    // for a large declared grid is refused before the grid is allocated, so
+    // that a few bytes cannot claim gigabytes.
+    constexpr std::int64_t smallGrid = std::int64_t(1) << 20;
     const long header = std::ftell(file.get());
     std::fseek(file.get(), 0, SEEK_END);
     const long size = std::ftell(file.get());
     if (header < 0 || size < header || std::fseek(file.get(), header, SEEK_SET) != 0 ||
-        count / std::int64_t(sizeof(unsigned int)) > (std::int64_t(size - header) + 1) / 2) {
+        (count / std::int64_t(sizeof(unsigned int)) > smallGrid &&
+         count / std::int64_t(sizeof(unsigned int)) > (std::int64_t(size - header) + 1) / 2)) {
         logMessage("VG32::VG32(): '%s' is too short for its geometry size (%u, %u, %u).\n", name.constData(), nx, ny,
                    nz);
         return;

@@ -144,34 +144,4 @@ TYPED_TEST(PlainVoxelGridTest, WriteFailsWithoutDataOrWritableFolder)
 }
 
 }  // namespace
-// The text label reader takes a grid of the extents its first line gives
-// only when the file can hold that many values: a few bytes that declare
-// two billion voxels leave the grid empty instead of allocating it.
-TEST(VG32TextTest, ExtentsTheFileCannotHoldLeaveTheGridEmpty)
-{
-    struct Case {
-        const char* name;
-        const char* text;
-        std::int64_t nx;
-    };
-    const Case cases[] = {
-        {"whole.les", "2 1 2\n3 4\n5 6\n", 2},
-        {"declares-more.les", "1000000000 1 2\n0 1 0 1\n", 0},
-        {"one-short.les", "2 1 2\n3 4 5\n", 0},
-        // Room for the values, yet one missing: the unread voxel stays 0.
-        {"ends-early.les", "2 1 2\n3 4 5  \n", 2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        tessaro::testing::writeFile(tessaro::testing::testDir() / c.name, c.text);
-        const VG32 g(QString::fromStdString((tessaro::testing::testDir() / c.name).string()));
-        EXPECT_EQ(g.nx(), c.nx);
-        if (c.nx == 2) {
-            EXPECT_EQ(g.get(1, 0, 0), 5u);
-            EXPECT_EQ(g.get(0, 0, 1), 4u);
-            EXPECT_EQ(g.get(1, 0, 1), std::string(c.name) == "whole.les" ? 6u : 0u);
-        }
-    }
-}
-
 }  // namespace tessaro

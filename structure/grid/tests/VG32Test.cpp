@@ -120,6 +120,33 @@ TEST(VG32Test, FileEndingEarlyLeavesTheUnreadVoxelsZero)
     EXPECT_EQ(g.get(1, 0, 0), 0u);
 }
 
+// A few bytes that declare a billion voxels leave the grid empty instead of
+// allocating it; a short file of a small grid is read as far as it goes.
+TEST(VG32Test, LargeExtentsTheFileCannotHoldLeaveTheGridEmpty)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        std::int64_t nx;
+    };
+    const Case cases[] = {
+        {"whole.les", "2 1 2\n3 4\n5 6\n", 2},
+        {"declares-more.les", "1000000000 1 2\n0 1 0 1\n", 0},
+        {"ends-early.les", "2 1 2\n3 4 5\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(testDir() / c.name, c.text);
+        const VG32 g(pathOf(c.name));
+        EXPECT_EQ(g.nx(), c.nx);
+        if (c.nx == 2) {
+            EXPECT_EQ(g.get(1, 0, 0), 5u);
+            EXPECT_EQ(g.get(0, 0, 1), 4u);
+            EXPECT_EQ(g.get(1, 0, 1), std::string(c.name) == "whole.les" ? 6u : 0u);
+        }
+    }
+}
+
 TEST(VG32Test, ContainsOnlyCoordinatesInsideTheExtents)
 {
     const VG32 g(3, 2, 1);
