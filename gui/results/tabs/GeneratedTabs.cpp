@@ -171,7 +171,7 @@ void FiberOrientationVTab::loadSTL()
                            MsgOk, MsgOk);
         return;
     }
-    runInGui(*load, true, QString());
+    runInGui(*load, true, QStringLiteral("Filomant"));
 }
 
 }  // namespace tessaro

@@ -651,6 +651,32 @@ TEST_F(ResultTabsTest, PmaButtonsLoadTheMeshUnderTheElasticityModule)
     EXPECT_EQ(window.runs, QStringList({"begin Tensivar", "end Tensivar", "begin Tensivar", "end Tensivar"}));
 }
 
+// The same stand-in under the orientation-arrow load's name.
+class ArrowsLoadStandIn : public PmaLoadStandIn
+{
+public:
+    QString name() override { return QStringLiteral("Filomant:LoadOrientationArrows"); }
+};
+
+TEST_F(ResultTabsTest, OrientationArrowsLoadUnderTheFibreModule)
+{
+    static const CmdTableEntry standIn[] = {
+        {"Filomant:LoadOrientationArrows", [] { return static_cast<Cmd*>(new ArrowsLoadStandIn); }, false}};
+    addCommandTable(standIn, std::size(standIn));
+    PmaLoadStandIn::loaded().clear();
+    ResultPage fibres = result("Filomant:FiberParameterEstimator", "arrows", {"OrientationArrows.stl"});
+    FiberOrientationVTab tab(fibres);
+    ModuleRunWindow window;
+    QPushButton* arrows = nullptr;
+    for (QPushButton* button : tab.findChildren<QPushButton*>())
+        if (button->text() == "Load 3D Orientation Arrows")
+            arrows = button;
+    ASSERT_NE(arrows, nullptr);
+    arrows->click();
+    EXPECT_EQ(PmaLoadStandIn::loaded(), QStringList({fibres.resultFolderPath + "/OrientationArrows.stl"}));
+    EXPECT_EQ(window.runs, QStringList({"begin Filomant", "end Filomant"}));
+}
+
 TEST_F(ResultTabsTest, TwoPhaseTabsListStepsWithPressuresAndStates)
 {
     const QStringList stepFiles = {"Drainage_000004.tst", "Drainage_000012.tst", "Drainage_000016.tst",
