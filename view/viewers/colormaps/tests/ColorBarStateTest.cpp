@@ -59,6 +59,9 @@ TEST(ColorBarStateTest, RangeChecksNameTheKeyAndTheBounds)
         {[&] { bar.align.set(4); }, "Align = 4 but must be between 0 and 3!"},
         {[&] { bar.textSize.set(2); }, "TextSize = 2 but must be between 3 and 20!"},
         {[&] { bar.textSize.set(21); }, "TextSize = 21 but must be between 3 and 20!"},
+        {[&] { bar.color.set(std::vector<int>{0, 256, 0}); }, "Color[1] = 256 but must be between 0 and 255!"},
+        {[&] { bar.background.set(std::vector<int>{-1, 0, 0}); },
+         "Background[0] = -1 but must be between 0 and 255!"},
     };
     for (const Case& c : cases) {
         ColorBarState fresh(2);
