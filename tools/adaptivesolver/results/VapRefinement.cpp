@@ -36,7 +36,9 @@ std::string keyValueLines(const SettingsNode& node)
     std::string text;
     for (const auto& child : node.children()) {
         const std::size_t blanks = child->name().size() < 40 ? 40 - child->name().size() : 1;
-        text += child->name() + std::string(blanks, ' ') + child->nodeValue() + "\r\n";
+        // The rewritten header ends its lines with a single line feed, as
+        // every header reader of the system accepts.
+        text += child->name() + std::string(blanks, ' ') + child->nodeValue() + "\n";
     }
     return text;
 }

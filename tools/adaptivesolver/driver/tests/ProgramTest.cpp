@@ -1489,8 +1489,8 @@ TEST_F(RamixProgramTest, WriteStructurePicturesTheCellsAndRefinesTheField)
     }
     ASSERT_EQ(plain.size(), 2048u + 16u * 4096u);
     ASSERT_EQ(refined.size(), 2048u + 16u * 64u * 4096u);
-    EXPECT_NE(refined.find("Nx                                      64\r\n"), std::string::npos);
-    EXPECT_NE(refined.find("Image1:Grids                            center,center,center\r\n"), std::string::npos);
+    EXPECT_NE(refined.find("Nx                                      64\n"), std::string::npos);
+    EXPECT_NE(refined.find("Image1:Grids                            center,center,center\n"), std::string::npos);
     const auto value = [](const std::string& file, std::size_t index) {
         float v = 0.0f;
         std::memcpy(&v, file.data() + 2048 + 4 * index, 4);

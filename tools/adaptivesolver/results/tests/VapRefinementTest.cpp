@@ -18,10 +18,14 @@ namespace {
 using tessaro::testing::readFile;
 using tessaro::testing::writeFile;
 
-std::string line(const std::string& key, const std::string& value)
+// Source headers end their lines with CR LF, as the solver writes them; the
+// refined header is rewritten with single line feeds.
+std::string line(const std::string& key, const std::string& value, const char* end = "\r\n")
 {
-    return key + std::string(40 - key.size(), ' ') + value + "\r\n";
+    return key + std::string(40 - key.size(), ' ') + value + end;
 }
+
+std::string refinedLine(const std::string& key, const std::string& value) { return line(key, value, "\n"); }
 
 // A 3 x 2 x 2 file of header length 2048 whose values are all distinct:
 // cell c (x fastest) has velocity (c, 100 + c, 200 + c) and pressure
@@ -71,14 +75,15 @@ TEST(VapRefinementTest, EveryCellBecomesSixtyFourCopiesUnderAFourFoldHeader)
     ASSERT_EQ(file.size(), 2048u + 16u * 12u * 64u);
     EXPECT_FALSE(std::filesystem::exists("flow.vap.tmp"));
     const std::string header = file.substr(0, file.find('\0'));
-    const std::string first =
-        line("TufVersion", "VAP1") + line("HeaderLength", "2048") + line("Nx", "12") + line("Ny", "8");
+    const std::string first = refinedLine("TufVersion", "VAP1") + refinedLine("HeaderLength", "2048") +
+                              refinedLine("Nx", "12") + refinedLine("Ny", "8");
     EXPECT_EQ(header.substr(0, first.size()), first);
-    EXPECT_NE(header.find(line("Nz", "8") + line("VoxelLength", "1e-06,1e-06,1e-06") +
-                          line("Image1:Grids", "center,center,center")),
+    EXPECT_NE(header.find(refinedLine("Nz", "8") + refinedLine("VoxelLength", "1e-06,1e-06,1e-06") +
+                          refinedLine("Image1:Grids", "center,center,center")),
               std::string::npos)
         << header;
-    EXPECT_NE(header.find(line("Image2:Grids", "center")), std::string::npos);
+    EXPECT_NE(header.find(refinedLine("Image2:Grids", "center")), std::string::npos);
+    EXPECT_EQ(header.find('\r'), std::string::npos) << header;
     std::vector<float> values((file.size() - 2048) / 4);
     std::memcpy(values.data(), file.data() + 2048, values.size() * 4);
     for (int z = 0; z < 8; ++z) {
