@@ -167,8 +167,8 @@ bool openVapRestart(TufFile& tuf, std::FILE*& file, const std::string& fileName,
     if (run.mirrorDomain >= 1 && run.mirrorDomain <= 3)
         expected[static_cast<std::size_t>(run.mirrorDomain - 1)] *= 2;
     if (expected != current) {
-        logError("Error reading %s: found nx=%d ny=%d nz=%d in file, but expected nx=%d ny=%d nz=%d.\n",
-                 fileName.c_str(), static_cast<int>(stored[0]), static_cast<int>(stored[1]),
+        logError("%sError reading %s: found nx=%d ny=%d nz=%d in file, but expected nx=%d ny=%d nz=%d.\n",
+                 run.extentsMessagePrefix.c_str(), fileName.c_str(), static_cast<int>(stored[0]), static_cast<int>(stored[1]),
                  static_cast<int>(stored[2]), static_cast<int>(current[0]), static_cast<int>(current[1]),
                  static_cast<int>(current[2]));
         return false;

@@ -39,6 +39,9 @@ struct RestartRun
     bool addInletOut = false;
     std::uint64_t inletLength = 0;
     std::uint64_t outletLength = 0;
+    // Put before the extents fault; the distributed reader's text begins
+    // with the number of the reading process.
+    std::string extentsMessagePrefix;
 };
 
 // Scales for reading restart fields written by a run with pressure

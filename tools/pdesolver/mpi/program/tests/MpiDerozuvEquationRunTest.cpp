@@ -109,6 +109,8 @@ TEST(MpiDerozuvEquationRunTest, FieldFileEqualsTheSerialOne)
         for (const char* line : {"] Warning: l1 and l2 are limited to 1500!\n", "] Center correction d = ",
                                  "]    Boundary offset l1 = ", "]    Boundary offset l2 = "})
             EXPECT_NE(log.find(line), std::string::npos) << line;
+        // The four field layers' writes in the profiling table.
+        EXPECT_NE(log.find("[DEBUG] >>> OverlapVolume<T>::write() "), std::string::npos);
         EXPECT_NE(tessaro::testing::readFile(fs::path(serialFolder) / "run.log")
                       .find("] Warning: _l1 and _l2 are limited to 1500!\n"),
                   std::string::npos);

@@ -537,8 +537,10 @@ TEST(MpiSimpleEquationRunTest, UnusableRestartEndsEveryProcessWithTheSerialText)
         EXPECT_EQ(runInFolder(folder), 1);
         if (worldRank() == 0) {
             // The text set's faults come through the collective check.
-            const std::string expected =
-                std::string(c.name) == "text-set" ? "Proc 0 error: " + serialText + "\n" : serialText;
+            // The extents fault names the reading process first.
+            const std::string expected = std::string(c.name) == "text-set" ? "Proc 0 error: " + serialText + "\n"
+                                         : std::string(c.name) == "extents" ? "0 " + serialText
+                                                                            : serialText;
             EXPECT_EQ(tessaro::testing::readFile(fs::path(folder) / "error.txt"), expected);
         }
     }
