@@ -74,27 +74,45 @@ bool runLimits(const KeyWordsTessaro& keywords, const StopEnvironment& env)
     return false;
 }
 
+// The Simple tests add a point (iteration, relative error) to the graph of
+// their channel; the Stress and Divergence tests move the bar alone.
+void progressLine(bool points, int percent, int i, double rel)
+{
+    if (points)
+        Field::logProgressPoint(percent, i, rel);
+    else
+        Field::logProgressPercent(percent);
+}
+
+void subProgressLine(bool points, int percent, int i, double rel)
+{
+    if (points)
+        Field::logSubProgressPoint(percent, i, rel);
+    else
+        Field::logSubProgressPercent(percent);
+}
+
 }  // namespace
 
 namespace {
 
 // The progress of a time-step test that passed (true) or, unsatisfied, of
 // iteration 0 or of a later one with the fraction phi.
-void stepProgressSatisfied(const KeyWordsTessaro& keywords, int n, int i, double rel)
+void stepProgressSatisfied(const KeyWordsTessaro& keywords, int n, int i, double rel, bool points)
 {
     const bool wem = keywords.getWriteEffectiveMatrix();
     const int L = keywords.getNumberOfLoadCasesWithThermal();
     const int T = std::max(1, keywords.getNumberOfTimeSteps());
     if (keywords.isTimeStepTypeNone()) {
-        Field::logProgressPoint(wem ? 90 / (L + 1) + 5 : 95, i, rel);
+        progressLine(points, wem ? 90 / (L + 1) + 5 : 95, i, rel);
     } else {
         const int p = wem ? ((n * (L + 1) + 1) * 90) / ((L + 1) * T) : ((n + 1) * 90) / T;
-        Field::logProgressPoint(p + 5, i, rel);
+        progressLine(points, p + 5, i, rel);
         Field::logSubProgressPercent(100);
     }
 }
 
-void stepProgressUnsatisfied(const KeyWordsTessaro& keywords, int n, int i, double rel, double phi)
+void stepProgressUnsatisfied(const KeyWordsTessaro& keywords, int n, int i, double rel, double phi, bool points)
 {
     const bool wem = keywords.getWriteEffectiveMatrix();
     const int L = keywords.getNumberOfLoadCasesWithThermal();
@@ -102,14 +120,14 @@ void stepProgressUnsatisfied(const KeyWordsTessaro& keywords, int n, int i, doub
     const bool single = keywords.isTimeStepTypeNone();
     if (i == 0) {
         if (single) {
-            Field::logProgressPoint(5, 0, rel);
+            progressLine(points, 5, 0, rel);
         } else {
             const int p = wem ? n * (L + 1) * 90 / ((L + 1) * T) : n * 90 / T;
-            Field::logProgressPoint(p + 5, 0, rel);
+            progressLine(points, p + 5, 0, rel);
             Field::logSubProgressPercent(0);
         }
     } else if (single) {
-        Field::logProgressPoint(wem ? truncated(double(90 / (L + 1)) * phi + 5) : truncated(90 * phi + 5), i, rel);
+        progressLine(points, wem ? truncated(double(90 / (L + 1)) * phi + 5) : truncated(90 * phi + 5), i, rel);
     } else {
         Field::logSubProgressPercent(truncated(100 * phi));
     }
@@ -148,14 +166,15 @@ bool stepChangeTest(double measure, const KeyWordsTessaro& keywords, int n, int 
     const bool nr = keywords.getLinearizeWithNR();
     if (!(e > tol * d)) {
         if (!nr)
-            stepProgressSatisfied(keywords, n, i, rel);
+            stepProgressSatisfied(keywords, n, i, rel, !watchedMeasure);
         return true;
     }
     if (i == 0)
         s.firstError = e;
     if (!nr)
         stepProgressUnsatisfied(keywords, n, i, rel,
-                                progressFraction(e, s.firstError, tol * d, i, keywords.getMaxIter()));
+                                progressFraction(e, s.firstError, tol * d, i, keywords.getMaxIter()),
+                                !watchedMeasure);
     return stepLimits(keywords, i, env);
 }
 
@@ -193,6 +212,7 @@ struct LoadCaseProgress
     int& c;
     bool zeroForm;
     int n;
+    bool points;
     int L = std::max(1, keywords.getNumberOfLoadCasesWithThermal());
     int T = std::max(1, keywords.getNumberOfTimeSteps());
     bool single = keywords.isTimeStepTypeNone();
@@ -212,10 +232,10 @@ struct LoadCaseProgress
         if (counting())
             ++c;
         if (single) {
-            Field::logProgressPoint(singlePercent(), i, rel);
+            progressLine(points, singlePercent(), i, rel);
         } else {
-            Field::logProgressPoint(stepPercent() + 5, i, rel);
-            Field::logSubProgressPoint(100, i, rel);
+            progressLine(points, stepPercent() + 5, i, rel);
+            subProgressLine(points, 100, i, rel);
         }
         return true;
     }
@@ -225,17 +245,17 @@ struct LoadCaseProgress
             return;
         if (i == 0) {
             if (single) {
-                Field::logProgressPoint(singlePercent(), 0, rel);
+                progressLine(points, singlePercent(), 0, rel);
             } else {
-                Field::logProgressPoint(stepPercent() + 5, 0, rel);
-                Field::logSubProgressPoint(0, 0, rel);
+                progressLine(points, stepPercent() + 5, 0, rel);
+                subProgressLine(points, 0, 0, rel);
             }
         } else if (single) {
-            Field::logProgressPoint(zeroForm ? truncated(double(90 / L) * (phi + c) + 5)
+            progressLine(points, zeroForm ? truncated(double(90 / L) * (phi + c) + 5)
                                              : truncated(double(90 / (L + 1)) * (phi + c + 1) + 5),
                                     i, rel);
         } else {
-            Field::logSubProgressPoint(truncated(100 * phi), i, rel);
+            subProgressLine(points, truncated(100 * phi), i, rel);
         }
     }
     bool limits(int i, const StopEnvironment& env)
@@ -269,7 +289,8 @@ bool loadCaseChangeTest(double measure, const KeyWordsTessaro& keywords, int& c,
     else
         rel = reportChange(e, d, i, env, watchedMeasure);
     const double tol = keywords.getConvergenceCriterion();
-    LoadCaseProgress progress{keywords, c, !zeroLoadSuppressed && keywords.isMacroscopicLoadZero(), n};
+    LoadCaseProgress progress{keywords, c, !zeroLoadSuppressed && keywords.isMacroscopicLoadZero(), n,
+                              !watchedMeasure};
     if (!(e > tol * d) || !(d > 1e-16))
         return progress.satisfied(i, rel);
     if (i == 0)
@@ -296,12 +317,16 @@ bool divergenceCore(double residuum, double meanChange, const KeyWordsTessaro& k
         s.reference = std::fabs(residuum);
     // A zero reference (a field already in equilibrium) reads as no change.
     const double rel = s.reference == 0.0 && h == 0.0 ? 0.0 : h / std::fabs(s.reference);
+    const double tol = keywords.getConvergenceCriterion();
+    // The set-up call prints no error line; its result is not used, but an
+    // unsettled residuum already starts the bar where the solve begins.
     if (i == -1) {
         if (!std::isfinite(residuum))
             fatalInputError(kMeasureNotANumber);
+        if (h > tol * s.reference)
+            unsatisfied(rel, progressFraction(h, s.reference, tol * s.reference, i, keywords.getMaxIter()));
         return false;
     }
-    const double tol = keywords.getConvergenceCriterion();
     // Until the mean has settled the line shows the larger change; the mean
     // of the first check has nothing to compare with.
     const bool meanSettled = !(meanChange > tol);
@@ -483,12 +508,12 @@ bool stepDivergenceTest(double r, double change, const KeyWordsTessaro& keywords
         r, change, keywords, i, s, env,
         [&](double rel) {
             if (!nr)
-                stepProgressSatisfied(keywords, n, i, rel);
+                stepProgressSatisfied(keywords, n, i, rel, false);
             return true;
         },
         [&](double rel, double phi) {
             if (!nr)
-                stepProgressUnsatisfied(keywords, n, i, rel, phi);
+                stepProgressUnsatisfied(keywords, n, i, rel, phi, false);
         },
         [&] { return stepLimits(keywords, i, env); }, fixedReference);
 }
@@ -497,7 +522,7 @@ bool loadCaseDivergenceTest(double r, double change, const KeyWordsTessaro& keyw
                             bool zeroLoadSuppressed, int n, int i, DivergenceStores& s, const StopEnvironment& env,
                             double fixedReference = 0.0)
 {
-    LoadCaseProgress progress{keywords, c, !zeroLoadSuppressed && keywords.isMacroscopicLoadZero(), n};
+    LoadCaseProgress progress{keywords, c, !zeroLoadSuppressed && keywords.isMacroscopicLoadZero(), n, false};
     return divergenceCore(
         r, change, keywords, i, s, env, [&](double rel) { return progress.satisfied(i, rel); },
         [&](double rel, double phi) { progress.unsatisfied(i, rel, phi); }, [&] { return progress.limits(i, env); },

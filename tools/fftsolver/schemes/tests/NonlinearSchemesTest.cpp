@@ -1053,9 +1053,9 @@ TEST_F(NonlinearSchemesTest, LoadCaseCorrectionsUnderEveryConvergenceNormMeetThe
                                                    0, env, cg ? conjugate : CorrectionSolve{}));
             EXPECT_EQ(count, 4);
             EXPECT_EQ(withoutInnerLimits(err.str()), "");
-            // The Newton solve's own lines carry a percent alone, the tests' an iteration too.
-            EXPECT_TRUE(std::regex_search(progress.str(), std::regex("###PROGRESS### [0-9]+ [0-9]+ ")))
-                << progress.str();
+            // Under these norms the Newton solve's lines and the tests' carry a percent alone.
+            EXPECT_TRUE(std::regex_search(progress.str(), std::regex("###PROGRESS### [0-9]+\n"))) << progress.str();
+            EXPECT_FALSE(std::regex_search(progress.str(), std::regex("PROGRESS### [0-9]+ "))) << progress.str();
             for (std::uint64_t i = 0; i < 8; ++i) {
                 const auto a = solved->grid.strainAt(*field, i, 1, 0);
                 const auto b = fixed->grid.strainAt(*reference, i, 1, 0);

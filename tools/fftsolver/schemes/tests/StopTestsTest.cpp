@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -367,6 +368,53 @@ TEST_F(StopTestsTest, DivergenceOfADisposableCopyNeedsNoFile)
     }
     // The second measure was not the cached first one.
     EXPECT_GT(std::fabs(references[1] - references[0]), 1e-3 * references[0]);
+}
+
+// The Divergence test moves the bar without adding graph points, and its
+// set-up call (iteration -1) prints no error line but starts the bar while
+// the residuum is unsettled.
+TEST_F(StopTestsTest, DivergenceProgressCarriesThePercentAlone)
+{
+    const auto keywords = keywordsOf("input:Solution:ConvergenceNorm SimpleAndDivergence\n");
+    SchemeGrid grid(4, 3, 2);
+    layerAlongX(grid, 2);
+    grid.laws.push_back(isotropic(10.0, 0.3));
+    grid.laws.push_back(isotropic(1.0, 0.2));
+    grid.finish(*keywords);
+    auto field = grid.field(*keywords);
+    for (std::uint64_t i = 0; i < 4; ++i)
+        for (std::uint64_t j = 0; j < 3; ++j)
+            for (std::uint64_t k = 0; k < 2; ++k)
+                for (std::uint64_t c = 0; c < 6; ++c)
+                    field->valueAt(0, c, i, j, k) =
+                        0.01 * double(c == 0) + 1e-3 * std::sin(double(c) + 2.0 * double(i) - double(j + k));
+
+    const std::string parked = "parked.zuz";
+    env.solutionFile = [&](int) { return parked; };
+    DivergenceStores stores;
+    clear();
+    EXPECT_FALSE(divergenceStopTest(*field, grid.context, *keywords, 0, -1, stores, env));
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(progress.str(), "###PROGRESS### 5\n");
+    EXPECT_GT(stores.reference, 0.0);
+    // The same residuum again: no change, the test passes at 95.
+    clear();
+    EXPECT_TRUE(divergenceStopTest(*field, grid.context, *keywords, 0, 0, stores, env));
+    EXPECT_EQ(out.str(), " - relative Error Divergence = 0\n");
+    EXPECT_EQ(progress.str(), "###PROGRESS### 95\n");
+
+    // The load-case form: the same shape of lines, set-up call included.
+    int finished = 0;
+    DivergenceStores caseStores;
+    clear();
+    EXPECT_FALSE(divergenceStopTestLoadCase(*field, grid.context, *keywords, finished, false, 0, -1, caseStores, env, 0));
+    EXPECT_EQ(out.str(), "");
+    EXPECT_TRUE(std::regex_match(progress.str(), std::regex("###PROGRESS### [0-9]+\n"))) << progress.str();
+    clear();
+    EXPECT_TRUE(divergenceStopTestLoadCase(*field, grid.context, *keywords, finished, false, 0, 0, caseStores, env, 0));
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(std::regex_match(progress.str(), std::regex("###PROGRESS### [0-9]+\n"))) << progress.str();
+    std::filesystem::remove(parked);
 }
 
 // Measured in a scratch field, the field itself is not touched (values and
