@@ -3,6 +3,8 @@
 #include "app/commands/Cmd.h"
 #include "app/viewcommands/ViewOptions.h"
 
+#include <functional>
+
 namespace tessaro {
 
 // "Tessaro:OutputOptions": pushes the view options into the views (and, in
@@ -26,6 +28,11 @@ public:
         options.write(map, getRelease());
         return true;
     }
+
+    // The main window's share of the options (its component statistics),
+    // run after the views took theirs. None installed (command-line mode):
+    // nothing.
+    static void setWindowStep(std::function<void(const ViewOptions&)> step);
 
     ViewOptions options;
 };

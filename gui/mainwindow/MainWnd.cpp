@@ -9,6 +9,7 @@
 #include "app/generalcommands/SaveCmd.h"
 #include "app/generalcommands/SaveTUFAsRAWCmd.h"
 #include "app/generalcommands/SaveTriangulationCmd.h"
+#include "app/generalcommands/SceneExportHost.h"
 #include "structure/fields/VolumeField.h"
 #include "structure/fields/commands/LoadVolumeFieldCmd.h"
 #include "structure/grid/ops/VGOperations.h"
@@ -272,6 +273,7 @@ MainWnd::MainWnd()
         if (index >= 0 && index < 3)
             Renderer3D::instance().structure.setRenderer(QString::fromLatin1(names[index]));
     }
+    m_built = true;
 }
 
 MainWnd::~MainWnd()
@@ -324,6 +326,10 @@ void MainWnd::createViewArea()
     ViewDialog::setComponentCountReset([guarded] {
         if (guarded)
             guarded->componentCount = -1;
+    });
+    outCmd::setWindowStep([guarded](const ViewOptions& options) {
+        if (guarded)
+            guarded->applyViewOptions(options);
     });
     m_macroExeDialog = new MacroExeDialog(this);
     m_videoDialog = new VideoDialog(this);
@@ -689,7 +695,7 @@ void MainWnd::createToolBars()
     m_mainToolBar->addSeparator();
     m_mainToolBar->addAction(m_show2D);
     m_mainToolBar->addAction(m_show3D);
-    m_viewStatusMenu = new ViewStatusMenu(QStringLiteral("Save / Load View Status"), this);
+    m_viewStatusMenu = new ViewStatusMenu(QStringLiteral("View Status Settings"), this);
     m_viewStatusButton = menuButton(m_viewStatusMenu, ":/ViewSettingsIcon", "Save / Load View Status");
     m_mainToolBar->addWidget(m_viewStatusButton);
     m_mainToolBar->addSeparator();
@@ -1038,6 +1044,33 @@ std::shared_ptr<ComponentGraph> MainWnd::makeComponentGraph()
         return nullptr;
     return std::make_shared<ComponentGraph>(*vg, structurePoreIDs(), !componentPerMaterial, componentPeriodicX,
                                             componentPeriodicY, componentPeriodicZ, componentConnectivity);
+}
+
+void MainWnd::applyViewOptions(const ViewOptions& options)
+{
+    componentCount = -1;
+    componentCountEnabled = options.countComponents3d;
+    sliceComponentCountEnabled = options.countComponents2d;
+    poreSpaceAsOneComponent = options.countPoreOnce;
+    componentPeriodicX = options.periodic[0];
+    componentPeriodicY = options.periodic[1];
+    componentPeriodicZ = options.periodic[2];
+    componentPerMaterial = options.componentMode == 1;
+    componentConnectivity = options.neighbourhoodMode();
+    if (componentCountEnabled) {
+        if (auto graph = makeComponentGraph()) {
+            std::uint64_t bytes = 0;
+            graph->build(false, &bytes);
+            logMessage("component graph memory used: %4.1fMiB\n", double(bytes) / 1024.0 / 1024.0);
+            componentCount = countOf(*graph, componentPerMaterial, poreSpaceAsOneComponent);
+        }
+    }
+    if (sliceComponentCountEnabled)
+        update2DStats(0);
+    // The stored options also arrive while the window is still being built;
+    // the views are set up once it is.
+    if (m_built)
+        updateView();
 }
 
 void MainWnd::setStructureItemsEnabled(bool enabled)
@@ -1523,6 +1556,13 @@ bool MainWnd::saveTUFAsRaw()
 
 bool MainWnd::saveSTLAs()
 {
+    // Asked before the file dialog, so nobody names a file that stays unwritten.
+    SceneExportHost* host = SceneExportHost::instance();
+    if (!host || host->triangulation().empty()) {
+        messageBoxWarning(this, QStringLiteral("Warning"), QStringLiteral("You need a triangulation in memory to do this."),
+                          MsgOk, MsgOk);
+        return false;
+    }
     const QString name = selectSaveFileName(QStringLiteral("Save Triangulation"),
                                             QStringLiteral("STL (*.stl);;") + QStringLiteral("VRML (*.wrl);;")
                                                 + QStringLiteral("OBJ (*.obj);;"),

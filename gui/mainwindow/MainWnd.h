@@ -27,6 +27,7 @@ class ColorsDialog;
 class EditDialog;
 class VideoDialog2016;
 class ComponentGraph;
+class ViewOptions;
 class LastProjDirMenu;
 class MacroExeDialog;
 class SessionMacroDialog;
@@ -152,6 +153,9 @@ public:
 
     int getCurrentView() const;
     std::shared_ptr<ComponentGraph> makeComponentGraph();
+    // The view options' component settings; recounts the 3D components when
+    // counting is on and refreshes both views' statistics.
+    void applyViewOptions(const ViewOptions& options);
 
 public slots:
     void quit();
@@ -362,6 +366,7 @@ private:
     QToolButton* m_videoButton = nullptr;
     QToolButton* m_viewStatusButton = nullptr;
     ViewStatusMenu* m_viewStatusMenu = nullptr;
+    bool m_built = false;
     RenderMenu* m_renderMenu = nullptr;
     LastProjDirMenu* m_projectMenu = nullptr;
     RemoteDialogRunner m_remoteRunner;

@@ -174,6 +174,8 @@ TEST_F(WindowShellTest, StartupFillsTheViewControlsAndHandsThemTheStatistics)
     // The saved view states: a submenu of View and the tool button's menu.
     ASSERT_NE(window->viewStatusMenu(), nullptr);
     EXPECT_EQ(window->viewStatusButton()->menu(), window->viewStatusMenu());
+    EXPECT_EQ(window->viewStatusMenu()->title(), "View Status Settings");
+    EXPECT_EQ(window->viewStatusButton()->toolTip(), "Save / Load View Status");
     EXPECT_TRUE(window->viewStatusButton()->isEnabled());
     QMenu* view = window->menuBar()->actions()[3]->menu();
     EXPECT_TRUE(view->actions().contains(window->viewStatusMenu()->menuAction()));

@@ -1,6 +1,8 @@
 #include "gui/mainwindow/MainWnd.h"
 
 #include "app/commands/tests/CmdTestSupport.h"
+#include "app/viewcommands/OutputOptionsCmd.h"
+#include "core/startup/tests/LogCapture.h"
 #include "core/startup/MessageBox.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "generators/processing/dialogs/EditDialog.h"
@@ -335,6 +337,61 @@ TEST_F(MainWndTest, ComponentCountIsComputedOnlyWhenEnabled)
     EXPECT_EQ(control->components2D()->text(), QStringLiteral("4"));
     control->update2DStats(true, true);
     EXPECT_EQ(control->components2D()->text(), QStringLiteral("3"));
+    TS::instance().deleteVG();
+}
+
+TEST_F(MainWndTest, ViewOptionsCarryTheComponentSettingsAndRecount)
+{
+    MainWnd window;
+    ConstituentMaterial pore;
+    pore.materialType = 0;
+    ConstituentMaterial solid;
+    solid.materialType = 1;
+    auto vg = std::make_unique<VG>();
+    vg->resize(6, 1, 1);
+    // Pore 0 | solid 1-2 | pore 3 | solid 4 | pore 5: the outer pores join
+    // only across the periodic x border.
+    for (int x : {1, 2, 4})
+        vg->set(x, 0, 0, 1);
+    TS::instance().setVG(std::move(vg), 1e-6);
+    TS::instance().setConstituentMaterials(std::vector<ConstituentMaterial>{pore, solid});
+
+    outCmd options;
+    options.options.countComponents3d = true;
+    options.options.countComponents2d = true;
+    options.options.countPoreOnce = false;
+    options.options.periodic[0] = true;
+    options.options.neighbourhood[0] = false;
+    options.options.neighbourhood[2] = true;
+    {
+        testing::LogCapture log;
+        EXPECT_TRUE(options.run());
+        EXPECT_TRUE(log.qtext().contains("component graph memory used: ")) << log.text();
+    }
+    EXPECT_TRUE(window.componentCountEnabled);
+    EXPECT_TRUE(window.sliceComponentCountEnabled);
+    EXPECT_FALSE(window.poreSpaceAsOneComponent);
+    EXPECT_TRUE(window.componentPeriodicX);
+    EXPECT_FALSE(window.componentPeriodicY);
+    EXPECT_EQ(window.componentConnectivity, 2);
+    EXPECT_EQ(window.componentCount, 4);
+
+    options.options.periodic[0] = false;
+    EXPECT_TRUE(options.run());
+    EXPECT_EQ(window.componentCount, 5);
+    options.options.countPoreOnce = true;
+    EXPECT_TRUE(options.run());
+    EXPECT_EQ(window.componentCount, 3);
+
+    // Counting switched off: the count is unknown and nothing is built.
+    options.options.countComponents3d = false;
+    {
+        testing::LogCapture log;
+        EXPECT_TRUE(options.run());
+        EXPECT_FALSE(log.qtext().contains("component graph memory used")) << log.text();
+    }
+    EXPECT_FALSE(window.componentCountEnabled);
+    EXPECT_EQ(window.componentCount, -1);
     TS::instance().deleteVG();
 }
 

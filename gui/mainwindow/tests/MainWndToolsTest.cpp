@@ -1,6 +1,7 @@
 #include "gui/mainwindow/MainWnd.h"
 
 #include "app/commands/tests/CmdTestSupport.h"
+#include "app/generalcommands/SceneExportHost.h"
 #include "core/results/ResultInfo.h"
 #include "core/startup/tests/ScriptedFileDialogs.h"
 #include "core/startup/tests/LogCapture.h"
@@ -200,6 +201,42 @@ TEST_F(MainWndToolsTest, NewStructureDropsTheShownMeshes)
     EXPECT_EQ(drawable.meshList().size(), 0u);
     EXPECT_FALSE(Renderer3D::instance().stl.isShown());
     EXPECT_FALSE(window.action("Delete STL")->isEnabled());
+}
+
+// A 3D view as the export commands see it: only its triangulation matters.
+class TriangulationHost : public SceneExportHost
+{
+public:
+    bool writeSceneInclude(const QString&) override { return false; }
+    Triangulation& triangulation() override { return parts; }
+    int materialColor(int, int) const override { return 0; }
+    Triangulation parts;
+};
+
+TEST_F(MainWndToolsTest, SavingATriangulationNeedsOneInTheView)
+{
+    MainWnd window;
+    testing::ScriptedFileDialogs files;
+    BoxLog boxes;
+    const QString warning = BoxLog::box("Warning", "Warning", "You need a triangulation in memory to do this.");
+    TriangulationHost host;
+    // No view, then a view without parts: the warning, and no file is asked.
+    for (SceneExportHost* installed : {static_cast<SceneExportHost*>(nullptr), static_cast<SceneExportHost*>(&host)}) {
+        SceneExportHost::install(installed);
+        boxes.clear();
+        EXPECT_FALSE(window.saveSTLAs());
+        EXPECT_EQ(boxes.text(), warning);
+        EXPECT_TRUE(files.asked().isEmpty());
+    }
+    // With a part the file dialog comes; cancelling it ends quietly.
+    STLmesh<double> soup;
+    soup.addTriangle(Triangle<double>(Vec3<double>(0, 0, 0), Vec3<double>(1, 0, 0), Vec3<double>(0, 1, 0)), -1);
+    host.parts.push_back(std::make_unique<STMesh<double>>(soup));
+    boxes.clear();
+    EXPECT_FALSE(window.saveSTLAs());
+    EXPECT_EQ(boxes.text(), "");
+    EXPECT_EQ(files.asked(), QStringList({"Save Triangulation|STL (*.stl);;VRML (*.wrl);;OBJ (*.obj);;"}));
+    SceneExportHost::install(nullptr);
 }
 
 TEST_F(MainWndToolsTest, MeshCheckUsesTheShownMeshesElseAsksForAFile)
