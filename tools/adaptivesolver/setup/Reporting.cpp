@@ -50,6 +50,10 @@ bool reportWarning(bool failed, const std::string& message)
     }
     std::lock_guard<std::mutex> lock(reportMutex());
     std::cout << ("Warning: " + message + "!\n") << std::flush;
+    // Nor is a deck or input named "warning.txt" appended to.
+    if (isKeptRunFile("warning.txt")) {
+        return true;
+    }
     std::ofstream file("warning.txt", std::ios::out | std::ios::app);
     file << message << "\n" << std::flush;
     return true;

@@ -1,5 +1,6 @@
 #include "tools/adaptivesolver/setup/Reporting.h"
 
+#include "core/TSUtilityLib/RunFilePaths.h"
 #include "core/testsupport/TestDir.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,18 @@ TEST(ReportingTest, WarningsAppendLines)
     EXPECT_TRUE(reportWarning(true, "a"));
     EXPECT_TRUE(reportWarning(true, "b"));
     EXPECT_EQ(readFile("warning.txt"), "earlier\na\nb\n");
+}
+
+// A run file of that name (a structure, say) is not written into.
+TEST(ReportingTest, WarningsLeaveAKeptFileOfTheirNameAlone)
+{
+    writeFile("warning.txt", "structure bytes");
+    keepRunFile("warning.txt");
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(reportWarning(true, "a"));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Warning: a!\n");
+    clearKeptRunFiles();
+    EXPECT_EQ(readFile("warning.txt"), "structure bytes");
 }
 
 TEST(ReportingTest, ConcurrentReportsKeepWholeLines)
