@@ -81,6 +81,8 @@ void SkeletonGraph::build()
     progress.pop();
 
     simplify("Simplifying graph (pass 2)");
+    // Recolours the structure by edge and writes "fiber_directions.vap".
+    writeFiberDirections();
 }
 
 void SkeletonGraph::simplify(const char* title)

@@ -22,7 +22,9 @@ class VG;
 // core's analytic objects and announces a structure change), makes every
 // skeleton voxel a node and every 26-adjacent pair an edge, then merges chains
 // of degree-2 nodes, collapses edges of fewer than 4 interior voxels that are
-// not isolated pieces (spurs, junction clusters) and merges chains again.
+// not isolated pieces (spurs, junction clusters) and merges chains again;
+// last it writes the fibre direction field (writeFiberDirections), which
+// recolours the structure grid by edge.
 // One node and one edge per skeleton voxel before the simplification; lookups
 // are ordered-map lookups. One thread; the thinning inside runs in parallel.
 // Edges are ordered by the order they were made in, so a build gives the same

@@ -157,9 +157,10 @@ TEST(SkeletonGraphTest, RendersEdgesOfAtLeastTheMinimumLength)
     const auto nineteen = graph.renderEdges(19);
     nineteen->gatherStatistics();
     EXPECT_EQ(nineteen->voxelCount(-1), 0u);
-    // The structure itself is untouched by the build.
+    // The build's last step recolours the structure by edge: the line's
+    // only edge has label 1, material 2.
     vg.gatherStatistics();
-    EXPECT_EQ(vg.voxelCount(1), 20u);
+    EXPECT_EQ(vg.voxelCount(2), 20u);
 }
 
 TEST(SkeletonGraphTest, EmptyStructureGivesAnEmptyGraphAndDropsTheCoreObjects)
@@ -192,6 +193,7 @@ std::vector<std::array<float, 3>> readDirections(const VG& vg, QByteArray* heade
 TEST(SkeletonGraphTest, FibreDirectionsFollowTheEdgeOfEachVoxel)
 {
     TS::instance();
+    QFile::remove("fiber_directions.vap");
     // A line of 20 along x and a separate pair whose edge has no interior.
     VG vg = grid(22, 8, 3, [](int x, int y, int z) {
         return z == 1 && ((y == 2 && x >= 1 && x <= 20) || (y == 6 && (x == 3 || x == 4))) ? 1 : 0;
@@ -207,7 +209,6 @@ TEST(SkeletonGraphTest, FibreDirectionsFollowTheEdgeOfEachVoxel)
             lineLabel = position;
     }
     ASSERT_EQ(graph.edges().size(), 2u);
-    graph.writeFiberDirections();
     QByteArray header;
     const auto records = readDirections(vg, &header);
     const QList<QByteArray> lines = header.left(header.indexOf('\0')).split('\n');
@@ -240,12 +241,12 @@ TEST(SkeletonGraphTest, FibreDirectionsFollowTheEdgeOfEachVoxel)
 TEST(SkeletonGraphTest, FibreLabelsCycleThroughFifteenMaterials)
 {
     TS::instance();
+    QFile::remove("fiber_directions.vap");
     // Sixteen separate lines of 8 voxels: labels 1 to 16.
     VG vg = grid(10, 33, 3, [](int x, int y, int z) { return z == 1 && y % 2 == 1 && x >= 1 && x <= 8 ? 1 : 0; });
     SkeletonGraph graph(vg);
     graph.build();
     ASSERT_EQ(graph.edges().size(), 16u);
-    graph.writeFiberDirections();
     vg.gatherStatistics();
     // Labels 1 to 14 give 2 to 15, 15 gives 1 and 16 gives 2 again.
     EXPECT_EQ(vg.voxelCount(2), 16u);
@@ -259,10 +260,10 @@ TEST(SkeletonGraphTest, FibreLabelsCycleThroughFifteenMaterials)
 TEST(SkeletonGraphTest, FibreDirectionsOfAStructureWithoutEdgesAreZero)
 {
     TS::instance();
+    QFile::remove("fiber_directions.vap");
     VG vg = grid(4, 4, 4, [](int x, int y, int z) { return x == 2 && y == 2 && z == 2 ? 1 : 0; });
     SkeletonGraph graph(vg);
     graph.build();
-    graph.writeFiberDirections();
     vg.gatherStatistics();
     EXPECT_EQ(vg.voxelCount(0), 64u);
     for (const auto& d : readDirections(vg))

@@ -7,8 +7,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
-#include <QPainter>
-#include <QPixmap>
+#include <QIcon>
 
 #include <stdexcept>
 
@@ -35,27 +34,22 @@ const std::array<OrderEntry, 9> kOrders{{{Ord::MANUAL, Ord::MANUAL},
                                          {Ord::DOWN, Ord::LEFT},
                                          {Ord::DOWN, Ord::RIGHT}}};
 
-QString arrow(Ord::Direction d)
-{
-    switch (d) {
-    case Ord::UP: return QString(QChar(0x2191));
-    case Ord::DOWN: return QString(QChar(0x2193));
-    case Ord::LEFT: return QString(QChar(0x2190));
-    case Ord::RIGHT: return QString(QChar(0x2192));
-    default: return QStringLiteral("X");
-    }
-}
-
-// The order icons are drawn here rather than kept as image files: the
-// primary sweep's arrow, then the secondary one.
+// The picture of an order in the resource archive: the letters name the
+// primary sweep, then the secondary one.
 QIcon orderIcon(const OrderEntry& e)
 {
-    QPixmap pixmap(32, 16);
-    pixmap.fill(Qt::white);
-    QPainter painter(&pixmap);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter,
-                     e.primary == Ord::MANUAL ? QStringLiteral("X") : arrow(e.primary) + arrow(e.secondary));
-    return QIcon(pixmap);
+    const auto letter = [](Ord::Direction d) {
+        switch (d) {
+        case Ord::UP: return QLatin1Char('U');
+        case Ord::DOWN: return QLatin1Char('D');
+        case Ord::LEFT: return QLatin1Char('L');
+        case Ord::RIGHT: return QLatin1Char('R');
+        default: return QLatin1Char('X');
+        }
+    };
+    const QString name = e.primary == Ord::MANUAL ? QStringLiteral("X")
+                                                  : QString(letter(e.primary)) + QString(letter(e.secondary));
+    return QIcon(QStringLiteral("://icons/order_%1.png").arg(name));
 }
 
 }  // namespace

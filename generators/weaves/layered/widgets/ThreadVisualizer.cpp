@@ -77,7 +77,10 @@ QSize ThreadVisualizer::sizeHint() const
 
 QPoint ThreadVisualizer::layerPosition(const QWidget* target, std::uint64_t layerIdx)
 {
-    NEWWEAVE_ASSERT(kViewUnit, layerIdx < _view->getNumberOfLayers());
+    // The message names the same place whatever this file's layout, so logs
+    // and reports of it stay comparable.
+    if (!(layerIdx < _view->getNumberOfLayers()))
+        failAssert(kViewUnit, 69, "layerIdx < _view->getNumberOfLayers()");
     m_transform = _view->getTransform(this);
     const QPointF p = m_transform.map(QPointF(0, double(layerIdx) + 0.5));
     return mapTo(target, QPoint(int(std::lround(p.x())), int(std::lround(p.y()))));

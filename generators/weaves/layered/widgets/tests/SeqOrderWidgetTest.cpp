@@ -8,6 +8,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
+#include <QPixmap>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -48,6 +50,21 @@ TEST_F(SeqOrderWidgetTest, OrdersTravelBothWays)
         ADD_FAILURE() << "no error";
     } catch (const std::logic_error& e) {
         EXPECT_STREQ(e.what(), "SeqOrderWidget::setOrdering(): Invalid ordering combination!");
+    }
+}
+
+TEST_F(SeqOrderWidgetTest, OrdersShowTheArchivesPictures)
+{
+    // The letters name the primary sweep, then the secondary one.
+    const char* const names[9] = {"X", "LU", "RU", "UL", "UR", "LD", "RD", "DL", "DR"};
+    ASSERT_EQ(widget.orderBox()->count(), 9);
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(names[i]);
+        const QPixmap expected(QStringLiteral("://icons/order_%1.png").arg(QLatin1String(names[i])));
+        ASSERT_FALSE(expected.isNull());
+        const QImage shown = widget.orderBox()->itemIcon(i).pixmap(expected.size()).toImage();
+        EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32),
+                  expected.toImage().convertToFormat(QImage::Format_ARGB32));
     }
 }
 

@@ -93,7 +93,12 @@ TEST(ThreadViewTest, StripThicknessAndLayerPositions)
     EXPECT_EQ(v.warp.getNumberOfLayers(), 2u);
     EXPECT_EQ(v.warpView.sizeHint().width(), 225);
     EXPECT_EQ(v.weftView.sizeHint().height(), 225);
-    EXPECT_THROW(v.warpView.layerPosition(&v.page, 2), std::logic_error);
+    try {
+        v.warpView.layerPosition(&v.page, 2);
+        ADD_FAILURE() << "no error for a level beyond the last";
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), "Assert failed in fileThreadView:69: layerIdx < _view->getNumberOfLayers()");
+    }
     // Level band 0 sits 75 pixels inside the right edge, halfway between the
     // level lines at 37.5 and 112.5 pixels.
     const QPoint p = v.warpView.layerPosition(&v.warpView, 0);
