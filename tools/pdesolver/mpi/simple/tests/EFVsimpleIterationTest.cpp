@@ -3,6 +3,7 @@
 #include "core/testsupport/TestDir.h"
 #include "tools/pdesolver/mpi/core/CollectiveError.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
+#include "tools/pdesolver/tests/LogCapture.h"
 
 #include <mpi.h>
 
@@ -130,7 +131,7 @@ TEST(EFVsimpleIterationTest, NoBodyForceReturnsWithoutIterating)
 TEST(EFVsimpleIterationTest, StopFileEndsTheRunOnEveryProcess)
 {
     if (worldRank() == 0)
-        testing::writeFile("stop", "");
+        tessaro::testing::writeFile("stop", "");
     Plates plates(1.0);
     EFVsimple& a = *plates.solver;
     a.EFVsolversource(*plates.grid, runParams(0.01));
@@ -166,8 +167,8 @@ TEST(EFVsimpleIterationTest, DivergenceIsFatalOnEveryProcess)
 TEST(EFVsimpleIterationTest, ControlFileChangesTheRelaxationsOfTheRunningIteration)
 {
     if (worldRank() == 0) {
-        testing::writeFile("control", "");
-        testing::writeFile("flow.ctl", "RelaxationVelocity 1.99\n");
+        tessaro::testing::writeFile("control", "");
+        tessaro::testing::writeFile("flow.ctl", "RelaxationVelocity 1.99\n");
     }
     Plates plates(1.0);
     pdesolver::SimpleIterationParams params = runParams(0.01);
@@ -180,6 +181,60 @@ TEST(EFVsimpleIterationTest, ControlFileChangesTheRelaxationsOfTheRunningIterati
     Plates steady(1.0);
     steady.solver->EFVsolversource(*steady.grid, params);
     EXPECT_EQ(steady.solver->stoppingFlag, 0);
+}
+
+
+// The exits of the residual type, with the final line and the limit
+// banners: an initial guess within the tolerance ends after one iteration;
+// a reached tolerance without UseTolerance runs on to the iteration limit
+// and keeps flag 0; the iteration limit with the run time beyond its limit
+// (whether or not UseMaxTime is set) gives both banners and flag 9.
+TEST(EFVsimpleIterationTest, ResidualExitsSetTheFlagAndTheFinalLine)
+{
+    struct Case
+    {
+        const char* name;
+        double tolerance;
+        bool useTolerance;
+        double maxRunTime;
+        int iterations, flag;
+        bool guessLine, iterationBanner, timeBanner;
+    };
+    const Case cases[] = {
+        {"initial guess", 2.0, true, 864000.0, 1, 0, true, false, false},
+        {"tolerance unused", 2.0, false, 864000.0, 3, 0, true, false, false},
+        {"iteration limit", 1e-30, true, 864000.0, 3, 1, false, true, false},
+        {"both limits", 1e-30, true, 0.0, 3, 9, false, true, true},
+    };
+    for (const Case& c : cases) {
+        Plates plates(1.0);
+        EFVsimple& a = *plates.solver;
+        a.useTolerance = c.useTolerance;
+        pdesolver::SimpleIterationParams params = runParams(0.01);
+        params.tolerance = c.tolerance;
+        params.numberOfCheckPoints = 1;
+        params.maxIterations = 3;
+        params.maxRunTime = c.maxRunTime;
+        testing::LogCapture log;
+        a.EFVsolversource(*plates.grid, params);
+        const std::string text = log.take();
+        EXPECT_EQ(a.iterationCount, c.iterations) << c.name;
+        EXPECT_EQ(a.stoppingFlag, c.flag) << c.name;
+        if (worldRank() != 0)
+            continue;
+        EXPECT_EQ(text.find("The initial guess is the solution! \n") != std::string::npos, c.guessLine) << c.name;
+        EXPECT_EQ(text.find("###### Maximal iteration number is reached. And    #####\n"
+                            "###### the stopping criterion may NOT be achieved! #####\n") != std::string::npos,
+                  c.iterationBanner)
+            << c.name;
+        EXPECT_EQ(text.find("###### Maximal run time is reached. And    #####\n"
+                            "###### the stopping criterion may NOT be achieved! #####\n") != std::string::npos,
+                  c.timeBanner)
+            << c.name;
+        const std::string final = "Iterations= " + std::to_string(c.iterations) + ", Flag= " + std::to_string(c.flag) +
+                                  ", Relres= ";
+        EXPECT_NE(text.find(final), std::string::npos) << c.name << "\n" << text;
+    }
 }
 
 } // namespace
