@@ -41,7 +41,8 @@ double faceFactor(double F, bool powerLaw)
 
 } // namespace
 
-void EFVsimple::assembleMomentumRow(int c, std::uint64_t i, std::uint64_t j, std::uint64_t k, NodeRow& row)
+void EFVsimple::assembleMomentumRow(int c, std::uint64_t i, std::uint64_t j, std::uint64_t k, NodeRow& row,
+                                    bool setUp)
 {
     const SimpleGrid g(*this);
     const std::array<std::uint64_t, 3> x{i, j, k};
@@ -108,12 +109,23 @@ void EFVsimple::assembleMomentumRow(int c, std::uint64_t i, std::uint64_t j, std
     // The SIMPLE form weights the own-axis neighbour like its diffusion
     // term; the SIMPLEC form takes the plain mean of the two faces.
     const double ownWeight = simplec() ? 1.0 : 1.0 / g.h2[a];
-    F[0] = (row.phiSub[0] * ownWeight + phiP) * 0.5 / nu;
-    F[1] = (row.phiSub[1] * ownWeight + phiP) * 0.5 / nu;
+    // The SIMPLEC set-up takes the fluxes of all six faces from the stored
+    // velocities, with no boundary values, and the minus cell's neighbours
+    // with the mirror rule.
+    const bool storedFluxes = setUp && simplec();
+    F[0] = ((storedFluxes ? phi[row.nb[0]] : row.phiSub[0]) * ownWeight + phiP) * 0.5 / nu;
+    F[1] = ((storedFluxes ? phi[row.nb[1]] : row.phiSub[1]) * ownWeight + phiP) * 0.5 / nu;
     std::array<bool, 6> computed{true, true, false, false, false, false};
     for (int t = 1; t < 3; ++t) {
         const int b = axes[t];
         const double* vb = vel[b]->data();
+        if (storedFluxes) {
+            F[2 * t] = (vb[row.nb[2 * t]] + vb[g.plus(b, row.M, x)]) * 0.5 / nu;
+            F[2 * t + 1] = (vb[P] + vb[row.M]) * 0.5 / nu;
+            computed[2 * t] = true;
+            computed[2 * t + 1] = true;
+            continue;
+        }
         const std::uint64_t diagonal = row.M + g.forwardStep(b, x);
         const bool onLast = x[b] + 1 == g.size[b];
         if (ncode & (1U << (2 * t))) {
@@ -172,7 +184,7 @@ void EFVsimple::assembleMomentumRow(int c, std::uint64_t i, std::uint64_t j, std
 double EFVsimple::momentumSetupResidual(int c, std::uint64_t i, std::uint64_t j, std::uint64_t k)
 {
     NodeRow row;
-    assembleMomentumRow(c, i, j, k, row);
+    assembleMomentumRow(c, i, j, k, row, true);
     Vector* vel[3] = {&u, &v, &w};
     Vector* ap[3] = {&apU, &apV, &apW};
     const double* phi = vel[c]->data();

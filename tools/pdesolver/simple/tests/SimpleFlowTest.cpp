@@ -3,6 +3,7 @@
 #include "tools/pdesolver/s_field.h"
 #include "tools/pdesolver/simple/runDurozoZUV.h"
 #include "tools/pdesolver/simple/tests/SimpleRunCases.h"
+#include "tools/pdesolver/tests/LogCapture.h"
 
 #include "core/TSUtilityLib/Logger.h"
 
@@ -261,6 +262,31 @@ TEST(SimpleFlow, EnclosedFluidVoxelIsClosedBeforeTheIteration)
     EXPECT_EQ(run.grid->at(0), 0);
     EXPECT_EQ(run.solver->iterations, 3u);
     EXPECT_EQ(run.solver->flag, 1);
+}
+
+TEST(SimpleFlow, SimplecPlugFlowStartsWithTheStokesResidual)
+{
+    // The plug flow of a velocity inlet carries as much momentum into every
+    // control volume as it takes out, also at the outlet, where the set-up
+    // reads the stored velocities; so the Navier-Stokes set-up finds the
+    // residual of the Stokes equations.
+    auto firstRow = [](bool navierStokes) {
+        FlowCase run(channel(8), 1.0);
+        run.solver->navierStokes = navierStokes ? 1 : 0;
+        run.solver->variant = 1;
+        run.solver->vinPoutX = true;
+        run.solver->inletVelocity = 1.0;
+        run.params.maxIterations = 1;
+        testing::LogCapture log;
+        runDurozoZUV(*run.solver, *run.grid, run.params);
+        const std::string text = log.take();
+        const std::size_t at = text.find("SIMPLEC-FFT       0  ");
+        EXPECT_NE(at, std::string::npos);
+        return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+    };
+    const std::string stokes = firstRow(false);
+    EXPECT_EQ(firstRow(true), stokes);
+    EXPECT_NE(stokes.find("norm of res. "), std::string::npos) << stokes;
 }
 
 TEST(SimpleFlow, VelocityInletCarriesItsFluxThroughEveryPlane)
