@@ -181,6 +181,18 @@ void EFVsimple::assembleMomentumRow(int c, std::uint64_t i, std::uint64_t j, std
     }
 }
 
+namespace {
+
+std::array<double, 6> storedValues(const std::array<std::uint64_t, 6>& nb, const double* phi)
+{
+    std::array<double, 6> values{};
+    for (int f = 0; f < 6; ++f)
+        values[static_cast<std::size_t>(f)] = phi[nb[static_cast<std::size_t>(f)]];
+    return values;
+}
+
+} // namespace
+
 double EFVsimple::momentumSetupResidual(int c, std::uint64_t i, std::uint64_t j, std::uint64_t k)
 {
     NodeRow row;
@@ -189,11 +201,24 @@ double EFVsimple::momentumSetupResidual(int c, std::uint64_t i, std::uint64_t j,
     Vector* ap[3] = {&apU, &apV, &apW};
     const double* phi = vel[c]->data();
     *ap[c]->at(row.P) = row.aP;
-    double S = row.D;
+    // The SIMPLE Navier-Stokes set-up sums the neighbours as its sweeps do,
+    // with their boundary values; the SIMPLEC and Stokes set-ups sum the
+    // plain stored neighbours.
+    const bool stored = simplec() || !navierStokes;
+    const std::array<double, 6> neighbours = stored ? storedValues(row.nb, phi) : row.phiSub;
+    double S = stored ? 0.0 : row.D;
+    if (stored) {
+        const SimpleGrid g(*this);
+        const std::uint8_t ncode =
+            c == 0 ? *uNeighbourCode.at(row.P) : (c == 1 ? *vNeighbourCode.at(row.P) : *wNeighbourCode.at(row.P));
+        for (int f = 0; f < 6; ++f)
+            if (ncode & (1U << f))
+                S += neighbours[f] / g.h2[row.faceAxis[f]];
+    }
     if (useTDMA) {
         // The x couplings become the line's matrix.
         const int xa = c == 0 ? 0 : 2;
-        S -= row.phiSub[xa] / dx2 + row.phiSub[xa + 1] / dx2;
+        S -= neighbours[xa] / dx2 + neighbours[xa + 1] / dx2;
     }
     for (int f = 0; f < 6; ++f)
         S += row.coeff[f] * phi[row.nb[f]];
