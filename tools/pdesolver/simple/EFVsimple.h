@@ -244,7 +244,8 @@ private:
     bool closedZ() const { return symmetricZ || vinPoutZ; }
     int setUpIteration(s_field& grid, const SimpleIterationParams& params, double& relres0, double& norm0);
     void buildCodes(const std::uint8_t* solid, int component, std::uint64_t i, std::uint64_t j, std::uint64_t k);
-    void assembleMomentumRow(int component, std::uint64_t i, std::uint64_t j, std::uint64_t k, NodeRow& row);
+    void assembleMomentumRow(int component, std::uint64_t i, std::uint64_t j, std::uint64_t k, NodeRow& row,
+                             bool setUp = false);
     double momentumSetupResidual(int component, std::uint64_t i, std::uint64_t j, std::uint64_t k);
     double forchheimerTerm(int component, const NodeRow& row) const;
     void storeSimplecDenominator(int component, const NodeRow& row, double aP);

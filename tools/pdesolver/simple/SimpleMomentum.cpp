@@ -41,7 +41,8 @@ double faceFactor(double F, bool powerLaw)
 
 } // namespace
 
-void EFVsimple::assembleMomentumRow(int c, std::uint64_t i, std::uint64_t j, std::uint64_t k, NodeRow& row)
+void EFVsimple::assembleMomentumRow(int c, std::uint64_t i, std::uint64_t j, std::uint64_t k, NodeRow& row,
+                                    bool setUp)
 {
     const SimpleGrid g(*this);
     const std::array<std::uint64_t, 3> x{i, j, k};
@@ -108,12 +109,23 @@ void EFVsimple::assembleMomentumRow(int c, std::uint64_t i, std::uint64_t j, std
     // The SIMPLE form weights the own-axis neighbour like its diffusion
     // term; the SIMPLEC form takes the plain mean of the two faces.
     const double ownWeight = simplec() ? 1.0 : 1.0 / g.h2[a];
-    F[0] = (row.phiSub[0] * ownWeight + phiP) * 0.5 / nu;
-    F[1] = (row.phiSub[1] * ownWeight + phiP) * 0.5 / nu;
+    // The SIMPLEC set-up takes the fluxes of all six faces from the stored
+    // velocities, with no boundary values, and the minus cell's neighbours
+    // with the mirror rule.
+    const bool storedFluxes = setUp && simplec();
+    F[0] = ((storedFluxes ? phi[row.nb[0]] : row.phiSub[0]) * ownWeight + phiP) * 0.5 / nu;
+    F[1] = ((storedFluxes ? phi[row.nb[1]] : row.phiSub[1]) * ownWeight + phiP) * 0.5 / nu;
     std::array<bool, 6> computed{true, true, false, false, false, false};
     for (int t = 1; t < 3; ++t) {
         const int b = axes[t];
         const double* vb = vel[b]->data();
+        if (storedFluxes) {
+            F[2 * t] = (vb[row.nb[2 * t]] + vb[g.plus(b, row.M, x)]) * 0.5 / nu;
+            F[2 * t + 1] = (vb[P] + vb[row.M]) * 0.5 / nu;
+            computed[2 * t] = true;
+            computed[2 * t + 1] = true;
+            continue;
+        }
         const std::uint64_t diagonal = row.M + g.forwardStep(b, x);
         const bool onLast = x[b] + 1 == g.size[b];
         if (ncode & (1U << (2 * t))) {
@@ -169,19 +181,44 @@ void EFVsimple::assembleMomentumRow(int c, std::uint64_t i, std::uint64_t j, std
     }
 }
 
+namespace {
+
+std::array<double, 6> storedValues(const std::array<std::uint64_t, 6>& nb, const double* phi)
+{
+    std::array<double, 6> values{};
+    for (int f = 0; f < 6; ++f)
+        values[static_cast<std::size_t>(f)] = phi[nb[static_cast<std::size_t>(f)]];
+    return values;
+}
+
+} // namespace
+
 double EFVsimple::momentumSetupResidual(int c, std::uint64_t i, std::uint64_t j, std::uint64_t k)
 {
     NodeRow row;
-    assembleMomentumRow(c, i, j, k, row);
+    assembleMomentumRow(c, i, j, k, row, true);
     Vector* vel[3] = {&u, &v, &w};
     Vector* ap[3] = {&apU, &apV, &apW};
     const double* phi = vel[c]->data();
     *ap[c]->at(row.P) = row.aP;
-    double S = row.D;
+    // The SIMPLE Navier-Stokes set-up sums the neighbours as its sweeps do,
+    // with their boundary values; the SIMPLEC and Stokes set-ups sum the
+    // plain stored neighbours.
+    const bool stored = simplec() || !navierStokes;
+    const std::array<double, 6> neighbours = stored ? storedValues(row.nb, phi) : row.phiSub;
+    double S = stored ? 0.0 : row.D;
+    if (stored) {
+        const SimpleGrid g(*this);
+        const std::uint8_t ncode =
+            c == 0 ? *uNeighbourCode.at(row.P) : (c == 1 ? *vNeighbourCode.at(row.P) : *wNeighbourCode.at(row.P));
+        for (int f = 0; f < 6; ++f)
+            if (ncode & (1U << f))
+                S += neighbours[f] / g.h2[row.faceAxis[f]];
+    }
     if (useTDMA) {
         // The x couplings become the line's matrix.
         const int xa = c == 0 ? 0 : 2;
-        S -= row.phiSub[xa] / dx2 + row.phiSub[xa + 1] / dx2;
+        S -= neighbours[xa] / dx2 + neighbours[xa + 1] / dx2;
     }
     for (int f = 0; f < 6; ++f)
         S += row.coeff[f] * phi[row.nb[f]];

@@ -3,6 +3,7 @@
 #include "tools/pdesolver/s_field.h"
 #include "tools/pdesolver/simple/runDurozoZUV.h"
 #include "tools/pdesolver/simple/tests/SimpleRunCases.h"
+#include "tools/pdesolver/tests/LogCapture.h"
 
 #include "core/TSUtilityLib/Logger.h"
 
@@ -261,6 +262,42 @@ TEST(SimpleFlow, EnclosedFluidVoxelIsClosedBeforeTheIteration)
     EXPECT_EQ(run.grid->at(0), 0);
     EXPECT_EQ(run.solver->iterations, 3u);
     EXPECT_EQ(run.solver->flag, 1);
+}
+
+// The first row of a SIMPLEC run of one iteration with a velocity inlet on
+// x into channel(8) at nu = 1.
+std::string simplecInletFirstRow(bool navierStokes)
+{
+    FlowCase run(channel(8), 1.0);
+    run.solver->navierStokes = navierStokes ? 1 : 0;
+    run.solver->variant = 1;
+    run.solver->vinPoutX = true;
+    run.solver->inletVelocity = 1.0;
+    run.params.maxIterations = 1;
+    testing::LogCapture log;
+    runDurozoZUV(*run.solver, *run.grid, run.params);
+    const std::string text = log.take();
+    const std::size_t at = text.find("SIMPLEC-FFT       0  ");
+    EXPECT_NE(at, std::string::npos);
+    return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+}
+
+TEST(SimpleFlow, SimplecPlugFlowStartsWithTheStokesResidual)
+{
+    // The plug flow of a velocity inlet carries as much momentum into every
+    // control volume as it takes out, also at the outlet, where the set-up
+    // reads the stored velocities; so the Navier-Stokes set-up finds the
+    // residual of the Stokes equations.
+    EXPECT_EQ(simplecInletFirstRow(true), simplecInletFirstRow(false));
+}
+
+TEST(SimpleFlow, SimplecSetUpResidualSumsTheStoredNeighbours)
+{
+    // Plug flow V = 14/12 in the 12 fluid layers: the neighbour sums take the
+    // stored velocities, also across the outlet plane, so only the faces
+    // beside the two plates keep a residual, 3V - (4 + 1 wall) V = -2V, on
+    // the 7 faces after the inlet: r0 = 2V sqrt(14), scaled by V^2.
+    EXPECT_EQ(simplecInletFirstRow(true), "SIMPLEC-FFT       0  norm of res. 8.73e+00   scaled res. 6.41e+00");
 }
 
 TEST(SimpleFlow, VelocityInletCarriesItsFluxThroughEveryPlane)
