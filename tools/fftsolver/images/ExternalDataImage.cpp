@@ -239,6 +239,8 @@ std::string repeatedType(const char* word, int entries)
     return list;
 }
 
+// A source that does not open is refused rather than skipped: reading
+// whatever an earlier run left under the staged name would load a stale field.
 void stage(const std::string& source, const std::string& target)
 {
     if (!copyFile(source, target))
