@@ -199,6 +199,11 @@ TEST(ExternalDataImageTest, BrokenTsjFilesAreFatal)
     writeTsj("short.tsj", "Nx 2\nNy 1\nNz 1\nEntriesOfImages 3\nImage1:Types double,double,double\n", 512,
              d.data(), 4 * sizeof(double));
     writeTsj("nokey.tsj", "Nx 2\nNy 1\nNz 1\nImage1:Types double,double,double\n", 512, d.data(), 0);
+    // A damaged header length far beyond the file: the header ends with the file.
+    writeTsj("long.tsj",
+             "HeaderLength 18446744073709551615\nNx 2\nNy 1\nNz 1\nEntriesOfImages 3\n"
+             "Image1:Types double,double,double\n",
+             512, d.data(), d.size() * sizeof(double));
     const struct
     {
         const char* file;
@@ -208,6 +213,7 @@ TEST(ExternalDataImageTest, BrokenTsjFilesAreFatal)
         {"mixed.tsj", "unknown data type in tsj file: float,double,float"},
         {"short.tsj", "File short.tsj is too short"},
         {"nokey.tsj", "Keyword EntriesOfImages not found in the header"},
+        {"long.tsj", "File long.tsj is too short"},
     };
     for (const auto& c : cases) {
         ExternalDataImage force("ExternalForce");
