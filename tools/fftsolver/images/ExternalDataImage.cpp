@@ -287,6 +287,18 @@ void ExternalDataImage::readFromTsj(const std::string& path, std::uint64_t struc
         bytes = 16;
     else
         fatalInputError("unknown data type in tsj file: " + types);
+    // The counts must describe data the file holds before they size the
+    // field: a damaged header would otherwise allocate without bound.
+    file.clear();
+    file.seekg(0, std::ios::end);
+    const std::streamoff fileSize = file.tellg();
+    std::uint64_t dataBytes = bytes;
+    for (const std::uint64_t factor :
+         {std::uint64_t(nx), std::uint64_t(ny), std::uint64_t(nz), std::uint64_t(components)})
+        if (__builtin_mul_overflow(dataBytes, factor, &dataBytes))
+            fatalInputError("File " + path + " is too short");
+    if (fileSize < 0 || headerLength > std::uint64_t(fileSize) || dataBytes > std::uint64_t(fileSize) - headerLength)
+        fatalInputError("File " + path + " is too short");
     allocateScaledSlab(std::uint64_t(components), std::uint64_t(nx), std::uint64_t(ny), std::uint64_t(nz),
                        structureNx);
 
