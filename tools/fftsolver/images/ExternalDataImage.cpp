@@ -239,6 +239,8 @@ std::string repeatedType(const char* word, int entries)
     return list;
 }
 
+// A source that does not open is refused rather than skipped: reading
+// whatever an earlier run left under the staged name would load a stale field.
 void stage(const std::string& source, const std::string& target)
 {
     if (!copyFile(source, target))
@@ -285,6 +287,18 @@ void ExternalDataImage::readFromTsj(const std::string& path, std::uint64_t struc
         bytes = 16;
     else
         fatalInputError("unknown data type in tsj file: " + types);
+    // The counts must describe data the file holds before they size the
+    // field: a damaged header would otherwise allocate without bound.
+    file.clear();
+    file.seekg(0, std::ios::end);
+    const std::streamoff fileSize = file.tellg();
+    std::uint64_t dataBytes = bytes;
+    for (const std::uint64_t factor :
+         {std::uint64_t(nx), std::uint64_t(ny), std::uint64_t(nz), std::uint64_t(components)})
+        if (__builtin_mul_overflow(dataBytes, factor, &dataBytes))
+            fatalInputError("File " + path + " is too short");
+    if (fileSize < 0 || headerLength > std::uint64_t(fileSize) || dataBytes > std::uint64_t(fileSize) - headerLength)
+        fatalInputError("File " + path + " is too short");
     allocateScaledSlab(std::uint64_t(components), std::uint64_t(nx), std::uint64_t(ny), std::uint64_t(nz),
                        structureNx);
 

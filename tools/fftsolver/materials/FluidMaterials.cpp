@@ -9,8 +9,8 @@ IncompressibleFluid::IncompressibleFluid(std::string name, const XmlNode& parame
                                          const KeywordsElasticity* keywords, RulePtr firstRule, RulePtr secondRule)
     : IsotropicLinearElasticMaterial(std::move(name), parameters, colour, geometry, keywords, std::move(firstRule),
                                      std::move(secondRule))
-    , m_etaName("eta")
 {
+    setParameterNames();
     m_eta = toDouble(readParameter(parameters, m_etaName, false, "", "value", "values"), 0.0);
     m_youngsModulus = 3.0 * m_eta;
     m_poisson = 0.5;

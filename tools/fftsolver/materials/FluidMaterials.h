@@ -18,9 +18,12 @@ public:
     IncompressibleFluid(std::string name, const XmlNode& parameters, int colour, Geometry* geometry,
                         const KeywordsElasticity* keywords, RulePtr firstRule, RulePtr secondRule);
 
+    // The key of the viscosity, "eta"; the constructor sets it before it
+    // reads.
+    void setParameterNames() { m_etaName = "eta"; }
     double eta() const { return m_eta; }
 
-private:
+protected:
     std::string m_etaName;
     double m_eta = 0.0;
 };

@@ -1,5 +1,6 @@
 #include "tools/fftsolver/output/HeaderText.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace tessaro::fft {
@@ -69,9 +70,14 @@ KeyValueHeader readKeyValueHeader(std::istream& file, const std::function<std::u
         }
     }
     file.clear();
+    // The header never reaches past the file: a damaged length must not size
+    // the buffer.
+    file.seekg(0, std::ios::end);
+    const std::streamoff end = file.tellg();
     file.seekg(0);
-    std::string text(header.length, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(header.length));
+    const std::uint64_t available = end > 0 ? static_cast<std::uint64_t>(end) : 0;
+    std::string text(std::min(header.length, available), '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(file.gcount()));
     if (const auto zero = text.find('\0'); zero != std::string::npos)
         text.resize(zero);

@@ -199,6 +199,16 @@ TEST(ExternalDataImageTest, BrokenTsjFilesAreFatal)
     writeTsj("short.tsj", "Nx 2\nNy 1\nNz 1\nEntriesOfImages 3\nImage1:Types double,double,double\n", 512,
              d.data(), 4 * sizeof(double));
     writeTsj("nokey.tsj", "Nx 2\nNy 1\nNz 1\nImage1:Types double,double,double\n", 512, d.data(), 0);
+    // Counts of far more values than the file holds are refused before they
+    // size the field.
+    writeTsj("huge.tsj",
+             "Nx 1099511627776\nNy 1024\nNz 1\nEntriesOfImages 3\nImage1:Types double,double,double\n", 512,
+             d.data(), d.size() * sizeof(double));
+    // A damaged header length far beyond the file: the header ends with the file.
+    writeTsj("long.tsj",
+             "HeaderLength 18446744073709551615\nNx 2\nNy 1\nNz 1\nEntriesOfImages 3\n"
+             "Image1:Types double,double,double\n",
+             512, d.data(), d.size() * sizeof(double));
     const struct
     {
         const char* file;
@@ -208,6 +218,8 @@ TEST(ExternalDataImageTest, BrokenTsjFilesAreFatal)
         {"mixed.tsj", "unknown data type in tsj file: float,double,float"},
         {"short.tsj", "File short.tsj is too short"},
         {"nokey.tsj", "Keyword EntriesOfImages not found in the header"},
+        {"long.tsj", "File long.tsj is too short"},
+        {"huge.tsj", "File huge.tsj is too short"},
     };
     for (const auto& c : cases) {
         ExternalDataImage force("ExternalForce");

@@ -46,6 +46,30 @@ TEST(FluidMaterialsTest, IncompressibleFluidResistsShearWithEta)
     EXPECT_TRUE(fluid.isIncompressible());
 }
 
+// The key the incompressible fluid reads, seen from inside.
+struct FluidKeys : IncompressibleFluid
+{
+    using IncompressibleFluid::IncompressibleFluid;
+    const std::string& key() const { return m_etaName; }
+};
+
+TEST(FluidMaterialsTest, IncompressibleFluidNamesItsKeyAndSettingItAgainKeepsTheModuli)
+{
+    FluidKeys fluid("water", parameters("<eta><value>2</value></eta>"), 1, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(fluid.key(), "eta");
+    fluid.setParameterNames();
+    EXPECT_EQ(fluid.key(), "eta");
+    EXPECT_EQ(fluid.eta(), 2.0);
+    EXPECT_EQ(fluid.getE(), 6.0);
+    EXPECT_EQ(fluid.getMu(), 2.0);
+
+    FluidKeys empty;
+    EXPECT_EQ(empty.key(), "");
+    empty.setParameterNames();
+    EXPECT_EQ(empty.key(), "eta");
+    EXPECT_EQ(empty.eta(), 0.0);
+}
+
 TEST(FluidMaterialsTest, CompressibleFluidResistsOnlyVolumeChange)
 {
     // "E" and "nu" beside "K" are overwritten.
