@@ -17,6 +17,7 @@
 #include "modules/filtration/VolumeFractionField.h"
 #include "modules/filtration/commands/LifeTimeBlocks.h"
 #include "modules/particles/ParticleSimulationInput.h"
+#include "solverrun/process/ScriptManager.h"
 #include "structure/grid/VG.h"
 
 #include <QDir>
@@ -92,6 +93,26 @@ void PleatLifeTimeCmd::writeFlowDeck(int solver, int pde)
     deck.put("OutputPrecisionFloat", "1");
     if (!deck.writeFile("Flow.pde", false, false))
         throw FileWriteError(fileWriteErrorText("Flow.pde", deck.errorText()));
+}
+
+void PleatLifeTimeCmd::runFlowSolver(int batch)
+{
+    QString module;
+    ScriptManager manager(flowSolverArguments(batchSolver(batch), batchEquation(batch), module));
+    manager.setModuleName(module);
+    manager.setProgressGraph(true);
+    if (!manager.run())
+        throw CmdError(manager.getErrorMessage());
+    SettingsMap results;
+    if (!results.readFile("FlowResults.txt"))
+        throw CmdError(results.errorText());
+    currentFlowFieldFile = QDir::currentPath() + "/FlowField.vap";
+    SettingsMap& log = getResultMap();
+    log.push("Flow");
+    log.put("Runtime:Total", manager.runTime(), "s");
+    log.put("Iterations", static_cast<unsigned long long>(results.getULongLong("Iterations")), "1");
+    importLogMap("FlowSolver.log");
+    log.pop(1);
 }
 
 double PleatLifeTimeCmd::initialFlowPressureDifference() const

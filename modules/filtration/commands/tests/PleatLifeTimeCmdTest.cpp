@@ -1263,6 +1263,11 @@ void PleatLifeTimeLoopTest::realRun(bool trackerDeposits)
     SettingsMap deck;
     ASSERT_TRUE(deck.readFile(project + (trackerDeposits ? "/Real" : "/Own") + "/Batch00002/tracker.pde"));
     EXPECT_EQ(deck.getBool("UsePassThroughModel", !trackerDeposits), trackerDeposits);
+    // The flow solver's own log lands beside the run time of its solve.
+    const SettingsMap log = ResultInfo(project + (trackerDeposits ? "/Real.tsr" : "/Own.tsr")).getLogMap();
+    EXPECT_TRUE(log.contains("Computation:Batch1:Flow:Runtime:Total"));
+    EXPECT_TRUE(log.contains("Computation:Batch1:Flow:Runtime:SolveTotal"));
+    EXPECT_FALSE(log.contains("Computation:Batch1:Runtime:SolveTotal"));
     EXPECT_EQ(record.getInt("StoppingCriterion", -1), 0);
     ASSERT_EQ(record.getInt("NumberOfBatches", -1), 4);
     double previous = 0.0;
