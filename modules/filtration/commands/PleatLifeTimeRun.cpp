@@ -212,6 +212,11 @@ bool PleatLifeTimeCmd::run()
     const QString project = getProjectFolder();
     const QString resultFile =
         QDir(project.isEmpty() ? QDir::currentPath() : project).absoluteFilePath(getResultFileName());
+    // The dialog keeps a file of the project folder by its name alone; the
+    // batches work in folders of their own.
+    if (initialFlowFromFile && QFileInfo(initialFlowFileName).isRelative())
+        initialFlowFileName =
+            QDir(project.isEmpty() ? QDir::currentPath() : project).absoluteFilePath(initialFlowFileName);
     const QString resultFolder = getResultFolder();
     QDir::setCurrent(resultFolder);
     nextParticleId = 0;

@@ -1078,8 +1078,10 @@ protected:
     // With realFlow the flow solver runs every second batch and after the
     // last on a porous layer; otherwise the first flow comes from a file.
     SettingsMap run(const QString& resultFile, double timeValue, bool resume, bool realFlow = false,
-                    bool finalFlow = true, bool trackerDeposits = true)
+                    bool finalFlow = true, bool trackerDeposits = true, QString initialFlow = QString())
     {
+        if (initialFlow.isEmpty())
+            initialFlow = project + "/Initial.vap";
         QDir::setCurrent(project);
         SettingsMap map;
         QString block = pleatBlock(realFlow ? "Porous" : "Solid", "IMPASSABLE", timeValue);
@@ -1088,7 +1090,7 @@ protected:
                                                                                    "BatchesPerFlowField 2");
         else
             block.replace("    InitialFlowFromFile true\n",
-                          "    InitialFlowFromFile true\n    InitialFlowFileName " + project + "/Initial.vap\n");
+                          "    InitialFlowFromFile true\n    InitialFlowFileName " + initialFlow + "\n");
         EXPECT_TRUE(map.readString(block));
         PleatLifeTimeCmd cmd;
         map.push(cmd.name());
@@ -1196,6 +1198,16 @@ TEST_F(PleatLifeTimeLoopTest, EveryBatchBalancesInjectedAgainstDepositedPassedAn
     }
     const QString page = ResultInfo(project + "/Element.tsr").getInfoPage();
     EXPECT_NE(page.indexOf("final time reached."), -1);
+}
+
+// The dialog keeps only the name of an initial flow file in the project
+// folder; the run takes it from there although it works in batch folders.
+TEST_F(PleatLifeTimeLoopTest, AnInitialFlowNamedWithoutFolderIsTakenFromTheProjectFolder)
+{
+    SettingsMap record = run("Bare.tsr", 0.125, false, false, true, true, "Initial.vap");
+    EXPECT_EQ(record.getInt("NumberOfBatches", -1), 1);
+    EXPECT_DOUBLE_EQ(record.getDouble("Time0:PressureDrop", 0.0), 3.5);
+    EXPECT_TRUE(QFileInfo::exists(project + "/Bare/Batch00001/FlowField.vap"));
 }
 
 TEST_F(PleatLifeTimeLoopTest, AContinuedRunRepeatsTheBatchesOfAnUninterruptedOne)
