@@ -213,10 +213,9 @@ bool PleatLifeTimeCmd::run()
     const QString resultFile =
         QDir(project.isEmpty() ? QDir::currentPath() : project).absoluteFilePath(getResultFileName());
     // The dialog keeps a file of the project folder by its name alone; the
-    // batches work in folders of their own.
-    if (initialFlowFromFile && QFileInfo(initialFlowFileName).isRelative())
-        initialFlowFileName =
-            QDir(project.isEmpty() ? QDir::currentPath() : project).absoluteFilePath(initialFlowFileName);
+    // batches work in folders of their own. The parameters keep the name.
+    const QString initialFlow =
+        QDir(project.isEmpty() ? QDir::currentPath() : project).absoluteFilePath(initialFlowFileName);
     const QString resultFolder = getResultFolder();
     QDir::setCurrent(resultFolder);
     nextParticleId = 0;
@@ -291,11 +290,14 @@ bool PleatLifeTimeCmd::run()
             if (flowPoint && fromFile) {
                 currentFlowFieldFile = QDir::currentPath() + "/FlowField.vap";
                 QFile::remove(currentFlowFieldFile);
-                if (!QFile::copy(initialFlowFileName, currentFlowFieldFile)) {
+                if (!QFile::copy(initialFlow, currentFlowFieldFile)) {
                     m_errorMessage = "Could not copy " + initialFlowFileName + " to " + currentFlowFieldFile;
                     return false;
                 }
+                const QString stored = initialFlowFileName;
+                initialFlowFileName = initialFlow;
                 p = initialFlowPressureDifference();
+                initialFlowFileName = stored;
                 logDebug("Initial Flow is loaded from %s successfually.\n", qPrintable(initialFlowFileName));
                 p0 = p;
             } else if (flowPoint) {

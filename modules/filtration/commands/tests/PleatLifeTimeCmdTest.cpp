@@ -1208,6 +1208,8 @@ TEST_F(PleatLifeTimeLoopTest, AnInitialFlowNamedWithoutFolderIsTakenFromTheProje
     EXPECT_EQ(record.getInt("NumberOfBatches", -1), 1);
     EXPECT_DOUBLE_EQ(record.getDouble("Time0:PressureDrop", 0.0), 3.5);
     EXPECT_TRUE(QFileInfo::exists(project + "/Bare/Batch00001/FlowField.vap"));
+    SettingsMap input = ResultInfo(project + "/Bare.tsr").getInputMap();
+    EXPECT_EQ(input.getString("FlowSolver:InitialFlowFileName", QString()), "Initial.vap") << "the name as given";
 }
 
 TEST_F(PleatLifeTimeLoopTest, AContinuedRunRepeatsTheBatchesOfAnUninterruptedOne)
