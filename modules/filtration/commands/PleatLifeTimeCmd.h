@@ -49,6 +49,9 @@ public:
     // Decks and flow inputs of a batch.
     void writeFlowInputs(int batch);
     void writeFlowDeck(int solver, int pde);
+    // As the media command's, but the solver's log goes under "Flow" beside
+    // the solve's run time.
+    void runFlowSolver(int batch);
     double initialFlowPressureDifference() const;
     void prepareTrackerInput(ParticleSimulationInput& options, double time, double duration, int batch) const;
     void writeTrackerDeck(double time, double duration, int batch);

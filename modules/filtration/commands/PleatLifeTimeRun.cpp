@@ -17,6 +17,7 @@
 #include "modules/filtration/VolumeFractionField.h"
 #include "modules/filtration/commands/LifeTimeBlocks.h"
 #include "modules/particles/ParticleSimulationInput.h"
+#include "solverrun/process/ScriptManager.h"
 #include "structure/grid/VG.h"
 
 #include <QDir>
@@ -92,6 +93,26 @@ void PleatLifeTimeCmd::writeFlowDeck(int solver, int pde)
     deck.put("OutputPrecisionFloat", "1");
     if (!deck.writeFile("Flow.pde", false, false))
         throw FileWriteError(fileWriteErrorText("Flow.pde", deck.errorText()));
+}
+
+void PleatLifeTimeCmd::runFlowSolver(int batch)
+{
+    QString module;
+    ScriptManager manager(flowSolverArguments(batchSolver(batch), batchEquation(batch), module));
+    manager.setModuleName(module);
+    manager.setProgressGraph(true);
+    if (!manager.run())
+        throw CmdError(manager.getErrorMessage());
+    SettingsMap results;
+    if (!results.readFile("FlowResults.txt"))
+        throw CmdError(results.errorText());
+    currentFlowFieldFile = QDir::currentPath() + "/FlowField.vap";
+    SettingsMap& log = getResultMap();
+    log.push("Flow");
+    log.put("Runtime:Total", manager.runTime(), "s");
+    log.put("Iterations", static_cast<unsigned long long>(results.getULongLong("Iterations")), "1");
+    importLogMap("FlowSolver.log");
+    log.pop(1);
 }
 
 double PleatLifeTimeCmd::initialFlowPressureDifference() const
@@ -191,6 +212,10 @@ bool PleatLifeTimeCmd::run()
     const QString project = getProjectFolder();
     const QString resultFile =
         QDir(project.isEmpty() ? QDir::currentPath() : project).absoluteFilePath(getResultFileName());
+    // The dialog keeps a file of the project folder by its name alone; the
+    // batches work in folders of their own. The parameters keep the name.
+    const QString initialFlow =
+        QDir(project.isEmpty() ? QDir::currentPath() : project).absoluteFilePath(initialFlowFileName);
     const QString resultFolder = getResultFolder();
     QDir::setCurrent(resultFolder);
     nextParticleId = 0;
@@ -265,11 +290,14 @@ bool PleatLifeTimeCmd::run()
             if (flowPoint && fromFile) {
                 currentFlowFieldFile = QDir::currentPath() + "/FlowField.vap";
                 QFile::remove(currentFlowFieldFile);
-                if (!QFile::copy(initialFlowFileName, currentFlowFieldFile)) {
+                if (!QFile::copy(initialFlow, currentFlowFieldFile)) {
                     m_errorMessage = "Could not copy " + initialFlowFileName + " to " + currentFlowFieldFile;
                     return false;
                 }
+                const QString stored = initialFlowFileName;
+                initialFlowFileName = initialFlow;
                 p = initialFlowPressureDifference();
+                initialFlowFileName = stored;
                 logDebug("Initial Flow is loaded from %s successfually.\n", qPrintable(initialFlowFileName));
                 p0 = p;
             } else if (flowPoint) {

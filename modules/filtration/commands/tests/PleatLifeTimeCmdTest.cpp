@@ -1078,8 +1078,10 @@ protected:
     // With realFlow the flow solver runs every second batch and after the
     // last on a porous layer; otherwise the first flow comes from a file.
     SettingsMap run(const QString& resultFile, double timeValue, bool resume, bool realFlow = false,
-                    bool finalFlow = true, bool trackerDeposits = true)
+                    bool finalFlow = true, bool trackerDeposits = true, QString initialFlow = QString())
     {
+        if (initialFlow.isEmpty())
+            initialFlow = project + "/Initial.vap";
         QDir::setCurrent(project);
         SettingsMap map;
         QString block = pleatBlock(realFlow ? "Porous" : "Solid", "IMPASSABLE", timeValue);
@@ -1088,7 +1090,7 @@ protected:
                                                                                    "BatchesPerFlowField 2");
         else
             block.replace("    InitialFlowFromFile true\n",
-                          "    InitialFlowFromFile true\n    InitialFlowFileName " + project + "/Initial.vap\n");
+                          "    InitialFlowFromFile true\n    InitialFlowFileName " + initialFlow + "\n");
         EXPECT_TRUE(map.readString(block));
         PleatLifeTimeCmd cmd;
         map.push(cmd.name());
@@ -1198,6 +1200,18 @@ TEST_F(PleatLifeTimeLoopTest, EveryBatchBalancesInjectedAgainstDepositedPassedAn
     EXPECT_NE(page.indexOf("final time reached."), -1);
 }
 
+// The dialog keeps only the name of an initial flow file in the project
+// folder; the run takes it from there although it works in batch folders.
+TEST_F(PleatLifeTimeLoopTest, AnInitialFlowNamedWithoutFolderIsTakenFromTheProjectFolder)
+{
+    SettingsMap record = run("Bare.tsr", 0.125, false, false, true, true, "Initial.vap");
+    EXPECT_EQ(record.getInt("NumberOfBatches", -1), 1);
+    EXPECT_DOUBLE_EQ(record.getDouble("Time0:PressureDrop", 0.0), 3.5);
+    EXPECT_TRUE(QFileInfo::exists(project + "/Bare/Batch00001/FlowField.vap"));
+    SettingsMap input = ResultInfo(project + "/Bare.tsr").getInputMap();
+    EXPECT_EQ(input.getString("FlowSolver:InitialFlowFileName", QString()), "Initial.vap") << "the name as given";
+}
+
 TEST_F(PleatLifeTimeLoopTest, AContinuedRunRepeatsTheBatchesOfAnUninterruptedOne)
 {
     SettingsMap whole = run("Whole.tsr", 0.5, false);
@@ -1263,6 +1277,11 @@ void PleatLifeTimeLoopTest::realRun(bool trackerDeposits)
     SettingsMap deck;
     ASSERT_TRUE(deck.readFile(project + (trackerDeposits ? "/Real" : "/Own") + "/Batch00002/tracker.pde"));
     EXPECT_EQ(deck.getBool("UsePassThroughModel", !trackerDeposits), trackerDeposits);
+    // The flow solver's own log lands beside the run time of its solve.
+    const SettingsMap log = ResultInfo(project + (trackerDeposits ? "/Real.tsr" : "/Own.tsr")).getLogMap();
+    EXPECT_TRUE(log.contains("Computation:Batch1:Flow:Runtime:Total"));
+    EXPECT_TRUE(log.contains("Computation:Batch1:Flow:Runtime:SolveTotal"));
+    EXPECT_FALSE(log.contains("Computation:Batch1:Runtime:SolveTotal"));
     EXPECT_EQ(record.getInt("StoppingCriterion", -1), 0);
     ASSERT_EQ(record.getInt("NumberOfBatches", -1), 4);
     double previous = 0.0;
