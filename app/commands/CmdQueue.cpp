@@ -25,7 +25,9 @@ struct Entry
 
 // Name, "{", block, "}" repeated; blocks cannot hold braces (they nest with
 // the map text's own tags), and an empty block is a command without
-// parameters.
+// parameters. Names and blocks are paired here, not split apart at every
+// brace, so that "{}" cannot turn the next command's name into the block of
+// the one before; the two lists therefore never differ in length.
 std::vector<Entry> splitCommandList(const QString& text)
 {
     std::vector<Entry> entries;

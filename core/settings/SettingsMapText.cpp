@@ -29,11 +29,6 @@ QString depthMessage()
     return QStringLiteral("nesting deeper than %1 levels").arg(maxNestingDepth);
 }
 
-QString atLine(int lineNumber)
-{
-    return QStringLiteral("line %1: ").arg(lineNumber);
-}
-
 const QString& assignmentMarker()
 {
     static const QString text = QStringLiteral("=assignment=");
@@ -447,19 +442,19 @@ bool SettingsMap::readLines(NextLine nextLine, bool assignmentsAllowed, int base
         ++count;
         QString message;
         if (!parseLineAt(line, assignmentsAllowed, inComment, baseDepth, message)) {
-            m_errorMessages = syntaxErrorPrefix() + atLine(count) + message;
+            m_errorMessages = syntaxErrorPrefix() + message;
             return false;
         }
         if (minLineCount >= 0 && count >= minLineCount && m_prefixPath.isEmpty() && !inComment)
             break;
     }
     if (m_prefixPath.size() > baseDepth) {
-        m_errorMessages = syntaxErrorPrefix() + atLine(count) + QStringLiteral("missing </")
+        m_errorMessages = syntaxErrorPrefix() + QStringLiteral("missing </")
                           + m_prefixPath.last() + QLatin1Char('>');
         return false;
     }
     if (inComment) {
-        m_errorMessages = syntaxErrorPrefix() + atLine(count) + QStringLiteral("missing */ to end comment");
+        m_errorMessages = syntaxErrorPrefix() + QStringLiteral("missing */ to end comment");
         return false;
     }
     return true;

@@ -2402,6 +2402,8 @@ void MainWnd::testResultNorm()
 {
     ComputeResultNormCmd cmd;
     SettingsMap& current = SettingsStore::instance().current;
+    // Under the command's own name ("Substrel:ComputeResultNorm"): that is
+    // where it reads its parameters, so a "Doridudez:" key would be ignored.
     current.setPrefix(cmd.getName());
     current.put(QStringLiteral("ResultFileName"), QStringLiteral("results.tsr"));
     current.resetPrefix();

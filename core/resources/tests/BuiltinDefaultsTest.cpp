@@ -231,7 +231,7 @@ TEST(BuiltinDefaultsLoadTest, CorruptDefaultsAreRefusedWithLoggedMessage)
         QString path;
         std::string expected;
     } cases[] = {
-        {dir + "/open.map", "BuiltinMap corrupt: Syntax error in map: line 2: missing </Block>\n\n"},
+        {dir + "/open.map", "BuiltinMap corrupt: Syntax error in map: missing </Block>\n\n"},
         {dir + "/missing.map",
          "BuiltinMap corrupt: Could not open file '" + (dir + "/missing.map").toStdString() + "' for reading.\n\n"},
         {dir + "/cycle.map", ""},

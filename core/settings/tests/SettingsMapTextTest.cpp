@@ -66,32 +66,32 @@ const ReadCase readCases[] = {
     {"QuotedPathKeepsQuotes", "Path \"//server/share\" // note", true, "Path \"//server/share\"\n", nullptr},
     {"QuotedWordInsideComment", "// a \"quoted\" word", true, "", nullptr},
     {"QuotesWithoutSlashesAreDropped", "Name \"my file\"", true, "Name my file\n", nullptr},
-    {"TwoQuotedWords", "K \"a\" \"b\"", true, "", "Syntax error in map: line 1: invalid use of '\"' in line:\nK \"a\" \"b\""},
+    {"TwoQuotedWords", "K \"a\" \"b\"", true, "", "Syntax error in map: invalid use of '\"' in line:\nK \"a\" \"b\""},
     {"QuoteInTrailingComment", "K \"v\" // \"c\"", true, "",
-     "Syntax error in map: line 1: invalid use of '\"' in line:\nK \"v\" // \"c\""},
+     "Syntax error in map: invalid use of '\"' in line:\nK \"v\" // \"c\""},
     {"BlockTags", "<Group>\n  Key 1\n</Group>", true, "Group:Key 1\n", nullptr},
     {"KeyPathInsideBlock", "<G>\nA:B 1\n</G>\nG:C 2", true, "G:A:B 1\nG:C 2\n", nullptr},
     {"TagWithKeyOnSameLine", "<Group> Key 1", true, "",
-     "Syntax error in map: line 1: additional characters in same line as '<Group>'"},
-    {"CloseOfOtherBlock", "<B>\n</A>", true, "", "Syntax error in map: line 2: </A> closes <B>"},
-    {"CloseWithoutOpen", "</A>", true, "", "Syntax error in map: line 1: </A> is not opened by <A>"},
+     "Syntax error in map: additional characters in same line as '<Group>'"},
+    {"CloseOfOtherBlock", "<B>\n</A>", true, "", "Syntax error in map: </A> closes <B>"},
+    {"CloseWithoutOpen", "</A>", true, "", "Syntax error in map: </A> is not opened by <A>"},
     {"ColonTagOpensTwoLevels", "<A:B>\nK 1\n</B>\n</A>", true, "A:B:K 1\n", nullptr},
-    {"ColonCloseTag", "<A:B>\n</A:B>", true, "", "Syntax error in map: line 2: </A:B> closes <B>"},
-    {"StrayAngle", "a > b <", true, "", "Syntax error in map: line 1: invalid use of '<' or '>'"},
+    {"ColonCloseTag", "<A:B>\n</A:B>", true, "", "Syntax error in map: </A:B> closes <B>"},
+    {"StrayAngle", "a > b <", true, "", "Syntax error in map: invalid use of '<' or '>'"},
     {"InlineBlockComment", "a /* b */ c", true, "a c\n", nullptr},
     {"CommentOverLines", "x /* start\nstill 1\nend */ y 2", true, "x \ny 2\n", nullptr},
-    {"OpenComment", "A 1\n/* open", true, "A 1\n", "Syntax error in map: line 2: missing */ to end comment"},
-    {"OpenBlockBeforeOpenComment", "<X>\n/* open", true, "", "Syntax error in map: line 2: missing </X>"},
+    {"OpenComment", "A 1\n/* open", true, "A 1\n", "Syntax error in map: missing */ to end comment"},
+    {"OpenBlockBeforeOpenComment", "<X>\n/* open", true, "", "Syntax error in map: missing </X>"},
     {"Assignment", "X =assignment= Y\nY 5", true,
      "// --- Assignments ---\n\nX =assignment= Y\n\nX 5\nY 5\n", nullptr},
     {"ChainedAssignment", "A =assignment= B =assignment= C\nC 1", true,
      "// --- Assignments ---\n\nA =assignment= B =assignment= C\n\nA 1\nB 1\nC 1\n", nullptr},
     {"AssignmentNotAllowed", "X =assignment= Y", false, "X =assignment= Y\n", nullptr},
-    {"AssignmentWithBlank", "A B =assignment= C", true, "", "Syntax error in map: line 1: illegal assignment in line:\nA B =assignment= C"},
+    {"AssignmentWithBlank", "A B =assignment= C", true, "", "Syntax error in map: illegal assignment in line:\nA B =assignment= C"},
     {"AssignmentIntoItsOwnBlock", "A:B =assignment= A", true, "",
-     "Syntax error in map: line 1: illegal assignment in line:\nA:B =assignment= A"},
-    {"IllegalKey", "A 1\nKey=1 2\nC 3", true, "A 1\n", "Syntax error in map: line 2: illegal key name in line:\nKey=1 2"},
-    {"UnmatchedBracket", "K v [m", true, "", "Syntax error in map: line 1: invalid use of '[' or ']' in line:\nK v [m"},
+     "Syntax error in map: illegal assignment in line:\nA:B =assignment= A"},
+    {"IllegalKey", "A 1\nKey=1 2\nC 3", true, "A 1\n", "Syntax error in map: illegal key name in line:\nKey=1 2"},
+    {"UnmatchedBracket", "K v [m", true, "", "Syntax error in map: invalid use of '[' or ']' in line:\nK v [m"},
     {"LaterValueWins", "K 1 [m]\nK 2", true, "K 2\n", nullptr},
 };
 
@@ -125,7 +125,7 @@ TEST(MapText, ReadStringAddsBelowThePrefixAndKeepsIt)
     // A text may not close the caller's block.
     map.push("P");
     EXPECT_FALSE(map.readString("M 4\n</P>"));
-    EXPECT_EQ(map.errorText(), QStringLiteral("Syntax error in map: line 2: </P> is not opened by <P>\n"));
+    EXPECT_EQ(map.errorText(), QStringLiteral("Syntax error in map: </P> is not opened by <P>\n"));
     EXPECT_EQ(map.currentPrefix(), QStringLiteral("P"));
 }
 
@@ -164,7 +164,7 @@ TEST(MapText, ReadsUtf8FromStreamAtItsPosition)
     QBuffer buffer(&bytes);
     ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
     EXPECT_FALSE(map.read(buffer));
-    EXPECT_EQ(map.errorText(), QStringLiteral("Syntax error in map: line 2: missing </B>\n"));
+    EXPECT_EQ(map.errorText(), QStringLiteral("Syntax error in map: missing </B>\n"));
     EXPECT_EQ(map.currentPrefix(), QStringLiteral("B"));  // as it stood at the end
     map.resetPrefix();
     EXPECT_EQ(map.getString("A"), QStringLiteral("1"));
@@ -183,7 +183,7 @@ TEST(MapText, ReadBlockStopsOnceBalancedAfterTheMinimumLines)
     ASSERT_TRUE(map.readBlock(stream, 1));
     EXPECT_EQ(flat(map), QStringLiteral("A 1\nB:X 2\nC 3\n"));
     EXPECT_FALSE(map.readBlock(stream, 100));
-    EXPECT_EQ(map.errorText(), QStringLiteral("Syntax error in map: line 1: missing </D>\n"));
+    EXPECT_EQ(map.errorText(), QStringLiteral("Syntax error in map: missing </D>\n"));
 }
 
 SettingsMap layoutMap()
@@ -293,7 +293,7 @@ QString nestedBlocks(int depth)
 
 // Leaving a block costs no walk from the root: 10,000 levels read and write in
 // far less than a second (quadratic cost took seconds), deeper input is refused.
-TEST(MapText, DeepNestingReadsInLinearTimeAndIsBoundedWithItsLine)
+TEST(MapText, DeepNestingReadsInLinearTimeAndIsBounded)
 {
     QElapsedTimer clock;
     clock.start();
@@ -314,10 +314,10 @@ TEST(MapText, DeepNestingReadsInLinearTimeAndIsBoundedWithItsLine)
 
     SettingsMap deeper;
     EXPECT_FALSE(deeper.readString(nestedBlocks(20000)));
-    EXPECT_EQ(deeper.errorText(), QStringLiteral("Syntax error in map: line 10001: nesting deeper than 10000 levels\n"));
+    EXPECT_EQ(deeper.errorText(), QStringLiteral("Syntax error in map: nesting deeper than 10000 levels\n"));
     SettingsMap longKey;
     EXPECT_FALSE(longKey.readString("A 1\n" + QStringList(20000, QStringLiteral("k")).join(':') + " v\n"));
-    EXPECT_EQ(longKey.errorText(), QStringLiteral("Syntax error in map: line 2: nesting deeper than 10000 levels\n"));
+    EXPECT_EQ(longKey.errorText(), QStringLiteral("Syntax error in map: nesting deeper than 10000 levels\n"));
     EXPECT_LT(clock.elapsed(), 5000);  // generous for sanitizer builds; about 0.1 s in release
 }
 

@@ -303,9 +303,11 @@ void ElastoZurAnalysor::computeEffectiveTensor(const QString& base,
                 continue;
             std::ifstream& in = files[std::size_t(i)];
             in.read(buffers[std::size_t(i)].data(), std::streamsize(buffers[std::size_t(i)].size()));
+            // An error, not a warning: the sums of the slices read so far
+            // are no effective tensor.
             if (!in || std::size_t(in.gcount()) != buffers[std::size_t(i)].size())
-                throw CmdError(QStringLiteral("Not enough output for calculating effective tensor in ") + base
-                               + QLatin1String(fieldSuffixes[i]) + QStringLiteral("!"));
+                throw CmdError(QStringLiteral("Not enough output for calculating effective tensor! (") + base
+                               + QLatin1String(fieldSuffixes[i]) + QStringLiteral(")"));
         }
         std::size_t p = 0;
         for (int y = 0; y < int(ny); ++y) {

@@ -386,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"MapCutAtItsOffset", header(26, 2, 1, 3) + kRuns2x1x3,
                     "the key/value text at byte 26 is cut short: the text is empty.\n"},
         CorruptCase{"MapCutInsideABlock", header(26, 2, 1, 3) + kRuns2x1x3 + "VoxelLength 1e-6\n<A>\nB 1\n",
-                    "the key/value text at byte 26 is damaged: Syntax error in map: line 3: missing </A>\n"}),
+                    "the key/value text at byte 26 is damaged: Syntax error in map: missing </A>\n"}),
     [](const ::testing::TestParamInfo<CorruptCase>& info) { return info.param.name; });
 
 TEST(VolumeFileTSTTest, MissingFileGivesNoGrid)

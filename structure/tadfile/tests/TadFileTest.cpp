@@ -297,9 +297,9 @@ TEST(TadFile, MalformedFilesFailWithTheirMessage)
          "The file header does not contain a valid 'Release' version."},
         {"noCount", header2017 + domainBlock("Domain", 5), "Missing NumberOfObjects"},
         {"noDomain", header2017 + "NumberOfObjects 1\n" + sphere1, "Missing Domain"},
-        {"openBlock", header2017 + "NumberOfObjects 1\n<Domain>\n  NX 3\n", "Syntax error in map: line 6: missing </Domain>"},
+        {"openBlock", header2017 + "NumberOfObjects 1\n<Domain>\n  NX 3\n", "Syntax error in map: missing </Domain>"},
         {"openComment", header2017 + "/* never closed\nNumberOfObjects 1\n",
-         "Syntax error in map: line 5: missing */ to end comment"},
+         "Syntax error in map: missing */ to end comment"},
         {"empty", "\n", "Missing NumberOfObjects"},
     };
     for (const Malformed& c : cases) {
@@ -388,7 +388,7 @@ TEST(TadFile, AFileCutShortIsRefusedWithWhatIsMissing)
                                       "NumberOfObjects 3\n" + sphere1 + padded + "<Object2>\n  Type Sphere\n");
     TadFile file(name);
     EXPECT_FALSE(file.open(1, 0));
-    EXPECT_TRUE(file.getErrorMessage().startsWith("The file '" + name + "' is damaged or cut short: Syntax error in map: line "))
+    EXPECT_TRUE(file.getErrorMessage().startsWith("The file '" + name + "' is damaged or cut short: Syntax error in map: "))
         << file.getErrorMessage().toStdString();
     EXPECT_TRUE(file.getErrorMessage().endsWith("missing </Object2>")) << file.getErrorMessage().toStdString();
 }
@@ -568,9 +568,9 @@ TEST(TadFile, StreamingFindsACutOrABrokenLineWhereItLies)
         {"cutAfterABlock", atBlock4001,
          "' declares 6000 objects (NumberOfObjects) but holds blocks up to Object4000: it is cut short.", "", false, 4000},
         {"cutInsideABlock", atBlock4001 + "<Object4001>\n  MaterialID 2\n",
-         "' is damaged or cut short: Syntax error in map: line ", "missing </Object4001>", false, 4000},
+         "' is damaged or cut short: Syntax error in map: ", "missing </Object4001>", false, 4000},
         {"brokenLine", atBlock4001 + "<Object4001\n" + text.substr(atBlock4001.size()),
-         "' is damaged or cut short: Syntax error in map: line ", "invalid use of '<' or '>'", false, 4000},
+         "' is damaged or cut short: Syntax error in map: ", "invalid use of '<' or '>'", false, 4000},
         // The materials would come too late for the caller.
         {"materialsAfterObjects",
          atBlock4001 + "<ConstituentMaterials>\n</ConstituentMaterials>\n" + text.substr(atBlock4001.size()),

@@ -623,6 +623,8 @@ void FFTVolume::solveLineSine(double* row, std::uint64_t index) const
 {
     // Odd rows hold the upper half of the x frequencies of their pair.
     const std::uint64_t start = (index % 2 == 1) ? px / 2 : 0;
+    // The eigenvalue list is sized to the rows: running past it is a broken
+    // invariant, not an input fault, so it is asserted rather than reported.
     assert(start + px / 2 <= m_eigenX.size());
     kernels::divideRow(row, static_cast<std::int64_t>(px), static_cast<std::int64_t>(pz),
                        m_eigenZ.data(), m_eigenY[index], m_eigenX.data() + start);

@@ -181,7 +181,7 @@ TEST(SolverRunTest, BrokenDecksEndWithTheirMessageOnStandardErrorAndInErrorTxt)
         {"HeatWithoutBetaFile", heatDeck.with("MaterialBetaFile", "none.txt").text(),
          "solverInput error for HEAT: Material Beta file not found\n"},
         {"HeatWithBetaFileSyntaxError", heatDeck.text(),
-         "solverInput error for HEAT: Material Beta file beta.txt cannot be read: Syntax error in map: line 2: "
+         "solverInput error for HEAT: Material Beta file beta.txt cannot be read: Syntax error in map: "
          "missing </Block>\n",
          {{"beta.txt", "Materials 3\n<Block>\n"}}},
         {"HeatWithoutBetaOfUsedMaterial", heatDeck.text(),

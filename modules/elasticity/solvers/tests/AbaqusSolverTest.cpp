@@ -265,11 +265,21 @@ TEST_F(AbaqusSolverTest, FloatStrainsReadLikeDoublesAndNaNIsRefused)
         EXPECT_EQ(e.getMessage(), QStringLiteral("Nan detected in fe_xx.zur file!"));
     }
     // A field file cut short, and none at all.
+    uniformStrains(strains);
+    solver.writeFieldFiles(QStringLiteral("fe"));
     const std::string whole = readFile(folder / "fe_xx.zur");
+    const auto failure = [this]() -> QString {
+        try {
+            solver.computeEffectiveTensor();
+        } catch (const CmdError& e) {
+            return e.getMessage();
+        }
+        return QStringLiteral("no error");
+    };
     writeFile(folder / "fe_xx.zur", whole.substr(0, whole.size() - 100));
-    EXPECT_THROW(solver.computeEffectiveTensor(), CmdError);
+    EXPECT_EQ(failure(), QStringLiteral("Not enough output for calculating effective tensor! (fe_xx.zur)"));
     fs::remove(folder / "fe_xx.zur");
-    EXPECT_THROW(solver.computeEffectiveTensor(), CmdError);
+    EXPECT_EQ(failure(), QStringLiteral("No .zur files for calculating effective tensor! (fe_xx.zur ...)"));
 }
 
 }  // namespace
