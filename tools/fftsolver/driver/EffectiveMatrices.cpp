@@ -43,7 +43,12 @@ std::array<std::array<double, 3>, 6> surfaceForcesOf(ElasticityHyperelasticityIm
         field.applyPendingUpdate();
     if (field.isStrainBased())
         field.applyMaterialLaw(context);
-    const FieldView view = field.pointView();
+    // The small-strain forces take the traction of each voxel's first rule
+    // point, unweighted (the finite-strain field weights all its points).
+    FieldView view = field.pointView();
+    static constexpr double unitWeight = 1.0;
+    view.pointCount = 1;
+    view.weights = &unitWeight;
     using Kernels = kernels::ElasticityImage;
     std::array<std::array<double, 3>, 6> forces{Kernels::surfaceForceLowerXKernel(view),
                                                 Kernels::surfaceForceUpperXKernel(view),

@@ -343,6 +343,65 @@ TEST(StrainStressImageTest, EigenvalueBoundsLeaveOutRigidSoftAndCompositePhases)
     }
 }
 
+// The reference medium of two linear isotropic phases by discretisation and
+// method (a = 2 muA, b = 2 muB, c = 3 KA, d = 3 KB; a' = 1/(3 KB)): the
+// basic operator takes the mean moduli but keeps lambda0 only for the
+// fixed point, the closed-form kinds take K0 = 2 mu0 / 3, "slowCG" d / 2
+// with its restart bounds; the printed K is the chosen K0 also where
+// lambda0 is set to 0; the hourglass medium is h a / 2.
+TEST(StrainStressImageTest, ReferenceMediumByDiscretisationAndMethod)
+{
+    const double muA = 1.0 / 2.6, muB = 10.0 / 2.4, kA3 = 1.0 / 0.4, kB3 = 10.0 / 0.6;
+    const double a = 2 * muA, b = 2 * muB, c = kA3, d = kB3, as = 1 / kB3;
+    const std::string stress = "input:ProblemFormulation Stress\ninput:PrimaryUnknown Stress\n";
+    const struct
+    {
+        const char* name;
+        std::string keys;
+        double mu0, k0, lambda0, muHg;
+        const char *before, *after;  // the lines printed around the reference block
+    } cases[] = {
+        {"basic, CG", "input:IterativeMethod CG\n", (a + b) / 4, (c + d) / 6, 0.0, 0.0, "", ""},
+        {"basic, fixed point", "", (a + b) / 4, (c + d) / 6, (c + d) / 6 - (a + b) / 6, 0.0, "", ""},
+        {"trilinear, CG", "input:Scheme TrilinearFE\ninput:IterativeMethod CG\n", (a + d) / 4, (a + d) / 6, 0.0,
+         0.0, "", ""},
+        {"trilinear, slowCG",
+         "input:Scheme TrilinearFE\ninput:IterativeMethod slowCG\ninput:RestartMinIterationNumber 3\n"
+         "input:RestartMaxIterationNumber 7\n",
+         d / 2, d / 3, 0.0, 0.0, "restart_min= 3\nrestart_max= 7\n", ""},
+        {"hourglass control 0", "input:Scheme Hex8RHourGlassControl\n", (a + d) / 4, (a + d) / 6, 0.0, 0.0, "",
+         "\nHourglass Control Stiffness:\nLambda_hg = 0\n    Mu_hg = 0\n     K_hg = 0\n\n"},
+        {"hourglass control 0.5", "input:Scheme Hex8RHourGlassControl\ninput:Solution:HourGlassControl 0.5\n",
+         (a + d) / 4, (a + d) / 6, 0.0, 0.25 * a, "",
+         nullptr},
+        {"stress, staggered grid, BiCGSTAB, stress load",
+         "input:Scheme StaggeredGrid\ninput:IterativeMethod BiCGSTAB\n" + stress, 1 / (2 * as), 1 / (3 * as), 0.0,
+         0.0, "", ""},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        SchemeGrid g(2, 1, 1);
+        g.at(1, 0, 0) = 1;
+        g.laws.push_back(isotropic(1.0, 0.3));
+        g.laws.push_back(isotropic(10.0, 0.2));
+        const auto keywords = keywordsOf("output:Verbose 1\n" + row.keys);
+        g.finish(*keywords);
+        std::ostringstream out;
+        setupReferenceMaterial(g.context, *keywords, out);
+        const ReferenceMaterial& r = g.context.reference;
+        EXPECT_NEAR(r.mu0, row.mu0, 1e-12 * row.mu0);
+        EXPECT_NEAR(r.bulk0, row.k0, 1e-12 * row.k0);
+        EXPECT_NEAR(r.lambda0, row.lambda0, 1e-12 * row.k0);
+        EXPECT_NEAR(r.muHourglass, row.muHg, 1e-15);
+        EXPECT_EQ(r.lambdaHourglass, 0.0);
+        std::ostringstream block;
+        block << "\nReference Material:\nLambda = " << r.lambda0 << "\n    Mu = " << r.mu0 << "\n     K = " << r.bulk0
+              << "\n\n";
+        if (row.after)
+            EXPECT_EQ(out.str(), row.before + block.str() + row.after);
+    }
+}
+
 // The filtered ("Periodize") reference media of the bounds hold for linear
 // laws: with a law that is not linear both fields take the middle of the
 // extreme eigenvalues, with or without the bounds flag (a = 2 muA,
