@@ -582,6 +582,9 @@ int runDeck(const std::string& deckPath)
     FieldView orientations;
     const bool needsOrientation = materials.hasAnisotropicMaterial(colours);
     if (needsOrientation) {
+        if (keywords->getInputTofFile().empty())
+            fatalInputError("\nOrientation file (*.tof) not specified but necessary for anisotropic material "
+                            "parameters.\n");
         // The orientation file counts as reading, not as the laws' set-up.
         watches[RunPhase::InitializeMaterials].stop();
         watches[RunPhase::ReadingTOF].start();
