@@ -582,10 +582,18 @@ int runDeck(const std::string& deckPath)
     FieldView orientations;
     const bool needsOrientation = materials.hasAnisotropicMaterial(colours);
     if (needsOrientation) {
+        if (keywords->getInputTofFile().empty())
+            fatalInputError("\nOrientation file (*.tof) not specified but necessary for anisotropic material "
+                            "parameters.\n");
+        // The orientation file counts as reading, not as the laws' set-up.
+        watches[RunPhase::InitializeMaterials].stop();
+        watches[RunPhase::ReadingTOF].start();
         // Transversely isotropic laws ignore the third angle: two per voxel
         // save a third of the field.
         geometry->readEulerAngles(materials.anisotropyByColour(), keywords->getInputTofFile(), outputPrefix(),
                                   materials.allTransversalIsotropic(*geometry));
+        watches[RunPhase::ReadingTOF].stop();
+        watches[RunPhase::InitializeMaterials].start();
         geometry->writeEulerAngles = true;
         if (!estimateMemory) {
             orientations = geometry->eulerAnglesImage().fieldView();
@@ -657,10 +665,12 @@ int runDeck(const std::string& deckPath)
         externalForce = readExternalForce(*keywords, *geometry, estimateMemory);
     }
     watches[RunPhase::ExternalForce].stop();
+    watches[RunPhase::ReadingTST].start();
     if (!keywords->getReconstructSolution())
         geometry->releaseOriginalVoxelImage();
     if (keywords->getResamplingMode() != "None" && keywords->getSaveResampledGeometry())
         geometry->createDominatingColorImage()->exportTst(inRunFolder(keywords->getResampledGeometryFilename()));
+    watches[RunPhase::ReadingTST].stop();
 
     // The laws' states are laid out for the whole structure once the grid is
     // final; an estimate only counts them, so it starts none.

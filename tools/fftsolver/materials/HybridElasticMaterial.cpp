@@ -141,6 +141,8 @@ void HybridElasticMaterial::prepare()
                         // are still checked for members.
                         asking = !saturated();
                     }
+                    // A voxel without a member would act as a silent void:
+                    // the structure and the table disagree.
                     if (!anyMember)
                         stop("The hybrid voxel (" + std::to_string(x) + ", " + std::to_string(y) + ", " +
                              std::to_string(z) + ") of material " + m_name + " (colour " +

@@ -133,6 +133,9 @@ void MaterialElasticVector::voigtEstimate(VoigtMatrix& out, const int* matrixCol
                                           const Triples& orientations, const PieceLists& pieces) const
 {
     out.entries().setZero();
+    // Only a rigid phase that occupies volume makes the bound infinite (the
+    // zero matrix stands for that); a rigid law the structure does not use
+    // leaves the bound of the present phases as it is.
     if (anyPhaseOfVolume(*this, fractions, [](const DiscretizedElasticMaterial& l) { return l.isRigid(); }))
         return;
     const DiscretizedElasticMaterial* matrix = elasticLaw(static_cast<unsigned char>(*matrixColour));

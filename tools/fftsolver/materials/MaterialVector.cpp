@@ -224,21 +224,22 @@ void MaterialVector::createElasticMaterial(const XmlNode& block, unsigned char c
     const auto& codes = elasticMaterialCodes();
     const auto it = std::find(codes.begin(), codes.end(), code);
     const std::string where = "Type of material " + toString(static_cast<int>(colour));
+    // A misspelt type would otherwise run as an isotropic law on whatever
+    // parameters the block holds.
     if (it == codes.end())
         fatalInputError("Unknown material type \"" + code + "\" (" + where + ")");
     const XmlNode parameters = block.childByPath(kMaterialParametersElement, false, '/');
     auto material = std::make_unique<Material>();
     const std::string name = blockText(block, kMaterialNameElement);
+    if (code == "FLUID" && colour != colours.fluidColour)
+        std::cerr << "Warning: IncompressibleFluid used for color " << static_cast<int>(colour) << "\n"
+                  << "         Fluid color should be equal to " << static_cast<int>(colours.fluidColour)
+                  << std::endl;
     material->elastic = createElasticLaw(
         code, ElasticLawArguments{name, parameters, colour, m_geometry, &keywords, m_firstRule, m_secondRule,
                                    m_compiler, m_compilerOptions, m_deckFolder, this});
-    if (!material->elastic) {
-        if (code == "FLUID" && colour != colours.fluidColour)
-            std::cerr << "Warning: IncompressibleFluid used for color " << static_cast<int>(colour) << "\n"
-                      << "         Fluid color should be equal to " << static_cast<int>(colours.fluidColour)
-                      << std::endl;
+    if (!material->elastic)
         fatalInputError("The material law \"" + code + "\" (" + where + ") is not available yet");
-    }
     if (find(colour))
         fatalInputError(
             "Specifying the same material number multiple times in the material file is not supported");

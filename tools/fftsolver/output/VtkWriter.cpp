@@ -1,6 +1,7 @@
 #include "tools/fftsolver/output/VtkWriter.h"
 
 #include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/kernels/ProcessLayer.h"
 #include "tools/fftsolver/output/BufferedFile.h"
 #include "tools/fftsolver/output/DiskFile.h"
 
@@ -49,6 +50,11 @@ std::string VtkWriter::attributeKind(std::size_t components)
 
 void VtkWriter::write()
 {
+    // One file from one process: a wrapper that moves fields between
+    // processes lists each process's x range, so several ranges count too.
+    if (mpiSize() > 1 || processXRanges.size() > 1)
+        fatalInputError("Cannot save to VTK when running with more than one process. Please consider using VTI to "
+                        "save your files.");
     // Refused before the file exists rather than leaving half a file.
     for (const FieldRecord& field : fields()) {
         if (field.accessor) {

@@ -12,7 +12,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 namespace {
@@ -20,30 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using tessaro::testing::readFile;
 using tessaro::fft::testing::runProgram;
+using tessaro::fft::testing::ScopedVariable;
 using tessaro::fft::testing::twoPhaseRun;
-
-// An environment variable set for the scope and put back afterwards.
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 // The watch library ends the program with 86 when a plan is destroyed after
 // the clean-up.

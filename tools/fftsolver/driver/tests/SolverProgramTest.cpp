@@ -492,10 +492,11 @@ TEST(SolverProgram, MaterialsItCannotRunEndTheRunNamingThem)
         {"Materials 2\nType0 Isotropic\nYoung0 1\nType1 UMATTE\n",
          "Problem reading the parameter UMat\nUMAT Fortran Routine does not exist\n"},
         // A law in material axes needs the voxel orientations: a deck without
-        // an orientation file cannot run.
+        // an orientation file cannot run (the message set off by empty lines,
+        // as those of the external force).
         {"Materials 2\nType0 Isotropic\nYoung0 1\nPoisson0 0.25\nType1 TransverseIsotropic\n"
          "YoungInDirection1 10\nYoungOrthogonal1 2\nPoissonsParallel1 0.3\nPoissonsOrthogonal1 0.4\nShear1 1\n",
-         "Orientation file (*.tof) not specified but necessary for anisotropic material parameters.\n"},
+         "\nOrientation file (*.tof) not specified but necessary for anisotropic material parameters.\n\n"},
     };
     int n = 0;
     for (const auto& [cff, message] : cases) {

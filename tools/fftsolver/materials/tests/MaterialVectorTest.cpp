@@ -184,6 +184,25 @@ TEST(MaterialVectorTest, RefusesBlocksItCannotBuild)
     }
 }
 
+// An incompressible fluid on another colour than the fluid colour is built
+// all the same, after two warning lines.
+TEST(MaterialVectorTest, WarnsOfAFluidOffTheFluidColour)
+{
+    const KeyWordsTessaro keywords;
+    for (const int fluidColour : {3, 5}) {
+        MaterialColours colours = present({3});
+        colours.fluidColour = static_cast<unsigned char>(fluidColour);
+        ::testing::internal::CaptureStderr();
+        const MaterialElasticVector table("deck.xml", deckWith(block(3, "FLUID", "<eta><value>2</value></eta>")),
+                                          colours, keywords);
+        const std::string warning = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(dynamic_cast<const IncompressibleFluid*>(table.elasticLaw(3)), nullptr) << fluidColour;
+        EXPECT_EQ(warning, fluidColour == 3 ? std::string()
+                                            : std::string("Warning: IncompressibleFluid used for color 3\n"
+                                                          "         Fluid color should be equal to 5\n"));
+    }
+}
+
 TEST(MaterialVectorTest, ReadsBlocksFromAnXmlMaterialFile)
 {
     const KeyWordsTessaro keywords;

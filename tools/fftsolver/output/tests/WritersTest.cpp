@@ -143,6 +143,12 @@ TEST(VtkWriter, RefusesBeforeOpeningTheFile)
               "The output file ../escape.vtk lies outside the run folder.");
     VtkWriter missing("no/such/folder/x.vtk", false, 1, 1, 1);
     EXPECT_EQ(fatalMessage([&] { missing.announceExport(); }), "no/such/folder/x.vtk can not be opened ");
+    VtkWriter shared("shared.vtk", false, 4, 1, 1);
+    shared.processXRanges = {{0, 2}, {2, 4}};
+    EXPECT_EQ(fatalMessage([&] { shared.announceExport(); }),
+              "Cannot save to VTK when running with more than one process. Please consider using VTI to save "
+              "your files.");
+    EXPECT_FALSE(std::filesystem::exists("shared.vtk"));
 
     // A field without accessor writes no block, but its actions run.
     int before = 0, after = 0;
