@@ -229,10 +229,25 @@ protected:
         return list;
     }
 
+    // Another window over the view: the progress window stays up a moment
+    // after a run's last step, and a grab then shows it instead.
+    bool viewCovered() const
+    {
+        const QRect area(view->mapToGlobal(QPoint(0, 0)), view->size());
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != window && top->isVisible() && top->frameGeometry().intersects(area))
+                return true;
+        return false;
+    }
+
     // The 3D view as the screen shows it once the events after a change are
-    // handled and at least one frame has been drawn since.
+    // handled, no other window lies over it and at least one frame has been
+    // drawn since.
     QImage nextFrame()
     {
+        for (int i = 0; i < 100 && viewCovered(); ++i)
+            QTest::qWait(20);
+        EXPECT_FALSE(viewCovered()) << "a window over the 3D view";
         int frames = 0;
         const QMetaObject::Connection counting =
             QObject::connect(view, &QOpenGLWidget::frameSwapped, [&frames] { ++frames; });
@@ -788,11 +803,7 @@ TEST_F(VideoRoadTest, OldDialogsKeyFrameVideo)
     expectViewDrawn(QStringLiteral("turn.mp4"));
 }
 
-// Disabled: under the sanitizer build this road still leaves the view black
-// now and then (1 run in 3: 79 material pixels after the video against
-// 28,148 before), a redraw fault of the new dialog's road not mended yet.
-// Run it with --gtest_also_run_disabled_tests.
-TEST_F(VideoRoadTest, DISABLED_NewDialogsKeyFrameVideo)
+TEST_F(VideoRoadTest, NewDialogsKeyFrameVideo)
 {
     window->ShowVideoDialog2016();
     VideoDialog2016* dialog = window->videoDialog2016();
