@@ -89,19 +89,17 @@ void runWatershed(const V* s, V* out, const Extents& e)
     Watershed flood(map, {false, false, false}, maximum, static_cast<int>(xs.size()));
     (void)flood.run(labels, message, false);
 
-    long long interfaces = 0;
     for (int z = 0; z < e.nz; ++z)
         for (int y = 0; y < e.ny; ++y)
             for (int x = 0; x < e.nx; ++x) {
                 const unsigned int l = labels.get(x, y, z);
-                if (l < 3 || l - 3 >= seedValues.size()) {
-                    ++interfaces;
+                if (l < 3) {
+                    logDebug("found interface voxel!\n");
                     continue;
                 }
-                out[e.index(x, y, z)] = seedValues[l - 3];
+                if (l - 3 < seedValues.size())
+                    out[e.index(x, y, z)] = seedValues[l - 3];
             }
-    if (interfaces > 0)
-        logDebug("found %lld interface voxels!\n", interfaces);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ QLayout* KnudsenDialog::buildWidgets()
 {
     auto* grid = new QGridLayout;
     (new FileInput(&m_inputs, QStringLiteral("Result File Name"), QStringLiteral("FileName"), QStringLiteral("tsr"),
-                   QString(), QString()))
+                   QStringLiteral("Name of the ResultFile"), QString()))
         ->addToLayout(grid, 0, 0);
     auto* tabs = new QTabWidget;
     auto* materialsPage = new QWidget;

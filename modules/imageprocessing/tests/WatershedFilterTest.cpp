@@ -1,11 +1,14 @@
 #include "modules/imageprocessing/WatershedFilter.h"
 
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
+#include "core/startup/tests/LogCapture.h"
 #include "modules/imageprocessing/tests/ImageTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 
 namespace tessaro {
 namespace {
@@ -52,6 +55,26 @@ TEST(WatershedFilterTest, FlatHalvesKeepTheirSeedValues)
                 }
         EXPECT_GE(double(own), 0.9 * double(total)) << k.name;
     }
+}
+
+// Every voxel the flood leaves between basins gets its own log line and
+// stays 0 in the new image. A ramp has one gradient everywhere, so its
+// height map is flat at 0 and offers no seed: no voxel joins a basin.
+TEST(WatershedFilterTest, LogsEveryInterfaceVoxel)
+{
+    loadImage(24, 12, 12, false, [](int x, int, int) { return 10 + 5 * x; });
+    seedRandom(3);
+    QString error;
+    testing::LogCapture log;
+    ASSERT_TRUE(watershedFilter(WatershedFilterParams{}, error));
+    const std::vector<int> after = currentValues();
+    const auto zeros = std::count(after.begin(), after.end(), 0);
+    ASSERT_GT(zeros, 0);
+    const std::string line = "found interface voxel!\n";
+    std::ptrdiff_t lines = 0;
+    for (std::size_t at = log.text().find(line); at != std::string::npos; at = log.text().find(line, at + 1))
+        ++lines;
+    EXPECT_EQ(lines, zeros);
 }
 
 TEST(WatershedFilterTest, ConstantImageStaysConstant)

@@ -6,6 +6,8 @@
 #include "gui/inputs/DoubleInput.h"
 #include "structure/grid/VG.h"
 
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -52,6 +54,17 @@ TEST_F(KnudsenDialogTest, BuiltInSettingsReachTheDialogAndBack)
     EXPECT_EQ(current.getInt("Osmivar:KnudsenDiffusion:NumberOfWalks", 0), 10000);
     EXPECT_EQ(current.getInt("Osmivar:KnudsenDiffusion:RandomSeed", 0), 42);
     EXPECT_EQ(current.getInt("Osmivar:KnudsenDiffusion:TravelDistanceMode", -1), 0);
+}
+
+TEST_F(KnudsenDialogTest, ResultFileLabelNamesTheResultFile)
+{
+    KnudsenDialog dialog;
+    const QLabel* label = nullptr;
+    for (const QLabel* l : dialog.findChildren<QLabel*>())
+        if (l->text().startsWith(QLatin1String("Result File Name")))
+            label = l;
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->toolTip(), "Name of the ResultFile");
 }
 
 }  // namespace

@@ -310,9 +310,10 @@ void EJDerozuv::writeOutput()
     mpiCheckError(m_rank, m_rank == 0 && stream == nullptr ? 1 : 0, "%s", problem.c_str());
     const std::uint64_t z0 = static_cast<std::uint64_t>(m_l1);
     // A failed write discards rank 0's container while the collective
-    // error unwinds: an old file of the name stays.
+    // error unwinds: an old file of the name stays. The layers are timed as
+    // the slab write of the other slab volumes.
     auto writeLayers = [&] {
-        if (!m_volume->write(stream, asFloat, 0, m_nx, 0, m_ny, z0, z0 + m_nz))
+        if (!m_volume->write(stream, asFloat, 0, m_nx, 0, m_ny, z0, z0 + m_nz, "OverlapVolume<T>::write()"))
             failOnEveryRank(m_rank, "Error occurred writing %s\n", name.c_str());
     };
     writeLayers();

@@ -1,6 +1,7 @@
 #include "tools/pdesolver/mpi/solvers/FFTVolume.h"
 
 #include "core/testsupport/TestDir.h"
+#include "tools/pdesolver/TimerScope.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
 
 #include <gtest/gtest.h>
@@ -133,8 +134,21 @@ TEST(FFTVolumeFieldsTest, RampAddedThenRemovedRestoresAndMeanIsSubtracted)
         EXPECT_NEAR(v.at(i, 0, 0), cell(v.slabOffset() + i, 0, 0) - mean, 1e-12);
 }
 
+// Calls booked under name in this process's timing table.
+std::uint64_t timedCalls(const std::string& name)
+{
+    std::uint64_t calls = 0;
+    withTimingTable([&](const std::vector<TimingRow>& rows) {
+        for (const TimingRow& row : rows)
+            if (row.name == name)
+                calls = row.calls;
+    });
+    return calls;
+}
+
 TEST(FFTVolumeFieldsTest, WriteGivesTheBoxXFastestAndReportsAFailedWrite)
 {
+    const std::uint64_t timedBefore = timedCalls("FFTVolume::write()");
     const std::uint64_t nx = 6, ny = 3, nz = 4;
     FFTVolume v(nx, ny, nz, 1, 1, 1, true, 0, 0, 0, 0);
     fillVolume(v, cell);
@@ -170,6 +184,7 @@ TEST(FFTVolumeFieldsTest, WriteGivesTheBoxXFastestAndReportsAFailedWrite)
     EXPECT_FALSE(v.write(file, false, 0, nx, 0, ny, 0, nz));
     if (file)
         std::fclose(file);
+    EXPECT_EQ(timedCalls("FFTVolume::write()"), timedBefore + 3);
 }
 
 } // namespace
