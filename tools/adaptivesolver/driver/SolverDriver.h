@@ -154,7 +154,10 @@ void writeResults(Tree& tree, FlowMonitor<Tree>& monitor, std::int16_t level)
 // finest level becomes the tree's inflow pairs; then the solution and the
 // pressure difference are scaled so that the mean along the axis meets the
 // entry's "value". A target that is not a number, or a mean of 0 or not
-// finite, is a warning that leaves the solution as it is.
+// finite, is a warning that leaves the solution as it is. The scaling
+// reaches the finest level whatever level a debug list passes: the mean is
+// measured there, and cells left unscaled below a coarser level would miss
+// the target while the pressure difference still moved.
 template <typename Tree>
 void rescaleVelocity(Tree& tree, FlowMonitor<Tree>& monitor, const SettingsNode& entry, std::size_t axis)
 {

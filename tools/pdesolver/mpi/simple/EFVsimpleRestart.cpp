@@ -394,7 +394,7 @@ int openTextRestartOnRoot(const std::string& path, const pdesolver::RestartRun& 
         outputName = input.getString(keys::text::SolutionOutputFile);
     else
         record(2, std::string("solverInput error: no key ") + keys::text::SolutionOutputFile + "\n");
-    const double h = map.getDouble(keys::text::VoxelLength, 1.0);
+    const double h = input.getDouble(keys::text::VoxelLength, false, 1.0);
 
     const double nb = static_cast<double>(run.extents[static_cast<std::size_t>(b)]);
     const double U = withMean ? mean : std::sqrt(std::fabs(dp / 0.01) / rho / nb);

@@ -335,7 +335,8 @@ TEST(EFVsimpleRestartTest, ReadsTheTextRestartSet)
 
 // Faults of the text restart set end every process through the collective
 // check, rank 0 reporting the recorded text; a deck without the pressure
-// difference or with a zero one is no fault and says so.
+// difference or with a zero one is no fault and says so, and the keys read
+// are echoed.
 TEST(EFVsimpleRestartTest, TextRestartSetFaultsAndNoticesAreTheMpiBuilds)
 {
     OwnFolder folder("text-faults");
@@ -371,6 +372,7 @@ TEST(EFVsimpleRestartTest, TextRestartSetFaultsAndNoticesAreTheMpiBuilds)
          "modified.\n"},
         {"zero-difference", without("PressureDifference 1\n") + "PressureDifference 0\n", txt.c_str(),
          "PressureDifference in restart file is zero!!!\n"},
+        {"voxel-length", deck, txt.c_str(), "VoxelLength                   : 1.00000e-05\n"},
     };
     const std::uint64_t n = std::uint64_t(kNx) * kNy * kNz;
     for (const Case& c : cases) {
