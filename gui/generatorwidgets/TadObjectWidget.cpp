@@ -17,8 +17,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaro {
@@ -165,7 +167,8 @@ TadObjectWidget::TadObjectWidget(int mode) : m_mode(mode)
     connect(thicknessKindBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &TadObjectWidget::diameterTypeChanged);
 
-    setMinimumSize(static_cast<int>(firstColumnWidth * 2.2) + expandedRowHeight, 2 * expandedRowHeight);
+    m_minimumWidth = static_cast<int>(firstColumnWidth * 2.2) + expandedRowHeight;
+    setMinimumSize(m_minimumWidth, 2 * expandedRowHeight);
     resize(static_cast<int>(firstColumnWidth * 2.5) + expandedRowHeight, 3 * expandedRowHeight);
 }
 
@@ -251,8 +254,23 @@ bool TadObjectWidget::addGenerator(int typeIndex)
         table->setColumnWidth(1, expandedRowHeight);
     if (table->rowHeight(row) != expandedRowHeight)
         table->setRowHeight(row, expandedRowHeight);
+    fitSettingsColumn();
     emit added(row);
     return true;
+}
+
+void TadObjectWidget::fitSettingsColumn()
+{
+    // The last column stretches over what the first two leave; a cell
+    // narrower than its settings widget's fields lays them over each other.
+    int settings = 0;
+    for (int row = 0; row < rowCount(); ++row)
+        if (const QWidget* cell = table->cellWidget(row, 2))
+            settings = std::max(settings, cell->minimumSizeHint().width());
+    const int needed = table->verticalHeader()->sizeHint().width() + table->columnWidth(0) + table->columnWidth(1)
+                       + settings + 2 * table->frameWidth() + table->verticalScrollBar()->sizeHint().width();
+    table->setMinimumWidth(needed);
+    setMinimumWidth(std::max(m_minimumWidth, needed));
 }
 
 void TadObjectWidget::addGenerator()
@@ -279,6 +297,7 @@ void TadObjectWidget::removeGenerator(int row)
     table->removeRow(row);
     for (int i = 0; i < rowCount(); ++i)
         rowWidget(i)->setRow(i);
+    fitSettingsColumn();
     emit deleted(row);
 }
 

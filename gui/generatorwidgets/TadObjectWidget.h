@@ -74,6 +74,8 @@ public slots:
 private:
     bool densityNeeded() const;
     bool fibreTypeBlocks() const { return m_mode == 3 || m_mode == 4; }
+    // Widens the list until the settings column holds every row's fields.
+    void fitSettingsColumn();
 
     const int m_mode;
     QStringList m_displayNames;
@@ -84,6 +86,7 @@ private:
     double m_temperature = 293.15;
     bool m_densityRequired = false;
     bool m_ocs = false;
+    int m_minimumWidth = 0;
 };
 
 }  // namespace tessaro
