@@ -12,9 +12,11 @@
 #include "gui/util/TextMetrics.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -231,6 +233,7 @@ bool TadObjectWidget::addGenerator(int typeIndex)
     const int row = rowCount();
     table->insertRow(row);
     table->setCellWidget(row, 2, settings);
+    settings->installEventFilter(this);
 
     auto* cell = new GeneratorTableWidget(m_displayNames[typeIndex], row, m_mode, m_temperature);
     cell->setMaterial(ConstituentMaterial());
@@ -265,12 +268,24 @@ void TadObjectWidget::fitSettingsColumn()
     // narrower than its settings widget's fields lays them over each other.
     int settings = 0;
     for (int row = 0; row < rowCount(); ++row)
-        if (const QWidget* cell = table->cellWidget(row, 2))
+        if (const QWidget* cell = table->cellWidget(row, 2)) {
+            // A settings widget is a tab widget whose own hint ignores the
+            // fields its grid holds.
             settings = std::max(settings, cell->minimumSizeHint().width());
+            if (cell->layout())
+                settings = std::max(settings, cell->layout()->minimumSize().width());
+        }
     const int needed = table->verticalHeader()->sizeHint().width() + table->columnWidth(0) + table->columnWidth(1)
                        + settings + 2 * table->frameWidth() + table->verticalScrollBar()->sizeHint().width();
     table->setMinimumWidth(needed);
     setMinimumWidth(std::max(m_minimumWidth, needed));
+}
+
+bool TadObjectWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest)
+        fitSettingsColumn();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TadObjectWidget::addGenerator()
