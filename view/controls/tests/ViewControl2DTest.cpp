@@ -90,9 +90,15 @@ TEST_F(ViewControl2DTest, StatisticsListMaterialsThenNames)
     EXPECT_EQ(box.itemText(3).right(8), QStringLiteral(" : 25.00"));
     // Each material's swatch shows its colour inside a dark outline, so the
     // pore's white stands out from the list's white.
-    const TSColors& colors = ColorOptions::instance().colors;
+    TSColors& colors = ColorOptions::instance().colors;
+    const QString scheme = colors.schemeWord();
+    colors.setScheme(QStringLiteral("REVERSED_GRAY"));
+    QComboBox swatches;
+    control->fillStatsComboBox(&swatches, true, 0);
+    ASSERT_EQ(QColor(colors.getMaterialColor(0, 0), colors.getMaterialColor(0, 1), colors.getMaterialColor(0, 2)),
+              QColor(Qt::white));
     for (int id = 0; id < 2; ++id) {
-        const QImage swatch = box.itemIcon(id).pixmap(12, 12).toImage();
+        const QImage swatch = swatches.itemIcon(id).pixmap(12, 12).toImage();
         ASSERT_EQ(swatch.size(), QSize(12, 12));
         EXPECT_EQ(swatch.pixelColor(6, 6), QColor(colors.getMaterialColor(id, 0), colors.getMaterialColor(id, 1),
                                                   colors.getMaterialColor(id, 2)))
@@ -100,6 +106,7 @@ TEST_F(ViewControl2DTest, StatisticsListMaterialsThenNames)
         for (const QPoint edge : {QPoint(0, 0), QPoint(11, 6), QPoint(6, 11)})
             EXPECT_EQ(swatch.pixelColor(edge), QColor(Qt::black)) << id;
     }
+    colors.setScheme(scheme);
     QComboBox counts;
     control->fillStatsComboBox(&counts, true, 1);
     EXPECT_EQ(counts.itemText(1), QStringLiteral(": 50"));
