@@ -414,7 +414,13 @@ void MainWnd::installEntry(const QString& text, std::function<void()> handler)
 
 void MainWnd::bind(QAction* entry, VarBool& flag)
 {
-    connect(entry, &QAction::toggled, &flag, [&flag](bool on) { flag.set(on); });
+    // The drawables only change their flag: the 3D view shows the change at
+    // once, not at its next repaint for another reason.
+    connect(entry, &QAction::toggled, &flag, [&flag](bool on) {
+        flag.set(on);
+        if (GLWidget* view = GLWidget::existingInstance())
+            view->update();
+    });
     connect(&flag, qOverload<bool>(&VarBase::changed), entry, &QAction::setChecked);
 }
 

@@ -670,6 +670,54 @@ TEST_F(View3DFrameWindowTest, LoadedVectorAndTensorFieldsReachTheirRenderers)
     EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.toStdString();
 }
 
+// Pixels that differ between two pictures of one size.
+int changedPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
+}
+
+// Switching a loaded flow's arrows or convolution slice on in the View menu
+// shows it in the next frame, and switching it off takes it away again,
+// without a mouse move over the view.
+TEST_F(View3DFrameWindowTest, ViewMenuObjectsShowAndHideInTheNextFrame)
+{
+    writeBox(QStringLiteral("flow.tst"), 16, 1);
+    window->show3DViewAction()->trigger();
+    ASSERT_TRUE(window->loadTstFile(project + QStringLiteral("/flow.tst")));
+    const auto install = [](const QString& name, int component, int slot) {
+        auto field = std::make_unique<VolumeField>(16, 16, 16, VolumeField::CENTERED);
+        for (int i = 0; i < 16 * 16 * 16; ++i)
+            field->values[std::size_t(i)] = component == 1 ? 1.0f : component == 4 ? float(i % 16) : 0.1f * float((i / 16) % 16);
+        field->setName(name);
+        field->setComponent(component);
+        field->setMainDirection(component >= 1 && component <= 3 ? 0 : -1);
+        field->updateRange();
+        field->computeDisplayRange();
+        TS::instance().setVolumeField(std::move(field), slot);
+    };
+    install(QStringLiteral("VelocityX"), 1, 0);
+    install(QStringLiteral("VelocityY"), 2, 1);
+    install(QStringLiteral("VelocityZ"), 3, 2);
+    install(QStringLiteral("Pressure"), 4, 3);
+    window->action(QStringLiteral("Results"))->setChecked(false);
+    const QImage plain = nextFrame();
+    for (const char* entry : {"Arrow Field", "Schlieren (LIC)"}) {
+        QAction* action = window->action(QString::fromLatin1(entry));
+        ASSERT_TRUE(action->isEnabled()) << entry;
+        action->setChecked(true);
+        EXPECT_GT(changedPixels(plain, nextFrame()), facePixels / 4) << entry;
+        action->setChecked(false);
+        EXPECT_LT(changedPixels(plain, nextFrame()), facePixels / 20) << entry;
+    }
+    EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.toStdString();
+}
+
 // A rotation video renders its frames at the video's size, which here has
 // another aspect ratio than the view, so the view takes that size while it
 // records: afterwards it draws the structure at its own size again, without
