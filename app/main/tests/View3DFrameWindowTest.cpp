@@ -693,7 +693,8 @@ TEST_F(View3DFrameWindowTest, ViewMenuObjectsShowAndHideInTheNextFrame)
     const auto install = [](const QString& name, int component, int slot) {
         auto field = std::make_unique<VolumeField>(16, 16, 16, VolumeField::CENTERED);
         for (int i = 0; i < 16 * 16 * 16; ++i)
-            field->values[std::size_t(i)] = component == 1 ? 1.0f : component == 4 ? float(i % 16) : 0.1f * float((i / 16) % 16);
+            field->values[std::size_t(i)] =
+                component == 1 ? 1.0f : component == 4 ? float(i % 16) : 0.1f * float((i / 16) % 16);
         field->setName(name);
         field->setComponent(component);
         field->setMainDirection(component >= 1 && component <= 3 ? 0 : -1);

@@ -239,7 +239,8 @@ void ColorDialog::nibbleFromTable()
     for (int i = 0; i < n; ++i) {
         const std::size_t entry = std::size_t(n == 1 ? 0 : i * (size - 1) / (n - 1));
         const float alpha = alphas.size() == table.size() ? alphas[entry] : 1.0f;
-        samples.push_back({n == 1 ? 0 : i * barWidth / (n - 1), {table[entry][0], table[entry][1], table[entry][2], alpha}});
+        samples.push_back(
+            {n == 1 ? 0 : i * barWidth / (n - 1), {table[entry][0], table[entry][1], table[entry][2], alpha}});
     }
     constexpr float tolerance = 4.0f / 255.0f;
     // Whether the line from sample a to sample b passes every sample between
