@@ -32,13 +32,23 @@ namespace {
 
 const QString dtexUnit = QStringLiteral("g/10000 m");
 
-// An orientation's summary is one of a few fixed texts: its field keeps room
-// for the longest, which a narrow page would otherwise cut.
+// A summary field keeps room for the longest of its fixed texts, which a
+// narrow page would otherwise cut.
+void fitSummary(QLineEdit* line, const QString& longest)
+{
+    const int text = line->fontMetrics().horizontalAdvance(longest);
+    line->setMinimumWidth(text + 2 * line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8);
+}
+
 void fitOrientationSummary(OrientationDistributionWidget* widget)
 {
-    QLineEdit* line = widget->summaryLine;
-    const int text = line->fontMetrics().horizontalAdvance(QStringLiteral("<Anisotropic Orientation>"));
-    line->setMinimumWidth(text + 2 * line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8);
+    fitSummary(widget->summaryLine, QStringLiteral("<Anisotropic Orientation>"));
+}
+
+// The thickness fields show a typed value or a distribution's summary.
+void fitThicknessSummary(ValueDistributionWidget* widget)
+{
+    fitSummary(widget->summaryLine, QStringLiteral("<Probability Distribution>"));
 }
 
 bool finiteValues(const ValueDistribution& d)
@@ -129,6 +139,8 @@ QWidget* BaseFiberGeneratorWidget::buildFiberPage(const QString& fibreKind, int 
     auto* grid = new QGridLayout(page);
     diameter = new ValueDistributionWidget(thicknessName, 1.0, m, 31);
     dtex = new ValueDistributionWidget(QStringLiteral("Dtex"), 1.0, dtexUnit, 31);
+    fitThicknessSummary(diameter);
+    fitThicknessSummary(dtex);
     coupledDiameter = new CoupledDistributionWidget({thicknessName, QStringLiteral("Length")}, {1.0, 1.0}, {m, m});
     coupledDtex =
         new CoupledDistributionWidget({QStringLiteral("Dtex"), QStringLiteral("Length")}, {1.0, 1.0}, {dtexUnit, m});

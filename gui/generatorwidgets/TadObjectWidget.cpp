@@ -12,13 +12,17 @@
 #include "gui/util/TextMetrics.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaro {
@@ -165,7 +169,8 @@ TadObjectWidget::TadObjectWidget(int mode) : m_mode(mode)
     connect(thicknessKindBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &TadObjectWidget::diameterTypeChanged);
 
-    setMinimumSize(static_cast<int>(firstColumnWidth * 2.2) + expandedRowHeight, 2 * expandedRowHeight);
+    m_minimumWidth = static_cast<int>(firstColumnWidth * 2.2) + expandedRowHeight;
+    setMinimumSize(m_minimumWidth, 2 * expandedRowHeight);
     resize(static_cast<int>(firstColumnWidth * 2.5) + expandedRowHeight, 3 * expandedRowHeight);
 }
 
@@ -228,6 +233,7 @@ bool TadObjectWidget::addGenerator(int typeIndex)
     const int row = rowCount();
     table->insertRow(row);
     table->setCellWidget(row, 2, settings);
+    settings->installEventFilter(this);
 
     auto* cell = new GeneratorTableWidget(m_displayNames[typeIndex], row, m_mode, m_temperature);
     cell->setMaterial(ConstituentMaterial());
@@ -251,8 +257,35 @@ bool TadObjectWidget::addGenerator(int typeIndex)
         table->setColumnWidth(1, expandedRowHeight);
     if (table->rowHeight(row) != expandedRowHeight)
         table->setRowHeight(row, expandedRowHeight);
+    fitSettingsColumn();
     emit added(row);
     return true;
+}
+
+void TadObjectWidget::fitSettingsColumn()
+{
+    // The last column stretches over what the first two leave; a cell
+    // narrower than its settings widget's fields lays them over each other.
+    int settings = 0;
+    for (int row = 0; row < rowCount(); ++row)
+        if (const QWidget* cell = table->cellWidget(row, 2)) {
+            // A settings widget is a tab widget whose own hint ignores the
+            // fields its grid holds.
+            settings = std::max(settings, cell->minimumSizeHint().width());
+            if (cell->layout())
+                settings = std::max(settings, cell->layout()->minimumSize().width());
+        }
+    const int needed = table->verticalHeader()->sizeHint().width() + table->columnWidth(0) + table->columnWidth(1)
+                       + settings + 2 * table->frameWidth() + table->verticalScrollBar()->sizeHint().width();
+    table->setMinimumWidth(needed);
+    setMinimumWidth(std::max(m_minimumWidth, needed));
+}
+
+bool TadObjectWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest)
+        fitSettingsColumn();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TadObjectWidget::addGenerator()
@@ -279,6 +312,7 @@ void TadObjectWidget::removeGenerator(int row)
     table->removeRow(row);
     for (int i = 0; i < rowCount(); ++i)
         rowWidget(i)->setRow(i);
+    fitSettingsColumn();
     emit deleted(row);
 }
 

@@ -71,9 +71,16 @@ public slots:
     void changeViewMode(int row, bool expanded);
     void changeMaterial(int row);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     bool densityNeeded() const;
     bool fibreTypeBlocks() const { return m_mode == 3 || m_mode == 4; }
+    // Widens the list until the settings column holds every row's fields;
+    // again whenever a settings widget lays out anew (its fields are built
+    // and replaced after the row is added).
+    void fitSettingsColumn();
 
     const int m_mode;
     QStringList m_displayNames;
@@ -84,6 +91,7 @@ private:
     double m_temperature = 293.15;
     bool m_densityRequired = false;
     bool m_ocs = false;
+    int m_minimumWidth = 0;
 };
 
 }  // namespace tessaro

@@ -414,7 +414,13 @@ void MainWnd::installEntry(const QString& text, std::function<void()> handler)
 
 void MainWnd::bind(QAction* entry, VarBool& flag)
 {
-    connect(entry, &QAction::toggled, &flag, [&flag](bool on) { flag.set(on); });
+    // The drawables only change their flag: the 3D view shows the change at
+    // once, not at its next repaint for another reason.
+    connect(entry, &QAction::toggled, &flag, [&flag](bool on) {
+        flag.set(on);
+        if (GLWidget* view = GLWidget::existingInstance())
+            view->update();
+    });
     connect(&flag, qOverload<bool>(&VarBase::changed), entry, &QAction::setChecked);
 }
 
@@ -1156,6 +1162,43 @@ void MainWnd::slotVolumeFieldChanged()
     results->setChecked(fields);
     for (const char* text : {"Result Legend", "Delete Volume Field", "Save Volume Field as ..."})
         action(QString::fromLatin1(text))->setEnabled(fields);
+
+    // The vector and tensor renderers are handed the loaded fields, so that
+    // switching one on draws the result without a pick on its page.
+    TS& core = TS::instance();
+    Renderer3D& view3D = Renderer3D::instance();
+    const QString flow = core.getVectorFieldName();
+    if (!flow.isEmpty()) {
+        view3D.streamline.colorField.set(scalar);
+        view3D.streamline.velocity.set(flow);
+    }
+    QAction* streamlines = action(QStringLiteral("Streamlines"));
+    streamlines->setEnabled(!flow.isEmpty());
+    if (flow.isEmpty())
+        streamlines->setChecked(false);
+
+    const QString vector = core.getAnyVectorFieldName();
+    if (!vector.isEmpty()) {
+        view3D.lic.colorField.set(scalar);
+        view3D.lic.velocity.set(vector);
+    }
+    action(QStringLiteral("Schlieren (LIC)"))->setEnabled(!vector.isEmpty());
+
+    const QString companion = core.getCode4FieldName();
+    const bool arrows = !vector.isEmpty() && !companion.isEmpty();
+    if (arrows) {
+        view3D.arrow.direction.set(vector);
+        view3D.arrow.lengthField.set(companion);
+        view3D.arrow.colorField.set(companion);
+    }
+    action(QStringLiteral("Arrow Field"))->setEnabled(arrows);
+
+    const QString tensor = core.getTensorFieldName();
+    if (!tensor.isEmpty()) {
+        view3D.tensor.direction.set(tensor);
+        Renderer2D::instance().tensorRenderer().direction.set(tensor);
+    }
+    action(QStringLiteral("Tensor Field"))->setEnabled(!tensor.isEmpty());
 }
 
 void MainWnd::updateColorSettings()

@@ -39,6 +39,16 @@ const Component components[] = {
     {"GoogleTest", "Unit tests of the build (not installed).", "3-clause BSD licence."},
 };
 
+// One list item per component, for the about page.
+QString componentList()
+{
+    QString items;
+    for (const Component& c : components)
+        items += QStringLiteral("<li>") + QString::fromLatin1(c.name) + QStringLiteral(": ")
+                 + QString::fromLatin1(c.description) + QStringLiteral("</li>");
+    return items;
+}
+
 }  // namespace
 
 aboutDlg::aboutDlg(bool componentsPageShown, QWidget* parent, bool modal)
@@ -69,8 +79,9 @@ QString aboutDlg::aboutPage()
            + QStringLiteral("<br>Revision: ") + QString::fromLatin1(BuildInfo::revision()) + QLatin1Char(' ')
            + QString::fromLatin1(BuildInfo::buildDate()) + QStringLiteral("<br>Product number: 52741063-804915")
            + QStringLiteral("<br><br>This program is protected by copyright law. Use, copying and distribution "
-                            "follow the terms of its licence agreement. The third-party components it uses are "
-                            "listed under About, Acknowledgements, with their own licences.");
+                            "follow the terms of its licence agreement.<br><br>It is built with these third-party "
+                            "components, whose licences are listed under About, Acknowledgements:<ul>")
+           + componentList() + QStringLiteral("</ul>");
 }
 
 QString aboutDlg::componentsPage()

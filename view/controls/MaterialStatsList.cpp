@@ -5,6 +5,7 @@
 #include "view/state/ColorOptions.h"
 
 #include <QComboBox>
+#include <QPainter>
 #include <QPixmap>
 
 #include <algorithm>
@@ -16,12 +17,17 @@ namespace tessaro {
 
 namespace {
 
+// A swatch outlined in black, as the legends draw theirs: a white material
+// on the list's white would otherwise look like an empty box.
 QIcon materialColorIcon(int material)
 {
     const TSColors& colors = ColorOptions::instance().colors;
     QPixmap pixmap(12, 12);
     pixmap.fill(QColor(colors.getMaterialColor(material, 0), colors.getMaterialColor(material, 1),
                        colors.getMaterialColor(material, 2)));
+    QPainter painter(&pixmap);
+    painter.setPen(Qt::black);
+    painter.drawRect(0, 0, pixmap.width() - 1, pixmap.height() - 1);
     return QIcon(pixmap);
 }
 

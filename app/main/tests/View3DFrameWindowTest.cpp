@@ -43,6 +43,7 @@
 #include "view/viewers/particles/ParticlesState.h"
 #include "core/startup/tests/ScriptedFileDialogs.h"
 #include "view/view3d/GLWidget.h"
+#include "view/view2d/Renderer2D.h"
 #include "view/view3d/Renderer3D.h"
 #include "view/viewers/raycast/drawable/RcInterface.h"
 
@@ -619,6 +620,117 @@ TEST_F(View3DFrameWindowTest, LoadedFieldIsDrawnWithoutFurtherClicks)
     EXPECT_EQ(Renderer3D::instance().isosurface().colorField.value(), QStringLiteral("Velocity"));
     EXPECT_EQ(Renderer3D::instance().isosurface().clipField.value(), QStringLiteral("Velocity"));
     EXPECT_GT(coolPixels(nextFrame()), facePixels);
+    EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.toStdString();
+}
+
+// A flow result with its pressure and a stress result, loaded as Load
+// Results installs them: each vector and tensor renderer already holds the
+// fields when the user switches it on, and its menu entry can be checked.
+TEST_F(View3DFrameWindowTest, LoadedVectorAndTensorFieldsReachTheirRenderers)
+{
+    writeBox(QStringLiteral("flow.tst"), 8, 1);
+    ASSERT_TRUE(window->loadTstFile(project + QStringLiteral("/flow.tst")));
+    const auto install = [](const QString& name, int component, int slot) {
+        auto field = std::make_unique<VolumeField>(8, 8, 8, VolumeField::CENTERED);
+        field->fill(float(component + 1));
+        field->setName(name);
+        field->setComponent(component);
+        field->setMainDirection(component >= 1 && component <= 3 ? 0 : -1);
+        field->updateRange();
+        field->computeDisplayRange();
+        TS::instance().setVolumeField(std::move(field), slot);
+    };
+    const char* entries[] = {"Streamlines", "Schlieren (LIC)", "Arrow Field", "Tensor Field"};
+    for (const char* entry : entries)
+        EXPECT_FALSE(window->action(QString::fromLatin1(entry))->isEnabled()) << entry;
+
+    install(QStringLiteral("VelocityX"), 1, 0);
+    install(QStringLiteral("VelocityY"), 2, 1);
+    install(QStringLiteral("VelocityZ"), 3, 2);
+    install(QStringLiteral("Pressure"), 4, 3);
+    const char* stress[] = {"StressXX", "StressYY", "StressZZ", "StressYZ", "StressXZ", "StressXY"};
+    for (int i = 0; i < 6; ++i)
+        install(QString::fromLatin1(stress[i]), 5 + i, 4 + i);
+
+    Renderer3D& view3D = Renderer3D::instance();
+    const struct
+    {
+        const char* what;
+        VarField& field;
+        const char* name;
+    } choices[] = {
+        {"streamline velocity", view3D.streamline.velocity, "Velocity"},
+        {"streamline colour", view3D.streamline.colorField, "Pressure"},
+        {"LIC velocity", view3D.lic.velocity, "Velocity"},
+        {"LIC colour", view3D.lic.colorField, "Pressure"},
+        {"arrow direction", view3D.arrow.direction, "Velocity"},
+        {"arrow length", view3D.arrow.lengthField, "Pressure"},
+        {"arrow colour", view3D.arrow.colorField, "Pressure"},
+        {"3D tensor", view3D.tensor.direction, "Stress"},
+        {"2D tensor", Renderer2D::instance().tensorRenderer().direction, "Stress"},
+    };
+    for (const auto& choice : choices)
+        EXPECT_EQ(choice.field.value(), QString::fromLatin1(choice.name)) << choice.what;
+    for (const char* entry : entries) {
+        QAction* action = window->action(QString::fromLatin1(entry));
+        EXPECT_TRUE(action->isEnabled()) << entry;
+    }
+
+    // Without the fields the entries close again; streamlines are switched off.
+    window->action(QStringLiteral("Streamlines"))->setChecked(true);
+    TS::instance().clearVolumeFields();
+    for (const char* entry : entries)
+        EXPECT_FALSE(window->action(QString::fromLatin1(entry))->isEnabled()) << entry;
+    EXPECT_FALSE(window->action(QStringLiteral("Streamlines"))->isChecked());
+    EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.toStdString();
+}
+
+// Pixels that differ between two pictures of one size.
+int changedPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
+}
+
+// Switching a loaded flow's arrows or convolution slice on in the View menu
+// shows it in the next frame, and switching it off takes it away again,
+// without a mouse move over the view.
+TEST_F(View3DFrameWindowTest, ViewMenuObjectsShowAndHideInTheNextFrame)
+{
+    writeBox(QStringLiteral("flow.tst"), 16, 1);
+    window->show3DViewAction()->trigger();
+    ASSERT_TRUE(window->loadTstFile(project + QStringLiteral("/flow.tst")));
+    const auto install = [](const QString& name, int component, int slot) {
+        auto field = std::make_unique<VolumeField>(16, 16, 16, VolumeField::CENTERED);
+        for (int i = 0; i < 16 * 16 * 16; ++i)
+            field->values[std::size_t(i)] =
+                component == 1 ? 1.0f : component == 4 ? float(i % 16) : 0.1f * float((i / 16) % 16);
+        field->setName(name);
+        field->setComponent(component);
+        field->setMainDirection(component >= 1 && component <= 3 ? 0 : -1);
+        field->updateRange();
+        field->computeDisplayRange();
+        TS::instance().setVolumeField(std::move(field), slot);
+    };
+    install(QStringLiteral("VelocityX"), 1, 0);
+    install(QStringLiteral("VelocityY"), 2, 1);
+    install(QStringLiteral("VelocityZ"), 3, 2);
+    install(QStringLiteral("Pressure"), 4, 3);
+    window->action(QStringLiteral("Results"))->setChecked(false);
+    const QImage plain = nextFrame();
+    for (const char* entry : {"Arrow Field", "Schlieren (LIC)"}) {
+        QAction* action = window->action(QString::fromLatin1(entry));
+        ASSERT_TRUE(action->isEnabled()) << entry;
+        action->setChecked(true);
+        EXPECT_GT(changedPixels(plain, nextFrame()), facePixels / 4) << entry;
+        action->setChecked(false);
+        EXPECT_LT(changedPixels(plain, nextFrame()), facePixels / 20) << entry;
+    }
     EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.toStdString();
 }
 

@@ -3,6 +3,7 @@
 #include "core/settings/SettingsMap.h"
 #include "core/startup/MessageBox.h"
 #include "generators/distributions/widgets/CoupledDistributionWidget.h"
+#include "generators/distributions/widgets/OrientationDistributionWidget.h"
 #include "generators/distributions/widgets/ValueDistributionWidget.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/generatorwidgets/BoxGeneratorWidget.h"
@@ -17,6 +18,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -334,6 +338,39 @@ TEST(TadObjectWidgetTest, WeightPercentagesShowTheDensity)
     EXPECT_EQ(list.table->rowHeight(0), list.collapsedRowHeight);
     list.rowWidget(0)->viewButton->click();
     EXPECT_FALSE(list.rowWidget(0)->densityInput->isHidden());
+}
+
+// Shown at its smallest, the fibre list leaves every distribution field of
+// every fibre type its room: no summary runs under its edit button, and the
+// thickness and orientation fields hold their longest summaries.
+TEST(TadObjectWidgetTest, FibreRowsKeepTheirFieldsApartAtTheSmallestSize)
+{
+    TadObjectWidget list(2);
+    for (int type = 0; type < list.displayNames().size(); ++type)
+        ASSERT_TRUE(list.addGenerator(type)) << list.displayNames()[type].toStdString();
+    list.resize(list.minimumSize());
+    list.show();
+    QCoreApplication::processEvents();
+    const auto fits = [&list](QWidget* line, QWidget* button, const QString& name, const char* longest) {
+        if (!line->isVisibleTo(&list))
+            return;
+        EXPECT_LT(line->geometry().right(), button->geometry().left()) << name.toStdString();
+        if (longest)
+            EXPECT_GE(line->width(), line->fontMetrics().horizontalAdvance(QString::fromLatin1(longest)))
+                << name.toStdString();
+    };
+    for (int row = 0; row < list.rowCount(); ++row) {
+        QWidget* settings = list.settingsWidget(row);
+        EXPECT_GE(list.table->columnWidth(2), settings->minimumSizeHint().width()) << row;
+        for (ValueDistributionWidget* value : settings->findChildren<ValueDistributionWidget*>()) {
+            const QString name = value->nameLabel->text();
+            const bool thickness = name.startsWith(QLatin1String("Diameter")) || name.startsWith(QLatin1String("Dtex"));
+            fits(value->summaryLine, value->editButton, name, thickness ? "<Probability Distribution>" : nullptr);
+        }
+        for (OrientationDistributionWidget* orientation : settings->findChildren<OrientationDistributionWidget*>())
+            fits(orientation->summaryLine, orientation->editButton, orientation->objectName(),
+                 "<Anisotropic Orientation>");
+    }
 }
 
 TEST(TadObjectWidgetTest, IconTableNamesThePictures)

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTextBrowser>
@@ -169,6 +170,26 @@ TEST_F(ShellDialogsTest, AboutBoxTakesTwoThirdsOfTheWindow)
     QSignalSpy accepted(&about, &QDialog::accepted);
     about.okButton->click();
     EXPECT_EQ(accepted.count(), 1);
+}
+
+// The about page itself names every component of the acknowledgements, so
+// that its box shows what the program is built with, not a few lines alone.
+TEST_F(ShellDialogsTest, AboutPageNamesTheComponentsOfTheAcknowledgements)
+{
+    QWidget parent;
+    parent.resize(1200, 900);
+    aboutDlg about(false, &parent, true);
+    aboutDlg parts(true, &parent, true);
+    const QString shown = about.page->toPlainText();
+    EXPECT_TRUE(shown.contains("Version 2017"));
+    EXPECT_TRUE(shown.contains("Revision: "));
+    const QRegularExpression entry(QStringLiteral("^\\d+\\.\\) (.+)$"), QRegularExpression::MultilineOption);
+    int names = 0;
+    for (auto it = entry.globalMatch(parts.page->toPlainText()); it.hasNext(); ++names) {
+        const QString name = it.next().captured(1).trimmed();
+        EXPECT_TRUE(shown.contains(name + QStringLiteral(": "))) << name.toStdString();
+    }
+    EXPECT_GE(names, 10);
 }
 
 TEST_F(ShellDialogsTest, HelpEntriesKeepTheirChapter)

@@ -9,9 +9,13 @@
 #include "structure/materials/ConstituentMaterial.h"
 #include "structure/voxelizer/VoxelStacks.h"
 #include "view/view2d/ImageScrollArea.h"
+#include "view/state/ColorOptions.h"
 #include "view/view2d/Renderer2D.h"
 
 #include <QComboBox>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +88,25 @@ TEST_F(ViewControl2DTest, StatisticsListMaterialsThenNames)
     EXPECT_EQ(box.itemText(1), QStringLiteral(": 25.00"));
     EXPECT_EQ(box.itemText(2), QStringLiteral("Pore : 75.00"));
     EXPECT_EQ(box.itemText(3).right(8), QStringLiteral(" : 25.00"));
+    // Each material's swatch shows its colour inside a dark outline, so the
+    // pore's white stands out from the list's white.
+    TSColors& colors = ColorOptions::instance().colors;
+    const QString scheme = colors.schemeWord();
+    colors.setScheme(QStringLiteral("REVERSED_GRAY"));
+    QComboBox swatches;
+    control->fillStatsComboBox(&swatches, true, 0);
+    ASSERT_EQ(QColor(colors.getMaterialColor(0, 0), colors.getMaterialColor(0, 1), colors.getMaterialColor(0, 2)),
+              QColor(Qt::white));
+    for (int id = 0; id < 2; ++id) {
+        const QImage swatch = swatches.itemIcon(id).pixmap(12, 12).toImage();
+        ASSERT_EQ(swatch.size(), QSize(12, 12));
+        EXPECT_EQ(swatch.pixelColor(6, 6), QColor(colors.getMaterialColor(id, 0), colors.getMaterialColor(id, 1),
+                                                  colors.getMaterialColor(id, 2)))
+            << id;
+        for (const QPoint edge : {QPoint(0, 0), QPoint(11, 6), QPoint(6, 11)})
+            EXPECT_EQ(swatch.pixelColor(edge), QColor(Qt::black)) << id;
+    }
+    colors.setScheme(scheme);
     QComboBox counts;
     control->fillStatsComboBox(&counts, true, 1);
     EXPECT_EQ(counts.itemText(1), QStringLiteral(": 50"));

@@ -35,6 +35,7 @@ TensorViewControl::TensorViewControl(TensorRendererState& state, const QString& 
     m_glyph = new QComboBox(this);
     m_glyph->addItems({QStringLiteral("Box"), QStringLiteral("Ellipsoid")});
     m_glyph->setCurrentIndex(state.glyph.value() == 1 ? 1 : 0);
+    grid->addWidget(m_glyph, 2, 1);
     // The combo shows the shape of the state and sets it.
     connect(m_glyph, qOverload<int>(&QComboBox::activated), &state.glyph, qOverload<int>(&VarBase::set));
     connect(&state.glyph, qOverload<int>(&VarBase::changed), m_glyph, [this](int glyph) {

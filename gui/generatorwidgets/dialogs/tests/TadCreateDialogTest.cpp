@@ -9,6 +9,10 @@
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/generatorwidgets/DomainWidget.h"
 #include "gui/generatorwidgets/GeneratorTableWidget.h"
+#include "gui/generatorwidgets/GeneratorSettingsWidget.h"
+#include "gui/generatorwidgets/TadObjectWidget.h"
+#include "generators/distributions/widgets/OrientationDistributionWidget.h"
+#include "generators/distributions/widgets/ValueDistributionWidget.h"
 #include "gui/generatorwidgets/SphereGeneratorWidget.h"
 #include "gui/generatorwidgets/BaseFiberGeneratorWidget.h"
 #include "gui/generatorwidgets/TadObjectWidget.h"
@@ -22,9 +26,11 @@
 #include "solverrun/inputs/widgets/OverlapModeInput.h"
 #include "solverrun/inputs/widgets/StopCriterionInput.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +56,42 @@ std::string dialogBlock(TadCreateDialog& dialog)
     SettingsMap map;
     dialog.writeToMap(map);
     return map.toText(true, true).toStdString();
+}
+
+// The fibre page of a shown dialog, at its smallest and with a row of every
+// fibre type, leaves every distribution field its room: no summary runs under
+// its edit button, and the thickness and orientation fields hold their
+// longest summaries.
+TEST_F(TadCreateDialogTest, FibreRowsKeepTheirFieldsApartAtTheSmallestSize)
+{
+    TadCreateDialog dialog(QStringLiteral("Nemavo:CreateTAD"));
+    TadObjectWidget& list = *dialog.objects;
+    for (int type = 0; type < list.displayNames().size(); ++type)
+        ASSERT_TRUE(list.addGenerator(type)) << list.displayNames()[type].toStdString();
+    dialog.findChild<QTabWidget*>()->setCurrentWidget(&list);
+    dialog.show();
+    QCoreApplication::processEvents();
+    dialog.resize(dialog.minimumSize());
+    QCoreApplication::processEvents();
+    const auto fits = [&list](QWidget* line, QWidget* button, const QString& name, const char* longest) {
+        if (!line->isVisibleTo(&list))
+            return;
+        EXPECT_LT(line->geometry().right(), button->geometry().left()) << name.toStdString();
+        if (longest)
+            EXPECT_GE(line->width(), line->fontMetrics().horizontalAdvance(QString::fromLatin1(longest)))
+                << name.toStdString();
+    };
+    for (int row = 0; row < list.rowCount(); ++row) {
+        QWidget* settings = list.settingsWidget(row);
+        for (ValueDistributionWidget* value : settings->findChildren<ValueDistributionWidget*>()) {
+            const QString name = value->nameLabel->text();
+            const bool thickness = name.startsWith(QLatin1String("Diameter")) || name.startsWith(QLatin1String("Dtex"));
+            fits(value->summaryLine, value->editButton, name, thickness ? "<Probability Distribution>" : nullptr);
+        }
+        for (OrientationDistributionWidget* orientation : settings->findChildren<OrientationDistributionWidget*>())
+            fits(orientation->summaryLine, orientation->editButton, list.displayNames()[row],
+                 "<Anisotropic Orientation>");
+    }
 }
 
 TEST_F(TadCreateDialogTest, CommandNameChoosesTheVariant)

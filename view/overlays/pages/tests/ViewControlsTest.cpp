@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QDialog>
 #include <QPushButton>
@@ -134,6 +135,16 @@ TEST_F(ViewControlsTest, TensorPageBindsLengthAndGlyphShape)
     EXPECT_DOUBLE_EQ(page.lengthBox()->value(), 7.5);
 
     QComboBox* glyph = page.glyphBox();
+    // The shape combo sits in its row beside its label, not over the page's
+    // first row.
+    auto* grid = qobject_cast<QGridLayout*>(page.layout());
+    ASSERT_NE(grid, nullptr);
+    const int at = grid->indexOf(glyph);
+    ASSERT_GE(at, 0) << "the shape combo is not laid out";
+    int row = -1, column = -1, rows = 0, columns = 0;
+    grid->getItemPosition(at, &row, &column, &rows, &columns);
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(column, 1);
     ASSERT_EQ(glyph->count(), 2);
     EXPECT_EQ(glyph->itemText(0), QStringLiteral("Box"));
     EXPECT_EQ(glyph->itemText(1), QStringLiteral("Ellipsoid"));

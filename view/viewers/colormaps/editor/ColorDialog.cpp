@@ -220,17 +220,60 @@ void ColorDialog::nibbleFromTable()
 {
     // Up to 33 entries of the table spread over the bar, at the heights of
     // their opacities (opaque where the map has none), so that OK keeps
-    // what the map showed.
+    // what the map showed. Every point carries its value above the bar, and
+    // points a step apart would write their values over each other: an
+    // entry that the blend of its kept neighbours gives within a few 8-bit
+    // steps is left out, and so is one closer to the last kept point than a
+    // value is wide (the blend then stands in for it).
     clearNibbles();
     const auto& table = m_settings.colors();
     const auto& alphas = m_settings.alphas();
     const int size = int(table.size());
     const int n = std::min(size, maxNibbles);
+    struct Sample
+    {
+        int x;
+        std::array<float, 4> rgba;
+    };
+    std::vector<Sample> samples;
     for (int i = 0; i < n; ++i) {
         const std::size_t entry = std::size_t(n == 1 ? 0 : i * (size - 1) / (n - 1));
         const float alpha = alphas.size() == table.size() ? alphas[entry] : 1.0f;
-        const int y = std::clamp(-int(std::lround(alpha * float(barHeight))), -barHeight, 0);
-        addNibble(i, n == 1 ? 0 : i * barWidth / (n - 1), y, fromFractions(table[entry]));
+        samples.push_back(
+            {n == 1 ? 0 : i * barWidth / (n - 1), {table[entry][0], table[entry][1], table[entry][2], alpha}});
+    }
+    constexpr float tolerance = 4.0f / 255.0f;
+    // Whether the line from sample a to sample b passes every sample between
+    // them within the tolerance.
+    const auto spans = [&samples](std::size_t a, std::size_t b) {
+        for (std::size_t k = a + 1; k < b; ++k) {
+            const float f = float(samples[k].x - samples[a].x) / float(samples[b].x - samples[a].x);
+            for (std::size_t c = 0; c < 4; ++c) {
+                const float blend = samples[a].rgba[c] + (samples[b].rgba[c] - samples[a].rgba[c]) * f;
+                if (std::abs(blend - samples[k].rgba[c]) > tolerance)
+                    return false;
+            }
+        }
+        return true;
+    };
+    const int apart = fontMetrics().horizontalAdvance(QStringLiteral("-0.0000e+00")) + 4;
+    const auto crowds = [&samples, apart](std::size_t a, std::size_t b) {
+        return samples[b].x - samples[a].x < apart;
+    };
+    std::vector<std::size_t> kept;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const bool last = i + 1 == samples.size();
+        if (!kept.empty() && !last && (spans(kept.back(), i + 1) || crowds(kept.back(), i)))
+            continue;
+        if (last && kept.size() > 1 && crowds(kept.back(), i))
+            kept.pop_back();
+        kept.push_back(i);
+    }
+    int index = 0;
+    for (std::size_t i : kept) {
+        const Sample& sample = samples[i];
+        const int y = std::clamp(-int(std::lround(sample.rgba[3] * float(barHeight))), -barHeight, 0);
+        addNibble(index++, sample.x, y, fromFractions({sample.rgba[0], sample.rgba[1], sample.rgba[2]}));
     }
 }
 

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -240,7 +241,8 @@ TEST_F(ColorDialogTest, NewMapShowsItsTableAndTakesItsColoursBack)
     EXPECT_EQ(settings.alphas().front(), 1.0f);
 
     // A map with opacities shows them as the points' heights, and OK keeps
-    // them: opacity 1 down to 0.5 at 1 gives entry 31 at 33/64.
+    // them: opacity 1 down to 0.5 at 1 gives entry 31 at 33/64. Its table
+    // is one blend, so its two ends are all the points it needs.
     TVFColorSettings fading(QStringLiteral("Tessaro:FadingColors"));
     SettingsMap points;
     points.put(QStringLiteral("NumberOfNibbles"), 2);
@@ -254,11 +256,11 @@ TEST_F(ColorDialogTest, NewMapShowsItsTableAndTakesItsColoursBack)
     fading.readColorMap(points, 4);
     ASSERT_EQ(fading.alphas().size(), 32u);
     ColorDialog faded(fading);
-    ASSERT_EQ(faded.nibbles().size(), 32u);
+    ASSERT_EQ(faded.nibbles().size(), 2u);
     EXPECT_EQ(faded.nibbles().front()->y, -64);
     EXPECT_EQ(faded.nibbles().back()->y, -33);
     faded.clickedApply();
-    ASSERT_EQ(fading.opacityPoints().size(), 32u);
+    ASSERT_EQ(fading.opacityPoints().size(), 2u);
     EXPECT_FLOAT_EQ(fading.opacityPoints().back().value, 33.0f / 64.0f);
     EXPECT_FLOAT_EQ(fading.alphas().front(), 1.0f);
 
@@ -266,6 +268,50 @@ TEST_F(ColorDialogTest, NewMapShowsItsTableAndTakesItsColoursBack)
     ColorDialog owned(&owner, settings);
     EXPECT_EQ(owned.mode(), 1);
     EXPECT_EQ(owned.owner(), &owner);
+}
+
+// The starting map of every renderer is a blend through five colours: a new
+// dialog shows it by those five points, so that the values written above the
+// bar stand apart, and OK gives the map its colours back.
+TEST_F(ColorDialogTest, NewRainbowMapKeepsItsPointValuesApart)
+{
+    TVFColorSettings settings(QStringLiteral("Tessaro:TestColors"));
+    settings.setThresholds(0.0, 15.0);
+    ColorDialog dialog(settings);
+    const auto& points = dialog.nibbles();
+    ASSERT_EQ(points.size(), 5u);
+    const QFontMetrics metrics(dialog.font());
+    for (std::size_t i = 0; i + 1 < points.size(); ++i)
+        EXPECT_GT(points[i + 1]->x - points[i]->x, metrics.horizontalAdvance(QStringLiteral("1.5000e+01"))) << i;
+    dialog.clickedApply();
+    ASSERT_EQ(settings.colors().size(), std::size_t(TVFColorSettings::tableSize));
+    // Entry e lies at e / 32 of the blue, cyan, green, yellow, red blend.
+    const float stops[5][3] = {{0, 0, 1}, {0, 1, 1}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}};
+    for (std::size_t e = 0; e < settings.colors().size(); ++e) {
+        const float t = 4.0f * float(e) / float(TVFColorSettings::tableSize);
+        const std::size_t k = std::min<std::size_t>(3, std::size_t(t));
+        const float f = t - float(k);
+        for (std::size_t c = 0; c < 3; ++c)
+            EXPECT_NEAR(settings.colors()[e][c], stops[k][c] + (stops[k + 1][c] - stops[k][c]) * f, 5.0f / 255.0f)
+                << e;
+    }
+
+    // A table of 32 hue steps from blue round to red bends between entries:
+    // its points still keep a value's width apart.
+    TVFColorSettings hues(QStringLiteral("Tessaro:HueColors"));
+    std::vector<std::array<float, 3>> table;
+    for (int e = 0; e < 32; ++e) {
+        const QColor c = QColor::fromHsvF(std::max(0.0f, 240.0f - 300.0f * float(e) / 31.0f) / 360.0f, 1.0f, 1.0f);
+        table.push_back({float(c.redF()), float(c.greenF()), float(c.blueF())});
+    }
+    hues.setColors(table);
+    ColorDialog hueDialog(hues);
+    const auto& huePoints = hueDialog.nibbles();
+    ASSERT_GE(huePoints.size(), 5u);
+    EXPECT_EQ(huePoints.back()->x, 480);
+    for (std::size_t i = 0; i + 1 < huePoints.size(); ++i)
+        EXPECT_GT(huePoints[i + 1]->x - huePoints[i]->x, metrics.horizontalAdvance(QStringLiteral("-0.0000e+00")))
+            << i;
 }
 
 TEST_F(ColorDialogTest, InsertedPairsSnapToStepsAndEndsStay)
