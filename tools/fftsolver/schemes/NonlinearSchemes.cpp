@@ -135,7 +135,8 @@ void solveLoadCaseNeumannSeriesNonlinear(ElasticityHyperelasticityImage& field,
                                      field.nonlinearSchemeStep(context, previous, load.data(), linearised);
                                      if (!keepStates)
                                          field.updateMaterialStates(previous, context);
-                                 });
+                                 },
+                                 false);
 }
 
 void solveCorrectionNeumannSeries(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,

@@ -1152,8 +1152,8 @@ TEST_F(NonlinearSchemesTest, LoadCaseCorrectionsUnderEveryConvergenceNormMeetThe
 // Load cases after a step that damaged the laminate's first layer, solved by
 // conjugate gradients and by BiCGSTAB without Newton steps: across the layers
 // (the damage grows) and along them, the field is the load case's fixed
-// point and the case counts once; no CG step counts as an operator
-// application.
+// point and the case counts once; no CG step and no step of the fixed
+// point counts as an operator application.
 TEST_F(NonlinearSchemesTest, LoadCaseKrylovSolvesWithoutNewtonMeetTheFixedPoint)
 {
     const auto keywords =
@@ -1172,8 +1172,11 @@ TEST_F(NonlinearSchemesTest, LoadCaseKrylovSolvesWithoutNewtonMeetTheFixedPoint)
         SCOPED_TRACE(std::string(bicgstab ? "BiCGSTAB " : "CG ") + std::to_string(loadCase));
         auto [fixed, reference] = solvedStep();
         int fixedCount = 3;
+        runCounters() = RunCounters{};
         solveLoadCaseNeumannSeriesNonlinear(*reference, nullptr, fixed->grid.context, *keywords, true, loadCase,
                                             fixedCount, 0, env);
+        EXPECT_GT(runCounters().iterationCounter, 1u);
+        EXPECT_EQ(runCounters().matrixVectorProductCounter, 0u);
         auto [solved, field] = solvedStep();
         KrylovWork work(solved->grid);
         int count = 3;
