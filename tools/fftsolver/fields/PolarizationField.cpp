@@ -793,6 +793,10 @@ void PolarizationEigenstrainTwin<P>::transformedStep(const SchemeContext& c, con
     const bool general = !c.keywords->hasDefaultAlphaBeta();
     this->forwardFFT();
     const std::uint64_t points = this->pointCount();
+    // Every point's zero frequency takes its mean: with the first point's
+    // alone the others keep the mean of their reflected values, and the
+    // fixed point of a 4 x 2 x 2 laminate (contrast 10, Q1FE, two points,
+    // strain load 0.01) reached 1e46 after 300 steps instead of holding 0.01.
     if (!general) {
         const std::vector<double> means = macroscopicMeanValue(c, load);
         applyGreenOperator(c);

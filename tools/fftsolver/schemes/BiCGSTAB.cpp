@@ -365,7 +365,14 @@ void solveCorrectionBiCGSTABWithStep(ElasticityHyperelasticityImage& x,
             combine(image, -1.0, *f.e0, 1.0);
             image += v;
         },
-        [&](int i) { return checks.iterate(x, i); }, [] {});
+        [&](int i) {
+            const bool done = checks.iterate(x, i);
+            // A load case's correction reports the count of finished solves.
+            if (done && !checks.tests().timeStep())
+                *env.out << *checks.tests().finishedSolves << std::endl;
+            return done;
+        },
+        [&] { checks.breakdown(); });
 }
 
 namespace {

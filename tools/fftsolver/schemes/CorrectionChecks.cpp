@@ -5,6 +5,7 @@
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 
+#include <ostream>
 
 namespace tessaro::fft {
 
@@ -124,6 +125,19 @@ bool CorrectionChecks::iterate(ElasticityHyperelasticityImage& x, int i)
                                       });
     pastSimple();
     return done;
+}
+
+void CorrectionChecks::breakdown()
+{
+    if (m_keywords.getLinearizeWithNR())
+        return;
+    if (m_tests.timeStep()) {
+        if (m_step + 1 == m_keywords.getNumberOfTimeSteps())
+            *m_env.out << std::endl;
+        return;
+    }
+    *m_env.out << std::endl;
+    ++*m_tests.finishedSolves;
 }
 
 }  // namespace tessaro::fft

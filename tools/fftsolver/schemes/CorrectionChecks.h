@@ -58,6 +58,11 @@ public:
     void start(ElasticityHyperelasticityImage& x, bool measureStart);
     // Iteration i's tests on the iterate x; true: the solve is done.
     bool iterate(ElasticityHyperelasticityImage& x, int i);
+    // A solve that broke down: only without Newton linearisation is the
+    // iteration's line ended, for a time step in its last step alone, and
+    // a load case counts as finished.
+    void breakdown();
+    const CorrectionTests& tests() const { return m_tests; }
     // A step applied to x once in every iteration that gets past the Simple
     // test (every one without it), before the tests after it.
     void setStepPastSimple(std::function<void(ElasticityHyperelasticityImage&)> step)

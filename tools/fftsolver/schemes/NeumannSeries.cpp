@@ -116,7 +116,7 @@ std::vector<double> loadCaseLoad(const KeyWordsTessaro& keywords, std::uint64_t 
 void iterateLoadCaseNeumannSeries(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                   const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
                                   int& finishedSolves, int step, const StopEnvironment& env,
-                                  const std::function<void()>& schemeStep)
+                                  const std::function<void()>& schemeStep, bool countSteps)
 {
     RunCounters& counters = runCounters();
     const bool useSimple = keywords.useSimpleConvergenceNorm();
@@ -132,7 +132,8 @@ void iterateLoadCaseNeumannSeries(ElasticityHyperelasticityImage& field, const S
     else
         mu0 = measure();
     schemeStep();
-    ++counters.matrixVectorProductCounter;
+    if (countSteps)
+        ++counters.matrixVectorProductCounter;
     const double mu1 = measure();
     const long double root = std::sqrt(static_cast<long double>(mu1)) - std::sqrt(static_cast<long double>(mu0));
     const double reference = double(root * root);
@@ -157,7 +158,8 @@ void iterateLoadCaseNeumannSeries(ElasticityHyperelasticityImage& field, const S
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
         schemeStep();
-        ++counters.matrixVectorProductCounter;
+        if (countSteps)
+            ++counters.matrixVectorProductCounter;
         const bool done = chain.iterate(
             [&] {
                 return counted(simpleStopTestLoadCase(field, keywords, finishedSolves, zeroLoadSuppressed, step, i,

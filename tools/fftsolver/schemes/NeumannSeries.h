@@ -43,13 +43,14 @@ std::vector<double> loadCaseLoad(const KeyWordsTessaro& keywords, std::uint64_t 
                                  int step);
 
 // The fixed point of load case K after time step M by repeated scheme
-// steps (each one operator application), started from the field as it is
-// (from zero under a zero load unless zeroLoadSuppressed), stopped by the
-// chosen convergence tests.
+// steps, started from the field as it is (from zero under a zero load
+// unless zeroLoadSuppressed), stopped by the chosen convergence tests.
+// Each step counts as an operator application when countSteps is set (the
+// nonlinear laws' member counts none).
 void iterateLoadCaseNeumannSeries(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                   const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
                                   int& finishedSolves, int step, const StopEnvironment& env,
-                                  const std::function<void()>& schemeStep);
+                                  const std::function<void()>& schemeStep, bool countSteps = true);
 
 // The fixed point of linear load case K after time step M, started from the
 // field as it is (from zero under a zero load unless zeroLoadSuppressed).

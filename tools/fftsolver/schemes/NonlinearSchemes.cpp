@@ -135,7 +135,8 @@ void solveLoadCaseNeumannSeriesNonlinear(ElasticityHyperelasticityImage& field,
                                      field.nonlinearSchemeStep(context, previous, load.data(), linearised);
                                      if (!keepStates)
                                          field.updateMaterialStates(previous, context);
-                                 });
+                                 },
+                                 false);
 }
 
 void solveCorrectionNeumannSeries(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
@@ -197,7 +198,7 @@ void solveCorrectionCGWithStep(ElasticityHyperelasticityImage& correction, const
         const double delta = d.totalWeightedInnerProduct(w);
         const double sizes = std::sqrt(d.totalWeightedComponentSum() * w.totalWeightedComponentSum());
         if (!(std::fabs(delta) > 1e-16 * sizes)) {
-            *env.out << std::endl;
+            checks.breakdown();
             if (gamma != 0.0)
                 *env.err << "breakdown in iteration " << i << std::endl;
             break;

@@ -1,7 +1,5 @@
 #include "tools/fftsolver/schemes/StoppingChain.h"
 
-#include <algorithm>
-
 namespace tessaro::fft {
 
 StoppingChain::StoppingChain(bool useSimple, bool useDivergence, bool useStress, int intervalLength)
@@ -10,7 +8,7 @@ StoppingChain::StoppingChain(bool useSimple, bool useDivergence, bool useStress,
     , m_simpleDone(!useSimple)
     , m_divergenceDone(!useDivergence)
     , m_stressDone(!useStress)
-    , m_interval(std::max(1, intervalLength))
+    , m_interval(intervalLength)
 {
 }
 

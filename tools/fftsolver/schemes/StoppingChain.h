@@ -4,7 +4,8 @@ namespace tessaro::fft {
 
 // How the tests of one solve are combined: the Simple, Divergence and Stress
 // tests in use are passed one after the other, each checkIntervallLength
-// times in a row (values below 1 count as 1), sharing one success counter.
+// times in a row, sharing one success counter. A length of 0 or less passes
+// every test at its first call, whatever it reports.
 class StoppingChain
 {
 public:

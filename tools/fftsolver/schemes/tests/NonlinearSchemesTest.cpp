@@ -846,6 +846,89 @@ struct KrylovWork
 
 const char* const kKrylovMethods[] = {"CG", "BiCGSTAB", "slowCG"};
 
+// The correction of a field in equilibrium (zero strain, zero load) has a
+// zero right-hand side and breaks down in iteration 0. Only without Newton
+// linearisation does the breakdown end the iteration's line: a time step's
+// in its last step alone, a load case's counting the case as finished.
+TEST_F(NonlinearSchemesTest, CorrectionBreakdownsEndTheLineOnlyWithoutNewtonLinearisation)
+{
+    const std::string newton = "input:Solution:linearizeWithNR 1\n";
+    const std::string twoSteps = "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2\n";
+    const struct {
+        const char* name;
+        bool loadCase;
+        std::string keys;
+        int step;
+        const char* console;
+        int counted;
+    } cases[] = {
+        {"time step under Newton", false, newton, 0, "Iteration 0", 0},
+        {"single time step", false, "", 0, "Iteration 0\n", 0},
+        {"first of two steps", false, twoSteps, 0, "Iteration 0", 0},
+        {"last of two steps", false, twoSteps, 1, "Iteration 0\n", 0},
+        {"load case under Newton", true, newton, 0, "Iteration 0", 0},
+        {"load case", true, "", 0, "Iteration 0\n", 1},
+    };
+    for (const std::string method : {"CG", "BiCGSTAB"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(method + ", " + c.name);
+            const auto keywords = keywordsOf(c.keys + "input:MacroscopicLoad 0,0,0,0,0,0\n");
+            LawGrid grid(2, 2, 2, [](std::uint64_t) { return 0; });
+            grid.elastic(10.0, 0.25);
+            grid.finish(*keywords);
+            auto current = grid.field();
+            KrylovWork work(grid);
+            const CorrectionCGFields cg{work.product.get(), work.direction.get(), work.gradient.get(),
+                                        work.constant.get()};
+            const BiCGStabFields bicg{work.s.get(),  work.r.get(),  work.shadow.get(), work.p.get(),
+                                      work.Ap.get(), work.As.get(), work.e0.get()};
+            int count = 0;
+            out.str("");
+            err.str("");
+            if (method == "CG" && c.loadCase)
+                solveCorrectionCG(*work.correction, nullptr, *current, grid.context, *keywords, false, 0, count,
+                                  c.step, env, cg);
+            else if (method == "CG")
+                solveTimeStepCorrectionCG(*work.correction, nullptr, *current, grid.context, *keywords, c.step, env,
+                                          cg);
+            else if (c.loadCase)
+                solveCorrectionBiCGSTAB(*work.correction, nullptr, *current, grid.context, *keywords, false, 0,
+                                        count, c.step, env, bicg);
+            else
+                solveTimeStepCorrectionBiCGSTAB(*work.correction, nullptr, *current, grid.context, *keywords,
+                                                c.step, env, bicg);
+            EXPECT_EQ(out.str(), c.console);
+            EXPECT_EQ(count, c.counted);
+            EXPECT_EQ(err.str(), "");
+        }
+    }
+}
+
+// A load case's BiCGSTAB correction that completes its tests writes the
+// count of finished solves on a line of its own.
+TEST_F(NonlinearSchemesTest, LoadCaseBiCGSTABCorrectionReportsTheFinishedSolves)
+{
+    const auto keywords = keywordsOf(kTight + "input:MacroscopicLoad 0.02,0,0,0,0,0\n"
+                                              "input:MacroscopicStrainIncrement 0.01\n"
+                                              "input:Solution:linearizeWithNR 1\n");
+    Laminate laminate(*keywords, 0.2);
+    auto current = laminate.grid.field();
+    beginNonlinearStep(*current, nullptr, laminate.grid.context, *keywords, 0, 0);
+    solveNonlinearNeumannSeries(*current, nullptr, laminate.grid.context, *keywords, 0, env);
+    KrylovWork work(laminate.grid);
+    const BiCGStabFields bicg{work.s.get(),  work.r.get(),  work.shadow.get(), work.p.get(),
+                              work.Ap.get(), work.As.get(), work.e0.get()};
+    int count = 3;
+    out.str("");
+    solveCorrectionBiCGSTAB(*work.correction, nullptr, *current, laminate.grid.context, *keywords, true, 0, count, 0,
+                            env, bicg);
+    EXPECT_EQ(count, 3);
+    const std::string console = out.str();
+    ASSERT_GE(console.size(), 3u) << console;
+    EXPECT_EQ(console.substr(console.size() - 3), "\n3\n") << console;
+    EXPECT_NE(console.find(" - relative Error = "), std::string::npos) << console;
+}
+
 // The damage laminate under a mixed strain over two steps (the first damages
 // the damage layer, the second more): each Krylov method, without the
 // Newton keys, reaches the fixed point's field at every step, and the
@@ -1069,8 +1152,8 @@ TEST_F(NonlinearSchemesTest, LoadCaseCorrectionsUnderEveryConvergenceNormMeetThe
 // Load cases after a step that damaged the laminate's first layer, solved by
 // conjugate gradients and by BiCGSTAB without Newton steps: across the layers
 // (the damage grows) and along them, the field is the load case's fixed
-// point and the case counts once; no CG step counts as an operator
-// application.
+// point and the case counts once; no CG step and no step of the fixed
+// point counts as an operator application.
 TEST_F(NonlinearSchemesTest, LoadCaseKrylovSolvesWithoutNewtonMeetTheFixedPoint)
 {
     const auto keywords =
@@ -1089,8 +1172,11 @@ TEST_F(NonlinearSchemesTest, LoadCaseKrylovSolvesWithoutNewtonMeetTheFixedPoint)
         SCOPED_TRACE(std::string(bicgstab ? "BiCGSTAB " : "CG ") + std::to_string(loadCase));
         auto [fixed, reference] = solvedStep();
         int fixedCount = 3;
+        runCounters() = RunCounters{};
         solveLoadCaseNeumannSeriesNonlinear(*reference, nullptr, fixed->grid.context, *keywords, true, loadCase,
                                             fixedCount, 0, env);
+        EXPECT_GT(runCounters().iterationCounter, 1u);
+        EXPECT_EQ(runCounters().matrixVectorProductCounter, 0u);
         auto [solved, field] = solvedStep();
         KrylovWork work(solved->grid);
         int count = 3;

@@ -234,7 +234,8 @@ TEST_F(StopTestsTest, DivergenceRunTimeAndStopRequestEndTheRun)
 }
 
 // Tests in use pass one after the other, each the interval's number of
-// times in a row; a failure resets the shared count; below 1 counts as 1.
+// times in a row; a failure resets the shared count; an interval below 1
+// passes every test at its first call, failed or not.
 TEST(StoppingChainTest, TestsPassInOrderAndInARow)
 {
     struct Case {
@@ -248,7 +249,8 @@ TEST(StoppingChainTest, TestsPassInOrderAndInARow)
     const Case cases[] = {
         {"simple, once", true, false, 1, "001", "", 3, 3, 0},
         {"simple, three in a row", true, false, 3, "1101111", "", 6, 6, 0},
-        {"interval 0 counts as 1", true, false, 0, "01", "", 2, 2, 0},
+        {"interval 0 passes failed tests", true, true, 0, "0", "0", 1, 1, 1},
+        {"negative interval", false, true, -2, "", "0", 1, 0, 1},
         {"simple then divergence", true, true, 1, "011", "01", 3, 2, 2},
         {"divergence alone", false, true, 2, "", "0111", 3, 0, 3},
         {"no criterion", false, false, 1, "", "", 1, 0, 0},
