@@ -250,7 +250,9 @@ void descendEdgeStencilsToLimit(const Tree& tree, SweepItemContext& state, const
 // the child of the block's root cell at octant j's corner (sweep & 7) and
 // runs the operation on the cells of the level limit below it. Along an
 // axis the root does not split, the child reaches both corners; only the
-// octant lower on that axis takes it, so every cell is visited once.
+// octant lower on that axis takes it, so every cell is visited once. The
+// child keeps its whole box: cut to the domain, it would halve into boxes
+// that are not the boxes of its descendants.
 template <typename Tree, typename Operation>
 void descendOctant(Operation& operation, const Tree& tree, SweepItemContext ctx,
                    const EdgeStencil<typename Tree::Index>& node)

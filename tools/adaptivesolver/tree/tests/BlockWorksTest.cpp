@@ -193,10 +193,18 @@ TEST(BlockWorksTest, SubfieldMarksOfVoxelAndMarkedCells)
 // Each of the eight octant items takes one corner child of the root; the
 // items together visit every cell of the level once, also below a root
 // that is split along x only.
+// The cells reached keep their own boxes, also where the domain does not
+// fill the cube: a corner child's box cut to the domain would halve into
+// boxes that are no cells.
 TEST(BlockWorksTest, OctantItemsVisitEveryCellOnce)
 {
-    for (const bool partly : {false, true}) {
-        auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(4,4,4)</domain>");
+    const struct {
+        const char* domain;
+        bool partly;
+    } cases[] = {{"(0,0,0)(4,4,4)", false}, {"(0,0,0)(4,4,4)", true}, {"(0,0,0)(3,4,2)", false}};
+    for (const auto& [domain, partly] : cases) {
+        SCOPED_TRACE(domain);
+        auto tree = makeTree<NarrowTree>(std::string("<domain>") + domain + "</domain>");
         if (partly) {
             tree->registerSplit(0, 0, 0, 0x1fc, 0);
             tree->applySplits();
@@ -204,9 +212,16 @@ TEST(BlockWorksTest, OctantItemsVisitEveryCellOnce)
         }
         while (refineLeaves(*tree)) {
         }
+        std::map<std::uint64_t, Box> boxes;
+        for (const auto& c : liveCells(*tree)) {
+            boxes[c.index] = c.box;
+        }
         for (std::int16_t level = 1; level <= tree->maxLevel; ++level) {
             std::map<std::uint32_t, int> visits;
-            auto count = [&](const EdgeStencil<std::uint32_t>& s) { ++visits[s.index[0]]; };
+            auto count = [&](const EdgeStencil<std::uint32_t>& s) {
+                ++visits[s.index[0]];
+                EXPECT_EQ(s.box, boxes[s.index[0]]) << toString(s.box);
+            };
             SweepItemContext context;
             context.levelLimit = level;
             for (std::uint64_t sweep = 0; sweep < 8; ++sweep) {
