@@ -3,6 +3,7 @@
 #include "core/TSUtilityLib/Logger.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -141,6 +142,22 @@ DividingSurface DividingSurface::flipped() const
     f.o2 = -o2;
     f.mode = -mode;
     return f;
+}
+
+int chooseDividingPlane(double minimum, const std::function<double(int)>& share)
+{
+    std::array<double, 21> shares{};
+    const auto within = [](double s, double limit) { return limit < s && s < 1.0 - limit; };
+    for (std::size_t i = 0; i < shares.size(); ++i) {
+        shares[i] = share(static_cast<int>(i));
+        if (within(shares[i], 2.0 * minimum))
+            return static_cast<int>(i);
+    }
+    for (std::size_t i = 0; i < shares.size(); ++i) {
+        if (within(shares[i], minimum))
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 bool inLungDomain(const Point& q)
@@ -387,27 +404,18 @@ void Growth::generalDaughter(const BranchRecord& parent, BranchRecord& x, bool i
     // region well enough.
     const Point& m = parent.normal;
     const Point side = cross(x.direction, m);
-    int chosen = -1;
-    Point chosenNormal;
-    Point chosenV;
-    for (double limit : {2.0 * p.minimum, p.minimum}) {
-        for (int i = 0; i <= 20 && chosen < 0; ++i) {
-            const double sign = i % 2 == 0 ? 1.0 : -1.0;
-            const double phi = (0.5 - 0.025 * i * sign) * kPi;
-            const Point v = std::cos(phi) * m + std::sin(phi) * side;
-            const Point n = cross(x.direction, v);
-            const double si = share(x, planeThrough(n, x.start));
-            if (limit < si && si < 1.0 - limit) {
-                chosen = i;
-                chosenNormal = n;
-                chosenV = v;
-            }
-        }
-        if (chosen >= 0)
-            break;
-    }
+    const auto candidateV = [&](int i) {
+        const double sign = i % 2 == 0 ? 1.0 : -1.0;
+        const double phi = (0.5 - 0.025 * i * sign) * kPi;
+        return std::cos(phi) * m + std::sin(phi) * side;
+    };
+    const int chosen = chooseDividingPlane(p.minimum, [&](int i) {
+        return share(x, planeThrough(cross(x.direction, candidateV(i)), x.start));
+    });
     if (chosen < 0)
         return;
+    const Point chosenV = candidateV(chosen);
+    const Point chosenNormal = cross(x.direction, chosenV);
     const double first = share(x, planeThrough(chosenNormal, x.start));
     const double t1 = formulaAngle(first, x.flow);
     const double t2 = formulaAngle(1.0 - first, x.flow);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace tessaro::airway {
@@ -94,6 +95,13 @@ struct BranchRecord
 };
 
 bool inLungDomain(const Point& p);
+
+// The surface scan of a daughter: the first of the 21 candidate planes whose
+// share s of the region has 2·minimum < s < 1 - 2·minimum, else the first with
+// minimum < s < 1 - minimum; -1 when none qualifies. share(i) is a volume
+// estimate, the dominant cost of the growth, and is asked at most once per
+// candidate.
+int chooseDividingPlane(double minimum, const std::function<double(int)>& share);
 
 // Grows the tree depth first, daughter A first, into segments (cleared
 // first; at most 60,000). Deterministic: the same parameters give the same

@@ -117,6 +117,9 @@ DeckValues readDeck(const char* deckName)
 int run(int argc, char** argv)
 {
     logDebug("Start of bronvia\n");
+    // A run without a deck, or with one that cannot be read, grows nothing:
+    // it ends as a failure (exit code 1, "error.txt"), not as a success that
+    // leaves the caller to import an object file that was never written.
     if (argc < 2)
         logError("No input file specified!\n");
     const char* deckName = argv[1];

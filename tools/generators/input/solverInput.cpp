@@ -31,7 +31,9 @@ std::string_view numberText(const char* text)
 }
 
 // from_chars is locale-free, so a decimal point is a point whatever the
-// process locale says.
+// process locale says. A value that is not wholly a number is refused
+// rather than read as 0 or as its leading digits: "1,5" or a stray unit
+// would otherwise run a solver with a wrong parameter and no word of it.
 bool parseWholeDouble(const char* text, double& value)
 {
     const std::string_view view = numberText(text);

@@ -124,6 +124,40 @@ TEST(AirwayGrowthTest, LungDomainLeavesOutTheMiddleAndTheBottom)
         EXPECT_NE(s.satisfies(q), s.flipped().satisfies(q));
 }
 
+// Each candidate's share is a volume estimate; the loose band reuses the
+// shares the strict band has already estimated.
+TEST(AirwayGrowthTest, SurfaceScanEstimatesEachCandidateAtMostOnce)
+{
+    struct Case
+    {
+        const char* name;
+        std::map<int, double> shares; // others 0.05, outside both bands
+        int chosen;
+        int estimates;
+    };
+    const Case cases[] = {
+        {"first candidate strict", {{0, 0.5}}, 0, 1},
+        {"later candidate strict", {{1, 0.15}, {4, 0.4}}, 4, 5},
+        {"loose band only", {{3, 0.15}, {7, 0.85}}, 3, 21},
+        {"none", {}, -1, 21},
+    };
+    for (const Case& c : cases) {
+        std::map<int, int> asked;
+        const int chosen = chooseDividingPlane(0.1, [&](int i) {
+            ++asked[i];
+            const auto it = c.shares.find(i);
+            return it == c.shares.end() ? 0.05 : it->second;
+        });
+        EXPECT_EQ(chosen, c.chosen) << c.name;
+        int estimates = 0;
+        for (const auto& [i, n] : asked) {
+            EXPECT_EQ(n, 1) << c.name << ": candidate " << i;
+            estimates += n;
+        }
+        EXPECT_EQ(estimates, c.estimates) << c.name;
+    }
+}
+
 TEST(AirwayGrowthTest, WorldBoxTruncatesAsTheFileReadersExpect)
 {
     // Extent 190 scaled units with no radius: (190 + 10) / 1e-5 * 0.0003 is
