@@ -276,7 +276,7 @@ void solveTridiagonalRow(std::uint64_t i, double a, double b, double c, double d
 bool fileExists(const std::string& name);
 
 // x^5 as (x x)(x x) x.
-inline double powerLaw5(double x)
+inline double powerLawFactor(double x)
 {
     return (x * x) * (x * x) * x;
 }
