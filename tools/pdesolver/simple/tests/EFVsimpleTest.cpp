@@ -234,6 +234,17 @@ std::vector<double> solvePeriodic(const std::vector<double>& a, const std::vecto
     return x;
 }
 
+TEST(EFVsimple, PowerLawTermIsTheFifthPower)
+{
+    const struct
+    {
+        double x;
+        double expected;
+    } cases[] = {{-2.0, -32.0}, {0.5, 0.03125}, {0.0, 0.0}, {1.0, 1.0}, {3.0, 243.0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(powerLawFactor(c.x), c.expected) << c.x;
+}
+
 TEST(TridiagonalRow, SolvesPeriodicLinesExactly)
 {
     for (std::size_t n : {2u, 3u, 7u}) {
