@@ -225,15 +225,18 @@ void putFloat(unsigned char*& out, double value)
 }  // namespace
 
 template <typename T>
-bool STLmesh<T>::writeSTL(const QString& path, bool ascii, T scale, const QString& comment) const
+bool STLmesh<T>::writeSTL(const QString& path, bool ascii, double scale, const QString& comment) const
 {
     std::FILE* file = openFile(path, QStringLiteral("wb"));
     if (!file)
         return false;
+    // Scaled in double and rounded once, also for single-precision soups.
     const auto corners = [&](std::size_t i) {
-        using namespace meshvec;
         const Triangle<T>& t = triangles[i];
-        return std::array<Vec3<T>, 3>{t.p0 * scale, t.p1 * scale, t.p2 * scale};
+        const auto scaled = [scale](const Vec3<T>& p) {
+            return Vec3<double>(double(p.x) * scale, double(p.y) * scale, double(p.z) * scale);
+        };
+        return std::array<Vec3<double>, 3>{scaled(t.p0), scaled(t.p1), scaled(t.p2)};
     };
     if (ascii) {
         std::fprintf(file, "solid 0\n");
@@ -243,8 +246,8 @@ bool STLmesh<T>::writeSTL(const QString& path, bool ascii, T scale, const QStrin
             const Vec3<float> n(float(u.x), float(u.y), float(u.z));
             std::fprintf(file, "  facet normal %le %le %le\n", double(n.x), double(n.y), double(n.z));
             std::fprintf(file, "    outer loop\n");
-            for (const Vec3<T>& v : corners(i))
-                std::fprintf(file, "      vertex %le %le %le\n", double(v.x), double(v.y), double(v.z));
+            for (const Vec3<double>& v : corners(i))
+                std::fprintf(file, "      vertex %le %le %le\n", v.x, v.y, v.z);
             std::fprintf(file, "    endloop\n");
             std::fprintf(file, "  endfacet\n");
         }
@@ -259,10 +262,10 @@ bool STLmesh<T>::writeSTL(const QString& path, bool ascii, T scale, const QStrin
             putFloat(out, double(n.x));
             putFloat(out, double(n.y));
             putFloat(out, double(n.z));
-            for (const Vec3<T>& v : corners(i)) {
-                putFloat(out, double(v.x));
-                putFloat(out, double(v.y));
-                putFloat(out, double(v.z));
+            for (const Vec3<double>& v : corners(i)) {
+                putFloat(out, v.x);
+                putFloat(out, v.y);
+                putFloat(out, v.z);
             }
             const std::uint16_t attribute = hasLabels && i < labels.size() ? labels[i] : 0;
             out[0] = static_cast<unsigned char>(attribute & 0xFFu);

@@ -34,7 +34,7 @@ public:
     // unit, the count, per triangle the stored normal, the corners as 32-bit
     // floats and the label, 0 without labels). False when the file cannot be
     // opened or written; nothing is written then to another file.
-    bool writeSTL(const QString& path, bool ascii, T scale, const QString& comment) const;
+    bool writeSTL(const QString& path, bool ascii, double scale, const QString& comment) const;
 
     Vec3<T> getMin() const { return bbMin; }
     Vec3<T> getMax() const { return bbMax; }

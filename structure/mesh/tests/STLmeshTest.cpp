@@ -119,6 +119,24 @@ TEST(STLmeshTest, AsciiFileEndsWithTheCommentAndUnwritableFileFails)
                                1.0, QString()));
 }
 
+// A single-precision soup is scaled in double, then rounded once: products
+// formed in float would miss the last digit of 8357.8157... (8.357815e+03)
+// and the float nearest 0.0083578157...
+TEST(STLmeshTest, SinglePrecisionCornersAreScaledInDouble)
+{
+    const float x = 8.357815742492676f;
+    STLmesh<float> soup;
+    soup.addTriangle(Triangle<float>(Vec3<float>(x, 0, 0), Vec3<float>(0, 1, 0), Vec3<float>(0, 0, 1)), -1);
+    const std::string ascii = (testing::testDir() / "single_ascii.stl").string();
+    ASSERT_TRUE(soup.writeSTL(QString::fromStdString(ascii), true, 1000.0, QString()));
+    EXPECT_NE(testing::readFile(ascii).find("      vertex 8.357816e+03 0.000000e+00 0.000000e+00\n"), std::string::npos);
+    const std::string binary = (testing::testDir() / "single_binary.stl").string();
+    ASSERT_TRUE(soup.writeSTL(QString::fromStdString(binary), false, 0.001, QString()));
+    const std::string data = testing::readFile(binary);
+    ASSERT_EQ(data.size(), 134u);
+    EXPECT_EQ(testing::floatAt(data, 84 + 12), static_cast<float>(double(x) * 0.001));
+}
+
 // Soup of triangles i = 0.. at x offset 2 i with the given labels (-1 none).
 STLmesh<double> labelledSoup(const std::vector<int>& labels)
 {

@@ -1139,3 +1139,46 @@ TEST(STMeshTest, ConsistencyCheckCountsLinkErrorsAndDumpsOpenMeshes)
 
 }  // namespace
 }  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+// A tetrahedron whose base A, B, C is a sliver (or of no area): the base's
+// corners are left out of the curvature under the first test their star
+// fails; the apex, whose star does not touch the base, stays in.
+TEST(STMeshCurvatureTest, PointsBesideABadBaseAreCountedUnderTheirFirstFailure)
+{
+    struct Case
+    {
+        double cy;
+        std::vector<std::string> lines;  // one of them shows the three base corners
+    };
+    const Case cases[] = {
+        {0.001, {"points with low tri qual.: 3"}},
+        {0.0, {"points with small lfaces : 3", "points with small rfaces : 3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cy);
+        const V A(0, 0, 0), B(1, 0, 0), C(0.5, c.cy, 0), D(0.5, 0.5, 1);
+        STLmesh<double> soup;
+        soup.addTriangle(Triangle<double>(A, C, B), -1);
+        soup.addTriangle(Triangle<double>(A, B, D), -1);
+        soup.addTriangle(Triangle<double>(B, C, D), -1);
+        soup.addTriangle(Triangle<double>(C, A, D), -1);
+        STMesh<double> mesh(soup);
+        mesh.updateNormals();
+        LogCapture log;
+        mesh.computePointCurvature();
+        ASSERT_EQ(mesh.pointCount(), 4u);
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(mesh.curvatureValid[i], mesh.points[i].pos == D ? 1 : 0) << "point " << i;
+        int shown = 0;
+        for (const std::string& line : c.lines)
+            shown += log.count(line);
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(log.count("edges  without rface     : 0"), 1);
+    }
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -291,10 +291,18 @@ bool ExportToCADCmd::checkPreconditions()
         return fail(noGeometry);
     // Shown particles and streamlines come from the 3D view through its host.
     const CadExportHost* host = CadExportHost::instance();
-    if ((exportParticles || exportTrajectories) && !(host && host->hasParticles()))
-        return fail(QStringLiteral("no active particles to export!"));
-    if (exportStreamlines && !(host && host->hasStreamlines()))
-        return fail(QStringLiteral("No active streamlines to export."));
+    if (exportParticles || exportTrajectories) {
+        if (!(host && host->hasParticles()))
+            return fail(QStringLiteral("no active particles to export!"));
+        if (!hasStructure)
+            return fail(noGeometry);
+    }
+    if (exportStreamlines) {
+        if (!(host && host->hasStreamlines()))
+            return fail(QStringLiteral("No active streamlines to export."));
+        if (!hasStructure)
+            return fail(noGeometry);
+    }
     if (unit != QLatin1String("m") && unit != QLatin1String("mm") && unit != QLatin1String("micron"))
         return fail(QStringLiteral("The unit must be m, mm or micron."));
     if (!isKnownFormat(fileFormat))

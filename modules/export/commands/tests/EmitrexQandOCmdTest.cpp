@@ -6,6 +6,7 @@
 #include "structure/fibres/CurvedFiberTAD.h"
 #include "structure/fibres/EllipticalFiberProfile.h"
 #include "structure/fibres/FiniteFiberTAD.h"
+#include "structure/fibres/HollowFiberProfile.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/Domain.h"
 #include "structure/objects/SphereTAD.h"
@@ -160,6 +161,13 @@ TEST_F(EmitrexQandOCmdTest, RefusesWhatTheFileCannotHold)
     cmd.fileName = project + QStringLiteral("/fibres.bin");
     EXPECT_FALSE(cmd.run());
     EXPECT_EQ(cmd.getErrorMessage(), QStringLiteral("Sphere currently not supported."));
+    EXPECT_FALSE(QFileInfo::exists(cmd.fileName));
+
+    std::vector<std::unique_ptr<BaseTAD>> hollow;
+    hollow.push_back(fibre(V(0, 0, 0), V(0, 0, 2), std::make_unique<HollowFiberProfile>(1.0, 0.5)));
+    load(std::move(hollow), {1});
+    EXPECT_FALSE(cmd.run());
+    EXPECT_EQ(cmd.getErrorMessage(), QStringLiteral("currently only ciruclar and elliptical fibers are supported."));
     EXPECT_FALSE(QFileInfo::exists(cmd.fileName));
 
     std::vector<std::unique_ptr<BaseTAD>> one;

@@ -818,6 +818,24 @@ TEST_F(ExportToCADShownTest, RefusalsNameTheirReason)
     EXPECT_FALSE(QFileInfo::exists(result("ExportCAD.obj")));
 }
 
+// Shown particles, trajectories and streamlines lie in the structure's
+// frame: without a structure there is nothing to place them in.
+TEST_F(ExportToCADShownTest, ShownItemsNeedAStructure)
+{
+    view.particles = true;
+    view.lines = {{Vec3<double>(0, 0, 0), Vec3<double>(5, 0, 0)}};
+    TS::instance().deleteVG();
+    for (const char* key : {"ExportParticles", "ExportTrajectories", "ExportStreamlines"}) {
+        SCOPED_TRACE(key);
+        for (const char* other : {"ExportParticles", "ExportTrajectories", "ExportStreamlines"})
+            set(other, QLatin1String(other) == QLatin1String(key) ? "true" : "false");
+        set("FileFormat", "wrl");
+        ExportToCADCmd cmd;
+        EXPECT_FALSE(runExport(cmd));
+        EXPECT_EQ(cmd.getErrorMessage(), QStringLiteral("No geometry in memory to export."));
+    }
+}
+
 // A streamline takes a point only when it is farther than one diameter from
 // the last point taken, and needs two segments to be drawn: of three lines
 // only the last one becomes a tube, from 0 to 5.5 voxels (the final point at
