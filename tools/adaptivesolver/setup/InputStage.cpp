@@ -310,17 +310,16 @@ void readInput(std::ifstream& deckFile, const std::string& deckPath)
     const SettingsNode& equationNode =
         top.addChild(equationName(v.navier, v.brinkman, v.equalization), toString(root));
     {
+        // A settings file that cannot be opened is not written and the run
+        // goes on; one that fails once begun ends the run, the old one kept.
         const std::string temporary = temporaryNameOf(settingsFile);
-        bool written = false;
-        {
-            std::ofstream file(temporary, std::ios::out | std::ios::trunc);
-            if (file) {
-                top.writeTagged(file, "");
-                file.close();
-                written = !file.fail();
-            }
+        std::ofstream file(temporary, std::ios::out | std::ios::trunc);
+        if (file) {
+            top.writeTagged(file, "");
+            file.close();
+            reportError(!replaceWithTemporary(temporary, settingsFile, !file.fail()),
+                        "Could not write " + settingsFile);
         }
-        reportError(!replaceWithTemporary(temporary, settingsFile, written), "Could not write " + settingsFile);
     }
 
     if (!v.estimateOnly && !v.discard) {
