@@ -60,10 +60,10 @@ StoppingCriteria::StoppingCriteria(const SettingsNode& node)
 
     // A direction beyond z would index past the histories, a spacing of 0
     // would never end the oscillation scan, and the result file keys are
-    // formed from the quantity's name.
+    // formed from the quantity's name; without a name they are left unnamed.
     reportError(dir_ > 2, "The termination direction must be 0, 1 or 2, not " + toString(dir_));
     reportError(delta_ == 0, "The termination sample spacing (delta) must not be zero");
-    reportError(name_ != "Permeability" && name_ != "MeanVelocity" && name_ != "PressureDrop",
+    reportError(!name_.empty() && name_ != "Permeability" && name_ != "MeanVelocity" && name_ != "PressureDrop",
                 "The termination quantity must be Permeability, MeanVelocity or PressureDrop, not \"" + name_
                     + "\"");
 

@@ -221,6 +221,7 @@ void readInput(std::ifstream& deckFile, const std::string& deckPath)
 
     v.threads = std::max(fromString<std::uint64_t>(deck.value("NumberOfProcesses", "1")),
                          fromString<std::uint64_t>(deck.value("NumberOfThreads", "1")));
+    // A run that computes nothing must not end as a success.
     reportError(v.threads == 0, "NumberOfThreads must not be zero");
     std::cout << "Maximal_Number_of_Threads \t" << v.threads << std::endl;
 
@@ -310,17 +311,16 @@ void readInput(std::ifstream& deckFile, const std::string& deckPath)
     const SettingsNode& equationNode =
         top.addChild(equationName(v.navier, v.brinkman, v.equalization), toString(root));
     {
+        // A settings file that cannot be opened is not written and the run
+        // goes on; one that fails once begun ends the run, the old one kept.
         const std::string temporary = temporaryNameOf(settingsFile);
-        bool written = false;
-        {
-            std::ofstream file(temporary, std::ios::out | std::ios::trunc);
-            if (file) {
-                top.writeTagged(file, "");
-                file.close();
-                written = !file.fail();
-            }
+        std::ofstream file(temporary, std::ios::out | std::ios::trunc);
+        if (file) {
+            top.writeTagged(file, "");
+            file.close();
+            reportError(!replaceWithTemporary(temporary, settingsFile, !file.fail()),
+                        "Could not write " + settingsFile);
         }
-        reportError(!replaceWithTemporary(temporary, settingsFile, written), "Could not write " + settingsFile);
     }
 
     if (!v.estimateOnly && !v.discard) {
@@ -340,6 +340,8 @@ void readInput(std::ifstream& deckFile, const std::string& deckPath)
 void runDeck(const std::string& path)
 {
     keepRunFile(path);
+    // A deck that is not run is a failure, not an exit code 0 that the
+    // caller would take for a finished run.
     std::ifstream file(path);
     std::error_code ec;
     reportError(!file || std::filesystem::is_directory(path, ec), "could not open " + path);
@@ -356,6 +358,7 @@ int runProgram(int argc, char** argv)
 {
     try {
         std::cout << bannerLine() << std::endl;
+        // Fatal, so that a wrong call is not taken for a finished run.
         reportError(argc != 2, usageLine());
         runDeck(argv[1]);
         return 0;

@@ -92,7 +92,8 @@ std::string boolText(bool value);
 
 // Sets one key of a key/value file and rewrites the file in the 40-column
 // layout. The new text goes to a temporary file renamed over the old one:
-// a failed write keeps the old file and warns.
+// a failed write keeps the old file and warns, since the values it would
+// have carried are results the desktop application reads back.
 void updateKeyValueFile(const std::string& path, const std::string& key, const std::string& value);
 
 // The process-wide record of the settings the set-up used; later readers

@@ -1667,6 +1667,22 @@ TEST_F(RamixProgramTest, SettingsFileIsNamedAfterTheLogOrTheDeckInTheRunFolder)
     }
 }
 
+// A log name whose folder does not exist opens neither the log nor the
+// settings file beside it: the run goes on, its text on the console only.
+TEST_F(RamixProgramTest, ALogFolderThatDoesNotExistLeavesTheRunOnTheConsole)
+{
+    writeOpenStructure(folder_ / "s.tst", 8);
+    writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                       + "\nGeometryDescriptionFile s.tst\nPhysicalViscosity 1\n"
+                                         "EstimateMemoryOnly 1\nResultsFileName r.txt\nLogFileName absent/run.log\n");
+    const ProgramRun run = runProgram(folder_, {"run.pde"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("\n###EstimatedDiskSpace### "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\n</LogMap>\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder_ / "absent"));
+    EXPECT_FALSE(fs::exists(folder_ / "error.txt"));
+}
+
 // A deck without ProjectDirectory reads and writes in the folder the run
 // starts in; before, every name was taken from the file system's root.
 TEST_F(RamixProgramTest, ADeckWithoutProjectFolderRunsInTheWorkingFolder)

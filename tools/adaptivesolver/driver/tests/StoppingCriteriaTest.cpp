@@ -174,6 +174,24 @@ TEST(RamixStoppingCriteriaTest, DecisionsFollowTheEnabledCriteria)
     }
 }
 
+TEST(RamixStoppingCriteriaTest, AMissingSectionRunsOnTheDefaults)
+{
+    // Only the tolerance criterion, no refinement, an unnamed quantity.
+    ::testing::internal::CaptureStdout();
+    StoppingCriteria c(SettingsNode::emptyNode());
+    c.recordCheck(8);
+    c.update({0, 0, 0}, 1.0);
+    EXPECT_FALSE(c.isReached());
+    EXPECT_FALSE(c.isRefinementDue());
+    for (int n = 0; n < 3; ++n) {
+        c.update({2, 2, 2}, 1.0);
+    }
+    EXPECT_EQ(c.positions(0, 0).back(), 3.0);
+    EXPECT_TRUE(c.isReached());
+    EXPECT_EQ(c.stoppingFlag(), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
 TEST(RamixStoppingCriteriaTest, ConsoleLinesAndHistoryMatchTheirFormats)
 {
     std::filesystem::remove("history.txt");
