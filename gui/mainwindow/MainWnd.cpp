@@ -2277,7 +2277,7 @@ void MainWnd::STlibTest()
         const int count = static_cast<int>(meshes.size());
         for (int i = 0; i < count; ++i) {
             const STMesh<double>& mesh = *meshes.getMesh(i);
-            if (mesh.check())
+            if (mesh.checkConsistency())
                 messageBoxInformation(this, QStringLiteral("STMesh%1check").arg(i), QStringLiteral("Success! %1").arg(i));
             else
                 messageBoxCritical(this, QStringLiteral("STMesh check"),
@@ -2295,7 +2295,7 @@ void MainWnd::STlibTest()
     soup.readSTL(name);
     STMesh<double> mesh;
     mesh.build(soup, true, -1.0);
-    if (mesh.check())
+    if (mesh.checkConsistency())
         messageBoxInformation(this, QStringLiteral("STMesh check"), QStringLiteral("Success!"));
     else
         messageBoxCritical(this, QStringLiteral("STMesh check"),

@@ -252,13 +252,20 @@ TEST_F(MainWndToolsTest, MeshCheckUsesTheShownMeshesElseAsksForAFile)
     STLDrawable drawable(Renderer3D::instance().stl);
     drawable.addMesh(STMesh<float>(soup), 1.0, 0, 0, 0, false, true);
     drawable.addMesh(STMesh<float>(soup), 1.0, 0, 0, 0, false, false);
+    // A single triangle: linked, but its edges have no twins.
+    STLmesh<float> open;
+    open.addTriangle(Triangle<float>(a, b, c), -1);
+    drawable.addMesh(STMesh<float>(open), 1.0, 0, 0, 0, false, false);
     MeshList<double>& meshes = drawable.meshList();
     // A broken next link in the second mesh.
     meshes[1]->edge(0)->next = -1;
     window.action("STlibTest")->trigger();
     EXPECT_TRUE(files.asked().isEmpty());
     EXPECT_TRUE(boxes.text().contains("STMesh0check\n Success! 0")) << boxes.text().toStdString();
-    EXPECT_TRUE(boxes.text().contains("STMesh check\n Check failed! for Mesh: 1of2\nNumber of Vertices: 4"))
+    EXPECT_TRUE(boxes.text().contains("STMesh check\n Check failed! for Mesh: 1of3\nNumber of Vertices: 4"))
+        << boxes.text().toStdString();
+    // An open surface is not a closed mesh: the check of every edge's twin fails it.
+    EXPECT_TRUE(boxes.text().contains("STMesh check\n Check failed! for Mesh: 2of3\nNumber of Vertices: 3"))
         << boxes.text().toStdString();
 
     // Without meshes a file is asked for; cancelling ends quietly.
