@@ -1435,19 +1435,21 @@ void setupPolarizationReferenceMaterial(SchemeContext& context, const KeyWordsTe
         fatalInputError("Reference material not implemented for Green operator" + keywords.getGreenOperatorName());
     // Rigid and soft phases have no finite eigenvalues and take no part.
     const std::array<double, 4> e = eigenvalueBounds(context);
-    bool allIsotropic = true, allIncompressible = true;
+    bool allIsotropic = true, allIncompressible = true, allLinear = true;
     for (const SmallStrainLaw& entry : context.lawStorage) {
+        allLinear = allLinear && entry.linear;
         if (!isElasticPhase(entry.law))
             continue;
         allIsotropic = allIsotropic && entry.law->isIsotropic();
         allIncompressible = allIncompressible && entry.law->isIncompressible();
     }
-    // Nonlinear laws take part with their start tangents.
+    // Nonlinear laws take part with their start tangents; their tangents
+    // change during the solve, so they get the medium of the extremes.
     double mu0 = 0.0, k0 = 0.0;
     if (g == 0 && f == 1) {
         mu0 = polarization ? e[1] / 2 : 1 / (2 * e[3]);
         k0 = polarization ? e[3] / 3 : 1 / (3 * e[1]);
-    } else if (allIsotropic) {
+    } else if (allLinear && allIsotropic) {
         mu0 = polarization ? std::sqrt(e[0] * e[1]) / 2 : 1 / (2 * std::sqrt(e[2] * e[3]));
         k0 = polarization ? std::sqrt(e[2] * e[3]) / 3 : 1 / (3 * std::sqrt(e[0] * e[1]));
     } else {

@@ -2,6 +2,7 @@
 
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
+#include "tools/fftsolver/fields/PolarizationField.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
@@ -362,21 +363,29 @@ std::array<double, 6> fieldMean(ElasticityHyperelasticityImage& field)
     return mean;
 }
 
-// Whether a component of the strain field's mean follows from the stress
-// it gives (stress-controlled) or one of the stress field's from its strain.
-bool meanFollowsFromDual(const ElasticityHyperelasticityImage& field, const SchemeContext& context)
+// Whether the field's mean is reached only in the course of the iteration:
+// a component of the strain field's mean that follows from the stress it
+// gives (stress-controlled), one of the stress field's from its strain, or
+// the polarization's (eigenstrain's) of the general scheme under a strain
+// (stress) load, whose steps move the mean by beta times the reference
+// medium times the distance of the response's mean from the load.
+bool meanFollowsFromDual(const ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                         const KeyWordsTessaro& keywords)
 {
+    if (dynamic_cast<const PolarizationEigenstrainImage*>(&field))
+        return keywords.hasStrainOrStressLoad() && !keywords.hasDefaultAlphaBeta();
     if (!dynamic_cast<const StrainImage*>(&field) && !dynamic_cast<const StressImage*>(&field))
         return false;
     return !(context.strainBased ? context.control.Q : context.control.P).isZero(0.0);
 }
 
 // The relative change of the field's mean since the previous check, kept
-// in the stores: 0 when the load prescribes the mean, infinite at the first
-// check.
-double meanChangeOf(ElasticityHyperelasticityImage& field, const SchemeContext& context, DivergenceStores& s)
+// in the stores: 0 when every step prescribes the mean, infinite at the
+// first check.
+double meanChangeOf(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                    const KeyWordsTessaro& keywords, DivergenceStores& s)
 {
-    if (!meanFollowsFromDual(field, context))
+    if (!meanFollowsFromDual(field, context, keywords))
         return 0.0;
     const std::array<double, 6> mean = fieldMean(field);
     double change = 0.0, size = 0.0;
@@ -535,7 +544,7 @@ bool divergenceStopTest(ElasticityHyperelasticityImage& field, const SchemeConte
                         const KeyWordsTessaro& keywords, int n, int i, DivergenceStores& s, const StopEnvironment& env,
                         bool keepValues)
 {
-    const double change = meanChangeOf(field, context, s);
+    const double change = meanChangeOf(field, context, keywords, s);
     const double r = measuredDivergence(field, context, env, -1, keepValues);
     return stepDivergenceTest(r, change, keywords, n, i, s, env);
 }
@@ -544,7 +553,7 @@ bool divergenceStopTestLoadCase(ElasticityHyperelasticityImage& field, const Sch
                                 const KeyWordsTessaro& keywords, int& c, bool zeroLoadSuppressed, int n, int i,
                                 DivergenceStores& s, const StopEnvironment& env, int loadCase, bool keepValues)
 {
-    const double change = meanChangeOf(field, context, s);
+    const double change = meanChangeOf(field, context, keywords, s);
     const double r = measuredDivergence(field, context, env, loadCase, keepValues);
     return loadCaseDivergenceTest(r, change, keywords, c, zeroLoadSuppressed, n, i, s, env);
 }
@@ -553,7 +562,7 @@ bool divergenceStopTest(ElasticityHyperelasticityImage& field, ElasticityHyperel
                         const SchemeContext& context, const KeyWordsTessaro& keywords, int n, int i,
                         DivergenceStores& s, const StopEnvironment& env)
 {
-    const double change = meanChangeOf(field, context, s);
+    const double change = meanChangeOf(field, context, keywords, s);
     const double r = scratchDivergence(field, scratch, context, env, -1);
     return stepDivergenceTest(r, change, keywords, n, i, s, env);
 }
@@ -563,7 +572,7 @@ bool divergenceStopTestLoadCase(ElasticityHyperelasticityImage& field, Elasticit
                                 bool zeroLoadSuppressed, int n, int i, DivergenceStores& s,
                                 const StopEnvironment& env, int loadCase)
 {
-    const double change = meanChangeOf(field, context, s);
+    const double change = meanChangeOf(field, context, keywords, s);
     const double r = scratchDivergence(field, scratch, context, env, loadCase);
     return loadCaseDivergenceTest(r, change, keywords, c, zeroLoadSuppressed, n, i, s, env);
 }

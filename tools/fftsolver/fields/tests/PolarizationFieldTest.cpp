@@ -132,6 +132,27 @@ TEST(PolarizationFieldTest, ReferenceMediumFollowsTheEigenvalueBounds)
     }
 }
 
+// A law that is not linear in the formulation (here marked so, with its
+// stiffness kept) leaves the isotropic rule: mu0 from the extreme
+// eigenvalues, sqrt(2 mu_soft 3 K_stiff) / 2 in both twins, K0 = 2 mu0 / 3
+// and so lambda0 = 0, even for the fixed point.
+TEST(PolarizationFieldTest, ReferenceMediumOfALawNotLinearTakesTheExtremeEigenvalues)
+{
+    const Isotropic soft {1.0, 0.3}, stiff {10.0, 0.2};
+    const double mu0 = std::sqrt(2 * soft.mu() * 3 * stiff.bulk()) / 2;
+    for (const char* formulation : {kPolarization, kEigenstrain}) {
+        SCOPED_TRACE(formulation);
+        PolarizationSetup s(formulation, 2, 1, 1, {soft, stiff});
+        s.grid.context.lawStorage[1].linear = false;
+        std::ostringstream out;
+        setupPolarizationReferenceMaterial(s.grid.context, *s.keywords, out);
+        const ReferenceMaterial& r = s.grid.context.reference;
+        EXPECT_NEAR(r.mu0, mu0, 1e-12 * mu0);
+        EXPECT_NEAR(r.bulk0, 2 * mu0 / 3, 1e-12 * mu0);
+        EXPECT_NEAR(r.lambda0, 0.0, 1e-12 * mu0);
+    }
+}
+
 // With only soft and rigid phases no law is left for the bounds: the
 // polarization ends the run in the stiffness side's message, the
 // eigenstrain in the compliance side's.

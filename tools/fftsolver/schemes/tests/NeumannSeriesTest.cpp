@@ -672,3 +672,47 @@ TEST_F(NeumannSeriesTest, BodyForceOnThePolarizationFieldGivesTheStrainFieldsSol
 }
 
 }  // namespace
+
+namespace {
+
+using namespace tessaro::fft;
+using namespace tessaro::fft::test;
+
+// An x-laminate of two phases without lateral contraction (E 10 and 4)
+// strained along the layers: the exact strain is the load in every voxel.
+// With lambda0 = 0 nothing couples the components, so every iterate of the
+// general (alpha, beta) polarization scheme is in equilibrium and the
+// Divergence rule alone sees no change; the solve must still go on until
+// the scheme has brought the mean strain to the load.
+TEST_F(NeumannSeriesTest, DivergenceRuleOfTheGeneralPolarizationWaitsForThePrescribedMeanStrain)
+{
+    const std::uint64_t n[3] = {4, 2, 2};
+    const auto keywords = keywordsOf(
+        "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Strain\n"
+        "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\ninput:Solution:ConvergenceNorm Divergence\n"
+        "input:StoppingTolerance 1e-12\ninput:MaxIterationNumber 3000\ninput:MacroscopicLoad 0,0.02,0,0,0,0\n");
+    SchemeGrid grid(n[0], n[1], n[2]);
+    grid.laws.push_back(isotropic(10.0, 0.0));
+    grid.laws.push_back(isotropic(4.0, 0.0));
+    layerAlongX(grid, 2);
+    grid.finish(*keywords);
+    grid.context.strainBased = true;
+    std::ostringstream quiet;
+    setupPolarizationReferenceMaterial(grid.context, *keywords, quiet);
+    grid.context.reference.lambda0 = 0.0;
+    auto rule = std::make_shared<QuadratureRule>();
+    PolarizationImage field(n[0], n[1], n[2], rule, rule, "E");
+    field.createPlans("Estimate");
+    solveLinearNeumannSeries(field, grid.context, *keywords, 0, env);
+    EXPECT_GT(runCounters().iterationCounter, 1u);
+    field.convertToStrain(grid.context);
+    double worst = 0.0;
+    for (std::uint64_t i = 0; i < n[0]; ++i)
+        for (std::uint64_t j = 0; j < n[1]; ++j)
+            for (std::uint64_t k = 0; k < n[2]; ++k)
+                for (std::uint64_t m = 0; m < 6; ++m)
+                    worst = std::max(worst, std::fabs(field.valueAt(0, m, i, j, k) - (m == 1 ? 0.02 : 0.0)));
+    EXPECT_LT(worst, 1e-10);
+}
+
+}  // namespace
