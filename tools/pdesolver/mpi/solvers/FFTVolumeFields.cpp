@@ -259,10 +259,9 @@ void FFTVolume::subtractMean()
 }
 
 bool FFTVolume::write(std::FILE* file, bool asFloat, std::uint64_t x0, std::uint64_t x1, std::uint64_t y0,
-                      std::uint64_t y1, std::uint64_t z0, std::uint64_t z1) const
+                      std::uint64_t y1, std::uint64_t z0, std::uint64_t z1, const char* timerName) const
 {
-    // The profiling table names the slab write as the other slab volumes do.
-    const TimerScope timer("OverlapVolume<T>::write()");
+    const TimerScope timer(timerName);
     const std::uint64_t own = localCount();
     std::vector<double> buffer((m_rank == 0 ? m_nx : own) * m_ny, 0.0);
     int written = 1;
