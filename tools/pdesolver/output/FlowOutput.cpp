@@ -477,6 +477,11 @@ void FlowOutput::solidZPlane(std::uint64_t z, std::vector<std::uint8_t>& out) co
             out[x + m_n[0] * y] = m_in.structure->at(index(x, y, z)) != 0 ? 1 : 0;
 }
 
+void FlowOutput::logPressureDrop(double drop) const
+{
+    logMessage("Physical pressure drop:    %14.6e Pa\n", drop);
+}
+
 void FlowOutput::writeResults(const std::string& resultsFile, bool writeLayered, const FieldInfo* convergence,
                               const StoppingCriteria* criteria)
 {
@@ -503,7 +508,7 @@ void FlowOutput::writeResults(const std::string& resultsFile, bool writeLayered,
     const double squares = squaredSum();
     const double meanSquared = m_count > 0 ? m_sv * m_sv * squares / static_cast<double>(m_count) : 0.0;
 
-    logMessage("Physical pressure drop:    %14.6e Pa\n", m_pressureDifference);
+    logPressureDrop(m_pressureDifference);
     logMessage("Physical mean velocity:    %14.6e %14.6e %14.6e m/s\n", velocity[0], velocity[1], velocity[2]);
     if (m_empty)
         logMessage("Physical permeabilities:   inf           inf           inf            m^2\n");

@@ -118,6 +118,8 @@ protected:
     virtual bool writesFiles() const { return true; }
     // Whether the file was opened (by the writing process).
     virtual bool agreeOnSuccess(bool success) const { return success; }
+    // The results' pressure-drop line for the reported drop.
+    virtual void logPressureDrop(double drop) const;
 
     const Inputs& inputs() const { return m_in; }
     const std::array<std::uint64_t, 3>& outputSize() const { return m_n; }

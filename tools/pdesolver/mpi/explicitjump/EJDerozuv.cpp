@@ -310,16 +310,17 @@ void EJDerozuv::writeOutput()
     mpiCheckError(m_rank, m_rank == 0 && stream == nullptr ? 1 : 0, "%s", problem.c_str());
     const std::uint64_t z0 = static_cast<std::uint64_t>(m_l1);
     // A failed write discards rank 0's container while the collective
-    // error unwinds: an old file of the name stays. The layers are timed as
-    // the slab write of the other slab volumes.
-    auto writeLayers = [&] {
-        if (!m_volume->write(stream, asFloat, 0, m_nx, 0, m_ny, z0, z0 + m_nz, "OverlapVolume<T>::write()"))
+    // error unwinds: an old file of the name stays.
+    // The field components are the field slab's writes in the profiling
+    // table, the potential the FFT volume's.
+    auto writeLayers = [&](const char* timerName) {
+        if (!m_volume->write(stream, asFloat, 0, m_nx, 0, m_ny, z0, z0 + m_nz, timerName))
             failOnEveryRank(m_rank, "Error occurred writing %s\n", name.c_str());
     };
-    writeLayers();
+    writeLayers("FFTVolume::write()");
     for (int k = 0; k < 3; ++k) {
         fieldComponent(k, potential);
-        writeLayers();
+        writeLayers("OverlapVolume<T>::write()");
     }
     int failed = 0;
     if (m_rank == 0 && !file->close()) {

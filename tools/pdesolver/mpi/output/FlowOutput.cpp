@@ -239,6 +239,12 @@ std::uint64_t freeOutputBytesOnRoot()
     return bytes;
 }
 
+void FlowOutput::logPressureDrop(double drop) const
+{
+    // The drop reaches the output halved when the solved domain was mirrored.
+    logMessage("Physical pressure drop:    %14.6e Pa %e\n", drop, inputs().mirrorAxis != 0 ? 2.0 * drop : drop);
+}
+
 bool FlowOutput::agreeOnSuccess(bool success) const
 {
     int value = success ? 1 : 0;

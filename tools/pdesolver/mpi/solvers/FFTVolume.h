@@ -124,8 +124,9 @@ public:
     // The box [x0, x1) × [y0, y1) × [z0, z1) to file on rank 0, x fastest,
     // as floats or doubles, gathered one z plane at a time (tag 4). Every
     // write is checked: the result is rank 0's success, on every process.
-    // Collective; the other processes' file is not used. The time goes to
-    // the profiling table under timerName.
+    // Collective; the other processes' file is not used. A caller that
+    // writes a field computed for another slab volume books the time under
+    // that volume's timer name.
     bool write(std::FILE* file, bool asFloat, std::uint64_t x0, std::uint64_t x1, std::uint64_t y0,
                std::uint64_t y1, std::uint64_t z0, std::uint64_t z1,
                const char* timerName = "FFTVolume::write()") const;

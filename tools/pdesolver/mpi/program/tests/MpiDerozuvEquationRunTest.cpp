@@ -109,8 +109,16 @@ TEST(MpiDerozuvEquationRunTest, FieldFileEqualsTheSerialOne)
         for (const char* line : {"] Warning: l1 and l2 are limited to 1500!\n", "] Center correction d = ",
                                  "]    Boundary offset l1 = ", "]    Boundary offset l2 = "})
             EXPECT_NE(log.find(line), std::string::npos) << line;
-        // The four field layers' writes in the profiling table.
-        EXPECT_NE(log.find("[DEBUG] >>> OverlapVolume<T>::write() "), std::string::npos);
+        // The potential is the FFT volume's write in the profiling table,
+        // the three field components the field slab's. The table counts
+        // every run of this process.
+        auto callsOf = [&log](const std::string& timer) {
+            const std::size_t at = log.find("[DEBUG] >>> " + timer + " ");
+            const std::size_t open = log.find("s (", at);
+            return at == std::string::npos || open == std::string::npos ? 0L : std::stol(log.substr(open + 3));
+        };
+        EXPECT_GT(callsOf("FFTVolume::write()"), 0);
+        EXPECT_EQ(callsOf("OverlapVolume<T>::write()"), 3 * callsOf("FFTVolume::write()"));
         EXPECT_NE(tessaro::testing::readFile(fs::path(serialFolder) / "run.log")
                       .find("] Warning: _l1 and _l2 are limited to 1500!\n"),
                   std::string::npos);

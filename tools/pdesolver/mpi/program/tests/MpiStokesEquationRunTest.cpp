@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -125,7 +126,7 @@ void expectSerialResults(const std::string& name, const pdesolver::testing::Deck
     if (worldRank() == 0) {
         fs::remove_all(serialFolder);
         fs::create_directories(serialFolder);
-        writeInputs(folder, deck, nx, ny, nz, material);
+        writeInputs(folder, deck.with("LogFileName", "run.log"), nx, ny, nz, material);
         writeInputs(serialFolder, deck, nx, ny, nz, material);
         const pdesolver::testing::ProgramResult serial =
             pdesolver::testing::runProgram(TESSARO_PDESOLVER_PROGRAM, serialFolder, {"d.pde"});
@@ -145,6 +146,19 @@ void expectSerialResults(const std::string& name, const pdesolver::testing::Deck
     }
     EXPECT_EQ(valueOf(ours, "StoppingCriteriaFlag"), "0");
     EXPECT_EQ(valueOf(ours, "StoppingCriteriaFlag"), valueOf(serial, "StoppingCriteriaFlag"));
+    // The pressure-drop line gives the reported drop and the solved one,
+    // which is twice that on a mirrored domain.
+    const std::string log = tessaro::testing::readFile(fs::path(folder) / "run.log");
+    const std::size_t line = log.find("Physical pressure drop:    ");
+    double reported = 0.0, solved = 0.0;
+    ASSERT_NE(line, std::string::npos);
+    ASSERT_EQ(std::sscanf(log.c_str() + line, "Physical pressure drop: %lf Pa %lf", &reported, &solved), 2)
+        << log.substr(line, 80);
+    const bool mirrored = !valueOf(deck.text(), "MirrorDomain").empty();
+    // Both printed with seven digits.
+    const double drop = number(ours, "PhysicalPressureDifference");
+    EXPECT_NEAR(reported, drop, 1e-6 * std::fabs(drop));
+    EXPECT_NEAR(solved, (mirrored ? 2.0 : 1.0) * drop, 2e-6 * std::fabs(drop));
     // Layer averages, six digits each.
     for (const char* key : {"LayeredPressureValues", "LayeredVelocityUValues", "LayeredVelocityWValues"})
         EXPECT_EQ(valueOf(ours, key), valueOf(serial, key)) << key;
