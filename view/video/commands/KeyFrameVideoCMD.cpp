@@ -550,11 +550,11 @@ bool KeyFrameVideoCMD::run()
         QStringList modes;
         for (int j = 0; j < N; ++j) {
             SettingsMap& frame = *keyFrames[std::size_t(j)];
-            const QString mode = frame.contains(QStringLiteral("FrameMode"))
-                                     ? frame.getString(QStringLiteral("FrameMode"))
-                                     : (j > 0 ? modes.last() : QStringLiteral("Standard"));
-            logDebug("%d.) Frame Mode: %s.\n", j + 1, qPrintable(mode));
-            modes << mode;
+            const bool own = frame.contains(QStringLiteral("FrameMode"));
+            const QString text = own ? frame.getString(QStringLiteral("FrameMode")) : QString();
+            // The line shows what the key frame holds, the list what it runs with.
+            logDebug("%d.) Frame Mode: %s.\n", j + 1, qPrintable(text));
+            modes << (own ? text : (j > 0 ? modes.last() : QStringLiteral("Standard")));
         }
         for (auto& frame : keyFrames)
             frame->push(rendererData);

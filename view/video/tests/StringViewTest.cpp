@@ -103,6 +103,23 @@ TEST_F(StringViewTest, MainDotBetweenKeyFramesIsSteppedOverAndAloneEndsNoField)
     EXPECT_TRUE(shownFields().empty());
 }
 
+TEST_F(StringViewTest, UnmarkedDotHasAFieldButIsSteppedOverAsTheNextDot)
+{
+    keyframe(0, QStringLiteral("A"));
+    dots.push_back(std::make_unique<View1D_Dot>(40.0));
+    View1D_Dot* unmarked = dots.back().get();
+    unmarked->setProperty("Content", QStringLiteral("U"));
+    view.addDot(unmarked);
+    keyframe(80, QStringLiteral("B"));
+    const auto shown = shownFields();
+    ASSERT_EQ(shown.size(), 2u);
+    // The key frame at 0 reaches past the unmarked dot to the one at 80.
+    EXPECT_EQ(shown[0]->text(), QStringLiteral("A"));
+    EXPECT_EQ(shown[0]->geometry(), QRect(30, 0, 340, 20));
+    EXPECT_EQ(shown[1]->text(), QStringLiteral("U"));
+    EXPECT_EQ(shown[1]->geometry(), QRect(230, 0, 140, 20));
+}
+
 TEST_F(StringViewTest, NarrowFieldLeavesItsSlotToTheNextPlacedField)
 {
     keyframe(0, QStringLiteral("A"));

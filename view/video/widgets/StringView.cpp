@@ -19,6 +19,14 @@ bool isMainDot(const View1D_Dot* dot)
     return dot->property("IsMainDot").toBool();
 }
 
+// Only a dot marked as a key frame ends the field before it: one without the
+// mark is stepped over like the cursor.
+bool endsField(const View1D_Dot* dot)
+{
+    const QVariant mark = dot->property("IsMainDot");
+    return mark.isValid() && !mark.toBool();
+}
+
 }  // namespace
 
 StringView::StringView(QWidget* parent)
@@ -78,7 +86,7 @@ void StringView::UpdateTextfields()
         // stepped over, a key frame followed by nothing has no field.
         int next = -1;
         if (j + 1 < n)
-            next = !isMainDot(dots[j + 1]) ? j + 1 : (j + 2 < n ? j + 2 : -1);
+            next = endsField(dots[j + 1]) ? j + 1 : (j + 2 < n ? j + 2 : -1);
         if (next < 0)
             continue;
         if (placeField(dots[j], from, truncated(dots[next]->position), slot))

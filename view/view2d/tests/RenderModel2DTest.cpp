@@ -132,6 +132,11 @@ TEST_F(RenderModel2DTest, RendererAndModelWriteTheSameState)
         renderer.arrowRenderer().shown().set(true);
         renderer.arrowRenderer().maxLength.set(4.5);
         renderer.statusBar().userInfoShown.set(false);
+        // Other suites leave the logo and the contour view hidden: a hidden
+        // logo writes no corner, and a hidden contour view's colour range is
+        // written with all keys but read only when shown.
+        renderer.logo().shown().set(true);
+        renderer.contourView().shown().set(true);
         SettingsMap map;
         renderer.write(map);
         RenderModel2D model;

@@ -11,8 +11,6 @@ ColorBarState::ColorBarState(int kind, Vars* parent)
       background(QStringLiteral("Background"), {128, 128, 128}, kind == 2 ? this : nullptr),
       m_kind(kind)
 {
-    color.setCheck(rangeCheck(0, 255));
-    background.setCheck(rangeCheck(0, 255));
 }
 
 void ColorBarState::read(SettingsMap& map, int version)

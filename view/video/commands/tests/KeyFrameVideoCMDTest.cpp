@@ -5,6 +5,8 @@
 #include "view/video/commands/tests/EncoderTestSupport.h"
 #include "view/video/tests/VideoTestSupport.h"
 
+#include "core/startup/tests/LogCapture.h"
+
 #include "app/commands/CmdFactory.h"
 #include "app/core/TS.h"
 #include "app/commands/tests/CmdTestSupport.h"
@@ -462,7 +464,13 @@ TEST_F(KeyFrameVideoCMDTest, RunSavesOneImagePerFrameWithItsInterpolatedViewAndE
     useInterpolationMap({"Camera:HDG DOUBLE", "StructureShown BOOL", "File:TstFile FILE", "File:TufFile FILE"});
     fakeEncoder();
     videoParameters(QStringLiteral("turn.mp4"), QStringLiteral("4,2"), true);
+    testing::LogCapture log;
     runVideo();
+    // The log names each key frame's own mode; the later two give none and
+    // take the first one's.
+    EXPECT_TRUE(log.qtext().contains(QStringLiteral("1.) Frame Mode: Standard.\n")));
+    EXPECT_TRUE(log.qtext().contains(QStringLiteral("2.) Frame Mode: .\n"))) << log.text();
+    EXPECT_TRUE(log.qtext().contains(QStringLiteral("3.) Frame Mode: .\n")));
 
     EXPECT_EQ(views.shownHeadings, (QStringList{"0", "10", "20", "30", "40", "25"}));
     EXPECT_EQ(QDir::cleanPath(QDir::currentPath()), QDir::cleanPath(project));

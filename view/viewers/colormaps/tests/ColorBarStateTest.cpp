@@ -59,9 +59,6 @@ TEST(ColorBarStateTest, RangeChecksNameTheKeyAndTheBounds)
         {[&] { bar.align.set(4); }, "Align = 4 but must be between 0 and 3!"},
         {[&] { bar.textSize.set(2); }, "TextSize = 2 but must be between 3 and 20!"},
         {[&] { bar.textSize.set(21); }, "TextSize = 21 but must be between 3 and 20!"},
-        {[&] { bar.color.set(std::vector<int>{0, 256, 0}); }, "Color[1] = 256 but must be between 0 and 255!"},
-        {[&] { bar.background.set(std::vector<int>{-1, 0, 0}); },
-         "Background[0] = -1 but must be between 0 and 255!"},
     };
     for (const Case& c : cases) {
         ColorBarState fresh(2);
@@ -72,8 +69,14 @@ TEST(ColorBarStateTest, RangeChecksNameTheKeyAndTheBounds)
         EXPECT_FALSE(bar.checkValue(message));
         EXPECT_EQ(message, c.message);
     }
-    // A hidden bar passes.
+    // The colours carry no check: the bar clamps them where it draws.
     QString message;
+    bar.copyFrom(ColorBarState(2));
+    bar.color.set(std::vector<int>{0, 256, 0});
+    bar.background.set(std::vector<int>{-1, 0, 0});
+    EXPECT_TRUE(bar.checkValue(message)) << message.toStdString();
+    // A hidden bar passes.
+    bar.align.set(4);
     bar.shown().set(false);
     EXPECT_TRUE(bar.checkValue(message));
 }
