@@ -5,6 +5,7 @@
 #include "core/startup/FileDialogs.h"
 #include "core/startup/MessageBox.h"
 
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QIntValidator>
@@ -122,9 +123,11 @@ void SonivarConfigDlg::delFrequencyClicked()
 
 void SonivarConfigDlg::pickDatabaseClicked()
 {
-    const QString folder = selectFolder(this);
-    if (!folder.isEmpty())
-        databaseLabel->setText(folder);
+    QFileDialog chooser(this, QStringLiteral("Select a material database directory"));
+    chooser.setFileMode(QFileDialog::Directory);
+    chooser.setOption(QFileDialog::ShowDirsOnly, true);
+    if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty())
+        databaseLabel->setText(chooser.selectedFiles().first());
 }
 
 }  // namespace tessaro::Sonivar
