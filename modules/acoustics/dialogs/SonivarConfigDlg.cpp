@@ -2,7 +2,6 @@
 
 #include "core/settings/SettingsMap.h"
 #include "core/startup/Config.h"
-#include "core/startup/FileDialogs.h"
 #include "core/startup/MessageBox.h"
 
 #include <QFileDialog>
