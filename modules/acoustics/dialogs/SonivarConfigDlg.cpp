@@ -2,9 +2,9 @@
 
 #include "core/settings/SettingsMap.h"
 #include "core/startup/Config.h"
-#include "core/startup/FileDialogs.h"
 #include "core/startup/MessageBox.h"
 
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QIntValidator>
@@ -122,9 +122,11 @@ void SonivarConfigDlg::delFrequencyClicked()
 
 void SonivarConfigDlg::pickDatabaseClicked()
 {
-    const QString folder = selectFolder(this);
-    if (!folder.isEmpty())
-        databaseLabel->setText(folder);
+    QFileDialog chooser(this, QStringLiteral("Select a material database directory"));
+    chooser.setFileMode(QFileDialog::Directory);
+    chooser.setOption(QFileDialog::ShowDirsOnly, true);
+    if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty())
+        databaseLabel->setText(chooser.selectedFiles().first());
 }
 
 }  // namespace tessaro::Sonivar

@@ -11,6 +11,7 @@
 #include "solverrun/widgets/ComputationBox.h"
 
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 
@@ -29,16 +30,17 @@ SonivarGUI::SonivarGUI(QWidget* parent)
     auto* grid = new QGridLayout(this);
     methodBox = new GuiComboBox;
     for (int key : {0, 1}) {
-        auto* page = new QWidget;
+        auto* page = new QGroupBox;
         auto* g = new QGridLayout(page);
         g->addWidget(new QLabel(QStringLiteral("Solver Options")), 0, 0);
         auto* edit = new QPushButton(QStringLiteral("Edit ..."));
         g->addWidget(edit, 0, 1);
         connect(edit, &QPushButton::clicked, this, &SonivarGUI::showSolverDialog);
-        methodBox->addEntry(key, key == 0 ? QStringLiteral("Delany-Bazley Model") : QStringLiteral("Allard-Johnson Model"),
-                            page);
+        methodBox->addGroupBox(key,
+                               key == 0 ? QStringLiteral("Delany-Bazley Model") : QStringLiteral("Allard-Johnson Model"),
+                               page);
     }
-    auto* database = new QWidget;
+    auto* database = new QGroupBox;
     auto* dg = new QGridLayout(database);
     auto* editor = new QPushButton(QStringLiteral("Edit ..."));
     dg->addWidget(editor, 1, 1);
@@ -52,7 +54,7 @@ SonivarGUI::SonivarGUI(QWidget* parent)
     auto* configure = new QPushButton(QStringLiteral("Configure ..."));
     dg->addWidget(configure, 4, 1);
     connect(configure, &QPushButton::clicked, this, &SonivarGUI::showConfigDialog);
-    methodBox->addEntry(databaseKey, QStringLiteral("Database"), database);
+    methodBox->addGroupBox(databaseKey, QStringLiteral("Database"), database);
     grid->addWidget(methodBox, 0, 0);
     runBox = new ComputationBox(sonivarModule);
     grid->setRowStretch(1, 1);

@@ -2,12 +2,15 @@
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "core/startup/Config.h"
-#include "core/startup/tests/ScriptedFileDialogs.h"
 #include "gui/dialogs/tests/BoxLog.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,33 @@ QStringList items(const QListWidget* list)
     for (int i = 0; i < list->count(); ++i)
         texts << list->item(i)->text();
     return texts;
+}
+
+// Answers the folder chooser of one pick: types the folder and accepts, or
+// cancels for an empty folder; returns the chooser's title.
+QString answerChooser(SonivarConfigDlg& dialog, const QString& folder)
+{
+    QString title;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!chooser || !chooser->isVisible())
+            return;
+        title = chooser->windowTitle();
+        if (folder.isEmpty()) {
+            chooser->reject();
+            return;
+        }
+        // Typed and accepted at once: the chooser's own check would race its
+        // background folder scan.
+        if (auto* edit = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            edit->setText(folder);
+        static_cast<QDialog*>(chooser)->done(QDialog::Accepted);
+    });
+    poll.start(10);
+    dialog.pickDatabaseClicked();
+    poll.stop();
+    return title;
 }
 
 class SonivarConfigDlgTest : public tessaro::testing::DefaultsProjectTest
@@ -87,14 +117,14 @@ TEST_F(SonivarConfigDlgTest, OkStoresTheChosenFolderAndTheListInItsOrder)
     SonivarConfigDlg dialog;
     EXPECT_EQ(dialog.databaseLabel->text(), "/data/old");
     EXPECT_EQ(items(dialog.frequencyList), (QStringList{"500", "100", "2000"}));
-    tessaro::testing::ScriptedFileDialogs files;
-    files.answers << "/data/felts";
-    dialog.pickDatabaseClicked();
+    const QString felts = QDir::current().absoluteFilePath("felts");
+    ASSERT_TRUE(QDir().mkpath(felts));
+    EXPECT_EQ(answerChooser(dialog, felts), "Select a material database directory");
     // A cancelled chooser keeps the folder.
-    dialog.pickDatabaseClicked();
-    EXPECT_EQ(dialog.databaseLabel->text(), "/data/felts");
+    answerChooser(dialog, QString());
+    EXPECT_EQ(dialog.databaseLabel->text(), felts);
     dialog.clickedOk();
-    EXPECT_EQ(current().getString("Sonivar:ConfigDlg:DatabasePath"), "/data/felts");
+    EXPECT_EQ(current().getString("Sonivar:ConfigDlg:DatabasePath"), felts);
     EXPECT_EQ(current().getString("Sonivar:ConfigDlg:DefaultFrequencies"), "500,100,2000");
 }
 

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGroupBox>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -76,6 +77,20 @@ TEST_F(SonivarGUITest, DatabaseEntryDisablesTheRunBoxAndEachModelEditsItsOwnOpti
 }
 
 using Recorder = testing::NameRecorder;
+
+TEST_F(SonivarGUITest, EachEntryShowsItsGroupBoxTitledWithItsText)
+{
+    SonivarGUI panel;
+    const char* const texts[] = {"Delany-Bazley Model", "Allard-Johnson Model", "Database"};
+    for (int key : {0, 1, 2}) {
+        panel.methodBox->selectKey(key);
+        QStringList shown;
+        for (const QGroupBox* box : panel.methodBox->findChildren<QGroupBox*>())
+            if (!box->isHidden())
+                shown << box->title();
+        EXPECT_EQ(shown, QStringList{texts[key]}) << key;
+    }
+}
 
 TEST_F(SonivarGUITest, RecordingWritesTheSelectedModelIntoTheMacro)
 {
