@@ -1,6 +1,6 @@
 #include "modules/poreanalysis/commands/LacuvarMIPCmd.h"
 #include "modules/poreanalysis/commands/LacuvarPSDCmd.h"
-#include "modules/poreanalysis/commands/PoreHistogramOptions.h"
+#include "modules/poreanalysis/commands/PoreSizePlotSettings.h"
 
 #include "core/settings/SettingsMap.h"
 #include "core/text/TextFormat.h"
@@ -10,15 +10,15 @@
 namespace tessaro {
 namespace {
 
-TEST(PoreHistogramOptionsTest, DefaultsRoundTripAndEveryWrongWordIsNamed)
+TEST(PoreSizePlotSettingsTest, DefaultsRoundTripAndEveryWrongWordIsNamed)
 {
-    PoreHistogramOptions defaults;
+    PoreSizePlotSettings defaults;
     SettingsMap map;
     defaults.write(map);
     EXPECT_EQ(map.getString("Histogram:RelativeHistogram"), "VolumeFraction");
     EXPECT_EQ(map.getString("Histogram:LengthUnit"), "micron");
     EXPECT_EQ(map.getDouble("Histogram:XAxisMaxValue"), 0.0001);
-    PoreHistogramOptions read;
+    PoreSizePlotSettings read;
     read.relativeHistogram = "Volume";
     read.read(map);
     QString error;
@@ -28,29 +28,35 @@ TEST(PoreHistogramOptionsTest, DefaultsRoundTripAndEveryWrongWordIsNamed)
 
     const struct
     {
-        QString PoreHistogramOptions::*field;
+        QString PoreSizePlotSettings::*field;
         const char* error;
     } cases[] = {
-        {&PoreHistogramOptions::relativeHistogram,
+        {&PoreSizePlotSettings::relativeHistogram,
          "The 'RelativeHistogram' must be 'Volume', 'VolumeFraction' or 'VolumeDistribution'."},
-        {&PoreHistogramOptions::drawStyle, "The 'DrawStyle' must be 'Lines' or 'Bars'."},
-        {&PoreHistogramOptions::lengthUnit, "The 'LengthUnit' must be 'm' or 'micron'."},
-        {&PoreHistogramOptions::fractionUnit, "The 'FractionUnit' must be 'Percentage' or 'Fraction'."},
-        {&PoreHistogramOptions::xAxisRange, "The 'XAxisRange' must be 'Auto' or 'MinMax'."},
-        {&PoreHistogramOptions::yAxisRange, "The 'YAxisRange' must be 'Auto' or 'MinMax'."},
+        {&PoreSizePlotSettings::drawStyle, "The 'DrawStyle' must be 'Lines' or 'Bars'."},
+        {&PoreSizePlotSettings::lengthUnit, "The 'LengthUnit' must be 'm' or 'micron'."},
+        {&PoreSizePlotSettings::fractionUnit, "The 'FractionUnit' must be 'Percentage' or 'Fraction'."},
+        {&PoreSizePlotSettings::xAxisRange, "The 'XAxisRange' must be 'Auto' or 'MinMax'."},
+        {&PoreSizePlotSettings::yAxisRange, "The 'YAxisRange' must be 'Auto' or 'MinMax'."},
     };
     for (const auto& c : cases) {
-        PoreHistogramOptions options;
+        PoreSizePlotSettings options;
         options.*(c.field) = "lines";  // words compare exactly
         EXPECT_FALSE(options.check(error));
         EXPECT_EQ(error, c.error);
     }
     // A block without keys reads as empty texts, the first of which fails.
     SettingsMap empty;
-    PoreHistogramOptions missing;
+    PoreSizePlotSettings missing;
     missing.read(empty);
     EXPECT_FALSE(missing.check(error));
     EXPECT_EQ(error, cases[0].error);
+    // Every fresh run starts from the defaults again.
+    missing.reset();
+    EXPECT_TRUE(missing.check(error)) << error.toStdString();
+    EXPECT_EQ(missing.fractionUnit, "Percentage");
+    EXPECT_EQ(missing.xAxisMaxValue, 0.0001);
+    EXPECT_EQ(missing.yAxisMaxValue, 1.0);
 }
 
 SettingsMap twoBins(double weight)
@@ -71,7 +77,7 @@ SettingsMap twoBins(double weight)
 
 TEST(PoreSizeReportTest, PlotsAndReportFollowTheUnitsAndTheQuantity)
 {
-    PoreHistogramOptions options;
+    PoreSizePlotSettings options;
     SettingsMap result = twoBins(1e-9);
     SettingsMap post;
     post.put("Stale", 1);

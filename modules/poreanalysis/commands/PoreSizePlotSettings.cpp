@@ -1,4 +1,4 @@
-#include "modules/poreanalysis/commands/PoreHistogramOptions.h"
+#include "modules/poreanalysis/commands/PoreSizePlotSettings.h"
 
 #include "core/settings/SettingsMap.h"
 #include "core/startup/MessageBox.h"
@@ -19,12 +19,12 @@ QString g6(double value)
 
 }  // namespace
 
-PoreHistogramOptions::PoreHistogramOptions()
+PoreSizePlotSettings::PoreSizePlotSettings()
 {
-    setDefaults();
+    reset();
 }
 
-void PoreHistogramOptions::setDefaults()
+void PoreSizePlotSettings::reset()
 {
     relativeHistogram = QStringLiteral("VolumeFraction");
     drawStyle = QStringLiteral("Lines");
@@ -39,7 +39,7 @@ void PoreHistogramOptions::setDefaults()
     logScaleX = false;
 }
 
-void PoreHistogramOptions::write(SettingsMap& map) const
+void PoreSizePlotSettings::write(SettingsMap& map) const
 {
     map.push(kBlock);
     map.put(QStringLiteral("RelativeHistogram"), relativeHistogram);
@@ -56,7 +56,7 @@ void PoreHistogramOptions::write(SettingsMap& map) const
     map.pop(1);
 }
 
-void PoreHistogramOptions::read(SettingsMap& map)
+void PoreSizePlotSettings::read(SettingsMap& map)
 {
     map.push(kBlock);
     relativeHistogram = map.getString(QStringLiteral("RelativeHistogram"), QString());
@@ -73,7 +73,7 @@ void PoreHistogramOptions::read(SettingsMap& map)
     map.pop(1);
 }
 
-bool PoreHistogramOptions::check(QString& errorText) const
+bool PoreSizePlotSettings::check(QString& errorText) const
 {
     const struct
     {
@@ -98,7 +98,7 @@ bool PoreHistogramOptions::check(QString& errorText) const
     return true;
 }
 
-void writePoreSizeReport(const PoreHistogramOptions& options, SettingsMap& resultMap, SettingsMap& post,
+void writePoreSizeReport(const PoreSizePlotSettings& options, SettingsMap& resultMap, SettingsMap& post,
                          QString& report, const QString& kind)
 {
     const bool mip = kind == QLatin1String("MIP");
