@@ -229,10 +229,7 @@ void FilterVTab::loadFiles()
         settings.put(QStringLiteral("Mode"), QStringLiteral("FileMask"));
         settings.put(QStringLiteral("FileMask"), resultFile(QStringLiteral("Batch#####/") + file));
         settings.put(QStringLiteral("ValueList"), batches);
-        settings.put(QStringLiteral("FlowDirection"),
-                     resultMap.contains(QStringLiteral("FlowDirection"))
-                         ? resultMap.getInt(QStringLiteral("FlowDirection"))
-                         : 2);
+        settings.put(QStringLiteral("FlowDirection"), resultMap.getInt(QStringLiteral("FlowDirection")));
         settings.resetPrefix();
         LoadParticlesCmd load;
         const bool ok = runInGui(load, true, QString());
@@ -315,8 +312,7 @@ StratavoVTab::StratavoVTab(ResultPage page)
     QStringList particleFiles;
     if (folder && resultMap.contains(positionsKey) && !trajectories.isEmpty())
         particleFiles << resultFile(trajectories);
-    const int direction =
-        resultMap.contains(QStringLiteral("FlowDirection")) ? resultMap.getInt(QStringLiteral("FlowDirection")) : 2;
+    const int direction = resultMap.getInt(QStringLiteral("FlowDirection"));
     particlesButton = makeLoadParticlesButton(particleFiles, direction, 0, resultPage, QStringLiteral("Load Particles"));
     grid->addWidget(particlesButton, 0, 1, 2, 1);
 

@@ -408,6 +408,41 @@ TEST_F(ResultTabsTest, ParticleResultTabsOfferTheirFiles)
     EXPECT_FALSE(track.concentrationButton->isEnabled());
 }
 
+TEST_F(ResultTabsTest, ParticleLoadsTakeTheFlowDirectionOfTheResultMap)
+{
+    SettingsMap& settings = SettingsStore::instance().current;
+    const struct {
+        bool present;
+        int direction;
+    } cases[] = {{true, 1}, {false, 0}};
+    for (const auto& c : cases) {
+        ResultPage tracking = result("Stratavo:TrackParticles", "trackdir", {"traj.tpt", "final.tpp"});
+        tracking.resultMap.put("ParticlesFile", "final.tpp");
+        tracking.resultMap.put("TrajectoriesFile", "traj.tpt");
+        ResultPage filter = result("Colamer:LifeTimeMultiPass", "filterdir", {});
+        filter.resultMap.put("NumberOfBatches", 2);
+        if (c.present) {
+            tracking.resultMap.put("FlowDirection", c.direction);
+            filter.resultMap.put("FlowDirection", c.direction);
+        }
+        StratavoVTab track(tracking);
+        settings.clear();
+        {
+            BoxLog log;
+            track.particlesButton->slotClicked();
+        }
+        EXPECT_EQ(settings.getInt("Tessaro:LoadParticles:FlowDirection", -1), c.direction) << c.present;
+
+        FilterVTab tab(filter, 0);
+        settings.clear();
+        {
+            BoxLog log;
+            tab.loadFiles();
+        }
+        EXPECT_EQ(settings.getInt("Tessaro:LoadParticles:FlowDirection", -1), c.direction) << c.present;
+    }
+}
+
 QStringList labelTexts(const QWidget* tab)
 {
     QStringList texts;
