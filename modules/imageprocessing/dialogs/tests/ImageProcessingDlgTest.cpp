@@ -584,8 +584,13 @@ TEST_F(ImageProcessingDlgTest, WatershedRenewsTheGrayWindowOtherFiltersKeepIt)
     dlg.grayRangeSlider()->setValue(1000, 2000);
     dlg.medianFilter();
     EXPECT_EQ(dlg.grayWindow(), std::make_pair(1000, 2000));
+    // The graphs' ranges still follow the histogram options afterwards.
+    dlg.grayValueRange()->setValue(10, 50);
     dlg.waShedFilter();
     ASSERT_TRUE(dlg.undoButton()->isEnabled());
+    EXPECT_EQ(dlg.histogramRange()[0], 10.0);
+    EXPECT_EQ(dlg.histogramRange()[1], 50.0);
+    EXPECT_EQ(dlg.histogramRange()[3], dlg.voxelNumberRange()->highValue());
     EXPECT_EQ(dlg.grayRangeSlider()->highBox()->maximum(), int(dlg.maxGrayValue()));
     EXPECT_NE(dlg.grayWindow(), std::make_pair(1000, 2000));
     const std::vector<int> values = storeValues();
