@@ -1309,6 +1309,23 @@ TEST_F(ImageProcessingDlgTest, RotationRunsOnlyForNonZeroAnglesAndKeepsThem)
     EXPECT_LE(dlg.sliceBox(0)->value(), dlg.extents()[0]);
 }
 
+TEST_F(ImageProcessingDlgTest, RotationRecountsTheHistogramButKeepsItsRanges)
+{
+    // Every voxel 200: a turn without growing the box brings in empty corners.
+    loadSlab(12, 10, 8, 0, 11);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    const std::array<double, 4> before = dlg.histogramRange();
+    ASSERT_EQ(before[3], 960.0);
+    dlg.phiEdit()->setText(QStringLiteral("45"));
+    dlg.rotate();
+    ASSERT_TRUE(dlg.undoButton()->isEnabled());
+    const std::vector<int> values = storeValues();
+    const auto zeros = std::count(values.begin(), values.end(), 0);
+    ASSERT_GT(zeros, 0);
+    EXPECT_EQ(GrayValueImage::histogram()[0].second, double(zeros));
+    EXPECT_EQ(dlg.histogramRange(), before);
+}
+
 TEST_F(ImageProcessingDlgTest, SuggestOnABallLeavesTheAnglesAtZero)
 {
     const int n = 15;
