@@ -18,6 +18,8 @@ bool varianceWeightedMedianFilter(int radius, QString& error)
     const imagekernel::Extents e = imagekernel::beginKernel();
     ProgressScope progress(QStringLiteral("Filtering"), e.nz);
     const double count = double(e.nx) * e.ny * e.nz;
+    // The image's own mean, not the histogram's: that one is stale (or 0)
+    // when no histogram was counted since the image last changed.
     double sum = 0.0;
     for (int z = 0; z < e.nz; ++z)
         for (int y = 0; y < e.ny; ++y)

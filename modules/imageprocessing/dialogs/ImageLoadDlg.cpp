@@ -115,10 +115,10 @@ void ImageLoadDlg::viewChanged()
     CurveStyle style;
     style.useColorTable = true;
     style.colorTable.resize(16);
-    for (int i = 0; i < 16; ++i)
-        for (int c = 0; c < 3; ++c)
-            style.colorTable[static_cast<std::size_t>(i)][static_cast<std::size_t>(c)] =
-                colors.getMaterialColor(i, c);
+    // The user's colours, not those of the views' current scheme.
+    for (std::size_t i = 0; i < 16; ++i)
+        for (std::size_t c = 0; c < 3; ++c)
+            style.colorTable[i][c] = static_cast<unsigned char>(colors.userColors[i][c] & 0xff);
 
     const std::vector<double> thresholds = m_panel->thresholds();
     for (std::size_t k = 0; k < thresholds.size(); ++k) {

@@ -181,7 +181,12 @@ void ImageProcessingDlg::rotate()
     readExtents();
     updateImageSize();
     setSlices(std::min(slices[0], m_nx - 1), std::min(slices[1], m_ny - 1), std::min(slices[2], m_nz - 1));
-    refreshAfterProcessing(false);
+    // The counts follow the turned image, the ranges stay: the corners the
+    // turn brings in would otherwise rescale the graphs and the grey window.
+    GrayValueImage::computeHistogram(false);
+    updateHistogramMarkers();
+    setParametersFromHistogram(false);
+    applyImageToControls(false);
     viewChanged(m_viewBox->currentIndex());
 }
 

@@ -239,10 +239,12 @@ void ImageProcessingDlg::waShedFilter()
             map.put(QStringLiteral("Radius"), m_watershedRadius->value());
         }))
         return;
-    // The watershed result has grey values of its own: ranges and window follow.
+    // The watershed result has grey values of its own: ranges and window
+    // follow, while the graphs keep the ranges of the histogram options.
     refreshAfterProcessing(true);
     updateHistogramMarkers();
     setSlices(m_sliceBox[0]->value() - 1, m_sliceBox[1]->value() - 1, m_sliceBox[2]->value() - 1);
+    cropHistogram();
 }
 
 void ImageProcessingDlg::vwMedianFilter()

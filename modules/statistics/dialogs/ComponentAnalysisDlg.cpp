@@ -96,7 +96,9 @@ bool ComponentAnalysisDlg::readFromMap(SettingsMap& map)
         m_periodic[a]->setChecked(map.getBool(QString::fromLatin1(keys[a]), false));
     const int mode = map.getInt(QStringLiteral("NeighborhoodMode"), 0);
     m_neighbourhood[mode == 0 ? 0 : mode == 1 ? 1 : 2]->setChecked(true);
-    m_componentMode->setCurrentIndex(map.getInt(QStringLiteral("ComponentMode"), 0) == 1 ? 1 : 0);
+    // A value beyond the items selects none and is written back as -1, which
+    // the command, like the stored value, takes as "Material ID".
+    m_componentMode->setCurrentIndex(map.getInt(QStringLiteral("ComponentMode"), 0));
     m_writeVG32->setChecked(map.getBool(QStringLiteral("WriteVG32"), false));
     m_countPore->setChecked(map.getBool(QStringLiteral("CountPore"), false));
     map.push(QStringLiteral("Histogram"));

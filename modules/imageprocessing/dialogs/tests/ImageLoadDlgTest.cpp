@@ -8,6 +8,7 @@
 #include "modules/import/widgets/MultiThresholdSubwidget.h"
 #include "structure/files/Histogram.h"
 #include "structure/materials/ConstituentMaterial.h"
+#include "view/state/ColorOptions.h"
 
 #include <QPushButton>
 #include <QSlider>
@@ -107,7 +108,16 @@ TEST_F(ImageLoadDlgTest, LoadImageWritesThresholdsAndOneMaterialPerRange)
     current().resetPrefix();
     ASSERT_FALSE(holds(QStringLiteral("Material03")));
 
+    // The lines keep the user's material colours whatever the views' scheme.
+    TSColors& colors = ColorOptions::instance().colors;
+    const QString keptScheme = colors.schemeWord();
+    const auto keptColors = colors.userColors;
+    colors.setScheme(QString::fromLatin1(TSColors::schemeWords()[TSColors::BlackAndWhite]));
+    for (int i = 0; i < 16; ++i)
+        colors.userColors[std::size_t(i)] = {10 * i, 20 + i, 200 - i};
     auto dlg = open8Bit();
+    colors.setScheme(keptScheme);
+    colors.userColors = keptColors;
     GraphWidget* graph = dlg->graph();
     ASSERT_EQ(graph->curveCount(), 4);
     EXPECT_EQ(graph->legendName(0), QStringLiteral("Histogram"));
@@ -122,6 +132,13 @@ TEST_F(ImageLoadDlgTest, LoadImageWritesThresholdsAndOneMaterialPerRange)
         EXPECT_EQ(line[0][1], 0.0);
         EXPECT_EQ(line[1][1], 7.0);
         EXPECT_TRUE(graph->curveStyle(k).useColorTable);
+        ASSERT_EQ(graph->curveStyle(k).colorTable.size(), 16u);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(graph->curveStyle(k).colorTable[std::size_t(i)],
+                      (std::array<unsigned char, 3>{static_cast<unsigned char>(10 * i),
+                                                    static_cast<unsigned char>(20 + i),
+                                                    static_cast<unsigned char>(200 - i)}))
+                << i;
     }
 
     dlg->loadButton()->click();

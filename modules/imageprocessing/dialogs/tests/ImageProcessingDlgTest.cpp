@@ -584,8 +584,13 @@ TEST_F(ImageProcessingDlgTest, WatershedRenewsTheGrayWindowOtherFiltersKeepIt)
     dlg.grayRangeSlider()->setValue(1000, 2000);
     dlg.medianFilter();
     EXPECT_EQ(dlg.grayWindow(), std::make_pair(1000, 2000));
+    // The graphs' ranges still follow the histogram options afterwards.
+    dlg.grayValueRange()->setValue(10, 50);
     dlg.waShedFilter();
     ASSERT_TRUE(dlg.undoButton()->isEnabled());
+    EXPECT_EQ(dlg.histogramRange()[0], 10.0);
+    EXPECT_EQ(dlg.histogramRange()[1], 50.0);
+    EXPECT_EQ(dlg.histogramRange()[3], dlg.voxelNumberRange()->highValue());
     EXPECT_EQ(dlg.grayRangeSlider()->highBox()->maximum(), int(dlg.maxGrayValue()));
     EXPECT_NE(dlg.grayWindow(), std::make_pair(1000, 2000));
     const std::vector<int> values = storeValues();
@@ -1302,6 +1307,23 @@ TEST_F(ImageProcessingDlgTest, RotationRunsOnlyForNonZeroAnglesAndKeepsThem)
     EXPECT_EQ(dlg.extents()[2], 8);
     EXPECT_EQ(dlg.extents()[0], GrayValueImage::nx());
     EXPECT_LE(dlg.sliceBox(0)->value(), dlg.extents()[0]);
+}
+
+TEST_F(ImageProcessingDlgTest, RotationRecountsTheHistogramButKeepsItsRanges)
+{
+    // Every voxel 200: a turn without growing the box brings in empty corners.
+    loadSlab(12, 10, 8, 0, 11);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    const std::array<double, 4> before = dlg.histogramRange();
+    ASSERT_EQ(before[3], 960.0);
+    dlg.phiEdit()->setText(QStringLiteral("45"));
+    dlg.rotate();
+    ASSERT_TRUE(dlg.undoButton()->isEnabled());
+    const std::vector<int> values = storeValues();
+    const auto zeros = std::count(values.begin(), values.end(), 0);
+    ASSERT_GT(zeros, 0);
+    EXPECT_EQ(GrayValueImage::histogram()[0].second, double(zeros));
+    EXPECT_EQ(dlg.histogramRange(), before);
 }
 
 TEST_F(ImageProcessingDlgTest, SuggestOnABallLeavesTheAnglesAtZero)

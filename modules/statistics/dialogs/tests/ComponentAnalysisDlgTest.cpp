@@ -76,5 +76,16 @@ TEST_F(ComponentAnalysisDlgTest, NeighbourhoodFiveShowsAsTwentySixAndIsStoredAsT
     EXPECT_EQ(current().getInt(command + ":NeighborhoodMode"), 2) << log.text().toStdString();
 }
 
+TEST_F(ComponentAnalysisDlgTest, AComponentModeBeyondTheItemsStaysAMaterialIDMode)
+{
+    // The command takes every value but 0 as "Material ID".
+    current().put(command + ":ComponentMode", 2);
+    ComponentAnalysisDlg dialog;
+    EXPECT_NE(dialog.componentModeBox()->currentIndex(), 0);
+    BoxLog log;
+    dialog.clickedApply();
+    EXPECT_NE(current().getInt(command + ":ComponentMode"), 0) << log.text().toStdString();
+}
+
 }  // namespace
 }  // namespace tessaro
