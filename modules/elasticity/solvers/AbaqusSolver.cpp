@@ -348,7 +348,8 @@ void ElastoZurAnalysor::computeEffectiveTensor(const QString& base,
             }
         }
     }
-    // Mean stress per unit applied strain.
+    // Mean stress per unit applied strain: a fixed factor of 100 would fit
+    // only a strain of 0.01 and halve the stiffness of a periodic run.
     const double scale = 1.0 / (double(points) * strain);
     for (int i = 0; i < 6; ++i)
         for (int j = 0; j < 6; ++j)
