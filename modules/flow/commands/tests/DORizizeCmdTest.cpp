@@ -3,6 +3,7 @@
 #include "app/commands/CmdError.h"
 #include "app/core/TS.h"
 #include "core/results/ResultInfo.h"
+#include "core/results/ResultPage.h"
 #include "core/startup/Config.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
@@ -307,6 +308,50 @@ TEST_F(FlowCommand, FailedChecksGiveTheirTexts)
     DORizizeCmd noGeometry("Hydrelo", DORizizeCmd::EJ, DORizizeCmd::Stokes);
     EXPECT_FALSE(noGeometry.prepare(false));
     EXPECT_EQ(noGeometry.getErrorMessage(), "No geometry in memory.");
+}
+
+// A restart file of another structure or command serves DurozoZUV, which
+// does not test them, but not EJ; the result file itself serves neither.
+TEST_F(FlowCommand, RestartFileMustFitTheStructureAndCommandForExplicitJump)
+{
+    const std::string ok = "DirectionEnabledZ 1\nFileName R.tsr\nNormalBcType Periodic\nAddInletOutlet false\n"
+                           "TangentialBcXInZ Periodic\nTangentialBcYInZ Periodic\nRestart true\n";
+    const auto restartFile = [this](const std::string& file, const QString& command, int hashOffset) {
+        ResultPage page;
+        page.resultFilePath = QString::fromStdString((project / file).string());
+        page.commandName = command;
+        page.hash = int(TS::instance().getStructureHash()) + hashOffset;
+        ResultInfo info;
+        info.setFromPage(page);
+        QString error;
+        ASSERT_TRUE(info.write(error)) << error.toStdString();
+    };
+    restartFile("other.tsr", ej, 1);
+    restartFile("foreign.tsr", durozo, 0);
+    restartFile("R.tsr", ej, 0);
+    struct Case
+    {
+        QString command;
+        std::string file;
+        QString message;  // empty: accepted
+    };
+    const QString same = "Result .tsr File Name cannot be the same with Restart .tsr File Name. Please change!";
+    const std::vector<Case> cases = {
+        {ej, "other.tsr", "Restart file 'other.tsr' does not belong to current structure."},
+        {durozo, "other.tsr", ""},
+        {ej, "foreign.tsr", "Restart file 'foreign.tsr' does not belong to the same command."},
+        {durozo, "foreign.tsr", ""},
+        {ej, "R.tsr", same},
+        {durozo, "R.tsr", same},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command.toStdString() + " " + c.file);
+        settings(c.command, ok + "RestartFileName " + c.file + "\n", airAndSolid);
+        DORizizeCmd command("Hydrelo", c.command == ej ? DORizizeCmd::EJ : DORizizeCmd::DurozoZUV,
+                            DORizizeCmd::Stokes);
+        EXPECT_EQ(command.prepare(false), c.message.isEmpty());
+        EXPECT_EQ(command.getErrorMessage(), c.message);
+    }
 }
 
 // Answers every question box with `answer` and returns their texts.
