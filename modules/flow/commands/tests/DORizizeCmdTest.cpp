@@ -374,6 +374,46 @@ QStringList answeringBoxes(unsigned answer, const std::function<void()>& action)
     return boxes;
 }
 
+// The precondition check asks before no-slip sides with added layers and
+// before a periodic run whose faces line up poorly; No cancels. An unknown
+// boundary text of a direction not computed is no reason to refuse.
+TEST_F(FlowCommand, PreconditionQuestionsCancelOnNo)
+{
+    const std::string z = "DirectionEnabledZ 1\nFileName Q.tsr\nNormalBcType Periodic\nTangentialBcYInZ Periodic\n";
+    const QString periodic =
+        "Hydrelo: In computation direction (Z) less than 50% (25%) of the pore-space connects for 'Periodic' "
+        "boundary conditions, 'Symmetric' or 'Periodic' boundary conditions with a implicit in- or out-flow might "
+        "be more accurate!\nDo you want to proceed with 'Periodic' boundary conditions?";
+    const QString noSlip = "Hydrelo: You have chosen adding implicit inflow/outflow in the flow direction and "
+                           "no-slip in the tangential direction, please be aware that no-slip boundary condition is "
+                           "not applied in the implicitly added inflow/outflow region!\nDo you want to proceed?";
+    struct Case
+    {
+        bool poorFaces;  // the last z layer is pore in a quarter of its positions only
+        std::string solverData;
+        QStringList boxes;
+        QString message;  // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {true, z + "TangentialBcXInZ Periodic\nAddInletOutlet false\n", {periodic}, "Cancelled."},
+        {true, z + "TangentialBcXInZ Periodic\nAddInletOutlet true\nInletLength 10\n", {}, ""},
+        {false, z + "TangentialBcXInZ NoSlip\nAddInletOutlet true\nInletLength 3\n", {noSlip}, "Cancelled."},
+        {false, z + "TangentialBcXInZ Periodic\nAddInletOutlet false\nTangentialBcYInX Sticky\n", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.solverData);
+        const bool poor = c.poorFaces;
+        setStructure(8, 8, 8, [poor](int x, int, int z) { return poor && z == 7 && x >= 2 ? 1 : 0; });
+        settings(ej, c.solverData, airAndSolid);
+        DORizizeCmd command("Hydrelo", DORizizeCmd::EJ, DORizizeCmd::Stokes);
+        bool prepared = false;
+        const QStringList boxes = answeringBoxes(MsgNo, [&] { prepared = command.prepare(false); });
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(prepared, c.message.isEmpty());
+        EXPECT_EQ(command.getErrorMessage(), c.message);
+    }
+}
+
 TEST_F(FlowCommand, PrimeFactorQuestionListsTheSlowAxes)
 {
     struct Case
