@@ -324,6 +324,8 @@ void KestraneCmd::readLDParameters(SettingsMap& map)
             l.tangentialBC = map.getString(key("TangentialBC"));
             l.timeStepMode = QStringLiteral("TimeSeries");
             const std::size_t count = std::min(l.loadSteps.size(), l.times.size());
+            // Times past the last load step would give the solver time
+            // points without a load.
             l.times.resize(count);
             l.sequenceLength = int(count);
             l.timeStepsPerLoad.assign(count, 1);

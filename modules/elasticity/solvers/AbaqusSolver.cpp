@@ -32,6 +32,8 @@ const char* const componentNames[6] = {"XX", "YY", "ZZ", "YZ", "XZ", "XY"};
 constexpr std::size_t fieldHeaderLength = 8192;
 
 // Output columns are aligned with several blanks: a run separates once.
+// The output right-aligns its columns behind runs of blanks: fields split at
+// single blanks would leave the numbers of every table line empty.
 QStringList fieldsOf(const QString& line)
 {
     return line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -346,7 +348,8 @@ void ElastoZurAnalysor::computeEffectiveTensor(const QString& base,
             }
         }
     }
-    // Mean stress per unit applied strain.
+    // Mean stress per unit applied strain: a fixed factor of 100 would fit
+    // only a strain of 0.01 and halve the stiffness of a periodic run.
     const double scale = 1.0 / (double(points) * strain);
     for (int i = 0; i < 6; ++i)
         for (int j = 0; j < 6; ++j)

@@ -78,6 +78,8 @@ void DurozoZUVAdvancedInputWidget::write(SettingsMap& map)
 
 void DurozoZUVAdvancedInputWidget::read(SettingsMap& map)
 {
+    // Settings without the block (built-in defaults, older start-up files)
+    // keep the record: read as 0, 0, 0 they would make the page refuse OK.
     if (!map.contains(block))
         return;
     map.push(block);

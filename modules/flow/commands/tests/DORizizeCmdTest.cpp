@@ -3,6 +3,7 @@
 #include "app/commands/CmdError.h"
 #include "app/core/TS.h"
 #include "core/results/ResultInfo.h"
+#include "core/results/ResultPage.h"
 #include "core/startup/Config.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
@@ -309,6 +310,50 @@ TEST_F(FlowCommand, FailedChecksGiveTheirTexts)
     EXPECT_EQ(noGeometry.getErrorMessage(), "No geometry in memory.");
 }
 
+// A restart file of another structure or command serves DurozoZUV, which
+// does not test them, but not EJ; the result file itself serves neither.
+TEST_F(FlowCommand, RestartFileMustFitTheStructureAndCommandForExplicitJump)
+{
+    const std::string ok = "DirectionEnabledZ 1\nFileName R.tsr\nNormalBcType Periodic\nAddInletOutlet false\n"
+                           "TangentialBcXInZ Periodic\nTangentialBcYInZ Periodic\nRestart true\n";
+    const auto restartFile = [this](const std::string& file, const QString& command, int hashOffset) {
+        ResultPage page;
+        page.resultFilePath = QString::fromStdString((project / file).string());
+        page.commandName = command;
+        page.hash = int(TS::instance().getStructureHash()) + hashOffset;
+        ResultInfo info;
+        info.setFromPage(page);
+        QString error;
+        ASSERT_TRUE(info.write(error)) << error.toStdString();
+    };
+    restartFile("other.tsr", ej, 1);
+    restartFile("foreign.tsr", durozo, 0);
+    restartFile("R.tsr", ej, 0);
+    struct Case
+    {
+        QString command;
+        std::string file;
+        QString message;  // empty: accepted
+    };
+    const QString same = "Result .tsr File Name cannot be the same with Restart .tsr File Name. Please change!";
+    const std::vector<Case> cases = {
+        {ej, "other.tsr", "Restart file 'other.tsr' does not belong to current structure."},
+        {durozo, "other.tsr", ""},
+        {ej, "foreign.tsr", "Restart file 'foreign.tsr' does not belong to the same command."},
+        {durozo, "foreign.tsr", ""},
+        {ej, "R.tsr", same},
+        {durozo, "R.tsr", same},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command.toStdString() + " " + c.file);
+        settings(c.command, ok + "RestartFileName " + c.file + "\n", airAndSolid);
+        DORizizeCmd command("Hydrelo", c.command == ej ? DORizizeCmd::EJ : DORizizeCmd::DurozoZUV,
+                            DORizizeCmd::Stokes);
+        EXPECT_EQ(command.prepare(false), c.message.isEmpty());
+        EXPECT_EQ(command.getErrorMessage(), c.message);
+    }
+}
+
 // Answers every question box with `answer` and returns their texts.
 QStringList answeringBoxes(unsigned answer, const std::function<void()>& action)
 {
@@ -327,6 +372,46 @@ QStringList answeringBoxes(unsigned answer, const std::function<void()>& action)
     Config::instance().setMode(false, false);
     poll.stop();
     return boxes;
+}
+
+// The precondition check asks before no-slip sides with added layers and
+// before a periodic run whose faces line up poorly; No cancels. An unknown
+// boundary text of a direction not computed is no reason to refuse.
+TEST_F(FlowCommand, PreconditionQuestionsCancelOnNo)
+{
+    const std::string z = "DirectionEnabledZ 1\nFileName Q.tsr\nNormalBcType Periodic\nTangentialBcYInZ Periodic\n";
+    const QString periodic =
+        "Hydrelo: In computation direction (Z) less than 50% (25%) of the pore-space connects for 'Periodic' "
+        "boundary conditions, 'Symmetric' or 'Periodic' boundary conditions with a implicit in- or out-flow might "
+        "be more accurate!\nDo you want to proceed with 'Periodic' boundary conditions?";
+    const QString noSlip = "Hydrelo: You have chosen adding implicit inflow/outflow in the flow direction and "
+                           "no-slip in the tangential direction, please be aware that no-slip boundary condition is "
+                           "not applied in the implicitly added inflow/outflow region!\nDo you want to proceed?";
+    struct Case
+    {
+        bool poorFaces;  // the last z layer is pore in a quarter of its positions only
+        std::string solverData;
+        QStringList boxes;
+        QString message;  // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {true, z + "TangentialBcXInZ Periodic\nAddInletOutlet false\n", {periodic}, "Cancelled."},
+        {true, z + "TangentialBcXInZ Periodic\nAddInletOutlet true\nInletLength 10\n", {}, ""},
+        {false, z + "TangentialBcXInZ NoSlip\nAddInletOutlet true\nInletLength 3\n", {noSlip}, "Cancelled."},
+        {false, z + "TangentialBcXInZ Periodic\nAddInletOutlet false\nTangentialBcYInX Sticky\n", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.solverData);
+        const bool poor = c.poorFaces;
+        setStructure(8, 8, 8, [poor](int x, int, int z) { return poor && z == 7 && x >= 2 ? 1 : 0; });
+        settings(ej, c.solverData, airAndSolid);
+        DORizizeCmd command("Hydrelo", DORizizeCmd::EJ, DORizizeCmd::Stokes);
+        bool prepared = false;
+        const QStringList boxes = answeringBoxes(MsgNo, [&] { prepared = command.prepare(false); });
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(prepared, c.message.isEmpty());
+        EXPECT_EQ(command.getErrorMessage(), c.message);
+    }
 }
 
 TEST_F(FlowCommand, PrimeFactorQuestionListsTheSlowAxes)

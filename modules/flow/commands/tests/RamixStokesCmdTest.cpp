@@ -3,14 +3,18 @@
 #include "app/core/TS.h"
 #include "core/results/ResultInfo.h"
 #include "core/startup/Config.h"
+#include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
 #include "core/testsupport/TestDir.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "structure/grid/VG.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -233,6 +237,50 @@ TEST_F(AdaptiveTreeCommand, ChecksGiveTheirTexts)
     EXPECT_FALSE(vinPout.checkVinPoutInlet(*TS::instance().getVG(), 2));
     EXPECT_EQ(vinPout.getErrorMessage(), "An empty inlet region is required for VinPout boundary condition.");
     EXPECT_TRUE(vinPout.checkVinPoutInlet(*TS::instance().getVG(), 0));
+}
+
+// A periodic run whose x faces line up as fluid in 40 % of the positions asks
+// before it goes on; No cancels. An added inlet asks nothing.
+TEST_F(AdaptiveTreeCommand, PoorlyConnectedPeriodicFacesAskBeforeTheRun)
+{
+    setStructure(6, 5, 4, [](int x, int y, int) { return x == 5 && y >= 2 ? 1 : 0; });
+    const QString question =
+        "Hydrelo: In computation direction (X) less than 50% (40%) of the pore-space connects for 'Periodic' "
+        "boundary conditions, 'Symmetric' or 'Periodic' boundary conditions with a implicit in- or out-flow might "
+        "be more accurate!\nDo you want to proceed with 'Periodic' boundary conditions?";
+    struct Case
+    {
+        std::string extra;
+        QStringList boxes;
+        QString message;  // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {"", {question}, "Cancelled."},
+        {"AddInletOutlet 1\nInletLength 10\n", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        RamixStokesCmd command("Hydrelo", false, false);
+        settings(command.name(), "FileName P.tsr\nDirectionEnabledX 1\n" + c.extra);
+        // Every question box is answered No.
+        QStringList boxes;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&boxes] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            boxes << box->windowTitle() + ": " + box->text();
+            box->done(static_cast<int>(MsgNo));
+        });
+        poll.start(10);
+        Config::instance().setMode(true, true);
+        const bool prepared = command.prepare(false);
+        Config::instance().setMode(false, false);
+        poll.stop();
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(prepared, c.message.isEmpty()) << command.getErrorMessage().toStdString();
+        EXPECT_EQ(command.getErrorMessage(), c.message);
+    }
 }
 
 // A porous layer of a manual fluid that closes the pore space across z:
