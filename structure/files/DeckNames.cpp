@@ -23,7 +23,8 @@ void DeckNames::makeUnique(std::array<QString, 16>& names, const std::array<bool
 {
     std::array<bool, 16> suffixed{};
     for (int i = 0; i < 16; ++i) {
-        if (!present[i] || suffixed[i])
+        // A suffixed name is compared again: a later name may equal it.
+        if (!present[i])
             continue;
         int count = 1;
         for (int j = i + 1; j < 16; ++j) {

@@ -204,6 +204,19 @@ TEST(VolumeFileAbaqusTest, NamesAreMadeSafeAndUniqueAmongThePresentIDs)
     EXPECT_EQ(names[6], QStringLiteral("STEEL__STEP__NAME_X"));
     EXPECT_EQ(names[7], QStringLiteral("GLASS1_2"));
     EXPECT_EQ(names[8], QStringLiteral("M8_9_LIVES"));
+
+    // A name that took a suffix is compared again with the later names: a
+    // later "A2" meets the second "A" after its suffix.
+    std::array<QString, 16> again;
+    again.fill(QStringLiteral("B"));
+    again[0] = again[1] = QStringLiteral("A");
+    again[2] = QStringLiteral("A2");
+    std::array<bool, 16> first3{};
+    first3[0] = first3[1] = first3[2] = true;
+    DeckNames::makeUnique(again, first3);
+    EXPECT_EQ(again[0], QStringLiteral("A1"));
+    EXPECT_EQ(again[1], QStringLiteral("A21"));
+    EXPECT_EQ(again[2], QStringLiteral("A22"));
 }
 
 TEST(VolumeFileAbaqusTest, PoreOnlyStructureExportsOneElementSetWithThePoreName)
