@@ -18,6 +18,7 @@
 #include "structure/objects/Domain.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -460,6 +461,38 @@ TEST_F(PatternMaskCmd2FiberTest, LiftedFibresWalkTheirHeightsAlongThePotential)
     EXPECT_GE(checked, 10);
     EXPECT_GE(single, 2);
     EXPECT_GT(rise, 0.0);
+}
+
+// A potential file that cannot be read ends the run with the file's own
+// reason.
+TEST_F(PatternMaskCmd2FiberTest, UnreadablePotentialFileFailsWithTheFilesReason)
+{
+    const QString folder = QDir::currentPath();
+    const QString missing = folder + "/NoSuch.hht";
+    const QString plain = folder + "/Plain.hht";
+    {
+        QFile file(plain);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("no container at all\n");
+    }
+    const struct
+    {
+        QString file;
+        QString error;
+    } cases[] = {
+        {missing, "File '" + missing + "' not found."},
+        {plain, "File' " + plain + "' is not a TUF file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        layPaper();
+        set("LoadPotentialFile", "true");
+        set("FileName", c.file);
+        set("ResultFileName", "Unread.tsr");
+        PatternMaskCmd2 cmd;
+        EXPECT_FALSE(run(cmd));
+        EXPECT_EQ(cmd.getErrorMessage(), c.error);
+    }
 }
 
 // Negative spreads are refused; with a spread the tallest tuft raises the
