@@ -965,6 +965,36 @@ TEST_F(ShapeVariationTest, StaggeredCornerTuftsAreSharedByTheirCells)
     }
 }
 
+// On cells of binary-exact size a point can lie exactly on the diamond
+// between the edge midpoints; it belongs to the centre tuft.
+TEST_F(ShapeVariationTest, StaggeredPointOnTheDiamondBelongsToTheCentreTuft)
+{
+    SettingsMap map;
+    map.put("Pattern", "Staggered");
+    map.put("VoxelLength", 1.0 / 64);
+    map.put("Length", 0.5);
+    map.put("Width", 0.25);
+    map.put("NumberSymCellsX", 2);
+    map.put("NumberSymCellsY", 2);
+    cmd.readParameters(map);
+    Domain cells;
+    cells.setByVoxelNumber(Vec3<double>(0, 0, 0), 64, 32, 8, 1.0 / 64, {true, true, false});
+    const struct {
+        double x, y;
+        int ix, iy;
+    } cases[] = {
+        {0.125, 0.0625, 0, 0},   // lower left edge of the diamond
+        {0.375, 0.1875, 0, 0},   // upper right edge
+        {0.0625, 0.03125, 2, 0}, // inside the lower left corner tuft
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << " " << c.y);
+        const std::array<int, 2> t = cmd.tuftIndex(cells, Vec3<double>(c.x, c.y, 0.0));
+        EXPECT_EQ(t[0], c.ix);
+        EXPECT_EQ(t[1], c.iy);
+    }
+}
+
 // Known moves of single points: offsets (t, w) from the tuft centre against
 // the reaches u = L/4, v = W/4 (regular, ridge), or the staggered diamond's.
 TEST_F(ShapeVariationTest, PointsMoveByTheTuftsStretchAndHeightFactor)
