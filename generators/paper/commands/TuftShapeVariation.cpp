@@ -13,7 +13,6 @@
 
 namespace tessaro {
 
-
 std::array<int, 2> PatternMaskCmd2::tuftIndex(const Domain& domain, const Vec3<double>& point) const
 {
     if (!(m_length > 0.0) || !(m_width > 0.0) || m_cellsX < 1 || m_cellsY < 1)
