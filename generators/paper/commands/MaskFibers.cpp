@@ -399,6 +399,8 @@ std::array<double, 3> PatternMaskCmd2::measureFiberSVF(const VG& mask, const Dom
 {
     VG grid(mask);
     const int dx = domain.getNX() - grid.nx(), dy = domain.getNY() - grid.ny(), dz = domain.getNZ() - grid.nz();
+    // A taller fibre domain alone (varied tufts over one cell) enlarges the
+    // copy too: the fibres are voxelized into it on the domain's counts.
     if (dx > 0 || dy > 0 || dz > 0) {
         logDebug("Enlarge mask geometry: (%d,%d,%d).\n", dx, dy, dz);
         VGOperations(true).extendPeriodically(&grid, 0, std::max(dx, 0), 0, std::max(dy, 0), 0, std::max(dz, 0));
