@@ -17,6 +17,8 @@
 #include "structure/voxelizer/Voxelizer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace tessaro {
 
@@ -176,7 +178,13 @@ double ChartaneFillerCmd::fillerVolumePercentage(double lz) const
     if (m_stoppingCriterion == QLatin1String("Grammage")) {
         logDebug("Volume height (lengthZ): %le\n", lz);
         // g/m^2 over kg/m^3: the filler's share of the height, in percent.
-        const double svp = lz > 0.0 && m_density > 0.0 ? m_grammage / 1000.0 / (lz * m_density) * 100.0 : 0.0;
+        // Fillers without mass never reach a grammage: the target is the
+        // infinite share that the formula gives.
+        double svp = 0.0;
+        if (lz > 0.0 && m_density > 0.0)
+            svp = m_grammage / 1000.0 / (lz * m_density) * 100.0;
+        else if (lz > 0.0 && m_grammage > 0.0)
+            svp = std::numeric_limits<double>::infinity();
         logDebug("For a given grammage: the fiber SVF = %le\n", svp);
         return svp;
     }
@@ -230,6 +238,11 @@ bool ChartaneFillerCmd::generateFillers(VG& work, const Domain& domain, double t
 {
     if (!(target > 0.0))
         return true;
+    // Filling the whole pore space would only end in the same failure.
+    if (std::isinf(target)) {
+        m_errorMessage = QStringLiteral("Unable to reach the specified stopping criterion!");
+        return false;
+    }
     ProgressScope scope(QStringLiteral("Generating Filler"), 100);
     ProgressData& progress = ProgressData::instance();
     logDebug("Generate the filler ...");

@@ -4,6 +4,7 @@
 #include "app/core/TS.h"
 #include "core/startup/NumberOfThreads.h"
 #include "core/text/TextFormat.h"
+#include "core/TSTufLib/TufFile.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "solverrun/solvers/HeatSolver.h"
@@ -398,6 +399,8 @@ std::array<double, 3> PatternMaskCmd2::measureFiberSVF(const VG& mask, const Dom
 {
     VG grid(mask);
     const int dx = domain.getNX() - grid.nx(), dy = domain.getNY() - grid.ny(), dz = domain.getNZ() - grid.nz();
+    // A taller fibre domain alone (varied tufts over one cell) enlarges the
+    // copy too: the fibres are voxelized into it on the domain's counts.
     if (dx > 0 || dy > 0 || dz > 0) {
         logDebug("Enlarge mask geometry: (%d,%d,%d).\n", dx, dy, dz);
         VGOperations(true).extendPeriodically(&grid, 0, std::max(dx, 0), 0, std::max(dy, 0), 0, std::max(dz, 0));
@@ -550,8 +553,22 @@ std::array<double, 16> solidDensities(SettingsMap& settings)
 
 }  // namespace maskfibres
 
-std::unique_ptr<VolumeField> readPotentialField(const QString& fileName, const VG& mask)
+std::unique_ptr<VolumeField> readPotentialField(const QString& fileName, const VG& mask, QString* error)
 {
+    const auto fail = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        return nullptr;
+    };
+    {
+        TufFile file(fileName);
+        if (!file.open(TufFile::readMode))
+            return fail(QString::fromStdString(file.getErrorMessage()));
+        file.setPrefix("");
+        logDebug("   - the dimension from file: %d,%d,%d.\n", int(file.getInt64("Nx", 0)), int(file.getInt64("Ny", 0)),
+                 int(file.getInt64("Nz", 0)));
+        logDebug("   - found %d images in file.\n", int(file.getInt64("NumberOfImages", 0)));
+    }
     class Host : public VolumeFieldHost
     {
     public:
@@ -569,9 +586,10 @@ std::unique_ptr<VolumeField> readPotentialField(const QString& fileName, const V
     VolumeFieldList fields;
     try {
         if (!loadTufFields(parameters, host, fileName, fields))
-            return nullptr;
-    } catch (const std::exception&) {
-        return nullptr;
+            return fail(parameters.errorText.isEmpty() ? fileName + QStringLiteral(" could not be read.")
+                                                       : parameters.errorText);
+    } catch (const std::exception& e) {
+        return fail(QString::fromStdString(e.what()));
     }
     std::unique_ptr<VolumeField> potential;
     for (auto& f : fields)
@@ -580,7 +598,7 @@ std::unique_ptr<VolumeField> readPotentialField(const QString& fileName, const V
             break;
         }
     if (!potential)
-        return nullptr;
+        return fail(fileName + QStringLiteral(" holds no image 'Potential'."));
     // Anchor on the region below the paper (value 1); without one, on the
     // bottom slice.
     double sum = 0.0, bottom = 0.0;
@@ -658,9 +676,11 @@ bool PatternMaskCmd2::runFibers(const Domain& cellDomain, std::unique_ptr<VG> ma
                                                         QStringLiteral(".hht");
     }
     logDebug("open file: %s.\n", qPrintable(potentialFile));
-    std::unique_ptr<VolumeField> potential = readPotentialField(potentialFile, *mask);
+    QString readError;
+    std::unique_ptr<VolumeField> potential = readPotentialField(potentialFile, *mask, &readError);
     if (!potential) {
-        m_errorMessage = QStringLiteral("Error while reading the potential file.\n");
+        logDebug("Error while reading the potential file.\n");
+        m_errorMessage = readError;
         return false;
     }
 

@@ -195,7 +195,8 @@ double PatternMaskCmd::triangleThickness(const MaskTriangle& t) const
     return (1.0 - g) * m_thicknessMiddle + g * m_thicknessTop;
 }
 
-double PatternMaskCmd::maskLayerHeight(const Vec3<double>& point, double r, const Domain& domain, const VG& mask) const
+double PatternMaskCmd::maskLayerHeight(const Vec3<double>& point, double r, const Domain& domain, const VG& mask,
+                                       bool* inMaterial) const
 {
     Vec3<double> p = point;
     domain.wrapPoint(p);
@@ -210,10 +211,29 @@ double PatternMaskCmd::maskLayerHeight(const Vec3<double>& point, double r, cons
     int n = nz - 1;
     while (n >= 0 && mask.get(ix, iy, n) == 0)
         --n;
+    if (inMaterial)
+        *inMaterial = n >= i;
     if (n < i)
         return point.z;
     const double e = i * v + o.z;
     return e + ((n + 1) * v + o.z - e) * r;
+}
+
+std::vector<Vec3<double>> PatternMaskCmd::pointsOnMask(std::vector<Vec3<double>> points, double r,
+                                                       const Domain& domain, const VG& mask) const
+{
+    double mean = 0.0;
+    for (const auto& p : points)
+        mean += p.z;
+    mean = points.empty() ? 0.0 : mean / double(points.size());
+    for (auto& p : points) {
+        bool inMaterial = false;
+        const double z = maskLayerHeight(p, r, domain, mask, &inMaterial);
+        // Without material the column gives no level; adding the height
+        // above the mean there would move the point by that height.
+        p.z = m_fibersOnMask || !inMaterial ? z : z + (p.z - mean);
+    }
+    return points;
 }
 
 std::vector<Vec3<double>> PatternMaskCmd::fiberPoints(const BaseTAD& object)
@@ -350,16 +370,7 @@ bool PatternMaskCmd::run()
     objects.clear();
     for (auto& fibre : fibres) {
         const double r = randomUnit();
-        std::vector<Vec3<double>> points = fiberPoints(*fibre);
-        double mean = 0.0;
-        for (const auto& p : points)
-            mean += p.z;
-        mean = points.empty() ? 0.0 : mean / double(points.size());
-        for (auto& p : points) {
-            const double z = maskLayerHeight(p, r, domain, *mask);
-            p.z = m_fibersOnMask ? z : z + (p.z - mean);
-        }
-        setFiberPoints(*fibre, points);
+        setFiberPoints(*fibre, pointsOnMask(fiberPoints(*fibre), r, domain, *mask));
     }
     auto grid = std::make_unique<VG>();
     grid->resize(m_nx, m_ny, m_nz);

@@ -29,9 +29,10 @@ double meanFiberHeight(const BaseTAD& object);
 double meanSegmentLength(const std::vector<Vec3<double>>& points);
 std::vector<double> heightDeviations(const std::vector<Vec3<double>>& points);
 // The image "Potential" of a solver output file, shifted so that its mean on
-// the mask's value 1 is 0; null when it cannot be read. The solver's field
-// holds the jump of 1 across the grid, its level is free.
-std::unique_ptr<VolumeField> readPotentialField(const QString& fileName, const VG& mask);
+// the mask's value 1 is 0; null when it cannot be read, with the reason in
+// error when given. The solver's field holds the jump of 1 across the grid,
+// its level is free.
+std::unique_ptr<VolumeField> readPotentialField(const QString& fileName, const VG& mask, QString* error = nullptr);
 
 // Per-tuft shape variations, indexed [tuft X index][tuft Y index]: the
 // height factor scales a tuft above the mask's base height, the width and

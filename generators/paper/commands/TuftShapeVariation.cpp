@@ -13,36 +13,17 @@
 
 namespace tessaro {
 
-namespace {
-
-// Non-negative remainder of a tuft or cell index.
-int wrapIndex(int i, int n)
-{
-    if (n <= 0)
-        return i;
-    i %= n;
-    return i < 0 ? i + n : i;
-}
-
-}  // namespace
-
 std::array<int, 2> PatternMaskCmd2::tuftIndex(const Domain& domain, const Vec3<double>& point) const
 {
-    const double L = m_length, W = m_width;
-    if (!(L > 0.0) || !(W > 0.0) || m_cellsX < 1 || m_cellsY < 1)
+    if (!(m_length > 0.0) || !(m_width > 0.0) || m_cellsX < 1 || m_cellsY < 1)
         return {-1, -1};
-    const double lx = point.x - domain.origin.x, ly = point.y - domain.origin.y;
-    const int gx = int(std::floor(lx / L)), gy = int(std::floor(ly / W));
-    const double qx = lx - gx * L, qy = ly - gy * W;
-    if (m_pattern != QLatin1String("Staggered"))
-        return {wrapIndex(gx, m_cellsX), wrapIndex(gy, m_cellsY)};
-    // The centre tuft is the diamond between the cell's edge midpoints; the
-    // rest belongs to the tuft of the nearest corner, which neighbouring
-    // cells share, so it is indexed by that corner.
-    if (std::fabs(qx - L / 2.0) / (L / 2.0) + std::fabs(qy - W / 2.0) / (W / 2.0) < 1.0)
-        return {wrapIndex(gx, m_cellsX), wrapIndex(gy, m_cellsY)};
-    const int cx = qx > L / 2.0 ? 1 : 0, cy = qy > W / 2.0 ? 1 : 0;
-    return {m_cellsX + wrapIndex(gx + cx, m_cellsX), wrapIndex(gy + cy, m_cellsY)};
+    // The fibre placement's element index: the corner tufts, which
+    // neighbouring cells share, are indexed by their corner, and a point on
+    // the diamond's border belongs to the centre tuft.
+    Vec3<double> wrapped = point;
+    std::array<int, 2> index{};
+    elementIndex(wrapped, domain, shape(), index[0], index[1]);
+    return index;
 }
 
 TuftShapeVariations PatternMaskCmd2::drawShapeVariations() const

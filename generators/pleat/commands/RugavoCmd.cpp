@@ -435,11 +435,14 @@ bool RugavoCmd::run()
                 }
                 addObject(std::move(layer), ids[std::size_t(j)]);
             }
+            // One box for all such voxels: one per voxel could be thousands.
             if (sampling && sampling->negativeDensityCount() > 0)
                 messageBoxWarning(nullptr, QStringLiteral("warning"),
                                   QStringLiteral("Density <0, please make sure R > d/2!\n(%1 voxels)")
                                       .arg(sampling->negativeDensityCount()),
                                   MsgOk, MsgOk);
+            // A requested file that cannot be written fails the run rather
+            // than leave a result without it.
             QString error;
             if (sampling && saveOrientation && !sampling->writeOrientation(resultName + QStringLiteral(".tof"), error)) {
                 m_errorMessage = error;

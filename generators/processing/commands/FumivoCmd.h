@@ -16,6 +16,8 @@ class FumivoCmd : public Cmd
 public:
     explicit FumivoCmd(int mode) : m_mode(mode) {}
 
+    // The block replaces the structure in memory: an undo back-up first, and
+    // the main window refreshed after the run.
     int modifiesStructure() override { return 2; }
     QString name() override;
     bool run() override;

@@ -133,7 +133,7 @@ bool DilateCmd::readParameters(SettingsMap& map)
 
 bool DilateCmd::writeParameters(SettingsMap& map)
 {
-    map.put(QStringLiteral("Distance"), distance.toText(6));
+    map.put(QStringLiteral("Distance"), distance.toText(map.precision));
     map.put(QStringLiteral("DilateMaterialID"), dilateMaterialId);
     map.put(QStringLiteral("ReassignMaterialID"), reassignMaterialId);
     map.put(QStringLiteral("CoatingMaterialID"), coatingMaterialId);

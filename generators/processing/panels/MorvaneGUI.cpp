@@ -705,7 +705,7 @@ void MorvaneGUI::doDilate(bool run)
         CommandKeys keys(QStringLiteral("Dilate"));
         SettingsMap& m = keys.map();
         m.put(QStringLiteral("DilateMaterialID"), dilateMaterial->currentIndex());
-        m.put(QStringLiteral("Distance"), dilateDistance->length().toText(6));
+        m.put(QStringLiteral("Distance"), dilateDistance->length().toText(m.precision));
         m.put(QStringLiteral("PeriodicX"), dilatePeriodic[0]->isChecked());
         m.put(QStringLiteral("PeriodicY"), dilatePeriodic[1]->isChecked());
         m.put(QStringLiteral("PeriodicZ"), dilatePeriodic[2]->isChecked());

@@ -113,6 +113,21 @@ TEST_F(ChartaneFillerCmdTest, FullPoreSpaceEndsWithTheError)
     EXPECT_EQ(TS::instance().getVG()->dataHash(), before);
 }
 
+// A grammage of fillers without mass is out of reach: the run fails and the
+// structure stays.
+TEST_F(ChartaneFillerCmdTest, MasslessFillersCannotReachAGrammage)
+{
+    structure(8, [](int x, int, int) { return x < 2 ? 1 : 0; });
+    set("StoppingCriterion", "Grammage");
+    set("Grammage", "10");
+    set("Density", "0");
+    const std::uint32_t before = TS::instance().getVG()->dataHash();
+    ChartaneFillerCmd cmd;
+    EXPECT_FALSE(run(cmd));
+    EXPECT_EQ(cmd.getErrorMessage(), "Unable to reach the specified stopping criterion!");
+    EXPECT_EQ(TS::instance().getVG()->dataHash(), before);
+}
+
 TEST_F(ChartaneFillerCmdTest, ZeroTargetKeepsTheStructure)
 {
     structure(6, [](int x, int, int) { return x < 2 ? 1 : 0; });

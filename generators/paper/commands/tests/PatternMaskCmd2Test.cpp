@@ -18,6 +18,7 @@
 #include "structure/objects/Domain.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -460,6 +461,38 @@ TEST_F(PatternMaskCmd2FiberTest, LiftedFibresWalkTheirHeightsAlongThePotential)
     EXPECT_GE(checked, 10);
     EXPECT_GE(single, 2);
     EXPECT_GT(rise, 0.0);
+}
+
+// A potential file that cannot be read ends the run with the file's own
+// reason.
+TEST_F(PatternMaskCmd2FiberTest, UnreadablePotentialFileFailsWithTheFilesReason)
+{
+    const QString folder = QDir::currentPath();
+    const QString missing = folder + "/NoSuch.hht";
+    const QString plain = folder + "/Plain.hht";
+    {
+        QFile file(plain);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("no container at all\n");
+    }
+    const struct
+    {
+        QString file;
+        QString error;
+    } cases[] = {
+        {missing, "File '" + missing + "' not found."},
+        {plain, "File' " + plain + "' is not a TUF file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        layPaper();
+        set("LoadPotentialFile", "true");
+        set("FileName", c.file);
+        set("ResultFileName", "Unread.tsr");
+        PatternMaskCmd2 cmd;
+        EXPECT_FALSE(run(cmd));
+        EXPECT_EQ(cmd.getErrorMessage(), c.error);
+    }
 }
 
 // Negative spreads are refused; with a spread the tallest tuft raises the
@@ -927,6 +960,36 @@ TEST_F(ShapeVariationTest, StaggeredCornerTuftsAreSharedByTheirCells)
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x << " " << c.y);
         const std::array<int, 2> t = cmd.tuftIndex(domain, at(c.x, c.y, 0.0));
+        EXPECT_EQ(t[0], c.ix);
+        EXPECT_EQ(t[1], c.iy);
+    }
+}
+
+// On cells of binary-exact size a point can lie exactly on the diamond
+// between the edge midpoints; it belongs to the centre tuft.
+TEST_F(ShapeVariationTest, StaggeredPointOnTheDiamondBelongsToTheCentreTuft)
+{
+    SettingsMap map;
+    map.put("Pattern", "Staggered");
+    map.put("VoxelLength", 1.0 / 64);
+    map.put("Length", 0.5);
+    map.put("Width", 0.25);
+    map.put("NumberSymCellsX", 2);
+    map.put("NumberSymCellsY", 2);
+    cmd.readParameters(map);
+    Domain cells;
+    cells.setByVoxelNumber(Vec3<double>(0, 0, 0), 64, 32, 8, 1.0 / 64, {true, true, false});
+    const struct {
+        double x, y;
+        int ix, iy;
+    } cases[] = {
+        {0.125, 0.0625, 0, 0},   // lower left edge of the diamond
+        {0.375, 0.1875, 0, 0},   // upper right edge
+        {0.0625, 0.03125, 2, 0}, // inside the lower left corner tuft
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << " " << c.y);
+        const std::array<int, 2> t = cmd.tuftIndex(cells, Vec3<double>(c.x, c.y, 0.0));
         EXPECT_EQ(t[0], c.ix);
         EXPECT_EQ(t[1], c.iy);
     }

@@ -151,6 +151,34 @@ TEST_F(PatternMaskCmdTest, LayerHeightPlacesPointsInsideTheColumnsMaterial)
                 1e-15);
 }
 
+// Points keep their height above the fibre's mean, or lie on the level with
+// the fibres on the mask; a column without material leaves its point alone.
+TEST_F(PatternMaskCmdTest, PointsOnMaskKeepTheirHeightsOrStayOverEmptyColumns)
+{
+    Domain domain;
+    domain.setByVoxelNumber(Vec3<double>(0, 0, 0), 4, 4, 10, 1e-4, {true, true, false});
+    VG mask;
+    mask.resize(4, 4, 10);
+    for (int z = 2; z <= 4; ++z)
+        mask.set(2, 2, z, 1);
+    // Mean height 4e-4: the first point is 1e-4 below it, the second (over
+    // the empty column) 1e-4 above it.
+    const std::vector<Vec3<double>> points{{2.5e-4, 2.5e-4, 3e-4}, {5e-5, 5e-5, 5e-4}};
+    const double level = (2 + 0.5 * 3) * 1e-4;
+    set("MaskMode", "Fiber");
+    for (const bool onMask : {false, true}) {
+        SCOPED_TRACE(onMask);
+        set("FibersOnMask", onMask ? "true" : "false");
+        PatternMaskCmd cmd;
+        read(cmd);
+        const std::vector<Vec3<double>> placed = cmd.pointsOnMask(points, 0.5, domain, mask);
+        ASSERT_EQ(placed.size(), 2u);
+        EXPECT_NEAR(placed[0].z, onMask ? level : level - 1e-4, 1e-15);
+        EXPECT_EQ(placed[1].z, 5e-4);
+        EXPECT_EQ(placed[1].x, 5e-5);
+    }
+}
+
 TEST_F(PatternMaskCmdTest, FiberModeMovesObjectsIntoTheMask)
 {
     // The structure in memory: the mask's 20 x 10 columns, one sphere.

@@ -287,6 +287,11 @@ TEST(MaterialCmdsTest, ParametersWriteTheirCurrentForms)
     dilate.writeParameters(out);
     EXPECT_EQ(out.getString(QStringLiteral("Distance")), QStringLiteral("2,vx"));
     EXPECT_EQ(out.getInt(QStringLiteral("DilateMaterialID")), 4);
+    // The distance keeps the digits of the map's number format.
+    dilate.distance.set(1.23456789e-6, LengthValue::Metres, 1e-6);
+    SettingsMap precise;
+    dilate.writeParameters(precise);
+    EXPECT_EQ(precise.getString(QStringLiteral("Distance")), QStringLiteral("1.23456789e-06,m"));
 }
 
 TEST(MaterialCmdsTest, BuiltInDefaultsReadIntoCommandsThatPassTheirChecks)

@@ -157,6 +157,10 @@ TEST_F(MorvaneGUITest, RunningAPageChangesTheStructure)
     panel.dilateDistance->setLength(one);
     emit panel.runBoxes[2]->clicked(true);
     EXPECT_EQ(current().getString(QStringLiteral("Morvane:Dilate:Distance")), QStringLiteral("1,vx"));
+    // A typed distance keeps the digits of the map's number format.
+    panel.dilateDistance->edit->setText(QStringLiteral("1.23456789"));
+    emit panel.runBoxes[2]->clicked(false);
+    EXPECT_EQ(current().getString(QStringLiteral("Morvane:Dilate:Distance")), QStringLiteral("1.23456789,vx"));
     // The six face neighbours of the single voxel are coated.
     EXPECT_EQ(TS::instance().getVG()->voxelCount(3), 6u);
 
