@@ -434,7 +434,7 @@ bool TadCreateCmd::checkParameters()
     in.probabilities = m_probability;
     in.specificWeights = m_specificWeight;
     in.svpTarget = m_svpTarget;
-    const QString message = checkTadCreateSettings(in, m_denser);
+    QString message = checkTadCreateGeneratorCount(in);
     if (!message.isEmpty()) {
         m_errorMessage = message;
         return false;
@@ -448,6 +448,11 @@ bool TadCreateCmd::checkParameters()
     QString domainMessage;
     if (!m_domain.check(domainMessage)) {
         m_errorMessage = domainMessage;
+        return false;
+    }
+    message = checkTadCreateSettings(in, m_denser);
+    if (!message.isEmpty()) {
+        m_errorMessage = message;
         return false;
     }
     domainMessage =
