@@ -12,14 +12,21 @@ bool isChartane(int variant) { return variant == static_cast<int>(TadCreateVaria
 
 } // namespace
 
-QString checkTadCreateSettings(const TadCreateCheckInput& in, bool& denser)
+QString checkTadCreateGeneratorCount(const TadCreateCheckInput& in)
 {
-    const bool chartane = isChartane(in.variant);
     // The fourth generator bit marks the current structure.
     if (in.keepStructure && in.generatorCount > 3)
         return QStringLiteral("It is not possible to use more than 3 generators when adding to current structure.");
     if (in.generatorCount < 1 || in.generatorCount > 4)
         return QStringLiteral("Number of generators must be between 1 and 4.");
+    return {};
+}
+
+QString checkTadCreateSettings(const TadCreateCheckInput& in, bool& denser)
+{
+    const bool chartane = isChartane(in.variant);
+    if (QString count = checkTadCreateGeneratorCount(in); !count.isEmpty())
+        return count;
 
     const QString& c = in.stoppingCriterion;
     const bool criterionKnown = c == QLatin1String("NumberOfObjects") || c == QLatin1String("SolidVolumePercentage")

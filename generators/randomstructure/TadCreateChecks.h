@@ -7,8 +7,8 @@
 
 namespace tessaro {
 
-// The parameters the generation command checks before it asks the generators
-// and the domain anything.
+// The parameters the generation command checks itself; the generators and
+// the domain are asked in between (see checkTadCreateGeneratorCount).
 struct TadCreateCheckInput {
     int variant = 2;
     bool keepStructure = false;
@@ -23,8 +23,13 @@ struct TadCreateCheckInput {
     double svpTarget = 10.0;
 };
 
-// Empty when the parameters pass; otherwise the message of the first failing
-// check. denser receives the direction of the grammage and density tests:
+// The generator count, checked before the generators and the domain are
+// asked anything. Empty when it passes.
+QString checkTadCreateGeneratorCount(const TadCreateCheckInput& in);
+
+// The checks that follow those of the generators and the domain, starting
+// with the generator count again. Empty when the parameters pass; otherwise
+// the message of the first failing check. denser receives the direction of the grammage and density tests:
 // true when the objects are denser than the matrix.
 QString checkTadCreateSettings(const TadCreateCheckInput& in, bool& denser);
 

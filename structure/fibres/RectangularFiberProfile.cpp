@@ -57,7 +57,12 @@ QString RectangularFiberProfile::typeName() const
 
 double RectangularFiberProfile::maxRadius() const
 {
-    return std::max(std::hypot(m_start[0], m_start[1]), std::hypot(m_end[0], m_end[1])) * 0.5;
+    // The largest side over 1.4143 is the stored files' and generators' size
+    // measure; for a square it falls just short of the half diagonal, and the
+    // sampling bound must reach the corners.
+    const double side = std::max({m_start[0], m_start[1], m_end[0], m_end[1]}) / 1.4143;
+    const double halfDiagonal = std::max(std::hypot(m_start[0], m_start[1]), std::hypot(m_end[0], m_end[1])) * 0.5;
+    return std::max(side, halfDiagonal);
 }
 
 double RectangularFiberProfile::meanRadius() const

@@ -46,13 +46,18 @@ double ListBaseTAD::radius() const
 
 double ListBaseTAD::boundingRadius() const
 {
-    const V3 c = position();
+    return enclosingRadius(*this);
+}
+
+double enclosingRadius(const ListBaseTAD& list)
+{
+    const V3 c = list.position();
     double result = 0.0;
-    for (const auto& part : objects) {
+    for (const BaseTAD* part : list.getObjects()) {
         double contribution = 0.0;
-        if (dynamic_cast<const SphereBaseTAD*>(part.get()) != nullptr) {
+        if (dynamic_cast<const SphereBaseTAD*>(part) != nullptr) {
             contribution = length(part->position() - c) + part->radius();
-        } else if (const auto* fibre = dynamic_cast<const FiberBaseTAD*>(part.get())) {
+        } else if (const auto* fibre = dynamic_cast<const FiberBaseTAD*>(part)) {
             const V3 q = fibre->position();
             const V3 half = fibre->direction() * (fibre->axialExtent() / 2.0);
             contribution = fibre->radius() + std::max(length(q + half - c), length(q - half - c));

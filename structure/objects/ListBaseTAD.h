@@ -21,12 +21,9 @@ public:
     // The mean of the parts' positions; the origin for an empty list.
     Vec3<double> position() const override;
     // The largest radius of the parts, without their offsets (see
-    // boundingRadius); 0 for an empty list.
+    // enclosingRadius); 0 for an empty list.
     double radius() const override;
-    // Radius of a sphere about position() that holds every sphere-like part
-    // and straight fibre: the part's distance plus its radius, for a fibre the
-    // distance of its farther end (half the axial extent from its position).
-    // Other parts count 0, as does an empty list.
+    // enclosingRadius(*this).
     double boundingRadius() const;
     bool isResizable() const override;
     void translate(const Vec3<double>& v) override;
@@ -43,5 +40,11 @@ protected:
 
     std::vector<std::unique_ptr<BaseTAD>> objects;
 };
+
+// Radius of a sphere about list.position() that holds every sphere-like part
+// and straight fibre: the part's distance plus its radius, for a fibre the
+// distance of its farther end (half the axial extent from its position).
+// Other parts count 0, as does an empty list.
+double enclosingRadius(const ListBaseTAD& list);
 
 }  // namespace tessaro

@@ -8,6 +8,7 @@
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "core/TSUtilityLib/Timer.h"
+#include "core/results/Release.h"
 #include "core/settings/vocabulary/KeyPath.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "generators/distributions/OrientationDistribution.h"
@@ -237,7 +238,12 @@ bool TadCreateCmd::readParameters(SettingsMap& map)
     }
     const bool chartane = isChartane(m_variant);
     const VariantDefaults def = defaultsOf(m_variant);
-    m_domain.read(map, getRelease(), keys::Domain);
+    // Sets before 2014 keep the domain in a "World" block; converted older
+    // sets and the present ones in "Domain".
+    const QString domainBlock = getRelease() < Release2014 && map.contains(QStringLiteral("World:VoxelLength"))
+        ? QStringLiteral("World")
+        : QString(keys::Domain);
+    m_domain.read(map, getRelease(), domainBlock);
     if (chartane)
         m_layerHeight = map.getDouble(keys::LayerHeight, 0.0001);
     m_maximalTime = map.getDouble(keys::MaximalTime, 6.0);
@@ -434,7 +440,7 @@ bool TadCreateCmd::checkParameters()
     in.probabilities = m_probability;
     in.specificWeights = m_specificWeight;
     in.svpTarget = m_svpTarget;
-    const QString message = checkTadCreateSettings(in, m_denser);
+    QString message = checkTadCreateGeneratorCount(in);
     if (!message.isEmpty()) {
         m_errorMessage = message;
         return false;
@@ -448,6 +454,11 @@ bool TadCreateCmd::checkParameters()
     QString domainMessage;
     if (!m_domain.check(domainMessage)) {
         m_errorMessage = domainMessage;
+        return false;
+    }
+    message = checkTadCreateSettings(in, m_denser);
+    if (!message.isEmpty()) {
+        m_errorMessage = message;
         return false;
     }
     domainMessage =

@@ -90,8 +90,9 @@ TEST(FiberProfile, OrientedInsideTestsFollowThePerpendicular)
         EXPECT_TRUE(inside(rectangle, p)) << p.x << "," << p.y;
     for (const V& p : {V(1.01, 0, 0), V(0, 0.51, 0)})
         EXPECT_FALSE(inside(rectangle, p)) << p.x << "," << p.y;
-    // The sampling bound reaches the corners, also of a square.
-    EXPECT_DOUBLE_EQ(rectangle.maxRadius(), std::sqrt(1.25));
+    // The largest side over 1.4143, but never short of the corners: a square
+    // reaches its half diagonal.
+    EXPECT_DOUBLE_EQ(rectangle.maxRadius(), 2.0 / 1.4143);
     EXPECT_GE(RectangularFiberProfile(2, 2, V(1, 0, 0)).maxRadius(), std::sqrt(2.0));
     EXPECT_DOUBLE_EQ(rectangle.meanRadius(), 0.75);
     rectangle.grow(0.1);

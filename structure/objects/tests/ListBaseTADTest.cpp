@@ -147,13 +147,15 @@ private:
     double m_r;
 };
 
-TEST(ListBaseTAD, BoundingRadiusAddsPartOffsetsToTheirRadii)
+TEST(ListBaseTAD, EnclosingRadiusAddsPartOffsetsToTheirRadii)
 {
     CombinedObjectTAD list;
     EXPECT_EQ(list.boundingRadius(), 0.0);
+    EXPECT_EQ(enclosingRadius(list), 0.0);
     list.addObject(std::make_unique<SphereTAD>(V(2, 0, 0), 1.0), true);
     list.addObject(std::make_unique<SphereTAD>(V(-1, 0, 0), 0.5), true);
     EXPECT_DOUBLE_EQ(list.boundingRadius(), 3.0);
+    EXPECT_DOUBLE_EQ(enclosingRadius(list), 3.0);
     // Fibre at (0,0,1) along z, length 4: its far end lies 3 from the origin.
     list.addObject(std::make_unique<AxisFibre>(V(0, 0, 1), V(0, 0, 1), 4.0, 0.5), true);
     EXPECT_DOUBLE_EQ(list.boundingRadius(), 3.5);
@@ -163,6 +165,7 @@ TEST(ListBaseTAD, BoundingRadiusAddsPartOffsetsToTheirRadii)
     nested->addObject(std::make_unique<SphereTAD>(V(10, 0, 0), 1.0), true);
     list.addObject(std::move(nested), true);
     EXPECT_DOUBLE_EQ(list.boundingRadius(), 3.5);
+    EXPECT_DOUBLE_EQ(enclosingRadius(list), 3.5);
 }
 
 }  // namespace

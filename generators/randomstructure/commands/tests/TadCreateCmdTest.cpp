@@ -292,6 +292,11 @@ TEST(TadCreateCmdTest, BadParameterSetsGiveTheirMessages)
          "The 'SolidVolumePercentage' must be above 0 and at most 100, not 0."},
         {"SVP infinite", 2, [](SettingsMap& m) { targetSVP(m, QStringLiteral("inf")); },
          "The 'SolidVolumePercentage' must be above 0 and at most 100, not inf."},
+        {"domain before criterion", 2, [](SettingsMap& m) {
+             m.put(QStringLiteral("Domain:OverlapMode"), QStringLiteral("GivenMaterial"));
+             m.put(QStringLiteral("Domain:OverlapMaterialID"), 20);
+             m.put(QStringLiteral("StoppingCriterion"), QStringLiteral("Volume")); },
+         "The 'OverlapMaterialID' must be in the range from 0 to 15."},
     };
     for (const auto& c : cases) {
         SettingsMap map = sphereParameters(16, 4, "NumberOfObjects", 3);

@@ -236,6 +236,34 @@ TEST(TadCreateOldReleasesTest, OlderSetsGiveThePresentParameters)
     }
 }
 
+TEST(TadCreateOldReleasesTest, SetsBefore2014KeepTheirDomainInTheWorldBlock)
+{
+    for (const int release : {Release2012R2, Release2013}) {
+        SCOPED_TRACE(release);
+        SettingsMap in;
+        Domain world;
+        world.setByVoxelNumber({0, 0, 0}, 12, 11, 10, 2e-6, {true, false, true});
+        world.write(in, release, QStringLiteral("automatic"));
+        in.push("World");
+        in.put("WorldMode", "VoxelNumber");
+        in.remove("Material");
+        in.pop(1);
+        putGenerators(in, Psammel, {1}, 2.0);
+        TadCreateCmd cmd(Psammel);
+        cmd.setRelease(release);
+        ASSERT_TRUE(cmd.readParameters(in)) << cmd.getErrorMessage().toStdString();
+        SettingsMap out;
+        cmd.writeParameters(out);
+        Domain d;
+        d.read(out, Release2017, QStringLiteral("Domain"));
+        EXPECT_EQ(d.getNX(), 12);
+        EXPECT_EQ(d.getNY(), 11);
+        EXPECT_EQ(d.getNZ(), 10);
+        EXPECT_DOUBLE_EQ(d.voxelLength(), 2e-6);
+        EXPECT_FALSE(d.periodic[1]);
+    }
+}
+
 TEST(TadCreateOldReleasesTest, Paper2012R2SetBuildsItsDomainAndRunsToTheTarget)
 {
     for (const int overlapping : {0, 1}) {
