@@ -8,6 +8,7 @@
 #include "app/macros/ExecuteTvmCmd.h"
 #include "app/macros/MacroRecorder.h"
 #include "app/macros/VaryTvmCmd.h"
+#include "app/macros/ViewUpdates.h"
 #include "core/startup/Config.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
@@ -376,6 +377,8 @@ void SessionMacro::undo()
         return;
     }
     m_undoing = true;
+    // The views draw once, after the replay has rebuilt the state.
+    const ViewUpdatesSuspended views;
     while (m_commands.size() > 1 && !m_commands.back()->isStructureRelevant()) {
         m_redoList.push_back(std::move(m_commands.back()));
         m_commands.pop_back();

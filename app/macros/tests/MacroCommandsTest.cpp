@@ -23,7 +23,7 @@ class RecordCmd : public Cmd
 {
 public:
     int modifiesStructure() override { return 2; }
-    QString name() override { return QStringLiteral("Test:Record"); }
+    QString name() override { return QStringLiteral("Test:Note"); }
     bool run() override
     {
         recorded().push_back(m_value);
@@ -55,7 +55,7 @@ Cmd* make()
 }
 
 const CmdTableEntry commands[] = {
-    {"Test:Record", make<RecordCmd>, false},
+    {"Test:Note", make<RecordCmd>, false},
     {"Tessaro:ExecuteMacro", make<ExecuteTvmCmd>, false},
     {"Tessaro:VaryMacro", make<VaryTvmCmd>, false},
 };
@@ -81,7 +81,7 @@ protected:
             ("<Header>\n  Release 2017\n</Header>\n<Variables>\n  NumberOfVariables 4\n"
              + variable(1, "A", "int", "1") + variable(2, "B", "qstring", "x") + variable(3, "C", "qstring", "p")
              + variable(4, "D", "qstring", "d")
-             + "</Variables>\n<Macro>\nTest:Record {\n  Value \"%A%/%B%/%C%/%D%\"\n}\n</Macro>\n")
+             + "</Variables>\n<Macro>\nTest:Note {\n  Value \"%A%/%B%/%C%/%D%\"\n}\n</Macro>\n")
                 .toUtf8());
     }
 
@@ -140,7 +140,7 @@ TEST_F(MacroCommandsTest, MacrosThatRunThemselvesAreRefusedNamingTheChain)
         return QFileInfo(project + "/macros/" + name).canonicalFilePath();
     };
     const QString self = macro("self.tmc", "Tessaro:ExecuteMacro { FileName macros/self.tmc }");
-    const QString a = macro("a.tmc", "Test:Record { Value a }\nTessaro:ExecuteMacro { FileName macros/b.tmc }");
+    const QString a = macro("a.tmc", "Test:Note { Value a }\nTessaro:ExecuteMacro { FileName macros/b.tmc }");
     const QString b = macro("b.tmc", "Tessaro:ExecuteMacro { FileName macros/a.tmc }");
     const QString varied = macro("vary.tmc", "Tessaro:VaryMacro {\n  FileName macros/vary.tmc\n  ContinueOnError false\n}");
     // One macro run twice in a row is no cycle.

@@ -4,6 +4,7 @@
 #include "app/commands/CmdError.h"
 #include "app/commands/CmdFactory.h"
 #include "app/commands/CmdQueue.h"
+#include "app/commands/RenderingSwitch.h"
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/generalcommands/GeneralCommandTable.h"
 #include "app/generalcommands/LoadFileCmd.h"
@@ -111,6 +112,13 @@ public:
     }
 };
 
+// Whether the views drew while each fill ran.
+std::vector<bool>& fillRendering()
+{
+    static std::vector<bool> log;
+    return log;
+}
+
 // Replaces the structure by the pattern without leaving any file.
 class FillCmd : public Cmd
 {
@@ -119,6 +127,7 @@ public:
     QString name() override { return QStringLiteral("Test:Fill"); }
     bool run() override
     {
+        fillRendering().push_back(isRenderingEnabled());
         TS& core = TS::instance();
         core.setVG(patternStructure(0), 1e-6);
         // Materials as loading a bare structure file sets them; the hash
@@ -344,6 +353,27 @@ TEST_F(SessionMacroTest, WithoutKeepStructureUndoRunsTheCommandsAgain)
     session.undo();
     EXPECT_EQ(hash(), once) << "loaded again and inverted once";
     EXPECT_EQ(names(session.commands()), QStringList({"Tessaro:LoadFile", "Tessaro:Invert"}));
+}
+
+TEST_F(SessionMacroTest, UndoHoldsTheViewsWhileItReplays)
+{
+    SettingsStore::instance().current.put("Tessaro:Preferences:Undo:KeepStructure", false);
+    Config::instance().setMode(true, false);
+    bool enabled = true;
+    std::vector<bool> calls;
+    setRenderingHooks({[&] { return enabled; }, [&](bool on) {
+                           enabled = on;
+                           calls.push_back(on);
+                       }});
+    SessionMacro session;
+    run("Test:Fill {\n  x 1\n}\nTessaro:Invert {}\n");
+    fillRendering().clear();
+    calls.clear();
+    session.undo();
+    setRenderingHooks({});
+    Config::instance().setMode(false, false);
+    EXPECT_EQ(fillRendering(), std::vector<bool>{false}) << "the fill ran again with the views held";
+    EXPECT_EQ(calls, (std::vector<bool>{false, true}));
 }
 
 TEST_F(SessionMacroTest, UndoOfAMacroRestoresTheStateBeforeIt)

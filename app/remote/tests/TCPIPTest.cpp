@@ -121,7 +121,9 @@ protected:
 TEST_F(TCPIPTest, MacrosOfAnAuthenticatedPeerEndWithSuccessErrorOrBusy)
 {
     int statusChanges = 0;
-    QObject::connect(&hub, &TCPIP::ConnectionStatusChanged, [&] { ++statusChanges; });
+    // The hub outlives the test; the counter's connection must not.
+    QObject counting;
+    QObject::connect(&hub, &TCPIP::ConnectionStatusChanged, &counting, [&] { ++statusChanges; });
     std::unique_ptr<Peer> peer = Peer::connectTo(hub.serverPort());
     ASSERT_TRUE(QTest::qWaitFor([&] { return hub.isConnected(); }, 3000));
     EXPECT_GT(statusChanges, 0);
@@ -359,7 +361,8 @@ TEST(TCPIPStartTest, AClientIsConnectedUntilItsPeerCloses)
     testing::PeerServer server;
     TCPIP& hub = TCPIP::instance();
     int changes = 0;
-    QObject::connect(&hub, &TCPIP::ConnectionStatusChanged, [&] { ++changes; });
+    QObject counting;
+    QObject::connect(&hub, &TCPIP::ConnectionStatusChanged, &counting, [&] { ++changes; });
     ASSERT_TRUE(hub.connectToServer(server.port(), QStringLiteral("127.0.0.1")));
     EXPECT_TRUE(hub.isConnected());
     EXPECT_GT(changes, 0);

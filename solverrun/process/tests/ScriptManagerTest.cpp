@@ -261,6 +261,8 @@ exit 0
 
 TEST_F(ScriptManagerRun, CancelWithoutStopFileEndsTheProcessGroupAtOnce)
 {
+    // A folder in the stop file's place; an earlier cancel may have left the file.
+    fs::remove(testDir() / "stop");
     fs::create_directory(testDir() / "stop");
     const QString program = fakeProgram("solver.sh", R"(
 sleep 60 &
