@@ -229,6 +229,9 @@ TEST_F(MainWndLayoutTest, RenderMenuFollowsTheGroupAndSetsIt)
     MainWnd window;
     RenderMenu* menu = window.renderMenu();
     RenderGroup& group = Renderer3D::instance().structure;
+    // The group is shared by the whole run: leave whatever an earlier test
+    // chose, so that "Raycast" is a change the menu hears of.
+    group.setRenderer("SurfaceRenderer");
     group.setRenderer("Raycast");
     EXPECT_TRUE(menu->entry("Raycast")->isChecked());
     menu->entry("SurfaceRenderer")->trigger();

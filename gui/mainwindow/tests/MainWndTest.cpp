@@ -319,6 +319,11 @@ TEST_F(MainWndTest, ComponentCountIsComputedOnlyWhenEnabled)
     TS::instance().setVG(std::move(vg), 1e-6);
     TS::instance().setConstituentMaterials(std::vector<ConstituentMaterial>{pore, solid});
     EXPECT_EQ(window.componentCount, -1);
+    // The stored view options an earlier test left are not this test's.
+    window.poreSpaceAsOneComponent = true;
+    window.componentPeriodicX = window.componentPeriodicY = window.componentPeriodicZ = false;
+    window.componentPerMaterial = false;
+    window.componentConnectivity = 0;
     window.componentCountEnabled = true;
     window.updateStructure();
     // Two solid components and two pore ones counted as one.

@@ -33,6 +33,8 @@ protected:
         graph.addCurve({{1, 2}, {2, 4}});
         graph.addCurve({{1, 3}, {2, 5}});
         graph.setCurveName(0, "A");
+        // The folder is shared by the whole run: start each test empty.
+        fs::remove_all(folder());
         fs::create_directories(folder());
     }
 
