@@ -302,6 +302,23 @@ const CmdTableEntry objectEditCommands[] = {
     {"Solidra:ReassignSelectedTad", make<ReassignSelectedTadCmd>, false},
     {"Morvane:ReassignSelectedVox", make<ReassignSelectedVoxCmd>, false},
     {"Morvane:DilateSelectedVox", make<DilateSelectedVoxCmd>, false},
+    // Names of earlier releases without the module word.
+    {"TadAdd", make<TadAddCmd>, false},
+    {"TadAddCmd", make<TadAddCmd>, false},
+    {"TadEdit", make<TadEditCmd>, false},
+    {"TadEditCmd", make<TadEditCmd>, false},
+    {"EditDomain", make<EditDomainCmd>, false},
+    {"WorldEditCmd", make<EditDomainCmd>, false},
+    {"RemoveTadOverlapCmd", make<RemoveTadOverlapCmd>, false},
+    {"RemoveTadOverlap", make<RemoveTadOverlapCmd>, false},
+    {"RecolorTad", make<ChangeTadMaterialCmd>, false},
+    {"ChangeTadMaterial", make<ChangeTadMaterialCmd>, false},
+    {"ScaleTad", make<ScaleTadCmd>, false},
+    {"ShiftTad", make<ShiftTadCmd>, false},
+    {"RotateTad", make<RotateTadCmd>, false},
+    {"DeleteTad", make<DeleteTadCmd>, false},
+    {"PeriodicDomainCopies", make<PeriodicDomainCopiesCmd>, false},
+    {"Textavo2", make<Textavo::TextavoCmd2>, false},
     {"Cancelo:SphereGrid", make<CanceloSphereCmd>, false},
     {"Cancelo:CylinderGrid", make<CanceloCylinderCmd>, false},
     {"Cancelo:FoilGrid", make<CanceloFoilCmd>, false},
@@ -482,6 +499,7 @@ const CmdTableEntry importCommands[] = {
     {"Solidra:AddTadFile", make<AddTadFileCmd>, false},
     {"Ingrevo:ImportSTL", make<ImportStlCmd>, false},
     {"Ingrevo:LoadStl", make<LoadStlCmd>, false},
+    {"Ingrevo:LoadSTL", make<LoadStlCmd>, false},
     {"Ingrevo:ComputeCurvature", make<ComputeCurvatureCmd>, false},
 };
 
@@ -570,6 +588,8 @@ const CmdTableEntry analysisCommands[] = {
     {"Substrel:SkeletonizeCmd", make<SkeletonizeCmd>, false},
     {"Substrel:TadOrientation", make<TadOrientationCmd>, false},
     {"Substrel:AnalyzeObjects", make<AnalyzeObjectsCmd>, false},
+    {"Substrel:AnalyzeObjectsCmd", make<AnalyzeObjectsCmd>, false},
+    {"TadOrientation", make<TadOrientationCmd>, false},
 };
 
 // The video commands: the dialog's rotation, slice and image videos, and
@@ -580,6 +600,7 @@ const CmdTableEntry filtrationCommands[] = {
     {"Colamer:LifeTimeMultiPass", [] { return static_cast<Cmd*>(new FilterLifeTimeCmd(true)); }, false},
     {"Colamer-Element:LifeTimeSinglePass", make<PleatLifeTimeCmd>, false},
     {"Stratavo:TrackParticles", make<StratavoCmd>, false},
+    {"Stratavo", make<StratavoCmd>, false},
 };
 
 const CmdTableEntry exportCommands[] = {
