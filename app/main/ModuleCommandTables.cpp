@@ -588,6 +588,7 @@ const CmdTableEntry analysisCommands[] = {
     {"Substrel:SkeletonizeCmd", make<SkeletonizeCmd>, false},
     {"Substrel:TadOrientation", make<TadOrientationCmd>, false},
     {"Substrel:AnalyzeObjects", make<AnalyzeObjectsCmd>, false},
+    {"Substrel:AnalyzeObjects:PostProcessing", make<AnalyzeObjectsCmd>, true},
     {"Substrel:AnalyzeObjectsCmd", make<AnalyzeObjectsCmd>, false},
     {"TadOrientation", make<TadOrientationCmd>, false},
 };

@@ -319,6 +319,7 @@ TEST(ModuleCommandTablesTest, AnalysisNamesCreateTheirCommandsAndTwins)
                 {"Substrel:StructureInformation", false},  {"Substrel:ComponentAnalysis", false},
                 {"Substrel:2DStatistics", false},          {"Filomant:FiberDiameterEstimator", false},
                 {"Substrel:ComponentAnalysis:PostProcessing", true}, {"Substrel:SaveStatistics", false},
+                {"Substrel:AnalyzeObjects", false},        {"Substrel:AnalyzeObjects:PostProcessing", true},
                 {"Imbuvar:CapillaryPressure", false},      {"Imbuvar:CapillaryPressure:PostProcessing", true},
                 {"Imbuvar:DynamicSaturation", false},
                 {"Imbuvar:RelativePermeability", false},   {"Imbuvar:RelativePermeability:PostProcessing", true},
