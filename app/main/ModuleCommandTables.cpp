@@ -250,6 +250,9 @@ const CmdTableEntry generationCommands[] = {
     {"Pulmavo:CreateLung", make<PulmavoCmd>, false},
     {"Psammel:RozoDezovaz", [] { return static_cast<Cmd*>(new StipavoBinsCmd(0)); }, false},
     {"Psammel:PileSpheres", [] { return static_cast<Cmd*>(new StipavoBinsCmd(1)); }, false},
+    // The sphere packer's names of earlier releases.
+    {"Stipavo:Pack", [] { return static_cast<Cmd*>(new StipavoBinsCmd(0)); }, false},
+    {"Stipavo:Pile", [] { return static_cast<Cmd*>(new StipavoBinsCmd(1)); }, false},
     // One pleat command class by inner and outer support: 0 netting, 1 weave, 2 none.
     {"Rugavo:InnerNetting-OuterNetting", makeRugavo<0, 0>, false},
     {"Rugavo:InnerNetting-OuterWeave", makeRugavo<0, 1>, false},

@@ -179,7 +179,9 @@ TEST(ModuleCommandTablesTest, OlderNamesCreateTheCommandOfTheirCurrentName)
                    {"Textavo2", "Textavo:FreeWeave", 2},
                    {"Stratavo", "Stratavo:TrackParticles", 0},
                    {"Substrel:AnalyzeObjectsCmd", "Substrel:AnalyzeObjects", 0},
-                   {"Ingrevo:LoadSTL", "Ingrevo:LoadStl", 1}};
+                   {"Ingrevo:LoadSTL", "Ingrevo:LoadStl", 1},
+                   {"Stipavo:Pack", "Psammel:RozoDezovaz", 2},
+                   {"Stipavo:Pile", "Psammel:PileSpheres", 2}};
     for (const auto& alias : aliases) {
         const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(alias.name));
         ASSERT_NE(cmd, nullptr) << alias.name;
