@@ -527,13 +527,11 @@ int runApplication(int argc, char** argv)
                          &QCoreApplication::quit);
     }
 
-    std::unique_ptr<UpdateCheck> updateCheck;
+    auto updateCheck = std::make_unique<UpdateCheck>(nullptr);
     const QString checkKey = QStringLiteral("Tessaro:Preferences:Update:CheckForUpdates");
     SettingsMap& settings = SettingsStore::instance().current;
-    if (options.gui && options.interactive && settings.contains(checkKey) && settings.getBool(checkKey)) {
-        updateCheck = std::make_unique<UpdateCheck>(nullptr);
+    if (options.gui && settings.contains(checkKey) && settings.getBool(checkKey))
         updateCheck->start();
-    }
 
     config.removeOldSessionMacros();
     // The session macro with undo and redo exists in window mode only; it

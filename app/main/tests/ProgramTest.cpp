@@ -147,6 +147,12 @@ TEST_F(ProgramTest, HiddenWindowForRenderingAndUncreatableFolders)
     const ProgramRun rendering = run({"-s", "--enable-rendering", "hash.tmc"});
     EXPECT_EQ(rendering.exitCode, 0) << rendering.output.toStdString();
     EXPECT_TRUE(QFileInfo::exists(folder + "/h.tsr"));
+    // A window, even a hidden one, starts the update check.
+    const QStringList logs = QDir(folder + "/settings/log").entryList({"*.log"});
+    ASSERT_EQ(logs.size(), 1);
+    QFile log(folder + "/settings/log/" + logs[0]);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("No release server is configured"));
 
     QFile blocker(folder + "/plain");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
