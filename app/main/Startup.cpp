@@ -550,8 +550,14 @@ int runApplication(int argc, char** argv)
         return 1;
     if (!options.objectFile.isEmpty() && !loadStartupObjects(options.objectFile))
         return 1;
-    if (!options.resultFilePath.isEmpty())
-        openResultFile(options.resultFilePath);
+    if (!options.resultFilePath.isEmpty()) {
+        // Without a window there is no viewer to show it in: the core keeps
+        // the page only.
+        if (MainWnd* window = MainWnd::instance())
+            window->loadResult(options.resultFilePath);
+        else
+            openResultFile(options.resultFilePath);
+    }
 
     auto queue = std::make_unique<CmdQueue>();
     const int queueCode = assembleQueue(options, *queue);

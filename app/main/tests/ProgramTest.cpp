@@ -209,6 +209,29 @@ TEST_F(ProgramTest, WindowStartWithoutOpenGLStaysUp)
     process.waitForFinished(5000);
 }
 
+// In window mode a result file named on the command line goes through the
+// load-result command, whose checks refuse a missing file.
+TEST_F(ProgramTest, WindowStartLoadsTheNamedResultThroughItsCommand)
+{
+    QProcess process;
+    testing::startAppProgram(process, QString::fromUtf8(TESSARO_APP_PROGRAM), folder, {"missing.tsr"},
+                             folder + "/settings");
+    ASSERT_TRUE(process.waitForStarted(5000));
+    QString text;
+    QElapsedTimer clock;
+    clock.start();
+    while (!text.contains("does not exist.") && clock.elapsed() < 15000) {
+        process.waitForFinished(250);
+        const QStringList logs = QDir(folder + "/settings/log").entryList({"*.log"});
+        QFile log(folder + "/settings/log/" + logs.value(0));
+        if (!logs.isEmpty() && log.open(QIODevice::ReadOnly))
+            text = QString::fromUtf8(log.readAll());
+    }
+    process.kill();
+    process.waitForFinished(5000);
+    EXPECT_TRUE(text.contains("missing.tsr' does not exist.")) << text.toStdString();
+}
+
 TEST_F(ProgramTest, StoredSettingsAreMergedOverTheDefaults)
 {
     QDir().mkpath(folder + "/settings");
