@@ -250,6 +250,9 @@ const CmdTableEntry generationCommands[] = {
     {"Pulmavo:CreateLung", make<PulmavoCmd>, false},
     {"Psammel:RozoDezovaz", [] { return static_cast<Cmd*>(new StipavoBinsCmd(0)); }, false},
     {"Psammel:PileSpheres", [] { return static_cast<Cmd*>(new StipavoBinsCmd(1)); }, false},
+    // The sphere packer's names of earlier releases.
+    {"Stipavo:Pack", [] { return static_cast<Cmd*>(new StipavoBinsCmd(0)); }, false},
+    {"Stipavo:Pile", [] { return static_cast<Cmd*>(new StipavoBinsCmd(1)); }, false},
     // One pleat command class by inner and outer support: 0 netting, 1 weave, 2 none.
     {"Rugavo:InnerNetting-OuterNetting", makeRugavo<0, 0>, false},
     {"Rugavo:InnerNetting-OuterWeave", makeRugavo<0, 1>, false},
@@ -302,6 +305,23 @@ const CmdTableEntry objectEditCommands[] = {
     {"Solidra:ReassignSelectedTad", make<ReassignSelectedTadCmd>, false},
     {"Morvane:ReassignSelectedVox", make<ReassignSelectedVoxCmd>, false},
     {"Morvane:DilateSelectedVox", make<DilateSelectedVoxCmd>, false},
+    // Names of earlier releases without the module word.
+    {"TadAdd", make<TadAddCmd>, false},
+    {"TadAddCmd", make<TadAddCmd>, false},
+    {"TadEdit", make<TadEditCmd>, false},
+    {"TadEditCmd", make<TadEditCmd>, false},
+    {"EditDomain", make<EditDomainCmd>, false},
+    {"WorldEditCmd", make<EditDomainCmd>, false},
+    {"RemoveTadOverlapCmd", make<RemoveTadOverlapCmd>, false},
+    {"RemoveTadOverlap", make<RemoveTadOverlapCmd>, false},
+    {"RecolorTad", make<ChangeTadMaterialCmd>, false},
+    {"ChangeTadMaterial", make<ChangeTadMaterialCmd>, false},
+    {"ScaleTad", make<ScaleTadCmd>, false},
+    {"ShiftTad", make<ShiftTadCmd>, false},
+    {"RotateTad", make<RotateTadCmd>, false},
+    {"DeleteTad", make<DeleteTadCmd>, false},
+    {"PeriodicDomainCopies", make<PeriodicDomainCopiesCmd>, false},
+    {"Textavo2", make<Textavo::TextavoCmd2>, false},
     {"Cancelo:SphereGrid", make<CanceloSphereCmd>, false},
     {"Cancelo:CylinderGrid", make<CanceloCylinderCmd>, false},
     {"Cancelo:FoilGrid", make<CanceloFoilCmd>, false},
@@ -482,6 +502,7 @@ const CmdTableEntry importCommands[] = {
     {"Solidra:AddTadFile", make<AddTadFileCmd>, false},
     {"Ingrevo:ImportSTL", make<ImportStlCmd>, false},
     {"Ingrevo:LoadStl", make<LoadStlCmd>, false},
+    {"Ingrevo:LoadSTL", make<LoadStlCmd>, false},
     {"Ingrevo:ComputeCurvature", make<ComputeCurvatureCmd>, false},
 };
 
@@ -570,6 +591,9 @@ const CmdTableEntry analysisCommands[] = {
     {"Substrel:SkeletonizeCmd", make<SkeletonizeCmd>, false},
     {"Substrel:TadOrientation", make<TadOrientationCmd>, false},
     {"Substrel:AnalyzeObjects", make<AnalyzeObjectsCmd>, false},
+    {"Substrel:AnalyzeObjects:PostProcessing", make<AnalyzeObjectsCmd>, true},
+    {"Substrel:AnalyzeObjectsCmd", make<AnalyzeObjectsCmd>, false},
+    {"TadOrientation", make<TadOrientationCmd>, false},
 };
 
 // The video commands: the dialog's rotation, slice and image videos, and
@@ -580,6 +604,7 @@ const CmdTableEntry filtrationCommands[] = {
     {"Colamer:LifeTimeMultiPass", [] { return static_cast<Cmd*>(new FilterLifeTimeCmd(true)); }, false},
     {"Colamer-Element:LifeTimeSinglePass", make<PleatLifeTimeCmd>, false},
     {"Stratavo:TrackParticles", make<StratavoCmd>, false},
+    {"Stratavo", make<StratavoCmd>, false},
 };
 
 const CmdTableEntry exportCommands[] = {

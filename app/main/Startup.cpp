@@ -527,13 +527,11 @@ int runApplication(int argc, char** argv)
                          &QCoreApplication::quit);
     }
 
-    std::unique_ptr<UpdateCheck> updateCheck;
+    auto updateCheck = std::make_unique<UpdateCheck>(nullptr);
     const QString checkKey = QStringLiteral("Tessaro:Preferences:Update:CheckForUpdates");
     SettingsMap& settings = SettingsStore::instance().current;
-    if (options.gui && options.interactive && settings.contains(checkKey) && settings.getBool(checkKey)) {
-        updateCheck = std::make_unique<UpdateCheck>(nullptr);
+    if (options.gui && settings.contains(checkKey) && settings.getBool(checkKey))
         updateCheck->start();
-    }
 
     config.removeOldSessionMacros();
     // The session macro with undo and redo exists in window mode only; it
@@ -552,8 +550,14 @@ int runApplication(int argc, char** argv)
         return 1;
     if (!options.objectFile.isEmpty() && !loadStartupObjects(options.objectFile))
         return 1;
-    if (!options.resultFilePath.isEmpty())
-        openResultFile(options.resultFilePath);
+    if (!options.resultFilePath.isEmpty()) {
+        // Without a window there is no viewer to show it in: the core keeps
+        // the page only.
+        if (MainWnd* window = MainWnd::instance())
+            window->loadResult(options.resultFilePath);
+        else
+            openResultFile(options.resultFilePath);
+    }
 
     auto queue = std::make_unique<CmdQueue>();
     const int queueCode = assembleQueue(options, *queue);

@@ -148,6 +148,49 @@ TEST(ModuleCommandTablesTest, ObjectEditNamesCreateTheirCommands)
     EXPECT_EQ(analysis->modifiesStructure(), 0);
 }
 
+// Macros of older releases name these commands without their module or in an
+// older spelling; the command created reports its current name.
+TEST(ModuleCommandTablesTest, OlderNamesCreateTheCommandOfTheirCurrentName)
+{
+    addGenerationCommands();
+    addAnalysisCommands();
+    addSolverCommands();
+    const struct
+    {
+        const char* name;
+        const char* currentName;
+        int structureEffect;
+    } aliases[] = {{"TadAdd", "Solidra:TadAdd", 1},
+                   {"TadAddCmd", "Solidra:TadAdd", 1},
+                   {"TadEdit", "Solidra:TadEdit", 1},
+                   {"TadEditCmd", "Solidra:TadEdit", 1},
+                   {"EditDomain", "Solidra:EditDomain", 2},
+                   {"WorldEditCmd", "Solidra:EditDomain", 2},
+                   {"RemoveTadOverlapCmd", "Solidra:RemoveTadOverlap", 1},
+                   {"RemoveTadOverlap", "Solidra:RemoveTadOverlap", 1},
+                   {"RecolorTad", "Solidra:ChangeTadMaterial", 1},
+                   {"ChangeTadMaterial", "Solidra:ChangeTadMaterial", 1},
+                   {"ScaleTad", "Solidra:ScaleTad", 1},
+                   {"ShiftTad", "Solidra:ShiftTad", 1},
+                   {"RotateTad", "Solidra:RotateTad", 1},
+                   {"DeleteTad", "Solidra:DeleteTad", 1},
+                   {"PeriodicDomainCopies", "Solidra:PeriodicDomainCopies", 1},
+                   {"TadOrientation", "Substrel:TadOrientation", 0},
+                   {"Textavo2", "Textavo:FreeWeave", 2},
+                   {"Stratavo", "Stratavo:TrackParticles", 0},
+                   {"Substrel:AnalyzeObjectsCmd", "Substrel:AnalyzeObjects", 0},
+                   {"Ingrevo:LoadSTL", "Ingrevo:LoadStl", 1},
+                   {"Stipavo:Pack", "Psammel:RozoDezovaz", 2},
+                   {"Stipavo:Pile", "Psammel:PileSpheres", 2}};
+    for (const auto& alias : aliases) {
+        const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(alias.name));
+        ASSERT_NE(cmd, nullptr) << alias.name;
+        EXPECT_EQ(cmd->getName(), QString::fromLatin1(alias.currentName)) << alias.name;
+        EXPECT_EQ(cmd->modifiesStructure(), alias.structureEffect) << alias.name;
+        EXPECT_FALSE(cmd->isPostProcessing()) << alias.name;
+    }
+}
+
 class OlderNameTest : public testing::DefaultsProjectTest
 {
 };
@@ -278,6 +321,7 @@ TEST(ModuleCommandTablesTest, AnalysisNamesCreateTheirCommandsAndTwins)
                 {"Substrel:StructureInformation", false},  {"Substrel:ComponentAnalysis", false},
                 {"Substrel:2DStatistics", false},          {"Filomant:FiberDiameterEstimator", false},
                 {"Substrel:ComponentAnalysis:PostProcessing", true}, {"Substrel:SaveStatistics", false},
+                {"Substrel:AnalyzeObjects", false},        {"Substrel:AnalyzeObjects:PostProcessing", true},
                 {"Imbuvar:CapillaryPressure", false},      {"Imbuvar:CapillaryPressure:PostProcessing", true},
                 {"Imbuvar:DynamicSaturation", false},
                 {"Imbuvar:RelativePermeability", false},   {"Imbuvar:RelativePermeability:PostProcessing", true},

@@ -147,6 +147,12 @@ TEST_F(ProgramTest, HiddenWindowForRenderingAndUncreatableFolders)
     const ProgramRun rendering = run({"-s", "--enable-rendering", "hash.tmc"});
     EXPECT_EQ(rendering.exitCode, 0) << rendering.output.toStdString();
     EXPECT_TRUE(QFileInfo::exists(folder + "/h.tsr"));
+    // A window, even a hidden one, starts the update check.
+    const QStringList logs = QDir(folder + "/settings/log").entryList({"*.log"});
+    ASSERT_EQ(logs.size(), 1);
+    QFile log(folder + "/settings/log/" + logs[0]);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("No release server is configured"));
 
     QFile blocker(folder + "/plain");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -201,6 +207,29 @@ TEST_F(ProgramTest, WindowStartWithoutOpenGLStaysUp)
     EXPECT_FALSE(process.waitForFinished(1500)) << process.readAll().toStdString();
     process.kill();
     process.waitForFinished(5000);
+}
+
+// In window mode a result file named on the command line goes through the
+// load-result command, whose checks refuse a missing file.
+TEST_F(ProgramTest, WindowStartLoadsTheNamedResultThroughItsCommand)
+{
+    QProcess process;
+    testing::startAppProgram(process, QString::fromUtf8(TESSARO_APP_PROGRAM), folder, {"missing.tsr"},
+                             folder + "/settings");
+    ASSERT_TRUE(process.waitForStarted(5000));
+    QString text;
+    QElapsedTimer clock;
+    clock.start();
+    while (!text.contains("does not exist.") && clock.elapsed() < 15000) {
+        process.waitForFinished(250);
+        const QStringList logs = QDir(folder + "/settings/log").entryList({"*.log"});
+        QFile log(folder + "/settings/log/" + logs.value(0));
+        if (!logs.isEmpty() && log.open(QIODevice::ReadOnly))
+            text = QString::fromUtf8(log.readAll());
+    }
+    process.kill();
+    process.waitForFinished(5000);
+    EXPECT_TRUE(text.contains("missing.tsr' does not exist.")) << text.toStdString();
 }
 
 TEST_F(ProgramTest, StoredSettingsAreMergedOverTheDefaults)
