@@ -101,8 +101,22 @@ void ClipVarsRangeBox::clipUseChanged(bool use)
 void ClipVarsRangeBox::showRange()
 {
     const VarCondRange& range = m_group->clipping[currentAxis()];
+    showValues(range.isUsed() ? range.lo() : range.min(), range.isUsed() ? range.hi() : range.max());
+}
+
+void ClipVarsRangeBox::showValues(int lo, int hi)
+{
     const QSignalBlocker block(m_slider.data());
-    m_slider->setValue(range.isUsed() ? range.lo() : range.min(), range.isUsed() ? range.hi() : range.max());
+    // A switched-off slider ignores new values, yet it has to show the
+    // extent of the axis now chosen; its check box is ticked only for the call.
+    QCheckBox* check = m_slider->checkBox();
+    const bool off = check && !check->isChecked();
+    const QSignalBlocker blockCheck(check);
+    if (off)
+        check->setChecked(true);
+    m_slider->setValue(lo, hi);
+    if (off)
+        check->setChecked(false);
 }
 
 void ClipVarsRangeBox::showSpacing()
@@ -137,9 +151,11 @@ void ClipVarsRangeBox::vgChanged()
 {
     if (TS::instance().getVG()) {
         const int count = TS::getVGDim(currentAxis());
-        const QSignalBlocker block(m_slider.data());
-        m_slider->setRange(0, count);
-        m_slider->setValue(0, count);
+        {
+            const QSignalBlocker block(m_slider.data());
+            m_slider->setRange(0, count);
+        }
+        showValues(0, count);
     }
     vgSpacingChanged();
 }

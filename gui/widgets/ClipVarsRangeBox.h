@@ -49,6 +49,7 @@ private slots:
 private:
     int axisOf(int index) const;
     void showRange();
+    void showValues(int lo, int hi);
     void showSpacing();
 
     ClipVars* m_group;

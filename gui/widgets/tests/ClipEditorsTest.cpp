@@ -105,6 +105,20 @@ TEST_F(ClipEditorsTest, SwitchedOffAxisShowsItsFullExtentDisabled)
     EXPECT_FALSE(box.rangeSlider()->lowBox()->isEnabled());
     EXPECT_EQ(shown(*box.rangeSlider()), Pair(0, 60));
 
+    // From one switched-off axis to another: the new axis' extent, not the old one's.
+    clip.clipping[1].set(false);
+    box.directionBox()->setCurrentIndex(1);
+    EXPECT_FALSE(box.rangeSlider()->lowBox()->isEnabled());
+    EXPECT_EQ(shown(*box.rangeSlider()), Pair(0, 80));
+    box.directionBox()->setCurrentIndex(2);
+    EXPECT_EQ(shown(*box.rangeSlider()), Pair(0, 60));
+    {
+        auto deeper = std::make_unique<VG>();  // a deeper structure widens the switched-off axis too
+        deeper->resize(100, 80, 90);
+        TS::instance().setVG(std::move(deeper), 1e-6);
+    }
+    EXPECT_EQ(shown(*box.rangeSlider()), Pair(0, 90));
+
     box.rangeSlider()->checkBox()->setChecked(true);
     EXPECT_TRUE(clip.clipping[2].isUsed());
     EXPECT_EQ(shown(*box.rangeSlider()), Pair(10, 30));
