@@ -31,6 +31,42 @@ Number leadingNumber(const std::string& text)
     return value;
 }
 
+// The longest leading number: [sign] (digits [. digits] | . digits)
+// [e [sign] digits]. A stream alone reads nothing from "2.5east" or "3e+",
+// where the exponent mark has no digits.
+double leadingDouble(const std::string& text)
+{
+    const auto digit = [&](std::size_t i) {
+        return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+    };
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    const std::size_t start = i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    std::size_t digits = 0;
+    for (; digit(i); ++i)
+        ++digits;
+    if (i < text.size() && text[i] == '.')
+        for (++i; digit(i); ++i)
+            ++digits;
+    if (digits == 0)
+        return 0.0;
+    std::size_t end = i;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
+            ++j;
+        if (digit(j)) {
+            while (digit(j))
+                ++j;
+            end = j;
+        }
+    }
+    return leadingNumber<double>(text.substr(start, end - start));
+}
+
 }  // namespace
 
 TadStruct::TadStruct(std::istream& in, const std::string& endTag)
@@ -100,7 +136,7 @@ TadStruct::~TadStruct()
 
 double textToDouble(const std::string& text)
 {
-    return leadingNumber<double>(text);
+    return leadingDouble(text);
 }
 
 std::int32_t textToInt(const std::string& text)

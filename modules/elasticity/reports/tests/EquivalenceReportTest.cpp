@@ -274,6 +274,27 @@ TEST(EquivalenceReportTest, FullPageWithoutSectionsAndMeanColouring)
     EXPECT_TRUE(page.contains("<td><font color=#00C000>0.0000 %</font></td>"));
 }
 
+TEST(EquivalenceReportTest, ErrorsOfMissingTensorsAreFullNotANumberOrInfinite)
+{
+    const WriteTensivarResults writer;
+    const QString example = writer.tensorText(ElaTensor::exampleTensor(), "strain", all);
+    SettingsMap map;
+    // Strain: a tensor without its approximations; energy: an approximation
+    // without its tensor, and neither for the orthotropic fit.
+    map.put("Strain:OriginalSystem:Anisotropic:Stiffness", example, "GPa");
+    map.put("Energy:OriginalSystem:Cubic:Stiffness", example, "GPa");
+    const QString page =
+        writer.writeEffectiveStiffnessReport(map, all, "Strain", false, false, true, false, 5.0, false);
+    const std::vector<PageTable> errors = tablesUnder(readPage(page), "Approximation Errors");
+    ASSERT_EQ(errors.size(), 2u);
+    ASSERT_EQ(errors[1].rows.size(), 3u);
+    EXPECT_EQ(errors[1].rows[1], QStringList({"Orthotropic Error", "100.0000 %", "nan %"}));
+    EXPECT_EQ(errors[1].rows[2], QStringList({"Cubic Error", "100.0000 %", "inf %"}));
+    for (const char* cell : {"<font color=#FF0000>100.0000 %</font>", "<font color=#00C000>nan %</font>",
+                             "<font color=#FF0000>inf %</font>"})
+        EXPECT_TRUE(page.contains(cell)) << cell;
+}
+
 TEST(EquivalenceReportTest, ReducedPageShowsUnknownByTheKnownEntryRule)
 {
     const WriteTensivarResults writer;

@@ -91,6 +91,10 @@ TEST(TadParser, UnclosedBlocksNameTheirEndTag)
 TEST(TadParser, TextConversions)
 {
     EXPECT_EQ(textToDouble("2.5abc"), 2.5);
+    // An exponent mark without digits ends the number before it.
+    EXPECT_EQ(textToDouble("2.5east"), 2.5);
+    EXPECT_EQ(textToDouble("3e+"), 3.0);
+    EXPECT_EQ(textToDouble("\t-.5E2x"), -50.0);
     EXPECT_EQ(textToDouble("  1.5e-6"), 1.5e-6);
     EXPECT_EQ(textToDouble("abc"), 0.0);
     EXPECT_EQ(textToDouble(""), 0.0);
