@@ -100,6 +100,10 @@ bool bitIndex(int code, int k)
 
 namespace voxelmeasures {
 
+// Exact for every code, 103 and 231 included: giving those two 0 instead of
+// -1 would count the five-voxel tree of code 103 as two parts and the
+// six-voxel ring of code 231 as a solid piece (the random-field tests hold
+// the sums to direct counts and to scikit-image).
 std::int32_t eulerContribution(int code)
 {
     const int b0 = bitIndex(code, 0), b1 = bitIndex(code, 1), b2 = bitIndex(code, 2), b3 = bitIndex(code, 3);

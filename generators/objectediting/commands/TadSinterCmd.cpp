@@ -307,6 +307,8 @@ bool TadSinterCmd::run()
             for (int y = 0; y < ny; ++y)
                 for (int x = 0; x < nx; ++x) {
                     const std::uint32_t l = labels.get(x, y, z);
+                    // Only marked interfaces become label n + 1: a grain whose
+                    // own ID is the interface ID keeps its label otherwise.
                     if (m_markInterface && l != 0 && structure->get(x, y, z) == (m_interfaceID & 15))
                         labels.set(x, y, z, std::uint32_t(n + 1));
                     else if (l != 0)

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <cmath>
 #include <numbers>
 
@@ -230,6 +232,41 @@ TEST_F(TadSinterCmdTest, TargetPercentageStopsAfterTheStepThatReachesIt)
     // The sphere alone holds about 3.4 % of the domain.
     ASSERT_TRUE(sinter(sinterParameters(QStringLiteral("SolidVolumePercentage"), 1.0, false), error));
     EXPECT_DOUBLE_EQ(TS::instance().getVoxelLength(), 0.9950248756218907);
+}
+
+// A block of 2014 names the interface ID itself, here the grains' own ID 1.
+// With interfaces not marked no voxel is an interface voxel, so the written
+// label grid keeps every grain's label instead of turning the grains into
+// interface voxels.
+TEST_F(TadSinterCmdTest, UnmarkedInterfacesLeaveTheGrainLabelsOfAnInterfaceID)
+{
+    installSpheres({{V(10, 20, 20), 5.0}, {V(30, 20, 20), 5.0}});
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("grains.t32"));
+    SettingsMap map;
+    map.put(QStringLiteral("ExceedSVF"), 1.0);
+    map.put(QStringLiteral("MarkInterfaceVoxels"), false);
+    map.put(QStringLiteral("Material"), 1);
+    map.put(QStringLiteral("WriteVG32"), true);
+    map.put(QStringLiteral("VG32OutputFileName"), file);
+    map.put(QStringLiteral("RandomSeed"), 2);
+    map.put(QStringLiteral("TadMode"), 1);
+    TadSinterCmd cmd;
+    cmd.setRelease(Release2014);
+    ASSERT_TRUE(cmd.readParameters(map) && cmd.checkParameters() && cmd.checkPreconditions() && cmd.run())
+        << cmd.getErrorMessage().toStdString();
+    double h = 0.0;
+    const VG32 labels(file, h);
+    std::int64_t counts[4] = {0, 0, 0, 0};
+    for (int z = 0; z < labels.nz(); ++z)
+        for (int y = 0; y < labels.ny(); ++y)
+            for (int x = 0; x < labels.nx(); ++x)
+                ++counts[std::min<std::uint32_t>(labels.get(x, y, z), 3)];
+    // Each grain keeps its voxelized ball; nothing is labelled as interface.
+    EXPECT_GT(counts[1], 400);
+    EXPECT_EQ(counts[1], counts[2]);
+    EXPECT_EQ(counts[3], 0);
 }
 
 }  // namespace
