@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -619,6 +620,12 @@ TEST(SRRectGridTest, MaskTestsAndMixedNodes)
     ASSERT_TRUE(g.isConstantRange(0.0f, 0.2f));
     ASSERT_FALSE(g.isConstantRange(0.6f, 0.9f));
     ASSERT_TRUE(g.isTransparentRange(0.0f, 0.2f));
+    // NaN and values past 1 look up the last bin, as 1.0 does.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(g.isConstantRange(nan, 0.0f), g.isConstantRange(1.0f, 0.0f));
+    EXPECT_FALSE(g.isConstantRange(0.0f, nan));
+    EXPECT_FALSE(g.isTransparentRange(nan, nan));
+    EXPECT_FALSE(g.isTransparentRange(0.0f, 7.0f));
     const std::vector<std::uint32_t> hidden = pack({1, 1, 0, 0}, 1);
     struct Case
     {
