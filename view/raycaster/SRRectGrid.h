@@ -81,10 +81,12 @@ public:
     }
     std::uint32_t treeSlot(std::uint64_t a) const;
 
-    // Ascending line positions in data units (null or 0 clears them):
-    // positions outside [0, largest iso value] are dropped and the list is
-    // bracketed by mirrored levels, so every value finds its interval by
-    // bisection. Returns the entry count minus 1 (0 when cleared).
+    // Ascending line positions in line data units (null or 0 clears them;
+    // set the line data first): of the positions below 0 only the last is
+    // kept, of those above the line data's largest value only the first, and
+    // an end that does not reach past the range is bracketed by a mirrored
+    // level, so every value finds its interval by bisection. Returns the
+    // entry count minus 1 (0 when cleared).
     int setLineTable(const float* positions, int count);
     // Per-cell mask values of 1, 2, 4, 8 or 16 bits (null drops the mask);
     // false for another width. Marks the tree nodes the mask varies in.

@@ -567,18 +567,35 @@ TEST(SRRectGridTest, ContourLinesAndLineTable)
     g.sampleColor(cell, local, SRFloat4(75.0f), colour);
     EXPECT_EQ(colour[0][0], 1.0f);
 
-    // Levels: the data reaches 200.
+    // Levels of 8-bit line data, whose largest value is 255: of the levels
+    // below 0 the last is kept, of those above 255 the first, and an end
+    // short of the range gets a mirrored level.
+    g.lineMask = 255;
+    struct LevelCase
+    {
+        std::vector<float> positions;
+        std::vector<float> levels;
+    };
+    const LevelCase levelCases[] = {
+        {{-5.0f, -1.0f, 20.0f, 50.0f, 300.0f, 400.0f}, {-1.0f, 20.0f, 50.0f, 300.0f}},
+        {{20.0f, 50.0f}, {-20.0f, 20.0f, 50.0f, 460.0f}},
+        {{-3.0f, -2.0f}, {-2.0f, 512.0f}},
+        {{300.0f, 400.0f}, {-300.0f, 300.0f}},
+        {{0.0f, 255.0f}, {0.0f, 255.0f}},
+    };
+    for (const LevelCase& c : levelCases) {
+        EXPECT_EQ(g.setLineTable(c.positions.data(), int(c.positions.size())), int(c.levels.size()) - 1);
+        ASSERT_EQ(g.lineLevelCount, c.levels.size());
+        for (std::size_t i = 0; i < c.levels.size(); ++i)
+            EXPECT_EQ(g.lineLevels[2 * i], c.levels[i]) << c.positions.size() << " " << i;
+    }
     const float positions[] = {-1.0f, 20.0f, 50.0f, 300.0f};
     EXPECT_EQ(g.setLineTable(positions, 4), 3);
-    ASSERT_EQ(g.lineLevelCount, 4u);
-    const float levels[4] = {-20.0f, 20.0f, 50.0f, 350.0f};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(g.lineLevels[2 * i], levels[i]);
     EXPECT_FLOAT_EQ(g.lineLevels[3], 1.0f / 30.0f);
     g.sampleColor(cell, local, SRFloat4(20.0f, 35.0f, 51.0f, 49.0f), colour);
     EXPECT_EQ(colour[0][0], 0.0f);
     EXPECT_EQ(colour[0][1], 1.0f);
-    EXPECT_EQ(colour[0][2], 0.0f);  // 1/300 of an interval from 50
+    EXPECT_EQ(colour[0][2], 0.0f);  // 1/250 of an interval from 50
     EXPECT_NEAR(colour[0][3], 0.0f, 1e-6f);
     EXPECT_EQ(g.setLineTable(nullptr, 0), 0);
     EXPECT_EQ(g.lineLevels, nullptr);
