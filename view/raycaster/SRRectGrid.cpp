@@ -42,7 +42,7 @@ extern "C" void* minMaxThreadMain(void* record)
 
 SRRectGrid::SRRectGrid() : SRKrnl(5) {}
 
-SRRectGrid::SRRectGrid(int x, int y, int z) : SRKrnl(5)
+SRRectGrid::SRRectGrid(std::uint16_t x, std::uint16_t y, std::uint16_t z) : SRKrnl(5)
 {
     if (x < 1 || y < 1 || z < 1 || x > kMaxCells || y > kMaxCells || z > kMaxCells)
         return;
@@ -172,7 +172,7 @@ bool SRRectGrid::setIsoData(const std::uint32_t* data, int bits, int layout)
     case 16: bitsLog2 = 4; break;
     default: return false;
     }
-    if (!data || isEmpty() || layout < 1 || layout > 3)
+    if (!data || isEmpty())
         return false;
     const std::uint64_t words = (treeSlots() * std::uint64_t(bits) + 31) / 32;
     minMaxTree = static_cast<std::uint32_t*>(std::calloc(words, sizeof(std::uint32_t)));
@@ -182,6 +182,10 @@ bool SRRectGrid::setIsoData(const std::uint32_t* data, int bits, int layout)
     isoBitsLog2 = bitsLog2;
     isoMask = (bits == 16 ? 0xffffu : ((1u << bits) - 1u));
     isoLayout = layout;
+    isoScale = 1.0f / float(isoMask);
+    // Another layout is kept as given; the traversals answer zero for it.
+    if (layout < 1 || layout > 3)
+        return true;
     const std::uint32_t range = buildMinMaxTree(2, rootBox(), threadCount);
     // Slots 0 and 1 hold the grid's own range, written exactly.
     for (std::uint64_t slot = 0; slot < 2; ++slot) {
@@ -189,7 +193,6 @@ bool SRRectGrid::setIsoData(const std::uint32_t* data, int bits, int layout)
         const std::uint64_t bit = slot << isoBitsLog2;
         minMaxTree[bit >> 5] = (minMaxTree[bit >> 5] & ~(isoMask << (bit & 31))) | (value << (bit & 31));
     }
-    isoScale = 1.0f / float(isoMask);
     return true;
 }
 

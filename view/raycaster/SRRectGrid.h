@@ -48,8 +48,9 @@ public:
     };
 
     SRRectGrid();
-    // A dimension of 0 or of 32768 and more makes the grid empty.
-    SRRectGrid(int nx, int ny, int nz);
+    // Dimensions are 16-bit; one of 0 or of 32768 and more makes the grid
+    // empty.
+    SRRectGrid(std::uint16_t nx, std::uint16_t ny, std::uint16_t nz);
     ~SRRectGrid() override;
 
     bool isRenderable() const override { return true; }
@@ -58,8 +59,9 @@ public:
     void setSpacing(double dx, double dy, double dz);
     // nx + 1, ny + 1 and nz + 1 ascending boundaries.
     void setCoordinates(const float* x, const float* y, const float* z);
-    // False (and no iso data) for null data, another width, another layout
-    // or a failed tree allocation.
+    // False (and no iso data) for null data, another width or a failed tree
+    // allocation. A layout other than 1, 2 or 3 is kept but builds no tree
+    // entries, and rays through it answer zero.
     bool setIsoData(const std::uint32_t* data, int bits, int layout);
 
     // The root box of the tree.

@@ -200,12 +200,15 @@ TEST(SRRectGridTest, TreeBytesDoNotDependOnThreads)
 
 TEST(SRRectGridTest, GeometryAndRefusedInput)
 {
-    for (int bad : {0, 32768, 40000}) {
-        SRRectGrid k(bad, 4, 4);
+    for (int bad : {0, 32768, 40000, -1, 65536}) {
+        SRRectGrid k(static_cast<std::uint16_t>(bad), 4, 4);
         EXPECT_TRUE(k.isEmpty()) << bad;
         const std::vector<std::uint32_t> words(64, 0u);
         EXPECT_FALSE(k.setIsoData(words.data(), 8, 1)) << bad;
     }
+    // Dimensions are 16-bit values: only the low 16 bits count.
+    int wide = 65536 + 4;
+    EXPECT_EQ(SRRectGrid(wide, 1, 1).nx, 4);
     SRRectGrid k(4, 2, 3);
     EXPECT_EQ(k.kind, 5);
     EXPECT_TRUE(k.isRenderable());
@@ -232,8 +235,23 @@ TEST(SRRectGridTest, GeometryAndRefusedInput)
     EXPECT_FALSE(k.setIsoData(nullptr, 8, 1));
     for (int bits : {1, 3, 32})
         EXPECT_FALSE(k.setIsoData(words.data(), bits, 1)) << bits;
-    EXPECT_FALSE(k.setIsoData(words.data(), 8, 4));
     EXPECT_EQ(k.minMaxTree, nullptr);
+    // Another layout is kept, with a tree holding nothing, and rays through
+    // it answer zero.
+    const std::vector<std::uint32_t> solid(64, 0xffffffffu);
+    ASSERT_TRUE(k.setIsoData(solid.data(), 8, 4));
+    EXPECT_EQ(k.isoLayout, 4);
+    ASSERT_NE(k.minMaxTree, nullptr);
+    EXPECT_EQ(k.treeSlot(0), 0u);
+    EXPECT_EQ(k.treeSlot(1), 0u);
+    const float forward[3] = {0, 0, -1};
+    const SRFloat1 o[3] = {2.0f, 5.5f, 10.0f};
+    const SRFloat1 d[3] = {0.0f, 0.0f, -1.0f};
+    SRFloat1 tmax(100.0f);
+    SRFloat1 colour[4];
+    SRFloat1 normal[3];
+    EXPECT_EQ(signMask(k.traceRays(forward, o, d, SRFloat1(0.0f), tmax, colour, normal)), 0);
+    EXPECT_EQ(tmax.v, 100.0f);
     EXPECT_TRUE(k.setIsoData(words.data(), 8, 3));
     EXPECT_EQ(k.isoMask, 255u);
     EXPECT_FLOAT_EQ(k.isoScale, 1.0f / 255.0f);
