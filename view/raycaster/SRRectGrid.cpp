@@ -79,7 +79,7 @@ void SRRectGrid::allocateAxes()
     }
 }
 
-void SRRectGrid::setGeometry(const float widest[3])
+void SRRectGrid::setGeometry(float diagonal, float invDiagonal)
 {
     float* axes[3] = {xCoords, yCoords, zCoords};
     const int n[3] = {nx, ny, nz};
@@ -94,8 +94,8 @@ void SRRectGrid::setGeometry(const float widest[3])
     invVolumeDiagonal = 1.0f / volumeDiagonal;
     opacityDistance = 0.1f * volumeDiagonal;
     invOpacityDistance = 1.0f / opacityDistance;
-    cellDiagonal = std::sqrt(widest[0] * widest[0] + widest[1] * widest[1] + widest[2] * widest[2]);
-    invCellDiagonal = 1.0f / cellDiagonal;
+    cellDiagonal = diagonal;
+    invCellDiagonal = invDiagonal;
     // The tables depend on both the opacity distance and the cell diagonal,
     // so one refresh after both are set gives the final tables.
     updatePreintegrationTable();
@@ -109,15 +109,15 @@ void SRRectGrid::setSpacing(double dx, double dy, double dz)
     float* axes[3] = {xCoords, yCoords, zCoords};
     const int n[3] = {nx, ny, nz};
     const double d[3] = {dx, dy, dz};
-    float widest[3];
     for (int a = 0; a < 3; ++a) {
         for (int i = 0; i <= n[a]; ++i) {
             axes[a][2 * i] = float(i * d[a]);
             axes[a][2 * i + 1] = float(1.0 / d[a]);
         }
-        widest[a] = float(d[a]);
     }
-    setGeometry(widest);
+    // In double precision: the spacing is given in double.
+    const double diagonal = std::sqrt(dx * dx + dy * dy + dz * dz);
+    setGeometry(float(diagonal), float(1.0 / diagonal));
 }
 
 void SRRectGrid::setCoordinates(const float* x, const float* y, const float* z)
@@ -137,7 +137,8 @@ void SRRectGrid::setCoordinates(const float* x, const float* y, const float* z)
             widest[a] = std::max(widest[a], width);
         }
     }
-    setGeometry(widest);
+    const float diagonal = std::sqrt(widest[0] * widest[0] + widest[1] * widest[1] + widest[2] * widest[2]);
+    setGeometry(diagonal, 1.0f / diagonal);
 }
 
 void SRRectGrid::clearIso()

@@ -218,7 +218,7 @@ public:
 private:
     void allocateAxes();
     void clearIso();
-    void setGeometry(const float widest[3]);
+    void setGeometry(float diagonal, float invDiagonal);
     template <int Layout>
     std::uint32_t leafRangeOf(const Box& box) const;
     void writePair(std::uint64_t a, std::uint32_t lower, std::uint32_t upper);

@@ -221,6 +221,12 @@ TEST(SRRectGridTest, GeometryAndRefusedInput)
     EXPECT_FLOAT_EQ(k.volumeDiagonal, std::sqrt(29.0f));
     EXPECT_FLOAT_EQ(k.opacityDistance, 0.1f * std::sqrt(29.0f));
     EXPECT_FLOAT_EQ(k.cellDiagonal, std::sqrt(5.25f));
+    // The cell diagonal of a spacing is taken in double precision: in
+    // single precision this one comes out one unit of the last place high.
+    k.setSpacing(0.1, 2.5e-5, 0.3);
+    EXPECT_EQ(k.cellDiagonal, float(std::sqrt(0.1 * 0.1 + 2.5e-5 * 2.5e-5 + 0.3 * 0.3)));
+    EXPECT_EQ(k.invCellDiagonal, float(1.0 / std::sqrt(0.1 * 0.1 + 2.5e-5 * 2.5e-5 + 0.3 * 0.3)));
+    k.setSpacing(0.5, 2.0, 1.0);
     EXPECT_FLOAT_EQ(k.yCoords[2 * 2], 4.0f);
     EXPECT_FLOAT_EQ(k.yCoords[2 * 1 + 1], 0.5f);
     const float x[5] = {-1, 0, 2, 3, 7};
