@@ -103,7 +103,8 @@ TEST(SRBitFieldTest, FirstSolidLabelAlongTheRay)
     const std::vector<std::uint32_t> words = pack4({0, 5, 0});
     const std::vector<float> table = grayTable(16);
     SRBitField field;
-    ASSERT_TRUE(field.setData(3, 1, 1, words.data(), 4));
+    const int dims[3] = {3, 1, 1};
+    ASSERT_TRUE(field.setData(dims, words.data(), 4));
     field.setIndexedColors(true);
     field.setColorTable(table.data(), 16);
     EXPECT_EQ(field.label(1, 0, 0), 5);
@@ -128,6 +129,13 @@ TEST(SRBitFieldTest, FirstSolidLabelAlongTheRay)
     field.setClipBox(2, 0, 0, 3, 1, 1);
     ASSERT_TRUE(field.castRay({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 100.0f, rgb, n, t));
     EXPECT_FLOAT_EQ(t, 3.0f);
+    // Without a table every voxel takes the uniform colour.
+    field.setColorTable(nullptr, 0);
+    field.setColor(0.25f, 0.5f, 0.75f, 1.0f);
+    EXPECT_EQ(field.renderKernel()->uniformColor[2], 0.75f);
+    ASSERT_TRUE(field.castRay({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 100.0f, rgb, n, t));
+    EXPECT_FLOAT_EQ(rgb[0], 0.25f);
+    EXPECT_FLOAT_EQ(rgb[2], 0.75f);
 }
 
 TEST(SRBitFieldTest, RefusesBadData)
