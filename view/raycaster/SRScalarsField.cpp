@@ -16,6 +16,8 @@ const std::uint32_t* fieldWords(const std::uint16_t* data) { return reinterpret_
 
 }  // namespace
 
+SRScalarsField::SRScalarsField() : SRKernel(ScalarsField), m_scl(std::make_unique<SRScl>()) {}
+
 SRScalarsField::SRScalarsField(int nx, int ny, int nz)
     : SRKernel(ScalarsField), m_scl(std::make_unique<SRScl>(fieldPoints(nx), fieldPoints(ny), fieldPoints(nz)))
 {

@@ -17,6 +17,8 @@ namespace tessaro {
 class SRScalarsField : public SRKernel
 {
 public:
+    // An empty field; its dimensions cannot be set later.
+    SRScalarsField();
     SRScalarsField(int nx, int ny, int nz);
     ~SRScalarsField() override;
 

@@ -55,6 +55,9 @@ TEST(SRScalarsFieldTest, HandleSettingsReachTheKernel)
     EXPECT_EQ(f.upperValue(), 0.0f);
     EXPECT_EQ(f.kernel().minMaxTree, nullptr);
     EXPECT_TRUE(SRScalarsField(1, 4, 4).isEmpty());
+    SRScalarsField empty;
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_FALSE(empty.setData(16, r.values.data()));
 }
 
 TEST(SRScalarsFieldTest, LineSettingsMaskAndPointPositions)
