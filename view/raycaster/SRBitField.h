@@ -23,6 +23,10 @@ public:
     // False (and an empty field) for null data, a dimension outside
     // 1..32767 or another width.
     bool setData(int nx, int ny, int nz, const std::uint32_t* words, int bits);
+    bool setData(const int dims[3], const std::uint32_t* words, int bits)
+    {
+        return setData(dims[0], dims[1], dims[2], words, bits);
+    }
     // False on an empty field.
     bool setSpacing(float dx, float dy, float dz);
     void setCoordinates(const float* xs, const float* ys, const float* zs);

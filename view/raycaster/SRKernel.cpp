@@ -14,7 +14,7 @@ void SRKernel::setColorTable(const float* rgba, int count)
     settingsChanged(ColorTable);
 }
 
-void SRKernel::setUniformColor(float r, float g, float b, float a)
+void SRKernel::setColor(float r, float g, float b, float a)
 {
     m_uniform[0] = r;
     m_uniform[1] = g;

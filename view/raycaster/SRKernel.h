@@ -39,7 +39,7 @@ public:
     void setColorTable(const float* rgba, int count);
     const std::vector<float>& colorTable() const { return m_colorTable; }
     int colorCount() const { return int(m_colorTable.size() / 4); }
-    void setUniformColor(float r, float g, float b, float a);
+    void setColor(float r, float g, float b, float a);
     const float* uniformColor() const { return m_uniform; }
     // Values that are not positive are ignored.
     void setOpacityDistance(float distance);

@@ -42,7 +42,7 @@ extern "C" void* minMaxThreadMain(void* record)
 
 SRRectGrid::SRRectGrid() : SRKrnl(5) {}
 
-SRRectGrid::SRRectGrid(int x, int y, int z) : SRKrnl(5)
+SRRectGrid::SRRectGrid(std::uint16_t x, std::uint16_t y, std::uint16_t z) : SRKrnl(5)
 {
     if (x < 1 || y < 1 || z < 1 || x > kMaxCells || y > kMaxCells || z > kMaxCells)
         return;
@@ -79,7 +79,7 @@ void SRRectGrid::allocateAxes()
     }
 }
 
-void SRRectGrid::setGeometry(const float widest[3])
+void SRRectGrid::setGeometry(float diagonal, float invDiagonal)
 {
     float* axes[3] = {xCoords, yCoords, zCoords};
     const int n[3] = {nx, ny, nz};
@@ -94,8 +94,8 @@ void SRRectGrid::setGeometry(const float widest[3])
     invVolumeDiagonal = 1.0f / volumeDiagonal;
     opacityDistance = 0.1f * volumeDiagonal;
     invOpacityDistance = 1.0f / opacityDistance;
-    cellDiagonal = std::sqrt(widest[0] * widest[0] + widest[1] * widest[1] + widest[2] * widest[2]);
-    invCellDiagonal = 1.0f / cellDiagonal;
+    cellDiagonal = diagonal;
+    invCellDiagonal = invDiagonal;
     // The tables depend on both the opacity distance and the cell diagonal,
     // so one refresh after both are set gives the final tables.
     updatePreintegrationTable();
@@ -109,15 +109,15 @@ void SRRectGrid::setSpacing(double dx, double dy, double dz)
     float* axes[3] = {xCoords, yCoords, zCoords};
     const int n[3] = {nx, ny, nz};
     const double d[3] = {dx, dy, dz};
-    float widest[3];
     for (int a = 0; a < 3; ++a) {
         for (int i = 0; i <= n[a]; ++i) {
             axes[a][2 * i] = float(i * d[a]);
             axes[a][2 * i + 1] = float(1.0 / d[a]);
         }
-        widest[a] = float(d[a]);
     }
-    setGeometry(widest);
+    // In double precision: the spacing is given in double.
+    const double diagonal = std::sqrt(dx * dx + dy * dy + dz * dz);
+    setGeometry(float(diagonal), float(1.0 / diagonal));
 }
 
 void SRRectGrid::setCoordinates(const float* x, const float* y, const float* z)
@@ -137,7 +137,8 @@ void SRRectGrid::setCoordinates(const float* x, const float* y, const float* z)
             widest[a] = std::max(widest[a], width);
         }
     }
-    setGeometry(widest);
+    const float diagonal = std::sqrt(widest[0] * widest[0] + widest[1] * widest[1] + widest[2] * widest[2]);
+    setGeometry(diagonal, 1.0f / diagonal);
 }
 
 void SRRectGrid::clearIso()
@@ -172,7 +173,7 @@ bool SRRectGrid::setIsoData(const std::uint32_t* data, int bits, int layout)
     case 16: bitsLog2 = 4; break;
     default: return false;
     }
-    if (!data || isEmpty() || layout < 1 || layout > 3)
+    if (!data || isEmpty())
         return false;
     const std::uint64_t words = (treeSlots() * std::uint64_t(bits) + 31) / 32;
     minMaxTree = static_cast<std::uint32_t*>(std::calloc(words, sizeof(std::uint32_t)));
@@ -182,6 +183,10 @@ bool SRRectGrid::setIsoData(const std::uint32_t* data, int bits, int layout)
     isoBitsLog2 = bitsLog2;
     isoMask = (bits == 16 ? 0xffffu : ((1u << bits) - 1u));
     isoLayout = layout;
+    isoScale = 1.0f / float(isoMask);
+    // Another layout is kept as given; the traversals answer zero for it.
+    if (layout < 1 || layout > 3)
+        return true;
     const std::uint32_t range = buildMinMaxTree(2, rootBox(), threadCount);
     // Slots 0 and 1 hold the grid's own range, written exactly.
     for (std::uint64_t slot = 0; slot < 2; ++slot) {
@@ -189,7 +194,6 @@ bool SRRectGrid::setIsoData(const std::uint32_t* data, int bits, int layout)
         const std::uint64_t bit = slot << isoBitsLog2;
         minMaxTree[bit >> 5] = (minMaxTree[bit >> 5] & ~(isoMask << (bit & 31))) | (value << (bit & 31));
     }
-    isoScale = 1.0f / float(isoMask);
     return true;
 }
 

@@ -48,8 +48,9 @@ public:
     };
 
     SRRectGrid();
-    // A dimension of 0 or of 32768 and more makes the grid empty.
-    SRRectGrid(int nx, int ny, int nz);
+    // Dimensions are 16-bit; one of 0 or of 32768 and more makes the grid
+    // empty.
+    SRRectGrid(std::uint16_t nx, std::uint16_t ny, std::uint16_t nz);
     ~SRRectGrid() override;
 
     bool isRenderable() const override { return true; }
@@ -58,8 +59,9 @@ public:
     void setSpacing(double dx, double dy, double dz);
     // nx + 1, ny + 1 and nz + 1 ascending boundaries.
     void setCoordinates(const float* x, const float* y, const float* z);
-    // False (and no iso data) for null data, another width, another layout
-    // or a failed tree allocation.
+    // False (and no iso data) for null data, another width or a failed tree
+    // allocation. A layout other than 1, 2 or 3 is kept but builds no tree
+    // entries, and rays through it answer zero.
     bool setIsoData(const std::uint32_t* data, int bits, int layout);
 
     // The root box of the tree.
@@ -81,10 +83,12 @@ public:
     }
     std::uint32_t treeSlot(std::uint64_t a) const;
 
-    // Ascending line positions in data units (null or 0 clears them):
-    // positions outside [0, largest iso value] are dropped and the list is
-    // bracketed by mirrored levels, so every value finds its interval by
-    // bisection. Returns the entry count minus 1 (0 when cleared).
+    // Ascending line positions in line data units (null or 0 clears them;
+    // set the line data first): of the positions below 0 only the last is
+    // kept, of those above the line data's largest value only the first, and
+    // an end that does not reach past the range is bracketed by a mirrored
+    // level, so every value finds its interval by bisection. Returns the
+    // entry count minus 1 (0 when cleared).
     int setLineTable(const float* positions, int count);
     // Per-cell mask values of 1, 2, 4, 8 or 16 bits (null drops the mask);
     // false for another width. Marks the tree nodes the mask varies in.
@@ -214,7 +218,7 @@ public:
 private:
     void allocateAxes();
     void clearIso();
-    void setGeometry(const float widest[3]);
+    void setGeometry(float diagonal, float invDiagonal);
     template <int Layout>
     std::uint32_t leafRangeOf(const Box& box) const;
     void writePair(std::uint64_t a, std::uint32_t lower, std::uint32_t upper);

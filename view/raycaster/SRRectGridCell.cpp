@@ -445,24 +445,24 @@ int SRRectGrid::setLineTable(const float* positions, int count)
     lineLevelCount = 0;
     if (!positions || count < 1)
         return 0;
-    // Without iso data there is no largest value to cut at.
-    const bool hasTop = minMaxTree != nullptr;
-    const float top = hasTop ? float(treeSlot(1)) : 0.0f;
-    std::vector<float> kept;
-    for (int i = 0; i < count; ++i) {
-        const float p = positions[i];
-        if (p < 0.0f && kept.empty())
-            continue;
-        kept.push_back(p);
-    }
-    while (hasTop && !kept.empty() && kept.back() > top)
-        kept.pop_back();
-    if (kept.empty())
+    // The largest value the line data can hold, so the line data comes first.
+    const float top = float(lineMask);
+    // Of the levels below 0 only the last one is kept, of those above the
+    // top only the first: the table then reaches just past both ends.
+    int first = 0;
+    while (first + 1 < count && positions[first + 1] < 0.0f)
+        ++first;
+    int last = count - 1;
+    while (last > 0 && positions[last - 1] > top)
+        --last;
+    if (first > last)
         return 0;
-    if (kept.front() > 0.0f)
-        kept.insert(kept.begin(), -kept.front());
-    if (hasTop && kept.back() < top)
-        kept.push_back(2.0f * top - kept.back());
+    std::vector<float> kept;
+    if (positions[first] > 0.0f)
+        kept.push_back(-positions[first]);
+    kept.insert(kept.end(), positions + first, positions + last + 1);
+    if (top > positions[last])
+        kept.push_back(float(2 * lineMask) - positions[last]);
     // The bisection needs an interval.
     if (kept.size() < 2)
         return 0;
@@ -471,7 +471,7 @@ int SRRectGrid::setLineTable(const float* positions, int count)
         return 0;
     for (std::size_t i = 0; i < kept.size(); ++i) {
         lineLevels[2 * i] = kept[i];
-        lineLevels[2 * i + 1] = i + 1 < kept.size() ? 1.0f / (kept[i + 1] - kept[i]) : 0.0f;
+        lineLevels[2 * i + 1] = i + 1 < kept.size() ? float(1.0 / double(kept[i + 1] - kept[i])) : 0.0f;
     }
     lineLevelCount = std::uint32_t(kept.size());
     return int(kept.size()) - 1;

@@ -65,15 +65,23 @@ void compositeInto(F colour[4], const F rgba[4], F m)
     colour[3] = select(m, next, colour[3]);
 }
 
+// The range tables' bin of a normalised value, clamped before the
+// conversion: huge values and NaN take the last bin, so no value gives a
+// wild index.
+int rangeBin(float v, int bins, float lastBin)
+{
+    const float x = v * float(bins) < lastBin ? v * float(bins) : lastBin;
+    return x > 0.0f ? int(x) : 0;
+}
+
 }  // namespace
 
 bool SRRectGrid::isTransparentRange(float a, float b) const
 {
     if (!transparentRangeTable)
         return uniformColor[3] == 0.0f;
-    const float n = float(valueBins);
-    const int i = int(std::clamp(a * n, 0.0f, n - 1.0f));
-    const int j = int(std::clamp(b * n, 0.0f, n - 1.0f));
+    const int i = rangeBin(a, valueBins, maxValueBin);
+    const int j = rangeBin(b, valueBins, maxValueBin);
     return transparentRangeTable[i * valueBins + j] != 0;
 }
 
@@ -81,10 +89,9 @@ bool SRRectGrid::isConstantRange(float a, float b) const
 {
     if (!uniformRangeTable)
         return true;
-    const float n = float(valueBins);
-    // Clamped before the conversion: NaN and huge values are no bin numbers.
-    const auto bin = [&](float v) { return v > 0.0f ? int(std::min(v * n, maxValueBin)) : 0; };
-    return uniformRangeTable[bin(a) * valueBins + bin(b)] != 0;
+    const int i = rangeBin(a, valueBins, maxValueBin);
+    const int j = rangeBin(b, valueBins, maxValueBin);
+    return uniformRangeTable[i * valueBins + j] != 0;
 }
 
 bool SRRectGrid::nodeNeedsDescent(const std::uint16_t corner[3], std::uint64_t node, float lo, float hi) const

@@ -31,6 +31,8 @@ std::uint32_t packedMask(int bits) { return (1u << bits) - 1u; }
 
 }  // namespace
 
+SRRectilinearGrid::SRRectilinearGrid() : SRKernel(RectilinearGrid), m_grid(std::make_unique<SRRectGrid>()) {}
+
 SRRectilinearGrid::SRRectilinearGrid(std::uint16_t nx, std::uint16_t ny, std::uint16_t nz)
     : SRKernel(RectilinearGrid), m_grid(std::make_unique<SRRectGrid>(nx, ny, nz))
 {
@@ -41,12 +43,27 @@ SRRectilinearGrid::~SRRectilinearGrid() = default;
 
 bool SRRectilinearGrid::isEmpty() const { return m_grid->isEmpty(); }
 
-void SRRectilinearGrid::setSpacing(float dx, float dy, float dz)
+void SRRectilinearGrid::setSpacing(double dx, double dy, double dz)
 {
     if (isEmpty())
         return;
     m_grid->setSpacing(dx, dy, dz);
-    setBounds({}, {float(m_grid->nx) * dx, float(m_grid->ny) * dy, float(m_grid->nz) * dz});
+    geometryChanged();
+}
+
+void SRRectilinearGrid::setCoordinates(const float* x, const float* y, const float* z)
+{
+    if (isEmpty() || !x || !y || !z)
+        return;
+    m_grid->setCoordinates(x, y, z);
+    geometryChanged();
+}
+
+void SRRectilinearGrid::geometryChanged()
+{
+    const SRRectGrid& g = *m_grid;
+    setBounds({g.xCoords[0], g.yCoords[0], g.zCoords[0]},
+              {g.xCoords[2 * g.nx], g.yCoords[2 * g.ny], g.zCoords[2 * g.nz]});
     // A reference length the handle was given outlives the geometry's.
     if (m_opacityDistanceSet)
         settingsChanged(OpacityDistance);
@@ -150,12 +167,23 @@ bool SRRectilinearGrid::setLineData(const std::uint16_t* data, int bits)
 
 void SRRectilinearGrid::setLineSpacing(float offset, float spacing)
 {
-    if (!(spacing > 0.0f) || !std::isfinite(spacing))
+    const float b = std::fabs(spacing);
+    // A spacing of 0 would put a line at every value.
+    if (!(b > 0.0f) || !std::isfinite(b))
         return;
-    m_grid->lineOffset = offset;
-    m_grid->lineSpacing = spacing;
-    m_grid->invLineSpacing = 1.0f / spacing;
+    m_grid->lineOffset = std::fabs(offset);
+    m_grid->lineSpacing = b;
+    m_grid->invLineSpacing = float(1.0 / double(b));
 }
+
+void SRRectilinearGrid::setLineWidth(float halfWidth, float blendWidth)
+{
+    // A blend width of 0 gives a hard edge: the weight is clamped.
+    m_grid->lineWidth = std::fabs(halfWidth);
+    m_grid->lineSharpness = float(1.0 / double(std::fabs(blendWidth)));
+}
+
+void SRRectilinearGrid::setLineTable(const float* positions, int count) { m_grid->setLineTable(positions, count); }
 
 bool SRRectilinearGrid::setMask(const std::uint32_t* bits, int bitsPerValue)
 {

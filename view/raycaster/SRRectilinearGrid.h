@@ -18,12 +18,16 @@ namespace tessaro {
 class SRRectilinearGrid : public SRKernel
 {
 public:
+    // An empty grid; its dimensions cannot be set later.
+    SRRectilinearGrid();
     // A dimension of 0 or of 32768 and more makes the grid empty.
     SRRectilinearGrid(std::uint16_t nx, std::uint16_t ny, std::uint16_t nz);
     ~SRRectilinearGrid() override;
 
     bool isEmpty() const;
-    void setSpacing(float dx, float dy, float dz);
+    void setSpacing(double dx, double dy, double dz);
+    // nx + 1, ny + 1 and nz + 1 ascending cell boundaries per axis.
+    void setCoordinates(const float* x, const float* y, const float* z);
     // Values of 2, 4, 8 or 16 bits packed in 32-bit words, least significant
     // first; false (and no data) for another width or for null. Builds the
     // min/max tree on the grid's thread count. The 16-bit arrays are the
@@ -35,8 +39,16 @@ public:
     bool setIsoData(const std::uint16_t* data, int bits, int layout);
     bool setColorData(const std::uint16_t* data, int bits, int layout);
     bool setLineData(const std::uint16_t* data, int bits);
-    // Lines where (v + offset) / spacing is whole; spacing above 0.
+    // Lines where (v + offset) / spacing is whole; the absolute values are
+    // kept, and a spacing of 0 is ignored.
     void setLineSpacing(float offset, float spacing);
+    // Within half width of a line (in spacings) a point takes the line
+    // colour, blending to the surface colour over the next blend width;
+    // the absolute values are kept. Defaults 0.05 and 0.05.
+    void setLineWidth(float halfWidth, float blendWidth);
+    // Lines at explicit positions in line data units instead of the regular
+    // spacing (set the line data first); null or 0 clears them.
+    void setLineTable(const float* positions, int count);
     // One bit per cell, x fastest; null drops the mask.
     bool setMask(const std::uint32_t* bits, int bitsPerValue);
     // 1: the mask decides where surfaces may be hit, 2: which cells take
@@ -48,6 +60,8 @@ public:
     // In the units of the iso data (0 .. its mask).
     void setIsovalue(float value);
     float isovalue() const;
+    // All ones of the iso data's bit width (0 without iso data).
+    int isoMask() const { return int(m_grid->isoMask); }
     void setSolidAbove(bool on);
     void setSolidBelow(bool on);
     bool solidAbove() const;
@@ -76,6 +90,8 @@ protected:
 
 private:
     void syncClip();
+    // Bounds, opacity distance and clip box after a change of the cells.
+    void geometryChanged();
 
     std::unique_ptr<SRRectGrid> m_grid;
     bool m_transparent = false;

@@ -82,9 +82,9 @@ void SRRenderer::setKernelColor(float r, float g, float b, float a)
 {
     for (SRKernel* k : m_list)
         if (k)
-            k->setUniformColor(r, g, b, a);
+            k->setColor(r, g, b, a);
     if (m_overlay)
-        m_overlay->setUniformColor(r, g, b, a);
+        m_overlay->setColor(r, g, b, a);
 }
 
 void SRRenderer::setColorTable(const float* rgba, int count)

@@ -1,6 +1,7 @@
 #include "view/raycaster/SRScalarsField.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessaro {
 
@@ -14,6 +15,8 @@ unsigned fieldPoints(int nodes) { return nodes >= 2 && nodes <= 32768 ? unsigned
 const std::uint32_t* fieldWords(const std::uint16_t* data) { return reinterpret_cast<const std::uint32_t*>(data); }
 
 }  // namespace
+
+SRScalarsField::SRScalarsField() : SRKernel(ScalarsField), m_scl(std::make_unique<SRScl>()) {}
 
 SRScalarsField::SRScalarsField(int nx, int ny, int nz)
     : SRKernel(ScalarsField), m_scl(std::make_unique<SRScl>(fieldPoints(nx), fieldPoints(ny), fieldPoints(nz)))
@@ -34,6 +37,40 @@ void SRScalarsField::setSpacing(float dx, float dy, float dz)
     if (m_opacityDistanceSet)
         settingsChanged(OpacityDistance);
     syncClip();
+}
+
+void SRScalarsField::setCoordinates(const float* x, const float* y, const float* z)
+{
+    if (isEmpty() || !x || !y || !z)
+        return;
+    m_scl->setCoordinates(x, y, z);
+    setBounds({m_scl->bounds[0], m_scl->bounds[1], m_scl->bounds[2]},
+              {m_scl->bounds[3], m_scl->bounds[4], m_scl->bounds[5]});
+    if (m_opacityDistanceSet)
+        settingsChanged(OpacityDistance);
+    syncClip();
+}
+
+bool SRScalarsField::setMask(const std::uint32_t* bits) { return m_scl->setCellMask(bits); }
+
+void SRScalarsField::setLineColor(const float rgb[3]) { std::copy(rgb, rgb + 3, m_scl->lineColour); }
+
+void SRScalarsField::setLineSpacing(float offset, float spacing)
+{
+    const float b = std::fabs(spacing);
+    // A spacing of 0 would put a line at every value.
+    if (!(b > 0.0f) || !std::isfinite(b))
+        return;
+    m_scl->lineOffset = std::fabs(offset);
+    m_scl->lineSpacing = b;
+    m_scl->lineFrequency = float(1.0 / double(b));
+}
+
+void SRScalarsField::setLineWidth(float halfWidth, float blendWidth)
+{
+    m_scl->lineWidth = std::fabs(halfWidth);
+    m_scl->lineFade = std::fabs(blendWidth);
+    m_scl->invLineFade = float(1.0 / double(m_scl->lineFade));
 }
 
 void SRScalarsField::syncClip()

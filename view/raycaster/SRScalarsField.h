@@ -17,11 +17,17 @@ namespace tessaro {
 class SRScalarsField : public SRKernel
 {
 public:
+    // An empty field; its dimensions cannot be set later.
+    SRScalarsField();
     SRScalarsField(int nx, int ny, int nz);
     ~SRScalarsField() override;
 
     bool isEmpty() const { return m_scl->isEmpty(); }
     void setSpacing(float dx, float dy, float dz);
+    // nx, ny and nz increasing point positions per axis.
+    void setCoordinates(const float* x, const float* y, const float* z);
+    // One bit per cell, x fastest, 1 shows the cell; null shows every cell.
+    bool setMask(const std::uint32_t* bits);
     // Point values of 2, 4, 8 or 16 bits packed in 32-bit words, least
     // significant first; false for null or another width. Sets the isovalue
     // back to 1.5. The 16-bit arrays are the same bytes as their words on
@@ -36,6 +42,15 @@ public:
     bool setLineData(int bits, const std::uint16_t* values);
     // Increasing levels in the contour field's units (null: periodic lines).
     void setLineTable(const float* levels, int count);
+    // Colour of the contour lines (default black).
+    void setLineColor(const float rgb[3]);
+    // Regular lines where (v + offset) / spacing is whole; the absolute
+    // values are kept, and a spacing of 0 is ignored. Defaults 0 and 1.
+    void setLineSpacing(float offset, float spacing);
+    // Line colour within half width of a line (in spacings), blending to the
+    // surface colour over the next blend width; the absolute values are
+    // kept. Defaults 0.05 and 0.05.
+    void setLineWidth(float halfWidth, float blendWidth);
     // The value window of the data: 0 .. the largest value of the width.
     float lowerValue() const { return 0.0f; }
     float upperValue() const { return float(m_valueMask); }

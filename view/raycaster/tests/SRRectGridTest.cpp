@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -199,12 +200,15 @@ TEST(SRRectGridTest, TreeBytesDoNotDependOnThreads)
 
 TEST(SRRectGridTest, GeometryAndRefusedInput)
 {
-    for (int bad : {0, 32768, 40000}) {
-        SRRectGrid k(bad, 4, 4);
+    for (int bad : {0, 32768, 40000, -1, 65536}) {
+        SRRectGrid k(static_cast<std::uint16_t>(bad), 4, 4);
         EXPECT_TRUE(k.isEmpty()) << bad;
         const std::vector<std::uint32_t> words(64, 0u);
         EXPECT_FALSE(k.setIsoData(words.data(), 8, 1)) << bad;
     }
+    // Dimensions are 16-bit values: only the low 16 bits count.
+    int wide = 65536 + 4;
+    EXPECT_EQ(SRRectGrid(wide, 1, 1).nx, 4);
     SRRectGrid k(4, 2, 3);
     EXPECT_EQ(k.kind, 5);
     EXPECT_TRUE(k.isRenderable());
@@ -217,6 +221,12 @@ TEST(SRRectGridTest, GeometryAndRefusedInput)
     EXPECT_FLOAT_EQ(k.volumeDiagonal, std::sqrt(29.0f));
     EXPECT_FLOAT_EQ(k.opacityDistance, 0.1f * std::sqrt(29.0f));
     EXPECT_FLOAT_EQ(k.cellDiagonal, std::sqrt(5.25f));
+    // The cell diagonal of a spacing is taken in double precision: in
+    // single precision this one comes out one unit of the last place high.
+    k.setSpacing(0.1, 2.5e-5, 0.3);
+    EXPECT_EQ(k.cellDiagonal, float(std::sqrt(0.1 * 0.1 + 2.5e-5 * 2.5e-5 + 0.3 * 0.3)));
+    EXPECT_EQ(k.invCellDiagonal, float(1.0 / std::sqrt(0.1 * 0.1 + 2.5e-5 * 2.5e-5 + 0.3 * 0.3)));
+    k.setSpacing(0.5, 2.0, 1.0);
     EXPECT_FLOAT_EQ(k.yCoords[2 * 2], 4.0f);
     EXPECT_FLOAT_EQ(k.yCoords[2 * 1 + 1], 0.5f);
     const float x[5] = {-1, 0, 2, 3, 7};
@@ -231,8 +241,23 @@ TEST(SRRectGridTest, GeometryAndRefusedInput)
     EXPECT_FALSE(k.setIsoData(nullptr, 8, 1));
     for (int bits : {1, 3, 32})
         EXPECT_FALSE(k.setIsoData(words.data(), bits, 1)) << bits;
-    EXPECT_FALSE(k.setIsoData(words.data(), 8, 4));
     EXPECT_EQ(k.minMaxTree, nullptr);
+    // Another layout is kept, with a tree holding nothing, and rays through
+    // it answer zero.
+    const std::vector<std::uint32_t> solid(64, 0xffffffffu);
+    ASSERT_TRUE(k.setIsoData(solid.data(), 8, 4));
+    EXPECT_EQ(k.isoLayout, 4);
+    ASSERT_NE(k.minMaxTree, nullptr);
+    EXPECT_EQ(k.treeSlot(0), 0u);
+    EXPECT_EQ(k.treeSlot(1), 0u);
+    const float forward[3] = {0, 0, -1};
+    const SRFloat1 o[3] = {2.0f, 5.5f, 10.0f};
+    const SRFloat1 d[3] = {0.0f, 0.0f, -1.0f};
+    SRFloat1 tmax(100.0f);
+    SRFloat1 colour[4];
+    SRFloat1 normal[3];
+    EXPECT_EQ(signMask(k.traceRays(forward, o, d, SRFloat1(0.0f), tmax, colour, normal)), 0);
+    EXPECT_EQ(tmax.v, 100.0f);
     EXPECT_TRUE(k.setIsoData(words.data(), 8, 3));
     EXPECT_EQ(k.isoMask, 255u);
     EXPECT_FLOAT_EQ(k.isoScale, 1.0f / 255.0f);
@@ -566,18 +591,35 @@ TEST(SRRectGridTest, ContourLinesAndLineTable)
     g.sampleColor(cell, local, SRFloat4(75.0f), colour);
     EXPECT_EQ(colour[0][0], 1.0f);
 
-    // Levels: the data reaches 200.
+    // Levels of 8-bit line data, whose largest value is 255: of the levels
+    // below 0 the last is kept, of those above 255 the first, and an end
+    // short of the range gets a mirrored level.
+    g.lineMask = 255;
+    struct LevelCase
+    {
+        std::vector<float> positions;
+        std::vector<float> levels;
+    };
+    const LevelCase levelCases[] = {
+        {{-5.0f, -1.0f, 20.0f, 50.0f, 300.0f, 400.0f}, {-1.0f, 20.0f, 50.0f, 300.0f}},
+        {{20.0f, 50.0f}, {-20.0f, 20.0f, 50.0f, 460.0f}},
+        {{-3.0f, -2.0f}, {-2.0f, 512.0f}},
+        {{300.0f, 400.0f}, {-300.0f, 300.0f}},
+        {{0.0f, 255.0f}, {0.0f, 255.0f}},
+    };
+    for (const LevelCase& c : levelCases) {
+        EXPECT_EQ(g.setLineTable(c.positions.data(), int(c.positions.size())), int(c.levels.size()) - 1);
+        ASSERT_EQ(g.lineLevelCount, c.levels.size());
+        for (std::size_t i = 0; i < c.levels.size(); ++i)
+            EXPECT_EQ(g.lineLevels[2 * i], c.levels[i]) << c.positions.size() << " " << i;
+    }
     const float positions[] = {-1.0f, 20.0f, 50.0f, 300.0f};
     EXPECT_EQ(g.setLineTable(positions, 4), 3);
-    ASSERT_EQ(g.lineLevelCount, 4u);
-    const float levels[4] = {-20.0f, 20.0f, 50.0f, 350.0f};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(g.lineLevels[2 * i], levels[i]);
     EXPECT_FLOAT_EQ(g.lineLevels[3], 1.0f / 30.0f);
     g.sampleColor(cell, local, SRFloat4(20.0f, 35.0f, 51.0f, 49.0f), colour);
     EXPECT_EQ(colour[0][0], 0.0f);
     EXPECT_EQ(colour[0][1], 1.0f);
-    EXPECT_EQ(colour[0][2], 0.0f);  // 1/300 of an interval from 50
+    EXPECT_EQ(colour[0][2], 0.0f);  // 1/250 of an interval from 50
     EXPECT_NEAR(colour[0][3], 0.0f, 1e-6f);
     EXPECT_EQ(g.setLineTable(nullptr, 0), 0);
     EXPECT_EQ(g.lineLevels, nullptr);
@@ -619,6 +661,12 @@ TEST(SRRectGridTest, MaskTestsAndMixedNodes)
     ASSERT_TRUE(g.isConstantRange(0.0f, 0.2f));
     ASSERT_FALSE(g.isConstantRange(0.6f, 0.9f));
     ASSERT_TRUE(g.isTransparentRange(0.0f, 0.2f));
+    // NaN and values past 1 look up the last bin, as 1.0 does.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(g.isConstantRange(nan, 0.0f), g.isConstantRange(1.0f, 0.0f));
+    EXPECT_FALSE(g.isConstantRange(0.0f, nan));
+    EXPECT_FALSE(g.isTransparentRange(nan, nan));
+    EXPECT_FALSE(g.isTransparentRange(0.0f, 7.0f));
     const std::vector<std::uint32_t> hidden = pack({1, 1, 0, 0}, 1);
     struct Case
     {

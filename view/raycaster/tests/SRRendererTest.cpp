@@ -103,7 +103,8 @@ TEST(SRBitFieldTest, FirstSolidLabelAlongTheRay)
     const std::vector<std::uint32_t> words = pack4({0, 5, 0});
     const std::vector<float> table = grayTable(16);
     SRBitField field;
-    ASSERT_TRUE(field.setData(3, 1, 1, words.data(), 4));
+    const int dims[3] = {3, 1, 1};
+    ASSERT_TRUE(field.setData(dims, words.data(), 4));
     field.setIndexedColors(true);
     field.setColorTable(table.data(), 16);
     EXPECT_EQ(field.label(1, 0, 0), 5);
@@ -128,6 +129,13 @@ TEST(SRBitFieldTest, FirstSolidLabelAlongTheRay)
     field.setClipBox(2, 0, 0, 3, 1, 1);
     ASSERT_TRUE(field.castRay({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 100.0f, rgb, n, t));
     EXPECT_FLOAT_EQ(t, 3.0f);
+    // Without a table every voxel takes the uniform colour.
+    field.setColorTable(nullptr, 0);
+    field.setColor(0.25f, 0.5f, 0.75f, 1.0f);
+    EXPECT_EQ(field.renderKernel()->uniformColor[2], 0.75f);
+    ASSERT_TRUE(field.castRay({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 100.0f, rgb, n, t));
+    EXPECT_FLOAT_EQ(rgb[0], 0.25f);
+    EXPECT_FLOAT_EQ(rgb[2], 0.75f);
 }
 
 TEST(SRBitFieldTest, RefusesBadData)
@@ -253,6 +261,57 @@ TEST(SRRectilinearGridTest, MaskHidesCellsAndColourFollowsTheTable)
     EXPECT_FALSE(grid.setLineData(cells.data(), 3));
     SRRectilinearGrid tooLarge(32768, 1, 1);
     EXPECT_TRUE(tooLarge.isEmpty());
+}
+
+TEST(SRRectilinearGridTest, LineSettingsCoordinatesAndTheEmptyGrid)
+{
+    SRRectilinearGrid empty;
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_EQ(empty.isoMask(), 0);
+
+    SRRectilinearGrid grid(4, 1, 2);
+    const std::vector<std::uint16_t> cells(8, 100);
+    ASSERT_TRUE(grid.setIsoData(cells.data(), 16, 1));
+    EXPECT_EQ(grid.isoMask(), 65535);
+    const SRRectGrid& k = grid.kernel();
+    // Absolute values are kept, with the reciprocal of the second.
+    grid.setLineSpacing(-5.0f, -10.0f);
+    EXPECT_EQ(k.lineOffset, 5.0f);
+    EXPECT_EQ(k.lineSpacing, 10.0f);
+    EXPECT_FLOAT_EQ(k.invLineSpacing, 0.1f);
+    grid.setLineWidth(-0.1f, 0.25f);
+    EXPECT_FLOAT_EQ(k.lineWidth, 0.1f);
+    EXPECT_FLOAT_EQ(k.lineSharpness, 4.0f);
+
+    ASSERT_TRUE(grid.setLineData(cells.data(), 16));
+    const float levels[2] = {100.0f, 200.0f};
+    grid.setLineTable(levels, 2);
+    ASSERT_EQ(k.lineLevelCount, 4u);
+    EXPECT_EQ(k.lineLevels[6], 2.0f * 65535.0f - 200.0f);
+    grid.setLineTable(nullptr, 0);
+    EXPECT_EQ(k.lineLevels, nullptr);
+
+    // Cell boundaries set the bounds; a ray along x meets the solid first
+    // cell at the first boundary.
+    const float x[5] = {-2.0f, 0.0f, 1.0f, 3.0f, 4.0f};
+    const float y[2] = {0.0f, 0.5f};
+    const float z[3] = {1.0f, 2.0f, 4.0f};
+    grid.setCoordinates(x, y, z);
+    float b[6];
+    grid.bounds(b);
+    const float expected[6] = {-2.0f, 0.0f, 1.0f, 4.0f, 0.5f, 4.0f};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(b[i], expected[i]) << i;
+    grid.setIsovalue(50.0f);
+    float rgb[3];
+    SRVec3 n;
+    float t = 0.0f;
+    ASSERT_TRUE(grid.castRay({-5, 0.25f, 3.0f}, {1, 0, 0}, 0.0f, 100.0f, rgb, n, t));
+    EXPECT_NEAR(t, 3.0f, 1e-5f);
+    grid.setSpacing(0.5, 0.5, 0.5);
+    grid.bounds(b);
+    EXPECT_EQ(b[0], 0.0f);
+    EXPECT_EQ(b[5], 1.0f);
 }
 
 TEST(SRRectilinearGridTest, PackedWidthsGiveTheSameHitAndColour)

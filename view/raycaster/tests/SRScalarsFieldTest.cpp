@@ -55,6 +55,50 @@ TEST(SRScalarsFieldTest, HandleSettingsReachTheKernel)
     EXPECT_EQ(f.upperValue(), 0.0f);
     EXPECT_EQ(f.kernel().minMaxTree, nullptr);
     EXPECT_TRUE(SRScalarsField(1, 4, 4).isEmpty());
+    SRScalarsField empty;
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_FALSE(empty.setData(16, r.values.data()));
+}
+
+TEST(SRScalarsFieldTest, LineSettingsMaskAndPointPositions)
+{
+    RampField r;
+    SRScalarsField& f = r.field;
+    const SRScl& k = f.kernel();
+    const float red[3] = {1.0f, 0.0f, 0.0f};
+    f.setLineColor(red);
+    EXPECT_EQ(k.lineColour[0], 1.0f);
+    // Absolute values are kept, with the reciprocal of the second.
+    f.setLineSpacing(-500.0f, -1000.0f);
+    EXPECT_EQ(k.lineOffset, 500.0f);
+    EXPECT_EQ(k.lineSpacing, 1000.0f);
+    EXPECT_FLOAT_EQ(k.lineFrequency, 1e-3f);
+    f.setLineWidth(0.1f, -0.25f);
+    EXPECT_FLOAT_EQ(k.lineWidth, 0.1f);
+    EXPECT_FLOAT_EQ(k.lineFade, 0.25f);
+    EXPECT_FLOAT_EQ(k.invLineFade, 4.0f);
+
+    // Points moved along x: the plane x = 1.5 of the ramp moves with them.
+    const float x[5] = {0.0f, 2.0f, 4.0f, 5.0f, 6.0f};
+    const float yz[5] = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f};
+    f.setCoordinates(x, yz, yz);
+    float b[6];
+    f.bounds(b);
+    EXPECT_EQ(b[3], 6.0f);
+    float rgb[3];
+    SRVec3 n;
+    float t = 0.0f;
+    ASSERT_TRUE(f.castRay({-1.0f, 2.2f, 2.7f}, {1.0f, 0.0f, 0.0f}, 0.0f, 100.0f, rgb, n, t));
+    EXPECT_NEAR(t, 4.0f, 1e-4f);
+    // The mask reaches the kernel, which builds its node bits; null shows
+    // every cell.
+    std::vector<std::uint32_t> mask(2, 0xffffffffu);
+    mask[0] = 0xfffffffdu;
+    ASSERT_TRUE(f.setMask(mask.data()));
+    EXPECT_EQ(k.cellMask, mask.data());
+    EXPECT_NE(k.nodeMaskMixed, nullptr);
+    EXPECT_FALSE(f.setMask(nullptr));
+    EXPECT_EQ(k.cellMask, nullptr);
 }
 
 TEST(SRScalarsFieldTest, SurfaceAndOverlayThroughTheHandle)
