@@ -76,7 +76,9 @@ QByteArray runCmdForScripting(Cmd& cmd, QByteArray& resultFileName)
     messageBoxWaitMode = savedWaitMode;
     if (!error.isEmpty())
         return error.toUtf8();
-    resultFileName = cmd.getResultFileName().toLocal8Bit();
+    // Only a file this run wrote is handed back; a name alone is no result.
+    if (cmd.getResultFileState() == 1)
+        resultFileName = cmd.getResultFileName().toLocal8Bit();
     return QByteArray();
 }
 

@@ -189,6 +189,7 @@ MainWnd::MainWnd()
     // Set first: children created below may already ask for it.
     g_instance = this;
     setMinimumSize(800, 600);
+    linkViewStates();
     setContextMenuPolicy(Qt::NoContextMenu);
     setMainCaption();
     connect(&TS::instance(), &TS::StructureFileNameChanged, this, &MainWnd::setMainCaption);
@@ -286,6 +287,27 @@ MainWnd::~MainWnd()
     if (g_instance == this) {
         g_instance = nullptr;
         ViewControl2D::setComponentGraphSource(nullptr);
+    }
+}
+
+// The 2D and 3D renderers pick the same fields: a choice on either side
+// shows on the other. Setting an equal value emits nothing, so the two
+// directions do not echo; the renderers outlive any window, hence unique.
+void MainWnd::linkViewStates()
+{
+    Renderer2D& view2D = Renderer2D::instance();
+    Renderer3D& view3D = Renderer3D::instance();
+    const std::pair<VarField*, VarField*> links[] = {
+        {&view2D.arrowRenderer().direction, &view3D.arrow.direction},
+        {&view2D.arrowRenderer().colorField, &view3D.arrow.colorField},
+        {&view2D.arrowRenderer().lengthField, &view3D.arrow.lengthField},
+        {&view2D.contourView().colorField, &view3D.isosurface().colorField},
+    };
+    for (const auto& [flat, deep] : links) {
+        connect(flat, qOverload<QString>(&VarBase::changed), deep, qOverload<QString>(&VarBase::set),
+                Qt::UniqueConnection);
+        connect(deep, qOverload<QString>(&VarBase::changed), flat, qOverload<QString>(&VarBase::set),
+                Qt::UniqueConnection);
     }
 }
 

@@ -288,6 +288,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void linkViewStates();
     void createViewArea();
     // The video panel's animation choices follow the shown view.
     void refreshVideoChoices();

@@ -29,6 +29,10 @@ bool runInGui(Cmd& cmd, bool run, const QString& module)
         messageBoxInformation(WindowHost::instance(), cmd.getModuleName(),
                               QStringLiteral("Command successfully recorded as macro.\n No results calculated yet!"),
                               MsgOk, MsgOk);
+        // A recorded load goes on as a successful one: it offers to show an
+        // invisible structure. Nothing ran, so no result file is opened.
+        if (WindowHost* window = WindowHost::instance(); window && cmd.modifiesStructure() == 2)
+            window->refresh();
         return true;
     }
 

@@ -50,15 +50,22 @@ TEST_F(ScriptingModuleTest, ScriptRunsHoldTheViewsForDrawingCommandsOnlyAndRetur
     current.put("Test:Fake:ResultFile", "run.tsr");
     bool drawnWithViewsOn = true;
     DrawingCmd draw;
-    draw.action = [&drawnWithViewsOn](testing::FakeCmd&) {
+    draw.action = [&drawnWithViewsOn](testing::FakeCmd& cmd) {
         drawnWithViewsOn = isRenderingEnabled();
-        return true;
+        SettingsMap results;
+        return cmd.writeResultFile(results, QString());
     };
     QByteArray resultFile = "stale";
     EXPECT_TRUE(runCmdForScripting(draw, resultFile).isEmpty());
     EXPECT_FALSE(drawnWithViewsOn);
     EXPECT_TRUE(rendering);
     EXPECT_TRUE(resultFile.endsWith("run.tsr")) << resultFile.constData();
+
+    // A result file that is named but not written is not handed back.
+    testing::FakeCmd unwritten;
+    EXPECT_TRUE(runCmdForScripting(unwritten, resultFile).isEmpty());
+    EXPECT_EQ(unwritten.getResultFileState(), 0);
+    EXPECT_TRUE(resultFile.isEmpty()) << resultFile.constData();
 
     bool plainWithViewsOn = false;
     testing::FakeCmd plain;

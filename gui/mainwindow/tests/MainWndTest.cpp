@@ -303,6 +303,36 @@ TEST_F(MainWndTest, LeavingPaintModeMarksTheStructureOnlyAfterPainting)
     TS::instance().deleteVG();
 }
 
+// The 2D and 3D renderers share their field choices once a window exists:
+// a pick on either side shows on the other.
+TEST_F(MainWndTest, ArrowAndContourFieldChoicesFollowEachOtherBetweenTheViews)
+{
+    MainWnd window;
+    Renderer2D& view2D = Renderer2D::instance();
+    Renderer3D& view3D = Renderer3D::instance();
+    struct Pair
+    {
+        const char* what;
+        VarString& flat;
+        VarString& deep;
+    };
+    const Pair pairs[] = {
+        {"arrow direction", view2D.arrowRenderer().direction, view3D.arrow.direction},
+        {"arrow colour", view2D.arrowRenderer().colorField, view3D.arrow.colorField},
+        {"arrow length", view2D.arrowRenderer().lengthField, view3D.arrow.lengthField},
+        {"contour field", view2D.contourView().colorField, view3D.isosurface().colorField},
+    };
+    for (const Pair& pair : pairs) {
+        SCOPED_TRACE(pair.what);
+        pair.flat.set(QStringLiteral("Pressure"));
+        EXPECT_EQ(pair.deep.value(), QStringLiteral("Pressure"));
+        pair.deep.set(QStringLiteral("Velocity"));
+        EXPECT_EQ(pair.flat.value(), QStringLiteral("Velocity"));
+        pair.flat.set(QString());
+        EXPECT_TRUE(pair.deep.value().isEmpty());
+    }
+}
+
 TEST_F(MainWndTest, ComponentCountIsComputedOnlyWhenEnabled)
 {
     MainWnd window;

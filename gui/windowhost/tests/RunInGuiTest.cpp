@@ -5,6 +5,8 @@
 #include "app/commands/tests/FakeCmd.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/mainwindow/MainWnd.h"
+#include "view/view2d/Renderer2D.h"
+#include "view/view3d/Renderer3D.h"
 
 #include <QAction>
 #include <QTextBrowser>
@@ -126,6 +128,33 @@ TEST_F(RunInGuiTest, AWrittenResultFileIsOpenedThroughTheLoadCommand)
     FakeCmd plain("Hydrelo:Plain");
     EXPECT_TRUE(runInGui(plain, true));
     EXPECT_FALSE(SettingsStore::instance().current.contains("Tessaro:LoadTsrFile:FileNames"));
+}
+
+// A load recorded into a macro asks about an invisible structure as a run
+// of it does.
+TEST_F(RunInGuiTest, ALoadAsksAboutAnInvisibleStructureWhetherRecordedOrRun)
+{
+    struct LoadingCmd : FakeCmd
+    {
+        using FakeCmd::FakeCmd;
+        int modifiesStructure() override { return 2; }
+    };
+    MainWnd window;
+    VarBool& shown3D = Renderer3D::instance().structure.shown();
+    VarBool& shown2D = Renderer2D::instance().structureRenderer().shown();
+    const bool was3D = shown3D.value();
+    const bool was2D = shown2D.value();
+    for (const bool run : {false, true}) {
+        shown3D.set(false);
+        shown2D.set(false);
+        LoadingCmd cmd("Hydrelo:Load");
+        BoxLog log;
+        EXPECT_TRUE(runInGui(cmd, run));
+        EXPECT_TRUE(log.text().contains(BoxLog::box("Question", "Visibility Options", "The structure is set to be invisible.\n\n").chopped(2)))
+            << run << log.text().toStdString();
+    }
+    shown3D.set(was3D);
+    shown2D.set(was2D);
 }
 
 }  // namespace
