@@ -237,12 +237,19 @@ void restartRegionBox(const RestartRun& run, bool inflow, std::array<std::uint64
 
 namespace {
 
-std::string withEnding(const std::string& path, const std::string& ending)
+bool isVinPout(const char* text)
+{
+    return QString::fromUtf8(text).compare(QStringLiteral("VinPout"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+std::string restartSetFileName(const std::string& path, const std::string& ending)
 {
     return (path.size() >= 4 ? path.substr(0, path.size() - 4) : std::string()) + ending;
 }
 
-bool readMap(StringMap& map, const std::string& name)
+bool readRestartKeyFile(StringMap& map, const std::string& name)
 {
     std::FILE* file = std::fopen(name.c_str(), "r");
     if (!file)
@@ -252,18 +259,11 @@ bool readMap(StringMap& map, const std::string& name)
     return true;
 }
 
-bool isVinPout(const char* text)
-{
-    return QString::fromUtf8(text).compare(QStringLiteral("VinPout"), Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
-
 bool openLegacyRestart(const std::string& path, const RestartRun& run, LegacyRestartPlan& plan)
 {
-    const std::string deckName = withEnding(path, ".pde");
+    const std::string deckName = restartSetFileName(path, ".pde");
     StringMap map;
-    if (!readMap(map, deckName) && !readMap(map, "pde.txt")) {
+    if (!readRestartKeyFile(map, deckName) && !readRestartKeyFile(map, "pde.txt")) {
         logError("Error in solver: restart input file %s not found!\n", deckName.c_str());
         return false;
     }
@@ -316,8 +316,8 @@ bool openLegacyRestart(const std::string& path, const RestartRun& run, LegacyRes
     std::array<double, 3> f{0.0, 0.0, 0.0};
     f[static_cast<std::size_t>(a)] = L / rho / F / U / U;
 
-    const std::string resultName = withEnding(path, ".txt");
-    if (!readMap(map, resultName)) {
+    const std::string resultName = restartSetFileName(path, ".txt");
+    if (!readRestartKeyFile(map, resultName)) {
         logError("Error in solver: restart input file %s not found!\n", resultName.c_str());
         return false;
     }
@@ -342,10 +342,10 @@ bool openLegacyRestart(const std::string& path, const RestartRun& run, LegacyRes
     logDebug("%-30s: %7.5e\n", "scaleFactorP was ", sP);
 
     std::string fieldName =
-        withEnding(path, outputName.size() >= 4 ? outputName.substr(outputName.size() - 4) : outputName);
+        restartSetFileName(path, outputName.size() >= 4 ? outputName.substr(outputName.size() - 4) : outputName);
     std::FILE* file = std::fopen(fieldName.c_str(), "rb");
     if (!file) {
-        fieldName = withEnding(path, "_end.ppc");
+        fieldName = restartSetFileName(path, "_end.ppc");
         file = std::fopen(fieldName.c_str(), "rb");
     }
     if (!file) {

@@ -150,6 +150,12 @@ struct LegacyRestartPlan
     }
 };
 
+// A file of the text restart set: the restart name without its
+// four-character extension, followed by ending.
+std::string restartSetFileName(const std::string& path, const std::string& ending);
+// Reads the key file name into map; false when it does not open.
+bool readRestartKeyFile(StringMap& map, const std::string& name);
+
 // Reads the deck and the result keys of the set and opens its field file,
 // whose size must be that of the current grid.
 bool openLegacyRestart(const std::string& path, const RestartRun& run, LegacyRestartPlan& plan);

@@ -310,22 +310,6 @@ void EFVsimple::mirrorRestartFields()
 
 namespace {
 
-// The restart name without its four-character extension, followed by ending.
-std::string restartSibling(const std::string& path, const std::string& ending)
-{
-    return (path.size() >= 4 ? path.substr(0, path.size() - 4) : std::string()) + ending;
-}
-
-bool readKeyFile(StringMap& map, const std::string& name)
-{
-    std::FILE* file = std::fopen(name.c_str(), "r");
-    if (!file)
-        return false;
-    map.read(file, true);
-    std::fclose(file);
-    return true;
-}
-
 // Rank 0's part of the text restart set: the earlier deck, its result keys
 // and its field file. Faults are recorded (the first one, with its code)
 // rather than reported, so that every process meets them in one collective
@@ -341,10 +325,10 @@ int openTextRestartOnRoot(const std::string& path, const pdesolver::RestartRun& 
         }
     };
     StringMap map;
-    if (!readKeyFile(map, restartSibling(path, ".pde")))
-        readKeyFile(map, "pde.txt");
+    if (!readRestartKeyFile(map, restartSetFileName(path, ".pde")))
+        readRestartKeyFile(map, "pde.txt");
     logDebug("################ The Information of Restart File ################\n");
-    solverInput input(map, restartSibling(path, ".pde"));
+    solverInput input(map, restartSetFileName(path, ".pde"));
 
     double dp = 1.0;
     const bool withMean = map.contains(keys::text::MeanVelocity);
@@ -403,8 +387,8 @@ int openTextRestartOnRoot(const std::string& path, const pdesolver::RestartRun& 
     const double storedDrop = withMean ? rho * 0.01 * nb * mean * mean : dp;
 
     double physicalDrop = 0.0;
-    const std::string resultName = restartSibling(path, ".txt");
-    if (!readKeyFile(map, resultName)) {
+    const std::string resultName = restartSetFileName(path, ".txt");
+    if (!readRestartKeyFile(map, resultName)) {
         char text[1024];
         std::snprintf(text, sizeof text, "Error in solver: restart input file %s not found!\n", resultName.c_str());
         record(4, text);
@@ -422,10 +406,10 @@ int openTextRestartOnRoot(const std::string& path, const pdesolver::RestartRun& 
         return code;
 
     std::string fieldName =
-        restartSibling(path, outputName.size() >= 4 ? outputName.substr(outputName.size() - 4) : outputName);
+        restartSetFileName(path, outputName.size() >= 4 ? outputName.substr(outputName.size() - 4) : outputName);
     std::FILE* file = std::fopen(fieldName.c_str(), "rb");
     if (!file) {
-        fieldName = restartSibling(path, "_end.ppc");
+        fieldName = restartSetFileName(path, "_end.ppc");
         file = std::fopen(fieldName.c_str(), "rb");
     }
     if (!file) {
@@ -469,7 +453,7 @@ void EFVsimple::loadRestartText(const std::string& fileName, int rescale, double
 {
     int missing = 0;
     if (rank == 0) {
-        std::FILE* deck = std::fopen(restartSibling(fileName, ".pde").c_str(), "r");
+        std::FILE* deck = std::fopen(restartSetFileName(fileName, ".pde").c_str(), "r");
         if (!deck)
             deck = std::fopen("pde.txt", "r");
         if (deck)
