@@ -25,9 +25,10 @@ Number leadingNumber(const std::string& text)
 {
     std::istringstream in(text);
     in.imbue(std::locale::classic());
+    // A failed extraction leaves 0 for a text without a number and the
+    // nearest representable value for one out of range.
     Number value{};
-    if (!(in >> value))
-        return Number{};
+    in >> value;
     return value;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -101,6 +102,11 @@ TEST(TadParser, TextConversions)
     EXPECT_EQ(textToInt("3.7"), 3);
     EXPECT_EQ(textToInt("-1"), -1);
     EXPECT_EQ(textToInt("word"), 0);
+    // Out of range, a stream extraction gives the nearest representable value.
+    EXPECT_EQ(textToInt("99999999999"), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(textToInt("-99999999999x"), std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(textToDouble("1e999"), std::numeric_limits<double>::max());
+    EXPECT_EQ(textToDouble("-1e999"), -std::numeric_limits<double>::max());
     // The strict forms take the whole text or nothing.
     EXPECT_EQ(wholeFiniteNumber("1.5e-6"), 1.5e-6);
     EXPECT_EQ(wholeFiniteNumber("-2"), -2.0);
