@@ -70,6 +70,8 @@ void GeneratorModePanel::edit()
 {
     const GeneratorOperation* op = operation(mode);
     if (!op)
+        op = operation(editFallbackKey);
+    if (!op)
         return;
     const QString name = QString::fromLatin1(op->command);
     if (op->ownDialog == 1) {

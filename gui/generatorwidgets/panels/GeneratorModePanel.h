@@ -50,6 +50,10 @@ protected:
 
     void storeMode(int key);
 
+    // The operation whose dialog "Edit ..." opens for a key without one of
+    // its own; -1 opens none.
+    int editFallbackKey = -1;
+
 private:
     const GeneratorOperation* operation(int key) const;
 

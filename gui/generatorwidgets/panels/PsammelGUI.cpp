@@ -18,6 +18,8 @@ PsammelGUI::PsammelGUI(QWidget* parent)
            {9, "Add Binder", "Psammel:AddBinder", 0, "Psammel AddBinder", false}},
           parent)
 {
+    // The predefined entry has no dialog of its own: it edits the binder.
+    editFallbackKey = 9;
     connect(chooser(), &GuiComboBox::currentChanged, this, &PsammelGUI::grainModeChanged);
 }
 

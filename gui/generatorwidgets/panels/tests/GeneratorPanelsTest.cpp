@@ -141,6 +141,24 @@ TEST_F(GeneratorPanelsTest, UnlandedCommandsAndDialogsOnlyReport)
     EXPECT_EQ(openedBy(panel), "Binder stand-in");
 }
 
+TEST_F(GeneratorPanelsTest, GrainEditOutsideItsDialogsOpensTheBinderDialog)
+{
+    registerModuleDialog("Psammel:AddBinder", [] {
+        auto dialog = std::make_unique<QDialog>();
+        dialog->setWindowTitle("Binder stand-in");
+        return dialog;
+    });
+    PsammelGUI grains;
+    for (int key : {0, 9, 12}) {
+        grains.mode = key;
+        EXPECT_EQ(openedBy(grains), "Binder stand-in") << key;
+    }
+    // The fibre panel's predefined entry has no dialog.
+    NemavoGUI fibres;
+    fibres.mode = 0;
+    EXPECT_EQ(openedBy(fibres), "");
+}
+
 TEST_F(GeneratorPanelsTest, EditOpensTheCreateAndPileDialogs)
 {
     PsammelGUI panel;
