@@ -2656,6 +2656,14 @@ void MainWnd::refresh()
     shown2D.set(true);
 }
 
+void MainWnd::refreshStructureControls()
+{
+    const bool present = TS::instance().getVG() != nullptr;
+    setStructureItemsEnabled(present);
+    m_viewFeatures->setEnabled(present);
+    updateView();
+}
+
 void MainWnd::raiseAfterProgress(QWidget* window)
 {
     m_progress->raiseAfterProgress(window);

@@ -133,6 +133,7 @@ public:
     // After a command loaded or replaced the structure: offers to show an
     // invisible structure and hidden solid and porous materials again.
     void refresh() override;
+    void refreshStructureControls() override;
 
     // The window title for a core title: long titles keep their last 70
     // characters behind "...".

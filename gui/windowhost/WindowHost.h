@@ -32,6 +32,9 @@ public:
     virtual void endModuleRun(const QString& module) = 0;
     // After a command loaded or replaced the structure: the visibility prompt.
     virtual void refresh() = 0;
+    // Brings the view controls and the structure-dependent actions up to
+    // date with the structure in memory.
+    virtual void refreshStructureControls() = 0;
 
 signals:
     void MacroRecording(bool recording);

@@ -43,6 +43,7 @@ public:
     void beginModuleRun(const QString&) override {}
     void endModuleRun(const QString&) override {}
     void refresh() override {}
+    void refreshStructureControls() override {}
 };
 
 TEST_F(OutputOptionsCmdTest, OlderReleasesFixFontsAndNearPlane)

@@ -170,6 +170,7 @@ public:
     void beginModuleRun(const QString&) override {}
     void endModuleRun(const QString&) override {}
     void refresh() override {}
+    void refreshStructureControls() override {}
 
 private:
     QActionGroup m_group;

@@ -134,6 +134,32 @@ TEST_F(MainWndTest, ViewsShowOnlyWithAStructureAndAModuleRunShowsItsPageMeanwhil
     EXPECT_FALSE(window.videoButton()->isEnabled());
 }
 
+TEST_F(MainWndTest, RefreshingStructureControlsFollowsTheStructureInMemory)
+{
+    Config::instance().setMode(true, false);
+    MainWnd window;
+    window.setViewWidgets(new QWidget, new QWidget);
+    setStructure(8);
+    // Controls left stale by a dialog that held the window meanwhile.
+    for (const char* text : {"Save Structure as...", "Delete Structure"})
+        window.action(text)->setEnabled(false);
+    window.viewFeaturesMenu()->setEnabled(false);
+    window.refreshStructureControls();
+    for (const char* text : {"Save Structure as...", "Save Image as...", "Delete Structure", "Load Particles ..."})
+        EXPECT_TRUE(window.action(text)->isEnabled()) << text;
+    EXPECT_TRUE(window.viewFeaturesMenu()->isEnabled());
+    EXPECT_TRUE(window.videoMenu()->isEnabled());
+    EXPECT_NE(window.currentPage(), window.startPage());
+
+    TS::instance().deleteVG();
+    window.action("Delete Structure")->setEnabled(true);
+    window.viewFeaturesMenu()->setEnabled(true);
+    window.refreshStructureControls();
+    EXPECT_FALSE(window.action("Delete Structure")->isEnabled());
+    EXPECT_FALSE(window.viewFeaturesMenu()->isEnabled());
+    EXPECT_EQ(window.currentPage(), window.startPage());
+}
+
 TEST_F(MainWndTest, FinishingAnEditLeavesPaintModeForNavigation)
 {
     Config::instance().setMode(true, false);

@@ -7,6 +7,7 @@
 #include "gui/widgets/EditRangeSlider.h"
 #include "gui/widgets/TSTreeWidget.h"
 #include "gui/windowhost/RunInGui.h"
+#include "gui/windowhost/WindowHost.h"
 #include "modules/imageprocessing/GrayValueImage.h"
 #include "modules/imageprocessing/commands/ImageProcessingUndoCmd.h"
 #include "modules/imageprocessing/widgets/ImageProcessing3dWidget.h"
@@ -354,6 +355,10 @@ void ImageProcessingDlg::reject()
 {
     saveWindowSettings();
     QDialog::reject();
+    // Nothing was imported: the main window's controls follow the structure
+    // that is still in memory.
+    if (WindowHost* host = WindowHost::instance())
+        host->refreshStructureControls();
 }
 
 void ImageProcessingDlg::setTreeMode(int state)

@@ -668,6 +668,7 @@ public:
     void beginModuleRun(const QString& module) override { runs << "begin " + module; }
     void endModuleRun(const QString& module) override { runs << "end " + module; }
     void refresh() override {}
+    void refreshStructureControls() override {}
     QStringList runs;
 };
 

@@ -13,6 +13,7 @@
 #include "gui/widgets/EditRangeSlider.h"
 #include "gui/widgets/EditSliderBox.h"
 #include "gui/widgets/TSTreeWidget.h"
+#include "gui/windowhost/WindowHost.h"
 #include "modules/imageprocessing/GrayValueImage.h"
 #include "modules/imageprocessing/LocalDeviationFilter.h"
 #include "modules/imageprocessing/commands/GaussFilterCmd.h"
@@ -768,6 +769,43 @@ TEST_F(ImageProcessingDlgTest, ImportCanKeepTheGrayValuesAsAVolumeField)
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->getName(), QStringLiteral("Gray Values"));
     EXPECT_EQ(field->getUnit(), QStringLiteral("gray bit value"));
+}
+
+// Counts the main window's control refreshes.
+class RefreshCountingHost : public WindowHost
+{
+public:
+    void raiseAfterProgress(QWidget*) override {}
+    QAction* show2DViewAction() const override { return nullptr; }
+    QAction* show3DViewAction() const override { return nullptr; }
+    void beginModuleRun(const QString&) override {}
+    void endModuleRun(const QString&) override {}
+    void refresh() override {}
+    void refreshStructureControls() override { ++refreshes; }
+
+    int refreshes = 0;
+};
+
+TEST_F(ImageProcessingDlgTest, ClosingWithoutImportRefreshesTheMainWindowControls)
+{
+    RefreshCountingHost host;
+    for (const bool viaCancel : {true, false}) {
+        loadImage(12, 10, 8);
+        ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+        host.refreshes = 0;
+        if (viaCancel)
+            dlg.cancelButton()->click();
+        else
+            dlg.reject();
+        EXPECT_EQ(host.refreshes, 1) << viaCancel;
+    }
+    // An import closes through accept: the new structure refreshes the window itself.
+    loadImage(12, 10, 8);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    host.refreshes = 0;
+    dlg.importButton()->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(host.refreshes, 0);
 }
 
 TEST_F(ImageProcessingDlgTest, FailedImportKeepsTheDialogAndTheImage)

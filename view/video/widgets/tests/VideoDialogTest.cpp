@@ -74,6 +74,7 @@ public:
     void beginModuleRun(const QString& module) override { modules.append(module); }
     void endModuleRun(const QString&) override {}
     void refresh() override {}
+    void refreshStructureControls() override {}
     void showView(bool threeD)
     {
         show3D.setChecked(threeD);
