@@ -82,6 +82,7 @@
 #include "generators/processing/dialogs/EditDialog.h"
 #include "view/view2d/Renderer2D.h"
 #include "view/view3d/AspectRatioWidget.h"
+#include "view/overlays/drawables/DimBox3D.h"
 #include "view/view3d/GLWidget.h"
 #include "view/view3d/Renderer3D.h"
 #include "view/viewers/raycast/RcScalarKernelState.h"
@@ -2042,6 +2043,8 @@ void MainWnd::show3DView(bool on)
             m_pages->setCurrentWidget(m_startPage);
     }
     refreshVideoChoices();
+    if (DimBox3D* scaleBar = Renderer3D::instance().dimBox3D())
+        scaleBar->updateImage();
 }
 
 QWidget* MainWnd::fullScreenTarget() const

@@ -4,6 +4,7 @@
 
 namespace tessaro {
 
+class DimBox3D;
 class STLDrawable;
 class StreamLines;
 
@@ -25,6 +26,9 @@ public:
     // The streamline drawable on the "Streamline" group, announced likewise.
     StreamLines* streamLines() const { return m_streamLines; }
     void setStreamLines(StreamLines* drawable) { m_streamLines = drawable; }
+    // The 3D scale bar on the "DimBox" group, announced likewise.
+    DimBox3D* dimBox3D() const { return m_dimBox3D; }
+    void setDimBox3D(DimBox3D* drawable) { m_dimBox3D = drawable; }
 
     // The process-wide flag, as the last map read left it: groups then write
     // every member.
@@ -36,6 +40,7 @@ private:
 
     STLDrawable* m_stlDrawable = nullptr;
     StreamLines* m_streamLines = nullptr;
+    DimBox3D* m_dimBox3D = nullptr;
 };
 
 }  // namespace tessaro

@@ -15,6 +15,7 @@
 #include "structure/materials/ConstituentMaterial.h"
 #include "view/controls/TabWidget2D.h"
 #include "view/controls/ViewControl2D.h"
+#include "view/overlays/drawables/DimBox3D.h"
 #include "view/view2d/ImageScrollArea.h"
 #include "view/view2d/Renderer2D.h"
 #include "view/view3d/GLWidget.h"
@@ -158,6 +159,22 @@ TEST_F(MainWndTest, RefreshingStructureControlsFollowsTheStructureInMemory)
     EXPECT_FALSE(window.action("Delete Structure")->isEnabled());
     EXPECT_FALSE(window.viewFeaturesMenu()->isEnabled());
     EXPECT_EQ(window.currentPage(), window.startPage());
+}
+
+TEST_F(MainWndTest, ShowingOrHidingThe3DViewRebuildsTheScaleBar)
+{
+    Config::instance().setMode(true, false);
+    MainWnd window;
+    window.setViewWidgets(new QWidget, new QWidget);
+    setStructure(8);
+    for (const bool on : {true, false}) {
+        DimBox3D scaleBar(Renderer3D::instance().dimBox);
+        ASSERT_EQ(Renderer3D::instance().dimBox3D(), &scaleBar);
+        ASSERT_FALSE(scaleBar.isImagePending());
+        window.show3DView(on);
+        EXPECT_TRUE(scaleBar.isImagePending()) << on;
+    }
+    EXPECT_EQ(Renderer3D::instance().dimBox3D(), nullptr);
 }
 
 TEST_F(MainWndTest, FinishingAnEditLeavesPaintModeForNavigation)

@@ -5,6 +5,7 @@
 #include "view/gl/GLFunctions.h"
 #include "view/overlays/ScaleBar.h"
 #include "view/view3d/GLWidget.h"
+#include "view/view3d/Renderer3D.h"
 
 #include <QOpenGLContext>
 
@@ -96,10 +97,16 @@ DimBox3D::DimBox3D(DimBox3DState& state)
     connect(&TS::instance(), &TS::VoxelLengthChanged, this, &DimBox3D::updateImage);
     connect(&TS::instance(), &TS::GeometryChanged, this, &DimBox3D::updateImage);
     setVisible(m_state.isShown());
+    // The bar of the live 3D view is the one the main window refreshes.
+    if (Renderer3D& renderer = Renderer3D::instance(); &state == &renderer.dimBox)
+        renderer.setDimBox3D(this);
 }
 
 DimBox3D::~DimBox3D()
 {
+    Renderer3D& renderer = Renderer3D::instance();
+    if (renderer.dimBox3D() == this)
+        renderer.setDimBox3D(nullptr);
     if (m_texture == 0)
         return;
     if (GLWidget* view = GLWidget::existingInstance(); view && view->context() && view->context()->isValid()) {
