@@ -688,12 +688,16 @@ int runDeck(const std::string& deckPath)
     watches[RunPhase::InternalVariables].stop();
 
     // The laws start with no step done and a unit time increment.
+    watches[RunPhase::EigenstrainEigenstress].start();
     materials.setStepsDone(0);
     materials.setTimeIncrement(1.0);
-    bool thermalActive = materials.hasThermalExpansion(colours) && !keywords->isMacroscopicTemperatureChangeZero();
     // A stress at zero strain (a pressurised pore, say) loads the run by
     // itself; an estimate asks too, so that it counts the fields of that solve.
     bool eigenstrainActive = materials.anyInitialStress(*keywords, *geometry);
+    watches[RunPhase::EigenstrainEigenstress].stop();
+    watches[RunPhase::ThermalExpansion].start();
+    bool thermalActive = materials.hasThermalExpansion(colours) && !keywords->isMacroscopicTemperatureChangeZero();
+    watches[RunPhase::ThermalExpansion].stop();
     bool loadZero = keywords->isMacroscopicLoadZero();
     if (!keywords->usesMethodVox()) {
         keywords->setTimeStepType("None");
