@@ -4,6 +4,7 @@
 
 namespace tessaro {
 
+class ColorBar3D;
 class DimBox3D;
 class STLDrawable;
 class StreamLines;
@@ -29,6 +30,9 @@ public:
     // The 3D scale bar on the "DimBox" group, announced likewise.
     DimBox3D* dimBox3D() const { return m_dimBox3D; }
     void setDimBox3D(DimBox3D* drawable) { m_dimBox3D = drawable; }
+    // The colour bar on the "ColorBar" group, announced likewise.
+    ColorBar3D* colorBar3D() const { return m_colorBar3D; }
+    void setColorBar3D(ColorBar3D* drawable) { m_colorBar3D = drawable; }
 
     // The process-wide flag, as the last map read left it: groups then write
     // every member.
@@ -41,6 +45,7 @@ private:
     STLDrawable* m_stlDrawable = nullptr;
     StreamLines* m_streamLines = nullptr;
     DimBox3D* m_dimBox3D = nullptr;
+    ColorBar3D* m_colorBar3D = nullptr;
 };
 
 }  // namespace tessaro

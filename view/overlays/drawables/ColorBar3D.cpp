@@ -7,6 +7,7 @@
 #include "view/vars/TVFColorSettings.h"
 #include "view/vars/VarField.h"
 #include "view/view3d/GLWidget.h"
+#include "view/view3d/Renderer3D.h"
 #include "view/viewers/colormaps/ColorBarState.h"
 
 #include <QOpenGLFunctions_2_1>
@@ -35,10 +36,15 @@ ColorBar3D::ColorBar3D(ColorBarState& state, TVFColorSettings* colors, VarField*
     connect(&m_state, qOverload<>(&VarBase::changed), this, &ColorBar3D::slotUpdate);
     connect(&m_state.shown(), qOverload<bool>(&VarBase::changed), this, &GLDrawable::setVisible);
     setVisible(m_state.isShown());
+    if (Renderer3D& renderer = Renderer3D::instance(); &state == &renderer.colorBar)
+        renderer.setColorBar3D(this);
 }
 
 ColorBar3D::~ColorBar3D()
 {
+    Renderer3D& renderer = Renderer3D::instance();
+    if (renderer.colorBar3D() == this)
+        renderer.setColorBar3D(nullptr);
     if (m_texture == 0)
         return;
     if (GLWidget* view = GLWidget::existingInstance())

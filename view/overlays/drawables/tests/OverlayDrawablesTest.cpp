@@ -69,6 +69,25 @@ void expectNear(const std::array<float, 3>& a, const std::array<float, 3>& b, co
         EXPECT_NEAR(a[static_cast<std::size_t>(k)], b[static_cast<std::size_t>(k)], 1e-5) << what << " " << k;
 }
 
+TEST_F(OverlayDrawablesTest, TheRendererReachesItsScaleBarAndColourBarWhileTheyLive)
+{
+    Renderer3D& renderer = Renderer3D::instance();
+    {
+        const std::unique_ptr<OverlayDrawables3D> overlays = OverlayDrawables3D::createForRenderer3D();
+        EXPECT_EQ(renderer.dimBox3D(), &overlays->dimBox());
+        EXPECT_EQ(renderer.colorBar3D(), &overlays->colorBar());
+        // Drawables on other states are not the live view's.
+        DimBox3DState otherBox;
+        ColorBarState otherBar{3};
+        DimBox3D box(otherBox);
+        ColorBar3D bar(otherBar);
+        EXPECT_EQ(renderer.dimBox3D(), &overlays->dimBox());
+        EXPECT_EQ(renderer.colorBar3D(), &overlays->colorBar());
+    }
+    EXPECT_EQ(renderer.dimBox3D(), nullptr);
+    EXPECT_EQ(renderer.colorBar3D(), nullptr);
+}
+
 TEST_F(OverlayDrawablesTest, UniformFieldGivesOneArrowPerBlockAlongIt)
 {
     ArrowRendererState state(QStringLiteral("ArrowRenderer"), 3, 3);
