@@ -248,12 +248,12 @@ std::FILE* TufFile::openForReading()
     readBuffer(probe, static_cast<std::int32_t>(probed), true);
     std::uint64_t length = defaultHeaderLength;
     if (const char* value = get(TufKeys::HeaderLength, nullptr)) {
-        if (!parseCount(value, INT32_MAX, length) || length == 0)
+        // A stated length must lie inside the file; only the assumed length
+        // of a header without the key may reach beyond a short file, whose
+        // missing bytes then read as zero bytes.
+        if (!parseCount(value, INT32_MAX, length) || length == 0 || length > fileSize)
             return refuse();
     }
-    // The header is read whole: it must lie inside the file.
-    if (length > fileSize)
-        return refuse();
     headerLength = static_cast<std::int32_t>(length);
 
     // Bytes missing at the end (a file that shrank meanwhile) stay zero.

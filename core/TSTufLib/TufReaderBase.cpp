@@ -33,7 +33,8 @@ void TufReaderBase::init()
         throw std::runtime_error("TufReaderBase::init(): " + file.getErrorMessage());
     blockStart = static_cast<std::uint64_t>(start);
 
-    // The block must lie inside the file before its size drives the buffer.
+    // A block reaching beyond the file is refused here, before a caller sizes
+    // its records by a header that describes more data than the file holds.
     std::uint64_t record = 0;
     for (const TufStructArray& a : fileArrays)
         record += a.getStructSize();

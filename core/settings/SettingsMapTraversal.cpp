@@ -118,7 +118,9 @@ bool SettingsMap::writeBuiltinCode(const QString& fileName)
     collect(*m_base, QString());
 
     // Keys at or below an alias are defined by the assignment and become
-    // comments; the key is the text between the line's first two quotes.
+    // comments; the key is the text between the line's first two quotes. Only
+    // the key is compared, so a key that merely contains the alias's name, or
+    // a value naming it, keeps its line.
     const QString section = collectAssignments();
     for (const QString& assignment : section.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QStringList parts = assignment.split(QStringLiteral("=assignment="), Qt::SkipEmptyParts);

@@ -297,6 +297,17 @@ TEST(TufFileTest, ReadsHeaderLengthFromTheFirst512BytesOr8192)
     EXPECT_STREQ(data, "DATA");
 }
 
+TEST(TufFileTest, HeaderWithoutLengthKeyReadsPastTheEndOfAShortFileAsZeros)
+{
+    const std::string path = pathOf("short.tuf");
+    testing::writeFile(path, containerWith("TufVersion TPP1\nNx 3\n", 4096));
+    TufFile f(path);
+    ASSERT_NE(f.openTyped(1, "TPP1"), nullptr) << f.getErrorMessage();
+    EXPECT_EQ(f.getHeaderLength(), 8192);
+    EXPECT_EQ(f.getLong("Nx"), 3);
+    EXPECT_TRUE(f.close());
+}
+
 TEST(TufFileTest, RefusesFilesThatAreNotContainers)
 {
     const std::string garbage = [] {
@@ -322,7 +333,6 @@ TEST(TufFileTest, RefusesFilesThatAreNotContainers)
         {"zero length", containerWith("TufVersion VAP1\nHeaderLength 0\n", 512)},
         {"length beyond the file", containerWith("TufVersion VAP1\nHeaderLength 1024\n", 1000)},
         {"huge length", containerWith("TufVersion VAP1\nHeaderLength 99999999999\n", 512)},
-        {"default length beyond the file", containerWith("TufVersion VAP1\n", 4096)},
         {"truncated header", containerWith("TufVersion VAP1\nHeaderLength 512\n", 300)},
         {"late length disagrees", containerWith("TufVersion VAP1\n" + std::string(520, '#') + "\nHeaderLength 512\n",
                                                 8192)},
