@@ -595,8 +595,12 @@ bool SolverDialog::readFromMap(SettingsMap& map)
         outletEdit->setEnabled(addRegions);
         inletEdit->setText(map.getString(keys::InletLength));
         outletEdit->setText(map.getString(keys::OutletLength));
-        if (normal == 1)
-            slotInletOutletChange(true);
+        // A stored choice is kept while the box is disabled; only the user's
+        // switch to Symmetric clears it.
+        if (normal == 1) {
+            inletOutletBox->setEnabled(false);
+            outflowLabel->setEnabled(false);
+        }
     }
     if (tangentialPeriodic)
         readTangential(map);

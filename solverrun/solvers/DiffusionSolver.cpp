@@ -6,11 +6,7 @@
 
 namespace tessaro {
 
-DiffusionSolver::DiffusionSolver()
-{
-    for (std::size_t i = 0; i < materialTable.size(); ++i)
-        fluidNames[i] = materialTable[i].fluidName;
-}
+DiffusionSolver::DiffusionSolver() = default;
 
 DiffusionSolver::~DiffusionSolver() = default;
 

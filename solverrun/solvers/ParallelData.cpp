@@ -175,6 +175,8 @@ bool ParallelData::writeHostFile(const QString& fileName) const
             }
         if (variable.isEmpty() || variable == QLatin1String("NONE"))
             return false;
+        // The whole value is the path, also when it holds "=": cutting such an
+        // entry away would leave an empty machine file reported as written.
         const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         if (environment.contains(variable)) {
             const QString path = environment.value(variable);

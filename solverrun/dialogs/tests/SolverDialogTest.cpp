@@ -405,6 +405,25 @@ TEST_F(SolverDialogTest, FlowInputsDependOnEachOther)
     EXPECT_EQ(nsDialog.message, "Specify Characteristic Length must be positive.");
 }
 
+TEST_F(SolverDialogTest, StoredSymmetricFlowDirectionKeepsTheImplicitRegionChoice)
+{
+    // Reading only disables the in-flow box; the stored choice survives a write.
+    const DialogKind& ej = kinds[4];
+    put(ej, "NormalBcType", "Symmetric");
+    put(ej, "AddInletOutlet", "1");
+    put(ej, "InletLength", "7");
+    put(ej, "OutletLength", "9");
+    SolverDialog dialog(ej.command, ej.block, ej.type);
+    EXPECT_TRUE(dialog.flowSymmetric->isChecked());
+    EXPECT_TRUE(dialog.inletOutletBox->isChecked());
+    EXPECT_FALSE(dialog.inletOutletBox->isEnabled());
+    EXPECT_FALSE(dialog.outflowLabel->isEnabled());
+    EXPECT_TRUE(dialog.inletEdit->isEnabled());
+    SettingsMap m = written(dialog);
+    EXPECT_EQ(m.getInt("Hydrelo:SolveDORizize:SolverData:AddInletOutlet"), 1);
+    EXPECT_EQ(m.getString("Hydrelo:SolveDORizize:SolverData:InletLength"), "7");
+}
+
 TEST_F(SolverDialogTest, MaterialsPageShowsThePropertiesOfThePhysicsAndWritesUnderTheCommand)
 {
     struct Case

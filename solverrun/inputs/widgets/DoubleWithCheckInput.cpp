@@ -67,7 +67,7 @@ void DoubleWithCheckInput::addToLayout(QGridLayout* grid, int row, int column)
 void DoubleWithCheckInput::activeInactiveEdit(bool on)
 {
     setPalette(makeInactivePalette(on ? Active : Inactive));
-    valueEdit->setPalette(makeInactiveEditPalette(on ? Active : Inactive));
+    valueEdit->setPalette(makeFixedPalette(on ? Active : Inactive));
 }
 
 }  // namespace tessaro

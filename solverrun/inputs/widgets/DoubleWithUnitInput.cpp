@@ -137,7 +137,8 @@ void DoubleWithUnitInput::setGUIMode(Mode mode)
     box->setPalette(makeInactivePalette(mode));
     if (unitLabel)
         unitLabel->setPalette(makeInactivePalette(mode));
-    setPalette(makeInactiveEditPalette(mode));
+    // Only the inactive mode greys the edit; a fixed input keeps the normal look.
+    setPalette(makeFixedPalette(mode == Inactive ? Inactive : Active));
     const bool visible = mode != Hidden;
     setPartVisible(label, visible);
     setPartVisible(box, visible);

@@ -67,7 +67,7 @@ void UIntWithCheckInput::addToLayout(QGridLayout* grid, int row, int column)
 void UIntWithCheckInput::activeInactiveSpinBox(bool on)
 {
     setPalette(makeInactivePalette(on ? Active : Inactive));
-    box->setPalette(makeInactiveEditPalette(on ? Active : Inactive));
+    box->setPalette(makeFixedPalette(on ? Active : Inactive));
 }
 
 }  // namespace tessaro

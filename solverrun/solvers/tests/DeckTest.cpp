@@ -71,6 +71,13 @@ TEST_F(Deck, SolverTakesStructureAndFoldersFromTheCore)
     EXPECT_DOUBLE_EQ(solver.voxelLength, 1e-6);
     EXPECT_EQ(solver.structureHash, TS::instance().getStructureHash());
     EXPECT_EQ(solver.baseName, QStringLiteral("default"));
+    // The diffusion deck takes each material's fluid from its record; the
+    // per-ID list starts empty. The flow solver's list follows its records.
+    for (const QString& name : solver.fluidNames)
+        EXPECT_TRUE(name.isEmpty());
+    StokesSolver flow;
+    for (std::size_t id = 0; id < 16; ++id)
+        EXPECT_EQ(flow.fluidNames[id], flow.materialTable[id].fluidName);
 }
 
 TEST_F(Deck, DefaultDiffusionDeckHasTheKeysInOrder)

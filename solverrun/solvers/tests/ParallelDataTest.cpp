@@ -156,6 +156,15 @@ TEST(ParallelData, ClusterMachineFileComesFromTheNodeFile)
     ASSERT_TRUE(cluster.writeHostFile(file));
     EXPECT_EQ(readFile(testDir() / "machines.txt"), "alpha\nalpha\nbeta\nbeta\ngamma\ngamma\n");
 
+    // A node-file path holding "=" is still found through its variable.
+    std::filesystem::create_directories(testDir() / "job=7");
+    writeFile(testDir() / "job=7" / "nodes.txt", "delta\n");
+    qputenv("TESSARO_TEST_NODES", (testDir() / "job=7" / "nodes.txt").c_str());
+    cluster.setNumberOfNodes(1);
+    cluster.setProcessesPerNode(1);
+    ASSERT_TRUE(cluster.writeHostFile(file));
+    EXPECT_EQ(readFile(testDir() / "machines.txt"), "delta\n");
+
     cluster.setNumberOfNodes(4);
     EXPECT_FALSE(cluster.writeHostFile(file));
     cluster.setClusterName(QStringLiteral("plain"));

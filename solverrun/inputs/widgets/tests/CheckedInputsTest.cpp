@@ -67,7 +67,8 @@ TEST_F(CheckedInputsTest, DoubleInputStoresStateAndTextUnderTwoKeys)
     EXPECT_TRUE(other->isChecked());
     EXPECT_EQ(other->edit()->text(), "0.333333");
     other->setChecked(false);
-    EXPECT_EQ(other->edit()->palette(), makeInactiveEditPalette(Inactive));
+    // Off: the label greys, the edit takes the fixed look of a value not in use.
+    EXPECT_EQ(other->edit()->palette(), makeFixedPalette(Inactive));
     EXPECT_FALSE(other->edit()->isReadOnly());
 }
 
@@ -117,6 +118,10 @@ TEST_F(CheckedInputsTest, UIntInputClampsAStoredValueAndWritesItBack)
     group.write(written);
     EXPECT_EQ(written.getString("MaxNumberOfIterations"), "10");
     EXPECT_EQ(written.getString("UseMaxIterations"), "true");
+    input->setChecked(false);
+    EXPECT_EQ(input->spinBox()->palette(), makeFixedPalette(Inactive));
+    input->setChecked(true);
+    EXPECT_EQ(input->spinBox()->palette(), makeFixedPalette(Active));
 
     // Larger than any int: still the maximum, not a wrapped negative.
     map.put("MaxNumberOfIterations", 4000000000u);

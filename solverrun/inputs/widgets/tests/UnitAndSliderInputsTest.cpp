@@ -1,6 +1,8 @@
 #include "solverrun/inputs/widgets/DoubleWithUnitInput.h"
 #include "solverrun/inputs/widgets/SliderDoubleInput.h"
 
+#include "gui/inputs/Palettes.h"
+
 #include "core/settings/SettingsMap.h"
 #include "gui/inputs/InputGroup.h"
 
@@ -124,6 +126,22 @@ TEST(DoubleWithUnitInputTest, HiddenModeHidesEveryPart)
     input->toggleActiveInactive(true);
     EXPECT_TRUE(input->isVisible());
     EXPECT_TRUE(input->unitBox()->isVisible());
+}
+
+// Only the inactive mode greys the input; the edit takes the fixed look then.
+TEST(DoubleWithUnitInputTest, InactiveModeGreysLabelAndEdit)
+{
+    QWidget page;
+    auto* input = new DoubleWithUnitInput("Pressure", "P", "Pa", "", "");
+    input->addUnit("bar", 1e5);
+    input->addToLayout(new QGridLayout(&page), 0, 0);
+    for (Mode mode : {Inactive, Fixed, Active}) {
+        input->setGUIMode(mode);
+        const Mode look = mode == Inactive ? Inactive : Active;
+        EXPECT_EQ(input->palette(), makeFixedPalette(look)) << mode;
+        EXPECT_EQ(input->labelWidget()->palette(), makeInactivePalette(look)) << mode;
+        EXPECT_EQ(input->unitBox()->palette(), makeInactivePalette(look)) << mode;
+    }
 }
 
 class RelaxationInputTest : public ::testing::Test
