@@ -68,7 +68,7 @@ void ParallelDataInput::addToLayout(QGridLayout* grid, int row, int column)
 void ParallelDataInput::setGUIMode(Mode mode)
 {
     m_label->setPalette(makeInactivePalette(mode));
-    setPalette(makeInactiveEditPalette(mode));
+    setPalette(makeFixedPalette(mode));
     m_button->setEnabled(mode == Active);
 }
 

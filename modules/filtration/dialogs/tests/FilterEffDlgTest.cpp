@@ -107,9 +107,11 @@ struct IntAnswer
     }
 };
 
+// Greyed text: the inactive look of an edit and of a fixed summary line alike.
 bool inactive(QWidget* w)
 {
-    return w->palette() == makeInactiveEditPalette(Inactive);
+    return w->palette().color(QPalette::Text) == makeInactiveEditPalette(Inactive).color(QPalette::Text) &&
+           w->palette().color(QPalette::Base) == makeInactiveEditPalette(Inactive).color(QPalette::Base);
 }
 
 class FilterEffDlgTest : public testing::DefaultsProjectTest

@@ -152,6 +152,11 @@ TEST_F(ParallelDialog, InputShowsSummaryChecksAndEdits)
     ASSERT_NE(button, nullptr);
     input.setGUIMode(Fixed);
     EXPECT_FALSE(button->isEnabled());
+    // A fixed choice shows as a greyed summary line.
+    EXPECT_EQ(input.palette().color(QPalette::Base), QColor(210, 210, 210));
+    input.setGUIMode(Active);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(input.palette().color(QPalette::Base), QPalette().color(QPalette::Base));
 
     int edited = 0;
     QObject::connect(&input, &ParallelDataInput::Edited, [&] { ++edited; });
