@@ -239,6 +239,11 @@ void CenterDistribution::setDensityFunction(int dir, const std::vector<std::pair
     relativeDensity = relative;
 }
 
+std::vector<std::pair<double, double>> CenterDistribution::densityPoints() const
+{
+    return densityFunction.getTable();
+}
+
 void CenterDistribution::clear()
 {
     densityFunction.clear();

@@ -34,6 +34,8 @@ public:
     void transform(double factor, double exponent);
     void setBox(double xMin, double xMax, double yMin, double yMax, double zMin, double zMax);
     void setDensityFunction(int direction, const std::vector<std::pair<double, double>>& table, bool relative);
+    // A copy of the (position, density) points of the density function.
+    std::vector<std::pair<double, double>> densityPoints() const;
     void clear();
 
     int mode = InDomain;

@@ -144,7 +144,7 @@ std::unique_ptr<BaseTAD> PaperFiberGenerator::createObject(const Domain& domain)
     const double b = (H + layerHeight) / (2.0 * H);
     std::vector<std::pair<double, double>> band;
     if (center.mode == CenterDistribution::ByDensity) {
-        for (const auto& [x, y] : center.densityFunction.getTable())
+        for (const auto& [x, y] : center.densityPoints())
             band.emplace_back((b - a) * x + a, y);
     } else {
         band = {{a, 1.0}, {b, 1.0}};

@@ -106,6 +106,8 @@ bool TadDistributeCmd::run()
         imported.materialIDs.resize(imported.objects.size(), 1);
         domain.assignFrom(*core.getDomain());
     }
+    // The command works on, and afterwards holds, the domain of its objects.
+    m_domain.assignFrom(domain);
     std::vector<std::unique_ptr<BaseTAD>>& objects = imported.objects;
     for (const auto& object : objects) {
         if (!object->isResizable()) {
@@ -117,6 +119,7 @@ bool TadDistributeCmd::run()
         messageBoxWarning(nullptr, QStringLiteral("Warning"),
                           QStringLiteral("Periodicity in all three dimensions will be applied"), MsgOk, MsgOk);
         domain.periodic = {true, true, true};
+        m_domain.periodic = domain.periodic;
     }
 
     Distributor distributor;

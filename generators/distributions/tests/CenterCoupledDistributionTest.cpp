@@ -233,7 +233,7 @@ TEST(CenterDistributionTest, ReadsAndWritesItsBlock)
         EXPECT_EQ(r.zMax, c.zMax);
         EXPECT_EQ(r.direction, c.direction);
         EXPECT_EQ(r.relativeDensity, c.relativeDensity);
-        EXPECT_EQ(r.densityFunction.table(), c.densityFunction.table());
+        EXPECT_EQ(r.densityPoints(), c.densityPoints());
     }
 
     // The oldest release has no RelativeDensity key: positions are relative.

@@ -110,8 +110,8 @@ void ValueDistributionInput::activeInactiveEdit(bool active)
 {
     const Mode mode = active ? Active : Inactive;
     nameLabel->setPalette(makeInactivePalette(mode));
-    summaryLine->setPalette(makeInactiveEditPalette(mode));
-    editButton->setPalette(makeInactiveEditPalette(mode));
+    summaryLine->setPalette(makeFixedPalette(mode));
+    editButton->setPalette(makeFixedPalette(mode));
 }
 
 }  // namespace tessaro

@@ -253,6 +253,28 @@ TEST(TadDistributeCmdTest, FileModeInstallsOnlyAtTheEndAndRepeatsWithItsSeed)
     EXPECT_NE(hashes[0], oldHash);
 }
 
+// The command takes the domain of the objects it shook, made periodic, as its
+// own: its parameters written after the run hold that domain.
+TEST(TadDistributeCmdTest, RunTakesTheDomainItMadePeriodic)
+{
+    useDataBase(true);
+    const Domain fileDomain = box(20, false);
+    writeTad(QStringLiteral("open.tad"), fileDomain, spheres(), 4, true);
+    SettingsMap map = parameters(0, QStringLiteral("open.tad"));
+    fileDomain.write(map, Release2017, QStringLiteral("automatic"));
+    TadDistributeCmd cmd(QStringLiteral("Psammel"));
+    ASSERT_TRUE(cmd.readParameters(map) && cmd.checkPreconditions() && cmd.run())
+        << cmd.getErrorMessage().toStdString();
+    SettingsMap written;
+    ASSERT_TRUE(cmd.writeParameters(written));
+    Domain back;
+    back.read(written, Release2017, QStringLiteral("automatic"));
+    EXPECT_TRUE(back.periodic[0]);
+    EXPECT_TRUE(back.periodic[1]);
+    EXPECT_TRUE(back.periodic[2]);
+    EXPECT_EQ(back.getNX(), 20);
+}
+
 // The file's materials go through the current settings and the data base as
 // a load of the file does: unknown solids become manual ones.
 TEST(TadDistributeCmdTest, FileModeResolvesTheMaterialsAgainstTheDataBase)

@@ -8,6 +8,7 @@
 #include "generators/distributions/widgets/tests/ModalRun.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/inputs/InputGroup.h"
+#include "gui/inputs/Palettes.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -394,6 +395,9 @@ TEST(ValueDistributionInputTest, InactiveLookGreysWithoutDisabling)
     input.activeInactiveEdit(false);
     EXPECT_EQ(input.nameLabel->palette().color(QPalette::WindowText), QColor(125, 125, 125));
     EXPECT_EQ(input.summaryLine->palette().color(QPalette::Base), QColor(210, 210, 210));
+    // Line and button take the fixed look: the background too, not only the entry area.
+    EXPECT_EQ(input.summaryLine->palette(), makeFixedPalette(Inactive));
+    EXPECT_EQ(input.editButton->palette(), makeFixedPalette(Inactive));
     EXPECT_TRUE(input.summaryLine->isEnabled());
     input.activeInactiveEdit(true);
     EXPECT_EQ(input.summaryLine->palette().color(QPalette::Base), QPalette().color(QPalette::Base));
