@@ -89,11 +89,8 @@ bool RosettaFiberProfile::readFromMap(SettingsMap& map, QString& errorText)
         errorText += QStringLiteral(" NumberOfLeaves is missing");
         return false;
     }
+    // No range check: without leaves the outline is the base circle.
     m_numberOfLeaves = map.getInt(QStringLiteral("NumberOfLeaves"));
-    if (m_numberOfLeaves < 1) {
-        errorText += QStringLiteral(" NumberOfLeaves must be larger than 0");
-        return false;
-    }
     if (m_general != 0) {
         if (!readRadius(map, QStringLiteral("Radius1"), QStringLiteral("Diameter1"), m_start[0], errorText) ||
             !readRadius(map, QStringLiteral("Radius2"), QStringLiteral("Diameter2"), m_end[0], errorText))

@@ -296,27 +296,35 @@ bool Voxelizer::voxelizeCompact(const SphereBaseTAD* object, VoxelizeMode mode, 
 {
     const Vec3<double> c = object->position();
     const double r = object->radius();
-    std::int64_t lo[3];
-    std::int64_t hi[3];
+    double l[3];
+    double u[3];
     for (int a = 0; a < 3; ++a) {
-        const double l = std::floor((component(c, a) - r - m_origin[a]) / m_h - 0.5);
-        const double u = std::ceil((component(c, a) + r - m_origin[a]) / m_h - 0.5);
-        // Candidates beyond the 16-bit index range would be wrapped into
-        // wrong voxels; such an object is refused.
-        if (!fits16(l) || !fits16(u))
+        l[a] = std::floor((component(c, a) - r - m_origin[a]) / m_h - 0.5);
+        u[a] = std::ceil((component(c, a) + r - m_origin[a]) / m_h - 0.5);
+        if (!std::isfinite(l[a]) || !std::isfinite(u[a]))
             return false;
-        lo[a] = static_cast<std::int64_t>(l);
-        hi[a] = static_cast<std::int64_t>(u);
     }
+    // The domain test comes first: an object outside a non-periodic domain
+    // yields no voxels, however far away it lies.
     if (mode != VoxelizeMode::SignedStack) {
         for (int a = 0; a < 3; ++a) {
             if (m_periodic[a])
                 continue;
-            if (lo[a] > m_n[a] - 1 || hi[a] < 0)
+            if (l[a] > static_cast<double>(m_n[a] - 1) || u[a] < 0.0)
                 return true;
-            lo[a] = std::max<std::int64_t>(lo[a], 0);
-            hi[a] = std::min<std::int64_t>(hi[a], m_n[a] - 1);
+            l[a] = std::max(l[a], 0.0);
+            u[a] = std::min(u[a], static_cast<double>(m_n[a] - 1));
         }
+    }
+    std::int64_t lo[3];
+    std::int64_t hi[3];
+    for (int a = 0; a < 3; ++a) {
+        // Candidates beyond the 16-bit index range would be wrapped into
+        // wrong voxels; such an object is refused.
+        if (!fits16(l[a]) || !fits16(u[a]))
+            return false;
+        lo[a] = static_cast<std::int64_t>(l[a]);
+        hi[a] = static_cast<std::int64_t>(u[a]);
     }
     if (lo[0] > hi[0])
         return true;
@@ -442,8 +450,20 @@ struct Voxelizer::FiberSlices
         if (mode == VoxelizeMode::SignedStack || L > 0) {
             if (mode == VoxelizeMode::SignedStack && L < 0)
                 return false;
-            const double l = std::floor((pm - L / 2 - r - v.m_origin[m]) / v.m_h - 0.5);
-            const double u = std::ceil((pm + L / 2 + r - v.m_origin[m]) / v.m_h - 0.5);
+            double l = std::floor((pm - L / 2 - r - v.m_origin[m]) / v.m_h - 0.5);
+            double u = std::ceil((pm + L / 2 + r - v.m_origin[m]) / v.m_h - 0.5);
+            if (!std::isfinite(l) || !std::isfinite(u))
+                return false;
+            // A fibre beyond a non-periodic face takes nothing, however far
+            // away it lies; only the indices kept must fit in 16 bits.
+            if (mode != VoxelizeMode::SignedStack && !v.m_periodic[m]) {
+                if (u < 0.0 || l > static_cast<double>(v.m_n[m] - 1)) {
+                    empty = true;
+                    return true;
+                }
+                l = std::max(l, 0.0);
+                u = std::min(u, static_cast<double>(v.m_n[m] - 1));
+            }
             if (!fits16(l) || !fits16(u))
                 return false;
             lo = static_cast<std::int64_t>(l);
@@ -451,14 +471,6 @@ struct Voxelizer::FiberSlices
         } else {
             lo = 0;
             hi = v.m_n[m] - 1;
-        }
-        if (mode != VoxelizeMode::SignedStack && !v.m_periodic[m]) {
-            if (hi < 0 || lo > v.m_n[m] - 1) {
-                empty = true;
-                return true;
-            }
-            lo = std::max<std::int64_t>(lo, 0);
-            hi = std::min<std::int64_t>(hi, v.m_n[m] - 1);
         }
         empty = lo > hi;
         return true;
@@ -480,20 +492,25 @@ struct Voxelizer::FiberSlices
         const int ks[2] = {k1, k2};
         for (int j = 0; j < 2; ++j) {
             const int k = ks[j];
-            const double l = std::ceil((component(A, k) - e - v.m_origin[k]) / v.m_h - 0.5);
-            const double u = std::floor((component(A, k) + e - v.m_origin[k]) / v.m_h - 0.5);
+            double l = std::ceil((component(A, k) - e - v.m_origin[k]) / v.m_h - 0.5);
+            double u = std::floor((component(A, k) + e - v.m_origin[k]) / v.m_h - 0.5);
+            if (!std::isfinite(l) || !std::isfinite(u)) {
+                outOfRange = true;
+                return false;
+            }
+            if (mode != VoxelizeMode::SignedStack && !v.m_periodic[k]) {
+                // A slice that misses the domain is skipped, however far.
+                if (u < 0.0 || l > static_cast<double>(v.m_n[k] - 1))
+                    return false;
+                l = std::max(l, 0.0);
+                u = std::min(u, static_cast<double>(v.m_n[k] - 1));
+            }
             if (!fits16(l) || !fits16(u)) {
                 outOfRange = true;
                 return false;
             }
             klo[j] = static_cast<std::int64_t>(l);
             khi[j] = static_cast<std::int64_t>(u);
-            if (mode != VoxelizeMode::SignedStack && !v.m_periodic[k]) {
-                if (khi[j] < 0 || klo[j] > v.m_n[k] - 1)
-                    return false;
-                klo[j] = std::max<std::int64_t>(klo[j], 0);
-                khi[j] = std::min<std::int64_t>(khi[j], v.m_n[k] - 1);
-            }
         }
         return true;
     }

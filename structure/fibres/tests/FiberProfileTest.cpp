@@ -359,7 +359,7 @@ TEST(FiberProfile, PolygonAndRosetteKeysAreRangeChecked)
         {"noLeaves", "Rosetta", 0, "Radius 1\nAmplitudeFraction 0.2\nPerpendicular 1,0,0\n", false,
          " NumberOfLeaves is missing"},
         {"zeroLeaves", "Rosetta", 0, "NumberOfLeaves 0\nRadius 1\nAmplitudeFraction 0.2\nPerpendicular 1,0,0\n",
-         false, " NumberOfLeaves must be larger than 0"},
+         true, ""},
         {"bigAmplitude", "Rosetta", 0, "NumberOfLeaves 4\nRadius 1\nAmplitudeFraction 1\nPerpendicular 1,0,0\n",
          false, " AmplitudeFraction must be at least 0 and below 1"},
         {"taperedRosette", "Rosetta", 1, "NumberOfLeaves 4\nRadius1 1\nRadius2 1\nAmplitudeFraction1 0.1\n"
@@ -377,6 +377,18 @@ TEST(FiberProfile, PolygonAndRosetteKeysAreRangeChecked)
         if (std::string(c.name) == "taperedAngular") {
             EXPECT_EQ(profile->maxRadius(), 2.0);
             EXPECT_EQ(profile->meanRadius(), 1.5);
+        }
+        if (std::string(c.name) == "zeroLeaves") {
+            // Without leaves the rosette is its base circle and has no outline samples.
+            profile->setAxis(zAxis);
+            const double pi = std::numbers::pi;
+            for (const double angle : {0.0, pi / 6, pi / 2, 4.0}) {
+                EXPECT_TRUE(profile->contains(polar(0.999, angle), 0, 1, 0, zAxis)) << angle;
+                EXPECT_FALSE(profile->contains(polar(1.001, angle), 0, 1, 0, zAxis)) << angle;
+            }
+            std::vector<V> outer, inner;
+            profile->boundaryPoints(0, V(0, 0, 0), V(1, 0, 0), zAxis, zAxis, 8, outer, inner);
+            EXPECT_TRUE(outer.empty());
         }
     }
     // Written with diameters and read back, the radii are the same.

@@ -623,6 +623,32 @@ TEST(Voxelizer, RefusesGridsAndObjectsBeyondTheIndexRange)
     EXPECT_FALSE(v.addToStack(&holder));
 }
 
+TEST(Voxelizer, ObjectsFarOutsideAClosedDomainYieldNoVoxels)
+{
+    // Only the indices left after clamping to a closed domain must fit in 16
+    // bits: an object beyond a face takes nothing, however far away.
+    const Domain domain = makeDomain(10, 10, 10);
+    Voxelizer v(nullptr, nullptr, &domain, 2);
+    const SphereTAD far(V(40000.5, 5, 5), 1.0);
+    const Cylinder farAlong(V(50000, 5, 5), V(1, 0, 0), 10.0, 1.0);
+    const Cylinder farBeside(V(5, 50000, 5), V(1, 0, 0), 10.0, 1.0);
+    const Cylinder longAndAside(V(5, 5, 5), V(1, 0.9, 0), 80000.0, 1.0);
+    for (const BaseTAD* object : std::initializer_list<const BaseTAD*>{&far, &farAlong, &farBeside}) {
+        EXPECT_TRUE(v.addToStack(object)) << object->typeName().toStdString();
+        EXPECT_EQ(v.stackSize(), 0);
+        EXPECT_TRUE(v.checkOverlap(object));
+        EXPECT_EQ(v.countObjectVoxels(object), 0);
+    }
+    // Its slices inside the domain are taken as for a short fibre.
+    ASSERT_TRUE(v.addToStack(&longAndAside));
+    const std::int64_t taken = v.stackSize();
+    v.clearStacks();
+    const Cylinder shortOne(V(5, 5, 5), V(1, 0.9, 0), 40.0, 1.0);
+    ASSERT_TRUE(v.addToStack(&shortOne));
+    EXPECT_GT(taken, 0);
+    EXPECT_EQ(v.stackSize(), taken);
+}
+
 TEST(Voxelizer, ExceptionInASamplingThreadReachesTheCaller)
 {
     // Large enough to run on several threads; the failing centres lie in

@@ -335,6 +335,20 @@ TEST_F(LifeTimeLoopTest, ContinuedRunEndsWithTheResultOfAnUninterruptedOne)
     }
 }
 
+// A final time of 0 runs no batch: the final step alone stores the
+// structure and the next particle ID at time point 0, in batch 1's folder.
+TEST_F(LifeTimeLoopTest, FinalTimeZeroRunsOnlyTheFinalStep)
+{
+    SettingsMap record = run("Zero.tsr", 0.0, false);
+    EXPECT_EQ(record.getInt("StoppingCriterion", -1), 0);
+    EXPECT_EQ(record.getInt("NumberOfBatches", 0), 0);
+    EXPECT_FALSE(record.contains("Batch1:ParticlesFile"));
+    EXPECT_EQ(record.getString("Time0:StructureFile", QString()), "Batch00001/Tracker.tst");
+    EXPECT_EQ(record.getULongLong("Time0:NextParticleID"), 0u);
+    EXPECT_TRUE(QFileInfo::exists(project + "/Zero/Batch00001/Tracker.tst"));
+    EXPECT_FALSE(QFileInfo::exists(project + "/Zero/Batch00001/TrackerInitialParticles.tpp"));
+}
+
 // The reservoir of one type without fresh suspension: each step of t
 // minutes keeps c (1 - q t / v) + (q - s) t (1 - e) c / v, with q the pump
 // flow, s the sampling flow and e the batch's efficiency; the run starts
