@@ -89,12 +89,10 @@ bool CelluloseFiberProfile::readFromMap(SettingsMap& map, QString& errorText)
             const QString diameterKey = QLatin1String(diameterKeys[i]) + n;
             if (!readRadius(map, radiusKey, diameterKey, sizes[i], errorText))
                 return false;
-            const QString name = radiusKey + QLatin1Char('/') + diameterKey;
-            if (i < 2 ? !requirePositive(sizes[i], name, errorText) : sizes[i] < 0) {
-                if (i >= 2)
-                    errorText += QLatin1Char(' ') + name + QStringLiteral(" must not be negative");
+            // A lumen of 0 or below is closed (grow narrows it past 0), so
+            // only the outer semi-axes must be positive.
+            if (i < 2 && !requirePositive(sizes[i], radiusKey + QLatin1Char('/') + diameterKey, errorText))
                 return false;
-            }
         }
     }
     if (m_general == 0)
