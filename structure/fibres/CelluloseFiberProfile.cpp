@@ -57,8 +57,11 @@ void CelluloseFiberProfile::refreshSizes()
     m_lumenStart2Squared = m_start[3] > 0 ? m_start[3] * m_start[3] : 0.0;
     m_outerStart1Squared = m_start[0] * m_start[0];
     m_outerStart2Squared = m_start[1] * m_start[1];
-    m_lumenMinimumSquared =
-        std::min({m_lumenStart1Squared, m_lumenStart2Squared, m_end[2] * m_end[2], m_end[3] * m_end[3]});
+    // An end lumen of 0 or below is closed (grow narrows it past 0); its
+    // square would reject points near the axis where the wall is solid.
+    const double end1 = m_end[2] > 0 ? m_end[2] * m_end[2] : 0.0;
+    const double end2 = m_end[3] > 0 ? m_end[3] * m_end[3] : 0.0;
+    m_lumenMinimumSquared = std::min({m_lumenStart1Squared, m_lumenStart2Squared, end1, end2});
 }
 
 QString CelluloseFiberProfile::typeName() const

@@ -413,6 +413,11 @@ TEST(FiberProfile, CelluloseWallAndLumen)
     closing.setAxis(zAxis);
     EXPECT_TRUE(inside(closing, V(0.1, 0, 0), 1));
     EXPECT_FALSE(inside(closing, V(0.1, 0, 0), 0));
+    // An end lumen grown past 0 is closed there too, not a hole of its size.
+    CelluloseFiberProfile shut(2, 1, 2, 1, 1, 0.5, -0.3, -0.3, V(1, 0, 0), V(1, 0, 0));
+    shut.setAxis(zAxis);
+    EXPECT_TRUE(inside(shut, V(0.2, 0, 0), 1));
+    EXPECT_FALSE(inside(shut, V(0.2, 0, 0), 0));
     hollow.grow(0.1);
     EXPECT_DOUBLE_EQ(hollow.startSizes()[0], 2.1);
     EXPECT_DOUBLE_EQ(hollow.startSizes()[1], 1.1);
