@@ -86,22 +86,6 @@ bool ArbitraryFiberProfile::validateArbitrary(QString& errorText) const
         errorText += QStringLiteral(" The number of radii and inner Radii do not match.");
         return false;
     }
-    // The sector search takes the first angle beyond the point's; angles out
-    // of order would give sectors of negative width.
-    double previous = 0.0;
-    for (double angle : m_angles) {
-        if (!(angle > previous && angle < 360.0)) {
-            errorText += QStringLiteral(" The angles must increase between 0 and 360 degrees");
-            return false;
-        }
-        previous = angle;
-    }
-    for (std::size_t i = 0; i < m_radii.size(); ++i) {
-        if (!(m_radii[i] > 0.0) || (!m_innerRadii.empty() && !(m_innerRadii[i] >= 0.0))) {
-            errorText += QStringLiteral(" Radius must be positive and InnerRadius not negative");
-            return false;
-        }
-    }
     return true;
 }
 

@@ -45,7 +45,9 @@ public:
     bool extendTo(const FiberProfile& next) override;
     std::unique_ptr<FiberProfile> split(double x) override;
 
-    // The list lengths, the sizes and the order of the angles.
+    // The list lengths only. The sector search takes the first angle beyond
+    // the point's, so every sector it finds has a positive width whatever
+    // the order of the angles; equal angles give a step in the outline.
     bool validateArbitrary(QString& errorText) const;
 
 private:

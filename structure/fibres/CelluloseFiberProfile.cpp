@@ -57,8 +57,11 @@ void CelluloseFiberProfile::refreshSizes()
     m_lumenStart2Squared = m_start[3] > 0 ? m_start[3] * m_start[3] : 0.0;
     m_outerStart1Squared = m_start[0] * m_start[0];
     m_outerStart2Squared = m_start[1] * m_start[1];
-    m_lumenMinimumSquared =
-        std::min({m_lumenStart1Squared, m_lumenStart2Squared, m_end[2] * m_end[2], m_end[3] * m_end[3]});
+    // An end lumen of 0 or below is closed (grow narrows it past 0); its
+    // square would reject points near the axis where the wall is solid.
+    const double end1 = m_end[2] > 0 ? m_end[2] * m_end[2] : 0.0;
+    const double end2 = m_end[3] > 0 ? m_end[3] * m_end[3] : 0.0;
+    m_lumenMinimumSquared = std::min({m_lumenStart1Squared, m_lumenStart2Squared, end1, end2});
 }
 
 QString CelluloseFiberProfile::typeName() const
@@ -89,12 +92,10 @@ bool CelluloseFiberProfile::readFromMap(SettingsMap& map, QString& errorText)
             const QString diameterKey = QLatin1String(diameterKeys[i]) + n;
             if (!readRadius(map, radiusKey, diameterKey, sizes[i], errorText))
                 return false;
-            const QString name = radiusKey + QLatin1Char('/') + diameterKey;
-            if (i < 2 ? !requirePositive(sizes[i], name, errorText) : sizes[i] < 0) {
-                if (i >= 2)
-                    errorText += QLatin1Char(' ') + name + QStringLiteral(" must not be negative");
+            // A lumen of 0 or below is closed (grow narrows it past 0), so
+            // only the outer semi-axes must be positive.
+            if (i < 2 && !requirePositive(sizes[i], radiusKey + QLatin1Char('/') + diameterKey, errorText))
                 return false;
-            }
         }
     }
     if (m_general == 0)

@@ -44,9 +44,9 @@ bool CurvedFiberTAD::readFromMap(SettingsMap& map, QString& errorText)
     if (!readChainKeys(map, errorText, n) || !m_profile->readFromMap(map, errorText))
         return false;
     if (n > 0) {
-        // Every point must be there and differ from its predecessor: a
-        // missing one would silently put a chain point at the origin. The
-        // check ends at the first missing key, so a huge count costs nothing.
+        // Every point must be there: a missing one would silently put a
+        // chain point at the origin, and the check ends at the first missing
+        // key, so a corrupt huge count builds nothing.
         for (int k = 1; k <= n + 1; ++k) {
             const QString key = QStringLiteral("Point") + QString::number(k);
             if (!map.contains(key)) {
@@ -58,12 +58,6 @@ bool CurvedFiberTAD::readFromMap(SettingsMap& map, QString& errorText)
         V3 p = map.getVec3(QStringLiteral("Point1"));
         for (int k = 2; k <= n + 1; ++k) {
             const V3 q = map.getVec3(QStringLiteral("Point") + QString::number(k));
-            if (q == p) {
-                errorText += QStringLiteral(" Point") + QString::number(k - 1) + QStringLiteral(" and Point") +
-                             QString::number(k) + QStringLiteral(" must differ");
-                clear();
-                return false;
-            }
             addSegment(p, q);
             p = q;
         }
@@ -85,13 +79,12 @@ bool CurvedFiberTAD::writeToMap(SettingsMap& map) const
     return true;
 }
 
-std::unique_ptr<CurvedFiberTAD> CurvedFiberTAD::rebuilt(std::unique_ptr<FiberProfile> profile,
-                                                        bool withPlanes) const
+std::unique_ptr<CurvedFiberTAD> CurvedFiberTAD::rebuilt(std::unique_ptr<FiberProfile> profile) const
 {
     auto copy = std::make_unique<CurvedFiberTAD>(m_endType1, m_endType2, std::move(profile));
-    if (withPlanes && m_endType1 == CuttingPlane)
+    if (m_endType1 == CuttingPlane)
         copy->setCuttingPlane1(m_cuttingPlanes[0]);
-    if (withPlanes && m_endType2 == CuttingPlane)
+    if (m_endType2 == CuttingPlane)
         copy->setCuttingPlane2(m_cuttingPlanes[1]);
     for (int i = 0; i < numberOfSegments(); ++i)
         copy->addSegment(segment(i).getStartPoint(), segment(i).getEndPoint());
@@ -102,7 +95,7 @@ std::unique_ptr<CurvedFiberTAD> CurvedFiberTAD::rebuilt(std::unique_ptr<FiberPro
 
 std::unique_ptr<BaseTAD> CurvedFiberTAD::clone() const
 {
-    return rebuilt(m_profile->clone(), true);
+    return rebuilt(m_profile->clone());
 }
 
 double CurvedFiberTAD::radius() const
@@ -115,7 +108,10 @@ std::unique_ptr<BaseTAD> CurvedFiberTAD::makeFilledObject() const
     std::unique_ptr<FiberProfile> filled = filledProfile(*m_profile, false);
     if (!filled)
         return nullptr;
-    return rebuilt(std::move(filled), false);
+    // The filled copy keeps the end planes: with the default planes a cut
+    // end across x would set no limit, and the lumen material would run on
+    // past the fibre's end.
+    return rebuilt(std::move(filled));
 }
 
 void CurvedFiberTAD::addSegment(const Vec3<double>& start, const Vec3<double>& end)

@@ -38,7 +38,7 @@ protected:
     bool carriesOrientation() const override;
 
 private:
-    std::unique_ptr<CurvedFiberTAD> rebuilt(std::unique_ptr<FiberProfile> profile, bool withPlanes) const;
+    std::unique_ptr<CurvedFiberTAD> rebuilt(std::unique_ptr<FiberProfile> profile) const;
 };
 
 }  // namespace tessaro

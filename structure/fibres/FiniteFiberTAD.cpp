@@ -135,7 +135,8 @@ bool FiniteFiberTAD::contains(const Vec3<double>& p) const
         const double beyond = std::abs(g) - h;
         s = (R * R - beyond * beyond) / (R * R);
     }
-    const double t = std::clamp((h + g) / m_length, 0.0, 1.0);
+    // Coinciding end points (length 0) would give 0/0 at the centre plane.
+    const double t = m_length > 0 ? std::clamp((h + g) / m_length, 0.0, 1.0) : 0.0;
     const V3 q = p - (m_center + m_axis * g);
     return m_profile->contains(q, t, s, g, m_axis);
 }
@@ -157,12 +158,6 @@ bool FiniteFiberTAD::readFromMap(SettingsMap& map, QString& errorText)
         m_cuttingPlanes[0] = normalized(map.getVec3(QStringLiteral("CuttingPlane1")));
     if (m_endType2 == CuttingPlane && map.contains(QStringLiteral("CuttingPlane2")))
         m_cuttingPlanes[1] = normalized(map.getVec3(QStringLiteral("CuttingPlane2")));
-    // Coinciding end points leave no axis; such a fibre would silently
-    // become a disc of arbitrary direction.
-    if (m_point1 == m_point2) {
-        errorText += QStringLiteral(" Point1 and Point2 must differ");
-        return false;
-    }
     deriveFromEndPoints();
     orientCuttingPlanes();
     m_profile->setAxis(m_axis);

@@ -53,12 +53,6 @@ bool GeneralFiberTAD::readFromMap(SettingsMap& map, QString& errorText)
     V3 p = map.getVec3(QStringLiteral("Point1"));
     for (int k = 1; k <= n; ++k) {
         const V3 q = map.getVec3(QStringLiteral("Point") + QString::number(k + 1));
-        if (q == p) {
-            errorText += QStringLiteral(" Point") + QString::number(k) + QStringLiteral(" and Point") +
-                         QString::number(k + 1) + QStringLiteral(" must differ");
-            clear();
-            return false;
-        }
         const QString block = QStringLiteral("Segment") + QString::number(k);
         map.push(block);
         auto profile = m_profile->clone();
@@ -116,6 +110,12 @@ std::unique_ptr<BaseTAD> GeneralFiberTAD::makeFilledObject() const
     const bool hollow = m_profile->typeName() == QLatin1String("Hollow");
     auto copy = std::make_unique<GeneralFiberTAD>(m_endType1, m_endType2,
                                                   hollow ? QStringLiteral("Circular") : QStringLiteral("Elliptical"));
+    // The cut ends keep their planes: a zero plane sets no limit, and the
+    // lumen material would run on past the fibre's end.
+    if (m_endType1 == CuttingPlane)
+        copy->setCuttingPlane1(m_cuttingPlanes[0]);
+    if (m_endType2 == CuttingPlane)
+        copy->setCuttingPlane2(m_cuttingPlanes[1]);
     const bool tapered = m_profile->isTapered() != 0;
     for (int i = 0; i < numberOfSegments(); ++i) {
         auto filled = filledProfile(segment(i).profile(), tapered);

@@ -55,10 +55,6 @@ bool InfiniteFiberTAD::readFromMap(SettingsMap& map, QString& errorText)
     }
     m_position = map.getVec3(QStringLiteral("Position"));
     m_axis = normalized(map.getVec3(QStringLiteral("Direction")));
-    if (isZero(m_axis)) {
-        errorText += QStringLiteral(" Direction must not be the zero vector");
-        return false;
-    }
     m_profile->setAxis(m_axis);
     return m_profile->readFromMap(map, errorText);
 }

@@ -136,17 +136,13 @@ bool CompositeFrame::read(SettingsMap& map, QString& errorText, bool withOperati
         if (!objectkeys::requirePositive(scalingFactor, QStringLiteral("ScalingFactor"), errorText))
             return false;
     }
-    const bool axesGiven = map.contains(QStringLiteral("Axis1")) || map.contains(QStringLiteral("Axis2"));
     if (map.contains(QStringLiteral("Axis1")))
         axes[0] = map.getVec3(QStringLiteral("Axis1"));
     if (map.contains(QStringLiteral("Axis2")))
         axes[1] = map.getVec3(QStringLiteral("Axis2"));
-    // A degenerate pair would leave a zero or unnormalised axis and distort
-    // every placed part.
-    if (!makeAxes(axes[0], axes[1], axes[2]) && axesGiven) {
-        errorText += QStringLiteral(" Can not create orthonormal axis");
-        return false;
-    }
+    // A degenerate pair is kept as given: the parts are placed distorted, as
+    // they were when the file was written.
+    makeAxes(axes[0], axes[1], axes[2]);
     if (n < 1)
         return true;
 

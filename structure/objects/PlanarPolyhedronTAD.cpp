@@ -40,7 +40,6 @@ bool PlanarPolyhedronTAD::setGeometry(const Vec3<double>& position, const Vec3<d
         return false;
     }
     m_thickness = t;
-    // The corners need one angle between each pair of neighbouring rays.
     if (&lengths != &m_rayLengths)
         m_rayLengths = lengths;
     if (&angles != &m_rayAngles)
@@ -51,11 +50,6 @@ bool PlanarPolyhedronTAD::setGeometry(const Vec3<double>& position, const Vec3<d
     }
     if (m_rayAngles.empty()) {
         errorText += QStringLiteral(" No RayAngle given.");
-        return false;
-    }
-    if (m_rayAngles.size() + 1 < m_rayLengths.size()) {
-        errorText += QStringLiteral(" RayAngle") + QString::number(m_rayAngles.size() + 1) +
-                     QStringLiteral(" is missing.");
         return false;
     }
     for (std::size_t i = 0; i < m_rayAngles.size(); ++i) {
@@ -69,6 +63,12 @@ bool PlanarPolyhedronTAD::setGeometry(const Vec3<double>& position, const Vec3<d
             errorText += QStringLiteral(" RayLength") + QString::number(i + 1) + QStringLiteral(" is <=0.");
             return false;
         }
+    }
+    // The corners need one angle between each pair of neighbouring rays.
+    if (m_rayAngles.size() + 1 < m_rayLengths.size()) {
+        errorText += QStringLiteral(" RayAngle") + QString::number(m_rayAngles.size() + 1) +
+                     QStringLiteral(" is missing.");
+        return false;
     }
     updateRadius();
     buildPolygon();
@@ -150,15 +150,15 @@ bool PlanarPolyhedronTAD::readFromMap(SettingsMap& map, QString& errorText)
     const V3 a2 = map.getVec3(QStringLiteral("Axis2"));
     const int n = map.getInt(QStringLiteral("Rays"));
     std::vector<double> lengths, angles;
-    // Bounded by the keys present: a missing length ends the list and is
-    // reported by the range check as a length of 0.
+    // Bounded by the keys present: a missing length or angle ends its list
+    // as a 0, which the range checks then name.
     for (int i = 1; i <= n; ++i) {
         const QString key = QStringLiteral("RayLength") + QString::number(i);
         lengths.push_back(map.contains(key) ? map.getDouble(key) : 0.0);
         if (!map.contains(key))
             break;
     }
-    for (int i = 1; i < n && i <= static_cast<int>(lengths.size()); ++i) {
+    for (int i = 1; i < n; ++i) {
         const QString key = QStringLiteral("RayAngle") + QString::number(i);
         angles.push_back(map.contains(key) ? map.getDouble(key) : 0.0);
         if (!map.contains(key))

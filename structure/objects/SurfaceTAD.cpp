@@ -67,8 +67,8 @@ bool SurfaceTAD::readFromMap(SettingsMap& map, QString& errorText)
     clear();
     const int n = map.contains(QStringLiteral("NumberOfTriangles")) ? map.getInt(QStringLiteral("NumberOfTriangles"))
                                                                      : 0;
-    // Every triangle must be complete: a missing corner would silently
-    // become the origin. The loop ends at the first missing block.
+    // The loop ends at the first missing block, so a corrupt huge count
+    // builds nothing. Within a block a missing key reads as 0.
     for (int i = 1; i <= n; ++i) {
         const QString block = QStringLiteral("Triangle") + QString::number(i);
         if (!map.contains(block)) {
@@ -79,31 +79,10 @@ bool SurfaceTAD::readFromMap(SettingsMap& map, QString& errorText)
         }
         map.push(block);
         Polygon facet;
-        bool complete = true;
-        for (const char* key : {"Point1", "Point2", "Point3", "Thickness"}) {
-            if (!map.contains(QLatin1String(key))) {
-                errorText += QLatin1Char(' ') + block + QLatin1Char(':') + QLatin1String(key) +
-                             QStringLiteral(" is missing");
-                complete = false;
-                break;
-            }
-        }
-        if (complete) {
-            facet.corners = {map.getVec3(QStringLiteral("Point1")), map.getVec3(QStringLiteral("Point2")),
-                             map.getVec3(QStringLiteral("Point3"))};
-            const double thickness = map.getDouble(QStringLiteral("Thickness"));
-            if (!(thickness > 0)) {
-                errorText += QLatin1Char(' ') + block + QStringLiteral(":Thickness must be a positive number");
-                complete = false;
-            }
-            m_thicknesses.push_back(thickness);
-        }
+        facet.corners = {map.getVec3(QStringLiteral("Point1")), map.getVec3(QStringLiteral("Point2")),
+                         map.getVec3(QStringLiteral("Point3"))};
+        m_thicknesses.push_back(map.getDouble(QStringLiteral("Thickness")));
         map.pop(1);
-        if (!complete) {
-            m_facets.clear();
-            m_thicknesses.clear();
-            return false;
-        }
         m_facets.push_back(facet);
     }
     buildParts();

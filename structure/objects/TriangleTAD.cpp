@@ -75,11 +75,8 @@ bool TriangleTAD::readFromMap(SettingsMap& map, QString& errorText)
                  map.getVec3(QStringLiteral("Point3"))};
     m_thickness = map.getDouble(QStringLiteral("Thickness"));
     m_normal = map.getVec3(QStringLiteral("Normal"));
-    // A slab without thickness or a side direction holds no voxel centre.
-    if (!(m_thickness > 0)) {
-        errorText += QStringLiteral(" Thickness must be a positive number");
-        return false;
-    }
+    // Without a side direction every side plane bounds nothing, and the
+    // slab would fill all of the object's sphere.
     if (isZero(m_normal)) {
         errorText += QStringLiteral(" Normal must not be the zero vector");
         return false;

@@ -145,9 +145,6 @@ TEST(CurvedFiber, ReadsWritesAndRefusesIncompleteChains)
         {"noPoint", "Object1:Type CurvedCircularFiber\nObject1:NumberOfSegments 2\nObject1:FiberEndType Flat\n"
                     "Object1:Radius 1\nObject1:Point1 0,0,0\nObject1:Point2 1,0,0\n",
          "Object parameters error: Point3 is missing"},
-        {"samePoints", "Object1:Type CurvedCircularFiber\nObject1:NumberOfSegments 1\nObject1:FiberEndType Flat\n"
-                       "Object1:Radius 1\nObject1:Point1 1,0,0\nObject1:Point2 1,0,0\n",
-         "Object parameters error: Point1 and Point2 must differ"},
         {"lower", "Object1:Type curvedCircularFiber\n", "The object type curvedCircularFiber is not supported"},
     };
     for (const auto& c : cases) {
@@ -155,6 +152,14 @@ TEST(CurvedFiber, ReadsWritesAndRefusesIncompleteChains)
         EXPECT_FALSE(createTAD(*m, error)) << c.name;
         EXPECT_EQ(error, QString::fromUtf8(c.error)) << c.name;
     }
+    // Coinciding points are no error: a segment of length 0 along x.
+    auto same = mapAtBlock(QStringLiteral("Object1:Type CurvedCircularFiber\nObject1:NumberOfSegments 2\n"
+                                          "Object1:FiberEndType Flat\nObject1:Radius 1\nObject1:Point1 1,0,0\n"
+                                          "Object1:Point2 1,0,0\nObject1:Point3 1,2,0\n"));
+    const auto stub = createTAD(*same, error);
+    ASSERT_TRUE(stub) << error.toStdString();
+    EXPECT_EQ(dynamic_cast<const CurvedFiberTAD&>(*stub).numberOfSegments(), 2);
+    EXPECT_TRUE(stub->contains(V(1, 1, 0)));
     auto empty = mapAtBlock(QStringLiteral("Object1:Type CurvedCircularFiber\nObject1:NumberOfSegments 0\n"
                                            "Object1:FiberEndType 2\nObject1:FiberEndType1 Flat\nObject1:Radius 1\n"));
     const auto none = createTAD(*empty, error);
@@ -208,6 +213,26 @@ TEST(CurvedFiber, SplittingGrowingAndFilling)
     EXPECT_TRUE(filled->contains(V(1.5, 0, 0)));
     EXPECT_FALSE(tube->contains(V(1.5, 0, 0)));
     EXPECT_FALSE(longer->makeFilledObject());
+    // Cut ends across x: the filled copy ends where the tube ends.
+    auto cut = chain({}, CuttingPlane, CuttingPlane, std::make_unique<HollowFiberProfile>(1, 0.5));
+    cut->setCuttingPlane1(V(0, 0.5, -1));
+    cut->setCuttingPlane2(V(0, 0.5, 1));
+    cut->addSegment(V(0, 0, 0), V(0, 0, 5));
+    cut->addSegment(V(0, 0, 5), V(0, 0, 10));
+    const auto plug = cut->makeFilledObject();
+    ASSERT_TRUE(plug);
+    const struct
+    {
+        V p;
+        bool inside;
+    } ends[] = {{V(0, 0, 9), true},         {V(0, 0, 15), false},        {V(0, 0, -5), false},
+                {V(0, 0.9, 10.3), false},   {V(0, -0.9, 10.3), true},    {V(0, 0.9, -0.3), false},
+                {V(0, -0.9, -0.3), true}};
+    for (const auto& e : ends) {
+        EXPECT_EQ(plug->contains(e.p), e.inside) << e.p.y << "," << e.p.z;
+        if (e.p.y != 0)
+            EXPECT_EQ(cut->contains(e.p), e.inside) << e.p.y << "," << e.p.z;
+    }
     EXPECT_EQ(tube->clone()->typeName(), QStringLiteral("CurvedHollowFiber"));
 }
 

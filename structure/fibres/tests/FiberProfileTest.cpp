@@ -425,6 +425,11 @@ TEST(FiberProfile, CelluloseWallAndLumen)
     closing.setAxis(zAxis);
     EXPECT_TRUE(inside(closing, V(0.1, 0, 0), 1));
     EXPECT_FALSE(inside(closing, V(0.1, 0, 0), 0));
+    // An end lumen grown past 0 is closed there too, not a hole of its size.
+    CelluloseFiberProfile shut(2, 1, 2, 1, 1, 0.5, -0.3, -0.3, V(1, 0, 0), V(1, 0, 0));
+    shut.setAxis(zAxis);
+    EXPECT_TRUE(inside(shut, V(0.2, 0, 0), 1));
+    EXPECT_FALSE(inside(shut, V(0.2, 0, 0), 0));
     hollow.grow(0.1);
     EXPECT_DOUBLE_EQ(hollow.startSizes()[0], 2.1);
     EXPECT_DOUBLE_EQ(hollow.startSizes()[1], 1.1);
@@ -439,6 +444,16 @@ TEST(FiberProfile, CelluloseWallAndLumen)
     EXPECT_EQ(tapered.endSizes()[0], 3.0);
     EXPECT_EQ(dynamic_cast<const CelluloseFiberProfile&>(*rest).startSizes()[0], 3.0);
     EXPECT_EQ(dynamic_cast<const CelluloseFiberProfile&>(*rest).endSizes()[0], 4.0);
+    // A lumen grown past 0 is closed; the written block reads back.
+    CelluloseFiberProfile narrow(2, 1, 0.05, 0.05, V(1, 0, 0));
+    narrow.grow(0.1);
+    SettingsMap map;
+    ASSERT_TRUE(narrow.writeToMap(map));
+    auto back = createFiberProfile(QStringLiteral("Cellulose"));
+    QString error;
+    EXPECT_TRUE(back->readFromMap(map, error)) << error.toStdString();
+    back->setAxis(zAxis);
+    EXPECT_TRUE(inside(*back, V(0, 0, 0)));
     std::vector<V> outer, inner;
     solid.boundaryPoints(0, V(0, 0, 0), V(1, 0, 0), zAxis, zAxis, 6, outer, inner);
     EXPECT_EQ(outer.size(), 6u);
@@ -466,6 +481,13 @@ TEST(FiberProfile, ArbitraryOutlineBetweenGivenAngles)
     EXPECT_TRUE(inside(circle, polar(1.49, 2.0)));
     EXPECT_FALSE(inside(circle, polar(1.51, 4.0)));
 
+    // Two corners at one angle make a step in the outline.
+    ArbitraryFiberProfile stepped({1, 1, 2}, {}, {90, 90}, V(1, 0, 0), ok);
+    ASSERT_TRUE(ok);
+    stepped.setAxis(zAxis);
+    EXPECT_FALSE(inside(stepped, polar(1.1, 89 * pi / 180)));
+    EXPECT_TRUE(inside(stepped, polar(1.9, 91 * pi / 180)));
+
     ArbitraryFiberProfile ring({1, 2}, {0.5, 1}, {90}, V(1, 0, 0), ok);
     ring.grow(0.1);
     ring.setAxis(zAxis);
@@ -479,8 +501,10 @@ TEST(FiberProfile, ArbitraryOutlineBetweenGivenAngles)
          " The number of angles must be the number of radii-1.\n The number of angles is 1 and the number of radii 3."},
         {"innerCount", "Arbitrary", 0, "Radius 1,2,3\nInnerRadius 0.5,0.5\nAngle 90,180\nPerpendicular 1,0,0\n",
          false, " The number of radii and inner Radii do not match."},
-        {"descending", "Arbitrary", 0, "Radius 1,2,3\nAngle 180,90\nPerpendicular 1,0,0\n", false,
-         " The angles must increase between 0 and 360 degrees"},
+        // Only the counts are checked: any order of angles has sectors of
+        // positive width, and a corner may sit on the axis.
+        {"descending", "Arbitrary", 0, "Radius 1,2,3\nAngle 180,90\nPerpendicular 1,0,0\n", true, ""},
+        {"zeroCorner", "Arbitrary", 0, "Radius 1,0,1\nAngle 90,180\nPerpendicular 1,0,0\n", true, ""},
         {"noAngle", "Arbitrary", 0, "Radius 1\n", false, " Angle is missing"},
         {"valid", "Arbitrary", 1, "Radius 1,2,3\nAngle 90,180\nPerpendicular1 1,0,0\nPerpendicular2 0,1,0\n", true,
          ""},

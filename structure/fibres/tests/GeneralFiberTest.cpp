@@ -54,6 +54,17 @@ TEST(GeneralFiber, SegmentsCarryTheirOwnProfiles)
                                             "Object1:Segment1:Radius1 1\n"));
     EXPECT_FALSE(createTAD(*broken, error));
     EXPECT_EQ(error, QStringLiteral("Object parameters error: Radius2/Diameter2 is missing"));
+
+    // Coinciding points are no error: a segment of length 0 along x.
+    auto same = mapAtBlock(QStringLiteral("Object1:Type GeneralCurvedCircularFiber\nObject1:NumberOfSegments 2\n"
+                                          "Object1:FiberEndType Flat\nObject1:Point1 1,0,0\n"
+                                          "Object1:Segment1:Radius1 1\nObject1:Segment1:Radius2 1\n"
+                                          "Object1:Point2 1,0,0\nObject1:Segment2:Radius1 1\n"
+                                          "Object1:Segment2:Radius2 1\nObject1:Point3 1,2,0\n"));
+    const auto stub = createTAD(*same, error);
+    ASSERT_TRUE(stub) << error.toStdString();
+    EXPECT_EQ(dynamic_cast<const GeneralFiberTAD&>(*stub).numberOfSegments(), 2);
+    EXPECT_TRUE(stub->contains(V(1, 1, 0)));
 }
 
 TEST(GeneralFiber, ConeEndingInAPointTriangulatesToFiniteCorners)
@@ -103,6 +114,20 @@ TEST(GeneralFiber, JoiningSplittingAndFilling)
     EXPECT_TRUE(filled->contains(V(3, 1.9, 0)));
     EXPECT_FALSE(tube.contains(V(3, 0.9, 0)));
     EXPECT_FALSE(first.makeFilledObject());
+
+    // Cut ends across x: the filled copy ends where the tube ends.
+    GeneralFiberTAD cut(CuttingPlane, CuttingPlane, std::make_unique<HollowFiberProfile>(1, 0.5));
+    cut.setCuttingPlane1(V(0, 0.5, -1));
+    cut.setCuttingPlane2(V(0, 0.5, 1));
+    cut.addSegment(V(0, 0, 0), V(0, 0, 10), std::make_unique<HollowFiberProfile>(1, 1, 0.5, 0.5));
+    const auto plug = cut.makeFilledObject();
+    ASSERT_TRUE(plug);
+    EXPECT_TRUE(plug->contains(V(0, 0, 9)));
+    EXPECT_FALSE(plug->contains(V(0, 0, 15)));
+    EXPECT_FALSE(plug->contains(V(0, 0, -5)));
+    EXPECT_FALSE(plug->contains(V(0, 0.9, 10.3)));
+    EXPECT_TRUE(plug->contains(V(0, -0.9, 10.3)));
+    EXPECT_TRUE(cut.contains(V(0, -0.9, 10.3)));
 }
 
 TEST(GeneralFiber, CoarseningComparesTheTwist)

@@ -80,7 +80,36 @@ TEST(StraightFiber, AxialExtentCountsTheEndCaps)
     EXPECT_EQ(InfiniteFiberTAD(V(0, 0, 0), V(0, 1, 0), circle(1)).axialExtent(), -1.0);
 }
 
-TEST(StraightFiber, ReadsKeysAndRefusesDegenerateFibres)
+TEST(StraightFiber, DegenerateFibresReadAsTheyStand)
+{
+    // Coinciding end points: length 0, axis x; with rounded ends a ball,
+    // whatever the profile's sizes along the fibre.
+    for (const char* text :
+         {"Object1:Type ShortCircularFiber\nObject1:Radius 1\n",
+          "Object1:Type GeneralShortCircularFiber\nObject1:Radius1 1\nObject1:Radius2 1\n"}) {
+        auto map = mapAtBlock(QString::fromUtf8(text) +
+                              QStringLiteral("Object1:Point1 1,1,1\nObject1:Point2 1,1,1\n"
+                                             "Object1:FiberEndType1 Rounded\nObject1:FiberEndType2 Rounded\n"));
+        QString error;
+        const auto object = createTAD(*map, error);
+        ASSERT_TRUE(object) << text << error.toStdString();
+        const auto& fibre = dynamic_cast<const FiniteFiberTAD&>(*object);
+        EXPECT_EQ(fibre.length(), 0.0);
+        EXPECT_EQ(fibre.direction(), V(1, 0, 0));
+        EXPECT_TRUE(fibre.contains(V(1, 1.9, 1))) << text;
+        EXPECT_TRUE(fibre.contains(V(1.5, 1.5, 1))) << text;
+        EXPECT_FALSE(fibre.contains(V(1.5, 1.9, 1))) << text;
+    }
+    // A zero direction stays zero.
+    auto map = mapAtBlock(QStringLiteral("Object1:Type InfiniteCircularFiber\nObject1:Position 0,0,0\n"
+                                         "Object1:Direction 0,0,0\nObject1:Radius 1\n"));
+    QString error;
+    const auto object = createTAD(*map, error);
+    ASSERT_TRUE(object) << error.toStdString();
+    EXPECT_EQ(dynamic_cast<const InfiniteFiberTAD&>(*object).direction(), V(0, 0, 0));
+}
+
+TEST(StraightFiber, ReadsKeysWithTheStatedMessages)
 {
     const struct
     {
@@ -91,14 +120,8 @@ TEST(StraightFiber, ReadsKeysAndRefusesDegenerateFibres)
         {"noPoint2", "Object1:Type ShortCircularFiber\nObject1:Point1 0,0,0\nObject1:FiberEndType1 Flat\n"
                      "Object1:FiberEndType2 Flat\nObject1:Radius 1\n",
          "Object parameters error: Point2 is missing"},
-        {"samePoints", "Object1:Type ShortCircularFiber\nObject1:Point1 1,1,1\nObject1:Point2 1,1,1\n"
-                       "Object1:FiberEndType1 Flat\nObject1:FiberEndType2 Flat\nObject1:Radius 1\n",
-         "Object parameters error: Point1 and Point2 must differ"},
         {"noDirection", "Object1:Type InfiniteCircularFiber\nObject1:Position 0,0,0\nObject1:Radius 1\n",
          "Object parameters error: Direction is missing"},
-        {"zeroDirection", "Object1:Type InfiniteCircularFiber\nObject1:Position 0,0,0\n"
-                          "Object1:Direction 0,0,0\nObject1:Radius 1\n",
-         "Object parameters error: Direction must not be the zero vector"},
         {"badRadius", "Object1:Type ShortHollowFiber\nObject1:Point1 0,0,0\nObject1:Point2 1,0,0\n"
                       "Object1:FiberEndType1 Flat\nObject1:FiberEndType2 Flat\nObject1:Radius -1\n"
                       "Object1:InnerRadius 0.5\n",

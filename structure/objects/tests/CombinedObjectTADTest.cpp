@@ -116,10 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                     QString::fromUtf8(twoSpheres) + "Object1:SubObject1:Operation Add\n",
                     "SubObject1: operation Addunknown", 0},
         ReadFailure{"ZeroScale", QString::fromUtf8(twoSpheres) + "Object1:ScalingFactor 0\n",
-                    " ScalingFactor must be a positive number", 0},
-        ReadFailure{"ParallelAxes",
-                    QString::fromUtf8(twoSpheres) + "Object1:Axis1 1,1,0\nObject1:Axis2 2,2,0\n",
-                    " Can not create orthonormal axis", 0}),
+                    " ScalingFactor must be a positive number", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CombinedObjectTAD, ReadsOperationsAndAnEmptyComposite)
@@ -136,6 +133,14 @@ TEST(CombinedObjectTAD, ReadsOperationsAndAnEmptyComposite)
     EXPECT_TRUE(shell.contains(V(1.5, 0, 0)));
     EXPECT_FALSE(shell.contains(V(0, 0, 0)));
     EXPECT_FALSE(map->hasError());
+
+    // Parallel axes are no error; the third axis is then zero.
+    auto parallel = mapAtBlock(QString::fromUtf8(twoSpheres) + "Object1:Axis1 1,1,0\nObject1:Axis2 2,2,0\n" +
+                               "Object1:SubObject2:Type Sphere\nObject1:SubObject2:Position 0,0,0\n" +
+                               "Object1:SubObject2:Radius 1\n");
+    CombinedObjectTAD flat;
+    ASSERT_TRUE(flat.readFromMap(*parallel, error)) << error.toStdString();
+    EXPECT_EQ(flat.getObjects().size(), 2u);
 
     auto emptyMap = mapAtBlock(QStringLiteral("Object1:NumberOfSubObjects 0\n"));
     ASSERT_TRUE(shell.readFromMap(*emptyMap, error));

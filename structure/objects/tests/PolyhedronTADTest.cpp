@@ -134,6 +134,13 @@ TEST(PlanarPolyhedronTAD, ReadingMessages)
         {head + "Object1:Rays 1\nObject1:RayLength1 1\n", " No RayAngle given."},
         {head + "Object1:Rays 3\nObject1:RayLength1 1\nObject1:RayAngle1 90\nObject1:RayAngle2 90\n",
          " RayLength2 is <=0."},
+        // A missing angle reads as 0, and the angles are checked before the lengths.
+        {head + "Object1:Rays 4\nObject1:RayLength1 1\nObject1:RayLength2 1\nObject1:RayLength3 1\n"
+                "Object1:RayLength4 1\nObject1:RayAngle1 90\nObject1:RayAngle3 90\n",
+         " RayAngle2 is <=0."},
+        {head + "Object1:Rays 4\nObject1:RayLength1 1\nObject1:RayAngle1 90\nObject1:RayAngle2 90\n"
+                "Object1:RayAngle3 -1\n",
+         " RayAngle3 is <=0."},
         {QString(head).replace(QStringLiteral("Axis2 1,0,0"), QStringLiteral("Axis2 0,0,3")) +
              "Object1:Rays 1\nObject1:RayLength1 1\n",
          " Axis1 is parallel to Axis2."},

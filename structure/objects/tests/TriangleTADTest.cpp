@@ -39,6 +39,12 @@ TEST(TriangleTAD, ThickTriangleBetweenItsFacesAndSidePlanes)
     auto noNormal = mapAtBlock(QString(text).remove(QRegularExpression(QStringLiteral("    Normal [^\\n]*\\n"))));
     EXPECT_FALSE(createTAD(*noNormal, error));
     EXPECT_EQ(error, QStringLiteral("Object parameters error: Normal is missing,"));
+    // A sheet of thickness 0 reads back as the sheet it is.
+    auto sheetMap = mapAtBlock(blockText(sheet));
+    const auto sheetBack = createTAD(*sheetMap, error);
+    ASSERT_TRUE(sheetBack) << error.toStdString();
+    EXPECT_TRUE(sheetBack->contains(V(0.1, 0.1, 0)));
+    EXPECT_FALSE(sheetBack->contains(V(0.1, 0.1, 1e-12)));
 }
 
 TEST(SurfaceTAD, CreasesGetRoundedEdgeFibres)
@@ -78,6 +84,13 @@ TEST(SurfaceTAD, CreasesGetRoundedEdgeFibres)
     const auto none = createTAD(*empty, error);
     ASSERT_TRUE(none);
     EXPECT_FALSE(none->contains(V(0, 0, 0)));
+    // Within a block a missing corner is the origin and a missing thickness 0.
+    auto partial = mapAtBlock(QStringLiteral("Object1:Type Surface\nObject1:NumberOfTriangles 1\n"
+                                             "Object1:Triangle1:Point1 1,0,0\nObject1:Triangle1:Point2 0,1,0\n"));
+    const auto sheet = createTAD(*partial, error);
+    ASSERT_TRUE(sheet) << error.toStdString();
+    EXPECT_TRUE(sheet->contains(V(0.2, 0.2, 0)));
+    EXPECT_FALSE(sheet->contains(V(0.2, 0.2, 0.01)));
     auto lacking = mapAtBlock(QStringLiteral("Object1:Type Surface\nObject1:NumberOfTriangles 1000000\n"
                                              "Object1:Triangle1:Point1 0,0,0\nObject1:Triangle1:Point2 1,0,0\n"
                                              "Object1:Triangle1:Point3 0,1,0\nObject1:Triangle1:Thickness 1\n"));
