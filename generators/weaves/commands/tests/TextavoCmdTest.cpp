@@ -1,6 +1,7 @@
 #include "generators/weaves/commands/TextavoCmd.h"
 
 #include "generators/weaves/commands/tests/WeaveCmdFixture.h"
+#include "structure/fibres/GeneralFiberTAD.h"
 #include "structure/objects/Domain.h"
 #include "structure/tadfile/TadFile.h"
 
@@ -91,6 +92,56 @@ TEST_F(TextavoCmdTest, CrimpFactorMovesTheCrimpToOneDirection)
         const double bent = crimp > 0 ? cmd.warpAmplitude() : cmd.weftAmplitude();
         EXPECT_EQ(straight, 0.0) << crimp;
         EXPECT_NEAR(bent, (d + 6e-5 - 2e-5) / 2, 1e-18) << crimp;
+    }
+}
+
+// A Dutch weave reads no crimp factor: its warps are straight, they do not
+// broaden, and the wefts drift by ThreadShift repeats across the domain.
+TEST_F(TextavoCmdTest, DutchWeaveFixesTheStraightWarpAndShearsTheWefts)
+{
+    SettingsMap map = threads("Textavo:PlainDutchWeave", 5e-6);
+    map.put(QStringLiteral("CrimpFactor"), 0.3);
+    map.put(QStringLiteral("WarpBroadening"), 0.2);
+    map.put(QStringLiteral("WeftBroadening"), 0.1);
+    map.put(QStringLiteral("DutchReverse"), false);
+    map.put(QStringLiteral("ThreadShift"), 1);
+    TextavoCmd cmd(0, 3);
+    QString error;
+    ASSERT_TRUE(readCheckRun(cmd, map, error)) << error.toStdString();
+    EXPECT_EQ(cmd.warpAmplitude(), 0.0);
+    EXPECT_NEAR(cmd.weftAmplitude(), d, 1e-18);
+    SettingsMap written;
+    cmd.writeParameters(written);
+    EXPECT_EQ(written.getDouble(QStringLiteral("WarpBroadening")), 0.0);
+    EXPECT_EQ(written.getDouble(QStringLiteral("WeftBroadening")), 0.1);
+    // Equal pitches with a shift: the warps are spread by 1.0001.
+    EXPECT_DOUBLE_EQ(written.getDouble(QStringLiteral("WarpPitch")), p * 1.0001);
+    // Weft 0 (the first object) over its sampled range t = -1/4 .. 5/4 of the
+    // domain: shift 1 x repeat 2 x pitch per domain length.
+    const std::vector<BaseTAD*> objects = TS::instance().getTADObjects();
+    ASSERT_FALSE(objects.empty());
+    const auto* weft = dynamic_cast<const GeneralFiberTAD*>(objects[0]);
+    ASSERT_NE(weft, nullptr);
+    const std::vector<Vec3<double>> points = weft->getPoints();
+    EXPECT_NEAR(points.back().y - points.front().y, 1.5 * 2 * p, 1e-12);
+    EXPECT_NEAR(points.back().z, points.front().z, 1e-12);
+}
+
+// Parameter maps before 2013 spell the filament diameters "Fillament".
+TEST_F(TextavoCmdTest, OldReleasesReadTheOldFilamentKeys)
+{
+    for (const int release : {1, 2}) {
+        SettingsMap map = threads("Textavo:PlainRanMultifil", 5e-6);
+        map.put(QStringLiteral("WarpFillamentDiameter"), 1e-5);
+        map.put(QStringLiteral("WeftFillamentDiameter"), 3e-5);
+        TextavoCmd cmd(0, 1);
+        cmd.setRelease(release);
+        cmd.readParameters(map);
+        SettingsMap written;
+        cmd.writeParameters(written);
+        const bool old = release < 2;
+        EXPECT_EQ(written.getDouble(QStringLiteral("WarpFilamentDiameter")), old ? 1e-5 : 2e-5) << release;
+        EXPECT_EQ(written.getDouble(QStringLiteral("WeftFilamentDiameter")), old ? 3e-5 : 2e-5) << release;
     }
 }
 

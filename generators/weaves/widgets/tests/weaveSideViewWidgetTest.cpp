@@ -2,6 +2,8 @@
 
 #include <QImage>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace tessaro {
@@ -101,6 +103,41 @@ TEST(weaveSideViewWidgetTest, MarksShownControlPoints)
     EXPECT_EQ(image.pixelColor(900, 600), QColor(Qt::white));
     EXPECT_EQ(image.pixelColor(1080, 600), QColor(Qt::yellow));
     EXPECT_EQ(image.pixelColor(300, 960), QColor(Qt::red));
+}
+
+// From the top, a weft band is drawn faintly where the warp nearest to it
+// passes above its layer: each segment asks the warp on its side of the
+// middle between two warps.
+TEST(weaveSideViewWidgetTest, TopViewWeftFadesWhereTheNearestWarpLiesAbove)
+{
+    weaveSideViewWidget w;
+    w.setDomain(1.0, 0.0, 1.0, 1.0);
+    w.setViewDirection(2);
+    w.slice = 0;
+    w.weftThreadCount = 1;
+    w.weftLayerCount = 1;
+    w.warpThreadCount = 2;
+    // Warp 0 passes below layer 0 (level 0), warp 1 above it (level 1).
+    w.weaveDiagram = {0, 1};
+    w.weftActive = {true};
+    w.setWarpData({}, {}, {{}, {}}, {0.1, 0.1}, {0.1, 0.1}, {false, false}, {{}, {}}, {}, {}, {0.0, 0.5});
+    w.setWeftData({std::vector<double>(9, 0.0)}, {std::vector<double>(9, 0.5)}, {{}}, {0.1}, {0.1}, {false}, {{}},
+                  {}, {}, {0.5}, {{0}}, {{0}});
+    const QImage image = rendered(w);
+    ASSERT_EQ(image.width(), 1200);
+    const auto blueAt = [](double opacity) {
+        const int v = int(std::lround(255 * (1.0 - opacity)));
+        return QColor(v, v, 255);
+    };
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 && a.blue() == b.blue();
+    };
+    // Samples every 150 pixels; warps at 0 and 600, the middle at 300.
+    EXPECT_TRUE(near(image.pixelColor(75, 600), blueAt(0.8))) << image.pixelColor(75, 600).name().toStdString();
+    EXPECT_TRUE(near(image.pixelColor(225, 600), blueAt(0.2))) << image.pixelColor(225, 600).name().toStdString();
+    EXPECT_TRUE(near(image.pixelColor(900, 600), blueAt(0.2))) << image.pixelColor(900, 600).name().toStdString();
+    // The band is 120 pixels wide about y = 0.5.
+    EXPECT_EQ(image.pixelColor(75, 700), QColor(Qt::white));
 }
 
 }  // namespace
