@@ -39,15 +39,29 @@ int edgeJoining(int a, int b)
     return -1;
 }
 
+// The faces (bits of cellFace) that hold cell edge e.
+int edgeFaces(int e)
+{
+    int faces = 0;
+    for (int f = 0; f < 6; ++f)
+        for (int j = 0; j < 4; ++j)
+            if (edgeJoining(cellFace[f][j], cellFace[f][(j + 1) % 4]) == e)
+                faces |= 1 << f;
+    return faces;
+}
+
 // The edge and triangle tables of marching cubes, derived from the cube at
 // first use: bit c of a pattern is set when corner c lies above the
 // iso-value. The cut edges of every face are linked into closed loops; on a
-// face whose corners alternate, the corners of the smaller side (above with
-// at most 4 corners above, else below) are cut off, as the tabulated
-// classic cases do, so no cell needs more than 5 triangles. Every loop is
-// fanned from its first edge, turned so that its normal points to the
-// corners below; the caller's (e1, e3, e2) order then faces the corners
-// above.
+// face whose corners alternate, the corners above are cut off, as the
+// classic table does at this index. The choice must not depend on the rest
+// of the cell: the two cells of a face would cut it differently and leave a
+// crack. No cell needs more than 5 triangles. Every loop is
+// fanned, turned so that its normal points to the corners below; the
+// caller's (e1, e3, e2) order then faces the corners above, the larger
+// distance. That is the reverse of the classic table's order: the point and
+// face curvatures of the mesh (and so the measured pressures) take their
+// signs from this side.
 struct CubeTables
 {
     std::array<int, 256> edges{};
@@ -64,7 +78,6 @@ CubeTables buildCubeTables()
             if (above(cellEdge[k][0]) != above(cellEdge[k][1]))
                 mask |= 1 << k;
         t.edges[std::size_t(pattern)] = mask;
-        const bool cutAbove = __builtin_popcount(unsigned(pattern)) <= 4;
         std::array<std::vector<int>, 12> links;
         const auto link = [&links](int a, int b) {
             links[std::size_t(a)].push_back(b);
@@ -80,7 +93,7 @@ CubeTables buildCubeTables()
                 link(cut[0], cut[1]);
             else if (cuts == 4)
                 for (int j = 0; j < 4; ++j)
-                    if (above(face[j]) == cutAbove)
+                    if (above(face[j]))
                         link(edgeJoining(face[(j + 3) % 4], face[j]), edgeJoining(face[j], face[(j + 1) % 4]));
         }
         std::array<bool, 12> seen{};
@@ -125,6 +138,19 @@ CubeTables buildCubeTables()
             }
             if (normal[0] * down[0] + normal[1] * down[1] + normal[2] * down[2] < 0)
                 std::reverse(loop.begin() + 1, loop.end());
+            // A loop that crosses one face twice must not be fanned from a
+            // vertex on that face: the chord would lie in the face, and the
+            // neighbouring cell covers it too. Rotating keeps the orientation.
+            const std::size_t n = loop.size();
+            for (std::size_t s = 0; s < n; ++s) {
+                bool chordOnFace = false;
+                for (std::size_t j = 2; j + 1 < n; ++j)
+                    chordOnFace = chordOnFace || (edgeFaces(loop[s]) & edgeFaces(loop[(s + j) % n])) != 0;
+                if (!chordOnFace) {
+                    std::rotate(loop.begin(), loop.begin() + std::ptrdiff_t(s), loop.end());
+                    break;
+                }
+            }
             for (std::size_t i = 1; i + 1 < loop.size(); ++i) {
                 row[out++] = static_cast<signed char>(loop[0]);
                 row[out++] = static_cast<signed char>(loop[i]);

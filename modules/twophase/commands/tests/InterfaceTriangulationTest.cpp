@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <iterator>
 #include <limits>
@@ -390,6 +391,52 @@ TEST(InterfaceTriangulationTest, SolidCornersAndFarRadiiGiveNoTriangles)
     triangulateInterface(cmd, "none", field, phases(n, 1), 50.0, none, 2);
     EXPECT_EQ(none.pointCount(), 0);
     EXPECT_EQ(none.triangleCount(), 0);
+}
+
+// A face whose corners alternate above and below the iso-value is shared by
+// two cells with different counts of corners above; both must cut it alike,
+// or the surface cracks there. A noisy field has many such faces.
+TEST(InterfaceTriangulationTest, AmbiguousFacesLeaveNoCracks)
+{
+    setVoxelLength();
+    const int n = 10;
+    VGT<float> field(n, n, n);
+    std::uint32_t state = 12345;
+    for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                state = state * 1664525u + 1013904223u;
+                field.set(x, y, z, float(state >> 8) / float(1u << 24));
+            }
+    CapillaryPressureCmd cmd;
+    keepSkinnyTriangles(cmd);
+    TriangleSoup soup;
+    triangulateInterface(cmd, "noise", field, phases(n, 1), 0.5, soup, 1);
+    ASSERT_GT(soup.triangleCount(), 1000);
+
+    std::map<std::pair<std::int64_t, std::int64_t>, int> edgeUse;
+    for (std::int64_t t = 0; t < soup.triangleCount(); ++t)
+        for (int k = 0; k < 3; ++k) {
+            const std::int64_t i = soup.triangles[std::size_t(3 * t + k)];
+            const std::int64_t j = soup.triangles[std::size_t(3 * t + (k + 1) % 3)];
+            ++edgeUse[{std::min(i, j), std::max(i, j)}];
+        }
+    // Only the outer faces of the grid bound the surface.
+    const auto onOuterFace = [&](std::int64_t i, std::int64_t j, int axis) {
+        for (const double side : {0.0, (n - 1) * h})
+            if (std::abs(soup.vertices[std::size_t(3 * i + axis)] - side) < 1e-3 * h
+                && std::abs(soup.vertices[std::size_t(3 * j + axis)] - side) < 1e-3 * h)
+                return true;
+        return false;
+    };
+    int cracks = 0;
+    for (const auto& [edge, uses] : edgeUse) {
+        EXPECT_LE(uses, 2);
+        if (uses == 1 && !onOuterFace(edge.first, edge.second, 0) && !onOuterFace(edge.first, edge.second, 1)
+            && !onOuterFace(edge.first, edge.second, 2))
+            ++cracks;
+    }
+    EXPECT_EQ(cracks, 0);
 }
 
 TEST(InterfaceTriangulationTest, VertexInterpolationSnapsNearCorners)
