@@ -149,7 +149,10 @@ void Server::newConnection()
     while (QTcpSocket* socket = m_listener->nextPendingConnection()) {
         const QString peer = socket->peerAddress().toString();
         logDebug("Connection Attempt by: %s...", utf8(peer).constData());
-        if (m_hub.onlyLocalConnections() && !socket->peerAddress().isLoopback()) {
+        // Only the one loopback address counts as local, as the option says.
+        if (m_hub.onlyLocalConnections()
+            && !socket->peerAddress().isEqual(QHostAddress(QHostAddress::LocalHost),
+                                              QHostAddress::ConvertV4MappedToIPv4)) {
             socket->abort();
             socket->deleteLater();
             logDebug("not local-> rejected\n");
