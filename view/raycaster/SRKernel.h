@@ -25,8 +25,6 @@ public:
 
     explicit SRKernel(int kind) : m_kind(kind) {}
     virtual ~SRKernel() = default;
-    SRKernel(const SRKernel&) = delete;
-    SRKernel& operator=(const SRKernel&) = delete;
 
     int kind() const { return m_kind; }
     void setThreadCount(int count)
@@ -72,6 +70,11 @@ public:
     float segmentOpacity(float alpha, float length) const;
 
 protected:
+    // The settings of another handle, its colour table copied; the handles
+    // that can be copied point their kernel at their own table afterwards.
+    SRKernel(const SRKernel&) = default;
+    SRKernel& operator=(const SRKernel&) = default;
+
     enum Setting
     {
         ColorTable,
