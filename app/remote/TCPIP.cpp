@@ -126,6 +126,8 @@ Server::Server(TCPIP& hub, int port, const QString& token)
     nameMainThread();
     connect(m_listener, &QTcpServer::newConnection, this, &Server::newConnection);
     m_listening = m_listener->listen(QHostAddress(QStringLiteral("127.0.0.1")), static_cast<quint16>(port));
+    // After a failed listen the listener reports port 0: name the port that
+    // was asked for.
     if (m_listening)
         logDebug("Server listening\n");
     else
