@@ -27,9 +27,12 @@ public:
     virtual ~SRKernel() = default;
 
     int kind() const { return m_kind; }
+    // A count below 1 leaves the one set before.
     void setThreadCount(int count)
     {
-        m_threadCount = count < 1 ? 1 : count;
+        if (count < 1)
+            return;
+        m_threadCount = count;
         settingsChanged(Threads);
     }
     int threadCount() const { return m_threadCount; }

@@ -1306,6 +1306,12 @@ TEST(SRRectilinearGridTest, SettingsReachTheKernel)
     EXPECT_FLOAT_EQ(grid.kernel().bounds[3], 8.0f);
     grid.setThreadCount(3);
     EXPECT_EQ(grid.kernel().threadCount, 3);
+    // A count below 1 leaves the one set before.
+    for (int bad : {0, -2}) {
+        grid.setThreadCount(bad);
+        EXPECT_EQ(grid.threadCount(), 3) << bad;
+        EXPECT_EQ(grid.kernel().threadCount, 3) << bad;
+    }
     const std::vector<float> table = grayTable(4);
     grid.setColorTable(table.data(), 4);
     EXPECT_EQ(grid.kernel().colorCount, 4);
