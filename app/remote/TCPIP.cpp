@@ -126,6 +126,8 @@ Server::Server(TCPIP& hub, int port, const QString& token)
     nameMainThread();
     connect(m_listener, &QTcpServer::newConnection, this, &Server::newConnection);
     m_listening = m_listener->listen(QHostAddress(QStringLiteral("127.0.0.1")), static_cast<quint16>(port));
+    // After a failed listen the listener reports port 0: name the port that
+    // was asked for.
     if (m_listening)
         logDebug("Server listening\n");
     else
@@ -149,7 +151,10 @@ void Server::newConnection()
     while (QTcpSocket* socket = m_listener->nextPendingConnection()) {
         const QString peer = socket->peerAddress().toString();
         logDebug("Connection Attempt by: %s...", utf8(peer).constData());
-        if (m_hub.onlyLocalConnections() && !socket->peerAddress().isLoopback()) {
+        // Only the one loopback address counts as local, as the option says.
+        if (m_hub.onlyLocalConnections()
+            && !socket->peerAddress().isEqual(QHostAddress(QHostAddress::LocalHost),
+                                              QHostAddress::ConvertV4MappedToIPv4)) {
             socket->abort();
             socket->deleteLater();
             logDebug("not local-> rejected\n");

@@ -7,8 +7,9 @@ namespace tessaro {
 
 SRBitField::SRBitField() : SRKernel(BitField), m_bit(std::make_unique<SRBit>()) {}
 
-SRBitField::SRBitField(const SRBitField& other) : SRKernel(BitField), m_bit(std::make_unique<SRBit>(*other.m_bit))
+SRBitField::SRBitField(const SRBitField& other) : SRKernel(other), m_bit(std::make_unique<SRBit>(*other.m_bit))
 {
+    ownColorTable();
     m_spacing = other.m_spacing;
     m_labelMask = other.m_labelMask;
     m_transparent = other.m_transparent;
@@ -20,7 +21,9 @@ SRBitField::SRBitField(const SRBitField& other) : SRKernel(BitField), m_bit(std:
 SRBitField& SRBitField::operator=(const SRBitField& other)
 {
     if (this != &other) {
+        SRKernel::operator=(other);
         m_bit = std::make_unique<SRBit>(*other.m_bit);
+        ownColorTable();
         m_spacing = other.m_spacing;
         m_labelMask = other.m_labelMask;
         m_transparent = other.m_transparent;
@@ -91,6 +94,12 @@ void SRBitField::setLabelMask(unsigned mask)
 {
     m_labelMask = mask;
     applySwitches();
+}
+
+void SRBitField::ownColorTable()
+{
+    // The copied kernel still points at the source handle's table.
+    m_bit->colorTable = colorTable().empty() ? nullptr : colorTable().data();
 }
 
 void SRBitField::applySwitches()

@@ -62,6 +62,7 @@ protected:
 
 private:
     void applySwitches();
+    void ownColorTable();
     void syncClip();
 
     std::unique_ptr<SRBit> m_bit;

@@ -25,13 +25,14 @@ public:
 
     explicit SRKernel(int kind) : m_kind(kind) {}
     virtual ~SRKernel() = default;
-    SRKernel(const SRKernel&) = delete;
-    SRKernel& operator=(const SRKernel&) = delete;
 
     int kind() const { return m_kind; }
+    // A count below 1 leaves the one set before.
     void setThreadCount(int count)
     {
-        m_threadCount = count < 1 ? 1 : count;
+        if (count < 1)
+            return;
+        m_threadCount = count;
         settingsChanged(Threads);
     }
     int threadCount() const { return m_threadCount; }
@@ -72,6 +73,11 @@ public:
     float segmentOpacity(float alpha, float length) const;
 
 protected:
+    // The settings of another handle, its colour table copied; the handles
+    // that can be copied point their kernel at their own table afterwards.
+    SRKernel(const SRKernel&) = default;
+    SRKernel& operator=(const SRKernel&) = default;
+
     enum Setting
     {
         ColorTable,

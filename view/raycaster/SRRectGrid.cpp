@@ -46,43 +46,41 @@ SRRectGrid::SRRectGrid(std::uint16_t x, std::uint16_t y, std::uint16_t z) : SRKr
 {
     if (x < 1 || y < 1 || z < 1 || x > kMaxCells || y > kMaxCells || z > kMaxCells)
         return;
-    nx = std::uint16_t(x);
-    ny = std::uint16_t(y);
-    nz = std::uint16_t(z);
-    cellCount = std::uint64_t(nx) * ny * nz;
+    dimX = std::uint16_t(x);
+    dimY = std::uint16_t(y);
+    dimZ = std::uint16_t(z);
+    cellCount = std::uint64_t(dimX) * dimY * dimZ;
     allocateAxes();
     setSpacing(1.0, 1.0, 1.0);
 }
 
 SRRectGrid::~SRRectGrid()
 {
-    std::free(xCoords);
-    std::free(yCoords);
-    std::free(zCoords);
+    std::free(coordStore);
     std::free(minMaxTree);
-    std::free(lineLevels);
-    std::free(maskMixedNodes);
+    std::free(contourLevels);
+    std::free(nodeMaskMixed);
 }
 
 void SRRectGrid::allocateAxes()
 {
-    xCoords = static_cast<float*>(std::calloc(2 * (std::size_t(nx) + 1), sizeof(float)));
-    yCoords = static_cast<float*>(std::calloc(2 * (std::size_t(ny) + 1), sizeof(float)));
-    zCoords = static_cast<float*>(std::calloc(2 * (std::size_t(nz) + 1), sizeof(float)));
-    if (!xCoords || !yCoords || !zCoords) {
-        std::free(xCoords);
-        std::free(yCoords);
-        std::free(zCoords);
-        xCoords = yCoords = zCoords = nullptr;
-        nx = ny = nz = 0;
+    // x pairs first, then y, then z.
+    const std::size_t pairs = std::size_t(dimX) + dimY + dimZ + 3;
+    coordStore = static_cast<float*>(std::calloc(2 * pairs, sizeof(float)));
+    if (!coordStore) {
+        dimX = dimY = dimZ = 0;
         cellCount = 0;
+        return;
     }
+    axisCoords[0] = coordStore;
+    axisCoords[1] = coordStore + 2 * std::size_t(dimX) + 2;
+    axisCoords[2] = coordStore + 2 * (std::size_t(dimX) + dimY) + 4;
 }
 
 void SRRectGrid::setGeometry(float diagonal, float invDiagonal)
 {
-    float* axes[3] = {xCoords, yCoords, zCoords};
-    const int n[3] = {nx, ny, nz};
+    float* axes[3] = {axisCoords[0], axisCoords[1], axisCoords[2]};
+    const int n[3] = {dimX, dimY, dimZ};
     for (int a = 0; a < 3; ++a) {
         bounds[a] = clippedBounds[a] = axes[a][0];
         bounds[a + 3] = clippedBounds[a + 3] = axes[a][2 * n[a]];
@@ -106,8 +104,8 @@ void SRRectGrid::setSpacing(double dx, double dy, double dz)
 {
     if (isEmpty())
         return;
-    float* axes[3] = {xCoords, yCoords, zCoords};
-    const int n[3] = {nx, ny, nz};
+    float* axes[3] = {axisCoords[0], axisCoords[1], axisCoords[2]};
+    const int n[3] = {dimX, dimY, dimZ};
     const double d[3] = {dx, dy, dz};
     for (int a = 0; a < 3; ++a) {
         for (int i = 0; i <= n[a]; ++i) {
@@ -124,9 +122,9 @@ void SRRectGrid::setCoordinates(const float* x, const float* y, const float* z)
 {
     if (isEmpty() || !x || !y || !z)
         return;
-    float* axes[3] = {xCoords, yCoords, zCoords};
+    float* axes[3] = {axisCoords[0], axisCoords[1], axisCoords[2]};
     const float* in[3] = {x, y, z};
-    const int n[3] = {nx, ny, nz};
+    const int n[3] = {dimX, dimY, dimZ};
     float widest[3] = {0.0f, 0.0f, 0.0f};
     for (int a = 0; a < 3; ++a) {
         for (int i = 0; i <= n[a]; ++i) {
@@ -145,24 +143,25 @@ void SRRectGrid::clearIso()
 {
     std::free(minMaxTree);
     minMaxTree = nullptr;
-    isoData = nullptr;
-    isoMask = 0;
-    isoBitsLog2 = 0;
-    isoScale = 0.0f;
-    isoLayout = 0;
+    values = nullptr;
+    valueMask = 0;
+    valueBits = 0;
+    valueShift = 0;
+    valueScale = 0.0f;
+    valueKind = 0;
 }
 
 SRRectGrid::Box SRRectGrid::rootBox() const
 {
-    Box b{{0, 0, 0}, {nx, ny, nz}};
+    Box b{{0, 0, 0}, {dimX, dimY, dimZ}};
     if (cellCount % 2 == 1)
-        b.hi[2] = std::uint16_t(nz + 1);
+        b.hi[2] = std::uint16_t(dimZ + 1);
     return b;
 }
 
 std::uint64_t SRRectGrid::treeSlots() const { return cells(rootBox()); }
 
-bool SRRectGrid::setIsoData(const std::uint32_t* data, int bits, int layout)
+bool SRRectGrid::setValues(const std::uint32_t* data, int bits, int layout)
 {
     clearIso();
     int bitsLog2 = 0;
@@ -179,11 +178,12 @@ bool SRRectGrid::setIsoData(const std::uint32_t* data, int bits, int layout)
     minMaxTree = static_cast<std::uint32_t*>(std::calloc(words, sizeof(std::uint32_t)));
     if (!minMaxTree)
         return false;
-    isoData = data;
-    isoBitsLog2 = bitsLog2;
-    isoMask = (bits == 16 ? 0xffffu : ((1u << bits) - 1u));
-    isoLayout = layout;
-    isoScale = 1.0f / float(isoMask);
+    values = data;
+    valueBits = bits;
+    valueShift = bitsLog2;
+    valueMask = (bits == 16 ? 0xffffu : ((1u << bits) - 1u));
+    valueKind = layout;
+    valueScale = 1.0f / float(valueMask);
     // Another layout is kept as given; the traversals answer zero for it.
     if (layout < 1 || layout > 3)
         return true;
@@ -191,15 +191,67 @@ bool SRRectGrid::setIsoData(const std::uint32_t* data, int bits, int layout)
     // Slots 0 and 1 hold the grid's own range, written exactly.
     for (std::uint64_t slot = 0; slot < 2; ++slot) {
         const std::uint32_t value = slot == 0 ? rangeMin(range) : rangeMax(range);
-        const std::uint64_t bit = slot << isoBitsLog2;
-        minMaxTree[bit >> 5] = (minMaxTree[bit >> 5] & ~(isoMask << (bit & 31))) | (value << (bit & 31));
+        const std::uint64_t bit = slot << valueShift;
+        minMaxTree[bit >> 5] = (minMaxTree[bit >> 5] & ~(valueMask << (bit & 31))) | (value << (bit & 31));
     }
+    return true;
+}
+
+namespace {
+
+// log2 of an accepted packed width of a field, or 0.
+int fieldShift(int bits)
+{
+    switch (bits) {
+    case 2: return 1;
+    case 4: return 2;
+    case 8: return 3;
+    case 16: return 4;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+bool SRRectGrid::setColourField(const std::uint32_t* field, int bits, int kind)
+{
+    colourField = nullptr;
+    colourMask = 0;
+    colourBits = 0;
+    colourShift = 0;
+    colourKind = 0;
+    colourScale = 0.0f;
+    const int shift = fieldShift(bits);
+    if (!field || shift == 0 || kind < 1 || kind > 3 || isEmpty())
+        return false;
+    colourField = field;
+    colourMask = (1u << bits) - 1u;
+    colourBits = bits;
+    colourShift = shift;
+    colourKind = kind;
+    colourScale = 1.0f / float(colourMask);
+    return true;
+}
+
+bool SRRectGrid::setContourField(const std::uint32_t* field, int bits)
+{
+    contourField = nullptr;
+    contourMask = 0;
+    contourBits = 0;
+    contourShift = 0;
+    const int shift = fieldShift(bits);
+    if (!field || shift == 0)
+        return false;
+    contourField = field;
+    contourMask = (1u << bits) - 1u;
+    contourBits = bits;
+    contourShift = shift;
     return true;
 }
 
 std::uint32_t SRRectGrid::treeSlot(std::uint64_t a) const
 {
-    return packedValue(minMaxTree, a, isoBitsLog2, isoMask);
+    return packedValue(minMaxTree, a, valueShift, valueMask);
 }
 
 bool SRRectGrid::splitBox(const Box& box, Box& lower, Box& upper)
@@ -225,10 +277,10 @@ template <int Layout>
 std::uint32_t SRRectGrid::leafRangeOf(const Box& box) const
 {
     const std::uint32_t first[3] = {box.lo[0], box.lo[1], box.lo[2]};
-    std::uint32_t lo = isoMask;
+    std::uint32_t lo = valueMask;
     std::uint32_t hi = 0;
     auto take = [&](std::uint64_t index) {
-        const std::uint32_t v = packedValue(isoData, index, isoBitsLog2, isoMask);
+        const std::uint32_t v = packedValue(values, index, valueShift, valueMask);
         lo = std::min(lo, v);
         hi = std::max(hi, v);
     };
@@ -242,14 +294,14 @@ std::uint32_t SRRectGrid::leafRangeOf(const Box& box) const
     for (int c = 0; c < count; ++c) {
         std::uint32_t p[3] = {first[0], first[1], first[2]};
         p[longAxis] += std::uint32_t(c);
-        if (p[2] >= nz)
+        if (p[2] >= dimZ)
             continue;
-        const std::uint64_t cell = (std::uint64_t(p[2]) * ny + p[1]) * nx + p[0];
+        const std::uint64_t cell = (std::uint64_t(p[2]) * dimY + p[1]) * dimX + p[0];
         if constexpr (Layout == 1) {
             take(cell);
         } else if constexpr (Layout == 2) {
-            const std::uint64_t sx = std::uint64_t(nx) + 1;
-            const std::uint64_t sy = std::uint64_t(ny) + 1;
+            const std::uint64_t sx = std::uint64_t(dimX) + 1;
+            const std::uint64_t sy = std::uint64_t(dimY) + 1;
             for (int k = 0; k < 2; ++k)
                 for (int j = 0; j < 2; ++j)
                     for (int i = 0; i < 2; ++i)
@@ -264,7 +316,7 @@ std::uint32_t SRRectGrid::leafRangeOf(const Box& box) const
 
 std::uint32_t SRRectGrid::leafRange(const Box& box) const
 {
-    switch (isoLayout) {
+    switch (valueKind) {
     case 1: return leafRangeOf<1>(box);
     case 2: return leafRangeOf<2>(box);
     default: return leafRangeOf<3>(box);
@@ -273,7 +325,7 @@ std::uint32_t SRRectGrid::leafRange(const Box& box) const
 
 void SRRectGrid::writePair(std::uint64_t a, std::uint32_t lower, std::uint32_t upper)
 {
-    const std::uint32_t even = isoMask - 1u;
+    const std::uint32_t even = valueMask - 1u;
     const std::uint32_t minSlot =
         rangeMin(lower) >= rangeMin(upper) ? (rangeMin(lower) | 1u) : (rangeMin(upper) & even);
     const std::uint32_t maxSlot =
@@ -281,10 +333,10 @@ void SRRectGrid::writePair(std::uint64_t a, std::uint32_t lower, std::uint32_t u
     // Narrow values share 32-bit words across the slot ranges that two
     // threads write, so each slot is cleared and set atomically.
     for (int s = 0; s < 2; ++s) {
-        const std::uint64_t bit = (a + std::uint64_t(s)) << isoBitsLog2;
+        const std::uint64_t bit = (a + std::uint64_t(s)) << valueShift;
         const std::uint32_t shift = std::uint32_t(bit & 31);
         std::atomic_ref<std::uint32_t> word(minMaxTree[bit >> 5]);
-        word.fetch_and(~(isoMask << shift), std::memory_order_relaxed);
+        word.fetch_and(~(valueMask << shift), std::memory_order_relaxed);
         word.fetch_or((s == 0 ? minSlot : maxSlot) << shift, std::memory_order_relaxed);
     }
 }

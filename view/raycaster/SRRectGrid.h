@@ -23,16 +23,16 @@ inline std::uint32_t srPackedValue(const std::uint32_t* words, std::uint64_t e, 
     return (std::uint32_t(bytes[bit >> 3]) >> (bit & 7)) & mask;
 }
 
-// The render kernel of a rectilinear grid of nx x ny x nz cells (kind 5):
+// The render kernel of a rectilinear grid of dimX x dimY x dimZ cells (kind 5):
 // cell boundaries per axis, packed iso data (2, 4, 8 or 16 bits, layout 1
 // one value per cell, 2 one per node, 3 eight corner values per cell) and
 // the implicit min/max tree over the cells that lets rays skip boxes whose
 // value range holds no surface or only transparent values.
 //
-// The tree is a binary split of the root box (nz + 1 layers when the cell
+// The tree is a binary split of the root box (dimZ + 1 layers when the cell
 // count is odd, so every box has an even number of cells) along its longest
 // axis; each split box stores its halves' ranges as one pair of slots of
-// the data's bit width, so the tree costs nx * ny * nz' slots, the size of
+// the data's bit width, so the tree costs dimX * dimY * dimZ' slots, the size of
 // cell data. Built on threadCount threads (the budget halves at each split)
 // with the same bytes for any count.
 //
@@ -50,23 +50,30 @@ public:
     SRRectGrid();
     // Dimensions are 16-bit; one of 0 or of 32768 and more makes the grid
     // empty.
-    SRRectGrid(std::uint16_t nx, std::uint16_t ny, std::uint16_t nz);
+    SRRectGrid(std::uint16_t x, std::uint16_t y, std::uint16_t z);
     ~SRRectGrid() override;
 
     bool isRenderable() const override { return true; }
-    bool isEmpty() const { return nx == 0; }
+    bool isEmpty() const { return dimX == 0; }
 
     void setSpacing(double dx, double dy, double dz);
-    // nx + 1, ny + 1 and nz + 1 ascending boundaries.
+    // dimX + 1, dimY + 1 and dimZ + 1 ascending boundaries.
     void setCoordinates(const float* x, const float* y, const float* z);
     // False (and no iso data) for null data, another width or a failed tree
     // allocation. A layout other than 1, 2 or 3 is kept but builds no tree
     // entries, and rays through it answer zero.
-    bool setIsoData(const std::uint32_t* data, int bits, int layout);
+    bool setValues(const std::uint32_t* data, int bits, int layout);
+    // The field that colours the surface through the colour table (layout
+    // 1, 2 or 3, possibly the values themselves) and the node values whose
+    // level lines are drawn on it; false, with the field cleared, for null
+    // data or a width other than 2, 4, 8 or 16 bits (the colour field also
+    // for another layout or an empty grid).
+    bool setColourField(const std::uint32_t* field, int bits, int kind);
+    bool setContourField(const std::uint32_t* field, int bits);
 
     // The root box of the tree.
     Box rootBox() const;
-    // Number of tree slots, nx * ny * nz'.
+    // Number of tree slots, dimX * dimY * dimZ'.
     std::uint64_t treeSlots() const;
     // Packed range (maximum << 16 | minimum) of the box; writes the pairs of
     // every split box inside it from slot a on.
@@ -89,15 +96,15 @@ public:
     // an end that does not reach past the range is bracketed by a mirrored
     // level, so every value finds its interval by bisection. Returns the
     // entry count minus 1 (0 when cleared).
-    int setLineTable(const float* positions, int count);
+    int setContourLevels(const float* positions, int count);
     // Per-cell mask values of 1, 2, 4, 8 or 16 bits (null drops the mask);
     // false for another width. Marks the tree nodes the mask varies in.
-    bool setMask(const std::uint32_t* data, int bits);
+    bool setCellMask(const std::uint32_t* data, int bits);
 
     // The first parameter in [0, 1] at which the cubic a s^3 + b s^2 + c s
     // + d (d already reduced by the isovalue) enters the solid: 0 when the
     // start is solid, -1 when no root is found.
-    float findFirstCrossing(float a, float b, float c, float d) const;
+    float firstCubicCrossing(float a, float b, float c, float d) const;
 
     // Per-cell blocks of the traversals, for 1, 4 and 8 rays that all lie
     // in one cell. Positions, colours and corner sets are structures of
@@ -145,8 +152,7 @@ public:
     bool nodeNeedsDescent(const std::uint16_t corner[3], std::uint64_t node, float lo, float hi) const;
     // Whether a node may hold a visible surface: its mask is not all
     // rejected and its range reaches the solid side.
-    bool surfaceNodeVisible(const std::uint16_t lo[3], const std::uint16_t hi[3], std::uint64_t node, float minimum,
-                            float maximum) const;
+    bool nodeMayHit(const std::uint16_t corner[3], std::uint64_t node, float minimum, float maximum) const;
 
     // Traces rays through the grid front to back along the min/max tree.
     // With a normal output: the first surface between tmin and tmax (tmax,
@@ -168,52 +174,56 @@ public:
 
     bool isSolid(float v) const
     {
-        return (solidAbove || v <= isovalue) && (solidBelow || v >= isovalue);
+        return (solidAbove || v <= isoValue) && (solidBelow || v >= isoValue);
     }
 
-    std::uint16_t nx = 0;
-    std::uint16_t ny = 0;
-    std::uint16_t nz = 0;
+    std::uint16_t dimX = 0;
+    std::uint16_t dimY = 0;
+    std::uint16_t dimZ = 0;
     std::uint64_t cellCount = 0;
-    // n + 1 pairs per axis: position of plane k, 1 / width of cell k (the
-    // last pair repeats the last cell's).
-    float* xCoords = nullptr;
-    float* yCoords = nullptr;
-    float* zCoords = nullptr;
-    const std::uint32_t* isoData = nullptr;
-    std::uint32_t isoMask = 0;
-    std::int32_t isoBitsLog2 = 0;
-    float isoScale = 0.0f;
-    std::int32_t isoLayout = 0;
-    float isovalue = 0.5f;
-    std::uint8_t solidAbove = 1;
-    std::uint8_t solidBelow = 0;
-    std::uint32_t* minMaxTree = nullptr;
-    const std::uint32_t* colorData = nullptr;
-    std::uint32_t colorMask = 0;
-    std::int32_t colorBitsLog2 = 0;
-    std::int32_t colorLayout = 0;
-    float colorScale = 0.0f;
-    const std::uint32_t* lineData = nullptr;
-    std::uint32_t lineMask = 0;
-    std::int32_t lineBitsLog2 = 0;
-    // Pairs: level, 1 / (next level - level).
-    float* lineLevels = nullptr;
-    std::uint32_t lineLevelCount = 0;
-    float lineColor[3] = {0.0f, 0.0f, 0.0f};
-    float lineOffset = 0.0f;
-    float lineSpacing = 1.0f;
-    float invLineSpacing = 1.0f;
-    float lineWidth = 0.05f;
-    float lineSharpness = 20.0f;
-    const std::uint32_t* maskData = nullptr;
-    std::uint32_t maskValueMask = 0;
-    std::int32_t maskBitsLog2 = 0;
+    // One block for the three axis tables: dim + 1 pairs per axis, position
+    // of plane k and 1 / width of cell k (the last pair repeats the last
+    // cell's).
+    float* coordStore = nullptr;
+    float* axisCoords[3] = {nullptr, nullptr, nullptr};
+    std::int32_t valueKind = 0;
+    std::int32_t colourKind = 0;
     // 1 surfaces, 2 volume rendering, 4 inverted.
     std::int32_t maskFlags = 3;
+    float valueScale = 0.0f;
+    float colourScale = 0.0f;
+    const std::uint32_t* values = nullptr;
+    std::uint32_t valueMask = 0;
+    std::int32_t valueBits = 0;
+    std::int32_t valueShift = 0;
+    const std::uint32_t* colourField = nullptr;
+    std::uint32_t colourMask = 0;
+    std::int32_t colourBits = 0;
+    std::int32_t colourShift = 0;
+    const std::uint32_t* contourField = nullptr;
+    std::uint32_t contourMask = 0;
+    std::int32_t contourBits = 0;
+    std::int32_t contourShift = 0;
+    const std::uint32_t* cellMask = nullptr;
+    std::uint32_t cellMaskEntryMask = 0;
+    std::int32_t cellMaskShift = 0;
     // One bit per tree node (root 0, first child parent + 1, second child
     // parent + cells of the first): 1 where the mask varies in the node.
-    std::uint32_t* maskMixedNodes = nullptr;
+    std::uint32_t* nodeMaskMixed = nullptr;
+    std::uint32_t* minMaxTree = nullptr;
+    float isoValue = 0.5f;
+    std::uint8_t solidAbove = 1;
+    std::uint8_t solidBelow = 0;
+    // Pairs: level, 1 / (next level - level).
+    float* contourLevels = nullptr;
+    std::uint32_t contourLevelCount = 0;
+    float lineColour[3] = {0.0f, 0.0f, 0.0f};
+    float lineOffset = 0.0f;
+    float lineSpacing = 1.0f;
+    float lineFrequency = 1.0f;
+    float lineWidth = 0.05f;
+    float lineFade = 0.05f;
+    float invLineFade = 20.0f;
 
 private:
     void allocateAxes();

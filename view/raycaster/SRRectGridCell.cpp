@@ -22,9 +22,9 @@ F zeroMask()
 void readCorners(const SRRectGrid& g, int layout, const std::uint32_t* data, int bitsLog2, std::uint32_t mask,
                  const std::uint16_t cell[3], float out[8])
 {
-    const std::uint64_t nx = g.nx;
-    const std::uint64_t ny = g.ny;
-    const std::uint64_t index = (std::uint64_t(cell[2]) * ny + cell[1]) * nx + cell[0];
+    const std::uint64_t dimX = g.dimX;
+    const std::uint64_t dimY = g.dimY;
+    const std::uint64_t index = (std::uint64_t(cell[2]) * dimY + cell[1]) * dimX + cell[0];
     for (int c = 0; c < 8; ++c) {
         std::uint64_t e = 0;
         if (layout == 1)
@@ -32,7 +32,7 @@ void readCorners(const SRRectGrid& g, int layout, const std::uint32_t* data, int
         else if (layout == 3)
             e = index * 8 + std::uint64_t(c);
         else
-            e = ((std::uint64_t(cell[2]) + (c >> 2)) * (ny + 1) + cell[1] + ((c >> 1) & 1)) * (nx + 1) + cell[0] +
+            e = ((std::uint64_t(cell[2]) + (c >> 2)) * (dimY + 1) + cell[1] + ((c >> 1) & 1)) * (dimX + 1) + cell[0] +
                 (c & 1);
         out[c] = float(srPackedValue(data, e, bitsLog2, mask));
     }
@@ -42,7 +42,7 @@ template <typename F>
 void localAt(const SRRectGrid& g, const std::uint16_t cell[3], const F origin[3], const F direction[3], F t,
              F local[3])
 {
-    const float* coords[3] = {g.xCoords, g.yCoords, g.zCoords};
+    const float* coords[3] = {g.axisCoords[0], g.axisCoords[1], g.axisCoords[2]};
     for (int a = 0; a < 3; ++a)
         local[a] = (origin[a] + t * direction[a] - F(coords[a][2 * cell[a]])) * F(coords[a][2 * cell[a] + 1]);
 }
@@ -50,9 +50,9 @@ void localAt(const SRRectGrid& g, const std::uint16_t cell[3], const F origin[3]
 // Distance of v to its nearest line level, in units of its level interval.
 float lineDistance(const SRRectGrid& g, float v)
 {
-    if (g.lineLevels && g.lineLevelCount > 0) {
-        const float* L = g.lineLevels;
-        const int n = int(g.lineLevelCount);
+    if (g.contourLevels && g.contourLevelCount > 0) {
+        const float* L = g.contourLevels;
+        const int n = int(g.contourLevelCount);
         int hi = L[0] >= v ? 1 : n - 1;
         int lo = v >= L[2 * (n - 1)] ? n - 2 : 0;
         while (lo < hi - 1) {
@@ -65,17 +65,17 @@ float lineDistance(const SRRectGrid& g, float v)
         const float e = (v - L[2 * lo]) * L[2 * lo + 1];
         return std::min(e, 1.0f - e);
     }
-    const float e = (v + g.lineOffset) * g.invLineSpacing;
+    const float e = (v + g.lineOffset) * g.lineFrequency;
     return std::abs(e - std::trunc(e + 0.5f));
 }
 
 }  // namespace
 
-float SRRectGrid::findFirstCrossing(float a, float b, float c, float d) const
+float SRRectGrid::firstCubicCrossing(float a, float b, float c, float d) const
 {
     if ((solidAbove && d >= 0.0f) || (solidBelow && d <= 0.0f))
         return 0.0f;
-    const float eps = float(isoMask) * 1e-6f;
+    const float eps = float(valueMask) * 1e-6f;
     if (std::abs(a) < eps && std::abs(b) < eps) {
         const float s = -d / c;
         return (s >= 0.0f && s < 1.0f) ? s : -1.0f;
@@ -194,17 +194,17 @@ template <typename F>
 void SRRectGrid::sampleColor(const std::uint16_t cell[3], const F local[3], F value, F colour[4]) const
 {
     F colourValue(0.0f);
-    if (!colorData) {
+    if (!colourField) {
         for (int ch = 0; ch < 4; ++ch)
             colour[ch] = F(uniformColor[ch]);
     } else {
-        if (colorData == isoData) {
+        if (colourField == values) {
             colourValue = value;
         } else {
             float v[8];
-            readCorners(*this, colorLayout == 1 ? 1 : (colorLayout == 3 ? 3 : 2), colorData, colorBitsLog2, colorMask,
+            readCorners(*this, colourKind == 1 ? 1 : (colourKind == 3 ? 3 : 2), colourField, colourShift, colourMask,
                         cell, v);
-            if (colorLayout == 1) {
+            if (colourKind == 1) {
                 colourValue = F(v[0]);
             } else {
                 F corners[8];
@@ -213,21 +213,21 @@ void SRRectGrid::sampleColor(const std::uint16_t cell[3], const F local[3], F va
                 colourValue = trilinear(local, corners);
             }
         }
-        classify(colourValue * F(colorScale), colour);
+        classify(colourValue * F(colourScale), colour);
     }
-    if (!lineData)
+    if (!contourField)
         return;
-    const bool onIso = lineData == isoData;
-    const F atIso = value == F(isovalue);
+    const bool onIso = contourField == values;
+    const F atIso = value == F(isoValue);
     if (onIso && SRLanes<F>::all(atIso))
         return;
     F lineValue = value;
     if (!onIso) {
-        if (lineData == colorData) {
+        if (contourField == colourField) {
             lineValue = colourValue;
         } else {
             float v[8];
-            readCorners(*this, 2, lineData, lineBitsLog2, lineMask, cell, v);
+            readCorners(*this, 2, contourField, contourShift, contourMask, cell, v);
             F corners[8];
             for (int c = 0; c < 8; ++c)
                 corners[c] = F(v[c]);
@@ -240,14 +240,14 @@ void SRRectGrid::sampleColor(const std::uint16_t cell[3], const F local[3], F va
     SRLanes<F>::store(lineValue, lanes);
     for (int i = 0; i < n; ++i) {
         const float d = lineDistance(*this, lanes[i]);
-        const float f = (d - lineWidth) * lineSharpness;
+        const float f = (d - lineWidth) * invLineFade;
         weights[i] = std::isnan(f) ? 1.0f : std::clamp(f, 0.0f, 1.0f);
     }
     F f = SRLanes<F>::load(weights);
     if (onIso)
         f = select(atIso, F(1.0f), f);
     for (int ch = 0; ch < 3; ++ch)
-        colour[ch] = (F(1.0f) - f) * F(lineColor[ch]) + f * colour[ch];
+        colour[ch] = (F(1.0f) - f) * F(lineColour[ch]) + f * colour[ch];
 }
 
 template <typename F>
@@ -255,8 +255,8 @@ void SRRectGrid::intersectCellValue(F& hitMask, const F origin[3], const F direc
                                     const std::uint16_t cell[3], F corners[8], F local[3], F inverseWidths[3],
                                     F& value, F* colour) const
 {
-    const std::uint64_t index = (std::uint64_t(cell[2]) * ny + cell[1]) * nx + cell[0];
-    const float v = float(srPackedValue(isoData, index, isoBitsLog2, isoMask));
+    const std::uint64_t index = (std::uint64_t(cell[2]) * dimY + cell[1]) * dimX + cell[0];
+    const float v = float(srPackedValue(values, index, valueShift, valueMask));
     if (!isSolid(v)) {
         hitMask = zeroMask<F>();
         return;
@@ -270,7 +270,7 @@ void SRRectGrid::intersectCellValue(F& hitMask, const F origin[3], const F direc
     value |= hit & fv;
     for (int c = 0; c < 8; ++c)
         corners[c] |= hit & fv;
-    const float* coords[3] = {xCoords, yCoords, zCoords};
+    const float* coords[3] = {axisCoords[0], axisCoords[1], axisCoords[2]};
     for (int a = 0; a < 3; ++a) {
         local[a] |= hit & l[a];
         inverseWidths[a] = select(hit, F(coords[a][2 * cell[a] + 1]), inverseWidths[a]);
@@ -289,21 +289,21 @@ void SRRectGrid::intersectTrilinear(F& hitMask, const F origin[3], const F direc
                                     F& value, F* colour) const
 {
     float v[8];
-    readCorners(*this, Layout, isoData, isoBitsLog2, isoMask, cell, v);
-    float lo = float(isoMask);
+    readCorners(*this, Layout, values, valueShift, valueMask, cell, v);
+    float lo = float(valueMask);
     float hi = 0.0f;
     for (float x : v) {
         lo = std::min(lo, x);
         hi = std::max(hi, x);
     }
-    if (!((solidAbove || lo <= isovalue) && (solidBelow || hi >= isovalue))) {
+    if (!((solidAbove || lo <= isoValue) && (solidBelow || hi >= isoValue))) {
         hitMask = zeroMask<F>();
         return;
     }
     F cv[8];
     for (int c = 0; c < 8; ++c)
         cv[c] = F(v[c]);
-    const float* coords[3] = {xCoords, yCoords, zCoords};
+    const float* coords[3] = {axisCoords[0], axisCoords[1], axisCoords[2]};
     const F length = tExit - tEntry;
     F entry[3];
     localAt(*this, cell, origin, direction, tEntry, entry);
@@ -319,7 +319,7 @@ void SRRectGrid::intersectTrilinear(F& hitMask, const F origin[3], const F direc
     SRLanes<F>::store(k[2], kc);
     SRLanes<F>::store(k[3], kd);
     for (int i = 0; i < n; ++i)
-        s[i] = findFirstCrossing(ka[i], kb[i], kc[i], kd[i] - isovalue);
+        s[i] = firstCubicCrossing(ka[i], kb[i], kc[i], kd[i] - isoValue);
     const F sf = SRLanes<F>::load(s);
     const F hit = (tEntry <= tExit) & (F(0.0f) <= sf);
     hitMask = hit;
@@ -330,7 +330,7 @@ void SRRectGrid::intersectTrilinear(F& hitMask, const F origin[3], const F direc
         local[a] |= hit & l[a];
         inverseWidths[a] = select(hit, F(coords[a][2 * cell[a] + 1]), inverseWidths[a]);
     }
-    const F hitValue = select(sf > F(0.0f), F(isovalue), k[3]);
+    const F hitValue = select(sf > F(0.0f), F(isoValue), k[3]);
     value |= hit & hitValue;
     for (int c = 0; c < 8; ++c)
         corners[c] |= hit & cv[c];
@@ -362,31 +362,31 @@ void SRRectGrid::intersectCornerValues(F& hitMask, const F origin[3], const F di
 
 bool SRRectGrid::inMask(std::uint64_t cell) const
 {
-    const bool in = srPackedValue(maskData, cell, maskBitsLog2, maskValueMask) != 0;
+    const bool in = srPackedValue(cellMask, cell, cellMaskShift, cellMaskEntryMask) != 0;
     return (maskFlags & 4) ? !in : in;
 }
 
 bool SRRectGrid::surfaceMaskPasses(const std::uint16_t cell[3]) const
 {
-    if (!maskData || !(maskFlags & 1))
+    if (!cellMask || !(maskFlags & 1))
         return true;
-    return inMask((std::uint64_t(cell[2]) * ny + cell[1]) * nx + cell[0]);
+    return inMask((std::uint64_t(cell[2]) * dimY + cell[1]) * dimX + cell[0]);
 }
 
 bool SRRectGrid::volumeMaskPasses(const std::uint16_t cell[3]) const
 {
-    if (!maskData || !(maskFlags & 2))
+    if (!cellMask || !(maskFlags & 2))
         return true;
-    return inMask((std::uint64_t(cell[2]) * ny + cell[1]) * nx + cell[0]);
+    return inMask((std::uint64_t(cell[2]) * dimY + cell[1]) * dimX + cell[0]);
 }
 
 bool SRRectGrid::volumeMaskPassesInNode(const std::uint16_t cell[3], std::uint64_t node) const
 {
-    if (!maskData || !maskMixedNodes || !(maskFlags & 2))
+    if (!cellMask || !nodeMaskMixed || !(maskFlags & 2))
         return true;
-    if ((maskMixedNodes[node >> 5] >> (node & 31)) & 1u)
+    if ((nodeMaskMixed[node >> 5] >> (node & 31)) & 1u)
         return true;
-    return inMask((std::uint64_t(cell[2]) * ny + cell[1]) * nx + cell[0]);
+    return inMask((std::uint64_t(cell[2]) * dimY + cell[1]) * dimX + cell[0]);
 }
 
 int SRRectGrid::markMixedNodes(const Box& box, std::uint64_t node)
@@ -397,26 +397,26 @@ int SRRectGrid::markMixedNodes(const Box& box, std::uint64_t node)
     if (splitBox(box, lower, upper)) {
         seen = markMixedNodes(lower, node + 1) | markMixedNodes(upper, node + cells(lower));
     } else {
-        for (int z = box.lo[2]; z < std::min<int>(box.hi[2], nz); ++z)
+        for (int z = box.lo[2]; z < std::min<int>(box.hi[2], dimZ); ++z)
             for (int y = box.lo[1]; y < box.hi[1]; ++y)
                 for (int x = box.lo[0]; x < box.hi[0]; ++x) {
-                    const bool in = srPackedValue(maskData, (std::uint64_t(z) * ny + y) * nx + x, maskBitsLog2,
-                                                  maskValueMask) != 0;
+                    const bool in = srPackedValue(cellMask, (std::uint64_t(z) * dimY + y) * dimX + x, cellMaskShift,
+                                                  cellMaskEntryMask) != 0;
                     seen |= in ? 1 : 2;
                 }
     }
     if (seen == 3)
-        maskMixedNodes[node >> 5] |= 1u << (node & 31);
+        nodeMaskMixed[node >> 5] |= 1u << (node & 31);
     return seen;
 }
 
-bool SRRectGrid::setMask(const std::uint32_t* data, int bits)
+bool SRRectGrid::setCellMask(const std::uint32_t* data, int bits)
 {
-    std::free(maskMixedNodes);
-    maskMixedNodes = nullptr;
-    maskData = nullptr;
-    maskValueMask = 0;
-    maskBitsLog2 = 0;
+    std::free(nodeMaskMixed);
+    nodeMaskMixed = nullptr;
+    cellMask = nullptr;
+    cellMaskEntryMask = 0;
+    cellMaskShift = 0;
     int bitsLog2 = -1;
     switch (bits) {
     case 1: bitsLog2 = 0; break;
@@ -428,25 +428,25 @@ bool SRRectGrid::setMask(const std::uint32_t* data, int bits)
     }
     if (!data || bitsLog2 < 0 || isEmpty())
         return false;
-    maskMixedNodes = static_cast<std::uint32_t*>(std::calloc((treeSlots() + 31) / 32, sizeof(std::uint32_t)));
-    if (!maskMixedNodes)
+    nodeMaskMixed = static_cast<std::uint32_t*>(std::calloc((treeSlots() + 31) / 32, sizeof(std::uint32_t)));
+    if (!nodeMaskMixed)
         return false;
-    maskData = data;
-    maskBitsLog2 = bitsLog2;
-    maskValueMask = bits == 16 ? 0xffffu : (1u << bits) - 1u;
+    cellMask = data;
+    cellMaskShift = bitsLog2;
+    cellMaskEntryMask = bits == 16 ? 0xffffu : (1u << bits) - 1u;
     markMixedNodes(rootBox(), 0);
     return true;
 }
 
-int SRRectGrid::setLineTable(const float* positions, int count)
+int SRRectGrid::setContourLevels(const float* positions, int count)
 {
-    std::free(lineLevels);
-    lineLevels = nullptr;
-    lineLevelCount = 0;
+    std::free(contourLevels);
+    contourLevels = nullptr;
+    contourLevelCount = 0;
     if (!positions || count < 1)
         return 0;
     // The largest value the line data can hold, so the line data comes first.
-    const float top = float(lineMask);
+    const float top = float(contourMask);
     // Of the levels below 0 only the last one is kept, of those above the
     // top only the first: the table then reaches just past both ends.
     int first = 0;
@@ -462,18 +462,18 @@ int SRRectGrid::setLineTable(const float* positions, int count)
         kept.push_back(-positions[first]);
     kept.insert(kept.end(), positions + first, positions + last + 1);
     if (top > positions[last])
-        kept.push_back(float(2 * lineMask) - positions[last]);
+        kept.push_back(float(2 * contourMask) - positions[last]);
     // The bisection needs an interval.
     if (kept.size() < 2)
         return 0;
-    lineLevels = static_cast<float*>(std::malloc(kept.size() * 2 * sizeof(float)));
-    if (!lineLevels)
+    contourLevels = static_cast<float*>(std::malloc(kept.size() * 2 * sizeof(float)));
+    if (!contourLevels)
         return 0;
     for (std::size_t i = 0; i < kept.size(); ++i) {
-        lineLevels[2 * i] = kept[i];
-        lineLevels[2 * i + 1] = i + 1 < kept.size() ? float(1.0 / double(kept[i + 1] - kept[i])) : 0.0f;
+        contourLevels[2 * i] = kept[i];
+        contourLevels[2 * i + 1] = i + 1 < kept.size() ? float(1.0 / double(kept[i + 1] - kept[i])) : 0.0f;
     }
-    lineLevelCount = std::uint32_t(kept.size());
+    contourLevelCount = std::uint32_t(kept.size());
     return int(kept.size()) - 1;
 }
 

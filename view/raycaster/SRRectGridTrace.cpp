@@ -96,23 +96,22 @@ bool SRRectGrid::isConstantRange(float a, float b) const
 
 bool SRRectGrid::nodeNeedsDescent(const std::uint16_t corner[3], std::uint64_t node, float lo, float hi) const
 {
-    if (!maskMixedNodes)
+    if (!nodeMaskMixed)
         return !isConstantRange(lo, hi);
     // Shown and hidden cells meet inside: only a transparent range is one
     // empty span.
-    if ((maskMixedNodes[node >> 5] >> (node & 31)) & 1u)
+    if ((nodeMaskMixed[node >> 5] >> (node & 31)) & 1u)
         return !isTransparentRange(lo, hi);
     if (!volumeMaskPasses(corner))
         return false;
     return !isConstantRange(lo, hi);
 }
 
-bool SRRectGrid::surfaceNodeVisible(const std::uint16_t lo[3], const std::uint16_t[3], std::uint64_t node,
-                                    float minimum, float maximum) const
+bool SRRectGrid::nodeMayHit(const std::uint16_t corner[3], std::uint64_t node, float minimum, float maximum) const
 {
-    if (maskMixedNodes && !((maskMixedNodes[node >> 5] >> (node & 31)) & 1u) && !surfaceMaskPasses(lo))
+    if (nodeMaskMixed && !((nodeMaskMixed[node >> 5] >> (node & 31)) & 1u) && !surfaceMaskPasses(corner))
         return false;
-    return (solidAbove || minimum <= isovalue) && (solidBelow || maximum >= isovalue);
+    return (solidAbove || minimum <= isoValue) && (solidBelow || maximum >= isoValue);
 }
 
 template <typename F, int Layout, bool Surface>
@@ -121,7 +120,7 @@ F SRRectGrid::walk(const float forward[3], const F o[3], const F d[3], F tmin, F
 {
     const F zero(0.0f);
     const F none = F::fromInt(0);
-    const float* coords[3] = {xCoords, yCoords, zCoords};
+    const float* coords[3] = {axisCoords[0], axisCoords[1], axisCoords[2]};
 
     // Entry into the clipped box.
     F inv[3];
@@ -188,18 +187,18 @@ F SRRectGrid::walk(const float forward[3], const F o[3], const F d[3], F tmin, F
         if (anyLane(active)) {
             if (ext[axis] >= 2) {
                 if constexpr (Surface) {
-                    descend = surfaceNodeVisible(box.lo, box.hi, node, nodeMin, nodeMax);
+                    descend = nodeMayHit(box.lo, node, nodeMin, nodeMax);
                 } else {
-                    const float vmin = nodeMin * isoScale;
-                    const float vmax = nodeMax * isoScale;
+                    const float vmin = nodeMin * valueScale;
+                    const float vmax = nodeMax * valueScale;
                     descend = nodeNeedsDescent(box.lo, node, vmin, vmax);
                     if (!descend) {
                         // The node in one piece.
                         const F length = t1 - t0;
                         if constexpr (Layout == 1) {
                             const std::uint64_t cell =
-                                (std::uint64_t(box.lo[2]) * ny + box.lo[1]) * nx + box.lo[0];
-                            const float v = float(srPackedValue(isoData, cell, isoBitsLog2, isoMask)) * isoScale;
+                                (std::uint64_t(box.lo[2]) * dimY + box.lo[1]) * dimX + box.lo[0];
+                            const float v = float(srPackedValue(values, cell, valueShift, valueMask)) * valueScale;
                             if (volumeMaskPassesInNode(box.lo, node) && !isTransparentRange(v, v)) {
                                 F rgba[4];
                                 classify(F(v), rgba);
@@ -219,7 +218,7 @@ F SRRectGrid::walk(const float forward[3], const F o[3], const F d[3], F tmin, F
                 }
             } else {
                 // A single cell.
-                const bool inGrid = box.lo[2] < nz;
+                const bool inGrid = box.lo[2] < dimZ;
                 if constexpr (Surface) {
                     if (inGrid && surfaceMaskPasses(box.lo)) {
                         F hit;
@@ -246,8 +245,8 @@ F SRRectGrid::walk(const float forward[3], const F o[3], const F d[3], F tmin, F
                     if (inGrid && volumeMaskPasses(box.lo)) {
                         if constexpr (Layout == 1) {
                             const std::uint64_t cell =
-                                (std::uint64_t(box.lo[2]) * ny + box.lo[1]) * nx + box.lo[0];
-                            const float v = float(srPackedValue(isoData, cell, isoBitsLog2, isoMask)) * isoScale;
+                                (std::uint64_t(box.lo[2]) * dimY + box.lo[1]) * dimX + box.lo[0];
+                            const float v = float(srPackedValue(values, cell, valueShift, valueMask)) * valueScale;
                             if (!isTransparentRange(v, v)) {
                                 F rgba[4];
                                 classify(F(v), rgba);
@@ -259,17 +258,17 @@ F SRRectGrid::walk(const float forward[3], const F o[3], const F d[3], F tmin, F
                             F cv[8];
                             float raw[8];
                             const std::uint64_t cell =
-                                (std::uint64_t(box.lo[2]) * ny + box.lo[1]) * nx + box.lo[0];
+                                (std::uint64_t(box.lo[2]) * dimY + box.lo[1]) * dimX + box.lo[0];
                             for (int c = 0; c < 8; ++c) {
                                 std::uint64_t el;
                                 if constexpr (Layout == 3)
                                     el = cell * 8 + std::uint64_t(c);
                                 else
-                                    el = ((std::uint64_t(box.lo[2]) + (c >> 2)) * (std::uint64_t(ny) + 1) +
+                                    el = ((std::uint64_t(box.lo[2]) + (c >> 2)) * (std::uint64_t(dimY) + 1) +
                                           box.lo[1] + ((c >> 1) & 1)) *
-                                             (std::uint64_t(nx) + 1) +
+                                             (std::uint64_t(dimX) + 1) +
                                          box.lo[0] + (c & 1);
-                                raw[c] = float(srPackedValue(isoData, el, isoBitsLog2, isoMask));
+                                raw[c] = float(srPackedValue(values, el, valueShift, valueMask));
                                 cv[c] = F(raw[c]);
                             }
                             auto valueAt = [&](F t) {
@@ -277,7 +276,7 @@ F SRRectGrid::walk(const float forward[3], const F o[3], const F d[3], F tmin, F
                                 for (int a = 0; a < 3; ++a)
                                     l[a] = (o[a] + t * d[a] - F(coords[a][2 * box.lo[a]])) *
                                            F(coords[a][2 * box.lo[a] + 1]);
-                                return trilinear(l, cv) * F(isoScale);
+                                return trilinear(l, cv) * F(valueScale);
                             };
                             const F back = valueAt(t1);
                             F front = valueAt(t0);
@@ -318,7 +317,7 @@ F SRRectGrid::walk(const float forward[3], const F o[3], const F d[3], F tmin, F
             const std::uint64_t m = cells(first);
             float firstMin = nodeMin, firstMax = nodeMax, secondMin = nodeMin, secondMax = nodeMax;
             if (m >= 2) {
-                const std::uint32_t even = isoMask - 1u;
+                const std::uint32_t even = valueMask - 1u;
                 const std::uint32_t a = treeSlot(e);
                 const std::uint32_t b = treeSlot(e + 1);
                 if (a & 1u)
@@ -410,7 +409,7 @@ F SRRectGrid::walk(const float forward[3], const F o[3], const F d[3], F tmin, F
             if constexpr (Layout != 1) {
                 F smooth[3];
                 cellNormal(corners, local, widths, smooth);
-                const F atIso = value == F(isovalue);
+                const F atIso = value == F(isoValue);
                 for (int a = 0; a < 3; ++a)
                     n[a] = select(atIso, smooth[a], n[a]);
             }
@@ -466,9 +465,9 @@ template <typename F>
 F SRRectGrid::traceRays(const float forward[3], const F origin[3], const F direction[3], F tmin, F& tmax,
                         F colour[4], F* normal) const
 {
-    if (!isoData || !minMaxTree)
+    if (!values || !minMaxTree)
         return F::fromInt(0);
-    switch (isoLayout) {
+    switch (valueKind) {
     case 1:
         return normal ? traceSurfaceCellValues(forward, origin, direction, tmin, tmax, colour, normal)
                       : traceVolumeCellValues(origin, direction, tmin, tmax, colour);

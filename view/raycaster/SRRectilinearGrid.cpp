@@ -15,20 +15,6 @@ const std::uint32_t* words(const std::uint16_t* data)
     return reinterpret_cast<const std::uint32_t*>(data);
 }
 
-// log2 of a data width the grid takes (2, 4, 8, 16), else 0.
-int packedWidthShift(int bits)
-{
-    switch (bits) {
-    case 2: return 1;
-    case 4: return 2;
-    case 8: return 3;
-    case 16: return 4;
-    default: return 0;
-    }
-}
-
-std::uint32_t packedMask(int bits) { return (1u << bits) - 1u; }
-
 }  // namespace
 
 SRRectilinearGrid::SRRectilinearGrid() : SRKernel(RectilinearGrid), m_grid(std::make_unique<SRRectGrid>()) {}
@@ -62,8 +48,8 @@ void SRRectilinearGrid::setCoordinates(const float* x, const float* y, const flo
 void SRRectilinearGrid::geometryChanged()
 {
     const SRRectGrid& g = *m_grid;
-    setBounds({g.xCoords[0], g.yCoords[0], g.zCoords[0]},
-              {g.xCoords[2 * g.nx], g.yCoords[2 * g.ny], g.zCoords[2 * g.nz]});
+    setBounds({g.axisCoords[0][0], g.axisCoords[1][0], g.axisCoords[2][0]},
+              {g.axisCoords[0][2 * g.dimX], g.axisCoords[1][2 * g.dimY], g.axisCoords[2][2 * g.dimZ]});
     // A reference length the handle was given outlives the geometry's.
     if (m_opacityDistanceSet)
         settingsChanged(OpacityDistance);
@@ -110,44 +96,20 @@ void SRRectilinearGrid::settingsChanged(Setting what)
 bool SRRectilinearGrid::setIsoData(const std::uint32_t* data, int bits, int layout)
 {
     if (!data) {
-        m_grid->setIsoData(nullptr, 16, layout);
+        m_grid->setValues(nullptr, 16, layout);
         return false;
     }
-    return m_grid->setIsoData(data, bits, layout);
+    return m_grid->setValues(data, bits, layout);
 }
 
 bool SRRectilinearGrid::setColorData(const std::uint32_t* data, int bits, int layout)
 {
-    SRRectGrid& g = *m_grid;
-    g.colorData = nullptr;
-    g.colorMask = 0;
-    g.colorBitsLog2 = 0;
-    g.colorLayout = 0;
-    g.colorScale = 0.0f;
-    const int shift = packedWidthShift(bits);
-    if (!data || shift == 0 || layout < 1 || layout > 3 || isEmpty())
-        return false;
-    g.colorData = data;
-    g.colorMask = packedMask(bits);
-    g.colorBitsLog2 = shift;
-    g.colorLayout = layout;
-    g.colorScale = 1.0f / float(g.colorMask);
-    return true;
+    return m_grid->setColourField(data, bits, layout);
 }
 
 bool SRRectilinearGrid::setLineData(const std::uint32_t* data, int bits)
 {
-    SRRectGrid& g = *m_grid;
-    g.lineData = nullptr;
-    g.lineMask = 0;
-    g.lineBitsLog2 = 0;
-    const int shift = packedWidthShift(bits);
-    if (!data || shift == 0)
-        return false;
-    g.lineData = data;
-    g.lineMask = packedMask(bits);
-    g.lineBitsLog2 = shift;
-    return true;
+    return m_grid->setContourField(data, bits);
 }
 
 bool SRRectilinearGrid::setIsoData(const std::uint16_t* data, int bits, int layout)
@@ -173,25 +135,26 @@ void SRRectilinearGrid::setLineSpacing(float offset, float spacing)
         return;
     m_grid->lineOffset = std::fabs(offset);
     m_grid->lineSpacing = b;
-    m_grid->invLineSpacing = float(1.0 / double(b));
+    m_grid->lineFrequency = float(1.0 / double(b));
 }
 
 void SRRectilinearGrid::setLineWidth(float halfWidth, float blendWidth)
 {
     // A blend width of 0 gives a hard edge: the weight is clamped.
     m_grid->lineWidth = std::fabs(halfWidth);
-    m_grid->lineSharpness = float(1.0 / double(std::fabs(blendWidth)));
+    m_grid->lineFade = std::fabs(blendWidth);
+    m_grid->invLineFade = float(1.0 / double(m_grid->lineFade));
 }
 
-void SRRectilinearGrid::setLineTable(const float* positions, int count) { m_grid->setLineTable(positions, count); }
+void SRRectilinearGrid::setLineTable(const float* positions, int count) { m_grid->setContourLevels(positions, count); }
 
 bool SRRectilinearGrid::setMask(const std::uint32_t* bits, int bitsPerValue)
 {
-    return m_grid->setMask(bits, bitsPerValue);
+    return m_grid->setCellMask(bits, bitsPerValue);
 }
 
-void SRRectilinearGrid::setIsovalue(float value) { m_grid->isovalue = value; }
-float SRRectilinearGrid::isovalue() const { return m_grid->isovalue; }
+void SRRectilinearGrid::setIsovalue(float value) { m_grid->isoValue = value; }
+float SRRectilinearGrid::isovalue() const { return m_grid->isoValue; }
 void SRRectilinearGrid::setSolidAbove(bool on) { m_grid->solidAbove = on ? 1 : 0; }
 void SRRectilinearGrid::setSolidBelow(bool on) { m_grid->solidBelow = on ? 1 : 0; }
 bool SRRectilinearGrid::solidAbove() const { return m_grid->solidAbove != 0; }
@@ -200,10 +163,10 @@ bool SRRectilinearGrid::solidBelow() const { return m_grid->solidBelow != 0; }
 float SRRectilinearGrid::isoValueAt(float x, float y, float z) const
 {
     const SRRectGrid& g = *m_grid;
-    if (!g.isoData)
+    if (!g.values)
         return 0.0f;
     const float p[3] = {x, y, z};
-    const int n[3] = {g.nx, g.ny, g.nz};
+    const int n[3] = {g.dimX, g.dimY, g.dimZ};
     std::uint16_t cell[3];
     SRFloat1 local[3];
     for (int a = 0; a < 3; ++a) {
@@ -211,16 +174,16 @@ float SRRectilinearGrid::isoValueAt(float x, float y, float z) const
         cell[a] = std::uint16_t(std::min(int(q), n[a] - 1));
         local[a] = q - float(cell[a]);
     }
-    const std::uint64_t index = (std::uint64_t(cell[2]) * g.ny + cell[1]) * g.nx + cell[0];
-    if (g.isoLayout == 1)
-        return float(srPackedValue(g.isoData, index, g.isoBitsLog2, g.isoMask));
+    const std::uint64_t index = (std::uint64_t(cell[2]) * g.dimY + cell[1]) * g.dimX + cell[0];
+    if (g.valueKind == 1)
+        return float(srPackedValue(g.values, index, g.valueShift, g.valueMask));
     SRFloat1 corners[8];
     for (int c = 0; c < 8; ++c) {
         const std::uint64_t e =
-            g.isoLayout == 3 ? index * 8 + std::uint64_t(c)
-                             : ((std::uint64_t(cell[2]) + (c >> 2)) * (std::uint64_t(g.ny) + 1) + cell[1] +
-                                ((c >> 1) & 1)) * (std::uint64_t(g.nx) + 1) + cell[0] + (c & 1);
-        corners[c] = float(srPackedValue(g.isoData, e, g.isoBitsLog2, g.isoMask));
+            g.valueKind == 3 ? index * 8 + std::uint64_t(c)
+                             : ((std::uint64_t(cell[2]) + (c >> 2)) * (std::uint64_t(g.dimY) + 1) + cell[1] +
+                                ((c >> 1) & 1)) * (std::uint64_t(g.dimX) + 1) + cell[0] + (c & 1);
+        corners[c] = float(srPackedValue(g.values, e, g.valueShift, g.valueMask));
     }
     return g.trilinear(local, corners).v;
 }
@@ -272,7 +235,7 @@ void SRRectilinearGrid::composite(const SRVec3& origin, const SRVec3& direction,
 
 void SRRectilinearGrid::setMaskMode(int mode) { m_grid->maskFlags = mode; }
 
-void SRRectilinearGrid::setLineColor(const float rgb[3]) { std::copy(rgb, rgb + 3, m_grid->lineColor); }
+void SRRectilinearGrid::setLineColor(const float rgb[3]) { std::copy(rgb, rgb + 3, m_grid->lineColour); }
 
 const SRKrnl* SRRectilinearGrid::renderKernel() const { return m_grid.get(); }
 

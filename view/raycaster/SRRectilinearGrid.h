@@ -61,7 +61,7 @@ public:
     void setIsovalue(float value);
     float isovalue() const;
     // All ones of the iso data's bit width (0 without iso data).
-    int isoMask() const { return int(m_grid->isoMask); }
+    int isoMask() const { return int(m_grid->valueMask); }
     void setSolidAbove(bool on);
     void setSolidBelow(bool on);
     bool solidAbove() const;

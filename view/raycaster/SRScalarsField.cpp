@@ -24,7 +24,31 @@ SRScalarsField::SRScalarsField(int nx, int ny, int nz)
     setSpacing(1.0f, 1.0f, 1.0f);
 }
 
+SRScalarsField::SRScalarsField(const SRScalarsField& other) : SRKernel(other)
+{
+    copyState(other);
+}
+
+SRScalarsField& SRScalarsField::operator=(const SRScalarsField& other)
+{
+    if (this != &other) {
+        SRKernel::operator=(other);
+        copyState(other);
+    }
+    return *this;
+}
+
 SRScalarsField::~SRScalarsField() = default;
+
+void SRScalarsField::copyState(const SRScalarsField& other)
+{
+    m_scl = std::make_unique<SRScl>(*other.m_scl);
+    // The copied kernel still points at the source handle's table.
+    m_scl->colorTable = colorTable().empty() ? nullptr : colorTable().data();
+    m_valueMask = other.m_valueMask;
+    m_transparent = other.m_transparent;
+    m_opacityDistanceSet = other.m_opacityDistanceSet;
+}
 
 void SRScalarsField::setSpacing(float dx, float dy, float dz)
 {

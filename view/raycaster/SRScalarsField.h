@@ -20,6 +20,10 @@ public:
     // An empty field; its dimensions cannot be set later.
     SRScalarsField();
     SRScalarsField(int nx, int ny, int nz);
+    // A copy of the other's kernel, with tables and trees of its own; the
+    // data stays borrowed from the same arrays.
+    SRScalarsField(const SRScalarsField& other);
+    SRScalarsField& operator=(const SRScalarsField& other);
     ~SRScalarsField() override;
 
     bool isEmpty() const { return m_scl->isEmpty(); }
@@ -79,6 +83,7 @@ protected:
 
 private:
     void syncClip();
+    void copyState(const SRScalarsField& other);
 
     std::unique_ptr<SRScl> m_scl;
     // The data's largest value (0 without data).

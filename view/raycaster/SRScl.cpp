@@ -88,7 +88,29 @@ SRScl::SRScl(unsigned x, unsigned y, unsigned z) : SRKrnl(2)
     setSpacing(1.0f, 1.0f, 1.0f);
 }
 
+SRScl::SRScl(const SRScl& other) : SRKrnl(2)
+{
+    resetFields();
+    copyFields(other);
+}
+
+SRScl& SRScl::operator=(const SRScl& other)
+{
+    if (this != &other) {
+        releaseBlocks();
+        resetFields();
+        copyFields(other);
+    }
+    return *this;
+}
+
 SRScl::~SRScl()
+{
+    releaseBlocks();
+    resetFields();
+}
+
+void SRScl::releaseBlocks()
 {
     std::free(minMaxTree);
     std::free(brickRanges);
@@ -96,7 +118,81 @@ SRScl::~SRScl()
     std::free(nodeMaskMixed);
     std::free(contourLevels);
     std::free(codeBins);
-    resetFields();
+}
+
+namespace {
+
+template <typename T>
+T* duplicatedBlock(const T* source, std::size_t count, bool table = false)
+{
+    if (!source || count == 0)
+        return nullptr;
+    const std::size_t bytes = count * sizeof(T);
+    void* block = table ? srTableAlloc(bytes) : std::malloc(bytes);
+    if (!block)
+        throw std::bad_alloc();
+    std::memcpy(block, source, bytes);
+    return static_cast<T*>(block);
+}
+
+}  // namespace
+
+void SRScl::copyFields(const SRScl& o)
+{
+    copyFrom(o);
+    dimX = o.dimX;
+    dimY = o.dimY;
+    dimZ = o.dimZ;
+    if (o.coordStore) {
+        coordStore = duplicatedBlock(o.coordStore, 2 * (std::size_t(dimX) + dimY + dimZ));
+        for (int a = 0; a < 3; ++a)
+            axisCoords[a] = coordStore + (o.axisCoords[a] - o.coordStore);
+    }
+    contourLevelCount = o.contourLevelCount;
+    if (contourLevelCount > 0)
+        contourLevels = duplicatedBlock(o.contourLevels, 2 * std::size_t(contourLevelCount) - 1);
+    const std::uint64_t cells = isEmpty() ? 0 : volume(rootBox());
+    minMaxTree = duplicatedBlock(o.minMaxTree, std::size_t(sclWords(cells, o.valueBits)), true);
+    std::copy(o.brickDims, o.brickDims + 3, brickDims);
+    brickRanges =
+        duplicatedBlock(o.brickRanges, std::size_t(brickDims[0]) * std::size_t(brickDims[1]) * std::size_t(brickDims[2]));
+    cellMask = o.cellMask;
+    nodeMaskMixed = duplicatedBlock(o.nodeMaskMixed, std::size_t(sclWords(cells, 1)));
+    values = o.values;
+    contourField = o.contourField;
+    colourField = o.colourField;
+    valueBits = o.valueBits;
+    valueShift = o.valueShift;
+    valueMask = o.valueMask;
+    valueOffset = o.valueOffset;
+    crossingTolerance = o.crossingTolerance;
+    contourBits = o.contourBits;
+    contourShift = o.contourShift;
+    contourMask = o.contourMask;
+    colourBits = o.colourBits;
+    colourShift = o.colourShift;
+    colourMask = o.colourMask;
+    colourOffset = o.colourOffset;
+    valueScale = o.valueScale;
+    codeBins = duplicatedBlock(o.codeBins, std::size_t(o.codeBinsMask) + 1);
+    codeBinsMask = o.codeBinsMask;
+    codeBinsOffset = o.codeBinsOffset;
+    codeBinsScale = o.codeBinsScale;
+    codeBinsCount = o.codeBinsCount;
+    codeBinsTop = o.codeBinsTop;
+    colourScale = o.colourScale;
+    isoValue = o.isoValue;
+    std::copy(o.lineColour, o.lineColour + 3, lineColour);
+    lineOffset = o.lineOffset;
+    lineSpacing = o.lineSpacing;
+    lineFrequency = o.lineFrequency;
+    lineWidth = o.lineWidth;
+    lineFade = o.lineFade;
+    invLineFade = o.invLineFade;
+    probeOnly = o.probeOnly;
+    maxIntensity = o.maxIntensity;
+    solidAbove = o.solidAbove;
+    solidBelow = o.solidBelow;
 }
 
 void SRScl::resetFields()

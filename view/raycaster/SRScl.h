@@ -405,11 +405,16 @@ public:
     std::uint8_t solidAbove = 1;
     std::uint8_t solidBelow = 0;
 
-    SRScl(const SRScl&) = delete;
-    SRScl& operator=(const SRScl&) = delete;
+    // Everything of other; the owned blocks are this kernel's own copies,
+    // the borrowed fields (values, colour and contour fields, cell mask,
+    // colour table) stay shared.
+    SRScl(const SRScl& other);
+    SRScl& operator=(const SRScl& other);
 
 private:
     void resetFields();
+    void releaseBlocks();
+    void copyFields(const SRScl& other);
     void setGeometry(const float gaps[3]);
     void writeEntry(std::uint64_t e, std::uint32_t v);
     std::uint32_t leafRange(const CellBox& box) const;

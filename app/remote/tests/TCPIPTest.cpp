@@ -311,6 +311,30 @@ TEST_F(TCPIPTest, RawPeersAreClosedAndLoggedWithNothingRunOrSentAndTheStandingPe
     EXPECT_EQ(observed.runs, 1);
 }
 
+TEST_F(TCPIPTest, OnlyLocalConnectionsAcceptsTheOneLoopbackAddressAlone)
+{
+    LogCapture log;
+    hub.setOnlyLocalConnections(true);
+    // Another loopback address of this machine is not the local address.
+    QTcpSocket other;
+    ASSERT_TRUE(other.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    other.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(hub.serverPort()));
+    ASSERT_TRUE(other.waitForConnected(3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.text_.contains("not local-> rejected\n"); }, 3000))
+        << log.text_.toStdString();
+    EXPECT_TRUE(log.text_.contains("Connection Attempt by: 127.0.0.2..."));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.state() == QAbstractSocket::UnconnectedState; }, 3000));
+    EXPECT_FALSE(hub.isConnected());
+
+    std::unique_ptr<Peer> local = Peer::connectTo(hub.serverPort());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hub.isConnected(); }, 3000));
+    EXPECT_EQ(log.text_.count("not local-> rejected"), 1);
+    local.reset();
+    // The hub puts the listener output back before the capture does.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hub.isConnected(); }, 5000));
+    hub.setOnlyLocalConnections(false);
+}
+
 TEST_F(TCPIPTest, TheConnectionStateFollowsThePeer)
 {
     std::unique_ptr<Peer> peer = Peer::connectTo(hub.serverPort());

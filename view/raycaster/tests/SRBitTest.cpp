@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -1206,6 +1207,39 @@ TEST(SRBitTest, BitFieldHandleFeedsItsKernel)
     EXPECT_FLOAT_EQ(t, 2.0f);
     copy = field;
     EXPECT_EQ(copy.nx(), 3);
+}
+
+TEST(SRBitTest, ACopyKeepsItsOwnColourTableAndSettings)
+{
+    const Volume vol(3, 1, 1, 4, {0, 5, 9});
+    auto field = std::make_unique<SRBitField>();
+    ASSERT_TRUE(field->setData(3, 1, 1, vol.words.data(), 4));
+    field->setIndexedColors(true);
+    field->setLabelMask(0x1);
+    field->setThreadCount(3);
+    field->setClipBox(1.5f, -1.0f, -1.0f, 9.0f, 9.0f, 9.0f);
+    const std::vector<float> table = indexTable(16);
+    field->setColorTable(table.data(), 16);
+    SRBitField copy(*field);
+    SRBitField assigned;
+    assigned = *field;
+    // The source takes another table of the same size (its storage is
+    // reused) and then goes: the copies still draw with the table they took.
+    const std::vector<float> dark(16 * 4, 0.0f);
+    field->setColorTable(dark.data(), 16);
+    field.reset();
+    for (SRBitField* f : {&copy, &assigned}) {
+        EXPECT_EQ(f->colorCount(), 16);
+        EXPECT_EQ(f->threadCount(), 3);
+        EXPECT_EQ(f->kernel().colorTable, f->colorTable().data());
+        EXPECT_FLOAT_EQ(f->clippedMin()[0], 1.5f);
+        float rgb[3];
+        SRVec3 n;
+        float t = 0.0f;
+        ASSERT_TRUE(f->castRay({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 100.0f, rgb, n, t));
+        EXPECT_FLOAT_EQ(t, 2.5f) << "the clip box came along";
+        EXPECT_FLOAT_EQ(rgb[0], 1.0f);
+    }
 }
 
 }  // namespace

@@ -23,15 +23,15 @@ std::vector<std::uint32_t> pack(const std::vector<std::uint32_t>& values, int bi
 
 struct Grid
 {
-    int nx, ny, nz;
+    int dimX, dimY, dimZ;
     int bits;
     int layout;
     std::vector<std::uint32_t> values;
 
     std::size_t valueCount() const
     {
-        const std::size_t cells = std::size_t(nx) * ny * nz;
-        return layout == 1 ? cells : layout == 3 ? 8 * cells : std::size_t(nx + 1) * (ny + 1) * (nz + 1);
+        const std::size_t cells = std::size_t(dimX) * dimY * dimZ;
+        return layout == 1 ? cells : layout == 3 ? 8 * cells : std::size_t(dimX + 1) * (dimY + 1) * (dimZ + 1);
     }
     // The true range of the cells of a box, read from the plain values.
     void trueRange(const SRRectGrid::Box& b, std::uint32_t& lo, std::uint32_t& hi) const
@@ -42,10 +42,10 @@ struct Grid
             lo = std::min(lo, values[i]);
             hi = std::max(hi, values[i]);
         };
-        for (int z = b.lo[2]; z < std::min<int>(b.hi[2], nz); ++z)
+        for (int z = b.lo[2]; z < std::min<int>(b.hi[2], dimZ); ++z)
             for (int y = b.lo[1]; y < b.hi[1]; ++y)
                 for (int x = b.lo[0]; x < b.hi[0]; ++x) {
-                    const std::size_t cell = (std::size_t(z) * ny + y) * nx + x;
+                    const std::size_t cell = (std::size_t(z) * dimY + y) * dimX + x;
                     if (layout == 1)
                         take(cell);
                     else if (layout == 3)
@@ -53,14 +53,14 @@ struct Grid
                             take(cell * 8 + c);
                     else
                         for (int c = 0; c < 8; ++c)
-                            take((std::size_t(z + (c >> 2)) * (ny + 1) + y + ((c >> 1) & 1)) * (nx + 1) + x + (c & 1));
+                            take((std::size_t(z + (c >> 2)) * (dimY + 1) + y + ((c >> 1) & 1)) * (dimX + 1) + x + (c & 1));
                 }
     }
 };
 
-Grid randomGrid(int nx, int ny, int nz, int bits, int layout, unsigned seed)
+Grid randomGrid(int dimX, int dimY, int dimZ, int bits, int layout, unsigned seed)
 {
-    Grid g{nx, ny, nz, bits, layout, {}};
+    Grid g{dimX, dimY, dimZ, bits, layout, {}};
     std::mt19937 rng(seed);
     const std::uint32_t mask = bits == 16 ? 0xffffu : (1u << bits) - 1u;
     // Smooth blobs with noise, so that boxes differ in range and many
@@ -77,7 +77,7 @@ Grid randomGrid(int nx, int ny, int nz, int bits, int layout, unsigned seed)
 // that every derived range contains the true range of its box.
 void checkTree(const SRRectGrid& k, const Grid& g, const std::string& what)
 {
-    const std::uint32_t even = k.isoMask - 1u;
+    const std::uint32_t even = k.valueMask - 1u;
     std::uint32_t lo = 0;
     std::uint32_t hi = 0;
     g.trueRange(k.rootBox(), lo, hi);
@@ -103,7 +103,7 @@ void checkTree(const SRRectGrid& k, const Grid& g, const std::string& what)
         SRRectGrid::Box upper;
         if (!SRRectGrid::splitBox(n.box, lower, upper)) {
             ASSERT_EQ(SRRectGrid::cells(n.box), 2u) << what;
-            ASSERT_LT(n.box.lo[2], g.nz) << what << ": a leaf starts in the added layer";
+            ASSERT_LT(n.box.lo[2], g.dimZ) << what << ": a leaf starts in the added layer";
             continue;
         }
         ++visited;
@@ -127,18 +127,18 @@ TEST(SRRectGridTest, MinMaxTreeRangesContainTheTrueOnes)
 {
     struct Case
     {
-        int nx, ny, nz;
+        int dimX, dimY, dimZ;
     };
     int seed = 1;
     for (const Case& c : {Case{1, 1, 1}, Case{2, 2, 2}, Case{7, 5, 9}, Case{16, 16, 16}, Case{3, 1, 5}})
         for (int bits : {2, 4, 8, 16})
             for (int layout : {1, 2, 3}) {
-                const Grid g = randomGrid(c.nx, c.ny, c.nz, bits, layout, unsigned(seed++));
+                const Grid g = randomGrid(c.dimX, c.dimY, c.dimZ, bits, layout, unsigned(seed++));
                 const std::vector<std::uint32_t> words = pack(g.values, bits);
-                SRRectGrid k(c.nx, c.ny, c.nz);
-                ASSERT_TRUE(k.setIsoData(words.data(), bits, layout));
+                SRRectGrid k(c.dimX, c.dimY, c.dimZ);
+                ASSERT_TRUE(k.setValues(words.data(), bits, layout));
                 checkTree(k, g,
-                          std::to_string(c.nx) + "x" + std::to_string(c.ny) + "x" + std::to_string(c.nz) + " bits " +
+                          std::to_string(c.dimX) + "x" + std::to_string(c.dimY) + "x" + std::to_string(c.dimZ) + " bits " +
                               std::to_string(bits) + " layout " + std::to_string(layout));
             }
 }
@@ -149,7 +149,7 @@ TEST(SRRectGridTest, SmallTreesHaveTheirDocumentedShape)
     {
         const std::vector<std::uint32_t> words = pack({9}, 4);
         SRRectGrid k(1, 1, 1);
-        ASSERT_TRUE(k.setIsoData(words.data(), 4, 1));
+        ASSERT_TRUE(k.setValues(words.data(), 4, 1));
         EXPECT_EQ(k.treeSlots(), 2u);
         EXPECT_EQ(k.rootBox().hi[2], 2);
         EXPECT_EQ(k.treeSlot(0), 9u);
@@ -174,7 +174,7 @@ TEST(SRRectGridTest, SmallTreesHaveTheirDocumentedShape)
     // Equal halves: the flags name the lower half for both.
     const std::vector<std::uint32_t> words = pack({4, 6, 4, 6}, 8);
     SRRectGrid k(4, 1, 1);
-    ASSERT_TRUE(k.setIsoData(words.data(), 8, 1));
+    ASSERT_TRUE(k.setValues(words.data(), 8, 1));
     EXPECT_EQ(k.treeSlot(2), 5u);
     EXPECT_EQ(k.treeSlot(3), 7u);
 }
@@ -186,12 +186,12 @@ TEST(SRRectGridTest, TreeBytesDoNotDependOnThreads)
             const Grid g = randomGrid(16, 13, 11, bits, layout, 77u + unsigned(bits));
             const std::vector<std::uint32_t> words = pack(g.values, bits);
             SRRectGrid one(16, 13, 11);
-            ASSERT_TRUE(one.setIsoData(words.data(), bits, layout));
+            ASSERT_TRUE(one.setValues(words.data(), bits, layout));
             const std::size_t bytes = (one.treeSlots() * bits + 31) / 32 * 4;
             for (int threads : {2, 3, 8, 1000}) {
                 SRRectGrid many(16, 13, 11);
                 many.threadCount = threads;
-                ASSERT_TRUE(many.setIsoData(words.data(), bits, layout));
+                ASSERT_TRUE(many.setValues(words.data(), bits, layout));
                 EXPECT_EQ(std::memcmp(one.minMaxTree, many.minMaxTree, bytes), 0)
                     << bits << " bits, layout " << layout << ", " << threads << " threads";
             }
@@ -204,11 +204,11 @@ TEST(SRRectGridTest, GeometryAndRefusedInput)
         SRRectGrid k(static_cast<std::uint16_t>(bad), 4, 4);
         EXPECT_TRUE(k.isEmpty()) << bad;
         const std::vector<std::uint32_t> words(64, 0u);
-        EXPECT_FALSE(k.setIsoData(words.data(), 8, 1)) << bad;
+        EXPECT_FALSE(k.setValues(words.data(), 8, 1)) << bad;
     }
     // Dimensions are 16-bit values: only the low 16 bits count.
     int wide = 65536 + 4;
-    EXPECT_EQ(SRRectGrid(wide, 1, 1).nx, 4);
+    EXPECT_EQ(SRRectGrid(wide, 1, 1).dimX, 4);
     SRRectGrid k(4, 2, 3);
     EXPECT_EQ(k.kind, 5);
     EXPECT_TRUE(k.isRenderable());
@@ -227,26 +227,26 @@ TEST(SRRectGridTest, GeometryAndRefusedInput)
     EXPECT_EQ(k.cellDiagonal, float(std::sqrt(0.1 * 0.1 + 2.5e-5 * 2.5e-5 + 0.3 * 0.3)));
     EXPECT_EQ(k.invCellDiagonal, float(1.0 / std::sqrt(0.1 * 0.1 + 2.5e-5 * 2.5e-5 + 0.3 * 0.3)));
     k.setSpacing(0.5, 2.0, 1.0);
-    EXPECT_FLOAT_EQ(k.yCoords[2 * 2], 4.0f);
-    EXPECT_FLOAT_EQ(k.yCoords[2 * 1 + 1], 0.5f);
+    EXPECT_FLOAT_EQ(k.axisCoords[1][2 * 2], 4.0f);
+    EXPECT_FLOAT_EQ(k.axisCoords[1][2 * 1 + 1], 0.5f);
     const float x[5] = {-1, 0, 2, 3, 7};
     const float y[3] = {5, 6, 6.5f};
     const float z[4] = {0, 1, 2, 3};
     k.setCoordinates(x, y, z);
     EXPECT_FLOAT_EQ(k.bounds[0], -1.0f);
     EXPECT_FLOAT_EQ(k.bounds[4], 6.5f);
-    EXPECT_FLOAT_EQ(k.xCoords[2 * 3 + 1], 0.25f);
+    EXPECT_FLOAT_EQ(k.axisCoords[0][2 * 3 + 1], 0.25f);
     EXPECT_FLOAT_EQ(k.cellDiagonal, std::sqrt(16.0f + 1.0f + 1.0f));
     const std::vector<std::uint32_t> words(64, 0u);
-    EXPECT_FALSE(k.setIsoData(nullptr, 8, 1));
+    EXPECT_FALSE(k.setValues(nullptr, 8, 1));
     for (int bits : {1, 3, 32})
-        EXPECT_FALSE(k.setIsoData(words.data(), bits, 1)) << bits;
+        EXPECT_FALSE(k.setValues(words.data(), bits, 1)) << bits;
     EXPECT_EQ(k.minMaxTree, nullptr);
     // Another layout is kept, with a tree holding nothing, and rays through
     // it answer zero.
     const std::vector<std::uint32_t> solid(64, 0xffffffffu);
-    ASSERT_TRUE(k.setIsoData(solid.data(), 8, 4));
-    EXPECT_EQ(k.isoLayout, 4);
+    ASSERT_TRUE(k.setValues(solid.data(), 8, 4));
+    EXPECT_EQ(k.valueKind, 4);
     ASSERT_NE(k.minMaxTree, nullptr);
     EXPECT_EQ(k.treeSlot(0), 0u);
     EXPECT_EQ(k.treeSlot(1), 0u);
@@ -258,9 +258,9 @@ TEST(SRRectGridTest, GeometryAndRefusedInput)
     SRFloat1 normal[3];
     EXPECT_EQ(signMask(k.traceRays(forward, o, d, SRFloat1(0.0f), tmax, colour, normal)), 0);
     EXPECT_EQ(tmax.v, 100.0f);
-    EXPECT_TRUE(k.setIsoData(words.data(), 8, 3));
-    EXPECT_EQ(k.isoMask, 255u);
-    EXPECT_FLOAT_EQ(k.isoScale, 1.0f / 255.0f);
+    EXPECT_TRUE(k.setValues(words.data(), 8, 3));
+    EXPECT_EQ(k.valueMask, 255u);
+    EXPECT_FLOAT_EQ(k.valueScale, 1.0f / 255.0f);
 }
 
 // A 4 x 2 x 2 grid of 8-bit node values rising by 50 per node along x, so
@@ -275,8 +275,8 @@ struct RampGrid
                 for (int i = 0; i < 5; ++i)
                     v.push_back(std::uint32_t(50 * i));
         words = pack(v, 8);
-        grid.setIsoData(words.data(), 8, 2);
-        grid.isovalue = 75.0f;
+        grid.setValues(words.data(), 8, 2);
+        grid.isoValue = 75.0f;
     }
     std::vector<std::uint32_t> words;
     SRRectGrid grid;
@@ -335,7 +335,7 @@ TEST(SRRectGridTest, FirstCrossingOfKnownPolynomials)
         {0, 0, -1, 0.25f, 0.0f, 0},                    // already solid
     };
     for (const Case& c : cases) {
-        const float s = g.findFirstCrossing(c.a, c.b, c.c, c.d);
+        const float s = g.firstCubicCrossing(c.a, c.b, c.c, c.d);
         if (c.root < 0.0f)
             EXPECT_LT(s, 0.0f) << c.a << " " << c.b << " " << c.c << " " << c.d;
         else
@@ -344,8 +344,8 @@ TEST(SRRectGridTest, FirstCrossingOfKnownPolynomials)
     // Solid below: a start below the isovalue is solid.
     g.solidAbove = 0;
     g.solidBelow = 1;
-    EXPECT_EQ(g.findFirstCrossing(0, 0, 1, -0.5f), 0.0f);
-    EXPECT_NEAR(g.findFirstCrossing(0, 0, -1, 0.5f), 0.5f, 1e-6f);
+    EXPECT_EQ(g.firstCubicCrossing(0, 0, 1, -0.5f), 0.0f);
+    EXPECT_NEAR(g.firstCubicCrossing(0, 0, -1, 0.5f), 0.5f, 1e-6f);
 }
 
 // Rays in one cell, as one packet and ray by ray: the same bits except for
@@ -468,8 +468,8 @@ TEST(SRRectGridTest, PacketsGiveTheSingleRayResults)
     const float table[8] = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.5f};
     g.colorTable = table;
     g.colorCount = 2;
-    g.colorData = g.isoData;
-    g.colorScale = 1.0f / 255.0f;
+    g.colourField = g.values;
+    g.colourScale = 1.0f / 255.0f;
     std::mt19937 rng(9);
     std::uniform_real_distribution<float> u(0.0f, 1.0f);
     const std::uint16_t cell[3] = {1, 1, 0};
@@ -480,8 +480,8 @@ TEST(SRRectGridTest, PacketsGiveTheSingleRayResults)
             v[(0 * 2 + 1) * 4 + 1] = 100u;
             static std::vector<std::uint32_t> words;
             words = pack(v, 8);
-            ASSERT_TRUE(g.setIsoData(words.data(), 8, 1));
-            g.colorData = g.isoData;
+            ASSERT_TRUE(g.setValues(words.data(), 8, 1));
+            g.colourField = g.values;
         }
         for (int trial = 0; trial < 20; ++trial) {
             std::vector<float> o[3];
@@ -514,8 +514,8 @@ TEST(SRRectGridTest, SolidSidesOfCellValues)
 {
     const std::vector<std::uint32_t> words = pack({0, 40, 50, 90}, 8);
     SRRectGrid g(4, 1, 1);
-    ASSERT_TRUE(g.setIsoData(words.data(), 8, 1));
-    g.isovalue = 50.0f;
+    ASSERT_TRUE(g.setValues(words.data(), 8, 1));
+    g.isoValue = 50.0f;
     struct Case
     {
         bool above, below;
@@ -573,11 +573,11 @@ TEST(SRRectGridTest, ContourLinesAndLineTable)
     RampGrid r;
     SRRectGrid& g = r.grid;
     g.uniformColor[0] = g.uniformColor[1] = g.uniformColor[2] = 1.0f;
-    g.lineColor[0] = 0.0f;
-    g.lineData = g.isoData;
+    g.lineColour[0] = 0.0f;
+    g.contourField = g.values;
     g.lineOffset = 0.0f;
     g.lineSpacing = 10.0f;
-    g.invLineSpacing = 0.1f;
+    g.lineFrequency = 0.1f;
     const std::uint16_t cell[3] = {0, 0, 0};
     const SRFloat4 local[3] = {SRFloat4(0.0f), SRFloat4(0.0f), SRFloat4(0.0f)};
     SRFloat4 colour[4];
@@ -594,7 +594,7 @@ TEST(SRRectGridTest, ContourLinesAndLineTable)
     // Levels of 8-bit line data, whose largest value is 255: of the levels
     // below 0 the last is kept, of those above 255 the first, and an end
     // short of the range gets a mirrored level.
-    g.lineMask = 255;
+    g.contourMask = 255;
     struct LevelCase
     {
         std::vector<float> positions;
@@ -608,32 +608,32 @@ TEST(SRRectGridTest, ContourLinesAndLineTable)
         {{0.0f, 255.0f}, {0.0f, 255.0f}},
     };
     for (const LevelCase& c : levelCases) {
-        EXPECT_EQ(g.setLineTable(c.positions.data(), int(c.positions.size())), int(c.levels.size()) - 1);
-        ASSERT_EQ(g.lineLevelCount, c.levels.size());
+        EXPECT_EQ(g.setContourLevels(c.positions.data(), int(c.positions.size())), int(c.levels.size()) - 1);
+        ASSERT_EQ(g.contourLevelCount, c.levels.size());
         for (std::size_t i = 0; i < c.levels.size(); ++i)
-            EXPECT_EQ(g.lineLevels[2 * i], c.levels[i]) << c.positions.size() << " " << i;
+            EXPECT_EQ(g.contourLevels[2 * i], c.levels[i]) << c.positions.size() << " " << i;
     }
     const float positions[] = {-1.0f, 20.0f, 50.0f, 300.0f};
-    EXPECT_EQ(g.setLineTable(positions, 4), 3);
-    EXPECT_FLOAT_EQ(g.lineLevels[3], 1.0f / 30.0f);
+    EXPECT_EQ(g.setContourLevels(positions, 4), 3);
+    EXPECT_FLOAT_EQ(g.contourLevels[3], 1.0f / 30.0f);
     g.sampleColor(cell, local, SRFloat4(20.0f, 35.0f, 51.0f, 49.0f), colour);
     EXPECT_EQ(colour[0][0], 0.0f);
     EXPECT_EQ(colour[0][1], 1.0f);
     EXPECT_EQ(colour[0][2], 0.0f);  // 1/250 of an interval from 50
     EXPECT_NEAR(colour[0][3], 0.0f, 1e-6f);
-    EXPECT_EQ(g.setLineTable(nullptr, 0), 0);
-    EXPECT_EQ(g.lineLevels, nullptr);
+    EXPECT_EQ(g.setContourLevels(nullptr, 0), 0);
+    EXPECT_EQ(g.contourLevels, nullptr);
 }
 
 TEST(SRRectGridTest, MaskTestsAndMixedNodes)
 {
     SRRectGrid g(4, 1, 1);
     const std::vector<std::uint32_t> iso = pack({1, 1, 1, 1}, 8);
-    ASSERT_TRUE(g.setIsoData(iso.data(), 8, 1));
+    ASSERT_TRUE(g.setValues(iso.data(), 8, 1));
     const std::vector<std::uint32_t> mask = pack({1, 1, 0, 1}, 1);
-    EXPECT_FALSE(g.setMask(mask.data(), 3));
-    EXPECT_EQ(g.maskData, nullptr);
-    ASSERT_TRUE(g.setMask(mask.data(), 1));
+    EXPECT_FALSE(g.setCellMask(mask.data(), 3));
+    EXPECT_EQ(g.cellMask, nullptr);
+    ASSERT_TRUE(g.setCellMask(mask.data(), 1));
     const std::uint16_t in[3] = {1, 0, 0};
     const std::uint16_t out[3] = {2, 0, 0};
     EXPECT_TRUE(g.surfaceMaskPasses(in));
@@ -641,7 +641,7 @@ TEST(SRRectGridTest, MaskTestsAndMixedNodes)
     EXPECT_FALSE(g.volumeMaskPasses(out));
     // Tree: root 0 = [0, 4), node 1 = [0, 2), node 2 = [2, 4); the mask
     // varies in the root and in node 2 only.
-    EXPECT_EQ(g.maskMixedNodes[0] & 0x7u, 0x5u);
+    EXPECT_EQ(g.nodeMaskMixed[0] & 0x7u, 0x5u);
     EXPECT_TRUE(g.volumeMaskPassesInNode(out, 2));
     EXPECT_TRUE(g.volumeMaskPassesInNode(in, 1));
     g.maskFlags = 1 | 2 | 4;  // inverted
@@ -690,7 +690,7 @@ TEST(SRRectGridTest, MaskTestsAndMixedNodes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(g.setMask(c.mask ? c.mask->data() : nullptr, 1) || !c.mask);
+        ASSERT_TRUE(g.setCellMask(c.mask ? c.mask->data() : nullptr, 1) || !c.mask);
         g.maskFlags = c.flags;
         EXPECT_EQ(g.nodeNeedsDescent(c.corner, c.node, c.lo, c.hi), c.descend);
     }
@@ -717,14 +717,14 @@ ReferenceHit referenceSurfaceHit(const SRRectGrid& g, const Grid& data, const st
                                  const float o[3], const float d[3], float tmin, float tmax)
 {
     ReferenceHit best;
-    const float* coords[3] = {g.xCoords, g.yCoords, g.zCoords};
+    const float* coords[3] = {g.axisCoords[0], g.axisCoords[1], g.axisCoords[2]};
     float inv[3];
     for (int a = 0; a < 3; ++a)
         inv[a] = 1.0f / (d[a] + 0.0f);
-    for (int z = 0; z < data.nz; ++z)
-        for (int y = 0; y < data.ny; ++y)
-            for (int x = 0; x < data.nx; ++x) {
-                const std::size_t cell = (std::size_t(z) * data.ny + y) * data.nx + x;
+    for (int z = 0; z < data.dimZ; ++z)
+        for (int y = 0; y < data.dimY; ++y)
+            for (int x = 0; x < data.dimX; ++x) {
+                const std::size_t cell = (std::size_t(z) * data.dimY + y) * data.dimX + x;
                 if (!g.isSolid(float(data.values[cell])))
                     continue;
                 if (mask && (*mask)[cell] == 0)
@@ -758,7 +758,7 @@ TEST(SRRectGridTest, TreeWalkFindsTheFirstSolidCellOfEveryCellTest)
 {
     struct Case
     {
-        int nx, ny, nz, bits;
+        int dimX, dimY, dimZ, bits;
         bool mask, clip, below;
     };
     const Case cases[] = {{1, 1, 1, 8, false, false, false},  {2, 2, 2, 2, false, false, false},
@@ -770,16 +770,16 @@ TEST(SRRectGridTest, TreeWalkFindsTheFirstSolidCellOfEveryCellTest)
     int seed = 100;
     for (const Case& c : cases) {
         // Sparse solid: about a fifth of the cells above the isovalue.
-        Grid data = randomGrid(c.nx, c.ny, c.nz, c.bits, 1, unsigned(seed++));
+        Grid data = randomGrid(c.dimX, c.dimY, c.dimZ, c.bits, 1, unsigned(seed++));
         const std::uint32_t mask = c.bits == 16 ? 0xffffu : (1u << c.bits) - 1u;
         for (auto& v : data.values)
             v = u(rng) < 0.2f ? mask : 0u;
         data.values[data.values.size() / 2] = c.below ? 0u : mask;
         const std::vector<std::uint32_t> words = pack(data.values, c.bits);
-        SRRectGrid g(c.nx, c.ny, c.nz);
+        SRRectGrid g(c.dimX, c.dimY, c.dimZ);
         g.setSpacing(1.0, 1.5, 0.75);
-        ASSERT_TRUE(g.setIsoData(words.data(), c.bits, 1));
-        g.isovalue = float(mask) * 0.5f;
+        ASSERT_TRUE(g.setValues(words.data(), c.bits, 1));
+        g.isoValue = float(mask) * 0.5f;
         if (c.below) {
             g.solidAbove = 0;
             g.solidBelow = 1;
@@ -790,13 +790,13 @@ TEST(SRRectGridTest, TreeWalkFindsTheFirstSolidCellOfEveryCellTest)
             for (std::size_t i = 0; i < data.values.size(); ++i)
                 maskValues.push_back(u(rng) < 0.7f ? 1u : 0u);
             maskWords = pack(maskValues, 1);
-            ASSERT_TRUE(g.setMask(maskWords.data(), 1));
+            ASSERT_TRUE(g.setCellMask(maskWords.data(), 1));
         }
         if (c.clip) {
-            const float box[6] = {0.3f, 0.8f, 0.1f, float(c.nx) - 1.3f, float(c.ny) * 1.5f - 0.7f, 50.0f};
+            const float box[6] = {0.3f, 0.8f, 0.1f, float(c.dimX) - 1.3f, float(c.dimY) * 1.5f - 0.7f, 50.0f};
             g.setClipBox(box);
         }
-        const float centre[3] = {0.5f * c.nx, 0.75f * c.ny, 0.375f * c.nz};
+        const float centre[3] = {0.5f * c.dimX, 0.75f * c.dimY, 0.375f * c.dimZ};
         int hits = 0;
         for (int ray = 0; ray < 10000; ++ray) {
             float o[3];
@@ -811,7 +811,7 @@ TEST(SRRectGridTest, TreeWalkFindsTheFirstSolidCellOfEveryCellTest)
                     d[a] = a == axis ? (ray % 2 ? 1.0f : -1.0f) : (ray % 4 ? -0.0f : 0.0f);
             }
             for (int a = 0; a < 3; ++a)
-                o[a] = centre[a] - dist * d[a] + (u(rng) - 0.5f) * float(std::max({c.nx, c.ny, c.nz})) * 1.2f;
+                o[a] = centre[a] - dist * d[a] + (u(rng) - 0.5f) * float(std::max({c.dimX, c.dimY, c.dimZ})) * 1.2f;
             if (ray % 7 == 0)  // starting inside the grid
                 for (int a = 0; a < 3; ++a)
                     o[a] = centre[a] + (u(rng) - 0.5f) * 2.0f;
@@ -825,7 +825,7 @@ TEST(SRRectGridTest, TreeWalkFindsTheFirstSolidCellOfEveryCellTest)
             const SRFloat1 og[3] = {o[0], o[1], o[2]};
             const SRFloat1 dg[3] = {d[0], d[1], d[2]};
             const SRFloat1 hit = g.traceRays(forward, og, dg, SRFloat1(tmin), tm, colour, normal);
-            ASSERT_EQ(hit.bits() != 0, ref.hit) << "ray " << ray << " of " << c.nx << "x" << c.ny << "x" << c.nz;
+            ASSERT_EQ(hit.bits() != 0, ref.hit) << "ray " << ray << " of " << c.dimX << "x" << c.dimY << "x" << c.dimZ;
             if (!ref.hit) {
                 EXPECT_EQ(tm.v, tmax);
                 EXPECT_EQ(normal[0].v, 9.0f);
@@ -844,7 +844,7 @@ TEST(SRRectGridTest, TreeWalkFindsTheFirstSolidCellOfEveryCellTest)
                 ASSERT_EQ(normal[a].v, want) << "ray " << ray << " face " << ref.face << " axis " << a;
             }
         }
-        EXPECT_GT(hits, 10) << c.nx << "x" << c.ny << "x" << c.nz;
+        EXPECT_GT(hits, 10) << c.dimX << "x" << c.dimY << "x" << c.dimZ;
     }
 }
 
@@ -869,8 +869,8 @@ IsoReference referenceIsoHit(const SRRectGrid& g, int layout, const std::vector<
         int face;
         std::uint16_t cell[3];
     };
-    const float* coords[3] = {g.xCoords, g.yCoords, g.zCoords};
-    const int n[3] = {int(g.nx), int(g.ny), int(g.nz)};
+    const float* coords[3] = {g.axisCoords[0], g.axisCoords[1], g.axisCoords[2]};
+    const int n[3] = {int(g.dimX), int(g.dimY), int(g.dimZ)};
     float inv[3];
     for (int a = 0; a < 3; ++a)
         inv[a] = 1.0f / (d[a] + 0.0f);
@@ -930,7 +930,7 @@ IsoReference referenceIsoHit(const SRRectGrid& g, int layout, const std::vector<
         ref.t = tExit.v;
         // On the surface: the gradient's normal; entering solid: the face's.
         float nv[3];
-        if (value.v == g.isovalue) {
+        if (value.v == g.isoValue) {
             SRFloat1 smooth[3];
             g.cellNormal(corners, local, widths, smooth);
             for (int a = 0; a < 3; ++a)
@@ -945,7 +945,7 @@ IsoReference referenceIsoHit(const SRRectGrid& g, int layout, const std::vector<
         // A crossing within rounding of a cell face may be found by either
         // cell, at the same distance but with the other cell's normal.
         const float near = 1e-4f * std::max(1.0f, std::abs(ref.t));
-        ref.normalOpen = ref.normalOpen || (value.v == g.isovalue && std::abs(ref.t - c.t0) < near) ||
+        ref.normalOpen = ref.normalOpen || (value.v == g.isoValue && std::abs(ref.t - c.t0) < near) ||
                          std::abs(ref.t - c.t1) < near ||
                          (i + 1 < crossed.size() && crossed[i + 1].t0 == c.t1 && std::abs(ref.t - c.t1) < near);
         return ref;
@@ -957,7 +957,7 @@ IsoReference referenceIsoHit(const SRRectGrid& g, int layout, const std::vector<
 // mask and a clip box are set, and whether the solid side is below.
 struct RandomGridCase
 {
-    int nx, ny, nz, bits, layout;
+    int dimX, dimY, dimZ, bits, layout;
     bool mask, clip, below;
 };
 
@@ -977,26 +977,26 @@ struct RandomGridData
 bool setUpRandomGrid(SRRectGrid& g, const RandomGridCase& c, unsigned seed, std::mt19937& rng, RandomGridData& held)
 {
     std::uniform_real_distribution<float> u(0.0f, 1.0f);
-    const Grid data = randomGrid(c.nx, c.ny, c.nz, c.bits, c.layout, seed);
+    const Grid data = randomGrid(c.dimX, c.dimY, c.dimZ, c.bits, c.layout, seed);
     held.top = c.bits == 16 ? 0xffffu : (1u << c.bits) - 1u;
     held.words = pack(data.values, c.bits);
     g.setSpacing(1.0, 1.5, 0.75);
-    if (!g.setIsoData(held.words.data(), c.bits, c.layout))
+    if (!g.setValues(held.words.data(), c.bits, c.layout))
         return false;
-    g.isovalue = float(held.top) * 0.4f + 0.25f;
+    g.isoValue = float(held.top) * 0.4f + 0.25f;
     if (c.below) {
         g.solidAbove = 0;
         g.solidBelow = 1;
     }
     if (c.mask) {
-        for (int i = 0; i < c.nx * c.ny * c.nz; ++i)
+        for (int i = 0; i < c.dimX * c.dimY * c.dimZ; ++i)
             held.maskValues.push_back(u(rng) < 0.7f ? 1u : 0u);
         held.maskWords = pack(held.maskValues, 1);
-        if (!g.setMask(held.maskWords.data(), 1))
+        if (!g.setCellMask(held.maskWords.data(), 1))
             return false;
     }
     if (c.clip) {
-        const float box[6] = {0.3f, 0.8f, 0.1f, float(c.nx) - 0.3f, float(c.ny) * 1.5f - 0.7f, 50.0f};
+        const float box[6] = {0.3f, 0.8f, 0.1f, float(c.dimX) - 0.3f, float(c.dimY) * 1.5f - 0.7f, 50.0f};
         g.setClipBox(box);
     }
     return true;
@@ -1015,14 +1015,14 @@ TEST(SRRectGridTest, TreeWalkOfNodeAndCornerValuesFindsTheFirstHitOfEveryCellTes
     std::uniform_real_distribution<float> u(0.0f, 1.0f);
     int seed = 300;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.nx << "x" << c.ny << "x" << c.nz << ", " << c.bits << " bits, layout "
+        SCOPED_TRACE(testing::Message() << c.dimX << "x" << c.dimY << "x" << c.dimZ << ", " << c.bits << " bits, layout "
                                         << c.layout << (c.mask ? ", mask" : "") << (c.clip ? ", clip" : "")
                                         << (c.below ? ", solid below" : ""));
-        SRRectGrid g(c.nx, c.ny, c.nz);
+        SRRectGrid g(c.dimX, c.dimY, c.dimZ);
         RandomGridData held;
         ASSERT_TRUE(setUpRandomGrid(g, c, unsigned(seed++), rng, held));
         const std::vector<std::uint32_t>& maskValues = held.maskValues;
-        const float centre[3] = {0.5f * c.nx, 0.75f * c.ny, 0.375f * c.nz};
+        const float centre[3] = {0.5f * c.dimX, 0.75f * c.dimY, 0.375f * c.dimZ};
         int hits = 0;
         int compared = 0;
         for (int ray = 0; ray < 10000; ++ray) {
@@ -1037,7 +1037,7 @@ TEST(SRRectGridTest, TreeWalkOfNodeAndCornerValuesFindsTheFirstHitOfEveryCellTes
                     d[a] = a == axis ? (ray % 2 ? 1.0f : -1.0f) : (ray % 4 ? -0.0f : 0.0f);
             }
             for (int a = 0; a < 3; ++a)
-                o[a] = centre[a] - 30.0f * d[a] + (u(rng) - 0.5f) * float(std::max({c.nx, c.ny, c.nz})) * 1.2f;
+                o[a] = centre[a] - 30.0f * d[a] + (u(rng) - 0.5f) * float(std::max({c.dimX, c.dimY, c.dimZ})) * 1.2f;
             if (ray % 7 == 0)  // starting inside the grid
                 for (int a = 0; a < 3; ++a)
                     o[a] = centre[a] + (u(rng) - 0.5f) * 2.0f;
@@ -1133,12 +1133,12 @@ TEST(SRRectGridTest, PacketTracesEqualSingleRayTraces)
         }
         const std::vector<std::uint32_t> words = pack(data.values, 8);
         SRRectGrid g(n, n, n);
-        ASSERT_TRUE(g.setIsoData(words.data(), 8, layout));
-        g.isovalue = 128.0f;
-        g.colorData = g.isoData;
-        g.colorLayout = layout;
-        g.colorMask = 255;
-        g.colorScale = 1.0f / 255.0f;
+        ASSERT_TRUE(g.setValues(words.data(), 8, layout));
+        g.isoValue = 128.0f;
+        g.colourField = g.values;
+        g.colourKind = layout;
+        g.colourMask = 255;
+        g.colourScale = 1.0f / 255.0f;
         g.colorTable = table.data();
         g.colorCount = 16;
         g.threadCount = 4;
@@ -1190,22 +1190,22 @@ TEST(SRRectGridTest, PacketsOfRandomRaysOnRandomGridsAnswerAsSingleRays)
     std::uniform_real_distribution<float> u(0.0f, 1.0f);
     int seed = 500;
     for (const Case& c : cases) {
-        SRRectGrid g(c.nx, c.ny, c.nz);
+        SRRectGrid g(c.dimX, c.dimY, c.dimZ);
         RandomGridData held;
         ASSERT_TRUE(setUpRandomGrid(g, c, unsigned(seed++), rng, held));
         const std::uint32_t top = held.top;
-        g.colorData = g.isoData;
-        g.colorLayout = c.layout;
-        g.colorMask = top;
-        g.colorScale = 1.0f / float(top);
-        g.colorBitsLog2 = g.isoBitsLog2;
+        g.colourField = g.values;
+        g.colourKind = c.layout;
+        g.colourMask = top;
+        g.colourScale = 1.0f / float(top);
+        g.colourShift = g.valueShift;
         g.colorTable = table.data();
         g.colorCount = 16;
         g.threadCount = 4;
         g.updatePreintegrationTable();
         g.updateRangeTables();
-        const float centre[3] = {0.5f * c.nx, 0.75f * c.ny, 0.375f * c.nz};
-        const float spread = float(std::max({c.nx, c.ny, c.nz})) * 1.2f;
+        const float centre[3] = {0.5f * c.dimX, 0.75f * c.dimY, 0.375f * c.dimZ};
+        const float spread = float(std::max({c.dimX, c.dimY, c.dimZ})) * 1.2f;
         for (int packet = 0; packet < 300; ++packet) {
             std::vector<float> o[3];
             std::vector<float> d[3];
@@ -1226,7 +1226,7 @@ TEST(SRRectGridTest, PacketsOfRandomRaysOnRandomGridsAnswerAsSingleRays)
                     d[a].push_back(packet % 2 ? centre[a] + (u(rng) - 0.5f) * spread - eye[a] : dl[a]);
                 }
             }
-            const std::string what = std::to_string(c.nx) + "x" + std::to_string(c.ny) + "x" + std::to_string(c.nz) +
+            const std::string what = std::to_string(c.dimX) + "x" + std::to_string(c.dimY) + "x" + std::to_string(c.dimZ) +
                                      " layout " + std::to_string(c.layout) + " packet " + std::to_string(packet);
             comparePacket<SRFloat4>(g, forward, o, d, true, what + " surface");
             comparePacket<SRFloat8>(g, forward, o, d, true, what + " surface");
@@ -1244,17 +1244,17 @@ TEST(SRRectGridTest, ConstantSlabCompositesToItsAnalyticOpacity)
     // opacity distances d (0.1 of the diagonal), so a slab of constant
     // alpha a gives 1 - (1 - a)^(l / d).
     for (int layout : {1, 2}) {
-        const int nx = 10, ny = 4, nz = 4;
-        Grid data{nx, ny, nz, 8, layout, {}};
+        const int dimX = 10, dimY = 4, dimZ = 4;
+        Grid data{dimX, dimY, dimZ, 8, layout, {}};
         data.values.assign(data.valueCount(), 200u);
         // Layout 2 rises along y, so that no node has a uniform colour and
         // every cell is pre-integrated on its own, the front value carried.
         if (layout == 2)
             for (std::size_t i = 0; i < data.values.size(); ++i)
-                data.values[i] = 100u + 25u * std::uint32_t(i / (nx + 1) % (ny + 1));
+                data.values[i] = 100u + 25u * std::uint32_t(i / (dimX + 1) % (dimY + 1));
         const std::vector<std::uint32_t> words = pack(data.values, 8);
-        SRRectGrid g(nx, ny, nz);
-        ASSERT_TRUE(g.setIsoData(words.data(), 8, layout));
+        SRRectGrid g(dimX, dimY, dimZ);
+        ASSERT_TRUE(g.setValues(words.data(), 8, layout));
         std::vector<float> table;
         auto setAlpha = [&](float alpha) {
             table.clear();
@@ -1321,7 +1321,7 @@ TEST(SRRectGridTest, TraceWithoutDataOrOutsideTheBoxWritesNothing)
     EXPECT_EQ(n[0][0], 7.0f);
     // A solid grid seen from outside, all lanes but one pointing away.
     const std::vector<std::uint32_t> words = pack(std::vector<std::uint32_t>(64, 255u), 8);
-    ASSERT_TRUE(g.setIsoData(words.data(), 8, 1));
+    ASSERT_TRUE(g.setValues(words.data(), 8, 1));
     const SRFloat4 away[3] = {SRFloat4(0.0f), SRFloat4(0.0f), SRFloat4(-1.0f, 1.0f, 1.0f, 1.0f)};
     const SRFloat4 hit = g.traceRays(forward, o, away, SRFloat4(0.0f), tm, c, n);
     EXPECT_EQ(signMask(hit), 0b0001);

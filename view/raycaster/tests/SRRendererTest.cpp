@@ -255,7 +255,7 @@ TEST(SRRectilinearGridTest, MaskHidesCellsAndColourFollowsTheTable)
     }
     const float red[3] = {1.0f, 0.0f, 0.0f};
     grid.setLineColor(red);
-    EXPECT_EQ(grid.kernel().lineColor[0], 1.0f);
+    EXPECT_EQ(grid.kernel().lineColour[0], 1.0f);
     EXPECT_FALSE(grid.setIsoData(cells.data(), 1, 1));
     EXPECT_FALSE(grid.setColorData(cells.data(), 1, 1));
     EXPECT_FALSE(grid.setLineData(cells.data(), 3));
@@ -278,18 +278,18 @@ TEST(SRRectilinearGridTest, LineSettingsCoordinatesAndTheEmptyGrid)
     grid.setLineSpacing(-5.0f, -10.0f);
     EXPECT_EQ(k.lineOffset, 5.0f);
     EXPECT_EQ(k.lineSpacing, 10.0f);
-    EXPECT_FLOAT_EQ(k.invLineSpacing, 0.1f);
+    EXPECT_FLOAT_EQ(k.lineFrequency, 0.1f);
     grid.setLineWidth(-0.1f, 0.25f);
     EXPECT_FLOAT_EQ(k.lineWidth, 0.1f);
-    EXPECT_FLOAT_EQ(k.lineSharpness, 4.0f);
+    EXPECT_FLOAT_EQ(k.invLineFade, 4.0f);
 
     ASSERT_TRUE(grid.setLineData(cells.data(), 16));
     const float levels[2] = {100.0f, 200.0f};
     grid.setLineTable(levels, 2);
-    ASSERT_EQ(k.lineLevelCount, 4u);
-    EXPECT_EQ(k.lineLevels[6], 2.0f * 65535.0f - 200.0f);
+    ASSERT_EQ(k.contourLevelCount, 4u);
+    EXPECT_EQ(k.contourLevels[6], 2.0f * 65535.0f - 200.0f);
     grid.setLineTable(nullptr, 0);
-    EXPECT_EQ(k.lineLevels, nullptr);
+    EXPECT_EQ(k.contourLevels, nullptr);
 
     // Cell boundaries set the bounds; a ray along x meets the solid first
     // cell at the first boundary.
@@ -1306,6 +1306,12 @@ TEST(SRRectilinearGridTest, SettingsReachTheKernel)
     EXPECT_FLOAT_EQ(grid.kernel().bounds[3], 8.0f);
     grid.setThreadCount(3);
     EXPECT_EQ(grid.kernel().threadCount, 3);
+    // A count below 1 leaves the one set before.
+    for (int bad : {0, -2}) {
+        grid.setThreadCount(bad);
+        EXPECT_EQ(grid.threadCount(), 3) << bad;
+        EXPECT_EQ(grid.kernel().threadCount, 3) << bad;
+    }
     const std::vector<float> table = grayTable(4);
     grid.setColorTable(table.data(), 4);
     EXPECT_EQ(grid.kernel().colorCount, 4);

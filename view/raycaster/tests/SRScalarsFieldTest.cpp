@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace tessaro {
@@ -125,6 +126,67 @@ TEST(SRScalarsFieldTest, SurfaceAndOverlayThroughTheHandle)
     EXPECT_NEAR(out[3], 0.75f, 1e-3f);
     EXPECT_NEAR(out[1], out[3], 1e-6f);
     EXPECT_EQ(out[0], 0.0f);
+}
+
+TEST(SRScalarsFieldTest, CopiesOwnTheirBlocksAndOutliveTheSource)
+{
+    auto r = std::make_unique<RampField>();
+    SRScalarsField& f = r->field;
+    const float levels[3] = {500.0f, 1500.0f, 2500.0f};
+    f.setLineData(16, r->values.data());
+    f.setLineTable(levels, 3);
+    std::vector<std::uint32_t> mask(4, 0xffffffffu);
+    ASSERT_TRUE(f.setMask(mask.data()));
+    f.setSpacing(1.0f, 2.0f, 1.0f);
+    f.setIsovalue(1500.0f);
+    const float rgba[8] = {1.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 1.0f, 0.5f};
+    f.setColorTable(rgba, 2);
+    f.setClipBox(0.0f, 0.0f, 0.0f, 9.0f, 9.0f, 3.0f);
+    float rgb[3];
+    SRVec3 n;
+    float t = 0.0f;
+    ASSERT_TRUE(f.castRay({-1.0f, 4.4f, 2.7f}, {1.0f, 0.0f, 0.0f}, 0.0f, 100.0f, rgb, n, t));
+    const float hit = t;
+    float composited[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    f.setTransparent(true);
+    f.composite({-1.0f, 4.4f, 2.7f}, {1.0f, 0.0f, 0.0f}, 0.0f, 100.0f, composited);
+
+    SRScalarsField copy(f);
+    SRScalarsField assigned;
+    assigned = f;
+    assigned = assigned;
+    const SRScl& k = f.kernel();
+    for (const SRScalarsField* c : {&copy, &assigned}) {
+        const SRScl& ck = c->kernel();
+        EXPECT_NE(ck.coordStore, k.coordStore);
+        EXPECT_NE(ck.minMaxTree, k.minMaxTree);
+        EXPECT_NE(ck.nodeMaskMixed, k.nodeMaskMixed);
+        EXPECT_NE(ck.contourLevels, k.contourLevels);
+        EXPECT_NE(ck.preintegrationTable, k.preintegrationTable);
+        EXPECT_EQ(ck.colorTable, c->colorTable().data());
+        EXPECT_EQ(ck.contourLevelCount, k.contourLevelCount);
+        EXPECT_EQ(c->upperValue(), f.upperValue());
+        EXPECT_EQ(c->isovalue(), 1500.0f);
+        EXPECT_TRUE(c->isTransparent());
+    }
+    // The source goes, its values stay (they are borrowed, not owned).
+    std::vector<std::uint16_t> values = r->values;
+    for (SRScalarsField* c : {&copy, &assigned}) {
+        c->setData(16, values.data());
+        c->setIsovalue(1500.0f);
+    }
+    const float dark[8] = {};
+    f.setColorTable(dark, 2);
+    r.reset();
+    for (SRScalarsField* c : {&copy, &assigned}) {
+        float ct = 0.0f;
+        ASSERT_TRUE(c->castRay({-1.0f, 4.4f, 2.7f}, {1.0f, 0.0f, 0.0f}, 0.0f, 100.0f, rgb, n, ct));
+        EXPECT_FLOAT_EQ(ct, hit);
+        float out[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        c->composite({-1.0f, 4.4f, 2.7f}, {1.0f, 0.0f, 0.0f}, 0.0f, 100.0f, out);
+        for (int ch = 0; ch < 4; ++ch)
+            EXPECT_FLOAT_EQ(out[ch], composited[ch]) << ch;
+    }
 }
 
 // Values of b bits packed least significant first into 32-bit words.

@@ -124,7 +124,7 @@ TEST(SRThreadStartTest, GridTreeAndTablesAreCompleteWhenThreadsCannotStart)
         const std::size_t count = layout == 1 ? std::size_t(nx) * ny * nz : std::size_t(nx + 1) * (ny + 1) * (nz + 1);
         const std::vector<std::uint32_t> words = pack(randomValues(count, 0xffffu, 7u), 16);
         SRRectGrid one(nx, ny, nz);
-        ASSERT_TRUE(one.setIsoData(words.data(), 16, layout));
+        ASSERT_TRUE(one.setValues(words.data(), 16, layout));
         one.colorTable = table.data();
         one.colorCount = 37;
         one.updatePreintegrationTable();
@@ -136,7 +136,7 @@ TEST(SRThreadStartTest, GridTreeAndTablesAreCompleteWhenThreadsCannotStart)
             RefusedStarts refusing(every);
             SRRectGrid many(nx, ny, nz);
             many.threadCount = 8;
-            ASSERT_TRUE(many.setIsoData(words.data(), 16, layout));
+            ASSERT_TRUE(many.setValues(words.data(), 16, layout));
             many.colorTable = table.data();
             many.colorCount = 37;
             many.updatePreintegrationTable();
