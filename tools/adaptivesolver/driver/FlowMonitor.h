@@ -12,7 +12,8 @@
 
 namespace tessaro::Ramix {
 
-// One value per axis x, y, z of the observed flow quantity.
+// One value per axis x, y, z of the observed flow quantity: the stopping
+// criteria index it by the flow direction (0 x) and print it in that order.
 using QuantityProducer = std::function<std::array<double, 3>()>;
 
 // The flow quantity the stopping criteria watch, from the "termination"

@@ -111,7 +111,10 @@ template <typename Tree>
 void applyInitialGuess(Tree& tree, const SettingsNode& entry)
 {
     const std::string& name = entry.name();
-    const Box box = fromString<Box>(entry.value("interval", toString(tree.domain)));
+    // A pressure guess without an interval takes its "domain", then the
+    // run's; the tree's domain stands in when neither is recorded.
+    const std::string domain = name == "guess_pressure" ? SettingsNode::valueOf(entry, "domain") : std::string();
+    const Box box = fromString<Box>(entry.value("interval", domain.empty() ? toString(tree.domain) : domain));
     if (name == "vap") {
         fillFromVap(tree, entry, box);
         return;

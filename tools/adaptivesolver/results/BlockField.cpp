@@ -39,16 +39,18 @@ void forEachLayer(const BlockField& block, const FieldLayout& layout, bool withM
 bool readLayers(BlockField& block, const FieldLayout& layout, const std::string& path, bool readMiddle, bool zero)
 {
     const RuntimeTimer timer("reading " + toString(block.extendedBox) + " from " + fileNameOf(path));
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
+    // Zeroed before the open: a failed read must not leave a slab holding
+    // the previous slab's values.
     if (zero) {
         for (std::size_t k = 0; k < layout.imageCount(); ++k) {
             if (layout.enabled[k]) {
                 std::fill(block.values[k].begin(), block.values[k].end(), 0.0f);
             }
         }
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
     }
     forEachLayer(block, layout, readMiddle, [&](std::size_t k, std::uint64_t offset, std::uint64_t first, std::uint64_t count) {
         // A layer beyond the end of the file keeps its values.

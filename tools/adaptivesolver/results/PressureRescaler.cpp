@@ -33,7 +33,9 @@ PressureRescaler::PressureRescaler(const SettingsNode& node, TaskScheduler& pool
     assertFailed(direction > 2, "Flow direction");
     const Box& box = field.box;
     // Slabs of at most 1e8 voxels, each split along y into one block per
-    // worker; a block's row is its number over all slabs.
+    // worker; a block's row is its number over all slabs. Not one slab per
+    // block layer of the solver's partition: with one worker that layer is
+    // the whole file, which the buffer must never hold.
     const std::int64_t plane = std::max<std::int64_t>(1, static_cast<std::int64_t>(box.extent(0)) * box.extent(1));
     const auto thickness = static_cast<int>(std::max<std::int64_t>(1, 100000000 / plane));
     const int ny = std::max(1, static_cast<int>(box.extent(1)));

@@ -177,7 +177,8 @@ namespace {
 template <typename T>
 T* allocated(std::vector<T>& storage, std::size_t count, std::size_t base)
 {
-    storage.assign(count, T{});
+    // Elements that exist keep their values, new ones are 0.
+    storage.resize(count, T{});
     // The base may lie before the storage: element [cell] is the cell's value.
     return count == 0 ? nullptr : storage.data() - base;
 }

@@ -181,8 +181,9 @@ public:
     // grid is the "Interval outside of tree blocks" assertion.
     std::uint64_t blockIndexOf(const Box& box) const;
     // The storage of cellMark and cellKind, and of the other solution arrays:
-    // levels minLevel (at least 0) to maxLevel - 1 or maxLevel, zeroed, with
-    // bases levelBegin[minLevel] elements before the storage.
+    // levels minLevel (at least 0) to maxLevel - 1 or maxLevel, elements that
+    // exist kept and new ones 0, with bases levelBegin[minLevel] elements
+    // before the storage.
     void allocateMarks();
     void allocateSolution();
     // Structure mode: the marks and kinds; value mode: the other arrays.

@@ -164,12 +164,15 @@ public:
         plan.run();
         std::array<double, 3> mean{};
         const std::vector<Pair>* sums[3] = {&sumZ, &sumY, &sumX};
+        // Lane by lane over the blocks, then the two lanes added and halved.
         for (std::size_t k = 0; k < 3; ++k) {
-            double total = 0.0;
+            double low = 0.0;
+            double high = 0.0;
             for (const Pair& p : *sums[k]) {
-                total += 0.5 * (p[0] + p[1]);
+                low += p[0];
+                high += p[1];
             }
-            mean[k] = total / domainVolume;
+            mean[k] = (low + high) * 0.5 / domainVolume;
         }
         return mean;
     }

@@ -1,11 +1,14 @@
 #include "tools/adaptivesolver/driver/FlowMonitor.h"
 
+#include "tools/adaptivesolver/driver/StoppingCriteria.h"
+
 #include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
 
 #include "core/testsupport/TestDir.h"
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
 
 namespace tessaro::Ramix {
@@ -96,6 +99,29 @@ TEST(FlowMonitorTest, PressureDropIsTheDifferenceOfTheEndLayersOnTheFlowAxis)
         }
         EXPECT_NEAR(tree->pressureDrop, c.expected[static_cast<std::size_t>(c.dir)], 1e-12);
     }
+}
+
+// The sample reaches the stopping criteria in x, y, z order: they index it
+// by the flow direction and print it as the iteration triple, so a drop
+// along x stands first there and is the progress line's value.
+TEST(FlowMonitorTest, TheSampleIsReadByFlowDirectionInTheIterationLines)
+{
+    const auto tree = channel();
+    const SettingsNode node("termination", termination("PressureDrop", 0) +
+                                               "<shortcut>dp</shortcut><verbose>true</verbose>");
+    FlowMonitor<NarrowTree> monitor(*tree, node);
+    ::testing::internal::CaptureStdout();
+    StoppingCriteria criteria(node);
+    criteria.recordCheck(1);
+    criteria.update({0, 0, 0}, 1.0);
+    criteria.update(monitor(), 1.0);
+    std::cout << std::right;
+    criteria.printIteration();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Ramix it        1 dp (           7,           0,           0)"), std::string::npos) << out;
+    const std::string progress = out.substr(out.rfind("###PROGRESS### "));
+    ASSERT_GE(progress.size(), 5u);
+    EXPECT_EQ(progress.substr(progress.size() - 5), " 1 7\n") << out;
 }
 
 TEST(FlowMonitorTest, AnUnknownQuantityIsFatal)

@@ -82,6 +82,22 @@ TEST(InitialValuesTest, PressureGuessIsALinearRampOverTheInterval)
     }
 }
 
+// Without an interval the pressure guess takes the entry's domain.
+TEST(InitialValuesTest, PressureGuessWithoutIntervalRampsOverTheEntrysDomain)
+{
+    const auto tree = guessChannel();
+    load(*tree, "<values>1</values><value1><guess_pressure><dir>0</dir><domain>(4,0,0)(8,4,4)</domain>"
+                "</guess_pressure></value1>");
+    for (const LiveCell& c : liveCells(*tree)) {
+        if (c.level != tree->maxLevel) {
+            continue;
+        }
+        const double x = c.box.lower[0] + 0.5;
+        const double expected = c.box.lower[0] < 4 ? 0.0 : (8.0 - x) / 4.0 * 2.0;
+        EXPECT_DOUBLE_EQ(tree->pressure[c.index], expected) << toString(c.box);
+    }
+}
+
 // The prescribed pair on the chosen axis, with the face on a wall held at
 // 0; a later entry overwrites an earlier one. A direction other than 0, 1
 // or 2 (of either guess) and an unknown name fill nothing and are warnings

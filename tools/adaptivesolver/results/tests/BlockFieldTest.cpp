@@ -154,6 +154,11 @@ TEST_F(BlockFieldFileTest, MissingFilesAreReportedAndLayersPastTheEndStayZero)
     EXPECT_FALSE(readFieldFile(block, layout_, path_ + ".absent", true));
     EXPECT_FALSE(writeFieldFile(block, layout_, path_ + ".absent"));
     EXPECT_FALSE(fs::exists(path_ + ".absent"));
+    // Without the middle the block is zeroed even when the file is missing,
+    // so a slab never carries the last slab's values.
+    block.values[0].assign(12, 5.0f);
+    EXPECT_FALSE(readFieldFile(block, layout_, path_ + ".absent", false));
+    EXPECT_EQ(block.values[0], std::vector<float>(12, 0.0f));
     // A file cut after its second layer: the third and fourth read as zero.
     fs::resize_file(path_, 16 + 32);
     ASSERT_TRUE(readFieldFile(block, layout_, path_, false));

@@ -7,6 +7,7 @@
 
 #include "tools/adaptivesolver/setup/Reporting.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -236,6 +237,48 @@ TYPED_TEST(AdaptiveTreeTest, RandomCyclesKeepTheTreeSound)
         }
     }
     EXPECT_GT(deepest, 0u);
+}
+
+// The per-cell arrays grow with the tree: existing elements stay, new ones
+// are 0; the structure set and the value set are sized apart.
+TYPED_TEST(AdaptiveTreeTest, ReallocationKeepsElementsAndAppendsZeros)
+{
+    const auto tree = makeTree<TypeParam>("<domain>(0,0,0)(8,8,8)</domain><threads>1</threads>");
+    while (tree->levelCount[static_cast<std::size_t>(tree->maxLevel - 1)] == 0) {
+        refineLeaves(*tree);
+    }
+    // Splits the n-th cell of the level above the voxels into eight voxels.
+    const auto splitOne = [&tree](std::size_t n) {
+        const auto above = static_cast<std::int16_t>(tree->maxLevel - 1);
+        std::vector<LiveCell> cells = liveCells(*tree);
+        cells.erase(std::remove_if(cells.begin(), cells.end(), [above](const LiveCell& c) { return c.level != above; }),
+                    cells.end());
+        tree->registerSplit(0, above, static_cast<typename TypeParam::Index>(cells.at(n).index),
+                            testing::naturalSplit(cells.at(n).box, tree->domain), 0);
+        return tree->applySplits();
+    };
+    ASSERT_TRUE(splitOne(0));
+    tree->allocateMarks();
+    tree->allocateSolution();
+    // One level in use: the arrays of the levels below it stay empty.
+    EXPECT_EQ(tree->cellMark, nullptr);
+    EXPECT_EQ(tree->coarseScalar, nullptr);
+    ASSERT_EQ(tree->cellKindStorage.size(), 8u);
+    std::fill(tree->cellKindStorage.begin(), tree->cellKindStorage.end(), 7u);
+    ASSERT_TRUE(splitOne(1));
+    std::fill(tree->pressureStorage.begin(), tree->pressureStorage.end(), 2.5);
+    tree->allocateMarks();
+    ASSERT_EQ(tree->cellKindStorage.size(), 16u);
+    for (std::size_t k = 0; k < 16; ++k) {
+        EXPECT_EQ(tree->cellKindStorage[k], k < 8 ? 7u : 0u) << k;
+    }
+    const auto base = tree->levelBegin[static_cast<std::size_t>(tree->maxLevel)];
+    EXPECT_EQ(tree->cellKind + base, tree->cellKindStorage.data());
+    // The structure set leaves the values alone; the value set keeps its own.
+    ASSERT_EQ(tree->pressureStorage.size(), 16u);
+    tree->allocateSolution();
+    EXPECT_TRUE(std::all_of(tree->pressureStorage.begin(), tree->pressureStorage.end(),
+                            [](double v) { return v == 2.5; }));
 }
 
 TEST(AdaptiveTreeSlotTest, RemovedSubtreesReturnTheirSlotsToTheBuckets)

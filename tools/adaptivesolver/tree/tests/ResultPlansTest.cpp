@@ -62,6 +62,29 @@ TEST(ResultPlansTest, MeanVelocityIsTheVolumeWeightedMeanOfALevel)
     EXPECT_EQ(shapeVolume(shapeOf({3, 2, 0})), 32.0);
 }
 
+// The blocks' pairs are summed lane by lane before the lanes are added and
+// halved: with a low lane 1 in two blocks and a high lane 2^53 in one, the
+// sum is 2^52 + 1 (per block halves would lose both ones to rounding).
+TEST(ResultPlansTest, MeanVelocityAddsTheLanesAfterSummingTheBlocks)
+{
+    auto tree = regularTree("(0,0,0)(8,8,8)", 4);
+    const std::vector<LiveCell> cells = liveCells(*tree);
+    const auto at = [&](int x) {
+        return *std::find_if(cells.begin(), cells.end(), [&](const LiveCell& c) {
+            return c.level == tree->maxLevel && c.box.lower[0] == x && c.box.lower[1] == 0 && c.box.lower[2] == 0;
+        });
+    };
+    const LiveCell first = at(0);
+    const LiveCell last = at(7);
+    // The two cells lie at opposite ends of x, in different blocks.
+    ASSERT_GT(tree->blockCount(), 1u);
+    const double big = std::ldexp(1.0, 53);
+    tree->velocityZ[first.index] = {1.0, big};
+    tree->velocityZ[last.index] = {1.0, 0.0};
+    MeanVelocityReduction<NarrowTree> reduction(*tree);
+    EXPECT_EQ(reduction.run(tree->maxLevel)[0], (std::ldexp(1.0, 52) + 1.0) / 512.0);
+}
+
 TEST(ResultPlansTest, MaxEdgeOfALevelAndOfPartlySplitTrees)
 {
     auto tree = regularTree("(0,0,0)(16,16,16)", 4);
