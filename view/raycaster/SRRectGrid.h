@@ -89,6 +89,10 @@ public:
         return std::uint64_t(box.hi[0] - box.lo[0]) * (box.hi[1] - box.lo[1]) * (box.hi[2] - box.lo[2]);
     }
     std::uint32_t treeSlot(std::uint64_t a) const;
+    // Returns bit 0 when some cell of the box is in the mask, bit 1 when
+    // some is not, and marks the mixed nodes from node on; the lower half
+    // of each split goes to a thread of its own while threads > 1.
+    int buildMaskTree(std::uint64_t node, const Box& box, int threads);
 
     // Ascending line positions in line data units (null or 0 clears them;
     // set the line data first): of the positions below 0 only the last is
@@ -256,9 +260,6 @@ private:
                             const std::uint16_t cell[3], F corners[8], F local[3], F inverseWidths[3], F& value,
                             F* colour) const;
     bool inMask(std::uint64_t cell) const;
-    // Returns bit 0 when some cell of the box is in the mask, bit 1 when
-    // some is not; marks the mixed nodes.
-    int markMixedNodes(const Box& box, std::uint64_t node);
 };
 
 }  // namespace tessaro

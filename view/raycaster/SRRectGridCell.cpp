@@ -3,7 +3,10 @@
 // surface colours with contour lines, and the mask tests.
 #include "view/raycaster/SRRectGrid.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -389,13 +392,47 @@ bool SRRectGrid::volumeMaskPassesInNode(const std::uint16_t cell[3], std::uint64
     return inMask((std::uint64_t(cell[2]) * dimY + cell[1]) * dimX + cell[0]);
 }
 
-int SRRectGrid::markMixedNodes(const Box& box, std::uint64_t node)
+namespace {
+
+struct MaskTreeRecord
+{
+    SRRectGrid* kernel;
+    std::uint64_t node;
+    int threads;
+    int result;
+    SRRectGrid::Box box;
+};
+
+extern "C" void* maskTreeThreadMain(void* record)
+{
+    auto* r = static_cast<MaskTreeRecord*>(record);
+    const SRRectGrid::Box box = r->box;
+    r->result = r->kernel->buildMaskTree(r->node, box, r->threads);
+    return nullptr;
+}
+
+}  // namespace
+
+int SRRectGrid::buildMaskTree(std::uint64_t node, const Box& box, int threads)
 {
     int seen = 0;
     Box lower;
     Box upper;
     if (splitBox(box, lower, upper)) {
-        seen = markMixedNodes(lower, node + 1) | markMixedNodes(upper, node + cells(lower));
+        if (threads > 1) {
+            MaskTreeRecord record{this, node + 1, threads / 2, 0, lower};
+            pthread_t thread;
+            const bool started = pthread_create(&thread, nullptr, maskTreeThreadMain, &record) == 0;
+            const int upperSeen = buildMaskTree(node + cells(lower), upper, threads - threads / 2);
+            // A thread that could not start leaves its half to this one.
+            if (started)
+                pthread_join(thread, nullptr);
+            else
+                maskTreeThreadMain(&record);
+            seen = record.result | upperSeen;
+        } else {
+            seen = buildMaskTree(node + 1, lower, 1) | buildMaskTree(node + cells(lower), upper, 1);
+        }
     } else {
         for (int z = box.lo[2]; z < std::min<int>(box.hi[2], dimZ); ++z)
             for (int y = box.lo[1]; y < box.hi[1]; ++y)
@@ -405,8 +442,9 @@ int SRRectGrid::markMixedNodes(const Box& box, std::uint64_t node)
                     seen |= in ? 1 : 2;
                 }
     }
+    // Nodes of two threads may share a word.
     if (seen == 3)
-        nodeMaskMixed[node >> 5] |= 1u << (node & 31);
+        std::atomic_ref<std::uint32_t>(nodeMaskMixed[node >> 5]).fetch_or(1u << (node & 31), std::memory_order_relaxed);
     return seen;
 }
 
@@ -434,7 +472,7 @@ bool SRRectGrid::setCellMask(const std::uint32_t* data, int bits)
     cellMask = data;
     cellMaskShift = bitsLog2;
     cellMaskEntryMask = bits == 16 ? 0xffffu : (1u << bits) - 1u;
-    markMixedNodes(rootBox(), 0);
+    buildMaskTree(0, rootBox(), threadCount);
     return true;
 }
 

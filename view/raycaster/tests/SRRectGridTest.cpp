@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -623,6 +624,50 @@ TEST(SRRectGridTest, ContourLinesAndLineTable)
     EXPECT_NEAR(colour[0][3], 0.0f, 1e-6f);
     EXPECT_EQ(g.setContourLevels(nullptr, 0), 0);
     EXPECT_EQ(g.contourLevels, nullptr);
+}
+
+// Every node's bit says whether its box holds cells in and out of the mask,
+// whatever the number of threads that built the tree.
+TEST(SRRectGridTest, MaskTreeMarksMixedNodesOnAnyThreadCount)
+{
+    const std::uint16_t nx = 13, ny = 9, nz = 7;
+    const std::uint64_t n = std::uint64_t(nx) * ny * nz;
+    std::vector<std::uint32_t> states(n);
+    std::uint32_t seed = 12345;
+    for (std::uint64_t k = 0; k < n; ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        // Mostly in, with clustered holes, so both kinds of node occur.
+        states[k] = (k / 40) % 3 == 0 ? (seed >> 28) & 1u : 1u;
+    }
+    const std::vector<std::uint32_t> mask = pack(states, 1);
+    const std::vector<std::uint32_t> iso = pack(std::vector<std::uint32_t>(n, 1), 8);
+    for (const int threads : {1, 2, 3, 8}) {
+        SRRectGrid g(nx, ny, nz);
+        ASSERT_TRUE(g.setValues(iso.data(), 8, 1));
+        g.threadCount = threads;
+        ASSERT_TRUE(g.setCellMask(mask.data(), 1));
+        int mixedNodes = 0;
+        const std::function<void(const SRRectGrid::Box&, std::uint64_t)> visit = [&](const SRRectGrid::Box& box,
+                                                                                     std::uint64_t node) {
+            SRRectGrid::Box lower, upper;
+            if (!SRRectGrid::splitBox(box, lower, upper) && SRRectGrid::cells(box) < 2)
+                return;
+            bool in = false, out = false;
+            for (int z = box.lo[2]; z < std::min<int>(box.hi[2], nz); ++z)
+                for (int y = box.lo[1]; y < box.hi[1]; ++y)
+                    for (int x = box.lo[0]; x < box.hi[0]; ++x)
+                        (states[(std::uint64_t(z) * ny + y) * nx + x] ? in : out) = true;
+            const bool bit = (g.nodeMaskMixed[node >> 5] >> (node & 31)) & 1u;
+            EXPECT_EQ(bit, in && out) << "threads " << threads << " node " << node;
+            mixedNodes += bit;
+            if (SRRectGrid::splitBox(box, lower, upper)) {
+                visit(lower, node + 1);
+                visit(upper, node + SRRectGrid::cells(lower));
+            }
+        };
+        visit(g.rootBox(), 0);
+        EXPECT_GT(mixedNodes, 10) << threads;
+    }
 }
 
 TEST(SRRectGridTest, MaskTestsAndMixedNodes)
