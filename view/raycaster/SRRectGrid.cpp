@@ -56,10 +56,44 @@ SRRectGrid::SRRectGrid(std::uint16_t x, std::uint16_t y, std::uint16_t z) : SRKr
 
 SRRectGrid::~SRRectGrid()
 {
+    release();
+    std::free(nodeMaskMixed);
+    std::free(contourLevels);
+    resetFields();
+}
+
+void SRRectGrid::resetFields()
+{
+    dimX = dimY = dimZ = 0;
+    cellCount = 0;
+    coordStore = nullptr;
+    axisCoords[0] = axisCoords[1] = axisCoords[2] = nullptr;
+    valueKind = colourKind = 0;
+    maskFlags = 3;
+    valueScale = colourScale = 0.0f;
+    values = colourField = contourField = cellMask = nullptr;
+    valueMask = colourMask = contourMask = cellMaskEntryMask = 0;
+    valueBits = valueShift = colourBits = colourShift = contourBits = contourShift = cellMaskShift = 0;
+    nodeMaskMixed = minMaxTree = nullptr;
+    isoValue = 0.5f;
+    solidAbove = 1;
+    solidBelow = 0;
+    contourLevels = nullptr;
+    contourLevelCount = 0;
+    lineColour[0] = lineColour[1] = lineColour[2] = 0.0f;
+    lineOffset = 0.0f;
+    lineSpacing = lineFrequency = 1.0f;
+    lineWidth = lineFade = 0.05f;
+    invLineFade = 20.0f;
+}
+
+void SRRectGrid::release()
+{
     std::free(coordStore);
     std::free(minMaxTree);
-    std::free(contourLevels);
-    std::free(nodeMaskMixed);
+    coordStore = nullptr;
+    axisCoords[0] = axisCoords[1] = axisCoords[2] = nullptr;
+    minMaxTree = nullptr;
 }
 
 void SRRectGrid::allocateAxes()

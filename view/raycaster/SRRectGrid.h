@@ -89,6 +89,10 @@ public:
         return std::uint64_t(box.hi[0] - box.lo[0]) * (box.hi[1] - box.lo[1]) * (box.hi[2] - box.lo[2]);
     }
     std::uint32_t treeSlot(std::uint64_t a) const;
+    // Every own field back to its default; frees nothing.
+    void resetFields();
+    // Frees the axis tables and the value tree and clears their pointers.
+    void release();
     // Returns bit 0 when some cell of the box is in the mask, bit 1 when
     // some is not, and marks the mixed nodes from node on; the lower half
     // of each split goes to a thread of its own while threads > 1.

@@ -670,6 +670,38 @@ TEST(SRRectGridTest, MaskTreeMarksMixedNodesOnAnyThreadCount)
     }
 }
 
+TEST(SRRectGridTest, ReleaseFreesTheOwnTablesAndResetRestoresTheDefaults)
+{
+    SRRectGrid g(4, 3, 2);
+    const std::vector<std::uint32_t> iso = pack(std::vector<std::uint32_t>(24, 7), 8);
+    ASSERT_TRUE(g.setValues(iso.data(), 8, 1));
+    ASSERT_NE(g.coordStore, nullptr);
+    ASSERT_NE(g.minMaxTree, nullptr);
+    g.isoValue = 0.25f;
+    g.maskFlags = 6;
+    g.lineFade = 0.5f;
+    g.release();
+    EXPECT_EQ(g.coordStore, nullptr);
+    EXPECT_EQ(g.minMaxTree, nullptr);
+    for (const float* axis : g.axisCoords)
+        EXPECT_EQ(axis, nullptr);
+    // The borrowed data and the settings stay until the fields are reset.
+    EXPECT_EQ(g.values, iso.data());
+    EXPECT_EQ(g.isoValue, 0.25f);
+    g.resetFields();
+    EXPECT_EQ(g.dimX, 0);
+    EXPECT_EQ(g.cellCount, 0u);
+    EXPECT_EQ(g.values, nullptr);
+    EXPECT_EQ(g.valueKind, 0);
+    EXPECT_EQ(g.maskFlags, 3);
+    EXPECT_EQ(g.isoValue, 0.5f);
+    EXPECT_EQ(g.solidAbove, 1);
+    EXPECT_EQ(g.lineSpacing, 1.0f);
+    EXPECT_EQ(g.lineWidth, 0.05f);
+    EXPECT_EQ(g.lineFade, 0.05f);
+    EXPECT_EQ(g.invLineFade, 20.0f);
+}
+
 TEST(SRRectGridTest, MaskTestsAndMixedNodes)
 {
     SRRectGrid g(4, 1, 1);
