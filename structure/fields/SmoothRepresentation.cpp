@@ -73,45 +73,10 @@ std::unique_ptr<VolumeField> smoothRepresentation(const unsigned char* mask, std
                                                   std::int64_t nz, const std::array<unsigned char, 16>& table,
                                                   const std::array<double, 4>& weights)
 {
-    ProgressScope scope(QStringLiteral("Calculate Smooth Representation"), nz);
-    auto field = std::make_unique<VolumeField>(static_cast<int>(nx), static_cast<int>(ny), static_cast<int>(nz),
-                                               VolumeField::CENTERED);
-    if (!field->values)
-        return field;
-    float* out = field->values.get();
-    std::atomic<std::int64_t> done{0};
-    // Each thread writes only its own z slices.
-#pragma omp parallel for schedule(static)
-    for (std::int64_t z = 0; z < nz; ++z) {
-        for (std::int64_t y = 0; y < ny; ++y)
-            for (std::int64_t x = 0; x < nx; ++x) {
-                double sum = 0.0;
-                for (int dz = -1; dz <= 1; ++dz) {
-                    const std::int64_t zz = z + dz;
-                    if (zz < 0 || zz >= nz)
-                        continue;
-                    for (int dy = -1; dy <= 1; ++dy) {
-                        const std::int64_t yy = y + dy;
-                        if (yy < 0 || yy >= ny)
-                            continue;
-                        for (int dx = -1; dx <= 1; ++dx) {
-                            const std::int64_t xx = x + dx;
-                            if (xx < 0 || xx >= nx)
-                                continue;
-                            if (table[mask[xx + nx * (yy + ny * zz)] & 0x0F])
-                                sum += weights[std::abs(dx) + std::abs(dy) + std::abs(dz)];
-                        }
-                    }
-                }
-                out[x + nx * (y + ny * z)] = static_cast<float>(sum);
-            }
-        const std::int64_t n = ++done;
-        if (omp_get_thread_num() == 0)
-            ProgressData::instance().setValue(n);
-    }
-    field->min = 0.0f;
-    field->max = 65535.0f;
-    return field;
+    std::array<bool, 16> selected{};
+    for (std::size_t m = 0; m < selected.size(); ++m)
+        selected[m] = table[m] != 0;
+    return calculateSmoothRepresentation(mask, nx, ny, nz, selected, weights);
 }
 
 bool isMaterialShownAndSelected(unsigned char selectedID, int m, const std::array<bool, 16>& visible)

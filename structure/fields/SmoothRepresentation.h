@@ -18,10 +18,9 @@ std::unique_ptr<VolumeField> calculateSmoothRepresentation(const unsigned char* 
                                                            const std::array<bool, 16>& selected,
                                                            const std::array<double, 4>& weights);
 
-// The same weighted 3x3x3 sum over table[mask[i]] (a 16-entry map of mask
-// values to 0 or 1), but neighbours beyond the box count as 0, so a field of
-// a material at the boundary falls off there. Shows "Calculate Smooth
-// Representation"; values in single precision, range 0..65535.
+// calculateSmoothRepresentation of a mask whose values select through table
+// (a 16-entry map of mask values to 0 or 1): the surface export's smoothing
+// of one label, with the same repeated outer layer as the renderers'.
 std::unique_ptr<VolumeField> smoothRepresentation(const unsigned char* mask, std::int64_t nx, std::int64_t ny,
                                                   std::int64_t nz, const std::array<unsigned char, 16>& table,
                                                   const std::array<double, 4>& weights);

@@ -155,9 +155,10 @@ TEST(VolumeFieldDisplay, SmoothingWeighsTheSelectedNeighbourhood)
 
 namespace tessaro {
 
-// A full 3^3 block of the mask: the centre sees all 27 weights, a corner
-// voxel only its 8 neighbours inside the box, since outside counts as 0.
-TEST(VolumeFieldDisplay, ZeroOutsideSmoothingDropsAtTheBoundary)
+// The surface export's smoothing of a label mask is the renderers' smoothing
+// with the table as selection: beyond the box the outer layer repeats, so a
+// block filled with the label is 65535 up to its corners.
+TEST(VolumeFieldDisplay, TableSmoothingRepeatsTheOuterLayer)
 {
     const std::array<double, 4> weights{8191.875, 4095.9375, 2047.96875, 1023.984375};
     std::array<unsigned char, 16> table{};
@@ -168,12 +169,17 @@ TEST(VolumeFieldDisplay, ZeroOutsideSmoothingDropsAtTheBoundary)
     auto field = smoothRepresentation(mask.data(), n, n, n, table, weights);
     auto at = [&](int x, int y, int z) { return field->values[x + n * (y + n * z)]; };
     EXPECT_FLOAT_EQ(at(1, 1, 1), 65535.0f);
-    EXPECT_FLOAT_EQ(at(0, 0, 0), float(weights[0] + 3 * weights[1] + 3 * weights[2] + weights[3]));
-    EXPECT_FLOAT_EQ(at(1, 0, 1), float(weights[0] + 5 * weights[1] + 8 * weights[2] + 4 * weights[3]));
-    // Mask value 0 maps to 0 through the table.
+    EXPECT_FLOAT_EQ(at(0, 0, 0), 65535.0f);
+    EXPECT_FLOAT_EQ(at(1, 0, 1), 65535.0f);
+    EXPECT_EQ(field->min, 0.0f);
+    EXPECT_EQ(field->max, 65535.0f);
+    // Mask value 0 maps to 0 through the table. Voxel (0, 1, 1) sees the
+    // centre as a face neighbour; its repeated self beyond x = 0 is selected.
     mask[13] = 0;
     field = smoothRepresentation(mask.data(), n, n, n, table, weights);
     EXPECT_FLOAT_EQ(field->values[13], float(65535.0 - weights[0]));
+    EXPECT_FLOAT_EQ(at(0, 1, 1), float(65535.0 - weights[1]));
+    EXPECT_FLOAT_EQ(at(0, 0, 0), float(65535.0 - weights[3]));
 }
 
 }  // namespace tessaro
