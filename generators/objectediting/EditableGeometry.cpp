@@ -46,6 +46,8 @@ std::unique_ptr<FiniteFiberTAD> infiniteToFiniteFiber(const InfiniteFiberTAD& fi
             q = forward;
             break;
         }
+        // |t|: below the coordinate origin t is negative and the search
+        // would end before its first step, losing the fibre.
         if (u > 100.0 * std::abs(t)) {
             q = forward;
             break;
