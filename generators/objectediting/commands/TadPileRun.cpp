@@ -503,6 +503,8 @@ bool TadPileCmd::run()
                 }
     }
     result->gatherStatistics();
+    // Before the grid is installed: the core builds the new structure's
+    // domain with the matrix material it finds in the settings.
     m_constituentMaterials.writeToSettings();
     TS::instance().setVG(std::move(result), m_domain.voxelLength());
     {
