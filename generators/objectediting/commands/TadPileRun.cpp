@@ -166,7 +166,14 @@ void TadPileCmd::assignMaterials(VG& grid) const
                 if (d == 0)
                     continue;
                 int value = 0;
-                if (d == 15) {
+                // Label 15 is also the cavity label of fourteen generators;
+                // the floor is gone and existing material lies where the
+                // structure in memory is solid, so any other 15 is a cavity.
+                const bool existing = m_inExisting && current && current->contains(x, y, z) &&
+                                      current->get(x, y, z) != 0;
+                if (d == 15 && m_needsCavityMaterial && !fromFile() && cavityLabel == 15 && !existing) {
+                    value = m_domain.HollowMaterialID;
+                } else if (d == 15) {
                     value = m_keepStructure && current && current->contains(x, y, z)
                                 ? id(keptRank[std::size_t(current->get(x, y, z) & 15)])
                                 : 0;
@@ -222,6 +229,10 @@ bool TadPileCmd::run()
     Voxelizer writer(grid.get(), nullptr, &pileDomain, pileThreads());
     writer.setOverlapCheck(0);
     writer.setOverlapMode(2);
+    // With fourteen generators the cavity label is 15, which the floor and
+    // any existing structure already hold: only what is added after them
+    // is cavity.
+    const std::int64_t cavityBase = writer.materialCount(int(m_generators.size()) + 1);
     // Weight shares become volume shares, which the piled fractions are.
     const std::vector<double> selection = countProbabilities(m_percentageType, m_probability, m_specificWeight);
 
@@ -278,7 +289,7 @@ bool TadPileCmd::run()
         }
         for (int g = 0; g < n; ++g)
             now.fractions[std::size_t(g)] = total > 0.0 ? c[std::size_t(g)] / total : 0.0;
-        const double cavity = m_needsCavityMaterial ? double(writer.materialCount(n + 1)) : 0.0;
+        const double cavity = m_needsCavityMaterial ? double(writer.materialCount(n + 1) - cavityBase) : 0.0;
         now.svp = total / voxels * 100.0;
         const double matrix = (voxels - total - cavity) / voxels;
         now.grammage = realizedGrammage(now.svp, now.fractions, height, m_specificWeight, matrix, m_matrixDensity);

@@ -561,6 +561,46 @@ TEST_F(TadPileResultTest, FibreTypeReportsItsDirectionTensor)
 
 // Intermediate object files carry the result name less its last suffix
 // only, every SaveTadStep objects, and read back as the pile so far.
+// Fourteen generators leave no label of its own for the cavities: they share
+// 15 with the floor. They still become the cavity material (here the matrix
+// ID 3, which the final swap turns into 0), and the floor does not count as
+// cavity in the mixture density.
+TEST_F(TadPileResultTest, CavitiesOfFourteenGeneratorsAreNoFloor)
+{
+    SettingsMap map = pileParameters(32, 8, QStringLiteral("Density"), 0);
+    map.put(QStringLiteral("Density"), 1.04);
+    map.put(QStringLiteral("MatrixDensity"), 1.0);
+    map.put(QStringLiteral("Domain:MaterialID"), 3);
+    map.put(QStringLiteral("ResultFileName"), QStringLiteral("hollow.tsr"));
+    for (int g = 1; g <= 14; ++g) {
+        addSphereGenerator(map, g, 8, 1, 1.0 / 14.0, 2.0);
+        const QString block = QStringLiteral("Generator%1:").arg(g);
+        map.put(block + QStringLiteral("Type"), QStringLiteral("HollowSphereGenerator"));
+        map.put(block + QStringLiteral("WallThicknessDistribution:Type"), 0);
+        map.put(block + QStringLiteral("WallThicknessDistribution:Value"), 1.5e-6);
+    }
+    TadPileCmd cmd(1);
+    ASSERT_TRUE(prepare(cmd, map)) << cmd.getErrorMessage().toStdString();
+    ASSERT_TRUE(cmd.needsCavityMaterial());
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+
+    const VG* vg = TS::instance().getVG();
+    ASSERT_TRUE(vg);
+    const double v = 32.0 * 32.0 * 32.0;
+    const double shells = double(vg->voxelCount(1));
+    const double cavities = double(vg->voxelCount(0));
+    ASSERT_GT(shells, 0.0);
+    EXPECT_GT(cavities, 0.0);
+    EXPECT_EQ(double(vg->voxelCount(3)), v - shells - cavities);
+    // Cavities weigh nothing, the matrix 1 g/cm^3 and the shells 2 g/cm^3.
+    const double density = (2.0 * shells + 1.0 * (v - shells - cavities)) / v;
+    const ResultInfo info(project + QStringLiteral("/hollow.tsr"));
+    ASSERT_TRUE(info.isValid());
+    const std::vector<double> realized = realizedValues(info.getInfoPage());
+    ASSERT_GE(realized.size(), 4u) << info.getInfoPage().toStdString();
+    EXPECT_NEAR(realized[3], density, 0.00005 + 1e-12);
+}
+
 TEST_F(TadPileResultTest, IntermediateResultsReadBackAsThePileSoFar)
 {
     SettingsMap map = pileParameters(32, 8, QStringLiteral("NumberOfObjects"), 7);
