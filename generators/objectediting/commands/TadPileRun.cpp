@@ -84,6 +84,21 @@ void TadPileCmd::fillFloor(VG& grid, unsigned char label, const Domain& pileDoma
 bool TadPileCmd::prepareGrid(VG& grid, const Domain& pileDomain)
 {
     seedRandom(std::uint64_t(std::int64_t(m_randomSeed)), true);
+    markObstacles(grid, pileDomain);
+    grid.gatherStatistics();
+    if (allAtOnce()) {
+        Voxelizer voxelizer(&grid, nullptr, &pileDomain, pileThreads());
+        voxelizer.setOverlapCheck(1);
+        for (std::size_t i = 0; i < m_initialObjects.size(); ++i) {
+            if (!voxelizer.addToVG(m_initialObjects[i].get(), 1, std::int32_t(i + 1)))
+                return false;
+        }
+    }
+    return true;
+}
+
+void TadPileCmd::markObstacles(VG& grid, const Domain& pileDomain) const
+{
     if (m_inExisting) {
         if (const VG* current = TS::instance().getVG()) {
             const int ex = std::min(grid.nx(), current->nx());
@@ -97,16 +112,6 @@ bool TadPileCmd::prepareGrid(VG& grid, const Domain& pileDomain)
         }
     }
     fillFloor(grid, 15, pileDomain);
-    grid.gatherStatistics();
-    if (allAtOnce()) {
-        Voxelizer voxelizer(&grid, nullptr, &pileDomain, pileThreads());
-        voxelizer.setOverlapCheck(1);
-        for (std::size_t i = 0; i < m_initialObjects.size(); ++i) {
-            if (!voxelizer.addToVG(m_initialObjects[i].get(), 1, std::int32_t(i + 1)))
-                return false;
-        }
-    }
-    return true;
 }
 
 std::unique_ptr<BaseTAD> TadPileCmd::generateObject(int& generator, const Domain& domain,
@@ -388,6 +393,18 @@ bool TadPileCmd::run()
                 logDebug(format, before, after, target);
                 const BaseTAD& removed = *objects.back();
                 writer.removeFromVG(&removed, std::int32_t(count), static_cast<unsigned char>(labelOf.back()));
+                // Its cavity goes too, or it would stay behind as a bubble
+                // without a shell.
+                if (m_needsCavityMaterial && removed.isHollow()) {
+                    if (std::unique_ptr<BaseTAD> inner = removed.makeFilledObject()) {
+                        writer.countStatistics = false;
+                        writer.removeFromVG(inner.get(), std::int32_t(count), static_cast<unsigned char>(cavityLabel));
+                        writer.countStatistics = true;
+                        // A cavity label of 15 is the obstacles' label as well.
+                        if (cavityLabel == 15)
+                            markObstacles(*grid, pileDomain);
+                    }
+                }
                 const int g = generatorOf.back();
                 --counts[std::size_t(g)];
                 // Its directions leave the sums with it.

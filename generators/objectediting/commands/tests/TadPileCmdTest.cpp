@@ -564,11 +564,13 @@ TEST_F(TadPileResultTest, FibreTypeReportsItsDirectionTensor)
 // Fourteen generators leave no label of its own for the cavities: they share
 // 15 with the floor. They still become the cavity material (here the matrix
 // ID 3, which the final swap turns into 0), and the floor does not count as
-// cavity in the mixture density.
+// cavity in the mixture density. The tenth sphere overshoots the target
+// density by more than the ninth fell short and is taken back with its
+// cavity.
 TEST_F(TadPileResultTest, CavitiesOfFourteenGeneratorsAreNoFloor)
 {
     SettingsMap map = pileParameters(32, 8, QStringLiteral("Density"), 0);
-    map.put(QStringLiteral("Density"), 1.04);
+    map.put(QStringLiteral("Density"), 1.0395);
     map.put(QStringLiteral("MatrixDensity"), 1.0);
     map.put(QStringLiteral("Domain:MaterialID"), 3);
     map.put(QStringLiteral("ResultFileName"), QStringLiteral("hollow.tsr"));
@@ -599,6 +601,24 @@ TEST_F(TadPileResultTest, CavitiesOfFourteenGeneratorsAreNoFloor)
     const std::vector<double> realized = realizedValues(info.getInfoPage());
     ASSERT_GE(realized.size(), 4u) << info.getInfoPage().toStdString();
     EXPECT_NEAR(realized[3], density, 0.00005 + 1e-12);
+    EXPECT_EQ(realized[0], 9.0);
+
+    // Cavities of radius 2.5 voxels lie 1.5 voxels inside their shells: no
+    // cavity voxel touches the matrix, also where the last object was taken
+    // back.
+    int open = 0;
+    for (int z = 0; z < 32; ++z)
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                if (vg->get(x, y, z) != 0)
+                    continue;
+                const int next[6][3] = {{x + 1, y, z}, {x - 1, y, z}, {x, y + 1, z},
+                                        {x, y - 1, z}, {x, y, z + 1}, {x, y, z - 1}};
+                for (const auto& q : next)
+                    if (q[2] >= 0 && q[2] < 32 && vg->get((q[0] + 32) % 32, (q[1] + 32) % 32, q[2]) == 3)
+                        ++open;
+            }
+    EXPECT_EQ(open, 0);
 }
 
 TEST_F(TadPileResultTest, IntermediateResultsReadBackAsThePileSoFar)
