@@ -171,14 +171,14 @@ void TadPileCmd::assignMaterials(VG& grid) const
                 if (d == 0)
                     continue;
                 int value = 0;
-                // Label 15 is also the cavity label of fourteen generators;
-                // the floor is gone and existing material lies where the
-                // structure in memory is solid, so any other 15 is a cavity.
+                // Label 15 is also a start-file material ID and the cavity
+                // label of fourteen generators. The floor is gone and
+                // existing material lies where the structure in memory is
+                // solid, so any other 15 was written by an object.
                 const bool existing = m_inExisting && current && current->contains(x, y, z) &&
                                       current->get(x, y, z) != 0;
-                if (d == 15 && m_needsCavityMaterial && !fromFile() && cavityLabel == 15 && !existing) {
-                    value = m_domain.HollowMaterialID;
-                } else if (d == 15) {
+                const bool sharedLabel = fromFile() || (m_needsCavityMaterial && cavityLabel == 15);
+                if (d == 15 && (existing || !sharedLabel)) {
                     value = m_keepStructure && current && current->contains(x, y, z)
                                 ? id(keptRank[std::size_t(current->get(x, y, z) & 15)])
                                 : 0;

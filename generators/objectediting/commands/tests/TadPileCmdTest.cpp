@@ -316,6 +316,34 @@ TEST_F(TadPileCmdTest, StartFileObjectsSettleAllAtOnce)
         EXPECT_GT(objects[i]->position().z, (5.0 + 6.0 * double(i)) * 1e-6) << i;
 }
 
+// 15 is the floor's label while piling; a start-file object of material 15
+// keeps it all the same.
+TEST_F(TadPileCmdTest, StartFileMaterialFifteenIsNoFloor)
+{
+    const QString file = writeStartFile({15, 1});
+    for (const char* mode : {"ObjectAfterObject", "AllObjectsAtOnce"}) {
+        SettingsMap map = pileParameters(30, 8, QStringLiteral("FillToRim"), 0);
+        map.put(QStringLiteral("InitialParticlePosition"), QStringLiteral("TadFile"));
+        map.put(QStringLiteral("PileMode"), QString::fromLatin1(mode));
+        map.put(QStringLiteral("InitTadFileName"), file);
+        TadPileCmd cmd(1);
+        ASSERT_TRUE(prepare(cmd, map)) << cmd.getErrorMessage().toStdString();
+        ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+        const VG* vg = TS::instance().getVG();
+        ASSERT_TRUE(vg);
+        EXPECT_GT(vg->voxelCount(1), 0u) << mode;
+        EXPECT_GT(vg->voxelCount(15), 0u) << mode;
+        // Every voxel of the two spheres holds one of their materials.
+        VG fresh;
+        fresh.resize(30, 30, 30);
+        Voxelizer count(&fresh, nullptr, &cmd.domain(), 1);
+        std::int64_t solid = 0;
+        for (const BaseTAD* o : TS::instance().getTADObjects())
+            solid += count.countObjectVoxels(o);
+        EXPECT_EQ(std::int64_t(vg->voxelCount(1) + vg->voxelCount(15)), solid) << mode;
+    }
+}
+
 TEST_F(TadPileCmdTest, BuiltinBlocksPassTheChecks)
 {
     for (const char* name : {"Psammel:PileTAD", "Nemavo:PileTAD"}) {
