@@ -46,6 +46,8 @@ std::unique_ptr<FiniteFiberTAD> infiniteToFiniteFiber(const InfiniteFiberTAD& fi
             q = forward;
             break;
         }
+        // |t|: below the coordinate origin t is negative and the search
+        // would end before its first step, losing the fibre.
         if (u > 100.0 * std::abs(t)) {
             q = forward;
             break;
@@ -125,9 +127,12 @@ std::array<int, 3> TadGeometry::periodicCell(Vec3<double>& p) const
         const double l = len[a];
         if (!(l > 0.0))
             continue;
-        // Whole lengths at once; the loops below only fix rounding.
-        const double n = std::floor((p[a] - o) / l);
-        if (std::isfinite(n) && n != 0.0 && !(p[a] == o + l)) {
+        // Whole lengths at once; the loops below only fix rounding. The box
+        // is closed at both faces, so above it a point on a lattice plane
+        // belongs to the cell below that plane.
+        const double u = (p[a] - o) / l;
+        const double n = u > 1.0 ? std::ceil(u) - 1.0 : (u < 0.0 ? std::floor(u) : 0.0);
+        if (std::isfinite(n) && n != 0.0) {
             p[a] -= n * l;
             cell[a] += static_cast<int>(n);
         }

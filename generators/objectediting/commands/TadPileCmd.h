@@ -64,6 +64,9 @@ private:
 
     bool prepareGrid(VG& grid, const Domain& pileDomain);
     void fillFloor(VG& grid, unsigned char label, const Domain& pileDomain) const;
+    // Label 15 on the solid of the structure in memory (with InExisting)
+    // and on the floor layer.
+    void markObstacles(VG& grid, const Domain& pileDomain) const;
     std::unique_ptr<BaseTAD> generateObject(int& generator, const Domain& domain,
                                             const std::vector<double>& volumeFractions,
                                             const std::vector<double>& selection);

@@ -84,6 +84,21 @@ void TadPileCmd::fillFloor(VG& grid, unsigned char label, const Domain& pileDoma
 bool TadPileCmd::prepareGrid(VG& grid, const Domain& pileDomain)
 {
     seedRandom(std::uint64_t(std::int64_t(m_randomSeed)), true);
+    markObstacles(grid, pileDomain);
+    grid.gatherStatistics();
+    if (allAtOnce()) {
+        Voxelizer voxelizer(&grid, nullptr, &pileDomain, pileThreads());
+        voxelizer.setOverlapCheck(1);
+        for (std::size_t i = 0; i < m_initialObjects.size(); ++i) {
+            if (!voxelizer.addToVG(m_initialObjects[i].get(), 1, std::int32_t(i + 1)))
+                return false;
+        }
+    }
+    return true;
+}
+
+void TadPileCmd::markObstacles(VG& grid, const Domain& pileDomain) const
+{
     if (m_inExisting) {
         if (const VG* current = TS::instance().getVG()) {
             const int ex = std::min(grid.nx(), current->nx());
@@ -97,16 +112,6 @@ bool TadPileCmd::prepareGrid(VG& grid, const Domain& pileDomain)
         }
     }
     fillFloor(grid, 15, pileDomain);
-    grid.gatherStatistics();
-    if (allAtOnce()) {
-        Voxelizer voxelizer(&grid, nullptr, &pileDomain, pileThreads());
-        voxelizer.setOverlapCheck(1);
-        for (std::size_t i = 0; i < m_initialObjects.size(); ++i) {
-            if (!voxelizer.addToVG(m_initialObjects[i].get(), 1, std::int32_t(i + 1)))
-                return false;
-        }
-    }
-    return true;
 }
 
 std::unique_ptr<BaseTAD> TadPileCmd::generateObject(int& generator, const Domain& domain,
@@ -166,7 +171,14 @@ void TadPileCmd::assignMaterials(VG& grid) const
                 if (d == 0)
                     continue;
                 int value = 0;
-                if (d == 15) {
+                // Label 15 is also a start-file material ID and the cavity
+                // label of fourteen generators. The floor is gone and
+                // existing material lies where the structure in memory is
+                // solid, so any other 15 was written by an object.
+                const bool existing = m_inExisting && current && current->contains(x, y, z) &&
+                                      current->get(x, y, z) != 0;
+                const bool sharedLabel = fromFile() || (m_needsCavityMaterial && cavityLabel == 15);
+                if (d == 15 && (existing || !sharedLabel)) {
                     value = m_keepStructure && current && current->contains(x, y, z)
                                 ? id(keptRank[std::size_t(current->get(x, y, z) & 15)])
                                 : 0;
@@ -222,6 +234,10 @@ bool TadPileCmd::run()
     Voxelizer writer(grid.get(), nullptr, &pileDomain, pileThreads());
     writer.setOverlapCheck(0);
     writer.setOverlapMode(2);
+    // With fourteen generators the cavity label is 15, which the floor and
+    // any existing structure already hold: only what is added after them
+    // is cavity.
+    const std::int64_t cavityBase = writer.materialCount(int(m_generators.size()) + 1);
     // Weight shares become volume shares, which the piled fractions are.
     const std::vector<double> selection = countProbabilities(m_percentageType, m_probability, m_specificWeight);
 
@@ -278,7 +294,7 @@ bool TadPileCmd::run()
         }
         for (int g = 0; g < n; ++g)
             now.fractions[std::size_t(g)] = total > 0.0 ? c[std::size_t(g)] / total : 0.0;
-        const double cavity = m_needsCavityMaterial ? double(writer.materialCount(n + 1)) : 0.0;
+        const double cavity = m_needsCavityMaterial ? double(writer.materialCount(n + 1) - cavityBase) : 0.0;
         now.svp = total / voxels * 100.0;
         const double matrix = (voxels - total - cavity) / voxels;
         now.grammage = realizedGrammage(now.svp, now.fractions, height, m_specificWeight, matrix, m_matrixDensity);
@@ -377,6 +393,18 @@ bool TadPileCmd::run()
                 logDebug(format, before, after, target);
                 const BaseTAD& removed = *objects.back();
                 writer.removeFromVG(&removed, std::int32_t(count), static_cast<unsigned char>(labelOf.back()));
+                // Its cavity goes too, or it would stay behind as a bubble
+                // without a shell.
+                if (m_needsCavityMaterial && removed.isHollow()) {
+                    if (std::unique_ptr<BaseTAD> inner = removed.makeFilledObject()) {
+                        writer.countStatistics = false;
+                        writer.removeFromVG(inner.get(), std::int32_t(count), static_cast<unsigned char>(cavityLabel));
+                        writer.countStatistics = true;
+                        // A cavity label of 15 is the obstacles' label as well.
+                        if (cavityLabel == 15)
+                            markObstacles(*grid, pileDomain);
+                    }
+                }
                 const int g = generatorOf.back();
                 --counts[std::size_t(g)];
                 // Its directions leave the sums with it.
@@ -503,6 +531,8 @@ bool TadPileCmd::run()
                 }
     }
     result->gatherStatistics();
+    // Before the grid is installed: the core builds the new structure's
+    // domain with the matrix material it finds in the settings.
     m_constituentMaterials.writeToSettings();
     TS::instance().setVG(std::move(result), m_domain.voxelLength());
     {

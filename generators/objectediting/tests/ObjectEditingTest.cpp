@@ -132,6 +132,30 @@ TEST(TadGeometry, BoundaryCrossingsAreTheLatticePlanesBetweenTheEnds)
     }
 }
 
+TEST(TadGeometry, PeriodicCellKeepsAnUpperFaceInTheLowerCell)
+{
+    // The box is closed on both faces: a point on the plane x = k L (k > 0)
+    // lies on the upper face of cell k - 1, one on x = -k L on the lower face
+    // of cell -k.
+    struct Case
+    {
+        double x;
+        int cell;
+        double wrapped;
+    };
+    const Case cases[] = {
+        {10, 0, 10}, {20, 1, 10}, {30, 2, 10}, {25, 2, 5}, {0, 0, 0}, {-10, -1, 0}, {-25, -3, 5},
+    };
+    TadGeometry g(box(true), {}, std::vector<std::unique_ptr<BaseTAD>>{});
+    for (const Case& c : cases) {
+        Vec3<double> p(c.x, 5, 5);
+        const std::array<int, 3> cell = g.periodicCell(p);
+        EXPECT_EQ(cell[0], c.cell) << c.x;
+        EXPECT_EQ(cell[1], 0) << c.x;
+        EXPECT_DOUBLE_EQ(p.x, c.wrapped) << c.x;
+    }
+}
+
 TEST(TadGeometry, CutsAnInfiniteFibreIntoTheBox)
 {
     std::vector<std::unique_ptr<BaseTAD>> src;

@@ -316,6 +316,34 @@ TEST_F(TadPileCmdTest, StartFileObjectsSettleAllAtOnce)
         EXPECT_GT(objects[i]->position().z, (5.0 + 6.0 * double(i)) * 1e-6) << i;
 }
 
+// 15 is the floor's label while piling; a start-file object of material 15
+// keeps it all the same.
+TEST_F(TadPileCmdTest, StartFileMaterialFifteenIsNoFloor)
+{
+    const QString file = writeStartFile({15, 1});
+    for (const char* mode : {"ObjectAfterObject", "AllObjectsAtOnce"}) {
+        SettingsMap map = pileParameters(30, 8, QStringLiteral("FillToRim"), 0);
+        map.put(QStringLiteral("InitialParticlePosition"), QStringLiteral("TadFile"));
+        map.put(QStringLiteral("PileMode"), QString::fromLatin1(mode));
+        map.put(QStringLiteral("InitTadFileName"), file);
+        TadPileCmd cmd(1);
+        ASSERT_TRUE(prepare(cmd, map)) << cmd.getErrorMessage().toStdString();
+        ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+        const VG* vg = TS::instance().getVG();
+        ASSERT_TRUE(vg);
+        EXPECT_GT(vg->voxelCount(1), 0u) << mode;
+        EXPECT_GT(vg->voxelCount(15), 0u) << mode;
+        // Every voxel of the two spheres holds one of their materials.
+        VG fresh;
+        fresh.resize(30, 30, 30);
+        Voxelizer count(&fresh, nullptr, &cmd.domain(), 1);
+        std::int64_t solid = 0;
+        for (const BaseTAD* o : TS::instance().getTADObjects())
+            solid += count.countObjectVoxels(o);
+        EXPECT_EQ(std::int64_t(vg->voxelCount(1) + vg->voxelCount(15)), solid) << mode;
+    }
+}
+
 TEST_F(TadPileCmdTest, BuiltinBlocksPassTheChecks)
 {
     for (const char* name : {"Psammel:PileTAD", "Nemavo:PileTAD"}) {
@@ -561,6 +589,66 @@ TEST_F(TadPileResultTest, FibreTypeReportsItsDirectionTensor)
 
 // Intermediate object files carry the result name less its last suffix
 // only, every SaveTadStep objects, and read back as the pile so far.
+// Fourteen generators leave no label of its own for the cavities: they share
+// 15 with the floor. They still become the cavity material (here the matrix
+// ID 3, which the final swap turns into 0), and the floor does not count as
+// cavity in the mixture density. The tenth sphere overshoots the target
+// density by more than the ninth fell short and is taken back with its
+// cavity.
+TEST_F(TadPileResultTest, CavitiesOfFourteenGeneratorsAreNoFloor)
+{
+    SettingsMap map = pileParameters(32, 8, QStringLiteral("Density"), 0);
+    map.put(QStringLiteral("Density"), 1.0395);
+    map.put(QStringLiteral("MatrixDensity"), 1.0);
+    map.put(QStringLiteral("Domain:MaterialID"), 3);
+    map.put(QStringLiteral("ResultFileName"), QStringLiteral("hollow.tsr"));
+    for (int g = 1; g <= 14; ++g) {
+        addSphereGenerator(map, g, 8, 1, 1.0 / 14.0, 2.0);
+        const QString block = QStringLiteral("Generator%1:").arg(g);
+        map.put(block + QStringLiteral("Type"), QStringLiteral("HollowSphereGenerator"));
+        map.put(block + QStringLiteral("WallThicknessDistribution:Type"), 0);
+        map.put(block + QStringLiteral("WallThicknessDistribution:Value"), 1.5e-6);
+    }
+    TadPileCmd cmd(1);
+    ASSERT_TRUE(prepare(cmd, map)) << cmd.getErrorMessage().toStdString();
+    ASSERT_TRUE(cmd.needsCavityMaterial());
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+
+    const VG* vg = TS::instance().getVG();
+    ASSERT_TRUE(vg);
+    const double v = 32.0 * 32.0 * 32.0;
+    const double shells = double(vg->voxelCount(1));
+    const double cavities = double(vg->voxelCount(0));
+    ASSERT_GT(shells, 0.0);
+    EXPECT_GT(cavities, 0.0);
+    EXPECT_EQ(double(vg->voxelCount(3)), v - shells - cavities);
+    // Cavities weigh nothing, the matrix 1 g/cm^3 and the shells 2 g/cm^3.
+    const double density = (2.0 * shells + 1.0 * (v - shells - cavities)) / v;
+    const ResultInfo info(project + QStringLiteral("/hollow.tsr"));
+    ASSERT_TRUE(info.isValid());
+    const std::vector<double> realized = realizedValues(info.getInfoPage());
+    ASSERT_GE(realized.size(), 4u) << info.getInfoPage().toStdString();
+    EXPECT_NEAR(realized[3], density, 0.00005 + 1e-12);
+    EXPECT_EQ(realized[0], 9.0);
+
+    // Cavities of radius 2.5 voxels lie 1.5 voxels inside their shells: no
+    // cavity voxel touches the matrix, also where the last object was taken
+    // back.
+    int open = 0;
+    for (int z = 0; z < 32; ++z)
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                if (vg->get(x, y, z) != 0)
+                    continue;
+                const int next[6][3] = {{x + 1, y, z}, {x - 1, y, z}, {x, y + 1, z},
+                                        {x, y - 1, z}, {x, y, z + 1}, {x, y, z - 1}};
+                for (const auto& q : next)
+                    if (q[2] >= 0 && q[2] < 32 && vg->get((q[0] + 32) % 32, (q[1] + 32) % 32, q[2]) == 3)
+                        ++open;
+            }
+    EXPECT_EQ(open, 0);
+}
+
 TEST_F(TadPileResultTest, IntermediateResultsReadBackAsThePileSoFar)
 {
     SettingsMap map = pileParameters(32, 8, QStringLiteral("NumberOfObjects"), 7);
