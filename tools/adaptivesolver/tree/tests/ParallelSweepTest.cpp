@@ -443,42 +443,6 @@ TEST(ParallelSweepTest, FaceStencilsOfRandomTreesFindTheirNeighbours)
     expectRandomTreesMatchGeometry<WideBrinkmanTree>();
 }
 
-// A 16^3 tree whose cells split along random sets of their axes, about
-// one split in three leaving out a random child: levels of mixed shapes,
-// siblings missing on every kind of split.
-template <typename Tree>
-std::unique_ptr<Tree> gappedTree(unsigned seed, const std::string& faces)
-{
-    auto tree = makeTree<Tree>("<domain>(0,0,0)(16,16,16)</domain><levels>4</levels><threads>2</threads>" + faces);
-    std::mt19937 random(seed);
-    for (bool changed = true; changed;) {
-        std::uint64_t n = 0;
-        for (const LiveCell& c : liveCells(*tree)) {
-            if (c.level >= tree->maxLevel || childLists(tree->childPattern[c.index]).count != 0 ||
-                (c.level > 0 && random() % 4 == 0)) {
-                continue;
-            }
-            const auto axes = static_cast<std::uint32_t>(c.box.splittableAxes(1).to_ulong());
-            std::uint32_t chosen = axes & (1 + random() % 7);
-            chosen = chosen != 0 ? chosen : axes;
-            std::uint32_t absent = 0;
-            if (random() % 3 == 0) {
-                const std::uint32_t signs = random() % 8;
-                for (std::uint32_t o = 0; o < 8; ++o) {
-                    if (((o ^ signs) & chosen) == 0) {
-                        absent |= 1u << o;
-                    }
-                }
-            }
-            tree->registerSplit(n++ % tree->blockCount(), static_cast<std::int16_t>(c.level),
-                                static_cast<typename Tree::Index>(c.index),
-                                static_cast<std::uint16_t>(absent | chosen << 8), 0);
-        }
-        changed = tree->applySplits();
-    }
-    return tree;
-}
-
 // Every child stencil against the derivation rule, one step down from its
 // parent's stencil: across a face inside the parent, the sibling there (the
 // outside where that child is absent: the parent is no neighbour of its own
@@ -579,19 +543,15 @@ void expectChildStencilsFollowTheRule(const Tree& tree, std::set<std::uint64_t>&
     walk(byIndex.at(0), rootFaceStencil(tree));
 }
 
-const char* const wallFaces = "<(-1,0,0)>NoSlip</(-1,0,0)><(1,0,0)>NoSlip</(1,0,0)>"
-                              "<(0,-1,0)>NoSlip</(0,-1,0)><(0,1,0)>NoSlip</(0,1,0)>"
-                              "<(0,0,-1)>VinPoutIn</(0,0,-1)><(0,0,1)>VinPoutOut</(0,0,1)>";
-
 template <typename Tree>
 void expectGappedTreesFollowTheRule()
 {
     std::set<std::uint64_t> places;
     std::array<std::uint64_t, 4> cases{};
     for (const unsigned seed : {1u, 2u, 3u, 4u}) {
-        for (const std::string& faces : {std::string(), std::string(testing::mixedFaces), std::string(wallFaces)}) {
+        for (const std::string& faces : {std::string(), std::string(testing::mixedFaces), std::string(testing::wallFaces)}) {
             SCOPED_TRACE("seed " + std::to_string(seed) + " " + faces);
-            const auto tree = gappedTree<Tree>(seed, faces);
+            const auto tree = testing::gappedTree<Tree>(seed, faces);
             expectChildStencilsFollowTheRule(*tree, places, cases);
         }
     }
