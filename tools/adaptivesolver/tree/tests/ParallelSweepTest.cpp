@@ -448,8 +448,9 @@ TEST(ParallelSweepTest, FaceStencilsOfRandomTreesFindTheirNeighbours)
 // outside where that child is absent: the parent is no neighbour of its own
 // child); across a face of the parent, the parent's neighbour (the outside
 // stays the outside), replaced by that neighbour's child over the face only
-// when the neighbour lies on the parent's level and that child covers the
-// child's face, never a cell further down. The code of each entry gives its
+// when the neighbour lies on the parent's level and that child holds the
+// child's box moved across the face (it covers the face and is at least as
+// thick), never a cell further down. The code of each entry gives its
 // box (up to the periodic wrap) and the cell's own code is 0. Adds the
 // child places met and counts the cases: [0] descended, [1] kept on the
 // parent's level, [2] kept above it, [3] absent sibling.
