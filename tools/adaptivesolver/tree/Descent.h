@@ -139,12 +139,16 @@ void applyPeriodicImage(FaceStencil<typename Tree::Index>& stencil, const Tree& 
 
 // The stencil of the child that the entry names, from its parent's: across
 // a face inside the parent the sibling there (the outside when that octant
-// is absent); across a face of the parent the parent's neighbour, replaced
-// by that neighbour's child next to the face when the neighbour lies on the
-// parent's level and has one there. Each relation code is the source
-// entry's, seen from the child's place in the source cell, then one level
-// down when the child of the source is taken. The context's level is the
-// child's.
+// is absent: the parent is no neighbour of its own child, and a kernel
+// would read its coarse values across the missing octant); across a face
+// of the parent the parent's neighbour, replaced by that neighbour's child
+// next to the face when the neighbour lies on the parent's level and that
+// child holds the child's box moved across the face. A level mixes shapes,
+// so a child thinner along the normal or narrower along the face stays
+// below its parent entry, where the searches across the face find it.
+// Each relation code is the source entry's, seen from the child's place in
+// the source cell, then one level down when the child of the source is
+// taken. The context's level is the child's.
 template <typename Tree>
 FaceStencil<typename Tree::Index>& buildFaceStencil(FaceStencil<typename Tree::Index>& buffer, const Tree& tree,
                                                     const SweepItemContext& state,

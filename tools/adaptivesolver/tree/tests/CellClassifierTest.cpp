@@ -1,6 +1,7 @@
 #include "tools/adaptivesolver/tree/CellClassifier.h"
 
 #include "tools/adaptivesolver/setup/Conversions.h"
+#include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/tree/CellMarks.h"
 
 #include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
@@ -9,8 +10,10 @@
 
 #include <array>
 #include <initializer_list>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace tessaro::Ramix {
 namespace {
@@ -362,6 +365,163 @@ TEST(CellClassifierTest, BoundaryKindsRewriteTheFaceOnTheDomainBoundary)
         EXPECT_EQ(r.kindNeighbourCode >> 10, allFaces(kEqualFace) >> 10);
         EXPECT_EQ(r.kindFaceRelation, c.relation);
         EXPECT_EQ(r.kindBoundaryFaces, c.keepsBoundary ? 1 : 0);
+    }
+}
+
+// The face flags and whole-face fields of every cell of every level of
+// gapped trees (mixed shapes, absent children, coarse cells never split)
+// against the rules in terms of the level ranges and the open test. A
+// cell is open when it lies on the finest level or the finest cells below
+// it fill its box. The entry across face k:
+// - coarser than the level (before its range, the outside included): 3,
+//   or 2 when an open cell of the level below it touches the face;
+// - of the level: 0, or 1 when it is larger along the face (it sits off
+//   the cell's centre there), or 3 when it is not open.
+// The whole-face field counts the open cells of the level across the face
+// (the entry itself when it is of the level) by their size along the
+// normal: any thinner 1, else any thicker 3, else 2; a face
+// mixing equal with other sizes is the "equal sized neighborhood" failure.
+template <typename Tree>
+void expectFaceFlagsFollowTheRules(const Tree& tree, std::array<std::uint64_t, 5>& seen)
+{
+    using Index = typename Tree::Index;
+    std::map<std::uint64_t, LiveCell> byIndex;
+    const std::vector<LiveCell> cells = liveCells(tree);
+    for (const LiveCell& c : cells) {
+        byIndex[c.index] = c;
+    }
+    const auto inside = [](const Box& inner, const Box& outer) {
+        bool in = true;
+        for (int a = 0; a < 3; ++a) {
+            in = in && outer.lower[a] <= inner.lower[a] && inner.upper[a] <= outer.upper[a];
+        }
+        return in;
+    };
+    const auto volume = [](const Box& b) {
+        return static_cast<std::uint64_t>(b.extent(0)) * static_cast<std::uint64_t>(b.extent(1)) *
+               static_cast<std::uint64_t>(b.extent(2));
+    };
+    const auto open = [&](const LiveCell& c) {
+        if (c.level == tree.maxLevel) {
+            return true;
+        }
+        std::uint64_t covered = 0;
+        for (const LiveCell& f : cells) {
+            covered += f.level == tree.maxLevel && inside(f.box, c.box) ? volume(f.box) : 0;
+        }
+        return covered == volume(c.box);
+    };
+    std::map<std::uint64_t, bool> openOf;
+    for (const LiveCell& c : cells) {
+        openOf[c.index] = open(c);
+    }
+    const int edge = tree.cube.upper[0];
+    const std::int16_t low = std::max<std::int16_t>(tree.minLevel, 0);
+    for (std::int16_t level = low; level <= tree.maxLevel; ++level) {
+        SweepItemContext ctx;
+        ctx.levelLimit = level;
+        std::function<void(const EdgeStencil<Index>&)> walk = [&](const EdgeStencil<Index>& node) {
+            if (ctx.nodeLevel < level) {
+                const ChildList& row = childLists(tree.childPattern[node.index[0]]);
+                ++ctx.nodeLevel;
+                for (std::uint64_t k = 0; k < row.count; ++k) {
+                    EdgeStencil<Index> child;
+                    walk(childStencil<Tree, 19, false>(child, tree, ctx, node, row.entries[k]));
+                }
+                --ctx.nodeLevel;
+                return;
+            }
+            const LiveCell& cell = byIndex.at(node.index[0]);
+            std::uint16_t flags = 0;
+            std::array<int, 6> whole{};
+            bool mixed = false;
+            for (std::uint64_t f = 0; f < 6; ++f) {
+                const int axis = static_cast<int>(f / 2);
+                const bool high = f % 2 != 0;
+                const Index n = node.index[detail::faceDirection19(f)];
+                unsigned value = 3;
+                // The open cells of the level across the face, as many as
+                // there are of each thickness: equal, half, twice.
+                std::array<int, 3> counts{};
+                if (n != Tree::outside) {
+                    const LiveCell& entry = byIndex.at(n);
+                    const int plane = high ? cell.box.upper[axis] % edge : cell.box.lower[axis];
+                    for (const LiveCell& t : cells) {
+                        if (t.level != level || !openOf[t.index] || !inside(t.box, entry.box)) {
+                            continue;
+                        }
+                        bool touches = high ? t.box.lower[axis] == plane : t.box.upper[axis] % edge == plane;
+                        for (int b = 0; touches && b < 3; ++b) {
+                            touches = b == axis ||
+                                      (t.box.lower[b] < cell.box.upper[b] && cell.box.lower[b] < t.box.upper[b]);
+                        }
+                        if (touches) {
+                            const int ratio = t.box.extent(axis) * 4 / cell.box.extent(axis);
+                            ++counts[ratio == 4 ? 0 : (ratio < 4 ? 1 : 2)];
+                        }
+                    }
+                    const bool touching = counts[0] + counts[1] + counts[2] > 0;
+                    if (n < tree.levelBegin[static_cast<std::size_t>(level)]) {
+                        value = touching ? 2 : 3;
+                        ++seen[touching ? 2 : 3];
+                    } else {
+                        value = 0;
+                        for (int b = 0; b < 3; ++b) {
+                            value = b != axis && entry.box.extent(b) != cell.box.extent(b) ? 1 : value;
+                        }
+                        ++seen[value];
+                        if (!openOf[n]) {
+                            value = 3;
+                            ++seen[4];
+                        }
+                    }
+                }
+                flags = static_cast<std::uint16_t>(flags | value << (2 * f));
+                whole[f] = counts[1] > 0 ? 1 : (counts[2] > 0 ? 3 : (counts[0] > 0 ? 2 : 0));
+                mixed = mixed || (counts[0] > 0 && counts[1] + counts[2] > 0);
+            }
+            EXPECT_EQ(faceFlags(tree, ctx, node), flags) << "level " << level << " " << toString(cell.box);
+            if (!openOf[cell.index]) {
+                EXPECT_EQ(neighbourhoodCode(tree, ctx, node), 0u) << "level " << level << " " << toString(cell.box);
+                return;
+            }
+            if (mixed) {
+                EXPECT_THROW(neighbourhoodCode(tree, ctx, node), FatalError);
+                return;
+            }
+            const std::uint64_t code = neighbourhoodCode(tree, ctx, node);
+            for (std::uint64_t f = 0; f < 6; ++f) {
+                EXPECT_EQ(detail::wholeFaceField(code, f), static_cast<std::uint64_t>(whole[f]))
+                    << "level " << level << " " << toString(cell.box) << " face " << f;
+            }
+        };
+        walk(rootEdgeStencil(tree));
+    }
+}
+
+template <typename Tree>
+void expectGappedTreesFollowTheRules(std::array<std::uint64_t, 5>& seen)
+{
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        for (const std::string& faces : {std::string(), std::string(testing::mixedFaces), std::string(testing::wallFaces)}) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + " " + faces);
+            auto tree = testing::gappedTree<Tree>(seed, faces);
+            tree->allocateMarks();
+            markGridCells(*tree);
+            expectFaceFlagsFollowTheRules(*tree, seen);
+        }
+    }
+}
+
+TEST(CellClassifierTest, FaceFlagsFollowTheLevelRangesAndTheOpenTest)
+{
+    std::array<std::uint64_t, 5> seen{};
+    expectGappedTreesFollowTheRules<NarrowTree>(seen);
+    expectGappedTreesFollowTheRules<WideBrinkmanTree>(seen);
+    // Every case of the rules occurs: 0, 1, 2, 3 across a coarser entry,
+    // 3 for an entry of the level that is not open.
+    for (const std::uint64_t n : seen) {
+        EXPECT_GT(n, 0u);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 
 namespace tessaro::Ramix {
 namespace {
@@ -440,6 +441,135 @@ TEST(ParallelSweepTest, FaceStencilsOfRandomTreesFindTheirNeighbours)
     expectRandomTreesMatchGeometry<NarrowBrinkmanTree>();
     expectRandomTreesMatchGeometry<WideTree>();
     expectRandomTreesMatchGeometry<WideBrinkmanTree>();
+}
+
+// Every child stencil against the derivation rule, one step down from its
+// parent's stencil: across a face inside the parent, the sibling there (the
+// outside where that child is absent: the parent is no neighbour of its own
+// child); across a face of the parent, the parent's neighbour (the outside
+// stays the outside), replaced by that neighbour's child over the face only
+// when the neighbour lies on the parent's level and that child holds the
+// child's box moved across the face (it covers the face and is at least as
+// thick), never a cell further down. The code of each entry gives its
+// box (up to the periodic wrap) and the cell's own code is 0. Adds the
+// child places met and counts the cases: [0] descended, [1] kept on the
+// parent's level, [2] kept above it, [3] absent sibling.
+template <typename Tree>
+void expectChildStencilsFollowTheRule(const Tree& tree, std::set<std::uint64_t>& places,
+                                      std::array<std::uint64_t, 4>& cases)
+{
+    using Index = typename Tree::Index;
+    std::map<std::uint64_t, LiveCell> byIndex;
+    for (const LiveCell& c : liveCells(tree)) {
+        byIndex[c.index] = c;
+    }
+    const int edge = tree.cube.upper[0];
+    // The child of the cell that holds the voxel, null where none does.
+    const auto childAt = [&](const LiveCell& cell, const std::array<int, 3>& q) -> const LiveCell* {
+        if (cell.level >= tree.maxLevel) {
+            return nullptr;
+        }
+        const ChildList& row = childLists(tree.childPattern[cell.index]);
+        for (std::uint64_t k = 0; k < row.count; ++k) {
+            const LiveCell& c = byIndex.at(tree.firstChild[cell.index] + childOffset(row.entries[k]));
+            bool holds = true;
+            for (int a = 0; a < 3; ++a) {
+                holds = holds && c.box.lower[a] <= q[a] && q[a] < c.box.upper[a];
+            }
+            if (holds) {
+                return &c;
+            }
+        }
+        return nullptr;
+    };
+    std::function<void(const LiveCell&, const FaceStencil<Index>&)> walk = [&](const LiveCell& parent,
+                                                                                const FaceStencil<Index>& ps) {
+        if (parent.level >= tree.maxLevel) {
+            return;
+        }
+        SweepItemContext state;
+        state.nodeLevel = static_cast<std::int16_t>(parent.level + 1);
+        state.levelLimit = tree.maxLevel;
+        const ChildList& row = childLists(tree.childPattern[parent.index]);
+        for (std::uint64_t k = 0; k < row.count; ++k) {
+            FaceStencil<Index> s;
+            buildFaceStencil(s, tree, state, ps, row.entries[k]);
+            const LiveCell& child = byIndex.at(tree.firstChild[parent.index] + childOffset(row.entries[k]));
+            places.insert(childPosition(row.entries[k]));
+            ASSERT_EQ(s.cell, child.index);
+            EXPECT_EQ(s.relation[0], 0u);
+            for (int f = 0; f < 6; ++f) {
+                const int axis = f / 2;
+                const bool high = f % 2 != 0;
+                std::array<int, 3> q{child.box.lower[0], child.box.lower[1], child.box.lower[2]};
+                q[axis] = high ? child.box.upper[axis] : child.box.lower[axis] - 1;
+                const LiveCell* expected = nullptr;
+                const Index from = ps.neighbours[static_cast<std::size_t>(f)];
+                if (q[axis] >= parent.box.lower[axis] && q[axis] < parent.box.upper[axis]) {
+                    expected = childAt(parent, q);
+                    cases[3] += expected == nullptr ? 1 : 0;
+                } else if (from != Tree::outside) {
+                    expected = &byIndex.at(from);
+                    q[axis] = (q[axis] + edge) % edge;
+                    const LiveCell* below = expected->level == parent.level ? childAt(*expected, q) : nullptr;
+                    bool covers = below != nullptr;
+                    for (int b = 0; covers && b < 3; ++b) {
+                        covers = b == axis ? below->box.extent(b) >= child.box.extent(b)
+                                           : below->box.lower[b] <= child.box.lower[b] &&
+                                                 below->box.upper[b] >= child.box.upper[b];
+                    }
+                    ++cases[covers ? 0 : (expected->level == parent.level ? 1 : 2)];
+                    expected = covers ? below : expected;
+                }
+                const Index got = s.neighbours[static_cast<std::size_t>(f)];
+                if (expected == nullptr) {
+                    EXPECT_EQ(got, Tree::outside) << toString(child.box) << " face " << f;
+                    continue;
+                }
+                ASSERT_EQ(got, expected->index) << toString(child.box) << " face " << f << " got "
+                                                << (byIndex.count(got) ? toString(byIndex.at(got).box) : "?") << " expected "
+                                                << toString(expected->box) << " parent " << toString(parent.box) << " from "
+                                                << (byIndex.count(from) ? toString(byIndex.at(from).box) : "?");
+                const Box coded = testing::decodeRelation(s.relation[static_cast<std::size_t>(f + 1)], child.box,
+                                                          faceDirections[static_cast<std::size_t>(f)]);
+                for (int b = 0; b < 3; ++b) {
+                    EXPECT_EQ(coded.extent(b), expected->box.extent(b)) << toString(child.box) << " face " << f;
+                    EXPECT_EQ((coded.lower[b] - expected->box.lower[b] + edge) % edge, 0)
+                        << toString(child.box) << " face " << f;
+                }
+            }
+            walk(child, s);
+        }
+    };
+    walk(byIndex.at(0), rootFaceStencil(tree));
+}
+
+template <typename Tree>
+void expectGappedTreesFollowTheRule()
+{
+    std::set<std::uint64_t> places;
+    std::array<std::uint64_t, 4> cases{};
+    for (const unsigned seed : {1u, 2u, 3u, 4u}) {
+        for (const std::string& faces : {std::string(), std::string(testing::mixedFaces), std::string(testing::wallFaces)}) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + " " + faces);
+            const auto tree = testing::gappedTree<Tree>(seed, faces);
+            expectChildStencilsFollowTheRule(*tree, places, cases);
+        }
+    }
+    // Every place but the centre (a split halves at least one axis).
+    EXPECT_EQ(places.size(), 26u);
+    EXPECT_EQ(places.count(neighbourIndex({0, 0, 0, 0})), 0u);
+    for (const std::uint64_t n : cases) {
+        EXPECT_GT(n, 0u);
+    }
+}
+
+TEST(ParallelSweepTest, ChildStencilsFollowTheDerivationRuleOnEveryChildPlace)
+{
+    expectGappedTreesFollowTheRule<NarrowTree>();
+    expectGappedTreesFollowTheRule<NarrowBrinkmanTree>();
+    expectGappedTreesFollowTheRule<WideTree>();
+    expectGappedTreesFollowTheRule<WideBrinkmanTree>();
 }
 
 TEST(ParallelSweepTest, ResultsAreTheSameOnOneAndSeveralThreads)

@@ -195,4 +195,45 @@ inline const char* const mixedFaces = "<(-1,0,0)>PeriodicIn</(-1,0,0)><(1,0,0)>P
                                       "<(0,-1,0)>NoSlip</(0,-1,0)><(0,1,0)>NoSlip</(0,1,0)>"
                                       "<(0,0,-1)>Symmetric</(0,0,-1)><(0,0,1)>Symmetric</(0,0,1)>";
 
+// A 16^3 tree whose cells split along random sets of their axes, about
+// one split in three leaving out a random child: levels of mixed shapes,
+// siblings missing on every kind of split.
+template <typename Tree>
+std::unique_ptr<Tree> gappedTree(unsigned seed, const std::string& faces)
+{
+    auto tree = makeTree<Tree>("<domain>(0,0,0)(16,16,16)</domain><levels>4</levels><threads>2</threads>" + faces);
+    std::mt19937 random(seed);
+    for (bool changed = true; changed;) {
+        std::uint64_t n = 0;
+        for (const LiveCell& c : liveCells(*tree)) {
+            if (c.level >= tree->maxLevel || childLists(tree->childPattern[c.index]).count != 0 ||
+                (c.level > 0 && random() % 4 == 0)) {
+                continue;
+            }
+            const auto axes = static_cast<std::uint32_t>(c.box.splittableAxes(1).to_ulong());
+            std::uint32_t chosen = axes & (1 + random() % 7);
+            chosen = chosen != 0 ? chosen : axes;
+            std::uint32_t absent = 0;
+            if (random() % 3 == 0) {
+                const std::uint32_t signs = random() % 8;
+                for (std::uint32_t o = 0; o < 8; ++o) {
+                    if (((o ^ signs) & chosen) == 0) {
+                        absent |= 1u << o;
+                    }
+                }
+            }
+            tree->registerSplit(n++ % tree->blockCount(), static_cast<std::int16_t>(c.level),
+                                static_cast<typename Tree::Index>(c.index),
+                                static_cast<std::uint16_t>(absent | chosen << 8), 0);
+        }
+        changed = tree->applySplits();
+    }
+    return tree;
+}
+
+// Walls on x and y, a prescribed inlet and an outlet on z.
+inline const char* const wallFaces = "<(-1,0,0)>NoSlip</(-1,0,0)><(1,0,0)>NoSlip</(1,0,0)>"
+                              "<(0,-1,0)>NoSlip</(0,-1,0)><(0,1,0)>NoSlip</(0,1,0)>"
+                              "<(0,0,-1)>VinPoutIn</(0,0,-1)><(0,0,1)>VinPoutOut</(0,0,1)>";
+
 }  // namespace tessaro::Ramix::testing
