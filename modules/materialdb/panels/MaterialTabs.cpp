@@ -395,6 +395,8 @@ void MaterialTabs::setMaterial(const SettingsMap& map, const QString& key)
     if (type == QLatin1String("Porous") && m_map.contains(QStringLiteral("Permeability"))) {
         PermeabilityProperty record;
         m_loaded[PermeabilityBlock] = readPermeabilityFromDataBase(entry.get(), record);
+        // A rejected block gets no tab: with its box unchecked, the writing
+        // would drop whatever was typed there.
         if (m_loaded[PermeabilityBlock]) {
             addTab(m_permPage, QStringLiteral("Permeability"));
             permeability->setChecked(true);
