@@ -169,6 +169,22 @@ TEST(MaterialPagesTest, TableRowsRoundTripThroughTheMapAndTheTableFile)
     ASSERT_TRUE(other.solidTable()->loadFromFile(path));
     EXPECT_EQ(other.solidTable()->rowsSpinBox->value(), 4);
     EXPECT_EQ(blockLines(other.getMap(), QStringLiteral("Material1:Solid")), lines);
+
+    // A fluid table loaded from its file computes the kinematic column again
+    // and keeps the dynamic viscosities.
+    const SettingsMap water = mapOf(QStringLiteral(
+        "Material1:Name W\nMaterial1:Release 2017\nMaterial1:Type Fluid\nMaterial1:Flow:Parameter Temperature\n"
+        "Material1:Flow:Temperature 20,80 [Celsius]\nMaterial1:Flow:Density 998.2,971.8 [kg/m^3]\n"
+        "Material1:Flow:Viscosity 0.001002,0.000355 [kg/(ms)]"));
+    MaterialTabs fluid(water, QString(), QStringLiteral("Material1"));
+    EXPECT_EQ(fluid.fluidTable()->getCellText(1, 3), QStringLiteral("3.65302e-07"));
+    const QStringList flow = blockLines(fluid.getMap(), QStringLiteral("Material1:Flow"));
+    ASSERT_TRUE(fluid.fluidTable()->saveToFile(path));
+    MaterialTabs loaded(entry(QStringLiteral("Fluid")), QString(), QStringLiteral("Material1"));
+    loaded.fluidParameterInput()->setCurrentIndex(1);
+    ASSERT_TRUE(loaded.fluidTable()->loadFromFile(path));
+    EXPECT_EQ(loaded.fluidTable()->getCellText(1, 3), QStringLiteral("3.65302e-07"));
+    EXPECT_EQ(blockLines(loaded.getMap(), QStringLiteral("Material1:Flow")), flow);
 }
 
 // Each page, in each of its forms, writes exactly its keys with their units.
