@@ -187,6 +187,31 @@ TEST(MaterialPagesTest, TableRowsRoundTripThroughTheMapAndTheTableFile)
     EXPECT_EQ(blockLines(loaded.getMap(), QStringLiteral("Material1:Flow")), flow);
 }
 
+// A fluid table shows exactly the record's rows, also none; a
+// solid table keeps one row to type into.
+TEST(MaterialPagesTest, EmptyTemperatureTablesShowTheirRowCounts)
+{
+    SettingsMap map = entry(QStringLiteral("Fluid"));
+    map.resetPrefix();
+    map.put(QStringLiteral("Material1:Flow:Parameter"), QStringLiteral("Temperature"), QString());
+    for (const char* key : {"Temperature", "Density", "Viscosity"})
+        map.put(QStringLiteral("Material1:Flow:") + QLatin1String(key), std::vector<double>{}, QString());
+    MaterialTabs fluid(map, QString(), QStringLiteral("Material1"));
+    ASSERT_TRUE(fluid.loadedBlocks()[MaterialTabs::FluidBlock]);
+    EXPECT_EQ(fluid.fluidTable()->innerTable->rowCount(), 0);
+    EXPECT_EQ(fluid.fluidTable()->rowsSpinBox->value(), 0);
+
+    map = entry(QStringLiteral("Solid"));
+    map.resetPrefix();
+    map.put(QStringLiteral("Material1:Solid:Parameter"), QStringLiteral("Temperature"), QString());
+    for (const char* key : {"Temperature", "Density"})
+        map.put(QStringLiteral("Material1:Solid:") + QLatin1String(key), std::vector<double>{}, QString());
+    MaterialTabs solid(map, QString(), QStringLiteral("Material1"));
+    ASSERT_TRUE(solid.loadedBlocks()[MaterialTabs::SolidBlock]);
+    EXPECT_EQ(solid.solidTable()->rowsSpinBox->value(), 1);
+    EXPECT_EQ(solid.solidTable()->getCellText(0, 1), QString());
+}
+
 // Each page, in each of its forms, writes exactly its keys with their units.
 TEST(MaterialPagesTest, PagesWriteExactlyTheirKeysAndUnits)
 {
