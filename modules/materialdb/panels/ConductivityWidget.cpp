@@ -3,10 +3,11 @@
 #include "core/settings/SettingsMap.h"
 #include "core/startup/MessageBox.h"
 #include "core/text/TextFormat.h"
+#include "generators/distributions/widgets/DistributionTableWidget.h"
+#include "generators/distributions/widgets/QTableWithCopyPaste.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/TextInput.h"
-#include "gui/widgets/ExtendedTableWidget.h"
 #include "modules/materialdb/panels/TableCells.h"
 
 #include <QGridLayout>
@@ -44,10 +45,8 @@ ConductivityWidget::ConductivityWidget(const QString& /*folder*/, const QString&
                             QStringLiteral("Isotropic;TransverseIsotropic;Orthotropic"), QString());
     for (DoubleInput*& input : m_values)
         input = new DoubleInput(title, QString(), m_unit, QString(), QString());
-    m_table = new ExtendedTableWidget(nullptr);
-    m_table->setColumnCount(2);
-    m_table->setHorizontalHeaderLabels({temperatureHeader(), title + QStringLiteral(" [") + m_unit + QStringLiteral("]")});
-    checkNumericCells(m_table);
+    m_table = new DistributionTableWidget(
+        2, {temperatureHeader(), title + QStringLiteral(" [") + m_unit + QStringLiteral("]")}, false, true);
 
     m_fluidGroup = new QGroupBox(QStringLiteral("Fluid in Unresolved Pores"));
     m_fluidGroup->setToolTip(
@@ -113,9 +112,9 @@ void ConductivityWidget::propertyChanged()
                     << QStringLiteral("Trans. Conductivity 2") + u;
         }
         m_table->setColumnCount(static_cast<int>(headers.size()));
-        m_table->setHorizontalHeaderLabels(headers);
+        m_table->setHeaderLabels(headers);
         m_table->show();
-        m_table->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
+        m_table->innerTable->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
         return;
     }
     m_table->hide();
@@ -144,8 +143,8 @@ void ConductivityWidget::reset()
         input->setValue(0.0);
     m_table->setRowCount(0);
     m_table->setRowCount(1);
-    setCellText(m_table, 0, 0, QStringLiteral("0.0"));
-    setCellText(m_table, 0, 1, QStringLiteral("0.0"));
+    m_table->setCellText(0, 0, QStringLiteral("0.0"));
+    m_table->setCellText(0, 1, QStringLiteral("0.0"));
 }
 
 void ConductivityWidget::setCurrent(ConductivityProperty block)
@@ -165,12 +164,12 @@ void ConductivityWidget::setCurrent(ConductivityProperty block)
     const bool orthotropic = block.type() == QLatin1String("Orthotropic");
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const auto& row = rows[static_cast<std::size_t>(r)];
-        setCellText(m_table, r, 0, shownNumber(row.first));
-        setCellText(m_table, r, 1, shownNumber(row.second[0]));
+        m_table->setCellText(r, 0, shownNumber(row.first));
+        m_table->setCellText(r, 1, shownNumber(row.second[0]));
         if (transverse || orthotropic)
-            setCellText(m_table, r, 2, shownNumber(row.second[1]));
+            m_table->setCellText(r, 2, shownNumber(row.second[1]));
         if (orthotropic)
-            setCellText(m_table, r, 3, shownNumber(row.second[2]));
+            m_table->setCellText(r, 3, shownNumber(row.second[2]));
     }
 }
 

@@ -10,11 +10,11 @@
 
 class QGroupBox;
 class QPushButton;
-class QTableWidget;
 
 namespace tessaro {
 
 class ComboInput;
+class DistributionTableWidget;
 class DoubleInput;
 class TextInput;
 
@@ -48,7 +48,7 @@ public:
     ComboInput* parameterInput() const { return m_parameter; }
     ComboInput* typeInput() const { return m_type; }
     DoubleInput* valueInput(int i) const { return m_values[static_cast<std::size_t>(i)]; }
-    QTableWidget* table() const { return m_table; }
+    DistributionTableWidget* table() const { return m_table; }
     QGroupBox* fluidGroup() const { return m_fluidGroup; }
     ComboInput* fluidInput() const { return m_fluid; }
     TextInput* addFluidInput() const { return m_addFluid; }
@@ -78,7 +78,7 @@ private:
     ComboInput* m_parameter = nullptr;
     ComboInput* m_type = nullptr;
     std::array<DoubleInput*, 3> m_values{};
-    QTableWidget* m_table = nullptr;
+    DistributionTableWidget* m_table = nullptr;
     QGroupBox* m_fluidGroup = nullptr;
     ComboInput* m_fluid = nullptr;
     TextInput* m_addFluid = nullptr;

@@ -9,9 +9,10 @@
 #include "modules/materialdb/panels/TableCells.h"
 #include "structure/materials/ConductivityList.h"
 #include "structure/materials/MechanicalProperties.h"
+#include "generators/distributions/widgets/DistributionTableWidget.h"
+#include "generators/distributions/widgets/QTableWithCopyPaste.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
-#include "gui/widgets/ExtendedTableWidget.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidgetItem>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -36,13 +36,13 @@ QString header(const QString& caption, const QString& unitMarkup)
 }
 
 // The number in a cell; false for a missing, empty or non-numeric cell.
-bool cellNumber(const QTableWidget* table, int row, int column, double& value)
+bool cellNumber(const DistributionTableWidget* table, int row, int column, double& value)
 {
-    const QTableWidgetItem* item = table->item(row, column);
-    if (!item || item->text().isEmpty())
+    const QString text = table->getCellText(row, column);
+    if (text.isEmpty())
         return false;
     bool ok = false;
-    value = item->text().toDouble(&ok);
+    value = text.toDouble(&ok);
     return ok;
 }
 
@@ -106,26 +106,13 @@ DoubleInput* valueInput(QGridLayout* grid, int row, int column, const QString& c
     return input;
 }
 
-QTableWidget* numberTable(const QStringList& headers)
+// A plain table (no probability row) that empties a cell that is not a number.
+DistributionTableWidget* numberTable(const QStringList& headers)
 {
-    auto* table = new ExtendedTableWidget(nullptr);
-    table->setColumnCount(static_cast<int>(headers.size()));
-    table->setHorizontalHeaderLabels(headers);
-    checkNumericCells(table);
-    return table;
+    return new DistributionTableWidget(static_cast<int>(headers.size()), headers, false, true);
 }
 
-// One row whose cells all read "0.0", filled without signals.
-void resetTable(QTableWidget* table)
-{
-    const QSignalBlocker block(table);
-    table->setRowCount(0);
-    table->setRowCount(1);
-    for (int c = 0; c < table->columnCount(); ++c)
-        setCellText(table, 0, c, QStringLiteral("0.0"));
-}
-
-void showOne(DoubleInput* input, QTableWidget* table, bool showTable)
+void showOne(DoubleInput* input, DistributionTableWidget* table, bool showTable)
 {
     table->setVisible(showTable);
     if (showTable)
@@ -152,12 +139,8 @@ void MaterialTabs::buildSolidPage()
     m_solidDensity = new DoubleInput(QStringLiteral("Density"), QStringLiteral("Density"),
                                      unitMarkupToText(QStringLiteral("kg/m%pow3")), QString(), QString());
     m_solidDensity->addToLayout(grid, 1, 0);
-    m_solidTable = new ExtendedTableWidget(nullptr);
-    m_solidTable->setColumnCount(2);
-    m_solidTable->setHorizontalHeaderLabels(
-        {header(QStringLiteral("Temperature"), QStringLiteral("%degC")),
-         header(QStringLiteral("Density"), QStringLiteral("kg/m%pow3"))});
-    checkNumericCells(m_solidTable);
+    m_solidTable = numberTable({header(QStringLiteral("Temperature"), QStringLiteral("%degC")),
+                                header(QStringLiteral("Density"), QStringLiteral("kg/m%pow3"))});
     grid->addWidget(m_solidTable, 1, 0, 1, 3);
 
     connect(m_solidParameter, &QComboBox::currentIndexChanged, this, &MaterialTabs::solidParameterChanged);
@@ -188,7 +171,7 @@ void MaterialTabs::buildFluidPage()
     connect(m_fluidDensity, &QLineEdit::textChanged, this, &MaterialTabs::dynamicViscosityChanged);
     connect(m_dynamicViscosity, &QLineEdit::textChanged, this, &MaterialTabs::dynamicViscosityChanged);
     connect(m_kinematicViscosity, &QLineEdit::textChanged, this, &MaterialTabs::kinematicViscosityChanged);
-    connect(m_fluidTable, &QTableWidget::cellChanged, this, &MaterialTabs::changeViscosityTable);
+    connect(m_fluidTable, &DistributionTableWidget::cellChanged, this, &MaterialTabs::changeViscosityTable);
     m_fluidParameter->setCurrentIndex(0);
     for (DoubleInput* input : {m_fluidDensity, m_dynamicViscosity, m_kinematicViscosity})
         input->setValue(0.0);
@@ -412,6 +395,8 @@ void MaterialTabs::setMaterial(const SettingsMap& map, const QString& key)
     if (type == QLatin1String("Porous") && m_map.contains(QStringLiteral("Permeability"))) {
         PermeabilityProperty record;
         m_loaded[PermeabilityBlock] = readPermeabilityFromDataBase(entry.get(), record);
+        // A rejected block gets no tab: with its box unchecked, the writing
+        // would drop whatever was typed there.
         if (m_loaded[PermeabilityBlock]) {
             addTab(m_permPage, QStringLiteral("Permeability"));
             permeability->setChecked(true);
@@ -585,9 +570,9 @@ void MaterialTabs::setFluid(FluidProperties fluid)
     // Setting the dynamic viscosity fills the kinematic one.
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const auto& row = rows[static_cast<std::size_t>(r)];
-        setCellText(m_fluidTable, r, 0, shownNumber(row.first));
-        setCellText(m_fluidTable, r, 1, shownNumber(row.second[0]));
-        setCellText(m_fluidTable, r, 2, shownNumber(row.second[1]));
+        m_fluidTable->setCellText(r, 0, shownNumber(row.first));
+        m_fluidTable->setCellText(r, 1, shownNumber(row.second[0]));
+        m_fluidTable->setCellText(r, 2, shownNumber(row.second[1]));
     }
 }
 
@@ -606,17 +591,17 @@ void MaterialTabs::setPermeability(PermeabilityProperty permeability)
         }
         return;
     }
-    QTableWidget* table = anisotropic ? m_permTableXYZ : m_permTable;
+    DistributionTableWidget* table = anisotropic ? m_permTableXYZ : m_permTable;
     const PermeabilityProperty::Table& rows = permeability.table().table();
     table->setRowCount(0);
     table->setRowCount(std::max<int>(1, static_cast<int>(rows.size())));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const auto& row = rows[static_cast<std::size_t>(r)];
-        setCellText(table, r, 0, shownNumber(row.first));
-        setCellText(table, r, 1, shownNumber(row.second[0]));
+        table->setCellText(r, 0, shownNumber(row.first));
+        table->setCellText(r, 1, shownNumber(row.second[0]));
         if (anisotropic) {
-            setCellText(table, r, 2, shownNumber(row.second[1]));
-            setCellText(table, r, 3, shownNumber(row.second[2]));
+            table->setCellText(r, 2, shownNumber(row.second[1]));
+            table->setCellText(r, 3, shownNumber(row.second[2]));
         }
     }
 }
@@ -633,8 +618,8 @@ void MaterialTabs::setDiffusivity(DiffusivityProperty diffusivity)
     m_diffTable->setRowCount(0);
     m_diffTable->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        setCellText(m_diffTable, r, 0, shownNumber(rows[static_cast<std::size_t>(r)].first));
-        setCellText(m_diffTable, r, 1, shownNumber(rows[static_cast<std::size_t>(r)].second));
+        m_diffTable->setCellText(r, 0, shownNumber(rows[static_cast<std::size_t>(r)].first));
+        m_diffTable->setCellText(r, 1, shownNumber(rows[static_cast<std::size_t>(r)].second));
     }
 }
 
@@ -868,12 +853,12 @@ void MaterialTabs::kinematicViscosityChanged()
 
 void MaterialTabs::changeViscosityTable(int row, int column)
 {
-    const QSignalBlocker block(m_fluidTable);
-    const double density = cellText(m_fluidTable, row, 1).toDouble();
+    const QSignalBlocker block(m_fluidTable->innerTable);
+    const double density = m_fluidTable->getCellText(row, 1).toDouble();
     if (column == 2)
-        setCellText(m_fluidTable, row, 3, shownNumber(cellText(m_fluidTable, row, 2).toDouble() / density));
+        m_fluidTable->setCellText(row, 3, shownNumber(m_fluidTable->getCellText(row, 2).toDouble() / density));
     else if (column == 3)
-        setCellText(m_fluidTable, row, 2, shownNumber(cellText(m_fluidTable, row, 3).toDouble() * density));
+        m_fluidTable->setCellText(row, 2, shownNumber(m_fluidTable->getCellText(row, 3).toDouble() * density));
 }
 
 void MaterialTabs::setSolidDensity(DensityProperty density)
@@ -889,8 +874,8 @@ void MaterialTabs::setSolidDensity(DensityProperty density)
     // At least one row, left empty when the record has none.
     m_solidTable->setRowCount(std::max<int>(1, static_cast<int>(rows.size())));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        m_solidTable->setItem(r, 0, new QTableWidgetItem(QString::number(rows[r].first, 'g', 6)));
-        m_solidTable->setItem(r, 1, new QTableWidgetItem(QString::number(rows[r].second, 'g', 6)));
+        m_solidTable->setCellText(r, 0, shownNumber(rows[r].first));
+        m_solidTable->setCellText(r, 1, shownNumber(rows[r].second));
     }
 }
 
@@ -903,7 +888,7 @@ DensityProperty MaterialTabs::solidDensity() const
         return density;
     }
     DensityProperty::Table rows;
-    for (int r = 0; r < m_solidTable->rowCount(); ++r) {
+    for (int r = 0; r < tableRows(m_solidTable); ++r) {
         double t = 0.0;
         double rho = 0.0;
         if (cellNumber(m_solidTable, r, 0, t) && cellNumber(m_solidTable, r, 1, rho))

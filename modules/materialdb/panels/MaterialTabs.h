@@ -15,13 +15,13 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
 class QTextEdit;
 
 namespace tessaro {
 
 class ComboInput;
 class ConductivityWidget;
+class DistributionTableWidget;
 class DoubleInput;
 class MechanicsSelectorWidget;
 
@@ -79,7 +79,7 @@ public:
     QWidget* solidPage() const { return m_solidPage; }
     ComboInput* solidParameterInput() const { return m_solidParameter; }
     DoubleInput* solidDensityInput() const { return m_solidDensity; }
-    QTableWidget* solidTable() const { return m_solidTable; }
+    DistributionTableWidget* solidTable() const { return m_solidTable; }
 
     const std::array<bool, blockCount>& loadedBlocks() const { return m_loaded; }
 
@@ -89,20 +89,20 @@ public:
     DoubleInput* dynamicViscosityInput() const { return m_dynamicViscosity; }
     DoubleInput* kinematicViscosityInput() const { return m_kinematicViscosity; }
     // Temperature, density, dynamic and kinematic viscosity.
-    QTableWidget* fluidTable() const { return m_fluidTable; }
+    DistributionTableWidget* fluidTable() const { return m_fluidTable; }
 
     QWidget* permeabilityPage() const { return m_permPage; }
     ComboInput* permeabilityParameterInput() const { return m_permParameter; }
     ComboInput* permeabilityTypeInput() const { return m_permType; }
     // 0 the isotropic value, 1 to 3 the x, y and z values.
     DoubleInput* permeabilityInput(int i) const { return m_perm[static_cast<std::size_t>(i)]; }
-    QTableWidget* permeabilityTable() const { return m_permTable; }
-    QTableWidget* anisotropicPermeabilityTable() const { return m_permTableXYZ; }
+    DistributionTableWidget* permeabilityTable() const { return m_permTable; }
+    DistributionTableWidget* anisotropicPermeabilityTable() const { return m_permTableXYZ; }
 
     QWidget* diffusionPage() const { return m_diffPage; }
     ComboInput* diffusionParameterInput() const { return m_diffParameter; }
     DoubleInput* diffusivityInput() const { return m_diffusivity; }
-    QTableWidget* diffusionTable() const { return m_diffTable; }
+    DistributionTableWidget* diffusionTable() const { return m_diffTable; }
 
     MechanicsSelectorWidget* mechanicsPage() const { return m_mechanics; }
     ConductivityWidget* thermalPage() const { return m_thermal; }
@@ -160,7 +160,7 @@ private:
     QWidget* m_solidPage = nullptr;
     ComboInput* m_solidParameter = nullptr;
     DoubleInput* m_solidDensity = nullptr;
-    QTableWidget* m_solidTable = nullptr;
+    DistributionTableWidget* m_solidTable = nullptr;
 
     std::array<bool, blockCount> m_loaded{};
 
@@ -169,19 +169,19 @@ private:
     DoubleInput* m_fluidDensity = nullptr;
     DoubleInput* m_dynamicViscosity = nullptr;
     DoubleInput* m_kinematicViscosity = nullptr;
-    QTableWidget* m_fluidTable = nullptr;
+    DistributionTableWidget* m_fluidTable = nullptr;
 
     QWidget* m_permPage = nullptr;
     ComboInput* m_permParameter = nullptr;
     ComboInput* m_permType = nullptr;
     std::array<DoubleInput*, 4> m_perm{};
-    QTableWidget* m_permTable = nullptr;
-    QTableWidget* m_permTableXYZ = nullptr;
+    DistributionTableWidget* m_permTable = nullptr;
+    DistributionTableWidget* m_permTableXYZ = nullptr;
 
     QWidget* m_diffPage = nullptr;
     ComboInput* m_diffParameter = nullptr;
     DoubleInput* m_diffusivity = nullptr;
-    QTableWidget* m_diffTable = nullptr;
+    DistributionTableWidget* m_diffTable = nullptr;
 
     MechanicsSelectorWidget* m_mechanics = nullptr;
     ConductivityWidget* m_thermal = nullptr;

@@ -5,9 +5,10 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/settings/vocabulary/KeyPath.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
+#include "generators/distributions/widgets/DistributionTableWidget.h"
+#include "generators/distributions/widgets/QTableWithCopyPaste.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
-#include "gui/widgets/ExtendedTableWidget.h"
 #include "gui/windowhost/WindowHost.h"
 #include "solverrun/process/ScriptManager.h"
 
@@ -22,7 +23,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidgetItem>
 
 #include <algorithm>
 
@@ -212,19 +212,20 @@ void MechanicsWidget::buildPages()
     m_fluidA = addExpansion(p, 2, expansion, QStringLiteral("ThermalExpansion"));
 }
 
-QTableWidget* MechanicsWidget::addUmatTable(QTabWidget* tabs, const QString& title, const QString& nameHeader)
+DistributionTableWidget* MechanicsWidget::addUmatTable(QTabWidget* tabs, const QString& title, const QString& nameHeader)
 {
     auto* tab = new QWidget;
     auto* grid = new QGridLayout(tab);
-    auto* table = new ExtendedTableWidget(nullptr);
-    table->setColumnCount(3);
-    table->setHorizontalHeaderLabels({nameHeader, QStringLiteral("Value"), QStringLiteral("Description")});
+    auto* table = new DistributionTableWidget(3, {nameHeader, QStringLiteral("Value"), QStringLiteral("Description")},
+                                              false, true);
+    // Names and descriptions are text.
+    table->setNumberCheck(false);
     grid->addWidget(table, 1, 0, 1, 5);
     tabs->addTab(tab, title);
     return table;
 }
 
-void MechanicsWidget::fillUmatTable(QTableWidget* table, const QStringList& names,
+void MechanicsWidget::fillUmatTable(DistributionTableWidget* table, const QStringList& names,
                                     const std::vector<double>& values, const QStringList& descriptions)
 {
     const int rows = std::max({static_cast<int>(names.size()), static_cast<int>(values.size()),
@@ -233,32 +234,32 @@ void MechanicsWidget::fillUmatTable(QTableWidget* table, const QStringList& name
     table->setRowCount(rows);
     for (int r = 0; r < rows; ++r) {
         if (r < names.size())
-            table->setItem(r, 0, new QTableWidgetItem(names[r]));
+            table->setCellText(r, 0, names[r]);
         if (r < static_cast<int>(values.size()))
-            table->setItem(r, 1, new QTableWidgetItem(number6(values[std::size_t(r)])));
+            table->setCellText(r, 1, number6(values[std::size_t(r)]));
         if (r < descriptions.size())
-            table->setItem(r, 2, new QTableWidgetItem(descriptions[r]));
+            table->setCellText(r, 2, descriptions[r]);
     }
-    table->resizeColumnsToContents();
+    table->innerTable->resizeColumnsToContents();
 }
 
 namespace {
 
 // A cell of blanks counts as empty.
-QString nonBlankCellText(const QTableWidget* table, int r, int c)
+QString nonBlankCellText(const DistributionTableWidget* table, int r, int c)
 {
-    const QTableWidgetItem* item = table->item(r, c);
-    return item && !item->text().trimmed().isEmpty() ? item->text() : QString();
+    const QString text = table->getCellText(r, c);
+    return text.trimmed().isEmpty() ? QString() : text;
 }
 
 }  // namespace
 
-void MechanicsWidget::readUmatTable(const QTableWidget* table, QStringList& names, std::vector<double>& values,
+void MechanicsWidget::readUmatTable(const DistributionTableWidget* table, QStringList& names, std::vector<double>& values,
                                     QStringList& descriptions)
 {
     // Only whole rows are taken, so that the three lists stay aligned; a
     // value that is no number reads as 0.
-    for (int r = 0; r < table->rowCount(); ++r) {
+    for (int r = 0; r < table->innerTable->rowCount(); ++r) {
         const QString name = nonBlankCellText(table, r, 0);
         const QString value = nonBlankCellText(table, r, 1);
         if (name.isEmpty() || value.isEmpty())
@@ -272,9 +273,9 @@ void MechanicsWidget::readUmatTable(const QTableWidget* table, QStringList& name
         descriptions.removeLast();
 }
 
-QString MechanicsWidget::umatTableError(const QTableWidget* table, const QString& title)
+QString MechanicsWidget::umatTableError(const DistributionTableWidget* table, const QString& title)
 {
-    for (int r = 0; r < table->rowCount(); ++r) {
+    for (int r = 0; r < table->innerTable->rowCount(); ++r) {
         const bool name = !nonBlankCellText(table, r, 0).isEmpty();
         const bool value = !nonBlankCellText(table, r, 1).isEmpty();
         const bool description = !nonBlankCellText(table, r, 2).isEmpty();
@@ -605,7 +606,7 @@ void MechanicsWidget::reset()
     m_umatFile->clear();
     m_umatLawName->clear();
     m_precision->setCurrentIndex(1);
-    for (QTableWidget* table : {m_umatParameters, m_umatStateVariables}) {
+    for (DistributionTableWidget* table : {m_umatParameters, m_umatStateVariables}) {
         table->setRowCount(0);
         table->setRowCount(1);
     }

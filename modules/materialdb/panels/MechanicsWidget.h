@@ -11,12 +11,12 @@
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
 class QTabWidget;
 
 namespace tessaro {
 
 class ComboInput;
+class DistributionTableWidget;
 class DoubleInput;
 
 // The editor of one material law: a "Type" selector, the thermal-expansion
@@ -65,8 +65,8 @@ public:
     QLineEdit* umatFileEdit() const { return m_umatFile; }
     QPushButton* browseButton() const { return m_browse; }
     QPushButton* editButton() const { return m_edit; }
-    QTableWidget* umatParameterTable() const { return m_umatParameters; }
-    QTableWidget* umatStateVariableTable() const { return m_umatStateVariables; }
+    DistributionTableWidget* umatParameterTable() const { return m_umatParameters; }
+    DistributionTableWidget* umatStateVariableTable() const { return m_umatStateVariables; }
 
 public slots:
     // Chooses the UMAT file; one below the data-base folder is stored
@@ -94,13 +94,13 @@ private:
     // Missing inputs (nullptr) are skipped and read as 0.
     static void setTriple(const Inputs3& inputs, const MaterialLaw::Triple& values);
     static MaterialLaw::Triple triple(const Inputs3& inputs);
-    static QTableWidget* addUmatTable(QTabWidget* tabs, const QString& title, const QString& nameHeader);
-    static void fillUmatTable(QTableWidget* table, const QStringList& names, const std::vector<double>& values,
+    static DistributionTableWidget* addUmatTable(QTabWidget* tabs, const QString& title, const QString& nameHeader);
+    static void fillUmatTable(DistributionTableWidget* table, const QStringList& names, const std::vector<double>& values,
                               const QStringList& descriptions);
     // Rows with a name and a value; a description stays with its row.
-    static void readUmatTable(const QTableWidget* table, QStringList& names, std::vector<double>& values,
+    static void readUmatTable(const DistributionTableWidget* table, QStringList& names, std::vector<double>& values,
                               QStringList& descriptions);
-    static QString umatTableError(const QTableWidget* table, const QString& title);
+    static QString umatTableError(const DistributionTableWidget* table, const QString& title);
 
     QString m_folder;
     QString m_lawName;
@@ -142,8 +142,8 @@ private:
     DoubleInput* m_umatA = nullptr;
     ComboInput* m_precision = nullptr;
     // Name, value and description columns.
-    QTableWidget* m_umatParameters = nullptr;
-    QTableWidget* m_umatStateVariables = nullptr;
+    DistributionTableWidget* m_umatParameters = nullptr;
+    DistributionTableWidget* m_umatStateVariables = nullptr;
     DoubleInput* m_fluidK = nullptr;
     DoubleInput* m_fluidA = nullptr;
 };

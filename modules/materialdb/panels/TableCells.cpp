@@ -1,43 +1,31 @@
 #include "modules/materialdb/panels/TableCells.h"
 
+#include "generators/distributions/widgets/DistributionTableWidget.h"
+#include "generators/distributions/widgets/QTableWithCopyPaste.h"
+
 #include <QSignalBlocker>
-#include <QTableWidget>
-#include <QTableWidgetItem>
 
 namespace tessaro {
 
-void checkNumericCells(QTableWidget* table)
+int tableRows(const DistributionTableWidget* table)
 {
-    QObject::connect(table, &QTableWidget::cellChanged, table, [table](int row, int column) {
-        QTableWidgetItem* item = table->item(row, column);
-        if (!item || item->text().isEmpty())
-            return;
-        bool ok = false;
-        item->text().toDouble(&ok);
-        if (!ok)
-            item->setText(QString());
-    });
+    return table->innerTable->rowCount();
 }
 
-void setCellText(QTableWidget* table, int row, int column, const QString& text)
+void resetTable(DistributionTableWidget* table)
 {
-    // Set on an existing item, so that the table reports the change.
-    if (!table->item(row, column))
-        table->setItem(row, column, new QTableWidgetItem);
-    table->item(row, column)->setText(text);
+    const QSignalBlocker block(table->innerTable);
+    table->setRowCount(0);
+    table->setRowCount(1);
+    for (int c = 0; c < table->numberOfColumns; ++c)
+        table->setCellText(0, c, QStringLiteral("0.0"));
 }
 
-QString cellText(const QTableWidget* table, int row, int column)
-{
-    const QTableWidgetItem* item = table->item(row, column);
-    return item ? item->text() : QString();
-}
-
-std::vector<double> columnNumbers(const QTableWidget* table, int column)
+std::vector<double> columnNumbers(const DistributionTableWidget* table, int column)
 {
     std::vector<double> numbers;
-    for (int r = 0; r < table->rowCount(); ++r) {
-        const QString text = cellText(table, r, column);
+    for (int r = 0; r < tableRows(table); ++r) {
+        const QString text = table->getCellText(r, column);
         if (!text.isEmpty())
             numbers.push_back(text.toDouble());
     }

@@ -3,6 +3,7 @@
 #include "core/results/Release.h"
 #include "core/startup/SettingsStore.h"
 #include "core/testsupport/TestDir.h"
+#include "generators/distributions/widgets/DistributionTableWidget.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
@@ -24,7 +25,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidgetItem>
@@ -265,11 +265,11 @@ TEST_F(DataBaseDlgTest, AUmatRowWithoutValueStopsTheSaveUntilItIsMended)
     mechanics->addLawInput()->setText(QStringLiteral("user"));
     mechanics->addButton()->click();
     static_cast<QComboBox*>(mechanics->editor()->typeInput())->setCurrentIndex(MechanicsWidget::UmatPage);
-    QTableWidget* table = mechanics->editor()->umatParameterTable();
+    DistributionTableWidget* table = mechanics->editor()->umatParameterTable();
     table->setRowCount(2);
-    table->setItem(0, 0, new QTableWidgetItem(QStringLiteral("yield")));
-    table->setItem(0, 1, new QTableWidgetItem(QStringLiteral("0.25")));
-    table->setItem(1, 0, new QTableWidgetItem(QStringLiteral("hardening")));
+    table->setCellText(0, 0, QStringLiteral("yield"));
+    table->setCellText(0, 1, QStringLiteral("0.25"));
+    table->setCellText(1, 0, QStringLiteral("hardening"));
 
     dialog.createDB();
     EXPECT_NE(dialog.result(), QDialog::Accepted);
@@ -278,7 +278,7 @@ TEST_F(DataBaseDlgTest, AUmatRowWithoutValueStopsTheSaveUntilItIsMended)
         << boxes.text().toStdString();
     EXPECT_EQ(fileText("Glass.txt").find("BuildDate"), std::string::npos);
 
-    table->setItem(1, 1, new QTableWidgetItem(QStringLiteral("1000")));
+    table->setCellText(1, 1, QStringLiteral("1000"));
     dialog.createDB();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     setMaterialDataBaseLoaded(false);

@@ -1,6 +1,8 @@
 #include "modules/materialdb/panels/ConductivityWidget.h"
 
 #include "core/settings/SettingsMap.h"
+#include "generators/distributions/widgets/DistributionTableWidget.h"
+#include "generators/distributions/widgets/QTableWithCopyPaste.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/TextInput.h"
@@ -10,7 +12,6 @@
 #include <QLabel>
 #include <QGroupBox>
 #include <QInputDialog>
-#include <QTableWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -24,17 +25,14 @@ void type(DoubleInput* input, const QString& text)
     static_cast<QLineEdit*>(input)->setText(text);
 }
 
-QString cell(const QTableWidget* table, int row, int column)
+QString cell(const DistributionTableWidget* table, int row, int column)
 {
-    const QTableWidgetItem* item = table->item(row, column);
-    return item ? item->text() : QString();
+    return table->getCellText(row, column);
 }
 
-void setCell(QTableWidget* table, int row, int column, const QString& text)
+void setCell(DistributionTableWidget* table, int row, int column, const QString& text)
 {
-    if (!table->item(row, column))
-        table->setItem(row, column, new QTableWidgetItem);
-    table->item(row, column)->setText(text);
+    table->setCellText(row, column, text);
 }
 
 ConductivityProperty block(const QString& text, const QString& kind = QStringLiteral("Thermal"))
@@ -77,16 +75,16 @@ TEST(ConductivityWidgetTest, KindSetsPrefixUnitCaptionsAndHeaders)
     thermal.reset();
     thermal.typeInput()->setCurrentIndex(2);
     thermal.parameterInput()->setCurrentIndex(1);
-    ASSERT_EQ(thermal.table()->columnCount(), 4);
-    EXPECT_EQ(thermal.table()->horizontalHeaderItem(3)->text(), QStringLiteral("Trans. Conductivity 2 [W/(m K)]"));
+    ASSERT_EQ(thermal.table()->innerTable->columnCount(), 4);
+    EXPECT_EQ(thermal.table()->innerTable->horizontalHeaderItem(3)->text(), QStringLiteral("Trans. Conductivity 2 [W/(m K)]"));
     EXPECT_TRUE(thermal.valueInput(0)->isHidden());
     // After a reset the table holds one row of "0.0" in its first two columns.
-    EXPECT_EQ(thermal.table()->rowCount(), 1);
+    EXPECT_EQ(thermal.table()->innerTable->rowCount(), 1);
     EXPECT_EQ(cell(thermal.table(), 0, 1), QStringLiteral("0.0"));
     EXPECT_EQ(cell(thermal.table(), 0, 2), QString());
     thermal.typeInput()->setCurrentIndex(0);
-    ASSERT_EQ(thermal.table()->columnCount(), 2);
-    EXPECT_EQ(thermal.table()->horizontalHeaderItem(1)->text(), QStringLiteral("Thermal Conductivity [W/(m K)]"));
+    ASSERT_EQ(thermal.table()->innerTable->columnCount(), 2);
+    EXPECT_EQ(thermal.table()->innerTable->horizontalHeaderItem(1)->text(), QStringLiteral("Thermal Conductivity [W/(m K)]"));
 }
 
 // The edited block in each form, with the keys of the stored block.
@@ -138,13 +136,13 @@ TEST(ConductivityWidgetTest, SetCurrentShowsValuesOrExactlyTheRows)
     page.setCurrent(block(QStringLiteral("Thermal:Parameter Temperature\nThermal:Temperature 20\n"
                                          "Thermal:Conductivity 0.123456789")));
     EXPECT_EQ(page.parameterInput()->currentIndex(), 1);
-    ASSERT_EQ(page.table()->rowCount(), 1);
+    ASSERT_EQ(page.table()->innerTable->rowCount(), 1);
     EXPECT_EQ(cell(page.table(), 0, 1), QStringLiteral("0.123457"));
     page.setCurrent(block(QStringLiteral("Thermal:Parameter Temperature\nThermal:Type Orthotropic\n"
                                          "Thermal:Temperature 1,2,3\nThermal:Conductivity:InDirection 1,1,1\n"
                                          "Thermal:Conductivity:Orthogonal1 2,2,2\n"
                                          "Thermal:Conductivity:Orthogonal2 3,3,9")));
-    ASSERT_EQ(page.table()->rowCount(), 3);
+    ASSERT_EQ(page.table()->innerTable->rowCount(), 3);
     EXPECT_EQ(cell(page.table(), 2, 3), QStringLiteral("9"));
 }
 

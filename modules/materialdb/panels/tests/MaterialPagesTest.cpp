@@ -1,5 +1,7 @@
 #include "modules/materialdb/panels/MaterialTabs.h"
 
+#include "generators/distributions/widgets/DistributionTableWidget.h"
+#include "generators/distributions/widgets/QTableWithCopyPaste.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
 #include "modules/materialdb/MaterialDataBase.h"
@@ -10,10 +12,12 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QSignalSpy>
 #include "gui/inputs/TextInput.h"
-#include <QTableWidget>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* os)
@@ -45,17 +49,15 @@ QStringList blockLines(SettingsMap map, const QString& block)
     return lines;
 }
 
-QString cell(const QTableWidget* table, int row, int column)
+QString cell(const DistributionTableWidget* table, int row, int column)
 {
-    const QTableWidgetItem* item = table->item(row, column);
-    return item ? item->text() : QString();
+    return table->getCellText(row, column);
 }
 
-void setCell(QTableWidget* table, int row, int column, const QString& text)
+// As typed: the table checks the cell and reports the change.
+void setCell(DistributionTableWidget* table, int row, int column, const QString& text)
 {
-    if (!table->item(row, column))
-        table->setItem(row, column, new QTableWidgetItem);
-    table->item(row, column)->setText(text);
+    table->setCellText(row, column, text);
 }
 
 QStringList tabTexts(const QTabWidget& tabs)
@@ -91,7 +93,7 @@ TEST(MaterialPagesTest, FluidViscositiesConvertBothWays)
     EXPECT_FALSE(tabs.fluidTable()->isHidden());
     EXPECT_TRUE(tabs.fluidDensityInput()->isHidden());
     EXPECT_TRUE(tabs.kinematicViscosityInput()->isHidden());
-    QTableWidget* table = tabs.fluidTable();
+    DistributionTableWidget* table = tabs.fluidTable();
     setCell(table, 0, 1, QStringLiteral("800"));
     setCell(table, 0, 2, QStringLiteral("0.0016"));
     EXPECT_EQ(cell(table, 0, 3), QStringLiteral("2e-06"));
@@ -107,6 +109,107 @@ TEST(MaterialPagesTest, FluidViscositiesConvertBothWays)
     tabs.fluidParameterInput()->setCurrentIndex(0);
     EXPECT_TRUE(table->isHidden());
     EXPECT_FALSE(tabs.kinematicViscosityInput()->isHidden());
+}
+
+// Every table of the pages is a plain number table: no probability row, a
+// row count of its own, a cell that is no number emptied, every change
+// reported with its row and column.
+TEST(MaterialPagesTest, EveryTableIsAPlainCheckedNumberTable)
+{
+    MaterialTabs porous(entry(QStringLiteral("Porous")), QString(), QStringLiteral("Material1"));
+    MaterialTabs fluid(entry(QStringLiteral("Fluid")), QString(), QStringLiteral("Material1"));
+    const std::pair<const char*, DistributionTableWidget*> tables[] = {
+        {"fluid", fluid.fluidTable()},
+        {"solid", porous.solidTable()},
+        {"permeability", porous.permeabilityTable()},
+        {"anisotropic permeability", porous.anisotropicPermeabilityTable()},
+        {"diffusion", fluid.diffusionTable()},
+        {"thermal", porous.thermalPage()->table()},
+        {"electrical", porous.electricalPage()->table()},
+    };
+    for (const auto& [what, table] : tables) {
+        SCOPED_TRACE(what);
+        EXPECT_FALSE(table->countProbability);
+        EXPECT_TRUE(table->sumLabel->isHidden());
+        table->rowsSpinBox->setValue(3);
+        ASSERT_EQ(table->innerTable->rowCount(), 3);
+        QSignalSpy changes(table, &DistributionTableWidget::cellChanged);
+        table->setCellText(2, 0, QStringLiteral("warm"));
+        EXPECT_EQ(table->getCellText(2, 0), QString());
+        table->setCellText(2, 1, QStringLiteral("1.5e-3"));
+        EXPECT_EQ(table->getCellText(2, 1), QStringLiteral("1.5e-3"));
+        ASSERT_EQ(changes.size(), 2);
+        EXPECT_EQ(changes[0], (QList<QVariant>{2, 0}));
+        EXPECT_EQ(changes[1], (QList<QVariant>{2, 1}));
+    }
+}
+
+// The rows a table shows are the block's rows, its row count adds rows to
+// fill, and a table saved by one material loads into another unchanged.
+TEST(MaterialPagesTest, TableRowsRoundTripThroughTheMapAndTheTableFile)
+{
+    const SettingsMap map = mapOf(QStringLiteral(
+        "Material1:Name A\nMaterial1:Release 2017\nMaterial1:Type Solid\nMaterial1:Solid:Parameter Temperature\n"
+        "Material1:Solid:Temperature 20,100,300 [Celsius]\nMaterial1:Solid:Density 2500,2400,2300 [kg/m^3]"));
+    MaterialTabs tabs(map, QString(), QStringLiteral("Material1"));
+    DistributionTableWidget* table = tabs.solidTable();
+    EXPECT_EQ(table->rowsSpinBox->value(), 3);
+    table->rowsSpinBox->setValue(4);
+    EXPECT_EQ(table->getCellText(2, 1), QStringLiteral("2300"));
+    table->setCellText(3, 0, QStringLiteral("500"));
+    table->setCellText(3, 1, QStringLiteral("2100"));
+    const QStringList lines{"Density 2500,2400,2300,2100 [kg/m^3]", "Parameter Temperature []",
+                            "Temperature 20,100,300,500 [Celsius]"};
+    EXPECT_EQ(blockLines(tabs.getMap(), QStringLiteral("Material1:Solid")), lines);
+
+    const QString path = QStringLiteral("solid-density.txt");
+    ASSERT_TRUE(table->saveToFile(path));
+    MaterialTabs other(entry(QStringLiteral("Solid")), QString(), QStringLiteral("Material1"));
+    other.solidParameterInput()->setCurrentIndex(1);
+    ASSERT_TRUE(other.solidTable()->loadFromFile(path));
+    EXPECT_EQ(other.solidTable()->rowsSpinBox->value(), 4);
+    EXPECT_EQ(blockLines(other.getMap(), QStringLiteral("Material1:Solid")), lines);
+
+    // A fluid table loaded from its file computes the kinematic column again
+    // and keeps the dynamic viscosities.
+    const SettingsMap water = mapOf(QStringLiteral(
+        "Material1:Name W\nMaterial1:Release 2017\nMaterial1:Type Fluid\nMaterial1:Flow:Parameter Temperature\n"
+        "Material1:Flow:Temperature 20,80 [Celsius]\nMaterial1:Flow:Density 998.2,971.8 [kg/m^3]\n"
+        "Material1:Flow:Viscosity 0.001002,0.000355 [kg/(ms)]"));
+    MaterialTabs fluid(water, QString(), QStringLiteral("Material1"));
+    EXPECT_EQ(fluid.fluidTable()->getCellText(1, 3), QStringLiteral("3.65302e-07"));
+    const QStringList flow = blockLines(fluid.getMap(), QStringLiteral("Material1:Flow"));
+    ASSERT_TRUE(fluid.fluidTable()->saveToFile(path));
+    MaterialTabs loaded(entry(QStringLiteral("Fluid")), QString(), QStringLiteral("Material1"));
+    loaded.fluidParameterInput()->setCurrentIndex(1);
+    ASSERT_TRUE(loaded.fluidTable()->loadFromFile(path));
+    EXPECT_EQ(loaded.fluidTable()->getCellText(1, 3), QStringLiteral("3.65302e-07"));
+    EXPECT_EQ(blockLines(loaded.getMap(), QStringLiteral("Material1:Flow")), flow);
+}
+
+// A fluid table shows exactly the record's rows, also none; a
+// solid table keeps one row to type into.
+TEST(MaterialPagesTest, EmptyTemperatureTablesShowTheirRowCounts)
+{
+    SettingsMap map = entry(QStringLiteral("Fluid"));
+    map.resetPrefix();
+    map.put(QStringLiteral("Material1:Flow:Parameter"), QStringLiteral("Temperature"), QString());
+    for (const char* key : {"Temperature", "Density", "Viscosity"})
+        map.put(QStringLiteral("Material1:Flow:") + QLatin1String(key), std::vector<double>{}, QString());
+    MaterialTabs fluid(map, QString(), QStringLiteral("Material1"));
+    ASSERT_TRUE(fluid.loadedBlocks()[MaterialTabs::FluidBlock]);
+    EXPECT_EQ(fluid.fluidTable()->innerTable->rowCount(), 0);
+    EXPECT_EQ(fluid.fluidTable()->rowsSpinBox->value(), 0);
+
+    map = entry(QStringLiteral("Solid"));
+    map.resetPrefix();
+    map.put(QStringLiteral("Material1:Solid:Parameter"), QStringLiteral("Temperature"), QString());
+    for (const char* key : {"Temperature", "Density"})
+        map.put(QStringLiteral("Material1:Solid:") + QLatin1String(key), std::vector<double>{}, QString());
+    MaterialTabs solid(map, QString(), QStringLiteral("Material1"));
+    ASSERT_TRUE(solid.loadedBlocks()[MaterialTabs::SolidBlock]);
+    EXPECT_EQ(solid.solidTable()->rowsSpinBox->value(), 1);
+    EXPECT_EQ(solid.solidTable()->getCellText(0, 1), QString());
 }
 
 // Each page, in each of its forms, writes exactly its keys with their units.
@@ -129,7 +232,7 @@ TEST(MaterialPagesTest, PagesWriteExactlyTheirKeysAndUnits)
         {"Fluid", -1, "Flow",
          [](MaterialTabs& t) {
              t.fluidParameterInput()->setCurrentIndex(1);
-             QTableWidget* table = t.fluidTable();
+             DistributionTableWidget* table = t.fluidTable();
              table->setRowCount(2);
              setCell(table, 0, 0, "20");
              setCell(table, 0, 1, "1000");
@@ -164,7 +267,7 @@ TEST(MaterialPagesTest, PagesWriteExactlyTheirKeysAndUnits)
          [](MaterialTabs& t) {
              t.permeabilityParameterInput()->setCurrentIndex(1);
              t.permeabilityTypeInput()->setCurrentIndex(1);
-             QTableWidget* table = t.anisotropicPermeabilityTable();
+             DistributionTableWidget* table = t.anisotropicPermeabilityTable();
              table->setRowCount(2);
              for (int r = 0; r < 2; ++r)
                  for (int c = 0; c < 4; ++c)

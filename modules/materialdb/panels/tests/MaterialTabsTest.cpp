@@ -1,5 +1,7 @@
 #include "modules/materialdb/panels/MaterialTabs.h"
 
+#include "generators/distributions/widgets/DistributionTableWidget.h"
+#include "generators/distributions/widgets/QTableWithCopyPaste.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
 
@@ -7,7 +9,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -23,18 +24,17 @@ protected:
 
     QComboBox* selector() const { return tabs.solidParameterInput(); }
     DoubleInput* density() const { return tabs.solidDensityInput(); }
-    QTableWidget* table() const { return tabs.solidTable(); }
+    DistributionTableWidget* table() const { return tabs.solidTable(); }
     bool densityVisible() const { return density()->isVisible() && density()->label->isVisible(); }
     bool densityHidden() const { return density()->isHidden() && density()->label->isHidden(); }
 
     void setCell(int row, int column, const QString& text)
     {
-        table()->setItem(row, column, new QTableWidgetItem(text));
+        table()->setCellText(row, column, text);
     }
     QString cell(int row, int column) const
     {
-        const QTableWidgetItem* item = table()->item(row, column);
-        return item ? item->text() : QString();
+        return table()->getCellText(row, column);
     }
 
     MaterialTabs tabs;
@@ -51,8 +51,8 @@ TEST_F(MaterialTabsTest, StartsWithNoneAndTheDensityInputInTheTablesPlace)
     EXPECT_EQ(density()->label->text(), QString("Density [kg/m") + QChar(0x00B3) + "]");
     EXPECT_TRUE(densityVisible());
     EXPECT_TRUE(table()->isHidden());
-    EXPECT_EQ(table()->horizontalHeaderItem(0)->text(), QString("Temperature [") + QChar(0x00B0) + "C]");
-    EXPECT_EQ(table()->horizontalHeaderItem(1)->text(), QString("Density [kg/m") + QChar(0x00B3) + "]");
+    EXPECT_EQ(table()->innerTable->horizontalHeaderItem(0)->text(), QString("Temperature [") + QChar(0x00B0) + "C]");
+    EXPECT_EQ(table()->innerTable->horizontalHeaderItem(1)->text(), QString("Density [kg/m") + QChar(0x00B3) + "]");
 
     // The table shares the density input's row and spans the three columns.
     auto* grid = static_cast<QGridLayout*>(tabs.solidPage()->layout());
@@ -80,7 +80,7 @@ TEST_F(MaterialTabsTest, ParameterSelectorSwapsInputAndTableAndKeepsBoth)
     EXPECT_TRUE(table()->isHidden());
     EXPECT_TRUE(densityVisible());
     EXPECT_EQ(density()->text(), "2700");
-    ASSERT_EQ(table()->rowCount(), 2);
+    ASSERT_EQ(table()->innerTable->rowCount(), 2);
     EXPECT_EQ((QStringList{cell(0, 0), cell(0, 1), cell(1, 0), cell(1, 1)}),
               (QStringList{"20", "2700", "200", "2650"}));
     EXPECT_EQ(selector()->count(), 2);
@@ -121,7 +121,7 @@ TEST_F(MaterialTabsTest, DensityTableRoundTrips)
     EXPECT_EQ(selector()->currentIndex(), 1);
     EXPECT_TRUE(table()->isVisible());
     EXPECT_TRUE(densityHidden());
-    ASSERT_EQ(table()->rowCount(), 3);
+    ASSERT_EQ(table()->innerTable->rowCount(), 3);
     EXPECT_EQ(cell(2, 1), "712.25");
 
     DensityProperty back = tabs.solidDensity();
@@ -142,7 +142,7 @@ TEST_F(MaterialTabsTest, RecordWithoutRowsShowsOneEmptyRow)
     empty.setTable({});
     tabs.setSolidDensity(empty);
     EXPECT_EQ(selector()->currentIndex(), 1);
-    ASSERT_EQ(table()->rowCount(), 1);
+    ASSERT_EQ(table()->innerTable->rowCount(), 1);
     EXPECT_TRUE(cell(0, 0).isEmpty());
     EXPECT_TRUE(cell(0, 1).isEmpty());
     EXPECT_EQ(tabs.solidDensity().state(), PropertyState::NotDefined);
@@ -192,8 +192,8 @@ TEST(MaterialTabsEntryTest, GeneralKeysAndSolidBlockRoundTrip)
     EXPECT_EQ(tabs.tabText(1), QStringLiteral("Solid"));
     EXPECT_TRUE(tabs.propertyBox(0)->isChecked());
     EXPECT_FALSE(tabs.propertyBox(4)->isChecked());
-    ASSERT_EQ(tabs.solidTable()->rowCount(), 2);
-    tabs.solidTable()->item(1, 1)->setText(QStringLiteral("2300"));
+    ASSERT_EQ(tabs.solidTable()->innerTable->rowCount(), 2);
+    tabs.solidTable()->setCellText(1, 1, QStringLiteral("2300"));
     tabs.topicsEdit()->setText(QStringLiteral(" a , b ,, c"));
 
     SettingsMap out = tabs.getMap();

@@ -2,6 +2,8 @@
 
 #include "core/startup/Config.h"
 #include "core/testsupport/TestDir.h"
+#include "generators/distributions/widgets/DistributionTableWidget.h"
+#include "generators/distributions/widgets/QTableWithCopyPaste.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
@@ -11,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QThread>
 #include <QTimer>
 
@@ -339,17 +340,17 @@ TEST_F(MechanicsWidgetTest, IsotropicPageConvertsBetweenBothInputModes)
     EXPECT_EQ((QStringList{k->text(), g->text()}), (QStringList{"66.6667", "40"}));
 }
 
-// Rows of (name, value, description); nullptr leaves the cell without item.
+// Rows of (name, value, description); nullptr leaves the cell untouched.
 using Rows = std::vector<std::array<const char*, 3>>;
 
-void fillTable(QTableWidget* table, const Rows& rows)
+void fillTable(DistributionTableWidget* table, const Rows& rows)
 {
     table->setRowCount(0);
     table->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r)
         for (int c = 0; c < 3; ++c)
             if (const char* text = rows[std::size_t(r)][std::size_t(c)])
-                table->setItem(r, c, new QTableWidgetItem(QString::fromUtf8(text)));
+                table->setCellText(r, c, QString::fromUtf8(text));
 }
 
 TEST_F(MechanicsWidgetTest, UmatTablesKeepTheirRowsAlignedOrNameTheGap)
@@ -382,7 +383,7 @@ TEST_F(MechanicsWidgetTest, UmatTablesKeepTheirRowsAlignedOrNameTheGap)
         SCOPED_TRACE(c.what);
         widget.reset();
         selectType(Page::UmatPage);
-        QTableWidget* table = c.stateVariables ? widget.umatStateVariableTable() : widget.umatParameterTable();
+        DistributionTableWidget* table = c.stateVariables ? widget.umatStateVariableTable() : widget.umatParameterTable();
         fillTable(table, c.rows);
         EXPECT_EQ(widget.inputError(), QString::fromUtf8(c.error));
         const MaterialLaw law = widget.law();
@@ -407,10 +408,10 @@ TEST_F(MechanicsWidgetTest, AStoredLawWithUnequalListsShowsTheLongestAsRows)
     law.setParameterNames({"a", "b", "c"});
     law.setParameterValues({1.0, 2.0});
     widget.setLaw(law, QStringLiteral("Solid"));
-    const QTableWidget* table = widget.umatParameterTable();
-    ASSERT_EQ(table->rowCount(), 3);
-    EXPECT_EQ(table->item(2, 0)->text(), QStringLiteral("c"));
-    EXPECT_EQ(table->item(2, 1), nullptr);
+    const DistributionTableWidget* table = widget.umatParameterTable();
+    ASSERT_EQ(table->innerTable->rowCount(), 3);
+    EXPECT_EQ(table->getCellText(2, 0), QStringLiteral("c"));
+    EXPECT_EQ(table->getCellText(2, 1), QString());
     // The third row has no value: it is named, not silently shifted.
     EXPECT_EQ(widget.inputError(),
               QStringLiteral("Material Parameters, row 3: the row needs a value, or leave the whole row empty."));
