@@ -344,6 +344,115 @@ TEST_F(TadPileCmdTest, StartFileMaterialFifteenIsNoFloor)
     }
 }
 
+namespace {
+
+// Spheres of radius 3 um in a periodic 32^3 domain of 1 um voxels.
+QString writeSpheres(const std::vector<Vec3<double>>& centres)
+{
+    const QString name = QDir::current().absoluteFilePath(QStringLiteral("spheres.tad"));
+    TadFile file(name);
+    EXPECT_TRUE(file.open(0, Release2017));
+    Domain domain;
+    domain.setByVoxelNumber({0, 0, 0}, 32, 32, 32, 1e-6, {true, true, true});
+    file.setDomain(domain);
+    for (const Vec3<double>& c : centres)
+        file.writeObject(SphereTAD(c, 3e-6), 1, false);
+    EXPECT_TRUE(file.close()) << file.getErrorMessage().toStdString();
+    return name;
+}
+
+SettingsMap allAtOnceParameters(const QString& file)
+{
+    SettingsMap map = pileParameters(32, 6, QStringLiteral("FillToRim"), 0);
+    map.put(QStringLiteral("InitialParticlePosition"), QStringLiteral("TadFile"));
+    map.put(QStringLiteral("PileMode"), QStringLiteral("AllObjectsAtOnce"));
+    map.put(QStringLiteral("InitTadFileName"), file);
+    return map;
+}
+
+// Voxels where the structure in memory and a fresh voxelization of its
+// objects disagree on being solid.
+std::int64_t voxelsDifferingFromObjects(const VG& vg)
+{
+    VG fresh;
+    fresh.resize(vg.nx(), vg.ny(), vg.nz());
+    Voxelizer writer(&fresh, nullptr, TS::instance().getDomain(), 1);
+    writer.setOverlapCheck(0);
+    writer.setOverlapMode(2);
+    for (const BaseTAD* o : TS::instance().getTADObjects())
+        writer.addToVG(o, 1, 1);
+    std::int64_t differ = 0;
+    for (int z = 0; z < vg.nz(); ++z)
+        for (int y = 0; y < vg.ny(); ++y)
+            for (int x = 0; x < vg.nx(); ++x)
+                differ += (vg.get(x, y, z) != 0) != (fresh.get(x, y, z) != 0);
+    return differ;
+}
+
+}  // namespace
+
+// Re-settling erases each object before it moves, so the voxels it gives
+// back must be its own only: the grid stays the voxelization of the objects,
+// beside close neighbours and on existing material alike. The spheres overlap
+// their neighbours as bodies but share no voxel (the centres lie 5.8 um
+// apart; the two spheres fill neighbouring voxel columns).
+TEST_F(TadPileCmdTest, ObjectsSettledAllAtOnceKeepEveryVoxelOfTheirNeighbours)
+{
+    ConstituentMaterialsHost::install(&TS::instance());
+    struct Case
+    {
+        const char* name;
+        double isolation;  // metres; 0 with "ProhibitOverlap"
+        bool onSlab;
+    };
+    for (const Case& c : {Case{"no overlap", 0.0, false}, Case{"isolation distance", 0.5e-6, false},
+                          Case{"on existing material", 0.0, true}}) {
+        SCOPED_TRACE(c.name);
+        TS::instance().clearTAD();
+        if (c.onSlab)
+            installSlab();
+        SettingsMap map = allAtOnceParameters(writeSpheres(
+            {{10e-6, 16e-6, 14e-6}, {15.8e-6, 16e-6, 14e-6}, {21.6e-6, 16e-6, 14e-6}}));
+        if (c.isolation > 0.0) {
+            map.put(QStringLiteral("OverlapMode"), QStringLiteral("IsolationDistance"));
+            map.put(QStringLiteral("IsolationDistance"), c.isolation);
+        }
+        map.put(QStringLiteral("InExisting"), c.onSlab);
+        map.put(QStringLiteral("KeepStructure"), c.onSlab);
+        TadPileCmd cmd(1);
+        ASSERT_TRUE(prepare(cmd, map)) << cmd.getErrorMessage().toStdString();
+        ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+        const auto objects = TS::instance().getTADObjects();
+        ASSERT_EQ(objects.size(), c.onSlab ? 4u : 3u);
+        // Every sphere settled lower than it started.
+        for (std::size_t i = c.onSlab ? 1 : 0; i < objects.size(); ++i)
+            EXPECT_GT(objects[i]->position().z, 15e-6) << i;
+        const VG* vg = TS::instance().getVG();
+        ASSERT_TRUE(vg);
+        EXPECT_EQ(voxelsDifferingFromObjects(*vg), 0);
+        if (c.onSlab)
+            EXPECT_EQ(vg->voxelCount(2), std::uint64_t(8 * 32 * 32));
+    }
+    ConstituentMaterialsHost::install(nullptr);
+}
+
+// Start objects that share voxels never reach the passes, where erasing one
+// of them would clear the other's share.
+TEST_F(TadPileCmdTest, StartObjectsSharingVoxelsAreRefused)
+{
+    TS::instance().clearTAD();
+    const std::uint32_t before = TS::instance().getStructureHash();
+    TadPileCmd cmd(1);
+    ASSERT_TRUE(prepare(cmd, allAtOnceParameters(writeSpheres({{10e-6, 16e-6, 14e-6}, {15e-6, 16e-6, 14e-6}}))))
+        << cmd.getErrorMessage().toStdString();
+    EXPECT_FALSE(cmd.run());
+    EXPECT_EQ(cmd.getErrorMessage().toStdString(),
+              "Pile all objects at once: Could not pile objects from file. Probably an overlap occurred, the "
+              "structure is not periodic, or objects cross the bottom plane.");
+    EXPECT_EQ(TS::instance().getStructureHash(), before);
+    EXPECT_TRUE(TS::instance().getTADObjects().empty());
+}
+
 TEST_F(TadPileCmdTest, BuiltinBlocksPassTheChecks)
 {
     for (const char* name : {"Psammel:PileTAD", "Nemavo:PileTAD"}) {
