@@ -206,6 +206,11 @@ bool DistributionTableWidget::loadFromFile(const QString& path)
         lines.push_back(std::move(values));
     }
     const int columns = lines.empty() ? 0 : static_cast<int>(lines.back().size());
+    if (keepsColumnCount && columns != numberOfColumns) {
+        messageBoxCritical(this, QStringLiteral("Distribution"),
+                           QStringLiteral("The number of values per line is not allowed to change."));
+        return false;
+    }
     setDimensions(columns, static_cast<int>(lines.size()));
     for (int r = 0; r < static_cast<int>(lines.size()); ++r)
         for (int c = 0; c < columns; ++c)

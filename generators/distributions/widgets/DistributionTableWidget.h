@@ -45,6 +45,10 @@ public:
     double probabilitySum = 0.0;
     bool countProbability = false;
     bool checkNumbers = true;
+    // Tables whose columns their owner reads by position (the material
+    // editor's) refuse a file of another width: loaded, it would drop or
+    // shift columns the owner then writes as lists of unequal length.
+    bool keepsColumnCount = false;
 
 signals:
     void cellChanged(int row, int column);

@@ -47,6 +47,7 @@ ConductivityWidget::ConductivityWidget(const QString& /*folder*/, const QString&
         input = new DoubleInput(title, QString(), m_unit, QString(), QString());
     m_table = new DistributionTableWidget(
         2, {temperatureHeader(), title + QStringLiteral(" [") + m_unit + QStringLiteral("]")}, false, true);
+    m_table->keepsColumnCount = true;
 
     m_fluidGroup = new QGroupBox(QStringLiteral("Fluid in Unresolved Pores"));
     m_fluidGroup->setToolTip(

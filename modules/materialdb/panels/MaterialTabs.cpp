@@ -106,10 +106,13 @@ DoubleInput* valueInput(QGridLayout* grid, int row, int column, const QString& c
     return input;
 }
 
-// A plain table (no probability row) that empties a cell that is not a number.
+// A plain table (no probability row) that empties a cell that is not a number
+// and keeps its columns, which the entry reads by position.
 DistributionTableWidget* numberTable(const QStringList& headers)
 {
-    return new DistributionTableWidget(static_cast<int>(headers.size()), headers, false, true);
+    auto* table = new DistributionTableWidget(static_cast<int>(headers.size()), headers, false, true);
+    table->keepsColumnCount = true;
+    return table;
 }
 
 void showOne(DoubleInput* input, DistributionTableWidget* table, bool showTable)

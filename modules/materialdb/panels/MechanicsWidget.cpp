@@ -220,6 +220,7 @@ DistributionTableWidget* MechanicsWidget::addUmatTable(QTabWidget* tabs, const Q
                                               false, true);
     // Names and descriptions are text.
     table->setNumberCheck(false);
+    table->keepsColumnCount = true;
     grid->addWidget(table, 1, 0, 1, 5);
     tabs->addTab(tab, title);
     return table;

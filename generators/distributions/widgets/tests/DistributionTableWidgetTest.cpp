@@ -166,6 +166,31 @@ TEST(DistributionTableWidgetTest, LoadsAFileAndRefusesChangingLineLengths)
     EXPECT_EQ(table.innerTable->columnCount(), 0);
 }
 
+// A table whose owner reads its columns by position keeps them: a file of
+// another width is refused like a line of another length.
+TEST(DistributionTableWidgetTest, ATableThatKeepsItsColumnsRefusesAFileOfAnotherWidth)
+{
+    BoxLog log;
+    DistributionTableWidget table(4, {"T", "Density", "Dynamic", "Kinematic"}, false, true);
+    table.keepsColumnCount = true;
+    table.setCellText(0, 0, "20");
+    testing::writeFile(testing::testDir() / "two.txt", "20 998\n80 972\n");
+    testing::writeFile(testing::testDir() / "nothing.txt", "");
+    for (const char* name : {"two.txt", "nothing.txt"}) {
+        log.clear();
+        EXPECT_FALSE(table.loadFromFile(file(name))) << name;
+        EXPECT_EQ(log.text(),
+                  BoxLog::box("Critical", "Distribution", "The number of values per line is not allowed to change."));
+        EXPECT_EQ(table.numberOfColumns, 4);
+        EXPECT_EQ(table.innerTable->columnCount(), 4);
+        EXPECT_EQ(table.getCellText(0, 0), "20");
+    }
+    testing::writeFile(testing::testDir() / "four.txt", "20 998 0.001 1e-6\n");
+    ASSERT_TRUE(table.loadFromFile(file("four.txt")));
+    EXPECT_EQ(table.numberOfRows, 1);
+    EXPECT_EQ(table.getCellText(0, 3), "1e-06");
+}
+
 TEST(DistributionTableWidgetTest, LongFileGrowsPastTheSpinBoxMaximum)
 {
     std::string text;

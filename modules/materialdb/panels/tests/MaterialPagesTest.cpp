@@ -2,6 +2,7 @@
 
 #include "generators/distributions/widgets/DistributionTableWidget.h"
 #include "generators/distributions/widgets/QTableWithCopyPaste.h"
+#include "gui/dialogs/tests/BoxLog.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
 #include "modules/materialdb/MaterialDataBase.h"
@@ -185,6 +186,14 @@ TEST(MaterialPagesTest, TableRowsRoundTripThroughTheMapAndTheTableFile)
     ASSERT_TRUE(loaded.fluidTable()->loadFromFile(path));
     EXPECT_EQ(loaded.fluidTable()->getCellText(1, 3), QStringLiteral("3.65302e-07"));
     EXPECT_EQ(blockLines(loaded.getMap(), QStringLiteral("Material1:Flow")), flow);
+
+    // The solid table's two columns refuse the fluid table's four: loaded,
+    // the entry would be written as lists of unequal length.
+    testing::BoxLog boxes;
+    EXPECT_FALSE(other.solidTable()->loadFromFile(path));
+    EXPECT_TRUE(boxes.text().contains("The number of values per line is not allowed to change."));
+    EXPECT_EQ(other.solidTable()->numberOfColumns, 2);
+    EXPECT_EQ(blockLines(other.getMap(), QStringLiteral("Material1:Solid")), lines);
 }
 
 // A fluid table shows exactly the record's rows, also none; a
