@@ -309,6 +309,37 @@ ParallelSweep<Tree>& makeSizeLimitPlan(ParallelSweep<Tree>& plan, std::int16_t l
     return makeSolutionAdaptationPlan(plan, request, 0, interpolation);
 }
 
+// The smoothing plan of the single-cycle runnable: as the size-limit plan,
+// but its tasks read the threshold when they run, so a plan bound once
+// follows the threshold its owner lowers between cycles.
+template <typename Tree>
+ParallelSweep<Tree>& makeSmoothingPlan(ParallelSweep<Tree>& plan, const std::int16_t& threshold,
+                                       const InterpolationContext<Tree>* interpolation)
+{
+    const std::int16_t* limit = &threshold;
+    const auto request = [limit](std::uint32_t& result, const Tree&, const SweepItemContext&,
+                                 const PlacedFaceStencilRef<typename Tree::Index>& r) -> std::uint32_t& {
+        result = static_cast<std::uint32_t>(r.box.splittableAxes(*limit).to_ulong());
+        return result;
+    };
+    return makeSolutionAdaptationPlan(plan, request, 0, interpolation);
+}
+
+// The smoothing kernel's runnable: one cycle of the smoothing plan per
+// call, the plan bound once on the tree as it is now. The threshold (and
+// the interpolation, when given) must outlive the runnable.
+template <typename Tree>
+std::unique_ptr<SingleCycleRunnable<Tree>> makeSingleCycleRunnable(
+    Tree& tree, const std::int16_t& threshold, const InterpolationContext<Tree>* interpolation = nullptr)
+{
+    auto runnable = std::make_unique<SingleCycleRunnable<Tree>>();
+    auto* self = runnable.get();
+    runnable->run = [&tree, self] { return balanceLoop(tree, *self->plan, 1); };
+    runnable->plan = std::make_unique<ParallelSweep<Tree>>(tree, 1);
+    makeSmoothingPlan(*runnable->plan, threshold, interpolation);
+    return runnable;
+}
+
 // The root's face stencil with the cube's shape class in its field.
 template <typename Tree>
 FaceStencil<typename Tree::Index> rootShapedStencil(const Tree& tree)

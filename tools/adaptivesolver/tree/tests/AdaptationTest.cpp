@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace tessaro::Ramix {
@@ -674,6 +675,57 @@ TEST(AdaptationTest, TotalNewCellsCountsTheStagedCellsOfEveryLevelAndBlock)
         checkNewCellCounts<NarrowTree>(threads);
         checkNewCellCounts<WideBrinkmanTree>(threads);
     }
+}
+
+// The smoothing runnable, bound once on a tree of 4^3 cells (their
+// single-child chains reach the voxel level), splits the cells longer than
+// the threshold it reads at each call: a call with the same threshold
+// changes nothing, a lowered one goes on from the same bound cells, and
+// each call writes one line.
+TEST(AdaptationTest, SmoothingRunnableFollowsTheThresholdItReadsAtEachCall)
+{
+    auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(16,16,16)</domain><threads>4</threads>");
+    AdaptationParameter<NarrowTree> parameter;
+    parameter.request = {&splitAbove4<NarrowTree>, nullptr};
+    ::testing::internal::CaptureStdout();
+    for (int round = 0; round < 8; ++round) {
+        ParallelSweep<NarrowTree> plan(*tree, 1);
+        makeAdaptationPlan(plan, parameter);
+        if (!balanceLoop(*tree, plan, 1)) {
+            break;
+        }
+    }
+    ::testing::internal::GetCapturedStdout();
+    const auto finest = static_cast<std::size_t>(tree->maxLevel);
+    ASSERT_EQ(tree->levelCount[finest], 64u);
+
+    std::int16_t threshold = 4;
+    auto runnable = makeSingleCycleRunnable(*tree, threshold);
+    const auto finestEdges = [&] {
+        std::set<int> edges;
+        for (const LiveCell& c : liveCells(*tree)) {
+            if (c.level == tree->maxLevel) {
+                for (int a = 0; a < 3; ++a) {
+                    edges.insert(c.box.extent(a));
+                }
+            }
+        }
+        return edges;
+    };
+    struct Call {
+        std::int16_t threshold;
+        bool changed;
+        int edge;
+    };
+    const Call calls[] = {{4, false, 4}, {2, true, 2}, {2, false, 2}, {1, true, 1}};
+    for (const Call& call : calls) {
+        threshold = call.threshold;
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(runnable->run(), call.changed) << call.threshold;
+        EXPECT_EQ(numberLines(::testing::internal::GetCapturedStdout()).size(), 1u);
+        EXPECT_EQ(finestEdges(), (std::set<int>{call.edge})) << call.threshold;
+    }
+    EXPECT_EQ(tree->levelCount[finest], 4096u);
 }
 
 // The solution-driven pass around a point on a tree of 4^3 cells (their
