@@ -35,9 +35,10 @@ const char* const commandNames[3] = {"Tensivar:SolveKestraneLD", "Tensivar:Solve
 const char* const stressWords[7] = {"XX", "YY", "ZZ", "YZ", "XZ", "XY", "VonMises"};
 const char* const displacementWords[3] = {"U", "V", "W"};
 
-QString g10(double value)
+// Numbers the layout stores as text follow the map's own precision.
+QString numberText(const SettingsMap& map, double value)
 {
-    return QString::number(value, 'g', 10);
+    return QString::number(value, 'g', map.precision);
 }
 
 std::vector<double> padTo(std::vector<double> values, std::size_t n)
@@ -262,7 +263,7 @@ void KestraneCmd::writeAFParameters(SettingsMap& map)
     map.pop(1);
     map.push(key("PostProcessing"));
     map.put(key("DirectionStiffness"), m_load.directionStiffness);
-    map.put(key("AngleResolution"), g10(m_load.angleResolution), QStringLiteral("Deg"));
+    map.put(key("AngleResolution"), numberText(map, m_load.angleResolution), QStringLiteral("Deg"));
     map.pop(1);
 }
 
@@ -517,10 +518,10 @@ void KestraneCmd::writeVOXParameters(SettingsMap& map)
         map.put(QStringLiteral("LoadCaseEnabled") + QLatin1String(loadCaseWords[i]), l.loadCaseEnabled[std::size_t(i)]);
     map.put(key("IterativeMethod"), l.iterativeMethod);
     map.put(key("LoadType"), l.loadType);
-    map.put(key("MacroscopicStrainIncrement"), g10(l.strainIncrement));
-    map.put(key("MacroscopicStressIncrement"), g10(l.stressIncrement));
+    map.put(key("MacroscopicStrainIncrement"), numberText(map, l.strainIncrement));
+    map.put(key("MacroscopicStressIncrement"), numberText(map, l.stressIncrement));
     map.put(key("ThermalExpansion"), l.thermalExpansion);
-    map.put(key("TemperatureIncrement"), g10(l.temperatureIncrement));
+    map.put(key("TemperatureIncrement"), numberText(map, l.temperatureIncrement));
     map.put(key("LoadTOFFile"), l.loadTofFile);
     map.put(key("TOFFileName"), l.tofFileName);
     map.put(key("UseDownSampling"), l.useDownSampling);
@@ -536,7 +537,7 @@ void KestraneCmd::writeVOXParameters(SettingsMap& map)
     map.put(key("OriginalSystem"), l.originalSystem);
     map.put(key("Norris"), l.norris);
     map.put(key("DirectionStiffness"), l.directionStiffness);
-    map.put(key("AngleResolution"), g10(l.angleResolution), QStringLiteral("Deg"));
+    map.put(key("AngleResolution"), numberText(map, l.angleResolution), QStringLiteral("Deg"));
     map.pop(1);
 }
 

@@ -171,6 +171,23 @@ TEST_F(KestraneCmdTest, EachVariantReadsWhatItWrites)
     EXPECT_EQ(series->load().temperatureIncrements, (std::vector<double>{0, 5}));
 }
 
+// The increments and the angle resolution are texts of the map's precision.
+TEST_F(KestraneCmdTest, VoxNumbersWrittenAsTextFollowTheMapsPrecision)
+{
+    auto cmd = readBlock(1, Release2017,
+                         "SolverData:MacroscopicStrainIncrement 0.00123456789\n"
+                         "SolverData:MacroscopicStressIncrement 2.718281828\n"
+                         "SolverData:TemperatureIncrement 3.14159265\nPostProcessing:AngleResolution 7.123456\n");
+    SettingsMap written;
+    written.precision = 4;
+    cmd->writeParameters(written);
+    written.resetPrefix();
+    EXPECT_EQ(written.getString("SolverData:MacroscopicStrainIncrement").toStdString(), "0.001235");
+    EXPECT_EQ(written.getString("SolverData:MacroscopicStressIncrement").toStdString(), "2.718");
+    EXPECT_EQ(written.getString("SolverData:TemperatureIncrement").toStdString(), "3.142");
+    EXPECT_EQ(written.getString("PostProcessing:AngleResolution").toStdString(), "7.123");
+}
+
 // A set of any release, written and read again, keeps what was read.
 TEST_F(KestraneCmdTest, EveryReleaseComesBackFromTheCurrentLayout)
 {
