@@ -315,6 +315,14 @@ public:
     // Needs current face normals.
     void computeSideNormals();
     void computePointNormals();
+    // Only faces carrying label count; a mesh without labels gives every
+    // point the zero normal.
+    void computePointNormals(int label);
+    // Per axis, box corners included (not swapped for a negative factor);
+    // normals and areas stay as they were.
+    void scale(const Vec3<T>& f);
+    // Moves the points only: box, normals and areas stay.
+    void translate(const Vec3<T>& d);
     // Face normals from the corners, then side normals and point normals.
     void updateNormals();
 
