@@ -217,6 +217,7 @@ public:
     std::uint32_t insertEdge(std::int64_t f, std::int32_t a, std::int32_t b);
     // One label n for every face; the mesh is then one label group.
     void setAllLabels(std::uint16_t n);
+    void setMaterial(std::uint16_t m) { material = m; }
     // The "Typ STL" dump of points, edges (start, end, left and right face)
     // and faces; nothing is written when the file cannot be opened.
     bool writeDebugFile(const QString& path) const;

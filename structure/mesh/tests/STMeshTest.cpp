@@ -1021,6 +1021,8 @@ TEST(STMeshTest, FaceSideQueriesAndEdits)
     mesh.groupFacesByLabel();
     EXPECT_EQ(mesh.faceGroups.size(), 8u);
     EXPECT_EQ(mesh.faceGroups[7].size(), mesh.faceCount());
+    mesh.setMaterial(12);
+    EXPECT_EQ(mesh.toIDX_mesh()->getMaterial(), 12);
 }
 
 TEST(STMeshTest, InsertedEdgeIsTwinnedThroughTheStars)
