@@ -768,6 +768,50 @@ void STMesh<T>::computePointNormals()
 }
 
 template <typename T>
+void STMesh<T>::computePointNormals(int label)
+{
+    const auto carries = [this, label](std::int64_t fi) {
+        const auto i = static_cast<std::size_t>(fi);
+        return hasLabels && i < labels.size() && int(labels[i]) == label;
+    };
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const std::int64_t self = static_cast<std::int64_t>(i);
+        Vec3<T> s;
+        for (std::int64_t ei : points[i].edgeStar(true)) {
+            const ST_Edge<T>* e = edge(static_cast<std::uint64_t>(ei));
+            if (!e)
+                continue;
+            for (std::int64_t fi : {e->face, e->twinFace()}) {
+                if (fi == -1 || !carries(fi))
+                    continue;
+                if (const ST_Face<T>* f = face(static_cast<std::uint64_t>(fi)))
+                    s += f->normal * f->angleAt(self);
+            }
+        }
+        normalize(s);
+        points[i].normal = s;
+    }
+}
+
+template <typename T>
+void STMesh<T>::scale(const Vec3<T>& f)
+{
+    for (int k = 0; k < 3; ++k) {
+        bbMin[k] *= f[k];
+        bbMax[k] *= f[k];
+        for (ST_Point<T>& p : points)
+            p.pos[k] *= f[k];
+    }
+}
+
+template <typename T>
+void STMesh<T>::translate(const Vec3<T>& d)
+{
+    for (ST_Point<T>& p : points)
+        p.pos += d;
+}
+
+template <typename T>
 void STMesh<T>::updateNormals()
 {
     for (ST_Face<T>& f : faces)

@@ -217,6 +217,7 @@ public:
     std::uint32_t insertEdge(std::int64_t f, std::int32_t a, std::int32_t b);
     // One label n for every face; the mesh is then one label group.
     void setAllLabels(std::uint16_t n);
+    void setMaterial(std::uint16_t m) { material = m; }
     // The "Typ STL" dump of points, edges (start, end, left and right face)
     // and faces; nothing is written when the file cannot be opened.
     bool writeDebugFile(const QString& path) const;
@@ -315,6 +316,14 @@ public:
     // Needs current face normals.
     void computeSideNormals();
     void computePointNormals();
+    // Only faces carrying label count; a mesh without labels gives every
+    // point the zero normal.
+    void computePointNormals(int label);
+    // Per axis, box corners included (not swapped for a negative factor);
+    // normals and areas stay as they were.
+    void scale(const Vec3<T>& f);
+    // Moves the points only: box, normals and areas stay.
+    void translate(const Vec3<T>& d);
     // Face normals from the corners, then side normals and point normals.
     void updateNormals();
 

@@ -288,12 +288,13 @@ void IngrevoBaseGUI::browse()
 
 bool IngrevoBaseGUI::chooseFile(const QString& path)
 {
-    const QFileInfo chosen(path);
-    if (!chosen.exists()) {
+    // The chosen name is kept even when missing, so Load names it and fails
+    // rather than reading the earlier file behind the user's back.
+    m_fileInfo = QFileInfo(path);
+    if (!m_fileInfo.exists()) {
         messageBoxWarning(nullptr, basePanelTitle, QStringLiteral("File does not exist."));
         return false;
     }
-    m_fileInfo = chosen;
     resetForFileType();
     const int code = fileTypeOfSuffix(m_fileInfo.suffix());
     m_load->setEnabled(true);

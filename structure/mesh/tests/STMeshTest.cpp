@@ -141,6 +141,58 @@ TEST(STMeshTest, LabelsOfTheSoupFollowTheFaces)
     }
 }
 
+TEST(STMeshTest, TransformsMoveThePointsAndOnlyScaleTouchesTheBox)
+{
+    STMesh<double> mesh(tetrahedron());
+    const V low = mesh.getMin(), high = mesh.getMax();
+    const V normal = mesh.faces[3].normal;
+    const double area = mesh.faces[3].area;
+    mesh.translate(V(1, 2, 3));
+    EXPECT_EQ(mesh.points[static_cast<std::size_t>(mesh.findPoint(V(1, 2, 4)))].pos, V(1, 2, 4));
+    EXPECT_EQ(mesh.findPoint(V(0, 0, 1)), -1);
+    EXPECT_EQ(mesh.getMin(), low);
+    EXPECT_EQ(mesh.getMax(), high);
+    mesh.translate(V(-1, -2, -3));
+    mesh.scale(V(2, 1, 1));
+    EXPECT_NE(mesh.findPoint(V(2, 0, 0)), -1);
+    EXPECT_EQ(mesh.findPoint(V(1, 0, 0)), -1);
+    EXPECT_DOUBLE_EQ(mesh.getMax().x - mesh.getMin().x, 2 * (high.x - low.x));
+    EXPECT_EQ(mesh.getMax().y, high.y);
+    EXPECT_EQ(mesh.faces[3].normal, normal);
+    EXPECT_EQ(mesh.faces[3].area, area);
+    // A negative factor leaves the corners as multiplied, min above max.
+    mesh.scale(V(-1, 1, 1));
+    EXPECT_EQ(mesh.getMin().x, -2 * low.x);
+    EXPECT_EQ(mesh.getMax().x, -2 * high.x);
+    EXPECT_NE(mesh.findPoint(V(-2, 0, 0)), -1);
+}
+
+TEST(STMeshTest, LabelledPointNormalsCountOnlyFacesOfThatLabel)
+{
+    // The tetrahedron with its bottom face (normal -z) labelled 3, the rest 7.
+    STLmesh<double> soup;
+    const STLmesh<double> plain = tetrahedron();
+    for (std::size_t i = 0; i < plain.triangles.size(); ++i)
+        soup.addTriangle(plain.triangles[i], i == 0 ? 3 : 7);
+    STMesh<double> mesh(soup);
+    ASSERT_TRUE(mesh.hasLabels);
+    const auto at = [&mesh](const V& p) { return mesh.points[static_cast<std::size_t>(mesh.findPoint(p))].normal; };
+    const auto near = [](const V& a, const V& b) { return length(a - b) < 1e-15; };
+    const double r2 = 1 / std::sqrt(2.0), r3 = 1 / std::sqrt(3.0);
+    mesh.computePointNormals(3);
+    EXPECT_EQ(at(V(0, 0, 0)), V(0, 0, -1));
+    EXPECT_EQ(at(V(0, 1, 0)), V(0, 0, -1));
+    EXPECT_EQ(at(V(0, 0, 1)), V());
+    // At the origin the two side faces -y and -x, at equal angles.
+    mesh.computePointNormals(7);
+    EXPECT_TRUE(near(at(V(0, 0, 0)), V(-r2, -r2, 0)));
+    mesh.computePointNormals(5);
+    for (const auto& p : mesh.points)
+        EXPECT_EQ(p.normal, V());
+    mesh.computePointNormals();
+    EXPECT_TRUE(near(at(V(0, 0, 0)), V(-r3, -r3, -r3)));
+}
+
 TEST(STMeshTest, FaceQueriesOfARightTriangle)
 {
     STLmesh<double> soup;
@@ -969,6 +1021,8 @@ TEST(STMeshTest, FaceSideQueriesAndEdits)
     mesh.groupFacesByLabel();
     EXPECT_EQ(mesh.faceGroups.size(), 8u);
     EXPECT_EQ(mesh.faceGroups[7].size(), mesh.faceCount());
+    mesh.setMaterial(12);
+    EXPECT_EQ(mesh.toIDX_mesh()->getMaterial(), 12);
 }
 
 TEST(STMeshTest, InsertedEdgeIsTwinnedThroughTheStars)

@@ -77,6 +77,10 @@ TEST(StlReadingTest, AsciiAndBinaryCubesBuildAConsistentClosedMesh)
         EXPECT_EQ(mesh.faceCount(), 12u);
         EXPECT_EQ(mesh.pointCount(), 8u) << "equal corners are one point";
         EXPECT_TRUE(mesh.check());
+        // Binary triangles carry their attribute word as the label.
+        EXPECT_EQ(mesh.hasLabels, name == QStringLiteral("cube_binary.stl"));
+        if (mesh.hasLabels)
+            EXPECT_EQ(mesh.labels, std::vector<std::uint16_t>(12, 0));
         const STLmesh<float> soup = mesh.toSTLmesh();
         ASSERT_EQ(soup.triangles.size(), 12u);
         // Outward normals of a cube sum to zero.
@@ -91,6 +95,7 @@ TEST(StlReadingTest, AsciiAndBinaryCubesBuildAConsistentClosedMesh)
     }
     STMesh<float> none;
     EXPECT_FALSE(none.readSTL(folder + "/missing.stl", true, false, -1.0));
+    EXPECT_EQ(none.faceCount(), 0u);
 }
 
 // Writes the mesh's faces as an STL file with the normals of their winding or

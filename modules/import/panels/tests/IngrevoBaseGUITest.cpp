@@ -200,6 +200,19 @@ TEST_F(IngrevoBaseGUITest, StructureFileImportsTheBoxOfSlices)
                 differing += loaded->get(x, y, z) != grid.get(x + 2, y, z + 3);
     EXPECT_EQ(differing, 0);
     EXPECT_DOUBLE_EQ(TS::instance().getVoxelLength(), 5e-6);
+
+    // A missing file is warned about and keeps the fields, but is the one
+    // Load now names: the import fails instead of reading the earlier file.
+    files.answers << testPath("gone.tst");
+    QMetaObject::invokeMethod(&panel, "browse");
+    EXPECT_TRUE(boxes.text().contains(
+        testing::BoxLog::box("Warning", QStringLiteral("Ingrevo-Base"), QStringLiteral("File does not exist."))));
+    EXPECT_TRUE(panel.loadButton()->isEnabled());
+    EXPECT_EQ(panel.rangeLabel(0)->text(), QStringLiteral("NX : 10"));
+    EXPECT_FALSE(load(panel));
+    map.push(QStringLiteral("Ingrevo:Import"));
+    EXPECT_EQ(map.getString(QStringLiteral("FileName")), testPath("gone.tst"));
+    map.resetPrefix();
 }
 
 TEST_F(IngrevoBaseGUITest, AsciiFileWithOneVoxelLengthLocksTheEdit)

@@ -405,6 +405,43 @@ TEST(RegionComposerTest, ClosedCutAroundADiscSplitsOffOnePatch)
     EXPECT_TRUE(mesh.faceGroups[0].size() == 8u || mesh.faceGroups[1].size() == 8u);
 }
 
+TEST(RegionComposerTest, OpenCutsUntwinOneEdgeAndMissingOnesAreReported)
+{
+    meshCoordLow = 0.0;
+    meshCoordHigh = 3.0;
+    // Inner points only: the star of a border point is walked in part.
+    ComposerSoup grid;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const V3 a(i, j, 0), b(i + 1, j, 0), c(i + 1, j + 1, 0), d(i, j + 1, 0);
+            grid.addTriangle(ComposerTriangle(a, b, c), -1);
+            grid.addTriangle(ComposerTriangle(a, c, d), -1);
+        }
+    ComposerMesh mesh;
+    ASSERT_TRUE(mesh.build(grid, true, -1.0));
+    const auto twinned = [&mesh] {
+        int n = 0;
+        for (const auto& e : mesh.edges)
+            n += e.twin != -1;
+        return n;
+    };
+    const int before = twinned();
+    CutLine inner, notAnEdge, offMesh;
+    inner.points = {V3(1, 1, 0), V3(2, 1, 0)};
+    notAnEdge.points = {V3(1, 2, 0), V3(2, 1, 0)};
+    offMesh.points = {V3(5, 5, 0), V3(1, 1, 0)};
+    CutLists cuts(mesh.faceCount());
+    cuts[0] = {inner, notAnEdge};
+    cuts[3] = {offMesh};
+    RegionComposer c;
+    ::testing::internal::CaptureStdout();
+    c.splitAlongCuts(cuts, mesh);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Edge not found\nPoint not found\n");
+    EXPECT_EQ(twinned(), before - 2);
+    // One cut side leaves the faces joined around its end.
+    EXPECT_EQ(mesh.faceGroups.size(), 1u);
+}
+
 TEST(RegionComposerTest, FilingForARegionWithoutOverlapThrows)
 {
     RegionComposer c;
