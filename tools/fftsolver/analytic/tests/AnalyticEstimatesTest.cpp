@@ -284,6 +284,28 @@ TEST(AnalyticEstimates, MeansOfTheMaterialTable)
     EXPECT_LT(maxDifference(reussEstimateOfGroups(*run.model), reuss), 1e-13);
 }
 
+TEST(AnalyticEstimates, ARigidLawWithoutVolumeLeavesTheGroupMeansAlone)
+{
+    // Transversely isotropic fibres make the group forms apply; a rigid law
+    // of fraction 0 beside them adds nothing to either mean.
+    const std::string fibres = materialBlock(1, "LETI",
+                                             "<E1><value>20</value></E1><E2><value>5</value></E2><nu12><value>0.25"
+                                             "</value></nu12><nu23><value>0.3</value></nu23><G12><value>3</value>"
+                                             "</G12>");
+    const std::string tad = tadFile({fibreObject(1, 1, 1.0, "1,0,0")});
+    AnalyticRunInputs without(xmlDeck("0.8 0.2", "Voigt Reuss", isotropicBlock(0, 1.0, 0.3) + fibres), tad);
+    AnalyticRunInputs with(
+        xmlDeck("0.8 0.2 0", "Voigt Reuss", isotropicBlock(0, 1.0, 0.3) + fibres + materialBlock(2, "RIGID")), tad);
+    ASSERT_FALSE(with.model->allIsotropic());
+    const Matrix6 voigt = voigtResult(*without.model).stiffness;
+    const Matrix6 reuss = reussResult(*without.model).stiffness;
+    ASSERT_GT(voigt(0, 0), 1.0);
+    EXPECT_LT(maxDifference(voigtResult(*with.model).stiffness, voigt), 1e-13);
+    EXPECT_LT(maxDifference(reussResult(*with.model).stiffness, reuss), 1e-13);
+    const MatrixFile file = readMatrixFile(with.file());
+    EXPECT_TRUE(file.matrices.at("Matrix:Compliance:Voigt").allFinite());
+}
+
 TEST(AnalyticEstimates, WrittenRowsAreColumns)
 {
     Matrix6 m;
