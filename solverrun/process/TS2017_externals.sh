@@ -167,8 +167,16 @@ case "$script" in
     if [ $detached -eq 1 ]; then run "$program" 3ddp -g -i "${args[0]}"; fi
     exec "$program" 3ddp -g -i "${args[0]}" >"${args[1]}" ;;
   vodaziz) require vodaziz; run "$program" "${args[@]}" ;;
-  zip) require zip; run "$program" "${args[@]}" ;;
-  uzip) require unzip; run "$program" "${args[@]}" ;;
+  zip)
+    # <archive base name> <folder or file to add> <1>
+    [ ${#args[@]} -ge 2 ] || fail "script 'zip' needs the archive's base name and the item to add"
+    require zip
+    run "$program" -r -q "${args[0]}.zip" "${args[1]}" ;;
+  uzip)
+    # <archive> <folder to extract into>
+    [ ${#args[@]} -ge 2 ] || fail "script 'uzip' needs the archive and the target folder"
+    require unzip
+    run "$program" -q "${args[0]}" -d "${args[1]}" ;;
   h264)
     # <frame count> <video file> <printf pattern of the numbered PNG frames>
     [ ${#args[@]} -ge 3 ] || fail "script 'h264' needs the frame count, the video file and the frame pattern"

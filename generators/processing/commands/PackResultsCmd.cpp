@@ -69,22 +69,22 @@ void backToProjectFolder()
 
 }  // namespace
 
+// The dispatcher's "zip" takes the archive's base name, the item to add and
+// "1"; its "uzip" the archive and the folder to extract into. The archiver's
+// own options are the dispatcher's business.
 QStringList zipFolderArguments(const QString& baseName)
 {
-    return {QStringLiteral("local"), QStringLiteral("zip"), QStringLiteral("-r"), QStringLiteral("-q"),
-            baseName + QStringLiteral(".zip"), baseName};
+    return {QStringLiteral("local"), QStringLiteral("zip"), baseName, baseName, QStringLiteral("1")};
 }
 
 QStringList zipFileArguments(const QString& baseName, const QString& fileName)
 {
-    return {QStringLiteral("local"), QStringLiteral("zip"), QStringLiteral("-q"), baseName + QStringLiteral(".zip"),
-            fileName};
+    return {QStringLiteral("local"), QStringLiteral("zip"), baseName, fileName, QStringLiteral("1")};
 }
 
 QStringList unzipArguments(const QString& archive, const QString& target)
 {
-    return {QStringLiteral("local"), QStringLiteral("uzip"), QStringLiteral("-q"), archive, QStringLiteral("-d"),
-            target};
+    return {QStringLiteral("local"), QStringLiteral("uzip"), archive, target};
 }
 
 bool PackResultsCmd::readParameters(SettingsMap& map)

@@ -76,6 +76,14 @@ TEST(ResultArchive, PathsStampAndEntryChecks)
         EXPECT_EQ(firstEscapingEntry({"r/a.vap", bad}), bad) << bad;
 }
 
+// The dispatcher scripts take the archive's names, not the archiver's options.
+TEST(ResultArchive, DispatcherArgumentsAreTheScriptsContract)
+{
+    EXPECT_EQ(zipFolderArguments("r"), (QStringList{"local", "zip", "r", "r", "1"}));
+    EXPECT_EQ(zipFileArguments("r", "r.tsr"), (QStringList{"local", "zip", "r", "r.tsr", "1"}));
+    EXPECT_EQ(unzipArguments("/p/r.zip", "/p/stage"), (QStringList{"local", "uzip", "/p/r.zip", "/p/stage"}));
+}
+
 class PackResultsTest : public testing::ProjectTest
 {
 protected:
