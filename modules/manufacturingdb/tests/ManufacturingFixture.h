@@ -21,6 +21,8 @@ protected:
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         folder = testDir() / (std::string(info->test_suite_name()) + "_" + info->name());
+        // A repeated run names the same folder: start it empty again.
+        std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         SettingsMap& startup = SettingsStore::instance().startupSettings;
         startup.resetPrefix();

@@ -2,6 +2,7 @@
 
 #include "core/settings/SettingsMap.h"
 #include "modules/materialdb/tests/DataBaseFixture.h"
+#include "structure/materials/ConstituentMaterial.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,74 @@ TEST(MaterialConsistencyTest, FlowPropertiesAreCheckedAgainstTheDataBase)
             EXPECT_EQ(error, QString::fromUtf8(c.error));
         }
         EXPECT_EQ(map.currentPrefix(), QStringLiteral("Material2"));
+    }
+}
+
+// The rules by stored state and material kind that need no whole update: an
+// "OutOfRange" density against a table that does or does not reach T, a
+// porous material without fluid against its solid's record named "None",
+// and the solid permeability rule, which looks at the x value only.
+TEST(MaterialConsistencyTest, StoredStatesAndMaterialKindsDecideAgreement)
+{
+    SettingsMap glass = testing::mapOf(QStringLiteral(
+        "Name Glass\nType Solid\nSolid:Parameter Temperature\nSolid:Temperature 0,100\nSolid:Density 2700,2690\n"));
+    SettingsMap foam = testing::mapOf(QStringLiteral(
+        "Name Foam\nRelease 2017\nType Porous\n"
+        "Thermal:Fluid1:Name None\nThermal:Fluid1:Parameter None\nThermal:Fluid1:Type Isotropic\n"
+        "Thermal:Fluid1:Conductivity 0.05\n"
+        "Thermal:Fluid2:Name Water\nThermal:Fluid2:Parameter None\nThermal:Fluid2:Type Isotropic\n"
+        "Thermal:Fluid2:Conductivity 0.4\n"));
+    ConstituentMaterial solid;
+    solid.makeSolid(QStringLiteral("Glass"));
+    ConstituentMaterial porous;
+    porous.materialType = 2;
+    porous.hasSolid = 1;
+    porous.solidName = QStringLiteral("Foam");
+    PhysicsSelection density, thermal, permeability;
+    density.density = true;
+    thermal.thermal = true;
+    permeability.permeability = true;
+    const struct {
+        const char* what;
+        double kelvin;
+        const char* blocks;
+        const ConstituentMaterial* material;
+        SettingsMap* entry;
+        const PhysicsSelection* physics;
+        const char* reason;  // nullptr: agrees
+    } cases[] = {
+        {"out of range, data base covers T", 293.15, "Material01:SolidProperties:Density OutOfRange\n", &solid,
+         &glass, &density,
+         "'Solid' properties expected to be out of range for material 'Glass' in the selected data-base!\n"},
+        {"out of range, data base does not reach T", 473.15, "Material01:SolidProperties:Density OutOfRange\n",
+         &solid, &glass, &density, nullptr},
+        {"density inside the table", 323.15, "Material01:SolidProperties:Density 2695\n", &solid, &glass, &density,
+         nullptr},
+        {"value beyond the table", 473.15, "Material01:SolidProperties:Density 2690\n", &solid, &glass, &density,
+         "Temperature 200\u00B0C for material 'Glass' out of range (0\u00B0C, 100\u00B0C)!\n"},
+        {"porous without fluid takes 'None'", 293.15,
+         "Material01:ThermalConductivity:Type Isotropic\nMaterial01:ThermalConductivity:Beta 0.05\n",
+         &porous, &foam, &thermal, nullptr},
+        {"porous without fluid, other value", 293.15,
+         "Material01:ThermalConductivity:Type Isotropic\nMaterial01:ThermalConductivity:Beta 0.4\n",
+         &porous, &foam, &thermal,
+         "The 'Thermal Conductivity' of material 'Foam' does not match with the selected data-base!\n"},
+        {"solid permeability zero in x", 293.15,
+         "Material01:Permeability:Type Anisotropic\nMaterial01:Permeability:PermeabilityX 0\n"
+         "Material01:Permeability:PermeabilityY 1e-12\nMaterial01:Permeability:PermeabilityZ 1e-12\n",
+         &solid, &glass, &permeability, nullptr},
+        {"solid permeability", 293.15,
+         "Material01:Permeability:Type Isotropic\nMaterial01:Permeability:Permeability 1e-12\n", &solid, &glass,
+         &permeability, "'Solid' materials are supposed to have zero permeability!\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsMap section = testing::mapOf(QLatin1String(c.blocks));
+        section.put(QStringLiteral("Temperature"), c.kelvin, QStringLiteral("K"));
+        QString reason;
+        EXPECT_EQ(checkMaterialConsistency(section, 1, *c.material, c.entry, nullptr, *c.physics, reason),
+                  c.reason == nullptr);
+        EXPECT_EQ(reason.toStdString(), c.reason ? std::string(c.reason) : std::string());
     }
 }
 
