@@ -76,7 +76,9 @@ public:
     // plane by plane by work: the same transforms of the same values, so the
     // same bits as fill's planes, solveInPlace() and the reads in turn.
     void solveInPlace(const PlaneWork& work);
-    // Fatal on NaN or infinity in the nx*ny*nz region; subnormals become 0.
+    // Fatal on NaN or infinity in the nx*ny*nz region; subnormals become 0:
+    // a value below the normal range is a vanishing one, not a diverging
+    // run, and stopping on it would report a sound solve as divergence.
     void checkNaN();
 
     std::uint64_t nx = 0, ny = 0, nz = 0;
