@@ -5,6 +5,7 @@
 #include "core/startup/FileDialogs.h"
 #include "core/startup/MessageBox.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QMap>
 
@@ -74,10 +75,13 @@ public:
         return path;
     }
 
-    QString selectSaveFileName(const QString& key, const QString& filter, QWidget* parent) override
+    QString selectSaveFileName(const QString& key, const QString& filter, QWidget* parent,
+                               const QString& proposedName) override
     {
         QString selected = startFilter(key, filter);
-        const QString start = startPath(key);
+        QString start = startPath(key);
+        if (!remembered().files.contains(key) && !proposedName.isEmpty())
+            start = QDir(start).filePath(proposedName);
         QString path = QFileDialog::getSaveFileName(ownerOf(parent), QStringLiteral("Choose File Name"), start, filter,
                                                     &selected, QFileDialog::DontResolveSymlinks);
         if (path.isNull())

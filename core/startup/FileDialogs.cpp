@@ -44,10 +44,10 @@ QString selectFile(const QString& key, const QString& filter, int* selectedFilte
     return QString();
 }
 
-QString selectSaveFileName(const QString& key, const QString& filter, QWidget* parent)
+QString selectSaveFileName(const QString& key, const QString& filter, QWidget* parent, const QString& proposedName)
 {
     FileDialogHost* host = FileDialogHost::instance();
-    return host ? host->selectSaveFileName(key, filter, parent) : QString();
+    return host ? host->selectSaveFileName(key, filter, parent, proposedName) : QString();
 }
 
 QString selectFolder(QWidget* parent)

@@ -15,8 +15,11 @@ namespace tessaro {
 // installed (no widgets in this process).
 QString selectFile(const QString& key, const QString& filter, int* selectedFilterIndex = nullptr,
                    QWidget* parent = nullptr);
-// Completes the extension of the selected filter when the name lacks it.
-QString selectSaveFileName(const QString& key, const QString& filter, QWidget* parent = nullptr);
+// Completes the extension of the selected filter when the name lacks it. A
+// proposed name is offered in the project folder while the key remembers no
+// file.
+QString selectSaveFileName(const QString& key, const QString& filter, QWidget* parent = nullptr,
+                           const QString& proposedName = QString());
 QString selectFolder(QWidget* parent = nullptr);
 
 // The extension of a filter entry: from its first "." to the end, less a
@@ -41,7 +44,8 @@ public:
 
     virtual QString selectFile(const QString& key, const QString& filter, int* selectedFilterIndex,
                                QWidget* parent) = 0;
-    virtual QString selectSaveFileName(const QString& key, const QString& filter, QWidget* parent) = 0;
+    virtual QString selectSaveFileName(const QString& key, const QString& filter, QWidget* parent,
+                                       const QString& proposedName) = 0;
     virtual QString selectFolder(QWidget* parent) = 0;
 };
 

@@ -2330,7 +2330,8 @@ void MainWnd::STlibTest()
 void MainWnd::labelComponents()
 {
     // Through the application's chooser, so the remembered folder applies.
-    const QString name = selectSaveFileName(QStringLiteral("LabelComponents"), QStringLiteral("TST Files (*.tst)"), this);
+    const QString name = selectSaveFileName(QStringLiteral("LabelComponents"), QStringLiteral("TST Files (*.tst)"), this,
+                                            QStringLiteral("labeled.tst"));
     VG* vg = TS::instance().getVG();
     if (name.isEmpty() || !vg)
         return;

@@ -24,8 +24,9 @@ public:
     ScriptedFileDialogs& operator=(const ScriptedFileDialogs&) = delete;
 
     QString selectFile(const QString& key, const QString& filter, int*, QWidget*) override { return next(key, filter); }
-    QString selectSaveFileName(const QString& key, const QString& filter, QWidget*) override
+    QString selectSaveFileName(const QString& key, const QString& filter, QWidget*, const QString& proposedName) override
     {
+        proposals << proposedName;
         return next(key, filter);
     }
     QString selectFolder(QWidget*) override { return next(QString(), QString()); }
@@ -47,6 +48,8 @@ public:
     QStringList answers;
     QStringList keys;
     QStringList filters;
+    // The name each save question proposed (empty for none).
+    QStringList proposals;
 
 private:
     QString next(const QString& key, const QString& filter)

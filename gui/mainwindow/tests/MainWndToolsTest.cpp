@@ -75,6 +75,7 @@ TEST_F(MainWndToolsTest, LabelComponentsWritesComponentNumbersAndLeavesPoresZero
     files.answers << "labeled.tst";
     window.action("Label Components ...")->trigger();
     EXPECT_EQ(files.asked(), QStringList({"LabelComponents|TST Files (*.tst)"}));
+    EXPECT_EQ(files.proposals, QStringList({"labeled.tst"}));
     const std::unique_ptr<VG> labelled = VolumeFile::create("labeled.tst")->readVG();
     ASSERT_NE(labelled, nullptr);
     EXPECT_EQ(row(*labelled), std::vector<int>({1, 1, 0, 3, 3, 0, 5, 5}));
