@@ -596,7 +596,9 @@ void readDiffusionKeys(SolverRun& run)
     run.numberOfCheckPoints = readCheckPoints(run, 2);
     checkCheckPoints(run.numberOfCheckPoints);
     run.checkInterval = run.diffusivityCheckInterval;
-    run.markDiffusionObstacles = run.input->getBool("MarkDiffusionObstaclesInSolution", false, false);
+    // The MPI build has no obstacle marking: it does not read the key.
+    if (!run.mpiBuild())
+        run.markDiffusionObstacles = run.input->getBool("MarkDiffusionObstaclesInSolution", false, false);
 }
 
 void readSurfaceCharge(SolverRun& run)

@@ -5,6 +5,7 @@
 #include "core/TSTufLib/TufFile.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/SystemInfo.h"
+#include "core/errors/FatalError.h"
 #include "tools/pdesolver/MemoryTracker.h"
 #include "tools/pdesolver/TimerScope.h"
 #include "tools/pdesolver/Vector.h"
@@ -320,6 +321,15 @@ int stokesSchur::readRestart(bool container, const std::string& name, double tol
     int met = 0;
     std::vector<double> whole(m_rank == 0 ? m_N : 0);
     onRootChecked([&] {
+        // The MPI build words the binary reader's open failure on its own.
+        if (!container) {
+            std::FILE* probe = std::fopen(name.c_str(), "rb");
+            if (probe == nullptr)
+                throw FatalError("couldn't open restart file: " + name
+                                 + "\nPlease check if the file exists and the restart file is with the same flow "
+                                   "direction.");
+            std::fclose(probe);
+        }
         Vector values;
         double precision = 0.0;
         pdesolver::stokesSchur& t = twin();

@@ -406,6 +406,29 @@ TEST(MpiHeatEquationRunTest, EstimateOnlyRunLogsEveryProcess)
         EXPECT_FALSE(fs::exists(fs::path(folder) / name)) << name;
 }
 
+// The MPI build reads neither DirichletBoundary nor the diffusion run's
+// obstacle marking: its deck echo names neither key.
+TEST(MpiHeatEquationRunTest, DiffusionDeckEchoLeavesOutTheKeysTheBuildDoesNotRead)
+{
+    const std::string folder = sharedFolder("diffusion-echo");
+    if (worldRank() == 0)
+        prepare(folder,
+                heatDeck.with("Equation", "DIFFUSION")
+                    .with("MaterialBetaFile", std::nullopt)
+                    .with("EstimateMemoryOnly", "true")
+                    .with("LogFileName", "run.log"),
+                tstBytes(8, 5, 7, composite));
+    MPI_Barrier(MPI_COMM_WORLD);
+    ASSERT_EQ(runInFolder(folder), 0);
+    MPI_Barrier(MPI_COMM_WORLD);
+    if (worldRank() != 0)
+        return;
+    const std::string log = tessaro::testing::readFile(fs::path(folder) / "run.log");
+    EXPECT_NE(log.find("###EstimatedMemoryRequirement### "), std::string::npos) << log;
+    for (const char* key : {"MarkDiffusionObstaclesInSolution", "DirichletBoundary"})
+        EXPECT_EQ(log.find(key), std::string::npos) << key << "\n" << log;
+}
+
 // The input phase of a heat run reads the structure slice by slice: no
 // process keeps the whole structure, and the only structure array is the
 // own slab with its ghost planes (2 below, 1 above with several processes).

@@ -597,6 +597,24 @@ TEST(MpiStokesEquationRunTest, RestartFileContinuesToTheSameResult)
     }
 }
 
+// A restart file that does not open ends every process with the MPI
+// build's wording of the binary reader's message.
+TEST(MpiStokesEquationRunTest, MissingRestartFileEndsTheRunWithTheReadersMessage)
+{
+    const std::string folder = sharedFolder("stokes-restart-missing");
+    if (worldRank() == 0)
+        writeInputs(folder, stokesDeck.with("LoadRestartFile", "absent.ejr"), 7, 5, 7, obstacles);
+    MPI_Barrier(MPI_COMM_WORLD);
+    EXPECT_EQ(runInFolder(folder), 1);
+    if (worldRank() != 0)
+        return;
+    const std::string error = tessaro::testing::readFile(fs::path(folder) / "error.txt");
+    EXPECT_NE(error.find("couldn't open restart file: absent.ejr\nPlease check if the file exists and the restart "
+                         "file is with the same flow direction."),
+              std::string::npos)
+        << error;
+}
+
 // An estimate-only run logs the launcher's lines and writes no result file.
 TEST(MpiStokesEquationRunTest, EstimateOnlyRunWritesNoFile)
 {
