@@ -106,17 +106,18 @@ std::vector<std::int64_t> ST_Point<T>::edgeStar(bool outgoingOnly) const
             I = tw;
             append(I);
             const ST_Edge<T>* r = at(I);
-            const std::int64_t stepped = r ? (forward ? r->next : r->prev()) : -1;
-            if (stepped == E || stepped == T0 || stepped == -1)
+            I = r ? (forward ? r->next : r->prev()) : -1;
+            if (I == E || I == T0 || I == -1)
                 break;
-            I = stepped;
             append(I);
             J = twinFaceOf(I);
             if (J == F0)
                 break;
         }
     }
-    const std::int64_t last = twinOf(I);
+    // The closing twin is that of the edge the walk stopped on; a missing
+    // link there adds nothing.
+    const std::int64_t last = I == -1 ? -1 : twinOf(I);
     if (last != -1)
         append(last);
     return star;

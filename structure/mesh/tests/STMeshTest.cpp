@@ -12,6 +12,7 @@
 #include "core/errors/Error.h"
 #include "structure/mesh/MeshTolerance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -901,6 +902,40 @@ TEST(STMeshTest, EdgeNavigationQueries)
     EXPECT_TRUE(single.edges[0].isBorder());
     EXPECT_EQ(single.edges[0].otherFace(0), -1);
     EXPECT_EQ(single.edges[0].twinSideNormal(), V());
+}
+
+TEST(STMeshTest, EdgeStarTurnsAroundThePointAndStopsAtABrokenLink)
+{
+    // Inner point of a closed mesh: every incident edge once, outgoing and
+    // incoming alternating, starting at the point's edge and its twin.
+    STMesh<double> mesh(tetrahedron());
+    for (const ST_Point<double>& p : mesh.points) {
+        const std::vector<std::int64_t> full = p.edgeStar(false);
+        ASSERT_EQ(full.size(), 6u);
+        EXPECT_EQ(full[0], p.edge);
+        EXPECT_EQ(full[1], mesh.edges[std::size_t(p.edge)].twin);
+        std::vector<std::int64_t> sorted = full;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+        const std::int64_t self = mesh.edges[std::size_t(p.edge)].start;
+        for (std::size_t i = 0; i < full.size(); ++i)
+            EXPECT_EQ(mesh.edges[std::size_t(full[i])].start == self, i % 2 == 0);
+        EXPECT_EQ(p.edgeStar(true).size(), 3u);
+    }
+
+    // A twin whose next link is missing ends the walk there: nothing more
+    // is appended (the edge it came from was listed once already).
+    const std::int64_t E = mesh.points[0].edge;
+    const std::int64_t T0 = mesh.edges[std::size_t(E)].twin;
+    mesh.edges[std::size_t(T0)].next = -1;
+    EXPECT_EQ(mesh.points[0].edgeStar(false), (std::vector<std::int64_t>{E, T0}));
+
+    ST_Point<double> lonely(&mesh);
+    lonely.edge = -1;
+    EXPECT_TRUE(lonely.edgeStar(false).empty());
+    EXPECT_EQ(lonely.edgeTo(1), -1);
+    EXPECT_EQ(lonely.edgeWith(1), -1);
+    EXPECT_FALSE(lonely.isLinkedTo(1));
 }
 
 TEST(STMeshMergeTest, MeshMergeWeldsPointsAndSharesEdges)
