@@ -101,9 +101,10 @@ void AbaqusSolver::parseOutput(QTextStream& stream, const QString& fileName)
     // Slot t (1..6) of a stress or strain table; the first table of either
     // kind makes the records.
     auto readTable = [&](int t, bool stress, bool createRecords) {
+        // Without a count no table is read; the field files refuse the
+        // empty element table later.
         if (elementCount <= 0)
-            throw CmdError(QStringLiteral("The output '") + fileName
-                           + QStringLiteral("' has element tables but no element count."));
+            return;
         const char* what = stress ? "stress" : "strain";
         nextLine(what);
         nextLine(what);

@@ -137,7 +137,6 @@ TEST_F(AbaqusSolverTest, InconsistentOutputIsRefusedNamingTheFile)
     const std::vector<Case> cases = {
         {"one strain table for two cases", "NUMBER OF ELEMENTS IS 2\n" + table("E11", 2, 0) + table("S11", 2, 0),
          "The cases in Abaqus out file is not agreed with the input!"},
-        {"tables without a count", table("E11", 2, 0) + table("E11", 2, 0), "fe.dat"},
         {"short table", "NUMBER OF ELEMENTS IS 4\n" + table("E11", 2, 0), "fe.dat"},
     };
     for (const Case& c : cases) {
@@ -149,6 +148,11 @@ TEST_F(AbaqusSolverTest, InconsistentOutputIsRefusedNamingTheFile)
             EXPECT_TRUE(e.getMessage().contains(QLatin1String(c.message))) << e.getMessage().toStdString();
         }
     }
+    // Without a count no table is read, and the strain-table lines are still counted.
+    parse(table("E11", 2, 0) + table("S11", 2, 0) + table("E11", 2, 0));
+    EXPECT_EQ(solver.elementCount, 0);
+    EXPECT_TRUE(solver.elements.empty());
+    EXPECT_THROW(parse(table("E11", 2, 0)), CmdError);
     // Without any table the strain-table count still decides.
     EXPECT_THROW(parse("no tables\n"), CmdError);
 }
