@@ -54,10 +54,11 @@ bool MakeEmptyGeometryDlg::writeToMap(SettingsMap& map)
     return true;
 }
 
+// The domain is checked when the command runs; OK stores whatever was entered.
 bool MakeEmptyGeometryDlg::checkInputs()
 {
     message.clear();
-    return domainWidget->check(message);
+    return true;
 }
 
 }  // namespace tessaro

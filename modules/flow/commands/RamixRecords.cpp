@@ -454,9 +454,8 @@ void RamixSolverParameters::writeParameters(SettingsMap& map)
         if (brinkman && materials[s].materialType != 3)
             permeabilities[s].write(map, prefix + QStringLiteral(":Permeability"));
     }
-    // Inline fluids are stored as "Manual"; the number is the label's.
-    const QString chosen = chosenFluid.startsWith(QLatin1String("Manual")) ? QStringLiteral("Manual") : chosenFluid;
-    map.put(keys::path(chosenFluidBlock, keys::Fluid), chosen);
+    // The label as read, so that "Manual2" does not come back as "Manual1".
+    map.put(keys::path(chosenFluidBlock, keys::Fluid), chosenFluid);
     map.put(keys::path(chosenFluidBlock, keys::Density), density, QStringLiteral("kg/m^3"));
     map.put(keys::path(chosenFluidBlock, keys::Viscosity), viscosity, QStringLiteral("kg/(ms)"));
     map.push(keys::SolverData);

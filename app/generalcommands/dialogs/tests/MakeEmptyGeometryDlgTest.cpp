@@ -115,7 +115,7 @@ TEST_F(MakeEmptyGeometryDlgTest, BuiltInDefaultsGiveAHundredCubedMicrometreVoxel
     ASSERT_TRUE(cmd.checkPreconditions()) << cmd.getErrorMessage().toStdString();
 }
 
-TEST_F(MakeEmptyGeometryDlgTest, OkRefusesAnInvalidDomainAndWritesNothing)
+TEST_F(MakeEmptyGeometryDlgTest, OkStoresAnInvalidDomainThatTheCommandThenRefuses)
 {
     MakeEmptyGeometryDlg dialog;
     dialog.clickedRestore();
@@ -123,27 +123,30 @@ TEST_F(MakeEmptyGeometryDlgTest, OkRefusesAnInvalidDomainAndWritesNothing)
     {
         int nz;
         const char* voxelLength;
+        double storedLength;
         const char* message;
     };
     const Case cases[] = {
-        {0, "1", "Domain dimensions must be larger than 0"},
-        {5, "0", "Voxel length must be positive."},
+        {0, "1", 1e-6, "Domain dimensions must be larger than 0"},
+        {5, "0", 0.0, "Voxel length must be positive."},
     };
     for (const Case& c : cases) {
         dialog.domainWidget->nz->setValue(c.nz);
         static_cast<QLineEdit*>(dialog.domainWidget->voxelLengthInput)->setText(c.voxelLength);
-        const QString before = text(SettingsStore::instance().current);
         BoxLog log;
         dialog.clickedOk();
-        EXPECT_EQ(log.text(), BoxLog::box("Warning", "Wrong Choice of Parameters", c.message));
-        EXPECT_EQ(text(SettingsStore::instance().current), before);
+        EXPECT_EQ(log.text(), "");
+        SettingsMap& current = SettingsStore::instance().current;
+        EXPECT_EQ(current.getInt(command + ":Domain:NZ"), c.nz);
+        EXPECT_DOUBLE_EQ(current.getDouble(command + ":Domain:VoxelLength"), c.storedLength);
+
+        MakeEmptyGeometryCmd cmd;
+        current.setPrefix(command);
+        cmd.readParameters(current);
+        current.resetPrefix();
+        EXPECT_FALSE(cmd.checkPreconditions());
+        EXPECT_TRUE(cmd.getErrorMessage().contains(c.message)) << cmd.getErrorMessage().toStdString();
     }
-    static_cast<QLineEdit*>(dialog.domainWidget->voxelLengthInput)->setText("2");
-    BoxLog log;
-    dialog.clickedOk();
-    EXPECT_EQ(log.text(), "");
-    EXPECT_EQ(SettingsStore::instance().current.getInt(command + ":Domain:NZ"), 5);
-    EXPECT_DOUBLE_EQ(SettingsStore::instance().current.getDouble(command + ":Domain:VoxelLength"), 2e-6);
 }
 
 }  // namespace

@@ -152,6 +152,21 @@ TEST_F(AdaptiveTreeCommand, NamesLabelsAndExpertDefaults)
     EXPECT_EQ(release2014.parameters().boundary.normalBc, "Periodic");
 }
 
+TEST_F(AdaptiveTreeCommand, AChosenManualFluidKeepsItsNumberThroughWriteAndRead)
+{
+    settings("Hydrelo:SolveRamixStokes", "FileName T.tsr\n",
+             fluid(0, 1, 2) + fluid(4, 3, 4) + "<ChosenFluid>\nFluid Manual2\n</ChosenFluid>\n");
+    RamixStokesCmd first("Hydrelo", false, false);
+    read(first);
+    ASSERT_EQ(first.parameters().chosenFluid, "Manual2");
+    SettingsMap map;
+    first.writeParameters(map);
+    EXPECT_EQ(map.getString("ConstituentMaterials:ChosenFluid:Fluid"), "Manual2");
+    RamixStokesCmd second("Hydrelo", false, false);
+    ASSERT_TRUE(second.readParameters(map));
+    EXPECT_EQ(second.parameters().chosenFluid, "Manual2");
+}
+
 TEST_F(AdaptiveTreeCommand, WritesParametersThatReadBackUnchanged)
 {
     settings("Hydrelo:SolveRamixStokesBrinkman", "FileName B.tsr\nDirectionEnabledX 1\nRefinement MANUAL\n"
@@ -165,7 +180,7 @@ TEST_F(AdaptiveTreeCommand, WritesParametersThatReadBackUnchanged)
     EXPECT_EQ(map.getString("SolverData:NumberOfRefinements"), "3");
     EXPECT_EQ(map.getString("SolverData:Restart"), "1");
     EXPECT_EQ(map.getString("SolverData:DoNotAnalyzeGeometry"), "true");
-    EXPECT_EQ(map.getString("ConstituentMaterials:ChosenFluid:Fluid"), "Manual");
+    EXPECT_EQ(map.getString("ConstituentMaterials:ChosenFluid:Fluid"), "Manual1");
     RamixStokesCmd second("Hydrelo", true, false);
     ASSERT_TRUE(second.readParameters(map));
     SettingsMap again;
