@@ -336,9 +336,8 @@ void heatSchur::estimate()
     }
     const double free = freeBytesOnRoot();
     if (free >= 0.0 && disk > free)
-        failOnEveryRank(m_rank, "Error in solver: the free disk space is too small for the solution file: "
-                                "%.0f bytes are needed, %.0f bytes are available\n",
-                        disk, free);
+        failOnEveryRank(m_rank, "Not enough disk space for storing .vap (need %1.1f B, available %1.1f B)!", disk,
+                        free);
 }
 
 double heatSchur::freeBytesOnRoot() const

@@ -129,6 +129,33 @@ TEST(heatSchurTest, SolutionFileWithoutRoomIsSkippedAndReported)
     }
 }
 
+// A disk without room for the field file ends the set-up on every process,
+// naming the bytes needed and available.
+TEST(heatSchurTest, DiskWithoutRoomForTheFieldFileEndsEveryProcess)
+{
+    const std::vector<std::uint8_t> voxels = structure(5, 4, 3);
+    HeatSchurSetup setup = setupOf(voxels, 5, 4, 3, 0, 0);
+    setup.memoryLimitMB = 1 << 20;
+    setup.freeDiskBytes = [] { return std::optional<std::uint64_t>(1024u); };
+    std::string report;
+    try {
+        heatSchur solver(setup);
+        ADD_FAILURE() << "no error";
+    } catch (const CollectiveError& e) {
+        report = e.what();
+    }
+    if (worldRank() != 0)
+        return;
+    const std::string head = "Not enough disk space for storing .vap (need ";
+    const std::string tail = " B, available 1024.0 B)!";
+    const std::size_t at = report.find(head);
+    ASSERT_NE(at, std::string::npos) << report;
+    const std::size_t end = report.find(tail, at);
+    ASSERT_NE(end, std::string::npos) << report;
+    // 5 x 4 x 3 doubles and the 1024-byte header at least.
+    EXPECT_GE(std::stod(report.substr(at + head.size(), end - at - head.size())), 8.0 * 60 + 1024) << report;
+}
+
 // A restart file is examined whole on rank 0 before every process ends with
 // its last fault: another size alone, another size and another gradient
 // direction (the direction reported), another jump count, no file.
