@@ -1,14 +1,53 @@
 #include "modules/poreanalysis/commands/LacuvarMIPCmd.h"
 #include "modules/poreanalysis/commands/LacuvarPSDCmd.h"
 #include "modules/poreanalysis/commands/PoreSizePlotSettings.h"
+#include "modules/poreanalysis/commands/PoreSizeResults.h"
 
 #include "core/settings/SettingsMap.h"
 #include "core/text/TextFormat.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace tessaro {
 namespace {
+
+// Bins in decreasing diameter, final saturation 0.6; 50 % is reached exactly at the end of the second bin.
+const std::vector<PoreSizeBin> kSixtyPercentBins = {
+    {8.0, 10.0, 0.25, 0.0, 0.25},
+    {4.0, 8.0, 0.25, 0.0, 0.5},
+    {2.0, 4.0, 0.1, 0.0, 0.6},
+};
+
+TEST(PoreSizeCharacteristicDiametersTest, PorosimetryStopsAtTheLastBinAndTakesTheNextBinOnAnExactHit)
+{
+    const std::vector<double> d = porosimetryCharacteristicDiameters(kSixtyPercentBins, {10.0, 50.0, 90.0});
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_DOUBLE_EQ(d[0], 8.8);
+    EXPECT_DOUBLE_EQ(d[1], 2.0);
+}
+
+TEST(PoreSizeCharacteristicDiametersTest, GeometricKeepsOneEntryPerFractionAndTakesTheBinsMaxOnAnExactHit)
+{
+    const std::vector<double> d = geometricCharacteristicDiameters(kSixtyPercentBins, {10.0, 50.0, 90.0});
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_DOUBLE_EQ(d[0], 8.8);
+    EXPECT_DOUBLE_EQ(d[1], 8.0);
+    EXPECT_EQ(d[2], 0.0);
+}
+
+TEST(PoreSizeResultsTest, TheLastBinDownToZeroHasNoVolumeDistribution)
+{
+    SettingsMap result;
+    const std::vector<PoreSizeBin> bins = {{1e-6, 2e-6, 0.5, 1e-18, 0.5}, {0.0, 1e-6, 0.5, 1e-18, 1.0}};
+    writePoreSizeResults({50.0}, result, bins, {1e-6}, 0.4, 2.0);
+    const std::vector<double> v = result.getDoubleVector(QStringLiteral("dVdLogDiameter"));
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_NEAR(v[0], 1e-18 * 1e6 / std::log(2.0) / 2000.0, 1e-25);
+    EXPECT_EQ(v[1], 0.0);
+    EXPECT_EQ(result.getDoubleVector(QStringLiteral("VolumeFractionCumulative")), (std::vector<double>{0.5, 1.0}));
+}
 
 TEST(PoreSizePlotSettingsTest, DefaultsRoundTripAndEveryWrongWordIsNamed)
 {
