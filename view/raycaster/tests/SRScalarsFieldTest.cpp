@@ -169,10 +169,13 @@ TEST(SRScalarsFieldTest, CopiesOwnTheirBlocksAndOutliveTheSource)
         EXPECT_EQ(c->isovalue(), 1500.0f);
         EXPECT_TRUE(c->isTransparent());
     }
-    // The source goes, its values stay (they are borrowed, not owned).
+    // The source goes, its values stay: the value and line data are
+    // borrowed, not owned, so the copies are given them again.
     std::vector<std::uint16_t> values = r->values;
     for (SRScalarsField* c : {&copy, &assigned}) {
         c->setData(16, values.data());
+        c->setLineData(16, values.data());
+        c->setLineTable(levels, 3);
         c->setIsovalue(1500.0f);
     }
     const float dark[8] = {};
