@@ -745,53 +745,48 @@ void STMesh<T>::computeSideNormals()
     }
 }
 
-template <typename T>
-void STMesh<T>::computePointNormals()
+namespace {
+
+// Each point's normal: the angle-weighted normals of the faces about it that
+// keep() accepts. Each face may count through two edges; only the direction
+// matters.
+template <typename T, typename Keep>
+void accumulatePointNormals(STMesh<T>& mesh, Keep keep)
 {
-    for (std::size_t i = 0; i < points.size(); ++i) {
+    for (std::size_t i = 0; i < mesh.points.size(); ++i) {
         const std::int64_t self = static_cast<std::int64_t>(i);
         Vec3<T> s;
-        // Each face may count through two edges; only the direction matters.
-        for (std::int64_t ei : points[i].edgeStar(true)) {
-            const ST_Edge<T>* e = edge(static_cast<std::uint64_t>(ei));
+        for (std::int64_t ei : mesh.points[i].edgeStar(true)) {
+            const ST_Edge<T>* e = mesh.edge(static_cast<std::uint64_t>(ei));
             if (!e)
                 continue;
             for (std::int64_t fi : {e->face, e->twinFace()}) {
-                if (fi == -1)
+                if (fi == -1 || !keep(fi))
                     continue;
-                if (const ST_Face<T>* f = face(static_cast<std::uint64_t>(fi)))
+                if (const ST_Face<T>* f = mesh.face(static_cast<std::uint64_t>(fi)))
                     s += f->normal * f->angleAt(self);
             }
         }
         normalize(s);
-        points[i].normal = s;
+        mesh.points[i].normal = s;
     }
+}
+
+}  // namespace
+
+template <typename T>
+void STMesh<T>::computePointNormals()
+{
+    accumulatePointNormals(*this, [](std::int64_t) { return true; });
 }
 
 template <typename T>
 void STMesh<T>::computePointNormals(int label)
 {
-    const auto carries = [this, label](std::int64_t fi) {
+    accumulatePointNormals(*this, [this, label](std::int64_t fi) {
         const auto i = static_cast<std::size_t>(fi);
         return hasLabels && i < labels.size() && int(labels[i]) == label;
-    };
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const std::int64_t self = static_cast<std::int64_t>(i);
-        Vec3<T> s;
-        for (std::int64_t ei : points[i].edgeStar(true)) {
-            const ST_Edge<T>* e = edge(static_cast<std::uint64_t>(ei));
-            if (!e)
-                continue;
-            for (std::int64_t fi : {e->face, e->twinFace()}) {
-                if (fi == -1 || !carries(fi))
-                    continue;
-                if (const ST_Face<T>* f = face(static_cast<std::uint64_t>(fi)))
-                    s += f->normal * f->angleAt(self);
-            }
-        }
-        normalize(s);
-        points[i].normal = s;
-    }
+    });
 }
 
 template <typename T>
