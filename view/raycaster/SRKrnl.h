@@ -3,6 +3,7 @@
 #include "view/raycaster/SRFloat.h"
 
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -191,6 +192,29 @@ inline void SRKrnl::segmentEntries(const std::int32_t index[8], int lanes, SRFlo
     segmentEntries(index + 4, (lanes >> 4) & 0xf, hi);
     for (int ch = 0; ch < 4; ++ch)
         rgba[ch] = SRFloat8(lo[ch], hi[ch]);
+}
+
+// The periodic level lines of the kernels that draw them (the grid and
+// scalar-field kernels share the field names): a spacing of 0 or one that is
+// not finite is ignored, as it would put a line at every value.
+template <typename Kernel>
+void setKernelLineSpacing(Kernel& k, float offset, float spacing)
+{
+    const float b = std::fabs(spacing);
+    if (!(b > 0.0f) || !std::isfinite(b))
+        return;
+    k.lineOffset = std::fabs(offset);
+    k.lineSpacing = b;
+    k.lineFrequency = float(1.0 / double(b));
+}
+
+// A blend width of 0 gives a hard edge: the weight is clamped.
+template <typename Kernel>
+void setKernelLineWidth(Kernel& k, float halfWidth, float blendWidth)
+{
+    k.lineWidth = std::fabs(halfWidth);
+    k.lineFade = std::fabs(blendWidth);
+    k.invLineFade = float(1.0 / double(k.lineFade));
 }
 
 }  // namespace tessaro

@@ -127,23 +127,11 @@ bool SRRectilinearGrid::setLineData(const std::uint16_t* data, int bits)
     return setLineData(words(data), bits);
 }
 
-void SRRectilinearGrid::setLineSpacing(float offset, float spacing)
-{
-    const float b = std::fabs(spacing);
-    // A spacing of 0 would put a line at every value.
-    if (!(b > 0.0f) || !std::isfinite(b))
-        return;
-    m_grid->lineOffset = std::fabs(offset);
-    m_grid->lineSpacing = b;
-    m_grid->lineFrequency = float(1.0 / double(b));
-}
+void SRRectilinearGrid::setLineSpacing(float offset, float spacing) { setKernelLineSpacing(*m_grid, offset, spacing); }
 
 void SRRectilinearGrid::setLineWidth(float halfWidth, float blendWidth)
 {
-    // A blend width of 0 gives a hard edge: the weight is clamped.
-    m_grid->lineWidth = std::fabs(halfWidth);
-    m_grid->lineFade = std::fabs(blendWidth);
-    m_grid->invLineFade = float(1.0 / double(m_grid->lineFade));
+    setKernelLineWidth(*m_grid, halfWidth, blendWidth);
 }
 
 void SRRectilinearGrid::setLineTable(const float* positions, int count) { m_grid->setContourLevels(positions, count); }

@@ -79,23 +79,9 @@ bool SRScalarsField::setMask(const std::uint32_t* bits) { return m_scl->setCellM
 
 void SRScalarsField::setLineColor(const float rgb[3]) { std::copy(rgb, rgb + 3, m_scl->lineColour); }
 
-void SRScalarsField::setLineSpacing(float offset, float spacing)
-{
-    const float b = std::fabs(spacing);
-    // A spacing of 0 would put a line at every value.
-    if (!(b > 0.0f) || !std::isfinite(b))
-        return;
-    m_scl->lineOffset = std::fabs(offset);
-    m_scl->lineSpacing = b;
-    m_scl->lineFrequency = float(1.0 / double(b));
-}
+void SRScalarsField::setLineSpacing(float offset, float spacing) { setKernelLineSpacing(*m_scl, offset, spacing); }
 
-void SRScalarsField::setLineWidth(float halfWidth, float blendWidth)
-{
-    m_scl->lineWidth = std::fabs(halfWidth);
-    m_scl->lineFade = std::fabs(blendWidth);
-    m_scl->invLineFade = float(1.0 / double(m_scl->lineFade));
-}
+void SRScalarsField::setLineWidth(float halfWidth, float blendWidth) { setKernelLineWidth(*m_scl, halfWidth, blendWidth); }
 
 void SRScalarsField::syncClip()
 {
