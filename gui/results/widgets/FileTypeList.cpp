@@ -2,6 +2,7 @@
 
 #include "core/settings/SettingsMap.h"
 #include "gui/inputs/InputGroup.h"
+#include "gui/inputs/Palettes.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -188,7 +189,9 @@ void FileTypeList::addToLayout(QGridLayout* grid, int row, int column)
 void FileTypeList::setGUIMode(Mode mode)
 {
     setVisible(mode != Hidden);
+    // Inactive greys the rows like every other input but keeps them editable.
     setEnabled(mode == Active || mode == Inactive);
+    setPalette(makeInactiveEditPalette(mode));
 }
 
 }  // namespace tessaro

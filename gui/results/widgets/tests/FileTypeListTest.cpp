@@ -120,5 +120,19 @@ TEST_F(FileTypeListTest, TypesBeyondTheRowsAreNotOffered)
     EXPECT_EQ(list->suffixesToPack().size(), FileTypeList::capacity);
 }
 
+TEST_F(FileTypeListTest, InactiveGreysTheTypesButLeavesThemEditable)
+{
+    list->setFileTypes({"tsr", "log"});
+    const QColor normal = list->rowLabel(0)->palette().color(QPalette::WindowText);
+    list->setGUIMode(Inactive);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_TRUE(list->deleteButton(0)->isEnabled());
+    EXPECT_EQ(list->rowLabel(0)->palette().color(QPalette::WindowText), QColor(125, 125, 125));
+    list->setGUIMode(Active);
+    EXPECT_EQ(list->rowLabel(0)->palette().color(QPalette::WindowText), normal);
+    list->setGUIMode(Hidden);
+    EXPECT_FALSE(list->isVisible());
+}
+
 }  // namespace
 }  // namespace tessaro
