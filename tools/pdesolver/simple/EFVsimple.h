@@ -272,6 +272,22 @@ private:
 void solveTridiagonalRow(std::uint64_t i, double a, double b, double c, double d, double* lineD, double* lineC,
                          double* lineG, double& q, double& r, double& s, double& qo, double& ro, double& so);
 
+// Extents of a voxel grid as three 32-bit ints, for scans that index the
+// grid in 32 bits.
+struct GridSize3
+{
+    std::int32_t nx = 0, ny = 0, nz = 0;
+    GridSize3() = default;
+    GridSize3(std::int32_t x, std::int32_t y, std::int32_t z) : nx(x), ny(y), nz(z) {}
+};
+
+// i + nx (j + ny k) in 32-bit arithmetic (wrapping, as unsigned).
+inline std::int32_t voxelIndex(const GridSize3& g, std::int32_t i, std::int32_t j, std::int32_t k)
+{
+    const auto u = [](std::int32_t x) { return static_cast<std::uint32_t>(x); };
+    return static_cast<std::int32_t>(u(i) + u(g.nx) * (u(j) + u(g.ny) * u(k)));
+}
+
 // Whether the file exists in the working folder.
 bool fileExists(const std::string& name);
 

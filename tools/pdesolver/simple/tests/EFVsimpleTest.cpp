@@ -245,6 +245,21 @@ TEST(EFVsimple, PowerLawTermIsTheFifthPower)
         EXPECT_EQ(powerLawFactor(c.x), c.expected) << c.x;
 }
 
+TEST(EFVsimple, VoxelIndexRunsXFastestIn32Bits)
+{
+    const GridSize3 empty;
+    EXPECT_EQ(empty.nx, 0);
+    EXPECT_EQ(empty.ny, 0);
+    EXPECT_EQ(empty.nz, 0);
+    const GridSize3 grid(3, 4, 5);
+    EXPECT_EQ(voxelIndex(grid, 0, 0, 0), 0);
+    EXPECT_EQ(voxelIndex(grid, 2, 0, 0), 2);
+    EXPECT_EQ(voxelIndex(grid, 1, 2, 3), 1 + 3 * (2 + 4 * 3));
+    EXPECT_EQ(voxelIndex(grid, 2, 3, 4), 59);
+    // A grid of 2^32 voxels wraps its index in 32 bits.
+    EXPECT_EQ(voxelIndex(GridSize3(65536, 65536, 2), 5, 0, 1), 5);
+}
+
 TEST(TridiagonalRow, SolvesPeriodicLinesExactly)
 {
     for (std::size_t n : {2u, 3u, 7u}) {
