@@ -116,6 +116,9 @@ public:
                              double& numViscosity, double dpFile) const;
     void extrapolateInletLayers();
     void extrapolateOutletLayers();
+    // p relative to its mean over the pore voxels of the grid, times the
+    // numerical viscosity; solid voxels get 0. Returns the mean.
+    double normalizePressure(const s_field& grid);
 
     // Grid helpers shared by the iteration.
     void fillPoissonSource(FFTVolume& volume, const Vector& profile) const;

@@ -260,6 +260,21 @@ TEST(EFVsimple, VoxelIndexRunsXFastestIn32Bits)
     EXPECT_EQ(voxelIndex(GridSize3(65536, 65536, 2), 5, 0, 1), 5);
 }
 
+TEST(EFVsimple, PressureIsNormalisedOverThePoreVoxels)
+{
+    auto s = grid(4, 1, 1, "0 1 0 0");
+    EFVsimple solver(setupFor(*s));
+    solver.numericalViscosity = 2.0;
+    solver.p.resize(4);
+    const double values[] = {1.0, 7.0, 3.0, 2.0};
+    for (std::uint64_t l = 0; l < 4; ++l)
+        *solver.p.at(l) = values[l];
+    EXPECT_DOUBLE_EQ(solver.normalizePressure(*s), 2.0);
+    const double expected[] = {-2.0, 0.0, 2.0, 0.0};
+    for (std::uint64_t l = 0; l < 4; ++l)
+        EXPECT_DOUBLE_EQ(*solver.p.at(l), expected[l]) << l;
+}
+
 TEST(TridiagonalRow, SolvesPeriodicLinesExactly)
 {
     for (std::size_t n : {2u, 3u, 7u}) {
