@@ -1,9 +1,12 @@
 #include "tools/pdesolver/simple/EFVsimple.h"
 
+#include "tools/pdesolver/simple/SimpleServices.h"
+
 #include "tools/pdesolver/s_field.h"
 #include "tools/pdesolver/solvers/FFTVolume.h"
 
 #include "core/TSTufLib/StringMap.h"
+#include "core/TSTufLib/TufFile.h"
 #include "core/testsupport/ProgramBoundary.h"
 #include "core/testsupport/TestDir.h"
 
@@ -273,6 +276,55 @@ TEST(EFVsimple, PressureIsNormalisedOverThePoreVoxels)
     const double expected[] = {-2.0, 0.0, 2.0, 0.0};
     for (std::uint64_t l = 0; l < 4; ++l)
         EXPECT_DOUBLE_EQ(*solver.p.at(l), expected[l]) << l;
+}
+
+// A velocity/pressure file of doubles whose u is base + x, v and w 0 and p 0.
+void writeRestartVap(const std::string& name, std::array<int, 3> n, double base,
+                     const std::vector<std::pair<std::string, std::string>>& keys)
+{
+    TufFile tuf(name);
+    tuf.setVersion("VAP1");
+    tuf.put("Nx", std::to_string(n[0]));
+    tuf.put("Ny", std::to_string(n[1]));
+    tuf.put("Nz", std::to_string(n[2]));
+    tuf.put("Image1:Types", "double,double,double");
+    tuf.put("Image2:Types", "double");
+    tuf.put("Image1:Grids", "left,front,bottom");
+    for (const auto& [key, value] : keys)
+        tuf.put(key, value);
+    std::FILE* file = tuf.open(TufFile::writeMode);
+    ASSERT_NE(file, nullptr) << tuf.getErrorMessage();
+    for (int image = 0; image < 2; ++image)
+        for (int z = 0; z < n[2]; ++z)
+            for (int y = 0; y < n[1]; ++y)
+                for (int x = 0; x < n[0]; ++x) {
+                    const double values[3] = {image == 0 ? base + x : 0.0, 0.0, 0.0};
+                    std::fwrite(values, sizeof(double), image == 0 ? 3 : 1, file);
+                }
+    ASSERT_TRUE(tuf.close());
+}
+
+TEST(EFVsimple, RestartWithLayersFillsARunWithoutLayersFromItsRegionFiles)
+{
+    // The stored run: 2 core layers along x, 1 inflow and 2 outflow layers.
+    // This run has no layers of its own and is 5 voxels long.
+    const std::string stem = (testDir() / "layered").string();
+    writeRestartVap(stem + ".vap", {2, 2, 2}, 10.0,
+                    {{"Info:InletOutOffset", "1,0,0,2,0,0"},
+                     {"Info:FlowDirection", "0"},
+                     {"Info:WriteLayeredPressure", "0"},
+                     {"Info:ScaleFactorPressure", "1"},
+                     {"Info:ScaleFactorVelocity", "1"}});
+    writeRestartVap(stem + ".ivap", {1, 2, 2}, 1.0, {});
+    writeRestartVap(stem + ".ovap", {2, 2, 2}, 20.0, {});
+    auto s = open(5, 2, 2);
+    EFVsimple solver(setupFor(*s));
+    for (Vector* f : {&solver.p, &solver.u, &solver.v, &solver.w})
+        f->resize(solver.n);
+    loadRestart(solver, stem + ".vap", 0, 1.0);
+    const double expected[5] = {1.0, 10.0, 11.0, 20.0, 21.0};
+    for (std::uint64_t l = 0; l < solver.n; ++l)
+        EXPECT_DOUBLE_EQ(*solver.u.at(l), expected[l % 5]) << l;
 }
 
 TEST(TridiagonalRow, SolvesPeriodicLinesExactly)
