@@ -140,7 +140,9 @@ public:
     int EFVsolversource(s_field& grid, const SimpleIterationParams& params);
 
     std::uint32_t numThreads = 1;
-    Vector p, u, v, w, pCorr;
+    Vector p, u, v, w;
+    Vector pCorr; // sized by the iteration, released at its end
+
     std::int32_t flag = 0;
     std::uint32_t iterations = 0;
     double runtime = 0.0;

@@ -342,6 +342,7 @@ void EFVsimple::prepareSweepScratch()
 
 void EFVsimple::releaseWork()
 {
+    pCorr.resize(0);
     apU.resize(0);
     apV.resize(0);
     apW.resize(0);

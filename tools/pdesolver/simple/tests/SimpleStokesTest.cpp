@@ -146,6 +146,22 @@ TEST(StokesFlow, UniformBrinkmanDomainReturnsItsPermeability)
     }
 }
 
+TEST(StokesFlow, ARunKeepsOnlyItsSolution)
+{
+    // After iterating, and after the early return of a run without force.
+    for (double force : {0.01, 0.0}) {
+        StokesCase run(plates(4), Method::Simplec);
+        run.solver->forceX = force;
+        runDurozoZUV(*run.solver, *run.grid, run.params);
+        EXPECT_EQ(run.solver->u.count(), run.solver->n) << force;
+        EXPECT_EQ(run.solver->p.count(), run.solver->n) << force;
+        EXPECT_EQ(run.solver->pCorr.count(), 0u) << force;
+        EXPECT_EQ(run.solver->apU.count(), 0u) << force;
+        EXPECT_EQ(run.solver->simplecDU.count(), 0u) << force;
+        EXPECT_EQ(run.solver->faceCode.count(), 0u) << force;
+    }
+}
+
 TEST(StokesFlow, SymmetricPlaneHalvesTheChannel)
 {
     for (Method method : {Method::Simple, Method::Simplec}) {
