@@ -226,6 +226,28 @@ public:
     Vector simplecBaseU, simplecBaseV, simplecBaseW;
     bool smallPivotLogged = false;
 
+    // What the convergence tests of a run read and keep across its
+    // iterations.
+    struct ConvergenceState
+    {
+        int type = 1; // StoppingToleranceType
+        double tol = 1e-4;
+        std::int32_t window = 1; // NumberOfCheckPoints, at least 1
+        std::int32_t checkInterval = 100;
+        bool automaticRelaxations = false;
+        double maxRunTime = 0.0;
+        std::int32_t maxIterations = 0;
+        const char* abbreviation = "res.";
+        // Residual type: consecutive iterations below tol; others: checks done.
+        std::int32_t checkCount = 0;
+        std::uint32_t lastCheckIter = 0;
+        double lastRelres = 0.0;
+        double obtained = 1.0;  // last relative change of the check value
+        double windowRef = 1.0; // reference of the relative-change window
+        double relaxRef = 1.0;  // threshold base of the automatic relaxation
+    };
+    ConvergenceState convergence;
+
     bool simplec() const { return variant == 1; }
     // What links a p' difference to a velocity correction: the momentum
     // diagonals for SIMPLE, the SIMPLEC denominators for SIMPLEC.
@@ -241,6 +263,11 @@ public:
     void solvePressureCorrection();
     void correctPressureAndVelocity();
     double iterationResidualSum() const;
+    // Completes the iteration's row with the convergence test of residual
+    // norm r and scaled residual s; may set flag to 0, leave the FFT phase,
+    // adapt the relaxations (from the momentum sums Ru, Rv, Rw) and report
+    // progress.
+    void convergenceStep(double r, double s, double Ru, double Rv, double Rw);
 
 private:
     struct NodeRow; // one assembled momentum row

@@ -327,6 +327,30 @@ TEST(EFVsimple, RestartWithLayersFillsARunWithoutLayersFromItsRegionFiles)
         EXPECT_DOUBLE_EQ(*solver.u.at(l), expected[l % 5]) << l;
 }
 
+TEST(EFVsimple, ResidualTestConvergesOnTheLastOfItsConsecutiveCheckPoints)
+{
+    auto g = open(3, 2, 2);
+    EFVsimple solver(setupFor(*g));
+    solver.flag = 1;
+    solver.specialCase = true;
+    solver.fftPhase = true;
+    solver.convergence.type = 1;
+    solver.convergence.tol = 1e-4;
+    solver.convergence.window = 2;
+    // Below 100 tol the FFT phase ends; the second pass in a row below tol
+    // converges, after one at or above it has reset the count.
+    const double scaled[] = {5e-2, 5e-5, 2e-4, 5e-5, 5e-5};
+    const int flags[] = {1, 1, 1, 1, 0};
+    const bool fft[] = {true, false, false, false, false};
+    for (int it = 0; it < 5; ++it) {
+        solver.iterations = static_cast<std::uint32_t>(it + 1);
+        solver.convergenceStep(scaled[it], scaled[it], 1.0, 1.0, 1.0);
+        EXPECT_EQ(solver.flag, flags[it]) << it;
+        EXPECT_EQ(solver.fftPhase, fft[it]) << it;
+    }
+    EXPECT_EQ(solver.history.values.size(), 5u);
+}
+
 TEST(TridiagonalRow, SolvesPeriodicLinesExactly)
 {
     for (std::size_t n : {2u, 3u, 7u}) {
