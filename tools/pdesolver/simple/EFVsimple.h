@@ -214,7 +214,10 @@ public:
     bool specialCase = true;
     bool fftPhase = true;
     std::int32_t vinPoutAxis = 0;
-    std::array<double, 3> bodyForce{};
+    // Numerical forces divided by the numerical viscosity; all 0 with a
+    // velocity inlet, which drives the flow instead.
+    double bodyForceX = 0.0, bodyForceY = 0.0, bodyForceZ = 0.0;
+    double bodyForceAlong(int c) const { return c == 0 ? bodyForceX : (c == 1 ? bodyForceY : bodyForceZ); }
     double relaxVelocity = 0.5, relaxPressure = 0.5;
     double momentumResidualU = 0.0, momentumResidualV = 0.0, momentumResidualW = 0.0;
     double massResidualSum = 0.0;

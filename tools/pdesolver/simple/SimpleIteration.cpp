@@ -228,7 +228,7 @@ int EFVsimple::setUpIteration(s_field& grid, const SimpleIterationParams& params
     const bool anyVinPout = vinPoutX || vinPoutY || vinPoutZ;
     std::uint64_t inletCount = 0;
     if (anyVinPout) {
-        bodyForce = {0.0, 0.0, 0.0};
+        bodyForceX = bodyForceY = bodyForceZ = 0.0;
         setUpInlet(*this, grid, inletCount);
     }
     if (!params.loadRestartFile.empty())
@@ -277,7 +277,7 @@ int EFVsimple::setUpIteration(s_field& grid, const SimpleIterationParams& params
                     buildCodes(solid, c, i, j, k);
                     const double r = momentumSetupResidual(c, i, j, k);
                     sumR2 += r * r;
-                    sumF2 += bodyForce[static_cast<std::size_t>(c)] * bodyForce[static_cast<std::size_t>(c)];
+                    sumF2 += bodyForceAlong(c) * bodyForceAlong(c);
                 }
             }
     if (simplec())
@@ -447,7 +447,9 @@ int EFVsimple::EFVsolversource(s_field& grid, const SimpleIterationParams& param
     readClock(runClock);
     const std::string stem = stemOf(params.solutionOutputFile);
     const std::string controlFile = stem + ".ctl";
-    bodyForce = params.bodyForce;
+    bodyForceX = params.bodyForce[0];
+    bodyForceY = params.bodyForce[1];
+    bodyForceZ = params.bodyForce[2];
     relaxVelocity = params.relaxVelocity;
     relaxPressure = params.relaxPressure;
 
@@ -455,7 +457,7 @@ int EFVsimple::EFVsolversource(s_field& grid, const SimpleIterationParams& param
     // below their peak. A velocity inlet prescribes the flow.
     bool stillFluid = false;
     if (!vinPoutX && !vinPoutY && !vinPoutZ) {
-        const std::array<bool, 3> forced{bodyForce[0] != 0.0, bodyForce[1] != 0.0, bodyForce[2] != 0.0};
+        const std::array<bool, 3> forced{bodyForceX != 0.0, bodyForceY != 0.0, bodyForceZ != 0.0};
         stillFluid = !forcedFlowPathExists(grid.data(), nx, ny, nz, {!symmetricX, !symmetricY, !symmetricZ}, forced);
     }
 

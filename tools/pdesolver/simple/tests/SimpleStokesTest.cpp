@@ -195,6 +195,14 @@ TEST(StokesFlow, VelocityInletCarriesItsFluxAndDevelopsThePoiseuilleProfile)
     const double centre = 0.5 * (*s.u.at(12 + s.nx * 6) + *s.u.at(12 + s.nx * 7));
     EXPECT_NEAR(centre / mean, 1.5, 0.03);
     EXPECT_GT(s.pressureDrop(0), 0.0);
+    // The inlet drives the flow: the run keeps no body force.
+    EXPECT_EQ(s.bodyForceX, 0.0);
+    EXPECT_EQ(s.bodyForceY, 0.0);
+    EXPECT_EQ(s.bodyForceZ, 0.0);
+    StokesCase forced(channel(4), Method::Simple);
+    forced.permeability();
+    EXPECT_DOUBLE_EQ(forced.solver->bodyForceX, 0.01 / forced.params.numericalViscosity);
+    EXPECT_EQ(forced.solver->bodyForceZ, 0.0);
 }
 
 TEST(StokesFlow, OneFaceLinesAreSolvedAsTheirOwnRows)
