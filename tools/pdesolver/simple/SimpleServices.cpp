@@ -240,6 +240,11 @@ void loadRestart(EFVsimple& s, const std::string& fileName, int rescale, double 
         loadLegacyRestart(s, fileName, rescale, scaleFactor);
         return;
     }
+    readVapRestart(s, fileName, rescale, scaleFactor);
+}
+
+void readVapRestart(EFVsimple& s, const std::string& fileName, int rescale, double scaleFactor)
+{
     logDebug("################ Start of reading restart File ################\n");
     TufFile tuf(fileName);
     std::FILE* file = nullptr;

@@ -321,10 +321,15 @@ TEST(EFVsimple, RestartWithLayersFillsARunWithoutLayersFromItsRegionFiles)
     EFVsimple solver(setupFor(*s));
     for (Vector* f : {&solver.p, &solver.u, &solver.v, &solver.w})
         f->resize(solver.n);
-    loadRestart(solver, stem + ".vap", 0, 1.0);
     const double expected[5] = {1.0, 10.0, 11.0, 20.0, 21.0};
+    loadRestart(solver, stem + ".vap", 0, 1.0);
     for (std::uint64_t l = 0; l < solver.n; ++l)
         EXPECT_DOUBLE_EQ(*solver.u.at(l), expected[l % 5]) << l;
+    // The container reader alone, with a velocity rescale by 2.
+    solver.u.fill(0.0);
+    readVapRestart(solver, stem + ".vap", 1, 2.0);
+    for (std::uint64_t l = 0; l < solver.n; ++l)
+        EXPECT_DOUBLE_EQ(*solver.u.at(l), 2.0 * expected[l % 5]) << l;
 }
 
 TEST(EFVsimple, ResidualTestConvergesOnTheLastOfItsConsecutiveCheckPoints)
