@@ -211,6 +211,21 @@ void EFVsimple::extrapolateOutletLayers()
     copyLayers(*this, flowDir, N - outletLength - 1, N - outletLength, N);
 }
 
+double EFVsimple::normalizePressure(const s_field& grid)
+{
+    double sum = 0.0;
+    std::uint64_t fluid = 0;
+    for (std::uint64_t l = 0; l < n; ++l)
+        if (grid.at(l) == 0) {
+            sum += *p.at(l);
+            ++fluid;
+        }
+    const double mean = fluid ? sum / static_cast<double>(fluid) : 0.0;
+    for (std::uint64_t l = 0; l < n; ++l)
+        *p.at(l) = grid.at(l) == 0 ? (*p.at(l) - mean) * numericalViscosity : 0.0;
+    return mean;
+}
+
 void EFVsimple::fillPoissonSource(FFTVolume& volume, const Vector& profile) const
 {
     volume.addDivergence(u, v, w, dx, dy, dz);

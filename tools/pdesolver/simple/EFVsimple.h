@@ -116,6 +116,9 @@ public:
                              double& numViscosity, double dpFile) const;
     void extrapolateInletLayers();
     void extrapolateOutletLayers();
+    // p relative to its mean over the pore voxels of the grid, times the
+    // numerical viscosity; solid voxels get 0. Returns the mean.
+    double normalizePressure(const s_field& grid);
 
     // Grid helpers shared by the iteration.
     void fillPoissonSource(FFTVolume& volume, const Vector& profile) const;
@@ -137,7 +140,9 @@ public:
     int EFVsolversource(s_field& grid, const SimpleIterationParams& params);
 
     std::uint32_t numThreads = 1;
-    Vector p, u, v, w, pCorr;
+    Vector p, u, v, w;
+    Vector pCorr; // sized by the iteration, released at its end
+
     std::int32_t flag = 0;
     std::uint32_t iterations = 0;
     double runtime = 0.0;
@@ -209,7 +214,10 @@ public:
     bool specialCase = true;
     bool fftPhase = true;
     std::int32_t vinPoutAxis = 0;
-    std::array<double, 3> bodyForce{};
+    // Numerical forces divided by the numerical viscosity; all 0 with a
+    // velocity inlet, which drives the flow instead.
+    double bodyForceX = 0.0, bodyForceY = 0.0, bodyForceZ = 0.0;
+    double bodyForceAlong(int c) const { return c == 0 ? bodyForceX : (c == 1 ? bodyForceY : bodyForceZ); }
     double relaxVelocity = 0.5, relaxPressure = 0.5;
     double momentumResidualU = 0.0, momentumResidualV = 0.0, momentumResidualW = 0.0;
     double massResidualSum = 0.0;
@@ -220,6 +228,28 @@ public:
     Vector simplecDU, simplecDV, simplecDW;
     Vector simplecBaseU, simplecBaseV, simplecBaseW;
     bool smallPivotLogged = false;
+
+    // What the convergence tests of a run read and keep across its
+    // iterations.
+    struct ConvergenceState
+    {
+        int type = 1; // StoppingToleranceType
+        double tol = 1e-4;
+        std::int32_t window = 1; // NumberOfCheckPoints, at least 1
+        std::int32_t checkInterval = 100;
+        bool automaticRelaxations = false;
+        double maxRunTime = 0.0;
+        std::int32_t maxIterations = 0;
+        const char* abbreviation = "res.";
+        // Residual type: consecutive iterations below tol; others: checks done.
+        std::int32_t checkCount = 0;
+        std::uint32_t lastCheckIter = 0;
+        double lastRelres = 0.0;
+        double obtained = 1.0;  // last relative change of the check value
+        double windowRef = 1.0; // reference of the relative-change window
+        double relaxRef = 1.0;  // threshold base of the automatic relaxation
+    };
+    ConvergenceState convergence;
 
     bool simplec() const { return variant == 1; }
     // What links a p' difference to a velocity correction: the momentum
@@ -236,6 +266,11 @@ public:
     void solvePressureCorrection();
     void correctPressureAndVelocity();
     double iterationResidualSum() const;
+    // Completes the iteration's row with the convergence test of residual
+    // norm r and scaled residual s; may set flag to 0, leave the FFT phase,
+    // adapt the relaxations (from the momentum sums Ru, Rv, Rw) and report
+    // progress.
+    void convergenceStep(double r, double s, double Ru, double Rv, double Rw);
 
 private:
     struct NodeRow; // one assembled momentum row
@@ -271,6 +306,22 @@ private:
 // row; qo, ro, so are the caller's output slots. A zero pivot is fatal.
 void solveTridiagonalRow(std::uint64_t i, double a, double b, double c, double d, double* lineD, double* lineC,
                          double* lineG, double& q, double& r, double& s, double& qo, double& ro, double& so);
+
+// Extents of a voxel grid as three 32-bit ints, for scans that index the
+// grid in 32 bits.
+struct GridSize3
+{
+    std::int32_t nx = 0, ny = 0, nz = 0;
+    GridSize3() = default;
+    GridSize3(std::int32_t x, std::int32_t y, std::int32_t z) : nx(x), ny(y), nz(z) {}
+};
+
+// i + nx (j + ny k) in 32-bit arithmetic (wrapping, as unsigned).
+inline std::int32_t voxelIndex(const GridSize3& g, std::int32_t i, std::int32_t j, std::int32_t k)
+{
+    const auto u = [](std::int32_t x) { return static_cast<std::uint32_t>(x); };
+    return static_cast<std::int32_t>(u(i) + u(g.nx) * (u(j) + u(g.ny) * u(k)));
+}
 
 // Whether the file exists in the working folder.
 bool fileExists(const std::string& name);

@@ -223,6 +223,12 @@ std::string restartRegionName(const std::string& fileName, bool inflow)
 void restartRegionBox(const RestartRun& run, bool inflow, std::array<std::uint64_t, 3>& start,
                       std::array<std::uint64_t, 3>& size)
 {
+    restartRegionBox(run, inflow, run.inletLength, run.outletLength, start, size);
+}
+
+void restartRegionBox(const RestartRun& run, bool inflow, std::uint64_t inflowLength, std::uint64_t outflowLength,
+                      std::array<std::uint64_t, 3>& start, std::array<std::uint64_t, 3>& size)
+{
     start = {0, 0, 0};
     size = run.extents;
     for (std::size_t a = 0; a < 3; ++a)
@@ -231,8 +237,8 @@ void restartRegionBox(const RestartRun& run, bool inflow, std::array<std::uint64
             size[a] -= 1;
         }
     const std::size_t d = static_cast<std::size_t>(run.flowDir);
-    start[d] = inflow ? 0 : run.extents[d] - run.outletLength;
-    size[d] = inflow ? run.inletLength : run.outletLength;
+    start[d] = inflow ? 0 : run.extents[d] - outflowLength;
+    size[d] = inflow ? inflowLength : outflowLength;
 }
 
 namespace {

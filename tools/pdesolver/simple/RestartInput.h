@@ -115,6 +115,10 @@ std::string restartRegionName(const std::string& fileName, bool inflow);
 // The box of the inflow or outflow layers in the current grid.
 void restartRegionBox(const RestartRun& run, bool inflow, std::array<std::uint64_t, 3>& start,
                       std::array<std::uint64_t, 3>& size);
+// The same for layers of the given lengths along the flow axis (the stored
+// run's, which a run without layers of its own takes as ordinary cells).
+void restartRegionBox(const RestartRun& run, bool inflow, std::uint64_t inflowLength, std::uint64_t outflowLength,
+                      std::array<std::uint64_t, 3>& start, std::array<std::uint64_t, 3>& size);
 
 // The older text restart set of path R: the earlier deck (R without its
 // last four characters, then ".pde", else "pde.txt"), its result keys

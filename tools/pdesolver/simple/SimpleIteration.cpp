@@ -228,7 +228,7 @@ int EFVsimple::setUpIteration(s_field& grid, const SimpleIterationParams& params
     const bool anyVinPout = vinPoutX || vinPoutY || vinPoutZ;
     std::uint64_t inletCount = 0;
     if (anyVinPout) {
-        bodyForce = {0.0, 0.0, 0.0};
+        bodyForceX = bodyForceY = bodyForceZ = 0.0;
         setUpInlet(*this, grid, inletCount);
     }
     if (!params.loadRestartFile.empty())
@@ -277,7 +277,7 @@ int EFVsimple::setUpIteration(s_field& grid, const SimpleIterationParams& params
                     buildCodes(solid, c, i, j, k);
                     const double r = momentumSetupResidual(c, i, j, k);
                     sumR2 += r * r;
-                    sumF2 += bodyForce[static_cast<std::size_t>(c)] * bodyForce[static_cast<std::size_t>(c)];
+                    sumF2 += bodyForceAlong(c) * bodyForceAlong(c);
                 }
             }
     if (simplec())
@@ -342,6 +342,7 @@ void EFVsimple::prepareSweepScratch()
 
 void EFVsimple::releaseWork()
 {
+    pCorr.resize(0);
     apU.resize(0);
     apV.resize(0);
     apW.resize(0);
@@ -369,6 +370,76 @@ void EFVsimple::releaseWork()
     fft.reset();
 }
 
+void EFVsimple::convergenceStep(double r, double s, double Ru, double Rv, double Rw)
+{
+    ConvergenceState& c = convergence;
+    if (c.type == 1) {
+        logMessage("norm of res. %1.2e   scaled res. %1.2e\n", r, s);
+        if (s < c.tol) {
+            if (c.checkCount + 1 < c.window)
+                ++c.checkCount;
+            else
+                flag = 0;
+        } else {
+            c.checkCount = 0;
+        }
+        if (fftPhase && specialCase) {
+            const double t = 100.0 * c.tol;
+            if (s < t || iterations > 1000 || (vinPoutAxis >= 1 && iterations > 100)) {
+                logMessage("Accuracy %f is reached with ZAZ_FFT, now turning back to ZAZ\n", t);
+                fftPhase = false;
+            }
+        }
+        reportSolverProgress(history, s, c.tol, runtime, c.maxRunTime, static_cast<std::int32_t>(iterations),
+                             c.maxIterations, useTolerance, useMaxIterations, useMaxTime, s);
+    } else if (r < 0.1 * c.lastRelres ||
+               static_cast<std::int64_t>(iterations - c.lastCheckIter) >= c.checkInterval) {
+        const double value = evaluateCheckQuantity();
+        c.lastCheckIter = iterations;
+        c.lastRelres = r;
+        ++c.checkCount;
+        if (c.checkCount >= c.window) {
+            c.obtained = history.maxRelativeChange(
+                c.window, value, useReferencePermeability ? referencePermeability : c.windowRef, c.windowRef);
+            --c.checkCount;
+            if (useTolerance && c.obtained <= c.tol)
+                flag = 0;
+        }
+        if (fftPhase && specialCase) {
+            if (c.obtained < 10.0 * c.tol || iterations > 1000 || (vinPoutAxis >= 1 && iterations > 100)) {
+                logMessage("SIMPLE_FFT iterations for special cases stop here, now turning back to SIMPLE "
+                           "obtained=%f tol=%f\n",
+                           c.obtained, c.tol);
+                fftPhase = false;
+            }
+        }
+        if (c.automaticRelaxations) {
+            const double t = 0.1 * c.relaxRef;
+            if (t > c.obtained) {
+                relaxVelocity = adaptVelocityRelaxation(Ru, Rv, Rw, relaxVelocity);
+                relaxPressure = 0.3;
+                c.relaxRef = t;
+            }
+        }
+        if (errorBound) {
+            errorBound->update(value, 1.0);
+            if (errorBound->isReached())
+                flag = 0;
+            logMessage("scaled res. %1.2e   %s %1.6e (%1.2e)\n", s, c.abbreviation, value,
+                       errorBound->lastResidual());
+            reportSolverProgressWithCriteria(history, errorBound->lastResidual(), errorBound->getTolerance(),
+                                             c.obtained, c.tol, runtime, c.maxRunTime,
+                                             static_cast<std::int32_t>(iterations), c.maxIterations, true,
+                                             useTolerance, useMaxIterations, useMaxTime, value);
+        } else {
+            logMessage("scaled res. %1.2e   %s %1.6e (%1.2e)\n", s, c.abbreviation, value, c.obtained);
+            reportSolverProgress(history, c.obtained, c.tol, runtime, c.maxRunTime,
+                                 static_cast<std::int32_t>(iterations), c.maxIterations, useTolerance,
+                                 useMaxIterations, useMaxTime, value);
+        }
+    }
+}
+
 int EFVsimple::EFVsolversource(s_field& grid, const SimpleIterationParams& params)
 {
     TimerScope timer("EFVsimple::EFVsolversource()");
@@ -376,7 +447,9 @@ int EFVsimple::EFVsolversource(s_field& grid, const SimpleIterationParams& param
     readClock(runClock);
     const std::string stem = stemOf(params.solutionOutputFile);
     const std::string controlFile = stem + ".ctl";
-    bodyForce = params.bodyForce;
+    bodyForceX = params.bodyForce[0];
+    bodyForceY = params.bodyForce[1];
+    bodyForceZ = params.bodyForce[2];
     relaxVelocity = params.relaxVelocity;
     relaxPressure = params.relaxPressure;
 
@@ -384,7 +457,7 @@ int EFVsimple::EFVsolversource(s_field& grid, const SimpleIterationParams& param
     // below their peak. A velocity inlet prescribes the flow.
     bool stillFluid = false;
     if (!vinPoutX && !vinPoutY && !vinPoutZ) {
-        const std::array<bool, 3> forced{bodyForce[0] != 0.0, bodyForce[1] != 0.0, bodyForce[2] != 0.0};
+        const std::array<bool, 3> forced{bodyForceX != 0.0, bodyForceY != 0.0, bodyForceZ != 0.0};
         stillFluid = !forcedFlowPathExists(grid.data(), nx, ny, nz, {!symmetricX, !symmetricY, !symmetricZ}, forced);
     }
 
@@ -422,8 +495,6 @@ int EFVsimple::EFVsolversource(s_field& grid, const SimpleIterationParams& param
         else
             logMessage(fftPhase ? "SIMPLE-FFT  %7d  " : "SIMPLE      %7d  ", static_cast<int>(iterations));
     };
-    double lastRelres = relres0;
-    std::uint32_t lastCheckIter = 0;
     if (type == 1) {
         if (tol > relres0 / norm0) {
             logMessage("The initial guess is the solution! \n");
@@ -456,10 +527,16 @@ int EFVsimple::EFVsolversource(s_field& grid, const SimpleIterationParams& param
         relaxPressure = 0.3;
     }
 
-    std::int32_t checkCount = 0;
-    double obtained = 1.0;
-    double windowRef = 1.0;
-    double relaxRef = 1.0;
+    convergence = ConvergenceState{};
+    convergence.type = type;
+    convergence.tol = tol;
+    convergence.window = window;
+    convergence.checkInterval = params.checkInterval;
+    convergence.automaticRelaxations = params.automaticRelaxations;
+    convergence.maxRunTime = params.maxRunTime;
+    convergence.maxIterations = params.maxIterations;
+    convergence.abbreviation = abbreviation;
+    convergence.lastRelres = relres0;
     std::int32_t restartSaves = 0;
     std::int64_t nextResultIter = params.resultInterval;
     std::int64_t nextResidualIter = params.residualInterval;
@@ -484,72 +561,7 @@ int EFVsimple::EFVsolversource(s_field& grid, const SimpleIterationParams& param
         const double scaled = relres / norm0;
         rowPrefix();
 
-        if (type == 1) {
-            logMessage("norm of res. %1.2e   scaled res. %1.2e\n", relres, scaled);
-            if (scaled < tol) {
-                if (checkCount + 1 < window)
-                    ++checkCount;
-                else
-                    flag = 0;
-            } else {
-                checkCount = 0;
-            }
-            if (fftPhase && specialCase) {
-                const double t = 100.0 * tol;
-                if (scaled < t || iterations > 1000 || (vinPoutAxis >= 1 && iterations > 100)) {
-                    logMessage("Accuracy %f is reached with ZAZ_FFT, now turning back to ZAZ\n", t);
-                    fftPhase = false;
-                }
-            }
-            reportSolverProgress(history, scaled, tol, runtime, params.maxRunTime, static_cast<std::int32_t>(iterations),
-                                 params.maxIterations, useTolerance, useMaxIterations, useMaxTime, scaled);
-        } else if (relres < 0.1 * lastRelres ||
-                   static_cast<std::int64_t>(iterations - lastCheckIter) >= params.checkInterval) {
-            const double value = evaluateCheckQuantity();
-            lastCheckIter = iterations;
-            lastRelres = relres;
-            ++checkCount;
-            if (checkCount >= window) {
-                obtained = history.maxRelativeChange(window, value,
-                                             useReferencePermeability ? referencePermeability : windowRef, windowRef);
-                --checkCount;
-                if (useTolerance && obtained <= tol)
-                    flag = 0;
-            }
-            if (fftPhase && specialCase) {
-                if (obtained < 10.0 * tol || iterations > 1000 || (vinPoutAxis >= 1 && iterations > 100)) {
-                    logMessage("SIMPLE_FFT iterations for special cases stop here, now turning back to SIMPLE "
-                               "obtained=%f tol=%f\n",
-                               obtained, tol);
-                    fftPhase = false;
-                }
-            }
-            if (params.automaticRelaxations) {
-                const double t = 0.1 * relaxRef;
-                if (t > obtained) {
-                    relaxVelocity = adaptVelocityRelaxation(momentumResidualU, momentumResidualV, momentumResidualW,
-                                                            relaxVelocity);
-                    relaxPressure = 0.3;
-                    relaxRef = t;
-                }
-            }
-            if (errorBound) {
-                errorBound->update(value, 1.0);
-                if (errorBound->isReached())
-                    flag = 0;
-                logMessage("scaled res. %1.2e   %s %1.6e (%1.2e)\n", scaled, abbreviation, value,
-                           errorBound->lastResidual());
-                reportSolverProgressWithCriteria(history, errorBound->lastResidual(), errorBound->getTolerance(),
-                                                 obtained, tol, runtime, params.maxRunTime,
-                                                 static_cast<std::int32_t>(iterations), params.maxIterations, true,
-                                                 useTolerance, useMaxIterations, useMaxTime, value);
-            } else {
-                logMessage("scaled res. %1.2e   %s %1.6e (%1.2e)\n", scaled, abbreviation, value, obtained);
-                reportSolverProgress(history, obtained, tol, runtime, params.maxRunTime,
-                                     static_cast<std::int32_t>(iterations), params.maxIterations, useTolerance,
-                                     useMaxIterations, useMaxTime, value);
-            }
-        }
+        convergenceStep(relres, scaled, momentumResidualU, momentumResidualV, momentumResidualW);
 
         // Still fluid: on below the tolerance until the residual stops
         // halving (its rounding floor), where the velocity is zero to its

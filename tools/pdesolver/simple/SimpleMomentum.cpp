@@ -224,7 +224,7 @@ double EFVsimple::momentumSetupResidual(int c, std::uint64_t i, std::uint64_t j,
         S += row.coeff[f] * phi[row.nb[f]];
     if (row.vinPoutInlet)
         return 0.0;
-    return row.pressure + S + bodyForce[static_cast<std::size_t>(c)] - row.aP * phi[row.P];
+    return row.pressure + S + bodyForceAlong(c) - row.aP * phi[row.P];
 }
 
 void EFVsimple::solveMomentum()
@@ -299,7 +299,7 @@ void EFVsimple::sweepMomentumPoints(int c, bool exactRows)
     const std::uint8_t* codes = faceCode.at(0);
     const bool flatOwn = (c == 0 ? flatX : (c == 1 ? flatY : flatZ)) != 0;
     const bool reversed = iterations % 2 == 1;
-    const double fa = bodyForce[static_cast<std::size_t>(c)];
+    const double fa = bodyForceAlong(c);
     const bool plainUpdate = !navierStokes || exactRows;
     const double alpha = relaxVelocity;
     double* rowSum = rowSums.data();
@@ -442,7 +442,7 @@ void EFVsimple::sweepMomentumLines(int c)
     const std::uint8_t* solid = structure->data();
     const bool flatOwn = (c == 0 ? flatX : (c == 1 ? flatY : flatZ)) != 0;
     const bool reversed = iterations % 2 == 1;
-    const double fa = bodyForce[static_cast<std::size_t>(c)];
+    const double fa = bodyForceAlong(c);
     // Faces of the x couplings in the row's face order.
     const int xPlus = c == 0 ? 0 : 2;
     const int xMinus = xPlus + 1;

@@ -137,8 +137,10 @@ void readVapData(EFVsimple& s, const TufFile& tuf, std::FILE* file, const std::s
     }
 }
 
-// The layer file of a restart; extrapolation when it does not open.
-void readRestartRegion(EFVsimple& s, const std::string& fileName, bool inflow)
+// The layer file of a restart, its layers as long as the stored run's;
+// extrapolation when it does not open.
+void readRestartRegion(EFVsimple& s, const std::string& fileName, bool inflow, std::uint64_t inflowLength,
+                       std::uint64_t outflowLength)
 {
     const std::string name = restartRegionName(fileName, inflow);
     TufFile tuf(name);
@@ -156,7 +158,7 @@ void readRestartRegion(EFVsimple& s, const std::string& fileName, bool inflow)
                                               restartHeaderCount(tuf, "Nz", name)};
     std::array<std::uint64_t, 3> start{};
     std::array<std::uint64_t, 3> size{};
-    restartRegionBox(restartRunOf(s), inflow, start, size);
+    restartRegionBox(restartRunOf(s), inflow, inflowLength, outflowLength, start, size);
     readVapData(s, tuf, file, name, stored, start, size);
     tuf.close();
 }
@@ -238,6 +240,11 @@ void loadRestart(EFVsimple& s, const std::string& fileName, int rescale, double 
         loadLegacyRestart(s, fileName, rescale, scaleFactor);
         return;
     }
+    readVapRestart(s, fileName, rescale, scaleFactor);
+}
+
+void readVapRestart(EFVsimple& s, const std::string& fileName, int rescale, double scaleFactor)
+{
     logDebug("################ Start of reading restart File ################\n");
     TufFile tuf(fileName);
     std::FILE* file = nullptr;
@@ -251,10 +258,12 @@ void loadRestart(EFVsimple& s, const std::string& fileName, int rescale, double 
     readVapData(s, tuf, file, fileName, plan.stored, plan.start, plan.stored);
     tuf.close();
     if (plan.readRegions) {
-        if (plan.offsets[static_cast<std::size_t>(s.flowDir)] != 0)
-            readRestartRegion(s, fileName, true);
-        if (plan.offsets[static_cast<std::size_t>(s.flowDir) + 3] != 0)
-            readRestartRegion(s, fileName, false);
+        const std::uint64_t offIn = plan.offsets[static_cast<std::size_t>(s.flowDir)];
+        const std::uint64_t offOut = plan.offsets[static_cast<std::size_t>(s.flowDir) + 3];
+        if (offIn != 0)
+            readRestartRegion(s, fileName, true, offIn, offOut);
+        if (offOut != 0)
+            readRestartRegion(s, fileName, false, offIn, offOut);
     } else if (plan.extrapolate) {
         s.extrapolateInletLayers();
         s.extrapolateOutletLayers();

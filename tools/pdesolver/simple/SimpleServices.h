@@ -41,6 +41,11 @@ RestartRun restartRunOf(const EFVsimple& solver);
 // this run's scaling; a missing or inconsistent file is fatal.
 void loadRestart(EFVsimple& solver, const std::string& fileName, int rescale, double scaleFactor);
 
+// The velocity/pressure file part of loadRestart: places the stored grid
+// (with its region files or extrapolated layers), converts to this run's
+// scaling, unfolds a mirror and rescales.
+void readVapRestart(EFVsimple& solver, const std::string& fileName, int rescale, double scaleFactor);
+
 // Loads p, u, v, w from the older set of restart files: the earlier deck
 // (path with ".pde"), its result keys (path with ".txt") and a raw field file
 // of pressure, u, v, w per cell; fatal when one is missing or inconsistent.

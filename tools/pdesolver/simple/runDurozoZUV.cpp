@@ -142,16 +142,7 @@ int runDurozoZUV(EFVsimple& s, s_field& grid, const DurozoZUVParams& params)
 
     // Pressure relative to its mean over the pore space, in units of the
     // numerical viscosity; solid voxels carry none.
-    double sum = 0.0;
-    std::uint64_t fluid = 0;
-    for (std::uint64_t l = 0; l < s.n; ++l)
-        if (grid.at(l) == 0) {
-            sum += *s.p.at(l);
-            ++fluid;
-        }
-    const double mean = fluid ? sum / static_cast<double>(fluid) : 0.0;
-    for (std::uint64_t l = 0; l < s.n; ++l)
-        *s.p.at(l) = grid.at(l) == 0 ? (*s.p.at(l) - mean) * s.numericalViscosity : 0.0;
+    s.normalizePressure(grid);
 
     if (params.mirrorDomain >= 1 && params.mirrorDomain <= 3) {
         const std::uint64_t nxOld = s.nx;

@@ -1,9 +1,12 @@
 #include "tools/pdesolver/simple/EFVsimple.h"
 
+#include "tools/pdesolver/simple/SimpleServices.h"
+
 #include "tools/pdesolver/s_field.h"
 #include "tools/pdesolver/solvers/FFTVolume.h"
 
 #include "core/TSTufLib/StringMap.h"
+#include "core/TSTufLib/TufFile.h"
 #include "core/testsupport/ProgramBoundary.h"
 #include "core/testsupport/TestDir.h"
 
@@ -243,6 +246,114 @@ TEST(EFVsimple, PowerLawTermIsTheFifthPower)
     } cases[] = {{-2.0, -32.0}, {0.5, 0.03125}, {0.0, 0.0}, {1.0, 1.0}, {3.0, 243.0}};
     for (const auto& c : cases)
         EXPECT_EQ(powerLawFactor(c.x), c.expected) << c.x;
+}
+
+TEST(EFVsimple, VoxelIndexRunsXFastestIn32Bits)
+{
+    const GridSize3 empty;
+    EXPECT_EQ(empty.nx, 0);
+    EXPECT_EQ(empty.ny, 0);
+    EXPECT_EQ(empty.nz, 0);
+    const GridSize3 grid(3, 4, 5);
+    EXPECT_EQ(voxelIndex(grid, 0, 0, 0), 0);
+    EXPECT_EQ(voxelIndex(grid, 2, 0, 0), 2);
+    EXPECT_EQ(voxelIndex(grid, 1, 2, 3), 1 + 3 * (2 + 4 * 3));
+    EXPECT_EQ(voxelIndex(grid, 2, 3, 4), 59);
+    // A grid of 2^32 voxels wraps its index in 32 bits.
+    EXPECT_EQ(voxelIndex(GridSize3(65536, 65536, 2), 5, 0, 1), 5);
+}
+
+TEST(EFVsimple, PressureIsNormalisedOverThePoreVoxels)
+{
+    auto s = grid(4, 1, 1, "0 1 0 0");
+    EFVsimple solver(setupFor(*s));
+    solver.numericalViscosity = 2.0;
+    solver.p.resize(4);
+    const double values[] = {1.0, 7.0, 3.0, 2.0};
+    for (std::uint64_t l = 0; l < 4; ++l)
+        *solver.p.at(l) = values[l];
+    EXPECT_DOUBLE_EQ(solver.normalizePressure(*s), 2.0);
+    const double expected[] = {-2.0, 0.0, 2.0, 0.0};
+    for (std::uint64_t l = 0; l < 4; ++l)
+        EXPECT_DOUBLE_EQ(*solver.p.at(l), expected[l]) << l;
+}
+
+// A velocity/pressure file of doubles whose u is base + x, v and w 0 and p 0.
+void writeRestartVap(const std::string& name, std::array<int, 3> n, double base,
+                     const std::vector<std::pair<std::string, std::string>>& keys)
+{
+    TufFile tuf(name);
+    tuf.setVersion("VAP1");
+    tuf.put("Nx", std::to_string(n[0]));
+    tuf.put("Ny", std::to_string(n[1]));
+    tuf.put("Nz", std::to_string(n[2]));
+    tuf.put("Image1:Types", "double,double,double");
+    tuf.put("Image2:Types", "double");
+    tuf.put("Image1:Grids", "left,front,bottom");
+    for (const auto& [key, value] : keys)
+        tuf.put(key, value);
+    std::FILE* file = tuf.open(TufFile::writeMode);
+    ASSERT_NE(file, nullptr) << tuf.getErrorMessage();
+    for (int image = 0; image < 2; ++image)
+        for (int z = 0; z < n[2]; ++z)
+            for (int y = 0; y < n[1]; ++y)
+                for (int x = 0; x < n[0]; ++x) {
+                    const double values[3] = {image == 0 ? base + x : 0.0, 0.0, 0.0};
+                    std::fwrite(values, sizeof(double), image == 0 ? 3 : 1, file);
+                }
+    ASSERT_TRUE(tuf.close());
+}
+
+TEST(EFVsimple, RestartWithLayersFillsARunWithoutLayersFromItsRegionFiles)
+{
+    // The stored run: 2 core layers along x, 1 inflow and 2 outflow layers.
+    // This run has no layers of its own and is 5 voxels long.
+    const std::string stem = (testDir() / "layered").string();
+    writeRestartVap(stem + ".vap", {2, 2, 2}, 10.0,
+                    {{"Info:InletOutOffset", "1,0,0,2,0,0"},
+                     {"Info:FlowDirection", "0"},
+                     {"Info:WriteLayeredPressure", "0"},
+                     {"Info:ScaleFactorPressure", "1"},
+                     {"Info:ScaleFactorVelocity", "1"}});
+    writeRestartVap(stem + ".ivap", {1, 2, 2}, 1.0, {});
+    writeRestartVap(stem + ".ovap", {2, 2, 2}, 20.0, {});
+    auto s = open(5, 2, 2);
+    EFVsimple solver(setupFor(*s));
+    for (Vector* f : {&solver.p, &solver.u, &solver.v, &solver.w})
+        f->resize(solver.n);
+    const double expected[5] = {1.0, 10.0, 11.0, 20.0, 21.0};
+    loadRestart(solver, stem + ".vap", 0, 1.0);
+    for (std::uint64_t l = 0; l < solver.n; ++l)
+        EXPECT_DOUBLE_EQ(*solver.u.at(l), expected[l % 5]) << l;
+    // The container reader alone, with a velocity rescale by 2.
+    solver.u.fill(0.0);
+    readVapRestart(solver, stem + ".vap", 1, 2.0);
+    for (std::uint64_t l = 0; l < solver.n; ++l)
+        EXPECT_DOUBLE_EQ(*solver.u.at(l), 2.0 * expected[l % 5]) << l;
+}
+
+TEST(EFVsimple, ResidualTestConvergesOnTheLastOfItsConsecutiveCheckPoints)
+{
+    auto g = open(3, 2, 2);
+    EFVsimple solver(setupFor(*g));
+    solver.flag = 1;
+    solver.specialCase = true;
+    solver.fftPhase = true;
+    solver.convergence.type = 1;
+    solver.convergence.tol = 1e-4;
+    solver.convergence.window = 2;
+    // Below 100 tol the FFT phase ends; the second pass in a row below tol
+    // converges, after one at or above it has reset the count.
+    const double scaled[] = {5e-2, 5e-5, 2e-4, 5e-5, 5e-5};
+    const int flags[] = {1, 1, 1, 1, 0};
+    const bool fft[] = {true, false, false, false, false};
+    for (int it = 0; it < 5; ++it) {
+        solver.iterations = static_cast<std::uint32_t>(it + 1);
+        solver.convergenceStep(scaled[it], scaled[it], 1.0, 1.0, 1.0);
+        EXPECT_EQ(solver.flag, flags[it]) << it;
+        EXPECT_EQ(solver.fftPhase, fft[it]) << it;
+    }
+    EXPECT_EQ(solver.history.values.size(), 5u);
 }
 
 TEST(TridiagonalRow, SolvesPeriodicLinesExactly)

@@ -146,6 +146,22 @@ TEST(StokesFlow, UniformBrinkmanDomainReturnsItsPermeability)
     }
 }
 
+TEST(StokesFlow, ARunKeepsOnlyItsSolution)
+{
+    // After iterating, and after the early return of a run without force.
+    for (double force : {0.01, 0.0}) {
+        StokesCase run(plates(4), Method::Simplec);
+        run.solver->forceX = force;
+        runDurozoZUV(*run.solver, *run.grid, run.params);
+        EXPECT_EQ(run.solver->u.count(), run.solver->n) << force;
+        EXPECT_EQ(run.solver->p.count(), run.solver->n) << force;
+        EXPECT_EQ(run.solver->pCorr.count(), 0u) << force;
+        EXPECT_EQ(run.solver->apU.count(), 0u) << force;
+        EXPECT_EQ(run.solver->simplecDU.count(), 0u) << force;
+        EXPECT_EQ(run.solver->faceCode.count(), 0u) << force;
+    }
+}
+
 TEST(StokesFlow, SymmetricPlaneHalvesTheChannel)
 {
     for (Method method : {Method::Simple, Method::Simplec}) {
@@ -179,6 +195,14 @@ TEST(StokesFlow, VelocityInletCarriesItsFluxAndDevelopsThePoiseuilleProfile)
     const double centre = 0.5 * (*s.u.at(12 + s.nx * 6) + *s.u.at(12 + s.nx * 7));
     EXPECT_NEAR(centre / mean, 1.5, 0.03);
     EXPECT_GT(s.pressureDrop(0), 0.0);
+    // The inlet drives the flow: the run keeps no body force.
+    EXPECT_EQ(s.bodyForceX, 0.0);
+    EXPECT_EQ(s.bodyForceY, 0.0);
+    EXPECT_EQ(s.bodyForceZ, 0.0);
+    StokesCase forced(channel(4), Method::Simple);
+    forced.permeability();
+    EXPECT_DOUBLE_EQ(forced.solver->bodyForceX, 0.01 / forced.params.numericalViscosity);
+    EXPECT_EQ(forced.solver->bodyForceZ, 0.0);
 }
 
 TEST(StokesFlow, OneFaceLinesAreSolvedAsTheirOwnRows)
