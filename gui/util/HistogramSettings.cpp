@@ -214,8 +214,9 @@ void HistogramSettings::computeHistogram(std::vector<double>& counts, std::vecto
     }
     equalBins(counts, lowerEdges, upperEdges, static_cast<std::size_t>(m_numberOfBins), m_minimalValue,
               m_maximalValue);
-    const int row = yRow(m_yAxis);
-    countIntoBins(counts, lowerEdges, upperEdges, x, volumes, row > 1, row == 1 || row == 3);
+    const bool countWeighted = m_yAxis == "RelativeCount" || m_yAxis == "CumulativeCount";
+    const bool cumulative = m_yAxis == "CumulativeCount" || m_yAxis == "CumulativeVolume";
+    countIntoBins(counts, lowerEdges, upperEdges, x, volumes, !countWeighted, cumulative);
 }
 
 QString HistogramSettings::makeHtmlReport(std::vector<double> counts, std::vector<double> lowerEdges,

@@ -123,7 +123,7 @@ ViewControl2D::ViewControl2D(ImageScrollArea* area, QTabWidget* tabs) : Renderer
     connect(m_direction, qOverload<int>(&QComboBox::currentIndexChanged), m_slice, &VGEditSliderBox::dimChanged);
     connect(m_direction, qOverload<int>(&QComboBox::currentIndexChanged), this, &ViewControl2D::dirChanged);
     connect(m_direction, qOverload<int>(&QComboBox::currentIndexChanged), this,
-            [this] { update2DStats(false, false); });
+            [this] { update2DStats(m_count2D, m_poreOnce); });
     connect(&r.state().direction, qOverload<int>(&VarBase::changed), m_direction, &QComboBox::setCurrentIndex);
     connect(m_slice, &EditSliderBox::signalValueChanged, &r.state().slice, qOverload<int>(&VarBase::set));
     connect(&r.state().slice, qOverload<int>(&VarBase::changed), m_slice, &EditSliderBox::setValue);
@@ -183,6 +183,8 @@ void ViewControl2D::fillStatsComboBox(QComboBox* box, bool svf3D, int mode)
 
 void ViewControl2D::update2DStats(bool count2D, bool poreOnce)
 {
+    m_count2D = count2D;
+    m_poreOnce = poreOnce;
     const int index = m_stats2D->currentIndex();
     m_stats2D->clear();
     m_stats2D->setEnabled(true);

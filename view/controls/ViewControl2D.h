@@ -78,6 +78,10 @@ private:
     QComboBox* m_direction;
     EditSliderBox* m_depth;
     VGEditSliderBox* m_slice;
+    // The counting switches the main window passed last; a direction switch
+    // refreshes the slice statistics with them.
+    bool m_count2D = false;
+    bool m_poreOnce = false;
 };
 
 }  // namespace tessaro

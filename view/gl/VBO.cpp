@@ -20,6 +20,9 @@ VBO::~VBO()
         m_gl->glDeleteBuffers(1, &m_name);
 }
 
+// The data calls of a buffer that was never created stop after their
+// message: issued, they would act on whatever buffer is bound to the target
+// and overwrite another owner's data.
 void VBO::allocate(std::ptrdiff_t size, const void* data)
 {
     if (!m_name) {

@@ -195,6 +195,8 @@ void AppViewHost::applyViewOptions(const ViewOptions& options)
         VGDrawable::setUseVertexArray(options.useVertexArray);
     r3.surface.backFaces.set(options.drawBackFaces);
     r3.surface.wireFrame.set(options.buildWireFrame);
+    VGDrawable::setAxisScaling(options.useBoxels,
+                               {options.boxelLength[0], options.boxelLength[1], options.boxelLength[2]});
     // The view-control pages of the window: quaternion or angle fields, and
     // the range of the "Depth" slider, set without signals.
     if (ViewControl3D* page = ViewControl3D::current())

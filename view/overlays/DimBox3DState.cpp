@@ -10,6 +10,8 @@ DimBox3DState::DimBox3DState(Vars* parent)
 {
 }
 
+// A clone of its own kind: a 2D one would drop Resolution, Orientation and
+// Axes from every snapshot of the view.
 VarBase* DimBox3DState::clone() const
 {
     auto* copy = new DimBox3DState;

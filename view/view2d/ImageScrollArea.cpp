@@ -461,12 +461,27 @@ ImageScrollArea::ImageScrollArea(QWidget* parent)
 
 ImageScrollArea::~ImageScrollArea() = default;
 
-ImageScrollArea* ImageScrollArea::instance()
+namespace {
+
+QPointer<ImageScrollArea>& mainArea()
 {
     static QPointer<ImageScrollArea> area;
+    return area;
+}
+
+}  // namespace
+
+ImageScrollArea* ImageScrollArea::instance()
+{
+    QPointer<ImageScrollArea>& area = mainArea();
     if (!area && WindowHost::instance())
         area = new ImageScrollArea(WindowHost::instance());
     return area;
+}
+
+ImageScrollArea* ImageScrollArea::existingInstance()
+{
+    return mainArea();
 }
 
 void ImageScrollArea::setMode(int mode)

@@ -101,6 +101,8 @@ public:
     // The main window's 2D view, created on first use with the main window
     // as parent; null outside window mode.
     static ImageScrollArea* instance();
+    // The main window's 2D view when it exists; never creates it.
+    static ImageScrollArea* existingInstance();
 
     // 0 navigation, 1 voxel selection, 2 object selection, 3 painting.
     int mode() const { return m_mode; }

@@ -12,6 +12,7 @@
 #include "structure/objects/Domain.h"
 #include "structure/grid/VG.h"
 #include "view/state/ColorOptions.h"
+#include "view/view2d/ImageScrollArea.h"
 #include "view/view2d/PictureWorkers.h"
 
 #include <QCoreApplication>
@@ -168,7 +169,9 @@ void Renderer2D::slotGeometryChanged()
     m_vg = vg;
     if (!vg)
         return;
-    if (!m_keepZoom && WindowHost::instance()) {
+    // A selection or painting mode of the 2D view keeps the zoom it works at.
+    const ImageScrollArea* area = ImageScrollArea::existingInstance();
+    if (!m_keepZoom && WindowHost::instance() && (!area || area->mode() == 0)) {
         // The smallest zoom at which one extent reaches half the window.
         const int c = std::min(WindowHost::instance()->width(), WindowHost::instance()->height()) / 2;
         const int largest = std::max({vg->nx(), vg->ny(), vg->nz()});

@@ -968,7 +968,7 @@ void GLWidget::appendSelectionMesh(int index, const BaseTAD* object)
     if (!dynamic_cast<const InfiniteFiberTAD*>(object) || !domain)
         return;
     // An endless fibre is shown as its pieces inside a box a little larger
-    // than the structure.
+    // than the structure, each cut into segments of about two radii.
     const double r = object->radius();
     const Vec3<double> lengths = domain->lengths();
     Domain box;
@@ -977,6 +977,7 @@ void GLWidget::appendSelectionMesh(int index, const BaseTAD* object)
     const std::vector<const BaseTAD*> fibre{object};
     TadGeometry geometry(box, std::vector<int>{0}, fibre);
     geometry.cutFibersToDomain();
+    geometry.segmentFiniteFibers();
     for (const std::unique_ptr<BaseTAD>& piece : geometry.getObjects())
         if (piece->canTriangulate(reason))
             addShifted(*piece);

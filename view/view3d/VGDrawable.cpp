@@ -19,6 +19,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -28,6 +29,8 @@ namespace tessaro {
 namespace {
 
 bool s_useVertexArray = true;
+bool s_axisScaling = false;
+std::array<float, 3> s_axisFactors{0.0f, 0.0f, 0.0f};
 
 constexpr float unitNormal[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
 
@@ -46,6 +49,24 @@ void VGDrawable::setUseVertexArray(bool use)
 bool VGDrawable::useVertexArray()
 {
     return s_useVertexArray;
+}
+
+void VGDrawable::setAxisScaling(bool on, const std::array<float, 3>& factors)
+{
+    s_axisScaling = on;
+    s_axisFactors = factors;
+}
+
+std::array<double, 3> VGDrawable::axisScale()
+{
+    std::array<double, 3> scale{1.0, 1.0, 1.0};
+    const double h = TS::instance().getVoxelLength();
+    if (!s_axisScaling || !(h > 0.0) || !std::isfinite(h))
+        return scale;
+    for (std::size_t a = 0; a < 3; ++a)
+        if (s_axisFactors[a] > 0.0f)
+            scale[a] = double(s_axisFactors[a]) / h;
+    return scale;
 }
 
 VGDrawable::VGDrawable(VGDrawableState& state) : m_state(state)
@@ -227,6 +248,10 @@ void VGDrawable::draw()
     gl->glPolygonOffset(0.0f, -2.0f);
     if (m_state.wireFrame.value())
         gl->glPolygonMode(GL_FRONT, GL_LINE);
+    if (s_axisScaling) {
+        const std::array<double, 3> scale = axisScale();
+        gl->glScaled(scale[0], scale[1], scale[2]);
+    }
     const TSVisibility& visibility = ColorOptions::instance().visibility;
     for (int n = 0; n < QuadDirections; ++n) {
         setNormal(n);

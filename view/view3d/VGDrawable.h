@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <array>
+
 namespace tessaro {
 
 class VG;
@@ -42,6 +44,12 @@ public:
     // The view options' vertex-array switch; off sends immediate vertices.
     static void setUseVertexArray(bool use);
     static bool useVertexArray();
+    // The view options' axis scaling: while it is on, the surface is drawn
+    // scaled by factor / voxel length per axis.
+    static void setAxisScaling(bool on, const std::array<float, 3>& factors);
+    // 1 on an axis while the scaling is off, without a voxel length or for a
+    // factor that is not positive (it would flatten the surface to nothing).
+    static std::array<double, 3> axisScale();
 
 public slots:
     void slotVGChanged();

@@ -10,7 +10,10 @@
 #include "view/controls/ViewControl2D.h"
 #include "view/controls/ViewControl3D.h"
 #include "view/host/AppViewHost.h"
+#include "structure/grid/VG.h"
+#include "app/core/TS.h"
 #include "view/view2d/Renderer2D.h"
+#include "view/view3d/VGDrawable.h"
 #include "view/viewers/particles/ParticlesState.h"
 
 #include <QLineEdit>
@@ -196,6 +199,33 @@ TEST_F(OutputOptionsCmdTest, WindowPagesTakeQuaternionFieldsAndTheDepthRange)
     ViewHost::install(nullptr);
     EXPECT_TRUE(page3d.quaternion[0]->isHidden());
     EXPECT_FALSE(page3d.angles[0]->isHidden());
+}
+
+TEST_F(OutputOptionsCmdTest, BoxelLengthsScaleTheSurfaceAxesWhileSwitchedOn)
+{
+    AppViewHost views;
+    ViewHost::install(&views);
+    PlainWindow window;
+    auto vg = std::make_unique<VG>();
+    vg->resize(2, 2, 2);
+    TS::instance().setVG(std::move(vg), 1e-6);
+
+    outCmd cmd;
+    cmd.options.useBoxels = true;
+    cmd.options.boxelLength[0] = 2e-6f;
+    cmd.options.boxelLength[1] = 1e-6f;
+    cmd.options.boxelLength[2] = 3e-6f;
+    EXPECT_TRUE(cmd.run());
+    const std::array<double, 3> scaled = VGDrawable::axisScale();
+    EXPECT_NEAR(scaled[0], 2.0, 1e-6);
+    EXPECT_NEAR(scaled[1], 1.0, 1e-6);
+    EXPECT_NEAR(scaled[2], 3.0, 1e-6);
+
+    cmd.options.useBoxels = false;
+    EXPECT_TRUE(cmd.run());
+    ViewHost::install(nullptr);
+    EXPECT_EQ(VGDrawable::axisScale(), (std::array<double, 3>{1.0, 1.0, 1.0}));
+    TS::instance().deleteVG();
 }
 
 }  // namespace

@@ -35,6 +35,8 @@ TEST(HistogramSettingsTest, BinsVolumesByCountOrVolumeShare)
         {"CumulativeCount", "Automatic", 0, 0, {1, 2.0015}, {2.0015, 3.003}, {2.0 / 3, 1.0}},
         {"RelativeVolume", "Automatic", 0, 0, {1, 2.0015}, {2.0015, 3.003}, {0.5, 0.5}},
         {"CumulativeVolume", "Automatic", 0, 0, {1, 2.0015}, {2.0015, 3.003}, {0.5, 1.0}},
+        // An unknown key word weights by volume but sums only for the two cumulative ones.
+        {"Something", "Automatic", 0, 0, {1, 2.0015}, {2.0015, 3.003}, {0.5, 0.5}},
         // 2 lies on the upper edge of the last bin and is dropped, as is 3.
         {"RelativeCount", "MinMax", 0, 2, {0, 1}, {1, 2}, {0, 1.0 / 3}},
     };

@@ -196,5 +196,34 @@ TEST_F(ViewControl2DTest, ComponentsCountInTheCurrentSliceOnly)
     EXPECT_EQ(control->components2D()->text(), QStringLiteral("--"));
 }
 
+TEST_F(ViewControl2DTest, DirectionSwitchCountsTheNewSliceWithTheLastFlags)
+{
+    // 6 x 6 x 2: two fibres along y at x = 1 and x = 4 in the lower layer.
+    auto vg = std::make_unique<VG>();
+    vg->resize(6, 6, 2);
+    for (int y = 0; y < 6; ++y) {
+        vg->set(1, y, 0, 1);
+        vg->set(4, y, 0, 1);
+    }
+    TS::instance().setVG(std::move(vg), 1e-6);
+    TabWidget2D tabs(nullptr);
+    ViewControl2D* control = tabs.viewControl();
+    ViewControl2D::setComponentGraphSource([]() -> std::shared_ptr<ComponentGraph> {
+        return std::make_shared<ComponentGraph>(*TS::instance().getVG(), structurePoreIDs(), true, false, false,
+                                                false, 0);
+    });
+    control->directionCombo()->setCurrentIndex(2);
+    Renderer2D::instance().state().slice.set(1);
+    control->update2DStats(true, false);
+    EXPECT_EQ(control->components2D()->text(), QStringLiteral("5"));
+    // A y-slice joins the strips through the upper layer.
+    control->directionCombo()->setCurrentIndex(1);
+    EXPECT_EQ(control->components2D()->text(), QStringLiteral("3"));
+    control->update2DStats(false, false);
+    control->directionCombo()->setCurrentIndex(2);
+    EXPECT_EQ(control->components2D()->text(), QStringLiteral("--"));
+    ViewControl2D::setComponentGraphSource(nullptr);
+}
+
 }  // namespace
 }  // namespace tessaro

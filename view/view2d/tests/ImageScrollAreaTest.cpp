@@ -212,6 +212,29 @@ TEST_F(ImageScrollAreaTest, StrokePaintsItsVoxelsThroughTheEditCommandAtTheSameZ
     EXPECT_EQ(TS::instance().getVG()->get(15, 0, 0), 3);
 }
 
+TEST_F(ImageScrollAreaTest, AStructureChangeFitsTheZoomOnlyInNavigationMode)
+{
+    PlainWindow window;
+    window.resize(600, 400);  // half the smaller side: 200 pixels
+    ImageScrollArea* main = ImageScrollArea::instance();
+    ASSERT_NE(main, nullptr);
+    Renderer2D& r = Renderer2D::instance();
+    r.setKeepZoom(false);
+    const auto load = [] {
+        auto vg = std::make_unique<VG>();
+        vg->resize(16, 4, 1);
+        TS::instance().setVG(std::move(vg), 1e-6);
+    };
+    r.state().scaleShift.set(1);
+    main->setMode(1);  // selecting voxels: the zoom stays
+    load();
+    EXPECT_EQ(r.state().scaleShift.value(), 1);
+    main->setMode(0);
+    load();
+    EXPECT_EQ(r.state().scaleShift.value(), 4);  // 16 << 4 = 256 is the first to reach 200
+    r.setKeepZoom(true);
+}
+
 TEST_F(ImageScrollAreaTest, MarkedLineSetsTheVoxelLengthFromAPositiveNumber)
 {
     makeStructure(8, 8, 1, 1);

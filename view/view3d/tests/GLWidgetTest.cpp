@@ -8,6 +8,9 @@
 #include "structure/grid/VG.h"
 #include "structure/objects/CombinedObjectTAD.h"
 #include "structure/objects/BoxTAD.h"
+#include "structure/fibres/CircularFiberProfile.h"
+#include "structure/fibres/InfiniteFiberTAD.h"
+#include "generators/objectediting/EditableGeometry.h"
 #include "view/gl/GLFunctions.h"
 #include "view/gl/ParticleSphereRenderer.h"
 #include "view/gl/SurfaceMeshRenderer.h"
@@ -214,6 +217,33 @@ TEST_F(PickTest, WithoutAStructureNothingIsPickedAndChangesClearTheSelection)
     view->pickVoxelAt(centre, Qt::NoModifier);
     view->pickObjectAt(centre, Qt::NoModifier);
     EXPECT_EQ(spy.count(), 0);
+}
+
+TEST_F(PickTest, EndlessFibreShowsAsSegmentsOfItsPieceInABoxBeyondTheStructure)
+{
+    TS& core = TS::instance();
+    const double r = 0.5e-6;
+    InfiniteFiberTAD fibre(Vec3<double>(5e-6, 5e-6, 5e-6), Vec3<double>(1, 0, 0),
+                           std::make_unique<CircularFiberProfile>(r));
+    view->buildSelectionMesh(0, &fibre);
+
+    // The piece inside the structure plus 2r on each side, cut into segments of about 2r.
+    Domain box;
+    box.setByLength(Vec3<double>(-2 * r, -2 * r, -2 * r), Vec3<double>(1e-5 + 4 * r, 1e-5 + 4 * r, 1e-5 + 4 * r),
+                    core.getVoxelLength(), {false, false, false});
+    const std::vector<const BaseTAD*> objects{&fibre};
+    TadGeometry geometry(box, std::vector<int>{0}, objects);
+    geometry.cutFibersToDomain();
+    PolygonList unsegmented;
+    ASSERT_EQ(geometry.getObjects().size(), 1u);
+    geometry.getObjects().front()->triangulate(unsegmented, 8);
+    geometry.segmentFiniteFibers();
+    PolygonList segmented;
+    for (const std::unique_ptr<BaseTAD>& piece : geometry.getObjects())
+        piece->triangulate(segmented, 8);
+    ASSERT_NE(segmented.size(), unsegmented.size());
+    ASSERT_EQ(view->selectionMeshes().count(0), 1u);
+    EXPECT_EQ(view->selectionMeshes().at(0).size(), segmented.size());
 }
 
 TEST_F(PickTest, ClickSelectsTheObjectsHoldingTheHitVoxelAndUnionsShowAllMembers)
