@@ -329,8 +329,8 @@ struct DeformationGradientImage
     // det of the quadrature-weighted tensor of the voxel.
     static double weightedDeterminant(const FieldView& self, std::uint64_t i, std::uint64_t j, std::uint64_t k);
 
-    // Every voxel's weighted determinant must be positive and finite unless
-    // its law has zero stiffness; otherwise the run ends with "The
+    // A voxel whose weighted determinant is d <= 0 ends the run unless its
+    // law has zero stiffness (a NaN passes; the stop tests catch it): "The
     // material-laws lead to a nonphysical solution for the chosen load
     // case:" and "Deformation gradient has non-positive determinant.", exit 1.
     template <typename Law, typename Ops>
@@ -341,7 +341,7 @@ struct DeformationGradientImage
                 for (std::uint64_t j = 0; j < self.rows; ++j)
                     for (std::uint64_t k = 0; k < self.columns; ++k) {
                         const double d = weightedDeterminant(self, i, j, k);
-                        if (d > 0.0 && std::isfinite(d))
+                        if (!(d <= 0.0))
                             continue;
                         unsigned char colour;
                         Law* law = materials.lawOf(i, j, k, colour);
