@@ -59,7 +59,9 @@ struct FiniteStrainRegularization
 // ((a,b),(c,d)) and ((b,a),(d,c)), the diagonal shear entries doubled.
 Tensor9x9 tensorFormOfVoigt(const Eigen::Matrix<double, 6, 6>& c);
 
-struct DeformationGradientImage
+// The point kernels of the field, and the homogenisation reductions it runs
+// on its nine components.
+struct DeformationGradientImage : Homogenization
 {
     static Vector9 read9(const FieldView& f, std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l)
     {
