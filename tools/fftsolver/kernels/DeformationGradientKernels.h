@@ -354,6 +354,38 @@ struct DeformationGradientImage : Homogenization
     }
 
     static std::string nonPhysicalSolutionText();
+
+    // The Fourier kernels of the field, defined in
+    // FiniteStrainFourierKernels.h (which a caller includes to run them).
+    // Per non-zero coefficient: values ← op(values), with a stiffness K'
+    // values ← K'·op(values); the body-force kernels add force(f) (times K').
+    template <typename Op>
+    static void greenOperatorSpecializedKernel(const FieldView& self, const GreenConstants& r, const VoxelLengths& h,
+                                               int type, bool precalculated, Op&& op);
+    template <typename Op>
+    static void greenOperatorKernel(const FieldView& self, const GreenConstants& r, const VoxelLengths& h, int type,
+                                    bool precalculated, Op&& op);
+    template <typename Op>
+    static void stiffnessGreenOperatorSpecializedKernel(const FieldView& self, const GreenConstants& r,
+                                                        const Tensor9x9& kPrime, const VoxelLengths& h, int type,
+                                                        bool precalculated, Op&& op);
+    template <typename Op>
+    static void stiffnessGreenOperatorKernel(const FieldView& self, const GreenConstants& r, const Tensor9x9& kPrime,
+                                             const VoxelLengths& h, int type, bool precalculated, Op&& op);
+    // Always ends the run: there is no specialised body-force response.
+    static void externalForceSpecializedKernel(const FieldView& self, const FieldView& force, const GreenConstants& r,
+                                               const VoxelLengths& h, int type, bool precalculated);
+    template <typename Force>
+    static void externalForceKernel(const FieldView& self, const FieldView& force, const GreenConstants& r,
+                                    const VoxelLengths& h, int type, bool precalculated, bool specialised,
+                                    Force&& response);
+    static void stiffnessExternalForceSpecializedKernel(const FieldView& self, const FieldView& force,
+                                                        const GreenConstants& r, const Tensor9x9& kPrime,
+                                                        const VoxelLengths& h, int type, bool precalculated);
+    template <typename Force>
+    static void stiffnessExternalForceKernel(const FieldView& self, const FieldView& force, const GreenConstants& r,
+                                             const Tensor9x9& kPrime, const VoxelLengths& h, int type,
+                                             bool precalculated, bool specialised, Force&& response);
 };
 
 }  // namespace tessaro::fft::kernels

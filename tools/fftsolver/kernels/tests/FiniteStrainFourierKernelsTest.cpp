@@ -62,8 +62,8 @@ TEST(FiniteStrainFourierKernelsTest, StiffnessVariantOfTheIdentityStiffnessEqual
     const GreenConstants r = GreenConstants::finiteStrain(0.0, 0.5);
     NineField plain(5, 2), stiff(5, 2);
     const std::vector<double> zero(plain.view.coefficient(0, 0, 0), plain.view.coefficient(0, 0, 0) + 36);
-    DeformationGradientFourier::greenOperatorKernel(plain.view, r, VoxelLengths{}, 0, false, turn);
-    DeformationGradientFourier::stiffnessGreenOperatorKernel(stiff.view, r, kPrime, VoxelLengths{}, 0, false, turn);
+    DeformationGradientImage::greenOperatorKernel(plain.view, r, VoxelLengths{}, 0, false, turn);
+    DeformationGradientImage::stiffnessGreenOperatorKernel(stiff.view, r, kPrime, VoxelLengths{}, 0, false, turn);
     EXPECT_EQ(plain.data, stiff.data);
     EXPECT_TRUE(std::equal(zero.begin(), zero.end(), plain.view.coefficient(0, 0, 0)));
     EXPECT_NE(plain.data, NineField(5, 2).data);
@@ -83,10 +83,10 @@ TEST(FiniteStrainFourierKernelsTest, EveryTeamGivesTheSameBits)
             NineField f(ny, 2);
             std::vector<double> force(fftFieldLayout(nullptr, 3, 7, ny, 6).size, 0.25);
             const FieldView forceView = fftFieldLayout(force.data(), 3, 7, ny, 6);
-            DeformationGradientFourier::stiffnessGreenOperatorKernel(f.view, GreenConstants::finiteStrain(1, 1),
+            DeformationGradientImage::stiffnessGreenOperatorKernel(f.view, GreenConstants::finiteStrain(1, 1),
                                                                      isotropicTensor(1.0, 0.7), VoxelLengths{}, 0,
                                                                      false, turn);
-            DeformationGradientFourier::externalForceKernel(
+            DeformationGradientImage::externalForceKernel(
                 f.view, forceView, GreenConstants::finiteStrain(1, 1), VoxelLengths{}, 0, false, false,
                 [](const GreenConstants&, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
                    const CoefficientFactors&, const double* fRe, const double* fIm, NinePointMatrix& re,
@@ -111,11 +111,11 @@ TEST(FiniteStrainFourierKernelsDeathTest, SpecialisedBodyForceIsNotAvailable)
         std::vector<double> force(fftFieldLayout(nullptr, 3, 7, 5, 6).size, 0.0);
         const FieldView forceView = fftFieldLayout(force.data(), 3, 7, 5, 6);
         if (points == 1)
-            DeformationGradientFourier::externalForceSpecializedKernel(f.view, forceView,
+            DeformationGradientImage::externalForceSpecializedKernel(f.view, forceView,
                                                                        GreenConstants::finiteStrain(1, 1),
                                                                        VoxelLengths{}, 0, false);
         else
-            DeformationGradientFourier::externalForceKernel(f.view, forceView, GreenConstants::finiteStrain(1, 1),
+            DeformationGradientImage::externalForceKernel(f.view, forceView, GreenConstants::finiteStrain(1, 1),
                                                             VoxelLengths{}, 0, false, true, [](auto&&...) {});
     };
     EXPECT_EXIT(tessaro::fft::test::exitLikeProgram([&] { run(1); }), testing::ExitedWithCode(1),
