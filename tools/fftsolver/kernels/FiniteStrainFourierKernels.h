@@ -10,6 +10,7 @@
 #include "tools/fftsolver/kernels/DeformationGradientKernels.h"
 #include "tools/fftsolver/kernels/FourierLoops.h"
 #include "tools/fftsolver/kernels/GreenOperators.h"
+#include "tools/fftsolver/kernels/HyperelasticKernels.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
 #include "tools/fftsolver/tensors/Matrix9x9.h"
 
@@ -196,9 +197,16 @@ struct FiniteStrainMixedControl
     Matrix9x9 Q;
     Matrix9x9 K;
 
-    std::vector<Vector9> mixedControlMeanValues(const FieldView& fourier, double voxels) const;
+    // ElasticityHyperelasticityImage's mean values of these inputs.
+    std::vector<Vector9> mixedControlMeanValues(const FieldView& fourier, double voxels) const
+    {
+        return ElasticityHyperelasticityImage::mixedControlMeanValues(*this, fourier, voxels);
+    }
     // The same plus Q·I, for the schemes whose field is F itself.
-    std::vector<Vector9> mixedControlMeanGradients(const FieldView& fourier, double voxels) const;
+    std::vector<Vector9> mixedControlMeanGradients(const FieldView& fourier, double voxels) const
+    {
+        return ElasticityHyperelasticityImage::mixedControlMeanGradients(*this, fourier, voxels);
+    }
 };
 
 }  // namespace tessaro::fft::kernels

@@ -11,8 +11,11 @@
 #include <Eigen/Core>
 
 #include <string>
+#include <vector>
 
 namespace tessaro::fft::kernels {
+
+struct FiniteStrainMixedControl;
 
 using Matrix3x3 = Eigen::Matrix<double, 3, 3, Eigen::RowMajor>;
 
@@ -32,6 +35,16 @@ struct StoredCopies
 
 struct ElasticityHyperelasticityImage
 {
+    // The mean every point of the transformed finite-strain field takes
+    // under mixed control (nine values a point, no Voigt conversion), and
+    // the same plus Q·I for the schemes whose field is F itself; defined in
+    // FiniteStrainFourierKernels.cpp. Sequential.
+    static std::vector<Eigen::Matrix<double, 9, 1>> mixedControlMeanValues(const FiniteStrainMixedControl& in,
+                                                                           const FieldView& fourier, double voxels);
+    static std::vector<Eigen::Matrix<double, 9, 1>> mixedControlMeanGradients(const FiniteStrainMixedControl& in,
+                                                                              const FieldView& fourier,
+                                                                              double voxels);
+
     // The field (anything with writeToFile and readFromFile, such as
     // Vector<double>) written to the first file; a file that cannot be
     // opened or written ends the run with the vector's message.

@@ -139,7 +139,9 @@ TEST(FiniteStrainMixedControlTest, DeformationControlGivesTheRotatedLoad)
     std::vector<double> data(fftFieldLayout(nullptr, 9, 2, 2, 2, 2, weights).size, 3.0);
     const FieldView f = fftFieldLayout(data.data(), 9, 2, 2, 2, 2, weights);
     const double row0[3] = {c, -s, 0}, row1[3] = {s, c, 0};
-    for (const auto& entries : {control.mixedControlMeanValues(f, 8.0), control.mixedControlMeanGradients(f, 8.0)}) {
+    for (const auto& entries : {ElasticityHyperelasticityImage::mixedControlMeanValues(control, f, 8.0),
+                                ElasticityHyperelasticityImage::mixedControlMeanGradients(control, f, 8.0),
+                                control.mixedControlMeanValues(f, 8.0)}) {
         ASSERT_EQ(entries.size(), 2u);
         for (const Vector9& e : entries)
             for (int i = 0; i < 3; ++i)
@@ -161,8 +163,8 @@ TEST(FiniteStrainMixedControlTest, StressControlGivesTheReferenceResponseOfEachP
     const FieldView f = fftFieldLayout(data.data(), 9, 2, 2, 2, 2, weights);
     for (int k = 0; k < 9; ++k)
         f.coefficient(0, 0, 0, 1)[2 * k] = 8.0 * 0.1 * k;
-    const auto values = control.mixedControlMeanValues(f, 8.0);
-    const auto gradients = control.mixedControlMeanGradients(f, 8.0);
+    const auto values = ElasticityHyperelasticityImage::mixedControlMeanValues(control, f, 8.0);
+    const auto gradients = ElasticityHyperelasticityImage::mixedControlMeanGradients(control, f, 8.0);
     for (int l = 0; l < 2; ++l) {
         Vector9 expected;
         for (int k = 0; k < 9; ++k)
