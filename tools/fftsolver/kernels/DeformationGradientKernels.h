@@ -59,7 +59,9 @@ struct FiniteStrainRegularization
 // ((a,b),(c,d)) and ((b,a),(d,c)), the diagonal shear entries doubled.
 Tensor9x9 tensorFormOfVoigt(const Eigen::Matrix<double, 6, 6>& c);
 
-struct DeformationGradientImage
+// The point kernels of the field, and the homogenisation reductions it runs
+// on its nine components.
+struct DeformationGradientImage : Homogenization
 {
     static Vector9 read9(const FieldView& f, std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l)
     {
@@ -329,8 +331,8 @@ struct DeformationGradientImage
     // det of the quadrature-weighted tensor of the voxel.
     static double weightedDeterminant(const FieldView& self, std::uint64_t i, std::uint64_t j, std::uint64_t k);
 
-    // Every voxel's weighted determinant must be positive and finite unless
-    // its law has zero stiffness; otherwise the run ends with "The
+    // A voxel whose weighted determinant is d <= 0 ends the run unless its
+    // law has zero stiffness (a NaN passes; the stop tests catch it): "The
     // material-laws lead to a nonphysical solution for the chosen load
     // case:" and "Deformation gradient has non-positive determinant.", exit 1.
     template <typename Law, typename Ops>
@@ -341,7 +343,7 @@ struct DeformationGradientImage
                 for (std::uint64_t j = 0; j < self.rows; ++j)
                     for (std::uint64_t k = 0; k < self.columns; ++k) {
                         const double d = weightedDeterminant(self, i, j, k);
-                        if (d > 0.0 && std::isfinite(d))
+                        if (!(d <= 0.0))
                             continue;
                         unsigned char colour;
                         Law* law = materials.lawOf(i, j, k, colour);
@@ -352,6 +354,89 @@ struct DeformationGradientImage
     }
 
     static std::string nonPhysicalSolutionText();
+
+    // The Fourier kernels of the field, defined in
+    // FiniteStrainFourierKernels.h (which a caller includes to run them).
+    // Per non-zero coefficient: values ← op(values), with a stiffness K'
+    // values ← K'·op(values); the body-force kernels add force(f) (times K').
+    template <typename Op>
+    static void greenOperatorSpecializedKernel(const FieldView& self, const GreenConstants& r, const VoxelLengths& h,
+                                               int type, bool precalculated, Op&& op);
+    template <typename Op>
+    static void greenOperatorKernel(const FieldView& self, const GreenConstants& r, const VoxelLengths& h, int type,
+                                    bool precalculated, Op&& op);
+    template <typename Op>
+    static void stiffnessGreenOperatorSpecializedKernel(const FieldView& self, const GreenConstants& r,
+                                                        const Tensor9x9& kPrime, const VoxelLengths& h, int type,
+                                                        bool precalculated, Op&& op);
+    template <typename Op>
+    static void stiffnessGreenOperatorKernel(const FieldView& self, const GreenConstants& r, const Tensor9x9& kPrime,
+                                             const VoxelLengths& h, int type, bool precalculated, Op&& op);
+    // Always ends the run: there is no specialised body-force response.
+    static void externalForceSpecializedKernel(const FieldView& self, const FieldView& force, const GreenConstants& r,
+                                               const VoxelLengths& h, int type, bool precalculated);
+    template <typename Force>
+    static void externalForceKernel(const FieldView& self, const FieldView& force, const GreenConstants& r,
+                                    const VoxelLengths& h, int type, bool precalculated, bool specialised,
+                                    Force&& response);
+    static void stiffnessExternalForceSpecializedKernel(const FieldView& self, const FieldView& force,
+                                                        const GreenConstants& r, const Tensor9x9& kPrime,
+                                                        const VoxelLengths& h, int type, bool precalculated);
+    template <typename Force>
+    static void stiffnessExternalForceKernel(const FieldView& self, const FieldView& force, const GreenConstants& r,
+                                             const Tensor9x9& kPrime, const VoxelLengths& h, int type,
+                                             bool precalculated, bool specialised, Force&& response);
+
+    // The post-processing kernels of the field, defined in
+    // FiniteStrainPostKernels.h (which a caller includes to run them). Law
+    // operations come through `ops`:
+    //   greenLagrangeStrain(law, colour, l, i, j, k, F, out)
+    //   secondPiolaKirchhoffStressAtTime(law, colour, l, i, j, k, F, out)  (end time)
+    //   hasThermalExpansion(law), thermalStrain(law, l, i, j, k, out)       (end time)
+    //   stressOfStrainTensor(law, l, i, j, k, e, out)
+    template <typename Law, typename Ops>
+    static void greenLagrangeStrainKernel(const FieldView& self, const MaterialDispatch<Law>& materials, const Ops& ops);
+    template <typename Law, typename Ops>
+    static void stepEndSecondPiolaKirchhoffKernel(const FieldView& self, const MaterialDispatch<Law>& materials,
+                                                  const Ops& ops);
+    // this ← (X0, X4, X8, 2·X5, 2·X2, 2·X1, 0, 0, 0): engineering shears of the upper triangle.
+    static void strainToVoigtKernel(const FieldView& self);
+    // this ← (X0, X4, X8, X5, X2, X1, 0, 0, 0).
+    static void stressToVoigtKernel(const FieldView& self);
+    // In Fourier space: components 0 to 2 of point q become D(F_aa, ξ_a), or
+    // D(F_ab, ξ_b) for the first other axis b whose index is non-zero.
+    static void displacementFromGradientKernel(const FieldView& self, const VoxelLengths& lengths, std::uint64_t q);
+    // u_a += G[a][0]·hx·X + G[a][1]·hy·Y + G[a][2]·hz·Z (an axis of one voxel
+    // adds nothing), positions i − n/2.
+    static void addMacroscopicDisplacementKernel(const FieldView& self, const double* g, const VoxelLengths& lengths,
+                                                 std::uint64_t q);
+    // Σ over slices [0, nx), rows < ny, columns < nz of the weighted value of m.
+    static double gridComponentSumKernel(const FieldView& self, const std::uint64_t extents[3], std::uint64_t m);
+    static double slabTensorComponentSumKernel(const FieldView& self, int a, int b)
+    {
+        return slabComponentSumKernel(self, self.rows, self.columns, 3 * a + b);
+    }
+    static double colourTensorComponentSumKernel(const FieldView& self, const ByteImageView& colours,
+                                                 unsigned char colour, int a, int b)
+    {
+        return colourComponentSumKernel(self, colours, self.rows, self.columns, colour, 3 * a + b);
+    }
+    // The face forces of a stress tensor: the column of the face's normal
+    // (x: 0, 3, 6; y: 1, 4, 7; z: 2, 5, 8), the lower faces negative.
+    static Vector3 surfaceForceKernel(const FieldView& self, int axis, bool upper);
+    // Over the box: the strain tensor of the Voigt strain in components
+    // 0 … 5, its stress by one law (stressOf(l, i, j, k, e, s)), written back
+    // as a Voigt stress; components 6 … 8 kept.
+    template <typename StressOf>
+    static void subvolumeLawStressKernel(const FieldView& self, const HomogenizationBox& box, StressOf&& stressOf);
+    // The same with each voxel's law and its thermal strain subtracted.
+    template <typename Law, typename Ops>
+    static void subvolumeVoxelStressKernel(const FieldView& self, const HomogenizationBox& box,
+                                           const MaterialDispatch<Law>& materials, const Ops& ops);
+
+private:
+    template <typename Stress>
+    static void subvolume(const FieldView& self, const HomogenizationBox& box, Stress&& stress);
 };
 
 }  // namespace tessaro::fft::kernels

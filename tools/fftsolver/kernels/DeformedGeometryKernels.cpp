@@ -28,7 +28,7 @@ struct Ranking
 };
 }  // namespace
 
-void ElasticityHyperelasticityDeformation::clearColorPercentagesKernel(const FieldView& field, std::uint64_t count)
+void ElasticityHyperelasticityImage::clearColorPercentagesKernel(const FieldView& field, std::uint64_t count)
 {
     forEachVoxel(field, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k) {
         double* x = field.point(i, j, k) + 3;
@@ -36,7 +36,7 @@ void ElasticityHyperelasticityDeformation::clearColorPercentagesKernel(const Fie
     });
 }
 
-void ElasticityHyperelasticityDeformation::assignInterfaceColorsKernel(const ColourFractions& f,
+void ElasticityHyperelasticityImage::assignInterfaceColorsKernel(const ColourFractions& f,
                                                                        const ByteImageView& output,
                                                                        const std::vector<InterfaceEntry>& table)
 {
@@ -59,7 +59,7 @@ void ElasticityHyperelasticityDeformation::assignInterfaceColorsKernel(const Col
     });
 }
 
-void ElasticityHyperelasticityDeformation::copyDeformedGeometryKernel(const ByteImageView& geometry,
+void ElasticityHyperelasticityImage::copyDeformedGeometryKernel(const ByteImageView& geometry,
                                                                       const ByteImageView& target)
 {
     runKernel(target.sliceBegin, target.sliceEnd, [&](const Block& b) {
@@ -70,7 +70,7 @@ void ElasticityHyperelasticityDeformation::copyDeformedGeometryKernel(const Byte
     });
 }
 
-std::uint64_t ElasticityHyperelasticityDeformation::countFilledVoxelsKernel(const ColourFractions& f,
+std::uint64_t ElasticityHyperelasticityImage::countFilledVoxelsKernel(const ColourFractions& f,
                                                                            double threshold)
 {
     IndexPartials<std::uint64_t> partials(0, f.field.columns, 0);
@@ -89,7 +89,7 @@ std::uint64_t ElasticityHyperelasticityDeformation::countFilledVoxelsKernel(cons
     return partials.sum();
 }
 
-void ElasticityHyperelasticityDeformation::dominantColorKernel(const ColourFractions& f, double threshold,
+void ElasticityHyperelasticityImage::dominantColorKernel(const ColourFractions& f, double threshold,
                                                                const ByteImageView& output)
 {
     forEachVoxel(f.field, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k) {

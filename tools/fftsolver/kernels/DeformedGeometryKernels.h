@@ -7,6 +7,7 @@
 // colour above a threshold. All but the copy partition the columns and run
 // over rows and slab slices inside.
 
+#include "tools/fftsolver/kernels/HyperelasticKernels.h"
 #include "tools/fftsolver/kernels/ImageViews.h"
 
 #include <array>
@@ -32,63 +33,40 @@ struct InterfaceEntry
     unsigned char interface, a, b;
 };
 
-struct ElasticityHyperelasticityDeformation
+// The fractions' kernels are members of ElasticityHyperelasticityImage; the
+// name the deformed-geometry output uses.
+using ElasticityHyperelasticityDeformation = ElasticityHyperelasticityImage;
+
+template <typename AddFraction>
+void ElasticityHyperelasticityImage::addColorFractionsKernel(const ColourFractions& f, unsigned char backgroundColour,
+                                                             AddFraction&& add)
 {
-    // Main fractions 0 … count − 1 of every voxel set to 0.
-    static void clearColorPercentagesKernel(const FieldView& field, std::uint64_t count);
-
-    // The colour of the largest fraction, or the interface colour of the two
-    // largest (the last matching table entry wins; without one the voxel
-    // keeps its colour). A lone fraction below 0.95 is paired with the
-    // background at 1 − largest.
-    static void assignInterfaceColorsKernel(const ColourFractions& f, const ByteImageView& output,
-                                            const std::vector<InterfaceEntry>& table);
-
-    // add(i, j, k, colour, fraction) for every non-background fraction and,
-    // when they sum below 1, the background's share; the background test
-    // compares colour numbers for the extra fractions as for the main ones.
-    template <typename AddFraction>
-    static void addColorFractionsKernel(const ColourFractions& f, unsigned char backgroundColour, AddFraction&& add)
-    {
-        forEachVoxel(f.field, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k) {
-            double sum = 0.0;
-            visitFractions(f, i, j, k, [&](std::uint64_t number, double value) {
-                if (number == f.backgroundIndex)
-                    return;
-                add(i, j, k, f.colours[number], value);
-                sum += value;
-            });
-            if (sum < 1.0)
-                add(i, j, k, backgroundColour, 1.0 - sum);
+    forEachVoxel(f.field, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k) {
+        double sum = 0.0;
+        visitFractions(f, i, j, k, [&](std::uint64_t number, double value) {
+            if (number == f.backgroundIndex)
+                return;
+            add(i, j, k, f.colours[number], value);
+            sum += value;
         });
+        if (sum < 1.0)
+            add(i, j, k, backgroundColour, 1.0 - sum);
+    });
+}
+
+template <typename Visit>
+void ElasticityHyperelasticityImage::visitFractions(const ColourFractions& f, std::uint64_t i, std::uint64_t j,
+                                                    std::uint64_t k, Visit&& visit)
+{
+    const double* main = f.field.point(i, j, k) + 3;
+    for (std::uint64_t n = 0; n < f.mainCount; ++n)
+        visit(n, main[n]);
+    if (f.percentages) {
+        const double* extra = f.percentages->point(i, j, k);
+        for (std::uint64_t l = 0; l < f.extraCount; ++l)
+            visit(f.extraFirst() + l, extra[l]);
     }
-
-    // Every byte of the target's own slab copied from the geometry's image.
-    static void copyDeformedGeometryKernel(const ByteImageView& geometry, const ByteImageView& target);
-
-    // Voxels whose total fraction exceeds the threshold.
-    static std::uint64_t countFilledVoxelsKernel(const ColourFractions& f, double threshold);
-
-    // Voxels above the threshold take the colour of their largest fraction.
-    static void dominantColorKernel(const ColourFractions& f, double threshold, const ByteImageView& output);
-
-    template <typename Visit>
-    static void visitFractions(const ColourFractions& f, std::uint64_t i, std::uint64_t j, std::uint64_t k,
-                               Visit&& visit)
-    {
-        const double* main = f.field.point(i, j, k) + 3;
-        for (std::uint64_t n = 0; n < f.mainCount; ++n)
-            visit(n, main[n]);
-        if (f.percentages) {
-            const double* extra = f.percentages->point(i, j, k);
-            for (std::uint64_t l = 0; l < f.extraCount; ++l)
-                visit(f.extraFirst() + l, extra[l]);
-        }
-    }
-
-    template <typename Visit>
-    static void forEachVoxel(const FieldView& field, Visit&& visit);
-};
+}
 
 }  // namespace tessaro::fft::kernels
 
@@ -97,7 +75,7 @@ struct ElasticityHyperelasticityDeformation
 namespace tessaro::fft::kernels {
 
 template <typename Visit>
-void ElasticityHyperelasticityDeformation::forEachVoxel(const FieldView& field, Visit&& visit)
+void ElasticityHyperelasticityImage::forEachVoxel(const FieldView& field, Visit&& visit)
 {
     runKernel(0, field.columns, [&](const Block& b) {
         for (std::uint64_t k = b.begin; k < b.end; ++k)

@@ -9,6 +9,7 @@
 
 #include "tools/fftsolver/kernels/ElementKernels.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
+#include "tools/fftsolver/kernels/PointTensorKernels.h"
 
 #include <array>
 #include <cstdint>
@@ -16,15 +17,6 @@
 namespace tessaro::fft::kernels {
 
 using Vector3 = std::array<double, 3>;
-
-struct ElasticityLaplaceStokesBrinkmanImage
-{
-    // Every double of the storage, padding included, set to the value.
-    static void fillKernel(const FieldView& self, double value)
-    {
-        tessaro::fft::fillKernel(VectorView<double>{self.data, self.size}, value);
-    }
-};
 
 struct ElasticityImage
 {

@@ -125,6 +125,45 @@ double internalVariablesExtremeKernel(const ByteImageView& image, const Colours&
 
 namespace kernels {
 
+// The element kernels under the names of the containers that start them.
+struct Vector
+{
+    template <typename T>
+    static void scaleKernel(VectorView<T> v, const T& s)
+    {
+        fft::scaleKernel(v, s);
+    }
+    template <typename T>
+    static void divideKernel(VectorView<T> v, const T& s)
+    {
+        fft::divideKernel(v, s);
+    }
+    template <typename T>
+    static void addKernel(VectorView<T> v, VectorView<const T> w)
+    {
+        fft::addKernel(v, w);
+    }
+    template <typename T>
+    static void subtractKernel(VectorView<T> v, VectorView<const T> w)
+    {
+        fft::subtractKernel(v, w);
+    }
+    template <typename T>
+    static void addScaledKernel(VectorView<T> v, VectorView<const T> w, const T& s)
+    {
+        fft::addScaledKernel(v, w, s);
+    }
+};
+
+struct ColorImage
+{
+    static void fillKernel(const ByteImageView& image, unsigned char colour) { colourFillKernel(image, colour); }
+    static std::uint64_t colourVoxelCountKernel(const ByteImageView& image, unsigned char colour)
+    {
+        return fft::colourVoxelCountKernel(image, colour);
+    }
+};
+
 // The kernels the internal variables of a law run for their statistics.
 struct InternalVariables
 {

@@ -9,12 +9,16 @@ void FiniteStrainFourierKernels::specialisedForceMissing(const FieldView&)
     fatalInputError("Psi0OperatorSpecialized is not implemented yet");
 }
 
-std::vector<Vector9> FiniteStrainMixedControl::mixedControlMeanValues(const FieldView& fourier, double voxels) const
+std::vector<Vector9> ElasticityHyperelasticityImage::mixedControlMeanValues(const FiniteStrainMixedControl& in,
+                                                                            const FieldView& fourier, double voxels)
 {
+    const Matrix9x9& P = in.P;
+    const Matrix9x9& Q = in.Q;
+    const Matrix9x9& K = in.K;
     Eigen::Matrix<double, 3, 3, Eigen::RowMajor> m, t;
     for (int a = 0; a < 9; ++a) {
-        m(a / 3, a % 3) = coordinateSystem[a];
-        t(a / 3, a % 3) = load[a];
+        m(a / 3, a % 3) = in.coordinateSystem[a];
+        t(a / 3, a % 3) = in.load[a];
     }
     const Eigen::Matrix<double, 3, 3, Eigen::RowMajor> r = m.transpose() * t * m;
     Vector9 rotated;
@@ -34,10 +38,11 @@ std::vector<Vector9> FiniteStrainMixedControl::mixedControlMeanValues(const Fiel
     return out;
 }
 
-std::vector<Vector9> FiniteStrainMixedControl::mixedControlMeanGradients(const FieldView& fourier, double voxels) const
+std::vector<Vector9> ElasticityHyperelasticityImage::mixedControlMeanGradients(const FiniteStrainMixedControl& in,
+                                                                               const FieldView& fourier, double voxels)
 {
-    std::vector<Vector9> out = mixedControlMeanValues(fourier, voxels);
-    const Vector9 share = Q * identity9();
+    std::vector<Vector9> out = mixedControlMeanValues(in, fourier, voxels);
+    const Vector9 share = in.Q * identity9();
     for (Vector9& v : out)
         v += share;
     return out;

@@ -10,6 +10,7 @@
 #include "tools/fftsolver/kernels/DeformationGradientKernels.h"
 #include "tools/fftsolver/kernels/FourierLoops.h"
 #include "tools/fftsolver/kernels/GreenOperators.h"
+#include "tools/fftsolver/kernels/HyperelasticKernels.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
 #include "tools/fftsolver/tensors/Matrix9x9.h"
 
@@ -119,65 +120,71 @@ private:
     }
 };
 
-// The kernels by name: the plain and the stiffness variants on both paths.
-struct DeformationGradientFourier
+// The field's Fourier kernels: the plain and the stiffness variants on both
+// paths (declared with the field's point kernels).
+template <typename Op>
+void DeformationGradientImage::greenOperatorSpecializedKernel(const FieldView& self, const GreenConstants& r,
+                                                              const VoxelLengths& h, int type, bool precalculated,
+                                                              Op&& op)
 {
-    template <typename Op>
-    static void greenOperatorSpecializedKernel(const FieldView& self, const GreenConstants& r, const VoxelLengths& h,
-                                               int type, bool precalculated, Op&& op)
-    {
-        FiniteStrainFourierKernels::greenOperator(self, r, h, type, precalculated, nullptr, op);
-    }
-    template <typename Op>
-    static void greenOperatorKernel(const FieldView& self, const GreenConstants& r, const VoxelLengths& h, int type,
-                                    bool precalculated, Op&& op)
-    {
-        FiniteStrainFourierKernels::greenOperator(self, r, h, type, precalculated, nullptr, op);
-    }
-    template <typename Op>
-    static void stiffnessGreenOperatorSpecializedKernel(const FieldView& self, const GreenConstants& r,
-                                                        const Tensor9x9& kPrime, const VoxelLengths& h, int type,
-                                                        bool precalculated, Op&& op)
-    {
-        FiniteStrainFourierKernels::greenOperator(self, r, h, type, precalculated, &kPrime, op);
-    }
-    template <typename Op>
-    static void stiffnessGreenOperatorKernel(const FieldView& self, const GreenConstants& r, const Tensor9x9& kPrime,
-                                             const VoxelLengths& h, int type, bool precalculated, Op&& op)
-    {
-        FiniteStrainFourierKernels::greenOperator(self, r, h, type, precalculated, &kPrime, op);
-    }
-    // Always ends the run: there is no specialised body-force response.
-    static void externalForceSpecializedKernel(const FieldView& self, const FieldView& force, const GreenConstants& r,
-                                               const VoxelLengths& h, int type, bool precalculated)
-    {
-        FiniteStrainFourierKernels::externalForce(self, force, r, h, type, precalculated, true, nullptr,
-                                                  [](auto&&...) {});
-    }
-    template <typename Force>
-    static void externalForceKernel(const FieldView& self, const FieldView& force, const GreenConstants& r,
-                                    const VoxelLengths& h, int type, bool precalculated, bool specialised,
-                                    Force&& response)
-    {
-        FiniteStrainFourierKernels::externalForce(self, force, r, h, type, precalculated, specialised, nullptr,
-                                                  response);
-    }
-    static void stiffnessExternalForceSpecializedKernel(const FieldView& self, const FieldView& force,
-                                                        const GreenConstants& r, const Tensor9x9& kPrime,
-                                                        const VoxelLengths& h, int type, bool precalculated)
-    {
-        FiniteStrainFourierKernels::externalForce(self, force, r, h, type, precalculated, true, &kPrime,
-                                                  [](auto&&...) {});
-    }
-    template <typename Force>
-    static void stiffnessExternalForceKernel(const FieldView& self, const FieldView& force, const GreenConstants& r,
-                                             const Tensor9x9& kPrime, const VoxelLengths& h, int type,
-                                             bool precalculated, bool specialised, Force&& response)
-    {
-        FiniteStrainFourierKernels::externalForce(self, force, r, h, type, precalculated, specialised, &kPrime,
-                                                  response);
-    }
-};
+    FiniteStrainFourierKernels::greenOperator(self, r, h, type, precalculated, nullptr, op);
+}
+template <typename Op>
+void DeformationGradientImage::greenOperatorKernel(const FieldView& self, const GreenConstants& r,
+                                                   const VoxelLengths& h, int type, bool precalculated, Op&& op)
+{
+    FiniteStrainFourierKernels::greenOperator(self, r, h, type, precalculated, nullptr, op);
+}
+template <typename Op>
+void DeformationGradientImage::stiffnessGreenOperatorSpecializedKernel(const FieldView& self, const GreenConstants& r,
+                                                                       const Tensor9x9& kPrime, const VoxelLengths& h,
+                                                                       int type, bool precalculated, Op&& op)
+{
+    FiniteStrainFourierKernels::greenOperator(self, r, h, type, precalculated, &kPrime, op);
+}
+template <typename Op>
+void DeformationGradientImage::stiffnessGreenOperatorKernel(const FieldView& self, const GreenConstants& r,
+                                                            const Tensor9x9& kPrime, const VoxelLengths& h, int type,
+                                                            bool precalculated, Op&& op)
+{
+    FiniteStrainFourierKernels::greenOperator(self, r, h, type, precalculated, &kPrime, op);
+}
+inline void DeformationGradientImage::externalForceSpecializedKernel(const FieldView& self, const FieldView& force,
+                                                                     const GreenConstants& r, const VoxelLengths& h,
+                                                                     int type, bool precalculated)
+{
+    FiniteStrainFourierKernels::externalForce(self, force, r, h, type, precalculated, true, nullptr,
+                                              [](auto&&...) {});
+}
+template <typename Force>
+void DeformationGradientImage::externalForceKernel(const FieldView& self, const FieldView& force,
+                                                   const GreenConstants& r, const VoxelLengths& h, int type,
+                                                   bool precalculated, bool specialised, Force&& response)
+{
+    FiniteStrainFourierKernels::externalForce(self, force, r, h, type, precalculated, specialised, nullptr, response);
+}
+inline void DeformationGradientImage::stiffnessExternalForceSpecializedKernel(const FieldView& self,
+                                                                              const FieldView& force,
+                                                                              const GreenConstants& r,
+                                                                              const Tensor9x9& kPrime,
+                                                                              const VoxelLengths& h, int type,
+                                                                              bool precalculated)
+{
+    FiniteStrainFourierKernels::externalForce(self, force, r, h, type, precalculated, true, &kPrime,
+                                              [](auto&&...) {});
+}
+template <typename Force>
+void DeformationGradientImage::stiffnessExternalForceKernel(const FieldView& self, const FieldView& force,
+                                                            const GreenConstants& r, const Tensor9x9& kPrime,
+                                                            const VoxelLengths& h, int type, bool precalculated,
+                                                            bool specialised, Force&& response)
+{
+    FiniteStrainFourierKernels::externalForce(self, force, r, h, type, precalculated, specialised, &kPrime,
+                                              response);
+}
+
+// The name the body-force operation of the field uses.
+using DeformationGradientFourier = DeformationGradientImage;
 
 // Mixed deformation and stress control: T' = MᵀTM of the nine load values,
 // G⁺ the pseudo-inverse of QKQ, per point B = P·T' + G⁺·(Q·(T' − K·P·T' − A)),
@@ -190,9 +197,16 @@ struct FiniteStrainMixedControl
     Matrix9x9 Q;
     Matrix9x9 K;
 
-    std::vector<Vector9> mixedControlMeanValues(const FieldView& fourier, double voxels) const;
+    // ElasticityHyperelasticityImage's mean values of these inputs.
+    std::vector<Vector9> mixedControlMeanValues(const FieldView& fourier, double voxels) const
+    {
+        return ElasticityHyperelasticityImage::mixedControlMeanValues(*this, fourier, voxels);
+    }
     // The same plus Q·I, for the schemes whose field is F itself.
-    std::vector<Vector9> mixedControlMeanGradients(const FieldView& fourier, double voxels) const;
+    std::vector<Vector9> mixedControlMeanGradients(const FieldView& fourier, double voxels) const
+    {
+        return ElasticityHyperelasticityImage::mixedControlMeanGradients(*this, fourier, voxels);
+    }
 };
 
 }  // namespace tessaro::fft::kernels

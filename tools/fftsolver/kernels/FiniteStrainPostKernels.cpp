@@ -2,23 +2,23 @@
 
 namespace tessaro::fft::kernels {
 
-void DeformationGradientPost::strainToVoigtKernel(const FieldView& self)
+void DeformationGradientImage::strainToVoigtKernel(const FieldView& self)
 {
-    DeformationGradientImage::forEach(self, [](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, double* x) {
+    forEach(self, [](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, double* x) {
         const double v[9] = {x[0], x[4], x[8], 2 * x[5], 2 * x[2], 2 * x[1], 0, 0, 0};
         std::copy(v, v + 9, x);
     });
 }
 
-void DeformationGradientPost::stressToVoigtKernel(const FieldView& self)
+void DeformationGradientImage::stressToVoigtKernel(const FieldView& self)
 {
-    DeformationGradientImage::forEach(self, [](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, double* x) {
+    forEach(self, [](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, double* x) {
         const double v[9] = {x[0], x[4], x[8], x[5], x[2], x[1], 0, 0, 0};
         std::copy(v, v + 9, x);
     });
 }
 
-void DeformationGradientPost::displacementFromGradientKernel(const FieldView& self, const VoxelLengths& lengths,
+void DeformationGradientImage::displacementFromGradientKernel(const FieldView& self, const VoxelLengths& lengths,
                                                              std::uint64_t q)
 {
     runKernel(self.sliceBegin, self.sliceEnd, [&](const Block& b) {
@@ -56,7 +56,7 @@ void DeformationGradientPost::displacementFromGradientKernel(const FieldView& se
     });
 }
 
-void DeformationGradientPost::addMacroscopicDisplacementKernel(const FieldView& self, const double* g,
+void DeformationGradientImage::addMacroscopicDisplacementKernel(const FieldView& self, const double* g,
                                                                const VoxelLengths& lengths, std::uint64_t q)
 {
     const std::uint64_t n[3] = {self.slices, self.rows, self.columns};
@@ -76,7 +76,7 @@ void DeformationGradientPost::addMacroscopicDisplacementKernel(const FieldView& 
     });
 }
 
-double DeformationGradientPost::gridComponentSumKernel(const FieldView& self, const std::uint64_t extents[3],
+double DeformationGradientImage::gridComponentSumKernel(const FieldView& self, const std::uint64_t extents[3],
                                                        std::uint64_t m)
 {
     IndexPartials<double> partials(0, extents[0], 0.0);
@@ -92,7 +92,7 @@ double DeformationGradientPost::gridComponentSumKernel(const FieldView& self, co
     return partials.sum();
 }
 
-Vector3 DeformationGradientPost::surfaceForceKernel(const FieldView& self, int axis, bool upper)
+Vector3 DeformationGradientImage::surfaceForceKernel(const FieldView& self, int axis, bool upper)
 {
     const std::uint64_t columns[3][3] = {{0, 3, 6}, {1, 4, 7}, {2, 5, 8}};
     return ElasticityImage::surfaceForceKernel(self, axis, upper, columns[axis]);

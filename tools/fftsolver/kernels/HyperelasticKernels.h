@@ -11,8 +11,13 @@
 #include <Eigen/Core>
 
 #include <string>
+#include <vector>
 
 namespace tessaro::fft::kernels {
+
+struct FiniteStrainMixedControl;
+struct ColourFractions;
+struct InterfaceEntry;
 
 using Matrix3x3 = Eigen::Matrix<double, 3, 3, Eigen::RowMajor>;
 
@@ -32,6 +37,16 @@ struct StoredCopies
 
 struct ElasticityHyperelasticityImage
 {
+    // The mean every point of the transformed finite-strain field takes
+    // under mixed control (nine values a point, no Voigt conversion), and
+    // the same plus Q·I for the schemes whose field is F itself; defined in
+    // FiniteStrainFourierKernels.cpp. Sequential.
+    static std::vector<Eigen::Matrix<double, 9, 1>> mixedControlMeanValues(const FiniteStrainMixedControl& in,
+                                                                           const FieldView& fourier, double voxels);
+    static std::vector<Eigen::Matrix<double, 9, 1>> mixedControlMeanGradients(const FiniteStrainMixedControl& in,
+                                                                              const FieldView& fourier,
+                                                                              double voxels);
+
     // The field (anything with writeToFile and readFromFile, such as
     // Vector<double>) written to the first file; a file that cannot be
     // opened or written ends the run with the vector's message.
@@ -103,6 +118,37 @@ struct ElasticityHyperelasticityImage
             }
         });
     }
+
+    // The kernels of the deformed-geometry output, defined in
+    // DeformedGeometryKernels.h (which a caller includes to run them). All
+    // but the copy partition the columns and run over rows and slab slices
+    // inside.
+
+    // Main fractions 0 … count − 1 of every voxel set to 0.
+    static void clearColorPercentagesKernel(const FieldView& field, std::uint64_t count);
+    // The colour of the largest fraction, or the interface colour of the two
+    // largest (the last matching table entry wins; without one the voxel
+    // keeps its colour). A lone fraction below 0.95 is paired with the
+    // background at 1 − largest.
+    static void assignInterfaceColorsKernel(const ColourFractions& f, const ByteImageView& output,
+                                            const std::vector<InterfaceEntry>& table);
+    // add(i, j, k, colour, fraction) for every non-background fraction and,
+    // when they sum below 1, the background's share; the background test
+    // compares colour numbers for the extra fractions as for the main ones.
+    template <typename AddFraction>
+    static void addColorFractionsKernel(const ColourFractions& f, unsigned char backgroundColour, AddFraction&& add);
+    // Every byte of the target's own slab copied from the geometry's image.
+    static void copyDeformedGeometryKernel(const ByteImageView& geometry, const ByteImageView& target);
+    // Voxels whose total fraction exceeds the threshold.
+    static std::uint64_t countFilledVoxelsKernel(const ColourFractions& f, double threshold);
+    // Voxels above the threshold take the colour of their largest fraction.
+    static void dominantColorKernel(const ColourFractions& f, double threshold, const ByteImageView& output);
+    // visit(colour number, fraction) for the voxel's main, then extra, fractions.
+    template <typename Visit>
+    static void visitFractions(const ColourFractions& f, std::uint64_t i, std::uint64_t j, std::uint64_t k,
+                               Visit&& visit);
+    template <typename Visit>
+    static void forEachVoxel(const FieldView& field, Visit&& visit);
 };
 
 }  // namespace tessaro::fft::kernels

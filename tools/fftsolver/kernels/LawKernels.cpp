@@ -25,7 +25,8 @@ Matrix3 adjugateInverse(const Matrix3& m)
     return r;
 }
 
-double relaxationFactor(const std::vector<double>& gamma, const std::vector<double>& tau, double timeIncrement)
+double IsotropicLinearViscoElasticMaterial::relaxationFactor(const std::vector<double>& gamma,
+                                                             const std::vector<double>& tau, double timeIncrement)
 {
     double s = 1.0;
     const std::size_t terms = std::min(gamma.size(), tau.size());
@@ -34,7 +35,7 @@ double relaxationFactor(const std::vector<double>& gamma, const std::vector<doub
     return s;
 }
 
-bool charEqualsIgnoringCase(int a, int b)
+bool UMAT::charEqualsIgnoringCase(int a, int b)
 {
     // tolower of a negative char other than EOF is undefined: go through unsigned char.
     return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));

@@ -53,27 +53,27 @@ double weightedSum(const FieldView& f, Term&& term)
 
 }  // namespace
 
-void PointTensorKernels::assignPointTensorKernel(const FieldView& self, const double* t)
+void ElasticityLaplaceStokesBrinkmanImage::assignPointTensorKernel(const FieldView& self, const double* t)
 {
     perComponent(self, self.columns, t, [](double& x, double v) { x = v; });
 }
 
-void PointTensorKernels::subtractPointTensorKernel(const FieldView& self, const double* t)
+void ElasticityLaplaceStokesBrinkmanImage::subtractPointTensorKernel(const FieldView& self, const double* t)
 {
     perComponent(self, self.columns, t, [](double& x, double v) { x -= v; });
 }
 
-void PointTensorKernels::scalePointTensorKernel(const FieldView& self, const double* t)
+void ElasticityLaplaceStokesBrinkmanImage::scalePointTensorKernel(const FieldView& self, const double* t)
 {
     perComponent(self, self.columns, t, [](double& x, double v) { x *= v; });
 }
 
-void PointTensorKernels::addPointTensorKernel(const FieldView& self, const double* t)
+void ElasticityLaplaceImage::addPointTensorKernel(const FieldView& self, const double* t)
 {
     perComponent(self, self.storedColumns, t, [](double& x, double v) { x += v; });
 }
 
-void PointTensorKernels::extrapolateKernel(const FieldView& self, const FieldView& previous, const double* omega)
+void ElasticityLaplaceStokesBrinkmanImage::extrapolateKernel(const FieldView& self, const FieldView& previous, const double* omega)
 {
     forEachVoxel(self, self.columns, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k) {
         for (std::uint64_t l = 0; l < self.pointCount; ++l) {
@@ -88,7 +88,7 @@ void PointTensorKernels::extrapolateKernel(const FieldView& self, const FieldVie
     });
 }
 
-void PointTensorKernels::copyKernel(const FieldView& destination, const FieldView& source)
+void ElasticityLaplaceImage::copyKernel(const FieldView& destination, const FieldView& source)
 {
     if (destination.size != source.size)
         fatalInputError("can not use operator=() for ElasticityLaplaceTensors of different length");
@@ -97,7 +97,7 @@ void PointTensorKernels::copyKernel(const FieldView& destination, const FieldVie
     });
 }
 
-double PointTensorKernels::squaredNormKernel(const FieldView& self)
+double ElasticityLaplaceImage::squaredNormKernel(const FieldView& self)
 {
     return weightedSum(self, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l, std::uint64_t m) {
         const double x = self.point(i, j, k, l)[m];
@@ -105,7 +105,7 @@ double PointTensorKernels::squaredNormKernel(const FieldView& self)
     });
 }
 
-double PointTensorKernels::innerProductKernel(const FieldView& self, const FieldView& other)
+double ElasticityLaplaceImage::innerProductKernel(const FieldView& self, const FieldView& other)
 {
     return weightedSum(self, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l, std::uint64_t m) {
         return self.point(i, j, k, l)[m] * other.point(i, j, k, l)[m];

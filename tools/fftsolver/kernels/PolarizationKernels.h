@@ -21,7 +21,9 @@ namespace tessaro::fft::kernels {
 
 using Matrix6x6 = Eigen::Matrix<double, 6, 6>;
 
-struct PolarizationEigenstrainImage : LawHookKernels
+// The homogenisation reductions, the energy sums among them, are the
+// fields' own as well.
+struct PolarizationEigenstrainImage : LawHookKernels, Homogenization
 {
     // this ← op(law, colour, l, i, j, k, x, out).
     template <typename Law, typename Op>

@@ -46,7 +46,7 @@ void overlapOf(std::uint64_t t, const Fraction& r, Overlap& out)
     out.fractions.back() = Fraction(t + 1) * r - Fraction(out.end - 1);
 }
 
-void FFTImageResampling::overlapAverageKernel(const FieldView& source, const FieldView& target,
+void FFTImage::overlapAverageKernel(const FieldView& source, const FieldView& target,
                                               std::uint64_t targetRows, std::uint64_t targetColumns,
                                               const std::array<Fraction, 3>& ratios)
 {

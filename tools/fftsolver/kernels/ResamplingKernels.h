@@ -39,13 +39,16 @@ void overlapOf(std::uint64_t t, const Fraction& r, Overlap& out);
 std::uint64_t floorOf(std::uint64_t t, const Fraction& r);
 std::uint64_t ceilOf(std::uint64_t t, const Fraction& r);
 
-struct FFTImageResampling
+struct FFTImage
 {
     // Every target voxel of the slab (columns < targetColumns) becomes the
     // overlap-weighted mean of the source voxels its box covers.
     static void overlapAverageKernel(const FieldView& source, const FieldView& target, std::uint64_t targetRows,
                                      std::uint64_t targetColumns, const std::array<Fraction, 3>& ratios);
 };
+
+// The name the external data image's resampling uses.
+using FFTImageResampling = FFTImage;
 
 struct EulerAnglesImage
 {

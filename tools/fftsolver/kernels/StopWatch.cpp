@@ -9,7 +9,7 @@ namespace {
 const std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
 }  // namespace
 
-std::int64_t StopWatch::clockTicks()
+std::int64_t StopWatch::tickCount()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now() - processStart).count();
@@ -24,7 +24,7 @@ void StopWatch::start()
 {
     m_startSeconds = now();
     m_running = true;
-    m_startTicks = clockTicks();
+    m_startTicks = tickCount();
 }
 
 void StopWatch::stop()
@@ -33,7 +33,7 @@ void StopWatch::stop()
         return;
     m_accumulatedSeconds += now() - m_startSeconds;
     m_running = false;
-    m_accumulatedTicks += clockTicks() - m_startTicks;
+    m_accumulatedTicks += tickCount() - m_startTicks;
 }
 
 void StopWatch::reset()
@@ -54,7 +54,7 @@ double StopWatch::elapsedByTicks() const
 {
     std::int64_t ticks = m_accumulatedTicks;
     if (m_running)
-        ticks += clockTicks() - m_startTicks;
+        ticks += tickCount() - m_startTicks;
     return static_cast<double>(ticks) * m_secondsPerCountedTick;
 }
 

@@ -29,11 +29,13 @@ public:
     double secondsPerTick() const { return m_secondsPerTick; }
     double secondsPerCountedTick() const { return m_secondsPerCountedTick; }
     // The clock in seconds.
-    double now() const { return static_cast<double>(clockTicks()) * m_secondsPerTick; }
-    // The clock reading in ticks.
-    static std::int64_t clockTicks();
+    double now() const { return static_cast<double>(tickCount()) * m_secondsPerTick; }
+    // The clock reading in ticks, as a double.
+    static double clockTicks() { return static_cast<double>(tickCount()); }
 
 private:
+    static std::int64_t tickCount();
+
     double m_secondsPerTick = 0.001;
     double m_accumulatedSeconds = 0.0;
     double m_startSeconds = 0.0;

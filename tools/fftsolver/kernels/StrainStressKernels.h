@@ -167,8 +167,9 @@ struct LawHookKernels
 
 };
 
-// Kernels that the strain and the stress field share unchanged.
-struct StrainStressImage : LawHookKernels
+// Kernels that the strain and the stress field share unchanged, with the
+// homogenisation reductions that their averaging and homogenisation run.
+struct StrainStressImage : LawHookKernels, Homogenization
 {
     // this ← responseAtStepEnd(this) − referenceResponse(this) (+ the Tikhonov term).
     template <typename Law, typename Ops>

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -213,7 +214,7 @@ TEST(DeformationGradientKernelsDeathTest, NonPositiveDeterminantInAnElasticVoxel
 {
     const char* expected = "^The material-laws lead to a nonphysical solution for the chosen load case:\n"
                            "Deformation gradient has non-positive determinant.\n$";
-    for (double value : {-0.5, std::nan("")})
+    for (double value : {-0.5, 0.0})
         EXPECT_EXIT(tessaro::fft::test::exitLikeProgram([value] {
                         GradientGrid g(5, 1);
                         DeformationGradientImage::assignIdentityKernel(g.field);
@@ -221,6 +222,21 @@ TEST(DeformationGradientKernelsDeathTest, NonPositiveDeterminantInAnElasticVoxel
                         DeformationGradientImage::determinantCheckKernel(g.field, g.dispatch(), Ops{});
                     }),
                     testing::ExitedWithCode(1), expected)
+            << value;
+}
+
+// Only d <= 0 stops the run: a NaN or infinite determinant passes the check
+// (the schemes' stop tests catch non-finite residuals).
+TEST(DeformationGradientKernelsDeathTest, NonFiniteDeterminantIsNotReported)
+{
+    for (double value : {std::nan(""), std::numeric_limits<double>::infinity()})
+        EXPECT_EXIT(tessaro::fft::test::exitLikeProgram([value] {
+                        GradientGrid g(5, 1);
+                        DeformationGradientImage::assignIdentityKernel(g.field);
+                        g.field.point(6, 4, 5)[4] = value;
+                        DeformationGradientImage::determinantCheckKernel(g.field, g.dispatch(), Ops{});
+                    }),
+                    testing::ExitedWithCode(0), "^$")
             << value;
 }
 

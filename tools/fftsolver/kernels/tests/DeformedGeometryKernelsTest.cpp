@@ -66,7 +66,7 @@ TEST(DeformedGeometryKernelsTest, InterfaceColoursOfTheEdgeCases)
     g.set(4, {0, 0, 0, 0.3, 0.5});      // extras: 21 and 20, no entry: keeps 77
     g.set(5, {0, 0.2, 0, 0, 0});        // 5 with the background, the last of two entries wins
     const std::vector<InterfaceEntry> table{{30, 5, 0}, {31, 9, 5}, {32, 0, 5}};
-    ElasticityHyperelasticityDeformation::assignInterfaceColorsKernel(g.f, g.output, table);
+    ElasticityHyperelasticityImage::assignInterfaceColorsKernel(g.f, g.output, table);
     EXPECT_EQ(g.out, (std::vector<unsigned char>{0, 32, 5, 31, 77, 32, 0}));
 }
 
@@ -80,7 +80,7 @@ TEST(DeformedGeometryKernelsTest, FractionsCountsAndDominantColour)
         g.set(2, {0.0, 0, 0, 0.2, 0});
         std::mutex lock;
         std::vector<std::tuple<std::uint64_t, int, double>> added;
-        ElasticityHyperelasticityDeformation::addColorFractionsKernel(
+        ElasticityHyperelasticityImage::addColorFractionsKernel(
             g.f, 0, [&](std::uint64_t, std::uint64_t, std::uint64_t k, unsigned char colour, double fraction) {
                 std::lock_guard<std::mutex> guard(lock);
                 added.emplace_back(k, colour, fraction);
@@ -96,12 +96,12 @@ TEST(DeformedGeometryKernelsTest, FractionsCountsAndDominantColour)
         auto sortedExpected = expected;
         std::sort(sortedExpected.begin(), sortedExpected.end());
         EXPECT_EQ(added, sortedExpected) << n;
-        EXPECT_EQ(ElasticityHyperelasticityDeformation::countFilledVoxelsKernel(g.f, 0.5), 2u);
-        EXPECT_EQ(ElasticityHyperelasticityDeformation::countFilledVoxelsKernel(g.f, 0.0), 3u);
-        ElasticityHyperelasticityDeformation::dominantColorKernel(g.f, 0.0, g.output);
+        EXPECT_EQ(ElasticityHyperelasticityImage::countFilledVoxelsKernel(g.f, 0.5), 2u);
+        EXPECT_EQ(ElasticityHyperelasticityImage::countFilledVoxelsKernel(g.f, 0.0), 3u);
+        ElasticityHyperelasticityImage::dominantColorKernel(g.f, 0.0, g.output);
         EXPECT_EQ(g.out, (std::vector<unsigned char>{5, 5, 20, 77, 77, 77, 77}));
-        ElasticityHyperelasticityDeformation::clearColorPercentagesKernel(g.field, 3);
-        EXPECT_EQ(ElasticityHyperelasticityDeformation::countFilledVoxelsKernel(g.f, 0.0), 2u);  // the extras stay
+        ElasticityHyperelasticityImage::clearColorPercentagesKernel(g.field, 3);
+        EXPECT_EQ(ElasticityHyperelasticityImage::countFilledVoxelsKernel(g.f, 0.0), 2u);  // the extras stay
     }
     std::vector<unsigned char> source{1, 2, 3, 4}, target(4, 0);
     ByteImageView s;
@@ -113,7 +113,7 @@ TEST(DeformedGeometryKernelsTest, FractionsCountsAndDominantColour)
     s.columns = 2;
     ByteImageView t = s;
     t.data = target.data();
-    ElasticityHyperelasticityDeformation::copyDeformedGeometryKernel(s, t);
+    ElasticityHyperelasticityImage::copyDeformedGeometryKernel(s, t);
     EXPECT_EQ(target, source);
 }
 

@@ -111,19 +111,19 @@ TYPED_TEST(ElementKernelsTest, OperationsFollowTheElementArithmetic)
     using T = TypeParam;
     const ElementCase<T> c = elementCase(T{});
     auto v = c.v;
-    scaleKernel(view(v), c.s);
+    kernels::Vector::scaleKernel(view(v), c.s);
     EXPECT_EQ(v, c.scaled);
     v = c.v;
-    divideKernel(view(v), c.s);
+    kernels::Vector::divideKernel(view(v), c.s);
     EXPECT_EQ(v, c.divided);
     v = c.v;
-    addKernel(view(v), cview(c.w));
+    kernels::Vector::addKernel(view(v), cview(c.w));
     EXPECT_EQ(v, c.added);
     v = c.v;
-    subtractKernel(view(v), cview(c.w));
+    kernels::Vector::subtractKernel(view(v), cview(c.w));
     EXPECT_EQ(v, c.subtracted);
     v = c.v;
-    addScaledKernel(view(v), cview(c.w), c.s);
+    kernels::Vector::addScaledKernel(view(v), cview(c.w), c.s);
     EXPECT_EQ(v, c.addScaled);
     fillKernel(view(v), c.fill);
     EXPECT_EQ(v, std::vector<T>(v.size(), c.fill));
@@ -204,21 +204,21 @@ TEST(ElementKernelsTest, ColourFillAndCensusCoverTheSlabOnly)
         TeamSize team(n);
         ColourImage image;
         const ByteImageView v = image.view();
-        colourFillKernel(v, 1);
+        kernels::ColorImage::fillKernel(v, 1);
         // Padding is not touched.
         EXPECT_EQ(image.bytes[6], 255);
         EXPECT_EQ(image.bytes[7], 255);
         v.at(3, 4, 5) = 2;
         v.at(5, 0, 0) = 2;
-        EXPECT_EQ(colourVoxelCountKernel(v, 1), 4u * 5 * 6 - 2) << n;
-        EXPECT_EQ(colourVoxelCountKernel(v, 2), 2u);
-        EXPECT_EQ(colourVoxelCountKernel(v, 7), 0u);
+        EXPECT_EQ(kernels::ColorImage::colourVoxelCountKernel(v, 1), 4u * 5 * 6 - 2) << n;
+        EXPECT_EQ(kernels::ColorImage::colourVoxelCountKernel(v, 2), 2u);
+        EXPECT_EQ(kernels::ColorImage::colourVoxelCountKernel(v, 7), 0u);
 
         ByteImageView empty = v;
         empty.sliceBegin = empty.sliceEnd = 7;
-        colourFillKernel(empty, 9);
-        EXPECT_EQ(colourVoxelCountKernel(empty, 1), 0u);
-        EXPECT_EQ(colourVoxelCountKernel(v, 9), 0u);
+        kernels::ColorImage::fillKernel(empty, 9);
+        EXPECT_EQ(kernels::ColorImage::colourVoxelCountKernel(empty, 1), 0u);
+        EXPECT_EQ(kernels::ColorImage::colourVoxelCountKernel(v, 9), 0u);
     }
 }
 

@@ -62,8 +62,8 @@ TEST(FiniteStrainFourierKernelsTest, StiffnessVariantOfTheIdentityStiffnessEqual
     const GreenConstants r = GreenConstants::finiteStrain(0.0, 0.5);
     NineField plain(5, 2), stiff(5, 2);
     const std::vector<double> zero(plain.view.coefficient(0, 0, 0), plain.view.coefficient(0, 0, 0) + 36);
-    DeformationGradientFourier::greenOperatorKernel(plain.view, r, VoxelLengths{}, 0, false, turn);
-    DeformationGradientFourier::stiffnessGreenOperatorKernel(stiff.view, r, kPrime, VoxelLengths{}, 0, false, turn);
+    DeformationGradientImage::greenOperatorKernel(plain.view, r, VoxelLengths{}, 0, false, turn);
+    DeformationGradientImage::stiffnessGreenOperatorKernel(stiff.view, r, kPrime, VoxelLengths{}, 0, false, turn);
     EXPECT_EQ(plain.data, stiff.data);
     EXPECT_TRUE(std::equal(zero.begin(), zero.end(), plain.view.coefficient(0, 0, 0)));
     EXPECT_NE(plain.data, NineField(5, 2).data);
@@ -83,10 +83,10 @@ TEST(FiniteStrainFourierKernelsTest, EveryTeamGivesTheSameBits)
             NineField f(ny, 2);
             std::vector<double> force(fftFieldLayout(nullptr, 3, 7, ny, 6).size, 0.25);
             const FieldView forceView = fftFieldLayout(force.data(), 3, 7, ny, 6);
-            DeformationGradientFourier::stiffnessGreenOperatorKernel(f.view, GreenConstants::finiteStrain(1, 1),
+            DeformationGradientImage::stiffnessGreenOperatorKernel(f.view, GreenConstants::finiteStrain(1, 1),
                                                                      isotropicTensor(1.0, 0.7), VoxelLengths{}, 0,
                                                                      false, turn);
-            DeformationGradientFourier::externalForceKernel(
+            DeformationGradientImage::externalForceKernel(
                 f.view, forceView, GreenConstants::finiteStrain(1, 1), VoxelLengths{}, 0, false, false,
                 [](const GreenConstants&, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
                    const CoefficientFactors&, const double* fRe, const double* fIm, NinePointMatrix& re,
@@ -111,11 +111,11 @@ TEST(FiniteStrainFourierKernelsDeathTest, SpecialisedBodyForceIsNotAvailable)
         std::vector<double> force(fftFieldLayout(nullptr, 3, 7, 5, 6).size, 0.0);
         const FieldView forceView = fftFieldLayout(force.data(), 3, 7, 5, 6);
         if (points == 1)
-            DeformationGradientFourier::externalForceSpecializedKernel(f.view, forceView,
+            DeformationGradientImage::externalForceSpecializedKernel(f.view, forceView,
                                                                        GreenConstants::finiteStrain(1, 1),
                                                                        VoxelLengths{}, 0, false);
         else
-            DeformationGradientFourier::externalForceKernel(f.view, forceView, GreenConstants::finiteStrain(1, 1),
+            DeformationGradientImage::externalForceKernel(f.view, forceView, GreenConstants::finiteStrain(1, 1),
                                                             VoxelLengths{}, 0, false, true, [](auto&&...) {});
     };
     EXPECT_EXIT(tessaro::fft::test::exitLikeProgram([&] { run(1); }), testing::ExitedWithCode(1),
@@ -139,7 +139,9 @@ TEST(FiniteStrainMixedControlTest, DeformationControlGivesTheRotatedLoad)
     std::vector<double> data(fftFieldLayout(nullptr, 9, 2, 2, 2, 2, weights).size, 3.0);
     const FieldView f = fftFieldLayout(data.data(), 9, 2, 2, 2, 2, weights);
     const double row0[3] = {c, -s, 0}, row1[3] = {s, c, 0};
-    for (const auto& entries : {control.mixedControlMeanValues(f, 8.0), control.mixedControlMeanGradients(f, 8.0)}) {
+    for (const auto& entries : {ElasticityHyperelasticityImage::mixedControlMeanValues(control, f, 8.0),
+                                ElasticityHyperelasticityImage::mixedControlMeanGradients(control, f, 8.0),
+                                control.mixedControlMeanValues(f, 8.0)}) {
         ASSERT_EQ(entries.size(), 2u);
         for (const Vector9& e : entries)
             for (int i = 0; i < 3; ++i)
@@ -161,8 +163,8 @@ TEST(FiniteStrainMixedControlTest, StressControlGivesTheReferenceResponseOfEachP
     const FieldView f = fftFieldLayout(data.data(), 9, 2, 2, 2, 2, weights);
     for (int k = 0; k < 9; ++k)
         f.coefficient(0, 0, 0, 1)[2 * k] = 8.0 * 0.1 * k;
-    const auto values = control.mixedControlMeanValues(f, 8.0);
-    const auto gradients = control.mixedControlMeanGradients(f, 8.0);
+    const auto values = ElasticityHyperelasticityImage::mixedControlMeanValues(control, f, 8.0);
+    const auto gradients = ElasticityHyperelasticityImage::mixedControlMeanGradients(control, f, 8.0);
     for (int l = 0; l < 2; ++l) {
         Vector9 expected;
         for (int k = 0; k < 9; ++k)

@@ -67,13 +67,13 @@ TEST(FiniteStrainPostKernelsTest, SimpleShearGivesItsGreenLagrangeStrain)
     for (std::uint64_t n = 0; n < g.view.size; n += 9)
         g.view.data[n + 1] = gamma;
     g.view.point(0, 0, 0)[1] = 0.0;  // the identity stays zero
-    DeformationGradientPost::greenLagrangeStrainKernel(g.view, g.dispatch(), GreenLagrangeOps{});
+    DeformationGradientImage::greenLagrangeStrainKernel(g.view, g.dispatch(), GreenLagrangeOps{});
     const double* e = g.view.point(2, 1, 1);
     EXPECT_DOUBLE_EQ(e[1], gamma / 2);
     EXPECT_DOUBLE_EQ(e[3], gamma / 2);
     EXPECT_NEAR(e[4], gamma * gamma / 2, 1e-16);
     EXPECT_EQ(e[0], 0.0);
-    DeformationGradientPost::strainToVoigtKernel(g.view);
+    DeformationGradientImage::strainToVoigtKernel(g.view);
     const double expected[9] = {0, gamma * gamma / 2, 0, 0, 0, gamma, 0, 0, 0};
     for (int m = 0; m < 9; ++m) {
         EXPECT_NEAR(g.view.point(2, 1, 1)[m], expected[m], 1e-16) << m;
@@ -83,7 +83,7 @@ TEST(FiniteStrainPostKernelsTest, SimpleShearGivesItsGreenLagrangeStrain)
     for (std::uint64_t n = 0; n < g.view.size; n += 9)
         for (int m = 0; m < 9; ++m)
             g.view.data[n + m] = m + 1.0;
-    DeformationGradientPost::stressToVoigtKernel(g.view);
+    DeformationGradientImage::stressToVoigtKernel(g.view);
     const double stress[9] = {1, 5, 9, 6, 3, 2, 0, 0, 0};
     for (int m = 0; m < 9; ++m)
         EXPECT_EQ(g.view.point(1, 1, 0)[m], stress[m]);
@@ -109,7 +109,7 @@ TEST(FiniteStrainPostKernelsTest, GradientHarmonicIntegratesToTheExactDisplaceme
         FftPlanState plans;
         createPlans(g.view, plans, "Estimate");
         transformTimed(g.view, plans);
-        DeformationGradientPost::displacementFromGradientKernel(g.view, h, 0);
+        DeformationGradientImage::displacementFromGradientKernel(g.view, h, 0);
         std::fill(g.view.coefficient(0, 0, 0), g.view.coefficient(0, 0, 0) + 6, 0.0);
         inverseTransformTimed(g.view, plans);
         destroyPlans(plans);
@@ -134,7 +134,7 @@ TEST(FiniteStrainPostKernelsTest, MacroscopicDisplacementAppliesTheFullGradient)
     GradientField g(4, 1, 2);
     std::fill(g.view.data, g.view.data + g.view.size, 0.0);
     const double grad[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-    DeformationGradientPost::addMacroscopicDisplacementKernel(g.view, grad, VoxelLengths{{1.0, 1.0, 0.5}}, 0);
+    DeformationGradientImage::addMacroscopicDisplacementKernel(g.view, grad, VoxelLengths{{1.0, 1.0, 0.5}}, 0);
     for (std::uint64_t i = 0; i < 4; ++i)
         for (std::uint64_t k = 0; k < 2; ++k) {
             const double X = double(i) - 2.0, Z = double(k) - 1.0;
@@ -150,13 +150,17 @@ TEST(FiniteStrainPostKernelsTest, FaceForcesTakeTheColumnOfTheNormal)
     for (std::uint64_t n = 0; n < g.view.size; n += 9)
         for (int m = 0; m < 9; ++m)
             g.view.data[n + m] = m + 1.0;
-    const Vector3 lowerX = DeformationGradientPost::surfaceForceKernel(g.view, 0, false);
-    const Vector3 upperZ = DeformationGradientPost::surfaceForceKernel(g.view, 2, true);
+    const Vector3 lowerX = DeformationGradientImage::surfaceForceKernel(g.view, 0, false);
+    const Vector3 upperZ = DeformationGradientImage::surfaceForceKernel(g.view, 2, true);
     EXPECT_EQ(lowerX, (Vector3{-20.0 * 1, -20.0 * 4, -20.0 * 7}));
     EXPECT_EQ(upperZ, (Vector3{12.0 * 3, 12.0 * 6, 12.0 * 9}));
     const std::uint64_t extents[3] = {3, 4, 5};
-    EXPECT_EQ(DeformationGradientPost::gridComponentSumKernel(g.view, extents, 7), 60.0 * 8);
-    EXPECT_EQ(DeformationGradientPost::slabTensorComponentSumKernel(g.view, 1, 2), 60.0 * 6);
+    EXPECT_EQ(DeformationGradientImage::gridComponentSumKernel(g.view, extents, 7), 60.0 * 8);
+    EXPECT_EQ(DeformationGradientImage::slabTensorComponentSumKernel(g.view, 1, 2), 60.0 * 6);
+    // Colour 3 on the 20 voxels of slice 1: component 3·2 + 0 of each.
+    std::fill(g.colours.begin() + 20, g.colours.begin() + 40, 3);
+    EXPECT_EQ(DeformationGradientImage::colourTensorComponentSumKernel(g.view, g.dispatch().colours, 3, 2, 0),
+              20.0 * 7);
 }
 
 // The sub-volume stresses: the strain tensor of the Voigt strain goes to
@@ -185,11 +189,20 @@ TEST(FiniteStrainPostKernelsTest, SubvolumeStressesOfAKnownLaw)
             s = 2.0 * e;
         }
     };
-    DeformationGradientPost::subvolumeVoxelStressKernel(g.view, box, g.dispatch(), Ops{});
+    DeformationGradientImage::subvolumeVoxelStressKernel(g.view, box, g.dispatch(), Ops{});
     const double* inside = g.view.point(2, 1, 2);
     const double expected[9] = {2 * (0.1 - 0.01), 2 * (0.2 - 0.01), 2 * (0.3 - 0.01), 0.4, 0.5, 0.6, 0.7, 0.8, 0.9};
     for (int m = 0; m < 9; ++m)
         EXPECT_NEAR(inside[m], expected[m], 1e-15) << m;
+    EXPECT_NEAR(g.view.point(0, 1, 2)[0], 0.1, 1e-15);
+
+    // One law for every voxel, no thermal strain: the Voigt stress of 2e.
+    DeformationGradientImage::subvolumeLawStressKernel(
+        g.view, box, [](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, const Vector9& e, Vector9& s) {
+            s = 2.0 * e;
+        });
+    EXPECT_NEAR(inside[0], 2 * expected[0], 1e-15);
+    EXPECT_NEAR(inside[5], 0.6, 1e-15);  // 2 · (0.6 / 2)
     EXPECT_NEAR(g.view.point(0, 1, 2)[0], 0.1, 1e-15);
 }
 
@@ -203,13 +216,13 @@ TEST(FiniteStrainPostKernelsTest, EveryTeamGivesTheSameBits)
             for (std::uint64_t n = 0; n < g.view.size; ++n)
                 g.view.data[n] = std::sin(0.37 * n) * (n % 5 == 0 ? 1e5 : 1.0);
             const std::uint64_t extents[3] = {7, ny, 6};
-            const std::vector<double> sums{DeformationGradientPost::gridComponentSumKernel(g.view, extents, 4),
-                                           DeformationGradientPost::surfaceForceKernel(g.view, 0, true)[1],
-                                           DeformationGradientPost::surfaceForceKernel(g.view, 2, false)[2]};
-            DeformationGradientPost::displacementFromGradientKernel(g.view, VoxelLengths{{1, 2, 3}}, 0);
+            const std::vector<double> sums{DeformationGradientImage::gridComponentSumKernel(g.view, extents, 4),
+                                           DeformationGradientImage::surfaceForceKernel(g.view, 0, true)[1],
+                                           DeformationGradientImage::surfaceForceKernel(g.view, 2, false)[2]};
+            DeformationGradientImage::displacementFromGradientKernel(g.view, VoxelLengths{{1, 2, 3}}, 0);
             const double grad[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-            DeformationGradientPost::addMacroscopicDisplacementKernel(g.view, grad, VoxelLengths{}, 0);
-            DeformationGradientPost::greenLagrangeStrainKernel(g.view, g.dispatch(), GreenLagrangeOps{});
+            DeformationGradientImage::addMacroscopicDisplacementKernel(g.view, grad, VoxelLengths{}, 0);
+            DeformationGradientImage::greenLagrangeStrainKernel(g.view, g.dispatch(), GreenLagrangeOps{});
             std::vector<double> data(g.view.data, g.view.data + g.view.size);
             if (referenceData.empty()) {
                 referenceData = data;

@@ -1,5 +1,8 @@
 #include "tools/fftsolver/kernels/HomogenizationKernels.h"
 
+#include "tools/fftsolver/kernels/DeformationGradientKernels.h"
+#include "tools/fftsolver/kernels/PolarizationKernels.h"
+
 #include "tools/fftsolver/kernels/tests/KernelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +128,16 @@ TEST(HomogenizationKernelsTest, ComponentSumsOverSlabColourAndBox)
     const double half[3] = {0.5, 0.5, 0.5};
     const HomogenizationBox box = homogenizationBox(n, true, half, 0, 6, test::kSizeKeys);  // [1, 5) × [1, 4) × [1, 3)
     EXPECT_DOUBLE_EQ(Homogenization::subvolumeComponentSumKernel(g.field, box, 5), 4 * 3 * 2 * 1.75 * 6);
+
+    // The same families under the names of the fields that run them.
+    EXPECT_DOUBLE_EQ(DeformationGradientImage::slabComponentSumKernel(g.field, 5, 4, 2), 120 * 1.75 * 3);
+    EXPECT_DOUBLE_EQ(StrainStressImage::slabComponentSumKernel(g.field, 5, 4, 2), 120 * 1.75 * 3);
+    EXPECT_DOUBLE_EQ(PolarizationEigenstrainImage::colourComponentSumKernel(g.field, g.colourView(), 5, 4, 7, 0),
+                     double(sevens) * 1.75);
+    EXPECT_DOUBLE_EQ(DeformationGradientImage::colourComponentSumKernel(g.field, g.colourView(), 5, 4, 7, 0),
+                     double(sevens) * 1.75);
+    EXPECT_DOUBLE_EQ(DeformationGradientImage::subvolumeComponentSumKernel(g.field, box, 5), 4 * 3 * 2 * 1.75 * 6);
+    EXPECT_DOUBLE_EQ(StrainStressImage::subvolumeComponentSumKernel(g.field, box, 5), 4 * 3 * 2 * 1.75 * 6);
 }
 
 // The product over a stored field against numpy's reading of the same
@@ -194,8 +207,14 @@ TEST(HomogenizationKernelsTest, RegularizationAndEnergySums)
     const HomogenizationBox box = homogenizationBox(n, false, ones, 0, 6, test::kSizeKeys);
     std::bitset<256> set;
     set.set(7);
-    const double reg = Homogenization::regularizationProductKernel(g.field, g.colourView(), box, set,
-                                                                    g.stored("stored.raw"), [] { return 0.5; });
+    const double reg = DeformationGradientImage::regularizationProductKernel(g.field, g.colourView(), box, set,
+                                                                              g.stored("stored.raw"),
+                                                                              [] { return 0.5; });
+    EXPECT_EQ(StrainStressImage::regularizationProductKernel(g.field, g.colourView(), box, set, g.stored("stored.raw"),
+                                                             [] { return 0.5; }),
+              reg);
+    EXPECT_EQ(DeformationGradientImage::storedFieldProductKernel(g.field, box, g.stored("stored.raw")),
+              Homogenization::storedFieldProductKernel(g.field, box, g.stored("stored.raw")));
     double expected = 0.0;
     for (std::uint64_t i = 0; i < 6; ++i)
         for (std::uint64_t j = 0; j < 5; ++j)
@@ -212,7 +231,7 @@ TEST(HomogenizationKernelsTest, RegularizationAndEnergySums)
 
     std::array<double*, 256> laws{};
     const MaterialDispatch<double> dispatch{g.colourView(), laws.data()};
-    const auto sums = Homogenization::storedFieldEnergyKernel(
+    const auto sums = PolarizationEigenstrainImage::storedFieldEnergyKernel(
         g.field, dispatch, box, g.stored("stored.raw"),
         [](const double*, unsigned char, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, const Vector6& v,
            Vector6& r) { r = v; },

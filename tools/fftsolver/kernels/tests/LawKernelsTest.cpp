@@ -54,21 +54,21 @@ TEST(LawKernelsTest, RelaxationFactorsOfKnownRelaxationFunctions)
         {{0.5, 0.5}, {0.6}, 0.3, 1.0 + 0.5 * 2 * (1 - std::exp(-0.5))},  // never past "tau"
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(relaxationFactor(c.gamma, c.tau, c.dt), c.expected, 4e-16) << c.gamma.size();
+        EXPECT_NEAR(IsotropicLinearViscoElasticMaterial::relaxationFactor(c.gamma, c.tau, c.dt), c.expected, 4e-16) << c.gamma.size();
 }
 
 TEST(LawKernelsTest, CharacterComparisonIgnoresCaseOnly)
 {
-    EXPECT_TRUE(charEqualsIgnoringCase('s', 'S'));
-    EXPECT_TRUE(charEqualsIgnoringCase('x', 'x'));
-    EXPECT_FALSE(charEqualsIgnoringCase('s', 't'));
-    EXPECT_TRUE(charEqualsIgnoringCase(static_cast<char>(0xC4), static_cast<char>(0xC4)));
+    EXPECT_TRUE(UMAT::charEqualsIgnoringCase('s', 'S'));
+    EXPECT_TRUE(UMAT::charEqualsIgnoringCase('x', 'x'));
+    EXPECT_FALSE(UMAT::charEqualsIgnoringCase('s', 't'));
+    EXPECT_TRUE(UMAT::charEqualsIgnoringCase(static_cast<char>(0xC4), static_cast<char>(0xC4)));
     const std::string line = "      subroutine rotsig(s, drot, sprime, lstr, ndi, nshr)";
     const std::string name = "SUBROUTINE ROTSIG";
-    EXPECT_NE(std::search(line.begin(), line.end(), name.begin(), name.end(), charEqualsIgnoringCase), line.end());
+    EXPECT_NE(std::search(line.begin(), line.end(), name.begin(), name.end(), UMAT::charEqualsIgnoringCase), line.end());
     const std::string other = "      SUBROUTINE XITS";
     const std::string rotsig = "SUBROUTINE ROTSIG";
-    EXPECT_EQ(std::search(other.begin(), other.end(), rotsig.begin(), rotsig.end(), charEqualsIgnoringCase),
+    EXPECT_EQ(std::search(other.begin(), other.end(), rotsig.begin(), rotsig.end(), UMAT::charEqualsIgnoringCase),
               other.end());
 }
 

@@ -36,14 +36,14 @@ TEST(PointTensorKernelsTest, TensorOperationsRespectThePadding)
     TensorField f(3, 2);
     const std::vector<double> before = f.data;
     const double t[3] = {2.0, -1.0, 0.5};
-    PointTensorKernels::subtractPointTensorKernel(f.view, t);
+    ElasticityLaplaceStokesBrinkmanImage::subtractPointTensorKernel(f.view, t);
     for (std::uint64_t n = 0; n < f.data.size(); ++n)
         ASSERT_EQ(f.data[n], f.isPadding(n) ? before[n] : before[n] - t[n % 3]) << n;
-    PointTensorKernels::addPointTensorKernel(f.view, t);
+    ElasticityLaplaceImage::addPointTensorKernel(f.view, t);
     for (std::uint64_t n = 0; n < f.data.size(); ++n)
         ASSERT_EQ(f.data[n], f.isPadding(n) ? before[n] + t[n % 3] : before[n] - t[n % 3] + t[n % 3]) << n;
-    PointTensorKernels::scalePointTensorKernel(f.view, t);
-    PointTensorKernels::assignPointTensorKernel(f.view, t);
+    ElasticityLaplaceStokesBrinkmanImage::scalePointTensorKernel(f.view, t);
+    ElasticityLaplaceStokesBrinkmanImage::assignPointTensorKernel(f.view, t);
     for (std::uint64_t n = 0; n < f.data.size(); ++n) {
         if (!f.isPadding(n)) {
             ASSERT_EQ(f.data[n], t[n % 3]);
@@ -60,7 +60,7 @@ TEST(PointTensorKernelsTest, ExtrapolationExchangesCurrentAndPrevious)
         v = 3.0;
     const std::vector<double> x0 = x.data;
     const double omega[2] = {1.0, 0.0};
-    PointTensorKernels::extrapolateKernel(x.view, y.view, omega);
+    ElasticityLaplaceStokesBrinkmanImage::extrapolateKernel(x.view, y.view, omega);
     for (std::uint64_t n = 0; n < x.data.size(); ++n) {
         if (x.isPadding(n))
             continue;
@@ -73,7 +73,7 @@ TEST(PointTensorKernelsTest, ExtrapolationExchangesCurrentAndPrevious)
     const double twice[2] = {2.0, 0.5};
     std::fill(y.data.begin(), y.data.end(), 1.0);
     std::fill(x.data.begin(), x.data.end(), 2.0);
-    PointTensorKernels::extrapolateKernel(x.view, y.view, twice);
+    ElasticityLaplaceStokesBrinkmanImage::extrapolateKernel(x.view, y.view, twice);
     EXPECT_EQ(x.view.point(3, 2, 1)[0], 3.0);
     EXPECT_EQ(x.view.point(3, 2, 1)[1], 1.5);
 }
@@ -83,14 +83,14 @@ TEST(PointTensorKernelsTest, ReductionsWeighPointsAndKeepTheirBits)
     // Equal values on four points of weight 1/4 sum as one point of weight 1.
     TensorField four(9, 4), one(9, 1);
     const double t[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-    PointTensorKernels::assignPointTensorKernel(four.view, t);
-    PointTensorKernels::assignPointTensorKernel(one.view, t);
-    EXPECT_DOUBLE_EQ(PointTensorKernels::squaredNormKernel(four.view), 7 * 5 * 6 * 285.0);
-    EXPECT_DOUBLE_EQ(PointTensorKernels::squaredNormKernel(one.view), 7 * 5 * 6 * 285.0);
-    EXPECT_DOUBLE_EQ(PointTensorKernels::innerProductKernel(four.view, four.view), 7 * 5 * 6 * 285.0);
+    ElasticityLaplaceStokesBrinkmanImage::assignPointTensorKernel(four.view, t);
+    ElasticityLaplaceStokesBrinkmanImage::assignPointTensorKernel(one.view, t);
+    EXPECT_DOUBLE_EQ(ElasticityLaplaceImage::squaredNormKernel(four.view), 7 * 5 * 6 * 285.0);
+    EXPECT_DOUBLE_EQ(ElasticityLaplaceImage::squaredNormKernel(one.view), 7 * 5 * 6 * 285.0);
+    EXPECT_DOUBLE_EQ(ElasticityLaplaceImage::innerProductKernel(four.view, four.view), 7 * 5 * 6 * 285.0);
     FieldView empty = four.view;
     empty.sliceBegin = empty.sliceEnd = 7;
-    EXPECT_EQ(PointTensorKernels::squaredNormKernel(empty), 0.0);
+    EXPECT_EQ(ElasticityLaplaceImage::squaredNormKernel(empty), 0.0);
     for (std::uint64_t ny : {5u, 1u}) {
         std::vector<double> sums;
         for (int n : threadCounts) {
@@ -98,8 +98,8 @@ TEST(PointTensorKernelsTest, ReductionsWeighPointsAndKeepTheirBits)
             TensorField a(9, 2, ny), b(9, 2, ny);
             for (double& v : b.data)
                 v = std::cos(v);
-            const double s[2] = {PointTensorKernels::squaredNormKernel(a.view),
-                                 PointTensorKernels::innerProductKernel(a.view, b.view)};
+            const double s[2] = {ElasticityLaplaceImage::squaredNormKernel(a.view),
+                                 ElasticityLaplaceImage::innerProductKernel(a.view, b.view)};
             if (sums.empty())
                 sums.assign(s, s + 2);
             EXPECT_EQ(std::memcmp(s, sums.data(), sizeof s), 0) << n;
@@ -111,7 +111,7 @@ TEST(PointTensorKernelsTest, CopyTakesTheWholeStorage)
 {
     TensorField a(6, 1), b(2, 3);   // equal storage size, different components per point
     ASSERT_EQ(a.view.size, b.view.size);
-    PointTensorKernels::copyKernel(b.view, a.view);
+    ElasticityLaplaceImage::copyKernel(b.view, a.view);
     EXPECT_EQ(b.data, a.data);
 }
 
@@ -119,7 +119,7 @@ TEST(PointTensorKernelsDeathTest, CopyOfDifferentLengthEndsTheRun)
 {
     EXPECT_EXIT(tessaro::fft::test::exitLikeProgram([] {
                     TensorField a(6, 1), b(9, 1);
-                    PointTensorKernels::copyKernel(b.view, a.view);
+                    ElasticityLaplaceImage::copyKernel(b.view, a.view);
                 }),
                 testing::ExitedWithCode(1), "^can not use operator=\\(\\) for ElasticityLaplaceTensors of different length\n$");
 }

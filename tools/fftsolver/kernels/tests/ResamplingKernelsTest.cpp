@@ -75,7 +75,7 @@ TEST(ResamplingKernelsTest, OverlapAverageWeighsTheCoveredCells)
     for (int n : threadCounts) {
         TeamSize team(n);
         Plain target(2, 2, 2, 2);
-        FFTImageResampling::overlapAverageKernel(source.view, target.view, 2, 2, r);
+        FFTImage::overlapAverageKernel(source.view, target.view, 2, 2, r);
         // Slice weights 1 and 1/2 over slices 0, 1 (target 0) and 1/2, 1 over 1, 2 (target 1).
         const double row = 10.0 * (2 * 1 + 2 * 1 + 1) / 2;  // rows 2 and 3 → 25
         EXPECT_DOUBLE_EQ(target.view.point(0, 1, 1)[0], (0.0 + 0.5 * 100.0) / 1.5 + row + 1);

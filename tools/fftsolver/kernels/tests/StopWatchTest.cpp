@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <type_traits>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -133,6 +135,19 @@ TEST(StopWatchTest, ResetClearsTimeButKeepsTheOpenInterval)
     EXPECT_EQ(watch.elapsed(), 0.0);
     EXPECT_EQ(watch.elapsedByTicks(), 0.0);
     EXPECT_GE(watch.now(), 0.0);
+}
+
+// The clock reading is handed out as a double, in ticks of the watch's scale.
+TEST(StopWatchTest, ClockTicksIsADoubleTickCountOfNow)
+{
+    EXPECT_TRUE((std::is_same_v<decltype(StopWatch::clockTicks()), double>));
+    StopWatch watch;
+    const double before = StopWatch::clockTicks();
+    std::this_thread::sleep_for(20ms);
+    const double seconds = watch.now();
+    EXPECT_GE(seconds / watch.secondsPerTick(), before + 19.0);
+    const double ticks = StopWatch::clockTicks();
+    EXPECT_EQ(ticks, std::floor(ticks));
 }
 
 }  // namespace
