@@ -254,7 +254,9 @@ bool ForchheimerCmd::run()
         predictedVelocity = u0;
     }
 
-    // Every point is plotted; a physical prediction joins them and ends the curve.
+    // Every point is plotted (dropping the last one would hide a measured
+    // point); a physical prediction joins them, and the curve reaches the
+    // fastest of them so that it spans every point shown.
     const bool physical = a >= 0.0 && b >= 0.0;
     double curveEnd = *std::max_element(u.begin(), u.end());
     if (physical) {
