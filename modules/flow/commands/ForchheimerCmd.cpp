@@ -68,7 +68,9 @@ bool ForchheimerCmd::writeParameters(SettingsMap& map)
 
 bool ForchheimerCmd::checkPreconditions()
 {
-    const qsizetype count = fromPairs() ? m_velocities.size() : m_resultFiles.size();
+    // Only the two input types the dialog offers have a least count; any
+    // other type reads the result files without one.
+    const qsizetype count = fromPairs() ? m_velocities.size() : m_inputType == 1 ? m_resultFiles.size() : 2;
     if (count < 2) {
         m_errorMessage = QStringLiteral("Not enough input for extrapolation.");
         return false;
@@ -207,6 +209,9 @@ bool ForchheimerCmd::run()
     if (!fromPairs()) {
         velocityTexts.clear();
         pressureTexts.clear();
+    }
+    // Only the result-file input keeps its points; another type plots none.
+    if (m_inputType == 1) {
         for (std::size_t i = 0; i < u.size(); ++i) {
             velocityTexts << g6(u[i]);
             pressureTexts << g6(dp[i]);
