@@ -1777,6 +1777,7 @@ void MainWnd::loadPartFileDialog()
         map.put(QStringLiteral("FlowDirection"), direction);
         map.put(QStringLiteral("Mode"), QStringLiteral("FileList"));
     });
+    // A failed load leaves no particles to show.
     if (!runInGui(cmd, true, QString()))
         return;
     action(QStringLiteral("Particles"))->setEnabled(true);

@@ -961,6 +961,8 @@ bool DORizizeCmd::run()
 
             copy.reset();
             solver.structure = core.getVG();
+            // A direction without a through path ran no solver, so any log
+            // of its name is an older run's.
             if (flowPossible)
                 importSolverLog(d);
             const QString report = resultReport(results, d);
