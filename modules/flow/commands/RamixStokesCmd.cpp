@@ -456,6 +456,8 @@ QString RamixStokesCmd::htmlReport() const
         const std::size_t a = std::size_t(d);
         if (!r.evaluated[a])
             continue;
+        // A direction without a through path ran no solver: its stop text and
+        // field flag are unset, so it gets no run warnings either.
         if (!r.flowPossible[a]) {
             text += QStringLiteral("<br><b>No flow computed in ") + letter(d)
                     + QStringLiteral(" direction because no through path exists!</b><br>");
