@@ -5,56 +5,18 @@
 #include "structure/mesh/STLmesh.h"
 #include "structure/mesh/STMesh.h"
 
-#include <QFile>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 namespace tessaro {
-
-namespace {
-
-void appendFloat(QByteArray& out, float value)
-{
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    for (int i = 0; i < 4; ++i)
-        out.append(static_cast<char>((bits >> (8 * i)) & 0xFFu));
-}
-
-// Binary STL, little endian: 80-byte comment, triangle count, then per
-// triangle the normal, three corners and a zero attribute word.
-QByteArray binarySTL(const STLmesh<float>& soup, const char* comment)
-{
-    QByteArray out(80, '\0');
-    std::memcpy(out.data(), comment, std::min<std::size_t>(std::strlen(comment), 80));
-    const auto count = static_cast<std::uint32_t>(soup.triangles.size());
-    for (int i = 0; i < 4; ++i)
-        out.append(static_cast<char>((count >> (8 * i)) & 0xFFu));
-    for (std::size_t i = 0; i < soup.triangles.size(); ++i) {
-        const Triangle<float>& t = soup.triangles[i];
-        const Vec3<float> n = i < soup.normals.size() ? soup.normals[i] : t.normal();
-        for (const Vec3<float>& v : {n, t.p0, t.p1, t.p2}) {
-            appendFloat(out, v.x);
-            appendFloat(out, v.y);
-            appendFloat(out, v.z);
-        }
-        out.append(2, '\0');
-    }
-    return out;
-}
-
-}  // namespace
 
 DebugDialog2D::DebugDialog2D(QWidget* parent) : TDialog(parent, Qt::WindowFlags(), false, false)
 {
@@ -86,9 +48,7 @@ bool DebugDialog2D::roundTrip(const QString& input, const QString& output)
         logDebug("t1 nicht geladen\n");
     logDebug("Merge\n");
     logDebug("Save\n");
-    const QByteArray bytes = binarySTL(mesh.toSTLmesh(), "written by Tessaro");
-    QSaveFile file(output);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return mesh.toSTLmesh().writeSTL(output, false, 1.0, QStringLiteral("written by Tessaro"));
 }
 
 void DebugDialog2D::ExecuteTest()

@@ -268,13 +268,11 @@ MainWnd::MainWnd()
             output.run();
         }
     }
-    const QString rendererKey = QStringLiteral("Tessaro:OutputOptions:StructureView3D");
-    if (current.contains(rendererKey)) {
-        const int index = current.getInt(rendererKey);
-        const char* const names[] = {"SurfaceRenderer", "Raycast", "MultiColorSmooth"};
-        if (index >= 0 && index < 3)
-            Renderer3D::instance().structure.setRenderer(QString::fromLatin1(names[index]));
-    }
+    // A missing key reads as 0, the surface renderer.
+    const int index = current.getInt(QStringLiteral("Tessaro:OutputOptions:StructureView3D"));
+    const char* const names[] = {"SurfaceRenderer", "Raycast", "MultiColorSmooth"};
+    if (index >= 0 && index < 3)
+        Renderer3D::instance().structure.setRenderer(QString::fromLatin1(names[index]));
     m_built = true;
 }
 
@@ -1779,6 +1777,7 @@ void MainWnd::loadPartFileDialog()
         map.put(QStringLiteral("FlowDirection"), direction);
         map.put(QStringLiteral("Mode"), QStringLiteral("FileList"));
     });
+    // A failed load leaves no particles to show.
     if (!runInGui(cmd, true, QString()))
         return;
     action(QStringLiteral("Particles"))->setEnabled(true);

@@ -63,7 +63,7 @@ QUrl UpdateCheck::releaseInfoUrl()
     return url.isValid() ? url : QUrl();
 }
 
-void UpdateCheck::start()
+void UpdateCheck::check()
 {
     const QUrl url = releaseInfoUrl();
     if (url.isEmpty()) {

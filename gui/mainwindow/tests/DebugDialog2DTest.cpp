@@ -85,7 +85,9 @@ TEST_F(DebugDialog2DTest, RoundTripWritesTheMeshTrianglesAsBinaryStl)
     ASSERT_TRUE(DebugDialog2D::roundTrip("in.stl", "out.stl"));
     const QByteArray written = bytes("out.stl");
     ASSERT_EQ(written.size(), 84 + 4 * 50);
-    EXPECT_TRUE(written.startsWith("written by Tessaro"));
+    // The triangle list's own binary writer: its header names the program
+    // and the unit; the comment goes only into the ASCII form.
+    EXPECT_TRUE(written.startsWith("STL file by Tessaro")) << written.left(80).toStdString();
     STLmesh<float> in;
     STLmesh<float> out;
     ASSERT_TRUE(in.readSTL("in.stl"));

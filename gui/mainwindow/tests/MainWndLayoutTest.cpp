@@ -250,6 +250,15 @@ TEST_F(MainWndLayoutTest, RenderMenuFollowsTheGroupAndSetsIt)
     EXPECT_EQ(group.renderer().value(), "MultiColorSmooth");
 }
 
+TEST_F(MainWndLayoutTest, NoStoredStructureRendererChoosesTheSurfaceRenderer)
+{
+    RenderGroup& group = Renderer3D::instance().structure;
+    group.setRenderer("MultiColorSmooth");
+    SettingsStore::instance().current.remove("Tessaro:OutputOptions:StructureView3D");
+    MainWnd window;
+    EXPECT_EQ(group.renderer().value(), "SurfaceRenderer");
+}
+
 TEST_F(MainWndLayoutTest, RenderMenuGoesWithItsWindow)
 {
     QPointer<RenderMenu> menu;

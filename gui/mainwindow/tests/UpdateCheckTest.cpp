@@ -1,6 +1,7 @@
 #include "gui/mainwindow/UpdateCheck.h"
 
 #include "app/commands/tests/CmdTestSupport.h"
+#include "core/startup/tests/LogCapture.h"
 #include "gui/dialogs/tests/BoxLog.h"
 
 namespace tessaro {
@@ -76,6 +77,11 @@ TEST_F(UpdateCheckTest, ServerTextCannotAddMarkupAndNoServerMeansNoRequest)
         << log.text().toStdString();
 
     EXPECT_TRUE(UpdateCheck::releaseInfoUrl().isEmpty());
+    {
+        testing::LogCapture debug;
+        UpdateCheck(nullptr).check();
+        EXPECT_TRUE(debug.qtext().contains("No release server is configured")) << debug.qtext().toStdString();
+    }
     current.put("Tessaro:Preferences:Update:Server", "releases.example.org");
     EXPECT_EQ(UpdateCheck::releaseInfoUrl().toString(),
               "http://releases.example.org/Support/Releasenotes/latestRelease2017.txt");

@@ -606,7 +606,10 @@ bool DORizizeCmd::checkFlowPossible(int direction, VG& grid, bool firstNotPeriod
             return true;
         for (int i = 0; i < 16; ++i) {
             const std::size_t s = std::size_t(i);
-            if (m_materials[s].materialType != 2 || m_materials[s].fluidName != m_chosenFluid)
+            // By label, as for pores: an inline fluid is named "Manual" while
+            // the chosen fluid reads "Manual1", so a porous material of an
+            // inline fluid would never pass by its fluid name.
+            if (m_materials[s].materialType != 2 || m_fluidLabels[s] != m_chosenFluid)
                 continue;
             PermeabilityProperty& k = m_permeabilities[s];
             if (k.component(0) > 0.0 && k.component(1) > 0.0 && k.component(2) > 0.0)
@@ -958,6 +961,8 @@ bool DORizizeCmd::run()
 
             copy.reset();
             solver.structure = core.getVG();
+            // A direction without a through path ran no solver, so any log
+            // of its name is an older run's.
             if (flowPossible)
                 importSolverLog(d);
             const QString report = resultReport(results, d);

@@ -68,7 +68,9 @@ bool ForchheimerCmd::writeParameters(SettingsMap& map)
 
 bool ForchheimerCmd::checkPreconditions()
 {
-    const qsizetype count = fromPairs() ? m_velocities.size() : m_resultFiles.size();
+    // Only the two input types the dialog offers have a least count; any
+    // other type reads the result files without one.
+    const qsizetype count = fromPairs() ? m_velocities.size() : m_inputType == 1 ? m_resultFiles.size() : 2;
     if (count < 2) {
         m_errorMessage = QStringLiteral("Not enough input for extrapolation.");
         return false;
@@ -207,6 +209,9 @@ bool ForchheimerCmd::run()
     if (!fromPairs()) {
         velocityTexts.clear();
         pressureTexts.clear();
+    }
+    // Only the result-file input keeps its points; another type plots none.
+    if (m_inputType == 1) {
         for (std::size_t i = 0; i < u.size(); ++i) {
             velocityTexts << g6(u[i]);
             pressureTexts << g6(dp[i]);
@@ -254,7 +259,9 @@ bool ForchheimerCmd::run()
         predictedVelocity = u0;
     }
 
-    // Every point is plotted; a physical prediction joins them and ends the curve.
+    // Every point is plotted (dropping the last one would hide a measured
+    // point); a physical prediction joins them, and the curve reaches the
+    // fastest of them so that it spans every point shown.
     const bool physical = a >= 0.0 && b >= 0.0;
     double curveEnd = *std::max_element(u.begin(), u.end());
     if (physical) {

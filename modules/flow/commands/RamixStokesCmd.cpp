@@ -164,6 +164,8 @@ bool RamixStokesCmd::checkFlowPossible(VG& copy, int direction)
         const std::size_t s = std::size_t(i);
         const ConstituentMaterial& m = m_parameters.materials[s];
         fluid[s] = m.materialType == 0 && m_parameters.fluidLabels[s] == m_parameters.chosenFluid;
+        // Porous materials by label too: an inline fluid's name "Manual"
+        // never equals the chosen fluid's "Manual1".
         if (m_parameters.brinkman && m.materialType == 2 && m_parameters.fluidLabels[s] == m_parameters.chosenFluid) {
             PermeabilityProperty& k = m_parameters.permeabilities[s];
             if (k.component(0) > 0.0 && k.component(1) > 0.0 && k.component(2) > 0.0)
@@ -454,6 +456,8 @@ QString RamixStokesCmd::htmlReport() const
         const std::size_t a = std::size_t(d);
         if (!r.evaluated[a])
             continue;
+        // A direction without a through path ran no solver: its stop text and
+        // field flag are unset, so it gets no run warnings either.
         if (!r.flowPossible[a]) {
             text += QStringLiteral("<br><b>No flow computed in ") + letter(d)
                     + QStringLiteral(" direction because no through path exists!</b><br>");

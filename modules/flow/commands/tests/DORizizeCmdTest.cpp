@@ -496,6 +496,27 @@ TEST_F(FlowCommand, FlowPathTestMarksClosedPores)
     EXPECT_EQ(blocked.get(0, 0, 0), 15);
 }
 
+// A porous layer of an inline fluid carries the flow of the Brinkman
+// equations: its fluid is named "Manual", the chosen fluid "Manual1".
+TEST_F(FlowCommand, FlowPathTestPassesPorousMaterialsOfAnInlineFluid)
+{
+    setStructure(6, 6, 6, [](int, int, int z) { return z == 3 ? 1 : 0; });
+    SettingsMap map;
+    ASSERT_TRUE(map.readString("<SolverData>\nFileName P.tsr\nDirectionEnabledZ 1\n</SolverData>\n<Parameters>\n"
+                               "FluidViscosity 1e-3\nFluidDensity 1000\n</Parameters>\n<Permeabilities>\n"
+                               "Material1 3e-11\n</Permeabilities>\n"));
+    DORizizeCmd command("Hydrelo", DORizizeCmd::EJ, DORizizeCmd::StokesBrinkman);
+    command.setRelease(Release2014);
+    ASSERT_TRUE(command.readParameters(map));
+    ASSERT_EQ(command.chosenFluid(), "Manual1");
+    ASSERT_EQ(command.fluidLabels()[1], "Manual1");
+
+    VG copy(*TS::instance().getVG());
+    int closed = 16;
+    EXPECT_TRUE(command.checkFlowPossible(2, copy, false, false, closed));
+    EXPECT_EQ(copy.get(0, 0, 3), 1) << "the porous layer is no closed pore";
+}
+
 // Post-processing for half the thickness in z halves row 3 and the mD value,
 // doubles the resistivity and keeps the Gurley value.
 TEST_F(FlowCommand, PostProcessingRescalesToTheNewThickness)

@@ -99,7 +99,8 @@ TEST_F(Forchheimer, RefusesInputThatCannotBeFitted)
     const std::vector<Case> cases = {
         {"ForchheimInputType 0\nVelocityList 1\nPressureDropList 5\n", "Not enough input for extrapolation."},
         {"ForchheimInputType 1\nTsrList a.tsr\n", "Not enough input for extrapolation."},
-        {"ForchheimInputType -1\nTsrList a.tsr\n", "Not enough input for extrapolation."},
+        // Another input type has no least count: its one file is looked for.
+        {"ForchheimInputType -1\nTsrList a.tsr\n", "'a.tsr' does not exist."},
         {"ExperimentIO FlowRate\nFlowArea 0\nForchheimInputType 0\nVelocityList 1,2\nPressureDropList 5,16\n",
          "Flow area has to be > 0"},
         {"ForchheimInputType 0\nVelocityList 1,2,3\nPressureDropList 5,16\n",
@@ -163,6 +164,16 @@ TEST_F(Forchheimer, ReadsTheFlowDirectionFromTheFirstResultFile)
     EXPECT_EQ(results.getString("VelocityListFromTsrs"), "1,2,3");
     EXPECT_EQ(results.getString("PressureDropListFromTsrs"), "5,16,33");
     EXPECT_NEAR(results.getDouble("PressureDropOutput"), 2 * 4 + 3 * 16, 1e-9);
+
+    // Another input type reads the files alike but keeps no point lists.
+    settings("ExperimentIO MeanVelocity\nMeanVelocity 4\nForchheimInputType 2\nTsrList r1.tsr,r2.tsr,r3.tsr\n");
+    ForchheimerCmd other;
+    ASSERT_TRUE(other.prepare(false)) << other.getErrorMessage().toStdString();
+    ASSERT_TRUE(other.execute()) << other.getErrorMessage().toStdString();
+    SettingsMap otherResults = result().getResultMap();
+    EXPECT_FALSE(otherResults.contains("VelocityListFromTsrs"));
+    EXPECT_FALSE(otherResults.contains("PressureDropListFromTsrs"));
+    EXPECT_NEAR(otherResults.getDouble("PressureDropOutput"), 2 * 4 + 3 * 16, 1e-9);
 
     settings("ExperimentIO MeanVelocity\nForchheimInputType 1\nTsrList r1.tsr,bad.tsr\n");
     ForchheimerCmd missing;
