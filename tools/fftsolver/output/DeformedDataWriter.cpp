@@ -158,6 +158,7 @@ std::size_t scatterField(const FieldRecord& field, FFTImage& deformedField, cons
         covered.emplace(n, outputVoxelGrid);
     std::vector<double> part(buffer.size(), 0.0);
     DeformDataFile file(deformDataFileName, false, n);
+    // Without the records every moved field would be written as zeros.
     if (!file.isOpen())
         fatalInputError("Error opening file " + deformDataFileName);
     deformedField.fill(0.0);
