@@ -54,7 +54,7 @@ ElasticityLaplaceStokesBrinkmanImage::ElasticityLaplaceStokesBrinkmanImage(
     , m_secondaryRule(secondaryRule ? std::move(secondaryRule) : std::make_shared<QuadratureRule>())
     , m_componentsPerPoint(componentsPerPoint)
 {
-    allocate(componentsPerPoint * m_primaryRule->pointCount, nx, ny, nz);
+    setupLayout(componentsPerPoint * m_primaryRule->pointCount, nx, ny, nz);
 }
 
 ElasticityLaplaceStokesBrinkmanImage::ElasticityLaplaceStokesBrinkmanImage(

@@ -70,7 +70,9 @@ bool specializedGreenMatrix(int kind, const double* xi, const AxisFactors* f, do
     if (!(size > 1e-20 * xi2))
         return false;
     // K_ac = lambda0 d_a conj(d_c) + 2 mu0 |k|^2 delta_ac, d_a = conj(g_aa),
-    // inverted in closed form (a rank-one update of a multiple of I).
+    // inverted in closed form (a rank-one update of a multiple of I). Gamma
+    // is g K^-1 conj(g), the composition of this gradient and divergence;
+    // its complex conjugate would differ from it for complex symbols.
     const double c4 = lambda0 / (2.0 * mu0 * (2.0 * mu0 + lambda0));
     ComplexD d[3];
     for (int a = 0; a < 3; ++a)

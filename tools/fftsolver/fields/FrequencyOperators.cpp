@@ -38,7 +38,9 @@ double trace(const Real3x3& m)
 using Matrix3c = Eigen::Matrix<Complex, 3, 3>;
 
 // K = sum_p w_p (mu0|k_p|^2 I + lambda0 conj(k) (x) k + mu0 k (x) conj(k)),
-// the operator u -> -D(C0 G(u)) of this gradient and divergence.
+// the operator u -> -D(C0 G(u)) of this gradient and divergence; with the
+// two outer products swapped K would be its transpose, whose inverse makes
+// G N D no projection for complex symbols.
 Matrix3c assembledAcousticTensor(double lambda0, double mu0, const WaveProducts* products, const double* weights,
                                  std::size_t points)
 {

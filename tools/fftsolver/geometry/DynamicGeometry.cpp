@@ -43,7 +43,7 @@ bool DynamicGeometry::containsColor(std::uint64_t x, std::uint64_t y, std::uint6
     return record && record->contains(colour);
 }
 
-double DynamicGeometry::getNormalComponent(std::uint64_t x, std::uint64_t y, std::uint64_t z, int axis) const
+double DynamicGeometry::getNormal(std::uint64_t x, std::uint64_t y, std::uint64_t z, int axis) const
 {
     const unsigned char d = getDominatingColor(x, y, z);
     const std::uint64_t n[3] = {m_realVoxelImage.getGlobalExtentX(), m_realVoxelImage.getGlobalExtentY(),

@@ -25,7 +25,7 @@ public:
     }
 
     double getVolume(std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char colour) const override;
-    double getNormalComponent(std::uint64_t x, std::uint64_t y, std::uint64_t z, int axis) const override;
+    double getNormal(std::uint64_t x, std::uint64_t y, std::uint64_t z, int axis) const override;
     unsigned char getDominatingColor(std::uint64_t x, std::uint64_t y, std::uint64_t z) const override;
     // Appends (slot as colour, value) to the voxel's record, creating it.
     void setVolume(std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char slot, double value) override;

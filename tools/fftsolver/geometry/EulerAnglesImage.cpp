@@ -206,7 +206,9 @@ void EulerAnglesImage::write(DataWriter& writer) const
 {
     writer.addField<double>(
         "EulerAngles", nullptr, nullptr,
-        [this](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t x, std::uint64_t y, std::uint64_t z,
+        // The angles of the data cell: on a finer output grid the output
+        // cell lies outside the solver grid.
+        [this](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t, std::uint64_t, std::uint64_t,
                double* out) {
             const std::uint64_t held = std::min<std::uint64_t>(getComponents(), 3);
             for (std::uint64_t c = 0; c < 3; ++c)

@@ -31,7 +31,7 @@ void Geometry::addVolumeNormalInformationToFile(DataWriter& writer) const
             [this](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t, std::uint64_t, std::uint64_t,
                    double* out) {
                 for (int axis = 0; axis < 3; ++axis)
-                    out[axis] = getNormalComponent(x, y, z, axis);
+                    out[axis] = getNormal(x, y, z, axis);
             },
             {0, 1, 2}, "1,1,1", "");
     }

@@ -470,7 +470,7 @@ void InternalVariables::readFromFile(const std::string& fileName)
         fatalInputError("Failed to read the file " + fileName);
 }
 
-void InternalVariables::readFromImageFile(const std::string& fileName, const std::string& arrayName)
+void InternalVariables::readFromVti(const std::string& fileName, const std::string& arrayName)
 {
     VtiReader reader(fileName);
     reader.readField(arrayName);

@@ -85,7 +85,12 @@ public:
     // The named array of a VTI file: its first K components, or 9 of a
     // row-wise tensor into K = 6 Voigt variables; every point of a listed
     // voxel gets the value. An array of fewer than K components is fatal.
-    void readFromImageFile(const std::string& fileName, const std::string& arrayName);
+    void readFromVti(const std::string& fileName, const std::string& arrayName);
+    // The same, under the name the laws' restarts use.
+    void readFromImageFile(const std::string& fileName, const std::string& arrayName)
+    {
+        readFromVti(fileName, arrayName);
+    }
 
     void addInternalVariableToFile(DataWriter& writer, const Geometry& geometry, const std::string& name,
                                    const std::string& unit, bool symmetricAsFullTensor, bool onOriginalGrid) const;

@@ -18,7 +18,7 @@ double StaticGeometry::getVolume(std::uint64_t x, std::uint64_t y, std::uint64_t
     return *m_volumeInformation.at(0, x, y, z, materialIndexOf(colour));
 }
 
-double StaticGeometry::getNormalComponent(std::uint64_t x, std::uint64_t y, std::uint64_t z, int axis) const
+double StaticGeometry::getNormal(std::uint64_t x, std::uint64_t y, std::uint64_t z, int axis) const
 {
     if (!m_volumeInformation.hasColor(m_realVoxelImage.at(x, y, z)))
         return 0.0;

@@ -14,7 +14,7 @@ public:
     StaticGeometry();
 
     double getVolume(std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char colour) const override;
-    double getNormalComponent(std::uint64_t x, std::uint64_t y, std::uint64_t z, int axis) const override;
+    double getNormal(std::uint64_t x, std::uint64_t y, std::uint64_t z, int axis) const override;
     unsigned char getDominatingColor(std::uint64_t x, std::uint64_t y, std::uint64_t z) const override;
     void setVolume(std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char slot, double value) override;
     void setNormal(std::uint64_t x, std::uint64_t y, std::uint64_t z, int axis, double value) override;

@@ -726,6 +726,8 @@ template <class T>
 void ColorImage<T>::writeMhdHeader(const std::string& headerPath, const std::string& rawFileName) const
 {
     std::cout << "EXPORT DAT: " << headerPath << std::endl;
+    // A header or raw file that cannot be written is an error, not a
+    // silently missing export.
     std::ofstream out(headerPath);
     if (!out.is_open())
         fatalInputError("COULD NOT OPEN THE FILE!" + headerPath);

@@ -44,7 +44,7 @@ void ExternalDataImage::setExtents(std::uint64_t components, std::uint64_t nx, s
     m_globalNx = nx;
     m_globalNy = ny;
     m_globalNz = nz;
-    allocate(components, nx, ny, nz);
+    setupLayout(components, nx, ny, nz);
 }
 
 void ExternalDataImage::readVti(const std::string& path)

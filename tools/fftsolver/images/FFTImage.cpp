@@ -18,14 +18,14 @@ FFTImage::FFTImage(std::uint64_t components, std::uint64_t nx, std::uint64_t ny,
                    const std::string& label)
     : Image<double>(label)
 {
-    allocate(components, nx, ny, nz);
+    setupLayout(components, nx, ny, nz);
 }
 
 FFTImage::FFTImage(std::uint64_t components, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, double value,
                    const std::string& label)
     : Image<double>(label)
 {
-    allocate(components, nx, ny, nz);
+    setupLayout(components, nx, ny, nz);
     fill(value);
 }
 
@@ -35,7 +35,7 @@ FFTImage::~FFTImage()
         fft::destroyPlans(m_plans);
 }
 
-void FFTImage::allocate(std::uint64_t components, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz)
+void FFTImage::setupLayout(std::uint64_t components, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz)
 {
     const std::uint64_t h = nz / 2 + 1;
     std::uint64_t localNx = 0, localStart = 0, storage = 0;

@@ -29,6 +29,12 @@ public:
     // Opens the first file; a file that cannot be opened fails the kernel
     // with "Could not open the image file <name>".
     FilesystemImage(const std::string& firstFile, const Layout& layout, const std::string& secondFile = {});
+    // P points of C values per voxel over slices from offsetX of ny x nz.
+    FilesystemImage(const std::string& fileName, std::uint64_t pointCount, std::uint64_t componentCount,
+                    std::uint64_t extentX, std::uint64_t ny, std::uint64_t nz, std::uint64_t offsetX)
+        : FilesystemImage(fileName, Layout{pointCount, componentCount, extentX, ny, nz, offsetX})
+    {
+    }
     FilesystemImage(const FilesystemImage& other);
     FilesystemImage& operator=(const FilesystemImage&) = delete;
 
@@ -41,6 +47,17 @@ public:
     // The value at any position (reads in storage order seek nothing); a
     // file that ends first fails with "Failed to read the file <name>".
     double read(std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l, std::uint64_t m);
+
+    // Value (p 0, c 0), value i = p C + c, and value c of point p of a voxel.
+    double valueAt(std::uint64_t x, std::uint64_t y, std::uint64_t z) { return read(x, y, z, 0, 0); }
+    double valueAt(std::uint64_t i, std::uint64_t x, std::uint64_t y, std::uint64_t z)
+    {
+        return read(x, y, z, i / m_layout.componentsPerPoint, i % m_layout.componentsPerPoint);
+    }
+    double valueAt(std::uint64_t p, std::uint64_t c, std::uint64_t x, std::uint64_t y, std::uint64_t z)
+    {
+        return read(x, y, z, p, c);
+    }
 
     const Layout& layout() const { return m_layout; }
 

@@ -68,7 +68,7 @@ void DeformDataFile::addEntry(const std::array<std::uint64_t, 3>& source, const 
     m_stream.write(reinterpret_cast<const char*>(&r.weight), 8);
 }
 
-DeformEntry DeformDataFile::decodeRecord(const Record& r) const
+DeformEntry DeformDataFile::decodeEntry(const Record& r) const
 {
     DeformEntry e;
     coordinates(r.source, e.source);
@@ -82,7 +82,7 @@ std::vector<DeformEntry> DeformDataFile::readEntries(const std::array<std::uint6
     const std::uint64_t wanted = linear(source);
     std::vector<DeformEntry> result;
     if (m_pending.source == wanted)
-        result.push_back(decodeRecord(m_pending));
+        result.push_back(decodeEntry(m_pending));
     while (m_stream.is_open() && m_stream.good()) {
         if (m_pending.source != kNone && m_pending.source > wanted)
             break;
@@ -94,7 +94,7 @@ std::vector<DeformEntry> DeformDataFile::readEntries(const std::array<std::uint6
         std::memcpy(&m_pending.target, bytes + 8, 8);
         std::memcpy(&m_pending.weight, bytes + 16, 8);
         if (m_pending.source == wanted)
-            result.push_back(decodeRecord(m_pending));
+            result.push_back(decodeEntry(m_pending));
     }
     return result;
 }
@@ -158,6 +158,7 @@ std::size_t scatterField(const FieldRecord& field, FFTImage& deformedField, cons
         covered.emplace(n, outputVoxelGrid);
     std::vector<double> part(buffer.size(), 0.0);
     DeformDataFile file(deformDataFileName, false, n);
+    // Without the records every moved field would be written as zeros.
     if (!file.isOpen())
         fatalInputError("Error opening file " + deformDataFileName);
     deformedField.fill(0.0);

@@ -67,7 +67,7 @@ public:
         const std::uint64_t slice = m_size[0] * m_size[1];
         out = {(index % slice) % m_size[0], (index % slice) / m_size[0], index / slice};
     }
-    DeformEntry decodeRecord(const Record& r) const;
+    DeformEntry decodeEntry(const Record& r) const;
 
 private:
     static constexpr std::uint64_t kNone = ~std::uint64_t(0);

@@ -33,4 +33,11 @@ void readVtiArray(Image<double>& image, std::uint64_t components, const Extent& 
                              });
 }
 
+template <>
+void Image<double>::readVtiArray(const std::string& fileName, const std::string& arrayName)
+{
+    fft::readVtiArray(*this, getComponents(), {0, getExtentX(), 0, getExtentY(), 0, getExtentZ()}, fileName,
+                      arrayName);
+}
+
 }  // namespace tessaro::fft

@@ -16,4 +16,7 @@ namespace tessaro::fft {
 void readVtiArray(Image<double>& image, std::uint64_t components, const Extent& box, const std::string& fileName,
                   const std::string& arrayName);
 
+template <>
+void Image<double>::readVtiArray(const std::string& fileName, const std::string& arrayName);
+
 }  // namespace tessaro::fft

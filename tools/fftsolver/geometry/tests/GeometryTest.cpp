@@ -133,19 +133,19 @@ TEST(GeometryTest, NormalsAreStoredOrTheCentralDifferenceOfTheDominatingFraction
 {
     auto s = makeRow<StaticGeometry>();
     s->setNormalVector(2, 0, 0, {1.0, 0.0, 0.0});
-    EXPECT_EQ(s->getNormalComponent(2, 0, 0, 0), 1.0);
-    EXPECT_EQ(s->getNormalComponent(2, 0, 0, 1), 0.0);
-    EXPECT_EQ(s->getNormalComponent(0, 0, 0, 0), 0.0);  // not hybrid
+    EXPECT_EQ(s->getNormal(2, 0, 0, 0), 1.0);
+    EXPECT_EQ(s->getNormal(2, 0, 0, 1), 0.0);
+    EXPECT_EQ(s->getNormal(0, 0, 0, 0), 0.0);  // not hybrid
 
     auto d = makeRow<DynamicGeometry>();
     // x = 2 dominated by 0: (fraction at x = 3 - fraction at x = 1) * 0.5 / h.
-    EXPECT_DOUBLE_EQ(d->getNormalComponent(2, 0, 0, 0), (0.5 - 1.0) * (0.5 / 0.5));
+    EXPECT_DOUBLE_EQ(d->getNormal(2, 0, 0, 0), (0.5 - 1.0) * (0.5 / 0.5));
     // x = 0: the lower neighbour is x = 5 (colour 1), the upper x = 1 (colour 0).
-    EXPECT_DOUBLE_EQ(d->getNormalComponent(0, 0, 0, 0), (1.0 - 0.0) * 1.0);
+    EXPECT_DOUBLE_EQ(d->getNormal(0, 0, 0, 0), (1.0 - 0.0) * 1.0);
     // x = 5 (colour 1): neighbours x = 4 (1) and x = 0 (0).
-    EXPECT_DOUBLE_EQ(d->getNormalComponent(5, 0, 0, 0), (0.0 - 1.0) * 1.0);
+    EXPECT_DOUBLE_EQ(d->getNormal(5, 0, 0, 0), (0.0 - 1.0) * 1.0);
     // Along y the only neighbour is the voxel itself: zero difference.
-    EXPECT_EQ(d->getNormalComponent(2, 0, 0, 1), 0.0);
+    EXPECT_EQ(d->getNormal(2, 0, 0, 1), 0.0);
 }
 
 TEST(GeometryTest, FractionAndNormalFieldsAreRegisteredPerMaterial)

@@ -377,7 +377,7 @@ TEST(InternalVariablesTest, ReadsVariablesFromAVtiArray)
     ::testing::internal::GetCapturedStdout();
 
     InternalVariables voigt(*g, 2, 6, twoPoints(), "voigt");
-    voigt.readFromImageFile("iv.vti", "T");
+    voigt.readFromVti("iv.vti", "T");
     for (std::uint64_t p = 0; p < 2; ++p) {
         const double expected[6] = {30, 34, 38, 37, 36, 33};
         for (std::uint64_t k = 0; k < 6; ++k)
@@ -389,7 +389,7 @@ TEST(InternalVariablesTest, ReadsVariablesFromAVtiArray)
     for (std::uint64_t k = 0; k < 3; ++k)
         EXPECT_EQ(*three.at(0, 5, 0, 0, k), 50.0 + double(k)) << k;
     InternalVariables twelve(*g, 2, 12, nullptr, "twelve");
-    EXPECT_FATAL_EXIT(twelve.readFromImageFile("iv.vti", "T"),
+    EXPECT_FATAL_EXIT(twelve.readFromVti("iv.vti", "T"),
                       "^The VTI file iv.vti holds 9 components in its array T, the store has 12 variables.\n$");
 }
 

@@ -283,6 +283,15 @@ TEST(OrientationImageTest, WrittenAnglesPadMissingOnesWithZero)
         two.write(writer);
         writer.announceExport();
     }
+    // The value is the data cell's, whatever output cell shows it.
+    VtiWriter fine("fine.vti", false, false, 2, 1, 1);
+    fine.setGrid(4, 1, 1);
+    two.write(fine);
+    double values[3] = {-1.0, -1.0, -1.0};
+    fine.fields().at(0).accessor(1, 0, 0, 0, 0, 0, values);
+    EXPECT_EQ(values[0], 0.5);
+    EXPECT_EQ(values[1], 0.25);
+    EXPECT_EQ(values[2], 0.0);
     std::ifstream in("angles.vti");
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("Name=\"EulerAngles\""), std::string::npos);

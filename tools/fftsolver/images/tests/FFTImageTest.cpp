@@ -51,6 +51,26 @@ TEST(FFTImageTest, PadsRowsForTheInPlaceTransform)
     }
 }
 
+TEST(FFTImageTest, SetupLayoutGivesAnEmptyFieldItsPaddedSlab)
+{
+    FFTImage f("f");
+    EXPECT_EQ(f.size(), 0u);
+    f.setupLayout(2, 3, 2, 3);
+    EXPECT_EQ(f.getComponents(), 2u);
+    EXPECT_EQ(f.getExtentX(), 3u);
+    EXPECT_EQ(f.getExtentZ(), 4u);
+    EXPECT_EQ(f.size(), 48u);
+    EXPECT_EQ(f.realSizeZ(), 3u);
+    EXPECT_EQ(f.getGlobalExtentX(), 3u);
+    EXPECT_EQ(f.getSlabStartX(), 0u);
+    EXPECT_EQ(f.getSlabEndX(), 3u);
+    f.setupLayout(2, 3, 0, 3);
+    EXPECT_EQ(f.size(), 0u);
+    EXPECT_EQ(f.getSlabStartX(), 3u);
+    EXPECT_EQ(f.getSlabEndX(), 3u);
+    EXPECT_EQ(f.offsetX(), 3u);
+}
+
 TEST(FFTImageTest, CountOnlyFieldsAddExactlyTheirStorage)
 {
     const std::uint64_t before = trackedMemoryBytes;

@@ -114,7 +114,7 @@ TEST(VectorTest, RawFilesHoldTheBareElementsInChunks)
         EXPECT_EQ(back[i], 0.5 * double(i));
 
     back.fill(1000.0);
-    back.subtractStoredField("full.raw");
+    back.subtractFile("full.raw");
     EXPECT_EQ(back[0], 1000.0);
     EXPECT_EQ(back[32767], 1000.0 - 0.5 * 32767);
 
@@ -136,7 +136,7 @@ TEST(VectorTest, RawFilesOfAnotherLengthOrUnopenableAreFatal)
 
     EXPECT_FATAL_EXIT(v.readFromFile("short.raw"), "^Failed to read the file short.raw\n$");
     EXPECT_FATAL_EXIT(v.readFromFile("long.raw"), "^Failed to read the file long.raw\n$");
-    EXPECT_FATAL_EXIT(v.subtractStoredField("short.raw"), "^Failed to read the file short.raw\n$");
+    EXPECT_FATAL_EXIT(v.subtractFile("short.raw"), "^Failed to read the file short.raw\n$");
     EXPECT_FATAL_EXIT(v.readFromFile("missing.raw"), "^File missing.raw can not be opened\n$");
     EXPECT_FATAL_EXIT(v.subtractStoredField("missing.raw"), "^File missing.raw can not be opened\n$");
     EXPECT_FATAL_EXIT(v.writeToFile("no/such/folder/v.raw"), "^File no/such/folder/v.raw can not be opened\n$");

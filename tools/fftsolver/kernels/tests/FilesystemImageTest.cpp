@@ -57,6 +57,16 @@ TEST(FilesystemImageTest, ReadsByTheStorageOrderAndSubtractsTheSecondFile)
     EXPECT_EQ(image.read(0, 0, 0, 0, 5), 2.0 * 5.0);
 }
 
+TEST(FilesystemImageTest, ValueAtTakesTheVoxelAfterThePointAndComponent)
+{
+    const std::size_t n = 2 * 2 * 4 * 8 * 6;
+    writeDoubles("values.raw", ramp(n, 1.0));
+    FilesystemImage image("values.raw", 8, 6, 2, 2, 4, 0);
+    EXPECT_EQ(image.valueAt(0, 1, 0), 192.0);
+    EXPECT_EQ(image.valueAt(20, 0, 1, 1), 48.0 * 5 + 20);
+    EXPECT_EQ(image.valueAt(3, 5, 1, 0, 2), 503.0);
+}
+
 TEST(FilesystemImageTest, MissingOrShortFilesFailTheKernel)
 {
     writeDoubles("short.raw", ramp(10, 1.0));

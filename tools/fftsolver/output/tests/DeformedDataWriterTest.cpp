@@ -87,7 +87,7 @@ TEST(DeformDataFileTest, LinearIndicesAndRecordsDecodeToTheirVoxels)
         EXPECT_EQ(v, c.voxel) << c.index;
         EXPECT_EQ(file.linearIndex(v[0], v[1], v[2]), c.index);
     }
-    const DeformEntry e = file.decodeRecord({69, 11, 0.125});
+    const DeformEntry e = file.decodeEntry({69, 11, 0.125});
     EXPECT_EQ(e.source, (std::array<std::uint64_t, 3>{1, 2, 5}));
     EXPECT_EQ(e.target, (std::array<std::uint64_t, 3>{3, 2, 0}));
     EXPECT_EQ(e.weight, 0.125);

@@ -412,6 +412,11 @@ TEST(ResultFieldsTest, TensorArraysAreReadIntoVoigtComponents)
     FFTImage vectors(3, 3, 2, 2, "three");
     readVtiArray(vectors, 3, {0, 3, 0, 2, 0, 2}, "step.vti", "Strain");
     EXPECT_EQ(vectors.at(2, 1, 1, 1), 200.0 + 1 + 3 + 6);
+    // The image's own form reads its whole extent.
+    Image<double> plain(6, 3, 2, 2, "plain");
+    plain.readVtiArray("step.vti", "Strain");
+    EXPECT_EQ(plain.at(3, 2, 1, 1), 100.0 * 7 + 2 + 3 + 6);
+    EXPECT_EQ(plain.at(5, 0, 0, 1), 100.0 * 3 + 6);
     FFTImage tooLarge(6, 4, 2, 2, "big");
     EXPECT_NE(testing::fatalMessage([&] { readVtiArray(tooLarge, 6, {0, 4, 0, 2, 0, 2}, "step.vti", "Strain"); })
                   .find("smaller"),
