@@ -149,15 +149,6 @@ std::pair<std::shared_ptr<QuadratureRule>, std::shared_ptr<QuadratureRule>> quad
     return {std::make_shared<QuadratureRule>(), std::make_shared<QuadratureRule>()};
 }
 
-// The deck's voxel lengths replace those of the structure file.
-void applyVoxelLength(const Keywords& keywords, Geometry& geometry)
-{
-    const double x = keywords.getResolutionX(), y = keywords.getResolutionY(), z = keywords.getResolutionZ();
-    std::cout << "Resolution of original geometry will be set to " << x << "x" << y << "x" << z << std::endl;
-    geometry.setResolution(x, y, z);
-    geometry.voxelLength = {x, y, z};
-}
-
 // The body force of the deck on the solver grid (3 components per voxel,
 // real space): read from its tsj or VTI file and, on another grid,
 // resampled onto the structure. An estimate only sizes it.
@@ -556,7 +547,7 @@ int runDeck(const std::string& deckPath)
                                      keywords->getResamplingMode(), keywords->getNThreads());
     geometry->resample(gridSize[0], gridSize[1], gridSize[2], keywords->getResamplingMode());
     if (keywords->getChangeResolution())
-        applyVoxelLength(*keywords, *geometry);
+        keywords->applyVoxelLength(*geometry);
     watches[RunPhase::ReadingTST].stop();
 
     // From here on field storage is only counted in an estimate.
@@ -1615,6 +1606,15 @@ int runDeck(const std::string& deckPath)
 }
 
 }  // namespace
+
+// The deck's voxel lengths replace those of the structure file.
+void Keywords::applyVoxelLength(Geometry& geometry) const
+{
+    const double x = getResolutionX(), y = getResolutionY(), z = getResolutionZ();
+    std::cout << "Resolution of original geometry will be set to " << x << "x" << y << "x" << z << std::endl;
+    geometry.setResolution(x, y, z);
+    geometry.voxelLength = {x, y, z};
+}
 
 int runSolverProgram(int argc, char** argv)
 {
