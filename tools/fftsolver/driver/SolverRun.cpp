@@ -689,13 +689,13 @@ int runDeck(const std::string& deckPath)
     watches[RunPhase::ThermalExpansion].start();
     bool thermalActive = materials.hasThermalExpansion(colours) && !keywords->isMacroscopicTemperatureChangeZero();
     watches[RunPhase::ThermalExpansion].stop();
-    bool loadZero = keywords->isMacroscopicLoadZero();
     if (!keywords->usesMethodVox()) {
         keywords->setTimeStepType("None");
-        loadZero = true;
+        keywords->setMacroscopicStrainStressType("Zero");
         keywords->setWriteEffectiveMatrix(false);
         thermalActive = eigenstrainActive = false;
     }
+    const bool loadZero = keywords->isMacroscopicLoadZero();
     const bool needsSolve = keywords->getNumberOfTimeSteps() > 1 || !loadZero || eigenstrainActive ||
                             thermalActive || keywords->getNumberOfLoadCasesWithThermal() > 0 ||
                             keywords->getExternalForce();
