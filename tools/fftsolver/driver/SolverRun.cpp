@@ -1450,6 +1450,17 @@ int runDeck(const std::string& deckPath)
                 solution->saveLoadCaseSolution(restartFile(loadCase));
             remember(restartFile(loadCase));
             watches[RunPhase::TemporaryFiles].stop();
+            if (keywords->getCalculateResiduum()) {
+                // The residuum takes the buffer for the stress: a case kept
+                // only there gets its file to come back from first.
+                if (homogeniseInMemory(step))
+                    solution->saveLoadCaseSolution(restartFile(loadCase));
+                std::cout << "relative Residuum = "
+                          << (finiteStrain ? finiteStrainRelativeResiduum(
+                                                 static_cast<DeformationGradientImage&>(*solution), context)
+                                           : relativeDivergence(*solution, context))
+                          << std::endl;
+            }
         };
         routines.homogenise = [&](std::ofstream& matrixFile, int step) {
             watches[RunPhase::Homogenization].start();

@@ -594,4 +594,43 @@ TEST(SolverProgram, ConjugateGradientsSolveStepsAndLoadCases)
         EXPECT_LT(maxDifference(matrices.at("Matrix:Stiffness:Energy"), laminateStiffness()), 1e-9) << method;
 }
 
+// With the residuum asked for, every solved load case prints its relative
+// residuum after its "Loadcase = " line, whether the homogenisation keeps
+// the cases in memory or in their files (with the cases' field files);
+// the effective matrix is the one of the run without it.
+TEST(SolverProgram, LoadCasesPrintTheirRelativeResiduum)
+{
+    for (const char* output : {"", "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName cases.vti\n"}) {
+        SCOPED_TRACE(output);
+        std::map<bool, std::string> matrices;
+        for (bool residuum : {false, true}) {
+            const fs::path folder = laminateRun(
+                std::string("caseresiduum") + (*output ? "files" : "memory") + (residuum ? "1" : "0"), "2",
+                std::string(output) + "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1 4\n" +
+                    (residuum ? "input:Solution:CalculateResiduum 1\n" : ""));
+            ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+            matrices[residuum] = readFile(folder / "matrix.krf");
+            const std::string log = readFile(folder / "stdout.txt");
+            std::vector<std::size_t> cases, residua;
+            for (std::size_t at = log.find("Loadcase = "); at != std::string::npos; at = log.find("Loadcase = ", at + 1))
+                cases.push_back(at);
+            for (std::size_t at = log.find("relative Residuum = "); at != std::string::npos;
+                 at = log.find("relative Residuum = ", at + 1))
+                residua.push_back(at);
+            ASSERT_EQ(cases.size(), 2u) << log;
+            if (!residuum) {
+                EXPECT_TRUE(residua.empty()) << log;
+                continue;
+            }
+            ASSERT_EQ(residua.size(), 2u) << log;
+            EXPECT_LT(cases[0], residua[0]);
+            EXPECT_LT(residua[0], cases[1]);
+            EXPECT_LT(cases[1], residua[1]);
+            for (std::size_t at : residua)
+                EXPECT_LT(std::stod(log.substr(at + std::string("relative Residuum = ").size())), 1e-3) << log;
+        }
+        EXPECT_EQ(matrices[true], matrices[false]);
+    }
+}
+
 }  // namespace
