@@ -731,7 +731,7 @@ int runDeck(const std::string& deckPath)
     fieldSettings.loadSteps = keywords->getNumberOfTimeSteps();
     fieldSettings.loadCasesWithThermal = keywords->getNumberOfLoadCasesWithThermal();
     RunFields fields(fieldSettings, extents, quadratureRuleA, quadratureRuleB);
-    fields.createBasicSchemeFields();
+    const bool sharesOldField = fields.createBasicSchemeFields();
     fields.createWorkFields();
     std::shared_ptr<ElasticityHyperelasticityImage> solution = fields.slot("E");
     const auto resumedAuxiliary = [&] {
@@ -1231,6 +1231,14 @@ int runDeck(const std::string& deckPath)
             if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(solution.get())) {
                 const double t = keywords->getTemperatureChange(keywords->getTime(step + 1));
                 family->setTemperatureChanges(t, t);
+            }
+            // Where the previous step's field is the solution itself, the
+            // step starts from it scaled by the load's ratio of the new
+            // step's time to the previous one's.
+            if (step > 0 && sharesOldField && keywords->getExtrapolation() != ExtrapolationType::None) {
+                std::vector<double> factors(std::size_t(keywords->getLoadSize()), 1.0);
+                keywords->getLoadScalingFactors(keywords->getTime(step + 1), keywords->getTime(step), factors.data());
+                solution->scaleComponents(factors.data());
             }
             if (nonlinear)
                 beginNonlinearStep(*solution, previousStep, context, *keywords, firstStep, step);

@@ -633,4 +633,42 @@ TEST(SolverProgram, LoadCasesPrintTheirRelativeResiduum)
     }
 }
 
+// Linear laws under a load that grows in proportion: each step after the
+// first starts from the step before scaled by the load ratio (2 from
+// t = 0.5 to t = 1), which is already the solution, so its first
+// iteration finds no change; without a predictor it only starts there
+// with the "None" extrapolation, and both give the same final strain.
+TEST(SolverProgram, LinearStepsStartFromTheScaledPreviousSolution)
+{
+    std::map<std::string, std::string> logs;
+    std::map<std::string, std::vector<double>> strains;
+    for (const char* extrapolation : {"MemoryEfficient", "None"}) {
+        const fs::path folder = laminateRun(
+            std::string("predictor") + extrapolation, "2",
+            std::string("input:Solution:Extrapolation ") + extrapolation +
+                "\ninput:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,0.5,1\n"
+                "input:MacroscopicLoadType LinearInterpolation\n"
+                "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0.01,0.002,0,0,0,0.003\n"
+                "output:AverageStrainStress 1\ninput:StoppingTolerance 1e-10\n");
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        logs[extrapolation] = readFile(folder / "stdout.txt");
+        strains[extrapolation] = lineValues(readFile(folder / "matrix_1.krf"), "Vector:AverageStrain");
+    }
+    ASSERT_EQ(strains["None"].size(), 6u);
+    ASSERT_EQ(strains["MemoryEfficient"].size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_NEAR(strains["MemoryEfficient"][i], strains["None"][i], 1e-9) << i;
+    const auto firstError = [](const std::string& log) {
+        const std::size_t step = log.find("Timestep = 2");
+        const std::string tag = "Iteration 0 - relative Error = ";
+        const std::size_t at = step == std::string::npos ? step : log.find(tag, step);
+        return at == std::string::npos ? -1.0 : std::stod(log.substr(at + tag.size()));
+    };
+    const double predicted = firstError(logs["MemoryEfficient"]), plain = firstError(logs["None"]);
+    ASSERT_GE(predicted, 0.0) << logs["MemoryEfficient"];
+    ASSERT_GE(plain, 0.0) << logs["None"];
+    EXPECT_LT(predicted, 1e-10) << logs["MemoryEfficient"];
+    EXPECT_GT(plain, 1e-6) << logs["None"];
+}
+
 }  // namespace
