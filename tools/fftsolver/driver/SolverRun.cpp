@@ -71,7 +71,9 @@ namespace tessaro::fft {
 namespace {
 
 // Passes standard error through and notes whether the parameter reader
-// reported a missing required key, which ends the run once all keys are read.
+// reported a missing required key, which ends the run once all keys are read:
+// run on the empty values, such a deck would end with code 0 having solved or
+// written nothing it asked for (no method list, no output switches).
 class MissingKeyWatch : public std::streambuf
 {
 public:
