@@ -454,6 +454,10 @@ void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& f
                      : computeThermalExpansion(field, context, keywords, files, baseFlag, a, stored);
             field.updateElasticity(start, end);
         }
+        // The vector is the formulation's own quantity whatever the load
+        // type (a thermal stress for strain unknowns, also under a stress
+        // load), so it keeps the field's name: swapping the names for a
+        // load of the other kind would label a thermal stress an expansion.
         writeSymmetricTensor(out, v, "Matrix:" + std::string(field.getThermalFieldName()));
         if (all) {
             std::array<double, 6> w{};
