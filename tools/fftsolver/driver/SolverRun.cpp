@@ -1246,8 +1246,39 @@ int runDeck(const std::string& deckPath)
                 keywords->getLoadScalingFactors(keywords->getTime(step + 1), keywords->getTime(step), factors.data());
                 solution->scaleComponents(factors.data());
             }
-            if (nonlinear)
-                beginNonlinearStep(*solution, previousStep, context, *keywords, firstStep, step);
+            if (nonlinear) {
+                const ExtrapolationType x = keywords->getExtrapolation();
+                const bool predicts = step > 0 && !sharesOldField && previousStep && !familyNonlinear &&
+                                      x != ExtrapolationType::None;
+                // From the last two solutions, unless the load cases of the
+                // step before took the previous field for their own start.
+                const bool extrapolates =
+                    predicts && x != ExtrapolationType::Linear &&
+                    (!keywords->getWriteEffectiveMatrix() || step == firstStep);
+                if (extrapolates) {
+                    // The start of beginNonlinearStep, whose closing copy of
+                    // the solution into the previous field the extrapolation
+                    // makes itself: the laws commit the step before from the
+                    // two fields as they stand.
+                    solution->applyPendingUpdate();
+                    if (step > firstStep && !keywords->getWriteEffectiveMatrix())
+                        solution->updateInternalVariables(*previousStep, false, context);
+                    for (const SmallStrainLaw& entry : context.lawStorage)
+                        entry.law->setTimeIncrement(keywords->getTimeStepWidth(step));
+                    std::vector<double> factors(std::size_t(keywords->getLoadSize()), 1.0);
+                    keywords->getLoadExtrapolationFactors(keywords->getTime(step + 1), keywords->getTime(step),
+                                                          keywords->getTime(step - 1), factors.data());
+                    solution->relax(*previousStep, factors.data());
+                } else {
+                    beginNonlinearStep(*solution, previousStep, context, *keywords, firstStep, step);
+                    if (predicts) {
+                        std::vector<double> factors(std::size_t(keywords->getLoadSize()), 1.0);
+                        keywords->getLoadScalingFactors(keywords->getTime(step + 1), keywords->getTime(step),
+                                                        factors.data());
+                        solution->scaleComponents(factors.data());
+                    }
+                }
+            }
             handStep(step);
             if (nonlinear) {
                 if (stepCorrection && cgFields.iterate)
