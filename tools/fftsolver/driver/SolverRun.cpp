@@ -1278,6 +1278,24 @@ int runDeck(const std::string& deckPath)
                         solution->scaleComponents(factors.data());
                     }
                 }
+            } else if (ElasticityHyperelasticityImage* old = fields.slot("E_old").get();
+                       step > 0 && !sharesOldField && !finiteStrain && old != solution.get() &&
+                       !dynamic_cast<PolarizationEigenstrainImage*>(solution.get()) &&
+                       keywords->getExtrapolation() != ExtrapolationType::None) {
+                // Linear laws whose previous step has a field of its own
+                // ("AffinLinear"): the same two predictors on it.
+                std::vector<double> factors(std::size_t(keywords->getLoadSize()), 1.0);
+                if (keywords->getExtrapolation() != ExtrapolationType::Linear &&
+                    (!keywords->getWriteEffectiveMatrix() || step == firstStep)) {
+                    keywords->getLoadExtrapolationFactors(keywords->getTime(step + 1), keywords->getTime(step),
+                                                          keywords->getTime(step - 1), factors.data());
+                    solution->relax(*old, factors.data());
+                } else {
+                    old->copyValuesFrom(*solution);
+                    keywords->getLoadScalingFactors(keywords->getTime(step + 1), keywords->getTime(step),
+                                                    factors.data());
+                    solution->scaleComponents(factors.data());
+                }
             }
             handStep(step);
             if (nonlinear) {

@@ -635,14 +635,16 @@ TEST(SolverProgram, LoadCasesPrintTheirRelativeResiduum)
 
 // Linear laws under a load that grows in proportion: each step after the
 // first starts from the step before scaled by the load ratio (2 from
-// t = 0.5 to t = 1), which is already the solution, so its first
-// iteration finds no change; without a predictor it only starts there
-// with the "None" extrapolation, and both give the same final strain.
+// t = 0.5 to t = 1), or with "AffinLinear" (which keeps the step before in
+// a field of its own) from the extrapolation of the last two solutions;
+// either is already the solution, so its first iteration finds no change.
+// With the "None" extrapolation the step starts from the step before as it
+// is; all three give the same final strain.
 TEST(SolverProgram, LinearStepsStartFromTheScaledPreviousSolution)
 {
     std::map<std::string, std::string> logs;
     std::map<std::string, std::vector<double>> strains;
-    for (const char* extrapolation : {"MemoryEfficient", "None"}) {
+    for (const char* extrapolation : {"MemoryEfficient", "AffinLinear", "None"}) {
         const fs::path folder = laminateRun(
             std::string("predictor") + extrapolation, "2",
             std::string("input:Solution:Extrapolation ") + extrapolation +
@@ -654,20 +656,23 @@ TEST(SolverProgram, LinearStepsStartFromTheScaledPreviousSolution)
         logs[extrapolation] = readFile(folder / "stdout.txt");
         strains[extrapolation] = lineValues(readFile(folder / "matrix_1.krf"), "Vector:AverageStrain");
     }
-    ASSERT_EQ(strains["None"].size(), 6u);
-    ASSERT_EQ(strains["MemoryEfficient"].size(), 6u);
-    for (std::size_t i = 0; i < 6; ++i)
-        EXPECT_NEAR(strains["MemoryEfficient"][i], strains["None"][i], 1e-9) << i;
     const auto firstError = [](const std::string& log) {
         const std::size_t step = log.find("Timestep = 2");
         const std::string tag = "Iteration 0 - relative Error = ";
         const std::size_t at = step == std::string::npos ? step : log.find(tag, step);
         return at == std::string::npos ? -1.0 : std::stod(log.substr(at + tag.size()));
     };
-    const double predicted = firstError(logs["MemoryEfficient"]), plain = firstError(logs["None"]);
-    ASSERT_GE(predicted, 0.0) << logs["MemoryEfficient"];
+    ASSERT_EQ(strains["None"].size(), 6u);
+    for (const char* extrapolation : {"MemoryEfficient", "AffinLinear"}) {
+        const double predicted = firstError(logs[extrapolation]);
+        ASSERT_GE(predicted, 0.0) << logs[extrapolation];
+        EXPECT_LT(predicted, 1e-10) << extrapolation << logs[extrapolation];
+        ASSERT_EQ(strains[extrapolation].size(), 6u);
+        for (std::size_t i = 0; i < 6; ++i)
+            EXPECT_NEAR(strains[extrapolation][i], strains["None"][i], 1e-9) << extrapolation << i;
+    }
+    const double plain = firstError(logs["None"]);
     ASSERT_GE(plain, 0.0) << logs["None"];
-    EXPECT_LT(predicted, 1e-10) << logs["MemoryEfficient"];
     EXPECT_GT(plain, 1e-6) << logs["None"];
 }
 
