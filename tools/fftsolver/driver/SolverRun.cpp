@@ -71,7 +71,9 @@ namespace tessaro::fft {
 namespace {
 
 // Passes standard error through and notes whether the parameter reader
-// reported a missing required key, which ends the run once all keys are read.
+// reported a missing required key, which ends the run once all keys are read:
+// run on the empty values, such a deck would end with code 0 having solved or
+// written nothing it asked for (no method list, no output switches).
 class MissingKeyWatch : public std::streambuf
 {
 public:
@@ -147,15 +149,6 @@ std::pair<std::shared_ptr<QuadratureRule>, std::shared_ptr<QuadratureRule>> quad
     if (scheme == "Hex8RHourGlassControl")
         return {std::make_shared<QuadratureRule>(), std::make_shared<QuadratureRule>(2)};
     return {std::make_shared<QuadratureRule>(), std::make_shared<QuadratureRule>()};
-}
-
-// The deck's voxel lengths replace those of the structure file.
-void applyVoxelLength(const Keywords& keywords, Geometry& geometry)
-{
-    const double x = keywords.getResolutionX(), y = keywords.getResolutionY(), z = keywords.getResolutionZ();
-    std::cout << "Resolution of original geometry will be set to " << x << "x" << y << "x" << z << std::endl;
-    geometry.setResolution(x, y, z);
-    geometry.voxelLength = {x, y, z};
 }
 
 // The body force of the deck on the solver grid (3 components per voxel,
@@ -461,6 +454,10 @@ void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& f
                      : computeThermalExpansion(field, context, keywords, files, baseFlag, a, stored);
             field.updateElasticity(start, end);
         }
+        // The vector is the formulation's own quantity whatever the load
+        // type (a thermal stress for strain unknowns, also under a stress
+        // load), so it keeps the field's name: swapping the names for a
+        // load of the other kind would label a thermal stress an expansion.
         writeSymmetricTensor(out, v, "Matrix:" + std::string(field.getThermalFieldName()));
         if (all) {
             std::array<double, 6> w{};
@@ -556,7 +553,7 @@ int runDeck(const std::string& deckPath)
                                      keywords->getResamplingMode(), keywords->getNThreads());
     geometry->resample(gridSize[0], gridSize[1], gridSize[2], keywords->getResamplingMode());
     if (keywords->getChangeResolution())
-        applyVoxelLength(*keywords, *geometry);
+        keywords->applyVoxelLength(*geometry);
     watches[RunPhase::ReadingTST].stop();
 
     // From here on field storage is only counted in an estimate.
@@ -698,13 +695,13 @@ int runDeck(const std::string& deckPath)
     watches[RunPhase::ThermalExpansion].start();
     bool thermalActive = materials.hasThermalExpansion(colours) && !keywords->isMacroscopicTemperatureChangeZero();
     watches[RunPhase::ThermalExpansion].stop();
-    bool loadZero = keywords->isMacroscopicLoadZero();
     if (!keywords->usesMethodVox()) {
         keywords->setTimeStepType("None");
-        loadZero = true;
+        keywords->setMacroscopicStrainStressType("Zero");
         keywords->setWriteEffectiveMatrix(false);
         thermalActive = eigenstrainActive = false;
     }
+    const bool loadZero = keywords->isMacroscopicLoadZero();
     const bool needsSolve = keywords->getNumberOfTimeSteps() > 1 || !loadZero || eigenstrainActive ||
                             thermalActive || keywords->getNumberOfLoadCasesWithThermal() > 0 ||
                             keywords->getExternalForce();
@@ -740,7 +737,7 @@ int runDeck(const std::string& deckPath)
     fieldSettings.loadSteps = keywords->getNumberOfTimeSteps();
     fieldSettings.loadCasesWithThermal = keywords->getNumberOfLoadCasesWithThermal();
     RunFields fields(fieldSettings, extents, quadratureRuleA, quadratureRuleB);
-    fields.createBasicSchemeFields();
+    const bool sharesOldField = fields.createBasicSchemeFields();
     fields.createWorkFields();
     std::shared_ptr<ElasticityHyperelasticityImage> solution = fields.slot("E");
     const auto resumedAuxiliary = [&] {
@@ -1241,8 +1238,65 @@ int runDeck(const std::string& deckPath)
                 const double t = keywords->getTemperatureChange(keywords->getTime(step + 1));
                 family->setTemperatureChanges(t, t);
             }
-            if (nonlinear)
-                beginNonlinearStep(*solution, previousStep, context, *keywords, firstStep, step);
+            // Where the previous step's field is the solution itself, the
+            // step starts from it scaled by the load's ratio of the new
+            // step's time to the previous one's.
+            if (step > 0 && sharesOldField && keywords->getExtrapolation() != ExtrapolationType::None) {
+                std::vector<double> factors(std::size_t(keywords->getLoadSize()), 1.0);
+                keywords->getLoadScalingFactors(keywords->getTime(step + 1), keywords->getTime(step), factors.data());
+                solution->scaleComponents(factors.data());
+            }
+            if (nonlinear) {
+                const ExtrapolationType x = keywords->getExtrapolation();
+                const bool predicts = step > 0 && !sharesOldField && previousStep && !familyNonlinear &&
+                                      x != ExtrapolationType::None;
+                // From the last two solutions, unless the load cases of the
+                // step before took the previous field for their own start.
+                const bool extrapolates =
+                    predicts && x != ExtrapolationType::Linear &&
+                    (!keywords->getWriteEffectiveMatrix() || step == firstStep);
+                if (extrapolates) {
+                    // The start of beginNonlinearStep, whose closing copy of
+                    // the solution into the previous field the extrapolation
+                    // makes itself: the laws commit the step before from the
+                    // two fields as they stand.
+                    solution->applyPendingUpdate();
+                    if (step > firstStep && !keywords->getWriteEffectiveMatrix())
+                        solution->updateInternalVariables(*previousStep, false, context);
+                    for (const SmallStrainLaw& entry : context.lawStorage)
+                        entry.law->setTimeIncrement(keywords->getTimeStepWidth(step));
+                    std::vector<double> factors(std::size_t(keywords->getLoadSize()), 1.0);
+                    keywords->getLoadExtrapolationFactors(keywords->getTime(step + 1), keywords->getTime(step),
+                                                          keywords->getTime(step - 1), factors.data());
+                    solution->relax(*previousStep, factors.data());
+                } else {
+                    beginNonlinearStep(*solution, previousStep, context, *keywords, firstStep, step);
+                    if (predicts) {
+                        std::vector<double> factors(std::size_t(keywords->getLoadSize()), 1.0);
+                        keywords->getLoadScalingFactors(keywords->getTime(step + 1), keywords->getTime(step),
+                                                        factors.data());
+                        solution->scaleComponents(factors.data());
+                    }
+                }
+            } else if (ElasticityHyperelasticityImage* old = fields.slot("E_old").get();
+                       step > 0 && !sharesOldField && !finiteStrain && old != solution.get() &&
+                       !dynamic_cast<PolarizationEigenstrainImage*>(solution.get()) &&
+                       keywords->getExtrapolation() != ExtrapolationType::None) {
+                // Linear laws whose previous step has a field of its own
+                // ("AffinLinear"): the same two predictors on it.
+                std::vector<double> factors(std::size_t(keywords->getLoadSize()), 1.0);
+                if (keywords->getExtrapolation() != ExtrapolationType::Linear &&
+                    (!keywords->getWriteEffectiveMatrix() || step == firstStep)) {
+                    keywords->getLoadExtrapolationFactors(keywords->getTime(step + 1), keywords->getTime(step),
+                                                          keywords->getTime(step - 1), factors.data());
+                    solution->relax(*old, factors.data());
+                } else {
+                    old->copyValuesFrom(*solution);
+                    keywords->getLoadScalingFactors(keywords->getTime(step + 1), keywords->getTime(step),
+                                                    factors.data());
+                    solution->scaleComponents(factors.data());
+                }
+            }
             handStep(step);
             if (nonlinear) {
                 if (stepCorrection && cgFields.iterate)
@@ -1459,6 +1513,17 @@ int runDeck(const std::string& deckPath)
                 solution->saveLoadCaseSolution(restartFile(loadCase));
             remember(restartFile(loadCase));
             watches[RunPhase::TemporaryFiles].stop();
+            if (keywords->getCalculateResiduum()) {
+                // The residuum takes the buffer for the stress: a case kept
+                // only there gets its file to come back from first.
+                if (homogeniseInMemory(step))
+                    solution->saveLoadCaseSolution(restartFile(loadCase));
+                std::cout << "relative Residuum = "
+                          << (finiteStrain ? finiteStrainRelativeResiduum(
+                                                 static_cast<DeformationGradientImage&>(*solution), context)
+                                           : relativeDivergence(*solution, context))
+                          << std::endl;
+            }
         };
         routines.homogenise = [&](std::ofstream& matrixFile, int step) {
             watches[RunPhase::Homogenization].start();
@@ -1615,6 +1680,15 @@ int runDeck(const std::string& deckPath)
 }
 
 }  // namespace
+
+// The deck's voxel lengths replace those of the structure file.
+void Keywords::applyVoxelLength(Geometry& geometry) const
+{
+    const double x = getResolutionX(), y = getResolutionY(), z = getResolutionZ();
+    std::cout << "Resolution of original geometry will be set to " << x << "x" << y << "x" << z << std::endl;
+    geometry.setResolution(x, y, z);
+    geometry.voxelLength = {x, y, z};
+}
 
 int runSolverProgram(int argc, char** argv)
 {

@@ -25,7 +25,8 @@ std::string replaceExtension(const std::string& path, const std::string& extensi
 std::string loadCaseFileName(int loadCase, const std::string& path, const std::string& extension, int number,
                              bool withoutNumber);
 // The path itself when it is absolute (a leading '/' or a ':' anywhere),
-// otherwise folder + path as they are.
+// otherwise folder + path as they are. A leading '/' counts too: on this
+// platform it is the root, and joining would name another file.
 std::string makeAbsolutePath(const std::string& folder, const std::string& path);
 // Today in UTC as day.month-name.year, e.g. "5.Febuary.2017".
 std::string dateOfToday();

@@ -11,6 +11,8 @@
 
 namespace tessaro::fft {
 
+class Geometry;
+
 enum class FilterType : int { None = 0, Periodize, NonConsistent };
 enum class GreenOperatorType : int {
     Basic = 0,
@@ -60,6 +62,10 @@ public:
     void checkValueRanges() const;
     // The mesh, solution and post-processing blocks of the echo.
     void printParameters(std::ostream& out) const;
+    // Announces the voxel lengths X, Y, Z on standard output and gives them
+    // to the geometry's colour image. Defined with the run driver, which
+    // links the geometry that this library cannot depend on.
+    void applyVoxelLength(Geometry& geometry) const;
 
     // Mesh.
     std::string getInputTstFile() const { return m_inputTstFile.value; }

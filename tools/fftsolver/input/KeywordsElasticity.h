@@ -103,6 +103,8 @@ public:
     bool getAverageSurfaceForces() const { return m_averageSurfaceForces.value; }
     std::string getMacroscopicStrainStressType() const { return m_macroscopicStrainStressType.value; }
     const std::string& getMacroscopicStrainStressTypeKey() const { return m_macroscopicStrainStressType.key; }
+    // A run without the voxel method sets "Zero": it solves no macroscopic load.
+    void setMacroscopicStrainStressType(const std::string& type) { m_macroscopicStrainStressType.value = type; }
     // A load type word the formulation has no load for, where a load is read
     // (a "Constant" or "LinearInterpolation" load, or load cases): the
     // design's "Unknown problem formulation" text with the key, the word and

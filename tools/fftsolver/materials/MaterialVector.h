@@ -101,6 +101,9 @@ public:
                    const DiscretizedHeatMaterial* heatReference = nullptr);
     virtual ~MaterialVector() = default;
     MaterialVector(const MaterialVector&) = delete;
+    // The blocks of a ".cff" material parameter file, as a "pde" deck's table
+    // reads them (the tree and the refusals of MaterialParameterFile.h).
+    static XmlNode readMaterialParameterFile(const std::string& path);
     MaterialVector& operator=(const MaterialVector&) = delete;
 
     // The material of the colour, or null.

@@ -657,3 +657,25 @@ TEST(FieldResultsTest, StrainOfTheShownMemberOnlyForStrainFields)
 
 }  // namespace
 }  // namespace tessaro::fft
+
+namespace tessaro::fft {
+namespace {
+
+// The deck's voxel lengths go to the structure read from a file of other
+// lengths, announced on standard output.
+TEST(FieldResultsTest, DeckVoxelLengthsReplaceThoseOfTheStructure)
+{
+    auto keywords = test::keywordsOf("input:BoxelLengthX 0.5\ninput:BoxelLengthY 1\ninput:BoxelLengthZ 2.25\n");
+    StaticGeometry geometry;
+    geometry.setRealVoxelImage(ColorImage<unsigned char>(2, 2, 2, 3.0, "real", 0));
+    ::testing::internal::CaptureStdout();
+    keywords->applyVoxelLength(geometry);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Resolution of original geometry will be set to 0.5x1x2.25\n");
+    EXPECT_DOUBLE_EQ(geometry.voxelLengthX(), 0.5);
+    EXPECT_DOUBLE_EQ(geometry.voxelLengthY(), 1.0);
+    EXPECT_DOUBLE_EQ(geometry.voxelLengthZ(), 2.25);
+    EXPECT_EQ(geometry.voxelLength, (std::array<double, 3>{0.5, 1.0, 2.25}));
+}
+
+}  // namespace
+}  // namespace tessaro::fft

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -472,6 +474,52 @@ TEST(InternalVariableResultsProgram, LinearEigenstrainRunStartsAfreshAfterAStop)
         for (const std::string& file : {"matrix_" + std::to_string(step) + ".krf", "res_" + std::to_string(step) + ".vti"})
             EXPECT_TRUE(readFile(stopped.folder / file) == readFile(whole / file)) << file;
     EXPECT_FALSE(fs::exists(stopped.folder / "outputLock"));
+}
+
+// Damage laws of two stiffnesses loaded below their threshold in proportion
+// (exx 0.01 at t = 1, 0.02 at t = 2): each step after the first starts from
+// the extrapolation of the two solutions before it (the start value and the
+// first step's), which is already the second step's solution; with the
+// "None" extrapolation that step starts from the first step's solution. Both
+// end at the same strain.
+TEST(InternalVariableResultsProgram, NonlinearStepsStartFromTheExtrapolatedSolution)
+{
+    const auto law = [](const char* e) {
+        return std::string("<E>") + e + "</E><nu>0.25</nu><DamageThreshold>5</DamageThreshold>"
+               "<DamageHardeningModulus>20</DamageHardeningModulus>";
+    };
+    std::map<std::string, std::string> logs;
+    std::map<std::string, std::string> results;
+    for (const char* extrapolation : {"MemoryEfficient", "None"}) {
+        const fs::path folder = layeredFolder(
+            std::string("extrapolated") + extrapolation,
+            std::string("input:Solution:Extrapolation ") + extrapolation +
+                "\ninput:StoppingTolerance 1e-10\noutput:AverageStrainStress 1\n"
+                "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0.01,0,0,0,0,0;2,0.02,0,0,0,0,0\n",
+            materialBlock(0, "LED", law("10")) + materialBlock(1, "LED", law("30")));
+        ASSERT_EQ(tessaro::fft::testing::runSolverDeck(folder, folder / "deck.xml"), 0)
+            << readFile(folder / "console.err") << readFile(folder / "error.txt");
+        logs[extrapolation] = readFile(folder / "stdout.txt");
+        results[extrapolation] = readFile(folder / "matrix_1.krf");
+    }
+    const auto firstError = [](const std::string& log) {
+        const std::size_t step = log.find("Timestep = 2");
+        const std::string tag = "Iteration 0 - relative Error = ";
+        const std::size_t at = step == std::string::npos ? step : log.find(tag, step);
+        return at == std::string::npos ? -1.0 : std::stod(log.substr(at + tag.size()));
+    };
+    const double predicted = firstError(logs["MemoryEfficient"]), plain = firstError(logs["None"]);
+    ASSERT_GE(predicted, 0.0) << logs["MemoryEfficient"];
+    ASSERT_GE(plain, 0.0) << logs["None"];
+    EXPECT_LT(predicted, 1e-10) << logs["MemoryEfficient"];
+    EXPECT_GT(plain, 1e-6) << logs["None"];
+    for (const char* key : {"Vector:AverageStrain", "Vector:AverageStress"}) {
+        const std::vector<double> a = lineValues(results["MemoryEfficient"], key), b = lineValues(results["None"], key);
+        ASSERT_EQ(a.size(), 6u) << key << results["MemoryEfficient"];
+        ASSERT_EQ(b.size(), 6u) << key;
+        for (std::size_t i = 0; i < 6; ++i)
+            EXPECT_NEAR(a[i], b[i], 1e-9) << key << i;
+    }
 }
 
 }  // namespace

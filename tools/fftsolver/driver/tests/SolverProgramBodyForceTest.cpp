@@ -4,6 +4,7 @@
 #include "core/testsupport/TestDir.h"
 #include "tools/fftsolver/driver/tests/MatrixFileSupport.h"
 #include "tools/fftsolver/driver/tests/SolverProgramSupport.h"
+#include "tools/fftsolver/images/ColorImage.h"
 #include "tools/fftsolver/output/VtiReader.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@ using tessaro::fft::testing::runProgram;
 using tessaro::fft::testing::solidCubeRun;
 using tessaro::fft::testing::twoPhaseRun;
 using tessaro::fft::testing::writeForceFile;
+using tessaro::fft::testing::kSolidCubePhases;
 using tessaro::fft::testing::kTwoIsotropicPhases;
 
 // A homogeneous periodic cube under the body force b0 sin(2 pi x / L) along
@@ -610,6 +612,30 @@ TEST(SolverProgram, EstimateCountsTheExternalForce)
         estimates[force] = std::stol(log.substr(at + tag.size()));
     }
     EXPECT_EQ(estimates[true] - estimates[false], 324);
+}
+
+// Without "VOX" in the method list the run solves no macroscopic load: the
+// load type becomes "Zero", so a body force alone loads the solve and the
+// constant strain the deck gives is not applied (zero mean strain).
+TEST(SolverProgram, WithoutVoxTheBodyForceSolvesWithoutTheDeckLoad)
+{
+    const fs::path folder = twoPhaseRun(
+        "novoxforce", "Voigt", "2", kSolidCubePhases,
+        "input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\n"
+        "input:MacroscopicLoadType Constant\ninput:MacroscopicLoad 0.01,0,0,0,0,0\n"
+        "input:MacroscopicTemperatureChange 5\noutput:AverageStrainStress 1\n"
+        "input:IterativeMethod NeumannSeries\ninput:Scheme Basic\n");
+    tessaro::fft::ColorImage<unsigned char> image(8, 2, 2, 1e-6, "structure", 0);
+    image.fill(1);
+    image.exportTst((folder / "structure.tst").string());
+    writeForceFile(folder / "force.tsj", 8, 2, 2, [](std::uint64_t x, int c) {
+        return c == 0 ? 5000.0 * std::sin(2 * 3.141592653589793 * (double(x) + 0.5) / 8.0) : 0.0;
+    });
+    ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+    const std::vector<double> strain = lineValues(readFile(folder / "matrix.krf"), "Vector:AverageStrain");
+    ASSERT_EQ(strain.size(), 6u) << readFile(folder / "matrix.krf");
+    for (double e : strain)
+        EXPECT_NEAR(e, 0.0, 1e-15);
 }
 
 }  // namespace

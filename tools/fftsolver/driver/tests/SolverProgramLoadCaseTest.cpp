@@ -594,4 +594,86 @@ TEST(SolverProgram, ConjugateGradientsSolveStepsAndLoadCases)
         EXPECT_LT(maxDifference(matrices.at("Matrix:Stiffness:Energy"), laminateStiffness()), 1e-9) << method;
 }
 
+// With the residuum asked for, every solved load case prints its relative
+// residuum after its "Loadcase = " line, whether the homogenisation keeps
+// the cases in memory or in their files (with the cases' field files);
+// the effective matrix is the one of the run without it.
+TEST(SolverProgram, LoadCasesPrintTheirRelativeResiduum)
+{
+    for (const char* output : {"", "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName cases.vti\n"}) {
+        SCOPED_TRACE(output);
+        std::map<bool, std::string> matrices;
+        for (bool residuum : {false, true}) {
+            const fs::path folder = laminateRun(
+                std::string("caseresiduum") + (*output ? "files" : "memory") + (residuum ? "1" : "0"), "2",
+                std::string(output) + "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1 4\n" +
+                    (residuum ? "input:Solution:CalculateResiduum 1\n" : ""));
+            ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+            matrices[residuum] = readFile(folder / "matrix.krf");
+            const std::string log = readFile(folder / "stdout.txt");
+            std::vector<std::size_t> cases, residua;
+            for (std::size_t at = log.find("Loadcase = "); at != std::string::npos; at = log.find("Loadcase = ", at + 1))
+                cases.push_back(at);
+            for (std::size_t at = log.find("relative Residuum = "); at != std::string::npos;
+                 at = log.find("relative Residuum = ", at + 1))
+                residua.push_back(at);
+            ASSERT_EQ(cases.size(), 2u) << log;
+            if (!residuum) {
+                EXPECT_TRUE(residua.empty()) << log;
+                continue;
+            }
+            ASSERT_EQ(residua.size(), 2u) << log;
+            EXPECT_LT(cases[0], residua[0]);
+            EXPECT_LT(residua[0], cases[1]);
+            EXPECT_LT(cases[1], residua[1]);
+            for (std::size_t at : residua)
+                EXPECT_LT(std::stod(log.substr(at + std::string("relative Residuum = ").size())), 1e-3) << log;
+        }
+        EXPECT_EQ(matrices[true], matrices[false]);
+    }
+}
+
+// Linear laws under a load that grows in proportion: each step after the
+// first starts from the step before scaled by the load ratio (2 from
+// t = 0.5 to t = 1), or with "AffinLinear" (which keeps the step before in
+// a field of its own) from the extrapolation of the last two solutions;
+// either is already the solution, so its first iteration finds no change.
+// With the "None" extrapolation the step starts from the step before as it
+// is; all three give the same final strain.
+TEST(SolverProgram, LinearStepsStartFromTheScaledPreviousSolution)
+{
+    std::map<std::string, std::string> logs;
+    std::map<std::string, std::vector<double>> strains;
+    for (const char* extrapolation : {"MemoryEfficient", "AffinLinear", "None"}) {
+        const fs::path folder = laminateRun(
+            std::string("predictor") + extrapolation, "2",
+            std::string("input:Solution:Extrapolation ") + extrapolation +
+                "\ninput:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,0.5,1\n"
+                "input:MacroscopicLoadType LinearInterpolation\n"
+                "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0.01,0.002,0,0,0,0.003\n"
+                "output:AverageStrainStress 1\ninput:StoppingTolerance 1e-10\n");
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        logs[extrapolation] = readFile(folder / "stdout.txt");
+        strains[extrapolation] = lineValues(readFile(folder / "matrix_1.krf"), "Vector:AverageStrain");
+    }
+    const auto firstError = [](const std::string& log) {
+        const std::size_t step = log.find("Timestep = 2");
+        const std::string tag = "Iteration 0 - relative Error = ";
+        const std::size_t at = step == std::string::npos ? step : log.find(tag, step);
+        return at == std::string::npos ? -1.0 : std::stod(log.substr(at + tag.size()));
+    };
+    ASSERT_EQ(strains["None"].size(), 6u);
+    for (const char* extrapolation : {"MemoryEfficient", "AffinLinear"}) {
+        const double predicted = firstError(logs[extrapolation]);
+        ASSERT_GE(predicted, 0.0) << logs[extrapolation];
+        EXPECT_LT(predicted, 1e-10) << extrapolation << logs[extrapolation];
+        ASSERT_EQ(strains[extrapolation].size(), 6u);
+        for (std::size_t i = 0; i < 6; ++i)
+            EXPECT_NEAR(strains[extrapolation][i], strains["None"][i], 1e-9) << extrapolation << i;
+    }
+    const double plain = firstError(logs["None"]);
+    ASSERT_GE(plain, 0.0) << logs["None"];
+    EXPECT_GT(plain, 1e-6) << logs["None"];
+}
+
 }  // namespace

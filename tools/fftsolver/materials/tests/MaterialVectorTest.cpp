@@ -216,6 +216,20 @@ TEST(MaterialVectorTest, ReadsBlocksFromAnXmlMaterialFile)
     EXPECT_TRUE(fromFile.elasticLaw(2)->isRigid());
 }
 
+// A "pde" deck's table reads its ".cff" file through its own reader: one
+// block per material number, as the XML blocks are.
+TEST(MaterialVectorTest, ReadsTheBlocksOfAMaterialParameterFile)
+{
+    std::ofstream("table.cff") << "Materials 2\nType7 Isotropic\nYoung7 210000\nPoisson7 0.3\n";
+    const XmlNode tree = MaterialVector::readMaterialParameterFile("table.cff");
+    ASSERT_EQ(tree.childCount(), 1);
+    const XmlNode material = tree.child(0);
+    EXPECT_EQ(material.name(), "Material7");
+    EXPECT_EQ(material.childByPath("Type", false, '/').text(0), "LE");
+    EXPECT_EQ(material.childByPath("MaterNumber", false, '/').text(0), "7");
+    EXPECT_EQ(material.childByPath("MaterialParameters/nu", false, '/').text(0), "0.3");
+}
+
 TEST(MaterialVectorTest, HeatFormBuildsHeatLawsAndLetsALaterBlockReplace)
 {
     const MaterialVector heat(HeatForm{}, "deck.xml",
