@@ -723,6 +723,8 @@ int KrylovRecord::minresLoop(Space& sp)
             reportedChange = std::fabs(effectiveValue - previousEffective) / std::fabs(previousEffective);
             logMessage("Perm. Red. = %1.2e  Perm.= %1.6e\n", reportedChange, effectiveValue);
             previousEffective = effectiveValue;
+            // As in BiCGSTAB the status tells whether the latest check was
+            // met, also when the solve goes on past convergence.
             if (reportedChange < tolerance)
                 status = 0;
             else if (status == 0)
