@@ -235,6 +235,8 @@ bool Cmd::backupOldResults(bool fileExisted, bool folderExisted)
         m_errorMessage = QStringLiteral("Could not move the result file (*.tsr) to the archive.");
         return false;
     }
+    // Reported, unlike a silent failure: the run would write into the old
+    // result folder and overwrite the results the back-up was to keep.
     if (folderExisted && !here.rename(base, target + QLatin1Char('/') + base)) {
         m_errorMessage = QStringLiteral("Could not move the result folder '") + base
                          + QStringLiteral("' to the archive.");

@@ -378,7 +378,8 @@ void TS::setVolumeField(std::unique_ptr<VolumeField> field, int slot)
     if (slot < 0 || slot >= VolumeFieldSlots)
         return;
     std::unique_ptr<VolumeField>& held = m_fields[static_cast<std::size_t>(slot)];
-    if (field && field.get() == held.get()) {
+    // The pointer the slot holds (null for an empty slot) changes nothing.
+    if (field.get() == held.get()) {
         (void)field.release();  // already owned by the slot
         return;
     }

@@ -106,6 +106,10 @@ public:
                        std::unique_ptr<Domain> domain, int state) override;
     void setTitle(const QString& title);
     void setProjectFolder(const QString& path);
+    // The project folder at start, from the change-project-folder settings.
+    // Defined with that command in the general commands library, which the
+    // core cannot reach.
+    void initProjectFolder();
 
     // Slots 0..255 own their fields; a slot outside that range changes
     // nothing. A field whose range is one value gets the range widened by 1.

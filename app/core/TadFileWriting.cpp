@@ -24,10 +24,12 @@ bool writeTadFileWithObjects(const QString& fileName, int release, QString& erro
 {
     const bool existed = QFile::exists(fileName);
     TadFile file(fileName);
-    bool ok = file.open(0, release) && file.setDomain(domain) && file.setConstituentMaterials(materials);
+    const bool opened = file.open(0, release);
+    bool ok = opened && file.setDomain(domain) && file.setConstituentMaterials(materials);
     ProgressData& progress = ProgressData::instance();
     progress.push(QStringLiteral("Save tad-file"), static_cast<std::int64_t>(objects.size()));
-    for (std::size_t i = 0; ok && i < objects.size(); ++i) {
+    // A failed object fails the save, but the objects after it are written.
+    for (std::size_t i = 0; opened && i < objects.size(); ++i) {
         progress.setValue(static_cast<std::int64_t>(i));
         const int id = i < materialIDs.size() ? materialIDs[i] : 0;
         if (id < 0 || id > 15 || !file.writeObject(*objects[i], static_cast<unsigned char>(id), true))

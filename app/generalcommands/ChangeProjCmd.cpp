@@ -3,6 +3,8 @@
 #include "app/core/TS.h"
 #include "app/core/ProjectPath.h"
 #include "app/generalcommands/MapValues.h"
+#include "core/startup/Config.h"
+#include "core/startup/SettingsStore.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
 
 #include <QDir>
@@ -67,6 +69,34 @@ bool ChangeProjCmd::run()
     if (!QDir::setCurrent(path))
         throw CmdError(QStringLiteral("Could not change into folder ") + path);
     return true;
+}
+
+void TS::initProjectFolder()
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    const QString modeKey = QStringLiteral("Tessaro:ChangeProjectFolder:Mode");
+    const int mode = current.contains(modeKey) ? current.getInt(modeKey) : 0;
+    const auto text = [&current](const QString& key) { return current.contains(key) ? current.getString(key) : QString(); };
+    QString value;
+    switch (mode) {
+    case 0:  // last project folder
+        value = text(QStringLiteral("Tessaro:ChangeProjectFolder:FolderName0"));
+        break;
+    case 1:  // current project folder
+        value = Config::instance().getStartFolder();
+        break;
+    case 2:  // fixed project folder
+        value = text(QStringLiteral("Tessaro:ChangeProjectFolder:FixedFolderName"));
+        break;
+    default:
+        break;
+    }
+    if (mode >= 0 && mode <= 2)
+        current.put(QStringLiteral("Tessaro:ChangeProjectFolder:FolderName"), value, QString());
+    // A folder that fails the checks leaves the project folder as it was.
+    ChangeProjCmd cmd;
+    if (cmd.prepare(true))
+        cmd.execute();
 }
 
 }  // namespace tessaro

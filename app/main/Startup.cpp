@@ -279,37 +279,6 @@ ViewDrawables3D::ViewDrawables3D()
 
 ViewDrawables3D::~ViewDrawables3D() = default;
 
-void initProjectFolder()
-{
-    SettingsMap& current = SettingsStore::instance().current;
-    const QString modeKey = QStringLiteral("Tessaro:ChangeProjectFolder:Mode");
-    const int mode = current.contains(modeKey) ? current.getInt(modeKey) : 0;
-    QString value;
-    bool known = true;
-    switch (mode) {
-    case 0:
-        value = current.contains(QStringLiteral("Tessaro:ChangeProjectFolder:FolderName0"))
-                    ? current.getString(QStringLiteral("Tessaro:ChangeProjectFolder:FolderName0"))
-                    : QString();
-        break;
-    case 1:
-        value = Config::instance().getStartFolder();
-        break;
-    case 2:
-        value = current.contains(QStringLiteral("Tessaro:ChangeProjectFolder:FixedFolderName"))
-                    ? current.getString(QStringLiteral("Tessaro:ChangeProjectFolder:FixedFolderName"))
-                    : QString();
-        break;
-    default:
-        known = false;
-    }
-    if (known)
-        current.put(QStringLiteral("Tessaro:ChangeProjectFolder:FolderName"), value, QString());
-    ChangeProjCmd cmd;
-    if (cmd.prepare(true))
-        cmd.execute();
-}
-
 bool loadStartupStructure(const QString& path)
 {
     LoadFileCmd cmd;
@@ -492,7 +461,7 @@ int runApplication(int argc, char** argv)
     auto expertSettings = std::make_unique<SetExpertSettingsCmd>();
     expertSettings->execute();
 
-    initProjectFolder();
+    core.initProjectFolder();
     if (!options.structureFile.isEmpty() || !options.objectFile.isEmpty() || !options.resultFilePath.isEmpty()
         || !options.macroFiles.isEmpty()) {
         const QString folder = sameFolder(config.getStartFolder(), getInstallationFolder())

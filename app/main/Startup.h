@@ -28,9 +28,6 @@ class VGDrawable;
 // macros named on the command line and the event loop. Returns the exit code.
 int runApplication(int argc, char** argv);
 
-// The project folder from the change-project-folder settings.
-void initProjectFolder();
-
 bool loadStartupStructure(const QString& path);
 bool loadStartupObjects(const QString& path);
 

@@ -6,6 +6,8 @@ namespace tessaro {
 
 namespace {
 
+// 1, not 0, until the preferences command runs: parallel loops started before
+// it (tests, console paths) need at least one thread.
 int threadCount = 1;
 
 }  // namespace

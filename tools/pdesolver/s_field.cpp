@@ -284,6 +284,9 @@ void s_field::readLes(const std::string& fileName, const Border& border, int mir
     if (std::fscanf(file.get(), "%d %d %d", &n[0], &n[1], &n[2]) != 3 || n[0] <= 0 || n[1] <= 0 || n[2] <= 0)
         fieldError("couldn't read edge-lengths from: %s", fileName.c_str());
     const std::array<std::uint64_t, 3> own{std::uint64_t(n[0]), std::uint64_t(n[1]), std::uint64_t(n[2])};
+    // The counts are those of the grid held, as for the structure file: the
+    // border voxels count as pore and a mirrored half counts again, so that
+    // count() is the number of voxels of each material whatever the reader.
     const std::array<std::uint64_t, 3> low = frame(fileName, own, border, mirrorAxis, wallLayers, inletLayers,
                                                    outletLayers, "S-field (leS)");
     for (int x = 0; x < n[0]; ++x) {

@@ -209,6 +209,10 @@ TEST(TSTest, VolumeFieldSlotsAreRangeCheckedAndSignalled)
     // The pointer the slot holds already changes nothing.
     core.setVolumeField(std::unique_ptr<VolumeField>(TS::getVolumeField(3)), 3);
     EXPECT_EQ(any.count(), 1);
+    // So does emptying a slot that is empty already.
+    core.setVolumeField(nullptr, 4);
+    EXPECT_EQ(any.count(), 1);
+    EXPECT_EQ(slotSpy.count(), 1);
 
     any.clear();
     slotSpy.clear();

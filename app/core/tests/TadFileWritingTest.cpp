@@ -38,6 +38,24 @@ TEST(TadFileWritingTest, WritesObjectsThatReadBack)
     EXPECT_EQ(ProgressData::instance().levelCount(), 0);
 }
 
+TEST(TadFileWritingTest, AFailedObjectFailsTheSaveButTheOthersAreWritten)
+{
+    Domain domain;
+    domain.setByVoxelNumber(Vec3<double>(0, 0, 0), 10, 10, 10, 1e-6, {false, false, false});
+    SphereTAD a;
+    SphereTAD b;
+    QString error;
+    // Material ID 16 does not exist: the first object cannot be written.
+    EXPECT_FALSE(writeTadFileWithObjects(path("partial.tad"), Release2017, error, domain, {&a, &b}, {16, 3},
+                                         std::vector<ConstituentMaterial>(16)));
+    EXPECT_FALSE(error.isEmpty());
+    TadFile file(path("partial.tad"));
+    ASSERT_TRUE(file.open(1, Release2017)) << file.getErrorMessage().toStdString();
+    ASSERT_EQ(file.numberOfObjects(), 1);
+    EXPECT_EQ(file.loadObjectBlock(0), 3);
+    EXPECT_EQ(ProgressData::instance().levelCount(), 0);
+}
+
 TEST(TadFileWritingTest, CancelLeavesNoFile)
 {
     Domain domain;

@@ -217,6 +217,38 @@ TEST_F(GeneralCommandsTest, ChangeProjectFolderChecksAndCreates)
     EXPECT_EQ(QDir::currentPath(), project + "/missing");
 }
 
+TEST_F(GeneralCommandsTest, CoreSetsTheProjectFolderAtStartFromTheChangeProjectFolderSettings)
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    QDir().mkpath(project + "/fixed");
+    QDir().mkpath(project + "/last");
+    current.put("Tessaro:ChangeProjectFolder:CreateIfNotPresent", false);
+    current.put("Tessaro:ChangeProjectFolder:FixedFolderName", project + "/fixed");
+    current.put("Tessaro:ChangeProjectFolder:FolderName0", project + "/last");
+
+    current.put("Tessaro:ChangeProjectFolder:Mode", 2);
+    TS::instance().initProjectFolder();
+    EXPECT_EQ(getProjectFolder(), project + "/fixed");
+    EXPECT_EQ(QDir::currentPath(), project + "/fixed");
+
+    current.put("Tessaro:ChangeProjectFolder:Mode", 0);
+    TS::instance().initProjectFolder();
+    EXPECT_EQ(getProjectFolder(), project + "/last");
+
+    // Another mode leaves the folder name as it stands.
+    current.put("Tessaro:ChangeProjectFolder:Mode", 7);
+    current.put("Tessaro:ChangeProjectFolder:FolderName", project + "/fixed");
+    TS::instance().initProjectFolder();
+    EXPECT_EQ(getProjectFolder(), project + "/fixed");
+
+    // A folder that does not exist leaves the project folder as it was.
+    current.put("Tessaro:ChangeProjectFolder:Mode", 2);
+    current.put("Tessaro:ChangeProjectFolder:FixedFolderName", project + "/absent");
+    TS::instance().initProjectFolder();
+    EXPECT_EQ(getProjectFolder(), project + "/fixed");
+    EXPECT_FALSE(QFileInfo::exists(project + "/absent"));
+}
+
 TEST_F(GeneralCommandsTest, CreateProjectFolderArchivesAnExistingOne)
 {
     put(project + "/p/old.txt", "o");

@@ -3,6 +3,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "tools/pdesolver/MemoryTracker.h"
+#include "tools/pdesolver/RunEnded.h"
 #include "tools/pdesolver/explicitjump/HeatSchurKernels.h"
 
 #include <cmath>
@@ -386,9 +387,11 @@ void heatSchur::estimate(std::int64_t memoryLimitMB)
     if (estimateOnly) {
         logDebug("###EstimatedMemoryRequirement### %1.1f KB \n", memoryEstimate / 1024.0);
         logDebug("###EstimatedDiskSpace### %1.1f KB\n", diskEstimate / 1024.0);
-        if (memoryLimitMB > 0 && memoryEstimate / 1048576.0 > static_cast<double>(memoryLimitMB))
+        if (memoryLimitMB > 0 && memoryEstimate / 1048576.0 > static_cast<double>(memoryLimitMB)) {
             logDebug("    which is smaller than value set for EstimateMemory: %ld MB\n",
                      static_cast<long>(memoryLimitMB));
+            throw RunEnded(0);
+        }
         return;
     }
     // A full disk (0 bytes free) is checked like any other.

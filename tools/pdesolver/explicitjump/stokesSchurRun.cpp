@@ -64,12 +64,13 @@ void stokesSchur::estimateResources(std::int64_t memoryLimitMB)
     if (estimateOnly) {
         logDebug("###EstimatedMemoryRequirement### %1.1f KB\n", memoryEstimateBytes / 1024.0);
         logDebug("###EstimatedDiskSpace### %1.1f KB\n", diskEstimateBytes / 1024.0);
-        return;
+    } else {
+        const double freeBytes = static_cast<double>(freeBytesOf(run));
+        if (freeBytes > 0 && diskEstimateBytes > freeBytes)
+            logError("Not enough disk space for storing .vap (need %1.1f B, available %1.1f B)!", diskEstimateBytes,
+                     freeBytes);
     }
-    const double freeBytes = static_cast<double>(freeBytesOf(run));
-    if (freeBytes > 0 && diskEstimateBytes > freeBytes)
-        logError("Not enough disk space for storing .vap (need %1.1f B, available %1.1f B)!", diskEstimateBytes,
-                 freeBytes);
+    // In both modes: an estimate above the limit ends the run.
     if (memoryLimitMB > 0 && memoryEstimateBytes / 1024.0 / 1024.0 > static_cast<double>(memoryLimitMB)) {
         logDebug("    which is smaller than value set for EstimateMemory: %ld MB\n", static_cast<long>(memoryLimitMB));
         throw RunEnded(0);

@@ -167,7 +167,7 @@ void FlowOutput::writeFlowField(const std::string& fileName, bool singlePrecisio
     m_sv = 1.0;
     m_sp = 1.0;
     const bool hasName = !fileName.empty();
-    if (hasName && (fileName.size() < 4 || fileName.compare(fileName.size() - 4, 4, ".vap") != 0))
+    if (fileName.size() < 4 || fileName.compare(fileName.size() - 4, 4, ".vap") != 0)
         logDebug("%s Flow output file is written in VAP format!\n", fileName.c_str());
     const std::string name = hasName ? vapName(fileName) : std::string();
     m_layered = layered;

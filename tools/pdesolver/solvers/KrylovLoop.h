@@ -53,7 +53,7 @@ public:
     std::int32_t restartSaves = 0; // periodic restart saves when above 0
     double restartInterval = 21600.0;
     double elapsed = 0.0;
-    double maxTime = 864000.0; // always caps a solve
+    double maxTime = 864000.0; // ends the solve only with useTime
     double lastCheckResidual = 1000.0;
     double effectiveValue = 10000.0;
     std::int32_t lastCheckIteration = 0;
@@ -274,7 +274,7 @@ KrylovRecord::Halt KrylovRecord::afterIteration(Space& sp, std::int32_t i, Clock
         return Halt::Pause;
     }
     const bool iterationCap = useIterations && i >= maxIterations;
-    const bool timeCap = clock.runTime >= maxTime;
+    const bool timeCap = useTime && clock.runTime >= maxTime;
     if (iterationCap && (iterationCapFirst || !timeCap))
         return Halt::IterationLimit;
     if (timeCap)
@@ -516,7 +516,9 @@ int KrylovRecord::bicgstabLoop(Space& sp)
         if (residualMonitor) {
             logMessage("BiCGSTAB it %4d   norm of res. %1.2e   scaled res. %1.2e\n", i, rhoR,
                        rhoR / bNorm);
-            // The status always tells whether the latest check was met.
+            // The status always tells whether the latest check was met. The
+            // accepted iterate is the full step whose residual was tested,
+            // not the half step h: the relative residual reported is its own.
             if (rhoR > tau) {
                 acceptCount = 0;
                 status = 1;
@@ -721,6 +723,8 @@ int KrylovRecord::minresLoop(Space& sp)
             reportedChange = std::fabs(effectiveValue - previousEffective) / std::fabs(previousEffective);
             logMessage("Perm. Red. = %1.2e  Perm.= %1.6e\n", reportedChange, effectiveValue);
             previousEffective = effectiveValue;
+            // As in BiCGSTAB the status tells whether the latest check was
+            // met, also when the solve goes on past convergence.
             if (reportedChange < tolerance)
                 status = 0;
             else if (status == 0)

@@ -6,7 +6,9 @@
 #include "core/settings/SettingsMap.h"
 #include "core/testsupport/ProgramBoundary.h"
 #include "core/testsupport/TestDir.h"
+#include "tools/pdesolver/RunEnded.h"
 #include "tools/pdesolver/solvers/PoissonSolver.h"
+#include "tools/pdesolver/tests/LogCapture.h"
 
 #include <fftw3.h>
 
@@ -663,6 +665,31 @@ TEST(heatSchurTest, SolutionFileWithoutRoomEndsTheRunAndKeepsTheOldFiles)
     SettingsMap results;
     ASSERT_TRUE(results.readFile(QStringLiteral("full.txt")));
     EXPECT_EQ(results.getInt(QStringLiteral("VolumeFieldNotSaved")), 2);
+}
+
+TEST(heatSchurTest, EstimateAboveTheMemoryLimitEndsTheRunWithExitCodeZero)
+{
+    // 40^3 cells need more than 1 MB.
+    const Voxels voxels = makeVoxels(40, 40, 40, [](auto i, auto, auto) { return std::uint8_t(i < 20); });
+    HeatSchurSetup setup = setupFor(voxels, {40, 40, 40}, {1.0, 3.0}, 0);
+    setup.estimateOnly = true;
+    setup.memoryLimitMB = 1;
+    testing::LogCapture log;
+    int code = -1;
+    try {
+        heatSchur solver(setup);
+    } catch (const RunEnded& end) {
+        code = end.exitCode();
+    }
+    EXPECT_EQ(code, 0);
+    const std::string text = log.take();
+    EXPECT_NE(text.find("###EstimatedMemoryRequirement### "), std::string::npos);
+    EXPECT_NE(text.find("    which is smaller than value set for EstimateMemory: 1 MB\n"), std::string::npos);
+
+    // Within the limit the estimate-only run goes on to its end.
+    setup.memoryLimitMB = 1000;
+    heatSchur within(setup);
+    EXPECT_EQ(within.solve(100, 1e6, 0, true, true, false, 10, 1, true, 21600.0), 0);
 }
 
 TEST(heatSchurTest, RestartThatMetTheCriterionSkipsTheSolve)

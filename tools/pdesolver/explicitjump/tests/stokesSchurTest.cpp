@@ -712,6 +712,20 @@ TEST(stokesSchurTest, MemoryAboveTheLimitEndsTheRunWithExitCodeZero)
     }
     EXPECT_EQ(code, 0);
     EXPECT_NE(log.take().find("    which is smaller than value set for EstimateMemory: 1 MB\n"), std::string::npos);
+
+    // An estimate-only run ends the same way, after its estimate lines.
+    stokesSchur estimate(setupOf(1), *s);
+    settings.estimateOnly = true;
+    code = -1;
+    try {
+        estimate.solve(*s, settings);
+    } catch (const RunEnded& end) {
+        code = end.exitCode();
+    }
+    EXPECT_EQ(code, 0);
+    const std::string text = log.take();
+    EXPECT_NE(text.find("###EstimatedMemoryRequirement### "), std::string::npos);
+    EXPECT_NE(text.find("    which is smaller than value set for EstimateMemory: 1 MB\n"), std::string::npos);
 }
 
 } // namespace

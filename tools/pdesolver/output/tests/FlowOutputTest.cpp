@@ -211,6 +211,8 @@ TEST(FlowOutputTest, MeanVelocityExperimentHitsTheTarget)
     EXPECT_DOUBLE_EQ(out.pressureDifference(), 1.0 / out.numericalMeans()[2]);
     const std::string text = log.take();
     EXPECT_NE(text.find("Rescaled Mean of W: 2.0000000000e-03\n"), std::string::npos) << text;
+    // An empty name does not end in ".vap" either.
+    EXPECT_EQ(text.rfind("[DEBUG]  Flow output file is written in VAP format!\n", 0), 0u) << text;
     EXPECT_EQ(out.fileStatus(), 1); // no name: nothing written
 }
 
@@ -254,7 +256,7 @@ TEST(FlowOutputTest, NoFlowThroughPoreSpaceIsFatalWhenTheMeanIsPrescribed)
     testing::LogCapture log;
     EXPECT_THROW(out.writeFlowField("", false, 0, false, 1e-3, true, false, 0), std::runtime_error);
     setExitOnError(true);
-    EXPECT_EQ(log.take(), "no flow through the structure\n");
+    EXPECT_EQ(log.take(), "[DEBUG]  Flow output file is written in VAP format!\nno flow through the structure\n");
     EXPECT_EQ(readFile(testDir() / "error.txt"), "no flow through the structure\n");
 }
 

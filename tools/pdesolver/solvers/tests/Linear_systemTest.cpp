@@ -368,22 +368,34 @@ TEST(Linear_systemTest, PausedSolveContinuesToConvergence)
     }
 }
 
-TEST(Linear_systemTest, RunTimeLimitAlwaysCaps)
+TEST(Linear_systemTest, RunTimeLimitEndsTheSolveOnlyWhenSwitchedOn)
 {
     for (Solver solver : {Solver::BiCGSTAB, Solver::MINRES}) {
         SCOPED_TRACE(name(solver));
         TestOperator op = banded(100, 0.0, 0.0);
         const Vector b = applied(op, knownSolution(100));
-        Linear_system system;
-        prepare(system, op, b, 1e-12, 500);
-        system.useTime = false;
-        system.maxTime = 0.0;
-        testing::LogCapture log;
-        run(system, solver);
-        EXPECT_EQ(system.status, 9);
-        EXPECT_EQ(system.iterations, 1);
-        EXPECT_NE(log.take().find("###### Maximal run time is reached. And    #####\n"),
-                  std::string::npos);
+        for (bool useTime : {false, true}) {
+            SCOPED_TRACE(useTime ? "useTime" : "without useTime");
+            Linear_system system;
+            prepare(system, op, b, 1e-12, 500);
+            system.useTime = useTime;
+            system.maxTime = 0.0;
+            testing::LogCapture log;
+            run(system, solver);
+            const bool timeLine =
+                log.take().find("###### Maximal run time is reached. And    #####\n") != std::string::npos;
+            if (useTime) {
+                EXPECT_EQ(system.status, 9);
+                EXPECT_EQ(system.iterations, 1);
+                EXPECT_TRUE(timeLine);
+            } else {
+                // The time limit is not in force: the solve converges.
+                EXPECT_EQ(system.status, 0);
+                EXPECT_GT(system.iterations, 1);
+                EXPECT_LE(trueRelativeResidual(op, system.x, b), 1.01e-12);
+                EXPECT_FALSE(timeLine);
+            }
+        }
     }
 }
 
@@ -414,6 +426,7 @@ TEST(Linear_systemTest, SolversKeepTheirOwnPauseAndLimitOrder)
 
         Linear_system capped;
         prepare(capped, op, b, 1e-12, 1);
+        capped.useTime = true;
         capped.maxTime = 0.0;
         testing::LogCapture log;
         run(capped, c.solver);
