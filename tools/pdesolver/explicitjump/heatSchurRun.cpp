@@ -197,17 +197,12 @@ void heatSchur::writeResults()
     const std::optional<std::uint64_t> freeBytes = freeDiskBytes();
     if (freeBytes && diskEstimate > static_cast<double>(*freeBytes)) {
         volumeFieldNotSaved = 2;
-        // A solution file the deck asks for and that cannot be written ends
-        // the run: it must not end as a success beside a stale file of that
-        // name. The results file is left as it was; the restart is saved.
-        if (!solutionFile.empty())
-            logError("Not enough disk space for storing .hht: availableDisk is %llu needed is %.0f! The solution "
-                     "file %s (SolutionOutputFile) is not written.\n",
-                     static_cast<unsigned long long>(*freeBytes), diskEstimate, solutionFile.c_str());
+        // The solution file is skipped and the run goes on: the results file
+        // says so, which the desktop shows as a note.
         logDebug("Not enough disk space for storing .hht: availableDisk is %llu needed is %.0f!\n",
                  static_cast<unsigned long long>(*freeBytes), diskEstimate);
     }
-    if (!solutionFile.empty())
+    if (!solutionFile.empty() && volumeFieldNotSaved != 2)
         writeSolutionFile(coefficients, nx, ny, nz, planeMean, rampStep);
 
     if (!resultsFile.empty()) {

@@ -215,13 +215,8 @@ void FlowOutput::writeFlowField(const std::string& fileName, bool singlePrecisio
     const std::uint64_t need = (singlePrecision ? 4u : 8u) * m_count * 4u + 1024u;
     if (freeBytes > 0 && freeBytes < need) {
         m_fileStatus = 2;
-        // A file the deck asks for and cannot have ends the run, so that no
-        // success stands beside a stale file of that name (unless the
-        // writer skips it and reports it in the results).
-        if (hasName && endsRunWithoutRoom())
-            logError("Not enough disk space for storing .vap! The solution file %s (SolutionOutputFile) needs %llu "
-                     "bytes, %llu are free.\n",
-                     name.c_str(), static_cast<unsigned long long>(need), static_cast<unsigned long long>(freeBytes));
+        // The field file is skipped and the run goes on: the results file
+        // says so (VolumeFieldNotSaved 2), which the desktop shows as a note.
         logDebug("Not enough disk space for storing .vap!");
         return;
     }

@@ -87,9 +87,6 @@ protected:
     // inputs.structure may be null: the solid hooks then supply the voxels.
     FlowOutput(const Inputs& inputs, const GridFacts& facts);
 
-    // Whether a named field file without room on the disk ends the run;
-    // else it is skipped and the results say VolumeFieldNotSaved 2.
-    virtual bool endsRunWithoutRoom() const { return true; }
     // Whether (own) voxel (x, y, z) of the output grid is solid.
     virtual bool solidAt(std::uint64_t x, std::uint64_t y, std::uint64_t z) const;
     // Plane z of the output grid's solid flags, x fastest (for the writing

@@ -622,7 +622,7 @@ TEST(heatSchurTest, SingleMaterialWritesTheLinearProfileAndItsFiles)
     EXPECT_TRUE(TufFile::isTufFile(std::string("sample.ejr")));
 }
 
-TEST(heatSchurTest, SolutionFileWithoutRoomEndsTheRunAndKeepsTheOldFiles)
+TEST(heatSchurTest, SolutionFileWithoutRoomIsSkippedAndTheResultsSaySo)
 {
     const std::uint64_t n = 4;
     const Voxels voxels = makeVoxels(n, n, n, [](auto i, auto, auto) { return std::uint8_t(i < 2); });
@@ -638,19 +638,20 @@ TEST(heatSchurTest, SolutionFileWithoutRoomEndsTheRunAndKeepsTheOldFiles)
     heatSchur solver(setup);
     solver.solve(100, 1e6, 0, true, true, false, 10, 1, true, 21600.0);
     freeBytes = static_cast<std::uint64_t>(solver.diskEstimate) - 1;
-    try {
+    {
+        testing::LogCapture log;
         solver.writeResults();
-        ADD_FAILURE() << "no error";
-    } catch (const FatalError& e) {
-        EXPECT_NE(std::string(e.what()).find("Not enough disk space for storing .hht: availableDisk is "
-                                             + std::to_string(freeBytes) + " needed is "
-                                             + std::to_string(freeBytes + 1)
-                                             + "! The solution file full.hht (SolutionOutputFile) is not written."),
-                  std::string::npos)
-            << e.what();
+        EXPECT_NE(log.take().find("Not enough disk space for storing .hht: availableDisk is " + std::to_string(freeBytes)
+                                  + " needed is " + std::to_string(freeBytes + 1) + "!"),
+                  std::string::npos);
     }
     EXPECT_EQ(tessaro::testing::readFile("full.hht"), "solution of an earlier run");
-    EXPECT_EQ(tessaro::testing::readFile("full.txt"), "results of an earlier run");
+    {
+        SettingsMap results;
+        ASSERT_TRUE(results.readFile(QStringLiteral("full.txt")));
+        EXPECT_EQ(results.getInt(QStringLiteral("VolumeFieldNotSaved")), 2);
+        EXPECT_EQ(results.getInt(QStringLiteral("Direction")), 0);
+    }
 
     // A full disk is a known size like any other: the run ends before its solve.
     freeBytes = 0;

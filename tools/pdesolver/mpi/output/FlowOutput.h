@@ -50,8 +50,6 @@ protected:
     void zPlane(int field, std::uint64_t z, std::vector<double>& out) const override;
     bool writesFiles() const override { return m_rank == 0; }
     bool agreeOnSuccess(bool success) const override;
-    // The MPI build skips the file and goes on.
-    bool endsRunWithoutRoom() const override { return false; }
     // The reported drop, and that of the doubled domain a mirrored run solved.
     void logPressureDrop(double drop) const override;
     bool solidAt(std::uint64_t x, std::uint64_t y, std::uint64_t z) const override;

@@ -312,20 +312,19 @@ TEST(FlowOutputTest, DiskCheckAllowsExactlyTheNeededSpace)
         EXPECT_EQ(out.fileStatus(), 0);
         EXPECT_TRUE(fs::exists(testDir() / "fits.vap"));
     }
-    // A file the deck names and that does not fit ends the run, and a file
-    // of that name from before is left as it was.
+    // A named file that does not fit is skipped and the run goes on: the
+    // status says why (the results carry it), and no file is written.
     writeFile(testDir() / "short.vap", "previous");
-    FlowOutput out(inputs(f, *s));
-    try {
+    {
+        FlowOutput out(inputs(f, *s));
+        testing::LogCapture log;
         out.writeFlowField((testDir() / "short.vap").string(), false, 0, false, 0.0, false, false, need - 1);
-        ADD_FAILURE() << "no error";
-    } catch (const FatalError& e) {
-        EXPECT_EQ(std::string(e.what()), "Not enough disk space for storing .vap! The solution file "
-                                             + (testDir() / "short.vap").string()
-                                             + " (SolutionOutputFile) needs 1088 bytes, 1087 are free.\n");
+        EXPECT_EQ(out.fileStatus(), 2);
+        EXPECT_NE(log.take().find("Not enough disk space for storing .vap!"), std::string::npos);
+        EXPECT_EQ(readFile(testDir() / "short.vap"), "previous");
+        out.writeResults((testDir() / "short.txt").string(), false, nullptr, nullptr);
+        EXPECT_EQ(value(readFile(testDir() / "short.txt"), "VolumeFieldNotSaved"), "2");
     }
-    EXPECT_EQ(out.fileStatus(), 2);
-    EXPECT_EQ(readFile(testDir() / "short.vap"), "previous");
     // Without a name nothing is asked for: the status says why nothing was written.
     FlowOutput unnamed(inputs(f, *s));
     testing::LogCapture log;
