@@ -99,9 +99,11 @@ void GeneratorTableWidget::setSpecificWeight(double density)
     densityInput->setValue(density);
 }
 
-void GeneratorTableWidget::applyDensityMode()
+// Only the view toggle hides the input of a collapsed row; a later change of
+// the density need or of the material shows it again as that change asks.
+void GeneratorTableWidget::applyDensityMode(bool collapsedHides)
 {
-    if (!m_showDensity || !m_expanded)
+    if (!m_showDensity || (collapsedHides && !m_expanded))
         densityInput->setGUIMode(Hidden);
     else
         densityInput->setGUIMode(m_densityFromDataBase ? Fixed : Active);
@@ -140,7 +142,7 @@ void GeneratorTableWidget::viewChanged()
     removeButton->setVisible(m_expanded);
     percentageLabel->setVisible(m_expanded);
     percentageEdit->setVisible(m_expanded);
-    applyDensityMode();
+    applyDensityMode(true);
     emit viewModeChanged(m_row, m_expanded);
 }
 

@@ -62,7 +62,7 @@ public slots:
     void updateSpecificWeight();
 
 private:
-    void applyDensityMode();
+    void applyDensityMode(bool collapsedHides = false);
 
     SettingsMap m_dataBase;
     const int m_mode;

@@ -65,6 +65,8 @@ private:
 
     const QString m_typeName;
     const bool m_withOperations;
+    // Metres until the host gives its unit: an empty unit would caption the
+    // first part's lengths "[]".
     QString m_unit = QStringLiteral("m");
 };
 

@@ -6,7 +6,6 @@
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
 #include "core/text/TextFormat.h"
-#include "gui/dialogs/ModuleDialogs.h"
 #include "gui/dialogs/SimpleDialog.h"
 #include "gui/objecteditors/dialogs/AddTadFileDialog.h"
 #include "gui/objecteditors/dialogs/CoarsenFiberDialog.h"
@@ -22,7 +21,6 @@
 #include "solverrun/widgets/ComputationBox.h"
 
 #include <QComboBox>
-#include <QDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -113,7 +111,8 @@ SolidraGUI::SolidraGUI(QWidget* parent) : QGroupBox(solidraWord, parent)
     grid->addWidget(runBox, 7, 0, 1, 2);
     grid->addWidget(helpButton, 7, 0);
     helpButton->hide();
-    solidraBoxChanged(operations->currentIndex());
+    // The stored index itself, also one the box has no entry for.
+    solidraBoxChanged(stored);
 }
 
 void SolidraGUI::solidraBoxChanged(int index)
@@ -166,17 +165,6 @@ void SolidraGUI::compute(bool computeNow)
     runInGui(*command, computeNow, solidraWord);
 }
 
-void SolidraGUI::openRegistered(const QString& commandName)
-{
-    std::unique_ptr<QDialog> dialog = createModuleDialog(commandName);
-    if (!dialog) {
-        messageBoxWarning(this, solidraWord,
-                          QStringLiteral("The dialog of '") + commandName + QStringLiteral("' is not available."));
-        return;
-    }
-    dialog->exec();
-}
-
 void SolidraGUI::edit()
 {
     switch (operations->currentIndex()) {
@@ -219,7 +207,8 @@ void SolidraGUI::edit()
         return;
     }
     default:
-        openRegistered(QString::fromLatin1(solidraOperations[operations->currentIndex()].command));
+        // No entry is selected when the stored index named none.
+        return;
     }
 }
 

@@ -48,7 +48,6 @@ public slots:
 private:
     // Runs at once and marks the title modified, whatever the result.
     void runQuick(const QString& commandName);
-    void openRegistered(const QString& commandName);
 };
 
 }  // namespace tessaro

@@ -338,6 +338,12 @@ TEST(TadObjectWidgetTest, WeightPercentagesShowTheDensity)
     EXPECT_EQ(list.table->rowHeight(0), list.collapsedRowHeight);
     list.rowWidget(0)->viewButton->click();
     EXPECT_FALSE(list.rowWidget(0)->densityInput->isHidden());
+    // A need that arises while the row is collapsed shows the input there.
+    list.percentageKindBox->setCurrentIndex(0);
+    list.rowWidget(0)->viewButton->click();
+    EXPECT_TRUE(list.rowWidget(0)->densityInput->isHidden());
+    list.percentageKindBox->setCurrentIndex(2);
+    EXPECT_FALSE(list.rowWidget(0)->densityInput->isHidden());
 }
 
 // Shown at its smallest, the fibre list leaves every distribution field of

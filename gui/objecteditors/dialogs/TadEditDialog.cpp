@@ -127,14 +127,13 @@ void TadEditDialog::showTadData()
         const QString type = object ? object->typeName() : QString();
         if (!objects->addObjectWhenShown(std::move(object), id, false)) {
             problems += QStringLiteral("Tad object %1 with type %2 can not be shown in the GUI!\n").arg(k).arg(type);
+            messageBoxWarning(this, QStringLiteral("warning"), problems);
             // The gap keeps row r standing for object first + r.
             objects->addGapRow(QStringLiteral("Object %1: type has no editor").arg(k));
         }
     }
     progress.finish();
     progress.pop();
-    if (!problems.isEmpty())
-        messageBoxWarning(this, QStringLiteral("warning"), problems);
     objects->setRowNumbering(first);
     for (std::size_t i = 0; i < materialNumbers.size(); ++i) {
         const int row = materialNumbers[i] - first;

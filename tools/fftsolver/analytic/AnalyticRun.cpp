@@ -90,10 +90,13 @@ int runDeck(const std::string& deckPath)
     const ParameterFile deck = openParameterFile(deckPath, "kestrane");
 
     checkAnalyticFileNames(deck, deckPath);
-    stderrFilePath = inDeckFolder(folder, readParameter(deck, "output/StderrFile", true, "error.txt", "value", "values"));
     stdoutLogger.setCopyFile(
         inDeckFolder(folder, readParameter(deck, "output/StdoutFile", true, "stdout.txt", "value", "values")));
-    stderrLogger.setCopyFile(stderrFilePath);
+    stderrLogger.setCopyFile(
+        inDeckFolder(folder, readParameter(deck, "output/StderrFile", true, "error.txt", "value", "values")));
+    // The desktop looks for "error.txt" whatever the deck names: that is
+    // the file an empty run must not leave behind.
+    stderrFilePath = folder + "error.txt";
     stdoutLogger.start();
     stderrLogger.start();
     registerExitHandler();

@@ -289,6 +289,7 @@ void TadMicrostructure::readObjects(const std::string& fileName)
             id = textToInt(keys.text("MaterialID"));
         else
             keys.report("Could not find Material for Object");
+        // The material table has 16 slots; the estimates would read past it.
         if (id < 0 || id >= kColourCount)
             throw TadError("The MaterialID " + std::to_string(id) + " of Object" + std::to_string(i) +
                            " lies outside 0 to 15");

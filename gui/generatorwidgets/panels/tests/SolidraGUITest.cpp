@@ -63,6 +63,15 @@ TEST_F(SolidraGUITest, OpensOnCreateAndStoresTheOperation)
     EXPECT_EQ(SettingsStore::instance().startupSettings.getInt("Solidra:GUI:TadMode"), 5);
     SolidraGUI again;
     EXPECT_EQ(again.operations->currentIndex(), 5);
+
+    // An index without entry selects none, is written back as it was
+    // stored, and "Edit ..." then opens nothing.
+    SettingsStore::instance().startupSettings.put("Solidra:GUI:TadMode", 12);
+    SolidraGUI unknown;
+    EXPECT_EQ(unknown.operations->currentIndex(), -1);
+    EXPECT_EQ(SettingsStore::instance().startupSettings.getInt("Solidra:GUI:TadMode"), 12);
+    EXPECT_FALSE(unknown.runBox->isHidden());
+    unknown.edit();
 }
 
 TEST_F(SolidraGUITest, ScaleRunsWithTheStoredFactorAndMarksTheTitle)

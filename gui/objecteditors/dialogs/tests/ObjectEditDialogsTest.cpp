@@ -165,6 +165,22 @@ TEST_F(ObjectEditDialogsTest, ObjectWithoutEditorKeepsItsRowSoLaterRowsStayAlign
     EXPECT_EQ(map.getInt("NumberOfObjects"), 2);
 }
 
+TEST_F(ObjectEditDialogsTest, EveryObjectWithoutEditorShowsTheMessageSoFar)
+{
+    testing::BoxLog boxes;
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    objects.push_back(std::make_unique<SphereTAD>(Vec3<double>{0, 0, 0}, 1e-6));
+    objects.push_back(std::make_unique<SurfaceTAD>());
+    objects.push_back(std::make_unique<SurfaceTAD>());
+    setCurrentTad(std::move(objects), {1, 2, 3}, std::make_unique<Domain>(), 2);
+    TadEditDialog dialog;
+    // The first box names object 2; the second repeats it and adds object 3.
+    EXPECT_EQ(boxes.text().count("Tad object 2 with type Surface can not be shown in the GUI!"), 2)
+        << boxes.text().toStdString();
+    EXPECT_EQ(boxes.text().count("Tad object 3 with type Surface can not be shown in the GUI!"), 1)
+        << boxes.text().toStdString();
+}
+
 TEST_F(ObjectEditDialogsTest, DeleteDialogOffersTheTypesInMemoryInOrder)
 {
     std::vector<std::unique_ptr<BaseTAD>> objects;

@@ -82,6 +82,18 @@ TEST(AnalyticProgram, WritesTheRequestedBlocksAndLeavesNoEmptyErrorFile)
     EXPECT_EQ(readFile(folder / "matrix.txt"), first);
 }
 
+TEST(AnalyticProgram, AnEmptyErrorTxtGoesWhateverTheStandardErrorCopyIsNamed)
+{
+    const fs::path folder =
+        analyticRun("stderr named", deckKeys("Voigt") + "output:StderrFile err2.txt\n", kSpheres);
+    std::ofstream(folder / "error.txt") << "";
+    ASSERT_EQ(runAnalyticProgram(folder, {(folder / "deck.pde").string()}, ANALYTIC_PROGRAM), 0)
+        << readFile(folder / "console.err");
+    EXPECT_FALSE(fs::exists(folder / "error.txt"));
+    ASSERT_TRUE(fs::exists(folder / "err2.txt"));
+    EXPECT_EQ(readFile(folder / "err2.txt"), "");
+}
+
 TEST(AnalyticProgram, ExitCodesAndFiles)
 {
     const std::string domainOnly = "NumberOfObjects 0\n" + domain();
