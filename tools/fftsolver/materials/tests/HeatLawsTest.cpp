@@ -136,6 +136,12 @@ TEST(HeatLawsTest, IsolatorAndPerfectConductorRefuseWhatTheyCannotGive)
     };
     for (const auto& r : refusals)
         EXPECT_FATAL_EXIT(r.call(), r.text);
+    // The message follows an empty line.
+    EXPECT_EQ(testing::stopMessage([&] {
+                  QVector q;
+                  conductor.Q(0, 0, 0, 0, TVector(), q);
+              }),
+              "\nIt is not allowed to call the function PerfectConductingMaterial::Q(TVector,QVector)");
 }
 
 }  // namespace
