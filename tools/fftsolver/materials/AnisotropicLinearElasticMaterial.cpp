@@ -15,7 +15,13 @@ AnisotropicLinearElasticMaterial::AnisotropicLinearElasticMaterial(std::string n
     : OrientedLinearElasticMaterial(3, std::move(name), colour, geometry, keywords, std::move(firstRule),
                                     std::move(secondRule))
 {
-    const auto rows = splitTable(readParameter(parameters, m_stiffnessName, false, "", "value", "values"));
+    // Rows at ";" and numbers at ",", empty pieces dropped; a row piece that
+    // holds only commas still counts as a row (of no numbers), so the rows
+    // after it keep their places.
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& row :
+         splitString(readParameter(parameters, m_stiffnessName, false, "", "value", "values"), ";"))
+        rows.push_back(splitString(row, ","));
     bool tooLarge = rows.size() > 6;
     for (const auto& row : rows)
         tooLarge = tooLarge || row.size() > 6;

@@ -11,9 +11,10 @@ AnisotropicNeoHookeMaterialPolynomial::AnisotropicNeoHookeMaterialPolynomial(
     RulePtr firstRule, RulePtr secondRule)
     : LinearElasticMaterial(std::move(name), colour, geometry, keywords, std::move(firstRule), std::move(secondRule))
 {
-    m_e1 = toDouble(readParameter(parameters, "E1", false, "", "value", "values"), 0.0);
-    m_e2 = toDouble(readParameter(parameters, "E2", false, "", "value", "values"), 0.0);
-    m_nu = toDouble(readParameter(parameters, "nu", false, "", "value", "values"), 0.0);
+    setParameterNames();
+    m_e1 = toDouble(readParameter(parameters, m_e1Name, false, "", "value", "values"), 0.0);
+    m_e2 = toDouble(readParameter(parameters, m_e2Name, false, "", "value", "values"), 0.0);
+    m_nu = toDouble(readParameter(parameters, m_nuName, false, "", "value", "values"), 0.0);
 }
 
 void AnisotropicNeoHookeMaterialPolynomial::S(Index, Index, Index, Index, const VoigtVector&, VoigtVector& out)

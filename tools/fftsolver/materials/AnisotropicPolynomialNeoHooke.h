@@ -25,9 +25,17 @@ public:
     using LinearElasticMaterial::S;
     using LinearElasticMaterial::SecondPK;
 
+    AnisotropicNeoHookeMaterialPolynomial() = default;
     AnisotropicNeoHookeMaterialPolynomial(std::string name, const XmlNode& parameters, int colour,
                                           Geometry* geometry, const KeywordsElasticity* keywords, RulePtr firstRule,
                                           RulePtr secondRule);
+    // The keys "E1", "E2" and "nu"; the constructor sets them before it reads.
+    void setParameterNames()
+    {
+        m_e1Name = "E1";
+        m_e2Name = "E2";
+        m_nuName = "nu";
+    }
 
     bool allowsSmallDeformations() const override { return false; }
     bool isSoft() const override { return m_e1 == 0.0 || m_e2 == 0.0; }
@@ -45,6 +53,9 @@ public:
     void computeCompliance() override {}
     VoigtMatrix getCVoigtOfVoxel(Index, Index, Index, Index) const override { return m_stiffness; }
     VoigtMatrix getCVoigtInverseOfVoxel(Index, Index, Index, Index) const override { return m_compliance; }
+
+protected:
+    std::string m_e1Name, m_e2Name, m_nuName;
 
 private:
     double m_e1 = 0.0;

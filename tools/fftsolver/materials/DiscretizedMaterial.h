@@ -26,7 +26,8 @@ public:
     DiscretizedMaterial();
     // The Newton limits come from "maxIterNRMaterialLaw" and
     // "ConvergenceCriterionNRMaterialLaw" of the keyword table; without one
-    // they keep their defaults (1 and 1.0). Null rules become default ones.
+    // they keep their defaults (1 and 1.0). Null rules become default ones:
+    // every per-voxel loop reads the first rule's points.
     DiscretizedMaterial(std::string name, int colour, Geometry* geometry, const KeywordsElasticity* keywords,
                         RulePtr firstRule, RulePtr secondRule);
     virtual ~DiscretizedMaterial() = default;

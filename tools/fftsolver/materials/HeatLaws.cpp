@@ -47,7 +47,8 @@ void extremes(const Matrix3x3& m, double& minimum, double& maximum)
 
 void DiscretizedHeatMaterial::refuse(const std::string& what)
 {
-    fatalInputError("It is not allowed to call the function " + what);
+    // After an empty line, as the laws' other refusals.
+    fatalInputError("\nIt is not allowed to call the function " + what);
 }
 
 template <class VoxelMatrix>

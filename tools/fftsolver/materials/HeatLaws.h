@@ -121,7 +121,8 @@ protected:
     // The weighted mean of getMatrixOfVoxel (getMatrixInverseOfVoxel), never
     // inverted.
     Matrix3x3 meanOfVoxelMatrices(bool resistivity) const;
-    // Ends the run: "It is not allowed to call the function <what>".
+    // Ends the run: an empty line, then "It is not allowed to call the
+    // function <what>".
     [[noreturn]] static void refuse(const std::string& what);
 };
 
@@ -193,6 +194,9 @@ public:
     bool isPerfectConducting() const override { return false; }
     void Q(Index, Index, Index, Index, const TVector& g, QVector& f) const override { f = m_kappa * g; }
     void T(Index, Index, Index, Index, const QVector& f, TVector& g) const override { g = f / m_kappa; }
+    // The same without a position: the conductivity is the same everywhere.
+    void Q(const TVector& g, QVector& f) const { f = m_kappa * g; }
+    void T(const QVector& f, TVector& g) const { g = f / m_kappa; }
     Matrix3x3 getMatrixOfVoxel(Index, Index, Index, Index) const override { return m_conductivity; }
     Matrix3x3 getMatrixInverseOfVoxel(Index, Index, Index, Index) const override { return m_resistivity; }
     Matrix3x3 getMatrixAverageGradient() const override { return m_conductivity; }

@@ -10,6 +10,10 @@ namespace tessaro::fft {
 //   S = K J (J - 1) C^-1 + mu (J^(-2/3) I - I1bar/3 C^-1),
 // its tangent the exact derivative, which at E = 0 is the isotropic linear
 // stiffness. The small-strain forms are the isotropic linear law's.
+// The identity term takes J^(-2/3), not J^(+2/3), and the volumetric tangent
+// K J (2J - 1): with J^(+2/3) a dilatation E = 1e-4 I of E 1, nu 0.3 gives
+// S_11 = 4.04e-4 where E and nu give 2.50e-4 (this form 2.50e-4), and a
+// tangent of J (J - 1) has no bulk stiffness at all at E = 0.
 class NeoHookeMaterialPolynomial : public IsotropicLinearElasticMaterial
 {
 public:

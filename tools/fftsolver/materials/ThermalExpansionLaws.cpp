@@ -82,7 +82,10 @@ template <class Law>
 void OrientedThermalExpansion<Law>::thermalStrain(Index q, Index x, Index y, Index z, double T, Tensor3x3& out)
 {
     // The material axes are the columns of the law's own rotation
-    // Q = Rx(a0) Rz(a1) Rx(a2) (a2 = 0 for two-angle laws).
+    // Q = Rx(a0) Rz(a1) Rx(a2) (a2 = 0 for two-angle laws), so a fibre
+    // expands along the axis it is stiff along: turning by Rx(-a0) Rz(-a1)
+    // instead would expand a fibre at (a0, a1) = (0, pi/4), stiff along
+    // (1, 1, 0), along (1, -1, 0) (shear -2 for alpha1 3, alpha2 1).
     (void)q;
     const auto a = this->usesOrientations() ? this->orientationKey(x, y, z) : typename Law::Key{0.0, 0.0, 0.0};
     const Eigen::Matrix3d rotation = (Eigen::AngleAxisd(a[0], Eigen::Vector3d::UnitX()) *

@@ -32,6 +32,11 @@ TEST(HeatLawsTest, IsotropicConductorAnswersEveryQuestionWithItsScalar)
     TVector g;
     law.T(0, 0, 0, 0, v(1, 2, 3), g);
     EXPECT_EQ(g, v(0.5, 1, 1.5));
+    // The forms without a position give the same.
+    law.Q(v(1, 2, 3), f);
+    EXPECT_EQ(f, v(2, 4, 6));
+    law.T(v(1, 2, 3), g);
+    EXPECT_EQ(g, v(0.5, 1, 1.5));
     EXPECT_EQ(law.getMatrixAverageFlux(), 2.0 * Matrix3x3(Matrix3x3::Identity()));
     EXPECT_EQ(law.getMatrixInverseMinEigengradient(), 0.5 * Matrix3x3(Matrix3x3::Identity()));
     double lo = 0, hi = 0;
@@ -131,6 +136,12 @@ TEST(HeatLawsTest, IsolatorAndPerfectConductorRefuseWhatTheyCannotGive)
     };
     for (const auto& r : refusals)
         EXPECT_FATAL_EXIT(r.call(), r.text);
+    // The message follows an empty line.
+    EXPECT_EQ(testing::stopMessage([&] {
+                  QVector q;
+                  conductor.Q(0, 0, 0, 0, TVector(), q);
+              }),
+              "\nIt is not allowed to call the function PerfectConductingMaterial::Q(TVector,QVector)");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "tools/fftsolver/materials/AnisotropicPolynomialNeoHooke.h"
 #include "tools/fftsolver/materials/ElasticLawFactory.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/KnowlesMaterial.h"
@@ -209,6 +210,28 @@ TEST(HyperelasticLawsTest, FibreReinforcedNeoHookeLaw)
     stress.setConstant(1.0);
     law->S(0, 0, 0, 0, strain, stress);
     EXPECT_EQ(stress.norm(), 0.0);
+}
+
+// The keys the fibre law reads, seen from inside.
+struct FibreKeys : AnisotropicNeoHookeMaterialPolynomial
+{
+    using AnisotropicNeoHookeMaterialPolynomial::AnisotropicNeoHookeMaterialPolynomial;
+    std::string names() const { return m_e1Name + " " + m_e2Name + " " + m_nuName; }
+};
+
+TEST(HyperelasticLawsTest, FibreLawNamesItsKeysAndSettingThemAgainKeepsTheModuli)
+{
+    EXPECT_EQ(FibreKeys().names(), "  ");
+    FibreKeys law("fibre",
+                  XmlNode::parse("<MaterParams><E1><value>20</value></E1><E2><value>2</value></E2>"
+                                 "<nu><value>0.25</value></nu></MaterParams>",
+                                 "test"),
+                  1, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(law.names(), "E1 E2 nu");
+    law.setParameterNames();
+    EXPECT_EQ(law.names(), "E1 E2 nu");
+    EXPECT_FALSE(law.isIsotropic());
+    EXPECT_FALSE(law.isIncompressible());
 }
 
 TEST(HyperelasticLawsTest, KnowlesLawWithoutExponentIsRefused)

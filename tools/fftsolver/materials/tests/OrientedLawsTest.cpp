@@ -360,6 +360,14 @@ TEST(AnisotropicLinearElasticMaterialTest, ReadsTheMatrixAsWrittenAndTurnsItOnly
     EXPECT_TRUE(turned.getCVoigtOfVoxel(0, 0, 0, 0).entries().isApprox(expected, 1e-12));
     EXPECT_EQ(turned.getCVoigtOfVoxel(0, 1, 0, 0).entries(), turned.getCVoigt().entries());
 
+    // A row of commas only is a row without numbers: the rows after it keep their places.
+    AnisotropicLinearElasticMaterial gap("aniso", parameters(values({{"C", "1,2;,,;3,4"}})), 1, nullptr, nullptr,
+                                         nullptr, nullptr);
+    EXPECT_EQ(gap.getCVoigt()(0, 1), 2.0);
+    EXPECT_EQ(gap.getCVoigt()(1, 0), 0.0);
+    EXPECT_EQ(gap.getCVoigt()(2, 0), 3.0);
+    EXPECT_EQ(gap.getCVoigt()(2, 1), 4.0);
+
     EXPECT_EQ(stopMessage([] {
                   AnisotropicLinearElasticMaterial big("wide", parameters(values({{"C", "1,2,3,4,5,6,7"}})), 1,
                                                        nullptr, nullptr, nullptr, nullptr);
