@@ -78,6 +78,9 @@ double fractionOf(const std::vector<double>& fractions, int colour)
 }
 
 // Whether a non-hybrid law of a colour of positive fraction answers true.
+// Every colour with a fraction is examined, also those past the number of
+// materials (a sparse material file): a soft phase there would otherwise
+// enter the Reuss sum as the inverse of a zero stiffness.
 template <class Question>
 bool anyPhaseOfVolume(const MaterialVector& table, const std::vector<double>& fractions, Question question)
 {
