@@ -195,6 +195,14 @@ void MaterialElasticVector::iddEstimate(VoigtMatrix& out, const int* matrixColou
                                                  true, &distributionDiameters));
 }
 
+double MaterialElasticVector::isotropicPoissonRatio(VoigtMatrix& c)
+{
+    EstimateMatrix projected = plain(c);
+    const double nu = fft::isotropicPoissonRatio(projected);
+    c.entries() = projected;
+    return nu;
+}
+
 void MaterialElasticVector::transverselyIsotropicStiffness(VoigtMatrix& out,
                                                            const std::array<std::array<double, 3>, 3>& structure,
                                                            const VoigtMatrix& reference) const
