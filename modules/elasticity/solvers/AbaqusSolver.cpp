@@ -236,6 +236,7 @@ void ElastoZurAnalysor::computeEffectiveTensor(const QString& base,
         if (present[std::size_t(i)])
             last = i;
     }
+    // An error, not a warning: a zero matrix would pass for the result.
     if (last < 0)
         throw CmdError(QStringLiteral("No .zur files for calculating effective tensor! (") + base
                        + QLatin1String(fieldSuffixes[0]) + QStringLiteral(" ...)"));

@@ -67,6 +67,12 @@ SettingsMap KestraneConductivitySolver::materialFileMap() const
     return map;
 }
 
+void KestraneConductivitySolver::writeMaterialFile() const
+{
+    SettingsMap map = materialFileMap();
+    writeFlatFile(map, baseName + QStringLiteral(".cff"));
+}
+
 SettingsMap KestraneConductivitySolver::deckMap(bool orientation) const
 {
     SettingsMap map = solverFileMap();

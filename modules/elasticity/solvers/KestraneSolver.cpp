@@ -736,6 +736,7 @@ void provideOrientationFile(const QString& baseName, bool useGiven, const QStrin
             return;
         if (QFileInfo::exists(target))
             QFile::remove(target);
+        // A failed copy would leave the solver a stale or missing file.
         if (!QFile::copy(given, target))
             throw CmdError(QStringLiteral("Could not copy the tof-file ") + given + QStringLiteral(" to ") + target
                            + QStringLiteral("."));

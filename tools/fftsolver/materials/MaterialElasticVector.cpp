@@ -78,6 +78,9 @@ double fractionOf(const std::vector<double>& fractions, int colour)
 }
 
 // Whether a non-hybrid law of a colour of positive fraction answers true.
+// Every colour with a fraction is examined, also those past the number of
+// materials (a sparse material file): a soft phase there would otherwise
+// enter the Reuss sum as the inverse of a zero stiffness.
 template <class Question>
 bool anyPhaseOfVolume(const MaterialVector& table, const std::vector<double>& fractions, Question question)
 {
@@ -190,6 +193,14 @@ void MaterialElasticVector::iddEstimate(VoigtMatrix& out, const int* matrixColou
     const EstimateMatrix Cm = plain(matrix->getCVoigtOfVoxel(0, 0, 0, 0, VoigtVector(), VoigtVector()));
     out.entries() = fft::iddEstimate(Cm, inclusionsOf(*this, colours, inclusionFractions, diameters, orientations, pieces,
                                                  true, &distributionDiameters));
+}
+
+double MaterialElasticVector::isotropicPoissonRatio(VoigtMatrix& c)
+{
+    EstimateMatrix projected = plain(c);
+    const double nu = fft::isotropicPoissonRatio(projected);
+    c.entries() = projected;
+    return nu;
 }
 
 void MaterialElasticVector::transverselyIsotropicStiffness(VoigtMatrix& out,

@@ -387,6 +387,9 @@ public:
                      const PieceLists& pieces) const;
     void transverselyIsotropicStiffness(VoigtMatrix& out, const std::array<std::array<double, 3>, 3>& structure,
                                         const VoigtMatrix& reference) const;
+    // Replaces c by the nearest isotropic stiffness and returns its Poisson
+    // ratio, -S12 / S11 of its inverse: the reference of the Eshelby tensors.
+    static double isotropicPoissonRatio(VoigtMatrix& c);
 };
 
 // Ends the run: the colour occurs in the grid but has no material.

@@ -429,6 +429,9 @@ void MixedHybridElasticMaterial::phaseS(unsigned char g, Index q, Index x, Index
         out.setZero();
         return;
     }
+    // The layers' stresses take the call's temperatures, as the voxel
+    // stress does: without them a member with thermal expansion would
+    // report C e for a layer whose stress is C (e - e_th).
     const Dominant d = getTwoDominantMaterials(x, y, z);
     if (d.m2 && laminate()) {
         const laminate::Vector3 n = laminate::getNormal(*m_geometry, x, y, z);

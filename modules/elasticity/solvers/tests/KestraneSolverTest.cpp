@@ -352,6 +352,25 @@ TEST_F(KestraneSolverTest, MaterialFileHasOneBlockPerMaterialId)
         EXPECT_TRUE(back.contains(QStringLiteral("Type") + QString::number(i))) << i;
 }
 
+TEST_F(KestraneSolverTest, ConductivityMaterialFileHasOneHeatBlockPerMaterialId)
+{
+    KestraneConductivitySolver conductivity;
+    conductivity.baseName = QStringLiteral("heat");
+    conductivity.conductivities[1].setIsotropic(2.5);
+    conductivity.conductivities[4].setOrthotropic(1.0, 2.0, 3.0);
+    conductivity.writeMaterialFile();
+    SettingsMap back;
+    ASSERT_TRUE(back.readFile(QStringLiteral("heat.cff")));
+    EXPECT_EQ(back.getString(QStringLiteral("Materials")), QStringLiteral("16"));
+    EXPECT_EQ(back.getString(QStringLiteral("Type1")), QStringLiteral("TransverseIsotropicHeat"));
+    EXPECT_DOUBLE_EQ(back.getDouble(QStringLiteral("ConductivityInDirection1")), 2.5);
+    EXPECT_DOUBLE_EQ(back.getDouble(QStringLiteral("ConductivityOrthogonal1")), 2.5);
+    EXPECT_EQ(back.getString(QStringLiteral("Type4")), QStringLiteral("OrthotropicHeat"));
+    EXPECT_DOUBLE_EQ(back.getDouble(QStringLiteral("ConductivityZ4")), 3.0);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_TRUE(back.contains(QStringLiteral("Type") + QString::number(i))) << i;
+}
+
 // --- output selection and coordinate system ---
 
 TEST_F(KestraneSolverTest, CoordinateSystemRotatesInTheLoadPlane)

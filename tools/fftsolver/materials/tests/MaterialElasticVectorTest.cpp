@@ -132,6 +132,36 @@ TEST_F(Spheres, RigidAndSoftPhasesAndMissingLaws)
     EXPECT_EQ(c.entries(), plain.entries());
 }
 
+// The nearest isotropic stiffness in the fourth-order norm keeps the bulk
+// modulus (C11 + 2 C12) / 3 and takes mu = (C11 - C12 + 3 C44) / 5 of a cubic
+// stiffness; nu = lambda / (2 (lambda + mu)).
+TEST(MaterialElasticVectorTest, IsotropicPoissonRatioProjectsTheStiffnessInPlace)
+{
+    struct Case
+    {
+        double c11, c12, c44;
+    };
+    for (const Case& k : {Case{10.0, 4.0, 3.0}, Case{10.0, 4.0, 2.0}, Case{200.0, 120.0, 90.0}}) {
+        VoigtMatrix c;
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j)
+                c(i, j) = i == j ? k.c11 : k.c12;
+            c(i + 3, i + 3) = k.c44;
+        }
+        const double kappa = (k.c11 + 2.0 * k.c12) / 3.0;
+        const double mu = (k.c11 - k.c12 + 3.0 * k.c44) / 5.0;
+        const double lambda = kappa - 2.0 * mu / 3.0;
+        const double nu = MaterialElasticVector::isotropicPoissonRatio(c);
+        EXPECT_NEAR(nu, lambda / (2.0 * (lambda + mu)), 1e-12) << k.c44;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(c(i, i), lambda + 2.0 * mu, 1e-9 * k.c11) << k.c44;
+            EXPECT_NEAR(c(i, (i + 1) % 3), lambda, 1e-9 * k.c11) << k.c44;
+            EXPECT_NEAR(c(i + 3, i + 3), mu, 1e-9 * k.c11) << k.c44;
+            EXPECT_NEAR(c(i, i + 3), 0.0, 1e-9 * k.c11) << k.c44;
+        }
+    }
+}
+
 TEST(MaterialElasticVectorTest, BroadcastsReachEveryElasticLaw)
 {
     Table table;
