@@ -169,6 +169,48 @@ TEST_F(LoadCaseCGTest, AgreesWithTheFixedPointInFewerIterations)
     }
 }
 
+// Under a load whose mean is not the load itself (a strain field under a
+// stress load) the first residual of the linearised load-case solve is
+// taken from that mean, as the linear solve's: with linear laws the two
+// take the same iterates.
+TEST_F(LoadCaseCGTest, LinearizedSolveStartsFromTheMeanOfTheLoad)
+{
+    const auto keywords =
+        keywordsOf("input:PrimaryUnknown Strain\ninput:ProblemFormulation Stress\ninput:MacroscopicLoadType Zero\n"
+                   "input:MacroscopicStressIncrement 0.01\ninput:StoppingTolerance 1e-15\n"
+                   "input:MaxIterationNumber 3\ninput:IterativeMethod CG\n");
+    SchemeGrid grid(6, 4, 4);
+    for (std::uint64_t i = 0; i < 6; ++i)
+        for (std::uint64_t j = 0; j < 4; ++j)
+            for (std::uint64_t k = 0; k < 4; ++k)
+                grid.at(i, j, k) = (i * 5 + j * 3 + k * 7 + i * j) % 3 == 0 ? 1 : 0;
+    grid.laws.push_back(isotropic(1.0, 0.3));
+    grid.laws.push_back(isotropic(10.0, 0.2));
+    grid.finish(*keywords);
+    ASSERT_FALSE(grid.context.loadMatchesFormulation);
+    std::vector<std::vector<double>> solutions;
+    for (const bool linearized : {false, true}) {
+        auto field = grid.field(*keywords);
+        Work work(grid, *keywords);
+        int finished = 0;
+        setDeferredDirectionUpdate(false);
+        if (linearized)
+            solveLoadCaseLinearizedCG(*field, nullptr, grid.context, *keywords, false, true, 0, finished, 0, env,
+                                      work.view);
+        else
+            solveLoadCaseCG(*field, grid.context, *keywords, false, true, 0, finished, 0, env, work.view);
+        setDeferredDirectionUpdate(true);
+        solutions.emplace_back(field->data(), field->data() + field->size());
+    }
+    double worst = 0.0, scale = 0.0;
+    for (std::size_t i = 0; i < solutions[0].size(); ++i) {
+        worst = std::max(worst, std::fabs(solutions[0][i] - solutions[1][i]));
+        scale = std::max(scale, std::fabs(solutions[0][i]));
+    }
+    ASSERT_GT(scale, 0.0);
+    EXPECT_LT(worst, 1e-10 * scale);
+}
+
 // The direction's update left to the next product gives the solve of the
 // update in its own pass to the bit: the solution, the counters and the
 // log, on the Basic road (the update in the step's first pass) and the
