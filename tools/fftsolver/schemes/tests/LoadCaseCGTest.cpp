@@ -169,6 +169,41 @@ TEST_F(LoadCaseCGTest, AgreesWithTheFixedPointInFewerIterations)
     }
 }
 
+// A linear time step solved by conjugate gradients on the deformed
+// geometry (with the deformed solution fields written) takes its strain
+// load as the increment over the previous step, (1 + e_k) / (1 + e_k-1) - 1;
+// otherwise the load itself. A homogeneous cube takes the load at once.
+TEST_F(LoadCaseCGTest, TimeStepOnTheDeformedGeometryTakesTheIncrementalStrain)
+{
+    const std::string steps = "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2\n"
+                              "input:MacroscopicLoadType LinearInterpolation\n"
+                              "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0.01,0,0,0,0,0;2,0.03,0,0,0,0,0\n"
+                              "input:IterativeMethod CG\n";
+    const std::string deformed = "input:WriteDeformedGeometry 1\ninput:WriteDeformedSolutionFields 1\n";
+    const struct {
+        const char* name;
+        std::string keys;
+        double xx;
+    } cases[] = {
+        {"on the deformed geometry", steps + deformed + "input:CalculateOnDeformedGeometry 1\n", 1.03 / 1.01 - 1.0},
+        {"on the undeformed geometry", steps + deformed, 0.03},
+        {"without deformed fields", steps + "input:WriteDeformedGeometry 1\ninput:CalculateOnDeformedGeometry 1\n",
+         0.03},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto keywords = keywordsOf(c.keys);
+        SchemeGrid grid(2, 2, 2);
+        grid.laws.push_back(isotropic(1.0, 0.3));
+        grid.finish(*keywords);
+        auto field = grid.field(*keywords);
+        Work work(grid, *keywords);
+        solveTimeStepCGLinear(*field, grid.context, *keywords, true, 1, env, work.view);
+        for (std::uint64_t k = 0; k < 6; ++k)
+            EXPECT_NEAR(field->valueAt(0, k, 1, 0, 1), k == 0 ? c.xx : 0.0, 1e-15) << k;
+    }
+}
+
 // Under a load whose mean is not the load itself (a strain field under a
 // stress load) the first residual of the linearised load-case solve is
 // taken from that mean, as the linear solve's: with linear laws the two
