@@ -32,6 +32,9 @@ enum class SolutionBufferState : int {
 
 // The run's counters, shared by every solution field: one per scheme
 // iteration, per Newton-Raphson step and per application of a scheme step.
+// The field constructors leave them alone: work fields made during a solve
+// (the polarization family's) would zero its counts. They start at zero; the
+// run zeroes the costs of each step itself.
 struct RunCounters
 {
     std::uint64_t iterationCounter = 0;

@@ -348,6 +348,8 @@ void solveCorrectionBiCGSTABWithStep(ElasticityHyperelasticityImage& x,
     };
     x.assignScalar(0.0);
     applyStep(x);
+    // x0 = T(0), measured by the tests before its residual is formed.
+    checks.start(x, true);
     *f.e0 = x;
     ElasticityHyperelasticityImage& ap = *f.Ap;
     ap = x;
@@ -356,7 +358,6 @@ void solveCorrectionBiCGSTABWithStep(ElasticityHyperelasticityImage& x,
     *f.r = ap;
     *f.p = *f.r;
     *f.shadow = *f.r;
-    checks.start(x, true);
     runBiCGStab(
         x, f, keywords.getMaxIter(), env,
         [&](ElasticityHyperelasticityImage& image, ElasticityHyperelasticityImage& v) {

@@ -361,7 +361,11 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
     ElasticityHyperelasticityImage& d = *work.direction;
     ElasticityHyperelasticityImage& g = *work.residual;
     std::vector<double> load(std::max<std::uint64_t>(w.componentsPerPoint(), 9), 0.0);
-    keywords.getMacroscopicLoad(keywords.getTime(step + 1), load.data(), false);
+    // On the deformed geometry the strain load is the increment over the
+    // previous step.
+    const bool incremental = keywords.getCalculateOnDeformedGeometry() && keywords.getDeformGeometry() &&
+                             keywords.getWriteDeformedSolutionFields();
+    keywords.getMacroscopicLoad(keywords.getTime(step + 1), load.data(), incremental);
     load.resize(w.componentsPerPoint());
     std::vector<double> mean(load.size());
     w.resolveMacroscopicLoad(context, load.data(), mean.data());

@@ -39,9 +39,9 @@ void solveLoadCaseLinearizedCG(ElasticityHyperelasticityImage& w, ElasticityHype
         homogeneous();
         *work.constantPart = w;
     }
-    // p = E - x0 + S(x0): the residual of the fixed-point equation at x0
-    // (T(x0) - x0 by the loaded step where the load does more than set the
-    // mean).
+    // p = mean - x0 + S(x0): the residual of the fixed-point equation at x0,
+    // the mean being the one the load prescribes (T(x0) - x0 by the loaded
+    // step where the load does more than set the mean).
     w = x;
     if (rightHandSideBeyondMean(w, context)) {
         w.nonlinearSchemeStep(context, previous, load.data(),
@@ -51,7 +51,7 @@ void solveLoadCaseLinearizedCG(ElasticityHyperelasticityImage& w, ElasticityHype
     } else {
         unloaded();
         p.assignScalar(0.0);
-        p.assignComponents(start.load.data());
+        p.assignComponents(start.mean.data());
         p -= x;
         p += w;
     }

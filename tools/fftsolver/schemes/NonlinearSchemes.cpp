@@ -167,7 +167,7 @@ void solveCorrectionNeumannSeries(ElasticityHyperelasticityImage& correction, El
 
 void solveCorrectionCGWithStep(ElasticityHyperelasticityImage& correction, const CorrectionStep& applyStep,
                                CorrectionChecks& checks, const KeyWordsTessaro& keywords,
-                               const StopEnvironment& env, const CorrectionCGFields& work)
+                               const StopEnvironment& env, const CorrectionCGFields& work, bool fromFirstStep)
 {
     RunCounters& counters = runCounters();
     ElasticityHyperelasticityImage& x = correction;
@@ -180,11 +180,22 @@ void solveCorrectionCGWithStep(ElasticityHyperelasticityImage& correction, const
     applyStep(w);
     ++counters.matrixVectorProductCounter;
     c.copyValuesFrom(w);
-    d.copyValuesFrom(c);
-    g.copyValuesFrom(c);
+    if (fromFirstStep) {
+        // x0 = T(0), measured by the tests before its residual is formed.
+        x.copyValuesFrom(c);
+        checks.start(x, true);
+        w.copyValuesFrom(x);
+        applyStep(w);
+        ++counters.matrixVectorProductCounter;
+        w.addScaled(c, -1.0);
+        d.copyValuesFrom(w);
+    } else {
+        d.copyValuesFrom(c);
+        checks.start(x, false);
+    }
+    g.copyValuesFrom(d);
     g *= -1.0;
     double gamma = g.totalWeightedComponentSum();
-    checks.start(x, false);
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
@@ -228,7 +239,7 @@ void correctionCG(ElasticityHyperelasticityImage& correction, ElasticityHyperela
     solveCorrectionCGWithStep(
         correction,
         [&](ElasticityHyperelasticityImage& w) { correctionSchemeStep(w, context, previous, current, load); },
-        checks, keywords, env, work);
+        checks, keywords, env, work, true);
 }
 
 }  // namespace

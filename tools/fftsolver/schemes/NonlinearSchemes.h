@@ -59,12 +59,15 @@ struct CorrectionCGFields
 using CorrectionStep = std::function<void(ElasticityHyperelasticityImage& field)>;
 
 // The conjugate-gradient recursion of a Newton correction on (I + K) x = c,
-// where the step is T(x) = c - K x: x starts from zero, the checks end it.
-// A vanishing curvature ends the solve (with a non-zero gradient also
-// "breakdown in iteration i" on standard error).
+// where the step is T(x) = c - K x: x starts from zero, or with
+// `fromFirstStep` from the first step x0 = T(0) = c with the residual
+// T(x0) - x0 (one step application more); the checks end it. A vanishing
+// curvature ends the solve (with a non-zero gradient also "breakdown in
+// iteration i" on standard error).
 void solveCorrectionCGWithStep(ElasticityHyperelasticityImage& correction, const CorrectionStep& applyStep,
                                CorrectionChecks& checks, const KeyWordsTessaro& keywords,
-                               const StopEnvironment& env, const CorrectionCGFields& work);
+                               const StopEnvironment& env, const CorrectionCGFields& work,
+                               bool fromFirstStep = false);
 
 // The same correction by conjugate gradients on (I + K) dE = c, where the
 // linearised scheme step is T(dE) = c - K dE, with the time step's tests

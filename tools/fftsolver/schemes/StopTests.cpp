@@ -320,12 +320,15 @@ bool divergenceCore(double residuum, double meanChange, const KeyWordsTessaro& k
     const double rel = s.reference == 0.0 && h == 0.0 ? 0.0 : h / std::fabs(s.reference);
     const double tol = keywords.getConvergenceCriterion();
     // The set-up call prints no error line; its result is not used, but an
-    // unsettled residuum already starts the bar where the solve begins.
+    // unsettled residuum already starts the bar where the solve begins and
+    // meets the run-time limit and the stop request before the first step.
     if (i == -1) {
         if (!std::isfinite(residuum))
             fatalInputError(kMeasureNotANumber);
-        if (h > tol * s.reference)
+        if (h > tol * s.reference) {
             unsatisfied(rel, progressFraction(h, s.reference, tol * s.reference, i, keywords.getMaxIter()));
+            limits();
+        }
         return false;
     }
     // Until the mean has settled the line shows the larger change; the mean

@@ -169,6 +169,83 @@ TEST_F(LoadCaseCGTest, AgreesWithTheFixedPointInFewerIterations)
     }
 }
 
+// A linear time step solved by conjugate gradients on the deformed
+// geometry (with the deformed solution fields written) takes its strain
+// load as the increment over the previous step, (1 + e_k) / (1 + e_k-1) - 1;
+// otherwise the load itself. A homogeneous cube takes the load at once.
+TEST_F(LoadCaseCGTest, TimeStepOnTheDeformedGeometryTakesTheIncrementalStrain)
+{
+    const std::string steps = "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2\n"
+                              "input:MacroscopicLoadType LinearInterpolation\n"
+                              "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0.01,0,0,0,0,0;2,0.03,0,0,0,0,0\n"
+                              "input:IterativeMethod CG\n";
+    const std::string deformed = "input:WriteDeformedGeometry 1\ninput:WriteDeformedSolutionFields 1\n";
+    const struct {
+        const char* name;
+        std::string keys;
+        double xx;
+    } cases[] = {
+        {"on the deformed geometry", steps + deformed + "input:CalculateOnDeformedGeometry 1\n", 1.03 / 1.01 - 1.0},
+        {"on the undeformed geometry", steps + deformed, 0.03},
+        {"without deformed fields", steps + "input:WriteDeformedGeometry 1\ninput:CalculateOnDeformedGeometry 1\n",
+         0.03},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto keywords = keywordsOf(c.keys);
+        SchemeGrid grid(2, 2, 2);
+        grid.laws.push_back(isotropic(1.0, 0.3));
+        grid.finish(*keywords);
+        auto field = grid.field(*keywords);
+        Work work(grid, *keywords);
+        solveTimeStepCGLinear(*field, grid.context, *keywords, true, 1, env, work.view);
+        for (std::uint64_t k = 0; k < 6; ++k)
+            EXPECT_NEAR(field->valueAt(0, k, 1, 0, 1), k == 0 ? c.xx : 0.0, 1e-15) << k;
+    }
+}
+
+// Under a load whose mean is not the load itself (a strain field under a
+// stress load) the first residual of the linearised load-case solve is
+// taken from that mean, as the linear solve's: with linear laws the two
+// take the same iterates.
+TEST_F(LoadCaseCGTest, LinearizedSolveStartsFromTheMeanOfTheLoad)
+{
+    const auto keywords =
+        keywordsOf("input:PrimaryUnknown Strain\ninput:ProblemFormulation Stress\ninput:MacroscopicLoadType Zero\n"
+                   "input:MacroscopicStressIncrement 0.01\ninput:StoppingTolerance 1e-15\n"
+                   "input:MaxIterationNumber 3\ninput:IterativeMethod CG\n");
+    SchemeGrid grid(6, 4, 4);
+    for (std::uint64_t i = 0; i < 6; ++i)
+        for (std::uint64_t j = 0; j < 4; ++j)
+            for (std::uint64_t k = 0; k < 4; ++k)
+                grid.at(i, j, k) = (i * 5 + j * 3 + k * 7 + i * j) % 3 == 0 ? 1 : 0;
+    grid.laws.push_back(isotropic(1.0, 0.3));
+    grid.laws.push_back(isotropic(10.0, 0.2));
+    grid.finish(*keywords);
+    ASSERT_FALSE(grid.context.loadMatchesFormulation);
+    std::vector<std::vector<double>> solutions;
+    for (const bool linearized : {false, true}) {
+        auto field = grid.field(*keywords);
+        Work work(grid, *keywords);
+        int finished = 0;
+        setDeferredDirectionUpdate(false);
+        if (linearized)
+            solveLoadCaseLinearizedCG(*field, nullptr, grid.context, *keywords, false, true, 0, finished, 0, env,
+                                      work.view);
+        else
+            solveLoadCaseCG(*field, grid.context, *keywords, false, true, 0, finished, 0, env, work.view);
+        setDeferredDirectionUpdate(true);
+        solutions.emplace_back(field->data(), field->data() + field->size());
+    }
+    double worst = 0.0, scale = 0.0;
+    for (std::size_t i = 0; i < solutions[0].size(); ++i) {
+        worst = std::max(worst, std::fabs(solutions[0][i] - solutions[1][i]));
+        scale = std::max(scale, std::fabs(solutions[0][i]));
+    }
+    ASSERT_GT(scale, 0.0);
+    EXPECT_LT(worst, 1e-10 * scale);
+}
+
 // The direction's update left to the next product gives the solve of the
 // update in its own pass to the bit: the solution, the counters and the
 // log, on the Basic road (the update in the step's first pass) and the

@@ -1,6 +1,7 @@
 #include "tools/fftsolver/schemes/NonlinearSchemes.h"
 
 #include "tools/fftsolver/geometry/StaticGeometry.h"
+#include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/XmlNode.h"
 #include "tools/fftsolver/kernels/StopWatch.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticDamageMaterial.h"
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -845,6 +848,90 @@ struct KrylovWork
 };
 
 const char* const kKrylovMethods[] = {"CG", "BiCGSTAB", "slowCG"};
+
+// The Krylov corrections set up their tests on the first step of the zero
+// correction, before its residual is formed: a stop request met by the
+// Divergence set-up ends the run after that one step application.
+TEST_F(NonlinearSchemesTest, KrylovCorrectionsSetUpTheirTestsBeforeTheResidual)
+{
+    const auto keywords = keywordsOf("input:Solution:linearizeWithNR 1\ninput:Solution:ConvergenceNorm "
+                                     "SimpleAndDivergence\ninput:MacroscopicLoad 0.03,0,0,0,0,0.01\n");
+    for (const std::string method : {"CG", "BiCGSTAB"}) {
+        SCOPED_TRACE(method);
+        Laminate laminate(*keywords, 0.2);
+        auto current = laminate.grid.field();
+        beginNonlinearStep(*current, nullptr, laminate.grid.context, *keywords, 0, 0);
+        // A current state away from the solution: one fixed-point step.
+        current->nonlinearSchemeStep(laminate.grid.context, nullptr, stepLoad(*keywords, 6, 0).data());
+        current->updateMaterialStates(nullptr, laminate.grid.context);
+        current->updateLinearizations(*current, laminate.grid.context);
+        KrylovWork work(laminate.grid);
+        const CorrectionCGFields cg{work.product.get(), work.direction.get(), work.gradient.get(),
+                                    work.constant.get()};
+        const BiCGStabFields bicg{work.s.get(),  work.r.get(),  work.shadow.get(), work.p.get(),
+                                  work.Ap.get(), work.As.get(), work.e0.get()};
+        std::ofstream("stop").put('\n');
+        const std::uint64_t before = runCounters().matrixVectorProductCounter;
+        try {
+            if (method == "CG")
+                solveTimeStepCorrectionCG(*work.correction, nullptr, *current, laminate.grid.context, *keywords, 0,
+                                          env, cg);
+            else
+                solveTimeStepCorrectionBiCGSTAB(*work.correction, nullptr, *current, laminate.grid.context,
+                                                *keywords, 0, env, bicg);
+            ADD_FAILURE() << "the stop file did not end the run";
+        } catch (const FatalInputError& e) {
+            EXPECT_EQ(e.exitCode(), 0);
+        }
+        std::remove("stop");
+        EXPECT_EQ(runCounters().matrixVectorProductCounter - before, 1u);
+        EXPECT_EQ(out.str(), "");
+    }
+}
+
+// The conjugate-gradient correction starts from the first step of a zero
+// correction, x0 = T(0), and from its residual T(x0) - x0: with no
+// iteration allowed it returns what one fixed-point step of the zero
+// correction gives, after two step applications; the time step's and the
+// load case's forms alike.
+TEST_F(NonlinearSchemesTest, ConjugateGradientCorrectionStartsFromTheFirstStep)
+{
+    const auto keywords = keywordsOf("input:MaxIterationNumber 0\ninput:Solution:linearizeWithNR 1\n"
+                                     "input:MacroscopicLoad 0.03,0,0,0,0,0.01\n");
+    const auto once = keywordsOf("input:MaxIterationNumber 1\ninput:Solution:linearizeWithNR 1\n"
+                                 "input:MacroscopicLoad 0.03,0,0,0,0,0.01\n");
+    for (const bool loadCase : {false, true}) {
+        SCOPED_TRACE(loadCase ? "load case" : "time step");
+        Laminate laminate(*keywords, 0.2);
+        auto current = laminate.grid.field();
+        beginNonlinearStep(*current, nullptr, laminate.grid.context, *keywords, 0, 0);
+        // A current state away from the solution: one fixed-point step.
+        current->nonlinearSchemeStep(laminate.grid.context, nullptr, stepLoad(*keywords, 6, 0).data());
+        current->updateMaterialStates(nullptr, laminate.grid.context);
+        current->updateLinearizations(*current, laminate.grid.context);
+        KrylovWork work(laminate.grid);
+        const CorrectionCGFields cg{work.product.get(), work.direction.get(), work.gradient.get(),
+                                    work.constant.get()};
+        int finished = 0;
+        const std::uint64_t before = runCounters().matrixVectorProductCounter;
+        if (loadCase)
+            solveCorrectionCG(*work.correction, nullptr, *current, laminate.grid.context, *keywords, false, 0,
+                              finished, 0, env, cg);
+        else
+            solveTimeStepCorrectionCG(*work.correction, nullptr, *current, laminate.grid.context, *keywords, 0,
+                                      env, cg);
+        EXPECT_EQ(runCounters().matrixVectorProductCounter - before, 2u);
+        auto step = laminate.grid.field("step");
+        const CorrectionTests tests = loadCase ? CorrectionTests{0, false, &finished} : CorrectionTests{};
+        solveCorrectionNeumannSeries(*step, nullptr, *current, laminate.grid.context, *once, 0, env, tests);
+        double size = 0.0;
+        for (std::uint64_t i = 0; i < step->size(); ++i)
+            size = std::max(size, std::fabs((*step)[i]));
+        ASSERT_GT(size, 1e-6);
+        for (std::uint64_t i = 0; i < step->size(); ++i)
+            ASSERT_NEAR((*work.correction)[i], (*step)[i], 1e-14 * size) << i;
+    }
+}
 
 // The correction of a field in equilibrium (zero strain, zero load) has a
 // zero right-hand side and breaks down in iteration 0. Only without Newton

@@ -416,6 +416,29 @@ TEST_F(StopTestsTest, DivergenceProgressCarriesThePercentAlone)
     EXPECT_TRUE(divergenceStopTestLoadCase(*field, grid.context, *keywords, finished, false, 0, 0, caseStores, env, 0));
     EXPECT_EQ(finished, 1);
     EXPECT_TRUE(std::regex_match(progress.str(), std::regex("###PROGRESS### [0-9]+\n"))) << progress.str();
+
+    // An unsettled set-up call meets the stop request before the first step,
+    // both forms.
+    std::ofstream("stop").put('\n');
+    const std::function<void()> setUps[] = {
+        [&] {
+            DivergenceStores s;
+            divergenceStopTest(*field, grid.context, *keywords, 0, -1, s, env);
+        },
+        [&] {
+            DivergenceStores s;
+            divergenceStopTestLoadCase(*field, grid.context, *keywords, finished, false, 0, -1, s, env, 0);
+        },
+    };
+    for (const auto& setUp : setUps) {
+        try {
+            setUp();
+            ADD_FAILURE() << "the stop file did not end the run at the set-up call";
+        } catch (const FatalInputError& e) {
+            EXPECT_EQ(e.exitCode(), 0);
+        }
+    }
+    std::remove("stop");
     std::filesystem::remove(parked);
 }
 
