@@ -628,6 +628,9 @@ bool RuziriDevoCmd::run()
         if (!ok)
             return false;
     }
+    // The foam replaces the structure (the executor keeps the undo back-up);
+    // the generator runs without the old one in memory.
+    TS::instance().deleteVG();
     if (!writeDeck(rn))
         return false;
     logDebug("Calling RuziriDevo.\n");

@@ -1,6 +1,7 @@
 #include "generators/processing/dialogs/MarkComponentsDlg.h"
 
-#include "core/settings/SettingsMap.h"
+#include "core/startup/MessageBox.h"
+#include "core//settings/SettingsMap.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/MaterialIDInput.h"
@@ -14,7 +15,10 @@
 
 namespace tessaro {
 
-MarkComponentsDlg::MarkComponentsDlg(QWidget* parent) : TDialog(parent, Qt::WindowFlags(), true, false)
+// Without a parent the dialog opens on the main window, like every settings
+// dialog.
+MarkComponentsDlg::MarkComponentsDlg(QWidget* parent)
+    : TDialog(parent ? parent : programMainWindow(), Qt::WindowFlags(), true, false)
 {
     setWindowTitle(QStringLiteral("Mark Connected Components"));
     createButtons();

@@ -1,5 +1,6 @@
 #include "generators/processing/dialogs/ReassignMaterialDialog.h"
 
+#include "core/startup/MessageBox.h"
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/MaterialInput.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
@@ -8,7 +9,8 @@
 
 namespace tessaro {
 
-ReassignMaterialDialog::ReassignMaterialDialog(QWidget* parent) : TDialog(parent, Qt::WindowFlags(), true, false)
+ReassignMaterialDialog::ReassignMaterialDialog(QWidget* parent)
+    : TDialog(parent ? parent : programMainWindow(), Qt::WindowFlags(), true, false)
 {
     setWindowTitle(QStringLiteral("Reassign Material"));
     createButtons();

@@ -1,5 +1,6 @@
 #include "generators/processing/dialogs/ReassignMaterialOfIDDialog.h"
 
+#include "core/startup/MessageBox.h"
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/MaterialIDInput.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
@@ -9,7 +10,7 @@
 namespace tessaro {
 
 ReassignMaterialOfIDDialog::ReassignMaterialOfIDDialog(QWidget* parent)
-    : TDialog(parent, Qt::WindowFlags(), true, false)
+    : TDialog(parent ? parent : programMainWindow(), Qt::WindowFlags(), true, false)
 {
     setWindowTitle(QStringLiteral("Reassign Material of Material ID"));
     createButtons();

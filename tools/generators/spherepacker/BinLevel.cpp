@@ -126,6 +126,11 @@ void BinLevel::clear()
     otherCopies.clear();
 }
 
+void clearBins(BinLevel& level)
+{
+    level.clear();
+}
+
 void BinLevel::release()
 {
     *this = BinLevel();

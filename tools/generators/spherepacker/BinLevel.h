@@ -100,6 +100,10 @@ private:
     }
 };
 
+// Empties every own and other list of the level for the next refill; the
+// storage stays.
+void clearBins(BinLevel& level);
+
 // With reassign, gives every sphere its level first; then enters every sphere
 // into every level, levels from the finest down, spheres in index order.
 void rebuildBins(std::vector<BinLevel>& levels, SphereSet& set, const PackerSettings& settings, bool reassign);

@@ -398,7 +398,7 @@ PackingEnd packSpheres(PackerSettings& s, SphereSet& set, int& it)
         computeAllForces(levels, set, s);
         set.move(s, s.step);
         for (auto& level : levels)
-            level.clear();
+            clearBins(level);
         rebuildBins(levels, set, s, false);
         ++it;
         if (Timer::elapsedSeconds() >= timeLimit)

@@ -340,6 +340,10 @@ TEST_F(RuziriDevoCmdTest, BasisFromMemoryIsCheckedBeforeAnyFileIsWritten)
             EXPECT_TRUE(basis) << c.what << ": " << cmd.getErrorMessage().toStdString();
             EXPECT_TRUE(cmd.getErrorMessage().contains(".pde")) << c.what << ": " << cmd.getErrorMessage().toStdString();
             EXPECT_FALSE(QFileInfo::exists(folder + QString("/Memory%1.log").arg(c.domainVoxels)));
+            // Past the basis the structure and its objects are gone.
+            EXPECT_EQ(TS::instance().getVG(), nullptr) << c.what;
+            EXPECT_TRUE(TS::instance().getTADObjects().empty()) << c.what;
+            continue;
         }
         EXPECT_TRUE(markerInPlace()) << c.what;
         EXPECT_EQ(TS::instance().getTADObjects().size(), c.withBox ? 3u : 2u);
@@ -487,19 +491,22 @@ TEST_F(RuziriDevoCmdTest, KelvinStructureInstallsTheGeneratorsObjects)
     EXPECT_TRUE(QFileInfo::exists(project + "/KelvinStructure.tsr"));
 }
 
-TEST_F(RuziriDevoCmdTest, FailingGeneratorLeavesTheStructureInMemory)
+TEST_F(RuziriDevoCmdTest, FailingGeneratorLeavesNoStructureInMemory)
 {
     if (!besideDispatcher("TS2017RuziriDevo64"))
         GTEST_SKIP() << "no foam generator beside the dispatcher";
+    // The structure goes before the generator starts (the executor's undo
+    // back-up holds it), so a failing run leaves none.
     installMarker();
     SettingsMap map = builtin("RuziriDevo:KelvinStructure");
     map.put("GridLengthX", 0.0);
     RuziriDevoCmd cmd(0);
     EXPECT_FALSE(readRun(cmd, map));
     EXPECT_TRUE(cmd.getErrorMessage().contains("The grid length must be positive.")) << cmd.getErrorMessage().toStdString();
-    EXPECT_TRUE(markerInPlace());
+    EXPECT_EQ(TS::instance().getVG(), nullptr);
 
     // A deck that cannot be written starts nothing.
+    installMarker();
     QDir().mkpath(project + "/Blocked/Blocked.pde");
     map = builtin("RuziriDevo:KelvinStructure");
     map.put("ResultFileName", "Blocked.tsr");
@@ -507,7 +514,7 @@ TEST_F(RuziriDevoCmdTest, FailingGeneratorLeavesTheStructureInMemory)
     EXPECT_FALSE(readRun(blocked, map));
     EXPECT_TRUE(blocked.getErrorMessage().contains("Blocked.pde")) << blocked.getErrorMessage().toStdString();
     EXPECT_FALSE(QFileInfo::exists(project + "/Blocked/Blocked.log"));
-    EXPECT_TRUE(markerInPlace());
+    EXPECT_EQ(TS::instance().getVG(), nullptr);
 }
 
 // A piled basis of spheres of 20 voxels in a periodic cube of 60: piled at

@@ -2,6 +2,7 @@
 #include "generators/processing/dialogs/ReassignMaterialDialog.h"
 #include "generators/processing/dialogs/ReassignMaterialOfIDDialog.h"
 
+#include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
 #include "gui/inputs/ComboInput.h"
 
@@ -83,4 +84,23 @@ TEST(MarkComponentsDlgTest, ReassignmentDialogsWriteTheirKeys)
 }
 
 }  // namespace
+}  // namespace tessaro
+
+namespace tessaro {
+
+TEST(MarkComponentsDlgTest, DialogsOpenOnTheMainWindow)
+{
+    QWidget window;
+    setProgramMainWindow(&window);
+    {
+        MarkComponentsDlg mark;
+        ReassignMaterialDialog reassign;
+        ReassignMaterialOfIDDialog reassignOfId;
+        EXPECT_EQ(mark.parentWidget(), &window);
+        EXPECT_EQ(reassign.parentWidget(), &window);
+        EXPECT_EQ(reassignOfId.parentWidget(), &window);
+    }
+    setProgramMainWindow(nullptr);
+}
+
 }  // namespace tessaro

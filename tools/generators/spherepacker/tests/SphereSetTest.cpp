@@ -57,6 +57,24 @@ std::vector<BinLevel> filledBins(SphereSet& set, const PackerSettings& s)
     return levels;
 }
 
+TEST(SphereSetTest, ClearedBinsAreEmptyAndRefillAsBefore)
+{
+    PackerSettings s = unitBox();
+    SphereSet set = spheres({{0.1, 0.1, 0.1, 0.05}, {0.6, 0.6, 0.6, 0.05}}, s);
+    std::vector<BinLevel> levels = filledBins(set, s);
+    BinLevel& level = levels[0];
+    const int home = set.binIndex[0];
+    ASSERT_EQ(level.own(home).size(), 1u);
+    clearBins(level);
+    for (int b = 0; b < level.binCount; ++b) {
+        EXPECT_EQ(level.own(b).size(), 0u) << b;
+        EXPECT_EQ(level.other(b).size(), 0u) << b;
+    }
+    rebuildBins(levels, set, s, false);
+    EXPECT_EQ(level.own(home).size(), 1u);
+    EXPECT_EQ(*level.own(home).begin(), 0);
+}
+
 TEST(SphereSetTest, RescalesTheClosestPairToContactAcrossThePeriodicFace)
 {
     // Apart in neighbouring bins, and the closest pair through the x face.
