@@ -33,16 +33,20 @@ void AnisotropicNeoHookeMaterialPolynomial::computeStiffness()
     m_stiffness.toTensor9x9Shear(m_stiffnessTensorForDeformationGradient);
 }
 
+// The isotropic part is the polynomial neo-Hooke law's: its identity term
+// takes J^(-2/3), not J^(+2/3), and the tangent is the exact derivative.
+// With J^(+2/3) the isochoric part answers a pure dilatation (E = 1e-4 I
+// with E2 2, nu 0.25 gives S_22 = 7.2e-4 where the bulk modulus gives
+// 4.0e-4), and the tangent K J (J - 1) has no bulk stiffness at E = 0; the
+// fibre entry's derivative has the factor 4/9.
 void AnisotropicNeoHookeMaterialPolynomial::SecondPK(Index, Index, Index, Index, const Tensor3x3&,
                                                      const Tensor3x3& E, Tensor3x3& out)
 {
     const RightCauchyGreenMeasures m(E);
     const double mu = m_e2 / (2.0 * (1.0 + m_nu)), kappa = m_e2 / (3.0 * (1.0 - 2.0 * m_nu));
-    const double J23 = std::pow(m.J, 2.0 / 3.0);
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            out(i, j) = kappa * m.J * (m.J - 1.0) * m.Ci[i][j] +
-                        mu * (J23 * (i == j ? 1.0 : 0.0) - m.I1bar / 3.0 * m.Ci[i][j]);
+    out.setZero();
+    addVolumetricStress(m, kappa, out);
+    addIsochoricStress(m, mu, out);
     out(0, 0) += m_e1 / 3.0 * (1.0 - std::pow(m.C[0][0], -2.0 / 3.0));
 }
 
@@ -52,18 +56,10 @@ Matrix9x9 AnisotropicNeoHookeMaterialPolynomial::dSdE(Index, Index, Index, Index
     const RightCauchyGreenMeasures m(E);
     const double mu = m_e2 / (2.0 * (1.0 + m_nu)), kappa = m_e2 / (3.0 * (1.0 - 2.0 * m_nu));
     Matrix9x9 t;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            for (int k = 0; k < 3; ++k)
-                for (int l = 0; l < 3; ++l) {
-                    const double dij = i == j ? 1.0 : 0.0, dkl = k == l ? 1.0 : 0.0;
-                    const double cc = m.Ci[i][j] * m.Ci[k][l], x = m.X(i, j, k, l);
-                    t(3 * i + j, 3 * k + l) =
-                        kappa * m.J * (m.J - 1.0) * (cc - x) +
-                        2.0 / 3.0 * mu *
-                            (m.I1bar / 3.0 * cc + m.I1bar / 2.0 * x - m.Jm23 * (dkl * m.Ci[i][j] + dij * m.Ci[k][l]));
-                }
-    t(0, 0) += m_e1 * std::pow(m.C[0][0], -5.0 / 3.0);
+    addVolumetricTangent(m, kappa, t);
+    addIsochoricTangent(m, mu, t);
+    // d/dE_11 of E1/3 (1 - C_11^(-2/3)) with dC_11/dE_11 = 2.
+    t(0, 0) += 4.0 / 9.0 * m_e1 * std::pow(m.C[0][0], -5.0 / 3.0);
     return t;
 }
 

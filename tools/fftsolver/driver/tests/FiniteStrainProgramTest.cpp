@@ -217,9 +217,9 @@ TEST(FiniteStrainProgram, MaterialFileLawsGiveTheirClosedFormsThroughADeck)
     const double k22 = lambda * s * (s - 1) + mu * std::pow(g, n - 1) * (std::pow(s, -2.0 / 3.0) - i1 / 3);
     // The fibre law (E1 10 along x, E2 1, nu 0.3), the same F.
     const double E1 = 10.0, kappa = 1.0 / (3 * (1 - 2 * nu));
-    const double a11 = kappa * s * (s - 1) / (s * s) + mu * (std::pow(s, 2.0 / 3.0) - i1 / (3 * s * s)) +
+    const double a11 = kappa * s * (s - 1) / (s * s) + mu * (std::pow(s, -2.0 / 3.0) - i1 / (3 * s * s)) +
                        E1 / 3 * (1 - std::pow(s * s, -2.0 / 3.0));
-    const double a22 = kappa * s * (s - 1) + mu * (std::pow(s, 2.0 / 3.0) - i1 / 3);
+    const double a22 = kappa * s * (s - 1) + mu * (std::pow(s, -2.0 / 3.0) - i1 / 3);
     // Neo-Hooke with alpha 0.01 heated by 5: clamped (F = I) its mechanical
     // strain is -0.05 I, C = 0.9 I; free it stretches to sqrt(1.1) stress-free.
     const double c = 0.9, J = std::pow(c, 1.5);

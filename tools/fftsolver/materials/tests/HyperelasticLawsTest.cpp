@@ -170,9 +170,11 @@ TEST(HyperelasticLawsTest, ClosedFormStresses)
             EXPECT_NEAR(S(i, j), i == j ? K * J * (J - 1) / (1 + 2 * d) : 0.0, 1e-14);
 }
 
-// The fibre law: zero strain gives no stress, a dilatation C = s I the
-// stress the law states (its J^(2/3) identity term), the tangent at E = 0
-// mu X - 2 mu/3 dd plus E1 on the fibre entry; no small deformations.
+// The fibre law: zero strain gives no stress; a dilatation C = s I only the
+// bulk response K J (J - 1)/s, plus the fibre term on S_11; the tangent is
+// the central difference of the stress, at E = 0 the isotropic linear
+// stiffness of E2 and nu plus 4/9 E1 on the fibre entry; no small
+// deformations.
 TEST(HyperelasticLawsTest, FibreReinforcedNeoHookeLaw)
 {
     const XmlNode node = XmlNode::parse("<MaterParams><E1><value>20</value></E1><E2><value>2</value></E2>"
@@ -185,13 +187,13 @@ TEST(HyperelasticLawsTest, FibreReinforcedNeoHookeLaw)
     EXPECT_TRUE(law->allowsLargeDeformations());
     EXPECT_FALSE(law->isIsotropic());
     EXPECT_FALSE(law->isSoft());
-    const double mu = 2.0 / 2.5, kappa = 2.0 / 1.5;
+    const double mu = 2.0 / 2.5, kappa = 2.0 / 1.5, lambda = kappa - 2 * mu / 3;
     Tensor3x3 S;
     law->SecondPK(0, 0, 0, 0, Tensor3x3(), S);
     EXPECT_LT(S.norm(), 1e-15);
     const double s = 1.2, J = std::pow(s, 1.5);
     law->SecondPK(0, 0, 0, 0, tensor({(s - 1) / 2, 0, 0, 0, (s - 1) / 2, 0, 0, 0, (s - 1) / 2}), S);
-    const double diagonal = kappa * J * (J - 1) / s + mu * (s - 1 / s);
+    const double diagonal = kappa * J * (J - 1) / s;
     EXPECT_NEAR(S(0, 0), diagonal + 20.0 / 3 * (1 - std::pow(s, -2.0 / 3)), 1e-13);
     EXPECT_NEAR(S(1, 1), diagonal, 1e-13);
     EXPECT_NEAR(S(2, 2), diagonal, 1e-13);
@@ -201,10 +203,30 @@ TEST(HyperelasticLawsTest, FibreReinforcedNeoHookeLaw)
         for (int j = 0; j < 3; ++j)
             for (int k = 0; k < 3; ++k)
                 for (int m = 0; m < 3; ++m) {
-                    const double expected = mu * ((i == k) * (j == m) + (i == m) * (j == k)) -
-                                            2 * mu / 3 * (i == j) * (k == m) + (i + j + k + m == 0 ? 20.0 : 0.0);
+                    const double expected = mu * ((i == k) * (j == m) + (i == m) * (j == k)) +
+                                            lambda * (i == j) * (k == m) +
+                                            (i + j + k + m == 0 ? 4.0 / 9 * 20.0 : 0.0);
                     EXPECT_NEAR(t(3 * i + j, 3 * k + m), expected, 1e-13);
                 }
+    const Tensor3x3 E = tensor({0.08, 0.03, -0.02, 0.03, -0.05, 0.04, -0.02, 0.04, 0.12});
+    const Matrix9x9 tangent = law->dSdE(0, 0, 0, 0, Tensor3x3(), E);
+    const double h = 1e-6;
+    for (int k = 0; k < 3; ++k)
+        for (int m = k; m < 3; ++m) {
+            Tensor3x3 plus = E, minus = E;
+            const double d = k == m ? h : h / 2;
+            plus(k, m) += d;
+            minus(k, m) -= d;
+            if (k != m) {
+                plus(m, k) += d;
+                minus(m, k) -= d;
+            }
+            Tensor3x3 sPlus, sMinus;
+            law->SecondPK(0, 0, 0, 0, plus, sPlus);
+            law->SecondPK(0, 0, 0, 0, minus, sMinus);
+            for (int r = 0; r < 9; ++r)
+                EXPECT_NEAR(tangent(r, 3 * k + m), (sPlus[r] - sMinus[r]) / (2 * h), 1e-6) << r;
+        }
     VoigtVector strain, stress;
     strain << 0.01, 0, 0, 0, 0, 0;
     stress.setConstant(1.0);
