@@ -1077,6 +1077,29 @@ TEST_F(ShapeVariationTest, BaseHeightIsTheTopOfTheWallInTheExaminedColumns)
     EXPECT_DOUBLE_EQ(cmd.maskBaseHeight(empty), -0.25);
 }
 
+// The mask building's test of a triangle against the one-cell domain
+// 0.008 x 0.006 x 0.0025 m: out only when all corners lie beyond one face.
+TEST(TuftTriangleTest, CornersTouchTheDomainUnlessAllLieBeyondOneFace)
+{
+    Domain domain;
+    domain.setByVoxelNumber(Vec3<double>(0, 0, 0), 80, 60, 25, 1e-4, {true, true, false});
+    const struct {
+        Vec3<double> a, b, c;
+        bool touches;
+    } cases[] = {
+        {{0.001, 0.001, 0.001}, {0.002, 0.001, 0.001}, {0.001, 0.002, 0.001}, true},
+        // One corner inside, the two others outside on different sides.
+        {{0.004, 0.003, 0.001}, {-0.01, 0.003, 0.001}, {0.004, 0.003, 0.02}, true},
+        {{-0.001, 0.001, 0.001}, {-0.002, 0.005, 0.002}, {-0.0001, 0.003, 0.0}, false},
+        {{0.001, 0.007, 0.001}, {0.002, 0.0061, 0.001}, {0.003, 0.009, 0.002}, false},
+        // A corner on the face counts as inside.
+        {{0.0, 0.001, 0.001}, {-0.001, 0.001, 0.001}, {-0.002, 0.002, 0.001}, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PatternMaskCmd2::triangleTouchesDomain(c.a, c.b, c.c, domain), c.touches)
+            << c.a.x << " " << c.b.y << " " << c.c.z;
+}
+
 TEST(TuftTrialsTable, HasTheHeaderAndOneRowPerTrial)
 {
     const QString html = PatternMaskCmd2::trialsTable({{0.0, 0.1, 0.2, 0.3, 0.4, 1.5}, {0.025, 0.12, 0.2, 0.3, 0.4, 0.25}});
