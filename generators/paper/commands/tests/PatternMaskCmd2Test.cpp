@@ -541,6 +541,24 @@ TEST_F(PatternMaskCmd2FiberTest, ShapeVariationsAreCheckedAndGrowTheStructure)
     EXPECT_TRUE(page.contains("Total tuft SVF: ")) << page.toStdString();
     EXPECT_TRUE(page.contains("Start grammage: ")) << page.toStdString();
     EXPECT_TRUE(page.contains("Final grammage: ")) << page.toStdString();
+
+    // A seed whose only tuft comes out lower than the mask's: the structure
+    // is as high as that tuft, below the mask.
+    int seed = 3;
+    for (;; ++seed) {
+        ASSERT_LT(seed, 100);
+        seedRandom(std::uint64_t(seed));
+        if (cmd.drawShapeVariations().heightFactors[0][0] < 0.9)
+            break;
+    }
+    seedRandom(std::uint64_t(seed));
+    const double lower = cmd.drawShapeVariations().heightFactors[0][0];
+    set("RandomSeed", QString::number(seed));
+    PatternMaskCmd2 low;
+    ASSERT_TRUE(run(low)) << low.getErrorMessage().toStdString();
+    const int lowNz = TS::instance().getVG()->nz();
+    EXPECT_EQ(lowNz, int(((H - h0) * lower + h0 + v) / v)) << seed;
+    EXPECT_LT(lowNz, mask->nz());
 }
 
 // A column of 4 x 4 x 10 voxels of 1 um: value 1 in the bottom slice, paper
