@@ -697,6 +697,8 @@ bool PatternMaskCmd2::runFibers(const Domain& cellDomain, std::unique_ptr<VG> ma
     Domain domain = *core.getDomain();
     domain.setNZ(cellDomain.getNZ());
     domain.origin.z = 0.0;
+    // The tufts repeat in the paper plane only.
+    domain.periodic[2] = false;
     // Drawn before the fibre levels, so that one seed gives the same tufts
     // whatever the fibres are.
     TuftShapeVariations variations;

@@ -495,6 +495,24 @@ TEST_F(PatternMaskCmd2FiberTest, UnreadablePotentialFileFailsWithTheFilesReason)
     }
 }
 
+// The fibres move into a domain of the mask's height that repeats only in
+// the paper plane, whatever the periodicity of the paper's own domain.
+TEST_F(PatternMaskCmd2FiberTest, FibreDomainIsNotPeriodicAcrossThePaper)
+{
+    layPaper();
+    Domain* paper = TS::instance().getDomain();
+    ASSERT_NE(paper, nullptr);
+    paper->periodic = {true, true, true};
+    PatternMaskCmd2 cmd;
+    ASSERT_TRUE(run(cmd)) << cmd.getErrorMessage().toStdString();
+    const Domain* shaped = TS::instance().getDomain();
+    ASSERT_NE(shaped, nullptr);
+    EXPECT_TRUE(shaped->periodic[0]);
+    EXPECT_TRUE(shaped->periodic[1]);
+    EXPECT_FALSE(shaped->periodic[2]);
+    EXPECT_EQ(shaped->origin.z, 0.0);
+}
+
 // Negative spreads are refused; with a spread the tallest tuft raises the
 // structure above the mask, and the report states the SVF and grammages.
 TEST_F(PatternMaskCmd2FiberTest, ShapeVariationsAreCheckedAndGrowTheStructure)
