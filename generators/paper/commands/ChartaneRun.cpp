@@ -281,7 +281,8 @@ bool ChartaneCmd::run()
             for (auto& object : copied)
                 object->translate(up);
         }
-        if (m_recordIntermediateResult && m_saveTadStep > 0 && count != 0 && count % m_saveTadStep == 0 && laid)
+        // Also after a doubling, so that the file shows the grid the run goes on with.
+        if (m_recordIntermediateResult && m_saveTadStep > 0 && count != 0 && count % m_saveTadStep == 0)
             writeIntermediateResult(folder + QStringLiteral("/") + QFileInfo(getResultFileName()).fileName(),
                                     m_domain, m_constituentMaterials.getMaterials(), placed, placedIDs, getRelease(),
                                     count);

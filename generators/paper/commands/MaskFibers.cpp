@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tessaro {
 
@@ -696,6 +697,8 @@ bool PatternMaskCmd2::runFibers(const Domain& cellDomain, std::unique_ptr<VG> ma
     Domain domain = *core.getDomain();
     domain.setNZ(cellDomain.getNZ());
     domain.origin.z = 0.0;
+    // The tufts repeat in the paper plane only.
+    domain.periodic[2] = false;
     // Drawn before the fibre levels, so that one seed gives the same tufts
     // whatever the fibres are.
     TuftShapeVariations variations;
@@ -703,11 +706,14 @@ bool PatternMaskCmd2::runFibers(const Domain& cellDomain, std::unique_ptr<VG> ma
     if (m_useShapeVariations) {
         baseHeight = maskBaseHeight(*mask);
         variations = drawShapeVariations();
-        // The tallest tuft sets the fibre domain's height.
-        double highest = height;
+        // The tallest tuft sets the fibre domain's height, also when every
+        // tuft comes out lower than the mask.
+        double highest = -std::numeric_limits<double>::infinity();
         for (const auto& column : variations.heightFactors)
             for (const double factor : column)
-                highest = std::max(highest, height + (factor - 1.0) * (height - baseHeight));
+                highest = std::max(highest, (height - baseHeight) * factor + baseHeight);
+        if (!std::isfinite(highest))
+            highest = height;
         domain.setNZ(static_cast<std::int32_t>((highest + v) / v));
     }
     std::vector<std::vector<double>> deviations(fibres.size());

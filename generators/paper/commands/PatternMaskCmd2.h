@@ -127,6 +127,9 @@ public:
                                                   double baseHeight, const TuftShapeVariations& variations) const;
     // Top of the tuft wall between the tufts, in metres.
     double maskBaseHeight(const VG& mask) const;
+    // False when all three corners lie beyond one face of the domain.
+    static bool triangleTouchesDomain(const Vec3<double>& a, const Vec3<double>& b, const Vec3<double>& c,
+                                      const Domain& domain);
     // The report's table of the basis-weight trials: a header row and one
     // row per trial of s, total SVF, the three region SVFs and the error.
     static QString trialsTable(const std::vector<std::array<double, 6>>& rows);

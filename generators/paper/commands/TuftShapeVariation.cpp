@@ -132,6 +132,14 @@ double PatternMaskCmd2::maskBaseHeight(const VG& mask) const
     return top * m_voxelLength;
 }
 
+bool PatternMaskCmd2::triangleTouchesDomain(const Vec3<double>& a, const Vec3<double>& b, const Vec3<double>& c,
+                                            const Domain& domain)
+{
+    MaskTriangle t;
+    t.v = {a, b, c};
+    return ::tessaro::triangleTouchesDomain(t, domain);
+}
+
 QString PatternMaskCmd2::trialsTable(const std::vector<std::array<double, 6>>& rows)
 {
     QStringList cells{QStringLiteral("Rel. Redistribution"), QStringLiteral("Total Tuft SVF [1]"),

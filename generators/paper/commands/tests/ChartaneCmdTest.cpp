@@ -3,6 +3,7 @@
 #include "core/results/Release.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "core/TSUtilityLib/TimerScope.h"
+#include "core/startup/tests/LogCapture.h"
 #include "generators/distributions/CenterDistribution.h"
 #include "generators/paper/commands/ChartaneCmd.h"
 #include "structure/files/VolumeFileTST.h"
@@ -10,6 +11,8 @@
 #include "structure/objects/BaseTAD.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
 #include "structure/objects/SphereTAD.h"
+#include "structure/objects/Domain.h"
+#include "structure/tadfile/TadFile.h"
 
 
 #include <QProcess>
@@ -414,6 +417,40 @@ TEST_F(ChartaneCmdTest, FullGridDoublesAndKeepsThePaperInOnePiece)
     for (int z = 0; z < grid.nz(); ++z)
         EXPECT_LT(grid.sliceFraction('Z', z, 0), 1.0) << z;
     EXPECT_NEAR(structureGrammage(grid, 2e-6), result.getDouble("Grammage"), 1e-3 * result.getDouble("Grammage"));
+}
+
+// With an intermediate file after every fibre, the file of the count at
+// which the grid doubles is written again after the doubling: it holds the
+// doubled domain and the fibres moved up with the plane, as the run goes on.
+TEST_F(ChartaneCmdTest, IntermediateFileFollowsTheDoubledGrid)
+{
+    quick();
+    set("Domain:NX", "60");
+    set("Domain:NY", "60");
+    set("FiberType1:LengthDistribution:Value", "1e-4");
+    set("StoppingCriterion", "NumberOfObjects");
+    set("NumberOfObjects", "60");
+    set("SaveStructure", "false");
+    set("RecordIntermediateResult", "true");
+    set("SaveTadStep", "1");
+    ChartaneCmd cmd;
+    testing::LogCapture log;
+    ASSERT_TRUE(run(cmd)) << cmd.getErrorMessage().toStdString();
+    const QString text = log.qtext();
+    const int doubling = text.indexOf(QStringLiteral("Vg to small: create a new VG with nz = "));
+    ASSERT_GE(doubling, 0) << "the grid never doubled";
+    const int laid = text.left(doubling).count(QStringLiteral("   - SVP = "));
+    ASSERT_GT(laid, 0);
+    const int nz = text.mid(doubling + 39).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+    ASSERT_GT(nz, 0);
+    const QString name = QStringLiteral("%1/PaperLayDown_IntermediateResult%2.tad").arg(cmd.getResultFolder()).arg(laid);
+    TadFile file(name);
+    ASSERT_TRUE(file.open(1, PresentRelease)) << name.toStdString() << ": " << file.getErrorMessage().toStdString();
+    const std::unique_ptr<Domain> domain = file.domain();
+    ASSERT_NE(domain, nullptr);
+    EXPECT_EQ(domain->getNZ(), nz);
+    EXPECT_EQ(file.numberOfObjects(), laid);
+    file.close();
 }
 
 // Fibres laid onto a slab in memory: without KeepStructure the result holds

@@ -495,6 +495,24 @@ TEST_F(PatternMaskCmd2FiberTest, UnreadablePotentialFileFailsWithTheFilesReason)
     }
 }
 
+// The fibres move into a domain of the mask's height that repeats only in
+// the paper plane, whatever the periodicity of the paper's own domain.
+TEST_F(PatternMaskCmd2FiberTest, FibreDomainIsNotPeriodicAcrossThePaper)
+{
+    layPaper();
+    Domain* paper = TS::instance().getDomain();
+    ASSERT_NE(paper, nullptr);
+    paper->periodic = {true, true, true};
+    PatternMaskCmd2 cmd;
+    ASSERT_TRUE(run(cmd)) << cmd.getErrorMessage().toStdString();
+    const Domain* shaped = TS::instance().getDomain();
+    ASSERT_NE(shaped, nullptr);
+    EXPECT_TRUE(shaped->periodic[0]);
+    EXPECT_TRUE(shaped->periodic[1]);
+    EXPECT_FALSE(shaped->periodic[2]);
+    EXPECT_EQ(shaped->origin.z, 0.0);
+}
+
 // Negative spreads are refused; with a spread the tallest tuft raises the
 // structure above the mask, and the report states the SVF and grammages.
 TEST_F(PatternMaskCmd2FiberTest, ShapeVariationsAreCheckedAndGrowTheStructure)
@@ -541,6 +559,24 @@ TEST_F(PatternMaskCmd2FiberTest, ShapeVariationsAreCheckedAndGrowTheStructure)
     EXPECT_TRUE(page.contains("Total tuft SVF: ")) << page.toStdString();
     EXPECT_TRUE(page.contains("Start grammage: ")) << page.toStdString();
     EXPECT_TRUE(page.contains("Final grammage: ")) << page.toStdString();
+
+    // A seed whose only tuft comes out lower than the mask's: the structure
+    // is as high as that tuft, below the mask.
+    int seed = 3;
+    for (;; ++seed) {
+        ASSERT_LT(seed, 100);
+        seedRandom(std::uint64_t(seed));
+        if (cmd.drawShapeVariations().heightFactors[0][0] < 0.9)
+            break;
+    }
+    seedRandom(std::uint64_t(seed));
+    const double lower = cmd.drawShapeVariations().heightFactors[0][0];
+    set("RandomSeed", QString::number(seed));
+    PatternMaskCmd2 low;
+    ASSERT_TRUE(run(low)) << low.getErrorMessage().toStdString();
+    const int lowNz = TS::instance().getVG()->nz();
+    EXPECT_EQ(lowNz, int(((H - h0) * lower + h0 + v) / v)) << seed;
+    EXPECT_LT(lowNz, mask->nz());
 }
 
 // A column of 4 x 4 x 10 voxels of 1 um: value 1 in the bottom slice, paper
@@ -1075,6 +1111,29 @@ TEST_F(ShapeVariationTest, BaseHeightIsTheTopOfTheWallInTheExaminedColumns)
             for (int x = 0; x < 8; ++x)
                 empty.set(x, y, z, 2);
     EXPECT_DOUBLE_EQ(cmd.maskBaseHeight(empty), -0.25);
+}
+
+// The mask building's test of a triangle against the one-cell domain
+// 0.008 x 0.006 x 0.0025 m: out only when all corners lie beyond one face.
+TEST(TuftTriangleTest, CornersTouchTheDomainUnlessAllLieBeyondOneFace)
+{
+    Domain domain;
+    domain.setByVoxelNumber(Vec3<double>(0, 0, 0), 80, 60, 25, 1e-4, {true, true, false});
+    const struct {
+        Vec3<double> a, b, c;
+        bool touches;
+    } cases[] = {
+        {{0.001, 0.001, 0.001}, {0.002, 0.001, 0.001}, {0.001, 0.002, 0.001}, true},
+        // One corner inside, the two others outside on different sides.
+        {{0.004, 0.003, 0.001}, {-0.01, 0.003, 0.001}, {0.004, 0.003, 0.02}, true},
+        {{-0.001, 0.001, 0.001}, {-0.002, 0.005, 0.002}, {-0.0001, 0.003, 0.0}, false},
+        {{0.001, 0.007, 0.001}, {0.002, 0.0061, 0.001}, {0.003, 0.009, 0.002}, false},
+        // A corner on the face counts as inside.
+        {{0.0, 0.001, 0.001}, {-0.001, 0.001, 0.001}, {-0.002, 0.002, 0.001}, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PatternMaskCmd2::triangleTouchesDomain(c.a, c.b, c.c, domain), c.touches)
+            << c.a.x << " " << c.b.y << " " << c.c.z;
 }
 
 TEST(TuftTrialsTable, HasTheHeaderAndOneRowPerTrial)
