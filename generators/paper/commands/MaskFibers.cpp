@@ -623,14 +623,27 @@ std::unique_ptr<VolumeField> readPotentialField(const QString& fileName, const V
     return potential;
 }
 
-bool PatternMaskCmd2::runFibers(const Domain& cellDomain, std::unique_ptr<VG> mask, double height)
+bool PatternMaskCmd2::checkFibreRun(double height)
 {
-    TS& core = TS::instance();
-    const double v = m_voxelLength;
     if (m_bwRedistribution && !(m_heightRegion2 < height)) {
         m_errorMessage = QStringLiteral("The height of region 2 must be smaller than the total height of the tuft.");
         return false;
     }
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    std::vector<int> ids;
+    copyCoreTADObjects(objects, ids);
+    for (const auto& object : objects)
+        if (!dynamic_cast<const GeneralFiberTAD*>(object.get()) && !dynamic_cast<const CurvedFiberTAD*>(object.get())) {
+            m_errorMessage = QStringLiteral("Only 'CurvedFiber' and 'GeneralFiber' are allowed.");
+            return false;
+        }
+    return true;
+}
+
+bool PatternMaskCmd2::runFibers(const Domain& cellDomain, std::unique_ptr<VG> mask, double height)
+{
+    TS& core = TS::instance();
+    const double v = m_voxelLength;
     {
         VolumeFileTST file(QStringLiteral("mask.tst"));
         VolumeFileTST::MaterialList materials;

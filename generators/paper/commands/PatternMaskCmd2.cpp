@@ -258,6 +258,9 @@ bool PatternMaskCmd2::run()
     const BezierCurve outerWidth = outerWidthCurve(), outerLength = outerLengthCurve();
     const double height = tuftHeight(outerWidth, outerLength);
     const Domain domain = maskDomain(height);
+    // Refused before any mask is built or written.
+    if (fiberMode() && !checkFibreRun(height))
+        return false;
     progress.setValue(10);
     std::unique_ptr<VG> mask =
         createMaskGrid(domain, innerWidth, innerLength, outerWidth, outerLength, shape(), m_voxelLength);

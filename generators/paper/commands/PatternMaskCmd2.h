@@ -136,6 +136,9 @@ public:
 
 private:
     bool runFibers(const Domain& cellDomain, std::unique_ptr<VG> mask, double tuftHeight);
+    // The fibre mode's refusals that need no mask: a region 2 as high as the
+    // tuft, analytic objects other than curved and general fibres.
+    bool checkFibreRun(double tuftHeight);
     bool fiberMode() const { return m_maskMode == QLatin1String("Fiber"); }
 
     int m_randomSeed = 0;

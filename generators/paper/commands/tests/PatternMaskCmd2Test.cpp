@@ -16,6 +16,7 @@
 #include "structure/materials/ConstituentMaterialsHost.h"
 #include "structure/objects/BaseTAD.h"
 #include "structure/objects/Domain.h"
+#include "structure/objects/SphereTAD.h"
 
 #include <QDir>
 #include <QFile>
@@ -493,6 +494,37 @@ TEST_F(PatternMaskCmd2FiberTest, UnreadablePotentialFileFailsWithTheFilesReason)
         EXPECT_FALSE(run(cmd));
         EXPECT_EQ(cmd.getErrorMessage(), c.error);
     }
+}
+
+// Objects other than fibres, and a region 2 as high as the tuft, are refused
+// before any mask is built: no mask file is left behind.
+TEST_F(PatternMaskCmd2FiberTest, RefusalsThatNeedNoMaskComeBeforeTheMaskFile)
+{
+    layPaper();
+    {
+        std::vector<std::unique_ptr<BaseTAD>> objects;
+        for (BaseTAD* object : TS::instance().getTADObjects())
+            objects.push_back(object->clone());
+        objects.push_back(std::make_unique<SphereTAD>(Vec3<double>{2e-5, 2e-5, 2e-5}, 5e-6));
+        std::vector<int> ids(objects.size(), 1);
+        TS::instance().setTADObjects(std::move(objects));
+        TS::instance().setTADMaterialIDs(ids);
+    }
+    set("ResultFileName", "Sphere.tsr");
+    PatternMaskCmd2 sphere;
+    EXPECT_FALSE(run(sphere));
+    EXPECT_EQ(sphere.getErrorMessage(), QStringLiteral("Only 'CurvedFiber' and 'GeneralFiber' are allowed."));
+    EXPECT_FALSE(QFileInfo::exists(sphere.getResultFolder() + "/mask.tst"));
+
+    layPaper();
+    set("ResultFileName", "HighRegion.tsr");
+    set("BWRedistribution", "true");
+    set("HeightRegion2", "1e-4");
+    PatternMaskCmd2 high;
+    EXPECT_FALSE(run(high));
+    EXPECT_EQ(high.getErrorMessage(),
+              QStringLiteral("The height of region 2 must be smaller than the total height of the tuft."));
+    EXPECT_FALSE(QFileInfo::exists(high.getResultFolder() + "/mask.tst"));
 }
 
 // The fibres move into a domain of the mask's height that repeats only in
