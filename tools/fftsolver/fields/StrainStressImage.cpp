@@ -892,7 +892,11 @@ void basicGreenOperator(const FieldView& view, const SchemeContext& context, boo
 }
 
 // The colours the regularisation acts on: the soft and the rigid phases,
-// composite voxels not among them.
+// composite voxels not among them. Not every law that is not linear: the
+// term would bend well-posed solids too (an undamaged damage layer of E 10
+// beside one of E 1 under eps_xx 0.03 gives sigma_xx 0.1029 regularised
+// with alpha 0.5 where 0.0655 is exact), and the reference medium is chosen
+// for the regularised soft or rigid phases.
 bool regularizedColour(const SchemeContext& context, unsigned char colour)
 {
     const SmallStrainLaw* entry = context.laws[colour];
