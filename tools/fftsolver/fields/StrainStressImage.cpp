@@ -1769,6 +1769,29 @@ double StrainImage::stressConvergenceMeasure(const SchemeContext& context)
     });
 }
 
+double StrainImage::stressConvergenceMeasureFrom(const SchemeContext& context,
+                                                 ElasticityHyperelasticityImage* previous)
+{
+    if (previous == nullptr)
+        return stressConvergenceMeasure(context);
+    if (previous->size() != size())
+        fatalInputError("The stress of " + name() + " from " + previous->name() + " needs fields of one layout");
+    const FieldView view = pointView(), old = previous->pointView();
+    const StrainHistoryOps ops = historyOps<StrainHistoryOps>(context, *this);
+    const auto dispatch = dispatchOf(context);
+    return kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        unsigned char colour;
+        SmallStrainLaw* law = dispatch.lawOf(i, j, k, colour);
+        Vector6 s;
+        ops.responseWithHistory(law, colour, l, i, j, k, kernels::load6(old.point(i, j, k, l)),
+                                kernels::load6(view.point(i, j, k, l)), s, false);
+        double sum = 0.0;
+        for (double v : s)
+            sum += v * v;
+        return view.weights[l] * sum;
+    });
+}
+
 double StressImage::stressConvergenceMeasure(const SchemeContext&)
 {
     return squaredDistance(*this);
