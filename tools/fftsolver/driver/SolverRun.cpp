@@ -1373,7 +1373,7 @@ int runDeck(const std::string& deckPath)
             } else if (keywords->getAverageStrainStress()) {
                 watches[RunPhase::AveragingStrainStress].start();
                 openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
-                const StrainStressAverages averages = computeAverageStrainStress(*solution, context, *keywords);
+                const StrainStressAverages averages = computeAverageStrainStress(*solution, context, *keywords, previousStep);
                 const bool strain = solution->isStrainBased();
                 std::vector<double> fractions;
                 const double voxels = double(solution->voxelCount());

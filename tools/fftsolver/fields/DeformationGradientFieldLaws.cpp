@@ -121,6 +121,9 @@ void DeformationGradientImage::linearizedSchemeStepEyreMilton(const SchemeContex
     // C0 is the negated medium B of the basic step: x = P + A d - B d is
     // that step's polarization, and its reflection z = x - 2 B Gamma_B x
     // (Gamma0 of -B is -Gamma_B) equals P + (A + B) d at the solution.
+    // The zero frequency takes the increment's mean: kept at the
+    // polarization's own mean, a homogeneous cell would map d to
+    // (A - C0)^-1 (A + C0) d and never meet the load.
     const Tensor9x9 C0 = context.control.K;
     // The regularisation's mean correction of the basic step, from the
     // increment before the polarization replaces it.

@@ -261,6 +261,16 @@ public:
     // The quadrature-weighted sum of squares of the stress the field stands
     // for (the field itself when it is a stress).
     virtual double stressConvergenceMeasure(const SchemeContext& context);
+    // The same with the laws answering from `previous` (the previous step's
+    // field, null for zero), as the scheme steps evaluate them: laws that
+    // step from a reference strain measure the stress of the step, not the
+    // whole strain on top of their committed state. Fields whose laws take
+    // no reference strain measure as above.
+    virtual double stressConvergenceMeasureFrom(const SchemeContext& context,
+                                                ElasticityHyperelasticityImage* previous)
+    {
+        return stressConvergenceMeasure(context);
+    }
     // The same for a Newton correction held in this field: the quadrature-
     // weighted sum of squares of the stress increment the laws linearised at
     // `current` give for it (the correction itself when it is a stress).
@@ -554,6 +564,8 @@ public:
     using StrainStressImage::applyMaterialLaw;
     void applyMaterialLaw(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;
+    double stressConvergenceMeasureFrom(const SchemeContext& context,
+                                        ElasticityHyperelasticityImage* previous) override;
     double linearizedStressConvergenceMeasure(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                               ElasticityHyperelasticityImage& current) override;
     // The law's phaseStrain at the field's temperature pair, the value as

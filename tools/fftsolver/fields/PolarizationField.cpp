@@ -1047,6 +1047,32 @@ double PolarizationEigenstrainTwin<P>::stressConvergenceMeasure(const SchemeCont
 }
 
 template <bool P>
+double PolarizationEigenstrainTwin<P>::stressConvergenceMeasureFrom(const SchemeContext& c,
+                                                                   ElasticityHyperelasticityImage* previous)
+{
+    if (previous == nullptr)
+        return stressConvergenceMeasure(c);
+    if (previous->size() != this->size())
+        fatalInputError("The stress of " + this->name() + " from " + previous->name() + " needs one layout");
+    const IsotropicLinearElasticMaterial& reference = handOverReference(c);
+    const FieldView view = this->pointView(), before = previous->pointView();
+    return kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        const PointSite site = siteOf(c, i, j, k, l);
+        double stress[6];
+        if constexpr (P)
+            pointDualValueFromPrevious(reference, reference, site, before.point(i, j, k, l), view.point(i, j, k, l),
+                                       stress, false);
+        else
+            pointResponseFromPrevious(reference, reference, site, before.point(i, j, k, l), view.point(i, j, k, l),
+                                      stress, false);
+        double s = 0.0;
+        for (int m = 0; m < 6; ++m)
+            s += stress[m] * stress[m];
+        return view.weights[l] * s;
+    });
+}
+
+template <bool P>
 void PolarizationEigenstrainTwin<P>::applyMaterialLaw(const SchemeContext& c)
 {
     this->flushPendingStepSave();

@@ -19,7 +19,8 @@ void toLoadSystem(const KeyWordsTessaro& keywords, Voigt6& v, bool strainType)
 }
 
 StrainStressAverages computeAverageStrainStress(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                                                const KeyWordsTessaro& keywords)
+                                                const KeyWordsTessaro& keywords,
+                                                ElasticityHyperelasticityImage* previous)
 {
     StrainStressAverages out;
     field.applyPendingUpdate();
@@ -41,7 +42,14 @@ StrainStressAverages computeAverageStrainStress(ElasticityHyperelasticityImage& 
     fill(out.primary, out.primaryByColour);
     if (family)
         field.applyPendingUpdate();
-    field.applyMaterialLaw(context);
+    if (auto* strainStress = dynamic_cast<StrainStressImage*>(&field)) {
+        // A single solve has no previous step: its laws answer from zero.
+        const bool singleStep =
+            keywords.getNumberOfTimeSteps() == 1 && keywords.getNumberOfLoadCasesWithThermal() == 0;
+        strainStress->applyMaterialLaw(context, previous, singleStep, false);
+    } else {
+        field.applyMaterialLaw(context);
+    }
     fill(out.dual, out.dualByColour);
     const std::string f = keywords.getProblemFormulation();
     if (keywords.getAverageStrainStressCoordinateSystem() == "User" && (f == "Strain" || f == "Stress")) {

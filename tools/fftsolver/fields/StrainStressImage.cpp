@@ -892,7 +892,11 @@ void basicGreenOperator(const FieldView& view, const SchemeContext& context, boo
 }
 
 // The colours the regularisation acts on: the soft and the rigid phases,
-// composite voxels not among them.
+// composite voxels not among them. Not every law that is not linear: the
+// term would bend well-posed solids too (an undamaged damage layer of E 10
+// beside one of E 1 under eps_xx 0.03 gives sigma_xx 0.1029 regularised
+// with alpha 0.5 where 0.0655 is exact), and the reference medium is chosen
+// for the regularised soft or rigid phases.
 bool regularizedColour(const SchemeContext& context, unsigned char colour)
 {
     const SmallStrainLaw* entry = context.laws[colour];
@@ -1758,6 +1762,29 @@ double StrainImage::stressConvergenceMeasure(const SchemeContext& context)
         SmallStrainLaw* law = dispatch.lawOf(i, j, k, colour);
         Vector6 s;
         ops.responseWithHistory(law, colour, l, i, j, k, Vector6{}, kernels::load6(view.point(i, j, k, l)), s, false);
+        double sum = 0.0;
+        for (double v : s)
+            sum += v * v;
+        return view.weights[l] * sum;
+    });
+}
+
+double StrainImage::stressConvergenceMeasureFrom(const SchemeContext& context,
+                                                 ElasticityHyperelasticityImage* previous)
+{
+    if (previous == nullptr)
+        return stressConvergenceMeasure(context);
+    if (previous->size() != size())
+        fatalInputError("The stress of " + name() + " from " + previous->name() + " needs fields of one layout");
+    const FieldView view = pointView(), old = previous->pointView();
+    const StrainHistoryOps ops = historyOps<StrainHistoryOps>(context, *this);
+    const auto dispatch = dispatchOf(context);
+    return kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        unsigned char colour;
+        SmallStrainLaw* law = dispatch.lawOf(i, j, k, colour);
+        Vector6 s;
+        ops.responseWithHistory(law, colour, l, i, j, k, kernels::load6(old.point(i, j, k, l)),
+                                kernels::load6(view.point(i, j, k, l)), s, false);
         double sum = 0.0;
         for (double v : s)
             sum += v * v;

@@ -52,7 +52,11 @@ public:
     void computeCVoigtInverse();
     // 1 + sum gamma_i tau_i (1 - exp(-dt / tau_i)) / dt, dt not tested.
     double getStepFactor() const;
-    // The step factor; 1 + sum gamma_i at dt = 0 (its limit).
+    // The step factor; 1 + sum gamma_i at dt = 0 (its limit), not 1: the
+    // stress of a step of zero length is the limit (0 / 0 in its branch
+    // terms otherwise), and its tangent must match it. With 1, a static
+    // laminate (E 10, gamma 3 beside E 1, eps_xx 0.01) under Newton steps
+    // ends after 20 of them at sigma_xx 3.2e7 instead of 0.0262664 in one.
     double getTangentFactor() const;
     const InternalVariables& branchStress(std::size_t i) const { return *m_branchIVs[i]; }
 

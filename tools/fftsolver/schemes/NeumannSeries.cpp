@@ -116,14 +116,15 @@ std::vector<double> loadCaseLoad(const KeyWordsTessaro& keywords, std::uint64_t 
 void iterateLoadCaseNeumannSeries(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                   const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
                                   int& finishedSolves, int step, const StopEnvironment& env,
-                                  const std::function<void()>& schemeStep, bool countSteps)
+                                  const std::function<void()>& schemeStep, bool countSteps,
+                                  ElasticityHyperelasticityImage* previous)
 {
     RunCounters& counters = runCounters();
     const bool useSimple = keywords.useSimpleConvergenceNorm();
     const bool useStress = keywords.useStressConvergenceNorm();
     const auto measure = [&] {
         return useSimple   ? field.squaredDistanceFromZeroLoad()
-               : useStress ? field.stressConvergenceMeasure(context)
+               : useStress ? field.stressConvergenceMeasureFrom(context, previous)
                            : 0.0;
     };
     double mu0 = 0.0;
@@ -171,7 +172,7 @@ void iterateLoadCaseNeumannSeries(ElasticityHyperelasticityImage& field, const S
             },
             [&] {
                 return counted(stressStopTestLoadCase(field, context, keywords, finishedSolves, zeroLoadSuppressed,
-                                                      step, i, stores, reference, env));
+                                                      step, i, stores, reference, env, previous));
             });
         if (done) {
             ++finishedSolves;

@@ -46,11 +46,14 @@ std::vector<double> loadCaseLoad(const KeyWordsTessaro& keywords, std::uint64_t 
 // steps, started from the field as it is (from zero under a zero load
 // unless zeroLoadSuppressed), stopped by the chosen convergence tests.
 // Each step counts as an operator application when countSteps is set (the
-// nonlinear laws' member counts none).
+// nonlinear laws' member counts none). The stress measure takes the laws'
+// response from `previous` (the step's field the case starts from, null for
+// zero).
 void iterateLoadCaseNeumannSeries(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                   const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
                                   int& finishedSolves, int step, const StopEnvironment& env,
-                                  const std::function<void()>& schemeStep, bool countSteps = true);
+                                  const std::function<void()>& schemeStep, bool countSteps = true,
+                                  ElasticityHyperelasticityImage* previous = nullptr);
 
 // The fixed point of linear load case K after time step M, started from the
 // field as it is (from zero under a zero load unless zeroLoadSuppressed).

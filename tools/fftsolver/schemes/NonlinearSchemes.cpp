@@ -99,7 +99,7 @@ void solveNonlinearNeumannSeries(ElasticityHyperelasticityImage& field, Elastici
     if (keywords.useSimpleConvergenceNorm())
         reference = field.squaredDistanceFromZeroLoad();
     else if (keywords.useStressConvergenceNorm())
-        reference = field.stressConvergenceMeasure(context);
+        reference = field.stressConvergenceMeasureFrom(context, previous);
     stores.running = reference;
     StoppingChain chain(keywords.useSimpleConvergenceNorm(), keywords.useDivergenceConvergenceNorm(),
                         keywords.useStressConvergenceNorm(), keywords.getCheckIntervallLength());
@@ -112,7 +112,7 @@ void solveNonlinearNeumannSeries(ElasticityHyperelasticityImage& field, Elastici
         const bool done = chain.iterate(
             [&] { return simpleStopTest(field, keywords, step, i, stores, reference, env); },
             [&] { return divergenceStopTest(field, context, keywords, step, i, divergence, env); },
-            [&] { return stressStopTest(field, context, keywords, step, i, stores, reference, env); });
+            [&] { return stressStopTest(field, context, keywords, step, i, stores, reference, env, previous); });
         if (done)
             break;
     }
@@ -136,7 +136,7 @@ void solveLoadCaseNeumannSeriesNonlinear(ElasticityHyperelasticityImage& field,
                                      if (!keepStates)
                                          field.updateMaterialStates(previous, context);
                                  },
-                                 false);
+                                 false, previous);
 }
 
 void solveCorrectionNeumannSeries(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,

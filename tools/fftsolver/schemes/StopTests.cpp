@@ -199,9 +199,10 @@ bool simpleStopTest(double squaredDistance, const KeyWordsTessaro& keywords, int
 }
 
 bool stressStopTest(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                    const KeyWordsTessaro& keywords, int n, int i, StopStores& s, double r, const StopEnvironment& env)
+                    const KeyWordsTessaro& keywords, int n, int i, StopStores& s, double r, const StopEnvironment& env,
+                    ElasticityHyperelasticityImage* previous)
 {
-    return stepChangeTest(field.stressConvergenceMeasure(context), keywords, n, i, s, r, env, true);
+    return stepChangeTest(field.stressConvergenceMeasureFrom(context, previous), keywords, n, i, s, r, env, true);
 }
 
 namespace {
@@ -617,10 +618,11 @@ bool simpleStopTestLoadCase(double squaredDistance, const KeyWordsTessaro& keywo
 
 bool stressStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                             const KeyWordsTessaro& keywords, int& c, bool zeroLoadSuppressed, int n, int i,
-                            StopStores& s, double r, const StopEnvironment& env)
+                            StopStores& s, double r, const StopEnvironment& env,
+                            ElasticityHyperelasticityImage* previous)
 {
-    return loadCaseChangeTest(field.stressConvergenceMeasure(context), keywords, c, zeroLoadSuppressed, n, i, s, r,
-                              env, true);
+    return loadCaseChangeTest(field.stressConvergenceMeasureFrom(context, previous), keywords, c, zeroLoadSuppressed,
+                              n, i, s, r, env, true);
 }
 
 bool stressStopTestCorrection(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,

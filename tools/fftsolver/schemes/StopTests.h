@@ -80,12 +80,14 @@ bool simpleStopTestLoadCase(double squaredDistance, const KeyWordsTessaro& keywo
 
 // The Stress tests: the Simple tests' change on the stress measure of the
 // field; they share the Simple test's stores.
+// With `previous` the laws answer from the previous step's field.
 bool stressStopTest(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                     const KeyWordsTessaro& keywords, int step, int iteration, StopStores& stores, double reference,
-                    const StopEnvironment& env);
+                    const StopEnvironment& env, ElasticityHyperelasticityImage* previous = nullptr);
 bool stressStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                             const KeyWordsTessaro& keywords, int& finishedSolves, bool zeroLoadSuppressed, int step,
-                            int iteration, StopStores& stores, double reference, const StopEnvironment& env);
+                            int iteration, StopStores& stores, double reference, const StopEnvironment& env,
+                            ElasticityHyperelasticityImage* previous = nullptr);
 
 // The Divergence tests: the change of the relative residuum against the
 // first one (" - relative Error Divergence = "). The residuum is the

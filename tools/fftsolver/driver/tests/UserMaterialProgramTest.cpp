@@ -532,3 +532,90 @@ TEST(UserMaterialProgram, RoutineWithExpansionGivesTheLaminatesThermalExpansion)
 }
 
 }  // namespace
+
+namespace {
+
+// A linear routine steps from its committed stress by the strain increment:
+// over two steps of a growing strain the averages are those of the built-in
+// law with its constants, the later step's too (taken from the step's
+// single strain on top of the committed stress, the routine's layer would
+// count the first step twice: 0.0600 where 0.0480 is right).
+TEST(UserMaterialProgram, LinearRoutineGivesTheBuiltInLawsAveragesInEveryStep)
+{
+    const std::string keys =
+        "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,0.5,1\n"
+        "input:MacroscopicLoadType LinearInterpolation\ninput:MacroscopicLoad 0,0,0,0,0,0,0;1,0.02,0,0,0,0,0\n"
+        "output:WriteEffectiveMatrix 0\noutput:ComputeAllLoadCases 0\noutput:AverageStrainStress 1\n"
+        "Postprocessing:EffectiveMatrixPrecision 17\ninput:NumberOfThreads 2\ninput:StoppingTolerance 1e-12\n";
+    const auto averages = [&](const std::string& name, const std::string& extra, const std::string& law) {
+        const fs::path folder = runFolder(name, extra + keys, materialBlock(0, "LE", kSoftLayer) + law);
+        std::ofstream(folder / "law.cpp") << kCppLinear;
+        EXPECT_EQ(runProgram(folder), 0) << readFile(folder / "console.err") << readFile(folder / "error.txt");
+        std::vector<std::vector<double>> lines;
+        for (int step = 0; step < 2; ++step) {
+            const std::string text = readFile(folder / ("matrix_" + std::to_string(step) + ".krf"));
+            for (const char* key : {"Vector:AverageStress", "Vector:AverageStressOfMaterial_1"}) {
+                lines.push_back(tessaro::fft::testing::lineValues(text, key));
+                EXPECT_EQ(lines.back().size(), 6u) << key << text;
+            }
+        }
+        return lines;
+    };
+    const auto builtIn = averages("averagesBuiltIn", "", materialBlock(1, "LE", "<E>10</E><nu>0.2</nu>"));
+    // The laminate's normal stress at the step's end: 0.02 / (1/M1 + 1/M2) * 2.
+    ASSERT_EQ(builtIn[2].size(), 6u);
+    EXPECT_NEAR(builtIn[2][0], 0.0480274442539, 1e-12);
+    const std::string routine =
+        materialBlock(1, "UMAT", "<UMat>law.cpp</UMat><Precision>double</Precision><Parameters>E,10;nu,0.2</Parameters>");
+    for (const char* extra : {"", "input:Solution:linearizeWithNR 1\n"}) {
+        SCOPED_TRACE(extra);
+        const auto lines = averages(*extra ? "averagesRoutineNewton" : "averagesRoutine", extra, routine);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            for (std::size_t m = 0; m < std::min(lines[i].size(), builtIn[i].size()); ++m)
+                EXPECT_NEAR(lines[i][m], builtIn[i][m], 1e-11) << i << " " << m;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The Stress convergence norm takes the laws' response from the previous
+// step's field, as the scheme steps do: the linear routine (which steps
+// from its committed stress) and the damage law below its threshold (the
+// same constants) iterate alike in the later step too. Measured from the
+// step's single strain, the routine's norm carried the committed stress and
+// the loose tolerance stopped it after 26 iterations instead of 54.
+TEST(UserMaterialProgram, StressNormOfALinearRoutineIsThatOfTheSameLaw)
+{
+    const std::string keys =
+        "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,0.5,1\n"
+        "input:MacroscopicLoadType LinearInterpolation\ninput:MacroscopicLoad 0,0,0,0,0,0,0;1,0.02,0,0,0,0,0\n"
+        "output:WriteEffectiveMatrix 0\noutput:ComputeAllLoadCases 0\noutput:AverageStrainStress 1\n"
+        "Postprocessing:EffectiveMatrixPrecision 17\ninput:NumberOfThreads 2\ninput:StoppingTolerance 1e-4\n"
+        "input:Solution:ConvergenceNorm Stress\n";
+    const auto run = [&](const std::string& name, const std::string& law) {
+        const fs::path folder = runFolder(name, keys, materialBlock(0, "LE", kSoftLayer) + law, true);
+        std::ofstream(folder / "law.cpp") << kCppLinear;
+        EXPECT_EQ(runProgram(folder), 0) << readFile(folder / "console.err") << readFile(folder / "error.txt");
+        const std::string out = readFile(folder / "stdout.txt");
+        int iterations = 0;
+        for (std::size_t p = out.find("Iteration ", out.find("Timestep = 2")); p != std::string::npos;
+             p = out.find("Iteration ", p + 1))
+            ++iterations;
+        return std::make_pair(iterations, tessaro::fft::testing::lineValues(readFile(folder / "matrix_1.krf"),
+                                                                            "Vector:AverageStress"));
+    };
+    const auto damage = run("normDamage", materialBlock(1, "LED", "<E>100</E><nu>0.2</nu><DamageThreshold>1e6</DamageThreshold>"
+                                                                  "<DamageHardeningModulus>1</DamageHardeningModulus>"));
+    const auto routine = run("normRoutine", materialBlock(1, "UMAT", "<UMat>law.cpp</UMat><Precision>double</Precision>"
+                                                                     "<Parameters>E,100;nu,0.2</Parameters>"));
+    EXPECT_GT(damage.first, 30);
+    EXPECT_EQ(routine.first, damage.first);
+    ASSERT_EQ(routine.second.size(), 6u);
+    ASSERT_EQ(damage.second.size(), 6u);
+    for (std::size_t m = 0; m < 6; ++m)
+        EXPECT_NEAR(routine.second[m], damage.second[m], 1e-12) << m;
+}
+
+}  // namespace
