@@ -183,7 +183,8 @@ public:
         sweepBase += layers;
     }
 
-private:
+    // The callable bound into an item: run() builds the item's context
+    // afresh from the plan's numbers and hands the node to the work.
     template <typename Node, typename Work>
     struct SweepTask {
         ParallelSweep* plan;
@@ -193,13 +194,16 @@ private:
         Node node;
         Work work;
 
-        void operator()()
+        void run()
         {
             SweepItemContext context = plan->itemContext(nodeLevel, block, item);
             work(plan->tree(), context, node);
         }
+
+        void operator()() { run(); }
     };
 
+private:
     Tree& tree_;
     // The level of the bound nodes (all lie on one level).
     std::int16_t nodeLevel_ = 0;

@@ -573,6 +573,33 @@ TEST(AdaptationTest, FinestCellsOnlyReportTheirRequest)
     EXPECT_TRUE(tree->blockSplitLevel[0].empty());
 }
 
+// With "octree" a cell shorter than the boundary box on every axis that
+// is asked to split along one of them splits along all three; without it
+// only along the one asked for.
+TEST(AdaptationTest, OctreeTreesSplitEveryShorterAxisOnceOneIsAsked)
+{
+    for (const bool octree : {false, true}) {
+        SCOPED_TRACE(octree);
+        const auto tree = makeTree<NarrowTree>(std::string("<domain>(0,0,0)(8,8,8)</domain><octree>") +
+                                               (octree ? "true" : "false") + "</octree>");
+        refineLeaves(*tree);
+        SweepItemContext state;
+        state.nodeLevel = 1;
+        state.levelLimit = tree->maxLevel;
+        CellRef<std::uint32_t> cell;
+        cell.index = tree->firstChild[0];
+        cell.position = 13;
+        cell.box = fromString<Box>("(0,0,0)(4,4,4)");
+        std::uint16_t result = 0;
+        adaptCell(*tree, result, state, cell, SplitRequest<NarrowTree>{&splitAlongX<NarrowTree>, nullptr},
+                  OctantMask<NarrowTree>{}, 0);
+        ASSERT_EQ(tree->blockSplitSlot[0].size(), 1u);
+        const auto code = static_cast<std::uint16_t>(tree->blockChildPattern[0][tree->blockSplitSlot[0][0]]);
+        EXPECT_EQ(code >> 8 & 7, octree ? 7 : 1);
+        EXPECT_EQ(state.nodeLevel, 1);
+    }
+}
+
 TEST(AdaptationTest, RefinementCommitsOnlyAtTheGrowthFraction)
 {
     const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,8,8)</domain>");

@@ -244,6 +244,51 @@ TEST(ParallelSweepTest, BoundTasksSurviveRunsWhileTheSweepBaseAdvances)
     }
 }
 
+// A bound task's run builds its context from the plan's numbers as they
+// are at that moment: the node's level, the low 16 bits of levelLimit, its
+// block, sweepBase plus its item's offset, the layers and its item's flag.
+TEST(ParallelSweepTest, ABoundTaskRunsItsNodeWithTheContextOfItsItem)
+{
+    using Key = CellKey<std::uint32_t>;
+    auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(64,64,64)</domain><threads>4</threads>");
+    refineLeaves(*tree);
+    ParallelSweep<NarrowTree> plan(*tree, 3);
+    const std::uint64_t blocks = tree->blockCount();
+    ASSERT_GT(blocks, 2u);
+    SweepItemContext seen;
+    Key seenNode{};
+    int calls = 0;
+    auto work = [&](const NarrowTree&, SweepItemContext& context, const Key& node) {
+        seen = context;
+        seenNode = node;
+        ++calls;
+    };
+    const Box box = fromString<Box>("(1,0,0)(2,1,1)");
+    SweepItemContext state;
+    state.nodeLevel = 1;
+    plan.bindNode(Key{7, 0}, box, state, work);
+    EXPECT_FALSE(static_cast<bool>(plan.tasks[0]));
+    for (std::uint64_t j = 0; j < 3; ++j) {
+        EXPECT_TRUE(static_cast<bool>(plan.tasks[1 + j * blocks])) << j;
+    }
+    const std::uint64_t item = 1 + 2 * blocks;
+    plan.sweepBase = 5;
+    plan.itemSweepOffset[item] = 2;
+    plan.itemFlags[item] = false;
+    plan.levelLimit = 0x00010002u;
+    auto* task = plan.tasks[item].target<ParallelSweep<NarrowTree>::SweepTask<Key, decltype(work)>>();
+    ASSERT_NE(task, nullptr);
+    task->run();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(seenNode.cell, 7u);
+    EXPECT_EQ(seen.nodeLevel, 1);
+    EXPECT_EQ(seen.levelLimit, 2);
+    EXPECT_EQ(seen.block, 1u);
+    EXPECT_EQ(seen.sweep, 7u);
+    EXPECT_EQ(seen.layers, 3u);
+    EXPECT_FALSE(seen.flag);
+}
+
 TEST(ParallelSweepTest, LayeredConstructorBindsEveryLayerOfEachNodesBlock)
 {
     auto tree = adaptedTree<NarrowTree>(4);
