@@ -230,10 +230,19 @@ TEST_F(StratavoCmdTest, OlderReleasesTakeTheirOwnLayout)
     Color3 1e-10,2e-10,3e-10
     Color4 5e-11
   </Permeabilities>
+  <FlowSolverSettings>
+    <EJ>
+      Accuracy 3e-5
+    </EJ>
+    <ZAZ>
+      Accuracy 2e-5
+    </ZAZ>
+  </FlowSolverSettings>
 </Solver>
 )"));
     StratavoCmd old;
     old.setRelease(Release2012R1);
+    old.durozoZUVOptions.ErrorBound = 0.004;
     ASSERT_TRUE(old.readParameters(map));
     EXPECT_TRUE(old.cunninghamCorrection);
     EXPECT_DOUBLE_EQ(old.cunninghamLambda, 6.6e-8);
@@ -246,6 +255,12 @@ TEST_F(StratavoCmdTest, OlderReleasesTakeTheirOwnLayout)
     EXPECT_DOUBLE_EQ(old.permeability[4].component(0), 5e-11);
     EXPECT_DOUBLE_EQ(old.permeability[4].component(2), 5e-11);
     EXPECT_FALSE(old.useParticleMotionUDF);
+    // The old accuracy is both tolerances; the error bound did not exist yet.
+    EXPECT_DOUBLE_EQ(old.ejOptions.Tolerance, 3e-5);
+    EXPECT_DOUBLE_EQ(old.ejOptions.Residual, 3e-5);
+    EXPECT_DOUBLE_EQ(old.durozoZUVOptions.Tolerance, 2e-5);
+    EXPECT_DOUBLE_EQ(old.durozoZUVOptions.Residual, 2e-5);
+    EXPECT_DOUBLE_EQ(old.durozoZUVOptions.ErrorBound, 0.004);
 
     // Release 2015 keeps the electrostatics under Process, 2017 under Solver.
     SettingsMap both;
