@@ -353,8 +353,12 @@ TEST_F(StratavoCmdTest, ChecksNameTheFault)
     EXPECT_FALSE(cmd.checkParameters());
     cmd.timeStep = 1e-4;
     EXPECT_TRUE(cmd.checkParameters());
+    // No trial at all is the placement's failure, not the parameters'.
     cmd.numberOfPositionTrials = 0;
+    EXPECT_TRUE(cmd.checkParameters()) << cmd.getErrorMessage().toStdString();
+    cmd.numberOfPositionTrials = -1;
     EXPECT_FALSE(cmd.checkParameters());
+    EXPECT_EQ(cmd.getErrorMessage().toStdString(), "NumberOfPositionTrials must not be negative.");
 }
 
 TEST_F(StratavoCmdTest, MissingInitialParticleFileStopsTheRun)
@@ -425,6 +429,13 @@ TEST_F(StratavoCmdTest, PlacementDrawsFreeStartsAndContinuesIds)
     none.open(ParticleFile::readMode, false);
     EXPECT_EQ(none.numberOfParticles(), 0u);
     none.close();
+
+    // Without trials no particle is placed; without particles none is needed.
+    cmd.positionMode = 0;
+    cmd.numberOfPositionTrials = 0;
+    EXPECT_FALSE(cmd.createInitialParticles("d.tpp"));
+    cmd.particlesPerBatch = 0;
+    EXPECT_TRUE(cmd.createInitialParticles("e.tpp"));
 }
 
 TEST_F(StratavoCmdTest, PositionAtInterpolatesAndClamps)
