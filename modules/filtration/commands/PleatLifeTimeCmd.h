@@ -52,6 +52,8 @@ public:
     // As the media command's, but the solver's log goes under "Flow" beside
     // the solve's run time.
     void runFlowSolver(int batch);
+    // PhysicalPressureDifference of "FlowResults.txt" in the current folder.
+    double flowPressureDifference();
     double initialFlowPressureDifference() const;
     void prepareTrackerInput(ParticleSimulationInput& options, double time, double duration, int batch) const;
     void writeTrackerDeck(double time, double duration, int batch);

@@ -91,7 +91,8 @@ void PleatLifeTimeCmd::writeFlowDeck(int solver, int pde)
     if (!currentFlowFieldFile.isEmpty())
         deck.put("LoadRestartFile", currentFlowFieldFile);
     deck.put("OutputPrecisionFloat", "1");
-    if (!deck.writeFile("Flow.pde", false, false))
+    // Flat and sorted by name, as the other flow decks of particle runs.
+    if (!deck.writeFile("Flow.pde", false, true))
         throw FileWriteError(fileWriteErrorText("Flow.pde", deck.errorText()));
 }
 
@@ -113,6 +114,13 @@ void PleatLifeTimeCmd::runFlowSolver(int batch)
     log.put("Iterations", static_cast<unsigned long long>(results.getULongLong("Iterations")), "1");
     importLogMap("FlowSolver.log");
     log.pop(1);
+}
+
+double PleatLifeTimeCmd::flowPressureDifference()
+{
+    // The media command's reader also keeps the measured velocity that a
+    // constant-pressure experiment divides by.
+    return readPressureDrop();
 }
 
 double PleatLifeTimeCmd::initialFlowPressureDifference() const
@@ -194,7 +202,7 @@ void PleatLifeTimeCmd::writeTrackerDeck(double time, double duration, int batch)
     prepareTrackerInput(options, time, duration, batch);
     SettingsMap deck;
     options.write(deck);
-    if (!deck.writeFile("tracker.pde", false, false))
+    if (!deck.writeFile("tracker.pde", true, false))
         throw CmdError(deck.errorText());
 }
 
@@ -303,7 +311,7 @@ bool PleatLifeTimeCmd::run()
             } else if (flowPoint) {
                 writeFlowInputs(j);
                 runFlowSolver(j);
-                p = readPressureDrop();
+                p = flowPressureDifference();
                 if (j == 1)
                     p0 = p;
             }
@@ -384,7 +392,7 @@ bool PleatLifeTimeCmd::run()
                     enterBatchFolder(j);
                     writeFlowInputs(j);
                     runFlowSolver(j);
-                    p = readPressureDrop();
+                    p = flowPressureDifference();
                     record.push(lifetime::timeBlock(k));
                     record.put("PressureDrop", p, "Pa");
                     record.put("MomentsFile", batchFilePath(j, "FlowField.vap"));
@@ -477,7 +485,7 @@ bool PleatLifeTimeCmd::run()
         writeFlowInputs(j);
         if (!doNotRunFinalFlow) {
             runFlowSolver(j);
-            p = readPressureDrop();
+            p = flowPressureDifference();
             recordFlow(record, j - 1, j, p, false);
         }
         if (handlePassThroughModelInTracker)

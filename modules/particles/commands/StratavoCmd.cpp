@@ -59,13 +59,14 @@ bool StratavoCmd::checkParameters()
         m_errorMessage = "FlowSolver must be in {" + flowSolverNames().join(",") + "}";
         return false;
     }
-    // Without these the output loop never ends or no particle is placed.
+    // Without a positive step the output loop never ends.
     if (!(timeStep > 0.0)) {
         m_errorMessage = "TimeStep must be larger than 0.";
         return false;
     }
-    if (numberOfPositionTrials < 1) {
-        m_errorMessage = "NumberOfPositionTrials must be at least 1.";
+    // No trial at all fails the placement, which names the start region.
+    if (numberOfPositionTrials < 0) {
+        m_errorMessage = "NumberOfPositionTrials must not be negative.";
         return false;
     }
     return true;

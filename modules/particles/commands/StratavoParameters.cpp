@@ -61,7 +61,7 @@ void StratavoCmd::readOlderFlow(SettingsMap& map, int release)
     map.pop(2);
 
     map.push(release <= Release2013 ? "FlowSolverSettings:ZAZ" : "FlowSolverSettings:DurozoZUV");
-    durozoZUVOptions.Tolerance = durozoZUVOptions.ErrorBound = map.getDouble("Accuracy", 0.0);
+    durozoZUVOptions.Tolerance = durozoZUVOptions.Residual = map.getDouble("Accuracy", 0.0);
     durozoZUVOptions.MaxNumberOfIterations = map.getInt("MaxNumberOfIterations", 0);
     durozoZUVOptions.MaximalSolverRunTime = map.getDouble("MaximalSolverRunTime", 0.0);
     durozoZUVOptions.UseTolerance = true;

@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <functional>
@@ -866,6 +867,32 @@ TEST_F(PleatLifeTimeCmdTest, FlowDecksFollowTheSolverAndEquation)
     EXPECT_EQ(d.getString("Equation", QString()), "NAVIERSTOKES_BRINKMAN");
     EXPECT_FALSE(d.contains("RestartSaveIntervalTime"));
     EXPECT_EQ(d.getString("FlowResistivityFile", QString()), "Flow.tfr");
+
+    // The flow deck is the flat form, one key per line in name order.
+    QFile text("Flow.pde");
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList keys;
+    for (const QString& line : QString::fromUtf8(text.readAll()).split('\n', Qt::SkipEmptyParts)) {
+        EXPECT_FALSE(line.trimmed().startsWith('<')) << line.toStdString();
+        keys << line.trimmed().section(' ', 0, 0);
+    }
+    QStringList sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_TRUE(keys == sorted) << keys.join(",").toStdString();
+    EXPECT_GT(keys.size(), 10);
+}
+
+TEST_F(PleatLifeTimeCmdTest, FlowPressureComesFromTheSolverResultsOfTheFolder)
+{
+    make();
+    QDir::setCurrent(QString::fromStdString(testing::testDir().string()));
+    QFile::remove("FlowResults.txt");
+    EXPECT_THROW(cmd.flowPressureDifference(), CmdError) << "no results file";
+    QFile results("FlowResults.txt");
+    ASSERT_TRUE(results.open(QIODevice::WriteOnly | QIODevice::Text));
+    results.write("PhysicalPressureDifference 123.25\nPhysicalMeanVelocityZ 0.5\n");
+    results.close();
+    EXPECT_DOUBLE_EQ(cmd.flowPressureDifference(), 123.25);
 }
 
 TEST_F(PleatLifeTimeCmdTest, InitialFlowPressureComesFromTheFileHeaderOrItsExperiment)
@@ -941,6 +968,20 @@ TEST_F(PleatLifeTimeCmdTest, TrackerDeckCarriesTheBatchWindowAndThePassThroughSe
     cmd.prepareTrackerInput(own, 0.0, 0.125, 2);
     EXPECT_FALSE(own.usePassThroughModel);
     EXPECT_TRUE(own.volumeFractionFileName.isEmpty());
+
+    // The tracker deck is written in nested blocks, in the record's order.
+    QDir::setCurrent(QString::fromStdString(testing::testDir().string()));
+    cmd.writeTrackerDeck(0.25, 0.125, 2);
+    QFile text("tracker.pde");
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(text.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.front().trimmed().startsWith("VoxelLength")) << lines.front().toStdString();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.trimmed() == "<Trajectories>"; }))
+        << lines.join("\n").toStdString();
+    SettingsMap back;
+    ASSERT_TRUE(back.readFile("tracker.pde"));
+    EXPECT_DOUBLE_EQ(back.getDouble("Trajectories:TimeStep"), 0.125);
 }
 
 TEST_F(PleatLifeTimeCmdTest, CleanUpKeepsTheFilesItsModesAsk)

@@ -230,10 +230,19 @@ TEST_F(StratavoCmdTest, OlderReleasesTakeTheirOwnLayout)
     Color3 1e-10,2e-10,3e-10
     Color4 5e-11
   </Permeabilities>
+  <FlowSolverSettings>
+    <EJ>
+      Accuracy 3e-5
+    </EJ>
+    <ZAZ>
+      Accuracy 2e-5
+    </ZAZ>
+  </FlowSolverSettings>
 </Solver>
 )"));
     StratavoCmd old;
     old.setRelease(Release2012R1);
+    old.durozoZUVOptions.ErrorBound = 0.004;
     ASSERT_TRUE(old.readParameters(map));
     EXPECT_TRUE(old.cunninghamCorrection);
     EXPECT_DOUBLE_EQ(old.cunninghamLambda, 6.6e-8);
@@ -246,6 +255,12 @@ TEST_F(StratavoCmdTest, OlderReleasesTakeTheirOwnLayout)
     EXPECT_DOUBLE_EQ(old.permeability[4].component(0), 5e-11);
     EXPECT_DOUBLE_EQ(old.permeability[4].component(2), 5e-11);
     EXPECT_FALSE(old.useParticleMotionUDF);
+    // The old accuracy is both tolerances; the error bound did not exist yet.
+    EXPECT_DOUBLE_EQ(old.ejOptions.Tolerance, 3e-5);
+    EXPECT_DOUBLE_EQ(old.ejOptions.Residual, 3e-5);
+    EXPECT_DOUBLE_EQ(old.durozoZUVOptions.Tolerance, 2e-5);
+    EXPECT_DOUBLE_EQ(old.durozoZUVOptions.Residual, 2e-5);
+    EXPECT_DOUBLE_EQ(old.durozoZUVOptions.ErrorBound, 0.004);
 
     // Release 2015 keeps the electrostatics under Process, 2017 under Solver.
     SettingsMap both;
@@ -338,8 +353,12 @@ TEST_F(StratavoCmdTest, ChecksNameTheFault)
     EXPECT_FALSE(cmd.checkParameters());
     cmd.timeStep = 1e-4;
     EXPECT_TRUE(cmd.checkParameters());
+    // No trial at all is the placement's failure, not the parameters'.
     cmd.numberOfPositionTrials = 0;
+    EXPECT_TRUE(cmd.checkParameters()) << cmd.getErrorMessage().toStdString();
+    cmd.numberOfPositionTrials = -1;
     EXPECT_FALSE(cmd.checkParameters());
+    EXPECT_EQ(cmd.getErrorMessage().toStdString(), "NumberOfPositionTrials must not be negative.");
 }
 
 TEST_F(StratavoCmdTest, MissingInitialParticleFileStopsTheRun)
@@ -410,6 +429,13 @@ TEST_F(StratavoCmdTest, PlacementDrawsFreeStartsAndContinuesIds)
     none.open(ParticleFile::readMode, false);
     EXPECT_EQ(none.numberOfParticles(), 0u);
     none.close();
+
+    // Without trials no particle is placed; without particles none is needed.
+    cmd.positionMode = 0;
+    cmd.numberOfPositionTrials = 0;
+    EXPECT_FALSE(cmd.createInitialParticles("d.tpp"));
+    cmd.particlesPerBatch = 0;
+    EXPECT_TRUE(cmd.createInitialParticles("e.tpp"));
 }
 
 TEST_F(StratavoCmdTest, PositionAtInterpolatesAndClamps)
