@@ -32,6 +32,29 @@ Tensor3x3 product(const Tensor3x3& a, const Tensor3x3& b)
     return c;
 }
 
+// dS/dE at E against the central differences of the stress (a shear step
+// moves both off-diagonal entries by half).
+void expectTangentIsCentralDifference(DiscretizedElasticMaterial& law, const Tensor3x3& E, const Matrix9x9& tangent)
+{
+    const double h = 1e-6;
+    for (int k = 0; k < 3; ++k)
+        for (int m = k; m < 3; ++m) {
+            Tensor3x3 plus = E, minus = E;
+            const double d = k == m ? h : h / 2;
+            plus(k, m) += d;
+            minus(k, m) -= d;
+            if (k != m) {
+                plus(m, k) += d;
+                minus(m, k) -= d;
+            }
+            Tensor3x3 sPlus, sMinus;
+            law.SecondPK(0, 0, 0, 0, plus, sPlus);
+            law.SecondPK(0, 0, 0, 0, minus, sMinus);
+            for (int r = 0; r < 9; ++r)
+                EXPECT_NEAR(tangent(r, 3 * k + m), (sPlus[r] - sMinus[r]) / (2 * h), 1e-6) << r;
+        }
+}
+
 struct Law
 {
     const char* code;
@@ -67,23 +90,8 @@ TEST(HyperelasticLawsTest, TangentsAreCentralDifferencesAndStressesFrameIndiffer
         const Tensor3x3 E = tensor({0.08, 0.03, -0.02, 0.03, -0.05, 0.04, -0.02, 0.04, 0.12});
         const Matrix9x9 tangent = law->dSdE(0, 0, 0, 0, Tensor3x3(), E);
         EXPECT_TRUE(tangent.isApprox(tangent.transpose(), 1e-13));
+        expectTangentIsCentralDifference(*law, E, tangent);
         const double h = 1e-6;
-        for (int k = 0; k < 3; ++k)
-            for (int m = k; m < 3; ++m) {
-                Tensor3x3 plus = E, minus = E;
-                const double d = k == m ? h : h / 2;
-                plus(k, m) += d;
-                minus(k, m) -= d;
-                if (k != m) {
-                    plus(m, k) += d;
-                    minus(m, k) -= d;
-                }
-                Tensor3x3 sPlus, sMinus;
-                law->SecondPK(0, 0, 0, 0, plus, sPlus);
-                law->SecondPK(0, 0, 0, 0, minus, sMinus);
-                for (int r = 0; r < 9; ++r)
-                    EXPECT_NEAR(tangent(r, 3 * k + m), (sPlus[r] - sMinus[r]) / (2 * h), 1e-6) << r;
-            }
         const Tensor3x3 F = tensor({1.1, 0.05, -0.02, 0.03, 0.95, 0.04, -0.01, 0.02, 1.05});
         Matrix9x9 a;
         law->dPdF(0, 0, 0, 0, F, F, a);
@@ -210,23 +218,7 @@ TEST(HyperelasticLawsTest, FibreReinforcedNeoHookeLaw)
                 }
     const Tensor3x3 E = tensor({0.08, 0.03, -0.02, 0.03, -0.05, 0.04, -0.02, 0.04, 0.12});
     const Matrix9x9 tangent = law->dSdE(0, 0, 0, 0, Tensor3x3(), E);
-    const double h = 1e-6;
-    for (int k = 0; k < 3; ++k)
-        for (int m = k; m < 3; ++m) {
-            Tensor3x3 plus = E, minus = E;
-            const double d = k == m ? h : h / 2;
-            plus(k, m) += d;
-            minus(k, m) -= d;
-            if (k != m) {
-                plus(m, k) += d;
-                minus(m, k) -= d;
-            }
-            Tensor3x3 sPlus, sMinus;
-            law->SecondPK(0, 0, 0, 0, plus, sPlus);
-            law->SecondPK(0, 0, 0, 0, minus, sMinus);
-            for (int r = 0; r < 9; ++r)
-                EXPECT_NEAR(tangent(r, 3 * k + m), (sPlus[r] - sMinus[r]) / (2 * h), 1e-6) << r;
-        }
+    expectTangentIsCentralDifference(*law, E, tangent);
     VoigtVector strain, stress;
     strain << 0.01, 0, 0, 0, 0, 0;
     stress.setConstant(1.0);
