@@ -142,7 +142,7 @@ bool KnudsenCmd::run()
     const auto ratio = [](double a, double b) { return b != 0.0 ? a / b : 0.0; };
     const double afterMolecule = ratio(speedAfterMolecule * h, moleculeHits);
     const double afterWall = ratio(speedAfterWall * h, wallHits);
-    QString text = QStringLiteral("\nnumber of random walks (input): %1<br>\n").arg(numberOfWalks);
+    QString text = QStringLiteral("\nnumber of random walks (input): %1<br>\n").arg(knudsenNumber(numberOfWalks));
     text += QStringLiteral("porosity (input):               %1<br>\n").arg(knudsenNumber(porosity));
     text += QStringLiteral("travel time (input):            %1 s<br>\n").arg(knudsenNumber(t));
     text += QStringLiteral("mean free path (input):         %1 um<br>\n").arg(knudsenNumber(meanFreePath * 1e6));

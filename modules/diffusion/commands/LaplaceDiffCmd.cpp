@@ -330,7 +330,7 @@ bool LaplaceDiffCmd::run()
             note += QStringLiteral("\n\n<b>No conduction computed in ") + QString::fromLatin1(laplaceAxisWords[d])
                     + QStringLiteral(" direction because no through path exists!</b><br>\n\n");
             for (int i = 0; i < 3; ++i)
-                results.put(laplaceDiffusivityKey(i, d), QStringLiteral("0"));
+                results.put(laplaceDiffusivityKey(i, d), 0.0, QStringLiteral("1"));
         }
         importSolverLog(d);
         writeResultFile(results, QStringLiteral("<b>Unfinished:</b>\n\n") + reportText(results));

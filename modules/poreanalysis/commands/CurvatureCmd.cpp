@@ -111,10 +111,7 @@ void smoothCurvatureNormals(const CurvatureSurface& s, const std::vector<Curvatu
 
 bool CurvatureCmd::checkPreconditions()
 {
-    if (!TS::instance().getVG()) {
-        m_errorMessage = QStringLiteral("No structure created yet.");
-        return false;
-    }
+    // A missing structure ends the run instead.
     return true;
 }
 
@@ -152,10 +149,8 @@ bool CurvatureCmd::isInterfaceFace(const Face& face) const
 bool CurvatureCmd::run()
 {
     m_vg = TS::instance().getVG();
-    if (!m_vg) {
-        m_errorMessage = QStringLiteral("No structure created yet.");
+    if (!m_vg)
         return false;
-    }
     const VG& vg = *m_vg;
     auto field = std::make_unique<VolumeField>(vg.nx(), vg.ny(), vg.nz(), VolumeField::CENTERED);
     field->fill(0.0f);
@@ -178,6 +173,7 @@ bool CurvatureCmd::run()
 
     const QByteArray path = QFile::encodeName(m_fileName);
     std::ofstream out(path.constData(), std::ios::out | std::ios::trunc);
+    // Lines that cannot be written are an error: a silent success would lose them.
     if (!out)
         throw CmdError(QStringLiteral("Could not open file '") + m_fileName + QStringLiteral("' for writing."));
 

@@ -83,6 +83,14 @@ TEST_F(DoridudezWalkTest, NoTravelOrNoCollisionsLeaveFiniteReports)
     EXPECT_TRUE(ResultInfo(QDir(project).absoluteFilePath("Straight.tsr")).getInfoPage().contains(
         "mean free path (input): infinity<br>\n"));
 
+    // Every report value, the walk count too, is 'g' with 6 digits.
+    KnudsenCmd many;
+    many.numberOfWalks = 1000000;
+    many.setResultFileName("Many.tsr");
+    ASSERT_TRUE(many.run());
+    const QString manyPage = ResultInfo(QDir(project).absoluteFilePath("Many.tsr")).getInfoPage();
+    EXPECT_TRUE(manyPage.contains("number of random walks (input): 1e+06<br>\n")) << manyPage.toStdString();
+
     TS::instance().deleteVG();
     EXPECT_FALSE(straight.checkPreconditions());
     EXPECT_EQ(straight.getErrorMessage(), "No geometry created yet!\n");

@@ -123,8 +123,10 @@ TEST_F(LaplaceDiffusion, PlatesGivePorosityAlongThemAndNoPathAcross)
     EXPECT_EQ(results.getString("StoppingCriteriaZ"), "tolerance");
     EXPECT_EQ(results.getString("PdeSolutionFileZ"), "Plates_z.hht");
     EXPECT_EQ(results.getString("SolverResultFileZ"), "Plates_z.txt");
-    for (const char* k : {"Diffusivity11", "Diffusivity21", "Diffusivity31"})
+    for (const char* k : {"Diffusivity11", "Diffusivity21", "Diffusivity31"}) {
         EXPECT_EQ(results.getString(k), "0") << k;
+        EXPECT_EQ(results.getUnit(k), "1") << k;
+    }
     for (const char* k : {"IterationsX", "TortuosityFactorX", "GeometricTortuosityX", "Diffusivity12"})
         EXPECT_FALSE(results.contains(k)) << k;
     EXPECT_FALSE(fs::exists(project / "Plates" / "Plates_x.txt"));

@@ -240,11 +240,15 @@ TEST_F(CurvatureCmdTest, OneVoxelThinBarWeighsAFaceThatIsItsOwnNeighbour)
     EXPECT_NEAR(closingMean(), (2 * end + 4 * side) / 6, 5e-6);
 }
 
-TEST_F(CurvatureCmdTest, RefusesAMissingStructureAndAnUnopenableFile)
+TEST_F(CurvatureCmdTest, FailsWithoutAStructureAndRefusesAnUnopenableFile)
 {
+    // The check accepts every state; without a structure the run fails
+    // without a text of its own.
+    TS::instance().deleteVG();
     CurvatureCmd none;
-    EXPECT_FALSE(none.prepare(false));
-    EXPECT_EQ(none.getErrorMessage(), QStringLiteral("No structure created yet."));
+    EXPECT_TRUE(none.checkPreconditions());
+    EXPECT_FALSE(none.run());
+    EXPECT_TRUE(none.getErrorMessage().isEmpty()) << none.getErrorMessage().toStdString();
 
     // The field of an earlier run stays when the file cannot be written.
     TS::instance().setVG(makeGrid(4, 4, 4, [](int x, int, int) { return x < 2 ? 1 : 0; }), 1e-6);
