@@ -215,6 +215,10 @@ EFVsimple::CoefficientSums EFVsimple::prepareCoefficients(const OverlapVolumeB& 
                     else if (firstOwn && symmetric[a])
                         beyondPore = pore(Pa);
                     else
+                        // Beside a closed end the face below is the held
+                        // inlet or mirror face: the cell below it is M itself,
+                        // not the far end of the domain, whose voxel says
+                        // nothing about that face.
                         beyondPore = pore(step(M, a, -1));
                     if (beyondPore)
                         mask |= 2U;
