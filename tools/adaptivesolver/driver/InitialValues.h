@@ -111,10 +111,8 @@ template <typename Tree>
 void applyInitialGuess(Tree& tree, const SettingsNode& entry)
 {
     const std::string& name = entry.name();
-    // A pressure guess without an interval takes its "domain", then the
-    // run's; the tree's domain stands in when neither is recorded.
-    const std::string domain = name == "guess_pressure" ? SettingsNode::valueOf(entry, "domain") : std::string();
-    const Box box = fromString<Box>(entry.value("interval", domain.empty() ? toString(tree.domain) : domain));
+    // Every entry fills its "interval", by default the whole domain.
+    const Box box = fromString<Box>(entry.value("interval", toString(tree.domain)));
     if (name == "vap") {
         fillFromVap(tree, entry, box);
         return;
@@ -144,7 +142,12 @@ void applyInitialGuess(Tree& tree, const SettingsNode& entry)
                                               + SettingsNode::valueOf(entry, "dir") + "\"")) {
             return;
         }
-        guess.box = box;
+        // The ramp runs over the interval, without one over the entry's
+        // "domain", then the run's; the tree's domain stands in when neither
+        // is recorded. Below the ramp the cells take the full difference,
+        // above it none.
+        const std::string domain = SettingsNode::valueOf(entry, "domain");
+        guess.box = fromString<Box>(entry.value("interval", domain.empty() ? toString(tree.domain) : domain));
         guess.scale = tree.pressureDrop;
         std::unique_ptr<LayerProfileReduction<Tree>> profile;
         if (parseBool(entry.value("layered", "false"))) {

@@ -82,7 +82,8 @@ TEST(InitialValuesTest, PressureGuessIsALinearRampOverTheInterval)
     }
 }
 
-// Without an interval the pressure guess takes the entry's domain.
+// Without an interval the pressure guess ramps over the entry's domain but
+// fills the whole domain: the cells before the ramp take the full difference.
 TEST(InitialValuesTest, PressureGuessWithoutIntervalRampsOverTheEntrysDomain)
 {
     const auto tree = guessChannel();
@@ -93,7 +94,7 @@ TEST(InitialValuesTest, PressureGuessWithoutIntervalRampsOverTheEntrysDomain)
             continue;
         }
         const double x = c.box.lower[0] + 0.5;
-        const double expected = c.box.lower[0] < 4 ? 0.0 : (8.0 - x) / 4.0 * 2.0;
+        const double expected = c.box.lower[0] < 4 ? 2.0 : (8.0 - x) / 4.0 * 2.0;
         EXPECT_DOUBLE_EQ(tree->pressure[c.index], expected) << toString(c.box);
     }
 }

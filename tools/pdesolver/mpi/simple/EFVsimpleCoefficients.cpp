@@ -160,6 +160,9 @@ EFVsimple::CoefficientSums EFVsimple::prepareCoefficients(const OverlapVolumeB& 
     OverlapVolumeD* bases[3] = {baseCoeffU.get(), baseCoeffV.get(), baseCoeffW.get()};
 
     const SlabStepper stepper{size, {closed[0], closed[1], closed[2]}, processCount == 1};
+    // The lower cell's side neighbours of the start convection step
+    // periodically, across a closed end too.
+    const SlabStepper periodic{size, {false, false, false}, processCount == 1};
     auto step = [&](const SlabCell& q, int a, int dir) { return stepper.step(q, a, dir); };
     auto pore = [&](const SlabCell& q) {
         return *grid.at(static_cast<std::uint64_t>(q.l + gridShift), q.j, q.k) == 0;
@@ -212,6 +215,10 @@ EFVsimple::CoefficientSums EFVsimple::prepareCoefficients(const OverlapVolumeB& 
                     else if (firstOwn && symmetric[a])
                         beyondPore = pore(Pa);
                     else
+                        // Beside a closed end the face below is the held
+                        // inlet or mirror face: the cell below it is M itself,
+                        // not the far end of the domain, whose voxel says
+                        // nothing about that face.
                         beyondPore = pore(step(M, a, -1));
                     if (beyondPore)
                         mask |= 2U;
@@ -275,7 +282,7 @@ EFVsimple::CoefficientSums EFVsimple::prepareCoefficients(const OverlapVolumeB& 
                         const int b = cross[t];
                         const OverlapVolumeD& crossPhi = *phi[b];
                         const SlabCell Pb = step(P, b, 1);
-                        const SlabCell Mb = step(M, b, 1);
+                        const SlabCell Mb = periodic.step(M, b, 1);
                         faceVelocity[2 + 2 * t] = (crossPhi[index(Pb)] + crossPhi[index(Mb)]) / 2;
                         faceVelocity[3 + 2 * t] = (crossPhi[iP] + crossPhi[index(M)]) / 2;
                         faceLength[2 + 2 * t] = faceLength[3 + 2 * t] = h[b];

@@ -211,6 +211,35 @@ TEST(EFVsimpleCoefficientsTest, SymmetricCrossDirectionAdjustsTheEndRows)
     });
 }
 
+// The start field's convection of a face reads the side component at the
+// face's lower cell moved along the side axis periodically, across a closed
+// end too: at the last row of a Symmetric y the u and w faces take the v of
+// row 0 of their lower cell, so the net outflow V/2 adds to the diagonal.
+// Upwind, nu = 1, u = 1 everywhere: the own axis adds 1 (the inflow face).
+TEST(EFVsimpleCoefficientsTest, StartConvectionWrapsTheLowerCellsSideValuePeriodically)
+{
+    const Coordinates n{4, 4, 2};
+    const double V = 0.5;
+    pdesolver::EFVsimpleSetup s;
+    s.force = {1.0, 0.0, 0.0};
+    s.navierStokes = 1;
+    s.symmetric = {false, true, false};
+    auto grid = makeStructure(n, [](const Coordinates&) { return false; });
+    EFVsimple a(s, grid);
+    a.numericalViscosity = 1.0;
+    a.allocateFlowFields();
+    a.allocateCoefficientFields();
+    fillAll<double>(*a.u, [](const Coordinates&) { return 1.0; });
+    fillAll<double>(*a.v, [&](const Coordinates& x) { return x[1] == 0 ? V : 0.0; });
+    a.prepareStructureAndDiagonal(*grid);
+    a.prepareCoefficients(*grid, {0.0, 0.0, 0.0});
+    forOwnCells(*a.u, [&](const Coordinates& x, std::uint64_t e) {
+        const double wrapped = x[1] == 3 ? V / 2.0 : 0.0;
+        EXPECT_DOUBLE_EQ((*a.mainCoeffU)[e] - (*a.baseCoeffU)[e], 1.0 + wrapped) << "u at y " << x[1];
+        EXPECT_DOUBLE_EQ((*a.mainCoeffW)[e] - (*a.baseCoeffW)[e], 1.0 + wrapped) << "w at y " << x[1];
+    });
+}
+
 // Brinkman with the Forchheimer term: the driver's inverse permeabilities are
 // the main coefficients; cells where all three are positive are porous.
 TEST(EFVsimpleCoefficientsTest, BrinkmanMarksPorousCellsOnTheDriversVolumes)
