@@ -406,6 +406,29 @@ TEST(MpiHeatEquationRunTest, EstimateOnlyRunLogsEveryProcess)
         EXPECT_FALSE(fs::exists(fs::path(folder) / name)) << name;
 }
 
+// Only rank 0 looks for a leftover "stop" file and reports its removal. Each
+// process works in a folder of its own here (the deck names none), so a
+// process other than rank 0 that looked would find its own file.
+TEST(MpiHeatEquationRunTest, OnlyRankZeroRemovesALeftoverStopFile)
+{
+    const std::string shared = sharedFolder("stale-stop");
+    const fs::path own = worldRank() == 0 ? fs::path(shared) : fs::path(shared) / ("p" + std::to_string(worldRank()));
+    fs::create_directories(own);
+    pdesolver::testing::Deck deck =
+        heatDeck.with("EstimateMemoryOnly", "true").with("LogFileName", "run.log").with("NumberOfProcesses", jobProcesses());
+    tessaro::testing::writeFile(own / "d.pde", deck.text());
+    tessaro::testing::writeFile(own / "s.tst", tstBytes(8, 5, 7, composite));
+    tessaro::testing::writeFile(own / "beta.txt", betaText);
+    tessaro::testing::writeFile(own / "stop", "");
+    MPI_Barrier(MPI_COMM_WORLD);
+    ASSERT_EQ(runInFolder(own.string()), 0);
+    MPI_Barrier(MPI_COMM_WORLD);
+    EXPECT_EQ(fs::exists(own / "stop"), worldRank() != 0);
+    const std::string logName = worldRank() == 0 ? "run.log" : "run_p" + std::to_string(worldRank()) + ".log";
+    const std::string log = tessaro::testing::readFile(own / logName);
+    EXPECT_EQ(log.find("Removing file ?stop?") != std::string::npos, worldRank() == 0) << log;
+}
+
 // The MPI build reads neither DirichletBoundary nor the diffusion run's
 // obstacle marking: its deck echo names neither key.
 TEST(MpiHeatEquationRunTest, DiffusionDeckEchoLeavesOutTheKeysTheBuildDoesNotRead)
