@@ -66,7 +66,7 @@ int Linear_system::bicgstab_solver()
 {
     if (!ready || x == nullptr || !b)
         return 0;
-    TimerScope timer("Linear_system::bicgstab_solver");
+    TimerScope timer("Linear_system::bicgstab_solver()");
     DistributedKrylovSpace space(*this);
     return bicgstabLoop(space);
 }
@@ -75,7 +75,7 @@ int Linear_system::minres_solver()
 {
     if (x == nullptr || !b)
         return 0;
-    TimerScope timer("Linear_system::minres_solver");
+    TimerScope timer("Linear_system::minres_solver()");
     DistributedKrylovSpace space(*this);
     return minresLoop(space);
 }

@@ -4,6 +4,7 @@
 #include "tools/pdesolver/mpi/solvers/Linear_system.h"
 
 #include "core/testsupport/TestDir.h"
+#include "tools/pdesolver/TimerScope.h"
 #include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/solvers/ApplyMatrix.h"
 #include "tools/pdesolver/solvers/Linear_system.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -454,6 +456,34 @@ TEST(Linear_systemTest, ZeroRightHandSideAndMinresLinesAreTheMpiBuilds)
             EXPECT_NE(text.find(line), std::string::npos) << line << text;
         EXPECT_EQ(text.find("\nMINRES 0 "), std::string::npos);
     }
+}
+
+// The run-time report names each solve by its own timer.
+TEST(Linear_systemTest, SolvesAreTimedUnderTheirOwnNames)
+{
+    const Tridiagonal matrix{-1.0, 2.2, -1.0};
+    for (const bool minres : {false, true}) {
+        Linear_system system;
+        DistributedTridiagonal op(matrix);
+        DVector x(37);
+        x.fill(0.0);
+        system.op = &op;
+        system.x = &x;
+        system.b = std::make_unique<DVector>(37);
+        system.b->fill(1.0);
+        system.ready = true;
+        system.maxIterations = 200;
+        system.tolerance = 1e-10;
+        pdesolver::testing::LogCapture log;
+        minres ? system.minres_solver() : system.bicgstab_solver();
+    }
+    std::vector<std::string> names;
+    withTimingTable([&names](const std::vector<TimingRow>& rows) {
+        for (const TimingRow& row : rows)
+            names.push_back(row.name);
+    });
+    for (const char* name : {"Linear_system::bicgstab_solver()", "Linear_system::minres_solver()"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 }
 
 } // namespace
