@@ -35,7 +35,9 @@ namespace tessaro::pdesolver {
 //
 // A space with a static constexpr bool mpiTexts set words two console
 // lines as the MPI build does: the MINRES iteration line and the blank run
-// of the all-zero right-hand side notice.
+// of the all-zero right-hand side notice. One with stopBeforeSave set looks
+// for the stop file before it reads the clock, as the MPI build does, so that
+// a stopped iteration makes no interval save of its own.
 //
 // See Linear_system for the meaning of the fields and of status.
 class KrylovRecord
@@ -210,6 +212,15 @@ constexpr bool mpiTexts()
         return false;
 }
 
+template <class Space>
+constexpr bool stopBeforeSave()
+{
+    if constexpr (requires { Space::stopBeforeSave; })
+        return Space::stopBeforeSave;
+    else
+        return false;
+}
+
 } // namespace krylovloop
 
 template <class Space>
@@ -253,6 +264,17 @@ template <class Space>
 KrylovRecord::Halt KrylovRecord::afterIteration(Space& sp, std::int32_t i, Clock& clock, double residual,
                                                 double change, bool iterationCapFirst)
 {
+    const auto stopped = [&] {
+        if (!sp.takeStop())
+            return false;
+        status = 16;
+        restartSaves += 1;
+        return true;
+    };
+    if constexpr (krylovloop::stopBeforeSave<Space>()) {
+        if (stopped())
+            return Halt::StopFile;
+    }
     const double now = sp.clock();
     clock.runTime = now - clock.start;
     if (restartSaves > 0 && now - clock.lastSave >= restartInterval) {
@@ -264,10 +286,9 @@ KrylovRecord::Halt KrylovRecord::afterIteration(Space& sp, std::int32_t i, Clock
                  now - clock.lastSave);
         clock.lastSave = now;
     }
-    if (sp.takeStop()) {
-        status = 16;
-        restartSaves += 1;
-        return Halt::StopFile;
+    if constexpr (!krylovloop::stopBeforeSave<Space>()) {
+        if (stopped())
+            return Halt::StopFile;
     }
     if (pauseEnabled && i == startIteration + pauseInterval) {
         status = 10;

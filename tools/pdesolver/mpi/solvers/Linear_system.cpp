@@ -15,6 +15,7 @@ class DistributedKrylovSpace
 public:
     using V = DVector;
     static constexpr bool mpiTexts = true;
+    static constexpr bool stopBeforeSave = true;
 
     explicit DistributedKrylovSpace(Linear_system& system)
         : m_system(system)

@@ -219,6 +219,51 @@ TEST(Linear_systemTest, StopFileOnRankZeroEndsEveryProcess)
 }
 
 
+// A stop file ends the iteration before its interval restart save: the save
+// of the stopped solve is the caller's.
+TEST(Linear_systemTest, StopFileIsLookedForBeforeTheIntervalSave)
+{
+    struct CountingSaves : DistributedTridiagonal
+    {
+        using DistributedTridiagonal::DistributedTridiagonal;
+        void saveRestart(const DVector&, double, double) override { ++saves; }
+        int saves = 0;
+    };
+    const Tridiagonal matrix{-1.3, 2.5, -0.7};
+    const std::uint64_t n = 37;
+    for (const bool minres : {false, true}) {
+        if (worldRank() == 0)
+            tessaro::testing::writeFile("stop", "");
+        MPI_Barrier(MPI_COMM_WORLD);
+        Linear_system system;
+        const Tridiagonal m = minres ? Tridiagonal{-1.0, 2.5, -1.0} : matrix;
+        CountingSaves op(m);
+        std::vector<double> exact(n);
+        for (std::uint64_t i = 0; i < n; ++i)
+            exact[i] = exactEntry(i);
+        const std::vector<double> rhs = m.times(exact);
+        DVector x(n);
+        x.fill(0.0);
+        system.op = &op;
+        system.x = &x;
+        system.b = std::make_unique<DVector>(n);
+        for (std::uint64_t i = 0; i < system.b->localCount(); ++i)
+            (*system.b)[i] = rhs[system.b->firstIndex() + i];
+        system.ready = true;
+        system.maxIterations = 200;
+        system.tolerance = 1e-12;
+        system.restartSaves = 1;
+        system.restartInterval = 0.0; // a save is due in every iteration
+        pdesolver::testing::LogCapture log;
+        minres ? system.minres_solver() : system.bicgstab_solver();
+        EXPECT_EQ(system.status, 16) << minres;
+        EXPECT_EQ(system.iterations, 1) << minres;
+        EXPECT_EQ(op.saves, 0) << minres;
+        EXPECT_EQ(system.restartSaves, 2) << minres;
+        MPI_Barrier(MPI_COMM_WORLD);
+    }
+}
+
 enum class Krylov { bicgstab, minres };
 
 // A slowly converging system of n unknowns with the known solution
