@@ -33,9 +33,10 @@ namespace tessaro::pdesolver {
 // make() gives zeros, and startsFromZero() (optional) tells that
 // setInitialGuess() left zeros in x().
 //
-// A space with a static constexpr bool mpiTexts set words two console
-// lines as the MPI build does: the MINRES iteration line and the blank run
-// of the all-zero right-hand side notice. One with stopBeforeSave set looks
+// A space with a static constexpr bool mpiTexts set words three console
+// lines as the MPI build does: the MINRES iteration line, the blank run of
+// the all-zero right-hand side notice and the end of BiCGSTAB's unchecked
+// effective-value line. One with stopBeforeSave set looks
 // for the stop file before it reads the clock, as the MPI build does, so that
 // a stopped iteration makes no interval save of its own.
 //
@@ -572,6 +573,8 @@ int KrylovRecord::bicgstabLoop(Space& sp)
             reportSolverProgress(history, relativeChange, tolerance, clock.runTime, maxTime, i,
                                  maxIterations, useTolerance, useIterations, useTime,
                                  effectiveValue);
+        } else if constexpr (krylovloop::mpiTexts<Space>()) {
+            logMessage("BiCGSTAB it %4d Norm  red. %1.2e\n", i, rhoR);
         } else {
             logMessage("BiCGSTAB it %4d Norm  red. %1.2e \n", i, rhoR);
         }

@@ -531,5 +531,25 @@ TEST(Linear_systemTest, SolvesAreTimedUnderTheirOwnNames)
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 }
 
+// An iteration without an effective-value check logs its residual line with
+// no blank before the line end.
+TEST(Linear_systemTest, UncheckedEffectiveValueLineEndsAtTheNumber)
+{
+    SlowSystem slow(Krylov::bicgstab);
+    slow.system.monitorType = 2;
+    slow.system.checkInterval = 1000;
+    slow.system.maxIterations = 3;
+    slow.system.useIterations = true;
+    pdesolver::testing::LogCapture log;
+    slow.solve();
+    const std::string text = "\n" + log.take();
+    if (worldRank() != 0)
+        return;
+    const std::size_t at = text.find("\nBiCGSTAB it    1 Norm  red. ");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::size_t end = text.find('\n', at + 1);
+    EXPECT_NE(text[end - 1], ' ') << text.substr(at + 1, end - at);
+}
+
 } // namespace
 } // namespace tessaro::pdesolver::mpi
