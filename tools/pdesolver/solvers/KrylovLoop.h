@@ -36,7 +36,8 @@ namespace tessaro::pdesolver {
 // A space with a static constexpr bool mpiTexts set words three console
 // lines as the MPI build does: the MINRES iteration line, the blank run of
 // the all-zero right-hand side notice and the end of BiCGSTAB's unchecked
-// effective-value line. One with stopBeforeSave set looks
+// effective-value line; it also sets the chart captions only for a solve
+// that iterates, after BiCGSTAB's row 0 and before MINRES's. One with stopBeforeSave set looks
 // for the stop file before it reads the clock, as the MPI build does, so that
 // a stopped iteration makes no interval save of its own.
 //
@@ -322,7 +323,9 @@ int KrylovRecord::bicgstabLoop(Space& sp)
 {
     const bool residualMonitor = monitorType == 0;
     const char* label = krylovloop::shortLabel(monitorType);
-    announceCaptions(krylovloop::bicgstabCaption(monitorType));
+    // The MPI build sets the captions with the first iteration row.
+    if constexpr (!krylovloop::mpiTexts<Space>())
+        announceCaptions(krylovloop::bicgstabCaption(monitorType));
     Clock clock = startClock(sp);
         const auto len = static_cast<std::int64_t>(sp.localLength());
 
@@ -401,6 +404,8 @@ int KrylovRecord::bicgstabLoop(Space& sp)
             logMessage("BiCGSTAB it %4d Norm  red. %1.2e %s %1.6e (%1.2e)\n", 0, rho0, label,
                        referenceEffective, reportedChange);
     }
+    if constexpr (krylovloop::mpiTexts<Space>())
+        announceCaptions(krylovloop::bicgstabCaption(monitorType));
 
     double best = rho0;
     double rhoOld = 1.0;
@@ -637,7 +642,8 @@ template <class Space>
 int KrylovRecord::minresLoop(Space& sp)
 {
     const bool residualMonitor = monitorType == 0;
-    announceCaptions(krylovloop::minresCaption(monitorType));
+    if constexpr (!krylovloop::mpiTexts<Space>())
+        announceCaptions(krylovloop::minresCaption(monitorType));
     Clock clock = startClock(sp);
         const auto len = static_cast<std::int64_t>(sp.localLength());
 
@@ -684,6 +690,8 @@ int KrylovRecord::minresLoop(Space& sp)
     }
     double previousEffective = effectiveValue;
     status = 1;
+    if constexpr (krylovloop::mpiTexts<Space>())
+        announceCaptions(krylovloop::minresCaption(monitorType));
     if (startIteration == 0)
         logMinresLine<Space>(0, beta1, beta1 / bNorm);
 

@@ -551,5 +551,51 @@ TEST(Linear_systemTest, UncheckedEffectiveValueLineEndsAtTheNumber)
     EXPECT_NE(text[end - 1], ' ') << text.substr(at + 1, end - at);
 }
 
+// The chart captions follow BiCGSTAB's row 0 and precede MINRES's; a solve
+// that ends before iterating (zero right-hand side, accepted initial guess)
+// sets none.
+TEST(Linear_systemTest, CaptionLinesComeWithTheIterationRows)
+{
+    const Tridiagonal matrix{-1.0, 2.2, -1.0};
+    const std::uint64_t n = 37;
+    struct Case
+    {
+        bool minres;
+        double rhs; // 0 gives the zero right-hand side
+        double guess; // the solution of rhs 0.2 is 1 everywhere
+        int captionsAt; // -1 none, 0 before row 0, 1 after it
+    };
+    for (const Case& c : {Case{false, 0.0, 1.0, -1}, Case{true, 0.0, 1.0, -1}, Case{false, 0.2, 1.0, -1},
+                          Case{true, 0.2, 1.0, -1}, Case{false, 1.0, 0.0, 1}, Case{true, 1.0, 0.0, 0}}) {
+        SCOPED_TRACE(std::string(c.minres ? "MINRES" : "BiCGSTAB") + " rhs " + std::to_string(c.rhs));
+        Linear_system system;
+        DistributedTridiagonal op(matrix);
+        DVector x(n);
+        x.fill(c.guess);
+        system.op = &op;
+        system.x = &x;
+        system.b = std::make_unique<DVector>(n);
+        system.b->fill(c.rhs);
+        system.ready = true;
+        system.maxIterations = 200;
+        system.tolerance = 1e-12;
+        pdesolver::testing::LogCapture log;
+        c.minres ? system.minres_solver() : system.bicgstab_solver();
+        const std::string text = log.take();
+        if (worldRank() != 0)
+            continue;
+        const std::size_t caption = text.find("###PROGRESS### yCaption ");
+        const std::size_t row = text.find(c.minres ? "MINRES iteration 0 " : "BiCGSTAB it    0 ");
+        if (c.captionsAt < 0) {
+            EXPECT_EQ(caption, std::string::npos) << text;
+            continue;
+        }
+        ASSERT_NE(caption, std::string::npos) << text;
+        ASSERT_NE(row, std::string::npos) << text;
+        EXPECT_EQ(caption > row, c.captionsAt == 1) << text;
+        EXPECT_LT(text.find("###PROGRESS### xCaption Iterations\n"), caption) << text;
+    }
+}
+
 } // namespace
 } // namespace tessaro::pdesolver::mpi
