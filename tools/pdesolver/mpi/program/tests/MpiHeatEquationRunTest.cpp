@@ -380,6 +380,32 @@ TEST(MpiHeatEquationRunTest, RestartFileContinuesToTheSameResult)
     if (worldRank() == 0) {
         EXPECT_NE(tessaro::testing::readFile(fs::path(cut) / "error.txt").find("not compatible"), std::string::npos);
     }
+
+    // An older file names its direction by the integer ComputationDirection:
+    // the run's own direction is taken, another one is refused.
+    for (const char* axis : {"0", "1"}) {
+        const bool same = std::string(axis) == "0";
+        if (worldRank() == 0) {
+            std::string bytes = tessaro::testing::readFile(fs::path(cut) / "start.ejr");
+            const std::size_t key = bytes.find("GradientDirection");
+            ASSERT_NE(key, std::string::npos);
+            const std::size_t end = bytes.find_first_of("\r\n", key);
+            std::string line = std::string("ComputationDirection ") + axis;
+            ASSERT_LE(line.size(), end - key);
+            line.resize(end - key, ' ');
+            bytes.replace(key, end - key, line);
+            tessaro::testing::writeFile(fs::path(cut) / "old.ejr", bytes);
+            prepare(cut, heatDeck.with("LoadRestartFile", "old.ejr"), structure);
+            fs::remove(fs::path(cut) / "error.txt");
+        }
+        MPI_Barrier(MPI_COMM_WORLD);
+        EXPECT_EQ(runInFolder(cut), same ? 0 : 1) << axis;
+        MPI_Barrier(MPI_COMM_WORLD);
+        if (worldRank() == 0 && !same)
+            EXPECT_NE(tessaro::testing::readFile(fs::path(cut) / "error.txt")
+                          .find("the flow direction of structure in old.ejr is not compatible."),
+                      std::string::npos);
+    }
 }
 
 // With LogFileName every process keeps a log: rank 0 the named file, rank r
