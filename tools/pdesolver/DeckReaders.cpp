@@ -673,7 +673,8 @@ void computeNumericalViscosity(SolverRun& run)
     run.numericalViscosity = run.viscosity / u / run.voxelLength / run.density;
     run.numericalForce = {0.0, 0.0, 0.0};
     run.numericalForce[static_cast<std::size_t>(run.direction)] = run.pressureDifference / run.density / n / u / u;
-    const std::string line(72, '#');
+    // The MPI build frames the block with a shorter line.
+    const std::string line(run.mpiBuild() ? 64 : 72, '#');
     logDebug("%s\n", line.c_str());
     logDebug("Numerical viscosity is %7.5e\n", run.numericalViscosity);
     logDebug("Numerical scalar forces are %7.5e %7.5e %7.5e\n", run.numericalForce[0], run.numericalForce[1],

@@ -564,6 +564,10 @@ void SolverRun::removeStaleStopFile()
                      "name is expected!\n",
                      name, key);
     }
+    // The other processes of an MPI run leave it to rank 0: they share its
+    // folder, and a notice in every log would repeat one removal.
+    if (!LoggerPriv::instance().isMasterRank())
+        return;
     fs::remove("stop", ec);
     logDebug("##################################################\n");
     logDebug("Removing file ?stop? in current working directory.\n");

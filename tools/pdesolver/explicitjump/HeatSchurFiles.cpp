@@ -182,6 +182,9 @@ int readHeatRestartTuf(const std::string& fileName, const HeatRestartTarget& tar
     if (file.contains("ComputationDirection")) {
         const int axis = file.getLong("ComputationDirection", 0);
         logDebug("%-30s: %c\n", "ComputationDirection", axis == 0 ? 'x' : axis == 1 ? 'y' : 'z');
+        // The MPI build holds an older file's direction to the run's as well.
+        if (collecting && axis != target.gradientDirection)
+            restartFault(target, withName("the flow direction of structure in %s is not compatible.", fileName));
     } else {
         const char* direction = file.get("GradientDirection", "");
         logDebug("%-30s: %s\n", "GradientDirection", direction);

@@ -33,9 +33,13 @@ namespace tessaro::pdesolver {
 // make() gives zeros, and startsFromZero() (optional) tells that
 // setInitialGuess() left zeros in x().
 //
-// A space with a static constexpr bool mpiTexts set words two console
-// lines as the MPI build does: the MINRES iteration line and the blank run
-// of the all-zero right-hand side notice.
+// A space with a static constexpr bool mpiTexts set words three console
+// lines as the MPI build does: the MINRES iteration line, the blank run of
+// the all-zero right-hand side notice and the end of BiCGSTAB's unchecked
+// effective-value line; it also sets the chart captions only for a solve
+// that iterates, after BiCGSTAB's row 0 and before MINRES's. One with stopBeforeSave set looks
+// for the stop file before it reads the clock, as the MPI build does, so that
+// a stopped iteration makes no interval save of its own.
 //
 // See Linear_system for the meaning of the fields and of status.
 class KrylovRecord
@@ -210,6 +214,15 @@ constexpr bool mpiTexts()
         return false;
 }
 
+template <class Space>
+constexpr bool stopBeforeSave()
+{
+    if constexpr (requires { Space::stopBeforeSave; })
+        return Space::stopBeforeSave;
+    else
+        return false;
+}
+
 } // namespace krylovloop
 
 template <class Space>
@@ -253,6 +266,17 @@ template <class Space>
 KrylovRecord::Halt KrylovRecord::afterIteration(Space& sp, std::int32_t i, Clock& clock, double residual,
                                                 double change, bool iterationCapFirst)
 {
+    const auto stopped = [&] {
+        if (!sp.takeStop())
+            return false;
+        status = 16;
+        restartSaves += 1;
+        return true;
+    };
+    if constexpr (krylovloop::stopBeforeSave<Space>()) {
+        if (stopped())
+            return Halt::StopFile;
+    }
     const double now = sp.clock();
     clock.runTime = now - clock.start;
     if (restartSaves > 0 && now - clock.lastSave >= restartInterval) {
@@ -264,10 +288,9 @@ KrylovRecord::Halt KrylovRecord::afterIteration(Space& sp, std::int32_t i, Clock
                  now - clock.lastSave);
         clock.lastSave = now;
     }
-    if (sp.takeStop()) {
-        status = 16;
-        restartSaves += 1;
-        return Halt::StopFile;
+    if constexpr (!krylovloop::stopBeforeSave<Space>()) {
+        if (stopped())
+            return Halt::StopFile;
     }
     if (pauseEnabled && i == startIteration + pauseInterval) {
         status = 10;
@@ -300,7 +323,9 @@ int KrylovRecord::bicgstabLoop(Space& sp)
 {
     const bool residualMonitor = monitorType == 0;
     const char* label = krylovloop::shortLabel(monitorType);
-    announceCaptions(krylovloop::bicgstabCaption(monitorType));
+    // The MPI build sets the captions with the first iteration row.
+    if constexpr (!krylovloop::mpiTexts<Space>())
+        announceCaptions(krylovloop::bicgstabCaption(monitorType));
     Clock clock = startClock(sp);
         const auto len = static_cast<std::int64_t>(sp.localLength());
 
@@ -379,6 +404,8 @@ int KrylovRecord::bicgstabLoop(Space& sp)
             logMessage("BiCGSTAB it %4d Norm  red. %1.2e %s %1.6e (%1.2e)\n", 0, rho0, label,
                        referenceEffective, reportedChange);
     }
+    if constexpr (krylovloop::mpiTexts<Space>())
+        announceCaptions(krylovloop::bicgstabCaption(monitorType));
 
     double best = rho0;
     double rhoOld = 1.0;
@@ -551,6 +578,8 @@ int KrylovRecord::bicgstabLoop(Space& sp)
             reportSolverProgress(history, relativeChange, tolerance, clock.runTime, maxTime, i,
                                  maxIterations, useTolerance, useIterations, useTime,
                                  effectiveValue);
+        } else if constexpr (krylovloop::mpiTexts<Space>()) {
+            logMessage("BiCGSTAB it %4d Norm  red. %1.2e\n", i, rhoR);
         } else {
             logMessage("BiCGSTAB it %4d Norm  red. %1.2e \n", i, rhoR);
         }
@@ -613,7 +642,8 @@ template <class Space>
 int KrylovRecord::minresLoop(Space& sp)
 {
     const bool residualMonitor = monitorType == 0;
-    announceCaptions(krylovloop::minresCaption(monitorType));
+    if constexpr (!krylovloop::mpiTexts<Space>())
+        announceCaptions(krylovloop::minresCaption(monitorType));
     Clock clock = startClock(sp);
         const auto len = static_cast<std::int64_t>(sp.localLength());
 
@@ -660,6 +690,8 @@ int KrylovRecord::minresLoop(Space& sp)
     }
     double previousEffective = effectiveValue;
     status = 1;
+    if constexpr (krylovloop::mpiTexts<Space>())
+        announceCaptions(krylovloop::minresCaption(monitorType));
     if (startIteration == 0)
         logMinresLine<Space>(0, beta1, beta1 / bNorm);
 

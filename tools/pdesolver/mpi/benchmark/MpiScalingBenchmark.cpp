@@ -61,6 +61,9 @@ double logValue(const std::string& text, const std::string& key)
 double timerSeconds(const std::string& text, const std::string& name)
 {
     std::size_t at = text.find(">>> " + name + " ");
+    // The MPI build names its solver timers with the call's parentheses.
+    if (at == std::string::npos)
+        at = text.find(">>> " + name + "() ");
     if (at == std::string::npos)
         return -1.0;
     at = text.find("--", at);

@@ -15,6 +15,7 @@ class DistributedKrylovSpace
 public:
     using V = DVector;
     static constexpr bool mpiTexts = true;
+    static constexpr bool stopBeforeSave = true;
 
     explicit DistributedKrylovSpace(Linear_system& system)
         : m_system(system)
@@ -66,7 +67,7 @@ int Linear_system::bicgstab_solver()
 {
     if (!ready || x == nullptr || !b)
         return 0;
-    TimerScope timer("Linear_system::bicgstab_solver");
+    TimerScope timer("Linear_system::bicgstab_solver()");
     DistributedKrylovSpace space(*this);
     return bicgstabLoop(space);
 }
@@ -75,7 +76,7 @@ int Linear_system::minres_solver()
 {
     if (x == nullptr || !b)
         return 0;
-    TimerScope timer("Linear_system::minres_solver");
+    TimerScope timer("Linear_system::minres_solver()");
     DistributedKrylovSpace space(*this);
     return minresLoop(space);
 }

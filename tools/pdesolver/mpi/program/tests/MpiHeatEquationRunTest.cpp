@@ -380,6 +380,32 @@ TEST(MpiHeatEquationRunTest, RestartFileContinuesToTheSameResult)
     if (worldRank() == 0) {
         EXPECT_NE(tessaro::testing::readFile(fs::path(cut) / "error.txt").find("not compatible"), std::string::npos);
     }
+
+    // An older file names its direction by the integer ComputationDirection:
+    // the run's own direction is taken, another one is refused.
+    for (const char* axis : {"0", "1"}) {
+        const bool same = std::string(axis) == "0";
+        if (worldRank() == 0) {
+            std::string bytes = tessaro::testing::readFile(fs::path(cut) / "start.ejr");
+            const std::size_t key = bytes.find("GradientDirection");
+            ASSERT_NE(key, std::string::npos);
+            const std::size_t end = bytes.find_first_of("\r\n", key);
+            std::string line = std::string("ComputationDirection ") + axis;
+            ASSERT_LE(line.size(), end - key);
+            line.resize(end - key, ' ');
+            bytes.replace(key, end - key, line);
+            tessaro::testing::writeFile(fs::path(cut) / "old.ejr", bytes);
+            prepare(cut, heatDeck.with("LoadRestartFile", "old.ejr"), structure);
+            fs::remove(fs::path(cut) / "error.txt");
+        }
+        MPI_Barrier(MPI_COMM_WORLD);
+        EXPECT_EQ(runInFolder(cut), same ? 0 : 1) << axis;
+        MPI_Barrier(MPI_COMM_WORLD);
+        if (worldRank() == 0 && !same)
+            EXPECT_NE(tessaro::testing::readFile(fs::path(cut) / "error.txt")
+                          .find("the flow direction of structure in old.ejr is not compatible."),
+                      std::string::npos);
+    }
 }
 
 // With LogFileName every process keeps a log: rank 0 the named file, rank r
@@ -404,6 +430,29 @@ TEST(MpiHeatEquationRunTest, EstimateOnlyRunLogsEveryProcess)
     EXPECT_FALSE(fs::exists(fs::path(folder) / ("run_p" + std::to_string(worldSize()) + ".log")));
     for (const char* name : {"res.txt", "out.hht", "out.ejr"})
         EXPECT_FALSE(fs::exists(fs::path(folder) / name)) << name;
+}
+
+// Only rank 0 looks for a leftover "stop" file and reports its removal. Each
+// process works in a folder of its own here (the deck names none), so a
+// process other than rank 0 that looked would find its own file.
+TEST(MpiHeatEquationRunTest, OnlyRankZeroRemovesALeftoverStopFile)
+{
+    const std::string shared = sharedFolder("stale-stop");
+    const fs::path own = worldRank() == 0 ? fs::path(shared) : fs::path(shared) / ("p" + std::to_string(worldRank()));
+    fs::create_directories(own);
+    pdesolver::testing::Deck deck =
+        heatDeck.with("EstimateMemoryOnly", "true").with("LogFileName", "run.log").with("NumberOfProcesses", jobProcesses());
+    tessaro::testing::writeFile(own / "d.pde", deck.text());
+    tessaro::testing::writeFile(own / "s.tst", tstBytes(8, 5, 7, composite));
+    tessaro::testing::writeFile(own / "beta.txt", betaText);
+    tessaro::testing::writeFile(own / "stop", "");
+    MPI_Barrier(MPI_COMM_WORLD);
+    ASSERT_EQ(runInFolder(own.string()), 0);
+    MPI_Barrier(MPI_COMM_WORLD);
+    EXPECT_EQ(fs::exists(own / "stop"), worldRank() != 0);
+    const std::string logName = worldRank() == 0 ? "run.log" : "run_p" + std::to_string(worldRank()) + ".log";
+    const std::string log = tessaro::testing::readFile(own / logName);
+    EXPECT_EQ(log.find("Removing file ?stop?") != std::string::npos, worldRank() == 0) << log;
 }
 
 // The MPI build reads neither DirichletBoundary nor the diffusion run's

@@ -452,6 +452,14 @@ TEST(MpiStokesEquationRunTest, DeckNoticesAndChecksAreTheMpiBuilds)
         EXPECT_NE(theirs.find(std::string("] ") + n.serial), std::string::npos) << n.serial;
     }
     EXPECT_EQ(ours.find("DirichletBoundary"), std::string::npos);
+    // The scaling block is framed by 64 '#' here, by 72 in the serial build.
+    for (const auto& [log, hashes] : {std::pair{&ours, 64}, std::pair{&theirs, 72}}) {
+        const std::size_t at = log->find("Numerical viscosity is");
+        ASSERT_NE(at, std::string::npos) << *log;
+        const std::size_t lineStart = log->rfind('\n', log->rfind('\n', at) - 1) + 1;
+        const std::string frame = log->substr(lineStart, log->find('\n', lineStart) - lineStart);
+        EXPECT_EQ(frame.substr(frame.find('#')), std::string(static_cast<std::size_t>(hashes), '#')) << frame;
+    }
 }
 
 // Only rank 0 empties an old log of the deck's name; another process that

@@ -4,6 +4,7 @@
 #include "tools/pdesolver/mpi/solvers/Linear_system.h"
 
 #include "core/testsupport/TestDir.h"
+#include "tools/pdesolver/TimerScope.h"
 #include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/solvers/ApplyMatrix.h"
 #include "tools/pdesolver/solvers/Linear_system.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -216,6 +218,51 @@ TEST(Linear_systemTest, StopFileOnRankZeroEndsEveryProcess)
     EXPECT_FALSE(std::filesystem::exists("stop"));
 }
 
+
+// A stop file ends the iteration before its interval restart save: the save
+// of the stopped solve is the caller's.
+TEST(Linear_systemTest, StopFileIsLookedForBeforeTheIntervalSave)
+{
+    struct CountingSaves : DistributedTridiagonal
+    {
+        using DistributedTridiagonal::DistributedTridiagonal;
+        void saveRestart(const DVector&, double, double) override { ++saves; }
+        int saves = 0;
+    };
+    const Tridiagonal matrix{-1.3, 2.5, -0.7};
+    const std::uint64_t n = 37;
+    for (const bool minres : {false, true}) {
+        if (worldRank() == 0)
+            tessaro::testing::writeFile("stop", "");
+        MPI_Barrier(MPI_COMM_WORLD);
+        Linear_system system;
+        const Tridiagonal m = minres ? Tridiagonal{-1.0, 2.5, -1.0} : matrix;
+        CountingSaves op(m);
+        std::vector<double> exact(n);
+        for (std::uint64_t i = 0; i < n; ++i)
+            exact[i] = exactEntry(i);
+        const std::vector<double> rhs = m.times(exact);
+        DVector x(n);
+        x.fill(0.0);
+        system.op = &op;
+        system.x = &x;
+        system.b = std::make_unique<DVector>(n);
+        for (std::uint64_t i = 0; i < system.b->localCount(); ++i)
+            (*system.b)[i] = rhs[system.b->firstIndex() + i];
+        system.ready = true;
+        system.maxIterations = 200;
+        system.tolerance = 1e-12;
+        system.restartSaves = 1;
+        system.restartInterval = 0.0; // a save is due in every iteration
+        pdesolver::testing::LogCapture log;
+        minres ? system.minres_solver() : system.bicgstab_solver();
+        EXPECT_EQ(system.status, 16) << minres;
+        EXPECT_EQ(system.iterations, 1) << minres;
+        EXPECT_EQ(op.saves, 0) << minres;
+        EXPECT_EQ(system.restartSaves, 2) << minres;
+        MPI_Barrier(MPI_COMM_WORLD);
+    }
+}
 
 enum class Krylov { bicgstab, minres };
 
@@ -453,6 +500,100 @@ TEST(Linear_systemTest, ZeroRightHandSideAndMinresLinesAreTheMpiBuilds)
         for (const std::string& line : c.lines)
             EXPECT_NE(text.find(line), std::string::npos) << line << text;
         EXPECT_EQ(text.find("\nMINRES 0 "), std::string::npos);
+    }
+}
+
+// The run-time report names each solve by its own timer.
+TEST(Linear_systemTest, SolvesAreTimedUnderTheirOwnNames)
+{
+    const Tridiagonal matrix{-1.0, 2.2, -1.0};
+    for (const bool minres : {false, true}) {
+        Linear_system system;
+        DistributedTridiagonal op(matrix);
+        DVector x(37);
+        x.fill(0.0);
+        system.op = &op;
+        system.x = &x;
+        system.b = std::make_unique<DVector>(37);
+        system.b->fill(1.0);
+        system.ready = true;
+        system.maxIterations = 200;
+        system.tolerance = 1e-10;
+        pdesolver::testing::LogCapture log;
+        minres ? system.minres_solver() : system.bicgstab_solver();
+    }
+    std::vector<std::string> names;
+    withTimingTable([&names](const std::vector<TimingRow>& rows) {
+        for (const TimingRow& row : rows)
+            names.push_back(row.name);
+    });
+    for (const char* name : {"Linear_system::bicgstab_solver()", "Linear_system::minres_solver()"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+}
+
+// An iteration without an effective-value check logs its residual line with
+// no blank before the line end.
+TEST(Linear_systemTest, UncheckedEffectiveValueLineEndsAtTheNumber)
+{
+    SlowSystem slow(Krylov::bicgstab);
+    slow.system.monitorType = 2;
+    slow.system.checkInterval = 1000;
+    slow.system.maxIterations = 3;
+    slow.system.useIterations = true;
+    pdesolver::testing::LogCapture log;
+    slow.solve();
+    const std::string text = "\n" + log.take();
+    if (worldRank() != 0)
+        return;
+    const std::size_t at = text.find("\nBiCGSTAB it    1 Norm  red. ");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::size_t end = text.find('\n', at + 1);
+    EXPECT_NE(text[end - 1], ' ') << text.substr(at + 1, end - at);
+}
+
+// The chart captions follow BiCGSTAB's row 0 and precede MINRES's; a solve
+// that ends before iterating (zero right-hand side, accepted initial guess)
+// sets none.
+TEST(Linear_systemTest, CaptionLinesComeWithTheIterationRows)
+{
+    const Tridiagonal matrix{-1.0, 2.2, -1.0};
+    const std::uint64_t n = 37;
+    struct Case
+    {
+        bool minres;
+        double rhs; // 0 gives the zero right-hand side
+        double guess; // the solution of rhs 0.2 is 1 everywhere
+        int captionsAt; // -1 none, 0 before row 0, 1 after it
+    };
+    for (const Case& c : {Case{false, 0.0, 1.0, -1}, Case{true, 0.0, 1.0, -1}, Case{false, 0.2, 1.0, -1},
+                          Case{true, 0.2, 1.0, -1}, Case{false, 1.0, 0.0, 1}, Case{true, 1.0, 0.0, 0}}) {
+        SCOPED_TRACE(std::string(c.minres ? "MINRES" : "BiCGSTAB") + " rhs " + std::to_string(c.rhs));
+        Linear_system system;
+        DistributedTridiagonal op(matrix);
+        DVector x(n);
+        x.fill(c.guess);
+        system.op = &op;
+        system.x = &x;
+        system.b = std::make_unique<DVector>(n);
+        system.b->fill(c.rhs);
+        system.ready = true;
+        system.maxIterations = 200;
+        system.tolerance = 1e-12;
+        pdesolver::testing::LogCapture log;
+        c.minres ? system.minres_solver() : system.bicgstab_solver();
+        const std::string text = log.take();
+        if (worldRank() != 0)
+            continue;
+        const std::size_t caption = text.find("###PROGRESS### yCaption ");
+        const std::size_t row = text.find(c.minres ? "MINRES iteration 0 " : "BiCGSTAB it    0 ");
+        if (c.captionsAt < 0) {
+            EXPECT_EQ(caption, std::string::npos) << text;
+            continue;
+        }
+        ASSERT_NE(caption, std::string::npos) << text;
+        ASSERT_NE(row, std::string::npos) << text;
+        EXPECT_EQ(caption > row, c.captionsAt == 1) << text;
+        EXPECT_LT(text.find("###PROGRESS### xCaption Iterations\n"), caption) << text;
     }
 }
 
