@@ -382,7 +382,7 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     };
     auto stage = makeStage();
     SolveLoopHooks hooks;
-    hooks.cellCount = [&tree] { return tree.nodeCount(); };
+    hooks.cellCount = [&tree] { return static_cast<std::uint64_t>(tree.cellCount()); };
     hooks.sample = [&monitor] { return monitor(); };
     hooks.refine = [&](bool first) {
         if (first) {

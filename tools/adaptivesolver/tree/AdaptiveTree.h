@@ -176,6 +176,16 @@ public:
     std::uint64_t blockCount() const { return blockNewCounts.size(); }
     // The sum of levelCount: the "Number_of_Nodes" of the cycle loops.
     std::uint64_t nodeCount() const;
+    // The same sum in the tree's counter width: the cell count the driver
+    // hands to the stopping criteria.
+    Index cellCount() const
+    {
+        Index n = 0;
+        for (const Index c : levelCount) {
+            n = static_cast<Index>(n + c);
+        }
+        return n;
+    }
     // The number of the block of blockGrid that holds the box's lower corner
     // clamped into the grid from below; a box that does not overlap the
     // grid is the "Interval outside of tree blocks" assertion.
