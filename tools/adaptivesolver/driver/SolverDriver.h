@@ -336,14 +336,14 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     std::vector<std::function<void(Level)>> debug;
     const OutputStepContext<Tree, Terms> steps{tree, monitor, *interpolation, markPlan, schemes, terms};
     const auto create = [&steps](const SettingsNode& entry, std::vector<std::function<void(Level)>>& list) {
-        makeOutputAction(steps, entry, list);
+        createOutputAction(steps, entry, list);
     };
-    registerActions(equation.child("output"), "result", results, create);
-    registerActions(equation.child("output"), "debug", debug, create);
+    registerOutputActions(equation.child("output"), "result", results, create);
+    registerOutputActions(equation.child("output"), "debug", debug, create);
     // The estimate counts the schemes' matrices, so an estimate-only run
     // builds them too before it ends; nothing above allocates cell values.
     estimate.run(tree, Terms::matrixBytes);
-    printEstimates(estimate.figures);
+    estimate.printEstimates();
     if (estimate.estimateOnly) {
         return;
     }
