@@ -1,5 +1,7 @@
 #include "tools/adaptivesolver/driver/StoppingCriteria.h"
 
+#include "tools/adaptivesolver/setup/Conversions.h"
+
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -268,15 +270,12 @@ std::string StoppingCriteria::historyTable(const std::string& title, const std::
 {
     std::ostringstream out;
     out << title << "Names  " << "Iterations" << "," << name << " [" << unit << "]\n";
-    out << title << "Steps  ";
-    for (std::size_t k = 0; k < positions.size(); ++k) {
-        out << (k ? "," : "") << positions[k];
+    Series scaled(values);
+    for (double& v : scaled) {
+        v *= scale_;
     }
-    out << "\n" << title << "Values ";
-    for (std::size_t k = 0; k < values.size(); ++k) {
-        out << (k ? "," : "") << values[k] * scale_;
-    }
-    out << "\n";
+    out << title << "Steps  " << toString(positions) << "\n";
+    out << title << "Values " << toString(scaled) << "\n";
     return out.str();
 }
 
