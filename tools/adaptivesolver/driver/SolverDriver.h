@@ -353,7 +353,7 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
                              + axisNames[tree.boundary.flowAxis > 2 ? 2 : tree.boundary.flowAxis]
                              + ": no flow is possible");
     reportError(!enoughMemory(estimate.figures.postProcessing, estimate.reference), "Not enough memory (RAM) available");
-    loadInitialValues(tree, equation.child("input"));
+    tree.loadInitialValues(equation.child("input"));
     const bool alternating = fromString<std::int32_t>(equation.child("solver").value("alternating", "1")) > 0;
     // Outlives the stage: its plans run the kernels' solver and stencils.
     std::shared_ptr<void> kernels;

@@ -201,6 +201,9 @@ public:
     {
         structure ? allocateMarks() : allocateSolution();
     }
+    // Value mode, then the numbered "value" entries of the "input" node in
+    // list order; defined beside the initial-value readers of the driver.
+    inline void loadInitialValues(const SettingsNode& input);
     // True when some solution array holds values; the marks and kinds are
     // not values (the position step rewrites them after every change).
     bool hasSolution() const;
