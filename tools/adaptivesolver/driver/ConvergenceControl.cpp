@@ -1,5 +1,7 @@
 #include "tools/adaptivesolver/driver/StoppingCriteria.h"
 
+#include "tools/adaptivesolver/setup/Conversions.h"
+
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -37,6 +39,25 @@ double extrapolateLimit(const DerivativeSet& d, int type)
         c = 1.0;
     }
     return d.d0 + (1.0 + c) * h;
+}
+
+DerivativeSet dividedDifference(const StoppingCriteria::SampleSet& s)
+{
+    std::array<double, 4> pos = s.t;
+    std::array<double, 4> val = s.y;
+    DerivativeSet d;
+    d.d0 = s.y[0];
+    double* orders[3] = {&d.d1, &d.d2, &d.d3};
+    for (int a = 1; a <= 3; ++a) {
+        for (int j = 0; j + a <= 3; ++j) {
+            const double p = (pos[j] + pos[j + 1]) / 2;
+            const double v = (val[j] - val[j + 1]) / (pos[j] - pos[j + 1]);
+            pos[j] = p;
+            val[j] = v;
+        }
+        *orders[a - 1] = val[0];
+    }
+    return d;
 }
 
 void StoppingCriteria::update(const std::array<double, 3>& x, double scale)
@@ -178,21 +199,7 @@ StoppingCriteria::SampleSet StoppingCriteria::sampleLevel(std::uint64_t i, std::
 void StoppingCriteria::analyseLevel(std::uint64_t i, std::uint64_t level)
 {
     const SampleSet s = sampleLevel(i, level, 0);
-    // Divided differences, each order placed at the mean of its two positions.
-    std::array<double, 4> pos = s.t;
-    std::array<double, 4> val = s.y;
-    DerivativeSet d;
-    d.d0 = s.y[0];
-    double* orders[3] = {&d.d1, &d.d2, &d.d3};
-    for (int a = 1; a <= 3; ++a) {
-        for (int j = 0; j + a <= 3; ++j) {
-            const double p = (pos[j] + pos[j + 1]) / 2;
-            const double v = (val[j] - val[j + 1]) / (pos[j] - pos[j + 1]);
-            pos[j] = p;
-            val[j] = v;
-        }
-        *orders[a - 1] = val[0];
-    }
+    const DerivativeSet d = dividedDifference(s);
     values_[i][4 + level].push_back(d.d1);
     values_[i][8 + level].push_back(d.d2);
     values_[i][12 + level].push_back(d.d3);
@@ -263,15 +270,12 @@ std::string StoppingCriteria::historyTable(const std::string& title, const std::
 {
     std::ostringstream out;
     out << title << "Names  " << "Iterations" << "," << name << " [" << unit << "]\n";
-    out << title << "Steps  ";
-    for (std::size_t k = 0; k < positions.size(); ++k) {
-        out << (k ? "," : "") << positions[k];
+    Series scaled(values);
+    for (double& v : scaled) {
+        v *= scale_;
     }
-    out << "\n" << title << "Values ";
-    for (std::size_t k = 0; k < values.size(); ++k) {
-        out << (k ? "," : "") << values[k] * scale_;
-    }
-    out << "\n";
+    out << title << "Steps  " << toString(positions) << "\n";
+    out << title << "Values " << toString(scaled) << "\n";
     return out.str();
 }
 

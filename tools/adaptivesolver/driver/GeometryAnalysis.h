@@ -186,7 +186,7 @@ void GeometryAnalysis(const GeometryInput& input, Tree& tree)
     detail::BlankChildrenRule blank;
     blank.input = &input;
     blank.domain = tree.domain;
-    if (tree.nodeCount() == 1) {
+    if (tree.cellCount() == 1) {
         detail::PartitionRule partition;
         for (int a = 0; a < 3; ++a) {
             const std::int16_t blocks = tree.blockCube.extent(a);

@@ -194,4 +194,10 @@ void loadInitialValues(Tree& tree, const SettingsNode& input)
     });
 }
 
+template <typename IndexT, bool BrinkmanT>
+inline void AdaptiveTree<IndexT, BrinkmanT>::loadInitialValues(const SettingsNode& input)
+{
+    Ramix::loadInitialValues(*this, input);
+}
+
 }  // namespace tessaro::Ramix

@@ -67,6 +67,9 @@ public:
         reference = fromString<std::uint64_t>(estimate.value("reference", "0"));
     }
 
+    // The three estimate lines of the figures of the last run.
+    void printEstimates() const { Ramix::printEstimates(figures); }
+
     void run(Tree& tree, std::uint64_t matrixBytes)
     {
         using Index = typename Tree::Index;

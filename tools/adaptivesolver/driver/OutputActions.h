@@ -31,7 +31,7 @@ void notifyAll(const std::vector<Action>& actions, Value value)
 // any, to the list. Entries run in their number order. An entry that is
 // missing or has no child names no action: a warning, and none is added.
 template <typename Action, typename Create>
-void registerActions(const SettingsNode& output, const std::string& name, std::vector<Action>& actions,
+void registerOutputActions(const SettingsNode& output, const std::string& name, std::vector<Action>& actions,
                            Create&& create)
 {
     SettingsNode::forEachListEntry(output, name, [&](const SettingsNode& entry, const std::string& entryName) {
@@ -46,7 +46,7 @@ void registerActions(const SettingsNode& output, const std::string& name, std::v
 // keeps. A name that selects none is a warning naming it, and no step is
 // added.
 template <typename Context, typename Action>
-void makeOutputAction(const Context& context, const SettingsNode& entry, std::vector<Action>& list)
+void createOutputAction(const Context& context, const SettingsNode& entry, std::vector<Action>& list)
 {
     const std::string& name = entry.name();
     if (name == "smooth") {

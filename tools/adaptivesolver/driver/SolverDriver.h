@@ -336,14 +336,14 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     std::vector<std::function<void(Level)>> debug;
     const OutputStepContext<Tree, Terms> steps{tree, monitor, *interpolation, markPlan, schemes, terms};
     const auto create = [&steps](const SettingsNode& entry, std::vector<std::function<void(Level)>>& list) {
-        makeOutputAction(steps, entry, list);
+        createOutputAction(steps, entry, list);
     };
-    registerActions(equation.child("output"), "result", results, create);
-    registerActions(equation.child("output"), "debug", debug, create);
+    registerOutputActions(equation.child("output"), "result", results, create);
+    registerOutputActions(equation.child("output"), "debug", debug, create);
     // The estimate counts the schemes' matrices, so an estimate-only run
     // builds them too before it ends; nothing above allocates cell values.
     estimate.run(tree, Terms::matrixBytes);
-    printEstimates(estimate.figures);
+    estimate.printEstimates();
     if (estimate.estimateOnly) {
         return;
     }
@@ -353,7 +353,7 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
                              + axisNames[tree.boundary.flowAxis > 2 ? 2 : tree.boundary.flowAxis]
                              + ": no flow is possible");
     reportError(!enoughMemory(estimate.figures.postProcessing, estimate.reference), "Not enough memory (RAM) available");
-    loadInitialValues(tree, equation.child("input"));
+    tree.loadInitialValues(equation.child("input"));
     const bool alternating = fromString<std::int32_t>(equation.child("solver").value("alternating", "1")) > 0;
     // Outlives the stage: its plans run the kernels' solver and stencils.
     std::shared_ptr<void> kernels;
@@ -382,7 +382,7 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     };
     auto stage = makeStage();
     SolveLoopHooks hooks;
-    hooks.cellCount = [&tree] { return tree.nodeCount(); };
+    hooks.cellCount = [&tree] { return static_cast<std::uint64_t>(tree.cellCount()); };
     hooks.sample = [&monitor] { return monitor(); };
     hooks.refine = [&](bool first) {
         if (first) {

@@ -137,4 +137,9 @@ private:
     int uncaughtAtStart_ = 0;
 };
 
+// D0 = the newest value; D1 to D3 the divided differences of orders 1 to
+// 3 over the samples 0 to r, each order placed at the mean of the two
+// positions it spans.
+DerivativeSet dividedDifference(const StoppingCriteria::SampleSet& s);
+
 }  // namespace tessaro::Ramix

@@ -56,8 +56,8 @@ inline void bindWriterToSlab(FieldWriter& writer, FieldFile& file, std::vector<s
 // synced; a failure removes the temporary and keeps the old file. The
 // voxel limit of a slab is there for small test grids.
 template <typename Tree>
-VapOutcome writeVapFile(const SettingsNode& node, Tree& tree, const InterpolationTable& table, std::int16_t level,
-                        double voxelLength, std::uint64_t voxelLimit = 100000000u)
+VapOutcome writeVelocityPressureFile(const SettingsNode& node, Tree& tree, const InterpolationTable& table,
+                                     std::int16_t level, double voxelLength, std::uint64_t voxelLimit = 100000000u)
 {
     const RuntimeTimer timer("WriteVAP", "Output");
     FieldFile file(node);
@@ -120,7 +120,7 @@ template <typename Tree>
 bool writeVap(const SettingsNode& node, Tree& tree, const InterpolationTable& table, std::int16_t level,
               double voxelLength, std::uint64_t voxelLimit = 100000000u)
 {
-    return writeVapFile(node, tree, table, level, voxelLength, voxelLimit) == VapOutcome::Written;
+    return writeVelocityPressureFile(node, tree, table, level, voxelLength, voxelLimit) == VapOutcome::Written;
 }
 
 // The "vap" output step: the file, and, when the node has a "stats" child,
@@ -131,7 +131,7 @@ template <typename Tree>
 void writeVapStep(const SettingsNode& node, Tree& tree, const InterpolationTable& table, std::int16_t level,
                   double voxelLength)
 {
-    const VapOutcome outcome = writeVapFile(node, tree, table, level, voxelLength);
+    const VapOutcome outcome = writeVelocityPressureFile(node, tree, table, level, voxelLength);
     if (node.hasChild("stats")) {
         updateKeyValueFile(node.value("stats", ""), "VolumeFieldNotSaved", outcome == VapOutcome::Written ? "0" : "2");
     }

@@ -48,6 +48,15 @@ std::string toString(std::int16_t value) { return streamed(value); }
 std::string toString(double value) { return streamed(value); }
 std::string toString(const std::string& text) { return text; }
 
+std::string toString(const std::vector<double>& values)
+{
+    std::ostringstream out;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        out << (k ? "," : "") << values[k];
+    }
+    return out.str();
+}
+
 std::string toString(const std::pair<double, double>& value)
 {
     std::ostringstream out;

@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tessaro::Ramix {
 
@@ -27,6 +28,8 @@ std::string toString(const std::pair<double, double>& value);
 std::string toString(const Box& box);
 std::string toString(const DirectionTriple& direction);
 std::string toString(const std::string& text);
+// The elements joined by "," without blanks; empty for no element.
+std::string toString(const std::vector<double>& values);
 
 // Reading stops at the first character that cannot continue the number; a
 // text that does not start with a number, or one out of range, gives 0.

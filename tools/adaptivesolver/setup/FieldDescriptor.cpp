@@ -34,6 +34,8 @@ std::string outputFileName(const std::string& name, const std::string& extension
     return name + "." + extension;
 }
 
+std::string Velocity::name(int component) { return "Velocity" + axisLetter(component); }
+
 std::string pressureName() { return "Pressure"; }
 std::string pressureUnit() { return "Pa"; }
 std::string resistivityName() { return "Resistivity"; }

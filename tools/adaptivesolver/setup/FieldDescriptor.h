@@ -21,6 +21,12 @@ double valueAsDouble(const SettingsNode& node);
 // characters equal it, else gets "." + extension.
 std::string outputFileName(const std::string& name, const std::string& extension);
 
+// The velocity components by axis 0, 1, 2: "VelocityX", "VelocityY",
+// "VelocityZ", the child keys of the prescribed velocities.
+struct Velocity {
+    static std::string name(int component);
+};
+
 std::string pressureName();
 std::string pressureUnit();
 std::string resistivityName();

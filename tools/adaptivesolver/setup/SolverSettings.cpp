@@ -31,7 +31,7 @@ std::string cellsSection(const SettingsNode& deck, const InputValues& v)
     return tagged("threads", toString(v.threads)) + tagged("levels", deck.value("Levels", "0"))
         + tagged("regular", boolText(regular)) + tagged("octree", boolText(octree))
         + tagged("domain", toString(v.domain)) + tagged("Pressure", tagged("value", toString(v.pressure)))
-        + tagged("Velocity" + axisLetter(static_cast<int>(v.axis)),
+        + tagged(Velocity::name(static_cast<int>(v.axis)),
                  tagged("value", toString(std::make_pair(velocity, velocity))))
         + v.boundaryText;
 }

@@ -2,6 +2,7 @@
 
 #include "tools/adaptivesolver/setup/TaskGraph.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace tessaro::Ramix {
@@ -70,13 +71,16 @@ TaskScheduler::~TaskScheduler()
     }
 }
 
-bool TaskScheduler::takeStart(std::uint64_t share, std::uint64_t& item)
+bool TaskScheduler::takeStart(std::uint64_t share, std::uint64_t& item, std::uint64_t published)
 {
     Share& s = shares_[share];
     // The end first: run() stores it after next, so a current end brings a
     // current next. A stale end lies at or below every ticket of the
-    // current run and takes nothing.
-    const std::uint64_t end = s.end.load(std::memory_order_acquire);
+    // current run and takes nothing. Nor is a ticket at or beyond the
+    // published end taken: run() publishes it after all shares, so a worker
+    // that sees a run's first shares but not yet its own takes nothing of
+    // that run until it sees them all, and then starts on its own share.
+    const std::uint64_t end = std::min(s.end.load(std::memory_order_acquire), published);
     std::uint64_t ticket = s.next.load(std::memory_order_acquire);
     while (ticket < end) {
         // A ticket that another worker took (or that a finished run left
@@ -101,11 +105,11 @@ bool TaskScheduler::startItemsLeft() const
     return false;
 }
 
-bool TaskScheduler::take(std::uint64_t number, std::uint64_t& item)
+bool TaskScheduler::take(std::uint64_t number, std::uint64_t& item, std::uint64_t published)
 {
     const std::uint64_t count = shares_.size();
     for (std::uint64_t k = 0; k < count; ++k) {
-        if (takeStart((number + k) % count, item)) {
+        if (takeStart((number + k) % count, item, published)) {
             return true;
         }
     }
@@ -196,7 +200,7 @@ void TaskScheduler::workerLoop(std::uint64_t number)
             // Read before the shares: a run published after this read
             // differs from it, so the wait below does not miss it.
             const std::uint64_t published = ticketEnd_.load(std::memory_order_acquire);
-            if (take(number, current)) {
+            if (take(number, current, published)) {
                 holding = true;
             } else {
                 if (finished != 0) {

@@ -49,9 +49,10 @@ public:
 private:
     void workerLoop(std::uint64_t number);
     // The next queued item for worker number: start items first, its own
-    // share's before the others'; false when none is queued.
-    bool take(std::uint64_t number, std::uint64_t& item);
-    bool takeStart(std::uint64_t share, std::uint64_t& item);
+    // share's before the others', of the runs up to the published ticket
+    // end; false when none is queued.
+    bool take(std::uint64_t number, std::uint64_t& item, std::uint64_t published);
+    bool takeStart(std::uint64_t share, std::uint64_t& item, std::uint64_t published);
     bool startItemsLeft() const;
     // Takes finished items off the count of queued and held items; wakes
     // run() when it reaches 0.

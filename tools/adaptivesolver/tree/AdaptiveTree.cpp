@@ -1,6 +1,7 @@
 #include "tools/adaptivesolver/tree/AdaptiveTree.h"
 
 #include "tools/adaptivesolver/setup/Conversions.h"
+#include "tools/adaptivesolver/setup/FieldDescriptor.h"
 #include "tools/adaptivesolver/setup/ParallelDomain.h"
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
@@ -111,13 +112,13 @@ AdaptiveTree<I, B>::AdaptiveTree(const SettingsNode& cells)
     blockScratch.resize(blocks);
     blockBuckets.resize(blocks);
 
-    meanVelocityX = readValuePair(cells.child("VelocityX"));
-    meanVelocityY = readValuePair(cells.child("VelocityY"));
-    meanVelocityZ = readValuePair(cells.child("VelocityZ"));
+    meanVelocityX = readValuePair(cells.child(Velocity::name(0)));
+    meanVelocityY = readValuePair(cells.child(Velocity::name(1)));
+    meanVelocityZ = readValuePair(cells.child(Velocity::name(2)));
     if constexpr (B) {
         prescribedResistivity = fromString<double>(cells.child("Resistivity").value("value", ""));
     }
-    pressureDrop = fromString<double>(cells.child("Pressure").value("value", ""));
+    pressureDrop = fromString<double>(cells.child(pressureName()).value("value", ""));
 
     buildRelationTables(&scheduler);
 

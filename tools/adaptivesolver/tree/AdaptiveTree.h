@@ -176,6 +176,16 @@ public:
     std::uint64_t blockCount() const { return blockNewCounts.size(); }
     // The sum of levelCount: the "Number_of_Nodes" of the cycle loops.
     std::uint64_t nodeCount() const;
+    // The same sum in the tree's counter width: the cell count the driver
+    // hands to the stopping criteria.
+    Index cellCount() const
+    {
+        Index n = 0;
+        for (const Index c : levelCount) {
+            n = static_cast<Index>(n + c);
+        }
+        return n;
+    }
     // The number of the block of blockGrid that holds the box's lower corner
     // clamped into the grid from below; a box that does not overlap the
     // grid is the "Interval outside of tree blocks" assertion.
@@ -191,6 +201,9 @@ public:
     {
         structure ? allocateMarks() : allocateSolution();
     }
+    // Value mode, then the numbered "value" entries of the "input" node in
+    // list order; defined beside the initial-value readers of the driver.
+    inline void loadInitialValues(const SettingsNode& input);
     // True when some solution array holds values; the marks and kinds are
     // not values (the position step rewrites them after every change).
     bool hasSolution() const;

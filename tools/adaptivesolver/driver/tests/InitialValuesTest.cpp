@@ -60,7 +60,7 @@ std::unique_ptr<NarrowTree> guessChannel()
 void load(NarrowTree& tree, const std::string& values)
 {
     ::testing::internal::CaptureStdout();
-    loadInitialValues(tree, SettingsNode("input", values));
+    tree.loadInitialValues(SettingsNode("input", values));
     ::testing::internal::GetCapturedStdout();
 }
 

@@ -122,5 +122,22 @@ TEST(MemoryEstimateTest, ThePeriodicImageTableIsAccounted)
     }
 }
 
+TEST(MemoryEstimateTest, TheEstimatePrintsItsFiguresInKilobytes)
+{
+    auto tree = testing::makeTree<NarrowTree>("<domain>(0,0,0)(4,4,4)</domain>");
+    std::ostringstream quiet;
+    auto* old = std::cout.rdbuf(quiet.rdbuf());
+    MemoryEstimate<NarrowTree> estimate(*tree, SettingsNode("estimate", ""));
+    estimate.figures = {5 * 1024 + 1023, 2048, 1023};
+    std::ostringstream lines;
+    std::cout.rdbuf(lines.rdbuf());
+    estimate.printEstimates();
+    std::cout.rdbuf(old);
+    EXPECT_EQ(lines.str(),
+              "###EstimatedMemoryRequirement### 5 KB\n"
+              "###EstimatedPostProcessingMemoryRequirement### 2 KB\n"
+              "###EstimatedDiskSpace### 0 KB\n");
+}
+
 }  // namespace
 }  // namespace tessaro::Ramix

@@ -23,7 +23,7 @@ TEST(OutputActionsTest, ActionsRunInEntryOrderWithTheLevel)
     std::vector<std::string> calls;
     std::vector<OutputAction> actions;
     ::testing::internal::CaptureStdout();
-    registerActions(output, "result", actions, [&calls](const SettingsNode& entry, std::vector<OutputAction>& list) {
+    registerOutputActions(output, "result", actions, [&calls](const SettingsNode& entry, std::vector<OutputAction>& list) {
         if (entry.name() != "none") {
             list.push_back([&calls, name = entry.name()](std::uint32_t level) {
                 calls.push_back(name + " " + std::to_string(level));
@@ -75,9 +75,9 @@ TEST(OutputActionsTest, StepNamesSelectTheirStepsAndUnknownNamesWarn)
     const RecordingSteps steps{&calls};
     std::filesystem::remove("warning.txt");
     ::testing::internal::CaptureStdout();
-    registerActions(output, "result", actions,
+    registerOutputActions(output, "result", actions,
                           [&steps](const SettingsNode& e, std::vector<OutputAction>& list) {
-                              makeOutputAction(steps, e, list);
+                              createOutputAction(steps, e, list);
                           });
     ::testing::internal::GetCapturedStdout();
     notifyAll(actions, std::uint32_t{4});

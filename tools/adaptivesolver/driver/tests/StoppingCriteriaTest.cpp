@@ -29,6 +29,20 @@ double stepFactor(double h, double value)
     return std::clamp(0.3 - (0.15 * lambda * lambda + 0.35 * lambda), 0.0, 1.0);
 }
 
+TEST(RamixStoppingCriteriaTest, DividedDifferencesOfACubicGiveItsThirdDerivative)
+{
+    // y = t^3 at t = 0, -1, -2, -3, newest first: the slopes 1, 7, 19 at
+    // -0.5, -1.5, -2.5; the second differences -6, -12 at -1, -2; then 6.
+    StoppingCriteria::SampleSet s;
+    s.t = {0.0, -1.0, -2.0, -3.0};
+    s.y = {0.0, -1.0, -8.0, -27.0};
+    const DerivativeSet d = dividedDifference(s);
+    EXPECT_DOUBLE_EQ(d.d0, 0.0);
+    EXPECT_DOUBLE_EQ(d.d1, 1.0);
+    EXPECT_DOUBLE_EQ(d.d2, -6.0);
+    EXPECT_DOUBLE_EQ(d.d3, 6.0);
+}
+
 TEST(RamixStoppingCriteriaTest, ExponentialApproachIsExtrapolatedToItsLimit)
 {
     const double k = 3.5e-11;

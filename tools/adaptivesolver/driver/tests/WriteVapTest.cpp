@@ -151,10 +151,11 @@ TEST(WriteVapTest, TheContainerReaderFindsTheKeysAndTheVoxelValues)
                                  "<OutletLengthX>0</OutletLengthX><OutletLengthY>2</OutletLengthY><OutletLengthZ></OutletLengthZ>";
     std::filesystem::remove("reader.vap");
     ::testing::internal::CaptureStdout();
-    const bool ok = writeVap(SettingsNode("vap", "<name>reader.vap</name><interval>(0,0,0)(8,4,2)</interval>"
-                                                 "<headerlength>2048</headerlength><direction>1</direction>" +
-                                                     flowImages() + "<experiment>MeanVelocity</experiment>" + boundary),
-                             *g.tree, *makeInterpolationTable(false), g.tree->maxLevel, 2e-6, 1u);
+    const bool ok = writeVelocityPressureFile(
+                        SettingsNode("vap", "<name>reader.vap</name><interval>(0,0,0)(8,4,2)</interval>"
+                                            "<headerlength>2048</headerlength><direction>1</direction>" +
+                                                flowImages() + "<experiment>MeanVelocity</experiment>" + boundary),
+                        *g.tree, *makeInterpolationTable(false), g.tree->maxLevel, 2e-6, 1u) == VapOutcome::Written;
     ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(ok);
 

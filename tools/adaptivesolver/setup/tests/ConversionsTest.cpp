@@ -49,6 +49,9 @@ TEST(ConversionsTest, TextFormsOfValues)
     EXPECT_EQ(toString(faceDirection(5)), "(0,0,1)");
     EXPECT_EQ(toString(std::int16_t(-7)), "-7");
     EXPECT_EQ(toString(std::uint64_t(18446744073709551615ull)), "18446744073709551615");
+    EXPECT_EQ(toString(std::vector<double>{1.0, 2.5, 1e-5, 1234567.0}), "1,2.5,1e-05,1.23457e+06");
+    EXPECT_EQ(toString(std::vector<double>{0.25}), "0.25");
+    EXPECT_EQ(toString(std::vector<double>{}), "");
 }
 
 TEST(ConversionsTest, PrintTripleGivesEachNumberTheWidthOnEntry)

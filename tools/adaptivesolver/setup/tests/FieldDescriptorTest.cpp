@@ -55,6 +55,7 @@ TEST(FieldDescriptorTest, ValueAsDoubleAndVocabulary)
     EXPECT_EQ(valueAsDouble(SettingsNode()), 0.0);
     EXPECT_EQ(pressureName() + pressureUnit() + resistivityName() + resistivityUnit() + componentPrefix(),
               "PressurePaResistivitykg/s/m^3Component:");
+    EXPECT_EQ(Velocity::name(0) + " " + Velocity::name(1) + " " + Velocity::name(2), "VelocityX VelocityY VelocityZ");
 }
 
 }  // namespace

@@ -241,27 +241,26 @@ TEST_F(InputStageTest, KeyConversionsLandAtTheirPlaces)
     EXPECT_EQ(section("output").child("result1").child("rescale_VelocityZ").value("value", "x"), "");
 }
 
-// A direction that is not one of the three letters still runs along z, as
-// before, but no longer silently: the run leaves a warning naming it.
-TEST_F(InputStageTest, FlowDirectionOutsideTheThreeLettersRunsAlongZWithAWarning)
+// Only exactly "x" and "y" choose their axes; anything else, the upper-case
+// letters and the missing key included, runs along z without a word.
+TEST_F(InputStageTest, FlowDirectionOutsideTheTwoLowerCaseLettersRunsAlongZ)
 {
-    const std::string deck = (project_ / "run.pde").string();
     const struct {
-        std::string direction;
+        const char* direction;
         std::string dir;
-        bool warned;
-    } cases[] = {{"x", "0", false}, {"y", "1", false}, {"z", "2", false}, {"X", "2", true}, {"q", "2", true}};
+    } cases[] = {{"x", "0"}, {"y", "1"}, {"z", "2"}, {"X", "2"}, {"q", "2"}, {nullptr, "2"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.direction);
+        SCOPED_TRACE(c.direction ? c.direction : "(none)");
         fs::remove("warning.txt");
         Keys keys = baseKeys();
-        keys["FlowDirection"] = c.direction;
+        if (c.direction) {
+            keys["FlowDirection"] = c.direction;
+        } else {
+            keys.erase("FlowDirection");
+        }
         ASSERT_TRUE(run(keys));
         EXPECT_EQ(section("cells").value("dir", ""), c.dir);
-        EXPECT_EQ(readFile("warning.txt"),
-                  c.warned ? "FlowDirection \"" + c.direction + "\" of the deck " + deck
-                                 + " is not one of x, y, z; the flow runs along z\n"
-                           : std::string());
+        EXPECT_FALSE(fs::exists("warning.txt"));
     }
 }
 

@@ -163,19 +163,21 @@ TEST(TaskSchedulerTest, EachWorkerStartsOnItsOwnShareOfTheStartItems)
     }
     graph.prepare();
     std::thread::id first;
-    for (int r = 0; r < 20; ++r) {
+    // Back-to-back runs, so that a worker still looking for work sees the
+    // next run's shares being published.
+    for (int r = 0; r < 2000; ++r) {
         for (auto& s : started) {
             s = false;
         }
         looked = false;
         pool.run(graph);
         ASSERT_FALSE(timedOut) << "run " << r;
-        EXPECT_FALSE(secondBeforeLook) << "run " << r;
+        ASSERT_FALSE(secondBeforeLook) << "run " << r;
         EXPECT_NE(ran[0], ran[2]);
         if (r == 0) {
             first = ran[0];
         }
-        EXPECT_EQ(ran[0], first) << "run " << r;
+        ASSERT_EQ(ran[0], first) << "run " << r;
         for (const auto& s : started) {
             EXPECT_TRUE(s.load());
         }

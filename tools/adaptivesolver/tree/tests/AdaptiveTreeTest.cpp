@@ -12,6 +12,7 @@
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <type_traits>
 
 namespace tessaro::Ramix {
 namespace {
@@ -124,6 +125,8 @@ TYPED_TEST(AdaptiveTreeTest, UniformRefinementCountsEightPerLevel)
         expected += std::uint64_t(1) << (3 * cycle);
         EXPECT_EQ(tree->levelCount[static_cast<std::size_t>(cycle)], std::uint64_t(1) << (3 * cycle));
         EXPECT_EQ(tree->nodeCount(), expected);
+        EXPECT_EQ(tree->cellCount(), expected);
+        static_assert(std::is_same_v<decltype(tree->cellCount()), typename TypeParam::Index>);
         expectSound(*tree);
     }
     // The voxel level is reached: nothing more to split, nothing changes.
