@@ -238,8 +238,12 @@ void readInput(std::ifstream& deckFile, const std::string& deckPath)
     v.projectPrefix = project + "/";
     const std::string structureFile = v.projectPrefix + deck.value("GeometryDescriptionFile", "");
     const Box extents = readStructureExtents(structureFile);
-    // Anything but exactly "x" or "y", the key's absence included, is z.
-    v.axis = static_cast<std::uint32_t>(axisFromLetter(deck.value("FlowDirection", "")));
+    const std::string direction = deck.value("FlowDirection", "");
+    v.axis = static_cast<std::uint32_t>(axisFromLetter(direction));
+    // Without the key the flow runs along z as its default.
+    reportWarning(deck.hasChild("FlowDirection") && direction != "x" && direction != "y" && direction != "z",
+                  "FlowDirection \"" + direction + "\" of the deck " + deckPath
+                      + " is not one of x, y, z; the flow runs along z");
     placeBoxes(extents, structureFile, parseBool(deck.value("ShiftToCenter", "true")), v);
 
     v.meanVelocity = deck.hasChild("MeanVelocity");

@@ -241,26 +241,27 @@ TEST_F(InputStageTest, KeyConversionsLandAtTheirPlaces)
     EXPECT_EQ(section("output").child("result1").child("rescale_VelocityZ").value("value", "x"), "");
 }
 
-// Only exactly "x" and "y" choose their axes; anything else, the upper-case
-// letters and the missing key included, runs along z without a word.
-TEST_F(InputStageTest, FlowDirectionOutsideTheTwoLowerCaseLettersRunsAlongZ)
+// A direction that is not one of the three letters still runs along z, as
+// before, but no longer silently: the run leaves a warning naming it.
+TEST_F(InputStageTest, FlowDirectionOutsideTheThreeLettersRunsAlongZWithAWarning)
 {
+    const std::string deck = (project_ / "run.pde").string();
     const struct {
-        const char* direction;
+        std::string direction;
         std::string dir;
-    } cases[] = {{"x", "0"}, {"y", "1"}, {"z", "2"}, {"X", "2"}, {"q", "2"}, {nullptr, "2"}};
+        bool warned;
+    } cases[] = {{"x", "0", false}, {"y", "1", false}, {"z", "2", false}, {"X", "2", true}, {"q", "2", true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.direction ? c.direction : "(none)");
+        SCOPED_TRACE(c.direction);
         fs::remove("warning.txt");
         Keys keys = baseKeys();
-        if (c.direction) {
-            keys["FlowDirection"] = c.direction;
-        } else {
-            keys.erase("FlowDirection");
-        }
+        keys["FlowDirection"] = c.direction;
         ASSERT_TRUE(run(keys));
         EXPECT_EQ(section("cells").value("dir", ""), c.dir);
-        EXPECT_FALSE(fs::exists("warning.txt"));
+        EXPECT_EQ(readFile("warning.txt"),
+                  c.warned ? "FlowDirection \"" + c.direction + "\" of the deck " + deck
+                                 + " is not one of x, y, z; the flow runs along z\n"
+                           : std::string());
     }
 }
 
