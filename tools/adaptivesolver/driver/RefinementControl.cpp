@@ -43,14 +43,19 @@ RefinementControl::RefinementControl(const SettingsNode& refinement, GradientSwe
 void RefinementControl::addGradientField(std::vector<Slot>& group, const SettingsNode& image,
                                          const std::string& fieldName)
 {
-    // A missing entry reads as the empty text and, like any other name that
-    // is none of the slots', adds nothing.
+    if (reportWarning(!image.hasChild(fieldName), "The refinement entry " + image.name() + " has no " + fieldName)) {
+        return;
+    }
     const std::string name = image.value(fieldName, "");
+    bool known = false;
     for (int k = 0; k < 4; ++k) {
         if (name == gradientName(static_cast<Slot>(k))) {
             group.push_back(static_cast<Slot>(k));
+            known = true;
         }
     }
+    reportWarning(!known, "The refinement entry " + image.name() + " names no gradient field in " + fieldName +
+                              ": \"" + name + "\"");
 }
 
 void RefinementControl::addImage(const SettingsNode& entry)
@@ -70,8 +75,11 @@ void RefinementControl::addImage(const SettingsNode& entry)
 
 void RefinementControl::readImages(const SettingsNode& refinement, RefinementControl& control)
 {
-    // A missing entry arrives as the empty node: an empty group.
-    SettingsNode::forEachListEntry(refinement, "image", [&](const SettingsNode& image) { control.addImage(image); });
+    SettingsNode::forEachListEntry(refinement, "image", [&](const SettingsNode& image, const std::string& name) {
+        if (!reportWarning(!refinement.hasChild(name), "The refinement settings have no entry " + name)) {
+            control.addImage(image);
+        }
+    });
 }
 
 void RefinementControl::findThreshold(std::int16_t level, double prescribedPressure, double flowExtent)

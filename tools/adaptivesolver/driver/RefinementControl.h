@@ -31,7 +31,7 @@ public:
     // a number is fatal, as a silent 0 would refine every cell.
     void addImage(const SettingsNode& entry);
     // Appends the slot that a field entry's value names to the group; a
-    // missing entry or a name that is none of the slots' adds nothing.
+    // missing entry or a name that is none of the slots' is a warning.
     static void addGradientField(std::vector<Slot>& group, const SettingsNode& image, const std::string& fieldName);
     static void readImages(const SettingsNode& refinement, RefinementControl& control);
 

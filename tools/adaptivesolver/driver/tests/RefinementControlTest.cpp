@@ -80,40 +80,45 @@ TEST(RefinementControlTest, GroupEdgeCases)
     EXPECT_EQ(plain.thresholds, (std::array<double, 4>{1, 2, 3, 4}));
 }
 
-// Entries that name nothing usable are ignored without a word and the
+// Entries that name nothing usable: each is a warning naming it, and the
 // list goes on; the groups keep what the readable fields named. An entry
-// without keys, or one that is counted but missing, is an empty group
-// with the factor 0.5.
-TEST(RefinementControlTest, UnusableEntriesAreIgnoredAndTheListGoesOn)
+// without keys is no error: an empty group with the factor 0.5.
+TEST(RefinementControlTest, UnusableEntriesWarnAndTheListGoesOn)
 {
     struct Case {
         const char* what;
         std::string images;
         std::vector<std::vector<RefinementControl::Slot>> groups;
+        std::string warnings;
     };
     using S = RefinementControl::Slot;
     const Case cases[] = {
         {"letter case and bare field names match no slot",
          "<images>1</images><image1><fields>3</fields><field1>gradientpressure</field1><field2>Pressure</field2>"
          "<field3>GradientVelocityY</field3></image1>",
-         {{S::GradientVelocityY}}},
+         {{S::GradientVelocityY}},
+         "The refinement entry image1 names no gradient field in field1: \"gradientpressure\"\n"
+         "The refinement entry image1 names no gradient field in field2: \"Pressure\"\n"},
         {"a counted field entry that is missing",
          "<images>1</images><image1><fields>2</fields><field2>GradientPressure</field2></image1>",
-         {{S::GradientPressure}}},
-        {"an entry without fields or threshold adds an empty group", "<images>1</images><image1></image1>", {{}}},
+         {{S::GradientPressure}},
+         "The refinement entry image1 has no field1\n"},
+        {"an entry without fields or threshold adds an empty group", "<images>1</images><image1></image1>", {{}},
+         ""},
         {"a counted image entry that is missing",
          "<images>2</images><image2><fields>1</fields><field1>GradientVelocityX</field1></image2>",
-         {{}, {S::GradientVelocityX}}},
+         {{S::GradientVelocityX}},
+         "The refinement settings have no entry image1\n"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove("warning.txt");
         ::testing::internal::CaptureStdout();
         RefinementControl control(SettingsNode("refinement", c.images), [](std::int16_t) { return Maxima{}; },
                                   [] { return false; });
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << c.what;
+        ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(control.groups, c.groups) << c.what;
         EXPECT_EQ(control.groupFactors, std::vector<double>(c.groups.size(), 0.5)) << c.what;
-        EXPECT_FALSE(std::filesystem::exists("warning.txt")) << c.what;
+        EXPECT_EQ(tessaro::testing::readFile("warning.txt"), c.warnings) << c.what;
     }
 }
 
