@@ -2,6 +2,7 @@
 
 #include "core/startup/tests/LogCapture.h"
 #include "core/testsupport/TestDir.h"
+#include "core/TSUtilityLib/ProgressData.h"
 #include "modules/statistics/components/ComponentGraphWorker.h"
 #include "structure/grid/VG32.h"
 #include "structure/grid/VG.h"
@@ -813,6 +814,28 @@ VG rowGrid(const std::vector<std::vector<int>>& rows)
         for (std::size_t x = 0; x < rows[y].size(); ++x)
             vg.set(int(x), int(y), 0, static_cast<unsigned char>(rows[y][x]));
     return vg;
+}
+
+TEST(ComponentGraphTest, LabelGridProgressCountsTheVoxelsAndOnlyFinishes)
+{
+    std::unique_ptr<VG> vg = barsGrid();
+    ComponentGraph graph(*vg, false, false, false, 0);
+    graph.build(false);
+    ProgressData& progress = ProgressData::instance();
+    std::vector<std::pair<std::int64_t, std::int64_t>> seen;  // total, current
+    const QMetaObject::Connection connection = QObject::connect(&progress, &ProgressData::changed, [&] {
+        for (int i = 0; i < progress.levelCount(); ++i)
+            if (progress.level(i).title == QStringLiteral("Labeling components"))
+                seen.emplace_back(progress.level(i).total, progress.level(i).current);
+    });
+    graph.labelGrid();
+    QObject::disconnect(connection);
+    ASSERT_FALSE(seen.empty());
+    for (const auto& [total, current] : seen) {
+        EXPECT_EQ(total, 8 * 6 * 5);
+        EXPECT_TRUE(current == 0 || current == total) << current;
+    }
+    EXPECT_EQ(seen.back().second, 8 * 6 * 5);
 }
 
 TEST(ComponentGraphTest, DumpListsEachComponentWithItsContactCountsFirst)
