@@ -349,7 +349,9 @@ int ComponentGraph::countComponents(bool poreAsOne, const std::vector<int>& pore
         else
             ++others;
     }
-    return others + (poreAsOne ? std::min(pores, 1) : pores);
+    const int count = others + (poreAsOne ? std::min(pores, 1) : pores);
+    m_lastCount = static_cast<std::uint64_t>(count);
+    return count;
 }
 
 std::vector<std::array<std::uint16_t, 3>> ComponentGraph::componentVoxels(const Component& c) const

@@ -765,11 +765,13 @@ TEST(ComponentGraphTest, CountsLabelsListsAndWritesItsComponents)
     std::unique_ptr<VG> vg = barsGrid();
     ComponentGraph graph(*vg, false, false, false, 0);
     graph.build(true);
+    EXPECT_EQ(graph.lastCount(), 0u) << "no count taken yet";
     // Pore (0), bar x<3 at y=1 (1), bar x<2 at y=4 (1), bar x>=5 at y=4 (2).
     ASSERT_EQ(graph.size(), 4u);
     EXPECT_EQ(graph.countComponents(false, {0}), 4);
     EXPECT_EQ(graph.countComponents(true, {0}), 4);
     EXPECT_EQ(graph.countComponents(true, {1}), 3) << "both bars of 1 count as one pore space";
+    EXPECT_EQ(graph.lastCount(), 3u) << "the last count is kept";
 
     std::uint64_t total = 0;
     for (const auto& c : graph.getComponents()) {
