@@ -68,7 +68,7 @@ QString cell(double value)
 
 bool ComputeResultNormCmd::readParameters(SettingsMap& map)
 {
-    // The built-in defaults hold no block for this command yet.
+    // A block without the key (a hand-written macro) keeps the built-in name.
     setResultFileName(map.getString(QStringLiteral("ResultFileName"), QStringLiteral("ResultNorm.tsr")));
     return true;
 }

@@ -444,6 +444,8 @@ bool TwoDimStatisticsCmd::run()
                             : computeSolidVolumeFractionMap(nx, ny, nz, dir, vg);
         if (m_lengthMode == QLatin1String("GivenLength") && m_rasterLength > 1)
             map = coarsenMap(std::move(map));
+        // A map file that could not be written fails the run: a result file
+        // naming maps that are not there would report success for a loss.
         if (!writeMapFile(map, dir, h, folder)) {
             m_errorMessage = QStringLiteral("Could not write the map file of direction ") + dirName +
                              QStringLiteral(" into '") + folder + QStringLiteral("'.");

@@ -4,7 +4,6 @@
 #include "structure/grid/VG.h"
 #include "structure/grid/VG32.h"
 #include "core/TSUtilityLib/Logger.h"
-#include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/ProgressScope.h"
 
 #include <QString>
@@ -350,7 +349,9 @@ int ComponentGraph::countComponents(bool poreAsOne, const std::vector<int>& pore
         else
             ++others;
     }
-    return others + (poreAsOne ? std::min(pores, 1) : pores);
+    const int count = others + (poreAsOne ? std::min(pores, 1) : pores);
+    m_lastCount = static_cast<std::uint64_t>(count);
+    return count;
 }
 
 std::vector<std::array<std::uint16_t, 3>> ComponentGraph::componentVoxels(const Component& c) const
@@ -481,7 +482,9 @@ void ComponentGraph::dump() const
 
 std::unique_ptr<VG> ComponentGraph::labelGrid() const
 {
-    const ProgressScope progress(QStringLiteral("Labeling components"), std::int64_t(m_components.size()));
+    // One step over the voxels, finished at the end; not advanced in between.
+    const ProgressScope progress(QStringLiteral("Labeling components"),
+                                 std::int64_t(m_window.nx) * m_window.ny * m_window.nz);
     auto grid = std::make_unique<VG>();
     grid->resize(m_window.nx, m_window.ny, m_window.nz);
     for (std::size_t i = 0; i < m_components.size(); ++i) {
@@ -491,7 +494,6 @@ std::unique_ptr<VG> ComponentGraph::labelGrid() const
             for (const auto& v : componentVoxels(c))
                 grid->set(v[0], v[1], v[2], value);
         }
-        ProgressData::instance().setValue(std::int64_t(i + 1));
     }
     grid->gatherStatistics();
     return grid;

@@ -143,7 +143,10 @@ public:
 
     // Components whose colour is not among poreIds, plus those among them
     // (one when poreAsOne is set and there is at least one).
+    // The count is also kept as lastCount().
     int countComponents(bool poreAsOne, const std::vector<int>& poreIds) const;
+    // The result of the last countComponents; 0 before the first.
+    std::uint64_t lastCount() const { return m_lastCount; }
     // The component's voxels in window coordinates.
     std::vector<std::array<std::uint16_t, 3>> componentVoxels(const Component& c) const;
     // A grid of the window's extents: every component of a non-zero colour
@@ -181,6 +184,8 @@ private:
     // The outer ring of a slice, each cell once.
     std::vector<std::array<std::uint16_t, 2>> m_borderCells;
     std::vector<Component> m_components;
+    // A cached query result, not part of the graph's state.
+    mutable std::uint64_t m_lastCount = 0;
 };
 
 }  // namespace tessaro

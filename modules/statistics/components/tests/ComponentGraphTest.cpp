@@ -2,6 +2,7 @@
 
 #include "core/startup/tests/LogCapture.h"
 #include "core/testsupport/TestDir.h"
+#include "core/TSUtilityLib/ProgressData.h"
 #include "modules/statistics/components/ComponentGraphWorker.h"
 #include "structure/grid/VG32.h"
 #include "structure/grid/VG.h"
@@ -764,11 +765,13 @@ TEST(ComponentGraphTest, CountsLabelsListsAndWritesItsComponents)
     std::unique_ptr<VG> vg = barsGrid();
     ComponentGraph graph(*vg, false, false, false, 0);
     graph.build(true);
+    EXPECT_EQ(graph.lastCount(), 0u) << "no count taken yet";
     // Pore (0), bar x<3 at y=1 (1), bar x<2 at y=4 (1), bar x>=5 at y=4 (2).
     ASSERT_EQ(graph.size(), 4u);
     EXPECT_EQ(graph.countComponents(false, {0}), 4);
     EXPECT_EQ(graph.countComponents(true, {0}), 4);
     EXPECT_EQ(graph.countComponents(true, {1}), 3) << "both bars of 1 count as one pore space";
+    EXPECT_EQ(graph.lastCount(), 3u) << "the last count is kept";
 
     std::uint64_t total = 0;
     for (const auto& c : graph.getComponents()) {
@@ -813,6 +816,28 @@ VG rowGrid(const std::vector<std::vector<int>>& rows)
         for (std::size_t x = 0; x < rows[y].size(); ++x)
             vg.set(int(x), int(y), 0, static_cast<unsigned char>(rows[y][x]));
     return vg;
+}
+
+TEST(ComponentGraphTest, LabelGridProgressCountsTheVoxelsAndOnlyFinishes)
+{
+    std::unique_ptr<VG> vg = barsGrid();
+    ComponentGraph graph(*vg, false, false, false, 0);
+    graph.build(false);
+    ProgressData& progress = ProgressData::instance();
+    std::vector<std::pair<std::int64_t, std::int64_t>> seen;  // total, current
+    const QMetaObject::Connection connection = QObject::connect(&progress, &ProgressData::changed, [&] {
+        for (int i = 0; i < progress.levelCount(); ++i)
+            if (progress.level(i).title == QStringLiteral("Labeling components"))
+                seen.emplace_back(progress.level(i).total, progress.level(i).current);
+    });
+    graph.labelGrid();
+    QObject::disconnect(connection);
+    ASSERT_FALSE(seen.empty());
+    for (const auto& [total, current] : seen) {
+        EXPECT_EQ(total, 8 * 6 * 5);
+        EXPECT_TRUE(current == 0 || current == total) << current;
+    }
+    EXPECT_EQ(seen.back().second, 8 * 6 * 5);
 }
 
 TEST(ComponentGraphTest, DumpListsEachComponentWithItsContactCountsFirst)
