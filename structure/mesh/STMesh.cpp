@@ -407,6 +407,21 @@ void ST_Face<T>::computeNormal()
     normal = (p1 && p2 && p3) ? normalized(cross(*p2 - *p1, *p3 - *p1)) : Vec3<T>();
 }
 
+template <typename T>
+void ST_Face<T>::computeSideNormals()
+{
+    for (std::int64_t k : {edge1, edge2, edge3}) {
+        ST_Edge<T>* e = owner->edge(static_cast<std::uint64_t>(k));
+        if (!e)
+            continue;
+        const Vec3<T>* a = positionOf(owner, e->start);
+        const Vec3<T>* b = positionOf(owner, e->endPoint());
+        if (!a || !b)
+            continue;
+        e->sideNormal = normalized(cross(normal, *b - *a));
+    }
+}
+
 // ---------------------------------------------------------------- mesh
 
 template <typename T>

@@ -132,6 +132,9 @@ struct ST_Face
     T computeArea();
     // Unit (P2 - P1) x (P3 - P1), the zero vector for a degenerate face.
     void computeNormal();
+    // Each edge's side normal: the stored normal (not recomputed) crossed with
+    // the edge's end minus start, normalized; zero without a positive length.
+    void computeSideNormals();
 
     STMesh<T>* owner = nullptr;
     std::int64_t edge1 = -1;

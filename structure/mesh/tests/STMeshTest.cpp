@@ -222,6 +222,31 @@ TEST(STMeshTest, FaceQueriesOfARightTriangle)
     EXPECT_NEAR(mesh.edges[2].sideNormal.x, 1.0, 1e-15);
 }
 
+TEST(STMeshTest, FaceSideNormalsUseTheStoredNormalAndComeOutUnit)
+{
+    STLmesh<double> soup;
+    soup.addTriangle(Triangle<double>(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)), -1);
+    STMesh<double> mesh(soup);
+    ST_Face<double>& f = mesh.faces[0];
+    for (ST_Edge<double>& e : mesh.edges)
+        e.sideNormal = V(7, 7, 7);
+    // Not recomputed from the corners: a longer stored normal still gives unit
+    // side normals, and the opposite one turns them outward.
+    f.normal = V(0, 0, 2);
+    f.computeSideNormals();
+    EXPECT_NEAR(mesh.edges[std::size_t(f.edge1)].sideNormal.y, 1.0, 1e-15);
+    EXPECT_NEAR(mesh.edges[std::size_t(f.edge3)].sideNormal.x, 1.0, 1e-15);
+    const V s2 = mesh.edges[std::size_t(f.edge2)].sideNormal;
+    EXPECT_NEAR(s2.x, -std::sqrt(0.5), 1e-15);
+    EXPECT_NEAR(s2.y, -std::sqrt(0.5), 1e-15);
+    f.normal = V(0, 0, -1);
+    f.computeSideNormals();
+    EXPECT_NEAR(mesh.edges[std::size_t(f.edge1)].sideNormal.y, -1.0, 1e-15);
+    f.normal = V();
+    f.computeSideNormals();
+    EXPECT_EQ(mesh.edges[std::size_t(f.edge1)].sideNormal, V());
+}
+
 TEST(STMeshTest, OutOfBoundAccessIsLoggedAndYieldsNothing)
 {
     STMesh<double> mesh(tetrahedron());
