@@ -221,6 +221,13 @@ public:
     // One label n for every face; the mesh is then one label group.
     void setAllLabels(std::uint16_t n);
     void setMaterial(std::uint16_t m) { material = m; }
+    bool labelsInUse() const { return hasLabels; }
+    std::uint16_t getMaxLabel() const { return maxLabel; }
+    // Label values 0..maxLabel.
+    std::uint32_t labelValueCount() const { return std::uint32_t(maxLabel) + 1u; }
+    // noLabel when the mesh has no labels.
+    std::uint16_t getLabel(std::size_t face) const { return hasLabels ? labels[face] : noLabel; }
+    std::uint16_t getMaterial() const { return material; }
     // The "Typ STL" dump of points, edges (start, end, left and right face)
     // and faces; nothing is written when the file cannot be opened.
     bool writeDebugFile(const QString& path) const;

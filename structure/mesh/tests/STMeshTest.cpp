@@ -666,6 +666,26 @@ TEST(STMeshTest, LabelGroupsCoverEveryLabelValueAndSkipUngroupedFaces)
     EXPECT_EQ(unlabelled.faceGroups, (std::vector<std::vector<std::int32_t>>{{9}}));
 }
 
+TEST(STMeshTest, LabelAccessorsAnswerForLabelledAndUnlabelledMeshes)
+{
+    STLmesh<double> soup = tetrahedron();
+    soup.labels = {2, 0, 2, 0};
+    soup.hasLabels = true;
+    STMesh<double> mesh(soup);
+    mesh.setMaterial(7);
+    EXPECT_TRUE(mesh.labelsInUse());
+    EXPECT_EQ(mesh.getMaxLabel(), 2);
+    EXPECT_EQ(mesh.labelValueCount(), 3u);
+    EXPECT_EQ(mesh.getLabel(0), 2);
+    EXPECT_EQ(mesh.getLabel(1), 0);
+    EXPECT_EQ(mesh.getMaterial(), 7);
+
+    STMesh<double> unlabelled(tetrahedron());
+    EXPECT_FALSE(unlabelled.labelsInUse());
+    EXPECT_EQ(unlabelled.getLabel(3), STMesh<double>::noLabel);
+    EXPECT_EQ(unlabelled.labelValueCount(), 1u);
+}
+
 TEST(STMeshTest, FlipTurnsEveryFaceAndKeepsOrderLabelsAndMaterial)
 {
     STLmesh<double> soup = tetrahedron();
