@@ -398,7 +398,8 @@ public:
     // Left zero by the estimate.
     std::vector<Vec3<T>> principalDirection1;
     std::vector<Vec3<T>> principalDirection2;
-    // The scaled mixed area (4/3 of it) each point's curvature is taken over.
+    // The mixed area each point's curvature is taken over (unscaled: see
+    // computePointCurvature).
     std::vector<T> pointArea;
     // One entry per face, filled by computeFaceCurvature; curvature and area
     // are defined only where the flag is 1.
