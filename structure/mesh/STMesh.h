@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -163,6 +164,13 @@ public:
     STMesh(const STMesh& other);
     // Builds with the orientation check and the automatic tolerance.
     explicit STMesh(const STLmesh<T>& soup);
+    // From the other coordinate type: the records field by field (indices,
+    // tags and labels unchanged, coordinates rounded to nearest), box,
+    // labels and material as the copy keeps them; point normals zero, face
+    // marks 0.
+    template <typename U>
+        requires(!std::is_same_v<U, T>)
+    explicit STMesh(const STMesh<U>& other);
     STMesh& operator=(const STMesh&) = delete;
     ~STMesh() = default;
 

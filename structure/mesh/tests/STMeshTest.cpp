@@ -474,6 +474,19 @@ TEST(STMeshMeasuresTest, CopiesAndConversionsKeepRecordsButNoDerivedArrays)
     EXPECT_EQ(empty->pointCount(), 0u);
     EXPECT_EQ(empty->getMin(), STMesh<float>().getMin());
     EXPECT_EQ(empty->getMax(), STMesh<float>().getMax());
+
+    // The conversion is also a constructor of the other type, in both directions.
+    const STMesh<float> constructed(*copy);
+    ASSERT_EQ(constructed.faceCount(), copy->faceCount());
+    EXPECT_EQ(constructed.faces[1].owner, &constructed);
+    EXPECT_EQ(constructed.faces[1].tag, 9);
+    EXPECT_EQ(constructed.faces[1].mark, 0);
+    EXPECT_EQ(constructed.points[0].normal, Vec3<float>());
+    EXPECT_EQ(constructed.material, 4);
+    const STMesh<double> wide(constructed);
+    EXPECT_EQ(wide.edges[3].twin, copy->edges[3].twin);
+    EXPECT_EQ(wide.edges[3].owner, &wide);
+    EXPECT_EQ(wide.labels, copy->labels);
 }
 
 TEST(STMeshMeasuresTest, FloatMeshConvertsWithItsLinksLabelsAndOwners)
