@@ -329,6 +329,18 @@ public:
     bool writePointCurvatureDistribution(const QString& prefix) const { return writeCurvatureDistribution(prefix, false); }
     bool writeFaceCurvatureDistribution(const QString& prefix) const { return writeCurvatureDistribution(prefix, true); }
     bool faceCurvatureIsValid(std::size_t i) const { return i < faceCurvatureValid.size() && faceCurvatureValid[i]; }
+    // Single entries of the curvature and quality results; the index is not
+    // checked.
+    T getPointArea(std::size_t i) const { return pointArea[i]; }
+    const Vec3<T>& getCurvatureNormal(std::size_t i) const { return curvatureNormal[i]; }
+    T getGaussCurvature(std::size_t i) const { return gaussCurvature[i]; }
+    T getPrincipalCurvature1(std::size_t i) const { return principalCurvature1[i]; }
+    T getPrincipalCurvature2(std::size_t i) const { return principalCurvature2[i]; }
+    const Vec3<T>& getPrincipalDirection1(std::size_t i) const { return principalDirection1[i]; }
+    const Vec3<T>& getPrincipalDirection2(std::size_t i) const { return principalDirection2[i]; }
+    T getFaceQuality(std::size_t i) const { return faceQuality[i]; }
+    T getFaceCurvature(std::size_t i) const { return faceCurvature[i]; }
+    T getFaceArea(std::size_t i) const { return faceArea[i]; }
 
     void computeFaceAreas();
     // Needs current face normals.

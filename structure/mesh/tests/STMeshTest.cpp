@@ -565,6 +565,15 @@ TEST(STMeshCurvatureTest, RegularTetrahedronHasItsKnownCurvature)
         // H^2 is below the Gaussian curvature here: both principal values are H.
         EXPECT_NEAR(mesh.principalCurvature1[i], mesh.meanCurvature[i], 1e-9);
     }
+    EXPECT_NEAR(mesh.getPointArea(2), area, 1e-9);
+    EXPECT_NEAR(mesh.getGaussCurvature(2), pi / area, 1e-9);
+    EXPECT_NEAR(mesh.getPrincipalCurvature1(2), mesh.meanCurvature[2], 1e-9);
+    EXPECT_NEAR(mesh.getPrincipalCurvature2(2), mesh.meanCurvature[2], 1e-9);
+    EXPECT_EQ(mesh.getCurvatureNormal(3), mesh.curvatureNormal[3]);
+    EXPECT_EQ(mesh.getPrincipalDirection1(1), V());
+    EXPECT_EQ(mesh.getPrincipalDirection2(1), V());
+    // Equilateral faces have quality 1.
+    EXPECT_NEAR(mesh.getFaceQuality(3), 1.0, 1e-12);
 }
 
 TEST(STMeshCurvatureTest, FlatInteriorHasNoCurvature)
@@ -865,8 +874,8 @@ TEST(STMeshCurvatureTest, FlatFacesHaveNoCurvatureAndRimFacesNone)
         EXPECT_EQ(mesh.faceCurvatureIsValid(i), inner) << i;
         if (inner) {
             ++valid;
-            EXPECT_NEAR(mesh.faceCurvature[i], 0.0, 1e-9);
-            EXPECT_NEAR(mesh.faceArea[i], 0.5, 1e-12);
+            EXPECT_NEAR(mesh.getFaceCurvature(i), 0.0, 1e-9);
+            EXPECT_NEAR(mesh.getFaceArea(i), 0.5, 1e-12);
         }
     }
     EXPECT_GE(valid, 8);  // at least the faces among the inner points
