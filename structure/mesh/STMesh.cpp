@@ -1029,6 +1029,8 @@ void STMesh<T>::computePointCurvature()
     const std::size_t qualityBase = faceQuality.size();
     computeFaceQuality();
     const auto quality = [&](std::int64_t f) { return faceQuality[qualityBase + static_cast<std::size_t>(f)]; };
+    // Areas from the positions, not the stored ones: scale and translate
+    // leave those as they were.
     const auto areaOf = [this](std::int64_t f) {
         const ST_Face<T>& face = faces[static_cast<std::size_t>(f)];
         const Vec3<T>* p = positionOf(this, face.point1());
