@@ -544,6 +544,7 @@ template <typename T>
 void STMesh<T>::createFromIDX(const IDX_mesh<T>& idx)
 {
     // Point i must stay point i of the indexed mesh: start from an empty mesh.
+    // Old labels go too, so that labels stay one per face.
     points.clear();
     edges.clear();
     faces.clear();
