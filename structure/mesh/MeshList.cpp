@@ -242,6 +242,30 @@ std::uint32_t MeshList<T>::getNumberOfFaceGroups() const
 }
 
 template <typename T>
+void MeshList<T>::groupFacesByComponent()
+{
+    for (Part& part : meshes)
+        part->groupFacesByComponent();
+}
+
+template <typename T>
+std::uint32_t MeshList<T>::labelComponents()
+{
+    std::uint32_t n = 0;
+    for (Part& part : meshes)
+        n += part->labelComponents();
+    return n;
+}
+
+template <typename T>
+void MeshList<T>::scale(double factor)
+{
+    const T f = static_cast<T>(factor);
+    for (Part& part : meshes)
+        part->scale(Vec3<T>(f, f, f));
+}
+
+template <typename T>
 void MeshList<T>::mergeByMaterial()
 {
     std::vector<Part> result;

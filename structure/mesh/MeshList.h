@@ -43,6 +43,12 @@ public:
     int getMaxLabel() const;
     // Sum of the parts' face-group counts; it groups nothing itself.
     std::uint32_t getNumberOfFaceGroups() const;
+    // Every part gets one face group per connected component.
+    void groupFacesByComponent();
+    // Labels the components of every part; the sum of their counts.
+    std::uint32_t labelComponents();
+    // Every part, box included, by factor on all three axes.
+    void scale(double factor);
     // One part per material number, at the place of its first part with
     // faces; later parts of it are merged in, parts without faces dropped,
     // and every remaining part gets fresh normals.

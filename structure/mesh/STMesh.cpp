@@ -407,6 +407,21 @@ void ST_Face<T>::computeNormal()
     normal = (p1 && p2 && p3) ? normalized(cross(*p2 - *p1, *p3 - *p1)) : Vec3<T>();
 }
 
+template <typename T>
+void ST_Face<T>::computeSideNormals()
+{
+    for (std::int64_t k : {edge1, edge2, edge3}) {
+        ST_Edge<T>* e = owner->edge(static_cast<std::uint64_t>(k));
+        if (!e)
+            continue;
+        const Vec3<T>* a = positionOf(owner, e->start);
+        const Vec3<T>* b = positionOf(owner, e->endPoint());
+        if (!a || !b)
+            continue;
+        e->sideNormal = normalized(cross(normal, *b - *a));
+    }
+}
+
 // ---------------------------------------------------------------- mesh
 
 template <typename T>
@@ -529,6 +544,7 @@ template <typename T>
 void STMesh<T>::createFromIDX(const IDX_mesh<T>& idx)
 {
     // Point i must stay point i of the indexed mesh: start from an empty mesh.
+    // Old labels go too, so that labels stay one per face.
     points.clear();
     edges.clear();
     faces.clear();
@@ -824,66 +840,68 @@ Vec3<To> convertVector(const Vec3<From>& v)
     return Vec3<To>{static_cast<To>(v.x), static_cast<To>(v.y), static_cast<To>(v.z)};
 }
 
+}  // namespace
+
 // Field by field, in the order points, edges, faces, so that every index
 // stays valid; nothing derived per mesh is carried over.
-template <typename To, typename From>
-std::unique_ptr<STMesh<To>> convertMesh(const STMesh<From>& mesh)
+template <typename T>
+template <typename U>
+    requires(!std::is_same_v<U, T>)
+STMesh<T>::STMesh(const STMesh<U>& mesh)
 {
-    auto out = std::make_unique<STMesh<To>>();
-    STMesh<To>* owner = out.get();
-    out->points.reserve(mesh.points.size());
-    for (const ST_Point<From>& p : mesh.points) {
-        ST_Point<To> q(convertVector<To>(p.pos), p.edge, owner);
+    points.reserve(mesh.points.size());
+    for (const ST_Point<U>& p : mesh.points) {
+        ST_Point<T> q(convertVector<T>(p.pos), p.edge, this);
         q.tag = p.tag;
-        out->points.push_back(q);
+        points.push_back(q);
     }
-    out->edges.reserve(mesh.edges.size());
-    for (const ST_Edge<From>& e : mesh.edges) {
-        ST_Edge<To> d(e.start, e.face, owner);
+    edges.reserve(mesh.edges.size());
+    for (const ST_Edge<U>& e : mesh.edges) {
+        ST_Edge<T> d(e.start, e.face, this);
         d.next = e.next;
         d.twin = e.twin;
         d.tag = e.tag;
-        d.sideNormal = convertVector<To>(e.sideNormal);
-        out->edges.push_back(d);
+        d.sideNormal = convertVector<T>(e.sideNormal);
+        edges.push_back(d);
     }
-    out->faces.reserve(mesh.faces.size());
-    for (const ST_Face<From>& f : mesh.faces) {
-        ST_Face<To> g(f.edge1, f.edge2, f.edge3, owner);
+    faces.reserve(mesh.faces.size());
+    for (const ST_Face<U>& f : mesh.faces) {
+        ST_Face<T> g(f.edge1, f.edge2, f.edge3, this);
         g.tag = f.tag;
-        g.area = static_cast<To>(f.area);
-        g.normal = convertVector<To>(f.normal);
-        out->faces.push_back(g);
+        g.area = static_cast<T>(f.area);
+        g.normal = convertVector<T>(f.normal);
+        faces.push_back(g);
     }
-    out->labels = mesh.labels;
-    // An empty box's corners are the largest finite values of From: they
-    // become To's, not an overflow.
-    const auto corner = [](const Vec3<From>& v) {
-        const auto c = [](From x) {
-            const double top = static_cast<double>(std::numeric_limits<To>::max());
-            return static_cast<To>(std::clamp(static_cast<double>(x), -top, top));
+    labels = mesh.labels;
+    // An empty box's corners are the largest finite values of U: they
+    // become T's, not an overflow.
+    const auto corner = [](const Vec3<U>& v) {
+        const auto c = [](U x) {
+            const double top = static_cast<double>(std::numeric_limits<T>::max());
+            return static_cast<T>(std::clamp(static_cast<double>(x), -top, top));
         };
-        return Vec3<To>{c(v.x), c(v.y), c(v.z)};
+        return Vec3<T>{c(v.x), c(v.y), c(v.z)};
     };
-    out->bbMin = corner(mesh.bbMin);
-    out->bbMax = corner(mesh.bbMax);
-    out->hasLabels = mesh.hasLabels;
-    out->maxLabel = mesh.maxLabel;
-    out->material = mesh.material;
-    return out;
+    bbMin = corner(mesh.bbMin);
+    bbMax = corner(mesh.bbMax);
+    hasLabels = mesh.hasLabels;
+    maxLabel = mesh.maxLabel;
+    material = mesh.material;
 }
 
-}  // namespace
+template STMesh<float>::STMesh(const STMesh<double>&);
+template STMesh<double>::STMesh(const STMesh<float>&);
 
 template <typename T>
 std::unique_ptr<STMesh<double>> STMesh<T>::convertFromFloat(const STMesh<float>& mesh)
 {
-    return convertMesh<double>(mesh);
+    return std::make_unique<STMesh<double>>(mesh);
 }
 
 template <typename T>
 std::unique_ptr<STMesh<float>> STMesh<T>::convertFromDouble(const STMesh<double>& mesh)
 {
-    return convertMesh<float>(mesh);
+    return std::make_unique<STMesh<float>>(mesh);
 }
 
 template <typename T>
@@ -1012,6 +1030,8 @@ void STMesh<T>::computePointCurvature()
     const std::size_t qualityBase = faceQuality.size();
     computeFaceQuality();
     const auto quality = [&](std::int64_t f) { return faceQuality[qualityBase + static_cast<std::size_t>(f)]; };
+    // Areas from the positions, not the stored ones: scale and translate
+    // leave those as they were.
     const auto areaOf = [this](std::int64_t f) {
         const ST_Face<T>& face = faces[static_cast<std::size_t>(f)];
         const Vec3<T>* p = positionOf(this, face.point1());

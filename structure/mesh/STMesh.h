@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -132,6 +133,9 @@ struct ST_Face
     T computeArea();
     // Unit (P2 - P1) x (P3 - P1), the zero vector for a degenerate face.
     void computeNormal();
+    // Each edge's side normal: the stored normal (not recomputed) crossed with
+    // the edge's end minus start, normalized; zero without a positive length.
+    void computeSideNormals();
 
     STMesh<T>* owner = nullptr;
     std::int64_t edge1 = -1;
@@ -160,6 +164,13 @@ public:
     STMesh(const STMesh& other);
     // Builds with the orientation check and the automatic tolerance.
     explicit STMesh(const STLmesh<T>& soup);
+    // From the other coordinate type: the records field by field (indices,
+    // tags and labels unchanged, coordinates rounded to nearest), box,
+    // labels and material as the copy keeps them; point normals zero, face
+    // marks 0.
+    template <typename U>
+        requires(!std::is_same_v<U, T>)
+    explicit STMesh(const STMesh<U>& other);
     STMesh& operator=(const STMesh&) = delete;
     ~STMesh() = default;
 
@@ -218,6 +229,13 @@ public:
     // One label n for every face; the mesh is then one label group.
     void setAllLabels(std::uint16_t n);
     void setMaterial(std::uint16_t m) { material = m; }
+    bool labelsInUse() const { return hasLabels; }
+    std::uint16_t getMaxLabel() const { return maxLabel; }
+    // Label values 0..maxLabel.
+    std::uint32_t labelValueCount() const { return std::uint32_t(maxLabel) + 1u; }
+    // noLabel when the mesh has no labels.
+    std::uint16_t getLabel(std::size_t face) const { return hasLabels ? labels[face] : noLabel; }
+    std::uint16_t getMaterial() const { return material; }
     // The "Typ STL" dump of points, edges (start, end, left and right face)
     // and faces; nothing is written when the file cannot be opened.
     bool writeDebugFile(const QString& path) const;
@@ -311,6 +329,18 @@ public:
     bool writePointCurvatureDistribution(const QString& prefix) const { return writeCurvatureDistribution(prefix, false); }
     bool writeFaceCurvatureDistribution(const QString& prefix) const { return writeCurvatureDistribution(prefix, true); }
     bool faceCurvatureIsValid(std::size_t i) const { return i < faceCurvatureValid.size() && faceCurvatureValid[i]; }
+    // Single entries of the curvature and quality results; the index is not
+    // checked.
+    T getPointArea(std::size_t i) const { return pointArea[i]; }
+    const Vec3<T>& getCurvatureNormal(std::size_t i) const { return curvatureNormal[i]; }
+    T getGaussCurvature(std::size_t i) const { return gaussCurvature[i]; }
+    T getPrincipalCurvature1(std::size_t i) const { return principalCurvature1[i]; }
+    T getPrincipalCurvature2(std::size_t i) const { return principalCurvature2[i]; }
+    const Vec3<T>& getPrincipalDirection1(std::size_t i) const { return principalDirection1[i]; }
+    const Vec3<T>& getPrincipalDirection2(std::size_t i) const { return principalDirection2[i]; }
+    T getFaceQuality(std::size_t i) const { return faceQuality[i]; }
+    T getFaceCurvature(std::size_t i) const { return faceCurvature[i]; }
+    T getFaceArea(std::size_t i) const { return faceArea[i]; }
 
     void computeFaceAreas();
     // Needs current face normals.
@@ -388,7 +418,8 @@ public:
     // Left zero by the estimate.
     std::vector<Vec3<T>> principalDirection1;
     std::vector<Vec3<T>> principalDirection2;
-    // The scaled mixed area (4/3 of it) each point's curvature is taken over.
+    // The mixed area each point's curvature is taken over (unscaled: see
+    // computePointCurvature).
     std::vector<T> pointArea;
     // One entry per face, filled by computeFaceCurvature; curvature and area
     // are defined only where the flag is 1.

@@ -91,6 +91,33 @@ TEST(MeshListTest, TotalsAndBoxOfTheParts)
     EXPECT_EQ(list.unit, QStringLiteral("micron"));
 }
 
+TEST(MeshListTest, ComponentsGroupsAndScaleReachEveryPart)
+{
+    MeshList<double> list;
+    // Two separate triangles, then one.
+    list.addMesh(strip(2, 0, V(1, 1, 1)));
+    list.addMesh(strip(1, 1));
+    EXPECT_EQ(list.getNumberOfFaceGroups(), 0u);
+    EXPECT_EQ(list.labelComponents(), 3u);
+    EXPECT_EQ(list.getNumberOfFaceGroups(), 0u);
+    list.groupFacesByComponent();
+    EXPECT_EQ(list.getNumberOfFaceGroups(), 3u);
+    EXPECT_EQ(list.getMesh(0)->faceGroups, (std::vector<std::vector<std::int32_t>>{{0}, {1}}));
+
+    list.scale(2.0);
+    EXPECT_EQ(list.getMax().x, 8.0);
+    EXPECT_EQ(list.getMax().y, 4.0);
+    EXPECT_EQ(list.getMesh(0)->points[0].pos, V(2, 2, 2));
+    EXPECT_EQ(list.getMesh(1)->points[1].pos, V(2, 0, 0));
+
+    MeshList<float> single;
+    STLmesh<float> soup;
+    soup.addTriangle(Triangle<float>(Vec3<float>(0, 0, 0), Vec3<float>(1, 0, 0), Vec3<float>(0, 1, 0)), -1);
+    single.addMesh(std::make_unique<STMesh<float>>(soup));
+    single.scale(0.1);
+    EXPECT_EQ(single.getMesh(0)->points[1].pos.x, 0.1f);
+}
+
 TEST(MeshListTest, ObjSkipsFacelessPartsAndNumbersVerticesThroughTheFile)
 {
     MeshList<double> list;

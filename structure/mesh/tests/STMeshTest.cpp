@@ -222,6 +222,31 @@ TEST(STMeshTest, FaceQueriesOfARightTriangle)
     EXPECT_NEAR(mesh.edges[2].sideNormal.x, 1.0, 1e-15);
 }
 
+TEST(STMeshTest, FaceSideNormalsUseTheStoredNormalAndComeOutUnit)
+{
+    STLmesh<double> soup;
+    soup.addTriangle(Triangle<double>(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)), -1);
+    STMesh<double> mesh(soup);
+    ST_Face<double>& f = mesh.faces[0];
+    for (ST_Edge<double>& e : mesh.edges)
+        e.sideNormal = V(7, 7, 7);
+    // Not recomputed from the corners: a longer stored normal still gives unit
+    // side normals, and the opposite one turns them outward.
+    f.normal = V(0, 0, 2);
+    f.computeSideNormals();
+    EXPECT_NEAR(mesh.edges[std::size_t(f.edge1)].sideNormal.y, 1.0, 1e-15);
+    EXPECT_NEAR(mesh.edges[std::size_t(f.edge3)].sideNormal.x, 1.0, 1e-15);
+    const V s2 = mesh.edges[std::size_t(f.edge2)].sideNormal;
+    EXPECT_NEAR(s2.x, -std::sqrt(0.5), 1e-15);
+    EXPECT_NEAR(s2.y, -std::sqrt(0.5), 1e-15);
+    f.normal = V(0, 0, -1);
+    f.computeSideNormals();
+    EXPECT_NEAR(mesh.edges[std::size_t(f.edge1)].sideNormal.y, -1.0, 1e-15);
+    f.normal = V();
+    f.computeSideNormals();
+    EXPECT_EQ(mesh.edges[std::size_t(f.edge1)].sideNormal, V());
+}
+
 TEST(STMeshTest, OutOfBoundAccessIsLoggedAndYieldsNothing)
 {
     STMesh<double> mesh(tetrahedron());
@@ -449,6 +474,19 @@ TEST(STMeshMeasuresTest, CopiesAndConversionsKeepRecordsButNoDerivedArrays)
     EXPECT_EQ(empty->pointCount(), 0u);
     EXPECT_EQ(empty->getMin(), STMesh<float>().getMin());
     EXPECT_EQ(empty->getMax(), STMesh<float>().getMax());
+
+    // The conversion is also a constructor of the other type, in both directions.
+    const STMesh<float> constructed(*copy);
+    ASSERT_EQ(constructed.faceCount(), copy->faceCount());
+    EXPECT_EQ(constructed.faces[1].owner, &constructed);
+    EXPECT_EQ(constructed.faces[1].tag, 9);
+    EXPECT_EQ(constructed.faces[1].mark, 0);
+    EXPECT_EQ(constructed.points[0].normal, Vec3<float>());
+    EXPECT_EQ(constructed.material, 4);
+    const STMesh<double> wide(constructed);
+    EXPECT_EQ(wide.edges[3].twin, copy->edges[3].twin);
+    EXPECT_EQ(wide.edges[3].owner, &wide);
+    EXPECT_EQ(wide.labels, copy->labels);
 }
 
 TEST(STMeshMeasuresTest, FloatMeshConvertsWithItsLinksLabelsAndOwners)
@@ -527,6 +565,15 @@ TEST(STMeshCurvatureTest, RegularTetrahedronHasItsKnownCurvature)
         // H^2 is below the Gaussian curvature here: both principal values are H.
         EXPECT_NEAR(mesh.principalCurvature1[i], mesh.meanCurvature[i], 1e-9);
     }
+    EXPECT_NEAR(mesh.getPointArea(2), area, 1e-9);
+    EXPECT_NEAR(mesh.getGaussCurvature(2), pi / area, 1e-9);
+    EXPECT_NEAR(mesh.getPrincipalCurvature1(2), mesh.meanCurvature[2], 1e-9);
+    EXPECT_NEAR(mesh.getPrincipalCurvature2(2), mesh.meanCurvature[2], 1e-9);
+    EXPECT_EQ(mesh.getCurvatureNormal(3), mesh.curvatureNormal[3]);
+    EXPECT_EQ(mesh.getPrincipalDirection1(1), V());
+    EXPECT_EQ(mesh.getPrincipalDirection2(1), V());
+    // Equilateral faces have quality 1.
+    EXPECT_NEAR(mesh.getFaceQuality(3), 1.0, 1e-12);
 }
 
 TEST(STMeshCurvatureTest, FlatInteriorHasNoCurvature)
@@ -639,6 +686,26 @@ TEST(STMeshTest, LabelGroupsCoverEveryLabelValueAndSkipUngroupedFaces)
     unlabelled.faceGroups = {{9}};
     unlabelled.groupFacesByLabel();
     EXPECT_EQ(unlabelled.faceGroups, (std::vector<std::vector<std::int32_t>>{{9}}));
+}
+
+TEST(STMeshTest, LabelAccessorsAnswerForLabelledAndUnlabelledMeshes)
+{
+    STLmesh<double> soup = tetrahedron();
+    soup.labels = {2, 0, 2, 0};
+    soup.hasLabels = true;
+    STMesh<double> mesh(soup);
+    mesh.setMaterial(7);
+    EXPECT_TRUE(mesh.labelsInUse());
+    EXPECT_EQ(mesh.getMaxLabel(), 2);
+    EXPECT_EQ(mesh.labelValueCount(), 3u);
+    EXPECT_EQ(mesh.getLabel(0), 2);
+    EXPECT_EQ(mesh.getLabel(1), 0);
+    EXPECT_EQ(mesh.getMaterial(), 7);
+
+    STMesh<double> unlabelled(tetrahedron());
+    EXPECT_FALSE(unlabelled.labelsInUse());
+    EXPECT_EQ(unlabelled.getLabel(3), STMesh<double>::noLabel);
+    EXPECT_EQ(unlabelled.labelValueCount(), 1u);
 }
 
 TEST(STMeshTest, FlipTurnsEveryFaceAndKeepsOrderLabelsAndMaterial)
@@ -807,8 +874,8 @@ TEST(STMeshCurvatureTest, FlatFacesHaveNoCurvatureAndRimFacesNone)
         EXPECT_EQ(mesh.faceCurvatureIsValid(i), inner) << i;
         if (inner) {
             ++valid;
-            EXPECT_NEAR(mesh.faceCurvature[i], 0.0, 1e-9);
-            EXPECT_NEAR(mesh.faceArea[i], 0.5, 1e-12);
+            EXPECT_NEAR(mesh.getFaceCurvature(i), 0.0, 1e-9);
+            EXPECT_NEAR(mesh.getFaceArea(i), 0.5, 1e-12);
         }
     }
     EXPECT_GE(valid, 8);  // at least the faces among the inner points
