@@ -2,6 +2,7 @@
 
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
+#include "core/startup/MessageBox.h"
 
 namespace tessaro {
 
@@ -90,9 +91,13 @@ bool PartialViewStatusCmd::run()
         return false;
     QString message;
     if (!host->readViewState(m_threeD, state, Release2017, message)) {
-        m_errorMessage += (m_threeD ? QStringLiteral("Error while executing SetPartial3dViewStatus\n")
-                                    : QStringLiteral("Error while executing SetPArtial2dViewStatus\n"))
-                          + message;
+        const QString title = m_threeD ? QStringLiteral("Error while executing SetPartial3dViewStatus")
+                                       : QStringLiteral("Error while executing SetPArtial2dViewStatus");
+        const QString text = message.isEmpty() ? state.errorText() : message;
+        messageBoxCritical(programMainWindow(), title, text);
+        m_errorMessage += title + QStringLiteral("\n") + text;
+        // The 2D command fails as well: a macro must not go on as if the
+        // view had taken the keys.
         return false;
     }
     return true;

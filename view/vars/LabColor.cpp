@@ -66,7 +66,7 @@ std::array<int, 3> xyzToRgb(double x, double y, double z)
 {
     // The limits keep the inverse matrix away from the white point; Z is
     // capped at 100 rather than its white value, which tints white slightly.
-    x = x <= 0.0 ? 1e-4 : std::min(x, 95.046);
+    x = x <= 0.0 ? 1e-4 : (x >= 95.047 ? 95.046 : x);
     y = y <= 0.0 ? 1e-4 : (y >= 100.0 ? 99.9999 : y);
     z = z <= 0.0 ? 1e-4 : (z >= 100.0 ? 99.9999 : z);
     x /= 100.0;

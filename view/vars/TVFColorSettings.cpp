@@ -347,10 +347,10 @@ void TVFColorSettings::setUpperClip(double upper)
 
 void TVFColorSettings::setClip(double lower, double upper)
 {
-    if (lower == m_lower && upper == m_upper)
-        return;
+    // The table does not depend on the range: only the announcements.
     m_lower = lower;
     m_upper = upper;
+    update();
     emit vfClipChanged();
 }
 

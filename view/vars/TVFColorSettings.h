@@ -127,8 +127,8 @@ public:
     double upperClip() const { return m_upper; }
 
 public slots:
-    // Each sets the thresholds and announces "vfClipChanged()" when a value
-    // changes.
+    // Each sets the thresholds and announces "vfColorsChanged()", then
+    // "vfClipChanged()", also for the range already held.
     void setLowerClip(double lower);
     void setUpperClip(double upper);
     void setClip(double lower, double upper);

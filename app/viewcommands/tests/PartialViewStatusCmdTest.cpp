@@ -3,6 +3,7 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/viewcommands/tests/View2dStateReset.h"
 #include "app/core/TS.h"
+#include "core/startup/tests/LogCapture.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
 #include "structure/grid/VG.h"
@@ -113,6 +114,43 @@ TEST_F(PartialViewStatusCmdTest, RunChangesOnlyTheKeysGiven)
     EXPECT_EQ(r.colorBar().align.value(), 0);
     r.colorBar().shown().set(false);
     r.colorBar().align.set(3);
+}
+
+// The views as the application has them, but reading a state fails the
+// way an exception out of a view-state read does.
+class UnreadableStateHost : public AppViewHost
+{
+public:
+    bool readViewState(bool, SettingsMap&, int, QString& message) override
+    {
+        message = QStringLiteral("Key Slice: bad value");
+        return false;
+    }
+};
+
+// A failed read stops the run with the critical box that names the command
+// and carries the read's error text.
+TEST_F(PartialViewStatusCmdTest, FailedReadShowsTheCriticalBox)
+{
+    UnreadableStateHost failing;
+    ViewHost::install(&failing);
+    for (const bool threeD : {false, true}) {
+        std::unique_ptr<PartialViewStatusCmd> cmd;
+        if (threeD)
+            cmd = std::make_unique<SetPartial3dViewStatus>();
+        else
+            cmd = std::make_unique<SetPartial2dViewStatus>();
+        cmd->setRelease(PresentRelease);
+        testing::LogCapture log;
+        EXPECT_FALSE(cmd->run());
+        const QString title = threeD ? QStringLiteral("Error while executing SetPartial3dViewStatus")
+                                     : QStringLiteral("Error while executing SetPArtial2dViewStatus");
+        EXPECT_TRUE(log.qtext().contains(QStringLiteral("\n** Critical **\n ") + title
+                                         + QStringLiteral("\n Key Slice: bad value\n")))
+            << log.text();
+        EXPECT_TRUE(cmd->getErrorMessage().contains(title)) << cmd->getErrorMessage().toStdString();
+    }
+    ViewHost::install(&m_views);
 }
 
 // The 3D command writes the view state, overwrites the keys given and reads

@@ -23,6 +23,16 @@ TEST(LabColorTest, LabToColorGivesKnownColours)
     }
 }
 
+// X is held below the white's 95.047 only from that value up: 95.0465 is
+// used as it is (green 130 here, where 95.046 would give 131).
+TEST(LabColorTest, XBelowTheWhitePointIsKept)
+{
+    EXPECT_EQ(xyzToRgb(95.0465, 60.0874, 50.0)[1], 130);
+    EXPECT_EQ(xyzToRgb(95.046, 60.0874, 50.0)[1], 131);
+    EXPECT_EQ(xyzToRgb(95.047, 60.0874, 50.0), xyzToRgb(95.046, 60.0874, 50.0));
+    EXPECT_EQ(xyzToRgb(120.0, 60.0874, 50.0), xyzToRgb(95.046, 60.0874, 50.0));
+}
+
 TEST(LabColorTest, ColourToLabMatchesTheD65Reference)
 {
     // sRGB white is L* 100 with neutral a*, b*; pure red is the textbook

@@ -1,6 +1,7 @@
 #include "view/vars/Vars.h"
 
 #include <QSignalSpy>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -91,25 +92,33 @@ TEST(VarsTest, HiddenRendererGroupWritesAndReadsOnlyItsFlag)
 namespace tessaro {
 namespace {
 
-TEST(TVFColorSettingsTest, ClipAnnouncesOnlyRealChanges)
+// The range slots store and announce the colours, then the range, every
+// time: also a range equal to the stored one, and without a new table.
+TEST(TVFColorSettingsTest, ClipSlotsAnnounceColoursThenRangeEveryTime)
 {
     TVFColorSettings settings(QStringLiteral("Test"));
     EXPECT_EQ(settings.lowerClip(), 0.0);
     EXPECT_EQ(settings.upperClip(), 1.0);
-    QSignalSpy clip(&settings, &TVFColorSettings::vfClipChanged);
-    QSignalSpy colours(&settings, &TVFColorSettings::vfColorsChanged);
+    const std::vector<std::array<float, 3>> table = settings.colors();
+    QStringList order;
+    QObject::connect(&settings, &TVFColorSettings::vfColorsChanged, [&] { order << QStringLiteral("colours"); });
+    QObject::connect(&settings, &TVFColorSettings::vfClipChanged, [&] { order << QStringLiteral("clip"); });
     settings.setLowerClip(0.0);
+    EXPECT_EQ(order, QStringList({QStringLiteral("colours"), QStringLiteral("clip")}));
     settings.setClip(0.0, 1.0);
-    EXPECT_EQ(clip.count(), 0);
+    EXPECT_EQ(order.size(), 4);
+    order.clear();
     settings.setLowerClip(0.25);
     settings.setUpperClip(0.75);
-    settings.setClip(0.25, 0.75);
-    EXPECT_EQ(clip.count(), 2);
+    EXPECT_EQ(order, QStringList({QStringLiteral("colours"), QStringLiteral("clip"), QStringLiteral("colours"),
+                                  QStringLiteral("clip")}));
     EXPECT_EQ(settings.lowerClip(), 0.25);
     EXPECT_EQ(settings.upperClip(), 0.75);
-    EXPECT_EQ(colours.count(), 0);
-    settings.update();
-    EXPECT_EQ(colours.count(), 1);
+    settings.setClip(-1.0, 2.0);
+    EXPECT_EQ(settings.lowerClip(), -1.0);
+    EXPECT_EQ(settings.upperClip(), 2.0);
+    EXPECT_EQ(order.size(), 6);
+    EXPECT_EQ(settings.colors(), table);
 }
 
 }  // namespace

@@ -477,8 +477,32 @@ void STLDrawable::drawContents()
         gl->glEnd();
     };
 
-    // Curvature frame vectors are not stored by the mesh yet: the flag has
-    // nothing to draw.
+    if (showCurvatureFrames) {
+        // The estimate's three vectors per point: the normal at length 1,
+        // the two principal directions at twice theirs.
+        gl->glDisable(GL_LIGHTING);
+        const auto frame = [&](const std::vector<Vec3<double>> STMesh<double>::*vectors, bool unit, float r,
+                               float b) {
+            gl->glColor3f(r, 0.0f, b);
+            gl->glBegin(GL_LINES);
+            for (const auto& mesh : meshes.meshes) {
+                const std::vector<Vec3<double>>& v = (*mesh).*vectors;
+                for (std::size_t p = 0; p < mesh->pointCount() && p < v.size(); ++p) {
+                    const double len = length(v[p]);
+                    const Vec3<double> d = !unit ? v[p] * 2.0 : len > 0.0 ? v[p] * (1.0 / len) : v[p];
+                    const std::array<float, 3> at = shown(mesh->points[p].pos);
+                    gl->glVertex3f(at[0], at[1], at[2]);
+                    gl->glVertex3f(at[0] + static_cast<float>(d.x), at[1] + static_cast<float>(d.y),
+                                   at[2] + static_cast<float>(d.z));
+                }
+            }
+            gl->glEnd();
+        };
+        frame(&STMesh<double>::curvatureNormal, true, 0.0f, 0.0f);
+        frame(&STMesh<double>::principalDirection1, false, 1.0f, 0.0f);
+        frame(&STMesh<double>::principalDirection2, false, 0.0f, 1.0f);
+        gl->glEnable(GL_LIGHTING);
+    }
     if (mode == 1 || state.showVertices.value()) {
         gl->glPushAttrib(GL_ALL_ATTRIB_BITS);
         gl->glDisable(GL_LIGHTING);

@@ -215,7 +215,8 @@ RcScalarViewControl::RcScalarViewControl(RcScalarKernel& kernel, const QString& 
     m_materials->addToLayout(g, 0, 4);
     g->addWidget(new QLabel(QStringLiteral("Lines"), this), 1, 0);
     g->addWidget(new VolumeFieldComboBox(true, 1, &kernel.linesField, false, false), 1, 1);
-    (new EditSliderBox(QStringLiteral("Number of Lines"), g, 1, 2, true, this, &kernel.numberOfLines, false))
+    // No label: the spin box takes column 2 and its slider column 3.
+    (new EditSliderBox(QStringLiteral("Number of Lines"), g, 1, 1, true, this, &kernel.numberOfLines, false))
         ->setParent(this);
     g->addWidget(new RendererCheckBox(kernel.interpolate, QStringLiteral("Interpolate"), this), 1, 4, 1, 2);
     auto* clipLabel = new QLabel(QStringLiteral("Clip"), this);

@@ -29,10 +29,13 @@
 #include <QDialog>
 #include <QStandardItem>
 #include <QDoubleSpinBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -742,6 +745,39 @@ TEST_F(RcKernelsTest, PagesEditTheirKernels)
 
     RcScalarKernel& kernel = rcInterfaceVars();
     RcScalarViewControl page(kernel, QStringLiteral("Results"), &tabs);
+    // The number of lines: spin box at (1, 2), its slider at (1, 3), clear
+    // of "Interpolate" at (1, 4).
+    {
+        auto* grid = qobject_cast<QGridLayout*>(page.layout());
+        ASSERT_NE(grid, nullptr);
+        const auto cellOf = [grid](QWidget* w) {
+            int row = -1, column = -1, rows = 0, columns = 0;
+            const int index = grid->indexOf(w);
+            if (index >= 0)
+                grid->getItemPosition(index, &row, &column, &rows, &columns);
+            return std::pair{row, column};
+        };
+        QSpinBox* lines = nullptr;
+        for (QSpinBox* box : page.findChildren<QSpinBox*>())
+            if (cellOf(box).first == 1 && qobject_cast<QDoubleSpinBox*>(box) == nullptr)
+                lines = box;
+        ASSERT_NE(lines, nullptr);
+        EXPECT_EQ(cellOf(lines), (std::pair{1, 2}));
+        lines->setValue(7);
+        EXPECT_EQ(kernel.numberOfLines.value(), 7);
+        lines->setValue(5);
+        int sliders = 0;
+        for (QSlider* slider : page.findChildren<QSlider*>())
+            if (cellOf(slider).first == 1) {
+                EXPECT_EQ(cellOf(slider), (std::pair{1, 3}));
+                ++sliders;
+            }
+        EXPECT_EQ(sliders, 1);
+        for (QCheckBox* box : page.findChildren<QCheckBox*>())
+            if (box->text() == QStringLiteral("Interpolate")) {
+                EXPECT_EQ(cellOf(box), (std::pair{1, 4}));
+            }
+    }
     page.clipModeBox()->setCurrentIndex(2);
     EXPECT_EQ(kernel.clipMode.value(), QStringLiteral("EQUAL"));
     SettingsMap map;

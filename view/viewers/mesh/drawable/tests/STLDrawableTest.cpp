@@ -493,6 +493,72 @@ TEST(STLDrawingTest, ShownFacesAreDrawnInTheirColourAndHiddenLinesWithout)
 }
 
 
+// The curvature frames: from every point the first vector at length 1 in
+// black, the second and the third at twice their length in red and blue.
+TEST(STLDrawingTest, CurvatureFramesAreDrawnFromEveryPoint)
+{
+    if (!GLWidget::existingInstance()) {
+        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+        format.setVersion(2, 1);
+        format.setProfile(QSurfaceFormat::CompatibilityProfile);
+        QSurfaceFormat::setDefaultFormat(format);
+    }
+    ColorOptions::instance().colors.setScheme(QStringLiteral("USER_DEFINED"));
+    ColorOptions::instance().colors.backgroundColor = {0, 0, 0};
+    auto vg = std::make_unique<VG>();
+    vg->resize(4, 4, 4);
+    TS::instance().setVG(std::move(vg), 1e-6);
+    Renderer3D& groups = Renderer3D::instance();
+    for (RenderVars* other : {static_cast<RenderVars*>(&groups.axes), static_cast<RenderVars*>(&groups.materialLegend),
+                              static_cast<RenderVars*>(&groups.boundingBox), static_cast<RenderVars*>(&groups.dimBox)})
+        other->shown().set(false);
+
+    STMesh<double> mesh = triangles({{V(0, 0, 2), V(4, 0, 2), V(4, 4, 2)}});
+    const std::size_t n = mesh.pointCount();
+    mesh.meanCurvature.assign(n, 0.0);
+    mesh.curvatureValid.assign(n, 1);
+    mesh.curvatureNormal.assign(n, V(0, 0, 3));
+    mesh.principalDirection1.assign(n, V(0.5, 0, 0));
+    mesh.principalDirection2.assign(n, V(0, 0.5, 0));
+    STLState state;
+    STLDrawable drawable(state);
+    drawable.addMesh(mesh, 1.0, 0, 0, 0, false, true);
+    state.renderMode.set(0);
+    state.shown().set(true);
+    for (VarCondRange& clip : state.clipping)
+        clip.set(false);
+
+    ResolutionSettings fixed;
+    fixed.mode = ResolutionSettings::Fixed;
+    fixed.fixedWidth = 64;
+    fixed.fixedHeight = 48;
+    const auto count = [&](int channel) {
+        const QImage image = GLWidget::instance()->renderImage(fixed, false);
+        int k = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                const int c[3] = {qRed(p), qGreen(p), qBlue(p)};
+                k += c[channel] > 100 && c[(channel + 1) % 3] < 60 && c[(channel + 2) % 3] < 60 ? 1 : 0;
+            }
+        return k;
+    };
+    int red = 0;
+    try {
+        red = count(0);
+    } catch (const std::logic_error&) {
+        if (std::getenv("TESSARO_REQUIRE_GL"))
+            FAIL() << "no OpenGL context under the virtual display";
+        GTEST_SKIP() << "no OpenGL context on this platform";
+    }
+    EXPECT_EQ(red, 0) << "no frames without the flag";
+    drawable.showCurvatureFrames = true;
+    EXPECT_GT(count(0), 0) << "the second vectors in red";
+    EXPECT_GT(count(2), 0) << "the third vectors in blue";
+    drawable.showCurvatureFrames = false;
+    TS::instance().deleteVG();
+}
+
 // A rotation of angle (radians) about a unit axis.
 Quaternion turn(double angle, double x, double y, double z)
 {
