@@ -13,6 +13,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "view/scene/Quaternion.h"
+#include "view/vars/Vars.h"
 #include "view/video/commands/ExportMPGCmd.h"
 #include "view/video/commands/LoadForVideoCMD.h"
 
@@ -517,6 +518,15 @@ void KeyFrameVideoCMD::addPredefinedRotation(SettingsMap& map, int k, const QStr
 
 bool KeyFrameVideoCMD::run()
 {
+    // Every renderer's block takes part while the video is made; reading a
+    // frame's view state sets the flag and applying it clears it, so the
+    // value of before the run comes back however the run ends.
+    struct WriteAllKeysDuringRun
+    {
+        const bool saved = writeAllViewKeys;
+        WriteAllKeysDuringRun() { writeAllViewKeys = true; }
+        ~WriteAllKeysDuringRun() { writeAllViewKeys = saved; }
+    } writeAllKeys;
     const int N = int(keyFrames.size());
     if (N < 2) {
         m_errorMessage = QStringLiteral("A key-frame video needs at least two key frames.");

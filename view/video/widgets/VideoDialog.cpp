@@ -571,7 +571,16 @@ void VideoDialog::exportVideo()
     const QString file = chooseFile(filter);
     if (file.isEmpty())
         return;
+    SettingsMap& settings = SettingsStore::instance().current;
+    settings.setPrefix(QStringLiteral("Emitrex:ExportMPGCmd"));
+    settings.put(QStringLiteral("VideoQuality"), qualityBox->currentIndex());
+    settings.put(QStringLiteral("QualityPattern"), qualityStringEdit->text());
+    settings.put(QStringLiteral("RepeatFrames"), repeatSpin->value());
+    settings.put(QStringLiteral("FileName"), file);
     if (mode != 0 && rotationModeBox->currentIndex() > 4) {
+        // A movie runs a queue of its own; a cancelled frame count must not
+        // leave the settings at this command's block.
+        settings.resetPrefix();
         const QString movie = rotationModeBox->currentText();
         if (movie == QLatin1String("Particles"))
             createParticleVideo(file, keepImagesCheck->isChecked());
@@ -579,12 +588,6 @@ void VideoDialog::exportVideo()
             createStreamletVideo(file, keepImagesCheck->isChecked());
         return;
     }
-    SettingsMap& settings = SettingsStore::instance().current;
-    settings.setPrefix(QStringLiteral("Emitrex:ExportMPGCmd"));
-    settings.put(QStringLiteral("VideoQuality"), qualityBox->currentIndex());
-    settings.put(QStringLiteral("QualityPattern"), qualityStringEdit->text());
-    settings.put(QStringLiteral("RepeatFrames"), repeatSpin->value());
-    settings.put(QStringLiteral("FileName"), file);
     if (mode == 0) {
         settings.put(QStringLiteral("Mode2D"), mode2DBox->currentIndex());
         settings.put(QStringLiteral("VideoMode"), 2);

@@ -16,6 +16,7 @@
 #include "app/viewcommands/ViewHost.h"
 #include "structure/files/VolumeFileTST.h"
 #include "structure/grid/VG.h"
+#include "view/vars/Vars.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -71,10 +72,17 @@ public:
     {
         state.resetPrefix();
         live = state;
+        // As the live view does once a state is applied.
+        if (clearsWriteAllKeys)
+            writeAllViewKeys = false;
         return true;
     }
     void write3dStateWithAllKeys(SettingsMap& state) override { state.merge(&live); }
-    void writeViewState(bool, SettingsMap& state, bool) override { state.merge(&live); }
+    void writeViewState(bool, SettingsMap& state, bool) override
+    {
+        writeAllKeysAtWrite << writeAllViewKeys;
+        state.merge(&live);
+    }
     void applyViewOptions(const ViewOptions&) override {}
     bool readViewState(bool, SettingsMap& state, int, QString&) override
     {
@@ -89,6 +97,8 @@ public:
 
     SettingsMap live;
     QStringList shownHeadings;
+    QList<bool> writeAllKeysAtWrite;
+    bool clearsWriteAllKeys = false;
 };
 
 class KeyFrameVideoCMDTest : public testing::ProjectTest
@@ -495,6 +505,28 @@ TEST_F(KeyFrameVideoCMDTest, RunSavesOneImagePerFrameWithItsInterpolatedViewAndE
             << i;
     // Its frame copies are gone; the frame images stay as asked.
     EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral("/turn_images/turn_MovieIndividualFrames")));
+}
+
+TEST_F(KeyFrameVideoCMDTest, WriteAllKeysFlagIsSetForTheRunAndGetsItsValueBack)
+{
+    structureInMemory();
+    Config::instance().setMode(true, false);
+    useInterpolationMap({"Camera:HDG DOUBLE", "File:TstFile FILE", "File:TufFile FILE"});
+    fakeEncoder();
+    views.clearsWriteAllKeys = true;
+    for (const bool before : {false, true}) {
+        writeAllViewKeys = before;
+        views.writeAllKeysAtWrite.clear();
+        videoParameters(QStringLiteral("flag%1.mp4").arg(int(before)), QStringLiteral("2,1"), true);
+        runVideo();
+        ASSERT_FALSE(views.writeAllKeysAtWrite.isEmpty());
+        EXPECT_TRUE(std::all_of(views.writeAllKeysAtWrite.begin(), views.writeAllKeysAtWrite.end(),
+                                [](bool flag) { return flag; }))
+            << before;
+        // Applying the frames' views cleared it on the way.
+        EXPECT_EQ(writeAllViewKeys, before);
+    }
+    writeAllViewKeys = false;
 }
 
 TEST_F(KeyFrameVideoCMDTest, PaddedFrameNamesAreEncodedInFrameOrderAndRemovedUnlessKept)

@@ -770,6 +770,33 @@ TEST_F(MovieTest, ParticleMovieStepsThroughTheBatchesAndTheirTimes)
     EXPECT_EQ(QDir::cleanPath(QDir::currentPath()), QDir::cleanPath(project));
 }
 
+TEST_F(MovieTest, MovieTakesTheFileAndEncodingIntoTheRotationSettingsFirst)
+{
+    loadBatches(2);
+    testing::ScriptedFileDialogs files;
+    files.answers = {project + "/kept.mpg"};
+    VideoDialog dialog(&window);
+    dialog.show();
+    dialog.updateModeLists();
+    dialog.videoModeBox->setCurrentIndex(0);
+    dialog.rotationModeBox->setCurrentIndex(5);
+    dialog.qualityBox->setCurrentIndex(1);
+    dialog.repeatSpin->setValue(3);
+    SettingsMap& current = SettingsStore::instance().current;
+    current.remove(QStringLiteral("Emitrex:ExportMPGCmd"));
+    // The frame count is cancelled: no movie, but the choices are kept as
+    // for every predefined 3D video, and the prefix is back at the root.
+    FrameCountAnswer prompt{0, {}};
+    prompt.run([&] { dialog.createButton->click(); });
+    ASSERT_EQ(prompt.seen.size(), 1);
+    EXPECT_EQ(current.getString(QStringLiteral("Emitrex:ExportMPGCmd:FileName")), project + "/kept.mpg");
+    EXPECT_EQ(current.getInt(QStringLiteral("Emitrex:ExportMPGCmd:VideoQuality")), 1);
+    EXPECT_EQ(current.getString(QStringLiteral("Emitrex:ExportMPGCmd:QualityPattern")), QStringLiteral("IBP"));
+    EXPECT_EQ(current.getInt(QStringLiteral("Emitrex:ExportMPGCmd:RepeatFrames")), 3);
+    EXPECT_FALSE(current.contains(QStringLiteral("Emitrex:ExportMPGCmd:VideoMode")));
+    EXPECT_FALSE(QFileInfo::exists(project + "/kept_frame.inc"));
+}
+
 TEST_F(MovieTest, ParticleMovieWithoutAFramePerBatchIsRefused)
 {
     VideoDialog dialog(&window);
