@@ -7,6 +7,11 @@ namespace tessaro {
 
 SRBitField::SRBitField() : SRKernel(BitField), m_bit(std::make_unique<SRBit>()) {}
 
+SRBitField::SRBitField(int nx, int ny, int nz) : SRKernel(BitField), m_bit(std::make_unique<SRBit>(nx, ny, nz))
+{
+    setSpacing(1.0f, 1.0f, 1.0f);
+}
+
 SRBitField::SRBitField(const SRBitField& other) : SRKernel(other), m_bit(std::make_unique<SRBit>(*other.m_bit))
 {
     ownColorTable();

@@ -1242,5 +1242,50 @@ TEST(SRBitTest, ACopyKeepsItsOwnColourTableAndSettings)
     }
 }
 
+TEST(SRBitTest, DimensionConstructorGivesUnitBoundsOrAnEmptyField)
+{
+    const SRBitField field(3, 2, 4);
+    EXPECT_EQ(field.nx(), 3);
+    EXPECT_EQ(field.ny(), 2);
+    EXPECT_EQ(field.nz(), 4);
+    float b[6];
+    field.bounds(b);
+    const float expected[6] = {0, 0, 0, 3, 2, 4};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_FLOAT_EQ(b[k], expected[k]) << k;
+    for (const int n : {0, 32768}) {
+        const SRBitField empty(n, 2, 2);
+        EXPECT_EQ(empty.nx(), 0) << n;
+        EXPECT_EQ(empty.ny(), 0) << n;
+    }
+}
+
+TEST(SRBitTest, ArrayOperationsSetEveryHandleAndSkipNulls)
+{
+    SRBitField a(2, 2, 2);
+    SRBitField b(4, 4, 4);
+    SRKernel* kernels[] = {&a, nullptr, &b};
+    const float box[6] = {1.0f, 0.5f, 0.0f, 9.0f, 9.0f, 9.0f};
+    setClipBox(kernels, 3, box);
+    setColor(kernels, 3, 0.1f, 0.2f, 0.3f, 0.4f);
+    const std::vector<float> table = indexTable(5);
+    setColorTable(kernels, 3, table.data(), 5);
+    setThreadCount(kernels, 3, 6);
+    setThreadCount(kernels, 3, 0);  // below 1: each keeps its count
+    for (SRBitField* f : {&a, &b}) {
+        EXPECT_FLOAT_EQ(f->clippedMin()[0], 1.0f);
+        EXPECT_FLOAT_EQ(f->clippedMin()[1], 0.5f);
+        EXPECT_FLOAT_EQ(f->clippedMax()[0], float(f->nx()));
+        EXPECT_FLOAT_EQ(f->uniformColor()[2], 0.3f);
+        EXPECT_EQ(f->colorCount(), 5);
+        EXPECT_EQ(f->kernel().colorTable, f->colorTable().data());
+        EXPECT_EQ(f->threadCount(), 6);
+    }
+    // A null array or a count of 0 changes nothing.
+    setThreadCount(nullptr, 3, 2);
+    setThreadCount(kernels, 0, 2);
+    EXPECT_EQ(a.threadCount(), 6);
+}
+
 }  // namespace
 }  // namespace tessaro
