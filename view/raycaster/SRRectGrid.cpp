@@ -161,10 +161,12 @@ void SRRectGrid::setCoordinates(const float* x, const float* y, const float* z)
     const int n[3] = {dimX, dimY, dimZ};
     float widest[3] = {0.0f, 0.0f, 0.0f};
     for (int a = 0; a < 3; ++a) {
-        for (int i = 0; i <= n[a]; ++i) {
+        // The reciprocal after the last boundary belongs to no cell and
+        // keeps its value.
+        for (int i = 0; i <= n[a]; ++i)
             axes[a][2 * i] = in[a][i];
-            const int cell = std::min(i, n[a] - 1);
-            const float width = in[a][cell + 1] - in[a][cell];
+        for (int i = 0; i < n[a]; ++i) {
+            const float width = in[a][i + 1] - in[a][i];
             axes[a][2 * i + 1] = 1.0f / width;
             widest[a] = std::max(widest[a], width);
         }

@@ -407,13 +407,18 @@ extern "C" void* maskTreeThreadMain(void* record)
 {
     auto* r = static_cast<MaskTreeRecord*>(record);
     const SRRectGrid::Box box = r->box;
-    r->result = r->kernel->buildMaskTree(r->node, box, r->threads);
+    r->result = r->kernel->markMixedNodes(r->node, box, r->threads);
     return nullptr;
 }
 
 }  // namespace
 
-int SRRectGrid::buildMaskTree(std::uint64_t node, const Box& box, int threads)
+std::uint8_t SRRectGrid::buildMaskTree(std::uint64_t node, const Box& box, int threads)
+{
+    return markMixedNodes(node, box, threads) == 3 ? 1 : 0;
+}
+
+int SRRectGrid::markMixedNodes(std::uint64_t node, const Box& box, int threads)
 {
     int seen = 0;
     Box lower;
@@ -423,7 +428,7 @@ int SRRectGrid::buildMaskTree(std::uint64_t node, const Box& box, int threads)
             MaskTreeRecord record{this, node + 1, threads / 2, 0, lower};
             pthread_t thread;
             const bool started = pthread_create(&thread, nullptr, maskTreeThreadMain, &record) == 0;
-            const int upperSeen = buildMaskTree(node + cells(lower), upper, threads - threads / 2);
+            const int upperSeen = markMixedNodes(node + cells(lower), upper, threads - threads / 2);
             // A thread that could not start leaves its half to this one.
             if (started)
                 pthread_join(thread, nullptr);
@@ -431,7 +436,7 @@ int SRRectGrid::buildMaskTree(std::uint64_t node, const Box& box, int threads)
                 maskTreeThreadMain(&record);
             seen = record.result | upperSeen;
         } else {
-            seen = buildMaskTree(node + 1, lower, 1) | buildMaskTree(node + cells(lower), upper, 1);
+            seen = markMixedNodes(node + 1, lower, 1) | markMixedNodes(node + cells(lower), upper, 1);
         }
     } else {
         for (int z = box.lo[2]; z < std::min<int>(box.hi[2], dimZ); ++z)

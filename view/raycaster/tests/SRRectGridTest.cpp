@@ -238,6 +238,11 @@ TEST(SRRectGridTest, GeometryAndRefusedInput)
     EXPECT_FLOAT_EQ(k.bounds[4], 6.5f);
     EXPECT_FLOAT_EQ(k.axisCoords[0][2 * 3 + 1], 0.25f);
     EXPECT_FLOAT_EQ(k.cellDiagonal, std::sqrt(16.0f + 1.0f + 1.0f));
+    // The reciprocal after the last boundary belongs to no cell and keeps the
+    // one the spacing gave it.
+    EXPECT_FLOAT_EQ(k.axisCoords[0][2 * 4 + 1], 2.0f);
+    EXPECT_FLOAT_EQ(k.axisCoords[1][2 * 2 + 1], 0.5f);
+    EXPECT_FLOAT_EQ(k.axisCoords[2][2 * 3 + 1], 1.0f);
     const std::vector<std::uint32_t> words(64, 0u);
     EXPECT_FALSE(k.setValues(nullptr, 8, 1));
     for (int bits : {1, 3, 32})
@@ -667,6 +672,16 @@ TEST(SRRectGridTest, MaskTreeMarksMixedNodesOnAnyThreadCount)
         };
         visit(g.rootBox(), 0);
         EXPECT_GT(mixedNodes, 10) << threads;
+        // The build answers 1 for a box whose cells are in and out of the
+        // mask and 0 for a box all in or all out.
+        EXPECT_EQ(g.buildMaskTree(0, g.rootBox(), threads), 1) << threads;
+    }
+    for (const std::uint32_t state : {0u, 1u}) {
+        SRRectGrid g(3, 2, 2);
+        const std::vector<std::uint32_t> uniform = pack(std::vector<std::uint32_t>(12, state), 1);
+        ASSERT_TRUE(g.setCellMask(uniform.data(), 1));
+        EXPECT_EQ(g.buildMaskTree(0, g.rootBox(), 1), 0) << state;
+        EXPECT_EQ(g.buildMaskTree(0, g.rootBox(), 4), 0) << state;
     }
 }
 
