@@ -88,8 +88,9 @@ float SRRectGrid::firstCubicCrossing(float a, float b, float c, float d) const
         if (!(disc > 0.0f))
             return -1.0f;
         const float root = std::sqrt(disc);
-        const float s0 = (-c - root) / (2.0f * b);
-        const float s1 = (-c + root) / (2.0f * b);
+        const float half = 0.5f / b;
+        const float s0 = (-c - root) * half;
+        const float s1 = (root - c) * half;
         float best = -1.0f;
         for (float s : {s0, s1})
             if (s > 0.0f && s < 1.0f && (best < 0.0f || s < best))
@@ -102,7 +103,8 @@ float SRRectGrid::firstCubicCrossing(float a, float b, float c, float d) const
     const float disc = 4.0f * b * b - 12.0f * a * c;
     if (disc > 0.0f) {
         const float root = std::sqrt(disc);
-        for (float se : {(-2.0f * b - root) / (6.0f * a), (root - 2.0f * b) / (6.0f * a)})
+        const float g = 1.0f / (6.0f * a);
+        for (float se : {(-2.0f * b - root) * g, (root - 2.0f * b) * g})
             if (se > lo && se < hi) {
                 if (d * f(se) < 0.0f)
                     hi = se;

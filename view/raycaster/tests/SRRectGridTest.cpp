@@ -347,6 +347,13 @@ TEST(SRRectGridTest, FirstCrossingOfKnownPolynomials)
         else
             EXPECT_NEAR(s, c.root, c.tolerance) << c.a << " " << c.b << " " << c.c << " " << c.d;
     }
+    // The roots of the quadratic and the extrema of the cubic are formed by
+    // multiplying with 0.5 / a2 and 1 / (6 a3) in single precision: these
+    // answers are exact to the last bit.
+    EXPECT_EQ(g.firstCubicCrossing(0.0f, 0.3f, -0.2f, -0.05f), 0.8603796362876892f);
+    EXPECT_EQ(g.firstCubicCrossing(0.0f, 0.3f, -0.19f, -0.1f), 0.9751582145690918f);
+    EXPECT_EQ(g.firstCubicCrossing(1.0f, -3.0f, 1.2f, -0.1f), 0.11918430030345917f);
+    EXPECT_EQ(g.firstCubicCrossing(1.0f, -2.9f, 1.2f, -0.05f), 0.04698042571544647f);
     // Solid below: a start below the isovalue is solid.
     g.solidAbove = 0;
     g.solidBelow = 1;
