@@ -44,11 +44,13 @@ SRRectGrid::SRRectGrid() : SRKrnl(5) {}
 
 SRRectGrid::SRRectGrid(std::uint16_t x, std::uint16_t y, std::uint16_t z) : SRKrnl(5)
 {
-    if (x < 1 || y < 1 || z < 1 || x > kMaxCells || y > kMaxCells || z > kMaxCells)
-        return;
-    dimX = std::uint16_t(x);
-    dimY = std::uint16_t(y);
-    dimZ = std::uint16_t(z);
+    // A dimension out of range makes all three 0; the store then holds the
+    // six floats of three empty axes.
+    if (!(x < 1 || y < 1 || z < 1 || x > kMaxCells || y > kMaxCells || z > kMaxCells)) {
+        dimX = std::uint16_t(x);
+        dimY = std::uint16_t(y);
+        dimZ = std::uint16_t(z);
+    }
     cellCount = std::uint64_t(dimX) * dimY * dimZ;
     allocateAxes();
     setSpacing(1.0, 1.0, 1.0);

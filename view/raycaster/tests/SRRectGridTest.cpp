@@ -204,6 +204,13 @@ TEST(SRRectGridTest, GeometryAndRefusedInput)
     for (int bad : {0, 32768, 40000, -1, 65536}) {
         SRRectGrid k(static_cast<std::uint16_t>(bad), 4, 4);
         EXPECT_TRUE(k.isEmpty()) << bad;
+        EXPECT_EQ(k.dimY, 0) << bad;
+        EXPECT_EQ(k.cellCount, 0u) << bad;
+        // An empty grid still has its store of six floats (three empty axes).
+        ASSERT_NE(k.coordStore, nullptr) << bad;
+        EXPECT_EQ(k.axisCoords[1], k.coordStore + 2);
+        EXPECT_EQ(k.axisCoords[2], k.coordStore + 4);
+        EXPECT_GT(k.bounds[0], k.bounds[3]) << bad;
         const std::vector<std::uint32_t> words(64, 0u);
         EXPECT_FALSE(k.setValues(words.data(), 8, 1)) << bad;
     }
