@@ -49,7 +49,8 @@ bool SRBitField::setData(int nx, int ny, int nz, const std::uint32_t* words, int
     applySwitches();
     if (!ok)
         return false;
-    setSpacing(m_spacing.x, m_spacing.y, m_spacing.z);
+    // New data starts on unit cells again, whatever spacing came before.
+    setSpacing(1.0f, 1.0f, 1.0f);
     return true;
 }
 

@@ -1242,6 +1242,23 @@ TEST(SRBitTest, ACopyKeepsItsOwnColourTableAndSettings)
     }
 }
 
+TEST(SRBitTest, NewDataResetsTheCoordinatesToUnitCells)
+{
+    const Volume vol(3, 2, 1, 4, {1, 2, 3, 4, 5, 6});
+    SRBitField field;
+    ASSERT_TRUE(field.setData(3, 2, 1, vol.words.data(), 4));
+    ASSERT_TRUE(field.setSpacing(2.0f, 3.0f, 4.0f));
+    float b[6];
+    field.bounds(b);
+    EXPECT_FLOAT_EQ(b[3], 6.0f);
+    ASSERT_TRUE(field.setData(3, 2, 1, vol.words.data(), 4));
+    field.bounds(b);
+    const float expected[6] = {0, 0, 0, 3, 2, 1};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_FLOAT_EQ(b[k], expected[k]) << k;
+    EXPECT_FLOAT_EQ(field.kernel().axisCoords[0][1], 1.0f);
+}
+
 TEST(SRBitTest, DimensionConstructorGivesUnitBoundsOrAnEmptyField)
 {
     const SRBitField field(3, 2, 4);
