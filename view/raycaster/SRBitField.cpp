@@ -46,6 +46,8 @@ bool SRBitField::setData(int nx, int ny, int nz, const std::uint32_t* words, int
     setBounds({}, {});
     const int dims[3] = {nx, ny, nz};
     const bool ok = m_bit->setVolume(dims, words, bits);
+    // New labels are shown in full until a label mask is set for them.
+    m_labelMask = 0xFFFFFFFFu;
     applySwitches();
     if (!ok)
         return false;

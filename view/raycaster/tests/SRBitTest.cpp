@@ -1242,7 +1242,7 @@ TEST(SRBitTest, ACopyKeepsItsOwnColourTableAndSettings)
     }
 }
 
-TEST(SRBitTest, NewDataResetsTheCoordinatesToUnitCells)
+TEST(SRBitTest, NewDataResetsTheCoordinatesAndTheLabelMask)
 {
     const Volume vol(3, 2, 1, 4, {1, 2, 3, 4, 5, 6});
     SRBitField field;
@@ -1257,6 +1257,11 @@ TEST(SRBitTest, NewDataResetsTheCoordinatesToUnitCells)
     for (int k = 0; k < 6; ++k)
         EXPECT_FLOAT_EQ(b[k], expected[k]) << k;
     EXPECT_FLOAT_EQ(field.kernel().axisCoords[0][1], 1.0f);
+    // The label mask goes back to the full mask of the new data as well.
+    field.setLabelMask(0x1);
+    EXPECT_EQ(field.kernel().visibleMask, 1u);
+    ASSERT_TRUE(field.setData(3, 2, 1, vol.words.data(), 4));
+    EXPECT_EQ(field.kernel().visibleMask, 15u);
 }
 
 TEST(SRBitTest, DimensionConstructorGivesUnitBoundsOrAnEmptyField)
