@@ -7,6 +7,11 @@ namespace tessaro {
 
 SRBitField::SRBitField() : SRKernel(BitField), m_bit(std::make_unique<SRBit>()) {}
 
+SRBitField::SRBitField(int nx, int ny, int nz) : SRKernel(BitField), m_bit(std::make_unique<SRBit>(nx, ny, nz))
+{
+    setSpacing(1.0f, 1.0f, 1.0f);
+}
+
 SRBitField::SRBitField(const SRBitField& other) : SRKernel(other), m_bit(std::make_unique<SRBit>(*other.m_bit))
 {
     ownColorTable();
@@ -41,10 +46,13 @@ bool SRBitField::setData(int nx, int ny, int nz, const std::uint32_t* words, int
     setBounds({}, {});
     const int dims[3] = {nx, ny, nz};
     const bool ok = m_bit->setVolume(dims, words, bits);
+    // New labels are shown in full until a label mask is set for them.
+    m_labelMask = 0xFFFFFFFFu;
     applySwitches();
     if (!ok)
         return false;
-    setSpacing(m_spacing.x, m_spacing.y, m_spacing.z);
+    // New data starts on unit cells again, whatever spacing came before.
+    setSpacing(1.0f, 1.0f, 1.0f);
     return true;
 }
 

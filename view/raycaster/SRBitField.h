@@ -16,6 +16,8 @@ class SRBitField : public SRKernel
 {
 public:
     SRBitField();
+    // Dimensions outside 1..32767 give an empty field.
+    SRBitField(int nx, int ny, int nz);
     SRBitField(const SRBitField& other);
     SRBitField& operator=(const SRBitField& other);
     ~SRBitField() override;

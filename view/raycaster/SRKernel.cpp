@@ -102,4 +102,39 @@ void SRKernel::composite(const SRVec3& origin, const SRVec3& direction, float tm
     }
 }
 
+namespace {
+
+template <typename Apply>
+void forEachKernel(SRKernel* const* kernels, int count, Apply apply)
+{
+    if (!kernels)
+        return;
+    for (int i = 0; i < count; ++i)
+        if (kernels[i])
+            apply(*kernels[i]);
+}
+
+}  // namespace
+
+void setClipBox(SRKernel* const* kernels, int count, const float box[6])
+{
+    forEachKernel(kernels, count,
+                  [&](SRKernel& k) { k.setClipBox(box[0], box[1], box[2], box[3], box[4], box[5]); });
+}
+
+void setColor(SRKernel* const* kernels, int count, float r, float g, float b, float a)
+{
+    forEachKernel(kernels, count, [&](SRKernel& k) { k.setColor(r, g, b, a); });
+}
+
+void setColorTable(SRKernel* const* kernels, int count, const float* rgba, int entries)
+{
+    forEachKernel(kernels, count, [&](SRKernel& k) { k.setColorTable(rgba, entries); });
+}
+
+void setThreadCount(SRKernel* const* kernels, int count, int threads)
+{
+    forEachKernel(kernels, count, [&](SRKernel& k) { k.setThreadCount(threads); });
+}
+
 }  // namespace tessaro

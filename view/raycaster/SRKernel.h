@@ -108,4 +108,10 @@ private:
     float m_clip[6] = {};
 };
 
+// The same setting for every handle of an array; null handles are skipped.
+void setClipBox(SRKernel* const* kernels, int count, const float box[6]);
+void setColor(SRKernel* const* kernels, int count, float r, float g, float b, float a);
+void setColorTable(SRKernel* const* kernels, int count, const float* rgba, int entries);
+void setThreadCount(SRKernel* const* kernels, int count, int threads);
+
 }  // namespace tessaro

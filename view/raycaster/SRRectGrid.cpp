@@ -44,11 +44,13 @@ SRRectGrid::SRRectGrid() : SRKrnl(5) {}
 
 SRRectGrid::SRRectGrid(std::uint16_t x, std::uint16_t y, std::uint16_t z) : SRKrnl(5)
 {
-    if (x < 1 || y < 1 || z < 1 || x > kMaxCells || y > kMaxCells || z > kMaxCells)
-        return;
-    dimX = std::uint16_t(x);
-    dimY = std::uint16_t(y);
-    dimZ = std::uint16_t(z);
+    // A dimension out of range makes all three 0; the store then holds the
+    // six floats of three empty axes.
+    if (!(x < 1 || y < 1 || z < 1 || x > kMaxCells || y > kMaxCells || z > kMaxCells)) {
+        dimX = std::uint16_t(x);
+        dimY = std::uint16_t(y);
+        dimZ = std::uint16_t(z);
+    }
     cellCount = std::uint64_t(dimX) * dimY * dimZ;
     allocateAxes();
     setSpacing(1.0, 1.0, 1.0);
@@ -161,10 +163,12 @@ void SRRectGrid::setCoordinates(const float* x, const float* y, const float* z)
     const int n[3] = {dimX, dimY, dimZ};
     float widest[3] = {0.0f, 0.0f, 0.0f};
     for (int a = 0; a < 3; ++a) {
-        for (int i = 0; i <= n[a]; ++i) {
+        // The reciprocal after the last boundary belongs to no cell and
+        // keeps its value.
+        for (int i = 0; i <= n[a]; ++i)
             axes[a][2 * i] = in[a][i];
-            const int cell = std::min(i, n[a] - 1);
-            const float width = in[a][cell + 1] - in[a][cell];
+        for (int i = 0; i < n[a]; ++i) {
+            const float width = in[a][i + 1] - in[a][i];
             axes[a][2 * i + 1] = 1.0f / width;
             widest[a] = std::max(widest[a], width);
         }

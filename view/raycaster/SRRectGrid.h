@@ -93,10 +93,13 @@ public:
     void resetFields();
     // Frees the axis tables and the value tree and clears their pointers.
     void release();
-    // Returns bit 0 when some cell of the box is in the mask, bit 1 when
-    // some is not, and marks the mixed nodes from node on; the lower half
-    // of each split goes to a thread of its own while threads > 1.
-    int buildMaskTree(std::uint64_t node, const Box& box, int threads);
+    // Marks the mixed nodes from node on and answers 1 when the box holds
+    // cells in and out of the mask; the lower half of each split goes to a
+    // thread of its own while threads > 1.
+    std::uint8_t buildMaskTree(std::uint64_t node, const Box& box, int threads);
+    // The same, answering bit 0 when some cell of the box is in the mask and
+    // bit 1 when some is not.
+    int markMixedNodes(std::uint64_t node, const Box& box, int threads);
 
     // Ascending line positions in line data units (null or 0 clears them;
     // set the line data first): of the positions below 0 only the last is

@@ -88,8 +88,9 @@ float SRRectGrid::firstCubicCrossing(float a, float b, float c, float d) const
         if (!(disc > 0.0f))
             return -1.0f;
         const float root = std::sqrt(disc);
-        const float s0 = (-c - root) / (2.0f * b);
-        const float s1 = (-c + root) / (2.0f * b);
+        const float half = 0.5f / b;
+        const float s0 = (-c - root) * half;
+        const float s1 = (root - c) * half;
         float best = -1.0f;
         for (float s : {s0, s1})
             if (s > 0.0f && s < 1.0f && (best < 0.0f || s < best))
@@ -102,7 +103,8 @@ float SRRectGrid::firstCubicCrossing(float a, float b, float c, float d) const
     const float disc = 4.0f * b * b - 12.0f * a * c;
     if (disc > 0.0f) {
         const float root = std::sqrt(disc);
-        for (float se : {(-2.0f * b - root) / (6.0f * a), (root - 2.0f * b) / (6.0f * a)})
+        const float g = 1.0f / (6.0f * a);
+        for (float se : {(-2.0f * b - root) * g, (root - 2.0f * b) * g})
             if (se > lo && se < hi) {
                 if (d * f(se) < 0.0f)
                     hi = se;
@@ -407,13 +409,18 @@ extern "C" void* maskTreeThreadMain(void* record)
 {
     auto* r = static_cast<MaskTreeRecord*>(record);
     const SRRectGrid::Box box = r->box;
-    r->result = r->kernel->buildMaskTree(r->node, box, r->threads);
+    r->result = r->kernel->markMixedNodes(r->node, box, r->threads);
     return nullptr;
 }
 
 }  // namespace
 
-int SRRectGrid::buildMaskTree(std::uint64_t node, const Box& box, int threads)
+std::uint8_t SRRectGrid::buildMaskTree(std::uint64_t node, const Box& box, int threads)
+{
+    return markMixedNodes(node, box, threads) == 3 ? 1 : 0;
+}
+
+int SRRectGrid::markMixedNodes(std::uint64_t node, const Box& box, int threads)
 {
     int seen = 0;
     Box lower;
@@ -423,7 +430,7 @@ int SRRectGrid::buildMaskTree(std::uint64_t node, const Box& box, int threads)
             MaskTreeRecord record{this, node + 1, threads / 2, 0, lower};
             pthread_t thread;
             const bool started = pthread_create(&thread, nullptr, maskTreeThreadMain, &record) == 0;
-            const int upperSeen = buildMaskTree(node + cells(lower), upper, threads - threads / 2);
+            const int upperSeen = markMixedNodes(node + cells(lower), upper, threads - threads / 2);
             // A thread that could not start leaves its half to this one.
             if (started)
                 pthread_join(thread, nullptr);
@@ -431,7 +438,7 @@ int SRRectGrid::buildMaskTree(std::uint64_t node, const Box& box, int threads)
                 maskTreeThreadMain(&record);
             seen = record.result | upperSeen;
         } else {
-            seen = buildMaskTree(node + 1, lower, 1) | buildMaskTree(node + cells(lower), upper, 1);
+            seen = markMixedNodes(node + 1, lower, 1) | markMixedNodes(node + cells(lower), upper, 1);
         }
     } else {
         for (int z = box.lo[2]; z < std::min<int>(box.hi[2], dimZ); ++z)

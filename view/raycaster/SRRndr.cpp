@@ -526,6 +526,9 @@ void SRRndr::beginRay(int i, int j, Ray& r) const
 {
     const int s = m_currentSlot;
     r.p = std::size_t(j) * std::size_t(m_viewport[2]) + std::size_t(i);
+    // i and j count from the viewport's corner, which the frustum's left and
+    // bottom already stand for: adding the viewport's offset would shift the
+    // image by that many pixels.
     for (int a = 0; a < 3; ++a)
         r.dir[a] = m_base[a] + float(i) * m_du[a] + float(j) * m_dv[a];
     r.near = m_near;

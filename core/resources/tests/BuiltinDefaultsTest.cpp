@@ -4,6 +4,9 @@
 #include "core/settings/SettingsMap.h"
 #include "core/testsupport/TestDir.h"
 
+#include <QFile>
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -216,6 +219,33 @@ TEST_F(BuiltinDefaultsTest, GlassAndManualMaterialsRepeatTheirFirstBlock)
         const QString prefix = QStringLiteral("ConstituentMaterials:Material%1").arg(id, 2, 10, QLatin1Char('0'));
         EXPECT_EQ(blockText(map, prefix), id <= 3 ? glass : manual) << prefix.toStdString();
     }
+}
+
+TEST_F(BuiltinDefaultsTest, TopLevelBlocksFollowTheModuleOrder)
+{
+    // The start-up settings grow from this file, so its block order is the
+    // order in which a fresh map lists its modules.
+    QFile file(BuiltinDefaults::resourcePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList blocks;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith('<') && !line.startsWith("</")) {
+            const QString name = QString::fromLatin1(line.mid(1, line.indexOf('>') - 1));
+            if (!blocks.contains(name))
+                blocks.append(name);
+        }
+    }
+    const QStringList expected = {
+        QStringLiteral("ConstituentMaterials"), QStringLiteral("Sonivar"), QStringLiteral("Stratavo"),
+        QStringLiteral("Caldovar"), QStringLiteral("Osmivar"), QStringLiteral("Tensivar"),
+        QStringLiteral("Emitrex"), QStringLiteral("Nemavo"), QStringLiteral("Filomant"),
+        QStringLiteral("Colamer"), QStringLiteral("Colamer-Element"), QStringLiteral("Hydrelo"),
+        QStringLiteral("RuziriDevo"), QStringLiteral("Solidra"), QStringLiteral("Substrel"),
+        QStringLiteral("Tessaro"), QStringLiteral("Psammel"), QStringLiteral("Cancelo"),
+        QStringLiteral("Ingrevo"), QStringLiteral("Chartane"), QStringLiteral("Rugavo"),
+        QStringLiteral("Lacuvar"), QStringLiteral("Morvane"), QStringLiteral("Imbuvar"),
+        QStringLiteral("Textavo"), QStringLiteral("KeyFrameVideoCMD"), QStringLiteral("VideoDialog")};
+    EXPECT_EQ(blocks, expected) << blocks.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST(BuiltinDefaultsLoadTest, CorruptDefaultsAreRefusedWithLoggedMessage)

@@ -1242,5 +1242,72 @@ TEST(SRBitTest, ACopyKeepsItsOwnColourTableAndSettings)
     }
 }
 
+TEST(SRBitTest, NewDataResetsTheCoordinatesAndTheLabelMask)
+{
+    const Volume vol(3, 2, 1, 4, {1, 2, 3, 4, 5, 6});
+    SRBitField field;
+    ASSERT_TRUE(field.setData(3, 2, 1, vol.words.data(), 4));
+    ASSERT_TRUE(field.setSpacing(2.0f, 3.0f, 4.0f));
+    float b[6];
+    field.bounds(b);
+    EXPECT_FLOAT_EQ(b[3], 6.0f);
+    ASSERT_TRUE(field.setData(3, 2, 1, vol.words.data(), 4));
+    field.bounds(b);
+    const float expected[6] = {0, 0, 0, 3, 2, 1};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_FLOAT_EQ(b[k], expected[k]) << k;
+    EXPECT_FLOAT_EQ(field.kernel().axisCoords[0][1], 1.0f);
+    // The label mask goes back to the full mask of the new data as well.
+    field.setLabelMask(0x1);
+    EXPECT_EQ(field.kernel().visibleMask, 1u);
+    ASSERT_TRUE(field.setData(3, 2, 1, vol.words.data(), 4));
+    EXPECT_EQ(field.kernel().visibleMask, 15u);
+}
+
+TEST(SRBitTest, DimensionConstructorGivesUnitBoundsOrAnEmptyField)
+{
+    const SRBitField field(3, 2, 4);
+    EXPECT_EQ(field.nx(), 3);
+    EXPECT_EQ(field.ny(), 2);
+    EXPECT_EQ(field.nz(), 4);
+    float b[6];
+    field.bounds(b);
+    const float expected[6] = {0, 0, 0, 3, 2, 4};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_FLOAT_EQ(b[k], expected[k]) << k;
+    for (const int n : {0, 32768}) {
+        const SRBitField empty(n, 2, 2);
+        EXPECT_EQ(empty.nx(), 0) << n;
+        EXPECT_EQ(empty.ny(), 0) << n;
+    }
+}
+
+TEST(SRBitTest, ArrayOperationsSetEveryHandleAndSkipNulls)
+{
+    SRBitField a(2, 2, 2);
+    SRBitField b(4, 4, 4);
+    SRKernel* kernels[] = {&a, nullptr, &b};
+    const float box[6] = {1.0f, 0.5f, 0.0f, 9.0f, 9.0f, 9.0f};
+    setClipBox(kernels, 3, box);
+    setColor(kernels, 3, 0.1f, 0.2f, 0.3f, 0.4f);
+    const std::vector<float> table = indexTable(5);
+    setColorTable(kernels, 3, table.data(), 5);
+    setThreadCount(kernels, 3, 6);
+    setThreadCount(kernels, 3, 0);  // below 1: each keeps its count
+    for (SRBitField* f : {&a, &b}) {
+        EXPECT_FLOAT_EQ(f->clippedMin()[0], 1.0f);
+        EXPECT_FLOAT_EQ(f->clippedMin()[1], 0.5f);
+        EXPECT_FLOAT_EQ(f->clippedMax()[0], float(f->nx()));
+        EXPECT_FLOAT_EQ(f->uniformColor()[2], 0.3f);
+        EXPECT_EQ(f->colorCount(), 5);
+        EXPECT_EQ(f->kernel().colorTable, f->colorTable().data());
+        EXPECT_EQ(f->threadCount(), 6);
+    }
+    // A null array or a count of 0 changes nothing.
+    setThreadCount(nullptr, 3, 2);
+    setThreadCount(kernels, 0, 2);
+    EXPECT_EQ(a.threadCount(), 6);
+}
+
 }  // namespace
 }  // namespace tessaro

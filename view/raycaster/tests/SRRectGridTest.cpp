@@ -204,6 +204,13 @@ TEST(SRRectGridTest, GeometryAndRefusedInput)
     for (int bad : {0, 32768, 40000, -1, 65536}) {
         SRRectGrid k(static_cast<std::uint16_t>(bad), 4, 4);
         EXPECT_TRUE(k.isEmpty()) << bad;
+        EXPECT_EQ(k.dimY, 0) << bad;
+        EXPECT_EQ(k.cellCount, 0u) << bad;
+        // An empty grid still has its store of six floats (three empty axes).
+        ASSERT_NE(k.coordStore, nullptr) << bad;
+        EXPECT_EQ(k.axisCoords[1], k.coordStore + 2);
+        EXPECT_EQ(k.axisCoords[2], k.coordStore + 4);
+        EXPECT_GT(k.bounds[0], k.bounds[3]) << bad;
         const std::vector<std::uint32_t> words(64, 0u);
         EXPECT_FALSE(k.setValues(words.data(), 8, 1)) << bad;
     }
@@ -238,6 +245,11 @@ TEST(SRRectGridTest, GeometryAndRefusedInput)
     EXPECT_FLOAT_EQ(k.bounds[4], 6.5f);
     EXPECT_FLOAT_EQ(k.axisCoords[0][2 * 3 + 1], 0.25f);
     EXPECT_FLOAT_EQ(k.cellDiagonal, std::sqrt(16.0f + 1.0f + 1.0f));
+    // The reciprocal after the last boundary belongs to no cell and keeps the
+    // one the spacing gave it.
+    EXPECT_FLOAT_EQ(k.axisCoords[0][2 * 4 + 1], 2.0f);
+    EXPECT_FLOAT_EQ(k.axisCoords[1][2 * 2 + 1], 0.5f);
+    EXPECT_FLOAT_EQ(k.axisCoords[2][2 * 3 + 1], 1.0f);
     const std::vector<std::uint32_t> words(64, 0u);
     EXPECT_FALSE(k.setValues(nullptr, 8, 1));
     for (int bits : {1, 3, 32})
@@ -342,6 +354,13 @@ TEST(SRRectGridTest, FirstCrossingOfKnownPolynomials)
         else
             EXPECT_NEAR(s, c.root, c.tolerance) << c.a << " " << c.b << " " << c.c << " " << c.d;
     }
+    // The roots of the quadratic and the extrema of the cubic are formed by
+    // multiplying with 0.5 / a2 and 1 / (6 a3) in single precision: these
+    // answers are exact to the last bit.
+    EXPECT_EQ(g.firstCubicCrossing(0.0f, 0.3f, -0.2f, -0.05f), 0.8603796362876892f);
+    EXPECT_EQ(g.firstCubicCrossing(0.0f, 0.3f, -0.19f, -0.1f), 0.9751582145690918f);
+    EXPECT_EQ(g.firstCubicCrossing(1.0f, -3.0f, 1.2f, -0.1f), 0.11918430030345917f);
+    EXPECT_EQ(g.firstCubicCrossing(1.0f, -2.9f, 1.2f, -0.05f), 0.04698042571544647f);
     // Solid below: a start below the isovalue is solid.
     g.solidAbove = 0;
     g.solidBelow = 1;
@@ -667,6 +686,16 @@ TEST(SRRectGridTest, MaskTreeMarksMixedNodesOnAnyThreadCount)
         };
         visit(g.rootBox(), 0);
         EXPECT_GT(mixedNodes, 10) << threads;
+        // The build answers 1 for a box whose cells are in and out of the
+        // mask and 0 for a box all in or all out.
+        EXPECT_EQ(g.buildMaskTree(0, g.rootBox(), threads), 1) << threads;
+    }
+    for (const std::uint32_t state : {0u, 1u}) {
+        SRRectGrid g(3, 2, 2);
+        const std::vector<std::uint32_t> uniform = pack(std::vector<std::uint32_t>(12, state), 1);
+        ASSERT_TRUE(g.setCellMask(uniform.data(), 1));
+        EXPECT_EQ(g.buildMaskTree(0, g.rootBox(), 1), 0) << state;
+        EXPECT_EQ(g.buildMaskTree(0, g.rootBox(), 4), 0) << state;
     }
 }
 
