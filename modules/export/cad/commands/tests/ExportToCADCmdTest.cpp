@@ -6,6 +6,7 @@
 #include "app/core/TS.h"
 #include "core/startup/SettingsStore.h"
 #include "structure/grid/VG.h"
+#include "structure/grid/VG32.h"
 #include "structure/materials/ConstituentMaterial.h"
 #include "structure/fibres/CircularFiberProfile.h"
 #include "structure/fibres/FiberChainTAD.h"
@@ -428,6 +429,61 @@ TEST_F(ExportToCADCmdTest, OneMaterialAndInvalidModes)
     ExportToCADCmd bad;
     EXPECT_FALSE(runExport(bad));
     EXPECT_EQ(bad.getErrorMessage(), QStringLiteral("cancelled"));
+}
+
+// The grid helpers and the triangulations are the command's: they take the
+// grid geometry, the shrink offset and, in mode "ONE", the voxel MaterialID
+// from it.
+TEST_F(ExportToCADCmdTest, VoxelSurfaceStepsTakeTheCommandsSettings)
+{
+    TS::instance().setVG(structure(3, [](int x, int y, int z) {
+                             return static_cast<unsigned char>(x == 1 && y == 1 && z == 1 ? 4 : 0);
+                         }),
+                         kH);
+    ExportToCADCmd cmd;
+    cmd.readStructureGrid();
+    EXPECT_EQ(cmd.nx, 3u);
+    EXPECT_EQ(cmd.voxelLength, kH);
+    std::size_t count = 99;
+    const std::unique_ptr<VG32> labels = cmd.createLabelGrid({0, 4}, count);
+    ASSERT_TRUE(labels);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(ExportToCADCmd::labelAt(*labels, 1, 1, 1), 4);
+    EXPECT_EQ(ExportToCADCmd::labelAt(*labels, 3, -1, 0), -2);
+    EXPECT_EQ(ExportToCADCmd::labelAt(*labels, 0, -1, 0), -6);
+    EXPECT_TRUE(cmd.isUniformBlock(*labels, 4, 2, 2, 2));
+    EXPECT_FALSE(cmd.isUniformBlock(*labels, 4, 3, 2, 2));
+    // Beyond the command's doubled grid nothing is read.
+    cmd.nx = 1;
+    EXPECT_FALSE(cmd.isUniformBlock(*labels, 0, 2, 0, 0));
+    cmd.nx = 3;
+    EXPECT_TRUE(cmd.isUniformBlock(*labels, 0, 4, 0, 0));
+
+    cmd.stlShrinkOffset = 0.45;
+    const Vec3<double> corner = cmd.shrunkCellCorner(2, 3, -1);
+    EXPECT_NEAR(corner.x, 1.05 * kH, 1e-18);
+    EXPECT_NEAR(corner.y, 1.95 * kH, 1e-18);
+    EXPECT_NEAR(corner.z, -0.05 * kH, 1e-18);
+
+    FacetList square;
+    EXPECT_TRUE(cmd.triangulateSquare(*labels, 4, square));
+    EXPECT_EQ(square.size(), 12u);
+    FacetList round;
+    EXPECT_TRUE(cmd.triangulateRound(*labels, 4, round));
+    EXPECT_EQ(round.size(), 8u);
+    FacetList none;
+    EXPECT_FALSE(cmd.triangulateSmooth(nullptr, 4, none));
+    EXPECT_TRUE(cmd.getErrorMessage().isEmpty());
+
+    FacetList loop;
+    EXPECT_TRUE(cmd.triangulateMultiMaterial(*labels, 4, loop, 4));
+    EXPECT_FALSE(loop.empty());
+    // Mode "ONE" triangulates the current voxel MaterialID, not the loop's.
+    cmd.voxelExportMode = ExportToCADCmd::ExportOne;
+    cmd.voxelMaterialID = 5;
+    FacetList one;
+    EXPECT_TRUE(cmd.triangulateMultiMaterial(*labels, 4, one, 4));
+    EXPECT_TRUE(one.empty());
 }
 
 // A view that records what it is asked to show.
