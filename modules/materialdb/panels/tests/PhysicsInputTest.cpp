@@ -1087,6 +1087,57 @@ TEST_F(PhysicsInputTwoPhaseTest, WithTheInvadingFluidAloneTheReplacedSelectionSt
     EXPECT_EQ(panel->referenceContactAngleID(), PhysicsInput::materialCount);
 }
 
+// The mode selector's tool tip marks the two methods with the references
+// that follow the three lines.
+TEST_F(PhysicsInputTwoPhaseTest, ContactAngleModeToolTipNamesItsReferences)
+{
+    PhysicsInput* panel = makeTwoPhasePanel();
+    const QString tip = panel->contactAngleMode->toolTip();
+    const QString methods = QStringLiteral(
+        "Constant Contact Angle: assigns the same Contact Angle to each material. [1]\n"
+        "Multiple Contact Angle: assigns a different Contact Angle to each material. Uses planar surface "
+        "assumption. [2]\n"
+        "Multiple Contact Angle, RNVK: assigns a different Contact Angle to each material. Uses circular fiber "
+        "assumption.\n");
+    EXPECT_TRUE(tip.startsWith(methods)) << tip.toStdString();
+    const QString references = tip.mid(methods.size());
+    EXPECT_LT(references.indexOf(QStringLiteral("[1] ")), references.indexOf(QStringLiteral("[2] ")));
+    EXPECT_GE(references.indexOf(QStringLiteral("[1] ")), 0);
+}
+
+// The temperature row: two columns in two-phase dialogs, else one column
+// with a blank label beside it.
+TEST_F(PhysicsInputTwoPhaseTest, TemperatureRowSpansTwoColumnsInTwoPhaseDialogs)
+{
+    const auto temperatureCell = [](QWidget* page, QWidget* box, int& column, int& span) {
+        auto* grid = qobject_cast<QGridLayout*>(page->layout());
+        for (int i = 0; grid && i < grid->count(); ++i) {
+            QLayout* inner = grid->itemAt(i)->layout();
+            if (inner && inner->indexOf(box) >= 0) {
+                int r = 0, rs = 0;
+                grid->getItemPosition(i, &r, &column, &rs, &span);
+                return r;
+            }
+        }
+        return -1;
+    };
+    const auto blankAt = [](QWidget* page, int row, int column) {
+        auto* grid = qobject_cast<QGridLayout*>(page->layout());
+        QLayoutItem* item = grid->itemAtPosition(row, column);
+        auto* label = item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+        return label && label->text() == QStringLiteral("     ");
+    };
+    int column = -1, span = -1;
+    PhysicsInput* twoPhase = makeTwoPhasePanel();
+    EXPECT_EQ(temperatureCell(page.get(), twoPhase->temperatureBox, column, span), 5);
+    EXPECT_EQ(column, 1);
+    EXPECT_EQ(span, 2);
+    PhysicsInput* flow = makePanel();
+    EXPECT_EQ(temperatureCell(page.get(), flow->temperatureBox, column, span), 5);
+    EXPECT_EQ(span, 1);
+    EXPECT_TRUE(blankAt(page.get(), 5, 2));
+}
+
 TEST_F(PhysicsInputTwoPhaseTest, ConstantContactAngleFollowsTheFirstPresentSolidAndRoundTrips)
 {
     PhysicsInput* panel = makeTwoPhasePanel();
