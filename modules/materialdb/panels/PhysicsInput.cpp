@@ -910,6 +910,11 @@ bool PhysicsInput::check(QString& message)
             message = QStringLiteral("Electrical conductivity of material ") + n + QStringLiteral(": ") + reason;
             return false;
         }
+        // An ID without laws (undefined, or none stored) has nothing to check.
+        if (m_withMechanics && row.mechanics.isDefined() && !row.mechanics.check(reason)) {
+            message = QStringLiteral("Mechanical properties of material ") + n + QStringLiteral(": ") + reason;
+            return false;
+        }
         if (!row.permeability.check(reason)) {
             message = QStringLiteral("Permeability of material ") + n + QStringLiteral(": ") + reason;
             return false;
@@ -918,9 +923,8 @@ bool PhysicsInput::check(QString& message)
             message = QStringLiteral("Diffusion Coefficient of material ") + n + QStringLiteral(": ") + reason;
             return false;
         }
-        // An ID without laws (undefined, or none stored) has nothing to check.
-        if (m_withMechanics && row.mechanics.isDefined() && !row.mechanics.check(reason)) {
-            message = QStringLiteral("Mechanical properties of material ") + n + QStringLiteral(": ") + reason;
+        if (!contactAngles[std::size_t(id)]->check(reason)) {
+            message = QStringLiteral("Contact Angle of material ") + n + QStringLiteral(": ") + reason;
             return false;
         }
     }

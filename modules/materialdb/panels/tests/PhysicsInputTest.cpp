@@ -299,6 +299,31 @@ SettingsMap elasticMaterialsMap(double poissonOfId0 = 0.3)
     return map;
 }
 
+// Per ID the laws are checked before the permeability.
+TEST_F(PhysicsInputTest, MechanicsIsCheckedBeforeThePermeability)
+{
+    SettingsMap map = elasticMaterialsMap(0.6);
+    ConstituentMaterial porous;
+    porous.setManualPorous();
+    porous.write(map, QStringLiteral("ConstituentMaterials:Material00"));
+    map.put(QStringLiteral("ConstituentMaterials:Material00:Permeability:Parameter"), QStringLiteral("None"));
+    map.put(QStringLiteral("ConstituentMaterials:Material00:Permeability:Type"), QStringLiteral("Isotropic"));
+    map.put(QStringLiteral("ConstituentMaterials:Material00:Permeability:Permeability"), -1e-12);
+    QString message;
+    InputGroup permeabilityGroup(nullptr);
+    auto* permeabilityOnly = new PhysicsInput(&permeabilityGroup, QStringLiteral("ConstituentMaterials"), false,
+                                              false, true, false, false, false, false, false, false, false, false);
+    permeabilityOnly->read(map);
+    EXPECT_FALSE(permeabilityOnly->check(message));
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Permeability of material 1: "))) << message.toStdString();
+    InputGroup bothGroup(nullptr);
+    auto* both = new PhysicsInput(&bothGroup, QStringLiteral("ConstituentMaterials"), false, false, true, true,
+                                  false, false, false, false, false, false, false);
+    both->read(map);
+    EXPECT_FALSE(both->check(message));
+    EXPECT_EQ(message, QStringLiteral("Mechanical properties of material 1: The Poisson ratio must be in ]-1,0.5[."));
+}
+
 TEST_F(PhysicsInputTest, ElasticPropertiesTabShowsCarriesAndChecksTheLaws)
 {
     groups.push_back(std::make_unique<InputGroup>(nullptr));
@@ -1136,6 +1161,23 @@ TEST_F(PhysicsInputTwoPhaseTest, TemperatureRowSpansTwoColumnsInTwoPhaseDialogs)
     EXPECT_EQ(temperatureCell(page.get(), flow->temperatureBox, column, span), 5);
     EXPECT_EQ(span, 1);
     EXPECT_TRUE(blankAt(page.get(), 5, 2));
+}
+
+// An angle out of its interval names its material, counted from 1.
+TEST_F(PhysicsInputTwoPhaseTest, TheCheckNamesAContactAngleOutOfItsInterval)
+{
+    PhysicsInput* panel = makeTwoPhasePanel();
+    panel->setTwoPhaseMode(true, false);
+    assignStructure(panel);
+    panel->invadingFluid->setMaterial(fluidOf("Water"));
+    panel->surfaceTension->setValue(0.072);
+    QString message;
+    ASSERT_TRUE(panel->check(message)) << message.toStdString();
+    panel->contactAngleMode->setCurrentIndex(1);
+    typeAngle(panel, 2, "120");
+    EXPECT_FALSE(panel->check(message));
+    EXPECT_EQ(message,
+              QStringLiteral("Contact Angle of material 3: Wetting phase contact angle must be in the interval [0,90]."));
 }
 
 TEST_F(PhysicsInputTwoPhaseTest, ConstantContactAngleFollowsTheFirstPresentSolidAndRoundTrips)
