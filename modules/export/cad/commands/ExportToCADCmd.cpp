@@ -556,15 +556,8 @@ bool ExportToCADCmd::writeResults(MeshList<double>& voxels)
         for (auto& part : voxels.meshes)
             all.addMesh(std::move(part));
 
-    if (preview) {
-        CadExportHost* host = CadExportHost::instance();
-        if (!host) {
-            m_errorMessage = QStringLiteral("No 3D view to show the preview in.");
-            return false;
-        }
-        host->previewMeshes(std::move(all), TS::instance().getVoxelLength());
-        return true;
-    }
+    if (preview)
+        return previewMeshes(std::move(all));
     if (splitVoxels) {
         const QString path = getResultName() + QStringLiteral(".stl");
         if (!voxels.writeSTL(path, writeASCII, _lengthScaling, true)) {
@@ -591,6 +584,17 @@ bool ExportToCADCmd::writeResults(MeshList<double>& voxels)
         return ok;
     }
     return writeMeshList(all);
+}
+
+bool ExportToCADCmd::previewMeshes(MeshList<double> meshes)
+{
+    CadExportHost* host = CadExportHost::instance();
+    if (!host) {
+        m_errorMessage = QStringLiteral("No 3D view to show the preview in.");
+        return false;
+    }
+    host->previewMeshes(std::move(meshes), TS::instance().getVoxelLength());
+    return true;
 }
 
 bool ExportToCADCmd::writeMeshList(MeshList<double>& meshes)

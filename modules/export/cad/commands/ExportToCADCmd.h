@@ -146,6 +146,12 @@ public:
     // The cube's material is loopMaterial, or in mode "ONE" the current voxel
     // MaterialID.
     bool triangulateMultiMaterial(const VG32& grid, unsigned material, FacetList& facets, int loopMaterial);
+    // An object's surface cut into closed pieces at the faces of the domain
+    // in memory, wrapped round on its periodic axes; every face labelled.
+    std::vector<std::unique_ptr<STMesh<double>>> cutToDomain(const FacetList& facets, std::uint16_t label) const;
+    // Hands the parts to the 3D view's mesh display, scaled by the voxel
+    // length, instead of writing them; false without a view.
+    bool previewMeshes(MeshList<double> meshes);
 
 private:
     // Mode "Unprocessed": every object's own surface into objectMeshes, or

@@ -502,6 +502,38 @@ public:
     int calls = 0;
 };
 
+// The command's own domain cut takes the domain in memory; its preview hands
+// the parts to the view at the voxel length, and fails without a view.
+TEST_F(ExportToCADCmdTest, DomainCutAndPreviewAreTheCommands)
+{
+    TS::instance().setVG(structure(10, [](int, int, int) { return static_cast<unsigned char>(0); }), kH);
+    Domain* domain = TS::instance().getDomain();
+    ASSERT_NE(domain, nullptr);
+    domain->periodic = {true, false, false};
+    const SphereTAD sphere(Vec3<double>(9.5 * kH, 5 * kH, 5 * kH), 2 * kH);
+    FacetList facets;
+    sphere.triangulate(facets, 4);
+    ExportToCADCmd cmd;
+    const auto pieces = cmd.cutToDomain(facets, 3);
+    ASSERT_EQ(pieces.size(), 2u);
+    for (const auto& piece : pieces)
+        for (std::uint16_t label : piece->labels)
+            EXPECT_EQ(label, 3);
+
+    MeshList<double> none;
+    EXPECT_FALSE(cmd.previewMeshes(std::move(none)));
+    EXPECT_EQ(cmd.getErrorMessage(), QStringLiteral("No 3D view to show the preview in."));
+    RecordingView view;
+    CadExportHost::install(&view);
+    MeshList<double> parts;
+    parts.addMesh(std::make_unique<STMesh<double>>());
+    EXPECT_TRUE(cmd.previewMeshes(std::move(parts)));
+    CadExportHost::install(nullptr);
+    EXPECT_EQ(view.calls, 1);
+    EXPECT_EQ(view.shown.size(), 1u);
+    EXPECT_EQ(view.shownScale, kH);
+}
+
 // A preview hands the surfaces in the view's colours to the view and writes
 // nothing, nor starts the converter (there is none here); without a view it
 // fails.
