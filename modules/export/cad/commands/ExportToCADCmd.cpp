@@ -597,6 +597,24 @@ bool ExportToCADCmd::previewMeshes(MeshList<double> meshes)
     return true;
 }
 
+bool ExportToCADCmd::writeStlFile(const std::vector<const STLmesh<double>*>& meshes)
+{
+    const QString path = getResultName() + QStringLiteral(".stl");
+    if (::tessaro::writeStlFile(meshes, path, writeASCII, _lengthScaling, unit))
+        return true;
+    m_errorMessage = couldNotWrite(path);
+    return false;
+}
+
+bool ExportToCADCmd::writeFacetGroupsSTL(FacetGroups& groups)
+{
+    const QString path = getResultName() + QStringLiteral(".stl");
+    if (::tessaro::writeFacetGroupsSTL(groups, path, writeASCII, _lengthScaling, unit))
+        return true;
+    m_errorMessage = couldNotWrite(path);
+    return false;
+}
+
 bool ExportToCADCmd::writeMeshList(MeshList<double>& meshes)
 {
     const QString resultName = getResultName();

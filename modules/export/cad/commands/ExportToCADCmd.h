@@ -5,6 +5,7 @@
 #include "modules/export/cad/VoxelSurfaces.h"
 
 #include "structure/mesh/MeshList.h"
+#include "structure/mesh/STLmesh.h"
 
 #include <QString>
 
@@ -152,6 +153,12 @@ public:
     // Hands the parts to the 3D view's mesh display, scaled by the voxel
     // length, instead of writing them; false without a view.
     bool previewMeshes(MeshList<double> meshes);
+    // Copies of the soups, labels kept, in one STL file named after the
+    // result: ASCII or binary by WriteASCII, scaled to the unit.
+    bool writeStlFile(const std::vector<const STLmesh<double>*>& meshes);
+    // One soup per facet group, labelled by the group's label (0xFFFF without
+    // labels), written by writeStlFile; the groups are emptied.
+    bool writeFacetGroupsSTL(FacetGroups& groups);
 
 private:
     // Mode "Unprocessed": every object's own surface into objectMeshes, or

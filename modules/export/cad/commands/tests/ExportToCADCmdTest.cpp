@@ -534,6 +534,35 @@ TEST_F(ExportToCADCmdTest, DomainCutAndPreviewAreTheCommands)
     EXPECT_EQ(view.shownScale, kH);
 }
 
+// The command's STL writers name the file after its result and take its
+// ASCII choice and unit.
+TEST_F(ExportToCADCmdTest, FacetGroupsAreWrittenUnderTheResultName)
+{
+    ExportToCADCmd cmd;
+    cmd.setResultFileName(QStringLiteral("Groups.tsr"));
+    cmd.unit = QStringLiteral("mm");
+    cmd._lengthScaling = 1000.0;
+    cmd.writeASCII = true;
+    FacetGroups groups;
+    groups.groups.resize(2);
+    groups.groups[0].push_back(makeFacet(Vec3<double>(0, 0, 0), Vec3<double>(1, 0, 0), Vec3<double>(0, 1, 0)));
+    groups.groups[1].push_back(makeFacet(Vec3<double>(0, 0, 1), Vec3<double>(1, 0, 1), Vec3<double>(0, 1, 1)));
+    ASSERT_TRUE(cmd.writeFacetGroupsSTL(groups));
+    EXPECT_TRUE(groups.groups.empty());
+    const QString path = cmd.getResultName() + QStringLiteral(".stl");
+    const QByteArray text = bytes(path);
+    EXPECT_TRUE(text.startsWith("solid 0\n")) << path.toStdString();
+    EXPECT_EQ(text.count("facet normal"), 2);
+    EXPECT_TRUE(text.contains("vertex 1.000000e+03 0.000000e+00 1.000000e+03")) << text.constData();
+    EXPECT_TRUE(text.endsWith(", unit = mm\n"));
+
+    STLmesh<double> soup;
+    soup.addTriangle(Triangle<double>(Vec3<double>(0, 0, 0), Vec3<double>(1, 0, 0), Vec3<double>(0, 1, 0)), 7);
+    cmd.writeASCII = false;
+    ASSERT_TRUE(cmd.writeStlFile({&soup}));
+    EXPECT_EQ(bytes(path).size(), 84 + 50);
+}
+
 // A preview hands the surfaces in the view's colours to the view and writes
 // nothing, nor starts the converter (there is none here); without a view it
 // fails.
