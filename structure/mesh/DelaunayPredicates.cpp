@@ -156,8 +156,9 @@ std::vector<std::array<std::int32_t, 3>> earClipIndices(std::vector<std::int32_t
         triples.push_back({last, first, second});
         polygon.erase(polygon.begin());
     }
+    // The corners left over lead, then the ears in the order they were cut.
     if (polygon.size() == 3)
-        triples.push_back({polygon[0], polygon[1], polygon[2]});
+        triples.insert(triples.begin(), {polygon[0], polygon[1], polygon[2]});
     return triples;
 }
 

@@ -71,9 +71,9 @@ std::vector<std::unique_ptr<STMesh<double>>> cutToDomain(const FacetList& facets
     }
 
     std::vector<std::unique_ptr<STMesh<double>>> result;
+    // A piece left without faces (the object lay beyond a face) stays in
+    // the list, as the object's empty part.
     for (auto& piece : pieces) {
-        if (piece->faceCount() == 0)
-            continue;
         for (ST_Point<double>& p : piece->points)
             p.pos = Vec3<double>(p.pos.x * lengths.x, p.pos.y * lengths.y, p.pos.z * lengths.z);
         piece->bbMin = Vec3<double>(piece->bbMin.x * lengths.x, piece->bbMin.y * lengths.y, piece->bbMin.z * lengths.z);

@@ -211,11 +211,16 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
         m_contactModeGroup, QStringLiteral("Material Mode"), QStringLiteral("ContactAngleMode"),
         QStringLiteral("Constant Contact Angle;Multiple Contact Angle;Multiple Contact Angle, RNVK"),
         QStringLiteral("CONSTANT_CA;MULTIPLE_CA_SCHULZ;MULTIPLE_CA_RNVK"),
-        QStringLiteral("Constant Contact Angle: assigns the same Contact Angle to each material.\n"
+        QStringLiteral("Constant Contact Angle: assigns the same Contact Angle to each material. [1]\n"
                        "Multiple Contact Angle: assigns a different Contact Angle to each material. Uses planar "
-                       "surface assumption.\n"
+                       "surface assumption. [2]\n"
                        "Multiple Contact Angle, RNVK: assigns a different Contact Angle to each material. Uses "
-                       "circular fiber assumption."));
+                       "circular fiber assumption.\n"
+                       "\n"
+                       "[1] Capillary pressure of a pore network from one equilibrium contact angle of the "
+                       "fluid pair on all solid walls.\n"
+                       "[2] Capillary pressure of mixed-wet pore networks from material-wise contact angles on "
+                       "planar solid walls."));
     surfaceTension = new DoubleInput(m_contactModeGroup, QStringLiteral("Interfacial / Surface Tension:"),
                                      QStringLiteral("SurfaceTension"), QStringLiteral("N/m"), QString(),
                                      QStringLiteral("positive"));
@@ -905,6 +910,11 @@ bool PhysicsInput::check(QString& message)
             message = QStringLiteral("Electrical conductivity of material ") + n + QStringLiteral(": ") + reason;
             return false;
         }
+        // An ID without laws (undefined, or none stored) has nothing to check.
+        if (m_withMechanics && row.mechanics.isDefined() && !row.mechanics.check(reason)) {
+            message = QStringLiteral("Mechanical properties of material ") + n + QStringLiteral(": ") + reason;
+            return false;
+        }
         if (!row.permeability.check(reason)) {
             message = QStringLiteral("Permeability of material ") + n + QStringLiteral(": ") + reason;
             return false;
@@ -913,9 +923,8 @@ bool PhysicsInput::check(QString& message)
             message = QStringLiteral("Diffusion Coefficient of material ") + n + QStringLiteral(": ") + reason;
             return false;
         }
-        // An ID without laws (undefined, or none stored) has nothing to check.
-        if (m_withMechanics && row.mechanics.isDefined() && !row.mechanics.check(reason)) {
-            message = QStringLiteral("Mechanical properties of material ") + n + QStringLiteral(": ") + reason;
+        if (!contactAngles[std::size_t(id)]->check(reason)) {
+            message = QStringLiteral("Contact Angle of material ") + n + QStringLiteral(": ") + reason;
             return false;
         }
     }
@@ -955,8 +964,14 @@ void PhysicsInput::addToLayout(QGridLayout* grid, int row, int column)
         const bool thermalContainer = c % 2 == 0;
         container->setVisible(m_twoPhase && (thermalContainer ? m_withThermal : m_withElectrical));
     }
-    grid->addLayout(temperatureGrid, row + 5, column + 1);
-    grid->addWidget(new QLabel(QStringLiteral("     ")), row + 5, column + 2);
+    // Two-phase dialogs give the temperature two columns; the others keep a
+    // blank label beside it.
+    if (m_twoPhase) {
+        grid->addLayout(temperatureGrid, row + 5, column + 1, 1, 2);
+    } else {
+        grid->addLayout(temperatureGrid, row + 5, column + 1);
+        grid->addWidget(new QLabel(QStringLiteral("     ")), row + 5, column + 2);
+    }
     grid->addWidget(editDataBaseButton, row + 5, column + 3, 1, 4);
     grid->addWidget(hideMaterialsButton, row + 10, column, Qt::AlignTop);
     grid->addWidget(m_scroll, row + 10, column + 1, 1, 6);

@@ -55,6 +55,7 @@ protected:
     std::vector<double> recordValues() override;
     void setRecordValues(const std::vector<double>& values) override;
     void selectMode() override;
+    bool showsRangeWhenNotDefined() const override { return false; }
     void setModeLook(PropertyState state, Mode look) override;
     void showManualValues() override;
 

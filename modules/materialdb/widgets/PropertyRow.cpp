@@ -200,8 +200,10 @@ void PropertyRow::redraw()
     case PropertyState::NotDefined:
         m_labels[0]->setText(QStringLiteral("not defined"));
         setPartVisible(m_labels[0], true);
-        m_range->setText(QStringLiteral("-"));
-        setPartVisible(m_range, true);
+        if (showsRangeWhenNotDefined()) {
+            m_range->setText(QStringLiteral("-"));
+            setPartVisible(m_range, true);
+        }
         setModeLook(PropertyState::NotDefined, look);
         return;
     case PropertyState::FixedTemp:

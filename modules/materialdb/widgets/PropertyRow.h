@@ -80,6 +80,9 @@ protected:
     // Rows with a mode selector: the item of the record's type, and the
     // selector's look for the state redraw found (Hidden while the row is).
     virtual void selectMode() {}
+    // Rows with a mode selector show nothing but "not defined" for a
+    // property that is not defined; the others keep "-" as their range.
+    virtual bool showsRangeWhenNotDefined() const { return true; }
     virtual void setModeLook(PropertyState /*state*/, Mode /*look*/) {}
     // Which edits and mirror labels a manual record shows; all edits here.
     virtual void showManualValues();

@@ -37,7 +37,8 @@ void WettingModelInput::modelChanged()
     const int index = m_model->currentIndex();
     m_record.setIndex(index);
     m_fixed->setText(m_model->currentText());
-    m_otherPhase->setText(index == 1 ? QStringLiteral("Wetting") : QStringLiteral("Non-Wetting"));
+    // No selection (an unknown word read) leaves the other phase "Wetting".
+    m_otherPhase->setText(index == 0 ? QStringLiteral("Non-Wetting") : QStringLiteral("Wetting"));
 }
 
 void WettingModelInput::write(SettingsMap& map)

@@ -196,6 +196,12 @@ TEST(DelaunayTest, EarClippingCoversSimplePolygonsAndGivesUpOnOthers)
             area += std::abs(signedArea(v[std::size_t(t[0])], v[std::size_t(t[1])], v[std::size_t(t[2])]));
         EXPECT_NEAR(area, 4 * 3 - 0.5 * 4 * 2, 1e-12);
     }
+    // The three corners left come first, then the ears in the order cut.
+    const std::vector<Point2> square{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const auto quad = earClipIndices({0, 1, 2, 3}, square);
+    ASSERT_EQ(quad.size(), 2u);
+    EXPECT_EQ(quad[0], (std::array<std::int32_t, 3>{2, 1, 0}));
+    EXPECT_EQ(quad[1], (std::array<std::int32_t, 3>{0, 3, 2}));
     // A self-crossing pentagon on which every corner is rejected in turn.
     const std::vector<Point2> crossing{{3, 3}, {4, 6}, {6, 0}, {5, 3}, {2, 5}};
     EXPECT_THROW(earClipIndices({0, 1, 2, 3, 4}, crossing), PolygonTriangulationError);

@@ -399,6 +399,73 @@ bool ExportToCADCmd::run()
     return true;
 }
 
+std::unique_ptr<VG32> ExportToCADCmd::createLabelGrid(const std::vector<int>& materials, std::size_t& count) const
+{
+    count = materials.size();
+    return ::tessaro::createLabelGrid(*TS::instance().getVG());
+}
+
+int ExportToCADCmd::labelAt(const VG32& grid, int x, int y, int z)
+{
+    return ::tessaro::labelAt(grid, x, y, z);
+}
+
+bool ExportToCADCmd::isUniformBlock(const VG32& grid, unsigned material, unsigned b, unsigned c, unsigned d) const
+{
+    if (b >= 2u * nx - 1u || c >= 2u * ny - 1u || d >= 2u * nz - 1u)
+        return false;
+    return ::tessaro::isUniformBlock(grid, material, b, c, d);
+}
+
+Vec3<double> ExportToCADCmd::shrunkCellCorner(int a, int b, int c) const
+{
+    return ::tessaro::shrunkCellCorner(a, b, c, voxelLength, stlShrinkOffset);
+}
+
+VoxelSurfaceOptions ExportToCADCmd::voxelSurfaceOptions() const
+{
+    VoxelSurfaceOptions options;
+    options.voxelLength = voxelLength;
+    options.avoidRepeatingEdges = avoidRepeatingEdges;
+    options.shrinkOffset = stlShrinkOffset;
+    options.isovalue = isovalue;
+    options.kernel = kernel;
+    return options;
+}
+
+bool ExportToCADCmd::cancelledUnless(bool ok)
+{
+    if (!ok)
+        m_errorMessage = QStringLiteral("cancelled");
+    return ok;
+}
+
+bool ExportToCADCmd::triangulateSquare(const VG32& grid, unsigned material, FacetList& facets)
+{
+    return cancelledUnless(::tessaro::triangulateSquare(grid, material, voxelSurfaceOptions(), facets));
+}
+
+bool ExportToCADCmd::triangulateRound(const VG32& grid, unsigned material, FacetList& facets)
+{
+    return cancelledUnless(::tessaro::triangulateRound(grid, material, voxelSurfaceOptions(), facets));
+}
+
+bool ExportToCADCmd::triangulateSmooth(const VG32* grid, unsigned material, FacetList& facets)
+{
+    // Without a label grid there is no field: false, and the caller names it.
+    if (!grid || !grid->hasData())
+        return false;
+    return cancelledUnless(::tessaro::triangulateSmooth(grid, material, voxelSurfaceOptions(), facets));
+}
+
+bool ExportToCADCmd::triangulateMultiMaterial(const VG32& grid, unsigned material, FacetList& facets,
+                                              int loopMaterial)
+{
+    (void)material;
+    const int cubeMaterial = voxelExportMode == ExportOne ? voxelMaterialID : loopMaterial;
+    return cancelledUnless(::tessaro::triangulateMultiMaterial(grid, cubeMaterial, voxelSurfaceOptions(), facets));
+}
+
 bool ExportToCADCmd::exportVoxelSurfaces(MeshList<double>& meshes)
 {
     const VG& structure = *TS::instance().getVG();
@@ -410,19 +477,13 @@ bool ExportToCADCmd::exportVoxelSurfaces(MeshList<double>& meshes)
     for (int m = 0; m < 16; ++m)
         if (structure.voxelCount(m) > 0)
             present.push_back(m);
-    std::unique_ptr<VG32> labels = createLabelGrid(structure);
-
-    VoxelSurfaceOptions options;
-    options.voxelLength = voxelLength;
-    options.avoidRepeatingEdges = avoidRepeatingEdges;
-    options.shrinkOffset = stlShrinkOffset;
-    options.isovalue = isovalue;
-    options.kernel = kernel;
+    std::size_t labelCount = 0;
+    std::unique_ptr<VG32> labels = createLabelGrid(present, labelCount);
 
     const int first = voxelExportMode == ExportOne ? voxelMaterialID : 0;
     const int last = voxelExportMode == ExportOne ? voxelMaterialID : 15;
     {
-        ProgressScope scope(QStringLiteral("Exporting Voxels"), static_cast<std::int64_t>(present.size()));
+        ProgressScope scope(QStringLiteral("Exporting Voxels"), static_cast<std::int64_t>(labelCount));
         std::int64_t done = 0;
         for (int m = first; m <= last; ++m) {
             if (structure.voxelCount(m) == 0)
@@ -434,16 +495,16 @@ bool ExportToCADCmd::exportVoxelSurfaces(MeshList<double>& meshes)
             bool ok = false;
             switch (stlMode) {
             case 0:
-                ok = triangulateSquare(*labels, static_cast<unsigned>(m), options, facets);
+                ok = triangulateSquare(*labels, static_cast<unsigned>(m), facets);
                 break;
             case 1:
-                ok = triangulateRound(*labels, static_cast<unsigned>(m), options, facets);
+                ok = triangulateRound(*labels, static_cast<unsigned>(m), facets);
                 break;
             case 2:
-                ok = triangulateSmooth(labels.get(), static_cast<unsigned>(m), options, facets);
+                ok = triangulateSmooth(labels.get(), static_cast<unsigned>(m), facets);
                 break;
             case 3:
-                ok = triangulateMultiMaterial(*labels, m, options, facets);
+                ok = triangulateMultiMaterial(*labels, static_cast<unsigned>(m), facets, m);
                 break;
             default:
                 break;
@@ -495,15 +556,8 @@ bool ExportToCADCmd::writeResults(MeshList<double>& voxels)
         for (auto& part : voxels.meshes)
             all.addMesh(std::move(part));
 
-    if (preview) {
-        CadExportHost* host = CadExportHost::instance();
-        if (!host) {
-            m_errorMessage = QStringLiteral("No 3D view to show the preview in.");
-            return false;
-        }
-        host->previewMeshes(std::move(all), TS::instance().getVoxelLength());
-        return true;
-    }
+    if (preview)
+        return previewMeshes(std::move(all));
     if (splitVoxels) {
         const QString path = getResultName() + QStringLiteral(".stl");
         if (!voxels.writeSTL(path, writeASCII, _lengthScaling, true)) {
@@ -530,6 +584,35 @@ bool ExportToCADCmd::writeResults(MeshList<double>& voxels)
         return ok;
     }
     return writeMeshList(all);
+}
+
+bool ExportToCADCmd::previewMeshes(MeshList<double> meshes)
+{
+    CadExportHost* host = CadExportHost::instance();
+    if (!host) {
+        m_errorMessage = QStringLiteral("No 3D view to show the preview in.");
+        return false;
+    }
+    host->previewMeshes(std::move(meshes), TS::instance().getVoxelLength());
+    return true;
+}
+
+bool ExportToCADCmd::writeStlFile(const std::vector<const STLmesh<double>*>& meshes)
+{
+    const QString path = getResultName() + QStringLiteral(".stl");
+    if (::tessaro::writeStlFile(meshes, path, writeASCII, _lengthScaling, unit))
+        return true;
+    m_errorMessage = couldNotWrite(path);
+    return false;
+}
+
+bool ExportToCADCmd::writeFacetGroupsSTL(FacetGroups& groups)
+{
+    const QString path = getResultName() + QStringLiteral(".stl");
+    if (::tessaro::writeFacetGroupsSTL(groups, path, writeASCII, _lengthScaling, unit))
+        return true;
+    m_errorMessage = couldNotWrite(path);
+    return false;
 }
 
 bool ExportToCADCmd::writeMeshList(MeshList<double>& meshes)

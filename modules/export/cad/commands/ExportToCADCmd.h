@@ -2,8 +2,10 @@
 
 #include "app/commands/Cmd.h"
 #include "modules/export/cad/CadRecords.h"
+#include "modules/export/cad/VoxelSurfaces.h"
 
 #include "structure/mesh/MeshList.h"
+#include "structure/mesh/STLmesh.h"
 
 #include <QString>
 
@@ -121,6 +123,43 @@ public:
     // the installed colour table without a view; red without either.
     static Vec3<double> getMaterialColor(int material);
 
+    // The grid geometry of the structure in memory: nx, ny, nz and the voxel
+    // length.
+    void readStructureGrid();
+    // The label grid of the structure (per voxel its material ID); count
+    // becomes the number of labels, the length of the material list.
+    std::unique_ptr<VG32> createLabelGrid(const std::vector<int>& materials, std::size_t& count) const;
+    // The voxel value, or the code of the first bound broken: x >= nx -2,
+    // y >= ny -3, z >= nz -4, x < 0 -5, y < 0 -6, z < 0 -7.
+    static int labelAt(const VG32& grid, int x, int y, int z);
+    // Whether the 2x2x2 voxel block around doubled-grid point (b, c, d) all
+    // holds material; false beyond 2n - 2 of the command's counts.
+    bool isUniformBlock(const VG32& grid, unsigned material, unsigned b, unsigned c, unsigned d) const;
+    // Corner (a, b, c) of the doubled grid in metres, cells shrunk by
+    // StlShrinkOffset.
+    Vec3<double> shrunkCellCorner(int a, int b, int c) const;
+    // The voxel surfaces of one material with the command's options; false
+    // with "cancelled" when the user cancelled (the smooth one also without
+    // a field, then without an error text).
+    bool triangulateSquare(const VG32& grid, unsigned material, FacetList& facets);
+    bool triangulateRound(const VG32& grid, unsigned material, FacetList& facets);
+    bool triangulateSmooth(const VG32* grid, unsigned material, FacetList& facets);
+    // The cube's material is loopMaterial, or in mode "ONE" the current voxel
+    // MaterialID.
+    bool triangulateMultiMaterial(const VG32& grid, unsigned material, FacetList& facets, int loopMaterial);
+    // An object's surface cut into closed pieces at the faces of the domain
+    // in memory, wrapped round on its periodic axes; every face labelled.
+    std::vector<std::unique_ptr<STMesh<double>>> cutToDomain(const FacetList& facets, std::uint16_t label) const;
+    // Hands the parts to the 3D view's mesh display, scaled by the voxel
+    // length, instead of writing them; false without a view.
+    bool previewMeshes(MeshList<double> meshes);
+    // Copies of the soups, labels kept, in one STL file named after the
+    // result: ASCII or binary by WriteASCII, scaled to the unit.
+    bool writeStlFile(const std::vector<const STLmesh<double>*>& meshes);
+    // One soup per facet group, labelled by the group's label (0xFFFF without
+    // labels), written by writeStlFile; the groups are emptied.
+    bool writeFacetGroupsSTL(FacetGroups& groups);
+
 private:
     // Mode "Unprocessed": every object's own surface into objectMeshes, or
     // for VRML each object's own VRML straight into the file. Mode
@@ -142,7 +181,8 @@ private:
     int qualityFor(const BaseTAD& object, int q1, int q2) const;
     // By kind: spheres, hollow spheres and ellipsoids take the ellipsoid pair.
     int qualityOf(const BaseTAD& object) const;
-    void readStructureGrid();
+    VoxelSurfaceOptions voxelSurfaceOptions() const;
+    bool cancelledUnless(bool ok);
     bool exportVoxelSurfaces(MeshList<double>& meshes);
     // Writes the list in the chosen format under the result name; false with
     // the error text when a file could not be written.

@@ -201,7 +201,6 @@ bool ExportToCADCmd::exportObjects(const QString& extension, int mode)
         writeVRMLHeader(file, _lengthScaling, unit);
     }
     QStringList failed;
-    const Domain* domain = TS::instance().getDomain();
     std::unique_ptr<ObjectSurfaceIntersector> intersector;
     if (mode == 2)
         intersector = std::make_unique<ObjectSurfaceIntersector>();
@@ -258,10 +257,9 @@ bool ExportToCADCmd::exportObjects(const QString& extension, int mode)
             }
             continue;
         }
-        const Domain box = domain ? *domain : Domain();
         std::vector<std::unique_ptr<STMesh<double>>> pieces;
         try {
-            pieces = cutToDomain(facets, label, box.origin, box.lengths(), box.periodic);
+            pieces = cutToDomain(facets, label);
         } catch (const std::exception&) {
             throw std::runtime_error("Triangle Quality not sufficient to Cut the Domains.");
         }
@@ -286,6 +284,14 @@ bool ExportToCADCmd::exportObjects(const QString& extension, int mode)
         warningText += QStringLiteral("Errors for the following tad-types: ") + failed.join(QLatin1Char(' ')) +
                        QStringLiteral(".");
     return true;
+}
+
+std::vector<std::unique_ptr<STMesh<double>>> ExportToCADCmd::cutToDomain(const FacetList& facets,
+                                                                         std::uint16_t label) const
+{
+    const Domain* domain = TS::instance().getDomain();
+    const Domain box = domain ? *domain : Domain();
+    return ::tessaro::cutToDomain(facets, label, box.origin, box.lengths(), box.periodic);
 }
 
 void ExportToCADCmd::addPartitionPieces(ObjectSurfaceIntersector& intersector)

@@ -91,5 +91,26 @@ TEST(DomainCutTest, SphereThroughAPeriodicFaceWrapsRound)
     EXPECT_LT(meshVolume(*cut[0]), full);
 }
 
+// A sphere wholly beyond the +x face: not periodic, its one piece is left
+// without faces; periodic in x, that empty piece comes first and the sphere,
+// moved round whole, second.
+TEST(DomainCutTest, AnObjectBeyondAFaceLeavesAnEmptyPiece)
+{
+    const double um = 1e-6;
+    const SphereTAD sphere(V(15 * um, 5 * um, 5 * um), 3 * um);
+    FacetList facets;
+    sphere.triangulate(facets, 4);
+    ASSERT_FALSE(facets.empty());
+    const V lengths(10 * um, 10 * um, 10 * um);
+    auto cut = cutToDomain(facets, 2, V(0, 0, 0), lengths, {false, false, false});
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut[0]->faceCount(), 0u);
+    auto wrapped = cutToDomain(facets, 2, V(0, 0, 0), lengths, {true, false, false});
+    ASSERT_EQ(wrapped.size(), 2u);
+    EXPECT_EQ(wrapped[0]->faceCount(), 0u);
+    EXPECT_EQ(wrapped[1]->faceCount(), facets.size());
+    EXPECT_TRUE(closed(*wrapped[1]));
+}
+
 }  // namespace
 }  // namespace tessaro

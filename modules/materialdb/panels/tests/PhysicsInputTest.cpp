@@ -299,6 +299,31 @@ SettingsMap elasticMaterialsMap(double poissonOfId0 = 0.3)
     return map;
 }
 
+// Per ID the laws are checked before the permeability.
+TEST_F(PhysicsInputTest, MechanicsIsCheckedBeforeThePermeability)
+{
+    SettingsMap map = elasticMaterialsMap(0.6);
+    ConstituentMaterial porous;
+    porous.setManualPorous();
+    porous.write(map, QStringLiteral("ConstituentMaterials:Material00"));
+    map.put(QStringLiteral("ConstituentMaterials:Material00:Permeability:Parameter"), QStringLiteral("None"));
+    map.put(QStringLiteral("ConstituentMaterials:Material00:Permeability:Type"), QStringLiteral("Isotropic"));
+    map.put(QStringLiteral("ConstituentMaterials:Material00:Permeability:Permeability"), -1e-12);
+    QString message;
+    InputGroup permeabilityGroup(nullptr);
+    auto* permeabilityOnly = new PhysicsInput(&permeabilityGroup, QStringLiteral("ConstituentMaterials"), false,
+                                              false, true, false, false, false, false, false, false, false, false);
+    permeabilityOnly->read(map);
+    EXPECT_FALSE(permeabilityOnly->check(message));
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Permeability of material 1: "))) << message.toStdString();
+    InputGroup bothGroup(nullptr);
+    auto* both = new PhysicsInput(&bothGroup, QStringLiteral("ConstituentMaterials"), false, false, true, true,
+                                  false, false, false, false, false, false, false);
+    both->read(map);
+    EXPECT_FALSE(both->check(message));
+    EXPECT_EQ(message, QStringLiteral("Mechanical properties of material 1: The Poisson ratio must be in ]-1,0.5[."));
+}
+
 TEST_F(PhysicsInputTest, ElasticPropertiesTabShowsCarriesAndChecksTheLaws)
 {
     groups.push_back(std::make_unique<InputGroup>(nullptr));
@@ -1085,6 +1110,74 @@ TEST_F(PhysicsInputTwoPhaseTest, WithTheInvadingFluidAloneTheReplacedSelectionSt
     // Every present ID holds a phase; the absent IDs 4 to 15 never serve as
     // the contact-angle reference.
     EXPECT_EQ(panel->referenceContactAngleID(), PhysicsInput::materialCount);
+}
+
+// The mode selector's tool tip marks the two methods with the references
+// that follow the three lines.
+TEST_F(PhysicsInputTwoPhaseTest, ContactAngleModeToolTipNamesItsReferences)
+{
+    PhysicsInput* panel = makeTwoPhasePanel();
+    const QString tip = panel->contactAngleMode->toolTip();
+    const QString methods = QStringLiteral(
+        "Constant Contact Angle: assigns the same Contact Angle to each material. [1]\n"
+        "Multiple Contact Angle: assigns a different Contact Angle to each material. Uses planar surface "
+        "assumption. [2]\n"
+        "Multiple Contact Angle, RNVK: assigns a different Contact Angle to each material. Uses circular fiber "
+        "assumption.\n");
+    EXPECT_TRUE(tip.startsWith(methods)) << tip.toStdString();
+    const QString references = tip.mid(methods.size());
+    EXPECT_LT(references.indexOf(QStringLiteral("[1] ")), references.indexOf(QStringLiteral("[2] ")));
+    EXPECT_GE(references.indexOf(QStringLiteral("[1] ")), 0);
+}
+
+// The temperature row: two columns in two-phase dialogs, else one column
+// with a blank label beside it.
+TEST_F(PhysicsInputTwoPhaseTest, TemperatureRowSpansTwoColumnsInTwoPhaseDialogs)
+{
+    const auto temperatureCell = [](QWidget* page, QWidget* box, int& column, int& span) {
+        auto* grid = qobject_cast<QGridLayout*>(page->layout());
+        for (int i = 0; grid && i < grid->count(); ++i) {
+            QLayout* inner = grid->itemAt(i)->layout();
+            if (inner && inner->indexOf(box) >= 0) {
+                int r = 0, rs = 0;
+                grid->getItemPosition(i, &r, &column, &rs, &span);
+                return r;
+            }
+        }
+        return -1;
+    };
+    const auto blankAt = [](QWidget* page, int row, int column) {
+        auto* grid = qobject_cast<QGridLayout*>(page->layout());
+        QLayoutItem* item = grid->itemAtPosition(row, column);
+        auto* label = item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+        return label && label->text() == QStringLiteral("     ");
+    };
+    int column = -1, span = -1;
+    PhysicsInput* twoPhase = makeTwoPhasePanel();
+    EXPECT_EQ(temperatureCell(page.get(), twoPhase->temperatureBox, column, span), 5);
+    EXPECT_EQ(column, 1);
+    EXPECT_EQ(span, 2);
+    PhysicsInput* flow = makePanel();
+    EXPECT_EQ(temperatureCell(page.get(), flow->temperatureBox, column, span), 5);
+    EXPECT_EQ(span, 1);
+    EXPECT_TRUE(blankAt(page.get(), 5, 2));
+}
+
+// An angle out of its interval names its material, counted from 1.
+TEST_F(PhysicsInputTwoPhaseTest, TheCheckNamesAContactAngleOutOfItsInterval)
+{
+    PhysicsInput* panel = makeTwoPhasePanel();
+    panel->setTwoPhaseMode(true, false);
+    assignStructure(panel);
+    panel->invadingFluid->setMaterial(fluidOf("Water"));
+    panel->surfaceTension->setValue(0.072);
+    QString message;
+    ASSERT_TRUE(panel->check(message)) << message.toStdString();
+    panel->contactAngleMode->setCurrentIndex(1);
+    typeAngle(panel, 2, "120");
+    EXPECT_FALSE(panel->check(message));
+    EXPECT_EQ(message,
+              QStringLiteral("Contact Angle of material 3: Wetting phase contact angle must be in the interval [0,90]."));
 }
 
 TEST_F(PhysicsInputTwoPhaseTest, ConstantContactAngleFollowsTheFirstPresentSolidAndRoundTrips)

@@ -109,6 +109,7 @@ TEST_F(ConductivityInputTest, DataBaseRecordsShowTheModeFixedOrHidden)
     EXPECT_FALSE(row.modeInput()->isVisible());
     EXPECT_FALSE(row.modeInput()->mirror->isVisible());
     EXPECT_EQ(row.valueLabel(0)->text(), QStringLiteral("not defined"));
+    EXPECT_FALSE(row.rangeLabel()->isVisible());
 }
 
 }  // namespace

@@ -58,6 +58,14 @@ TEST(PermeabilityInputTest, ManualValuesFollowTheModeAndDataBaseValuesHideIt)
     EXPECT_FALSE(row.modeInput()->isVisible());
     EXPECT_FALSE(row.modeInput()->mirror->isVisible());
     EXPECT_EQ(row.valueLabel(0)->text(), QStringLiteral("2e-09"));
+
+    // Not defined: the first label says so, and no range is shown.
+    PermeabilityProperty none;
+    none.setState(PropertyState::NotDefined);
+    row.setPermeability(none);
+    EXPECT_EQ(row.valueLabel(0)->text(), QStringLiteral("not defined"));
+    EXPECT_FALSE(row.modeInput()->isVisible());
+    EXPECT_FALSE(row.rangeLabel()->isVisible());
 }
 
 }  // namespace

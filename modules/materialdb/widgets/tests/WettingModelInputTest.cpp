@@ -47,6 +47,10 @@ TEST(WettingModelInputTest, TheOtherPhaseTakesTheOppositeWettability)
     QString message;
     EXPECT_FALSE(row.check(message));
     EXPECT_EQ(message, QStringLiteral("Wettability must be Wetting or NonWetting."));
+    // With no wettability selected the other phase reads "Wetting".
+    row.modelBox()->setCurrentIndex(-1);
+    row.modelChanged();
+    EXPECT_EQ(row.otherPhaseLabel()->text(), QStringLiteral("Wetting"));
 }
 
 }  // namespace

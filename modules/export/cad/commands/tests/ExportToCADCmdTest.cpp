@@ -6,6 +6,7 @@
 #include "app/core/TS.h"
 #include "core/startup/SettingsStore.h"
 #include "structure/grid/VG.h"
+#include "structure/grid/VG32.h"
 #include "structure/materials/ConstituentMaterial.h"
 #include "structure/fibres/CircularFiberProfile.h"
 #include "structure/fibres/FiberChainTAD.h"
@@ -430,6 +431,61 @@ TEST_F(ExportToCADCmdTest, OneMaterialAndInvalidModes)
     EXPECT_EQ(bad.getErrorMessage(), QStringLiteral("cancelled"));
 }
 
+// The grid helpers and the triangulations are the command's: they take the
+// grid geometry, the shrink offset and, in mode "ONE", the voxel MaterialID
+// from it.
+TEST_F(ExportToCADCmdTest, VoxelSurfaceStepsTakeTheCommandsSettings)
+{
+    TS::instance().setVG(structure(3, [](int x, int y, int z) {
+                             return static_cast<unsigned char>(x == 1 && y == 1 && z == 1 ? 4 : 0);
+                         }),
+                         kH);
+    ExportToCADCmd cmd;
+    cmd.readStructureGrid();
+    EXPECT_EQ(cmd.nx, 3u);
+    EXPECT_EQ(cmd.voxelLength, kH);
+    std::size_t count = 99;
+    const std::unique_ptr<VG32> labels = cmd.createLabelGrid({0, 4}, count);
+    ASSERT_TRUE(labels);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(ExportToCADCmd::labelAt(*labels, 1, 1, 1), 4);
+    EXPECT_EQ(ExportToCADCmd::labelAt(*labels, 3, -1, 0), -2);
+    EXPECT_EQ(ExportToCADCmd::labelAt(*labels, 0, -1, 0), -6);
+    EXPECT_TRUE(cmd.isUniformBlock(*labels, 4, 2, 2, 2));
+    EXPECT_FALSE(cmd.isUniformBlock(*labels, 4, 3, 2, 2));
+    // Beyond the command's doubled grid nothing is read.
+    cmd.nx = 1;
+    EXPECT_FALSE(cmd.isUniformBlock(*labels, 0, 2, 0, 0));
+    cmd.nx = 3;
+    EXPECT_TRUE(cmd.isUniformBlock(*labels, 0, 4, 0, 0));
+
+    cmd.stlShrinkOffset = 0.45;
+    const Vec3<double> corner = cmd.shrunkCellCorner(2, 3, -1);
+    EXPECT_NEAR(corner.x, 1.05 * kH, 1e-18);
+    EXPECT_NEAR(corner.y, 1.95 * kH, 1e-18);
+    EXPECT_NEAR(corner.z, -0.05 * kH, 1e-18);
+
+    FacetList square;
+    EXPECT_TRUE(cmd.triangulateSquare(*labels, 4, square));
+    EXPECT_EQ(square.size(), 12u);
+    FacetList round;
+    EXPECT_TRUE(cmd.triangulateRound(*labels, 4, round));
+    EXPECT_EQ(round.size(), 8u);
+    FacetList none;
+    EXPECT_FALSE(cmd.triangulateSmooth(nullptr, 4, none));
+    EXPECT_TRUE(cmd.getErrorMessage().isEmpty());
+
+    FacetList loop;
+    EXPECT_TRUE(cmd.triangulateMultiMaterial(*labels, 4, loop, 4));
+    EXPECT_FALSE(loop.empty());
+    // Mode "ONE" triangulates the current voxel MaterialID, not the loop's.
+    cmd.voxelExportMode = ExportToCADCmd::ExportOne;
+    cmd.voxelMaterialID = 5;
+    FacetList one;
+    EXPECT_TRUE(cmd.triangulateMultiMaterial(*labels, 4, one, 4));
+    EXPECT_TRUE(one.empty());
+}
+
 // A view that records what it is asked to show.
 class RecordingView : public CadExportHost
 {
@@ -445,6 +501,67 @@ public:
     double shownScale = 0.0;
     int calls = 0;
 };
+
+// The command's own domain cut takes the domain in memory; its preview hands
+// the parts to the view at the voxel length, and fails without a view.
+TEST_F(ExportToCADCmdTest, DomainCutAndPreviewAreTheCommands)
+{
+    TS::instance().setVG(structure(10, [](int, int, int) { return static_cast<unsigned char>(0); }), kH);
+    Domain* domain = TS::instance().getDomain();
+    ASSERT_NE(domain, nullptr);
+    domain->periodic = {true, false, false};
+    const SphereTAD sphere(Vec3<double>(9.5 * kH, 5 * kH, 5 * kH), 2 * kH);
+    FacetList facets;
+    sphere.triangulate(facets, 4);
+    ExportToCADCmd cmd;
+    const auto pieces = cmd.cutToDomain(facets, 3);
+    ASSERT_EQ(pieces.size(), 2u);
+    for (const auto& piece : pieces)
+        for (std::uint16_t label : piece->labels)
+            EXPECT_EQ(label, 3);
+
+    MeshList<double> none;
+    EXPECT_FALSE(cmd.previewMeshes(std::move(none)));
+    EXPECT_EQ(cmd.getErrorMessage(), QStringLiteral("No 3D view to show the preview in."));
+    RecordingView view;
+    CadExportHost::install(&view);
+    MeshList<double> parts;
+    parts.addMesh(std::make_unique<STMesh<double>>());
+    EXPECT_TRUE(cmd.previewMeshes(std::move(parts)));
+    CadExportHost::install(nullptr);
+    EXPECT_EQ(view.calls, 1);
+    EXPECT_EQ(view.shown.size(), 1u);
+    EXPECT_EQ(view.shownScale, kH);
+}
+
+// The command's STL writers name the file after its result and take its
+// ASCII choice and unit.
+TEST_F(ExportToCADCmdTest, FacetGroupsAreWrittenUnderTheResultName)
+{
+    ExportToCADCmd cmd;
+    cmd.setResultFileName(QStringLiteral("Groups.tsr"));
+    cmd.unit = QStringLiteral("mm");
+    cmd._lengthScaling = 1000.0;
+    cmd.writeASCII = true;
+    FacetGroups groups;
+    groups.groups.resize(2);
+    groups.groups[0].push_back(makeFacet(Vec3<double>(0, 0, 0), Vec3<double>(1, 0, 0), Vec3<double>(0, 1, 0)));
+    groups.groups[1].push_back(makeFacet(Vec3<double>(0, 0, 1), Vec3<double>(1, 0, 1), Vec3<double>(0, 1, 1)));
+    ASSERT_TRUE(cmd.writeFacetGroupsSTL(groups));
+    EXPECT_TRUE(groups.groups.empty());
+    const QString path = cmd.getResultName() + QStringLiteral(".stl");
+    const QByteArray text = bytes(path);
+    EXPECT_TRUE(text.startsWith("solid 0\n")) << path.toStdString();
+    EXPECT_EQ(text.count("facet normal"), 2);
+    EXPECT_TRUE(text.contains("vertex 1.000000e+03 0.000000e+00 1.000000e+03")) << text.constData();
+    EXPECT_TRUE(text.endsWith(", unit = mm\n"));
+
+    STLmesh<double> soup;
+    soup.addTriangle(Triangle<double>(Vec3<double>(0, 0, 0), Vec3<double>(1, 0, 0), Vec3<double>(0, 1, 0)), 7);
+    cmd.writeASCII = false;
+    ASSERT_TRUE(cmd.writeStlFile({&soup}));
+    EXPECT_EQ(bytes(path).size(), 84 + 50);
+}
 
 // A preview hands the surfaces in the view's colours to the view and writes
 // nothing, nor starts the converter (there is none here); without a view it
