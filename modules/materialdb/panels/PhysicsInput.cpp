@@ -217,10 +217,10 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
                        "Multiple Contact Angle, RNVK: assigns a different Contact Angle to each material. Uses "
                        "circular fiber assumption.\n"
                        "\n"
-                       "[1] Capillary pressure of a pore network from one equilibrium contact angle of the "
-                       "fluid pair on all solid walls.\n"
-                       "[2] Capillary pressure of mixed-wet pore networks from material-wise contact angles on "
-                       "planar solid walls."));
+                       "[1] Journal article (2008): numerical determination of two-phase material parameters of a "
+                       "gas diffusion layer from tomography images.\n"
+                       "[2] Article (2015): pore-morphology-based simulation of drainage with a locally variable "
+                       "contact angle."));
     surfaceTension = new DoubleInput(m_contactModeGroup, QStringLiteral("Interfacial / Surface Tension:"),
                                      QStringLiteral("SurfaceTension"), QStringLiteral("N/m"), QString(),
                                      QStringLiteral("positive"));
