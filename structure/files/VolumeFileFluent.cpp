@@ -243,13 +243,15 @@ void VolumeFileFluent::repair()
         for (int round = 0; round < 11; ++round) {
             const int before = m_repairCount;
             sweep([&](std::int64_t x, std::int64_t y, std::int64_t z) {
+                // The cell's own value is tested once: every satisfied edge
+                // neighbour is an action, also after the cell was filled.
+                if (cell(x, y, z) != m)
+                    return;
                 const std::int64_t c[3] = {x, y, z};
                 for (int a1 = 0; a1 < 3; ++a1)
                     for (int a2 = a1 + 1; a2 < 3; ++a2)
                         for (int s1 : {-1, 1})
                             for (int s2 : {-1, 1}) {
-                                if (cell(x, y, z) != m)
-                                    return;
                                 std::int64_t d[3] = {c[0], c[1], c[2]};
                                 d[a1] += s1;
                                 d[a2] += s2;

@@ -3,6 +3,7 @@
 #include "app/core/TS.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
+#include "gui/windowhost/RunInGui.h"
 #include "structure/fields/commands/LoadVolumeFieldCmd.h"
 #include "structure/fields/widgets/VolumeFieldComponentChoserDialog.h"
 #include "structure/fields/VolumeFieldComponents.h"
@@ -61,8 +62,7 @@ void loadVolumeFieldInteractively()
 
     {
         LoadVolumeFieldCmd cmd(&core);
-        if (!cmd.prepare(false) || !cmd.execute())
-            messageBoxCritical(nullptr, QStringLiteral("Error"), cmd.getErrorMessage(), MsgOk, MsgOk);
+        runInGui(cmd, true);
     }
 
     current.setPrefix(commandName);

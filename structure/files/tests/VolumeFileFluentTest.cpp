@@ -244,6 +244,26 @@ TEST_P(VolumeFileFluentRepairTest, FillsEnclosedPoreAndRemovesEdgeContactsByVers
     EXPECT_EQ(groupSize(text, "    material-04"), c.edgeRemoved ? 1 : 2) << c.name;
 }
 
+TEST(VolumeFileFluentTest, EdgeContactRepairCountsEverySatisfiedNeighbour)
+{
+    // The ID 4 cell at (2, 2, 2) touches two cells of ID 4 across an edge
+    // only, both at x = 3: it is filled once and counts two actions; the two
+    // neighbours then touch nothing but the fill value.
+    VG grid;
+    grid.resize(6, 6, 5);
+    grid.set(2, 2, 2, 4);
+    grid.set(3, 3, 2, 4);
+    grid.set(3, 1, 2, 4);
+    Options o = flowOptions();
+    o.neutral = true;
+    o.versionIndex = 1;
+    VolumeFileFluent file(pathOf("edges.jou"), false);
+    const std::string text = exportMesh(grid, o, "edges.jou", false, &file);
+    EXPECT_EQ(file.repairCount(), 2);
+    EXPECT_EQ(groupSize(text, "    material-15"), 1);
+    EXPECT_EQ(groupSize(text, "    material-04"), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Repairs, VolumeFileFluentRepairTest,
                          ::testing::Values(RepairCase{"FlowVersion0", false, 0, 1, false},
                                            RepairCase{"FlowVersion1", false, 1, 2, true},

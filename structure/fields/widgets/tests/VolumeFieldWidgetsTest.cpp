@@ -3,6 +3,7 @@
 #include "structure/fields/widgets/LoadVolumeFieldInteractively.h"
 
 #include "app/core/TS.h"
+#include "core/startup/Config.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
 #include "gui/widgets/StringMapTable.h"
@@ -360,6 +361,55 @@ TEST_F(InteractiveLoad, CancelLoadsNothingAndOtherFilesLoadEverything)
     EXPECT_FALSE(dialogShown);
     EXPECT_EQ(componentsDuringRun, "ALL");
     EXPECT_EQ(loadedNames(), QStringList{"RAW"});
+    EXPECT_FALSE(componentsKeyLeft());
+}
+
+// Records the boxes asked for, in interactive window mode while it lives.
+class RecordedBoxes : public MessageBoxHost
+{
+public:
+    RecordedBoxes() : m_saved(MessageBoxHost::instance()), m_savedWaitMode(messageBoxWaitMode)
+    {
+        MessageBoxHost::install(this);
+        Config::instance().setMode(true, true);
+        messageBoxWaitMode = false;
+    }
+    ~RecordedBoxes() override
+    {
+        messageBoxWaitMode = m_savedWaitMode;
+        Config::instance().setMode(false, false);
+        MessageBoxHost::install(m_saved);
+    }
+    RecordedBoxes(const RecordedBoxes&) = delete;
+    RecordedBoxes& operator=(const RecordedBoxes&) = delete;
+
+    bool canShowBox() const override { return true; }
+    unsigned int showBox(int type, QWidget*, const QString& title, const QString& text, unsigned int,
+                         unsigned int defaultButton, bool) override
+    {
+        shown << QStringLiteral("%1|%2|%3").arg(type).arg(title, text);
+        return defaultButton;
+    }
+    QWidget* mainWindow() const override { return nullptr; }
+    void setMainWindow(QWidget*) override {}
+
+    QStringList shown;
+
+private:
+    MessageBoxHost* m_saved;
+    bool m_savedWaitMode;
+};
+
+TEST_F(InteractiveLoad, ACommandThatFailsIsReportedByTheWindowsCommandRunner)
+{
+    // The window's runner titles its critical box with the command's module word.
+    const QString missing = QStringLiteral("/nonexistent-folder/none.vap");
+    RecordedBoxes boxes;
+    run(missing, [](VolumeFieldComponentChoserDialog& dialog) { dialog.cancelButton->click(); });
+    EXPECT_FALSE(dialogShown);
+    EXPECT_EQ(boxes.shown.join(QLatin1Char('\n')).toStdString(),
+              ("3|Tessaro|File '" + missing + "' does not exist.").toStdString());
+    EXPECT_TRUE(loadedNames().isEmpty());
     EXPECT_FALSE(componentsKeyLeft());
 }
 
