@@ -330,7 +330,9 @@ bool ScriptManager::superviseChild(const QString& workingFolder, int& subLevels)
             progress.setValue(m_state.percent, m_state.xCaption, m_state.chartX, m_state.yCaption, m_state.chartY);
         }
 
-        if (!m_finished && progress.isCancelled()) {
+        // A cancel that arrives in the slice in which the child ends still
+        // counts: the user asked for it.
+        if (progress.isCancelled()) {
             QDir::setCurrent(workingFolder);
             stopChild();
             return false;

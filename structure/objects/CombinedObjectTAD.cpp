@@ -4,6 +4,8 @@
 #include "core/startup/NumberOfThreads.h"
 #include "structure/objects/CompositeParts.h"
 
+#include <algorithm>
+
 namespace tessaro {
 
 CombinedObjectTAD::CombinedObjectTAD() = default;
@@ -76,6 +78,13 @@ void CombinedObjectTAD::removeObject(int index)
     m_additive.erase(m_additive.begin() + index);
 }
 
+// What adding the parts again gives: a flag left by a removed subtractive
+// part does not carry over into a copy.
+bool CombinedObjectTAD::unionOfFlags() const
+{
+    return std::find(m_additive.begin(), m_additive.end(), false) == m_additive.end();
+}
+
 bool CombinedObjectTAD::isUnion() const
 {
     return m_isUnion;
@@ -132,7 +141,7 @@ std::unique_ptr<BaseTAD> CombinedObjectTAD::clone() const
     auto copy = std::make_unique<CombinedObjectTAD>();
     copy->m_frame = m_frame;
     copy->m_additive = m_additive;
-    copy->m_isUnion = m_isUnion;
+    copy->m_isUnion = unionOfFlags();
     copy->m_parallelParts = m_parallelParts;
     // The placed parts are those the frame gives; copying them is the same
     // as placing the templates again.
@@ -145,7 +154,7 @@ std::unique_ptr<BaseTAD> CombinedObjectTAD::placedCopy(const CompositeFrame& out
     auto copy = std::make_unique<CombinedObjectTAD>();
     copy->m_frame = placedFrame(m_frame, outer);
     copy->m_additive = m_additive;
-    copy->m_isUnion = m_isUnion;
+    copy->m_isUnion = unionOfFlags();
     copy->m_parallelParts = m_parallelParts;
     copy->placeAgain();
     return copy;

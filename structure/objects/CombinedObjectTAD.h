@@ -63,6 +63,7 @@ public:
 private:
     void placeAgain();
     int partThreads() const;
+    bool unionOfFlags() const;
 
     CompositeFrame m_frame;
     std::vector<bool> m_additive;

@@ -259,6 +259,25 @@ exit 0
     EXPECT_EQ(ProgressData::instance().levelCount(), 0);
 }
 
+TEST_F(ScriptManagerRun, CancelInTheSliceTheSolverEndsStillCancels)
+{
+    fs::remove_all(testDir() / "stop");
+    const QString program = fakeProgram("solver.sh", R"(
+echo last
+sleep 0.1
+exit 0
+)");
+    ScriptManager manager(program, {});
+    QObject::connect(&manager, &ScriptManager::readLine, [](const QString& line) {
+        if (line == QLatin1String("last"))
+            ProgressData::instance().requestCancel();
+    });
+    EXPECT_FALSE(manager.run());
+    EXPECT_EQ(manager.getErrorMessage(), QStringLiteral("Cancelled. Solver stopped."));
+    EXPECT_TRUE(fs::exists(testDir() / "stop"));
+    EXPECT_EQ(ProgressData::instance().levelCount(), 0);
+}
+
 TEST_F(ScriptManagerRun, CancelWithoutStopFileEndsTheProcessGroupAtOnce)
 {
     // A folder in the stop file's place; an earlier cancel may have left the file.

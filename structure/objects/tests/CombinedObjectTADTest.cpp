@@ -264,6 +264,26 @@ TEST(CombinedObjectTAD, RemovingAPartDropsItsTemplateAndFlag)
     ASSERT_EQ(combined.getObjects().size(), 1u);
     EXPECT_TRUE(combined.contains(V(0, 0, 0)));
     EXPECT_TRUE(blockText(combined).contains(QStringLiteral("NumberOfSubObjects 1\n")));
+    // Removing leaves the flag as it was; a copy is built by adding its
+    // parts again, so, like the composite read back, it is a union.
+    EXPECT_FALSE(combined.isUnion());
+    const auto copy = combined.clone();
+    EXPECT_TRUE(static_cast<const CombinedObjectTAD&>(*copy).isUnion());
+    CombinedObjectTAD emptied;
+    emptied.addObject(std::make_unique<SphereTAD>(V(0, 0, 0), 1.0), false);
+    emptied.removeObject(0);
+    EXPECT_TRUE(static_cast<const CombinedObjectTAD&>(*emptied.clone()).isUnion());
+    // Placed as a part of another composite, it is copied the same way.
+    CombinedObjectTAD outer;
+    outer.addObject(combined.clone(), true);
+    auto inner = std::make_unique<CombinedObjectTAD>();
+    inner->addObject(std::make_unique<SphereTAD>(V(0, 0, 0), 2.0), true);
+    inner->addObject(std::make_unique<SphereTAD>(V(0, 0, 0), 1.0), false);
+    inner->removeObject(1);
+    outer.addObject(std::move(inner), true);
+    const auto* placed = dynamic_cast<const CombinedObjectTAD*>(outer.getObjects()[1]);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_TRUE(placed->isUnion());
 }
 
 TEST(CombinedObjectTAD, PartsPlacedSideBySideEqualPartsPlacedOneByOne)
