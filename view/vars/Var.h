@@ -5,6 +5,7 @@
 #include "core/settings/SettingsMap.h"
 
 #include <functional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -79,10 +80,14 @@ public:
     }
 
 private:
+    // An int variable compares in the argument's type; a float or double
+    // one in the wider of its own and the argument's type, so 2 on a stored
+    // 2.5 is a change.
     template <typename A>
     void store(A argument)
     {
-        if (static_cast<A>(m_value) == argument)
+        using Compared = std::conditional_t<std::is_same_v<T, int>, A, std::common_type_t<T, A>>;
+        if (static_cast<Compared>(m_value) == static_cast<Compared>(argument))
             return;
         m_value = static_cast<T>(argument);
         emit changed(m_value);

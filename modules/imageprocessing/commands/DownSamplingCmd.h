@@ -7,7 +7,8 @@
 namespace tessaro {
 
 // "ImageProcessing:DownSampling": maps the grey values of the window
-// [MinGrayValue, MaxGrayValue] onto an 8-bit image; an empty window is refused.
+// [MinGrayValue, MaxGrayValue] onto an 8-bit image; an empty window splits
+// the grey values at its value.
 class DownSamplingCmd : public Cmd
 {
 public:

@@ -8,7 +8,7 @@ namespace tessaro {
 
 // "ImageProcessing:Scaling": resamples the image from per-axis voxel lengths to one
 // new voxel length; "Nearest" picks the nearest-neighbour kernel, any other text
-// the trilinear one. Voxel lengths of 0 or below are refused.
+// the trilinear one. A new voxel length of 0 or below is refused.
 class ImageScalingCmd : public Cmd
 {
 public:

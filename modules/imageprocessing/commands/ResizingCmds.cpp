@@ -59,13 +59,8 @@ bool ChangeImageSizeCmd::run() { return changeImageSize(start, length, m_errorMe
 
 bool DownSamplingCmd::checkPreconditions() { return requireImage(m_errorMessage); }
 
-bool DownSamplingCmd::checkParameters()
-{
-    if (minimum != maximum)
-        return true;
-    m_errorMessage = QStringLiteral("'MinGrayValue' and 'MaxGrayValue' must differ, but both are %1.").arg(minimum);
-    return false;
-}
+// An empty window is not refused: the kernel splits the grey values at it.
+bool DownSamplingCmd::checkParameters() { return true; }
 
 bool DownSamplingCmd::readParameters(SettingsMap& map)
 {
@@ -114,17 +109,9 @@ bool ImageScalingCmd::checkPreconditions() { return requireImage(m_errorMessage)
 
 bool ImageScalingCmd::checkParameters()
 {
-    // A length of 0 divides the extents by zero.
-    if (!requirePositive("NewVoxelLength", newVoxelLength, m_errorMessage))
-        return false;
-    for (int a = 0; a < 3; ++a)
-        if (oldVoxelLength[a] <= 0.0) {
-            m_errorMessage = QStringLiteral("'%1' must be larger than 0, but is %2.")
-                                 .arg(axisKey("OldVoxelLength", a))
-                                 .arg(oldVoxelLength[a]);
-            return false;
-        }
-    return true;
+    // A new length of 0 divides the extents by zero; old lengths of 0 or below
+    // give no voxels, which the kernel refuses with its too-small message.
+    return requirePositive("NewVoxelLength", newVoxelLength, m_errorMessage);
 }
 
 bool ImageScalingCmd::readParameters(SettingsMap& map)

@@ -276,7 +276,11 @@ void ImageProcessingDlg::permute()
     readExtents();
     updateImageSize();
     setSlices(m_nx / 2, m_ny / 2, m_nz / 2);
-    refreshAfterProcessing(false);
+    // A permutation keeps every grey value: the counts are taken again, the
+    // display ranges and the grey window stay as the user left them.
+    GrayValueImage::computeHistogram(false);
+    setParametersFromHistogram(false);
+    applyImageToControls(false);
     cropHistogram();
     viewChanged(m_viewBox->currentIndex());
 }

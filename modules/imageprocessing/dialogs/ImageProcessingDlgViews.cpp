@@ -201,7 +201,10 @@ void ImageProcessingDlg::viewChanged(int)
             m_stackedGraph->show();
         }
         m_tabs->show();
-        // The export axis follows the first direction tab.
+        // The export axis follows the first direction tab. Index 0 always:
+        // the tabs and the axis box list only the offered axes, so the first
+        // offered one is entry 0 of both (dirChanged falls through to it); an
+        // index of 1 or 2 would select the histogram tab or no axis entry.
         dirChanged(0);
     } else if (m_viewBox->currentIndex() == 1) {
         m_tile->show();

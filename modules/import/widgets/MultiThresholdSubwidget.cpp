@@ -60,7 +60,11 @@ MultiThresholdSubwidget::MultiThresholdSubwidget(QGridLayout* grid, std::uint32_
     m_methodBox->addItems({QStringLiteral("Manual Threshold"), otsuItemText(), QStringLiteral("KMeans")});
     grid->addWidget(m_methodBox, 1, 1, 1, 3);
 
-    const ColorOptions& colors = ColorOptions::instance();
+    // The user's colours, not those of the views' current scheme.
+    const auto& userColors = ColorOptions::instance().colors.userColors;
+    const auto channel = [&userColors](int id, int c) {
+        return static_cast<int>(userColors[static_cast<std::size_t>(id)][static_cast<std::size_t>(c)] & 0xff);
+    };
     for (int i = 0; i <= maxThresholds; ++i) {
         const QString id = zeroPaddedNumber(i, 2);
         const QString tip = i == 0
@@ -69,9 +73,8 @@ MultiThresholdSubwidget::MultiThresholdSubwidget(QGridLayout* grid, std::uint32_
                   .arg(i);
         auto* row = new MaterialChooserInput(QStringLiteral("Material %1 (ID %2)").arg(i + 1).arg(id),
                                              QStringLiteral("Material") + id,
-                                             colors.colors.getMaterialColor(i, 0),
-                                             colors.colors.getMaterialColor(i, 1),
-                                             colors.colors.getMaterialColor(i, 2), true, true, true, true, tip);
+                                             channel(i, 0), channel(i, 1), channel(i, 2), true, true, true, true,
+                                             tip);
         row->setMaterialID(true, i);
         ConstituentMaterial start;
         if (i == 0)

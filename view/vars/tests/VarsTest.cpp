@@ -24,6 +24,33 @@ TEST(VarsTest, IntVariableTruncatesAndReportsOnlyRealChanges)
     EXPECT_EQ(plain.count(), 1);
 }
 
+TEST(VarsTest, FloatingVariablesCompareInTheWiderType)
+{
+    // An int on a fractional value is a change, for float and double alike.
+    Var<float> opacity(QStringLiteral("Opacity"), 2.5f);
+    QSignalSpy floatTyped(&opacity, qOverload<float>(&VarBase::changed));
+    opacity.set(2);
+    EXPECT_EQ(opacity.value(), 2.0f);
+    ASSERT_EQ(floatTyped.count(), 1);
+    opacity.set(2);
+    EXPECT_EQ(floatTyped.count(), 1);
+    opacity.set(2.0);
+    EXPECT_EQ(floatTyped.count(), 1);
+
+    Var<double> length(QStringLiteral("Length"), 0.75);
+    QSignalSpy doubleTyped(&length, qOverload<double>(&VarBase::changed));
+    QSignalSpy plain(&length, qOverload<>(&VarBase::changed));
+    length.set(0);
+    EXPECT_EQ(length.value(), 0.0);
+    EXPECT_EQ(doubleTyped.count(), 1);
+    EXPECT_EQ(plain.count(), 1);
+    // A double that a float cannot hold differs from its float rounding.
+    length.set(0.1);
+    length.set(0.1f);
+    EXPECT_EQ(length.value(), double(0.1f));
+    EXPECT_EQ(doubleTyped.count(), 3);
+}
+
 TEST(VarsTest, ChecksNameTheVariableAndTheFailingElement)
 {
     Var<int> align(QStringLiteral("Align"), 4, rangeCheck(0, 3));

@@ -85,14 +85,13 @@ TEST_F(ResizingCmdsTest, ChecksNameTheRefusedValue)
         {size, "CutLengthX 0\nCutLengthY 0\nCutLengthZ 1\n", "The 'CutLengthX' must be larger than 0."},
         {size, "CutLengthX 2\nCutLengthY 0\nCutLengthZ 1\n", "The 'CutLengthY' must be larger than 0."},
         {size, "CutLengthX 2\nCutLengthY 2\nCutLengthZ -1\n", "The 'CutLengthZ' must be larger than 0."},
-        {sample, "MinGrayValue 300\nMaxGrayValue 300\n", "'MinGrayValue' and 'MaxGrayValue' must differ, but both are 300."},
+        {sample, "MinGrayValue 300\nMaxGrayValue 300\n", ""},
         {sample, "MinGrayValue 400\nMaxGrayValue 300\n", ""},
         {down, "Factor 1\nMode 0\n", "The downsampling factor must be at least 2"},
         {down, "Factor 2\nMode 1\n", ""},
         {scale, "NewVoxelLength 0\nOldVoxelLengthX 1\nOldVoxelLengthY 1\nOldVoxelLengthZ 1\n",
          "'NewVoxelLength' must be larger than 0, but is 0."},
-        {scale, "NewVoxelLength 2\nOldVoxelLengthX 1\nOldVoxelLengthY -1\nOldVoxelLengthZ 1\n",
-         "'OldVoxelLengthY' must be larger than 0, but is -1."},
+        {scale, "NewVoxelLength 2\nOldVoxelLengthX 1\nOldVoxelLengthY -1\nOldVoxelLengthZ 1\n", ""},
     };
     loadImage(4, 4, 4, false, pattern8);
     for (const Case& c : cases) {
@@ -100,6 +99,18 @@ TEST_F(ResizingCmdsTest, ChecksNameTheRefusedValue)
         EXPECT_EQ(prepare(*cmd, c.block), *c.message == '\0') << c.block;
         EXPECT_EQ(cmd->getErrorMessage(), QString::fromLatin1(c.message)) << c.block;
         EXPECT_EQ(cmd->modifiesStructure(), 1);
+    }
+    // Old voxel lengths that leave no voxels reach the kernel's own message.
+    for (const char* function : {"TriLinear", "Nearest"}) {
+        ImageScalingCmd scaling;
+        const std::string block = std::string("NewVoxelLength 2\nOldVoxelLengthX 1\nOldVoxelLengthY 0\n"
+                                              "OldVoxelLengthZ 1\nScaleFunction ") + function + "\n";
+        ASSERT_TRUE(prepare(scaling, block.c_str()));
+        EXPECT_FALSE(scaling.run());
+        EXPECT_EQ(scaling.getErrorMessage(), *function == 'N'
+                                                 ? QStringLiteral("Nearest Neighbour not possible to scale: image gets to small")
+                                                 : QStringLiteral("not possible to scale: image gets to small"));
+        EXPECT_EQ(GrayValueImage::nx(), 4);
     }
     GrayValueImage::clear();
     ImageDownSamplingCmd withoutImage;

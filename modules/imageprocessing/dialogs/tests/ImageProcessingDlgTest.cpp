@@ -1364,6 +1364,29 @@ TEST_F(ImageProcessingDlgTest, RotationRecountsTheHistogramButKeepsItsRanges)
     EXPECT_EQ(dlg.histogramRange(), before);
 }
 
+TEST_F(ImageProcessingDlgTest, PermuteRecountsTheHistogramButKeepsItsRanges)
+{
+    // After a turn the ranges are those of the image before it; a
+    // permutation recounts without taking new ranges.
+    loadSlab(12, 10, 8, 0, 11);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    const std::array<double, 4> before = dlg.histogramRange();
+    const auto grayRange = GrayValueImage::grayRange();
+    const auto countRange = GrayValueImage::countRange();
+    ASSERT_EQ(countRange.second, 960.0);
+    dlg.phiEdit()->setText(QStringLiteral("45"));
+    dlg.rotate();
+    ASSERT_EQ(GrayValueImage::countRange(), countRange);
+    dlg.permuteButton(2)->setChecked(true);
+    dlg.permute();
+    ASSERT_TRUE(dlg.undoButton()->isEnabled());
+    const std::vector<int> values = storeValues();
+    EXPECT_EQ(GrayValueImage::histogram()[0].second, double(std::count(values.begin(), values.end(), 0)));
+    EXPECT_EQ(GrayValueImage::grayRange(), grayRange);
+    EXPECT_EQ(GrayValueImage::countRange(), countRange);
+    EXPECT_EQ(dlg.histogramRange(), before);
+}
+
 TEST_F(ImageProcessingDlgTest, SuggestOnABallLeavesTheAnglesAtZero)
 {
     const int n = 15;

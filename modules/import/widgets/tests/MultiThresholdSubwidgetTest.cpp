@@ -9,8 +9,12 @@
 #include "structure/grid/VG16.h"
 #include "structure/grid/VG8.h"
 #include "structure/materials/ConstituentMaterial.h"
+#include "view/state/ColorOptions.h"
 
 #include <QComboBox>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QGridLayout>
 #include <QSignalSpy>
 #include <QSlider>
@@ -321,6 +325,24 @@ TEST_F(MultiThresholdSubwidgetTest, SwitchTo8BitRenewsRangeAndOtsuLimit)
         EXPECT_EQ(panel->thresholdBox(i)->value(), 255);
     }
     EXPECT_EQ(value(QStringLiteral("ThresholdValue")), stored);
+}
+
+TEST_F(MultiThresholdSubwidgetTest, MaterialSwatchesShowTheUserColoursWhateverTheScheme)
+{
+    TSColors& colors = ColorOptions::instance().colors;
+    const QString keptScheme = colors.schemeWord();
+    const auto keptColors = colors.userColors;
+    colors.setScheme(QString::fromLatin1(TSColors::schemeWords()[TSColors::BlackAndWhite]));
+    for (int i = 0; i < 16; ++i)
+        colors.userColors[std::size_t(i)] = {10 * i, 20 + i, 200 - i};
+    const auto panel = make(255, true, 2);
+    colors.setScheme(keptScheme);
+    colors.userColors = keptColors;
+    for (int i : {0, 1, 7, 15}) {
+        const QImage swatch = panel->materialRow(i)->icon().pixmap(QSize(40, 20)).toImage();
+        ASSERT_FALSE(swatch.isNull()) << i;
+        EXPECT_EQ(swatch.pixelColor(swatch.width() / 2, swatch.height() / 2), QColor(10 * i, 20 + i, 200 - i)) << i;
+    }
 }
 
 }  // namespace
