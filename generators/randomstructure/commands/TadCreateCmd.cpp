@@ -700,7 +700,7 @@ void TadCreateCmd::clearCreatedResultFiles()
         QDir().rmdir(folder.absolutePath());
 }
 
-void TadCreateCmd::writeIntermediate(std::int64_t count)
+void TadCreateCmd::writeIntermediateResult(std::int64_t count)
 {
     if (!m_recordIntermediate || m_saveTadStep < 1 || count % m_saveTadStep != 0)
         return;
@@ -714,7 +714,7 @@ void TadCreateCmd::writeIntermediate(std::int64_t count)
     const MaterialTable table = m_materials.materialsByID();
     const std::vector<ConstituentMaterial> materials(table.begin(), table.end());
     const QString base = QFileInfo(m_resultFileName).completeBaseName() + QStringLiteral(".tad");
-    writeIntermediateResult(base, m_domain, materials, placed, ids, getRelease(), int(count));
+    tessaro::writeIntermediateResult(base, m_domain, materials, placed, ids, getRelease(), int(count));
 }
 
 bool TadCreateCmd::needsExistingStructure() const
@@ -942,7 +942,7 @@ bool TadCreateCmd::generate()
                 m_voxelLists[std::size_t(g)].push_back(std::move(voxelList));
         }
         measure(g, svp);
-        writeIntermediate(tally.now().count);
+        writeIntermediateResult(tally.now().count);
         if (m_overlapMode == QLatin1String("ForceConnection") && keepLargestComponent(tally.now(), target)) {
             logDebug("old SVP = %lf ...", tally.now().svp);
             voxelizer = makeVoxelizer();

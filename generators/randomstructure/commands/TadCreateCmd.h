@@ -78,7 +78,7 @@ private:
     // distance of the overlap removal.
     bool checkIsolationSamples();
     void writeManualDensities();
-    void writeIntermediate(std::int64_t count);
+    void writeIntermediateResult(std::int64_t count);
     // Deletes the grid and every object of a run that failed; the structure
     // in memory stays as it was.
     void discardGeneration();
