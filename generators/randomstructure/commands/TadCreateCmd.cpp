@@ -48,6 +48,7 @@
 #include <cassert>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 namespace tessaro {
 
@@ -385,27 +386,27 @@ bool yesToQuestion(const QString& text)
 }
 
 // The orientation distribution of the generator kinds that have one.
-const OrientationDistribution* orientationOf(const TADGenerator& g)
+std::optional<OrientationDistribution> orientationOf(const TADGenerator& g)
 {
     if (auto* s = dynamic_cast<const ShortFiberGenerator*>(&g))
-        return &s->orientation;
+        return s->orientationDistribution();
     if (auto* s = dynamic_cast<const InfFiberGenerator*>(&g))
-        return &s->orientation;
+        return s->orientationDistribution();
     if (auto* s = dynamic_cast<const EllipsoidGenerator*>(&g))
-        return &s->orientation;
+        return s->orientationDistribution();
     if (auto* s = dynamic_cast<const BoxGenerator*>(&g))
-        return &s->orientation;
+        return s->orientationDistribution();
     if (auto* s = dynamic_cast<const PyramidGenerator*>(&g))
-        return &s->orientation;
+        return s->orientationDistribution();
     if (auto* s = dynamic_cast<const PlanarPolyhedronGenerator*>(&g))
-        return &s->orientation;
+        return s->orientationDistribution();
     if (auto* s = dynamic_cast<const BundleShortFiberGenerator*>(&g))
-        return &s->bundle.orientation;
+        return s->orientationDistribution();
     if (auto* s = dynamic_cast<const BundleInfFiberGenerator*>(&g))
-        return &s->bundle.orientation;
+        return s->orientationDistribution();
     if (auto* s = dynamic_cast<const CombinedGenerator*>(&g))
-        return &s->orientation;
-    return nullptr;
+        return s->orientationDistribution();
+    return std::nullopt;
 }
 
 QString errorTensorCell(double realized, double target)
@@ -1189,10 +1190,10 @@ bool TadCreateCmd::assembleResult(double svp, double grammage, double density, c
         return t;
     }();
     for (int i = 0; i < n; ++i) {
-        const OrientationDistribution* source = orientationOf(*m_generators[std::size_t(i)]);
+        std::optional<OrientationDistribution> source = orientationOf(*m_generators[std::size_t(i)]);
         if (!source)
             continue;
-        OrientationDistribution orientation = *source;
+        OrientationDistribution& orientation = *source;
         std::vector<double> targetTensor(6, 0.0);
         bool showAnisotropy = false;
         double a1 = 0.0, a2 = 0.0;
