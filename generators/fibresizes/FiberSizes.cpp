@@ -39,9 +39,12 @@ bool hasAspectRatio(const QString& type)
            || type == QLatin1String("Rectangular");
 }
 
-// Over all axes, or the two other than axis when planar.
+// Over all axes, or the two other than axis when planar; a planar length
+// about no axis is 0, as the generators' own domain lengths give it.
 double domainLength(const Domain& domain, bool planar, int axis, bool largest)
 {
+    if (planar && (axis < 0 || axis > 2))
+        return 0.0;
     const Vec3<double> lengths = domain.lengths();
     double result = 0.0;
     bool first = true;

@@ -34,6 +34,8 @@ public:
     // Zero before the first bundle.
     Vec3<double> lastAxis() const { return m_lastAxis; }
 
+    OrientationDistribution orientationDistribution() const { return bundle.orientation; }
+
     FiberBundleSettings bundle;
     bool useDtex = false;
     ValueDistribution diameter;

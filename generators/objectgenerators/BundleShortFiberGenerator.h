@@ -30,6 +30,7 @@ public:
     bool checkMaximalSize(const Domain& domain, bool planar, int axis, QString& message) override;
     bool hasInnerMaterial() const override;
 
+    OrientationDistribution orientationDistribution() const { return bundle.orientation; }
     double maxFiberRadius() const;
     double maxFiberLength() const;
     double lastMargin() const { return m_lastMargin; }

@@ -219,7 +219,9 @@ void PaperFiberGenerator::walk(GeneralFiberTAD& fibre, const Draft& f, const Dom
         double omega = f.theta0;
         double travelled = 0.0;
         int segments = 0;
-        bool more = true;
+        // A short pass ends before its first segment when it is no length
+        // long; an infinite one makes at least one.
+        bool more = isInfinite() || 0.0 < f.L / 2.0;
         while (more) {
             const double step = travelled == 0.0 ? segmentLength / 2.0 : segmentLength;
             const V3 next = p + step * v;
@@ -272,7 +274,7 @@ void PaperFiberGenerator::sine(GeneralFiberTAD& fibre, const Draft& f, const Dom
         double sum = 0.0;
         int segments = 0;
         V3 previous = point(0.0);
-        bool more = true;
+        bool more = isInfinite() || 0.0 < f.L / 2.0;
         while (more) {
             const V3 next = point((segments + 1) * s);
             V3 t = next - previous;

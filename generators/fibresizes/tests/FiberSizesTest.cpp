@@ -270,6 +270,18 @@ TEST(FiberSizesTest, ChecksGiveTheirMessages)
     // In the plane across x the short periodic axis no longer counts.
     EXPECT_TRUE(checkMaximalFiberSize(FiberKind::Short, shape("Circular"), {1e-6, 5e-6, 1e-6, 20e-6}, periodic, true,
                                       0, message));
+    // A plane about no axis has no length, so every fibre is too large.
+    const Domain large = makeDomain(100, 100, 100, 1e-6, false);
+    for (int axis : {-1, 3}) {
+        EXPECT_TRUE(checkMaximalFiberSize(FiberKind::Short, shape("Circular"), {1e-6, 5e-6, 1e-6, 20e-6}, large,
+                                          false, axis, message));
+        EXPECT_FALSE(checkMaximalFiberSize(FiberKind::Short, shape("Circular"), {1e-6, 5e-6, 1e-6, 20e-6}, large,
+                                           true, axis, message))
+            << axis;
+        EXPECT_FALSE(checkMaximalFiberSize(FiberKind::Infinite, shape("Circular"), {1e-6, 5e-6, 0, 0}, large, true,
+                                           axis, message))
+            << axis;
+    }
 }
 
 // 100 voxels of 1 um: sizes up to 1000 times 1e-4 m are accepted.

@@ -345,5 +345,23 @@ TEST(BundleFiberGeneratorsTest, SettingsRoundTripAndOlderAngles)
     EXPECT_NEAR(current.bundle.fiberAngle.maxValue(), std::numbers::pi, 1e-8);
 }
 
+TEST(BundleFiberGeneratorsTest, BundlesHandOutACopyOfTheirOrientation)
+{
+    BundleShortFiberGenerator shortBundle(QStringLiteral("Circular"), 2);
+    BundleInfFiberGenerator infiniteBundle(QStringLiteral("Circular"));
+    shortBundle.bundle.orientation.setGivenDirection({1.0, 0.0, 0.0});
+    infiniteBundle.bundle.orientation.setAnisotropicDirection(2.0, 0.5, {10.0, 20.0, 30.0});
+    OrientationDistribution s = shortBundle.orientationDistribution();
+    const OrientationDistribution i = infiniteBundle.orientationDistribution();
+    EXPECT_EQ(s.type, int(OrientationDistribution::GivenDirection));
+    EXPECT_DOUBLE_EQ(s.givenDirection.x, 1.0);
+    EXPECT_EQ(i.type, int(OrientationDistribution::AnisotropicDirection));
+    EXPECT_DOUBLE_EQ(i.anisotropy1, 2.0);
+    EXPECT_DOUBLE_EQ(i.psi, 30.0);
+    // A copy: changing it leaves the generator's own.
+    s.setGivenDirection({0.0, 1.0, 0.0});
+    EXPECT_DOUBLE_EQ(shortBundle.bundle.orientation.givenDirection.x, 1.0);
+}
+
 }  // namespace
 }  // namespace tessaro

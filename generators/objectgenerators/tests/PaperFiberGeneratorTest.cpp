@@ -64,6 +64,28 @@ TEST(PaperFiberGeneratorTest, DefaultShortFibreWalksInItsBand)
     EXPECT_NEAR(double(lower) / n, 0.5, 0.1);
 }
 
+TEST(PaperFiberGeneratorTest, ShortFibreOfNoLengthHasNoSegments)
+{
+    Domain domain;
+    domain.setByVoxelNumber({0, 0, 0}, 100, 100, 50, 1e-5, {false, false, false});
+    for (unsigned mode : {0u, 1u}) {
+        for (double L : {0.0, -1e-4}) {
+            PaperFiberGenerator g(QStringLiteral("Circular"), kShort, 4);
+            g.length.setConstant(L);
+            g.oscillationMode = mode;
+            seedRandom(3);
+            auto fibre = as<GeneralFiberTAD>(g.createObject(domain));
+            EXPECT_EQ(fibre->numberOfSegments(), 0) << "mode " << mode << ", length " << L;
+        }
+        // A positive length still walks both halves.
+        PaperFiberGenerator g(QStringLiteral("Circular"), kShort, 4);
+        g.length.setConstant(1e-4);
+        g.oscillationMode = mode;
+        auto fibre = as<GeneralFiberTAD>(g.createObject(domain));
+        EXPECT_GE(fibre->numberOfSegments(), 2) << "mode " << mode;
+    }
+}
+
 TEST(PaperFiberGeneratorTest, FibresStayInTheirPlaneWithoutVerticalNoise)
 {
     const Domain domain = cubeDomain(100, 1e-5, false);

@@ -48,6 +48,7 @@
 #include <cassert>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 namespace tessaro {
 
@@ -385,27 +386,27 @@ bool yesToQuestion(const QString& text)
 }
 
 // The orientation distribution of the generator kinds that have one.
-const OrientationDistribution* orientationOf(const TADGenerator& g)
+std::optional<OrientationDistribution> orientationOf(const TADGenerator& g)
 {
     if (auto* s = dynamic_cast<const ShortFiberGenerator*>(&g))
-        return &s->orientation;
+        return s->orientationDistribution();
     if (auto* s = dynamic_cast<const InfFiberGenerator*>(&g))
-        return &s->orientation;
+        return s->orientationDistribution();
     if (auto* s = dynamic_cast<const EllipsoidGenerator*>(&g))
-        return &s->orientation;
+        return s->orientationDistribution();
     if (auto* s = dynamic_cast<const BoxGenerator*>(&g))
-        return &s->orientation;
+        return s->orientationDistribution();
     if (auto* s = dynamic_cast<const PyramidGenerator*>(&g))
-        return &s->orientation;
+        return s->orientationDistribution();
     if (auto* s = dynamic_cast<const PlanarPolyhedronGenerator*>(&g))
-        return &s->orientation;
+        return s->orientationDistribution();
     if (auto* s = dynamic_cast<const BundleShortFiberGenerator*>(&g))
-        return &s->bundle.orientation;
+        return s->orientationDistribution();
     if (auto* s = dynamic_cast<const BundleInfFiberGenerator*>(&g))
-        return &s->bundle.orientation;
+        return s->orientationDistribution();
     if (auto* s = dynamic_cast<const CombinedGenerator*>(&g))
-        return &s->orientation;
-    return nullptr;
+        return s->orientationDistribution();
+    return std::nullopt;
 }
 
 QString errorTensorCell(double realized, double target)
@@ -700,7 +701,7 @@ void TadCreateCmd::clearCreatedResultFiles()
         QDir().rmdir(folder.absolutePath());
 }
 
-void TadCreateCmd::writeIntermediate(std::int64_t count)
+void TadCreateCmd::writeIntermediateResult(std::int64_t count)
 {
     if (!m_recordIntermediate || m_saveTadStep < 1 || count % m_saveTadStep != 0)
         return;
@@ -714,26 +715,71 @@ void TadCreateCmd::writeIntermediate(std::int64_t count)
     const MaterialTable table = m_materials.materialsByID();
     const std::vector<ConstituentMaterial> materials(table.begin(), table.end());
     const QString base = QFileInfo(m_resultFileName).completeBaseName() + QStringLiteral(".tad");
-    writeIntermediateResult(base, m_domain, materials, placed, ids, getRelease(), int(count));
+    tessaro::writeIntermediateResult(base, m_domain, materials, placed, ids, getRelease(), int(count));
+}
+
+bool TadCreateCmd::needsExistingStructure() const
+{
+    return tessaro::needsExistingStructure(m_keepStructure, m_inExisting, m_overlapMode);
+}
+
+std::unique_ptr<Voxelizer> TadCreateCmd::makeVoxelizer() const
+{
+    auto v = std::make_unique<Voxelizer>(m_grid.get(), nullptr, &m_domain, TS::instance().numberOfThreads());
+    v->setOverlapHandling(0);
+    v->setOverlapCheck(voxelizerOverlapCheck(m_overlapMode));
+    if (m_overlapMode == QLatin1String("IsolationDistance"))
+        v->setIsolationDistance(m_isolationDistance / m_domain.voxelLength());
+    if (m_overlapMode == QLatin1String("ProhibitWithExisting"))
+        v->setCheckMask(TS::instance().getVG());
+    return v;
+}
+
+double TadCreateCmd::currentSolidVolumePercentage(const Voxelizer& voxelizer) const
+{
+    if (m_keepStructure) {
+        std::int64_t solid = 0;
+        for (int k = 1; k <= 7; ++k)
+            solid += voxelizer.materialCount(k);
+        return 100.0 * double(solid) / double(m_domain.voxelCount());
+    }
+    return 100.0 * voxelizer.solidVolumeFraction();
+}
+
+bool TadCreateCmd::keepLargestComponent(const GenerationQuantities& now, const GenerationTargets& target)
+{
+    if (continueGeneration(m_stoppingCriterion, now, target, m_denser))
+        return false;
+    keepLargestGridComponent(*m_grid, m_domain.periodic[0], m_domain.periodic[1], m_domain.periodic[2]);
+    logDebug("old Number = %d ...", int(now.count));
+    std::unique_ptr<Voxelizer> voxelizer = makeVoxelizer();
+    voxelizer->setOverlapCheck(1);
+    std::int64_t count = 0;
+    for (std::size_t i = 0; i < m_lists.size(); ++i) {
+        auto& list = m_lists[i];
+        for (std::size_t j = list.size(); j-- > 0;) {
+            if (!voxelizer->checkOverlap(list[j].get()))
+                continue;
+            // Free of set voxels: the object lay outside the kept component.
+            list.erase(list.begin() + std::ptrdiff_t(j));
+            if (m_keepVoxels) {
+                auto& voxelLists = m_voxelLists[i];
+                m_voxelListBytes -= voxelListBytes(voxelLists[j]);
+                voxelLists.erase(voxelLists.begin() + std::ptrdiff_t(j));
+            }
+        }
+        count += std::int64_t(list.size());
+    }
+    logDebug("... new Number = %d.\n", int(count));
+    return true;
 }
 
 bool TadCreateCmd::generate()
 {
     const int n = int(m_generators.size());
     const std::int32_t nx = m_domain.getNX(), ny = m_domain.getNY(), nz = m_domain.getNZ();
-    const bool existing = needsExistingStructure(m_keepStructure, m_inExisting, m_overlapMode);
+    const bool existing = needsExistingStructure();
     m_grid = createGenerationGrid(nx, ny, nz, false, existing);
-    const int threads = TS::instance().numberOfThreads();
-    auto makeVoxelizer = [&]() {
-        auto v = std::make_unique<Voxelizer>(m_grid.get(), nullptr, &m_domain, threads);
-        v->setOverlapHandling(0);
-        v->setOverlapCheck(voxelizerOverlapCheck(m_overlapMode));
-        if (m_overlapMode == QLatin1String("IsolationDistance"))
-            v->setIsolationDistance(m_isolationDistance / m_domain.voxelLength());
-        if (m_overlapMode == QLatin1String("ProhibitWithExisting"))
-            v->setCheckMask(TS::instance().getVG());
-        return v;
-    };
     auto voxelizer = makeVoxelizer();
     m_lists.clear();
     m_lists.resize(std::size_t(n));
@@ -766,16 +812,7 @@ bool TadCreateCmd::generate()
     QElapsedTimer timer;
     timer.start();
 
-    auto gridSVP = [&]() {
-        if (m_keepStructure) {
-            // New objects only: voxels that do not touch the kept structure.
-            std::int64_t solid = 0;
-            for (int k = 1; k <= 7; ++k)
-                solid += voxelizer->materialCount(k);
-            return 100.0 * double(solid) / voxels;
-        }
-        return 100.0 * voxelizer->solidVolumeFraction();
-    };
+    auto gridSVP = [&]() { return currentSolidVolumePercentage(*voxelizer); };
     auto measure = [&](int g, double svp) {
         double pore = 0.0;
         const std::vector<double> shares = volumeShares(*voxelizer, n, existing, m_keepStructure, pore);
@@ -906,33 +943,16 @@ bool TadCreateCmd::generate()
                 m_voxelLists[std::size_t(g)].push_back(std::move(voxelList));
         }
         measure(g, svp);
-        writeIntermediate(tally.now().count);
-        if (m_overlapMode == QLatin1String("ForceConnection")
-            && !continueGeneration(m_stoppingCriterion, tally.now(), target, m_denser)) {
-            keepLargestGridComponent(*m_grid, m_domain.periodic[0], m_domain.periodic[1], m_domain.periodic[2]);
-            logDebug("old Number = %d ...", int(tally.now().count));
-            voxelizer = makeVoxelizer();
-            voxelizer->setOverlapCheck(1);
-            for (std::size_t i = 0; i < m_lists.size(); ++i) {
-                auto& list = m_lists[i];
-                for (std::size_t j = list.size(); j-- > 0;) {
-                    if (!voxelizer->checkOverlap(list[j].get()))
-                        continue;
-                    list.erase(list.begin() + std::ptrdiff_t(j));
-                    if (m_keepVoxels) {
-                        auto& voxelLists = m_voxelLists[i];
-                        m_voxelListBytes -= voxelListBytes(voxelLists[j]);
-                        voxelLists.erase(voxelLists.begin() + std::ptrdiff_t(j));
-                    }
-                }
-            }
+        writeIntermediateResult(tally.now().count);
+        if (m_overlapMode == QLatin1String("ForceConnection") && keepLargestComponent(tally.now(), target)) {
+            logDebug("old SVP = %lf ...", tally.now().svp);
             voxelizer = makeVoxelizer();
             tally.start(m_matrixDensity, startGrammage);
             const double svp = gridSVP();
             for (int i = 0; i < n; ++i)
                 for (std::size_t j = 0; j < m_lists[std::size_t(i)].size(); ++j)
                     measure(i, svp);
-            logDebug("... new Number = %d.\n", int(tally.now().count));
+            logDebug("... new SVP = %lf.\n", tally.now().svp);
         }
     }
     drawAhead.dropRest();
@@ -1170,10 +1190,10 @@ bool TadCreateCmd::assembleResult(double svp, double grammage, double density, c
         return t;
     }();
     for (int i = 0; i < n; ++i) {
-        const OrientationDistribution* source = orientationOf(*m_generators[std::size_t(i)]);
+        std::optional<OrientationDistribution> source = orientationOf(*m_generators[std::size_t(i)]);
         if (!source)
             continue;
-        OrientationDistribution orientation = *source;
+        OrientationDistribution& orientation = *source;
         std::vector<double> targetTensor(6, 0.0);
         bool showAnisotropy = false;
         double a1 = 0.0, a2 = 0.0;

@@ -19,6 +19,8 @@ namespace tessaro {
 class BaseTAD;
 class TADGenerator;
 class VG;
+struct GenerationQuantities;
+struct GenerationTargets;
 
 // Fills a domain with randomly drawn analytic objects until a stopping
 // criterion is met, installs the voxel structure with its objects and writes
@@ -54,6 +56,17 @@ public:
 
 private:
     bool generate();
+    // The current structure is marked in the grid: objects are added to it,
+    // or they must avoid it while the SVP counts it.
+    bool needsExistingStructure() const;
+    std::unique_ptr<Voxelizer> makeVoxelizer() const;
+    // With KeepStructure only the voxels of new objects that do not touch
+    // the kept structure count.
+    double currentSolidVolumePercentage(const Voxelizer& voxelizer) const;
+    // "ForceConnection", once the target is reached: keeps the grid's largest
+    // connected component and the objects that lie in it; false, changing
+    // nothing, before the target.
+    bool keepLargestComponent(const GenerationQuantities& now, const GenerationTargets& target);
     // remainingOverlap: the overlap fraction left by the overlap removal.
     bool assembleResult(double svp, double grammage, double density, const std::vector<double>& fractions,
                         double remainingOverlap);
@@ -65,7 +78,7 @@ private:
     // distance of the overlap removal.
     bool checkIsolationSamples();
     void writeManualDensities();
-    void writeIntermediate(std::int64_t count);
+    void writeIntermediateResult(std::int64_t count);
     // Deletes the grid and every object of a run that failed; the structure
     // in memory stays as it was.
     void discardGeneration();

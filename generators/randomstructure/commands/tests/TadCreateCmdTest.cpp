@@ -240,7 +240,7 @@ TEST(TadCreateCmdTest, ForceConnectionEndsWithOneComponentAtTarget)
     EXPECT_EQ(keepLargestGridComponent(copy, true, true, true), solid);
 }
 
-TEST(TadCreateCmdTest, ForceConnectionLogsTheKeptComponentAndTheObjectCounts)
+TEST(TadCreateCmdTest, ForceConnectionLogsTheKeptComponentItsObjectCountsAndTheSVP)
 {
     testing::LogCapture log;
     const RunResult r = runCommand(sphereParameters(24, 8, "SolidVolumePercentage", 40, "ForceConnection"));
@@ -255,7 +255,13 @@ TEST(TadCreateCmdTest, ForceConnectionLogsTheKeptComponentAndTheObjectCounts)
     // Objects outside the kept component are dropped, none is added.
     EXPECT_LE(step.captured(2).toInt(), step.captured(1).toInt());
     EXPECT_GT(step.captured(2).toInt(), 0);
-    EXPECT_FALSE(text.contains(QStringLiteral("old SVP")));
+    // Then the loop measures the kept objects on the grid anew.
+    const QRegularExpression svp(QStringLiteral(
+        "\\.\\.\\. new Number = \\d+\\.\n(?:.|\n)*?old SVP = ([0-9.]+) \\.\\.\\.(?:.|\n)*?\\.\\.\\. new SVP = ([0-9.]+)\\.\n"));
+    const QRegularExpressionMatch measured = svp.match(text);
+    ASSERT_TRUE(measured.hasMatch()) << text.toStdString();
+    EXPECT_LE(measured.captured(2).toDouble(), measured.captured(1).toDouble());
+    EXPECT_GT(measured.captured(2).toDouble(), 0.0);
 }
 
 void targetSVP(SettingsMap& map, const QString& value)
