@@ -875,8 +875,9 @@ protected:
 
     void expectViewDrawn(const QString& video)
     {
-        if (!video.isEmpty())
+        if (!video.isEmpty()) {
             EXPECT_EQ(QFileInfo(project + QLatin1Char('/') + video).size(), 5) << m_boxes.shown.toStdString();
+        }
         const QImage after = nextFrame();
         EXPECT_EQ(after.size(), before.size());
         EXPECT_GT(materialPixels(after, 1), materialPixels(before, 1) * 9 / 10) << "after the video";

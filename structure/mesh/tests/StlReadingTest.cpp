@@ -79,8 +79,9 @@ TEST(StlReadingTest, AsciiAndBinaryCubesBuildAConsistentClosedMesh)
         EXPECT_TRUE(mesh.check());
         // Binary triangles carry their attribute word as the label.
         EXPECT_EQ(mesh.hasLabels, name == QStringLiteral("cube_binary.stl"));
-        if (mesh.hasLabels)
+        if (mesh.hasLabels) {
             EXPECT_EQ(mesh.labels, std::vector<std::uint16_t>(12, 0));
+        }
         const STLmesh<float> soup = mesh.toSTLmesh();
         ASSERT_EQ(soup.triangles.size(), 12u);
         // Outward normals of a cube sum to zero.

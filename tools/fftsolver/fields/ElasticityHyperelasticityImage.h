@@ -267,7 +267,7 @@ public:
     // whole strain on top of their committed state. Fields whose laws take
     // no reference strain measure as above.
     virtual double stressConvergenceMeasureFrom(const SchemeContext& context,
-                                                ElasticityHyperelasticityImage* previous)
+                                                ElasticityHyperelasticityImage* /*previous*/)
     {
         return stressConvergenceMeasure(context);
     }

@@ -246,10 +246,12 @@ TEST(SRBitTest, OneVolumeGivesTheSameTreeWordsOnEveryBuild)
             // Past entry V - 1 nothing is set.
             const unsigned valueTail = unsigned(voxels * c.bits % 32);
             const unsigned mixedTail = unsigned(voxels % 32);
-            if (valueTail != 0)
+            if (valueTail != 0) {
                 EXPECT_EQ(k.nodeValues[valueWords - 1] >> valueTail, 0u) << threads;
-            if (mixedTail != 0)
+            }
+            if (mixedTail != 0) {
                 EXPECT_EQ(k.nodeMixed[mixedWords - 1] >> mixedTail, 0u) << threads;
+            }
             trees.push_back(std::move(tree));
         }
         EXPECT_EQ(trees[1], trees[0]);

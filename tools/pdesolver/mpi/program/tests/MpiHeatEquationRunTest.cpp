@@ -401,10 +401,11 @@ TEST(MpiHeatEquationRunTest, RestartFileContinuesToTheSameResult)
         MPI_Barrier(MPI_COMM_WORLD);
         EXPECT_EQ(runInFolder(cut), same ? 0 : 1) << axis;
         MPI_Barrier(MPI_COMM_WORLD);
-        if (worldRank() == 0 && !same)
+        if (worldRank() == 0 && !same) {
             EXPECT_NE(tessaro::testing::readFile(fs::path(cut) / "error.txt")
                           .find("the flow direction of structure in old.ejr is not compatible."),
                       std::string::npos);
+        }
     }
 }
 
