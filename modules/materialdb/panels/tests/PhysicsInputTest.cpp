@@ -1248,9 +1248,9 @@ TEST_F(PhysicsInputTwoPhaseTest, MultipleContactAnglesAreWrittenPerIdAndPhaseRow
     // The undefined IDs beyond the structure's four write no angle, not even
     // one typed in.
     ASSERT_EQ(panel->materialChoosers[4]->getMaterial().materialType, 3);
-    for (int id : {4, 5, 15})
-        EXPECT_FALSE(out.contains(QStringLiteral("Material%1:ContactAngle:ContactAngle").arg(id, 2, 10, QLatin1Char('0'))))
-            << id;
+    for (const char* key : {"Material04:ContactAngle:ContactAngle", "Material05:ContactAngle:ContactAngle",
+                            "Material15:ContactAngle:ContactAngle"})
+        EXPECT_FALSE(out.contains(QString::fromLatin1(key))) << key;
 }
 
 TEST_F(PhysicsInputTwoPhaseTest, TakingOverAResultAssignsThePhasesPerId)
