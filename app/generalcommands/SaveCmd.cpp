@@ -9,9 +9,25 @@
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "structure/files/VolumeFile.h"
 #include "structure/files/VolumeFileTST.h"
+#include "structure/files/VolumeFileTVS.h"
 #include "structure/grid/VG.h"
 
 namespace tessaro {
+
+namespace {
+
+SaveCmd::MaterialColors& installedMaterialColors()
+{
+    static SaveCmd::MaterialColors colors;
+    return colors;
+}
+
+}  // namespace
+
+void SaveCmd::installMaterialColors(MaterialColors colors)
+{
+    installedMaterialColors() = std::move(colors);
+}
 
 bool SaveCmd::readParameters(SettingsMap& map)
 {
@@ -83,6 +99,16 @@ bool SaveCmd::run()
             materials[static_cast<std::size_t>(i)] = core.getConstituentMaterial(i);
         if (auto* tst = dynamic_cast<VolumeFileTST*>(writer.get()))
             tst->setConstituentMaterials(materials);
+    }
+    if (auto* tvs = dynamic_cast<VolumeFileTVS*>(writer.get())) {
+        const MaterialColors& source = installedMaterialColors();
+        if (source) {
+            VolumeFileTVS::MaterialColors colors{};
+            for (int m = 0; m < 16; ++m)
+                for (int c = 0; c < 3; ++c)
+                    colors[std::size_t(m)][std::size_t(c)] = static_cast<unsigned char>(source(m, c));
+            tvs->setMaterialColors(colors);
+        }
     }
     if (!writer->writeStructure(*core.getVG(), core.getVoxelLength())) {
         m_errorMessage = QStringLiteral("Could not write file '") + fileName + QStringLiteral("'.");

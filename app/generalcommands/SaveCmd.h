@@ -2,6 +2,8 @@
 
 #include "app/commands/Cmd.h"
 
+#include <functional>
+
 namespace tessaro {
 
 // "Tessaro:SaveFile": writes the structure in the format of the file suffix.
@@ -18,6 +20,13 @@ public:
 
     QString fileName;
     QString suffix;
+
+    // Channel 0 red, 1 green, 2 blue of material 0..15, 0..255: the colours
+    // a ".tvs" colour file carries. The colour options live above the
+    // commands, so the program installs them; black where none is installed.
+    using MaterialColors = std::function<int(int material, int channel)>;
+    // An empty function uninstalls.
+    static void installMaterialColors(MaterialColors colors);
 };
 
 }  // namespace tessaro

@@ -9,6 +9,7 @@
 #include "app/generalcommands/GeneralCommandTable.h"
 #include "app/generalcommands/LoadFileCmd.h"
 #include "app/generalcommands/PreferencesCmd.h"
+#include "app/generalcommands/SaveCmd.h"
 #include "app/generalcommands/SetExpertSettingsCmd.h"
 #include "app/main/CommandLine.h"
 #include "app/main/MacroActions.h"
@@ -96,8 +97,8 @@ struct OwnExpertSettingsRemoval
     OwnExpertSettingsRemoval& operator=(const OwnExpertSettingsRemoval&) = delete;
 };
 
-// The 3D view's export host for the run (and the CAD export's colour table in
-// every run), uninstalled on every way out.
+// The 3D view's export host for the run (and the colour tables of the CAD
+// export and the structure save in every run), uninstalled on every way out.
 class SceneHostInstall
 {
 public:
@@ -106,6 +107,10 @@ public:
         // The CAD export colours the materials as the views do, also in a
         // run without a window.
         CadExportHost::installMaterialColors([](int material, int channel) {
+            return int(ColorOptions::instance().colors.getMaterialColor(material, channel));
+        });
+        // So do the colour files of the structure save.
+        SaveCmd::installMaterialColors([](int material, int channel) {
             return int(ColorOptions::instance().colors.getMaterialColor(material, channel));
         });
         if (install) {
@@ -123,6 +128,7 @@ public:
         if (CadExportHost::instance() == &m_host)
             CadExportHost::install(nullptr);
         CadExportHost::installMaterialColors({});
+        SaveCmd::installMaterialColors({});
     }
     SceneHostInstall(const SceneHostInstall&) = delete;
     SceneHostInstall& operator=(const SceneHostInstall&) = delete;

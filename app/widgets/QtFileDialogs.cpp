@@ -102,6 +102,8 @@ public:
         return QFileDialog::getExistingDirectory(ownerOf(parent), QString(), getProjectFolder(),
                                                  QFileDialog::ShowDirsOnly);
     }
+
+    void setRememberedFilter(const QString& key, const QString& filter) override { remembered().filters[key] = filter; }
 };
 
 }  // namespace

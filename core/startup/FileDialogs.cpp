@@ -56,6 +56,12 @@ QString selectFolder(QWidget* parent)
     return host ? host->selectFolder(parent) : QString();
 }
 
+void setRememberedFilter(const QString& key, const QString& filter)
+{
+    if (FileDialogHost* host = FileDialogHost::instance())
+        host->setRememberedFilter(key, filter);
+}
+
 std::FILE* openVolumeFile(const QString& path, const char* mode, bool quiet)
 {
     std::FILE* file = std::fopen(path.toLocal8Bit().constData(), mode);

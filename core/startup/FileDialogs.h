@@ -21,6 +21,9 @@ QString selectFile(const QString& key, const QString& filter, int* selectedFilte
 QString selectSaveFileName(const QString& key, const QString& filter, QWidget* parent = nullptr,
                            const QString& proposedName = QString());
 QString selectFolder(QWidget* parent = nullptr);
+// The key's next chooser starts on this filter, as though it had been
+// chosen there last. Nothing while no host is installed.
+void setRememberedFilter(const QString& key, const QString& filter);
 
 // The extension of a filter entry: from its first "." to the end, less a
 // final ")"; "Tessaro Macro (*.tmc)" gives ".tmc".
@@ -47,6 +50,7 @@ public:
     virtual QString selectSaveFileName(const QString& key, const QString& filter, QWidget* parent,
                                        const QString& proposedName) = 0;
     virtual QString selectFolder(QWidget* parent) = 0;
+    virtual void setRememberedFilter(const QString& key, const QString& filter) = 0;
 };
 
 }  // namespace tessaro

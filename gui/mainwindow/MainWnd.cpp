@@ -1464,6 +1464,7 @@ void MainWnd::loadIsoFile(QString name)
         QStringLiteral("Difference of two Tuf Files (*.vap *.hht *.zur *.dst *.tvf *.tof *.tfr *.est)"),
         QStringLiteral("Electrostatic field (*.est)"), QStringLiteral("All Files (*.*)")};
     if (name.isEmpty()) {
+        setRememberedFilter(QStringLiteral("IsoFile"), filters.back());
         name = selectFile(QStringLiteral("IsoFile"), filters.join(QStringLiteral(";;")), &filterIndex, this);
         if (name.isEmpty())
             return;

@@ -254,6 +254,32 @@ TEST_F(ProgramTest, StoredSettingsAreMergedOverTheDefaults)
     EXPECT_TRUE(text.contains(QRegularExpression("WaitingTime\\s+20")));
 }
 
+// The colour file of a saved ".tvs" carries the colour options' colours
+// (here a stored user colour of ID 3), a channel over 256.
+TEST_F(ProgramTest, SavedTvsCarriesTheColourOptionsColours)
+{
+    QDir().mkpath(folder + "/settings");
+    const ProgramRun first = run({"--revision"});
+    ASSERT_EQ(first.exitCode, 0);
+    QFile stored(folder + "/settings/Tessaro2017-Rev" + first.output.trimmed() + "-StartupSettings.tps");
+    ASSERT_TRUE(stored.open(QIODevice::WriteOnly));
+    stored.write("Tessaro:ColorOptions:MaterialColors:Material03RGB 255,128,0\n");
+    stored.close();
+    writeMacro("tvs.tmc", "Tessaro:MakeEmptyGeometry { }\nTessaro:SaveFile { FileName colours.tvs }");
+    const ProgramRun result = run({"-s", "tvs.tmc"});
+    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+    QFile colours(folder + "/colours.tvc");
+    ASSERT_TRUE(colours.open(QIODevice::ReadOnly));
+    const QByteArray bytes = colours.readAll();
+    ASSERT_EQ(bytes.size(), 16 * 4 * 4);
+    float record[4];
+    std::memcpy(record, bytes.constData() + 3 * 16, sizeof record);
+    EXPECT_FLOAT_EQ(record[0], 255.0f / 256.0f);
+    EXPECT_FLOAT_EQ(record[1], 0.5f);
+    EXPECT_FLOAT_EQ(record[2], 0.0f);
+    EXPECT_FLOAT_EQ(record[3], 1.0f);
+}
+
 // A first start copies the installation's material data base into the fresh
 // settings folder: the default materials (air in the pores, glass) are found
 // with their values, so neither the start nor the flow command resets them to

@@ -105,6 +105,19 @@ TEST_F(FileDialogsTest, SaveNameGetsTheExtensionOfTheSelectedFilter)
     useRelativeMacroPaths = false;
 }
 
+TEST_F(FileDialogsTest, RememberedFilterIsSetAheadOfTheChooser)
+{
+    const QString filter = "Tessaro Macro (*.tmc);;All Files (*.*)";
+    DialogAnswer seen;
+    answerNextDialog(QString(), seen);
+    selectFile("C", filter);
+    EXPECT_EQ(seen.filter, "Tessaro Macro (*.tmc)");
+    setRememberedFilter("C", "All Files (*.*)");
+    answerNextDialog(QString(), seen);
+    selectFile("C", filter);
+    EXPECT_EQ(seen.filter, "All Files (*.*)");
+}
+
 TEST_F(FileDialogsTest, FilterExtensionsAndOpenErrors)
 {
     EXPECT_EQ(filterExtension("Tessaro Macro (*.tmc)"), ".tmc");

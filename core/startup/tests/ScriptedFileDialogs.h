@@ -30,6 +30,10 @@ public:
         return next(key, filter);
     }
     QString selectFolder(QWidget*) override { return next(QString(), QString()); }
+    void setRememberedFilter(const QString& key, const QString& filter) override
+    {
+        rememberedFilters << key + QStringLiteral("|") + filter;
+    }
 
     // "key<separator>filter" of each question so far.
     QStringList asked(const QString& separator = QStringLiteral("|")) const
@@ -50,6 +54,8 @@ public:
     QStringList filters;
     // The name each save question proposed (empty for none).
     QStringList proposals;
+    // "key|filter" of each filter set ahead of a chooser.
+    QStringList rememberedFilters;
 
 private:
     QString next(const QString& key, const QString& filter)

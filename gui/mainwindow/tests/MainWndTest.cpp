@@ -4,6 +4,7 @@
 #include "app/viewcommands/OutputOptionsCmd.h"
 #include "core/startup/tests/LogCapture.h"
 #include "core/startup/MessageBox.h"
+#include "core/startup/tests/ScriptedFileDialogs.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "generators/processing/dialogs/EditDialog.h"
 #include "gui/dialogs/tests/BoxLog.h"
@@ -543,6 +544,17 @@ TEST_F(MainWndTest, QuittingStoresTheGeometryOnlyWhenNotMaximized)
         EXPECT_EQ(startup.getInt("GUI:Width"), 1234);
     }
     startup.clear();
+}
+
+TEST_F(MainWndTest, VolumeFieldChooserStartsOnAllFiles)
+{
+    MainWnd window;
+    setStructure(2);
+    testing::ScriptedFileDialogs files;
+    window.loadIsoFile();
+    EXPECT_EQ(files.rememberedFilters, QStringList{"IsoFile|All Files (*.*)"});
+    ASSERT_EQ(files.keys, QStringList{"IsoFile"});
+    EXPECT_TRUE(files.filters[0].endsWith(";;All Files (*.*)"));
 }
 
 TEST_F(MainWndTest, FlowFilesGetTheirFieldNamesAndDropsTakeLocalFilesOnly)

@@ -755,8 +755,10 @@ void PhysicsInput::write(SettingsMap& map)
             const int reference = m_referenceContactAngleID < materialCount ? m_referenceContactAngleID : 0;
             contactAngles[std::size_t(reference)]->write(map);
         } else {
-            for (ContactAngleInput* input : contactAngles)
-                input->write(map);
+            // An undefined ID writes only its material record.
+            for (int id = 0; id < materialCount; ++id)
+                if (m_materials[std::size_t(id)].materialType != 3 && !contactAngles[std::size_t(id)]->keyless())
+                    contactAngles[std::size_t(id)]->write(map);
         }
     }
     if (!m_keyPrefix.isEmpty())

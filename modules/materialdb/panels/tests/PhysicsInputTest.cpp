@@ -1244,9 +1244,13 @@ TEST_F(PhysicsInputTwoPhaseTest, MultipleContactAnglesAreWrittenPerIdAndPhaseRow
     ContactAngleProperty angle;
     angle.read(out, PresentRelease, QStringLiteral("Material02:ContactAngle"));
     EXPECT_DOUBLE_EQ(angle.contactAngle(), 40.0);
-    angle.read(out, PresentRelease, QStringLiteral("Material04:ContactAngle"));
-    EXPECT_DOUBLE_EQ(angle.contactAngle(), 70.0);
     EXPECT_FALSE(out.contains(QStringLiteral("ContactAngle")));
+    // The undefined IDs beyond the structure's four write no angle, not even
+    // one typed in.
+    ASSERT_EQ(panel->materialChoosers[4]->getMaterial().materialType, 3);
+    for (const char* key : {"Material04:ContactAngle:ContactAngle", "Material05:ContactAngle:ContactAngle",
+                            "Material15:ContactAngle:ContactAngle"})
+        EXPECT_FALSE(out.contains(QString::fromLatin1(key))) << key;
 }
 
 TEST_F(PhysicsInputTwoPhaseTest, TakingOverAResultAssignsThePhasesPerId)

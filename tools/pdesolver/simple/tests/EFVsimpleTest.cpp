@@ -332,6 +332,29 @@ TEST(EFVsimple, RestartWithLayersFillsARunWithoutLayersFromItsRegionFiles)
         EXPECT_DOUBLE_EQ(*solver.u.at(l), 2.0 * expected[l % 5]) << l;
 }
 
+TEST(EFVsimple, RestartLengthKeysReplaceTheirEntriesOfTheOffsetList)
+{
+    // The list names no outflow layers; the outflow key gives the two.
+    const std::string stem = (testDir() / "lengthkeys").string();
+    writeRestartVap(stem + ".vap", {2, 2, 2}, 10.0,
+                    {{"Info:InletOutOffset", "1,0,0,0,0,0"},
+                     {"OutletLengthX", "2"},
+                     {"Info:FlowDirection", "0"},
+                     {"Info:WriteLayeredPressure", "0"},
+                     {"Info:ScaleFactorPressure", "1"},
+                     {"Info:ScaleFactorVelocity", "1"}});
+    writeRestartVap(stem + ".ivap", {1, 2, 2}, 1.0, {});
+    writeRestartVap(stem + ".ovap", {2, 2, 2}, 20.0, {});
+    auto s = open(5, 2, 2);
+    EFVsimple solver(setupFor(*s));
+    for (Vector* f : {&solver.p, &solver.u, &solver.v, &solver.w})
+        f->resize(solver.n);
+    const double expected[5] = {1.0, 10.0, 11.0, 20.0, 21.0};
+    loadRestart(solver, stem + ".vap", 0, 1.0);
+    for (std::uint64_t l = 0; l < solver.n; ++l)
+        EXPECT_DOUBLE_EQ(*solver.u.at(l), expected[l % 5]) << l;
+}
+
 TEST(EFVsimple, ResidualTestConvergesOnTheLastOfItsConsecutiveCheckPoints)
 {
     auto g = open(3, 2, 2);
