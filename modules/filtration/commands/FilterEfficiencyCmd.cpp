@@ -83,6 +83,7 @@ void FilterEfficiencyCmd::readMaterials(SettingsMap& map, int release)
             density = map.getDouble("Density", 0.0);
             map.pop(1);
             materials[0].makeFluid(fluidName);
+            fluidProperties[0].setValues(density, viscosity);
             for (int i = 1; i < 16; ++i)
                 materials[std::size_t(i)].makeSolid("Manual");
         }

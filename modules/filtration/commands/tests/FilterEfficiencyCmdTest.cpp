@@ -578,6 +578,31 @@ TEST_F(FilterEfficiencyCmdTest, ParametersReadBackAsWritten)
     EXPECT_EQ(map.getString("FlowSolver:Solver"), "LOAD");
 }
 
+// A 2015 map with a computed flow names its fluid in the flow block: the
+// pore carries that fluid, with the given density and viscosity as its table.
+TEST_F(FilterEfficiencyCmdTest, Release2015ComputedFlowGivesThePoreItsFluidTable)
+{
+    SettingsMap map;
+    ASSERT_TRUE(map.readString(R"(
+Temperature 300
+ParticlesPerType 10
+<FlowSolver>
+  Solver EJ
+  FluidType Water
+  Viscosity 0.001
+  Density 998
+</FlowSolver>
+)")) << map.errorText().toStdString();
+    FilterEfficiencyCmd cmd;
+    cmd.setRelease(Release2015);
+    ASSERT_TRUE(cmd.readParameters(map));
+    EXPECT_EQ(cmd.fluidName, "Water");
+    EXPECT_DOUBLE_EQ(cmd.density, 998.0);
+    EXPECT_EQ(cmd.materials[0].fluidName, "Water");
+    EXPECT_DOUBLE_EQ(cmd.fluidProperties[0].density(), 998.0);
+    EXPECT_DOUBLE_EQ(cmd.fluidProperties[0].viscosity(), 0.001);
+}
+
 // The tracker program is not part of the build yet: the run writes its
 // inputs and stops with the dispatcher's message.
 TEST_F(FilterEfficiencyCmdTest, RunWritesTheTrackerInputsAndStopsWithoutTheTracker)
