@@ -392,7 +392,6 @@ bool DynSatCmd::run()
     SettingsMap results;
     results.put(QStringLiteral("Saturation"), saturations);
     results.put(QStringLiteral("Pressure"), pressures);
-    results.put(QStringLiteral("SolutionFile"), resultName + QStringLiteral(".pas"));
     QString page = QStringLiteral("<h3> Dynamic Saturation </h3>\n");
     if (b >= 0) {
         const double sBubble = saturationOf(b);
@@ -407,6 +406,7 @@ bool DynSatCmd::run()
         // Without breakthrough there is no bubble point to report.
         page += QStringLiteral("The invading fluid did not reach the opposite face: there is no bubble point.<br><br>\n");
     }
+    results.put(QStringLiteral("SolutionFile"), resultName + QStringLiteral(".pas"));
     page += QStringLiteral("<h4> Capillary pressure - saturation curve </h4>\n")
             + QStringLiteral("Saturation and cap. pressure is stored in '%1'. <br>\n").arg(curvePath)
             + QStringLiteral("Data can be plotted with gnuplot or loaded into excel.<br>\n");

@@ -175,6 +175,9 @@ bool CapillaryPressureCmd::runDrainage(int variant)
         });
     }
 
+    // The step files' IDs in the order of the drainage codes 1..4: non-wetting,
+    // wetting, trapped wetting, trapped non-wetting.
+    const std::array<unsigned, 4> stepIDs{m_phaseIDs[2], m_phaseIDs[0], m_phaseIDs[1], m_phaseIDs[3]};
     std::uint32_t hash = 0;
     for (int k = 0; !m_distanceCancelled; ++k) {
         const float radius = float(r);
@@ -216,12 +219,12 @@ bool CapillaryPressureCmd::runDrainage(int variant)
         if (m_writeAllStepFiles) {
             enterRunFolder();
             if (m_extendedStepFiles) {
-                hash = writeStepStructure(QStringLiteral("Drainage"), r, domain, phases, m_phaseIDs, hash);
+                hash = writeStepStructure(QStringLiteral("Drainage"), r, domain, phases, stepIDs, hash);
             } else {
                 VG cropped;
                 cropped.resize(box.nx, box.ny, box.nz);
                 cropToBox(phases, box, cropped);
-                hash = writeStepStructure(QStringLiteral("Drainage"), r, working, cropped, m_phaseIDs, hash);
+                hash = writeStepStructure(QStringLiteral("Drainage"), r, working, cropped, stepIDs, hash);
             }
         }
         double curvature = 0.0;
@@ -320,6 +323,9 @@ bool CapillaryPressureCmd::runImbibition(int variant)
     }
 
     const bool boundedLoop = m_radiusWindow || m_contactAngleMode != ConstantAngle;
+    // In the order of the imbibition codes 1..4: non-wetting, wetting,
+    // trapped non-wetting, residual wetting.
+    const std::array<unsigned, 4> stepIDs{m_phaseIDs[2], m_phaseIDs[0], m_phaseIDs[3], m_phaseIDs[1]};
     std::uint32_t hash = 0;
     for (int k = 0; !m_distanceCancelled; ++k) {
         const float radius = float(r);
@@ -348,12 +354,12 @@ bool CapillaryPressureCmd::runImbibition(int variant)
         if (m_writeAllStepFiles) {
             enterRunFolder();
             if (m_extendedStepFiles) {
-                hash = writeStepStructure(QStringLiteral("Imbibition"), r, domain, phases, m_phaseIDs, hash);
+                hash = writeStepStructure(QStringLiteral("Imbibition"), r, domain, phases, stepIDs, hash);
             } else {
                 VG cropped;
                 cropped.resize(box.nx, box.ny, box.nz);
                 cropToBox(phases, box, cropped);
-                hash = writeStepStructure(QStringLiteral("Imbibition"), r, working, cropped, m_phaseIDs, hash);
+                hash = writeStepStructure(QStringLiteral("Imbibition"), r, working, cropped, stepIDs, hash);
             }
         }
         double curvature = 0.0;

@@ -98,6 +98,7 @@ TEST_F(DynamicSaturation, BundleBreaksThroughInTheWidestTubeAtItsYoungLaplacePre
     // smallest lattice value above 11^2); its balls fill that tube alone.
     const double total = volumes[0] + volumes[1] + volumes[2];
     EXPECT_NEAR(results.getDouble("BubblePointSaturation"), volumes[2] / total, 1e-9);
+    EXPECT_EQ(results.keys(false).join(' ').toStdString(), "Saturation Pressure BubblePointSaturation SolutionFile");
     const std::vector<double> saturations = results.getDoubleVector("Saturation");
     const std::vector<double> pressures = results.getDoubleVector("Pressure");
     ASSERT_FALSE(saturations.empty());

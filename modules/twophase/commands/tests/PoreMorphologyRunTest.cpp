@@ -6,6 +6,7 @@
 #include "core/startup/Config.h"
 #include "core/testsupport/TestDir.h"
 #include "core/TSUtilityLib/ProgressData.h"
+#include "structure/files/VolumeFileTST.h"
 #include "structure/grid/VG.h"
 
 #include <QDir>
@@ -250,6 +251,43 @@ TEST_F(PoreMorphologyRun, TubeBundleDrainsAndImbibesAtTheYoungLaplacePressureOfE
         EXPECT_TRUE(results.contains("MediumChordLength"));
         EXPECT_TRUE(fs::exists(project / "CP" / "CP.pas"));
         EXPECT_TRUE(fs::exists(project / "CP" / (c.waterInvades ? "Imbibition_r0004.0.tst" : "Drainage_r0004.0.tst")));
+    }
+}
+
+// The step files give each phase the ID the result names for it: the
+// narrow tube and the wide one at a radius between them, one wetting and
+// one non-wetting, in both directions of the displacement.
+TEST_F(PoreMorphologyRun, StepFilesPutEachPhaseOnItsResultID)
+{
+    struct Case
+    {
+        int mode;
+        bool waterInvades;
+        const char* file;
+    };
+    // Drainage at r = 10 has filled only the widest tube; imbibition at r = 5
+    // has wetted only the narrowest.
+    const Case cases[] = {{CapillaryPressureCmd::DrainageI, false, "Drainage_r0010.0.tst"},
+                          {CapillaryPressureCmd::ImbibitionI, true, "Imbibition_r0005.0.tst"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        setBundle();
+        CapillaryPressureCmd cmd;
+        SettingsMap results = runCommand(cmd, pmRunKeys(c.mode) + pmMaterials(c.waterInvades));
+        const int wetting = results.getString("WettingPhaseID").toInt();
+        const int nonWetting = results.getString("NonWettingPhaseID").toInt();
+        ASSERT_NE(wetting, nonWetting);
+        VolumeFileTST file(QString::fromStdString((project / "CP" / c.file).string()));
+        std::unique_ptr<VG> grid = file.readVG();
+        ASSERT_NE(grid, nullptr);
+        const auto table = file.getConstituentMaterials();
+        EXPECT_EQ(grid->get(TubeBundle::centresX[0], TubeBundle::centreY, 3), wetting);
+        EXPECT_EQ(grid->get(TubeBundle::centresX[2], TubeBundle::centreY, 3), nonWetting);
+        EXPECT_EQ(table[std::size_t(wetting)].information, "Wetting Phase");
+        EXPECT_EQ(table[std::size_t(wetting)].fluidName, "Water");
+        EXPECT_EQ(table[std::size_t(nonWetting)].information, "Non-Wetting Phase");
+        EXPECT_EQ(table[std::size_t(nonWetting)].fluidName, "Air");
+        EXPECT_EQ(grid->get(0, 0, 0), 1);
     }
 }
 
