@@ -68,7 +68,7 @@ ProgressDialog::ProgressDialog(QWidget* parent)
     m_grid->setRowStretch(99, 2);
 
     m_page = new QTextBrowser;
-    m_grid->addWidget(m_page, 0, 1, 1, 2, Qt::AlignHCenter);
+    m_grid->addWidget(m_page, 0, 1, 1, 2, Qt::AlignCenter);
     m_page->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
     m_page->setLineWrapMode(QTextEdit::NoWrap);
     m_page->setMinimumWidth(500);

@@ -108,6 +108,10 @@ std::optional<RoundFibreRows> RoundFibreRows::of(const FiberBaseTAD& fibre, int 
     const V3& c = rows.m_centre;
     if (!std::isfinite(c.x + c.y + c.z + rows.m_halfLength) || !(h > 0))
         return std::nullopt;
+    // The rows measure across a unit axis; a direction set unscaled makes the
+    // inside test measure otherwise, so such fibres go the per-candidate way.
+    if (!(std::abs(dot(rows.m_axis, rows.m_axis) - 1) <= 1e-12))
+        return std::nullopt;
     rows.m_rowAxis = rowAxis;
     rows.m_c1 = c[(rowAxis + 1) % 3];
     rows.m_c2 = c[(rowAxis + 2) % 3];

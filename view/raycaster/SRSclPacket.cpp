@@ -752,7 +752,9 @@ namespace {
 
 // Compositing packets trace lane by lane: the brick march of one ray
 // overlaps its own table reads, and a shared walk, which splits a node for
-// any lane that needs it, was slower on dense data.
+// any lane that needs it, was slower on dense data. A shared walk would also
+// order both children by lane 0's origin, compositing back to front a lane
+// that crosses the split plane the other way.
 template <int Lanes>
 void compositeLanes(const SRScl& k, const float origins[3][Lanes], const float dirs[3][Lanes],
                     const float tNear[Lanes], float tFar[Lanes], float colour[4][Lanes], std::uint32_t result[Lanes])

@@ -487,8 +487,11 @@ void KeyFrameTable::PaintHeader(QPainter& painter, QPoint p)
             painter.drawText(QRect(QPoint(x - 20, 0), QPoint(x + 19, 59)), Qt::AlignHCenter | Qt::AlignTop,
                              QString::number(f));
     }
+    // Markers are filled shapes: the curve pen would widen them past their boxes.
+    const QPen pen = painter.pen();
     for (int i = 0; i < keyFrames.size(); ++i) {
         const int x = frameX(keyFrames[i]);
+        painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::black);
         painter.drawEllipse(QRect(QPoint(x - 5, 51), QPoint(x + 4, 58)));
         const bool over = x - 10 < px && px < x + 10 && 46 <= py && py <= 59 && px > 145;
@@ -496,6 +499,7 @@ void KeyFrameTable::PaintHeader(QPainter& painter, QPoint p)
             painter.setBrush(QColor(255, 255, 255, 220));
             painter.drawEllipse(QRect(QPoint(x - 3, 53), QPoint(x + 2, 56)));
         }
+        painter.setPen(pen);
         if (i == selectedKey)
             painter.drawText(QRect(QPoint(x - 10, 38), QPoint(x + 9, 52)), Qt::AlignHCenter | Qt::AlignTop,
                              QString::number(keyFrames[i]));

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <tuple>
 
 namespace tessaro {
 namespace {
@@ -170,6 +172,20 @@ TEST_F(ProgressDialogTest, LevelWithoutAValueShowsNothingDoneAndNoTimeLeft)
     EXPECT_EQ(dialog.rows()[1].bar->value(), 10000);
     EXPECT_EQ(dialog.rows()[1].time->text(), "(0 seconds left)");
     EXPECT_EQ(dialog.rows()[0].bar->value(), 0);
+}
+
+TEST_F(ProgressDialogTest, PageIsCentredInItsCellAndSizesTheWindow)
+{
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout()->itemAt(0)->layout());
+    ASSERT_TRUE(grid);
+    const int index = grid->indexOf(dialog.page());
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(grid->itemAt(index)->alignment(), Qt::AlignCenter);
+    int row = -1, column = -1, rows = 0, columns = 0;
+    grid->getItemPosition(index, &row, &column, &rows, &columns);
+    EXPECT_EQ(std::make_tuple(row, column, rows, columns), std::make_tuple(0, 1, 1, 2));
+    EXPECT_GE(dialog.baseWidth(), 500);
+    EXPECT_FALSE(dialog.page()->isVisibleTo(&dialog));
 }
 
 TEST_F(ProgressDialogTest, ModulePageShowsTheSolverDescription)

@@ -493,6 +493,22 @@ TEST(Voxelizer, RoundFibreRowsFindTheVoxelsOfTheInsideTest)
     EXPECT_GT(rowSampled, 780);
 }
 
+TEST(Voxelizer, RoundFibreRowsFollowTheInsideTestOfAFibreWithAnUnscaledDirection)
+{
+    // setDirection keeps the vector as given; the inside test then measures
+    // with it, so the rows must not assume a unit axis.
+    const Domain domain = makeDomain(12, 12, 12);
+    VG grid;
+    grid.resize(12, 12, 12);
+    InfiniteFiberTAD fibre(V(6, 6, 6), V(0, 0, 1), std::make_unique<CircularFiberProfile>(3.0));
+    CandidateInfiniteFibre reference(V(6, 6, 6), V(0, 0, 1), std::make_unique<CircularFiberProfile>(3.0));
+    fibre.setDirection(V(0, 0.5, 2));
+    reference.setDirection(V(0, 0.5, 2));
+    const Sampled expected = sampleAll(reference, grid, domain, 1);
+    const Sampled got = sampleAll(fibre, grid, domain, 1);
+    EXPECT_TRUE(got == expected) << got.stack.size() << " voxels, expected " << expected.stack.size();
+}
+
 TEST(Voxelizer, RoundFibreRowsOnlyForConstantCircularProfiles)
 {
     const V a(1, 2, 3);

@@ -210,6 +210,29 @@ TEST_F(KeyFrameTableTest, TripleRowExpandsIntoComponentBands)
     EXPECT_EQ(table.rows[3].height, 60);
 }
 
+TEST_F(KeyFrameTableTest, MarkersAreFilledEllipsesWithinTheirBoxes)
+{
+    table.pressAt(QPoint(x(28), 50));
+    table.release();
+    ASSERT_EQ(table.selectedKey, 2);
+    const QImage image = table.grab().toImage();
+    // The black marker covers x-5..x+4, y 51..58, and no more.
+    EXPECT_EQ(image.pixelColor(x(28) - 6, 54), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(x(28) + 5, 54), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(x(28) - 1, 50), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(x(28) - 4, 54), QColor(Qt::black));
+    // The selected marker's inner ellipse, x-3..x+2, y 53..56, is white at
+    // alpha 220 over the black one.
+    for (const QPoint q : {QPoint(x(28) - 2, 54), QPoint(x(28) + 1, 55), QPoint(x(28) - 1, 54)})
+        EXPECT_EQ(image.pixelColor(q), QColor(220, 220, 220)) << q.x() << "," << q.y();
+    // Its frame number still shows above it.
+    int dark = 0;
+    for (int y = 38; y <= 50; ++y)
+        for (int px = x(28) - 10; px <= x(28) + 9; ++px)
+            dark += image.pixelColor(px, y).value() < 128 ? 1 : 0;
+    EXPECT_GT(dark, 0);
+}
+
 TEST_F(KeyFrameTableTest, PaintsHeaderMarkersAndBooleanBars)
 {
     QImage image = table.grab().toImage();
