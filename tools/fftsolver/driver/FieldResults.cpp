@@ -152,23 +152,33 @@ ResultGrid stepResultGrid(const Keywords& keywords, const std::array<std::uint64
 
 namespace {
 
-// Every variable set of the laws of the present colours, in the order of the
-// colours, each law once, with its name and unit.
+// Every variable set of the laws of the present colours, each law once, with
+// its name and unit: in the order of the colours, or in the table's entry
+// order where the context has it (the result files' order).
 void forEachInternalVariableSet(
-    const SchemeContext& context,
+    const SchemeContext& context, bool entryOrdered,
     const std::function<void(InternalVariables&, const std::string& name, const std::string& unit)>& visit)
 {
-    std::vector<const DiscretizedElasticMaterial*> done;
+    std::vector<DiscretizedElasticMaterial*> laws;
     for (unsigned char colour : context.presentColours) {
         const SmallStrainLaw* entry = context.laws[colour];
         if (entry == nullptr || entry->law == nullptr)
             continue;
-        if (std::find(done.begin(), done.end(), entry->law) != done.end())
-            continue;
-        done.push_back(entry->law);
+        if (std::find(laws.begin(), laws.end(), entry->law) == laws.end())
+            laws.push_back(entry->law);
+    }
+    if (entryOrdered && !context.entryOrder.empty()) {
+        std::vector<DiscretizedElasticMaterial*> ordered;
+        for (DiscretizedElasticMaterial* law : context.entryOrder)
+            if (std::find(laws.begin(), laws.end(), law) != laws.end() &&
+                std::find(ordered.begin(), ordered.end(), law) == ordered.end())
+                ordered.push_back(law);
+        laws = std::move(ordered);
+    }
+    for (DiscretizedElasticMaterial* law : laws) {
         std::vector<InternalVariables*> sets;
         std::vector<std::string> names, units;
-        entry->law->getOutputVariables(sets, names, units);
+        law->getOutputVariables(sets, names, units);
         for (std::size_t i = 0; i < sets.size() && i < names.size() && i < units.size(); ++i)
             if (sets[i])
                 visit(*sets[i], names[i], units[i]);
@@ -183,7 +193,7 @@ std::function<void(DataWriter&, bool)> internalVariablesOf(const SchemeContext& 
     const SchemeContext* c = &context;
     const Geometry* g = &geometry;
     return [c, g, reconstruct](DataWriter& writer, bool tensorExpansion) {
-        forEachInternalVariableSet(*c, [&](InternalVariables& set, const std::string& name, const std::string& unit) {
+        forEachInternalVariableSet(*c, true, [&](InternalVariables& set, const std::string& name, const std::string& unit) {
             set.addInternalVariableToFile(writer, *g, name, unit, tensorExpansion, reconstruct);
         });
     };
@@ -191,14 +201,14 @@ std::function<void(DataWriter&, bool)> internalVariablesOf(const SchemeContext& 
 
 void writeInternalVariableAverages(std::ostream& out, const SchemeContext& context, const Geometry& geometry)
 {
-    forEachInternalVariableSet(context, [&](InternalVariables& set, const std::string& name, const std::string&) {
+    forEachInternalVariableSet(context, false, [&](InternalVariables& set, const std::string& name, const std::string&) {
         set.writeAverage(out, geometry, name);
     });
 }
 
 void writeInternalVariableMinMax(std::ostream& out, const SchemeContext& context, const Geometry& geometry)
 {
-    forEachInternalVariableSet(context, [&](InternalVariables& set, const std::string& name, const std::string&) {
+    forEachInternalVariableSet(context, false, [&](InternalVariables& set, const std::string& name, const std::string&) {
         set.writeMinMax(out, geometry, name);
     });
 }

@@ -87,7 +87,8 @@ class KeyWordsTessaro;
 struct DeformationBuffers;
 
 // The internal variables of the laws of the present colours as result
-// fields, in the order of the colours: every variable set a law hands out,
+// fields, in the table's entry order (the order of the colours when the
+// context has none): every variable set a law hands out,
 // with its name and unit (six-component sets as full tensors when asked).
 std::function<void(DataWriter&, bool tensorExpansion)> internalVariablesOf(const SchemeContext& context,
                                                                            const Geometry& geometry, bool reconstruct);

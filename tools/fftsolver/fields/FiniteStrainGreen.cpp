@@ -236,6 +236,7 @@ void fillFiniteStrainLaws(SchemeContext& context, const MaterialVector& material
     context.lawStorage.reserve(colours.present.size());
     context.presentColours = colours.present;
     context.voxelCounts = colours.voxelCounts;
+    fillEntryOrder(context, materials);
     for (unsigned char c : colours.present) {
         DiscretizedElasticMaterial* law = materials.elasticLaw(c);
         if (law == nullptr)

@@ -1429,6 +1429,7 @@ void fillPolarizationSchemeLaws(SchemeContext& context, const MaterialVector& ma
     context.lawStorage.reserve(colours.present.size());
     context.presentColours = colours.present;
     context.voxelCounts = colours.voxelCounts;
+    fillEntryOrder(context, materials);
     for (unsigned char c : colours.present) {
         DiscretizedElasticMaterial* law = materials.elasticLaw(c);
         if (law == nullptr)

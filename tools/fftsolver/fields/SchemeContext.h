@@ -67,6 +67,9 @@ struct SchemeContext
     std::vector<SmallStrainLaw> hybridLawStorage;
     std::vector<unsigned char> presentColours;
     std::vector<std::uint64_t> voxelCounts;
+    // The table's laws in the order their blocks created them: the result
+    // files list the laws' state variables in this order.
+    std::vector<DiscretizedElasticMaterial*> entryOrder;
     ReferenceMaterial reference;
     kernels::VoxelLengths lengths;
     // Projectors of the strain- and stress-controlled load components and the
@@ -118,6 +121,8 @@ private:
 // deformations are refused through the fatal input error ("... is not
 // available yet").
 void fillSchemeLaws(SchemeContext& context, const MaterialVector& materials, const MaterialColours& colours);
+// The table's laws in entry order (every fill of the laws sets it).
+void fillEntryOrder(SchemeContext& context, const MaterialVector& materials);
 
 // The stiffness and compliance a nonlinear law gives the reference medium:
 // its tangent at zero strain in its first voxel, with the states as they

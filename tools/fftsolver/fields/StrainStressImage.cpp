@@ -2448,6 +2448,14 @@ void StressImage::updateLinearizations(ElasticityHyperelasticityImage& other, co
     updateLinearisations<StressHooks>(*this, other, context);
 }
 
+void fillEntryOrder(SchemeContext& context, const MaterialVector& materials)
+{
+    context.entryOrder.clear();
+    for (DiscretizedElasticMaterial* law : materials.collectMaterials())
+        if (law)
+            context.entryOrder.push_back(law);
+}
+
 void fillSchemeLaws(SchemeContext& context, const MaterialVector& materials, const MaterialColours& colours)
 {
     context.laws.fill(nullptr);
@@ -2455,6 +2463,7 @@ void fillSchemeLaws(SchemeContext& context, const MaterialVector& materials, con
     context.lawStorage.reserve(colours.present.size());
     context.presentColours = colours.present;
     context.voxelCounts = colours.voxelCounts;
+    fillEntryOrder(context, materials);
     for (unsigned char c : colours.present) {
         DiscretizedElasticMaterial* law = materials.elasticLaw(c);
         if (law == nullptr)

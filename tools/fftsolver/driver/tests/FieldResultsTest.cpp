@@ -356,6 +356,34 @@ TEST(FieldResultsTest, InternalVariablesOfPresentLawsAreWritten)
     EXPECT_EQ(value, 0.0) << "a voxel of another colour";
 }
 
+// The result files list the laws' variables in the table's entry order,
+// not in the order of the colours: a deck whose block of colour 2 comes
+// before that of colour 1.
+TEST(FieldResultsTest, InternalVariablesFollowTheTableEntryOrder)
+{
+    StaticGeometry geometry;
+    ColorImage<unsigned char> colours(3, 1, 1, 1.0, "real", 0);
+    colours.at(1, 0, 0) = 1;
+    colours.at(2, 0, 0) = 2;
+    geometry.setRealVoxelImage(colours);
+    LawWithDamage first(geometry, 2), second(geometry, 1);
+    SchemeContext context;
+    SmallStrainLaw a, b;
+    a.law = &first;
+    b.law = &second;
+    context.laws[2] = &a;
+    context.laws[1] = &b;
+    context.presentColours = {0, 1, 2};
+    context.entryOrder = {&first, &second};
+    for (const bool vtk : {false, true}) {
+        ZurWriter w("iv.zur", 1.0, 3, 1, 1);
+        internalVariablesOf(context, geometry, false)(w, vtk);
+        ASSERT_EQ(w.fields().size(), 2u);
+        EXPECT_EQ(w.fields()[0].name, "Damage_2");
+        EXPECT_EQ(w.fields()[1].name, "Damage_1");
+    }
+}
+
 // The step's solution file is the restart file of the single solve; it is
 // written at once only when the effective matrix follows, else the save is
 // left pending. Either way the buffer counts as the solution again.
