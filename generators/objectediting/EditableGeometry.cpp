@@ -360,4 +360,10 @@ void voxelizeCavities(VG& grid, const Domain& domain, const std::vector<std::uni
     }
 }
 
+void TadGeometry::addCavitiesToVG(VG& grid, const Domain& domain,
+                                  const std::vector<std::unique_ptr<BaseTAD>>& objects)
+{
+    voxelizeCavities(grid, domain, objects);
+}
+
 } // namespace tessaro

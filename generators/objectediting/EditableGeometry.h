@@ -96,6 +96,11 @@ public:
     void edit(const std::vector<int>& remove, const std::vector<int>& recolour, const std::vector<int>& replace,
               const std::vector<int>& newIds, const std::vector<const BaseTAD*>& replacements);
 
+    // Fills the cavities of the hollow objects in grid with the domain's
+    // HollowMaterialID where voxels still hold 0; needs no geometry.
+    static void addCavitiesToVG(VG& grid, const Domain& domain,
+                                const std::vector<std::unique_ptr<BaseTAD>>& objects);
+
     // The core's object statistics in a record sized to the core domain's
     // voxel counts; null when the core has none.
     static std::unique_ptr<VoxelStacks> copyCoreStats();

@@ -219,14 +219,14 @@ TEST(TadGeometry, CavitiesTakeTheHollowId)
     Voxelizer v(&grid, nullptr, &d, 1);
     v.addToVG(objs[0].get(), 3, 1);
     grid.set(5, 5, 5, 2); // another object inside the cavity keeps its ID
-    voxelizeCavities(grid, d, objs);
+    TadGeometry::addCavitiesToVG(grid, d, objs);
     EXPECT_EQ(grid.get(5, 5, 5), 2);
     EXPECT_EQ(grid.get(4, 5, 5), 7);  // centre (4.5, 5.5, 5.5): 0.87 from the centre
     EXPECT_EQ(grid.get(8, 5, 5), 3);  // centre 3.5 out: in the wall
     EXPECT_EQ(grid.get(0, 0, 0), 0);  // outside stays pore
     d.HollowMaterialID = 0;
     grid.set(4, 5, 5, 0);
-    voxelizeCavities(grid, d, objs);
+    TadGeometry::addCavitiesToVG(grid, d, objs);
     EXPECT_EQ(grid.get(4, 5, 5), 0);
 }
 
