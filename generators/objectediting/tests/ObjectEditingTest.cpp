@@ -170,6 +170,22 @@ TEST(TadGeometry, CutsAnInfiniteFibreIntoTheBox)
     EXPECT_EQ(g.materialIds, std::vector<int>{7});
 }
 
+TEST(TadGeometry, InfiniteFibreBecomesAStraightFibreThroughTheBox)
+{
+    const InfiniteFiberTAD infinite(Vec3<double>(0, 4, 6), Vec3<double>(1, 0, 0),
+                                    std::make_unique<CircularFiberProfile>(0.5));
+    const TadGeometry g(box(false), {}, std::vector<std::unique_ptr<BaseTAD>>{});
+    // (0, 4, 6) lies on the face; the first point strictly inside is half a
+    // voxel further, and the fibre reaches t = 10 both ways from there.
+    const std::unique_ptr<FiniteFiberTAD> f = g.infiniteToFiniteFiber(infinite);
+    ASSERT_TRUE(f);
+    expectNear(f->getStartPoint(), {-9.5, 4, 6});
+    expectNear(f->getEndPoint(), {10.5, 4, 6});
+    EXPECT_EQ(f->endType1(), 0);
+    EXPECT_EQ(f->endType2(), 0);
+    EXPECT_DOUBLE_EQ(f->profile().maxRadius(), 0.5);
+}
+
 TEST(ObjectDirections, TensorsOfKnownObjects)
 {
     DirectionDyadSums sums;
