@@ -166,7 +166,7 @@ TEST_F(ObjectCommandDialogsTest, AnalysisFileModeChecksTheVoxelLengthOfLeSFilesO
     for (const Case& c : cases) {
         dialog.fileName->setText(QString::fromLatin1(c.name));
         dialog.voxelLength->setText(QString::fromLatin1(c.voxelLength));
-        EXPECT_EQ(dialog.checkInputs(), c.accepted) << c.name << " " << c.voxelLength;
+        EXPECT_EQ(dialog.extraCheck(), c.accepted) << c.name << " " << c.voxelLength;
         EXPECT_EQ(!dialog.voxelLength->isHidden(), c.lengthShown) << c.name;
         EXPECT_EQ(!dialog.voxelLengthLabel->isHidden(), c.lengthShown) << c.name;
         if (!c.accepted) {
@@ -234,7 +234,7 @@ TEST_F(ObjectCommandDialogsTest, AnalysisHistogramComplaintDoesNotBlockOk)
     dialog.objectData->setCurrentIndex(1);
     dialog.fileName->setText(QStringLiteral("g.t32"));
     ASSERT_TRUE(dialog.volumeGroup->isChecked());
-    EXPECT_TRUE(dialog.checkInputs());
+    EXPECT_TRUE(dialog.extraCheck());
     EXPECT_TRUE(dialog.message.contains(QStringLiteral("HistogramXAxis"))) << dialog.message.toStdString();
 }
 
