@@ -427,7 +427,7 @@ bool AnalyzeObjectsCmd::runObjects()
     }
     if (m_overlapMode != 1 && m_overlapMode != 2) {
         const QString file = resultPath(QStringLiteral(".ooi"));
-        if (!writeOverlapFile(voxelizer.labelPairs(), h, std::uint32_t(owned.size()), n, file))
+        if (!writeOverlapFile(voxelizer.labelPairs(), h, analysed, n, file))
             fileFailed(file);
         m_logMap.put(QStringLiteral("NumberOfOverlaps"), std::uint32_t(voxelizer.labelPairs().size()),
                      QStringLiteral("1"));
