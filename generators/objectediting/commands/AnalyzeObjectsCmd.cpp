@@ -207,7 +207,7 @@ bool AnalyzeObjectsCmd::analyzeContacts(const VG32& labels, std::uint32_t number
     m_logMap.put(QStringLiteral("TotalNumberOfContacts"), statistics.numberOfContacts);
     m_logMap.put(QStringLiteral("TotalContactFaces"), statistics.totalContactFaces);
     m_logMap.put(QStringLiteral("MeanCoordinationNumber"), statistics.meanCoordinationNumber);
-    const std::vector<ContactEntry> contacts = statistics.contacts;
+    const std::vector<ContactEntry> contacts = statistics.getContacts();
     int minimum = 0, maximum = 0;
     double sum = 0.0;
     for (std::size_t i = 0; i < contacts.size(); ++i) {
