@@ -288,6 +288,10 @@ TEST_F(ObjectCommandDialogsTest, SinterDialogFollowsModeSourceAndSwitches)
     seed = QStringLiteral("17");
     EXPECT_EQ(dialog.randomSeed->validator()->validate(seed, at), QValidator::Acceptable);
 
+    // The file source needs a .tad file name.
+    EXPECT_FALSE(dialog.extraCheck());
+    EXPECT_FALSE(dialog.message.isEmpty());
+
     // With the file as source, its name and domain go into the block.
     SettingsMap written;
     dialog.writeToMap(written);
@@ -363,6 +367,10 @@ TEST_F(ObjectCommandDialogsTest, GrowthDialogWritesSwitchedOffValuesAndRefusesAB
     EXPECT_TRUE(written.contains(QStringLiteral("Domain:NX")));
 
     dialog.coatingMode->setChecked(true);
+    dialog.coatingThickness->setText(QStringLiteral("thick"));
+    EXPECT_FALSE(dialog.extraCheck());
+    dialog.coatingThickness->setText(QStringLiteral("2e-06"));
+    EXPECT_TRUE(dialog.extraCheck());
     dialog.coatingThickness->setText(QStringLiteral("thick"));
     testing::BoxLog boxes;
     dialog.okButton->click();
