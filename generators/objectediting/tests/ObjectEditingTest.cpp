@@ -186,6 +186,20 @@ TEST(TadGeometry, InfiniteFibreBecomesAStraightFibreThroughTheBox)
     EXPECT_DOUBLE_EQ(f->profile().maxRadius(), 0.5);
 }
 
+TEST(ObjectDirections, CompositesGiveTheFirstAxisOfTheirOwnFrame)
+{
+    // The frame points along z; the one part, a fibre along x, lies away
+    // from the frame's position.
+    CombinedObjectTAD combined(Vec3<double>(5, 5, 5), 1.0, Vec3<double>(0, 0, 1), Vec3<double>(1, 0, 0));
+    combined.addObject(fibre({3, 0, 0}, {4, 0, 0}), true);
+    DirectionDyadSums sums;
+    ASSERT_TRUE(addObjectDirection(combined, 0, sums));
+    const std::vector<double> t = typeDirectionTensor(sums, 0);
+    const std::vector<double> expected{0, 0, 1, 0, 0, 0};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(t[i], expected[i], 1e-12) << i;
+}
+
 TEST(ObjectDirections, TensorsOfKnownObjects)
 {
     DirectionDyadSums sums;
