@@ -25,6 +25,9 @@ struct ContactStatistics
     std::uint64_t totalContactFaces = 0;
     double meanCoordinationNumber = 0.0;
     std::vector<ContactEntry> contacts;
+
+    // A copy of the contact list, lower label first, then higher label.
+    std::vector<ContactEntry> getContacts() const { return contacts; }
 };
 
 // The first lines of the analysis text files: "// <kind> file recorded on "

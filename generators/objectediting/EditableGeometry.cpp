@@ -20,10 +20,40 @@ namespace {
 
 using namespace vecops;
 
+bool isFiberTypeName(const QString& type)
+{
+    const QString kind = type.left(5);
+    return kind == QLatin1String("Infin") || kind == QLatin1String("Curve") || kind == QLatin1String("Gener") ||
+           kind == QLatin1String("Short");
+}
+
+// The object as a combined object whose parts were all added and are all
+// fibres by type name; null for any other object.
+const CombinedObjectTAD* splitsIntoFibers(const BaseTAD& object)
+{
+    if (object.typeName() != QLatin1String("CombinedObject"))
+        return nullptr;
+    const auto* combined = dynamic_cast<const CombinedObjectTAD*>(&object);
+    // A subtracted part carves the others; cut apart they would lose that.
+    if (!combined || !combined->isUnion())
+        return nullptr;
+    const std::vector<BaseTAD*> parts = combined->getObjects();
+    // An empty combined object has nothing to split and stays as it is.
+    if (parts.empty())
+        return nullptr;
+    for (const BaseTAD* part : parts)
+        if (!isFiberTypeName(part->typeName()))
+            return nullptr;
+    return combined;
+}
+
+} // namespace
+
 // A straight fibre from Q - t d to Q + t d, Q the first point along the
 // fibre strictly inside the box and t the largest upper corner coordinate.
-std::unique_ptr<FiniteFiberTAD> infiniteToFiniteFiber(const InfiniteFiberTAD& fibre, const Domain& domain)
+std::unique_ptr<FiniteFiberTAD> TadGeometry::infiniteToFiniteFiber(const InfiniteFiberTAD& fibre) const
 {
+    const Domain& domain = *this->domain;
     const Vec3<double> lo = domain.origin;
     const Vec3<double> hi = domain.origin + domain.lengths();
     const double t = std::max({hi.x, hi.y, hi.z});
@@ -55,35 +85,6 @@ std::unique_ptr<FiniteFiberTAD> infiniteToFiniteFiber(const InfiniteFiberTAD& fi
     }
     return std::make_unique<FiniteFiberTAD>(q - d * t, q + d * t, 0, 0, fibre.profile().clone());
 }
-
-bool isFiberTypeName(const QString& type)
-{
-    const QString kind = type.left(5);
-    return kind == QLatin1String("Infin") || kind == QLatin1String("Curve") || kind == QLatin1String("Gener") ||
-           kind == QLatin1String("Short");
-}
-
-// The object as a combined object whose parts were all added and are all
-// fibres by type name; null for any other object.
-const CombinedObjectTAD* splitsIntoFibers(const BaseTAD& object)
-{
-    if (object.typeName() != QLatin1String("CombinedObject"))
-        return nullptr;
-    const auto* combined = dynamic_cast<const CombinedObjectTAD*>(&object);
-    // A subtracted part carves the others; cut apart they would lose that.
-    if (!combined || !combined->isUnion())
-        return nullptr;
-    const std::vector<BaseTAD*> parts = combined->getObjects();
-    // An empty combined object has nothing to split and stays as it is.
-    if (parts.empty())
-        return nullptr;
-    for (const BaseTAD* part : parts)
-        if (!isFiberTypeName(part->typeName()))
-            return nullptr;
-    return combined;
-}
-
-} // namespace
 
 TadGeometry::TadGeometry() = default;
 
@@ -229,7 +230,7 @@ std::vector<std::unique_ptr<BaseTAD>> TadGeometry::cutFiber(const BaseTAD& sourc
     std::unique_ptr<BaseTAD> finite;
     const BaseTAD* fibre = &source;
     if (const auto* inf = dynamic_cast<const InfiniteFiberTAD*>(fibre)) {
-        finite = infiniteToFiniteFiber(*inf, *domain);
+        finite = infiniteToFiniteFiber(*inf);
         fibre = finite.get();
     }
     const FiberSegments parts = fiberSegments(*fibre);
@@ -358,6 +359,12 @@ void voxelizeCavities(VG& grid, const Domain& domain, const std::vector<std::uni
         if (filled)
             voxelizer.addToVG(filled.get(), id, 0);
     }
+}
+
+void TadGeometry::addCavitiesToVG(VG& grid, const Domain& domain,
+                                  const std::vector<std::unique_ptr<BaseTAD>>& objects)
+{
+    voxelizeCavities(grid, domain, objects);
 }
 
 } // namespace tessaro

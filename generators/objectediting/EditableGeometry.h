@@ -15,6 +15,7 @@ namespace tessaro {
 
 class FiberProfile;
 class FiniteFiberTAD;
+class InfiniteFiberTAD;
 class VG;
 class Voxelizer;
 class VoxelStacks;
@@ -96,6 +97,11 @@ public:
     void edit(const std::vector<int>& remove, const std::vector<int>& recolour, const std::vector<int>& replace,
               const std::vector<int>& newIds, const std::vector<const BaseTAD*>& replacements);
 
+    // Fills the cavities of the hollow objects in grid with the domain's
+    // HollowMaterialID where voxels still hold 0; needs no geometry.
+    static void addCavitiesToVG(VG& grid, const Domain& domain,
+                                const std::vector<std::unique_ptr<BaseTAD>>& objects);
+
     // The core's object statistics in a record sized to the core domain's
     // voxel counts; null when the core has none.
     static std::unique_ptr<VoxelStacks> copyCoreStats();
@@ -126,6 +132,11 @@ public:
     // exactly rather than found by a walk along the segment, so the cost does
     // not grow with the segment's length.
     std::vector<Vec3<double>> boundaryCrossings(const Vec3<double>& a, const Vec3<double>& b) const;
+
+    // A straight fibre through the domain from Q - t d to Q + t d, Q the
+    // first point along the fibre strictly inside the box, t the largest
+    // upper corner coordinate; flat ends, a copy of the profile.
+    std::unique_ptr<FiniteFiberTAD> infiniteToFiniteFiber(const InfiniteFiberTAD& fibre) const;
 
     // Lattice cell of p; p is wrapped into the domain box.
     std::array<int, 3> periodicCell(Vec3<double>& p) const;

@@ -49,7 +49,7 @@ bool TadGeometry::addObjectsToVG(VG& grid, VoxelStacks& stats, QString& errorTex
         }
     }
     if (hollow)
-        voxelizeCavities(grid, *domain, objects);
+        addCavitiesToVG(grid, *domain, objects);
     stats = voxelizer.getStacks();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "generators/objectediting/ObjectDirections.h"
 
+#include "core/settings/SettingsMap.h"
 #include "core/text/TextFormat.h"
 #include "structure/fibres/FiberChainTAD.h"
 #include "structure/fibres/FiniteFiberTAD.h"
@@ -51,10 +52,20 @@ bool addObjectDirection(const BaseTAD& object, int typeIndex, DirectionDyadSums&
     } else if (const auto* chain = dynamic_cast<const FiberChainTAD*>(&object)) {
         for (int s = 0; s < chain->numberOfSegments(); ++s)
             directions.push_back(chain->segment(s).direction());
-    } else if (dynamic_cast<const EllipsoidTAD*>(&object) || dynamic_cast<const BoxTAD*>(&object) ||
-               dynamic_cast<const PlanarPolyhedronTAD*>(&object) ||
-               dynamic_cast<const CombinedObjectTAD*>(&object) ||
+    } else if (dynamic_cast<const CombinedObjectTAD*>(&object) ||
                dynamic_cast<const IntersectedObjectTAD*>(&object)) {
+        // A composite's own frame: the orientation at its position would be
+        // that of a part there, or none where no part is.
+        SettingsMap block;
+        object.writeToMap(block);
+        if (!block.contains(QStringLiteral("Axis1")))
+            return false;
+        const Vec3<double> axis = block.getVec3(QStringLiteral("Axis1"));
+        if (isZero(axis))
+            return false;
+        directions.push_back(axis);
+    } else if (dynamic_cast<const EllipsoidTAD*>(&object) || dynamic_cast<const BoxTAD*>(&object) ||
+               dynamic_cast<const PlanarPolyhedronTAD*>(&object)) {
         Vec3<double> axis;
         if (!firstAxis(object, axis))
             return false;

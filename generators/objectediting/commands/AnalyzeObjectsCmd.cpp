@@ -207,7 +207,7 @@ bool AnalyzeObjectsCmd::analyzeContacts(const VG32& labels, std::uint32_t number
     m_logMap.put(QStringLiteral("TotalNumberOfContacts"), statistics.numberOfContacts);
     m_logMap.put(QStringLiteral("TotalContactFaces"), statistics.totalContactFaces);
     m_logMap.put(QStringLiteral("MeanCoordinationNumber"), statistics.meanCoordinationNumber);
-    const std::vector<ContactEntry> contacts = statistics.contacts;
+    const std::vector<ContactEntry> contacts = statistics.getContacts();
     int minimum = 0, maximum = 0;
     double sum = 0.0;
     for (std::size_t i = 0; i < contacts.size(); ++i) {
@@ -427,7 +427,7 @@ bool AnalyzeObjectsCmd::runObjects()
     }
     if (m_overlapMode != 1 && m_overlapMode != 2) {
         const QString file = resultPath(QStringLiteral(".ooi"));
-        if (!writeOverlapFile(voxelizer.labelPairs(), h, std::uint32_t(owned.size()), n, file))
+        if (!writeOverlapFile(voxelizer.labelPairs(), h, analysed, n, file))
             fileFailed(file);
         m_logMap.put(QStringLiteral("NumberOfOverlaps"), std::uint32_t(voxelizer.labelPairs().size()),
                      QStringLiteral("1"));

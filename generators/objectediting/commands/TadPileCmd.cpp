@@ -616,17 +616,6 @@ bool TadPileCmd::readInitialObjects(bool& materialsFound, std::vector<Constituen
             file.close();
             return false;
         }
-        // Without a material of its own an ID has nothing to stand for in
-        // the "Material" mode.
-        if (m_materialMode != QLatin1String("MaterialID") && found &&
-            materials[std::size_t(id)].materialType == 3) {
-            errorText = QStringLiteral("Object %1 of the .tad file has the material ID %2, for which the file holds "
-                                       "no material.")
-                            .arg(i + 1)
-                            .arg(id);
-            file.close();
-            return false;
-        }
         m_initialObjects.push_back(std::move(object));
         m_initialIDs.push_back(unsigned(id));
     }

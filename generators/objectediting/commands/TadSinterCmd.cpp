@@ -206,19 +206,16 @@ bool TadSinterCmd::run()
     ids.resize(objects.size(), 1);
     m_domain.assignFrom(*current);
     const int n = int(objects.size());
+    // One pass in list order: the first object that fails either test names the failure.
     for (const auto& o : objects) {
         if (!o->isResizable()) {
             m_errorMessage = QStringLiteral("TAD file contained non-resizeable objects.");
             return false;
         }
-    }
-    if (m_orientation) {
-        for (const auto& o : objects) {
-            if (!o->providesOrientation()) {
-                m_errorMessage = QStringLiteral("The tad-object with type ") + o->typeName() +
-                                 QStringLiteral(" does not provide an orientation.\n");
-                return false;
-            }
+        if (m_orientation && !o->providesOrientation()) {
+            m_errorMessage = QStringLiteral("The tad-object with type ") + o->typeName() +
+                             QStringLiteral(" does not provide an orientation.\n");
+            return false;
         }
     }
     const int nx = m_domain.getNX(), ny = m_domain.getNY(), nz = m_domain.getNZ();

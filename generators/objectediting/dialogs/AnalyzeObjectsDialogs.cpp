@@ -249,7 +249,7 @@ QString AnalyzeObjectsDialogs::updateFileType()
     return suffix;
 }
 
-bool AnalyzeObjectsDialogs::checkInputs()
+bool AnalyzeObjectsDialogs::extraCheck()
 {
     message.clear();
     if (fileMode) {

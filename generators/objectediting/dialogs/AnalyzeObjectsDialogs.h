@@ -33,7 +33,9 @@ public:
     QString commandName() override;
     bool readFromMap(SettingsMap& map) override;
     bool writeToMap(SettingsMap& map) override;
-    bool checkInputs() override;
+    // The framework's check on OK and Apply is this dialog's extraCheck.
+    bool checkInputs() override { return extraCheck(); }
+    bool extraCheck();
 
     // The suffix of the file name; the voxel-length row is shown only for
     // "leS" (case-sensitive), the one format without a voxel length.

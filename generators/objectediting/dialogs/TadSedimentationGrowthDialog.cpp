@@ -132,7 +132,7 @@ bool TadSedimentationGrowthDialog::readFromMap(SettingsMap& map)
     return true;
 }
 
-bool TadSedimentationGrowthDialog::checkInputs()
+bool TadSedimentationGrowthDialog::extraCheck()
 {
     message.clear();
     if (tadSource->currentIndex() == 0 && !tad->check(message))

@@ -161,7 +161,7 @@ bool TadSinterDialog::readFromMap(SettingsMap& map)
     return true;
 }
 
-bool TadSinterDialog::checkInputs()
+bool TadSinterDialog::extraCheck()
 {
     message.clear();
     if (tadSource->currentIndex() == 0 && !tad->check(message))

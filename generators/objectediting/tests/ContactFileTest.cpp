@@ -43,6 +43,10 @@ TEST(ContactFile, ListsEachPairOnceWithItsFaces)
     EXPECT_EQ(stats.totalContactFaces, 3u);
     EXPECT_NEAR(stats.meanCoordinationNumber, 4.0 / 3.0, 1e-15);
     ASSERT_EQ(stats.contacts.size(), 2u);
+    const std::vector<ContactEntry> copy = stats.getContacts();
+    ASSERT_EQ(copy.size(), 2u);
+    EXPECT_EQ(copy[1].lowerLabel, stats.contacts[1].lowerLabel);
+    EXPECT_EQ(copy[1].higherLabel, stats.contacts[1].higherLabel);
     EXPECT_EQ(stats.contacts[0].lowerLabel, 3u);
     EXPECT_EQ(stats.contacts[0].higherLabel, 5u);
     EXPECT_EQ(stats.contacts[0].faces, 1);

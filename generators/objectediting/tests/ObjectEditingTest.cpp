@@ -170,6 +170,36 @@ TEST(TadGeometry, CutsAnInfiniteFibreIntoTheBox)
     EXPECT_EQ(g.materialIds, std::vector<int>{7});
 }
 
+TEST(TadGeometry, InfiniteFibreBecomesAStraightFibreThroughTheBox)
+{
+    const InfiniteFiberTAD infinite(Vec3<double>(0, 4, 6), Vec3<double>(1, 0, 0),
+                                    std::make_unique<CircularFiberProfile>(0.5));
+    const TadGeometry g(box(false), {}, std::vector<std::unique_ptr<BaseTAD>>{});
+    // (0, 4, 6) lies on the face; the first point strictly inside is half a
+    // voxel further, and the fibre reaches t = 10 both ways from there.
+    const std::unique_ptr<FiniteFiberTAD> f = g.infiniteToFiniteFiber(infinite);
+    ASSERT_TRUE(f);
+    expectNear(f->getStartPoint(), {-9.5, 4, 6});
+    expectNear(f->getEndPoint(), {10.5, 4, 6});
+    EXPECT_EQ(f->endType1(), 0);
+    EXPECT_EQ(f->endType2(), 0);
+    EXPECT_DOUBLE_EQ(f->profile().maxRadius(), 0.5);
+}
+
+TEST(ObjectDirections, CompositesGiveTheFirstAxisOfTheirOwnFrame)
+{
+    // The frame points along z; the one part, a fibre along x, lies away
+    // from the frame's position.
+    CombinedObjectTAD combined(Vec3<double>(5, 5, 5), 1.0, Vec3<double>(0, 0, 1), Vec3<double>(1, 0, 0));
+    combined.addObject(fibre({3, 0, 0}, {4, 0, 0}), true);
+    DirectionDyadSums sums;
+    ASSERT_TRUE(addObjectDirection(combined, 0, sums));
+    const std::vector<double> t = typeDirectionTensor(sums, 0);
+    const std::vector<double> expected{0, 0, 1, 0, 0, 0};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(t[i], expected[i], 1e-12) << i;
+}
+
 TEST(ObjectDirections, TensorsOfKnownObjects)
 {
     DirectionDyadSums sums;
@@ -219,14 +249,14 @@ TEST(TadGeometry, CavitiesTakeTheHollowId)
     Voxelizer v(&grid, nullptr, &d, 1);
     v.addToVG(objs[0].get(), 3, 1);
     grid.set(5, 5, 5, 2); // another object inside the cavity keeps its ID
-    voxelizeCavities(grid, d, objs);
+    TadGeometry::addCavitiesToVG(grid, d, objs);
     EXPECT_EQ(grid.get(5, 5, 5), 2);
     EXPECT_EQ(grid.get(4, 5, 5), 7);  // centre (4.5, 5.5, 5.5): 0.87 from the centre
     EXPECT_EQ(grid.get(8, 5, 5), 3);  // centre 3.5 out: in the wall
     EXPECT_EQ(grid.get(0, 0, 0), 0);  // outside stays pore
     d.HollowMaterialID = 0;
     grid.set(4, 5, 5, 0);
-    voxelizeCavities(grid, d, objs);
+    TadGeometry::addCavitiesToVG(grid, d, objs);
     EXPECT_EQ(grid.get(4, 5, 5), 0);
 }
 

@@ -164,6 +164,24 @@ print(d[:4].decode(), nx, ny, nz, text[0].strip(), int(inColumns), int((t32 == l
     EXPECT_DOUBLE_EQ(peer[10].trimmed().toDouble(), 1e-6);
 }
 
+TEST_F(AnalyzeObjectsCmdTest, OverlapFileCountsTheAnalysedObjectsOfTheMaterialFilter)
+{
+    // Only A, B and D carry material 1: three of the four objects are analysed.
+    const QString tad = writeArrangement();
+    AnalyzeObjectsCmd cmd;
+    SettingsMap map = parameters(tad, 0);
+    map.put(QStringLiteral("MaterialMode"), 1);
+    map.put(QStringLiteral("MaterialID"), 1);
+    ASSERT_TRUE(cmd.readParameters(map));
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+    EXPECT_EQ(cmd.getResultMap().getInt(QStringLiteral("NumberOfAnalyzedTadObjects")), 3);
+    QFile file(QStringLiteral("Analysis.ooi"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("\nNumberOfTadObjects 3\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nNumberOfObjects    3\n"))) << text.toStdString();
+}
+
 TEST_F(AnalyzeObjectsCmdTest, OldWinsLeavesNoOverlapLabels)
 {
     const QString tad = writeArrangement();

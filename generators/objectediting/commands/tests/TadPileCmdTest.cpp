@@ -285,6 +285,36 @@ TEST_F(TadPileCmdTest, StartFileIdsBecomeRanksInMaterialMode)
     }
 }
 
+TEST_F(TadPileCmdTest, StartFileIdWithoutAMaterialOfItsOwnTakesTheFileRecord)
+{
+    // The file's materials name ID 1 only; the object of ID 3 takes the
+    // file's record of ID 3 as it stands.
+    const QString name = QDir::current().absoluteFilePath(QStringLiteral("partial.tad"));
+    {
+        TadFile file(name);
+        ASSERT_TRUE(file.open(0, Release2017));
+        Domain domain;
+        domain.setByVoxelNumber({0, 0, 0}, 30, 30, 30, 1e-6, {true, true, true});
+        file.setDomain(domain);
+        std::vector<ConstituentMaterial> materials(2);
+        materials[1].setManualSolid();
+        file.setConstituentMaterials(materials);
+        file.writeObject(SphereTAD({5e-6, 5e-6, 5e-6}, 2e-6), 1, false);
+        file.writeObject(SphereTAD({11e-6, 11e-6, 11e-6}, 2e-6), 3, false);
+        ASSERT_TRUE(file.close()) << file.getErrorMessage().toStdString();
+    }
+    SettingsMap map = pileParameters(30, 8, QStringLiteral("FillToRim"), 0);
+    map.put(QStringLiteral("InitialParticlePosition"), QStringLiteral("TadFile"));
+    map.put(QStringLiteral("InitTadFileName"), name);
+    map.put(QStringLiteral("SaveTadStep"), 1);
+    map.put(QStringLiteral("MaterialMode"), QStringLiteral("Material"));
+    TadPileCmd cmd(1);
+    ASSERT_TRUE(prepare(cmd, map)) << cmd.getErrorMessage().toStdString();
+    EXPECT_EQ(cmd.initialMaterialIDs(), (std::vector<unsigned>{1, 2}));
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+    EXPECT_EQ(TS::instance().getTADObjects().size(), 2u);
+}
+
 TEST_F(TadPileCmdTest, UnreadableStartFileFailsTheRun)
 {
     SettingsMap map = pileParameters(30, 8, QStringLiteral("FillToRim"), 0);

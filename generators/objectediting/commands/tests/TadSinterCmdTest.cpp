@@ -7,6 +7,9 @@
 #include "structure/grid/VG.h"
 #include "structure/grid/VG32.h"
 #include "structure/objects/SphereTAD.h"
+#include "structure/objects/SurfaceTAD.h"
+#include "structure/objects/TriangleTAD.h"
+#include "structure/voxelizer/VoxelStacks.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +180,31 @@ TEST_F(TadSinterCmdTest, InterfaceVoxelsLieOnTheHigherLabelOnly)
     p.setByVoxelNumber(V(0, 0, 0), 2, 1, 1, 1.0, {true, false, false});
     EXPECT_FALSE(TadSinterCmd::isInterfaceVoxel(full, p, 0, 0, 0));
     EXPECT_TRUE(TadSinterCmd::isInterfaceVoxel(full, p, 1, 0, 0));
+}
+
+TEST_F(TadSinterCmdTest, ObjectsAreCheckedInListOrder)
+{
+    // A triangle (no orientation) before a surface (not resizable): with the
+    // orientation file asked for, the triangle names the failure; without it
+    // the surface does.
+    installSpheres({{V(20, 20, 20), 5}});
+    Domain d = *TS::instance().getDomain();
+    std::vector<std::unique_ptr<BaseTAD>> list;
+    list.push_back(std::make_unique<TriangleTAD>(V(20, 20, 20), V(18, 18, 20), V(22, 18, 20), V(20, 22, 20), 1.0,
+                                                 V(0, 0, 1)));
+    list.push_back(std::make_unique<SurfaceTAD>());
+    TadGeometry g(d, {1, 1}, list);
+    g.setAsCurrent(0, nullptr);
+    SettingsMap map = sinterParameters(QStringLiteral("Shrinkage"), 10, false);
+    map.put(QStringLiteral("Orientation"), true);
+    map.put(QStringLiteral("TOFFileName"), QStringLiteral("never.tof"));
+    QString error;
+    EXPECT_FALSE(sinter(map, error));
+    EXPECT_EQ(error, QStringLiteral("The tad-object with type ") + TriangleTAD().typeName() +
+                         QStringLiteral(" does not provide an orientation.\n"));
+    map.put(QStringLiteral("Orientation"), false);
+    EXPECT_FALSE(sinter(map, error));
+    EXPECT_EQ(error, "TAD file contained non-resizeable objects.");
 }
 
 TEST_F(TadSinterCmdTest, RefusesBadModesAndFullShrinkage)

@@ -166,7 +166,7 @@ TEST_F(ObjectCommandDialogsTest, AnalysisFileModeChecksTheVoxelLengthOfLeSFilesO
     for (const Case& c : cases) {
         dialog.fileName->setText(QString::fromLatin1(c.name));
         dialog.voxelLength->setText(QString::fromLatin1(c.voxelLength));
-        EXPECT_EQ(dialog.checkInputs(), c.accepted) << c.name << " " << c.voxelLength;
+        EXPECT_EQ(dialog.extraCheck(), c.accepted) << c.name << " " << c.voxelLength;
         EXPECT_EQ(!dialog.voxelLength->isHidden(), c.lengthShown) << c.name;
         EXPECT_EQ(!dialog.voxelLengthLabel->isHidden(), c.lengthShown) << c.name;
         if (!c.accepted) {
@@ -234,7 +234,7 @@ TEST_F(ObjectCommandDialogsTest, AnalysisHistogramComplaintDoesNotBlockOk)
     dialog.objectData->setCurrentIndex(1);
     dialog.fileName->setText(QStringLiteral("g.t32"));
     ASSERT_TRUE(dialog.volumeGroup->isChecked());
-    EXPECT_TRUE(dialog.checkInputs());
+    EXPECT_TRUE(dialog.extraCheck());
     EXPECT_TRUE(dialog.message.contains(QStringLiteral("HistogramXAxis"))) << dialog.message.toStdString();
 }
 
@@ -287,6 +287,10 @@ TEST_F(ObjectCommandDialogsTest, SinterDialogFollowsModeSourceAndSwitches)
     EXPECT_NE(dialog.randomSeed->validator()->validate(seed, at), QValidator::Acceptable);
     seed = QStringLiteral("17");
     EXPECT_EQ(dialog.randomSeed->validator()->validate(seed, at), QValidator::Acceptable);
+
+    // The file source needs a .tad file name.
+    EXPECT_FALSE(dialog.extraCheck());
+    EXPECT_FALSE(dialog.message.isEmpty());
 
     // With the file as source, its name and domain go into the block.
     SettingsMap written;
@@ -363,6 +367,10 @@ TEST_F(ObjectCommandDialogsTest, GrowthDialogWritesSwitchedOffValuesAndRefusesAB
     EXPECT_TRUE(written.contains(QStringLiteral("Domain:NX")));
 
     dialog.coatingMode->setChecked(true);
+    dialog.coatingThickness->setText(QStringLiteral("thick"));
+    EXPECT_FALSE(dialog.extraCheck());
+    dialog.coatingThickness->setText(QStringLiteral("2e-06"));
+    EXPECT_TRUE(dialog.extraCheck());
     dialog.coatingThickness->setText(QStringLiteral("thick"));
     testing::BoxLog boxes;
     dialog.okButton->click();
