@@ -51,7 +51,12 @@ struct TreeFillStep {
     const Fill& fill;
     typename SlabSweepPlan<Tree>::SlabBody begin;
 
-    void run(const Box& box, std::int16_t level) const { fillBySlabs(tree, fill, level, begin, 100000000u, &box); }
+    // Timed per run: a fill from the finest level down counts every level.
+    void run(const Box& box, std::int16_t level) const
+    {
+        const RuntimeTimer timer("FillTree", "Input");
+        fillBySlabs(tree, fill, level, begin, 100000000u, &box);
+    }
 };
 
 // The "tfr" entry: the first per-cell scalar (the resistivity of the
@@ -69,7 +74,6 @@ void fillResistivity(Tree& tree, const SettingsNode& entry, const Box& box)
     detail::ResistivitySlab slab;
     slab.source = &source;
     using Node = FillNode<typename Tree::Index>;
-    const RuntimeTimer timer("FillTree", "Input");
     const auto fill = [&](Tree& t, const Node& node) { fillFromResistivityFile(t, slab.values, table, node); };
     const auto begin = [&slab](SlabSweepPlan<Tree>& plan, std::uint64_t i) { loadTfrSlab(plan, i, slab); };
     const TreeFillStep<Tree, decltype(fill)> step{tree, fill, begin};
@@ -92,7 +96,6 @@ void fillFromVap(Tree& tree, const SettingsNode& entry, const Box& box)
     detail::VapSlab slab;
     slab.source = &source;
     using Node = FillNode<typename Tree::Index>;
-    const RuntimeTimer timer("FillTree", "Input");
     const auto fill = [&](Tree& t, const Node& node) { fillFromFieldFile(t, slab.values, table, node); };
     const auto begin = [&slab](SlabSweepPlan<Tree>& plan, std::uint64_t i) { loadVapSlab(plan, i, slab); };
     TreeFillStep<Tree, decltype(fill)>{tree, fill, begin}.run(box, tree.maxLevel);
@@ -134,7 +137,6 @@ void applyInitialGuess(Tree& tree, const SettingsNode& entry)
     neighbourShares(table.shares.data());
     noSlipFaceTable(table.kindFactors, tree);
     using Node = FillNode<typename Tree::Index>;
-    const RuntimeTimer timer("FillTree", "Input");
     if (name == "guess_pressure") {
         PressureGuess guess;
         guess.axis = fromString<std::uint64_t>(SettingsNode::valueOf(entry, "dir"));

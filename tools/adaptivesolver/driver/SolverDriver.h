@@ -174,10 +174,9 @@ void rescaleVelocity(Tree& tree, FlowMonitor<Tree>& monitor, const SettingsNode&
                       "The mean velocity of " + entry.name() + " is 0 or not finite")) {
         return;
     }
-    RuntimeTimer timer("RescaleVelocity", "Output");
-    VelocityRescaler<Tree> rescale(tree);
-    rescale.target = target;
-    rescale.run(tree.maxLevel, m[axis]);
+    VelocityRescaler<Tree> rescaler(tree);
+    rescaler.target = target;
+    rescaler.rescale(tree.maxLevel, m[axis]);
 }
 
 // The references the output steps keep, and the steps built from them;

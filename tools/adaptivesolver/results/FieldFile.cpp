@@ -76,6 +76,12 @@ void FieldFile::load(const Box& slab)
     readFieldFile(block, *layout, path, true);
 }
 
+bool FieldFile::readAll()
+{
+    block.allocate(*layout, layout->box);
+    return readFieldFileAllLayers(block, *layout, path);
+}
+
 bool FieldFile::store() const { return writeFieldFile(block, *layout, path); }
 
 float& FieldFile::pressureAt(const std::array<std::int16_t, 3>& point)

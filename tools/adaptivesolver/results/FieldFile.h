@@ -29,6 +29,8 @@ struct FieldFile {
     bool isReadable() const;
     // Sizes the block for the box and reads all of its layers.
     void load(const Box& slab);
+    // The whole file into the block at once; false when it does not open.
+    bool readAll();
     // Writes the block back; false when that fails.
     bool store() const;
     // The pressure value of a point of the loaded block.

@@ -100,8 +100,7 @@ void refineVapFile(const SettingsNode& node)
                       "Not enough disk space available to write " + name)) {
         return;
     }
-    source.block.allocate(from, from.box);
-    readFieldFileAllLayers(source.block, from, source.path);
+    source.readAll();
     bool written = false;
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/adaptivesolver/setup/NeighbourhoodTables.h"
+#include "tools/adaptivesolver/setup/RuntimeTimer.h"
 #include "tools/adaptivesolver/tree/BlockWorks.h"
 #include "tools/adaptivesolver/tree/Descent.h"
 #include "tools/adaptivesolver/tree/ParallelReduction.h"
@@ -509,8 +510,9 @@ class VelocityRescaler {
 public:
     explicit VelocityRescaler(Tree& tree);
 
-    void run(std::int16_t level, double current)
+    void rescale(std::int16_t level, double current)
     {
+        const RuntimeTimer timer("RescaleVelocity", "Output");
         factor = target / current;
         plan.levelLimit = static_cast<typename Tree::Index>(level);
         plan.run();

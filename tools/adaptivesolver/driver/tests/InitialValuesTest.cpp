@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +63,26 @@ void load(NarrowTree& tree, const std::string& values)
     ::testing::internal::CaptureStdout();
     tree.loadInitialValues(SettingsNode("input", values));
     ::testing::internal::GetCapturedStdout();
+}
+
+// Every run of the fill step is timed as "FillTree" of its own, so a fill
+// over several levels shows one start line per level.
+TEST(InitialValuesTest, EachFillStepRunIsTimed)
+{
+    const auto tree = guessChannel();
+    std::atomic<std::uint64_t> filled{0};
+    const auto fill = [&filled](NarrowTree&, const FillNode<NarrowTree::Index>&) { ++filled; };
+    const TreeFillStep<NarrowTree, decltype(fill)> step{*tree, fill, {}};
+    ::testing::internal::CaptureStdout();
+    step.run(tree->domain, tree->maxLevel);
+    step.run(tree->domain, static_cast<std::int16_t>(tree->maxLevel - 1));
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    std::size_t starts = 0;
+    for (std::size_t at = out.find("start(FillTree)"); at != std::string::npos; at = out.find("start(FillTree)", at + 1)) {
+        ++starts;
+    }
+    EXPECT_EQ(starts, 2u);
+    EXPECT_GT(filled.load(), 0u);
 }
 
 // The ramp falls from the pressure difference at the interval's start to 0

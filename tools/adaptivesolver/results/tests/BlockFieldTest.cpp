@@ -1,4 +1,5 @@
 #include "tools/adaptivesolver/results/BlockField.h"
+#include "tools/adaptivesolver/results/FieldFile.h"
 
 #include "tools/adaptivesolver/setup/Conversions.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
@@ -163,6 +164,31 @@ TEST_F(BlockFieldFileTest, MissingFilesAreReportedAndLayersPastTheEndStayZero)
     fs::resize_file(path_, 16 + 32);
     ASSERT_TRUE(readFieldFile(block, layout_, path_, false));
     EXPECT_EQ(block.values[0], (std::vector<float>{2, 2, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+// A whole file in one block: the file's box with no extra layer, both
+// images in file order.
+TEST_F(BlockFieldFileTest, FieldFileReadsTheWholeFileAtOnce)
+{
+    const std::string path = (tessaro::testing::testDir() / "whole.vap").string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << std::string(16, 'h');
+        for (int k = 0; k < 8; ++k) {
+            const float v = static_cast<float>(k + 1);
+            out.write(reinterpret_cast<const char*>(&v), 4);
+        }
+    }
+    FieldFile file(SettingsNode("file", "<name>" + path + "</name><interval>(0,0,0)(1,1,2)</interval>"
+                                        "<headerlength>16</headerlength>" + flowNode()));
+    ASSERT_TRUE(file.readAll());
+    EXPECT_EQ(toString(file.block.box), "(0,0,0)(1,1,2)");
+    EXPECT_EQ(toString(file.block.extendedBox), "(0,0,0)(1,1,2)");
+    EXPECT_EQ(file.block.values[0], (std::vector<float>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(file.block.values[1], (std::vector<float>{7, 8}));
+    EXPECT_FALSE(FieldFile(SettingsNode("file", "<name>" + path + ".absent</name><interval>(0,0,0)(1,1,2)</interval>"
+                                                "<headerlength>16</headerlength>" + flowNode()))
+                     .readAll());
 }
 
 }  // namespace

@@ -99,7 +99,8 @@ TEST(ResultPlansTest, MaxEdgeOfALevelAndOfPartlySplitTrees)
     EXPECT_EQ(flatReduction.run(flat->maxLevel), 1);
 }
 
-// Factors 2 and 0.5 are exact: two runs restore every value bit for bit;
+// Target 2 at a mean of 0.5 scales by 4, target 0.5 at a mean of 2 by
+// 0.25; both factors are exact: the two runs restore every value bit for bit;
 // the pressure drop follows each factor.
 TEST(ResultPlansTest, RescalingTwiceByInverseFactorsRestoresTheSolution)
 {
@@ -116,17 +117,19 @@ TEST(ResultPlansTest, RescalingTwiceByInverseFactorsRestoresTheSolution)
     tree->pressureDrop = 3.0;
     VelocityRescaler<NarrowTree> rescaler(*tree);
     rescaler.target = 2.0;
-    rescaler.run(tree->maxLevel, 1.0);
-    EXPECT_EQ(tree->pressureDrop, 6.0);
+    rescaler.rescale(tree->maxLevel, 0.5);
+    EXPECT_EQ(rescaler.factor, 4.0);
+    EXPECT_EQ(tree->pressureDrop, 12.0);
     std::size_t k = 0;
     for (const LiveCell& c : liveCells(*tree)) {
         if (c.level == tree->maxLevel) {
-            EXPECT_EQ(tree->pressure[c.index], 2.0 * before[k++]);
-            EXPECT_EQ(tree->velocityZ[c.index][1], 2.0 / 3.0);
+            EXPECT_EQ(tree->pressure[c.index], 4.0 * before[k++]);
+            EXPECT_EQ(tree->velocityZ[c.index][1], 4.0 / 3.0);
         }
     }
     rescaler.target = 0.5;
-    rescaler.run(tree->maxLevel, 1.0);
+    rescaler.rescale(tree->maxLevel, 2.0);
+    EXPECT_EQ(rescaler.factor, 0.25);
     EXPECT_EQ(tree->pressureDrop, 3.0);
     k = 0;
     for (const LiveCell& c : liveCells(*tree)) {
