@@ -121,6 +121,8 @@ void MacroRecorder::start(const QString& path, bool xmlStyle, bool ownFolder, bo
     m_filePath = checkFile(path);
     if (m_filePath.isEmpty())
         return;
+    // A recording without its file would lose every command the user
+    // believes recorded, so the start fails instead.
     if (!startFile(m_filePath, scriptingForm)) {
         const QString failed = m_filePath;
         m_filePath.clear();
