@@ -5,6 +5,8 @@
 #include "app/commands/Cmd.h"
 #include "app/commands/CmdError.h"
 #include "app/commands/CmdFactory.h"
+#include "app/macros/ExecuteTvmCmd.h"
+#include "app/macros/VaryTvmCmd.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
 #include "core/TSUtilityLib/Logger.h"
@@ -158,7 +160,15 @@ void MacroRecorder::addCommand(Cmd& cmd, bool record)
     if (!record || m_recordingPaused)
         return;
     SettingsMap map;
-    cmd.writeAnyParameters(map);
+    // The macro commands keep their values under the macro's identifier in
+    // the settings; a macro holds them directly under the command, and the
+    // variation's loops can be written only from that form.
+    if (auto* execute = dynamic_cast<ExecuteTvmCmd*>(&cmd))
+        execute->writeImpl(map, ExecuteTvmCmd::Form::Macro);
+    else if (auto* vary = dynamic_cast<VaryTvmCmd*>(&cmd))
+        vary->writeImpl(map, VaryTvmCmd::Form::Macro);
+    else
+        cmd.writeAnyParameters(map);
     // Rendered before the file opens, so a failing conversion writes nothing.
     QString entry;
     QTextStream text(&entry);
