@@ -62,6 +62,10 @@ public:
 
     // The Header and Description blocks for a macro recorded now.
     static void writeHeader(QTextStream& stream, bool scriptingForm = false);
+    // The command's parameters as a macro holds them: the macro commands
+    // with their values directly under the command instead of under the
+    // macro's identifier, every other command as writeAnyParameters gives.
+    static void writeMacroForm(Cmd& cmd, SettingsMap& map);
     // Tagged: "<name> {", the map as settings-map text (nested tag blocks
     // with xmlStyle, else keys joined with ":"), aligned, "}" and an empty
     // line. Scripting form: the map as a dictionary and a ts.runCmd call, a

@@ -155,13 +155,10 @@ void MacroRecorder::stop()
     m_recordingPaused = false;
 }
 
-void MacroRecorder::addCommand(Cmd& cmd, bool record)
+void MacroRecorder::writeMacroForm(Cmd& cmd, SettingsMap& map)
 {
-    if (!record || m_recordingPaused)
-        return;
-    SettingsMap map;
-    // The macro commands keep their values under the macro's identifier in
-    // the settings; a macro holds them directly under the command, and the
+    // The settings keep a macro command's values under the macro's
+    // identifier; a macro holds them directly under the command, and the
     // variation's loops can be written only from that form.
     if (auto* execute = dynamic_cast<ExecuteTvmCmd*>(&cmd))
         execute->writeImpl(map, ExecuteTvmCmd::Form::Macro);
@@ -169,6 +166,14 @@ void MacroRecorder::addCommand(Cmd& cmd, bool record)
         vary->writeImpl(map, VaryTvmCmd::Form::Macro);
     else
         cmd.writeAnyParameters(map);
+}
+
+void MacroRecorder::addCommand(Cmd& cmd, bool record)
+{
+    if (!record || m_recordingPaused)
+        return;
+    SettingsMap map;
+    writeMacroForm(cmd, map);
     // Rendered before the file opens, so a failing conversion writes nothing.
     QString entry;
     QTextStream text(&entry);
