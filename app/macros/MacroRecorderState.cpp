@@ -20,6 +20,9 @@
 #include <QLocale>
 #include <QTextStream>
 
+#include <algorithm>
+#include <vector>
+
 namespace tessaro {
 
 class MacroRecorder::Hooks : public MacroRecorderHooks
@@ -155,8 +158,28 @@ void MacroRecorder::stop()
     m_recordingPaused = false;
 }
 
+namespace {
+
+std::vector<MacroRecorder::MacroFormWriter>& macroFormWriters()
+{
+    static std::vector<MacroRecorder::MacroFormWriter> writers;
+    return writers;
+}
+
+}  // namespace
+
+void MacroRecorder::addMacroFormWriter(MacroFormWriter writer)
+{
+    auto& writers = macroFormWriters();
+    if (writer && std::find(writers.begin(), writers.end(), writer) == writers.end())
+        writers.push_back(writer);
+}
+
 void MacroRecorder::writeMacroForm(Cmd& cmd, SettingsMap& map)
 {
+    for (MacroFormWriter writer : macroFormWriters())
+        if (writer(cmd, map))
+            return;
     // The settings keep a macro command's values under the macro's
     // identifier; a macro holds them directly under the command, and the
     // variation's loops can be written only from that form.
