@@ -252,9 +252,17 @@ void MacroFile::parse(const QString& input)
     }
 }
 
+QString identifierFromPath(const QString& absolutePath)
+{
+    // "\W" alone also drops combining marks, which would give a decomposed
+    // accent the block of the bare letter.
+    static const QRegularExpression nonIdentifier(QStringLiteral("[^\\w\\p{M}]"));
+    return QString(absolutePath).remove(nonIdentifier);
+}
+
 QString makeIdentifierFromFileName(const QString& path)
 {
-    return QFileInfo(path).absoluteFilePath().remove(nonWordCharacter());
+    return identifierFromPath(QFileInfo(path).absoluteFilePath());
 }
 
 }  // namespace tessaro

@@ -83,8 +83,11 @@ private:
     bool m_allVariablesHaveDefaults = true;
 };
 
-// The absolute path of the file with every non-word character removed: the
-// name of a macro's block of remembered values.
+// The absolute path of the file with every character but letters, digits,
+// combining marks and "_" removed: the name of a macro's block of remembered
+// values.
 QString makeIdentifierFromFileName(const QString& path);
+// The same for a path that is already absolute (or a stand-in name).
+QString identifierFromPath(const QString& absolutePath);
 
 }  // namespace tessaro

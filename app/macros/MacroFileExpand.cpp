@@ -257,8 +257,7 @@ QString MacroFile::expandWithDefaults() const
 void MacroFile::loadLastValues()
 {
     // absolutePath is already absolute, or the stand-in name of a text macro.
-    static const QRegularExpression nonWord(QStringLiteral("\\W"));
-    const QString macroKey = QString(m_absolutePath).remove(nonWord);
+    const QString macroKey = identifierFromPath(m_absolutePath);
     SettingsMap& settings = SettingsStore::instance().current;
     const QString savedPrefix = settings.currentPrefix();
     settings.resetPrefix();

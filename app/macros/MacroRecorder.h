@@ -62,6 +62,15 @@ public:
 
     // The Header and Description blocks for a macro recorded now.
     static void writeHeader(QTextStream& stream, bool scriptingForm = false);
+    // The command's parameters as a macro holds them: the macro commands
+    // with their values directly under the command instead of under the
+    // macro's identifier, every other command as writeAnyParameters gives.
+    static void writeMacroForm(Cmd& cmd, SettingsMap& map);
+    // Commands of other modules whose settings form differs from their macro
+    // form register how they write the latter; a writer returns false for a
+    // command that is not its own.
+    using MacroFormWriter = bool (*)(Cmd& cmd, SettingsMap& map);
+    static void addMacroFormWriter(MacroFormWriter writer);
     // Tagged: "<name> {", the map as settings-map text (nested tag blocks
     // with xmlStyle, else keys joined with ":"), aligned, "}" and an empty
     // line. Scripting form: the map as a dictionary and a ts.runCmd call, a

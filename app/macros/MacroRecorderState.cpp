@@ -5,6 +5,8 @@
 #include "app/commands/Cmd.h"
 #include "app/commands/CmdError.h"
 #include "app/commands/CmdFactory.h"
+#include "app/macros/ExecuteTvmCmd.h"
+#include "app/macros/VaryTvmCmd.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
 #include "core/TSUtilityLib/Logger.h"
@@ -17,6 +19,9 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QTextStream>
+
+#include <algorithm>
+#include <vector>
 
 namespace tessaro {
 
@@ -121,6 +126,8 @@ void MacroRecorder::start(const QString& path, bool xmlStyle, bool ownFolder, bo
     m_filePath = checkFile(path);
     if (m_filePath.isEmpty())
         return;
+    // A recording without its file would lose every command the user
+    // believes recorded, so the start fails instead.
     if (!startFile(m_filePath, scriptingForm)) {
         const QString failed = m_filePath;
         m_filePath.clear();
@@ -151,12 +158,45 @@ void MacroRecorder::stop()
     m_recordingPaused = false;
 }
 
+namespace {
+
+std::vector<MacroRecorder::MacroFormWriter>& macroFormWriters()
+{
+    static std::vector<MacroRecorder::MacroFormWriter> writers;
+    return writers;
+}
+
+}  // namespace
+
+void MacroRecorder::addMacroFormWriter(MacroFormWriter writer)
+{
+    auto& writers = macroFormWriters();
+    if (writer && std::find(writers.begin(), writers.end(), writer) == writers.end())
+        writers.push_back(writer);
+}
+
+void MacroRecorder::writeMacroForm(Cmd& cmd, SettingsMap& map)
+{
+    for (MacroFormWriter writer : macroFormWriters())
+        if (writer(cmd, map))
+            return;
+    // The settings keep a macro command's values under the macro's
+    // identifier; a macro holds them directly under the command, and the
+    // variation's loops can be written only from that form.
+    if (auto* execute = dynamic_cast<ExecuteTvmCmd*>(&cmd))
+        execute->writeImpl(map, ExecuteTvmCmd::Form::Macro);
+    else if (auto* vary = dynamic_cast<VaryTvmCmd*>(&cmd))
+        vary->writeImpl(map, VaryTvmCmd::Form::Macro);
+    else
+        cmd.writeAnyParameters(map);
+}
+
 void MacroRecorder::addCommand(Cmd& cmd, bool record)
 {
     if (!record || m_recordingPaused)
         return;
     SettingsMap map;
-    cmd.writeAnyParameters(map);
+    writeMacroForm(cmd, map);
     // Rendered before the file opens, so a failing conversion writes nothing.
     QString entry;
     QTextStream text(&entry);

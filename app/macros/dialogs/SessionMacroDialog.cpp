@@ -191,7 +191,7 @@ void SessionMacroDialog::save()
         CmdQueue queue;
         for (CustomCommand& custom : m_custom) {
             custom.parameters->clear();
-            custom.command->writeAnyParameters(*custom.parameters);
+            MacroRecorder::writeMacroForm(*custom.command, *custom.parameters);
             queue.addCommand(custom.command->getName(), *custom.parameters, 0);
         }
         MacroRecorder::writeMacroFileWithTemplate(queue, m_targetFile, true, scriptingForm);

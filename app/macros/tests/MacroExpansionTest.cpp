@@ -215,5 +215,29 @@ TEST(MacroExpansionTest, LoadLastValuesPrefersExecuteOverVaryAndKeepsDefaultsOth
     settings.clear();
 }
 
+
+// The identifier drops separators, dots, hyphens and blanks but keeps
+// letters, digits, "_" and combining marks, so a name written with a
+// decomposed accent keeps its own block of last values.
+TEST(MacroExpansionTest, IdentifierKeepsWordCharactersAndCombiningMarks)
+{
+    const QString name = QString::fromUtf8("Cafe\xCC\x81 my_v-2.tmc");
+    const QString key = makeIdentifierFromFileName(name);
+    EXPECT_TRUE(key.endsWith(QString::fromUtf8("Cafe\xCC\x81my_v2tmc"))) << key.toStdString();
+    EXPECT_NE(key, makeIdentifierFromFileName(QStringLiteral("Cafe my_v-2.tmc")));
+
+    testing::writeFile(name.toStdString(), "<Header>\nRelease 2017\n</Header>\n<Variables>\nNumberOfVariables 1\n"
+                             "<Variable1>\nName A\nType int\nBuiltinDefault 1\n</Variable1>\n"
+                             "</Variables>\n<Macro>\nA:B {\nx %1\n}\n</Macro>\n");
+    MacroFile macro;
+    macro.load(name);
+    SettingsMap& settings = SettingsStore::instance().current;
+    settings.clear();
+    settings.put("Tessaro:ExecuteMacro:" + key + ":A", QStringLiteral("5"));
+    macro.loadLastValues();
+    EXPECT_EQ(macro.builtinDefaults(), QStringList({"5"}));
+    settings.clear();
+}
+
 }  // namespace
 }  // namespace tessaro

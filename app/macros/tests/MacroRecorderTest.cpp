@@ -7,6 +7,7 @@
 #include "app/generalcommands/GeneralCommandTable.h"
 #include "app/macros/ExecuteTvmCmd.h"
 #include "app/macros/MacroFile.h"
+#include "app/macros/VaryTvmCmd.h"
 #include "app/macros/tests/MacroTestSupport.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/Config.h"
@@ -74,6 +75,7 @@ Cmd* make()
 const CmdTableEntry commands[] = {
     {"Test:Record", make<RecordCmd>, false},
     {"Tessaro:ExecuteMacro", make<ExecuteTvmCmd>, false},
+    {"Tessaro:VaryMacro", make<VaryTvmCmd>, false},
 };
 
 SettingsMap recordMap(const QString& value, int count)
@@ -297,6 +299,46 @@ TEST_F(MacroRecorderTest, BackUpNeverMovesTheProjectFolderItself)
         EXPECT_EQ(bytes(project + "/keep.txt"), "keep") << name;
         EXPECT_TRUE(QFileInfo(project + "/00TessaroBackUp").isDir()) << name;
     }
+}
+
+// The macro commands take their values from the settings under the macro's
+// identifier, but a recording holds them directly under the command, as
+// macro files and the variation's loops expect.
+TEST_F(MacroRecorderTest, MacroCommandsAreRecordedInTheirMacroForm)
+{
+    put(project + "/vary.tmc", "<Header>\n  Release 2017\n</Header>\n<Variables>\n  NumberOfVariables 1\n"
+                               "  <Variable1>\n    Name A\n    Type int\n  </Variable1>\n</Variables>\n"
+                               "<Macro>\nTest:Record {\n  Value %1\n  Block:Count 1\n}\n</Macro>\n");
+    const QString identifier = makeIdentifierFromFileName(project + "/vary.tmc");
+    SettingsMap variation;
+    variation.put(QStringLiteral("FileName"), QStringLiteral("vary.tmc"));
+    variation.put(QStringLiteral("ContinueOnError"), false);
+    variation.put(identifier + ":A:Variation", QStringLiteral("VARY"));
+    variation.put(identifier + ":A:ValueList", QStringLiteral("1,2"));
+    SettingsMap once;
+    once.put(QStringLiteral("FileName"), QStringLiteral("vary.tmc"));
+    once.put(identifier + ":A", QStringLiteral("7"));
+
+    MacroRecorder& recorder = MacroRecorder::instance();
+    recorder.start("rec.py", true, false, false, true);
+    ASSERT_TRUE(MacroRecorder::isRecording());
+    EXPECT_TRUE(execute("Tessaro:VaryMacro", variation));
+    recorder.stop();
+    const QString script = text(project + "/rec.py");
+    EXPECT_TRUE(script.contains("A_values = [u'1', u'2']\n\nfor i in xrange(len(A_values)):\n  args = {\n"
+                                "    'FileName' : '" + project + "/vary.tmc',\n    'A' : A_values[i]\n  }\n"))
+        << script.toStdString();
+
+    recorder.start("rec.tmc", true, false, false, false);
+    EXPECT_TRUE(execute("Tessaro:ExecuteMacro", once));
+    recorder.stop();
+    MacroFile macro;
+    macro.load(project + "/rec.tmc");
+    CmdQueue queue;
+    queue.parse(macro.expandWithDefaults(), 5, 0);
+    ASSERT_EQ(queue.size(), 1);
+    EXPECT_FALSE(macro.macroText().contains(identifier)) << macro.macroText().toStdString();
+    EXPECT_EQ(queue.currentMap()->getString(identifier + ":A"), "7") << "the queue holds the settings form";
 }
 
 TEST(MacroScriptLiteralTest, ValuesAreTypedAsTheInterpreterTypesThem)

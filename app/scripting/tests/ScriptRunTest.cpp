@@ -4,6 +4,7 @@
 #include "app/commands/CmdQueue.h"
 #include "app/core/TS.h"
 #include "app/macros/MacroFile.h"
+#include "app/macros/MacroRecorder.h"
 #include "app/scripting/PyAPI.h"
 #include "app/scripting/tests/ScriptTestSupport.h"
 #include "core/startup/SettingsStore.h"
@@ -151,6 +152,13 @@ TEST_F(ScriptRunTest, QueueHandOverMovesTheVariablesUnderTheIdentifier)
     SettingsMap macroForm;
     ASSERT_TRUE(cmd.writeImpl(macroForm, ExecutePythonCmd::Form::Macro));
     EXPECT_EQ(macroForm.getInt("Variables:Size"), 7);
+
+    // A recording writes "Variables" again, not the block of this machine's
+    // path.
+    SettingsMap recorded;
+    MacroRecorder::writeMacroForm(cmd, recorded);
+    EXPECT_EQ(recorded.getInt("Variables:Size"), 7);
+    EXPECT_FALSE(recorded.childNames(false).contains(identifier));
 }
 
 TEST_F(ScriptRunTest, MissingFileNameAndMissingScriptAreReported)

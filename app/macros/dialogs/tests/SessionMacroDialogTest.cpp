@@ -140,5 +140,50 @@ TEST_F(SessionMacroDialogTest, ScriptTargetsAndFailuresKeepTheCustomMacro)
     EXPECT_EQ(dialog.customList->count(), 0);
 }
 
+
+// A variation picked from the session is saved with its values directly under
+// the command, as macro files hold them; its script form is the loops.
+TEST_F(SessionMacroDialogTest, SavedVariationsAreInTheMacroForm)
+{
+    const QString macroPath = project + "/vary.tmc";
+    QFile macroFile(macroPath);
+    ASSERT_TRUE(macroFile.open(QIODevice::WriteOnly));
+    macroFile.write(
+        testing::recordMacro({"%1"}, "  NumberOfVariables 1\n" + testing::variableBlock(1, "A", "int", "0")));
+    macroFile.close();
+
+    SessionMacro session;
+    {
+        CmdQueue queue;
+        queue.parse("Tessaro:VaryMacro {\n  FileName " + macroPath
+                        + "\n  ContinueOnError false\n  A:Variation VARY\n  A:ValueList 1,2\n}\n",
+                    5, 2);
+        queue.executeAll(QStringLiteral("Executing Macro ..."));
+    }
+    SessionMacroDialog dialog(nullptr);
+    dialog.refreshAndShow();
+    ASSERT_EQ(dialog.sessionList->count(), 2);
+    testing::ScriptedFileDialogs files;
+    BoxLog boxes;
+    for (const char* target : {"custom.py", "custom.tmc"}) {
+        dialog.sessionList->setCurrentRow(0);
+        dialog.add();
+        files.answers << QString::fromLatin1(target);
+        dialog.browse();
+        dialog.save();
+    }
+    EXPECT_TRUE(boxes.text().isEmpty()) << boxes.text().toStdString();
+    QFile script(project + "/custom.py");
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(script.readAll());
+    EXPECT_TRUE(text.contains("A_values = [u'1', u'2']\n\nfor i in xrange(len(A_values)):\n")) << text.toStdString();
+
+    MacroFile saved;
+    saved.load(project + "/custom.tmc");
+    EXPECT_FALSE(saved.macroText().contains(makeIdentifierFromFileName(macroPath))) << saved.macroText().toStdString();
+    EXPECT_TRUE(saved.macroText().contains("<A>\nValueList 1,2\nVariation VARY\n</A>"))
+        << saved.macroText().toStdString();
+}
+
 }  // namespace
 }  // namespace tessaro
