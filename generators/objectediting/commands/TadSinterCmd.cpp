@@ -362,6 +362,9 @@ bool TadSinterCmd::run()
     }
     structure->gatherStatistics();
     core.setVG(std::move(structure), m_domain.voxelLength() * e);
+    // Unmarked, no voxel carries the interface record, and the interface ID
+    // may be a grain's (a "2014" block names it): storing it then would take
+    // the grains' material from them.
     if (m_markInterface)
         setConstituentMaterial(m_interfaceID, m_interfaceMaterial);
     return true;

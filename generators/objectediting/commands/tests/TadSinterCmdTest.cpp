@@ -6,6 +6,7 @@
 #include "generators/objectediting/EditableGeometry.h"
 #include "structure/grid/VG.h"
 #include "structure/grid/VG32.h"
+#include "structure/materials/ConstituentMaterialsHost.h"
 #include "structure/objects/SphereTAD.h"
 #include "structure/objects/SurfaceTAD.h"
 #include "structure/objects/TriangleTAD.h"
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 namespace tessaro {
@@ -295,6 +297,45 @@ TEST_F(TadSinterCmdTest, UnmarkedInterfacesLeaveTheGrainLabelsOfAnInterfaceID)
     EXPECT_GT(counts[1], 400);
     EXPECT_EQ(counts[1], counts[2]);
     EXPECT_EQ(counts[3], 0);
+}
+
+// The interface record goes to the core under the interface ID only when
+// interfaces are marked: unmarked, no voxel carries it, and an ID that a
+// grain carries (a "2014" block names it freely) would lose its material.
+TEST_F(TadSinterCmdTest, InterfaceRecordIsStoredOnlyForMarkedInterfaces)
+{
+    TS& core = TS::instance();
+    // Without a host the record goes nowhere; uninstalled on every exit.
+    ConstituentMaterialsHost::install(&core);
+    const std::unique_ptr<void, void (*)(void*)> uninstall(
+        &core, [](void*) { ConstituentMaterialsHost::install(nullptr); });
+    ConstituentMaterial porous;
+    porous.setManualPorous();
+    ConstituentMaterial manual;
+    manual.setManualSolid();
+    struct Case
+    {
+        bool mark;
+        int release;
+        int id;  // the interface ID: grains carry 1, 2 is free
+        bool stored;
+    };
+    for (const Case c : {Case{true, Release2018, 2, true}, Case{false, Release2014, 1, false}}) {
+        installSpheres({{V(10, 20, 20), 5.0}, {V(30, 20, 20), 5.0}});
+        core.setConstituentMaterial(c.id, porous);
+        SettingsMap map = sinterParameters(QStringLiteral("SolidVolumePercentage"), 1.0, c.mark);
+        map.put(QStringLiteral("ExceedSVF"), 1.0);
+        if (c.release < Release2015)
+            map.put(QStringLiteral("Material"), c.id);
+        TadSinterCmd cmd;
+        cmd.setRelease(c.release);
+        ASSERT_TRUE(cmd.readParameters(map) && cmd.checkParameters() && cmd.checkPreconditions() && cmd.run())
+            << cmd.getErrorMessage().toStdString();
+        ASSERT_NE(core.getVG(), nullptr);
+        EXPECT_GT(core.getVG()->voxelCount(c.id), 0) << c.mark;
+        EXPECT_EQ(core.getConstituentMaterial(c.id) == manual, c.stored) << c.mark;
+        EXPECT_EQ(core.getConstituentMaterial(c.id) == porous, !c.stored) << c.mark;
+    }
 }
 
 }  // namespace
