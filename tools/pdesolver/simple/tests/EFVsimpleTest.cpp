@@ -304,17 +304,18 @@ void writeRestartVap(const std::string& name, std::array<int, 3> n, double base,
     ASSERT_TRUE(tuf.close());
 }
 
-TEST(EFVsimple, RestartWithLayersFillsARunWithoutLayersFromItsRegionFiles)
+// A stored run of 2 core layers along x with 1 inflow and 2 outflow layers,
+// given by the layer keys, read into a run of 5 voxels without layers of its
+// own: each voxel gets the value of its stored layer.
+void expectLayeredRestartFillsARunWithoutLayers(const std::string& stem,
+                                                const std::vector<std::pair<std::string, std::string>>& layerKeys)
 {
-    // The stored run: 2 core layers along x, 1 inflow and 2 outflow layers.
-    // This run has no layers of its own and is 5 voxels long.
-    const std::string stem = (testDir() / "layered").string();
-    writeRestartVap(stem + ".vap", {2, 2, 2}, 10.0,
-                    {{"Info:InletOutOffset", "1,0,0,2,0,0"},
-                     {"Info:FlowDirection", "0"},
-                     {"Info:WriteLayeredPressure", "0"},
-                     {"Info:ScaleFactorPressure", "1"},
-                     {"Info:ScaleFactorVelocity", "1"}});
+    std::vector<std::pair<std::string, std::string>> keys = layerKeys;
+    keys.insert(keys.end(), {{"Info:FlowDirection", "0"},
+                             {"Info:WriteLayeredPressure", "0"},
+                             {"Info:ScaleFactorPressure", "1"},
+                             {"Info:ScaleFactorVelocity", "1"}});
+    writeRestartVap(stem + ".vap", {2, 2, 2}, 10.0, keys);
     writeRestartVap(stem + ".ivap", {1, 2, 2}, 1.0, {});
     writeRestartVap(stem + ".ovap", {2, 2, 2}, 20.0, {});
     auto s = open(5, 2, 2);
@@ -332,27 +333,17 @@ TEST(EFVsimple, RestartWithLayersFillsARunWithoutLayersFromItsRegionFiles)
         EXPECT_DOUBLE_EQ(*solver.u.at(l), 2.0 * expected[l % 5]) << l;
 }
 
+TEST(EFVsimple, RestartWithLayersFillsARunWithoutLayersFromItsRegionFiles)
+{
+    expectLayeredRestartFillsARunWithoutLayers((testDir() / "layered").string(),
+                                               {{"Info:InletOutOffset", "1,0,0,2,0,0"}});
+}
+
+// The list names no outflow layers; the outflow key gives the two.
 TEST(EFVsimple, RestartLengthKeysReplaceTheirEntriesOfTheOffsetList)
 {
-    // The list names no outflow layers; the outflow key gives the two.
-    const std::string stem = (testDir() / "lengthkeys").string();
-    writeRestartVap(stem + ".vap", {2, 2, 2}, 10.0,
-                    {{"Info:InletOutOffset", "1,0,0,0,0,0"},
-                     {"OutletLengthX", "2"},
-                     {"Info:FlowDirection", "0"},
-                     {"Info:WriteLayeredPressure", "0"},
-                     {"Info:ScaleFactorPressure", "1"},
-                     {"Info:ScaleFactorVelocity", "1"}});
-    writeRestartVap(stem + ".ivap", {1, 2, 2}, 1.0, {});
-    writeRestartVap(stem + ".ovap", {2, 2, 2}, 20.0, {});
-    auto s = open(5, 2, 2);
-    EFVsimple solver(setupFor(*s));
-    for (Vector* f : {&solver.p, &solver.u, &solver.v, &solver.w})
-        f->resize(solver.n);
-    const double expected[5] = {1.0, 10.0, 11.0, 20.0, 21.0};
-    loadRestart(solver, stem + ".vap", 0, 1.0);
-    for (std::uint64_t l = 0; l < solver.n; ++l)
-        EXPECT_DOUBLE_EQ(*solver.u.at(l), expected[l % 5]) << l;
+    expectLayeredRestartFillsARunWithoutLayers((testDir() / "lengthkeys").string(),
+                                               {{"Info:InletOutOffset", "1,0,0,0,0,0"}, {"OutletLengthX", "2"}});
 }
 
 TEST(EFVsimple, ResidualTestConvergesOnTheLastOfItsConsecutiveCheckPoints)
