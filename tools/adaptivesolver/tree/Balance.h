@@ -26,6 +26,16 @@ struct RatioSettings {
 
 namespace detail {
 
+inline bool touches(const Box& a, const Box& b)
+{
+    for (int k = 0; k < 3; ++k) {
+        if (a.lower[k] > b.upper[k] || a.upper[k] < b.lower[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 template <typename Tree>
 std::int16_t levelOf(const Tree& tree, typename Tree::Index cell)
 {
@@ -34,6 +44,40 @@ std::int16_t levelOf(const Tree& tree, typename Tree::Index cell)
         ++level;
     }
     return level;
+}
+
+// Whether test(box) holds for a cell of the target level below the
+// neighbour (or the neighbour itself there) that touches the box of.
+template <typename Tree, typename Test>
+bool touchingTargetBox(const Tree& tree, typename Tree::Index cell, std::int16_t level, const Box& box,
+                       std::int16_t target, const Box& of, const Test& test)
+{
+    if (!touches(box, of)) {
+        return false;
+    }
+    if (level >= target || level >= tree.maxLevel) {
+        return test(box);
+    }
+    const auto& row = childLists(tree.childPattern[cell]);
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        const auto child = static_cast<typename Tree::Index>(tree.firstChild[cell] + childOffset(row.entries[k]));
+        if (touchingTargetBox(tree, child, static_cast<std::int16_t>(level + 1),
+                              box.half(neighbourDirections27[childPosition(row.entries[k])]), target, of, test)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// True when a cell of the target level below the neighbour (or the
+// neighbour itself there) touches the box and is less than half as long
+// along the axis.
+template <typename Tree>
+bool finerBelow(const Tree& tree, typename Tree::Index cell, std::int16_t level, const Box& box, std::int16_t target,
+                const Box& of, int axis)
+{
+    return touchingTargetBox(tree, cell, level, box, target, of,
+                             [&](const Box& b) { return 2 * b.extent(axis) < of.extent(axis); });
 }
 
 inline int edgeLog(const Box& b, int axis) { return std::countr_zero(static_cast<unsigned>(b.extent(axis))); }
@@ -81,24 +125,6 @@ bool anyTargetBox(const Tree& tree, typename Tree::Index cell, std::int16_t leve
         }
     }
     return false;
-}
-
-// The layer one voxel deep beyond each side of the box that the direction
-// crosses: where the cells of a neighbour face the cell.
-inline Box facingLayer(const Box& box, const DirectionTriple& d)
-{
-    const int c[3] = {d.x, d.y, d.z};
-    Box layer = box;
-    for (int a = 0; a < 3; ++a) {
-        if (c[a] < 0) {
-            layer.upper[a] = box.lower[a];
-            layer.lower[a] = static_cast<std::int16_t>(box.lower[a] - 1);
-        } else if (c[a] > 0) {
-            layer.lower[a] = box.upper[a];
-            layer.upper[a] = static_cast<std::int16_t>(box.upper[a] + 1);
-        }
-    }
-    return layer;
 }
 
 // The half of a box toward a direction, on each axis the direction has.
@@ -279,7 +305,19 @@ template <typename Tree, typename Record>
 bool halvesDifferInShape(const Tree& tree, const SweepItemContext& state, const Record& record, std::size_t j, int m,
                          std::int16_t level)
 {
-    const Box layer = facingLayer(record.box, stencilDirections<Record::size>()[j]);
+    const DirectionTriple d = stencilDirections<Record::size>()[j];
+    const int c[3] = {d.x, d.y, d.z};
+    // One voxel deep beyond each side the direction crosses.
+    Box layer = record.box;
+    for (int a = 0; a < 3; ++a) {
+        if (c[a] < 0) {
+            layer.upper[a] = record.box.lower[a];
+            layer.lower[a] = static_cast<std::int16_t>(record.box.lower[a] - 1);
+        } else if (c[a] > 0) {
+            layer.lower[a] = record.box.upper[a];
+            layer.upper[a] = static_cast<std::int16_t>(record.box.upper[a] + 1);
+        }
+    }
     const auto half = static_cast<std::int16_t>(record.box.extent(m) / 2);
     Box regionA = layer;
     regionA.upper[m] = static_cast<std::int16_t>(layer.lower[m] + half);
@@ -314,12 +352,12 @@ inline bool tooElongated(const Box& own, const Box& reference, int axis, std::in
 }
 
 // Level balance across stencil entry j along axis m: the cells of the
-// finest level range across direction j that face the cell may be at most
+// finest level range across direction j that touch the cell may be at most
 // twice as short along m; where j does not lie along m, the cells facing
 // the two halves of the cell along m must agree in shape across m; and
 // the cell may be at most 16 times as long along m as along its shortest
 // axis. The outside cell, and a coarser neighbour without a cell of the
-// target level in front of the cell, yield no pair, so they test none of these.
+// target level beside the cell, yield no pair, so they test none of these.
 // The target level, not the cell's own, bounds the walks: measured on a
 // walled ball of 24 x 20 x 16 voxels, walks bounded by the level of each
 // cell asked make the cycles swap two trees (2239 and 2175 cells) for ever.
@@ -332,16 +370,18 @@ bool balanceAgainstNeighbour(const Tree& tree, const SweepItemContext& state, co
         return false;
     }
     const std::int16_t level = detail::levelOf(tree, n);
-    const DirectionTriple d = stencilDirections<Record::size>()[j];
-    // The pairs are the cells of the target level in front of the cell;
-    // those that only meet its edge or corner belong to the entries there.
-    // The elongation limit is part of their test: a coarser neighbour
-    // without such a cell tests nothing, as the outside does.
-    const bool elongated = tooElongated(record.box, record.box, axis, 0);
-    if (detail::anyTargetBox(tree, n, level, record.boxes[j], state.levelLimit, detail::facingLayer(record.box, d),
-                             [&](const Box& b) { return elongated || 2 * b.extent(axis) < record.box.extent(axis); })) {
+    // The elongation limit is part of the test of a pair: a coarser
+    // neighbour without a cell of the target level beside the cell tests
+    // nothing, as the outside does.
+    if (tooElongated(record.box, record.box, axis, 0) &&
+        detail::touchingTargetBox(tree, n, level, record.boxes[j], state.levelLimit, record.box,
+                                  [](const Box&) { return true; })) {
         return true;
     }
+    if (detail::finerBelow(tree, n, level, record.boxes[j], state.levelLimit, record.box, axis)) {
+        return true;
+    }
+    const DirectionTriple d = stencilDirections<Record::size>()[j];
     const int along = axis == 0 ? d.x : (axis == 1 ? d.y : d.z);
     return along == 0 && level < state.levelLimit && level < tree.maxLevel &&
            detail::halvesDifferInShape(tree, state, record, j, axis, level);

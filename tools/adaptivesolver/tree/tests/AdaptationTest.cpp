@@ -634,55 +634,6 @@ TEST(AdaptationTest, GradingElongationLimitNeedsAPairAcrossTheEntry)
     }
 }
 
-// Grading: the finer cells across a face entry count where they face the
-// cell, not where they only meet its edge. The neighbour of 32 voxels
-// across +x has cells of 16, and of 8 where one of them is split; the
-// cell (32 x 16 x 32) is split along x and z only when a cell of 8 lies
-// in front of it.
-TEST(AdaptationTest, GradingAcrossAFaceComparesTheCellsFacingTheCell)
-{
-    for (const bool facing : {false, true}) {
-        const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(64,64,64)</domain>");
-        ASSERT_TRUE(refineLeaves(*tree));
-        ASSERT_TRUE(refineLeaves(*tree));
-        ASSERT_GT(tree->maxLevel, 3);
-        const auto cellAt = [&](int level, const char* box) {
-            for (const LiveCell& c : liveCells(*tree)) {
-                if (c.level == level && c.box == fromString<Box>(box)) {
-                    return static_cast<std::uint32_t>(c.index);
-                }
-            }
-            ADD_FAILURE() << box;
-            return NarrowTree::outside;
-        };
-        std::vector<const char*> split{"(32,16,0)(48,32,16)"};
-        if (facing) {
-            split.push_back("(32,0,0)(48,16,16)");
-        }
-        for (const char* b : split) {
-            tree->registerSplit(0, 2, cellAt(2, b), testing::naturalSplit(fromString<Box>(b), tree->domain), 0);
-        }
-        ASSERT_TRUE(tree->applySplits());
-        EdgeStencil<std::uint32_t> record;
-        record.index.fill(NarrowTree::outside);
-        record.index[0] = 2;
-        record.box = fromString<Box>("(0,0,0)(32,16,32)");
-        std::size_t upX = 0;
-        for (std::size_t d = 1; d < 19; ++d) {
-            const DirectionTriple t = neighbourDirections19[d];
-            upX = t.x == 1 && t.y == 0 && t.z == 0 ? d : upX;
-        }
-        record.index[upX] = cellAt(1, "(32,0,0)(64,32,32)");
-        record.boxes[upX] = fromString<Box>("(32,0,0)(64,32,32)");
-        SweepItemContext state;
-        state.nodeLevel = 1;
-        state.levelLimit = 3;
-        std::uint32_t result = 0;
-        balanceRequest7(RatioSettings{}, result, *tree, state, record);
-        EXPECT_EQ(result, facing ? 5u : 0u) << "facing " << facing;
-    }
-}
-
 // With "octree" a cell shorter than the boundary box on every axis that
 // is asked to split along one of them splits along all three; without it
 // only along the one asked for.
