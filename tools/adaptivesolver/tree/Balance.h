@@ -46,6 +46,29 @@ std::int16_t levelOf(const Tree& tree, typename Tree::Index cell)
     return level;
 }
 
+// Whether test(box) holds for a cell of the target level below the
+// neighbour (or the neighbour itself there) that touches the box of.
+template <typename Tree, typename Test>
+bool touchingTargetBox(const Tree& tree, typename Tree::Index cell, std::int16_t level, const Box& box,
+                       std::int16_t target, const Box& of, const Test& test)
+{
+    if (!touches(box, of)) {
+        return false;
+    }
+    if (level >= target || level >= tree.maxLevel) {
+        return test(box);
+    }
+    const auto& row = childLists(tree.childPattern[cell]);
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        const auto child = static_cast<typename Tree::Index>(tree.firstChild[cell] + childOffset(row.entries[k]));
+        if (touchingTargetBox(tree, child, static_cast<std::int16_t>(level + 1),
+                              box.half(neighbourDirections27[childPosition(row.entries[k])]), target, of, test)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // True when a cell of the target level below the neighbour (or the
 // neighbour itself there) touches the box and is less than half as long
 // along the axis.
@@ -53,21 +76,8 @@ template <typename Tree>
 bool finerBelow(const Tree& tree, typename Tree::Index cell, std::int16_t level, const Box& box, std::int16_t target,
                 const Box& of, int axis)
 {
-    if (!touches(box, of)) {
-        return false;
-    }
-    if (level >= target || level >= tree.maxLevel) {
-        return 2 * box.extent(axis) < of.extent(axis);
-    }
-    const auto& row = childLists(tree.childPattern[cell]);
-    for (std::uint64_t k = 0; k < row.count; ++k) {
-        const auto child = static_cast<typename Tree::Index>(tree.firstChild[cell] + childOffset(row.entries[k]));
-        if (finerBelow(tree, child, static_cast<std::int16_t>(level + 1),
-                       box.half(neighbourDirections27[childPosition(row.entries[k])]), target, of, axis)) {
-            return true;
-        }
-    }
-    return false;
+    return touchingTargetBox(tree, cell, level, box, target, of,
+                             [&](const Box& b) { return 2 * b.extent(axis) < of.extent(axis); });
 }
 
 inline int edgeLog(const Box& b, int axis) { return std::countr_zero(static_cast<unsigned>(b.extent(axis))); }
@@ -346,7 +356,11 @@ inline bool tooElongated(const Box& own, const Box& reference, int axis, std::in
 // twice as short along m; where j does not lie along m, the cells facing
 // the two halves of the cell along m must agree in shape across m; and
 // the cell may be at most 16 times as long along m as along its shortest
-// axis. The outside cell yields no pair, so it tests none of these.
+// axis. The outside cell, and a coarser neighbour without a cell of the
+// target level beside the cell, yield no pair, so they test none of these.
+// The target level, not the cell's own, bounds the walks: measured on a
+// walled ball of 24 x 20 x 16 voxels, walks bounded by the level of each
+// cell asked make the cycles swap two trees (2239 and 2175 cells) for ever.
 template <typename Tree, typename Record>
 bool balanceAgainstNeighbour(const Tree& tree, const SweepItemContext& state, const Record& record, std::size_t j,
                              int axis)
@@ -355,10 +369,15 @@ bool balanceAgainstNeighbour(const Tree& tree, const SweepItemContext& state, co
     if (n == Tree::outside) {
         return false;
     }
-    if (tooElongated(record.box, record.box, axis, 0)) {
+    const std::int16_t level = detail::levelOf(tree, n);
+    // The elongation limit is part of the test of a pair: a coarser
+    // neighbour without a cell of the target level beside the cell tests
+    // nothing, as the outside does.
+    if (tooElongated(record.box, record.box, axis, 0) &&
+        detail::touchingTargetBox(tree, n, level, record.boxes[j], state.levelLimit, record.box,
+                                  [](const Box&) { return true; })) {
         return true;
     }
-    const std::int16_t level = detail::levelOf(tree, n);
     if (detail::finerBelow(tree, n, level, record.boxes[j], state.levelLimit, record.box, axis)) {
         return true;
     }

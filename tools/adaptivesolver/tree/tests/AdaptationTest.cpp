@@ -573,6 +573,67 @@ TEST(AdaptationTest, FinestCellsOnlyReportTheirRequest)
     EXPECT_TRUE(tree->blockSplitLevel[0].empty());
 }
 
+// Grading: a cell 32 times as long along x as across is split along x
+// against a neighbour with a cell of the target level beside it, but not
+// beside a coarser leaf, which yields no pair to test, nor beside the
+// outside.
+TEST(AdaptationTest, GradingElongationLimitNeedsAPairAcrossTheEntry)
+{
+    const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(64,64,64)</domain>");
+    ASSERT_TRUE(refineLeaves(*tree));
+    ASSERT_GT(tree->maxLevel, 1);
+    // A leaf of level 1 at the upper y side of the cell.
+    std::uint32_t leaf = NarrowTree::outside;
+    Box leafBox;
+    for (const LiveCell& c : liveCells(*tree)) {
+        if (c.level == 1 && c.box.lower[0] == 0 && c.box.lower[1] == 32 && c.box.lower[2] == 0) {
+            leaf = static_cast<std::uint32_t>(c.index);
+            leafBox = c.box;
+        }
+    }
+    ASSERT_NE(leaf, NarrowTree::outside);
+    ASSERT_EQ(childLists(tree->childPattern[leaf]).count, 0u);
+    std::size_t upY = 0;
+    for (std::size_t d = 1; d < 19; ++d) {
+        const DirectionTriple t = neighbourDirections19[d];
+        if (t.x == 0 && t.y == 1 && t.z == 0) {
+            upY = d;
+        }
+    }
+    ASSERT_NE(upY, 0u);
+    EdgeStencil<std::uint32_t> record;
+    record.index.fill(NarrowTree::outside);
+    record.index[0] = 2;
+    record.box = fromString<Box>("(0,30,0)(64,32,2)");
+    struct Case {
+        std::uint32_t neighbour;
+        std::int16_t levelLimit;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {leaf, 1, 1},                                               // the leaf is of the target level
+        {leaf, static_cast<std::int16_t>(tree->maxLevel), 0},      // a coarser leaf: no pair
+        {NarrowTree::outside, 1, 0},
+    };
+    for (const Case& c : cases) {
+        record.index[upY] = c.neighbour;
+        record.boxes[upY] = leafBox;
+        SweepItemContext state;
+        state.nodeLevel = static_cast<std::int16_t>(tree->maxLevel - 1);
+        state.levelLimit = c.levelLimit;
+        for (const int neighbours : {7, 19}) {
+            std::uint32_t result = 7;
+            if (neighbours == 7) {
+                balanceRequest7(RatioSettings{}, result, *tree, state, record);
+            } else {
+                balanceRequest19(RatioSettings{}, result, *tree, state, record);
+            }
+            EXPECT_EQ(result, c.expected) << "neighbour " << c.neighbour << " level limit " << c.levelLimit
+                                          << " stencil " << neighbours;
+        }
+    }
+}
+
 // With "octree" a cell shorter than the boundary box on every axis that
 // is asked to split along one of them splits along all three; without it
 // only along the one asked for.
