@@ -197,7 +197,8 @@ void loadInitialValues(Tree& tree, const SettingsNode& input)
 }
 
 template <typename IndexT, bool BrinkmanT>
-inline void AdaptiveTree<IndexT, BrinkmanT>::loadInitialValues(const SettingsNode& input)
+template <typename Input>
+void AdaptiveTree<IndexT, BrinkmanT>::loadInitialValues(const Input& input)
 {
     Ramix::loadInitialValues(*this, input);
 }

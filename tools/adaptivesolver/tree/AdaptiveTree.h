@@ -202,8 +202,11 @@ public:
         structure ? allocateMarks() : allocateSolution();
     }
     // Value mode, then the numbered "value" entries of the "input" node in
-    // list order; defined beside the initial-value readers of the driver.
-    inline void loadInitialValues(const SettingsNode& input);
+    // list order; defined beside the initial-value readers of the driver. A
+    // member template, so that it is made where those readers are seen and
+    // not with the tree's explicit instantiations, which cannot see them.
+    template <typename Input = SettingsNode>
+    void loadInitialValues(const Input& input);
     // True when some solution array holds values; the marks and kinds are
     // not values (the position step rewrites them after every change).
     bool hasSolution() const;
