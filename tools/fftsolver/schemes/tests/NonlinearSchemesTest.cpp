@@ -845,7 +845,25 @@ struct KrylovWork
         return solveTimeStepSlowCGNonlinear(field, nullptr, *correction, *product, grid.context, keywords, 0, step,
                                             env);
     }
+    CorrectionCGFields cg() const { return {product.get(), direction.get(), gradient.get(), constant.get()}; }
+    BiCGStabFields bicg() const
+    {
+        return {s.get(), r.get(), shadow.get(), p.get(), Ap.get(), As.get(), e0.get()};
+    }
 };
+
+// The laminate's field one fixed-point step into the first step, its laws
+// linearised there: a current state away from the solution.
+std::unique_ptr<ElasticityHyperelasticityImage> stateAwayFromTheSolution(Laminate& laminate,
+                                                                         const KeyWordsTessaro& keywords)
+{
+    auto current = laminate.grid.field();
+    beginNonlinearStep(*current, nullptr, laminate.grid.context, keywords, 0, 0);
+    current->nonlinearSchemeStep(laminate.grid.context, nullptr, stepLoad(keywords, 6, 0).data());
+    current->updateMaterialStates(nullptr, laminate.grid.context);
+    current->updateLinearizations(*current, laminate.grid.context);
+    return current;
+}
 
 const char* const kKrylovMethods[] = {"CG", "BiCGSTAB", "slowCG"};
 
@@ -859,17 +877,10 @@ TEST_F(NonlinearSchemesTest, KrylovCorrectionsSetUpTheirTestsBeforeTheResidual)
     for (const std::string method : {"CG", "BiCGSTAB"}) {
         SCOPED_TRACE(method);
         Laminate laminate(*keywords, 0.2);
-        auto current = laminate.grid.field();
-        beginNonlinearStep(*current, nullptr, laminate.grid.context, *keywords, 0, 0);
-        // A current state away from the solution: one fixed-point step.
-        current->nonlinearSchemeStep(laminate.grid.context, nullptr, stepLoad(*keywords, 6, 0).data());
-        current->updateMaterialStates(nullptr, laminate.grid.context);
-        current->updateLinearizations(*current, laminate.grid.context);
+        auto current = stateAwayFromTheSolution(laminate, *keywords);
         KrylovWork work(laminate.grid);
-        const CorrectionCGFields cg{work.product.get(), work.direction.get(), work.gradient.get(),
-                                    work.constant.get()};
-        const BiCGStabFields bicg{work.s.get(),  work.r.get(),  work.shadow.get(), work.p.get(),
-                                  work.Ap.get(), work.As.get(), work.e0.get()};
+        const CorrectionCGFields cg = work.cg();
+        const BiCGStabFields bicg = work.bicg();
         std::ofstream("stop").put('\n');
         const std::uint64_t before = runCounters().matrixVectorProductCounter;
         try {
@@ -903,15 +914,9 @@ TEST_F(NonlinearSchemesTest, ConjugateGradientCorrectionStartsFromTheFirstStep)
     for (const bool loadCase : {false, true}) {
         SCOPED_TRACE(loadCase ? "load case" : "time step");
         Laminate laminate(*keywords, 0.2);
-        auto current = laminate.grid.field();
-        beginNonlinearStep(*current, nullptr, laminate.grid.context, *keywords, 0, 0);
-        // A current state away from the solution: one fixed-point step.
-        current->nonlinearSchemeStep(laminate.grid.context, nullptr, stepLoad(*keywords, 6, 0).data());
-        current->updateMaterialStates(nullptr, laminate.grid.context);
-        current->updateLinearizations(*current, laminate.grid.context);
+        auto current = stateAwayFromTheSolution(laminate, *keywords);
         KrylovWork work(laminate.grid);
-        const CorrectionCGFields cg{work.product.get(), work.direction.get(), work.gradient.get(),
-                                    work.constant.get()};
+        const CorrectionCGFields cg = work.cg();
         int finished = 0;
         const std::uint64_t before = runCounters().matrixVectorProductCounter;
         if (loadCase)
