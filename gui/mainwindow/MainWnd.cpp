@@ -564,7 +564,7 @@ void MainWnd::createActions()
         {"Material Legend", true, false, &view3D.materialLegend.shown(), &view2D.materialLegend().shown()},
         {"Particle Time", true, false, nullptr, nullptr},
         {"Logo", false, false, &view3D.logo.shown(), &view2D.logo().shown()},
-        {"Status Bar", true, false, nullptr, nullptr},
+        {"Status Bar", true, false, nullptr, &view2D.statusBar().shown},
     };
     for (const Object& object : objects) {
         QAction* entry = makeAction(QString::fromLatin1(object.text), m_objectGroup);

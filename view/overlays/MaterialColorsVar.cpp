@@ -2,6 +2,7 @@
 
 #include "core/settings/SettingsMap.h"
 #include "view/state/ColorOptions.h"
+#include "view/vars/Var.h"
 
 namespace tessaro {
 
@@ -23,6 +24,20 @@ void MaterialColorsVar::read(SettingsMap& map, int)
     // leave no valid scheme.
     if (map.contains(QStringLiteral("MaterialColors:Scheme")))
         m_colors->read(map);
+}
+
+bool MaterialColorsVar::checkValue(QString& message)
+{
+    if (m_colors->schemeIndex() != TSColors::UserDefined)
+        return true;
+    const VarCheck<int> channel = rangeCheck(0, 255);
+    for (int m = 0; m < 16; ++m) {
+        const RGB& rgb = m_colors->userColors[std::size_t(m)];
+        const QString key = QStringLiteral("Material") + twoDigitMaterialID(m) + QStringLiteral("RGB");
+        if (!checkEachElement(key, std::vector<int>(rgb.begin(), rgb.end()), channel, message))
+            return false;
+    }
+    return true;
 }
 
 VarBase* MaterialColorsVar::clone() const

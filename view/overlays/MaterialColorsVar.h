@@ -24,7 +24,10 @@ public:
 
     void write(SettingsMap& map) override;
     void read(SettingsMap& map, int version) override;
-    // A variable with a copy of its own.
+    // Under the user scheme every user colour channel must lie in 0..255.
+    bool checkValue(QString& message) override;
+    // A variable with a copy of its own: a freshly built set assigned back
+    // would clear the colours its scheme does not read.
     VarBase* clone() const override;
     void copyFrom(const VarBase& other) override;
 

@@ -217,8 +217,8 @@ int Renderer2D::statusBarHeight() const
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return 0;
     const StatusBar2D& s = m_statusBar;
-    const bool shown = s.userInfoShown.value() || s.dateInfoShown.value() || s.directionInfoShown.value()
-                       || s.depthInfoShown.value() || s.structureTitleShown.value();
+    const bool shown = s.shown.value() && (s.userInfoShown.value() || s.dateInfoShown.value() || s.directionInfoShown.value()
+                       || s.depthInfoShown.value() || s.structureTitleShown.value());
     return shown && imageWidth() > 99 ? 70 : 0;
 }
 

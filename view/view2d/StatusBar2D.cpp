@@ -8,8 +8,10 @@ StatusBar2D::StatusBar2D(Vars* parent)
       dateInfoShown(QStringLiteral("DateInfoShown"), true, this),
       directionInfoShown(QStringLiteral("DirectionInfoShown"), true, this),
       depthInfoShown(QStringLiteral("DepthInfoShown"), true, this),
-      structureTitleShown(QStringLiteral("StructureTitleShown"), true, this)
+      structureTitleShown(QStringLiteral("StructureTitleShown"), true, this),
+      shown(QStringLiteral("Shown"), true)
 {
+    connect(&shown, qOverload<>(&VarBase::changed), this, &Vars::forward);
 }
 
 VarBase* StatusBar2D::clone() const

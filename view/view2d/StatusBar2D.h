@@ -7,7 +7,7 @@
 namespace tessaro {
 
 // The switches of the status strip below the 2D picture; the strip is
-// shown while any of them is on.
+// shown while its menu flag and any of the switches are on.
 class StatusBar2D : public Vars
 {
     Q_OBJECT
@@ -20,6 +20,10 @@ public:
     VarBool directionInfoShown;
     VarBool depthInfoShown;
     VarBool structureTitleShown;
+
+    // The window's "Status Bar" entry; outside the saved switches, so view
+    // states keep only the five.
+    VarBool shown;
 
     VarBase* clone() const override;
 

@@ -286,5 +286,19 @@ TEST_F(MainWndLayoutTest, The2DViewStartsWithItsScaleAndWithoutTheLogo)
     EXPECT_TRUE(window.action("Scale")->isChecked());
 }
 
+// The entry and the strip's flag follow each other both ways.
+TEST_F(MainWndLayoutTest, StatusBarEntryIsBoundToTheStripOfThe2DView)
+{
+    StatusBar2D& strip = Renderer2D::instance().statusBar();
+    strip.shown.set(true);
+    MainWnd window;
+    QAction* entry = window.action("Status Bar");
+    EXPECT_TRUE(entry->isChecked());
+    entry->setChecked(false);
+    EXPECT_FALSE(strip.shown.value());
+    strip.shown.set(true);
+    EXPECT_TRUE(entry->isChecked());
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -2,6 +2,8 @@
 #include "view/overlays/DimBox3DState.h"
 #include "view/overlays/DrawableBoundingBoxState.h"
 #include "view/overlays/LogoState.h"
+#include "view/overlays/MaterialColorsVar.h"
+#include "view/state/ColorOptions.h"
 
 #include "app/core/TS.h"
 #include "core/results/Release.h"
@@ -122,6 +124,22 @@ TEST_F(OverlayStatesTest, RangeChecksNameTheKeyAndTheBounds)
     arrows.clipping[0].set(true);
     arrows.shown().set(false);
     EXPECT_TRUE(arrows.checkCondition(message));
+}
+
+// Only the user scheme shows the user colours, so only it checks them.
+TEST_F(OverlayStatesTest, UserColoursAreRangeCheckedUnderTheUserSchemeOnly)
+{
+    MaterialColorsVar colours;
+    QString message;
+    EXPECT_TRUE(colours.checkValue(message));
+    colours.colors().userColors[3] = {10, 300, 0};
+    EXPECT_FALSE(colours.checkValue(message));
+    EXPECT_EQ(message, "Material03RGB[1] = 300 but must be between 0 and 255!");
+    colours.colors().setScheme(QStringLiteral("BLACK_AND_WHITE"));
+    ASSERT_NE(colours.colors().schemeIndex(), TSColors::UserDefined);
+    message.clear();
+    EXPECT_TRUE(colours.checkValue(message));
+    EXPECT_TRUE(message.isEmpty());
 }
 
 TEST_F(OverlayStatesTest, ClipRangesFollowTheStructureAndReadPercentages)

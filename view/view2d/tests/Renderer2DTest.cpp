@@ -592,6 +592,13 @@ TEST_F(Renderer2DTest, StatusStripAndLegendFrameThePicture)
     EXPECT_EQ(r.imageOffset(), QPoint(legend, 0));
     EXPECT_EQ(image->pixel(legend, 1), fibre);
     EXPECT_EQ(image->pixel(legend - 1, 1), qRgb(10, 20, 30));
+
+    // The window's entry hides the strip whatever its switches say.
+    r.statusBar().shown.set(false);
+    EXPECT_EQ(r.statusBarHeight(), 0);
+    EXPECT_EQ(r.getImage()->height(), 2);
+    r.statusBar().shown.set(true);
+    EXPECT_EQ(r.getImage()->height(), 72);
     r.statusBar().dateInfoShown.set(false);
 }
 
