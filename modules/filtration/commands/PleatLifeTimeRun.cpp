@@ -116,6 +116,11 @@ void PleatLifeTimeCmd::runFlowSolver(int batch)
     log.pop(1);
 }
 
+void PleatLifeTimeCmd::putFlowAccuracy(SettingsMap& record, bool reached) const
+{
+    record.put("FlowAccuracyReached", reached ? 1 : 0);
+}
+
 double PleatLifeTimeCmd::flowPressureDifference()
 {
     // The media command's reader also keeps the measured velocity that a
