@@ -99,7 +99,9 @@ void PleatLifeTimeCmd::writeFlowDeck(int solver, int pde)
 void PleatLifeTimeCmd::runFlowSolver(int batch)
 {
     QString module;
-    ScriptManager manager(flowSolverArguments(batchSolver(batch), batchEquation(batch), module));
+    const int solver = batchSolver(batch);
+    ScriptManager manager(flowSolverArguments(solver, batchEquation(batch), module),
+                          solver == SolverRamix ? "Ramix-Stokes" : "DurozoZUV", flowParallel.getNumberOfCores());
     manager.setModuleName(module);
     manager.setProgressGraph(true);
     if (!manager.run())
