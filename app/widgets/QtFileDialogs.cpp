@@ -56,10 +56,11 @@ QString startPath(const QString& key)
 class QtFileDialogHost : public FileDialogHost
 {
 public:
-    QString selectFile(const QString& key, const QString& filter, int* selectedFilterIndex, QWidget* parent) override
+    QString selectFile(const QString& key, const QString& filter, int* selectedFilterIndex, QWidget* parent,
+                       const QString& startFolder) override
     {
         QString selected = startFilter(key, filter);
-        const QString start = startPath(key);
+        const QString start = startFolder.isEmpty() ? startPath(key) : startFolder;
         QString path = QFileDialog::getOpenFileName(ownerOf(parent), QStringLiteral("Select File"), start, filter,
                                                     &selected, QFileDialog::DontResolveSymlinks);
         if (selectedFilterIndex) {

@@ -35,10 +35,11 @@ QString filterExtension(const QString& filterEntry)
     return extension;
 }
 
-QString selectFile(const QString& key, const QString& filter, int* selectedFilterIndex, QWidget* parent)
+QString selectFile(const QString& key, const QString& filter, int* selectedFilterIndex, QWidget* parent,
+                   const QString& startFolder)
 {
     if (FileDialogHost* host = FileDialogHost::instance())
-        return host->selectFile(key, filter, selectedFilterIndex, parent);
+        return host->selectFile(key, filter, selectedFilterIndex, parent, startFolder);
     if (selectedFilterIndex)
         *selectedFilterIndex = static_cast<int>(filter.split(QStringLiteral(";;")).size());
     return QString();

@@ -12,9 +12,10 @@ namespace tessaro {
 // key the last file and filter; files are forgotten when the project folder
 // changes, filters are kept. A null parent means the main window. The result
 // is the null text when the dialog was cancelled, and while no host is
-// installed (no widgets in this process).
+// installed (no widgets in this process). A start folder, when given, is
+// where the open dialog starts in place of the key's remembered file.
 QString selectFile(const QString& key, const QString& filter, int* selectedFilterIndex = nullptr,
-                   QWidget* parent = nullptr);
+                   QWidget* parent = nullptr, const QString& startFolder = QString());
 // Completes the extension of the selected filter when the name lacks it. A
 // proposed name is offered in the project folder while the key remembers no
 // file.
@@ -46,7 +47,7 @@ public:
     static void install(FileDialogHost* host);
 
     virtual QString selectFile(const QString& key, const QString& filter, int* selectedFilterIndex,
-                               QWidget* parent) = 0;
+                               QWidget* parent, const QString& startFolder) = 0;
     virtual QString selectSaveFileName(const QString& key, const QString& filter, QWidget* parent,
                                        const QString& proposedName) = 0;
     virtual QString selectFolder(QWidget* parent) = 0;

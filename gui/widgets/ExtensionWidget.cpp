@@ -61,8 +61,10 @@ void ExtensionWidget::setCheckable(bool checkable)
     m_checkable = checkable;
     m_check->setVisible(checkable);
     m_label->setVisible(!checkable);
-    // A checkable section is on only while its box is checked; it starts off.
-    m_content->setEnabled(!checkable || m_check->isChecked());
+    // Only a plain section forces its content on; a checkable one keeps it as
+    // it is until its box is toggled or its content layout is installed.
+    if (!checkable)
+        m_content->setEnabled(true);
 }
 
 void ExtensionWidget::setChecked(bool checked)

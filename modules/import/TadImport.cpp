@@ -72,46 +72,36 @@ bool readObjects(const QString& fileName, int release, const Domain* given, Impo
     return true;
 }
 
-// Without material information the question decides between pore and manual
-// solids and the current materials. The data base step runs on a copy of the
-// settings so that only the install writes them.
-void resolveMaterials(bool hasMaterials, ImportedTad& out)
+// After the structure is in place: without material information in the
+// file the question decides between pore and manual solids and the current
+// materials; the chosen table is reconciled with the stored settings and the
+// material data base before the core takes it.
+void installMaterials(const ImportedTad& geometry)
 {
-    out.replaceMaterials = true;
-    if (!hasMaterials) {
+    MaterialTable materials = geometry.materials;
+    if (!geometry.hasMaterials) {
         const unsigned answer = messageBoxQuestion(
             nullptr, QStringLiteral("Open *.tad file"),
             QStringLiteral("The tad-file does not contain 'Material' information!\nDo you want to set ID 00 to 'Pore' "
                            "and the other IDs to 'Manual' 'Solid'?\n\n(No: keep the current Tessaro 'Constituent "
                            "Materials'.)"),
             MsgYes | MsgNo, MsgYes);
-        if (answer != MsgYes) {
-            out.replaceMaterials = false;
+        if (answer != MsgYes)
             return;
-        }
-        out.materials = MaterialTable{};
-        out.materials[0].setPore();
-        for (std::size_t i = 1; i < out.materials.size(); ++i)
-            out.materials[i].setManualSolid();
+        materials = MaterialTable{};
+        materials[0].setPore();
+        for (std::size_t i = 1; i < materials.size(); ++i)
+            materials[i].setManualSolid();
     }
-    SettingsMap map = SettingsStore::instance().current;
-    map.setPrefix(materialsSection);
-    out.changedMaterialIDs = updateMaterialsInMap(map, out.materials);
-    QString chosenFluid;
-    QString error;
-    updateConstituentMaterialsFromDataBase(map, out.materials, chosenFluid, error, PhysicsSelection::none(), false);
-}
-
-void installMaterials(const ImportedTad& geometry)
-{
-    if (!geometry.replaceMaterials)
-        return;
     SettingsMap& map = SettingsStore::instance().current;
     map.setPrefix(materialsSection);
-    const MaterialIdSet written = geometry.changedMaterialIDs | updateMaterialsInMap(map, geometry.materials);
-    writeConstituentMaterials(map, geometry.materials, written, PhysicsSelection::all());
+    const MaterialIdSet written = updateMaterialsInMap(map, materials);
+    QString chosenFluid;
+    QString error;
+    updateConstituentMaterialsFromDataBase(map, materials, chosenFluid, error, PhysicsSelection::none(), false);
+    writeConstituentMaterials(map, materials, written, PhysicsSelection::all());
     map.pop(1);
-    StructureHost::current().setConstituentMaterials(geometry.materials);
+    StructureHost::current().setConstituentMaterials(materials);
 }
 
 bool voxelizeObjects(const ImportedTad& geometry, const QString& fileName, std::int32_t firstNumber,
@@ -210,13 +200,9 @@ bool readTadGeometry(const QString& fileName, int release, const Domain* domain,
                      QString& errorText, std::uint64_t freeKB)
 {
     out = ImportedTad{};
-    bool hasMaterials = false;
-    if (!readObjects(fileName, release, domain, out, hasMaterials, errorText))
+    if (!readObjects(fileName, release, domain, out, out.hasMaterials, errorText))
         return false;
-    if (!out.domain->check(errorText) || !enoughMemoryForImport(*out.domain, freeKB, errorText))
-        return false;
-    resolveMaterials(hasMaterials, out);
-    return true;
+    return out.domain->check(errorText) && enoughMemoryForImport(*out.domain, freeKB, errorText);
 }
 
 bool voxelizeTadGeometry(const ImportedTad& geometry, const QString& fileName, std::unique_ptr<VG>& grid,

@@ -21,13 +21,9 @@ struct ImportedTad {
     std::unique_ptr<Domain> domain;
     std::vector<std::unique_ptr<BaseTAD>> objects;
     std::vector<int> materialIDs;
-    // False when the user kept the current materials (no material
-    // information in the file and the question answered No).
-    bool replaceMaterials = false;
-    // The file's materials reconciled with the stored settings and the
-    // material data base, and the IDs whose stored entries they change.
+    // The file's materials, when it holds material information.
+    bool hasMaterials = false;
     MaterialTable materials;
-    MaterialIdSet changedMaterialIDs;
 };
 
 // What of a file's objects an import voxelizes: with importComplete all of
@@ -55,9 +51,9 @@ std::uint64_t freeMemoryKB();
 bool enoughMemoryForImport(const Domain& domain, std::uint64_t freeKB, QString& errorText);
 
 // Reads the file's objects with the given domain, or with the file's own
-// domain when domain is null, checks the domain and the memory the grid
-// needs, and resolves the materials. Nothing of the core changes; false with
-// the reason in errorText.
+// domain when domain is null, and checks the domain and the memory the grid
+// needs. Nothing of the core or the settings changes; false with the reason
+// in errorText.
 bool readTadGeometry(const QString& fileName, int release, const Domain* domain, ImportedTad& out,
                      QString& errorText, std::uint64_t freeKB = freeMemoryKB());
 
@@ -73,6 +69,7 @@ bool voxelizeTadSelection(ImportedTad& geometry, const TadImportParameters& para
                           std::unique_ptr<VG>& grid, VoxelStacks& stacks, QString& errorText);
 
 // Hands grid, objects, domain, object statistics and materials to the core
+// (asking first whether to replace the materials when the file has none)
 // and records the structure's file with its origin label. The geometry's
 // objects and domain belong to the core afterwards.
 void installTadGeometry(ImportedTad& geometry, std::unique_ptr<VG> grid, VoxelStacks& stacks,

@@ -236,17 +236,11 @@ void ParticleDistribution::read2014(SettingsMap& map)
         passThroughModel[14] = passThroughModel[15];
         collisionUDFFile[14] = collisionUDFFile[15];
         collisionParametersMode[14] = collisionParametersMode[15];
-        collisionModel[15] = CollisionModel::Caught;
-        passThroughModel[15] = PassThroughModel::AllPass;
-        collisionUDFFile[15].clear();
-        collisionParametersMode[15] = ParticleVarMode::PerType;
+        // Slot 15 keeps its values: no longer listed, it is never read.
         for (ParticleType& type : types) {
-            type.collisionParameters[14] = std::move(type.collisionParameters[15]);
-            type.passThroughTableX[14] = std::move(type.passThroughTableX[15]);
-            type.passThroughTableY[14] = std::move(type.passThroughTableY[15]);
-            type.collisionParameters[15].clear();
-            type.passThroughTableX[15].clear();
-            type.passThroughTableY[15].clear();
+            type.collisionParameters[14] = type.collisionParameters[15];
+            type.passThroughTableX[14] = type.passThroughTableX[15];
+            type.passThroughTableY[14] = type.passThroughTableY[15];
         }
     }
 }

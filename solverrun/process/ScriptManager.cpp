@@ -156,6 +156,13 @@ ScriptManager::ScriptManager(const QStringList& arguments)
 {
 }
 
+ScriptManager::ScriptManager(const QStringList& arguments, const QString& title, int coreCount)
+    : ScriptManager(Config::instance().getDispatcherScript(), arguments)
+{
+    m_title = title;
+    m_coreCount = coreCount;
+}
+
 ScriptManager::ScriptManager(const QString& program, const QStringList& arguments)
     : m_program(program), m_arguments(arguments)
 {

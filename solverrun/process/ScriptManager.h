@@ -59,6 +59,9 @@ class ScriptManager : public QObject
 public:
     // The dispatcher script of the installation with the given arguments.
     explicit ScriptManager(const QStringList& arguments);
+    // A solver run: the dispatcher as above, with the solver's name and the
+    // number of cores its parallelisation occupies.
+    ScriptManager(const QStringList& arguments, const QString& title, int coreCount);
     ScriptManager(const QString& program, const QStringList& arguments);
     ~ScriptManager() override;
 
@@ -78,6 +81,8 @@ public:
     QString memoryEstimateUnit() const { return m_state.memoryEstimateUnit; }
     QString diskEstimateUnit() const { return m_state.diskEstimateUnit; }
     double runTime() const { return m_runTime; }
+    QString title() const { return m_title; }
+    int coreCount() const { return m_coreCount; }
 
 signals:
     void readLine(const QString& line);
@@ -98,6 +103,8 @@ private:
 
     QString m_program;
     QStringList m_arguments;
+    QString m_title;
+    int m_coreCount = 0;
     QString m_moduleName;
     bool m_progressGraph = false;
     QProcess m_process;

@@ -37,6 +37,8 @@ double percolatingDiameter(const VG& structure, int direction, const std::vector
         pore[static_cast<std::size_t>(id)] = true;
     if (!containsOtherThan(structure, pore))
         return 0.0;
+    // Periodic in x and y whatever the axis (the finder drops the axis's own
+    // flag), as the deposit model's diameter along z.
     PercolationPathFinder finder(structure, direction, {true, true, false}, poreIDs, false);
     return 2.0 * finder.maxParticleRadius();
 }

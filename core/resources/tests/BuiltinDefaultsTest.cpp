@@ -79,6 +79,7 @@ TEST_F(BuiltinDefaultsTest, ModuleBlocksHoldTheDefaultsTheirDialogsStartWith)
         const char* value;
     } cases[] = {
         {"Substrel:ComputeResultNorm:ResultFileName", "ResultNorm.tsr"},
+        {"Substrel:2DStatistics:Unit", "2"},
         {"Sonivar:ConfigDlg:DefaultFrequencies",
          "100,125,160,200,250,315,400,500,630,800,1000,1250,1600,2000,2500,3150,4000,5000"},
         {"Ingrevo:Threshold:ThresholdValue", "5000,15000"},

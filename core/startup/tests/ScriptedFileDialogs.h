@@ -23,7 +23,11 @@ public:
     ScriptedFileDialogs(const ScriptedFileDialogs&) = delete;
     ScriptedFileDialogs& operator=(const ScriptedFileDialogs&) = delete;
 
-    QString selectFile(const QString& key, const QString& filter, int*, QWidget*) override { return next(key, filter); }
+    QString selectFile(const QString& key, const QString& filter, int*, QWidget*, const QString& startFolder) override
+    {
+        startFolders << startFolder;
+        return next(key, filter);
+    }
     QString selectSaveFileName(const QString& key, const QString& filter, QWidget*, const QString& proposedName) override
     {
         proposals << proposedName;
@@ -54,6 +58,8 @@ public:
     QStringList filters;
     // The name each save question proposed (empty for none).
     QStringList proposals;
+    // The start folder each open question gave (empty for none).
+    QStringList startFolders;
     // "key|filter" of each filter set ahead of a chooser.
     QStringList rememberedFilters;
 

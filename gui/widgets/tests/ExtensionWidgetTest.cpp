@@ -86,6 +86,17 @@ TEST(ExtensionWidgetTest, TitleAndContentFollowTheCheckableFlag)
     EXPECT_TRUE(section.content()->isEnabled());
     EXPECT_FALSE(section.titleLabel()->isHidden());
     EXPECT_TRUE(section.titleCheckBox()->isHidden());
+
+    // Switching back shows the box and leaves the content as it was; the box
+    // takes over from its next toggle.
+    section.setCheckable(true);
+    EXPECT_TRUE(section.isCheckable());
+    EXPECT_FALSE(section.titleCheckBox()->isHidden());
+    EXPECT_TRUE(section.titleLabel()->isHidden());
+    EXPECT_TRUE(section.content()->isEnabled());
+    section.setChecked(true);
+    section.setChecked(false);
+    EXPECT_FALSE(section.content()->isEnabled());
 }
 
 }  // namespace

@@ -232,6 +232,7 @@ void FilterEfficiencyCmd::runFlowSolver()
     const QString machines = flowParallel.writeHostFile("machines_flow.txt") ? QStringLiteral("machines_flow.txt")
                                                                              : QStringLiteral("SCRIPT");
     QString script;
+    QString title = "DurozoZUV";
     QString module;
     if (flowSource == EJ) {
         script = flowParallel.isMPI() ? "stokes_fi_parallel" : "stokes_fi";
@@ -241,11 +242,13 @@ void FilterEfficiencyCmd::runFlowSolver()
         module = "DurozoZUVStokes";
     } else {
         script = "stokes_ramix";
+        title = "Ramix-Stokes";
         module = "RamixStokes";
     }
     ScriptManager manager({flowParallel.getHostMode(), script, "Flow.pde",
                            QString::number(flowParallel.getNumberOfProcesses()),
-                           QString::number(flowParallel.getNumberOfMachines()), machines});
+                           QString::number(flowParallel.getNumberOfMachines()), machines},
+                          title, flowParallel.getNumberOfCores());
     manager.setModuleName(module);
     manager.setProgressGraph(true);
     if (!manager.run())

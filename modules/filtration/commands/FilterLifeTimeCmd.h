@@ -198,6 +198,8 @@ protected:
     void readSolverBlocks(SettingsMap& map, int release);
     // The pressure drop and flow keys of a time point after a flow solve.
     void recordFlow(SettingsMap& record, int timePoint, int batch, double pressureDrop, bool fromFile);
+    // How a time point records whether the flow solve reached its accuracy.
+    virtual void putFlowAccuracy(SettingsMap& record, bool reached) const;
     void writeIntermediateResult(SettingsMap& record);
     void updateProgress(double t, double p, double p0, double u0) const;
     bool usesSolver(int solver) const { return initialFlowSolver == solver || iterativeFlowSolver == solver; }

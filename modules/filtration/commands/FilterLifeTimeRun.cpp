@@ -87,9 +87,14 @@ void FilterLifeTimeCmd::recordFlow(SettingsMap& record, int timePoint, int batch
         std::vector<double> layered;
         readLayeredPressure(layered);
         record.put("LayeredPressureValues", layered);
-        record.put("FlowAccuracyReached", flowConverged(batchSolver(batch) == SolverRamix ? 1 : 0));
+        putFlowAccuracy(record, flowConverged(batchSolver(batch) == SolverRamix ? 1 : 0));
     }
     record.pop(1);
+}
+
+void FilterLifeTimeCmd::putFlowAccuracy(SettingsMap& record, bool reached) const
+{
+    record.put("FlowAccuracyReached", reached);
 }
 
 void FilterLifeTimeCmd::writeIntermediateResult(SettingsMap& record)

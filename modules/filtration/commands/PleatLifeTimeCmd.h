@@ -115,6 +115,9 @@ public:
     double flowAngleZX = 0.0;
     double flowAngleZY = 0.0;
 
+    // The element's time points record the accuracy as the number 1 or 0.
+    void putFlowAccuracy(SettingsMap& record, bool reached) const override;
+
 private:
     void writeFinalParticle(ParticleFile& out, const Track& track, const std::vector<TrackPoint>& original,
                             int point, std::int32_t type, int count, int status,

@@ -99,7 +99,9 @@ void PleatLifeTimeCmd::writeFlowDeck(int solver, int pde)
 void PleatLifeTimeCmd::runFlowSolver(int batch)
 {
     QString module;
-    ScriptManager manager(flowSolverArguments(batchSolver(batch), batchEquation(batch), module));
+    const int solver = batchSolver(batch);
+    ScriptManager manager(flowSolverArguments(solver, batchEquation(batch), module),
+                          solver == SolverRamix ? "Ramix-Stokes" : "DurozoZUV", flowParallel.getNumberOfCores());
     manager.setModuleName(module);
     manager.setProgressGraph(true);
     if (!manager.run())
@@ -114,6 +116,11 @@ void PleatLifeTimeCmd::runFlowSolver(int batch)
     log.put("Iterations", static_cast<unsigned long long>(results.getULongLong("Iterations")), "1");
     importLogMap("FlowSolver.log");
     log.pop(1);
+}
+
+void PleatLifeTimeCmd::putFlowAccuracy(SettingsMap& record, bool reached) const
+{
+    record.put("FlowAccuracyReached", reached ? 1 : 0);
 }
 
 double PleatLifeTimeCmd::flowPressureDifference()

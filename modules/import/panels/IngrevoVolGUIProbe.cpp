@@ -279,7 +279,7 @@ bool IngrevoVolGUI::readVgiFile(VgiInfo& info)
             return false;
         const QString chosen = selectFile(QStringLiteral("Choose File Name"),
                                           QStringLiteral("3D Volume data (*.") + dataInfo.suffix() + QLatin1Char(')'),
-                                          nullptr, this);
+                                          nullptr, this, m_fileInfo.absolutePath());
         if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
             return false;
         found = chosen;

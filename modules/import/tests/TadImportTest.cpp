@@ -3,6 +3,7 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
 #include "app/core/TadFileWriting.h"
+#include "gui/dialogs/tests/BoxLog.h"
 #include "core/startup/SettingsStore.h"
 #include "core/results/Release.h"
 #include "structure/grid/VG.h"
@@ -91,17 +92,16 @@ TEST_F(TadImportTest, MemoryCheckComparesTheHalfByteGridWithTheFreeMemory)
     EXPECT_EQ(TS::instance().getVG(), nullptr);
 }
 
-TEST_F(TadImportTest, ReadingResolvesTheMaterialsAndOnlyTheInstallWritesThem)
+TEST_F(TadImportTest, ReadingKeepsTheFileMaterialsAndOnlyTheInstallWritesThem)
 {
     const QString path = writeCubeFile("cube.tad");
     const QString before = stored(QStringLiteral("Material02:Information"));
     ImportedTad tad;
     QString error;
     ASSERT_TRUE(readTadGeometry(path, Release2017, nullptr, tad, error)) << error.toStdString();
-    EXPECT_TRUE(tad.replaceMaterials);
+    EXPECT_TRUE(tad.hasMaterials);
     EXPECT_EQ(tad.materials[2].information, QStringLiteral("second"));
     EXPECT_EQ(tad.materials[0].information, QStringLiteral("matrix"));
-    EXPECT_TRUE(tad.changedMaterialIDs.test(2));
     EXPECT_EQ(tad.objects.size(), 1u);
     EXPECT_EQ(tad.materialIDs, std::vector<int>{2});
     // Neither the settings nor the core have changed yet.
@@ -122,6 +122,40 @@ TEST_F(TadImportTest, ReadingResolvesTheMaterialsAndOnlyTheInstallWritesThem)
     EXPECT_EQ(core.getConstituentMaterial(0).information, QStringLiteral("matrix"));
     EXPECT_EQ(stored(QStringLiteral("Material02:Information")), QStringLiteral("second"));
     EXPECT_EQ(stored(QStringLiteral("Material00:Information")), QStringLiteral("matrix"));
+}
+
+// The question about missing materials comes once the structure is in
+// place: reading, and an import that fails, ask nothing.
+TEST_F(TadImportTest, MissingMaterialsAreAskedAboutOnlyAfterTheStructureIsInstalled)
+{
+    const QString path = project + "/bare.tad";
+    {
+        TadFile file(path);
+        ASSERT_TRUE(file.open(0, Release2017));
+        ASSERT_TRUE(file.setDomain(fileDomain()));
+        ASSERT_TRUE(file.writeObject(*cube(8 * h), 2, true));
+        file.close();
+    }
+    SettingsStore::instance().current.put(QStringLiteral("ConstituentMaterials:Material02:Information"), "kept");
+    testing::BoxLog log;
+    const QString question = QStringLiteral("The tad-file does not contain 'Material' information!");
+
+    ImportedTad tad;
+    QString error;
+    EXPECT_FALSE(readTadGeometry(path, Release2017, nullptr, tad, error, 1));
+    ASSERT_TRUE(readTadGeometry(path, Release2017, nullptr, tad, error)) << error.toStdString();
+    EXPECT_FALSE(tad.hasMaterials);
+    EXPECT_FALSE(log.text().contains(question)) << log.text().toStdString();
+
+    std::unique_ptr<VG> grid;
+    VoxelStacks stacks;
+    ASSERT_TRUE(voxelizeTadGeometry(tad, path, grid, stacks, error)) << error.toStdString();
+    EXPECT_FALSE(log.text().contains(question));
+    installTadGeometry(tad, std::move(grid), stacks, QStringLiteral("LoadTAD"), path);
+    EXPECT_EQ(log.text().count(question), 1) << log.text().toStdString();
+    // Without a window the default answer replaces the materials.
+    EXPECT_EQ(TS::instance().getConstituentMaterial(2).information, QString());
+    EXPECT_EQ(TS::instance().getConstituentMaterial(2).solidName, QStringLiteral("Manual"));
 }
 
 TEST_F(TadImportTest, ImportUsesTheGivenDomainAndFailuresLeaveTheCoreAlone)

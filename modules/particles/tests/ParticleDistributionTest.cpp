@@ -384,7 +384,10 @@ TEST(ParticleDistributionTest, Reads2014SetAndRenumbersPermeableMaterial15)
     EXPECT_EQ(d.types[0].passThroughTableY[14], (std::vector<double>{0.5, 0.9}));
     EXPECT_EQ(d.types[1].passThroughTableX[14], (std::vector<double>{0.0, 2.0}));
     EXPECT_EQ(d.types[0].collisionParameters[14], std::vector<double>{0.1});
-    EXPECT_TRUE(d.types[0].passThroughTableX[15].empty());
+    // The values are copied: the unlisted slot 15 still holds them.
+    EXPECT_EQ(d.passThroughModel[15], PassThroughModel::Clogging);
+    EXPECT_EQ(d.types[0].passThroughTableX[15], (std::vector<double>{0.0, 1.0}));
+    EXPECT_EQ(d.types[1].passThroughTableY[15], (std::vector<double>{0.4, 0.8}));
     EXPECT_DOUBLE_EQ(d.types[0].hamakerConstant(1), 2e-20);
     EXPECT_DOUBLE_EQ(d.types[1].collisionRadius, 2e-6) << "NONE: collision radius is the radius";
     QString message;

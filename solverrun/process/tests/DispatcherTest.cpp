@@ -93,8 +93,13 @@ pwd > where.txt
 printf '%s\n' "$#" "$@" > args.txt
 exit 4
 )");
+    // The solver form names the solver and its cores; the dispatcher's
+    // command line is the arguments' alone.
     ScriptManager manager({QStringLiteral("local"), QStringLiteral("diffusion"), QStringLiteral("my deck.pde"),
-                           QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("SCRIPT")});
+                           QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("SCRIPT")},
+                          QStringLiteral("Ramix-Stokes"), 6);
+    EXPECT_EQ(manager.title(), QStringLiteral("Ramix-Stokes"));
+    EXPECT_EQ(manager.coreCount(), 6);
     EXPECT_FALSE(manager.run());
     EXPECT_TRUE(manager.getErrorMessage().startsWith(QStringLiteral("Script returned with error code 4")));
     EXPECT_EQ(readFile(work / "where.txt"), work.string() + "\n");

@@ -112,6 +112,39 @@ TEST(SolverReynolds, EachLengthTypeGivesItsLengthAndTheMatchingNumber)
     EXPECT_DOUBLE_EQ(length, 1e-5);
 }
 
+// A pore channel along x in solid 1, 5 voxels wide and 3 thick, lying on
+// the y = 0 face (onYFace) or on the z = 0 face.
+std::unique_ptr<VG> faceChannelAlongX(bool onYFace)
+{
+    auto vg = std::make_unique<VG>();
+    vg->resize(6, 11, 11);
+    const auto thin = [](int c) { return c <= 2; };
+    const auto wide = [](int c) { return c >= 3 && c <= 7; };
+    for (int z = 0; z < 11; ++z)
+        for (int y = 0; y < 11; ++y)
+            for (int x = 0; x < 6; ++x) {
+                const bool pore = onYFace ? thin(y) && wide(z) : wide(y) && thin(z);
+                vg->set(x, y, z, pore ? 0 : 1);
+            }
+    return vg;
+}
+
+// Along x the path search is periodic in y but not in z. On the y face the
+// solid of the far face closes the channel: 3 thick, a particle of 4 voxels.
+// On the z face the channel stays open beyond the face: its width of 5 gives
+// a particle of 6 voxels.
+TEST(SolverReynolds, PercolatingParticleAlongXIsPeriodicInYButNotZ)
+{
+    const ChannelStructure setup;
+    const auto length = [&setup](const VG& structure) {
+        return Solver::reynoldsNumber(ReynoldsPercolatingParticle, Density, Velocity, Viscosity, 1e-10, &structure,
+                                      VoxelLength, 0, "Air", setup.fluidNames, setup.materials, 0.0)
+            .second;
+    };
+    EXPECT_NEAR(length(*faceChannelAlongX(true)), 4e-6, 1e-18);
+    EXPECT_NEAR(length(*faceChannelAlongX(false)), 6e-6, 1e-18);
+}
+
 TEST(SolverReynolds, FlowSolverUsesTheResultsOfItsDirectionAndKeepsTheLength)
 {
     const ChannelStructure channels;

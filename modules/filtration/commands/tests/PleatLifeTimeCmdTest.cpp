@@ -1335,6 +1335,13 @@ void PleatLifeTimeLoopTest::realRun(bool trackerDeposits)
         EXPECT_GT(p, 0.0) << k;
         EXPECT_GE(p, previous * (1.0 - 1e-9)) << k;
         previous = p;
+        // The accuracy is the number 1 or 0 of the solver's stopping flag.
+        SettingsMap solver;
+        ASSERT_TRUE(solver.readFile(project + (trackerDeposits ? "/Real" : "/Own") +
+                                    QString("/Batch%1/FlowResults.txt").arg(k + 1, 5, 10, QChar('0'))));
+        EXPECT_EQ(record.getString(QString("Time%1:FlowAccuracyReached").arg(k), QString()),
+                  solver.getInt("StoppingCriteriaFlag") == 0 ? "1" : "0")
+            << k;
     }
     EXPECT_GT(previous, record.getDouble("Time0:PressureDrop") * (1.0 + 1e-9)) << "the deposit adds resistance";
     double deposited = 0.0;

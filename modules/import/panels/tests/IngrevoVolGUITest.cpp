@@ -5,6 +5,7 @@
 #include "app/macros/MacroFile.h"
 #include "app/scripting/ScriptingCommandTable.h"
 #include "core/startup/Config.h"
+#include "core/startup/MessageBox.h"
 #include "core/TSTufLib/TufFile.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/SettingsStore.h"
@@ -25,7 +26,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -238,6 +241,58 @@ TEST_F(IngrevoVolGUITest, VgiWithoutSizeOrDataFileFailsWithExtentsEditable)
         EXPECT_TRUE(panel.extentBox(0)->isEnabled()) << text;
         EXPECT_EQ(panel.parameterGroup()->title(), QStringLiteral("VGI Parameters")) << text;
     }
+}
+
+// Says OK to every question, as a user who wants to search elsewhere.
+class AnswerOk : public MessageBoxHost
+{
+public:
+    AnswerOk() : m_saved(MessageBoxHost::instance())
+    {
+        MessageBoxHost::install(this);
+        Config::instance().setMode(true, true);
+    }
+    ~AnswerOk() override
+    {
+        Config::instance().setMode(false, false);
+        MessageBoxHost::install(m_saved);
+    }
+    AnswerOk(const AnswerOk&) = delete;
+    AnswerOk& operator=(const AnswerOk&) = delete;
+
+    bool canShowBox() const override { return true; }
+    unsigned int showBox(int, QWidget*, const QString& title, const QString& text, unsigned int buttons,
+                         unsigned int defaultButton, bool) override
+    {
+        shown << title + QStringLiteral("|") + text;
+        return (buttons & MsgOk) ? unsigned(MsgOk) : defaultButton;
+    }
+    QWidget* mainWindow() const override { return nullptr; }
+    void setMainWindow(QWidget*) override {}
+
+    QStringList shown;
+
+private:
+    MessageBoxHost* m_saved;
+};
+
+// A data file found nowhere near: the chooser starts in the .vgi's folder.
+TEST_F(IngrevoVolGUITest, VgiDataFileSearchStartsInTheVgiFolder)
+{
+    QDir().mkpath(testPath("scans"));
+    QDir().mkpath(testPath("elsewhere"));
+    writeBytes(testPath("elsewhere/data.raw"), QByteArray(4 * 4 * 4, '\0'));
+    writeText(testPath("scans/scan.vgi"), "size = 4 4 4\nName = lost/data.raw\nresolution = 1\nunit = um\n");
+    files.answers << testPath("elsewhere/data.raw");
+    AnswerOk answers;
+    IngrevoVolGUI panel;
+    ASSERT_TRUE(panel.chooseFile(testPath("scans/scan.vgi")));
+    ASSERT_EQ(answers.shown.size(), 1);
+    EXPECT_TRUE(answers.shown[0].startsWith(QStringLiteral("Ingrevo|Did not find the corresponding file")));
+    EXPECT_EQ(files.asked(), QStringList{QStringLiteral("Choose File Name|3D Volume data (*.raw)")});
+    EXPECT_EQ(files.startFolders, QStringList{QFileInfo(testPath("scans/scan.vgi")).absolutePath()});
+    EXPECT_EQ(panel.fileLabel()->text(), testPath("elsewhere/data.raw"));
+    EXPECT_EQ(extents(panel), (std::array<int, 3>{4, 4, 4}));
 }
 
 QByteArray rekFile(int nx, int ny, int nz, float micrometres, int extra)
