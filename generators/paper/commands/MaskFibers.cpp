@@ -764,6 +764,7 @@ bool PatternMaskCmd2::runFibers(std::unique_ptr<VG> mask, double height, FibreIn
                 const std::vector<V3> points = generalFiberPoints(*work[i]);
                 if (points.empty())
                     continue;
+                // Of the fibre as this round finds it, not as first laid.
                 const double meanLength = meanSegmentLength(points);
                 setFiberPoints(*work[i], shiftTowardBorder(points, domain, *potential, *mask, levels[i], shift));
                 work[i] = splitLongSegments(std::move(work[i]), meanLength, domain, *potential, *mask, levels[i],
