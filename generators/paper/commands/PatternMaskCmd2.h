@@ -3,6 +3,8 @@
 #include "app/commands/Cmd.h"
 #include "generators/paper/TuftGeometry.h"
 #include "solverrun/solvers/ParallelData.h"
+#include "structure/materials/ConstituentMaterial.h"
+#include "structure/objects/Domain.h"
 
 #include <array>
 #include <memory>
