@@ -519,6 +519,8 @@ bool VolumeFileFluent::writeFluentMesh(std::FILE* f)
     };
     put(f, "(0 \"Cells:\")");
     std::fprintf(f, "(12 (0 1 %llx 0))\n", ll(cells));
+    if (cancelled(3))
+        return false;
     int zone = 2;
     for (int v = 0; v < 16; ++v) {
         if (m_valueCounts[std::size_t(v + 7)] == 0)
@@ -533,7 +535,7 @@ bool VolumeFileFluent::writeFluentMesh(std::FILE* f)
             std::fprintf(f, "(45 (%d solid %s)())\n\n", zone, cellZoneName(v).constData());
         ++zone;
     }
-    if (cancelled(3) || cancelled(4))
+    if (cancelled(4))
         return false;
 
     put(f, "(0 \"Faces:\")");

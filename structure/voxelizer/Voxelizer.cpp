@@ -711,7 +711,8 @@ bool Voxelizer::voxelizeList(const ListBaseTAD* object, VoxelizeMode mode, Sampl
         if (!supported)
             return false;
         // An infinite fibre yields no candidates; a part beyond the index
-        // range would lose some, so the composite is refused as a whole.
+        // range, or a nested composite stopped at its failing part, would
+        // lose some while reporting success, so the composite is refused.
         const auto* fiber = dynamic_cast<const FiberBaseTAD*>(part);
         if (!ok && !(fiber != nullptr && fiber->axialExtent() < 0))
             rangeOk = false;

@@ -67,9 +67,11 @@ public:
     // centres of fibres that just clear the bottom face, where the pile
     // starts them.
     CenterDistribution layerCenterDistribution(int type) const;
-    // A new fibre of type i with its centre drawn in the layer window; null
-    // with the error text set when the generator gives none.
-    std::unique_ptr<BaseTAD> createFiber(int type);
+    // Mode 1: drops previous and returns a new fibre of type i with its
+    // centre drawn in the layer window. Any other mode: generator i gives
+    // previous a new place and hands it back. Null with the error text set
+    // when no object results.
+    std::unique_ptr<BaseTAD> createFiber(std::unique_ptr<BaseTAD> previous, int type, int mode);
 
 private:
     void clearGenerators();

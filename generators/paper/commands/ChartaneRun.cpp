@@ -142,14 +142,20 @@ CenterDistribution ChartaneCmd::layerCenterDistribution(int type) const
     return window;
 }
 
-std::unique_ptr<BaseTAD> ChartaneCmd::createFiber(int type)
+std::unique_ptr<BaseTAD> ChartaneCmd::createFiber(std::unique_ptr<BaseTAD> previous, int type, int mode)
 {
     TADGenerator& generator = *m_generators[std::size_t(type)];
-    if (auto* paper = dynamic_cast<PaperFiberGenerator*>(&generator))
-        installLayerWindow(*paper, layerCenterDistribution(type), m_domain.lengths().z);
-    std::unique_ptr<BaseTAD> fibre = generator.createObject(m_domain);
+    std::unique_ptr<BaseTAD> fibre;
+    if (mode == 1) {
+        previous.reset();
+        if (auto* paper = dynamic_cast<PaperFiberGenerator*>(&generator))
+            installLayerWindow(*paper, layerCenterDistribution(type), m_domain.lengths().z);
+        fibre = generator.createObject(m_domain);
+    } else if (previous && generator.placeObject(*previous, m_domain)) {
+        fibre = std::move(previous);
+    }
     if (!fibre)
-        m_errorMessage = QStringLiteral("Could not create fiber: ") + generator.errorText;
+        m_errorMessage = QStringLiteral("Could not create fiber: ") + generator.name();
     return fibre;
 }
 
@@ -235,7 +241,7 @@ bool ChartaneCmd::run()
     for (;;) {
         if (byGrammage ? grammage >= m_grammage : count >= m_numberOfObjects)
             break;
-        std::unique_ptr<BaseTAD> fibre = createFiber(next);
+        std::unique_ptr<BaseTAD> fibre = createFiber(nullptr, next, 1);
         if (!fibre)
             return false;
         m_errorMessage.clear();

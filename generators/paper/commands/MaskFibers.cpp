@@ -623,43 +623,21 @@ std::unique_ptr<VolumeField> readPotentialField(const QString& fileName, const V
     return potential;
 }
 
-bool PatternMaskCmd2::checkFibreRun(double height)
+bool PatternMaskCmd2::takeFibres(const Domain& cellDomain, double height, FibreInput& input)
 {
     if (m_bwRedistribution && !(m_heightRegion2 < height)) {
         m_errorMessage = QStringLiteral("The height of region 2 must be smaller than the total height of the tuft.");
         return false;
     }
-    std::vector<std::unique_ptr<BaseTAD>> objects;
-    std::vector<int> ids;
-    copyCoreTADObjects(objects, ids);
-    for (const auto& object : objects)
-        if (!dynamic_cast<const GeneralFiberTAD*>(object.get()) && !dynamic_cast<const CurvedFiberTAD*>(object.get())) {
-            m_errorMessage = QStringLiteral("Only 'CurvedFiber' and 'GeneralFiber' are allowed.");
-            return false;
-        }
-    return true;
-}
-
-bool PatternMaskCmd2::runFibers(const Domain& cellDomain, std::unique_ptr<VG> mask, double height)
-{
     TS& core = TS::instance();
-    const double v = m_voxelLength;
-    {
-        VolumeFileTST file(QStringLiteral("mask.tst"));
-        VolumeFileTST::MaterialList materials;
-        materials[0].setPore();
-        materials[1].setManualSolid();
-        materials[2].setManualSolid();
-        file.setConstituentMaterials(materials);
-        if (!file.writeStructure(*mask, v)) {
-            m_errorMessage = QStringLiteral("Could not write the file 'mask.tst'.");
-            return false;
-        }
-    }
-    std::vector<std::unique_ptr<BaseTAD>> fibres;
-    std::vector<int> ids;
-    copyCoreTADObjects(fibres, ids);
-    for (auto& object : fibres) {
+    // The fibres keep their x-y extent; the height becomes the mask's.
+    input.domain = *core.getDomain();
+    input.domain.setNZ(cellDomain.getNZ());
+    input.domain.origin.z = 0.0;
+    // The tufts repeat in the paper plane only.
+    input.domain.periodic[2] = false;
+    copyCoreTADObjects(input.fibres, input.ids);
+    for (auto& object : input.fibres) {
         if (dynamic_cast<GeneralFiberTAD*>(object.get()))
             continue;
         const auto* curved = dynamic_cast<const CurvedFiberTAD*>(object.get());
@@ -678,6 +656,55 @@ bool PatternMaskCmd2::runFibers(const Domain& cellDomain, std::unique_ptr<VG> ma
         general->updateOrientations();
         general->updateJointPlanes();
         object = std::move(general);
+    }
+    for (int id = 0; id < 16; ++id)
+        input.materials[std::size_t(id)] = core.getConstituentMaterial(id);
+    input.densities = solidDensities(core.currentSettings());
+    input.startGrammage = MassStatistics(*core.getVG(), m_voxelLength, input.materials, input.densities)
+                              .arealMasses()
+                              .z;
+    logDebug("start grammage: %lf.\n", input.startGrammage);
+    return true;
+}
+
+bool PatternMaskCmd2::runFibers(std::unique_ptr<VG> mask, double height, FibreInput input, QString& report)
+{
+    TS& core = TS::instance();
+    const double v = m_voxelLength;
+    std::vector<std::unique_ptr<BaseTAD>>& fibres = input.fibres;
+    const std::vector<int>& ids = input.ids;
+    Domain& domain = input.domain;
+    const std::array<ConstituentMaterial, 16>& materials = input.materials;
+    const std::array<double, 16>& densities = input.densities;
+    const double startGrammage = input.startGrammage;
+    // Drawn before the fibre levels, so that one seed gives the same tufts
+    // whatever the fibres are.
+    TuftShapeVariations variations;
+    double baseHeight = 0.0;
+    if (m_useShapeVariations) {
+        baseHeight = maskBaseHeight(*mask);
+        variations = drawShapeVariations();
+        // The tallest tuft sets the fibre domain's height, also when every
+        // tuft comes out lower than the mask.
+        double highest = -std::numeric_limits<double>::infinity();
+        for (const auto& column : variations.heightFactors)
+            for (const double factor : column)
+                highest = std::max(highest, (height - baseHeight) * factor + baseHeight);
+        if (!std::isfinite(highest))
+            highest = height;
+        domain.setNZ(static_cast<std::int32_t>((highest + v) / v));
+    }
+    {
+        VolumeFileTST file(QStringLiteral("mask.tst"));
+        VolumeFileTST::MaterialList maskMaterials;
+        maskMaterials[0].setPore();
+        maskMaterials[1].setManualSolid();
+        maskMaterials[2].setManualSolid();
+        file.setConstituentMaterials(maskMaterials);
+        if (!file.writeStructure(*mask, v)) {
+            m_errorMessage = QStringLiteral("Could not write the file 'mask.tst'.");
+            return false;
+        }
     }
     QString potentialFile = m_fileName;
     if (!m_loadPotentialFile) {
@@ -698,37 +725,6 @@ bool PatternMaskCmd2::runFibers(const Domain& cellDomain, std::unique_ptr<VG> ma
         return false;
     }
 
-    const VG& before = *core.getVG();
-    std::array<ConstituentMaterial, 16> materials;
-    for (int id = 0; id < 16; ++id)
-        materials[std::size_t(id)] = core.getConstituentMaterial(id);
-    const std::array<double, 16> densities = solidDensities(core.currentSettings());
-    const double startGrammage = MassStatistics(before, v, materials, densities).arealMasses().z;
-    logDebug("start grammage: %lf.\n", startGrammage);
-
-    // The fibres keep their x-y extent; the height becomes the mask's.
-    Domain domain = *core.getDomain();
-    domain.setNZ(cellDomain.getNZ());
-    domain.origin.z = 0.0;
-    // The tufts repeat in the paper plane only.
-    domain.periodic[2] = false;
-    // Drawn before the fibre levels, so that one seed gives the same tufts
-    // whatever the fibres are.
-    TuftShapeVariations variations;
-    double baseHeight = 0.0;
-    if (m_useShapeVariations) {
-        baseHeight = maskBaseHeight(*mask);
-        variations = drawShapeVariations();
-        // The tallest tuft sets the fibre domain's height, also when every
-        // tuft comes out lower than the mask.
-        double highest = -std::numeric_limits<double>::infinity();
-        for (const auto& column : variations.heightFactors)
-            for (const double factor : column)
-                highest = std::max(highest, (height - baseHeight) * factor + baseHeight);
-        if (!std::isfinite(highest))
-            highest = height;
-        domain.setNZ(static_cast<std::int32_t>((highest + v) / v));
-    }
     std::vector<std::vector<double>> deviations(fibres.size());
     std::vector<double> levels(fibres.size(), 0.0);
     logDebug("deform fibers to be on the mask ...\n");
@@ -751,7 +747,6 @@ bool PatternMaskCmd2::runFibers(const Domain& cellDomain, std::unique_ptr<VG> ma
     const auto relativeError = [](double got, double wanted) {
         return wanted != 0.0 ? std::fabs(got - wanted) / wanted : std::fabs(got);
     };
-    QString report;
     std::vector<std::array<double, 6>> trialRows;
     std::vector<std::unique_ptr<BaseTAD>> best;
     double bestError = 1000000.0, bestShift = 0.0;
@@ -769,6 +764,7 @@ bool PatternMaskCmd2::runFibers(const Domain& cellDomain, std::unique_ptr<VG> ma
                 const std::vector<V3> points = generalFiberPoints(*work[i]);
                 if (points.empty())
                     continue;
+                // Of the fibre as this round finds it, not as first laid.
                 const double meanLength = meanSegmentLength(points);
                 setFiberPoints(*work[i], shiftTowardBorder(points, domain, *potential, *mask, levels[i], shift));
                 work[i] = splitLongSegments(std::move(work[i]), meanLength, domain, *potential, *mask, levels[i],
@@ -864,7 +860,7 @@ bool PatternMaskCmd2::runFibers(const Domain& cellDomain, std::unique_ptr<VG> ma
               unit;
     core.setVG(std::move(grid), v);
     installGeneratedObjects(2, domain, fibres, ids);
-    return writeResultFile(m_logMap, report);
+    return true;
 }
 
 }  // namespace tessaro

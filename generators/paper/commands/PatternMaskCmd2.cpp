@@ -258,10 +258,13 @@ bool PatternMaskCmd2::run()
     const BezierCurve outerWidth = outerWidthCurve(), outerLength = outerLengthCurve();
     const double height = tuftHeight(outerWidth, outerLength);
     const Domain domain = maskDomain(height);
-    // Refused before any mask is built or written.
-    if (fiberMode() && !checkFibreRun(height))
+    FibreInput fibres;
+    if (fiberMode() && !takeFibres(domain, height, fibres))
         return false;
     progress.setValue(10);
+    // Dropped before the mask and its potential are made; a later failure
+    // leaves no structure.
+    TS::instance().deleteVG();
     std::unique_ptr<VG> mask =
         createMaskGrid(domain, innerWidth, innerLength, outerWidth, outerLength, shape(), m_voxelLength);
     progress.setValue(50);
@@ -270,8 +273,13 @@ bool PatternMaskCmd2::run()
             "Cound not create mask, probably the thickness of the mask is thinner than one voxel length.");
         return false;
     }
-    if (fiberMode())
-        return runFibers(domain, std::move(mask), height);
+    if (fiberMode()) {
+        QString report;
+        if (!runFibers(std::move(mask), height, std::move(fibres), report))
+            return false;
+        progress.setValue(100);
+        return writeResultFile(m_logMap, report);
+    }
     // The tuft wall becomes the solid.
     for (int z = 0; z < mask->nz(); ++z)
         for (int y = 0; y < mask->ny(); ++y)
@@ -290,9 +298,7 @@ bool PatternMaskCmd2::run()
     wall.materialType = 2;
     wall.fluidName = QStringLiteral("Air");
     wall.hasFluid = 1;
-    TS& core = TS::instance();
-    core.clearTAD();
-    core.setVG(std::move(mask), m_voxelLength);
+    TS::instance().setVG(std::move(mask), m_voxelLength);
     ConstituentMaterials materials;
     materials.setMaterials({pore, wall}, {0, 1});
     materials.writeToSettings();

@@ -3,6 +3,8 @@
 #include "app/commands/Cmd.h"
 #include "generators/paper/TuftGeometry.h"
 #include "solverrun/solvers/ParallelData.h"
+#include "structure/materials/ConstituentMaterial.h"
+#include "structure/objects/Domain.h"
 
 #include <array>
 #include <memory>
@@ -135,10 +137,24 @@ public:
     static QString trialsTable(const std::vector<std::array<double, 6>>& rows);
 
 private:
-    bool runFibers(const Domain& cellDomain, std::unique_ptr<VG> mask, double tuftHeight);
-    // The fibre mode's refusals that need no mask: a region 2 as high as the
-    // tuft, analytic objects other than curved and general fibres.
-    bool checkFibreRun(double tuftHeight);
+    // What the fibre mode takes from the structure in memory before that is
+    // dropped to make room for the mask and its potential.
+    struct FibreInput
+    {
+        std::vector<std::unique_ptr<BaseTAD>> fibres;
+        std::vector<int> ids;
+        Domain domain;
+        std::array<ConstituentMaterial, 16> materials;
+        std::array<double, 16> densities{};
+        double startGrammage = 0.0;
+    };
+    // Refuses a region 2 as high as the tuft and analytic objects other than
+    // curved and general fibres; otherwise copies the fibres as general
+    // fibres, the fibre domain, the materials and the start grammage.
+    bool takeFibres(const Domain& cellDomain, double tuftHeight, FibreInput& input);
+    // Deforms the fibres into the tufts and installs the result; the report
+    // text is appended to report.
+    bool runFibers(std::unique_ptr<VG> mask, double tuftHeight, FibreInput input, QString& report);
     bool fiberMode() const { return m_maskMode == QLatin1String("Fiber"); }
 
     int m_randomSeed = 0;

@@ -167,7 +167,7 @@ void KestraneConductivitySolver::solve()
     SettingsMap materialMap = materialFileMap();
     SettingsMap deck = deckMap(orientation);
     writeFlatFile(materialMap, baseName + QStringLiteral(".cff"));
-    writeFlatFile(deck, baseName + QStringLiteral(".pde"));
+    writeDeckFile(deck, baseName + QStringLiteral(".pde"));
     if (structure == nullptr)
         throw CmdError(QStringLiteral("No geometry created yet."));
     writeStructureFile(*this, *structure, structureName, materials);

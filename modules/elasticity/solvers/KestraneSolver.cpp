@@ -177,6 +177,12 @@ void writeFlatFile(SettingsMap& map, const QString& fileName)
         throw CmdError(QStringLiteral("Error while writing file '") + fileName + QStringLiteral("'."));
 }
 
+void writeDeckFile(SettingsMap& map, const QString& fileName)
+{
+    if (!map.writeFile(fileName, true, false))
+        throw CmdError(map.errorText());
+}
+
 std::vector<double> cleanSmallValues(const std::vector<double>& values)
 {
     std::vector<double> out = values;
@@ -691,7 +697,7 @@ SettingsMap KestraneSolver::deckMap(bool orientation, bool userLaw) const
 void KestraneSolver::writeDeck(bool orientation, bool userLaw) const
 {
     SettingsMap map = deckMap(orientation, userLaw);
-    writeFlatFile(map, baseName + QStringLiteral(".pde"));
+    writeDeckFile(map, baseName + QStringLiteral(".pde"));
 }
 
 SettingsMap KestraneSolver::analyticDeckMap() const
@@ -718,7 +724,7 @@ SettingsMap KestraneSolver::analyticDeckMap() const
 void KestraneSolver::writeAnalyticDeck() const
 {
     SettingsMap map = analyticDeckMap();
-    writeFlatFile(map, baseName + QStringLiteral(".pde"));
+    writeDeckFile(map, baseName + QStringLiteral(".pde"));
 }
 
 void provideOrientationFile(const QString& baseName, bool useGiven, const QString& givenName,
@@ -783,7 +789,7 @@ void KestraneSolver::solve()
     SettingsMap materialMap = materialFileMap();
     SettingsMap deck = variant == AF ? analyticDeckMap() : deckMap(orientation, userLaw);
     writeFlatFile(materialMap, baseName + QStringLiteral(".cff"));
-    writeFlatFile(deck, baseName + QStringLiteral(".pde"));
+    writeDeckFile(deck, baseName + QStringLiteral(".pde"));
 
     if (variant != AF) {
         if (structure == nullptr)

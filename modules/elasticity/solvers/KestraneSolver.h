@@ -172,6 +172,11 @@ public:
 // one blank, the value. Throws CmdError when the file cannot be written.
 void writeFlatFile(SettingsMap& map, const QString& fileName);
 
+// The deck text of map in the settings map's block form ("<input>" ...
+// "</input>"), keys in the order first put. Throws CmdError with the map's
+// error text when the file cannot be written.
+void writeDeckFile(SettingsMap& map, const QString& fileName);
+
 // An empty map for a solver file: the solvers read values verbatim, so
 // quoting (which would alter a "//" or '"') is off for every put.
 SettingsMap solverFileMap();

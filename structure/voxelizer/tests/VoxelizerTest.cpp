@@ -637,6 +637,28 @@ TEST(Voxelizer, RefusesGridsAndObjectsBeyondTheIndexRange)
     holder.addObject(std::make_unique<SphereTAD>(V(40000.5, 5, 5), 1.0), true);
     holder.addObject(std::make_unique<SphereTAD>(V(5, 5, 5), 0.5), false);
     EXPECT_FALSE(v.addToStack(&holder));
+
+    // A nested union stops at its first failing part. Taking the candidates
+    // it gave up to there would drop the sphere after it and still succeed;
+    // the composite is refused, as the union alone is.
+    auto nested = std::make_unique<CombinedObjectTAD>();
+    nested->addObject(std::make_unique<SphereTAD>(V(40000.5, 5, 5), 1.0), true);
+    nested->addObject(std::make_unique<SphereTAD>(V(5, 5, 5), 2.0), true);
+    EXPECT_FALSE(v.addToStack(nested.get()));
+    CombinedObjectTAD outer;
+    outer.addObject(std::move(nested), true);
+    outer.addObject(std::make_unique<SphereTAD>(V(0.5, 0.5, 0.5), 0.4), false);
+    EXPECT_FALSE(v.addToStack(&outer));
+    EXPECT_EQ(v.stackSize(), 0);
+    for (int t = 0; t < v.numberOfThreads(); ++t)
+        EXPECT_TRUE(v.signedStack(t).empty());
+    // Unnested, the endless fibre only yields no candidates.
+    CombinedObjectTAD flat;
+    flat.addObject(std::make_unique<Cylinder>(V(5, 5, 5), V(1, 0, 0), -1.0, 1.0), true);
+    flat.addObject(std::make_unique<SphereTAD>(V(5, 5, 5), 2.0), true);
+    flat.addObject(std::make_unique<SphereTAD>(V(0.5, 0.5, 0.5), 0.4), false);
+    ASSERT_TRUE(v.addToStack(&flat));
+    EXPECT_EQ(v.stackSize(), static_cast<std::int64_t>(bruteForce(SphereTAD(V(5, 5, 5), 2.0), domain, true).size()));
 }
 
 TEST(Voxelizer, ObjectsFarOutsideAClosedDomainYieldNoVoxels)

@@ -16,7 +16,8 @@ using ParameterFile = XmlNode;
 // wins on reading). Fatal input errors: a deck of another extension, a
 // ".pde" that cannot be opened ("<path> can not be opened"), an XML file the
 // reader refuses (exit code 255), a ".pde" key of more than kMaxNestingDepth
-// names.
+// names. A ".pde" may also come in a settings map's block form: lines "<name>"
+// and "</name>" around key lines, which then read as "name:key".
 ParameterFile openParameterFile(const std::string& path, const std::string& rootTag);
 // The tree of a key/value text, as openParameterFile builds it from a file;
 // refusals name the source.

@@ -267,7 +267,7 @@ TEST_F(ChartaneCmdTest, LayerWindowHoldsCentresOneVoxelWideJustAboveTheBottom)
         const int draws = 4000;
         double sum = 0.0, squares = 0.0, low = 1.0, high = -1.0;
         for (int k = 0; k < draws; ++k) {
-            std::unique_ptr<BaseTAD> fibre = cmd.createFiber(0);
+            std::unique_ptr<BaseTAD> fibre = cmd.createFiber(nullptr, 0, 1);
             ASSERT_TRUE(fibre);
             const double z = fibre->position().z;
             sum += z;
@@ -283,6 +283,37 @@ TEST_F(ChartaneCmdTest, LayerWindowHoldsCentresOneVoxelWideJustAboveTheBottom)
         EXPECT_NEAR(variance, v * v / 12, 0.1 * v * v / 12);  // standard error 2 %
         grid = cmd.enlargeGrid(std::move(grid));
     }
+}
+
+// Any mode but 1 gives the object handed in a new place and hands the same
+// object back; with nothing to place the generator is named in the error.
+TEST_F(ChartaneCmdTest, CreateFiberReplacesThePreviousFibreOrPlacesItAnew)
+{
+    set("Domain:NX", "30");
+    set("Domain:NY", "10");
+    set("FiberType1:OscillationMode", "2");
+    ChartaneCmd cmd;
+    current().setPrefix(kBlock);
+    ASSERT_TRUE(cmd.readParameters(current()));
+    current().resetPrefix();
+    cmd.initDomainHeight();
+    seedRandom(5, true);
+    std::unique_ptr<BaseTAD> first = cmd.createFiber(nullptr, 0, 1);
+    ASSERT_TRUE(first);
+    const BaseTAD* object = first.get();
+    const Vec3<double> before = first->position();
+    const double size = first->radius();
+    std::unique_ptr<BaseTAD> placed = cmd.createFiber(std::move(first), 0, 2);
+    ASSERT_EQ(placed.get(), object);
+    EXPECT_FALSE(placed->position().x == before.x && placed->position().y == before.y);
+    EXPECT_EQ(placed->radius(), size);
+    std::unique_ptr<BaseTAD> fresh = cmd.createFiber(std::move(placed), 0, 1);
+    ASSERT_TRUE(fresh);
+
+    EXPECT_FALSE(cmd.createFiber(nullptr, 0, 2));
+    EXPECT_TRUE(cmd.getErrorMessage().startsWith(QStringLiteral("Could not create fiber: ")));
+    EXPECT_TRUE(cmd.getErrorMessage().endsWith(QStringLiteral("PaperFiberGenerator")))
+        << cmd.getErrorMessage().toStdString();
 }
 
 TEST(ChartaneDropRule, RemovesTheLastFibreOnlyWhenTheOneBeforeWasStrictlyCloser)

@@ -493,6 +493,9 @@ TEST_F(PatternMaskCmd2FiberTest, UnreadablePotentialFileFailsWithTheFilesReason)
         PatternMaskCmd2 cmd;
         EXPECT_FALSE(run(cmd));
         EXPECT_EQ(cmd.getErrorMessage(), c.error);
+        // The structure was dropped before the mask was made.
+        EXPECT_EQ(TS::instance().getVG(), nullptr);
+        EXPECT_TRUE(TS::instance().getTADObjects().empty());
     }
 }
 
@@ -515,6 +518,10 @@ TEST_F(PatternMaskCmd2FiberTest, RefusalsThatNeedNoMaskComeBeforeTheMaskFile)
     EXPECT_FALSE(run(sphere));
     EXPECT_EQ(sphere.getErrorMessage(), QStringLiteral("Only 'CurvedFiber' and 'GeneralFiber' are allowed."));
     EXPECT_FALSE(QFileInfo::exists(sphere.getResultFolder() + "/mask.tst"));
+    // Refused before the structure is dropped: it stays as it was.
+    ASSERT_NE(TS::instance().getVG(), nullptr);
+    EXPECT_EQ(TS::instance().getVG()->nx(), 40);
+    EXPECT_EQ(TS::instance().getTADObjects().size(), 5u);
 
     layPaper();
     set("ResultFileName", "HighRegion.tsr");

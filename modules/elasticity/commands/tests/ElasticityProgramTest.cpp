@@ -47,7 +47,7 @@ TEST(ElasticityProgramTest, MacroRunsTheVoxelSolverThroughTheDispatcher)
                        "#!/usr/bin/env bash\nbase=\"${1%.pde}\"\n"
                        "for f in \"$1\" \"$base.cff\" structure*.tst; do [ -f \"$f\" ] || { echo \"missing $f\" >&2; "
                        "exit 3; }; done\n"
-                       "grep -q '^input:ComputeLoadCaseList\\|^output:ComputeLoadCaseList  *1,3,5$' \"$1\" || exit 4\n"
+                       "grep -q '^    ComputeLoadCaseList  *1,3,5$' \"$1\" || exit 4\n"
                        "grep -q '^Type2  *Isotropic' \"$base.cff\" || exit 5\n"
                        "echo \"$@\" > arguments.txt\n"
                        "printf 'Matrix:Stiffness:Strain:1 1.5,0.5,0.5\\nMatrix:Stiffness:Strain:3 0.5,0.5,1.5\\n"

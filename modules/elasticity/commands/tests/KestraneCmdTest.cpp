@@ -558,8 +558,8 @@ TEST_F(KestraneCmdTest, VoxRunReadsTheSolverResultsIntoTheResultFile)
     // Planes x = 0..5 of material 1, 6..15 of material 2.
     setStructure(16, 4, 4, [](int x, int, int) { return x < 6 ? 1 : 2; });
     fakeSolver("for f in \"$1\" \"$base.cff\" structure*.tst; do [ -f \"$f\" ] || { echo \"missing $f\" >&2; exit 3; }; done\n"
-               "grep -q '^input:GeometryDescriptionFile  *structure[0-9]*.tst$' \"$1\" || exit 4\n"
-               "grep -q '^input:MaxRunTime  *2$' \"$1\" || exit 5\n"
+               "grep -q '^    GeometryDescriptionFile  *structure[0-9]*.tst$' \"$1\" || exit 4\n"
+               "grep -q '^    MaxRunTime  *2$' \"$1\" || exit 5\n"
                "printf 'Matrix:Stiffness:Strain:1 1,2,3\\nMatrix:Stiffness:Strain:3 4,5,6\\n' > effectiveMatrix.krf\n"
                "for r in 1 2 3; do echo \"Matrix:ThermalStress:$r 0.1,0.2,0.3\" >> effectiveMatrix.krf; done\n"
                "printf '<LogMap>\\nNumberOfThreads 1\\n<Runtime>\\nTotal 0.5 [s]\\n</Runtime>\\n</LogMap>\\n'"
@@ -601,7 +601,7 @@ TEST_F(KestraneCmdTest, LoadSequenceRunStoresOneStepPerTimePoint)
 {
     setStructure(4, 4, 4, [](int, int, int) { return 1; });
     // Files 0 .. 5 of the six subdivided steps, each straining xx by k %.
-    fakeSolver("grep -q '^input:MacroscopicLoadType  *LinearInterpolation$' \"$1\" || exit 4\n"
+    fakeSolver("grep -q '^    MacroscopicLoadType  *LinearInterpolation$' \"$1\" || exit 4\n"
                "for k in 0 1 2 3 4 5; do echo \"Vector:AverageStrain 0.0$k,0,0,0,0,0\" > effectiveMatrix_$k.krf; done\n");
     auto cmd = readBlock(0, Release2017,
                          "SolverData:ResultFileName Path.tsr\nSolverData:Parallelization:Mode SEQUENTIAL\n"
@@ -680,8 +680,8 @@ TEST_F(KestraneCmdTest, AnalyticRunStoresTheAskedEstimates)
     // The isotropic stiffness of E 1, nu 0.25 for every estimate.
     const fs::path fake = project / "bin" / "Dovuvazo2017-AF64";
     writeFile(fake, "#!/usr/bin/env bash\nbase=\"${1%.pde}\"\n"
-                    "grep -q '^input:MethodList  *Voigt,Reuss$' \"$1\" || exit 4\n"
-                    "grep -q '^input:VolumeFractions  *0.75,0.25,0' \"$1\" || exit 5\n"
+                    "grep -q '^    MethodList  *Voigt,Reuss$' \"$1\" || exit 4\n"
+                    "grep -q '^    VolumeFractions  *0.75,0.25,0' \"$1\" || exit 5\n"
                     "[ -f \"$base.tad\" ] || exit 6\n"
                     "rows=(1.2,0.4,0.4,0,0,0 0.4,1.2,0.4,0,0,0 0.4,0.4,1.2,0,0,0 0,0,0,0.4,0,0 0,0,0,0,0.4,0 "
                     "0,0,0,0,0,0.4)\n"
@@ -727,7 +727,7 @@ TEST_F(KestraneCmdTest, FailingSolverLeavesTheUnfinishedResultFile)
 TEST_F(KestraneCmdTest, EstimateOnlyLeavesNoResult)
 {
     setStructure(4, 4, 4, [](int, int, int) { return 1; });
-    fakeSolver("grep -q '^input:EstimateMemory  *1$' \"$1\" || exit 4\n"
+    fakeSolver("grep -q '^    EstimateMemory  *1$' \"$1\" || exit 4\n"
                "echo '###EstimatedMemoryRequirement### 12 MB'\n");
     auto cmd = voxCommand();
     cmd->load().estimateMemory = true;

@@ -137,7 +137,7 @@ TEST_F(KestraneConCmdTest, RunStoresTheConductivityTensor)
 {
     const fs::path fake = project / "bin" / "Dovuvazo2017-ROD64";
     writeFile(fake, "#!/usr/bin/env bash\nbase=\"${1%.pde}\"\n"
-                    "grep -q '^input:MaxRunTime  *24$' \"$1\" || exit 4\n"
+                    "grep -q '^    MaxRunTime  *24$' \"$1\" || exit 4\n"
                     "grep -q '^Type1  *TransverseIsotropicHeat$' \"$base.cff\" || exit 5\n"
                     "ls structure*.tst > /dev/null || exit 6\n"
                     "printf 'Matrix:AverageFirstPK:1 1.5,0,0\\nMatrix:AverageFirstPK:2 0,1.25\\n"

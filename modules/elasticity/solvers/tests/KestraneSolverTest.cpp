@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <stdexcept>
 
 namespace tessaro {
@@ -192,7 +193,7 @@ TEST_F(KestraneSolverTest, DeckProblemFormulationByVariantAndLoad)
     }
 }
 
-TEST_F(KestraneSolverTest, DeckIsWrittenFlatWithItsFilesAndFlags)
+TEST_F(KestraneSolverTest, DeckIsWrittenInBlocksWithItsFilesAndFlags)
 {
     setStructure(2, 2, 2, 1);
     solver.structureName = QStringLiteral("structure42");
@@ -200,33 +201,51 @@ TEST_F(KestraneSolverTest, DeckIsWrittenFlatWithItsFilesAndFlags)
     solver.loadCaseList = QStringLiteral("1,2,3,4,5,6");
     solver.writeDeck(true, false);
     const std::string text = readFile(folder / "run.pde");
-    auto line = [](const std::string& key, const std::string& value) {
-        std::string padded = key;
-        padded.resize(std::max<std::size_t>(30, key.size()), ' ');
-        return "\n" + padded + " " + value + "\n";
+    // A key line: its indentation, the key, a run of blanks, the value.
+    auto holds = [&text](const std::string& indent, const std::string& key, const std::string& value) {
+        return std::regex_search(text, std::regex("\n" + indent + key + " +" + value + "\n"));
     };
-    EXPECT_EQ(text.rfind("Equation", 0), 0u) << text;
-    EXPECT_NE(text.find(line("input:GeometryDescriptionFile", "structure42.tst")), std::string::npos) << text;
-    EXPECT_NE(text.find(line("input:OrientationDescriptionFile", "run.tof")), std::string::npos);
-    EXPECT_NE(text.find(line("input:MaterParamValues:MaterParamFile", "run.cff")), std::string::npos);
-    EXPECT_NE(text.find(line("input:MaxRunTime", "2")), std::string::npos);
-    EXPECT_NE(text.find(line("input:MaxIterationNumber", "250")), std::string::npos) << text;
-    EXPECT_NE(text.find(line("input:StoppingTolerance", "0.0001")), std::string::npos) << text;
-    EXPECT_NE(text.find(line("input:CoordinateSystem", "1,0,0,0,1,0,0,0,1")), std::string::npos);
-    EXPECT_NE(text.find(line("output:Resampling", "Symmetry")), std::string::npos);
-    EXPECT_NE(text.find(line("output:WriteZurFile", "0")), std::string::npos);
-    EXPECT_NE(text.find(line("output:WriteEffectiveMatrix", "1")), std::string::npos);
-    EXPECT_NE(text.find(line("output:SaveRestartFile", "run.zuz")), std::string::npos);
-    EXPECT_NE(text.find(line("output:ComputeLoadCaseList", "1,2,3,4,5,6")), std::string::npos);
+    // The map's block form: the top level indented by two blanks.
+    EXPECT_TRUE(std::regex_search(text, std::regex("^  Equation +ELASTICITY\n  <input>\n"))) << text;
+    EXPECT_NE(text.find("\n  </input>\n  <output>\n"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 12), "  </output>\n");
+    EXPECT_TRUE(holds("    ", "GeometryDescriptionFile", "structure42.tst")) << text;
+    EXPECT_TRUE(holds("    ", "OrientationDescriptionFile", "run.tof"));
+    EXPECT_NE(text.find("\n    <MaterParamValues>\n"), std::string::npos) << text;
+    EXPECT_TRUE(holds("      ", "MaterParamFile", "run.cff"));
+    EXPECT_TRUE(holds("      ", "EModulUnit", "GPa"));
+    EXPECT_NE(text.find("\n    </MaterParamValues>\n"), std::string::npos);
+    EXPECT_TRUE(holds("    ", "MaxRunTime", "2"));
+    EXPECT_TRUE(holds("    ", "MaxIterationNumber", "250")) << text;
+    EXPECT_TRUE(holds("    ", "StoppingTolerance", "0.0001")) << text;
+    EXPECT_TRUE(holds("    ", "CoordinateSystem", "1,0,0,0,1,0,0,0,1"));
+    EXPECT_TRUE(holds("    ", "Resampling", "Symmetry"));
+    EXPECT_TRUE(holds("    ", "WriteZurFile", "0"));
+    EXPECT_TRUE(holds("    ", "WriteEffectiveMatrix", "1"));
+    EXPECT_TRUE(holds("    ", "SaveRestartFile", "run.zuz"));
+    EXPECT_TRUE(holds("    ", "ComputeLoadCaseList", "1,2,3,4,5,6"));
     EXPECT_EQ(text.find("SolutionVtkFileName"), std::string::npos);
     EXPECT_EQ(text.find("FortranCompiler"), std::string::npos);
-    EXPECT_NE(text.find("output:SolutionOutputFile"), std::string::npos);
+    EXPECT_NE(text.find("SolutionOutputFile"), std::string::npos);
+    // Keys in the order first put: the load block leads the input block.
+    EXPECT_LT(text.find("TypeOfDeformation"), text.find("GeometryDescriptionFile"));
+    EXPECT_LT(text.find("GeometryDescriptionFile"), text.find("<MaterParamValues>"));
+    EXPECT_LT(text.find("</MaterParamValues>"), text.find("BoxelLengthX"));
 
     // The deck reads back into the values it was written from.
     SettingsMap back;
     ASSERT_TRUE(back.readFile(QString::fromStdString((folder / "run.pde").string())));
     EXPECT_EQ(back.getString(QStringLiteral("input:MacroscopicLoadType")), QStringLiteral("Zero"));
     EXPECT_EQ(back.getString(QStringLiteral("output:StdoutFile")), QStringLiteral("run.log"));
+
+    // A deck that cannot be written stops the run with the map's message.
+    solver.baseName = QString::fromStdString((folder / "missing" / "run").string());
+    try {
+        solver.writeDeck(false, false);
+        ADD_FAILURE() << "written";
+    } catch (const CmdError& e) {
+        EXPECT_TRUE(e.getMessage().startsWith(QStringLiteral("Could not save file '"))) << e.getMessage().toStdString();
+    }
 }
 
 // The solvers take every value as it stands: a "//" must not come back in

@@ -138,5 +138,50 @@ TEST(ParameterFile, NestingUpToTheLimitReads)
     EXPECT_THROW(parseKeyValueDeck("A 1\n" + deepKey(limit + 1), "over.pde"), FatalInputError);
 }
 
+// The desktop's decks come in the settings map's block form; decks of
+// earlier builds wrote "block:key" lines. Both read into the same tree.
+TEST(ParameterFile, BlockAndFlatDecksReadAlike)
+{
+    const std::string blocks =
+        "  Equation                     ELASTICITY\n"
+        "  <input>\n"
+        "    MaxRunTime                 2\n"
+        "    <MaterParamValues>\n"
+        "      MaterParamFile           run.cff\n"
+        "    </MaterParamValues>\n"
+        "    DeformedGeometryFileName \n"
+        "    BoxelLengthX               1e-06\n"
+        "  </input>\n"
+        "  <output>\n"
+        "    StdoutFile                 run.log\n"
+        "  </OUTPUT>\n"
+        "  Tail                         1\n";
+    const std::string flat = "Equation ELASTICITY\ninput:MaxRunTime 2\ninput:MaterParamValues:MaterParamFile run.cff\n"
+                             "input:DeformedGeometryFileName\ninput:BoxelLengthX 1e-06\noutput:StdoutFile run.log\n"
+                             "Tail 1\n";
+    for (const std::string& text : {blocks, flat}) {
+        SCOPED_TRACE(text);
+        const ParameterFile root = parseKeyValueDeck(text);
+        EXPECT_EQ(read(root, "Equation"), "ELASTICITY");
+        EXPECT_EQ(read(root, "input/MaxRunTime"), "2");
+        EXPECT_EQ(read(root, "input/MaterParamValues/MaterParamFile"), "run.cff");
+        EXPECT_EQ(read(root, "input/DeformedGeometryFileName", true, "x"), "");
+        EXPECT_EQ(read(root, "input/BoxelLengthX"), "1e-06");
+        EXPECT_EQ(read(root, "output/StdoutFile"), "run.log");
+        EXPECT_EQ(read(root, "Tail"), "1");
+        EXPECT_TRUE(root.childByPath("MaxRunTime", false, '/').isEmpty());
+        EXPECT_TRUE(root.childByPath("input/StdoutFile", false, '/').isEmpty());
+    }
+    // A block name is a key level of its own: the limit counts it.
+    std::string deep, path;
+    for (int i = 0; i < 9999; ++i) {
+        deep += "<a>\n";
+        path += "a/";
+    }
+    EXPECT_EQ(parseKeyValueDeck(deep + "b 1\n").childByPath(path + "b", false, '/').text(0), "1");
+    EXPECT_THROW(parseKeyValueDeck(deep + "b:c 1\n"), FatalInputError);
+    EXPECT_THROW(parseKeyValueDeck(deep + "<b>\n"), FatalInputError);
+}
+
 }  // namespace
 }  // namespace tessaro::fft
