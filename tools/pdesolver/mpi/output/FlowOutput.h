@@ -40,6 +40,11 @@ public:
     void writeFlow(const std::string& fileName, bool singlePrecision, int averagingType, bool zeroAtSolid,
                    double givenMeanVelocity, bool meanVelocityMode, bool layersWanted, std::uint64_t freeBytes);
 
+    // The mean of u^2 + v^2 + w^2 in numerical units: the sum over the
+    // output grid divided, as the mean velocities are, by its voxels without
+    // the no-slip wall layers.
+    void meanSquaredVelocity(double& out) const override;
+
 protected:
     double fieldSum(int component) const override;
     double squaredSum() const override;
