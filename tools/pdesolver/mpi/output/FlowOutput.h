@@ -21,6 +21,9 @@ namespace tessaro::pdesolver::mpi {
 // solved structure; the field slabs hold the solved domain, of which the
 // output grid is the lower corner. inputs.p, u, v, w are not used.
 // rawOutput writes the velocity as stored, whatever averaging is asked.
+// The files are the serial writer's bytes, so that either build reads the
+// other's: corner velocities wrap on a VinPout axis too, and a single
+// precision value is rounded once, after the scale.
 // Every operation is collective.
 class FlowOutput : public pdesolver::FlowOutput
 {
