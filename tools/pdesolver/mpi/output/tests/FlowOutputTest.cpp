@@ -299,8 +299,9 @@ void expectSerialFiles(const WriterCase& c)
 // Every averaging, precision, boundary and output mode of the distributed
 // writer gives the serial writer's files: the velocity/pressure file (and
 // its inlet and outlet companions) byte for byte apart from the creation
-// date, and the result keys. Raw output writes the stored face values
-// whatever averaging is asked.
+// date (corners on a VinPout axis and single precision too), and the result
+// keys. Raw output writes the stored face values whatever averaging is
+// asked.
 TEST(FlowOutputTest, FilesEqualTheSerialWritersOnTheSameFields)
 {
     const auto alongX = [](pdesolver::FlowOutput::Inputs& in) { in.force = {0.01, 0.0, 0.0}; };
@@ -311,6 +312,10 @@ TEST(FlowOutputTest, FilesEqualTheSerialWritersOnTheSameFields)
              in.vinPout = {true, false, false};
          }, true, 1},
         {"corners-zero-at-solid", alongX, false, 2, true},
+        {"corners-vinpout-single", [](pdesolver::FlowOutput::Inputs& in) {
+             in.force = {0.01, 0.0, 0.0};
+             in.vinPout = {true, false, false};
+         }, true, 2},
         {"layered-inlet-outlet", [](pdesolver::FlowOutput::Inputs& in) {
              in.force = {0.01, 0.0, 0.0};
              in.inletOutlet = true;
