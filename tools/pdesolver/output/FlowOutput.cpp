@@ -119,6 +119,11 @@ double FlowOutput::squaredSum() const
     return squares;
 }
 
+void FlowOutput::meanSquaredVelocity(double& out) const
+{
+    out = m_count > 0 ? squaredSum() / static_cast<double>(m_count) : 0.0;
+}
+
 double FlowOutput::pressureMinimum() const
 {
     const double* p = m_in.p->data();
@@ -500,8 +505,9 @@ void FlowOutput::writeResults(const std::string& resultsFile, bool writeLayered,
     }
     if (!m_empty && !m_noPore)
         resistivity[d] = m_in.viscosity / permeability[d];
-    const double squares = squaredSum();
-    const double meanSquared = m_count > 0 ? m_sv * m_sv * squares / static_cast<double>(m_count) : 0.0;
+    double meanSquared = 0.0;
+    meanSquaredVelocity(meanSquared);
+    meanSquared *= m_sv * m_sv;
 
     logPressureDrop(m_pressureDifference);
     logMessage("Physical mean velocity:    %14.6e %14.6e %14.6e m/s\n", velocity[0], velocity[1], velocity[2]);

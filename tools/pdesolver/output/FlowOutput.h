@@ -104,6 +104,8 @@ protected:
     virtual double fieldSum(int component) const;
     // Sum of u^2 + v^2 + w^2 over the output grid.
     virtual double squaredSum() const;
+    // That sum per voxel of the output grid, in numerical units.
+    virtual void meanSquaredVelocity(double& out) const;
     virtual double pressureMinimum() const;
     // Every (own) voxel of the output grid in z, y, x order.
     virtual void visitVoxels(const VoxelVisitor& visit);
@@ -120,6 +122,8 @@ protected:
 
     const Inputs& inputs() const { return m_in; }
     const std::array<std::uint64_t, 3>& outputSize() const { return m_n; }
+    // Voxels of the output grid without the no-slip wall layers.
+    std::uint64_t averagingCount() const { return m_averagingCount; }
 
 private:
     void computeNumericalMeans();

@@ -107,7 +107,8 @@ bool openVapRestart(TufFile& tuf, std::FILE*& file, const std::string& fileName,
             return false;
         }
 
-    // The file's flow axis and velocity grid must be those of this run.
+    // A file of another flow axis is taken as it lies: its axis only picks
+    // the layers and the force that undo its layered pressure.
     int fileAxis = 2;
     if (tuf.contains("Info:FlowDirection")) {
         fileAxis = tuf.getLong("Info:FlowDirection", 2);
@@ -118,11 +119,12 @@ bool openVapRestart(TufFile& tuf, std::FILE*& file, const std::string& fileName,
         else if (dir == "y" || dir == "y+" || dir == "FrontToBackY")
             fileAxis = 1;
     }
-    if (fileAxis != run.flowDir) {
-        logError("Error reading %s: the restart field is for flow axis %d, this run flows along axis %d.\n",
-                 fileName.c_str(), fileAxis, run.flowDir);
+    if (fileAxis < 0 || fileAxis > 2) {
+        logError("Error reading %s: the key Info:FlowDirection is %d, expected 0, 1 or 2.\n", fileName.c_str(),
+                 fileAxis);
         return false;
     }
+    // The velocities must lie on the faces this solver stores them on.
     if (std::string(tuf.get("Image1:Grids", "")) != "left,front,bottom") {
         logError("Error reading %s: the restart velocities are not on the staggered faces.\n", fileName.c_str());
         return false;

@@ -104,8 +104,9 @@ struct VapRestartPlan
 
 // Opens fileName as a velocity/pressure restart file (tuf then holds its
 // header, file stands at its data) and checks it against the run: the
-// counts, the offsets, the flow axis, the staggered velocity grid and the
-// extents the placement expects.
+// counts, the offsets, the staggered velocity grid and the extents the
+// placement expects. The stored block is placed unturned whatever the
+// file's flow axis.
 bool openVapRestart(TufFile& tuf, std::FILE*& file, const std::string& fileName, const RestartRun& run,
                     VapRestartPlan& plan);
 

@@ -160,6 +160,7 @@ private:
     int m_flowAxis = 0;
     double m_k0 = 0.0;
     int m_toleranceType = 0;
+    bool m_useReference = false;
     std::string m_solutionFile, m_saveRestartFile, m_structureFile;
     std::unique_ptr<pdesolver::stokesSchur> m_twin;
 };

@@ -32,6 +32,14 @@ bool fileIsContainerOnRoot(const std::string& name)
     return container == 1;
 }
 
+// The tracker's current total of every process.
+std::uint64_t summedTrackedBytes()
+{
+    unsigned long long local = MemoryTracker::instance().current(), total = 0;
+    MPI_Allreduce(&local, &total, 1, MPI_UNSIGNED_LONG_LONG, MPI_SUM, MPI_COMM_WORLD);
+    return total;
+}
+
 } // namespace
 
 void stokesSchur::setRightHandSide()
@@ -130,16 +138,22 @@ int stokesSchur::solve(const StokesRunSettings& settings)
     reportEstimates(settings.memoryLimitMB);
     if (m_estimateOnly)
         return 0;
-    if (pore == 0) {
-        // Nothing can flow: zero fields, permeability 0, as serially.
-        memoryTotal = MemoryTracker::instance().peak();
-        return 0;
-    }
 
     m_solutionFile = settings.solutionFile;
     m_saveRestartFile = settings.saveRestartFile;
     m_structureFile = settings.structureFile;
     m_toleranceType = settings.toleranceType;
+    m_useReference = settings.useReference;
+    if (m_toleranceType == 1 && m_useReference) {
+        logDebug("StoppingToleranceType is Residual, so ReferencePermeability is not used!\n");
+        m_useReference = false;
+    }
+    if (pore == 0) {
+        // Nothing can flow: zero fields, permeability 0, as serially.
+        memoryTotal = summedTrackedBytes();
+        return 0;
+    }
+
     m_flowAxis = 0;
     for (int a = 0; a < 3; ++a) {
         if (std::fabs(m_force[static_cast<std::size_t>(a)]) > 1e-13)
@@ -147,17 +161,19 @@ int stokesSchur::solve(const StokesRunSettings& settings)
     }
 
     m_fromShrunk = !loadFromShrunkFile.empty();
-    DVector x(m_N);
-    solveJumps(settings, x);
-    if (!m_fromShrunk)
-        computeVelocity(x);
+    {
+        DVector x(m_N);
+        solveJumps(settings, x);
+        if (!m_fromShrunk)
+            computeVelocity(x);
+    }
+    // The work vector goes with the jumps: the memory total is what the
+    // fields, the FFT volume and the maps still hold.
+    m_work.reset();
     correctVelocity();
     scalePressure(m_nu);
 
-    unsigned long long local = MemoryTracker::instance().peak(), total = 0;
-    MPI_Allreduce(&local, &total, 1, MPI_UNSIGNED_LONG_LONG, MPI_SUM, MPI_COMM_WORLD);
-    memoryTotal = total;
-    m_work.reset();
+    memoryTotal = summedTrackedBytes();
     m_solidVoxels = {};
     for (Component& k : m_comp) {
         k.zeroFaces = k.interfaceFaces = k.pairFace = k.pairWall = k.pairOpposite = {};
@@ -187,11 +203,6 @@ void stokesSchur::solveJumps(const StokesRunSettings& settings, DVector& x)
     Linear_system system;
     system.b = std::make_unique<DVector>(m_N);
     system.b->copyFrom(x);
-    bool useReference = settings.useReference;
-    if (m_toleranceType == 1 && useReference) {
-        logDebug("StoppingToleranceType is Residual, so ReferencePermeability is not used!\n");
-        useReference = false;
-    }
     if (!settings.loadRestartFile.empty()) {
         const std::string& name = settings.loadRestartFile;
         const int met = fileIsContainerOnRoot(name) ? readRestartEJR1(name, settings.tolerance, m_toleranceType, x)
@@ -213,7 +224,7 @@ void stokesSchur::solveJumps(const StokesRunSettings& settings, DVector& x)
     system.useTime = settings.useMaxTime;
     system.checkInterval = settings.checkInterval;
     system.window = settings.checkPoints;
-    system.useReference = useReference;
+    system.useReference = m_useReference;
     system.referenceValue = settings.referencePermeability;
     system.restartSaves = settings.doNotSaveRestart ? 0 : 1;
     system.restartInterval = settings.restartSaveInterval;
@@ -241,12 +252,15 @@ void stokesSchur::solveJumps(const StokesRunSettings& settings, DVector& x)
         iterations = system.iterations;
         runtime += system.elapsed;
         convergence = system.history;
+        // The second error measure: the last relative change of the
+        // permeability, which BiCGSTAB and MINRES keep apart.
+        const double secondError = isEJ() ? system.relativeChange : system.reportedChange;
         logMessage("Lin. sys. solve iterations         : %d\n", iterations);
         logMessage("Lin. sys. stopping criteria flag   : %d\n", stopFlag);
         logMessage("Lin. sys. relative residual        : %7.5e\n", system.relativeResidual);
         logMessage("Lin. sys. runtime                  : %7.5e\n", runtime);
         if ((stopFlag == 16 || !settings.doNotSaveRestart) && !m_solutionFile.empty())
-            saveRestart(x, system.relativeResidual, system.reportedChange);
+            saveRestart(x, system.relativeResidual, secondError);
         if (settings.writeIntermediate) {
             if (stopFlag != 10)
                 break;
@@ -270,9 +284,7 @@ void stokesSchur::writeIntermediate(const DVector& x)
         return;
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, "_Iter%05d.vap", iterations);
-    unsigned long long local = MemoryTracker::instance().peak(), total = 0;
-    MPI_Allreduce(&local, &total, 1, MPI_UNSIGNED_LONG_LONG, MPI_SUM, MPI_COMM_WORLD);
-    memoryTotal = total;
+    memoryTotal = summedTrackedBytes();
     intermediateWriter(m_solutionFile.substr(0, m_solutionFile.size() - 4) + suffix);
 }
 

@@ -147,6 +147,12 @@ double FlowOutput::squaredSum() const
     return allSum(local);
 }
 
+void FlowOutput::meanSquaredVelocity(double& out) const
+{
+    const std::uint64_t count = averagingCount();
+    out = count > 0 ? squaredSum() / static_cast<double>(count) : 0.0;
+}
+
 double FlowOutput::pressureMinimum() const
 {
     const double* p = m_fields[0]->data();

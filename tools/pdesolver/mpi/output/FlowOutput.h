@@ -21,6 +21,9 @@ namespace tessaro::pdesolver::mpi {
 // solved structure; the field slabs hold the solved domain, of which the
 // output grid is the lower corner. inputs.p, u, v, w are not used.
 // rawOutput writes the velocity as stored, whatever averaging is asked.
+// The files are the serial writer's bytes, so that either build reads the
+// other's: corner velocities wrap on a VinPout axis too, and a single
+// precision value is rounded once, after the scale.
 // Every operation is collective.
 class FlowOutput : public pdesolver::FlowOutput
 {
@@ -39,6 +42,11 @@ public:
     // range stays fatal either way.
     void writeFlow(const std::string& fileName, bool singlePrecision, int averagingType, bool zeroAtSolid,
                    double givenMeanVelocity, bool meanVelocityMode, bool layersWanted, std::uint64_t freeBytes);
+
+    // The mean of u^2 + v^2 + w^2 in numerical units: the sum over the
+    // output grid divided, as the mean velocities are, by its voxels without
+    // the no-slip wall layers.
+    void meanSquaredVelocity(double& out) const override;
 
 protected:
     double fieldSum(int component) const override;

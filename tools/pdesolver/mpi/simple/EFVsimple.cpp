@@ -67,7 +67,8 @@ EFVsimple::EFVsimple(const pdesolver::EFVsimpleSetup& s, std::shared_ptr<Overlap
     , outputPrecisionFloat(s.outputPrecisionFloat)
     , velocityInterpolation(s.velocityInterpolation)
     , meanVelocityValue(s.meanVelocity)
-    , meanVelocityGiven(s.meanVelocityGiven)
+    // A velocity inlet prescribes the mean velocity.
+    , meanVelocityGiven(s.meanVelocityGiven || s.vinPout[0] || s.vinPout[1] || s.vinPout[2])
     , writeLayeredPressure(s.writeLayeredPressure)
     , mirrorDomain(s.mirrorDomain)
     , vinPoutX(s.vinPout[0])

@@ -162,6 +162,8 @@ void EFVsimple::momentumSweep(int c, SweepState& step)
                     vM = 0.0;
                 } else if (vinPout[b]) {
                     vP = profileAt(b, P);
+                    // At the first cell of a symmetric own axis M is the cell
+                    // itself: its mirror image, not the far end's outlet value.
                     vM = profileAt(b, M);
                 }
             }

@@ -278,9 +278,10 @@ TEST(EFVsimple, PressureIsNormalisedOverThePoreVoxels)
         EXPECT_DOUBLE_EQ(*solver.p.at(l), expected[l]) << l;
 }
 
-// A velocity/pressure file of doubles whose u is base + x, v and w 0 and p 0.
+// A velocity/pressure file of doubles whose u is base + x, v and w 0 and p
+// pressureStep * (x + 1).
 void writeRestartVap(const std::string& name, std::array<int, 3> n, double base,
-                     const std::vector<std::pair<std::string, std::string>>& keys)
+                     const std::vector<std::pair<std::string, std::string>>& keys, double pressureStep = 0.0)
 {
     TufFile tuf(name);
     tuf.setVersion("VAP1");
@@ -298,7 +299,7 @@ void writeRestartVap(const std::string& name, std::array<int, 3> n, double base,
         for (int z = 0; z < n[2]; ++z)
             for (int y = 0; y < n[1]; ++y)
                 for (int x = 0; x < n[0]; ++x) {
-                    const double values[3] = {image == 0 ? base + x : 0.0, 0.0, 0.0};
+                    const double values[3] = {image == 0 ? base + x : pressureStep * (x + 1), 0.0, 0.0};
                     std::fwrite(values, sizeof(double), image == 0 ? 3 : 1, file);
                 }
     ASSERT_TRUE(tuf.close());
@@ -344,6 +345,50 @@ TEST(EFVsimple, RestartLengthKeysReplaceTheirEntriesOfTheOffsetList)
 {
     expectLayeredRestartFillsARunWithoutLayers((testDir() / "lengthkeys").string(),
                                                {{"Info:InletOutOffset", "1,0,0,0,0,0"}, {"OutletLengthX", "2"}});
+}
+
+// A run along z restarted from a run along x: the field keeps its place, the
+// velocities take this run's scale, and the layered pressure loses the drop
+// along the stored axis x, over its 3 layers, times this run's force along x.
+TEST(EFVsimple, RestartOfAnotherFlowAxisKeepsTheFieldInPlace)
+{
+    const std::string name = (testDir() / "alongx.vap").string();
+    // Stored drop 2 over 3 layers: p / (2 / 3) is x + 1.
+    writeRestartVap(name, {3, 2, 4}, 10.0, {{"Info:FlowDirection", "0"}, {"PressureDifference", "2"}}, 2.0 / 3.0);
+    auto s = open(3, 2, 4);
+    EFVsimple solver(setupFor(*s, {0.005, 0.0, 0.01}));
+    ASSERT_EQ(solver.flowDir, 2);
+    for (Vector* f : {&solver.p, &solver.u, &solver.v, &solver.w})
+        f->resize(solver.n);
+    loadRestart(solver, name, 0, 1.0);
+    // U = sqrt(dp / f_z / rho / nz); nu = mu / U / L / rho = 1 / U.
+    const double U = std::sqrt(1.0 / 0.01 / 1000.0 / 4.0);
+    for (std::uint64_t k = 0; k < 4; ++k)
+        for (std::uint64_t j = 0; j < 2; ++j)
+            for (std::uint64_t i = 0; i < 3; ++i) {
+                const std::uint64_t l = i + 3 * (j + 2 * k);
+                EXPECT_NEAR(*solver.u.at(l), (10.0 + double(i)) / U, 1e-12) << l;
+                EXPECT_DOUBLE_EQ(*solver.w.at(l), 0.0) << l;
+                const double layered = double(i) + 1.0 - 3.0 + 1.0 + double(k);
+                EXPECT_NEAR(*solver.p.at(l), layered * 0.005 * U, 1e-14) << l;
+            }
+}
+
+// The axis picks a boundary key of the header: one that names no axis is
+// refused before it does.
+TEST(EFVsimpleDeathTest, RestartAxisOutsideTheThreeIsRefused)
+{
+    const std::string name = (testDir() / "axis7.vap").string();
+    writeRestartVap(name, {3, 2, 4}, 10.0, {{"Info:FlowDirection", "7"}});
+    const auto load = [&] {
+        auto s = open(3, 2, 4);
+        EFVsimple solver(setupFor(*s));
+        for (Vector* f : {&solver.p, &solver.u, &solver.v, &solver.w})
+            f->resize(solver.n);
+        loadRestart(solver, name, 0, 1.0);
+    };
+    EXPECT_EXIT(tessaro::testing::runAsProgram(load), ::testing::ExitedWithCode(1),
+                "the key Info:FlowDirection is 7, expected 0, 1 or 2");
 }
 
 TEST(EFVsimple, ResidualTestConvergesOnTheLastOfItsConsecutiveCheckPoints)

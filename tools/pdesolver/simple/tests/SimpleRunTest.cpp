@@ -250,7 +250,7 @@ TEST(SimpleRun, RestartFilesAreChecked)
 {
     const fs::path folder = prepare("restartChecks", platesDeck);
     ASSERT_EQ(runProgram(TESSARO_PDESOLVER_PROGRAM, folder, {"d.pde"}).exitCode, 0);
-    // The same field for a run along z, a missing file and a cut file.
+    // A missing file and a cut file.
     const std::string vap = readFile(folder / "out.vap");
     writeFile(folder / "short.vap", vap.substr(0, vap.size() - 8));
     struct Case
@@ -259,7 +259,6 @@ TEST(SimpleRun, RestartFilesAreChecked)
         const char* message;
     } cases[] = {
         {platesDeck.with("LoadRestartFile", "missing.vap"), "missing.vap file does not exist!\n"},
-        {platesDeck.with("LoadRestartFile", "out.vap").with("FlowDirection", "z"), "flow axis 0"},
         {platesDeck.with("LoadRestartFile", "short.vap"), "short.vap"},
     };
     for (const Case& c : cases) {

@@ -164,20 +164,24 @@ std::vector<std::string> lines(const std::string& text)
 }
 
 // Results files: the same keys in the same order; values equal, or numbers
-// (and number lists) within relative tolerance.
-void expectSameResults(const std::string& ours, const std::string& serial, double tolerance)
+// (and number lists) within relative tolerance, the serial value of the key
+// scaled first multiplied by scale.
+void expectSameResults(const std::string& ours, const std::string& serial, double tolerance,
+                       const std::string& scaled = {}, double scale = 1.0)
 {
     const std::vector<std::string> a = lines(ours), b = lines(serial);
     ASSERT_EQ(a.size(), b.size());
     ASSERT_FALSE(a.empty());
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] == b[i])
-            continue;
         const std::size_t ka = a[i].find(' '), kb = b[i].find(' ');
+        const double factor = a[i].substr(0, ka) == scaled ? scale : 1.0;
+        if (a[i] == b[i] && factor == 1.0)
+            continue;
         ASSERT_EQ(a[i].substr(0, ka), b[i].substr(0, kb));
         std::stringstream sa(a[i].substr(ka)), sb(b[i].substr(kb));
         for (std::string va, vb; std::getline(sa, va, ',') && std::getline(sb, vb, ',');)
-            EXPECT_NEAR(std::stod(va), std::stod(vb), tolerance * std::max(1e-30, std::fabs(std::stod(vb))))
+            EXPECT_NEAR(std::stod(va), factor * std::stod(vb),
+                        tolerance * std::max(1e-30, std::fabs(factor * std::stod(vb))))
                 << a[i] << " / " << b[i];
     }
 }
@@ -280,8 +284,13 @@ void expectSerialFiles(const WriterCase& c)
         for (std::size_t i = 0; i < a.size(); ++i)
             ASSERT_NEAR(a[i], b[i], 1e-12 * largest) << i;
     }
+    // The serial mean squared velocity is per voxel of the grid, ours per
+    // voxel off the no-slip walls, like both writers' mean velocities.
+    const std::uint64_t meanCount = (gx - (in.noSlip[0] ? 1 : 0)) * (gy - (in.noSlip[1] ? 1 : 0)) *
+                                    (gz - (in.noSlip[2] ? 1 : 0));
     const std::string serialResults = tessaro::testing::readFile(serialStem + ".txt");
-    expectSameResults(tessaro::testing::readFile(mpiStem + ".txt"), serialResults, c.layered ? 1e-5 : 1e-9);
+    expectSameResults(tessaro::testing::readFile(mpiStem + ".txt"), serialResults, c.layered ? 1e-5 : 1e-9,
+                      "PhysicalMeanSquaredVelocityMagnitude", double(n) / double(meanCount));
     if (c.layered) {
         EXPECT_NE(keyValue(serialResults, "LayeredPressureValues"), "");
     }
@@ -290,8 +299,9 @@ void expectSerialFiles(const WriterCase& c)
 // Every averaging, precision, boundary and output mode of the distributed
 // writer gives the serial writer's files: the velocity/pressure file (and
 // its inlet and outlet companions) byte for byte apart from the creation
-// date, and the result keys. Raw output writes the stored face values
-// whatever averaging is asked.
+// date (corners on a VinPout axis and single precision too), and the result
+// keys. Raw output writes the stored face values whatever averaging is
+// asked.
 TEST(FlowOutputTest, FilesEqualTheSerialWritersOnTheSameFields)
 {
     const auto alongX = [](pdesolver::FlowOutput::Inputs& in) { in.force = {0.01, 0.0, 0.0}; };
@@ -302,6 +312,10 @@ TEST(FlowOutputTest, FilesEqualTheSerialWritersOnTheSameFields)
              in.vinPout = {true, false, false};
          }, true, 1},
         {"corners-zero-at-solid", alongX, false, 2, true},
+        {"corners-vinpout-single", [](pdesolver::FlowOutput::Inputs& in) {
+             in.force = {0.01, 0.0, 0.0};
+             in.vinPout = {true, false, false};
+         }, true, 2},
         {"layered-inlet-outlet", [](pdesolver::FlowOutput::Inputs& in) {
              in.force = {0.01, 0.0, 0.0};
              in.inletOutlet = true;

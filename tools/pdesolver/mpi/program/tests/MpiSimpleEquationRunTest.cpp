@@ -462,8 +462,8 @@ TEST(MpiSimpleEquationRunTest, SerialCheckpointContinuesAsInTheSerialProgram)
 // A restart input that cannot be used ends every process with exit code 1
 // and rank 0's "error.txt" holding the text the serial program writes for
 // the same deck and files: a missing, a truncated and a foreign file, a
-// file of other extents or of another flow axis, a region file of other
-// extents, a text restart set without its result keys.
+// file of other extents, a region file of other extents, a text restart set
+// without its result keys.
 TEST(MpiSimpleEquationRunTest, UnusableRestartEndsEveryProcessWithTheSerialText)
 {
     const pdesolver::testing::Deck layers =
@@ -480,7 +480,6 @@ TEST(MpiSimpleEquationRunTest, UnusableRestartEndsEveryProcessWithTheSerialText)
         {"truncated", stokesDeck, "cut.vap", "cut.vap: the file is shorter than its header says."},
         {"foreign", stokesDeck, "foreign.vap", "Error opening foreign.vap"},
         {"extents", stokesDeck, "wide.vap", "found nx=6 ny=1 nz=9 in file, but expected nx=5 ny=1 nz=9."},
-        {"axis", stokesDeck.with("FlowDirection", "z"), "part.vap", "flow axis 0, this run flows along axis 2."},
         {"region", layers, "part.vap", "The data size [5 1 9] in .vap does not fit the asked domain [1 1 9]!"},
         {"text-set", stokesDeck, "old.ppc", "Error in solver: restart input file old.txt not found!"},
     };

@@ -454,7 +454,8 @@ void writeVapFile(const std::string& name, const std::array<int, 3>& n, const He
 // plane each side): mirrors along each axis (x across the slabs) unfolded
 // after the conversion, a no-slip layer, inflow and outflow region files, a
 // missing one extrapolated, layers extrapolated, a stored velocity inlet,
-// both rescales, floats and doubles, the text set with a layered pressure.
+// both rescales, floats and doubles, a file of another flow axis, the text
+// set with a layered pressure.
 TEST(EFVsimpleRestartTest, SlabsTakeWhatTheSerialReaderGivesTheWholeGrid)
 {
     OwnFolder folder("paths");
@@ -494,6 +495,9 @@ TEST(EFVsimpleRestartTest, SlabsTakeWhatTheSerialReaderGivesTheWholeGrid)
                           false, 0);
          },
          "m.vap", 2, 4.0},
+        {"stored-along-x-flow-z", [](Setup& s) { s.force = {0.005, 0.0, 0.01}; },
+         [&] { writeVapFile("a.vap", {kNx, kNy, kNz}, {alongX, {"PressureDifference", "2"}}, false, 0); }, "a.vap", 0,
+         1.0},
         {"regions", [](Setup& s) { s.addInletOut = true; s.inletLength = 2; s.outletLength = 3; }, regions(true, true),
          "r.vap", 0, 1.0},
         {"outflow-region-missing", [](Setup& s) { s.addInletOut = true; s.inletLength = 2; s.outletLength = 3; },

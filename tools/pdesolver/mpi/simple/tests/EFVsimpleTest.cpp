@@ -130,6 +130,7 @@ TEST(EFVsimpleTest, ConstructorDerivesFlowDirectionFlatAxesAndSlip)
     EXPECT_EQ(a.cellCount, 70u);
     EXPECT_EQ(a.planeSize, 7u);
     EXPECT_EQ(a.isSimplec, 1);
+    EXPECT_FALSE(a.meanVelocityGiven);
     const std::uint64_t width = worldSize() > 1 ? 1 : 0;
     EXPECT_EQ(a.lowerOverlapWidth, width);
     EXPECT_EQ(a.upperOverlapWidth, width);
@@ -139,8 +140,11 @@ TEST(EFVsimpleTest, ConstructorDerivesFlowDirectionFlatAxesAndSlip)
 
     // The last direction whose force exceeds 1e-13 wins; ny = 1 is then flat.
     pdesolver::EFVsimpleSetup t = flowAlong(1);
+    // A velocity inlet counts as a given mean velocity.
     t.force = {1e-14, 2.0, -3.0};
+    t.vinPout = {false, false, true};
     EFVsimple b(t, makeStructure({8, 1, 4}, allPore));
+    EXPECT_TRUE(b.meanVelocityGiven);
     EXPECT_EQ(b.flowDirection, 2);
     EXPECT_EQ(b.flatY, 1);
     EXPECT_EQ(b.flatX + b.flatZ, 0);

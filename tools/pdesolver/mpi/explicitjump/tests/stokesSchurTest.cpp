@@ -1,0 +1,137 @@
+#include "tools/pdesolver/mpi/explicitjump/stokesSchur.h"
+
+#include "core/TSTufLib/TufFile.h"
+#include "core/testsupport/TestDir.h"
+#include "tools/pdesolver/MemoryTracker.h"
+#include "tools/pdesolver/mpi/core/SlabPartition.h"
+#include "tools/pdesolver/tests/LogCapture.h"
+
+#include <mpi.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tessaro::pdesolver::mpi {
+namespace {
+
+constexpr std::uint64_t kNx = 6, kNy = 5, kNz = 4;
+
+using Solid = std::function<bool(std::uint64_t, std::uint64_t, std::uint64_t)>;
+
+// A bar along z: flow along x passes it on both sides.
+bool bar(std::uint64_t x, std::uint64_t y, std::uint64_t)
+{
+    return (x == 2 || x == 3) && (y == 1 || y == 2);
+}
+
+struct StokesBox
+{
+    std::shared_ptr<OverlapVolumeB> structure;
+    std::unique_ptr<stokesSchur> solver;
+
+    explicit StokesBox(const Solid& solid)
+    {
+        const std::uint64_t depth = worldSize() > 1 ? 1 : 0;
+        structure = std::make_shared<OverlapVolumeB>(kNx, kNy, kNz, depth, depth);
+        for (std::uint64_t i = 0; i < structure->ownPlanes(); ++i)
+            for (std::uint64_t y = 0; y < kNy; ++y)
+                for (std::uint64_t z = 0; z < kNz; ++z)
+                    *structure->at(structure->lowerOverlap() + i, y, z) =
+                        solid(structure->firstPlane() + i, y, z) ? 1 : 0;
+        structure->exchangeOverlap();
+        StokesSchurSetup setup;
+        setup.solverType = 1; // an explicit-jump type: BiCGSTAB
+        setup.voxelLength = 1e-6;
+        setup.viscosity = 1e-3;
+        setup.density = 1000.0;
+        const auto slices = [solid](std::uint64_t x) {
+            auto slice = std::make_unique<Slice>(kNy, kNz);
+            for (std::uint64_t y = 0; y < kNy; ++y)
+                for (std::uint64_t z = 0; z < kNz; ++z)
+                    slice->at(y, z) = solid(x, y, z) ? 1 : 0;
+            return slice;
+        };
+        solver = std::make_unique<stokesSchur>(setup, std::array<std::uint64_t, 3>{kNx, kNy, kNz}, slices, structure);
+    }
+};
+
+StokesRunSettings permeabilitySettings()
+{
+    StokesRunSettings s;
+    s.force = {0.01, 0.0, 0.0};
+    s.maxIterations = 400;
+    s.tolerance = 1e-6;
+    s.toleranceType = 2; // Permeability
+    s.checkInterval = 3;
+    s.checkPoints = 2;
+    s.solutionFile = (tessaro::testing::testDir() / "flow.vap").string();
+    return s;
+}
+
+std::uint64_t summed(std::uint64_t local)
+{
+    unsigned long long value = local, total = 0;
+    MPI_Allreduce(&value, &total, 1, MPI_UNSIGNED_LONG_LONG, MPI_SUM, MPI_COMM_WORLD);
+    return total;
+}
+
+// A solve stopped by the permeability change stores that change as the
+// precision of its restart file, so the file meets the same criterion and a
+// run from it skips the Krylov stage. The memory total is what the tracker
+// holds once the jump vectors are gone: below the peak of the solve, and at
+// least what the fields still hold after it.
+TEST(stokesSchurTest, ConvergedRestartMeetsItsCriterionAndMemoryIsTheCurrentTotal)
+{
+    const StokesRunSettings settings = permeabilitySettings();
+    {
+        StokesBox run(bar);
+        run.solver->solve(settings);
+        ASSERT_EQ(run.solver->stopFlag, 0);
+        ASSERT_GT(run.solver->iterations, 0);
+        const std::uint64_t peak = summed(MemoryTracker::instance().peak());
+        const std::uint64_t after = summed(MemoryTracker::instance().current());
+        EXPECT_LT(run.solver->memoryTotal, peak);
+        EXPECT_GE(run.solver->memoryTotal, after);
+    }
+    if (worldRank() == 0) {
+        TufFile tuf((tessaro::testing::testDir() / "flow.ejr").string());
+        ASSERT_NE(tuf.openTyped(TufFile::readMode, "EJR1"), nullptr) << tuf.getErrorMessage();
+        EXPECT_LE(tuf.getDouble("ToleranceReached", 1.0), settings.tolerance);
+        tuf.close();
+    }
+
+    StokesRunSettings again = settings;
+    again.loadRestartFile = (tessaro::testing::testDir() / "flow.ejr").string();
+    StokesBox run(bar);
+    testing::LogCapture log;
+    run.solver->solve(again);
+    EXPECT_EQ(run.solver->stopFlag, 0);
+    EXPECT_EQ(run.solver->iterations, 0);
+    if (worldRank() == 0)
+        EXPECT_NE(log.take().find("The stopping criteria has been reached by the restart File data!\n"),
+                  std::string::npos);
+}
+
+// The Residual criterion drops a given reference permeability with a notice
+// before any field is solved, so also for a box without pore space, whose
+// memory total is the current one of every process.
+TEST(stokesSchurTest, ResidualCriterionDropsTheReferenceForEveryStructure)
+{
+    StokesRunSettings settings = permeabilitySettings();
+    settings.toleranceType = 1;
+    settings.useReference = true;
+    settings.referencePermeability = 1e-12;
+    StokesBox run([](std::uint64_t, std::uint64_t, std::uint64_t) { return true; });
+    testing::LogCapture log;
+    run.solver->solve(settings);
+    EXPECT_NE(log.take().find("StoppingToleranceType is Residual, so ReferencePermeability is not used!\n"),
+              std::string::npos);
+    EXPECT_EQ(run.solver->memoryTotal, summed(MemoryTracker::instance().current()));
+}
+
+} // namespace
+} // namespace tessaro::pdesolver::mpi
