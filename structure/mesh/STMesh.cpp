@@ -5,9 +5,13 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "structure/files/open/OpenFile.h"
 
+#include <omp.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <initializer_list>
 #include <stdexcept>
 
@@ -1083,11 +1087,8 @@ void STMesh<T>::computePointCurvature()
     const T pi = T(std::acos(-1.0));
     const T right = pi / T(2);
     const auto cot = [right](T angle) { return std::tan(right - angle); };
-    for (std::size_t i = 0; i < n; ++i) {
-        if ((i + 1) % step == 0)
-            logDebug(".");
-        if (!curvatureValid[i])
-            continue;
+    // Each call writes only point i's entries and reads the mesh.
+    const auto curvatureAt = [&](std::size_t i) {
         const auto pi64 = static_cast<std::int64_t>(i);
         const Vec3<T>& x = points[i].pos;
         const std::vector<std::int64_t> star = points[i].edgeStar(true);
@@ -1136,7 +1137,39 @@ void STMesh<T>::computePointCurvature()
         const T d = std::max(T(0), h * h - gaussCurvature[i]);
         principalCurvature1[i] = h + std::sqrt(d);
         principalCurvature2[i] = h - std::sqrt(d);
+    };
+
+    // The logger takes no lock: the workers only count, and the calling
+    // thread (the team's thread 0) writes the dots the count has reached.
+    std::atomic<std::size_t> done{0};
+    std::size_t dots = 0;
+    const auto writeDots = [&](std::size_t reached) {
+        for (; dots < reached; ++dots)
+            logDebug(".");
+    };
+    std::exception_ptr failure;
+    const auto total = static_cast<std::int64_t>(n);
+#pragma omp parallel
+    {
+        const bool caller = omp_get_thread_num() == 0;
+#pragma omp for schedule(static)
+        for (std::int64_t i = 0; i < total; ++i) {
+            const std::size_t count = done.fetch_add(1, std::memory_order_relaxed) + 1;
+            try {
+                if (caller)
+                    writeDots(count / step);
+                if (curvatureValid[static_cast<std::size_t>(i)])
+                    curvatureAt(static_cast<std::size_t>(i));
+            } catch (...) {
+#pragma omp critical(pointCurvatureFailure)
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
     }
+    if (failure)
+        std::rethrow_exception(failure);
+    writeDots(n / step);
 
     T weighted = T(0);
     for (std::size_t i = 0; i < n; ++i)
