@@ -386,8 +386,8 @@ T ST_Face<T>::angleAt(std::int64_t p) const
     const Vec3<T>* B = positionOf(owner, r->endPoint());
     if (!A || !B)
         return T(0);
-    const Vec3<T> u = normalized(*A - *P);
-    const Vec3<T> v = normalized(*B - *P);
+    const Vec3<T> u = (*A - *P).normalized();
+    const Vec3<T> v = (*B - *P).normalized();
     // Rounding can push the product of two unit vectors just beyond [-1, 1].
     return clampedAcos(dot(u, v));
 }
@@ -408,7 +408,7 @@ void ST_Face<T>::computeNormal()
     const Vec3<T>* p1 = positionOf(owner, point1());
     const Vec3<T>* p2 = positionOf(owner, point2());
     const Vec3<T>* p3 = positionOf(owner, point3());
-    normal = (p1 && p2 && p3) ? normalized(cross(*p2 - *p1, *p3 - *p1)) : Vec3<T>();
+    normal = (p1 && p2 && p3) ? cross(*p2 - *p1, *p3 - *p1).normalized() : Vec3<T>();
 }
 
 template <typename T>
@@ -422,7 +422,7 @@ void ST_Face<T>::computeSideNormals()
         const Vec3<T>* b = positionOf(owner, e->endPoint());
         if (!a || !b)
             continue;
-        e->sideNormal = normalized(cross(normal, *b - *a));
+        e->sideNormal = cross(normal, *b - *a).normalized();
     }
 }
 
@@ -761,7 +761,7 @@ void STMesh<T>::computeSideNormals()
         const Vec3<T>* b = positionOf(this, e.endPoint());
         if (!f || !a || !b)
             continue;
-        e.sideNormal = cross(f->normal, normalized(*b - *a));
+        e.sideNormal = cross(f->normal, (*b - *a).normalized());
     }
 }
 
@@ -787,7 +787,7 @@ void accumulatePointNormals(STMesh<T>& mesh, Keep keep)
                     s += f->normal * f->angleAt(self);
             }
         }
-        normalize(s);
+        s.normalize();
         mesh.points[i].normal = s;
     }
 }
@@ -1267,7 +1267,7 @@ void STMesh<T>::writeSTL(std::FILE* file, std::uint32_t solidNumber, bool ascii,
             b = b * scale;
             c = c * scale;
             f.computeNormal();
-            const Vec3<T> n = normalized(f.normal);
+            const Vec3<T> n = f.normal.normalized();
             if (dot(n, cross(b - a, c - a)) < T(0))
                 std::swap(b, c);
             std::fprintf(file, "  facet normal %+e %+e %+e\n", static_cast<double>(n.x), static_cast<double>(n.y),
@@ -1296,7 +1296,7 @@ void STMesh<T>::writeSTL(std::FILE* file, std::uint32_t solidNumber, bool ascii,
         const Vec3<float> fa(float(a.x), float(a.y), float(a.z));
         Vec3<float> fb(float(b.x), float(b.y), float(b.z));
         Vec3<float> fc(float(c.x), float(c.y), float(c.z));
-        const Vec3<T> n = normalized(f.normal);
+        const Vec3<T> n = f.normal.normalized();
         const Vec3<float> fn(float(n.x), float(n.y), float(n.z));
         if (dot(fn, cross(fb - fa, fc - fa)) < 0.0f)
             std::swap(fb, fc);

@@ -30,14 +30,14 @@ ComposerSoup sphere(const V3& centre, double r, int levels)
                                          {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
                                          {4, 9, 5},  {2, 4, 11}, {6, 2, 10},  {8, 6, 7},  {9, 8, 1}};
     for (V3& q : p)
-        normalize(q);
+        q.normalize();
     for (int l = 0; l < levels; ++l) {
         std::map<std::pair<int, int>, int> mid;
         const auto midpoint = [&](int a, int b) {
             const auto key = std::minmax(a, b);
             if (auto it = mid.find(key); it != mid.end())
                 return it->second;
-            p.push_back(normalized(p[a] + p[b]));
+            p.push_back((p[a] + p[b]).normalized());
             return mid[key] = static_cast<int>(p.size()) - 1;
         };
         std::vector<std::array<int, 3>> next;
