@@ -19,9 +19,9 @@ void subdivideSphereTriangle(STLmesh<T>& soup, const Vec3<T>& A, const Vec3<T>& 
     }
     // A shared side gets its midpoint from the same two points in both of its
     // triangles, so the midpoints agree bit for bit.
-    const Vec3<T> AB = normalized(A + B);
-    const Vec3<T> AC = normalized(A + C);
-    const Vec3<T> BC = normalized(B + C);
+    const Vec3<T> AB = (A + B).normalized();
+    const Vec3<T> AC = (A + C).normalized();
+    const Vec3<T> BC = (B + C).normalized();
     subdivideSphereTriangle(soup, A, AB, AC, depth - 1);
     subdivideSphereTriangle(soup, AB, B, BC, depth - 1);
     subdivideSphereTriangle(soup, AB, BC, AC, depth - 1);

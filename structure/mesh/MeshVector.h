@@ -53,27 +53,4 @@ inline T length(const Vec3<T>& a)
     return std::sqrt(dot(a, a));
 }
 
-// Scales v to length 1 and returns its former length; a vector without a
-// positive length (zero or NaN) becomes the zero vector and 0 is returned.
-template <typename T>
-inline T normalize(Vec3<T>& v)
-{
-    const T len = length(v);
-    if (!(len > T(0))) {
-        v = Vec3<T>();
-        return T(0);
-    }
-    v.x /= len;
-    v.y /= len;
-    v.z /= len;
-    return len;
-}
-
-template <typename T>
-inline Vec3<T> normalized(Vec3<T> v)
-{
-    normalize(v);
-    return v;
-}
-
 }  // namespace tessaro::meshvec

@@ -98,7 +98,7 @@ void splitByDiagonals(std::vector<Vec3<double>>& scratch, std::size_t begin, std
     for (std::size_t k = 0; k < n; ++k) {
         const Vec3<double>& a = at(k);
         const Vec3<double>& b = at(wrap(k + 1));
-        N += normalized(cross(b - a, centre - a)) * triangleArea(a, b, centre);
+        N += cross(b - a, centre - a).normalized() * triangleArea(a, b, centre);
     }
     const double nl = length(N);
     if (!(nl > 0) || !std::isfinite(nl))

@@ -242,7 +242,7 @@ bool STLmesh<T>::writeSTL(const QString& path, bool ascii, double scale, const Q
         std::fprintf(file, "solid 0\n");
         for (std::size_t i = 0; i < triangles.size(); ++i) {
             // The stored normal as a unit vector, in single precision as the file holds it.
-            const Vec3<T> u = meshvec::normalized(normals[i]);
+            const Vec3<T> u = normals[i].normalized();
             const Vec3<float> n(float(u.x), float(u.y), float(u.z));
             std::fprintf(file, "  facet normal %le %le %le\n", double(n.x), double(n.y), double(n.z));
             std::fprintf(file, "    outer loop\n");
@@ -258,7 +258,7 @@ bool STLmesh<T>::writeSTL(const QString& path, bool ascii, double scale, const Q
         for (std::size_t i = 0; i < triangles.size(); ++i) {
             unsigned char record[50];
             unsigned char* out = record;
-            const Vec3<T> n = meshvec::normalized(normals[i]);
+            const Vec3<T> n = normals[i].normalized();
             putFloat(out, double(n.x));
             putFloat(out, double(n.y));
             putFloat(out, double(n.z));

@@ -5,9 +5,13 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "structure/files/open/OpenFile.h"
 
+#include <omp.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <initializer_list>
 #include <stdexcept>
 
@@ -382,8 +386,8 @@ T ST_Face<T>::angleAt(std::int64_t p) const
     const Vec3<T>* B = positionOf(owner, r->endPoint());
     if (!A || !B)
         return T(0);
-    const Vec3<T> u = normalized(*A - *P);
-    const Vec3<T> v = normalized(*B - *P);
+    const Vec3<T> u = (*A - *P).normalized();
+    const Vec3<T> v = (*B - *P).normalized();
     // Rounding can push the product of two unit vectors just beyond [-1, 1].
     return clampedAcos(dot(u, v));
 }
@@ -404,7 +408,7 @@ void ST_Face<T>::computeNormal()
     const Vec3<T>* p1 = positionOf(owner, point1());
     const Vec3<T>* p2 = positionOf(owner, point2());
     const Vec3<T>* p3 = positionOf(owner, point3());
-    normal = (p1 && p2 && p3) ? normalized(cross(*p2 - *p1, *p3 - *p1)) : Vec3<T>();
+    normal = (p1 && p2 && p3) ? cross(*p2 - *p1, *p3 - *p1).normalized() : Vec3<T>();
 }
 
 template <typename T>
@@ -418,7 +422,7 @@ void ST_Face<T>::computeSideNormals()
         const Vec3<T>* b = positionOf(owner, e->endPoint());
         if (!a || !b)
             continue;
-        e->sideNormal = normalized(cross(normal, *b - *a));
+        e->sideNormal = cross(normal, *b - *a).normalized();
     }
 }
 
@@ -757,7 +761,7 @@ void STMesh<T>::computeSideNormals()
         const Vec3<T>* b = positionOf(this, e.endPoint());
         if (!f || !a || !b)
             continue;
-        e.sideNormal = cross(f->normal, normalized(*b - *a));
+        e.sideNormal = cross(f->normal, (*b - *a).normalized());
     }
 }
 
@@ -783,7 +787,7 @@ void accumulatePointNormals(STMesh<T>& mesh, Keep keep)
                     s += f->normal * f->angleAt(self);
             }
         }
-        normalize(s);
+        s.normalize();
         mesh.points[i].normal = s;
     }
 }
@@ -1083,11 +1087,8 @@ void STMesh<T>::computePointCurvature()
     const T pi = T(std::acos(-1.0));
     const T right = pi / T(2);
     const auto cot = [right](T angle) { return std::tan(right - angle); };
-    for (std::size_t i = 0; i < n; ++i) {
-        if ((i + 1) % step == 0)
-            logDebug(".");
-        if (!curvatureValid[i])
-            continue;
+    // Each call writes only point i's entries and reads the mesh.
+    const auto curvatureAt = [&](std::size_t i) {
         const auto pi64 = static_cast<std::int64_t>(i);
         const Vec3<T>& x = points[i].pos;
         const std::vector<std::int64_t> star = points[i].edgeStar(true);
@@ -1136,7 +1137,39 @@ void STMesh<T>::computePointCurvature()
         const T d = std::max(T(0), h * h - gaussCurvature[i]);
         principalCurvature1[i] = h + std::sqrt(d);
         principalCurvature2[i] = h - std::sqrt(d);
+    };
+
+    // The logger takes no lock: the workers only count, and the calling
+    // thread (the team's thread 0) writes the dots the count has reached.
+    std::atomic<std::size_t> done{0};
+    std::size_t dots = 0;
+    const auto writeDots = [&](std::size_t reached) {
+        for (; dots < reached; ++dots)
+            logDebug(".");
+    };
+    std::exception_ptr failure;
+    const auto total = static_cast<std::int64_t>(n);
+#pragma omp parallel
+    {
+        const bool caller = omp_get_thread_num() == 0;
+#pragma omp for schedule(static)
+        for (std::int64_t i = 0; i < total; ++i) {
+            const std::size_t count = done.fetch_add(1, std::memory_order_relaxed) + 1;
+            try {
+                if (caller)
+                    writeDots(count / step);
+                if (curvatureValid[static_cast<std::size_t>(i)])
+                    curvatureAt(static_cast<std::size_t>(i));
+            } catch (...) {
+#pragma omp critical(pointCurvatureFailure)
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
     }
+    if (failure)
+        std::rethrow_exception(failure);
+    writeDots(n / step);
 
     T weighted = T(0);
     for (std::size_t i = 0; i < n; ++i)
@@ -1234,7 +1267,7 @@ void STMesh<T>::writeSTL(std::FILE* file, std::uint32_t solidNumber, bool ascii,
             b = b * scale;
             c = c * scale;
             f.computeNormal();
-            const Vec3<T> n = normalized(f.normal);
+            const Vec3<T> n = f.normal.normalized();
             if (dot(n, cross(b - a, c - a)) < T(0))
                 std::swap(b, c);
             std::fprintf(file, "  facet normal %+e %+e %+e\n", static_cast<double>(n.x), static_cast<double>(n.y),
@@ -1263,7 +1296,7 @@ void STMesh<T>::writeSTL(std::FILE* file, std::uint32_t solidNumber, bool ascii,
         const Vec3<float> fa(float(a.x), float(a.y), float(a.z));
         Vec3<float> fb(float(b.x), float(b.y), float(b.z));
         Vec3<float> fc(float(c.x), float(c.y), float(c.z));
-        const Vec3<T> n = normalized(f.normal);
+        const Vec3<T> n = f.normal.normalized();
         const Vec3<float> fn(float(n.x), float(n.y), float(n.z));
         if (dot(fn, cross(fb - fa, fc - fa)) < 0.0f)
             std::swap(fb, fc);

@@ -24,7 +24,7 @@ struct Triangle
     Vec3<T> normal() const
     {
         using namespace meshvec;
-        return normalized(cross(p2 - p1, p0 - p1));
+        return cross(p2 - p1, p0 - p1).normalized();
     }
 
     Vec3<T> minCorner() const

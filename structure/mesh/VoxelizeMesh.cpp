@@ -115,7 +115,7 @@ void STMesh<T>::faceDistanceBand(std::int64_t f, const VGBase<unsigned char>& gr
                     for (std::int64_t fi : {sideEdge.face, sideEdge.twinFace()})
                         if (fi != -1)
                             pseudo += faces[static_cast<std::size_t>(fi)].normal;
-                    normalize(pseudo);
+                    pseudo.normalize();
                     const Vec3<T> v = X - foot[e];
                     dist = length(v);
                     if (dot(v, pseudo) < T(0))

@@ -10,12 +10,12 @@
 namespace tessaro {
 
 AreaHistoVTab::AreaHistoVTab(ResultPage page)
-    : m_page(std::move(page))
+    : VisualisationTab(std::move(page))
 {
-    if (!m_page.resultFolderExists)
+    if (!resultPage.resultFolderExists)
         return;
     auto* grid = new QGridLayout(this);
-    SettingsMap result = m_page.resultMap;
+    SettingsMap result = resultPage.resultMap;
     const bool present = result.contains(QStringLiteral("ContactAreas")) &&
                          result.contains(QStringLiteral("NumberOfContacts"));
     std::vector<double> areas;

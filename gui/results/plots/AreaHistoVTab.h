@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/results/ResultPage.h"
+#include "gui/results/tabs/VisualisationTab.h"
 
 #include <QWidget>
 
@@ -9,7 +10,7 @@ namespace tessaro {
 class GraphWidget;
 
 // The number of contacts over the contact area of an object analysis.
-class AreaHistoVTab : public QWidget
+class AreaHistoVTab : public VisualisationTab
 {
     Q_OBJECT
 
@@ -20,7 +21,6 @@ public:
     GraphWidget* graph() const { return m_graph; }
 
 private:
-    ResultPage m_page;
     GraphWidget* m_graph = nullptr;
 };
 

@@ -33,13 +33,12 @@ QString normalizedCaption()
 }  // namespace
 
 ChordLengthGraphTab::ChordLengthGraphTab(ResultPage page)
-    : m_page(std::move(page))
+    : VisualisationTab(std::move(page))
 {
-    m_resultMap = m_page.resultMap;
     auto* grid = new QGridLayout(this);
     m_pageTabs = new QTabWidget;
     grid->addWidget(m_pageTabs, 2, 1);
-    buildLayout(m_resultMap);
+    buildLayout(resultMap);
 }
 
 void ChordLengthGraphTab::buildLayout(SettingsMap& result)

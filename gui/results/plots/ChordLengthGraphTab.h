@@ -3,6 +3,7 @@
 #include "core/results/ResultPage.h"
 #include "core/settings/SettingsMap.h"
 #include "gui/plots/GraphWidget.h"
+#include "gui/results/tabs/VisualisationTab.h"
 
 #include <QWidget>
 
@@ -16,7 +17,7 @@ namespace tessaro {
 
 // The chord-length distributions of a chord-length analysis: one of three
 // forms over any set of the 13 chord directions.
-class ChordLengthGraphTab : public QWidget
+class ChordLengthGraphTab : public VisualisationTab
 {
     Q_OBJECT
 
@@ -44,8 +45,6 @@ private:
     void updateCurves();
     void setChecked(int first, int last, int checked);
 
-    ResultPage m_page;
-    SettingsMap m_resultMap;
     double m_maxNormalized = 0.0;
     double m_maxCumulative = 0.0;
     double m_maxNumber = 0.0;

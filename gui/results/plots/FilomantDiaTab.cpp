@@ -12,9 +12,9 @@
 namespace tessaro {
 
 FilomantDiaTab::FilomantDiaTab(ResultPage page)
-    : m_page(std::move(page))
+    : VisualisationTab(std::move(page))
 {
-    if (!m_page.valid)
+    if (!resultPage.valid)
         return;
     auto* grid = new QGridLayout(this);
     auto* tabs = new QTabWidget;
@@ -27,7 +27,7 @@ FilomantDiaTab::FilomantDiaTab(ResultPage page)
     scroll->setWidget(inner);
     tabs->addTab(scroll, QStringLiteral("Graph"));
 
-    SettingsMap result = m_page.resultMap;
+    SettingsMap result = resultPage.resultMap;
     const std::vector<double> diameters = result.getDoubleVector(QStringLiteral("FiberDiameter"));
     if (diameters.empty()) {
         innerGrid->addWidget(new QLabel(QStringLiteral("<no fibers found>")), 0, 0);

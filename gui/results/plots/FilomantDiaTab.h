@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/results/ResultPage.h"
+#include "gui/results/tabs/VisualisationTab.h"
 
 #include <QWidget>
 
@@ -10,7 +11,7 @@ class GraphWidget;
 
 // The fibre diameter distribution of a fibre analysis: volume fraction over
 // diameter, plotted unscaled.
-class FilomantDiaTab : public QWidget
+class FilomantDiaTab : public VisualisationTab
 {
     Q_OBJECT
 
@@ -20,7 +21,6 @@ public:
     GraphWidget* graph() const { return m_graph; }
 
 private:
-    ResultPage m_page;
     GraphWidget* m_graph = nullptr;
 };
 

@@ -8,11 +8,11 @@
 namespace tessaro {
 
 ForchheimerTab::ForchheimerTab(ResultPage page)
-    : m_page(std::move(page))
+    : VisualisationTab(std::move(page))
 {
     auto* grid = new QGridLayout(this);
-    SettingsMap input = m_page.inputMap;
-    SettingsMap result = m_page.resultMap;
+    SettingsMap input = resultPage.inputMap;
+    SettingsMap result = resultPage.resultMap;
     std::vector<double> pressureDrops;
     std::vector<double> velocities;
     if (input.getInt(QStringLiteral("ForchheimInputType"), 0) == 0) {

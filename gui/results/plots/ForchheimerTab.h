@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/results/ResultPage.h"
+#include "gui/results/tabs/VisualisationTab.h"
 
 #include <QWidget>
 
@@ -10,7 +11,7 @@ class GraphWidget;
 
 // Simulated (pressure drop, velocity) pairs of a Forchheimer analysis and
 // the fitted law dp = c1 v + c2 v^2 from zero to this result's velocity.
-class ForchheimerTab : public QWidget
+class ForchheimerTab : public VisualisationTab
 {
     Q_OBJECT
 
@@ -21,7 +22,6 @@ public:
     GraphWidget* graph() const { return m_graph; }
 
 private:
-    ResultPage m_page;
     GraphWidget* m_graph = nullptr;
 };
 

@@ -16,7 +16,7 @@ namespace tessaro {
 
 GraphTab::GraphTab(ResultPage page, const QString& xKey, const QString& yKey, const QString& xCaption,
                    const QString& yCaption)
-    : m_page(std::move(page))
+    : VisualisationTab(std::move(page))
     , m_xKey(xKey)
     , m_yKey(yKey)
     , m_xCaption(xCaption)
@@ -24,14 +24,13 @@ GraphTab::GraphTab(ResultPage page, const QString& xKey, const QString& yKey, co
     , m_xUnits(std::make_unique<std::vector<UnitChoice>>())
     , m_yUnits(std::make_unique<std::vector<UnitChoice>>())
 {
-    m_resultMap = m_page.resultMap;
     buildLayout();
 }
 
 GraphTab::GraphTab(ResultPage page, std::vector<double> xValues, const QString& xUnitText,
                    std::vector<double> yValues, const QString& yUnitText, const QString& xCaption,
                    const QString& yCaption)
-    : m_page(std::move(page))
+    : VisualisationTab(std::move(page))
     , m_xValues(std::move(xValues))
     , m_xUnitText(xUnitText)
     , m_yValues(std::move(yValues))
@@ -41,7 +40,6 @@ GraphTab::GraphTab(ResultPage page, std::vector<double> xValues, const QString& 
     , m_xUnits(std::make_unique<std::vector<UnitChoice>>())
     , m_yUnits(std::make_unique<std::vector<UnitChoice>>())
 {
-    m_resultMap = m_page.resultMap;
     buildLayout();
 }
 
@@ -80,8 +78,8 @@ void GraphTab::buildLayout()
     grid->addWidget(new QLabel(m_xCaption + QStringLiteral(" Unit:")), 3, 0);
     grid->addWidget(m_xUnitCombo, 3, 1);
 
-    addYUnit(m_yKey.isEmpty() ? m_yUnitText : m_resultMap.getUnit(m_yKey), 1.0);
-    addXUnit(m_xKey.isEmpty() ? m_xUnitText : m_resultMap.getUnit(m_xKey), 1.0);
+    addYUnit(m_yKey.isEmpty() ? m_yUnitText : resultMap.getUnit(m_yKey), 1.0);
+    addXUnit(m_xKey.isEmpty() ? m_xUnitText : resultMap.getUnit(m_xKey), 1.0);
     connect(m_yUnitCombo, &QComboBox::currentIndexChanged, this, &GraphTab::yChanged);
     connect(m_xUnitCombo, &QComboBox::currentIndexChanged, this, &GraphTab::xChanged);
 
@@ -124,8 +122,8 @@ QString GraphTab::calcY(std::vector<double>* values)
 
 void GraphTab::updateGraph()
 {
-    std::vector<double> xs = m_xKey.isEmpty() ? m_xValues : m_resultMap.getDoubleVector(m_xKey);
-    std::vector<double> ys = m_yKey.isEmpty() ? m_yValues : m_resultMap.getDoubleVector(m_yKey);
+    std::vector<double> xs = m_xKey.isEmpty() ? m_xValues : resultMap.getDoubleVector(m_xKey);
+    std::vector<double> ys = m_yKey.isEmpty() ? m_yValues : resultMap.getDoubleVector(m_yKey);
     if (xs.empty() || ys.empty())
         return;
     // Unequal lists are cut to the shorter before the filter walks them.

@@ -2,6 +2,7 @@
 
 #include "core/results/ResultPage.h"
 #include "core/settings/SettingsMap.h"
+#include "gui/results/tabs/VisualisationTab.h"
 
 #include <QString>
 #include <QWidget>
@@ -23,7 +24,7 @@ using UnitChoice = std::pair<QString, double>;
 // Two result quantities plotted against each other with a choice of axis
 // order, saturation phase and units. Values come from keys of the result map
 // or are given; lists of different lengths are cut to the shorter.
-class GraphTab : public QWidget
+class GraphTab : public VisualisationTab
 {
     Q_OBJECT
 
@@ -61,8 +62,6 @@ public slots:
 private:
     void buildLayout();
 
-    ResultPage m_page;
-    SettingsMap m_resultMap;
     GraphWidget* m_graph = nullptr;
     QString m_xKey;
     QString m_yKey;

@@ -45,9 +45,8 @@ double at(const std::vector<double>& v, std::size_t i, bool& ok)
 }  // namespace
 
 KestraneLDPlotTab::KestraneLDPlotTab(ResultPage page)
-    : m_page(std::move(page))
+    : VisualisationTab(std::move(page))
 {
-    m_resultMap = m_page.resultMap;
     m_quantityNames = {QStringLiteral("Time[s]"),
                        QStringLiteral("Strain X-Direction [%]"),
                        QStringLiteral("Strain Y-Direction [%]"),
@@ -60,10 +59,10 @@ KestraneLDPlotTab::KestraneLDPlotTab(ResultPage page)
                        QStringLiteral("Von Mises Stress [GPa]"),
                        QStringLiteral("Hydrostatic Stress [GPa]")};
     // A finite-strain run stores its per-step averages under their own keys.
-    m_finiteStrain = m_resultMap.contains(QLatin1String(kFiniteStrain.vonMisesStrain)) &&
-                     m_resultMap.contains(QLatin1String(kFiniteStrain.hydrostaticStrain)) &&
-                     m_resultMap.contains(QLatin1String(kFiniteStrain.vonMisesStress)) &&
-                     m_resultMap.contains(QLatin1String(kFiniteStrain.hydrostaticStress));
+    m_finiteStrain = resultMap.contains(QLatin1String(kFiniteStrain.vonMisesStrain)) &&
+                     resultMap.contains(QLatin1String(kFiniteStrain.hydrostaticStrain)) &&
+                     resultMap.contains(QLatin1String(kFiniteStrain.vonMisesStress)) &&
+                     resultMap.contains(QLatin1String(kFiniteStrain.hydrostaticStress));
 
     auto* grid = new QGridLayout(this);
     auto* options = new QWidget;
@@ -96,14 +95,14 @@ void KestraneLDPlotTab::createLDGraph()
     const int y = m_yChoice->currentIndex();
     const KeySet& keys = m_finiteStrain ? kFiniteStrain : kSmallStrain;
     GraphWidget::Curve points;
-    auto has = [this](const char* key) { return m_resultMap.contains(QLatin1String(key)); };
+    auto has = [this](const char* key) { return resultMap.contains(QLatin1String(key)); };
     if (has(keys.vonMisesStrain) && has(keys.hydrostaticStrain) && has(keys.vonMisesStress) &&
         has(keys.hydrostaticStress)) {
-        std::vector<double> vmStrain = m_resultMap.getDoubleVector(QLatin1String(keys.vonMisesStrain));
-        std::vector<double> hStrain = m_resultMap.getDoubleVector(QLatin1String(keys.hydrostaticStrain));
-        const std::vector<double> vmStress = m_resultMap.getDoubleVector(QLatin1String(keys.vonMisesStress));
-        const std::vector<double> hStress = m_resultMap.getDoubleVector(QLatin1String(keys.hydrostaticStress));
-        const std::vector<double> times = m_resultMap.getDoubleVector(QStringLiteral("TimeSteps"));
+        std::vector<double> vmStrain = resultMap.getDoubleVector(QLatin1String(keys.vonMisesStrain));
+        std::vector<double> hStrain = resultMap.getDoubleVector(QLatin1String(keys.hydrostaticStrain));
+        const std::vector<double> vmStress = resultMap.getDoubleVector(QLatin1String(keys.vonMisesStress));
+        const std::vector<double> hStress = resultMap.getDoubleVector(QLatin1String(keys.hydrostaticStress));
+        const std::vector<double> times = resultMap.getDoubleVector(QStringLiteral("TimeSteps"));
         for (double& v : vmStrain)
             v *= 100.0;
         for (double& v : hStrain)
@@ -111,10 +110,10 @@ void KestraneLDPlotTab::createLDGraph()
         for (std::size_t i = 0; i < times.size(); ++i) {
             const QString strainKey = QLatin1String(keys.strain) + QString::number(i);
             const QString stressKey = QLatin1String(keys.stress) + QString::number(i);
-            if (!m_resultMap.contains(strainKey) || !m_resultMap.contains(stressKey))
+            if (!resultMap.contains(strainKey) || !resultMap.contains(stressKey))
                 continue;
-            const std::vector<double> strain = m_resultMap.getDoubleVector(strainKey);
-            const std::vector<double> stress = m_resultMap.getDoubleVector(stressKey);
+            const std::vector<double> strain = resultMap.getDoubleVector(strainKey);
+            const std::vector<double> stress = resultMap.getDoubleVector(stressKey);
             // A quantity whose list is too short drops the step instead of
             // reading past the end.
             bool ok = true;

@@ -2,6 +2,7 @@
 
 #include "core/results/ResultPage.h"
 #include "core/settings/SettingsMap.h"
+#include "gui/results/tabs/VisualisationTab.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -14,7 +15,7 @@ class GraphWidget;
 
 // Volume-averaged strains and stresses of a time-series elasticity run
 // plotted against each other or against time, one point per time step.
-class KestraneLDPlotTab : public QWidget
+class KestraneLDPlotTab : public VisualisationTab
 {
     Q_OBJECT
 
@@ -30,8 +31,6 @@ public slots:
     void createLDGraph();
 
 private:
-    ResultPage m_page;
-    SettingsMap m_resultMap;
     GraphWidget* m_graph = nullptr;
     QComboBox* m_xChoice = nullptr;
     QComboBox* m_yChoice = nullptr;

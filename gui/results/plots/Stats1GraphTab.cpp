@@ -36,14 +36,13 @@ void markersOff(GraphWidget* graph)
 }  // namespace
 
 Stats1GraphTab::Stats1GraphTab(ResultPage page)
-    : m_page(std::move(page))
+    : VisualisationTab(std::move(page))
 {
-    m_resultMap = m_page.resultMap;
     auto* grid = new QGridLayout(this);
     m_pages = new QTabWidget;
     grid->addWidget(m_pages, 0, 0);
     for (const char* d : {"X", "Y", "Z"})
-        addDirectionPage(QLatin1String(d), m_resultMap, m_page.inputMap, m_page.voxelLength);
+        addDirectionPage(QLatin1String(d), resultMap, resultPage.inputMap, resultPage.voxelLength);
 }
 
 void Stats1GraphTab::addDirectionPage(const QString& d, SettingsMap result, SettingsMap input, double voxelLength)

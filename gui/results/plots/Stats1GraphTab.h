@@ -2,6 +2,7 @@
 
 #include "core/results/ResultPage.h"
 #include "core/settings/SettingsMap.h"
+#include "gui/results/tabs/VisualisationTab.h"
 
 #include <QWidget>
 
@@ -12,7 +13,7 @@ namespace tessaro {
 // Solid volume fraction per voxel layer of a statistics result, with the
 // estimated profile and the profiles per material and material ID, one page
 // per direction.
-class Stats1GraphTab : public QWidget
+class Stats1GraphTab : public VisualisationTab
 {
     Q_OBJECT
 
@@ -25,8 +26,6 @@ public:
     QTabWidget* pages() const { return m_pages; }
 
 private:
-    ResultPage m_page;
-    SettingsMap m_resultMap;
     QTabWidget* m_pages = nullptr;
 };
 

@@ -33,13 +33,12 @@ GraphWidget::Curve volumeStepCurve(const std::vector<double>& heights, const std
 }
 
 VolumeHistoVTab::VolumeHistoVTab(ResultPage page)
-    : m_page(std::move(page))
+    : VisualisationTab(std::move(page))
 {
-    m_resultMap = m_page.resultMap;
-    if (!m_page.resultFolderExists)
+    if (!resultPage.resultFolderExists)
         return;
 
-    SettingsMap input = m_page.inputMap;
+    SettingsMap input = resultPage.inputMap;
     input.push(QStringLiteral("Histogram"));
     if (input.contains(QStringLiteral("HistogramXAxis")))
         m_diameterAxis = isDiameterText(input.getString(QStringLiteral("HistogramXAxis"), QString()));
@@ -56,8 +55,8 @@ VolumeHistoVTab::VolumeHistoVTab(ResultPage page)
 
     bool hasData = false;
     for (const char* key : {"ComponentVolume", "ObjectVolume", "PoreVolume"}) {
-        if (m_resultMap.contains(QLatin1String(key))) {
-            m_volumes = m_resultMap.getDoubleVector(QLatin1String(key));
+        if (resultMap.contains(QLatin1String(key))) {
+            m_volumes = resultMap.getDoubleVector(QLatin1String(key));
             hasData = true;
         }
     }

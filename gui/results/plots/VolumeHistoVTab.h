@@ -3,6 +3,7 @@
 #include "core/results/ResultPage.h"
 #include "core/settings/SettingsMap.h"
 #include "gui/plots/GraphWidget.h"
+#include "gui/results/tabs/VisualisationTab.h"
 
 #include <QWidget>
 
@@ -22,7 +23,7 @@ GraphWidget::Curve volumeStepCurve(const std::vector<double>& heights, const std
 // The volume distribution of components, objects or pores of a result as a
 // step curve with a table report; the user re-bins it with the options of
 // the editor. The stored result is never changed.
-class VolumeHistoVTab : public QWidget
+class VolumeHistoVTab : public VisualisationTab
 {
     Q_OBJECT
 
@@ -39,8 +40,6 @@ public slots:
     void createGraph();
 
 private:
-    ResultPage m_page;
-    SettingsMap m_resultMap;
     bool m_diameterAxis = false;
     int m_yAxisChoice = 0;
     int m_binningMode = 0;

@@ -11,8 +11,10 @@
 namespace tessaro {
 
 // The records the steps of the CAD export hand each other. A facet is the
-// object layer's polygon: its first three corners, counter-clockwise seen
-// from the side its normal points to, are the triangle; copies are deep.
+// object layer's polygon, which the objects' triangulations append: its first
+// three corners, counter-clockwise seen from the side its normal points to,
+// are the triangle; copies are deep. A default polygon has no corners, so
+// facets are made with their three corners (makeFacet).
 using Facet = Polygon;
 // One surface (one material, one object, one particle), in production order.
 using FacetList = PolygonList;

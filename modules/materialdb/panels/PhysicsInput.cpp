@@ -695,6 +695,16 @@ void PhysicsInput::write(SettingsMap& map)
     if (!m_keyPrefix.isEmpty())
         map.push(m_keyPrefix);
     m_mainGroup->write(map);
+    if (m_withContactAngle) {
+        m_contactModeGroup->write(map);
+        // One angle for all IDs at the prefix: the reference's, which the others
+        // copy; ID 0's when no structure names a reference, so that settings
+        // stored without a structure keep the angle.
+        if (contactAngleMode->currentIndex() == 0) {
+            const int reference = m_referenceContactAngleID < materialCount ? m_referenceContactAngleID : 0;
+            contactAngles[std::size_t(reference)]->write(map);
+        }
+    }
     for (int id = 0; id < materialCount; ++id) {
         ConstituentMaterial material = m_materials[std::size_t(id)];
         const QString key = perIdKey(id);
@@ -716,6 +726,9 @@ void PhysicsInput::write(SettingsMap& map)
             row.electrical.write(map, key + QLatin1String(kindKeys[Electrical]));
         if (m_withDiffusion)
             row.diffusion.write(map, key + QLatin1String(kindKeys[Diffusion]));
+        // An undefined ID wrote only its material record above.
+        if (m_withContactAngle && contactAngleMode->currentIndex() != 0 && !contactAngles[std::size_t(id)]->keyless())
+            contactAngles[std::size_t(id)]->write(map);
     }
     if (m_chooseFluid) {
         m_chosenFluidGroup->write(map);
@@ -747,19 +760,6 @@ void PhysicsInput::write(SettingsMap& map)
             m_thermalPhaseGroup->write(map);
         if (m_withElectrical)
             m_electricalPhaseGroup->write(map);
-    }
-    if (m_withContactAngle) {
-        m_contactModeGroup->write(map);
-        if (contactAngleMode->currentIndex() == 0) {
-            // One angle for all IDs: the reference's, which the others copy.
-            const int reference = m_referenceContactAngleID < materialCount ? m_referenceContactAngleID : 0;
-            contactAngles[std::size_t(reference)]->write(map);
-        } else {
-            // An undefined ID writes only its material record.
-            for (int id = 0; id < materialCount; ++id)
-                if (m_materials[std::size_t(id)].materialType != 3 && !contactAngles[std::size_t(id)]->keyless())
-                    contactAngles[std::size_t(id)]->write(map);
-        }
     }
     if (!m_keyPrefix.isEmpty())
         map.pop(m_keyPrefix);

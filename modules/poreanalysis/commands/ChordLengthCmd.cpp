@@ -468,6 +468,8 @@ bool ChordLengthCmd::writePerVoxelField(double voxelLength)
         }
         ProgressData::instance().finish();
     }
+    // An absolute path into the result folder instead of making it current:
+    // the window's other threads share the process's working folder.
     const QString path = getResultFolder() + QStringLiteral("/PerVoxelChordLengths.tcf");
     TufFile file(path);
     file.put("Nx", vg->nx());

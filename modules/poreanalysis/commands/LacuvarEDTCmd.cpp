@@ -276,6 +276,8 @@ bool LacuvarEDTCmd::run()
         return false;
     }
     const int nx = vg->nx(), ny = vg->ny(), nz = vg->nz();
+    // Every file goes by absolute path into the result folder instead of making
+    // it current: the window's other threads share the process's working folder.
     const QString folder = getResultFolder();
     const QString mapName = QFileInfo(getResultName()).fileName() + QStringLiteral(".dst");
     const QString mapPath = folder + QLatin1Char('/') + mapName;

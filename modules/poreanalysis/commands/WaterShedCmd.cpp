@@ -175,7 +175,6 @@ bool WaterShedCmd::computePores(SettingsMap& resultMap)
     Watershed flooding(distances, m_periodic, largest, seeds);
     if (!flooding.run(labels, m_errorMessage, true))
         return false;
-    flooding.handleInterfaceVoxels(labels);
 
     logDebug("Recolor VG32.\n");
     for (int z = 0; z < nz; ++z)
@@ -206,6 +205,8 @@ bool WaterShedCmd::computePores(SettingsMap& resultMap)
         diameters.push_back(std::pow(6.0 * volumes[std::size_t(i)] / 3.141592653589793, 0.3333333333333333));
     }
 
+    // Absolute paths into the result folder instead of making it current:
+    // the window's other threads share the process's working folder.
     const QString folder = getResultFolder();
     feature.gatherStatistics();
     const QString tstPath = folder + QStringLiteral("/pores.tst");
@@ -249,6 +250,9 @@ bool WaterShedCmd::computePores(SettingsMap& resultMap)
 
 bool WaterShedCmd::run()
 {
+    // The result folder exists from the start, also when the pores cannot be
+    // found or the user cancels.
+    getResultFolder();
     SettingsMap resultMap;
     SettingsMap postProcessingMap;
     if (!computePores(resultMap))

@@ -104,7 +104,7 @@ ComposerSoup RegionComposer::retriangulateCutFaces(const ComposerMesh& mesh, Cut
             continue;
         }
         const Vec3<double> c3 = tri.p0, c1 = tri.p1, c2 = tri.p2;
-        const Vec3<double> n = normalized(cross(c2 - c1, c3 - c1));
+        const Vec3<double> n = cross(c2 - c1, c3 - c1).normalized();
 
         // Origin at the corner nearest the coordinate origin, e1 towards the
         // farthest, so that both faces of a shared edge pick alike.
@@ -123,7 +123,7 @@ ComposerSoup RegionComposer::retriangulateCutFaces(const ComposerMesh& mesh, Cut
                 far = k;
         PlaneFrame frame;
         frame.origin = corner[origin];
-        frame.e1 = normalized(corner[far] - corner[origin]);
+        frame.e1 = (corner[far] - corner[origin]).normalized();
         frame.e2 = cross(n, frame.e1);
 
         std::vector<std::vector<Point2>> polylines(1);

@@ -72,7 +72,11 @@ void RegionComposer::splitAlongCuts(CutLists cuts, ComposerMesh& mesh) const
                     std::printf("Point not found\n");
                     continue;
                 }
-                const std::int64_t e = mesh.points[static_cast<std::size_t>(p)].edgeWith(q);
+                std::int64_t e = mesh.points[static_cast<std::size_t>(p)].edgeWith(q);
+                // The star of a point on an open border is walked only part way
+                // round; the other end's star then holds the edge.
+                if (e < 0)
+                    e = mesh.points[static_cast<std::size_t>(q)].edgeWith(p);
                 if (e < 0) {
                     std::printf("Edge not found\n");
                     continue;

@@ -104,10 +104,12 @@ bool DynSatCmd::checkParameters()
 
 bool DynSatCmd::readParameters(SettingsMap& map)
 {
-    setResultFileName(map.getString(QStringLiteral("FileName"), QStringLiteral("DynamicSaturation.tsr")));
-    m_contactAngle = map.getDouble(QStringLiteral("ContactAngle"), 0.0);
-    m_surfaceTension = map.getDouble(QStringLiteral("SurfaceTension"), 0.07275);
-    m_direction = map.getInt(QStringLiteral("Direction"), 4);
+    // A missing key reads as 0 or the empty text and is left in the map's
+    // errors; the built-in defaults come from the settings, not from here.
+    setResultFileName(map.getString(QStringLiteral("FileName")));
+    m_contactAngle = map.getDouble(QStringLiteral("ContactAngle"));
+    m_surfaceTension = map.getDouble(QStringLiteral("SurfaceTension"));
+    m_direction = map.getInt(QStringLiteral("Direction"));
     if (m_direction < 0 || m_direction > 5) {
         m_errorMessage = QStringLiteral("Direction must be between 0 and 5.");
         return false;

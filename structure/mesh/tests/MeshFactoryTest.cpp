@@ -42,7 +42,7 @@ TYPED_TEST(SphereMeshTest, LevelGivesFaceAndPointCountsOfAClosedSphere)
             EXPECT_NEAR(length(p.pos - c) / radius, T(1), eps);
             // The angle-weighted point normal of a fine sphere is nearly radial.
             if (level >= 2) {
-                EXPECT_GT(dot(p.normal, normalized(p.pos - c)), T(0.99));
+                EXPECT_GT(dot(p.normal, (p.pos - c).normalized()), T(0.99));
             }
         }
         // Every face winds counter-clockwise seen from outside.
@@ -94,7 +94,7 @@ TEST(EllipsoidMeshTest, OrientedEllipsoidLiesOnItsSurfaceAndStaysClosed)
     for (const auto& f : mesh->faces) {
         Vec3<double> a, b, d;
         f.corners(a, b, d);
-        const Vec3<double> n = normalized(cross(b - a, d - a));
+        const Vec3<double> n = cross(b - a, d - a).normalized();
         EXPECT_NEAR(dot(f.normal, n), 1.0, 1e-12);
         EXPECT_GT(dot(n, (a + b + d) * (1.0 / 3.0) - c), 0.0);
     }

@@ -101,8 +101,8 @@ double angleDeficitSum(const STMesh<T>& mesh)
             const Vec3<double> a(P[k].x, P[k].y, P[k].z);
             const Vec3<double> b(P[(k + 1) % 3].x, P[(k + 1) % 3].y, P[(k + 1) % 3].z);
             const Vec3<double> c(P[(k + 2) % 3].x, P[(k + 2) % 3].y, P[(k + 2) % 3].z);
-            const Vec3<double> u = meshvec::normalized(meshvec::operator-(b, a));
-            const Vec3<double> w = meshvec::normalized(meshvec::operator-(c, a));
+            const Vec3<double> u = meshvec::operator-(b, a).normalized();
+            const Vec3<double> w = meshvec::operator-(c, a).normalized();
             angles[static_cast<std::size_t>(ids[k])] += std::acos(std::clamp(meshvec::dot(u, w), -1.0, 1.0));
         }
     }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace tessaro {
 namespace {
 
@@ -57,6 +59,25 @@ TEST_F(MeshToleranceTest, TrianglesCompareCornersWithinTheTolerance)
     EXPECT_FALSE(t.sameAs(Triangle<double>(A, B, V(0, 1.001, 0))));
     EXPECT_TRUE(t.hasPoints(A, A));
     EXPECT_FALSE(t.hasPoints(A, V(2, 0, 0)));
+}
+
+// normalize scales in place and returns the former length; a vector without
+// a positive length becomes zero. normalized leaves its vector as it was.
+TEST_F(MeshToleranceTest, VectorsNormalizeInPlaceOrAsACopy)
+{
+    Vec3<float> f(3, 0, 4);
+    EXPECT_FLOAT_EQ(f.normalize(), 5.0f);
+    EXPECT_FLOAT_EQ(f.x, 0.6f);
+    EXPECT_FLOAT_EQ(f.z, 0.8f);
+    for (Vec3<double> degenerate : {Vec3<double>(), Vec3<double>(std::nan(""), 1, 1)}) {
+        EXPECT_EQ(degenerate.normalize(), 0.0);
+        EXPECT_EQ(degenerate, Vec3<double>());
+    }
+    const Vec3<double> v(0, -2, 0);
+    EXPECT_EQ(v.normalized(), Vec3<double>(0, -1, 0));
+    EXPECT_EQ(v, Vec3<double>(0, -2, 0));
+    EXPECT_EQ(Triangle<double>(Vec3<double>(0, 0, 0), Vec3<double>(0, 1, 0), Vec3<double>(1, 0, 0)).normal(),
+              Vec3<double>(0, 0, -1));
 }
 
 TEST_F(MeshToleranceTest, ShortEdgeIsTheFirstSideBelowTheShare)

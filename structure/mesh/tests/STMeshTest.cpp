@@ -12,9 +12,12 @@
 #include "core/errors/Error.h"
 #include "structure/mesh/MeshTolerance.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 #include <sstream>
 #include <stdexcept>
 #include <memory>
@@ -608,6 +611,73 @@ TEST(STMeshCurvatureTest, FlatInteriorHasNoCurvature)
     EXPECT_EQ(interior, 9);
     EXPECT_EQ(log.count("edges  without rface"), 1);
     EXPECT_EQ(log.count("calculating curvature for 28 points"), 1);
+}
+
+// Log texts with the thread that wrote them.
+class ThreadLogCapture : public ILogCall
+{
+public:
+    ThreadLogCapture()
+    {
+        m_id = addLogCallback(this);
+        setLogCallbacksEnabled(true);
+    }
+    ThreadLogCapture(const ThreadLogCapture&) = delete;
+    ThreadLogCapture& operator=(const ThreadLogCapture&) = delete;
+    ~ThreadLogCapture()
+    {
+        setLogCallbacksEnabled(false);
+        removeLogCallback(m_id);
+    }
+    void call(const char* text) override { lines.emplace_back(std::this_thread::get_id(), text); }
+
+    std::vector<std::pair<std::thread::id, std::string>> lines;
+
+private:
+    int m_id = 0;
+};
+
+// The point loop runs on the worker threads; every point's results are those
+// of one thread, and every progress dot comes from the calling thread.
+TEST(STMeshTest, PointCurvatureOnSeveralThreadsEqualsOneThreadAndLogsFromTheCaller)
+{
+    const auto compute = [](int threads, std::vector<std::pair<std::thread::id, std::string>>& lines) {
+        auto mesh = createSphereMesh<double>(0.5, -1.0, 2.0, 1.5, 4);
+        mesh->updateNormals();
+        const int before = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        {
+            ThreadLogCapture log;
+            mesh->computePointCurvature();
+            lines = log.lines;
+        }
+        omp_set_num_threads(before);
+        return mesh;
+    };
+    std::vector<std::pair<std::thread::id, std::string>> oneLines, manyLines;
+    const auto one = compute(1, oneLines);
+    const auto many = compute(4, manyLines);
+    const std::size_t n = one->pointCount();
+    ASSERT_GT(n, 1000u);
+    EXPECT_EQ(one->curvatureValid, many->curvatureValid);
+    EXPECT_EQ(one->meanCurvature, many->meanCurvature);
+    EXPECT_EQ(one->gaussCurvature, many->gaussCurvature);
+    EXPECT_EQ(one->principalCurvature1, many->principalCurvature1);
+    EXPECT_EQ(one->pointArea, many->pointArea);
+    for (std::size_t i = 0; i < n; ++i)
+        ASSERT_EQ(one->curvatureNormal[i], many->curvatureNormal[i]) << "point " << i;
+
+    const auto dotsOf = [](const std::vector<std::pair<std::thread::id, std::string>>& lines) {
+        std::size_t dots = 0;
+        for (const auto& [thread, text] : lines) {
+            EXPECT_EQ(thread, std::this_thread::get_id()) << text;
+            dots += text == "." || text == "[DEBUG] .";
+        }
+        return dots;
+    };
+    const std::size_t step = std::max<std::size_t>(1, n / 80);
+    EXPECT_EQ(dotsOf(oneLines), n / step);
+    EXPECT_EQ(dotsOf(manyLines), n / step);
 }
 
 TEST(STMeshTest, FindPointTakesTheLowestMatchWithinTheTolerance)

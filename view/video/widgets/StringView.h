@@ -23,6 +23,7 @@ public:
 
     void addDot(View1D_Dot* dot) override;
     void removeDot(View1D_Dot* dot) override;
+    // The ruler's clear-all, under its base's name.
     void removeAllDots() override;
     void setView(const Vector2d& view) override;
 

@@ -1,9 +1,7 @@
 #include "view/viewers/colormaps/ColorBar2D.h"
 
 #include "structure/fields/FieldValues.h"
-#include "structure/fields/VolumeField.h"
 #include "view/vars/TVFColorSettings.h"
-#include "view/vars/VarField.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -61,13 +59,8 @@ int widestTrialLabel(double lower, double upper, const QFontMetrics& metrics, in
 }  // namespace
 
 ColorBar2D::ColorBar2D(TVFColorSettings* settings, VarField* field, int steps, Vars* parent)
-    : ColorBarState(2, parent), m_settings(settings), m_field(field), m_steps(steps)
+    : ColorBar(2, settings, field, steps, parent)
 {
-    if (settings)
-        connect(settings, &TVFColorSettings::changed, this, &ColorBar2D::slotColorBarChanged);
-    if (field)
-        connect(field, qOverload<>(&VarBase::changed), this, &ColorBar2D::slotColorBarChanged);
-    connect(this, qOverload<>(&VarBase::changed), this, &ColorBar2D::slotUpdate);
     connect(&stretch, qOverload<>(&VarBase::changed), this, qOverload<>(&ColorBar2D::updateColorBarSize));
     // The bar's length follows the side it is attached to.
     connect(&align, qOverload<>(&VarBase::changed), this, qOverload<>(&ColorBar2D::updateColorBarSize));
@@ -79,12 +72,6 @@ VarBase* ColorBar2D::clone() const
     copy->copyFrom(*this);
     copy->background.copyFrom(background);
     return copy;
-}
-
-void ColorBar2D::slotColorBarChanged()
-{
-    m_dirty = true;
-    emit changed();
 }
 
 void ColorBar2D::updateColorBarSize(int width, int height, int extraHeight)
@@ -139,8 +126,8 @@ void ColorBar2D::rebuild()
     const QFontMetrics labelMetrics(labelFont);
     const auto labelAdvance = [&labelMetrics](const QString& text) { return labelMetrics.horizontalAdvance(text); };
 
-    double lower = m_settings ? m_settings->lowerThreshold() : 0.0;
-    double upper = m_settings ? m_settings->upperThreshold() : 1.0;
+    double lower = m_colors ? m_colors->lowerThreshold() : 0.0;
+    double upper = m_colors ? m_colors->upperThreshold() : 1.0;
     if (lower == upper) {
         upper += 0.001 * std::fabs(upper);
         lower -= 0.001 * std::fabs(lower);
@@ -150,11 +137,7 @@ void ColorBar2D::rebuild()
     }
 
     // Title: the field's name and unit.
-    m_title.clear();
-    if (m_field && !m_field->components().empty() && m_field->components().front()) {
-        const VolumeField* f = m_field->components().front();
-        m_title = f->getName() + QStringLiteral(" [") + f->getUnit() + QStringLiteral("]");
-    }
+    m_title = fieldTitle();
     QImage title;
     if (!m_title.isEmpty()) {
         title = QImage(std::max(1, labelAdvance(m_title)), labelMetrics.height() + 4, QImage::Format_RGB32);
@@ -175,8 +158,8 @@ void ColorBar2D::rebuild()
         const int block = m_length / blocks;
         for (int i = 0; i < blocks; ++i) {
             QColor c(Qt::white);
-            if (m_settings && !m_settings->colors().empty()) {
-                const auto& table = m_settings->colors();
+            if (m_colors && !m_colors->colors().empty()) {
+                const auto& table = m_colors->colors();
                 const auto& e = table[std::min<std::size_t>(i * table.size() / blocks, table.size() - 1)];
                 c = QColor(std::clamp(int(e[0] * 255), 0, 255), std::clamp(int(e[1] * 255), 0, 255),
                            std::clamp(int(e[2] * 255), 0, 255));

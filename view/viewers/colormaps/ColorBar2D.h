@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/viewers/colormaps/ColorBarState.h"
+#include "view/viewers/colormaps/ColorBar.h"
 
 #include <QImage>
 #include <QPoint>
@@ -11,9 +11,6 @@
 
 namespace tessaro {
 
-class TVFColorSettings;
-class VarField;
-
 // Tick values for lower..upper with about wanted ticks: nice steps 1, 2, 5
 // times a power of ten, the first at or below lower, the last at or above
 // upper (candidates outside the range are kept).
@@ -21,7 +18,7 @@ std::vector<double> niceTicks(double lower, double upper, int wanted);
 
 // The colour bar of the 2D view: a cached picture of its colour strip, scale
 // and range texts that the slice renderer places beside the slice.
-class ColorBar2D : public ColorBarState
+class ColorBar2D : public ColorBar
 {
     Q_OBJECT
 
@@ -49,8 +46,7 @@ public:
     // nothing unless Background holds three values.
     void drawOnSlice(QImage& target);
 
-    // The parts of the picture image() last composed.
-    const QString& title() const { return m_title; }
+    // The parts of the picture image() last composed, besides the title.
     const std::vector<Label>& labels() const { return m_labels; }
     const QString& minText() const { return m_minText; }
     const QString& maxText() const { return m_maxText; }
@@ -69,27 +65,18 @@ public:
 public slots:
     void updateColorBarSize(int width, int height, int extraHeight);
     void updateColorBarSize();
-    // The map or the field changed: rebuild, and tell the host through
-    // changed() so that it repaints. The bar's own changed() only marks it.
-    void slotColorBarChanged();
-    void slotUpdate() { m_dirty = true; }
 
 private:
     void rebuild();
     std::vector<QRect> labelAndTitleRects() const;
 
-    TVFColorSettings* m_settings;
-    VarField* m_field;
-    int m_steps;
     int m_labelPoints = 0;
-    bool m_dirty = true;
     int m_length = 160;
     int m_thickness = 20;
     int m_viewWidth = 0;
     int m_viewHeight = 0;
     int m_viewExtra = 0;
     QImage m_image;
-    QString m_title;
     std::vector<Label> m_labels;
     QString m_minText;
     QString m_maxText;

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -79,6 +80,38 @@ TEST(CurveHelpersTest, PointsAreCutToTheShorterListAndExtremesCoverEveryValue)
     EXPECT_EQ(parallelMin(many.data(), many.size(), "progress"), -1.0 - 1265433.0);
     EXPECT_EQ(parallelMax(nullptr, 0, QString()), -std::numeric_limits<double>::max());
     EXPECT_EQ(parallelMin(nullptr, 0, QString()), std::numeric_limits<double>::max());
+}
+
+// Every plot tab is a result tab: it keeps its own copy of the page and of
+// the page's result map, so a later change of the caller's page is not seen.
+TEST(PlotTabsTest, EveryPlotTabKeepsItsOwnCopyOfThePageAndItsResultMap)
+{
+    using Make = std::function<std::unique_ptr<VisualisationTab>(ResultPage)>;
+    const struct
+    {
+        const char* command;
+        Make make;
+    } tabs[] = {
+        {"Imbuvar:CapillaryPressure",
+         [](ResultPage p) { return std::make_unique<GraphTab>(std::move(p), "Saturation", "Pressure", "S", "P"); }},
+        {"Lacuvar:WaterShed", [](ResultPage p) { return std::make_unique<VolumeHistoVTab>(std::move(p)); }},
+        {"Substrel:AnalyzeObjects", [](ResultPage p) { return std::make_unique<AreaHistoVTab>(std::move(p)); }},
+        {"Substrel:SaveStatistics", [](ResultPage p) { return std::make_unique<Stats1GraphTab>(std::move(p)); }},
+        {"Lacuvar:ChordLengthDistribution",
+         [](ResultPage p) { return std::make_unique<ChordLengthGraphTab>(std::move(p)); }},
+        {"Permeavar:Forchheimer", [](ResultPage p) { return std::make_unique<ForchheimerTab>(std::move(p)); }},
+        {"Kestrane:LD", [](ResultPage p) { return std::make_unique<KestraneLDPlotTab>(std::move(p)); }},
+        {"Filomant:FiberDiameterEstimator", [](ResultPage p) { return std::make_unique<FilomantDiaTab>(std::move(p)); }},
+    };
+    for (const auto& t : tabs) {
+        SCOPED_TRACE(t.command);
+        ResultPage page = pageOf(QString::fromLatin1(t.command), "Marker 1,2\n");
+        const std::unique_ptr<VisualisationTab> tab = t.make(page);
+        page.resultMap.put(QStringLiteral("Marker"), QStringLiteral("3"), QString());
+        page.commandName.clear();
+        EXPECT_EQ(tab->resultPage.commandName, QString::fromLatin1(t.command));
+        EXPECT_EQ(tab->resultMap.getDoubleVector(QStringLiteral("Marker")), (std::vector<double>{1, 2}));
+    }
 }
 
 TEST(GraphTabTest, CapillaryPressureSwitchesAxesPhaseAndUnits)

@@ -35,6 +35,8 @@ public:
     bool writeToMap(SettingsMap& map) override;
     void writeMaterialsToMap(SettingsMap& map) override;
     bool checkInputs() override;
+    // The dialog base's apply step, run after OK and Apply stored the values:
+    // installs the panel's materials as those of the structure.
     bool applySettings() override;
 
     QLineEdit* fileNameEdit() const { return m_fileName; }

@@ -40,7 +40,8 @@ public:
     bool writeToMap(SettingsMap& map) override;
     void writeMaterialsToMap(SettingsMap& map) override;
     bool checkInputs() override;
-    // Installs the panel's materials as those of the structure.
+    // The dialog base's apply step, run after OK and Apply stored the values:
+    // installs the panel's materials as those of the structure.
     bool applySettings() override;
 
     const QString& journalBodyFileName() const { return m_journalBodyFile; }

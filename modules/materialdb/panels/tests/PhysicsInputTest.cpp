@@ -1245,6 +1245,18 @@ TEST_F(PhysicsInputTwoPhaseTest, MultipleContactAnglesAreWrittenPerIdAndPhaseRow
     angle.read(out, PresentRelease, QStringLiteral("Material02:ContactAngle"));
     EXPECT_DOUBLE_EQ(angle.contactAngle(), 40.0);
     EXPECT_FALSE(out.contains(QStringLiteral("ContactAngle")));
+    // In creation order: the mode after the temperature, each ID's angle last
+    // among its blocks, the two-phase keys after all IDs.
+    const QString text = out.toText(false, false);
+    const auto at = [&text](const char* key) {
+        const qsizetype i = text.indexOf(QString::fromLatin1(key));
+        EXPECT_GE(i, 0) << key;
+        return i;
+    };
+    EXPECT_LT(at("Temperature"), at("ContactAngleMode"));
+    EXPECT_LT(at("ContactAngleMode"), at("Material00:"));
+    EXPECT_LT(at("Material02:ContactAngle:"), at("Material03:"));
+    EXPECT_LT(at("Material03:ContactAngle:"), at("InvadingFluid:Fluid"));
     // The undefined IDs beyond the structure's four write no angle, not even
     // one typed in.
     ASSERT_EQ(panel->materialChoosers[4]->getMaterial().materialType, 3);

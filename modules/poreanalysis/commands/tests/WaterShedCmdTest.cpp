@@ -214,6 +214,7 @@ TEST_F(WaterShedCmdTest, RefusesMissingPoresAndNegativeDiameters)
     SettingsMap result;
     EXPECT_FALSE(run(QString(), result));
     EXPECT_EQ(m_error, "Geometry does not contain any pores.");
+    EXPECT_TRUE(QFileInfo(project + QStringLiteral("/ws")).isDir());
 
     balls(8, {{4, 4, 4}}, 2);
     EXPECT_FALSE(run(QStringLiteral("MinimalPoreDiameter -1e-6\n"), result));

@@ -30,14 +30,14 @@ ComposerSoup sphere(const V3& centre, double r, int levels)
                                          {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
                                          {4, 9, 5},  {2, 4, 11}, {6, 2, 10},  {8, 6, 7},  {9, 8, 1}};
     for (V3& q : p)
-        normalize(q);
+        q.normalize();
     for (int l = 0; l < levels; ++l) {
         std::map<std::pair<int, int>, int> mid;
         const auto midpoint = [&](int a, int b) {
             const auto key = std::minmax(a, b);
             if (auto it = mid.find(key); it != mid.end())
                 return it->second;
-            p.push_back(normalized(p[a] + p[b]));
+            p.push_back((p[a] + p[b]).normalized());
             return mid[key] = static_cast<int>(p.size()) - 1;
         };
         std::vector<std::array<int, 3>> next;
@@ -405,11 +405,12 @@ TEST(RegionComposerTest, ClosedCutAroundADiscSplitsOffOnePatch)
     EXPECT_TRUE(mesh.faceGroups[0].size() == 8u || mesh.faceGroups[1].size() == 8u);
 }
 
-TEST(RegionComposerTest, OpenCutsUntwinOneEdgeAndMissingOnesAreReported)
+TEST(RegionComposerTest, OpenCutsUntwinTheirEdgesAlsoFromABorderAndMissingOnesAreReported)
 {
     meshCoordLow = 0.0;
     meshCoordHigh = 3.0;
-    // Inner points only: the star of a border point is walked in part.
+    // The star of a border point is walked only part way round: the edge from
+    // (1, 0) up to (1, 1) is found from its inner end.
     ComposerSoup grid;
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
@@ -426,18 +427,19 @@ TEST(RegionComposerTest, OpenCutsUntwinOneEdgeAndMissingOnesAreReported)
         return n;
     };
     const int before = twinned();
-    CutLine inner, notAnEdge, offMesh;
+    CutLine inner, fromBorder, notAnEdge, offMesh;
     inner.points = {V3(1, 1, 0), V3(2, 1, 0)};
+    fromBorder.points = {V3(1, 0, 0), V3(1, 1, 0)};
     notAnEdge.points = {V3(1, 2, 0), V3(2, 1, 0)};
     offMesh.points = {V3(5, 5, 0), V3(1, 1, 0)};
     CutLists cuts(mesh.faceCount());
     cuts[0] = {inner, notAnEdge};
-    cuts[3] = {offMesh};
+    cuts[3] = {offMesh, fromBorder};
     RegionComposer c;
     ::testing::internal::CaptureStdout();
     c.splitAlongCuts(cuts, mesh);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Edge not found\nPoint not found\n");
-    EXPECT_EQ(twinned(), before - 2);
+    EXPECT_EQ(twinned(), before - 4);
     // One cut side leaves the faces joined around its end.
     EXPECT_EQ(mesh.faceGroups.size(), 1u);
 }

@@ -166,10 +166,16 @@ TEST_F(DynamicSaturation, ChecksAngleStructureAndPoreMaterial)
             EXPECT_EQ(cmd.getErrorMessage(), "Wetting phase contact angle must be between 0 and 90 degrees.");
         }
     }
-    DynSatCmd defaults;
-    ASSERT_TRUE(readDynSat(defaults, "FileName DS.tsr\n"));
-    EXPECT_EQ(defaults.direction(), 4);
-    EXPECT_DOUBLE_EQ(defaults.surfaceTension(), 0.07275);
+    // Missing keys read as 0 and the empty name, whatever the built-in block holds.
+    DynSatCmd partial;
+    SettingsMap map;
+    ASSERT_TRUE(map.readString(QStringLiteral("ContactAngle 30\n")));
+    ASSERT_TRUE(partial.readParameters(map));
+    EXPECT_DOUBLE_EQ(partial.contactAngle(), 30.0);
+    EXPECT_EQ(partial.direction(), 0);
+    EXPECT_DOUBLE_EQ(partial.surfaceTension(), 0.0);
+    EXPECT_TRUE(partial.getResultFileName().isEmpty());
+    EXPECT_TRUE(map.hasError());
     const DynSatCmd fresh;
     EXPECT_EQ(fresh.direction(), 0);
     EXPECT_DOUBLE_EQ(fresh.surfaceTension(), 1.0);
@@ -188,7 +194,7 @@ TEST_F(DynamicSaturation, EqualDistancesAdvanceFromTheInletLayerByLayer)
     setDynSatGrid(3, 3, 6, [](int x, int y, int) { return x == 1 && y == 1 ? 0 : 1; });
     const VG& grid = *TS::instance().getVG();
     DynSatCmd cmd;
-    ASSERT_TRUE(readDynSat(cmd, "FileName DS.tsr\nDirection 5\n"));
+    ASSERT_TRUE(readDynSat(cmd, "FileName DS.tsr\nSurfaceTension 0.07\nDirection 5\n"));
     VGT<unsigned int> distance(3, 3, 6);
     for (int z = 0; z < 6; ++z)
         for (int y = 0; y < 3; ++y)

@@ -54,7 +54,7 @@ uniform float width;
 varying float frag_time;
 void main()
 {
-    if (mod(frag_time - start_time, width) > length)
+    if (mod( frag_time - start_time, width ) > length)
         discard;
     gl_FragColor = vec4(gl_Color.rgb, 1.0);
 }
