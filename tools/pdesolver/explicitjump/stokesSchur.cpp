@@ -93,11 +93,11 @@ int stokesSchur::setupInterface(const s_field& s)
                 tangentialFaces[d].allocate(ej ? cTang[d] : 0);
                 slipNeighbours[d].allocate(ej && slipLength > 0 ? cSlip[d] : 0);
                 brinkmanFaces[d].allocate(ej && anyPermeable ? cBrink[d] : 0);
-                wallPore[d].allocate(ej ? cPair[d] : 0);
-                wallGhost[d].allocate(ej ? cPair[d] : 0);
-                wallOpposite[d].allocate(ej && quadratic() ? cPair[d] : 0);
-                wallAxis[d].allocateBytes(ej ? cPair[d] : 0);
-                wallGap[d].allocateBytes(ej && quadratic() ? cPair[d] : 0);
+                wallPairs[d].pore.allocate(ej ? cPair[d] : 0);
+                wallPairs[d].ghost.allocate(ej ? cPair[d] : 0);
+                wallPairs[d].opposite.allocate(ej && quadratic() ? cPair[d] : 0);
+                wallPairs[d].axis.allocateBytes(ej ? cPair[d] : 0);
+                wallPairs[d].gap.allocateBytes(ej && quadratic() ? cPair[d] : 0);
             }
         }
         cSolid = 0;
@@ -174,13 +174,13 @@ int stokesSchur::setupInterface(const s_field& s)
                                 anyBlocked = true;
                                 if (fill) {
                                     const std::uint64_t k = cPair[D];
-                                    wallPore[D].entry(k) = static_cast<std::int64_t>(c);
-                                    wallGhost[D].entry(k) = static_cast<std::int64_t>(shifted(t.axis, t.step, pos));
-                                    *wallAxis[D].at(k) = static_cast<std::uint8_t>(t.axis);
+                                    wallPairs[D].pore.entry(k) = static_cast<std::int64_t>(c);
+                                    wallPairs[D].ghost.entry(k) = static_cast<std::int64_t>(shifted(t.axis, t.step, pos));
+                                    *wallPairs[D].axis.at(k) = static_cast<std::uint8_t>(t.axis);
                                     if (quadratic()) {
-                                        wallOpposite[D].entry(k) =
+                                        wallPairs[D].opposite.entry(k) =
                                             static_cast<std::int64_t>(shifted(t.axis, -t.step, pos));
-                                        *wallGap[D].at(k) = blocked(Side{t.axis, -t.step}) ? 1 : 0;
+                                        *wallPairs[D].gap.at(k) = blocked(Side{t.axis, -t.step}) ? 1 : 0;
                                     }
                                 }
                                 ++cPair[D];
@@ -201,7 +201,7 @@ int stokesSchur::setupInterface(const s_field& s)
         nS[d] = surfaceFaces[d].count();
         nN[d] = normalFaces[d].count();
         nT[d] = tangentialFaces[d].count();
-        nP[d] = wallPore[d].count();
+        nP[d] = wallPairs[d].pore.count();
         n += ej ? nN[d] + nT[d] : nS[d];
     }
     setUp = true;
@@ -294,9 +294,9 @@ void stokesSchur::buildOrderedLists()
         const bool opposite = quadratic();
 #pragma omp parallel for schedule(static) if (cells > kernelParallelThreshold)
         for (std::uint64_t k = 0; k < nP[d]; ++k) {
-            m.ghost[k] = scanPosition(wallGhost[d].entry(k));
+            m.ghost[k] = scanPosition(wallPairs[d].ghost.entry(k));
             if (opposite)
-                m.opposite[k] = scanPosition(wallOpposite[d].entry(k));
+                m.opposite[k] = scanPosition(wallPairs[d].opposite.entry(k));
         }
         const std::int64_t rows = static_cast<std::int64_t>(tangentials);
         m.chunkPairStart.assign(kernels::rowChunks + 1, static_cast<std::int64_t>(nP[d]));
@@ -308,7 +308,7 @@ void stokesSchur::buildOrderedLists()
                 m.chunkPairStart[static_cast<std::size_t>(chunk++)] = static_cast<std::int64_t>(k);
             const std::int64_t a = tangentialFaces[d].entry(i);
             std::uint8_t count = 0;
-            for (; k < nP[d] && wallPore[d].entry(k) == a; ++k)
+            for (; k < nP[d] && wallPairs[d].pore.entry(k) == a; ++k)
                 ++count;
             if (b < brinkmanCount && brinkmanFaces[d].entry(b) == a) {
                 count |= kernels::brinkmanFlag;
@@ -414,10 +414,10 @@ double stokesSchur::reference(int axis, const double* q) const
     if (nP[d] == 0)
         return 0.0;
     kernels::WallRows w{};
-    w.pore = wallPore[d].entries();
-    w.ghost = wallGhost[d].entries();
-    w.opposite = wallOpposite[d].entries();
-    w.gap = wallGap[d].bytes();
+    w.pore = wallPairs[d].pore.entries();
+    w.ghost = wallPairs[d].ghost.entries();
+    w.opposite = wallPairs[d].opposite.entries();
+    w.gap = wallPairs[d].gap.bytes();
     w.pairs = static_cast<std::int64_t>(nP[d]);
     w.quadratic = quadratic();
     return kernels::wallValueSum(q, w) / static_cast<double>(nP[d]);
@@ -536,11 +536,11 @@ kernels::WallRows stokesSchur::wallRows(int axis, const double* invH2) const
     kernels::WallRows w{};
     w.tangential = tangentialFaces[d].entries();
     w.rows = static_cast<std::int64_t>(nT[d]);
-    w.pore = wallPore[d].entries();
-    w.ghost = wallGhost[d].entries();
-    w.opposite = wallOpposite[d].entries();
-    w.wallAxis = wallAxis[d].bytes();
-    w.gap = wallGap[d].bytes();
+    w.pore = wallPairs[d].pore.entries();
+    w.ghost = wallPairs[d].ghost.entries();
+    w.opposite = wallPairs[d].opposite.entries();
+    w.wallAxis = wallPairs[d].axis.bytes();
+    w.gap = wallPairs[d].gap.bytes();
     w.pairs = static_cast<std::int64_t>(nP[d]);
     w.brinkman = brinkmanFaces[d].entries();
     w.brinkmanCount = static_cast<std::int64_t>(brinkmanFaces[d].count());

@@ -211,9 +211,15 @@ public:
     FaceList solidVoxels;
     std::array<FaceList, 3> solidFaces, surfaceFaces, normalFaces, innerSurfaceFaces, tangentialFaces,
         slipNeighbours, brinkmanFaces;
-    // Wall pairs: pore face, ghost face, opposite face (quadratic types), wall
-    // axis and gap flag (bytes).
-    std::array<FaceList, 3> wallPore, wallGhost, wallOpposite, wallAxis, wallGap;
+    // Wall pairs of the d-faces, one entry per (pore face, blocked side): the
+    // pore face, the ghost face one step towards the wall, the wall axis
+    // (byte) and, for the quadratic types, the opposite face and the
+    // one-voxel-gap flag (byte). Parallel lists so the kernels read plain arrays.
+    struct WallPairs
+    {
+        FaceList pore, ghost, opposite, axis, gap;
+    };
+    std::array<WallPairs, 3> wallPairs;
     std::array<std::uint64_t, 3> nS{}, nN{}, nT{}, nP{};
     std::uint64_t n = 0;
     bool setUp = false;

@@ -502,8 +502,8 @@ void phases(const s_field& s, std::uint64_t n, int threads)
                 for (std::uint64_t i = 0; i < solver.nT[d]; ++i) {
                     const std::int64_t a = solver.tangentialFaces[d].entry(i);
                     m.access(a);
-                    for (; k < solver.nP[d] && solver.wallPore[d].entry(k) == a; ++k)
-                        m.access(solver.wallGhost[d].entry(k));
+                    for (; k < solver.nP[d] && solver.wallPairs[d].pore.entry(k) == a; ++k)
+                        m.access(solver.wallPairs[d].ghost.entry(k));
                 }
             }
             p.lineLevel = m.lineLevel;

@@ -133,8 +133,8 @@ TEST(stokesSchurTest, OneVoxelGapMarksBothWallPairs)
     ASSERT_EQ(op.tangentialFaces[0].count(), 4u);
     ASSERT_EQ(op.nP[0], 8u);
     for (std::uint64_t k = 0; k < op.nP[0]; ++k) {
-        EXPECT_EQ(*op.wallGap[0].at(k), 1);
-        EXPECT_EQ(*op.wallAxis[0].at(k), 2);
+        EXPECT_EQ(*op.wallPairs[0].gap.at(k), 1);
+        EXPECT_EQ(*op.wallPairs[0].axis.at(k), 2);
     }
 }
 
