@@ -225,8 +225,8 @@ public:
     // SIMPLEC face denominators: built once at set-up; the Navier-Stokes
     // iteration rewrites them in every momentum sweep from the set-up values
     // kept in the base arrays.
-    Vector simplecDU, simplecDV, simplecDW;
-    Vector simplecBaseU, simplecBaseV, simplecBaseW;
+    std::array<Vector, 3> simplecDenominator;     // x, y, z faces
+    std::array<Vector, 3> baseSimplecDenominator; // x, y, z faces
     bool smallPivotLogged = false;
 
     // What the convergence tests of a run read and keep across its
@@ -257,7 +257,7 @@ public:
     const Vector& correctionDenominator(int c) const
     {
         if (simplec())
-            return c == 0 ? simplecDU : (c == 1 ? simplecDV : simplecDW);
+            return simplecDenominator[c];
         return c == 0 ? apU : (c == 1 ? apV : apW);
     }
 

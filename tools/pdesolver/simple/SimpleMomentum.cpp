@@ -276,8 +276,8 @@ void EFVsimple::storeSimplecDenominator(int c, const NodeRow& row, double aP)
     if (!simplec() || !navierStokes)
         return;
     const Vector& base = c == 0 ? apBaseU : (c == 1 ? apBaseV : apBaseW);
-    const Vector& d0 = c == 0 ? simplecBaseU : (c == 1 ? simplecBaseV : simplecBaseW);
-    Vector& d = c == 0 ? simplecDU : (c == 1 ? simplecDV : simplecDW);
+    const Vector& d0 = baseSimplecDenominator[c];
+    Vector& d = simplecDenominator[c];
     double sumC = 0.0;
     for (double coeff : row.coeff)
         sumC += coeff;
