@@ -327,7 +327,7 @@ inline std::int32_t voxelIndex(const GridSize3& g, std::int32_t i, std::int32_t 
 bool fileExists(const std::string& name);
 
 // x^5 as (x x)(x x) x.
-inline double powerLawFactor(double x)
+inline double powerLaw5(double x)
 {
     return (x * x) * (x * x) * x;
 }

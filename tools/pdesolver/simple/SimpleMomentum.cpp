@@ -36,7 +36,7 @@ double faceFactor(double F, bool powerLaw)
 {
     if (!powerLaw)
         return 0.0;
-    return std::max(powerLawFactor(1.0 - 0.1 * std::fabs(F)), 0.0) - 1.0;
+    return std::max(powerLaw5(1.0 - 0.1 * std::fabs(F)), 0.0) - 1.0;
 }
 
 } // namespace

@@ -245,7 +245,7 @@ TEST(EFVsimple, PowerLawTermIsTheFifthPower)
         double expected;
     } cases[] = {{-2.0, -32.0}, {0.5, 0.03125}, {0.0, 0.0}, {1.0, 1.0}, {3.0, 243.0}};
     for (const auto& c : cases)
-        EXPECT_EQ(powerLawFactor(c.x), c.expected) << c.x;
+        EXPECT_EQ(powerLaw5(c.x), c.expected) << c.x;
 }
 
 TEST(EFVsimple, VoxelIndexRunsXFastestIn32Bits)
