@@ -229,10 +229,10 @@ int EFVsimple::setUpIteration(s_field& grid, const SimpleIterationParams& params
     std::uint64_t inletCount = 0;
     if (anyVinPout) {
         bodyForceX = bodyForceY = bodyForceZ = 0.0;
-        setUpInlet(*this, grid, inletCount);
+        setupVelocityInlet(grid, inletCount);
     }
     if (!params.loadRestartFile.empty())
-        loadRestart(*this, params.loadRestartFile, params.restartRescale, params.restartScaleFactor);
+        readRestart(params.loadRestartFile, params.restartRescale, params.restartScaleFactor);
     zeroSolidFaces(solid);
     if (anyVinPout) {
         // The flux of the held inlet faces: a tilted z inflow carries only
