@@ -5,6 +5,7 @@
 #include "tools/pdesolver/solvers/FieldInfo.h"
 
 #include <array>
+#include <cstdio>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 
 namespace tessaro {
 class StringMap;
+class TufFile;
 }
 
 namespace tessaro::pdesolver {
@@ -116,6 +118,26 @@ public:
                              double& numViscosity, double dpFile) const;
     void extrapolateInletLayers();
     void extrapolateOutletLayers();
+
+    // Velocity-inlet/pressure-outlet set-up: scales inletVelocity by the open
+    // fraction of the inlet plane, writes it on the fluid inlet faces and a
+    // plug flow of the same flux through every later plane, and puts
+    // outletPressure on the last plane. inletCount receives the fluid cells of
+    // the inlet plane.
+    void setupVelocityInlet(const s_field& grid, std::uint64_t& inletCount);
+
+    // Loads p, u, v, w of a restart, converted to this run's scaling: a
+    // velocity/pressure file, else the older set of files; a missing or
+    // inconsistent file is fatal.
+    void readRestart(const std::string& fileName, int rescale, double scaleFactor);
+    // The velocity/pressure file part of readRestart: places the stored grid
+    // (with its region files or extrapolated layers), converts to this run's
+    // scaling, unfolds a mirror and rescales.
+    void readVapRestart(const std::string& fileName, int rescale, double scaleFactor);
+    // The older set of restart files: the earlier deck (path with ".pde"),
+    // its result keys (path with ".txt") and a raw field file of pressure, u,
+    // v, w per cell.
+    void readLegacyRestart(const std::string& path, int rescale, double scaleFactor);
     // p relative to its mean over the pore voxels of the grid, times the
     // numerical viscosity; solid voxels get 0. Returns the mean.
     double normalizePressure(const s_field& grid);
@@ -225,8 +247,8 @@ public:
     // SIMPLEC face denominators: built once at set-up; the Navier-Stokes
     // iteration rewrites them in every momentum sweep from the set-up values
     // kept in the base arrays.
-    Vector simplecDU, simplecDV, simplecDW;
-    Vector simplecBaseU, simplecBaseV, simplecBaseW;
+    std::array<Vector, 3> simplecDenominator;     // x, y, z faces
+    std::array<Vector, 3> baseSimplecDenominator; // x, y, z faces
     bool smallPivotLogged = false;
 
     // What the convergence tests of a run read and keep across its
@@ -257,7 +279,7 @@ public:
     const Vector& correctionDenominator(int c) const
     {
         if (simplec())
-            return c == 0 ? simplecDU : (c == 1 ? simplecDV : simplecDW);
+            return simplecDenominator[c];
         return c == 0 ? apU : (c == 1 ? apV : apW);
     }
 
@@ -298,6 +320,15 @@ private:
     void sweepPressureCorrectionLines();
     void buildSimplecDenominators(const std::uint8_t* solid);
     void releaseWork();
+    // The layer file of a restart, its layers as long as the stored run's;
+    // extrapolation when it does not open.
+    void readRestartRegion(const std::string& fileName, bool inflow, std::uint64_t inflowLength,
+                           std::uint64_t outflowLength);
+    // Reads the two images of an open container into the box
+    // [start, start + size) of the grid.
+    void readVapData(const TufFile& tuf, std::FILE* file, const std::string& fileName,
+                     const std::array<std::uint64_t, 3>& stored, const std::array<std::uint64_t, 3>& start,
+                     const std::array<std::uint64_t, 3>& size);
 };
 
 // One row of the periodic tridiagonal elimination: rows 0 ... L-1 are
@@ -327,7 +358,7 @@ inline std::int32_t voxelIndex(const GridSize3& g, std::int32_t i, std::int32_t 
 bool fileExists(const std::string& name);
 
 // x^5 as (x x)(x x) x.
-inline double powerLawFactor(double x)
+inline double powerLaw5(double x)
 {
     return (x * x) * (x * x) * x;
 }

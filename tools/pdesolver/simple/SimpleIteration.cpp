@@ -229,10 +229,10 @@ int EFVsimple::setUpIteration(s_field& grid, const SimpleIterationParams& params
     std::uint64_t inletCount = 0;
     if (anyVinPout) {
         bodyForceX = bodyForceY = bodyForceZ = 0.0;
-        setUpInlet(*this, grid, inletCount);
+        setupVelocityInlet(grid, inletCount);
     }
     if (!params.loadRestartFile.empty())
-        loadRestart(*this, params.loadRestartFile, params.restartRescale, params.restartScaleFactor);
+        readRestart(params.loadRestartFile, params.restartRescale, params.restartScaleFactor);
     zeroSolidFaces(solid);
     if (anyVinPout) {
         // The flux of the held inlet faces: a tilted z inflow carries only
@@ -294,7 +294,7 @@ void EFVsimple::buildSimplecDenominators(const std::uint8_t* solid)
     const SimpleGrid g(*this);
     // The diagonals before any convective term.
     const Vector* ap[3] = {&apBaseU, &apBaseV, &apBaseW};
-    Vector* den[3] = {&simplecDU, &simplecDV, &simplecDW};
+    Vector* den[3] = {&simplecDenominator[0], &simplecDenominator[1], &simplecDenominator[2]};
     const IntVector* codes[3] = {&uNeighbourCode, &vNeighbourCode, &wNeighbourCode};
     const double alpha = relaxVelocity;
     for (Vector* d : den)
@@ -318,9 +318,8 @@ void EFVsimple::buildSimplecDenominators(const std::uint8_t* solid)
                 }
             }
     if (navierStokes) {
-        simplecBaseU.assign(simplecDU);
-        simplecBaseV.assign(simplecDV);
-        simplecBaseW.assign(simplecDW);
+        for (int c = 0; c < 3; ++c)
+            baseSimplecDenominator[c].assign(simplecDenominator[c]);
     }
 }
 
@@ -361,12 +360,10 @@ void EFVsimple::releaseWork()
     rowSums.clear();
     rowSmallPivots.clear();
     rowProgress.clear();
-    simplecDU.resize(0);
-    simplecDV.resize(0);
-    simplecDW.resize(0);
-    simplecBaseU.resize(0);
-    simplecBaseV.resize(0);
-    simplecBaseW.resize(0);
+    for (int c = 0; c < 3; ++c) {
+        simplecDenominator[c].resize(0);
+        baseSimplecDenominator[c].resize(0);
+    }
     fft.reset();
 }
 

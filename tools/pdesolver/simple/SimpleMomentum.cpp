@@ -36,7 +36,7 @@ double faceFactor(double F, bool powerLaw)
 {
     if (!powerLaw)
         return 0.0;
-    return std::max(powerLawFactor(1.0 - 0.1 * std::fabs(F)), 0.0) - 1.0;
+    return std::max(powerLaw5(1.0 - 0.1 * std::fabs(F)), 0.0) - 1.0;
 }
 
 } // namespace
@@ -276,8 +276,8 @@ void EFVsimple::storeSimplecDenominator(int c, const NodeRow& row, double aP)
     if (!simplec() || !navierStokes)
         return;
     const Vector& base = c == 0 ? apBaseU : (c == 1 ? apBaseV : apBaseW);
-    const Vector& d0 = c == 0 ? simplecBaseU : (c == 1 ? simplecBaseV : simplecBaseW);
-    Vector& d = c == 0 ? simplecDU : (c == 1 ? simplecDV : simplecDW);
+    const Vector& d0 = baseSimplecDenominator[c];
+    Vector& d = simplecDenominator[c];
     double sumC = 0.0;
     for (double coeff : row.coeff)
         sumC += coeff;

@@ -31,8 +31,9 @@ void readClock(ClockReading& reading)
     reading.milliseconds = ms % 1000;
 }
 
-void setUpInlet(EFVsimple& s, const s_field& grid, std::uint64_t& inletCount)
+void EFVsimple::setupVelocityInlet(const s_field& grid, std::uint64_t& inletCount)
 {
+    EFVsimple& s = *this;
     const bool flags[3] = {s.vinPoutX, s.vinPoutY, s.vinPoutZ};
     const std::array<std::uint64_t, 3> size{s.nx, s.ny, s.nz};
     const std::array<std::uint64_t, 3> stride{1, s.nx, s.nx * s.ny};
@@ -98,14 +99,11 @@ RestartRun restartRunOf(const EFVsimple& s)
     return run;
 }
 
-namespace {
-
-// Reads the two images of an open container into the box [start, start + size)
-// of the solver's grid.
-void readVapData(EFVsimple& s, const TufFile& tuf, std::FILE* file, const std::string& fileName,
-                 const std::array<std::uint64_t, 3>& stored, const std::array<std::uint64_t, 3>& start,
-                 const std::array<std::uint64_t, 3>& size)
+void EFVsimple::readVapData(const TufFile& tuf, std::FILE* file, const std::string& fileName,
+                            const std::array<std::uint64_t, 3>& stored, const std::array<std::uint64_t, 3>& start,
+                            const std::array<std::uint64_t, 3>& size)
 {
+    EFVsimple& s = *this;
     if (!restartBlockFits(stored, size))
         return;
     Vector* velocity[3] = {&s.u, &s.v, &s.w};
@@ -137,11 +135,10 @@ void readVapData(EFVsimple& s, const TufFile& tuf, std::FILE* file, const std::s
     }
 }
 
-// The layer file of a restart, its layers as long as the stored run's;
-// extrapolation when it does not open.
-void readRestartRegion(EFVsimple& s, const std::string& fileName, bool inflow, std::uint64_t inflowLength,
-                       std::uint64_t outflowLength)
+void EFVsimple::readRestartRegion(const std::string& fileName, bool inflow, std::uint64_t inflowLength,
+                                  std::uint64_t outflowLength)
 {
+    EFVsimple& s = *this;
     const std::string name = restartRegionName(fileName, inflow);
     TufFile tuf(name);
     std::FILE* file = fileExists(name) ? tuf.open(TufFile::readMode) : nullptr;
@@ -159,11 +156,9 @@ void readRestartRegion(EFVsimple& s, const std::string& fileName, bool inflow, s
     std::array<std::uint64_t, 3> start{};
     std::array<std::uint64_t, 3> size{};
     restartRegionBox(restartRunOf(s), inflow, inflowLength, outflowLength, start, size);
-    readVapData(s, tuf, file, name, stored, start, size);
+    readVapData(tuf, file, name, stored, start, size);
     tuf.close();
 }
-
-} // namespace
 
 std::optional<std::vector<std::int32_t>> readIntList(const StringMap& map, const char* key)
 {
@@ -180,8 +175,9 @@ std::optional<std::vector<std::int32_t>> readIntList(const StringMap& map, const
     return values;
 }
 
-void loadLegacyRestart(EFVsimple& s, const std::string& path, int rescale, double scaleFactor)
+void EFVsimple::readLegacyRestart(const std::string& path, int rescale, double scaleFactor)
 {
+    EFVsimple& s = *this;
     LegacyRestartPlan plan;
     if (!openLegacyRestart(path, restartRunOf(s), plan))
         return;
@@ -230,21 +226,22 @@ void loadLegacyRestart(EFVsimple& s, const std::string& path, int rescale, doubl
     logDebug("############## The End of Restart File Information ##############\n");
 }
 
-void loadRestart(EFVsimple& s, const std::string& fileName, int rescale, double scaleFactor)
+void EFVsimple::readRestart(const std::string& fileName, int rescale, double scaleFactor)
 {
     if (!fileExists(fileName)) {
         logError("%s file does not exist!\n", fileName.c_str());
         return;
     }
     if (fileName.size() < 4 || fileName.compare(fileName.size() - 4, 4, ".vap") != 0) {
-        loadLegacyRestart(s, fileName, rescale, scaleFactor);
+        readLegacyRestart(fileName, rescale, scaleFactor);
         return;
     }
-    readVapRestart(s, fileName, rescale, scaleFactor);
+    readVapRestart(fileName, rescale, scaleFactor);
 }
 
-void readVapRestart(EFVsimple& s, const std::string& fileName, int rescale, double scaleFactor)
+void EFVsimple::readVapRestart(const std::string& fileName, int rescale, double scaleFactor)
 {
+    EFVsimple& s = *this;
     logDebug("################ Start of reading restart File ################\n");
     TufFile tuf(fileName);
     std::FILE* file = nullptr;
@@ -255,15 +252,15 @@ void readVapRestart(EFVsimple& s, const std::string& fileName, int rescale, doub
     logDebug("%-30s: %7.5e\n", "scaleFactorP was ", plan.pressureScale);
     // Stored box: the stored extents placed at the start corner (along the
     // mirror axis only the stored half).
-    readVapData(s, tuf, file, fileName, plan.stored, plan.start, plan.stored);
+    readVapData(tuf, file, fileName, plan.stored, plan.start, plan.stored);
     tuf.close();
     if (plan.readRegions) {
         const std::uint64_t offIn = plan.offsets[static_cast<std::size_t>(s.flowDir)];
         const std::uint64_t offOut = plan.offsets[static_cast<std::size_t>(s.flowDir) + 3];
         if (offIn != 0)
-            readRestartRegion(s, fileName, true, offIn, offOut);
+            readRestartRegion(fileName, true, offIn, offOut);
         if (offOut != 0)
-            readRestartRegion(s, fileName, false, offIn, offOut);
+            readRestartRegion(fileName, false, offIn, offOut);
     } else if (plan.extrapolate) {
         s.extrapolateInletLayers();
         s.extrapolateOutletLayers();

@@ -24,32 +24,12 @@ struct ClockReading
 };
 void readClock(ClockReading& reading);
 
-// Velocity-inlet/pressure-outlet set-up: scales inletVelocity by the open
-// fraction of the inlet plane, writes it on the fluid inlet faces and a plug
-// flow of the same flux through every later plane, and puts outletPressure on
-// the last plane. inletCount receives the fluid cells of the inlet plane.
-void setUpInlet(EFVsimple& solver, const s_field& grid, std::uint64_t& inletCount);
-
 // The key's list of texts as decimal 32-bit integers; nullopt when one is
 // not a number or out of range.
 std::optional<std::vector<std::int32_t>> readIntList(const StringMap& map, const char* key);
 
 // The values of the solver's run that a restart reader needs.
 RestartRun restartRunOf(const EFVsimple& solver);
-
-// Loads p, u, v, w of a restart from a velocity/pressure file, converted to
-// this run's scaling; a missing or inconsistent file is fatal.
-void loadRestart(EFVsimple& solver, const std::string& fileName, int rescale, double scaleFactor);
-
-// The velocity/pressure file part of loadRestart: places the stored grid
-// (with its region files or extrapolated layers), converts to this run's
-// scaling, unfolds a mirror and rescales.
-void readVapRestart(EFVsimple& solver, const std::string& fileName, int rescale, double scaleFactor);
-
-// Loads p, u, v, w from the older set of restart files: the earlier deck
-// (path with ".pde"), its result keys (path with ".txt") and a raw field file
-// of pressure, u, v, w per cell; fatal when one is missing or inconsistent.
-void loadLegacyRestart(EFVsimple& solver, const std::string& path, int rescale, double scaleFactor);
 
 // What the check quantity of a run along its flow axis depends on.
 struct CheckQuantityInputs

@@ -58,7 +58,7 @@ inline void faceConvection(double U, double s, double hf, double nu, bool powerL
 {
     const double Pf = U / nu;
     const double upwind = std::max(-s * Pf, 0.0);
-    a = powerLaw ? std::max(0.0, powerLawFactor(1.0 - 0.1 * std::fabs(Pf))) - 1.0 + upwind : upwind;
+    a = powerLaw ? std::max(0.0, powerLaw5(1.0 - 0.1 * std::fabs(Pf))) - 1.0 + upwind : upwind;
     flux = Pf;
     if (hf != 1.0) {
         a /= hf;

@@ -210,6 +210,37 @@ TEST(EFVsimple, OutletProfileCarriesTheInletFluxWithItsShape)
     EXPECT_DOUBLE_EQ(*profile.at(1), 4.0);
 }
 
+TEST(EFVsimple, VelocityInletScalesToTheOpenPlaneAndKeepsTheFluxThroughEveryPlane)
+{
+    // Along x: plane 0 has 3 fluid cells of 4, plane 1 two, plane 2 four.
+    // File order x outermost, then y, z innermost.
+    auto s = grid(3, 2, 2, "1 0 0 0  1 0 0 1  0 0 0 0");
+    EFVsimple solver(setupFor(*s));
+    solver.vinPoutX = true;
+    solver.inletVelocity = 1.0;
+    solver.outletPressure = 0.25;
+    for (Vector* f : {&solver.u, &solver.v, &solver.w})
+        f->resize(solver.n);
+    solver.p.resize(solver.n);
+    solver.u.fill(7.0);
+    solver.p.fill(5.0);
+    std::uint64_t count = 0;
+    solver.setupVelocityInlet(*s, count);
+    EXPECT_EQ(count, 3u);
+    const double V = 4.0 / 3.0;
+    EXPECT_DOUBLE_EQ(solver.inletVelocity, V);
+    auto at = [&](const Vector& f, int x, int y, int z) { return *f.at(x + 3 * (y + 2 * z)); };
+    // Solid cells and cells behind a solid cell keep their value.
+    const double expected[3][2][2] = {{{7.0, V}, {V, V}}, {{7.0, 2.0}, {2.0, 7.0}}, {{7.0, 1.0}, {1.0, 7.0}}};
+    for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 2; ++y)
+            for (int z = 0; z < 2; ++z) {
+                EXPECT_DOUBLE_EQ(at(solver.u, x, y, z), expected[x][y][z]) << x << y << z;
+                EXPECT_DOUBLE_EQ(at(solver.p, x, y, z), x == 2 ? 0.25 : 5.0) << x << y << z;
+                EXPECT_DOUBLE_EQ(at(solver.v, x, y, z), 0.0);
+            }
+}
+
 TEST(EFVsimple, VelocityRelaxationAdaptsWithinItsRange)
 {
     auto s = open(2, 2, 2);
@@ -245,7 +276,7 @@ TEST(EFVsimple, PowerLawTermIsTheFifthPower)
         double expected;
     } cases[] = {{-2.0, -32.0}, {0.5, 0.03125}, {0.0, 0.0}, {1.0, 1.0}, {3.0, 243.0}};
     for (const auto& c : cases)
-        EXPECT_EQ(powerLawFactor(c.x), c.expected) << c.x;
+        EXPECT_EQ(powerLaw5(c.x), c.expected) << c.x;
 }
 
 TEST(EFVsimple, VoxelIndexRunsXFastestIn32Bits)
@@ -324,12 +355,12 @@ void expectLayeredRestartFillsARunWithoutLayers(const std::string& stem,
     for (Vector* f : {&solver.p, &solver.u, &solver.v, &solver.w})
         f->resize(solver.n);
     const double expected[5] = {1.0, 10.0, 11.0, 20.0, 21.0};
-    loadRestart(solver, stem + ".vap", 0, 1.0);
+    solver.readRestart(stem + ".vap", 0, 1.0);
     for (std::uint64_t l = 0; l < solver.n; ++l)
         EXPECT_DOUBLE_EQ(*solver.u.at(l), expected[l % 5]) << l;
     // The container reader alone, with a velocity rescale by 2.
     solver.u.fill(0.0);
-    readVapRestart(solver, stem + ".vap", 1, 2.0);
+    solver.readVapRestart(stem + ".vap", 1, 2.0);
     for (std::uint64_t l = 0; l < solver.n; ++l)
         EXPECT_DOUBLE_EQ(*solver.u.at(l), 2.0 * expected[l % 5]) << l;
 }
@@ -360,7 +391,7 @@ TEST(EFVsimple, RestartOfAnotherFlowAxisKeepsTheFieldInPlace)
     ASSERT_EQ(solver.flowDir, 2);
     for (Vector* f : {&solver.p, &solver.u, &solver.v, &solver.w})
         f->resize(solver.n);
-    loadRestart(solver, name, 0, 1.0);
+    solver.readRestart(name, 0, 1.0);
     // U = sqrt(dp / f_z / rho / nz); nu = mu / U / L / rho = 1 / U.
     const double U = std::sqrt(1.0 / 0.01 / 1000.0 / 4.0);
     for (std::uint64_t k = 0; k < 4; ++k)
@@ -385,7 +416,7 @@ TEST(EFVsimpleDeathTest, RestartAxisOutsideTheThreeIsRefused)
         EFVsimple solver(setupFor(*s));
         for (Vector* f : {&solver.p, &solver.u, &solver.v, &solver.w})
             f->resize(solver.n);
-        loadRestart(solver, name, 0, 1.0);
+        solver.readRestart(name, 0, 1.0);
     };
     EXPECT_EXIT(tessaro::testing::runAsProgram(load), ::testing::ExitedWithCode(1),
                 "the key Info:FlowDirection is 7, expected 0, 1 or 2");

@@ -157,7 +157,8 @@ TEST(StokesFlow, ARunKeepsOnlyItsSolution)
         EXPECT_EQ(run.solver->p.count(), run.solver->n) << force;
         EXPECT_EQ(run.solver->pCorr.count(), 0u) << force;
         EXPECT_EQ(run.solver->apU.count(), 0u) << force;
-        EXPECT_EQ(run.solver->simplecDU.count(), 0u) << force;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(run.solver->simplecDenominator[c].count(), 0u) << force << " " << c;
         EXPECT_EQ(run.solver->faceCode.count(), 0u) << force;
     }
 }

@@ -188,7 +188,7 @@ TEST(EFVsimpleRestartTest, CheckpointHoldsTheWholeFieldForBothReaders)
         const pdesolver::Vector* serialFields[4] = {&serial.u, &serial.v, &serial.w, &serial.p};
         for (pdesolver::Vector* f : {&serial.u, &serial.v, &serial.w, &serial.p})
             f->resize(n);
-        pdesolver::loadRestart(serial, "check.vap", 0, 1.0);
+        serial.readRestart("check.vap", 0, 1.0);
         for (int f = 0; f < 4; ++f)
             std::copy_n(serialFields[f]->data(), n, serialValues.data() + f * n);
     }
@@ -586,7 +586,7 @@ TEST(EFVsimpleRestartTest, SlabsTakeWhatTheSerialReaderGivesTheWholeGrid)
                             *serialFields[f]->at(std::uint64_t(x) + kNx * (y + std::uint64_t(kNy) * z)) =
                                 pattern(f + 12, x, y, z);
             }
-            pdesolver::loadRestart(serial, c.restart, c.rescale, c.factor);
+            serial.readRestart(c.restart, c.rescale, c.factor);
             for (int f = 0; f < 4; ++f)
                 std::copy_n(serialFields[f]->data(), n, serialValues.data() + f * n);
         }
@@ -706,7 +706,7 @@ TEST(EFVsimpleRestartTest, CheckpointOfAnotherProcessCountContinuesTheRun)
         const pdesolver::Vector* serialFields[4] = {&serial.u, &serial.v, &serial.w, &serial.p};
         for (pdesolver::Vector* f : {&serial.u, &serial.v, &serial.w, &serial.p})
             f->resize(n);
-        pdesolver::loadRestart(serial, file, 0, 1.0);
+        serial.readRestart(file, 0, 1.0);
         for (int f = 0; f < 4; ++f)
             std::copy_n(serialFields[f]->data(), n, serialValues.data() + f * n);
     }
