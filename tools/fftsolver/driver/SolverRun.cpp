@@ -871,8 +871,22 @@ int runDeck(const std::string& deckPath)
         }
         watches[RunPhase::ReferenceMaterial].stop();
     }
+    // The strain (finite strain: the displacement gradient) the force causes
+    // in the reference medium, from the force's spectrum in externalForce.
+    const auto buildBodyForceStrain = [&] {
+        // The closed form of the continuous operator has no filter.
+        if (finiteStrain)
+            finiteStrainBodyForceGradient(externalForce->fieldView(), context, *quadratureRuleA,
+                                          quadratureRuleB.get(), bodyForce);
+        else if (context.greenOperatorType == 0 && context.filterType == 0)
+            bodyForceStrain(externalForce->fieldView(), context, bodyForce);
+        else
+            discreteBodyForceStrain(externalForce->fieldView(), context, *quadratureRuleA, *quadratureRuleB,
+                                    bodyForce);
+    };
     if (externalForce) {
-        // Linear in the force and fixed with the reference medium: made once.
+        // Linear in the force and fixed with the reference medium: made
+        // again when a step chooses another medium.
         watches[RunPhase::ExternalForce].start();
         externalForce->createPlans(keywords->getPlannerFlag());
         bodyForce.createPlans(keywords->getPlannerFlag());
@@ -883,15 +897,7 @@ int runDeck(const std::string& deckPath)
             std::copy(externalForce->data(), externalForce->data() + externalForce->size(), bodyForceSpectrum.data());
             context.bodyForceSpectrum = &bodyForceSpectrum;
         }
-        // The closed form of the continuous operator has no filter.
-        if (finiteStrain)
-            finiteStrainBodyForceGradient(externalForce->fieldView(), context, *quadratureRuleA,
-                                          quadratureRuleB.get(), bodyForce);
-        else if (context.greenOperatorType == 0 && context.filterType == 0)
-            bodyForceStrain(externalForce->fieldView(), context, bodyForce);
-        else
-            discreteBodyForceStrain(externalForce->fieldView(), context, *quadratureRuleA, *quadratureRuleB,
-                                    bodyForce);
+        buildBodyForceStrain();
         externalForce->backwardFFT();
         externalForce->destroyPlans();
         bodyForce.destroyPlans();
@@ -1204,6 +1210,37 @@ int runDeck(const std::string& deckPath)
         if (needsSolve && keywords->getWriteEffectiveMatrix())
             homogeniseInMemory(step);
     };
+    // A step after the first chooses the reference medium anew from the laws
+    // at the state it starts from (a finite-strain law's tangent changes with
+    // the gradient); the force's strain in the medium goes with it.
+    const auto chooseStepReferenceMaterial = [&] {
+        watches[RunPhase::IterativeSolver].stop();
+        watches[RunPhase::ReferenceMaterial].start();
+        const ReferenceMaterial before = context.reference;
+        if (finiteStrain)
+            setupFiniteStrainReferenceMaterial(*solution, context, *keywords, std::cout);
+        else if (dynamic_cast<PolarizationEigenstrainImage*>(solution.get()))
+            setupPolarizationReferenceMaterial(context, *keywords, std::cout);
+        else
+            setupReferenceMaterial(context, *keywords, std::cout);
+        watches[RunPhase::ReferenceMaterial].stop();
+        const ReferenceMaterial& after = context.reference;
+        const bool changed = before.lambda0 != after.lambda0 || before.mu0 != after.mu0 ||
+                             before.lambdaHourglass != after.lambdaHourglass ||
+                             before.muHourglass != after.muHourglass;
+        if (changed && externalForce) {
+            watches[RunPhase::ExternalForce].start();
+            externalForce->createPlans(keywords->getPlannerFlag());
+            bodyForce.createPlans(keywords->getPlannerFlag());
+            externalForce->forwardFFT();
+            buildBodyForceStrain();
+            externalForce->backwardFFT();
+            externalForce->destroyPlans();
+            bodyForce.destroyPlans();
+            watches[RunPhase::ExternalForce].stop();
+        }
+        watches[RunPhase::IterativeSolver].start();
+    };
     if (needsSolve) {
         routines.solveStep = [&](int step) {
             if (step > firstStep && keepResumeState && familyNonlinear)
@@ -1238,6 +1275,8 @@ int runDeck(const std::string& deckPath)
                 const double t = keywords->getTemperatureChange(keywords->getTime(step + 1));
                 family->setTemperatureChanges(t, t);
             }
+            if (step > firstStep && keywords->getUpdateReferenceMaterial())
+                chooseStepReferenceMaterial();
             // Where the previous step's field is the solution itself, the
             // step starts from it scaled by the load's ratio of the new
             // step's time to the previous one's.

@@ -634,6 +634,59 @@ TEST(FiniteStrainProgram, LaminateStretchedAcrossItsLayersGivesTheAnalyticSoluti
     }
 }
 
+// The reference medium of a finite-strain run follows the laws' tangents:
+// with input/Solution/UpdateReferenceMaterial each step after the first
+// chooses it at the gradient it starts from, without it the first choice
+// stays; the layered solution is the analytic one either way.
+TEST(FiniteStrainProgram, EachStepChoosesTheReferenceMediumAtItsStartState)
+{
+    double a = 1.0, b = 1.4;
+    const auto mismatch = [](double f) {
+        return neoHookeStretchStress(1, 0.3, f) - neoHookeStretchStress(10, 0.2, 2.4 - f);
+    };
+    for (int i = 0; i < 200; ++i) {
+        const double c = 0.5 * (a + b);
+        (mismatch(a) * mismatch(c) <= 0 ? b : a) = c;
+    }
+    const double soft = 0.5 * (a + b), stiff = 2.4 - soft;
+    const auto shearModuli = [](const std::string& log) {
+        std::vector<double> out;
+        std::istringstream lines(log);
+        std::string line;
+        while (std::getline(lines, line))
+            if (line.rfind("    Mu = ", 0) == 0)
+                out.push_back(std::stod(line.substr(9)));
+        return out;
+    };
+    std::vector<double> moduli[2];
+    for (int update = 0; update < 2; ++update) {
+        SCOPED_TRACE(update);
+        const fs::path folder = finiteStrainRun(
+            "referencePerStep" + std::to_string(update),
+            "Materials 2\nType0 NeoHooke\nYoung0 1\nPoisson0 0.3\nType1 NeoHooke\nYoung1 10\nPoisson1 0.2\n",
+            "input:Solution:Noisy 1\ninput:Solution:UpdateReferenceMaterial " + std::to_string(update) +
+                "\ninput:ProblemFormulation DeformationGradient\ninput:SolverTimeStepType UserDefined\n"
+                "input:SolverTimeSteps 0,0.5,1\ninput:MacroscopicLoadType LinearInterpolation\n"
+                "input:MacroscopicLoad 0,1,0,0,0,1,0,0,0,1;1,1.2,0,0,0,1,0,0,0,1\n",
+            8, 2, 2, 4);
+        ASSERT_EQ(runDeck(folder), 0) << readFile(folder / "console.err") << readFile(folder / "console.out");
+        moduli[update] = shearModuli(readFile(folder / "console.out"));
+        const std::string text = readFile(folder / "matrix_1.krf");
+        for (int colour = 0; colour < 2; ++colour) {
+            SCOPED_TRACE(colour);
+            const std::vector<double> F =
+                matrixRows(text, "Matrix:AverageDeformationGradientOfMaterial_" + std::to_string(colour));
+            ASSERT_EQ(F.size(), 9u) << text;
+            EXPECT_NEAR(F[0], colour == 0 ? soft : stiff, 1e-9);
+        }
+    }
+    ASSERT_EQ(moduli[0].size(), 1u);
+    ASSERT_EQ(moduli[1].size(), 2u);
+    EXPECT_EQ(moduli[1][0], moduli[0][0]);
+    // Stretched, the stiff layer's tangent differs from its start tangent.
+    EXPECT_GT(std::abs(moduli[1][1] - moduli[1][0]), 1e-3 * moduli[1][0]);
+}
+
 // P11 of the law "IsotropicTE" (St. Venant-Kirchhoff of the elastic
 // Green-Lagrange strain E - alpha dT I) under F = diag(f, 1, 1), and P22.
 double heatedStretchStress(double e, double nu, double s, double f)
