@@ -905,6 +905,12 @@ int runDeck(const std::string& deckPath)
         context.bodyForceStrain = &bodyForce;
         watches[RunPhase::ExternalForce].stop();
     }
+    // A fresh run's previous step is the start value (F = I for the
+    // deformation gradient), which the first predictor extrapolates from.
+    if (needsSolve && firstStep == 0)
+        if (const std::shared_ptr<ElasticityHyperelasticityImage> old = fields.slot("E_old");
+            old && old != solution && old != fields.slot("deltaE"))
+            old->resetToZeroLoad();
     // Read once the work fields' plans exist (below).
     const bool resumesFromState = needsSolve && (smallStrainNonlinear || linearStateRun) && firstStep > 0;
     if (needsSolve && !resumesFromState) {
@@ -1285,57 +1291,54 @@ int runDeck(const std::string& deckPath)
                 keywords->getLoadScalingFactors(keywords->getTime(step + 1), keywords->getTime(step), factors.data());
                 solution->scaleComponents(factors.data());
             }
+            const ExtrapolationType x = keywords->getExtrapolation();
+            // The predictors of a previous step's field of its own: scaled by
+            // the load's ratio, or extrapolated from the last two solutions
+            // unless the load cases of the step before took the previous
+            // field for their own start.
+            const bool ownPrevious = step > 0 && !sharesOldField;
+            const bool extrapolates = ownPrevious && x != ExtrapolationType::None &&
+                                      x != ExtrapolationType::Linear &&
+                                      (!keywords->getWriteEffectiveMatrix() || step == firstStep);
+            const auto scaleByLoadRatio = [&] {
+                std::vector<double> factors(std::size_t(keywords->getLoadSize()), 1.0);
+                keywords->getLoadScalingFactors(keywords->getTime(step + 1), keywords->getTime(step),
+                                                factors.data());
+                solution->scaleComponents(factors.data());
+            };
+            // The previous field takes the newer solution in the same pass.
+            const auto extrapolateFrom = [&](ElasticityHyperelasticityImage& old) {
+                std::vector<double> factors(std::size_t(keywords->getLoadSize()), 1.0);
+                keywords->getLoadExtrapolationFactors(keywords->getTime(step + 1), keywords->getTime(step),
+                                                      keywords->getTime(step - 1), factors.data());
+                solution->relax(old, factors.data());
+            };
             if (nonlinear) {
-                const ExtrapolationType x = keywords->getExtrapolation();
-                const bool predicts = step > 0 && !sharesOldField && previousStep && !familyNonlinear &&
-                                      x != ExtrapolationType::None;
-                // From the last two solutions, unless the load cases of the
-                // step before took the previous field for their own start.
-                const bool extrapolates =
-                    predicts && x != ExtrapolationType::Linear &&
-                    (!keywords->getWriteEffectiveMatrix() || step == firstStep);
-                if (extrapolates) {
-                    // The start of beginNonlinearStep, whose closing copy of
-                    // the solution into the previous field the extrapolation
-                    // makes itself: the laws commit the step before from the
-                    // two fields as they stand.
-                    solution->applyPendingUpdate();
-                    if (step > firstStep && !keywords->getWriteEffectiveMatrix())
-                        solution->updateInternalVariables(*previousStep, false, context);
-                    for (const SmallStrainLaw& entry : context.lawStorage)
-                        entry.law->setTimeIncrement(keywords->getTimeStepWidth(step));
-                    std::vector<double> factors(std::size_t(keywords->getLoadSize()), 1.0);
-                    keywords->getLoadExtrapolationFactors(keywords->getTime(step + 1), keywords->getTime(step),
-                                                          keywords->getTime(step - 1), factors.data());
-                    solution->relax(*previousStep, factors.data());
+                if (extrapolates && previousStep) {
+                    // The laws commit the step before from the two fields as
+                    // they stand, before the extrapolation moves them.
+                    prepareNonlinearStep(*solution, previousStep, context, *keywords, firstStep, step);
+                    extrapolateFrom(*previousStep);
                 } else {
                     beginNonlinearStep(*solution, previousStep, context, *keywords, firstStep, step);
-                    if (predicts) {
-                        std::vector<double> factors(std::size_t(keywords->getLoadSize()), 1.0);
-                        keywords->getLoadScalingFactors(keywords->getTime(step + 1), keywords->getTime(step),
-                                                        factors.data());
-                        solution->scaleComponents(factors.data());
-                    }
+                    if (ownPrevious && previousStep && x != ExtrapolationType::None)
+                        scaleByLoadRatio();
                 }
             } else if (ElasticityHyperelasticityImage* old = fields.slot("E_old").get();
-                       step > 0 && !sharesOldField && !finiteStrain && old != solution.get() &&
-                       !dynamic_cast<PolarizationEigenstrainImage*>(solution.get()) &&
-                       keywords->getExtrapolation() != ExtrapolationType::None) {
-                // Linear laws whose previous step has a field of its own
-                // ("AffinLinear"): the same two predictors on it.
-                std::vector<double> factors(std::size_t(keywords->getLoadSize()), 1.0);
-                if (keywords->getExtrapolation() != ExtrapolationType::Linear &&
-                    (!keywords->getWriteEffectiveMatrix() || step == firstStep)) {
-                    keywords->getLoadExtrapolationFactors(keywords->getTime(step + 1), keywords->getTime(step),
-                                                          keywords->getTime(step - 1), factors.data());
-                    solution->relax(*old, factors.data());
-                } else {
+                       ownPrevious && old != nullptr && old != solution.get()) {
+                if (extrapolates)
+                    extrapolateFrom(*old);
+                else {
                     old->copyValuesFrom(*solution);
-                    keywords->getLoadScalingFactors(keywords->getTime(step + 1), keywords->getTime(step),
-                                                    factors.data());
-                    solution->scaleComponents(factors.data());
+                    if (x != ExtrapolationType::None)
+                        scaleByLoadRatio();
                 }
             }
+            // The second field of the polarization family is carried over as it is.
+            ElasticityHyperelasticityImage* hat = fields.slot("EHat").get();
+            ElasticityHyperelasticityImage* hatOld = fields.slot("EHat_old").get();
+            if (ownPrevious && hat != nullptr && hatOld != nullptr && hat != hatOld)
+                hatOld->copyValuesFrom(*hat);
             handStep(step);
             if (nonlinear) {
                 if (stepCorrection && cgFields.iterate)

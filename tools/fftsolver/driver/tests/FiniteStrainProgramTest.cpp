@@ -687,6 +687,48 @@ TEST(FiniteStrainProgram, EachStepChoosesTheReferenceMediumAtItsStartState)
     EXPECT_GT(std::abs(moduli[1][1] - moduli[1][0]), 1e-3 * moduli[1][0]);
 }
 
+// Neo-Hooke layers stretched in proportion (F11 1.1 at t = 1, 1.2 at t = 2):
+// with "AffinLinear" the previous step has a field of its own and the
+// second step starts from the extrapolation of the two gradients before it
+// (the first from F = I), nearer its solution than the first step's
+// gradient it starts from with "None"; both end at the same gradient.
+TEST(FiniteStrainProgram, StepsStartFromTheExtrapolatedGradient)
+{
+    std::map<std::string, std::string> logs, results;
+    for (const char* extrapolation : {"AffinLinear", "None"}) {
+        SCOPED_TRACE(extrapolation);
+        const fs::path folder = finiteStrainRun(
+            std::string("extrapolatedGradient") + extrapolation,
+            "Materials 2\nType0 NeoHooke\nYoung0 1\nPoisson0 0.3\nType1 NeoHooke\nYoung1 10\nPoisson1 0.2\n",
+            std::string("input:Solution:Extrapolation ") + extrapolation +
+                "\ninput:ProblemFormulation DeformationGradient\ninput:SolverTimeStepType UserDefined\n"
+                "input:SolverTimeSteps 0,1,2\ninput:MacroscopicLoadType LinearInterpolation\n"
+                "input:MacroscopicLoad 0,1,0,0,0,1,0,0,0,1;1,1.1,0,0,0,1,0,0,0,1;2,1.2,0,0,0,1,0,0,0,1\n",
+            8, 2, 2, 4);
+        ASSERT_EQ(runDeck(folder), 0) << readFile(folder / "console.err") << readFile(folder / "console.out");
+        logs[extrapolation] = readFile(folder / "console.out");
+        results[extrapolation] = readFile(folder / "matrix_1.krf");
+    }
+    const auto firstError = [](const std::string& log) {
+        const std::size_t step = log.find("Timestep = 2");
+        const std::string tag = "Iteration 0 - relative Error = ";
+        const std::size_t at = step == std::string::npos ? step : log.find(tag, step);
+        return at == std::string::npos ? -1.0 : std::stod(log.substr(at + tag.size()));
+    };
+    const double predicted = firstError(logs["AffinLinear"]), plain = firstError(logs["None"]);
+    ASSERT_GE(predicted, 0.0) << logs["AffinLinear"];
+    ASSERT_GT(plain, 0.0) << logs["None"];
+    EXPECT_LT(predicted, 0.1 * plain);
+    for (int colour = 0; colour < 2; ++colour) {
+        const std::string name = "Matrix:AverageDeformationGradientOfMaterial_" + std::to_string(colour);
+        const std::vector<double> a = matrixRows(results["AffinLinear"], name), b = matrixRows(results["None"], name);
+        ASSERT_EQ(a.size(), 9u) << results["AffinLinear"];
+        ASSERT_EQ(b.size(), 9u);
+        for (std::size_t m = 0; m < 9; ++m)
+            EXPECT_NEAR(a[m], b[m], 1e-9) << colour << " " << m;
+    }
+}
+
 // P11 of the law "IsotropicTE" (St. Venant-Kirchhoff of the elastic
 // Green-Lagrange strain E - alpha dT I) under F = diag(f, 1, 1), and P22.
 double heatedStretchStress(double e, double nu, double s, double f)
