@@ -94,9 +94,7 @@ KrylovStart startLoadCase(ElasticityHyperelasticityImage& field, const SchemeCon
     field.resolveMacroscopicLoad(context, s.load.data(), s.mean.data());
     double before = 0.0;
     if ((alwaysFromZeroLoad || keywords.isMacroscopicLoadZero()) && !baseFlag) {
-        field.resetToZeroLoad();
-        if (ElasticityHyperelasticityImage* partner = field.partnerField(context))
-            partner->assignScalar(0.0);
+        resetLoadCaseStart(field, context, keywords);
     } else {
         before = measureOf(field, context, keywords);
     }

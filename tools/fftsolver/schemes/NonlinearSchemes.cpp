@@ -364,7 +364,7 @@ bool solveLoadCaseNewtonRaphson(ElasticityHyperelasticityImage& field, Elasticit
         ++counters.newtonRaphsonStepCounter;
         if (i == 0) {
             if (zeroStart)
-                field.resetToZeroLoad();
+                resetLoadCaseStart(field, context, keywords);
             const std::vector<double> load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
             field.nonlinearSchemeStep(context, previous, load.data());
             field.updateMaterialStates(previous, context);
