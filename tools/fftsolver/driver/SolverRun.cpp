@@ -1024,21 +1024,17 @@ int runDeck(const std::string& deckPath)
         stepCorrection = krylovStepCorrection.get();
     }
     // Conjugate-gradient corrections work on the CG fields; the product
-    // takes the scheme steps.
+    // takes the scheme steps and needs plans (a run field: its plans go with
+    // the others at the end).
     CorrectionSolve newtonCorrectionSolve;
-    ElasticityHyperelasticityImage* correctionProduct = nullptr;
     const CorrectionCGFields cgCorrectionWork{cgFields.iterate, cgFields.direction, cgFields.residual,
                                               cgFields.constantPart};
-    if (stepCorrection && cgFields.iterate && !cgFields.iterate->plansCreated()) {
+    if (stepCorrection && cgFields.iterate && !cgFields.iterate->plansCreated())
         cgFields.iterate->createPlans(keywords->getPlannerFlag());
-        correctionProduct = cgFields.iterate;
-    }
     if (newtonCorrection && cgFields.iterate) {
         const CorrectionCGFields work = cgCorrectionWork;
-        if (!work.product->plansCreated()) {
+        if (!work.product->plansCreated())
             work.product->createPlans(keywords->getPlannerFlag());
-            correctionProduct = work.product;
-        }
         newtonCorrectionSolve = [&, work](ElasticityHyperelasticityImage& correction,
                                           ElasticityHyperelasticityImage* previous,
                                           ElasticityHyperelasticityImage& current, int step,
@@ -1081,10 +1077,8 @@ int runDeck(const std::string& deckPath)
         ElasticityHyperelasticityImage* offset =
             cgFields.constantPart != nullptr ? cgFields.constantPart : finiteStrainOffset.get();
         const CorrectionCGFields work{cgFields.iterate, cgFields.direction, cgFields.residual, offset};
-        if (!work.product->plansCreated()) {
+        if (!work.product->plansCreated())
             work.product->createPlans(keywords->getPlannerFlag());
-            correctionProduct = work.product;
-        }
         finiteStrainCorrectionSolve = [&, work](ElasticityHyperelasticityImage& correction,
                                                 ElasticityHyperelasticityImage& base, int step) {
             solveFiniteStrainCorrectionCG(correction, base, context, *keywords, step, stopEnvironment, work);
