@@ -958,6 +958,57 @@ TEST(FiniteStrainProgram, BodyForceGivesTheLinearDisplacementToFirstOrder)
     }
 }
 
+// The strain a body force causes in the reference medium is made again
+// when a step chooses another medium: stretched over two steps, the run
+// that chooses the medium anew at the second step (its shear modulus
+// moves with the stretch) is in equilibrium with the force there as the run
+// that keeps the first medium is.
+TEST(FiniteStrainProgram, BodyForceFollowsTheReferenceMediumOfEachStep)
+{
+    const double pi = 3.141592653589793, b0 = 5e-5;
+    const std::uint64_t n = 16, ny = 4, nz = 2;
+    std::vector<double> moduli[2];
+    for (int update = 0; update < 2; ++update) {
+        SCOPED_TRACE(update);
+        const fs::path folder = finiteStrainRun(
+            "forceSteps" + std::to_string(update), "Materials 1\nType0 NeoHooke\nYoung0 1\nPoisson0 0.3\n",
+            "input:Solution:Noisy 1\ninput:Solution:UpdateReferenceMaterial " + std::to_string(update) +
+                "\ninput:BoxelLengthX 1\ninput:BoxelLengthY 1\ninput:BoxelLengthZ 1\n"
+                "input:ProblemFormulation DeformationGradient\ninput:SolverTimeStepType UserDefined\n"
+                "input:SolverTimeSteps 0,0.5,1\ninput:MacroscopicLoadType LinearInterpolation\n"
+                "input:MacroscopicLoad 0,1,0,0,0,1,0,0,0,1;1,1.1,0,0,0,1,0,0,0,1\n"
+                "input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\n"
+                "input:Solution:CalculateResiduum 1\n",
+            n, ny, nz, n);
+        std::string header = "Nx " + std::to_string(n) + "\nNy " + std::to_string(ny) + "\nNz " +
+                             std::to_string(nz) + "\nEntriesOfImages 3\nImage1:Types double,double,double\n";
+        header.resize(512, '\0');
+        std::ofstream force(folder / "force.tsj", std::ios::binary);
+        force.write(header.data(), std::streamsize(header.size()));
+        for (std::uint64_t z = 0; z < nz; ++z)
+            for (std::uint64_t y = 0; y < ny; ++y)
+                for (std::uint64_t x = 0; x < n; ++x)
+                    for (int c = 0; c < 3; ++c) {
+                        const double v = c == 0 ? b0 * std::sin(2 * pi * (double(x) + 0.5) / double(n)) : 0.0;
+                        force.write(reinterpret_cast<const char*>(&v), sizeof v);
+                    }
+        force.close();
+        ASSERT_EQ(runDeck(folder), 0) << readFile(folder / "console.err") << readFile(folder / "console.out");
+        const std::string console = readFile(folder / "console.out");
+        const std::size_t residuum = console.rfind("relative Residuum = ");
+        ASSERT_NE(residuum, std::string::npos) << console;
+        EXPECT_LT(std::stod(console.substr(residuum + 20)), 1e-9);
+        std::istringstream lines(console);
+        std::string line;
+        while (std::getline(lines, line))
+            if (line.rfind("    Mu = ", 0) == 0)
+                moduli[update].push_back(std::stod(line.substr(9)));
+    }
+    ASSERT_EQ(moduli[0].size(), 1u);
+    ASSERT_EQ(moduli[1].size(), 2u);
+    EXPECT_GT(std::abs(moduli[1][1] - moduli[1][0]), 1e-3 * moduli[1][0]);
+}
+
 TEST(FiniteStrainProgram, RefusesWhatItDoesNotSolve)
 {
     struct Case
