@@ -871,8 +871,22 @@ int runDeck(const std::string& deckPath)
         }
         watches[RunPhase::ReferenceMaterial].stop();
     }
+    // The strain (finite strain: the displacement gradient) the force causes
+    // in the reference medium, from the force's spectrum in externalForce.
+    const auto buildBodyForceStrain = [&] {
+        // The closed form of the continuous operator has no filter.
+        if (finiteStrain)
+            finiteStrainBodyForceGradient(externalForce->fieldView(), context, *quadratureRuleA,
+                                          quadratureRuleB.get(), bodyForce);
+        else if (context.greenOperatorType == 0 && context.filterType == 0)
+            bodyForceStrain(externalForce->fieldView(), context, bodyForce);
+        else
+            discreteBodyForceStrain(externalForce->fieldView(), context, *quadratureRuleA, *quadratureRuleB,
+                                    bodyForce);
+    };
     if (externalForce) {
-        // Linear in the force and fixed with the reference medium: made once.
+        // Linear in the force and fixed with the reference medium: made
+        // again when a step chooses another medium.
         watches[RunPhase::ExternalForce].start();
         externalForce->createPlans(keywords->getPlannerFlag());
         bodyForce.createPlans(keywords->getPlannerFlag());
@@ -883,15 +897,7 @@ int runDeck(const std::string& deckPath)
             std::copy(externalForce->data(), externalForce->data() + externalForce->size(), bodyForceSpectrum.data());
             context.bodyForceSpectrum = &bodyForceSpectrum;
         }
-        // The closed form of the continuous operator has no filter.
-        if (finiteStrain)
-            finiteStrainBodyForceGradient(externalForce->fieldView(), context, *quadratureRuleA,
-                                          quadratureRuleB.get(), bodyForce);
-        else if (context.greenOperatorType == 0 && context.filterType == 0)
-            bodyForceStrain(externalForce->fieldView(), context, bodyForce);
-        else
-            discreteBodyForceStrain(externalForce->fieldView(), context, *quadratureRuleA, *quadratureRuleB,
-                                    bodyForce);
+        buildBodyForceStrain();
         externalForce->backwardFFT();
         externalForce->destroyPlans();
         bodyForce.destroyPlans();
@@ -899,6 +905,12 @@ int runDeck(const std::string& deckPath)
         context.bodyForceStrain = &bodyForce;
         watches[RunPhase::ExternalForce].stop();
     }
+    // A fresh run's previous step is the start value (F = I for the
+    // deformation gradient), which the first predictor extrapolates from.
+    if (needsSolve && firstStep == 0)
+        if (const std::shared_ptr<ElasticityHyperelasticityImage> old = fields.slot("E_old");
+            old && old != solution && old != fields.slot("deltaE"))
+            old->resetToZeroLoad();
     // Read once the work fields' plans exist (below).
     const bool resumesFromState = needsSolve && (smallStrainNonlinear || linearStateRun) && firstStep > 0;
     if (needsSolve && !resumesFromState) {
@@ -1012,21 +1024,17 @@ int runDeck(const std::string& deckPath)
         stepCorrection = krylovStepCorrection.get();
     }
     // Conjugate-gradient corrections work on the CG fields; the product
-    // takes the scheme steps.
+    // takes the scheme steps and needs plans (a run field: its plans go with
+    // the others at the end).
     CorrectionSolve newtonCorrectionSolve;
-    ElasticityHyperelasticityImage* correctionProduct = nullptr;
     const CorrectionCGFields cgCorrectionWork{cgFields.iterate, cgFields.direction, cgFields.residual,
                                               cgFields.constantPart};
-    if (stepCorrection && cgFields.iterate && !cgFields.iterate->plansCreated()) {
+    if (stepCorrection && cgFields.iterate && !cgFields.iterate->plansCreated())
         cgFields.iterate->createPlans(keywords->getPlannerFlag());
-        correctionProduct = cgFields.iterate;
-    }
     if (newtonCorrection && cgFields.iterate) {
         const CorrectionCGFields work = cgCorrectionWork;
-        if (!work.product->plansCreated()) {
+        if (!work.product->plansCreated())
             work.product->createPlans(keywords->getPlannerFlag());
-            correctionProduct = work.product;
-        }
         newtonCorrectionSolve = [&, work](ElasticityHyperelasticityImage& correction,
                                           ElasticityHyperelasticityImage* previous,
                                           ElasticityHyperelasticityImage& current, int step,
@@ -1069,10 +1077,8 @@ int runDeck(const std::string& deckPath)
         ElasticityHyperelasticityImage* offset =
             cgFields.constantPart != nullptr ? cgFields.constantPart : finiteStrainOffset.get();
         const CorrectionCGFields work{cgFields.iterate, cgFields.direction, cgFields.residual, offset};
-        if (!work.product->plansCreated()) {
+        if (!work.product->plansCreated())
             work.product->createPlans(keywords->getPlannerFlag());
-            correctionProduct = work.product;
-        }
         finiteStrainCorrectionSolve = [&, work](ElasticityHyperelasticityImage& correction,
                                                 ElasticityHyperelasticityImage& base, int step) {
             solveFiniteStrainCorrectionCG(correction, base, context, *keywords, step, stopEnvironment, work);
@@ -1204,6 +1210,37 @@ int runDeck(const std::string& deckPath)
         if (needsSolve && keywords->getWriteEffectiveMatrix())
             homogeniseInMemory(step);
     };
+    // A step after the first chooses the reference medium anew from the laws
+    // at the state it starts from (a finite-strain law's tangent changes with
+    // the gradient); the force's strain in the medium goes with it.
+    const auto chooseStepReferenceMaterial = [&] {
+        watches[RunPhase::IterativeSolver].stop();
+        watches[RunPhase::ReferenceMaterial].start();
+        const ReferenceMaterial before = context.reference;
+        if (finiteStrain)
+            setupFiniteStrainReferenceMaterial(*solution, context, *keywords, std::cout);
+        else if (dynamic_cast<PolarizationEigenstrainImage*>(solution.get()))
+            setupPolarizationReferenceMaterial(context, *keywords, std::cout);
+        else
+            setupReferenceMaterial(context, *keywords, std::cout);
+        watches[RunPhase::ReferenceMaterial].stop();
+        const ReferenceMaterial& after = context.reference;
+        const bool changed = before.lambda0 != after.lambda0 || before.mu0 != after.mu0 ||
+                             before.lambdaHourglass != after.lambdaHourglass ||
+                             before.muHourglass != after.muHourglass;
+        if (changed && externalForce) {
+            watches[RunPhase::ExternalForce].start();
+            externalForce->createPlans(keywords->getPlannerFlag());
+            bodyForce.createPlans(keywords->getPlannerFlag());
+            externalForce->forwardFFT();
+            buildBodyForceStrain();
+            externalForce->backwardFFT();
+            externalForce->destroyPlans();
+            bodyForce.destroyPlans();
+            watches[RunPhase::ExternalForce].stop();
+        }
+        watches[RunPhase::IterativeSolver].start();
+    };
     if (needsSolve) {
         routines.solveStep = [&](int step) {
             if (step > firstStep && keepResumeState && familyNonlinear)
@@ -1238,6 +1275,8 @@ int runDeck(const std::string& deckPath)
                 const double t = keywords->getTemperatureChange(keywords->getTime(step + 1));
                 family->setTemperatureChanges(t, t);
             }
+            if (step > firstStep && keywords->getUpdateReferenceMaterial())
+                chooseStepReferenceMaterial();
             // Where the previous step's field is the solution itself, the
             // step starts from it scaled by the load's ratio of the new
             // step's time to the previous one's.
@@ -1246,57 +1285,54 @@ int runDeck(const std::string& deckPath)
                 keywords->getLoadScalingFactors(keywords->getTime(step + 1), keywords->getTime(step), factors.data());
                 solution->scaleComponents(factors.data());
             }
+            const ExtrapolationType x = keywords->getExtrapolation();
+            // The predictors of a previous step's field of its own: scaled by
+            // the load's ratio, or extrapolated from the last two solutions
+            // unless the load cases of the step before took the previous
+            // field for their own start.
+            const bool ownPrevious = step > 0 && !sharesOldField;
+            const bool extrapolates = ownPrevious && x != ExtrapolationType::None &&
+                                      x != ExtrapolationType::Linear &&
+                                      (!keywords->getWriteEffectiveMatrix() || step == firstStep);
+            const auto scaleByLoadRatio = [&] {
+                std::vector<double> factors(std::size_t(keywords->getLoadSize()), 1.0);
+                keywords->getLoadScalingFactors(keywords->getTime(step + 1), keywords->getTime(step),
+                                                factors.data());
+                solution->scaleComponents(factors.data());
+            };
+            // The previous field takes the newer solution in the same pass.
+            const auto extrapolateFrom = [&](ElasticityHyperelasticityImage& old) {
+                std::vector<double> factors(std::size_t(keywords->getLoadSize()), 1.0);
+                keywords->getLoadExtrapolationFactors(keywords->getTime(step + 1), keywords->getTime(step),
+                                                      keywords->getTime(step - 1), factors.data());
+                solution->relax(old, factors.data());
+            };
             if (nonlinear) {
-                const ExtrapolationType x = keywords->getExtrapolation();
-                const bool predicts = step > 0 && !sharesOldField && previousStep && !familyNonlinear &&
-                                      x != ExtrapolationType::None;
-                // From the last two solutions, unless the load cases of the
-                // step before took the previous field for their own start.
-                const bool extrapolates =
-                    predicts && x != ExtrapolationType::Linear &&
-                    (!keywords->getWriteEffectiveMatrix() || step == firstStep);
-                if (extrapolates) {
-                    // The start of beginNonlinearStep, whose closing copy of
-                    // the solution into the previous field the extrapolation
-                    // makes itself: the laws commit the step before from the
-                    // two fields as they stand.
-                    solution->applyPendingUpdate();
-                    if (step > firstStep && !keywords->getWriteEffectiveMatrix())
-                        solution->updateInternalVariables(*previousStep, false, context);
-                    for (const SmallStrainLaw& entry : context.lawStorage)
-                        entry.law->setTimeIncrement(keywords->getTimeStepWidth(step));
-                    std::vector<double> factors(std::size_t(keywords->getLoadSize()), 1.0);
-                    keywords->getLoadExtrapolationFactors(keywords->getTime(step + 1), keywords->getTime(step),
-                                                          keywords->getTime(step - 1), factors.data());
-                    solution->relax(*previousStep, factors.data());
+                if (extrapolates && previousStep) {
+                    // The laws commit the step before from the two fields as
+                    // they stand, before the extrapolation moves them.
+                    prepareNonlinearStep(*solution, previousStep, context, *keywords, firstStep, step);
+                    extrapolateFrom(*previousStep);
                 } else {
                     beginNonlinearStep(*solution, previousStep, context, *keywords, firstStep, step);
-                    if (predicts) {
-                        std::vector<double> factors(std::size_t(keywords->getLoadSize()), 1.0);
-                        keywords->getLoadScalingFactors(keywords->getTime(step + 1), keywords->getTime(step),
-                                                        factors.data());
-                        solution->scaleComponents(factors.data());
-                    }
+                    if (ownPrevious && previousStep && x != ExtrapolationType::None)
+                        scaleByLoadRatio();
                 }
             } else if (ElasticityHyperelasticityImage* old = fields.slot("E_old").get();
-                       step > 0 && !sharesOldField && !finiteStrain && old != solution.get() &&
-                       !dynamic_cast<PolarizationEigenstrainImage*>(solution.get()) &&
-                       keywords->getExtrapolation() != ExtrapolationType::None) {
-                // Linear laws whose previous step has a field of its own
-                // ("AffinLinear"): the same two predictors on it.
-                std::vector<double> factors(std::size_t(keywords->getLoadSize()), 1.0);
-                if (keywords->getExtrapolation() != ExtrapolationType::Linear &&
-                    (!keywords->getWriteEffectiveMatrix() || step == firstStep)) {
-                    keywords->getLoadExtrapolationFactors(keywords->getTime(step + 1), keywords->getTime(step),
-                                                          keywords->getTime(step - 1), factors.data());
-                    solution->relax(*old, factors.data());
-                } else {
+                       ownPrevious && old != nullptr && old != solution.get()) {
+                if (extrapolates)
+                    extrapolateFrom(*old);
+                else {
                     old->copyValuesFrom(*solution);
-                    keywords->getLoadScalingFactors(keywords->getTime(step + 1), keywords->getTime(step),
-                                                    factors.data());
-                    solution->scaleComponents(factors.data());
+                    if (x != ExtrapolationType::None)
+                        scaleByLoadRatio();
                 }
             }
+            // The second field of the polarization family is carried over as it is.
+            ElasticityHyperelasticityImage* hat = fields.slot("EHat").get();
+            ElasticityHyperelasticityImage* hatOld = fields.slot("EHat_old").get();
+            if (ownPrevious && hat != nullptr && hatOld != nullptr && hat != hatOld)
+                hatOld->copyValuesFrom(*hat);
             handStep(step);
             if (nonlinear) {
                 if (stepCorrection && cgFields.iterate)

@@ -385,6 +385,15 @@ void ElasticityImage::memberValueAtVoxel(const SchemeContext&, unsigned char, st
     std::copy(in, in + 6, out);
 }
 
+void ElasticityImage::resetForLoadCase(ElasticityHyperelasticityImage* companion, const KeywordsElasticity& keywords)
+{
+    assignScalar(0.0);
+    const std::string formulation = keywords.getProblemFormulation();
+    if (companion != nullptr && (formulation == "Polarization" || formulation == "Eigenstrain") &&
+        !keywords.hasDefaultAlphaBeta())
+        companion->assignScalar(0.0);
+}
+
 bool ElasticityImage::softVoxel(const SchemeContext& context, std::uint64_t x, std::uint64_t y, std::uint64_t z)
 {
     const SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];

@@ -389,6 +389,10 @@ public:
     void voxelDualTangent(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
                           std::uint64_t z, const double* previous, const double* base, const double* increment,
                           double* out);
+    // A load case's start: every value 0, and under the general scheme of
+    // the polarization and eigenstrain formulations the companion (the
+    // auxiliary field) too; any other formulation leaves the companion.
+    void resetForLoadCase(ElasticityHyperelasticityImage* companion, const KeywordsElasticity& keywords);
     // The law of voxel (x, y, z) is soft and not hybrid.
     static bool softVoxel(const SchemeContext& context, std::uint64_t x, std::uint64_t y, std::uint64_t z);
     // Every point value replaced by the quantity getFieldName names.

@@ -274,7 +274,7 @@ void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage& x, Elasticit
             x.nonlinearSchemeStep(context, previous, load.data(),
                                   keywords.getUsingLinearizedMaterialLawForHomogenization());
             x.updateMaterialStates(previous, context);
-        });
+        }, previous);
     // r = mean - x + S(x) with S at the field's values in `scratch`, or
     // T(x) - x by the loaded step where the load does more than set the mean.
     const bool loadedResidual = rightHandSideBeyondMean(x, context);
@@ -315,7 +315,7 @@ void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage& x, Elasticit
         [&](int i) {
             // Ap is next written by the next product.
             return loadCaseChecks(chain, x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, i,
-                                  start, env, f.Ap);
+                                  start, env, f.Ap, previous);
         },
         [&] { loadCaseBreakdown(keywords, finishedSolves, env); },
         [&] {

@@ -22,12 +22,13 @@ namespace tessaro::fft {
 
 namespace {
 
-double measureOf(ElasticityHyperelasticityImage& field, const SchemeContext& context, const KeyWordsTessaro& keywords)
+double measureOf(ElasticityHyperelasticityImage& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
+                 ElasticityHyperelasticityImage* previous = nullptr)
 {
     if (keywords.useSimpleConvergenceNorm())
         return field.squaredDistanceFromZeroLoad();
     if (keywords.useStressConvergenceNorm())
-        return field.stressConvergenceMeasure(context);
+        return field.stressConvergenceMeasureFrom(context, previous);
     return 0.0;
 }
 
@@ -86,7 +87,7 @@ StoppingChain stoppingChainOf(const KeyWordsTessaro& keywords)
 KrylovStart startLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                           const KeyWordsTessaro& keywords, bool baseFlag, int loadCase, int& finishedSolves, int step,
                           const StopEnvironment& env, StoppingChain& chain, bool alwaysFromZeroLoad,
-                          const std::function<void()>& firstStep)
+                          const std::function<void()>& firstStep, ElasticityHyperelasticityImage* previous)
 {
     KrylovStart s;
     s.load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
@@ -94,11 +95,9 @@ KrylovStart startLoadCase(ElasticityHyperelasticityImage& field, const SchemeCon
     field.resolveMacroscopicLoad(context, s.load.data(), s.mean.data());
     double before = 0.0;
     if ((alwaysFromZeroLoad || keywords.isMacroscopicLoadZero()) && !baseFlag) {
-        field.resetToZeroLoad();
-        if (ElasticityHyperelasticityImage* partner = field.partnerField(context))
-            partner->assignScalar(0.0);
+        resetLoadCaseStart(field, context, keywords);
     } else {
-        before = measureOf(field, context, keywords);
+        before = measureOf(field, context, keywords, previous);
     }
     if (firstStep) {
         firstStep();
@@ -107,7 +106,7 @@ KrylovStart startLoadCase(ElasticityHyperelasticityImage& field, const SchemeCon
         ++runCounters().matrixVectorProductCounter;
     }
     s.stores.previous = before;
-    s.stores.running = measureOf(field, context, keywords);
+    s.stores.running = measureOf(field, context, keywords, previous);
     const long double root = std::sqrt(static_cast<long double>(s.stores.running)) -
                              std::sqrt(static_cast<long double>(before));
     s.reference = double(root * root);
@@ -143,7 +142,8 @@ KrylovStart startTimeStep(ElasticityHyperelasticityImage& field, const SchemeCon
 
 bool loadCaseChecks(StoppingChain& chain, ElasticityHyperelasticityImage& field, const SchemeContext& context,
                     const KeyWordsTessaro& keywords, bool baseFlag, int loadCase, int& finishedSolves, int step,
-                    int i, KrylovStart& s, const StopEnvironment& env, ElasticityHyperelasticityImage* scratch)
+                    int i, KrylovStart& s, const StopEnvironment& env, ElasticityHyperelasticityImage* scratch,
+                    ElasticityHyperelasticityImage* previous)
 {
     const auto counted = [&](bool passed) {
         if (passed)
@@ -164,7 +164,7 @@ bool loadCaseChecks(StoppingChain& chain, ElasticityHyperelasticityImage& field,
         },
         [&] {
             return counted(stressStopTestLoadCase(field, context, keywords, finishedSolves, baseFlag, step, i,
-                                                  s.stores, s.reference, env));
+                                                  s.stores, s.reference, env, previous));
         });
     if (done)
         ++finishedSolves;

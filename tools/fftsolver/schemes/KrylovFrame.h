@@ -34,11 +34,14 @@ struct KrylovStart
 // solve. A reset also clears the field's partner. alwaysFromZeroLoad:
 // the case starts from the zero load also under a non-zero load (unless
 // baseFlag). firstStep: the first step in place of the linear one, not
-// counted (the nonlinear step with the laws' update).
+// counted (the nonlinear step with the laws' update). The Stress measure
+// takes the laws' response from `previous` (the step's field the case
+// starts from; null: from zero).
 KrylovStart startLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                           const KeyWordsTessaro& keywords, bool baseFlag, int loadCase, int& finishedSolves, int step,
                           const StopEnvironment& env, StoppingChain& chain, bool alwaysFromZeroLoad = false,
-                          const std::function<void()>& firstStep = {});
+                          const std::function<void()>& firstStep = {},
+                          ElasticityHyperelasticityImage* previous = nullptr);
 
 // The time-step start: the load at the step's end, the reset to the zero
 // load at step 0, the first loaded step (counted), the chain's set-up and
@@ -180,11 +183,13 @@ StoppingChain stoppingChainOf(const KeyWordsTessaro& keywords);
 // is taken back from the count, the completed chain counts once. scratch:
 // a work field of the solve whose values are not needed until it is next
 // written; the Divergence test then measures a copy of the field there
-// instead of parking the field's values in its solution file.
+// instead of parking the field's values in its solution file. The Stress
+// test measures from `previous` as startLoadCase does.
 bool loadCaseChecks(StoppingChain& chain, ElasticityHyperelasticityImage& field, const SchemeContext& context,
                     const KeyWordsTessaro& keywords, bool baseFlag, int loadCase, int& finishedSolves, int step,
                     int iteration, KrylovStart& start, const StopEnvironment& env,
-                    ElasticityHyperelasticityImage* scratch = nullptr);
+                    ElasticityHyperelasticityImage* scratch = nullptr,
+                    ElasticityHyperelasticityImage* previous = nullptr);
 
 // One iteration's time-step tests on the solution field.
 bool timeStepChecks(StoppingChain& chain, ElasticityHyperelasticityImage& field, const SchemeContext& context,

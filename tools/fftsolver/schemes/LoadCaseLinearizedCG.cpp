@@ -31,7 +31,7 @@ void solveLoadCaseLinearizedCG(ElasticityHyperelasticityImage& w, ElasticityHype
             w.nonlinearSchemeStep(context, previous, load.data(),
                                   keywords.getUsingLinearizedMaterialLawForHomogenization());
             w.updateMaterialStates(previous, context);
-        });
+        }, previous);
 
     x = w;
     if (!linearLaws) {
@@ -93,7 +93,8 @@ void solveLoadCaseLinearizedCG(ElasticityHyperelasticityImage& w, ElasticityHype
         p *= rhoNew / rho;
         p.addScaled(r, -1.0);
         rho = rhoNew;
-        if (loadCaseChecks(chain, x, context, keywords, baseFlag, loadCase, finishedSolves, step, i, start, env))
+        if (loadCaseChecks(chain, x, context, keywords, baseFlag, loadCase, finishedSolves, step, i, start, env,
+                           nullptr, previous))
             break;
     }
     w = x;

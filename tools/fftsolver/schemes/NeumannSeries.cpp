@@ -113,6 +113,15 @@ std::vector<double> loadCaseLoad(const KeyWordsTessaro& keywords, std::uint64_t 
     return load;
 }
 
+void resetLoadCaseStart(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                        const KeyWordsTessaro& keywords)
+{
+    if (auto* elasticity = dynamic_cast<ElasticityImage*>(&field))
+        elasticity->resetForLoadCase(field.partnerField(context), keywords);
+    else
+        field.resetToZeroLoad();
+}
+
 void iterateLoadCaseNeumannSeries(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                   const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
                                   int& finishedSolves, int step, const StopEnvironment& env,
@@ -129,7 +138,7 @@ void iterateLoadCaseNeumannSeries(ElasticityHyperelasticityImage& field, const S
     };
     double mu0 = 0.0;
     if (keywords.isMacroscopicLoadZero() && !zeroLoadSuppressed)
-        field.resetToZeroLoad();
+        resetLoadCaseStart(field, context, keywords);
     else
         mu0 = measure();
     schemeStep();

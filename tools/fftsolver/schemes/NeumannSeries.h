@@ -55,6 +55,12 @@ void iterateLoadCaseNeumannSeries(ElasticityHyperelasticityImage& field, const S
                                   const std::function<void()>& schemeStep, bool countSteps = true,
                                   ElasticityHyperelasticityImage* previous = nullptr);
 
+// The start of a load case from the zero load: the small-strain fields'
+// resetForLoadCase (with the general polarization scheme's auxiliary field),
+// the zero-load state of the others (F = I).
+void resetLoadCaseStart(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                        const KeyWordsTessaro& keywords);
+
 // The fixed point of linear load case K after time step M, started from the
 // field as it is (from zero under a zero load unless zeroLoadSuppressed).
 void solveLoadCaseNeumannSeriesLinear(ElasticityHyperelasticityImage& field, const SchemeContext& context,

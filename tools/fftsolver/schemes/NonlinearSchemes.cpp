@@ -65,8 +65,8 @@ void newtonProgress(const KeyWordsTessaro& keywords, int step)
 
 }  // namespace
 
-void beginNonlinearStep(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
-                        const SchemeContext& context, const KeyWordsTessaro& keywords, int firstTimeStep, int step)
+void prepareNonlinearStep(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
+                          const SchemeContext& context, const KeyWordsTessaro& keywords, int firstTimeStep, int step)
 {
     field.applyPendingUpdate();
     if (step > firstTimeStep && !keywords.getWriteEffectiveMatrix())
@@ -74,6 +74,12 @@ void beginNonlinearStep(ElasticityHyperelasticityImage& field, ElasticityHyperel
     const double dt = keywords.getTimeStepWidth(step);
     for (const SmallStrainLaw& entry : context.lawStorage)
         entry.law->setTimeIncrement(dt);
+}
+
+void beginNonlinearStep(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
+                        const SchemeContext& context, const KeyWordsTessaro& keywords, int firstTimeStep, int step)
+{
+    prepareNonlinearStep(field, previous, context, keywords, firstTimeStep, step);
     if (previous && previous != &field && step > 0)
         previous->copyValuesFrom(field);
 }
@@ -358,7 +364,7 @@ bool solveLoadCaseNewtonRaphson(ElasticityHyperelasticityImage& field, Elasticit
         ++counters.newtonRaphsonStepCounter;
         if (i == 0) {
             if (zeroStart)
-                field.resetToZeroLoad();
+                resetLoadCaseStart(field, context, keywords);
             const std::vector<double> load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
             field.nonlinearSchemeStep(context, previous, load.data());
             field.updateMaterialStates(previous, context);

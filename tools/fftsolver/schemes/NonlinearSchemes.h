@@ -14,8 +14,13 @@ struct SchemeContext;
 // The bookkeeping before time step `step` with laws that keep a history:
 // after the run's first step the laws commit the solution in the field (the
 // previous step's; the load cases of a homogenisation run commit it there
-// instead), every present law gets the step's length, and the previous
-// field, when it is its own, takes the solution.
+// instead) and every present law gets the step's length. The previous
+// field is left as it is, for a predictor that still needs it.
+void prepareNonlinearStep(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
+                          const SchemeContext& context, const KeyWordsTessaro& keywords, int firstTimeStep, int step);
+
+// prepareNonlinearStep, then the previous field, when it is its own, takes
+// the solution.
 void beginNonlinearStep(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
                         const SchemeContext& context, const KeyWordsTessaro& keywords, int firstTimeStep, int step);
 

@@ -109,11 +109,11 @@ void solveLoadCaseSlowCGNonlinear(ElasticityHyperelasticityImage& x, ElasticityH
         x.updateMaterialStates(previous, context);
     };
     KrylovStart start = startLoadCase(x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env,
-                                      chain, true, schemeStep);
+                                      chain, true, schemeStep, previous);
     a = x;
     iterate(x, a, keywords, env, schemeStep, [&](int i) {
         return loadCaseChecks(chain, x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, i,
-                              start, env);
+                              start, env, nullptr, previous);
     });
 }
 

@@ -634,6 +634,101 @@ TEST(FiniteStrainProgram, LaminateStretchedAcrossItsLayersGivesTheAnalyticSoluti
     }
 }
 
+// The reference medium of a finite-strain run follows the laws' tangents:
+// with input/Solution/UpdateReferenceMaterial each step after the first
+// chooses it at the gradient it starts from, without it the first choice
+// stays; the layered solution is the analytic one either way.
+TEST(FiniteStrainProgram, EachStepChoosesTheReferenceMediumAtItsStartState)
+{
+    double a = 1.0, b = 1.4;
+    const auto mismatch = [](double f) {
+        return neoHookeStretchStress(1, 0.3, f) - neoHookeStretchStress(10, 0.2, 2.4 - f);
+    };
+    for (int i = 0; i < 200; ++i) {
+        const double c = 0.5 * (a + b);
+        (mismatch(a) * mismatch(c) <= 0 ? b : a) = c;
+    }
+    const double soft = 0.5 * (a + b), stiff = 2.4 - soft;
+    const auto shearModuli = [](const std::string& log) {
+        std::vector<double> out;
+        std::istringstream lines(log);
+        std::string line;
+        while (std::getline(lines, line))
+            if (line.rfind("    Mu = ", 0) == 0)
+                out.push_back(std::stod(line.substr(9)));
+        return out;
+    };
+    std::vector<double> moduli[2];
+    for (int update = 0; update < 2; ++update) {
+        SCOPED_TRACE(update);
+        const fs::path folder = finiteStrainRun(
+            "referencePerStep" + std::to_string(update),
+            "Materials 2\nType0 NeoHooke\nYoung0 1\nPoisson0 0.3\nType1 NeoHooke\nYoung1 10\nPoisson1 0.2\n",
+            "input:Solution:Noisy 1\ninput:Solution:UpdateReferenceMaterial " + std::to_string(update) +
+                "\ninput:ProblemFormulation DeformationGradient\ninput:SolverTimeStepType UserDefined\n"
+                "input:SolverTimeSteps 0,0.5,1\ninput:MacroscopicLoadType LinearInterpolation\n"
+                "input:MacroscopicLoad 0,1,0,0,0,1,0,0,0,1;1,1.2,0,0,0,1,0,0,0,1\n",
+            8, 2, 2, 4);
+        ASSERT_EQ(runDeck(folder), 0) << readFile(folder / "console.err") << readFile(folder / "console.out");
+        moduli[update] = shearModuli(readFile(folder / "console.out"));
+        const std::string text = readFile(folder / "matrix_1.krf");
+        for (int colour = 0; colour < 2; ++colour) {
+            SCOPED_TRACE(colour);
+            const std::vector<double> F =
+                matrixRows(text, "Matrix:AverageDeformationGradientOfMaterial_" + std::to_string(colour));
+            ASSERT_EQ(F.size(), 9u) << text;
+            EXPECT_NEAR(F[0], colour == 0 ? soft : stiff, 1e-9);
+        }
+    }
+    ASSERT_EQ(moduli[0].size(), 1u);
+    ASSERT_EQ(moduli[1].size(), 2u);
+    EXPECT_EQ(moduli[1][0], moduli[0][0]);
+    // Stretched, the stiff layer's tangent differs from its start tangent.
+    EXPECT_GT(std::abs(moduli[1][1] - moduli[1][0]), 1e-3 * moduli[1][0]);
+}
+
+// Neo-Hooke layers stretched in proportion (F11 1.1 at t = 1, 1.2 at t = 2):
+// with "AffinLinear" the previous step has a field of its own and the
+// second step starts from the extrapolation of the two gradients before it
+// (the first from F = I), nearer its solution than the first step's
+// gradient it starts from with "None"; both end at the same gradient.
+TEST(FiniteStrainProgram, StepsStartFromTheExtrapolatedGradient)
+{
+    std::map<std::string, std::string> logs, results;
+    for (const char* extrapolation : {"AffinLinear", "None"}) {
+        SCOPED_TRACE(extrapolation);
+        const fs::path folder = finiteStrainRun(
+            std::string("extrapolatedGradient") + extrapolation,
+            "Materials 2\nType0 NeoHooke\nYoung0 1\nPoisson0 0.3\nType1 NeoHooke\nYoung1 10\nPoisson1 0.2\n",
+            std::string("input:Solution:Extrapolation ") + extrapolation +
+                "\ninput:ProblemFormulation DeformationGradient\ninput:SolverTimeStepType UserDefined\n"
+                "input:SolverTimeSteps 0,1,2\ninput:MacroscopicLoadType LinearInterpolation\n"
+                "input:MacroscopicLoad 0,1,0,0,0,1,0,0,0,1;1,1.1,0,0,0,1,0,0,0,1;2,1.2,0,0,0,1,0,0,0,1\n",
+            8, 2, 2, 4);
+        ASSERT_EQ(runDeck(folder), 0) << readFile(folder / "console.err") << readFile(folder / "console.out");
+        logs[extrapolation] = readFile(folder / "console.out");
+        results[extrapolation] = readFile(folder / "matrix_1.krf");
+    }
+    const auto firstError = [](const std::string& log) {
+        const std::size_t step = log.find("Timestep = 2");
+        const std::string tag = "Iteration 0 - relative Error = ";
+        const std::size_t at = step == std::string::npos ? step : log.find(tag, step);
+        return at == std::string::npos ? -1.0 : std::stod(log.substr(at + tag.size()));
+    };
+    const double predicted = firstError(logs["AffinLinear"]), plain = firstError(logs["None"]);
+    ASSERT_GE(predicted, 0.0) << logs["AffinLinear"];
+    ASSERT_GT(plain, 0.0) << logs["None"];
+    EXPECT_LT(predicted, 0.1 * plain);
+    for (int colour = 0; colour < 2; ++colour) {
+        const std::string name = "Matrix:AverageDeformationGradientOfMaterial_" + std::to_string(colour);
+        const std::vector<double> a = matrixRows(results["AffinLinear"], name), b = matrixRows(results["None"], name);
+        ASSERT_EQ(a.size(), 9u) << results["AffinLinear"];
+        ASSERT_EQ(b.size(), 9u);
+        for (std::size_t m = 0; m < 9; ++m)
+            EXPECT_NEAR(a[m], b[m], 1e-9) << colour << " " << m;
+    }
+}
+
 // P11 of the law "IsotropicTE" (St. Venant-Kirchhoff of the elastic
 // Green-Lagrange strain E - alpha dT I) under F = diag(f, 1, 1), and P22.
 double heatedStretchStress(double e, double nu, double s, double f)
@@ -861,6 +956,57 @@ TEST(FiniteStrainProgram, BodyForceGivesTheLinearDisplacementToFirstOrder)
                     ASSERT_NEAR(reader.getValue<double>(1, x, y, z), 0.0, 1e-6 * amplitude) << x << y << z;
                 }
     }
+}
+
+// The strain a body force causes in the reference medium is made again
+// when a step chooses another medium: stretched over two steps, the run
+// that chooses the medium anew at the second step (its shear modulus
+// moves with the stretch) is in equilibrium with the force there as the run
+// that keeps the first medium is.
+TEST(FiniteStrainProgram, BodyForceFollowsTheReferenceMediumOfEachStep)
+{
+    const double pi = 3.141592653589793, b0 = 5e-5;
+    const std::uint64_t n = 16, ny = 4, nz = 2;
+    std::vector<double> moduli[2];
+    for (int update = 0; update < 2; ++update) {
+        SCOPED_TRACE(update);
+        const fs::path folder = finiteStrainRun(
+            "forceSteps" + std::to_string(update), "Materials 1\nType0 NeoHooke\nYoung0 1\nPoisson0 0.3\n",
+            "input:Solution:Noisy 1\ninput:Solution:UpdateReferenceMaterial " + std::to_string(update) +
+                "\ninput:BoxelLengthX 1\ninput:BoxelLengthY 1\ninput:BoxelLengthZ 1\n"
+                "input:ProblemFormulation DeformationGradient\ninput:SolverTimeStepType UserDefined\n"
+                "input:SolverTimeSteps 0,0.5,1\ninput:MacroscopicLoadType LinearInterpolation\n"
+                "input:MacroscopicLoad 0,1,0,0,0,1,0,0,0,1;1,1.1,0,0,0,1,0,0,0,1\n"
+                "input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\n"
+                "input:Solution:CalculateResiduum 1\n",
+            n, ny, nz, n);
+        std::string header = "Nx " + std::to_string(n) + "\nNy " + std::to_string(ny) + "\nNz " +
+                             std::to_string(nz) + "\nEntriesOfImages 3\nImage1:Types double,double,double\n";
+        header.resize(512, '\0');
+        std::ofstream force(folder / "force.tsj", std::ios::binary);
+        force.write(header.data(), std::streamsize(header.size()));
+        for (std::uint64_t z = 0; z < nz; ++z)
+            for (std::uint64_t y = 0; y < ny; ++y)
+                for (std::uint64_t x = 0; x < n; ++x)
+                    for (int c = 0; c < 3; ++c) {
+                        const double v = c == 0 ? b0 * std::sin(2 * pi * (double(x) + 0.5) / double(n)) : 0.0;
+                        force.write(reinterpret_cast<const char*>(&v), sizeof v);
+                    }
+        force.close();
+        ASSERT_EQ(runDeck(folder), 0) << readFile(folder / "console.err") << readFile(folder / "console.out");
+        const std::string console = readFile(folder / "console.out");
+        const std::size_t residuum = console.rfind("relative Residuum = ");
+        ASSERT_NE(residuum, std::string::npos) << console;
+        EXPECT_LT(std::stod(console.substr(residuum + 20)), 1e-9);
+        std::istringstream lines(console);
+        std::string line;
+        while (std::getline(lines, line))
+            if (line.rfind("    Mu = ", 0) == 0)
+                moduli[update].push_back(std::stod(line.substr(9)));
+    }
+    ASSERT_EQ(moduli[0].size(), 1u);
+    ASSERT_EQ(moduli[1].size(), 2u);
+    EXPECT_GT(std::abs(moduli[1][1] - moduli[1][0]), 1e-3 * moduli[1][0]);
 }
 
 TEST(FiniteStrainProgram, RefusesWhatItDoesNotSolve)

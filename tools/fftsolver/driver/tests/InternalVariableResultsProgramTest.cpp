@@ -345,7 +345,13 @@ TEST(InternalVariableResultsProgram, NonlinearRunResumesExactlyFromItsKeptState)
         // step, and the load cases follow the laws from the committed state.
         // Its fixed point needs a layer that still hardens at the peak.
         {"polarizationAlong", kPolarization, "5", true},
+        // With the effective matrix a resumed run's first step extrapolates
+        // from the two steps before it, where the uninterrupted run's step
+        // scales (the load cases took its previous field): the iterations of
+        // the two end within the tolerance but not to the bit. The linear
+        // predictor is the same in both.
         {"polarizationGeneralWithMatrix",
+         "input:Solution:Extrapolation Linear\n"
          "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\ninput:Solution:ConvergenceNorm Divergence\n"
          "input:StoppingTolerance 1e-12\noutput:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 2\n" +
              std::string(kPolarization),
@@ -369,7 +375,7 @@ TEST(InternalVariableResultsProgram, NonlinearRunResumesExactlyFromItsKeptState)
         // The same with the general scheme, whose auxiliary field goes from
         // step to step and through the step's load case.
         {"eigenstrainGeneralAcrossWithMatrix",
-         "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\noutput:WriteEffectiveMatrix 1\n"
+         "input:Solution:Extrapolation Linear\ninput:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\noutput:WriteEffectiveMatrix 1\n"
          "output:ComputeLoadCaseList 2\ninput:ProblemFormulation Stress\ninput:StoppingTolerance 1e-5\n"
          "input:PrimaryUnknown PolarizationEigenstrain\ninput:Solution:maxIterNRMaterialLaw 50\n"
          "input:Solution:ConvergenceCriterionNRMaterialLaw 1e-14\n"
@@ -481,44 +487,56 @@ TEST(InternalVariableResultsProgram, LinearEigenstrainRunStartsAfreshAfterAStop)
 // the extrapolation of the two solutions before it (the start value and the
 // first step's), which is already the second step's solution; with the
 // "None" extrapolation that step starts from the first step's solution. Both
-// end at the same strain.
+// end at the same strain, with the strain unknown and with the polarization
+// one (whose scheme finds the layers' solution at once from either start).
 TEST(InternalVariableResultsProgram, NonlinearStepsStartFromTheExtrapolatedSolution)
 {
     const auto law = [](const char* e) {
         return std::string("<E>") + e + "</E><nu>0.25</nu><DamageThreshold>5</DamageThreshold>"
                "<DamageHardeningModulus>20</DamageHardeningModulus>";
     };
-    std::map<std::string, std::string> logs;
-    std::map<std::string, std::string> results;
-    for (const char* extrapolation : {"MemoryEfficient", "None"}) {
-        const fs::path folder = layeredFolder(
-            std::string("extrapolated") + extrapolation,
-            std::string("input:Solution:Extrapolation ") + extrapolation +
-                "\ninput:StoppingTolerance 1e-10\noutput:AverageStrainStress 1\n"
-                "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0.01,0,0,0,0,0;2,0.02,0,0,0,0,0\n",
-            materialBlock(0, "LED", law("10")) + materialBlock(1, "LED", law("30")));
-        ASSERT_EQ(tessaro::fft::testing::runSolverDeck(folder, folder / "deck.xml"), 0)
-            << readFile(folder / "console.err") << readFile(folder / "error.txt");
-        logs[extrapolation] = readFile(folder / "stdout.txt");
-        results[extrapolation] = readFile(folder / "matrix_1.krf");
-    }
-    const auto firstError = [](const std::string& log) {
-        const std::size_t step = log.find("Timestep = 2");
-        const std::string tag = "Iteration 0 - relative Error = ";
-        const std::size_t at = step == std::string::npos ? step : log.find(tag, step);
-        return at == std::string::npos ? -1.0 : std::stod(log.substr(at + tag.size()));
-    };
-    const double predicted = firstError(logs["MemoryEfficient"]), plain = firstError(logs["None"]);
-    ASSERT_GE(predicted, 0.0) << logs["MemoryEfficient"];
-    ASSERT_GE(plain, 0.0) << logs["None"];
-    EXPECT_LT(predicted, 1e-10) << logs["MemoryEfficient"];
-    EXPECT_GT(plain, 1e-6) << logs["None"];
-    for (const char* key : {"Vector:AverageStrain", "Vector:AverageStress"}) {
-        const std::vector<double> a = lineValues(results["MemoryEfficient"], key), b = lineValues(results["None"], key);
-        ASSERT_EQ(a.size(), 6u) << key << results["MemoryEfficient"];
-        ASSERT_EQ(b.size(), 6u) << key;
-        for (std::size_t i = 0; i < 6; ++i)
-            EXPECT_NEAR(a[i], b[i], 1e-9) << key << i;
+    // The polarization unknown's laws find their strain by a Newton
+    // iteration; its scheme solves the layers in one step from either start.
+    for (const std::string formulation :
+         {"", "input:PrimaryUnknown PolarizationEigenstrain\ninput:Solution:maxIterNRMaterialLaw 50\n"
+              "input:Solution:ConvergenceCriterionNRMaterialLaw 1e-14\n"
+              "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n"}) {
+        SCOPED_TRACE(formulation);
+        std::map<std::string, std::string> logs;
+        std::map<std::string, std::string> results;
+        for (const char* extrapolation : {"MemoryEfficient", "None"}) {
+            SCOPED_TRACE(extrapolation);
+            const fs::path folder = layeredFolder(
+                std::string("extrapolated") + extrapolation + (formulation.empty() ? "" : "Polarization"),
+                formulation + "input:Solution:Extrapolation " + extrapolation +
+                    "\ninput:StoppingTolerance 1e-10\noutput:AverageStrainStress 1\n"
+                    "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0.01,0,0,0,0,0;2,0.02,0,0,0,0,0\n",
+                materialBlock(0, "LED", law("10")) + materialBlock(1, "LED", law("30")));
+            ASSERT_EQ(tessaro::fft::testing::runSolverDeck(folder, folder / "deck.xml"), 0)
+                << readFile(folder / "console.err") << readFile(folder / "error.txt") ;
+            logs[extrapolation] = readFile(folder / "stdout.txt");
+            results[extrapolation] = readFile(folder / "matrix_1.krf");
+        }
+        const auto firstError = [](const std::string& log) {
+            const std::size_t step = log.find("Timestep = 2");
+            const std::string tag = "Iteration 0 - relative Error = ";
+            const std::size_t at = step == std::string::npos ? step : log.find(tag, step);
+            return at == std::string::npos ? -1.0 : std::stod(log.substr(at + tag.size()));
+        };
+        const double predicted = firstError(logs["MemoryEfficient"]), plain = firstError(logs["None"]);
+        ASSERT_GE(predicted, 0.0) << logs["MemoryEfficient"];
+        ASSERT_GE(plain, 0.0) << logs["None"];
+        EXPECT_LT(predicted, 1e-10) << logs["MemoryEfficient"];
+        if (formulation.empty())
+            EXPECT_GT(plain, 1e-6) << logs["None"];
+        for (const char* key : {"Vector:AverageStrain", "Vector:AverageStress"}) {
+            const std::vector<double> a = lineValues(results["MemoryEfficient"], key),
+                                      b = lineValues(results["None"], key);
+            ASSERT_EQ(a.size(), 6u) << key << results["MemoryEfficient"];
+            ASSERT_EQ(b.size(), 6u) << key;
+            for (std::size_t i = 0; i < 6; ++i)
+                EXPECT_NEAR(a[i], b[i], 1e-9) << key << i;
+        }
     }
 }
 

@@ -583,39 +583,57 @@ namespace {
 // The Stress convergence norm takes the laws' response from the previous
 // step's field, as the scheme steps do: the linear routine (which steps
 // from its committed stress) and the damage law below its threshold (the
-// same constants) iterate alike in the later step too. Measured from the
+// same constants) iterate alike in the later step too, under the fixed
+// point and under the Newton steps of the Krylov methods, and so do the
+// load cases of the Krylov methods after the step. Measured from the
 // step's single strain, the routine's norm carried the committed stress and
-// the loose tolerance stopped it after 26 iterations instead of 54.
+// the loose tolerance stopped the fixed point after 26 iterations instead
+// of 54.
 TEST(UserMaterialProgram, StressNormOfALinearRoutineIsThatOfTheSameLaw)
 {
-    const std::string keys =
-        "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,0.5,1\n"
-        "input:MacroscopicLoadType LinearInterpolation\ninput:MacroscopicLoad 0,0,0,0,0,0,0;1,0.02,0,0,0,0,0\n"
-        "output:WriteEffectiveMatrix 0\noutput:ComputeAllLoadCases 0\noutput:AverageStrainStress 1\n"
-        "Postprocessing:EffectiveMatrixPrecision 17\ninput:NumberOfThreads 2\ninput:StoppingTolerance 1e-4\n"
-        "input:Solution:ConvergenceNorm Stress\n";
-    const auto run = [&](const std::string& name, const std::string& law) {
-        const fs::path folder = runFolder(name, keys, materialBlock(0, "LE", kSoftLayer) + law, true);
-        std::ofstream(folder / "law.cpp") << kCppLinear;
-        EXPECT_EQ(runProgram(folder), 0) << readFile(folder / "console.err") << readFile(folder / "error.txt");
-        const std::string out = readFile(folder / "stdout.txt");
-        int iterations = 0;
-        for (std::size_t p = out.find("Iteration ", out.find("Timestep = 2")); p != std::string::npos;
-             p = out.find("Iteration ", p + 1))
-            ++iterations;
-        return std::make_pair(iterations, tessaro::fft::testing::lineValues(readFile(folder / "matrix_1.krf"),
-                                                                            "Vector:AverageStress"));
-    };
-    const auto damage = run("normDamage", materialBlock(1, "LED", "<E>100</E><nu>0.2</nu><DamageThreshold>1e6</DamageThreshold>"
-                                                                  "<DamageHardeningModulus>1</DamageHardeningModulus>"));
-    const auto routine = run("normRoutine", materialBlock(1, "UMAT", "<UMat>law.cpp</UMat><Precision>double</Precision>"
-                                                                     "<Parameters>E,100;nu,0.2</Parameters>"));
-    EXPECT_GT(damage.first, 30);
-    EXPECT_EQ(routine.first, damage.first);
-    ASSERT_EQ(routine.second.size(), 6u);
-    ASSERT_EQ(damage.second.size(), 6u);
-    for (std::size_t m = 0; m < 6; ++m)
-        EXPECT_NEAR(routine.second[m], damage.second[m], 1e-12) << m;
+    const std::string loadCases = "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1\n"
+                                  "input:MacroscopicStrainIncrement 0.01\n";
+    const std::string cases[] = {"",
+                                 "input:IterativeMethod CG\n",
+                                 "input:IterativeMethod BiCGSTAB\n",
+                                 "input:IterativeMethod slowCG\n",
+                                 "input:IterativeMethod CG\n" + loadCases,
+                                 "input:IterativeMethod BiCGSTAB\n" + loadCases,
+                                 "input:IterativeMethod slowCG\n" + loadCases};
+    for (std::size_t n = 0; n < std::size(cases); ++n) {
+        SCOPED_TRACE(cases[n]);
+        const std::string keys =
+            cases[n] + "input:SolverTimeSteps 0,0.5,1\ninput:SolverTimeStepType UserDefined\n"
+            "input:MacroscopicLoadType LinearInterpolation\ninput:MacroscopicLoad 0,0,0,0,0,0,0;1,0.02,0,0,0,0,0\n"
+            "output:WriteEffectiveMatrix 0\noutput:ComputeAllLoadCases 0\noutput:AverageStrainStress 1\n"
+            "Postprocessing:EffectiveMatrixPrecision 17\ninput:NumberOfThreads 2\ninput:StoppingTolerance 1e-4\n"
+            "input:Solution:ConvergenceNorm Stress\n";
+        const auto run = [&](const std::string& name, const std::string& law) {
+            const fs::path folder = runFolder(name + std::to_string(n), keys, materialBlock(0, "LE", kSoftLayer) + law,
+                                              true);
+            std::ofstream(folder / "law.cpp") << kCppLinear;
+            EXPECT_EQ(runProgram(folder), 0) << readFile(folder / "console.err") << readFile(folder / "error.txt");
+            const std::string out = readFile(folder / "stdout.txt");
+            int iterations = 0;
+            for (std::size_t p = out.find("Iteration ", out.find("Timestep = 2")); p != std::string::npos;
+                 p = out.find("Iteration ", p + 1))
+                ++iterations;
+            return std::make_pair(iterations, tessaro::fft::testing::lineValues(readFile(folder / "matrix_1.krf"),
+                                                                                "Vector:AverageStress"));
+        };
+        const auto damage =
+            run("normDamage", materialBlock(1, "LED", "<E>100</E><nu>0.2</nu><DamageThreshold>1e6</DamageThreshold>"
+                                                      "<DamageHardeningModulus>1</DamageHardeningModulus>"));
+        const auto routine = run("normRoutine", materialBlock(1, "UMAT", "<UMat>law.cpp</UMat><Precision>double"
+                                                                         "</Precision><Parameters>E,100;nu,0.2"
+                                                                         "</Parameters>"));
+        EXPECT_GT(damage.first, n == 0 ? 30 : 0);
+        EXPECT_EQ(routine.first, damage.first);
+        ASSERT_EQ(routine.second.size(), 6u);
+        ASSERT_EQ(damage.second.size(), 6u);
+        for (std::size_t m = 0; m < 6; ++m)
+            EXPECT_NEAR(routine.second[m], damage.second[m], 1e-12) << m;
+    }
 }
 
 }  // namespace

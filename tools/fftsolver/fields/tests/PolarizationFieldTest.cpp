@@ -969,6 +969,41 @@ double worstDifference(const double* a, const double* b, const double* c, std::u
 
 const char* const kGeneralScheme = "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n";
 
+// The load-case reset zeroes the field, and its companion only under the
+// general scheme of the polarization and eigenstrain formulations: the
+// default scheme and the strain formulation leave the companion as it was,
+// whatever alpha and beta are.
+TEST(PolarizationFieldTest, LoadCaseResetZeroesTheCompanionOfTheGeneralSchemeOnly)
+{
+    const struct
+    {
+        std::string keys;
+        bool strainField;
+        bool companionZeroed;
+    } cases[] = {{std::string(kGeneralScheme) + kPolarization, false, true},
+                 {std::string(kGeneralScheme) + kEigenstrain, false, true},
+                 {kPolarization, false, false},
+                 {std::string(kGeneralScheme) + "input:ProblemFormulation Strain\n", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const auto keywords = keywordsOf(c.keys);
+        auto rule = std::make_shared<QuadratureRule>();
+        std::unique_ptr<ElasticityImage> field;
+        if (c.strainField)
+            field = std::make_unique<StrainImage>(2, 2, 2, rule, rule, "E");
+        else
+            field = std::make_unique<PolarizationImage>(2, 2, 2, rule, rule, "E");
+        PolarizationImage companion(2, 2, 2, rule, rule, "EHat");
+        field->assignScalar(0.5);
+        companion.assignScalar(0.25);
+        field->resetForLoadCase(&companion, *keywords);
+        EXPECT_EQ(std::vector<double>(field->data(), field->data() + field->size()),
+                  std::vector<double>(field->size(), 0.0));
+        EXPECT_EQ(std::vector<double>(companion.data(), companion.data() + companion.size()),
+                  std::vector<double>(companion.size(), c.companionZeroed ? 0.0 : 0.25));
+    }
+}
+
 // The increment step of linear laws at a current field c: the laws answer
 // c + d through their increment form, so the default step is the plain step
 // of c + d under the same load, less c, and the auxiliary field is not

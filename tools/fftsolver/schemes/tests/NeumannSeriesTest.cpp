@@ -1,5 +1,6 @@
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 
+#include "tools/fftsolver/fields/PolarizationField.h"
 #include "tools/fftsolver/kernels/StopWatch.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 
@@ -190,6 +191,41 @@ TEST_F(NeumannSeriesTest, LoadCaseSolveCountsOnceAndGivesTheColumn)
     const auto dual = meanOf(*field);
     EXPECT_NEAR(dual[0], 0.024013722126929674, 1e-11);
     EXPECT_NEAR(dual[1], 0.008147512864493997, 1e-11);
+}
+
+// A load case from a zero load under the general polarization scheme
+// starts from zero in both of its fields: what the auxiliary field held
+// before (here another case's values) does not reach the case, even where
+// the case stops after its first iterations.
+TEST_F(NeumannSeriesTest, ZeroLoadCaseOfTheGeneralSchemeStartsWithoutTheAuxiliaryFieldsValues)
+{
+    const auto keywords = keywordsOf("input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Strain\n"
+                                     "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n"
+                                     "input:MacroscopicLoadType Zero\ninput:MacroscopicStrainIncrement 0.01\n"
+                                     "input:MaxIterationNumber 2\n");
+    SchemeGrid grid(8, 2, 2);
+    layerAlongX(grid, 4);
+    grid.laws.push_back(isotropic(1.0, 0.3));
+    grid.laws.push_back(isotropic(10.0, 0.2));
+    grid.finish(*keywords);
+    grid.context.strainBased = true;
+    std::ostringstream quiet;
+    setupPolarizationReferenceMaterial(grid.context, *keywords, quiet);
+    std::vector<std::vector<double>> results;
+    for (const double stale : {0.0, 0.3}) {
+        auto rule = std::make_shared<QuadratureRule>();
+        PolarizationImage field(8, 2, 2, rule, rule, "E");
+        field.createPlans("Estimate");
+        ElasticityHyperelasticityImage* auxiliary = field.partnerField(grid.context);
+        ASSERT_NE(auxiliary, nullptr);
+        field.assignScalar(0.2);
+        auxiliary->assignScalar(stale);
+        int finished = 0;
+        solveLoadCaseNeumannSeriesLinear(field, grid.context, *keywords, false, 0, finished, 0, env);
+        results.emplace_back(field.data(), field.data() + field.size());
+        results.back().insert(results.back().end(), auxiliary->data(), auxiliary->data() + auxiliary->size());
+    }
+    EXPECT_EQ(results[0], results[1]);
 }
 
 // One and four threads give the same iterations and the same bits.
