@@ -604,11 +604,13 @@ TEST(PolarizationFieldTest, StrainAndStressFieldsGiveTheirDualAtTheStepTemperatu
 }
 
 // The body force's terms, from the strain e_f it causes in the reference
-// medium: the default scheme adds 2 C0 e_f to the polarization and the
-// twin's 2 S0 (C0 e_f) = 2 e_f to the eigenstrain; the general scheme adds
-// the force's strain e_f, resp. minus its stress C0 e_f. The default scheme's term
-// after a step of the general scheme (whose term is inside its step) ends
-// the run.
+// medium: the default scheme adds -2 C0 e_f to the polarization's and
+// -2 R (C0 e_f) = 2 e_f to the eigenstrain's coefficients, the zero
+// frequency left to the mean rule (so back in real space the voxels gain
+// the term less its mean); the general scheme adds the force's strain e_f,
+// resp. minus its stress C0 e_f, to the responses. The default scheme's
+// term under the general scheme (whose term is on the responses) ends the
+// run.
 TEST(PolarizationFieldTest, BodyForceTermsOfBothTwins)
 {
     const Isotropic phase{1.0, 0.3};
@@ -642,7 +644,9 @@ TEST(PolarizationFieldTest, BodyForceTermsOfBothTwins)
                         field->valueAt(0, std::uint64_t(m), x, y, z) = 0.1 * m;
                     }
         if (c.defaultScheme) {
+            field->forwardFFT();
             twin.addExternalForce(setup.grid.context, strain);
+            field->backwardFFT();
         } else {
             twin.addExternalForceGeneral(setup.grid.context, strain);
             try {
@@ -653,14 +657,16 @@ TEST(PolarizationFieldTest, BodyForceTermsOfBothTwins)
                           "The external force with input/Alpha and input/Beta other than 2 and -2 is not available yet");
             }
         }
-        const Vector6 unit = c.polarization ? (c.defaultScheme ? Vector6(2.0 * c0 * e) : e)
+        const Vector6 unit = c.polarization ? (c.defaultScheme ? Vector6(-2.0 * c0 * e) : e)
                                             : (c.defaultScheme ? Vector6(2.0 * e) : Vector6(-c0 * e));
+        // The voxels' factors 1 .. 8 have the mean 4.5.
+        const double mean = c.defaultScheme ? 4.5 : 0.0;
         double worst = 0.0;
         for (std::uint64_t x = 0; x < 2; ++x)
             for (std::uint64_t y = 0; y < 2; ++y)
                 for (std::uint64_t z = 0; z < 2; ++z)
                     for (int m = 0; m < 6; ++m) {
-                        const double expected = 0.1 * m + double(1 + x + 2 * y + 4 * z) * unit(m);
+                        const double expected = 0.1 * m + (double(1 + x + 2 * y + 4 * z) - mean) * unit(m);
                         worst = std::max(worst, std::fabs(field->valueAt(0, std::uint64_t(m), x, y, z) - expected));
                     }
         EXPECT_LT(worst, 1e-15);
@@ -907,8 +913,9 @@ TEST(PolarizationFieldTest, CorrectionStressMeasureIsThatOfTheStressTypeChange)
 }
 
 // A body force with several points per voxel: each point takes its own
-// strain of the force, 2 C0 e_l in the default scheme and e_l in the
-// general one (there added to the responses).
+// strain of the force, -2 C0 e_l in the default scheme (its fluctuation, on
+// the coefficients) and e_l in the general one (there added to the
+// responses).
 TEST(PolarizationFieldTest, BodyForceTermsTakeEachPointsStrain)
 {
     const Isotropic phase{1.0, 0.3};
@@ -920,21 +927,31 @@ TEST(PolarizationFieldTest, BodyForceTermsTakeEachPointsStrain)
                                           kPolarization,
                                       2, 2, 2, {phase});
         PolarizationImage field(2, 2, 2, rule, rule, "E");
+        field.createPlans("Estimate");
         FFTImage strain(12, 2, 2, 2, "strain");
-        for (std::uint64_t n = 0; n < strain.size(); ++n)
-            strain.data()[n] = 0.001 * double(n % 12 + 1);
+        // Point l's strain e_l in voxel (1, 0, 1), twice it elsewhere.
+        for (std::uint64_t x = 0; x < 2; ++x)
+            for (std::uint64_t y = 0; y < 2; ++y)
+                for (std::uint64_t z = 0; z < 2; ++z)
+                    for (std::uint64_t m = 0; m < 12; ++m)
+                        strain.fieldView().point(x, y, z, 0)[m] =
+                            0.001 * double(m + 1) * (x == 1 && y == 0 && z == 1 ? 1.0 : 2.0);
         field.assignScalar(0.0);
-        if (general)
+        if (general) {
             field.addExternalForceGeneral(setup.grid.context, strain);
-        else
+        } else {
+            field.forwardFFT();
             field.addExternalForce(setup.grid.context, strain);
+            field.backwardFFT();
+        }
         const ReferenceMaterial& r = setup.grid.context.reference;
         const Matrix6 c0 = isotropicVoigt(r.lambda0, r.mu0);
         for (std::uint64_t l = 0; l < 2; ++l) {
             Vector6 e;
             for (int m = 0; m < 6; ++m)
                 e(m) = 0.001 * double(6 * l + std::uint64_t(m) + 1);
-            const Vector6 expected = general ? e : Vector6(2 * c0 * e);
+            // The default scheme's term less its mean: e_l - 15/8 e_l.
+            const Vector6 expected = general ? e : Vector6(-2 * c0 * e * (1.0 - 15.0 / 8.0));
             for (int m = 0; m < 6; ++m)
                 EXPECT_NEAR(field.valueAt(l, std::uint64_t(m), 1, 0, 1), expected(m), 1e-15) << l << " " << m;
         }

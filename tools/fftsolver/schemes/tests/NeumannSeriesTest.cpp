@@ -593,7 +593,9 @@ using namespace tessaro::fft::test;
 // field's solution, in the default and in the general (alpha, beta) scheme:
 // on the homogeneous cube (the reference is the phase itself) all are the
 // strain the force causes in it, and on an x-laminate (contrast 10) the
-// fixed points agree.
+// fixed points agree. So does the default scheme's under the "Periodize"
+// filter, whose operator is no projection: there its term added before its
+// Green step would miss the strain field's solution by about 2 %.
 TEST_F(NeumannSeriesTest, BodyForceOnThePolarizationFieldGivesTheStrainFieldsSolution)
 {
     const std::string common = "input:StoppingTolerance 1e-13\ninput:MaxIterationNumber 3000\n"
@@ -603,16 +605,20 @@ TEST_F(NeumannSeriesTest, BodyForceOnThePolarizationFieldGivesTheStrainFieldsSol
     const auto b = [&](int c, const double* x) {
         return c == 0 ? 0.02 * std::sin(2 * pi * x[0] / 8) : c == 1 ? 0.01 * std::cos(2 * pi * x[2] / 4) : 0.0;
     };
-    for (const bool layered : {false, true}) {
-        SCOPED_TRACE(layered ? "laminate" : "homogeneous");
+    for (const int variant : {0, 1, 2, 3}) {
+        const bool layered = variant % 2 == 1, filtered = variant >= 2;
+        SCOPED_TRACE(std::string(layered ? "laminate" : "homogeneous") + (filtered ? " filtered" : ""));
         std::vector<std::vector<double>> strains;
         for (const int scheme : {0, 1, 2}) {
+            if (filtered && scheme == 2)
+                continue;
             const bool polarization = scheme > 0;
             const auto keywords = keywordsOf(
                 common + (polarization ? "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation "
                                          "Strain\n"
                                        : "") +
-                (scheme == 2 ? "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n" : ""));
+                (scheme == 2 ? "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n" : "") +
+                (filtered ? "input:Filter Periodize\n" : ""));
             SchemeGrid grid(n[0], n[1], n[2]);
             grid.laws.push_back(isotropic(1.0, 0.3));
             grid.laws.push_back(isotropic(10.0, 0.2));
@@ -655,11 +661,11 @@ TEST_F(NeumannSeriesTest, BodyForceOnThePolarizationFieldGivesTheStrainFieldsSol
                             strains.back().push_back(field->valueAt(0, m, i, j, k));
                             worst = std::max(worst, std::fabs(field->valueAt(0, m, i, j, k) - s.point(i, j, k)[m]));
                         }
-            if (!layered) {
+            if (!layered && !filtered) {
                 EXPECT_LT(worst, 1e-12) << scheme;
             }
         }
-        for (const std::size_t scheme : {1, 2}) {
+        for (std::size_t scheme = 1; scheme < strains.size(); ++scheme) {
             double difference = 0.0, size = 0.0;
             for (std::size_t i = 0; i < strains[0].size(); ++i) {
                 difference = std::max(difference, std::fabs(strains[0][i] - strains[scheme][i]));
