@@ -370,8 +370,9 @@ namespace tessaro::fft {
 namespace {
 
 // Composite voxels: a cell 0.9 full of material 1 takes the pair colour of
-// (1, fluid), one 0.97 full stays pure; the fractions and the marker go to
-// the .vti file with the volume information.
+// (1, fluid), one 0.97 full stays pure; the fractions (kept by a dynamic
+// geometry of the deformed cells, which announces itself) and the marker go
+// to the .vti file with the volume information.
 TEST(DeformedGeometryTest, PartlyFilledCellsBecomeCompositeVoxels)
 {
     for (const double shift : {0.1, 0.03}) {
@@ -380,7 +381,10 @@ TEST(DeformedGeometryTest, PartlyFilledCellsBecomeCompositeVoxels)
         s.input.presentColours = {0, 1};
         s.input.isSoft = [](unsigned char c) { return c == 0; };
         s.shiftX(shift);
+        ::testing::internal::CaptureStdout();
         writeDeformedGeometry(s.input, s.deformed, "composite.vti", "Volume", true);
+        const std::string printed = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed.rfind("(Geometry) DynamicGeometry Constructor called.\n", 0), 0u) << printed;
         const unsigned char expected = shift == 0.1 ? 2 : 1;
         EXPECT_EQ(s.deformed.at(1, 0, 0), expected) << shift;
         EXPECT_EQ(s.deformed.at(2, 0, 0), 2) << "a small fraction pairs with the fluid";
