@@ -1260,7 +1260,7 @@ void PolarizationEigenstrainTwin<P>::applyIncrementalMaterialLaw(const SchemeCon
 }
 
 template <bool P>
-Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByEnergy(const SchemeContext& c,
+Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveMatrixByEnergy(const SchemeContext& c,
                                                                         const KeyWordsTessaro& keywords,
                                                                         const LoadCaseFiles& files, bool baseFlag,
                                                                         const StoredFieldFile& stored)
@@ -1333,7 +1333,7 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByEnergy(const Sc
 }
 
 template <bool P>
-Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByStrain(const SchemeContext& c,
+Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveMatrixByStrain(const SchemeContext& c,
                                                                         const KeyWordsTessaro& keywords,
                                                                         const LoadCaseFiles& files, bool baseFlag,
                                                                         const StoredFieldFile& stored)

@@ -200,10 +200,10 @@ public:
     // by the laws without history only when every law is linear elastic;
     // otherwise the duals and solution quantities the solves stored (kinds
     // 1 and 2 of `stored`, evaluated at the laws' committed state) are read.
-    virtual Voigt6x6 computeEffectiveTensorByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
+    virtual Voigt6x6 computeEffectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                                     const LoadCaseFiles& files, bool baseFlag,
                                                     const StoredFieldFile& stored = {}) = 0;
-    virtual Voigt6x6 computeEffectiveTensorByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
+    virtual Voigt6x6 computeEffectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                                     const LoadCaseFiles& files, bool baseFlag,
                                                     const StoredFieldFile& stored = {}) = 0;
 
@@ -339,10 +339,10 @@ public:
     // pending; the buffer is left Derived.
     void applyIncrementalMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                      ElasticityHyperelasticityImage& base) override;
-    Voigt6x6 computeEffectiveTensorByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
+    Voigt6x6 computeEffectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                             const LoadCaseFiles& files, bool baseFlag,
                                             const StoredFieldFile& stored = {}) override;
-    Voigt6x6 computeEffectiveTensorByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
+    Voigt6x6 computeEffectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                             const LoadCaseFiles& files, bool baseFlag,
                                             const StoredFieldFile& stored = {}) override;
 

@@ -1356,7 +1356,8 @@ namespace {
 
 // Without the thermal load case there is nothing to read: the vector is
 // zero, no file is opened, and the buffer is marked derived as on every
-// other path, so that a caller reloads the solution before it reads it.
+// other path, so that a caller reloads the solution before it reads it;
+// the same for the effective tensors without their load cases.
 TEST(PolarizationFieldTest, ThermalQuantityWithoutTheThermalCaseLeavesTheBufferDerived)
 {
     for (const char* keys : {kPolarization, kEigenstrain}) {
@@ -1377,6 +1378,19 @@ TEST(PolarizationFieldTest, ThermalQuantityWithoutTheThermalCaseLeavesTheBufferD
         EXPECT_EQ(r, (std::array<double, 6>{}));
         EXPECT_EQ(opened, 0);
         EXPECT_EQ(field->getStateCode(), SolutionBufferState::Derived);
+        // So do the effective tensors without a load case of their own.
+        for (int k = 0; k < 6; ++k)
+            ASSERT_FALSE(setup.keywords->computeLoadCase(k));
+        for (const bool energy : {true, false}) {
+            field->setBufferState(SolutionBufferState::Solution);
+            const Voigt6x6 m = energy ? family->computeEffectiveMatrixByEnergy(setup.grid.context, *setup.keywords,
+                                                                                files, false)
+                                      : family->computeEffectiveMatrixByStrain(setup.grid.context, *setup.keywords,
+                                                                                files, false);
+            // (Reading "missing.zuz" would have ended the run.)
+            EXPECT_EQ(m, Voigt6x6::Zero()) << energy;
+            EXPECT_EQ(field->getStateCode(), SolutionBufferState::Derived);
+        }
     }
 }
 
