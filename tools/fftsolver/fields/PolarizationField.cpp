@@ -719,6 +719,8 @@ void PolarizationEigenstrainTwin<P>::nonlinearSchemeStep(const SchemeContext& c,
     if (previous != nullptr && previous->size() != this->size())
         fatalInputError("The field " + this->name() + " and its previous field " + previous->name() +
                         " need one layout");
+    // The force enters as in the plain step (off for the homogeneous steps).
+    FFTImage* strain = c.bodyForceActive() ? c.bodyForceStrain : nullptr;
     if (!c.keywords->hasDefaultAlphaBeta()) {
         // The responses replace the values as in a conversion, but the field
         // still holds its iterate: the buffer state stays.
@@ -726,10 +728,13 @@ void PolarizationEigenstrainTwin<P>::nonlinearSchemeStep(const SchemeContext& c,
         previousPass(*this, previous, c, [&](const PointSite& site, const double* p, const double* n, double* out) {
             pointResponseFromPrevious(reference, reference, site, p, n, out, useLinearizedLaw);
         });
-    } else {
-        this->reflectFromPreviousPass(c, previous, useLinearizedLaw);
+        if (strain != nullptr)
+            addExternalForceGeneral(c, *strain);
+        transformedStep(c, load);
+        return;
     }
-    transformedStep(c, load);
+    this->reflectFromPreviousPass(c, previous, useLinearizedLaw);
+    transformedStep(c, load, nullptr, strain);
 }
 
 template <bool P>
@@ -737,7 +742,7 @@ void PolarizationEigenstrainTwin<P>::linearizedSchemeStep(const SchemeContext& c
                                                           ElasticityHyperelasticityImage* previous,
                                                           ElasticityHyperelasticityImage& current, const double* load)
 {
-    incrementStep(c, previous, current, load, nullptr);
+    incrementStep(c, previous, current, load, c.bodyForceActive() ? c.bodyForceStrain : nullptr);
 }
 
 template <bool P>

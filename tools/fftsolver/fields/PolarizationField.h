@@ -240,7 +240,8 @@ public:
     // The step with the laws' responses relative to the previous field's
     // values (zeros without one), through their increment form with
     // useLinearizedLaw: the default scheme reflects every point from its
-    // previous value, the general one takes the responses so.
+    // previous value, the general one takes the responses so. The context's
+    // body force enters as in the plain step.
     void nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                              const double* load) override;
     void nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
@@ -254,7 +255,8 @@ public:
     // the general step with this field's auxiliary field plus the current
     // one's (its partner field) as the work field; the current one is taken
     // off once the mean is set, and this field's auxiliary field keeps the
-    // result. The load is read only; the buffer state stays.
+    // result. The load is read only; the buffer state stays. Without a
+    // strain handed in, the context's body force (when on) is taken.
     using PolarizationEigenstrainImage::linearizedSchemeStep;
     void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                               ElasticityHyperelasticityImage& current, const double* load) override;

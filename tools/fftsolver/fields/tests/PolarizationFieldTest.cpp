@@ -829,46 +829,69 @@ TEST(PolarizationFieldTest, PassesWithHistoryAndIncrementsFollowTheClosedForms)
 // The step with the laws' responses relative to a previous field: linear
 // laws keep no history, so on a contrast-10 laminate it is the plain step,
 // linearised or not, with or without a previous field, in both schemes
-// (the general one over two steps, its auxiliary field carried along).
+// (the general one over two steps, its auxiliary field carried along),
+// with or without the context's body force, which the increment step also
+// takes as if it were handed to it.
 TEST(PolarizationFieldTest, HistoryStepOfLinearLawsIsThePlainStep)
 {
     ASSERT_TRUE(initFftThreads());
     const Isotropic soft{1.0, 0.3}, stiff{10.0, 0.2};
     const double load[6] = {0.01, -0.004, 0.002, 0.003, 0.0, -0.001};
     for (const char* formulation : {kPolarization, kEigenstrain})
-        for (const char* scheme : {"", "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n"}) {
-            SCOPED_TRACE(std::string(formulation) + scheme);
-            PolarizationSetup setup(std::string(scheme) + formulation, 4, 2, 2, {soft, stiff});
-            layerAlongX(setup.grid, 2);
-            std::mt19937 random(11);
-            std::uniform_real_distribution<double> value(-0.02, 0.02);
-            auto start = setup.field(), previous = setup.field();
-            for (auto* f : {start.get(), previous.get()})
-                for (std::uint64_t n = 0; n < f->size(); ++n)
-                    f->data()[n] = value(random);
-            auto plain = setup.field();
-            plain->copyValuesFrom(*start);
-            for (int step = 0; step < 2; ++step)
-                plain->linearSchemeStep(setup.grid.context, load);
-            double size = 0.0;
-            for (std::uint64_t n = 0; n < plain->size(); ++n)
-                size = std::max(size, std::fabs(plain->data()[n]));
-            ASSERT_GT(size, 1e-3);
-            for (const bool linearise : {false, true})
-                for (const bool withPrevious : {true, false}) {
-                    SCOPED_TRACE(std::to_string(linearise) + std::to_string(withPrevious));
-                    auto field = setup.field();
-                    field->copyValuesFrom(*start);
-                    for (int step = 0; step < 2; ++step)
-                        field->nonlinearSchemeStep(setup.grid.context, withPrevious ? previous.get() : nullptr, load,
-                                                   linearise);
-                    EXPECT_EQ(field->getStateCode(), SolutionBufferState::Solution);
+        for (const char* scheme : {"", "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n"})
+            for (const bool withForce : {false, true}) {
+                SCOPED_TRACE(std::string(formulation) + scheme + (withForce ? "force" : ""));
+                PolarizationSetup setup(std::string(scheme) + formulation, 4, 2, 2, {soft, stiff});
+                layerAlongX(setup.grid, 2);
+                FFTImage strain(6, 4, 2, 2, "strain");
+                for (std::uint64_t n = 0; n < strain.size(); ++n)
+                    strain.data()[n] = 0.001 * double(n % 5) - 0.002;
+                if (withForce)
+                    setup.grid.context.bodyForceStrain = &strain;
+                std::mt19937 random(11);
+                std::uniform_real_distribution<double> value(-0.02, 0.02);
+                auto start = setup.field(), previous = setup.field();
+                for (auto* f : {start.get(), previous.get()})
+                    for (std::uint64_t n = 0; n < f->size(); ++n)
+                        f->data()[n] = value(random);
+                auto plain = setup.field();
+                plain->copyValuesFrom(*start);
+                for (int step = 0; step < 2; ++step)
+                    plain->linearSchemeStep(setup.grid.context, load);
+                double size = 0.0;
+                for (std::uint64_t n = 0; n < plain->size(); ++n)
+                    size = std::max(size, std::fabs(plain->data()[n]));
+                ASSERT_GT(size, 1e-3);
+                for (const bool linearise : {false, true})
+                    for (const bool withPrevious : {true, false}) {
+                        SCOPED_TRACE(std::to_string(linearise) + std::to_string(withPrevious));
+                        auto field = setup.field();
+                        field->copyValuesFrom(*start);
+                        for (int step = 0; step < 2; ++step)
+                            field->nonlinearSchemeStep(setup.grid.context, withPrevious ? previous.get() : nullptr,
+                                                       load, linearise);
+                        EXPECT_EQ(field->getStateCode(), SolutionBufferState::Solution);
+                        double worst = 0.0;
+                        for (std::uint64_t n = 0; n < field->size(); ++n)
+                            worst = std::max(worst, std::fabs(field->data()[n] - plain->data()[n]));
+                        EXPECT_LT(worst, 1e-13 * size);
+                    }
+                // The increment step takes the force of the context as the one
+                // it is handed.
+                if (withForce && scheme[0] == '\0') {
+                    auto byContext = setup.field(), handed = setup.field();
+                    byContext->copyValuesFrom(*previous);
+                    handed->copyValuesFrom(*previous);
+                    byContext->linearizedSchemeStep(setup.grid.context, nullptr, *start, load);
+                    setup.grid.context.bodyForceStrain = nullptr;
+                    dynamic_cast<PolarizationEigenstrainImage&>(*handed)
+                        .linearizedSchemeStep(setup.grid.context, nullptr, *start, load, strain);
                     double worst = 0.0;
-                    for (std::uint64_t n = 0; n < field->size(); ++n)
-                        worst = std::max(worst, std::fabs(field->data()[n] - plain->data()[n]));
-                    EXPECT_LT(worst, 1e-13 * size);
+                    for (std::uint64_t n = 0; n < handed->size(); ++n)
+                        worst = std::max(worst, std::fabs(byContext->data()[n] - handed->data()[n]));
+                    EXPECT_EQ(worst, 0.0);
                 }
-        }
+            }
 }
 
 // The stress measure of a correction d at the current field on a two-phase
