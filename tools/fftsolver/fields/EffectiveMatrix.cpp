@@ -724,7 +724,7 @@ Voigt6x6 computeEffectiveMatrixByEnergy(ElasticityHyperelasticityImage& field, c
     if (dynamic_cast<DeformationGradientImage*>(&field))
         return finiteStrainByEnergy(field, context, keywords, storedFilesOf(files, stored), baseFlag);
     if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(&field))
-        return family->computeEffectiveTensorByEnergy(context, keywords, files, baseFlag, stored);
+        return family->computeEffectiveMatrixByEnergy(context, keywords, files, baseFlag, stored);
     const Setting s = settingOf(context, keywords, baseFlag);
     const StoredFieldFile kinds = storedFilesOf(files, stored);
     const Window w = windowOf(field, keywords);
@@ -776,7 +776,7 @@ Voigt6x6 computeEffectiveMatrixByStrain(ElasticityHyperelasticityImage& field, c
     if (dynamic_cast<DeformationGradientImage*>(&field))
         return finiteStrainByStrain(field, context, keywords, storedFilesOf(files, stored), baseFlag);
     if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(&field))
-        return family->computeEffectiveTensorByStrain(context, keywords, files, baseFlag, stored);
+        return family->computeEffectiveMatrixByStrain(context, keywords, files, baseFlag, stored);
     const Setting s = settingOf(context, keywords, baseFlag);
     const StoredFieldFile kinds = storedFilesOf(files, stored);
     const Window w = windowOf(field, keywords);

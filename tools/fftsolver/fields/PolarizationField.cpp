@@ -682,12 +682,7 @@ void PolarizationEigenstrainTwin<P>::linearSchemeStep(const SchemeContext& c, co
 template <bool P>
 void PolarizationEigenstrainTwin<P>::linearSchemeStep(const SchemeContext& c, const double* load, FFTImage& strain)
 {
-    if (!c.keywords->hasDefaultAlphaBeta()) {
-        schemeStep(c, load, &strain);
-        return;
-    }
-    schemeStep(c, load, nullptr);
-    addExternalForce(c, strain);
+    schemeStep(c, load, &strain);
 }
 
 template <bool P>
@@ -701,10 +696,11 @@ void PolarizationEigenstrainTwin<P>::schemeStep(const SchemeContext& c, const do
         // the transform it is the term added to the coefficients.
         if (strain != nullptr)
             addExternalForceGeneral(c, *strain);
-    } else {
-        this->reflectPass(c);
+        transformedStep(c, load);
+        return;
     }
-    transformedStep(c, load);
+    this->reflectPass(c);
+    transformedStep(c, load, nullptr, strain);
 }
 
 template <bool P>
@@ -723,6 +719,8 @@ void PolarizationEigenstrainTwin<P>::nonlinearSchemeStep(const SchemeContext& c,
     if (previous != nullptr && previous->size() != this->size())
         fatalInputError("The field " + this->name() + " and its previous field " + previous->name() +
                         " need one layout");
+    // The force enters as in the plain step (off for the homogeneous steps).
+    FFTImage* strain = c.bodyForceActive() ? c.bodyForceStrain : nullptr;
     if (!c.keywords->hasDefaultAlphaBeta()) {
         // The responses replace the values as in a conversion, but the field
         // still holds its iterate: the buffer state stays.
@@ -730,10 +728,13 @@ void PolarizationEigenstrainTwin<P>::nonlinearSchemeStep(const SchemeContext& c,
         previousPass(*this, previous, c, [&](const PointSite& site, const double* p, const double* n, double* out) {
             pointResponseFromPrevious(reference, reference, site, p, n, out, useLinearizedLaw);
         });
-    } else {
-        this->reflectFromPreviousPass(c, previous, useLinearizedLaw);
+        if (strain != nullptr)
+            addExternalForceGeneral(c, *strain);
+        transformedStep(c, load);
+        return;
     }
-    transformedStep(c, load);
+    this->reflectFromPreviousPass(c, previous, useLinearizedLaw);
+    transformedStep(c, load, nullptr, strain);
 }
 
 template <bool P>
@@ -741,7 +742,7 @@ void PolarizationEigenstrainTwin<P>::linearizedSchemeStep(const SchemeContext& c
                                                           ElasticityHyperelasticityImage* previous,
                                                           ElasticityHyperelasticityImage& current, const double* load)
 {
-    incrementStep(c, previous, current, load, nullptr);
+    incrementStep(c, previous, current, load, c.bodyForceActive() ? c.bodyForceStrain : nullptr);
 }
 
 template <bool P>
@@ -750,14 +751,7 @@ void PolarizationEigenstrainTwin<P>::linearizedSchemeStep(const SchemeContext& c
                                                           ElasticityHyperelasticityImage& current, const double* load,
                                                           FFTImage& strain)
 {
-    if (!c.keywords->hasDefaultAlphaBeta()) {
-        incrementStep(c, previous, current, load, &strain);
-        return;
-    }
-    // The default scheme's term is added in real space: after the current
-    // field is taken off, as after the plain step.
-    incrementStep(c, previous, current, load, nullptr);
-    addExternalForce(c, strain);
+    incrementStep(c, previous, current, load, &strain);
 }
 
 template <bool P>
@@ -770,7 +764,7 @@ void PolarizationEigenstrainTwin<P>::incrementStep(const SchemeContext& c, Elast
         fatalInputError("The increment " + this->name() + " and the field " + current.name() + " need one layout");
     if (c.keywords->hasDefaultAlphaBeta()) {
         this->reflectToIncrementPass(c, previous, current);
-        transformedStep(c, load);
+        transformedStep(c, load, nullptr, strain);
         *this -= current;
         return;
     }
@@ -788,10 +782,18 @@ void PolarizationEigenstrainTwin<P>::incrementStep(const SchemeContext& c, Elast
 
 template <bool P>
 void PolarizationEigenstrainTwin<P>::transformedStep(const SchemeContext& c, const double* load,
-                                                     ElasticityHyperelasticityImage* currentAuxiliary)
+                                                     ElasticityHyperelasticityImage* currentAuxiliary,
+                                                     FFTImage* strain)
 {
     const bool general = !c.keywords->hasDefaultAlphaBeta();
     this->forwardFFT();
+    // A filtered operator is no projection (Gamma0 C0 e_f = w e_f, w the
+    // filter weight): its step would turn the term before it into 2 w - 1
+    // times the 2 C0 e_f the solution needs, so there that is added after it.
+    const bool forceBefore = !general && strain != nullptr && c.filterType == 0;
+    const bool forceAfter = !general && strain != nullptr && c.filterType != 0;
+    if (forceBefore)
+        addExternalForce(c, *strain);
     const std::uint64_t points = this->pointCount();
     // Every point's zero frequency takes its mean: with the first point's
     // alone the others keep the mean of their reflected values, and the
@@ -815,6 +817,12 @@ void PolarizationEigenstrainTwin<P>::transformedStep(const SchemeContext& c, con
         copyStorage(w, *this);
     }
     this->backwardFFT();
+    if (forceAfter) {
+        const Voigt6x6 r = Twin<P>::matrix(handOverReference(c));
+        // -2 R F(f): 2 C0 e_f for the polarization, 2 S0 s_f for the eigenstrain.
+        forceResponse(c, *strain, *this,
+                      [&](const double* response, double* x) { referenceCombination(r, -2.0, response, x, x); });
+    }
 }
 
 template <bool P>
@@ -910,13 +918,14 @@ void PolarizationEigenstrainTwin<P>::prescribedMeanGeneral(const SchemeContext& 
 
 template <bool P>
 template <class Add>
-void PolarizationEigenstrainTwin<P>::forceResponse(const SchemeContext& c, FFTImage& strain, Add&& add)
+void PolarizationEigenstrainTwin<P>::forceResponse(const SchemeContext& c, FFTImage& strain,
+                                                   ElasticityHyperelasticityImage& field, Add&& add)
 {
-    const FieldView target = this->pointView();
+    const FieldView target = field.pointView();
     const FieldView source = strain.fieldView();
     if (source.slices != target.slices || source.rows != target.rows || source.columns != target.columns ||
         (source.components != 6 && source.components != 6 * target.pointCount))
-        fatalInputError("The strain of the body force does not fit the field " + this->name());
+        fatalInputError("The strain of the body force does not fit the field " + field.name());
     // The reference medium's stiffness C0: the law reference is the negated pair.
     const Voigt6x6 c0 = -Twin<true>::matrix(handOverReference(c));
     const double none[6] = {};
@@ -938,9 +947,20 @@ void PolarizationEigenstrainTwin<P>::addExternalForce(const SchemeContext& c, FF
     if (!c.keywords->hasDefaultAlphaBeta())
         fatalInputError("The external force with input/Alpha and input/Beta other than 2 and -2 is not available yet");
     const Voigt6x6 r = Twin<P>::matrix(handOverReference(c));
-    // x - 2 R F(f): R the negated pair's matrix, F(f) the strain (polarization)
-    // or the stress C0 e (eigenstrain) the force causes in the reference medium.
-    forceResponse(c, strain, [&](const double* response, double* x) { referenceCombination(r, -2.0, response, x, x); });
+    // R times twice the general scheme's components (e_f, resp. -s_f): with
+    // them once the fixed point misses the solution by half the force.
+    const double factor = P ? 2.0 : -2.0;
+    ElasticityHyperelasticityImage& work = workField();
+    const double none[6] = {};
+    forceResponse(c, strain, work,
+                  [&](const double* response, double* w) { referenceCombination(r, factor, response, none, w); });
+    if (!work.plansCreated())
+        work.createPlans("Estimate");
+    work.forwardFFT();
+    // The zero frequency is the mean rule's alone.
+    for (std::uint64_t q = 0; q < this->pointCount(); ++q)
+        work.setMeanValue(q, none);
+    fft::addScaled(*this, work, 1.0);
 }
 
 template <bool P>
@@ -948,7 +968,7 @@ void PolarizationEigenstrainTwin<P>::addExternalForceGeneral(const SchemeContext
 {
     // The eigenstrain field takes -s_f (see the declaration).
     const double scale = P ? 1.0 : -1.0;
-    forceResponse(c, strain, [scale](const double* response, double* y) {
+    forceResponse(c, strain, *this, [scale](const double* response, double* y) {
         for (int m = 0; m < 6; ++m)
             y[m] += scale * response[m];
     });
@@ -1245,7 +1265,7 @@ void PolarizationEigenstrainTwin<P>::applyIncrementalMaterialLaw(const SchemeCon
 }
 
 template <bool P>
-Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByEnergy(const SchemeContext& c,
+Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveMatrixByEnergy(const SchemeContext& c,
                                                                         const KeyWordsTessaro& keywords,
                                                                         const LoadCaseFiles& files, bool baseFlag,
                                                                         const StoredFieldFile& stored)
@@ -1318,7 +1338,7 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByEnergy(const Sc
 }
 
 template <bool P>
-Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByStrain(const SchemeContext& c,
+Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveMatrixByStrain(const SchemeContext& c,
                                                                         const KeyWordsTessaro& keywords,
                                                                         const LoadCaseFiles& files, bool baseFlag,
                                                                         const StoredFieldFile& stored)

@@ -117,15 +117,18 @@ public:
     virtual void prescribedMeanGeneral(const SchemeContext& context, ElasticityHyperelasticityImage& w,
                                        const double* load, std::uint64_t q, double* out) = 0;
 
-    // The body force's part of a step, added after it: with e_f the strain
-    // the force causes in the reference medium (zero mean, one value per
-    // voxel or per point), the default scheme's polarization gains
-    // 2 C0 e_f = -2 R e_f: its step maps x to tau + 2 C0 eps for the strain
-    // eps of the Lippmann-Schwinger update, which the force raises by e_f.
-    // The eigenstrain field is the twin: its step maps x to eta + 2 S0 sigma,
-    // the force raises sigma by the stress s_f = C0 e_f, and the field gains
-    // 2 S0 s_f = -2 R s_f. A call under the general scheme, whose term is
-    // inside its step, ends the run.
+    // The default scheme's body-force term, on the transformed field before
+    // its Green step (zero frequency left alone): with e_f the strain the
+    // force causes in the reference medium (zero mean, one value per voxel or
+    // per point) the polarization gains 2 R e_f = -2 C0 e_f. The Green step
+    // x + 2 R Gamma0 x turns it into +2 C0 e_f, which the solution needs:
+    // at it Gamma0 sigma = e_f, so the step of the reflection alone falls
+    // 2 C0 e_f short. The eigenstrain field is the twin: it gains
+    // -2 R s_f = 2 e_f, s_f = C0 e_f, which its Green step (Delta0 e_f = 0)
+    // leaves as it is, and which its step falls short by. Under a filter the
+    // step adds that shortfall after it instead (no projection there). A
+    // call under the general scheme, whose term is added to the responses,
+    // ends the run.
     virtual void addExternalForce(const SchemeContext& context, FFTImage& strain) = 0;
     // The general scheme's term, added to the responses y before they are
     // transformed: e_f itself. At the solution sigma carries the force, so
@@ -138,8 +141,8 @@ public:
     // R G(R s_f) = 0, S0 s_f = e_f being compatible.
     virtual void addExternalForceGeneral(const SchemeContext& context, FFTImage& strain) = 0;
     // One scheme step under the load with the body force's strain: the
-    // default scheme's step followed by addExternalForce, the general
-    // scheme's with addExternalForceGeneral inside.
+    // default scheme's with addExternalForce before its Green step, the
+    // general scheme's with addExternalForceGeneral on its responses.
     using ElasticityImage::linearSchemeStep;
     virtual void linearSchemeStep(const SchemeContext& context, const double* load, FFTImage& strain) = 0;
     // The increment step under the load with the body force's strain, in
@@ -197,10 +200,10 @@ public:
     // by the laws without history only when every law is linear elastic;
     // otherwise the duals and solution quantities the solves stored (kinds
     // 1 and 2 of `stored`, evaluated at the laws' committed state) are read.
-    virtual Voigt6x6 computeEffectiveTensorByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
+    virtual Voigt6x6 computeEffectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                                     const LoadCaseFiles& files, bool baseFlag,
                                                     const StoredFieldFile& stored = {}) = 0;
-    virtual Voigt6x6 computeEffectiveTensorByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
+    virtual Voigt6x6 computeEffectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                                     const LoadCaseFiles& files, bool baseFlag,
                                                     const StoredFieldFile& stored = {}) = 0;
 
@@ -237,7 +240,8 @@ public:
     // The step with the laws' responses relative to the previous field's
     // values (zeros without one), through their increment form with
     // useLinearizedLaw: the default scheme reflects every point from its
-    // previous value, the general one takes the responses so.
+    // previous value, the general one takes the responses so. The context's
+    // body force enters as in the plain step.
     void nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                              const double* load) override;
     void nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
@@ -251,7 +255,8 @@ public:
     // the general step with this field's auxiliary field plus the current
     // one's (its partner field) as the work field; the current one is taken
     // off once the mean is set, and this field's auxiliary field keeps the
-    // result. The load is read only; the buffer state stays.
+    // result. The load is read only; the buffer state stays. Without a
+    // strain handed in, the context's body force (when on) is taken.
     using PolarizationEigenstrainImage::linearizedSchemeStep;
     void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                               ElasticityHyperelasticityImage& current, const double* load) override;
@@ -336,10 +341,10 @@ public:
     // pending; the buffer is left Derived.
     void applyIncrementalMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                      ElasticityHyperelasticityImage& base) override;
-    Voigt6x6 computeEffectiveTensorByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
+    Voigt6x6 computeEffectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                             const LoadCaseFiles& files, bool baseFlag,
                                             const StoredFieldFile& stored = {}) override;
-    Voigt6x6 computeEffectiveTensorByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
+    Voigt6x6 computeEffectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                             const LoadCaseFiles& files, bool baseFlag,
                                             const StoredFieldFile& stored = {}) override;
 
@@ -393,23 +398,25 @@ public:
         const Voigt6x6& m, const StoredFieldFile& stored = {}) override;
 
 private:
-    // add(F(f), x) at every point: F(f) the force's strain for the
-    // polarization, the stress C0 e_f for the eigenstrain.
+    // add(F(f), x) at every point x of field: F(f) the force's strain for
+    // the polarization, the stress C0 e_f for the eigenstrain.
     template <class Add>
-    void forceResponse(const SchemeContext& context, FFTImage& strain, Add&& add);
-    // One step; the general scheme adds the force's strain (when given) to
-    // the responses before they are transformed.
+    void forceResponse(const SchemeContext& context, FFTImage& strain, ElasticityHyperelasticityImage& field,
+                       Add&& add);
+    // One step with the force's strain when given: the general scheme adds
+    // it to the responses before they are transformed, the default scheme
+    // its term to the coefficients before the Green step.
     void schemeStep(const SchemeContext& context, const double* load, FFTImage* strain);
-    // The increment step; the general scheme adds the force's strain (when
-    // given) to the responses before they are transformed.
+    // The increment step, with the force's strain as in schemeStep.
     void incrementStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                        ElasticityHyperelasticityImage& current, const double* load, FFTImage* strain);
     // The rest of a step once the point pass has run: the transform, the
     // Green step and the mean of the scheme, the transform back. With a
     // current auxiliary field (general scheme) the auxiliary field holds it
-    // added while its mean is formed and the Green step runs.
+    // added while its mean is formed and the Green step runs. The default
+    // scheme adds the force's term (strain given) before its Green step.
     void transformedStep(const SchemeContext& context, const double* load,
-                         ElasticityHyperelasticityImage* currentAuxiliary = nullptr);
+                         ElasticityHyperelasticityImage* currentAuxiliary = nullptr, FFTImage* strain = nullptr);
     // The temperature at which the stored values of load case k (less those
     // of the step with a base) turn into their quantities: the increment in
     // the thermal case, and the step's without a base.

@@ -1,5 +1,6 @@
 #include "tools/fftsolver/output/DeformedGeometry.h"
 
+#include "tools/fftsolver/geometry/DynamicGeometry.h"
 #include "tools/fftsolver/images/FFTImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/FileNames.h"
@@ -289,12 +290,28 @@ void writeDeformedComposite(const DeformedGeometryInput& input, const DeformedCe
             for (std::size_t q = p + 1; q < materials.size(); ++q)
                 pairs[static_cast<unsigned char>(c++)] = {materials[p], materials[q]};
     }
-    for (const auto& [composite, pair] : pairs)
+    std::vector<unsigned char> compositeColours;
+    for (const auto& [composite, pair] : pairs) {
         table.push_back({composite, pair.first, pair.second});
+        compositeColours.push_back(composite);
+    }
 
-    ColorImage<unsigned char> real(n[0], n[1], n[2], "RealVoxelImage", input.fluidColour);
+    // The deformed cells as a geometry of their own: its composite voxels
+    // keep their fractions, which its volume information writes.
+    DynamicGeometry geometry;
+    geometry.writeVolumeInformation = writeVolumeInformation;
+    geometry.writeNormalInformation = false;
+    geometry.writeEulerAngles = false;
+    ColorImage<unsigned char>& real = geometry.realVoxelImage();
+    real.assignKeepingLabel(ColorImage<unsigned char>(n[0], n[1], n[2], "RealVoxelImage", input.fluidColour));
     real.setResolution(cells.cellLengths[0], cells.cellLengths[1], cells.cellLengths[2]);
     real.setOrigin(input.deformedOrigin[0], input.deformedOrigin[1], input.deformedOrigin[2]);
+    std::map<unsigned char, std::uint64_t> materialIndex;
+    for (std::size_t i = 0; i < materials.size(); ++i)
+        materialIndex[materials[i]] = i;
+    geometry.setMaterialTables(materialIndex, materials);
+    geometry.setHybridTables(pairs, compositeColours);
+
     FieldView extra = percentageView(input);
     kernels::ColourFractions fractions;
     fractions.field = f;
@@ -305,19 +322,13 @@ void writeDeformedComposite(const DeformedGeometryInput& input, const DeformedCe
     fractions.percentages = fractions.extraCount > 0 ? &extra : nullptr;
     ElasticityHyperelasticityDeformation::assignInterfaceColorsKernel(fractions, real.byteView(), table);
 
-    // Every cell's fractions by material colour (the fluid's share included).
-    std::array<int, 256> slot;
-    slot.fill(-1);
-    for (std::size_t i = 0; i < materials.size(); ++i)
-        slot[materials[i]] = int(i);
-    const std::uint64_t stride = materials.size() + 1;
-    std::vector<double> stored(n[0] * n[1] * n[2] * stride, 0.0);
-    auto cellIndexOf = [&](std::uint64_t x, std::uint64_t y, std::uint64_t z) { return (x * n[1] + y) * n[2] + z; };
+    // No cell has a record yet; then every cell's fractions by colour, the
+    // fluid's share included (records are appended under a lock).
+    geometry.initVolumeInformation(compositeColours, materials.size());
     ElasticityHyperelasticityDeformation::addColorFractionsKernel(
         fractions, input.fluidColour,
-        [&](std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char colour, double value) {
-            const int s = slot[colour];
-            stored[cellIndexOf(x, y, z) * stride + (s < 0 ? materials.size() : std::size_t(s))] += value;
+        [&geometry](std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char colour, double value) {
+            geometry.setVolume(x, y, z, colour, value);
         });
 
     const std::string extension = extensionOf(fileName);
@@ -327,24 +338,10 @@ void writeDeformedComposite(const DeformedGeometryInput& input, const DeformedCe
             writer = std::make_unique<VtkWriter>(fileName, false, n[0], n[1], n[2]);
         else
             writer = std::make_unique<VtiWriter>(fileName, true, false, n[0], n[1], n[2]);
-        real.addMaterialsField(*writer);
-        if (writeVolumeInformation) {
+        geometry.addMaterialsToFile(*writer);
+        if (writeVolumeInformation)
             real.addHybridMarkerField(*writer, materials);
-            for (std::size_t i = 0; i < materials.size(); ++i) {
-                const unsigned char colour = materials[i];
-                writer->addField<double>(
-                    "Fraction_" + std::to_string(int(colour)), nullptr, nullptr,
-                    [&, i, colour](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t, std::uint64_t,
-                                   std::uint64_t, double* out) {
-                        const unsigned char c = real.at(x, y, z);
-                        if (slot[c] >= 0)
-                            out[0] = c == colour ? 1.0 : 0.0;
-                        else
-                            out[0] = stored[cellIndexOf(x, y, z) * stride + i];
-                    },
-                    {0}, "1", "");
-            }
-        }
+        geometry.addVolumeNormalInformationToFile(*writer);
         writer->announceExport();
     }
     deformedGeometry.assignKeepingLabel(real);

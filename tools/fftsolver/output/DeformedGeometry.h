@@ -91,7 +91,8 @@ std::array<std::uint64_t, 3> writeDeformedStructure(const DeformedGeometryInput&
 
 // The composite-voxel route: a cell's two largest fractions give a pair
 // colour (a lone fraction below 0.95 pairs with the fluid), the fractions
-// are kept per cell, and ".vtk" or ".vti" files get "Materials" and, with
+// are kept per cell by a DynamicGeometry of the deformed cells, and ".vtk"
+// or ".vti" files get "Materials" and, with
 // volume information, "HybridMarker" and "Fraction_<colour>" per material
 // colour; other extensions write nothing. The cells' colours end in the
 // deformed geometry image.

@@ -26,7 +26,7 @@ void writeZurFields(DataWriter& writer, const ResultFileContext& context, const 
         writer.writeUnannounced();
 }
 
-void saveVtkOrVti(DataWriter& writer, const ResultFileContext& context, bool announce)
+void writeVtkFields(DataWriter& writer, const ResultFileContext& context, bool announce)
 {
     if (context.geometry) {
         if (context.reconstruct)
@@ -128,7 +128,7 @@ void writeDeformedVtiFile(const std::string& fileName, const DeformedResultGrid&
     std::unique_ptr<DataWriter> target =
         openWriter(ResultFileKind::Vti, fileName, grid.deformed, grid.voxelLength, compress);
     writeDeformedFields(*target, grid, deformedGeometryFile, deformedField, deformDataFile, context,
-                        [&](DataWriter& w) { saveVtkOrVti(w, context, false); });
+                        [&](DataWriter& w) { writeVtkFields(w, context, false); });
 }
 
 void writeDeformedVtkFile(const std::string& fileName, const DeformedResultGrid& grid,
@@ -137,7 +137,7 @@ void writeDeformedVtkFile(const std::string& fileName, const DeformedResultGrid&
 {
     std::unique_ptr<DataWriter> target = openWriter(ResultFileKind::Vtk, fileName, grid.deformed, grid.voxelLength, false);
     writeDeformedFields(*target, grid, deformedGeometryFile, deformedField, deformDataFile, context,
-                        [&](DataWriter& w) { saveVtkOrVti(w, context, false); });
+                        [&](DataWriter& w) { writeVtkFields(w, context, false); });
 }
 
 void writeDeformedBoxelVtiFile(const std::string& fileName, const ResultGrid& grid,
@@ -151,7 +151,7 @@ void writeDeformedBoxelVtiFile(const std::string& fileName, const ResultGrid& gr
     }
     DeformedDataWriterBoxel wrapper(*target, deformedField, deformedStructure, deformDataFile);
     wrapper.setOutputVoxelGrid(outputVoxelGridOf(context));
-    saveVtkOrVti(wrapper, context, false);
+    writeVtkFields(wrapper, context, false);
 }
 
 void writeResultFile(ResultFileKind kind, const std::string& fileName, const ResultGrid& grid,
@@ -166,7 +166,7 @@ void writeResultFile(ResultFileKind kind, const std::string& fileName, const Res
     if (kind == ResultFileKind::Zur)
         writeZurFields(*writer, context, stressUnit, lengthUnit);
     else
-        saveVtkOrVti(*writer, context);
+        writeVtkFields(*writer, context);
 }
 
 }  // namespace tessaro::fft

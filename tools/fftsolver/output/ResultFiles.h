@@ -45,7 +45,7 @@ void writeZurFields(DataWriter& writer, const ResultFileContext& context, const 
 // The VTK field set: materials, Euler angles, external force, residuum,
 // tensors, displacement, internal variables, composite-voxel fields;
 // always "m" and "GPa". Announces and writes the file.
-void saveVtkOrVti(DataWriter& writer, const ResultFileContext& context, bool announce = true);
+void writeVtkFields(DataWriter& writer, const ResultFileContext& context, bool announce = true);
 
 enum class ResultFileKind { Zur, Vti, Vtk };
 

@@ -372,7 +372,11 @@ std::array<double, 6> fieldMean(ElasticityHyperelasticityImage& field)
 // gives (stress-controlled), one of the stress field's from its strain, or
 // the polarization's (eigenstrain's) of the general scheme under a strain
 // (stress) load, whose steps move the mean by beta times the reference
-// medium times the distance of the response's mean from the load.
+// medium times the distance of the response's mean from the load. The
+// default scheme's field is left to its residuum: where all its iterates are
+// in equilibrium (layers without lateral contraction, lambda0 0) the rule
+// stops at its first check with the strain's mean still off the load, and
+// its polarization's mean settles before the strain's does.
 bool meanFollowsFromDual(const ElasticityHyperelasticityImage& field, const SchemeContext& context,
                          const KeyWordsTessaro& keywords)
 {

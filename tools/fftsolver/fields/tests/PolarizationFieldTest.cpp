@@ -604,11 +604,13 @@ TEST(PolarizationFieldTest, StrainAndStressFieldsGiveTheirDualAtTheStepTemperatu
 }
 
 // The body force's terms, from the strain e_f it causes in the reference
-// medium: the default scheme adds 2 C0 e_f to the polarization and the
-// twin's 2 S0 (C0 e_f) = 2 e_f to the eigenstrain; the general scheme adds
-// the force's strain e_f, resp. minus its stress C0 e_f. The default scheme's term
-// after a step of the general scheme (whose term is inside its step) ends
-// the run.
+// medium: the default scheme adds -2 C0 e_f to the polarization's and
+// -2 R (C0 e_f) = 2 e_f to the eigenstrain's coefficients, the zero
+// frequency left to the mean rule (so back in real space the voxels gain
+// the term less its mean); the general scheme adds the force's strain e_f,
+// resp. minus its stress C0 e_f, to the responses. The default scheme's
+// term under the general scheme (whose term is on the responses) ends the
+// run.
 TEST(PolarizationFieldTest, BodyForceTermsOfBothTwins)
 {
     const Isotropic phase{1.0, 0.3};
@@ -642,7 +644,9 @@ TEST(PolarizationFieldTest, BodyForceTermsOfBothTwins)
                         field->valueAt(0, std::uint64_t(m), x, y, z) = 0.1 * m;
                     }
         if (c.defaultScheme) {
+            field->forwardFFT();
             twin.addExternalForce(setup.grid.context, strain);
+            field->backwardFFT();
         } else {
             twin.addExternalForceGeneral(setup.grid.context, strain);
             try {
@@ -653,14 +657,16 @@ TEST(PolarizationFieldTest, BodyForceTermsOfBothTwins)
                           "The external force with input/Alpha and input/Beta other than 2 and -2 is not available yet");
             }
         }
-        const Vector6 unit = c.polarization ? (c.defaultScheme ? Vector6(2.0 * c0 * e) : e)
+        const Vector6 unit = c.polarization ? (c.defaultScheme ? Vector6(-2.0 * c0 * e) : e)
                                             : (c.defaultScheme ? Vector6(2.0 * e) : Vector6(-c0 * e));
+        // The voxels' factors 1 .. 8 have the mean 4.5.
+        const double mean = c.defaultScheme ? 4.5 : 0.0;
         double worst = 0.0;
         for (std::uint64_t x = 0; x < 2; ++x)
             for (std::uint64_t y = 0; y < 2; ++y)
                 for (std::uint64_t z = 0; z < 2; ++z)
                     for (int m = 0; m < 6; ++m) {
-                        const double expected = 0.1 * m + double(1 + x + 2 * y + 4 * z) * unit(m);
+                        const double expected = 0.1 * m + (double(1 + x + 2 * y + 4 * z) - mean) * unit(m);
                         worst = std::max(worst, std::fabs(field->valueAt(0, std::uint64_t(m), x, y, z) - expected));
                     }
         EXPECT_LT(worst, 1e-15);
@@ -823,46 +829,69 @@ TEST(PolarizationFieldTest, PassesWithHistoryAndIncrementsFollowTheClosedForms)
 // The step with the laws' responses relative to a previous field: linear
 // laws keep no history, so on a contrast-10 laminate it is the plain step,
 // linearised or not, with or without a previous field, in both schemes
-// (the general one over two steps, its auxiliary field carried along).
+// (the general one over two steps, its auxiliary field carried along),
+// with or without the context's body force, which the increment step also
+// takes as if it were handed to it.
 TEST(PolarizationFieldTest, HistoryStepOfLinearLawsIsThePlainStep)
 {
     ASSERT_TRUE(initFftThreads());
     const Isotropic soft{1.0, 0.3}, stiff{10.0, 0.2};
     const double load[6] = {0.01, -0.004, 0.002, 0.003, 0.0, -0.001};
     for (const char* formulation : {kPolarization, kEigenstrain})
-        for (const char* scheme : {"", "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n"}) {
-            SCOPED_TRACE(std::string(formulation) + scheme);
-            PolarizationSetup setup(std::string(scheme) + formulation, 4, 2, 2, {soft, stiff});
-            layerAlongX(setup.grid, 2);
-            std::mt19937 random(11);
-            std::uniform_real_distribution<double> value(-0.02, 0.02);
-            auto start = setup.field(), previous = setup.field();
-            for (auto* f : {start.get(), previous.get()})
-                for (std::uint64_t n = 0; n < f->size(); ++n)
-                    f->data()[n] = value(random);
-            auto plain = setup.field();
-            plain->copyValuesFrom(*start);
-            for (int step = 0; step < 2; ++step)
-                plain->linearSchemeStep(setup.grid.context, load);
-            double size = 0.0;
-            for (std::uint64_t n = 0; n < plain->size(); ++n)
-                size = std::max(size, std::fabs(plain->data()[n]));
-            ASSERT_GT(size, 1e-3);
-            for (const bool linearise : {false, true})
-                for (const bool withPrevious : {true, false}) {
-                    SCOPED_TRACE(std::to_string(linearise) + std::to_string(withPrevious));
-                    auto field = setup.field();
-                    field->copyValuesFrom(*start);
-                    for (int step = 0; step < 2; ++step)
-                        field->nonlinearSchemeStep(setup.grid.context, withPrevious ? previous.get() : nullptr, load,
-                                                   linearise);
-                    EXPECT_EQ(field->getStateCode(), SolutionBufferState::Solution);
+        for (const char* scheme : {"", "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n"})
+            for (const bool withForce : {false, true}) {
+                SCOPED_TRACE(std::string(formulation) + scheme + (withForce ? "force" : ""));
+                PolarizationSetup setup(std::string(scheme) + formulation, 4, 2, 2, {soft, stiff});
+                layerAlongX(setup.grid, 2);
+                FFTImage strain(6, 4, 2, 2, "strain");
+                for (std::uint64_t n = 0; n < strain.size(); ++n)
+                    strain.data()[n] = 0.001 * double(n % 5) - 0.002;
+                if (withForce)
+                    setup.grid.context.bodyForceStrain = &strain;
+                std::mt19937 random(11);
+                std::uniform_real_distribution<double> value(-0.02, 0.02);
+                auto start = setup.field(), previous = setup.field();
+                for (auto* f : {start.get(), previous.get()})
+                    for (std::uint64_t n = 0; n < f->size(); ++n)
+                        f->data()[n] = value(random);
+                auto plain = setup.field();
+                plain->copyValuesFrom(*start);
+                for (int step = 0; step < 2; ++step)
+                    plain->linearSchemeStep(setup.grid.context, load);
+                double size = 0.0;
+                for (std::uint64_t n = 0; n < plain->size(); ++n)
+                    size = std::max(size, std::fabs(plain->data()[n]));
+                ASSERT_GT(size, 1e-3);
+                for (const bool linearise : {false, true})
+                    for (const bool withPrevious : {true, false}) {
+                        SCOPED_TRACE(std::to_string(linearise) + std::to_string(withPrevious));
+                        auto field = setup.field();
+                        field->copyValuesFrom(*start);
+                        for (int step = 0; step < 2; ++step)
+                            field->nonlinearSchemeStep(setup.grid.context, withPrevious ? previous.get() : nullptr,
+                                                       load, linearise);
+                        EXPECT_EQ(field->getStateCode(), SolutionBufferState::Solution);
+                        double worst = 0.0;
+                        for (std::uint64_t n = 0; n < field->size(); ++n)
+                            worst = std::max(worst, std::fabs(field->data()[n] - plain->data()[n]));
+                        EXPECT_LT(worst, 1e-13 * size);
+                    }
+                // The increment step takes the force of the context as the one
+                // it is handed.
+                if (withForce && scheme[0] == '\0') {
+                    auto byContext = setup.field(), handed = setup.field();
+                    byContext->copyValuesFrom(*previous);
+                    handed->copyValuesFrom(*previous);
+                    byContext->linearizedSchemeStep(setup.grid.context, nullptr, *start, load);
+                    setup.grid.context.bodyForceStrain = nullptr;
+                    dynamic_cast<PolarizationEigenstrainImage&>(*handed)
+                        .linearizedSchemeStep(setup.grid.context, nullptr, *start, load, strain);
                     double worst = 0.0;
-                    for (std::uint64_t n = 0; n < field->size(); ++n)
-                        worst = std::max(worst, std::fabs(field->data()[n] - plain->data()[n]));
-                    EXPECT_LT(worst, 1e-13 * size);
+                    for (std::uint64_t n = 0; n < handed->size(); ++n)
+                        worst = std::max(worst, std::fabs(byContext->data()[n] - handed->data()[n]));
+                    EXPECT_EQ(worst, 0.0);
                 }
-        }
+            }
 }
 
 // The stress measure of a correction d at the current field on a two-phase
@@ -907,8 +936,9 @@ TEST(PolarizationFieldTest, CorrectionStressMeasureIsThatOfTheStressTypeChange)
 }
 
 // A body force with several points per voxel: each point takes its own
-// strain of the force, 2 C0 e_l in the default scheme and e_l in the
-// general one (there added to the responses).
+// strain of the force, -2 C0 e_l in the default scheme (its fluctuation, on
+// the coefficients) and e_l in the general one (there added to the
+// responses).
 TEST(PolarizationFieldTest, BodyForceTermsTakeEachPointsStrain)
 {
     const Isotropic phase{1.0, 0.3};
@@ -920,21 +950,31 @@ TEST(PolarizationFieldTest, BodyForceTermsTakeEachPointsStrain)
                                           kPolarization,
                                       2, 2, 2, {phase});
         PolarizationImage field(2, 2, 2, rule, rule, "E");
+        field.createPlans("Estimate");
         FFTImage strain(12, 2, 2, 2, "strain");
-        for (std::uint64_t n = 0; n < strain.size(); ++n)
-            strain.data()[n] = 0.001 * double(n % 12 + 1);
+        // Point l's strain e_l in voxel (1, 0, 1), twice it elsewhere.
+        for (std::uint64_t x = 0; x < 2; ++x)
+            for (std::uint64_t y = 0; y < 2; ++y)
+                for (std::uint64_t z = 0; z < 2; ++z)
+                    for (std::uint64_t m = 0; m < 12; ++m)
+                        strain.fieldView().point(x, y, z, 0)[m] =
+                            0.001 * double(m + 1) * (x == 1 && y == 0 && z == 1 ? 1.0 : 2.0);
         field.assignScalar(0.0);
-        if (general)
+        if (general) {
             field.addExternalForceGeneral(setup.grid.context, strain);
-        else
+        } else {
+            field.forwardFFT();
             field.addExternalForce(setup.grid.context, strain);
+            field.backwardFFT();
+        }
         const ReferenceMaterial& r = setup.grid.context.reference;
         const Matrix6 c0 = isotropicVoigt(r.lambda0, r.mu0);
         for (std::uint64_t l = 0; l < 2; ++l) {
             Vector6 e;
             for (int m = 0; m < 6; ++m)
                 e(m) = 0.001 * double(6 * l + std::uint64_t(m) + 1);
-            const Vector6 expected = general ? e : Vector6(2 * c0 * e);
+            // The default scheme's term less its mean: e_l - 15/8 e_l.
+            const Vector6 expected = general ? e : Vector6(-2 * c0 * e * (1.0 - 15.0 / 8.0));
             for (int m = 0; m < 6; ++m)
                 EXPECT_NEAR(field.valueAt(l, std::uint64_t(m), 1, 0, 1), expected(m), 1e-15) << l << " " << m;
         }
@@ -1374,7 +1414,8 @@ namespace {
 
 // Without the thermal load case there is nothing to read: the vector is
 // zero, no file is opened, and the buffer is marked derived as on every
-// other path, so that a caller reloads the solution before it reads it.
+// other path, so that a caller reloads the solution before it reads it;
+// the same for the effective tensors without their load cases.
 TEST(PolarizationFieldTest, ThermalQuantityWithoutTheThermalCaseLeavesTheBufferDerived)
 {
     for (const char* keys : {kPolarization, kEigenstrain}) {
@@ -1395,6 +1436,19 @@ TEST(PolarizationFieldTest, ThermalQuantityWithoutTheThermalCaseLeavesTheBufferD
         EXPECT_EQ(r, (std::array<double, 6>{}));
         EXPECT_EQ(opened, 0);
         EXPECT_EQ(field->getStateCode(), SolutionBufferState::Derived);
+        // So do the effective tensors without a load case of their own.
+        for (int k = 0; k < 6; ++k)
+            ASSERT_FALSE(setup.keywords->computeLoadCase(k));
+        for (const bool energy : {true, false}) {
+            field->setBufferState(SolutionBufferState::Solution);
+            const Voigt6x6 m = energy ? family->computeEffectiveMatrixByEnergy(setup.grid.context, *setup.keywords,
+                                                                                files, false)
+                                      : family->computeEffectiveMatrixByStrain(setup.grid.context, *setup.keywords,
+                                                                                files, false);
+            // (Reading "missing.zuz" would have ended the run.)
+            EXPECT_EQ(m, Voigt6x6::Zero()) << energy;
+            EXPECT_EQ(field->getStateCode(), SolutionBufferState::Derived);
+        }
     }
 }
 

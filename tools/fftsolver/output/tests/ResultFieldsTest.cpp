@@ -479,6 +479,15 @@ TEST(ResultFieldsTest, ExternalForceJoinsTheVtkFieldsWhenSwitchedOn)
         writeResultFile(ResultFileKind::Zur, "force.zur", grid, context, "GPa", "m", false);
         EXPECT_EQ(registered, 0);
     }
+    // The VTK field set on a writer of the caller's.
+    {
+        VtiWriter writer("own.vti", false, false, Solution::NX, Solution::NY, Solution::NZ);
+        writeVtkFields(writer, context);
+    }
+    VtiReader own("own.vti");
+    ASSERT_EQ(own.arrays().size(), 2u);
+    EXPECT_EQ(own.arrays()[0].name, "ExternalForce");
+    EXPECT_EQ(own.arrays()[1].name, "StressXX");
 }
 
 TEST(ResultFieldsTest, MaterialsAreAVtkField)

@@ -300,6 +300,7 @@ TEST_F(NeumannSeriesTest, ConvergenceNormsChooseTheTests)
 #include "tools/fftsolver/materials/ThermalExpansionLaws.h"
 #include "tools/fftsolver/schemes/BiCGSTAB.h"
 #include "tools/fftsolver/schemes/LoadCaseCG.h"
+#include "tools/fftsolver/schemes/NonlinearSchemes.h"
 #include "tools/fftsolver/schemes/SlowCG.h"
 
 #include <functional>
@@ -629,7 +630,9 @@ using namespace tessaro::fft::test;
 // field's solution, in the default and in the general (alpha, beta) scheme:
 // on the homogeneous cube (the reference is the phase itself) all are the
 // strain the force causes in it, and on an x-laminate (contrast 10) the
-// fixed points agree.
+// fixed points agree. So does the default scheme's under the "Periodize"
+// filter, whose operator is no projection: there its term added before its
+// Green step would miss the strain field's solution by about 2 %.
 TEST_F(NeumannSeriesTest, BodyForceOnThePolarizationFieldGivesTheStrainFieldsSolution)
 {
     const std::string common = "input:StoppingTolerance 1e-13\ninput:MaxIterationNumber 3000\n"
@@ -639,16 +642,20 @@ TEST_F(NeumannSeriesTest, BodyForceOnThePolarizationFieldGivesTheStrainFieldsSol
     const auto b = [&](int c, const double* x) {
         return c == 0 ? 0.02 * std::sin(2 * pi * x[0] / 8) : c == 1 ? 0.01 * std::cos(2 * pi * x[2] / 4) : 0.0;
     };
-    for (const bool layered : {false, true}) {
-        SCOPED_TRACE(layered ? "laminate" : "homogeneous");
+    for (const int variant : {0, 1, 2, 3}) {
+        const bool layered = variant % 2 == 1, filtered = variant >= 2;
+        SCOPED_TRACE(std::string(layered ? "laminate" : "homogeneous") + (filtered ? " filtered" : ""));
         std::vector<std::vector<double>> strains;
         for (const int scheme : {0, 1, 2}) {
+            if (filtered && scheme == 2)
+                continue;
             const bool polarization = scheme > 0;
             const auto keywords = keywordsOf(
                 common + (polarization ? "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation "
                                          "Strain\n"
                                        : "") +
-                (scheme == 2 ? "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n" : ""));
+                (scheme == 2 ? "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n" : "") +
+                (filtered ? "input:Filter Periodize\n" : ""));
             SchemeGrid grid(n[0], n[1], n[2]);
             grid.laws.push_back(isotropic(1.0, 0.3));
             grid.laws.push_back(isotropic(10.0, 0.2));
@@ -691,11 +698,11 @@ TEST_F(NeumannSeriesTest, BodyForceOnThePolarizationFieldGivesTheStrainFieldsSol
                             strains.back().push_back(field->valueAt(0, m, i, j, k));
                             worst = std::max(worst, std::fabs(field->valueAt(0, m, i, j, k) - s.point(i, j, k)[m]));
                         }
-            if (!layered) {
+            if (!layered && !filtered) {
                 EXPECT_LT(worst, 1e-12) << scheme;
             }
         }
-        for (const std::size_t scheme : {1, 2}) {
+        for (std::size_t scheme = 1; scheme < strains.size(); ++scheme) {
             double difference = 0.0, size = 0.0;
             for (std::size_t i = 0; i < strains[0].size(); ++i) {
                 difference = std::max(difference, std::fabs(strains[0][i] - strains[scheme][i]));
@@ -713,6 +720,59 @@ namespace {
 
 using namespace tessaro::fft;
 using namespace tessaro::fft::test;
+
+// The same body force on the homogeneous cube under the nonlinear scheme
+// steps (laws with history): both polarization schemes end at the strain
+// the force causes in the phase.
+TEST_F(NeumannSeriesTest, BodyForceEntersTheNonlinearPolarizationSteps)
+{
+    const std::uint64_t n[3] = {8, 4, 4};
+    const double pi = 3.141592653589793;
+    const auto b = [&](int c, const double* x) {
+        return c == 0 ? 0.02 * std::sin(2 * pi * x[0] / 8) : c == 1 ? 0.01 * std::cos(2 * pi * x[2] / 4) : 0.0;
+    };
+    for (const char* scheme : {"", "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n"}) {
+        SCOPED_TRACE(scheme);
+        const auto keywords = keywordsOf(std::string(scheme) +
+                                         "input:StoppingTolerance 1e-13\ninput:MaxIterationNumber 3000\n"
+                                         "input:MacroscopicLoad 0,0,0,0,0,0\n"
+                                         "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation "
+                                         "Strain\n");
+        SchemeGrid grid(n[0], n[1], n[2]);
+        grid.laws.push_back(isotropic(1.0, 0.3));
+        grid.finish(*keywords);
+        grid.context.strainBased = true;
+        std::ostringstream quiet;
+        setupPolarizationReferenceMaterial(grid.context, *keywords, quiet);
+        auto rule = std::make_shared<QuadratureRule>();
+        PolarizationImage field(n[0], n[1], n[2], rule, rule, "E");
+        field.createPlans("Estimate");
+        auto force = forceSpectrum(n[0], n[1], n[2], b, grid.context.lengths.h);
+        FFTImage strain(6, n[0], n[1], n[2], "strain");
+        strain.createPlans("Estimate");
+        bodyForceStrain(force->fieldView(), grid.context, strain);
+        grid.context.bodyForceStrain = &strain;
+        solveNonlinearNeumannSeries(field, nullptr, grid.context, *keywords, 0, env);
+        field.convertToStrain(grid.context);
+        SchemeContext own = grid.context;
+        own.reference.lambda0 = 1.0 * 0.3 / (1.3 * 0.4);
+        own.reference.mu0 = 1.0 / 2.6;
+        FFTImage exact(6, n[0], n[1], n[2], "exact");
+        exact.createPlans("Estimate");
+        bodyForceStrain(force->fieldView(), own, exact);
+        double worst = 0.0, size = 0.0;
+        const FieldView e = exact.fieldView();
+        for (std::uint64_t i = 0; i < n[0]; ++i)
+            for (std::uint64_t j = 0; j < n[1]; ++j)
+                for (std::uint64_t k = 0; k < n[2]; ++k)
+                    for (std::uint64_t m = 0; m < 6; ++m) {
+                        worst = std::max(worst, std::fabs(field.valueAt(0, m, i, j, k) - e.point(i, j, k)[m]));
+                        size = std::max(size, std::fabs(e.point(i, j, k)[m]));
+                    }
+        EXPECT_GT(size, 1e-3);
+        EXPECT_LT(worst, 1e-12);
+    }
+}
 
 // An x-laminate of two phases without lateral contraction (E 10 and 4)
 // strained along the layers: the exact strain is the load in every voxel.
