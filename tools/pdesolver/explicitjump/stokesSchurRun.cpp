@@ -256,8 +256,12 @@ void stokesSchur::runPasses(const StokesRunSettings& settings, const std::array<
         logMessage("Lin. sys. stopping criteria flag   : %d\n", stopFlag);
         logMessage("Lin. sys. relative residual        : %7.5e\n", system.relativeResidual);
         logMessage("Lin. sys. runtime                  : %7.5e\n", runtime);
+        // BiCGSTAB keeps its last permeability change apart from the
+        // reported one (left at 1.0): storing that would make a converged
+        // run's restart file unable to end a rerun without solving.
+        const double secondError = isEJ() ? system.relativeChange : system.reportedChange;
         if ((stopFlag == 16 || !settings.doNotSaveRestart) && !solutionFile.empty())
-            saveRestart(unknowns, system.relativeResidual, system.reportedChange);
+            saveRestart(unknowns, system.relativeResidual, secondError);
         if (writeIntermediateFlag) {
             if (stopFlag != 10)
                 break;

@@ -484,6 +484,34 @@ TEST(stokesSchurTest, MetRestartFileEndsTheRunWithoutKrylovPasses)
     EXPECT_LE(maxRelativeDifference(first->U, again.U), 1e-12);
 }
 
+// Under the permeability criterion the restart file stores the last change
+// of the permeability, so a rerun from a converged run's file solves nothing.
+TEST(stokesSchurTest, ConvergedPermeabilityRunsRestartWithoutKrylovPasses)
+{
+    const auto s = obstacle("ejrk");
+    StokesRunSettings settings = settingsAlong(0, 8);
+    settings.tolerance = 1e-6;
+    settings.toleranceType = 2;
+    settings.checkInterval = 3;
+    settings.checkPoints = 2;
+    settings.solutionFile = "perm.vap";
+    settings.doNotSaveRestart = false;
+    stokesSchur first(setupOf(1), *s);
+    first.solve(*s, settings);
+    ASSERT_EQ(first.stopFlag, 0);
+    ASSERT_GT(first.iterations, 0);
+    TufFile tuf(std::string("perm.ejr"));
+    ASSERT_NE(tuf.openTyped(TufFile::readMode, "EJR1"), nullptr);
+    EXPECT_LE(tuf.getDouble("ToleranceReached", 1.0), settings.tolerance);
+    tuf.close();
+
+    settings.loadRestartFile = "perm.ejr";
+    stokesSchur again(setupOf(1), *s);
+    again.solve(*s, settings);
+    EXPECT_EQ(again.stopFlag, 0);
+    EXPECT_EQ(again.iterations, 0);
+}
+
 void writeVap(stokesSchur& op, const s_field& s, const std::string& name, int grid)
 {
     FlowOutput::Inputs in;
