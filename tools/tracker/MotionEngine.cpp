@@ -11,7 +11,7 @@
 #include "tools/tracker/LocalWorld.h"
 #include "tools/tracker/ParticleStatus.h"
 #include "tools/tracker/TrackedParticle.h"
-#include "tools/tracker/TrackerJob.h"
+#include "tools/tracker/ParticleJob.h"
 #include "tools/tracker/VolumeFractionField.h"
 
 #include <algorithm>

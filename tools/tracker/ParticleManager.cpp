@@ -11,7 +11,7 @@
 #include "modules/particles/ParticleDistribution.h"
 #include "tools/tracker/Error.h"
 #include "tools/tracker/LocalWorld.h"
-#include "tools/tracker/TrackerJob.h"
+#include "tools/tracker/ParticleJob.h"
 #include "tools/tracker/sortResultArray.h"
 
 #include <algorithm>

@@ -20,14 +20,14 @@
 #include "tools/tracker/ParticleManager.h"
 #include "tools/tracker/ThreadPool.h"
 #include "tools/tracker/TrackedParticle.h"
-#include "tools/tracker/TrackerJob.h"
+#include "tools/tracker/ParticleJob.h"
 #include "tools/tracker/TrajectoryRecorder.h"
 #include "tools/tracker/TrajectoryWriter.h"
 #include "tools/tracker/VolumeFractionField.h"
 #include "tools/tracker/checkDeckValues.h"
 #include "tools/tracker/checkRunFileNames.h"
 #include "tools/tracker/warnRepeatedDeckKeys.h"
-#include "tools/tracker/loadStructureSlab.h"
+#include "tools/tracker/loadStructureVoxels.h"
 
 #include <QDir>
 
@@ -48,7 +48,7 @@ namespace tessaro::tracker {
 
 namespace {
 
-using Job = TrackerJob<const MotionEngine, TrackedParticle>;
+using Job = ParticleJob<const MotionEngine, TrackedParticle>;
 
 std::string fileNameOf(const QString& s)
 {
@@ -148,7 +148,7 @@ int Tracker::run(Communicator& comm)
     auto grid = std::make_shared<VG>();
     {
         TimerScope step("Loading volume", "ReadTST");
-        loadStructureSlab(*grid, fileNameOf(input.geometryFileName), world, comm);
+        loadStructureVoxels(*grid, fileNameOf(input.geometryFileName), world, comm);
     }
     logMessage("Voxel structure loaded, size %d,%d,%d.\n", grid->nx(), grid->ny(), grid->nz());
 
@@ -180,7 +180,7 @@ int Tracker::run(Communicator& comm)
     auto fractions = std::make_unique<VolumeFractionField>();
     if (input.usePassThroughModel) {
         TimerScope step("Loading volume fraction field", "ReadTVF");
-        if (fractions->load(fileNameOf(input.volumeFractionFileName), world, comm))
+        if (loadVolumeFractions(*fractions, fileNameOf(input.volumeFractionFileName), world, comm))
             logMessage("Volume fraction field loaded.\n");
         else
             logMessage("Volume fraction is in the intial state: all set to zero!\n");

@@ -19,7 +19,8 @@ void VolumeFractionField::resize(std::int32_t nx, std::int32_t ny, std::int32_t 
     m_values.assign(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny) * static_cast<std::size_t>(nz), 0.0f);
 }
 
-bool VolumeFractionField::load(const std::string& fileName, const LocalWorld& world, Communicator& comm)
+bool loadVolumeFractions(VolumeFractionField& field, const std::string& fileName, const LocalWorld& world,
+                         Communicator& comm)
 {
     const std::int32_t nx = world.world.getNX();
     const std::int32_t ny = world.world.getNY();
@@ -27,7 +28,7 @@ bool VolumeFractionField::load(const std::string& fileName, const LocalWorld& wo
     if (fileName.empty()) {
         logDebug("Volume Fraction file name is empty. It is possible that this is the first batch.\n all values are "
                  "set to zero!");
-        resize(world.localWorld.getNX(), world.localWorld.getNY(), world.localWorld.getNZ());
+        field.resize(world.localWorld.getNX(), world.localWorld.getNY(), world.localWorld.getNZ());
         return false;
     }
 
@@ -45,7 +46,7 @@ bool VolumeFractionField::load(const std::string& fileName, const LocalWorld& wo
                         "', but expected nx=" + std::to_string(nx) + " ny=" + std::to_string(ny) +
                         " nz=" + std::to_string(nz) + ".");
     }
-    resize(world.localWorld.getNX(), world.localWorld.getNY(), world.localWorld.getNZ());
+    field.resize(world.localWorld.getNX(), world.localWorld.getNY(), world.localWorld.getNZ());
     if (comm.rank() == 0) {
         in = file->seekToImage("Volume Fractions");
         if (in == nullptr)
@@ -81,8 +82,8 @@ bool VolumeFractionField::load(const std::string& fileName, const LocalWorld& wo
             for (std::int32_t x = 0; x < nx; ++x) {
                 std::int32_t lx = 0;
                 if (world.localIndexX(x, lx))
-                    m_values[index(lx, ly, lz)] = slice[static_cast<std::size_t>(y) * static_cast<std::size_t>(nx) +
-                                                        static_cast<std::size_t>(x)];
+                    field.m_values[field.index(lx, ly, lz)] =
+                        slice[static_cast<std::size_t>(y) * static_cast<std::size_t>(nx) + static_cast<std::size_t>(x)];
             }
         }
     }

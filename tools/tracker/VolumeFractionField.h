@@ -30,20 +30,24 @@ public:
     std::int32_t ny() const { return m_ny; }
     std::int32_t nz() const { return m_nz; }
 
-    // Collective: rank 0 reads the "TVF1" file (image "Volume Fractions",
-    // float or double) one z slice at a time and broadcasts it as floats;
-    // every process keeps what maps into its local world. An empty file name
-    // leaves all values 0 and returns false (a first batch). Error on rank 0
-    // for a file that cannot be opened, other extents than the world's
-    // (naming both) and a short read; the other ranks then wait in the next
-    // broadcast until the run is aborted.
-    bool load(const std::string& fileName, const LocalWorld& world, Communicator& comm);
-
 private:
+    friend bool loadVolumeFractions(VolumeFractionField& field, const std::string& fileName, const LocalWorld& world,
+                                    Communicator& comm);
+
     std::int32_t m_nx = 0;
     std::int32_t m_ny = 0;
     std::int32_t m_nz = 0;
     std::vector<float> m_values;
 };
+
+// Collective: rank 0 reads the "TVF1" file (image "Volume Fractions", float
+// or double) one z slice at a time and broadcasts it as floats; every process
+// keeps in field what maps into its local world. An empty file name leaves
+// all values 0 and returns false (a first batch). Error on rank 0 for a file
+// that cannot be opened, other extents than the world's (naming both) and a
+// short read; the other ranks then wait in the next broadcast until the run
+// is aborted.
+bool loadVolumeFractions(VolumeFractionField& field, const std::string& fileName, const LocalWorld& world,
+                         Communicator& comm);
 
 }  // namespace tessaro::tracker

@@ -30,18 +30,18 @@ double vy(int x, int, int) { return -0.5 * x; }
 double vz(int, int y, int z) { return 0.25 * z + y; }
 double pressureAt(int x, int y, int z) { return x * y - z; }
 
-template <typename T>
+template <typename T, typename P = T>
 void writeVap(const std::string& path, const std::string& grid, bool withPressure = true)
 {
     std::vector<T> velocity;
-    std::vector<T> pressure;
+    std::vector<P> pressure;
     for (int z = 0; z < flowNz; ++z)
         for (int y = 0; y < flowNy; ++y)
             for (int x = 0; x < flowNx; ++x) {
                 velocity.push_back(static_cast<T>(vx(x, y, z)));
                 velocity.push_back(static_cast<T>(vy(x, y, z)));
                 velocity.push_back(static_cast<T>(vz(x, y, z)));
-                pressure.push_back(static_cast<T>(pressureAt(x, y, z)));
+                pressure.push_back(static_cast<P>(pressureAt(x, y, z)));
             }
     TufFile f(path);
     f.setHeaderLength(4096);
@@ -57,8 +57,8 @@ void writeVap(const std::string& path, const std::string& grid, bool withPressur
     w->write(velocity.size() / 3, {velocity.data()});
     w->updateFileHeader();
     if (withPressure) {
-        TufStructArray p(sizeof(T));
-        p.addField<T>("Pressure", "Pa");
+        TufStructArray p(sizeof(P));
+        p.addField<P>("Pressure", "Pa");
         auto wp = f.makeImageWriter("Pressure", {p}, flowNx, flowNy, flowNz, {"center"}, true);
         wp->write(pressure.size(), {pressure.data()});
         wp->updateFileHeader();
@@ -201,6 +201,9 @@ TEST(FlowFieldLoaderTest, RefusesBadFilesBeforeAnyBroadcast)
     writeVap<std::int32_t>("ints.vap", "center");
     EXPECT_EQ(message([&] { FlowFieldLoader::loadVap(velocity, "ints.vap", world, *comm); }),
               "Velocity in 'ints.vap' is neither float or double.");
+    writeVap<float, std::int32_t>("intpressure.vap", "center");
+    EXPECT_EQ(message([&] { FlowFieldLoader::load(velocity, pressure, "intpressure.vap", world, *comm); }),
+              "Pressure in 'intpressure.vap' is neither float or double.");
     writeVap<float>("alone.vap", "left", false);
     EXPECT_EQ(message([&] { FlowFieldLoader::load(velocity, pressure, "alone.vap", world, *comm); }),
               "Image 'Pressure'not included in file.");

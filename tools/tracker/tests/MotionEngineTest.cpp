@@ -11,7 +11,7 @@
 #include "tools/tracker/LocalWorld.h"
 #include "tools/tracker/Communicator.h"
 #include "tools/tracker/TrackedParticle.h"
-#include "tools/tracker/TrackerJob.h"
+#include "tools/tracker/ParticleJob.h"
 #include "tools/tracker/VolumeFractionField.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +91,7 @@ struct Scene
             const std::string name = "scene" + std::to_string(++files) + ".tvf";
             VolumeFractionFile::write(QString::fromStdString(name), nx, ny, nz, voxel, values.data());
             SerialCommunicator comm;
-            fractions->load(name, *world, comm);
+            loadVolumeFractions(*fractions, name, *world, comm);
         }
         engine = std::make_unique<MotionEngine>(input, *world, grid, std::move(velocity),
                                                 std::make_unique<PressureGrid>(), std::move(distance),

@@ -7,7 +7,7 @@
 #include "modules/particles/ParticleFile.h"
 #include "tools/tracker/Error.h"
 #include "tools/tracker/LocalWorld.h"
-#include "tools/tracker/TrackerJob.h"
+#include "tools/tracker/ParticleJob.h"
 
 #include <gtest/gtest.h>
 

@@ -72,7 +72,7 @@ TEST(VolumeFractionFieldTest, FloatAndDoubleFilesFillTheOwnSlabAsFloats)
     }
     for (const char* name : {"float.tvf", "double.tvf"}) {
         VolumeFractionField field;
-        EXPECT_TRUE(field.load(name, world, *comm));
+        EXPECT_TRUE(loadVolumeFractions(field, name, world, *comm));
         ASSERT_EQ(field.nx(), world.localWorld.getNX());
         ASSERT_EQ(field.ny(), fieldNy);
         ASSERT_EQ(field.nz(), fieldNz);
@@ -93,7 +93,7 @@ TEST(VolumeFractionFieldTest, NoFileNameMeansNoDepositYet)
     auto comm = makeTestCommunicator();
     const LocalWorld world(fieldNx, fieldNy, fieldNz, 1e-6, 2, 0.0, comm->rank(), comm->size());
     VolumeFractionField field;
-    EXPECT_FALSE(field.load("", world, *comm));
+    EXPECT_FALSE(loadVolumeFractions(field, "", world, *comm));
     ASSERT_EQ(field.nx(), world.localWorld.getNX());
     EXPECT_EQ(field.value(field.nx() - 1, fieldNy - 1, fieldNz - 1), 0.0);
     EXPECT_EQ(field.index(1, 2, 1), static_cast<std::size_t>((1 * fieldNy + 2) * field.nx() + 1));
@@ -110,13 +110,13 @@ TEST(VolumeFractionFieldTest, AFileOfOtherExtentsIsRefusedNamingBoth)
     VolumeFractionFile::write("wide.tvf", fieldNx + 1, fieldNy, fieldNz, 1e-6, values.data());
     VolumeFractionField field;
     try {
-        field.load("wide.tvf", world, *comm);
+        loadVolumeFractions(field, "wide.tvf", world, *comm);
         ADD_FAILURE() << "a wider file was read";
     } catch (const Error& error) {
         EXPECT_EQ(std::string(error.what()),
                   "VolumeFraction Field: found nx=12 ny=4 nz=3 in file 'wide.tvf', but expected nx=11 ny=4 nz=3.");
     }
-    EXPECT_THROW(field.load("missing.tvf", world, *comm), Error);
+    EXPECT_THROW(loadVolumeFractions(field, "missing.tvf", world, *comm), Error);
 }
 
 }  // namespace

@@ -39,16 +39,21 @@ TEST_F(BosanquetDialogTest, BrowseTakesOnlyResultsOfItsOwnCommand)
     const QString walk = writeResult("Osmivar:KnudsenDiffusion", "walk.tsr");
     testing::ScriptedFileDialogs files;
     BoxLog log;
-    files.answers << walk << laplace << walk;
+    files.answers << walk << laplace << laplace << walk;
     dialog.browseLaplace();
     EXPECT_EQ(dialog.laplaceEdit->text(), "old.tsr");
     EXPECT_EQ(log.text(), BoxLog::box("Warning", "Osmivar", "Choose a result file of Osmivar:LaplaceDiffusion"));
     dialog.browseLaplace();
     EXPECT_EQ(dialog.laplaceEdit->text(), laplace);
+    log.clear();
+    dialog.browseFreeMol();
+    EXPECT_EQ(dialog.knudsenEdit->text(), "");
+    EXPECT_EQ(log.text(), BoxLog::box("Warning", "Osmivar", "Choose a result file of Osmivar:KnudsenDiffusion"));
     dialog.browseFreeMol();
     EXPECT_EQ(dialog.knudsenEdit->text(), walk);
     EXPECT_EQ(files.asked(), (QStringList{"BrowseLaplace|Tessaro Result file (*.tsr)",
                                           "BrowseLaplace|Tessaro Result file (*.tsr)",
+                                          "BrowseFreeMol|Tessaro Result file (*.tsr)",
                                           "BrowseFreeMol|Tessaro Result file (*.tsr)"}));
     // A cancelled chooser changes nothing.
     dialog.browseFreeMol();

@@ -1,4 +1,4 @@
-#include "tools/tracker/loadStructureSlab.h"
+#include "tools/tracker/loadStructureVoxels.h"
 
 #include "core/testsupport/TestDir.h"
 #include "structure/grid/VG.h"
@@ -62,7 +62,7 @@ std::string singleRuns(int x, int y)
     return line;
 }
 
-TEST(loadStructureSlabTest, EveryProcessHoldsItsSlabWhateverTheRunsOfALine)
+TEST(loadStructureVoxelsTest, EveryProcessHoldsItsSlabWhateverTheRunsOfALine)
 {
     auto comm = makeTestCommunicator();
     const LocalWorld world(slabNx, slabNy, slabNz, 1e-6, 2, 0.0, comm->rank(), comm->size());
@@ -76,7 +76,7 @@ TEST(loadStructureSlabTest, EveryProcessHoldsItsSlabWhateverTheRunsOfALine)
     }
     for (const char* name : {"merged.gdt", "single.gdt"}) {
         VG grid;
-        loadStructureSlab(grid, name, world, *comm);
+        loadStructureVoxels(grid, name, world, *comm);
         ASSERT_EQ(grid.nx(), world.localWorld.getNX());
         ASSERT_EQ(grid.nz(), slabNz);
         int checked = 0;
@@ -92,12 +92,12 @@ TEST(loadStructureSlabTest, EveryProcessHoldsItsSlabWhateverTheRunsOfALine)
         EXPECT_GE(checked, world.localWorld.getNX() * slabNy * slabNz - 2 * world.overlap * slabNy * slabNz);
     }
     VG uniform;
-    loadStructureSlab(uniform, "uniform.gdt", world, *comm);
+    loadStructureVoxels(uniform, "uniform.gdt", world, *comm);
     EXPECT_EQ(uniform.get(0, 0, 0), 3);
     EXPECT_EQ(uniform.get(uniform.nx() - 1, slabNy - 1, slabNz - 1), 3);
 }
 
-TEST(loadStructureSlabTest, BrokenFilesAreRefusedNamingThem)
+TEST(loadStructureVoxelsTest, BrokenFilesAreRefusedNamingThem)
 {
     auto comm = makeTestCommunicator();
     if (comm->size() > 1) {
@@ -122,7 +122,7 @@ TEST(loadStructureSlabTest, BrokenFilesAreRefusedNamingThem)
                           Case{"tooLong.gdt", "Error while reading file 'tooLong.gdt': a line's runs exceed 7 voxels."}}) {
         VG grid;
         try {
-            loadStructureSlab(grid, c.file, world, *comm);
+            loadStructureVoxels(grid, c.file, world, *comm);
             ADD_FAILURE() << c.file << " was read";
         } catch (const Error& error) {
             EXPECT_EQ(std::string(error.what()), c.message);

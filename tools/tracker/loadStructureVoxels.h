@@ -17,6 +17,6 @@ class LocalWorld;
 // pairs) and broadcasts each line; every process keeps the voxels that map
 // into its local world. Error on rank 0 for a file that cannot be opened, a
 // short read and a line whose runs exceed NZ voxels, each naming the file.
-void loadStructureSlab(VG& grid, const std::string& fileName, const LocalWorld& world, Communicator& comm);
+void loadStructureVoxels(VG& grid, const std::string& fileName, const LocalWorld& world, Communicator& comm);
 
 }  // namespace tessaro::tracker

@@ -1,4 +1,4 @@
-#include "tools/tracker/loadStructureSlab.h"
+#include "tools/tracker/loadStructureVoxels.h"
 
 #include "structure/grid/VG.h"
 #include "tools/tracker/Communicator.h"
@@ -46,7 +46,7 @@ void decodeStructureLine(std::FILE* in, std::vector<unsigned char>& line, const 
 
 }  // namespace
 
-void loadStructureSlab(VG& grid, const std::string& fileName, const LocalWorld& world, Communicator& comm)
+void loadStructureVoxels(VG& grid, const std::string& fileName, const LocalWorld& world, Communicator& comm)
 {
     const std::int32_t nx = world.world.getNX();
     const std::int32_t ny = world.world.getNY();

@@ -1,4 +1,4 @@
-#include "tools/tracker/TrackerJob.h"
+#include "tools/tracker/ParticleJob.h"
 
 #include "structure/grid/VG.h"
 
@@ -52,9 +52,9 @@ struct CountingSignal
     std::atomic<int> signalCount{0};
 };
 
-using Job = TrackerJob<FakeEnvironment, FakeContext, CountingSignal>;
+using Job = ParticleJob<FakeEnvironment, FakeContext, CountingSignal>;
 
-TEST(TrackerJobTest, NJobsGiveNResultsAndNSignalsFromPrivateCopies)
+TEST(ParticleJobTest, NJobsGiveNResultsAndNSignalsFromPrivateCopies)
 {
     auto grid = std::make_shared<VG>();
     grid->resize(8, 8, 8);
@@ -113,7 +113,7 @@ TEST(TrackerJobTest, NJobsGiveNResultsAndNSignalsFromPrivateCopies)
     EXPECT_TRUE(recorderTemplate.rawPoints.empty());
 }
 
-TEST(TrackerJobTest, AFailedMotionLeavesTheQueueAloneAndSignalsNothing)
+TEST(ParticleJobTest, AFailedMotionLeavesTheQueueAloneAndSignalsNothing)
 {
     auto grid = std::make_shared<VG>();
     grid->resize(4, 4, 4);
@@ -131,7 +131,7 @@ TEST(TrackerJobTest, AFailedMotionLeavesTheQueueAloneAndSignalsNothing)
     EXPECT_EQ(ready.signalCount.load(), 0);
 }
 
-TEST(TrackerJobTest, WaitingForAResultAlsoEndsWhenAMessageIsWaiting)
+TEST(ParticleJobTest, WaitingForAResultAlsoEndsWhenAMessageIsWaiting)
 {
     using namespace std::chrono_literals;
     JobResultQueue queue;

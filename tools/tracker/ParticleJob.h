@@ -64,10 +64,10 @@ bool waitForResultOrMessage(std::unique_lock<std::mutex>& lock, Signal& signal, 
 // callable from several threads at once; Signal is the condition variable
 // (notify_one) that announces each result.
 template <class Environment, class Context, class Signal = std::condition_variable>
-class TrackerJob
+class ParticleJob
 {
 public:
-    TrackerJob(const ParticlePositionRow& particle, const Context& context, const ParticleCollisionChecker& checker,
+    ParticleJob(const ParticlePositionRow& particle, const Context& context, const ParticleCollisionChecker& checker,
                Environment& environment, JobResultQueue& resultQueue, std::mutex& queueMutex, Signal& resultReady,
                const TrajectoryRecorder& recorderTemplate)
         : m_particle(particle),
