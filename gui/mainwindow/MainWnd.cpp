@@ -2335,7 +2335,7 @@ void MainWnd::labelComponents()
     VG* vg = TS::instance().getVG();
     if (name.isEmpty() || !vg)
         return;
-    const std::unique_ptr<VG> labelled = toolGraph(*vg, false)->labelGrid();
+    const std::unique_ptr<VG> labelled = toolGraph(*vg, false)->colourComponents();
     std::unique_ptr<VolumeFile> file = VolumeFile::create(name);
     if (!labelled || !file || !file->writeStructure(*labelled, 1.0))
         messageBoxWarning(this, QStringLiteral("Warning"), QStringLiteral("Could not write ") + name, MsgOk, MsgOk);
@@ -2354,7 +2354,7 @@ void MainWnd::showComponentGraph()
                                   colors.getMaterialColor(material, 2)};
     };
     QString failure;
-    if (!toolGraph(*vg, true)->writeDot(dot.toStdString(), colourOf))
+    if (!toolGraph(*vg, true)->writeGraphviz(dot.toStdString(), colourOf))
         failure = QStringLiteral("Could not write ") + dot;
     if (failure.isEmpty())
         failure = runGraphLayout(dot, ps);
@@ -2459,7 +2459,7 @@ void MainWnd::fazoltTestFunc()
     logDebug("graph computed\n");
     const std::array<std::uint16_t, 3> kept{26, 68, 18};
     for (const ComponentGraph::Component& c : graph->getComponents()) {
-        const std::vector<std::array<std::uint16_t, 3>> voxels = graph->componentVoxels(c);
+        const std::vector<std::array<std::uint16_t, 3>> voxels = graph->collectVoxels(c);
         if (std::find(voxels.begin(), voxels.end(), kept) == voxels.end())
             graph->assignComponent(c, 0, nullptr);
     }

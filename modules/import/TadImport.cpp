@@ -76,7 +76,7 @@ bool readObjects(const QString& fileName, int release, const Domain* given, Impo
 // file the question decides between pore and manual solids and the current
 // materials; the chosen table is reconciled with the stored settings and the
 // material data base before the core takes it.
-void installMaterials(const ImportedTad& geometry)
+void installTadMaterials(const ImportedTad& geometry)
 {
     MaterialTable materials = geometry.materials;
     if (!geometry.hasMaterials) {
@@ -272,7 +272,7 @@ void installTadGeometry(ImportedTad& geometry, std::unique_ptr<VG> grid, VoxelSt
     statistics->assign(stacks);
     StructureHost::current().setCurrentTad(std::move(geometry.objects), geometry.materialIDs, std::move(geometry.domain), 0);
     core.setTADStats(std::move(statistics));
-    installMaterials(geometry);
+    installTadMaterials(geometry);
     core.setStructureFile(origin, fileName);
 }
 

@@ -47,10 +47,10 @@ ImageLoadDlg::ImageLoadDlg(const QString& fileName, const Histogram& histogram, 
     // A controller only: its controls live in the panel's grid.
     m_panel->setParent(this);
     m_panel->hide();
-    m_panel->setMethod(0);
-    m_panel->setMethodDisabled(true);
-    m_panel->setDeferredSave(true);
-    m_panel->loadThresholds();
+    m_panel->setMethodIndex(0);
+    m_panel->setMethodChoiceDisabled(true);
+    m_panel->setNoAutoStore(true);
+    m_panel->readThresholdsFromSettings();
     connect(m_panel, &MultiThresholdSubwidget::changeThreshold, this, &ImageLoadDlg::viewChanged);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -120,7 +120,7 @@ void ImageLoadDlg::viewChanged()
         for (std::size_t c = 0; c < 3; ++c)
             style.colorTable[i][c] = static_cast<unsigned char>(colors.userColors[i][c] & 0xff);
 
-    const std::vector<double> thresholds = m_panel->thresholds();
+    const std::vector<double> thresholds = m_panel->thresholdValues();
     for (std::size_t k = 0; k < thresholds.size(); ++k) {
         const double x = thresholds[k] + 0.5;
         m_graph->addStyledCurve({{x, 0.0}, {x, m_countHigh}}, style);
@@ -132,7 +132,7 @@ void ImageLoadDlg::viewChanged()
 void ImageLoadDlg::writeThresholdSettings(SettingsMap& map)
 {
     map.setPrefix(settingsKey);
-    const std::vector<double> thresholds = m_panel->thresholds();
+    const std::vector<double> thresholds = m_panel->thresholdValues();
     std::vector<ConstituentMaterial> materials(thresholds.size() + 1);
     for (std::size_t i = 0; i < materials.size(); ++i)
         materials[i].read(map, PresentRelease, QStringLiteral("Material") + zeroPaddedNumber(static_cast<int>(i), 2));

@@ -119,9 +119,9 @@ QString MultiThresholdSubwidget::otsuItemText() const
     return QStringLiteral("OTSU (up to %1 thresholds)").arg(m_otsuLimit);
 }
 
-void MultiThresholdSubwidget::setMethod(int index) { m_methodBox->setCurrentIndex(index); }
+void MultiThresholdSubwidget::setMethodIndex(int index) { m_methodBox->setCurrentIndex(index); }
 
-void MultiThresholdSubwidget::setMethodDisabled(bool on) { m_methodBox->setDisabled(on); }
+void MultiThresholdSubwidget::setMethodChoiceDisabled(bool on) { m_methodBox->setDisabled(on); }
 
 void MultiThresholdSubwidget::setThresholdEditsDisabled(bool on)
 {
@@ -137,7 +137,7 @@ void MultiThresholdSubwidget::blockRelaySignals(bool on)
         relay->blockSignals(on);
 }
 
-std::vector<double> MultiThresholdSubwidget::thresholds() const
+std::vector<double> MultiThresholdSubwidget::thresholdValues() const
 {
     std::vector<double> values;
     for (int i = 0; i < m_count; ++i)
@@ -293,7 +293,7 @@ void MultiThresholdSubwidget::materialChanged(int i)
     map.resetPrefix();
 }
 
-void MultiThresholdSubwidget::loadThresholds()
+void MultiThresholdSubwidget::readThresholdsFromSettings()
 {
     SettingsMap& map = SettingsStore::instance().current;
     map.setPrefix(settingsKey);

@@ -58,16 +58,16 @@ public:
     ~MultiThresholdSubwidget() override;
 
     // 0 manual, 1 OTSU, 2 k-means; the change signal of the chooser fires.
-    void setMethod(int index);
-    void setMethodDisabled(bool on);
+    void setMethodIndex(int index);
+    void setMethodChoiceDisabled(bool on);
     void setThresholdEditsDisabled(bool on);
     // On: changes are only signalled, the host stores the block.
-    void setDeferredSave(bool on) { m_noAutoStore = on; }
+    void setNoAutoStore(bool on) { m_noAutoStore = on; }
     void blockRelaySignals(bool on);
     // The thresholds 1 to count, in row order.
-    std::vector<double> thresholds() const;
+    std::vector<double> thresholdValues() const;
     // Count and thresholds from "ThresholdValue" of the block.
-    void loadThresholds();
+    void readThresholdsFromSettings();
     void applyAutomaticThresholds(int method);
     void pushNeighbours(int index);
     void writeToMap(SettingsMap& map);

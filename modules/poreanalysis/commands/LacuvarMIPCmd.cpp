@@ -205,7 +205,7 @@ bool LacuvarMIPCmd::intrude(SettingsMap& resultMap)
             for (const ComponentGraph::Component& c : graph.getComponents())
                 if (c.colour == 0 &&
                     !graph.touchesBoundary(c, m_sides[0], m_sides[1], m_sides[2], m_sides[3], m_sides[4], m_sides[5]))
-                    for (const auto& v : graph.componentVoxels(c))
+                    for (const auto& v : graph.collectVoxels(c))
                         step.set(v[0], v[1], v[2], 1);
         }
         // The spheres around the remaining centres fill their voxels.

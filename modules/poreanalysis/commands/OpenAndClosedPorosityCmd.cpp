@@ -133,7 +133,7 @@ bool OpenAndClosedPorosityCmd::run()
         // Pore k of the list carries label k + 1.
         VG32 labels(vg->nx(), vg->ny(), vg->nz());
         for (std::size_t k = 0; k < pores.size(); ++k)
-            for (const auto& p : graph.componentVoxels(pores[k]))
+            for (const auto& p : graph.collectVoxels(pores[k]))
                 labels.set(p[0], p[1], p[2], static_cast<unsigned int>(k + 1));
         const QString path = folder + QStringLiteral("/pores.t32");
         if (!labels.writeT32File(path, voxelLength))
@@ -163,7 +163,7 @@ bool OpenAndClosedPorosityCmd::run()
             // throughout, also where it equals the pore class.
             for (std::size_t k = 0; k < pores.size(); ++k) {
                 const auto id = static_cast<unsigned char>(open[k] ? freeIDs[0] : freeIDs[1]);
-                for (const auto& p : graph.componentVoxels(pores[k]))
+                for (const auto& p : graph.collectVoxels(pores[k]))
                     copy.set(p[0], p[1], p[2], id);
             }
             std::vector<ConstituentMaterial> materials = structureMaterials();

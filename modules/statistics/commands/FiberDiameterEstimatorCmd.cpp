@@ -5,8 +5,11 @@
 #include "core/settings/SettingsMap.h"
 #include "core/text/TextFormat.h"
 #include "modules/poreanalysis/commands/GeometricPSD.h"
+#include "modules/statistics/commands/FiberOrientationMath.h"
+#include "structure/grid/ops/VGOperations.h"
 #include "structure/grid/VG.h"
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -56,14 +59,10 @@ bool FiberDiameterEstimatorCmd::computeDistribution(SettingsMap& resultMap)
 
     // The fibres become the pore space: flagged IDs 0, everything else 1.
     const VG& structure = *TS::instance().getVG();
-    bool flagged[16] = {};
-    m_selection.selectionMask(flagged);
+    std::array<bool, 16> flagged{};
+    m_selection.selectionMask(flagged.data());
     VG copy(structure);
-    for (int z = 0; z < copy.nz(); ++z)
-        for (int y = 0; y < copy.ny(); ++y)
-            for (int x = 0; x < copy.nx(); ++x)
-                copy.set(x, y, z, flagged[copy.get(x, y, z) & 0x0F] ? 0 : 1);
-    copy.gatherStatistics();
+    markOtherMaterials(VGOperations(true), copy, flagged);
     std::vector<ConstituentMaterial> materials(16);
     materials[0].setPore();
 

@@ -119,6 +119,16 @@ void markMaterial(const VGOperations& ops, VG& grid, const std::array<bool, 16>&
         grid.gatherStatistics();
 }
 
+void markOtherMaterials(const VGOperations& ops, VG& grid, const std::array<bool, 16>& flags)
+{
+    for (int z = 0; z < grid.nz(); ++z)
+        for (int y = 0; y < grid.ny(); ++y)
+            for (int x = 0; x < grid.nx(); ++x)
+                grid.set(x, y, z, flags[grid.get(x, y, z) & 0x0F] ? 0 : 1);
+    if (ops.regatherStatistics())
+        grid.gatherStatistics();
+}
+
 std::unique_ptr<STLmesh<float>> makeArrowGlyph(double r, std::uint16_t label)
 {
     const float a = float(0.8 * r + 0.2);

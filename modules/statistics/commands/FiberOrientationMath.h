@@ -37,6 +37,8 @@ std::vector<std::uint64_t> splitEvenly(std::uint64_t total, std::uint64_t n);
 // Every voxel becomes 1 where flags[material] is set, else 0; statistics are
 // regathered when ops asks for it.
 void markMaterial(const VGOperations& ops, VG& grid, const std::array<bool, 16>& flags);
+// The inverse marking: flagged IDs become 0, all others 1.
+void markOtherMaterials(const VGOperations& ops, VG& grid, const std::array<bool, 16>& flags);
 
 // The double-headed arrow along x: tip at 0.8 r + 0.2, heads of half-width
 // 0.2, shaft radius 0.1; 160 triangles, all with the label.

@@ -398,7 +398,7 @@ void FiberParameterEstimatorCmd::estimateByPCA(std::vector<OrientationArrow>& ar
                 for (const ComponentGraph::Component& c : components) {
                     if (c.colour != 1)
                         continue;
-                    const std::vector<std::array<std::uint16_t, 3>> voxels = graph.componentVoxels(c);
+                    const std::vector<std::array<std::uint16_t, 3>> voxels = graph.collectVoxels(c);
                     std::vector<VoxelCoord> points(voxels.size());
                     for (std::size_t v = 0; v < voxels.size(); ++v)
                         points[v] = {std::int16_t(voxels[v][0]), std::int16_t(voxels[v][1]),

@@ -354,7 +354,7 @@ int ComponentGraph::countComponents(bool poreAsOne, const std::vector<int>& pore
     return count;
 }
 
-std::vector<std::array<std::uint16_t, 3>> ComponentGraph::componentVoxels(const Component& c) const
+std::vector<std::array<std::uint16_t, 3>> ComponentGraph::collectVoxels(const Component& c) const
 {
     std::vector<VoxelCoord> coords;
     coords.reserve(std::size_t(c.volume));
@@ -480,7 +480,7 @@ void ComponentGraph::dump() const
     }
 }
 
-std::unique_ptr<VG> ComponentGraph::labelGrid() const
+std::unique_ptr<VG> ComponentGraph::colourComponents() const
 {
     // One step over the voxels, finished at the end; not advanced in between.
     const ProgressScope progress(QStringLiteral("Labeling components"),
@@ -491,7 +491,7 @@ std::unique_ptr<VG> ComponentGraph::labelGrid() const
         const Component& c = m_components[i];
         if (c.colour != 0) {
             const auto value = static_cast<unsigned char>(i % 15 + 1);
-            for (const auto& v : componentVoxels(c))
+            for (const auto& v : collectVoxels(c))
                 grid->set(v[0], v[1], v[2], value);
         }
     }
@@ -499,7 +499,7 @@ std::unique_ptr<VG> ComponentGraph::labelGrid() const
     return grid;
 }
 
-bool ComponentGraph::writeDot(const std::string& fileName, const std::function<std::array<int, 3>(int)>& colourOf) const
+bool ComponentGraph::writeGraphviz(const std::string& fileName, const std::function<std::array<int, 3>(int)>& colourOf) const
 {
     std::FILE* file = std::fopen(fileName.c_str(), "w");
     logDebug("writing to %s (%p)\n", fileName.c_str(), static_cast<void*>(file));

@@ -148,13 +148,13 @@ public:
     // The result of the last countComponents; 0 before the first.
     std::uint64_t lastCount() const { return m_lastCount; }
     // The component's voxels in window coordinates.
-    std::vector<std::array<std::uint16_t, 3>> componentVoxels(const Component& c) const;
+    std::vector<std::array<std::uint16_t, 3>> collectVoxels(const Component& c) const;
     // A grid of the window's extents: every component of a non-zero colour
     // as (index mod 15) + 1, the rest 0. Progress "Labeling components".
-    std::unique_ptr<VG> labelGrid() const;
+    std::unique_ptr<VG> colourComponents() const;
     // The graph for the graph-layout tool: one node per component, one edge
     // per counted contact; colourOf gives a colour's red, green and blue.
-    bool writeDot(const std::string& fileName,
+    bool writeGraphviz(const std::string& fileName,
                   const std::function<std::array<int, 3>(int)>& colourOf = nullptr) const;
 
     // A new structure of the window's extents, 0 except the component's voxels.

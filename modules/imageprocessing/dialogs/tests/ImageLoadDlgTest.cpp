@@ -166,7 +166,7 @@ TEST_F(ImageLoadDlgTest, MovingAThresholdRedrawsButWritesNothing)
     MultiThresholdSubwidget* panel = dlg->thresholdPanel();
     panel->thresholdSlider(1)->setValue(30);
     // The moved threshold pushes the first one down with it.
-    EXPECT_EQ(panel->thresholds(), (std::vector<double>{30.0, 30.0}));
+    EXPECT_EQ(panel->thresholdValues(), (std::vector<double>{30.0, 30.0}));
     ASSERT_EQ(dlg->graph()->curveCount(), 3);
     EXPECT_EQ(dlg->graph()->curve(1)[0][0], 30.5);
     EXPECT_EQ(dlg->graph()->curve(2)[0][0], 30.5);

@@ -71,17 +71,17 @@ TEST_F(MultiThresholdSubwidgetTest, MovedThresholdPushesItsNeighboursAlong)
     host->show();
     for (int i = 0; i < 5; ++i)
         panel->thresholdSlider(i)->setValue(40 * (i + 1));
-    ASSERT_EQ(panel->thresholds(), (std::vector<double>{40, 80, 120, 160, 200}));
+    ASSERT_EQ(panel->thresholdValues(), (std::vector<double>{40, 80, 120, 160, 200}));
 
     panel->thresholdSlider(2)->setValue(50);
-    EXPECT_EQ(panel->thresholds(), (std::vector<double>{40, 50, 50, 160, 200}));
+    EXPECT_EQ(panel->thresholdValues(), (std::vector<double>{40, 50, 50, 160, 200}));
     panel->thresholdSlider(2)->setValue(30);
-    EXPECT_EQ(panel->thresholds(), (std::vector<double>{30, 30, 30, 160, 200}));
+    EXPECT_EQ(panel->thresholdValues(), (std::vector<double>{30, 30, 30, 160, 200}));
     panel->thresholdSlider(2)->setValue(230);
-    EXPECT_EQ(panel->thresholds(), (std::vector<double>{30, 30, 230, 230, 230}));
+    EXPECT_EQ(panel->thresholdValues(), (std::vector<double>{30, 30, 230, 230, 230}));
     // Hidden thresholds take part in both directions.
     panel->thresholdSlider(14)->setValue(10);
-    EXPECT_EQ(panel->thresholds(), (std::vector<double>{10, 10, 10, 10, 10}));
+    EXPECT_EQ(panel->thresholdValues(), (std::vector<double>{10, 10, 10, 10, 10}));
     panel->thresholdSlider(0)->setValue(100);
     EXPECT_EQ(panel->thresholdBox(14)->value(), 100);
     EXPECT_EQ(panel->thresholdSlider(14)->value(), 100);
@@ -94,7 +94,7 @@ TEST_F(MultiThresholdSubwidgetTest, SpinBoxForwardsStepsAtOnceAndTypingOnFinish)
     panel->thresholdSlider(1)->setValue(100);
     QSignalSpy changes(panel.get(), &MultiThresholdSubwidget::changeThreshold);
     panel->thresholdBox(1)->setValue(101);
-    EXPECT_EQ(panel->thresholds()[1], 101.0);
+    EXPECT_EQ(panel->thresholdValues()[1], 101.0);
     EXPECT_EQ(panel->thresholdSlider(1)->value(), 101);
     EXPECT_GE(changes.count(), 1);
 
@@ -104,7 +104,7 @@ TEST_F(MultiThresholdSubwidgetTest, SpinBoxForwardsStepsAtOnceAndTypingOnFinish)
     EXPECT_EQ(panel->thresholdSlider(1)->value(), 101);
     emit panel->thresholdBox(1)->editingFinished();
     EXPECT_EQ(panel->thresholdSlider(1)->value(), 20);
-    EXPECT_EQ(panel->thresholds(), (std::vector<double>{20, 20}));
+    EXPECT_EQ(panel->thresholdValues(), (std::vector<double>{20, 20}));
     EXPECT_GE(changes.count(), 1);
 }
 
@@ -116,12 +116,12 @@ TEST_F(MultiThresholdSubwidgetTest, StoresAtOnceUnlessDeferred)
     panel->thresholdSlider(1)->setValue(90);
     panel->countBox()->setValue(4);
     // New thresholds start at the old last one.
-    EXPECT_EQ(panel->thresholds(), (std::vector<double>{90, 90, 90, 90}));
+    EXPECT_EQ(panel->thresholdValues(), (std::vector<double>{90, 90, 90, 90}));
     EXPECT_EQ(value(QStringLiteral("ThresholdValue")), QStringLiteral("90,90,90,90"));
     EXPECT_FALSE(panel->materialRow(4)->isHidden());
     EXPECT_TRUE(panel->materialRow(5)->isHidden());
 
-    panel->setDeferredSave(true);
+    panel->setNoAutoStore(true);
     panel->thresholdSlider(0)->setValue(10);
     EXPECT_EQ(value(QStringLiteral("ThresholdValue")), QStringLiteral("90,90,90,90"));
     // A material choice is written whatever the deferral says.
@@ -154,8 +154,8 @@ TEST_F(MultiThresholdSubwidgetTest, LoadsStoredThresholds)
         SCOPED_TRACE(c.stored.toStdString());
         store(QStringLiteral("ThresholdValue"), c.stored);
         auto panel = make(65535, true, 3);
-        panel->loadThresholds();
-        EXPECT_EQ(panel->thresholds(), c.expected);
+        panel->readThresholdsFromSettings();
+        EXPECT_EQ(panel->thresholdValues(), c.expected);
         EXPECT_EQ(panel->countBox()->value(), static_cast<int>(c.expected.size()));
     }
 }
@@ -174,8 +174,8 @@ TEST_F(MultiThresholdSubwidgetTest, BuiltInBlockHoldsTwoThresholdsOverThreeMater
         EXPECT_EQ(materials[i].solidName, QStringLiteral("Manual")) << i;
     }
     auto panel = make(65535, true, 3);
-    panel->loadThresholds();
-    EXPECT_EQ(panel->thresholds(), (std::vector<double>{5000, 15000}));
+    panel->readThresholdsFromSettings();
+    EXPECT_EQ(panel->thresholdValues(), (std::vector<double>{5000, 15000}));
 }
 
 TEST_F(MultiThresholdSubwidgetTest, OtsuKeepsToItsLimit)
@@ -192,9 +192,9 @@ TEST_F(MultiThresholdSubwidgetTest, OtsuKeepsToItsLimit)
     EXPECT_EQ(panel->otsuLimit(), 4);
     EXPECT_EQ(panel->methodBox()->itemText(1), QStringLiteral("OTSU (up to 4 thresholds)"));
     panel->countBox()->setValue(2);
-    panel->setMethod(1);
+    panel->setMethodIndex(1);
     EXPECT_EQ(value(QStringLiteral("ThresholdMode")), QStringLiteral("OTSU"));
-    const std::vector<double> found = panel->thresholds();
+    const std::vector<double> found = panel->thresholdValues();
     ASSERT_EQ(found.size(), 2u);
     EXPECT_GE(found[0], 20.0);
     EXPECT_LT(found[0], 120.0);
@@ -207,7 +207,7 @@ TEST_F(MultiThresholdSubwidgetTest, OtsuKeepsToItsLimit)
     EXPECT_EQ(panel->countBox()->value(), 4);
     EXPECT_EQ(panel->count(), 4);
 
-    panel->setMethod(0);
+    panel->setMethodIndex(0);
     EXPECT_TRUE(panel->thresholdBox(0)->isEnabled());
 }
 
@@ -235,7 +235,7 @@ TEST_F(MultiThresholdSubwidgetTest, AutomaticMethodsFillTheKernelsThresholds)
     for (const Case c : {Case{1, 3, "OTSU"}, Case{1, 1, "OTSU"}, Case{2, 3, "KMeans"}, Case{2, 2, "KMeans"}}) {
         SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.count));
         auto panel = make(255, false, c.count);
-        panel->setMethod(c.method);
+        panel->setMethodIndex(c.method);
         const std::vector<double> kernel =
             c.method == 1 ? multiOtsuThresholds(c.count + 1) : kMeansThresholds(c.count + 1).thresholds;
         ASSERT_EQ(kernel.size(), static_cast<std::size_t>(c.count));
@@ -245,7 +245,7 @@ TEST_F(MultiThresholdSubwidgetTest, AutomaticMethodsFillTheKernelsThresholds)
             whole.push_back(std::trunc(t));
             stored << QString::number(std::trunc(t));
         }
-        EXPECT_EQ(panel->thresholds(), whole);
+        EXPECT_EQ(panel->thresholdValues(), whole);
         // With as many classes as levels each cut separates two levels.
         if (c.count == 3)
             for (int i = 0; i < 3; ++i) {
@@ -298,8 +298,8 @@ TEST_F(MultiThresholdSubwidgetTest, StoredBlockReadsBackWithItsMaterials)
 
     const std::unique_ptr<QWidget> firstHost = std::move(host);
     auto second = make(65535, true, 1);
-    second->loadThresholds();
-    EXPECT_EQ(second->thresholds(), (std::vector<double>{5000, 15000, 40000}));
+    second->readThresholdsFromSettings();
+    EXPECT_EQ(second->thresholdValues(), (std::vector<double>{5000, 15000, 40000}));
     EXPECT_EQ(second->thresholdBox(1)->text(), QStringLiteral("15000.5"));
     EXPECT_FALSE(second->materialRow(3)->isHidden());
     EXPECT_TRUE(second->materialRow(4)->isHidden());

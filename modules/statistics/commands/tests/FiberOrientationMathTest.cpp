@@ -82,6 +82,20 @@ TEST(FiberOrientationMathTest, MarkMaterialSetsFlaggedIdsToOne)
     EXPECT_DOUBLE_EQ(vg.volumeFraction(0), 0.6);
 }
 
+TEST(FiberOrientationMathTest, MarkOtherMaterialsSetsUnflaggedIdsToOne)
+{
+    VG vg;
+    vg.resize(5, 1, 1);
+    for (int x = 0; x < 5; ++x)
+        vg.set(x, 0, 0, static_cast<unsigned char>(x));
+    std::array<bool, 16> flags{};
+    flags[1] = flags[3] = true;
+    markOtherMaterials(VGOperations(true), vg, flags);
+    for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(vg.get(x, 0, 0), (x == 1 || x == 3) ? 0 : 1) << x;
+    EXPECT_DOUBLE_EQ(vg.volumeFraction(1), 0.6);
+}
+
 // Signed volume by the divergence theorem; positive for outward facets.
 double volume(const STLmesh<float>& mesh)
 {

@@ -775,7 +775,7 @@ TEST(ComponentGraphTest, CountsLabelsListsAndWritesItsComponents)
 
     std::uint64_t total = 0;
     for (const auto& c : graph.getComponents()) {
-        const auto voxels = graph.componentVoxels(c);
+        const auto voxels = graph.collectVoxels(c);
         EXPECT_EQ(voxels.size(), c.volume);
         for (const auto& v : voxels)
             EXPECT_EQ(vg->get(v[0], v[1], v[2]), c.colour);
@@ -783,7 +783,7 @@ TEST(ComponentGraphTest, CountsLabelsListsAndWritesItsComponents)
     }
     EXPECT_EQ(total, 8u * 6u * 5u);
 
-    const std::unique_ptr<VG> labels = graph.labelGrid();
+    const std::unique_ptr<VG> labels = graph.colourComponents();
     const auto& list = graph.getComponents();
     for (std::size_t i = 0; i < list.size(); ++i) {
         const auto& seed = list[i].seed;
@@ -791,7 +791,7 @@ TEST(ComponentGraphTest, CountsLabelsListsAndWritesItsComponents)
     }
 
     const std::string file = (testing::testDir() / "graph.dot").string();
-    ASSERT_TRUE(graph.writeDot(file, [](int m) { return std::array<int, 3>{m * 100, 255, 0}; }));
+    ASSERT_TRUE(graph.writeGraphviz(file, [](int m) { return std::array<int, 3>{m * 100, 255, 0}; }));
     QFile dot(QString::fromStdString(file));
     ASSERT_TRUE(dot.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(dot.readAll());
@@ -818,7 +818,7 @@ VG rowGrid(const std::vector<std::vector<int>>& rows)
     return vg;
 }
 
-TEST(ComponentGraphTest, LabelGridProgressCountsTheVoxelsAndOnlyFinishes)
+TEST(ComponentGraphTest, ColourComponentsProgressCountsTheVoxelsAndOnlyFinishes)
 {
     std::unique_ptr<VG> vg = barsGrid();
     ComponentGraph graph(*vg, false, false, false, 0);
@@ -830,7 +830,7 @@ TEST(ComponentGraphTest, LabelGridProgressCountsTheVoxelsAndOnlyFinishes)
             if (progress.level(i).title == QStringLiteral("Labeling components"))
                 seen.emplace_back(progress.level(i).total, progress.level(i).current);
     });
-    graph.labelGrid();
+    graph.colourComponents();
     QObject::disconnect(connection);
     ASSERT_FALSE(seen.empty());
     for (const auto& [total, current] : seen) {
@@ -966,7 +966,7 @@ TEST(ComponentGraphTest, LabelGridsCountsAndTable)
     auto expectLabels = [&](const VG32& labels, const std::function<unsigned(std::size_t)>& labelOf) {
         std::uint64_t labelled = 0;
         for (std::size_t i = 0; i < list.size(); ++i)
-            for (const auto& v : graph.componentVoxels(list[i]))
+            for (const auto& v : graph.collectVoxels(list[i]))
                 EXPECT_EQ(labels.get(v[0], v[1], v[2]), labelOf(i));
         for (std::int64_t k = 0; k < labels.size(); ++k)
             labelled += labels.data()[k] != 0;
@@ -1002,7 +1002,7 @@ TEST(ComponentGraphTest, LabelGridsCountsAndTable)
 // 128³ structures of random straight fibres (length 32, radius 2.5) and of Boolean
 // spheres (radius 3 to 6): the label grid written as .t32 and read by numpy
 // equals scipy's labels up to a permutation, for 6, 18 and 26 neighbours.
-TEST(ComponentGraphTest, LabelGridOfFibresAndSpheresMatchesScipy)
+TEST(ComponentGraphTest, ColourComponentsOfFibresAndSpheresMatchesScipy)
 {
     const QString python = QStringLiteral(TESSARO_PYTHON);
     if (python.isEmpty() || QProcess::execute(python, {"-c", "import scipy.ndimage"}) != 0)
