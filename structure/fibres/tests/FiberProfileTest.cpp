@@ -240,6 +240,21 @@ TEST(FiberProfile, ReadsItsKeysWithTheStatedMessages)
     EXPECT_EQ(rectangle->perpendicular1(), V(0, 1, 0));
 }
 
+TEST(FiberProfile, TaperedRectangleReadsItsFourSidesInOrder)
+{
+    RectangularFiberProfile rectangle;
+    rectangle.setTapered(1);
+    SettingsMap map;
+    map.readString(QStringLiteral("SideLength1 2\nSideLength2 1\nSideLength3 4\nSideLength4 3\n"
+                                  "Perpendicular1 1,0,0\nPerpendicular2 0,1,0\n"));
+    QString error;
+    ASSERT_TRUE(rectangle.readFromMap(map, error)) << error.toStdString();
+    EXPECT_EQ(rectangle.sideLength1(), 2.0);
+    EXPECT_EQ(rectangle.sideLength2(), 1.0);
+    EXPECT_EQ(rectangle.sideLength3(), 4.0);
+    EXPECT_EQ(rectangle.sideLength4(), 3.0);
+}
+
 TEST(FiberProfile, WritesDiametersWhileTheFlagIsOn)
 {
     const bool saved = BaseTAD::useDiameter();
