@@ -68,7 +68,7 @@ void rotateMatrix(Matrix& m, double phi, double theta, double psi)
 }
 
 // Grid interval of x in [1e-4, 1e4): index and its bounds.
-int correctionBin(double x, double& lo, double& hi)
+int anisotropyCorrectionBin(double x, double& lo, double& hi)
 {
     const double widths[] = {1e-4, 1e-3, 1e-2, 0.1, 1.0, 10.0, 100.0, 1000.0};
     for (int d = 0; d < 8; ++d) {
@@ -99,8 +99,8 @@ std::array<double, 3> anisotropyDiagonal(double a, double b)
         double aHi = 0.0;
         double bLo = 0.0;
         double bHi = 0.0;
-        const int i = std::clamp(correctionBin(a, aLo, aHi), 0, 71);
-        const int j = std::clamp(correctionBin(b, bLo, bHi), 0, 71);
+        const int i = std::clamp(anisotropyCorrectionBin(a, aLo, aHi), 0, 71);
+        const int j = std::clamp(anisotropyCorrectionBin(b, bLo, bHi), 0, 71);
         const double alpha = (a - aLo) / (aHi - aLo);
         const double beta = (b - bLo) / (bHi - bLo);
         m[1] += interpolate(directiontensor::kCorrectionYY, i, j, alpha, beta);
@@ -123,14 +123,14 @@ double fitError(double p, double q, double lambda2, double lambda3)
     return (m[1] - lambda2) * (m[1] - lambda2) + (m[2] - lambda3) * (m[2] - lambda3);
 }
 
-double gridStep(int n)
+double anisotropyGridStep(int n)
 {
     return std::pow(10.0, (n - 1) / 99 - 7);
 }
 
 }  // namespace
 
-bool normalizeDirectionTensor(std::vector<double>& tensor)
+bool normalizeByTrace(std::vector<double>& tensor)
 {
     while (tensor.size() < 6)
         tensor.push_back(0.0);
@@ -142,7 +142,7 @@ bool normalizeDirectionTensor(std::vector<double>& tensor)
     return true;
 }
 
-bool validateDirectionTensor(const std::vector<double>& input, QString& reason)
+bool checkDirectionTensor(const std::vector<double>& input, QString& reason)
 {
     std::vector<double> t = input;
     t.resize(6, 0.0);
@@ -208,7 +208,7 @@ void rotateDirectionTensor(std::vector<double>& tensor, double phi, double theta
     tensor = fromMatrix(m);
 }
 
-std::vector<double> tensorFromAnisotropy(double a1, double a2, double phi, double theta, double psi)
+std::vector<double> directionTensorFromAnisotropy(double a1, double a2, double phi, double theta, double psi)
 {
     const std::array<double, 3> d = anisotropyDiagonal(a1, a2);
     Matrix m{};
@@ -220,7 +220,7 @@ std::vector<double> tensorFromAnisotropy(double a1, double a2, double phi, doubl
     return fromMatrix(m);
 }
 
-void directiontensor::eigenDecompose(const std::vector<double>& input, std::array<double, 3>& lambda,
+void eigenDecomposeDirectionTensor(const std::vector<double>& input, std::array<double, 3>& lambda,
                                      std::array<std::array<double, 3>, 3>& vectors)
 {
     std::vector<double> t = input;
@@ -263,14 +263,14 @@ void directiontensor::eigenDecompose(const std::vector<double>& input, std::arra
             c = -c;
 }
 
-bool anisotropyFromTensor(const std::vector<double>& tensor, double tolerance, double allowedError, double& a1,
-                          double& a2, double& phi, double& theta, double& psi)
+bool anisotropyFromDirectionTensor(double& a1, double& a2, double& phi, double& theta, double& psi,
+                                   const std::vector<double>& tensor, double tolerance, double allowedError)
 {
     const double eGood = tolerance * tolerance;
     const double eMax = allowedError * allowedError;
     std::array<double, 3> lambda{};
     std::array<std::array<double, 3>, 3> ev{};
-    directiontensor::eigenDecompose(tensor, lambda, ev);
+    eigenDecomposeDirectionTensor(tensor, lambda, ev);
     Vec3<double> e1(ev[0][0], ev[0][1], ev[0][2]);
     Vec3<double> e2(ev[1][0], ev[1][1], ev[1][2]);
     Vec3<double> e3(ev[2][0], ev[2][1], ev[2][2]);
@@ -319,9 +319,9 @@ bool anisotropyFromTensor(const std::vector<double>& tensor, double tolerance, d
 
     double bestError = 1000.0;
     int n = 0;
-    for (double x = kSmallest; x <= kLargest; x += gridStep(n++)) {
+    for (double x = kSmallest; x <= kLargest; x += anisotropyGridStep(n++)) {
         int m = 0;
-        for (double y = kSmallest; y <= kLargest; y += gridStep(m++)) {
+        for (double y = kSmallest; y <= kLargest; y += anisotropyGridStep(m++)) {
             const double e = fitError(x, y, l2, l3);
             if (e < bestError) {
                 bestError = e;

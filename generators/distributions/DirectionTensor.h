@@ -14,21 +14,21 @@ namespace tessaro {
 // the angles.
 
 // Pads to six entries; false (entries undivided) when xx + yy + zz is 0.
-bool normalizeDirectionTensor(std::vector<double>& tensor);
+bool normalizeByTrace(std::vector<double>& tensor);
 // False with the first reason when a diagonal entry is negative or an
 // off-diagonal one exceeds the geometric mean of its diagonal entries.
-bool validateDirectionTensor(const std::vector<double>& tensor, QString& reason);
+bool checkDirectionTensor(const std::vector<double>& tensor, QString& reason);
 // T becomes A T A^T with the axes of the Euler angles as the columns of A.
 void rotateDirectionTensor(std::vector<double>& tensor, double phi, double theta, double psi);
 // The normalised tensor of the distribution with the given parameters.
-std::vector<double> tensorFromAnisotropy(double anisotropy1, double anisotropy2, double phi, double theta,
+std::vector<double> directionTensorFromAnisotropy(double anisotropy1, double anisotropy2, double phi, double theta,
                                          double psi);
 // The parameters and angles whose tensor reproduces the given normalised one
 // within the tolerance (squared-error refinement target) and the allowed
 // error (failure bound). The refinement draws from the global generator.
 // On a failed fit the closest parameters found are kept.
-bool anisotropyFromTensor(const std::vector<double>& tensor, double tolerance, double allowedError,
-                          double& anisotropy1, double& anisotropy2, double& phi, double& theta, double& psi);
+bool anisotropyFromDirectionTensor(double& anisotropy1, double& anisotropy2, double& phi, double& theta, double& psi,
+                                   const std::vector<double>& tensor, double tolerance, double allowedError);
 
 // A symmetric direction tensor as a full 3 x 3 matrix, rows first.
 using DirectionMatrix = std::array<std::array<double, 3>, 3>;
@@ -42,13 +42,9 @@ std::vector<double> matrixToDirectionTensor(const DirectionMatrix& m);
 // M becomes R M R^T, R holding the axes of the Euler angles (degrees) as columns.
 void rotateDirectionMatrix(double phi, double theta, double psi, DirectionMatrix& m);
 
-namespace directiontensor {
-
 // Eigenvalues matched to the axes x, y, z (the closest diagonal entry) with
 // their unit eigenvectors, e1 and e2 turned towards +x and +y.
-void eigenDecompose(const std::vector<double>& tensor, std::array<double, 3>& lambda,
-                    std::array<std::array<double, 3>, 3>& vectors);
-
-}  // namespace directiontensor
+void eigenDecomposeDirectionTensor(const std::vector<double>& tensor, std::array<double, 3>& lambda,
+                                   std::array<std::array<double, 3>, 3>& vectors);
 
 }  // namespace tessaro

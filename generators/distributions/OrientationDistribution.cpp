@@ -58,7 +58,7 @@ void readAnisotropy(SettingsMap& map, int release, const QString& modeKey, Aniso
             f.tensor[0] = map.getDouble(keys::DirectionTensor11);
             f.tensor[1] = map.getDouble(keys::DirectionTensor22);
             f.tensor[2] = map.getDouble(keys::DirectionTensor33);
-            normalizeDirectionTensor(f.tensor);
+            normalizeByTrace(f.tensor);
             rotateDirectionTensor(f.tensor, f.phi, 0.0, 0.0);
         } else {
             f.a1 = map.getDouble(kA1);
@@ -69,7 +69,7 @@ void readAnisotropy(SettingsMap& map, int release, const QString& modeKey, Aniso
     if (f.mode == 1) {
         pending = true;
         f.tensor = map.getDoubleVector(kTensor);
-        normalizeDirectionTensor(f.tensor);
+        normalizeByTrace(f.tensor);
     } else {
         f.a1 = map.getDouble(kA1);
         f.a2 = map.getDouble(kA2);
@@ -101,9 +101,9 @@ bool checkAnisotropy(QString& message, int mode, const QString& modeMessage, Ani
         return false;
     }
     if (mode == 1) {
-        if (!validateDirectionTensor(f.tensor, message))
+        if (!checkDirectionTensor(f.tensor, message))
             return false;
-        if (!anisotropyFromTensor(f.tensor, 0.001, 0.001, f.a1, f.a2, f.phi, f.theta, f.psi)) {
+        if (!anisotropyFromDirectionTensor(f.a1, f.a2, f.phi, f.theta, f.psi, f.tensor, 0.001, 0.001)) {
             message = QStringLiteral("No corresponding anisotropy parameters for the tensor found.\nThe given tensor "
                                      "is probably illegal!");
             return false;
@@ -264,7 +264,8 @@ void OrientationDistribution::draw(Vec3<double>& d, Vec3<double>& e, Vec3<double
     switch (type) {
     case AnisotropicDirection: {
         if (anisotropyPending) {
-            anisotropyFromTensor(directionTensorEntries, 0.00001, 0.0001, anisotropy1, anisotropy2, phi, theta, psi);
+            anisotropyFromDirectionTensor(anisotropy1, anisotropy2, phi, theta, psi, directionTensorEntries, 0.00001,
+                                          0.0001);
             anisotropyPending = false;
         }
         double beta = 0.0;
@@ -275,8 +276,8 @@ void OrientationDistribution::draw(Vec3<double>& d, Vec3<double>& e, Vec3<double
     }
     case AnisotropicOrientation: {
         if (anisotropyPending) {
-            anisotropyFromTensor(orientationTensorEntries, 0.00001, 0.0001, orientationAnisotropy1,
-                                 orientationAnisotropy2, orientationPhi, orientationTheta, orientationPsi);
+            anisotropyFromDirectionTensor(orientationAnisotropy1, orientationAnisotropy2, orientationPhi,
+                                          orientationTheta, orientationPsi, orientationTensorEntries, 0.00001, 0.0001);
             anisotropyPending = false;
         }
         double beta = 0.0;
@@ -328,15 +329,15 @@ void OrientationDistribution::draw(Vec3<double>& d, Vec3<double>& e, Vec3<double
 const std::vector<double>& OrientationDistribution::directionTensor()
 {
     if (directionTensorEntries.size() < 6)
-        directionTensorEntries = tensorFromAnisotropy(anisotropy1, anisotropy2, phi, theta, psi);
+        directionTensorEntries = directionTensorFromAnisotropy(anisotropy1, anisotropy2, phi, theta, psi);
     return directionTensorEntries;
 }
 
 const std::vector<double>& OrientationDistribution::orientationTensor()
 {
     if (orientationTensorEntries.size() < 6)
-        orientationTensorEntries = tensorFromAnisotropy(orientationAnisotropy1, orientationAnisotropy2, orientationPhi,
-                                                        orientationTheta, orientationPsi);
+        orientationTensorEntries = directionTensorFromAnisotropy(orientationAnisotropy1, orientationAnisotropy2,
+                                                                 orientationPhi, orientationTheta, orientationPsi);
     return orientationTensorEntries;
 }
 
@@ -358,7 +359,7 @@ void OrientationDistribution::setDirectionTensor(const std::vector<double>& tens
     type = AnisotropicDirection;
     directionMode = 1;
     directionTensorEntries = tensor;
-    normalizeDirectionTensor(directionTensorEntries);
+    normalizeByTrace(directionTensorEntries);
     anisotropyPending = true;
 }
 
@@ -382,7 +383,7 @@ void OrientationDistribution::setOrientationTensor(const std::vector<double>& te
     type = AnisotropicOrientation;
     orientationMode = 1;
     orientationTensorEntries = tensor;
-    normalizeDirectionTensor(orientationTensorEntries);
+    normalizeByTrace(orientationTensorEntries);
     angleDistribution = angle;
     anisotropyPending = true;
 }

@@ -40,7 +40,7 @@ bool firstAxis(const BaseTAD& object, Vec3<double>& axis)
 
 } // namespace
 
-bool addObjectDirection(const BaseTAD& object, int typeIndex, DirectionDyadSums& sums)
+bool addDirectionDyads(const BaseTAD& object, int typeIndex, DirectionDyadSums& sums)
 {
     if (typeIndex < 0)
         return false;
@@ -80,7 +80,7 @@ bool addObjectDirection(const BaseTAD& object, int typeIndex, DirectionDyadSums&
     return true;
 }
 
-std::vector<double> typeDirectionTensor(const DirectionDyadSums& sums, int typeIndex)
+std::vector<double> normalizeDirectionDyads(const DirectionDyadSums& sums, int typeIndex)
 {
     std::vector<double> t(6, 0.0);
     if (typeIndex < 0 || static_cast<std::size_t>(typeIndex) >= sums.size())
@@ -93,7 +93,7 @@ std::vector<double> typeDirectionTensor(const DirectionDyadSums& sums, int typeI
     return t;
 }
 
-QString directionTensorTable(const QString& caption, const std::vector<double>& entries)
+QString directionTensorHtmlCell(const QString& caption, const std::vector<double>& entries)
 {
     std::vector<double> e = entries;
     e.resize(6, 0.0);

@@ -14,13 +14,13 @@ using DirectionDyadSums = std::vector<std::array<double, 9>>;
 
 // Adds the object's directions to sums[typeIndex] (grown when needed).
 // False, with nothing added, for object kinds without a direction.
-bool addObjectDirection(const BaseTAD& object, int typeIndex, DirectionDyadSums& sums);
+bool addDirectionDyads(const BaseTAD& object, int typeIndex, DirectionDyadSums& sums);
 
 // xx, yy, zz, xy, xz, yz of sums[typeIndex] divided by its trace; all zero
 // when nothing was added.
-std::vector<double> typeDirectionTensor(const DirectionDyadSums& sums, int typeIndex);
+std::vector<double> normalizeDirectionDyads(const DirectionDyadSums& sums, int typeIndex);
 
 // HTML table of the symmetric tensor under the caption.
-QString directionTensorTable(const QString& caption, const std::vector<double>& entries);
+QString directionTensorHtmlCell(const QString& caption, const std::vector<double>& entries);
 
 } // namespace tessaro

@@ -12,7 +12,7 @@ using namespace vecops;
 
 AngularFiberProfile::AngularFiberProfile() : SizedFiberProfile(true)
 {
-    refresh();
+    refreshDerived();
 }
 
 AngularFiberProfile::AngularFiberProfile(double radius, std::uint32_t numberOfEdges,
@@ -22,7 +22,7 @@ AngularFiberProfile::AngularFiberProfile(double radius, std::uint32_t numberOfEd
     m_start[0] = m_end[0] = radius;
     m_perpendicular = {normalized(perpendicular), normalized(perpendicular)};
     m_axis = Vec3<double>();
-    refresh();
+    refreshDerived();
 }
 
 AngularFiberProfile::AngularFiberProfile(double radius1, double radius2, std::uint32_t numberOfEdges,
@@ -34,7 +34,7 @@ AngularFiberProfile::AngularFiberProfile(double radius1, double radius2, std::ui
     m_end[0] = radius2;
     m_perpendicular = {normalized(perpendicular1), normalized(perpendicular2)};
     m_axis = Vec3<double>();
-    refresh();
+    refreshDerived();
 }
 
 std::unique_ptr<SizedFiberProfile<1>> AngularFiberProfile::makeEmpty() const
@@ -100,7 +100,7 @@ bool AngularFiberProfile::readFromMap(SettingsMap& map, QString& errorText)
     }
     if (!profilekeys::readPerpendiculars(map, m_general, m_perpendicular, errorText))
         return false;
-    refresh();
+    refreshDerived();
     return true;
 }
 
@@ -125,7 +125,7 @@ bool AngularFiberProfile::contains(const Vec3<double>& p, double t, double s, do
     const double g = dot(p, p);
     if (s * m_quickAcceptRadiusSquared >= g)
         return true;
-    double phi = angleAroundAxis(std::sqrt(g), p, m_planeDirection[0], m_axis);
+    double phi = angleAroundAxis(std::sqrt(g), p, m_planeDirection1, m_axis);
     double R = m_start[0];
     if (m_general != 0) {
         phi -= t * m_twistAngle;

@@ -30,7 +30,7 @@ bool relativelyClose(const std::vector<double>& a, const std::vector<double>& b)
 
 ArbitraryFiberProfile::ArbitraryFiberProfile()
 {
-    refresh();
+    refreshDerived();
 }
 
 ArbitraryFiberProfile::ArbitraryFiberProfile(const std::vector<double>& radii, const std::vector<double>& innerRadii,
@@ -41,7 +41,7 @@ ArbitraryFiberProfile::ArbitraryFiberProfile(const std::vector<double>& radii, c
 {
     QString ignored;
     ok = validateArbitrary(ignored);
-    refresh();
+    refreshDerived();
 }
 
 ArbitraryFiberProfile::ArbitraryFiberProfile(const std::vector<double>& radii, const std::vector<double>& innerRadii,
@@ -52,14 +52,14 @@ ArbitraryFiberProfile::ArbitraryFiberProfile(const std::vector<double>& radii, c
 {
     QString ignored;
     ok = validateArbitrary(ignored);
-    refresh();
+    refreshDerived();
 }
 
-void ArbitraryFiberProfile::refresh()
+void ArbitraryFiberProfile::refreshDerived()
 {
-    m_planeDirection[0] = perpendicularPart(m_axis, m_perpendicular[0]);
-    m_planeDirection[1] = perpendicularPart(m_axis, m_perpendicular[1]);
-    m_twistAngle = angleAroundAxis(1.0, m_planeDirection[1], m_planeDirection[0], m_axis);
+    m_planeDirection1 = perpendicularPart(m_axis, m_perpendicular[0]);
+    m_planeDirection2 = perpendicularPart(m_axis, m_perpendicular[1]);
+    m_twistAngle = angleAroundAxis(1.0, m_planeDirection2, m_planeDirection1, m_axis);
     if (m_twistAngle > std::numbers::pi)
         m_twistAngle -= 2 * std::numbers::pi;
     m_angleRadians.resize(m_angles.size());
@@ -134,7 +134,7 @@ bool ArbitraryFiberProfile::readFromMap(SettingsMap& map, QString& errorText)
     logDebug("ArbitraryFiberProfile: read angle with size %u.\n", static_cast<unsigned>(m_angles.size()));
     if (!profilekeys::readPerpendiculars(map, m_general, m_perpendicular, errorText))
         return false;
-    refresh();
+    refreshDerived();
     return validateArbitrary(errorText);
 }
 
@@ -154,7 +154,7 @@ bool ArbitraryFiberProfile::contains(const Vec3<double>& p, double t, double s, 
         return false;
     const double g = dot(p, p);
     const double twoPi = 2 * std::numbers::pi;
-    double h = angleAroundAxis(std::sqrt(g), p, m_planeDirection[0], m_axis);
+    double h = angleAroundAxis(std::sqrt(g), p, m_planeDirection1, m_axis);
     if (m_general != 0)
         h -= t * m_twistAngle;
     while (h < 0)
@@ -198,7 +198,7 @@ void ArbitraryFiberProfile::grow(double d)
         r += d;
     for (double& r : m_innerRadii)
         r += d;
-    refresh();
+    refreshDerived();
 }
 
 std::unique_ptr<FiberProfile> ArbitraryFiberProfile::clone() const
@@ -228,19 +228,19 @@ Vec3<double> ArbitraryFiberProfile::perpendicular2() const
 void ArbitraryFiberProfile::setPerpendicular1(const Vec3<double>& v)
 {
     m_perpendicular[0] = normalized(v);
-    refresh();
+    refreshDerived();
 }
 
 void ArbitraryFiberProfile::setPerpendicular2(const Vec3<double>& v)
 {
     m_perpendicular[1] = normalized(v);
-    refresh();
+    refreshDerived();
 }
 
 void ArbitraryFiberProfile::setAxis(const Vec3<double>& v)
 {
     m_axis = normalized(v);
-    refresh();
+    refreshDerived();
 }
 
 int ArbitraryFiberProfile::isTapered() const
@@ -277,7 +277,7 @@ bool ArbitraryFiberProfile::extendTo(const FiberProfile& next)
     m_radii = other->m_radii;
     m_innerRadii = other->m_innerRadii;
     m_angles = other->m_angles;
-    refresh();
+    refreshDerived();
     return true;
 }
 
@@ -290,7 +290,7 @@ std::unique_ptr<FiberProfile> ArbitraryFiberProfile::split(double x)
     auto result =
         std::make_unique<ArbitraryFiberProfile>(m_radii, m_innerRadii, m_angles, d, m_perpendicular[1], ok);
     m_perpendicular[1] = d;
-    refresh();
+    refreshDerived();
     return result;
 }
 

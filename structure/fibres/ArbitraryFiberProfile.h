@@ -51,14 +51,15 @@ public:
     bool validateArbitrary(QString& errorText) const;
 
 private:
-    void refresh();
+    void refreshDerived();
 
     int m_general = 0;
     std::vector<double> m_radii;
     std::vector<double> m_innerRadii;
     std::vector<double> m_angles;
     std::array<Vec3<double>, 2> m_perpendicular{Vec3<double>(0, 0, 1), Vec3<double>(0, 0, 1)};
-    std::array<Vec3<double>, 2> m_planeDirection{};
+    Vec3<double> m_planeDirection1;
+    Vec3<double> m_planeDirection2;
     Vec3<double> m_axis{1, 0, 0};
     double m_twistAngle = 0.0;
     // Angles in radians, converted once.

@@ -19,7 +19,7 @@ const char* const diameterKeys[4] = {"Diameter", "Diameter", "InnerDiameter", "I
 
 CelluloseFiberProfile::CelluloseFiberProfile() : SizedFiberProfile(true)
 {
-    refresh();
+    refreshDerived();
 }
 
 CelluloseFiberProfile::CelluloseFiberProfile(double radius1, double radius2, double innerRadius1,
@@ -29,7 +29,7 @@ CelluloseFiberProfile::CelluloseFiberProfile(double radius1, double radius2, dou
     m_start = m_end = {radius1, radius2, innerRadius1, innerRadius2};
     m_perpendicular = {normalized(perpendicular), normalized(perpendicular)};
     m_axis = Vec3<double>();
-    refresh();
+    refreshDerived();
 }
 
 CelluloseFiberProfile::CelluloseFiberProfile(double radius1, double radius2, double radius3, double radius4,
@@ -43,7 +43,7 @@ CelluloseFiberProfile::CelluloseFiberProfile(double radius1, double radius2, dou
     m_end = {radius3, radius4, innerRadius3, innerRadius4};
     m_perpendicular = {normalized(perpendicular1), normalized(perpendicular2)};
     m_axis = Vec3<double>();
-    refresh();
+    refreshDerived();
 }
 
 std::unique_ptr<SizedFiberProfile<4>> CelluloseFiberProfile::makeEmpty() const
@@ -62,6 +62,10 @@ void CelluloseFiberProfile::refreshSizes()
     const double end1 = m_end[2] > 0 ? m_end[2] * m_end[2] : 0.0;
     const double end2 = m_end[3] > 0 ? m_end[3] * m_end[3] : 0.0;
     m_lumenMinimumSquared = std::min({m_lumenStart1Squared, m_lumenStart2Squared, end1, end2});
+    m_delta1 = m_end[0] - m_start[0];
+    m_delta2 = m_end[1] - m_start[1];
+    m_delta3 = m_end[2] - m_start[2];
+    m_delta4 = m_end[3] - m_start[3];
 }
 
 QString CelluloseFiberProfile::typeName() const
@@ -102,7 +106,7 @@ bool CelluloseFiberProfile::readFromMap(SettingsMap& map, QString& errorText)
         m_end = m_start;
     if (!profilekeys::readPerpendiculars(map, m_general, m_perpendicular, errorText))
         return false;
-    refresh();
+    refreshDerived();
     return true;
 }
 
@@ -128,11 +132,11 @@ bool CelluloseFiberProfile::contains(const Vec3<double>& p, double t, double s, 
     if (m_lumenMinimumSquared > g)
         return false;
     if (m_general != 0) {
-        const double A = sizeAt(0, t);
-        const double B = sizeAt(1, t);
-        const double C = std::max(0.0, sizeAt(2, t));
-        const double D = std::max(0.0, sizeAt(3, t));
-        const double phi = angleAroundAxis(std::sqrt(g), p, m_planeDirection[0], m_axis) - t * m_twistAngle;
+        const double A = m_start[0] + t * m_delta1;
+        const double B = m_start[1] + t * m_delta2;
+        const double C = std::max(0.0, m_start[2] + t * m_delta3);
+        const double D = std::max(0.0, m_start[3] + t * m_delta4);
+        const double phi = angleAroundAxis(std::sqrt(g), p, m_planeDirection1, m_axis) - t * m_twistAngle;
         const double c = std::cos(phi);
         const double k = c * c;
         const double A2 = A * A, B2 = B * B, C2 = C * C, D2 = D * D;
@@ -143,7 +147,7 @@ bool CelluloseFiberProfile::contains(const Vec3<double>& p, double t, double s, 
         return true;
     }
     const double rho = std::sqrt(g);
-    const double c = rho > 0 ? std::clamp(dot(m_planeDirection[0], p) / rho, -1.0, 1.0) : 1.0;
+    const double c = rho > 0 ? std::clamp(dot(m_planeDirection1, p) / rho, -1.0, 1.0) : 1.0;
     const double k = c * c;
     if (!(g <= m_outerStart1Squared * s * m_outerStart2Squared /
                    ((m_outerStart2Squared - m_outerStart1Squared) * k + m_outerStart1Squared)))

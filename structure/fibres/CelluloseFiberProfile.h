@@ -40,6 +40,11 @@ private:
     double m_outerStart1Squared = 0.0;
     double m_outerStart2Squared = 0.0;
     double m_lumenMinimumSquared = 0.0;
+    // End minus start of the outer semi-axes and the lumen semi-axes.
+    double m_delta1 = 0.0;
+    double m_delta2 = 0.0;
+    double m_delta3 = 0.0;
+    double m_delta4 = 0.0;
 };
 
 }  // namespace tessaro

@@ -9,13 +9,13 @@ using namespace vecops;
 
 CircularFiberProfile::CircularFiberProfile() : SizedFiberProfile(false)
 {
-    refresh();
+    refreshDerived();
 }
 
 CircularFiberProfile::CircularFiberProfile(double radius) : SizedFiberProfile(false)
 {
     m_start[0] = m_end[0] = radius;
-    refresh();
+    refreshDerived();
 }
 
 CircularFiberProfile::CircularFiberProfile(double radius1, double radius2) : SizedFiberProfile(false)
@@ -23,7 +23,7 @@ CircularFiberProfile::CircularFiberProfile(double radius1, double radius2) : Siz
     m_general = 1;
     m_start[0] = radius1;
     m_end[0] = radius2;
-    refresh();
+    refreshDerived();
 }
 
 std::unique_ptr<SizedFiberProfile<1>> CircularFiberProfile::makeEmpty() const
@@ -34,6 +34,7 @@ std::unique_ptr<SizedFiberProfile<1>> CircularFiberProfile::makeEmpty() const
 void CircularFiberProfile::refreshSizes()
 {
     m_radiusSquared = m_start[0] * m_start[0];
+    m_radiusDelta = m_end[0] - m_start[0];
 }
 
 QString CircularFiberProfile::typeName() const
@@ -66,7 +67,7 @@ bool CircularFiberProfile::readFromMap(SettingsMap& map, QString& errorText)
             !requirePositive(m_end[0], QStringLiteral("Radius2/Diameter2"), errorText))
             return false;
     }
-    refresh();
+    refreshDerived();
     return true;
 }
 
@@ -87,7 +88,7 @@ bool CircularFiberProfile::contains(const Vec3<double>& p, double t, double s, d
     const double d = dot(p, p);
     if (m_general == 0)
         return d <= s * m_radiusSquared;
-    const double R = sizeAt(0, t);
+    const double R = m_start[0] + t * m_radiusDelta;
     return d <= R * R * s;
 }
 

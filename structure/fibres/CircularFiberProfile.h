@@ -35,6 +35,7 @@ protected:
 
 private:
     double m_radiusSquared = 0.0;
+    double m_radiusDelta = 0.0;
 };
 
 }  // namespace tessaro

@@ -12,7 +12,7 @@ using namespace vecops;
 
 EllipticalFiberProfile::EllipticalFiberProfile() : SizedFiberProfile(true)
 {
-    refresh();
+    refreshDerived();
 }
 
 EllipticalFiberProfile::EllipticalFiberProfile(double radius1, double radius2, const Vec3<double>& perpendicular)
@@ -21,7 +21,7 @@ EllipticalFiberProfile::EllipticalFiberProfile(double radius1, double radius2, c
     m_start = m_end = {radius1, radius2};
     m_perpendicular = {normalized(perpendicular), normalized(perpendicular)};
     m_axis = Vec3<double>();
-    refresh();
+    refreshDerived();
 }
 
 EllipticalFiberProfile::EllipticalFiberProfile(double radius1, double radius2, double radius3, double radius4,
@@ -34,7 +34,7 @@ EllipticalFiberProfile::EllipticalFiberProfile(double radius1, double radius2, d
     m_end = {radius3, radius4};
     m_perpendicular = {normalized(perpendicular1), normalized(perpendicular2)};
     m_axis = Vec3<double>();
-    refresh();
+    refreshDerived();
 }
 
 std::unique_ptr<SizedFiberProfile<2>> EllipticalFiberProfile::makeEmpty() const
@@ -48,6 +48,8 @@ void EllipticalFiberProfile::refreshSizes()
     m_radius2Squared = m_start[1] * m_start[1];
     m_minRadiusSquared = std::min(std::min(m_radius1Squared, m_radius2Squared),
                                   std::min(m_end[0] * m_end[0], m_end[1] * m_end[1]));
+    m_delta1 = m_end[0] - m_start[0];
+    m_delta2 = m_end[1] - m_start[1];
 }
 
 QString EllipticalFiberProfile::typeName() const
@@ -84,7 +86,7 @@ bool EllipticalFiberProfile::readFromMap(SettingsMap& map, QString& errorText)
     m_end = m_general != 0 ? Sizes{values[2], values[3]} : m_start;
     if (!profilekeys::readPerpendiculars(map, m_general, m_perpendicular, errorText))
         return false;
-    refresh();
+    refreshDerived();
     return true;
 }
 
@@ -109,15 +111,15 @@ bool EllipticalFiberProfile::contains(const Vec3<double>& p, double t, double s,
         return true;
     const double rho = std::sqrt(d);
     if (m_general != 0) {
-        const double A = sizeAt(0, t);
-        const double B = sizeAt(1, t);
-        const double phi = angleAroundAxis(rho, p, m_planeDirection[0], m_axis);
+        const double A = m_start[0] + t * m_delta1;
+        const double B = m_start[1] + t * m_delta2;
+        const double phi = angleAroundAxis(rho, p, m_planeDirection1, m_axis);
         const double c = std::cos(phi - t * m_twistAngle);
         const double A2 = A * A;
         const double B2 = B * B;
         return d <= A2 * s * B2 / ((B2 - A2) * c * c + A2);
     }
-    const double c = std::clamp(dot(p, m_planeDirection[0]) / rho, -1.0, 1.0);
+    const double c = std::clamp(dot(p, m_planeDirection1) / rho, -1.0, 1.0);
     return d <= m_radius1Squared * s * m_radius2Squared /
                     ((m_radius2Squared - m_radius1Squared) * c * c + m_radius1Squared);
 }

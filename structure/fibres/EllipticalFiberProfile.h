@@ -33,6 +33,8 @@ private:
     double m_radius1Squared = 0.0;
     double m_radius2Squared = 0.0;
     double m_minRadiusSquared = 0.0;
+    double m_delta1 = 0.0;
+    double m_delta2 = 0.0;
 };
 
 }  // namespace tessaro

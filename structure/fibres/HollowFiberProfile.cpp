@@ -21,13 +21,13 @@ bool requireNotNegative(double value, const QString& name, QString& errorText)
 
 HollowFiberProfile::HollowFiberProfile() : SizedFiberProfile(false)
 {
-    refresh();
+    refreshDerived();
 }
 
 HollowFiberProfile::HollowFiberProfile(double outer, double inner) : SizedFiberProfile(false)
 {
     m_start = m_end = {outer, inner};
-    refresh();
+    refreshDerived();
 }
 
 HollowFiberProfile::HollowFiberProfile(double outer1, double outer2, double inner1, double inner2)
@@ -36,7 +36,7 @@ HollowFiberProfile::HollowFiberProfile(double outer1, double outer2, double inne
     m_general = 1;
     m_start = {outer1, inner1};
     m_end = {outer2, inner2};
-    refresh();
+    refreshDerived();
 }
 
 std::unique_ptr<SizedFiberProfile<2>> HollowFiberProfile::makeEmpty() const
@@ -46,8 +46,10 @@ std::unique_ptr<SizedFiberProfile<2>> HollowFiberProfile::makeEmpty() const
 
 void HollowFiberProfile::refreshSizes()
 {
-    m_outerSquared = m_start[0] * m_start[0];
-    m_innerSquared = m_start[1] * m_start[1];
+    m_outerRadiusSquared = m_start[0] * m_start[0];
+    m_innerRadiusSquared = m_start[1] * m_start[1];
+    m_outerRadiusDelta = m_end[0] - m_start[0];
+    m_innerRadiusDelta = m_end[1] - m_start[1];
 }
 
 QString HollowFiberProfile::typeName() const
@@ -89,7 +91,7 @@ bool HollowFiberProfile::readFromMap(SettingsMap& map, QString& errorText)
             !requireNotNegative(m_end[1], QStringLiteral("InnerRadius2/InnerDiameter2"), errorText))
             return false;
     }
-    refresh();
+    refreshDerived();
     return true;
 }
 
@@ -112,10 +114,10 @@ bool HollowFiberProfile::contains(const Vec3<double>& p, double t, double s, dou
 {
     const double d = dot(p, p);
     if (m_general == 0)
-        return d <= s * m_outerSquared && d >= m_innerSquared;
+        return d <= s * m_outerRadiusSquared && d >= m_innerRadiusSquared;
     // s scales only the outer circle: in a rounded end the hole keeps its size.
-    const double R = sizeAt(0, t);
-    const double r = sizeAt(1, t);
+    const double R = m_start[0] + t * m_outerRadiusDelta;
+    const double r = m_start[1] + t * m_innerRadiusDelta;
     return d <= R * R * s && d >= r * r;
 }
 

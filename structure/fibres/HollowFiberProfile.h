@@ -38,8 +38,10 @@ protected:
     double growSign(int i) const override { return i == 1 ? -1.0 : 1.0; }
 
 private:
-    double m_outerSquared = 0.0;
-    double m_innerSquared = 0.0;
+    double m_outerRadiusSquared = 0.0;
+    double m_innerRadiusSquared = 0.0;
+    double m_outerRadiusDelta = 0.0;
+    double m_innerRadiusDelta = 0.0;
 };
 
 }  // namespace tessaro

@@ -12,7 +12,7 @@ using namespace vecops;
 
 RectangularFiberProfile::RectangularFiberProfile() : SizedFiberProfile(true)
 {
-    refresh();
+    refreshDerived();
 }
 
 RectangularFiberProfile::RectangularFiberProfile(double side1, double side2, const Vec3<double>& perpendicular)
@@ -21,7 +21,7 @@ RectangularFiberProfile::RectangularFiberProfile(double side1, double side2, con
     m_start = m_end = {side1, side2};
     m_perpendicular = {normalized(perpendicular), normalized(perpendicular)};
     m_axis = Vec3<double>();
-    refresh();
+    refreshDerived();
 }
 
 RectangularFiberProfile::RectangularFiberProfile(double side1, double side2, double side3, double side4,
@@ -34,7 +34,7 @@ RectangularFiberProfile::RectangularFiberProfile(double side1, double side2, dou
     m_end = {side3, side4};
     m_perpendicular = {normalized(perpendicular1), normalized(perpendicular2)};
     m_axis = Vec3<double>();
-    refresh();
+    refreshDerived();
 }
 
 std::unique_ptr<SizedFiberProfile<2>> RectangularFiberProfile::makeEmpty() const
@@ -91,7 +91,7 @@ bool RectangularFiberProfile::readFromMap(SettingsMap& map, QString& errorText)
         m_end = m_start;
     if (!profilekeys::readPerpendiculars(map, m_general, m_perpendicular, errorText))
         return false;
-    refresh();
+    refreshDerived();
     return ok;
 }
 
@@ -117,11 +117,11 @@ bool RectangularFiberProfile::contains(const Vec3<double>& p, double t, double s
     if (m_general != 0) {
         const double h1 = sizeAt(0, t) * 0.5;
         const double h2 = sizeAt(1, t) * 0.5;
-        const double phi = angleAroundAxis(rho, p, m_planeDirection[0], m_axis);
+        const double phi = angleAroundAxis(rho, p, m_planeDirection1, m_axis);
         const double c = std::cos(phi - t * m_twistAngle);
         return h1 * h1 * s >= c * c * d && h2 * h2 * s >= (1 - c * c) * d;
     }
-    const double c = std::clamp(dot(p, m_planeDirection[0]) / rho, -1.0, 1.0);
+    const double c = std::clamp(dot(p, m_planeDirection1) / rho, -1.0, 1.0);
     return s * m_halfSide1Squared >= c * c * d && s * m_halfSide2Squared >= (1 - c * c) * d;
 }
 

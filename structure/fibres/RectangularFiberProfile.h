@@ -29,6 +29,11 @@ public:
     QString beamSectionType() const override;
     QString beamSectionData() const override;
 
+    double sideLength1() const { return m_start[0]; }
+    double sideLength2() const { return m_start[1]; }
+    double sideLength3() const { return m_end[0]; }
+    double sideLength4() const { return m_end[1]; }
+
 protected:
     std::unique_ptr<SizedFiberProfile> makeEmpty() const override;
     void refreshSizes() override;

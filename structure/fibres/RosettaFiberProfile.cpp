@@ -25,7 +25,7 @@ bool requireFraction(double value, const QString& key, QString& errorText)
 
 RosettaFiberProfile::RosettaFiberProfile() : SizedFiberProfile(true)
 {
-    refresh();
+    refreshDerived();
 }
 
 RosettaFiberProfile::RosettaFiberProfile(double radius, double amplitudeFraction, std::int32_t numberOfLeaves,
@@ -35,7 +35,7 @@ RosettaFiberProfile::RosettaFiberProfile(double radius, double amplitudeFraction
     m_start = m_end = {radius, amplitudeFraction};
     m_perpendicular = {normalized(perpendicular), normalized(perpendicular)};
     m_axis = Vec3<double>();
-    refresh();
+    refreshDerived();
 }
 
 RosettaFiberProfile::RosettaFiberProfile(double radius1, double radius2, double amplitudeFraction1,
@@ -48,7 +48,7 @@ RosettaFiberProfile::RosettaFiberProfile(double radius1, double radius2, double 
     m_end = {radius2, amplitudeFraction2};
     m_perpendicular = {normalized(perpendicular1), normalized(perpendicular2)};
     m_axis = Vec3<double>();
-    refresh();
+    refreshDerived();
 }
 
 std::unique_ptr<SizedFiberProfile<2>> RosettaFiberProfile::makeEmpty() const
@@ -124,7 +124,7 @@ bool RosettaFiberProfile::readFromMap(SettingsMap& map, QString& errorText)
         m_end = m_start;
     }
     profilekeys::readPerpendiculars(map, m_general, m_perpendicular, errorText);
-    refresh();
+    refreshDerived();
     return true;
 }
 
@@ -150,7 +150,7 @@ bool RosettaFiberProfile::contains(const Vec3<double>& p, double t, double s, do
     const double g = dot(p, p);
     if (s * m_quickAcceptRadiusSquared >= g)
         return true;
-    double phi = angleAroundAxis(std::sqrt(g), p, m_planeDirection[0], m_axis);
+    double phi = angleAroundAxis(std::sqrt(g), p, m_planeDirection1, m_axis);
     double r = m_start[0];
     double a = m_start[1];
     if (m_general != 0) {
@@ -202,7 +202,7 @@ std::unique_ptr<FiberProfile> RosettaFiberProfile::blendWithNext(const FiberProf
         return nullptr;
     const double b = (other->m_start[0] + m_end[0]) / 2;
     m_end[0] = b;
-    refresh();
+    refreshDerived();
     const Vec3<double> p1 = other->perpendicular1();
     const Vec3<double> p2 = other->perpendicular2();
     if (b == other->m_end[0])

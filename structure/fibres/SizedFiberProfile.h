@@ -28,7 +28,7 @@ public:
                 m_end[i] *= f;
             }
         }
-        refresh();
+        refreshDerived();
     }
     void grow(double d) override
     {
@@ -36,7 +36,7 @@ public:
             m_start[i] += growSign(i) * d;
             m_end[i] += growSign(i) * d;
         }
-        refresh();
+        refreshDerived();
     }
     void rotate(const Vec3<double>& e1, const Vec3<double>& e2, const Vec3<double>& e3) override
     {
@@ -56,7 +56,7 @@ public:
         copy->m_end = m_end;
         copy->m_perpendicular = m_perpendicular;
         copy->m_axis = Vec3<double>();
-        copy->refresh();
+        copy->refreshDerived();
         return copy;
     }
     bool hasOrientation() const override { return m_oriented; }
@@ -70,7 +70,7 @@ public:
             return;
         m_axis = v;
         vecops::normalize(m_axis);
-        refresh();
+        refreshDerived();
     }
     int isTapered() const override { return m_general; }
     void setTapered(int general) override { m_general = general; }
@@ -100,7 +100,7 @@ public:
             m_end[i] = mean[i];
             general = general || mean[i] != other->m_end[i];
         }
-        refresh();
+        refreshDerived();
         auto result = makeEmpty();
         result->copyCountsFrom(*this);
         result->m_general = general ? 1 : 0;
@@ -109,7 +109,7 @@ public:
         result->m_perpendicular = {other->m_perpendicular[0],
                                    general ? other->m_perpendicular[1] : other->m_perpendicular[0]};
         result->m_axis = Vec3<double>();
-        result->refresh();
+        result->refreshDerived();
         return result;
     }
     bool extendTo(const FiberProfile& next) override
@@ -120,7 +120,7 @@ public:
         if (m_general == 0 && other->m_end != m_end)
             return false;
         m_end = other->m_end;
-        refresh();
+        refreshDerived();
         return true;
     }
     std::unique_ptr<FiberProfile> split(double x) override
@@ -140,11 +140,11 @@ public:
         result->m_end = m_end;
         result->m_perpendicular = {perpendicularAt, m_perpendicular[1]};
         result->m_axis = Vec3<double>();
-        result->refresh();
+        result->refreshDerived();
         m_end = at;
         if (m_oriented)
             m_perpendicular[1] = perpendicularAt;
-        refresh();
+        refreshDerived();
         return result;
     }
 
@@ -172,14 +172,14 @@ protected:
     // Edge or leaf counts of the classes that have them.
     virtual void copyCountsFrom(const SizedFiberProfile&) {}
 
-    void refresh()
+    void refreshDerived()
     {
         refreshSizes();
         if (!m_oriented)
             return;
-        m_planeDirection[0] = perpendicularPart(m_axis, m_perpendicular[0]);
-        m_planeDirection[1] = perpendicularPart(m_axis, m_perpendicular[1]);
-        m_twistAngle = angleAroundAxis(1.0, m_planeDirection[1], m_planeDirection[0], m_axis);
+        m_planeDirection1 = perpendicularPart(m_axis, m_perpendicular[0]);
+        m_planeDirection2 = perpendicularPart(m_axis, m_perpendicular[1]);
+        m_twistAngle = angleAroundAxis(1.0, m_planeDirection2, m_planeDirection1, m_axis);
         if (m_twistAngle > std::numbers::pi)
             m_twistAngle -= 2 * std::numbers::pi;
     }
@@ -189,7 +189,7 @@ protected:
             return;
         m_perpendicular[end] = v;
         vecops::normalize(m_perpendicular[end]);
-        refresh();
+        refreshDerived();
     }
     // Without the flag the end sizes and perpendicular copy the start ones.
     void copyStartToEnd()
@@ -228,7 +228,8 @@ protected:
     bool m_oriented;
     std::array<Vec3<double>, 2> m_perpendicular{Vec3<double>(0, 0, 1), Vec3<double>(0, 0, 1)};
     Vec3<double> m_axis{1, 0, 0};
-    std::array<Vec3<double>, 2> m_planeDirection{};
+    Vec3<double> m_planeDirection1;
+    Vec3<double> m_planeDirection2;
     double m_twistAngle = 0.0;
 
     const SizedFiberProfile* sameClass(const FiberProfile& next) const

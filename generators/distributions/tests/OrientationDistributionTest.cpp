@@ -91,9 +91,10 @@ TEST(OrientationDistributionTest, AnisotropicDirectionsMatchTheExactTensor)
 {
     // Quadrature of the stretched uniform direction with a1 = 2, a2 = 3.
     const std::vector<double> exact{0.21655558, 0.70053629, 0.08290814, 0, 0, 0};
-    expectTensorNear(tensorFromAnisotropy(2.0, 3.0, 0, 0, 0), exact, 1e-4);
-    expectTensorNear(tensorFromAnisotropy(0.5, 1.0, 0, 0, 0), {0.23639986, 0.23639986, 0.52720028, 0, 0, 0}, 1e-4);
-    expectTensorNear(tensorFromAnisotropy(1.0, 1.0, 0, 0, 0), {1.0 / 3, 1.0 / 3, 1.0 / 3, 0, 0, 0}, 1e-15);
+    expectTensorNear(directionTensorFromAnisotropy(2.0, 3.0, 0, 0, 0), exact, 1e-4);
+    expectTensorNear(directionTensorFromAnisotropy(0.5, 1.0, 0, 0, 0), {0.23639986, 0.23639986, 0.52720028, 0, 0, 0},
+                     1e-4);
+    expectTensorNear(directionTensorFromAnisotropy(1.0, 1.0, 0, 0, 0), {1.0 / 3, 1.0 / 3, 1.0 / 3, 0, 0, 0}, 1e-15);
 
     OrientationDistribution o;
     o.setAnisotropicDirection(2.0, 3.0, V(0, 0, 0));
@@ -102,7 +103,7 @@ TEST(OrientationDistributionTest, AnisotropicDirectionsMatchTheExactTensor)
 
     // Turned by Euler angles the sample follows the turned tensor.
     o.setAnisotropicDirection(2.0, 3.0, V(30, 40, 50));
-    const std::vector<double> turned = tensorFromAnisotropy(2.0, 3.0, 30, 40, 50);
+    const std::vector<double> turned = directionTensorFromAnisotropy(2.0, 3.0, 30, 40, 50);
     std::vector<double> byRotation = exact;
     rotateDirectionTensor(byRotation, 30, 40, 50);
     expectTensorNear(turned, byRotation, 1e-4);
@@ -112,20 +113,21 @@ TEST(OrientationDistributionTest, AnisotropicDirectionsMatchTheExactTensor)
 
 TEST(OrientationDistributionTest, TensorsConvertBackToTheirParameters)
 {
-    const std::vector<double> t = tensorFromAnisotropy(2.0, 3.0, 30, 40, 50);
+    const std::vector<double> t = directionTensorFromAnisotropy(2.0, 3.0, 30, 40, 50);
     double a1 = 0, a2 = 0, phi = 0, theta = 0, psi = 0;
     seedRandom(23, true);
     // A turned tensor may come back as the same distribution with its axes
     // named differently, so the tensors are compared.
-    ASSERT_TRUE(anisotropyFromTensor(t, 1e-5, 1e-4, a1, a2, phi, theta, psi));
-    expectTensorNear(tensorFromAnisotropy(a1, a2, phi, theta, psi), t, 1e-4);
-    ASSERT_TRUE(anisotropyFromTensor(tensorFromAnisotropy(2.0, 3.0, 0, 0, 0), 1e-5, 1e-4, a1, a2, phi, theta, psi));
+    ASSERT_TRUE(anisotropyFromDirectionTensor(a1, a2, phi, theta, psi, t, 1e-5, 1e-4));
+    expectTensorNear(directionTensorFromAnisotropy(a1, a2, phi, theta, psi), t, 1e-4);
+    ASSERT_TRUE(anisotropyFromDirectionTensor(a1, a2, phi, theta, psi, directionTensorFromAnisotropy(2.0, 3.0, 0, 0, 0),
+                                              1e-5, 1e-4));
     EXPECT_NEAR(a1, 2.0, 0.01);
     EXPECT_NEAR(a2, 3.0, 0.01);
     EXPECT_NEAR(std::fmod(phi + 360.0, 180.0) + theta + psi, 0.0, 1e-6);
 
     // All directions along z.
-    ASSERT_TRUE(anisotropyFromTensor({0, 0, 1, 0, 0, 0}, 1e-5, 1e-4, a1, a2, phi, theta, psi));
+    ASSERT_TRUE(anisotropyFromDirectionTensor(a1, a2, phi, theta, psi, {0, 0, 1, 0, 0, 0}, 1e-5, 1e-4));
     EXPECT_EQ(a1, 1e-6);
     EXPECT_EQ(a2, 1.0);
 

@@ -218,7 +218,7 @@ void OrientationDistributionDialog::convert(AnisotropyPage& page)
 {
     if (page.modeBox->currentIndex() == 0) {
         const std::vector<double> tensor =
-            tensorFromAnisotropy(numberIn(page.anisotropyEdits[0]), numberIn(page.anisotropyEdits[1]),
+            directionTensorFromAnisotropy(numberIn(page.anisotropyEdits[0]), numberIn(page.anisotropyEdits[1]),
                                  numberIn(page.angleEdits[0]), numberIn(page.angleEdits[1]),
                                  numberIn(page.angleEdits[2]));
         for (int e = 0; e < 6 && e < static_cast<int>(tensor.size()); ++e)
@@ -229,17 +229,17 @@ void OrientationDistributionDialog::convert(AnisotropyPage& page)
     std::vector<double> tensor(6);
     for (int e = 0; e < 6; ++e)
         tensor[e] = numberIn(page.tensorEdits[entryRow[e]][entryColumn[e]]);
-    if (!normalizeDirectionTensor(tensor)) {
+    if (!normalizeByTrace(tensor)) {
         messageBoxCritical(this, QStringLiteral("Error"), QStringLiteral("The given tensor cannot be normalized."));
         return;
     }
     QString reason;
-    if (!validateDirectionTensor(tensor, reason)) {
+    if (!checkDirectionTensor(tensor, reason)) {
         messageBoxCritical(this, QStringLiteral("Error"), QStringLiteral("The given tensor is illegal:\n") + reason);
         return;
     }
     double a1 = 0.0, a2 = 0.0, phi = 0.0, theta = 0.0, psi = 0.0;
-    if (!anisotropyFromTensor(tensor, 0.00001, 0.0001, a1, a2, phi, theta, psi)) {
+    if (!anisotropyFromDirectionTensor(a1, a2, phi, theta, psi, tensor, 0.00001, 0.0001)) {
         messageBoxCritical(this, QStringLiteral("Error"),
                            QStringLiteral("No corresponding anisotropy parameters found.\nThe given tensor is "
                                           "probably illegal!"));

@@ -51,7 +51,7 @@ bool TadOrientationCmd::run()
     for (const BaseTAD* object : StructureHost::current().getTADObjects()) {
         if (object->typeName() != m_type)
             continue;
-        if (!addObjectDirection(*object, 0, sums)) {
+        if (!addDirectionDyads(*object, 0, sums)) {
             m_errorMessage = QStringLiteral("The tad-type ") + m_type + QStringLiteral(" is not supported.");
             return false;
         }
@@ -61,14 +61,14 @@ bool TadOrientationCmd::run()
         m_errorMessage = QStringLiteral("No object of tad-type ") + m_type + QStringLiteral(" was found.");
         return false;
     }
-    const std::vector<double> tensor = typeDirectionTensor(sums, 0);
+    const std::vector<double> tensor = normalizeDirectionDyads(sums, 0);
     double a1 = 0.0;
     double a2 = 0.0;
     double phi = 0.0;
     double theta = 0.0;
     double psi = 0.0;
     // A failed fit still reports the closest parameters found.
-    anisotropyFromTensor(tensor, 1e-5, 1e-4, a1, a2, phi, theta, psi);
+    anisotropyFromDirectionTensor(a1, a2, phi, theta, psi, tensor, 1e-5, 1e-4);
 
     SettingsMap result;
     result.put(QStringLiteral("NumberOfObjects"), count);
@@ -78,7 +78,7 @@ bool TadOrientationCmd::run()
     result.put(QStringLiteral("Theta"), theta, QStringLiteral("Deg"));
     result.put(QStringLiteral("Psi"), psi, QStringLiteral("Deg"));
     result.put(QStringLiteral("OrientationTensor"), orientationTensorEntries(tensor));
-    const QString page = directionTensorTable(QStringLiteral("Direction Tensor"), tensor) +
+    const QString page = directionTensorHtmlCell(QStringLiteral("Direction Tensor"), tensor) +
                          QStringLiteral("<br><br>") + QStringLiteral("Anisotropy 1: ") + fixed3(a1) +
                          QStringLiteral("<br>") + QStringLiteral("Anisotropy 2: ") + fixed3(a2) +
                          QStringLiteral("<br>") + QStringLiteral("Euler Angles (Phi, Theta, Psi): ") + fixed3(phi) +

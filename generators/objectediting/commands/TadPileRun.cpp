@@ -343,7 +343,7 @@ bool TadPileCmd::run()
             ++count;
             if (!fromFile()) {
                 ++counts[std::size_t(g)];
-                addObjectDirection(*object, g, directions);
+                addDirectionDyads(*object, g, directions);
             }
             logDebug("Add object %d to VG.\n", int(count));
             writer.addToVG(object.get(), static_cast<unsigned char>(label), std::int32_t(count));
@@ -409,7 +409,7 @@ bool TadPileCmd::run()
                 --counts[std::size_t(g)];
                 // Its directions leave the sums with it.
                 DirectionDyadSums single(std::size_t(n), std::array<double, 9>{});
-                if (addObjectDirection(removed, g, single))
+                if (addDirectionDyads(removed, g, single))
                     for (int k = 0; k < 9; ++k)
                         directions[std::size_t(g)][std::size_t(k)] -= single[std::size_t(g)][std::size_t(k)];
                 objects.pop_back();
@@ -563,14 +563,14 @@ bool TadPileCmd::run()
         for (int g = 0; g < n; ++g) {
             if (counts[std::size_t(g)] < 1 || !reportsDirections(m_generators[std::size_t(g)].get()))
                 continue;
-            const std::vector<double> tensor = typeDirectionTensor(directions, g);
+            const std::vector<double> tensor = normalizeDirectionDyads(directions, g);
             double a1 = 0.0, a2 = 0.0, phi = 0.0, theta = 0.0, psi = 0.0;
-            anisotropyFromTensor(tensor, 1e-5, 1e-4, a1, a2, phi, theta, psi);
+            anisotropyFromDirectionTensor(a1, a2, phi, theta, psi, tensor, 1e-5, 1e-4);
             const QString l = QString::number(g + 1);
             resultMap.put(QStringLiteral("Type") + l + QStringLiteral("OrientationTensor"),
                           orientationTensorEntries(tensor));
             report += QStringLiteral("<h3> Direction-Tensor Object Type ") + l + QStringLiteral(": </h3>");
-            report += directionTensorTable(QStringLiteral("Realized Direction Tensor"), tensor);
+            report += directionTensorHtmlCell(QStringLiteral("Realized Direction Tensor"), tensor);
             report += QStringLiteral("Anisotropy 1: Realized ") + QString::number(a1, 'f', 3) + QStringLiteral("<br>");
             report += QStringLiteral("Anisotropy 2: Realized ") + QString::number(a2, 'f', 3);
         }

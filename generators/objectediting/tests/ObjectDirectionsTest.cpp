@@ -31,9 +31,9 @@ std::vector<double> fibreTensor(const std::vector<std::pair<V, int>>& directions
     for (const auto& [d, count] : directions)
         for (int i = 0; i < count; ++i) {
             FiniteFiberTAD f(V(0, 0, 0), d, 0, 0, std::make_unique<CircularFiberProfile>(0.1));
-            EXPECT_TRUE(addObjectDirection(f, 0, sums));
+            EXPECT_TRUE(addDirectionDyads(f, 0, sums));
         }
-    return typeDirectionTensor(sums, 0);
+    return normalizeDirectionDyads(sums, 0);
 }
 
 void expectTensorNear(const std::vector<double>& a, const std::vector<double>& b, double tolerance)
@@ -54,7 +54,7 @@ TEST(DirectionAnalysis, FibreSetsDecomposeIntoTheirFrame)
     const std::vector<double> t = fibreTensor({{u, 6}, {v, 3}, {w, 1}});
     std::array<double, 3> lambda{};
     std::array<std::array<double, 3>, 3> e{};
-    directiontensor::eigenDecompose(t, lambda, e);
+    eigenDecomposeDirectionTensor(t, lambda, e);
     EXPECT_NEAR(lambda[0], 0.6, 1e-12);
     EXPECT_NEAR(lambda[1], 0.3, 1e-12);
     EXPECT_NEAR(lambda[2], 0.1, 1e-12);
@@ -66,7 +66,7 @@ TEST(DirectionAnalysis, FibreSetsDecomposeIntoTheirFrame)
     EXPECT_GT(e[1][1], 0.0);
 
     // The eigenvalues follow the axes, not their size.
-    directiontensor::eigenDecompose(fibreTensor({{V(1, 0, 0), 2}, {V(0, 1, 0), 7}, {V(0, 0, 1), 1}}), lambda, e);
+    eigenDecomposeDirectionTensor(fibreTensor({{V(1, 0, 0), 2}, {V(0, 1, 0), 7}, {V(0, 0, 1), 1}}), lambda, e);
     EXPECT_NEAR(lambda[0], 0.2, 1e-15);
     EXPECT_NEAR(lambda[1], 0.7, 1e-15);
     EXPECT_NEAR(lambda[2], 0.1, 1e-15);
@@ -74,7 +74,7 @@ TEST(DirectionAnalysis, FibreSetsDecomposeIntoTheirFrame)
     // All along x: exactly diag(1, 0, 0) with the identity as axes.
     const std::vector<double> x = fibreTensor({{V(2, 0, 0), 10}});
     EXPECT_EQ(x, (std::vector<double>{1, 0, 0, 0, 0, 0}));
-    directiontensor::eigenDecompose(x, lambda, e);
+    eigenDecomposeDirectionTensor(x, lambda, e);
     EXPECT_EQ(lambda, (std::array<double, 3>{1, 0, 0}));
     for (int i = 0; i < 3; ++i)
         for (int c = 0; c < 3; ++c)
@@ -116,8 +116,8 @@ TEST(DirectionAnalysis, AnisotropyOfFibreSetsReproducesTheirTensor)
         const std::vector<double> t = fibreTensor(c.fibres);
         double a1 = 0, a2 = 0, phi = 0, theta = 0, psi = 0;
         seedRandom(11, true);
-        EXPECT_TRUE(anisotropyFromTensor(t, 1e-5, 1e-4, a1, a2, phi, theta, psi));
-        expectTensorNear(tensorFromAnisotropy(a1, a2, phi, theta, psi), t, 1e-4);
+        EXPECT_TRUE(anisotropyFromDirectionTensor(a1, a2, phi, theta, psi, t, 1e-5, 1e-4));
+        expectTensorNear(directionTensorFromAnisotropy(a1, a2, phi, theta, psi), t, 1e-4);
     }
 
     // The known answers of the isotropic and planar sets.
@@ -125,7 +125,7 @@ TEST(DirectionAnalysis, AnisotropyOfFibreSetsReproducesTheirTensor)
     const std::vector<double> iso = fibreTensor(isotropic);
     expectTensorNear(iso, {1.0 / 3, 1.0 / 3, 1.0 / 3, 0, 0, 0}, 0.01);
     seedRandom(11, true);
-    anisotropyFromTensor(iso, 1e-5, 1e-4, a1, a2, phi, theta, psi);
+    anisotropyFromDirectionTensor(a1, a2, phi, theta, psi, iso, 1e-5, 1e-4);
     EXPECT_NEAR(a1, 1.0, 0.05);
     EXPECT_NEAR(a2, 1.0, 0.05);
     expectTensorNear(fibreTensor(planar), {0.5, 0.5, 0, 0, 0, 0}, 1e-12);
@@ -140,10 +140,10 @@ TEST(DirectionAnalysis, ParametersSurviveTheRoundTrip)
     };
     for (const Case c : {Case{2.0, 3.0}, Case{0.5, 4.0}, Case{10.0, 0.1}, Case{1.0, 0.3}}) {
         SCOPED_TRACE(testing::Message() << c.a1 << " " << c.a2);
-        const std::vector<double> t = tensorFromAnisotropy(c.a1, c.a2, 0, 0, 0);
+        const std::vector<double> t = directionTensorFromAnisotropy(c.a1, c.a2, 0, 0, 0);
         double a1 = 0, a2 = 0, phi = 0, theta = 0, psi = 0;
         seedRandom(12, true);
-        ASSERT_TRUE(anisotropyFromTensor(t, 1e-5, 1e-4, a1, a2, phi, theta, psi));
+        ASSERT_TRUE(anisotropyFromDirectionTensor(a1, a2, phi, theta, psi, t, 1e-5, 1e-4));
         EXPECT_NEAR(a1 / c.a1, 1.0, 0.01);
         EXPECT_NEAR(a2 / c.a2, 1.0, 0.01);
     }
@@ -159,7 +159,7 @@ TEST(DirectionAnalysis, ParametersSurviveTheRoundTrip)
     };
     for (const Special& s : specials) {
         double a1 = 0, a2 = 0, phi = 0, theta = 0, psi = 0;
-        EXPECT_TRUE(anisotropyFromTensor(s.tensor, 1e-5, 1e-4, a1, a2, phi, theta, psi));
+        EXPECT_TRUE(anisotropyFromDirectionTensor(a1, a2, phi, theta, psi, s.tensor, 1e-5, 1e-4));
         EXPECT_EQ(a1, s.a1) << s.tensor[0] << s.tensor[1] << s.tensor[2];
         EXPECT_EQ(a2, s.a2) << s.tensor[0] << s.tensor[1] << s.tensor[2];
     }
@@ -168,9 +168,9 @@ TEST(DirectionAnalysis, ParametersSurviveTheRoundTrip)
     const std::vector<double> yz{0, 0.5, 0.5, 0, 0, 0};
     double a1 = 0, a2 = 0, phi = 0, theta = 0, psi = 0;
     seedRandom(13, true);
-    EXPECT_TRUE(anisotropyFromTensor(yz, 1e-5, 1e-4, a1, a2, phi, theta, psi));
+    EXPECT_TRUE(anisotropyFromDirectionTensor(a1, a2, phi, theta, psi, yz, 1e-5, 1e-4));
     EXPECT_GT(a2, 0.99e6);
-    expectTensorNear(tensorFromAnisotropy(a1, a2, phi, theta, psi), yz, 1e-4);
+    expectTensorNear(directionTensorFromAnisotropy(a1, a2, phi, theta, psi), yz, 1e-4);
 }
 
 // User-given tensors: the first violated bound names its entry; the
@@ -201,17 +201,17 @@ TEST(DirectionAnalysis, GivenTensorsAreCheckedAndNormalised)
     };
     for (const Case& c : cases) {
         QString message = QStringLiteral("untouched");
-        EXPECT_EQ(validateDirectionTensor(c.tensor, message), c.message.isEmpty()) << c.message.toStdString();
+        EXPECT_EQ(checkDirectionTensor(c.tensor, message), c.message.isEmpty()) << c.message.toStdString();
         EXPECT_EQ(message, c.message.isEmpty() ? QStringLiteral("untouched") : c.message);
     }
 
     std::vector<double> short3{2, 0, 0};
-    EXPECT_TRUE(normalizeDirectionTensor(short3));
+    EXPECT_TRUE(normalizeByTrace(short3));
     EXPECT_EQ(short3, (std::vector<double>{1, 0, 0, 0, 0, 0}));
     std::vector<double> noTrace{0, 0, 0, 1, 0, 0};
-    EXPECT_FALSE(normalizeDirectionTensor(noTrace));
+    EXPECT_FALSE(normalizeByTrace(noTrace));
     std::vector<double> scaled{4, 2, 2, 1, 0, 0};
-    EXPECT_TRUE(normalizeDirectionTensor(scaled));
+    EXPECT_TRUE(normalizeByTrace(scaled));
     EXPECT_EQ(scaled, (std::vector<double>{0.5, 0.25, 0.25, 0.125, 0, 0}));
 }
 

@@ -193,8 +193,8 @@ TEST(ObjectDirections, CompositesGiveTheFirstAxisOfTheirOwnFrame)
     CombinedObjectTAD combined(Vec3<double>(5, 5, 5), 1.0, Vec3<double>(0, 0, 1), Vec3<double>(1, 0, 0));
     combined.addObject(fibre({3, 0, 0}, {4, 0, 0}), true);
     DirectionDyadSums sums;
-    ASSERT_TRUE(addObjectDirection(combined, 0, sums));
-    const std::vector<double> t = typeDirectionTensor(sums, 0);
+    ASSERT_TRUE(addDirectionDyads(combined, 0, sums));
+    const std::vector<double> t = normalizeDirectionDyads(sums, 0);
     const std::vector<double> expected{0, 0, 1, 0, 0, 0};
     for (int i = 0; i < 6; ++i)
         EXPECT_NEAR(t[i], expected[i], 1e-12) << i;
@@ -204,33 +204,33 @@ TEST(ObjectDirections, TensorsOfKnownObjects)
 {
     DirectionDyadSums sums;
     auto x = fibre({0, 0, 0}, {3, 0, 0});
-    ASSERT_TRUE(addObjectDirection(*x, 0, sums));
-    const std::vector<double> t = typeDirectionTensor(sums, 0);
+    ASSERT_TRUE(addDirectionDyads(*x, 0, sums));
+    const std::vector<double> t = normalizeDirectionDyads(sums, 0);
     const std::vector<double> expected{1, 0, 0, 0, 0, 0};
     for (int i = 0; i < 6; ++i)
         EXPECT_NEAR(t[i], expected[i], 1e-12);
 
     // One fibre along x and one along the y-z diagonal under type 2.
-    ASSERT_TRUE(addObjectDirection(*x, 2, sums));
+    ASSERT_TRUE(addDirectionDyads(*x, 2, sums));
     auto diag = fibre({0, 0, 0}, {0, 2, 2});
-    ASSERT_TRUE(addObjectDirection(*diag, 2, sums));
-    const std::vector<double> m = typeDirectionTensor(sums, 2);
+    ASSERT_TRUE(addDirectionDyads(*diag, 2, sums));
+    const std::vector<double> m = normalizeDirectionDyads(sums, 2);
     const std::vector<double> mixed{0.5, 0.25, 0.25, 0, 0, 0.25};
     for (int i = 0; i < 6; ++i)
         EXPECT_NEAR(m[i], mixed[i], 1e-12);
 
     // An ellipsoid contributes its first axis; a sphere has no direction.
     EllipsoidTAD e(Vec3<double>(1, 1, 1), Vec3<double>(0, 0, 1), Vec3<double>(1, 0, 0), 3, 2, 1);
-    ASSERT_TRUE(addObjectDirection(e, 1, sums));
-    EXPECT_NEAR(typeDirectionTensor(sums, 1)[2], 1.0, 1e-9);
+    ASSERT_TRUE(addDirectionDyads(e, 1, sums));
+    EXPECT_NEAR(normalizeDirectionDyads(sums, 1)[2], 1.0, 1e-9);
     SphereTAD s(Vec3<double>(1, 1, 1), 1.0);
-    EXPECT_FALSE(addObjectDirection(s, 3, sums));
-    EXPECT_EQ(typeDirectionTensor(sums, 3), std::vector<double>(6, 0.0));
+    EXPECT_FALSE(addDirectionDyads(s, 3, sums));
+    EXPECT_EQ(normalizeDirectionDyads(sums, 3), std::vector<double>(6, 0.0));
 }
 
 TEST(ObjectDirections, TableShowsTheUpperTriangle)
 {
-    const QString html = directionTensorTable(QStringLiteral("Type1"), {0.5, 0.3, 0.2, 0.1, 0.05, 0.02});
+    const QString html = directionTensorHtmlCell(QStringLiteral("Type1"), {0.5, 0.3, 0.2, 0.1, 0.05, 0.02});
     EXPECT_TRUE(html.startsWith(QStringLiteral("<div style=\"float:left;width=1%\">Type1:")));
     EXPECT_TRUE(html.endsWith(QStringLiteral("</div>")));
     for (const char* cell : {"0.5000", "0.3000", "0.2000", "0.1000", "0.0500", "0.0200"})

@@ -1077,7 +1077,7 @@ bool TadCreateCmd::assembleResult(double svp, double grammage, double density, c
         counts.push_back(std::int64_t(list.size()));
         count += std::int64_t(list.size());
         for (auto& object : list) {
-            addObjectDirection(*object, i, directions);
+            addDirectionDyads(*object, i, directions);
             m_objectIDs.push_back(generatorMaterialID(i));
             m_objects.push_back(std::move(object));
         }
@@ -1186,7 +1186,7 @@ bool TadCreateCmd::assembleResult(double svp, double grammage, double density, c
     const std::vector<std::vector<double>> realized = [&] {
         std::vector<std::vector<double>> t;
         for (int i = 0; i < n; ++i)
-            t.push_back(typeDirectionTensor(directions, i));
+            t.push_back(normalizeDirectionDyads(directions, i));
         return t;
     }();
     for (int i = 0; i < n; ++i) {
@@ -1232,8 +1232,8 @@ bool TadCreateCmd::assembleResult(double svp, double grammage, double density, c
             html += QStringLiteral("Anisotropy 1: Target ") + QString::number(a1, 'f', 3) + QStringLiteral("<br>");
             html += QStringLiteral("Anisotropy 2: Target ") + QString::number(a2, 'f', 3);
         }
-        html += directionTensorTable(QStringLiteral("Realized Direction Tensor"), real);
-        html += directionTensorTable(QStringLiteral("Target Direction Tensor"), targetTensor);
+        html += directionTensorHtmlCell(QStringLiteral("Realized Direction Tensor"), real);
+        html += directionTensorHtmlCell(QStringLiteral("Target Direction Tensor"), targetTensor);
         const QStringList cells{errorTensorCell(real[0], targetTensor[0]), errorTensorCell(real[3], targetTensor[3]),
                                 errorTensorCell(real[4], targetTensor[4]), QStringLiteral("-"),
                                 errorTensorCell(real[1], targetTensor[1]), errorTensorCell(real[5], targetTensor[5]),

@@ -554,10 +554,10 @@ void FiberParameterEstimatorCmd::computeAnisotropies(SettingsMap& resultMap, std
                 double a1 = 0.0, a2 = 0.0, phi = 0.0, theta = 0.0, psi = 0.0;
                 if (f != 0.0) {
                     const std::vector<double> ordered{t[0], t[3], t[5], t[1], t[2], t[4]};
-                    directiontensor::eigenDecompose(ordered, lambda, vectors);
+                    eigenDecomposeDirectionTensor(ordered, lambda, vectors);
                     QElapsedTimer timer;
                     timer.start();
-                    fitted = anisotropyFromTensor(ordered, 0.00001, 0.0001, a1, a2, phi, theta, psi);
+                    fitted = anisotropyFromDirectionTensor(a1, a2, phi, theta, psi, ordered, 0.00001, 0.0001);
                     logDebug("computing anisotropy: %f s\n", double(timer.nsecsElapsed()) * 1e-9);
                 }
                 resultMap.put(QStringLiteral("EigenValues"), vec(lambda));

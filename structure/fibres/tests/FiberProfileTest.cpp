@@ -60,6 +60,12 @@ TEST(FiberProfile, CircularAndHollowInsideTests)
     EXPECT_FALSE(inside(ring, V(0.49, 0, 0)));
     EXPECT_TRUE(inside(ring, V(0, 0.5, 0), 0, 0.25));
     EXPECT_FALSE(inside(ring, V(0, 0.51, 0), 0, 0.25));
+    // Tapered: halfway along, outer radius 2 and inner radius 1.
+    const HollowFiberProfile tube(1.0, 3.0, 0.5, 1.5);
+    EXPECT_TRUE(inside(tube, V(1.01, 0, 0), 0.5));
+    EXPECT_TRUE(inside(tube, V(0, 1.99, 0), 0.5));
+    EXPECT_FALSE(inside(tube, V(0.99, 0, 0), 0.5));
+    EXPECT_FALSE(inside(tube, V(0, 2.01, 0), 0.5));
     ring.grow(0.1);
     EXPECT_DOUBLE_EQ(ring.outerRadius1(), 1.1);
     EXPECT_DOUBLE_EQ(ring.innerRadius2(), 0.4);
@@ -83,6 +89,14 @@ TEST(FiberProfile, OrientedInsideTestsFollowThePerpendicular)
     EXPECT_TRUE(inside(twisted, V(0, 2, 0), 1));
     EXPECT_FALSE(inside(twisted, V(2, 0, 0), 1));
     EXPECT_TRUE(inside(twisted, V(2, 0, 0), 0));
+
+    // Semi-axes 2, 1 at the start and 4, 3 at the end: 3 and 2 halfway.
+    EllipticalFiberProfile widening(2, 1, 4, 3, V(1, 0, 0), V(1, 0, 0));
+    widening.setAxis(zAxis);
+    EXPECT_TRUE(inside(widening, V(2.99, 0, 0), 0.5));
+    EXPECT_TRUE(inside(widening, V(0, 1.99, 0), 0.5));
+    EXPECT_FALSE(inside(widening, V(3.01, 0, 0), 0.5));
+    EXPECT_FALSE(inside(widening, V(0, 2.01, 0), 0.5));
 
     RectangularFiberProfile rectangle(2, 1, V(1, 0, 0));
     rectangle.setAxis(zAxis);
@@ -238,6 +252,21 @@ TEST(FiberProfile, ReadsItsKeysWithTheStatedMessages)
     partial.readString(QStringLiteral("SideLength1 2\nPerpendicular 0,3,0\n"));
     EXPECT_FALSE(rectangle->readFromMap(partial, error));
     EXPECT_EQ(rectangle->perpendicular1(), V(0, 1, 0));
+}
+
+TEST(FiberProfile, TaperedRectangleReadsItsFourSidesInOrder)
+{
+    RectangularFiberProfile rectangle;
+    rectangle.setTapered(1);
+    SettingsMap map;
+    map.readString(QStringLiteral("SideLength1 2\nSideLength2 1\nSideLength3 4\nSideLength4 3\n"
+                                  "Perpendicular1 1,0,0\nPerpendicular2 0,1,0\n"));
+    QString error;
+    ASSERT_TRUE(rectangle.readFromMap(map, error)) << error.toStdString();
+    EXPECT_EQ(rectangle.sideLength1(), 2.0);
+    EXPECT_EQ(rectangle.sideLength2(), 1.0);
+    EXPECT_EQ(rectangle.sideLength3(), 4.0);
+    EXPECT_EQ(rectangle.sideLength4(), 3.0);
 }
 
 TEST(FiberProfile, WritesDiametersWhileTheFlagIsOn)
