@@ -776,10 +776,10 @@ int runDeck(const std::string& deckPath)
     // The deformation gradient takes the force's displacement gradient, nine
     // components per point.
     if (externalForce)
-        bodyForce.allocate((finiteStrainRoute ? 9 : 6) * quadratureRuleA->pointCount, extents[0], extents[1],
-                           extents[2]);
+        bodyForce.setupLayout((finiteStrainRoute ? 9 : 6) * quadratureRuleA->pointCount, extents[0], extents[1],
+                              extents[2]);
     if (forceSpectrumNeeded)
-        bodyForceSpectrum.allocate(3, extents[0], extents[1], extents[2]);
+        bodyForceSpectrum.setupLayout(3, extents[0], extents[1], extents[2]);
 
     if (estimateMemory) {
         std::cout << "###EstimatedMemoryRequirement### " << trackedMemoryBytes / 1024 << " KB" << std::endl;

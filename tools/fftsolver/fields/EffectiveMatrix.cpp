@@ -315,18 +315,18 @@ FiniteStrainVoigtOps voigtOpsOf(const ElasticityHyperelasticityImage& field)
 void toVoigtStrain(ElasticityHyperelasticityImage& field, const SchemeContext& context)
 {
     const FieldView view = field.pointView();
-    kernels::DeformationGradientPost::greenLagrangeStrainKernel(
+    kernels::DeformationGradientImage::greenLagrangeStrainKernel(
         view, kernels::MaterialDispatch<SmallStrainLaw>{context.colours, context.laws.data()}, voigtOpsOf(field));
-    kernels::DeformationGradientPost::strainToVoigtKernel(view);
+    kernels::DeformationGradientImage::strainToVoigtKernel(view);
     field.setBufferState(SolutionBufferState::Derived);
 }
 
 void toVoigtStress(ElasticityHyperelasticityImage& field, const SchemeContext& context)
 {
     const FieldView view = field.pointView();
-    kernels::DeformationGradientPost::stepEndSecondPiolaKirchhoffKernel(
+    kernels::DeformationGradientImage::stepEndSecondPiolaKirchhoffKernel(
         view, kernels::MaterialDispatch<SmallStrainLaw>{context.colours, context.laws.data()}, voigtOpsOf(field));
-    kernels::DeformationGradientPost::stressToVoigtKernel(view);
+    kernels::DeformationGradientImage::stressToVoigtKernel(view);
     field.setBufferState(SolutionBufferState::Derived);
 }
 

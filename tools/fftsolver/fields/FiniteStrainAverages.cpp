@@ -115,7 +115,7 @@ std::array<std::array<double, 3>, 6> DeformationGradientImage::computeAverageSur
     std::array<std::array<double, 3>, 6> out{};
     for (int axis = 0; axis < 3; ++axis)
         for (int upper = 0; upper < 2; ++upper) {
-            const kernels::Vector3 f = kernels::DeformationGradientPost::surfaceForceKernel(view, axis, upper != 0);
+            const kernels::Vector3 f = kernels::DeformationGradientImage::surfaceForceKernel(view, axis, upper != 0);
             for (int c = 0; c < 3; ++c)
                 out[std::size_t(2 * axis + upper)][std::size_t(c)] = f[std::size_t(c)] * area[axis];
         }

@@ -72,7 +72,7 @@ void DeformationGradientImage::calibrateDisplacement(const std::string& calibrat
     if (calibration == "Average") {
         // The integration left zero means; only the affine part remains.
         for (std::uint64_t l = 0; l < pointCount(); ++l)
-            kernels::DeformationGradientPost::addMacroscopicDisplacementKernel(view, M.data(), lengths, l);
+            kernels::DeformationGradientImage::addMacroscopicDisplacementKernel(view, M.data(), lengths, l);
     } else if (calibration == "SingleVoxel") {
         std::uint64_t at[3] = {0, 0, 0};
         bool inside = referenceVoxel.size() == 3;

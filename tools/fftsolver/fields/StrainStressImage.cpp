@@ -310,7 +310,7 @@ const FieldView& precomputedGreenOperator(ElasticityHyperelasticityImage& field,
     keepRule(field.secondaryRule().get(), key.secondary);
     if (key == stored)
         return view;
-    cache.allocate(9, key.n[0], key.n[1], fieldView.fourierColumns());
+    cache.setupLayout(9, key.n[0], key.n[1], fieldView.fourierColumns());
     view = cache.fieldView();
     kernels::ElasticityHyperelasticityImage::precomputeGreenOperatorKernel(
         fieldView, view, ref.record(), context.lengths, key.kind,

@@ -17,7 +17,7 @@ namespace tessaro::fft {
 
 namespace {
 
-using kernels::ElasticityHyperelasticityDeformation;
+using kernels::ElasticityHyperelasticityImage;
 using Ratio = boost::rational<std::uint64_t>;
 
 // The cells a box [lo, hi) in cell coordinates touches and their 1-D weights.
@@ -110,7 +110,7 @@ DeformedCells depositVoxelBoxes(const DeformedGeometryInput& input, ColorImage<u
         fatalInputError("The deformed geometry needs " + std::to_string(extra) +
                         " colour fractions beyond the solution's components");
 
-    ElasticityHyperelasticityDeformation::clearColorPercentagesKernel(f, cells.mainCount);
+    ElasticityHyperelasticityImage::clearColorPercentagesKernel(f, cells.mainCount);
     if (input.percentages)
         input.percentages->fill(0.0);
 
@@ -223,7 +223,7 @@ std::array<std::uint64_t, 3> writeDeformedStructure(const DeformedGeometryInput&
             double lo = 0.0, hi = 1.0;
             t = 0.5;
             for (int step = 0; step < 10; ++step) {
-                const std::uint64_t count = ElasticityHyperelasticityDeformation::countFilledVoxelsKernel(fractions, t);
+                const std::uint64_t count = ElasticityHyperelasticityImage::countFilledVoxelsKernel(fractions, t);
                 if (deformedTotal * count > total * solid)
                     lo = t;
                 else
@@ -232,7 +232,7 @@ std::array<std::uint64_t, 3> writeDeformedStructure(const DeformedGeometryInput&
             }
         }
     }
-    ElasticityHyperelasticityDeformation::dominantColorKernel(fractions, t, deformedGeometry.byteView());
+    ElasticityHyperelasticityImage::dominantColorKernel(fractions, t, deformedGeometry.byteView());
 
     std::array<Ratio, 3> factor;
     for (int a = 0; a < 3; ++a) {
@@ -303,7 +303,7 @@ void writeDeformedComposite(const DeformedGeometryInput& input, const DeformedCe
     fractions.extraCount = cells.accumulated - cells.mainCount;
     fractions.backgroundIndex = cells.fluidIndex;
     fractions.percentages = fractions.extraCount > 0 ? &extra : nullptr;
-    ElasticityHyperelasticityDeformation::assignInterfaceColorsKernel(fractions, real.byteView(), table);
+    ElasticityHyperelasticityImage::assignInterfaceColorsKernel(fractions, real.byteView(), table);
 
     // Every cell's fractions by material colour (the fluid's share included).
     std::array<int, 256> slot;
@@ -313,7 +313,7 @@ void writeDeformedComposite(const DeformedGeometryInput& input, const DeformedCe
     const std::uint64_t stride = materials.size() + 1;
     std::vector<double> stored(n[0] * n[1] * n[2] * stride, 0.0);
     auto cellIndexOf = [&](std::uint64_t x, std::uint64_t y, std::uint64_t z) { return (x * n[1] + y) * n[2] + z; };
-    ElasticityHyperelasticityDeformation::addColorFractionsKernel(
+    ElasticityHyperelasticityImage::addColorFractionsKernel(
         fractions, input.fluidColour,
         [&](std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char colour, double value) {
             const int s = slot[colour];
