@@ -1,7 +1,7 @@
 #include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 #include "tools/fftsolver/fields/EffectiveMatrix.h"
 #include "tools/fftsolver/fields/FiniteStrainAverages.h"
-#include "tools/fftsolver/fields/FiniteStrainDisplacement.h"
+#include "tools/fftsolver/fields/DeformationGradientImage.h"
 #include "tools/fftsolver/fields/FiniteStrainGreen.h"
 #include "tools/fftsolver/fields/FiniteStrainStoredFields.h"
 #include "tools/fftsolver/fields/FiniteStrainSteps.h"
@@ -1100,7 +1100,7 @@ TEST_F(FiniteStrainFieldTest, DisplacementOfAKnownGradient)
         kernels::VoxelLengths lengths;
         for (int d = 0; d < 3; ++d)
             lengths.h[d] = h[d];
-        const Tensor9 mean = computeFiniteStrainDisplacement(field, lengths, calibration, {99, 0, 0});
+        const Tensor9 mean = field.computeDisplacement(lengths, calibration, {99, 0, 0});
         for (int m = 0; m < 9; ++m)
             EXPECT_NEAR(mean[m], M[m], 1e-14) << m;
         EXPECT_EQ(field.getStateCode(), SolutionBufferState::Displacement);
@@ -1359,12 +1359,12 @@ TEST(FiniteStrainGridTest, DeformedGridSizeAndOrigin)
     const std::array<std::uint64_t, 3> n{10, 4, 6};
     const std::array<double, 3> h{1.0, 2.0, 0.5};
     const Tensor9 stretch{0.2, 0, 0, 0, 0, 0, 0, 0, 0};
-    EXPECT_EQ(finiteStrainDeformedGridSize(stretch, n, h), (std::array<std::uint64_t, 3>{12, 4, 6}));
-    EXPECT_EQ(finiteStrainDeformedGridSize(Tensor9{}, n, h), n);
+    EXPECT_EQ(DeformationGradientImage::deformedGridSize(stretch, n, h), (std::array<std::uint64_t, 3>{12, 4, 6}));
+    EXPECT_EQ(DeformationGradientImage::deformedGridSize(Tensor9{}, n, h), n);
     // Shear of x along y: the x edge grows by M12 ny hy; a collapse gives 0.
     const Tensor9 shear{0, 0.25, 0, 0, 0, 0, 0, 0, -1.5};
-    EXPECT_EQ(finiteStrainDeformedGridSize(shear, n, h), (std::array<std::uint64_t, 3>{12, 4, 0}));
-    const std::array<double, 3> origin = finiteStrainDeformedGridOrigin(shear, n, h, {1.0, 2.0, 3.0});
+    EXPECT_EQ(DeformationGradientImage::deformedGridSize(shear, n, h), (std::array<std::uint64_t, 3>{12, 4, 0}));
+    const std::array<double, 3> origin = DeformationGradientImage::deformedGridOrigin(shear, n, h, {1.0, 2.0, 3.0});
     EXPECT_DOUBLE_EQ(origin[0], 1.0 - 0.25 * 8 / 2);
     EXPECT_DOUBLE_EQ(origin[1], 2.0);
     EXPECT_DOUBLE_EQ(origin[2], 3.0 + 1.5 * 3 / 2);
