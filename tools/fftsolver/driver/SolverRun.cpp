@@ -686,7 +686,7 @@ int runDeck(const std::string& deckPath)
 
     // The laws start with no step done and a unit time increment.
     watches[RunPhase::EigenstrainEigenstress].start();
-    materials.setStepsDone(0);
+    materials.setLoadStep(0);
     materials.setTimeIncrement(1.0);
     // A stress at zero strain (a pressurised pore, say) loads the run by
     // itself; an estimate asks too, so that it counts the fields of that solve.
@@ -925,7 +925,7 @@ int runDeck(const std::string& deckPath)
     // step run, so the step's index) and the step's length, handed to the
     // laws as each step begins.
     const auto handStep = [&](int step) {
-        materials.setStepsDone(step);
+        materials.setLoadStep(step);
         materials.setTimeIncrement(keywords->getTimeStepWidth(step));
     };
     routines.beginStep = handStep;

@@ -360,7 +360,7 @@ public:
     void setTimeIncrement(double dt) const;
     // Before the new step is set, laminate laws report how many of their
     // iterations ended at the pass limit in the step that ends.
-    void setStepsDone(std::int64_t step) const;
+    void setLoadStep(std::int64_t step) const;
     // The one-time set-up once every law exists (hybrid laws collect their
     // members' answers).
     void prepareLaws() const;
