@@ -91,7 +91,7 @@ FilesystemImage::Layout layoutOf(const ElasticityHyperelasticityImage& field)
 {
     FilesystemImage::Layout l;
     l.pointCount = field.pointCount();
-    l.componentsPerPoint = field.componentsPerPoint();
+    l.componentsPerPoint = field.getComponents();
     l.localSlices = field.getSlabEndX() - field.getSlabStartX();
     l.rows = field.getSize2();
     l.storedColumns = field.getExtentZ();

@@ -565,7 +565,7 @@ public:
                                           const std::function<void(std::uint64_t, std::uint64_t, double*)>& prepare,
                                           const std::function<void(std::uint64_t, std::uint64_t, double*)>& finish) override;
     double squaredDistanceFromZeroLoad() final;
-    bool distanceIsComponentSum() const final { return componentsPerPoint() == 6; }
+    bool distanceIsComponentSum() const final { return getComponents() == 6; }
     using StrainStressImage::applyMaterialLaw;
     void applyMaterialLaw(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;
@@ -624,7 +624,7 @@ public:
     void applyLinearSchemeStepHomogeneous(const SchemeContext& context,
                                           ElasticityHyperelasticityImage& source) override;
     double squaredDistanceFromZeroLoad() final;
-    bool distanceIsComponentSum() const final { return componentsPerPoint() == 6; }
+    bool distanceIsComponentSum() const final { return getComponents() == 6; }
     using StrainStressImage::applyMaterialLaw;
     void applyMaterialLaw(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;

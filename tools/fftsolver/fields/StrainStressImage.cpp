@@ -1001,7 +1001,7 @@ void referenceGreenOperator(ElasticityHyperelasticityImage& field, FieldView& vi
 bool basicInTransformsApplies(const StrainStressImage& field, const SchemeContext& context)
 {
     return g_basicInTransforms && context.greenOperatorType == 0 && context.filterType == 0 &&
-           context.loadMatchesFormulation && field.pointCount() == 1 && field.componentsPerPoint() == 6 &&
+           context.loadMatchesFormulation && field.pointCount() == 1 && field.getComponents() == 6 &&
            field.getSlabStartX() == 0 && field.getSlabEndX() == field.getGlobalExtentX() && field.voxelCount() > 0;
 }
 
@@ -1273,7 +1273,7 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
     double start = 0.0, end = 0.0;
     source.getStepTimes(start, end);
     field.updateElasticity(start, end);
-    const std::vector<double> zero(field.componentsPerPoint() * std::max<std::uint64_t>(field.pointCount(), 1), 0.0);
+    const std::vector<double> zero(field.getComponents() * std::max<std::uint64_t>(field.pointCount(), 1), 0.0);
     const std::vector<double> correction = tikhonovMeanCorrection(source.pointView(), nullptr, context, zero.data());
     const FieldView from = source.pointView();
     const auto prepareAll = [&] {
@@ -2073,7 +2073,7 @@ double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeCon
 double relativeDivergence(ElasticityHyperelasticityImage& source, ElasticityHyperelasticityImage& scratch,
                           const SchemeContext& context)
 {
-    if (source.componentsPerPoint() != 6)
+    if (source.getComponents() != 6)
         fatalInputError("The divergence of " + source.name() + " needs six components per point");
     scratch.convertToStress(context, source);
     scratch.forwardFFT();
