@@ -547,19 +547,23 @@ inline void fusedNegativeDelta0(double lambda, double mu, const Complex3* g, con
                                 std::uint64_t points, const double* xi, ComplexValue* block,
                                 const double* stored = nullptr)
 {
-    Pair tau[48], eps[48];
+    // tau = C0 eta takes the place of eta in the block, which nothing reads
+    // again: no scratch copy of the points' values.
     for (std::uint64_t q = 0; q < points; ++q) {
-        Pair eta[6];
+        Pair eta[6], tau[6];
         __builtin_memcpy(eta, block + 6 * q, sizeof(eta));
-        referenceStiffnessOf(lambda, mu, eta, tau + 6 * q);
+        referenceStiffnessOf(lambda, mu, eta, tau);
+        __builtin_memcpy(block + 6 * q, tau, sizeof(tau));
     }
-    fusedStrainFluctuation<Stored>(lambda, mu, g, weights, points, xi, reinterpret_cast<const ComplexValue*>(tau),
-                                   reinterpret_cast<ComplexValue*>(eps), stored);
+    Pair eps[48];
+    fusedStrainFluctuation<Stored>(lambda, mu, g, weights, points, xi, block, reinterpret_cast<ComplexValue*>(eps),
+                                   stored);
     for (std::uint64_t q = 0; q < points; ++q) {
-        Pair ce[6], out[6];
+        Pair tau[6], ce[6], out[6];
+        __builtin_memcpy(tau, block + 6 * q, sizeof(tau));
         referenceStiffnessOf(lambda, mu, eps + 6 * q, ce);
         for (int m = 0; m < 6; ++m)
-            out[m] = -tau[6 * q + m] - ce[m];
+            out[m] = -tau[m] - ce[m];
         __builtin_memcpy(block + 6 * q, out, sizeof(out));
     }
 }
