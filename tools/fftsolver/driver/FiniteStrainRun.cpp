@@ -1,7 +1,7 @@
 #include "tools/fftsolver/driver/FiniteStrainRun.h"
 
 #include "tools/fftsolver/driver/NotAvailable.h"
-#include "tools/fftsolver/fields/AveragedResults.h"
+#include "tools/fftsolver/tensors/VoigtMatrix.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 
@@ -68,7 +68,7 @@ void writeFiniteStrainAverages(std::ostream& out, const FiniteStrainAverages& a,
         step.materialP.push_back(byColumns(a.PByColour.at(k)));
     }
     // The words of the formulation: "GreenLagrangeStrain" and "SecondPKStress".
-    writeAverages(out, "DeformationGradient", step);
+    VoigtMatrix::writeAverages(out, "DeformationGradient", step);
 }
 
 }  // namespace tessaro::fft
