@@ -313,7 +313,7 @@ double convertedEnergySum(PolarizationEigenstrainImage& field, const SchemeConte
                         for (std::uint64_t m = 0; m < 6; ++m)
                             value[m] = own.read(x, y, z, q, m);
                         if (convert)
-                            field.response(ref, siteOf(c, x, y, z, q), value, quantity);
+                            field.pointResponse(ref, siteOf(c, x, y, z, q), value, quantity);
                         else
                             std::copy(value, value + 6, quantity);
                         double p = 0.0;
@@ -447,11 +447,11 @@ Voigt6x6 familyTensorByStrain(const KeyWordsTessaro& keywords, const Voigt6x6& a
 
 void PolarizationEigenstrainImage::pointCaseValues(const Reference& reference, const SchemeContext& c,
                                                    std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z,
-                                                   const double* value, double* responseOut, double* dual) const
+                                                   const double* value, double* response, double* dual) const
 {
     const PointSite site = siteOf(c, x, y, z, q);
-    response(reference, site, value, responseOut);
-    responseUpdate(reference, site, value, dual);
+    pointResponse(reference, site, value, response);
+    pointDualValue(reference, site, value, dual);
 }
 
 // ---- the passes ---------------------------------------------------------------
@@ -460,7 +460,7 @@ void PolarizationEigenstrainImage::responsePass(const SchemeContext& c)
 {
     const Reference& reference = handOverReference(c);
     pointPass(*this, c, [&](const PointSite& site, const double* x, double* out) {
-        response(reference, site, x, out);
+        pointResponse(reference, site, x, out);
     });
 }
 
@@ -468,7 +468,7 @@ void PolarizationEigenstrainImage::dualValuePass(const SchemeContext& c)
 {
     const Reference& reference = handOverReference(c);
     pointPass(*this, c, [&](const PointSite& site, const double* x, double* out) {
-        responseUpdate(reference, site, x, out);
+        pointDualValue(reference, site, x, out);
     });
 }
 
@@ -476,7 +476,7 @@ void PolarizationEigenstrainImage::reflectPass(const SchemeContext& c)
 {
     const Reference& reference = handOverReference(c);
     pointPass(*this, c, [&](const PointSite& site, const double* x, double* out) {
-        responseDoubleUpdate(reference, site, x, out);
+        pointReflectedValue(reference, site, x, out);
     });
 }
 
@@ -485,7 +485,7 @@ void PolarizationEigenstrainImage::reflectFromPreviousPass(const SchemeContext& 
 {
     const Reference& reference = handOverReference(c);
     previousPass(*this, previous, c, [&](const PointSite& site, const double* p, const double* n, double* out) {
-        doubleUpdateWithHistory(reference, reference, site, p, n, out, linearise);
+        pointReflectedValueFromPrevious(reference, reference, site, p, n, out, linearise);
     });
 }
 
@@ -496,7 +496,7 @@ void PolarizationEigenstrainImage::responseToIncrementPass(const SchemeContext& 
     const Reference& reference = handOverReference(c);
     incrementPass(*this, previous, current, c,
                   [&](const PointSite& site, const double* p, const double* at, const double* d, double* out) {
-                      linearisedResponse(reference, reference, site, p, at, d, out);
+                      pointResponseToIncrement(reference, reference, site, p, at, d, out);
                   });
 }
 
@@ -507,7 +507,7 @@ void PolarizationEigenstrainImage::dualValueToIncrementPass(const SchemeContext&
     const Reference& reference = handOverReference(c);
     incrementPass(*this, previous, current, c,
                   [&](const PointSite& site, const double* p, const double* at, const double* d, double* out) {
-                      linearisedUpdate(reference, reference, site, p, at, d, out);
+                      pointDualValueToIncrement(reference, reference, site, p, at, d, out);
                   });
 }
 
@@ -518,7 +518,7 @@ void PolarizationEigenstrainImage::reflectToIncrementPass(const SchemeContext& c
     const Reference& reference = handOverReference(c);
     incrementPass(*this, previous, current, c,
                   [&](const PointSite& site, const double* p, const double* at, const double* d, double* out) {
-                      doubleLinearisedUpdate(reference, reference, site, p, at, d, out);
+                      pointReflectedValueToIncrement(reference, reference, site, p, at, d, out);
                   });
 }
 
@@ -547,8 +547,8 @@ void PolarizationEigenstrainTwin<P>::referenceTensorProductAt(const PointSite&, 
 }
 
 template <bool P>
-void PolarizationEigenstrainTwin<P>::response(const Reference& reference, const PointSite& site,
-                                              const double* x, double* out) const
+void PolarizationEigenstrainTwin<P>::pointResponse(const Reference& reference, const PointSite& site,
+                                                   const double* x, double* out) const
 {
     if (site.material == nullptr) {
         std::fill(out, out + 6, 0.0);
@@ -560,29 +560,29 @@ void PolarizationEigenstrainTwin<P>::response(const Reference& reference, const 
 }
 
 template <bool P>
-void PolarizationEigenstrainTwin<P>::responseUpdate(const Reference& reference, const PointSite& site,
+void PolarizationEigenstrainTwin<P>::pointDualValue(const Reference& reference, const PointSite& site,
                                                     const double* x, double* out) const
 {
     double y[6];
     Voigt6x6 scratch;
-    response(reference, site, x, y);
+    pointResponse(reference, site, x, y);
     referenceCombination(referenceMatrixOf(reference, scratch), 1.0, y, x, out);
 }
 
 template <bool P>
-void PolarizationEigenstrainTwin<P>::responseDoubleUpdate(const Reference& reference, const PointSite& site,
-                                                          const double* x, double* out) const
+void PolarizationEigenstrainTwin<P>::pointReflectedValue(const Reference& reference, const PointSite& site,
+                                                         const double* x, double* out) const
 {
     double y[6];
     Voigt6x6 scratch;
-    response(reference, site, x, y);
+    pointResponse(reference, site, x, y);
     referenceCombination(referenceMatrixOf(reference, scratch), 2.0, y, x, out);
 }
 
 template <bool P>
-void PolarizationEigenstrainTwin<P>::responseWithHistory(const Reference& context, const Reference& reference,
-                                                         const PointSite& site, const double* p,
-                                                         const double* n, double* out, bool linearise) const
+void PolarizationEigenstrainTwin<P>::pointResponseFromPrevious(const Reference& context, const Reference& reference,
+                                                               const PointSite& site, const double* p,
+                                                               const double* n, double* out, bool linearise) const
 {
     if (site.material == nullptr) {
         std::fill(out, out + 6, 0.0);
@@ -600,34 +600,34 @@ void PolarizationEigenstrainTwin<P>::responseWithHistory(const Reference& contex
 }
 
 template <bool P>
-void PolarizationEigenstrainTwin<P>::updateWithHistory(const Reference& context,
-                                                       const Reference& reference, const PointSite& site,
-                                                       const double* p, const double* n, double* out,
-                                                       bool linearise) const
+void PolarizationEigenstrainTwin<P>::pointDualValueFromPrevious(const Reference& context,
+                                                                const Reference& reference, const PointSite& site,
+                                                                const double* p, const double* n, double* out,
+                                                                bool linearise) const
 {
     double y[6];
     Voigt6x6 scratch;
-    responseWithHistory(context, reference, site, p, n, y, linearise);
+    pointResponseFromPrevious(context, reference, site, p, n, y, linearise);
     referenceCombination(referenceMatrixOf(reference, scratch), 1.0, y, n, out);
 }
 
 template <bool P>
-void PolarizationEigenstrainTwin<P>::doubleUpdateWithHistory(const Reference& context,
-                                                             const Reference& reference,
-                                                             const PointSite& site, const double* p,
-                                                             const double* n, double* out,
-                                                             bool linearise) const
+void PolarizationEigenstrainTwin<P>::pointReflectedValueFromPrevious(const Reference& context,
+                                                                     const Reference& reference,
+                                                                     const PointSite& site, const double* p,
+                                                                     const double* n, double* out,
+                                                                     bool linearise) const
 {
     double y[6];
     Voigt6x6 scratch;
-    responseWithHistory(context, reference, site, p, n, y, linearise);
+    pointResponseFromPrevious(context, reference, site, p, n, y, linearise);
     referenceCombination(referenceMatrixOf(reference, scratch), 2.0, y, n, out);
 }
 
 template <bool P>
-void PolarizationEigenstrainTwin<P>::linearisedResponse(const Reference& context, const Reference& reference,
-                                                        const PointSite& site, const double* p,
-                                                        const double* c, const double* d, double* out) const
+void PolarizationEigenstrainTwin<P>::pointResponseToIncrement(const Reference& context, const Reference& reference,
+                                                              const PointSite& site, const double* p,
+                                                              const double* c, const double* d, double* out) const
 {
     if (site.material == nullptr) {
         std::fill(out, out + 6, 0.0);
@@ -640,26 +640,26 @@ void PolarizationEigenstrainTwin<P>::linearisedResponse(const Reference& context
 }
 
 template <bool P>
-void PolarizationEigenstrainTwin<P>::linearisedUpdate(const Reference& context, const Reference& reference,
-                                                      const PointSite& site, const double* p,
-                                                      const double* c, const double* d, double* out) const
+void PolarizationEigenstrainTwin<P>::pointDualValueToIncrement(const Reference& context, const Reference& reference,
+                                                               const PointSite& site, const double* p,
+                                                               const double* c, const double* d, double* out) const
 {
     double y[6];
     Voigt6x6 scratch;
-    linearisedResponse(context, reference, site, p, c, d, y);
+    pointResponseToIncrement(context, reference, site, p, c, d, y);
     referenceCombination(referenceMatrixOf(reference, scratch), 1.0, y, c, out);
 }
 
 template <bool P>
-void PolarizationEigenstrainTwin<P>::doubleLinearisedUpdate(const Reference& context,
-                                                            const Reference& reference,
-                                                            const PointSite& site, const double* p,
-                                                            const double* c, const double* d,
-                                                            double* out) const
+void PolarizationEigenstrainTwin<P>::pointReflectedValueToIncrement(const Reference& context,
+                                                                    const Reference& reference,
+                                                                    const PointSite& site, const double* p,
+                                                                    const double* c, const double* d,
+                                                                    double* out) const
 {
     double y[6], cd[6];
     Voigt6x6 scratch;
-    linearisedResponse(context, reference, site, p, c, d, y);
+    pointResponseToIncrement(context, reference, site, p, c, d, y);
     for (int m = 0; m < 6; ++m)
         cd[m] = c[m] + d[m];
     referenceCombination(referenceMatrixOf(reference, scratch), 2.0, y, cd, out);
@@ -728,7 +728,7 @@ void PolarizationEigenstrainTwin<P>::nonlinearSchemeStep(const SchemeContext& c,
         // still holds its iterate: the buffer state stays.
         const Reference& reference = handOverReference(c);
         previousPass(*this, previous, c, [&](const PointSite& site, const double* p, const double* n, double* out) {
-            responseWithHistory(reference, reference, site, p, n, out, useLinearizedLaw);
+            pointResponseFromPrevious(reference, reference, site, p, n, out, useLinearizedLaw);
         });
     } else {
         this->reflectFromPreviousPass(c, previous, useLinearizedLaw);
@@ -1013,11 +1013,11 @@ double PolarizationEigenstrainTwin<P>::linearizedStressConvergenceMeasure(const 
         const double* d = view.point(i, j, k, l);
         double a[6], b[6];
         if constexpr (P) {
-            updateWithHistory(reference, reference, site, p, value, a, false);
-            linearisedUpdate(reference, reference, site, p, value, d, b);
+            pointDualValueFromPrevious(reference, reference, site, p, value, a, false);
+            pointDualValueToIncrement(reference, reference, site, p, value, d, b);
         } else {
-            responseWithHistory(reference, reference, site, p, value, a, false);
-            linearisedResponse(reference, reference, site, p, value, d, b);
+            pointResponseFromPrevious(reference, reference, site, p, value, a, false);
+            pointResponseToIncrement(reference, reference, site, p, value, d, b);
         }
         double s = 0.0;
         for (int m = 0; m < 6; ++m)
@@ -1036,9 +1036,9 @@ double PolarizationEigenstrainTwin<P>::stressConvergenceMeasure(const SchemeCont
         // eigenstrain.
         double stress[6];
         if constexpr (P)
-            responseUpdate(reference, siteOf(c, i, j, k, l), view.point(i, j, k, l), stress);
+            pointDualValue(reference, siteOf(c, i, j, k, l), view.point(i, j, k, l), stress);
         else
-            response(reference, siteOf(c, i, j, k, l), view.point(i, j, k, l), stress);
+            pointResponse(reference, siteOf(c, i, j, k, l), view.point(i, j, k, l), stress);
         double s = 0.0;
         for (int m = 0; m < 6; ++m)
             s += stress[m] * stress[m];
@@ -1060,11 +1060,11 @@ double PolarizationEigenstrainTwin<P>::stressConvergenceMeasureFrom(const Scheme
         const PointSite site = siteOf(c, i, j, k, l);
         double stress[6];
         if constexpr (P)
-            updateWithHistory(reference, reference, site, before.point(i, j, k, l), view.point(i, j, k, l),
-                              stress, false);
+            pointDualValueFromPrevious(reference, reference, site, before.point(i, j, k, l), view.point(i, j, k, l),
+                                       stress, false);
         else
-            responseWithHistory(reference, reference, site, before.point(i, j, k, l), view.point(i, j, k, l),
-                                stress, false);
+            pointResponseFromPrevious(reference, reference, site, before.point(i, j, k, l), view.point(i, j, k, l),
+                                      stress, false);
         double s = 0.0;
         for (int m = 0; m < 6; ++m)
             s += stress[m] * stress[m];
@@ -1078,7 +1078,7 @@ void PolarizationEigenstrainTwin<P>::applyMaterialLaw(const SchemeContext& c)
     this->flushPendingStepSave();
     const Reference& reference = handOverReference(c);
     previousPass(*this, nullptr, c, [&](const PointSite& site, const double* p, const double* n, double* out) {
-        updateWithHistory(reference, reference, site, p, n, out, false);
+        pointDualValueFromPrevious(reference, reference, site, p, n, out, false);
     });
     this->setBufferState(SolutionBufferState::Derived);
 }
@@ -1155,7 +1155,7 @@ void PolarizationEigenstrainTwin<P>::convertToSolutionField(const SchemeContext&
     this->flushPendingStepSave();
     const Reference& reference = handOverReference(c);
     previousPass(*this, nullptr, c, [&](const PointSite& site, const double* p, const double* n, double* out) {
-        responseWithHistory(reference, reference, site, p, n, out, false);
+        pointResponseFromPrevious(reference, reference, site, p, n, out, false);
     });
     this->setBufferState(SolutionBufferState::Derived);
 }
@@ -1165,7 +1165,7 @@ void PolarizationEigenstrainTwin<P>::materialResponseAtVoxel(const SchemeContext
                                                              std::uint64_t x, std::uint64_t y, std::uint64_t z,
                                                              const double* value, double* out)
 {
-    response(m_lawReference, siteOf(c, x, y, z, q), value, out);
+    pointResponse(m_lawReference, siteOf(c, x, y, z, q), value, out);
 }
 
 template <bool P>
@@ -1173,7 +1173,7 @@ void PolarizationEigenstrainTwin<P>::dualValueAtVoxel(const SchemeContext& c, st
                                                       std::uint64_t y, std::uint64_t z, const double* value,
                                                       double* out)
 {
-    responseUpdate(m_lawReference, siteOf(c, x, y, z, q), value, out);
+    pointDualValue(m_lawReference, siteOf(c, x, y, z, q), value, out);
 }
 
 template <bool P>
@@ -1182,8 +1182,8 @@ void PolarizationEigenstrainTwin<P>::evaluateMaterial(const SchemeContext& c, st
                                                       const double* value, double* out)
 {
     const double zeros[6] = {0, 0, 0, 0, 0, 0};
-    responseWithHistory(m_lawReference, m_lawReference, siteOf(c, x, y, z, q),
-                        previous != nullptr ? previous : zeros, value, out, false);
+    pointResponseFromPrevious(m_lawReference, m_lawReference, siteOf(c, x, y, z, q),
+                              previous != nullptr ? previous : zeros, value, out, false);
 }
 
 template <bool P>
@@ -1193,8 +1193,8 @@ void PolarizationEigenstrainTwin<P>::evaluateLinearizedMaterial(const SchemeCont
                                                                 const double* increment, double* out)
 {
     const double zeros[6] = {0, 0, 0, 0, 0, 0};
-    linearisedResponse(m_lawReference, m_lawReference, siteOf(c, x, y, z, q),
-                       previous != nullptr ? previous : zeros, base, increment, out);
+    pointResponseToIncrement(m_lawReference, m_lawReference, siteOf(c, x, y, z, q),
+                             previous != nullptr ? previous : zeros, base, increment, out);
 }
 
 template <bool P>
@@ -1212,7 +1212,7 @@ void PolarizationEigenstrainTwin<P>::applySecondaryMaterialLaw(const SchemeConte
     this->flushPendingStepSave();
     const Reference& reference = handOverReference(c);
     previousPass(*this, previous, c, [&](const PointSite& site, const double* p, const double* n, double* out) {
-        responseWithHistory(reference, reference, site, p, n, out, useLinearized);
+        pointResponseFromPrevious(reference, reference, site, p, n, out, useLinearized);
     });
     this->setBufferState(SolutionBufferState::Derived);
 }
@@ -1225,7 +1225,7 @@ void PolarizationEigenstrainTwin<P>::applyMaterialLaw(const SchemeContext& c, El
     const Reference& reference = handOverReference(c);
     ElasticityHyperelasticityImage* history = singleStep ? nullptr : previous;
     previousPass(*this, history, c, [&](const PointSite& site, const double* p, const double* n, double* out) {
-        updateWithHistory(reference, reference, site, p, n, out, useLinearized);
+        pointDualValueFromPrevious(reference, reference, site, p, n, out, useLinearized);
     });
     this->setBufferState(SolutionBufferState::Derived);
 }

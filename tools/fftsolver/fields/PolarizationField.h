@@ -71,35 +71,35 @@ public:
     // the site is not read.
     virtual void referenceTensorProductAt(const PointSite& site, const Reference& reference, const double* v,
                                           double* out) const = 0;
-    virtual void response(const Reference& reference, const PointSite& site, const double* x,
-                          double* out) const = 0;
-    virtual void responseUpdate(const Reference& reference, const PointSite& site, const double* x,
+    virtual void pointResponse(const Reference& reference, const PointSite& site, const double* x,
+                               double* out) const = 0;
+    virtual void pointDualValue(const Reference& reference, const PointSite& site, const double* x,
                                 double* out) const = 0;
-    virtual void responseDoubleUpdate(const Reference& reference, const PointSite& site, const double* x,
-                                      double* out) const = 0;
+    virtual void pointReflectedValue(const Reference& reference, const PointSite& site, const double* x,
+                                     double* out) const = 0;
     // The same with the previous value p as the laws' history and n the new
     // value; linearise evaluates the laws' increment form at p towards n.
     // Dual and reflection add R y, resp. 2 R y, to n.
-    virtual void responseWithHistory(const Reference& context, const Reference& reference,
-                                     const PointSite& site, const double* p, const double* n, double* out,
-                                     bool linearise) const = 0;
-    virtual void updateWithHistory(const Reference& context, const Reference& reference,
-                                   const PointSite& site, const double* p, const double* n, double* out,
-                                   bool linearise) const = 0;
-    virtual void doubleUpdateWithHistory(const Reference& context, const Reference& reference,
-                                         const PointSite& site, const double* p, const double* n,
-                                         double* out, bool linearise) const = 0;
+    virtual void pointResponseFromPrevious(const Reference& context, const Reference& reference,
+                                           const PointSite& site, const double* p, const double* n, double* out,
+                                           bool linearise) const = 0;
+    virtual void pointDualValueFromPrevious(const Reference& context, const Reference& reference,
+                                            const PointSite& site, const double* p, const double* n, double* out,
+                                            bool linearise) const = 0;
+    virtual void pointReflectedValueFromPrevious(const Reference& context, const Reference& reference,
+                                                 const PointSite& site, const double* p, const double* n,
+                                                 double* out, bool linearise) const = 0;
     // The laws' increment form: the response at the current value c (history
     // p) expanded in the direction d. Dual: R y + c; reflection 2 R y + c + d.
-    virtual void linearisedResponse(const Reference& context, const Reference& reference,
-                                    const PointSite& site, const double* p, const double* c, const double* d,
-                                    double* out) const = 0;
-    virtual void linearisedUpdate(const Reference& context, const Reference& reference,
-                                  const PointSite& site, const double* p, const double* c, const double* d,
-                                  double* out) const = 0;
-    virtual void doubleLinearisedUpdate(const Reference& context, const Reference& reference,
-                                        const PointSite& site, const double* p, const double* c,
-                                        const double* d, double* out) const = 0;
+    virtual void pointResponseToIncrement(const Reference& context, const Reference& reference,
+                                          const PointSite& site, const double* p, const double* c, const double* d,
+                                          double* out) const = 0;
+    virtual void pointDualValueToIncrement(const Reference& context, const Reference& reference,
+                                           const PointSite& site, const double* p, const double* c, const double* d,
+                                           double* out) const = 0;
+    virtual void pointReflectedValueToIncrement(const Reference& context, const Reference& reference,
+                                                const PointSite& site, const double* p, const double* c,
+                                                const double* d, double* out) const = 0;
 
     // The Fourier-space parts of a step, on the transformed field (zero
     // frequency left alone). Default scheme: x += 2 R G x in place, G =
@@ -150,19 +150,19 @@ public:
                                       FFTImage& strain) = 0;
 
     // Passes over every point of the field: each value x replaced by
-    // response, responseUpdate or responseDoubleUpdate of it, after the
+    // pointResponse, pointDualValue or pointReflectedValue of it, after the
     // reference is handed to the laws. Neither saves the solution nor
     // touches the buffer state.
     void responsePass(const SchemeContext& context);
     void dualValuePass(const SchemeContext& context);
     void reflectPass(const SchemeContext& context);
     // The same with the previous field's values as the laws' history (zeros
-    // without one): every value n replaced by doubleUpdateWithHistory.
+    // without one): every value n replaced by pointReflectedValueFromPrevious.
     void reflectFromPreviousPass(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                  bool linearise);
     // This field holding increments d at the current field's values c (same
-    // layout; history as above): every d replaced by linearisedResponse,
-    // linearisedUpdate or doubleLinearisedUpdate.
+    // layout; history as above): every d replaced by pointResponseToIncrement,
+    // pointDualValueToIncrement or pointReflectedValueToIncrement.
     void responseToIncrementPass(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                  ElasticityHyperelasticityImage& current);
     void dualValueToIncrementPass(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
@@ -214,7 +214,7 @@ public:
     // The response and the dual value of one value at point q of voxel
     // (x, y, z) with the reference handed over: the passes' bits.
     void pointCaseValues(const Reference& reference, const SchemeContext& context, std::uint64_t q,
-                         std::uint64_t x, std::uint64_t y, std::uint64_t z, const double* value, double* responseOut,
+                         std::uint64_t x, std::uint64_t y, std::uint64_t z, const double* value, double* response,
                          double* dual) const;
 };
 
@@ -348,26 +348,26 @@ public:
     void referenceTensorProduct(const Reference& reference, const double* v, double* out) const override;
     void referenceTensorProductAt(const PointSite& site, const Reference& reference, const double* v,
                                   double* out) const override;
-    void response(const Reference& reference, const PointSite& site, const double* x,
-                  double* out) const final;
-    void responseUpdate(const Reference& reference, const PointSite& site, const double* x,
+    void pointResponse(const Reference& reference, const PointSite& site, const double* x,
+                       double* out) const final;
+    void pointDualValue(const Reference& reference, const PointSite& site, const double* x,
                         double* out) const override;
-    void responseDoubleUpdate(const Reference& reference, const PointSite& site, const double* x,
-                              double* out) const override;
-    void responseWithHistory(const Reference& context, const Reference& reference, const PointSite& site,
-                             const double* p, const double* n, double* out, bool linearise) const final;
-    void updateWithHistory(const Reference& context, const Reference& reference, const PointSite& site,
-                           const double* p, const double* n, double* out, bool linearise) const override;
-    void doubleUpdateWithHistory(const Reference& context, const Reference& reference,
-                                 const PointSite& site, const double* p, const double* n, double* out,
-                                 bool linearise) const override;
-    void linearisedResponse(const Reference& context, const Reference& reference, const PointSite& site,
-                            const double* p, const double* c, const double* d, double* out) const final;
-    void linearisedUpdate(const Reference& context, const Reference& reference, const PointSite& site,
-                          const double* p, const double* c, const double* d, double* out) const override;
-    void doubleLinearisedUpdate(const Reference& context, const Reference& reference,
-                                const PointSite& site, const double* p, const double* c, const double* d,
-                                double* out) const override;
+    void pointReflectedValue(const Reference& reference, const PointSite& site, const double* x,
+                             double* out) const override;
+    void pointResponseFromPrevious(const Reference& context, const Reference& reference, const PointSite& site,
+                                   const double* p, const double* n, double* out, bool linearise) const final;
+    void pointDualValueFromPrevious(const Reference& context, const Reference& reference, const PointSite& site,
+                                    const double* p, const double* n, double* out, bool linearise) const override;
+    void pointReflectedValueFromPrevious(const Reference& context, const Reference& reference,
+                                         const PointSite& site, const double* p, const double* n, double* out,
+                                         bool linearise) const override;
+    void pointResponseToIncrement(const Reference& context, const Reference& reference, const PointSite& site,
+                                  const double* p, const double* c, const double* d, double* out) const final;
+    void pointDualValueToIncrement(const Reference& context, const Reference& reference, const PointSite& site,
+                                   const double* p, const double* c, const double* d, double* out) const override;
+    void pointReflectedValueToIncrement(const Reference& context, const Reference& reference,
+                                        const PointSite& site, const double* p, const double* c, const double* d,
+                                        double* out) const override;
     void applyGreenOperator(const SchemeContext& context) override;
     void applyGreenOperatorGeneral(const SchemeContext& context, ElasticityHyperelasticityImage& w) override;
     void prescribedMean(const SchemeContext& context, const double* load, std::uint64_t q, double* out) override;

@@ -467,11 +467,11 @@ TEST(PolarizationFieldTest, PointOperationsFollowTheClosedForms)
             Vector6 out;
             const auto near = [](const Vector6& a, const Vector6& b) { return (a - b).lpNorm<Eigen::Infinity>(); };
 
-            twin.response(reference, site, x.data(), out.data());
+            twin.pointResponse(reference, site, x.data(), out.data());
             EXPECT_LT(near(out, response(x)), 1e-14);
-            twin.responseUpdate(reference, site, x.data(), out.data());
+            twin.pointDualValue(reference, site, x.data(), out.data());
             EXPECT_LT(near(out, dual(x)), 1e-14);
-            twin.responseDoubleUpdate(reference, site, x.data(), out.data());
+            twin.pointReflectedValue(reference, site, x.data(), out.data());
             EXPECT_LT(near(out, Vector6(2 * rr * response(x) + x)), 1e-14);
             twin.referenceTensorProduct(reference, x.data(), out.data());
             EXPECT_LT(near(out, Vector6(rr * x)), 1e-15);
@@ -479,34 +479,34 @@ TEST(PolarizationFieldTest, PointOperationsFollowTheClosedForms)
             // A linear law keeps no history: from a previous value, linearised
             // or not, it answers for the new value alone.
             for (const bool linearise : {false, true}) {
-                twin.responseWithHistory(reference, reference, site, p.data(), x.data(), out.data(), linearise);
+                twin.pointResponseFromPrevious(reference, reference, site, p.data(), x.data(), out.data(), linearise);
                 EXPECT_LT(near(out, response(x)), 1e-14) << linearise;
-                twin.updateWithHistory(reference, reference, site, p.data(), x.data(), out.data(),
-                                       linearise);
+                twin.pointDualValueFromPrevious(reference, reference, site, p.data(), x.data(), out.data(),
+                                                linearise);
                 EXPECT_LT(near(out, dual(x)), 1e-14) << linearise;
-                twin.doubleUpdateWithHistory(reference, reference, site, p.data(), x.data(), out.data(),
-                                             linearise);
+                twin.pointReflectedValueFromPrevious(reference, reference, site, p.data(), x.data(), out.data(),
+                                                     linearise);
                 EXPECT_LT(near(out, Vector6(2 * rr * response(x) + x)), 1e-14) << linearise;
             }
             // Through an increment d at the current value x: the response of
             // x + d; the dual adds x, the reflection x + d.
-            twin.linearisedResponse(reference, reference, site, p.data(), x.data(), d.data(), out.data());
+            twin.pointResponseToIncrement(reference, reference, site, p.data(), x.data(), d.data(), out.data());
             EXPECT_LT(near(out, response(x + d)), 1e-14);
-            twin.linearisedUpdate(reference, reference, site, p.data(), x.data(), d.data(), out.data());
+            twin.pointDualValueToIncrement(reference, reference, site, p.data(), x.data(), d.data(), out.data());
             EXPECT_LT(near(out, Vector6(rr * response(x + d) + x)), 1e-14);
-            twin.doubleLinearisedUpdate(reference, reference, site, p.data(), x.data(), d.data(),
-                                        out.data());
+            twin.pointReflectedValueToIncrement(reference, reference, site, p.data(), x.data(), d.data(),
+                                                out.data());
             EXPECT_LT(near(out, Vector6(2 * rr * response(x + d) + x + d)), 1e-14);
 
             // Without expansion the temperature change is not read.
             twin.setTemperatureChanges(0.0, 0.0);
-            twin.response(reference, site, x.data(), out.data());
+            twin.pointResponse(reference, site, x.data(), out.data());
             EXPECT_EQ(near(out, response(x)) < 1e-14, alpha == 0.0);
 
             // A colour without a law has no response.
             site.material = nullptr;
             out.setConstant(7.0);
-            twin.response(reference, site, x.data(), out.data());
+            twin.pointResponse(reference, site, x.data(), out.data());
             EXPECT_EQ(out, Vector6::Zero());
         }
 }
