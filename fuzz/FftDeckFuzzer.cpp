@@ -7,7 +7,7 @@
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/input/ParameterFile.h"
-#include "tools/fftsolver/materials/MaterialParameterFile.h"
+#include "tools/fftsolver/materials/MaterialVector.h"
 
 #include <iostream>
 #include <string>
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = fuzz::inputFile(data + 1, size - 1, suffixes[kind]).toStdString();
     try {
         if (kind == 2) {
-            fft::readMaterialParameterFile(path);
+            fft::MaterialVector::readMaterialParameterFile(path);
         } else {
             const fft::ParameterFile deck = fft::openParameterFile(path, "kestrane");
             fft::KeyWordsTessaro table(deck);

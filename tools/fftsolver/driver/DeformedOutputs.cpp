@@ -23,10 +23,10 @@ void allocateDeformationBuffers(DeformationBuffers& buffers, const ElasticityHyp
 {
     const std::uint64_t nx = field.getSize1(), ny = field.getSize2(), nz = field.getSize3();
     if (writeDeformedSolutionFields)
-        buffers.deformedSolution.allocate(field.componentsPerPoint(), nx, ny, nz);
-    const std::uint64_t extra = colourPercentageComponents(colours, field.componentsPerPoint());
+        buffers.deformedSolution.setupLayout(field.getComponents(), nx, ny, nz);
+    const std::uint64_t extra = colourPercentageComponents(colours, field.getComponents());
     if (extra > 0)
-        buffers.colorPercentages.allocate(extra, nx, ny, nz);
+        buffers.colorPercentages.setupLayout(extra, nx, ny, nz);
     // The structure route writes every cell and the moved fields read the
     // grid: sized always, whatever the volume information asks for.
     (void)writeVolumeInformation;

@@ -11,25 +11,34 @@
 
 namespace tessaro::fft {
 
+namespace {
+
+VoigtMatrix voigtOf(const Voigt6x6& m)
+{
+    return VoigtMatrix(VoigtMatrix::Entries(m));
+}
+
+}  // namespace
+
 void writeVoigtReussBounds(std::ostream& out, const MaterialVector& table, const MaterialColours& colours,
                            bool voigt, bool reuss)
 {
     if (voigt) {
         if (table.hasRigidMaterial(colours)) {
-            writeMatrixRows(out, Voigt6x6::Zero(), "Matrix:Compliance:Voigt");
+            VoigtMatrix().writeMatrixRows(out, "Matrix:Compliance:Voigt");
         } else {
             const Voigt6x6 stiffness = table.voigtStiffness(colours);
-            writeMatrixRows(out, stiffness, "Matrix:Stiffness:Voigt");
-            writeMatrixRows(out, stiffness.inverse(), "Matrix:Compliance:Voigt");
+            voigtOf(stiffness).writeMatrixRows(out, "Matrix:Stiffness:Voigt");
+            voigtOf(stiffness.inverse()).writeMatrixRows(out, "Matrix:Compliance:Voigt");
         }
     }
     if (reuss) {
         if (table.hasSoftMaterial(colours)) {
-            writeMatrixRows(out, Voigt6x6::Zero(), "Matrix:Stiffness:Reuss");
+            VoigtMatrix().writeMatrixRows(out, "Matrix:Stiffness:Reuss");
         } else {
             const Voigt6x6 compliance = table.reussCompliance(colours);
-            writeMatrixRows(out, compliance, "Matrix:Compliance:Reuss");
-            writeMatrixRows(out, compliance.inverse(), "Matrix:Stiffness:Reuss");
+            voigtOf(compliance).writeMatrixRows(out, "Matrix:Compliance:Reuss");
+            voigtOf(compliance.inverse()).writeMatrixRows(out, "Matrix:Stiffness:Reuss");
         }
     }
 }
@@ -67,18 +76,6 @@ std::array<std::array<double, 3>, 6> surfaceForcesOf(ElasticityHyperelasticityIm
     return forces;
 }
 
-void writeSurfaceForces(std::ostream& out, const std::array<std::array<double, 3>, 6>& forces)
-{
-    // Lines in the order of the file, faces in the order of the forces. The
-    // file's "X+" line carries the lower x face and "X-" the upper one,
-    // unlike Y and Z, as the result file has always named them.
-    const std::pair<const char*, int> lines[6] = {{"X+", 0}, {"X-", 1}, {"Y-", 2}, {"Y+", 3}, {"Z-", 4}, {"Z+", 5}};
-    for (const auto& [face, index] : lines) {
-        const auto& f = forces[std::size_t(index)];
-        out << "Vector:AverageSurfaceForce" << face << " " << f[0] << "," << f[1] << "," << f[2] << "\n";
-    }
-}
-
 void writeStrainStressAverages(std::ostream& out, const std::string& formulation, const StrainStressAverages& averages,
                                const std::vector<unsigned char>& colours, const std::vector<double>& volumeFractions)
 {
@@ -89,7 +86,7 @@ void writeStrainStressAverages(std::ostream& out, const std::string& formulation
     lines.volumeFractions = volumeFractions;
     lines.firstPerMaterial = averages.primaryByColour;
     lines.secondPerMaterial = averages.dualByColour;
-    writeAverages(out, formulation, lines);
+    VoigtMatrix::writeAverages(out, formulation, lines);
 }
 
 }  // namespace tessaro::fft

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/fftsolver/fields/AveragedResults.h"
+#include "tools/fftsolver/tensors/VoigtMatrix.h"
 #include "tools/fftsolver/fields/StrainStressAverages.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
 
@@ -35,10 +35,5 @@ struct SchemeContext;
 // from its file when next used.
 std::array<std::array<double, 3>, 6> surfaceForcesOf(ElasticityHyperelasticityImage& field,
                                                      const SchemeContext& context);
-
-// The six lines "Vector:AverageSurfaceForceX+ " ... of those forces, in the
-// order X+, X-, Y-, Y+, Z-, Z+: "X+" is the x = 0 face and "X-" the far one,
-// whereas "Y-" and "Z-" are the y = 0 and z = 0 faces.
-void writeSurfaceForces(std::ostream& out, const std::array<std::array<double, 3>, 6>& forces);
 
 }  // namespace tessaro::fft

@@ -313,11 +313,11 @@ void readResumedSolution(const KeyWordsTessaro& keywords, int first, ElasticityH
     const Extent box{solution.getSlabStartX(), solution.getSlabEndX(), 0, solution.getSize2(), 0, solution.getSize3()};
     // The files hold tensor shears, the solution engineering ones.
     const double doubled[6] = {1.0, 1.0, 1.0, 2.0, 2.0, 2.0};
-    readVtiArray(solution, solution.componentsPerPoint(), box, vtiStepFileName(keywords, folder, first - 1),
+    readVtiArray(solution, solution.getComponents(), box, vtiStepFileName(keywords, folder, first - 1),
                  "Strain");
     solution.scaleComponents(doubled);
     if (first > 1 && previous) {
-        readVtiArray(*previous, previous->componentsPerPoint(), box, vtiStepFileName(keywords, folder, first - 2),
+        readVtiArray(*previous, previous->getComponents(), box, vtiStepFileName(keywords, folder, first - 2),
                      "Strain");
         previous->scaleComponents(doubled);
     }

@@ -3,7 +3,6 @@
 #include "tools/fftsolver/driver/DeformedOutputs.h"
 #include "tools/fftsolver/driver/FieldResults.h"
 #include "tools/fftsolver/fields/DeformationGradientImage.h"
-#include "tools/fftsolver/fields/FiniteStrainDisplacement.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/geometry/Geometry.h"
 #include "tools/fftsolver/images/ExternalDataImage.h"
@@ -106,7 +105,7 @@ ResultSource finiteStrainResultSource(DeformationGradientImage& field, const Sch
         if (!f->loadCaseMode())
             f->flushPendingStepSave();
         restoreSolutionToBuffer(*f);
-        *meanGradient = computeFiniteStrainDisplacement(*f, c->lengths, calibration, referenceVoxel);
+        *meanGradient = f->computeDisplacement(c->lengths, calibration, referenceVoxel);
     };
     s.buffer = field.pointView();
     return s;
@@ -164,8 +163,8 @@ StepOutputWriters finiteStrainStepWriters(DeformationGradientImage& field, const
         const std::array<double, 3> origin{computational.getOriginX(), computational.getOriginY(),
                                            computational.getOriginZ()};
         writeDeformedGeometryOf(*f, *c, *kw, computational, structure, *b, name, g,
-                                finiteStrainDeformedGridSize(*meanGradient, solver, h),
-                                finiteStrainDeformedGridOrigin(*meanGradient, solver, h, origin));
+                                DeformationGradientImage::deformedGridSize(*meanGradient, solver, h),
+                                DeformationGradientImage::deformedGridOrigin(*meanGradient, solver, h, origin));
     };
     w.writeDeformedZur = [=](const std::string& name, const std::string& geometryName) {
         writeDeformedResultFileOf(ResultFileKind::Zur, name, geometryName, *kw, structure, solver, voxelLength, *b,

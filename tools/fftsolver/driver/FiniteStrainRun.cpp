@@ -1,7 +1,7 @@
 #include "tools/fftsolver/driver/FiniteStrainRun.h"
 
 #include "tools/fftsolver/driver/NotAvailable.h"
-#include "tools/fftsolver/fields/AveragedResults.h"
+#include "tools/fftsolver/tensors/VoigtMatrix.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 
@@ -14,7 +14,8 @@ namespace {
 
 using detail::notAvailable;
 
-// FiniteStrainAverages holds the tensors row by row, the result writer by columns.
+// The averages hold P row by row, the result writer takes it by columns (F
+// comes by columns already), so that each matrix line of the file is a row.
 AverageMatrix3 byColumns(const Tensor9& rows)
 {
     AverageMatrix3 columns{};
@@ -55,7 +56,7 @@ void writeFiniteStrainAverages(std::ostream& out, const FiniteStrainAverages& a,
     StepAverages step;
     step.first = a.strain;
     step.second = a.stress;
-    step.averageF = byColumns(a.F);
+    step.averageF = a.F;
     step.averageP = byColumns(a.P);
     step.materials = colours;
     step.volumeFractions = volumeFractions;
@@ -63,11 +64,11 @@ void writeFiniteStrainAverages(std::ostream& out, const FiniteStrainAverages& a,
     for (std::size_t k = 0; k < colours.size(); ++k) {
         step.firstPerMaterial.push_back(a.strainByColour.at(k));
         step.secondPerMaterial.push_back(a.stressByColour.at(k));
-        step.materialF.push_back(byColumns(a.FByColour.at(k)));
+        step.materialF.push_back(a.FByColour.at(k));
         step.materialP.push_back(byColumns(a.PByColour.at(k)));
     }
     // The words of the formulation: "GreenLagrangeStrain" and "SecondPKStress".
-    writeAverages(out, "DeformationGradient", step);
+    VoigtMatrix::writeAverages(out, "DeformationGradient", step);
 }
 
 }  // namespace tessaro::fft

@@ -421,22 +421,23 @@ void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& f
     const bool all = keywords.getNumberOfLoadCases() == 6;
     const std::string first = field.getMaterialTensorName(), second = field.getDualMaterialTensorName();
     Voigt6x6 a = Voigt6x6::Zero(), b = Voigt6x6::Zero();
+    const auto voigt = [](const Voigt6x6& m) { return VoigtMatrix(VoigtMatrix::Entries(m)); };
     if (principle == "Energy" || principle == "EnergyAndStrain") {
         a = sums ? computeEffectiveMatrixByEnergy(*sums, field, context, keywords)
                  : computeEffectiveMatrixByEnergy(field, context, keywords, files, baseFlag, stored);
-        writeMatrixRowsMasked(out, a, mask, mask, "Matrix:" + first + ":Energy");
+        voigt(a).writeMatrixRowsMasked(out, mask, mask, "Matrix:" + first + ":Energy");
         if (all) {
             b = invertLoadCaseMatrix(a, mask);
-            writeMatrixRowsMasked(out, b, mask, mask, "Matrix:" + second + ":Energy");
+            voigt(b).writeMatrixRowsMasked(out, mask, mask, "Matrix:" + second + ":Energy");
         }
     }
     if (principle == "Strain" || principle == "EnergyAndStrain") {
         a = sums ? computeEffectiveMatrixByStrain(*sums, field, context, keywords)
                  : computeEffectiveMatrixByStrain(field, context, keywords, files, baseFlag, stored);
-        writeMatrixRowsSelected(out, a, mask, "Matrix:" + first + ":Strain");
+        voigt(a).writeMatrixRowsSelected(out, mask, "Matrix:" + first + ":Strain");
         if (all) {
             b = invertLoadCaseMatrix(a, mask);
-            writeMatrixRowsMasked(out, b, mask, mask, "Matrix:" + second + ":Strain");
+            voigt(b).writeMatrixRowsMasked(out, mask, mask, "Matrix:" + second + ":Strain");
         }
     }
     auto* family = dynamic_cast<PolarizationEigenstrainImage*>(&field);
@@ -458,13 +459,13 @@ void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& f
         // type (a thermal stress for strain unknowns, also under a stress
         // load), so it keeps the field's name: swapping the names for a
         // load of the other kind would label a thermal stress an expansion.
-        writeSymmetricTensor(out, v, "Matrix:" + std::string(field.getThermalFieldName()));
+        VoigtMatrix::writeSymmetricTensor(out, v, "Matrix:" + std::string(field.getThermalFieldName()));
         if (all) {
             std::array<double, 6> w{};
             for (int i = 0; i < 6; ++i)
                 for (int j = 0; j < 6; ++j)
                     w[std::size_t(i)] -= b(i, j) * v[std::size_t(j)];
-            writeSymmetricTensor(out, w, "Matrix:" + std::string(field.getDualThermalFieldName()));
+            VoigtMatrix::writeSymmetricTensor(out, w, "Matrix:" + std::string(field.getDualThermalFieldName()));
         }
     }
 }
@@ -686,7 +687,7 @@ int runDeck(const std::string& deckPath)
 
     // The laws start with no step done and a unit time increment.
     watches[RunPhase::EigenstrainEigenstress].start();
-    materials.setStepsDone(0);
+    materials.setLoadStep(0);
     materials.setTimeIncrement(1.0);
     // A stress at zero strain (a pressurised pore, say) loads the run by
     // itself; an estimate asks too, so that it counts the fields of that solve.
@@ -776,10 +777,10 @@ int runDeck(const std::string& deckPath)
     // The deformation gradient takes the force's displacement gradient, nine
     // components per point.
     if (externalForce)
-        bodyForce.allocate((finiteStrainRoute ? 9 : 6) * quadratureRuleA->pointCount, extents[0], extents[1],
-                           extents[2]);
+        bodyForce.setupLayout((finiteStrainRoute ? 9 : 6) * quadratureRuleA->pointCount, extents[0], extents[1],
+                              extents[2]);
     if (forceSpectrumNeeded)
-        bodyForceSpectrum.allocate(3, extents[0], extents[1], extents[2]);
+        bodyForceSpectrum.setupLayout(3, extents[0], extents[1], extents[2]);
 
     if (estimateMemory) {
         std::cout << "###EstimatedMemoryRequirement### " << trackedMemoryBytes / 1024 << " KB" << std::endl;
@@ -937,7 +938,7 @@ int runDeck(const std::string& deckPath)
     // step run, so the step's index) and the step's length, handed to the
     // laws as each step begins.
     const auto handStep = [&](int step) {
-        materials.setStepsDone(step);
+        materials.setLoadStep(step);
         materials.setTimeIncrement(keywords->getTimeStepWidth(step));
     };
     routines.beginStep = handStep;
@@ -1421,7 +1422,7 @@ int runDeck(const std::string& deckPath)
             if (keywords->getAverageSurfaceForces()) {
                 watches[RunPhase::AveragingStrainStress].start();
                 openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
-                writeSurfaceForces(matrixFile, surfaceForcesOf(*solution, context));
+                VoigtMatrix::writeSurfaceForces(matrixFile, surfaceForcesOf(*solution, context));
                 watches[RunPhase::AveragingStrainStress].stop();
             }
         };
@@ -1630,7 +1631,7 @@ int runDeck(const std::string& deckPath)
     routines.writeCostsAndBounds = [&](std::ofstream& matrixFile, int step) {
         if (keywords->getWriteNumberOfMatrixVectorProductsAndNewtonRaphsonSteps()) {
             openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
-            writeComputationalCosts(matrixFile, getOperatorApplicationCount(), getNewtonRaphsonStepCount());
+            VoigtMatrix::writeComputationalCosts(matrixFile, getOperatorApplicationCount(), getNewtonRaphsonStepCount());
         }
         // The counters are per step.
         resetOperatorApplicationCount();

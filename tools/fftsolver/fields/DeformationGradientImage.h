@@ -151,18 +151,30 @@ public:
     double linearizedStressConvergenceMeasure(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                               ElasticityHyperelasticityImage& base) override;
 
-    // The displacement in place, in two parts: strainToDisplacement
-    // integrates F - I frequency by frequency (u_r = H_rc / (i q_c), c the
-    // first axis of non-zero index; the zero frequency dropped) into
-    // components 0 to 2 of every point and returns the mean gradient M (row
-    // by row); calibrateDisplacement fixes the rigid translation:
-    // "Average" (the zero mean kept, the affine part of M added at positions
-    // i - n/2 along every axis of more than one voxel), "SingleVoxel" (zero
-    // at the reference voxel; outside the grid (0, 0, 0)), anything else
-    // leaves it.
-    Tensor9 strainToDisplacement(const kernels::VoxelLengths& lengths);
-    void calibrateDisplacement(const std::string& calibration, const std::vector<std::int64_t>& referenceVoxel,
-                               const Tensor9& M, const kernels::VoxelLengths& lengths);
+    // The displacement in place: toDisplacementGradient (F - I), then
+    // integrateDisplacement integrates H = F - I frequency by frequency
+    // (u_r = H_rc / (i q_c), c the first axis of non-zero index; the zero
+    // frequency dropped) into components 0 to 2 of every point and returns
+    // the mean gradient M (row by row); fixDisplacementReference fixes the
+    // rigid translation: "Average" (the zero mean kept, the affine part of M
+    // added at positions i - n/2 along every axis of more than one voxel),
+    // "SingleVoxel" (zero at the reference voxel; outside the grid
+    // (0, 0, 0)), anything else leaves it. computeDisplacement runs the
+    // three, marks the buffer as holding the displacement and returns M.
+    Tensor9 integrateDisplacement(const kernels::VoxelLengths& lengths);
+    void fixDisplacementReference(const std::string& calibration, const std::vector<std::int64_t>& referenceVoxel,
+                                  const Tensor9& M, const kernels::VoxelLengths& lengths);
+    Tensor9 computeDisplacement(const kernels::VoxelLengths& lengths, const std::string& calibration,
+                                const std::vector<std::int64_t>& referenceVoxel);
+
+    // The deformed box of the mean gradient M over n voxels of lengths h:
+    // per axis a, round(max(0, sum_b (delta_ab + M_ab) n_b h_b / h_a))
+    // voxels (half away from zero), and its origin o_a - sum_b M_ab n_b h_b / 2.
+    static std::array<std::uint64_t, 3> deformedGridSize(const Tensor9& M, const std::array<std::uint64_t, 3>& n,
+                                                         const std::array<double, 3>& h);
+    static std::array<double, 3> deformedGridOrigin(const Tensor9& M, const std::array<std::uint64_t, 3>& n,
+                                                    const std::array<double, 3>& h,
+                                                    const std::array<double, 3>& origin);
 
     // The mean F of a solve from a load T (row by row, in the load frame, F
     // at the F-controlled positions and P elsewhere): q = Q^T T Q, then

@@ -91,7 +91,7 @@ FilesystemImage::Layout layoutOf(const ElasticityHyperelasticityImage& field)
 {
     FilesystemImage::Layout l;
     l.pointCount = field.pointCount();
-    l.componentsPerPoint = field.componentsPerPoint();
+    l.componentsPerPoint = field.getComponents();
     l.localSlices = field.getSlabEndX() - field.getSlabStartX();
     l.rows = field.getSize2();
     l.storedColumns = field.getExtentZ();
@@ -315,18 +315,18 @@ FiniteStrainVoigtOps voigtOpsOf(const ElasticityHyperelasticityImage& field)
 void toVoigtStrain(ElasticityHyperelasticityImage& field, const SchemeContext& context)
 {
     const FieldView view = field.pointView();
-    kernels::DeformationGradientPost::greenLagrangeStrainKernel(
+    kernels::DeformationGradientImage::greenLagrangeStrainKernel(
         view, kernels::MaterialDispatch<SmallStrainLaw>{context.colours, context.laws.data()}, voigtOpsOf(field));
-    kernels::DeformationGradientPost::strainToVoigtKernel(view);
+    kernels::DeformationGradientImage::strainToVoigtKernel(view);
     field.setBufferState(SolutionBufferState::Derived);
 }
 
 void toVoigtStress(ElasticityHyperelasticityImage& field, const SchemeContext& context)
 {
     const FieldView view = field.pointView();
-    kernels::DeformationGradientPost::stepEndSecondPiolaKirchhoffKernel(
+    kernels::DeformationGradientImage::stepEndSecondPiolaKirchhoffKernel(
         view, kernels::MaterialDispatch<SmallStrainLaw>{context.colours, context.laws.data()}, voigtOpsOf(field));
-    kernels::DeformationGradientPost::stressToVoigtKernel(view);
+    kernels::DeformationGradientImage::stressToVoigtKernel(view);
     field.setBufferState(SolutionBufferState::Derived);
 }
 

@@ -119,7 +119,7 @@ void ElasticityHyperelasticityImage::keepLoadCaseSolutionInBuffer()
 
 double ElasticityHyperelasticityImage::totalWeightedComponentSum()
 {
-    return kernels::ElasticityImage::squaredNormKernel(pointView(), componentsPerPoint());
+    return kernels::ElasticityImage::squaredNormKernel(pointView(), getComponents());
 }
 
 double ElasticityHyperelasticityImage::totalWeightedInnerProduct(ElasticityHyperelasticityImage& other)
@@ -127,7 +127,7 @@ double ElasticityHyperelasticityImage::totalWeightedInnerProduct(ElasticityHyper
     if (other.size() != size())
         fatalInputError("The inner product of " + name() + " and " + other.name() + " needs fields of one layout");
     const FieldView a = pointView(), b = other.pointView();
-    const std::uint64_t n = componentsPerPoint();
+    const std::uint64_t n = getComponents();
     return kernels::sumOverPoints(a, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
         const double* x = a.point(i, j, k, l);
         const double* y = b.point(i, j, k, l);
@@ -145,7 +145,7 @@ void ElasticityHyperelasticityImage::linearSchemeStep(const SchemeContext&, cons
 
 std::vector<double> ElasticityHyperelasticityImage::zeroLoad() const
 {
-    return std::vector<double>(componentsPerPoint() * (pointCount() ? pointCount() : 1), 0.0);
+    return std::vector<double>(getComponents() * (pointCount() ? pointCount() : 1), 0.0);
 }
 
 bool ElasticityHyperelasticityImage::linearizedLawForHomogenization(const SchemeContext& context) const
@@ -221,7 +221,7 @@ void ElasticityHyperelasticityImage::resolveMacroscopicLoad(const SchemeContext&
     if (!context.loadMatchesFormulation)
         fatalInputError("The Krylov solves of the field " + name() +
                         " under a mixed or rotated load (input/ProblemFormulation) are not available yet");
-    std::copy(load, load + componentsPerPoint(), out);
+    std::copy(load, load + getComponents(), out);
 }
 
 void ElasticityHyperelasticityImage::resetToZeroLoad()
@@ -328,7 +328,7 @@ void ElasticityHyperelasticityImage::addValuesOf(ElasticityHyperelasticityImage&
     if (other.size() != size())
         fatalInputError("Adding " + other.name() + " to " + name() + " needs fields of one layout");
     const FieldView a = pointView(), b = other.pointView();
-    const std::uint64_t n = componentsPerPoint();
+    const std::uint64_t n = getComponents();
     kernels::forEachPoint(a, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
         double* x = a.point(i, j, k, l);
         const double* y = b.point(i, j, k, l);
@@ -369,7 +369,7 @@ double ElasticityHyperelasticityImage::squaredNormOfComplexVector(const std::com
 
 void ElasticityHyperelasticityImage::convertToTensorStrain(const SchemeContext& context)
 {
-    if (componentsPerPoint() != 6)
+    if (getComponents() != 6)
         fatalInputError("The tensor strain of the field " + name() + " needs six components per point");
     flushPendingStepSave();
     convertToStrain(context);

@@ -65,6 +65,11 @@ public:
 
     const std::string& name() const { return label(); }
 
+    // Takes a field stored with writeToFile off this one (this minus stored),
+    // a block of 32768 doubles at a time; a file that cannot be opened or is
+    // not exactly this field's length is fatal.
+    void subtractStoredField(const std::string& fileName) { subtractFile(fileName); }
+
     // Copies the values (fields of one storage length only: else "can not
     // use operator=() for ElasticityLaplaceTensors of different length"),
     // the quadrature rules, the step times and the output flags but the
@@ -564,7 +569,7 @@ public:
                                           const std::function<void(std::uint64_t, std::uint64_t, double*)>& prepare,
                                           const std::function<void(std::uint64_t, std::uint64_t, double*)>& finish) override;
     double squaredDistanceFromZeroLoad() final;
-    bool distanceIsComponentSum() const final { return componentsPerPoint() == 6; }
+    bool distanceIsComponentSum() const final { return getComponents() == 6; }
     using StrainStressImage::applyMaterialLaw;
     void applyMaterialLaw(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;
@@ -623,7 +628,7 @@ public:
     void applyLinearSchemeStepHomogeneous(const SchemeContext& context,
                                           ElasticityHyperelasticityImage& source) override;
     double squaredDistanceFromZeroLoad() final;
-    bool distanceIsComponentSum() const final { return componentsPerPoint() == 6; }
+    bool distanceIsComponentSum() const final { return getComponents() == 6; }
     using StrainStressImage::applyMaterialLaw;
     void applyMaterialLaw(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;

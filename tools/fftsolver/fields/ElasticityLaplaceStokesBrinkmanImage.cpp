@@ -97,7 +97,8 @@ FieldView ElasticityLaplaceStokesBrinkmanImage::pointView()
 std::uint64_t ElasticityLaplaceStokesBrinkmanImage::offsetOf(std::uint64_t q, std::uint64_t c, std::uint64_t x,
                                                              std::uint64_t y, std::uint64_t z) const
 {
-    return (x - offsetX()) * strideX() + y * strideY() + z * getComponents() + q * m_componentsPerPoint + c;
+    const std::uint64_t perVoxel = Image<double>::getComponents();
+    return (x - offsetX()) * strideX() + y * strideY() + z * perVoxel + q * m_componentsPerPoint + c;
 }
 
 double ElasticityLaplaceStokesBrinkmanImage::valueAt(std::uint64_t q, std::uint64_t c, std::uint64_t x,
@@ -115,14 +116,15 @@ double& ElasticityLaplaceStokesBrinkmanImage::valueAt(std::uint64_t q, std::uint
 double ElasticityLaplaceStokesBrinkmanImage::realPartAt(std::uint64_t q, std::uint64_t c, std::uint64_t x,
                                                         std::uint64_t y, std::uint64_t kz) const
 {
-    return (*this)[(x - offsetX()) * strideX() + y * strideY() + 2 * (kz * getComponents() + q * m_componentsPerPoint + c)];
+    const std::uint64_t perVoxel = Image<double>::getComponents();
+    return (*this)[(x - offsetX()) * strideX() + y * strideY() + 2 * (kz * perVoxel + q * m_componentsPerPoint + c)];
 }
 
 double ElasticityLaplaceStokesBrinkmanImage::imaginaryPartAt(std::uint64_t q, std::uint64_t c, std::uint64_t x,
                                                              std::uint64_t y, std::uint64_t kz) const
 {
-    return (*this)[(x - offsetX()) * strideX() + y * strideY() + 2 * (kz * getComponents() + q * m_componentsPerPoint + c) +
-                   1];
+    const std::uint64_t perVoxel = Image<double>::getComponents();
+    return (*this)[(x - offsetX()) * strideX() + y * strideY() + 2 * (kz * perVoxel + q * m_componentsPerPoint + c) + 1];
 }
 
 template <typename Op>

@@ -33,7 +33,9 @@ public:
     // Storage first (a different length is fatal), then the layout and rules.
     ElasticityLaplaceStokesBrinkmanImage& operator=(const ElasticityLaplaceStokesBrinkmanImage& other);
 
-    std::uint64_t componentsPerPoint() const { return m_componentsPerPoint; }
+    // Components per integration point; the storage holds pointCount() of
+    // them per voxel (Image<double>::getComponents() values).
+    std::uint64_t getComponents() const override { return m_componentsPerPoint; }
     std::uint64_t pointCount() const { return m_primaryRule ? m_primaryRule->pointCount : 0; }
     const std::shared_ptr<const QuadratureRule>& primaryRule() const { return m_primaryRule; }
     const std::shared_ptr<const QuadratureRule>& secondaryRule() const { return m_secondaryRule; }

@@ -15,10 +15,26 @@ namespace tessaro::fft {
 namespace {
 
 using Matrix3 = Eigen::Matrix<double, 3, 3, Eigen::RowMajor>;
+using ColumnMatrix3 = Eigen::Matrix<double, 3, 3, Eigen::ColMajor>;
 
-Matrix3 matrixOf(const Tensor9& t)
+Matrix3 matrixOf(const Tensor9& rows)
 {
-    return Eigen::Map<const Matrix3>(t.data());
+    return Eigen::Map<const Matrix3>(rows.data());
+}
+
+Matrix3 matrixOfColumns(const Tensor9& columns)
+{
+    return Eigen::Map<const ColumnMatrix3>(columns.data());
+}
+
+// The field's components are row by row; the average F is kept by columns.
+Tensor9 byColumns(const Tensor9& rows)
+{
+    Tensor9 columns;
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t c = 0; c < 3; ++c)
+            columns[3 * c + r] = rows[3 * r + c];
+    return columns;
 }
 
 std::array<double, 6> symmetricOrder(const Matrix3& m)
@@ -26,15 +42,15 @@ std::array<double, 6> symmetricOrder(const Matrix3& m)
     return {m(0, 0), m(1, 1), m(2, 2), m(1, 2), m(0, 2), m(0, 1)};
 }
 
-std::array<double, 6> greenLagrange(const Tensor9& F)
+std::array<double, 6> greenLagrange(const Tensor9& columnsF)
 {
-    const Matrix3 f = matrixOf(F);
+    const Matrix3 f = matrixOfColumns(columnsF);
     return symmetricOrder(0.5 * (f.transpose() * f - Matrix3::Identity()));
 }
 
-std::array<double, 6> secondPiolaKirchhoff(const Tensor9& F, const Tensor9& P)
+std::array<double, 6> secondPiolaKirchhoff(const Tensor9& columnsF, const Tensor9& rowsP)
 {
-    return symmetricOrder(matrixOf(F).inverse() * matrixOf(P));
+    return symmetricOrder(matrixOfColumns(columnsF).inverse() * matrixOf(rowsP));
 }
 
 }  // namespace
@@ -48,27 +64,35 @@ FiniteStrainAverages DeformationGradientImage::computeAverageStrainStress(const 
     const double n = double(field.voxelCount());
     const std::size_t colours = context.presentColours.size();
     const bool user = keywords.getAverageStrainStressCoordinateSystem() == "User";
-    const auto fill = [&](Tensor9& whole, std::vector<Tensor9>& byColour) {
+    const auto fill = [&](Tensor9& whole, std::vector<Tensor9>& byColour, bool columns) {
         std::vector<Tensor9> s = colourSums<9>(field, context);
         whole = s[colours];
         divideSum(whole, n);
         byColour.assign(s.begin(), s.begin() + std::ptrdiff_t(colours));
         for (std::size_t i = 0; i < colours; ++i)
             divideSum(byColour[i], i < context.voxelCounts.size() ? double(context.voxelCounts[i]) : 0.0);
+        if (columns) {
+            whole = byColumns(whole);
+            for (Tensor9& t : byColour)
+                t = byColumns(t);
+        }
         if (!user)
             return;
         const auto turn = [&](Tensor9& t) {
             Tensor9 r;
-            keywords.toCoordinateSystem(t.data(), r.data());
+            if (columns)
+                keywords.toCoordinateSystemColumnMajor(t.data(), r.data());
+            else
+                keywords.toCoordinateSystem(t.data(), r.data());
             t = r;
         };
         turn(whole);
         for (Tensor9& t : byColour)
             turn(t);
     };
-    fill(out.F, out.FByColour);
+    fill(out.F, out.FByColour, true);
     field.applyMaterialLaw(context);
-    fill(out.P, out.PByColour);
+    fill(out.P, out.PByColour, false);
     out.strain = greenLagrange(out.F);
     out.stress = secondPiolaKirchhoff(out.F, out.P);
     for (std::size_t i = 0; i < colours; ++i) {
@@ -115,7 +139,7 @@ std::array<std::array<double, 3>, 6> DeformationGradientImage::computeAverageSur
     std::array<std::array<double, 3>, 6> out{};
     for (int axis = 0; axis < 3; ++axis)
         for (int upper = 0; upper < 2; ++upper) {
-            const kernels::Vector3 f = kernels::DeformationGradientPost::surfaceForceKernel(view, axis, upper != 0);
+            const kernels::Vector3 f = kernels::DeformationGradientImage::surfaceForceKernel(view, axis, upper != 0);
             for (int c = 0; c < 3; ++c)
                 out[std::size_t(2 * axis + upper)][std::size_t(c)] = f[std::size_t(c)] * area[axis];
         }

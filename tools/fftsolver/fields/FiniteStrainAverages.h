@@ -16,10 +16,12 @@ struct SchemeContext;
 using Tensor9 = std::array<double, 9>;
 
 // The averages of a solved deformation-gradient field, over the cell and
-// per present colour (context order): F and the first Piola-Kirchhoff
-// stress P as tensors row by row (component 3a + b), the Green-Lagrange
-// strain (F^T F - I)/2 and the second Piola-Kirchhoff form F^-1 P of the
-// averages in the order 11, 22, 33, 23, 13, 12 (shears not doubled).
+// per present colour (context order): F held column by column (F(r, c) at
+// 3c + r, the order the result file's matrix lines are written from), the
+// first Piola-Kirchhoff stress P row by row (P(r, c) at 3r + c), the
+// Green-Lagrange strain (F^T F - I)/2 and the second Piola-Kirchhoff form
+// F^-1 P of the averages in the order 11, 22, 33, 23, 13, 12 (shears not
+// doubled).
 struct FiniteStrainAverages
 {
     Tensor9 F{};

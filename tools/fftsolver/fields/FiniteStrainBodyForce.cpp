@@ -139,7 +139,7 @@ void finiteStrainBodyForceGradient(const FieldView& forceSpectrum, const SchemeC
     const double* h = context.lengths.h;
     const int filter = context.filterType;
     const std::int64_t sizes[3] = {std::int64_t(view.slices), std::int64_t(view.rows), std::int64_t(view.columns)};
-    kernels::DeformationGradientFourier::externalForceKernel(
+    kernels::DeformationGradientImage::externalForceKernel(
         view, forceSpectrum, GreenConstants::finiteStrain(medium.lambda0, medium.mu0), context.lengths, kind, false,
         specialised,
         [&](const GreenConstants&, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,

@@ -1,6 +1,5 @@
-#include "tools/fftsolver/fields/FiniteStrainDisplacement.h"
+#include "tools/fftsolver/fields/DeformationGradientImage.h"
 
-#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/kernels/DeformationGradientKernels.h"
 #include "tools/fftsolver/kernels/FiniteStrainPostKernels.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
@@ -45,10 +44,9 @@ void integrate(ElasticityHyperelasticityImage& field, const kernels::VoxelLength
 
 }  // namespace
 
-Tensor9 DeformationGradientImage::strainToDisplacement(const kernels::VoxelLengths& lengths)
+Tensor9 DeformationGradientImage::integrateDisplacement(const kernels::VoxelLengths& lengths)
 {
     FieldView view = pointView();
-    toDisplacementGradient();
     forwardFFT();
     const double voxels = double(voxelCount());
     Tensor9 M{};
@@ -63,16 +61,16 @@ Tensor9 DeformationGradientImage::strainToDisplacement(const kernels::VoxelLengt
     return M;
 }
 
-void DeformationGradientImage::calibrateDisplacement(const std::string& calibration,
-                                                     const std::vector<std::int64_t>& referenceVoxel,
-                                                     const Tensor9& M, const kernels::VoxelLengths& lengths)
+void DeformationGradientImage::fixDisplacementReference(const std::string& calibration,
+                                                        const std::vector<std::int64_t>& referenceVoxel,
+                                                        const Tensor9& M, const kernels::VoxelLengths& lengths)
 {
     FieldView view = pointView();
     const std::uint64_t n[3] = {getSize1(), getSize2(), getSize3()};
     if (calibration == "Average") {
         // The integration left zero means; only the affine part remains.
         for (std::uint64_t l = 0; l < pointCount(); ++l)
-            kernels::DeformationGradientPost::addMacroscopicDisplacementKernel(view, M.data(), lengths, l);
+            kernels::DeformationGradientImage::addMacroscopicDisplacementKernel(view, M.data(), lengths, l);
     } else if (calibration == "SingleVoxel") {
         std::uint64_t at[3] = {0, 0, 0};
         bool inside = referenceVoxel.size() == 3;
@@ -93,13 +91,14 @@ void DeformationGradientImage::calibrateDisplacement(const std::string& calibrat
     }
 }
 
-Tensor9 computeFiniteStrainDisplacement(DeformationGradientImage& field, const kernels::VoxelLengths& lengths,
-                                        const std::string& calibration,
-                                        const std::vector<std::int64_t>& referenceVoxel)
+Tensor9 DeformationGradientImage::computeDisplacement(const kernels::VoxelLengths& lengths,
+                                                      const std::string& calibration,
+                                                      const std::vector<std::int64_t>& referenceVoxel)
 {
-    const Tensor9 M = field.strainToDisplacement(lengths);
-    field.calibrateDisplacement(calibration, referenceVoxel, M, lengths);
-    field.setBufferState(SolutionBufferState::Displacement);
+    toDisplacementGradient();
+    const Tensor9 M = integrateDisplacement(lengths);
+    fixDisplacementReference(calibration, referenceVoxel, M, lengths);
+    setBufferState(SolutionBufferState::Displacement);
     return M;
 }
 
@@ -108,8 +107,9 @@ void DeformationGradientImage::toDisplacementGradient()
     kernels::DeformationGradientImage::subtractIdentityKernel(pointView());
 }
 
-std::array<std::uint64_t, 3> finiteStrainDeformedGridSize(const Tensor9& M, const std::array<std::uint64_t, 3>& n,
-                                                          const std::array<double, 3>& h)
+std::array<std::uint64_t, 3> DeformationGradientImage::deformedGridSize(const Tensor9& M,
+                                                                        const std::array<std::uint64_t, 3>& n,
+                                                                        const std::array<double, 3>& h)
 {
     std::array<std::uint64_t, 3> out{};
     for (int a = 0; a < 3; ++a) {
@@ -121,9 +121,10 @@ std::array<std::uint64_t, 3> finiteStrainDeformedGridSize(const Tensor9& M, cons
     return out;
 }
 
-std::array<double, 3> finiteStrainDeformedGridOrigin(const Tensor9& M, const std::array<std::uint64_t, 3>& n,
-                                                     const std::array<double, 3>& h,
-                                                     const std::array<double, 3>& origin)
+std::array<double, 3> DeformationGradientImage::deformedGridOrigin(const Tensor9& M,
+                                                                  const std::array<std::uint64_t, 3>& n,
+                                                                  const std::array<double, 3>& h,
+                                                                  const std::array<double, 3>& origin)
 {
     std::array<double, 3> out{};
     for (int a = 0; a < 3; ++a) {

@@ -918,7 +918,7 @@ bool NodalGreenOperator::applies(const ElasticityHyperelasticityImage& field, co
     // A mixed or rotated control takes its means from the transformed polarization.
     if (!context.loadMatchesFormulation)
         return false;
-    if (dynamic_cast<const ElasticityImage*>(&field) == nullptr || field.componentsPerPoint() != 6)
+    if (dynamic_cast<const ElasticityImage*>(&field) == nullptr || field.getComponents() != 6)
         return false;
     if (context.keywords != nullptr && context.keywords->getPrecalculateG0())
         return false;
@@ -1061,7 +1061,7 @@ FFTImage& NodalGreenOperator::scratchFor(std::uint64_t nx, std::uint64_t ny, std
 bool NodalGreenOperator::fusesPolarization(const ElasticityHyperelasticityImage& field, const SchemeContext& context)
 {
     return context.greenOperatorType == 5 && field.isStrainBased() && field.pointCount() == 1 &&
-           field.componentsPerPoint() == 6 && applies(field, context);
+           field.getComponents() == 6 && applies(field, context);
 }
 
 NodalGreenOperator& NodalGreenOperator::shared()

@@ -310,7 +310,7 @@ const FieldView& precomputedGreenOperator(ElasticityHyperelasticityImage& field,
     keepRule(field.secondaryRule().get(), key.secondary);
     if (key == stored)
         return view;
-    cache.allocate(9, key.n[0], key.n[1], fieldView.fourierColumns());
+    cache.setupLayout(9, key.n[0], key.n[1], fieldView.fourierColumns());
     view = cache.fieldView();
     kernels::ElasticityHyperelasticityImage::precomputeGreenOperatorKernel(
         fieldView, view, ref.record(), context.lengths, key.kind,
@@ -547,19 +547,23 @@ inline void fusedNegativeDelta0(double lambda, double mu, const Complex3* g, con
                                 std::uint64_t points, const double* xi, ComplexValue* block,
                                 const double* stored = nullptr)
 {
-    Pair tau[48], eps[48];
+    // tau = C0 eta takes the place of eta in the block, which nothing reads
+    // again: no scratch copy of the points' values.
     for (std::uint64_t q = 0; q < points; ++q) {
-        Pair eta[6];
+        Pair eta[6], tau[6];
         __builtin_memcpy(eta, block + 6 * q, sizeof(eta));
-        referenceStiffnessOf(lambda, mu, eta, tau + 6 * q);
+        referenceStiffnessOf(lambda, mu, eta, tau);
+        __builtin_memcpy(block + 6 * q, tau, sizeof(tau));
     }
-    fusedStrainFluctuation<Stored>(lambda, mu, g, weights, points, xi, reinterpret_cast<const ComplexValue*>(tau),
-                                   reinterpret_cast<ComplexValue*>(eps), stored);
+    Pair eps[48];
+    fusedStrainFluctuation<Stored>(lambda, mu, g, weights, points, xi, block, reinterpret_cast<ComplexValue*>(eps),
+                                   stored);
     for (std::uint64_t q = 0; q < points; ++q) {
-        Pair ce[6], out[6];
+        Pair tau[6], ce[6], out[6];
+        __builtin_memcpy(tau, block + 6 * q, sizeof(tau));
         referenceStiffnessOf(lambda, mu, eps + 6 * q, ce);
         for (int m = 0; m < 6; ++m)
-            out[m] = -tau[6 * q + m] - ce[m];
+            out[m] = -tau[m] - ce[m];
         __builtin_memcpy(block + 6 * q, out, sizeof(out));
     }
 }
@@ -1001,7 +1005,7 @@ void referenceGreenOperator(ElasticityHyperelasticityImage& field, FieldView& vi
 bool basicInTransformsApplies(const StrainStressImage& field, const SchemeContext& context)
 {
     return g_basicInTransforms && context.greenOperatorType == 0 && context.filterType == 0 &&
-           context.loadMatchesFormulation && field.pointCount() == 1 && field.componentsPerPoint() == 6 &&
+           context.loadMatchesFormulation && field.pointCount() == 1 && field.getComponents() == 6 &&
            field.getSlabStartX() == 0 && field.getSlabEndX() == field.getGlobalExtentX() && field.voxelCount() > 0;
 }
 
@@ -1273,7 +1277,7 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
     double start = 0.0, end = 0.0;
     source.getStepTimes(start, end);
     field.updateElasticity(start, end);
-    const std::vector<double> zero(field.componentsPerPoint() * std::max<std::uint64_t>(field.pointCount(), 1), 0.0);
+    const std::vector<double> zero(field.getComponents() * std::max<std::uint64_t>(field.pointCount(), 1), 0.0);
     const std::vector<double> correction = tikhonovMeanCorrection(source.pointView(), nullptr, context, zero.data());
     const FieldView from = source.pointView();
     const auto prepareAll = [&] {
@@ -2073,7 +2077,7 @@ double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeCon
 double relativeDivergence(ElasticityHyperelasticityImage& source, ElasticityHyperelasticityImage& scratch,
                           const SchemeContext& context)
 {
-    if (source.componentsPerPoint() != 6)
+    if (source.getComponents() != 6)
         fatalInputError("The divergence of " + source.name() + " needs six components per point");
     scratch.convertToStress(context, source);
     scratch.forwardFFT();

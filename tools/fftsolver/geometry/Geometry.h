@@ -45,11 +45,6 @@ public:
     virtual double getVolume(std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char colour) const = 0;
     // One component (axis 0, 1, 2) of the interface normal.
     virtual double getNormal(std::uint64_t x, std::uint64_t y, std::uint64_t z, int axis) const = 0;
-    // The same, under the name the hybrid laws use.
-    double getNormalComponent(std::uint64_t x, std::uint64_t y, std::uint64_t z, int axis) const
-    {
-        return getNormal(x, y, z, axis);
-    }
     virtual unsigned char getDominatingColor(std::uint64_t x, std::uint64_t y, std::uint64_t z) const = 0;
     virtual void setVolume(std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char slot, double value) = 0;
     virtual void setNormal(std::uint64_t x, std::uint64_t y, std::uint64_t z, int axis, double value) = 0;

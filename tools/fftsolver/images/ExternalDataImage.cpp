@@ -226,7 +226,7 @@ void ExternalDataImage::resampleToGeometry(const ColorImage<unsigned char>& stru
     target.setExtents(getComponents(), gx, gy, gz);
     FieldView source = fieldView();
     const FieldView out = target.fieldView();
-    kernels::FFTImageResampling::overlapAverageKernel(source, out, gy, gz, ratios);
+    kernels::FFTImage::overlapAverageKernel(source, out, gy, gz, ratios);
 }
 
 namespace {

@@ -34,11 +34,6 @@ public:
     // The padded layout of components x nx x ny x nz; all values zero. Any
     // zero extent gives no storage and the empty slab nx .. nx.
     void setupLayout(std::uint64_t components, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz);
-    // The same, under the name the driver's buffers use.
-    void allocate(std::uint64_t components, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz)
-    {
-        setupLayout(components, nx, ny, nz);
-    }
 
     double& spectrumRe(std::uint64_t c, std::uint64_t x, std::uint64_t y, std::uint64_t kz)
     {

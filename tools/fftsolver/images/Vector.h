@@ -164,8 +164,6 @@ public:
         if (!in.good())
             fatalInputError("Failed to read the file " + fileName);
     }
-    // The name under which the solution fields take a stored base off.
-    void subtractStoredField(const std::string& fileName) { subtractFile(fileName); }
 
     // The bytes of a plain value, reversed when swap is set (a complex value
     // as one unit, so its parts trade places too).

@@ -33,10 +33,6 @@ struct InterfaceEntry
     unsigned char interface, a, b;
 };
 
-// The fractions' kernels are members of ElasticityHyperelasticityImage; the
-// name the deformed-geometry output uses.
-using ElasticityHyperelasticityDeformation = ElasticityHyperelasticityImage;
-
 template <typename AddFraction>
 void ElasticityHyperelasticityImage::addColorFractionsKernel(const ColourFractions& f, unsigned char backgroundColour,
                                                              AddFraction&& add)

@@ -183,9 +183,6 @@ void DeformationGradientImage::stiffnessExternalForceKernel(const FieldView& sel
                                               response);
 }
 
-// The name the body-force operation of the field uses.
-using DeformationGradientFourier = DeformationGradientImage;
-
 // Mixed deformation and stress control: T' = MᵀTM of the nine load values,
 // G⁺ the pseudo-inverse of QKQ, per point B = P·T' + G⁺·(Q·(T' − K·P·T' − A)),
 // A the point's mean (nine values, no Voigt conversion).

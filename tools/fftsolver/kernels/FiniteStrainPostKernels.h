@@ -83,7 +83,4 @@ void DeformationGradientImage::subvolume(const FieldView& self, const Homogeniza
     });
 }
 
-// The name the field's result and homogenisation operations use.
-using DeformationGradientPost = DeformationGradientImage;
-
 }  // namespace tessaro::fft::kernels

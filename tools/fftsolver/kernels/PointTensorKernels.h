@@ -44,7 +44,4 @@ struct ElasticityLaplaceImage : ElasticityLaplaceStokesBrinkmanImage
     static double innerProductKernel(const FieldView& self, const FieldView& other);
 };
 
-// The point-tensor arithmetic as the solvers' schemes name it.
-using PointTensorKernels = ElasticityLaplaceImage;
-
 }  // namespace tessaro::fft::kernels

@@ -47,9 +47,6 @@ struct FFTImage
                                      std::uint64_t targetColumns, const std::array<Fraction, 3>& ratios);
 };
 
-// The name the external data image's resampling uses.
-using FFTImageResampling = FFTImage;
-
 struct EulerAnglesImage
 {
     // Target voxel (t, u, v) of slices [sliceBegin, sliceEnd) takes

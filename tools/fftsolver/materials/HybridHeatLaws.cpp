@@ -397,7 +397,7 @@ Matrix3x3 MixedHybridHeatMaterial::mix(Index q, Index x, Index y, Index z, Mixin
     case rotatedLaminate: {
         Point3 normal;
         for (int c = 0; c < 3; ++c)
-            normal[c] = m_geometry->getNormalComponent(x, y, z, c);
+            normal[c] = m_geometry->getNormal(x, y, z, c);
         normal /= normal.norm();
         const Matrix3x3 p = normal * normal.transpose();
         std::array<double, 256> a;

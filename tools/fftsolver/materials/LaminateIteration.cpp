@@ -109,7 +109,7 @@ bool layersHeated(const DiscretizedElasticMaterial& m1, const DiscretizedElastic
 
 Vector3 getNormal(const Geometry& geometry, std::uint64_t x, std::uint64_t y, std::uint64_t z)
 {
-    Vector3 n{geometry.getNormalComponent(x, y, z, 0), geometry.getNormalComponent(x, y, z, 1), geometry.getNormalComponent(x, y, z, 2)};
+    Vector3 n{geometry.getNormal(x, y, z, 0), geometry.getNormal(x, y, z, 1), geometry.getNormal(x, y, z, 2)};
     const double length = std::sqrt(squaredNorm(n));
     if (length != 1.0 && length != 0.0)
         for (double& v : n)

@@ -99,7 +99,7 @@ void MaterialElasticVector::setTimeIncrement(double dt) const
     forEachLaw(*this, [dt](DiscretizedElasticMaterial& law) { law.setTimeIncrement(dt); });
 }
 
-void MaterialElasticVector::setStepsDone(std::int64_t step) const
+void MaterialElasticVector::setLoadStep(std::int64_t step) const
 {
     forEachLaw(*this, [step](DiscretizedElasticMaterial& law) {
         if (auto* mixed = dynamic_cast<MixedHybridElasticMaterial*>(&law)) {

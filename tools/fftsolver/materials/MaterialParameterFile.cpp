@@ -2,6 +2,7 @@
 
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/TextConversions.h"
+#include "tools/fftsolver/materials/MaterialVector.h"
 
 #include <cctype>
 #include <fstream>
@@ -286,7 +287,7 @@ const std::vector<CffTypeWord>& cffTypeWords()
     return words;
 }
 
-XmlNode readMaterialParameterFile(const std::string& path)
+XmlNode MaterialVector::readMaterialParameterFile(const std::string& path)
 {
     return CffReader(path).read();
 }

@@ -151,11 +151,6 @@ void MaterialVector::store(std::unique_ptr<Material> material, unsigned char col
     m_created.push_back(std::move(material));
 }
 
-XmlNode MaterialVector::readMaterialParameterFile(const std::string& path)
-{
-    return tessaro::fft::readMaterialParameterFile(path);
-}
-
 MaterialVector::MaterialVector(const std::string& deckPath, const XmlNode& deckRoot, const MaterialColours& colours,
                                const KeyWordsTessaro& keywords, Geometry* geometry,
                                DiscretizedMaterial::RulePtr firstRule, DiscretizedMaterial::RulePtr secondRule)

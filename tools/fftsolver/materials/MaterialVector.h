@@ -101,8 +101,15 @@ public:
                    const DiscretizedHeatMaterial* heatReference = nullptr);
     virtual ~MaterialVector() = default;
     MaterialVector(const MaterialVector&) = delete;
-    // The blocks of a ".cff" material parameter file, as a "pde" deck's table
-    // reads them (the tree and the refusals of MaterialParameterFile.h).
+    // Reads a ".cff" material parameter file into a tree of material blocks
+    // as a "pde" deck's table reads them: a top element "Material" with one
+    // child "Material<n>" per material number n, in order of first mention,
+    // holding Type, MaterName, MaterNumber and MaterialParameters. Lines of
+    // other than two space-separated tokens are skipped. Anything else the
+    // file cannot mean (an unknown keyword, a material number outside 0 to
+    // 255, an unknown type word, a names line without its values line or with
+    // a different count) is a fatal input error naming the file and line,
+    // what was found and what was expected.
     static XmlNode readMaterialParameterFile(const std::string& path);
     MaterialVector& operator=(const MaterialVector&) = delete;
 
@@ -353,7 +360,7 @@ public:
     void setTimeIncrement(double dt) const;
     // Before the new step is set, laminate laws report how many of their
     // iterations ended at the pass limit in the step that ends.
-    void setStepsDone(std::int64_t step) const;
+    void setLoadStep(std::int64_t step) const;
     // The one-time set-up once every law exists (hybrid laws collect their
     // members' answers).
     void prepareLaws() const;

@@ -18,7 +18,7 @@ namespace tessaro::fft {
 
 namespace {
 
-using kernels::ElasticityHyperelasticityDeformation;
+using kernels::ElasticityHyperelasticityImage;
 using Ratio = boost::rational<std::uint64_t>;
 
 // The cells a box [lo, hi) in cell coordinates touches and their 1-D weights.
@@ -111,7 +111,7 @@ DeformedCells depositVoxelBoxes(const DeformedGeometryInput& input, ColorImage<u
         fatalInputError("The deformed geometry needs " + std::to_string(extra) +
                         " colour fractions beyond the solution's components");
 
-    ElasticityHyperelasticityDeformation::clearColorPercentagesKernel(f, cells.mainCount);
+    ElasticityHyperelasticityImage::clearColorPercentagesKernel(f, cells.mainCount);
     if (input.percentages)
         input.percentages->fill(0.0);
 
@@ -224,7 +224,7 @@ std::array<std::uint64_t, 3> writeDeformedStructure(const DeformedGeometryInput&
             double lo = 0.0, hi = 1.0;
             t = 0.5;
             for (int step = 0; step < 10; ++step) {
-                const std::uint64_t count = ElasticityHyperelasticityDeformation::countFilledVoxelsKernel(fractions, t);
+                const std::uint64_t count = ElasticityHyperelasticityImage::countFilledVoxelsKernel(fractions, t);
                 if (deformedTotal * count > total * solid)
                     lo = t;
                 else
@@ -233,7 +233,7 @@ std::array<std::uint64_t, 3> writeDeformedStructure(const DeformedGeometryInput&
             }
         }
     }
-    ElasticityHyperelasticityDeformation::dominantColorKernel(fractions, t, deformedGeometry.byteView());
+    ElasticityHyperelasticityImage::dominantColorKernel(fractions, t, deformedGeometry.byteView());
 
     std::array<Ratio, 3> factor;
     for (int a = 0; a < 3; ++a) {
@@ -320,12 +320,12 @@ void writeDeformedComposite(const DeformedGeometryInput& input, const DeformedCe
     fractions.extraCount = cells.accumulated - cells.mainCount;
     fractions.backgroundIndex = cells.fluidIndex;
     fractions.percentages = fractions.extraCount > 0 ? &extra : nullptr;
-    ElasticityHyperelasticityDeformation::assignInterfaceColorsKernel(fractions, real.byteView(), table);
+    ElasticityHyperelasticityImage::assignInterfaceColorsKernel(fractions, real.byteView(), table);
 
     // No cell has a record yet; then every cell's fractions by colour, the
     // fluid's share included (records are appended under a lock).
     geometry.initVolumeInformation(compositeColours, materials.size());
-    ElasticityHyperelasticityDeformation::addColorFractionsKernel(
+    ElasticityHyperelasticityImage::addColorFractionsKernel(
         fractions, input.fluidColour,
         [&geometry](std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char colour, double value) {
             geometry.setVolume(x, y, z, colour, value);

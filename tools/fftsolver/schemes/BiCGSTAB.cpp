@@ -257,7 +257,7 @@ void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage& x, Elasticit
                                     bool zeroLoadSuppressed, bool linearLaws, int loadCase, int& finishedSolves,
                                     int step, const StopEnvironment& env, const BiCGStabFields& f)
 {
-    const std::vector<double> load = loadCaseLoad(keywords, x.componentsPerPoint(), loadCase, step);
+    const std::vector<double> load = loadCaseLoad(keywords, x.getComponents(), loadCase, step);
     // The products read the laws' states of the field; only updates of the
     // field change them.
     const auto unloaded = [&](ElasticityHyperelasticityImage& v) {
@@ -385,7 +385,7 @@ void correctionBiCGSTAB(ElasticityHyperelasticityImage& x, ElasticityHyperelasti
 {
     CorrectionChecks checks(previous, current, context, keywords, step, env, tests);
     const std::vector<double> load =
-        correctionLoad(keywords, x.componentsPerPoint(), tests, step, x.incrementStepTakesLoad());
+        correctionLoad(keywords, x.getComponents(), tests, step, x.incrementStepTakesLoad());
     solveCorrectionBiCGSTABWithStep(
         x, [&](ElasticityHyperelasticityImage& v) { correctionSchemeStep(v, context, previous, current, load); },
         checks, keywords, env, f);

@@ -67,7 +67,7 @@ bool turnedMixedLoad(const SchemeContext& context)
 void refuseRotatedMixedLoad(const ElasticityHyperelasticityImage& field, const SchemeContext& context,
                             const KeyWordsTessaro& keywords)
 {
-    if (field.componentsPerPoint() != 6 && turnedMixedLoad(context))
+    if (field.getComponents() != 6 && turnedMixedLoad(context))
         fatalInputError("The " + keywords.getIterativeMethod() +
                         " solves under a mixed load in a rotated coordinate system (input/CoordinateSystem) are not "
                         "available yet");
@@ -90,7 +90,7 @@ KrylovStart startLoadCase(ElasticityHyperelasticityImage& field, const SchemeCon
                           const std::function<void()>& firstStep, ElasticityHyperelasticityImage* previous)
 {
     KrylovStart s;
-    s.load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
+    s.load = loadCaseLoad(keywords, field.getComponents(), loadCase, step);
     s.mean.resize(s.load.size());
     field.resolveMacroscopicLoad(context, s.load.data(), s.mean.data());
     double before = 0.0;
@@ -120,7 +120,7 @@ KrylovStart startTimeStep(ElasticityHyperelasticityImage& field, const SchemeCon
                           const KeyWordsTessaro& keywords, int step, const StopEnvironment& env, StoppingChain& chain)
 {
     KrylovStart s;
-    const std::uint64_t components = field.componentsPerPoint();
+    const std::uint64_t components = field.getComponents();
     s.load.assign(std::max<std::uint64_t>(components, 9), 0.0);
     keywords.getMacroscopicLoad(keywords.getTime(step + 1), s.load.data(), false);
     s.load.resize(components);
@@ -198,7 +198,7 @@ ElasticityHyperelasticityImage* KrylovVectors::partner(ElasticityHyperelasticity
 
 double KrylovVectors::inner(ElasticityHyperelasticityImage& a, ElasticityHyperelasticityImage& b) const
 {
-    if (!m_energy || a.componentsPerPoint() != 6)
+    if (!m_energy || a.getComponents() != 6)
         return a.totalWeightedInnerProduct(b);
     if (b.size() != a.size())
         fatalInputError("The inner product of " + a.name() + " and " + b.name() + " needs fields of one layout");
@@ -223,7 +223,7 @@ double KrylovVectors::inner(ElasticityHyperelasticityImage& a, ElasticityHyperel
 
 double KrylovVectors::squared(ElasticityHyperelasticityImage& a) const
 {
-    if (!m_energy || a.componentsPerPoint() != 6)
+    if (!m_energy || a.getComponents() != 6)
         return a.totalWeightedComponentSum();
     return inner(a, a);
 }

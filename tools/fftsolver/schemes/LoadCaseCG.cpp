@@ -360,13 +360,13 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
     ElasticityHyperelasticityImage& x = *work.iterate;
     ElasticityHyperelasticityImage& d = *work.direction;
     ElasticityHyperelasticityImage& g = *work.residual;
-    std::vector<double> load(std::max<std::uint64_t>(w.componentsPerPoint(), 9), 0.0);
+    std::vector<double> load(std::max<std::uint64_t>(w.getComponents(), 9), 0.0);
     // On the deformed geometry the strain load is the increment over the
     // previous step.
     const bool incremental = keywords.getCalculateOnDeformedGeometry() && keywords.getDeformGeometry() &&
                              keywords.getWriteDeformedSolutionFields();
     keywords.getMacroscopicLoad(keywords.getTime(step + 1), load.data(), incremental);
-    load.resize(w.componentsPerPoint());
+    load.resize(w.getComponents());
     std::vector<double> mean(load.size());
     w.resolveMacroscopicLoad(context, load.data(), mean.data());
     if (step == 0) {

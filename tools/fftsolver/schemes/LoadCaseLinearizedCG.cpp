@@ -20,7 +20,7 @@ void solveLoadCaseLinearizedCG(ElasticityHyperelasticityImage& w, ElasticityHype
     ElasticityHyperelasticityImage& x = *work.iterate;
     ElasticityHyperelasticityImage& p = *work.direction;
     ElasticityHyperelasticityImage& r = *work.residual;
-    const std::vector<double> load = loadCaseLoad(keywords, w.componentsPerPoint(), loadCase, step);
+    const std::vector<double> load = loadCaseLoad(keywords, w.getComponents(), loadCase, step);
     const auto unloaded = [&] { w.applyNonlinearSchemeStepUnloadedForHomogenization(context, previous); };
     // The products and their offset without the body force: the right-hand
     // side carries it once.

@@ -49,7 +49,7 @@ void solveLinearNeumannSeries(ElasticityHyperelasticityImage& field, const Schem
                               const KeyWordsTessaro& keywords, int step, const StopEnvironment& env)
 {
     RunCounters& counters = runCounters();
-    const std::vector<double> load = stepLoad(keywords, field.componentsPerPoint(), step);
+    const std::vector<double> load = stepLoad(keywords, field.getComponents(), step);
     if (step == 0) {
         if (context.loadMatchesFormulation)
             field.assignComponents(load.data());
@@ -194,7 +194,7 @@ void solveLoadCaseNeumannSeriesLinear(ElasticityHyperelasticityImage& field, con
                                       const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
                                       int& finishedSolves, int step, const StopEnvironment& env)
 {
-    const std::vector<double> load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
+    const std::vector<double> load = loadCaseLoad(keywords, field.getComponents(), loadCase, step);
     iterateLoadCaseNeumannSeries(field, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env,
                                  [&] { field.linearSchemeStep(context, load.data()); });
 }

@@ -89,7 +89,7 @@ void solveNonlinearNeumannSeries(ElasticityHyperelasticityImage& field, Elastici
                                  const StopEnvironment& env)
 {
     RunCounters& counters = runCounters();
-    const std::vector<double> load = stepLoad(keywords, field.componentsPerPoint(), step);
+    const std::vector<double> load = stepLoad(keywords, field.getComponents(), step);
     if (step == 0)
         initializeSolution(field, context, load);
     const auto schemeStep = [&] {
@@ -129,7 +129,7 @@ void solveLoadCaseNeumannSeriesNonlinear(ElasticityHyperelasticityImage& field,
                                          const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
                                          int& finishedSolves, int step, const StopEnvironment& env)
 {
-    const std::vector<double> load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
+    const std::vector<double> load = loadCaseLoad(keywords, field.getComponents(), loadCase, step);
     // The homogenisation's laws: their own or their first-order form.
     const bool linearised = keywords.getUsingLinearizedMaterialLawForHomogenization();
     // The polarization family's first-order form takes the laws' tangent at
@@ -159,7 +159,7 @@ void solveCorrectionNeumannSeries(ElasticityHyperelasticityImage& correction, El
     checks.start(correction, false);
     // The regularised correction and the polarization family's take the
     // step's load.
-    const std::vector<double> load = correctionLoad(keywords, correction.componentsPerPoint(), tests, step,
+    const std::vector<double> load = correctionLoad(keywords, correction.getComponents(), tests, step,
                                                     correction.incrementStepTakesLoad());
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
@@ -241,7 +241,7 @@ void correctionCG(ElasticityHyperelasticityImage& correction, ElasticityHyperela
 {
     CorrectionChecks checks(previous, current, context, keywords, step, env, tests);
     const std::vector<double> load =
-        correctionLoad(keywords, correction.componentsPerPoint(), tests, step, correction.incrementStepTakesLoad());
+        correctionLoad(keywords, correction.getComponents(), tests, step, correction.incrementStepTakesLoad());
     solveCorrectionCGWithStep(
         correction,
         [&](ElasticityHyperelasticityImage& w) { correctionSchemeStep(w, context, previous, current, load); },
@@ -310,7 +310,7 @@ bool solveNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperel
     if (firstTimeStep == step)
         field.initMaterialStates(context);
     field.flushPendingStepSave();
-    const std::vector<double> load = stepLoad(keywords, field.componentsPerPoint(), step);
+    const std::vector<double> load = stepLoad(keywords, field.getComponents(), step);
     const int limit = limits ? limits->maxSteps : keywords.getMaxIterNR();
     const double tolerance = limits ? limits->tolerance : keywords.getConvergenceCriterionNR();
     for (int i = 0; i < limit; ++i) {
@@ -365,7 +365,7 @@ bool solveLoadCaseNewtonRaphson(ElasticityHyperelasticityImage& field, Elasticit
         if (i == 0) {
             if (zeroStart)
                 resetLoadCaseStart(field, context, keywords);
-            const std::vector<double> load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
+            const std::vector<double> load = loadCaseLoad(keywords, field.getComponents(), loadCase, step);
             field.nonlinearSchemeStep(context, previous, load.data());
             field.updateMaterialStates(previous, context);
         }

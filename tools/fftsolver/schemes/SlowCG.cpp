@@ -102,7 +102,7 @@ void solveLoadCaseSlowCGNonlinear(ElasticityHyperelasticityImage& x, ElasticityH
                                   int& finishedSolves, int step, const StopEnvironment& env)
 {
     StoppingChain chain = stoppingChainOf(keywords);
-    const std::vector<double> load = loadCaseLoad(keywords, x.componentsPerPoint(), loadCase, step);
+    const std::vector<double> load = loadCaseLoad(keywords, x.getComponents(), loadCase, step);
     const std::function<void()> schemeStep = [&] {
         x.nonlinearSchemeStep(context, previous, load.data(),
                               keywords.getUsingLinearizedMaterialLawForHomogenization());
@@ -126,7 +126,7 @@ void correctionSlowCG(ElasticityHyperelasticityImage& correction, ElasticityHype
 {
     CorrectionChecks checks(previous, current, context, keywords, step, env, tests);
     const std::vector<double> load =
-        correctionLoad(keywords, correction.componentsPerPoint(), tests, step, correction.incrementStepTakesLoad());
+        correctionLoad(keywords, correction.getComponents(), tests, step, correction.incrementStepTakesLoad());
     solveCorrectionSlowCGWithStep(
         correction, a,
         [&](ElasticityHyperelasticityImage& x) { correctionSchemeStep(x, context, previous, current, load); },

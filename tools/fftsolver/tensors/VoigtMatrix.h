@@ -2,8 +2,12 @@
 
 #include "tools/fftsolver/tensors/FixedMatrix.h"
 #include "tools/fftsolver/tensors/Matrix9x9.h"
+#include "tools/fftsolver/tensors/StepAverages.h"
 #include "tools/fftsolver/tensors/VoigtVector.h"
 
+#include <array>
+#include <cstdint>
+#include <ostream>
 #include <string>
 
 namespace tessaro::fft {
@@ -70,6 +74,36 @@ public:
 
     // sqrt|a^2 + b^2 + c^2 - ab - bc - ac + 3(d^2 + e^2 + f^2)|.
     static double vonMises(const VoigtVector& v);
+
+    // Lines of the effective-matrix file, "name:i  v1,v2,..." with the
+    // entries of row i at the stream's precision: all six rows; the rows of
+    // rowSet with the columns of columnSet; the full rows of rowSet (bit 0 of
+    // a set is line 1).
+    void writeMatrixRows(std::ostream& out, const std::string& name) const;
+    void writeMatrixRowsMasked(std::ostream& out, unsigned rowSet, unsigned columnSet, const std::string& name) const;
+    void writeMatrixRowsSelected(std::ostream& out, unsigned rowSet, const std::string& name) const;
+    // The entries as a LaTeX matrix on standard output, line i holding the
+    // stored entries i, i + 6, ..., i + 30 of the rows (column i), fixed with
+    // 2 decimals; standard output keeps that format afterwards.
+    void printLatex(const std::string& name) const;
+
+    // The average lines of a step under a problem formulation ("Strain",
+    // "Stress", "Polarization", "Eigenstrain", "DeformationGradient"): the
+    // primary and complementary vectors with their hydrostatic and von Mises
+    // values, for large deformations also F, P and the Cauchy stress, then
+    // per material its volume fraction and the same lines "OfMaterial_<index>".
+    static void writeAverages(std::ostream& out, const std::string& formulation, const StepAverages& averages);
+    // The two vector lines alone.
+    static void writeAverageStrainStress(std::ostream& out, const std::string& formulation,
+                                         const AverageVector& first, const AverageVector& second);
+    // "Vector:AverageSurfaceForce" lines X+, X-, Y-, Y+, Z-, Z+ of the forces
+    // on the faces x = 0, x = nx - 1, y = 0, y = ny - 1, z = 0, z = nz - 1.
+    static void writeSurfaceForces(std::ostream& out, const std::array<std::array<double, 3>, 6>& forces);
+    // A Voigt vector as a symmetric 3 x 3 matrix: "name:1  s1,s6,s5",
+    // "name:2  s6,s2,s4", "name:3  s5,s4,s3".
+    static void writeSymmetricTensor(std::ostream& out, const AverageVector& voigt, const std::string& name);
+    static void writeComputationalCosts(std::ostream& out, std::uint64_t matrixVectorProducts,
+                                        std::uint64_t newtonRaphsonSteps);
 
     // One LaTeX row "name & E1 & E2 & E3 & G12 & G13 & G23 & nu12 & nu13 &
     // nu23\\" of this compliance on standard output, fixed with 2 decimals;

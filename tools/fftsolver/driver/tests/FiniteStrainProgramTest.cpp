@@ -1049,4 +1049,43 @@ TEST(FiniteStrainProgram, RefusesWhatItDoesNotSolve)
     }
 }
 
+// A homogeneous neo-Hooke cube under a non-symmetric F: the matrix lines of
+// the result file are the rows of F and of P = F S, S = lambda ln J C^-1 +
+// mu (I - C^-1), and the Cauchy stress is F S F^T / J of those rows.
+TEST(FiniteStrainProgram, NonSymmetricGradientIsWrittenRowByRow)
+{
+    using M3 = Eigen::Matrix3d;
+    const fs::path folder = finiteStrainRun("sheared", "Materials 1\nType0 NeoHooke\nYoung0 1\nPoisson0 0.3\n",
+                                            "input:ProblemFormulation DeformationGradient\n"
+                                            "input:MacroscopicLoadType Constant\n"
+                                            "input:MacroscopicLoad 1.1,0.05,0,0.02,0.97,0.03,0,-0.01,1.04\n",
+                                            2, 2, 2, 2);
+    ASSERT_EQ(runDeck(folder), 0) << readFile(folder / "console.err") << readFile(folder / "console.out");
+    const std::string text = readFile(folder / "matrix.krf");
+    M3 F;
+    F << 1.1, 0.05, 0, 0.02, 0.97, 0.03, 0, -0.01, 1.04;
+    const double lambda = 0.3 / (1.3 * 0.4), mu = 1 / 2.6, J = F.determinant();
+    const M3 Cinv = (F.transpose() * F).inverse();
+    const M3 S = lambda * std::log(J) * Cinv + mu * (M3::Identity() - Cinv);
+    const M3 P = F * S, sigma = F * S * F.transpose() / J;
+    ASSERT_GT((P - P.transpose()).norm(), 1e-3);
+    for (const std::string suffix : {"", "OfMaterial_0"}) {
+        SCOPED_TRACE(suffix);
+        const std::vector<double> f = matrixRows(text, "Matrix:AverageDeformationGradient" + suffix);
+        const std::vector<double> p = matrixRows(text, "Matrix:AverageFirstPK" + suffix);
+        const std::vector<double> cauchy = lineValues(text, "Vector:AverageCauchyStress" + suffix);
+        ASSERT_EQ(f.size(), 9u) << text;
+        ASSERT_EQ(p.size(), 9u) << text;
+        ASSERT_EQ(cauchy.size(), 6u) << text;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(f[std::size_t(3 * r + c)], F(r, c), 1e-12) << r << c;
+                EXPECT_NEAR(p[std::size_t(3 * r + c)], P(r, c), 1e-10) << r << c;
+            }
+        const double voigt[6] = {sigma(0, 0), sigma(1, 1), sigma(2, 2), sigma(1, 2), sigma(0, 2), sigma(0, 1)};
+        for (std::size_t m = 0; m < 6; ++m)
+            EXPECT_NEAR(cauchy[m], voigt[m], 1e-10) << m;
+    }
+}
+
 }  // namespace

@@ -380,5 +380,26 @@ TEST_F(ElasticityHyperelasticityImageTest, ThermalQuantityOfALawWithHistoryIsIts
     }
 }
 
+// A stored field comes off element by element across the 32768-double
+// blocks it is read in (6 x 24 x 24 x 26 stored doubles: two blocks and a
+// part), the padding included.
+TEST_F(ElasticityHyperelasticityImageTest, SubtractStoredFieldTakesTheFileOffEveryElement)
+{
+    const auto rule = std::make_shared<QuadratureRule>();
+    StrainImage stored(24, 24, 24, rule, rule, "stored"), field(24, 24, 24, rule, rule, "E");
+    ASSERT_GT(field.size(), 32768u * 2);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    for (std::uint64_t n = 0; n < field.size(); ++n) {
+        stored.data()[n] = value(random);
+        field.data()[n] = value(random);
+    }
+    const std::vector<double> before(field.data(), field.data() + field.size());
+    stored.writeToFile("stored_base.zuz");
+    field.subtractStoredField("stored_base.zuz");
+    for (std::uint64_t n = 0; n < field.size(); ++n)
+        ASSERT_EQ(field.data()[n], before[n] - stored.data()[n]) << n;
+}
+
 }  // namespace
 }  // namespace tessaro::fft

@@ -28,16 +28,20 @@ void fillDistinct(ElasticityLaplaceStokesBrinkmanImage& f)
         for (std::uint64_t y = 0; y < f.getSize2(); ++y)
             for (std::uint64_t z = 0; z < f.getSize3(); ++z)
                 for (std::uint64_t q = 0; q < f.pointCount(); ++q)
-                    for (std::uint64_t c = 0; c < f.componentsPerPoint(); ++c)
+                    for (std::uint64_t c = 0; c < f.getComponents(); ++c)
                         f.valueAt(q, c, x, y, z) = 10000.0 * x + 1000.0 * y + 100.0 * z + 10.0 * q + c;
 }
 
 TEST(FieldBaseTest, LayoutPointsFollowEachOtherThenComponents)
 {
     ElasticityLaplaceStokesBrinkmanImage f(3, 2, 3, 4, twoPoints(), nullptr, "f");
-    EXPECT_EQ(f.componentsPerPoint(), 3u);
+    EXPECT_EQ(f.getComponents(), 3u);
     EXPECT_EQ(f.pointCount(), 2u);
-    EXPECT_EQ(f.getComponents(), 6u);
+    // The image's own count is per integration point too; the storage holds
+    // both points' values per voxel.
+    const Image<double>& image = f;
+    EXPECT_EQ(image.getComponents(), 3u);
+    EXPECT_EQ(f.Image<double>::getComponents(), 6u);
     fillDistinct(f);
     // Point q, component c of a voxel lie at q * 3 + c inside its block.
     const double* voxel = &f.valueAt(0, 0, 1, 2, 3);
@@ -158,7 +162,7 @@ TEST(FieldBaseTest, CopyTakesTheRulesAndRefusesOtherLengths)
     fillDistinct(a);
     const long before = rule.use_count();
     b = a;
-    EXPECT_EQ(b.componentsPerPoint(), 3u);
+    EXPECT_EQ(b.getComponents(), 3u);
     EXPECT_EQ(b.primaryRule(), rule);
     EXPECT_EQ(rule.use_count(), before + 2);
     EXPECT_EQ(b.valueAt(1, 2, 1, 1, 1), a.valueAt(1, 2, 1, 1, 1));
@@ -367,7 +371,7 @@ TEST(FieldBaseTest, FormulationsAnswerTheirNamesAndRefuseTheAcceleratedStep)
         const std::shared_ptr<ElasticityHyperelasticityImage> field =
             createSolutionField(c.formulation, 2, 2, 2, rule, rule, "E");
         ASSERT_NE(field, nullptr);
-        EXPECT_EQ(field->componentsPerPoint(), c.components);
+        EXPECT_EQ(field->getComponents(), c.components);
         EXPECT_EQ(field->isStrainBased(), c.strainType);
         EXPECT_EQ(field->getFieldName(), c.solution);
         EXPECT_EQ(field->getDualFieldName(), c.dual);

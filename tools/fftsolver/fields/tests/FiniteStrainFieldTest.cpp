@@ -1,7 +1,7 @@
 #include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 #include "tools/fftsolver/fields/EffectiveMatrix.h"
 #include "tools/fftsolver/fields/FiniteStrainAverages.h"
-#include "tools/fftsolver/fields/FiniteStrainDisplacement.h"
+#include "tools/fftsolver/fields/DeformationGradientImage.h"
 #include "tools/fftsolver/fields/FiniteStrainGreen.h"
 #include "tools/fftsolver/fields/FiniteStrainStoredFields.h"
 #include "tools/fftsolver/fields/FiniteStrainSteps.h"
@@ -1100,7 +1100,7 @@ TEST_F(FiniteStrainFieldTest, DisplacementOfAKnownGradient)
         kernels::VoxelLengths lengths;
         for (int d = 0; d < 3; ++d)
             lengths.h[d] = h[d];
-        const Tensor9 mean = computeFiniteStrainDisplacement(field, lengths, calibration, {99, 0, 0});
+        const Tensor9 mean = field.computeDisplacement(lengths, calibration, {99, 0, 0});
         for (int m = 0; m < 9; ++m)
             EXPECT_NEAR(mean[m], M[m], 1e-14) << m;
         EXPECT_EQ(field.getStateCode(), SolutionBufferState::Displacement);
@@ -1229,6 +1229,73 @@ TEST_F(FiniteStrainFieldTest, SurfaceForcesOfAUniformState)
         }
 }
 
+// The averages of a uniform non-symmetric F over two laws: F comes back
+// column by column (F(r, c) at 3c + r), P row by row, both per colour and
+// volume-weighted over the cell; the Green-Lagrange and second
+// Piola-Kirchhoff forms are those of the averages. In the "User" frame both
+// turn to Q X Q^T (Q orthogonal, 30 degrees about z).
+TEST_F(FiniteStrainFieldTest, AveragesHoldFByColumnsAndPByRows)
+{
+    using M3 = Eigen::Matrix3d;
+    const double c30 = std::cos(3.141592653589793 / 6), s30 = std::sin(3.141592653589793 / 6);
+    std::ostringstream axes;
+    axes.precision(17);
+    axes << "input:CoordinateSystem " << c30 << "," << s30 << ",0," << -s30 << "," << c30 << ",0,0,0,1\n";
+    M3 Q;
+    Q << c30, s30, 0, -s30, c30, 0, 0, 0, 1;
+    const std::vector<double> values{1.1, 0.05, 0, 0.02, 0.97, 0.03, 0, -0.01, 1.04};
+    const M3 F = Eigen::Map<const Eigen::Matrix<double, 3, 3, Eigen::RowMajor>>(values.data());
+    for (const bool user : {false, true}) {
+        SCOPED_TRACE(user ? "User" : "Reference");
+        const auto keywords = keywordsOf(std::string(kStretch) + axes.str() +
+                                         "Postprocessing:AverageStrainStressCoordinateSystem " +
+                                         (user ? "User" : "Reference") + "\n");
+        FiniteStrainGrid g(4, 3, 2, 1, {{2.0, 0.25}, {5.0, 0.3}}, *keywords);
+        g.field->assignComponents(values.data());
+        const Tensor3x3 f(Eigen::Map<const Eigen::Matrix<double, 9, 1>>(values.data()));
+        M3 P[2];
+        for (int k = 0; k < 2; ++k) {
+            Tensor3x3 S;
+            g.grid.laws[std::size_t(k)]->SecondPKOfDeformation(0, 0, 0, 0, f, S);
+            M3 s;
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    s(i, j) = S(i, j);
+            P[k] = F * s;
+        }
+        // One of four x-layers is colour 0.
+        const M3 meanP = 0.25 * P[0] + 0.75 * P[1];
+        ASSERT_GT((meanP - meanP.transpose()).norm(), 1e-3);
+        const auto frame = [&](const M3& X) { return user ? M3(Q * X * Q.transpose()) : X; };
+        const FiniteStrainAverages a = g.field->computeAverageStrainStress(g.grid.context, *keywords);
+        const auto expectColumnsAndRows = [&](const Tensor9& columnsF, const Tensor9& rowsP, const M3& p) {
+            const M3 fF = frame(F), fP = frame(p);
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) {
+                    EXPECT_NEAR(columnsF[std::size_t(3 * c + r)], fF(r, c), 1e-14) << r << c;
+                    EXPECT_NEAR(rowsP[std::size_t(3 * r + c)], fP(r, c), 1e-12) << r << c;
+                }
+            const M3 E = 0.5 * (fF.transpose() * fF - M3::Identity()), S = fF.inverse() * fP;
+            return std::pair<M3, M3>(E, S);
+        };
+        const auto expectVoigt = [](const std::array<double, 6>& v, const M3& m) {
+            const double want[6] = {m(0, 0), m(1, 1), m(2, 2), m(1, 2), m(0, 2), m(0, 1)};
+            for (std::size_t i = 0; i < 6; ++i)
+                EXPECT_NEAR(v[i], want[i], 1e-12) << i;
+        };
+        const auto [E, S] = expectColumnsAndRows(a.F, a.P, meanP);
+        expectVoigt(a.strain, E);
+        expectVoigt(a.stress, S);
+        ASSERT_EQ(a.FByColour.size(), 2u);
+        for (std::size_t k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k);
+            const auto [Ek, Sk] = expectColumnsAndRows(a.FByColour[k], a.PByColour[k], P[k]);
+            expectVoigt(a.strainByColour[k], Ek);
+            expectVoigt(a.stressByColour[k], Sk);
+        }
+    }
+}
+
 // All nine components F-controlled: the rotated load itself; none, with an
 // invertible C: C^-1 q.
 TEST(FiniteStrainLoadTest, ResolvedMacroscopicLoad)
@@ -1292,12 +1359,12 @@ TEST(FiniteStrainGridTest, DeformedGridSizeAndOrigin)
     const std::array<std::uint64_t, 3> n{10, 4, 6};
     const std::array<double, 3> h{1.0, 2.0, 0.5};
     const Tensor9 stretch{0.2, 0, 0, 0, 0, 0, 0, 0, 0};
-    EXPECT_EQ(finiteStrainDeformedGridSize(stretch, n, h), (std::array<std::uint64_t, 3>{12, 4, 6}));
-    EXPECT_EQ(finiteStrainDeformedGridSize(Tensor9{}, n, h), n);
+    EXPECT_EQ(DeformationGradientImage::deformedGridSize(stretch, n, h), (std::array<std::uint64_t, 3>{12, 4, 6}));
+    EXPECT_EQ(DeformationGradientImage::deformedGridSize(Tensor9{}, n, h), n);
     // Shear of x along y: the x edge grows by M12 ny hy; a collapse gives 0.
     const Tensor9 shear{0, 0.25, 0, 0, 0, 0, 0, 0, -1.5};
-    EXPECT_EQ(finiteStrainDeformedGridSize(shear, n, h), (std::array<std::uint64_t, 3>{12, 4, 0}));
-    const std::array<double, 3> origin = finiteStrainDeformedGridOrigin(shear, n, h, {1.0, 2.0, 3.0});
+    EXPECT_EQ(DeformationGradientImage::deformedGridSize(shear, n, h), (std::array<std::uint64_t, 3>{12, 4, 0}));
+    const std::array<double, 3> origin = DeformationGradientImage::deformedGridOrigin(shear, n, h, {1.0, 2.0, 3.0});
     EXPECT_DOUBLE_EQ(origin[0], 1.0 - 0.25 * 8 / 2);
     EXPECT_DOUBLE_EQ(origin[1], 2.0);
     EXPECT_DOUBLE_EQ(origin[2], 3.0 + 1.5 * 3 / 2);

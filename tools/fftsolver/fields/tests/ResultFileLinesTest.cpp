@@ -1,4 +1,4 @@
-#include "tools/fftsolver/fields/AveragedResults.h"
+#include "tools/fftsolver/tensors/VoigtMatrix.h"
 #include "tools/fftsolver/fields/LoadStepParameters.h"
 #include "tools/fftsolver/input/KeywordsElasticity.h"
 #include "tools/fftsolver/input/tests/DeckBuilder.h"
@@ -192,7 +192,7 @@ TEST(AveragedResults, SmallStrainLinesWithMaterials)
     a.firstPerMaterial = {{1, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 2}};
     a.secondPerMaterial = {{0, 0, 0, 1, 0, 0}, {3, 3, 3, 0, 0, 0}};
     std::ostringstream out;
-    writeAverages(out, "Strain", a);
+    VoigtMatrix::writeAverages(out, "Strain", a);
     EXPECT_EQ(out.str(), "Vector:AverageStrain 1,2,3,0,0,0\n"
                          "Scalar:HydrostaticStrainStress:AverageHydrostaticStrain 2\n"
                          "Scalar:VonMisesStrainStress:AverageVonMisesStrain 1.73205\n"
@@ -213,12 +213,13 @@ TEST(AveragedResults, SmallStrainLinesWithMaterials)
                          "Vector:AverageStressOfMaterial_3 3,3,3,0,0,0\n"
                          "Scalar:HydrostaticStrainStress:AverageHydrostaticStressOfMaterial_3 3\n"
                          "Scalar:VonMisesStrainStress:AverageVonMisesStressOfMaterial_3 0\n");
-    EXPECT_DOUBLE_EQ(vonMisesOf(a.first), std::sqrt(3.0));
+    EXPECT_DOUBLE_EQ(VoigtMatrix::vonMises(VoigtVector(Eigen::Map<const Eigen::Matrix<double, 6, 1>>(a.first.data()))),
+                     std::sqrt(3.0));
 
     // The stress-driven formulations put stress first.
     for (const char* formulation : {"Stress", "Eigenstrain"}) {
         std::ostringstream lines;
-        writeAverageStrainStress(lines, formulation, a.first, a.second);
+        VoigtMatrix::writeAverageStrainStress(lines, formulation, a.first, a.second);
         EXPECT_EQ(lines.str(), "Vector:AverageStress 1,2,3,0,0,0\nVector:AverageStrain 4,4,4,0,0,0\n");
     }
 }
@@ -251,7 +252,7 @@ TEST(AveragedResults, LargeDeformationLinesInFileOrder)
     a.materialF = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
     a.materialP = {a.averageP};
     std::ostringstream out;
-    writeAverages(out, "DeformationGradient", a);
+    VoigtMatrix::writeAverages(out, "DeformationGradient", a);
     EXPECT_EQ(out.str(), "Matrix:AverageDeformationGradient:1  1,0.5,0\n"
                          "Matrix:AverageDeformationGradient:2  0,1,0\n"
                          "Matrix:AverageDeformationGradient:3  0,0,1\n"
@@ -288,15 +289,15 @@ TEST(AveragedResults, LargeDeformationLinesInFileOrder)
 TEST(AveragedResults, CostsAndLatexMatrix)
 {
     std::ostringstream costs;
-    writeComputationalCosts(costs, 18446744073709551615ull, 3);
+    VoigtMatrix::writeComputationalCosts(costs, 18446744073709551615ull, 3);
     EXPECT_EQ(costs.str(), "Scalar:ComputationalCosts:NumberOfMatrixVectorProducts 18446744073709551615\n"
                            "Scalar:ComputationalCosts:NumberOfNewtonRaphsonSteps 3\n");
 
-    Eigen::Matrix<double, 6, 6> m = Eigen::Matrix<double, 6, 6>::Zero();
+    VoigtMatrix m;
     m(0, 1) = 1.25;  // row 1, column 2: the first entry of line 2
     m(5, 5) = -2;
     ::testing::internal::CaptureStdout();
-    printLatex(m, "C");
+    m.printLatex("C");
     std::cout << 0.5;
     const std::string text = ::testing::internal::GetCapturedStdout();
     std::cout.unsetf(std::ios::floatfield);
@@ -313,24 +314,39 @@ TEST(AveragedResults, CostsAndLatexMatrix)
 
 TEST(AveragedResults, WritesMatrixAndTensorLines)
 {
-    Eigen::Matrix<double, 6, 6> m;
+    VoigtMatrix m;
     for (int r = 0; r < 6; ++r)
         for (int c = 0; c < 6; ++c)
             m(r, c) = 10 * (r + 1) + c + 1;
     std::ostringstream all, masked, selected, tensor;
-    writeMatrixRows(all, m, "Matrix:Stiffness:Voigt");
+    m.writeMatrixRows(all, "Matrix:Stiffness:Voigt");
     EXPECT_EQ(all.str().substr(0, all.str().find('\n')), "Matrix:Stiffness:Voigt:1  11,12,13,14,15,16");
     const std::string text = all.str();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6);
     // Cases 0 and 3 (xx, yz): rows and columns 1 and 4.
-    writeMatrixRowsMasked(masked, m, 0x9, 0x9, "Matrix:Stiffness:Energy");
+    m.writeMatrixRowsMasked(masked, 0x9, 0x9, "Matrix:Stiffness:Energy");
     EXPECT_EQ(masked.str(), "Matrix:Stiffness:Energy:1  11,14\nMatrix:Stiffness:Energy:4  41,44\n");
-    writeMatrixRowsSelected(selected, m, 0x5, "Matrix:Stiffness:Strain");
+    m.writeMatrixRowsSelected(selected, 0x5, "Matrix:Stiffness:Strain");
     EXPECT_EQ(selected.str(), "Matrix:Stiffness:Strain:1  11,12,13,14,15,16\n"
                               "Matrix:Stiffness:Strain:3  31,32,33,34,35,36\n");
-    writeSymmetricTensor(tensor, {1, 2, 3, 4, 5, 6}, "Matrix:ThermalStress");
+    VoigtMatrix::writeSymmetricTensor(tensor, {1, 2, 3, 4, 5, 6}, "Matrix:ThermalStress");
     EXPECT_EQ(tensor.str(), "Matrix:ThermalStress:1  1,6,5\nMatrix:ThermalStress:2  6,2,4\n"
                             "Matrix:ThermalStress:3  5,4,3\n");
+}
+
+// The forces come face by face (x = 0, x = nx - 1, y = 0, ...); the file
+// names the x = 0 face "X+" and the far one "X-", but "Y-" and "Z-" the near
+// ones.
+TEST(AveragedResults, SurfaceForceLinesComeInFileOrder)
+{
+    std::array<std::array<double, 3>, 6> forces{};
+    for (std::size_t face = 0; face < 6; ++face)
+        forces[face] = {double(face), 0.5, -1.0};
+    std::ostringstream out;
+    VoigtMatrix::writeSurfaceForces(out, forces);
+    EXPECT_EQ(out.str(), "Vector:AverageSurfaceForceX+ 0,0.5,-1\nVector:AverageSurfaceForceX- 1,0.5,-1\n"
+                         "Vector:AverageSurfaceForceY- 2,0.5,-1\nVector:AverageSurfaceForceY+ 3,0.5,-1\n"
+                         "Vector:AverageSurfaceForceZ- 4,0.5,-1\nVector:AverageSurfaceForceZ+ 5,0.5,-1\n");
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ TEST(SweepsTest, MaterialEvaluationsReachTheLawWithValueHistoryAndBase)
             return createSolutionField(formulation, 2, 1, 1, rule, rule, name);
         };
         const auto value = make("E"), previous = make("E_old"), base = make("E_base");
-        const std::uint64_t n = value->componentsPerPoint();
+        const std::uint64_t n = value->getComponents();
         for (std::uint64_t m = 0; m < n; ++m) {
             value->valueAt(0, m, 1, 0, 0) = 0.25 * double(m + 1);
             previous->valueAt(0, m, 1, 0, 0) = 0.5 * double(m);

@@ -91,8 +91,8 @@ TEST(ResamplingTest, HalvedLayersGiveAPairCodeWithFractionsAndNormal)
         EXPECT_EQ(dominating->at(1, 0, 0), 3);
         EXPECT_EQ(dominating->label(), "DominatingColorImage");
     }
-    EXPECT_EQ(s->getNormalComponent(0, 0, 1, 0), 1.0);
-    EXPECT_EQ(s->getNormalComponent(0, 0, 1, 1), 0.0);
+    EXPECT_EQ(s->getNormal(0, 0, 1, 0), 1.0);
+    EXPECT_EQ(s->getNormal(0, 0, 1, 1), 0.0);
 }
 
 // Rows go to whichever thread is free: one thread and four give the same
@@ -122,7 +122,7 @@ TEST(ResamplingTest, HybridResamplingDoesNotDependOnTheThreadCount)
                 for (unsigned char c : g[0]->materialColors())
                     EXPECT_EQ(g[0]->getVolume(x, y, z, c), g[1]->getVolume(x, y, z, c));
                 for (int a = 0; a < 3; ++a)
-                    EXPECT_EQ(g[0]->getNormalComponent(x, y, z, a), g[1]->getNormalComponent(x, y, z, a));
+                    EXPECT_EQ(g[0]->getNormal(x, y, z, a), g[1]->getNormal(x, y, z, a));
             }
 }
 

@@ -138,7 +138,7 @@ TEST(VectorTest, RawFilesOfAnotherLengthOrUnopenableAreFatal)
     EXPECT_FATAL_EXIT(v.readFromFile("long.raw"), "^Failed to read the file long.raw\n$");
     EXPECT_FATAL_EXIT(v.subtractFile("short.raw"), "^Failed to read the file short.raw\n$");
     EXPECT_FATAL_EXIT(v.readFromFile("missing.raw"), "^File missing.raw can not be opened\n$");
-    EXPECT_FATAL_EXIT(v.subtractStoredField("missing.raw"), "^File missing.raw can not be opened\n$");
+    EXPECT_FATAL_EXIT(v.subtractFile("missing.raw"), "^File missing.raw can not be opened\n$");
     EXPECT_FATAL_EXIT(v.writeToFile("no/such/folder/v.raw"), "^File no/such/folder/v.raw can not be opened\n$");
 }
 

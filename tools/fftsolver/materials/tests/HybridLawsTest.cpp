@@ -517,8 +517,8 @@ TEST(MixedHybridLawTest, PassLimitHitsAreReportedOncePerLoadStep)
     law->S(1, 0, 0, 0, e, s);
     law->S(1, 0, 0, 0, e, s);
     ::testing::internal::CaptureStdout();
-    row.table.setStepsDone(1);
-    row.table.setStepsDone(2);
+    row.table.setLoadStep(1);
+    row.table.setLoadStep(2);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "Warning: 2 laminate iterations of material mix ended at the pass limit of 1000 in load step 0\n");
 }

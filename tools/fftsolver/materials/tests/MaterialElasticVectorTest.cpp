@@ -171,7 +171,7 @@ TEST(MaterialElasticVectorTest, BroadcastsReachEveryElasticLaw)
     DiscretizedElasticMaterial* b = table.add(std::make_unique<IsotropicLinearElasticMaterial>(
         "b", isotropic(2, 0.3), 2, nullptr, nullptr, nullptr, nullptr));
     table.setTimeIncrement(0.25);
-    table.setStepsDone(7);
+    table.setLoadStep(7);
     for (const DiscretizedElasticMaterial* law : {a, b}) {
         EXPECT_EQ(law->getTimeIncrement(), 0.25);
         EXPECT_EQ(law->getLoadStep(), 7);

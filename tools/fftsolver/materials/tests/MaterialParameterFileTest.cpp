@@ -1,4 +1,5 @@
 #include "tools/fftsolver/materials/MaterialParameterFile.h"
+#include "tools/fftsolver/materials/MaterialVector.h"
 
 #include "tools/fftsolver/input/FatalInputError.h"
 
@@ -93,14 +94,14 @@ const GoodCase kGood[] = {
 TEST(MaterialParameterFileTest, GoodFilesGiveTheirBlocks)
 {
     for (const GoodCase& c : kGood) {
-        const XmlNode tree = readMaterialParameterFile(writeCff("good.cff", c.text));
+        const XmlNode tree = MaterialVector::readMaterialParameterFile(writeCff("good.cff", c.text));
         EXPECT_EQ(dump(tree), c.tree) << c.what;
     }
 }
 
 TEST(MaterialParameterFileTest, BlocksAreFoundByTheReaderPaths)
 {
-    const XmlNode tree = readMaterialParameterFile(
+    const XmlNode tree = MaterialVector::readMaterialParameterFile(
         writeCff("m.cff", "Type7 Isotropic\nYoung7 210000\nPoisson7 0.3\n"));
     const XmlNode e = tree.childByPath("material7:materialparameters:e", false, ':');
     ASSERT_FALSE(e.isEmpty());
@@ -159,7 +160,7 @@ TEST(MaterialParameterFileTest, BrokenFilesAreFatalNamingFileFoundAndExpected)
     for (const BadCase& c : badCases()) {
         const std::string path = writeCff("broken.cff", c.text);
         try {
-            readMaterialParameterFile(path);
+            MaterialVector::readMaterialParameterFile(path);
             ADD_FAILURE() << c.what << ": accepted";
         } catch (const FatalInputError& e) {
             const std::string message = e.what();
@@ -175,7 +176,7 @@ TEST(MaterialParameterFileTest, BrokenFilesAreFatalNamingFileFoundAndExpected)
 TEST(MaterialParameterFileTest, MissingFileIsFatal)
 {
     try {
-        readMaterialParameterFile("absent.cff");
+        MaterialVector::readMaterialParameterFile("absent.cff");
         ADD_FAILURE() << "read a missing file";
     } catch (const FatalInputError& e) {
         EXPECT_EQ(std::string(e.what()), "absent.cff can not be opened");

@@ -165,7 +165,7 @@ TEST(DeformedGeometryTest, ColoursBeyondTheFreeComponentsUseTheExtraImage)
     s.input.presentColours = {1, 2, 3, 4, 5};
     EXPECT_EQ(colourPercentageComponents(5, 6), 2u);
     EXPECT_EQ(colourPercentageComponents(2, 6), 0u);
-    s.percentages.allocate(2, 5, 1, 1);
+    s.percentages.setupLayout(2, 5, 1, 1);
     s.input.percentages = &s.percentages;
     const DeformedCells cells = depositVoxelBoxes(s.input, s.deformed);
     EXPECT_EQ(cells.mainCount, 3u);

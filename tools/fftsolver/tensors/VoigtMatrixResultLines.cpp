@@ -1,4 +1,4 @@
-#include "tools/fftsolver/fields/AveragedResults.h"
+#include "tools/fftsolver/tensors/VoigtMatrix.h"
 
 #include <cmath>
 #include <iomanip>
@@ -45,7 +45,9 @@ void writeHydrostatic(std::ostream& out, const std::string& word, const std::str
 
 void writeVonMises(std::ostream& out, const std::string& word, const std::string& suffix, const AverageVector& v)
 {
-    out << "Scalar:VonMisesStrainStress:AverageVonMises" << word << suffix << " " << vonMisesOf(v) << "\n";
+    const VoigtVector voigt(Eigen::Map<const Eigen::Matrix<double, 6, 1>>(v.data()));
+    out << "Scalar:VonMisesStrainStress:AverageVonMises" << word << suffix << " " << VoigtMatrix::vonMises(voigt)
+        << "\n";
 }
 
 // Lines 1 to 3 of a matrix stored by columns: row k is entries k, k+3, k+6.
@@ -60,12 +62,6 @@ void writeMatrix(std::ostream& out, const std::string& key, const AverageMatrix3
 double hydrostaticOf(const AverageVector& v)
 {
     return (v[0] + v[1] + v[2]) / 3.0;
-}
-
-double vonMisesOf(const AverageVector& v)
-{
-    const double a = v[0], b = v[1], c = v[2], d = v[3], e = v[4], f = v[5];
-    return std::sqrt(std::fabs(a * a + b * b + c * c - a * b - b * c - a * c + 3.0 * (d * d + e * e + f * f)));
 }
 
 AverageVector cauchyStressOf(const AverageMatrix3& Fc, const AverageVector& s)
@@ -93,15 +89,15 @@ AverageVector cauchyStressOf(const AverageMatrix3& Fc, const AverageVector& s)
     return {sigma[0][0], sigma[1][1], sigma[2][2], sigma[1][2], sigma[0][2], sigma[0][1]};
 }
 
-void writeAverageStrainStress(std::ostream& out, const std::string& formulation, const AverageVector& first,
-                              const AverageVector& second)
+void VoigtMatrix::writeAverageStrainStress(std::ostream& out, const std::string& formulation,
+                                           const AverageVector& first, const AverageVector& second)
 {
     const Words w = wordsOf(formulation);
     writeVector(out, w.first, "", first);
     writeVector(out, w.second, "", second);
 }
 
-void writeAverages(std::ostream& out, const std::string& formulation, const StepAverages& a)
+void VoigtMatrix::writeAverages(std::ostream& out, const std::string& formulation, const StepAverages& a)
 {
     const Words w = wordsOf(formulation);
     const auto writeFirst = [&](const std::string& suffix, const AverageVector& v) {
@@ -154,14 +150,16 @@ void writeAverages(std::ostream& out, const std::string& formulation, const Step
     }
 }
 
-void writeComputationalCosts(std::ostream& out, std::uint64_t matrixVectorProducts, std::uint64_t newtonRaphsonSteps)
+void VoigtMatrix::writeComputationalCosts(std::ostream& out, std::uint64_t matrixVectorProducts,
+                                          std::uint64_t newtonRaphsonSteps)
 {
     out << "Scalar:ComputationalCosts:NumberOfMatrixVectorProducts " << matrixVectorProducts << "\n";
     out << "Scalar:ComputationalCosts:NumberOfNewtonRaphsonSteps " << newtonRaphsonSteps << "\n";
 }
 
-void printLatex(const Eigen::Matrix<double, 6, 6>& matrix, const std::string& name)
+void VoigtMatrix::printLatex(const std::string& name) const
 {
+    const Entries& matrix = m_entries;
     std::cout << std::fixed << std::setprecision(2);
     std::cout << name << " = " << "\n" << "\\begin{pmatrix}" << "\n";
     // Stored entries i, i + 6, ... of the row-major groups: column i.
@@ -173,9 +171,10 @@ void printLatex(const Eigen::Matrix<double, 6, 6>& matrix, const std::string& na
     std::cout << "\\end{pmatrix}" << "\n";
 }
 
-void writeMatrixRowsMasked(std::ostream& out, const Eigen::Matrix<double, 6, 6>& matrix, unsigned rowSet,
-                           unsigned columnSet, const std::string& name)
+void VoigtMatrix::writeMatrixRowsMasked(std::ostream& out, unsigned rowSet, unsigned columnSet,
+                                        const std::string& name) const
 {
+    const Entries& matrix = m_entries;
     for (int r = 0; r < 6; ++r) {
         if (!(rowSet & (1u << r)))
             continue;
@@ -191,22 +190,33 @@ void writeMatrixRowsMasked(std::ostream& out, const Eigen::Matrix<double, 6, 6>&
     }
 }
 
-void writeMatrixRowsSelected(std::ostream& out, const Eigen::Matrix<double, 6, 6>& matrix, unsigned rowSet,
-                             const std::string& name)
+void VoigtMatrix::writeMatrixRowsSelected(std::ostream& out, unsigned rowSet, const std::string& name) const
 {
-    writeMatrixRowsMasked(out, matrix, rowSet, 0x3f, name);
+    writeMatrixRowsMasked(out, rowSet, 0x3f, name);
 }
 
-void writeMatrixRows(std::ostream& out, const Eigen::Matrix<double, 6, 6>& matrix, const std::string& name)
+void VoigtMatrix::writeMatrixRows(std::ostream& out, const std::string& name) const
 {
-    writeMatrixRowsMasked(out, matrix, 0x3f, 0x3f, name);
+    writeMatrixRowsMasked(out, 0x3f, 0x3f, name);
 }
 
-void writeSymmetricTensor(std::ostream& out, const AverageVector& s, const std::string& name)
+void VoigtMatrix::writeSymmetricTensor(std::ostream& out, const AverageVector& s, const std::string& name)
 {
     out << name << ":1  " << s[0] << "," << s[5] << "," << s[4] << "\n";
     out << name << ":2  " << s[5] << "," << s[1] << "," << s[3] << "\n";
     out << name << ":3  " << s[4] << "," << s[3] << "," << s[2] << "\n";
+}
+
+void VoigtMatrix::writeSurfaceForces(std::ostream& out, const std::array<std::array<double, 3>, 6>& forces)
+{
+    // Lines in the order of the file, faces in the order of the forces. The
+    // file's "X+" line carries the lower x face and "X-" the upper one,
+    // unlike Y and Z, as the result file has always named them.
+    const std::pair<const char*, int> lines[6] = {{"X+", 0}, {"X-", 1}, {"Y-", 2}, {"Y+", 3}, {"Z-", 4}, {"Z+", 5}};
+    for (const auto& [face, index] : lines) {
+        const auto& f = forces[std::size_t(index)];
+        out << "Vector:AverageSurfaceForce" << face << " " << f[0] << "," << f[1] << "," << f[2] << "\n";
+    }
 }
 
 }  // namespace tessaro::fft
