@@ -30,27 +30,28 @@ int runLargestFlag(const Tree& tree, std::int16_t level)
 }
 
 // The "smooth" result action: while a finest cell is 4 voxels long or more,
-// one tree-building pass splits every leaf along its axes longer than half
-// the largest edge, the new cells interpolated from the cells they replace;
-// rebuild() then renews the position table. A pass that changes nothing
-// ends the loop too, as the size rule alone could repeat it forever.
+// one cycle of the single-cycle runnable splits every leaf along its axes
+// longer than half the largest edge, the new cells interpolated from the
+// cells they replace; rebuild() then renews the position table. A cycle
+// that changes nothing ends the loop too, as the size rule alone could
+// repeat it forever.
 template <typename Tree, typename Rebuild>
 void smoothTree(Tree& tree, const TermsHolder& terms, const Rebuild& rebuild)
 {
     const std::int16_t finest = tree.maxLevel;
     const InterpolationContext<Tree> interpolation = newCellInterpolation<Tree>(terms);
+    // The runnable's tasks read the threshold at each cycle.
+    std::int16_t threshold = 0;
+    const auto runnable = makeSingleCycleRunnable(tree, threshold, &interpolation);
     for (;;) {
         bool changed = false;
         {
             const RuntimeTimer timer("", "Output");
-            const auto limit = static_cast<std::int16_t>(runLargestFlag(tree, finest) >> 1);
-            if (limit < 2) {
+            threshold = static_cast<std::int16_t>(runLargestFlag(tree, finest) >> 1);
+            if (threshold < 2) {
                 return;
             }
-            // Bound afresh: the last pass may have rebuilt cells above the block level.
-            ParallelSweep<Tree> plan(tree, 1);
-            makeSizeLimitPlan(plan, limit, &interpolation);
-            changed = balanceLoop(tree, plan, 1);
+            changed = runnable->run();
         }
         if (!changed) {
             return;
