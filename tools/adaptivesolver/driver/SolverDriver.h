@@ -274,12 +274,12 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
         GeometryAnalysis(input, tree);
         std::uint8_t periodicAxes = 0;
         for (int a = 0; a < 3; ++a) {
-            if (tree.boundary.faceTypes[static_cast<std::size_t>(2 * a)] <= 2 ||
-                tree.boundary.faceTypes[static_cast<std::size_t>(2 * a + 1)] <= 2) {
+            if (tree.boundary.faceType[static_cast<std::size_t>(2 * a)] <= 2 ||
+                tree.boundary.faceType[static_cast<std::size_t>(2 * a + 1)] <= 2) {
                 periodicAxes |= static_cast<std::uint8_t>(1u << a);
             }
         }
-        const int flowAxis = static_cast<int>(tree.boundary.flowAxis);
+        const int flowAxis = static_cast<int>(tree.boundary.flowDirection);
         joined = input.joinsEndPlanes(flowAxis, tree.domain, periodicAxes);
         structureName = input.structureName;
     }
@@ -287,7 +287,7 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     ratio.run(tree);
     // The table holder of the terms stage.
     const std::unique_ptr<InterpolationTable> interpolation = makeInterpolationTable(Tree::brinkman);
-    const FlowFaces flowFaces(tree.blockGrid, tree.boundary.flowAxis);
+    const FlowFaces flowFaces(tree.blockGrid, tree.boundary.flowDirection);
     const bool equalization = parseBool(equation.child("solver").value("equalization", "false"));
     std::unique_ptr<SchemeSweep<Tree>> schemeSweep;
     // Rebound when "smooth" changes the tree.
@@ -349,7 +349,7 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     static const char* const axisNames[] = {"x", "y", "z"};
     reportError(!joined, "The structure file " + fileNameOf(structureName)
                              + " has no open path between inlet and outlet along "
-                             + axisNames[tree.boundary.flowAxis > 2 ? 2 : tree.boundary.flowAxis]
+                             + axisNames[tree.boundary.flowDirection > 2 ? 2 : tree.boundary.flowDirection]
                              + ": no flow is possible");
     reportError(!enoughMemory(estimate.figures.postProcessing, estimate.reference), "Not enough memory (RAM) available");
     tree.loadInitialValues(equation.child("input"));

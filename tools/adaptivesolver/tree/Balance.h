@@ -187,7 +187,7 @@ std::uint32_t periodicImageRequest(const Tree& tree, const Box& box)
             std::int32_t upper = box.upper[a] + c[a] * box.extent(a);
             if (upper <= domain.lower[a] || lower >= domain.upper[a]) {
                 const auto face = static_cast<std::size_t>(2 * a + (lower >= domain.upper[a] ? 1 : 0));
-                wall = wall || tree.boundary.faceTypes[face] > 2;
+                wall = wall || tree.boundary.faceType[face] > 2;
                 const std::int32_t shift = lower >= domain.upper[a] ? -domain.extent(a) : domain.extent(a);
                 lower += shift;
                 upper += shift;
