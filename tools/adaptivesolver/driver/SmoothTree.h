@@ -5,29 +5,13 @@
 #include "tools/adaptivesolver/setup/RuntimeTimer.h"
 #include "tools/adaptivesolver/tree/Adaptation.h"
 #include "tools/adaptivesolver/tree/BlockPlans.h"
+#include "tools/adaptivesolver/tree/ParallelReduction.h"
 #include "tools/adaptivesolver/tree/RelationTables.h"
 
 #include <algorithm>
 #include <cstdint>
 
 namespace tessaro::Ramix {
-
-// The smoothing loop's flag: the largest edge, in voxels, of the cells of
-// the level that take part (kind 0 holds the others and the free slots).
-template <typename Tree>
-int runLargestFlag(const Tree& tree, std::int16_t level)
-{
-    using Index = typename Tree::Index;
-    const auto l = static_cast<std::size_t>(level);
-    int largest = 0;
-    for (Index c = tree.levelBegin[l]; c < tree.levelEnd[l]; ++c) {
-        const std::uint32_t kind = tree.cellKind[c];
-        for (int a = 0; a < 3 && kind != 0; ++a) {
-            largest = std::max(largest, edgeExponent(tree.kindShape[kind], a));
-        }
-    }
-    return 1 << largest;
-}
 
 // The "smooth" result action: while a finest cell is 4 voxels long or more,
 // one cycle of the single-cycle runnable splits every leaf along its axes
@@ -47,7 +31,7 @@ void smoothTree(Tree& tree, const TermsHolder& terms, const Rebuild& rebuild)
         bool changed = false;
         {
             const RuntimeTimer timer("", "Output");
-            threshold = static_cast<std::int16_t>(runLargestFlag(tree, finest) >> 1);
+            threshold = static_cast<std::int16_t>(ParallelReduction::runLargestFlag(tree, finest) >> 1);
             if (threshold < 2) {
                 return;
             }

@@ -355,8 +355,8 @@ template <typename Tree>
 using VectorReduction = MeanVelocityReduction<Tree>;
 
 // The same means in the order x, y, z.
-template <typename Tree>
-std::array<double, 3> runAndSumVector(VectorReduction<Tree>& reduction, std::int16_t level)
+template <typename Reduction>
+std::array<double, 3> ParallelReduction::runAndSumVector(Reduction& reduction, std::int16_t level)
 {
     const std::array<double, 3> zyx = reduction.run(level);
     return {zyx[2], zyx[1], zyx[0]};

@@ -83,6 +83,8 @@ TEST(ResultPlansTest, MeanVelocityAddsTheLanesAfterSummingTheBlocks)
     tree->velocityZ[last.index] = {1.0, 0.0};
     MeanVelocityReduction<NarrowTree> reduction(*tree);
     EXPECT_EQ(reduction.run(tree->maxLevel)[0], (std::ldexp(1.0, 52) + 1.0) / 512.0);
+    // In the order x, y, z.
+    EXPECT_EQ(ParallelReduction::runAndSumVector(reduction, tree->maxLevel)[2], (std::ldexp(1.0, 52) + 1.0) / 512.0);
 }
 
 TEST(ResultPlansTest, MaxEdgeOfALevelAndOfPartlySplitTrees)
