@@ -89,7 +89,7 @@ private:
 
     std::array<double, 3> measurePressureDifference()
     {
-        const double p = pressureDrop.run(tree_.maxLevel);
+        const double p = ParallelReduction::runRatioDifference(pressureDrop, tree_.maxLevel);
         tree_.pressureDrop = p;
         std::array<double, 3> q{};
         q[direction > 2 ? 0 : direction] = p;

@@ -41,6 +41,12 @@ struct ParallelReduction {
     // x, y, z; defined with the mean-velocity reduction (ResultPlans.h).
     template <typename Reduction>
     static std::array<double, 3> runAndSumVector(Reduction& reduction, std::int16_t level);
+
+    // Runs the plane reduction over the cells of the level and gives
+    // sum(A) / sum(B) - sum(C) / sum(D) of its four sums; defined with the
+    // plane reduction (ResultPlans.h).
+    template <typename Reduction>
+    static double runRatioDifference(Reduction& reduction, std::int16_t level);
 };
 
 }  // namespace tessaro::Ramix
