@@ -68,7 +68,7 @@ public:
 private:
     std::array<double, 3> meanVelocities()
     {
-        const std::array<double, 3> u = runAndSumVector(meanVelocity, tree_.maxLevel);
+        const std::array<double, 3> u = ParallelReduction::runAndSumVector(meanVelocity, tree_.maxLevel);
         tree_.meanVelocityX = {u[0], u[0]};
         tree_.meanVelocityY = {u[1], u[1]};
         tree_.meanVelocityZ = {u[2], u[2]};
@@ -89,7 +89,7 @@ private:
 
     std::array<double, 3> measurePressureDifference()
     {
-        const double p = pressureDrop.run(tree_.maxLevel);
+        const double p = ParallelReduction::runRatioDifference(pressureDrop, tree_.maxLevel);
         tree_.pressureDrop = p;
         std::array<double, 3> q{};
         q[direction > 2 ? 0 : direction] = p;

@@ -202,8 +202,8 @@ void GeometryAnalysis(const GeometryInput& input, Tree& tree)
     geometry.regular = tree.regular;
     geometry.shortPeriodicAxes = tree.shortPeriodicAxes;
     for (int a = 0; a < 3; ++a) {
-        if (tree.boundary.faceTypes[static_cast<std::size_t>(2 * a)] <= 2 ||
-            tree.boundary.faceTypes[static_cast<std::size_t>(2 * a + 1)] <= 2) {
+        if (tree.boundary.faceType[static_cast<std::size_t>(2 * a)] <= 2 ||
+            tree.boundary.faceType[static_cast<std::size_t>(2 * a + 1)] <= 2) {
             geometry.periodicAxes |= static_cast<std::uint8_t>(1u << a);
         }
     }

@@ -43,7 +43,7 @@ public:
     void findThreshold(const Tree& tree)
     {
         findThreshold(tree.maxLevel, tree.pressureDrop,
-                      static_cast<double>(tree.domain.extent(static_cast<int>(tree.boundary.flowAxis))));
+                      static_cast<double>(tree.domain.extent(static_cast<int>(tree.boundary.flowDirection))));
     }
 
     // One refinement pass; a change sets growth to 0.

@@ -5,6 +5,7 @@
 #include "tools/adaptivesolver/setup/RuntimeTimer.h"
 #include "tools/adaptivesolver/tree/Adaptation.h"
 #include "tools/adaptivesolver/tree/BlockPlans.h"
+#include "tools/adaptivesolver/tree/ParallelReduction.h"
 #include "tools/adaptivesolver/tree/RelationTables.h"
 
 #include <algorithm>
@@ -12,45 +13,29 @@
 
 namespace tessaro::Ramix {
 
-// The smoothing loop's flag: the largest edge, in voxels, of the cells of
-// the level that take part (kind 0 holds the others and the free slots).
-template <typename Tree>
-int runLargestFlag(const Tree& tree, std::int16_t level)
-{
-    using Index = typename Tree::Index;
-    const auto l = static_cast<std::size_t>(level);
-    int largest = 0;
-    for (Index c = tree.levelBegin[l]; c < tree.levelEnd[l]; ++c) {
-        const std::uint32_t kind = tree.cellKind[c];
-        for (int a = 0; a < 3 && kind != 0; ++a) {
-            largest = std::max(largest, edgeExponent(tree.kindShape[kind], a));
-        }
-    }
-    return 1 << largest;
-}
-
 // The "smooth" result action: while a finest cell is 4 voxels long or more,
-// one tree-building pass splits every leaf along its axes longer than half
-// the largest edge, the new cells interpolated from the cells they replace;
-// rebuild() then renews the position table. A pass that changes nothing
-// ends the loop too, as the size rule alone could repeat it forever.
+// one cycle of the single-cycle runnable splits every leaf along its axes
+// longer than half the largest edge, the new cells interpolated from the
+// cells they replace; rebuild() then renews the position table. A cycle
+// that changes nothing ends the loop too, as the size rule alone could
+// repeat it forever.
 template <typename Tree, typename Rebuild>
 void smoothTree(Tree& tree, const TermsHolder& terms, const Rebuild& rebuild)
 {
     const std::int16_t finest = tree.maxLevel;
     const InterpolationContext<Tree> interpolation = newCellInterpolation<Tree>(terms);
+    // The runnable's tasks read the threshold at each cycle.
+    std::int16_t threshold = 0;
+    const auto runnable = makeSingleCycleRunnable(tree, threshold, &interpolation);
     for (;;) {
         bool changed = false;
         {
             const RuntimeTimer timer("", "Output");
-            const auto limit = static_cast<std::int16_t>(runLargestFlag(tree, finest) >> 1);
-            if (limit < 2) {
+            threshold = static_cast<std::int16_t>(ParallelReduction::runLargestFlag(tree, finest) >> 1);
+            if (threshold < 2) {
                 return;
             }
-            // Bound afresh: the last pass may have rebuilt cells above the block level.
-            ParallelSweep<Tree> plan(tree, 1);
-            makeSizeLimitPlan(plan, limit, &interpolation);
-            changed = balanceLoop(tree, plan, 1);
+            changed = runnable->run();
         }
         if (!changed) {
             return;

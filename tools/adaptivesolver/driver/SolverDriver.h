@@ -142,7 +142,7 @@ void writeResults(Tree& tree, FlowMonitor<Tree>& monitor, std::int16_t level)
     record.outletLength = monitor.outlet;
     record.resultFileName = monitor.fileName;
     record.extent = monitor.extents;
-    record.meanVelocity = runAndSumVector(monitor.meanVelocity, level);
+    record.meanVelocity = ParallelReduction::runAndSumVector(monitor.meanVelocity, level);
     record.pressureDifference = tree.pressureDrop;
     tree.meanVelocityX = {record.meanVelocity[0], record.meanVelocity[0]};
     tree.meanVelocityY = {record.meanVelocity[1], record.meanVelocity[1]};
@@ -161,7 +161,7 @@ void writeResults(Tree& tree, FlowMonitor<Tree>& monitor, std::int16_t level)
 template <typename Tree>
 void rescaleVelocity(Tree& tree, FlowMonitor<Tree>& monitor, const SettingsNode& entry, std::size_t axis)
 {
-    const std::array<double, 3> m = runAndSumVector(monitor.meanVelocity, tree.maxLevel);
+    const std::array<double, 3> m = ParallelReduction::runAndSumVector(monitor.meanVelocity, tree.maxLevel);
     tree.meanVelocityX = {m[0], m[0]};
     tree.meanVelocityY = {m[1], m[1]};
     tree.meanVelocityZ = {m[2], m[2]};
@@ -274,12 +274,12 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
         GeometryAnalysis(input, tree);
         std::uint8_t periodicAxes = 0;
         for (int a = 0; a < 3; ++a) {
-            if (tree.boundary.faceTypes[static_cast<std::size_t>(2 * a)] <= 2 ||
-                tree.boundary.faceTypes[static_cast<std::size_t>(2 * a + 1)] <= 2) {
+            if (tree.boundary.faceType[static_cast<std::size_t>(2 * a)] <= 2 ||
+                tree.boundary.faceType[static_cast<std::size_t>(2 * a + 1)] <= 2) {
                 periodicAxes |= static_cast<std::uint8_t>(1u << a);
             }
         }
-        const int flowAxis = static_cast<int>(tree.boundary.flowAxis);
+        const int flowAxis = static_cast<int>(tree.boundary.flowDirection);
         joined = input.joinsEndPlanes(flowAxis, tree.domain, periodicAxes);
         structureName = input.structureName;
     }
@@ -287,7 +287,7 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     ratio.run(tree);
     // The table holder of the terms stage.
     const std::unique_ptr<InterpolationTable> interpolation = makeInterpolationTable(Tree::brinkman);
-    const FlowFaces flowFaces(tree.blockGrid, tree.boundary.flowAxis);
+    const FlowFaces flowFaces(tree.blockGrid, tree.boundary.flowDirection);
     const bool equalization = parseBool(equation.child("solver").value("equalization", "false"));
     std::unique_ptr<SchemeSweep<Tree>> schemeSweep;
     // Rebound when "smooth" changes the tree.
@@ -349,7 +349,7 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     static const char* const axisNames[] = {"x", "y", "z"};
     reportError(!joined, "The structure file " + fileNameOf(structureName)
                              + " has no open path between inlet and outlet along "
-                             + axisNames[tree.boundary.flowAxis > 2 ? 2 : tree.boundary.flowAxis]
+                             + axisNames[tree.boundary.flowDirection > 2 ? 2 : tree.boundary.flowDirection]
                              + ": no flow is possible");
     reportError(!enoughMemory(estimate.figures.postProcessing, estimate.reference), "Not enough memory (RAM) available");
     tree.loadInitialValues(equation.child("input"));

@@ -151,7 +151,7 @@ bool sharesFace(const Tree& tree, unsigned relation, std::uint8_t boundary, std:
         return false;
     }
     return ((boundary >> f) & 1u) == 0 ||
-           tree.boundary.faceTypes[f] < static_cast<std::int32_t>(BoundaryType::Symmetric);
+           tree.boundary.faceType[f] < static_cast<std::int32_t>(BoundaryType::Symmetric);
 }
 
 // The values of a cell and of its six face neighbours at the cell's level,
@@ -232,7 +232,7 @@ void gatherNeighbourhood(const Tree& tree, const SweepItemContext& state, const 
         const double cp = Tree::brinkman ? c.second : c.first;
         const CellPair swapped{c.velocity[axis][1], c.velocity[axis][0]};
         const auto& inflow = axis == 0 ? tree.meanVelocityX : (axis == 1 ? tree.meanVelocityY : tree.meanVelocityZ);
-        switch (static_cast<BoundaryType>(tree.boundary.faceTypes[f])) {
+        switch (static_cast<BoundaryType>(tree.boundary.faceType[f])) {
         case BoundaryType::PeriodicIn:
             gp += finest ? pb : 0.0;
             break;

@@ -213,7 +213,7 @@ struct DirectFaces {
     {
         for (std::size_t f = 0; f < 6; ++f) {
             const auto bit = static_cast<std::uint8_t>(1u << f);
-            switch (static_cast<BoundaryType>(tree.boundary.faceTypes[f])) {
+            switch (static_cast<BoundaryType>(tree.boundary.faceType[f])) {
             case BoundaryType::Periodic: direct |= bit; break;
             case BoundaryType::PeriodicIn: periodicIn |= bit; break;
             case BoundaryType::PeriodicOut: periodicOut |= bit; break;

@@ -18,11 +18,11 @@ int boundaryTypeOf(const std::string& name)
 
 BoundarySetup::BoundarySetup(const SettingsNode& cells)
 {
-    flowAxis = fromString<std::uint64_t>(readSetting(cells, "dir", "0"));
-    domain = fromString<Box>(cells.value("domain", recordedSetting("domain")));
+    flowDirection = fromString<std::uint64_t>(readSetting(cells, "dir", "0"));
+    box = fromString<Box>(cells.value("domain", recordedSetting("domain")));
     for (int f = 0; f < 6; ++f) {
         const int type = boundaryTypeOf(cells.value(toString(faceDirection(f)), "Periodic"));
-        faceTypes[static_cast<std::size_t>(f)] = type;
+        faceType[static_cast<std::size_t>(f)] = type;
         if (type == static_cast<int>(BoundaryType::VinPoutOut)) {
             vinPoutOutFace = static_cast<std::uint64_t>(f) + 1;
         }
@@ -31,9 +31,35 @@ BoundarySetup::BoundarySetup(const SettingsNode& cells)
         recordSetting("InletLength" + letter, "0");
         recordSetting("OutletLength" + letter, "0");
     }
-    const std::string flowLetter = axisLetter(static_cast<int>(flowAxis & 3));
+    const std::string flowLetter = axisLetter(static_cast<int>(flowDirection & 3));
     recordSetting("InletLength" + flowLetter, readSetting(cells, "inlet", "0"));
     recordSetting("OutletLength" + flowLetter, readSetting(cells, "outlet", "0"));
+}
+
+bool BoundarySetup::wrapPoint(std::array<std::int16_t, 3>& point) const
+{
+    for (std::size_t a = 0; a < 3; ++a) {
+        const std::int16_t lo = box.lower[a];
+        const std::int16_t hi = box.upper[a];
+        std::int16_t& p = point[a];
+        int type;
+        if (p < lo) {
+            type = faceType[2 * a];
+        } else if (p >= hi) {
+            type = faceType[2 * a + 1];
+        } else {
+            continue;
+        }
+        const bool low = p < lo;
+        if (type <= 2) {
+            p = static_cast<std::int16_t>(low ? p + (hi - lo) : p - (hi - lo));
+        } else if (type == 3) {
+            p = static_cast<std::int16_t>(low ? 2 * lo - p - 1 : 2 * hi - p - 1);
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace tessaro::Ramix

@@ -22,11 +22,16 @@ int boundaryTypeOf(const std::string& name);
 struct BoundarySetup {
     explicit BoundarySetup(const SettingsNode& cells);
 
-    std::uint64_t flowAxis = 0;
+    std::uint64_t flowDirection = 0;
     // 1 + the last face of type "VinPoutOut"; 0 when there is none.
     std::uint64_t vinPoutOutFace = 0;
-    Box domain;
-    std::array<std::int32_t, 6> faceTypes{};
+    Box box;
+    std::array<std::int32_t, 6> faceType{};
+
+    // Moves a point outside the box back across periodic faces (by one
+    // extent) and mirror faces; false at a face of any other type, with the
+    // axes before it already moved. Each axis is wrapped at most once.
+    bool wrapPoint(std::array<std::int16_t, 3>& point) const;
 };
 
 }  // namespace tessaro::Ramix

@@ -95,7 +95,7 @@ AxisSet axesBeyondBoundary(const Tree& tree, const Box& box)
     AxisSet set;
     for (int a = 0; a < 3; ++a) {
         set[static_cast<std::size_t>(a)] =
-            box.upper[a] > tree.boundary.domain.upper[a] || box.lower[a] < tree.boundary.domain.lower[a];
+            box.upper[a] > tree.boundary.box.upper[a] || box.lower[a] < tree.boundary.box.lower[a];
     }
     return set;
 }
@@ -105,7 +105,7 @@ AxisSet axesShorterThanBoundary(const Tree& tree, const Box& box)
 {
     AxisSet set;
     for (int a = 0; a < 3; ++a) {
-        set[static_cast<std::size_t>(a)] = box.extent(a) < tree.boundary.domain.extent(a);
+        set[static_cast<std::size_t>(a)] = box.extent(a) < tree.boundary.box.extent(a);
     }
     return set;
 }

@@ -133,8 +133,8 @@ AdaptiveTree<I, B>::AdaptiveTree(const SettingsNode& cells)
     cellTag.assign(entries, 0);
 
     for (int a = 0; a < 3; ++a) {
-        const bool periodic = boundary.faceTypes[static_cast<std::size_t>(2 * a)] <= 2 ||
-                              boundary.faceTypes[static_cast<std::size_t>(2 * a + 1)] <= 2;
+        const bool periodic = boundary.faceType[static_cast<std::size_t>(2 * a)] <= 2 ||
+                              boundary.faceType[static_cast<std::size_t>(2 * a + 1)] <= 2;
         if (periodic && (domain.lower[a] != cube.lower[a] || domain.upper[a] != cube.upper[a])) {
             shortPeriodicAxes = static_cast<std::uint8_t>(shortPeriodicAxes | 1u << a);
         }
@@ -418,7 +418,7 @@ void AdaptiveTree<I, B>::buildPeriodicImages()
                 const std::int32_t upper = region.upper[a] + shift;
                 if (upper <= domain.lower[a] || lower >= domain.upper[a]) {
                     const std::size_t face = static_cast<std::size_t>(2 * a + (lower >= domain.upper[a] ? 1 : 0));
-                    if (boundary.faceTypes[face] > 2) {
+                    if (boundary.faceType[face] > 2) {
                         beyondWall = true;
                     }
                     shift += lower >= domain.upper[a] ? -domain.extent(a) : domain.extent(a);

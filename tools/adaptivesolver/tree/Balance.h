@@ -46,41 +46,17 @@ std::int16_t levelOf(const Tree& tree, typename Tree::Index cell)
     return level;
 }
 
-// Whether test(box) holds for a cell of the target level below the
-// neighbour (or the neighbour itself there) that touches the box of.
-template <typename Tree, typename Test>
-bool touchingTargetBox(const Tree& tree, typename Tree::Index cell, std::int16_t level, const Box& box,
-                       std::int16_t target, const Box& of, const Test& test)
-{
-    if (!touches(box, of)) {
-        return false;
-    }
-    if (level >= target || level >= tree.maxLevel) {
-        return test(box);
-    }
-    const auto& row = childLists(tree.childPattern[cell]);
-    for (std::uint64_t k = 0; k < row.count; ++k) {
-        const auto child = static_cast<typename Tree::Index>(tree.firstChild[cell] + childOffset(row.entries[k]));
-        if (touchingTargetBox(tree, child, static_cast<std::int16_t>(level + 1),
-                              box.half(neighbourDirections27[childPosition(row.entries[k])]), target, of, test)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// True when a cell of the target level below the neighbour (or the
-// neighbour itself there) touches the box and is less than half as long
-// along the axis.
-template <typename Tree>
-bool finerBelow(const Tree& tree, typename Tree::Index cell, std::int16_t level, const Box& box, std::int16_t target,
-                const Box& of, int axis)
-{
-    return touchingTargetBox(tree, cell, level, box, target, of,
-                             [&](const Box& b) { return 2 * b.extent(axis) < of.extent(axis); });
-}
-
 inline int edgeLog(const Box& b, int axis) { return std::countr_zero(static_cast<unsigned>(b.extent(axis))); }
+
+// The directions non-zero exactly on the axes on which region r is zero:
+// the sub-boxes at the finest split inside the region.
+inline const std::vector<std::uint64_t>& regionChildList(std::uint64_t r)
+{
+    const DirectionTriple t = neighbourDirections27[r];
+    return sameAxesLists[neighbourIndex({static_cast<std::int8_t>(t.x == 0 ? 1 : 0),
+                                         static_cast<std::int8_t>(t.y == 0 ? 1 : 0),
+                                         static_cast<std::int8_t>(t.z == 0 ? 1 : 0), 0})];
+}
 
 // The cells of the target level below the cell (its box in the stencil
 // cell's frame) that overlap the region: visit(box).
@@ -127,173 +103,6 @@ bool anyTargetBox(const Tree& tree, typename Tree::Index cell, std::int16_t leve
     return false;
 }
 
-// The half of a box toward a direction, on each axis the direction has.
-inline Box halfToward(const Box& box, const DirectionTriple& d) { return box.half(d); }
-
-inline DirectionTriple opposite(const DirectionTriple& d)
-{
-    return {static_cast<std::int8_t>(-d.x), static_cast<std::int8_t>(-d.y), static_cast<std::int8_t>(-d.z), 0};
-}
-
-// The two ends of an axis the domain does not fill but wraps periodically
-// meet only through the image table, which pairs cells of equal boxes: the
-// axes along which a cell on such a side is to be split because the layer
-// of finest cells at the other end, across the cell or across its edge and
-// corner neighbours there, holds a cell shorter along the axis than the
-// cell. Applied at both ends until nothing splits, the two sides carry the
-// same cells, so every image is one cell of the same size (or the outside).
-template <typename Tree>
-std::uint32_t periodicImageRequest(const Tree& tree, const Box& box)
-{
-    std::uint32_t result = 0;
-    if (tree.shortPeriodicAxes == 0) {
-        return result;
-    }
-    const Box& domain = tree.domain;
-    const auto splittable = static_cast<std::uint32_t>(box.splittableAxes(1).to_ulong());
-    for (std::uint64_t t = 1; t < 27 && (result & splittable) != splittable; ++t) {
-        const DirectionTriple d = neighbourDirections27[t];
-        const int c[3] = {d.x, d.y, d.z};
-        bool crosses = false;
-        bool wall = false;
-        Box region = box;
-        for (int a = 0; a < 3; ++a) {
-            if (c[a] == 0) {
-                continue;
-            }
-            const bool shortAxis = ((tree.shortPeriodicAxes >> a) & 1u) != 0;
-            if (shortAxis && (c[a] < 0 ? box.lower[a] <= domain.lower[a] : box.upper[a] >= domain.upper[a])) {
-                // One voxel deep: a side cell is compared with the cells it
-                // will meet there, not with those further in.
-                crosses = true;
-                region.lower[a] = c[a] < 0 ? static_cast<std::int16_t>(domain.upper[a] - 1) : domain.lower[a];
-                region.upper[a] = static_cast<std::int16_t>(region.lower[a] + 1);
-                continue;
-            }
-            std::int32_t lower = box.lower[a] + c[a] * box.extent(a);
-            std::int32_t upper = box.upper[a] + c[a] * box.extent(a);
-            if (upper <= domain.lower[a] || lower >= domain.upper[a]) {
-                const auto face = static_cast<std::size_t>(2 * a + (lower >= domain.upper[a] ? 1 : 0));
-                wall = wall || tree.boundary.faceTypes[face] > 2;
-                const std::int32_t shift = lower >= domain.upper[a] ? -domain.extent(a) : domain.extent(a);
-                lower += shift;
-                upper += shift;
-            }
-            region.lower[a] = static_cast<std::int16_t>(lower);
-            region.upper[a] = static_cast<std::int16_t>(upper);
-        }
-        if (!crosses || wall) {
-            continue;
-        }
-        visitTargetBoxes(tree, typename Tree::Index(0), std::int16_t(0), tree.cube, tree.maxLevel, region,
-                         [&](const Box& leaf) {
-                             for (int m = 0; m < 3; ++m) {
-                                 if (leaf.extent(m) < box.extent(m)) {
-                                     result |= 1u << m;
-                                 }
-                             }
-                         });
-    }
-    return result & splittable;
-}
-
-}  // namespace detail
-
-// The aspect limit of a leaf against the cell (own): with D the cell's
-// log2 edge along m and k = max(4 - r, 1), the leaf must not be shorter
-// than D - k along an axis on which the cell is shorter than the domain,
-// nor than D - 4 along any axis.
-inline bool exceedsAspect(const Box& own, const Box& leaf, const Box& domain, int m, std::int32_t ratio)
-{
-    const int d = detail::edgeLog(own, m);
-    const int k = std::max(4 - ratio, 1);
-    for (int i = 0; i < 3; ++i) {
-        const int t = detail::edgeLog(leaf, i);
-        const bool shorterThanDomain = own.extent(i) < domain.extent(i);
-        if ((t + k < d && shorterThanDomain) || t + 4 < d) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The own-cell test toward entry j: the target-level cells of the cell's
-// own part toward j, or the cell itself when it is of the target level.
-template <typename Tree, typename Record>
-bool checkFinest(const Tree& tree, const RatioSettings& settings, const Record& record, int m)
-{
-    return exceedsAspect(record.box, record.box, tree.domain, m, settings.aspectRatio);
-}
-
-template <typename Tree, typename Record>
-bool searchBalanceBelow(const Tree& tree, const RatioSettings& settings, const SweepItemContext& state,
-                        const Record& record, std::size_t j, int m)
-{
-    const Box part = detail::halfToward(record.box, stencilDirections<Record::size>()[j]);
-    return detail::anyTargetBox(tree, record.index[0], state.nodeLevel, record.box, state.levelLimit, part,
-                                [&](const Box& leaf) {
-                                    return exceedsAspect(record.box, leaf, tree.domain, m, settings.aspectRatio);
-                                });
-}
-
-// The aspect test across entry j for axis m with the margin u: the
-// neighbour's target-level cells next to the shared face (all of it when
-// volumetric) may be at most 2^u shorter along m than the cell, and where
-// the face runs along m, the cells on its two halves must agree in shape
-// across the other axes.
-template <typename Tree, typename Record>
-bool aspectAgainstNeighbour(const Tree& tree, const RatioSettings& settings, const SweepItemContext& state,
-                            const Record& record, std::size_t j, int m, int margin)
-{
-    const auto n = record.index[j];
-    if (n == Tree::outside) {
-        return false;
-    }
-    const int own = detail::edgeLog(record.box, m);
-    const auto fails = [&](const Box& a, const Box& b) {
-        if (own > detail::edgeLog(a, m) + margin || own > detail::edgeLog(b, m) + margin) {
-            return true;
-        }
-        for (int i = 0; i < 3; ++i) {
-            if (i != m && detail::edgeLog(a, i) != detail::edgeLog(b, i)) {
-                return true;
-            }
-        }
-        return false;
-    };
-    const Box& box = record.boxes[j];
-    const std::int16_t level = detail::levelOf(tree, n);
-    if (level >= state.levelLimit) {
-        return fails(box, box);
-    }
-    const DirectionTriple d = stencilDirections<Record::size>()[j];
-    const Box base = settings.volumetric ? box : detail::halfToward(box, detail::opposite(d));
-    const int dm = m == 0 ? d.x : (m == 1 ? d.y : d.z);
-    Box regionA = base;
-    Box regionB = base;
-    if (dm == 0) {
-        DirectionTriple low{0, 0, 0, 0};
-        (m == 0 ? low.x : (m == 1 ? low.y : low.z)) = -1;
-        regionA = base.half(low);
-        regionB = base.half(detail::opposite(low));
-    }
-    // Pair each cell of the first half with the cells facing it on the
-    // second, one half-extent further along m. Nested walks, the inner one
-    // confined to the facing box, so the test runs per cell and neighbour
-    // without allocating.
-    const auto shift = static_cast<std::int16_t>(regionB.lower[m] - regionA.lower[m]);
-    return detail::anyTargetBox(tree, n, level, box, state.levelLimit, regionA, [&](const Box& a) {
-        Box mirrored = detail::boxCut(a, regionA);
-        mirrored.lower[m] = static_cast<std::int16_t>(mirrored.lower[m] + shift);
-        mirrored.upper[m] = static_cast<std::int16_t>(mirrored.upper[m] + shift);
-        return detail::anyTargetBox(tree, n, level, box, state.levelLimit, mirrored, [&](const Box& b) {
-            return detail::overlapsStrictly(b, regionB) && fails(a, b);
-        });
-    });
-}
-
-namespace detail {
-
 // The cells of the finest level range below entry j that touch the
 // cell's footprint across direction j split into the footprint's halves
 // along m (j must not lie along m): a cell on one half that differs in
@@ -339,52 +148,346 @@ bool halvesDifferInShape(const Tree& tree, const SweepItemContext& state, const 
     });
 }
 
-}  // namespace detail
-
-// True when the cell is more than 2^(4 - ratio) times as long along the
-// axis as the reference cell is along its shortest axis (16 times when
-// grading, where the reference is the cell itself).
-inline bool tooElongated(const Box& own, const Box& reference, int axis, std::int32_t ratio)
+// The two ends of an axis the domain does not fill but wraps periodically
+// meet only through the image table, which pairs cells of equal boxes: the
+// axes along which a cell on such a side is to be split because the layer
+// of finest cells at the other end, across the cell or across its edge and
+// corner neighbours there, holds a cell shorter along the axis than the
+// cell. Applied at both ends until nothing splits, the two sides carry the
+// same cells, so every image is one cell of the same size (or the outside).
+template <typename Tree>
+std::uint32_t periodicImageRequest(const Tree& tree, const Box& box)
 {
-    const int shortest = std::min({detail::edgeLog(reference, 0), detail::edgeLog(reference, 1),
-                                   detail::edgeLog(reference, 2)});
-    return detail::edgeLog(own, axis) > shortest - ratio + 4;
+    std::uint32_t result = 0;
+    if (tree.shortPeriodicAxes == 0) {
+        return result;
+    }
+    const Box& domain = tree.domain;
+    const auto splittable = static_cast<std::uint32_t>(box.splittableAxes(1).to_ulong());
+    for (std::uint64_t t = 1; t < 27 && (result & splittable) != splittable; ++t) {
+        const DirectionTriple d = neighbourDirections27[t];
+        const int c[3] = {d.x, d.y, d.z};
+        bool crosses = false;
+        bool wall = false;
+        Box region = box;
+        for (int a = 0; a < 3; ++a) {
+            if (c[a] == 0) {
+                continue;
+            }
+            const bool shortAxis = ((tree.shortPeriodicAxes >> a) & 1u) != 0;
+            if (shortAxis && (c[a] < 0 ? box.lower[a] <= domain.lower[a] : box.upper[a] >= domain.upper[a])) {
+                // One voxel deep: a side cell is compared with the cells it
+                // will meet there, not with those further in.
+                crosses = true;
+                region.lower[a] = c[a] < 0 ? static_cast<std::int16_t>(domain.upper[a] - 1) : domain.lower[a];
+                region.upper[a] = static_cast<std::int16_t>(region.lower[a] + 1);
+                continue;
+            }
+            std::int32_t lower = box.lower[a] + c[a] * box.extent(a);
+            std::int32_t upper = box.upper[a] + c[a] * box.extent(a);
+            if (upper <= domain.lower[a] || lower >= domain.upper[a]) {
+                const auto face = static_cast<std::size_t>(2 * a + (lower >= domain.upper[a] ? 1 : 0));
+                wall = wall || tree.boundary.faceType[face] > 2;
+                const std::int32_t shift = lower >= domain.upper[a] ? -domain.extent(a) : domain.extent(a);
+                lower += shift;
+                upper += shift;
+            }
+            region.lower[a] = static_cast<std::int16_t>(lower);
+            region.upper[a] = static_cast<std::int16_t>(upper);
+        }
+        if (!crosses || wall) {
+            continue;
+        }
+        visitTargetBoxes(tree, typename Tree::Index(0), std::int16_t(0), tree.cube, tree.maxLevel, region,
+                         [&](const Box& leaf) {
+                             for (int m = 0; m < 3; ++m) {
+                                 if (leaf.extent(m) < box.extent(m)) {
+                                     result |= 1u << m;
+                                 }
+                             }
+                         });
+    }
+    return result & splittable;
 }
 
-// Level balance across stencil entry j along axis m: the cells of the
-// finest level range across direction j that touch the cell may be at most
-// twice as short along m; where j does not lie along m, the cells facing
-// the two halves of the cell along m must agree in shape across m; and
-// the cell may be at most 16 times as long along m as along its shortest
-// axis. The outside cell, and a coarser neighbour without a cell of the
-// target level beside the cell, yield no pair, so they test none of these.
-// The target level, not the cell's own, bounds the walks: measured on a
-// walled ball of 24 x 20 x 16 voxels, walks bounded by the level of each
-// cell asked make the cycles swap two trees (2239 and 2175 cells) for ever.
+}  // namespace detail
+
+// What the grading tests of one cell and axis share: the request being
+// built, the axis, the cell's stencil record and the settings. Copied by
+// value down the walks; the copies refer to the same request.
+template <typename Record>
+struct GradeContext {
+    std::uint32_t& result;
+    const int& axis;
+    const Record& record;
+    const RatioSettings& settings;
+};
+
+// The leaf test of a pair of neighbour cells facing each other across the
+// tested axis (sA and sB; the same cell where the neighbour lies along the
+// axis) with the cell's part sX beside them: the axis is split when the
+// cell is more than twice as long along it as either, when the two differ
+// across it, or when the cell is too elongated against sX. A set bit stays.
+template <typename Record>
+void GradePairTest(GradeContext<Record> context, const Box& sX, const Box& sA, const Box& sB);
+
+// What the aspect tests across one entry share: the cell's stencil record,
+// the axis and the allowance u (how many halvings along the axis a
+// neighbour cell may be shorter than the cell).
+template <typename Record>
+struct MatchContext {
+    const Record& record;
+    const int& axis;
+    const std::uint64_t& allowance;
+};
+
+// What the aspect tests of the cell's own leaves share: the request being
+// built, the axis, the cell's stencil record, the tree (for its domain) and
+// the settings.
 template <typename Tree, typename Record>
-bool balanceAgainstNeighbour(const Tree& tree, const SweepItemContext& state, const Record& record, std::size_t j,
-                             int axis)
-{
-    const auto n = record.index[j];
-    if (n == Tree::outside) {
+struct OwnCellContext {
+    std::uint32_t& result;
+    const int& axis;
+    const Record& record;
+    const Tree& tree;
+    const RatioSettings& settings;
+};
+
+// True when a pair of neighbour cells facing each other across the axis
+// fails the aspect match: either is more than 2^u times shorter along the
+// axis than the cell, or the two differ across it.
+template <typename Record>
+bool MatchPairTest(MatchContext<Record> context, const Box& sA, const Box& sB);
+
+// The aspect limit of one of the cell's own leaves; a set bit stays.
+template <typename Tree, typename Record>
+void OwnLeafTest(OwnCellContext<Tree, Record> context, const Box& s);
+
+// The ratio tests of the balance requests: the grading tests (aspect ratio
+// 0) and the aspect tests. The walks take the cells' boxes for their
+// shapes: only the base-2 edges count.
+struct RatioAnalysis {
+    // The aspect limit of a leaf against the cell (own): with D the cell's
+    // log2 edge along m and k = max(4 - r, 1), the leaf must not be shorter
+    // than D - k along an axis on which the cell is shorter than the domain,
+    // nor than D - 4 along any axis.
+    static bool exceedsAspect(const Box& own, const Box& leaf, const Box& domain, int m, std::int32_t ratio)
+    {
+        const int d = detail::edgeLog(own, m);
+        const int k = std::max(4 - ratio, 1);
+        for (int i = 0; i < 3; ++i) {
+            const int t = detail::edgeLog(leaf, i);
+            const bool shorterThanDomain = own.extent(i) < domain.extent(i);
+            if ((t + k < d && shorterThanDomain) || t + 4 < d) {
+                return true;
+            }
+        }
         return false;
     }
-    const std::int16_t level = detail::levelOf(tree, n);
-    // The elongation limit is part of the test of a pair: a coarser
-    // neighbour without a cell of the target level beside the cell tests
-    // nothing, as the outside does.
-    if (tooElongated(record.box, record.box, axis, 0) &&
-        detail::touchingTargetBox(tree, n, level, record.boxes[j], state.levelLimit, record.box,
-                                  [](const Box&) { return true; })) {
+
+    // The aspect test across entry i for axis m: the neighbour itself when it
+    // is of the target level or finer, else the pairs of its target-level
+    // cells in its layer next to the cell (all of it when volumetric), taken
+    // from the two halves of that region along m where i does not lie along m.
+    template <typename Tree, typename Record>
+    static bool matchNeighbour(const RatioSettings& settings, const Tree& tree, const SweepItemContext& depth,
+                               const Record& record, std::size_t i, int m, MatchContext<Record> context)
+    {
+        const auto n = record.index[i];
+        // The outside has no children: it yields no pair.
+        if (n == Tree::outside) {
+            return false;
+        }
+        if (n >= tree.levelBegin[static_cast<std::size_t>(depth.levelLimit)]) {
+            return MatchPairTest(context, record.boxes[i], record.boxes[i]);
+        }
+        const DirectionTriple t = stencilDirections<Record::size>()[i];
+        const std::uint64_t base = settings.volumetric ? 0 : oppositeDirection[neighbourIndex(t)];
+        const bool across = (m == 0 ? t.x : (m == 1 ? t.y : t.z)) == 0;
+        const auto& split = childLists(across ? static_cast<std::uint64_t>(1u << m) << 8 : 0);
+        const std::uint64_t p0 = childPosition(split.entries[0]);
+        const std::uint64_t p1 = split.count > 1 ? childPosition(split.entries[1]) : p0;
+        return findMismatch(settings, tree, depth, n, n, record.relation[i], record.relation[i],
+                            directionSum[27 * base + p0], directionSum[27 * base + p1], context, record.boxes[i],
+                            record.boxes[i]);
+    }
+
+    // The A and B tracks of matchNeighbour, depth first; the first failing
+    // pair ends the walk.
+    template <typename Tree, typename Record>
+    static bool findMismatch(const RatioSettings& settings, const Tree& tree, const SweepItemContext& depth,
+                             typename Tree::Index A, typename Tree::Index B, std::uint16_t cA, std::uint16_t cB,
+                             std::uint64_t RA, std::uint64_t RB, MatchContext<Record> context, const Box& sA,
+                             const Box& sB)
+    {
+        using Index = typename Tree::Index;
+        const ChildPatternTables& tables = childPatternTables();
+        const PositionCodeTables& codes = positionCodeTables();
+        const std::vector<std::uint64_t>& far = fourStepDirections27();
+        const std::size_t n = PositionCodeTrie::kCodes;
+        const std::uint64_t farA = far[RA * n + cA];
+        const std::uint64_t farB = far[RB * n + cB];
+        for (const std::uint64_t k : detail::regionChildList(RA)) {
+            const ChildLink eA = tables.childTowards[tree.childPattern[A]][directionOverride[27 * farA + k]];
+            const ChildLink eB = tables.childTowards[tree.childPattern[B]][directionOverride[27 * farB + k]];
+            if (eA == kNoChild || eB == kNoChild) {
+                continue;
+            }
+            const auto A2 = static_cast<Index>(tree.firstChild[A] + static_cast<std::int8_t>(childOffset(eA)));
+            const auto B2 = static_cast<Index>(tree.firstChild[B] + static_cast<std::int8_t>(childOffset(eB)));
+            const Box sA2 = sA.half(neighbourDirections27[childPosition(eA)]);
+            const Box sB2 = sB.half(neighbourDirections27[childPosition(eB)]);
+            if (A2 < tree.levelBegin[static_cast<std::size_t>(depth.levelLimit)]) {
+                if (findMismatch(settings, tree, depth, A2, B2, codes.ChildPositionCodeTable[cA][childPosition(eA)],
+                                 codes.ChildPositionCodeTable[cB][childPosition(eB)], RA, RB, context, sA2, sB2)) {
+                    return true;
+                }
+            } else if (MatchPairTest(context, sA2, sB2)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The cells of the target level in the cell's own subtree along its side
+    // towards direction f (once per finest-split sub-box they cover), each
+    // through OwnLeafTest.
+    template <typename Tree, typename Record>
+    static void visitOwnFaceLeaves(const RatioSettings& settings, const Tree& tree, const SweepItemContext& depth,
+                                   typename Tree::Index X, std::uint64_t f, OwnCellContext<Tree, Record> context,
+                                   const Box& sX)
+    {
+        using Index = typename Tree::Index;
+        const ChildPatternTables& tables = childPatternTables();
+        for (const std::uint64_t k : detail::regionChildList(f)) {
+            const ChildLink e = tables.childTowards[tree.childPattern[X]][directionOverride[27 * f + k]];
+            if (e == kNoChild) {
+                continue;
+            }
+            const auto X2 = static_cast<Index>(tree.firstChild[X] + static_cast<std::int8_t>(childOffset(e)));
+            const Box s2 = sX.half(neighbourDirections27[childPosition(e)]);
+            if (X2 < tree.levelBegin[static_cast<std::size_t>(depth.levelLimit)]) {
+                visitOwnFaceLeaves(settings, tree, depth, X2, f, context, s2);
+            } else {
+                OwnLeafTest(context, s2);
+            }
+        }
+    }
+
+    // True when the cell is more than 2^(4 - ratio) times as long along the
+    // axis as the reference cell is along its shortest axis.
+    static bool tooElongated(const Box& own, const Box& reference, int axis, std::int32_t ratio)
+    {
+        const int shortest = std::min({detail::edgeLog(reference, 0), detail::edgeLog(reference, 1),
+                                       detail::edgeLog(reference, 2)});
+        return detail::edgeLog(own, axis) > shortest - ratio + 4;
+    }
+
+    // The test across stencil entry j for axis a: against the neighbour
+    // itself when it is of the target level or finer, else against its cells
+    // of the target level that touch the cell and, where j does not lie along
+    // a, against the pairs of its cells facing the cell's two halves along a.
+    // The walks reach only cells that touch the cell: a walk over the
+    // neighbour's whole face layer split a cell 4 voxels wide for a cell 8
+    // voxels beside it (rods in a 64^3 cube), and the cycles then swap seven
+    // trees (8436 to 8740 cells) for ever, where these settle at 8110.
+    // The target level, not the cell's own, bounds the walks: measured on a
+    // walled ball of 24 x 20 x 16 voxels, walks bounded by the level of each
+    // cell asked make the cycles swap two trees (2239 and 2175 cells) for ever.
+    template <typename Tree, typename Record>
+    static void gradeNeighbour(const Tree& tree, const SweepItemContext& depth, const Record& record, std::size_t j,
+                               int axis, GradeContext<Record> context, const Box& s0, const Box& sA, const Box& sB)
+    {
+        const auto n = record.index[j];
+        // The outside has no children: it yields no pair.
+        if (n == Tree::outside) {
+            return;
+        }
+        if (n >= tree.levelBegin[static_cast<std::size_t>(depth.levelLimit)]) {
+            GradePairTest(context, s0, sA, sB);
+            return;
+        }
+        gradePairs(tree, depth, n, detail::levelOf(tree, n), context, s0, sA);
+        const DirectionTriple t = stencilDirections<Record::size>()[j];
+        if ((context.result & (1u << axis)) == 0 && (axis == 0 ? t.x : (axis == 1 ? t.y : t.z)) == 0 &&
+            detail::halvesDifferInShape(tree, depth, record, j, axis, detail::levelOf(tree, n))) {
+            context.result |= 1u << axis;
+        }
+    }
+
+    // The cells of the target level below the neighbour cell A (of the given
+    // level, box sA) that touch the cell, each through GradePairTest with the
+    // cell's own shape sX as the elongation reference. Not its children
+    // beside the pair: with them, and pairs skipped where the cell has no
+    // child beside them (solid voxels hold no cell), the cycles on rods in a
+    // 64^3 cube swap two trees (7925 and 7943 cells) for ever, where these
+    // settle at 8110.
+    template <typename Tree, typename Record>
+    static void gradePairs(const Tree& tree, const SweepItemContext& depth, typename Tree::Index A,
+                           std::int16_t level, GradeContext<Record> context, const Box& sX, const Box& sA)
+    {
+        using Index = typename Tree::Index;
+        if (!detail::touches(sA, context.record.box)) {
+            return;
+        }
+        if (level >= depth.levelLimit || level >= tree.maxLevel) {
+            GradePairTest(context, sX, sA, sA);
+            return;
+        }
+        const auto& row = childLists(tree.childPattern[A]);
+        for (std::uint64_t k = 0; k < row.count && (context.result & (1u << context.axis)) == 0; ++k) {
+            gradePairs(tree, depth, static_cast<Index>(tree.firstChild[A] + childOffset(row.entries[k])),
+                       static_cast<std::int16_t>(level + 1), context, sX,
+                       sA.half(neighbourDirections27[childPosition(row.entries[k])]));
+        }
+    }
+};
+
+template <typename Record>
+void GradePairTest(GradeContext<Record> context, const Box& sX, const Box& sA, const Box& sB)
+{
+    const int a = context.axis;
+    const std::uint32_t bit = 1u << a;
+    if ((context.result & bit) != 0) {
+        return;
+    }
+    const int own = detail::edgeLog(context.record.box, a);
+    bool split = own > detail::edgeLog(sA, a) + 1 || own > detail::edgeLog(sB, a) + 1;
+    for (int i = 0; i < 3; ++i) {
+        split = split || (i != a && detail::edgeLog(sA, i) != detail::edgeLog(sB, i));
+    }
+    split = split || RatioAnalysis::tooElongated(context.record.box, sX, a, context.settings.aspectRatio);
+    if (split) {
+        context.result |= bit;
+    }
+}
+
+template <typename Record>
+bool MatchPairTest(MatchContext<Record> context, const Box& sA, const Box& sB)
+{
+    const int m = context.axis;
+    const auto u = static_cast<int>(context.allowance);
+    const int own = detail::edgeLog(context.record.box, m);
+    if (own > detail::edgeLog(sA, m) + u || own > detail::edgeLog(sB, m) + u) {
         return true;
     }
-    if (detail::finerBelow(tree, n, level, record.boxes[j], state.levelLimit, record.box, axis)) {
-        return true;
+    for (int i = 0; i < 3; ++i) {
+        if (i != m && detail::edgeLog(sA, i) != detail::edgeLog(sB, i)) {
+            return true;
+        }
     }
-    const DirectionTriple d = stencilDirections<Record::size>()[j];
-    const int along = axis == 0 ? d.x : (axis == 1 ? d.y : d.z);
-    return along == 0 && level < state.levelLimit && level < tree.maxLevel &&
-           detail::halvesDifferInShape(tree, state, record, j, axis, level);
+    return false;
+}
+
+template <typename Tree, typename Record>
+void OwnLeafTest(OwnCellContext<Tree, Record> context, const Box& s)
+{
+    const std::uint32_t bit = 1u << context.axis;
+    if ((context.result & bit) == 0 &&
+        RatioAnalysis::exceedsAspect(context.record.box, s, context.tree.domain, context.axis,
+                                     context.settings.aspectRatio)) {
+        context.result |= bit;
+    }
 }
 
 // The aspect balance: per stencil entry a margin u (0 for the face
@@ -408,21 +511,27 @@ std::uint32_t& aspectRequest(const RatioSettings& settings, std::uint32_t& resul
         if (N == 7 && axes != 1) {
             continue;
         }
-        int margin = 1;
+        std::uint64_t margin = 1;
         if (settings.aspectRatio > 0 && axes == 1) {
             const int a = c[0] != 0 ? 0 : (c[1] != 0 ? 1 : 2);
             margin = side[a] == c[a] ? 0 : 1;
         }
         for (int m = 0; m < 3; ++m) {
-            if ((result >> m) & 1u || record.box.extent(m) <= margin + 1) {
+            if ((result >> m) & 1u || record.box.extent(m) <= static_cast<int>(margin) + 1) {
                 continue;
             }
-            if (c[m] != 0 && (coarse ? searchBalanceBelow(tree, settings, state, record, j, m)
-                                     : checkFinest(tree, settings, record, m))) {
-                result |= 1u << m;
-                continue;
+            if (c[m] != 0) {
+                const OwnCellContext<Tree, Record> own{result, m, record, tree, settings};
+                if (coarse) {
+                    RatioAnalysis::visitOwnFaceLeaves(settings, tree, state, record.index[0], neighbourIndex(t), own,
+                                                      record.box);
+                } else {
+                    OwnLeafTest(own, record.box);
+                }
             }
-            if (aspectAgainstNeighbour(tree, settings, state, record, j, m, margin)) {
+            if (((result >> m) & 1u) == 0 &&
+                RatioAnalysis::matchNeighbour(settings, tree, state, record, j, m,
+                                              MatchContext<Record>{record, m, margin})) {
                 result |= 1u << m;
             }
         }
@@ -447,12 +556,13 @@ std::uint32_t& balanceRequest(const RatioSettings& settings, std::uint32_t& resu
         if (record.box.extent(m) <= 2) {
             continue;
         }
-        for (std::size_t d = 1; d < Record::size; ++d) {
-            const DirectionTriple t = stencilDirections<Record::size>()[d];
+        const GradeContext<Record> context{result, m, record, settings};
+        for (std::size_t j = 1; j < Record::size && ((result >> m) & 1u) == 0; ++j) {
+            const DirectionTriple t = stencilDirections<Record::size>()[j];
             const bool face = (t.x != 0) + (t.y != 0) + (t.z != 0) == 1;
-            if ((N != 7 || face) && balanceAgainstNeighbour(tree, state, record, d, m)) {
-                result |= 1u << m;
-                break;
+            if (N != 7 || face) {
+                RatioAnalysis::gradeNeighbour(tree, state, record, j, m, context, record.box, record.boxes[j],
+                                              record.boxes[j]);
             }
         }
     }
@@ -561,7 +671,7 @@ struct BalancePlan : ParallelSweep<Tree> {
         }
         if (settings.aspectRatio == 0 && !elongated.load(std::memory_order_relaxed)) {
             for (int m = 0; m < 3; ++m) {
-                if (((asked >> m) & 1u) != 0 && r.box.extent(m) > 2 && tooElongated(r.box, r.box, m, 0)) {
+                if (((asked >> m) & 1u) != 0 && r.box.extent(m) > 2 && RatioAnalysis::tooElongated(r.box, r.box, m, 0)) {
                     elongated.store(true, std::memory_order_relaxed);
                 }
             }

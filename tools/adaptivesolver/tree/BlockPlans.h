@@ -295,23 +295,10 @@ ParallelSweep<Tree>& makeRefinementAdaptationPlan(ParallelSweep<Tree>& plan, con
     return makeSolutionAdaptationPlan(plan, request, 2, interpolation);
 }
 
-// The tree-building pass of the smoothing step (group 0): every leaf asks
-// to be split along the axes on which it is longer than the limit.
-template <typename Tree>
-ParallelSweep<Tree>& makeSizeLimitPlan(ParallelSweep<Tree>& plan, std::int16_t limit,
-                                       const InterpolationContext<Tree>* interpolation)
-{
-    const auto request = [limit](std::uint32_t& result, const Tree&, const SweepItemContext&,
-                                 const PlacedFaceStencilRef<typename Tree::Index>& r) -> std::uint32_t& {
-        result = static_cast<std::uint32_t>(r.box.splittableAxes(limit).to_ulong());
-        return result;
-    };
-    return makeSolutionAdaptationPlan(plan, request, 0, interpolation);
-}
-
-// The smoothing plan of the single-cycle runnable: as the size-limit plan,
-// but its tasks read the threshold when they run, so a plan bound once
-// follows the threshold its owner lowers between cycles.
+// The smoothing plan of the single-cycle runnable (group 0): every leaf
+// asks to be split along the axes on which it is longer than the threshold,
+// which the tasks read when they run, so a plan bound once follows the
+// threshold its owner lowers between cycles.
 template <typename Tree>
 ParallelSweep<Tree>& makeSmoothingPlan(ParallelSweep<Tree>& plan, const std::int16_t& threshold,
                                        const InterpolationContext<Tree>* interpolation)

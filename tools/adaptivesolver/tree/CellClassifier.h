@@ -161,7 +161,7 @@ void applyBoundaryKinds(const Tree& tree, CellKindRecord<typename Tree::Index>& 
             continue;
         }
         std::uint64_t& code = record.kindNeighbourCode;
-        switch (static_cast<BoundaryType>(tree.boundary.faceTypes[face])) {
+        switch (static_cast<BoundaryType>(tree.boundary.faceType[face])) {
         case BoundaryType::Periodic:
             record.kindBoundaryFaces = static_cast<std::uint8_t>(record.kindBoundaryFaces & ~(1u << face));
             break;
@@ -245,7 +245,7 @@ CellKindRecord<typename Tree::Index> classifyCell(const Tree& tree, const SweepI
         return r;
     }
     for (std::uint64_t face = 0; face < 6; ++face) {
-        if (stencil.index[detail::faceDirection19(face)] == stencil.index[0] && face / 2 != tree.boundary.flowAxis) {
+        if (stencil.index[detail::faceDirection19(face)] == stencil.index[0] && face / 2 != tree.boundary.flowDirection) {
             r.kindFaceMask = static_cast<std::uint8_t>(r.kindFaceMask | 1u << face);
         }
     }

@@ -90,7 +90,7 @@ FaceStencil<typename Tree::Index> rootFaceStencil(const Tree& tree)
 {
     FaceStencil<typename Tree::Index> s;
     for (std::size_t f = 0; f < 6; ++f) {
-        s.neighbours[f] = tree.boundary.faceTypes[f] <= 2 ? 0 : Tree::outside;
+        s.neighbours[f] = tree.boundary.faceType[f] <= 2 ? 0 : Tree::outside;
     }
     return s;
 }
@@ -160,7 +160,7 @@ FaceStencil<typename Tree::Index>& buildFaceStencil(FaceStencil<typename Tree::I
     const std::uint16_t pattern = tree.childPattern[parent.cell];
     const DirectionTriple place = neighbourDirections27[childPosition(entry)];
     const auto parentLevel = static_cast<std::size_t>(state.nodeLevel - 1);
-    const auto periodic = [&tree](int f) { return tree.boundary.faceTypes[static_cast<std::size_t>(f)] <= 2; };
+    const auto periodic = [&tree](int f) { return tree.boundary.faceType[static_cast<std::size_t>(f)] <= 2; };
     buffer = FaceStencil<Index>{};
     buffer.cell = static_cast<Index>(first + childOffset(entry));
     for (int f = 0; f < 6; ++f) {

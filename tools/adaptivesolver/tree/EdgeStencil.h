@@ -85,7 +85,7 @@ EdgeStencil<typename Tree::Index, N> rootEdgeStencil(const Tree& tree)
         bool periodic = true;
         for (int a = 0; a < 3; ++a) {
             if (c[a] != 0) {
-                periodic = periodic && tree.boundary.faceTypes[static_cast<std::size_t>(2 * a + (c[a] > 0 ? 1 : 0))] <= 2;
+                periodic = periodic && tree.boundary.faceType[static_cast<std::size_t>(2 * a + (c[a] > 0 ? 1 : 0))] <= 2;
             }
         }
         s.index[d] = periodic ? 0 : Tree::outside;
@@ -119,7 +119,7 @@ bool nearChildBeyondSide(const Tree& tree, std::size_t d, std::uint64_t q, Child
     const int found[3] = {c.x, c.y, c.z};
     for (int a = 0; a < 3; ++a) {
         if (dir[a] != 0 && place[a] != 0 && found[a] == -place[a] &&
-            tree.boundary.faceTypes[static_cast<std::size_t>(2 * a + (dir[a] > 0 ? 1 : 0))] > 2) {
+            tree.boundary.faceType[static_cast<std::size_t>(2 * a + (dir[a] > 0 ? 1 : 0))] > 2) {
             return true;
         }
     }
@@ -132,7 +132,7 @@ std::uint8_t closedSides(const Tree& tree)
 {
     std::uint8_t sides = 0;
     for (std::size_t k = 0; k < 6; ++k) {
-        if (tree.boundary.faceTypes[k] > 2) {
+        if (tree.boundary.faceType[k] > 2) {
             sides = static_cast<std::uint8_t>(sides | 1u << k);
         }
     }

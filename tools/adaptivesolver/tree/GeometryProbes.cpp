@@ -38,35 +38,9 @@ bool variesAlong(const Box& box, int axis, Value value)
 
 }  // namespace
 
-bool wrapPoint(const BoundarySetup& setup, VoxelPoint& point)
-{
-    for (std::size_t a = 0; a < 3; ++a) {
-        const std::int16_t lo = setup.domain.lower[a];
-        const std::int16_t hi = setup.domain.upper[a];
-        std::int16_t& p = point[a];
-        int type;
-        if (p < lo) {
-            type = setup.faceTypes[2 * a];
-        } else if (p >= hi) {
-            type = setup.faceTypes[2 * a + 1];
-        } else {
-            continue;
-        }
-        const bool low = p < lo;
-        if (type <= 2) {
-            p = static_cast<std::int16_t>(low ? p + (hi - lo) : p - (hi - lo));
-        } else if (type == 3) {
-            p = static_cast<std::int16_t>(low ? 2 * lo - p - 1 : 2 * hi - p - 1);
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 int StructureGrid::value(VoxelPoint point) const
 {
-    if (!wrapPoint(boundary, point)) {
+    if (!boundary.wrapPoint(point)) {
         return static_cast<std::int16_t>(point[0] + point[1] + point[2]) & 2;
     }
     const std::int64_t k = offsetIn(box, point);
@@ -75,7 +49,7 @@ int StructureGrid::value(VoxelPoint point) const
 
 double FieldGrid::value(VoxelPoint point) const
 {
-    if (!wrapPoint(boundary, point)) {
+    if (!boundary.wrapPoint(point)) {
         return 0.0;
     }
     const std::int64_t k = offsetIn(box, point);
@@ -84,7 +58,7 @@ double FieldGrid::value(VoxelPoint point) const
 
 std::pair<double, double> FieldGrid::pairAt(VoxelPoint point, int axis) const
 {
-    if (!wrapPoint(boundary, point)) {
+    if (!boundary.wrapPoint(point)) {
         return {0.0, 0.0};
     }
     const std::int64_t k = offsetIn(box, point);

@@ -13,11 +13,6 @@ namespace tessaro::Ramix {
 
 using VoxelPoint = std::array<std::int16_t, 3>;
 
-// Moves a point outside the boundary box back across periodic faces (by one
-// extent) and mirror faces; false at a face of any other type, with the
-// axes before it already moved. Each axis is wrapped at most once.
-bool wrapPoint(const BoundarySetup& setup, VoxelPoint& point);
-
 // The structure as the geometry criteria read it: one byte per voxel of
 // its box, x slowest and z fastest; 0 is open pore space.
 struct StructureGrid {

@@ -330,24 +330,26 @@ public:
     PlaneDifference(const PlaneDifference&) = delete;
     PlaneDifference& operator=(const PlaneDifference&) = delete;
 
-    // Sums in block order, so the result does not depend on the threads.
-    double run(std::int16_t level)
-    {
-        plan.levelLimit = static_cast<typename Tree::Index>(level);
-        plan.run();
-        std::array<double, 4> sums{};
-        const std::vector<double>* parts[4] = {&result.first, &result.second, &result.third, &result.fourth};
-        for (std::size_t k = 0; k < 4; ++k) {
-            for (const double v : *parts[k]) {
-                sums[k] += v;
-            }
-        }
-        return sums[0] / sums[1] - sums[2] / sums[3];
-    }
-
     ReductionResult result;
     ParallelSweep<Tree> plan;
 };
+
+// Sums in block order, so the result does not depend on the threads.
+template <typename Reduction>
+double ParallelReduction::runRatioDifference(Reduction& reduction, std::int16_t level)
+{
+    reduction.plan.levelLimit = static_cast<decltype(reduction.plan.levelLimit)>(level);
+    reduction.plan.run();
+    const ReductionResult& result = reduction.result;
+    std::array<double, 4> sums{};
+    const std::vector<double>* parts[4] = {&result.first, &result.second, &result.third, &result.fourth};
+    for (std::size_t k = 0; k < 4; ++k) {
+        for (const double v : *parts[k]) {
+            sums[k] += v;
+        }
+    }
+    return sums[0] / sums[1] - sums[2] / sums[3];
+}
 
 // The mean-velocity reduction under the name the flow monitor uses; its
 // run gives the means in the order z, y, x.
@@ -355,8 +357,8 @@ template <typename Tree>
 using VectorReduction = MeanVelocityReduction<Tree>;
 
 // The same means in the order x, y, z.
-template <typename Tree>
-std::array<double, 3> runAndSumVector(VectorReduction<Tree>& reduction, std::int16_t level)
+template <typename Reduction>
+std::array<double, 3> ParallelReduction::runAndSumVector(Reduction& reduction, std::int16_t level)
 {
     const std::array<double, 3> zyx = reduction.run(level);
     return {zyx[2], zyx[1], zyx[0]};

@@ -188,7 +188,7 @@ void writeCellSolution(Writer& writer, const Tree& tree, BoundaryContext& contex
         FaceValues& b = behind[static_cast<std::size_t>(f)];
         const auto& meanPair = a == 0 ? tree.meanVelocityX : (a == 1 ? tree.meanVelocityY : tree.meanVelocityZ);
         const ValuePair mean{meanPair.first, meanPair.second};
-        switch (static_cast<BoundaryType>(tree.boundary.faceTypes[static_cast<std::size_t>(f)])) {
+        switch (static_cast<BoundaryType>(tree.boundary.faceType[static_cast<std::size_t>(f)])) {
         case BoundaryType::Periodic:
             break;
         case BoundaryType::PeriodicIn:
@@ -205,7 +205,7 @@ void writeCellSolution(Writer& writer, const Tree& tree, BoundaryContext& contex
         case BoundaryType::SymmetricOut:
             b = own;
             b.pair(a) = {own.pair(a)[1], own.pair(a)[0]};
-            b.pressure = tree.boundary.faceTypes[static_cast<std::size_t>(f)] ==
+            b.pressure = tree.boundary.faceType[static_cast<std::size_t>(f)] ==
                                  static_cast<int>(BoundaryType::SymmetricIn)
                              ? 2 * tree.pressureDrop - own.pressure
                              : -own.pressure;

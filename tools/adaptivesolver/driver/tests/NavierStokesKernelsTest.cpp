@@ -38,7 +38,7 @@ struct SmootherTree {
     std::pair<double, double> meanVelocityY{0.0, 0.0};
     std::pair<double, double> meanVelocityZ{0.0, 0.0};
     struct {
-        std::array<std::int32_t, 6> faceTypes{};
+        std::array<std::int32_t, 6> faceType{};
     } boundary;
     // Scheme arrays: kind 1 a unit cube with same-size neighbours.
     std::int32_t kindCount = 2;
@@ -142,8 +142,8 @@ TEST(NavierStokesKernelsTest, SharedFaceRuleOfBothVariants)
         // on a periodic side, +z same.
         tree.kindFaceRelation[1] = relationWord({1, 0, 3, 0, 0, 0});
         tree.kindBoundaryFaces[1] = 0b011000;
-        tree.boundary.faceTypes[3] = static_cast<std::int32_t>(BoundaryType::Symmetric);
-        tree.boundary.faceTypes[4] = static_cast<std::int32_t>(BoundaryType::PeriodicIn);
+        tree.boundary.faceType[3] = static_cast<std::int32_t>(BoundaryType::Symmetric);
+        tree.boundary.faceType[4] = static_cast<std::int32_t>(BoundaryType::PeriodicIn);
         SweepItemContext state;
         state.levelLimit = tree.maxLevel;
         Neighbourhood plain;
@@ -192,7 +192,7 @@ TEST(NavierStokesKernelsTest, SharedFaceRuleBeforeEveryBoundaryType)
         SmootherTree<false> tree;
         tree.meanVelocityY = {0.75, -0.5};
         tree.kindBoundaryFaces[1] = 0b001000;
-        tree.boundary.faceTypes[3] = type;
+        tree.boundary.faceType[3] = type;
         SweepItemContext state;
         state.levelLimit = tree.maxLevel;
         Neighbourhood expected;

@@ -33,7 +33,7 @@ struct GatherTree {
     std::pair<double, double> meanVelocityY{0.0, 0.0};
     std::pair<double, double> meanVelocityZ{0.0, 0.0};
     struct {
-        std::array<std::int32_t, 6> faceTypes{};
+        std::array<std::int32_t, 6> faceType{};
     } boundary;
     std::vector<std::uint16_t> kindFaceRelation{0};
     std::vector<std::uint8_t> kindBoundaryFaces{0};
@@ -95,7 +95,7 @@ TEST(NeighbourhoodGatherTest, BoundaryTypesRewriteTheGhostOfALowerXFace)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(boundaryTypeNames[static_cast<std::size_t>(c.type)]) + (c.finest ? " finest" : ""));
         GatherTree<false> tree;
-        tree.boundary.faceTypes[0] = static_cast<std::int32_t>(c.type);
+        tree.boundary.faceType[0] = static_cast<std::int32_t>(c.type);
         tree.kindFaceRelation.push_back(0);
         tree.kindBoundaryFaces.push_back(1);
         SweepItemContext state;
@@ -117,8 +117,8 @@ TEST(NeighbourhoodGatherTest, BoundaryTypesRewriteTheGhostOfALowerXFace)
 TEST(NeighbourhoodGatherTest, MissingNeighboursAndTheBrinkmanLayout)
 {
     GatherTree<true> tree;
-    tree.boundary.faceTypes[2] = static_cast<std::int32_t>(BoundaryType::Symmetric);
-    tree.boundary.faceTypes[3] = static_cast<std::int32_t>(BoundaryType::VinPoutIn);
+    tree.boundary.faceType[2] = static_cast<std::int32_t>(BoundaryType::Symmetric);
+    tree.boundary.faceType[3] = static_cast<std::int32_t>(BoundaryType::VinPoutIn);
     // Faces +x and +z have no neighbour; -y and +y lie on the boundary.
     tree.kindFaceRelation.push_back(static_cast<std::uint16_t>(3u << 2 | 3u << 10));
     tree.kindBoundaryFaces.push_back(0b001100);
@@ -153,7 +153,7 @@ TEST(NeighbourhoodGatherTest, EntriesBeforeTheValueStorageGiveNoValues)
         GatherTree<false> tree;
         tree.minLevel = 1;
         tree.levelBegin[1] = 2;
-        tree.boundary.faceTypes[0] = static_cast<std::int32_t>(BoundaryType::PeriodicIn);
+        tree.boundary.faceType[0] = static_cast<std::int32_t>(BoundaryType::PeriodicIn);
         // -x names the outside, +x the root; -y stays a cell.
         tree.kindFaceRelation.push_back(static_cast<std::uint16_t>(relation | relation << 2));
         tree.kindBoundaryFaces.push_back(1);

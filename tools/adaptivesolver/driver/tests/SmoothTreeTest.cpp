@@ -212,6 +212,24 @@ SmoothedTree smoothWithWorkers(const std::string& domain, int threads, int width
 // later ones interpolating from values the earlier took across the
 // periodic wrap; on domains shorter than the cube the wrap used to read
 // below the value arrays, so two runs on one worker differed.
+// The smoothing loop's flag: the largest edge of the finest cells that take part.
+TEST(SmoothTreeTest, LargestFlagIsTheLongestEdgeOfTheFinestCells)
+{
+    struct Case {
+        int (*width)(int);
+        std::int16_t largest;
+    };
+    const Case cases[] = {
+        {[](int) { return 1; }, 1},
+        {[](int x) { return x < 8 ? 1 : 2; }, 2},
+        {[](int x) { return x < 8 ? 4 : 8; }, 8},
+    };
+    for (const Case& k : cases) {
+        GradedTree<NarrowTree> g("<domain>(0,0,0)(16,16,16)</domain><levels>1</levels><threads>2</threads>", k.width);
+        EXPECT_EQ(ParallelReduction::runLargestFlag(*g.tree, g.tree->maxLevel), k.largest);
+    }
+}
+
 TEST(SmoothTreeTest, WorkerCountsGiveTheSameCellsAndTransferredValues)
 {
     struct Case {

@@ -72,12 +72,12 @@ TEST(EquationTermsTest, BoundarySetupRecordsFamiliesAndLayers)
                                "<(1,0,0)>VinPoutOut</(1,0,0)><(0,-1,0)>Symmetric</(0,-1,0)><(0,1,0)>NoSlip</(0,1,0)>"
                                "<inlet>12.0</inlet><outlet>3</outlet>");
     const BoundarySetup a(vinPout);
-    EXPECT_EQ(a.flowAxis, 0u);
-    EXPECT_EQ(a.faceTypes[0], 7);
-    EXPECT_EQ(a.faceTypes[1], 6);
-    EXPECT_EQ(a.faceTypes[4], 0);
+    EXPECT_EQ(a.flowDirection, 0u);
+    EXPECT_EQ(a.faceType[0], 7);
+    EXPECT_EQ(a.faceType[1], 6);
+    EXPECT_EQ(a.faceType[4], 0);
     EXPECT_EQ(a.vinPoutOutFace, 2u);
-    EXPECT_EQ(a.domain.upper[1], 8);
+    EXPECT_EQ(a.box.upper[1], 8);
     EXPECT_EQ(recordedSetting("BoundaryConditionX"), "VinPout");
     EXPECT_EQ(recordedSetting("BoundaryConditionY"), "NoSlip");  // the upper face's family
     EXPECT_EQ(recordedSetting("InletLengthX"), "12.0");
@@ -86,9 +86,9 @@ TEST(EquationTermsTest, BoundarySetupRecordsFamiliesAndLayers)
     const SettingsNode periodicY("cells", "<dir>1</dir><(0,-1,0)>PeriodicIn</(0,-1,0)><(0,1,0)>PeriodicOut</(0,1,0)>"
                                           "<(-1,0,0)>UnknownIn</(-1,0,0)><inlet>12</inlet>");
     const BoundarySetup b(periodicY);
-    EXPECT_EQ(b.faceTypes[2], 1);
-    EXPECT_EQ(b.faceTypes[3], 2);
-    EXPECT_EQ(b.faceTypes[0], 0);
+    EXPECT_EQ(b.faceType[2], 1);
+    EXPECT_EQ(b.faceType[3], 2);
+    EXPECT_EQ(b.faceType[0], 0);
     EXPECT_EQ(b.vinPoutOutFace, 0u);
     EXPECT_EQ(recordedSetting("BoundaryConditionY"), "Periodic");
     EXPECT_EQ(recordedSetting("InletLengthY"), "12");

@@ -321,12 +321,14 @@ TEST(AdaptationTest, AspectLimitsOfALeafAgainstItsCell)
         {"(0,0,0)(8,8,8)", "(0,0,0)(2,2,2)", 0, 3, true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(exceedsAspect(fromString<Box>(c.own), fromString<Box>(c.leaf), domain, c.m, c.ratio), c.exceeds)
+        EXPECT_EQ(RatioAnalysis::exceedsAspect(fromString<Box>(c.own), fromString<Box>(c.leaf), domain, c.m, c.ratio),
+                  c.exceeds)
             << c.own << " " << c.leaf << " ratio " << c.ratio;
     }
     // A cell spanning the domain along y is not held to its ratio against y.
-    EXPECT_FALSE(exceedsAspect(fromString<Box>("(0,0,0)(64,8,64)"), fromString<Box>("(0,0,0)(64,8,64)"), wideY, 0, 3));
-    EXPECT_TRUE(exceedsAspect(fromString<Box>("(0,0,0)(64,8,64)"), fromString<Box>("(0,0,0)(64,8,64)"), domain, 0, 3));
+    const Box wide = fromString<Box>("(0,0,0)(64,8,64)");
+    EXPECT_FALSE(RatioAnalysis::exceedsAspect(wide, wide, wideY, 0, 3));
+    EXPECT_TRUE(RatioAnalysis::exceedsAspect(wide, wide, domain, 0, 3));
 }
 
 // The largest elongation of a finest cell: its longest edge over its
@@ -356,6 +358,49 @@ int largestElongation(const Tree& tree)
 // over all finest cells). The mixed cells of the lower half split along x
 // only, so the tree starts with finest cells 16 times longer along y and z
 // than along x, beyond every limit.
+// The own-cell aspect test toward an entry reads the cell's finest cells
+// along its side there, not the whole half: a cell of 64 with a leaf 8 thick
+// along x inside its upper x half (x 32 to 40, touching its lower y and z
+// sides) is split along y and z for it, but not along x.
+TEST(AdaptationTest, AspectOwnCellTestReadsTheFinestCellsAlongTheSide)
+{
+    const std::string walls = "<(-1,0,0)>NoSlip</(-1,0,0)><(1,0,0)>NoSlip</(1,0,0)><(0,-1,0)>NoSlip</(0,-1,0)>"
+                              "<(0,1,0)>NoSlip</(0,1,0)><(0,0,-1)>NoSlip</(0,0,-1)><(0,0,1)>NoSlip</(0,0,1)>";
+    const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(128,128,128)</domain>" + walls);
+    ASSERT_TRUE(refineLeaves(*tree));
+    ASSERT_TRUE(refineLeaves(*tree));
+    // Levels 3 and 4: the leaf at (32,0,0)(64,32,32) halves along x, then
+    // its lower half again; every other leaf keeps one child of its box.
+    for (const char* halved : {"(32,0,0)(64,32,32)", "(32,0,0)(48,32,32)"}) {
+        std::uint64_t n = 0;
+        for (const LiveCell& c : liveCells(*tree)) {
+            if (c.level < tree->maxLevel && childLists(tree->childPattern[c.index]).count == 0) {
+                const std::uint16_t code = toString(c.box) == halved ? std::uint16_t(1u << 8) : std::uint16_t(0);
+                tree->registerSplit(n++ % tree->blockCount(), static_cast<std::int16_t>(c.level),
+                                    static_cast<std::uint32_t>(c.index), code, 0);
+            }
+        }
+        ASSERT_TRUE(tree->applySplits());
+    }
+    SweepItemContext state;
+    state.nodeLevel = 1;
+    state.levelLimit = 4;
+    const auto root = rootEdgeStencil(*tree);
+    const auto& row = childLists(tree->childPattern[root.index[0]]);
+    EdgeStencil<std::uint32_t> record;
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        if (root.box.half(neighbourDirections27[childPosition(row.entries[k])]) == fromString<Box>("(0,0,0)(64,64,64)")) {
+            childStencil(record, *tree, state, root, row.entries[k]);
+        }
+    }
+    ASSERT_EQ(toString(record.box), "(0,0,0)(64,64,64)");
+    RatioSettings settings;
+    settings.aspectRatio = 2;
+    std::uint32_t result = 0;
+    balanceRequest19(settings, result, *tree, state, record);
+    EXPECT_EQ(result, 6u);
+}
+
 TEST(AdaptationTest, AspectBalanceLimitsTheElongationOfTheFinestCells)
 {
     const Structure s = ball(24, 20, 16);

@@ -85,8 +85,8 @@ TYPED_TEST(AdaptiveTreeTest, ConstructorSetsTheInitialStateAndLogsTheGeometry)
     EXPECT_EQ(tree->meanVelocityX, std::make_pair(0.5, 0.25));
     EXPECT_EQ(tree->meanVelocityY, std::make_pair(0.0, 0.0));
     EXPECT_EQ(tree->prescribedResistivity, TypeParam::brinkman ? 7.0 : 0.0);
-    EXPECT_EQ(tree->boundary.faceTypes[1], 8);
-    EXPECT_EQ(tree->boundary.faceTypes[0], 0);
+    EXPECT_EQ(tree->boundary.faceType[1], 8);
+    EXPECT_EQ(tree->boundary.faceType[0], 0);
     EXPECT_FALSE(tree->hasSolution());
 }
 

@@ -107,11 +107,11 @@ void expectStencilsCoverTheirPlaces(const Tree& tree, bool cubes = true)
                 // Wholly beyond a closed side of a domain smaller than the cube.
                 const bool below = place.upper[a] <= tree.domain.lower[a];
                 if (below || place.lower[a] >= tree.domain.upper[a]) {
-                    outside = outside || tree.boundary.faceTypes[static_cast<std::size_t>(2 * a + (below ? 0 : 1))] > 2;
+                    outside = outside || tree.boundary.faceType[static_cast<std::size_t>(2 * a + (below ? 0 : 1))] > 2;
                 }
                 if (place.lower[a] < 0 || place.upper[a] > edge) {
                     const auto face = static_cast<std::size_t>(2 * a + (place.lower[a] < 0 ? 0 : 1));
-                    outside = outside || tree.boundary.faceTypes[face] > 2;
+                    outside = outside || tree.boundary.faceType[face] > 2;
                     const auto wrap = static_cast<std::int16_t>(place.lower[a] < 0 ? edge : -edge);
                     place.lower[a] = static_cast<std::int16_t>(place.lower[a] + wrap);
                     place.upper[a] = static_cast<std::int16_t>(place.upper[a] + wrap);
@@ -217,13 +217,13 @@ void expectBeyondSidesFollowTheRule()
 {
     struct SidesTree {
         struct {
-            std::array<std::int32_t, 6> faceTypes{};
+            std::array<std::int32_t, 6> faceType{};
         } boundary;
     } tree;
     int held = 0;
     for (std::uint32_t closed = 0; closed < 64; ++closed) {
         for (std::size_t k = 0; k < 6; ++k) {
-            tree.boundary.faceTypes[k] = ((closed >> k) & 1u) != 0 ? 3 : 0;
+            tree.boundary.faceType[k] = ((closed >> k) & 1u) != 0 ? 3 : 0;
         }
         ASSERT_EQ(detail::closedSides(tree), closed);
         for (std::size_t d = 1; d < N; ++d) {

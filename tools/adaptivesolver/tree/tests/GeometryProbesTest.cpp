@@ -39,7 +39,7 @@ TEST(GeometryProbesTest, WrapsAcrossPeriodicAndMirrorFacesOnly)
     };
     for (const Case& c : cases) {
         VoxelPoint p{c.x, 2, 3};
-        EXPECT_EQ(wrapPoint(boundary(c.low, c.high), p), c.wrapped) << c.low << " " << c.x;
+        EXPECT_EQ(boundary(c.low, c.high).wrapPoint(p), c.wrapped) << c.low << " " << c.x;
         EXPECT_EQ(p[0], c.result) << c.low << " " << c.x;
         EXPECT_EQ(p[1], 2);
     }

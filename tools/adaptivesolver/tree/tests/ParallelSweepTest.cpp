@@ -375,7 +375,7 @@ TEST(ParallelSweepTest, ARootOnlyTreeBindsTheRootInTheFirstBlockOfEveryPass)
             EXPECT_EQ(root.cell, 0u);
             int outside = 0;
             for (std::size_t f = 0; f < 6; ++f) {
-                EXPECT_EQ(root.neighbours[f], tree->boundary.faceTypes[f] > 2 ? NarrowTree::outside : 0u) << "face " << f;
+                EXPECT_EQ(root.neighbours[f], tree->boundary.faceType[f] > 2 ? NarrowTree::outside : 0u) << "face " << f;
                 EXPECT_EQ(root.relation[f + 1], 0u) << "face " << f;
                 outside += root.neighbours[f] == NarrowTree::outside ? 1 : 0;
             }
@@ -409,7 +409,7 @@ void expectNeighboursMatchGeometry(const Tree& tree, bool cubes = true)
             const bool high = f % 2 != 0;
             const Index n = s.neighbours[static_cast<std::size_t>(f)];
             const bool boundary = high ? cell.box.upper[axis] == edge : cell.box.lower[axis] == 0;
-            const bool periodic = tree.boundary.faceTypes[static_cast<std::size_t>(f)] <= 2;
+            const bool periodic = tree.boundary.faceType[static_cast<std::size_t>(f)] <= 2;
             if (boundary && !periodic) {
                 EXPECT_EQ(n, Tree::outside) << index << " face " << f;
                 continue;
@@ -785,7 +785,7 @@ std::pair<int, int> expectImagesAreTheCellsAtTheOtherEnd(NarrowTree& tree)
                 moved.upper[a] = static_cast<std::int16_t>(moved.upper[a] + dir[a] * cell.box.extent(a));
                 wrapped.lower[a] = moved.lower[a];
                 wrapped.upper[a] = moved.upper[a];
-                const bool periodic = tree.boundary.faceTypes[static_cast<std::size_t>(2 * a)] <= 2;
+                const bool periodic = tree.boundary.faceType[static_cast<std::size_t>(2 * a)] <= 2;
                 const int period = domain.extent(a);
                 if (moved.upper[a] <= domain.lower[a] || moved.lower[a] >= domain.upper[a]) {
                     const int shift = moved.lower[a] >= domain.upper[a] ? -period : period;
@@ -870,7 +870,7 @@ TEST(ParallelSweepTest, FinestCellsOnAShorterPeriodicSideMeetTheOtherEndOfTheDom
         }
         const auto [crossings, outsides] = expectImagesAreTheCellsAtTheOtherEnd(*tree);
         EXPECT_GT(crossings, 500);
-        if (c.solid[0] >= 0 || tree->boundary.faceTypes[0] > 2) {
+        if (c.solid[0] >= 0 || tree->boundary.faceType[0] > 2) {
             EXPECT_GT(outsides, 0);
         } else {
             EXPECT_EQ(outsides, 0);

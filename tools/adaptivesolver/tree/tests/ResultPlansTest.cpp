@@ -83,6 +83,22 @@ TEST(ResultPlansTest, MeanVelocityAddsTheLanesAfterSummingTheBlocks)
     tree->velocityZ[last.index] = {1.0, 0.0};
     MeanVelocityReduction<NarrowTree> reduction(*tree);
     EXPECT_EQ(reduction.run(tree->maxLevel)[0], (std::ldexp(1.0, 52) + 1.0) / 512.0);
+    // In the order x, y, z.
+    EXPECT_EQ(ParallelReduction::runAndSumVector(reduction, tree->maxLevel)[2], (std::ldexp(1.0, 52) + 1.0) / 512.0);
+}
+
+// The pressure drop of a pressure linear in x over voxel cells: the mean
+// on the first layer (x = 0.5) minus that on the last (x = 7.5).
+TEST(ResultPlansTest, RatioDifferenceIsTheDropBetweenTheEndLayers)
+{
+    auto tree = regularTree("(0,0,0)(8,8,8)", 4);
+    for (const LiveCell& c : liveCells(*tree)) {
+        if (c.level == tree->maxLevel) {
+            tree->pressure[c.index] = 0.5 * (c.box.lower[0] + c.box.upper[0]);
+        }
+    }
+    PlaneDifference<NarrowTree> drop(*tree, 0);
+    EXPECT_DOUBLE_EQ(ParallelReduction::runRatioDifference(drop, tree->maxLevel), -7.0);
 }
 
 TEST(ResultPlansTest, MaxEdgeOfALevelAndOfPartlySplitTrees)
