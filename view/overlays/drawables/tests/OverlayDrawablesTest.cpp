@@ -76,6 +76,12 @@ TEST_F(OverlayDrawablesTest, TheRendererReachesItsScaleBarAndColourBarWhileTheyL
         const std::unique_ptr<OverlayDrawables3D> overlays = OverlayDrawables3D::createForRenderer3D();
         EXPECT_EQ(renderer.dimBox3D(), &overlays->dimBox());
         EXPECT_EQ(renderer.colorBar3D(), &overlays->colorBar());
+        // The live bar explains the isosurface kernel's field in 32 steps.
+        EXPECT_EQ(&overlays->colorBar().bar(), &renderer.colorBar);
+        EXPECT_EQ(renderer.colorBar.kind(), 3);
+        EXPECT_EQ(renderer.colorBar.steps(), 32);
+        EXPECT_EQ(renderer.colorBar.colorSettings(), &renderer.isosurface().colorSettings());
+        EXPECT_EQ(renderer.colorBar.field(), &renderer.isosurface().colorField);
         // Drawables on other states are not the live view's.
         DimBox3DState otherBox;
         ColorBar otherBar{3, nullptr, nullptr, 32};
