@@ -9,7 +9,7 @@
 #include "view/scene/GLMovableState.h"
 #include "view/vars/RenderGroup.h"
 #include "view/view3d/VGDrawableState.h"
-#include "view/viewers/colormaps/ColorBarState.h"
+#include "view/viewers/colormaps/ColorBar.h"
 #include "view/viewers/colormaps/MaterialLegendState.h"
 #include "view/viewers/lic/LICState.h"
 #include "view/viewers/mesh/STLState.h"
@@ -56,7 +56,9 @@ public:
     LICState lic{&isosurface.colorSettings()};
     RenderVars axes{QStringLiteral("Axes")};
     STLState stl;
-    ColorBarState colorBar{3};
+    // The 3D colour bar explains the isosurface kernel's field; it lives
+    // here so that the group is saved and read without a GL view.
+    ColorBar colorBar{3, &isosurface.colorSettings(), &isosurface.colorField, 32};
     MaterialLegendState materialLegend{3};
     GLMovableState camera{QStringLiteral("Camera")};
     GLMovableState light{QStringLiteral("Light")};

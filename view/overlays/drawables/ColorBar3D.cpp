@@ -1,6 +1,5 @@
 #include "view/overlays/drawables/ColorBar3D.h"
 
-#include "structure/fields/VolumeField.h"
 #include "view/gl/GLFunctions.h"
 #include "view/gl/GLPixelAlignment.h"
 #include "view/overlays/drawables/OverlayPanel.h"
@@ -8,7 +7,7 @@
 #include "view/vars/VarField.h"
 #include "view/view3d/GLWidget.h"
 #include "view/view3d/Renderer3D.h"
-#include "view/viewers/colormaps/ColorBarState.h"
+#include "view/viewers/colormaps/ColorBar.h"
 
 #include <QOpenGLFunctions_2_1>
 
@@ -26,17 +25,17 @@ QString scientific(double v)
 
 }  // namespace
 
-ColorBar3D::ColorBar3D(ColorBarState& state, TVFColorSettings* colors, VarField* field)
-    : m_state(state), m_colors(colors), m_field(field)
+ColorBar3D::ColorBar3D(ColorBar& bar) : m_bar(bar)
 {
-    if (m_colors)
-        connect(m_colors, &TVFColorSettings::vfColorsChanged, this, &ColorBar3D::slotColorBarChanged);
-    if (m_field)
-        connect(m_field, qOverload<>(&VarBase::changed), this, &ColorBar3D::slotColorBarChanged);
-    connect(&m_state, qOverload<>(&VarBase::changed), this, &ColorBar3D::slotUpdate);
-    connect(&m_state.shown(), qOverload<bool>(&VarBase::changed), this, &GLDrawable::setVisible);
-    setVisible(m_state.isShown());
-    if (Renderer3D& renderer = Renderer3D::instance(); &state == &renderer.colorBar)
+    // A new map or field marks the bar dirty; the picture follows at the
+    // next overlay pass.
+    connect(&m_bar, qOverload<>(&VarBase::changed), this, [] {
+        if (GLWidget* view = GLWidget::existingInstance())
+            view->update();
+    });
+    connect(&m_bar.shown(), qOverload<bool>(&VarBase::changed), this, &GLDrawable::setVisible);
+    setVisible(m_bar.isShown());
+    if (Renderer3D& renderer = Renderer3D::instance(); &bar == &renderer.colorBar)
         renderer.setColorBar3D(this);
 }
 
@@ -55,18 +54,6 @@ ColorBar3D::~ColorBar3D()
         } catch (const std::exception&) {
             // No context left: the texture went with it.
         }
-}
-
-void ColorBar3D::slotColorBarChanged()
-{
-    m_dirty = true;
-    if (GLWidget* view = GLWidget::existingInstance())
-        view->update();
-}
-
-void ColorBar3D::slotUpdate()
-{
-    m_dirty = true;
 }
 
 double ColorBar3D::niceNumber(double x, bool round)
@@ -125,21 +112,16 @@ std::vector<QRgb> ColorBar3D::gradient(const std::vector<std::array<float, 3>>& 
 
 bool ColorBar3D::ready() const
 {
-    return m_colors && m_field && m_field->isValid();
+    return m_bar.colorSettings() && m_bar.field() && m_bar.field()->isValid();
 }
 
 void ColorBar3D::rebuild(int viewWidth, int viewHeight)
 {
-    const bool vertical = m_state.align.value() < 2;
-    const int length = gradientLength(vertical ? viewHeight : viewWidth, m_state.stretch.value());
-    m_picture = gradient(m_colors->colors(), length);
+    const bool vertical = m_bar.align.value() < 2;
+    const int length = gradientLength(vertical ? viewHeight : viewWidth, m_bar.stretch.value());
+    m_picture = gradient(m_bar.colorSettings()->colors(), length);
     m_textureStale = true;
-    m_title.clear();
-    if (!m_field->components().empty()) {
-        const VolumeField* f = m_field->components().front();
-        m_title = f->getName() + QStringLiteral(" [") + f->getUnit() + QStringLiteral("]");
-    }
-    m_dirty = false;
+    m_bar.markRebuilt();
 }
 
 void ColorBar3D::drawOverlay()
@@ -151,7 +133,7 @@ void ColorBar3D::drawOverlay()
     GLCamera& camera = view->getCamera();
     const int W = std::max(1, camera.imageWidth());
     const int H = std::max(1, camera.imageHeight());
-    if (m_dirty)
+    if (m_bar.isDirty())
         rebuild(W, H);
     if (m_picture.empty())
         return;
@@ -182,9 +164,9 @@ void ColorBar3D::drawOverlay()
         m_textureStale = false;
     }
 
-    const int align = std::clamp(m_state.align.value(), 0, 3);
-    const float h = float(m_state.textSize.value()) * 0.003f;
-    const float S = m_state.stretch.value();
+    const int align = std::clamp(m_bar.align.value(), 0, 3);
+    const float h = float(m_bar.textSize.value()) * 0.003f;
+    const float S = m_bar.stretch.value();
     float x1, x2, y1, y2;
     if (align < 2) {
         x1 = align == 0 ? 0.02f : 0.7f;
@@ -197,13 +179,13 @@ void ColorBar3D::drawOverlay()
         y1 = align == 2 ? 0.02f : 0.85f;
         y2 = align == 2 ? 0.1f : 0.94f;
     }
-    const double lower = m_colors->lowerThreshold();
-    const double upper = m_colors->upperThreshold();
+    const double lower = m_bar.colorSettings()->lowerThreshold();
+    const double upper = m_bar.colorSettings()->upperThreshold();
     const auto width = [&camera, h](const QString& text) { return camera.textWidth(text, 0.0f, h); };
     const float L = width(QStringLiteral(" ") + scientific(lower));
     const QString minText = QStringLiteral("min: ") + scientific(lower);
     const QString maxText = QStringLiteral("max: ") + scientific(upper);
-    const QColor pen = barColor(m_state);
+    const QColor pen = barColor(m_bar);
     const float maxWidth = width(maxText);
     if (align >= 2) {
         // In a narrow picture (a square video frame) the range texts right of
@@ -223,7 +205,7 @@ void ColorBar3D::drawOverlay()
     gl->glDisable(GL_LIGHTING);
     gl->glDisable(GL_CULL_FACE);
     if (align < 2) {
-        const float E = std::max({width(minText), 2 * h + L, maxWidth, width(m_title)});
+        const float E = std::max({width(minText), 2 * h + L, maxWidth, width(m_bar.title())});
         const float px0 = align == 0 ? x1 - 0.005f : x2 - E - 0.005f;
         const float px1 = align == 0 ? x1 + E + 0.005f : x2 + 0.005f;
         drawPanel(*gl, px0, y1 - 0.005f, px1, y2 + 3 * h + 0.005f, pen, camera.isOffscreen());
@@ -231,7 +213,7 @@ void ColorBar3D::drawOverlay()
         drawPanel(*gl, x1 - L / 2 - 0.005f, y1 - 0.005f, x2 + 1.1f * maxWidth + 0.005f, y1 + 3.5f * h + 0.005f, pen,
                   camera.isOffscreen());
     }
-    camera.drawText(m_title, x1, y1, x2, y1 + h, align == 1, pen);
+    camera.drawText(m_bar.title(), x1, y1, x2, y1 + h, align == 1, pen);
 
     // The strip, lowest value at the bottom or on the left.
     float sx0, sx1, sy0, sy1;

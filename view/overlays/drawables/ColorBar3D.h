@@ -10,28 +10,25 @@
 
 namespace tessaro {
 
-class ColorBarState;
-class TVFColorSettings;
-class VarField;
+class ColorBar;
 
 // The colour bar of the field shown in the 3D view: a strip of the map's
 // colours with tick values, the range and the field's name, drawn in the
-// overlay pass. The state belongs to the 3D view state; the colour map and
-// the field selection belong to the renderer that shows the field. Without
-// a map or a complete selection nothing is drawn.
+// overlay pass. The bar (its saved settings, its colour map and field
+// selection, dirty flag and title) belongs to the 3D view state. Without a
+// map or a complete selection nothing is drawn.
 class ColorBar3D : public GLDrawable
 {
     Q_OBJECT
 
 public:
-    ColorBar3D(ColorBarState& state, TVFColorSettings* colors = nullptr, VarField* field = nullptr);
+    explicit ColorBar3D(ColorBar& bar);
     ~ColorBar3D() override;
 
     void draw() override {}
     void drawOverlay() override;
 
-    bool isDirty() const { return m_dirty; }
-    const QString& title() const { return m_title; }
+    ColorBar& bar() const { return m_bar; }
 
     // Nice numbers for a scale (1, 2, 5 or 10 times a power of ten).
     static double niceNumber(double x, bool round);
@@ -43,19 +40,11 @@ public:
     // Opaque pixel i takes entry floor(i * entries / length) of the table.
     static std::vector<QRgb> gradient(const std::vector<std::array<float, 3>>& table, int length);
 
-public slots:
-    void slotColorBarChanged();
-    void slotUpdate();
-
 private:
     bool ready() const;
     void rebuild(int viewWidth, int viewHeight);
 
-    ColorBarState& m_state;
-    TVFColorSettings* m_colors;
-    VarField* m_field;
-    bool m_dirty = true;
-    QString m_title;
+    ColorBar& m_bar;
     std::vector<QRgb> m_picture;
     unsigned m_texture = 0;
     bool m_textureStale = true;

@@ -19,8 +19,7 @@ OverlayDrawables3D::OverlayDrawables3D(ViewState3D& groups)
       m_arrows(std::make_unique<ArrowRenderer>(groups.arrow)),
       m_dimBox(std::make_unique<DimBox3D>(groups.dimBox)),
       m_axes(std::make_unique<Axes>(groups.axes)),
-      m_colorBar(std::make_unique<ColorBar3D>(groups.colorBar, &groups.isosurface.colorSettings(),
-                                              &groups.isosurface.colorField)),
+      m_colorBar(std::make_unique<ColorBar3D>(groups.colorBar)),
       m_legend(std::make_unique<MaterialLegend3D>(groups.materialLegend, groups.colorBar))
 {
 }

@@ -54,9 +54,9 @@ void StringView::removeDot(View1D_Dot* dot)
         UpdateTextfields();
 }
 
-void StringView::removeAllDots()
+void StringView::clearDots()
 {
-    View1D::removeAllDots();
+    View1D::clearDots();
     dots.clear();
     UpdateTextfields();
 }

@@ -22,6 +22,12 @@ void ColorBar::slotColorBarChanged()
     emit changed();
 }
 
+void ColorBar::markRebuilt()
+{
+    m_title = fieldTitle();
+    m_dirty = false;
+}
+
 QString ColorBar::fieldTitle() const
 {
     if (!m_field || m_field->components().empty() || !m_field->components().front())

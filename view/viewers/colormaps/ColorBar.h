@@ -29,6 +29,9 @@ public:
     // The first selected field's name and unit as "name [unit]", or empty;
     // as of the last rebuild.
     const QString& title() const { return m_title; }
+    // A view calls this once its pictures follow the bar again: the title
+    // takes the field selection's name and dirty is cleared.
+    void markRebuilt();
 
 public slots:
     void slotColorBarChanged();

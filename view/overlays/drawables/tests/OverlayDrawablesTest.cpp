@@ -11,7 +11,7 @@
 #include "structure/fields/VolumeField.h"
 #include "structure/grid/VG.h"
 #include "view/vars/TVFColorSettings.h"
-#include "view/viewers/colormaps/ColorBarState.h"
+#include "view/viewers/colormaps/ColorBar.h"
 #include "view/vars/VarField.h"
 #include "view/state/ColorOptions.h"
 #include "view/view3d/GLWidget.h"
@@ -76,9 +76,15 @@ TEST_F(OverlayDrawablesTest, TheRendererReachesItsScaleBarAndColourBarWhileTheyL
         const std::unique_ptr<OverlayDrawables3D> overlays = OverlayDrawables3D::createForRenderer3D();
         EXPECT_EQ(renderer.dimBox3D(), &overlays->dimBox());
         EXPECT_EQ(renderer.colorBar3D(), &overlays->colorBar());
+        // The live bar explains the isosurface kernel's field in 32 steps.
+        EXPECT_EQ(&overlays->colorBar().bar(), &renderer.colorBar);
+        EXPECT_EQ(renderer.colorBar.kind(), 3);
+        EXPECT_EQ(renderer.colorBar.steps(), 32);
+        EXPECT_EQ(renderer.colorBar.colorSettings(), &renderer.isosurface().colorSettings());
+        EXPECT_EQ(renderer.colorBar.field(), &renderer.isosurface().colorField);
         // Drawables on other states are not the live view's.
         DimBox3DState otherBox;
-        ColorBarState otherBar{3};
+        ColorBar otherBar{3, nullptr, nullptr, 32};
         DimBox3D box(otherBox);
         ColorBar3D bar(otherBar);
         EXPECT_EQ(renderer.dimBox3D(), &overlays->dimBox());
@@ -304,17 +310,21 @@ TEST_F(OverlayDrawablesTest, ColourBarScaleUsesNiceNumbers)
 
 TEST_F(OverlayDrawablesTest, ColourBarIsMarkedForRebuildByItsSources)
 {
-    ColorBarState state(3);
     TVFColorSettings colors(QStringLiteral("Tessaro:TestColors"));
     VarField field(QStringLiteral("ColorField"), 1);
-    ColorBar3D bar(state, &colors, &field);
-    EXPECT_TRUE(bar.isDirty());
+    ColorBar state(3, &colors, &field, 32);
+    ColorBar3D bar(state);
+    EXPECT_EQ(&bar.bar(), &state);
+    EXPECT_TRUE(state.isDirty());
     EXPECT_EQ(bar.isVisible(), state.isShown());
     state.shown().set(false);
     EXPECT_FALSE(bar.isVisible());
     // Nothing to draw without a loaded field: the overlay pass leaves it.
     bar.drawOverlay();
-    EXPECT_TRUE(bar.isDirty());
+    EXPECT_TRUE(state.isDirty());
+    state.markRebuilt();
+    emit colors.vfColorsChanged();
+    EXPECT_TRUE(state.isDirty());
 }
 
 TEST_F(OverlayDrawablesTest, MaterialLegendListsPresentMaterialsAwayFromTheBar)
@@ -452,8 +462,8 @@ TEST_F(OverlayDrawablesTest, DrawsUnderAContext)
     groups.isosurface().colorField.set(QStringLiteral("C"));
     groups.colorBar.shown().set(true);
     EXPECT_GT(redPixels(), 0) << "the strip is drawn";
-    EXPECT_FALSE(drawables->colorBar().isDirty());
-    EXPECT_EQ(drawables->colorBar().title(), QStringLiteral("C []"));
+    EXPECT_FALSE(drawables->colorBar().bar().isDirty());
+    EXPECT_EQ(drawables->colorBar().bar().title(), QStringLiteral("C []"));
     groups.colorBar.shown().set(false);
     groups.isosurface().colorField.set(QString());
 }

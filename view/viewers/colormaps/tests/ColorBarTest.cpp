@@ -11,21 +11,13 @@
 namespace tessaro {
 namespace {
 
-// What a view does after rebuilding its picture.
-class RebuiltBar : public ColorBar
-{
-public:
-    using ColorBar::ColorBar;
-    void rebuilt() { m_dirty = false; }
-};
-
 // A bar is dirty from its construction; the map and the field mark it and
 // tell the host, its own settings only mark it.
 TEST(ColorBarTest, MapAndFieldTellTheHostOwnSettingsOnlyMarkTheBar)
 {
     TVFColorSettings colors(QStringLiteral("Tessaro:TestColors"));
     VarField field(QStringLiteral("Field"), 1);
-    RebuiltBar bar(3, &colors, &field, 32);
+    ColorBar bar(3, &colors, &field, 32);
     EXPECT_EQ(bar.kind(), 3);
     EXPECT_EQ(bar.steps(), 32);
     EXPECT_EQ(bar.colorSettings(), &colors);
@@ -34,23 +26,23 @@ TEST(ColorBarTest, MapAndFieldTellTheHostOwnSettingsOnlyMarkTheBar)
     EXPECT_TRUE(bar.title().isEmpty());
 
     QSignalSpy host(&bar, qOverload<>(&VarBase::changed));
-    bar.rebuilt();
+    bar.markRebuilt();
     emit colors.vfColorsChanged();
     EXPECT_TRUE(bar.isDirty());
     EXPECT_EQ(host.count(), 1);
 
-    bar.rebuilt();
+    bar.markRebuilt();
     host.clear();
     field.set(QStringLiteral("Other"));
     EXPECT_TRUE(bar.isDirty());
     EXPECT_GE(host.count(), 1);
 
-    bar.rebuilt();
+    bar.markRebuilt();
     host.clear();
     bar.slotUpdate();
     EXPECT_TRUE(bar.isDirty());
     EXPECT_EQ(host.count(), 0);
-    bar.rebuilt();
+    bar.markRebuilt();
     bar.align.set(0);
     EXPECT_TRUE(bar.isDirty());
 }
