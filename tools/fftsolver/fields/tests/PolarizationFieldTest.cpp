@@ -1453,7 +1453,6 @@ TEST(PolarizationFieldTest, ThermalQuantityWithoutTheThermalCaseLeavesTheBufferD
     }
 }
 
-}  // namespace
 
 // Under the "Periodize" filter (8 x 4 x 4, x-layers 4 + 4, linear laws) the
 // strain field and the default scheme solve the filtered equations, whose
@@ -1545,3 +1544,5 @@ TEST(PolarizationFieldTest, PeriodizedGeneralSchemeReachesTheUnfilteredLaminate)
     }
     omp_set_num_threads(threads);
 }
+
+}  // namespace
