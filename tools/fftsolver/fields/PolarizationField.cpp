@@ -875,6 +875,7 @@ void PolarizationEigenstrainTwin<P>::applyGreenOperatorGeneral(const SchemeConte
     if (!applySpecializedGreenOperator(work, workView, c, P))
         applyGreenOperatorLarge(work, workView, c, P);
     matrixProduct(w, nullptr, work, -r, alpha);
+    // G' is filtered as G is: the weight cancels, so a filter leaves this fixed point the unfiltered one.
     copyStorage(*this, work);
     if (!applySpecializedGreenOperator(work, workView, c, !P))
         applyGreenOperatorLarge(work, workView, c, !P);

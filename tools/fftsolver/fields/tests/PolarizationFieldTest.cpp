@@ -9,6 +9,7 @@
 
 #include <Eigen/LU>
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <filesystem>
@@ -1450,6 +1451,98 @@ TEST(PolarizationFieldTest, ThermalQuantityWithoutTheThermalCaseLeavesTheBufferD
             EXPECT_EQ(field->getStateCode(), SolutionBufferState::Derived);
         }
     }
+}
+
+
+// Under the "Periodize" filter (8 x 4 x 4, x-layers 4 + 4, linear laws) the
+// strain field and the default scheme solve the filtered equations, whose
+// solution is not the laminate's closed form; the general scheme's companion
+// is filtered as its Green step is, so the weight cancels from its fixed
+// point and it reaches the closed form itself, for alpha = -beta too.
+TEST(PolarizationFieldTest, PeriodizedGeneralSchemeReachesTheUnfilteredLaminate)
+{
+    ASSERT_TRUE(initFftThreads());
+    // Thousands of steps on 128 voxels: one thread is the fastest.
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    const Isotropic soft{1.0, 0.3}, stiff{10.0, 0.2};
+    const Vector6 mean = (Vector6() << 0.01, 0.003, -0.002, 0.001, -0.002, 0.004).finished();
+    // The closed form as in the increment test above.
+    std::array<Vector6, 2> exact;
+    {
+        const Isotropic phases[2] = {soft, stiff};
+        const double ms = soft.lambda() + 2 * soft.mu(), mh = stiff.lambda() + 2 * stiff.mu();
+        const double exxSoft = (2 * mean(0) * mh + (stiff.lambda() - soft.lambda()) * (mean(1) + mean(2))) / (ms + mh);
+        const double harmonicMu = 2.0 / (1.0 / soft.mu() + 1.0 / stiff.mu());
+        for (std::size_t l = 0; l < 2; ++l) {
+            exact[l] = mean;
+            exact[l](0) = l == 0 ? exxSoft : 2 * mean(0) - exxSoft;
+            exact[l](4) = mean(4) * harmonicMu / phases[l].mu();
+            exact[l](5) = mean(5) * harmonicMu / phases[l].mu();
+        }
+    }
+    const std::string periodize = "input:Filter Periodize\n";
+    const auto iterate = [&](ElasticityHyperelasticityImage& f, const SchemeContext& context) {
+        std::vector<double> before(f.size());
+        for (int step = 0; step < 3000; ++step) {
+            std::copy(f.data(), f.data() + f.size(), before.begin());
+            f.linearSchemeStep(context, mean.data());
+            double change = 0.0;
+            for (std::size_t n = 0; n < before.size(); ++n)
+                change = std::max(change, std::fabs(f.data()[n] - before[n]));
+            if (change < 1e-16)
+                return;
+        }
+        ADD_FAILURE() << "no fixed point";
+    };
+    const auto keywords = keywordsOf(periodize);
+    SchemeGrid g(8, 4, 4);
+    layerAlongX(g, 4);
+    g.laws.push_back(isotropic(soft.e, soft.nu));
+    g.laws.push_back(isotropic(stiff.e, stiff.nu));
+    g.finish(*keywords);
+    auto strainField = g.field(*keywords);
+    strainField->assignScalar(0.0);
+    iterate(*strainField, g.context);
+    // The largest distance of a strain from the strain field's and from the closed form.
+    const auto distances = [&](ElasticityHyperelasticityImage& e) {
+        std::pair<double, double> d{0.0, 0.0};
+        for (std::uint64_t i = 0; i < 8; ++i)
+            for (std::uint64_t j = 0; j < 4; ++j)
+                for (std::uint64_t k = 0; k < 4; ++k)
+                    for (std::uint64_t m = 0; m < 6; ++m) {
+                        const double v = e.valueAt(0, m, i, j, k);
+                        d.first = std::max(d.first, std::fabs(v - strainField->valueAt(0, m, i, j, k)));
+                        d.second = std::max(d.second, std::fabs(v - exact[i < 4 ? 0 : 1](Eigen::Index(m))));
+                    }
+        return d;
+    };
+    // The filtered solution is off the closed form by 3.6e-3.
+    EXPECT_GT(distances(*strainField).second, 3e-3);
+    const struct
+    {
+        const char* keys;
+        bool closedForm;
+    } cases[] = {{"", false},
+                 {"input:Solution:Alpha 1.5\n", true},
+                 {"input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        PolarizationSetup setup(periodize + c.keys + kPolarization, 8, 4, 4, {soft, stiff});
+        layerAlongX(setup.grid, 4);
+        const SchemeContext& context = setup.grid.context;
+        auto tau = setup.field();
+        tau->assignScalar(0.0);
+        if (ElasticityHyperelasticityImage* auxiliary = tau->partnerField(context))
+            auxiliary->assignScalar(0.0);
+        iterate(*tau, context);
+        auto e = setup.field();
+        e->copyValuesFrom(*tau);
+        dynamic_cast<PolarizationEigenstrainImage&>(*e).responsePass(context);
+        const auto [fromStrainField, fromClosedForm] = distances(*e);
+        EXPECT_LT(c.closedForm ? fromClosedForm : fromStrainField, 1e-13);
+    }
+    omp_set_num_threads(threads);
 }
 
 }  // namespace
