@@ -185,7 +185,7 @@ void OverlapVolume<T>::broadcastSlice(std::uint64_t plane, T* buffer) const
 }
 
 template <typename T>
-void OverlapVolume<T>::gatherWhole(T* target) const
+void OverlapVolume<T>::gatherBytes(T* target) const
 {
     std::vector<T> plane((m_rank == 0 ? m_nx : m_ownPlanes) * m_ny);
     for (std::uint64_t z = 0; z < m_nz; ++z) {

@@ -46,7 +46,7 @@ public:
     // at x + nx · (y + ny · z) (x fastest, the files' order), gathered one z
     // plane at a time (tag 4, rank order); target (nx · ny · nz values) is
     // used on rank 0 only. Rank 0 needs one plane of extra memory.
-    void gatherWhole(T* target) const;
+    void gatherBytes(T* target) const;
 
     // Sum over the own planes in storage order, one accumulator; 0 on a
     // process without own planes. Local.

@@ -435,29 +435,29 @@ int heatSchur::SolvJumps(int maxIterations, double maxTime, int toleranceType, b
     system.b->copyFrom(*m_rhs);
     system.tolerance = m_setup.tolerance;
     system.maxIterations = maxIterations;
-    system.maxTime = maxTime;
-    system.monitorType = toleranceType;
-    system.useTolerance = useTolerance;
-    system.useIterations = useMaxIterations;
-    system.useTime = useMaxTime;
+    system.maxRuntime = maxTime;
+    system.quantity = toleranceType;
+    system.stopOnConvergence = useTolerance;
+    system.maxIterationsActive = useMaxIterations;
+    system.maxRuntimeActive = useMaxTime;
     system.checkInterval = checkInterval;
-    system.window = numberOfCheckPoints;
-    system.restartSaves = doNotSaveRestart ? 0 : 1;
+    system.requiredPasses = numberOfCheckPoints;
+    system.restartCounter = doNotSaveRestart ? 0 : 1;
     system.restartInterval = restartSaveInterval;
     system.startIteration = 0;
-    system.relativeChange = 1.0;
-    system.status = 1;
-    system.reportedChange = m_setup.tolerance;
+    system.lastChange = 1.0;
+    system.stoppingFlag = 1;
+    system.shownChange = m_setup.tolerance;
     system.op = this;
-    system.ready = true;
+    system.operatorSet = true;
 
     system.bicgstab_solver();
 
-    stopFlag = system.status;
+    stopFlag = system.stoppingFlag;
     relativeResidual = system.relativeResidual;
-    iterations = system.iterations;
-    runtime += system.elapsed;
-    relativeChange = system.relativeChange;
+    iterations = system.iterationsDone;
+    runtime += system.elapsedTime;
+    relativeChange = system.lastChange;
     convergence = system.history;
 
     logDebug("Lin. sys. solve iterations         : %d\n", iterations);

@@ -218,43 +218,43 @@ void stokesSchur::solveJumps(const StokesRunSettings& settings, DVector& x)
     system.x = &solution;
     system.tolerance = settings.tolerance;
     system.maxIterations = settings.maxIterations;
-    system.maxTime = settings.maxRunTime;
-    system.useTolerance = settings.useTolerance;
-    system.useIterations = settings.useMaxIterations;
-    system.useTime = settings.useMaxTime;
+    system.maxRuntime = settings.maxRunTime;
+    system.stopOnConvergence = settings.useTolerance;
+    system.maxIterationsActive = settings.useMaxIterations;
+    system.maxRuntimeActive = settings.useMaxTime;
     system.checkInterval = settings.checkInterval;
-    system.window = settings.checkPoints;
-    system.useReference = m_useReference;
-    system.referenceValue = settings.referencePermeability;
-    system.restartSaves = settings.doNotSaveRestart ? 0 : 1;
+    system.requiredPasses = settings.checkPoints;
+    system.fixedReference = m_useReference;
+    system.fixedReferenceValue = settings.referencePermeability;
+    system.restartCounter = settings.doNotSaveRestart ? 0 : 1;
     system.restartInterval = settings.restartSaveInterval;
     system.op = this;
-    system.monitorType = m_toleranceType;
+    system.quantity = m_toleranceType;
     system.startIteration = 0;
-    system.reportedChange = 1.0;
-    system.status = 1;
-    system.ready = true;
+    system.shownChange = 1.0;
+    system.stoppingFlag = 1;
+    system.operatorSet = true;
     iterations = 0;
     runtime = 0.0;
 
-    system.pauseEnabled = settings.writeIntermediate;
-    system.pauseInterval = settings.intermediateInterval;
+    system.perCallLimit = settings.writeIntermediate;
+    system.iterationsPerCall = settings.intermediateInterval;
 
     bool first = true;
-    while ((first || system.status == 10) && system.iterations < settings.maxIterations) {
+    while ((first || system.stoppingFlag == 10) && system.iterationsDone < settings.maxIterations) {
         first = false;
         if (isEJ())
             system.bicgstab_solver();
         else
             system.minres_solver();
         x.copyFrom(solution);
-        stopFlag = system.status;
-        iterations = system.iterations;
-        runtime += system.elapsed;
+        stopFlag = system.stoppingFlag;
+        iterations = system.iterationsDone;
+        runtime += system.elapsedTime;
         convergence = system.history;
         // The second error measure: the last relative change of the
         // permeability, which BiCGSTAB and MINRES keep apart.
-        const double secondError = isEJ() ? system.relativeChange : system.reportedChange;
+        const double secondError = isEJ() ? system.lastChange : system.shownChange;
         logMessage("Lin. sys. solve iterations         : %d\n", iterations);
         logMessage("Lin. sys. stopping criteria flag   : %d\n", stopFlag);
         logMessage("Lin. sys. relative residual        : %7.5e\n", system.relativeResidual);
@@ -269,8 +269,8 @@ void stokesSchur::solveJumps(const StokesRunSettings& settings, DVector& x)
         if (stopFlag != 10)
             break;
         // The next call continues from the solution with the remaining time.
-        system.startIteration = system.iterations;
-        system.maxTime -= system.elapsed;
+        system.startIteration = system.iterationsDone;
+        system.maxRuntime -= system.elapsedTime;
     }
 }
 

@@ -236,7 +236,7 @@ public:
     // Collective: the pressure correction of global cell (0, 0, 0), taken by
     // rank 0 and broadcast, subtracted from every value of pCorrection,
     // overlaps included.
-    void setReferencePressureAtZero();
+    void shiftPressureCorrection();
     // Collective: rank 0 reads RelaxationVelocity and RelaxationPressure from
     // the control file (defaults: the current values) and broadcasts them;
     // a file that does not open leaves both unchanged with three debug lines.

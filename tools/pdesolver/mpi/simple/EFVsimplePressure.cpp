@@ -35,7 +35,7 @@ void EFVsimple::pressureCorrection(SweepState& step, FFTVolume& fft)
     fft.applyPoisson(true, true);
     fft.copyToOverlap(pc);
     if (referencePressureAtZero)
-        setReferencePressureAtZero();
+        shiftPressureCorrection();
 
     if (!step.fftPhase) {
         // The sweep reads the coefficients at the +x neighbour; SIMPLEC for

@@ -31,7 +31,7 @@ double EFVsimple::normalisePressure()
     return mean;
 }
 
-void EFVsimple::setReferencePressureAtZero()
+void EFVsimple::shiftPressureCorrection()
 {
     double reference = rank == 0 ? (*pCorrection)[pCorrection->index(lowerOverlapWidth, 0, 0)] : 0.0;
     MPI_Bcast(&reference, 1, MPI_DOUBLE, 0, MPI_COMM_WORLD);

@@ -5,6 +5,8 @@
 
 #include <mpi.h>
 
+#include <utility>
+
 namespace tessaro::pdesolver::mpi {
 
 namespace {
@@ -63,13 +65,74 @@ private:
 
 } // namespace
 
+Linear_system::Linear_system()
+{
+    int initialized = 0;
+    MPI_Initialized(&initialized);
+    if (initialized != 0) {
+        MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+        MPI_Comm_size(MPI_COMM_WORLD, &size);
+    }
+}
+
+template <class Solve>
+int Linear_system::run(Solve solve)
+{
+    KrylovRecord& r = m_loop;
+    r.maxIterations = maxIterations;
+    r.startIteration = startIteration;
+    r.acceptCount = passCount;
+    r.tolerance = tolerance;
+    r.relativeResidual = relativeResidual;
+    r.iterations = iterationsDone;
+    r.status = stoppingFlag;
+    r.checkInterval = checkInterval;
+    r.window = requiredPasses;
+    r.restartSaves = restartCounter;
+    r.restartInterval = restartInterval;
+    r.elapsed = elapsedTime;
+    r.maxTime = maxRuntime;
+    r.lastCheckResidual = lastCheckNorm;
+    r.effectiveValue = estimate;
+    r.lastCheckIteration = lastCheckIteration;
+    std::swap(r.history, history);
+    r.pauseEnabled = perCallLimit;
+    r.pauseInterval = iterationsPerCall;
+    r.referenceEffective = referenceEstimate;
+    r.relativeChange = lastChange;
+    r.useTolerance = stopOnConvergence;
+    r.useIterations = maxIterationsActive;
+    r.useTime = maxRuntimeActive;
+    r.useReference = fixedReference;
+    r.referenceValue = fixedReferenceValue;
+    r.monitorType = quantity;
+    r.reportedChange = shownChange;
+
+    const int result = solve(r);
+
+    passCount = r.acceptCount;
+    relativeResidual = r.relativeResidual;
+    iterationsDone = r.iterations;
+    stoppingFlag = r.status;
+    restartCounter = r.restartSaves;
+    elapsedTime = r.elapsed;
+    lastCheckNorm = r.lastCheckResidual;
+    estimate = r.effectiveValue;
+    lastCheckIteration = r.lastCheckIteration;
+    std::swap(r.history, history);
+    referenceEstimate = r.referenceEffective;
+    lastChange = r.relativeChange;
+    shownChange = r.reportedChange;
+    return result;
+}
+
 int Linear_system::bicgstab_solver()
 {
-    if (!ready || x == nullptr || !b)
+    if (!operatorSet || x == nullptr || !b)
         return 0;
     TimerScope timer("Linear_system::bicgstab_solver()");
     DistributedKrylovSpace space(*this);
-    return bicgstabLoop(space);
+    return run([&](KrylovRecord& r) { return r.bicgstabLoop(space); });
 }
 
 int Linear_system::minres_solver()
@@ -78,7 +141,7 @@ int Linear_system::minres_solver()
         return 0;
     TimerScope timer("Linear_system::minres_solver()");
     DistributedKrylovSpace space(*this);
-    return minresLoop(space);
+    return run([&](KrylovRecord& r) { return r.minresLoop(space); });
 }
 
 } // namespace tessaro::pdesolver::mpi

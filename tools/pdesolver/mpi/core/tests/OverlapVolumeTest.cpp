@@ -186,13 +186,13 @@ TYPED_TEST(OverlapVolumeTest, BroadcastSliceGivesEveryProcessThePlaneTransposed)
 
 // Rank 0 receives the whole field x fastest, thin slabs and processes
 // without planes included.
-TYPED_TEST(OverlapVolumeTest, GatherWholeAssemblesTheFieldOnRankZero)
+TYPED_TEST(OverlapVolumeTest, GatherBytesAssemblesTheFieldOnRankZero)
 {
     for (const std::uint64_t planes : {nx, std::uint64_t(2)}) {
         OverlapVolume<TypeParam> v(planes, ny, nz, 1, 1);
         fillOwnPlanes(v, TypeParam(255));
         std::vector<TypeParam> whole(worldRank() == 0 ? planes * ny * nz : 0);
-        v.gatherWhole(whole.data());
+        v.gatherBytes(whole.data());
         if (worldRank() != 0)
             continue;
         for (std::uint64_t z = 0; z < nz; ++z)

@@ -486,7 +486,7 @@ TEST(EFVsimpleTest, ReferencePressureAtZeroShiftsEveryValue)
     a.allocateCoefficientFields();
     auto f = [](const Coordinates& x) { return 5.0 + x[0] + 0.5 * x[1] - 0.25 * x[2]; };
     fillAll(*a.pCorrection, f);
-    a.setReferencePressureAtZero();
+    a.shiftPressureCorrection();
     for (std::uint64_t l = 0; l < a.pCorrection->localPlanes(); ++l) {
         const std::uint64_t x = (a.slabFirst + n[0] + l - a.lowerOverlapWidth) % n[0];
         for (std::uint64_t j = 0; j < n[1]; ++j)

@@ -166,22 +166,22 @@ TEST(Linear_systemTest, SolvesAsTheSerialRecordOnEveryProcessCount)
         system.b = std::make_unique<DVector>(n);
         for (std::uint64_t i = 0; i < system.b->localCount(); ++i)
             (*system.b)[i] = rhs[system.b->firstIndex() + i];
-        system.ready = true;
+        system.operatorSet = true;
         system.maxIterations = 200;
         system.tolerance = serial.tolerance;
-        system.monitorType = c.monitorType;
+        system.quantity = c.monitorType;
         system.checkInterval = 1;
         ASSERT_EQ(c.minres ? system.minres_solver() : system.bicgstab_solver(), 1) << c.name;
-        EXPECT_EQ(system.status, 0) << c.name;
+        EXPECT_EQ(system.stoppingFlag, 0) << c.name;
         // The global sums differ from the serial ones in rounding only.
-        EXPECT_NEAR(system.iterations, serial.iterations, 1) << c.name;
-        EXPECT_GT(system.iterations, 3) << c.name;
+        EXPECT_NEAR(system.iterationsDone, serial.iterations, 1) << c.name;
+        EXPECT_GT(system.iterationsDone, 3) << c.name;
         const std::vector<double> whole = gathered(x);
         for (std::uint64_t i = 0; i < n; ++i) {
             EXPECT_NEAR(whole[i], exact[i], 1e-9) << c.name << " at " << i;
             EXPECT_NEAR(whole[i], *serial.x.at(i), 1e-9) << c.name << " at " << i;
         }
-        int mine = system.iterations, least = 0, most = 0;
+        int mine = system.iterationsDone, least = 0, most = 0;
         MPI_Allreduce(&mine, &least, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
         MPI_Allreduce(&mine, &most, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
         EXPECT_EQ(least, most) << c.name;
@@ -209,12 +209,12 @@ TEST(Linear_systemTest, StopFileOnRankZeroEndsEveryProcess)
     system.b = std::make_unique<DVector>(n);
     for (std::uint64_t i = 0; i < system.b->localCount(); ++i)
         (*system.b)[i] = rhs[system.b->firstIndex() + i];
-    system.ready = true;
+    system.operatorSet = true;
     system.maxIterations = 200;
     system.tolerance = 1e-12;
     ASSERT_EQ(system.bicgstab_solver(), 1);
-    EXPECT_EQ(system.status, 16);
-    EXPECT_EQ(system.iterations, 1);
+    EXPECT_EQ(system.stoppingFlag, 16);
+    EXPECT_EQ(system.iterationsDone, 1);
     EXPECT_FALSE(std::filesystem::exists("stop"));
 }
 
@@ -249,17 +249,17 @@ TEST(Linear_systemTest, StopFileIsLookedForBeforeTheIntervalSave)
         system.b = std::make_unique<DVector>(n);
         for (std::uint64_t i = 0; i < system.b->localCount(); ++i)
             (*system.b)[i] = rhs[system.b->firstIndex() + i];
-        system.ready = true;
+        system.operatorSet = true;
         system.maxIterations = 200;
         system.tolerance = 1e-12;
-        system.restartSaves = 1;
+        system.restartCounter = 1;
         system.restartInterval = 0.0; // a save is due in every iteration
         pdesolver::testing::LogCapture log;
         minres ? system.minres_solver() : system.bicgstab_solver();
-        EXPECT_EQ(system.status, 16) << minres;
-        EXPECT_EQ(system.iterations, 1) << minres;
+        EXPECT_EQ(system.stoppingFlag, 16) << minres;
+        EXPECT_EQ(system.iterationsDone, 1) << minres;
         EXPECT_EQ(op.saves, 0) << minres;
-        EXPECT_EQ(system.restartSaves, 2) << minres;
+        EXPECT_EQ(system.restartCounter, 2) << minres;
         MPI_Barrier(MPI_COMM_WORLD);
     }
 }
@@ -285,7 +285,7 @@ struct SlowSystem
         system.b = std::make_unique<DVector>(n);
         for (std::uint64_t i = 0; i < system.b->localCount(); ++i)
             (*system.b)[i] = rhs[system.b->firstIndex() + i];
-        system.ready = true;
+        system.operatorSet = true;
         system.maxIterations = 100000;
         system.tolerance = 1e-8;
     }
@@ -322,8 +322,8 @@ int convergedIteration(Krylov krylov)
 {
     SlowSystem unlimited(krylov);
     unlimited.solve();
-    EXPECT_EQ(unlimited.system.status, 0);
-    return unlimited.system.iterations;
+    EXPECT_EQ(unlimited.system.stoppingFlag, 0);
+    return unlimited.system.iterationsDone;
 }
 
 // The iteration and run-time limits, convergence that does not stop the
@@ -347,7 +347,7 @@ TEST(Linear_systemTest, LimitsStopEveryProcessAtTheSameIteration)
     const Case cases[] = {
         {"iteration limit",
          [](Linear_system& s, DistributedTridiagonal&, int) {
-             s.useIterations = true;
+             s.maxIterationsActive = true;
              s.maxIterations = 8;
          },
          [](int status, int iterations, int) {
@@ -357,8 +357,8 @@ TEST(Linear_systemTest, LimitsStopEveryProcessAtTheSameIteration)
          iterationLine, timeLine},
         {"run-time limit",
          [](Linear_system& s, DistributedTridiagonal& op, int) {
-             s.useTime = true;
-             s.maxTime = 0.15;
+             s.maxRuntimeActive = true;
+             s.maxRuntime = 0.15;
              s.tolerance = 1e-300;
              op.lastRankDelay = std::chrono::milliseconds(10);
          },
@@ -374,8 +374,8 @@ TEST(Linear_systemTest, LimitsStopEveryProcessAtTheSameIteration)
         // rise above the tolerance again on the way.
         {"convergence does not stop",
          [](Linear_system& s, DistributedTridiagonal&, int converged) {
-             s.useTolerance = false;
-             s.useIterations = true;
+             s.stopOnConvergence = false;
+             s.maxIterationsActive = true;
              s.maxIterations = converged + 3;
          },
          [](int status, int iterations, int converged) {
@@ -384,7 +384,7 @@ TEST(Linear_systemTest, LimitsStopEveryProcessAtTheSameIteration)
          },
          "", timeLine},
         {"three passes",
-         [](Linear_system& s, DistributedTridiagonal&, int) { s.window = 3; },
+         [](Linear_system& s, DistributedTridiagonal&, int) { s.requiredPasses = 3; },
          [](int status, int iterations, int converged) {
              EXPECT_EQ(status, 0);
              EXPECT_GE(iterations, converged + 2);
@@ -403,14 +403,14 @@ TEST(Linear_systemTest, LimitsStopEveryProcessAtTheSameIteration)
             c.setup(s.system, s.op, converged);
             pdesolver::testing::LogCapture log;
             ASSERT_EQ(s.solve(), 1);
-            const int status = agreed(s.system.status);
-            const int iterations = agreed(s.system.iterations);
+            const int status = agreed(s.system.stoppingFlag);
+            const int iterations = agreed(s.system.iterationsDone);
             c.check(status, iterations, converged);
             if (status == 0) {
                 EXPECT_LT(s.largestError(), 1e-5);
             }
             if (status == 9) {
-                EXPECT_GE(s.system.elapsed, 0.15);
+                EXPECT_GE(s.system.elapsedTime, 0.15);
             }
             if (worldRank() == 0) {
                 const std::string text = log.take();
@@ -432,19 +432,19 @@ TEST(Linear_systemTest, PerCallLimitPausesAndTheNextCallContinues)
         const char* name = krylov == Krylov::minres ? "MINRES" : "BiCGSTAB";
         SlowSystem s(krylov);
         s.system.startIteration = 30;
-        s.system.pauseEnabled = true;
-        s.system.pauseInterval = 10;
+        s.system.perCallLimit = true;
+        s.system.iterationsPerCall = 10;
         ASSERT_EQ(s.solve(), 1) << name;
-        EXPECT_EQ(agreed(s.system.status), 10) << name;
-        EXPECT_EQ(agreed(s.system.iterations), 40) << name;
-        EXPECT_EQ(agreed(s.system.restartSaves), krylov == Krylov::minres ? 1 : 0) << name;
+        EXPECT_EQ(agreed(s.system.stoppingFlag), 10) << name;
+        EXPECT_EQ(agreed(s.system.iterationsDone), 40) << name;
+        EXPECT_EQ(agreed(s.system.restartCounter), krylov == Krylov::minres ? 1 : 0) << name;
         EXPECT_GT(s.largestError(), 1e-3) << name;
 
-        s.system.startIteration = s.system.iterations;
-        s.system.pauseEnabled = false;
+        s.system.startIteration = s.system.iterationsDone;
+        s.system.perCallLimit = false;
         ASSERT_EQ(s.solve(), 1) << name;
-        EXPECT_EQ(agreed(s.system.status), 0) << name;
-        EXPECT_GT(agreed(s.system.iterations), 40) << name;
+        EXPECT_EQ(agreed(s.system.stoppingFlag), 0) << name;
+        EXPECT_GT(agreed(s.system.iterationsDone), 40) << name;
         EXPECT_LT(s.largestError(), 1e-5) << name;
     }
 }
@@ -481,7 +481,7 @@ TEST(Linear_systemTest, ZeroRightHandSideAndMinresLinesAreTheMpiBuilds)
         system.x = &x;
         system.b = std::make_unique<DVector>(n);
         system.b->fill(c.zero ? 0.0 : 1.0);
-        system.ready = true;
+        system.operatorSet = true;
         system.maxIterations = 200;
         system.tolerance = 1e-12;
         system.startIteration = c.zero ? 7 : 0;
@@ -489,9 +489,9 @@ TEST(Linear_systemTest, ZeroRightHandSideAndMinresLinesAreTheMpiBuilds)
         ASSERT_EQ(c.minres ? system.minres_solver() : system.bicgstab_solver(), 1);
         const std::string text = "\n" + log.take();
         if (c.zero) {
-            EXPECT_EQ(system.status, 0);
+            EXPECT_EQ(system.stoppingFlag, 0);
             EXPECT_EQ(system.relativeResidual, 0.0);
-            EXPECT_EQ(system.iterations, 7);
+            EXPECT_EQ(system.iterationsDone, 7);
             for (std::uint64_t i = 0; i < x.localCount(); ++i)
                 EXPECT_EQ(x[i], 0.0);
         }
@@ -516,7 +516,7 @@ TEST(Linear_systemTest, SolvesAreTimedUnderTheirOwnNames)
         system.x = &x;
         system.b = std::make_unique<DVector>(37);
         system.b->fill(1.0);
-        system.ready = true;
+        system.operatorSet = true;
         system.maxIterations = 200;
         system.tolerance = 1e-10;
         pdesolver::testing::LogCapture log;
@@ -531,15 +531,64 @@ TEST(Linear_systemTest, SolvesAreTimedUnderTheirOwnNames)
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 }
 
+// In effective-value mode a call stopped by its per-call limit leaves the
+// check state and the chart history in the record, and the next call goes on
+// from them without a second row 0.
+TEST(Linear_systemTest, EffectiveValueCheckStateCarriesOverACall)
+{
+    SlowSystem slow(Krylov::bicgstab);
+    Linear_system& system = slow.system;
+    slow.x.fill(0.5);
+    EXPECT_EQ(system.rank, worldRank());
+    EXPECT_EQ(system.size, worldSize());
+    system.quantity = 2;
+    system.checkInterval = 5;
+    system.tolerance = 1e-30;
+    system.fixedReference = true;
+    system.fixedReferenceValue = 1.0;
+    system.shownChange = 0.125;
+    system.perCallLimit = true;
+    system.iterationsPerCall = 10;
+    pdesolver::testing::LogCapture log;
+    slow.solve();
+    const std::string first = log.take();
+    EXPECT_EQ(agreed(system.stoppingFlag), 10);
+    EXPECT_EQ(agreed(system.iterationsDone), 10);
+    EXPECT_NE(system.referenceEstimate, 1.0); // set from the initial guess
+    ASSERT_FALSE(system.history.values.empty());
+    EXPECT_EQ(system.estimate, system.history.values.back());
+    EXPECT_EQ(system.lastCheckIteration, system.history.iterations.back());
+    EXPECT_GT(system.lastCheckIteration, 0);
+    EXPECT_NE(system.lastChange, 1.0);
+    EXPECT_TRUE(std::isfinite(system.lastChange));
+    EXPECT_EQ(system.passCount, 0);
+    EXPECT_NE(system.lastCheckNorm, 1000.0);
+    if (worldRank() == 0) {
+        EXPECT_NE(first.find("BiCGSTAB it    0 Norm  red. "), std::string::npos) << first;
+        EXPECT_NE(first.find(" perm. 5.000000e-01 (1.25e-01)\n"), std::string::npos) << first;
+    }
+
+    const std::vector<std::int32_t> checked = system.history.iterations;
+    system.startIteration = system.iterationsDone;
+    slow.solve();
+    const std::string second = log.take();
+    EXPECT_EQ(agreed(system.stoppingFlag), 10);
+    EXPECT_EQ(agreed(system.iterationsDone), 20);
+    ASSERT_GT(system.history.iterations.size(), checked.size());
+    EXPECT_TRUE(std::equal(checked.begin(), checked.end(), system.history.iterations.begin()));
+    EXPECT_GT(system.lastCheckIteration, 10);
+    EXPECT_EQ(second.find("BiCGSTAB it    0 "), std::string::npos) << second;
+}
+
 // An iteration without an effective-value check logs its residual line with
 // no blank before the line end.
 TEST(Linear_systemTest, UncheckedEffectiveValueLineEndsAtTheNumber)
 {
     SlowSystem slow(Krylov::bicgstab);
-    slow.system.monitorType = 2;
+    slow.system.quantity = 2;
     slow.system.checkInterval = 1000;
     slow.system.maxIterations = 3;
-    slow.system.useIterations = true;
+    slow.system.maxIterationsActive = true;
     pdesolver::testing::LogCapture log;
     slow.solve();
     const std::string text = "\n" + log.take();
@@ -576,7 +625,7 @@ TEST(Linear_systemTest, CaptionLinesComeWithTheIterationRows)
         system.x = &x;
         system.b = std::make_unique<DVector>(n);
         system.b->fill(c.rhs);
-        system.ready = true;
+        system.operatorSet = true;
         system.maxIterations = 200;
         system.tolerance = 1e-12;
         pdesolver::testing::LogCapture log;
