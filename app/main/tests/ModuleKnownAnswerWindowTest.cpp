@@ -19,6 +19,7 @@
 #include "app/main/MacroActions.h"
 #include "app/main/ModuleCommandTables.h"
 #include "app/main/Startup.h"
+#include "app/main/tests/KeptFiles.h"
 #include "core/results/ResultInfo.h"
 #include "core/startup/Config.h"
 #include "core/startup/MessageBox.h"
@@ -293,8 +294,7 @@ protected:
     }
     void TearDown() override
     {
-        for (const auto& file : fluidFiles)
-            QFile::remove(Config::instance().getMaterialDataBaseFolder() + QLatin1Char('/') + QLatin1String(file[0]));
+        kept.restore();
         setMaterialDataBaseLoaded(false);
         MacroRecorder::instance().stop();
         session.reset();
@@ -305,6 +305,17 @@ protected:
         ConstituentMaterialsHost::install(nullptr);
         TS::instance().deleteVG();
         Config::instance().setMode(false, false);
+    }
+
+    // The fluids into the settings folder's data base, whose installed files
+    // come back when the test ends.
+    void writeSettingsFluidDataBase()
+    {
+        const QString folder = Config::instance().getMaterialDataBaseFolder();
+        for (const auto& file : fluidFiles)
+            kept.keep(folder + QLatin1Char('/') + QLatin1String(file[0]));
+        writeFluidDataBase(folder);
+        setMaterialDataBaseLoaded(false);
     }
 
     // As the window's open entry loads a structure file.
@@ -399,6 +410,7 @@ protected:
     std::unique_ptr<SessionMacro> session;
     QString opened;
     bool accepted = false;
+    testing::KeptFiles kept;
 
 private:
     std::unique_ptr<QWidget> m_built;
@@ -412,8 +424,7 @@ TEST_F(ModuleKnownAnswerWindowTest, PanelRunsMeetTheirKnownAnswersAndTheRecordin
     writeStructure(project + "/Bundle.tst", 54, 25, 8, 1e-6, QStringLiteral("Water"),
                    [](int x, int y, int) { return tubeAt(x, y) < 0; });
     const std::vector<KnownAnswerRow> rows = knownAnswerRows();
-    writeFluidDataBase(Config::instance().getMaterialDataBaseFolder());
-    setMaterialDataBaseLoaded(false);
+    writeSettingsFluidDataBase();
 
     const QString macro = QStringLiteral("panels.tmc");
     onNextModal<MacroStartDialog>([&macro](MacroStartDialog* dialog) {

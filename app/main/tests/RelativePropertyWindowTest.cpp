@@ -7,6 +7,7 @@
 #include "app/core/TS.h"
 #include "app/generalcommands/GeneralCommandTable.h"
 #include "app/main/Startup.h"
+#include "app/main/tests/KeptFiles.h"
 #include "core/results/ResultInfo.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/tests/LogCapture.h"
@@ -80,6 +81,7 @@ protected:
         const QString db = Config::instance().getMaterialDataBaseFolder();
         ASSERT_TRUE(QDir().mkpath(db));
         for (const auto& file : relativeFluidFiles) {
+            kept.keep(db + QLatin1Char('/') + QLatin1String(file[0]));
             QFile out(db + QLatin1Char('/') + QLatin1String(file[0]));
             ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Text));
             out.write(QByteArray("<Header>\nRelease 2017\n</Header>\n<Material>\n") + file[1] + "</Material>\n");
@@ -106,8 +108,7 @@ protected:
     }
     void TearDown() override
     {
-        for (const auto& file : relativeFluidFiles)
-            QFile::remove(Config::instance().getMaterialDataBaseFolder() + QLatin1Char('/') + QLatin1String(file[0]));
+        kept.restore();
         setMaterialDataBaseLoaded(false);
         setProgramMainWindow(nullptr);
         m_built.reset();
@@ -154,6 +155,7 @@ protected:
     MainWnd* window = nullptr;
     QString opened;
     bool accepted = false;
+    testing::KeptFiles kept;
 
 private:
     std::unique_ptr<QWidget> m_built;
