@@ -164,7 +164,7 @@ void removeRestartFiles(const KeywordsElasticity& keywords, const RestartCleanup
     }
 }
 
-int findLastOutputStep(const KeywordsElasticity& keywords, const std::string& folder)
+int countFinishedSteps(const KeywordsElasticity& keywords, const std::string& folder)
 {
     const std::string zurBase = keywords.getWriteZurFilename();
     const std::string vtkBase = keywords.getExportSolutionVtkFileName();
@@ -197,7 +197,7 @@ int findLastOutputStep(const KeywordsElasticity& keywords, const std::string& fo
     return count - 1;
 }
 
-void removeOldResults(const KeywordsElasticity& keywords, const std::string& folder, const Keep& keep)
+void removeOldOutputs(const KeywordsElasticity& keywords, const std::string& folder, const Keep& keep)
 {
     const auto removeUnkept = [&keep](const std::string& path) {
         if (!kept(keep, path))
