@@ -1150,7 +1150,7 @@ int runDeck(const std::string& deckPath)
                                    !stateOutsideFiles) ||
                                   linearStateRun) &&
                                  hasResumeStateName && keywords->getNumberOfTimeSteps() > 1 && keywords->writeVtk() &&
-                                 extensionOf(keywords->getExportSolutionVtkFileName()) == "vti";
+                                 extensionOf(keywords->getSolutionVtkFileName()) == "vti";
     // Commits the resumed solution with the step length and temperature
     // changes the uninterrupted run commits it with.
     const auto commitResumed = [&](int step) {
