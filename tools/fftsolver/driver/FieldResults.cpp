@@ -287,7 +287,7 @@ int resumeDecision(const KeyWordsTessaro& keywords, const std::function<bool(con
                    const std::function<bool(int)>& stateKept, bool fromKeptState, int finishedLimit)
 {
     const std::string folder = outputPrefix();
-    const int finished = std::min(findLastOutputStep(keywords, folder), finishedLimit);
+    const int finished = std::min(countFinishedSteps(keywords, folder), finishedLimit);
     // A run that resumes from its kept state reads no field of the result
     // files: the polarization and eigenstrain unknowns come from there only,
     // whatever the formulation's solution quantity.
@@ -300,7 +300,7 @@ int resumeDecision(const KeyWordsTessaro& keywords, const std::function<bool(con
     if (first > 0 && stateKept && !stateKept(first))
         first = 0;
     // A fresh start leaves the old results until its own replace them
-    // (removeOldResults at the run's end).
+    // (removeOldOutputs at the run's end).
     return first > 0 ? first : 0;
 }
 

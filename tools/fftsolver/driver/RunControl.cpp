@@ -164,10 +164,10 @@ void removeRestartFiles(const KeywordsElasticity& keywords, const RestartCleanup
     }
 }
 
-int findLastOutputStep(const KeywordsElasticity& keywords, const std::string& folder)
+int countFinishedSteps(const KeywordsElasticity& keywords, const std::string& folder)
 {
     const std::string zurBase = keywords.getWriteZurFilename();
-    const std::string vtkBase = keywords.getExportSolutionVtkFileName();
+    const std::string vtkBase = keywords.getSolutionVtkFileName();
     struct Kind
     {
         const std::string& base;
@@ -197,7 +197,7 @@ int findLastOutputStep(const KeywordsElasticity& keywords, const std::string& fo
     return count - 1;
 }
 
-void removeOldResults(const KeywordsElasticity& keywords, const std::string& folder, const Keep& keep)
+void removeOldOutputs(const KeywordsElasticity& keywords, const std::string& folder, const Keep& keep)
 {
     const auto removeUnkept = [&keep](const std::string& path) {
         if (!kept(keep, path))
@@ -217,7 +217,7 @@ void removeOldResults(const KeywordsElasticity& keywords, const std::string& fol
     const std::vector<std::string> zur{"zur"}, vtk{"vtk", "vti", "pvti"},
         deformed{"tst", "tst.vtk", "vtk", "vti", "pvti"};
     const std::string zurBase = keywords.getWriteZurFilename();
-    const std::string vtkBase = keywords.getExportSolutionVtkFileName();
+    const std::string vtkBase = keywords.getSolutionVtkFileName();
     const std::string deformedBase = keywords.getDeformedGeometryFilename();
     removeSeries(folder, zurBase, -1, zur, keep);
     removeSeries(folder, vtkBase, -1, vtk, keep);
@@ -235,7 +235,7 @@ void removeOldResults(const KeywordsElasticity& keywords, const std::string& fol
 
 std::string vtiStepFileName(const KeywordsElasticity& keywords, const std::string& folder, int step)
 {
-    return replaceExtension(folder + keywords.getExportSolutionVtkFileName(), "vti", step, singleStatic(keywords));
+    return replaceExtension(folder + keywords.getSolutionVtkFileName(), "vti", step, singleStatic(keywords));
 }
 
 int resumeStep(const KeywordsElasticity& keywords, const std::string& folder, int finished,
@@ -245,7 +245,7 @@ int resumeStep(const KeywordsElasticity& keywords, const std::string& folder, in
     const int steps = keywords.getNumberOfTimeSteps();
     if (steps <= 1 || finished <= 0 || finished >= steps)
         return 0;
-    if (extensionOf(keywords.getExportSolutionVtkFileName()) != "vti" || solutionFieldName != "Strain")
+    if (extensionOf(keywords.getSolutionVtkFileName()) != "vti" || solutionFieldName != "Strain")
         return 0;
     const std::string last = vtiStepFileName(keywords, folder, finished - 1);
     if (!fileExists(last) && !fileExists(removeExtension(last) + ".pvti"))

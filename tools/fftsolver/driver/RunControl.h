@@ -36,7 +36,7 @@ void removeRestartFiles(const KeywordsElasticity& keywords, const RestartCleanup
 // existed from step 0 on. A lock left behind drops the last of them (it is
 // written again; nothing is deleted): -1 when nothing exists and the lock
 // does.
-int findLastOutputStep(const KeywordsElasticity& keywords, const std::string& folder);
+int countFinishedSteps(const KeywordsElasticity& keywords, const std::string& folder);
 
 // Deletes what a previous run may have left: the resampled geometry, the
 // effective-matrix series, the result files single and numbered (PVTI
@@ -46,7 +46,7 @@ int findLastOutputStep(const KeywordsElasticity& keywords, const std::string& fo
 // counts as present for the walk along its series: a fresh run calls this
 // at its end with the files it wrote, so that old results go only once new
 // ones have replaced them.
-void removeOldResults(const KeywordsElasticity& keywords, const std::string& folder,
+void removeOldOutputs(const KeywordsElasticity& keywords, const std::string& folder,
                       const std::function<bool(const std::string&)>& keep = nullptr);
 
 // The resume decision for a run whose previous run finished `finished`

@@ -412,7 +412,7 @@ std::vector<RunFileName> runFileNamesOf(const Keywords& keywords, const Paramete
     addFamily(names, "output/SaveRestartFile", keywords.getSaveRestartFile(), {"zuz", "finished", "identity"});
     // Step and load-case files, and their "_deformed" companions.
     addFamily(names, "output/SolutionOutputFile", keywords.getWriteZurFilename(), {"zur", "hht"});
-    addFamily(names, "output/SolutionVtkFileName", keywords.getExportSolutionVtkFileName(), {"vtk", "vti", "pvti"});
+    addFamily(names, "output/SolutionVtkFileName", keywords.getSolutionVtkFileName(), {"vtk", "vti", "pvti"});
     addFamily(names, "output/EffectiveMatrixFileName", keywords.getEffectiveMatrixFilename(), {});
     if (!keywords.getResampledGeometryFilename().empty())
         names.push_back({"input/Mesh/ResampledGeometryFilename", keywords.getResampledGeometryFilename(), {}});

@@ -1150,7 +1150,7 @@ int runDeck(const std::string& deckPath)
                                    !stateOutsideFiles) ||
                                   linearStateRun) &&
                                  hasResumeStateName && keywords->getNumberOfTimeSteps() > 1 && keywords->writeVtk() &&
-                                 extensionOf(keywords->getExportSolutionVtkFileName()) == "vti";
+                                 extensionOf(keywords->getSolutionVtkFileName()) == "vti";
     // Commits the resumed solution with the step length and temperature
     // changes the uninterrupted run commits it with.
     const auto commitResumed = [&](int step) {
@@ -1657,7 +1657,7 @@ int runDeck(const std::string& deckPath)
     // The new results are all in place: what is left of older runs goes.
     // A resumed run wrote only its own steps and keeps the others.
     if (firstStep == 0)
-        removeOldResults(*keywords, outputPrefix(), [](const std::string& path) { return replacedByThisRun(path); });
+        removeOldOutputs(*keywords, outputPrefix(), [](const std::string& path) { return replacedByThisRun(path); });
     currentRecord().record.status = "finished";
     writeRunRecord(currentRecord().path, currentRecord().record);
 

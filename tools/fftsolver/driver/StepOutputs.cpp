@@ -43,7 +43,7 @@ StepOutputNames stepOutputNames(const KeyWordsTessaro& keywords, int step, bool 
 {
     StepOutputNames names;
     names.zur = resultFileName(keywords, step, hht, loadCase);
-    const std::string base = inRunFolder(keywords.getExportSolutionVtkFileName());
+    const std::string base = inRunFolder(keywords.getSolutionVtkFileName());
     names.vti = extensionOf(base) == "vti";
     const char* extension = names.vti ? "vti" : "vtk";
     const bool single = keywords.isTimeStepTypeNone();

@@ -174,7 +174,7 @@ public:
 
     // Post-processing.
     std::string getExportSolution() const { return m_exportSolution.value; }
-    std::string getExportSolutionVtkFileName() const { return m_exportSolutionVtkFileName.value; }
+    std::string getSolutionVtkFileName() const { return m_exportSolutionVtkFileName.value; }
     const std::string& getWriteZurFilename() const { return m_writeZurFilename.value; }
     bool getCompressFiles() const { return m_compressFiles.value; }
     bool getExportReferenceSolution() const { return m_exportReferenceSolution.value; }

@@ -12,6 +12,7 @@ struct XmlNode::Node
     std::string name;
     std::vector<XmlNode> children;
     std::vector<std::string> texts;
+    std::vector<std::pair<std::string, std::string>> attributes;
 
     ~Node();
 };
@@ -82,29 +83,49 @@ XmlNode XmlNode::openFile(const std::string& path)
     return parse(file.readAll().toStdString(), path);
 }
 
-XmlNode XmlNode::parse(const std::string& text, const std::string& sourceName)
+// The document of the text, or a refusal: why (the reader's message), line
+// and column; tooDeep when it nests deeper than kMaxNestingDepth.
+struct XmlNode::Parsed
 {
+    XmlNode document;
+    bool failed = false;
+    bool tooDeep = false;
+    std::string why;
+    qint64 line = 0, column = 0;
+};
+
+XmlNode::Parsed XmlNode::parseText(const std::string& text)
+{
+    Parsed out;
     XmlNode document = createTopNode(std::string());
     std::vector<XmlNode> open{document};
     QXmlStreamReader reader(QByteArray::fromStdString(text));
     bool declared = false;
     const auto refuse = [&](const std::string& why) {
-        fatalInputError("XML Parsing error inside file '" + sourceName + "'.\n" + why + "\nAt line "
-                            + std::to_string(reader.lineNumber()) + ", column "
-                            + std::to_string(reader.columnNumber()) + ".",
-                        kXmlParseExitCode);
+        out.failed = true;
+        out.why = why;
+        out.line = reader.lineNumber();
+        out.column = reader.columnNumber();
+        return out;
     };
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartDocument:
             declared = !reader.documentVersion().isEmpty();
             break;
-        case QXmlStreamReader::StartElement:
+        case QXmlStreamReader::StartElement: {
             // open holds the document node above the elements.
-            if (open.size() > std::size_t(kMaxNestingDepth))
-                refuse(nestingDepthMessage());
-            open.push_back(open.back().addChild(reader.name().toString().toStdString()));
+            if (open.size() > std::size_t(kMaxNestingDepth)) {
+                out.tooDeep = true;
+                return refuse(nestingDepthMessage());
+            }
+            XmlNode element = open.back().addChild(reader.name().toString().toStdString());
+            for (const QXmlStreamAttribute& a : reader.attributes())
+                element.m_node->attributes.emplace_back(a.name().toString().toStdString(),
+                                                        a.value().toString().toStdString());
+            open.push_back(element);
             break;
+        }
         case QXmlStreamReader::EndElement:
             open.pop_back();
             break;
@@ -119,11 +140,27 @@ XmlNode XmlNode::parse(const std::string& text, const std::string& sourceName)
         }
     }
     if (reader.hasError() || text.empty())
-        refuse(text.empty() ? std::string("The document is empty.") : reader.errorString().toStdString());
+        return refuse(text.empty() ? std::string("The document is empty.") : reader.errorString().toStdString());
     // Without a declaration the one top-level element stands for the document.
-    if (!declared && document.childCount() == 1)
-        return document.child(0);
-    return document;
+    out.document = !declared && document.childCount() == 1 ? document.child(0) : document;
+    return out;
+}
+
+XmlNode XmlNode::parse(const std::string& text, const std::string& sourceName)
+{
+    const Parsed parsed = parseText(text);
+    if (parsed.failed)
+        fatalInputError("XML Parsing error inside file '" + sourceName + "'.\n" + parsed.why + "\nAt line "
+                            + std::to_string(parsed.line) + ", column " + std::to_string(parsed.column) + ".",
+                        kXmlParseExitCode);
+    return parsed.document;
+}
+
+XmlNode XmlNode::parseString(const std::string& text, bool& tooDeep)
+{
+    const Parsed parsed = parseText(text);
+    tooDeep = parsed.tooDeep;
+    return parsed.failed ? XmlNode() : parsed.document;
 }
 
 std::string XmlNode::name() const
@@ -190,6 +227,49 @@ XmlNode XmlNode::childByPath(const std::string& path, bool create, char separato
         current = next;
     }
     return current;
+}
+
+XmlNode XmlNode::childByNameAt(const std::string& name, int i) const
+{
+    if (!m_node || i < 0)
+        return {};
+    for (const XmlNode& c : m_node->children)
+        if (sameNameIgnoringCase(c.m_node->name, name) && i-- == 0)
+            return c;
+    return {};
+}
+
+XmlNode XmlNode::childByName(const std::string& name) const
+{
+    return childByNameAt(name, 0);
+}
+
+int XmlNode::childCountByName(const std::string& name) const
+{
+    if (!m_node)
+        return 0;
+    int count = 0;
+    for (const XmlNode& c : m_node->children)
+        count += sameNameIgnoringCase(c.m_node->name, name) ? 1 : 0;
+    return count;
+}
+
+std::string XmlNode::attribute(const std::string& name) const
+{
+    if (m_node)
+        for (const auto& [key, value] : m_node->attributes)
+            if (sameNameIgnoringCase(key, name))
+                return value;
+    return {};
+}
+
+bool XmlNode::hasAttribute(const std::string& name) const
+{
+    if (m_node)
+        for (const auto& a : m_node->attributes)
+            if (sameNameIgnoringCase(a.first, name))
+                return true;
+    return false;
 }
 
 }  // namespace tessaro::fft

@@ -32,6 +32,10 @@ public:
     // nests elements deeper than kMaxNestingDepth.
     static XmlNode openFile(const std::string& path);
     static XmlNode parse(const std::string& text, const std::string& sourceName);
+    // As parse, for a text that may be damaged (a data file's header): the
+    // empty handle when it is not well-formed XML or is empty; tooDeep tells
+    // when it nests deeper than kMaxNestingDepth.
+    static XmlNode parseString(const std::string& text, bool& tooDeep);
 
     bool isEmpty() const { return !m_node; }
     std::string name() const;
@@ -41,6 +45,14 @@ public:
     std::string text(int i) const;
     void addText(const std::string& text);
 
+    // Children and attributes by name, compared without regard to ASCII
+    // letter case; attribute values as they stand, a missing one empty.
+    XmlNode childByName(const std::string& name) const;
+    XmlNode childByNameAt(const std::string& name, int i) const;
+    int childCountByName(const std::string& name) const;
+    std::string attribute(const std::string& name) const;
+    bool hasAttribute(const std::string& name) const;
+
     // Follows the names separated by the separator from this node, taking the
     // first child of each name, compared without regard to ASCII letter case.
     // Missing nodes are appended when create is set; otherwise a missing one
@@ -49,6 +61,8 @@ public:
 
 private:
     struct Node;
+    struct Parsed;
+    static Parsed parseText(const std::string& text);
     explicit XmlNode(std::shared_ptr<Node> node)
         : m_node(std::move(node))
     {

@@ -4,8 +4,6 @@
 #include "tools/fftsolver/input/FileNames.h"
 #include "tools/fftsolver/input/XmlNode.h"
 
-#include <QXmlStreamReader>
-
 #include <omp.h>
 #include <zlib.h>
 
@@ -13,101 +11,11 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <sstream>
 
 namespace tessaro::fft {
 
 namespace {
-
-// The parsed header: element and attribute names compared without regard to
-// case (stored in lower case), attribute values as they stand.
-struct Element
-{
-    std::string name;
-    std::map<std::string, std::string> attributes;
-    std::vector<Element> children;
-
-    Element() = default;
-    Element(Element&&) = default;
-    Element& operator=(Element&&) = default;
-    // The descendants go from a list: nested destructor calls would go as
-    // deep as the header nests.
-    ~Element()
-    {
-        std::vector<Element> pending = std::move(children);
-        while (!pending.empty()) {
-            Element last = std::move(pending.back());
-            pending.pop_back();
-            for (Element& c : last.children)
-                pending.push_back(std::move(c));
-            last.children.clear();
-        }
-    }
-
-    std::string attribute(const std::string& key) const
-    {
-        auto it = attributes.find(key);
-        return it == attributes.end() ? std::string() : it->second;
-    }
-    bool hasAttribute(const std::string& key) const { return attributes.count(key) != 0; }
-    const Element* child(const std::string& key) const
-    {
-        for (const Element& c : children)
-            if (c.name == key)
-                return &c;
-        return nullptr;
-    }
-    std::vector<const Element*> childrenNamed(const std::string& key) const
-    {
-        std::vector<const Element*> out;
-        for (const Element& c : children)
-            if (c.name == key)
-                out.push_back(&c);
-        return out;
-    }
-};
-
-std::string lower(const QStringView text)
-{
-    return text.toString().toLower().toStdString();
-}
-
-// The root element, or none when the text does not parse; tooDeep tells
-// elements nested deeper than kMaxNestingDepth.
-bool parseHeader(const std::string& text, Element& root, bool& tooDeep)
-{
-    QXmlStreamReader xml(QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
-    std::vector<Element*> open;
-    bool haveRoot = false;
-    tooDeep = false;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            if (open.size() >= std::size_t(kMaxNestingDepth)) {
-                tooDeep = true;
-                return false;
-            }
-            Element* e = nullptr;
-            if (open.empty()) {
-                if (haveRoot)
-                    return false;
-                haveRoot = true;
-                e = &root;
-            } else {
-                open.back()->children.emplace_back();
-                e = &open.back()->children.back();
-            }
-            e->name = lower(xml.name());
-            for (const QXmlStreamAttribute& a : xml.attributes())
-                e->attributes[lower(a.name())] = a.value().toString().toStdString();
-            open.push_back(e);
-        } else if (xml.isEndElement()) {
-            open.pop_back();
-        }
-    }
-    return !xml.hasError() && haveRoot;
-}
 
 // Items cut at every single blank; two blanks in a row give an empty item.
 std::vector<std::string> items(const std::string& text)
@@ -200,28 +108,29 @@ void VtiReader::open(const std::string& path, const std::vector<std::string>& op
     chain.push_back(self);
 
     const std::string header = readHeaderText();
-    Element document;
     bool tooDeep = false;
-    if (!parseHeader(header, document, tooDeep)) {
+    const XmlNode document = XmlNode::parseString(header, tooDeep);
+    if (document.isEmpty()) {
         if (tooDeep)
             damaged("its header has " + nestingDepthMessage());
         return;
     }
-    const Element* root = document.name == "vtkfile" ? &document : document.child("vtkfile");
-    if (!root)
-        root = &document;
+    // A text without declaration gives the root element itself.
+    XmlNode root = document.childByName("VTKFile");
+    if (root.isEmpty())
+        root = document;
 
-    m_bigEndianFile = root->attribute("byte_order") != "LittleEndian";
-    m_compressed = !root->attribute("compressor").empty();
-    m_headerWordSize = root->attribute("header_type") == "UInt64" ? 8 : 4;
+    m_bigEndianFile = root.attribute("byte_order") != "LittleEndian";
+    m_compressed = !root.attribute("compressor").empty();
+    m_headerWordSize = root.attribute("header_type") == "UInt64" ? 8 : 4;
 
-    const Element* image = root->child(m_parallel ? "pimagedata" : "imagedata");
-    if (!image)
+    const XmlNode image = root.childByName(m_parallel ? "PImageData" : "ImageData");
+    if (image.isEmpty())
         return;
     m_hasImage = true;
-    const std::vector<std::string> extent = items(image->attribute("wholeextent"));
-    const std::vector<std::string> origin = items(image->attribute("origin"));
-    const std::vector<std::string> spacing = items(image->attribute("spacing"));
+    const std::vector<std::string> extent = items(image.attribute("WholeExtent"));
+    const std::vector<std::string> origin = items(image.attribute("Origin"));
+    const std::vector<std::string> spacing = items(image.attribute("Spacing"));
     if (extent.size() < 6)
         damaged("its WholeExtent has fewer than six items");
     if (origin.size() < 3 || spacing.size() < 3)
@@ -235,22 +144,18 @@ void VtiReader::open(const std::string& path, const std::vector<std::string>& op
             damaged("its WholeExtent ends before it starts");
     }
 
-    const Element* holder = nullptr;
-    if (m_parallel) {
-        holder = image->child("pcelldata");
-    } else if (const Element* piece = image->child("piece")) {
-        holder = piece->child("celldata");
-    }
-    if (holder) {
-        for (const Element* a : holder->childrenNamed(m_parallel ? "pdataarray" : "dataarray")) {
-            DataArrayInfo info;
-            info.offset = a->hasAttribute("offset") ? readItem<std::uint64_t>(a->attribute("offset")) : 0;
-            info.components =
-                a->hasAttribute("numberofcomponents") ? readItem<std::uint64_t>(a->attribute("numberofcomponents")) : 1;
-            info.typeCode = typeCode(a->attribute("type"));
-            info.name = a->attribute("name");
-            m_arrays.push_back(info);
-        }
+    const XmlNode holder = m_parallel ? image.childByName("PCellData")
+                                      : image.childByName("Piece").childByName("CellData");
+    const std::string arrayName = m_parallel ? "PDataArray" : "DataArray";
+    for (int k = 0; k < holder.childCountByName(arrayName); ++k) {
+        const XmlNode a = holder.childByNameAt(arrayName, k);
+        DataArrayInfo info;
+        info.offset = a.hasAttribute("offset") ? readItem<std::uint64_t>(a.attribute("offset")) : 0;
+        info.components =
+            a.hasAttribute("NumberOfComponents") ? readItem<std::uint64_t>(a.attribute("NumberOfComponents")) : 1;
+        info.typeCode = typeCode(a.attribute("type"));
+        info.name = a.attribute("Name");
+        m_arrays.push_back(info);
     }
     // Arrays of an unknown type are refused only when they are selected.
     if (!m_parallel)
@@ -259,8 +164,9 @@ void VtiReader::open(const std::string& path, const std::vector<std::string>& op
                 locate(info);
 
     if (m_parallel) {
-        for (const Element* p : image->childrenNamed("piece")) {
-            const std::vector<std::string> bounds = items(p->attribute("extent"));
+        for (int k = 0; k < image.childCountByName("Piece"); ++k) {
+            const XmlNode p = image.childByNameAt("Piece", k);
+            const std::vector<std::string> bounds = items(p.attribute("Extent"));
             if (bounds.size() < 6)
                 damaged("a piece extent has fewer than six items");
             Piece piece;
@@ -271,7 +177,7 @@ void VtiReader::open(const std::string& path, const std::vector<std::string>& op
                     || piece.extent[2 * i + 1] > m_wholeExtent[2 * i + 1])
                     damaged("a piece extent lies outside its WholeExtent");
             }
-            piece.reader.reset(new VtiReader(directoryOf(m_fileName) + p->attribute("source"), chain));
+            piece.reader.reset(new VtiReader(directoryOf(m_fileName) + p.attribute("Source"), chain));
             const auto& inner = piece.reader->wholeExtent();
             for (int i = 0; i < 3; ++i) {
                 if (inner[2 * i + 1] - inner[2 * i] != piece.extent[2 * i + 1] - piece.extent[2 * i])

@@ -20,6 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tessaro::fft::testing::firstErrorOfStep2;
 using tessaro::testing::readFile;
 
 // Runs the solver program on the folder's deck, its console streams going
@@ -59,6 +60,25 @@ fs::path finiteStrainRun(const std::string& name, const std::string& cff, const 
     // The first of repeated keys wins: the test's keys come first.
     std::ofstream(folder / "deck.pde") << keys << kFiniteStrainKeys;
     return folder;
+}
+
+// force.tsj in the folder: the body force b0 sin(2 pi (x + 1/2) / nx) along
+// x over nx x ny x nz voxels, none along y and z.
+void writeSineForce(const fs::path& folder, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, double b0)
+{
+    const double pi = 3.141592653589793;
+    std::string header = "Nx " + std::to_string(nx) + "\nNy " + std::to_string(ny) + "\nNz " +
+                         std::to_string(nz) + "\nEntriesOfImages 3\nImage1:Types double,double,double\n";
+    header.resize(512, '\0');
+    std::ofstream force(folder / "force.tsj", std::ios::binary);
+    force.write(header.data(), std::streamsize(header.size()));
+    for (std::uint64_t z = 0; z < nz; ++z)
+        for (std::uint64_t y = 0; y < ny; ++y)
+            for (std::uint64_t x = 0; x < nx; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const double v = c == 0 ? b0 * std::sin(2 * pi * (double(x) + 0.5) / double(nx)) : 0.0;
+                    force.write(reinterpret_cast<const char*>(&v), sizeof v);
+                }
 }
 
 // The values after the key (comma separated), or none.
@@ -709,13 +729,7 @@ TEST(FiniteStrainProgram, StepsStartFromTheExtrapolatedGradient)
         logs[extrapolation] = readFile(folder / "console.out");
         results[extrapolation] = readFile(folder / "matrix_1.krf");
     }
-    const auto firstError = [](const std::string& log) {
-        const std::size_t step = log.find("Timestep = 2");
-        const std::string tag = "Iteration 0 - relative Error = ";
-        const std::size_t at = step == std::string::npos ? step : log.find(tag, step);
-        return at == std::string::npos ? -1.0 : std::stod(log.substr(at + tag.size()));
-    };
-    const double predicted = firstError(logs["AffinLinear"]), plain = firstError(logs["None"]);
+    const double predicted = firstErrorOfStep2(logs["AffinLinear"]), plain = firstErrorOfStep2(logs["None"]);
     ASSERT_GE(predicted, 0.0) << logs["AffinLinear"];
     ASSERT_GT(plain, 0.0) << logs["None"];
     EXPECT_LT(predicted, 0.1 * plain);
@@ -918,19 +932,7 @@ TEST(FiniteStrainProgram, BodyForceGivesTheLinearDisplacementToFirstOrder)
                    "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName result.vti\n"
                    "output:DisplacementComponents X Y Z\ninput:Solution:CalculateResiduum 1\n",
             n, ny, nz, n);
-        std::string header = "Nx " + std::to_string(n) + "\nNy " + std::to_string(ny) + "\nNz " +
-                             std::to_string(nz) + "\nEntriesOfImages 3\nImage1:Types double,double,double\n";
-        header.resize(512, '\0');
-        std::ofstream force(folder / "force.tsj", std::ios::binary);
-        force.write(header.data(), std::streamsize(header.size()));
-        for (std::uint64_t z = 0; z < nz; ++z)
-            for (std::uint64_t y = 0; y < ny; ++y)
-                for (std::uint64_t x = 0; x < n; ++x)
-                    for (int c = 0; c < 3; ++c) {
-                        const double v = c == 0 ? b0 * std::sin(2 * pi * (double(x) + 0.5) / double(n)) : 0.0;
-                        force.write(reinterpret_cast<const char*>(&v), sizeof v);
-                    }
-        force.close();
+        writeSineForce(folder, n, ny, nz, b0);
         ASSERT_EQ(runDeck(folder), 0) << readFile(folder / "console.err") << readFile(folder / "console.out");
         const std::string console = readFile(folder / "console.out");
         const std::size_t residuum = console.find("relative Residuum = ");
@@ -965,7 +967,7 @@ TEST(FiniteStrainProgram, BodyForceGivesTheLinearDisplacementToFirstOrder)
 // that keeps the first medium is.
 TEST(FiniteStrainProgram, BodyForceFollowsTheReferenceMediumOfEachStep)
 {
-    const double pi = 3.141592653589793, b0 = 5e-5;
+    const double b0 = 5e-5;
     const std::uint64_t n = 16, ny = 4, nz = 2;
     std::vector<double> moduli[2];
     for (int update = 0; update < 2; ++update) {
@@ -980,19 +982,7 @@ TEST(FiniteStrainProgram, BodyForceFollowsTheReferenceMediumOfEachStep)
                 "input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\n"
                 "input:Solution:CalculateResiduum 1\n",
             n, ny, nz, n);
-        std::string header = "Nx " + std::to_string(n) + "\nNy " + std::to_string(ny) + "\nNz " +
-                             std::to_string(nz) + "\nEntriesOfImages 3\nImage1:Types double,double,double\n";
-        header.resize(512, '\0');
-        std::ofstream force(folder / "force.tsj", std::ios::binary);
-        force.write(header.data(), std::streamsize(header.size()));
-        for (std::uint64_t z = 0; z < nz; ++z)
-            for (std::uint64_t y = 0; y < ny; ++y)
-                for (std::uint64_t x = 0; x < n; ++x)
-                    for (int c = 0; c < 3; ++c) {
-                        const double v = c == 0 ? b0 * std::sin(2 * pi * (double(x) + 0.5) / double(n)) : 0.0;
-                        force.write(reinterpret_cast<const char*>(&v), sizeof v);
-                    }
-        force.close();
+        writeSineForce(folder, n, ny, nz, b0);
         ASSERT_EQ(runDeck(folder), 0) << readFile(folder / "console.err") << readFile(folder / "console.out");
         const std::string console = readFile(folder / "console.out");
         const std::size_t residuum = console.rfind("relative Residuum = ");

@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using tessaro::fft::testing::materialBlock;
+using tessaro::fft::testing::firstErrorOfStep2;
 using tessaro::fft::testing::lineValues;
 using tessaro::fft::testing::xmlDeck;
 using tessaro::fft::testing::xmlDeckOf;
@@ -517,13 +518,7 @@ TEST(InternalVariableResultsProgram, NonlinearStepsStartFromTheExtrapolatedSolut
             logs[extrapolation] = readFile(folder / "stdout.txt");
             results[extrapolation] = readFile(folder / "matrix_1.krf");
         }
-        const auto firstError = [](const std::string& log) {
-            const std::size_t step = log.find("Timestep = 2");
-            const std::string tag = "Iteration 0 - relative Error = ";
-            const std::size_t at = step == std::string::npos ? step : log.find(tag, step);
-            return at == std::string::npos ? -1.0 : std::stod(log.substr(at + tag.size()));
-        };
-        const double predicted = firstError(logs["MemoryEfficient"]), plain = firstError(logs["None"]);
+        const double predicted = firstErrorOfStep2(logs["MemoryEfficient"]), plain = firstErrorOfStep2(logs["None"]);
         ASSERT_GE(predicted, 0.0) << logs["MemoryEfficient"];
         ASSERT_GE(plain, 0.0) << logs["None"];
         EXPECT_LT(predicted, 1e-10) << logs["MemoryEfficient"];

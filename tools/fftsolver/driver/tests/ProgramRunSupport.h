@@ -41,6 +41,17 @@ inline int runSolverDeck(const std::filesystem::path& folder, const std::filesys
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
 }
 
+// The relative error of the first iteration of the second step in a run's
+// log ("Timestep = 2" then "Iteration 0 - relative Error = "), or -1 when
+// the log has none.
+inline double firstErrorOfStep2(const std::string& log)
+{
+    const std::size_t step = log.find("Timestep = 2");
+    const std::string tag = "Iteration 0 - relative Error = ";
+    const std::size_t at = step == std::string::npos ? step : log.find(tag, step);
+    return at == std::string::npos ? -1.0 : std::stod(log.substr(at + tag.size()));
+}
+
 // The keys of a ".pde" deck ("section:part:part value" lines) as an ".xml"
 // deck: the elements below their first part, with the material blocks inline.
 inline std::string xmlDeckOf(const std::string& keyLines, const std::string& materialBlocks)

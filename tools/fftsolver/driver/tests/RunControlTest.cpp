@@ -110,7 +110,7 @@ TEST(RunControlTest, FinishedStepsAreCountedFromTheLeadingSeries)
             touch(folder + f);
         if (c.lock)
             createOutputLock(folder);
-        EXPECT_EQ(findLastOutputStep(keywords, folder), c.expected) << c.what;
+        EXPECT_EQ(countFinishedSteps(keywords, folder), c.expected) << c.what;
         for (const std::string& f : c.files) {
             const bool gone = std::find(c.deleted.begin(), c.deleted.end(), f) != c.deleted.end();
             EXPECT_EQ(fs::exists(folder + f), !gone) << c.what << ": " << f;
@@ -140,7 +140,7 @@ TEST(RunControlTest, OldResultsAreRemovedSeriesBySeries)
         touch(folder + f);
     for (const auto& f : kept)
         touch(folder + f);
-    removeOldResults(keywords, folder);
+    removeOldOutputs(keywords, folder);
     std::set<std::string> expected(kept.begin(), kept.end());
     EXPECT_EQ(filesIn(folder), expected);
 }
@@ -152,10 +152,10 @@ TEST(RunControlTest, EmptyNamesNeverTakeTheFolder)
     const KeyWordsTessaro keywords = KeyWordsTessaro(parseKeyValueDeck(
         "output:SolutionOutputFile \noutput:SolutionVtkFileName \noutput:EffectiveMatrixFileName \n" +
         std::string(kKeys)));
-    removeOldResults(keywords, folder);
-    removeOldResults(keywords, folder + "sub/");
+    removeOldOutputs(keywords, folder);
+    removeOldOutputs(keywords, folder + "sub/");
     EXPECT_TRUE(fs::is_directory(folder + "sub"));
-    EXPECT_EQ(findLastOutputStep(keywords, folder), 0);
+    EXPECT_EQ(countFinishedSteps(keywords, folder), 0);
 }
 
 TEST(RunControlTest, RestartStatesAreRemovedAsTheRunMadeThem)

@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 using tessaro::testing::readFile;
 using tessaro::fft::testing::Matrix6;
 using tessaro::fft::testing::isotropicStiffness;
+using tessaro::fft::testing::firstErrorOfStep2;
 using tessaro::fft::testing::laminateRun;
 using tessaro::fft::testing::laminateStiffness;
 using tessaro::fft::testing::lineValues;
@@ -656,22 +657,16 @@ TEST(SolverProgram, LinearStepsStartFromTheScaledPreviousSolution)
         logs[extrapolation] = readFile(folder / "stdout.txt");
         strains[extrapolation] = lineValues(readFile(folder / "matrix_1.krf"), "Vector:AverageStrain");
     }
-    const auto firstError = [](const std::string& log) {
-        const std::size_t step = log.find("Timestep = 2");
-        const std::string tag = "Iteration 0 - relative Error = ";
-        const std::size_t at = step == std::string::npos ? step : log.find(tag, step);
-        return at == std::string::npos ? -1.0 : std::stod(log.substr(at + tag.size()));
-    };
     ASSERT_EQ(strains["None"].size(), 6u);
     for (const char* extrapolation : {"MemoryEfficient", "AffinLinear"}) {
-        const double predicted = firstError(logs[extrapolation]);
+        const double predicted = firstErrorOfStep2(logs[extrapolation]);
         ASSERT_GE(predicted, 0.0) << logs[extrapolation];
         EXPECT_LT(predicted, 1e-10) << extrapolation << logs[extrapolation];
         ASSERT_EQ(strains[extrapolation].size(), 6u);
         for (std::size_t i = 0; i < 6; ++i)
             EXPECT_NEAR(strains[extrapolation][i], strains["None"][i], 1e-9) << extrapolation << i;
     }
-    const double plain = firstError(logs["None"]);
+    const double plain = firstErrorOfStep2(logs["None"]);
     ASSERT_GE(plain, 0.0) << logs["None"];
     EXPECT_GT(plain, 1e-6) << logs["None"];
 }

@@ -184,6 +184,7 @@ TEST(Keywords, GreenOperatorFilterAndNormWords)
                                      {"input/Solution/SpecializeOperators", "1"},
                                      {"input/Solution/PrecalculateG0", "1"},
                                      {"Postprocessing/ExportSolution", "vtkAndZur"},
+                                     {"Postprocessing/ExportSolutionVtkFileName", "fields.vti"},
                                      {"input/Solution/Alpha", "2"},
                                      {"input/Solution/Beta", "-2.0000001"}});
     const Keywords t = readTable(deck);
@@ -191,6 +192,7 @@ TEST(Keywords, GreenOperatorFilterAndNormWords)
     EXPECT_FALSE(t.getPrecalculateG0());
     EXPECT_TRUE(t.writeVtk());
     EXPECT_TRUE(t.writeZur());
+    EXPECT_EQ(t.getSolutionVtkFileName(), "fields.vti");
     EXPECT_FALSE(t.hasDefaultAlphaBeta());
     deck.set("Postprocessing/ExportSolution", "VTK");
     EXPECT_FALSE(readTable(deck).writeVtk());

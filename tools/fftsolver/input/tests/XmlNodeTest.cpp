@@ -54,5 +54,46 @@ TEST(XmlNode, ReleasesADeepTreeWithoutRecursion)
     EXPECT_EQ(leaf, "leaf");
 }
 
+// A data file's header: children and attributes found by name in any letter
+// case, the n-th of a name, values as written; a damaged text gives the
+// empty handle, a too deep one says so.
+TEST(XmlNode, ParsedStringAnswersChildrenAndAttributesByName)
+{
+    bool tooDeep = true;
+    const XmlNode root = XmlNode::parseString(
+        "<VTKFile type=\"ImageData\" byte_order=\"LittleEndian\"><ImageData><CellData>"
+        "<DataArray Name=\"Strain\" NumberOfComponents=\"6\"/><Other/><DataArray Name=\"Stress\"/>"
+        "</CellData></ImageData></VTKFile>",
+        tooDeep);
+    EXPECT_FALSE(tooDeep);
+    ASSERT_FALSE(root.isEmpty());
+    EXPECT_EQ(root.name(), "VTKFile");
+    EXPECT_EQ(root.attribute("BYTE_ORDER"), "LittleEndian");
+    EXPECT_TRUE(root.hasAttribute("type"));
+    EXPECT_FALSE(root.hasAttribute("compressor"));
+    EXPECT_EQ(root.attribute("compressor"), "");
+    const XmlNode cells = root.childByName("imagedata").childByName("CELLDATA");
+    ASSERT_EQ(cells.childCountByName("dataarray"), 2);
+    EXPECT_EQ(cells.childByNameAt("DataArray", 0).attribute("name"), "Strain");
+    EXPECT_EQ(cells.childByNameAt("DataArray", 0).attribute("NumberOfComponents"), "6");
+    EXPECT_EQ(cells.childByNameAt("DataArray", 1).attribute("Name"), "Stress");
+    EXPECT_TRUE(cells.childByNameAt("DataArray", 2).isEmpty());
+    EXPECT_TRUE(root.childByName("PImageData").isEmpty());
+    EXPECT_EQ(XmlNode().childCountByName("a"), 0);
+
+    // With a declaration the document holds the root element.
+    const XmlNode declared = XmlNode::parseString("<?xml version=\"1.0\"?><VTKFile a=\"1\"/>", tooDeep);
+    EXPECT_EQ(declared.childByName("vtkfile").attribute("a"), "1");
+
+    EXPECT_TRUE(XmlNode::parseString("<VTKFile><ImageData></VTKFile>", tooDeep).isEmpty());
+    EXPECT_FALSE(tooDeep);
+    EXPECT_TRUE(XmlNode::parseString("", tooDeep).isEmpty());
+    std::string deep;
+    for (int i = 0; i <= kMaxNestingDepth; ++i)
+        deep += "<a>";
+    EXPECT_TRUE(XmlNode::parseString(deep, tooDeep).isEmpty());
+    EXPECT_TRUE(tooDeep);
+}
+
 }  // namespace
 }  // namespace tessaro::fft
