@@ -270,8 +270,8 @@ public:
 };
 
 template <typename Tree>
-void maxBlockEdge(const Tree& tree, SweepItemContext& state, const CellRef<typename Tree::Index>& node,
-                  MaxEdgeReduction<Tree>& owner)
+void raiseLeafEdgeLimit(const Tree& tree, SweepItemContext& state, const CellRef<typename Tree::Index>& node,
+                        MaxEdgeReduction<Tree>& owner)
 {
     std::int16_t& entry = owner.maxEdge[state.block];
     visitBoxLeaves(tree, state, node, [&](const CellRef<typename Tree::Index>& cell) {
@@ -284,7 +284,7 @@ ParallelSweep<Tree>& makeMaxEdgePlan(ParallelSweep<Tree>& plan, MaxEdgeReduction
 {
     return makeBlockPlan(plan, [owner](ParallelSweep<Tree>& p) {
         bindCellBoxes(p, [owner](const Tree& tree, SweepItemContext& state, const CellRef<typename Tree::Index>& node) {
-            maxBlockEdge(tree, state, node, *owner);
+            raiseLeafEdgeLimit(tree, state, node, *owner);
         });
     });
 }
@@ -528,8 +528,8 @@ public:
 };
 
 template <typename Tree>
-void rescaleBlock(Tree& tree, SweepItemContext& state, const CellKey<typename Tree::Index>& node,
-                  const VelocityRescaler<Tree>& owner)
+void scaleLeafFields(Tree& tree, SweepItemContext& state, const CellKey<typename Tree::Index>& node,
+                     const VelocityRescaler<Tree>& owner)
 {
     const auto visit = [&](const CellKey<typename Tree::Index>& key) {
         const double f = owner.factor;
@@ -547,7 +547,7 @@ ParallelSweep<Tree>& makeRescalePlan(ParallelSweep<Tree>& plan, VelocityRescaler
 {
     return makeBlockPlan(plan, [owner](ParallelSweep<Tree>& p) {
         bindCells(p, [owner](Tree& tree, SweepItemContext& state, const CellKey<typename Tree::Index>& node) {
-            rescaleBlock(tree, state, node, *owner);
+            scaleLeafFields(tree, state, node, *owner);
         });
     });
 }
