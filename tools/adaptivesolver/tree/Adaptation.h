@@ -168,7 +168,7 @@ void copySubtreeToSlot(Tree& tree, SweepItemContext& state, typename Tree::Index
     tree.blockChildPattern[b][s] = static_cast<std::int16_t>(code);
     tree.blockCellTag[b][s] = static_cast<std::int16_t>(tree.cellTag[g]);
     const auto& row = childLists(code);
-    const Index first = tree.allocateSlots(b, static_cast<std::int16_t>(state.nodeLevel + 1), row.count);
+    const Index first = tree.allocateBlockRun(b, static_cast<std::int16_t>(state.nodeLevel + 1), row.count);
     tree.blockChildSlot[b][s] = first;
     if (state.nodeLevel + 1 < tree.maxLevel) {
         ++state.nodeLevel;
@@ -196,7 +196,7 @@ typename Tree::Index mergeSubtreeToSlot(Tree& tree, std::uint64_t b, std::int16_
     tree.blockChildPattern[b][d] = static_cast<std::int16_t>(code);
     tree.blockCellTag[b][d] = static_cast<std::int16_t>(tree.cellTag[g] | tree.blockCellTag[b][a]);
     const auto& row = childLists(code);
-    const Index first = tree.allocateSlots(b, static_cast<std::int16_t>(level + 1), row.count);
+    const Index first = tree.allocateBlockRun(b, static_cast<std::int16_t>(level + 1), row.count);
     tree.blockChildSlot[b][d] = first;
     if (level + 1 < tree.maxLevel) {
         for (std::uint64_t k = 0; k < row.count; ++k) {
@@ -287,7 +287,7 @@ void settleRecord(Tree& tree, std::uint16_t result, SweepItemContext& state, con
         return;
     }
     dropBelow();
-    const Index h = tree.registerSplit(b, level, index, code, m);
+    const Index h = tree.addBlockRoot(b, level, index, code, m);
     ++state.nodeLevel;
     if (row.count > 0 && state.nodeLevel != tree.maxLevel) {
         const auto& tables = childPatternTables();
@@ -303,7 +303,7 @@ void settleRecord(Tree& tree, std::uint16_t result, SweepItemContext& state, con
             copySubtreeToSlot(tree, state, static_cast<Index>(tree.firstChild[index] + childOffset(before.entries[0])),
                               slot);
             if (before.count > 1) {
-                const Index spare = tree.allocateSlots(b, state.nodeLevel, 1);
+                const Index spare = tree.allocateBlockRun(b, state.nodeLevel, 1);
                 for (std::uint64_t j = 1; j < before.count; ++j) {
                     tree.blockChildPattern[b][spare] = tree.blockChildPattern[b][slot];
                     tree.blockCellTag[b][spare] = tree.blockCellTag[b][slot];

@@ -243,10 +243,10 @@ public:
     // Slot surgery of the adaptation tasks: records that the cell (global
     // index) of the level gets a new subtree whose root has the code and
     // tag; returns the first child slot, to be filled by the caller.
-    Index registerSplit(std::uint64_t block, std::int16_t level, Index cell, std::uint16_t code, std::uint16_t tag);
+    Index addBlockRoot(std::uint64_t block, std::int16_t level, Index cell, std::uint16_t code, std::uint16_t tag);
     // A run of n slots of the level; none for n = 0 or a level that has no
     // cells yet. The level's new-cell count grows by n in every case.
-    Index allocateSlots(std::uint64_t block, std::int16_t level, std::uint64_t n);
+    Index allocateBlockRun(std::uint64_t block, std::int16_t level, std::uint64_t n);
     void addToBucket(std::uint64_t block, std::int16_t level, Index slot);
     void removeSubtree(std::uint64_t block, std::int16_t level, Index slot);
 

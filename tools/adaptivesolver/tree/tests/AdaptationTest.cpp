@@ -376,8 +376,8 @@ TEST(AdaptationTest, AspectOwnCellTestReadsTheFinestCellsAlongTheSide)
         for (const LiveCell& c : liveCells(*tree)) {
             if (c.level < tree->maxLevel && childLists(tree->childPattern[c.index]).count == 0) {
                 const std::uint16_t code = toString(c.box) == halved ? std::uint16_t(1u << 8) : std::uint16_t(0);
-                tree->registerSplit(n++ % tree->blockCount(), static_cast<std::int16_t>(c.level),
-                                    static_cast<std::uint32_t>(c.index), code, 0);
+                tree->addBlockRoot(n++ % tree->blockCount(), static_cast<std::int16_t>(c.level),
+                                   static_cast<std::uint32_t>(c.index), code, 0);
             }
         }
         ASSERT_TRUE(tree->applySplits());
