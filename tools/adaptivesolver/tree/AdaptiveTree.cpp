@@ -330,7 +330,7 @@ bool AdaptiveTree<I, B>::applySplits()
         }
     }
     for (std::size_t k = 0; k < solutionArrayCount; ++k) {
-        growSolutionArray(k, oldBegin, oldEnd);
+        transferBlockFields(k, oldBegin, oldEnd);
     }
     // Marks and kinds describe the old numbering; the position step
     // rewrites them after every change, so they only take the new size.
@@ -614,8 +614,8 @@ void putScratch(std::vector<double>& scratch, std::uint64_t slot, const T& value
 }  // namespace
 
 template <typename I, bool B>
-void AdaptiveTree<I, B>::growSolutionArray(std::size_t array, const std::array<Index, levelSlots>& oldBegin,
-                                           const std::array<Index, levelSlots>& oldEnd)
+void AdaptiveTree<I, B>::transferBlockFields(std::size_t array, const std::array<Index, levelSlots>& oldBegin,
+                                             const std::array<Index, levelSlots>& oldEnd)
 {
     // The plain trees have no resistivity: skip its place.
     const std::size_t place = (!B && array >= 6) ? array + 1 : array;

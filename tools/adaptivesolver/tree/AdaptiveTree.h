@@ -229,8 +229,8 @@ public:
     // move with their levels (oldBegin/oldEnd: the level ranges before the
     // commit), the new finest-level cells take their block scratch values,
     // the new coarser cells 0; then the array's scratch is released.
-    void growSolutionArray(std::size_t array, const std::array<Index, levelSlots>& oldBegin,
-                           const std::array<Index, levelSlots>& oldEnd);
+    void transferBlockFields(std::size_t array, const std::array<Index, levelSlots>& oldBegin,
+                             const std::array<Index, levelSlots>& oldEnd);
 
     // Block scratch of a new finest-level cell (slot of the block): its
     // resistivity (Brinkman trees), pressure and velocity pairs, written
