@@ -71,7 +71,7 @@ inline AxisSet axesToSplit(const Box& box, const Box& reference)
 
 // The octants whose child of the natural split (halves along every axis
 // longer than a voxel) does not overlap the domain.
-inline OctantSet childrenOverlapping(const Box& box, const Box& domain)
+inline OctantSet outsideOctants(const Box& box, const Box& domain)
 {
     const AxisSet axes = box.splittableAxes(1);
     OctantSet absent;
@@ -90,7 +90,7 @@ inline OctantSet childrenOverlapping(const Box& box, const Box& domain)
 }
 
 template <typename Tree>
-AxisSet axesBeyondBoundary(const Tree& tree, const Box& box)
+AxisSet outsideAxes(const Tree& tree, const Box& box)
 {
     AxisSet set;
     for (int a = 0; a < 3; ++a) {
@@ -101,7 +101,7 @@ AxisSet axesBeyondBoundary(const Tree& tree, const Box& box)
 }
 
 template <typename Tree>
-AxisSet axesShorterThanBoundary(const Tree& tree, const Box& box)
+AxisSet shortAxes(const Tree& tree, const Box& box)
 {
     AxisSet set;
     for (int a = 0; a < 3; ++a) {
@@ -271,15 +271,15 @@ void settleRecord(Tree& tree, std::uint16_t result, SweepItemContext& state, con
     const auto& row = childLists(old);
     const auto m = static_cast<std::uint16_t>(e & result);
     AxisSet split((m | m >> 3 | m >> 6) & 7u);
-    split |= axesBeyondBoundary(tree, cell.box);
+    split |= outsideAxes(tree, cell.box);
     if (tree.octree) {
-        const AxisSet shorter = axesShorterThanBoundary(tree, cell.box);
+        const AxisSet shorter = shortAxes(tree, cell.box);
         if ((split & shorter).any()) {
             split |= shorter;
         }
     }
     const auto absent =
-        static_cast<std::uint16_t>((absentOctants(cell) & 0xffu) | childrenOverlapping(cell.box, tree.domain).to_ulong());
+        static_cast<std::uint16_t>((absentOctants(cell) & 0xffu) | outsideOctants(cell.box, tree.domain).to_ulong());
     const auto code = static_cast<std::uint16_t>(absent | split.to_ulong() << 8 |
                                                  axesToSplit(cell.box, tree.domain).to_ulong() << 11);
     if (code == old) {

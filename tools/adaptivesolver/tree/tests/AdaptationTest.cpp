@@ -1085,5 +1085,33 @@ TEST(AdaptationTest, RebuiltCellsCarryTheValuesOfTheCellsTheyReplace)
     EXPECT_EQ(split, 8u);
 }
 
+// The box tests of a new cell code against the domain (0,0,0)(12,8,8):
+// axes reaching past the boundary box, axes shorter than it, and the
+// octants whose natural child misses the domain (an axis of extent 1 is
+// not halved, so both its octants share the child's answer).
+TEST(AdaptationTest, BoxAxisTestsAgainstTheDomain)
+{
+    const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(12,8,8)</domain>");
+    const struct {
+        const char* box;
+        unsigned outside;
+        unsigned shorter;
+        unsigned octants;
+    } cases[] = {
+        {"(0,0,0)(16,8,4)", 1, 4, 0x00},
+        {"(-2,0,0)(4,8,8)", 1, 1, 0x00},
+        {"(0,0,0)(16,16,16)", 7, 0, 0xFC},
+        {"(0,0,0)(1,16,16)", 6, 1, 0xFC},
+        {"(11,0,0)(13,8,8)", 1, 1, 0xAA},
+        {"(0,0,0)(12,8,8)", 0, 0, 0x00},
+    };
+    for (const auto& c : cases) {
+        const Box box = fromString<Box>(c.box);
+        EXPECT_EQ(outsideAxes(*tree, box).to_ulong(), c.outside) << c.box;
+        EXPECT_EQ(shortAxes(*tree, box).to_ulong(), c.shorter) << c.box;
+        EXPECT_EQ(outsideOctants(box, tree->domain).to_ulong(), c.octants) << c.box;
+    }
+}
+
 }  // namespace
 }  // namespace tessaro::Ramix
