@@ -160,7 +160,7 @@ inline std::array<int, 3> offsetInOld(std::uint64_t newPosition, std::uint64_t o
 
 // Slot s of the state's block takes the subtree of cell g (on the state's level).
 template <typename Tree>
-void copySubtreeToSlot(Tree& tree, SweepItemContext& state, typename Tree::Index g, typename Tree::Index s)
+void copyIntoBlock(Tree& tree, SweepItemContext& state, typename Tree::Index g, typename Tree::Index s)
 {
     using Index = typename Tree::Index;
     const std::uint64_t b = state.block;
@@ -174,7 +174,7 @@ void copySubtreeToSlot(Tree& tree, SweepItemContext& state, typename Tree::Index
         ++state.nodeLevel;
         for (std::uint64_t k = 0; k < row.count; ++k) {
             const std::uint64_t o = childOffset(row.entries[k]);
-            copySubtreeToSlot(tree, state, static_cast<Index>(tree.firstChild[g] + o), static_cast<Index>(first + o));
+            copyIntoBlock(tree, state, static_cast<Index>(tree.firstChild[g] + o), static_cast<Index>(first + o));
         }
         --state.nodeLevel;
     }
@@ -184,8 +184,8 @@ void copySubtreeToSlot(Tree& tree, SweepItemContext& state, typename Tree::Index
 // L): the fields of the two codes and the tags ORed, each child the merge
 // of the first child of either side in its place. Returns d's first child slot.
 template <typename Tree>
-typename Tree::Index mergeSubtreeToSlot(Tree& tree, std::uint64_t b, std::int16_t level, typename Tree::Index g,
-                                        typename Tree::Index a, typename Tree::Index d)
+typename Tree::Index mergeIntoBlock(Tree& tree, std::uint64_t b, std::int16_t level, typename Tree::Index g,
+                                    typename Tree::Index a, typename Tree::Index d)
 {
     using Index = typename Tree::Index;
     const auto& tables = childPatternTables();
@@ -206,15 +206,15 @@ typename Tree::Index mergeSubtreeToSlot(Tree& tree, std::uint64_t b, std::int16_
             const auto& fromA = tables.childrenTowardsLong[codeA][v];
             const auto target = static_cast<Index>(first + o);
             if (fromG.count > 0 && fromA.count > 0) {
-                mergeSubtreeToSlot(tree, b, static_cast<std::int16_t>(level + 1),
-                                   static_cast<Index>(tree.firstChild[g] + childOffset(fromG.entries[0])),
-                                   static_cast<Index>(firstA + childOffset(fromA.entries[0])), target);
+                mergeIntoBlock(tree, b, static_cast<std::int16_t>(level + 1),
+                               static_cast<Index>(tree.firstChild[g] + childOffset(fromG.entries[0])),
+                               static_cast<Index>(firstA + childOffset(fromA.entries[0])), target);
             } else if (fromG.count > 0) {
                 SweepItemContext state;
                 state.block = b;
                 state.nodeLevel = static_cast<std::int16_t>(level + 1);
-                copySubtreeToSlot(tree, state, static_cast<Index>(tree.firstChild[g] + childOffset(fromG.entries[0])),
-                                  target);
+                copyIntoBlock(tree, state, static_cast<Index>(tree.firstChild[g] + childOffset(fromG.entries[0])),
+                              target);
             }
             // Only slot a has a child there (or neither side has): the new
             // child keeps the empty start it got; its octants fill in later cycles.
@@ -300,17 +300,17 @@ void settleRecord(Tree& tree, std::uint16_t result, SweepItemContext& state, con
                 continue;
             }
             const auto slot = static_cast<Index>(h + o);
-            copySubtreeToSlot(tree, state, static_cast<Index>(tree.firstChild[index] + childOffset(before.entries[0])),
-                              slot);
+            copyIntoBlock(tree, state, static_cast<Index>(tree.firstChild[index] + childOffset(before.entries[0])),
+                          slot);
             if (before.count > 1) {
                 const Index spare = tree.allocateBlockRun(b, state.nodeLevel, 1);
                 for (std::uint64_t j = 1; j < before.count; ++j) {
                     tree.blockChildPattern[b][spare] = tree.blockChildPattern[b][slot];
                     tree.blockCellTag[b][spare] = tree.blockCellTag[b][slot];
                     tree.blockChildSlot[b][spare] = tree.blockChildSlot[b][slot];
-                    mergeSubtreeToSlot(tree, b, state.nodeLevel,
-                                       static_cast<Index>(tree.firstChild[index] + childOffset(before.entries[j])),
-                                       spare, slot);
+                    mergeIntoBlock(tree, b, state.nodeLevel,
+                                   static_cast<Index>(tree.firstChild[index] + childOffset(before.entries[j])),
+                                   spare, slot);
                     tree.removeSubtree(b, state.nodeLevel, spare);
                 }
                 tree.addToBucket(b, state.nodeLevel, spare);
