@@ -116,8 +116,8 @@ AxisSet shortAxes(const Tree& tree, const Box& box)
 // finest-level slot takes its old cell's values unchanged. An old cell
 // with nothing in a place leaves the slots there at 0.
 template <typename Tree>
-void transferCell(Tree& tree, SweepItemContext& state, const CellRef<typename Tree::Index>& old,
-                  typename Tree::Index s)
+void transferKeptCell(Tree& tree, SweepItemContext& state, const CellRef<typename Tree::Index>& old,
+                      typename Tree::Index s)
 {
     using Index = typename Tree::Index;
     if (s == Tree::none) {
@@ -143,7 +143,7 @@ void transferCell(Tree& tree, SweepItemContext& state, const CellRef<typename Tr
         child.index = static_cast<Index>(tree.firstChild[old.index] + childOffset(towards.entries[0]));
         child.position = static_cast<std::uint8_t>(childPosition(towards.entries[0]));
         child.box = old.box.half(neighbourDirections27[child.position]);
-        transferCell(tree, state, child, static_cast<Index>(first + childOffset(row.entries[k])));
+        transferKeptCell(tree, state, child, static_cast<Index>(first + childOffset(row.entries[k])));
     }
     --state.nodeLevel;
 }
@@ -248,7 +248,7 @@ auto keptTransfer(Tree& tree, SweepItemContext& state)
         old.index = static_cast<Index>(tree.firstChild[recordIndex(parent)] + childOffset(before));
         old.position = static_cast<std::uint8_t>(childPosition(before));
         old.box = parent.box.half(neighbourDirections27[old.position]);
-        transferCell(tree, state, old, slot);
+        transferKeptCell(tree, state, old, slot);
     };
 }
 

@@ -77,15 +77,15 @@ struct InterpolationContext {
     const void* user = nullptr;
 };
 
-// The stencil-record form of transferCell: below slot s the new cells are
+// The stencil-record form of transferKeptCell: below slot s the new cells are
 // paired with the old cells in their place; a finest-level slot whose new
 // cell lies in a half of its old cell (offset not 0) is interpolated, the
 // others keep their old cell's values unchanged, as does every slot when
 // no interpolation is bound.
 template <typename Tree>
-void transferStencilCell(Tree& tree, SweepItemContext& state, const PlacedFaceStencilRef<typename Tree::Index>& old,
-                         typename Tree::Index s, const std::array<int, 3>& offset,
-                         const InterpolationContext<Tree>* interpolation)
+void transferNewCell(Tree& tree, SweepItemContext& state, const PlacedFaceStencilRef<typename Tree::Index>& old,
+                     typename Tree::Index s, const std::array<int, 3>& offset,
+                     const InterpolationContext<Tree>* interpolation)
 {
     using Index = typename Tree::Index;
     if (s == Tree::none) {
@@ -112,8 +112,8 @@ void transferStencilCell(Tree& tree, SweepItemContext& state, const PlacedFaceSt
             continue;
         }
         makeChild(child, tree, state, old, towards.entries[0]);
-        transferStencilCell(tree, state, child, static_cast<Index>(first + childOffset(row.entries[k])), offset,
-                            interpolation);
+        transferNewCell(tree, state, child, static_cast<Index>(first + childOffset(row.entries[k])), offset,
+                        interpolation);
     }
     --state.nodeLevel;
 }
@@ -123,7 +123,7 @@ void transferStencilCell(Tree& tree, SweepItemContext& state, const PlacedFaceSt
 // axes a cell is to be split along (the flow kernels supply it) and
 // keeping the octants each cell already leaves absent, so a solution cycle
 // changes which octants are present only outside the domain. New cells
-// take their values through transferStencilCell.
+// take their values through transferNewCell.
 template <typename Tree, typename Request>
 std::uint16_t& adaptCellBySolution(Tree& tree, std::uint16_t& result, SweepItemContext& state,
                                    const PlacedFaceStencilRef<typename Tree::Index>& record, const Request& request,
@@ -142,8 +142,8 @@ std::uint16_t& adaptCellBySolution(Tree& tree, std::uint16_t& result, SweepItemC
     const auto transfer = [&](const Record& parent, ChildLink before, ChildLink after, Index slot) {
         Record old;
         child(old, parent, before);
-        transferStencilCell(tree, state, old, slot, offsetInOld(childPosition(after), childPosition(before)),
-                            interpolation);
+        transferNewCell(tree, state, old, slot, offsetInOld(childPosition(after), childPosition(before)),
+                        interpolation);
     };
     return detail::applySplitRequests(tree, result, state, record, ask, absent, child, group, transfer);
 }
@@ -232,8 +232,8 @@ struct AboveTargetSettling {
         const auto transfer = [&](const Record& parent, ChildLink before, ChildLink after, Index slot) {
             Record old;
             makeChild(old, tree, state, parent, before);
-            transferStencilCell(tree, state, old, slot, offsetInOld(childPosition(after), childPosition(before)),
-                                interpolation);
+            transferNewCell(tree, state, old, slot, offsetInOld(childPosition(after), childPosition(before)),
+                            interpolation);
         };
         settleRecord(tree, result, state, node, absent, drop, transfer);
         return result;
