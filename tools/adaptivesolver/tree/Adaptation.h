@@ -58,7 +58,7 @@ inline std::uint16_t directionMask(const DirectionTriple& d)
 
 // Axis a when the box is at least 2 long on it and its midpoint lies at or
 // beyond a face of the reference box: the child halves there are one-sided.
-inline AxisSet axesToSplit(const Box& box, const Box& reference)
+inline AxisSet oneSidedAxes(const Box& box, const Box& reference)
 {
     AxisSet set;
     for (int a = 0; a < 3; ++a) {
@@ -281,7 +281,7 @@ void settleRecord(Tree& tree, std::uint16_t result, SweepItemContext& state, con
     const auto absent =
         static_cast<std::uint16_t>((absentOctants(cell) & 0xffu) | outsideOctants(cell.box, tree.domain).to_ulong());
     const auto code = static_cast<std::uint16_t>(absent | split.to_ulong() << 8 |
-                                                 axesToSplit(cell.box, tree.domain).to_ulong() << 11);
+                                                 oneSidedAxes(cell.box, tree.domain).to_ulong() << 11);
     if (code == old) {
         tree.cellTag[index] = m;
         return;

@@ -676,7 +676,7 @@ TEST(ParallelSweepTest, PeriodicFacesWrapAcrossAShorterDomainAxis)
             for (const LiveCell& c : liveCells(*tree)) {
                 if (c.level < tree->maxLevel && childLists(tree->childPattern[c.index]).count == 0) {
                     const auto code = static_cast<std::uint16_t>(testing::naturalSplit(c.box, tree->domain) |
-                                                                 axesToSplit(c.box, tree->domain).to_ulong() << 11);
+                                                                 oneSidedAxes(c.box, tree->domain).to_ulong() << 11);
                     tree->addBlockRoot(n++ % tree->blockCount(), static_cast<std::int16_t>(c.level),
                                        static_cast<std::uint32_t>(c.index), code, 0);
                 }
