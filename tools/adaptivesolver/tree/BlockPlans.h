@@ -24,16 +24,17 @@ struct PlacedFaceStencilRef {
     FaceStencil<Index> stencil;
     std::uint8_t position = 13;
     Box box;
-};
 
-template <typename Tree>
-PlacedFaceStencilRef<typename Tree::Index> rootStencilRecord(const Tree& tree)
-{
-    PlacedFaceStencilRef<typename Tree::Index> r;
-    r.stencil = rootFaceStencil(tree);
-    r.box = tree.cube;
-    return r;
-}
+    // The root's record: its face stencil and the cube's box.
+    template <typename Tree>
+    static PlacedFaceStencilRef& makeRoot(PlacedFaceStencilRef& out, const Tree& tree)
+    {
+        out = PlacedFaceStencilRef{};
+        out.stencil = rootFaceStencil(tree);
+        out.box = tree.cube;
+        return out;
+    }
+};
 
 // The child's record: its face stencil, its place and its halved box.
 template <typename Tree>
@@ -188,7 +189,8 @@ struct AboveTargetSettling {
         SweepItemContext state;
         state.levelLimit = levelLimit;
         std::vector<std::uint64_t> blocks;
-        settleCell(tree, state, rootStencilRecord(tree), tree.blockCube, blocks);
+        Record root;
+        settleCell(tree, state, Record::makeRoot(root, tree), tree.blockCube, blocks);
     }
 
     std::uint16_t settleCell(Tree& tree, SweepItemContext& state, const Record& node, const Box& blockBox,
@@ -270,7 +272,8 @@ ParallelSweep<Tree>& makeSolutionAdaptationPlan(ParallelSweep<Tree>& plan, const
         };
         const SweepItemContext context = p.bindingContext();
         settling->target = context.levelLimit;
-        descendRecordsWithBox(p.tree(), context, rootStencilRecord(p.tree()), p.tree().blockCube, binder);
+        Record root;
+        descendRecordsWithBox(p.tree(), context, Record::makeRoot(root, p.tree()), p.tree().blockCube, binder);
     };
     ParallelSweep<Tree>* owner = &plan;
     // A run after one that rebuilt cells above the target level binds
@@ -332,7 +335,8 @@ template <typename Tree>
 FaceStencil<typename Tree::Index> rootShapedStencil(const Tree& tree)
 {
     FaceStencil<typename Tree::Index> s = rootFaceStencil(tree);
-    s.field = rootShapedKey(tree).shape;
+    ShapedCellRef<typename Tree::Index> key;
+    s.field = ShapedCellRef<typename Tree::Index>::makeRoot(key, tree).shape;
     return s;
 }
 
