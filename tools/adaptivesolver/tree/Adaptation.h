@@ -58,7 +58,7 @@ inline std::uint16_t directionMask(const DirectionTriple& d)
 
 // Axis a when the box is at least 2 long on it and its midpoint lies at or
 // beyond a face of the reference box: the child halves there are one-sided.
-inline AxisSet axesToSplit(const Box& box, const Box& reference)
+inline AxisSet oneSidedAxes(const Box& box, const Box& reference)
 {
     AxisSet set;
     for (int a = 0; a < 3; ++a) {
@@ -71,7 +71,7 @@ inline AxisSet axesToSplit(const Box& box, const Box& reference)
 
 // The octants whose child of the natural split (halves along every axis
 // longer than a voxel) does not overlap the domain.
-inline OctantSet childrenOverlapping(const Box& box, const Box& domain)
+inline OctantSet outsideOctants(const Box& box, const Box& domain)
 {
     const AxisSet axes = box.splittableAxes(1);
     OctantSet absent;
@@ -90,7 +90,7 @@ inline OctantSet childrenOverlapping(const Box& box, const Box& domain)
 }
 
 template <typename Tree>
-AxisSet axesBeyondBoundary(const Tree& tree, const Box& box)
+AxisSet outsideAxes(const Tree& tree, const Box& box)
 {
     AxisSet set;
     for (int a = 0; a < 3; ++a) {
@@ -101,7 +101,7 @@ AxisSet axesBeyondBoundary(const Tree& tree, const Box& box)
 }
 
 template <typename Tree>
-AxisSet axesShorterThanBoundary(const Tree& tree, const Box& box)
+AxisSet shortAxes(const Tree& tree, const Box& box)
 {
     AxisSet set;
     for (int a = 0; a < 3; ++a) {
@@ -116,8 +116,8 @@ AxisSet axesShorterThanBoundary(const Tree& tree, const Box& box)
 // finest-level slot takes its old cell's values unchanged. An old cell
 // with nothing in a place leaves the slots there at 0.
 template <typename Tree>
-void transferCell(Tree& tree, SweepItemContext& state, const CellRef<typename Tree::Index>& old,
-                  typename Tree::Index s)
+void transferKeptCell(Tree& tree, SweepItemContext& state, const CellRef<typename Tree::Index>& old,
+                      typename Tree::Index s)
 {
     using Index = typename Tree::Index;
     if (s == Tree::none) {
@@ -143,7 +143,7 @@ void transferCell(Tree& tree, SweepItemContext& state, const CellRef<typename Tr
         child.index = static_cast<Index>(tree.firstChild[old.index] + childOffset(towards.entries[0]));
         child.position = static_cast<std::uint8_t>(childPosition(towards.entries[0]));
         child.box = old.box.half(neighbourDirections27[child.position]);
-        transferCell(tree, state, child, static_cast<Index>(first + childOffset(row.entries[k])));
+        transferKeptCell(tree, state, child, static_cast<Index>(first + childOffset(row.entries[k])));
     }
     --state.nodeLevel;
 }
@@ -160,7 +160,7 @@ inline std::array<int, 3> offsetInOld(std::uint64_t newPosition, std::uint64_t o
 
 // Slot s of the state's block takes the subtree of cell g (on the state's level).
 template <typename Tree>
-void copySubtreeToSlot(Tree& tree, SweepItemContext& state, typename Tree::Index g, typename Tree::Index s)
+void copyIntoBlock(Tree& tree, SweepItemContext& state, typename Tree::Index g, typename Tree::Index s)
 {
     using Index = typename Tree::Index;
     const std::uint64_t b = state.block;
@@ -168,13 +168,13 @@ void copySubtreeToSlot(Tree& tree, SweepItemContext& state, typename Tree::Index
     tree.blockChildPattern[b][s] = static_cast<std::int16_t>(code);
     tree.blockCellTag[b][s] = static_cast<std::int16_t>(tree.cellTag[g]);
     const auto& row = childLists(code);
-    const Index first = tree.allocateSlots(b, static_cast<std::int16_t>(state.nodeLevel + 1), row.count);
+    const Index first = tree.allocateBlockRun(b, static_cast<std::int16_t>(state.nodeLevel + 1), row.count);
     tree.blockChildSlot[b][s] = first;
     if (state.nodeLevel + 1 < tree.maxLevel) {
         ++state.nodeLevel;
         for (std::uint64_t k = 0; k < row.count; ++k) {
             const std::uint64_t o = childOffset(row.entries[k]);
-            copySubtreeToSlot(tree, state, static_cast<Index>(tree.firstChild[g] + o), static_cast<Index>(first + o));
+            copyIntoBlock(tree, state, static_cast<Index>(tree.firstChild[g] + o), static_cast<Index>(first + o));
         }
         --state.nodeLevel;
     }
@@ -184,8 +184,8 @@ void copySubtreeToSlot(Tree& tree, SweepItemContext& state, typename Tree::Index
 // L): the fields of the two codes and the tags ORed, each child the merge
 // of the first child of either side in its place. Returns d's first child slot.
 template <typename Tree>
-typename Tree::Index mergeSubtreeToSlot(Tree& tree, std::uint64_t b, std::int16_t level, typename Tree::Index g,
-                                        typename Tree::Index a, typename Tree::Index d)
+typename Tree::Index mergeIntoBlock(Tree& tree, std::uint64_t b, std::int16_t level, typename Tree::Index g,
+                                    typename Tree::Index a, typename Tree::Index d)
 {
     using Index = typename Tree::Index;
     const auto& tables = childPatternTables();
@@ -196,7 +196,7 @@ typename Tree::Index mergeSubtreeToSlot(Tree& tree, std::uint64_t b, std::int16_
     tree.blockChildPattern[b][d] = static_cast<std::int16_t>(code);
     tree.blockCellTag[b][d] = static_cast<std::int16_t>(tree.cellTag[g] | tree.blockCellTag[b][a]);
     const auto& row = childLists(code);
-    const Index first = tree.allocateSlots(b, static_cast<std::int16_t>(level + 1), row.count);
+    const Index first = tree.allocateBlockRun(b, static_cast<std::int16_t>(level + 1), row.count);
     tree.blockChildSlot[b][d] = first;
     if (level + 1 < tree.maxLevel) {
         for (std::uint64_t k = 0; k < row.count; ++k) {
@@ -206,15 +206,15 @@ typename Tree::Index mergeSubtreeToSlot(Tree& tree, std::uint64_t b, std::int16_
             const auto& fromA = tables.childrenTowardsLong[codeA][v];
             const auto target = static_cast<Index>(first + o);
             if (fromG.count > 0 && fromA.count > 0) {
-                mergeSubtreeToSlot(tree, b, static_cast<std::int16_t>(level + 1),
-                                   static_cast<Index>(tree.firstChild[g] + childOffset(fromG.entries[0])),
-                                   static_cast<Index>(firstA + childOffset(fromA.entries[0])), target);
+                mergeIntoBlock(tree, b, static_cast<std::int16_t>(level + 1),
+                               static_cast<Index>(tree.firstChild[g] + childOffset(fromG.entries[0])),
+                               static_cast<Index>(firstA + childOffset(fromA.entries[0])), target);
             } else if (fromG.count > 0) {
                 SweepItemContext state;
                 state.block = b;
                 state.nodeLevel = static_cast<std::int16_t>(level + 1);
-                copySubtreeToSlot(tree, state, static_cast<Index>(tree.firstChild[g] + childOffset(fromG.entries[0])),
-                                  target);
+                copyIntoBlock(tree, state, static_cast<Index>(tree.firstChild[g] + childOffset(fromG.entries[0])),
+                              target);
             }
             // Only slot a has a child there (or neither side has): the new
             // child keeps the empty start it got; its octants fill in later cycles.
@@ -248,7 +248,7 @@ auto keptTransfer(Tree& tree, SweepItemContext& state)
         old.index = static_cast<Index>(tree.firstChild[recordIndex(parent)] + childOffset(before));
         old.position = static_cast<std::uint8_t>(childPosition(before));
         old.box = parent.box.half(neighbourDirections27[old.position]);
-        transferCell(tree, state, old, slot);
+        transferKeptCell(tree, state, old, slot);
     };
 }
 
@@ -271,23 +271,23 @@ void settleRecord(Tree& tree, std::uint16_t result, SweepItemContext& state, con
     const auto& row = childLists(old);
     const auto m = static_cast<std::uint16_t>(e & result);
     AxisSet split((m | m >> 3 | m >> 6) & 7u);
-    split |= axesBeyondBoundary(tree, cell.box);
+    split |= outsideAxes(tree, cell.box);
     if (tree.octree) {
-        const AxisSet shorter = axesShorterThanBoundary(tree, cell.box);
+        const AxisSet shorter = shortAxes(tree, cell.box);
         if ((split & shorter).any()) {
             split |= shorter;
         }
     }
     const auto absent =
-        static_cast<std::uint16_t>((absentOctants(cell) & 0xffu) | childrenOverlapping(cell.box, tree.domain).to_ulong());
+        static_cast<std::uint16_t>((absentOctants(cell) & 0xffu) | outsideOctants(cell.box, tree.domain).to_ulong());
     const auto code = static_cast<std::uint16_t>(absent | split.to_ulong() << 8 |
-                                                 axesToSplit(cell.box, tree.domain).to_ulong() << 11);
+                                                 oneSidedAxes(cell.box, tree.domain).to_ulong() << 11);
     if (code == old) {
         tree.cellTag[index] = m;
         return;
     }
     dropBelow();
-    const Index h = tree.registerSplit(b, level, index, code, m);
+    const Index h = tree.addBlockRoot(b, level, index, code, m);
     ++state.nodeLevel;
     if (row.count > 0 && state.nodeLevel != tree.maxLevel) {
         const auto& tables = childPatternTables();
@@ -300,17 +300,17 @@ void settleRecord(Tree& tree, std::uint16_t result, SweepItemContext& state, con
                 continue;
             }
             const auto slot = static_cast<Index>(h + o);
-            copySubtreeToSlot(tree, state, static_cast<Index>(tree.firstChild[index] + childOffset(before.entries[0])),
-                              slot);
+            copyIntoBlock(tree, state, static_cast<Index>(tree.firstChild[index] + childOffset(before.entries[0])),
+                          slot);
             if (before.count > 1) {
-                const Index spare = tree.allocateSlots(b, state.nodeLevel, 1);
+                const Index spare = tree.allocateBlockRun(b, state.nodeLevel, 1);
                 for (std::uint64_t j = 1; j < before.count; ++j) {
                     tree.blockChildPattern[b][spare] = tree.blockChildPattern[b][slot];
                     tree.blockCellTag[b][spare] = tree.blockCellTag[b][slot];
                     tree.blockChildSlot[b][spare] = tree.blockChildSlot[b][slot];
-                    mergeSubtreeToSlot(tree, b, state.nodeLevel,
-                                       static_cast<Index>(tree.firstChild[index] + childOffset(before.entries[j])),
-                                       spare, slot);
+                    mergeIntoBlock(tree, b, state.nodeLevel,
+                                   static_cast<Index>(tree.firstChild[index] + childOffset(before.entries[j])),
+                                   spare, slot);
                     tree.removeSubtree(b, state.nodeLevel, spare);
                 }
                 tree.addToBucket(b, state.nodeLevel, spare);

@@ -330,7 +330,7 @@ bool AdaptiveTree<I, B>::applySplits()
         }
     }
     for (std::size_t k = 0; k < solutionArrayCount; ++k) {
-        growSolutionArray(k, oldBegin, oldEnd);
+        transferBlockFields(k, oldBegin, oldEnd);
     }
     // Marks and kinds describe the old numbering; the position step
     // rewrites them after every change, so they only take the new size.
@@ -614,8 +614,8 @@ void putScratch(std::vector<double>& scratch, std::uint64_t slot, const T& value
 }  // namespace
 
 template <typename I, bool B>
-void AdaptiveTree<I, B>::growSolutionArray(std::size_t array, const std::array<Index, levelSlots>& oldBegin,
-                                           const std::array<Index, levelSlots>& oldEnd)
+void AdaptiveTree<I, B>::transferBlockFields(std::size_t array, const std::array<Index, levelSlots>& oldBegin,
+                                             const std::array<Index, levelSlots>& oldEnd)
 {
     // The plain trees have no resistivity: skip its place.
     const std::size_t place = (!B && array >= 6) ? array + 1 : array;
@@ -736,8 +736,8 @@ void AdaptiveTree<I, B>::copyCellValues(std::uint64_t block, Index slot, Index c
 }
 
 template <typename I, bool B>
-I AdaptiveTree<I, B>::registerSplit(std::uint64_t block, std::int16_t level, Index cell, std::uint16_t code,
-                                    std::uint16_t tag)
+I AdaptiveTree<I, B>::addBlockRoot(std::uint64_t block, std::int16_t level, Index cell, std::uint16_t code,
+                                   std::uint16_t tag)
 {
     const auto l = static_cast<std::size_t>(level);
     blockSplitLevel[block].push_back(level);
@@ -747,13 +747,13 @@ I AdaptiveTree<I, B>::registerSplit(std::uint64_t block, std::int16_t level, Ind
     blockChildPattern[block].push_back(static_cast<std::int16_t>(code));
     blockCellTag[block].push_back(static_cast<std::int16_t>(tag));
     blockChildSlot[block].push_back(0);
-    const Index first = allocateSlots(block, static_cast<std::int16_t>(level + 1), childLists(code).count);
+    const Index first = allocateBlockRun(block, static_cast<std::int16_t>(level + 1), childLists(code).count);
     blockChildSlot[block][slot] = first;
     return first;
 }
 
 template <typename I, bool B>
-I AdaptiveTree<I, B>::allocateSlots(std::uint64_t block, std::int16_t level, std::uint64_t n)
+I AdaptiveTree<I, B>::allocateBlockRun(std::uint64_t block, std::int16_t level, std::uint64_t n)
 {
     const auto l = static_cast<std::size_t>(level);
     blockNewCounts[block][l] = static_cast<Index>(blockNewCounts[block][l] + n);

@@ -229,8 +229,8 @@ public:
     // move with their levels (oldBegin/oldEnd: the level ranges before the
     // commit), the new finest-level cells take their block scratch values,
     // the new coarser cells 0; then the array's scratch is released.
-    void growSolutionArray(std::size_t array, const std::array<Index, levelSlots>& oldBegin,
-                           const std::array<Index, levelSlots>& oldEnd);
+    void transferBlockFields(std::size_t array, const std::array<Index, levelSlots>& oldBegin,
+                             const std::array<Index, levelSlots>& oldEnd);
 
     // Block scratch of a new finest-level cell (slot of the block): its
     // resistivity (Brinkman trees), pressure and velocity pairs, written
@@ -243,10 +243,10 @@ public:
     // Slot surgery of the adaptation tasks: records that the cell (global
     // index) of the level gets a new subtree whose root has the code and
     // tag; returns the first child slot, to be filled by the caller.
-    Index registerSplit(std::uint64_t block, std::int16_t level, Index cell, std::uint16_t code, std::uint16_t tag);
+    Index addBlockRoot(std::uint64_t block, std::int16_t level, Index cell, std::uint16_t code, std::uint16_t tag);
     // A run of n slots of the level; none for n = 0 or a level that has no
     // cells yet. The level's new-cell count grows by n in every case.
-    Index allocateSlots(std::uint64_t block, std::int16_t level, std::uint64_t n);
+    Index allocateBlockRun(std::uint64_t block, std::int16_t level, std::uint64_t n);
     void addToBucket(std::uint64_t block, std::int16_t level, Index slot);
     void removeSubtree(std::uint64_t block, std::int16_t level, Index slot);
 

@@ -24,16 +24,17 @@ struct PlacedFaceStencilRef {
     FaceStencil<Index> stencil;
     std::uint8_t position = 13;
     Box box;
-};
 
-template <typename Tree>
-PlacedFaceStencilRef<typename Tree::Index> rootStencilRecord(const Tree& tree)
-{
-    PlacedFaceStencilRef<typename Tree::Index> r;
-    r.stencil = rootFaceStencil(tree);
-    r.box = tree.cube;
-    return r;
-}
+    // The root's record: its face stencil and the cube's box.
+    template <typename Tree>
+    static PlacedFaceStencilRef& makeRoot(PlacedFaceStencilRef& out, const Tree& tree)
+    {
+        out = PlacedFaceStencilRef{};
+        out.stencil = rootFaceStencil(tree);
+        out.box = tree.cube;
+        return out;
+    }
+};
 
 // The child's record: its face stencil, its place and its halved box.
 template <typename Tree>
@@ -77,15 +78,15 @@ struct InterpolationContext {
     const void* user = nullptr;
 };
 
-// The stencil-record form of transferCell: below slot s the new cells are
+// The stencil-record form of transferKeptCell: below slot s the new cells are
 // paired with the old cells in their place; a finest-level slot whose new
 // cell lies in a half of its old cell (offset not 0) is interpolated, the
 // others keep their old cell's values unchanged, as does every slot when
 // no interpolation is bound.
 template <typename Tree>
-void transferStencilCell(Tree& tree, SweepItemContext& state, const PlacedFaceStencilRef<typename Tree::Index>& old,
-                         typename Tree::Index s, const std::array<int, 3>& offset,
-                         const InterpolationContext<Tree>* interpolation)
+void transferNewCell(Tree& tree, SweepItemContext& state, const PlacedFaceStencilRef<typename Tree::Index>& old,
+                     typename Tree::Index s, const std::array<int, 3>& offset,
+                     const InterpolationContext<Tree>* interpolation)
 {
     using Index = typename Tree::Index;
     if (s == Tree::none) {
@@ -112,8 +113,8 @@ void transferStencilCell(Tree& tree, SweepItemContext& state, const PlacedFaceSt
             continue;
         }
         makeChild(child, tree, state, old, towards.entries[0]);
-        transferStencilCell(tree, state, child, static_cast<Index>(first + childOffset(row.entries[k])), offset,
-                            interpolation);
+        transferNewCell(tree, state, child, static_cast<Index>(first + childOffset(row.entries[k])), offset,
+                        interpolation);
     }
     --state.nodeLevel;
 }
@@ -123,7 +124,7 @@ void transferStencilCell(Tree& tree, SweepItemContext& state, const PlacedFaceSt
 // axes a cell is to be split along (the flow kernels supply it) and
 // keeping the octants each cell already leaves absent, so a solution cycle
 // changes which octants are present only outside the domain. New cells
-// take their values through transferStencilCell.
+// take their values through transferNewCell.
 template <typename Tree, typename Request>
 std::uint16_t& adaptCellBySolution(Tree& tree, std::uint16_t& result, SweepItemContext& state,
                                    const PlacedFaceStencilRef<typename Tree::Index>& record, const Request& request,
@@ -142,8 +143,8 @@ std::uint16_t& adaptCellBySolution(Tree& tree, std::uint16_t& result, SweepItemC
     const auto transfer = [&](const Record& parent, ChildLink before, ChildLink after, Index slot) {
         Record old;
         child(old, parent, before);
-        transferStencilCell(tree, state, old, slot, offsetInOld(childPosition(after), childPosition(before)),
-                            interpolation);
+        transferNewCell(tree, state, old, slot, offsetInOld(childPosition(after), childPosition(before)),
+                        interpolation);
     };
     return detail::applySplitRequests(tree, result, state, record, ask, absent, child, group, transfer);
 }
@@ -188,7 +189,8 @@ struct AboveTargetSettling {
         SweepItemContext state;
         state.levelLimit = levelLimit;
         std::vector<std::uint64_t> blocks;
-        settleCell(tree, state, rootStencilRecord(tree), tree.blockCube, blocks);
+        Record root;
+        settleCell(tree, state, Record::makeRoot(root, tree), tree.blockCube, blocks);
     }
 
     std::uint16_t settleCell(Tree& tree, SweepItemContext& state, const Record& node, const Box& blockBox,
@@ -232,8 +234,8 @@ struct AboveTargetSettling {
         const auto transfer = [&](const Record& parent, ChildLink before, ChildLink after, Index slot) {
             Record old;
             makeChild(old, tree, state, parent, before);
-            transferStencilCell(tree, state, old, slot, offsetInOld(childPosition(after), childPosition(before)),
-                                interpolation);
+            transferNewCell(tree, state, old, slot, offsetInOld(childPosition(after), childPosition(before)),
+                            interpolation);
         };
         settleRecord(tree, result, state, node, absent, drop, transfer);
         return result;
@@ -270,7 +272,8 @@ ParallelSweep<Tree>& makeSolutionAdaptationPlan(ParallelSweep<Tree>& plan, const
         };
         const SweepItemContext context = p.bindingContext();
         settling->target = context.levelLimit;
-        descendRecordsWithBox(p.tree(), context, rootStencilRecord(p.tree()), p.tree().blockCube, binder);
+        Record root;
+        descendRecordsWithBox(p.tree(), context, Record::makeRoot(root, p.tree()), p.tree().blockCube, binder);
     };
     ParallelSweep<Tree>* owner = &plan;
     // A run after one that rebuilt cells above the target level binds
@@ -332,7 +335,8 @@ template <typename Tree>
 FaceStencil<typename Tree::Index> rootShapedStencil(const Tree& tree)
 {
     FaceStencil<typename Tree::Index> s = rootFaceStencil(tree);
-    s.field = rootShapedKey(tree).shape;
+    ShapedCellRef<typename Tree::Index> key;
+    s.field = ShapedCellRef<typename Tree::Index>::makeRoot(key, tree).shape;
     return s;
 }
 

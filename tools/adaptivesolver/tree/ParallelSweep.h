@@ -54,6 +54,23 @@ public:
         itemFlags.assign(size(), true);
     }
 
+    // The sub-slabs per block layer: the smallest power of two P for which a
+    // slab holds at most 100,000,000 voxels of the domain, but no more than the
+    // block edge has voxels, so that no sub-slab is thinner than a voxel.
+    static std::uint64_t layersFor(const Box& blockGrid, const Tree& tree, std::uint64_t voxelLimit = 100000000u)
+    {
+        const auto e = static_cast<std::uint64_t>(blockGrid.extent(2));
+        const std::uint64_t v = static_cast<std::uint64_t>(tree.domain.extent(0)) *
+                                static_cast<std::uint64_t>(tree.domain.extent(1)) *
+                                static_cast<std::uint64_t>(tree.domain.extent(2));
+        const auto edge = static_cast<std::uint64_t>(std::max(1, tree.cube.extent(2) / tree.blockCube.extent(2)));
+        std::uint64_t p = 1;
+        while (v / e / p > voxelLimit && p < edge) {
+            p *= 2;
+        }
+        return p;
+    }
+
     std::uint64_t layers;
     std::uint64_t sweepBase = 0;
     Index blockLevel = 0;
@@ -396,7 +413,7 @@ public:
 
     // Keeps only the links between items of one block layer (same z) that
     // are not the same block.
-    void dropCrossLayerLinks()
+    void keepPlaneEdges()
     {
         for (std::uint64_t j = 0; j < itemPoint.size(); ++j) {
             const auto crossing = [&](std::uint64_t k) {

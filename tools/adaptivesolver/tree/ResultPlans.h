@@ -28,6 +28,18 @@ struct ShapedCellRef {
     Index cell = 0;
     std::uint16_t field = 0;
     std::uint16_t shape = 0;
+
+    // The root's shaped key: the shape of the cube's edges.
+    template <typename Tree>
+    static ShapedCellRef& makeRoot(ShapedCellRef& out, const Tree& tree)
+    {
+        std::array<int, 3> e{};
+        for (int a = 0; a < 3; ++a) {
+            e[static_cast<std::size_t>(a)] = std::countr_zero(static_cast<std::uint16_t>(tree.cube.extent(a)));
+        }
+        out = {0, 0, shapeOf(e)};
+        return out;
+    }
 };
 
 // 2^(ex + ey + ez) voxels of a shape class.
@@ -35,17 +47,6 @@ inline double shapeVolume(std::uint16_t shape)
 {
     const auto& e = shapeTables().shapes[shape];
     return static_cast<double>(std::uint64_t(1) << (e[0] + e[1] + e[2]));
-}
-
-// The root's shaped key: the shape of the cube's edges.
-template <typename Tree>
-ShapedCellRef<typename Tree::Index> rootShapedKey(const Tree& tree)
-{
-    std::array<int, 3> e{};
-    for (int a = 0; a < 3; ++a) {
-        e[static_cast<std::size_t>(a)] = std::countr_zero(static_cast<std::uint16_t>(tree.cube.extent(a)));
-    }
-    return {0, 0, shapeOf(e)};
 }
 
 template <typename Index>
@@ -201,8 +202,10 @@ ParallelSweep<Tree>& makeMeanVelocityPlan(ParallelSweep<Tree>& plan, MeanVelocit
         auto binder = [&](const SweepItemContext& state, const Key& node, const Box& box) {
             p.bindNode(node, box, state, work);
         };
-        descendShapedKeys(p.tree(), p.bindingContext(), rootShapedKey(p.tree()), p.tree().blockCube, binder);
-        p.bindRoot(rootShapedKey(p.tree()), p.tree().blockCube, work);
+        Key root;
+        Key::makeRoot(root, p.tree());
+        descendShapedKeys(p.tree(), p.bindingContext(), root, p.tree().blockCube, binder);
+        p.bindRoot(root, p.tree().blockCube, work);
     });
 }
 
@@ -270,8 +273,8 @@ public:
 };
 
 template <typename Tree>
-void maxBlockEdge(const Tree& tree, SweepItemContext& state, const CellRef<typename Tree::Index>& node,
-                  MaxEdgeReduction<Tree>& owner)
+void raiseLeafEdgeLimit(const Tree& tree, SweepItemContext& state, const CellRef<typename Tree::Index>& node,
+                        MaxEdgeReduction<Tree>& owner)
 {
     std::int16_t& entry = owner.maxEdge[state.block];
     visitBoxLeaves(tree, state, node, [&](const CellRef<typename Tree::Index>& cell) {
@@ -284,7 +287,7 @@ ParallelSweep<Tree>& makeMaxEdgePlan(ParallelSweep<Tree>& plan, MaxEdgeReduction
 {
     return makeBlockPlan(plan, [owner](ParallelSweep<Tree>& p) {
         bindCellBoxes(p, [owner](const Tree& tree, SweepItemContext& state, const CellRef<typename Tree::Index>& node) {
-            maxBlockEdge(tree, state, node, *owner);
+            raiseLeafEdgeLimit(tree, state, node, *owner);
         });
     });
 }
@@ -528,8 +531,8 @@ public:
 };
 
 template <typename Tree>
-void rescaleBlock(Tree& tree, SweepItemContext& state, const CellKey<typename Tree::Index>& node,
-                  const VelocityRescaler<Tree>& owner)
+void scaleLeafFields(Tree& tree, SweepItemContext& state, const CellKey<typename Tree::Index>& node,
+                     const VelocityRescaler<Tree>& owner)
 {
     const auto visit = [&](const CellKey<typename Tree::Index>& key) {
         const double f = owner.factor;
@@ -547,7 +550,7 @@ ParallelSweep<Tree>& makeRescalePlan(ParallelSweep<Tree>& plan, VelocityRescaler
 {
     return makeBlockPlan(plan, [owner](ParallelSweep<Tree>& p) {
         bindCells(p, [owner](Tree& tree, SweepItemContext& state, const CellKey<typename Tree::Index>& node) {
-            rescaleBlock(tree, state, node, *owner);
+            scaleLeafFields(tree, state, node, *owner);
         });
     });
 }

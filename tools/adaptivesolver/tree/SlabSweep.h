@@ -39,24 +39,6 @@ inline Box boxCut(Box a, const Box& b)
 
 }  // namespace detail
 
-// The sub-slabs per block layer: the smallest power of two P for which a
-// slab holds at most 100,000,000 voxels of the domain, but no more than the
-// block edge has voxels, so that no sub-slab is thinner than a voxel.
-template <typename Tree>
-std::uint64_t slabLayerCount(const Box& blockGrid, const Tree& tree, std::uint64_t voxelLimit = 100000000u)
-{
-    const auto e = static_cast<std::uint64_t>(blockGrid.extent(2));
-    const std::uint64_t v = static_cast<std::uint64_t>(tree.domain.extent(0)) *
-                            static_cast<std::uint64_t>(tree.domain.extent(1)) *
-                            static_cast<std::uint64_t>(tree.domain.extent(2));
-    const auto edge = static_cast<std::uint64_t>(std::max(1, tree.cube.extent(2) / tree.blockCube.extent(2)));
-    std::uint64_t p = 1;
-    while (v / e / p > voxelLimit && p < edge) {
-        p *= 2;
-    }
-    return p;
-}
-
 // The voxel box of slab item i: block layer i mod E of the grid, sub-slab
 // i div E of thickness edge / p, both cut to the domain.
 inline Box slabItemBox(const Box& domain, const Box& blockGrid, std::int32_t edge, std::uint64_t p, std::uint64_t i)
@@ -96,7 +78,7 @@ public:
     template <typename Routine>
     SlabSweepPlan(Tree& tree, const Routine& routine, SlabBody begin, SlabBody end,
                   std::uint64_t voxelLimit = 100000000u)
-        : sweep(tree, slabLayerCount(tree.blockGrid, tree, voxelLimit))
+        : sweep(tree, ParallelSweep<Tree>::layersFor(tree.blockGrid, tree, voxelLimit))
         , routine_(routine)
         , begin_(begin)
         , end_(end)
@@ -111,7 +93,7 @@ public:
         };
         makeLayeredPlan(sweep, [&work](ParallelSweep<Tree>& plan) { bindStencilBoxes(plan, work); });
         sweep.orderFronts(tree.blockGrid, false);
-        sweep.dropCrossLayerLinks();
+        sweep.keepPlaneEdges();
         const std::uint64_t n = sweep.size();
         sweep.addNodes(n + slabs);
         sweep.addNodes(n + 2 * slabs);

@@ -48,9 +48,9 @@ struct GradedTree {
                 // One-sided axes marked as the tree builder marks them, or
                 // the first adaptation pass would only add the marks.
                 const auto code = static_cast<std::uint16_t>(
-                    naturalSplit(c.box, tree->domain) | axesToSplit(c.box, tree->domain).to_ulong() << 11);
-                tree->registerSplit(n++ % tree->blockCount(), static_cast<std::int16_t>(c.level),
-                                    static_cast<Index>(c.index), split ? code : 0, 0);
+                    naturalSplit(c.box, tree->domain) | oneSidedAxes(c.box, tree->domain).to_ulong() << 11);
+                tree->addBlockRoot(n++ % tree->blockCount(), static_cast<std::int16_t>(c.level),
+                                   static_cast<Index>(c.index), split ? code : 0, 0);
             }
             changed = tree->applySplits();
         }

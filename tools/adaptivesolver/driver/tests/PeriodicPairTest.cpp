@@ -79,11 +79,11 @@ struct FlatCellTree {
                         }
                         absent = static_cast<std::uint16_t>(absent | (overlaps ? 0 : 1 << o));
                     }
-                    const auto oneSided = static_cast<unsigned>(axesToSplit(c.box, tree->domain).to_ulong()) & axes;
+                    const auto oneSided = static_cast<unsigned>(oneSidedAxes(c.box, tree->domain).to_ulong()) & axes;
                     code = static_cast<std::uint16_t>(absent | axes << 8 | oneSided << 11);
                 }
-                tree->registerSplit(n++ % tree->blockCount(), static_cast<std::int16_t>(c.level),
-                                    static_cast<Index>(c.index), code, 0);
+                tree->addBlockRoot(n++ % tree->blockCount(), static_cast<std::int16_t>(c.level),
+                                   static_cast<Index>(c.index), code, 0);
             }
             changed = tree->applySplits();
         }

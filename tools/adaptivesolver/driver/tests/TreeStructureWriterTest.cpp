@@ -38,7 +38,7 @@ TEST(TreeStructureWriterTest, CellsBecomeHollowBoxesInsideTheOuterLayer)
             while (refineLeaves(*tree)) {
             }
         } else {
-            tree->registerSplit(0, 0, 0, 0x0000, 0);
+            tree->addBlockRoot(0, 0, 0, 0x0000, 0);
             ASSERT_TRUE(tree->applySplits());
         }
         tree->allocateMarks();

@@ -376,8 +376,8 @@ TEST(AdaptationTest, AspectOwnCellTestReadsTheFinestCellsAlongTheSide)
         for (const LiveCell& c : liveCells(*tree)) {
             if (c.level < tree->maxLevel && childLists(tree->childPattern[c.index]).count == 0) {
                 const std::uint16_t code = toString(c.box) == halved ? std::uint16_t(1u << 8) : std::uint16_t(0);
-                tree->registerSplit(n++ % tree->blockCount(), static_cast<std::int16_t>(c.level),
-                                    static_cast<std::uint32_t>(c.index), code, 0);
+                tree->addBlockRoot(n++ % tree->blockCount(), static_cast<std::int16_t>(c.level),
+                                   static_cast<std::uint32_t>(c.index), code, 0);
             }
         }
         ASSERT_TRUE(tree->applySplits());
@@ -1083,6 +1083,37 @@ TEST(AdaptationTest, RebuiltCellsCarryTheValuesOfTheCellsTheyReplace)
         }
     }
     EXPECT_EQ(split, 8u);
+}
+
+// The box tests of a new cell code against the domain (0,0,0)(12,8,8):
+// axes reaching past the boundary box, axes shorter than it, the octants
+// whose natural child misses the domain (an axis of extent 1 is not
+// halved, so both its octants share the child's answer), and the axes
+// whose midpoint lies on or beyond a side of the domain.
+TEST(AdaptationTest, BoxAxisTestsAgainstTheDomain)
+{
+    const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(12,8,8)</domain>");
+    const struct {
+        const char* box;
+        unsigned outside;
+        unsigned shorter;
+        unsigned octants;
+        unsigned oneSided;
+    } cases[] = {
+        {"(0,0,0)(16,8,4)", 1, 4, 0x00, 0},
+        {"(-2,0,0)(4,8,8)", 1, 1, 0x00, 0},
+        {"(0,0,0)(16,16,16)", 7, 0, 0xFC, 6},
+        {"(0,0,0)(1,16,16)", 6, 1, 0xFC, 6},
+        {"(11,0,0)(13,8,8)", 1, 1, 0xAA, 1},
+        {"(0,0,0)(12,8,8)", 0, 0, 0x00, 0},
+    };
+    for (const auto& c : cases) {
+        const Box box = fromString<Box>(c.box);
+        EXPECT_EQ(outsideAxes(*tree, box).to_ulong(), c.outside) << c.box;
+        EXPECT_EQ(shortAxes(*tree, box).to_ulong(), c.shorter) << c.box;
+        EXPECT_EQ(outsideOctants(box, tree->domain).to_ulong(), c.octants) << c.box;
+        EXPECT_EQ(oneSidedAxes(box, tree->domain).to_ulong(), c.oneSided) << c.box;
+    }
 }
 
 }  // namespace

@@ -161,7 +161,7 @@ TYPED_TEST(AdaptiveTreeTest, CommitEdgeCases)
     EXPECT_FALSE(tree->applySplits());
     EXPECT_EQ(tree->nodeCount(), 1u);
 
-    tree->registerSplit(0, 0, 0, 0x0700, 3);
+    tree->addBlockRoot(0, 0, 0, 0x0700, 3);
     EXPECT_TRUE(tree->applySplits());
     const Index firstRun = tree->firstChild[0];
     EXPECT_EQ(firstRun, 2u);
@@ -170,8 +170,8 @@ TYPED_TEST(AdaptiveTreeTest, CommitEdgeCases)
 
     // Two entries for the root in one cycle: the later subtree stands. The
     // x-only split gets a fresh run; the released run of eight is kept.
-    tree->registerSplit(0, 0, 0, 0x0700, 0);
-    tree->registerSplit(0, 0, 0, 0x0100, 4);
+    tree->addBlockRoot(0, 0, 0, 0x0700, 0);
+    tree->addBlockRoot(0, 0, 0, 0x0100, 4);
     EXPECT_TRUE(tree->applySplits());
     EXPECT_EQ(tree->childPattern[0], 0x0100);
     EXPECT_EQ(tree->cellTag[0], 4);
@@ -179,14 +179,14 @@ TYPED_TEST(AdaptiveTreeTest, CommitEdgeCases)
     expectSound(*tree);
 
     // Splitting all axes again reuses the run of eight released last.
-    tree->registerSplit(0, 0, 0, 0x0700, 0);
+    tree->addBlockRoot(0, 0, 0, 0x0700, 0);
     EXPECT_TRUE(tree->applySplits());
     EXPECT_EQ(tree->levelCount[1], 8u);
     expectSound(*tree);
     EXPECT_EQ(tree->firstChild[0], firstRun);
 
     // A pattern without children: no children, the new code and tag.
-    tree->registerSplit(0, 0, 0, 0x01FF, 6);
+    tree->addBlockRoot(0, 0, 0, 0x01FF, 6);
     EXPECT_TRUE(tree->applySplits());
     EXPECT_EQ(tree->firstChild[0], TypeParam::none);
     EXPECT_EQ(tree->childPattern[0], 0x01FF);
@@ -220,15 +220,15 @@ TYPED_TEST(AdaptiveTreeTest, RandomCyclesKeepTheTreeSound)
             const auto axes = static_cast<std::uint16_t>(1 + random() % 7);
             const std::uint64_t block = random() % tree->blockCount();
             const auto level = static_cast<std::int16_t>(c.level);
-            const Index first = tree->registerSplit(block, level, static_cast<Index>(c.index),
-                                                    static_cast<std::uint16_t>(axes << 8), 0);
+            const Index first = tree->addBlockRoot(block, level, static_cast<Index>(c.index),
+                                                   static_cast<std::uint16_t>(axes << 8), 0);
             const auto& row = childLists(static_cast<std::uint16_t>(axes << 8));
             // A level without cells yet gives no slots to fill.
             if (first != TypeParam::none && level + 2 <= tree->maxLevel && random() % 2 == 0) {
                 const Index slot = static_cast<Index>(first + childOffset(row.entries[random() % row.count]));
                 tree->blockChildPattern[block][slot] = 0x0700;
                 tree->blockChildSlot[block][slot] =
-                    tree->allocateSlots(block, static_cast<std::int16_t>(level + 2), 8);
+                    tree->allocateBlockRun(block, static_cast<std::int16_t>(level + 2), 8);
             }
         }
         tree->applySplits();
@@ -256,8 +256,8 @@ TYPED_TEST(AdaptiveTreeTest, ReallocationKeepsElementsAndAppendsZeros)
         std::vector<LiveCell> cells = liveCells(*tree);
         cells.erase(std::remove_if(cells.begin(), cells.end(), [above](const LiveCell& c) { return c.level != above; }),
                     cells.end());
-        tree->registerSplit(0, above, static_cast<typename TypeParam::Index>(cells.at(n).index),
-                            testing::naturalSplit(cells.at(n).box, tree->domain), 0);
+        tree->addBlockRoot(0, above, static_cast<typename TypeParam::Index>(cells.at(n).index),
+                           testing::naturalSplit(cells.at(n).box, tree->domain), 0);
         return tree->applySplits();
     };
     ASSERT_TRUE(splitOne(0));
@@ -290,9 +290,9 @@ TEST(AdaptiveTreeSlotTest, RemovedSubtreesReturnTheirSlotsToTheBuckets)
     refineLeaves(*tree);
     refineLeaves(*tree);
     const std::uint64_t cells = tree->nodeCount();
-    const auto first = tree->registerSplit(0, 0, 0, 0x0700, 0);
+    const auto first = tree->addBlockRoot(0, 0, 0, 0x0700, 0);
     tree->blockChildPattern[0][first] = 0x0100;
-    tree->blockChildSlot[0][first] = tree->allocateSlots(0, 2, 2);
+    tree->blockChildSlot[0][first] = tree->allocateBlockRun(0, 2, 2);
     EXPECT_EQ(tree->blockNewCounts[0][1], 8u);
     EXPECT_EQ(tree->blockNewCounts[0][2], 2u);
     const auto grand = tree->blockChildSlot[0][first];
@@ -300,8 +300,8 @@ TEST(AdaptiveTreeSlotTest, RemovedSubtreesReturnTheirSlotsToTheBuckets)
     EXPECT_EQ(tree->blockNewCounts[0][2], 0u);
     EXPECT_EQ(tree->blockChildPattern[0][first], kNoChildren);
     // The next run of two at that level comes from the bucket.
-    EXPECT_EQ(tree->allocateSlots(0, 2, 2), grand);
-    EXPECT_EQ(tree->allocateSlots(0, 2, 0), NarrowTree::none);
+    EXPECT_EQ(tree->allocateBlockRun(0, 2, 2), grand);
+    EXPECT_EQ(tree->allocateBlockRun(0, 2, 0), NarrowTree::none);
     tree->clearBlockLists(0);
     EXPECT_FALSE(tree->applySplits());
     EXPECT_EQ(tree->nodeCount(), cells);
@@ -312,15 +312,15 @@ TEST(AdaptiveTreeSlotTest, RemovedSubtreesReturnTheirSlotsToTheBuckets)
 TEST(AdaptiveTreeSlotTest, ALevelWithoutCellsGivesNoSlotsButCountsThem)
 {
     const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,8,8)</domain>");
-    EXPECT_EQ(tree->allocateSlots(0, 2, 3), NarrowTree::none);
-    EXPECT_EQ(tree->allocateSlots(0, 3, 2), NarrowTree::none);
+    EXPECT_EQ(tree->allocateBlockRun(0, 2, 3), NarrowTree::none);
+    EXPECT_EQ(tree->allocateBlockRun(0, 3, 2), NarrowTree::none);
     EXPECT_EQ(tree->blockNewCounts[0][2], 3u);
     EXPECT_EQ(tree->blockNewCounts[0][3], 2u);
     EXPECT_TRUE(tree->blockChildPattern[0].empty());
     tree->clearBlockLists(0);
 
     // The root's children on the empty level 1: no slot below the root's.
-    const auto first = tree->registerSplit(0, 0, 0, 0x0700, 5);
+    const auto first = tree->addBlockRoot(0, 0, 0, 0x0700, 5);
     EXPECT_EQ(first, NarrowTree::none);
     EXPECT_EQ(tree->blockChildPattern[0].size(), 1u);
     EXPECT_EQ(tree->blockNewCounts[0][1], 8u);
@@ -332,7 +332,7 @@ TEST(AdaptiveTreeSlotTest, ALevelWithoutCellsGivesNoSlotsButCountsThem)
     }
     tree->clearBlockLists(0);
 
-    tree->registerSplit(0, 0, 0, 0x0700, 5);
+    tree->addBlockRoot(0, 0, 0, 0x0700, 5);
     ASSERT_TRUE(tree->applySplits());
     EXPECT_EQ(tree->cellTag[0], 5);
     EXPECT_EQ(tree->levelCount[1], 8u);
@@ -341,7 +341,7 @@ TEST(AdaptiveTreeSlotTest, ALevelWithoutCellsGivesNoSlotsButCountsThem)
         EXPECT_EQ(tree->cellTag[tree->firstChild[0] + k], 0);
     }
     // Level 1 now holds cells: its runs come from the block's slots.
-    EXPECT_EQ(tree->registerSplit(0, 0, 0, 0x0700, 0), 1u);
+    EXPECT_EQ(tree->addBlockRoot(0, 0, 0, 0x0700, 0), 1u);
 }
 
 TEST(AdaptiveTreeSlotTest, BlockIndexClampsTheLowerCorner)
@@ -366,7 +366,7 @@ TEST(AdaptiveTreeFaultTest, CommitsThatCannotBeHeldAreFatal)
         for (std::size_t l = 2; l < 16; ++l) {
             tree->levelBegin[l] = tree->levelEnd[l] = 0xFFFFFFF9u;
         }
-        tree->registerSplit(0, 0, 0, 0x0700, 0);
+        tree->addBlockRoot(0, 0, 0, 0x0700, 0);
         ::testing::internal::CaptureStdout();
         EXPECT_THROW(tree->applySplits(), FatalError);
         ::testing::internal::GetCapturedStdout();
@@ -376,7 +376,7 @@ TEST(AdaptiveTreeFaultTest, CommitsThatCannotBeHeldAreFatal)
     {
         // Counts below the cells an entry creates leave a level without room.
         const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,8,8)</domain>");
-        tree->registerSplit(0, 0, 0, 0x0700, 0);
+        tree->addBlockRoot(0, 0, 0, 0x0700, 0);
         tree->blockNewCounts[0][1] = 4;
         ::testing::internal::CaptureStdout();
         EXPECT_THROW(tree->applySplits(), FatalError);

@@ -78,7 +78,8 @@ TEST(BlockSumPlanTest, StencilRecordsCarryPlaceAndBox)
         context.levelLimit = level;
         int nodes = 0;
         using Record = PlacedFaceStencilRef<std::uint32_t>;
-        descendRecordsWithBox(*tree, context, rootStencilRecord(*tree), tree->cube,
+        Record root;
+        descendRecordsWithBox(*tree, context, Record::makeRoot(root, *tree), tree->cube,
                               [&](const SweepItemContext& state, const Record& r, const Box&) {
                                   EXPECT_EQ(state.nodeLevel, level);
                                   EXPECT_EQ(r.box, boxes.at(r.stencil.cell));

@@ -206,7 +206,7 @@ TEST(BlockWorksTest, OctantItemsVisitEveryCellOnce)
         SCOPED_TRACE(domain);
         auto tree = makeTree<NarrowTree>(std::string("<domain>") + domain + "</domain>");
         if (partly) {
-            tree->registerSplit(0, 0, 0, 0x1fc, 0);
+            tree->addBlockRoot(0, 0, 0, 0x1fc, 0);
             tree->applySplits();
             ASSERT_EQ(childLists(tree->childPattern[0]).count, 2u);
         }

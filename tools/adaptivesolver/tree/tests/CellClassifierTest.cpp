@@ -165,7 +165,7 @@ TEST(CellClassifierTest, AFaceOnAHoleSeesTheCellsBesideItInItsQuarters)
             if (c.box.lower[0] == 0 && c.box.lower[1] == 0 && c.box.lower[2] == 0) {
                 code |= 1u << 7;
             }
-            tree->registerSplit(n++ % tree->blockCount(), 1, static_cast<std::uint32_t>(c.index), code, 0);
+            tree->addBlockRoot(n++ % tree->blockCount(), 1, static_cast<std::uint32_t>(c.index), code, 0);
         }
     }
     ASSERT_TRUE(tree->applySplits());

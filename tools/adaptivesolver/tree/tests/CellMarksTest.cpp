@@ -49,8 +49,8 @@ TEST(CellMarksTest, GridCellsAreThoseWhoseSubtreeDoesNotSplit)
                     continue;
                 }
                 const bool split = level < 2 || (level == 2 && c.index % 2 == 0);
-                tree->registerSplit(0, static_cast<std::int16_t>(level), static_cast<std::uint32_t>(c.index),
-                                    split ? 0x0700 : 0x0000, 0);
+                tree->addBlockRoot(0, static_cast<std::int16_t>(level), static_cast<std::uint32_t>(c.index),
+                                   split ? 0x0700 : 0x0000, 0);
             }
             tree->applySplits();
         }
@@ -85,8 +85,8 @@ TEST(CellMarksTest, AMissingOctantMarksItsAncestorsIncomplete)
             // but one cell, which leaves octant 0 out.
             const bool missing = level == 2 && c.box.lower[0] == 0 && c.box.lower[1] == 0 && c.box.lower[2] == 0;
             gap = missing ? c.index : gap;
-            tree->registerSplit(0, static_cast<std::int16_t>(level), static_cast<std::uint32_t>(c.index),
-                                missing ? 0x0701 : 0x0700, 0);
+            tree->addBlockRoot(0, static_cast<std::int16_t>(level), static_cast<std::uint32_t>(c.index),
+                               missing ? 0x0701 : 0x0700, 0);
         }
         tree->applySplits();
     }
@@ -165,8 +165,8 @@ TYPED_TEST(CompleteSubtreeTest, FlagsFollowRefinementAndCoarseningAsABruteForceR
             } else {
                 continue;
             }
-            tree->registerSplit(n++ % tree->blockCount(), static_cast<std::int16_t>(level),
-                                static_cast<Index>(c.index), code, 0);
+            tree->addBlockRoot(n++ % tree->blockCount(), static_cast<std::int16_t>(level),
+                               static_cast<Index>(c.index), code, 0);
         }
         // The marks of the last round exist: the commit renumbers the
         // cells and resizes them, the pass rewrites them.

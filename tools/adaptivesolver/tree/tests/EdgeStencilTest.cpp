@@ -30,7 +30,7 @@ std::unique_ptr<WideTree> cornerTree(const std::string& faces, bool anisotropic 
                 // Some cells split along x and y only, so that cells of one
                 // level differ in shape.
                 const std::uint16_t code = anisotropic && c.index % 3 == 0 ? 0x0300 : 0x0700;
-                tree->registerSplit(0, static_cast<std::int16_t>(c.level), c.index, code, 0);
+                tree->addBlockRoot(0, static_cast<std::int16_t>(c.level), c.index, code, 0);
             }
         }
         tree->applySplits();

@@ -39,8 +39,8 @@ std::unique_ptr<Tree> adaptedTree(int threads, const char* faces = "", bool anis
             const bool leaf = c.level < tree->maxLevel && childLists(tree->childPattern[c.index]).count == 0;
             if (leaf && c.box.lower[0] < 12 && c.box.lower[1] < 20) {
                 const std::uint16_t code = (anisotropic && c.index % 3 == 0) ? 0x0300 : 0x0700;
-                tree->registerSplit(0, static_cast<std::int16_t>(c.level), static_cast<typename Tree::Index>(c.index),
-                                    code, 0);
+                tree->addBlockRoot(0, static_cast<std::int16_t>(c.level), static_cast<typename Tree::Index>(c.index),
+                                   code, 0);
             }
         }
         tree->applySplits();
@@ -676,9 +676,9 @@ TEST(ParallelSweepTest, PeriodicFacesWrapAcrossAShorterDomainAxis)
             for (const LiveCell& c : liveCells(*tree)) {
                 if (c.level < tree->maxLevel && childLists(tree->childPattern[c.index]).count == 0) {
                     const auto code = static_cast<std::uint16_t>(testing::naturalSplit(c.box, tree->domain) |
-                                                                 axesToSplit(c.box, tree->domain).to_ulong() << 11);
-                    tree->registerSplit(n++ % tree->blockCount(), static_cast<std::int16_t>(c.level),
-                                        static_cast<std::uint32_t>(c.index), code, 0);
+                                                                 oneSidedAxes(c.box, tree->domain).to_ulong() << 11);
+                    tree->addBlockRoot(n++ % tree->blockCount(), static_cast<std::int16_t>(c.level),
+                                       static_cast<std::uint32_t>(c.index), code, 0);
                 }
             }
             changed = tree->applySplits();
@@ -862,8 +862,8 @@ TEST(ParallelSweepTest, FinestCellsOnAShorterPeriodicSideMeetTheOtherEndOfTheDom
                         }
                         code = static_cast<std::uint16_t>(code | (holds ? 1u << octant : 0u));
                     }
-                    tree->registerSplit(n++ % tree->blockCount(), static_cast<std::int16_t>(cell.level),
-                                        static_cast<std::uint32_t>(cell.index), code, 0);
+                    tree->addBlockRoot(n++ % tree->blockCount(), static_cast<std::int16_t>(cell.level),
+                                       static_cast<std::uint32_t>(cell.index), code, 0);
                 }
             }
             changed = tree->applySplits();
@@ -925,8 +925,8 @@ TEST(ParallelSweepTest, TheBalanceSplitsThinSideCellsUntilBothEndsMatch)
                     code = static_cast<std::uint16_t>(testing::naturalSplit(cell.box, domain, keep));
                 }
                 // Tagged as a geometry request, which the balance keeps.
-                tree->registerSplit(n++ % tree->blockCount(), static_cast<std::int16_t>(cell.level),
-                                    static_cast<std::uint32_t>(cell.index), code, (code >> 8) & 7u);
+                tree->addBlockRoot(n++ % tree->blockCount(), static_cast<std::int16_t>(cell.level),
+                                   static_cast<std::uint32_t>(cell.index), code, (code >> 8) & 7u);
             }
             changed = tree->applySplits();
         }
@@ -966,9 +966,9 @@ TEST(ParallelSweepTest, AnImageThatDoesNotMatchCellForCellStopsTheStore)
             const bool kept = cell.level + 1 == tree->maxLevel && cell.box.lower[0] == 0 && cell.box.lower[1] == 0 &&
                               cell.box.lower[2] == 0;
             if (!kept && cell.level < tree->maxLevel && childLists(tree->childPattern[cell.index]).count == 0) {
-                tree->registerSplit(n++ % tree->blockCount(), static_cast<std::int16_t>(cell.level),
-                                    static_cast<std::uint32_t>(cell.index),
-                                    testing::naturalSplit(cell.box, tree->domain), 0);
+                tree->addBlockRoot(n++ % tree->blockCount(), static_cast<std::int16_t>(cell.level),
+                                   static_cast<std::uint32_t>(cell.index),
+                                   testing::naturalSplit(cell.box, tree->domain), 0);
             }
         }
         changed = tree->applySplits();

@@ -264,8 +264,8 @@ std::unique_ptr<NarrowTree> gradedCube(int axis)
             for (int x = c.box.lower[axis]; x < c.box.upper[axis]; ++x) {
                 split = split || c.box.extent(axis) > gradedEdge(x);
             }
-            tree->registerSplit(n++ % tree->blockCount(), static_cast<std::int16_t>(c.level),
-                                static_cast<std::uint32_t>(c.index), split ? naturalSplit(c.box, tree->domain) : 0, 0);
+            tree->addBlockRoot(n++ % tree->blockCount(), static_cast<std::int16_t>(c.level),
+                               static_cast<std::uint32_t>(c.index), split ? naturalSplit(c.box, tree->domain) : 0, 0);
         }
         changed = tree->applySplits();
     }
@@ -435,7 +435,7 @@ TEST(SolutionWriterTest, BoundaryFaceTypesSetWhatLiesBehindTheFace)
                                          "<Pressure><value>5</value></Pressure><VelocityX><value>(0.5,0.5)</value></VelocityX>");
         // Fine: the root's single child lies on the voxel level; coarse: the root itself.
         if (c.fine) {
-            tree->registerSplit(0, 0, 0, 0x0000, 0);
+            tree->addBlockRoot(0, 0, 0, 0x0000, 0);
             ASSERT_TRUE(tree->applySplits());
         }
         const int level = c.fine ? 1 : 0;

@@ -128,8 +128,8 @@ bool refineLeaves(Tree& tree)
     std::uint64_t n = 0;
     for (const LiveCell& c : liveCells(tree)) {
         if (c.level < tree.maxLevel && childLists(tree.childPattern[c.index]).count == 0) {
-            tree.registerSplit(n++ % tree.blockCount(), static_cast<std::int16_t>(c.level),
-                               static_cast<typename Tree::Index>(c.index), naturalSplit(c.box, tree.domain), 0);
+            tree.addBlockRoot(n++ % tree.blockCount(), static_cast<std::int16_t>(c.level),
+                              static_cast<typename Tree::Index>(c.index), naturalSplit(c.box, tree.domain), 0);
         }
     }
     return tree.applySplits();
@@ -152,9 +152,9 @@ bool refineLeavesOneSided(Tree& tree, std::uint64_t& oneSided)
                 }
             }
             oneSided += sides != 0 ? 1 : 0;
-            tree.registerSplit(n++ % tree.blockCount(), static_cast<std::int16_t>(c.level),
-                               static_cast<typename Tree::Index>(c.index),
-                               static_cast<std::uint16_t>(naturalSplit(c.box, tree.domain) | sides << 11), 0);
+            tree.addBlockRoot(n++ % tree.blockCount(), static_cast<std::int16_t>(c.level),
+                              static_cast<typename Tree::Index>(c.index),
+                              static_cast<std::uint16_t>(naturalSplit(c.box, tree.domain) | sides << 11), 0);
         }
     }
     return tree.applySplits();
@@ -182,8 +182,8 @@ std::unique_ptr<Tree> randomTree(unsigned seed, const std::string& faces = "", i
             const auto axes = static_cast<std::uint16_t>(c.box.splittableAxes(1).to_ulong());
             auto chosen = static_cast<std::uint16_t>(cubes ? axes : axes & (1 + random() % 7));
             chosen = chosen != 0 ? chosen : axes;
-            tree->registerSplit(n++ % tree->blockCount(), static_cast<std::int16_t>(c.level),
-                                static_cast<typename Tree::Index>(c.index), static_cast<std::uint16_t>(chosen << 8), 0);
+            tree->addBlockRoot(n++ % tree->blockCount(), static_cast<std::int16_t>(c.level),
+                               static_cast<typename Tree::Index>(c.index), static_cast<std::uint16_t>(chosen << 8), 0);
         }
         tree->applySplits();
     }
@@ -222,9 +222,9 @@ std::unique_ptr<Tree> gappedTree(unsigned seed, const std::string& faces)
                     }
                 }
             }
-            tree->registerSplit(n++ % tree->blockCount(), static_cast<std::int16_t>(c.level),
-                                static_cast<typename Tree::Index>(c.index),
-                                static_cast<std::uint16_t>(absent | chosen << 8), 0);
+            tree->addBlockRoot(n++ % tree->blockCount(), static_cast<std::int16_t>(c.level),
+                               static_cast<typename Tree::Index>(c.index),
+                               static_cast<std::uint16_t>(absent | chosen << 8), 0);
         }
         changed = tree->applySplits();
     }
