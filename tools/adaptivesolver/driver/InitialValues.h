@@ -154,7 +154,7 @@ void applyInitialGuess(Tree& tree, const SettingsNode& entry)
         std::unique_ptr<LayerProfileReduction<Tree>> profile;
         if (parseBool(entry.value("layered", "false"))) {
             profile = std::make_unique<LayerProfileReduction<Tree>>(tree, static_cast<int>(guess.axis));
-            profile->run(tree.maxLevel);
+            ParallelReduction::run(*profile, tree.maxLevel);
             profile->toMidpointPositions();
             guess.profile = profile.get();
         }

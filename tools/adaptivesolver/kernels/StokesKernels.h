@@ -534,7 +534,7 @@ void orderSmoothingPlan(ParallelSweep<Tree>& plan, bool alternating, const Terms
     }
     const Box layer = layerBox(tree.blockGrid, faceLayerDirection(tree.boundary.vinPoutOutFace - 1));
     addLayerBarriers(plan, order.itemPoint, layer,
-                     [outflow](std::uint64_t sweep) { outflow->finishMeanMinusMinimum(sweep); });
+                     [outflow](std::uint64_t sweep) { ParallelReduction::finishMeanMinusMinimum(*outflow, sweep); });
 }
 
 // The smoothing plan: `passes` layers of one item per block, ordered by
