@@ -85,7 +85,7 @@ public:
         // The cycle's transfers: prolongation last on a level, restriction first.
         b.firstStep = [this](Tree& t) { return makeProlongationPlan(t, transfers(), gatherTerms); };
         b.secondStep = [this](Tree& t) { return makeRestrictionPlan(t, blockSolver, transfers(), gatherTerms); };
-        b.residualSecondStep = [this](Tree& t, ResidualPlan<StepPlan<Tree>>& sums) {
+        b.residualSecondStep = [this](Tree& t, ResidualReduction<StepPlan<Tree>>& sums) {
             return makeRestrictionPlan(t, blockSolver, transfers(), gatherTerms, &sums);
         };
         // The constructor has just filled the store, and the steps are built
@@ -93,13 +93,13 @@ public:
         // would only write the same stencils again.
         b.neighbours = [](Tree&) { return std::unique_ptr<StepPlan<Tree>>(); };
         b.residual = [this](Tree& t) {
-            auto r = std::make_unique<ResidualPlan<StepPlan<Tree>>>();
-            for (auto& v : r->velocity) {
-                v.assign(t.blockCount(), {0.0, 0.0});
+            auto r = std::make_unique<ResidualReduction<StepPlan<Tree>>>();
+            for (auto* v : {&r->residualX, &r->residualY, &r->residualZ}) {
+                v->assign(t.blockCount(), {0.0, 0.0});
             }
-            r->pressure.assign(t.blockCount(), 0.0);
-            r->divisor = static_cast<double>(t.domain.volume());
-            r->plan = makeResidualSweep(t, blockSolver, store, gatherTerms, r.get());
+            r->residualP.assign(t.blockCount(), 0.0);
+            r->cellCount = static_cast<double>(t.domain.volume());
+            r->sweep = makeResidualSweep(t, blockSolver, store, gatherTerms, r.get());
             return r;
         };
         b.schedule = [this](Tree& t, std::uint64_t steps, bool alternating) {

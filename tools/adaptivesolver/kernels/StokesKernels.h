@@ -575,9 +575,9 @@ std::unique_ptr<ParallelSweep<Tree>> makeResidualSweep(Tree& tree, const Solver&
         CellResidualKernel<Tree, Solver> kernel{t, solver, terms, state, block};
         visitTargetCells(store, t, state, root, kernel);
         for (std::size_t c = 0; c < 3; ++c) {
-            sums->velocity[c][state.block] = block[c];
+            sums->residualAlong(c)[state.block] = block[c];
         }
-        sums->pressure[state.block] = 0.0;
+        sums->residualP[state.block] = 0.0;
     });
     plan->prepare();
     return plan;
