@@ -183,10 +183,12 @@ void rescaleVelocity(Tree& tree, FlowMonitor<Tree>& monitor, const SettingsNode&
 // every step holds its own copies of the references, all of which outlive
 // both step lists. A step reads its entry's settings when it runs.
 template <typename Tree, typename Terms>
-struct OutputStepContext {
+struct OutputActionContext {
     using Step = std::function<void(typename SolverSteps<Tree, StepPlan<Tree>>::Level)>;
     using Level = typename SolverSteps<Tree, StepPlan<Tree>>::Level;
 
+    // The list being filled.
+    std::vector<Step>* actions;
     Tree& tree;
     FlowMonitor<Tree>& measures;
     const InterpolationTable& interpolation;
@@ -333,12 +335,10 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     using Level = typename SolverSteps<Tree, StepPlan<Tree>>::Level;
     std::vector<std::function<void(Level)>> results;
     std::vector<std::function<void(Level)>> debug;
-    const OutputStepContext<Tree, Terms> steps{tree, monitor, *interpolation, markPlan, schemes, terms};
-    const auto create = [&steps](const SettingsNode& entry, std::vector<std::function<void(Level)>>& list) {
-        createOutputAction(steps, entry, list);
-    };
-    registerOutputActions(equation.child("output"), "result", results, create);
-    registerOutputActions(equation.child("output"), "debug", debug, create);
+    OutputActionContext<Tree, Terms> context{&results, tree, monitor, *interpolation, markPlan, schemes, terms};
+    registerActions(equation.child("output"), "result", context);
+    context.actions = &debug;
+    registerActions(equation.child("output"), "debug", context);
     // The estimate counts the schemes' matrices, so an estimate-only run
     // builds them too before it ends; nothing above allocates cell values.
     estimate.run(tree, Terms::matrixBytes);
