@@ -51,11 +51,11 @@ using StepPlan = ParallelSweep<Tree>;
 // between the levels. With an outflow face the smoothing plan folds the
 // outlet sums that the gathers of the next sweep read.
 template <typename Tree, TermsKind Kind>
-class StokesStage {
+class SolverStage {
 public:
     using Index = typename Tree::Index;
 
-    StokesStage(Tree& tree, const EquationTerms<Kind>& terms, const SettingsNode& solver,
+    SolverStage(Tree& tree, const EquationTerms<Kind>& terms, const SettingsNode& solver,
                 const InterpolationTable& interpolation)
         : blockSolver(terms)
     {
@@ -76,8 +76,8 @@ public:
         }
     }
 
-    StokesStage(const StokesStage&) = delete;
-    StokesStage& operator=(const StokesStage&) = delete;
+    SolverStage(const SolverStage&) = delete;
+    SolverStage& operator=(const SolverStage&) = delete;
 
     SolverPlanBuilders<Tree, StepPlan<Tree>> builders()
     {
@@ -359,7 +359,7 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     // The stage binds its plans and stencils to the tree's cells, so a
     // refinement that changed the tree gets a fresh one.
     const auto makeStage = [&] {
-        auto flow = std::make_shared<StokesStage<Tree, Terms::kind>>(tree, terms, equation.child("solver"),
+        auto flow = std::make_shared<SolverStage<Tree, Terms::kind>>(tree, terms, equation.child("solver"),
                                                                   *interpolation);
         SolverPlanBuilders<Tree, StepPlan<Tree>> plans = flow->builders();
         if constexpr (Terms::kNavier) {
