@@ -93,14 +93,10 @@ public:
         // would only write the same stencils again.
         b.neighbours = [](Tree&) { return std::unique_ptr<StepPlan<Tree>>(); };
         b.residual = [this](Tree& t) {
-            auto r = std::make_unique<ResidualReduction<StepPlan<Tree>>>();
-            for (auto* v : {&r->residualX, &r->residualY, &r->residualZ}) {
-                v->assign(t.blockCount(), {0.0, 0.0});
-            }
-            r->residualP.assign(t.blockCount(), 0.0);
-            r->cellCount = static_cast<double>(t.domain.volume());
-            r->sweep = makeResidualSweep(t, blockSolver, store, gatherTerms, r.get());
-            return r;
+            return std::make_unique<ResidualReduction<StepPlan<Tree>>>(
+                t, [&](ResidualReduction<StepPlan<Tree>>& sums) {
+                    return makeResidualSweep(t, blockSolver, store, gatherTerms, &sums);
+                });
         };
         b.schedule = [this](Tree& t, std::uint64_t steps, bool alternating) {
             return makeSmoothingPlan(t, blockSolver, store, gatherTerms, steps, alternating);

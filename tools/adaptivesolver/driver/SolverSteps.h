@@ -42,6 +42,22 @@ struct ResidualReduction {
     std::vector<double> residualP;
     double cellCount = 1.0;
 
+    ResidualReduction() = default;
+    // One zero entry per block of the tree in every list; cellCount is the
+    // voxel count of the domain box (extents multiplied in double, x y
+    // first). makeSweep builds the sweep whose block tasks fill the lists.
+    template <typename Tree, typename MakeSweep>
+    ResidualReduction(const Tree& tree, MakeSweep&& makeSweep)
+        : residualX(tree.blockCount(), Pair{0.0, 0.0})
+        , residualY(tree.blockCount(), Pair{0.0, 0.0})
+        , residualZ(tree.blockCount(), Pair{0.0, 0.0})
+        , residualP(tree.blockCount(), 0.0)
+        , cellCount(static_cast<double>(tree.domain.extent(0)) * static_cast<double>(tree.domain.extent(1))
+                    * static_cast<double>(tree.domain.extent(2)))
+    {
+        sweep = makeSweep(*this);
+    }
+
     // The sums of velocity component axis (0 x, 1 y, 2 z).
     std::vector<Pair>& residualAlong(std::size_t axis)
     {

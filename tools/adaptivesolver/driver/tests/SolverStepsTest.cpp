@@ -73,6 +73,37 @@ TEST(SolverStepsTest, ResidualMeansAddTheLaneSumsOverTheCellCount)
     EXPECT_EQ(r[3], 4.0);
 }
 
+// What the residual reduction reads of a tree: its block count and domain.
+struct BlockedTree {
+    std::uint64_t blocks = 0;
+    Box domain;
+    std::uint64_t blockCount() const { return blocks; }
+};
+
+// A 64 x 32 x 16 domain counts 32768 cells; a block box of 4 x 2 x 1
+// gives eight zero entries per list; the sweep is built last, with the
+// lists in place.
+TEST(SolverStepsTest, ResidualReductionSizesItsListsByTheBlocks)
+{
+    const BlockedTree tree{8, fromString<Box>("(0,0,0)(64,32,16)")};
+    std::size_t seen = 0;
+    ResidualReduction<RecordingPlan> residual(tree, [&seen](ResidualReduction<RecordingPlan>& r) {
+        seen = r.residualZ.size();
+        return std::make_unique<RecordingPlan>();
+    });
+    EXPECT_EQ(residual.cellCount, 32768.0);
+    EXPECT_EQ(seen, 8u);
+    ASSERT_NE(residual.sweep, nullptr);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(residual.residualAlong(k), (std::vector<std::array<double, 2>>(8, {0.0, 0.0}))) << k;
+    }
+    EXPECT_EQ(residual.residualP, std::vector<double>(8, 0.0));
+    const BlockedTree single{1, fromString<Box>("(2,0,0)(5,1,1)")};
+    ResidualReduction<RecordingPlan> one(single, [](auto&) { return std::make_unique<RecordingPlan>(); });
+    EXPECT_EQ(one.cellCount, 3.0);
+    EXPECT_EQ(one.residualX.size(), 1u);
+}
+
 struct Stage {
     std::vector<std::string> log;
     std::vector<std::function<void(std::uint32_t)>> outputs;
