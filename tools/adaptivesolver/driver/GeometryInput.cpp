@@ -31,11 +31,11 @@ GeometryInput::GeometryInput(const Box& partitionCube, const SettingsNode& input
         const SettingsNode& source = *entry.children().front();
         if (source.name() == "tst") {
             structureEmbed = fromString<std::int16_t>(source.value("embed", "1"));
-            structureSource = std::make_unique<StructureSource>(source);
+            structureSource = std::make_unique<StructureInput>(source);
             structureName = source.value("name", "");
         } else if (source.name() == "tfr") {
             resistivityEmbed = fromString<std::int16_t>(source.value("embed", "1"));
-            resistivitySource = std::make_unique<ResistivitySource>(source);
+            resistivitySource = std::make_unique<ResistivityFieldInput>(source);
         }
     });
 }

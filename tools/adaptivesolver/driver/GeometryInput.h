@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tools/adaptivesolver/results/ResistivitySource.h"
-#include "tools/adaptivesolver/results/StructureSource.h"
+#include "tools/adaptivesolver/results/ResistivityFieldInput.h"
+#include "tools/adaptivesolver/results/StructureInput.h"
 #include "tools/adaptivesolver/setup/Interval.h"
 
 #include <cstdint>
@@ -23,9 +23,9 @@ struct GeometryInput {
     std::int64_t levels = 0;
     // A cell is split on every axis longer than 2^(6 - maxCellSize).
     std::int64_t maxCellSize = 0;
-    std::unique_ptr<StructureSource> structureSource;
+    std::unique_ptr<StructureInput> structureSource;
     // Loaded by the geometry analysis.
-    std::unique_ptr<ResistivitySource> resistivitySource;
+    std::unique_ptr<ResistivityFieldInput> resistivitySource;
     std::int16_t structureEmbed = 0;
     std::int16_t resistivityEmbed = 0;
 

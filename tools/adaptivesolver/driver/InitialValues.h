@@ -1,8 +1,8 @@
 #pragma once
 
 #include "tools/adaptivesolver/results/FieldReader.h"
-#include "tools/adaptivesolver/results/ResistivitySource.h"
-#include "tools/adaptivesolver/results/VapSource.h"
+#include "tools/adaptivesolver/results/ResistivityFieldInput.h"
+#include "tools/adaptivesolver/results/FlowFieldInput.h"
 #include "tools/adaptivesolver/setup/Conversions.h"
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/setup/RuntimeTimer.h"
@@ -24,7 +24,7 @@ namespace detail {
 // the loaded source.
 struct ResistivitySlab {
     Box box;
-    const ResistivitySource* source = nullptr;
+    const ResistivityFieldInput* source = nullptr;
     ResistivityReader values;
 
     void readSlab(const Box& slab) { source->readInto(values, slab); }
@@ -34,7 +34,7 @@ struct ResistivitySlab {
 // the file as pressures and face-value pairs.
 struct VapSlab {
     Box box;
-    VapSource* source = nullptr;
+    FlowFieldInput* source = nullptr;
     FieldReader values;
 
     void readSlab(const Box& slab) { source->readInto(values, slab); }
@@ -66,7 +66,7 @@ struct TreeFillStep {
 template <typename Tree>
 void fillResistivity(Tree& tree, const SettingsNode& entry, const Box& box)
 {
-    ResistivitySource source(entry);
+    ResistivityFieldInput source(entry);
     source.load();
     ScalarShareTable table;
     neighbourWeights(table.shares.data());
@@ -88,7 +88,7 @@ void fillResistivity(Tree& tree, const SettingsNode& entry, const Box& box)
 template <typename Tree>
 void fillFromVap(Tree& tree, const SettingsNode& entry, const Box& box)
 {
-    VapSource source(entry);
+    FlowFieldInput source(entry);
     source.requireCovers(clipBox(box, tree.domain));
     ShareTable table;
     neighbourShares(table.shares.data());
@@ -154,7 +154,7 @@ void applyInitialGuess(Tree& tree, const SettingsNode& entry)
         std::unique_ptr<LayerProfileReduction<Tree>> profile;
         if (parseBool(entry.value("layered", "false"))) {
             profile = std::make_unique<LayerProfileReduction<Tree>>(tree, static_cast<int>(guess.axis));
-            profile->run(tree.maxLevel);
+            ParallelReduction::run(*profile, tree.maxLevel);
             profile->toMidpointPositions();
             guess.profile = profile.get();
         }

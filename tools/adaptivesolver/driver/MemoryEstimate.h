@@ -119,7 +119,7 @@ public:
         in.discard = discard;
         in.scale = scale;
         if (!discard) {
-            in.sliceMean = slices_.run(tree.maxLevel);
+            in.sliceMean = ParallelReduction::run(slices_, tree.maxLevel);
         }
         in.volume = static_cast<std::uint64_t>(tree.domain.volume());
         in.cells = cells;

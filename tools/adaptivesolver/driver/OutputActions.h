@@ -25,29 +25,14 @@ void notifyAll(const std::vector<Action>& actions, Value value)
     }
 }
 
-// Walks the numbered list `name` of the node (count: the key name + "s",
-// default 0; entries name + "1", name + "2", ...) and hands the first
-// child of each entry to `create`, which appends the entry's action, if
-// any, to the list. Entries run in their number order. An entry that is
-// missing or has no child names no action: a warning, and none is added.
-template <typename Action, typename Create>
-void registerOutputActions(const SettingsNode& output, const std::string& name, std::vector<Action>& actions,
-                           Create&& create)
+// Appends the output step that the action node's name selects, compared
+// whole and case-sensitively, to the context's action list; the context
+// builds it from the references it keeps. A name that selects none is a
+// warning naming it, and no step is added.
+template <typename Context>
+void makeOutputAction(Context& context, const SettingsNode& entry)
 {
-    SettingsNode::forEachListEntry(output, name, [&](const SettingsNode& entry, const std::string& entryName) {
-        if (!reportWarning(entry.children().empty(), "The output entry " + entryName + " names no action")) {
-            create(*entry.children().front(), actions);
-        }
-    });
-}
-
-// Appends the output step that the entry's name selects, compared whole
-// and case-sensitively; the context builds it from the references it
-// keeps. A name that selects none is a warning naming it, and no step is
-// added.
-template <typename Context, typename Action>
-void createOutputAction(const Context& context, const SettingsNode& entry, std::vector<Action>& list)
-{
+    auto& list = *context.actions;
     const std::string& name = entry.name();
     if (name == "smooth") {
         list.push_back(context.smooth());
@@ -66,6 +51,22 @@ void createOutputAction(const Context& context, const SettingsNode& entry, std::
     } else {
         reportWarning(true, "The output step " + name + " is unknown");
     }
+}
+
+// Walks the numbered list `kind` of the output node (count: kind + "s",
+// default 0; entries kind + "1", kind + "2", ...) and hands the first
+// child of each entry to makeOutputAction, which appends the entry's
+// action, if any, to the context's list. Entries run in their number
+// order. An entry that is missing or has no child names no action: a
+// warning, and none is added.
+template <typename Context>
+void registerActions(const SettingsNode& output, const std::string& kind, Context& context)
+{
+    SettingsNode::forEachListEntry(output, kind, [&](const SettingsNode& entry, const std::string& entryName) {
+        if (!reportWarning(entry.children().empty(), "The output entry " + entryName + " names no action")) {
+            makeOutputAction(context, *entry.children().front());
+        }
+    });
 }
 
 }  // namespace tessaro::Ramix

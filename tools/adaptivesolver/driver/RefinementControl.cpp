@@ -6,6 +6,7 @@
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/setup/RuntimeTimer.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
+#include "tools/adaptivesolver/tree/ParallelReduction.h"
 
 #include <algorithm>
 #include <iostream>
@@ -85,17 +86,7 @@ void RefinementControl::readImages(const SettingsNode& refinement, RefinementCon
 void RefinementControl::findThreshold(std::int16_t level, double prescribedPressure, double flowExtent)
 {
     const RuntimeTimer timer("FindThreshold", "Input");
-    const std::vector<std::array<double, 4>> maxima = gradients_(level);
-    for (std::size_t k = 0; k < 4; ++k) {
-        // The first maximum in partition order: a later equal value does not replace it.
-        bool first = true;
-        for (const auto& partition : maxima) {
-            if (first || partition[k] > thresholds[k]) {
-                thresholds[k] = partition[k];
-                first = false;
-            }
-        }
-    }
+    thresholds = ParallelReduction::runMaxima(gradients_, level);
     printThresholds(thresholds);
     for (std::size_t g = 0; g < groups.size(); ++g) {
         double c = 0.0;

@@ -51,11 +51,11 @@ using StepPlan = ParallelSweep<Tree>;
 // between the levels. With an outflow face the smoothing plan folds the
 // outlet sums that the gathers of the next sweep read.
 template <typename Tree, TermsKind Kind>
-class StokesStage {
+class SolverStage {
 public:
     using Index = typename Tree::Index;
 
-    StokesStage(Tree& tree, const EquationTerms<Kind>& terms, const SettingsNode& solver,
+    SolverStage(Tree& tree, const EquationTerms<Kind>& terms, const SettingsNode& solver,
                 const InterpolationTable& interpolation)
         : blockSolver(terms)
     {
@@ -76,8 +76,8 @@ public:
         }
     }
 
-    StokesStage(const StokesStage&) = delete;
-    StokesStage& operator=(const StokesStage&) = delete;
+    SolverStage(const SolverStage&) = delete;
+    SolverStage& operator=(const SolverStage&) = delete;
 
     SolverPlanBuilders<Tree, StepPlan<Tree>> builders()
     {
@@ -85,7 +85,7 @@ public:
         // The cycle's transfers: prolongation last on a level, restriction first.
         b.firstStep = [this](Tree& t) { return makeProlongationPlan(t, transfers(), gatherTerms); };
         b.secondStep = [this](Tree& t) { return makeRestrictionPlan(t, blockSolver, transfers(), gatherTerms); };
-        b.residualSecondStep = [this](Tree& t, ResidualPlan<StepPlan<Tree>>& sums) {
+        b.residualSecondStep = [this](Tree& t, ResidualReduction<StepPlan<Tree>>& sums) {
             return makeRestrictionPlan(t, blockSolver, transfers(), gatherTerms, &sums);
         };
         // The constructor has just filled the store, and the steps are built
@@ -93,14 +93,10 @@ public:
         // would only write the same stencils again.
         b.neighbours = [](Tree&) { return std::unique_ptr<StepPlan<Tree>>(); };
         b.residual = [this](Tree& t) {
-            auto r = std::make_unique<ResidualPlan<StepPlan<Tree>>>();
-            for (auto& v : r->velocity) {
-                v.assign(t.blockCount(), {0.0, 0.0});
-            }
-            r->pressure.assign(t.blockCount(), 0.0);
-            r->divisor = static_cast<double>(t.domain.volume());
-            r->plan = makeResidualSweep(t, blockSolver, store, gatherTerms, r.get());
-            return r;
+            return std::make_unique<ResidualReduction<StepPlan<Tree>>>(
+                t, [&](ResidualReduction<StepPlan<Tree>>& sums) {
+                    return makeResidualSweep(t, blockSolver, store, gatherTerms, &sums);
+                });
         };
         b.schedule = [this](Tree& t, std::uint64_t steps, bool alternating) {
             return makeSmoothingPlan(t, blockSolver, store, gatherTerms, steps, alternating);
@@ -183,10 +179,12 @@ void rescaleVelocity(Tree& tree, FlowMonitor<Tree>& monitor, const SettingsNode&
 // every step holds its own copies of the references, all of which outlive
 // both step lists. A step reads its entry's settings when it runs.
 template <typename Tree, typename Terms>
-struct OutputStepContext {
+struct OutputActionContext {
     using Step = std::function<void(typename SolverSteps<Tree, StepPlan<Tree>>::Level)>;
     using Level = typename SolverSteps<Tree, StepPlan<Tree>>::Level;
 
+    // The list being filled.
+    std::vector<Step>* actions;
     Tree& tree;
     FlowMonitor<Tree>& measures;
     const InterpolationTable& interpolation;
@@ -333,12 +331,10 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     using Level = typename SolverSteps<Tree, StepPlan<Tree>>::Level;
     std::vector<std::function<void(Level)>> results;
     std::vector<std::function<void(Level)>> debug;
-    const OutputStepContext<Tree, Terms> steps{tree, monitor, *interpolation, markPlan, schemes, terms};
-    const auto create = [&steps](const SettingsNode& entry, std::vector<std::function<void(Level)>>& list) {
-        createOutputAction(steps, entry, list);
-    };
-    registerOutputActions(equation.child("output"), "result", results, create);
-    registerOutputActions(equation.child("output"), "debug", debug, create);
+    OutputActionContext<Tree, Terms> context{&results, tree, monitor, *interpolation, markPlan, schemes, terms};
+    registerActions(equation.child("output"), "result", context);
+    context.actions = &debug;
+    registerActions(equation.child("output"), "debug", context);
     // The estimate counts the schemes' matrices, so an estimate-only run
     // builds them too before it ends; nothing above allocates cell values.
     estimate.run(tree, Terms::matrixBytes);
@@ -359,7 +355,7 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     // The stage binds its plans and stencils to the tree's cells, so a
     // refinement that changed the tree gets a fresh one.
     const auto makeStage = [&] {
-        auto flow = std::make_shared<StokesStage<Tree, Terms::kind>>(tree, terms, equation.child("solver"),
+        auto flow = std::make_shared<SolverStage<Tree, Terms::kind>>(tree, terms, equation.child("solver"),
                                                                   *interpolation);
         SolverPlanBuilders<Tree, StepPlan<Tree>> plans = flow->builders();
         if constexpr (Terms::kNavier) {

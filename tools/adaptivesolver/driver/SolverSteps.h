@@ -29,16 +29,78 @@ void runAtLevel(Plan& plan, std::uint64_t level)
     plan.run();
 }
 
-// The residual plan: per partition one pair of partial sums for each
+// The residual sweep and its sums: per block one two-lane sum for each
 // velocity component and one sum for the pressure, filled by a run at a
-// level; the divisor is the voxel count of the domain box.
+// level; cellCount is the voxel count of the domain box.
 template <typename Plan>
-struct ResidualPlan {
+struct ResidualReduction {
     using Pair = std::array<double, 2>;
-    std::unique_ptr<Plan> plan;
-    std::array<std::vector<Pair>, 3> velocity;
-    std::vector<double> pressure;
-    double divisor = 1.0;
+    std::unique_ptr<Plan> sweep;
+    std::vector<Pair> residualX;
+    std::vector<Pair> residualY;
+    std::vector<Pair> residualZ;
+    std::vector<double> residualP;
+    double cellCount = 1.0;
+
+    ResidualReduction() = default;
+    // One zero entry per block of the tree in every list; cellCount is the
+    // voxel count of the domain box (extents multiplied in double, x y
+    // first). makeSweep builds the sweep whose block tasks fill the lists.
+    template <typename Tree, typename MakeSweep>
+    ResidualReduction(const Tree& tree, MakeSweep&& makeSweep)
+        : residualX(tree.blockCount(), Pair{0.0, 0.0})
+        , residualY(tree.blockCount(), Pair{0.0, 0.0})
+        , residualZ(tree.blockCount(), Pair{0.0, 0.0})
+        , residualP(tree.blockCount(), 0.0)
+        , cellCount(static_cast<double>(tree.domain.extent(0)) * static_cast<double>(tree.domain.extent(1))
+                    * static_cast<double>(tree.domain.extent(2)))
+    {
+        sweep = makeSweep(*this);
+    }
+
+    // The sums of velocity component axis (0 x, 1 y, 2 z).
+    std::vector<Pair>& residualAlong(std::size_t axis)
+    {
+        return axis == 0 ? residualX : (axis == 1 ? residualY : residualZ);
+    }
+
+    // Runs the reduction's sweep at the level and gives the means.
+    template <typename Level>
+    static std::array<double, 4> run(ResidualReduction& plan, Level level)
+    {
+        return plan.runWith(*plan.sweep, level);
+    }
+
+    // The same with a step that fills these sums in the sweep's place. The
+    // sums start from 0 on every run: on a level above the block level only
+    // the root's block reports. Per velocity component (sum of lane 0 + sum
+    // of lane 1) * 0.5 / cellCount, in block order; the pressure's sum /
+    // cellCount.
+    template <typename Level>
+    std::array<double, 4> runWith(Plan& step, Level level)
+    {
+        for (std::size_t k = 0; k < 3; ++k) {
+            std::fill(residualAlong(k).begin(), residualAlong(k).end(), Pair{0.0, 0.0});
+        }
+        std::fill(residualP.begin(), residualP.end(), 0.0);
+        runAtLevel(step, level);
+        std::array<double, 4> r{};
+        for (std::size_t k = 0; k < 3; ++k) {
+            double lane0 = 0.0;
+            double lane1 = 0.0;
+            for (const Pair& pair : residualAlong(k)) {
+                lane0 += pair[0];
+                lane1 += pair[1];
+            }
+            r[k] = (lane0 + lane1) * 0.5 / cellCount;
+        }
+        double sum = 0.0;
+        for (const double p : residualP) {
+            sum += p;
+        }
+        r[3] = sum / cellCount;
+        return r;
+    }
 };
 
 // Leaves new elements default-initialised: the lists' records are sized
@@ -127,13 +189,13 @@ struct SolverPlanBuilders {
     std::function<std::unique_ptr<Plan>(Tree&)> firstStep;
     std::function<std::unique_ptr<Plan>(Tree&)> secondStep;
     std::function<std::unique_ptr<Plan>(Tree&)> neighbours;
-    std::function<std::unique_ptr<ResidualPlan<Plan>>(Tree&)> residual;
+    std::function<std::unique_ptr<ResidualReduction<Plan>>(Tree&)> residual;
     std::function<std::unique_ptr<Plan>(Tree&, std::uint64_t steps, bool alternating)> schedule;
     // Optional: the second step that also fills the residual plan's sums of
     // the level below its own, to the bit, from the residuals it restricts
     // anyway; it stands in for the residual plan and the second step where
     // the residual lines of a level come just before the restriction from it.
-    std::function<std::unique_ptr<Plan>(Tree&, ResidualPlan<Plan>&)> residualSecondStep;
+    std::function<std::unique_ptr<Plan>(Tree&, ResidualReduction<Plan>&)> residualSecondStep;
 };
 
 // The solver stage: one V-shaped cycle over the levels per call of
@@ -202,16 +264,14 @@ public:
         notifyAll(outputs_, a);
     }
 
-    // Means of the partial sums: both members of each velocity pair count
-    // half, summed in partition order. The sums start from 0 on every run:
-    // on a level above the block level only the root's partition reports.
-    std::array<double, 4> residuals(Level a) { return residualsOf(*residualPlan->plan, a); }
+    // Means of the residual sums at the level.
+    std::array<double, 4> residuals(Level a) { return ResidualReduction<Plan>::run(*residualPlan, a); }
 
     std::unique_ptr<Plan> firstStep;
     std::unique_ptr<Plan> secondStep;
     NeighbourLists<Tree, Plan> neighbourLists;
     // Held on the heap: its plan's tasks write into its arrays.
-    std::unique_ptr<ResidualPlan<Plan>> residualPlan;
+    std::unique_ptr<ResidualReduction<Plan>> residualPlan;
     std::unique_ptr<Plan> schedule;
     // The builders' residualSecondStep, when there is one and the residual
     // lines are printed.
@@ -251,7 +311,7 @@ private:
     void restrictTo(Level a)
     {
         if (residualSecondStep && outputs_.empty() && bindsLevel(*residualSecondStep, a)) {
-            printResiduals(a + 1, residualsOf(*residualSecondStep, a));
+            printResiduals(a + 1, residualPlan->runWith(*residualSecondStep, a));
             return;
         }
         afterSweep(a + 1);
@@ -276,29 +336,6 @@ private:
         }
     }
 
-    // The means of the sums that a run of the plan at level `run` fills.
-    std::array<double, 4> residualsOf(Plan& plan, Level run)
-    {
-        for (auto& v : residualPlan->velocity) {
-            std::fill(v.begin(), v.end(), typename ResidualPlan<Plan>::Pair{0.0, 0.0});
-        }
-        std::fill(residualPlan->pressure.begin(), residualPlan->pressure.end(), 0.0);
-        runAtLevel(plan, run);
-        std::array<double, 4> r{};
-        for (std::size_t k = 0; k < 3; ++k) {
-            double sum = 0.0;
-            for (const auto& pair : residualPlan->velocity[k]) {
-                sum += pair[0] + pair[1];
-            }
-            r[k] = sum * 0.5 / residualPlan->divisor;
-        }
-        double sum = 0.0;
-        for (const double p : residualPlan->pressure) {
-            sum += p;
-        }
-        r[3] = sum / residualPlan->divisor;
-        return r;
-    }
 
     void sweepFinest()
     {

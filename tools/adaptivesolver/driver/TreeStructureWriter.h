@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/adaptivesolver/results/StructureSource.h"
+#include "tools/adaptivesolver/results/StructureInput.h"
 #include "tools/adaptivesolver/setup/Conversions.h"
 #include "tools/adaptivesolver/setup/FieldDescriptor.h"
 #include "tools/adaptivesolver/setup/FileReplacement.h"
@@ -69,7 +69,7 @@ void writeTreeStructureFile(const SettingsNode& node, Tree& tree)
         }
         SettingsNode element(node.name(), content.str());
         element.valueRef("name") = input;
-        const StructureSource background(element, false);
+        const StructureInput background(element, false);
         const Box& s = background.interval();
         for (int x = s.lower[0]; x < s.upper[0]; ++x) {
             for (int y = s.lower[1]; y < s.upper[1]; ++y) {

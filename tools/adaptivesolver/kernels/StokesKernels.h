@@ -534,7 +534,7 @@ void orderSmoothingPlan(ParallelSweep<Tree>& plan, bool alternating, const Terms
     }
     const Box layer = layerBox(tree.blockGrid, faceLayerDirection(tree.boundary.vinPoutOutFace - 1));
     addLayerBarriers(plan, order.itemPoint, layer,
-                     [outflow](std::uint64_t sweep) { outflow->finishMeanMinusMinimum(sweep); });
+                     [outflow](std::uint64_t sweep) { ParallelReduction::finishMeanMinusMinimum(*outflow, sweep); });
 }
 
 // The smoothing plan: `passes` layers of one item per block, ordered by
@@ -575,9 +575,9 @@ std::unique_ptr<ParallelSweep<Tree>> makeResidualSweep(Tree& tree, const Solver&
         CellResidualKernel<Tree, Solver> kernel{t, solver, terms, state, block};
         visitTargetCells(store, t, state, root, kernel);
         for (std::size_t c = 0; c < 3; ++c) {
-            sums->velocity[c][state.block] = block[c];
+            sums->residualAlong(c)[state.block] = block[c];
         }
-        sums->pressure[state.block] = 0.0;
+        sums->residualP[state.block] = 0.0;
     });
     plan->prepare();
     return plan;

@@ -727,9 +727,9 @@ std::unique_ptr<ParallelSweep<Tree>> makeRestrictionPlan(Tree& tree, const Solve
             RestrictOwnKernel<Tree, Solver> kernel{t, solver, store, terms, state, &block};
             visitTargetCells(store, t, state, root, kernel);
             for (std::size_t c = 0; c < 3; ++c) {
-                sums->velocity[c][state.block] = block[c];
+                sums->residualAlong(c)[state.block] = block[c];
             }
-            sums->pressure[state.block] = 0.0;
+            sums->residualP[state.block] = 0.0;
         }
     });
     plan->prepare();

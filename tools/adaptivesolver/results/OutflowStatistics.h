@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/adaptivesolver/results/InterpolationTable.h"
+#include "tools/adaptivesolver/tree/ParallelReduction.h"
 
 #include <algorithm>
 #include <array>
@@ -34,28 +35,6 @@ public:
         }
     }
 
-    // Reduces the sweep's parity: Q = the sum over the blocks / the area,
-    // m = the smallest minimum; stores m and Q - m and clears the parity's
-    // block entries.
-    void finishMeanMinusMinimum(std::uint64_t sweep)
-    {
-        const std::size_t b = sweep & 1u;
-        double sum = 0.0;
-        double m = 0.0;
-        bool first = true;
-        for (std::size_t k = 0; k < sums_.size(); ++k) {
-            sum += sums_[k][b];
-            if (first || minima_[k][b] < m) {
-                m = minima_[k][b];
-                first = false;
-            }
-            sums_[k][b] = 0.0;
-            minima_[k][b] = 0.0;
-        }
-        minimum_[b] = m;
-        total_[b] = sum / area_ - m;
-    }
-
     double reducedMinimum(std::uint64_t parity) const { return minimum_[parity & 1u]; }
     double reducedTotal(std::uint64_t parity) const { return total_[parity & 1u]; }
     double blockSum(std::uint64_t block, std::uint64_t parity) const { return sums_[block][parity & 1u]; }
@@ -63,12 +42,37 @@ public:
     double area() const { return area_; }
 
 private:
+    friend struct ParallelReduction;
+
     std::vector<std::array<double, 2>> sums_;
     std::vector<std::array<double, 2>> minima_;
     std::array<double, 2> total_{};
     std::array<double, 2> minimum_{};
     double area_;
 };
+
+// Reduces the sweep's parity: Q = the sum over the blocks / the area,
+// m = the smallest minimum; stores m and Q - m and clears the parity's
+// block entries.
+template <typename Statistics>
+void ParallelReduction::finishMeanMinusMinimum(Statistics& statistics, std::uint64_t parity)
+{
+    const std::size_t b = parity & 1u;
+    double sum = 0.0;
+    double m = 0.0;
+    bool first = true;
+    for (std::size_t k = 0; k < statistics.sums_.size(); ++k) {
+        sum += statistics.sums_[k][b];
+        if (first || statistics.minima_[k][b] < m) {
+            m = statistics.minima_[k][b];
+            first = false;
+        }
+        statistics.sums_[k][b] = 0.0;
+        statistics.minima_[k][b] = 0.0;
+    }
+    statistics.minimum_[b] = m;
+    statistics.total_[b] = sum / statistics.area_ - m;
+}
 
 inline void accumulateFaceTerm(OutflowStatistics& statistics, std::uint64_t block, std::uint64_t sweep, double value,
                                double weight)

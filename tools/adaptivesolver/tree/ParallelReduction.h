@@ -37,6 +37,39 @@ struct ParallelReduction {
         return static_cast<std::int16_t>(1 << largest);
     }
 
+    // The largest entry of each of the four per-partition maxima that the
+    // gradient sweep gives at the level, in the order pressure, velocity z,
+    // y, x; a later partition replaces the current value only when strictly
+    // greater, so the first of equal maxima holds.
+    template <typename Sweep>
+    static std::array<double, 4> runMaxima(const Sweep& sweep, std::int16_t level)
+    {
+        const auto partitions = sweep(level);
+        std::array<double, 4> largest{};
+        for (std::size_t k = 0; k < largest.size(); ++k) {
+            bool first = true;
+            for (const auto& partition : partitions) {
+                if (first || partition[k] > largest[k]) {
+                    largest[k] = partition[k];
+                    first = false;
+                }
+            }
+        }
+        return largest;
+    }
+
+    // Runs the layer profile along its axis over the cells of the level:
+    // gives the profile's mean and leaves the profile in the values;
+    // defined with the profile reduction (ResultPlans.h).
+    template <typename Reduction>
+    static double run(Reduction& reduction, std::int16_t level);
+
+    // Reduces the parity of a finished sweep in the outflow sums (it runs
+    // no plan: the sweep has filled them); defined with them
+    // (OutflowStatistics.h).
+    template <typename Statistics>
+    static void finishMeanMinusMinimum(Statistics& statistics, std::uint64_t parity);
+
     // The domain's mean velocity over the cells of the level, in the order
     // x, y, z; defined with the mean-velocity reduction (ResultPlans.h).
     template <typename Reduction>

@@ -582,32 +582,36 @@ public:
         makeLayerProfilePlan(plan, &result, axis);
     }
 
-    // The mean of the profile (0 for an empty domain).
-    double run(std::int16_t level)
-    {
-        std::fill(values.begin(), values.end(), 0.0);
-        for (auto& list : result.layerValues) {
-            list.clear();
-        }
-        plan.levelLimit = static_cast<typename Tree::Index>(level);
-        plan.run();
-        for (std::size_t block = 0; block < result.layerValues.size(); ++block) {
-            const auto& list = result.layerValues[block];
-            for (std::size_t j = 0; j < list.size(); ++j) {
-                values[static_cast<std::size_t>(result.layerStart[block] - firstLayer) + j] += list[j];
-            }
-        }
-        double sum = 0.0;
-        for (double& v : values) {
-            v /= area;
-            sum += v;
-        }
-        return values.empty() ? 0.0 : sum / static_cast<double>(values.size());
-    }
-
     ParallelSweep<Tree> plan;
     ReductionResult result;
     double area = 0.0;
 };
+
+// The mean of the profile (0 for an empty domain); the profile stays in
+// the reduction's values.
+template <typename Reduction>
+double ParallelReduction::run(Reduction& reduction, std::int16_t level)
+{
+    auto& values = reduction.values;
+    auto& result = reduction.result;
+    std::fill(values.begin(), values.end(), 0.0);
+    for (auto& list : result.layerValues) {
+        list.clear();
+    }
+    reduction.plan.levelLimit = static_cast<decltype(reduction.plan.levelLimit)>(level);
+    reduction.plan.run();
+    for (std::size_t block = 0; block < result.layerValues.size(); ++block) {
+        const auto& list = result.layerValues[block];
+        for (std::size_t j = 0; j < list.size(); ++j) {
+            values[static_cast<std::size_t>(result.layerStart[block] - reduction.firstLayer) + j] += list[j];
+        }
+    }
+    double sum = 0.0;
+    for (double& v : values) {
+        v /= reduction.area;
+        sum += v;
+    }
+    return values.empty() ? 0.0 : sum / static_cast<double>(values.size());
+}
 
 }  // namespace tessaro::Ramix

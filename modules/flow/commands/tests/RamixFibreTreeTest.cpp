@@ -1,6 +1,6 @@
 #include "tools/adaptivesolver/driver/tests/TreeSoundnessCheck.h"
 
-#include "tools/adaptivesolver/results/StructureSource.h"
+#include "tools/adaptivesolver/results/StructureInput.h"
 #include "tools/adaptivesolver/setup/BoundarySetup.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
 #include "tools/adaptivesolver/tree/GeometryProbes.h"
@@ -102,7 +102,7 @@ TEST(RamixFibreTreeTest, ProbesAgreeWithTheGeneratedGridVoxelByVoxel)
 
     const std::string box = "(0,0,0)(128,128,128)";
     ::testing::internal::CaptureStdout();
-    const StructureSource source(
+    const StructureInput source(
         SettingsNode("tst", "<name>fibres.tst</name><interval>" + box + "</interval><materials></materials>"), false);
     const BoundarySetup boundary(SettingsNode(
         "cells", "<domain>" + box + "</domain><(-1,0,0)>Periodic</(-1,0,0)><(1,0,0)>Periodic</(1,0,0)>"

@@ -73,7 +73,7 @@ Figures measure(PreparedTree& prepared, int runs)
     auto* old = std::cout.rdbuf(quiet.rdbuf());
     EquationTerms<kind> terms(physics);
     terms.constructMatrix(tree);
-    StokesStage<Tree, kind> stage(tree, terms, solver, *prepared.interpolation);
+    SolverStage<Tree, kind> stage(tree, terms, solver, *prepared.interpolation);
 
     // The time after each sweep and the level it reported; the iteration
     // starts with a finest-level smoothing run and ends with its hook.

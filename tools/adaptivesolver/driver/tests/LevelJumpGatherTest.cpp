@@ -298,7 +298,7 @@ TEST(OutflowStatisticsTest, BlocksAccumulatePerParityAndTheReductionClearsIt)
     EXPECT_DOUBLE_EQ(s.blockMinimum(0, 0), -0.5);
     EXPECT_DOUBLE_EQ(s.blockMinimum(2, 0), 0.0);
     EXPECT_DOUBLE_EQ(s.blockMinimum(1, 1), 0.0);
-    s.finishMeanMinusMinimum(10);
+    ParallelReduction::finishMeanMinusMinimum(s, 10);
     EXPECT_DOUBLE_EQ(s.reducedMinimum(0), -0.5);
     EXPECT_DOUBLE_EQ(s.reducedTotal(0), (1.0 + 3.0) / 4.0 + 0.5);
     EXPECT_EQ(s.blockSum(0, 0), 0.0);
@@ -331,7 +331,7 @@ TEST(OutflowStatisticsTest, OutflowFacesSumAndRescaleAtTheFinestLevelOnly)
     // The previous parity (1) holds m = -1 and Q - m = 8 / 4 + 1 = 3.
     accumulateFaceTerm(statistics, 0, 1, 8.0, 1.0);
     accumulateFaceTerm(statistics, 0, 1, -1.0, 0.0);
-    statistics.finishMeanMinusMinimum(1);
+    ParallelReduction::finishMeanMinusMinimum(statistics, 1);
     ASSERT_DOUBLE_EQ(statistics.reducedMinimum(1), -1.0);
     ASSERT_DOUBLE_EQ(statistics.reducedTotal(1), 3.0);
     const TermsHolder terms{interpolation.get(), &statistics};

@@ -12,34 +12,9 @@
 namespace tessaro::Ramix {
 namespace {
 
-// Entries in number order up to the count; a missing entry and one
-// without a child are skipped with a warning; unknown names add nothing;
-// the list runs in order with one level.
-TEST(OutputActionsTest, ActionsRunInEntryOrderWithTheLevel)
-{
-    const SettingsNode output("output", "<results>5</results><result2><vap/></result2><result1><stats/></result1>"
-                                        "<result3><none/></result3><result5></result5>"
-                                        "<result6><tst/></result6>");
-    std::vector<std::string> calls;
-    std::vector<OutputAction> actions;
-    ::testing::internal::CaptureStdout();
-    registerOutputActions(output, "result", actions, [&calls](const SettingsNode& entry, std::vector<OutputAction>& list) {
-        if (entry.name() != "none") {
-            list.push_back([&calls, name = entry.name()](std::uint32_t level) {
-                calls.push_back(name + " " + std::to_string(level));
-            });
-        }
-    });
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Warning: The output entry result4 names no action!"), std::string::npos) << out;
-    EXPECT_NE(out.find("Warning: The output entry result5 names no action!"), std::string::npos) << out;
-    ASSERT_EQ(actions.size(), 2u);
-    notifyAll(actions, std::uint32_t{6});
-    EXPECT_EQ(calls, (std::vector<std::string>{"stats 6", "vap 6"}));
-}
-
 // Builds steps that record which builder made them and for which entry.
 struct RecordingSteps {
+    std::vector<OutputAction>* actions;
     std::vector<std::string>* calls;
 
     OutputAction step(const std::string& what) const
@@ -58,6 +33,27 @@ struct RecordingSteps {
     OutputAction vapFile(const SettingsNode&) const { return step("vap"); }
 };
 
+// Entries in number order up to the count; a missing entry and one
+// without a child are skipped with a warning; unknown names add nothing;
+// the list runs in order with one level.
+TEST(OutputActionsTest, ActionsRunInEntryOrderWithTheLevel)
+{
+    const SettingsNode output("output", "<results>5</results><result2><vap/></result2><result1><stats/></result1>"
+                                        "<result3><none/></result3><result5></result5>"
+                                        "<result6><tst/></result6>");
+    std::vector<std::string> calls;
+    std::vector<OutputAction> actions;
+    RecordingSteps context{&actions, &calls};
+    ::testing::internal::CaptureStdout();
+    registerActions(output, "result", context);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Warning: The output entry result4 names no action!"), std::string::npos) << out;
+    EXPECT_NE(out.find("Warning: The output entry result5 names no action!"), std::string::npos) << out;
+    ASSERT_EQ(actions.size(), 2u);
+    notifyAll(actions, std::uint32_t{6});
+    EXPECT_EQ(calls, (std::vector<std::string>{"result 6", "vap 6"}));
+}
+
 // Every step name selects its own builder, whole and case-sensitively, and
 // the steps run in entry order; names that select none (another letter
 // case, a trailing blank, a near name) are warnings naming them.
@@ -72,13 +68,10 @@ TEST(OutputActionsTest, StepNamesSelectTheirStepsAndUnknownNamesWarn)
     }
     std::vector<std::string> calls;
     std::vector<OutputAction> actions;
-    const RecordingSteps steps{&calls};
+    RecordingSteps context{&actions, &calls};
     std::filesystem::remove("warning.txt");
     ::testing::internal::CaptureStdout();
-    registerOutputActions(output, "result", actions,
-                          [&steps](const SettingsNode& e, std::vector<OutputAction>& list) {
-                              createOutputAction(steps, e, list);
-                          });
+    registerActions(output, "result", context);
     ::testing::internal::GetCapturedStdout();
     notifyAll(actions, std::uint32_t{4});
     EXPECT_EQ(calls, (std::vector<std::string>{"result 4", "vap 4", "smooth 4", "structure s4 4", "velocity 2 4",

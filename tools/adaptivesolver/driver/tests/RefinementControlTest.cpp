@@ -2,11 +2,14 @@
 
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
+#include "tools/adaptivesolver/tree/ParallelReduction.h"
 #include "core/testsupport/TestDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -78,6 +81,25 @@ TEST(RefinementControlTest, GroupEdgeCases)
                             [] { return false; });
     thresholdsOf(plain, 0.0, 8.0);
     EXPECT_EQ(plain.thresholds, (std::array<double, 4>{1, 2, 3, 4}));
+}
+
+// The four maxima over the partitions, per slot the largest; a later equal
+// value or a NaN does not replace it, a NaN in the first partition stays.
+TEST(RefinementControlTest, FourMaximaAreTheLargestPerSlotOverThePartitions)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::int16_t asked = -1;
+    const auto sweep = [&asked, nan](std::int16_t level) {
+        asked = level;
+        return Maxima{{1, -2, nan, 0}, {4, -3, 7, -0.0}, {2, -1, 9, nan}};
+    };
+    const std::array<double, 4> m = ParallelReduction::runMaxima(sweep, 3);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(m[0], 4.0);
+    EXPECT_EQ(m[1], -1.0);
+    EXPECT_TRUE(std::isnan(m[2]));
+    EXPECT_EQ(m[3], 0.0);
+    EXPECT_FALSE(std::signbit(m[3]));
 }
 
 // Entries that name nothing usable: each is a warning naming it, and the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +40,70 @@ struct RecordingPlan {
     }
 };
 
+// A run starts from cleared sums, runs the sweep at the level and gives per
+// velocity component (sum of lane 0 + sum of lane 1) * 0.5 / cellCount:
+// lanes (1, 2^53) and (1, 0) give 2^52 + 1, where adding each pair first
+// would lose both ones; the pressure is its sum over cellCount.
+TEST(SolverStepsTest, ResidualMeansAddTheLaneSumsOverTheCellCount)
+{
+    std::vector<std::string> log;
+    ResidualReduction<RecordingPlan> residual;
+    residual.sweep = std::make_unique<RecordingPlan>();
+    residual.sweep->name = "residual";
+    residual.sweep->log = &log;
+    residual.cellCount = 2.0;
+    residual.residualX = {{7.0, 7.0}, {7.0, 7.0}};
+    residual.residualY = {{0.0, 0.0}, {0.0, 0.0}};
+    residual.residualZ = {{0.0, 0.0}, {0.0, 0.0}};
+    residual.residualP = {5.0, 5.0};
+    const double big = 9007199254740992.0;  // 2^53
+    residual.sweep->onRun = [&residual, big](std::uint64_t) {
+        EXPECT_EQ(residual.residualX[0][0], 0.0);
+        EXPECT_EQ(residual.residualP[1], 0.0);
+        residual.residualX = {{1.0, big}, {1.0, 0.0}};
+        residual.residualY = {{2.0, 4.0}, {6.0, 8.0}};
+        residual.residualZ = {{-1.0, 0.0}, {0.0, -3.0}};
+        residual.residualP = {3.0, 5.0};
+    };
+    const std::array<double, 4> r = ResidualReduction<RecordingPlan>::run(residual, std::uint32_t{3});
+    EXPECT_EQ(log, (std::vector<std::string>{"residual3"}));
+    EXPECT_EQ(r[0], (big + 2.0) * 0.25);
+    EXPECT_EQ(r[1], 5.0);
+    EXPECT_EQ(r[2], -1.0);
+    EXPECT_EQ(r[3], 4.0);
+}
+
+// What the residual reduction reads of a tree: its block count and domain.
+struct BlockedTree {
+    std::uint64_t blocks = 0;
+    Box domain;
+    std::uint64_t blockCount() const { return blocks; }
+};
+
+// A 64 x 32 x 16 domain counts 32768 cells; a block box of 4 x 2 x 1
+// gives eight zero entries per list; the sweep is built last, with the
+// lists in place.
+TEST(SolverStepsTest, ResidualReductionSizesItsListsByTheBlocks)
+{
+    const BlockedTree tree{8, fromString<Box>("(0,0,0)(64,32,16)")};
+    std::size_t seen = 0;
+    ResidualReduction<RecordingPlan> residual(tree, [&seen](ResidualReduction<RecordingPlan>& r) {
+        seen = r.residualZ.size();
+        return std::make_unique<RecordingPlan>();
+    });
+    EXPECT_EQ(residual.cellCount, 32768.0);
+    EXPECT_EQ(seen, 8u);
+    ASSERT_NE(residual.sweep, nullptr);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(residual.residualAlong(k), (std::vector<std::array<double, 2>>(8, {0.0, 0.0}))) << k;
+    }
+    EXPECT_EQ(residual.residualP, std::vector<double>(8, 0.0));
+    const BlockedTree single{1, fromString<Box>("(2,0,0)(5,1,1)")};
+    ResidualReduction<RecordingPlan> one(single, [](auto&) { return std::make_unique<RecordingPlan>(); });
+    EXPECT_EQ(one.cellCount, 3.0);
+    EXPECT_EQ(one.residualX.size(), 1u);
+}
+
 struct Stage {
     std::vector<std::string> log;
     std::vector<std::function<void(std::uint32_t)>> outputs;
@@ -60,15 +125,15 @@ struct Stage {
         b.secondStep = plan("second");
         b.neighbours = plan("lists");
         b.residual = [this](SmallTree&) {
-            auto r = std::make_unique<ResidualPlan<RecordingPlan>>();
-            r->plan = std::make_unique<RecordingPlan>();
-            r->plan->name = "residual";
-            r->plan->log = &log;
-            for (auto& v : r->velocity) {
-                v.assign(2, {0.0, 0.0});
+            auto r = std::make_unique<ResidualReduction<RecordingPlan>>();
+            r->sweep = std::make_unique<RecordingPlan>();
+            r->sweep->name = "residual";
+            r->sweep->log = &log;
+            for (auto* v : {&r->residualX, &r->residualY, &r->residualZ}) {
+                v->assign(2, {0.0, 0.0});
             }
-            r->pressure.assign(2, 0.0);
-            r->divisor = 4.0;
+            r->residualP.assign(2, 0.0);
+            r->cellCount = 4.0;
             return r;
         };
         b.schedule = [this](SmallTree&, std::uint64_t steps, bool) {
@@ -140,12 +205,12 @@ TEST(SolverStepsTest, ResidualLinesAreTheMeansOverTheScalesOfTheFirstMeasure)
         auto r = plain(t);
         // The first run (at construction) measures x 1, y 3, z 2 and p 8
         // (sums over the divisor 4); later runs half of that.
-        r->plan->onRun = [&runs, rp = r.get()](std::uint64_t) {
+        r->sweep->onRun = [&runs, rp = r.get()](std::uint64_t) {
             const double f = runs++ == 0 ? 1.0 : 0.5;
-            rp->velocity[0] = {{f * 2.0, f * 2.0}, {f * 4.0, 0.0}};
-            rp->velocity[1] = {{f * 12.0, 0.0}, {0.0, f * 12.0}};
-            rp->velocity[2] = {{f * 8.0, f * 8.0}, {0.0, 0.0}};
-            rp->pressure = {f * 30.0, f * 2.0};
+            rp->residualAlong(0) = {{f * 2.0, f * 2.0}, {f * 4.0, 0.0}};
+            rp->residualAlong(1) = {{f * 12.0, 0.0}, {0.0, f * 12.0}};
+            rp->residualAlong(2) = {{f * 8.0, f * 8.0}, {0.0, 0.0}};
+            rp->residualP = {f * 30.0, f * 2.0};
         };
         return r;
     };
@@ -194,13 +259,13 @@ TEST(SolverStepsTest, ResidualSecondStepTakesTheResidualRunBeforeEachRestriction
                 [&stage](std::uint32_t level) { stage.log.push_back("hook" + std::to_string(level)); });
         }
         auto builders = stage.builders();
-        builders.residualSecondStep = [&stage](SmallTree&, ResidualPlan<RecordingPlan>& sums) {
+        builders.residualSecondStep = [&stage](SmallTree&, ResidualReduction<RecordingPlan>& sums) {
             auto p = std::make_unique<RecordingPlan>();
             p->name = "fused";
             p->log = &stage.log;
             // The level below the run's: x 2 (level + 1), over the divisor 4 and halved.
             p->onRun = [&sums](std::uint64_t level) {
-                sums.velocity[0] = {{8.0 * static_cast<double>(level + 1), 0.0}, {0.0, 0.0}};
+                sums.residualX = {{8.0 * static_cast<double>(level + 1), 0.0}, {0.0, 0.0}};
             };
             return p;
         };

@@ -76,7 +76,7 @@ struct Steps {
     EquationTerms<TermsKind::StokesSparseBlocks> terms;
     Solver solver;
     TermsHolder gather;
-    ResidualPlan<ParallelSweep<Tree>> residual;
+    ResidualReduction<ParallelSweep<Tree>> residual;
 
     Steps(const std::string& cells, const std::string& physics)
         : g(cells, [](int x) { return x < 4 ? 1 : (x < 8 ? 2 : 4); })
@@ -87,11 +87,11 @@ struct Steps {
         Tree& tree = *g.tree;
         tree.pressureDrop = 0.75;
         fillFields(tree);
-        for (auto& v : residual.velocity) {
-            v.assign(tree.blockCount(), {0.0, 0.0});
+        for (auto* v : {&residual.residualX, &residual.residualY, &residual.residualZ}) {
+            v->assign(tree.blockCount(), {0.0, 0.0});
         }
-        residual.pressure.assign(tree.blockCount(), 0.0);
-        residual.plan = makeResidualSweep(tree, solver, g.store, gather, &residual);
+        residual.residualP.assign(tree.blockCount(), 0.0);
+        residual.sweep = makeResidualSweep(tree, solver, g.store, gather, &residual);
     }
 
     static const EquationTerms<TermsKind::StokesSparseBlocks>& construct(
@@ -114,9 +114,9 @@ struct Steps {
         for (const auto level : {finest, static_cast<typename Tree::Index>(finest - 1)}) {
             smooth->levelLimit = level;
             smooth->run();
-            residual.plan->levelLimit = level;
-            residual.plan->run();
-            sums.push_back(residual.velocity);
+            residual.sweep->levelLimit = level;
+            residual.sweep->run();
+            sums.push_back({residual.residualX, residual.residualY, residual.residualZ});
         }
         restrict->levelLimit = finest - 1;
         restrict->run();
@@ -249,7 +249,7 @@ TYPED_TEST(SparseBlockDirectTest, GivesTheGatheredResultsBitForBit)
 // level must leave the right sides the plain restriction leaves and give
 // the sums the residual plan gives there, both to the bit, so that the
 // cycle can take the two in one pass.
-TYPED_TEST(SparseBlockDirectTest, RestrictionWithSumsGivesTheResidualPlanSumsBitForBit)
+TYPED_TEST(SparseBlockDirectTest, RestrictionWithSumsGivesTheResidualReductionSumsBitForBit)
 {
     using Tree = TypeParam;
     for (const DirectCase& c : directCases()) {
@@ -264,8 +264,8 @@ TYPED_TEST(SparseBlockDirectTest, RestrictionWithSumsGivesTheResidualPlanSumsBit
             smooth->levelLimit = finest;
             smooth->run();
         }
-        separate.residual.plan->levelLimit = finest;
-        separate.residual.plan->run();
+        separate.residual.sweep->levelLimit = finest;
+        separate.residual.sweep->run();
         auto plain = separate.restrictionPlan();
         plain->levelLimit = finest - 1;
         plain->run();
@@ -284,13 +284,13 @@ TYPED_TEST(SparseBlockDirectTest, RestrictionWithSumsGivesTheResidualPlanSumsBit
         EXPECT_TRUE(sameBits<Tree>(a.coarseZStorage, b.coarseZStorage));
         double total = 0.0;
         for (std::size_t axis = 0; axis < 3; ++axis) {
-            EXPECT_TRUE(sameBits<Tree>(separate.residual.velocity[axis], fused.residual.velocity[axis])) << axis;
-            for (const CellPair& p : fused.residual.velocity[axis]) {
+            EXPECT_TRUE(sameBits<Tree>(separate.residual.residualAlong(axis), fused.residual.residualAlong(axis))) << axis;
+            for (const CellPair& p : fused.residual.residualAlong(axis)) {
                 total += p[0] + p[1];
             }
         }
         EXPECT_GT(total, 0.0);
-        EXPECT_TRUE(sameBits(separate.residual.pressure, fused.residual.pressure));
+        EXPECT_TRUE(sameBits(separate.residual.residualP, fused.residual.residualP));
     }
 }
 

@@ -1,4 +1,4 @@
-#include "tools/adaptivesolver/results/StructureSource.h"
+#include "tools/adaptivesolver/results/StructureInput.h"
 #include "tools/adaptivesolver/tree/GeometryProbes.h"
 
 #include "tools/adaptivesolver/setup/BoundarySetup.h"
@@ -40,7 +40,7 @@ TEST(StructureProbesTest, ProbesAgreeWithTheLandedGridVoxelByVoxel)
     ASSERT_TRUE(landed);
 
     ::testing::internal::CaptureStdout();
-    const StructureSource source(
+    const StructureInput source(
         SettingsNode("tst", "<name>probes.tst</name><interval>(0,0,0)(7,5,3)</interval><materials></materials>"), false);
     const BoundarySetup boundary(SettingsNode(
         "cells", "<domain>(0,0,0)(7,5,3)</domain><(-1,0,0)>Periodic</(-1,0,0)><(1,0,0)>Periodic</(1,0,0)>"

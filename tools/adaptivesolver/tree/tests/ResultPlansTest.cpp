@@ -304,10 +304,10 @@ TEST(ResultPlansTest, LayerProfileReductionIsTheCoveredShareOfEachLayer)
             auto tree = regularTree(domain, threads);
             LayerProfileReduction<NarrowTree> profile(*tree, 0);
             EXPECT_EQ(profile.firstLayer, tree->domain.lower[0]);
-            EXPECT_EQ(profile.run(tree->maxLevel), 1.0) << domain;
+            EXPECT_EQ(ParallelReduction::run(profile, tree->maxLevel), 1.0) << domain;
             EXPECT_EQ(profile.values, std::vector<double>(static_cast<std::size_t>(tree->domain.extent(0)), 1.0));
             // A second run starts from zero again.
-            EXPECT_EQ(profile.run(tree->maxLevel), 1.0);
+            EXPECT_EQ(ParallelReduction::run(profile, tree->maxLevel), 1.0);
         }
     }
 }

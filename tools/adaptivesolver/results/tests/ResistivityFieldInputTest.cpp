@@ -1,4 +1,4 @@
-#include "tools/adaptivesolver/results/ResistivitySource.h"
+#include "tools/adaptivesolver/results/ResistivityFieldInput.h"
 
 #include "tools/adaptivesolver/results/FieldFile.h"
 #include "tools/adaptivesolver/results/FieldReader.h"
@@ -59,14 +59,14 @@ float tfrRamp(int x, int y, int z) { return static_cast<float>(x + 10 * y + 100 
 
 // The header length and box come from the landed writer's header; the
 // values land at their voxels, x fastest in the file.
-TEST(ResistivitySourceTest, ReadsTheLandedWritersFileFromItsHeader)
+TEST(ResistivityFieldInputTest, ReadsTheLandedWritersFileFromItsHeader)
 {
     const std::string path = "header.tfr";
     writeTfr(path, 5, 3, 2, tfrRamp);
     EXPECT_GT(readTufHeaderLength(path), 0u);
     EXPECT_EQ(readTufHeaderLength(path) % 512, 0u);
     EXPECT_EQ(toString(readTufBox(path)), "(0,0,0)(5,3,2)");
-    ResistivitySource source(SettingsNode("tfr", tfrElement(path)));
+    ResistivityFieldInput source(SettingsNode("tfr", tfrElement(path)));
     EXPECT_EQ(toString(source.interval()), "(0,0,0)(5,3,2)");
     source.load();
     for (int z = 0; z < 2; ++z) {
@@ -86,12 +86,12 @@ TEST(ResistivitySourceTest, ReadsTheLandedWritersFileFromItsHeader)
 
 // A change along an axis is seen only along that axis; 0 is open, any
 // other value (a NaN too) closed, and a NaN differs even from a NaN.
-TEST(ResistivitySourceTest, ChangesAndClosedVoxelsCompareExactly)
+TEST(ResistivityFieldInputTest, ChangesAndClosedVoxelsCompareExactly)
 {
     const std::string path = "changes.tfr";
     const float nan = std::numeric_limits<float>::quiet_NaN();
     writeTfr(path, 4, 4, 4, [nan](int x, int y, int z) { return x == 3 && z == 3 ? nan : (y >= 2 ? 0.5f : 0.0f); });
-    ResistivitySource source(SettingsNode("tfr", tfrElement(path)));
+    ResistivityFieldInput source(SettingsNode("tfr", tfrElement(path)));
     source.load();
     const Box lowX = fromString<Box>("(0,0,0)(3,4,3)");
     EXPECT_FALSE(source.changesAlong(lowX, 0));
@@ -105,20 +105,20 @@ TEST(ResistivitySourceTest, ChangesAndClosedVoxelsCompareExactly)
     EXPECT_TRUE(source.isResistive(3, 0, 3));
 }
 
-TEST(ResistivitySourceTest, MissingShortOrUndescribedFilesAreFatal)
+TEST(ResistivityFieldInputTest, MissingShortOrUndescribedFilesAreFatal)
 {
     const std::string path = "fatal.tfr";
     std::filesystem::remove(path);
-    EXPECT_THROW(ResistivitySource(SettingsNode("tfr", tfrElement(path))), FatalError);
+    EXPECT_THROW(ResistivityFieldInput(SettingsNode("tfr", tfrElement(path))), FatalError);
     writeTfr(path, 4, 4, 4, tfrRamp);
     // Described as larger than it is: the values run out.
-    ResistivitySource large(SettingsNode("tfr", tfrElement(path, "<interval>(0,0,0)(4,4,5)</interval>")));
+    ResistivityFieldInput large(SettingsNode("tfr", tfrElement(path, "<interval>(0,0,0)(4,4,5)</interval>")));
     EXPECT_THROW(large.load(), FatalError);
-    EXPECT_THROW(ResistivitySource(SettingsNode("tfr", "<name>" + path + "</name>")), FatalError);
+    EXPECT_THROW(ResistivityFieldInput(SettingsNode("tfr", "<name>" + path + "</name>")), FatalError);
     // A header without HeaderLength gives no header length.
     tessaro::testing::writeFile("plain.tfr", std::string("Nx 4\r\nNy 4\r\n") + std::string(1, '\0'));
     EXPECT_EQ(readTufHeaderLength("plain.tfr"), 0u);
-    EXPECT_THROW(ResistivitySource(SettingsNode("tfr", tfrElement("plain.tfr"))), FatalError);
+    EXPECT_THROW(ResistivityFieldInput(SettingsNode("tfr", tfrElement("plain.tfr"))), FatalError);
 }
 
 }  // namespace

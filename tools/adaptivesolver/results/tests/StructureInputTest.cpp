@@ -1,4 +1,4 @@
-#include "tools/adaptivesolver/results/StructureSource.h"
+#include "tools/adaptivesolver/results/StructureInput.h"
 
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
@@ -31,7 +31,7 @@ std::string pairs(std::uint32_t nx, std::uint32_t ny, std::uint32_t nz, const st
     return bytes + runs;
 }
 
-TEST(StructureSourceTest, DecodesTheLandedWritersFile)
+TEST(StructureInputTest, DecodesTheLandedWritersFile)
 {
     // Asymmetric extents and values that tell every axis apart.
     VG grid;
@@ -52,13 +52,13 @@ TEST(StructureSourceTest, DecodesTheLandedWritersFile)
 
     ::testing::internal::CaptureStdout();
     const SettingsNode raw("tst", element("asym.tst", "(0,0,0)(7,5,3)"));
-    const StructureSource ids(raw, false);
+    const StructureInput ids(raw, false);
     // Material 5 is the only pore of the run's fluid.
     const SettingsNode binary(
         "tst", element("asym.tst", "(2,0,1)(9,5,4)",
                        "<Fluid>Water</Fluid><Material00:Fluid>Oil</Material00:Fluid>"
                        "<Material05:Fluid>Water</Material05:Fluid><Material05:MaterialType>Pore</Material05:MaterialType>"));
-    const StructureSource open(binary);
+    const StructureInput open(binary);
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("interval (0,0,0)(7,5,3)\n"), std::string::npos);
     for (int z = 0; z < 3; ++z) {
@@ -78,15 +78,15 @@ TEST(StructureSourceTest, DecodesTheLandedWritersFile)
     EXPECT_FALSE(ids.changesAlong(row, 1));
 }
 
-TEST(StructureSourceTest, RunLengthEdgeCases)
+TEST(StructureInputTest, RunLengthEdgeCases)
 {
     ::testing::internal::CaptureStdout();
     // Runs (3, 0), (0, 9), (5, 1): a zero run writes nothing.
     writeFile("runs.tst", pairs(4, 2, 1, std::string("\x03\x00\x00\x09\x05\x01", 6)));
-    const StructureSource ids(SettingsNode("tst", element("runs.tst", "(0,0,0)(4,2,1)")), false);
+    const StructureInput ids(SettingsNode("tst", element("runs.tst", "(0,0,0)(4,2,1)")), false);
     EXPECT_EQ(ids.voxels(), (std::vector<std::uint8_t>{0, 0, 0, 1, 1, 1, 1, 1}));
     writeFile("ids.tst", pairs(4, 2, 1, std::string("\x02\x10\x09\x00", 4)));
-    const StructureSource binarised(SettingsNode("tst", element("ids.tst", "(0,0,0)(4,2,1)")));
+    const StructureInput binarised(SettingsNode("tst", element("ids.tst", "(0,0,0)(4,2,1)")));
     // ID 16 is solid; a run past the end is cut there.
     EXPECT_EQ(binarised.voxels(), (std::vector<std::uint8_t>{0, 0, 1, 1, 1, 1, 1, 1}));
     EXPECT_FALSE(binarised.isSolid(2, 0, 0));
@@ -114,7 +114,7 @@ TEST(StructureSourceTest, RunLengthEdgeCases)
         if (!r.bytes.empty()) {
             writeFile(r.file, r.bytes);
         }
-        EXPECT_THROW(StructureSource(SettingsNode("tst", element(r.file, r.box)), false), FatalError);
+        EXPECT_THROW(StructureInput(SettingsNode("tst", element(r.file, r.box)), false), FatalError);
         EXPECT_EQ(readFile("error.txt"), r.text);
     }
     ::testing::internal::GetCapturedStdout();

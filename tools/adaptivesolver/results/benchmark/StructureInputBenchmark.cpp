@@ -3,7 +3,7 @@
 // axes, about 10 percent solid). The own reader is meant to reach at least
 // 0.8 times the landed reader's speed.
 
-#include "tools/adaptivesolver/results/StructureSource.h"
+#include "tools/adaptivesolver/results/StructureInput.h"
 
 #include "tools/adaptivesolver/setup/SettingsNode.h"
 
@@ -61,7 +61,7 @@ int main()
     const tessaro::Ramix::SettingsNode element(
         "tst", "<name>fibres512.tst</name><interval>(0,0,0)(512,512,512)</interval><materials></materials>");
     const auto ownStart = Clock::now();
-    const tessaro::Ramix::StructureSource own(element);
+    const tessaro::Ramix::StructureInput own(element);
     const double ownSeconds = std::chrono::duration<double>(Clock::now() - ownStart).count();
 
     std::printf("landed reader %.3f s\nown reader    %.3f s\nspeed ratio   %.2f (target at least 0.8)\n",

@@ -21,10 +21,10 @@ struct ResistivityReader;
 // Fatal: "Could not open TUF file" (no file, or no header length), and a
 // file shorter than its layout or without the field, naming the file.
 // load() reads the values; the queries need it.
-class ResistivitySource {
+class ResistivityFieldInput {
 public:
-    explicit ResistivitySource(const SettingsNode& element);
-    ~ResistivitySource();
+    explicit ResistivityFieldInput(const SettingsNode& element);
+    ~ResistivityFieldInput();
 
     const Box& interval() const { return layout_->box; }
     void load();

@@ -21,10 +21,10 @@ struct FieldReader;
 // header that differ from the box, an image count that differs from the
 // header's, values typed other than "float", a field missing from the
 // description, a file shorter than its layout. The values are read slab by slab.
-class VapSource {
+class FlowFieldInput {
 public:
-    explicit VapSource(const SettingsNode& element);
-    ~VapSource();
+    explicit FlowFieldInput(const SettingsNode& element);
+    ~FlowFieldInput();
 
     const Box& interval() const { return layout_->box; }
     // Ends the run unless the box lies inside the file's box: every cell the

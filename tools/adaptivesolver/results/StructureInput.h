@@ -20,9 +20,9 @@ class SettingsNode;
 // not match" (the file's 32-bit extents against the box), and run data
 // that ends before the box is full ("The TST file <name> holds fewer
 // voxels than its domain").
-class StructureSource {
+class StructureInput {
 public:
-    explicit StructureSource(const SettingsNode& element, bool binarise = true);
+    explicit StructureInput(const SettingsNode& element, bool binarise = true);
 
     const Box& interval() const { return interval_; }
     const std::vector<std::uint8_t>& voxels() const { return voxels_; }

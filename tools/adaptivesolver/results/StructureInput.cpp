@@ -1,4 +1,4 @@
-#include "tools/adaptivesolver/results/StructureSource.h"
+#include "tools/adaptivesolver/results/StructureInput.h"
 
 #include "tools/adaptivesolver/results/BlockField.h"
 
@@ -15,7 +15,7 @@
 
 namespace tessaro::Ramix {
 
-StructureSource::StructureSource(const SettingsNode& element, bool binarise)
+StructureInput::StructureInput(const SettingsNode& element, bool binarise)
     : materials_(element.child("materials"))
 {
     RuntimeTimer timer("ReadTST", "Other");
@@ -64,7 +64,7 @@ StructureSource::StructureSource(const SettingsNode& element, bool binarise)
     reportError(filled < total, "The TST file " + fileNameOf(name) + " holds fewer voxels than its domain");
 }
 
-bool StructureSource::changesAlong(const Box& box, int axis) const
+bool StructureInput::changesAlong(const Box& box, int axis) const
 {
     Box b = box;
     for (int k = 0; k < 3; ++k) {

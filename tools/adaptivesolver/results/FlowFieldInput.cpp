@@ -1,4 +1,4 @@
-#include "tools/adaptivesolver/results/VapSource.h"
+#include "tools/adaptivesolver/results/FlowFieldInput.h"
 
 #include "tools/adaptivesolver/results/FieldFile.h"
 #include "tools/adaptivesolver/results/FieldReader.h"
@@ -53,7 +53,7 @@ bool isNumber(const std::string& text, std::uint64_t& n)
 
 }  // namespace
 
-VapSource::VapSource(const SettingsNode& element)
+FlowFieldInput::FlowFieldInput(const SettingsNode& element)
     : path_(element.value("name", ""))
 {
     const std::uint64_t header =
@@ -108,16 +108,16 @@ VapSource::VapSource(const SettingsNode& element)
     reportError(error || size < needed, "The velocity/pressure file " + name + " is shorter than its layout");
 }
 
-VapSource::~VapSource() = default;
+FlowFieldInput::~FlowFieldInput() = default;
 
-void VapSource::requireCovers(const Box& box) const
+void FlowFieldInput::requireCovers(const Box& box) const
 {
     const Box clip = clipBox(box, interval());
     reportError(!(clip == box), "The velocity/pressure file " + fileNameOf(path_) + " covers " + toString(interval()) +
                                     ", not the interval " + toString(box));
 }
 
-void VapSource::readInto(FieldReader& reader, const Box& box)
+void FlowFieldInput::readInto(FieldReader& reader, const Box& box)
 {
     reader.box = clipBox(box, interval());
     reader.pressure.clear();

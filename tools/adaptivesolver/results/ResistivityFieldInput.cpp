@@ -1,4 +1,4 @@
-#include "tools/adaptivesolver/results/ResistivitySource.h"
+#include "tools/adaptivesolver/results/ResistivityFieldInput.h"
 
 #include "tools/adaptivesolver/results/BlockField.h"
 #include "tools/adaptivesolver/results/FieldFile.h"
@@ -14,7 +14,7 @@
 
 namespace tessaro::Ramix {
 
-ResistivitySource::ResistivitySource(const SettingsNode& element)
+ResistivityFieldInput::ResistivityFieldInput(const SettingsNode& element)
     : path_(element.value("name", ""))
 {
     const std::uint64_t header =
@@ -30,9 +30,9 @@ ResistivitySource::ResistivitySource(const SettingsNode& element)
     reportError(!named, "The flow-resistivity file " + fileNameOf(path_) + " is described without a Resistivity field");
 }
 
-ResistivitySource::~ResistivitySource() = default;
+ResistivityFieldInput::~ResistivityFieldInput() = default;
 
-void ResistivitySource::load()
+void ResistivityFieldInput::load()
 {
     std::error_code error;
     const auto size = std::filesystem::file_size(path_, error);
@@ -59,7 +59,7 @@ void ResistivitySource::load()
     reportError(!in, "The flow-resistivity file " + fileNameOf(path_) + " could not be read");
 }
 
-bool ResistivitySource::changesAlong(const Box& box, int axis) const
+bool ResistivityFieldInput::changesAlong(const Box& box, int axis) const
 {
     const Box b = clipBox(box, interval());
     for (int k = 0; k < 3; ++k) {
@@ -84,7 +84,7 @@ bool ResistivitySource::changesAlong(const Box& box, int axis) const
     return false;
 }
 
-void ResistivitySource::readInto(ResistivityReader& reader, const Box& box) const
+void ResistivityFieldInput::readInto(ResistivityReader& reader, const Box& box) const
 {
     reader.box = clipBox(box, interval());
     reader.values.clear();
