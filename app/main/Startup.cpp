@@ -506,7 +506,7 @@ int runApplication(int argc, char** argv)
     const QString checkKey = QStringLiteral("Tessaro:Preferences:Update:CheckForUpdates");
     SettingsMap& settings = SettingsStore::instance().current;
     if (options.gui && settings.contains(checkKey) && settings.getBool(checkKey))
-        updateCheck->start();
+        updateCheck->check();
 
     config.removeOldSessionMacros();
     // The session macro with undo and redo exists in window mode only; it

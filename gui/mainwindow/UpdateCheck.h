@@ -23,8 +23,6 @@ public:
     // Sends the request and returns at once; nothing is sent while no
     // release server is configured.
     void check();
-    // The same, under the name the program start calls.
-    void start() { check(); }
 
     // The release-information address; empty without a configured server.
     static QUrl releaseInfoUrl();
