@@ -357,7 +357,8 @@ void discreteBodyForceStrain(const FieldView& forceSpectrum, const SchemeContext
             kernels::PointMatrix& re, kernels::PointMatrix& im) {
             // The hourglass element adds the vertex sums at the second rule's points.
             Complex3 g[8 + 8];
-            const std::uint64_t entries = ElasticityLaplaceStokesBrinkmanImage::discreteGradientSymbols(kind, factors.axes, xi, h, rule, &secondary, g);
+            const std::uint64_t entries = ElasticityLaplaceStokesBrinkmanImage::discreteGradientSymbols(
+                kind, factors.axes, xi, h, rule, &secondary, g);
             HourglassPoints hourglass;
             if (entries > points)
                 hourglass = {g + points, secondary.weights.data(), entries - points};

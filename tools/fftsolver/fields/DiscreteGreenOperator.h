@@ -19,7 +19,6 @@ struct SchemeContext;
 class ElasticityHyperelasticityImage;
 struct FieldView;
 
-
 // A coefficient on a Nyquist plane of an even extent whose conjugate
 // partner is another stored coefficient: the Basic operator gives it no
 // fluctuation (see StrainStressImage.cpp).

@@ -28,7 +28,8 @@ struct Symbols
 void symbolsOf(const FilteredFrequency& f, const double* xi, const AxisFactors* factors, Symbols& s)
 {
     s.points = f.primary->pointCount;
-    const std::uint64_t entries = ElasticityLaplaceStokesBrinkmanImage::discreteGradientSymbols(f.kind, factors, xi, f.h, *f.primary, f.secondary, s.g);
+    const std::uint64_t entries = ElasticityLaplaceStokesBrinkmanImage::discreteGradientSymbols(
+        f.kind, factors, xi, f.h, *f.primary, f.secondary, s.g);
     s.hourglass = {};
     if (entries > s.points)
         s.hourglass = {s.g + s.points, f.secondary->weights.data(), entries - s.points};
@@ -50,7 +51,8 @@ double ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(std::int64_t n, st
     return std::cos(x) * std::cos(x);
 }
 
-void ElasticityLaplaceStokesBrinkmanImage::filterWeight(std::int64_t k, int shift, std::int64_t n, int filter, double* weights, int d)
+void ElasticityLaplaceStokesBrinkmanImage::filterWeight(std::int64_t k, int shift, std::int64_t n, int filter,
+                                                        double* weights, int d)
 {
     if (filter == 1)
         weights[d] = ElasticityLaplaceStokesBrinkmanImage::sincSquaredWeight(n, k);
@@ -60,7 +62,8 @@ void ElasticityLaplaceStokesBrinkmanImage::filterWeight(std::int64_t k, int shif
         unknownFilter();
 }
 
-void ElasticityLaplaceStokesBrinkmanImage::applyFilterProduct(const double* weights, int filter, ComplexValue* values, std::size_t count)
+void ElasticityLaplaceStokesBrinkmanImage::applyFilterProduct(const double* weights, int filter, ComplexValue* values,
+                                                              std::size_t count)
 {
     if (filter != 1 && filter != 2)
         unknownFilter();
@@ -73,7 +76,7 @@ void axisAliases(std::int64_t k, std::int64_t n, double h, int kind, int filter,
 {
     const bool vertices = kind == 6 || kind == 7;
     AxisFactors f[3];
-    own.xi = waveNumber(std::uint64_t(k), std::uint64_t(n), h);
+    own.xi = ElasticityLaplaceStokesBrinkmanImage::waveNumber(k, n) / h;
     ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(f, own.xi, h, nullptr, 0, kind, true, 0);
     own.factors = f[0];
     own.phase = vertices ? std::polar(1.0, -own.xi * h) : ComplexValue();
@@ -93,8 +96,10 @@ void axisAliases(std::int64_t k, std::int64_t n, double h, int kind, int filter,
     shifted.weight = w[0];
 }
 
-void ElasticityLaplaceStokesBrinkmanImage::applyDelta0Operator(const ElasticityHyperelasticityImage& field, const ReferenceMaterial& reference,
-                         const FilteredFrequency& frequency, ComplexValue* block, const Eigen::Matrix3cd* inverse)
+void ElasticityLaplaceStokesBrinkmanImage::applyDelta0Operator(const ElasticityHyperelasticityImage& field,
+                                                               const ReferenceMaterial& reference,
+                                                               const FilteredFrequency& frequency, ComplexValue* block,
+                                                               const Eigen::Matrix3cd* inverse)
 {
     if (frequency.filter < 0 || frequency.filter > 2)
         unknownFilter();
@@ -108,8 +113,10 @@ void ElasticityLaplaceStokesBrinkmanImage::applyDelta0Operator(const ElasticityH
                         });
 }
 
-void ElasticityLaplaceStokesBrinkmanImage::applyOmega0Operator(const ElasticityHyperelasticityImage& field, const ReferenceMaterial& reference,
-                         const FilteredFrequency& frequency, const Complex3& force, ComplexValue* block)
+void ElasticityLaplaceStokesBrinkmanImage::applyOmega0Operator(const ElasticityHyperelasticityImage& field,
+                                                               const ReferenceMaterial& reference,
+                                                               const FilteredFrequency& frequency,
+                                                               const Complex3& force, ComplexValue* block)
 {
     if (frequency.filter < 0 || frequency.filter > 2)
         unknownFilter();
@@ -121,7 +128,8 @@ void ElasticityLaplaceStokesBrinkmanImage::applyOmega0Operator(const ElasticityH
         return;
     double w[3];
     for (int d = 0; d < 3; ++d)
-        ElasticityLaplaceStokesBrinkmanImage::filterWeight(frequency.index[d], 0, frequency.size[d], frequency.filter, w, d);
+        ElasticityLaplaceStokesBrinkmanImage::filterWeight(frequency.index[d], 0, frequency.size[d], frequency.filter,
+                                                           w, d);
     ElasticityLaplaceStokesBrinkmanImage::applyFilterProduct(w, frequency.filter, block, 6 * s.points);
 }
 

@@ -4,24 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <string>
 
 namespace tessaro::fft {
 
-std::int64_t FrequencySymbols::signedFrequency(std::int64_t k, std::int64_t n)
-{
-    return (k + n / 2) % n + n * (k / n) - n / 2;
-}
-
-double FrequencySymbols::waveNumber(std::int64_t k, std::int64_t n)
-{
-    return static_cast<double>(signedFrequency(k, n)) * (2.0 * std::numbers::pi) / static_cast<double>(n);
-}
-
 void FrequencySymbols::discreteWaveNumber(AxisFactors factors[3], double xi, double h, double* blocks,
-                                          std::uint64_t pointCount, int greenOperatorType, bool precalculated,
-                                          int axis)
+                                          std::uint64_t pointCount, int greenOperatorType, bool precalculated, int axis)
 {
     const double x = xi * h;
     AxisFactors& f = factors[axis];

@@ -100,10 +100,11 @@ TEST(DiscreteGreenOperatorTest, GammaC0GammaIsGamma)
                 continue;
             AxisFactors factors[3];
             for (int d = 0; d < 3; ++d)
-                ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(factors, xi[d], h[d], nullptr, rule.pointCount, kind, true, d);
+                ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(factors, xi[d], h[d], nullptr, rule.pointCount,
+                                                                         kind, true, d);
             std::vector<Complex3> g(rule.pointCount + hourglassRule.pointCount);
-            const std::uint64_t entries =
-                ElasticityLaplaceStokesBrinkmanImage::discreteGradientSymbols(kind, factors, xi, h, rule, &hourglassRule, g.data());
+            const std::uint64_t entries = ElasticityLaplaceStokesBrinkmanImage::discreteGradientSymbols(
+                kind, factors, xi, h, rule, &hourglassRule, g.data());
             EXPECT_EQ(entries, rule.pointCount + (kind == 7 ? hourglassRule.pointCount : 0));
             HourglassPoints hourglass;
             if (kind == 7)
@@ -169,7 +170,8 @@ Eigen::Matrix3cd tensorOf(int kind, const QuadratureRule& rule, double lambda, d
 {
     AxisFactors factors[3];
     for (int d = 0; d < 3; ++d)
-        ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(factors, xi[d], h[d], nullptr, rule.pointCount, kind, true, d);
+        ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(factors, xi[d], h[d], nullptr, rule.pointCount, kind,
+                                                                 true, d);
     std::vector<Complex3> g(rule.pointCount);
     ElasticityLaplaceStokesBrinkmanImage::discreteGradientSymbols(kind, factors, xi, h, rule, nullptr, g.data());
     return acousticTensor(lambda, mu, g.data(), rule.weights.data(), rule.pointCount);
@@ -344,9 +346,11 @@ TEST(DiscreteGreenOperatorTest, Delta0IsAProjectionAndOmega0ComposesTheGreenOper
                 continue;
             AxisFactors factors[3];
             for (int d = 0; d < 3; ++d)
-                ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(factors, xi[d], h[d], nullptr, points, kind, true, d);
+                ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(factors, xi[d], h[d], nullptr, points, kind,
+                                                                         true, d);
             std::vector<Complex3> g(points + hourglassRule.pointCount);
-            const std::uint64_t entries = ElasticityLaplaceStokesBrinkmanImage::discreteGradientSymbols(kind, factors, xi, h, rule, &hourglassRule, g.data());
+            const std::uint64_t entries = ElasticityLaplaceStokesBrinkmanImage::discreteGradientSymbols(
+                kind, factors, xi, h, rule, &hourglassRule, g.data());
             HourglassPoints hourglass;
             if (entries > points)
                 hourglass = {g.data() + points, hourglassRule.weights.data(), entries - points};
@@ -694,8 +698,9 @@ void referenceOperator(const ReferenceMaterial& r, const FilteredFrequency& freq
         return;
     double own = 1.0;
     for (int d = 0; d < 3; ++d)
-        own *= frequency.filter == 1 ? ElasticityLaplaceStokesBrinkmanImage::sincSquaredWeight(frequency.size[d], frequency.index[d])
-                                     : ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(frequency.size[d], frequency.index[d], 0);
+        own *= frequency.filter == 1
+                   ? ElasticityLaplaceStokesBrinkmanImage::sincSquaredWeight(frequency.size[d], frequency.index[d])
+                   : ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(frequency.size[d], frequency.index[d], 0);
     for (std::size_t m = 0; m < count; ++m)
         block[m] *= own;
     if (frequency.filter != 2)
@@ -707,9 +712,11 @@ void referenceOperator(const ReferenceMaterial& r, const FilteredFrequency& freq
             const int shift = (shifts >> d) & 1 ? -1 : 0;
             const std::int64_t n = frequency.size[d], k = frequency.index[d];
             xi[d] = shift == 0 ? frequency.xi[d]
-                               : 2 * 3.141592653589793 * double(ElasticityLaplaceStokesBrinkmanImage::signedFrequency(k - n, n)) /
+                               : 2 * 3.141592653589793 *
+                                     double(ElasticityLaplaceStokesBrinkmanImage::signedFrequency(k - n, n)) /
                                      (double(n) * frequency.h[d]);
-            ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(f, xi[d], frequency.h[d], nullptr, 0, kind, true, d);
+            ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(f, xi[d], frequency.h[d], nullptr, 0, kind, true,
+                                                                     d);
             weight *= ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(n, k, shift);
         }
         std::vector<ComplexValue> alias = original;
@@ -799,7 +806,8 @@ TEST(DiscreteGreenOperatorTest, FieldOperatorMatchesTheOperatorFormedPerFrequenc
                             const std::int64_t nd = std::int64_t(grid.n[d]);
                             const std::int64_t k = std::int64_t(index[d]);
                             xi[d] = 2 * pi * double(k < nd - nd / 2 ? k : k - nd) / (double(nd) * context.lengths.h[d]);
-                            ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(factors, xi[d], context.lengths.h[d], nullptr, 0, kind, true, d);
+                            ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(
+                                factors, xi[d], context.lengths.h[d], nullptr, 0, kind, true, d);
                             frequency.size[d] = nd;
                             frequency.index[d] = k;
                         }

@@ -57,7 +57,8 @@ TEST(FiniteStrainGreenOperatorTest, ProjectsOntoCompatibleDisplacementGradients)
             const double xi[3] = {2.0 * value(random), 2.0 * value(random), 2.0 * value(random)};
             AxisFactors factors[3];
             for (int d = 0; d < 3; ++d)
-                ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(factors, xi[d], h[d], nullptr, 1, kind, true, d);
+                ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(factors, xi[d], h[d], nullptr, 1, kind, true,
+                                                                         d);
             Complex z[9], once[9], reference[9], twice[9];
             for (int m = 0; m < 9; ++m)
                 z[m] = once[m] = Complex(value(random), value(random));
@@ -143,7 +144,8 @@ TEST(FiniteStrainGreenOperatorTest, SpecializedMatricesAreTheComposition)
             const double xi[3] = {2.0 * value(random), 2.0 * value(random), 2.0 * value(random)};
             AxisFactors factors[3];
             for (int d = 0; d < 3; ++d)
-                ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(factors, xi[d], h[d], nullptr, 1, kind, true, d);
+                ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(factors, xi[d], h[d], nullptr, 1, kind, true,
+                                                                         d);
             Complex generic[27], block[27];
             for (int m = 0; m < 27; ++m)
                 generic[m] = block[m] = Complex(value(random), value(random));

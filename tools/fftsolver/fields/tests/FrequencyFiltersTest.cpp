@@ -43,21 +43,42 @@ TEST(FrequencyFiltersTest, SignedFrequencyTruncatesTowardsZero)
     EXPECT_EQ(ElasticityLaplaceStokesBrinkmanImage::signedFrequency(-3, 8), -3);
 }
 
+TEST(FrequencyFiltersTest, WaveNumberOfTheSignedFrequency)
+{
+    // signedFrequency 2 pi / N, no voxel length; divided by h it is the
+    // kernels' wave-vector component 2 f pi / N / h to the bit.
+    EXPECT_EQ(ElasticityLaplaceStokesBrinkmanImage::waveNumber(5, 8), -3 * 2 * pi / 8);
+    EXPECT_EQ(ElasticityLaplaceStokesBrinkmanImage::waveNumber(0, 7), 0.0);
+    for (std::int64_t n : {1, 2, 7, 8, 33, 64})
+        for (std::int64_t k = 0; k < n; ++k)
+            for (double h : {1.0, 0.3, 2.5e-6}) {
+                const double f = double(ElasticityLaplaceStokesBrinkmanImage::signedFrequency(k, n));
+                EXPECT_EQ(ElasticityLaplaceStokesBrinkmanImage::waveNumber(k, n) / h, 2.0 * f * pi / double(n) / h)
+                    << k << " of " << n;
+            }
+}
+
 TEST(FrequencyFiltersTest, WeightsOfBothFilters)
 {
     // Periodize: exactly one at the zero index, (2/pi)^2 at the Nyquist index.
     EXPECT_EQ(ElasticityLaplaceStokesBrinkmanImage::sincSquaredWeight(8, 0), 1.0);
     EXPECT_NEAR(ElasticityLaplaceStokesBrinkmanImage::sincSquaredWeight(8, 4), 4.0 / (pi * pi), 1e-15);
-    EXPECT_NEAR(ElasticityLaplaceStokesBrinkmanImage::sincSquaredWeight(8, 1), std::pow(std::sin(pi / 8) / (pi / 8), 2), 1e-15);
-    EXPECT_NEAR(ElasticityLaplaceStokesBrinkmanImage::sincSquaredWeight(7, 6), std::pow(std::sin(-pi / 7) / (-pi / 7), 2), 1e-15);
+    EXPECT_NEAR(ElasticityLaplaceStokesBrinkmanImage::sincSquaredWeight(8, 1), std::pow(std::sin(pi / 8) / (pi / 8), 2),
+                1e-15);
+    EXPECT_NEAR(ElasticityLaplaceStokesBrinkmanImage::sincSquaredWeight(7, 6),
+                std::pow(std::sin(-pi / 7) / (-pi / 7), 2), 1e-15);
     // NonConsistent: the two shifts of a direction share one angle.
     for (std::int64_t n : {7, 8, 16})
         for (std::int64_t k = 0; k < n; ++k)
-            EXPECT_NEAR(ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(n, k, 0) + ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(n, k, -1), 1.0, 1e-15) << n << " " << k;
+            EXPECT_NEAR(ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(n, k, 0) +
+                            ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(n, k, -1),
+                        1.0, 1e-15)
+                << n << " " << k;
     EXPECT_EQ(ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(8, 0, 0), 1.0);
     EXPECT_LT(ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(8, 0, -1), 1e-30);
     EXPECT_NEAR(ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(8, 4, 0), 0.5, 1e-15);
-    EXPECT_NEAR(ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(8, 5, -1), std::pow(std::cos(-11 * pi / 16), 2), 1e-15);
+    EXPECT_NEAR(ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(8, 5, -1), std::pow(std::cos(-11 * pi / 16), 2),
+                1e-15);
 
     double w[3] = {-1, -1, -1};
     ElasticityLaplaceStokesBrinkmanImage::filterWeight(4, -1, 8, 1, w, 2);
@@ -73,8 +94,11 @@ TEST(FrequencyFiltersTest, WeightsOfBothFilters)
     EXPECT_EQ(values[1], ComplexValue(1.5, 0.25));
 
     for (int filter : {0, 3})
-        EXPECT_EQ(failureOf([&] { ElasticityLaplaceStokesBrinkmanImage::filterWeight(1, 0, 8, filter, w, 0); }), "The filter is not known.") << filter;
-    EXPECT_EQ(failureOf([&] { ElasticityLaplaceStokesBrinkmanImage::applyFilterProduct(weights, 3, values, 2); }), "The filter is not known.");
+        EXPECT_EQ(failureOf([&] { ElasticityLaplaceStokesBrinkmanImage::filterWeight(1, 0, 8, filter, w, 0); }),
+                  "The filter is not known.")
+            << filter;
+    EXPECT_EQ(failureOf([&] { ElasticityLaplaceStokesBrinkmanImage::applyFilterProduct(weights, 3, values, 2); }),
+              "The filter is not known.");
 }
 
 // One frequency of an 8^3 grid of unit voxels at indices k, with its
@@ -90,7 +114,7 @@ struct Frequency
     {
         const std::uint64_t k[3] = {kx, ky, kz};
         for (int d = 0; d < 3; ++d) {
-            xi[d] = waveNumber(k[d], 8, h[d]);
+            xi[d] = ElasticityLaplaceStokesBrinkmanImage::waveNumber(k[d], 8) / h[d];
             ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(factors, xi[d], h[d], nullptr, 1, kind, true, d);
             f.index[d] = std::int64_t(k[d]);
             f.size[d] = 8;
@@ -149,7 +173,8 @@ TEST(FrequencyFiltersTest, Delta0OfAnAxialFrequency)
     ElasticityLaplaceStokesBrinkmanImage::applyDelta0Operator(field, r, alias.f, b);
     double change = 0.0;
     for (int m = 0; m < 6; ++m)
-        change += std::abs(b[m] - ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(8, 1, 0) * ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(8, 2, 0) *
+        change += std::abs(b[m] - ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(8, 1, 0) *
+                                      ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(8, 2, 0) *
                                       ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(8, 3, 0) * a[m]);
     EXPECT_GT(change, 1e-3);
 }
@@ -165,8 +190,12 @@ TEST(FrequencyFiltersTest, Omega0IsOnlyScaled)
         ElasticityLaplaceStokesBrinkmanImage::applyOmega0Operator(field, r, bare.f, force, a);
         ElasticityLaplaceStokesBrinkmanImage::applyOmega0Operator(field, r, periodic.f, force, b);
         ElasticityLaplaceStokesBrinkmanImage::applyOmega0Operator(field, r, alias.f, force, c);
-        const double sinc = ElasticityLaplaceStokesBrinkmanImage::sincSquaredWeight(8, 1) * ElasticityLaplaceStokesBrinkmanImage::sincSquaredWeight(8, 2) * ElasticityLaplaceStokesBrinkmanImage::sincSquaredWeight(8, 5);
-        const double cosine = ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(8, 1, 0) * ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(8, 2, 0) * ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(8, 5, 0);
+        const double sinc = ElasticityLaplaceStokesBrinkmanImage::sincSquaredWeight(8, 1) *
+                            ElasticityLaplaceStokesBrinkmanImage::sincSquaredWeight(8, 2) *
+                            ElasticityLaplaceStokesBrinkmanImage::sincSquaredWeight(8, 5);
+        const double cosine = ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(8, 1, 0) *
+                              ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(8, 2, 0) *
+                              ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(8, 5, 0);
         for (int m = 0; m < 6; ++m) {
             EXPECT_LT(std::abs(b[m] - sinc * a[m]), 1e-14) << kind << " " << m;
             EXPECT_LT(std::abs(c[m] - cosine * a[m]), 1e-14) << kind << " " << m;
@@ -175,8 +204,12 @@ TEST(FrequencyFiltersTest, Omega0IsOnlyScaled)
     }
     Frequency unknown(1, 0, 0, 0, 3);
     ComplexValue block[6];
-    EXPECT_EQ(failureOf([&] { ElasticityLaplaceStokesBrinkmanImage::applyOmega0Operator(field, r, unknown.f, force, block); }), "The filter is not known.");
-    EXPECT_EQ(failureOf([&] { ElasticityLaplaceStokesBrinkmanImage::applyDelta0Operator(field, r, unknown.f, block); }), "The filter is not known.");
+    EXPECT_EQ(failureOf([&] {
+                  ElasticityLaplaceStokesBrinkmanImage::applyOmega0Operator(field, r, unknown.f, force, block);
+              }),
+              "The filter is not known.");
+    EXPECT_EQ(failureOf([&] { ElasticityLaplaceStokesBrinkmanImage::applyDelta0Operator(field, r, unknown.f, block); }),
+              "The filter is not known.");
 }
 
 }  // namespace

@@ -349,7 +349,8 @@ TEST(AxisFactorsTest, ContinuousSymbolLoopHandsEachCoefficientTheFactorsOfThePer
                 const double* xi) {
                 CoefficientFactors expected(2, 0);
                 for (int axis = 0; axis < 3; ++axis)
-                    FrequencySymbols::discreteWaveNumber(expected.axes, xi[axis], lengths.h[axis], expected.blocks.data(), 2, 0, false, axis);
+                    FrequencySymbols::discreteWaveNumber(expected.axes, xi[axis], lengths.h[axis],
+                                                         expected.blocks.data(), 2, 0, false, axis);
                 pointFactors(expected.axes, xi, lengths.h, expected.blocks.data(), expected.kRe.data(),
                              expected.kIm.data(), 2, 0, false);
                 bool same = got.blocks == expected.blocks && got.kRe == expected.kRe && got.kIm == expected.kIm;
