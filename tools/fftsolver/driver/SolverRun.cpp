@@ -357,7 +357,8 @@ void discreteBodyForceStrain(const FieldView& forceSpectrum, const SchemeContext
             kernels::PointMatrix& re, kernels::PointMatrix& im) {
             // The hourglass element adds the vertex sums at the second rule's points.
             Complex3 g[8 + 8];
-            const std::uint64_t entries = discreteGradientSymbols(kind, factors.axes, xi, h, rule, &secondary, g);
+            const std::uint64_t entries = ElasticityLaplaceStokesBrinkmanImage::discreteGradientSymbols(
+                kind, factors.axes, xi, h, rule, &secondary, g);
             HourglassPoints hourglass;
             if (entries > points)
                 hourglass = {g + points, secondary.weights.data(), entries - points};
@@ -395,7 +396,7 @@ void discreteBodyForceStrain(const FieldView& forceSpectrum, const SchemeContext
                 double w[3];
                 const std::int64_t index[3] = {std::int64_t(i), std::int64_t(j), std::int64_t(kc)};
                 for (int d = 0; d < 3; ++d)
-                    filterWeight(index[d], 0, sizes[d], filter, w, d);
+                    ElasticityLaplaceStokesBrinkmanImage::filterWeight(index[d], 0, sizes[d], filter, w, d);
                 const double product = w[0] * w[1] * w[2];
                 for (std::uint64_t q = 0; q < points; ++q)
                     for (int m = 0; m < 6; ++m) {

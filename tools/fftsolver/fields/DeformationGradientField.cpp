@@ -17,7 +17,8 @@ bool hourglassReferenceSystem(const AxisFactors* factors, const double* xi, cons
                               const ReferenceMaterial& reference, Eigen::Matrix3cd& K)
 {
     Complex3 g[9];
-    const std::uint64_t entries = discreteGradientSymbols(7, factors, xi, h, rule, &secondary, g);
+    const std::uint64_t entries =
+        ElasticityLaplaceStokesBrinkmanImage::discreteGradientSymbols(7, factors, xi, h, rule, &secondary, g);
     const std::uint64_t points = rule.pointCount;
     Eigen::Matrix3cd own = Eigen::Matrix3cd::Zero(), hourglass = Eigen::Matrix3cd::Zero();
     const bool a = finiteStrainReferenceSystem(g, rule.weights.data(), points, xi,
@@ -147,8 +148,8 @@ void applyFiniteStrainGreenOperator(ElasticityHyperelasticityImage& field, const
                                     const Eigen::Matrix3cd* stored = cache && base ? &inverse : nullptr;
                                     if (kind == 7) {
                                         Complex3 symbols[9];
-                                        discreteGradientSymbols(7, f, w, context.lengths.h, rule,
-                                                                field.secondaryRule().get(), symbols);
+                                        ElasticityLaplaceStokesBrinkmanImage::discreteGradientSymbols(
+                                            7, f, w, context.lengths.h, rule, field.secondaryRule().get(), symbols);
                                         Eigen::Matrix3cd own;
                                         if (stored == nullptr &&
                                             hourglassReferenceSystem(f, w, context.lengths.h, rule,

@@ -382,8 +382,9 @@ double divergenceOfFirstPiolaKirchhoffBuffer(ElasticityHyperelasticityImage& fie
                 for (std::uint64_t kc = 0; kc < nz / 2 + 1; ++kc) {
                     const bool nyquist = (nx % 2 == 0 && i == nx / 2) || (ny % 2 == 0 && j == ny / 2) ||
                                          (nz % 2 == 0 && kc == nz / 2);
-                    const double xi[3] = {waveNumber(i, nx, h[0]), waveNumber(j, ny, h[1]),
-                                          waveNumber(kc, nz, h[2])};
+                    const double xi[3] = {ElasticityLaplaceStokesBrinkmanImage::waveNumber(i, nx) / h[0],
+                                          ElasticityLaplaceStokesBrinkmanImage::waveNumber(j, ny) / h[1],
+                                          ElasticityLaplaceStokesBrinkmanImage::waveNumber(kc, nz) / h[2]};
                     for (std::uint64_t q = 0; q < points; ++q) {
                         double* v = view.coefficient(i, j, kc, q);
                         if (nyquist) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/fftsolver/fields/ElasticityLaplaceStokesBrinkmanImage.h"
 #include "tools/fftsolver/kernels/GreenOperators.h"
 #include "tools/fftsolver/kernels/ImageViews.h"
 
@@ -18,9 +19,6 @@ struct SchemeContext;
 class ElasticityHyperelasticityImage;
 struct FieldView;
 
-using ComplexValue = std::complex<double>;
-using Complex3 = std::array<ComplexValue, 3>;
-
 // A coefficient on a Nyquist plane of an even extent whose conjugate
 // partner is another stored coefficient: the Basic operator gives it no
 // fluctuation (see StrainStressImage.cpp).
@@ -38,22 +36,6 @@ bool basicOperatorInTransforms();
 // kind at wave vector xi and voxel lengths h.
 Complex3 gradientSymbol(int kind, const AxisFactors* factors, const double* xi, const double* h, double x, double y,
                         double z);
-
-// The gradient symbols of all entries of one frequency: one per point of
-// the primary rule, in rule order; for kind 7 (the eight-point element with
-// hourglass control) the vertex sums at the points of the secondary rule
-// follow. Returns the number of entries written (g needs room for them).
-std::uint64_t discreteGradientSymbols(int kind, const AxisFactors* factors, const double* xi, const double* h,
-                                      const QuadratureRule& primary, const QuadratureRule* secondary, Complex3* g);
-
-// The hourglass term of kind 7: the secondary rule's symbols and weights.
-// Empty (count 0) for every other kind.
-struct HourglassPoints
-{
-    const Complex3* symbols = nullptr;
-    const double* weights = nullptr;
-    std::uint64_t count = 0;
-};
 
 // K = sum_q w_q K(G_q) with K(G)_ik = lambda conj(G_i) G_k
 // + mu (delta_ik conj(G).G + conj(G_k) G_i).
@@ -95,26 +77,6 @@ Eigen::Vector3cd solveAtFrequency(const ReferenceMaterial& reference, const Comp
 void discreteStrainFluctuation(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
                                std::uint64_t points, const double* xi, const ComplexValue* tau, ComplexValue* eps,
                                const HourglassPoints& hourglass = {}, const Eigen::Matrix3cd* inverse = nullptr);
-
-// The strain sym(G_q (x) u) (engineering shears) at each of the P points
-// that a body force f causes, u the displacement of the reference system
-// under f (solveAtFrequency); a symbol that vanishes against the wave
-// vector, as above, gives none.
-void applyGreenOperator(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
-                        std::uint64_t points, const double* xi, const Complex3& force, ComplexValue* eps,
-                        const HourglassPoints& hourglass = {});
-
-// Every non-zero coefficient of the field (in Fourier space) replaced by the
-// strain fluctuation -Gamma0 tau of its values (strain) or by the stress
-// fluctuation -Delta0 eta (otherwise, the field's delta0AtFrequency, formed
-// inline for the small-strain fields), for the discretisation, filter,
-// reference medium and voxel lengths of the context. The per-axis factors,
-// phases, filter weights and alias frequencies come from tables built once
-// per thread; the stored inverses of PrecalculateG0 serve each coefficient's
-// own frequency. Every coefficient is then multiplied by `scale` (a caller
-// that transforms back unscaled passes 1/N).
-void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& view, const SchemeContext& context,
-                             bool strain, double scale = 1.0);
 
 // The same through the closed-form operators of the difference schemes
 // (types 1 to 5 under input/Solution/SpecializeOperators, no filter): the

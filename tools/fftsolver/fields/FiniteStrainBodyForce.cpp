@@ -80,7 +80,8 @@ bool forceSymbols(int kind, const double* xi, const AxisFactors* factors, const 
         return true;
     }
     Complex3 symbols[16];
-    const std::uint64_t entries = discreteGradientSymbols(kind, factors, xi, h, rule, secondary, symbols);
+    const std::uint64_t entries =
+        ElasticityLaplaceStokesBrinkmanImage::discreteGradientSymbols(kind, factors, xi, h, rule, secondary, symbols);
     if (kind == 6) {
         if (!finiteStrainReferenceSystem(symbols, rule.weights.data(), points, xi, medium.lambda0, medium.mu0, s.K))
             return false;
@@ -161,7 +162,8 @@ void finiteStrainBodyForceGradient(const FieldView& forceSpectrum, const SchemeC
             if (filter != 0) {
                 double w[3];
                 for (int d = 0; d < 3; ++d)
-                    filterWeight(std::int64_t(index[d]), 0, sizes[d], filter, w, d);
+                    ElasticityLaplaceStokesBrinkmanImage::filterWeight(std::int64_t(index[d]), 0, sizes[d], filter, w,
+                                                                       d);
                 scale = w[0] * w[1] * w[2];
             }
             for (std::uint64_t q = 0; q < points; ++q)

@@ -18,9 +18,10 @@ void integrate(ElasticityHyperelasticityImage& field, const kernels::VoxelLength
             for (std::uint64_t j = 0; j < view.rows; ++j)
                 for (std::uint64_t kc = 0; kc < view.fourierColumns(); ++kc) {
                     const std::uint64_t index[3] = {i, j, kc};
-                    const double q[3] = {waveNumber(i, view.slices, lengths.h[0]),
-                                         waveNumber(j, view.rows, lengths.h[1]),
-                                         waveNumber(kc, view.columns, lengths.h[2])};
+                    const double q[3] = {
+                        ElasticityLaplaceStokesBrinkmanImage::waveNumber(i, view.slices) / lengths.h[0],
+                        ElasticityLaplaceStokesBrinkmanImage::waveNumber(j, view.rows) / lengths.h[1],
+                        ElasticityLaplaceStokesBrinkmanImage::waveNumber(kc, view.columns) / lengths.h[2]};
                     int c = -1;
                     for (int d = 2; d >= 0; --d)
                         if (index[d] != 0)

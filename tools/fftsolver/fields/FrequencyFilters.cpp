@@ -28,7 +28,8 @@ struct Symbols
 void symbolsOf(const FilteredFrequency& f, const double* xi, const AxisFactors* factors, Symbols& s)
 {
     s.points = f.primary->pointCount;
-    const std::uint64_t entries = discreteGradientSymbols(f.kind, factors, xi, f.h, *f.primary, f.secondary, s.g);
+    const std::uint64_t entries = ElasticityLaplaceStokesBrinkmanImage::discreteGradientSymbols(
+        f.kind, factors, xi, f.h, *f.primary, f.secondary, s.g);
     s.hourglass = {};
     if (entries > s.points)
         s.hourglass = {s.g + s.points, f.secondary->weights.data(), entries - s.points};
@@ -36,36 +37,33 @@ void symbolsOf(const FilteredFrequency& f, const double* xi, const AxisFactors* 
 
 }  // namespace
 
-std::int64_t signedFrequencyOfIndex(std::int64_t k, std::int64_t n)
-{
-    return (k + n / 2) % n + n * (k / n) - n / 2;
-}
-
-double sincSquaredWeight(std::int64_t n, std::int64_t k)
+double ElasticityLaplaceStokesBrinkmanImage::sincSquaredWeight(std::int64_t n, std::int64_t k)
 {
     if (k == 0)
         return 1.0;
-    const double x = double(signedFrequencyOfIndex(k, n)) * kPi / double(n);
+    const double x = double(signedFrequency(k, n)) * kPi / double(n);
     return (std::sin(x) / x) * (std::sin(x) / x);
 }
 
-double cosSquaredWeight(std::int64_t n, std::int64_t k, int shift)
+double ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(std::int64_t n, std::int64_t k, int shift)
 {
-    const double x = double(signedFrequencyOfIndex(k, n) + shift * n) * kPi / (2.0 * double(n));
+    const double x = double(signedFrequency(k, n) + shift * n) * kPi / (2.0 * double(n));
     return std::cos(x) * std::cos(x);
 }
 
-void filterWeight(std::int64_t k, int shift, std::int64_t n, int filter, double* weights, int d)
+void ElasticityLaplaceStokesBrinkmanImage::filterWeight(std::int64_t k, int shift, std::int64_t n, int filter,
+                                                        double* weights, int d)
 {
     if (filter == 1)
-        weights[d] = sincSquaredWeight(n, k);
+        weights[d] = ElasticityLaplaceStokesBrinkmanImage::sincSquaredWeight(n, k);
     else if (filter == 2)
-        weights[d] = cosSquaredWeight(n, k, shift);
+        weights[d] = ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(n, k, shift);
     else
         unknownFilter();
 }
 
-void applyFilterProduct(const double* weights, int filter, ComplexValue* values, std::size_t count)
+void ElasticityLaplaceStokesBrinkmanImage::applyFilterProduct(const double* weights, int filter, ComplexValue* values,
+                                                              std::size_t count)
 {
     if (filter != 1 && filter != 2)
         unknownFilter();
@@ -78,28 +76,30 @@ void axisAliases(std::int64_t k, std::int64_t n, double h, int kind, int filter,
 {
     const bool vertices = kind == 6 || kind == 7;
     AxisFactors f[3];
-    own.xi = waveNumber(std::uint64_t(k), std::uint64_t(n), h);
-    axisFactors(f, own.xi, h, nullptr, 0, kind, true, 0);
+    own.xi = ElasticityLaplaceStokesBrinkmanImage::waveNumber(k, n) / h;
+    ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(f, own.xi, h, nullptr, 0, kind, true, 0);
     own.factors = f[0];
     own.phase = vertices ? std::polar(1.0, -own.xi * h) : ComplexValue();
     double w[1] = {1.0};
     if (filter != 0)
-        filterWeight(k, 0, n, filter, w, 0);
+        ElasticityLaplaceStokesBrinkmanImage::filterWeight(k, 0, n, filter, w, 0);
     own.weight = w[0];
     if (filter != 2)
         return;
     // The wave vector of the shifted index, the weight of the base index
     // with the shift: the two agree only for 0 < k < n - n/2.
-    shifted.xi = 2 * kPi * double(signedFrequencyOfIndex(k - n, n)) / (double(n) * h);
-    axisFactors(f, shifted.xi, h, nullptr, 0, kind, true, 0);
+    shifted.xi = 2 * kPi * double(ElasticityLaplaceStokesBrinkmanImage::signedFrequency(k - n, n)) / (double(n) * h);
+    ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(f, shifted.xi, h, nullptr, 0, kind, true, 0);
     shifted.factors = f[0];
     shifted.phase = vertices ? std::polar(1.0, -shifted.xi * h) : ComplexValue();
-    filterWeight(k, -1, n, 2, w, 0);
+    ElasticityLaplaceStokesBrinkmanImage::filterWeight(k, -1, n, 2, w, 0);
     shifted.weight = w[0];
 }
 
-void applyDelta0Operator(const ElasticityHyperelasticityImage& field, const ReferenceMaterial& reference,
-                         const FilteredFrequency& frequency, ComplexValue* block, const Eigen::Matrix3cd* inverse)
+void ElasticityLaplaceStokesBrinkmanImage::applyDelta0Operator(const ElasticityHyperelasticityImage& field,
+                                                               const ReferenceMaterial& reference,
+                                                               const FilteredFrequency& frequency, ComplexValue* block,
+                                                               const Eigen::Matrix3cd* inverse)
 {
     if (frequency.filter < 0 || frequency.filter > 2)
         unknownFilter();
@@ -113,8 +113,10 @@ void applyDelta0Operator(const ElasticityHyperelasticityImage& field, const Refe
                         });
 }
 
-void applyOmega0Operator(const ElasticityHyperelasticityImage& field, const ReferenceMaterial& reference,
-                         const FilteredFrequency& frequency, const Complex3& force, ComplexValue* block)
+void ElasticityLaplaceStokesBrinkmanImage::applyOmega0Operator(const ElasticityHyperelasticityImage& field,
+                                                               const ReferenceMaterial& reference,
+                                                               const FilteredFrequency& frequency,
+                                                               const Complex3& force, ComplexValue* block)
 {
     if (frequency.filter < 0 || frequency.filter > 2)
         unknownFilter();
@@ -126,8 +128,9 @@ void applyOmega0Operator(const ElasticityHyperelasticityImage& field, const Refe
         return;
     double w[3];
     for (int d = 0; d < 3; ++d)
-        filterWeight(frequency.index[d], 0, frequency.size[d], frequency.filter, w, d);
-    applyFilterProduct(w, frequency.filter, block, 6 * s.points);
+        ElasticityLaplaceStokesBrinkmanImage::filterWeight(frequency.index[d], 0, frequency.size[d], frequency.filter,
+                                                           w, d);
+    ElasticityLaplaceStokesBrinkmanImage::applyFilterProduct(w, frequency.filter, block, 6 * s.points);
 }
 
 }  // namespace tessaro::fft

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/fftsolver/fields/DiscreteGreenOperator.h"
+#include "tools/fftsolver/fields/ElasticityLaplaceStokesBrinkmanImage.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 
 #include <algorithm>
@@ -9,28 +10,9 @@
 
 namespace tessaro::fft {
 
-// Frequency filters of the Green operators (input/Solution/Filter): 0 "None",
-// 1 "Periodize" (squared sinc factors), 2 "NonConsistent" (squared cosine
-// factors; the strain Green operator and Delta0 also add the seven aliases
-// shifted by -N in one, two or three directions).
-
-// The signed frequency of index k on an axis of n points, for any k
-// (negative indices of the alias shifts included): truncating division.
-std::int64_t signedFrequencyOfIndex(std::int64_t k, std::int64_t n);
-
-// (sin x / x)^2 with x = signedFrequency(k, n) pi / n; exactly 1 at k = 0.
-double sincSquaredWeight(std::int64_t n, std::int64_t k);
-// cos^2 x with x = (signedFrequency(k, n) + shift n) pi / (2n).
-double cosSquaredWeight(std::int64_t n, std::int64_t k, int shift);
-// weights[d] = the weight of the filter for index k (shift used by kind 2
-// only). Any kind but 1 and 2 ends the run with "The filter is not known.".
-void filterWeight(std::int64_t k, int shift, std::int64_t n, int filter, double* weights, int d);
-// Every value times weights[0] weights[1] weights[2]; the same refusal.
-void applyFilterProduct(const double* weights, int filter, ComplexValue* values, std::size_t count);
-
 // One frequency of a filtered operator: indices (unsigned, as stored) and
 // sizes of the grid, wave vector and voxel lengths, the discretisation and
-// its quadrature rules. The factors are those of xi (axisFactors of
+// its quadrature rules. The factors are those of xi (discreteWaveNumber of
 // the three directions).
 struct FilteredFrequency
 {
@@ -45,25 +27,13 @@ struct FilteredFrequency
     const QuadratureRule* secondary = nullptr;
 };
 
-// The field's -Delta0 eta (delta0AtFrequency) on the 6 x P block of one
-// frequency, filtered: kind 1 scales it, kind 2 sums the base frequency and
-// its seven aliases, each weighted by its cosine factors. A stored inverse
-// of the reference system serves the base frequency only.
-void applyDelta0Operator(const ElasticityHyperelasticityImage& field, const ReferenceMaterial& reference,
-                         const FilteredFrequency& frequency, ComplexValue* block,
-                         const Eigen::Matrix3cd* inverse = nullptr);
-// The field's C0 sym(g (x) u) of a body force (omega0AtFrequency), filtered:
-// kinds 1 and 2 only scale the result.
-void applyOmega0Operator(const ElasticityHyperelasticityImage& field, const ReferenceMaterial& reference,
-                         const FilteredFrequency& frequency, const Complex3& force, ComplexValue* block);
-
 // Up to 8 points of 9 values (the deformation gradient's): the alias copies
 // live on the stack.
 inline constexpr std::size_t kMaxFilteredValues = 72;
 
 // One axis of a filtered frequency, as its own index or as the alias shifted
 // by -N: the wave number (of the signed frequency of the shifted index), its
-// factors (axisFactors), the phase e^(-i xi h) of the vertex kinds and the
+// factors (discreteWaveNumber), the phase e^(-i xi h) of the vertex kinds and the
 // filter weight (of the base index with the shift).
 struct AxisAlias
 {
@@ -114,7 +84,7 @@ void filteredAtAxes(int filter, const FrequencyAliases& aliases, std::size_t cou
         evaluate(xi, factors, phases, true, block);
         if (filter != 0) {
             const double w[3] = {axes[0][0]->weight, axes[1][0]->weight, axes[2][0]->weight};
-            applyFilterProduct(w, filter, block, count);
+            ElasticityLaplaceStokesBrinkmanImage::applyFilterProduct(w, filter, block, count);
         }
         return;
     }
@@ -123,7 +93,7 @@ void filteredAtAxes(int filter, const FrequencyAliases& aliases, std::size_t cou
     take(own);
     evaluate(xi, factors, phases, true, block);
     const double w0[3] = {axes[0][0]->weight, axes[1][0]->weight, axes[2][0]->weight};
-    applyFilterProduct(w0, 2, block, count);
+    ElasticityLaplaceStokesBrinkmanImage::applyFilterProduct(w0, 2, block, count);
     const int shifts[2] = {-1, 0};
     for (int sx : shifts)
         for (int sy : shifts)
@@ -137,7 +107,7 @@ void filteredAtAxes(int filter, const FrequencyAliases& aliases, std::size_t cou
                     w[d] = axes[d][shift[d] == 0 ? 0 : 1]->weight;
                 std::copy(original, original + count, alias);
                 evaluate(xi, factors, phases, false, alias);
-                applyFilterProduct(w, 2, alias, count);
+                ElasticityLaplaceStokesBrinkmanImage::applyFilterProduct(w, 2, alias, count);
                 for (std::size_t m = 0; m < count; ++m)
                     block[m] += alias[m];
             }

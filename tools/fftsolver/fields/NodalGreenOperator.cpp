@@ -525,7 +525,7 @@ struct Phases
         for (int d = 0; d < 3; ++d) {
             axis[d].resize(2 * count[d]);
             for (std::uint64_t o = 0; o < count[d]; ++o) {
-                const double x = waveNumber(o, extent[d], h[d]) * h[d];
+                const double x = ElasticityLaplaceStokesBrinkmanImage::waveNumber(o, extent[d]) / h[d] * h[d];
                 axis[d][2 * o] = std::cos(x);
                 axis[d][2 * o + 1] = std::sin(x);
             }
@@ -864,11 +864,11 @@ bool centreDisplacementInTransforms(FFTImage& scratch, const SchemeContext& cont
     const double* h = context.lengths.h;
     std::vector<double> slabWaves(spectrum.slices);
     for (std::uint64_t i = 0; i < slabWaves.size(); ++i)
-        slabWaves[i] = waveNumber(i, spectrum.slices, h[0]);
+        slabWaves[i] = ElasticityLaplaceStokesBrinkmanImage::waveNumber(i, spectrum.slices) / h[0];
     const std::uint64_t half = spectrum.fourierColumns(), C = spectrum.components;
     std::vector<double> columnWaves(half + 3, 0.0);
     for (std::uint64_t kc = 0; kc < half; ++kc)
-        columnWaves[kc] = waveNumber(kc, spectrum.columns, h[2]);
+        columnWaves[kc] = ElasticityLaplaceStokesBrinkmanImage::waveNumber(kc, spectrum.columns) / h[2];
     const bool lanes = C == 3 && nodalLanesActive();
     return scratch.transformPairAround(C, [&](const LineColumns& lines) {
         for (std::uint64_t c = 0; c < lines.columns;) {
@@ -880,12 +880,14 @@ bool centreDisplacementInTransforms(FFTImage& scratch, const SchemeContext& cont
                 for (std::uint64_t m = 0; m < 3; ++m)
                     for (std::uint64_t l = 0; l < 4; ++l)
                         lineColumn(lines, c + 3 * l + m, base[m][l], stride[m][l]);
-                centreDisplacementLanes(step, phases, j, kc, waveNumber(j, spectrum.rows, h[1]), &columnWaves[kc],
-                                        slabWaves.data(), spectrum.slices, base, stride);
+                centreDisplacementLanes(step, phases, j, kc,
+                                        ElasticityLaplaceStokesBrinkmanImage::waveNumber(j, spectrum.rows) / h[1],
+                                        &columnWaves[kc], slabWaves.data(), spectrum.slices, base, stride);
                 c += 4 * C;
                 continue;
             }
-            double xi[3] = {0.0, waveNumber(j, spectrum.rows, h[1]), waveNumber(kc, spectrum.columns, h[2])};
+            double xi[3] = {0.0, ElasticityLaplaceStokesBrinkmanImage::waveNumber(j, spectrum.rows) / h[1],
+                            ElasticityLaplaceStokesBrinkmanImage::waveNumber(kc, spectrum.columns) / h[2]};
             for (std::uint64_t i = 0; i < spectrum.slices; ++i) {
                 double *c0 = lines.at(i, c), *c1 = lines.at(i, c + 1), *c2 = lines.at(i, c + 2);
                 if (i == 0 && j == 0 && kc == 0) {

@@ -857,7 +857,7 @@ void PolarizationEigenstrainTwin<P>::applyGreenOperator(const SchemeContext& c)
     FieldView workView = work.pointView();
     copyStorage(*this, work);
     if (!applySpecializedGreenOperator(work, workView, c, P))
-        applyGreenOperatorLarge(work, workView, c, P);
+        ElasticityLaplaceStokesBrinkmanImage::applyGreenOperatorLarge(work, workView, c, P);
     // x + 2 R G x = x + 2 (-R) (-G x).
     matrixProduct(*this, nullptr, work, -r, 2.0);
 }
@@ -873,12 +873,12 @@ void PolarizationEigenstrainTwin<P>::applyGreenOperatorGeneral(const SchemeConte
     // w + alpha R G(w + R y) + beta G'(y), y this field.
     matrixProduct(work, &w, *this, r, 1.0);
     if (!applySpecializedGreenOperator(work, workView, c, P))
-        applyGreenOperatorLarge(work, workView, c, P);
+        ElasticityLaplaceStokesBrinkmanImage::applyGreenOperatorLarge(work, workView, c, P);
     matrixProduct(w, nullptr, work, -r, alpha);
     // G' is filtered as G is: the weight cancels, so a filter leaves this fixed point the unfiltered one.
     copyStorage(*this, work);
     if (!applySpecializedGreenOperator(work, workView, c, !P))
-        applyGreenOperatorLarge(work, workView, c, !P);
+        ElasticityLaplaceStokesBrinkmanImage::applyGreenOperatorLarge(work, workView, c, !P);
     if (c.greenOperatorType == 0)
         companionAtUnpairedNyquist(work, *this, r);
     fft::addScaled(w, work, -beta);

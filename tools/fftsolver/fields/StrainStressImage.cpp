@@ -681,8 +681,9 @@ __attribute__((always_inline)) inline std::uint64_t symbolsAtFrequency(int kind,
 
 }  // namespace
 
-void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& view, const SchemeContext& context,
-                             bool strain, double scale)
+void ElasticityLaplaceStokesBrinkmanImage::applyGreenOperatorLarge(ElasticityHyperelasticityImage& field,
+                                                                   FieldView& view, const SchemeContext& context,
+                                                                   bool strain, double scale)
 {
     const std::uint64_t points = field.pointCount();
     const QuadratureRule& rule = *field.primaryRule();
@@ -702,7 +703,8 @@ void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& v
             field, context, GreenOperatorFormulation::SmallStrain,
             [&](const double* xi, const AxisFactors* factors, Eigen::Matrix3cd& K) {
                 Complex3 g[16];
-                const std::uint64_t entries = discreteGradientSymbols(kind, factors, xi, h, rule, secondary, g);
+                const std::uint64_t entries = ElasticityLaplaceStokesBrinkmanImage::discreteGradientSymbols(
+                    kind, factors, xi, h, rule, secondary, g);
                 double size = 0.0;
                 for (std::uint64_t q = 0; q < points; ++q)
                     size += rule.weights[q] * (std::norm(g[q][0]) + std::norm(g[q][1]) + std::norm(g[q][2]));
@@ -988,7 +990,7 @@ void referenceGreenOperator(ElasticityHyperelasticityImage& field, FieldView& vi
 {
     if (context.greenOperatorType != 0 || context.filterType != 0) {
         if (!applySpecializedGreenOperator(field, view, context, strain, scale))
-            applyGreenOperatorLarge(field, view, context, strain, scale);
+            ElasticityLaplaceStokesBrinkmanImage::applyGreenOperatorLarge(field, view, context, strain, scale);
     } else {
         basicGreenOperator(view, context, strain, scale);
     }
@@ -1029,11 +1031,11 @@ bool basicStepInTransforms(StrainStressImage& field, const SchemeContext& contex
         zero[m] = voxels * (means[m] * scale);
     std::vector<double> slabWaves(view.slices), rowWaves(view.rows), columnWaves(half);
     for (std::uint64_t i = 0; i < slabWaves.size(); ++i)
-        slabWaves[i] = waveNumber(i, view.slices, h[0]);
+        slabWaves[i] = ElasticityLaplaceStokesBrinkmanImage::waveNumber(i, view.slices) / h[0];
     for (std::uint64_t j = 0; j < rowWaves.size(); ++j)
-        rowWaves[j] = waveNumber(j, view.rows, h[1]);
+        rowWaves[j] = ElasticityLaplaceStokesBrinkmanImage::waveNumber(j, view.rows) / h[1];
     for (std::uint64_t kc = 0; kc < columnWaves.size(); ++kc)
-        columnWaves[kc] = waveNumber(kc, view.columns, h[2]);
+        columnWaves[kc] = ElasticityLaplaceStokesBrinkmanImage::waveNumber(kc, view.columns) / h[2];
     const auto atNyquist = [](std::uint64_t index, std::uint64_t n) { return n % 2 == 0 && index == n / 2; };
     const bool pairs = strain && basicStrainLanesAvailable();
     const auto apply = [&](std::complex<double>* v, const double* xi) {
@@ -2768,8 +2770,11 @@ Complex3 gradientSymbol(int kind, const AxisFactors* f, const double* xi, const 
     return g;
 }
 
-std::uint64_t discreteGradientSymbols(int kind, const AxisFactors* factors, const double* xi, const double* h,
-                                      const QuadratureRule& primary, const QuadratureRule* secondary, Complex3* g)
+std::uint64_t ElasticityLaplaceStokesBrinkmanImage::discreteGradientSymbols(int kind, const AxisFactors* factors,
+                                                                            const double* xi, const double* h,
+                                                                            const QuadratureRule& primary,
+                                                                            const QuadratureRule* secondary,
+                                                                            Complex3* g)
 {
     std::uint64_t n = 0;
     for (std::uint64_t q = 0; q < primary.pointCount; ++q)
@@ -2798,14 +2803,15 @@ void ElasticityImage::omega0AtFrequency(const ReferenceMaterial& reference, cons
     if (points > 8)
         fatalInputError("The Omega0 operator of " + name() + " takes at most 8 points per voxel");
     ComplexValue eps[48];
-    applyGreenOperator(reference, g, weights, points, xi, force, eps, hourglass);
+    ElasticityLaplaceStokesBrinkmanImage::applyGreenOperator(reference, g, weights, points, xi, force, eps, hourglass);
     for (std::uint64_t q = 0; q < points; ++q)
         referenceStiffnessOf(reference, eps + 6 * q, block + 6 * q);
 }
 
-void applyGreenOperator(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
-                        std::uint64_t points, const double* xi, const Complex3& force, ComplexValue* eps,
-                        const HourglassPoints& hourglass)
+void ElasticityLaplaceStokesBrinkmanImage::applyGreenOperator(const ReferenceMaterial& reference, const Complex3* g,
+                                                              const double* weights, std::uint64_t points,
+                                                              const double* xi, const Complex3& force,
+                                                              ComplexValue* eps, const HourglassPoints& hourglass)
 {
     double size = 0.0;
     for (std::uint64_t q = 0; q < points; ++q)

@@ -16,13 +16,13 @@ void ElasticityImage::displacementFromStrainKernel(const FieldView& self, const 
 {
     runKernel(self.sliceBegin, self.sliceEnd, [&](const Block& b) {
         for (std::uint64_t i = b.begin; i < b.end; ++i) {
-            const double xiX = waveNumber(i, self.slices, lengths.h[0]);
+            const double xiX = FrequencySymbols::waveNumber(i, self.slices) / lengths.h[0];
             for (std::uint64_t j = 0; j < self.rows; ++j) {
-                const double xiY = waveNumber(j, self.rows, lengths.h[1]);
+                const double xiY = FrequencySymbols::waveNumber(j, self.rows) / lengths.h[1];
                 for (std::uint64_t kc = 0; kc < self.fourierColumns(); ++kc) {
                     if (i == 0 && j == 0 && kc == 0)
                         continue;
-                    const double xiZ = waveNumber(kc, self.columns, lengths.h[2]);
+                    const double xiZ = FrequencySymbols::waveNumber(kc, self.columns) / lengths.h[2];
                     double* c = self.coefficient(i, j, kc, q);
                     double re[6], im[6];
                     for (int m = 0; m < 6; ++m) {

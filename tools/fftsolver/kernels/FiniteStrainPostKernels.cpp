@@ -23,13 +23,13 @@ void DeformationGradientImage::displacementFromGradientKernel(const FieldView& s
 {
     runKernel(self.sliceBegin, self.sliceEnd, [&](const Block& b) {
         for (std::uint64_t i = b.begin; i < b.end; ++i) {
-            const double xi0 = waveNumber(i, self.slices, lengths.h[0]);
+            const double xi0 = FrequencySymbols::waveNumber(i, self.slices) / lengths.h[0];
             for (std::uint64_t j = 0; j < self.rows; ++j) {
-                const double xi1 = waveNumber(j, self.rows, lengths.h[1]);
+                const double xi1 = FrequencySymbols::waveNumber(j, self.rows) / lengths.h[1];
                 for (std::uint64_t kc = 0; kc < self.fourierColumns(); ++kc) {
                     if (i == 0 && j == 0 && kc == 0)
                         continue;
-                    const double xi[3] = {xi0, xi1, waveNumber(kc, self.columns, lengths.h[2])};
+                    const double xi[3] = {xi0, xi1, FrequencySymbols::waveNumber(kc, self.columns) / lengths.h[2]};
                     const bool nonZero[3] = {i != 0, j != 0, kc != 0};
                     double* c = self.coefficient(i, j, kc, q);
                     double re[9], im[9];

@@ -53,18 +53,22 @@ void forEachFactoredCoefficient(const FieldView& f, const VoxelLengths& lengths,
         return;
     }
     forEachCoefficient(
-        f, lengths, [&] { return Scratch{CoefficientFactors(points, type), makeScratch()}; },
-        [&](Scratch& s, const double* xi) {
-            axisFactors(s.factors.axes, xi[0], lengths.h[0], s.factors.blocks.data(), points, type,
-                               precalculated, 0);
+        f, lengths,
+        [&] {
+            return Scratch{CoefficientFactors(points, type), makeScratch()};
         },
         [&](Scratch& s, const double* xi) {
-            axisFactors(s.factors.axes, xi[1], lengths.h[1], s.factors.blocks.data(), points, type,
-                               precalculated, 1);
+            FrequencySymbols::discreteWaveNumber(s.factors.axes, xi[0], lengths.h[0], s.factors.blocks.data(), points,
+                                                 type, precalculated, 0);
+        },
+        [&](Scratch& s, const double* xi) {
+            FrequencySymbols::discreteWaveNumber(s.factors.axes, xi[1], lengths.h[1], s.factors.blocks.data(), points,
+                                                 type, precalculated, 1);
         },
         [&](Scratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
             CoefficientFactors& c = s.factors;
-            axisFactors(c.axes, xi[2], lengths.h[2], c.blocks.data(), points, type, precalculated, 2);
+            FrequencySymbols::discreteWaveNumber(c.axes, xi[2], lengths.h[2], c.blocks.data(), points, type,
+                                                 precalculated, 2);
             pointFactors(c.axes, xi, lengths.h, c.blocks.data(), c.kRe.data(), c.kIm.data(), points, type,
                          precalculated);
             visit(s.own, static_cast<const CoefficientFactors&>(c), i, j, kc, xi);

@@ -8,8 +8,8 @@
 
 namespace tessaro::fft {
 
-void axisFactors(AxisFactors factors[3], double xi, double h, double* blocks, std::uint64_t pointCount,
-                        int greenOperatorType, bool precalculated, int axis)
+void FrequencySymbols::discreteWaveNumber(AxisFactors factors[3], double xi, double h, double* blocks,
+                                          std::uint64_t pointCount, int greenOperatorType, bool precalculated, int axis)
 {
     const double x = xi * h;
     AxisFactors& f = factors[axis];

@@ -5,6 +5,7 @@
 // the general operators, and the specialised Green operator of the
 // continuous discretisation (type 0, "Basic").
 
+#include "tools/fftsolver/kernels/FrequencySymbols.h"
 #include "tools/fftsolver/kernels/GreenConstants.h"
 
 #include <complex>
@@ -24,13 +25,6 @@ inline bool specialisedPathPossible(int filterType, bool specializeOperators, bo
            greenOperatorType <= 5;
 }
 
-// The modified wave number of one axis: real and imaginary factor.
-struct AxisFactors
-{
-    double real = 0.0;
-    double imaginary = 0.0;
-};
-
 // The factors of one coefficient as the Fourier kernels hand them to their
 // operators (one per thread, refilled per coefficient): the three axes' factors,
 // the product blocks (27 doubles per point) and each point's k = kRe + i kIm
@@ -49,19 +43,6 @@ struct CoefficientFactors
     {
     }
 };
-
-// The factors of axis `axis` (0, 1, 2) for x = ξ·h, by Green-operator type:
-// 0, 8: 0 and 0; 1, 4: (cos x − 1)/h and sin x/h; 2: 0 and sin x/h;
-// 3: (1 − cos x)/h and sin x/h; 5, 7: cos(x/2) and sin(x/2)/h; 6: 0 and 0.
-// Any other type fails the kernel with "Unknown finite difference <type>".
-// Unless the precomputation switch is set or the type is 5, 6 or 7, the
-// product blocks of every point's 27 doubles (RR, RI, II, row-major 3×3)
-// get the entries that involve this axis and the axes before it; the blocks
-// are complete after axis 2. Types 0 and 8 leave them as they are (their
-// products are zero; the kernels' scratch starts zeroed). factors[axis] is written; blocks may be null
-// when skipped.
-void axisFactors(AxisFactors factors[3], double xi, double h, double* blocks, std::uint64_t pointCount,
-                        int greenOperatorType, bool precalculated, int axis);
 
 // Combines the three axes' factors of one coefficient into each point's
 // discrete operator factors: the complex modified wave vector k = kRe + i kIm

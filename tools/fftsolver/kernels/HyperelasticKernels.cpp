@@ -17,11 +17,11 @@ void ElasticityHyperelasticityImage::equilibriumResidualKernel(const FieldView& 
     runKernel(self.sliceBegin, self.sliceEnd, [&](const Block& b) {
         std::vector<double> re(c), im(c);
         for (std::uint64_t i = b.begin; i < b.end; ++i) {
-            const double xiX = waveNumber(i, n[0], lengths.h[0]);
+            const double xiX = FrequencySymbols::waveNumber(i, n[0]) / lengths.h[0];
             for (std::uint64_t j = 0; j < n[1]; ++j) {
-                const double xiY = waveNumber(j, n[1], lengths.h[1]);
+                const double xiY = FrequencySymbols::waveNumber(j, n[1]) / lengths.h[1];
                 for (std::uint64_t kc = 0; kc < self.fourierColumns(); ++kc) {
-                    const double xi[3] = {xiX, xiY, waveNumber(kc, n[2], lengths.h[2])};
+                    const double xi[3] = {xiX, xiY, FrequencySymbols::waveNumber(kc, n[2]) / lengths.h[2]};
                     const bool nyquist = (n[0] % 2 == 0 && i == n[0] / 2) || (n[1] % 2 == 0 && j == n[1] / 2) ||
                                          (n[2] % 2 == 0 && kc == n[2] / 2);
                     for (std::uint64_t l = 0; l < self.pointCount; ++l) {
@@ -71,7 +71,8 @@ double ElasticityHyperelasticityImage::equilibriumResidualSquaredNorm(const Fiel
     for (int d = 0; d < 3; ++d) {
         waves[d].resize(counts[d]);
         for (std::uint64_t o = 0; o < counts[d]; ++o)
-            waves[d][o] = n[d] % 2 == 0 && o == n[d] / 2 ? std::nan("") : waveNumber(o, n[d], lengths.h[d]);
+            waves[d][o] =
+                n[d] % 2 == 0 && o == n[d] / 2 ? std::nan("") : FrequencySymbols::waveNumber(o, n[d]) / lengths.h[d];
     }
     return sumOverHalfSpectrum(self, [&](std::uint64_t i, std::uint64_t j, std::uint64_t kc, std::uint64_t l) {
         const double xi[3] = {waves[0][i], waves[1][j], waves[2][kc]};

@@ -97,16 +97,19 @@ struct ElasticityHyperelasticityImage
             std::vector<double> blocks(27 * (points + (scheme == 7 ? 8 : 0)), 0.0);
             for (std::uint64_t i = b.begin; i < b.end; ++i) {
                 double xi[3];
-                xi[0] = waveNumber(i, field.slices, lengths.h[0]);
-                axisFactors(factors, xi[0], lengths.h[0], blocks.data(), points, scheme, false, 0);
+                xi[0] = FrequencySymbols::waveNumber(i, field.slices) / lengths.h[0];
+                FrequencySymbols::discreteWaveNumber(factors, xi[0], lengths.h[0], blocks.data(), points, scheme, false,
+                                                     0);
                 for (std::uint64_t j = 0; j < field.rows; ++j) {
-                    xi[1] = waveNumber(j, field.rows, lengths.h[1]);
-                    axisFactors(factors, xi[1], lengths.h[1], blocks.data(), points, scheme, false, 1);
+                    xi[1] = FrequencySymbols::waveNumber(j, field.rows) / lengths.h[1];
+                    FrequencySymbols::discreteWaveNumber(factors, xi[1], lengths.h[1], blocks.data(), points, scheme,
+                                                         false, 1);
                     for (std::uint64_t kc = 0; kc < field.fourierColumns(); ++kc) {
                         if (i == 0 && j == 0 && kc == 0)
                             continue;
-                        xi[2] = waveNumber(kc, field.columns, lengths.h[2]);
-                        axisFactors(factors, xi[2], lengths.h[2], blocks.data(), points, scheme, false, 2);
+                        xi[2] = FrequencySymbols::waveNumber(kc, field.columns) / lengths.h[2];
+                        FrequencySymbols::discreteWaveNumber(factors, xi[2], lengths.h[2], blocks.data(), points,
+                                                             scheme, false, 2);
                         Matrix3x3 m, n;
                         evaluate(reference, xi, i, j, kc, factors, blocks.data(), m, n);
                         double* out = g0.point(i, j, kc);

@@ -13,6 +13,8 @@
 // and the starting operation's runKernel reports it through the solver's
 // fatal error (exit code 1).
 
+#include "tools/fftsolver/kernels/FrequencySymbols.h"
+
 #include <omp.h>
 
 #include <cstdint>
@@ -175,20 +177,6 @@ double indexOrderedSum(std::uint64_t begin, std::uint64_t end, Term&& term)
             partials[i] = term(i);
     });
     return partials.sum();
-}
-
-// Signed frequency of index o on an axis of n points: o for o < n - n/2,
-// else o - n (so the index n/2 of an even axis is -n/2).
-inline std::int64_t signedFrequency(std::uint64_t o, std::uint64_t n)
-{
-    const std::uint64_t half = n / 2;
-    return o < n - half ? static_cast<std::int64_t>(o) : static_cast<std::int64_t>(o) - static_cast<std::int64_t>(n);
-}
-
-// Wave-vector component 2·f·π / n / h of index o on an axis of n voxels of length h.
-inline double waveNumber(std::uint64_t o, std::uint64_t n, double h)
-{
-    return 2.0 * static_cast<double>(signedFrequency(o, n)) * std::numbers::pi / static_cast<double>(n) / h;
 }
 
 }  // namespace tessaro::fft

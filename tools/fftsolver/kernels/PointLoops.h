@@ -130,13 +130,13 @@ void forEachCoefficient(const FieldView& f, const VoxelLengths& lengths, MakeScr
         // ξz of every column, once per thread: two divisions fewer per coefficient.
         std::vector<double> columnWaves(f.fourierColumns());
         for (std::uint64_t kc = 0; kc < columnWaves.size(); ++kc)
-            columnWaves[kc] = waveNumber(kc, f.columns, lengths.h[2]);
+            columnWaves[kc] = FrequencySymbols::waveNumber(kc, f.columns) / lengths.h[2];
         double xi[3];
         for (std::uint64_t i = b.begin; i < b.end; ++i) {
-            xi[0] = waveNumber(i, f.slices, lengths.h[0]);
+            xi[0] = FrequencySymbols::waveNumber(i, f.slices) / lengths.h[0];
             onSlice(scratch, xi);
             for (std::uint64_t j = 0; j < f.rows; ++j) {
-                xi[1] = waveNumber(j, f.rows, lengths.h[1]);
+                xi[1] = FrequencySymbols::waveNumber(j, f.rows) / lengths.h[1];
                 onRow(scratch, xi);
                 for (std::uint64_t kc = 0; kc < columnWaves.size(); ++kc) {
                     if (i == 0 && j == 0 && kc == 0)

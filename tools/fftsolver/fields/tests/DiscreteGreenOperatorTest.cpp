@@ -100,10 +100,11 @@ TEST(DiscreteGreenOperatorTest, GammaC0GammaIsGamma)
                 continue;
             AxisFactors factors[3];
             for (int d = 0; d < 3; ++d)
-                axisFactors(factors, xi[d], h[d], nullptr, rule.pointCount, kind, true, d);
+                ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(factors, xi[d], h[d], nullptr, rule.pointCount,
+                                                                         kind, true, d);
             std::vector<Complex3> g(rule.pointCount + hourglassRule.pointCount);
-            const std::uint64_t entries =
-                discreteGradientSymbols(kind, factors, xi, h, rule, &hourglassRule, g.data());
+            const std::uint64_t entries = ElasticityLaplaceStokesBrinkmanImage::discreteGradientSymbols(
+                kind, factors, xi, h, rule, &hourglassRule, g.data());
             EXPECT_EQ(entries, rule.pointCount + (kind == 7 ? hourglassRule.pointCount : 0));
             HourglassPoints hourglass;
             if (kind == 7)
@@ -156,9 +157,9 @@ Eigen::Matrix3cd hourglassTensor(const ReferenceMaterial& reference, const doubl
     const QuadratureRule centre, hourglassRule(2);
     AxisFactors factors[3];
     for (int d = 0; d < 3; ++d)
-        axisFactors(factors, xi[d], h[d], nullptr, 1, 7, true, d);
+        ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(factors, xi[d], h[d], nullptr, 1, 7, true, d);
     Complex3 g[9];
-    discreteGradientSymbols(7, factors, xi, h, centre, &hourglassRule, g);
+    ElasticityLaplaceStokesBrinkmanImage::discreteGradientSymbols(7, factors, xi, h, centre, &hourglassRule, g);
     return referenceSystemAtFrequency(reference, g, centre.weights.data(), 1,
                                   {g + 1, hourglassRule.weights.data(), hourglassRule.pointCount});
 }
@@ -169,9 +170,10 @@ Eigen::Matrix3cd tensorOf(int kind, const QuadratureRule& rule, double lambda, d
 {
     AxisFactors factors[3];
     for (int d = 0; d < 3; ++d)
-        axisFactors(factors, xi[d], h[d], nullptr, rule.pointCount, kind, true, d);
+        ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(factors, xi[d], h[d], nullptr, rule.pointCount, kind,
+                                                                 true, d);
     std::vector<Complex3> g(rule.pointCount);
-    discreteGradientSymbols(kind, factors, xi, h, rule, nullptr, g.data());
+    ElasticityLaplaceStokesBrinkmanImage::discreteGradientSymbols(kind, factors, xi, h, rule, nullptr, g.data());
     return acousticTensor(lambda, mu, g.data(), rule.weights.data(), rule.pointCount);
 }
 
@@ -240,10 +242,10 @@ TEST(DiscreteGreenOperatorTest, HourglassModeGetsTheHourglassStiffness)
     // The centre strain of the mode stays zero whatever the polarization.
     AxisFactors factors[3];
     for (int d = 0; d < 3; ++d)
-        axisFactors(factors, xi[d], h[d], nullptr, 1, 7, true, d);
+        ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(factors, xi[d], h[d], nullptr, 1, 7, true, d);
     const QuadratureRule centre, eight(2);
     Complex3 g[9];
-    discreteGradientSymbols(7, factors, xi, h, centre, &eight, g);
+    ElasticityLaplaceStokesBrinkmanImage::discreteGradientSymbols(7, factors, xi, h, centre, &eight, g);
     ComplexValue tau[6] = {{1, 0}, {0, 1}, {2, 0}, {0.5, 0}, {0, 0.3}, {1, 1}}, eps[6];
     discreteStrainFluctuation(reference, g, centre.weights.data(), 1, xi, tau, eps,
                               {g + 1, eight.weights.data(), eight.pointCount});
@@ -344,9 +346,11 @@ TEST(DiscreteGreenOperatorTest, Delta0IsAProjectionAndOmega0ComposesTheGreenOper
                 continue;
             AxisFactors factors[3];
             for (int d = 0; d < 3; ++d)
-                axisFactors(factors, xi[d], h[d], nullptr, points, kind, true, d);
+                ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(factors, xi[d], h[d], nullptr, points, kind,
+                                                                         true, d);
             std::vector<Complex3> g(points + hourglassRule.pointCount);
-            const std::uint64_t entries = discreteGradientSymbols(kind, factors, xi, h, rule, &hourglassRule, g.data());
+            const std::uint64_t entries = ElasticityLaplaceStokesBrinkmanImage::discreteGradientSymbols(
+                kind, factors, xi, h, rule, &hourglassRule, g.data());
             HourglassPoints hourglass;
             if (entries > points)
                 hourglass = {g.data() + points, hourglassRule.weights.data(), entries - points};
@@ -694,8 +698,9 @@ void referenceOperator(const ReferenceMaterial& r, const FilteredFrequency& freq
         return;
     double own = 1.0;
     for (int d = 0; d < 3; ++d)
-        own *= frequency.filter == 1 ? sincSquaredWeight(frequency.size[d], frequency.index[d])
-                                     : cosSquaredWeight(frequency.size[d], frequency.index[d], 0);
+        own *= frequency.filter == 1
+                   ? ElasticityLaplaceStokesBrinkmanImage::sincSquaredWeight(frequency.size[d], frequency.index[d])
+                   : ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(frequency.size[d], frequency.index[d], 0);
     for (std::size_t m = 0; m < count; ++m)
         block[m] *= own;
     if (frequency.filter != 2)
@@ -707,10 +712,12 @@ void referenceOperator(const ReferenceMaterial& r, const FilteredFrequency& freq
             const int shift = (shifts >> d) & 1 ? -1 : 0;
             const std::int64_t n = frequency.size[d], k = frequency.index[d];
             xi[d] = shift == 0 ? frequency.xi[d]
-                               : 2 * 3.141592653589793 * double(signedFrequencyOfIndex(k - n, n)) /
+                               : 2 * 3.141592653589793 *
+                                     double(ElasticityLaplaceStokesBrinkmanImage::signedFrequency(k - n, n)) /
                                      (double(n) * frequency.h[d]);
-            axisFactors(f, xi[d], frequency.h[d], nullptr, 0, kind, true, d);
-            weight *= cosSquaredWeight(n, k, shift);
+            ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(f, xi[d], frequency.h[d], nullptr, 0, kind, true,
+                                                                     d);
+            weight *= ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(n, k, shift);
         }
         std::vector<ComplexValue> alias = original;
         evaluate(xi, f, alias.data());
@@ -776,7 +783,7 @@ TEST(DiscreteGreenOperatorTest, FieldOperatorMatchesTheOperatorFormedPerFrequenc
             field->data()[m] = value(random);
         const std::vector<double> before(field->data(), field->data() + field->size());
         if (!applySpecializedGreenOperator(*field, view, context, strain))
-            applyGreenOperatorLarge(*field, view, context, strain);
+            ElasticityLaplaceStokesBrinkmanImage::applyGreenOperatorLarge(*field, view, context, strain);
         const std::uint64_t points = primary->pointCount;
         double largest = 0.0, scale = 0.0;
         for (std::uint64_t i = 0; i < grid.n[0]; ++i)
@@ -799,7 +806,8 @@ TEST(DiscreteGreenOperatorTest, FieldOperatorMatchesTheOperatorFormedPerFrequenc
                             const std::int64_t nd = std::int64_t(grid.n[d]);
                             const std::int64_t k = std::int64_t(index[d]);
                             xi[d] = 2 * pi * double(k < nd - nd / 2 ? k : k - nd) / (double(nd) * context.lengths.h[d]);
-                            axisFactors(factors, xi[d], context.lengths.h[d], nullptr, 0, kind, true, d);
+                            ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(
+                                factors, xi[d], context.lengths.h[d], nullptr, 0, kind, true, d);
                             frequency.size[d] = nd;
                             frequency.index[d] = k;
                         }

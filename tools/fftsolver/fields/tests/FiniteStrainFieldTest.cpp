@@ -57,7 +57,8 @@ TEST(FiniteStrainGreenOperatorTest, ProjectsOntoCompatibleDisplacementGradients)
             const double xi[3] = {2.0 * value(random), 2.0 * value(random), 2.0 * value(random)};
             AxisFactors factors[3];
             for (int d = 0; d < 3; ++d)
-                axisFactors(factors, xi[d], h[d], nullptr, 1, kind, true, d);
+                ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(factors, xi[d], h[d], nullptr, 1, kind, true,
+                                                                         d);
             Complex z[9], once[9], reference[9], twice[9];
             for (int m = 0; m < 9; ++m)
                 z[m] = once[m] = Complex(value(random), value(random));
@@ -101,7 +102,7 @@ TEST(FiniteStrainGreenOperatorTest, ProjectsOntoCompatibleDisplacementGradients)
         const double xi[3] = {2.0 * value(random), 2.0 * value(random), 2.0 * value(random)};
         AxisFactors factors[3];
         for (int d = 0; d < 3; ++d)
-            axisFactors(factors, xi[d], h[d], nullptr, 8, 6, true, d);
+            ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(factors, xi[d], h[d], nullptr, 8, 6, true, d);
         std::array<Complex, 3> g[8];
         for (int q = 0; q < 8; ++q)
             g[q] = gradientSymbol(6, factors, xi, h, rule.x[q], rule.y[q], rule.z[q]);
@@ -120,7 +121,7 @@ TEST(FiniteStrainGreenOperatorTest, ProjectsOntoCompatibleDisplacementGradients)
     const double nyquist[3] = {3.141592653589793, 0.0, 0.0}, unit[3] = {1.0, 1.0, 1.0};
     AxisFactors factors[3];
     for (int d = 0; d < 3; ++d)
-        axisFactors(factors, nyquist[d], unit[d], nullptr, 1, 2, true, d);
+        ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(factors, nyquist[d], unit[d], nullptr, 1, 2, true, d);
     Complex z[9];
     std::fill(z, z + 9, Complex(1.0, 1.0));
     finiteStrainGreenOperator(2, nyquist, factors, lambda, mu, z);
@@ -143,7 +144,8 @@ TEST(FiniteStrainGreenOperatorTest, SpecializedMatricesAreTheComposition)
             const double xi[3] = {2.0 * value(random), 2.0 * value(random), 2.0 * value(random)};
             AxisFactors factors[3];
             for (int d = 0; d < 3; ++d)
-                axisFactors(factors, xi[d], h[d], nullptr, 1, kind, true, d);
+                ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(factors, xi[d], h[d], nullptr, 1, kind, true,
+                                                                         d);
             Complex generic[27], block[27];
             for (int m = 0; m < 27; ++m)
                 generic[m] = block[m] = Complex(value(random), value(random));

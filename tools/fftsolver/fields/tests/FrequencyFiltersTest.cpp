@@ -34,47 +34,71 @@ TEST(FrequencyFiltersTest, SignedFrequencyTruncatesTowardsZero)
 {
     const std::vector<std::int64_t> eight = {0, 1, 2, 3, -4, -3, -2, -1}, seven = {0, 1, 2, 3, -3, -2, -1};
     for (std::int64_t k = 0; k < 8; ++k)
-        EXPECT_EQ(signedFrequencyOfIndex(k, 8), eight[std::size_t(k)]) << k;
+        EXPECT_EQ(ElasticityLaplaceStokesBrinkmanImage::signedFrequency(k, 8), eight[std::size_t(k)]) << k;
     for (std::int64_t k = 0; k < 7; ++k)
-        EXPECT_EQ(signedFrequencyOfIndex(k, 7), seven[std::size_t(k)]) << k;
+        EXPECT_EQ(ElasticityLaplaceStokesBrinkmanImage::signedFrequency(k, 7), seven[std::size_t(k)]) << k;
     // The alias shifts' indices below zero.
-    EXPECT_EQ(signedFrequencyOfIndex(-8, 8), -16);
-    EXPECT_EQ(signedFrequencyOfIndex(-5, 8), -5);
-    EXPECT_EQ(signedFrequencyOfIndex(-3, 8), -3);
+    EXPECT_EQ(ElasticityLaplaceStokesBrinkmanImage::signedFrequency(-8, 8), -16);
+    EXPECT_EQ(ElasticityLaplaceStokesBrinkmanImage::signedFrequency(-5, 8), -5);
+    EXPECT_EQ(ElasticityLaplaceStokesBrinkmanImage::signedFrequency(-3, 8), -3);
+}
+
+TEST(FrequencyFiltersTest, WaveNumberOfTheSignedFrequency)
+{
+    // signedFrequency 2 pi / N, no voxel length; divided by h it is the
+    // kernels' wave-vector component 2 f pi / N / h to the bit.
+    EXPECT_EQ(ElasticityLaplaceStokesBrinkmanImage::waveNumber(5, 8), -3 * 2 * pi / 8);
+    EXPECT_EQ(ElasticityLaplaceStokesBrinkmanImage::waveNumber(0, 7), 0.0);
+    for (std::int64_t n : {1, 2, 7, 8, 33, 64})
+        for (std::int64_t k = 0; k < n; ++k)
+            for (double h : {1.0, 0.3, 2.5e-6}) {
+                const double f = double(ElasticityLaplaceStokesBrinkmanImage::signedFrequency(k, n));
+                EXPECT_EQ(ElasticityLaplaceStokesBrinkmanImage::waveNumber(k, n) / h, 2.0 * f * pi / double(n) / h)
+                    << k << " of " << n;
+            }
 }
 
 TEST(FrequencyFiltersTest, WeightsOfBothFilters)
 {
     // Periodize: exactly one at the zero index, (2/pi)^2 at the Nyquist index.
-    EXPECT_EQ(sincSquaredWeight(8, 0), 1.0);
-    EXPECT_NEAR(sincSquaredWeight(8, 4), 4.0 / (pi * pi), 1e-15);
-    EXPECT_NEAR(sincSquaredWeight(8, 1), std::pow(std::sin(pi / 8) / (pi / 8), 2), 1e-15);
-    EXPECT_NEAR(sincSquaredWeight(7, 6), std::pow(std::sin(-pi / 7) / (-pi / 7), 2), 1e-15);
+    EXPECT_EQ(ElasticityLaplaceStokesBrinkmanImage::sincSquaredWeight(8, 0), 1.0);
+    EXPECT_NEAR(ElasticityLaplaceStokesBrinkmanImage::sincSquaredWeight(8, 4), 4.0 / (pi * pi), 1e-15);
+    EXPECT_NEAR(ElasticityLaplaceStokesBrinkmanImage::sincSquaredWeight(8, 1), std::pow(std::sin(pi / 8) / (pi / 8), 2),
+                1e-15);
+    EXPECT_NEAR(ElasticityLaplaceStokesBrinkmanImage::sincSquaredWeight(7, 6),
+                std::pow(std::sin(-pi / 7) / (-pi / 7), 2), 1e-15);
     // NonConsistent: the two shifts of a direction share one angle.
     for (std::int64_t n : {7, 8, 16})
         for (std::int64_t k = 0; k < n; ++k)
-            EXPECT_NEAR(cosSquaredWeight(n, k, 0) + cosSquaredWeight(n, k, -1), 1.0, 1e-15) << n << " " << k;
-    EXPECT_EQ(cosSquaredWeight(8, 0, 0), 1.0);
-    EXPECT_LT(cosSquaredWeight(8, 0, -1), 1e-30);
-    EXPECT_NEAR(cosSquaredWeight(8, 4, 0), 0.5, 1e-15);
-    EXPECT_NEAR(cosSquaredWeight(8, 5, -1), std::pow(std::cos(-11 * pi / 16), 2), 1e-15);
+            EXPECT_NEAR(ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(n, k, 0) +
+                            ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(n, k, -1),
+                        1.0, 1e-15)
+                << n << " " << k;
+    EXPECT_EQ(ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(8, 0, 0), 1.0);
+    EXPECT_LT(ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(8, 0, -1), 1e-30);
+    EXPECT_NEAR(ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(8, 4, 0), 0.5, 1e-15);
+    EXPECT_NEAR(ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(8, 5, -1), std::pow(std::cos(-11 * pi / 16), 2),
+                1e-15);
 
     double w[3] = {-1, -1, -1};
-    filterWeight(4, -1, 8, 1, w, 2);
-    filterWeight(5, -1, 8, 2, w, 0);
-    EXPECT_EQ(w[2], sincSquaredWeight(8, 4)) << "the shift is not used";
-    EXPECT_EQ(w[0], cosSquaredWeight(8, 5, -1));
+    ElasticityLaplaceStokesBrinkmanImage::filterWeight(4, -1, 8, 1, w, 2);
+    ElasticityLaplaceStokesBrinkmanImage::filterWeight(5, -1, 8, 2, w, 0);
+    EXPECT_EQ(w[2], ElasticityLaplaceStokesBrinkmanImage::sincSquaredWeight(8, 4)) << "the shift is not used";
+    EXPECT_EQ(w[0], ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(8, 5, -1));
     EXPECT_EQ(w[1], -1.0);
 
     ComplexValue values[2] = {{1.0, -2.0}, {3.0, 0.5}};
     const double weights[3] = {0.5, 0.25, 4.0};
-    applyFilterProduct(weights, 2, values, 2);
+    ElasticityLaplaceStokesBrinkmanImage::applyFilterProduct(weights, 2, values, 2);
     EXPECT_EQ(values[0], ComplexValue(0.5, -1.0));
     EXPECT_EQ(values[1], ComplexValue(1.5, 0.25));
 
     for (int filter : {0, 3})
-        EXPECT_EQ(failureOf([&] { filterWeight(1, 0, 8, filter, w, 0); }), "The filter is not known.") << filter;
-    EXPECT_EQ(failureOf([&] { applyFilterProduct(weights, 3, values, 2); }), "The filter is not known.");
+        EXPECT_EQ(failureOf([&] { ElasticityLaplaceStokesBrinkmanImage::filterWeight(1, 0, 8, filter, w, 0); }),
+                  "The filter is not known.")
+            << filter;
+    EXPECT_EQ(failureOf([&] { ElasticityLaplaceStokesBrinkmanImage::applyFilterProduct(weights, 3, values, 2); }),
+              "The filter is not known.");
 }
 
 // One frequency of an 8^3 grid of unit voxels at indices k, with its
@@ -90,8 +114,8 @@ struct Frequency
     {
         const std::uint64_t k[3] = {kx, ky, kz};
         for (int d = 0; d < 3; ++d) {
-            xi[d] = waveNumber(k[d], 8, h[d]);
-            axisFactors(factors, xi[d], h[d], nullptr, 1, kind, true, d);
+            xi[d] = ElasticityLaplaceStokesBrinkmanImage::waveNumber(k[d], 8) / h[d];
+            ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(factors, xi[d], h[d], nullptr, 1, kind, true, d);
             f.index[d] = std::int64_t(k[d]);
             f.size[d] = 8;
         }
@@ -127,10 +151,10 @@ TEST(FrequencyFiltersTest, Delta0OfAnAxialFrequency)
             std::copy(eta, eta + 6, a);
             std::copy(eta, eta + 6, b);
             std::copy(eta, eta + 6, c);
-            applyDelta0Operator(field, r, bare.f, a);
-            applyDelta0Operator(field, r, alias.f, b);
-            applyDelta0Operator(field, r, periodic.f, c);
-            const double sinc = sincSquaredWeight(8, std::int64_t(kx));
+            ElasticityLaplaceStokesBrinkmanImage::applyDelta0Operator(field, r, bare.f, a);
+            ElasticityLaplaceStokesBrinkmanImage::applyDelta0Operator(field, r, alias.f, b);
+            ElasticityLaplaceStokesBrinkmanImage::applyDelta0Operator(field, r, periodic.f, c);
+            const double sinc = ElasticityLaplaceStokesBrinkmanImage::sincSquaredWeight(8, std::int64_t(kx));
             double size = 0.0;
             for (int m = 0; m < 6; ++m) {
                 size += std::abs(a[m]);
@@ -145,12 +169,13 @@ TEST(FrequencyFiltersTest, Delta0OfAnAxialFrequency)
     ComplexValue a[6], b[6];
     std::copy(eta, eta + 6, a);
     std::copy(eta, eta + 6, b);
-    applyDelta0Operator(field, r, bare.f, a);
-    applyDelta0Operator(field, r, alias.f, b);
+    ElasticityLaplaceStokesBrinkmanImage::applyDelta0Operator(field, r, bare.f, a);
+    ElasticityLaplaceStokesBrinkmanImage::applyDelta0Operator(field, r, alias.f, b);
     double change = 0.0;
     for (int m = 0; m < 6; ++m)
-        change += std::abs(b[m] - cosSquaredWeight(8, 1, 0) * cosSquaredWeight(8, 2, 0) *
-                                      cosSquaredWeight(8, 3, 0) * a[m]);
+        change += std::abs(b[m] - ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(8, 1, 0) *
+                                      ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(8, 2, 0) *
+                                      ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(8, 3, 0) * a[m]);
     EXPECT_GT(change, 1e-3);
 }
 
@@ -162,11 +187,15 @@ TEST(FrequencyFiltersTest, Omega0IsOnlyScaled)
     for (int kind : {0, 4}) {
         Frequency bare(1, 2, 5, kind, 0), periodic(1, 2, 5, kind, 1), alias(1, 2, 5, kind, 2);
         ComplexValue a[6], b[6], c[6];
-        applyOmega0Operator(field, r, bare.f, force, a);
-        applyOmega0Operator(field, r, periodic.f, force, b);
-        applyOmega0Operator(field, r, alias.f, force, c);
-        const double sinc = sincSquaredWeight(8, 1) * sincSquaredWeight(8, 2) * sincSquaredWeight(8, 5);
-        const double cosine = cosSquaredWeight(8, 1, 0) * cosSquaredWeight(8, 2, 0) * cosSquaredWeight(8, 5, 0);
+        ElasticityLaplaceStokesBrinkmanImage::applyOmega0Operator(field, r, bare.f, force, a);
+        ElasticityLaplaceStokesBrinkmanImage::applyOmega0Operator(field, r, periodic.f, force, b);
+        ElasticityLaplaceStokesBrinkmanImage::applyOmega0Operator(field, r, alias.f, force, c);
+        const double sinc = ElasticityLaplaceStokesBrinkmanImage::sincSquaredWeight(8, 1) *
+                            ElasticityLaplaceStokesBrinkmanImage::sincSquaredWeight(8, 2) *
+                            ElasticityLaplaceStokesBrinkmanImage::sincSquaredWeight(8, 5);
+        const double cosine = ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(8, 1, 0) *
+                              ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(8, 2, 0) *
+                              ElasticityLaplaceStokesBrinkmanImage::cosSquaredWeight(8, 5, 0);
         for (int m = 0; m < 6; ++m) {
             EXPECT_LT(std::abs(b[m] - sinc * a[m]), 1e-14) << kind << " " << m;
             EXPECT_LT(std::abs(c[m] - cosine * a[m]), 1e-14) << kind << " " << m;
@@ -175,8 +204,12 @@ TEST(FrequencyFiltersTest, Omega0IsOnlyScaled)
     }
     Frequency unknown(1, 0, 0, 0, 3);
     ComplexValue block[6];
-    EXPECT_EQ(failureOf([&] { applyOmega0Operator(field, r, unknown.f, force, block); }), "The filter is not known.");
-    EXPECT_EQ(failureOf([&] { applyDelta0Operator(field, r, unknown.f, block); }), "The filter is not known.");
+    EXPECT_EQ(failureOf([&] {
+                  ElasticityLaplaceStokesBrinkmanImage::applyOmega0Operator(field, r, unknown.f, force, block);
+              }),
+              "The filter is not known.");
+    EXPECT_EQ(failureOf([&] { ElasticityLaplaceStokesBrinkmanImage::applyDelta0Operator(field, r, unknown.f, block); }),
+              "The filter is not known.");
 }
 
 }  // namespace

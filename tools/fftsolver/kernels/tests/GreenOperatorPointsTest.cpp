@@ -41,7 +41,7 @@ Frequency frequencyOf(int type, const double (&xi)[3])
 {
     Frequency f{{xi[0], xi[1], xi[2]}, CoefficientFactors(kPoints, type)};
     for (int d = 0; d < 3; ++d)
-        axisFactors(f.factors.axes, xi[d], kH[d], nullptr, kPoints, type, true, d);
+        FrequencySymbols::discreteWaveNumber(f.factors.axes, xi[d], kH[d], nullptr, kPoints, type, true, d);
     pointFactors(f.factors.axes, f.xi, kH, nullptr, f.factors.kRe.data(), f.factors.kIm.data(), kPoints, type, true);
     return f;
 }
@@ -153,7 +153,7 @@ TEST(PointFactorsTest, EveryPointGetsTheModifiedWaveVectorOfItsType)
         std::vector<double> blocks(27 * 3, -1.0);
         AxisFactors f[3];
         for (int d = 0; d < 3; ++d)
-            axisFactors(f, xi[d], kH[d], blocks.data(), 3, c.type, false, d);
+            FrequencySymbols::discreteWaveNumber(f, xi[d], kH[d], blocks.data(), 3, c.type, false, d);
         double re[9], im[9];
         pointFactors(f, xi, kH, blocks.data(), re, im, 3, c.type, false);
         for (int q = 0; q < 3; ++q)
@@ -176,7 +176,7 @@ TEST(PointFactorsTest, EveryPointGetsTheModifiedWaveVectorOfItsType)
     for (int type : {6, 7}) {
         AxisFactors f[3];
         for (int d = 0; d < 3; ++d)
-            axisFactors(f, xi[d], kH[d], nullptr, 1, type, true, d);
+            FrequencySymbols::discreteWaveNumber(f, xi[d], kH[d], nullptr, 1, type, true, d);
         double re[3] = {-7, -7, -7}, im[3] = {-7, -7, -7};
         pointFactors(f, xi, kH, nullptr, re, im, 1, type, true);
         EXPECT_EQ(re[1], -7.0);
@@ -449,7 +449,7 @@ TEST(SpecializedPointsTest, FourierKernelsFeedTheOperatorsEachCoefficientsFactor
                 const CoefficientFactors&, NinePointMatrix& re, NinePointMatrix& im) {
                 AxisFactors own[3];
                 for (int d = 0; d < 3; ++d)
-                    axisFactors(own, xi[d], kH[d], nullptr, 1, type, true, d);
+                    FrequencySymbols::discreteWaveNumber(own, xi[d], kH[d], nullptr, 1, type, true, d);
                 for (Eigen::Index q = 0; q < 2; ++q) {
                     C z[9];
                     for (int m = 0; m < 9; ++m)

@@ -119,9 +119,9 @@ TEST(ParallelLoopsTest, FrequenciesWrapAtHalfTheAxis)
     struct Case { std::uint64_t n; std::vector<std::int64_t> f; };
     for (const Case& c : {Case{1, {0}}, Case{4, {0, 1, -2, -1}}, Case{5, {0, 1, 2, -2, -1}}, Case{6, {0, 1, 2, -3, -2, -1}}})
         for (std::uint64_t o = 0; o < c.n; ++o)
-            EXPECT_EQ(signedFrequency(o, c.n), c.f[o]) << o << " of " << c.n;
-    EXPECT_DOUBLE_EQ(waveNumber(3, 4, 0.5), 2.0 * -1 * M_PI / 4 / 0.5);
-    EXPECT_DOUBLE_EQ(waveNumber(1, 8, 2.0), M_PI / 8.0);
+            EXPECT_EQ(FrequencySymbols::signedFrequency(o, c.n), c.f[o]) << o << " of " << c.n;
+    EXPECT_DOUBLE_EQ(FrequencySymbols::waveNumber(3, 4) / 0.5, 2.0 * -1 * M_PI / 4 / 0.5);
+    EXPECT_DOUBLE_EQ(FrequencySymbols::waveNumber(1, 8) / 2.0, M_PI / 8.0);
 }
 
 }  // namespace

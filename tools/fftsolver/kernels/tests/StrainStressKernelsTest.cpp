@@ -310,7 +310,7 @@ TEST(AxisFactorsTest, FactorsAndBlocksFollowTheType)
     };
     for (const Case& c : cases) {
         AxisFactors f[3];
-        axisFactors(f, xi, h, nullptr, 1, c.type, true, 1);
+        FrequencySymbols::discreteWaveNumber(f, xi, h, nullptr, 1, c.type, true, 1);
         EXPECT_DOUBLE_EQ(f[1].real, c.re) << c.type;
         EXPECT_DOUBLE_EQ(f[1].imaginary, c.im) << c.type;
     }
@@ -319,7 +319,7 @@ TEST(AxisFactorsTest, FactorsAndBlocksFollowTheType)
     std::vector<double> blocks(54, -1.0);
     const double xis[3] = {0.3, -1.1, 2.0}, hs[3] = {1.0, 0.5, 2.0};
     for (int axis = 0; axis < 3; ++axis)
-        axisFactors(f, xis[axis], hs[axis], blocks.data(), 2, 1, false, axis);
+        FrequencySymbols::discreteWaveNumber(f, xis[axis], hs[axis], blocks.data(), 2, 1, false, axis);
     for (int p = 0; p < 2; ++p)
         for (int a = 0; a < 3; ++a)
             for (int b = 0; b < 3; ++b) {
@@ -349,7 +349,8 @@ TEST(AxisFactorsTest, ContinuousSymbolLoopHandsEachCoefficientTheFactorsOfThePer
                 const double* xi) {
                 CoefficientFactors expected(2, 0);
                 for (int axis = 0; axis < 3; ++axis)
-                    axisFactors(expected.axes, xi[axis], lengths.h[axis], expected.blocks.data(), 2, 0, false, axis);
+                    FrequencySymbols::discreteWaveNumber(expected.axes, xi[axis], lengths.h[axis],
+                                                         expected.blocks.data(), 2, 0, false, axis);
                 pointFactors(expected.axes, xi, lengths.h, expected.blocks.data(), expected.kRe.data(),
                              expected.kIm.data(), 2, 0, false);
                 bool same = got.blocks == expected.blocks && got.kRe == expected.kRe && got.kIm == expected.kIm;
