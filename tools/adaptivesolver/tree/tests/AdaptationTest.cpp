@@ -385,7 +385,8 @@ TEST(AdaptationTest, AspectOwnCellTestReadsTheFinestCellsAlongTheSide)
     SweepItemContext state;
     state.nodeLevel = 1;
     state.levelLimit = 4;
-    const auto root = rootEdgeStencil(*tree);
+    EdgeStencil<std::uint32_t> root;
+    EdgeStencil<std::uint32_t>::makeRoot(root, *tree);
     const auto& row = childLists(tree->childPattern[root.index[0]]);
     EdgeStencil<std::uint32_t> record;
     for (std::uint64_t k = 0; k < row.count; ++k) {

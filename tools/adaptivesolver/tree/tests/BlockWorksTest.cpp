@@ -226,7 +226,8 @@ TEST(BlockWorksTest, OctantItemsVisitEveryCellOnce)
             context.levelLimit = level;
             for (std::uint64_t sweep = 0; sweep < 8; ++sweep) {
                 context.sweep = sweep;
-                descendOctant(count, *tree, context, rootEdgeStencil(*tree));
+                EdgeStencil<std::uint32_t> root;
+                descendOctant(count, *tree, context, EdgeStencil<std::uint32_t>::makeRoot(root, *tree));
             }
             std::size_t cells = 0;
             for (const auto& c : liveCells(*tree)) {

@@ -759,7 +759,8 @@ std::pair<int, int> expectImagesAreTheCellsAtTheOtherEnd(NarrowTree& tree)
         }
         --context.nodeLevel;
     };
-    down(rootEdgeStencil<NarrowTree, 27>(tree));
+    Corners root;
+    down(Corners::makeRoot(root, tree));
 
     std::map<std::string, std::uint64_t> finest;
     std::vector<LiveCell> cells;
