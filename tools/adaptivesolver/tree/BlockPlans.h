@@ -30,7 +30,7 @@ struct PlacedFaceStencilRef {
     static PlacedFaceStencilRef& makeRoot(PlacedFaceStencilRef& out, const Tree& tree)
     {
         out = PlacedFaceStencilRef{};
-        out.stencil = rootFaceStencil(tree);
+        FaceStencil<typename Tree::Index>::makeRoot(out.stencil, tree);
         out.box = tree.cube;
         return out;
     }
@@ -334,7 +334,8 @@ std::unique_ptr<SingleCycleRunnable<Tree>> makeSingleCycleRunnable(
 template <typename Tree>
 FaceStencil<typename Tree::Index> rootShapedStencil(const Tree& tree)
 {
-    FaceStencil<typename Tree::Index> s = rootFaceStencil(tree);
+    FaceStencil<typename Tree::Index> s;
+    FaceStencil<typename Tree::Index>::makeRoot(s, tree);
     ShapedCellRef<typename Tree::Index> key;
     s.field = ShapedCellRef<typename Tree::Index>::makeRoot(key, tree).shape;
     return s;

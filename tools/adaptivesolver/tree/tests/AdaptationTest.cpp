@@ -520,7 +520,8 @@ TEST(AdaptationTest, FaceStencilNeighboursCoverTheFacesOfPartlySplitCells)
                 ++checked;
             }
         };
-        descendBuiltWithBox(*tree, context, rootFaceStencil(*tree), tree->cube, check);
+        FaceStencil<std::uint32_t> root;
+        descendBuiltWithBox(*tree, context, FaceStencil<std::uint32_t>::makeRoot(root, *tree), tree->cube, check);
     }
     EXPECT_GT(partly, 10);
     EXPECT_GT(checked, 150);

@@ -329,7 +329,9 @@ TEST(BlockWorksTest, RegionDescentsVisitTheCellsOverlappingTheTarget)
                     stencils.insert(stencil.cell);
                     EXPECT_TRUE(detail::overlapsStrictly(box, target));
                 };
-                visitStencilLeavesInRegion(*tree, state, rootFaceStencil(*tree), tree->cube, target, kernel);
+                FaceStencil<std::uint32_t> top;
+                FaceStencil<std::uint32_t>::makeRoot(top, *tree);
+                visitStencilLeavesInRegion(*tree, state, top, tree->cube, target, kernel);
                 SCOPED_TRACE("target " + toString(target) + " level " + std::to_string(level));
                 EXPECT_EQ(boxes, expected);
                 EXPECT_EQ(stencils, expected);

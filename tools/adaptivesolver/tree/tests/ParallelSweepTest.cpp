@@ -586,7 +586,8 @@ void expectChildStencilsFollowTheRule(const Tree& tree, std::set<std::uint64_t>&
             walk(child, s);
         }
     };
-    walk(byIndex.at(0), rootFaceStencil(tree));
+    FaceStencil<Index> root;
+    walk(byIndex.at(0), FaceStencil<Index>::makeRoot(root, tree));
 }
 
 template <typename Tree>
