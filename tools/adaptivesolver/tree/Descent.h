@@ -2,12 +2,14 @@
 
 #include "tools/adaptivesolver/setup/DirectionTables.h"
 #include "tools/adaptivesolver/setup/Interval.h"
+#include "tools/adaptivesolver/setup/NeighbourhoodTables.h"
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/tree/AdaptiveTree.h"
 #include "tools/adaptivesolver/tree/ParallelSweep.h"
 #include "tools/adaptivesolver/tree/RelationTables.h"
 
 #include <array>
+#include <bit>
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -26,7 +28,8 @@ struct FaceStencil {
     std::uint16_t field = 0;
 
     // The root is its own neighbour across a periodic face; beyond any other
-    // face lies the outside.
+    // face lies the outside. The field holds the cube's shape class, which
+    // the shaped walks step down; the plain walks do not read it.
     template <typename Tree>
     static FaceStencil& makeRoot(FaceStencil& out, const Tree& tree)
     {
@@ -34,6 +37,11 @@ struct FaceStencil {
         for (std::size_t f = 0; f < 6; ++f) {
             out.neighbours[f] = tree.boundary.faceType[f] <= 2 ? 0 : Tree::outside;
         }
+        std::array<int, 3> e{};
+        for (int a = 0; a < 3; ++a) {
+            e[static_cast<std::size_t>(a)] = std::countr_zero(static_cast<std::uint16_t>(tree.cube.extent(a)));
+        }
+        out.field = shapeOf(e);
         return out;
     }
 };
