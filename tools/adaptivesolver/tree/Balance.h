@@ -627,7 +627,8 @@ ParallelSweep<Tree>& makeStencilPlan(ParallelSweep<Tree>& plan, const Operation&
         auto binder = [&](const SweepItemContext& state, const Record& node, const Box& box) {
             p.bindNode(node, box, state, work);
         };
-        descendToBlocks(p.tree(), p.bindingContext(), rootEdgeStencil(p.tree()), p.tree().blockCube, binder);
+        Record root;
+        descendToBlocks(p.tree(), p.bindingContext(), Record::makeRoot(root, p.tree()), p.tree().blockCube, binder);
     });
 }
 
@@ -719,7 +720,8 @@ struct BalancePlan : ParallelSweep<Tree> {
         };
         const SweepItemContext context = this->bindingContext();
         target = context.levelLimit;
-        descendToBlocks(tree, context, rootEdgeStencil<Tree, N>(tree), tree.blockCube, binder);
+        Record root;
+        descendToBlocks(tree, context, Record::makeRoot(root, tree), tree.blockCube, binder);
         stale = false;
     }
 
@@ -744,7 +746,8 @@ struct BalancePlan : ParallelSweep<Tree> {
         SweepItemContext state;
         state.levelLimit = static_cast<std::int16_t>(this->levelLimit & 0xffff);
         std::vector<std::uint64_t> blocks;
-        settle(tree, state, rootEdgeStencil<Tree, N>(tree), tree.blockCube, blocks);
+        Record root;
+        settle(tree, state, Record::makeRoot(root, tree), tree.blockCube, blocks);
     }
 
 private:

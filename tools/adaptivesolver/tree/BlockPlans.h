@@ -30,7 +30,7 @@ struct PlacedFaceStencilRef {
     static PlacedFaceStencilRef& makeRoot(PlacedFaceStencilRef& out, const Tree& tree)
     {
         out = PlacedFaceStencilRef{};
-        out.stencil = rootFaceStencil(tree);
+        FaceStencil<typename Tree::Index>::makeRoot(out.stencil, tree);
         out.box = tree.cube;
         return out;
     }
@@ -330,16 +330,6 @@ std::unique_ptr<SingleCycleRunnable<Tree>> makeSingleCycleRunnable(
     return runnable;
 }
 
-// The root's face stencil with the cube's shape class in its field.
-template <typename Tree>
-FaceStencil<typename Tree::Index> rootShapedStencil(const Tree& tree)
-{
-    FaceStencil<typename Tree::Index> s = rootFaceStencil(tree);
-    ShapedCellRef<typename Tree::Index> key;
-    s.field = ShapedCellRef<typename Tree::Index>::makeRoot(key, tree).shape;
-    return s;
-}
-
 template <typename Tree, typename Binder>
 void descendShapedWithBox(const Tree& tree, SweepItemContext context, const FaceStencil<typename Tree::Index>& node,
                           const Box& blockBox, Binder binder)
@@ -400,7 +390,9 @@ public:
             };
             auto binder = [&](const SweepItemContext& state, const FaceStencil<typename Tree::Index>& node,
                               const Box& box) { p.bindNode(node, box, state, work); };
-            descendShapedWithBox(p.tree(), p.bindingContext(), rootShapedStencil(p.tree()), p.tree().blockCube, binder);
+            FaceStencil<typename Tree::Index> root;
+            FaceStencil<typename Tree::Index>::makeRoot(root, p.tree());
+            descendShapedWithBox(p.tree(), p.bindingContext(), root, p.tree().blockCube, binder);
         });
     }
 

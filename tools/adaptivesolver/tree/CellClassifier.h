@@ -338,7 +338,8 @@ void classifyCellFaces(const Tree& tree, std::uint64_t block, std::int16_t level
     SweepItemContext ctx;
     ctx.levelLimit = level;
     ctx.block = block;
-    detail::classifyBelow(tree, ctx, rootEdgeStencil(tree), voxels, regionFaces ? &region : nullptr, block, list);
+    EdgeStencil<typename Tree::Index> root;
+    detail::classifyBelow(tree, ctx, EdgeStencil<typename Tree::Index>::makeRoot(root, tree), voxels, regionFaces ? &region : nullptr, block, list);
 }
 
 }  // namespace tessaro::Ramix

@@ -2,12 +2,14 @@
 
 #include "tools/adaptivesolver/setup/DirectionTables.h"
 #include "tools/adaptivesolver/setup/Interval.h"
+#include "tools/adaptivesolver/setup/NeighbourhoodTables.h"
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/tree/AdaptiveTree.h"
 #include "tools/adaptivesolver/tree/ParallelSweep.h"
 #include "tools/adaptivesolver/tree/RelationTables.h"
 
 #include <array>
+#include <bit>
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -24,6 +26,24 @@ struct FaceStencil {
     std::array<Index, 6> neighbours{};
     std::array<std::uint16_t, 7> relation{};
     std::uint16_t field = 0;
+
+    // The root is its own neighbour across a periodic face; beyond any other
+    // face lies the outside. The field holds the cube's shape class, which
+    // the shaped walks step down; the plain walks do not read it.
+    template <typename Tree>
+    static FaceStencil& makeRoot(FaceStencil& out, const Tree& tree)
+    {
+        out = FaceStencil{};
+        for (std::size_t f = 0; f < 6; ++f) {
+            out.neighbours[f] = tree.boundary.faceType[f] <= 2 ? 0 : Tree::outside;
+        }
+        std::array<int, 3> e{};
+        for (int a = 0; a < 3; ++a) {
+            e[static_cast<std::size_t>(a)] = std::countr_zero(static_cast<std::uint16_t>(tree.cube.extent(a)));
+        }
+        out.field = shapeOf(e);
+        return out;
+    }
 };
 
 // A cell as the key descents hand around; the field is 0 where built here.
@@ -82,18 +102,6 @@ struct StencilStore {
 
     const FaceStencil<Index>& at(Index cell) const { return stencils[cell - base]; }
 };
-
-// The root is its own neighbour across a periodic face; beyond any other
-// face lies the outside.
-template <typename Tree>
-FaceStencil<typename Tree::Index> rootFaceStencil(const Tree& tree)
-{
-    FaceStencil<typename Tree::Index> s;
-    for (std::size_t f = 0; f < 6; ++f) {
-        s.neighbours[f] = tree.boundary.faceType[f] <= 2 ? 0 : Tree::outside;
-    }
-    return s;
-}
 
 namespace detail {
 
@@ -430,8 +438,10 @@ void bindFaceStencils(ParallelSweep<Tree>& plan, const Work& work)
     SweepItemContext context = plan.bindingContext();
     auto binder = [&](const SweepItemContext& state, const FaceStencil<typename Tree::Index>& stencil,
                       const Box& box) { plan.bindNode(stencil, box, state, work); };
-    descendBuiltWithBox(tree, context, rootFaceStencil(tree), tree.blockCube, binder);
-    plan.bindRoot(rootFaceStencil(tree), tree.blockCube, work);
+    FaceStencil<typename Tree::Index> root;
+    FaceStencil<typename Tree::Index>::makeRoot(root, tree);
+    descendBuiltWithBox(tree, context, root, tree.blockCube, binder);
+    plan.bindRoot(root, tree.blockCube, work);
 }
 
 // The solve needs every finest-level cell on a periodic side of an axis
@@ -624,7 +634,8 @@ void bindStencilBoxes(ParallelSweep<Tree>& plan, const Work& work)
         }
         plan.bindNode(FaceStencilBoxRef<Index>{stencil, box}, blockBox, state, work);
     };
-    descendBuiltWithBox(tree, context, rootFaceStencil(tree), tree.blockCube, binder);
+    FaceStencil<Index> root;
+    descendBuiltWithBox(tree, context, FaceStencil<Index>::makeRoot(root, tree), tree.blockCube, binder);
 }
 
 }  // namespace tessaro::Ramix

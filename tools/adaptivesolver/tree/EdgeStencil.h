@@ -12,6 +12,17 @@
 
 namespace tessaro::Ramix {
 
+template <std::size_t N>
+const std::array<DirectionTriple, N>& stencilDirections()
+{
+    static_assert(N == 19 || N == 27);
+    if constexpr (N == 19) {
+        return neighbourDirections19;
+    } else {
+        return neighbourDirections27;
+    }
+}
+
 // The nineteen-point stencil record: entry 0 the cell, entry d (1..18, the
 // order of neighbourDirections19) the cell in direction d, or the coarser
 // cell covering that place; relation codes (where the entry lies and how
@@ -29,18 +40,37 @@ struct EdgeStencil {
     std::uint16_t shape = 0;
     std::uint8_t position = 13;
     std::array<Box, N> boxes{};
-};
 
-template <std::size_t N>
-const std::array<DirectionTriple, N>& stencilDirections()
-{
-    static_assert(N == 19 || N == 27);
-    if constexpr (N == 19) {
-        return neighbourDirections19;
-    } else {
-        return neighbourDirections27;
+    // The root's stencil: the root itself in every direction whose faces are
+    // all periodic, the outside (1) in any other.
+    template <typename Tree>
+    static EdgeStencil& makeRoot(EdgeStencil& out, const Tree& tree)
+    {
+        out = EdgeStencil{};
+        for (std::size_t d = 1; d < N; ++d) {
+            const DirectionTriple t = stencilDirections<N>()[d];
+            const int c[3] = {t.x, t.y, t.z};
+            bool periodic = true;
+            for (int a = 0; a < 3; ++a) {
+                if (c[a] != 0) {
+                    periodic = periodic &&
+                               tree.boundary.faceType[static_cast<std::size_t>(2 * a + (c[a] > 0 ? 1 : 0))] <= 2;
+                }
+            }
+            out.index[d] = periodic ? 0 : Tree::outside;
+            Box image = tree.cube;
+            for (int a = 0; a < 3; ++a) {
+                const auto shift = static_cast<std::int16_t>(c[a] * tree.cube.extent(a));
+                image.lower[a] = static_cast<std::int16_t>(image.lower[a] + shift);
+                image.upper[a] = static_cast<std::int16_t>(image.upper[a] + shift);
+            }
+            out.boxes[d] = image;
+        }
+        out.box = out.boxes[0] = tree.cube;
+        out.shape = shapeOf({tree.maxLevel, tree.maxLevel, tree.maxLevel});
+        return out;
     }
-}
+};
 
 // Per child position (27) and direction d (1..18): the entry s of the
 // parent's stencil in which the child's neighbour in direction d lies, and
@@ -71,35 +101,6 @@ const StencilDerivationTable<N>& stencilSource()
     } else {
         return cornerStencilSource();
     }
-}
-
-// The root's stencil: the root itself in every direction whose faces are
-// all periodic, the outside (1) in any other.
-template <typename Tree, std::size_t N = 19>
-EdgeStencil<typename Tree::Index, N> rootEdgeStencil(const Tree& tree)
-{
-    EdgeStencil<typename Tree::Index, N> s;
-    for (std::size_t d = 1; d < N; ++d) {
-        const DirectionTriple t = stencilDirections<N>()[d];
-        const int c[3] = {t.x, t.y, t.z};
-        bool periodic = true;
-        for (int a = 0; a < 3; ++a) {
-            if (c[a] != 0) {
-                periodic = periodic && tree.boundary.faceType[static_cast<std::size_t>(2 * a + (c[a] > 0 ? 1 : 0))] <= 2;
-            }
-        }
-        s.index[d] = periodic ? 0 : Tree::outside;
-        Box image = tree.cube;
-        for (int a = 0; a < 3; ++a) {
-            const auto shift = static_cast<std::int16_t>(c[a] * tree.cube.extent(a));
-            image.lower[a] = static_cast<std::int16_t>(image.lower[a] + shift);
-            image.upper[a] = static_cast<std::int16_t>(image.upper[a] + shift);
-        }
-        s.boxes[d] = image;
-    }
-    s.box = s.boxes[0] = tree.cube;
-    s.shape = shapeOf({tree.maxLevel, tree.maxLevel, tree.maxLevel});
-    return s;
 }
 
 namespace detail {

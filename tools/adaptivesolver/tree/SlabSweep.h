@@ -153,7 +153,8 @@ public:
             return;
         }
         Tree& tree = sweep.tree();
-        const FaceStencilBoxRef<Index> root{rootFaceStencil(tree), tree.cube};
+        FaceStencil<Index> stencil;
+        const FaceStencilBoxRef<Index> root{FaceStencil<Index>::makeRoot(stencil, tree), tree.cube};
         for (std::uint64_t i = 0; i < slabBoxes.size(); ++i) {
             if (!open(i)) {
                 continue;

@@ -49,7 +49,8 @@ Record recordOf(const NarrowTree& tree, const Box& box, int& level)
         --state.nodeLevel;
     };
     SweepItemContext state;
-    walk(state, rootEdgeStencil(tree));
+    Record root;
+    walk(state, Record::makeRoot(root, tree));
     return found;
 }
 

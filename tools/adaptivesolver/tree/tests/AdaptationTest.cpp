@@ -385,7 +385,8 @@ TEST(AdaptationTest, AspectOwnCellTestReadsTheFinestCellsAlongTheSide)
     SweepItemContext state;
     state.nodeLevel = 1;
     state.levelLimit = 4;
-    const auto root = rootEdgeStencil(*tree);
+    EdgeStencil<std::uint32_t> root;
+    EdgeStencil<std::uint32_t>::makeRoot(root, *tree);
     const auto& row = childLists(tree->childPattern[root.index[0]]);
     EdgeStencil<std::uint32_t> record;
     for (std::uint64_t k = 0; k < row.count; ++k) {
@@ -519,7 +520,8 @@ TEST(AdaptationTest, FaceStencilNeighboursCoverTheFacesOfPartlySplitCells)
                 ++checked;
             }
         };
-        descendBuiltWithBox(*tree, context, rootFaceStencil(*tree), tree->cube, check);
+        FaceStencil<std::uint32_t> root;
+        descendBuiltWithBox(*tree, context, FaceStencil<std::uint32_t>::makeRoot(root, *tree), tree->cube, check);
     }
     EXPECT_GT(partly, 10);
     EXPECT_GT(checked, 150);

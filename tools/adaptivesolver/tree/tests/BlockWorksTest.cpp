@@ -226,7 +226,8 @@ TEST(BlockWorksTest, OctantItemsVisitEveryCellOnce)
             context.levelLimit = level;
             for (std::uint64_t sweep = 0; sweep < 8; ++sweep) {
                 context.sweep = sweep;
-                descendOctant(count, *tree, context, rootEdgeStencil(*tree));
+                EdgeStencil<std::uint32_t> root;
+                descendOctant(count, *tree, context, EdgeStencil<std::uint32_t>::makeRoot(root, *tree));
             }
             std::size_t cells = 0;
             for (const auto& c : liveCells(*tree)) {
@@ -328,7 +329,9 @@ TEST(BlockWorksTest, RegionDescentsVisitTheCellsOverlappingTheTarget)
                     stencils.insert(stencil.cell);
                     EXPECT_TRUE(detail::overlapsStrictly(box, target));
                 };
-                visitStencilLeavesInRegion(*tree, state, rootFaceStencil(*tree), tree->cube, target, kernel);
+                FaceStencil<std::uint32_t> top;
+                FaceStencil<std::uint32_t>::makeRoot(top, *tree);
+                visitStencilLeavesInRegion(*tree, state, top, tree->cube, target, kernel);
                 SCOPED_TRACE("target " + toString(target) + " level " + std::to_string(level));
                 EXPECT_EQ(boxes, expected);
                 EXPECT_EQ(stencils, expected);

@@ -495,7 +495,8 @@ void expectFaceFlagsFollowTheRules(const Tree& tree, std::array<std::uint64_t, 5
                     << "level " << level << " " << toString(cell.box) << " face " << f;
             }
         };
-        walk(rootEdgeStencil(tree));
+        EdgeStencil<Index> root;
+        walk(EdgeStencil<Index>::makeRoot(root, tree));
     }
 }
 

@@ -84,7 +84,8 @@ void expectStencilsCoverTheirPlaces(const Tree& tree, bool cubes = true)
             --state.nodeLevel;
         };
     SweepItemContext state;
-    walk(state, rootEdgeStencil<Tree, N>(tree));
+    Record root;
+    walk(state, Record::makeRoot(root, tree));
     ASSERT_EQ(stencils.size(), cells.size());
     const std::int16_t edge = tree.cube.upper[0];
     int checked = 0;

@@ -586,7 +586,8 @@ void expectChildStencilsFollowTheRule(const Tree& tree, std::set<std::uint64_t>&
             walk(child, s);
         }
     };
-    walk(byIndex.at(0), rootFaceStencil(tree));
+    FaceStencil<Index> root;
+    walk(byIndex.at(0), FaceStencil<Index>::makeRoot(root, tree));
 }
 
 template <typename Tree>
@@ -759,7 +760,8 @@ std::pair<int, int> expectImagesAreTheCellsAtTheOtherEnd(NarrowTree& tree)
         }
         --context.nodeLevel;
     };
-    down(rootEdgeStencil<NarrowTree, 27>(tree));
+    Corners root;
+    down(Corners::makeRoot(root, tree));
 
     std::map<std::string, std::uint64_t> finest;
     std::vector<LiveCell> cells;
