@@ -702,6 +702,34 @@ struct ProlongTask {
     }
 };
 
+// The work item of one block of the restriction step's first pass: the
+// restriction of every cell of the target level below the block's root.
+// With `sums` it also stores the block's residual sums of the children's
+// level, overwriting what the block held.
+template <typename Tree, typename Solver, typename Sums = void>
+struct RestrictTask {
+    const Solver& solver;
+    const StencilStore<typename Tree::Index>& store;
+    const TermsHolder& terms;
+    Sums* sums = nullptr;
+
+    void operator()(Tree& t, SweepItemContext& state, const FaceStencil<typename Tree::Index>& root) const
+    {
+        if constexpr (std::is_void_v<Sums>) {
+            RestrictOwnKernel<Tree, Solver> kernel{t, solver, store, terms, state};
+            visitTargetCells(store, t, state, root, kernel);
+        } else {
+            std::array<CellPair, 3> block{};
+            RestrictOwnKernel<Tree, Solver> kernel{t, solver, store, terms, state, &block};
+            visitTargetCells(store, t, state, root, kernel);
+            for (std::size_t c = 0; c < 3; ++c) {
+                sums->residualAlong(c)[state.block] = block[c];
+            }
+            sums->residualP[state.block] = 0.0;
+        }
+    }
+};
+
 // The restriction step: the three passes of RestrictOwnKernel and the
 // kernels after it, each one item per block over the cells of the target
 // level; the first reads the stored stencils of the children.
@@ -717,21 +745,7 @@ std::unique_ptr<ParallelSweep<Tree>> makeRestrictionPlan(Tree& tree, const Solve
     assertFailed(!store.optimize, "restriction with stored stencils");
     using Index = typename Tree::Index;
     auto plan = std::make_unique<ParallelSweep<Tree>>(tree, 1);
-    bindFaceStencils(*plan, [&solver, &store, &terms, sums](Tree& t, SweepItemContext& state,
-                                                             const FaceStencil<Index>& root) {
-        if constexpr (std::is_void_v<Sums>) {
-            RestrictOwnKernel<Tree, Solver> kernel{t, solver, store, terms, state};
-            visitTargetCells(store, t, state, root, kernel);
-        } else {
-            std::array<CellPair, 3> block{};
-            RestrictOwnKernel<Tree, Solver> kernel{t, solver, store, terms, state, &block};
-            visitTargetCells(store, t, state, root, kernel);
-            for (std::size_t c = 0; c < 3; ++c) {
-                sums->residualAlong(c)[state.block] = block[c];
-            }
-            sums->residualP[state.block] = 0.0;
-        }
-    });
+    bindFaceStencils(*plan, RestrictTask<Tree, Solver, Sums>{solver, store, terms, sums});
     plan->prepare();
     // The later passes run behind the first on the calling thread, at its level.
     std::shared_ptr<ParallelSweep<Tree>> means = std::make_shared<ParallelSweep<Tree>>(tree, 1);

@@ -294,5 +294,53 @@ TYPED_TEST(SparseBlockDirectTest, RestrictionWithSumsGivesTheResidualReductionSu
     }
 }
 
+// A block's restriction item with sums, run on its own, stores the sums
+// the residual plan gives at the children's level and overwrites what the
+// block held; the coarse cells take their restricted right sides.
+TYPED_TEST(SparseBlockDirectTest, RestrictTaskStoresTheBlocksResidualSumsOfTheChildrensLevel)
+{
+    using Tree = TypeParam;
+    const std::vector<DirectCase> cases = directCases();
+    const DirectCase& c = cases.front();
+    Steps<Tree, Sparse> steps(directCells(c), directPhysics(c));
+    Tree& tree = *steps.g.tree;
+    const auto finest = static_cast<typename Tree::Index>(tree.maxLevel);
+    auto smooth = makeSmoothingPlan(tree, steps.solver, steps.g.store, steps.gather, 3, true);
+    smooth->levelLimit = finest;
+    smooth->run();
+    steps.residual.sweep->levelLimit = finest;
+    steps.residual.sweep->run();
+    const std::array<std::vector<CellPair>, 3> expected{steps.residual.residualX, steps.residual.residualY,
+                                                         steps.residual.residualZ};
+    ResidualReduction<ParallelSweep<Tree>> stored;
+    for (auto* v : {&stored.residualX, &stored.residualY, &stored.residualZ}) {
+        v->assign(tree.blockCount(), {7.0, 7.0});
+    }
+    stored.residualP.assign(tree.blockCount(), 7.0);
+    ParallelSweep<Tree> plan(tree, 1);
+    bindFaceStencils(plan, RestrictTask<Tree, Sparse, ResidualReduction<ParallelSweep<Tree>>>{
+                               steps.solver, steps.g.store, steps.gather, &stored});
+    plan.prepare();
+    plan.levelLimit = finest - 1;
+    plan.run();
+    double total = 0.0;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        EXPECT_TRUE(sameBits<Tree>(expected[axis], stored.residualAlong(axis))) << axis;
+        for (const CellPair& p : stored.residualAlong(axis)) {
+            total += std::abs(p[0]) + std::abs(p[1]);
+        }
+    }
+    EXPECT_GT(total, 0.0);
+    EXPECT_EQ(stored.residualP, std::vector<double>(tree.blockCount(), 0.0));
+    bool restricted = false;
+    for (const LiveCell& cell : liveCells(tree)) {
+        if (cell.level == static_cast<int>(tree.maxLevel) - 1 && tree.cellKind[cell.index] != 0) {
+            EXPECT_EQ(tree.velocityX[cell.index][0], tree.coarseX[cell.index][0]);
+            restricted = restricted || tree.coarseX[cell.index][0] != 0.0 || tree.coarseX[cell.index][1] != 0.0;
+        }
+    }
+    EXPECT_TRUE(restricted);
+}
+
 }  // namespace sparsedirect
 }  // namespace tessaro::Ramix
