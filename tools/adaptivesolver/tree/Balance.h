@@ -590,24 +590,6 @@ std::uint32_t& balanceRequest27(const RatioSettings& settings, std::uint32_t& re
     return balanceRequest<27>(settings, result, tree, state, record);
 }
 
-// The binding descent of stencil-record plans.
-template <typename Tree, typename Record, typename Binder>
-void descendToBlocks(const Tree& tree, SweepItemContext context, const Record& node, const Box& blockBox,
-                                Binder& binder)
-{
-    if (context.nodeLevel == context.levelLimit) {
-        binder(context, node, blockBox);
-        return;
-    }
-    ++context.nodeLevel;
-    const auto& row = childLists(tree.childPattern[node.index[0]]);
-    Record child;
-    for (std::uint64_t k = 0; k < row.count; ++k) {
-        childStencil(child, tree, context, node, row.entries[k]);
-        descendToBlocks(tree, context, child, blockBox.half(neighbourDirections27[child.position]), binder);
-    }
-}
-
 // The eight-layer stencil plan: eight items per block (layer j of block b
 // at item b + j x blocks), each bound to the block's node record; item j
 // runs operation(record) on the cells of the level limit below the node's
@@ -628,7 +610,7 @@ ParallelSweep<Tree>& makeStencilPlan(ParallelSweep<Tree>& plan, const Operation&
             p.bindNode(node, box, state, work);
         };
         Record root;
-        descendToBlocks(p.tree(), p.bindingContext(), Record::makeRoot(root, p.tree()), p.tree().blockCube, binder);
+        ParallelSweep<Tree>::descendToBlocks(p.tree(), p.bindingContext(), Record::makeRoot(root, p.tree()), p.tree().blockCube, binder);
     });
 }
 
@@ -721,7 +703,7 @@ struct BalancePlan : ParallelSweep<Tree> {
         const SweepItemContext context = this->bindingContext();
         target = context.levelLimit;
         Record root;
-        descendToBlocks(tree, context, Record::makeRoot(root, tree), tree.blockCube, binder);
+        ParallelSweep<Tree>::descendToBlocks(tree, context, Record::makeRoot(root, tree), tree.blockCube, binder);
         stale = false;
     }
 

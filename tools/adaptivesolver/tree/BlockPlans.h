@@ -49,24 +49,6 @@ PlacedFaceStencilRef<typename Tree::Index>& makeChild(PlacedFaceStencilRef<typen
     return buffer;
 }
 
-template <typename Tree, typename Binder>
-void descendRecordsWithBox(const Tree& tree, SweepItemContext context,
-                           const PlacedFaceStencilRef<typename Tree::Index>& node, const Box& blockBox, Binder binder)
-{
-    if (context.nodeLevel == context.levelLimit) {
-        binder(context, node, blockBox);
-        return;
-    }
-    ++context.nodeLevel;
-    const auto& row = childLists(tree.childPattern[node.stencil.cell]);
-    PlacedFaceStencilRef<typename Tree::Index> child;
-    for (std::uint64_t k = 0; k < row.count; ++k) {
-        const ChildLink entry = row.entries[k];
-        descendRecordsWithBox(tree, context, makeChild(child, tree, context, node, entry),
-                              blockBox.half(neighbourDirections27[childPosition(entry)]), binder);
-    }
-}
-
 // The values of a new finest-level cell inside a larger old one, bound
 // from the kernels: fills the block scratch of the slot from the old cell's
 // stencil and the new cell's offset in it (-1, 0 or +1 per axis).
@@ -148,10 +130,6 @@ std::uint16_t& adaptCellBySolution(Tree& tree, std::uint16_t& result, SweepItemC
     };
     return detail::applySplitRequests(tree, result, state, record, ask, absent, child, group, transfer);
 }
-
-template <typename Tree, typename Binder>
-void descendRecordsWithBox(const Tree& tree, SweepItemContext context,
-                           const PlacedFaceStencilRef<typename Tree::Index>& node, const Box& blockBox, Binder binder);
 
 namespace detail {
 
@@ -273,7 +251,7 @@ ParallelSweep<Tree>& makeSolutionAdaptationPlan(ParallelSweep<Tree>& plan, const
         const SweepItemContext context = p.bindingContext();
         settling->target = context.levelLimit;
         Record root;
-        descendRecordsWithBox(p.tree(), context, Record::makeRoot(root, p.tree()), p.tree().blockCube, binder);
+        ParallelSweep<Tree>::descendToBlocks(p.tree(), context, Record::makeRoot(root, p.tree()), p.tree().blockCube, binder);
     };
     ParallelSweep<Tree>* owner = &plan;
     // A run after one that rebuilt cells above the target level binds
@@ -330,24 +308,6 @@ std::unique_ptr<SingleCycleRunnable<Tree>> makeSingleCycleRunnable(
     return runnable;
 }
 
-template <typename Tree, typename Binder>
-void descendShapedWithBox(const Tree& tree, SweepItemContext context, const FaceStencil<typename Tree::Index>& node,
-                          const Box& blockBox, Binder binder)
-{
-    if (context.nodeLevel == context.levelLimit) {
-        binder(context, node, blockBox);
-        return;
-    }
-    ++context.nodeLevel;
-    const auto& row = childLists(tree.childPattern[node.cell]);
-    FaceStencil<typename Tree::Index> child;
-    for (std::uint64_t k = 0; k < row.count; ++k) {
-        const ChildLink entry = row.entries[k];
-        descendShapedWithBox(tree, context, childFaceStencil(child, tree, context, node, entry),
-                             blockBox.half(neighbourDirections27[childPosition(entry)]), binder);
-    }
-}
-
 // Volume-weighted sums of a kernel's four values over the cells of a walk,
 // the volume from the stencil's shape class.
 template <typename Kernel, typename Index>
@@ -392,7 +352,7 @@ public:
                               const Box& box) { p.bindNode(node, box, state, work); };
             FaceStencil<typename Tree::Index> root;
             FaceStencil<typename Tree::Index>::makeRoot(root, p.tree());
-            descendShapedWithBox(p.tree(), p.bindingContext(), root, p.tree().blockCube, binder);
+            ParallelSweep<Tree>::descendToBlocks(p.tree(), p.bindingContext(), root, p.tree().blockCube, binder);
         });
     }
 

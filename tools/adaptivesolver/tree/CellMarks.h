@@ -54,7 +54,7 @@ void markGridCell(const Tree& tree, const SweepItemContext& ctx, const CellKey<t
 // markGridCell on every cell of the level limit below the key's cell,
 // depth first in row order.
 template <typename Tree>
-void descendKeys(const Tree& tree, SweepItemContext& ctx, const CellKey<typename Tree::Index>& key)
+void descendIndices(const Tree& tree, SweepItemContext& ctx, const CellKey<typename Tree::Index>& key)
 {
     if (ctx.nodeLevel >= ctx.levelLimit) {
         if (ctx.nodeLevel == ctx.levelLimit) {
@@ -65,7 +65,7 @@ void descendKeys(const Tree& tree, SweepItemContext& ctx, const CellKey<typename
     ++ctx.nodeLevel;
     const ChildEntryList<8>& row = childLists(tree.childPattern[key.cell]);
     for (std::uint64_t k = 0; k < row.count; ++k) {
-        descendKeys(tree, ctx,
+        descendIndices(tree, ctx,
                     CellKey<typename Tree::Index>{
                         static_cast<typename Tree::Index>(tree.firstChild[key.cell] + childOffset(row.entries[k])), 0});
     }
@@ -79,7 +79,7 @@ ParallelSweep<Tree>& makeCellMarkPlan(ParallelSweep<Tree>& plan)
 {
     return makeBlockPlan(plan, [](ParallelSweep<Tree>& p) {
         bindCells(p, [](const Tree& tree, SweepItemContext& ctx, const CellKey<typename Tree::Index>& key) {
-            descendKeys(tree, ctx, key);
+            descendIndices(tree, ctx, key);
         });
     });
 }

@@ -4,6 +4,7 @@
 #include "tools/adaptivesolver/setup/Interval.h"
 #include "tools/adaptivesolver/setup/TaskGraph.h"
 #include "tools/adaptivesolver/setup/TaskScheduler.h"
+#include "tools/adaptivesolver/tree/AdaptiveTree.h"
 #include "tools/adaptivesolver/tree/BoxPointWalk.h"
 
 #include <array>
@@ -133,6 +134,42 @@ public:
             const std::uint64_t item = block + j * blocks;
             tasks[item] = nullptr;
             tasks[item] = SweepTask<Node, Work>{this, state.nodeLevel, block, item, node, work};
+        }
+    }
+
+    // The binding descent: from record down to the context's level limit,
+    // handing each node there and its box in block units to a copy of the
+    // setter. The record kind picks its child maker; the walk is the same.
+    template <typename Record, typename Setter>
+    static void descendToBlocks(const Tree& tree, SweepItemContext context, const Record& record,
+                                const Box& blockBox, Setter setter)
+    {
+        if (context.nodeLevel == context.levelLimit) {
+            setter(context, record, blockBox);
+            return;
+        }
+        ++context.nodeLevel;
+        Record child;
+        if constexpr (requires { record.index[0]; }) {
+            const auto& row = childLists(tree.childPattern[record.index[0]]);
+            for (std::uint64_t k = 0; k < row.count; ++k) {
+                childStencil(child, tree, context, record, row.entries[k]);
+                descendToBlocks(tree, context, child, blockBox.half(neighbourDirections27[child.position]), setter);
+            }
+        } else if constexpr (requires { record.stencil.cell; }) {
+            const auto& row = childLists(tree.childPattern[record.stencil.cell]);
+            for (std::uint64_t k = 0; k < row.count; ++k) {
+                const ChildLink entry = row.entries[k];
+                descendToBlocks(tree, context, makeChild(child, tree, context, record, entry),
+                                blockBox.half(neighbourDirections27[childPosition(entry)]), setter);
+            }
+        } else {
+            const auto& row = childLists(tree.childPattern[record.cell]);
+            for (std::uint64_t k = 0; k < row.count; ++k) {
+                const ChildLink entry = row.entries[k];
+                descendToBlocks(tree, context, childFaceStencil(child, tree, context, record, entry),
+                                blockBox.half(neighbourDirections27[childPosition(entry)]), setter);
+            }
         }
     }
 

@@ -79,7 +79,7 @@ TEST(BlockSumPlanTest, StencilRecordsCarryPlaceAndBox)
         int nodes = 0;
         using Record = PlacedFaceStencilRef<std::uint32_t>;
         Record root;
-        descendRecordsWithBox(*tree, context, Record::makeRoot(root, *tree), tree->cube,
+        ParallelSweep<std::remove_reference_t<decltype(*tree)>>::descendToBlocks(*tree, context, Record::makeRoot(root, *tree), tree->cube,
                               [&](const SweepItemContext& state, const Record& r, const Box&) {
                                   EXPECT_EQ(state.nodeLevel, level);
                                   EXPECT_EQ(r.box, boxes.at(r.stencil.cell));

@@ -69,6 +69,40 @@ TEST(CellMarksTest, GridCellsAreThoseWhoseSubtreeDoesNotSplit)
     }
 }
 
+// The indexed walk visits exactly the cells of the level limit below the
+// key (marking each), none above or below it, and leaves the level as it was.
+TEST(CellMarksTest, IndexWalkMarksOnlyTheLevelLimitsCells)
+{
+    auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(16,16,16)</domain><levels>4</levels><threads>1</threads>");
+    for (int level = 0; level < 3; ++level) {
+        for (const LiveCell& c : liveCells(*tree)) {
+            if (c.level == level && childLists(tree->childPattern[c.index]).count == 0) {
+                tree->addBlockRoot(0, static_cast<std::int16_t>(level), static_cast<std::uint32_t>(c.index), 0x0700, 0);
+            }
+        }
+        tree->applySplits();
+    }
+    tree->allocateMarks();
+    const std::vector<LiveCell> cells = liveCells(*tree);
+    for (const std::int16_t limit : {std::int16_t{0}, std::int16_t{2}, std::int16_t{3}}) {
+        // A bit the walk's kernel never writes shows which cells it left alone.
+        for (const LiveCell& c : cells) {
+            tree->cellMark[c.index] = 0x80;
+        }
+        SweepItemContext ctx;
+        ctx.levelLimit = limit;
+        descendIndices(*tree, ctx, CellKey<std::uint32_t>{static_cast<std::uint32_t>(cells.front().index), 0});
+        EXPECT_EQ(ctx.nodeLevel, 0);
+        int visited = 0;
+        for (const LiveCell& c : cells) {
+            const bool touched = (tree->cellMark[c.index] & 0x80) == 0;
+            EXPECT_EQ(touched, c.level == limit) << c.index << " level " << c.level;
+            visited += touched ? 1 : 0;
+        }
+        EXPECT_EQ(visited, limit == 0 ? 1 : 1 << (3 * limit));
+    }
+}
+
 // A cell that leaves an octant out (a solid one) makes its subtree and
 // every ancestor's incomplete: bit 1 of their marks, and no grid mark;
 // the cells beside them stay complete.
