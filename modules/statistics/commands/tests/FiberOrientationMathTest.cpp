@@ -67,33 +67,30 @@ TEST(FiberOrientationMathTest, PrincipalAxesOfTensorComeByDecreasingValue)
     EXPECT_NEAR(alignment(principalAxesOfTensor({1, 1, 1, 1, 1, 1}).axes[0], {r, r, r}), 1.0, 1e-7);
 }
 
-TEST(FiberOrientationMathTest, MarkMaterialSetsFlaggedIdsToOne)
+// IDs 1 and 3 flagged on a row of IDs 0..4: the flagged IDs, or all the
+// others, become 1 and the rest 0, with the statistics gathered anew.
+TEST(FiberOrientationMathTest, MarkingSetsTheFlaggedOrTheOtherIdsToOne)
 {
-    VG vg;
-    vg.resize(5, 1, 1);
-    for (int x = 0; x < 5; ++x)
-        vg.set(x, 0, 0, static_cast<unsigned char>(x));
-    std::array<bool, 16> flags{};
-    flags[1] = flags[3] = true;
-    markMaterial(VGOperations(true), vg, flags);
-    for (int x = 0; x < 5; ++x)
-        EXPECT_EQ(vg.get(x, 0, 0), (x == 1 || x == 3) ? 1 : 0) << x;
-    EXPECT_DOUBLE_EQ(vg.volumeFraction(1), 0.4);
-    EXPECT_DOUBLE_EQ(vg.volumeFraction(0), 0.6);
-}
-
-TEST(FiberOrientationMathTest, MarkOtherMaterialsSetsUnflaggedIdsToOne)
-{
-    VG vg;
-    vg.resize(5, 1, 1);
-    for (int x = 0; x < 5; ++x)
-        vg.set(x, 0, 0, static_cast<unsigned char>(x));
-    std::array<bool, 16> flags{};
-    flags[1] = flags[3] = true;
-    markOtherMaterials(VGOperations(true), vg, flags);
-    for (int x = 0; x < 5; ++x)
-        EXPECT_EQ(vg.get(x, 0, 0), (x == 1 || x == 3) ? 0 : 1) << x;
-    EXPECT_DOUBLE_EQ(vg.volumeFraction(1), 0.6);
+    const struct
+    {
+        const char* name;
+        void (*mark)(const VGOperations&, VG&, const std::array<bool, 16>&);
+        bool flaggedBecomeOne;
+    } cases[] = {{"markMaterial", markMaterial, true}, {"markOtherMaterials", markOtherMaterials, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VG vg;
+        vg.resize(5, 1, 1);
+        for (int x = 0; x < 5; ++x)
+            vg.set(x, 0, 0, static_cast<unsigned char>(x));
+        std::array<bool, 16> flags{};
+        flags[1] = flags[3] = true;
+        c.mark(VGOperations(true), vg, flags);
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(vg.get(x, 0, 0), ((x == 1 || x == 3) == c.flaggedBecomeOne) ? 1 : 0) << x;
+        EXPECT_DOUBLE_EQ(vg.volumeFraction(1), c.flaggedBecomeOne ? 0.4 : 0.6);
+        EXPECT_DOUBLE_EQ(vg.volumeFraction(0), c.flaggedBecomeOne ? 0.6 : 0.4);
+    }
 }
 
 // Signed volume by the divergence theorem; positive for outward facets.
