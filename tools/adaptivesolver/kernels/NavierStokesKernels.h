@@ -164,7 +164,7 @@ void smoothBlock(Tree& tree, const Solver& solver, const StencilStore<typename T
     const SmoothCellNavierStokesKernel<Tree, Solver> kernel{tree,         solver,
                                                             terms,        state,
                                                             shareCoarser, equalizesSweep(equalization, state.sweep)};
-    visitTargetCells(store, tree, state, root, kernel);
+    descendAndRun(store, tree, state, root, kernel);
 }
 
 // The smoothing plan of the Navier-Stokes set-ups: the Stokes plan's front

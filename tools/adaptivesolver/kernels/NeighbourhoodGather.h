@@ -304,7 +304,7 @@ double outletFluidArea(Tree& tree, const StencilStore<typename Tree::Index>& sto
                 sum += outletFaceWeight(t, kind, axis);
             }
         };
-        visitTargetCells(store, t, state, root, kernel);
+        descendAndRun(store, t, state, root, kernel);
         areas[state.block] += sum;
     };
     bindFaceStencils(plan, work);

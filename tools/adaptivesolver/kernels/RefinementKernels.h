@@ -171,7 +171,7 @@ public:
                     }
                 }
             };
-            visitTargetCells(store, t, state, root, kernel);
+            descendAndRun(store, t, state, root, kernel);
         });
         plan_.prepare();
     }

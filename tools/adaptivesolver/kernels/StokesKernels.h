@@ -553,7 +553,7 @@ std::unique_ptr<ParallelSweep<Tree>> makeSmoothingPlan(Tree& tree, const Solver&
     auto plan = std::make_unique<ParallelSweep<Tree>>(tree, layers);
     bindFaceStencils(*plan, [&solver, &store, &terms](Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
         SmoothCellKernel<Tree, Solver> kernel{t, solver, terms, state};
-        visitTargetCells(store, t, state, root, kernel);
+        descendAndRun(store, t, state, root, kernel);
     });
     orderSmoothingPlan(*plan, alternating, terms);
     return plan;
@@ -573,7 +573,7 @@ std::unique_ptr<ParallelSweep<Tree>> makeResidualSweep(Tree& tree, const Solver&
                                                              const FaceStencil<Index>& root) {
         std::array<CellPair, 3> block{};
         CellResidualKernel<Tree, Solver> kernel{t, solver, terms, state, block};
-        visitTargetCells(store, t, state, root, kernel);
+        descendAndRun(store, t, state, root, kernel);
         for (std::size_t c = 0; c < 3; ++c) {
             sums->residualAlong(c)[state.block] = block[c];
         }

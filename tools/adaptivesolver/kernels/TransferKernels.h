@@ -698,7 +698,7 @@ struct ProlongTask {
     void operator()(Tree& t, SweepItemContext& state, const FaceStencil<typename Tree::Index>& root) const
     {
         ProlongateKernel<Tree> kernel{t, terms, state};
-        visitTargetCells(store, t, state, root, kernel);
+        descendAndRun(store, t, state, root, kernel);
     }
 };
 
@@ -717,11 +717,11 @@ struct RestrictTask {
     {
         if constexpr (std::is_void_v<Sums>) {
             RestrictOwnKernel<Tree, Solver> kernel{t, solver, store, terms, state};
-            visitTargetCells(store, t, state, root, kernel);
+            descendAndRun(store, t, state, root, kernel);
         } else {
             std::array<CellPair, 3> block{};
             RestrictOwnKernel<Tree, Solver> kernel{t, solver, store, terms, state, &block};
-            visitTargetCells(store, t, state, root, kernel);
+            descendAndRun(store, t, state, root, kernel);
             for (std::size_t c = 0; c < 3; ++c) {
                 sums->residualAlong(c)[state.block] = block[c];
             }
@@ -751,13 +751,13 @@ std::unique_ptr<ParallelSweep<Tree>> makeRestrictionPlan(Tree& tree, const Solve
     std::shared_ptr<ParallelSweep<Tree>> means = std::make_shared<ParallelSweep<Tree>>(tree, 1);
     bindFaceStencils(*means, [&store](Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
         RestrictMeanKernel<Tree> kernel{t};
-        visitTargetCells(store, t, state, root, kernel);
+        descendAndRun(store, t, state, root, kernel);
     });
     means->prepare();
     std::shared_ptr<ParallelSweep<Tree>> clear = std::make_shared<ParallelSweep<Tree>>(tree, 1);
     bindFaceStencils(*clear, [&store](Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
         ClearPostedKernel<Tree> kernel{t};
-        visitTargetCells(store, t, state, root, kernel);
+        descendAndRun(store, t, state, root, kernel);
     });
     clear->prepare();
     ParallelSweep<Tree>* first = plan.get();

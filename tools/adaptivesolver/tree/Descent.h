@@ -346,8 +346,8 @@ void descendStoredReverse(const Tree& tree, SweepItemContext& state, typename Tr
 // The per-kernel dispatch of a sweep task: the root itself at the target
 // level, else the stored or built descent, forward when the item's flag is set.
 template <typename Tree, typename Kernel>
-void visitTargetCells(const StencilStore<typename Tree::Index>& store, const Tree& tree, SweepItemContext& state,
-                      const FaceStencil<typename Tree::Index>& root, Kernel& kernel)
+void descendAndRun(const StencilStore<typename Tree::Index>& store, const Tree& tree, SweepItemContext& state,
+                   const FaceStencil<typename Tree::Index>& root, Kernel& kernel)
 {
     using Index = typename Tree::Index;
     const Index* begin = nullptr;

@@ -23,6 +23,20 @@ const std::array<DirectionTriple, N>& stencilDirections()
     }
 }
 
+// The box moved by c times its own extent on each axis: the periodic image
+// of a cell seen from the neighbour in direction c.
+inline Box shiftedByExtent(const Box& box, const DirectionTriple& c)
+{
+    const int step[3] = {c.x, c.y, c.z};
+    Box out = box;
+    for (int a = 0; a < 3; ++a) {
+        const auto shift = static_cast<std::int16_t>(step[a] * box.extent(a));
+        out.lower[a] = static_cast<std::int16_t>(out.lower[a] + shift);
+        out.upper[a] = static_cast<std::int16_t>(out.upper[a] + shift);
+    }
+    return out;
+}
+
 // The nineteen-point stencil record: entry 0 the cell, entry d (1..18, the
 // order of neighbourDirections19) the cell in direction d, or the coarser
 // cell covering that place; relation codes (where the entry lies and how
@@ -58,13 +72,7 @@ struct EdgeStencil {
                 }
             }
             out.index[d] = periodic ? 0 : Tree::outside;
-            Box image = tree.cube;
-            for (int a = 0; a < 3; ++a) {
-                const auto shift = static_cast<std::int16_t>(c[a] * tree.cube.extent(a));
-                image.lower[a] = static_cast<std::int16_t>(image.lower[a] + shift);
-                image.upper[a] = static_cast<std::int16_t>(image.upper[a] + shift);
-            }
-            out.boxes[d] = image;
+            out.boxes[d] = shiftedByExtent(tree.cube, t);
         }
         out.box = out.boxes[0] = tree.cube;
         out.shape = shapeOf({tree.maxLevel, tree.maxLevel, tree.maxLevel});
@@ -216,16 +224,9 @@ EdgeStencil<typename Tree::Index, N>& childStencil(EdgeStencil<typename Tree::In
                 if (entry == Tree::none) {
                     continue;
                 }
-                const int c[3] = {t.x, t.y, t.z};
-                Box box = record.box;
-                for (int a = 0; a < 3; ++a) {
-                    const auto shift = static_cast<std::int16_t>(c[a] * record.box.extent(a));
-                    box.lower[a] = static_cast<std::int16_t>(box.lower[a] + shift);
-                    box.upper[a] = static_cast<std::int16_t>(box.upper[a] + shift);
-                }
                 record.index[d] = entry;
                 if constexpr (Boxes) {
-                    record.boxes[d] = box;
+                    record.boxes[d] = shiftedByExtent(record.box, t);
                 }
                 record.relation[d] = 0;
             }

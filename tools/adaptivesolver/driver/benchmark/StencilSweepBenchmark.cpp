@@ -62,7 +62,7 @@ Rate planRate(NarrowTree& tree, const StencilStore<Index>& store, std::vector<do
                                                const FaceStencil<Index>& root) {
         const double* p = t.pressure;
         auto kernel = [p, sums, low](const FaceStencil<Index>& s) { sums[s.cell] = stencilSum(p, low, s); };
-        visitTargetCells(store, t, state, root, kernel);
+        descendAndRun(store, t, state, root, kernel);
     });
     plan.prepare();
     plan.levelLimit = static_cast<Index>(tree.maxLevel);

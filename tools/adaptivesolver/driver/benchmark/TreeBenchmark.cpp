@@ -121,7 +121,7 @@ int main(int argc, char** argv)
     ParallelSweep<NarrowTree> plan(*tree, 1);
     bindFaceStencils(plan, [&store](const NarrowTree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
         auto add = [&t](const FaceStencil<Index>& s) { t.pressure[s.cell] += 1.0; };
-        visitTargetCells(store, t, state, root, add);
+        descendAndRun(store, t, state, root, add);
     });
     plan.prepare();
     plan.levelLimit = static_cast<Index>(tree->maxLevel);

@@ -132,7 +132,7 @@ struct Steps {
         auto plan = std::make_unique<ParallelSweep<Tree>>(tree, 1);
         bindFaceStencils(*plan, [this](Tree& t, SweepItemContext& state, const FaceStencil<typename Tree::Index>& root) {
             RestrictResidualKernel<Tree, Solver> kernel{t, solver, g.store, gather, state};
-            visitTargetCells(g.store, t, state, root, kernel);
+            descendAndRun(g.store, t, state, root, kernel);
         });
         plan->prepare();
         return plan;

@@ -94,7 +94,7 @@ void bindVisits(ParallelSweep<Tree>& plan, Visits& visits, Kind kind, const Sten
             StencilStore<Index> none;
             none.optimize = false;
             auto kernel = [&](const FaceStencil<Index>& s) { v->perBlock[state.block].push_back(s.cell); };
-            visitTargetCells(none, tree, state, root, kernel);
+            descendAndRun(none, tree, state, root, kernel);
         });
     } else {
         const auto* s = &store;
@@ -104,7 +104,7 @@ void bindVisits(ParallelSweep<Tree>& plan, Visits& visits, Kind kind, const Sten
             StencilStore<Index> built;
             built.optimize = false;
             auto kernel = [&](const FaceStencil<Index>& c) { v->perBlock[state.block].push_back(c.cell); };
-            visitTargetCells(stored ? *s : built, tree, state, root, kernel);
+            descendAndRun(stored ? *s : built, tree, state, root, kernel);
         });
     }
     plan.prepare();
@@ -189,7 +189,7 @@ TEST(ParallelSweepTest, StoredVisitRunsFollowTheTreeDescentOnEveryLevel)
     bindFaceStencils(plan, [&seen, &use](const NarrowTree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
         auto kernel = [&](const FaceStencil<Index>& s) { seen[state.block].emplace_back(s.cell, state.nodeLevel); };
         const std::int16_t before = state.nodeLevel;
-        visitTargetCells(*use, t, state, root, kernel);
+        descendAndRun(*use, t, state, root, kernel);
         EXPECT_EQ(state.nodeLevel, before) << "the context's level is restored";
     });
     plan.prepare();
@@ -634,7 +634,7 @@ TEST(ParallelSweepTest, ResultsAreTheSameOnOneAndSeveralThreads)
             StencilStore<std::uint32_t> built;
             built.optimize = false;
             auto kernel = [&](const FaceStencil<std::uint32_t>& s) { (*out)[s.cell] = s.neighbours; };
-            visitTargetCells(built, t, state, root, kernel);
+            descendAndRun(built, t, state, root, kernel);
         });
         plan.prepare();
         plan.levelLimit = static_cast<std::uint32_t>(tree->maxLevel);
