@@ -582,6 +582,17 @@ TEST(FiniteStrainProgram, RotatedLoadFrameGivesTheLoadBackInItsFrame)
     }
 }
 
+// The root in [a, b] of a function that changes sign there, by 200 halvings.
+template <class F>
+double bisectRoot(F mismatch, double a, double b)
+{
+    for (int i = 0; i < 200; ++i) {
+        const double c = 0.5 * (a + b);
+        (mismatch(a) * mismatch(c) <= 0 ? b : a) = c;
+    }
+    return 0.5 * (a + b);
+}
+
 // P11 of a neo-Hooke law under F = diag(f, 1, 1): mu (f - 1/f) + lambda ln(f) / f.
 double neoHookeStretchStress(double e, double nu, double f)
 {
@@ -596,15 +607,10 @@ double neoHookeStretchStress(double e, double nu, double f)
 // the Divergence norm.
 TEST(FiniteStrainProgram, LaminateStretchedAcrossItsLayersGivesTheAnalyticSolution)
 {
-    double a = 1.0, b = 1.2;
-    const auto mismatch = [](double f) {
-        return neoHookeStretchStress(1, 0.3, f) - neoHookeStretchStress(10, 0.2, 2.2 - f);
-    };
-    for (int i = 0; i < 200; ++i) {
-        const double c = 0.5 * (a + b);
-        (mismatch(a) * mismatch(c) <= 0 ? b : a) = c;
-    }
-    const double soft = 0.5 * (a + b), stiff = 2.2 - soft;
+    const double soft = bisectRoot(
+        [](double f) { return neoHookeStretchStress(1, 0.3, f) - neoHookeStretchStress(10, 0.2, 2.2 - f); }, 1.0,
+        1.2);
+    const double stiff = 2.2 - soft;
     const double traction = neoHookeStretchStress(1, 0.3, soft);
     ASSERT_GT(soft - stiff, 0.1);
     const std::pair<const char*, std::string> methods[] = {{"fixed point", ""},
@@ -660,15 +666,10 @@ TEST(FiniteStrainProgram, LaminateStretchedAcrossItsLayersGivesTheAnalyticSoluti
 // stays; the layered solution is the analytic one either way.
 TEST(FiniteStrainProgram, EachStepChoosesTheReferenceMediumAtItsStartState)
 {
-    double a = 1.0, b = 1.4;
-    const auto mismatch = [](double f) {
-        return neoHookeStretchStress(1, 0.3, f) - neoHookeStretchStress(10, 0.2, 2.4 - f);
-    };
-    for (int i = 0; i < 200; ++i) {
-        const double c = 0.5 * (a + b);
-        (mismatch(a) * mismatch(c) <= 0 ? b : a) = c;
-    }
-    const double soft = 0.5 * (a + b), stiff = 2.4 - soft;
+    const double soft = bisectRoot(
+        [](double f) { return neoHookeStretchStress(1, 0.3, f) - neoHookeStretchStress(10, 0.2, 2.4 - f); }, 1.0,
+        1.4);
+    const double stiff = 2.4 - soft;
     const auto shearModuli = [](const std::string& log) {
         std::vector<double> out;
         std::istringstream lines(log);
@@ -778,13 +779,8 @@ TEST(FiniteStrainProgram, HeatedHeldLaminateGivesTheAnalyticSolutionWithEveryMet
             return heatedStretchStress(young[0], poisson[0], alpha[0] * dT, f) -
                    heatedStretchStress(young[1], poisson[1], alpha[1] * dT, 2 - f);
         };
-        double a = 0.8, b = 1.2;
-        for (int i = 0; i < 200; ++i) {
-            const double c = 0.5 * (a + b);
-            (mismatch(a) * mismatch(c) <= 0 ? b : a) = c;
-        }
         Root r;
-        r.f[0] = 0.5 * (a + b);
+        r.f[0] = bisectRoot(mismatch, 0.8, 1.2);
         r.f[1] = 2 - r.f[0];
         r.traction = heatedStretchStress(young[0], poisson[0], alpha[0] * dT, r.f[0]);
         for (int k = 0; k < 2; ++k)
