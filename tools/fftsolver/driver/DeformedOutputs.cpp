@@ -95,8 +95,9 @@ void writeDeformedGeometryOf(ElasticityHyperelasticityImage& field, const Scheme
     field.setBufferState(SolutionBufferState::Derived);
 }
 
-void writeDeformedResultFileOf(ResultFileKind kind, const std::string& fileName,
-                               const std::string& deformedGeometryFile, const KeyWordsTessaro& keywords,
+void writeDeformedResultFileOf(ElasticityHyperelasticityImage& field, ResultFileKind kind,
+                               const std::string& fileName, const std::string& deformedGeometryFile,
+                               const KeyWordsTessaro& keywords,
                                const std::array<std::uint64_t, 3>& structureGrid,
                                const std::array<std::uint64_t, 3>& solverGrid, double voxelLength,
                                DeformationBuffers& buffers, const ResultFileContext& context)
@@ -109,15 +110,16 @@ void writeDeformedResultFileOf(ResultFileKind kind, const std::string& fileName,
     const std::string records = inRunFolder("deformData.bin");
     switch (kind) {
     case ResultFileKind::Zur:
-        writeDeformedZurFile(fileName, grid, deformedGeometryFile, buffers.deformedSolution, context,
-                             keywords.getEModulUnit(), keywords.getBoxelUnits(), records);
+        field.writeDeformedZurFile(fileName, grid, deformedGeometryFile, buffers.deformedSolution, context,
+                                   keywords.getEModulUnit(), keywords.getBoxelUnits(), records);
         break;
     case ResultFileKind::Vti:
-        writeDeformedVtiFile(fileName, grid, deformedGeometryFile, buffers.deformedSolution, context,
-                             keywords.getCompressFiles(), records);
+        field.writeDeformedVtiFile(fileName, grid, deformedGeometryFile, buffers.deformedSolution, context,
+                                   keywords.getCompressFiles(), records);
         break;
     case ResultFileKind::Vtk:
-        writeDeformedVtkFile(fileName, grid, deformedGeometryFile, buffers.deformedSolution, context, records);
+        field.writeDeformedVtkFile(fileName, grid, deformedGeometryFile, buffers.deformedSolution, context,
+                                   records);
         break;
     }
 }

@@ -55,8 +55,9 @@ void writeDeformedGeometryOf(ElasticityHyperelasticityImage& field, const Scheme
                              const std::array<double, 3>& deformedOrigin);
 
 // The result file of that kind on the deformed geometry last written.
-void writeDeformedResultFileOf(ResultFileKind kind, const std::string& fileName,
-                               const std::string& deformedGeometryFile, const KeyWordsTessaro& keywords,
+void writeDeformedResultFileOf(ElasticityHyperelasticityImage& field, ResultFileKind kind,
+                               const std::string& fileName, const std::string& deformedGeometryFile,
+                               const KeyWordsTessaro& keywords,
                                const std::array<std::uint64_t, 3>& structureGrid,
                                const std::array<std::uint64_t, 3>& solverGrid, double voxelLength,
                                DeformationBuffers& buffers, const ResultFileContext& context);

@@ -8,7 +8,6 @@
 #include "tools/fftsolver/geometry/InternalVariables.h"
 #include "tools/fftsolver/images/ExternalDataImage.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
-#include "tools/fftsolver/output/FieldReading.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/Keywords.h"
@@ -137,11 +136,10 @@ ResultSource smallStrainResultSource(ElasticityHyperelasticityImage& field, cons
     return s;
 }
 
-ResultGrid stepResultGrid(const Keywords& keywords, const std::array<std::uint64_t, 3>& solver,
-                          const std::array<std::uint64_t, 3>& structure, double voxelLength)
+ResultGrid stepResultGrid(const Keywords& keywords, const std::array<std::uint64_t, 3>& structure,
+                          double voxelLength)
 {
     ResultGrid grid;
-    grid.solver = solver;
     grid.voxelLength = voxelLength;
     if (keywords.getFastEstimateSolution() || keywords.getResamplingMode() != "None") {
         grid.output = structure;
@@ -254,7 +252,7 @@ StepOutputWriters smallStrainStepWriters(ElasticityHyperelasticityImage& field, 
                                                 reconstruct ? &original : nullptr);
     field.readOutputFlags(keywords);
     completeResultFileContext(*contextOf, field, context, geometry, reconstruct, externalForce);
-    const ResultGrid grid = stepResultGrid(keywords, solver, structure, voxelLength);
+    const ResultGrid grid = stepResultGrid(keywords, structure, voxelLength);
     const KeyWordsTessaro* kw = &keywords;
     ElasticityHyperelasticityImage* f = &field;
     const SchemeContext* c = &context;
@@ -262,22 +260,24 @@ StepOutputWriters smallStrainStepWriters(ElasticityHyperelasticityImage& field, 
 
     StepOutputWriters w;
     w.writeZur = [=](const std::string& name) {
-        writeResultFile(ResultFileKind::Zur, name, grid, *contextOf, kw->getEModulUnit(), kw->getBoxelUnits(), false);
+        f->writeZurFields(name, grid, *contextOf, kw->getBoxelUnits(), kw->getEModulUnit());
     };
     w.writeVtk = [=](const std::string& name, bool vti) {
-        writeResultFile(vti ? ResultFileKind::Vti : ResultFileKind::Vtk, name, grid, *contextOf, kw->getEModulUnit(),
-                        kw->getBoxelUnits(), kw->getCompressFiles());
+        if (vti)
+            f->writeVtiFields(name, grid, *contextOf, kw->getCompressFiles());
+        else
+            f->writeVtkFields(name, grid, *contextOf);
     };
     w.deformGeometry = [=, &geometry](const std::string& name) {
         writeDeformedGeometryOf(*f, contextOf->source, *c, *kw, geometry.realVoxelImage(), structure, *b, name,
                                 &geometry);
     };
     w.writeDeformedZur = [=](const std::string& name, const std::string& geometryName) {
-        writeDeformedResultFileOf(ResultFileKind::Zur, name, geometryName, *kw, structure, solver, voxelLength, *b,
-                                  *contextOf);
+        writeDeformedResultFileOf(*f, ResultFileKind::Zur, name, geometryName, *kw, structure, solver, voxelLength,
+                                  *b, *contextOf);
     };
     w.writeDeformedVtk = [=](const std::string& name, bool vti, const std::string& geometryName) {
-        writeDeformedResultFileOf(vti ? ResultFileKind::Vti : ResultFileKind::Vtk, name, geometryName, *kw,
+        writeDeformedResultFileOf(*f, vti ? ResultFileKind::Vti : ResultFileKind::Vtk, name, geometryName, *kw,
                                   structure, solver, voxelLength, *b, *contextOf);
     };
     return w;
@@ -310,15 +310,12 @@ void readResumedSolution(const KeyWordsTessaro& keywords, int first, ElasticityH
     if (first <= 0)
         return;
     const std::string folder = outputPrefix();
-    const Extent box{solution.getSlabStartX(), solution.getSlabEndX(), 0, solution.getSize2(), 0, solution.getSize3()};
     // The files hold tensor shears, the solution engineering ones.
     const double doubled[6] = {1.0, 1.0, 1.0, 2.0, 2.0, 2.0};
-    readVtiArray(solution, solution.getComponents(), box, vtiStepFileName(keywords, folder, first - 1),
-                 "Strain");
+    solution.readFieldFromVti(vtiStepFileName(keywords, folder, first - 1), "Strain");
     solution.scaleComponents(doubled);
     if (first > 1 && previous) {
-        readVtiArray(*previous, previous->getComponents(), box, vtiStepFileName(keywords, folder, first - 2),
-                     "Strain");
+        previous->readFieldFromVti(vtiStepFileName(keywords, folder, first - 2), "Strain");
         previous->scaleComponents(doubled);
     }
 }

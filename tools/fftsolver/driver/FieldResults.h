@@ -61,9 +61,9 @@ class Keywords;
 
 // Where a step's result files lie: on the input structure's grid (value
 // buffering unless the solution is reconstructed) when the solve ran on a
-// downsampled or resampled copy, else on the solver grid.
-ResultGrid stepResultGrid(const Keywords& keywords, const std::array<std::uint64_t, 3>& solver,
-                          const std::array<std::uint64_t, 3>& structure, double voxelLength);
+// downsampled or resampled copy, else on the solution field's grid.
+ResultGrid stepResultGrid(const Keywords& keywords, const std::array<std::uint64_t, 3>& structure,
+                          double voxelLength);
 
 // The iterations of the whole run, for the run summary.
 std::uint64_t iterationCount();

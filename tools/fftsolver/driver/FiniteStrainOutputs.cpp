@@ -139,7 +139,7 @@ StepOutputWriters finiteStrainStepWriters(DeformationGradientImage& field, const
         return out;
     };
     const std::shared_ptr<ResultFileContext> undeformed = contextFor(false), deformed = contextFor(true);
-    const ResultGrid grid = stepResultGrid(keywords, solver, structure, voxelLength);
+    const ResultGrid grid = stepResultGrid(keywords, structure, voxelLength);
     const KeyWordsTessaro* kw = &keywords;
     DeformationGradientImage* f = &field;
     const SchemeContext* c = &context;
@@ -148,12 +148,13 @@ StepOutputWriters finiteStrainStepWriters(DeformationGradientImage& field, const
 
     StepOutputWriters w;
     w.writeZur = [=](const std::string& name) {
-        writeResultFile(ResultFileKind::Zur, name, grid, *undeformed, kw->getEModulUnit(), kw->getBoxelUnits(),
-                        false);
+        f->writeZurFields(name, grid, *undeformed, kw->getBoxelUnits(), kw->getEModulUnit());
     };
     w.writeVtk = [=](const std::string& name, bool vti) {
-        writeResultFile(vti ? ResultFileKind::Vti : ResultFileKind::Vtk, name, grid, *undeformed,
-                        kw->getEModulUnit(), kw->getBoxelUnits(), kw->getCompressFiles());
+        if (vti)
+            f->writeVtiFields(name, grid, *undeformed, kw->getCompressFiles());
+        else
+            f->writeVtkFields(name, grid, *undeformed);
     };
     w.deformGeometry = [=](const std::string& name) {
         undeformed->source.prepareDisplacement();
@@ -167,11 +168,11 @@ StepOutputWriters finiteStrainStepWriters(DeformationGradientImage& field, const
                                 DeformationGradientImage::deformedGridOrigin(*meanGradient, solver, h, origin));
     };
     w.writeDeformedZur = [=](const std::string& name, const std::string& geometryName) {
-        writeDeformedResultFileOf(ResultFileKind::Zur, name, geometryName, *kw, structure, solver, voxelLength, *b,
-                                  *deformed);
+        writeDeformedResultFileOf(*f, ResultFileKind::Zur, name, geometryName, *kw, structure, solver, voxelLength,
+                                  *b, *deformed);
     };
     w.writeDeformedVtk = [=](const std::string& name, bool vti, const std::string& geometryName) {
-        writeDeformedResultFileOf(vti ? ResultFileKind::Vti : ResultFileKind::Vtk, name, geometryName, *kw,
+        writeDeformedResultFileOf(*f, vti ? ResultFileKind::Vti : ResultFileKind::Vtk, name, geometryName, *kw,
                                   structure, solver, voxelLength, *b, *deformed);
     };
     return w;

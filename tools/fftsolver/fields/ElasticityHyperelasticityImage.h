@@ -5,6 +5,7 @@
 #include "tools/fftsolver/fields/FiniteStrainStoredFields.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
 #include "tools/fftsolver/output/ResultFields.h"
+#include "tools/fftsolver/output/ResultFiles.h"
 
 #include <array>
 #include <complex>
@@ -17,6 +18,10 @@
 namespace tessaro::fft {
 
 class SchemeContext;
+class DataWriter;
+class FFTImage;
+template <class T>
+class ColorImage;
 
 // What the buffer of a solution field holds at the moment. Only Solution
 // (outside load-case mode) and LoadCaseSolution (inside it) are the solve's
@@ -118,6 +123,63 @@ public:
     // set and the three information flags clear.
     virtual void readOutputFlags(const KeywordsElasticity& keywords);
     const ResultFieldSelection& outputFlags() const { return m_outputFlags; }
+
+    // The result files of the solved field. The context is what the field
+    // sets register (the field's result source and output flags, the
+    // geometry, the laws' variables, the external force), borrowed until
+    // the file is written.
+    // A step's files on this field's grid, or on the input structure's
+    // (grid.output) when the solve ran on a resampled copy: a .zur file with
+    // the deck's units, VTK image data (zlib blocks on request) or legacy VTK.
+    void writeZurFields(const std::string& fileName, const ResultGrid& grid, const ResultFileContext& context,
+                        const std::string& lengthUnit, const std::string& modulusUnit);
+    void writeVtiFields(const std::string& fileName, const ResultGrid& grid, const ResultFileContext& context,
+                        bool compress);
+    void writeVtkFields(const std::string& fileName, const ResultGrid& grid, const ResultFileContext& context);
+    // The field sets on a writer of the caller's, which they write:
+    // .zur: residuum, tensors, displacement, internal variables, units as
+    // given; VTK: materials, Euler angles, external force, residuum,
+    // tensors, displacement, internal variables, composite-voxel fields,
+    // always "m" and "GPa". A writer that wraps a target announcing the file
+    // itself writes unannounced (announce false), so the file is announced
+    // once.
+    void writeZurFields(DataWriter& writer, const ResultFileContext& context, const std::string& stressUnit,
+                        const std::string& lengthUnit, bool announce = true);
+    void writeVtkFields(DataWriter& writer, const ResultFileContext& context, bool announce = true);
+    // The result files on the deformed geometry: the fields are moved along
+    // the records of the deformation (deformDataFile) into the scratch field
+    // and averaged onto the deformed box; "Materials" comes from the
+    // deformed structure file. Announced once. With the solution
+    // reconstructed a solver voxel moves the mean of its values over the
+    // structure voxels it covers (see scatterField).
+    void writeDeformedZurFile(const std::string& fileName, const DeformedResultGrid& grid,
+                              const std::string& deformedGeometryFile, FFTImage& deformedField,
+                              const ResultFileContext& context, const std::string& stressUnit,
+                              const std::string& lengthUnit, const std::string& deformDataFile = "deformData.bin");
+    void writeDeformedVtiFile(const std::string& fileName, const DeformedResultGrid& grid,
+                              const std::string& deformedGeometryFile, FFTImage& deformedField,
+                              const ResultFileContext& context, bool compress,
+                              const std::string& deformDataFile = "deformData.bin");
+    void writeDeformedVtkFile(const std::string& fileName, const DeformedResultGrid& grid,
+                              const std::string& deformedGeometryFile, FFTImage& deformedField,
+                              const ResultFileContext& context,
+                              const std::string& deformDataFile = "deformData.bin");
+    // The .vti file of the moved fields value for value on this field's grid
+    // (on the structure's grid when grid.output is set, with value
+    // buffering), "Materials" from the deformed structure image in memory.
+    // The run writes the averaged files above; this one is for callers that
+    // keep the grid.
+    void writeDeformedBoxelVtiFile(const std::string& fileName, const ResultGrid& grid,
+                                   const ColorImage<unsigned char>& deformedStructure, FFTImage& deformedField,
+                                   const ResultFileContext& context, bool compress,
+                                   const std::string& deformDataFile = "deformData.bin");
+    // The cell-data array of that name of a .vti (or its .pvti master) into
+    // this field's slab, componentsPerPoint values per voxel. A nine-component
+    // tensor read into six components takes xx, yy, zz, zy, zx, yx (file
+    // components 0, 4, 8, 7, 6, 3); otherwise component c takes component c.
+    // A missing file or array, too few components or a smaller grid end the
+    // run.
+    void readFieldFromVti(const std::string& fileName, const std::string& fieldName);
 
     // Buffer bookkeeping.
     SolutionBufferState getStateCode() const { return m_state; }

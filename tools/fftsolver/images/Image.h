@@ -77,11 +77,6 @@ public:
         setLayout(c, nx, ny, nz);
         Vector<T>::resize(total);
     }
-    // The named array of a .vti or .pvti file over [0, extent) on every
-    // axis, one file component per image component (defined for doubles
-    // with the field readers).
-    void readVtiArray(const std::string& fileName, const std::string& arrayName);
-
     // Capacity for C x nx x ny x nz elements; size, extents and offsetX stay.
     void reserve(std::uint64_t c, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz)
     {

@@ -37,9 +37,7 @@ TEST(FieldResultsTest, StrainFieldWritesItsLawsStressAndItsDisplacement)
     context.selection.dual.fill(true);
     context.selection.dualMises = true;
     context.selection.displacement = {true, false, false, true};
-    ResultGrid fileGrid;
-    fileGrid.solver = {4, 3, 2};
-    writeResultFile(ResultFileKind::Vti, "res.vti", fileGrid, context, "GPa", "m", false);
+    field->writeVtiFields("res.vti", ResultGrid{}, context, false);
 
     const double lambda = 0.3 / (1.3 * 0.4), mu = 1.0 / 2.6;
     const double sxx = (lambda + 2 * mu) * 0.01, syy = lambda * 0.01;
@@ -90,9 +88,7 @@ TEST(FieldResultsTest, ResiduumIsTheDivergenceOfTheStress)
     context.source = smallStrainResultSource(*field, grid.context, "Average", {});
     context.selection.residuum = {true, true, true};
     context.selection.primary[0] = true;
-    ResultGrid fileGrid;
-    fileGrid.solver = {8, 2, 2};
-    writeResultFile(ResultFileKind::Vti, "res.vti", fileGrid, context, "GPa", "m", false);
+    field->writeVtiFields("res.vti", ResultGrid{}, context, false);
 
     const double m = 0.3 / (1.3 * 0.4) + 2.0 / 2.6;
     VtiReader r("res.vti");
@@ -143,13 +139,13 @@ TEST(FieldResultsTest, ResampledRunsWriteOnTheStructureGrid)
     for (const Case& c : {Case{"", false, true}, Case{"input:Downsampling 1\n", true, true},
                           Case{"input:Downsampling 1\noutput:ReconstructSolution 1\n", true, false}}) {
         auto keywords = test::keywordsOf(c.keys);
-        const ResultGrid grid = stepResultGrid(*keywords, {4, 4, 4}, {16, 16, 16}, 0.5);
+        const ResultGrid grid = stepResultGrid(*keywords, {16, 16, 16}, 0.5);
         EXPECT_EQ(grid.output.has_value(), c.output) << c.keys;
         if (c.output) {
             EXPECT_EQ(*grid.output, (std::array<std::uint64_t, 3>{16, 16, 16}));
         }
         EXPECT_EQ(grid.bufferValues, c.buffer) << c.keys;
-        EXPECT_EQ(grid.solver, (std::array<std::uint64_t, 3>{4, 4, 4}));
+        EXPECT_EQ(grid.voxelLength, 0.5);
     }
 }
 
@@ -203,8 +199,8 @@ TEST(FieldResultsTest, StretchedCubeGivesItsDeformedGeometryAndFields)
 
     context.geometry = nullptr;
     ResultFileContext withMaterials = context;
-    writeDeformedResultFileOf(ResultFileKind::Vti, "res_deformed.vti", "deformed.tst", *keywords, {n, n, n},
-                              {n, n, n}, 1.0, buffers, withMaterials);
+    writeDeformedResultFileOf(*field, ResultFileKind::Vti, "res_deformed.vti", "deformed.tst", *keywords,
+                              {n, n, n}, {n, n, n}, 1.0, buffers, withMaterials);
     VtiReader r("res_deformed.vti");
     EXPECT_EQ(r.wholeExtent(), (std::array<std::uint64_t, 6>{0, 22, 0, 20, 0, 20}));
     r.readField("StrainXX");
@@ -502,9 +498,7 @@ TEST(FieldResultsTest, ShearedCubeWritesTheStrainTensorOfEveryFamily)
         context.selection.dual.fill(true);
         context.selection.primaryMises = context.selection.dualMises = true;
         context.selection.primaryHydrostatic = context.selection.dualHydrostatic = true;
-        ResultGrid fileGrid;
-        fileGrid.solver = {3, 2, 2};
-        writeResultFile(ResultFileKind::Vti, "shear.vti", fileGrid, context, "GPa", "m", false);
+        field->writeVtiFields("shear.vti", ResultGrid{}, context, false);
 
         const auto read = [](const char* name, std::uint64_t component) {
             VtiReader r("shear.vti");
@@ -580,9 +574,7 @@ TEST(FieldResultsTest, SoftPhaseShowsNoStrainUnlessItIsHybrid)
         context.selection.primary.fill(true);
         // The soft law has no compliance for the polarization's stress.
         context.selection.dual.fill(!polarization);
-        ResultGrid fileGrid;
-        fileGrid.solver = {4, 2, 2};
-        writeResultFile(ResultFileKind::Vti, "pore.vti", fileGrid, context, "GPa", "m", false);
+        field->writeVtiFields("pore.vti", ResultGrid{}, context, false);
 
         VtiReader strain("pore.vti");
         strain.readField("Strain");
@@ -661,9 +653,7 @@ TEST(FieldResultsTest, StrainOfTheShownMemberOnlyForStrainFields)
         context.source = smallStrainResultSource(*field, grid.context, "Average", {}, &structure);
         context.selection.primary.fill(true);
         context.selection.dual.fill(true);
-        ResultGrid fileGrid;
-        fileGrid.solver = {2, 1, 1};
-        writeResultFile(ResultFileKind::Vti, "member.vti", fileGrid, context, "GPa", "m", false);
+        field->writeVtiFields("member.vti", ResultGrid{}, context, false);
 
         VtiReader strain("member.vti");
         strain.readField("Strain");

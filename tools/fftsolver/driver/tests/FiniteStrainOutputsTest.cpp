@@ -232,9 +232,7 @@ TEST(FiniteStrainOutputsTest, ResultFilesHoldTheGreenLagrangeStrainAndTheSecondP
     context.selection.primary.fill(true);
     context.selection.dual.fill(true);
     context.selection.dualMises = true;
-    ResultGrid grid;
-    grid.solver = {4, 3, 2};
-    writeResultFile(ResultFileKind::Vti, "res.vti", grid, context, "GPa", "m", false);
+    u.field->writeVtiFields("res.vti", ResultGrid{}, context, false);
 
     VtiReader reader("res.vti");
     std::vector<std::string> names;

@@ -52,9 +52,7 @@ TEST(PolarizationResultsTest, ResultFieldsAreTheStrainAndStressOfTheUnknown)
         context.selection.primary.fill(true);
         context.selection.dual.fill(true);
         context.selection.displacement = {true, false, false, false};
-        ResultGrid fileGrid;
-        fileGrid.solver = {4, 3, 2};
-        writeResultFile(ResultFileKind::Vti, "res.vti", fileGrid, context, "GPa", "m", false);
+        field->writeVtiFields("res.vti", ResultGrid{}, context, false);
 
         const auto read = [](const char* name, std::uint64_t c, std::uint64_t x) {
             VtiReader r("res.vti");

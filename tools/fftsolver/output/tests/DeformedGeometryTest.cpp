@@ -278,6 +278,7 @@ TEST(DeformedGeometryTest, VolumeThresholdBisectsTowardsTheSolidVolume)
 }  // namespace
 }  // namespace tessaro::fft
 
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/output/ResultFiles.h"
 #include "tools/fftsolver/output/VtiReader.h"
 
@@ -308,10 +309,11 @@ TEST(DeformedGeometryTest, ResultFieldsFollowTheMovedVoxels)
         six[0] = 1.0 + x + 10.0 * y + 100.0 * z;
     };
     FFTImage scratch(6, 4, 2, 2, "_deformedSolution");
+    StrainImage solution(4, 2, 2, nullptr, nullptr, "E");
     DeformedResultGrid grid;
     grid.deformed = {4, 2, 2};
     ::testing::internal::CaptureStdout();
-    writeDeformedVtiFile("res_deformed.vti", grid, "moved.tst", scratch, context, false);
+    solution.writeDeformedVtiFile("res_deformed.vti", grid, "moved.tst", scratch, context, false);
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "###EXPORT### res_deformed.vti\n");
     VtiReader r("res_deformed.vti");
@@ -342,14 +344,14 @@ TEST(DeformedGeometryTest, BoxelFileHoldsTheMovedValuesVoxelForVoxel)
         six[0] = 1.0 + x + 10.0 * y + 100.0 * z;
     };
     FFTImage scratch(6, 4, 2, 2, "_deformedSolution");
+    StrainImage solution(4, 2, 2, nullptr, nullptr, "E");
     for (const std::uint64_t widen : {1u, 2u}) {
         SCOPED_TRACE(widen);
         ResultGrid grid;
-        grid.solver = {4, 2, 2};
         if (widen > 1)
             grid.output = std::array<std::uint64_t, 3>{4 * widen, 2, 2};
         ::testing::internal::CaptureStdout();
-        writeDeformedBoxelVtiFile("res_boxel.vti", grid, s.deformed, scratch, context, widen > 1);
+        solution.writeDeformedBoxelVtiFile("res_boxel.vti", grid, s.deformed, scratch, context, widen > 1);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "###EXPORT### res_boxel.vti\n");
         VtiReader r("res_boxel.vti");
         r.readField("StrainXX");
@@ -459,6 +461,7 @@ TEST(DeformedGeometryTest, ZurAndVtkFilesHoldTheMovedValuesToo)
         six[0] = 1.0 + x + 10.0 * y + 100.0 * z;
     };
     FFTImage scratch(6, 4, 2, 2, "_deformedSolution");
+    StrainImage solution(4, 2, 2, nullptr, nullptr, "E");
     DeformedResultGrid grid;
     grid.deformed = {4, 2, 2};
     const auto contents = [](const std::string& name) {
@@ -475,7 +478,7 @@ TEST(DeformedGeometryTest, ZurAndVtkFilesHoldTheMovedValuesToo)
     };
 
     ::testing::internal::CaptureStdout();
-    writeDeformedZurFile("res_deformed.zur", grid, "moved.tst", scratch, context, "GPa", "m");
+    solution.writeDeformedZurFile("res_deformed.zur", grid, "moved.tst", scratch, context, "GPa", "m");
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "###EXPORT### res_deformed.zur\n");
     {
         const std::string file = contents("res_deformed.zur");
@@ -493,7 +496,7 @@ TEST(DeformedGeometryTest, ZurAndVtkFilesHoldTheMovedValuesToo)
     }
 
     ::testing::internal::CaptureStdout();
-    writeDeformedVtkFile("res_deformed.vtk", grid, "moved.tst", scratch, context);
+    solution.writeDeformedVtkFile("res_deformed.vtk", grid, "moved.tst", scratch, context);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "###EXPORT### res_deformed.vtk\n");
     {
         const std::string file = contents("res_deformed.vtk");

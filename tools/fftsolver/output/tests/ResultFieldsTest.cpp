@@ -1,6 +1,7 @@
 #include "tools/fftsolver/output/ResultFields.h"
 #include "tools/fftsolver/output/ResultFiles.h"
 
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/kernels/FftPlans.h"
 #include "tools/fftsolver/output/VtiWriter.h"
 #include "tools/fftsolver/output/ZurWriter.h"
@@ -126,6 +127,8 @@ struct Solution
 {
     static constexpr std::uint64_t NX = 4, NY = 3, NZ = 2;
     Field buffer{6, NX, NY, NZ, 1, kOne};
+    // The solution field the files are written by, on the same grid.
+    StrainImage field{NX, NY, NZ, nullptr, nullptr, "E"};
     int residuumPrepared = 0, displacementPrepared = 0, restored = 0;
 
     static double p(std::uint64_t x, std::uint64_t y, std::uint64_t z) { return 1.0 + x + 10.0 * y + 100.0 * z; }
@@ -264,9 +267,8 @@ TEST(ResultFieldsTest, ZurFileHoldsTheSelectedFields)
     context.source = s.source();
     context.selection = fileSelection();
     ResultGrid grid;
-    grid.solver = {Solution::NX, Solution::NY, Solution::NZ};
     grid.voxelLength = 0.5;
-    writeResultFile(ResultFileKind::Zur, "res.zur", grid, context, "MPa", "mm", false);
+    s.field.writeZurFields("res.zur", grid, context, "mm", "MPa");
     EXPECT_EQ(s.residuumPrepared, 2);
     EXPECT_EQ(s.displacementPrepared, 2);
     EXPECT_EQ(s.restored, 7);
@@ -328,8 +330,7 @@ TEST(ResultFieldsTest, VtiFileHoldsTheSelectedFields)
     context.source = s.source();
     context.selection = fileSelection();
     ResultGrid grid;
-    grid.solver = {Solution::NX, Solution::NY, Solution::NZ};
-    writeResultFile(ResultFileKind::Vti, "res.vti", grid, context, "MPa", "mm", true);
+    s.field.writeVtiFields("res.vti", grid, context, true);
     if (!TESSARO_PYTHON_HAS_VTK)
         GTEST_SKIP() << "python3 vtk is not installed";
     std::string output;
@@ -380,46 +381,58 @@ TEST(ResultFieldsTest, TemperaturesAreSingleFieldsInKelvin)
 }  // namespace
 }  // namespace tessaro::fft
 
-#include "tools/fftsolver/images/FFTImage.h"
-#include "tools/fftsolver/output/FieldReading.h"
-
 namespace tessaro::fft {
 namespace {
 
-// A nine-component tensor read into a six-component field: zy goes to
-// yz, zx to xz, yx to xy; the padded layout of a solution field is filled
-// at its own voxels.
+// A nine-component tensor read into a solution field: zy goes to yz, zx
+// to xz, yx to xy; a six-component array is read component by component;
+// the padded layout of the field is filled at its own voxels.
 TEST(ResultFieldsTest, TensorArraysAreReadIntoVoigtComponents)
 {
     VtiWriter w("step.vti", true, false, 3, 2, 2);
+    const auto value = [](int c, std::uint64_t x, std::uint64_t y, std::uint64_t z) {
+        return 100.0 * c + x + 3 * y + 6 * z;
+    };
     w.addField<double>(
         "Strain", nullptr, nullptr,
-        [](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t, std::uint64_t, std::uint64_t,
-           double* b) {
+        [&](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t, std::uint64_t, std::uint64_t,
+            double* b) {
             for (int c = 0; c < 9; ++c)
-                b[c] = 100.0 * c + x + 3 * y + 6 * z;
+                b[c] = value(c, x, y, z);
         },
         {0, 1, 2, 3, 4, 5, 6, 7, 8}, "", "");
+    w.addField<double>(
+        "Voigt", nullptr, nullptr,
+        [&](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t, std::uint64_t, std::uint64_t,
+            double* b) {
+            for (int c = 0; c < 6; ++c)
+                b[c] = -value(c, x, y, z);
+        },
+        {0, 1, 2, 3, 4, 5}, "", "");
+    w.addField<double>(
+        "Vector", nullptr, nullptr,
+        [&](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t, std::uint64_t, std::uint64_t,
+            double* b) {
+            for (int c = 0; c < 3; ++c)
+                b[c] = value(c, x, y, z);
+        },
+        {0, 1, 2}, "", "");
     w.announceExport();
-    FFTImage field(6, 3, 2, 2, "strain");
-    readVtiArray(field, 6, {0, 3, 0, 2, 0, 2}, "step.vti", "Strain");
+    StrainImage field(3, 2, 2, nullptr, nullptr, "E");
+    field.readFieldFromVti("step.vti", "Strain");
     const int fileComponent[6] = {0, 4, 8, 7, 6, 3};
     for (std::uint64_t x = 0; x < 3; ++x)
         for (std::uint64_t y = 0; y < 2; ++y)
             for (std::uint64_t z = 0; z < 2; ++z)
                 for (int c = 0; c < 6; ++c)
-                    EXPECT_EQ(field.at(c, x, y, z), 100.0 * fileComponent[c] + x + 3 * y + 6 * z) << c;
-    FFTImage vectors(3, 3, 2, 2, "three");
-    readVtiArray(vectors, 3, {0, 3, 0, 2, 0, 2}, "step.vti", "Strain");
-    EXPECT_EQ(vectors.at(2, 1, 1, 1), 200.0 + 1 + 3 + 6);
-    // The image's own form reads its whole extent.
-    Image<double> plain(6, 3, 2, 2, "plain");
-    plain.readVtiArray("step.vti", "Strain");
-    EXPECT_EQ(plain.at(3, 2, 1, 1), 100.0 * 7 + 2 + 3 + 6);
-    EXPECT_EQ(plain.at(5, 0, 0, 1), 100.0 * 3 + 6);
-    FFTImage tooLarge(6, 4, 2, 2, "big");
-    EXPECT_NE(testing::fatalMessage([&] { readVtiArray(tooLarge, 6, {0, 4, 0, 2, 0, 2}, "step.vti", "Strain"); })
-                  .find("smaller"),
+                    EXPECT_EQ(field.valueAt(0, c, x, y, z), value(fileComponent[c], x, y, z)) << c;
+    field.readFieldFromVti("step.vti", "Voigt");
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(field.valueAt(0, c, 2, 1, 1), -value(c, 2, 1, 1)) << c;
+    EXPECT_NE(testing::fatalMessage([&] { field.readFieldFromVti("step.vti", "Vector"); }).find("3 components"),
+              std::string::npos);
+    StrainImage tooLarge(4, 2, 2, nullptr, nullptr, "big");
+    EXPECT_NE(testing::fatalMessage([&] { tooLarge.readFieldFromVti("step.vti", "Strain"); }).find("smaller"),
               std::string::npos);
 }
 
@@ -458,12 +471,11 @@ TEST(ResultFieldsTest, ExternalForceJoinsTheVtkFieldsWhenSwitchedOn)
             {0, 1, 2}, "", "");
     };
     ResultGrid grid;
-    grid.solver = {Solution::NX, Solution::NY, Solution::NZ};
     for (const bool on : {false, true}) {
         SCOPED_TRACE(on);
         context.selection.externalForce = on;
         registered = 0;
-        writeResultFile(ResultFileKind::Vti, "force.vti", grid, context, "GPa", "m", false);
+        s.field.writeVtiFields("force.vti", grid, context, false);
         EXPECT_EQ(registered, on ? 1 : 0);
         VtiReader vti("force.vti");
         ASSERT_EQ(vti.arrays().size(), on ? 2u : 1u);
@@ -476,13 +488,13 @@ TEST(ResultFieldsTest, ExternalForceJoinsTheVtkFieldsWhenSwitchedOn)
             EXPECT_EQ(vti.getValue<double>(2, 0, 0, 0), 0.5);
         }
         registered = 0;
-        writeResultFile(ResultFileKind::Zur, "force.zur", grid, context, "GPa", "m", false);
+        s.field.writeZurFields("force.zur", grid, context, "m", "GPa");
         EXPECT_EQ(registered, 0);
     }
     // The VTK field set on a writer of the caller's.
     {
         VtiWriter writer("own.vti", false, false, Solution::NX, Solution::NY, Solution::NZ);
-        writeVtkFields(writer, context);
+        s.field.writeVtkFields(writer, context);
     }
     VtiReader own("own.vti");
     ASSERT_EQ(own.arrays().size(), 2u);
@@ -510,9 +522,8 @@ TEST(ResultFieldsTest, MaterialsAreAVtkField)
     context.selection.dual[0] = true;
     context.geometry = &geometry;
     ResultGrid grid;
-    grid.solver = {Solution::NX, Solution::NY, Solution::NZ};
-    writeResultFile(ResultFileKind::Vti, "plain.vti", grid, context, "GPa", "m", false);
-    writeResultFile(ResultFileKind::Zur, "plain.zur", grid, context, "GPa", "m", false);
+    s.field.writeVtiFields("plain.vti", grid, context, false);
+    s.field.writeZurFields("plain.zur", grid, context, "m", "GPa");
     VtiReader plain("plain.vti");
     ASSERT_EQ(plain.arrays().size(), 2u);
     EXPECT_EQ(plain.arrays()[0].name, "Materials");
@@ -523,7 +534,7 @@ TEST(ResultFieldsTest, MaterialsAreAVtkField)
     grid.output = std::array<std::uint64_t, 3>{2 * Solution::NX, 2 * Solution::NY, 2 * Solution::NZ};
     grid.bufferValues = false;
     context.reconstruct = true;
-    writeResultFile(ResultFileKind::Vti, "fine.vti", grid, context, "GPa", "m", false);
+    s.field.writeVtiFields("fine.vti", grid, context, false);
     VtiReader fine("fine.vti");
     fine.readField("Materials");
     for (std::uint64_t x = 0; x < 2 * Solution::NX; ++x)
