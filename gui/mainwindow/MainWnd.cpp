@@ -2724,7 +2724,7 @@ void MainWnd::ShowSessionMacroDialog()
     if (!m_sessionDialog)
         m_sessionDialog = new SessionMacroDialog(this);
     // Refills from the session macro, then shows.
-    m_sessionDialog->refreshAndShow();
+    m_sessionDialog->show();
 }
 
 void MainWnd::editMacroOptions()

@@ -119,6 +119,9 @@ public:
 
     // When false the settings dialog disables its automatic-scaling boxes.
     bool autoScaleEditable = true;
+    // Whether a box frames the title; result plot definitions carry it as
+    // "DrawTitleBox".
+    bool drawTitleBox = false;
 
 signals:
     void editChangedLogScaleX(bool log);

@@ -112,15 +112,17 @@ bool CelluloseFiberProfile::readFromMap(SettingsMap& map, QString& errorText)
 
 bool CelluloseFiberProfile::writeToMap(SettingsMap& map) const
 {
+    // All outer semi-axes (start, then end) before the lumen ones.
     const int ends = m_general != 0 ? 2 : 1;
-    for (int end = 0; end < ends; ++end) {
-        const auto& sizes = end == 0 ? m_start : m_end;
-        for (int i = 0; i < 4; ++i) {
-            const QString n = QString::number(end * 2 + i % 2 + 1);
-            objectkeys::putRadius(map, QLatin1String(radiusKeys[i]) + n, QLatin1String(diameterKeys[i]) + n,
-                                  sizes[i]);
+    for (int i : {0, 2})
+        for (int end = 0; end < ends; ++end) {
+            const auto& sizes = end == 0 ? m_start : m_end;
+            for (int j = i; j < i + 2; ++j) {
+                const QString n = QString::number(end * 2 + j % 2 + 1);
+                objectkeys::putRadius(map, QLatin1String(radiusKeys[j]) + n, QLatin1String(diameterKeys[j]) + n,
+                                      sizes[j]);
+            }
         }
-    }
     profilekeys::writePerpendiculars(map, m_general, m_perpendicular);
     return true;
 }

@@ -106,7 +106,7 @@ void SessionMacroDialog::update()
     refresh(true);
 }
 
-void SessionMacroDialog::refreshAndShow()
+void SessionMacroDialog::show()
 {
     update();
     QDialog::show();

@@ -47,7 +47,7 @@ public slots:
     void clear();
     void add();
     void update();
-    void refreshAndShow();
+    void show();
 
 private:
     // A copy of an added command: the command reads the entry's map when it

@@ -64,8 +64,8 @@ GraphWidget* readPlot(SettingsMap& map, QString& group, QString& title)
                      map.getDouble(QStringLiteral("YAxisMinValue"), 0.0),
                      map.getDouble(QStringLiteral("YAxisMaxValue"), 0.0));
     graph->setLogScaleX(map.getBool(QStringLiteral("XAxisLogScale"), false), false);
-    // "DrawTitleBox" is not read: the graph widget draws no title box, so
-    // the flag has nothing to switch.
+    if (map.contains(QStringLiteral("DrawTitleBox")))
+        graph->drawTitleBox = map.getBool(QStringLiteral("DrawTitleBox"), graph->drawTitleBox);
     const int graphs = map.getInt(QStringLiteral("NumberOfGraphs"), 0);
     for (int g = 1; g <= graphs; ++g) {
         map.push(QStringLiteral("Graph") + QString::number(g));

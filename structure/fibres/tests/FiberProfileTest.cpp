@@ -489,6 +489,24 @@ TEST(FiberProfile, CelluloseWallAndLumen)
     EXPECT_TRUE(inner.empty());
 }
 
+TEST(FiberProfile, TaperedCelluloseWritesOuterSizesBeforeLumen)
+{
+    const bool saved = BaseTAD::useDiameter();
+    for (const bool diameter : {true, false}) {
+        BaseTAD::setUseDiameter(diameter);
+        SettingsMap map;
+        CelluloseFiberProfile(2, 1, 3, 1.5, 1, 0.5, 1.2, 0.6, V(1, 0, 0), V(0, 1, 0)).writeToMap(map);
+        const QString outer = diameter ? QStringLiteral("Diameter") : QStringLiteral("Radius");
+        QStringList expected;
+        for (const QString& kind : {outer, QStringLiteral("Inner") + outer})
+            for (int n = 1; n <= 4; ++n)
+                expected << kind + QString::number(n);
+        expected << QStringLiteral("Perpendicular1") << QStringLiteral("Perpendicular2");
+        EXPECT_EQ(map.keys(false).join(QLatin1Char(' ')), expected.join(QLatin1Char(' '))) << diameter;
+    }
+    BaseTAD::setUseDiameter(saved);
+}
+
 TEST(FiberProfile, ArbitraryOutlineBetweenGivenAngles)
 {
     bool ok = false;

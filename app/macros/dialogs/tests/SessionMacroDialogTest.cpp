@@ -58,7 +58,7 @@ TEST_F(SessionMacroDialogTest, AddsSessionCommandsOneByOneAndSavesThemAsAMacro)
     SessionMacroDialog dialog(nullptr);
     EXPECT_EQ(sessionMacroDialog(), &dialog);
     EXPECT_EQ(dialog.windowTitle(), "Session Macro");
-    dialog.refreshAndShow();
+    dialog.show();
     EXPECT_EQ(dialog.sessionList->count(), 0);
     EXPECT_FALSE(dialog.saveButton->isEnabled());
     EXPECT_FALSE(dialog.clearButton->isEnabled());
@@ -107,7 +107,7 @@ TEST_F(SessionMacroDialogTest, ScriptTargetsAndFailuresKeepTheCustomMacro)
     SessionMacro session;
     run({"one"});
     SessionMacroDialog dialog(nullptr);
-    dialog.refreshAndShow();
+    dialog.show();
     dialog.add();
     testing::ScriptedFileDialogs files;
     BoxLog boxes;
@@ -161,7 +161,7 @@ TEST_F(SessionMacroDialogTest, SavedVariationsAreInTheMacroForm)
         queue.executeAll(QStringLiteral("Executing Macro ..."));
     }
     SessionMacroDialog dialog(nullptr);
-    dialog.refreshAndShow();
+    dialog.show();
     ASSERT_EQ(dialog.sessionList->count(), 2);
     testing::ScriptedFileDialogs files;
     BoxLog boxes;

@@ -102,6 +102,7 @@ TEST(ResultPlotsWidgetTest, GraphsTakeStylesCaptionsRangesAndTheShorterList)
                                  "Plots:Plot1:XAxisMinValue 2\n"
                                  "Plots:Plot1:XAxisMaxValue 5\n"
                                  "Plots:Plot1:YAxisRange Auto\n"
+                                 "Plots:Plot1:DrawTitleBox true\n"
                                  "Plots:Plot1:NumberOfGraphs 5\n"
                                  "Plots:Plot1:Graph1:DrawStyle Bars\n"
                                  "Plots:Plot1:Graph1:GraphTitle first\n"
@@ -141,6 +142,10 @@ TEST(ResultPlotsWidgetTest, GraphsTakeStylesCaptionsRangesAndTheShorterList)
     EXPECT_EQ(graph->xMin(), 2.0);
     EXPECT_EQ(graph->xMax(), 5.0);
     EXPECT_TRUE(graph->autoY());
+    EXPECT_TRUE(graph->drawTitleBox);
+    // Without the key the widget keeps its own default.
+    ResultPlotsWidget plain(mapOf("Plots:NumberOfPlots 1\n" + plotText(1, "", "a")));
+    EXPECT_FALSE(plain.findChild<GraphWidget*>()->drawTitleBox);
 }
 
 TEST(ResultPlotsWidgetTest, DrawsThePlotSetsCommandsWrite)
