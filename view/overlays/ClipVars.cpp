@@ -16,21 +16,6 @@ int voxelCount(const VG& vg, int axis)
 
 }  // namespace
 
-VarCheck<int> vgAxisRangeCheck(int min, int axis)
-{
-    return [min, axis](const QString& name, const int& value, QString& message) {
-        const VG* vg = TS::instance().getVG();
-        if (!vg)
-            return true;
-        const int count = voxelCount(*vg, axis);
-        if (value >= min && value <= count)
-            return true;
-        message = name + QStringLiteral(" = ") + QString::number(value) + QStringLiteral(" but must be between ")
-                  + QString::number(min) + QStringLiteral(" and ") + QString::number(count) + QStringLiteral("!");
-        return false;
-    };
-}
-
 ClipVars::ClipVars(const QString& name, bool spacingFollowsStructure, Vars* parent)
     : RenderVars(name, parent),
       spacing(QStringLiteral("Spacing"), {3, 3, 3}, this),
@@ -40,7 +25,7 @@ ClipVars::ClipVars(const QString& name, bool spacingFollowsStructure, Vars* pare
 {
     const VG* vg = TS::instance().getVG();
     for (int axis = 0; axis < 3; ++axis)
-        clipping[axis].init(0, 0, 0, vg ? voxelCount(*vg, axis) : 1, true, {}, vgAxisRangeCheck(0, axis), this);
+        clipping[axis].init(0, 0, 0, vg ? voxelCount(*vg, axis) : 1, true, {}, VGRangeCheck<int>(0, axis), this);
     connect(&TS::instance(), &TS::GeometryChanged, this, &ClipVars::vgChanged);
 }
 

@@ -1,13 +1,10 @@
 #pragma once
 
+#include "view/overlays/VGRangeCheck.h"
 #include "view/overlays/VarCondRange.h"
 #include "view/vars/Vars.h"
 
 namespace tessaro {
-
-// Passes without a structure, else min <= value <= the voxel count along the
-// axis.
-VarCheck<int> vgAxisRangeCheck(int min, int axis);
 
 // A renderer group limited to a box: the sampling "Spacing" per axis and a
 // switchable range "ClippingX", "ClippingY", "ClippingZ" per axis, all

@@ -36,20 +36,6 @@ int sliceAxis(int role)
     return sliceAxis(Renderer2D::instance().state().direction.value(), role);
 }
 
-bool sliceInStructure(int minimum, int direction, const QString& name, int value, QString& message)
-{
-    const VG* vg = TS::instance().getVG();
-    if (!vg)
-        return true;
-    const int axis = std::clamp(direction, 0, 2);
-    const int extent = axis == 0 ? vg->nx() : axis == 1 ? vg->ny() : vg->nz();
-    if (value >= minimum && value <= extent)
-        return true;
-    message = name + QStringLiteral(" = ") + QString::number(value) + QStringLiteral(" but must be between ")
-              + QString::number(minimum) + QStringLiteral(" and ") + QString::number(extent) + QStringLiteral("!");
-    return false;
-}
-
 Renderer2DState::Renderer2DState(Vars* parent)
     : Vars(QString(), parent),
       slice(QStringLiteral("Slice"), 1, this),

@@ -5,6 +5,7 @@
 #include "view/overlays/LogoState.h"
 #include "view/overlays/MaterialColorsVar.h"
 #include "view/overlays/MaterialVisibilityVar.h"
+#include "view/overlays/VGRangeCheck.h"
 #include "view/view2d/ArrowRenderer2D.h"
 #include "view/view2d/ContourViewState.h"
 #include "view/view2d/DimBox2D.h"
@@ -30,30 +31,6 @@ class VG;
 
 // Structure axis of role i for the 2D view's current slice direction.
 int sliceAxis(int role);
-
-// A slice s passes when it lies in minimum..extent along the normal of the
-// direction (0 x, 1 y, 2 z); any value passes without a structure.
-bool sliceInStructure(int minimum, int direction, const QString& name, int value, QString& message);
-
-// The slice check of a view state: it holds the minimum and a reference to
-// the state's direction, so it follows every later change of direction.
-template <typename DirectionRef>
-class VGRangeCheck
-{
-public:
-    VGRangeCheck(int minimum, DirectionRef direction)
-        : m_minimum(minimum), m_direction(direction)
-    {
-    }
-    bool operator()(const QString& name, const int& value, QString& message) const
-    {
-        return sliceInStructure(m_minimum, m_direction, name, value, message);
-    }
-
-private:
-    int m_minimum;
-    DirectionRef m_direction;
-};
 
 // The view position: slice, its direction, the vertical flip and the zoom.
 class Renderer2DState : public Vars

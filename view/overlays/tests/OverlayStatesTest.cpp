@@ -3,6 +3,7 @@
 #include "view/overlays/DrawableBoundingBoxState.h"
 #include "view/overlays/LogoState.h"
 #include "view/overlays/MaterialColorsVar.h"
+#include "view/overlays/VGRangeCheck.h"
 #include "view/state/ColorOptions.h"
 
 #include "app/core/TS.h"
@@ -124,6 +125,26 @@ TEST_F(OverlayStatesTest, RangeChecksNameTheKeyAndTheBounds)
     arrows.clipping[0].set(true);
     arrows.shown().set(false);
     EXPECT_TRUE(arrows.checkCondition(message));
+}
+
+// The structure check holds its minimum and axis; bound to a reference it
+// follows the axis it refers to.
+TEST_F(OverlayStatesTest, StructureRangeCheckHoldsItsMinimumAndAxis)
+{
+    makeStructure(100, 20, 7);
+    const VGRangeCheck<int> onY(2, 1);
+    EXPECT_EQ(onY.min, 2);
+    EXPECT_EQ(onY.axis, 1);
+    QString message;
+    EXPECT_TRUE(onY(QStringLiteral("A"), 20, message));
+    EXPECT_FALSE(onY(QStringLiteral("A"), 1, message));
+    EXPECT_EQ(message, "A = 1 but must be between 2 and 20!");
+    int direction = 0;
+    const VGRangeCheck<const int&> following(1, direction);
+    EXPECT_TRUE(following(QStringLiteral("Slice"), 50, message));
+    direction = 2;
+    EXPECT_FALSE(following(QStringLiteral("Slice"), 50, message));
+    EXPECT_EQ(message, "Slice = 50 but must be between 1 and 7!");
 }
 
 // Only the user scheme shows the user colours, so only it checks them.
