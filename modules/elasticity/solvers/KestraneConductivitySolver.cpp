@@ -181,7 +181,7 @@ void KestraneConductivitySolver::solve()
                                 QString::number(parallel.getNumberOfProcesses()),
                                 QString::number(parallel.getNumberOfMachines()),
                                 parallel.writeHostFile(machineFile) ? machineFile : QStringLiteral("SCRIPT")};
-    ScriptManager manager(lastArguments);
+    ScriptManager manager(lastArguments, QStringLiteral("Kestrane"), parallel.getNumberOfCores());
     manager.setModuleName(QStringLiteral("KestraneVOX"));
     QElapsedTimer clock;
     clock.start();

@@ -810,7 +810,7 @@ void KestraneSolver::solve()
                                 QString::number(parallel.getNumberOfProcesses()),
                                 QString::number(parallel.getNumberOfMachines()),
                                 machineFile};
-    ScriptManager manager(lastArguments);
+    ScriptManager manager(lastArguments, QStringLiteral("Kestrane"), parallel.getNumberOfCores());
     manager.setModuleName(variant == AF ? QStringLiteral("KestraneAF")
                                         : variant == LD ? QStringLiteral("KestraneLD") : QStringLiteral("KestraneVOX"));
     if (variant == VOX)
