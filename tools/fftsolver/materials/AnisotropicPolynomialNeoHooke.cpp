@@ -1,8 +1,12 @@
 #include "tools/fftsolver/materials/AnisotropicPolynomialNeoHooke.h"
 
+#include "tools/fftsolver/geometry/Geometry.h"
+#include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/ParameterFile.h"
 #include "tools/fftsolver/input/TextConversions.h"
 #include "tools/fftsolver/materials/HyperelasticMeasures.h"
+
+#include <cmath>
 
 namespace tessaro::fft {
 
@@ -17,14 +21,80 @@ AnisotropicNeoHookeMaterialPolynomial::AnisotropicNeoHookeMaterialPolynomial(
     m_nu = toDouble(readParameter(parameters, m_nuName, false, "", "value", "values"), 0.0);
 }
 
-void AnisotropicNeoHookeMaterialPolynomial::S(Index, Index, Index, Index, const VoigtVector&, VoigtVector& out)
+namespace {
+
+std::string voxelText(std::uint64_t x, std::uint64_t y, std::uint64_t z)
 {
-    out.setZero();
+    return "(" + toStringUnsigned(x) + ", " + toStringUnsigned(y) + ", " + toStringUnsigned(z) + ")";
 }
 
-void AnisotropicNeoHookeMaterialPolynomial::E(Index, Index, Index, Index, const VoigtVector&, VoigtVector& out)
+}  // namespace
+
+AnisotropicNeoHookeMaterialPolynomial::AngleTriple AnisotropicNeoHookeMaterialPolynomial::eulerAngles(Index x, Index y,
+                                                                                                     Index z) const
 {
-    out.setZero();
+    return {m_geometry->eulerAngle0(x, y, z), m_geometry->eulerAngle1(x, y, z), m_geometry->eulerAngle2(x, y, z)};
+}
+
+void AnisotropicNeoHookeMaterialPolynomial::initialize()
+{
+    if (!m_geometry)
+        return;
+    const Geometry::Image& grid = m_geometry->realVoxelImage();
+    for (Index x = grid.getSlabStartX(); x < grid.getSlabEndX(); ++x)
+        for (Index y = 0; y < grid.getGlobalExtentY(); ++y)
+            for (Index z = 0; z < grid.getGlobalExtentZ(); ++z) {
+                if (!(m_geometry->getVolume(x, y, z, m_colour) > 0.0))
+                    continue;
+                const AngleTriple a = eulerAngles(x, y, z);
+                // A NaN triple never equals itself: every such voxel would
+                // add an entry that no lookup finds.
+                for (double angle : a)
+                    if (!std::isfinite(angle))
+                        fatalInputError("The orientation of voxel " + voxelText(x, y, z) + " of the material " +
+                                        m_name + " is not finite");
+                if (m_rotatedCVoigtCache.count(a))
+                    continue;
+                VoigtMatrix c = getCVoigt();
+                VoigtMatrix d = getCVoigtInverse();
+                c.rotateEuler(a[0], a[1], a[2]);
+                d.rotateEuler(a[0], a[1], a[2]);
+                m_rotatedCVoigtCache.emplace(a, c);
+                m_rotatedCVoigtInverseCache.emplace(a, d);
+            }
+}
+
+const VoigtMatrix& AnisotropicNeoHookeMaterialPolynomial::cached(const MatrixCache& cache, Index x, Index y,
+                                                                 Index z) const
+{
+    const AngleTriple a = m_geometry ? eulerAngles(x, y, z) : AngleTriple{0.0, 0.0, 0.0};
+    const auto it = cache.find(a);
+    if (it == cache.end())
+        fatalInputError("The material " + m_name + " has no stiffness for the orientation (" + toString(a[0]) + ", " +
+                        toString(a[1]) + ", " + toString(a[2]) + ") of voxel " + voxelText(x, y, z));
+    return it->second;
+}
+
+VoigtMatrix AnisotropicNeoHookeMaterialPolynomial::getCVoigtOfVoxel(Index, Index x, Index y, Index z) const
+{
+    return cached(m_rotatedCVoigtCache, x, y, z);
+}
+
+VoigtMatrix AnisotropicNeoHookeMaterialPolynomial::getCVoigtInverseOfVoxel(Index, Index x, Index y, Index z) const
+{
+    return cached(m_rotatedCVoigtInverseCache, x, y, z);
+}
+
+void AnisotropicNeoHookeMaterialPolynomial::S(Index q, Index x, Index y, Index z, const VoigtVector& E,
+                                              VoigtVector& out)
+{
+    out = getCVoigtOfVoxel(q, x, y, z).entries() * E;
+}
+
+void AnisotropicNeoHookeMaterialPolynomial::E(Index q, Index x, Index y, Index z, const VoigtVector& S,
+                                              VoigtVector& out)
+{
+    out = getCVoigtInverseOfVoxel(q, x, y, z).entries() * S;
 }
 
 void AnisotropicNeoHookeMaterialPolynomial::computeStiffness()

@@ -2,6 +2,9 @@
 
 #include "tools/fftsolver/input/XmlNode.h"
 #include "tools/fftsolver/materials/LinearElasticMaterial.h"
+#include "tools/fftsolver/materials/OrientedLinearElasticMaterial.h"
+
+#include <unordered_map>
 
 namespace tessaro::fft {
 
@@ -15,7 +18,8 @@ namespace tessaro::fft {
 // derivative (volumetric kappa J (J - 1) (Ci Ci - X), isochoric the
 // derivative of the J^(-2/3) form, fibre E1 C_11^(-5/3)), are the law's own.
 // Its linear stiffness is never filled, so it allows no small
-// deformations: its small-strain stresses and strains are zero.
+// deformations: its small-strain stresses and strains, taken through the
+// per-orientation caches of that stiffness, are zero.
 class AnisotropicNeoHookeMaterialPolynomial : public LinearElasticMaterial
 {
 public:
@@ -37,6 +41,17 @@ public:
         m_nuName = "nu";
     }
 
+    using AngleTriple = OrientedLinearElasticMaterial::Key;
+    using MatrixCache = std::unordered_map<AngleTriple, VoigtMatrix, OrientedLinearElasticMaterial::KeyHash>;
+
+    // The stiffness and the compliance turned by each distinct Euler-angle
+    // triple (phi1, Phi, phi2; missing angles 0) among the voxels in which
+    // the law has volume. A non-finite angle ends the run naming the voxel.
+    void initialize() override;
+    const MatrixCache& rotatedCVoigtCache() const { return m_rotatedCVoigtCache; }
+    const MatrixCache& rotatedCVoigtInverseCache() const { return m_rotatedCVoigtInverseCache; }
+    AngleTriple eulerAngles(Index x, Index y, Index z) const;
+
     bool allowsSmallDeformations() const override { return false; }
     bool isSoft() const override { return m_e1 == 0.0 || m_e2 == 0.0; }
     bool isIncompressible() const override { return m_nu == 0.5; }
@@ -51,8 +66,10 @@ public:
 
     void computeStiffness() override;
     void computeCompliance() override {}
-    VoigtMatrix getCVoigtOfVoxel(Index, Index, Index, Index) const override { return m_stiffness; }
-    VoigtMatrix getCVoigtInverseOfVoxel(Index, Index, Index, Index) const override { return m_compliance; }
+    // The cached matrices of the voxel's triple; a triple initialize did
+    // not cache ends the run naming the law and the voxel.
+    VoigtMatrix getCVoigtOfVoxel(Index q, Index x, Index y, Index z) const override;
+    VoigtMatrix getCVoigtInverseOfVoxel(Index q, Index x, Index y, Index z) const override;
 
 protected:
     std::string m_e1Name, m_e2Name, m_nuName;
@@ -61,6 +78,10 @@ private:
     double m_e1 = 0.0;
     double m_e2 = 0.0;
     double m_nu = 0.0;
+    MatrixCache m_rotatedCVoigtCache;
+    MatrixCache m_rotatedCVoigtInverseCache;
+
+    const VoigtMatrix& cached(const MatrixCache& cache, Index x, Index y, Index z) const;
 };
 
 }  // namespace tessaro::fft

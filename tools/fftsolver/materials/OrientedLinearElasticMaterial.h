@@ -26,6 +26,11 @@ public:
     using LinearElasticMaterial::getCVoigtOfVoxel;
     using LinearElasticMaterial::S;
     using Key = std::array<double, 3>;
+    // Equal angle triples hash alike (0 and -0 too).
+    struct KeyHash
+    {
+        std::size_t operator()(const Key& k) const;
+    };
 
     explicit OrientedLinearElasticMaterial(int angleCount)
         : m_angleCount(angleCount)
@@ -71,10 +76,6 @@ protected:
     VoigtMatrix voxelMean(bool compliance) const;
 
 private:
-    struct KeyHash
-    {
-        std::size_t operator()(const Key& k) const;
-    };
     using Cache = std::unordered_map<Key, VoigtMatrix, KeyHash>;
     const VoigtMatrix& lookup(const Cache& cache, Index x, Index y, Index z) const;
     const VoigtMatrix& lookup(const Cache& cache, const Key& key, Index x, Index y, Index z) const;

@@ -277,6 +277,8 @@ void DeformedDataWriter::write()
         m_innerWriter.origin[a] = origin[a] * scale;
         m_innerWriter.spacing[a] = spacing[a] * scale;
     }
+    m_sendBuffer.emplace("DeformedDataWriter_sendBuffer");
+    m_recvBuffer.emplace("DeformedDataWriter_recvBuffer");
     // Every field is checked before anything is moved or written.
     for (const FieldRecord& field : fields()) {
         if (field.valueType == 3)
@@ -315,6 +317,8 @@ void DeformedDataWriter::write()
         ++index;
     }
     m_innerWriter.announceExport();
+    m_sendBuffer.reset();
+    m_recvBuffer.reset();
 }
 
 DeformedDataWriterBoxel::DeformedDataWriterBoxel(DataWriter& innerWriter, FFTImage& deformedField,

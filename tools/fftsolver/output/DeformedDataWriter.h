@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,6 +103,12 @@ public:
     // field) -> (registration index of the field, contributions sent to
     // other processes). With one process nothing is ever sent.
     const std::map<int, std::pair<int, int>>& exchangeTags() const { return m_exchangeTags; }
+    // The buffers through which the averages of a data cell cut by a
+    // process boundary go to and come from the neighbouring process: they
+    // exist only while write() runs (null otherwise) and stay empty with
+    // one process.
+    const Image<double>* sendBuffer() const { return m_sendBuffer ? &*m_sendBuffer : nullptr; }
+    const Image<double>* recvBuffer() const { return m_recvBuffer ? &*m_recvBuffer : nullptr; }
 
     // The grid the fields' value functions read through their output voxel
     // (the structure's colours of a reconstructed, resampled solve); see
@@ -125,6 +132,8 @@ private:
     std::string m_deformDataFileName;
     ColorImage<unsigned char> m_geometryImage;
     std::map<int, std::pair<int, int>> m_exchangeTags;
+    std::optional<Image<double>> m_sendBuffer;
+    std::optional<Image<double>> m_recvBuffer;
     std::array<std::uint64_t, 3> m_outputVoxelGrid{};
 };
 

@@ -76,7 +76,22 @@ VtiReader::VtiReader(const std::string& path, const std::vector<std::string>& op
     open(path, openers);
 }
 
-VtiReader::~VtiReader() = default;
+VtiReader::~VtiReader()
+{
+    m_file.close();
+    while (!m_pieces.empty())
+        deletePiece(m_pieces.size() - 1);
+}
+
+void VtiReader::deletePiece(std::size_t index)
+{
+    if (index >= m_pieces.size())
+        return;
+    // The piece that served the last value may move or go.
+    m_lastPiece = nullptr;
+    m_pieces[index].reader.reset();
+    m_pieces.erase(m_pieces.begin() + std::ptrdiff_t(index));
+}
 
 void VtiReader::damaged(const std::string& what) const
 {

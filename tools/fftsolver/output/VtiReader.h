@@ -47,9 +47,15 @@ public:
 
     // Opens path, or removeExtension(path) + ".pvti" when path cannot be opened.
     explicit VtiReader(const std::string& path);
+    // Closes the file and deletes the pieces.
     ~VtiReader();
     VtiReader(const VtiReader&) = delete;
     VtiReader& operator=(const VtiReader&) = delete;
+
+    // Deletes piece index of a .pvti: its reader closes its file and, a
+    // .pvti itself, deletes its own pieces the same way. Later pieces move
+    // up one place.
+    void deletePiece(std::size_t index);
 
     // Selects the first array of that name.
     void readField(const std::string& name);

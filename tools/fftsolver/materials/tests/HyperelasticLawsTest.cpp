@@ -219,11 +219,107 @@ TEST(HyperelasticLawsTest, FibreReinforcedNeoHookeLaw)
     const Tensor3x3 E = tensor({0.08, 0.03, -0.02, 0.03, -0.05, 0.04, -0.02, 0.04, 0.12});
     const Matrix9x9 tangent = law->dSdE(0, 0, 0, 0, Tensor3x3(), E);
     expectTangentIsCentralDifference(*law, E, tangent);
+
+    // The small-strain path goes through the caches of a stiffness that is
+    // never filled.
+    const auto g = testing::makeGeometry(1, 1, 1, {1});
+    const ElasticLawArguments placed{"fibre", node, 1, g.get(), nullptr, {}, {}, "", "", ""};
+    const auto onGrid = createElasticLaw("ANHP", placed);
+    onGrid->initialize();
     VoigtVector strain, stress;
     strain << 0.01, 0, 0, 0, 0, 0;
     stress.setConstant(1.0);
-    law->S(0, 0, 0, 0, strain, stress);
+    onGrid->S(0, 0, 0, 0, strain, stress);
     EXPECT_EQ(stress.norm(), 0.0);
+}
+
+// The fibre law with a stiffness and compliance of its own, to see what its
+// caches turn.
+struct FilledFibre : AnisotropicNeoHookeMaterialPolynomial
+{
+    FilledFibre(Geometry* geometry, const VoigtMatrix& c, const VoigtMatrix& d)
+        : AnisotropicNeoHookeMaterialPolynomial("fibre", XmlNode::parse("<MaterParams/>", "test"), 1, geometry,
+                                                nullptr, nullptr, nullptr)
+    {
+        m_stiffness = c;
+        m_compliance = d;
+    }
+};
+
+// initialize caches the stiffness and the compliance turned by each
+// distinct Euler-angle triple among the law's voxels (the compliance by the
+// same rule as the stiffness); the per-voxel matrices and S, E use them.
+TEST(HyperelasticLawsTest, FibreLawCachesItsMatricesPerOrientation)
+{
+    Eigen::Matrix<double, 6, 6> a = Eigen::Matrix<double, 6, 6>::Zero();
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j)
+            a(i, j) = (i == j ? 10.0 + i : 0.0) + 0.5 * (i + j) / (1.0 + i * j);
+    const VoigtMatrix c{VoigtMatrix::Entries(a)}, d{VoigtMatrix::Entries(a.inverse())};
+    const auto turned = [](VoigtMatrix m, const std::array<double, 3>& t) {
+        m.rotateEuler(t[0], t[1], t[2]);
+        return m;
+    };
+
+    // Voxels 0 and 1 share a triple, voxel 2 is another colour's, voxel 3
+    // has two angles given (the third reads 0).
+    const std::array<double, 3> first{0.3, 1.1, -0.7}, last{0.5, -0.2, 0.0};
+    const auto g = testing::makeGeometry(4, 1, 1, {1, 1, 2, 1});
+    EulerAnglesImage& angles = g->eulerAnglesImage();
+    angles.resize(2, 4, 1, 1);
+    angles.setSlab(0, 4);
+    const double given[4][2] = {{0.3, 1.1}, {0.3, 1.1}, {0.9, 0.2}, {0.5, -0.2}};
+    for (int x = 0; x < 4; ++x)
+        for (int k = 0; k < 2; ++k)
+            angles.at(k, x, 0, 0) = given[x][k];
+    FilledFibre twoAngles(g.get(), c, d);
+    twoAngles.initialize();
+    EXPECT_EQ(twoAngles.rotatedCVoigtCache().size(), 2u);
+    EXPECT_EQ(twoAngles.rotatedCVoigtInverseCache().size(), 2u);
+    const std::array<double, 3> twoOfFirst{first[0], first[1], 0.0};
+    for (const auto& [x, t] : {std::pair{0, twoOfFirst}, std::pair{1, twoOfFirst}, std::pair{3, last}}) {
+        EXPECT_TRUE(twoAngles.getCVoigtOfVoxel(0, x, 0, 0).entries().isApprox(turned(c, t).entries(), 1e-14)) << x;
+        EXPECT_TRUE(twoAngles.getCVoigtInverseOfVoxel(0, x, 0, 0).entries().isApprox(turned(d, t).entries(), 1e-14))
+            << x;
+        EXPECT_EQ(twoAngles.rotatedCVoigtCache().at(t).entries(), twoAngles.getCVoigtOfVoxel(0, x, 0, 0).entries());
+    }
+    EXPECT_FALSE(twoAngles.getCVoigtOfVoxel(0, 3, 0, 0).entries().isApprox(c.entries(), 1e-3));
+    VoigtVector e, out;
+    e << 0.01, -0.02, 0.005, 0.003, 0.0, -0.004;
+    twoAngles.S(0, 3, 0, 0, e, out);
+    EXPECT_TRUE(out.isApprox(VoigtVector(turned(c, last).entries() * e), 1e-14));
+    twoAngles.E(0, 3, 0, 0, e, out);
+    EXPECT_TRUE(out.isApprox(VoigtVector(turned(d, last).entries() * e), 1e-14));
+    EXPECT_EQ(testing::stopMessage([&] { twoAngles.getCVoigtOfVoxel(0, 2, 0, 0); }),
+              "The material fibre has no stiffness for the orientation (0.9, 0.2, 0) of voxel (2, 0, 0)");
+
+    // All three angles read.
+    const auto one = testing::makeGeometry(1, 1, 1, {1});
+    EulerAnglesImage& three = one->eulerAnglesImage();
+    three.resize(3, 1, 1, 1);
+    three.setSlab(0, 1);
+    for (int k = 0; k < 3; ++k)
+        three.at(k, 0, 0, 0) = first[k];
+    FilledFibre threeAngles(one.get(), c, d);
+    threeAngles.initialize();
+    EXPECT_TRUE(threeAngles.getCVoigtOfVoxel(0, 0, 0, 0).entries().isApprox(turned(c, first).entries(), 1e-14));
+
+    // Without orientation data one entry each: the unturned matrices.
+    const auto plainGrid = testing::makeGeometry(3, 1, 1, {1, 2, 1});
+    FilledFibre plain(plainGrid.get(), c, d);
+    EXPECT_EQ(testing::stopMessage([&] { plain.getCVoigtOfVoxel(0, 0, 0, 0); }),
+              "The material fibre has no stiffness for the orientation (0, 0, 0) of voxel (0, 0, 0)");
+    plain.initialize();
+    EXPECT_EQ(plain.rotatedCVoigtCache().size(), 1u);
+    EXPECT_EQ(plain.rotatedCVoigtInverseCache().size(), 1u);
+    EXPECT_TRUE(plain.getCVoigtOfVoxel(0, 2, 0, 0).entries().isApprox(c.entries(), 1e-15));
+    EXPECT_TRUE(plain.getCVoigtInverseOfVoxel(0, 0, 0, 0).entries().isApprox(d.entries(), 1e-15));
+
+    // Angles that are not numbers end the set-up naming law and voxel.
+    angles.at(1, 3, 0, 0) = std::nan("");
+    FilledFibre broken(g.get(), c, d);
+    EXPECT_EQ(testing::stopMessage([&] { broken.initialize(); }),
+              "The orientation of voxel (3, 0, 0) of the material fibre is not finite");
 }
 
 // The keys the fibre law reads, seen from inside.

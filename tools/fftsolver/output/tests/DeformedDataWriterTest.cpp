@@ -246,15 +246,38 @@ TEST(DeformedDataWriterTest, ProcessRangesCoverTheDataPlanesOfEachSlab)
             << c.s << " " << c.e << " " << c.nx << " " << c.N;
 
     // One process: the whole data grid, handed to the inner writer; every
-    // moved field gets its own tag from 10 on and sends nothing.
+    // moved field gets its own tag from 10 on and sends nothing, and the
+    // boundary exchange buffers exist, empty, only while the fields are
+    // written.
     const std::array<std::uint64_t, 3> n{4, 1, 1};
     writeRecords(n, {{{0, 0, 0, 0, 0, 0}, 1.0}});
     FFTImage scratch(2, 4, 1, 1, "_deformedSolution");
     CapturingWriter target("f.zur", 2, 1, 1);
     DeformedDataWriter writer(target, scratch, "deformed.tst");
+    EXPECT_EQ(writer.sendBuffer(), nullptr);
     addField(writer);
-    addField(writer);
+    int prepared = 0;
+    writer.addField<double>(
+        "w",
+        [&] {
+            ++prepared;
+            const Image<double>* send = writer.sendBuffer();
+            const Image<double>* recv = writer.recvBuffer();
+            ASSERT_NE(send, nullptr);
+            ASSERT_NE(recv, nullptr);
+            EXPECT_EQ(send->label(), "DeformedDataWriter_sendBuffer");
+            EXPECT_EQ(recv->label(), "DeformedDataWriter_recvBuffer");
+            EXPECT_EQ(send->size() + recv->size(), 0u);
+        },
+        nullptr,
+        [](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, double* b) {
+            b[0] = 1.0;
+        },
+        {0}, "m", "");
     writer.writeUnannounced();
+    EXPECT_EQ(prepared, 1);
+    EXPECT_EQ(writer.sendBuffer(), nullptr);
+    EXPECT_EQ(writer.recvBuffer(), nullptr);
     const std::vector<std::pair<std::uint64_t, std::uint64_t>> whole{{0, 2}};
     EXPECT_EQ(writer.processXRanges, whole);
     EXPECT_EQ(target.processXRanges, whole);

@@ -569,6 +569,53 @@ TEST(VtiReader, CopyToImageFillsTheSlab)
             }
 }
 
+std::size_t openFiles()
+{
+    return std::size_t(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                     std::filesystem::directory_iterator()));
+}
+
+// Every reader of a .pvti tree keeps its file open until it is deleted; a
+// deleted piece takes the readers of its own pieces with it.
+TEST(VtiReader, DeletingAPieceClosesTheFilesOfItsTree)
+{
+    ASSERT_EQ(writeFormatFile("pieces.vti", true, 420).size(), 4u);
+    // outer.pvti: one piece, the whole of pieces.pvti (itself three pieces).
+    std::string master = contents("pieces.pvti");
+    const std::size_t first = master.find("    <Piece ");
+    const std::size_t end = master.find("  </PImageData>");
+    ASSERT_LT(first, end);
+    master.replace(first, end - first, "    <Piece Extent=\"0 5 0 4 0 3\" Source=\"pieces.pvti\"/>\n");
+    store("outer.pvti", master);
+
+    const std::size_t before = openFiles();
+    {
+        VtiReader outer("outer.pvti");
+        ASSERT_EQ(outer.pieces().size(), 1u);
+        EXPECT_EQ(openFiles(), before + 5);
+        outer.readField("f");
+        EXPECT_EQ(outer.getValue<double>(0, 4, 3, 2), f(4, 3, 2));
+        outer.deletePiece(0);
+        EXPECT_TRUE(outer.pieces().empty());
+        EXPECT_EQ(openFiles(), before + 1);
+        outer.deletePiece(0);
+    }
+    EXPECT_EQ(openFiles(), before);
+    {
+        VtiReader r("pieces.pvti");
+        r.readField("f");
+        EXPECT_EQ(r.getValue<double>(0, 0, 1, 1), f(0, 1, 1));
+        r.deletePiece(0);
+        ASSERT_EQ(r.pieces().size(), 2u);
+        EXPECT_EQ(r.pieces()[0].extent, (Extent{2, 4, 0, 4, 0, 3}));
+        EXPECT_EQ(openFiles(), before + 3);
+        EXPECT_EQ(r.getValue<double>(0, 4, 3, 2), f(4, 3, 2));
+        EXPECT_NE(fatalMessage([&] { r.getValue<double>(0, 1, 0, 0); }).find("no piece holds the voxel"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(openFiles(), before);
+}
+
 // Float values read as bytes go through a 16-bit integer: 300.7 gives 44,
 // -1.5 gives 255.
 TEST(VtiReader, FloatsReadAsBytesWrapThroughSixteenBits)
