@@ -46,7 +46,7 @@ public:
                 sweep->run();
             }
         }
-        tree.allocateCellArrays(true);
+        tree.allocate(CellArraySet::ratio);
     }
 
 private:

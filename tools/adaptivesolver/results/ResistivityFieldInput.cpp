@@ -14,31 +14,43 @@
 
 namespace tessaro::Ramix {
 
-ResistivityFieldInput::ResistivityFieldInput(const SettingsNode& element)
+template <typename Layout>
+ScalarFieldInput::ScalarFieldInput(const SettingsNode& element, const Layout*, const char* field, const char* kind)
     : path_(element.value("name", ""))
+    , kind_(kind)
 {
     const std::uint64_t header =
         fromString<std::uint64_t>(element.value("headerlength", std::to_string(readTufHeaderLength(path_))));
     const Box box = fromString<Box>(element.value("interval", toString(readTufBox(path_))));
-    layout_ = std::make_unique<ResistivityFieldLayout>(element, header, box);
+    layout_ = std::make_unique<Layout>(element, header, box);
     const std::ifstream in(path_, std::ios::binary);
     reportError(!in.good() || header == 0, "Could not open TUF file");
     bool named = false;
     for (const auto& fields : layout_->fieldNames) {
-        named = named || std::find(fields.begin(), fields.end(), "Resistivity") != fields.end();
+        named = named || std::find(fields.begin(), fields.end(), field) != fields.end();
     }
-    reportError(!named, "The flow-resistivity file " + fileNameOf(path_) + " is described without a Resistivity field");
+    reportError(!named, "The " + kind_ + " file " + fileNameOf(path_) + " is described without a " + field + " field");
 }
 
-ResistivityFieldInput::~ResistivityFieldInput() = default;
+ScalarFieldInput::~ScalarFieldInput() = default;
 
-void ResistivityFieldInput::load()
+ResistivityFieldInput::ResistivityFieldInput(const SettingsNode& element)
+    : ScalarFieldInput(element, static_cast<const ResistivityFieldLayout*>(nullptr), "Resistivity", "flow-resistivity")
+{
+}
+
+PressureFieldInput::PressureFieldInput(const SettingsNode& element)
+    : ScalarFieldInput(element, static_cast<const PressureFieldLayout*>(nullptr), "Pressure", "pressure")
+{
+}
+
+void ScalarFieldInput::load()
 {
     std::error_code error;
     const auto size = std::filesystem::file_size(path_, error);
     // An image after the resistivity's need not be there; its values must.
     const std::uint64_t needed = layout_->imageOffsets[layout_->valueImage + 1];
-    reportError(error || size < needed, "The flow-resistivity file " + fileNameOf(path_) + " is shorter than its layout");
+    reportError(error || size < needed, "The " + kind_ + " file " + fileNameOf(path_) + " is shorter than its layout");
     std::ifstream in(path_, std::ios::binary);
     reportError(!in, "Could not open TUF file");
     const std::uint64_t fields = layout_->fieldCounts[layout_->valueImage];
@@ -56,10 +68,10 @@ void ResistivityFieldInput::load()
             values_[first + i] = buffer[static_cast<std::size_t>(fields * i + layout_->valueField)];
         }
     }
-    reportError(!in, "The flow-resistivity file " + fileNameOf(path_) + " could not be read");
+    reportError(!in, "The " + kind_ + " file " + fileNameOf(path_) + " could not be read");
 }
 
-bool ResistivityFieldInput::changesAlong(const Box& box, int axis) const
+bool ScalarFieldInput::changesAlong(const Box& box, int axis) const
 {
     const Box b = clipBox(box, interval());
     for (int k = 0; k < 3; ++k) {
@@ -84,7 +96,7 @@ bool ResistivityFieldInput::changesAlong(const Box& box, int axis) const
     return false;
 }
 
-void ResistivityFieldInput::readInto(ResistivityReader& reader, const Box& box) const
+void ScalarFieldInput::readInto(ResistivityReader& reader, const Box& box) const
 {
     reader.box = clipBox(box, interval());
     reader.values.clear();

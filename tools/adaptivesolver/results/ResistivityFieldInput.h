@@ -13,18 +13,19 @@ namespace tessaro::Ramix {
 class SettingsNode;
 struct ResistivityReader;
 
-// The flow resistivity of a "tfr" settings element ("name", "interval",
-// the "image" list that names the "Resistivity" field, optionally
-// "headerlength"): a field file of one 32-bit float per voxel after its
-// header. The header length comes from the node or else from the file's
-// own header; the box from "interval" or else from the header's extents.
-// Fatal: "Could not open TUF file" (no file, or no header length), and a
-// file shorter than its layout or without the field, naming the file.
-// load() reads the values; the queries need it.
-class ResistivityFieldInput {
+// A field file of one recognised scalar per voxel after its header ("name",
+// "interval", the "image" list that names the field, optionally
+// "headerlength"). The boundary settings are not read again here: reading
+// them records the run's boundary keys, which a field entry's node would
+// overwrite with its defaults. The header
+// length comes from the node or else from the file's own header; the box
+// from "interval" or else from the header's extents. Fatal: "Could not open
+// TUF file" (no file, or no header length), and a file shorter than its
+// layout or without the field, naming the file. load() reads the values;
+// the queries need it.
+class ScalarFieldInput {
 public:
-    explicit ResistivityFieldInput(const SettingsNode& element);
-    ~ResistivityFieldInput();
+    ~ScalarFieldInput();
 
     const Box& interval() const { return layout_->box; }
     void load();
@@ -45,10 +46,28 @@ public:
     // The reader of the tree fill for a box: its part inside the source.
     void readInto(ResistivityReader& reader, const Box& box) const;
 
+protected:
+    // kind names the file in messages ("flow-resistivity", "pressure").
+    template <typename Layout>
+    ScalarFieldInput(const SettingsNode& element, const Layout*, const char* field, const char* kind);
+
 private:
     std::string path_;
-    std::unique_ptr<ResistivityFieldLayout> layout_;
+    std::string kind_;
+    std::unique_ptr<ScalarFieldLayout> layout_;
     std::vector<double> values_;
+};
+
+// The flow resistivity of a "tfr" element: the "Resistivity" field.
+class ResistivityFieldInput : public ScalarFieldInput {
+public:
+    explicit ResistivityFieldInput(const SettingsNode& element);
+};
+
+// A pressure field file: the "Pressure" field.
+class PressureFieldInput : public ScalarFieldInput {
+public:
+    explicit PressureFieldInput(const SettingsNode& element);
 };
 
 }  // namespace tessaro::Ramix

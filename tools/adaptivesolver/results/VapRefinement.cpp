@@ -43,7 +43,60 @@ std::string keyValueLines(const SettingsNode& node)
     return text;
 }
 
+// The place of a cell's field value in a loaded block; null when the image
+// is not held.
+float* fieldValue(FieldFile& file, const std::array<std::int16_t, 3>& cell, std::uint64_t image, std::uint64_t field)
+{
+    std::vector<float>& values = file.block.values[image];
+    if (values.empty()) {
+        return nullptr;
+    }
+    const auto index = static_cast<std::uint64_t>(file.block.extendedBox.periodicLinearIndex({cell[0], cell[1], cell[2]}));
+    return &values[file.block.fieldCounts[image] * index + field];
+}
+
+// The four fields of a cell as (image, field) pairs, in the order of the
+// refined values.
+std::array<std::array<std::uint64_t, 2>, 4> refinedFields(const FlowFieldLayout& layout)
+{
+    return {{{layout.pressureImage, layout.pressureField},
+             {layout.velocityImage[2], layout.velocityField[2]},
+             {layout.velocityImage[1], layout.velocityField[1]},
+             {layout.velocityImage[0], layout.velocityField[0]}}};
+}
+
 }  // namespace
+
+void storeTargetCell(FieldFile& target, const std::array<std::int16_t, 3>& cell, const RefinedCellValues& values)
+{
+    const auto fields = refinedFields(*target.layout);
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        if (float* to = fieldValue(target, cell, fields[f][0], fields[f][1])) {
+            *to = values[f];
+        }
+    }
+}
+
+void copySourceCell(FieldFile& source, FieldFile& target, const std::array<std::int16_t, 3>& cell)
+{
+    RefinedCellValues values{};
+    const auto fields = refinedFields(*source.layout);
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        const float* from = fieldValue(source, cell, fields[f][0], fields[f][1]);
+        values[f] = from != nullptr ? *from : 0.0f;
+    }
+    std::array<std::int16_t, 3> to{};
+    for (int dz = 0; dz < kFactor; ++dz) {
+        to[2] = static_cast<std::int16_t>(cell[2] * kFactor + dz);
+        for (int dy = 0; dy < kFactor; ++dy) {
+            to[1] = static_cast<std::int16_t>(cell[1] * kFactor + dy);
+            for (int dx = 0; dx < kFactor; ++dx) {
+                to[0] = static_cast<std::int16_t>(cell[0] * kFactor + dx);
+                storeTargetCell(target, to, values);
+            }
+        }
+    }
+}
 
 void refineVapFile(const SettingsNode& node)
 {
@@ -103,37 +156,41 @@ void refineVapFile(const SettingsNode& node)
     source.readAll();
     bool written = false;
     {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        // One target layer at a time: each source row along x repeated four
-        // times, the row four times along y.
+        std::ofstream header(temporary, std::ios::binary | std::ios::trunc);
+        header << text;
+        header.close();
+        written = !header.fail();
+    }
+    {
+        // One source layer at a time: its cells fill four target layers,
+        // which go into the new file before the next source layer.
+        std::fstream out(temporary, std::ios::binary | std::ios::in | std::ios::out);
         const Box& s = from.box;
-        const auto nx = static_cast<std::size_t>(s.extent(0));
-        const auto ny = static_cast<std::size_t>(s.extent(1));
-        for (std::size_t k = 0; k < to.imageCount() && out; ++k) {
-            if (!to.enabled[k]) {
-                continue;
+        for (std::int16_t z = s.lower[2]; z < s.upper[2] && written && out; ++z) {
+            Box slab = box;
+            slab.lower[2] = static_cast<std::int16_t>(z * kFactor);
+            slab.upper[2] = static_cast<std::int16_t>(z * kFactor + kFactor);
+            target.block.allocate(to, slab);
+            for (auto& values : target.block.values) {
+                std::fill(values.begin(), values.end(), 0.0f);
             }
-            const auto fields = static_cast<std::size_t>(to.fieldCounts[k]);
-            const std::vector<float>& values = source.block.values[k];
-            std::vector<float> layer(fields * nx * ny * kFactor * kFactor);
-            for (std::int64_t z = box.lower[2]; z < box.upper[2] && out; ++z) {
-                const auto sz = static_cast<std::size_t>((z - box.lower[2]) / kFactor);
-                std::size_t at = 0;
-                for (std::size_t y = 0; y < ny * kFactor; ++y) {
-                    for (std::size_t x = 0; x < nx * kFactor; ++x) {
-                        const std::size_t cell = (sz * ny + y / kFactor) * nx + x / kFactor;
-                        std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(cell * fields), fields,
-                                    layer.begin() + static_cast<std::ptrdiff_t>(at));
-                        at += fields;
-                    }
+            for (std::int16_t y = s.lower[1]; y < s.upper[1]; ++y) {
+                for (std::int16_t x = s.lower[0]; x < s.upper[0]; ++x) {
+                    copySourceCell(source, target, {x, y, z});
                 }
-                out.seekp(static_cast<std::streamoff>(to.fileOffset(k, {box.lower[0], box.lower[1], z})));
-                out.write(reinterpret_cast<const char*>(layer.data()), static_cast<std::streamsize>(4 * layer.size()));
+            }
+            const auto cells = static_cast<std::size_t>(slab.volume());
+            for (std::size_t k = 0; k < to.imageCount() && out; ++k) {
+                if (!to.enabled[k]) {
+                    continue;
+                }
+                out.seekp(static_cast<std::streamoff>(to.fileOffset(k, {slab.lower[0], slab.lower[1], slab.lower[2]})));
+                out.write(reinterpret_cast<const char*>(target.block.values[k].data()),
+                          static_cast<std::streamsize>(4 * cells * to.fieldCounts[k]));
             }
         }
         out.close();
-        written = !out.fail();
+        written = written && !out.fail();
     }
     if (written) {
         std::filesystem::rename(temporary, source.path, error);

@@ -43,25 +43,25 @@ Box parallelDomain(const Box& domain, std::uint64_t threads)
         }
         const bool halfRule = part.extent(0) > 2 && part.extent(1) > 2 && part.extent(2) > 2;
         std::vector<std::uint64_t> counts(classes, 0);
-        std::int64_t b[3];
-        for (b[0] = part.lower[0]; b[0] < part.upper[0]; ++b[0]) {
-            for (b[1] = part.lower[1]; b[1] < part.upper[1]; ++b[1]) {
-                for (b[2] = part.lower[2]; b[2] < part.upper[2]; ++b[2]) {
-                    if (halfRule) {
-                        std::int64_t inside = 1;
-                        for (int a = 0; a < 3; ++a) {
-                            const std::int64_t lo = std::max<std::int64_t>(b[a] * s, domain.lower[a]);
-                            const std::int64_t hi = std::min<std::int64_t>((b[a] + 1) * s, domain.upper[a]);
-                            inside *= std::max<std::int64_t>(0, hi - lo);
-                        }
-                        if (2 * inside < s * s * s) {
-                            continue;
-                        }
-                    }
-                    ++counts[static_cast<std::size_t>(static_cast<std::uint64_t>(b[0] + b[1] + b[2]) % classes)];
+        constexpr int axes[3] = {0, 1, 2};
+        const std::array<std::int64_t, 3> lower{part.lower[0], part.lower[1], part.lower[2]};
+        const std::array<std::int64_t, 3> upper{part.upper[0], part.upper[1], part.upper[2]};
+        std::array<std::int64_t, 3> point{};
+        forEachPointNested(lower, upper, axes, point, [&](const std::array<std::int64_t, 3>& b) {
+            if (halfRule) {
+                std::int64_t inside = 1;
+                for (int a = 0; a < 3; ++a) {
+                    const auto k = static_cast<std::size_t>(a);
+                    const std::int64_t lo = std::max<std::int64_t>(b[k] * s, domain.lower[a]);
+                    const std::int64_t hi = std::min<std::int64_t>((b[k] + 1) * s, domain.upper[a]);
+                    inside *= std::max<std::int64_t>(0, hi - lo);
+                }
+                if (2 * inside < s * s * s) {
+                    return;
                 }
             }
-        }
+            ++counts[static_cast<std::size_t>(static_cast<std::uint64_t>(b[0] + b[1] + b[2]) % classes)];
+        });
         best = *std::max_element(counts.begin(), counts.end());
     }
     std::cout << "parallel_domain ";

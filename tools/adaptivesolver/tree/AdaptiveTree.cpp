@@ -131,6 +131,8 @@ AdaptiveTree<I, B>::AdaptiveTree(const SettingsNode& cells)
     firstChild.assign(entries, 0);
     childPattern.assign(entries, kNoChildren);
     cellTag.assign(entries, 0);
+    this->allocationScheduler = &scheduler;
+    syncLevelOffsets();
 
     for (int a = 0; a < 3; ++a) {
         const bool periodic = boundary.faceType[static_cast<std::size_t>(2 * a)] <= 2 ||
@@ -173,53 +175,16 @@ std::uint64_t AdaptiveTree<I, B>::blockIndexOf(const Box& box) const
     return static_cast<std::uint64_t>((c[2] * n[1] + c[1]) * n[0] + c[0]);
 }
 
-namespace {
-
-template <typename T>
-T* allocated(std::vector<T>& storage, std::size_t count, std::size_t base)
-{
-    // Elements that exist keep their values, new ones are 0.
-    storage.resize(count, T{});
-    // The base may lie before the storage: element [cell] is the cell's value.
-    return count == 0 ? nullptr : storage.data() - base;
-}
-
-}  // namespace
-
 template <typename I, bool B>
-void AdaptiveTree<I, B>::allocateMarks()
+void AdaptiveTree<I, B>::syncLevelOffsets()
 {
-    const auto low = static_cast<std::size_t>(std::max<std::int16_t>(minLevel, 0));
-    const auto top = static_cast<std::size_t>(maxLevel);
-    const auto base = static_cast<std::size_t>(levelBegin[low]);
-    cellMark = allocated(cellMarkStorage, top > low ? levelEnd[top - 1] - base : 0, base);
-    cellKind = allocated(cellKindStorage, levelEnd[top] - base, base);
-}
-
-template <typename I, bool B>
-void AdaptiveTree<I, B>::allocateSolution()
-{
-    const auto low = static_cast<std::size_t>(std::max<std::int16_t>(minLevel, 0));
-    const auto top = static_cast<std::size_t>(maxLevel);
-    const auto base = static_cast<std::size_t>(levelBegin[low]);
-    const std::size_t coarse = top > low ? levelEnd[top - 1] - base : 0;
-    const std::size_t all = levelEnd[top] - base;
-    // One array a task: zeroing them puts every page in place, about
-    // 130 MB at 128^3, which one thread does while the others wait.
-    TaskGraph graph(B ? 9 : 8, scheduler);
-    graph.tasks[0] = [&] { coarseScalar = allocated(coarseScalarStorage, coarse, base); };
-    graph.tasks[1] = [&] { coarseX = allocated(coarseXStorage, coarse, base); };
-    graph.tasks[2] = [&] { coarseY = allocated(coarseYStorage, coarse, base); };
-    graph.tasks[3] = [&] { coarseZ = allocated(coarseZStorage, coarse, base); };
-    graph.tasks[4] = [&] { pressure = allocated(pressureStorage, all, base); };
-    graph.tasks[5] = [&] { velocityX = allocated(velocityXStorage, all, base); };
-    graph.tasks[6] = [&] { velocityY = allocated(velocityYStorage, all, base); };
-    graph.tasks[7] = [&] { velocityZ = allocated(velocityZStorage, all, base); };
-    if constexpr (B) {
-        graph.tasks[8] = [&] { resistivity = allocated(resistivityStorage, all, base); };
+    this->lo = std::max<std::int16_t>(minLevel, 0);
+    this->hi = maxLevel;
+    this->offset.fill(0);
+    for (std::size_t l = 0; l < levelSlots; ++l) {
+        this->offset[l] = levelBegin[l];
     }
-    graph.prepare();
-    scheduler.run(graph);
+    this->offset[static_cast<std::size_t>(maxLevel) + 1] = levelEnd[static_cast<std::size_t>(maxLevel)];
 }
 
 template <typename I, bool B>
@@ -334,8 +299,9 @@ bool AdaptiveTree<I, B>::applySplits()
     }
     // Marks and kinds describe the old numbering; the position step
     // rewrites them after every change, so they only take the new size.
+    syncLevelOffsets();
     if (applied && (!cellMarkStorage.empty() || !cellKindStorage.empty())) {
-        allocateMarks();
+        this->allocate(CellArraySet::ratio);
     }
     for (std::uint64_t b = 0; b < blockCount(); ++b) {
         clearBlockLists(b);

@@ -4,6 +4,7 @@
 #include "tools/adaptivesolver/setup/Interval.h"
 #include "tools/adaptivesolver/setup/NeighbourhoodTables.h"
 #include "tools/adaptivesolver/setup/TaskScheduler.h"
+#include "tools/adaptivesolver/tree/LevelCellArrays.h"
 
 #include <algorithm>
 #include <array>
@@ -42,7 +43,7 @@ inline constexpr std::uint16_t kNoChildren = 255;
 // between runs. Index is u32 (narrow trees) or u64 (wide trees); the
 // Brinkman trees carry one more solution array, the resistivity.
 template <typename IndexT, bool BrinkmanT>
-class AdaptiveTree {
+class AdaptiveTree : public LevelCellArrays<IndexT, BrinkmanT> {
 public:
     using Index = IndexT;
     using ValuePair = std::array<double, 2>;
@@ -90,31 +91,29 @@ public:
     std::vector<std::uint16_t> childPattern;
     std::vector<std::uint16_t> cellTag;
 
-    // Solution arrays: element [cell] for a global cell index; the base lies
-    // levelBegin[minLevel] elements before the storage, null when empty.
-    std::int32_t* cellMark = nullptr;
-    std::uint32_t* cellKind = nullptr;
-    double* coarseScalar = nullptr;
-    ValuePair* coarseX = nullptr;
-    ValuePair* coarseY = nullptr;
-    ValuePair* coarseZ = nullptr;
-    double* resistivity = nullptr;
-    double* pressure = nullptr;
-    ValuePair* velocityX = nullptr;
-    ValuePair* velocityY = nullptr;
-    ValuePair* velocityZ = nullptr;
-
-    std::vector<std::int32_t> cellMarkStorage;
-    std::vector<std::uint32_t> cellKindStorage;
-    std::vector<double> coarseScalarStorage;
-    std::vector<ValuePair> coarseXStorage;
-    std::vector<ValuePair> coarseYStorage;
-    std::vector<ValuePair> coarseZStorage;
-    std::vector<double> resistivityStorage;
-    std::vector<double> pressureStorage;
-    std::vector<ValuePair> velocityXStorage;
-    std::vector<ValuePair> velocityYStorage;
-    std::vector<ValuePair> velocityZStorage;
+    using Arrays = LevelCellArrays<IndexT, BrinkmanT>;
+    using Arrays::cellMark;
+    using Arrays::cellKind;
+    using Arrays::coarseScalar;
+    using Arrays::coarseX;
+    using Arrays::coarseY;
+    using Arrays::coarseZ;
+    using Arrays::pressure;
+    using Arrays::resistivity;
+    using Arrays::velocityX;
+    using Arrays::velocityY;
+    using Arrays::velocityZ;
+    using Arrays::cellMarkStorage;
+    using Arrays::cellKindStorage;
+    using Arrays::coarseScalarStorage;
+    using Arrays::coarseXStorage;
+    using Arrays::coarseYStorage;
+    using Arrays::coarseZStorage;
+    using Arrays::pressureStorage;
+    using Arrays::resistivityStorage;
+    using Arrays::velocityXStorage;
+    using Arrays::velocityYStorage;
+    using Arrays::velocityZStorage;
 
     // The cell-kind table; the classification fills it.
     std::int32_t kindCount = 0;
@@ -190,18 +189,7 @@ public:
     // clamped into the grid from below; a box that does not overlap the
     // grid is the "Interval outside of tree blocks" assertion.
     std::uint64_t blockIndexOf(const Box& box) const;
-    // The storage of cellMark and cellKind, and of the other solution arrays:
-    // levels minLevel (at least 0) to maxLevel - 1 or maxLevel, elements that
-    // exist kept and new ones 0, with bases levelBegin[minLevel] elements
-    // before the storage.
-    void allocateMarks();
-    void allocateSolution();
-    // Structure mode: the marks and kinds; value mode: the other arrays.
-    void allocateCellArrays(bool structure)
-    {
-        structure ? allocateMarks() : allocateSolution();
-    }
-    // Value mode, then the numbered "value" entries of the "input" node in
+    // The value set, then the numbered "value" entries of the "input" node in
     // list order; defined beside the initial-value readers of the driver. A
     // member template, so that it is made where those readers are seen and
     // not with the tree's explicit instantiations, which cannot see them.
@@ -251,6 +239,10 @@ public:
     void removeSubtree(std::uint64_t block, std::int16_t level, Index slot);
 
 private:
+    // The work arrays' level range and offsets follow the tree's levels: the
+    // lowest level in use (at least 0) to maxLevel, each level from its
+    // begin, the last one ending at its end.
+    void syncLevelOffsets();
     Index structureEnd() const;
     void checkIndexRoom(std::uint64_t cells) const;
 };

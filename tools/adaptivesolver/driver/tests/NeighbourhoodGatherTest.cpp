@@ -207,7 +207,7 @@ void expectFinerSumsMatchTheCellsAcrossTheFace(const Tree& built)
 {
     using Index = typename Tree::Index;
     Tree& tree = const_cast<Tree&>(built);
-    tree.allocateCellArrays(false);
+    tree.allocate(CellArraySet::value);
     ASSERT_EQ(tree.cellMark, nullptr);
     const auto low = static_cast<int>(std::max<std::int16_t>(tree.minLevel, 0));
     std::map<std::uint64_t, testing::LiveCell> cells;

@@ -121,5 +121,27 @@ TEST(ResistivityFieldInputTest, MissingShortOrUndescribedFilesAreFatal)
     EXPECT_THROW(ResistivityFieldInput(SettingsNode("tfr", tfrElement("plain.tfr"))), FatalError);
 }
 
+// A pressure field file reads its "Pressure" field the same way; a file
+// without that field, or none at all, ends the run.
+TEST(ResistivityFieldInputTest, PressureFilesReadTheirPressureField)
+{
+    const std::string path = "guess.tfr";
+    writeTfr(path, 4, 3, 2, tfrRamp);
+    const std::string pressure = "<name>" + path + "</name><images>1</images><image1><name>Pressure</name>"
+                                 "<fields>1</fields><field1>Pressure</field1><enabled>true</enabled></image1>";
+    PressureFieldInput source(SettingsNode("tfr", pressure));
+    source.load();
+    EXPECT_EQ(toString(source.interval()), "(0,0,0)(4,3,2)");
+    EXPECT_EQ(source.value(3, 2, 1), tfrRamp(3, 2, 1));
+    EXPECT_EQ(source.value(1, 0, 0), 1.0);
+
+    std::filesystem::remove("error.txt");
+    EXPECT_THROW(PressureFieldInput(SettingsNode("tfr", tfrElement(path))), FatalError);
+    EXPECT_EQ(tessaro::testing::readFile("error.txt"), "The pressure file guess.tfr is described without a Pressure field");
+    std::filesystem::remove("none.tfr");
+    EXPECT_THROW(PressureFieldInput(SettingsNode("tfr", "<name>none.tfr</name>")), FatalError);
+    EXPECT_EQ(tessaro::testing::readFile("error.txt"), "Could not open TUF file");
+}
+
 }  // namespace
 }  // namespace tessaro::Ramix

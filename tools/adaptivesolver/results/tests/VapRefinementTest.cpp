@@ -1,5 +1,7 @@
 #include "tools/adaptivesolver/results/VapRefinement.h"
 
+#include "tools/adaptivesolver/results/FieldFile.h"
+
 #include "tools/adaptivesolver/setup/SettingsNode.h"
 
 #include "core/testsupport/TestDir.h"
@@ -122,6 +124,37 @@ TEST(VapRefinementTest, FilesThatCannotBeRefinedAreKeptWithAWarning)
         refine(c.node);
         EXPECT_EQ(readFile("warning.txt"), c.warning + "\n");
         EXPECT_EQ(readFile("flow.vap"), before);
+    }
+}
+
+// A source cell away from the origin fills exactly its own 4 x 4 x 4 block
+// of the target, each of the four values into its own field.
+TEST(VapRefinementTest, ASourceCellFillsItsOwnTargetBlock)
+{
+    FieldFile source(SettingsNode("rescale_vap", description("absent.vap", "<interval>(5,0,0)(10,4,4)</interval>"
+                                                                           "<headerlength>2048</headerlength>")));
+    FieldFile target(SettingsNode("rescale_vap", description("absent.vap", "<interval>(20,0,0)(40,16,16)</interval>"
+                                                                           "<headerlength>2048</headerlength>")));
+    source.block.allocate(*source.layout, source.layout->box);
+    target.block.allocate(*target.layout, target.layout->box);
+    const std::array<std::int16_t, 3> cell{5, 0, 0};
+    source.pressureAt(cell) = 7.0f;
+    std::vector<float>& velocity = source.block.values[0];
+    velocity[0] = 1.0f;
+    velocity[1] = 2.0f;
+    velocity[2] = 3.0f;
+    copySourceCell(source, target, cell);
+    for (std::int16_t z = 0; z < 16; ++z) {
+        for (std::int16_t y = 0; y < 16; ++y) {
+            for (std::int16_t x = 20; x < 40; ++x) {
+                const bool inside = x < 24 && y < 4 && z < 4;
+                const auto at = static_cast<std::size_t>(((z * 16) + y) * 20 + (x - 20));
+                ASSERT_EQ(target.pressureAt({x, y, z}), inside ? 7.0f : 0.0f) << x << " " << y << " " << z;
+                for (std::size_t j = 0; j < 3; ++j) {
+                    ASSERT_EQ(target.block.values[0][3 * at + j], inside ? float(j + 1) : 0.0f) << x << " " << y << " " << z;
+                }
+            }
+        }
     }
 }
 

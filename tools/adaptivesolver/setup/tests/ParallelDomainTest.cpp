@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace tessaro::Ramix {
 namespace {
 
@@ -31,6 +33,23 @@ TEST(ParallelDomainTest, BlocksShrinkUntilADiagonalClassHoldsTwiceTheThreads)
         EXPECT_EQ(toString(part), c.partition) << c.domain << " " << c.threads;
         EXPECT_EQ(out, std::string("parallel_domain ") + c.partition + "\nparallel_domain_ceil_pow " + c.cube + "\n");
     }
+}
+
+TEST(ParallelDomainTest, NestedPointVisitTakesTheFirstAxisOutermost)
+{
+    std::string visited;
+    std::array<int, 3> point{};
+    constexpr int order[3] = {2, 0, 1};
+    forEachPointNested(std::array<int, 3>{0, 5, 1}, std::array<int, 3>{2, 7, 2}, order, point,
+                       [&](const std::array<int, 3>& p) {
+                           visited += std::to_string(p[0]) + std::to_string(p[1]) + std::to_string(p[2]) + " ";
+                       });
+    EXPECT_EQ(visited, "051 061 151 161 ");
+    // An empty axis visits nothing.
+    int calls = 0;
+    forEachPointNested(std::array<int, 3>{0, 0, 0}, std::array<int, 3>{3, 0, 3}, order, point,
+                       [&](const std::array<int, 3>&) { ++calls; });
+    EXPECT_EQ(calls, 0);
 }
 
 }  // namespace
