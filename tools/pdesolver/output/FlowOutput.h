@@ -9,6 +9,7 @@
 namespace tessaro::pdesolver {
 
 class FieldInfo;
+class IntVector;
 class StoppingCriteria;
 class Vector;
 class s_field;
@@ -67,6 +68,12 @@ public:
     // The name the field is written under: the stem up to the last "." and ".vap".
     static std::string vapName(const std::string& fileName);
 
+    // flags (resized to one byte per voxel of the output grid, registered as
+    // "IntVector") gets 1 at every corner (x, y, z) touched by a solid voxel
+    // of x-1..x, y-1..y, z-1..z, the -1 wrapping on every axis; mask is the
+    // output grid's solid mask, x fastest, 0 pore. The writing process only.
+    void cornerFlags(const std::uint8_t* mask, IntVector& flags) const;
+
     int flowDirection() const { return m_direction; }
     double velocityScale() const { return m_sv; }
     double pressureScale() const { return m_sp; }
@@ -89,9 +96,9 @@ protected:
 
     // Whether (own) voxel (x, y, z) of the output grid is solid.
     virtual bool solidAt(std::uint64_t x, std::uint64_t y, std::uint64_t z) const;
-    // Plane z of the output grid's solid flags, x fastest (for the writing
-    // process; may be collective).
-    virtual void solidZPlane(std::uint64_t z, std::vector<std::uint8_t>& out) const;
+    // The output grid's solid mask, x fastest, on the writing process (empty
+    // elsewhere; may be collective).
+    virtual void solidMask(std::vector<std::uint8_t>& out) const;
 
     // Where the fields live. The serial writer reads the whole fields of
     // Inputs; a distributed one sums over its slabs, visits its own voxels

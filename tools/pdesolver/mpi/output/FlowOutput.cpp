@@ -91,14 +91,29 @@ bool FlowOutput::solidAt(std::uint64_t x, std::uint64_t y, std::uint64_t z) cons
     return *m_structure->at(m_structure->lowerOverlap() + x - m_structure->firstPlane(), y, z) != 0;
 }
 
-void FlowOutput::solidZPlane(std::uint64_t z, std::vector<std::uint8_t>& out) const
+void FlowOutput::solidMask(std::vector<std::uint8_t>& out) const
 {
+    out.clear();
     if (!m_structure) {
-        pdesolver::FlowOutput::solidZPlane(z, out);
+        // The output grid's structure is whole on every process.
+        if (m_rank == 0)
+            pdesolver::FlowOutput::solidMask(out);
         return;
     }
-    gatherZPlane(MPI_UNSIGNED_CHAR,
-                 [&](std::uint64_t x, std::uint64_t y) -> std::uint8_t { return solidAt(x, y, z) ? 1 : 0; }, out);
+    const OverlapVolumeB& s = *m_structure;
+    if (m_rank == 0)
+        out.resize(s.nx() * s.ny() * s.nz());
+    s.gatherBytes(out.data());
+    if (m_rank != 0)
+        return;
+    // The output grid is the lower corner of the solved one: compacted in
+    // place, every voxel moves to the same or a lower index.
+    const std::array<std::uint64_t, 3>& n = outputSize();
+    for (std::uint64_t z = 0; z < n[2]; ++z)
+        for (std::uint64_t y = 0; y < n[1]; ++y)
+            for (std::uint64_t x = 0; x < n[0]; ++x)
+                out[x + n[0] * (y + n[1] * z)] = out[x + s.nx() * (y + s.ny() * z)];
+    out.resize(n[0] * n[1] * n[2]);
 }
 
 std::uint64_t FlowOutput::slabIndex(std::uint64_t x, std::uint64_t y, std::uint64_t z) const

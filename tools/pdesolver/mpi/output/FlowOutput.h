@@ -61,7 +61,8 @@ protected:
     // The reported drop, and that of the doubled domain a mirrored run solved.
     void logPressureDrop(double drop) const override;
     bool solidAt(std::uint64_t x, std::uint64_t y, std::uint64_t z) const override;
-    void solidZPlane(std::uint64_t z, std::vector<std::uint8_t>& out) const override;
+    // Gathered whole onto rank 0 (gatherBytes), then cut to the output grid.
+    void solidMask(std::vector<std::uint8_t>& out) const override;
 
 private:
     // The own x planes inside the output grid: [m_x0, m_xEnd).

@@ -143,6 +143,9 @@ struct WriterCase
     bool bitEqual = true;
     Material material = obstacles;
     std::vector<std::string> extensions = {".vap"};
+    // Solved beyond the output grid by these planes, all solid, as a
+    // mirrored or symmetric domain is.
+    std::array<std::uint64_t, 3> solvedBeyond{};
 };
 
 // The file with its creation date line dropped.
@@ -212,21 +215,24 @@ void expectSerialFiles(const WriterCase& c)
     const std::string mpiStem = std::string("mpi-") + c.name, serialStem = std::string("serial-") + c.name;
     {
         const std::uint64_t width = worldSize() > 1 ? 1 : 0;
-        OverlapVolumeD f[4] = {{gx, gy, gz, width, width},
-                               {gx, gy, gz, width, width},
-                               {gx, gy, gz, width, width},
-                               {gx, gy, gz, width, width}};
-        OverlapVolumeB structure(gx, gy, gz, 2 * width, width);
+        const std::uint64_t sx = gx + c.solvedBeyond[0], sy = gy + c.solvedBeyond[1], sz = gz + c.solvedBeyond[2];
+        const Material solved = [&](std::uint64_t x, std::uint64_t y, std::uint64_t z) {
+            return x < gx && y < gy && z < gz ? c.material(x, y, z) : 1;
+        };
+        OverlapVolumeD f[4] = {{sx, sy, sz, width, width},
+                               {sx, sy, sz, width, width},
+                               {sx, sy, sz, width, width},
+                               {sx, sy, sz, width, width}};
+        OverlapVolumeB structure(sx, sy, sz, 2 * width, width);
         bool anySolid = false;
         for (std::uint64_t l = 0; l < f[0].ownPlanes(); ++l)
-            for (std::uint64_t y = 0; y < gy; ++y)
-                for (std::uint64_t z = 0; z < gz; ++z) {
+            for (std::uint64_t y = 0; y < sy; ++y)
+                for (std::uint64_t z = 0; z < sz; ++z) {
                     const std::uint64_t x = f[0].firstPlane() + l;
                     for (int k = 0; k < 4; ++k)
-                        *f[k].at(f[k].lowerOverlap() + l, y, z) = fieldValue(k, x, y, z, c.material);
-                    *structure.at(structure.lowerOverlap() + l, y, z) =
-                        static_cast<std::uint8_t>(c.material(x, y, z));
-                    anySolid = anySolid || c.material(x, y, z) != 0;
+                        *f[k].at(f[k].lowerOverlap() + l, y, z) = fieldValue(k, x, y, z, solved);
+                    *structure.at(structure.lowerOverlap() + l, y, z) = static_cast<std::uint8_t>(solved(x, y, z));
+                    anySolid = anySolid || solved(x, y, z) != 0;
                 }
         int solid = anySolid ? 1 : 0;
         MPI_Allreduce(MPI_IN_PLACE, &solid, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
@@ -299,8 +305,8 @@ void expectSerialFiles(const WriterCase& c)
 // Every averaging, precision, boundary and output mode of the distributed
 // writer gives the serial writer's files: the velocity/pressure file (and
 // its inlet and outlet companions) byte for byte apart from the creation
-// date (corners on a VinPout axis and single precision too), and the result
-// keys. Raw output writes the stored face values whatever averaging is
+// date (corners on a VinPout axis and single precision too, and corners of
+// a domain solved beyond the output grid), and the result keys. Raw output writes the stored face values whatever averaging is
 // asked.
 TEST(FlowOutputTest, FilesEqualTheSerialWritersOnTheSameFields)
 {
@@ -327,6 +333,8 @@ TEST(FlowOutputTest, FilesEqualTheSerialWritersOnTheSameFields)
              in.noSlip = {false, true, false};
          }, false, 1, false, true},
         {"raw-output", alongX, false, 2, true, false, false, true},
+        {.name = "corners-zero-at-solid-solved-larger", .setup = alongX, .grid = 2, .zeroAtSolid = true,
+         .solvedBeyond = {2, 1, 1}},
         {"layered-along-z", [](pdesolver::FlowOutput::Inputs& in) { in.force = {0.0, 0.0, 0.01}; },
          false, 0, false, false, true, false, false},
     };
