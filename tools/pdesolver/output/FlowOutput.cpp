@@ -444,6 +444,7 @@ void FlowOutput::solverFI(const std::string& fileName, bool singlePrecision, int
         }
     }
     flags.clear();
+    checkOutputFiles(false, fileName);
     std::vector<double> p;
     for (std::uint64_t z = box[2]; z < box[5]; ++z) {
         zPlane(0, z, p);
@@ -457,8 +458,7 @@ void FlowOutput::solverFI(const std::string& fileName, bool singlePrecision, int
         }
     }
     const bool written = file == nullptr || (ok && tuf.close());
-    if (!agreeOnSuccess(written))
-        fatal("Error occurred writing " + fileName + "\n");
+    checkOutputFiles(!written, fileName);
     mask.clear();
     mask.shrink_to_fit();
 }
@@ -485,6 +485,12 @@ void FlowOutput::cornerFlags(const std::uint8_t* mask, IntVector& flags) const
             }
         }
     }
+}
+
+void FlowOutput::checkOutputFiles(bool failed, const std::string& fileName) const
+{
+    if (failed)
+        fatal("Error occurred writing " + fileName + "\n");
 }
 
 bool FlowOutput::solidAt(std::uint64_t x, std::uint64_t y, std::uint64_t z) const

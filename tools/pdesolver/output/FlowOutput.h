@@ -124,6 +124,10 @@ protected:
     virtual bool writesFiles() const { return true; }
     // Whether the file was opened (by the writing process).
     virtual bool agreeOnSuccess(bool success) const { return success; }
+    // Where all processes meet after the velocity image (failed: never) and
+    // after the file is closed (failed: the writing process could not write
+    // it). A failure ends the run.
+    virtual void checkOutputFiles(bool failed, const std::string& fileName) const;
     // The results' pressure-drop line for the reported drop.
     virtual void logPressureDrop(double drop) const;
 

@@ -3,6 +3,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "tools/pdesolver/Vector.h"
+#include "tools/pdesolver/mpi/core/CollectiveChecks.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
 
 #include <mpi.h>
@@ -114,6 +115,11 @@ void FlowOutput::solidMask(std::vector<std::uint8_t>& out) const
             for (std::uint64_t x = 0; x < n[0]; ++x)
                 out[x + n[0] * (y + n[1] * z)] = out[x + s.nx() * (y + s.ny() * z)];
     out.resize(n[0] * n[1] * n[2]);
+}
+
+void FlowOutput::checkOutputFiles(bool failed, const std::string&) const
+{
+    mpiCheckError(m_rank, failed ? 1 : 0, "Error occurred attempting to access Stokes output files\n");
 }
 
 std::uint64_t FlowOutput::slabIndex(std::uint64_t x, std::uint64_t y, std::uint64_t z) const

@@ -63,6 +63,9 @@ protected:
     bool solidAt(std::uint64_t x, std::uint64_t y, std::uint64_t z) const override;
     // Gathered whole onto rank 0 (gatherBytes), then cut to the output grid.
     void solidMask(std::vector<std::uint8_t>& out) const override;
+    // mpiCheckError on every process; after closing, rank 0 passes a failed
+    // write, which would otherwise pass as a written file.
+    void checkOutputFiles(bool failed, const std::string& fileName) const override;
 
 private:
     // The own x planes inside the output grid: [m_x0, m_xEnd).

@@ -4,6 +4,7 @@
 #include "tools/pdesolver/mpi/output/FlowOutput.h"
 
 #include "core/errors/FatalError.h"
+#include "tools/pdesolver/mpi/core/CollectiveError.h"
 #include "core/testsupport/TestDir.h"
 #include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
@@ -14,8 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -101,6 +105,45 @@ TEST(FlowOutputTest, FieldWithoutRoomIsSkippedAndReported)
     }
 }
 
+
+// A file that cannot be written ends every process at the check after the
+// file is closed, rank 0 reporting the output-access text: 48 x 48 x 96
+// voxels of four doubles are 7 MB, and rank 0 may write 1 MB.
+TEST(FlowOutputTest, FailedWriteEndsEveryProcessWithTheOutputAccessText)
+{
+    constexpr std::uint64_t bx = 48, by = 48, bz = 96;
+    const std::uint64_t width = worldSize() > 1 ? 1 : 0;
+    OverlapVolumeD f[4] = {{bx, by, bz, width, width},
+                           {bx, by, bz, width, width},
+                           {bx, by, bz, width, width},
+                           {bx, by, bz, width, width}};
+    for (std::uint64_t e = 0; e < f[1].localCount(); ++e)
+        f[1][e] = 1.0;
+    OverlapVolumeB structure(bx, by, bz, 2 * width, width);
+    FlowOutput out(flowInputs(), f[0], f[1], f[2], f[3], structure, {bx, by, bz}, true);
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    if (worldRank() == 0) {
+        rlimit limited = saved;
+        limited.rlim_cur = 1 << 20;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
+    std::string message = "nothing thrown";
+    try {
+        out.writeFlow("big.vap", false, 0, false, 0.0, false, false, 0);
+    } catch (const CollectiveError& error) {
+        message = error.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    if (worldRank() == 0) {
+        EXPECT_EQ(message, "Proc 0 error: Error occurred attempting to access Stokes output files\n\n");
+    } else {
+        EXPECT_EQ(message, "");
+    }
+}
 
 // The grid of the comparison: 7 x planes, so that no process count divides
 // them and flow along x crosses every slab boundary.
