@@ -225,8 +225,9 @@ void FlowOutput::gatherZPlane(MPI_Datatype type, Value&& value, std::vector<T>& 
     // The other processes run the writer's loops too, on a zero plane.
     out.assign(n[0] * ny, T{});
     if (m_rank != 0) {
+        // Synchronous: no process runs planes ahead into rank 0's memory.
         if (!own.empty())
-            MPI_Send(own.data(), static_cast<int>(own.size()), type, 0, fieldPlaneTag, MPI_COMM_WORLD);
+            MPI_Ssend(own.data(), static_cast<int>(own.size()), type, 0, fieldPlaneTag, MPI_COMM_WORLD);
         return;
     }
     const std::vector<std::uint64_t>& bounds = m_fields[0]->bounds();

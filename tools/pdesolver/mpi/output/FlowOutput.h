@@ -14,7 +14,8 @@ namespace tessaro::pdesolver::mpi {
 // The flow output of the MPI build: the serial writer's formulas, keys and
 // files over slab fields. Sums and the layer averages are reduced over the
 // processes; rank 0 writes the files, receiving the fields one z plane at a
-// time (tag 4, rank order), so that no process holds a whole field.
+// time (synchronous sends, tag 4, rank order), so that no process holds a
+// whole field.
 //
 // The structure is either inputs.structure, the output grid (a mirrored or
 // symmetric domain already halved) on every process, or the slabs of the

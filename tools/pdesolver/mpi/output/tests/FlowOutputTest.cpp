@@ -28,6 +28,27 @@
 #include <string>
 #include <vector>
 
+// Field planes sent to rank 0 (doubles, tag 4), counted by send mode; the
+// calls reach the MPI library through the profiling interface.
+namespace {
+int g_synchronousPlanes = 0;
+int g_standardPlanes = 0;
+} // namespace
+
+extern "C" int MPI_Ssend(const void* buffer, int count, MPI_Datatype type, int destination, int tag, MPI_Comm comm)
+{
+    if (type == MPI_DOUBLE && tag == 4)
+        ++g_synchronousPlanes;
+    return PMPI_Ssend(buffer, count, type, destination, tag, comm);
+}
+
+extern "C" int MPI_Send(const void* buffer, int count, MPI_Datatype type, int destination, int tag, MPI_Comm comm)
+{
+    if (type == MPI_DOUBLE && tag == 4)
+        ++g_standardPlanes;
+    return PMPI_Send(buffer, count, type, destination, tag, comm);
+}
+
 namespace tessaro::pdesolver::mpi {
 namespace {
 
@@ -105,6 +126,21 @@ TEST(FlowOutputTest, FieldWithoutRoomIsSkippedAndReported)
     }
 }
 
+
+// The processes send their field planes to rank 0 synchronously, so that
+// none runs ahead into rank 0's memory while it writes.
+TEST(FlowOutputTest, FieldPlanesReachRankZeroBySynchronousSends)
+{
+    SlabFields f;
+    FlowOutput out(flowInputs(), f.p, f.u, f.v, f.w, f.structure, {kNx, kNy, kNz}, true);
+    g_synchronousPlanes = g_standardPlanes = 0;
+    out.writeFlow("planes.vap", false, 1, false, 0.0, false, false, 0);
+    EXPECT_EQ(g_standardPlanes, 0);
+    if (worldRank() != 0 && f.p.ownPlanes() > 0) {
+        // At least the velocity and pressure images: four fields of kNz planes.
+        EXPECT_GE(g_synchronousPlanes, 4 * static_cast<int>(kNz));
+    }
+}
 
 // A file that cannot be written ends every process at the check after the
 // file is closed, rank 0 reporting the output-access text: 48 x 48 x 96
