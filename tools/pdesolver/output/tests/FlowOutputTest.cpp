@@ -434,7 +434,7 @@ TEST(FlowOutputTest, CornerFlagsMarkTheCornersOfSolidVoxels)
         EXPECT_EQ(*flags.at(i) != 0, expected[i]) << i;
         flagged += expected[i] ? 1 : 0;
     }
-    EXPECT_EQ(flagged, 16u); // z wraps onto both layers: the two sets share no corner
+    EXPECT_EQ(flagged, 16u); // the two sets lie in different x columns
     flags.clear();
     EXPECT_EQ(MemoryTracker::instance().entries().count(&flags), 0u);
 
