@@ -314,9 +314,8 @@ void FlowOutput::solverFI(const std::string& fileName, bool singlePrecision, int
     if (velocityGrid < 0 || velocityGrid > 2)
         fatal("Error in solverFI: unknown type of averaging for stokes output!\n");
     // Corner output reads the whole solid mask on the writing process.
-    std::vector<std::uint8_t> mask;
-    if (velocityGrid == 2)
-        solidMask(mask);
+    std::vector<std::uint8_t> maskStorage;
+    const std::uint8_t* mask = velocityGrid == 2 ? solidMask(maskStorage) : nullptr;
     const std::size_t d = static_cast<std::size_t>(m_direction);
     SettingsMap header;
     header.put(keys::DateOfCreation,
@@ -406,7 +405,7 @@ void FlowOutput::solverFI(const std::string& fileName, bool singlePrecision, int
     const bool cornerTest = velocityGrid == 2 && zeroOnCorner;
     IntVector flags;
     if (velocityGrid == 2 && file)
-        cornerFlags(mask.data(), flags);
+        cornerFlags(mask, flags);
     for (std::uint64_t z = box[2]; z < box[5]; ++z) {
         zPlane(1, z, u);
         zPlane(2, z, v);
@@ -459,8 +458,8 @@ void FlowOutput::solverFI(const std::string& fileName, bool singlePrecision, int
     }
     const bool written = file == nullptr || (ok && tuf.close());
     checkOutputFiles(!written, fileName);
-    mask.clear();
-    mask.shrink_to_fit();
+    maskStorage.clear();
+    maskStorage.shrink_to_fit();
 }
 
 void FlowOutput::cornerFlags(const std::uint8_t* mask, IntVector& flags) const
@@ -498,11 +497,9 @@ bool FlowOutput::solidAt(std::uint64_t x, std::uint64_t y, std::uint64_t z) cons
     return m_in.structure->at(index(x, y, z)) != 0;
 }
 
-void FlowOutput::solidMask(std::vector<std::uint8_t>& out) const
+const std::uint8_t* FlowOutput::solidMask(std::vector<std::uint8_t>&) const
 {
-    out.resize(m_count);
-    for (std::uint64_t i = 0; i < m_count; ++i)
-        out[i] = m_in.structure->at(i) != 0 ? 1 : 0;
+    return m_in.structure->data();
 }
 
 void FlowOutput::logPressureDrop(double drop) const

@@ -96,9 +96,10 @@ protected:
 
     // Whether (own) voxel (x, y, z) of the output grid is solid.
     virtual bool solidAt(std::uint64_t x, std::uint64_t y, std::uint64_t z) const;
-    // The output grid's solid mask, x fastest, on the writing process (empty
-    // elsewhere; may be collective).
-    virtual void solidMask(std::vector<std::uint8_t>& out) const;
+    // The output grid's solid mask, x fastest, 0 pore, on the writing
+    // process: the structure's own voxels, or a copy made in storage (may be
+    // collective).
+    virtual const std::uint8_t* solidMask(std::vector<std::uint8_t>& storage) const;
 
     // Where the fields live. The serial writer reads the whole fields of
     // Inputs; a distributed one sums over its slabs, visits its own voxels

@@ -92,21 +92,16 @@ bool FlowOutput::solidAt(std::uint64_t x, std::uint64_t y, std::uint64_t z) cons
     return *m_structure->at(m_structure->lowerOverlap() + x - m_structure->firstPlane(), y, z) != 0;
 }
 
-void FlowOutput::solidMask(std::vector<std::uint8_t>& out) const
+const std::uint8_t* FlowOutput::solidMask(std::vector<std::uint8_t>& out) const
 {
-    out.clear();
-    if (!m_structure) {
-        // The output grid's structure is whole on every process.
-        if (m_rank == 0)
-            pdesolver::FlowOutput::solidMask(out);
-        return;
-    }
+    // A structure of the output grid is whole on every process.
+    if (!m_structure)
+        return pdesolver::FlowOutput::solidMask(out);
     const OverlapVolumeB& s = *m_structure;
-    if (m_rank == 0)
-        out.resize(s.nx() * s.ny() * s.nz());
+    out.assign(m_rank == 0 ? s.nx() * s.ny() * s.nz() : 0, 0);
     s.gatherBytes(out.data());
     if (m_rank != 0)
-        return;
+        return nullptr;
     // The output grid is the lower corner of the solved one: compacted in
     // place, every voxel moves to the same or a lower index.
     const std::array<std::uint64_t, 3>& n = outputSize();
@@ -115,6 +110,7 @@ void FlowOutput::solidMask(std::vector<std::uint8_t>& out) const
             for (std::uint64_t x = 0; x < n[0]; ++x)
                 out[x + n[0] * (y + n[1] * z)] = out[x + s.nx() * (y + s.ny() * z)];
     out.resize(n[0] * n[1] * n[2]);
+    return out.data();
 }
 
 void FlowOutput::checkOutputFiles(bool failed, const std::string&) const

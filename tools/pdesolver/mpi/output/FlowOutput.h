@@ -63,7 +63,7 @@ protected:
     void logPressureDrop(double drop) const override;
     bool solidAt(std::uint64_t x, std::uint64_t y, std::uint64_t z) const override;
     // Gathered whole onto rank 0 (gatherBytes), then cut to the output grid.
-    void solidMask(std::vector<std::uint8_t>& out) const override;
+    const std::uint8_t* solidMask(std::vector<std::uint8_t>& storage) const override;
     // mpiCheckError on every process; after closing, rank 0 passes a failed
     // write, which would otherwise pass as a written file.
     void checkOutputFiles(bool failed, const std::string& fileName) const override;
