@@ -48,4 +48,11 @@ void IntVector::release()
     m_count = 0;
 }
 
+void IntVector::clear()
+{
+    m_data.reset();
+    m_count = 0;
+    MemoryTracker::instance().remove(this);
+}
+
 } // namespace tessaro::pdesolver

@@ -27,6 +27,9 @@ public:
     // Frees the array and sets the count to 0; the registration stays until
     // destruction, as the solvers that release early expect.
     void release();
+    // Frees the array, sets the count to 0 and removes the registration, for
+    // an array that lives only for part of its owner's life.
+    void clear();
 
     std::uint64_t count() const { return m_count; }
     std::uint64_t byteCount() const { return m_count * m_width; }

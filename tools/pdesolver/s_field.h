@@ -36,6 +36,7 @@ public:
     std::uint8_t at(std::uint64_t index) const;
     // Writable voxels, for inputs that turn voxels into pore; null before a read.
     std::uint8_t* data() { return m_data.get(); }
+    const std::uint8_t* data() const { return m_data.get(); }
 
     // Voxels of a stored material value as read (border and mirror included).
     std::uint64_t count(int material) const;

@@ -1,6 +1,7 @@
 #include "tools/pdesolver/output/FlowOutput.h"
 
 #include "core/settings/vocabulary/KeyVocabulary.h"
+#include "tools/pdesolver/IntVector.h"
 #include "tools/pdesolver/StoppingCriteria.h"
 #include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/s_field.h"
@@ -312,6 +313,9 @@ void FlowOutput::solverFI(const std::string& fileName, bool singlePrecision, int
 {
     if (velocityGrid < 0 || velocityGrid > 2)
         fatal("Error in solverFI: unknown type of averaging for stokes output!\n");
+    // Corner output reads the whole solid mask on the writing process.
+    std::vector<std::uint8_t> maskStorage;
+    const std::uint8_t* mask = velocityGrid == 2 ? solidMask(maskStorage) : nullptr;
     const std::size_t d = static_cast<std::size_t>(m_direction);
     SettingsMap header;
     header.put(keys::DateOfCreation,
@@ -398,12 +402,10 @@ void FlowOutput::solverFI(const std::string& fileName, bool singlePrecision, int
     const auto at = [nx](const std::vector<double>& plane, std::uint64_t x, std::uint64_t y) {
         return plane[x + nx * y];
     };
-    // The corner test reads the solid flags of the layer and the one below.
     const bool cornerTest = velocityGrid == 2 && zeroOnCorner;
-    std::vector<std::uint8_t> solidHere, solidBelow;
-    const auto solidIn = [nx](const std::vector<std::uint8_t>& plane, std::uint64_t x, std::uint64_t y) {
-        return plane[x + nx * y] != 0;
-    };
+    IntVector flags;
+    if (velocityGrid == 2 && file)
+        cornerFlags(mask, flags);
     for (std::uint64_t z = box[2]; z < box[5]; ++z) {
         zPlane(1, z, u);
         zPlane(2, z, v);
@@ -413,10 +415,6 @@ void FlowOutput::solverFI(const std::string& fileName, bool singlePrecision, int
         if (velocityGrid == 2) {
             zPlane(1, prev(z, nz), uBelow);
             zPlane(2, prev(z, nz), vBelow);
-        }
-        if (cornerTest) {
-            solidZPlane(z, solidHere);
-            solidZPlane(prev(z, nz), solidBelow);
         }
         for (std::uint64_t y = box[1]; y < box[4]; ++y) {
             for (std::uint64_t x = box[0]; x < box[3]; ++x) {
@@ -435,10 +433,7 @@ void FlowOutput::solverFI(const std::string& fileName, bool singlePrecision, int
                     value[0] = 0.25 * (at(u, x, y) + at(u, x, ym) + at(uBelow, x, y) + at(uBelow, x, ym));
                     value[1] = 0.25 * (at(v, x, y) + at(v, xm, y) + at(vBelow, x, y) + at(vBelow, xm, y));
                     value[2] = 0.25 * (at(w, x, y) + at(w, xm, y) + at(w, x, ym) + at(w, xm, ym));
-                    if (cornerTest
-                        && (solidIn(solidHere, x, y) || solidIn(solidHere, xm, y) || solidIn(solidHere, x, ym)
-                            || solidIn(solidBelow, x, y) || solidIn(solidHere, xm, ym) || solidIn(solidBelow, xm, y)
-                            || solidIn(solidBelow, x, ym) || solidIn(solidBelow, xm, ym)))
+                    if (cornerTest && file && *flags.at(index(x, y, z)) != 0)
                         value[0] = value[1] = value[2] = 0.0;
                 }
                 for (double component : value)
@@ -447,6 +442,8 @@ void FlowOutput::solverFI(const std::string& fileName, bool singlePrecision, int
             flush();
         }
     }
+    flags.clear();
+    checkOutputFiles(false, fileName);
     std::vector<double> p;
     for (std::uint64_t z = box[2]; z < box[5]; ++z) {
         zPlane(0, z, p);
@@ -460,7 +457,38 @@ void FlowOutput::solverFI(const std::string& fileName, bool singlePrecision, int
         }
     }
     const bool written = file == nullptr || (ok && tuf.close());
-    if (!agreeOnSuccess(written))
+    checkOutputFiles(!written, fileName);
+    maskStorage.clear();
+    maskStorage.shrink_to_fit();
+}
+
+void FlowOutput::cornerFlags(const std::uint8_t* mask, IntVector& flags) const
+{
+    const std::uint64_t nx = m_n[0];
+    const std::uint64_t ny = m_n[1];
+    const std::uint64_t nz = m_n[2];
+    flags.resize(nx * ny * nz);
+    const auto prev = [](std::uint64_t i, std::uint64_t n) { return i > 0 ? i - 1 : n - 1; };
+    for (std::uint64_t z = 0; z < nz; ++z) {
+        const std::uint64_t zs[2] = {z, prev(z, nz)};
+        for (std::uint64_t y = 0; y < ny; ++y) {
+            const std::uint64_t ys[2] = {y, prev(y, ny)};
+            for (std::uint64_t x = 0; x < nx; ++x) {
+                const std::uint64_t xs[2] = {x, prev(x, nx)};
+                bool solid = false;
+                for (const std::uint64_t c : zs)
+                    for (const std::uint64_t b : ys)
+                        for (const std::uint64_t a : xs)
+                            solid = solid || mask[index(a, b, c)] != 0;
+                *flags.at(index(x, y, z)) = solid ? 1 : 0;
+            }
+        }
+    }
+}
+
+void FlowOutput::checkOutputFiles(bool failed, const std::string& fileName) const
+{
+    if (failed)
         fatal("Error occurred writing " + fileName + "\n");
 }
 
@@ -469,12 +497,9 @@ bool FlowOutput::solidAt(std::uint64_t x, std::uint64_t y, std::uint64_t z) cons
     return m_in.structure->at(index(x, y, z)) != 0;
 }
 
-void FlowOutput::solidZPlane(std::uint64_t z, std::vector<std::uint8_t>& out) const
+const std::uint8_t* FlowOutput::solidMask(std::vector<std::uint8_t>&) const
 {
-    out.resize(m_n[0] * m_n[1]);
-    for (std::uint64_t y = 0; y < m_n[1]; ++y)
-        for (std::uint64_t x = 0; x < m_n[0]; ++x)
-            out[x + m_n[0] * y] = m_in.structure->at(index(x, y, z)) != 0 ? 1 : 0;
+    return m_in.structure->data();
 }
 
 void FlowOutput::logPressureDrop(double drop) const

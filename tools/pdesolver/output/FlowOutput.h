@@ -9,6 +9,7 @@
 namespace tessaro::pdesolver {
 
 class FieldInfo;
+class IntVector;
 class StoppingCriteria;
 class Vector;
 class s_field;
@@ -67,6 +68,12 @@ public:
     // The name the field is written under: the stem up to the last "." and ".vap".
     static std::string vapName(const std::string& fileName);
 
+    // flags (resized to one byte per voxel of the output grid, registered as
+    // "IntVector") gets 1 at every corner (x, y, z) touched by a solid voxel
+    // of x-1..x, y-1..y, z-1..z, the -1 wrapping on every axis; mask is the
+    // output grid's solid mask, x fastest, 0 pore. The writing process only.
+    void cornerFlags(const std::uint8_t* mask, IntVector& flags) const;
+
     int flowDirection() const { return m_direction; }
     double velocityScale() const { return m_sv; }
     double pressureScale() const { return m_sp; }
@@ -89,9 +96,10 @@ protected:
 
     // Whether (own) voxel (x, y, z) of the output grid is solid.
     virtual bool solidAt(std::uint64_t x, std::uint64_t y, std::uint64_t z) const;
-    // Plane z of the output grid's solid flags, x fastest (for the writing
-    // process; may be collective).
-    virtual void solidZPlane(std::uint64_t z, std::vector<std::uint8_t>& out) const;
+    // The output grid's solid mask, x fastest, 0 pore, on the writing
+    // process: the structure's own voxels, or a copy made in storage (may be
+    // collective).
+    virtual const std::uint8_t* solidMask(std::vector<std::uint8_t>& storage) const;
 
     // Where the fields live. The serial writer reads the whole fields of
     // Inputs; a distributed one sums over its slabs, visits its own voxels
@@ -117,6 +125,10 @@ protected:
     virtual bool writesFiles() const { return true; }
     // Whether the file was opened (by the writing process).
     virtual bool agreeOnSuccess(bool success) const { return success; }
+    // Where all processes meet after the velocity image (failed: never) and
+    // after the file is closed (failed: the writing process could not write
+    // it). A failure ends the run.
+    virtual void checkOutputFiles(bool failed, const std::string& fileName) const;
     // The results' pressure-drop line for the reported drop.
     virtual void logPressureDrop(double drop) const;
 

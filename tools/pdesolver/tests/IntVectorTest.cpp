@@ -36,5 +36,22 @@ TEST(IntVectorTest, ByteResizeReplacesTheRegistration)
     EXPECT_EQ(MemoryTracker::instance().current(), before);
 }
 
+TEST(IntVectorTest, ClearFreesAndUnregistersButReleaseKeepsTheRegistration)
+{
+    const std::uint64_t before = MemoryTracker::instance().current();
+    IntVector kept, cleared;
+    kept.resize(16);
+    cleared.resize(24);
+    EXPECT_EQ(MemoryTracker::instance().current(), before + 40);
+    kept.release();
+    cleared.clear();
+    EXPECT_EQ(kept.count(), 0u);
+    EXPECT_EQ(cleared.count(), 0u);
+    EXPECT_EQ(MemoryTracker::instance().entries().count(&cleared), 0u);
+    ASSERT_EQ(MemoryTracker::instance().entries().count(&kept), 1u);
+    EXPECT_EQ(MemoryTracker::instance().entries().at(&kept).bytes, 16u);
+    EXPECT_EQ(MemoryTracker::instance().current(), before + 16);
+}
+
 } // namespace
 } // namespace tessaro::pdesolver

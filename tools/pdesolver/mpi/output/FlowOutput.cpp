@@ -3,6 +3,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "tools/pdesolver/Vector.h"
+#include "tools/pdesolver/mpi/core/CollectiveChecks.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
 
 #include <mpi.h>
@@ -91,14 +92,30 @@ bool FlowOutput::solidAt(std::uint64_t x, std::uint64_t y, std::uint64_t z) cons
     return *m_structure->at(m_structure->lowerOverlap() + x - m_structure->firstPlane(), y, z) != 0;
 }
 
-void FlowOutput::solidZPlane(std::uint64_t z, std::vector<std::uint8_t>& out) const
+const std::uint8_t* FlowOutput::solidMask(std::vector<std::uint8_t>& out) const
 {
-    if (!m_structure) {
-        pdesolver::FlowOutput::solidZPlane(z, out);
-        return;
-    }
-    gatherZPlane(MPI_UNSIGNED_CHAR,
-                 [&](std::uint64_t x, std::uint64_t y) -> std::uint8_t { return solidAt(x, y, z) ? 1 : 0; }, out);
+    // A structure of the output grid is whole on every process.
+    if (!m_structure)
+        return pdesolver::FlowOutput::solidMask(out);
+    const OverlapVolumeB& s = *m_structure;
+    out.assign(m_rank == 0 ? s.nx() * s.ny() * s.nz() : 0, 0);
+    s.gatherBytes(out.data());
+    if (m_rank != 0)
+        return nullptr;
+    // The output grid is the lower corner of the solved one: compacted in
+    // place, every voxel moves to the same or a lower index.
+    const std::array<std::uint64_t, 3>& n = outputSize();
+    for (std::uint64_t z = 0; z < n[2]; ++z)
+        for (std::uint64_t y = 0; y < n[1]; ++y)
+            for (std::uint64_t x = 0; x < n[0]; ++x)
+                out[x + n[0] * (y + n[1] * z)] = out[x + s.nx() * (y + s.ny() * z)];
+    out.resize(n[0] * n[1] * n[2]);
+    return out.data();
+}
+
+void FlowOutput::checkOutputFiles(bool failed, const std::string&) const
+{
+    mpiCheckError(m_rank, failed ? 1 : 0, "Error occurred attempting to access Stokes output files\n");
 }
 
 std::uint64_t FlowOutput::slabIndex(std::uint64_t x, std::uint64_t y, std::uint64_t z) const
@@ -204,8 +221,9 @@ void FlowOutput::gatherZPlane(MPI_Datatype type, Value&& value, std::vector<T>& 
     // The other processes run the writer's loops too, on a zero plane.
     out.assign(n[0] * ny, T{});
     if (m_rank != 0) {
+        // Synchronous: no process runs planes ahead into rank 0's memory.
         if (!own.empty())
-            MPI_Send(own.data(), static_cast<int>(own.size()), type, 0, fieldPlaneTag, MPI_COMM_WORLD);
+            MPI_Ssend(own.data(), static_cast<int>(own.size()), type, 0, fieldPlaneTag, MPI_COMM_WORLD);
         return;
     }
     const std::vector<std::uint64_t>& bounds = m_fields[0]->bounds();

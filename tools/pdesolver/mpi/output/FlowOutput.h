@@ -14,7 +14,8 @@ namespace tessaro::pdesolver::mpi {
 // The flow output of the MPI build: the serial writer's formulas, keys and
 // files over slab fields. Sums and the layer averages are reduced over the
 // processes; rank 0 writes the files, receiving the fields one z plane at a
-// time (tag 4, rank order), so that no process holds a whole field.
+// time (synchronous sends, tag 4, rank order), so that no process holds a
+// whole field.
 //
 // The structure is either inputs.structure, the output grid (a mirrored or
 // symmetric domain already halved) on every process, or the slabs of the
@@ -61,7 +62,11 @@ protected:
     // The reported drop, and that of the doubled domain a mirrored run solved.
     void logPressureDrop(double drop) const override;
     bool solidAt(std::uint64_t x, std::uint64_t y, std::uint64_t z) const override;
-    void solidZPlane(std::uint64_t z, std::vector<std::uint8_t>& out) const override;
+    // Gathered whole onto rank 0 (gatherBytes), then cut to the output grid.
+    const std::uint8_t* solidMask(std::vector<std::uint8_t>& storage) const override;
+    // mpiCheckError on every process; after closing, rank 0 passes a failed
+    // write, which would otherwise pass as a written file.
+    void checkOutputFiles(bool failed, const std::string& fileName) const override;
 
 private:
     // The own x planes inside the output grid: [m_x0, m_xEnd).

@@ -1,5 +1,8 @@
 #include "tools/pdesolver/output/FlowOutput.h"
 
+#include "tools/pdesolver/IntVector.h"
+#include "tools/pdesolver/MemoryTracker.h"
+
 #include "tools/pdesolver/StoppingCriteria.h"
 #include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/s_field.h"
@@ -386,6 +389,62 @@ TEST(FlowOutputTest, CentreAndCornerValues)
     ASSERT_EQ(v.size(), 4u);
     // z-component of (1, 0, 1): W at c, c - x, c - y (= c), c - x - y.
     EXPECT_DOUBLE_EQ(v[2], 0.25 * (4.0 + 3.0 + 4.0 + 3.0) * plain.velocityScale());
+}
+
+// Corner flags on a 4 x 3 x 2 grid with solid voxels (1, 2, 0) and (3, 0, 1):
+// each flags the eight corners x..x+1, y..y+1, z..z+1, wrapping past the last
+// layer; the corner output zeroes exactly the flagged corners.
+TEST(FlowOutputTest, CornerFlagsMarkTheCornersOfSolidVoxels)
+{
+    const std::uint64_t nx = 4, ny = 3, nz = 2, n = nx * ny * nz;
+    const auto solidVoxel = [](std::uint64_t x, std::uint64_t y, std::uint64_t z) {
+        return (x == 1 && y == 2 && z == 0) || (x == 3 && y == 0 && z == 1);
+    };
+    std::string values;
+    for (std::uint64_t x = 0; x < nx; ++x)
+        for (std::uint64_t y = 0; y < ny; ++y)
+            for (std::uint64_t z = 0; z < nz; ++z)
+                values += solidVoxel(x, y, z) ? "1 " : "0 ";
+    const auto s = structure(nx, ny, nz, values);
+    Fields f(n);
+    f.u.fill(1.0);
+    f.v.fill(2.0);
+    f.w.fill(3.0);
+    FlowOutput out(inputs(f, *s));
+
+    std::vector<std::uint8_t> mask(n);
+    for (std::uint64_t i = 0; i < n; ++i)
+        mask[i] = s->at(i) != 0 ? 7 : 0; // any non-zero byte is solid
+    IntVector flags;
+    out.cornerFlags(mask.data(), flags);
+    ASSERT_EQ(flags.count(), n);
+    const MemoryTracker::Entry& entry = MemoryTracker::instance().entries().at(&flags);
+    EXPECT_STREQ(entry.label, "IntVector");
+    EXPECT_EQ(entry.bytes, n);
+    std::vector<bool> expected(n, false);
+    for (std::uint64_t z = 0; z < nz; ++z)
+        for (std::uint64_t y = 0; y < ny; ++y)
+            for (std::uint64_t x = 0; x < nx; ++x)
+                if (solidVoxel(x, y, z))
+                    for (std::uint64_t c = 0; c < 8; ++c)
+                        expected[(x + (c & 1)) % nx + nx * ((y + (c >> 1 & 1)) % ny + ny * ((z + (c >> 2)) % nz))] =
+                            true;
+    std::uint64_t flagged = 0;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        EXPECT_EQ(*flags.at(i) != 0, expected[i]) << i;
+        flagged += expected[i] ? 1 : 0;
+    }
+    EXPECT_EQ(flagged, 16u); // the two sets lie in different x columns
+    flags.clear();
+    EXPECT_EQ(MemoryTracker::instance().entries().count(&flags), 0u);
+
+    out.writeFlowField((testDir() / "corners.vap").string(), false, 2, true, 0.0, false, false, 0);
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const std::vector<double> v = storedVoxel(testDir() / "corners.vap", i, n);
+        ASSERT_EQ(v.size(), 4u);
+        EXPECT_EQ(v[0] == 0.0, expected[i]) << i;
+        EXPECT_EQ(v[2] == 0.0, expected[i]) << i;
+    }
 }
 
 TEST(FlowOutputTest, LayeredPressureFallsLinearlyToTheLastLayer)

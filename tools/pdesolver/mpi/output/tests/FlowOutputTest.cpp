@@ -4,6 +4,7 @@
 #include "tools/pdesolver/mpi/output/FlowOutput.h"
 
 #include "core/errors/FatalError.h"
+#include "tools/pdesolver/mpi/core/CollectiveError.h"
 #include "core/testsupport/TestDir.h"
 #include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
@@ -14,8 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -23,6 +27,27 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+// Field planes sent to rank 0 (doubles, tag 4), counted by send mode; the
+// calls reach the MPI library through the profiling interface.
+namespace {
+int g_synchronousPlanes = 0;
+int g_standardPlanes = 0;
+} // namespace
+
+extern "C" int MPI_Ssend(const void* buffer, int count, MPI_Datatype type, int destination, int tag, MPI_Comm comm)
+{
+    if (type == MPI_DOUBLE && tag == 4)
+        ++g_synchronousPlanes;
+    return PMPI_Ssend(buffer, count, type, destination, tag, comm);
+}
+
+extern "C" int MPI_Send(const void* buffer, int count, MPI_Datatype type, int destination, int tag, MPI_Comm comm)
+{
+    if (type == MPI_DOUBLE && tag == 4)
+        ++g_standardPlanes;
+    return PMPI_Send(buffer, count, type, destination, tag, comm);
+}
 
 namespace tessaro::pdesolver::mpi {
 namespace {
@@ -102,6 +127,60 @@ TEST(FlowOutputTest, FieldWithoutRoomIsSkippedAndReported)
 }
 
 
+// The processes send their field planes to rank 0 synchronously, so that
+// none runs ahead into rank 0's memory while it writes.
+TEST(FlowOutputTest, FieldPlanesReachRankZeroBySynchronousSends)
+{
+    SlabFields f;
+    FlowOutput out(flowInputs(), f.p, f.u, f.v, f.w, f.structure, {kNx, kNy, kNz}, true);
+    g_synchronousPlanes = g_standardPlanes = 0;
+    out.writeFlow("planes.vap", false, 1, false, 0.0, false, false, 0);
+    EXPECT_EQ(g_standardPlanes, 0);
+    if (worldRank() != 0 && f.p.ownPlanes() > 0) {
+        // At least the velocity and pressure images: four fields of kNz planes.
+        EXPECT_GE(g_synchronousPlanes, 4 * static_cast<int>(kNz));
+    }
+}
+
+// A file that cannot be written ends every process at the check after the
+// file is closed, rank 0 reporting the output-access text: 48 x 48 x 96
+// voxels of four doubles are 7 MB, and rank 0 may write 1 MB.
+TEST(FlowOutputTest, FailedWriteEndsEveryProcessWithTheOutputAccessText)
+{
+    constexpr std::uint64_t bx = 48, by = 48, bz = 96;
+    const std::uint64_t width = worldSize() > 1 ? 1 : 0;
+    OverlapVolumeD f[4] = {{bx, by, bz, width, width},
+                           {bx, by, bz, width, width},
+                           {bx, by, bz, width, width},
+                           {bx, by, bz, width, width}};
+    for (std::uint64_t e = 0; e < f[1].localCount(); ++e)
+        f[1][e] = 1.0;
+    OverlapVolumeB structure(bx, by, bz, 2 * width, width);
+    FlowOutput out(flowInputs(), f[0], f[1], f[2], f[3], structure, {bx, by, bz}, true);
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    if (worldRank() == 0) {
+        rlimit limited = saved;
+        limited.rlim_cur = 1 << 20;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
+    std::string message = "nothing thrown";
+    try {
+        out.writeFlow("big.vap", false, 0, false, 0.0, false, false, 0);
+    } catch (const CollectiveError& error) {
+        message = error.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    if (worldRank() == 0) {
+        EXPECT_EQ(message, "Proc 0 error: Error occurred attempting to access Stokes output files\n\n");
+    } else {
+        EXPECT_EQ(message, "");
+    }
+}
+
 // The grid of the comparison: 7 x planes, so that no process count divides
 // them and flow along x crosses every slab boundary.
 constexpr std::uint64_t gx = 7, gy = 3, gz = 4;
@@ -143,6 +222,9 @@ struct WriterCase
     bool bitEqual = true;
     Material material = obstacles;
     std::vector<std::string> extensions = {".vap"};
+    // Solved beyond the output grid by these planes, all solid, as a
+    // mirrored or symmetric domain is.
+    std::array<std::uint64_t, 3> solvedBeyond{};
 };
 
 // The file with its creation date line dropped.
@@ -212,21 +294,24 @@ void expectSerialFiles(const WriterCase& c)
     const std::string mpiStem = std::string("mpi-") + c.name, serialStem = std::string("serial-") + c.name;
     {
         const std::uint64_t width = worldSize() > 1 ? 1 : 0;
-        OverlapVolumeD f[4] = {{gx, gy, gz, width, width},
-                               {gx, gy, gz, width, width},
-                               {gx, gy, gz, width, width},
-                               {gx, gy, gz, width, width}};
-        OverlapVolumeB structure(gx, gy, gz, 2 * width, width);
+        const std::uint64_t sx = gx + c.solvedBeyond[0], sy = gy + c.solvedBeyond[1], sz = gz + c.solvedBeyond[2];
+        const Material solved = [&](std::uint64_t x, std::uint64_t y, std::uint64_t z) {
+            return x < gx && y < gy && z < gz ? c.material(x, y, z) : 1;
+        };
+        OverlapVolumeD f[4] = {{sx, sy, sz, width, width},
+                               {sx, sy, sz, width, width},
+                               {sx, sy, sz, width, width},
+                               {sx, sy, sz, width, width}};
+        OverlapVolumeB structure(sx, sy, sz, 2 * width, width);
         bool anySolid = false;
         for (std::uint64_t l = 0; l < f[0].ownPlanes(); ++l)
-            for (std::uint64_t y = 0; y < gy; ++y)
-                for (std::uint64_t z = 0; z < gz; ++z) {
+            for (std::uint64_t y = 0; y < sy; ++y)
+                for (std::uint64_t z = 0; z < sz; ++z) {
                     const std::uint64_t x = f[0].firstPlane() + l;
                     for (int k = 0; k < 4; ++k)
-                        *f[k].at(f[k].lowerOverlap() + l, y, z) = fieldValue(k, x, y, z, c.material);
-                    *structure.at(structure.lowerOverlap() + l, y, z) =
-                        static_cast<std::uint8_t>(c.material(x, y, z));
-                    anySolid = anySolid || c.material(x, y, z) != 0;
+                        *f[k].at(f[k].lowerOverlap() + l, y, z) = fieldValue(k, x, y, z, solved);
+                    *structure.at(structure.lowerOverlap() + l, y, z) = static_cast<std::uint8_t>(solved(x, y, z));
+                    anySolid = anySolid || solved(x, y, z) != 0;
                 }
         int solid = anySolid ? 1 : 0;
         MPI_Allreduce(MPI_IN_PLACE, &solid, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
@@ -299,8 +384,8 @@ void expectSerialFiles(const WriterCase& c)
 // Every averaging, precision, boundary and output mode of the distributed
 // writer gives the serial writer's files: the velocity/pressure file (and
 // its inlet and outlet companions) byte for byte apart from the creation
-// date (corners on a VinPout axis and single precision too), and the result
-// keys. Raw output writes the stored face values whatever averaging is
+// date (corners on a VinPout axis and single precision too, and corners of
+// a domain solved beyond the output grid), and the result keys. Raw output writes the stored face values whatever averaging is
 // asked.
 TEST(FlowOutputTest, FilesEqualTheSerialWritersOnTheSameFields)
 {
@@ -327,6 +412,8 @@ TEST(FlowOutputTest, FilesEqualTheSerialWritersOnTheSameFields)
              in.noSlip = {false, true, false};
          }, false, 1, false, true},
         {"raw-output", alongX, false, 2, true, false, false, true},
+        {.name = "corners-zero-at-solid-solved-larger", .setup = alongX, .grid = 2, .zeroAtSolid = true,
+         .solvedBeyond = {2, 1, 1}},
         {"layered-along-z", [](pdesolver::FlowOutput::Inputs& in) { in.force = {0.0, 0.0, 0.01}; },
          false, 0, false, false, true, false, false},
     };
