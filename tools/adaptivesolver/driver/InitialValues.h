@@ -15,16 +15,17 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace tessaro::Ramix {
 
 namespace detail {
 
-// The begin body's reader of a flow-resistivity fill: the slab's values of
-// the loaded source.
+// The begin body's reader of a scalar-file fill: the slab's values of the
+// loaded source.
 struct ResistivitySlab {
     Box box;
-    const ResistivityFieldInput* source = nullptr;
+    const ScalarFieldInput* source = nullptr;
     ResistivityReader values;
 
     void readSlab(const Box& slab) { source->readInto(values, slab); }
@@ -59,14 +60,16 @@ struct TreeFillStep {
     }
 };
 
-// The "tfr" entry: the first per-cell scalar (the resistivity of the
-// Brinkman trees) from the flow-resistivity file over the box, once per
-// level from the finest down, so that coarse cells restrict from their
-// filled children.
+// The "tfr" entry: the first per-cell scalar from a field file over the
+// box, once per level from the finest down, so that coarse cells restrict
+// from their filled children. The first scalar of a Brinkman tree is its
+// resistivity, read from a flow-resistivity file; that of a plain tree is
+// its pressure, read from a pressure file.
 template <typename Tree>
 void fillResistivity(Tree& tree, const SettingsNode& entry, const Box& box)
 {
-    ResistivityFieldInput source(entry);
+    using Source = std::conditional_t<Tree::brinkman, ResistivityFieldInput, PressureFieldInput>;
+    Source source(entry);
     source.load();
     ScalarShareTable table;
     neighbourWeights(table.shares.data());

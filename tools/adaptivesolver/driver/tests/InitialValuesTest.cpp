@@ -4,6 +4,7 @@
 #include "tools/adaptivesolver/tree/CellClassifier.h"
 #include "tools/adaptivesolver/driver/tests/GradedTree.h"
 #include "tools/adaptivesolver/setup/Reporting.h"
+#include "tools/adaptivesolver/results/tests/ScalarFieldFiles.h"
 #include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
 
 #include "core/testsupport/AppProgramRun.h"
@@ -58,7 +59,8 @@ std::unique_ptr<NarrowTree> guessChannel()
     return tree;
 }
 
-void load(NarrowTree& tree, const std::string& values)
+template <typename Tree>
+void load(Tree& tree, const std::string& values)
 {
     ::testing::internal::CaptureStdout();
     tree.loadInitialValues(SettingsNode("input", values));
@@ -354,6 +356,42 @@ TEST(InitialValuesTest, VapFileWrittenByNumpyFillsItsBlockMeans)
 
 // A file that does not fit the entry ends the run naming what is wrong;
 // one that only covers the entry's interval fills it.
+// A "tfr" entry fills the first scalar of every cell with the means of a
+// scalar field file: a Brinkman tree its resistivity from a flow-resistivity
+// file, a plain tree its pressure from a pressure file. A plain tree's entry
+// that names no pressure field ends the run.
+TEST(InitialValuesTest, TfrEntriesFillTheFirstScalarOfEachTreeKind)
+{
+    const auto ramp = [](int x, int y, int z) { return static_cast<float>(x + 8 * y + 64 * z); };
+    testing::writeTfr("field.tfr", 8, 8, 8, ramp);
+    const auto entry = [](const std::string& field) {
+        return "<values>1</values><value1><tfr>" + testing::scalarFieldElement("field.tfr", field) +
+               "</tfr></value1>";
+    };
+    const std::string settings = "<domain>(0,0,0)(8,8,8)</domain><levels>1</levels><threads>2</threads>";
+    const auto mean = [&](const Box& b) {
+        double sum = 0.0;
+        for (int z = b.lower[2]; z < b.upper[2]; ++z)
+            for (int y = b.lower[1]; y < b.upper[1]; ++y)
+                for (int x = b.lower[0]; x < b.upper[0]; ++x)
+                    sum += ramp(x, y, z);
+        return sum / static_cast<double>(b.volume());
+    };
+    testing::GradedTree<NarrowBrinkmanTree> brinkman(settings, [](int) { return 1; });
+    load(*brinkman.tree, entry("Resistivity"));
+    testing::GradedTree<NarrowTree> plain(settings, [](int) { return 1; });
+    load(*plain.tree, entry("Pressure"));
+    ASSERT_FALSE(plain.finest().empty());
+    for (const LiveCell& c : brinkman.finest())
+        EXPECT_DOUBLE_EQ(brinkman.tree->resistivity[c.index], mean(c.box)) << toString(c.box);
+    for (const LiveCell& c : plain.finest())
+        EXPECT_DOUBLE_EQ(plain.tree->pressure[c.index], mean(c.box)) << toString(c.box);
+    ::testing::internal::CaptureStdout();
+    EXPECT_THROW(loadInitialValues(*plain.tree, SettingsNode("input", entry("Resistivity"))), FatalError);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(tessaro::testing::readFile("error.txt"), "The pressure file field.tfr is described without a Pressure field");
+}
+
 TEST(InitialValuesTest, VapFilesThatDoNotFitEndTheRun)
 {
     const VapField f = rampField();

@@ -5,8 +5,8 @@
 #include "tools/adaptivesolver/setup/Conversions.h"
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
+#include "tools/adaptivesolver/results/tests/ScalarFieldFiles.h"
 
-#include "core/TSTufLib/TufFile.h"
 #include "core/testsupport/TestDir.h"
 
 #include <gtest/gtest.h>
@@ -22,31 +22,7 @@
 namespace tessaro::Ramix {
 namespace {
 
-// A flow-resistivity file as the desktop writes it: a TUF container of
-// type "TFR1" with one float image, x fastest.
-void writeTfr(const std::string& path, int nx, int ny, int nz, const std::function<float(int, int, int)>& value)
-{
-    TufFile file(path);
-    file.put("Nx", std::int32_t(nx));
-    file.put("Ny", std::int32_t(ny));
-    file.put("Nz", std::int32_t(nz));
-    file.put("NumberOfImages", "1");
-    file.put("NamesOfImages", "Flow Resistivity");
-    file.put("EntriesOfImages", "1");
-    file.put("Image1:Names", "Isotropic Flow Resistivity");
-    file.put("Image1:Types", "float");
-    std::FILE* stream = file.openTyped(TufFile::writeMode, "TFR1");
-    ASSERT_NE(stream, nullptr) << file.getErrorMessage();
-    for (int z = 0; z < nz; ++z) {
-        for (int y = 0; y < ny; ++y) {
-            for (int x = 0; x < nx; ++x) {
-                const float v = value(x, y, z);
-                std::fwrite(&v, sizeof v, 1, stream);
-            }
-        }
-    }
-    ASSERT_TRUE(file.close()) << file.getErrorMessage();
-}
+using testing::writeTfr;
 
 // The solver's "tfr" element: one image with the one field "Resistivity".
 std::string tfrElement(const std::string& name, const std::string& extra = "")
