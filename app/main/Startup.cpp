@@ -73,7 +73,6 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QLocale>
-#include <QOpenGLContext>
 #include <QRegularExpression>
 #include <QStyleFactory>
 #include <QPointer>
@@ -212,15 +211,14 @@ bool sameFolder(const QString& a, const QString& b)
            == QDir::cleanPath(QDir::fromNativeSeparators(QDir(b).absolutePath()));
 }
 
-// A platform that shows nothing (offscreen, minimal) and can make no OpenGL
-// context. On a display without OpenGL the window must still appear.
-bool headlessWithoutOpenGL()
+// A platform that shows nothing (offscreen, minimal). The toolkit's OpenGL
+// widget is unsupported there even where a context can be made (offscreen
+// reaches GLX through a display named in DISPLAY), so a context probe does
+// not tell whether a shown window is safe.
+bool headlessPlatform()
 {
     const QString platform = QGuiApplication::platformName();
-    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
-        return false;
-    QOpenGLContext probe;
-    return !probe.create();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
 }  // namespace
@@ -491,11 +489,11 @@ int runApplication(int argc, char** argv)
         QWidget* window = createMainWindow();
         mainWindow.reset(window);
         viewDrawables = std::make_unique<ViewDrawables3D>();
-        // On a headless platform without OpenGL, Qt's compositor crashes
-        // flushing a shown window that holds the 3D view: the window stays off
-        // the screen there, as without interaction, and the view goes on
-        // without a context.
-        if (!options.interactive || headlessWithoutOpenGL())
+        // On a headless platform, with or without OpenGL, Qt's compositor
+        // crashes flushing a shown window that holds the 3D view: the window
+        // stays off the screen there, as without interaction, and the view
+        // goes on without a context.
+        if (!options.interactive || headlessPlatform())
             window->setAttribute(Qt::WA_DontShowOnScreen);
         window->show();
         QObject::connect(static_cast<QApplication*>(app.get()), &QGuiApplication::lastWindowClosed, app.get(),

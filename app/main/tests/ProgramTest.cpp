@@ -185,9 +185,10 @@ TEST_F(ProgramTest, SceneIncludeFileNeedsTheWindowsView)
     EXPECT_FALSE(QFileInfo::exists(folder + "/scene.inc"));
 }
 
-// Offscreen has no OpenGL: the shown window, its 3D view without a context,
-// stays up (stored materials keep the first-start notice from holding the
-// start before the window is shown).
+// Offscreen supports no OpenGL widget, whether or not a display lends it a
+// context (under a virtual X server it does): the shown window, its 3D view
+// without a context, stays up (stored materials keep the first-start notice
+// from holding the start before the window is shown).
 TEST_F(ProgramTest, WindowStartWithoutOpenGLStaysUp)
 {
     QDir().mkpath(folder + "/settings");

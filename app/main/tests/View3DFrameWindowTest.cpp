@@ -139,6 +139,11 @@ protected:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs windows on an X display (run with -platform xcb under xvfb-run)";
         DefaultsProjectTest::SetUp();
+        // The colour options are made once per process from the settings of
+        // that moment: a test before this one may have made them without
+        // defaults, all black with no scheme. The program loads its settings
+        // before any view asks; these tests count pixels in their colours.
+        ColorOptions::instance().readFrom(SettingsStore::instance().current);
         m_previousBoxes = MessageBoxHost::instance();
         MessageBoxHost::install(&m_boxes);
         qtWarnings().clear();
