@@ -40,6 +40,7 @@ void AnisotropicNeoHookeMaterialPolynomial::initialize()
 {
     if (!m_geometry)
         return;
+    m_voxelsPerTriple.clear();
     const Geometry::Image& grid = m_geometry->realVoxelImage();
     for (Index x = grid.getSlabStartX(); x < grid.getSlabEndX(); ++x)
         for (Index y = 0; y < grid.getGlobalExtentY(); ++y)
@@ -53,6 +54,8 @@ void AnisotropicNeoHookeMaterialPolynomial::initialize()
                     if (!std::isfinite(angle))
                         fatalInputError("The orientation of voxel " + voxelText(x, y, z) + " of the material " +
                                         m_name + " is not finite");
+                if (grid.at(x, y, z) == m_colour)
+                    ++m_voxelsPerTriple[a];
                 if (m_rotatedCVoigtCache.count(a))
                     continue;
                 VoigtMatrix c = getCVoigt();
@@ -73,6 +76,20 @@ const VoigtMatrix& AnisotropicNeoHookeMaterialPolynomial::cached(const MatrixCac
         fatalInputError("The material " + m_name + " has no stiffness for the orientation (" + toString(a[0]) + ", " +
                         toString(a[1]) + ", " + toString(a[2]) + ") of voxel " + voxelText(x, y, z));
     return it->second;
+}
+
+std::optional<VoigtMatrix> AnisotropicNeoHookeMaterialPolynomial::orientationWeightedStiffness() const
+{
+    if (m_voxelsPerTriple.empty())
+        return std::nullopt;
+    return OrientedLinearElasticMaterial::countWeightedMean(m_rotatedCVoigtCache, m_voxelsPerTriple);
+}
+
+std::optional<VoigtMatrix> AnisotropicNeoHookeMaterialPolynomial::orientationWeightedCompliance() const
+{
+    if (m_voxelsPerTriple.empty())
+        return std::nullopt;
+    return OrientedLinearElasticMaterial::countWeightedMean(m_rotatedCVoigtInverseCache, m_voxelsPerTriple);
 }
 
 VoigtMatrix AnisotropicNeoHookeMaterialPolynomial::getCVoigtOfVoxel(Index, Index x, Index y, Index z) const

@@ -51,6 +51,10 @@ public:
     const MatrixCache& rotatedCVoigtCache() const { return m_rotatedCVoigtCache; }
     const MatrixCache& rotatedCVoigtInverseCache() const { return m_rotatedCVoigtInverseCache; }
     AngleTriple eulerAngles(Index x, Index y, Index z) const;
+    // The cached matrices weighted by the voxels of the law's colour of
+    // each triple; empty when initialize counted none.
+    std::optional<VoigtMatrix> orientationWeightedStiffness() const override;
+    std::optional<VoigtMatrix> orientationWeightedCompliance() const override;
 
     bool allowsSmallDeformations() const override { return false; }
     bool isSoft() const override { return m_e1 == 0.0 || m_e2 == 0.0; }
@@ -80,6 +84,7 @@ private:
     double m_nu = 0.0;
     MatrixCache m_rotatedCVoigtCache;
     MatrixCache m_rotatedCVoigtInverseCache;
+    OrientedLinearElasticMaterial::VoxelCounts m_voxelsPerTriple;
 
     const VoigtMatrix& cached(const MatrixCache& cache, Index x, Index y, Index z) const;
 };

@@ -8,6 +8,7 @@
 #include "tools/fftsolver/tensors/VoigtVector.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -306,6 +307,11 @@ public:
     // The law's constant stiffness and compliance, where it has one.
     virtual VoigtMatrix getCVoigt() const;
     virtual VoigtMatrix getCVoigtInverse() const;
+    // For the volume bounds: the stiffness (compliance) of a law that turns
+    // per voxel, its turned matrices weighted by the voxel count of each
+    // orientation; empty for a law of one matrix.
+    virtual std::optional<VoigtMatrix> orientationWeightedStiffness() const { return std::nullopt; }
+    virtual std::optional<VoigtMatrix> orientationWeightedCompliance() const { return std::nullopt; }
     // Means over the law's voxels: sum of w_q M over its points divided by
     // its voxel count; the first field gives the reference input, the
     // second the input. Stiffness means of a rigid law and compliance means

@@ -559,8 +559,13 @@ VoigtMatrix MaterialVector::voigtBound(const std::vector<double>& fractions) con
     const std::size_t n = std::min(m_created.size(), fractions.size());
     for (std::size_t i = 0; i < n; ++i)
         if (fractions[i] > 0.0)
-            if (Law* law = elasticLaw(static_cast<unsigned char>(i)))
-                sum.entries() += fractions[i] * law->getCVoigtOfVoxel(0, 0, 0, 0, zero, zero).entries();
+            if (Law* law = elasticLaw(static_cast<unsigned char>(i))) {
+                // Voxel (0, 0, 0) need not be a turned law's nor have its angles: its share splits by orientation.
+                if (const auto turned = law->orientationWeightedStiffness())
+                    sum.entries() += fractions[i] * turned->entries();
+                else
+                    sum.entries() += fractions[i] * law->getCVoigtOfVoxel(0, 0, 0, 0, zero, zero).entries();
+            }
     return sum;
 }
 
@@ -575,8 +580,13 @@ VoigtMatrix MaterialVector::reussBound(const std::vector<double>& fractions) con
     const std::size_t n = std::min(m_created.size(), fractions.size());
     for (std::size_t i = 0; i < n; ++i)
         if (fractions[i] > 0.0)
-            if (Law* law = elasticLaw(static_cast<unsigned char>(i)))
-                sum.entries() += fractions[i] * law->getCVoigtInverseOfVoxel(0, 0, 0, 0, zero, zero).entries();
+            if (Law* law = elasticLaw(static_cast<unsigned char>(i))) {
+                // Voxel (0, 0, 0) need not be a turned law's nor have its angles: its share splits by orientation.
+                if (const auto turned = law->orientationWeightedCompliance())
+                    sum.entries() += fractions[i] * turned->entries();
+                else
+                    sum.entries() += fractions[i] * law->getCVoigtInverseOfVoxel(0, 0, 0, 0, zero, zero).entries();
+            }
     using Matrix6 = Eigen::Matrix<double, 6, 6>;
     const Matrix6 inverse = Eigen::PartialPivLU<Matrix6>(sum.entries()).inverse();
     return VoigtMatrix(VoigtMatrix::Entries(inverse));

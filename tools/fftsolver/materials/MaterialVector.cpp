@@ -265,8 +265,14 @@ Voigt6x6 MaterialVector::voigtStiffness(const MaterialColours& colours) const
     const std::vector<double> fractions = colours.volumeFractions();
     Voigt6x6 mean = Voigt6x6::Zero();
     for (std::size_t i = 0; i < fractions.size(); ++i)
-        if (fractions[i] > 0.0)
-            mean += fractions[i] * elasticLaw(colours.present[i])->getCVoigt().entries();
+        if (fractions[i] > 0.0) {
+            const DiscretizedElasticMaterial* law = elasticLaw(colours.present[i]);
+            // A turned law's matrix in material axes is no voxel's: its share splits by orientation.
+            if (const auto turned = law->orientationWeightedStiffness())
+                mean += fractions[i] * turned->entries();
+            else
+                mean += fractions[i] * law->getCVoigt().entries();
+        }
     return mean;
 }
 
@@ -275,8 +281,14 @@ Voigt6x6 MaterialVector::reussCompliance(const MaterialColours& colours) const
     const std::vector<double> fractions = colours.volumeFractions();
     Voigt6x6 mean = Voigt6x6::Zero();
     for (std::size_t i = 0; i < fractions.size(); ++i)
-        if (fractions[i] > 0.0)
-            mean += fractions[i] * elasticLaw(colours.present[i])->getCVoigtInverse().entries();
+        if (fractions[i] > 0.0) {
+            const DiscretizedElasticMaterial* law = elasticLaw(colours.present[i]);
+            // A turned law's matrix in material axes is no voxel's: its share splits by orientation.
+            if (const auto turned = law->orientationWeightedCompliance())
+                mean += fractions[i] * turned->entries();
+            else
+                mean += fractions[i] * law->getCVoigtInverse().entries();
+        }
     return mean;
 }
 

@@ -65,6 +65,7 @@ void OrientedLinearElasticMaterial::initialize()
 {
     if (!usesOrientations() || !m_geometry)
         return;
+    m_voxelsPerOrientation.clear();
     const Geometry::Image& grid = m_geometry->realVoxelImage();
     for (Index x = grid.getSlabStartX(); x < grid.getSlabEndX(); ++x)
         for (Index y = 0; y < grid.getGlobalExtentY(); ++y)
@@ -76,6 +77,8 @@ void OrientedLinearElasticMaterial::initialize()
                     if (!std::isfinite(a))
                         fatalInputError("The orientation of voxel " + voxelText(x, y, z) + " of the material " +
                                         m_name + " is not finite");
+                if (grid.at(x, y, z) == m_colour)
+                    ++m_voxelsPerOrientation[key];
                 if (m_rotatedStiffness.count(key))
                     continue;
                 VoigtMatrix c = getCVoigt();
@@ -119,6 +122,36 @@ VoigtMatrix OrientedLinearElasticMaterial::getCVoigtInverseOfVoxel(Index, Index 
     if (!usesOrientations())
         return m_compliance;
     return lookup(m_rotatedCompliance, x, y, z);
+}
+
+VoigtMatrix OrientedLinearElasticMaterial::countWeightedMean(
+    const std::unordered_map<Key, VoigtMatrix, KeyHash>& matrices, const VoxelCounts& counts)
+{
+    if (counts.size() == 1)
+        return matrices.at(counts.begin()->first);
+    VoigtMatrix mean;
+    std::uint64_t total = 0;
+    for (const auto& [key, count] : counts) {
+        mean.entries() += static_cast<double>(count) * matrices.at(key).entries();
+        total += count;
+    }
+    if (total > 0)
+        mean.entries() /= static_cast<double>(total);
+    return mean;
+}
+
+std::optional<VoigtMatrix> OrientedLinearElasticMaterial::orientationWeightedStiffness() const
+{
+    if (!usesOrientations() || m_voxelsPerOrientation.empty())
+        return std::nullopt;
+    return countWeightedMean(m_rotatedStiffness, m_voxelsPerOrientation);
+}
+
+std::optional<VoigtMatrix> OrientedLinearElasticMaterial::orientationWeightedCompliance() const
+{
+    if (!usesOrientations() || m_voxelsPerOrientation.empty())
+        return std::nullopt;
+    return countWeightedMean(m_rotatedCompliance, m_voxelsPerOrientation);
 }
 
 void OrientedLinearElasticMaterial::S(Index, Index x, Index y, Index z, const VoigtVector& E, VoigtVector& out)

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 
 namespace tessaro::fft {
@@ -67,6 +68,17 @@ public:
     Key orientationKey(Index x, Index y, Index z) const;
     std::size_t cachedOrientationCount() const { return m_rotatedStiffness.size(); }
 
+    // The voxels of the law's colour per orientation, counted by initialize.
+    using VoxelCounts = std::unordered_map<Key, std::uint64_t, KeyHash>;
+    // The turned matrices weighted by those counts; empty when the law does
+    // not turn its matrices or counted no voxel.
+    std::optional<VoigtMatrix> orientationWeightedStiffness() const override;
+    std::optional<VoigtMatrix> orientationWeightedCompliance() const override;
+    // The mean of the matrices of the counted keys, each weighted by its
+    // count (one key: its matrix as stored).
+    static VoigtMatrix countWeightedMean(const std::unordered_map<Key, VoigtMatrix, KeyHash>& matrices,
+                                         const VoxelCounts& counts);
+
 protected:
     // Whether the voxel matrices are turned at all (the anisotropic law may
     // use its matrix unturned).
@@ -87,6 +99,7 @@ private:
     const FieldView* m_angles = nullptr;
     Cache m_rotatedStiffness;
     Cache m_rotatedCompliance;
+    VoxelCounts m_voxelsPerOrientation;
 };
 
 }  // namespace tessaro::fft

@@ -1,9 +1,11 @@
 #include "tools/fftsolver/materials/MaterialVector.h"
 
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/materials/AnisotropicPolynomialNeoHooke.h"
 #include "tools/fftsolver/materials/HeatLaws.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/RigidMaterial.h"
+#include "tools/fftsolver/materials/TransversalIsotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/tests/LawTestSupport.h"
 #include "tools/fftsolver/output/VtiWriter.h"
 
@@ -11,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -215,6 +219,101 @@ TEST(MaterialTableQueriesTest, BoundsAndMeanModuliOfIsotropicPhases)
     const FieldView two = fftFieldLayout(small.data(), 6, 2, 1, 1);
     EXPECT_TRUE(rigidOnGrid.getCVoigtAverageStrain(*rigidGrid, two, two).entries().isZero(0));
     EXPECT_FALSE(rigidOnGrid.getCVoigtInverseAverageStrain(*rigidGrid, two, two).entries().isZero(0));
+}
+
+// The fibre law with a stiffness and compliance of its own (a run leaves
+// them zero), so that its bounds show which matrices they take.
+struct FilledFibre : AnisotropicNeoHookeMaterialPolynomial
+{
+    FilledFibre(Geometry* geometry, int colour, const XmlNode& parameters, const VoigtMatrix& c,
+                const VoigtMatrix& d)
+        : AnisotropicNeoHookeMaterialPolynomial("fibre", parameters, colour, geometry, nullptr, nullptr, nullptr)
+    {
+        m_stiffness = c;
+        m_compliance = d;
+    }
+};
+
+// A law that turns per voxel has no one matrix: its share of the volume
+// splits by orientation. A laminate of one transversely isotropic material,
+// half its voxels with the fibre along x and half turned by 90 degrees about
+// z (fibre along y, the matrix with the indices 1, 2 and 23, 13 swapped):
+// the Voigt bound is the mean of the two stiffnesses, the Reuss bound the
+// inverse of the mean of the two compliances, in both the fractions and the
+// present-colours flavours. Beside an isotropic colour in voxel (0, 0, 0),
+// whose angles the oriented law never met, the bounds are the
+// fraction-weighted sums.
+TEST(MaterialTableQueriesTest, BoundsOfOrientedLawsSplitTheirShareByOrientation)
+{
+    const KeyWordsTessaro keywords;
+    const XmlNode fibreParameters = XmlNode::parse(
+        "<MaterParams><E1><value>120</value></E1><E2><value>40</value></E2><nu><value>0.3</value></nu><nu12><value>"
+        "0.28</value></nu12><nu23><value>0.4</value></nu23><G12><value>25</value></G12></MaterParams>",
+        "test");
+    const TransversalIsotropicLinearElasticMaterial reference("fibre", fibreParameters, 0, nullptr, nullptr, nullptr,
+                                                              nullptr);
+    const Voigt6x6 c0 = reference.getCVoigt().entries(), d0 = reference.getCVoigtInverse().entries();
+    Eigen::PermutationMatrix<6> swap;
+    swap.indices() << 1, 0, 2, 4, 3, 5;
+    const Voigt6x6 c90 = swap * c0 * swap.transpose(), d90 = swap * d0 * swap.transpose();
+    ASSERT_GT((c90 - c0).cwiseAbs().maxCoeff(), 50.0);
+    const Voigt6x6 cIso = isotropicStiffness(2, 0.25), dIso = cIso.inverse();
+
+    auto near = [](const Voigt6x6& a, const Voigt6x6& b) { return (a - b).cwiseAbs().maxCoeff() < 1e-12 * b.norm(); };
+    struct Grid
+    {
+        std::vector<int> colours;
+        std::vector<std::array<double, 3>> angles;
+        std::vector<double> fractions;
+        Voigt6x6 voigt, reussCompliance;
+        std::string blocks;
+    };
+    const double quarterTurn = std::numbers::pi / 2;
+    const Grid grids[] = {
+        {{0, 0, 0, 0},
+         {{0, 0, 0}, {0, 0, 0}, {0, quarterTurn, 0}, {0, quarterTurn, 0}},
+         {1.0},
+         (c0 + c90) / 2,
+         (d0 + d90) / 2,
+         ""},
+        {{0, 1, 1},
+         {{0.3, 0.7, 0}, {0, 0, 0}, {0, quarterTurn, 0}},
+         {1.0 / 3, 2.0 / 3},
+         cIso / 3 + (c0 + c90) / 3,
+         dIso / 3 + (d0 + d90) / 3,
+         block(0, "LE", elastic(2, 0.25))},
+    };
+    for (const Grid& grid : grids)
+        for (const bool fibreLaw : {false, true}) {
+            SCOPED_TRACE(std::to_string(grid.colours.size()) + (fibreLaw ? " fibre law" : " linear law"));
+            const std::uint64_t n = grid.colours.size();
+            auto g = testing::makeGeometry(n, 1, 1, grid.colours);
+            EulerAnglesImage& angles = g->eulerAnglesImage();
+            angles.resize(3, n, 1, 1);
+            angles.setSlab(0, n);
+            for (std::uint64_t x = 0; x < n; ++x)
+                for (int k = 0; k < 3; ++k)
+                    angles.at(k, x, 0, 0) = grid.angles[x][k];
+            const unsigned char colour = static_cast<unsigned char>(grid.colours.back());
+            Table table(grid.blocks, coloursOf(*g), keywords, g.get());
+            if (fibreLaw)
+                table.add(colour, std::make_unique<FilledFibre>(g.get(), colour, fibreParameters,
+                                                                reference.getCVoigt(), reference.getCVoigtInverse()));
+            else
+                table.add(colour, std::make_unique<TransversalIsotropicLinearElasticMaterial>(
+                                      "fibre", fibreParameters, colour, g.get(), nullptr, nullptr, nullptr));
+            const FieldView view = angles.fieldView();
+            table.setOrientations(&view);
+            table.initializeLaws();
+
+            VoigtMatrix voigt, reuss;
+            ASSERT_EQ(testing::stopMessage([&] { voigt = table.voigtBound(grid.fractions); }), "");
+            ASSERT_EQ(testing::stopMessage([&] { reuss = table.reussBound(grid.fractions); }), "");
+            EXPECT_TRUE(near(voigt.entries(), grid.voigt)) << voigt.entries();
+            EXPECT_TRUE(near(reuss.entries(), grid.reussCompliance.inverse())) << reuss.entries();
+            EXPECT_TRUE(near(table.voigtStiffness(coloursOf(*g)), grid.voigt));
+            EXPECT_TRUE(near(table.reussCompliance(coloursOf(*g)), grid.reussCompliance));
+        }
 }
 
 TEST(MaterialTableQueriesTest, FormulationWordsAndInternalVariableCounts)
