@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace tessaro::Ramix {
 
@@ -20,6 +21,18 @@ const std::array<DirectionTriple, N>& stencilDirections()
         return neighbourDirections19;
     } else {
         return neighbourDirections27;
+    }
+}
+
+// Per entry the domain sides its direction crosses, ascending.
+template <std::size_t N>
+const std::array<std::vector<std::uint64_t>, N>& stencilSides()
+{
+    static_assert(N == 19 || N == 27);
+    if constexpr (N == 19) {
+        return directionFaces19;
+    } else {
+        return directionFaces27;
     }
 }
 
@@ -63,13 +76,9 @@ struct EdgeStencil {
         out = EdgeStencil{};
         for (std::size_t d = 1; d < N; ++d) {
             const DirectionTriple t = stencilDirections<N>()[d];
-            const int c[3] = {t.x, t.y, t.z};
             bool periodic = true;
-            for (int a = 0; a < 3; ++a) {
-                if (c[a] != 0) {
-                    periodic = periodic &&
-                               tree.boundary.faceType[static_cast<std::size_t>(2 * a + (c[a] > 0 ? 1 : 0))] <= 2;
-                }
+            for (const std::uint64_t side : stencilSides<N>()[d]) {
+                periodic = periodic && tree.boundary.faceType[side] <= 2;
             }
             out.index[d] = periodic ? 0 : Tree::outside;
             out.boxes[d] = shiftedByExtent(tree.cube, t);

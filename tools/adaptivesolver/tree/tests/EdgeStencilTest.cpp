@@ -183,6 +183,36 @@ TEST(EdgeStencilTest, EntriesBeyondTheWallsOfADomainOffTheCubeCornerAreOutside)
     }
 }
 
+// The root record: an entry is the outside when a side its direction
+// crosses is closed, else the root itself; mixed faces close y and z.
+template <std::size_t N>
+void expectRootEntriesFollowTheSides(const WideTree& tree)
+{
+    EdgeStencil<std::uint64_t, N> root;
+    EdgeStencil<std::uint64_t, N>::makeRoot(root, tree);
+    EXPECT_EQ(root.index[0], 0u);
+    std::size_t outside = 0;
+    for (std::size_t d = 1; d < N; ++d) {
+        const DirectionTriple t = stencilDirections<N>()[d];
+        const int c[3] = {t.x, t.y, t.z};
+        bool closed = false;
+        for (int a = 0; a < 3; ++a) {
+            closed = closed || (c[a] != 0 && tree.boundary.faceType[static_cast<std::size_t>(2 * a + (c[a] > 0 ? 1 : 0))] > 2);
+        }
+        EXPECT_EQ(root.index[d], closed ? WideTree::outside : 0u) << N << " " << d;
+        outside += closed ? 1 : 0;
+    }
+    // Only the entries along x alone stay inside.
+    EXPECT_EQ(outside, N - 3);
+}
+
+TEST(EdgeStencilTest, RootEntriesAreOutsideExactlyWhereTheirDirectionCrossesAClosedSide)
+{
+    const auto tree = makeTree<WideTree>(std::string("<domain>(0,0,0)(8,8,8)</domain>") + testing::mixedFaces);
+    expectRootEntriesFollowTheSides<19>(*tree);
+    expectRootEntriesFollowTheSides<27>(*tree);
+}
+
 // Seeded random trees of every index width and field layout, periodic and
 // mixed (periodic x, walls on y, mirrors on z: an edge or corner entry is
 // the outside once one of its axes leaves through a closed side).
