@@ -211,7 +211,8 @@ FaceStencil<typename Tree::Index>& buildFaceStencil(FaceStencil<typename Tree::I
         const int side = (f % 2) != 0 ? 1 : -1;
         Index neighbour;
         std::uint16_t relation;
-        const FaceDerivationTable::Pair& derivation = derivations.at(childPosition(entry), static_cast<std::uint64_t>(f + 1));
+        const FaceDerivationTable::Pair& derivation =
+            derivations.at(childPosition(entry), static_cast<std::uint64_t>(f + 1));
         const auto q = static_cast<std::uint64_t>(derivation[1]);
         if (derivation[0] == 0) {
             const ChildLink sibling = tables.childTowards[pattern][q];
@@ -231,7 +232,8 @@ FaceStencil<typename Tree::Index>& buildFaceStencil(FaceStencil<typename Tree::I
             }
         } else {
             neighbour = parent.neighbours[static_cast<std::size_t>(derivation[0] - 1)];
-            relation = relationMap(parent.relation[static_cast<std::size_t>(derivation[0])], relationPlace(q, childPosition(entry)));
+            relation = relationMap(parent.relation[static_cast<std::size_t>(derivation[0])],
+                                   relationPlace(q, childPosition(entry)));
             // The neighbour need not be shaped like the parent: its child
             // over the face is found from where the child's footprint lies in it.
             const bool onParentLevel = neighbour != Tree::outside &&
