@@ -233,7 +233,7 @@ CellKindRecord<typename Tree::Index> classifyCell(const Tree& tree, const SweepI
     }
     r.kindBoundaryFaces = faceBoundary(tree, stencil.box);
     r.kindFaceRelation = faceFlags(tree, ctx, stencil);
-    r.kindShape = stencil.shape;
+    r.kindShape = stencil.shapes[0];
     if (r.kindBoundaryFaces != 0 && ctx.levelLimit == tree.maxLevel) {
         applyBoundaryKinds(tree, r);
     }

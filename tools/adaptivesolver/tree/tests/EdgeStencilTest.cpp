@@ -78,7 +78,7 @@ void expectStencilsCoverTheirPlaces(const Tree& tree, bool cubes = true)
                 EXPECT_EQ(bare.relation, child.relation);
                 EXPECT_EQ(bare.box, child.box);
                 EXPECT_EQ(bare.boxes[0], child.box);
-                EXPECT_EQ(bare.shape, child.shape);
+                EXPECT_EQ(bare.shapes, child.shapes);
                 EXPECT_EQ(bare.position, child.position);
             }
             --state.nodeLevel;
@@ -92,7 +92,7 @@ void expectStencilsCoverTheirPlaces(const Tree& tree, bool cubes = true)
     for (const auto& [index, s] : stencils) {
         const LiveCell& cell = cells[index];
         EXPECT_EQ(s.box, cell.box);
-        const auto& e = shapeTables().shapes[s.shape];
+        const auto& e = shapeTables().shapes[s.shapes[0]];
         for (int a = 0; a < 3; ++a) {
             EXPECT_EQ(1 << e[static_cast<std::size_t>(a)], cell.box.extent(a)) << index;
         }
@@ -131,6 +131,11 @@ void expectStencilsCoverTheirPlaces(const Tree& tree, bool cubes = true)
             for (int a = 0; a < 3; ++a) {
                 EXPECT_EQ((s.boxes[d].lower[a] - other.box.lower[a] + edge) % edge, 0) << index << " d " << d;
                 EXPECT_EQ(s.boxes[d].extent(a), other.box.extent(a)) << index << " d " << d;
+            }
+            // The entry's shape class is its cell's.
+            const auto& f = shapeTables().shapes[s.shapes[d]];
+            for (int a = 0; a < 3; ++a) {
+                EXPECT_EQ(1 << f[static_cast<std::size_t>(a)], other.box.extent(a)) << index << " d " << d;
             }
             // The relation code tells that box: size and offset per axis.
             EXPECT_EQ(testing::decodeRelation(s.relation[d], cell.box, t), s.boxes[d])
