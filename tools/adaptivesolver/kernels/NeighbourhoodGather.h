@@ -28,23 +28,52 @@ inline CellPair loadPair(const std::array<double, 2>& stored)
             std::atomic_ref<double>(p[1]).load(std::memory_order_relaxed)};
 }
 
-// One cell's stored values in the layout of its tree's field set, written
-// member by member into their place: a returned copy would be stored as
-// doubles and reloaded as wider words, which stalls the store forwarding
-// of every gathered neighbour.
+// The shifted bases of the solution arrays the gathers read, each indexed
+// by the global cell index: the scalars (Brinkman trees: resistivity, then
+// pressure; others: pressure), then the velocity pairs x, y and z.
+template <typename Tree>
+struct SolutionArrays {
+    std::array<const double*, Tree::brinkman ? 2 : 1> scalars{};
+    const std::array<double, 2>* velocityX = nullptr;
+    const std::array<double, 2>* velocityY = nullptr;
+    const std::array<double, 2>* velocityZ = nullptr;
+
+    static SolutionArrays of(const Tree& tree)
+    {
+        SolutionArrays arrays;
+        if constexpr (Tree::brinkman) {
+            arrays.scalars = {tree.resistivity, tree.pressure};
+        } else {
+            arrays.scalars = {tree.pressure};
+        }
+        arrays.velocityX = tree.velocityX;
+        arrays.velocityY = tree.velocityY;
+        arrays.velocityZ = tree.velocityZ;
+        return arrays;
+    }
+
+    // One cell's values in the layout of the field set, written member by
+    // member into their place: a returned copy would be stored as doubles
+    // and reloaded as wider words, which stalls the store forwarding of
+    // every gathered neighbour.
+    void read(typename Tree::Index cell, CellValues& v) const
+    {
+        v.first = scalars[0][cell];
+        if constexpr (Tree::brinkman) {
+            v.second = scalars[1][cell];
+        } else {
+            v.second = 0.0;
+        }
+        v.velocity[0] = loadPair(velocityX[cell]);
+        v.velocity[1] = loadPair(velocityY[cell]);
+        v.velocity[2] = loadPair(velocityZ[cell]);
+    }
+};
+
 template <typename Tree>
 void readStoredValues(const Tree& tree, typename Tree::Index cell, CellValues& v)
 {
-    if constexpr (Tree::brinkman) {
-        v.first = tree.resistivity[cell];
-        v.second = tree.pressure[cell];
-    } else {
-        v.first = tree.pressure[cell];
-        v.second = 0.0;
-    }
-    v.velocity[0] = loadPair(tree.velocityX[cell]);
-    v.velocity[1] = loadPair(tree.velocityY[cell]);
-    v.velocity[2] = loadPair(tree.velocityZ[cell]);
+    SolutionArrays<Tree>::of(tree).read(cell, v);
 }
 
 template <typename Tree>
@@ -100,6 +129,7 @@ struct NeighbourSum {
     const Tree& tree;
     const SweepItemContext& state;
     CellValues& slot;
+    const SolutionArrays<Tree>& arrays;
     std::uint16_t& lastCode;
 
     void operator()(typename Tree::Index cell, std::uint16_t code) const
@@ -107,7 +137,8 @@ struct NeighbourSum {
         if (!detail::isComputational(tree, state, cell)) {
             return;
         }
-        const CellValues v = storedValues(tree, cell);
+        CellValues v;
+        arrays.read(cell, v);
         slot.first += v.first;
         slot.second += v.second;
         for (std::size_t c = 0; c < 3; ++c) {
@@ -125,7 +156,8 @@ std::uint16_t sumFinerNeighbours(const Tree& tree, const SweepItemContext& state
                                  const FaceStencil<typename Tree::Index>& s, std::size_t f, CellValues& slot)
 {
     std::uint16_t code = 0;
-    const NeighbourSum<Tree> sum{tree, state, slot, code};
+    const SolutionArrays<Tree> arrays = SolutionArrays<Tree>::of(tree);
+    const NeighbourSum<Tree> sum{tree, state, slot, arrays, code};
     forEachNeighbour(tree, state, s, f, sum);
     return code;
 }

@@ -26,6 +26,44 @@ namespace tessaro::Ramix {
 // child, to the child's values. Both read one level and write the other, so
 // the cells of a level are independent and the plans need no order.
 
+// The weights with which a child's residual enters its parent's right
+// side, one record per child position (27-neighbourhood). Along the axis
+// of a velocity component the child's pair meets the parent's face on its
+// own side only (the element on the other side is 0); across each other
+// axis the child is offset on, its share of the face is a half. The
+// continuity weight is the child's share of the parent's volume. So a
+// coarse face gets the mean of its children's faces, the continuity right
+// side the mean over the children.
+struct RestrictionWeights {
+    std::array<CellPair, 3> velocity{};
+    double pressure = 1.0;
+};
+
+// Built once, on first use.
+inline const std::array<RestrictionWeights, 27>& restrictionWeights()
+{
+    static const std::array<RestrictionWeights, 27> table = [] {
+        std::array<RestrictionWeights, 27> t{};
+        for (std::size_t q = 0; q < 27; ++q) {
+            const DirectionTriple d = neighbourDirections27[q];
+            const int offset[3] = {d.x, d.y, d.z};
+            for (int b = 0; b < 3; ++b) {
+                double w = 1.0;
+                for (int a = 0; a < 3; ++a) {
+                    if (a != b && offset[a] != 0) {
+                        w *= 0.5;
+                    }
+                }
+                t[q].velocity[static_cast<std::size_t>(b)] = {offset[b] > 0 ? 0.0 : w, offset[b] < 0 ? 0.0 : w};
+            }
+            static constexpr double share[4] = {1.0, 0.5, 0.25, 0.125};
+            t[q].pressure = share[std::abs(offset[0]) + std::abs(offset[1]) + std::abs(offset[2])];
+        }
+        return t;
+    }();
+    return table;
+}
+
 namespace transfer {
 
 // The 2-bit size class of field `field` of face f in a kind's neighbour
@@ -187,6 +225,7 @@ bool restrictOwnChildren(Tree& tree, const Solver& solver, const StencilStore<ty
     ++child.nodeLevel;
     ++child.levelLimit;
     const auto& row = childLists(tree.childPattern[c]);
+    const std::array<RestrictionWeights, 27>& weights = restrictionWeights();
     FaceStencil<Index> buffer;
     for (std::uint64_t k = 0; k < row.count; ++k) {
         const ChildLink entry = row.entries[k];
@@ -203,30 +242,13 @@ bool restrictOwnChildren(Tree& tree, const Solver& solver, const StencilStore<ty
         if (!takesPart) {
             continue;
         }
+        const RestrictionWeights& w = weights[childPosition(entry)];
         if constexpr (TakesContinuityRightSide<Solver>) {
-            // The child's share of the parent's volume.
-            const DirectionTriple d = neighbourDirections27[childPosition(entry)];
-            // 2^-k for a child offset on k axes.
-            static constexpr double share[4] = {1.0, 0.5, 0.25, 0.125};
-            const double w = share[std::abs(d.x) + std::abs(d.y) + std::abs(d.z)];
-            tree.coarseScalar[c] += w * continuityResidual(tree, solver, child, cs, childKind);
+            tree.coarseScalar[c] += w.pressure * continuityResidual(tree, solver, child, cs, childKind);
         }
-        // Along an axis the child is offset on, its pair meets the
-        // parent's face on its own side only; across such an axis the
-        // children share the face: a mean.
-        const DirectionTriple d = neighbourDirections27[childPosition(entry)];
-        const int offset[3] = {d.x, d.y, d.z};
-        for (int b = 0; b < 3; ++b) {
-            double w = 1.0;
-            for (int a = 0; a < 3; ++a) {
-                if (a != b && offset[a] != 0) {
-                    w *= 0.5;
-                }
-            }
-            const double lower = offset[b] > 0 ? 0.0 : w;
-            const double upper = offset[b] < 0 ? 0.0 : w;
-            (*rhs[b])[0] += lower * R[static_cast<std::size_t>(2 * b)];
-            (*rhs[b])[1] += upper * R[static_cast<std::size_t>(2 * b + 1)];
+        for (std::size_t b = 0; b < 3; ++b) {
+            (*rhs[b])[0] += w.velocity[b][0] * R[2 * b];
+            (*rhs[b])[1] += w.velocity[b][1] * R[2 * b + 1];
         }
     }
     return takesPart;
@@ -273,6 +295,7 @@ void restrictResidual(Tree& tree, const Solver& solver, const StencilStore<typen
     ++child.nodeLevel;
     ++child.levelLimit;
     FaceStencil<Index> buffer;
+    const std::array<RestrictionWeights, 27>& weights = restrictionWeights();
     const std::array<double, 7> m = transfer::noSlipMask(tree.kindNeighbourCode[kind]);
     // Each face carries two values, one per cell beside it, and each
     // child residual is its own side's. Right sides that differ between
@@ -304,13 +327,10 @@ void restrictResidual(Tree& tree, const Solver& solver, const StencilStore<typen
             }
             CellResidual R{};
             cellResidualOf(tree, solver, terms, child, faces, cs, childKind, R);
-            double w = 1.0;
-            for (std::size_t a = 0; a < 3; ++a) {
-                if (a != b && offset[a] != 0) {
-                    w *= 0.5;
-                }
-            }
-            sum += w * R[2 * b + (side > 0 ? 0 : 1)];
+            // The child's element on the shared face: its lower one across
+            // an upper face, and the other way round.
+            const std::size_t e = side > 0 ? 0 : 1;
+            sum += weights[childPosition(entry)].velocity[b][e] * R[2 * b + e];
         }
         double& own = (*rhs[b])[f % 2];
         own = 0.5 * (own + sum);

@@ -4,6 +4,7 @@
 #include "tools/adaptivesolver/tree/AdaptiveTree.h"
 #include "tools/adaptivesolver/tree/Descent.h"
 #include "tools/adaptivesolver/tree/EdgeStencil.h"
+#include "tools/adaptivesolver/tree/FaceTables.h"
 #include "tools/adaptivesolver/tree/ParallelSweep.h"
 #include "tools/adaptivesolver/tree/RelationTables.h"
 
@@ -104,7 +105,7 @@ void forEachNeighbour(const Tree& tree, const SweepItemContext& state, const Fac
         functor(neighbour, stencil.relation[f + 1]);
         return;
     }
-    detail::searchBelow(tree, neighbour, stencil.relation[f + 1], neighbourIndex19(faceDirections[f]), limit, 1,
+    detail::searchBelow(tree, neighbour, stencil.relation[f + 1], faceStencils19[f][0], limit, 1,
                         functor);
 }
 

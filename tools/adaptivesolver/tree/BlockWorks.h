@@ -2,6 +2,7 @@
 
 #include "tools/adaptivesolver/tree/Adaptation.h"
 #include "tools/adaptivesolver/tree/EdgeStencil.h"
+#include "tools/adaptivesolver/tree/FaceTables.h"
 #include "tools/adaptivesolver/tree/ParallelSweep.h"
 
 #include <algorithm>
@@ -219,10 +220,6 @@ void markAcrossSubfield(const Tree& tree, std::uint64_t face, std::uint64_t& cod
     }
 }
 
-// The 27-neighbourhood index of each octant's corner direction (bit 0 of
-// the octant the upper x half, bit 1 y, bit 2 z).
-inline constexpr std::array<std::uint8_t, 8> octantCorner = {13, 14, 16, 17, 22, 23, 25, 26};
-
 namespace detail {
 
 template <typename Tree, typename Operation>
@@ -266,7 +263,7 @@ void descendOctant(Operation& operation, const Tree& tree, SweepItemContext ctx,
     if ((octant & ~(static_cast<std::uint64_t>(pattern) >> 8) & 7u) != 0) {
         return;
     }
-    const ChildLink e = childPatternTables().childTowards[pattern][octantCorner[octant]];
+    const ChildLink e = childPatternTables().childTowards[pattern][cornerStencils27[octant][0]];
     if (e == kNoChild || childLists(pattern).count == 0) {
         return;
     }

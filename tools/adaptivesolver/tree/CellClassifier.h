@@ -31,24 +31,6 @@ namespace tessaro::Ramix {
 
 namespace detail {
 
-// The 19-direction of a face (0..5) and of its quarter toward principal
-// direction p (1..6, perpendicular to the face).
-inline std::uint64_t faceDirection19(std::uint64_t face) { return neighbourIndex19(faceDirections[face]); }
-// The 19-direction of quarter i (1..4) of a face: the edge toward the
-// principal direction whose field is i in the face's group.
-inline std::uint64_t quarterDirection19(std::uint64_t face, std::uint64_t i)
-{
-    const DirectionTriple f = faceDirections[face];
-    for (std::uint64_t p = 1; p < 7; ++p) {
-        if (orthogonalPosition[face + 1][p] == i) {
-            const DirectionTriple q = faceDirections[p - 1];
-            return neighbourIndex19({static_cast<std::int8_t>(f.x + q.x), static_cast<std::int8_t>(f.y + q.y),
-                                     static_cast<std::int8_t>(f.z + q.z), 0});
-        }
-    }
-    return 0;
-}
-
 inline void setField(std::uint64_t& code, std::uint64_t face, std::uint64_t field, std::uint64_t value)
 {
     const std::uint64_t shift = 10 * face + 2 * field;
@@ -78,7 +60,7 @@ std::uint64_t neighbourhoodCode(const Tree& tree, const SweepItemContext& ctx,
     std::uint64_t code = 0;
     for (std::uint64_t face = 0; face < 6; ++face) {
         std::array<std::uint64_t, 3> counters{};
-        countAcrossDirection(tree, ctx, stencil, detail::faceDirection19(face), face + 1, counters);
+        countAcrossDirection(tree, ctx, stencil, faceStencils19[face][0], face + 1, counters);
         std::uint64_t whole = 0;
         if (counters[1] > 0) {
             whole = 1;
@@ -93,7 +75,7 @@ std::uint64_t neighbourhoodCode(const Tree& tree, const SweepItemContext& ctx,
             if (whole != 0) {
                 detail::setField(code, face, i, whole);
             } else {
-                markAcrossSubfield(tree, ctx, stencil, detail::quarterDirection19(face, i), face + 1, code, i);
+                markAcrossSubfield(tree, ctx, stencil, faceEdgeStencil19[face + 1][i], face + 1, code, i);
             }
         }
     }
@@ -109,7 +91,7 @@ std::uint16_t faceFlags(const Tree& tree, const SweepItemContext& ctx, const Edg
 {
     std::uint16_t flags = 0;
     for (std::uint64_t face = 0; face < 6; ++face) {
-        const std::uint64_t d = detail::faceDirection19(face);
+        const std::uint64_t d = faceStencils19[face][0];
         const auto n = stencil.index[d];
         if (n != Tree::outside && n >= tree.levelBegin[static_cast<std::size_t>(ctx.levelLimit)] &&
             detail::isComputational(tree, ctx, n)) {
@@ -245,13 +227,13 @@ CellKindRecord<typename Tree::Index> classifyCell(const Tree& tree, const SweepI
         return r;
     }
     for (std::uint64_t face = 0; face < 6; ++face) {
-        if (stencil.index[detail::faceDirection19(face)] == stencil.index[0] && face / 2 != tree.boundary.flowDirection) {
+        if (stencil.index[faceStencils19[face][0]] == stencil.index[0] && face / 2 != tree.boundary.flowDirection) {
             r.kindFaceMask = static_cast<std::uint8_t>(r.kindFaceMask | 1u << face);
         }
     }
     r.kindBoundaryFaces = faceBoundary(tree, stencil.box);
     r.kindFaceRelation = faceFlags(tree, ctx, stencil);
-    r.kindShape = stencil.shape;
+    r.kindShape = stencil.shapes[0];
     if (r.kindBoundaryFaces != 0 && ctx.levelLimit == tree.maxLevel) {
         applyBoundaryKinds(tree, r);
     }

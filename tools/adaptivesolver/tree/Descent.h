@@ -121,6 +121,41 @@ inline std::uint64_t mirroredPosition(std::uint64_t position, int axis, int side
 
 }  // namespace detail
 
+// Per child position d (27-neighbourhood) and face i (1..6, -x .. +z;
+// pair 0 unused): the entry k of the parent's face stencil in which the
+// child's neighbour across face i lies (0 the parent itself: a sibling
+// lies there) and the place e (27-neighbourhood) of the child-sized part
+// of that cell next to the face: across a face inside the parent the
+// sibling half, across a face of the parent the neighbour's near half.
+// The parent's one-sided axes need no rows of their own: the child table
+// of the cell at k tells whether a child lies at e.
+struct FaceDerivationTable {
+    using Pair = std::array<std::int32_t, 2>;
+    std::array<std::array<Pair, 7>, 27> rows{};
+
+    const Pair& at(std::uint64_t position, std::uint64_t face) const { return rows[position][face]; }
+};
+
+// Built once, on first use.
+inline const FaceDerivationTable& faceDerivationTable()
+{
+    static const FaceDerivationTable table = [] {
+        FaceDerivationTable t;
+        for (std::uint64_t d = 0; d < 27; ++d) {
+            const DirectionTriple place = neighbourDirections27[d];
+            for (int f = 0; f < 6; ++f) {
+                const int axis = f / 2;
+                const int side = (f % 2) != 0 ? 1 : -1;
+                const bool inside = detail::component(place, axis) == -side;
+                const std::uint64_t e = neighbourIndex(detail::withComponent(place, axis, inside ? side : -side));
+                t.rows[d][static_cast<std::size_t>(f + 1)] = {inside ? 0 : f + 1, static_cast<std::int32_t>(e)};
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
 // Across a periodic side of an axis the domain does not fill, the
 // derivation from the parent meets the cube's side (the root is its own
 // neighbour there), not the domain's: a finest-level cell on such a side
@@ -164,9 +199,9 @@ FaceStencil<typename Tree::Index>& buildFaceStencil(FaceStencil<typename Tree::I
 {
     using Index = typename Tree::Index;
     const ChildPatternTables& tables = childPatternTables();
+    const FaceDerivationTable& derivations = faceDerivationTable();
     const Index first = tree.firstChild[parent.cell];
     const std::uint16_t pattern = tree.childPattern[parent.cell];
-    const DirectionTriple place = neighbourDirections27[childPosition(entry)];
     const auto parentLevel = static_cast<std::size_t>(state.nodeLevel - 1);
     const auto periodic = [&tree](int f) { return tree.boundary.faceType[static_cast<std::size_t>(f)] <= 2; };
     buffer = FaceStencil<Index>{};
@@ -176,8 +211,10 @@ FaceStencil<typename Tree::Index>& buildFaceStencil(FaceStencil<typename Tree::I
         const int side = (f % 2) != 0 ? 1 : -1;
         Index neighbour;
         std::uint16_t relation;
-        if (detail::component(place, axis) == -side) {
-            const std::uint64_t q = neighbourIndex(detail::withComponent(place, axis, side));
+        const FaceDerivationTable::Pair& derivation =
+            derivations.at(childPosition(entry), static_cast<std::uint64_t>(f + 1));
+        const auto q = static_cast<std::uint64_t>(derivation[1]);
+        if (derivation[0] == 0) {
             const ChildLink sibling = tables.childTowards[pattern][q];
             // Along a one-sided axis the lookup also yields the child on
             // the near side; when the far octant is absent the face borders
@@ -194,9 +231,9 @@ FaceStencil<typename Tree::Index>& buildFaceStencil(FaceStencil<typename Tree::I
                 relation = relationStep(relation, detail::mirroredPosition(childPosition(sibling), axis, side));
             }
         } else {
-            const std::uint64_t q = neighbourIndex(detail::withComponent(place, axis, -side));
-            neighbour = parent.neighbours[static_cast<std::size_t>(f)];
-            relation = relationMap(parent.relation[static_cast<std::size_t>(f + 1)], relationPlace(q, childPosition(entry)));
+            neighbour = parent.neighbours[static_cast<std::size_t>(derivation[0] - 1)];
+            relation = relationMap(parent.relation[static_cast<std::size_t>(derivation[0])],
+                                   relationPlace(q, childPosition(entry)));
             // The neighbour need not be shaped like the parent: its child
             // over the face is found from where the child's footprint lies in it.
             const bool onParentLevel = neighbour != Tree::outside &&

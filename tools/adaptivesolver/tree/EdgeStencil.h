@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace tessaro::Ramix {
 
@@ -20,6 +21,18 @@ const std::array<DirectionTriple, N>& stencilDirections()
         return neighbourDirections19;
     } else {
         return neighbourDirections27;
+    }
+}
+
+// Per entry the domain sides its direction crosses, ascending.
+template <std::size_t N>
+const std::array<std::vector<std::uint64_t>, N>& stencilSides()
+{
+    static_assert(N == 19 || N == 27);
+    if constexpr (N == 19) {
+        return directionFaces19;
+    } else {
+        return directionFaces27;
     }
 }
 
@@ -41,7 +54,8 @@ inline Box shiftedByExtent(const Box& box, const DirectionTriple& c)
 // order of neighbourDirections19) the cell in direction d, or the coarser
 // cell covering that place; relation codes (where the entry lies and how
 // large it is, RelationTables.h), the
-// cell's voxel box and its shape class. The balance requests also read the
+// cell's voxel box and the shape class of each entry's cell (entry 0 the
+// cell's own). The balance requests also read the
 // cell's place in its parent and the boxes of the entries (a periodic image
 // in the cell's frame). With N = 27 the same record over all 26 neighbours,
 // in the order of neighbourDirections27.
@@ -51,7 +65,7 @@ struct EdgeStencil {
     std::array<Index, N> index{};
     std::array<std::uint16_t, N> relation{};
     Box box;
-    std::uint16_t shape = 0;
+    std::array<std::uint16_t, N> shapes{};
     std::uint8_t position = 13;
     std::array<Box, N> boxes{};
 
@@ -63,19 +77,16 @@ struct EdgeStencil {
         out = EdgeStencil{};
         for (std::size_t d = 1; d < N; ++d) {
             const DirectionTriple t = stencilDirections<N>()[d];
-            const int c[3] = {t.x, t.y, t.z};
             bool periodic = true;
-            for (int a = 0; a < 3; ++a) {
-                if (c[a] != 0) {
-                    periodic = periodic &&
-                               tree.boundary.faceType[static_cast<std::size_t>(2 * a + (c[a] > 0 ? 1 : 0))] <= 2;
-                }
+            for (const std::uint64_t side : stencilSides<N>()[d]) {
+                periodic = periodic && tree.boundary.faceType[side] <= 2;
             }
             out.index[d] = periodic ? 0 : Tree::outside;
             out.boxes[d] = shiftedByExtent(tree.cube, t);
         }
         out.box = out.boxes[0] = tree.cube;
-        out.shape = shapeOf({tree.maxLevel, tree.maxLevel, tree.maxLevel});
+        // The root is its own neighbour or the outside in every direction.
+        out.shapes.fill(shapeOf({tree.maxLevel, tree.maxLevel, tree.maxLevel}));
         return out;
     }
 };
@@ -173,7 +184,8 @@ EdgeStencil<typename Tree::Index, N>& childStencil(EdgeStencil<typename Tree::In
     record.relation[0] = 0;
     record.box = record.boxes[0] = parent.box.half(neighbourDirections27[position]);
     record.position = static_cast<std::uint8_t>(position);
-    record.shape = shapeTables().halved[parent.shape][position];
+    const std::array<std::uint16_t, 64>* const halved = shapeTables().halved.data();
+    record.shapes[0] = halved[parent.shapes[0]][position];
     const auto parentLevel = static_cast<std::size_t>(state.nodeLevel - 1);
     // A parent-level entry has children only above the finest level.
     const auto parentBegin = tree.levelBegin[parentLevel];
@@ -188,6 +200,7 @@ EdgeStencil<typename Tree::Index, N>& childStencil(EdgeStencil<typename Tree::In
             box = parent.boxes[row[d][0]];
         }
         std::uint16_t relation = neighbourCodes[parent.relation[row[d][0]]][row[d][2]];
+        std::uint16_t shape = parent.shapes[row[d][0]];
         if (n != Tree::outside && n >= parentBegin && n < parentEnd) {
             const std::uint64_t place = stepDirection[relation];
             const ChildLink child = towards[tree.childPattern[n]][place];
@@ -205,9 +218,11 @@ EdgeStencil<typename Tree::Index, N>& childStencil(EdgeStencil<typename Tree::In
                     box = box.half(neighbourDirections27[childPosition(child)]);
                 }
                 relation = childCodes[relation][childPosition(child)];
+                shape = halved[shape][childPosition(child)];
             }
         }
         record.index[d] = n;
+        record.shapes[d] = shape;
         if constexpr (Boxes) {
             record.boxes[d] = box;
         }
@@ -229,6 +244,7 @@ EdgeStencil<typename Tree::Index, N>& childStencil(EdgeStencil<typename Tree::In
                     record.boxes[d] = shiftedByExtent(record.box, t);
                 }
                 record.relation[d] = 0;
+                record.shapes[d] = record.shapes[0];
             }
         }
     }

@@ -108,12 +108,91 @@ std::array<std::array<std::uint64_t, 7>, 7> makeOrthogonalPosition()
 
 double halfUnlessZero(int c) { return c == 0 ? 1.0 : 0.5; }
 
+DirectionTriple sum(const DirectionTriple& a, const DirectionTriple& b)
+{
+    return {static_cast<std::int8_t>(a.x + b.x), static_cast<std::int8_t>(a.y + b.y),
+            static_cast<std::int8_t>(a.z + b.z), 0};
+}
+
+bool sameDirection(const DirectionTriple& a, const DirectionTriple& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+// The 19-stencil entries in direction d, ascending: the entries are
+// scanned in index order over the 27 triples, kept where the 19-index of a
+// triple is the entry's and the triple is d.
+std::vector<std::uint64_t> stencilList19(const DirectionTriple& d)
+{
+    std::vector<std::uint64_t> list;
+    for (std::uint64_t i = 0; i < 19; ++i) {
+        for (int z = -1; z <= 1; ++z) {
+            for (int y = -1; y <= 1; ++y) {
+                for (int x = -1; x <= 1; ++x) {
+                    const DirectionTriple t{static_cast<std::int8_t>(x), static_cast<std::int8_t>(y),
+                                            static_cast<std::int8_t>(z), 0};
+                    if (neighbourIndex19(t) == i && sameDirection(t, d)) {
+                        list.push_back(i);
+                    }
+                }
+            }
+        }
+    }
+    return list;
+}
+
+DirectionStencilLists19 makeDirectionStencils19()
+{
+    DirectionStencilLists19 lists;
+    for (std::size_t d = 0; d < 7; ++d) {
+        lists[d] = stencilList19(kPrincipal[d]);
+    }
+    return lists;
+}
+
+FaceStencilLists19 makeFaceStencils19()
+{
+    FaceStencilLists19 lists;
+    for (std::size_t f = 0; f < 6; ++f) {
+        lists[f] = stencilList19(kPrincipal[f + 1]);
+    }
+    return lists;
+}
+
+CornerStencilLists27 makeCornerStencils27()
+{
+    CornerStencilLists27 lists;
+    for (std::uint64_t n = 0; n < 8; ++n) {
+        const DirectionTriple corner{static_cast<std::int8_t>((n & 1u) != 0 ? 1 : -1),
+                                     static_cast<std::int8_t>((n & 2u) != 0 ? 1 : -1),
+                                     static_cast<std::int8_t>((n & 4u) != 0 ? 1 : -1), 0};
+        lists[n].push_back(neighbourIndex(corner));
+    }
+    return lists;
+}
+
+FaceEdgeStencil19 makeFaceEdgeStencil19()
+{
+    const auto perpendiculars = orthogonalDirections();
+    FaceEdgeStencil19 table{};
+    for (std::size_t f = 1; f < 7; ++f) {
+        for (std::size_t k = 0; k < perpendiculars[f].size() && k < 5; ++k) {
+            table[f][k] = neighbourIndex19(sum(kPrincipal[f], kPrincipal[perpendiculars[f][k]]));
+        }
+    }
+    return table;
+}
+
 }  // namespace
 
 const std::array<std::vector<std::uint64_t>, 6> faceEdges = makeFaceEdges();
 const std::array<std::vector<std::uint64_t>, 12> edgeFaces = makeEdgeFaces();
 const std::array<std::array<std::uint64_t, 2>, 12> edgeCornerLists = makeEdgeCorners();
 const std::array<std::array<std::uint64_t, 7>, 7> orthogonalPosition = makeOrthogonalPosition();
+const DirectionStencilLists19 directionStencils19 = makeDirectionStencils19();
+const FaceStencilLists19 faceStencils19 = makeFaceStencils19();
+const CornerStencilLists27 cornerStencils27 = makeCornerStencils27();
+const FaceEdgeStencil19 faceEdgeStencil19 = makeFaceEdgeStencil19();
 
 DirectionTriple edgeDirection(std::uint64_t edge) { return edge < 12 ? kEdges[edge] : DirectionTriple{1, 1, 1, 0}; }
 

@@ -54,6 +54,25 @@ extern const std::array<std::array<std::uint64_t, 7>, 7> orthogonalPosition;
 // principal directions perpendicular to it, ascending.
 std::array<std::vector<std::uint64_t>, 7> orthogonalDirections();
 
+// The direction lists of the stencils, built once at start-up, each list
+// ascending. Per face-stencil direction (own, -x, +x, -y, +y, -z, +z) the
+// 19-stencil entries in that direction; the same over the six faces; per
+// corner (bit 0 the upper x side, bit 1 y, bit 2 z) its 27-neighbourhood
+// index.
+using DirectionStencilLists19 = std::array<std::vector<std::uint64_t>, 7>;
+using FaceStencilLists19 = std::array<std::vector<std::uint64_t>, 6>;
+using CornerStencilLists27 = std::array<std::vector<std::uint64_t>, 8>;
+extern const DirectionStencilLists19 directionStencils19;
+extern const FaceStencilLists19 faceStencils19;
+extern const CornerStencilLists27 cornerStencils27;
+
+// Row f (1..6, face f - 1), column k: the 19-stencil entry of the face's
+// direction plus the k-th direction of orthogonalDirections()[f] (the own
+// direction first, then the four perpendicular faces): the face itself,
+// then its quarter toward each perpendicular face. Row 0 is zero.
+using FaceEdgeStencil19 = std::array<std::array<std::uint64_t, 5>, 7>;
+extern const FaceEdgeStencil19 faceEdgeStencil19;
+
 // Per 27-neighbourhood index the product over the axes of 1 (component 0)
 // or 0.5: the share of a cell's volume that a neighbour's corner sees.
 double* neighbourWeights(double* out);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "tools/adaptivesolver/setup/RuntimeTimer.h"
 #include "tools/adaptivesolver/tree/RelationTables.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace tessaro::Ramix {
@@ -80,6 +82,40 @@ struct ParallelReduction {
     // plane reduction (ResultPlans.h).
     template <typename Reduction>
     static double runRatioDifference(Reduction& reduction, std::int16_t level);
+};
+
+// The loop of the "smooth" action: while the largest edge of the level's
+// cells (runLargestFlag) is 4 voxels or more, store half of it, which the
+// step's tasks read, run the step (timed in "Output") and rebuild the
+// stencil tables. The level stays fixed, even when a step adds levels. A
+// step that changes nothing ends the loop too, as the size rule alone
+// could repeat it forever.
+template <typename Tree>
+struct FlagSweepLoop {
+    const Tree& tree;
+    std::int16_t level = 0;
+    std::function<void()> rebuild;
+    std::function<bool()> step;
+    std::int16_t half = 0;
+
+    void run()
+    {
+        for (;;) {
+            bool changed = false;
+            {
+                const RuntimeTimer timer("", "Output");
+                half = static_cast<std::int16_t>(ParallelReduction::runLargestFlag(tree, level) >> 1);
+                if (half < 2) {
+                    return;
+                }
+                changed = step();
+            }
+            if (!changed) {
+                return;
+            }
+            rebuild();
+        }
+    }
 };
 
 }  // namespace tessaro::Ramix

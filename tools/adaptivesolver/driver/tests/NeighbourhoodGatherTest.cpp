@@ -319,6 +319,49 @@ void expectFinerSumsOfRandomTrees()
     }
 }
 
+// The record holds the tree's shifted bases in field order, so that a
+// cell's values read through it are those the tree stores.
+template <typename Tree>
+void expectSolutionArraysAreTheTreesBases()
+{
+    const auto tree = testing::randomTree<Tree>(3, "", 3, true);
+    tree->allocateSolution();
+    const SolutionArrays<Tree> arrays = SolutionArrays<Tree>::of(*tree);
+    if constexpr (Tree::brinkman) {
+        ASSERT_EQ(arrays.scalars.size(), 2u);
+        EXPECT_EQ(arrays.scalars[0], tree->resistivity);
+        EXPECT_EQ(arrays.scalars[1], tree->pressure);
+    } else {
+        ASSERT_EQ(arrays.scalars.size(), 1u);
+        EXPECT_EQ(arrays.scalars[0], tree->pressure);
+    }
+    EXPECT_EQ(arrays.velocityX, tree->velocityX);
+    EXPECT_EQ(arrays.velocityY, tree->velocityY);
+    EXPECT_EQ(arrays.velocityZ, tree->velocityZ);
+    const auto cell = static_cast<typename Tree::Index>(testing::liveCells(*tree).back().index);
+    tree->pressure[cell] = 2.5;
+    if constexpr (Tree::brinkman) {
+        tree->resistivity[cell] = 0.25;
+    }
+    tree->velocityX[cell] = {1.0, 2.0};
+    tree->velocityY[cell] = {3.0, 4.0};
+    tree->velocityZ[cell] = {5.0, 6.0};
+    CellValues v;
+    v.second = 9.0;
+    arrays.read(cell, v);
+    EXPECT_EQ(v.first, Tree::brinkman ? 0.25 : 2.5);
+    EXPECT_EQ(v.second, Tree::brinkman ? 2.5 : 0.0);
+    EXPECT_EQ(v.velocity, (std::array<CellPair, 3>{CellPair{1.0, 2.0}, CellPair{3.0, 4.0}, CellPair{5.0, 6.0}}));
+}
+
+TEST(NeighbourhoodGatherTest, SolutionArraysHoldTheTreesFieldBasesInFieldOrder)
+{
+    expectSolutionArraysAreTheTreesBases<NarrowTree>();
+    expectSolutionArraysAreTheTreesBases<NarrowBrinkmanTree>();
+    expectSolutionArraysAreTheTreesBases<WideTree>();
+    expectSolutionArraysAreTheTreesBases<WideBrinkmanTree>();
+}
+
 TEST(NeighbourhoodGatherTest, FinerNeighbourSumsAreThoseOfTheCellsAcrossTheFace)
 {
     expectFinerSumsOfRandomTrees<NarrowTree>();

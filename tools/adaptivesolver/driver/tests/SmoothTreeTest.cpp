@@ -9,8 +9,10 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace tessaro::Ramix {
 namespace {
@@ -228,6 +230,38 @@ TEST(SmoothTreeTest, LargestFlagIsTheLongestEdgeOfTheFinestCells)
         GradedTree<NarrowTree> g("<domain>(0,0,0)(16,16,16)</domain><levels>1</levels><threads>2</threads>", k.width);
         EXPECT_EQ(ParallelReduction::runLargestFlag(*g.tree, g.tree->maxLevel), k.largest);
     }
+}
+
+// The loop record: half the largest edge is the state its step reads; the
+// step runs while that is 2 or more, the stencil tables are rebuilt after
+// each step that changed the tree, and a step that changed nothing ends
+// the loop. Without a step the loop is a bad call once there is one to run.
+TEST(SmoothTreeTest, FlagSweepLoopStepsWhileHalfTheLargestEdgeIsTwoOrMore)
+{
+    GradedTree<NarrowTree> large("<domain>(0,0,0)(16,16,16)</domain><levels>1</levels><threads>2</threads>",
+                                 [](int x) { return x < 8 ? 4 : 8; });
+    int steps = 0;
+    int rebuilds = 0;
+    std::vector<std::int16_t> seen;
+    FlagSweepLoop<NarrowTree> loop{*large.tree, large.tree->maxLevel, [&] { ++rebuilds; }, nullptr};
+    loop.step = [&] {
+        seen.push_back(loop.half);
+        return ++steps < 3;
+    };
+    loop.run();
+    EXPECT_EQ(steps, 3);
+    EXPECT_EQ(rebuilds, 2);
+    EXPECT_EQ(seen, (std::vector<std::int16_t>{4, 4, 4}));
+
+    GradedTree<NarrowTree> small("<domain>(0,0,0)(16,16,16)</domain><levels>1</levels><threads>2</threads>",
+                                 [](int x) { return x < 8 ? 1 : 2; });
+    FlagSweepLoop<NarrowTree> idle{*small.tree, small.tree->maxLevel, [&] { ++rebuilds; }, nullptr};
+    idle.run();
+    EXPECT_EQ(idle.half, 1);
+    EXPECT_EQ(rebuilds, 2);
+
+    FlagSweepLoop<NarrowTree> missing{*large.tree, large.tree->maxLevel, [] {}, nullptr};
+    EXPECT_THROW(missing.run(), std::bad_function_call);
 }
 
 TEST(SmoothTreeTest, WorkerCountsGiveTheSameCellsAndTransferredValues)

@@ -35,6 +35,39 @@ using testing::refineLeaves;
 // same-size neighbours gives the weights of the design: s = +-1/4 for the
 // children's centres, s = -+1/2 for a normal pair's mid-plane, and the
 // face sample of a missing neighbour at 1/2.
+// The restriction weights of the documented positions, and over the
+// eight children of a cell split on all axes: each coarse face element is
+// the mean of the four children on it, the continuity weight sums to one.
+TEST(TransferKernelsTest, RestrictionWeightsTakeTheMeanOverTheChildrenOfEachFace)
+{
+    const auto& w = restrictionWeights();
+    const std::size_t own = neighbourIndex({0, 0, 0, 0});
+    EXPECT_EQ(w[own].velocity, (std::array<CellPair, 3>{CellPair{1.0, 1.0}, CellPair{1.0, 1.0}, CellPair{1.0, 1.0}}));
+    EXPECT_EQ(w[own].pressure, 1.0);
+    const std::size_t lowX = neighbourIndex({-1, 0, 0, 0});
+    EXPECT_EQ(w[lowX].velocity, (std::array<CellPair, 3>{CellPair{1.0, 0.0}, CellPair{0.5, 0.5}, CellPair{0.5, 0.5}}));
+    EXPECT_EQ(w[lowX].pressure, 0.5);
+    const std::size_t corner = neighbourIndex({1, 1, 1, 0});
+    EXPECT_EQ(w[corner].velocity, (std::array<CellPair, 3>{CellPair{0.0, 0.25}, CellPair{0.0, 0.25}, CellPair{0.0, 0.25}}));
+    EXPECT_EQ(w[corner].pressure, 0.125);
+    std::array<CellPair, 3> faces{};
+    double volume = 0.0;
+    for (const std::uint64_t o : {13u, 14u, 16u, 17u, 22u, 23u, 25u, 26u}) {
+        for (std::size_t b = 0; b < 3; ++b) {
+            faces[b][0] += w[o].velocity[b][0];
+            faces[b][1] += w[o].velocity[b][1];
+        }
+        volume += w[o].pressure;
+    }
+    EXPECT_EQ(faces, (std::array<CellPair, 3>{CellPair{1.0, 1.0}, CellPair{1.0, 1.0}, CellPair{1.0, 1.0}}));
+    EXPECT_EQ(volume, 1.0);
+    // A cell split along x only: each x face has one child, the y and z
+    // faces the two halves.
+    EXPECT_EQ(w[1].velocity[0][0] + w[2].velocity[0][0], 1.0);
+    EXPECT_EQ(w[1].velocity[1][0] + w[2].velocity[1][0], 1.0);
+    EXPECT_EQ(w[1].pressure + w[2].pressure, 1.0);
+}
+
 TEST(TransferKernelsTest, ThreePointStepReproducesParabolas)
 {
     struct Case {

@@ -438,7 +438,7 @@ void expectFaceFlagsFollowTheRules(const Tree& tree, std::array<std::uint64_t, 5
             for (std::uint64_t f = 0; f < 6; ++f) {
                 const int axis = static_cast<int>(f / 2);
                 const bool high = f % 2 != 0;
-                const Index n = node.index[detail::faceDirection19(f)];
+                const Index n = node.index[faceStencils19[f][0]];
                 unsigned value = 3;
                 // The open cells of the level across the face, as many as
                 // there are of each thickness: equal, half, twice.

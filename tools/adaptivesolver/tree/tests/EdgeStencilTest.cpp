@@ -78,7 +78,7 @@ void expectStencilsCoverTheirPlaces(const Tree& tree, bool cubes = true)
                 EXPECT_EQ(bare.relation, child.relation);
                 EXPECT_EQ(bare.box, child.box);
                 EXPECT_EQ(bare.boxes[0], child.box);
-                EXPECT_EQ(bare.shape, child.shape);
+                EXPECT_EQ(bare.shapes, child.shapes);
                 EXPECT_EQ(bare.position, child.position);
             }
             --state.nodeLevel;
@@ -92,7 +92,7 @@ void expectStencilsCoverTheirPlaces(const Tree& tree, bool cubes = true)
     for (const auto& [index, s] : stencils) {
         const LiveCell& cell = cells[index];
         EXPECT_EQ(s.box, cell.box);
-        const auto& e = shapeTables().shapes[s.shape];
+        const auto& e = shapeTables().shapes[s.shapes[0]];
         for (int a = 0; a < 3; ++a) {
             EXPECT_EQ(1 << e[static_cast<std::size_t>(a)], cell.box.extent(a)) << index;
         }
@@ -131,6 +131,11 @@ void expectStencilsCoverTheirPlaces(const Tree& tree, bool cubes = true)
             for (int a = 0; a < 3; ++a) {
                 EXPECT_EQ((s.boxes[d].lower[a] - other.box.lower[a] + edge) % edge, 0) << index << " d " << d;
                 EXPECT_EQ(s.boxes[d].extent(a), other.box.extent(a)) << index << " d " << d;
+            }
+            // The entry's shape class is its cell's.
+            const auto& f = shapeTables().shapes[s.shapes[d]];
+            for (int a = 0; a < 3; ++a) {
+                EXPECT_EQ(1 << f[static_cast<std::size_t>(a)], other.box.extent(a)) << index << " d " << d;
             }
             // The relation code tells that box: size and offset per axis.
             EXPECT_EQ(testing::decodeRelation(s.relation[d], cell.box, t), s.boxes[d])
@@ -181,6 +186,36 @@ TEST(EdgeStencilTest, EntriesBeyondTheWallsOfADomainOffTheCubeCornerAreOutside)
         expectStencilsCoverTheirPlaces<19>(*tree);
         expectStencilsCoverTheirPlaces<27>(*tree);
     }
+}
+
+// The root record: an entry is the outside when a side its direction
+// crosses is closed, else the root itself; mixed faces close y and z.
+template <std::size_t N>
+void expectRootEntriesFollowTheSides(const WideTree& tree)
+{
+    EdgeStencil<std::uint64_t, N> root;
+    EdgeStencil<std::uint64_t, N>::makeRoot(root, tree);
+    EXPECT_EQ(root.index[0], 0u);
+    std::size_t outside = 0;
+    for (std::size_t d = 1; d < N; ++d) {
+        const DirectionTriple t = stencilDirections<N>()[d];
+        const int c[3] = {t.x, t.y, t.z};
+        bool closed = false;
+        for (int a = 0; a < 3; ++a) {
+            closed = closed || (c[a] != 0 && tree.boundary.faceType[static_cast<std::size_t>(2 * a + (c[a] > 0 ? 1 : 0))] > 2);
+        }
+        EXPECT_EQ(root.index[d], closed ? WideTree::outside : 0u) << N << " " << d;
+        outside += closed ? 1 : 0;
+    }
+    // Only the entries along x alone stay inside.
+    EXPECT_EQ(outside, N - 3);
+}
+
+TEST(EdgeStencilTest, RootEntriesAreOutsideExactlyWhereTheirDirectionCrossesAClosedSide)
+{
+    const auto tree = makeTree<WideTree>(std::string("<domain>(0,0,0)(8,8,8)</domain>") + testing::mixedFaces);
+    expectRootEntriesFollowTheSides<19>(*tree);
+    expectRootEntriesFollowTheSides<27>(*tree);
 }
 
 // Seeded random trees of every index width and field layout, periodic and

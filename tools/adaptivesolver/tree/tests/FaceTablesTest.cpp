@@ -62,6 +62,56 @@ TEST(FaceTablesTest, OrthogonalDirectionsAndPositions)
     EXPECT_EQ(orthogonalPosition[6], (Row{0, 1, 2, 3, 4, 0, 0}));
 }
 
+// The stencil direction lists hold the documented entries and agree with
+// the per-call computations the classifier, the face search and the
+// octant walk made before: the 19-index of a face direction, of a face
+// plus the perpendicular direction whose field is i, and of a corner.
+TEST(FaceTablesTest, StencilDirectionListsMatchTheDirectionsTheyName)
+{
+    const DirectionStencilLists19 directions{{{0}, {1}, {2}, {3}, {6}, {9}, {14}}};
+    EXPECT_EQ(directionStencils19, directions);
+    const FaceStencilLists19 faces{{{1}, {2}, {3}, {6}, {9}, {14}}};
+    EXPECT_EQ(faceStencils19, faces);
+    const CornerStencilLists27 corners{{{13}, {14}, {16}, {17}, {22}, {23}, {25}, {26}}};
+    EXPECT_EQ(cornerStencils27, corners);
+    const FaceEdgeStencil19 edges{{{0, 0, 0, 0, 0},
+                                   {1, 4, 7, 10, 15},
+                                   {2, 5, 8, 11, 16},
+                                   {3, 4, 5, 12, 17},
+                                   {6, 7, 8, 13, 18},
+                                   {9, 10, 11, 12, 13},
+                                   {14, 15, 16, 17, 18}}};
+    EXPECT_EQ(faceEdgeStencil19, edges);
+
+    for (std::uint64_t face = 0; face < 6; ++face) {
+        const DirectionTriple f = faceDirections[face];
+        EXPECT_EQ(faceStencils19[face][0], neighbourIndex19(f)) << face;
+        EXPECT_EQ(faceEdgeStencil19[face + 1][0], neighbourIndex19(f)) << face;
+        for (std::uint64_t i = 1; i <= 4; ++i) {
+            std::uint64_t quarter = 0;
+            for (std::uint64_t p = 1; p < 7; ++p) {
+                if (orthogonalPosition[face + 1][p] == i) {
+                    const DirectionTriple q = faceDirections[p - 1];
+                    quarter = neighbourIndex19({static_cast<std::int8_t>(f.x + q.x), static_cast<std::int8_t>(f.y + q.y),
+                                                static_cast<std::int8_t>(f.z + q.z), 0});
+                }
+            }
+            EXPECT_EQ(faceEdgeStencil19[face + 1][i], quarter) << face << " " << i;
+        }
+    }
+    for (std::uint64_t o = 0; o < 8; ++o) {
+        const DirectionTriple corner{static_cast<std::int8_t>(o & 1u ? 1 : -1), static_cast<std::int8_t>(o & 2u ? 1 : -1),
+                                     static_cast<std::int8_t>(o & 4u ? 1 : -1), 0};
+        EXPECT_EQ(cornerStencils27[o], (List{neighbourIndex(corner)})) << o;
+        EXPECT_EQ(neighbourDirections27[cornerStencils27[o][0]], corner) << o;
+    }
+    for (std::size_t d = 0; d < 7; ++d) {
+        for (const std::uint64_t i : directionStencils19[d]) {
+            EXPECT_EQ(neighbourDirections19[i], axisDirections[d]) << d;
+        }
+    }
+}
+
 TEST(FaceTablesTest, NeighbourWeightsAndSharesSplitTheCell)
 {
     double weights[27];

@@ -618,6 +618,40 @@ TEST(ParallelSweepTest, ChildStencilsFollowTheDerivationRuleOnEveryChildPlace)
     expectGappedTreesFollowTheRule<WideBrinkmanTree>();
 }
 
+// The derivation table holds, per child place and face, what the child
+// stencil rule worked out per face before: the sibling half inside the
+// parent, else the parent's neighbour across the face and its near half.
+TEST(ParallelSweepTest, FaceDerivationTableNamesTheSourceEntryAndPlaceOfEveryChildFace)
+{
+    const FaceDerivationTable& table = faceDerivationTable();
+    for (std::uint64_t d = 0; d < 27; ++d) {
+        const DirectionTriple place = neighbourDirections27[d];
+        const int c[3] = {place.x, place.y, place.z};
+        for (int f = 0; f < 6; ++f) {
+            const int axis = f / 2;
+            const int side = f % 2 != 0 ? 1 : -1;
+            int moved[3] = {c[0], c[1], c[2]};
+            const bool inside = c[axis] == -side;
+            moved[axis] = inside ? side : -side;
+            const auto e = static_cast<std::int32_t>(
+                neighbourIndex({static_cast<std::int8_t>(moved[0]), static_cast<std::int8_t>(moved[1]),
+                                static_cast<std::int8_t>(moved[2]), 0}));
+            EXPECT_EQ(table.at(d, static_cast<std::uint64_t>(f + 1)), (FaceDerivationTable::Pair{inside ? 0 : f + 1, e}))
+                << d << " " << f;
+        }
+    }
+    // The lower-x, lower-y, lower-z child: its +x face meets the sibling at
+    // (+1, -1, -1), its -x face the parent's -x neighbour at (+1, -1, -1).
+    const std::uint64_t low = neighbourIndex({-1, -1, -1, 0});
+    const auto sibling = static_cast<std::int32_t>(neighbourIndex({1, -1, -1, 0}));
+    EXPECT_EQ(table.at(low, 2), (FaceDerivationTable::Pair{0, sibling}));
+    EXPECT_EQ(table.at(low, 1), (FaceDerivationTable::Pair{1, sibling}));
+    // A child that the parent does not halve along x looks into both x neighbours.
+    const std::uint64_t middle = neighbourIndex({0, 1, 0, 0});
+    EXPECT_EQ(table.at(middle, 1), (FaceDerivationTable::Pair{1, static_cast<std::int32_t>(neighbourIndex({1, 1, 0, 0}))}));
+    EXPECT_EQ(table.at(middle, 2), (FaceDerivationTable::Pair{2, static_cast<std::int32_t>(neighbourIndex({-1, 1, 0, 0}))}));
+}
+
 TEST(ParallelSweepTest, ResultsAreTheSameOnOneAndSeveralThreads)
 {
     // Each voxel-level cell records the boxes of its six neighbours. Block
