@@ -1157,6 +1157,7 @@ void PhysicsInput::readMaterialDataBase()
             readConductivityFromDataBase(QStringLiteral("Thermal"), entry, records.thermal, release, type);
         records.hasElectrical =
             readConductivityFromDataBase(QStringLiteral("Electrical"), entry, records.electrical, release, type);
+        records.hasDiffusion = readDiffusionFromDataBase(entry, records.diffusion);
         m_dataBaseFluids.push_back(fluid);
         m_dataBaseRecords.push_back(records);
     }

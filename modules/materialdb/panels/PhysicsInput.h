@@ -99,6 +99,13 @@ public:
     // "Manual", then ";" and each data-base fluid.
     const QString& fluidNameList() const { return m_fluidNameList; }
     const std::vector<QStringList>& dataBaseEntries() const { return m_dataBaseEntries; }
+    // The diffusion coefficient of data-base entry e (from 0) and whether the
+    // entry holds one; a default record for an entry without.
+    DiffusivityProperty dataBaseDiffusion(std::size_t e, bool& present) const
+    {
+        present = m_dataBaseRecords.at(e).hasDiffusion;
+        return m_dataBaseRecords.at(e).diffusion;
+    }
 
     bool noPropertyTab() const { return m_noPropertyTab; }
     // Mechanics is the only property tab: the temperature box is hidden.
@@ -326,11 +333,13 @@ private:
         ConductivityList thermal;
         ConductivityList electrical;
         MechanicalProperties mechanics;
+        DiffusivityProperty diffusion;
         bool hasDensityOrFluid = false;
         bool hasMechanics = false;
         bool hasPermeability = false;
         bool hasThermal = false;
         bool hasElectrical = false;
+        bool hasDiffusion = false;
     };
     std::vector<QStringList> m_dataBaseEntries;
     std::vector<FluidProperties> m_dataBaseFluids;

@@ -407,7 +407,8 @@ protected:
 
 TEST_F(PhysicsInputDataBaseTest, DataBaseViewListsEntriesAndItsFluidNames)
 {
-    addMaterial("Water.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 998 [kg/m^3]\nFlow:Viscosity 0.001");
+    addMaterial("Water.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 998 [kg/m^3]\nFlow:Viscosity 0.001\n"
+                             "DiffusionCoefficient:Parameter None\nDiffusionCoefficient:Diffusivity 2e-9 [m^2/s]");
     addMaterial("Glass.txt", "Type Solid");
     addMaterial("Air.txt", "Type Fluid");
     InputGroup group(nullptr);
@@ -417,6 +418,12 @@ TEST_F(PhysicsInputDataBaseTest, DataBaseViewListsEntriesAndItsFluidNames)
     const std::vector<QStringList> expected = {{"Fluid", "Air"}, {"Solid", "Glass"}, {"Fluid", "Water"}};
     EXPECT_EQ(panel->dataBaseEntries(), expected);
     EXPECT_EQ(panel->fluidNameList(), QStringLiteral("Manual;Air;Water"));
+    // Every entry has its diffusion coefficient read, or its bit cleared.
+    bool present = true;
+    panel->dataBaseDiffusion(0, present);
+    EXPECT_FALSE(present);
+    EXPECT_DOUBLE_EQ(panel->dataBaseDiffusion(2, present).value(), 2e-9);
+    EXPECT_TRUE(present);
 }
 
 ConstituentMaterial porous(const QString& solid, const QString& fluidName)
