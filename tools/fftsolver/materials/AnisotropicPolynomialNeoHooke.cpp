@@ -61,7 +61,9 @@ void AnisotropicNeoHookeMaterialPolynomial::initialize()
                 VoigtMatrix c = getCVoigt();
                 VoigtMatrix d = getCVoigtInverse();
                 c.rotateEuler(a[0], a[1], a[2]);
-                d.rotateEuler(a[0], a[1], a[2]);
+                // The compliance takes the compliance rule: the stiffness rule
+                // would not leave it the inverse of the turned stiffness.
+                d.rotateComplianceEuler(a[0], a[1], a[2]);
                 m_rotatedCVoigtCache.emplace(a, c);
                 m_rotatedCVoigtInverseCache.emplace(a, d);
             }

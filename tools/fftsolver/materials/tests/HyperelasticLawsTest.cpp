@@ -260,6 +260,10 @@ TEST(HyperelasticLawsTest, FibreLawCachesItsMatricesPerOrientation)
         m.rotateEuler(t[0], t[1], t[2]);
         return m;
     };
+    // The turned compliance is the inverse of the turned stiffness.
+    const auto turnedCompliance = [&](const std::array<double, 3>& t) {
+        return VoigtMatrix(VoigtMatrix::Entries(turned(c, t).entries().inverse()));
+    };
 
     // Voxels 0 and 1 share a triple, voxel 2 is another colour's, voxel 3
     // has two angles given (the third reads 0).
@@ -279,7 +283,8 @@ TEST(HyperelasticLawsTest, FibreLawCachesItsMatricesPerOrientation)
     const std::array<double, 3> twoOfFirst{first[0], first[1], 0.0};
     for (const auto& [x, t] : {std::pair{0, twoOfFirst}, std::pair{1, twoOfFirst}, std::pair{3, last}}) {
         EXPECT_TRUE(twoAngles.getCVoigtOfVoxel(0, x, 0, 0).entries().isApprox(turned(c, t).entries(), 1e-14)) << x;
-        EXPECT_TRUE(twoAngles.getCVoigtInverseOfVoxel(0, x, 0, 0).entries().isApprox(turned(d, t).entries(), 1e-14))
+        EXPECT_TRUE(
+            twoAngles.getCVoigtInverseOfVoxel(0, x, 0, 0).entries().isApprox(turnedCompliance(t).entries(), 1e-12))
             << x;
         EXPECT_EQ(twoAngles.rotatedCVoigtCache().at(t).entries(), twoAngles.getCVoigtOfVoxel(0, x, 0, 0).entries());
     }
@@ -289,7 +294,7 @@ TEST(HyperelasticLawsTest, FibreLawCachesItsMatricesPerOrientation)
     twoAngles.S(0, 3, 0, 0, e, out);
     EXPECT_TRUE(out.isApprox(VoigtVector(turned(c, last).entries() * e), 1e-14));
     twoAngles.E(0, 3, 0, 0, e, out);
-    EXPECT_TRUE(out.isApprox(VoigtVector(turned(d, last).entries() * e), 1e-14));
+    EXPECT_TRUE(out.isApprox(VoigtVector(turnedCompliance(last).entries() * e), 1e-12));
     EXPECT_EQ(testing::stopMessage([&] { twoAngles.getCVoigtOfVoxel(0, 2, 0, 0); }),
               "The material fibre has no stiffness for the orientation (0.9, 0.2, 0) of voxel (2, 0, 0)");
 
