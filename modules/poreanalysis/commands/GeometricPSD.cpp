@@ -15,6 +15,25 @@
 
 namespace tessaro {
 
+std::vector<double> PoreSizeParameters::characteristicDiameters(const std::vector<PoreSizeBin>& bins) const
+{
+    std::vector<double> diameters;
+    for (double f : fractions) {
+        const double target = f / 100.0;
+        double below = 0.0, diameter = 0.0;
+        for (const PoreSizeBin& bin : bins) {
+            const double reached = below + bin.volumeFraction;
+            if (target <= reached) {
+                diameter = bin.minDiameter + (bin.maxDiameter - bin.minDiameter) * (target - below) / (reached - below);
+                break;
+            }
+            below = reached;
+        }
+        diameters.push_back(diameter);
+    }
+    return diameters;
+}
+
 PoreSizeParameters::PoreSizeParameters()
 {
     fluidSmallPores = ConstituentMaterial();
@@ -119,7 +138,7 @@ void computeGeometricPSD(const PoreSizeParameters& parameters, SettingsMap& resu
     if (progress.isCancelled())
         throw CmdCancelled(QStringLiteral("Cancelled."));
 
-    const std::vector<double> diameters = geometricCharacteristicDiameters(bins, parameters.fractions);
+    const std::vector<double> diameters = parameters.characteristicDiameters(bins);
     const double porosity = double(poreVoxels) / (double(nx) * double(ny) * double(nz));
     const double weight = structureWeight(grid, voxelLength, materials, currentDensities());
     writePoreSizeResults(parameters.fractions, resultMap, bins, diameters, porosity, weight);

@@ -8,6 +8,7 @@ namespace tessaro {
 
 class SettingsMap;
 class VG;
+struct PoreSizeBin;
 
 // The parameters of a geometric pore size distribution, shared by its
 // command and by other callers of computeGeometricPSD.
@@ -23,6 +24,10 @@ struct PoreSizeParameters
     ConstituentMaterial fluidSmallPores;
     ConstituentMaterial fluidLargePores;
     bool periodic[3] = {false, false, false};
+
+    // One diameter per fraction, interpolated in the bin (largest diameter
+    // first) where the summed volume fractions reach it; 0 where none does.
+    std::vector<double> characteristicDiameters(const std::vector<PoreSizeBin>& bins) const;
 };
 
 // Granulometry of the pore space (IDs whose entry in materials is a pore): a

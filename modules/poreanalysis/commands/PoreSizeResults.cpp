@@ -12,26 +12,6 @@
 
 namespace tessaro {
 
-std::vector<double> geometricCharacteristicDiameters(const std::vector<PoreSizeBin>& bins,
-                                                     const std::vector<double>& fractions)
-{
-    std::vector<double> diameters;
-    for (double f : fractions) {
-        const double target = f / 100.0;
-        double below = 0.0, diameter = 0.0;
-        for (const PoreSizeBin& bin : bins) {
-            const double reached = below + bin.volumeFraction;
-            if (target <= reached) {
-                diameter = bin.minDiameter + (bin.maxDiameter - bin.minDiameter) * (target - below) / (reached - below);
-                break;
-            }
-            below = reached;
-        }
-        diameters.push_back(diameter);
-    }
-    return diameters;
-}
-
 std::vector<double> porosimetryCharacteristicDiameters(const std::vector<PoreSizeBin>& bins,
                                                        const std::vector<double>& fractions)
 {

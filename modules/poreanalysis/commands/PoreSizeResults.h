@@ -21,11 +21,6 @@ struct PoreSizeBin
     double saturation = 0.0;      // filled fraction after this step
 };
 
-// Geometric variant: one diameter per fraction (percent), interpolated in the
-// bin where the summed volume fractions reach it; 0 where none does.
-std::vector<double> geometricCharacteristicDiameters(const std::vector<PoreSizeBin>& bins,
-                                                     const std::vector<double>& fractions);
-
 // Porosimetry variant: a diameter per fraction reached by the summed
 // percentages; fractions beyond the last bin get none (a shorter list).
 std::vector<double> porosimetryCharacteristicDiameters(const std::vector<PoreSizeBin>& bins,

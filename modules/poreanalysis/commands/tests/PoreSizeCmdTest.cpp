@@ -30,7 +30,9 @@ TEST(PoreSizeCharacteristicDiametersTest, PorosimetryStopsAtTheLastBinAndTakesTh
 
 TEST(PoreSizeCharacteristicDiametersTest, GeometricKeepsOneEntryPerFractionAndTakesTheBinsMaxOnAnExactHit)
 {
-    const std::vector<double> d = geometricCharacteristicDiameters(kSixtyPercentBins, {10.0, 50.0, 90.0});
+    PoreSizeParameters parameters;
+    parameters.fractions = {10.0, 50.0, 90.0};
+    const std::vector<double> d = parameters.characteristicDiameters(kSixtyPercentBins);
     ASSERT_EQ(d.size(), 3u);
     EXPECT_DOUBLE_EQ(d[0], 8.8);
     EXPECT_DOUBLE_EQ(d[1], 8.0);
