@@ -163,7 +163,7 @@ bool MaterialLaw::check(QString& message) const
         // Main direction 1; the orthogonal plane 23 is isotropic, so its shear
         // modulus follows from E2 and the in-plane Poisson ratio.
         const double g23 = e[1] / (2.0 * (1.0 + nu[0]));
-        if (!checkOrthotropicStiffness({e[0], e[1], e[1], nu[1], nu[1], nu[0], g[0], g[0], g23})) {
+        if (!checkOrthotropicEigenvalues({e[0], e[1], e[1], nu[1], nu[1], nu[0], g[0], g[0], g23})) {
             message = QStringLiteral("The trans. isotropic material is not valid, because at least one eigen-value "
                                      "of the corresponding stiffness tensor is negative.");
             return false;
@@ -180,7 +180,7 @@ bool MaterialLaw::check(QString& message) const
             message = negativeShear;
             return false;
         }
-        if (!checkOrthotropicStiffness({e[0], e[1], e[2], nu[0], nu[1], nu[2], g[0], g[1], g[2]})) {
+        if (!checkOrthotropicEigenvalues({e[0], e[1], e[2], nu[0], nu[1], nu[2], g[0], g[1], g[2]})) {
             message = QStringLiteral("The orthotropic material is not valid, because at least one eigen-value of the "
                                      "corresponding stiffness tensor is negative.");
             return false;
@@ -193,7 +193,7 @@ bool MaterialLaw::check(QString& message) const
         }
         return true;
     case MaterialLawType::AnisotropicTensor:
-        if (!checkAnisotropicStiffness(m_anisotropicStiffness)) {
+        if (!checkStiffnessEigenvalues(m_anisotropicStiffness)) {
             message = QStringLiteral("The anisotropic stiffness tensor is not valid, because at least one its "
                                      "eigen-values is negative.");
             return false;

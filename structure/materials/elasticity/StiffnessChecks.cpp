@@ -57,7 +57,7 @@ bool symmetricEigenvalues(const Eigen::MatrixXd& matrix, std::vector<double>& ei
 
 }  // namespace
 
-bool checkOrthotropicStiffness(std::vector<double> constants)
+bool checkOrthotropicEigenvalues(std::vector<double> constants)
 {
     if (constants.size() < kOrthotropicConstantCount) {
         logDebug("   - the stiffness check needs 9 elastic constants, %zu given.\n", constants.size());
@@ -134,7 +134,7 @@ bool checkOrthotropicStiffness(std::vector<double> constants)
     return acceptEigenvalues(eigenvalues);
 }
 
-bool checkAnisotropicStiffness(std::vector<double> upperTriangle)
+bool checkStiffnessEigenvalues(std::vector<double> upperTriangle)
 {
     if (upperTriangle.size() < upperTriangleSize) {
         logDebug("   - the anisotropic stiffness tensor needs 21 values, %zu given.\n", upperTriangle.size());

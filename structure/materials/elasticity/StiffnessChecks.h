@@ -20,22 +20,12 @@ namespace tessaro {
 // near the limit, so the test fails. It also fails for fewer than nine
 // constants, for constants that are not finite and for a singular compliance
 // (a direction of unbounded stiffness).
-bool checkOrthotropicStiffness(std::vector<double> constants);
+bool checkOrthotropicEigenvalues(std::vector<double> constants);
 
 // The upper triangle of the stiffness matrix row by row: C11 ... C16,
 // C22 ... C26, ..., C66 (21 values used; further values are ignored). The
 // matrix is logged first. Fewer than 21 values or values that are not finite
 // fail the test.
-bool checkAnisotropicStiffness(std::vector<double> upperTriangle);
-
-// The same tests under the names the tensor reports use.
-inline bool checkOrthotropicEigenvalues(std::vector<double> constants)
-{
-    return checkOrthotropicStiffness(std::move(constants));
-}
-inline bool checkStiffnessEigenvalues(std::vector<double> upperTriangle)
-{
-    return checkAnisotropicStiffness(std::move(upperTriangle));
-}
+bool checkStiffnessEigenvalues(std::vector<double> upperTriangle);
 
 }  // namespace tessaro

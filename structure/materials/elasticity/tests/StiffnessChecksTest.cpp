@@ -85,7 +85,7 @@ TEST_F(StiffnessChecksTest, LogsEigenvaluesInFixedFormat)
 {
     // Isotropic E = 1, nu = 0.25, G = E / (2 (1 + nu)) = 0.4: the Voigt
     // stiffness has 3K = E / (1 - 2 nu) = 2 once, 2G twice and G three times.
-    EXPECT_TRUE(checkOrthotropicStiffness({1, 1, 1, 0.25, 0.25, 0.25, 0.4, 0.4, 0.4}));
+    EXPECT_TRUE(checkOrthotropicEigenvalues({1, 1, 1, 0.25, 0.25, 0.25, 0.4, 0.4, 0.4}));
     EXPECT_EQ(logged(),
               "   - stiffness tensor eigenvalue 1 = 0.400000.\n"
               "   - stiffness tensor eigenvalue 2 = 0.400000.\n"
@@ -127,7 +127,7 @@ TEST_F(StiffnessChecksTest, OrthotropicConstantsGiveKnownEigenvalues)
     };
     for (const Case& c : cases) {
         clearLog();
-        EXPECT_EQ(checkOrthotropicStiffness(c.constants), c.valid) << c.what;
+        EXPECT_EQ(checkOrthotropicEigenvalues(c.constants), c.valid) << c.what;
         expectEigenvalues(c.eigenvalues, c.what);
     }
 
@@ -135,7 +135,7 @@ TEST_F(StiffnessChecksTest, OrthotropicConstantsGiveKnownEigenvalues)
     // normal compliance block [[0.1, -0.03, -0.02], [-0.03, 0.2, -0.05],
     // [-0.02, -0.05, 0.5]] are 0.1, 0.0191 and 0.00916.
     clearLog();
-    EXPECT_TRUE(checkOrthotropicStiffness({10, 5, 2, 0.3, 0.2, 0.25, 3, 2, 1}));
+    EXPECT_TRUE(checkOrthotropicEigenvalues({10, 5, 2, 0.3, 0.2, 0.25, 3, 2, 1}));
     const std::vector<double> values = loggedEigenvalues();
     ASSERT_EQ(values.size(), 6u);
     EXPECT_GT(values.front(), 0.0);
@@ -166,7 +166,7 @@ TEST_F(StiffnessChecksTest, ZeroModulusDropsDirectionUnlessCoupled)
     };
     for (const Case& c : cases) {
         clearLog();
-        EXPECT_EQ(checkOrthotropicStiffness(c.constants), c.valid) << c.what;
+        EXPECT_EQ(checkOrthotropicEigenvalues(c.constants), c.valid) << c.what;
         expectEigenvalues(c.eigenvalues, c.what);
     }
 }
@@ -215,13 +215,13 @@ TEST_F(StiffnessChecksTest, AnisotropicTensorGivesKnownEigenvalues)
     };
     for (const Case& c : cases) {
         clearLog();
-        EXPECT_EQ(checkAnisotropicStiffness(c.values), c.valid) << c.what;
+        EXPECT_EQ(checkStiffnessEigenvalues(c.values), c.valid) << c.what;
         expectEigenvalues(c.eigenvalues, c.what);
     }
 
     std::vector<double> withNan = identityUpperTriangle();
     withNan[3] = nan;
-    EXPECT_FALSE(checkAnisotropicStiffness(withNan));
+    EXPECT_FALSE(checkStiffnessEigenvalues(withNan));
 }
 
 TEST_F(StiffnessChecksTest, AnisotropicTensorMirrorsUpperTriangle)
@@ -229,7 +229,7 @@ TEST_F(StiffnessChecksTest, AnisotropicTensorMirrorsUpperTriangle)
     std::vector<double> values;
     for (int i = 1; i <= 21; ++i)
         values.push_back(i);
-    checkAnisotropicStiffness(values);
+    checkStiffnessEigenvalues(values);
     const std::string matrix = logged().substr(0, logged().find("   -"));
     EXPECT_EQ(matrix,
               "1.000000, 2.000000, 3.000000, 4.000000, 5.000000, 6.000000, \n"
