@@ -424,8 +424,8 @@ void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& f
     Voigt6x6 a = Voigt6x6::Zero(), b = Voigt6x6::Zero();
     const auto voigt = [](const Voigt6x6& m) { return VoigtMatrix(VoigtMatrix::Entries(m)); };
     if (principle == "Energy" || principle == "EnergyAndStrain") {
-        a = sums ? computeEffectiveMatrixByEnergy(*sums, field, context, keywords)
-                 : computeEffectiveMatrixByEnergy(field, context, keywords, files, baseFlag, stored);
+        a = sums ? field.computeEffectiveMatrixByEnergy(*sums, context, keywords)
+                 : field.computeEffectiveMatrixByEnergy(context, keywords, files, baseFlag, stored);
         voigt(a).writeMatrixRowsMasked(out, mask, mask, "Matrix:" + first + ":Energy");
         if (all) {
             b = invertLoadCaseMatrix(a, mask);
@@ -433,8 +433,8 @@ void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& f
         }
     }
     if (principle == "Strain" || principle == "EnergyAndStrain") {
-        a = sums ? computeEffectiveMatrixByStrain(*sums, field, context, keywords)
-                 : computeEffectiveMatrixByStrain(field, context, keywords, files, baseFlag, stored);
+        a = sums ? field.computeEffectiveMatrixByStrain(*sums, context, keywords)
+                 : field.computeEffectiveMatrixByStrain(context, keywords, files, baseFlag, stored);
         voigt(a).writeMatrixRowsSelected(out, mask, "Matrix:" + first + ":Strain");
         if (all) {
             b = invertLoadCaseMatrix(a, mask);

@@ -64,6 +64,15 @@ public:
     // dP/dF(previous, base) of this field's increment dF, point by point.
     void applyIncrementalMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                      ElasticityHyperelasticityImage& base) override;
+    // From the stress and strain kinds the solves stored.
+    using ElasticityHyperelasticityImage::computeEffectiveMatrixByEnergy;
+    using ElasticityHyperelasticityImage::computeEffectiveMatrixByStrain;
+    Voigt6x6 computeEffectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                            const LoadCaseFiles& files, bool baseFlag,
+                                            const StoredFieldFile& stored = {}) override;
+    Voigt6x6 computeEffectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                            const LoadCaseFiles& files, bool baseFlag,
+                                            const StoredFieldFile& stored = {}) override;
     // Sum of w |P(F)|^2.
     double stressConvergenceMeasure(const SchemeContext& context) override;
     // Refused: "Delta0 operator should not be called for

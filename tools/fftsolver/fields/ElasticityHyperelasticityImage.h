@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/fftsolver/fields/DiscreteGreenOperator.h"
+#include "tools/fftsolver/fields/EffectiveMatrix.h"
 #include "tools/fftsolver/fields/ElasticityLaplaceImage.h"
 #include "tools/fftsolver/fields/FiniteStrainStoredFields.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
@@ -17,6 +18,8 @@
 namespace tessaro::fft {
 
 class SchemeContext;
+class KeyWordsTessaro;
+class LoadCaseSums;
 
 // What the buffer of a solution field holds at the moment. Only Solution
 // (outside load-case mode) and LoadCaseSolution (inside it) are the solve's
@@ -283,6 +286,37 @@ public:
                                                       ElasticityHyperelasticityImage* previous,
                                                       ElasticityHyperelasticityImage& current);
 
+    // The effective stiffness (strain-type unknown) or compliance
+    // (stress-type unknown) from the stored load-case solutions, by the
+    // energy and by the strain equivalence. Rows and columns of absent load
+    // cases stay zero. With a non-zero macroscopic load (or baseFlag) the
+    // step's own solution is subtracted first. The field's buffer is used
+    // for the work and left in the Derived state. A matrix that must be
+    // inverted and is singular ends the run. With every law linear elastic
+    // the duals are formed from the solutions (under a base with a law that
+    // has an offset, a thermal expansion, the case's dual less the step's
+    // stored one, both at the temperature change they share); otherwise the
+    // strain and stress fields read the duals their solves stored (kind 1 of
+    // `stored`), so a law with history gives its incremental answer at the
+    // step's state, (dual of the case - dual of the step) / increment, the
+    // step's dual subtracted under a base when a law is not linear for the
+    // formulation. The deformation-gradient field reads the stress and
+    // strain kinds (1, 2) of its solves. By default the kinds lie beside
+    // each solution file, with ".stress" and ".strain" appended.
+    virtual Voigt6x6 computeEffectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                                    const LoadCaseFiles& files, bool baseFlag,
+                                                    const StoredFieldFile& stored = {}) = 0;
+    virtual Voigt6x6 computeEffectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                                    const LoadCaseFiles& files, bool baseFlag,
+                                                    const StoredFieldFile& stored = {}) = 0;
+    // The same from the sums taken from each case's field in memory
+    // (LoadCaseSums::applies), for the cases computed: the bits of the forms
+    // above on the same cases.
+    Voigt6x6 computeEffectiveMatrixByEnergy(const LoadCaseSums& sums, const SchemeContext& context,
+                                            const KeyWordsTessaro& keywords) const;
+    Voigt6x6 computeEffectiveMatrixByStrain(const LoadCaseSums& sums, const SchemeContext& context,
+                                            const KeyWordsTessaro& keywords) const;
+
     // The sweeps that hand the field to the laws of its voxels.
     // The volume average of the laws' stiffnesses (compliances for a stress
     // field), each law's average weighted by its voxel count; zero when a
@@ -506,6 +540,14 @@ public:
     using ElasticityImage::applyMaterialLaw;
     void applyMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous, bool singleStep,
                           bool useLinearized) override;
+    using ElasticityHyperelasticityImage::computeEffectiveMatrixByEnergy;
+    using ElasticityHyperelasticityImage::computeEffectiveMatrixByStrain;
+    Voigt6x6 computeEffectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                            const LoadCaseFiles& files, bool baseFlag,
+                                            const StoredFieldFile& stored = {}) override;
+    Voigt6x6 computeEffectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                            const LoadCaseFiles& files, bool baseFlag,
+                                            const StoredFieldFile& stored = {}) override;
     // The load itself when every component is the formulation's own, else
     // the mixed control's means from the current mean polarization.
     std::vector<double> macroscopicMeanValue(const SchemeContext& context, const double* load) override;

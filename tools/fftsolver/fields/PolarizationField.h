@@ -200,12 +200,14 @@ public:
     // by the laws without history only when every law is linear elastic;
     // otherwise the duals and solution quantities the solves stored (kinds
     // 1 and 2 of `stored`, evaluated at the laws' committed state) are read.
-    virtual Voigt6x6 computeEffectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                                    const LoadCaseFiles& files, bool baseFlag,
-                                                    const StoredFieldFile& stored = {}) = 0;
-    virtual Voigt6x6 computeEffectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                                    const LoadCaseFiles& files, bool baseFlag,
-                                                    const StoredFieldFile& stored = {}) = 0;
+    using ElasticityHyperelasticityImage::computeEffectiveMatrixByEnergy;
+    using ElasticityHyperelasticityImage::computeEffectiveMatrixByStrain;
+    Voigt6x6 computeEffectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                            const LoadCaseFiles& files, bool baseFlag,
+                                            const StoredFieldFile& stored = {}) override = 0;
+    Voigt6x6 computeEffectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                            const LoadCaseFiles& files, bool baseFlag,
+                                            const StoredFieldFile& stored = {}) override = 0;
 
     // The homogenisation of a load case from its field in memory: its
     // values turn into their quantities at the temperature change the
@@ -341,6 +343,8 @@ public:
     // pending; the buffer is left Derived.
     void applyIncrementalMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                      ElasticityHyperelasticityImage& base) override;
+    using ElasticityHyperelasticityImage::computeEffectiveMatrixByEnergy;
+    using ElasticityHyperelasticityImage::computeEffectiveMatrixByStrain;
     Voigt6x6 computeEffectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                             const LoadCaseFiles& files, bool baseFlag,
                                             const StoredFieldFile& stored = {}) override;

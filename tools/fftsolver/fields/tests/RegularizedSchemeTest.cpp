@@ -328,8 +328,8 @@ TEST(RegularizedSchemeTest, EffectiveStiffnessAddsTheReferenceMediumOfTheSoftVox
         const double t = flag ? alpha : 0.0;
         const Voigt6x6 strain = (a * c1 + t * b * c0) / (2 * increment);
         const Voigt6x6 energy = (a * a * c1 + t * b * b * c0) / (2 * increment * increment);
-        const Voigt6x6 byStrain = computeEffectiveMatrixByStrain(*field, g.context, *keywords, files, false);
-        const Voigt6x6 byEnergy = computeEffectiveMatrixByEnergy(*field, g.context, *keywords, files, false);
+        const Voigt6x6 byStrain = field->computeEffectiveMatrixByStrain(g.context, *keywords, files, false);
+        const Voigt6x6 byEnergy = field->computeEffectiveMatrixByEnergy(g.context, *keywords, files, false);
         EXPECT_LT((byStrain - strain).cwiseAbs().maxCoeff(), 1e-14) << byStrain;
         EXPECT_LT((byEnergy - energy).cwiseAbs().maxCoeff(), 1e-14) << byEnergy;
 
