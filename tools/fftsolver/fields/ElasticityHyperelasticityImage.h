@@ -171,7 +171,7 @@ public:
     // force as configured (the steps of the right-hand side); "Homogeneous"
     // switches it off for the call (BodyForceOff: the product A v of the
     // operator, linear in v). The strain field's steps add the force's
-    // strain (addBodyForceStrain) while it is on. The
+    // strain (specializedOperatorPath2) while it is on. The
     // ForHomogenization forms pass the laws' linearisation flag
     // (Postprocessing/UsingLinearizedMaterialLawForHomogenization); the
     // others pass false.
@@ -522,6 +522,21 @@ public:
     // temperature pair): the same bits, the buffer left alone.
     void lawDualOfValue(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
                         std::uint64_t z, const double* value, double* out) const;
+    // The law's response at point q of voxel (x, y, z) to one value with the
+    // previous value as its history (evaluateMaterial), and its first-order
+    // expansion about the base value in the direction of the increment
+    // (evaluateLinearizedMaterial); zeros where the colour has no law.
+    virtual void materialResponseAtVoxel2(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
+                                          std::uint64_t y, std::uint64_t z, const double* previous,
+                                          const double* value, double* out);
+    virtual void linearizedDualValueAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
+                                            std::uint64_t y, std::uint64_t z, const double* previous,
+                                            const double* base, const double* increment, double* out);
+    // The external force's term of a scheme step, after the Green operator's
+    // (specializedOperatorPath): the context's body-force strain added to
+    // every point while the force is on, nothing without one. Only the strain
+    // field's steps take it (the run refuses a force for the stress unknown).
+    virtual void specializedOperatorPath2(const SchemeContext& context);
     // The values already are the solution quantity.
     void convertToSolutionField(const SchemeContext&) override {}
     // The law's reference form: the stress of a strain (the strain of a
@@ -701,10 +716,6 @@ public:
     void specializedOperatorPath(const SchemeContext& context, FieldView& view) override;
     void applyLoadComponentMask(const KeywordsElasticity& keywords, double* load) const override;
 };
-
-// Adds the context's body-force strain to every point of a six-component
-// field while the force is on; nothing without one.
-void addBodyForceStrain(ElasticityHyperelasticityImage& field, const SchemeContext& context);
 
 // The body force's spectrum for the equilibrium residuum of a field (no
 // data without a force); the run keeps it only when a residuum is asked for.

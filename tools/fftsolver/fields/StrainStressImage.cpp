@@ -1589,7 +1589,7 @@ void StrainImage::linearSchemeStep(const SchemeContext& context, const double* l
     schemeStep(*this, context, load, StrainOps{context.reference, endTemperature(*this)});
     // The force's strain is linear in the force and independent of the
     // iterate: the step's constant term.
-    addBodyForceStrain(*this, context);
+    specializedOperatorPath2(context);
 }
 
 void StressImage::linearSchemeStep(const SchemeContext& context, const double* load)
@@ -1652,7 +1652,7 @@ void StrainImage::nonlinearSchemeStep(const SchemeContext& context, ElasticityHy
 {
     checkSchemeSupported(*this, context);
     schemeStep(*this, context, load, historyOps<StrainHistoryOps>(context, *this), previous, useLinearizedLaw);
-    addBodyForceStrain(*this, context);
+    specializedOperatorPath2(context);
 }
 
 void StressImage::nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
@@ -1671,7 +1671,7 @@ void StrainImage::linearizedSchemeStep(const SchemeContext& context, ElasticityH
     correctionStep(*this, context, previous, current, historyOps<StrainHistoryOps>(context, current));
     // The correction's equation holds the residual of the current field,
     // and with it the force.
-    addBodyForceStrain(*this, context);
+    specializedOperatorPath2(context);
 }
 
 void StressImage::linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
@@ -1849,6 +1849,13 @@ void StrainStressImage::evaluateMaterial(const SchemeContext& context, std::uint
                                          std::uint64_t y, std::uint64_t z, const double* previous,
                                          const double* value, double* out)
 {
+    materialResponseAtVoxel2(context, q, x, y, z, previous, value, out);
+}
+
+void StrainStressImage::materialResponseAtVoxel2(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
+                                                 std::uint64_t y, std::uint64_t z, const double* previous,
+                                                 const double* value, double* out)
+{
     SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
     if (law == nullptr || law->law == nullptr) {
         std::fill(out, out + 6, 0.0);
@@ -1868,6 +1875,13 @@ void StrainStressImage::evaluateMaterial(const SchemeContext& context, std::uint
 }
 
 void StrainStressImage::evaluateLinearizedMaterial(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
+                                                   std::uint64_t y, std::uint64_t z, const double* previous,
+                                                   const double* base, const double* increment, double* out)
+{
+    linearizedDualValueAtVoxel(context, q, x, y, z, previous, base, increment, out);
+}
+
+void StrainStressImage::linearizedDualValueAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
                                                    std::uint64_t y, std::uint64_t z, const double* previous,
                                                    const double* base, const double* increment, double* out)
 {

@@ -1,5 +1,6 @@
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
+#include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/tests/LawTestSupport.h"
 
@@ -174,6 +175,53 @@ private:
     }
 };
 
+// The external force's term of the strain field's steps adds the body
+// force's strain, one for every point or one per point, while the force is
+// on, and nothing with the force off or without one; a strain of another
+// layout ends the run.
+TEST(SweepsTest, ExternalForceTermAddsTheBodyForceStrainWhileTheForceIsOn)
+{
+    SchemeContext context;
+    const auto rule = std::make_shared<QuadratureRule>();
+    StrainImage field(2, 1, 1, rule, rule, "E");
+    FFTImage strain(6, 2, 1, 1, "strain");
+    const FieldView force = strain.fieldView();
+    for (std::uint64_t x = 0; x < 2; ++x)
+        for (int m = 0; m < 6; ++m) {
+            field.valueAt(0, m, x, 0, 0) = 1.0 + double(m);
+            force.point(x, 0, 0, 0)[m] = 0.25 * double(x + 1) * double(m + 1);
+        }
+    const auto values = [&] {
+        std::vector<double> v;
+        for (std::uint64_t x = 0; x < 2; ++x)
+            for (int m = 0; m < 6; ++m)
+                v.push_back(field.valueAt(0, m, x, 0, 0));
+        return v;
+    };
+    const std::vector<double> before = values();
+    field.specializedOperatorPath2(context);
+    EXPECT_EQ(values(), before);
+    context.bodyForceStrain = &strain;
+    {
+        const BodyForceOff off(context);
+        field.specializedOperatorPath2(context);
+        EXPECT_EQ(values(), before);
+    }
+    field.specializedOperatorPath2(context);
+    const std::vector<double> after = values();
+    for (std::uint64_t x = 0; x < 2; ++x)
+        for (int m = 0; m < 6; ++m)
+            EXPECT_EQ(after[6 * x + m], before[6 * x + m] + 0.25 * double(x + 1) * double(m + 1)) << x << m;
+    FFTImage wrong(6, 1, 1, 1, "wrong");
+    context.bodyForceStrain = &wrong;
+    try {
+        field.specializedOperatorPath2(context);
+        ADD_FAILURE() << "a strain of another layout was added";
+    } catch (const FatalInputError& e) {
+        EXPECT_STREQ(e.what(), "The strain of the body force does not fit the field E");
+    }
+}
+
 // The point evaluations reach the voxel's law with the value, the previous
 // field's value as history (zeros, resp. the identity, without one) and the
 // base of an expansion; the sweeps replace the field by them. Values are
@@ -245,6 +293,27 @@ TEST(SweepsTest, MaterialEvaluationsReachTheLawWithValueHistoryAndBase)
             for (std::uint64_t m = 0; m < 6; ++m) {
                 const double halved = formulation == "Stress" && m >= 3 ? 0.5 : 1.0;
                 EXPECT_EQ(tangent[m], halved * out[m]) << m;
+            }
+            // The per-voxel slots of the strain and stress fields give the
+            // two forms on raw values.
+            auto& own = dynamic_cast<StrainStressImage&>(*value);
+            std::vector<double> v(6), response(6), expansion(6);
+            for (std::uint64_t m = 0; m < 6; ++m)
+                v[m] = d[m];
+            own.materialResponseAtVoxel2(context, 0, 1, 0, 0, p.data(), v.data(), response.data());
+            own.linearizedDualValueAtVoxel(context, 0, 1, 0, 0, p.data(), b.data(), d.data(), expansion.data());
+            for (std::uint64_t m = 0; m < 6; ++m) {
+                EXPECT_EQ(response[m], f * v[m] * v[m] + p[m]) << m;
+                EXPECT_EQ(expansion[m], f * b[m] * b[m] + p[m] + 2.0 * f * b[m] * d[m]) << m;
+            }
+            // A voxel without a law answers zeros.
+            colours[0] = 7;
+            own.materialResponseAtVoxel2(context, 0, 0, 0, 0, p.data(), v.data(), response.data());
+            own.linearizedDualValueAtVoxel(context, 0, 0, 0, 0, p.data(), b.data(), d.data(), expansion.data());
+            colours[0] = 0;
+            for (std::uint64_t m = 0; m < 6; ++m) {
+                EXPECT_EQ(response[m], 0.0) << m;
+                EXPECT_EQ(expansion[m], 0.0) << m;
             }
         }
         // The correction becomes the tangent's answer 2 f b o d; the step's
