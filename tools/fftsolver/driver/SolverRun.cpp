@@ -25,7 +25,6 @@
 #include "tools/fftsolver/fields/LoadStepParameters.h"
 #include "tools/fftsolver/fields/NodalGreenOperator.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/ThermalExpansion.h"
 #include "tools/fftsolver/geometry/DynamicGeometry.h"
 #include "tools/fftsolver/geometry/InternalVariables.h"
 #include "tools/fftsolver/geometry/StaticGeometry.h"
@@ -446,14 +445,14 @@ void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& f
     if (keywords.getComputeThermalExpansion() && (family || strainStress)) {
         std::array<double, 6> v{};
         if (family) {
-            v = family->computeEffectiveThermalExpansion(context, keywords, files, baseFlag, a, stored);
+            v = family->computeThermalExpansion(context, keywords, files, baseFlag, a, stored);
         } else {
             // The thermal case's pair of temperature changes, as it was solved.
             double start = 0.0, end = 0.0;
             field.getStepTimes(start, end);
             field.updateElasticity(start, start + keywords.getMacroscopicTemperatureChangeIncrement());
-            v = sums ? computeThermalExpansion(*sums, field, keywords, a)
-                     : computeThermalExpansion(field, context, keywords, files, baseFlag, a, stored);
+            v = sums ? dynamic_cast<StrainStressImage&>(field).computeThermalExpansion(*sums, keywords, a)
+                     : field.computeThermalExpansion(context, keywords, files, baseFlag, a, stored);
             field.updateElasticity(start, end);
         }
         // The vector is the formulation's own quantity whatever the load

@@ -73,6 +73,11 @@ public:
     Voigt6x6 computeEffectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                             const LoadCaseFiles& files, bool baseFlag,
                                             const StoredFieldFile& stored = {}) override;
+    // Not built for finite strains (the run refuses the thermal load case
+    // at its start): ends the run with the same words.
+    std::array<double, 6> computeThermalExpansion(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                                  const LoadCaseFiles& files, bool baseFlag, const Voigt6x6& m,
+                                                  const StoredFieldFile& stored = {}) override;
     // Sum of w |P(F)|^2.
     double stressConvergenceMeasure(const SchemeContext& context) override;
     // Refused: "Delta0 operator should not be called for

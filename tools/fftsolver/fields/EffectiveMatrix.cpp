@@ -733,6 +733,13 @@ Voigt6x6 DeformationGradientImage::computeEffectiveMatrixByStrain(const SchemeCo
     return finiteStrainByStrain(*this, context, keywords, storedFilesOf(files, stored), baseFlag);
 }
 
+std::array<double, 6> DeformationGradientImage::computeThermalExpansion(const SchemeContext&, const KeyWordsTessaro&,
+                                                                        const LoadCaseFiles&, bool, const Voigt6x6&,
+                                                                        const StoredFieldFile&)
+{
+    fatalInputError("The effective thermal expansion (output/ComputeThermalExpansion) is not available yet");
+}
+
 Voigt6x6 StrainStressImage::computeEffectiveMatrixByEnergy(const SchemeContext& context,
                                                            const KeyWordsTessaro& keywords,
                                                            const LoadCaseFiles& files, bool baseFlag,

@@ -1386,7 +1386,7 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveMatrixByStrain(const Sc
 }
 
 template <bool P>
-std::array<double, 6> PolarizationEigenstrainTwin<P>::computeEffectiveThermalExpansion(const SchemeContext& c,
+std::array<double, 6> PolarizationEigenstrainTwin<P>::computeThermalExpansion(const SchemeContext& c,
                                                                               const KeyWordsTessaro& keywords,
                                                                               const LoadCaseFiles& files, bool baseFlag,
                                                                               const Voigt6x6& m,

@@ -186,9 +186,9 @@ public:
     // without the thermal case. With a law that is not linear elastic the
     // solve's stored dual and solution quantity (kinds 1 and 2 of `stored`)
     // are read instead of converting its unknown.
-    virtual std::array<double, 6> computeEffectiveThermalExpansion(
-        const SchemeContext& context, const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag,
-        const Voigt6x6& m, const StoredFieldFile& stored = {}) = 0;
+    std::array<double, 6> computeThermalExpansion(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                                  const LoadCaseFiles& files, bool baseFlag, const Voigt6x6& m,
+                                                  const StoredFieldFile& stored = {}) override = 0;
 
     // The effective stiffness (polarization) or compliance (eigenstrain) from
     // the load cases' stored values. Under loads of the solution quantity
@@ -397,9 +397,9 @@ public:
         return kept;
     }
     void restoreConversionTemperature(double kept) override { m_temperature = kept; }
-    std::array<double, 6> computeEffectiveThermalExpansion(
-        const SchemeContext& context, const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag,
-        const Voigt6x6& m, const StoredFieldFile& stored = {}) override;
+    std::array<double, 6> computeThermalExpansion(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                                  const LoadCaseFiles& files, bool baseFlag, const Voigt6x6& m,
+                                                  const StoredFieldFile& stored = {}) override;
 
 private:
     // add(F(f), x) at every point x of field: F(f) the force's strain for

@@ -935,6 +935,15 @@ TEST_F(FiniteStrainFieldTest, EffectiveTangentAtTheIdentityIsTheLaminateStiffnes
             EXPECT_FALSE(std::filesystem::exists(file(k) + ".strain"));
             EXPECT_FALSE(std::filesystem::exists(file(k) + ".stress"));
         }
+        // The thermal quantity has no finite-strain form: the field refuses
+        // it as the run does at its start.
+        try {
+            g.field->computeThermalExpansion(g.grid.context, *keywords, file, false, Voigt6x6::Identity());
+            ADD_FAILURE() << "a finite-strain thermal expansion was computed";
+        } catch (const FatalInputError& e) {
+            EXPECT_STREQ(e.what(),
+                         "The effective thermal expansion (output/ComputeThermalExpansion) is not available yet");
+        }
     }
 }
 

@@ -1433,7 +1433,7 @@ TEST(PolarizationFieldTest, ThermalQuantityWithoutTheThermalCaseLeavesTheBufferD
             return std::string("missing.zuz");
         };
         const std::array<double, 6> r =
-            family->computeEffectiveThermalExpansion(setup.grid.context, *setup.keywords, files, false, Voigt6x6::Identity());
+            family->computeThermalExpansion(setup.grid.context, *setup.keywords, files, false, Voigt6x6::Identity());
         EXPECT_EQ(r, (std::array<double, 6>{}));
         EXPECT_EQ(opened, 0);
         EXPECT_EQ(field->getStateCode(), SolutionBufferState::Derived);

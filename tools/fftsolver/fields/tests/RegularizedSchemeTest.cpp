@@ -5,7 +5,6 @@
 
 #include "tools/fftsolver/fields/EffectiveMatrix.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
-#include "tools/fftsolver/fields/ThermalExpansion.h"
 
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/materials/RigidMaterial.h"
@@ -341,7 +340,7 @@ TEST(RegularizedSchemeTest, EffectiveStiffnessAddsTheReferenceMediumOfTheSoftVox
         field->writeToFile(files(6));
         const Eigen::Map<const Eigen::Matrix<double, 6, 1>> tv(shape);
         const Eigen::Matrix<double, 6, 1> thermal = (a * c1 * tv + t * b * c0 * tv) / (2 * 4.0);
-        const std::array<double, 6> v = computeThermalExpansion(*field, g.context, *keywords, files, false, byStrain);
+        const std::array<double, 6> v = field->computeThermalExpansion(g.context, *keywords, files, false, byStrain);
         for (int m = 0; m < 6; ++m)
             EXPECT_NEAR(v[std::size_t(m)], thermal[m], 1e-14) << m;
     }
