@@ -524,11 +524,13 @@ public:
                                  std::uint64_t z, const double* value, double* out) override;
     void dualValueAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
                           std::uint64_t z, const double* value, double* out) override;
-    // The dual of one point value as applyMaterialLaw(context) forms it in
-    // the buffer (the law of the voxel's colour, the end of the field's
-    // temperature pair): the same bits, the buffer left alone.
-    void lawDualOfValue(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
-                        std::uint64_t z, const double* value, double* out) const;
+    // The law's response at point q of voxel (x, y, z) to one value alone,
+    // as applyMaterialLaw(context) forms it in the buffer (the law of the
+    // voxel's colour, the end of the field's temperature pair): the same
+    // bits, the buffer left alone.
+    virtual void materialResponseWithIncrementAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
+                                                      std::uint64_t y, std::uint64_t z, const double* value,
+                                                      double* out) const;
     // The law's response at point q of voxel (x, y, z) to one value with the
     // previous value as its history (evaluateMaterial), and its first-order
     // expansion about the base value in the direction of the increment

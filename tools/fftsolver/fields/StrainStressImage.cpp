@@ -1829,8 +1829,9 @@ void StrainStressImage::dualValueAtVoxel(const SchemeContext& context, std::uint
     std::copy(result.begin(), result.end(), out);
 }
 
-void StrainStressImage::lawDualOfValue(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
-                                       std::uint64_t y, std::uint64_t z, const double* value, double* out) const
+void StrainStressImage::materialResponseWithIncrementAtVoxel(const SchemeContext& context, std::uint64_t q,
+                                                             std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                                                             const double* value, double* out) const
 {
     // The point body of toDual's kernel, with its dispatch and operations.
     unsigned char colour;
