@@ -423,8 +423,8 @@ void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& f
     Voigt6x6 a = Voigt6x6::Zero(), b = Voigt6x6::Zero();
     const auto voigt = [](const Voigt6x6& m) { return VoigtMatrix(VoigtMatrix::Entries(m)); };
     if (principle == "Energy" || principle == "EnergyAndStrain") {
-        a = sums ? field.computeEffectiveMatrixByEnergy(*sums, context, keywords)
-                 : field.computeEffectiveMatrixByEnergy(context, keywords, files, baseFlag, stored);
+        a = sums ? field.computeEffectiveTensorByEnergy(*sums, context, keywords)
+                 : field.computeEffectiveTensorByEnergy(context, keywords, files, baseFlag, stored);
         voigt(a).writeMatrixRowsMasked(out, mask, mask, "Matrix:" + first + ":Energy");
         if (all) {
             b = invertLoadCaseMatrix(a, mask);
@@ -432,8 +432,8 @@ void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& f
         }
     }
     if (principle == "Strain" || principle == "EnergyAndStrain") {
-        a = sums ? field.computeEffectiveMatrixByStrain(*sums, context, keywords)
-                 : field.computeEffectiveMatrixByStrain(context, keywords, files, baseFlag, stored);
+        a = sums ? field.computeEffectiveTensorByStrain(*sums, context, keywords)
+                 : field.computeEffectiveTensorByStrain(context, keywords, files, baseFlag, stored);
         voigt(a).writeMatrixRowsSelected(out, mask, "Matrix:" + first + ":Strain");
         if (all) {
             b = invertLoadCaseMatrix(a, mask);
@@ -445,14 +445,14 @@ void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& f
     if (keywords.getComputeThermalExpansion() && (family || strainStress)) {
         std::array<double, 6> v{};
         if (family) {
-            v = family->computeThermalExpansion(context, keywords, files, baseFlag, a, stored);
+            v = family->computeEffectiveThermalExpansion(context, keywords, files, baseFlag, a, stored);
         } else {
             // The thermal case's pair of temperature changes, as it was solved.
             double start = 0.0, end = 0.0;
             field.getStepTimes(start, end);
             field.updateElasticity(start, start + keywords.getMacroscopicTemperatureChangeIncrement());
-            v = sums ? dynamic_cast<StrainStressImage&>(field).computeThermalExpansion(*sums, keywords, a)
-                     : field.computeThermalExpansion(context, keywords, files, baseFlag, a, stored);
+            v = sums ? dynamic_cast<StrainStressImage&>(field).computeEffectiveThermalExpansion(*sums, keywords, a)
+                     : field.computeEffectiveThermalExpansion(context, keywords, files, baseFlag, a, stored);
             field.updateElasticity(start, end);
         }
         // The vector is the formulation's own quantity whatever the load

@@ -65,19 +65,20 @@ public:
     void applyIncrementalMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                      ElasticityHyperelasticityImage& base) override;
     // From the stress and strain kinds the solves stored.
-    using ElasticityHyperelasticityImage::computeEffectiveMatrixByEnergy;
-    using ElasticityHyperelasticityImage::computeEffectiveMatrixByStrain;
-    Voigt6x6 computeEffectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
+    using ElasticityHyperelasticityImage::computeEffectiveTensorByEnergy;
+    using ElasticityHyperelasticityImage::computeEffectiveTensorByStrain;
+    Voigt6x6 computeEffectiveTensorByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                             const LoadCaseFiles& files, bool baseFlag,
                                             const StoredFieldFile& stored = {}) override;
-    Voigt6x6 computeEffectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
+    Voigt6x6 computeEffectiveTensorByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                             const LoadCaseFiles& files, bool baseFlag,
                                             const StoredFieldFile& stored = {}) override;
     // Not built for finite strains (the run refuses the thermal load case
     // at its start): ends the run with the same words.
-    std::array<double, 6> computeThermalExpansion(const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                                  const LoadCaseFiles& files, bool baseFlag, const Voigt6x6& m,
-                                                  const StoredFieldFile& stored = {}) override;
+    std::array<double, 6> computeEffectiveThermalExpansion(const SchemeContext& context,
+                                                           const KeyWordsTessaro& keywords, const LoadCaseFiles& files,
+                                                           bool baseFlag, const Voigt6x6& m,
+                                                           const StoredFieldFile& stored = {}) override;
     // Sum of w |P(F)|^2.
     double stressConvergenceMeasure(const SchemeContext& context) override;
     // Refused: "Delta0 operator should not be called for

@@ -717,7 +717,7 @@ unsigned loadCaseMask(const KeyWordsTessaro& keywords)
     return mask;
 }
 
-Voigt6x6 DeformationGradientImage::computeEffectiveMatrixByEnergy(const SchemeContext& context,
+Voigt6x6 DeformationGradientImage::computeEffectiveTensorByEnergy(const SchemeContext& context,
                                                                   const KeyWordsTessaro& keywords,
                                                                   const LoadCaseFiles& files, bool baseFlag,
                                                                   const StoredFieldFile& stored)
@@ -725,7 +725,7 @@ Voigt6x6 DeformationGradientImage::computeEffectiveMatrixByEnergy(const SchemeCo
     return finiteStrainByEnergy(*this, context, keywords, storedFilesOf(files, stored), baseFlag);
 }
 
-Voigt6x6 DeformationGradientImage::computeEffectiveMatrixByStrain(const SchemeContext& context,
+Voigt6x6 DeformationGradientImage::computeEffectiveTensorByStrain(const SchemeContext& context,
                                                                   const KeyWordsTessaro& keywords,
                                                                   const LoadCaseFiles& files, bool baseFlag,
                                                                   const StoredFieldFile& stored)
@@ -733,14 +733,16 @@ Voigt6x6 DeformationGradientImage::computeEffectiveMatrixByStrain(const SchemeCo
     return finiteStrainByStrain(*this, context, keywords, storedFilesOf(files, stored), baseFlag);
 }
 
-std::array<double, 6> DeformationGradientImage::computeThermalExpansion(const SchemeContext&, const KeyWordsTessaro&,
-                                                                        const LoadCaseFiles&, bool, const Voigt6x6&,
-                                                                        const StoredFieldFile&)
+std::array<double, 6> DeformationGradientImage::computeEffectiveThermalExpansion(const SchemeContext&,
+                                                                                 const KeyWordsTessaro&,
+                                                                                 const LoadCaseFiles&, bool,
+                                                                                 const Voigt6x6&,
+                                                                                 const StoredFieldFile&)
 {
     fatalInputError("The effective thermal expansion (output/ComputeThermalExpansion) is not available yet");
 }
 
-Voigt6x6 StrainStressImage::computeEffectiveMatrixByEnergy(const SchemeContext& context,
+Voigt6x6 StrainStressImage::computeEffectiveTensorByEnergy(const SchemeContext& context,
                                                            const KeyWordsTessaro& keywords,
                                                            const LoadCaseFiles& files, bool baseFlag,
                                                            const StoredFieldFile& stored)
@@ -790,7 +792,7 @@ Voigt6x6 StrainStressImage::computeEffectiveMatrixByEnergy(const SchemeContext& 
     return energyMatrixOf(keywords, s, a, u, nw);
 }
 
-Voigt6x6 StrainStressImage::computeEffectiveMatrixByStrain(const SchemeContext& context,
+Voigt6x6 StrainStressImage::computeEffectiveTensorByStrain(const SchemeContext& context,
                                                            const KeyWordsTessaro& keywords,
                                                            const LoadCaseFiles& files, bool baseFlag,
                                                            const StoredFieldFile& stored)
@@ -850,7 +852,7 @@ Voigt6x6 StrainStressImage::computeEffectiveMatrixByStrain(const SchemeContext& 
     return strainMatrixOf(keywords, s, a, m, nw);
 }
 
-Voigt6x6 ElasticityHyperelasticityImage::computeEffectiveMatrixByEnergy(const LoadCaseSums& sums,
+Voigt6x6 ElasticityHyperelasticityImage::computeEffectiveTensorByEnergy(const LoadCaseSums& sums,
                                                                         const SchemeContext& context,
                                                                         const KeyWordsTessaro& keywords) const
 {
@@ -873,7 +875,7 @@ Voigt6x6 ElasticityHyperelasticityImage::computeEffectiveMatrixByEnergy(const Lo
     return energyMatrixOf(keywords, s, a, u, fullWindowVoxels(field, keywords));
 }
 
-Voigt6x6 ElasticityHyperelasticityImage::computeEffectiveMatrixByStrain(const LoadCaseSums& sums,
+Voigt6x6 ElasticityHyperelasticityImage::computeEffectiveTensorByStrain(const LoadCaseSums& sums,
                                                                         const SchemeContext& context,
                                                                         const KeyWordsTessaro& keywords) const
 {

@@ -303,26 +303,27 @@ public:
     // formulation. The deformation-gradient field reads the stress and
     // strain kinds (1, 2) of its solves. By default the kinds lie beside
     // each solution file, with ".stress" and ".strain" appended.
-    virtual Voigt6x6 computeEffectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
+    virtual Voigt6x6 computeEffectiveTensorByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                                     const LoadCaseFiles& files, bool baseFlag,
                                                     const StoredFieldFile& stored = {}) = 0;
-    virtual Voigt6x6 computeEffectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
+    virtual Voigt6x6 computeEffectiveTensorByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                                     const LoadCaseFiles& files, bool baseFlag,
                                                     const StoredFieldFile& stored = {}) = 0;
     // The same from the sums taken from each case's field in memory
     // (LoadCaseSums::applies), for the cases computed: the bits of the forms
     // above on the same cases.
-    Voigt6x6 computeEffectiveMatrixByEnergy(const LoadCaseSums& sums, const SchemeContext& context,
+    Voigt6x6 computeEffectiveTensorByEnergy(const LoadCaseSums& sums, const SchemeContext& context,
                                             const KeyWordsTessaro& keywords) const;
-    Voigt6x6 computeEffectiveMatrixByStrain(const LoadCaseSums& sums, const SchemeContext& context,
+    Voigt6x6 computeEffectiveTensorByStrain(const LoadCaseSums& sums, const SchemeContext& context,
                                             const KeyWordsTessaro& keywords) const;
     // The effective thermal quantity per unit temperature change from the
     // stored thermal load case (6), zero without it, m the effective tensor
     // of the run; the field's buffer is left Derived.
-    virtual std::array<double, 6> computeThermalExpansion(const SchemeContext& context,
-                                                          const KeyWordsTessaro& keywords,
-                                                          const LoadCaseFiles& files, bool baseFlag,
-                                                          const Voigt6x6& m, const StoredFieldFile& stored = {}) = 0;
+    virtual std::array<double, 6> computeEffectiveThermalExpansion(const SchemeContext& context,
+                                                                   const KeyWordsTessaro& keywords,
+                                                                   const LoadCaseFiles& files, bool baseFlag,
+                                                                   const Voigt6x6& m,
+                                                                   const StoredFieldFile& stored = {}) = 0;
 
     // The sweeps that hand the field to the laws of its voxels.
     // The volume average of the laws' stiffnesses (compliances for a stress
@@ -564,12 +565,12 @@ public:
     using ElasticityImage::applyMaterialLaw;
     void applyMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous, bool singleStep,
                           bool useLinearized) override;
-    using ElasticityHyperelasticityImage::computeEffectiveMatrixByEnergy;
-    using ElasticityHyperelasticityImage::computeEffectiveMatrixByStrain;
-    Voigt6x6 computeEffectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
+    using ElasticityHyperelasticityImage::computeEffectiveTensorByEnergy;
+    using ElasticityHyperelasticityImage::computeEffectiveTensorByStrain;
+    Voigt6x6 computeEffectiveTensorByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                             const LoadCaseFiles& files, bool baseFlag,
                                             const StoredFieldFile& stored = {}) override;
-    Voigt6x6 computeEffectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
+    Voigt6x6 computeEffectiveTensorByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                             const LoadCaseFiles& files, bool baseFlag,
                                             const StoredFieldFile& stored = {}) override;
     // The effective thermal stress (strain field) or thermal expansion (stress
@@ -587,15 +588,16 @@ public:
     // applied to the mean primary field, m the effective tensor of the run.
     // The vector is expressed in the load coordinate system; the field's
     // buffer is left Derived.
-    std::array<double, 6> computeThermalExpansion(const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                                  const LoadCaseFiles& files, bool baseFlag, const Voigt6x6& m,
-                                                  const StoredFieldFile& stored = {}) override;
+    std::array<double, 6> computeEffectiveThermalExpansion(const SchemeContext& context,
+                                                           const KeyWordsTessaro& keywords, const LoadCaseFiles& files,
+                                                           bool baseFlag, const Voigt6x6& m,
+                                                           const StoredFieldFile& stored = {}) override;
     // The same from the thermal case's sums taken from its field in memory
     // (LoadCaseSums::applies: every law linear elastic; under a base the sums
     // of its difference to the step at the increment alone): the bits of the
     // stored-solution form.
-    std::array<double, 6> computeThermalExpansion(const LoadCaseSums& sums, const KeyWordsTessaro& keywords,
-                                                  const Voigt6x6& m) const;
+    std::array<double, 6> computeEffectiveThermalExpansion(const LoadCaseSums& sums, const KeyWordsTessaro& keywords,
+                                                           const Voigt6x6& m) const;
     // The load itself when every component is the formulation's own, else
     // the mixed control's means from the current mean polarization.
     std::vector<double> macroscopicMeanValue(const SchemeContext& context, const double* load) override;

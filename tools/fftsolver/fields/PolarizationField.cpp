@@ -1266,7 +1266,7 @@ void PolarizationEigenstrainTwin<P>::applyIncrementalMaterialLaw(const SchemeCon
 }
 
 template <bool P>
-Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveMatrixByEnergy(const SchemeContext& c,
+Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByEnergy(const SchemeContext& c,
                                                                         const KeyWordsTessaro& keywords,
                                                                         const LoadCaseFiles& files, bool baseFlag,
                                                                         const StoredFieldFile& stored)
@@ -1339,7 +1339,7 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveMatrixByEnergy(const Sc
 }
 
 template <bool P>
-Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveMatrixByStrain(const SchemeContext& c,
+Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByStrain(const SchemeContext& c,
                                                                         const KeyWordsTessaro& keywords,
                                                                         const LoadCaseFiles& files, bool baseFlag,
                                                                         const StoredFieldFile& stored)
@@ -1386,7 +1386,7 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveMatrixByStrain(const Sc
 }
 
 template <bool P>
-std::array<double, 6> PolarizationEigenstrainTwin<P>::computeThermalExpansion(const SchemeContext& c,
+std::array<double, 6> PolarizationEigenstrainTwin<P>::computeEffectiveThermalExpansion(const SchemeContext& c,
                                                                               const KeyWordsTessaro& keywords,
                                                                               const LoadCaseFiles& files, bool baseFlag,
                                                                               const Voigt6x6& m,

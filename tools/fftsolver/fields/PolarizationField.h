@@ -186,9 +186,10 @@ public:
     // without the thermal case. With a law that is not linear elastic the
     // solve's stored dual and solution quantity (kinds 1 and 2 of `stored`)
     // are read instead of converting its unknown.
-    std::array<double, 6> computeThermalExpansion(const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                                  const LoadCaseFiles& files, bool baseFlag, const Voigt6x6& m,
-                                                  const StoredFieldFile& stored = {}) override = 0;
+    std::array<double, 6> computeEffectiveThermalExpansion(const SchemeContext& context,
+                                                           const KeyWordsTessaro& keywords, const LoadCaseFiles& files,
+                                                           bool baseFlag, const Voigt6x6& m,
+                                                           const StoredFieldFile& stored = {}) override = 0;
 
     // The effective stiffness (polarization) or compliance (eigenstrain) from
     // the load cases' stored values. Under loads of the solution quantity
@@ -200,12 +201,12 @@ public:
     // by the laws without history only when every law is linear elastic;
     // otherwise the duals and solution quantities the solves stored (kinds
     // 1 and 2 of `stored`, evaluated at the laws' committed state) are read.
-    using ElasticityHyperelasticityImage::computeEffectiveMatrixByEnergy;
-    using ElasticityHyperelasticityImage::computeEffectiveMatrixByStrain;
-    Voigt6x6 computeEffectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
+    using ElasticityHyperelasticityImage::computeEffectiveTensorByEnergy;
+    using ElasticityHyperelasticityImage::computeEffectiveTensorByStrain;
+    Voigt6x6 computeEffectiveTensorByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                             const LoadCaseFiles& files, bool baseFlag,
                                             const StoredFieldFile& stored = {}) override = 0;
-    Voigt6x6 computeEffectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
+    Voigt6x6 computeEffectiveTensorByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                             const LoadCaseFiles& files, bool baseFlag,
                                             const StoredFieldFile& stored = {}) override = 0;
 
@@ -343,12 +344,12 @@ public:
     // pending; the buffer is left Derived.
     void applyIncrementalMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                      ElasticityHyperelasticityImage& base) override;
-    using ElasticityHyperelasticityImage::computeEffectiveMatrixByEnergy;
-    using ElasticityHyperelasticityImage::computeEffectiveMatrixByStrain;
-    Voigt6x6 computeEffectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
+    using ElasticityHyperelasticityImage::computeEffectiveTensorByEnergy;
+    using ElasticityHyperelasticityImage::computeEffectiveTensorByStrain;
+    Voigt6x6 computeEffectiveTensorByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                             const LoadCaseFiles& files, bool baseFlag,
                                             const StoredFieldFile& stored = {}) override;
-    Voigt6x6 computeEffectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
+    Voigt6x6 computeEffectiveTensorByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                             const LoadCaseFiles& files, bool baseFlag,
                                             const StoredFieldFile& stored = {}) override;
 
@@ -397,9 +398,10 @@ public:
         return kept;
     }
     void restoreConversionTemperature(double kept) override { m_temperature = kept; }
-    std::array<double, 6> computeThermalExpansion(const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                                  const LoadCaseFiles& files, bool baseFlag, const Voigt6x6& m,
-                                                  const StoredFieldFile& stored = {}) override;
+    std::array<double, 6> computeEffectiveThermalExpansion(const SchemeContext& context,
+                                                           const KeyWordsTessaro& keywords, const LoadCaseFiles& files,
+                                                           bool baseFlag, const Voigt6x6& m,
+                                                           const StoredFieldFile& stored = {}) override;
 
 private:
     // add(F(f), x) at every point x of field: F(f) the force's strain for

@@ -47,10 +47,11 @@ std::array<double, 6> expansionOfSums(const ElasticityHyperelasticityImage& fiel
 
 }  // namespace
 
-std::array<double, 6> StrainStressImage::computeThermalExpansion(const SchemeContext& context,
-                                                                 const KeyWordsTessaro& keywords,
-                                                                 const LoadCaseFiles& files, bool baseFlag,
-                                                                 const Voigt6x6& m, const StoredFieldFile& stored)
+std::array<double, 6> StrainStressImage::computeEffectiveThermalExpansion(const SchemeContext& context,
+                                                                          const KeyWordsTessaro& keywords,
+                                                                          const LoadCaseFiles& files, bool baseFlag,
+                                                                          const Voigt6x6& m,
+                                                                          const StoredFieldFile& stored)
 {
     ElasticityHyperelasticityImage& field = *this;
     using namespace homogenization;
@@ -110,9 +111,9 @@ std::array<double, 6> StrainStressImage::computeThermalExpansion(const SchemeCon
     return expansionOfSums(field, keywords, m, out, primary);
 }
 
-std::array<double, 6> StrainStressImage::computeThermalExpansion(const LoadCaseSums& sums,
-                                                                 const KeyWordsTessaro& keywords,
-                                                                 const Voigt6x6& m) const
+std::array<double, 6> StrainStressImage::computeEffectiveThermalExpansion(const LoadCaseSums& sums,
+                                                                          const KeyWordsTessaro& keywords,
+                                                                          const Voigt6x6& m) const
 {
     const ElasticityHyperelasticityImage& field = *this;
     std::array<double, 6> out{}, primary{};

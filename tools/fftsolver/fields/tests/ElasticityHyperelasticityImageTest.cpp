@@ -371,7 +371,7 @@ TEST_F(ElasticityHyperelasticityImageTest, ThermalQuantityOfALawWithHistoryIsIts
                 for (std::size_t j = 0; j < 6; ++j)
                     dual[i] -= m(Eigen::Index(j), Eigen::Index(i)) * strain[j];
         const std::array<double, 6> got =
-            pair.field.computeThermalExpansion(pair.context, *pair.keywords, files, false, m, file);
+            pair.field.computeEffectiveThermalExpansion(pair.context, *pair.keywords, files, false, m, file);
         for (std::size_t c = 0; c < 6; ++c)
             EXPECT_NEAR(got[c], dual[c], 1e-13) << c;
         EXPECT_GT(std::fabs(dual[0]), 1e-3);
