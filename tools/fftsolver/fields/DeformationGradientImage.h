@@ -41,7 +41,7 @@ public:
     void linearSchemeStep(const SchemeContext& context, const double* load) override;
     // The load itself under a fully prescribed F, else the mixed control's
     // mean gradients (with the identity).
-    std::vector<double> macroscopicMeanValue(const SchemeContext& context, const double* load) override;
+    std::vector<double> readMacroscopicLoad(const SchemeContext& context, const double* load) override;
     // The identity at every point.
     void resetToZeroLoad() override;
     // Sum of w |F - I|^2.
@@ -200,7 +200,7 @@ public:
     // The mean F of a Krylov solve: the load itself when every component is
     // F-controlled in the grid's frame, else the rule above with the
     // reference stiffness.
-    void resolveMacroscopicLoad(const SchemeContext& context, const double* load, double* out) override;
+    void macroscopicMeanValue(const SchemeContext& context, const double* load, double* out) override;
 
     // Reads the step solution back when the buffer holds something else,
     // sums the quadrature-weighted values (a colour over its voxel count),

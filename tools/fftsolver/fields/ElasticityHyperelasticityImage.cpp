@@ -215,8 +215,8 @@ void ElasticityHyperelasticityImage::applyNonlinearSchemeStepHomogeneousForHomog
     nonlinearSchemeStep(context, previous, zeroLoad().data(), linearizedLawForHomogenization(context));
 }
 
-void ElasticityHyperelasticityImage::resolveMacroscopicLoad(const SchemeContext& context, const double* load,
-                                                            double* out)
+void ElasticityHyperelasticityImage::macroscopicMeanValue(const SchemeContext& context, const double* load,
+                                                          double* out)
 {
     if (!context.loadMatchesFormulation)
         fatalInputError("The Krylov solves of the field " + name() +

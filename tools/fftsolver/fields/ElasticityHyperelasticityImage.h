@@ -211,7 +211,7 @@ public:
     // after point. Taken while the field is in Fourier space after its
     // polarization: under mixed or rotated control, and for the
     // polarization family, they depend on the field's current means.
-    virtual std::vector<double> macroscopicMeanValue(const SchemeContext& context, const double* load) = 0;
+    virtual std::vector<double> readMacroscopicLoad(const SchemeContext& context, const double* load) = 0;
     // The start of a solve: the zero-load state (0 here).
     virtual void resetToZeroLoad();
     // The mean of a Krylov solve under the load (componentsPerPoint values):
@@ -219,7 +219,7 @@ public:
     // so that the solve is y = mean + S(y). Here the load itself when the
     // formulation controls every component; a mixed or rotated load ends
     // the run.
-    virtual void resolveMacroscopicLoad(const SchemeContext& context, const double* load, double* out);
+    virtual void macroscopicMeanValue(const SchemeContext& context, const double* load, double* out);
     // The field the Krylov solves carry along with this one (every copy,
     // fill and linear combination applies to both; norms read this one
     // alone): the Fourier-space companion of the general polarization
@@ -600,10 +600,10 @@ public:
                                                            const Voigt6x6& m) const;
     // The load itself when every component is the formulation's own, else
     // the mixed control's means from the current mean polarization.
-    std::vector<double> macroscopicMeanValue(const SchemeContext& context, const double* load) override;
+    std::vector<double> readMacroscopicLoad(const SchemeContext& context, const double* load) override;
     // Under a mixed or rotated load the mean rule of the step evaluated at a
     // zero field (its remaining part is linear in the field's mean).
-    void resolveMacroscopicLoad(const SchemeContext& context, const double* load, double* out) override;
+    void macroscopicMeanValue(const SchemeContext& context, const double* load, double* out) override;
 
     // The reference medium's tensor on six values: C0 in (strain field, the
     // stiffness on engineering shears) or S0 in (stress field, the

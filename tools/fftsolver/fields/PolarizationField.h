@@ -270,7 +270,7 @@ public:
     // quantity e: m + 2 M0 e in the default scheme (m the reflected field's
     // mean, M0 = C0, resp. S0), m_W + beta R (e - m_y) in the general one (the
     // auxiliary field's and the responses' means).
-    std::vector<double> macroscopicMeanValue(const SchemeContext& context, const double* load) override;
+    std::vector<double> readMacroscopicLoad(const SchemeContext& context, const double* load) override;
     double squaredDistanceFromZeroLoad() override;
     void applyMaterialLaw(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;
@@ -308,7 +308,7 @@ public:
     // -2 R E in the default scheme and beta R E in the general one (R the
     // negated reference matrix); a polarization or eigenstrain load is the
     // mean itself.
-    void resolveMacroscopicLoad(const SchemeContext& context, const double* load, double* out) override;
+    void macroscopicMeanValue(const SchemeContext& context, const double* load, double* out) override;
     // The auxiliary field in the general scheme (made when there is none).
     ElasticityHyperelasticityImage* partnerField(const SchemeContext& context) override;
     void materialResponseAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,

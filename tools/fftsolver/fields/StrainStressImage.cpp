@@ -1151,7 +1151,7 @@ void greenOperatorStep(StrainStressImage& field, const SchemeContext& context, c
 {
     FieldView view = field.pointView();
     if (basicInTransformsApplies(field, context)) {
-        std::vector<double> means = field.macroscopicMeanValue(context, load);
+        std::vector<double> means = field.readMacroscopicLoad(context, load);
         for (std::size_t m = 0; m < means.size() && m < meanCorrection.size(); ++m)
             means[m] += meanCorrection[m];
         if (basicStepInTransforms(field, context, means, 1.0 / double(field.voxelCount())))
@@ -1159,14 +1159,14 @@ void greenOperatorStep(StrainStressImage& field, const SchemeContext& context, c
     }
     if (NodalGreenOperator::applies(field, context)) {
         // Three components each way instead of the polarization's 6 P.
-        std::vector<double> means = field.macroscopicMeanValue(context, load);
+        std::vector<double> means = field.readMacroscopicLoad(context, load);
         for (std::size_t m = 0; m < means.size() && m < meanCorrection.size(); ++m)
             means[m] += meanCorrection[m];
         NodalGreenOperator::shared().apply(field, context, field.isStrainBased(), means.data());
         return;
     }
     field.forwardFFT();
-    std::vector<double> means = field.macroscopicMeanValue(context, load);
+    std::vector<double> means = field.readMacroscopicLoad(context, load);
     for (std::size_t m = 0; m < means.size() && m < meanCorrection.size(); ++m)
         means[m] += meanCorrection[m];
     // The operator's pass over the coefficients takes the backward
@@ -1301,7 +1301,7 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
         if (ops.temperature == 0.0 && !reg.enabled && from.componentsPerPoint == 6 && from.pointCount == 1 &&
             from.components == 6 && NodalGreenOperator::fusesPolarization(field, context) &&
             plainIsotropicStiffness(context, table)) {
-            std::vector<double> means = field.macroscopicMeanValue(context, zero.data());
+            std::vector<double> means = field.readMacroscopicLoad(context, zero.data());
             for (std::size_t m = 0; m < means.size() && m < correction.size(); ++m)
                 means[m] += correction[m];
             // The lanes take the entries by columns (one point of six components a column here).
@@ -1333,7 +1333,7 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
         // cache (no pass of their own over the field).
         if (ops.temperature == 0.0 && !reg.enabled && from.componentsPerPoint == 6 && from.pointCount == 1 &&
             from.components == 6 && basicInTransformsApplies(field, context) && plainIsotropicStiffness(context, table)) {
-            std::vector<double> means = field.macroscopicMeanValue(context, zero.data());
+            std::vector<double> means = field.readMacroscopicLoad(context, zero.data());
             for (std::size_t m = 0; m < means.size() && m < correction.size(); ++m)
                 means[m] += correction[m];
             const FieldView view = field.pointView();
@@ -1486,7 +1486,7 @@ RunCounters& runCounters()
     return counters;
 }
 
-void StrainStressImage::resolveMacroscopicLoad(const SchemeContext& context, const double* load, double* out)
+void StrainStressImage::macroscopicMeanValue(const SchemeContext& context, const double* load, double* out)
 {
     if (context.loadMatchesFormulation) {
         std::copy(load, load + 6, out);
@@ -1903,7 +1903,7 @@ void StrainStressImage::linearizedDualValueAtVoxel(const SchemeContext& context,
     std::copy(result.begin(), result.end(), out);
 }
 
-std::vector<double> StrainStressImage::macroscopicMeanValue(const SchemeContext& context, const double* load)
+std::vector<double> StrainStressImage::readMacroscopicLoad(const SchemeContext& context, const double* load)
 {
     const std::uint64_t points = pointCount();
     std::vector<double> out(6 * points);

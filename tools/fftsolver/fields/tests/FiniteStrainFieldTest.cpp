@@ -1354,7 +1354,7 @@ TEST(FiniteStrainLoadTest, ResolvedMacroscopicLoad)
     auto field = std::make_unique<DeformationGradientImage>(1, 1, 1, std::make_shared<QuadratureRule>(),
                                                             std::make_shared<QuadratureRule>(), "F");
     ElasticityHyperelasticityImage& slot = *field;
-    slot.resolveMacroscopicLoad(context, T.data(), r.data());
+    slot.macroscopicMeanValue(context, T.data(), r.data());
     const Eigen::Matrix<double, 9, 9> P = Eigen::Matrix<double, 9, 9>(context.control.P);
     const Eigen::Matrix<double, 9, 9> S = Eigen::Matrix<double, 9, 9>(context.control.Q);
     const Eigen::Matrix<double, 9, 1> rv = Eigen::Map<const Eigen::Matrix<double, 9, 1>>(r.data());

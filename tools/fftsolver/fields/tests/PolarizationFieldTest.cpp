@@ -373,7 +373,7 @@ TEST(PolarizationFieldTest, MacroscopicMeanValueOfEveryFormulation)
                 reflected[std::size_t(m)] = 2 * (m < 3 ? load[m] / (2 * r.mu0) - v * trace : load[m] / r.mu0);
             }
         }
-        const std::vector<double> means = field->macroscopicMeanValue(setup.grid.context, load);
+        const std::vector<double> means = field->readMacroscopicLoad(setup.grid.context, load);
         ASSERT_EQ(means.size(), 12u);
         for (std::uint64_t q = 0; q < 2; ++q)
             for (std::uint64_t m = 0; m < 6; ++m) {
