@@ -153,7 +153,7 @@ bool ElasticityHyperelasticityImage::linearizedLawForHomogenization(const Scheme
     return context.keywords != nullptr && context.keywords->getUsingLinearizedMaterialLawForHomogenization();
 }
 
-void StrainStressImage::specializedOperatorPath2(const SchemeContext& context)
+void StrainImage::specializedOperatorPath2(const SchemeContext& context)
 {
     if (!context.bodyForceActive())
         return;

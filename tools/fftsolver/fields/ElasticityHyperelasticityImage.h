@@ -18,6 +18,7 @@
 namespace tessaro::fft {
 
 class SchemeContext;
+struct SmallStrainLaw;
 class KeyWordsTessaro;
 class LoadCaseSums;
 
@@ -542,11 +543,6 @@ public:
     virtual void linearizedDualValueAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
                                             std::uint64_t y, std::uint64_t z, const double* previous,
                                             const double* base, const double* increment, double* out);
-    // The external force's term of a scheme step, after the Green operator's
-    // (specializedOperatorPath): the context's body-force strain added to
-    // every point while the force is on, nothing without one. Only the strain
-    // field's steps take it (the run refuses a force for the stress unknown).
-    virtual void specializedOperatorPath2(const SchemeContext& context);
     // The values already are the solution quantity.
     void convertToSolutionField(const SchemeContext&) override {}
     // The law's reference form: the stress of a strain (the strain of a
@@ -610,11 +606,22 @@ public:
     // compliance).
     virtual void referenceMaterialResponseAtVoxel(const ReferenceMaterial& reference, const double* in,
                                                   double* out) const = 0;
+    // The same product in the slot of a voxel's law and colour, which it
+    // does not read.
+    virtual void referenceDualValueAtVoxel(const SmallStrainLaw* law, unsigned char colour,
+                                           const ReferenceMaterial& reference, const double* in,
+                                           double* out) const = 0;
     // The Green operator of the reference medium on the field in Fourier
     // space (zero frequency left alone): -Gamma0 tau (strain field) or
     // -Delta0 eta (stress field), through the closed forms of the Basic
     // discretisation without filter, else through the general operator.
     virtual void specializedOperatorPath(const SchemeContext& context, FieldView& view) = 0;
+    // The external force's term of a scheme step, after the Green operator's:
+    // the strain field adds the context's body-force strain to every point
+    // while the force is on (nothing without one); the stress field has no
+    // such term and refuses ("falsch", as the run does for a force with the
+    // stress unknown).
+    virtual void specializedOperatorPath2(const SchemeContext& context) = 0;
     // Zeroes the load components the formulation does not control: the
     // strain field those the strain-controlled mask sets, the stress field
     // those it clears.
@@ -698,7 +705,10 @@ public:
                               ElasticityHyperelasticityImage& current, const double* load) override;
     void referenceMaterialResponseAtVoxel(const ReferenceMaterial& reference, const double* in,
                                           double* out) const override;
+    void referenceDualValueAtVoxel(const SmallStrainLaw* law, unsigned char colour, const ReferenceMaterial& reference,
+                                   const double* in, double* out) const override;
     void specializedOperatorPath(const SchemeContext& context, FieldView& view) override;
+    void specializedOperatorPath2(const SchemeContext& context) override;
     void applyLoadComponentMask(const KeywordsElasticity& keywords, double* load) const override;
 };
 
@@ -748,7 +758,10 @@ public:
                               ElasticityHyperelasticityImage& current, const double* load) override;
     void referenceMaterialResponseAtVoxel(const ReferenceMaterial& reference, const double* in,
                                           double* out) const override;
+    void referenceDualValueAtVoxel(const SmallStrainLaw* law, unsigned char colour, const ReferenceMaterial& reference,
+                                   const double* in, double* out) const override;
     void specializedOperatorPath(const SchemeContext& context, FieldView& view) override;
+    void specializedOperatorPath2(const SchemeContext& context) override;
     void applyLoadComponentMask(const KeywordsElasticity& keywords, double* load) const override;
 };
 

@@ -1531,6 +1531,23 @@ void StressImage::referenceMaterialResponseAtVoxel(const ReferenceMaterial& refe
     std::copy(e.begin(), e.end(), out);
 }
 
+void StrainImage::referenceDualValueAtVoxel(const SmallStrainLaw*, unsigned char, const ReferenceMaterial& reference,
+                                            const double* in, double* out) const
+{
+    referenceMaterialResponseAtVoxel(reference, in, out);
+}
+
+void StressImage::referenceDualValueAtVoxel(const SmallStrainLaw*, unsigned char, const ReferenceMaterial& reference,
+                                            const double* in, double* out) const
+{
+    referenceMaterialResponseAtVoxel(reference, in, out);
+}
+
+void StressImage::specializedOperatorPath2(const SchemeContext&)
+{
+    fatalInputError("falsch");
+}
+
 void StrainImage::applyLoadComponentMask(const KeywordsElasticity& keywords, double* load) const
 {
     const std::vector<bool> strainControlled = keywords.getStrainControlledComponents();

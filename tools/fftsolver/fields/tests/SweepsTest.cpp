@@ -178,7 +178,7 @@ private:
 // The external force's term of the strain field's steps adds the body
 // force's strain, one for every point or one per point, while the force is
 // on, and nothing with the force off or without one; a strain of another
-// layout ends the run.
+// layout ends the run, and so does the stress field's term.
 TEST(SweepsTest, ExternalForceTermAddsTheBodyForceStrainWhileTheForceIsOn)
 {
     SchemeContext context;
@@ -212,6 +212,14 @@ TEST(SweepsTest, ExternalForceTermAddsTheBodyForceStrainWhileTheForceIsOn)
     for (std::uint64_t x = 0; x < 2; ++x)
         for (int m = 0; m < 6; ++m)
             EXPECT_EQ(after[6 * x + m], before[6 * x + m] + 0.25 * double(x + 1) * double(m + 1)) << x << m;
+    // The stress unknown has no such term.
+    StressImage stress(2, 1, 1, rule, rule, "S");
+    try {
+        stress.specializedOperatorPath2(context);
+        ADD_FAILURE() << "the stress field took a body force";
+    } catch (const FatalInputError& e) {
+        EXPECT_STREQ(e.what(), "falsch");
+    }
     FFTImage wrong(6, 1, 1, 1, "wrong");
     context.bodyForceStrain = &wrong;
     try {
@@ -220,6 +228,30 @@ TEST(SweepsTest, ExternalForceTermAddsTheBodyForceStrainWhileTheForceIsOn)
     } catch (const FatalInputError& e) {
         EXPECT_STREQ(e.what(), "The strain of the body force does not fit the field E");
     }
+}
+
+// The reference medium's tensor in the slot of a voxel's law: with
+// lambda0 = 1, mu0 = 2 the stiffness takes e_xx to (5, 1, 1) and the
+// engineering shear 1 to 2; the compliance (E0 = 14/3, nu0 = 1/6) takes
+// s_xx to (3/14, -1/28, -1/28) and the shear stress 1 to 1/2.
+TEST(SweepsTest, ReferenceTensorInTheLawsSlotIsThatOfTheReferenceMedium)
+{
+    ReferenceMaterial reference;
+    reference.lambda0 = 1.0;
+    reference.mu0 = 2.0;
+    const auto rule = std::make_shared<QuadratureRule>();
+    StrainImage strain(1, 1, 1, rule, rule, "E");
+    StressImage stress(1, 1, 1, rule, rule, "S");
+    const double in[6] = {1, 0, 0, 1, 0, 0};
+    double out[6];
+    strain.referenceDualValueAtVoxel(nullptr, 0, reference, in, out);
+    const double stiff[6] = {5, 1, 1, 2, 0, 0};
+    for (int m = 0; m < 6; ++m)
+        EXPECT_NEAR(out[m], stiff[m], 1e-14) << m;
+    stress.referenceDualValueAtVoxel(nullptr, 0, reference, in, out);
+    const double soft[6] = {3.0 / 14.0, -1.0 / 28.0, -1.0 / 28.0, 0.5, 0, 0};
+    for (int m = 0; m < 6; ++m)
+        EXPECT_NEAR(out[m], soft[m], 1e-14) << m;
 }
 
 // The point evaluations reach the voxel's law with the value, the previous
