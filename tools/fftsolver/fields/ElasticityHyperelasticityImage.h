@@ -533,13 +533,17 @@ public:
     virtual void materialResponseWithIncrementAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
                                                       std::uint64_t y, std::uint64_t z, const double* value,
                                                       double* out) const;
-    // The law's response at point q of voxel (x, y, z) to one value with the
-    // previous value as its history (evaluateMaterial), and its first-order
-    // expansion about the base value in the direction of the increment
-    // (evaluateLinearizedMaterial); zeros where the colour has no law.
-    virtual void materialResponseAtVoxel2(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
-                                          std::uint64_t y, std::uint64_t z, const double* previous,
-                                          const double* value, double* out);
+    // The part of the member of `colour` of the value `in` at point q of
+    // voxel (x, y, z), as memberValueAtVoxel, with the previous value as the
+    // member's history: the strain field asks the voxel's law (a mixed
+    // voxel's law finds its member's strain), here a copy.
+    virtual void materialResponseAtVoxel2(const SchemeContext& context, unsigned char colour, std::uint64_t q,
+                                          std::uint64_t x, std::uint64_t y, std::uint64_t z, const double* previous,
+                                          const double* in, double* out);
+    // The law's first-order expansion at point q of voxel (x, y, z) about the
+    // base value in the direction of the increment, with the previous value
+    // as its history (evaluateLinearizedMaterial); zeros where the colour has
+    // no law.
     virtual void linearizedDualValueAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
                                             std::uint64_t y, std::uint64_t z, const double* previous,
                                             const double* base, const double* increment, double* out);
@@ -676,6 +680,11 @@ public:
                                         ElasticityHyperelasticityImage* previous) override;
     double linearizedStressConvergenceMeasure(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                               ElasticityHyperelasticityImage& current) override;
+    // The law's phaseStrain at the field's temperature pair from the
+    // previous value to the value.
+    void materialResponseAtVoxel2(const SchemeContext& context, unsigned char colour, std::uint64_t q,
+                                  std::uint64_t x, std::uint64_t y, std::uint64_t z, const double* previous,
+                                  const double* in, double* out) override;
     // The law's phaseStrain at the field's temperature pair, the value as
     // the voxel's state.
     void memberValueAtVoxel(const SchemeContext& context, unsigned char colour, std::uint64_t q, std::uint64_t x,

@@ -1756,6 +1756,34 @@ void StrainImage::memberValueAtVoxel(const SchemeContext& context, unsigned char
         out[m] = member[m];
 }
 
+void StrainStressImage::materialResponseAtVoxel2(const SchemeContext&, unsigned char, std::uint64_t, std::uint64_t,
+                                                 std::uint64_t, std::uint64_t, const double*, const double* in,
+                                                 double* out)
+{
+    std::copy(in, in + 6, out);
+}
+
+void StrainImage::materialResponseAtVoxel2(const SchemeContext& context, unsigned char colour, std::uint64_t q,
+                                           std::uint64_t x, std::uint64_t y, std::uint64_t z, const double* previous,
+                                           const double* in, double* out)
+{
+    const SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
+    if (law == nullptr || law->law == nullptr) {
+        std::copy(in, in + 6, out);
+        return;
+    }
+    double start = 0.0, end = 0.0;
+    getStepTimes(start, end);
+    VoigtVector reference, e, member;
+    for (int m = 0; m < 6; ++m) {
+        reference[m] = previous[m];
+        e[m] = in[m];
+    }
+    law->law->phaseStrain(colour, q, x, y, z, start, end, reference, e, member);
+    for (int m = 0; m < 6; ++m)
+        out[m] = member[m];
+}
+
 void StrainImage::convertToStress(const SchemeContext& context, ElasticityHyperelasticityImage& source)
 {
     if (source.size() != size())
@@ -1866,13 +1894,6 @@ void StrainStressImage::materialResponseWithIncrementAtVoxel(const SchemeContext
 void StrainStressImage::evaluateMaterial(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
                                          std::uint64_t y, std::uint64_t z, const double* previous,
                                          const double* value, double* out)
-{
-    materialResponseAtVoxel2(context, q, x, y, z, previous, value, out);
-}
-
-void StrainStressImage::materialResponseAtVoxel2(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
-                                                 std::uint64_t y, std::uint64_t z, const double* previous,
-                                                 const double* value, double* out)
 {
     SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
     if (law == nullptr || law->law == nullptr) {

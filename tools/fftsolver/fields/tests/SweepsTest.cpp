@@ -230,6 +230,57 @@ TEST(SweepsTest, ExternalForceTermAddsTheBodyForceStrainWhileTheForceIsOn)
     }
 }
 
+// A law whose member of colour 3 answers its strain from the reference to
+// the value, shifted by the sum of the two temperature changes.
+class MemberLaw : public IsotropicLinearElasticMaterial
+{
+public:
+    void phaseStrain(unsigned char phase, Index, Index, Index, Index, double Tref, double T, const VoigtVector& Eref,
+                     const VoigtVector& E, VoigtVector& out) override
+    {
+        for (int m = 0; m < 6; ++m)
+            out(m) = phase == 3 ? E(m) - Eref(m) + Tref + T : E(m);
+    }
+};
+
+// The member value with history: the strain field hands the law the
+// previous value and the value with its pair of temperature changes, the
+// stress field and a voxel without a law copy the value.
+TEST(SweepsTest, MemberValueWithHistoryReachesTheLawsMember)
+{
+    std::vector<unsigned char> colours{0, 1};
+    MemberLaw law;
+    law.setLameParameters(1.0, 2.0);
+    SchemeContext context;
+    context.colours.data = colours.data();
+    context.colours.sliceStride = 1;
+    context.colours.rowStride = 1;
+    context.colours.sliceEnd = 2;
+    context.colours.rows = 1;
+    context.colours.columns = 1;
+    context.lawStorage.resize(1);
+    context.lawStorage[0].law = &law;
+    context.laws[0] = &context.lawStorage[0];
+    const auto rule = std::make_shared<QuadratureRule>();
+    StrainImage strain(2, 1, 1, rule, rule, "E");
+    StressImage stress(2, 1, 1, rule, rule, "S");
+    strain.updateElasticity(0.25, 0.5);
+    const double previous[6] = {1, 2, 3, 4, 5, 6}, in[6] = {8, 8, 8, 8, 8, 8};
+    double out[6];
+    strain.materialResponseAtVoxel2(context, 3, 0, 0, 0, 0, previous, in, out);
+    for (int m = 0; m < 6; ++m)
+        EXPECT_EQ(out[m], 8.0 - double(m + 1) + 0.75) << m;
+    for (auto* field : {static_cast<StrainStressImage*>(&strain), static_cast<StrainStressImage*>(&stress)}) {
+        // Voxel 1 has no law; the stress field never asks one.
+        field->materialResponseAtVoxel2(context, 3, 0, 1, 0, 0, previous, in, out);
+        for (int m = 0; m < 6; ++m)
+            EXPECT_EQ(out[m], 8.0) << m;
+    }
+    stress.materialResponseAtVoxel2(context, 3, 0, 0, 0, 0, previous, in, out);
+    for (int m = 0; m < 6; ++m)
+        EXPECT_EQ(out[m], 8.0) << m;
+}
+
 // The reference medium's tensor in the slot of a voxel's law: with
 // lambda0 = 1, mu0 = 2 the stiffness takes e_xx to (5, 1, 1) and the
 // engineering shear 1 to 2; the compliance (E0 = 14/3, nu0 = 1/6) takes
@@ -326,27 +377,18 @@ TEST(SweepsTest, MaterialEvaluationsReachTheLawWithValueHistoryAndBase)
                 const double halved = formulation == "Stress" && m >= 3 ? 0.5 : 1.0;
                 EXPECT_EQ(tangent[m], halved * out[m]) << m;
             }
-            // The per-voxel slots of the strain and stress fields give the
-            // two forms on raw values.
+            // The per-voxel slot of the strain and stress fields gives the
+            // expansion on raw values, zeros where a voxel has no law.
             auto& own = dynamic_cast<StrainStressImage&>(*value);
-            std::vector<double> v(6), response(6), expansion(6);
-            for (std::uint64_t m = 0; m < 6; ++m)
-                v[m] = d[m];
-            own.materialResponseAtVoxel2(context, 0, 1, 0, 0, p.data(), v.data(), response.data());
+            std::vector<double> expansion(6);
             own.linearizedDualValueAtVoxel(context, 0, 1, 0, 0, p.data(), b.data(), d.data(), expansion.data());
-            for (std::uint64_t m = 0; m < 6; ++m) {
-                EXPECT_EQ(response[m], f * v[m] * v[m] + p[m]) << m;
+            for (std::uint64_t m = 0; m < 6; ++m)
                 EXPECT_EQ(expansion[m], f * b[m] * b[m] + p[m] + 2.0 * f * b[m] * d[m]) << m;
-            }
-            // A voxel without a law answers zeros.
             colours[0] = 7;
-            own.materialResponseAtVoxel2(context, 0, 0, 0, 0, p.data(), v.data(), response.data());
             own.linearizedDualValueAtVoxel(context, 0, 0, 0, 0, p.data(), b.data(), d.data(), expansion.data());
             colours[0] = 0;
-            for (std::uint64_t m = 0; m < 6; ++m) {
-                EXPECT_EQ(response[m], 0.0) << m;
+            for (std::uint64_t m = 0; m < 6; ++m)
                 EXPECT_EQ(expansion[m], 0.0) << m;
-            }
         }
         // The correction becomes the tangent's answer 2 f b o d; the step's
         // solution is saved first when its save is pending.
