@@ -25,7 +25,6 @@
 #include "tools/fftsolver/fields/LoadStepParameters.h"
 #include "tools/fftsolver/fields/NodalGreenOperator.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/ThermalExpansion.h"
 #include "tools/fftsolver/geometry/DynamicGeometry.h"
 #include "tools/fftsolver/geometry/InternalVariables.h"
 #include "tools/fftsolver/geometry/StaticGeometry.h"
@@ -424,8 +423,8 @@ void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& f
     Voigt6x6 a = Voigt6x6::Zero(), b = Voigt6x6::Zero();
     const auto voigt = [](const Voigt6x6& m) { return VoigtMatrix(VoigtMatrix::Entries(m)); };
     if (principle == "Energy" || principle == "EnergyAndStrain") {
-        a = sums ? computeEffectiveMatrixByEnergy(*sums, field, context, keywords)
-                 : computeEffectiveMatrixByEnergy(field, context, keywords, files, baseFlag, stored);
+        a = sums ? field.computeEffectiveTensorByEnergy(*sums, context, keywords)
+                 : field.computeEffectiveTensorByEnergy(context, keywords, files, baseFlag, stored);
         voigt(a).writeMatrixRowsMasked(out, mask, mask, "Matrix:" + first + ":Energy");
         if (all) {
             b = invertLoadCaseMatrix(a, mask);
@@ -433,8 +432,8 @@ void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& f
         }
     }
     if (principle == "Strain" || principle == "EnergyAndStrain") {
-        a = sums ? computeEffectiveMatrixByStrain(*sums, field, context, keywords)
-                 : computeEffectiveMatrixByStrain(field, context, keywords, files, baseFlag, stored);
+        a = sums ? field.computeEffectiveTensorByStrain(*sums, context, keywords)
+                 : field.computeEffectiveTensorByStrain(context, keywords, files, baseFlag, stored);
         voigt(a).writeMatrixRowsSelected(out, mask, "Matrix:" + first + ":Strain");
         if (all) {
             b = invertLoadCaseMatrix(a, mask);
@@ -452,8 +451,8 @@ void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& f
             double start = 0.0, end = 0.0;
             field.getStepTimes(start, end);
             field.updateElasticity(start, start + keywords.getMacroscopicTemperatureChangeIncrement());
-            v = sums ? computeThermalExpansion(*sums, field, keywords, a)
-                     : computeThermalExpansion(field, context, keywords, files, baseFlag, a, stored);
+            v = sums ? dynamic_cast<StrainStressImage&>(field).computeEffectiveThermalExpansion(*sums, keywords, a)
+                     : field.computeEffectiveThermalExpansion(context, keywords, files, baseFlag, a, stored);
             field.updateElasticity(start, end);
         }
         // The vector is the formulation's own quantity whatever the load

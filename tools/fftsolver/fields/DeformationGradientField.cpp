@@ -35,7 +35,7 @@ bool hourglassReferenceSystem(const AxisFactors* factors, const double* xi, cons
 
 }  // namespace
 
-std::vector<double> DeformationGradientImage::macroscopicMeanValue(const SchemeContext& context, const double* load)
+std::vector<double> DeformationGradientImage::readMacroscopicLoad(const SchemeContext& context, const double* load)
 {
     const std::vector<Vector9> means = stepMeans(*this, pointView(), context, load, true);
     std::vector<double> out(9 * means.size());

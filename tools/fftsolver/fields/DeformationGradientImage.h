@@ -41,7 +41,7 @@ public:
     void linearSchemeStep(const SchemeContext& context, const double* load) override;
     // The load itself under a fully prescribed F, else the mixed control's
     // mean gradients (with the identity).
-    std::vector<double> macroscopicMeanValue(const SchemeContext& context, const double* load) override;
+    std::vector<double> readMacroscopicLoad(const SchemeContext& context, const double* load) override;
     // The identity at every point.
     void resetToZeroLoad() override;
     // Sum of w |F - I|^2.
@@ -64,6 +64,21 @@ public:
     // dP/dF(previous, base) of this field's increment dF, point by point.
     void applyIncrementalMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                      ElasticityHyperelasticityImage& base) override;
+    // From the stress and strain kinds the solves stored.
+    using ElasticityHyperelasticityImage::computeEffectiveTensorByEnergy;
+    using ElasticityHyperelasticityImage::computeEffectiveTensorByStrain;
+    Voigt6x6 computeEffectiveTensorByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                            const LoadCaseFiles& files, bool baseFlag,
+                                            const StoredFieldFile& stored = {}) override;
+    Voigt6x6 computeEffectiveTensorByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                            const LoadCaseFiles& files, bool baseFlag,
+                                            const StoredFieldFile& stored = {}) override;
+    // Not built for finite strains (the run refuses the thermal load case
+    // at its start): ends the run with the same words.
+    std::array<double, 6> computeEffectiveThermalExpansion(const SchemeContext& context,
+                                                           const KeyWordsTessaro& keywords, const LoadCaseFiles& files,
+                                                           bool baseFlag, const Voigt6x6& m,
+                                                           const StoredFieldFile& stored = {}) override;
     // Sum of w |P(F)|^2.
     double stressConvergenceMeasure(const SchemeContext& context) override;
     // Refused: "Delta0 operator should not be called for
@@ -185,7 +200,7 @@ public:
     // The mean F of a Krylov solve: the load itself when every component is
     // F-controlled in the grid's frame, else the rule above with the
     // reference stiffness.
-    void resolveMacroscopicLoad(const SchemeContext& context, const double* load, double* out) override;
+    void macroscopicMeanValue(const SchemeContext& context, const double* load, double* out) override;
 
     // Reads the step solution back when the buffer holds something else,
     // sums the quadrature-weighted values (a colour over its voxel count),

@@ -717,14 +717,37 @@ unsigned loadCaseMask(const KeyWordsTessaro& keywords)
     return mask;
 }
 
-Voigt6x6 computeEffectiveMatrixByEnergy(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                                        const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag,
-                                        const StoredFieldFile& stored)
+Voigt6x6 DeformationGradientImage::computeEffectiveTensorByEnergy(const SchemeContext& context,
+                                                                  const KeyWordsTessaro& keywords,
+                                                                  const LoadCaseFiles& files, bool baseFlag,
+                                                                  const StoredFieldFile& stored)
 {
-    if (dynamic_cast<DeformationGradientImage*>(&field))
-        return finiteStrainByEnergy(field, context, keywords, storedFilesOf(files, stored), baseFlag);
-    if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(&field))
-        return family->computeEffectiveMatrixByEnergy(context, keywords, files, baseFlag, stored);
+    return finiteStrainByEnergy(*this, context, keywords, storedFilesOf(files, stored), baseFlag);
+}
+
+Voigt6x6 DeformationGradientImage::computeEffectiveTensorByStrain(const SchemeContext& context,
+                                                                  const KeyWordsTessaro& keywords,
+                                                                  const LoadCaseFiles& files, bool baseFlag,
+                                                                  const StoredFieldFile& stored)
+{
+    return finiteStrainByStrain(*this, context, keywords, storedFilesOf(files, stored), baseFlag);
+}
+
+std::array<double, 6> DeformationGradientImage::computeEffectiveThermalExpansion(const SchemeContext&,
+                                                                                 const KeyWordsTessaro&,
+                                                                                 const LoadCaseFiles&, bool,
+                                                                                 const Voigt6x6&,
+                                                                                 const StoredFieldFile&)
+{
+    fatalInputError("The effective thermal expansion (output/ComputeThermalExpansion) is not available yet");
+}
+
+Voigt6x6 StrainStressImage::computeEffectiveTensorByEnergy(const SchemeContext& context,
+                                                           const KeyWordsTessaro& keywords,
+                                                           const LoadCaseFiles& files, bool baseFlag,
+                                                           const StoredFieldFile& stored)
+{
+    ElasticityHyperelasticityImage& field = *this;
     const Setting s = settingOf(context, keywords, baseFlag);
     const StoredFieldFile kinds = storedFilesOf(files, stored);
     const Window w = windowOf(field, keywords);
@@ -769,14 +792,12 @@ Voigt6x6 computeEffectiveMatrixByEnergy(ElasticityHyperelasticityImage& field, c
     return energyMatrixOf(keywords, s, a, u, nw);
 }
 
-Voigt6x6 computeEffectiveMatrixByStrain(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                                        const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag,
-                                        const StoredFieldFile& stored)
+Voigt6x6 StrainStressImage::computeEffectiveTensorByStrain(const SchemeContext& context,
+                                                           const KeyWordsTessaro& keywords,
+                                                           const LoadCaseFiles& files, bool baseFlag,
+                                                           const StoredFieldFile& stored)
 {
-    if (dynamic_cast<DeformationGradientImage*>(&field))
-        return finiteStrainByStrain(field, context, keywords, storedFilesOf(files, stored), baseFlag);
-    if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(&field))
-        return family->computeEffectiveMatrixByStrain(context, keywords, files, baseFlag, stored);
+    ElasticityHyperelasticityImage& field = *this;
     const Setting s = settingOf(context, keywords, baseFlag);
     const StoredFieldFile kinds = storedFilesOf(files, stored);
     const Window w = windowOf(field, keywords);
@@ -831,9 +852,11 @@ Voigt6x6 computeEffectiveMatrixByStrain(ElasticityHyperelasticityImage& field, c
     return strainMatrixOf(keywords, s, a, m, nw);
 }
 
-Voigt6x6 computeEffectiveMatrixByEnergy(const LoadCaseSums& sums, const ElasticityHyperelasticityImage& field,
-                                        const SchemeContext& context, const KeyWordsTessaro& keywords)
+Voigt6x6 ElasticityHyperelasticityImage::computeEffectiveTensorByEnergy(const LoadCaseSums& sums,
+                                                                        const SchemeContext& context,
+                                                                        const KeyWordsTessaro& keywords) const
 {
+    const ElasticityHyperelasticityImage& field = *this;
     const Setting s = settingOf(context, keywords, false);
     Voigt6x6 a = Voigt6x6::Zero(), u = Voigt6x6::Zero();
     for (int k = 0; k < 6; ++k) {
@@ -852,9 +875,11 @@ Voigt6x6 computeEffectiveMatrixByEnergy(const LoadCaseSums& sums, const Elastici
     return energyMatrixOf(keywords, s, a, u, fullWindowVoxels(field, keywords));
 }
 
-Voigt6x6 computeEffectiveMatrixByStrain(const LoadCaseSums& sums, const ElasticityHyperelasticityImage& field,
-                                        const SchemeContext& context, const KeyWordsTessaro& keywords)
+Voigt6x6 ElasticityHyperelasticityImage::computeEffectiveTensorByStrain(const LoadCaseSums& sums,
+                                                                        const SchemeContext& context,
+                                                                        const KeyWordsTessaro& keywords) const
 {
+    const ElasticityHyperelasticityImage& field = *this;
     const Setting s = settingOf(context, keywords, false);
     const bool match = s.formulation == s.load;
     Voigt6x6 a = Voigt6x6::Zero(), m = Voigt6x6::Zero();

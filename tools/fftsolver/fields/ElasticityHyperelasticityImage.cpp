@@ -153,15 +153,15 @@ bool ElasticityHyperelasticityImage::linearizedLawForHomogenization(const Scheme
     return context.keywords != nullptr && context.keywords->getUsingLinearizedMaterialLawForHomogenization();
 }
 
-void addBodyForceStrain(ElasticityHyperelasticityImage& field, const SchemeContext& context)
+void StrainImage::specializedOperatorPath2(const SchemeContext& context)
 {
     if (!context.bodyForceActive())
         return;
-    const FieldView target = field.pointView();
+    const FieldView target = pointView();
     const FieldView source = context.bodyForceStrain->fieldView();
     if (source.slices != target.slices || source.rows != target.rows || source.columns != target.columns ||
         (source.components != 6 && source.components != 6 * target.pointCount) || target.componentsPerPoint != 6)
-        fatalInputError("The strain of the body force does not fit the field " + field.name());
+        fatalInputError("The strain of the body force does not fit the field " + name());
     kernels::forEachPoint(target, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
         double* p = target.point(i, j, k, l);
         // One strain for all points, or one per point.
@@ -215,8 +215,8 @@ void ElasticityHyperelasticityImage::applyNonlinearSchemeStepHomogeneousForHomog
     nonlinearSchemeStep(context, previous, zeroLoad().data(), linearizedLawForHomogenization(context));
 }
 
-void ElasticityHyperelasticityImage::resolveMacroscopicLoad(const SchemeContext& context, const double* load,
-                                                            double* out)
+void ElasticityHyperelasticityImage::macroscopicMeanValue(const SchemeContext& context, const double* load,
+                                                          double* out)
 {
     if (!context.loadMatchesFormulation)
         fatalInputError("The Krylov solves of the field " + name() +

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/fftsolver/fields/DiscreteGreenOperator.h"
+#include "tools/fftsolver/fields/EffectiveMatrix.h"
 #include "tools/fftsolver/fields/ElasticityLaplaceImage.h"
 #include "tools/fftsolver/fields/FiniteStrainStoredFields.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
@@ -22,6 +23,9 @@ class DataWriter;
 class FFTImage;
 template <class T>
 class ColorImage;
+struct SmallStrainLaw;
+class KeyWordsTessaro;
+class LoadCaseSums;
 
 // What the buffer of a solution field holds at the moment. Only Solution
 // (outside load-case mode) and LoadCaseSolution (inside it) are the solve's
@@ -230,7 +234,7 @@ public:
     // force as configured (the steps of the right-hand side); "Homogeneous"
     // switches it off for the call (BodyForceOff: the product A v of the
     // operator, linear in v). The strain field's steps add the force's
-    // strain (addBodyForceStrain) while it is on. The
+    // strain (specializedOperatorPath2) while it is on. The
     // ForHomogenization forms pass the laws' linearisation flag
     // (Postprocessing/UsingLinearizedMaterialLawForHomogenization); the
     // others pass false.
@@ -270,7 +274,7 @@ public:
     // after point. Taken while the field is in Fourier space after its
     // polarization: under mixed or rotated control, and for the
     // polarization family, they depend on the field's current means.
-    virtual std::vector<double> macroscopicMeanValue(const SchemeContext& context, const double* load) = 0;
+    virtual std::vector<double> readMacroscopicLoad(const SchemeContext& context, const double* load) = 0;
     // The start of a solve: the zero-load state (0 here).
     virtual void resetToZeroLoad();
     // The mean of a Krylov solve under the load (componentsPerPoint values):
@@ -278,7 +282,7 @@ public:
     // so that the solve is y = mean + S(y). Here the load itself when the
     // formulation controls every component; a mixed or rotated load ends
     // the run.
-    virtual void resolveMacroscopicLoad(const SchemeContext& context, const double* load, double* out);
+    virtual void macroscopicMeanValue(const SchemeContext& context, const double* load, double* out);
     // The field the Krylov solves carry along with this one (every copy,
     // fill and linear combination applies to both; norms read this one
     // alone): the Fourier-space companion of the general polarization
@@ -344,6 +348,45 @@ public:
     virtual double linearizedStressConvergenceMeasure(const SchemeContext& context,
                                                       ElasticityHyperelasticityImage* previous,
                                                       ElasticityHyperelasticityImage& current);
+
+    // The effective stiffness (strain-type unknown) or compliance
+    // (stress-type unknown) from the stored load-case solutions, by the
+    // energy and by the strain equivalence. Rows and columns of absent load
+    // cases stay zero. With a non-zero macroscopic load (or baseFlag) the
+    // step's own solution is subtracted first. The field's buffer is used
+    // for the work and left in the Derived state. A matrix that must be
+    // inverted and is singular ends the run. With every law linear elastic
+    // the duals are formed from the solutions (under a base with a law that
+    // has an offset, a thermal expansion, the case's dual less the step's
+    // stored one, both at the temperature change they share); otherwise the
+    // strain and stress fields read the duals their solves stored (kind 1 of
+    // `stored`), so a law with history gives its incremental answer at the
+    // step's state, (dual of the case - dual of the step) / increment, the
+    // step's dual subtracted under a base when a law is not linear for the
+    // formulation. The deformation-gradient field reads the stress and
+    // strain kinds (1, 2) of its solves. By default the kinds lie beside
+    // each solution file, with ".stress" and ".strain" appended.
+    virtual Voigt6x6 computeEffectiveTensorByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                                    const LoadCaseFiles& files, bool baseFlag,
+                                                    const StoredFieldFile& stored = {}) = 0;
+    virtual Voigt6x6 computeEffectiveTensorByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                                    const LoadCaseFiles& files, bool baseFlag,
+                                                    const StoredFieldFile& stored = {}) = 0;
+    // The same from the sums taken from each case's field in memory
+    // (LoadCaseSums::applies), for the cases computed: the bits of the forms
+    // above on the same cases.
+    Voigt6x6 computeEffectiveTensorByEnergy(const LoadCaseSums& sums, const SchemeContext& context,
+                                            const KeyWordsTessaro& keywords) const;
+    Voigt6x6 computeEffectiveTensorByStrain(const LoadCaseSums& sums, const SchemeContext& context,
+                                            const KeyWordsTessaro& keywords) const;
+    // The effective thermal quantity per unit temperature change from the
+    // stored thermal load case (6), zero without it, m the effective tensor
+    // of the run; the field's buffer is left Derived.
+    virtual std::array<double, 6> computeEffectiveThermalExpansion(const SchemeContext& context,
+                                                                   const KeyWordsTessaro& keywords,
+                                                                   const LoadCaseFiles& files, bool baseFlag,
+                                                                   const Voigt6x6& m,
+                                                                   const StoredFieldFile& stored = {}) = 0;
 
     // The sweeps that hand the field to the laws of its voxels.
     // The volume average of the laws' stiffnesses (compliances for a stress
@@ -545,11 +588,27 @@ public:
                                  std::uint64_t z, const double* value, double* out) override;
     void dualValueAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
                           std::uint64_t z, const double* value, double* out) override;
-    // The dual of one point value as applyMaterialLaw(context) forms it in
-    // the buffer (the law of the voxel's colour, the end of the field's
-    // temperature pair): the same bits, the buffer left alone.
-    void lawDualOfValue(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
-                        std::uint64_t z, const double* value, double* out) const;
+    // The law's response at point q of voxel (x, y, z) to one value alone,
+    // as applyMaterialLaw(context) forms it in the buffer (the law of the
+    // voxel's colour, the end of the field's temperature pair): the same
+    // bits, the buffer left alone.
+    virtual void materialResponseWithIncrementAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
+                                                      std::uint64_t y, std::uint64_t z, const double* value,
+                                                      double* out) const;
+    // The part of the member of `colour` of the value `in` at point q of
+    // voxel (x, y, z), as memberValueAtVoxel, with the previous value as the
+    // member's history: the strain field asks the voxel's law (a mixed
+    // voxel's law finds its member's strain), here a copy.
+    virtual void materialResponseAtVoxel2(const SchemeContext& context, unsigned char colour, std::uint64_t q,
+                                          std::uint64_t x, std::uint64_t y, std::uint64_t z, const double* previous,
+                                          const double* in, double* out);
+    // The law's first-order expansion at point q of voxel (x, y, z) about the
+    // base value in the direction of the increment, with the previous value
+    // as its history (evaluateLinearizedMaterial); zeros where the colour has
+    // no law.
+    virtual void linearizedDualValueAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
+                                            std::uint64_t y, std::uint64_t z, const double* previous,
+                                            const double* base, const double* increment, double* out);
     // The values already are the solution quantity.
     void convertToSolutionField(const SchemeContext&) override {}
     // The law's reference form: the stress of a strain (the strain of a
@@ -568,23 +627,67 @@ public:
     using ElasticityImage::applyMaterialLaw;
     void applyMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous, bool singleStep,
                           bool useLinearized) override;
+    using ElasticityHyperelasticityImage::computeEffectiveTensorByEnergy;
+    using ElasticityHyperelasticityImage::computeEffectiveTensorByStrain;
+    Voigt6x6 computeEffectiveTensorByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                            const LoadCaseFiles& files, bool baseFlag,
+                                            const StoredFieldFile& stored = {}) override;
+    Voigt6x6 computeEffectiveTensorByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                            const LoadCaseFiles& files, bool baseFlag,
+                                            const StoredFieldFile& stored = {}) override;
+    // The effective thermal stress (strain field) or thermal expansion (stress
+    // field) per unit temperature change from the stored solution of the
+    // thermal load case (6), zero without it. With every law linear elastic
+    // the dual is formed from the solution: with a non-zero macroscopic load or
+    // baseFlag the step's solution is subtracted first and the difference is
+    // turned into its dual at the temperature increment alone (the field's pair
+    // of temperature changes, as the thermal case left it, reset to
+    // (0, end - start) and restored afterwards). Otherwise the solution and the
+    // dual the thermal case's solve stored are read (kinds 0 and 1 of
+    // `stored`), less the step's stored kinds under a base when a law is not
+    // linear for the formulation. When the load type is the formulation's the
+    // result is the mean dual over N_w dT; otherwise the mean dual less m^T
+    // applied to the mean primary field, m the effective tensor of the run.
+    // The vector is expressed in the load coordinate system; the field's
+    // buffer is left Derived.
+    std::array<double, 6> computeEffectiveThermalExpansion(const SchemeContext& context,
+                                                           const KeyWordsTessaro& keywords, const LoadCaseFiles& files,
+                                                           bool baseFlag, const Voigt6x6& m,
+                                                           const StoredFieldFile& stored = {}) override;
+    // The same from the thermal case's sums taken from its field in memory
+    // (LoadCaseSums::applies: every law linear elastic; under a base the sums
+    // of its difference to the step at the increment alone): the bits of the
+    // stored-solution form.
+    std::array<double, 6> computeEffectiveThermalExpansion(const LoadCaseSums& sums, const KeyWordsTessaro& keywords,
+                                                           const Voigt6x6& m) const;
     // The load itself when every component is the formulation's own, else
     // the mixed control's means from the current mean polarization.
-    std::vector<double> macroscopicMeanValue(const SchemeContext& context, const double* load) override;
+    std::vector<double> readMacroscopicLoad(const SchemeContext& context, const double* load) override;
     // Under a mixed or rotated load the mean rule of the step evaluated at a
     // zero field (its remaining part is linear in the field's mean).
-    void resolveMacroscopicLoad(const SchemeContext& context, const double* load, double* out) override;
+    void macroscopicMeanValue(const SchemeContext& context, const double* load, double* out) override;
 
     // The reference medium's tensor on six values: C0 in (strain field, the
     // stiffness on engineering shears) or S0 in (stress field, the
     // compliance).
     virtual void referenceMaterialResponseAtVoxel(const ReferenceMaterial& reference, const double* in,
                                                   double* out) const = 0;
+    // The same product in the slot of a voxel's law and colour, which it
+    // does not read.
+    virtual void referenceDualValueAtVoxel(const SmallStrainLaw* law, unsigned char colour,
+                                           const ReferenceMaterial& reference, const double* in,
+                                           double* out) const = 0;
     // The Green operator of the reference medium on the field in Fourier
     // space (zero frequency left alone): -Gamma0 tau (strain field) or
     // -Delta0 eta (stress field), through the closed forms of the Basic
     // discretisation without filter, else through the general operator.
     virtual void specializedOperatorPath(const SchemeContext& context, FieldView& view) = 0;
+    // The external force's term of a scheme step, after the Green operator's:
+    // the strain field adds the context's body-force strain to every point
+    // while the force is on (nothing without one); the stress field has no
+    // such term and refuses ("falsch", as the run does for a force with the
+    // stress unknown).
+    virtual void specializedOperatorPath2(const SchemeContext& context) = 0;
     // Zeroes the load components the formulation does not control: the
     // strain field those the strain-controlled mask sets, the stress field
     // those it clears.
@@ -639,6 +742,11 @@ public:
                                         ElasticityHyperelasticityImage* previous) override;
     double linearizedStressConvergenceMeasure(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                               ElasticityHyperelasticityImage& current) override;
+    // The law's phaseStrain at the field's temperature pair from the
+    // previous value to the value.
+    void materialResponseAtVoxel2(const SchemeContext& context, unsigned char colour, std::uint64_t q,
+                                  std::uint64_t x, std::uint64_t y, std::uint64_t z, const double* previous,
+                                  const double* in, double* out) override;
     // The law's phaseStrain at the field's temperature pair, the value as
     // the voxel's state.
     void memberValueAtVoxel(const SchemeContext& context, unsigned char colour, std::uint64_t q, std::uint64_t x,
@@ -668,7 +776,10 @@ public:
                               ElasticityHyperelasticityImage& current, const double* load) override;
     void referenceMaterialResponseAtVoxel(const ReferenceMaterial& reference, const double* in,
                                           double* out) const override;
+    void referenceDualValueAtVoxel(const SmallStrainLaw* law, unsigned char colour, const ReferenceMaterial& reference,
+                                   const double* in, double* out) const override;
     void specializedOperatorPath(const SchemeContext& context, FieldView& view) override;
+    void specializedOperatorPath2(const SchemeContext& context) override;
     void applyLoadComponentMask(const KeywordsElasticity& keywords, double* load) const override;
 };
 
@@ -718,13 +829,12 @@ public:
                               ElasticityHyperelasticityImage& current, const double* load) override;
     void referenceMaterialResponseAtVoxel(const ReferenceMaterial& reference, const double* in,
                                           double* out) const override;
+    void referenceDualValueAtVoxel(const SmallStrainLaw* law, unsigned char colour, const ReferenceMaterial& reference,
+                                   const double* in, double* out) const override;
     void specializedOperatorPath(const SchemeContext& context, FieldView& view) override;
+    void specializedOperatorPath2(const SchemeContext& context) override;
     void applyLoadComponentMask(const KeywordsElasticity& keywords, double* load) const override;
 };
-
-// Adds the context's body-force strain to every point of a six-component
-// field while the force is on; nothing without one.
-void addBodyForceStrain(ElasticityHyperelasticityImage& field, const SchemeContext& context);
 
 // The body force's spectrum for the equilibrium residuum of a field (no
 // data without a force); the run keeps it only when a residuum is asked for.

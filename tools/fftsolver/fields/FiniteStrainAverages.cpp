@@ -165,7 +165,7 @@ std::array<double, 9> DeformationGradientImage::resolveMacroscopicLoad(const ker
     return out;
 }
 
-void DeformationGradientImage::resolveMacroscopicLoad(const SchemeContext& context, const double* load, double* out)
+void DeformationGradientImage::macroscopicMeanValue(const SchemeContext& context, const double* load, double* out)
 {
     if (context.loadMatchesFormulation) {
         std::copy(load, load + 9, out);

@@ -451,7 +451,7 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
                             if (fastDual)
                                 isotropicStress(isotropic[colour], stepDual ? raw : value, d);
                             else
-                                strainStress->lawDualOfValue(context, q, x, y, z, stepDual ? raw : value, d);
+                                strainStress->materialResponseWithIncrementAtVoxel(context, q, x, y, z, stepDual ? raw : value, d);
                             if (stepDual)
                                 for (std::uint64_t m = 0; m < 6; ++m)
                                     d[m] -= stepDuals[stepAt + m];

@@ -800,7 +800,7 @@ void PolarizationEigenstrainTwin<P>::transformedStep(const SchemeContext& c, con
     // fixed point of a 4 x 2 x 2 laminate (contrast 10, Q1FE, two points,
     // strain load 0.01) reached 1e46 after 300 steps instead of holding 0.01.
     if (!general) {
-        const std::vector<double> means = macroscopicMeanValue(c, load);
+        const std::vector<double> means = readMacroscopicLoad(c, load);
         applyGreenOperator(c);
         for (std::uint64_t q = 0; q < points; ++q)
             this->setMeanValue(q, means.data() + 6 * q);
@@ -808,7 +808,7 @@ void PolarizationEigenstrainTwin<P>::transformedStep(const SchemeContext& c, con
         ElasticityHyperelasticityImage& w = auxiliaryField();
         if (currentAuxiliary != nullptr)
             w += *currentAuxiliary;
-        const std::vector<double> means = macroscopicMeanValue(c, load);
+        const std::vector<double> means = readMacroscopicLoad(c, load);
         applyGreenOperatorGeneral(c, w);
         for (std::uint64_t q = 0; q < points; ++q)
             w.setMeanValue(q, means.data() + 6 * q);
@@ -976,7 +976,7 @@ void PolarizationEigenstrainTwin<P>::addExternalForceGeneral(const SchemeContext
 }
 
 template <bool P>
-std::vector<double> PolarizationEigenstrainTwin<P>::macroscopicMeanValue(const SchemeContext& c, const double* load)
+std::vector<double> PolarizationEigenstrainTwin<P>::readMacroscopicLoad(const SchemeContext& c, const double* load)
 {
     const bool general = !c.keywords->hasDefaultAlphaBeta();
     const std::uint64_t points = this->pointCount();
@@ -991,7 +991,7 @@ std::vector<double> PolarizationEigenstrainTwin<P>::macroscopicMeanValue(const S
 }
 
 template <bool P>
-void PolarizationEigenstrainTwin<P>::resolveMacroscopicLoad(const SchemeContext& c, const double* load, double* out)
+void PolarizationEigenstrainTwin<P>::macroscopicMeanValue(const SchemeContext& c, const double* load, double* out)
 {
     if (!c.keywords->hasStrainOrStressLoad()) {
         std::copy(load, load + 6, out);
@@ -1266,7 +1266,7 @@ void PolarizationEigenstrainTwin<P>::applyIncrementalMaterialLaw(const SchemeCon
 }
 
 template <bool P>
-Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveMatrixByEnergy(const SchemeContext& c,
+Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByEnergy(const SchemeContext& c,
                                                                         const KeyWordsTessaro& keywords,
                                                                         const LoadCaseFiles& files, bool baseFlag,
                                                                         const StoredFieldFile& stored)
@@ -1339,7 +1339,7 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveMatrixByEnergy(const Sc
 }
 
 template <bool P>
-Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveMatrixByStrain(const SchemeContext& c,
+Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByStrain(const SchemeContext& c,
                                                                         const KeyWordsTessaro& keywords,
                                                                         const LoadCaseFiles& files, bool baseFlag,
                                                                         const StoredFieldFile& stored)

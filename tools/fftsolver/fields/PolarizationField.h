@@ -186,9 +186,10 @@ public:
     // without the thermal case. With a law that is not linear elastic the
     // solve's stored dual and solution quantity (kinds 1 and 2 of `stored`)
     // are read instead of converting its unknown.
-    virtual std::array<double, 6> computeEffectiveThermalExpansion(
-        const SchemeContext& context, const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag,
-        const Voigt6x6& m, const StoredFieldFile& stored = {}) = 0;
+    std::array<double, 6> computeEffectiveThermalExpansion(const SchemeContext& context,
+                                                           const KeyWordsTessaro& keywords, const LoadCaseFiles& files,
+                                                           bool baseFlag, const Voigt6x6& m,
+                                                           const StoredFieldFile& stored = {}) override = 0;
 
     // The effective stiffness (polarization) or compliance (eigenstrain) from
     // the load cases' stored values. Under loads of the solution quantity
@@ -200,12 +201,14 @@ public:
     // by the laws without history only when every law is linear elastic;
     // otherwise the duals and solution quantities the solves stored (kinds
     // 1 and 2 of `stored`, evaluated at the laws' committed state) are read.
-    virtual Voigt6x6 computeEffectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                                    const LoadCaseFiles& files, bool baseFlag,
-                                                    const StoredFieldFile& stored = {}) = 0;
-    virtual Voigt6x6 computeEffectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                                    const LoadCaseFiles& files, bool baseFlag,
-                                                    const StoredFieldFile& stored = {}) = 0;
+    using ElasticityHyperelasticityImage::computeEffectiveTensorByEnergy;
+    using ElasticityHyperelasticityImage::computeEffectiveTensorByStrain;
+    Voigt6x6 computeEffectiveTensorByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                            const LoadCaseFiles& files, bool baseFlag,
+                                            const StoredFieldFile& stored = {}) override = 0;
+    Voigt6x6 computeEffectiveTensorByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                            const LoadCaseFiles& files, bool baseFlag,
+                                            const StoredFieldFile& stored = {}) override = 0;
 
     // The homogenisation of a load case from its field in memory: its
     // values turn into their quantities at the temperature change the
@@ -267,7 +270,7 @@ public:
     // quantity e: m + 2 M0 e in the default scheme (m the reflected field's
     // mean, M0 = C0, resp. S0), m_W + beta R (e - m_y) in the general one (the
     // auxiliary field's and the responses' means).
-    std::vector<double> macroscopicMeanValue(const SchemeContext& context, const double* load) override;
+    std::vector<double> readMacroscopicLoad(const SchemeContext& context, const double* load) override;
     double squaredDistanceFromZeroLoad() override;
     void applyMaterialLaw(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;
@@ -305,7 +308,7 @@ public:
     // -2 R E in the default scheme and beta R E in the general one (R the
     // negated reference matrix); a polarization or eigenstrain load is the
     // mean itself.
-    void resolveMacroscopicLoad(const SchemeContext& context, const double* load, double* out) override;
+    void macroscopicMeanValue(const SchemeContext& context, const double* load, double* out) override;
     // The auxiliary field in the general scheme (made when there is none).
     ElasticityHyperelasticityImage* partnerField(const SchemeContext& context) override;
     void materialResponseAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
@@ -341,10 +344,12 @@ public:
     // pending; the buffer is left Derived.
     void applyIncrementalMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                      ElasticityHyperelasticityImage& base) override;
-    Voigt6x6 computeEffectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
+    using ElasticityHyperelasticityImage::computeEffectiveTensorByEnergy;
+    using ElasticityHyperelasticityImage::computeEffectiveTensorByStrain;
+    Voigt6x6 computeEffectiveTensorByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                             const LoadCaseFiles& files, bool baseFlag,
                                             const StoredFieldFile& stored = {}) override;
-    Voigt6x6 computeEffectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
+    Voigt6x6 computeEffectiveTensorByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                             const LoadCaseFiles& files, bool baseFlag,
                                             const StoredFieldFile& stored = {}) override;
 
@@ -393,9 +398,10 @@ public:
         return kept;
     }
     void restoreConversionTemperature(double kept) override { m_temperature = kept; }
-    std::array<double, 6> computeEffectiveThermalExpansion(
-        const SchemeContext& context, const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag,
-        const Voigt6x6& m, const StoredFieldFile& stored = {}) override;
+    std::array<double, 6> computeEffectiveThermalExpansion(const SchemeContext& context,
+                                                           const KeyWordsTessaro& keywords, const LoadCaseFiles& files,
+                                                           bool baseFlag, const Voigt6x6& m,
+                                                           const StoredFieldFile& stored = {}) override;
 
 private:
     // add(F(f), x) at every point x of field: F(f) the force's strain for

@@ -1151,7 +1151,7 @@ void greenOperatorStep(StrainStressImage& field, const SchemeContext& context, c
 {
     FieldView view = field.pointView();
     if (basicInTransformsApplies(field, context)) {
-        std::vector<double> means = field.macroscopicMeanValue(context, load);
+        std::vector<double> means = field.readMacroscopicLoad(context, load);
         for (std::size_t m = 0; m < means.size() && m < meanCorrection.size(); ++m)
             means[m] += meanCorrection[m];
         if (basicStepInTransforms(field, context, means, 1.0 / double(field.voxelCount())))
@@ -1159,14 +1159,14 @@ void greenOperatorStep(StrainStressImage& field, const SchemeContext& context, c
     }
     if (NodalGreenOperator::applies(field, context)) {
         // Three components each way instead of the polarization's 6 P.
-        std::vector<double> means = field.macroscopicMeanValue(context, load);
+        std::vector<double> means = field.readMacroscopicLoad(context, load);
         for (std::size_t m = 0; m < means.size() && m < meanCorrection.size(); ++m)
             means[m] += meanCorrection[m];
         NodalGreenOperator::shared().apply(field, context, field.isStrainBased(), means.data());
         return;
     }
     field.forwardFFT();
-    std::vector<double> means = field.macroscopicMeanValue(context, load);
+    std::vector<double> means = field.readMacroscopicLoad(context, load);
     for (std::size_t m = 0; m < means.size() && m < meanCorrection.size(); ++m)
         means[m] += meanCorrection[m];
     // The operator's pass over the coefficients takes the backward
@@ -1301,7 +1301,7 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
         if (ops.temperature == 0.0 && !reg.enabled && from.componentsPerPoint == 6 && from.pointCount == 1 &&
             from.components == 6 && NodalGreenOperator::fusesPolarization(field, context) &&
             plainIsotropicStiffness(context, table)) {
-            std::vector<double> means = field.macroscopicMeanValue(context, zero.data());
+            std::vector<double> means = field.readMacroscopicLoad(context, zero.data());
             for (std::size_t m = 0; m < means.size() && m < correction.size(); ++m)
                 means[m] += correction[m];
             // The lanes take the entries by columns (one point of six components a column here).
@@ -1333,7 +1333,7 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
         // cache (no pass of their own over the field).
         if (ops.temperature == 0.0 && !reg.enabled && from.componentsPerPoint == 6 && from.pointCount == 1 &&
             from.components == 6 && basicInTransformsApplies(field, context) && plainIsotropicStiffness(context, table)) {
-            std::vector<double> means = field.macroscopicMeanValue(context, zero.data());
+            std::vector<double> means = field.readMacroscopicLoad(context, zero.data());
             for (std::size_t m = 0; m < means.size() && m < correction.size(); ++m)
                 means[m] += correction[m];
             const FieldView view = field.pointView();
@@ -1486,7 +1486,7 @@ RunCounters& runCounters()
     return counters;
 }
 
-void StrainStressImage::resolveMacroscopicLoad(const SchemeContext& context, const double* load, double* out)
+void StrainStressImage::macroscopicMeanValue(const SchemeContext& context, const double* load, double* out)
 {
     if (context.loadMatchesFormulation) {
         std::copy(load, load + 6, out);
@@ -1529,6 +1529,23 @@ void StressImage::referenceMaterialResponseAtVoxel(const ReferenceMaterial& refe
     std::copy(in, in + 6, sigma.begin());
     const Vector6 e = referenceCompliance(reference, sigma);
     std::copy(e.begin(), e.end(), out);
+}
+
+void StrainImage::referenceDualValueAtVoxel(const SmallStrainLaw*, unsigned char, const ReferenceMaterial& reference,
+                                            const double* in, double* out) const
+{
+    referenceMaterialResponseAtVoxel(reference, in, out);
+}
+
+void StressImage::referenceDualValueAtVoxel(const SmallStrainLaw*, unsigned char, const ReferenceMaterial& reference,
+                                            const double* in, double* out) const
+{
+    referenceMaterialResponseAtVoxel(reference, in, out);
+}
+
+void StressImage::specializedOperatorPath2(const SchemeContext&)
+{
+    fatalInputError("falsch");
 }
 
 void StrainImage::applyLoadComponentMask(const KeywordsElasticity& keywords, double* load) const
@@ -1589,7 +1606,7 @@ void StrainImage::linearSchemeStep(const SchemeContext& context, const double* l
     schemeStep(*this, context, load, StrainOps{context.reference, endTemperature(*this)});
     // The force's strain is linear in the force and independent of the
     // iterate: the step's constant term.
-    addBodyForceStrain(*this, context);
+    specializedOperatorPath2(context);
 }
 
 void StressImage::linearSchemeStep(const SchemeContext& context, const double* load)
@@ -1652,7 +1669,7 @@ void StrainImage::nonlinearSchemeStep(const SchemeContext& context, ElasticityHy
 {
     checkSchemeSupported(*this, context);
     schemeStep(*this, context, load, historyOps<StrainHistoryOps>(context, *this), previous, useLinearizedLaw);
-    addBodyForceStrain(*this, context);
+    specializedOperatorPath2(context);
 }
 
 void StressImage::nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
@@ -1671,7 +1688,7 @@ void StrainImage::linearizedSchemeStep(const SchemeContext& context, ElasticityH
     correctionStep(*this, context, previous, current, historyOps<StrainHistoryOps>(context, current));
     // The correction's equation holds the residual of the current field,
     // and with it the force.
-    addBodyForceStrain(*this, context);
+    specializedOperatorPath2(context);
 }
 
 void StressImage::linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
@@ -1735,6 +1752,34 @@ void StrainImage::memberValueAtVoxel(const SchemeContext& context, unsigned char
     for (int m = 0; m < 6; ++m)
         e[m] = in[m];
     law->law->phaseStrain(colour, q, x, y, z, start, end, e, e, member);
+    for (int m = 0; m < 6; ++m)
+        out[m] = member[m];
+}
+
+void StrainStressImage::materialResponseAtVoxel2(const SchemeContext&, unsigned char, std::uint64_t, std::uint64_t,
+                                                 std::uint64_t, std::uint64_t, const double*, const double* in,
+                                                 double* out)
+{
+    std::copy(in, in + 6, out);
+}
+
+void StrainImage::materialResponseAtVoxel2(const SchemeContext& context, unsigned char colour, std::uint64_t q,
+                                           std::uint64_t x, std::uint64_t y, std::uint64_t z, const double* previous,
+                                           const double* in, double* out)
+{
+    const SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
+    if (law == nullptr || law->law == nullptr) {
+        std::copy(in, in + 6, out);
+        return;
+    }
+    double start = 0.0, end = 0.0;
+    getStepTimes(start, end);
+    VoigtVector reference, e, member;
+    for (int m = 0; m < 6; ++m) {
+        reference[m] = previous[m];
+        e[m] = in[m];
+    }
+    law->law->phaseStrain(colour, q, x, y, z, start, end, reference, e, member);
     for (int m = 0; m < 6; ++m)
         out[m] = member[m];
 }
@@ -1829,8 +1874,9 @@ void StrainStressImage::dualValueAtVoxel(const SchemeContext& context, std::uint
     std::copy(result.begin(), result.end(), out);
 }
 
-void StrainStressImage::lawDualOfValue(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
-                                       std::uint64_t y, std::uint64_t z, const double* value, double* out) const
+void StrainStressImage::materialResponseWithIncrementAtVoxel(const SchemeContext& context, std::uint64_t q,
+                                                             std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                                                             const double* value, double* out) const
 {
     // The point body of toDual's kernel, with its dispatch and operations.
     unsigned char colour;
@@ -1871,6 +1917,13 @@ void StrainStressImage::evaluateLinearizedMaterial(const SchemeContext& context,
                                                    std::uint64_t y, std::uint64_t z, const double* previous,
                                                    const double* base, const double* increment, double* out)
 {
+    linearizedDualValueAtVoxel(context, q, x, y, z, previous, base, increment, out);
+}
+
+void StrainStressImage::linearizedDualValueAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
+                                                   std::uint64_t y, std::uint64_t z, const double* previous,
+                                                   const double* base, const double* increment, double* out)
+{
     SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
     if (law == nullptr || law->law == nullptr) {
         std::fill(out, out + 6, 0.0);
@@ -1888,7 +1941,7 @@ void StrainStressImage::evaluateLinearizedMaterial(const SchemeContext& context,
     std::copy(result.begin(), result.end(), out);
 }
 
-std::vector<double> StrainStressImage::macroscopicMeanValue(const SchemeContext& context, const double* load)
+std::vector<double> StrainStressImage::readMacroscopicLoad(const SchemeContext& context, const double* load)
 {
     const std::uint64_t points = pointCount();
     std::vector<double> out(6 * points);

@@ -1,5 +1,4 @@
-#include "tools/fftsolver/fields/ThermalExpansion.h"
-
+#include "tools/fftsolver/fields/EffectiveMatrix.h"
 #include "tools/fftsolver/fields/HomogenizationWindow.h"
 #include "tools/fftsolver/fields/LoadCaseSums.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
@@ -48,10 +47,13 @@ std::array<double, 6> expansionOfSums(const ElasticityHyperelasticityImage& fiel
 
 }  // namespace
 
-std::array<double, 6> computeThermalExpansion(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                                              const KeyWordsTessaro& keywords, const LoadCaseFiles& files,
-                                              bool baseFlag, const Voigt6x6& m, const StoredFieldFile& stored)
+std::array<double, 6> StrainStressImage::computeEffectiveThermalExpansion(const SchemeContext& context,
+                                                                          const KeyWordsTessaro& keywords,
+                                                                          const LoadCaseFiles& files, bool baseFlag,
+                                                                          const Voigt6x6& m,
+                                                                          const StoredFieldFile& stored)
 {
+    ElasticityHyperelasticityImage& field = *this;
     using namespace homogenization;
     std::array<double, 6> out{}, primary{};
     const std::string formulation = keywords.getProblemFormulation();
@@ -109,9 +111,11 @@ std::array<double, 6> computeThermalExpansion(ElasticityHyperelasticityImage& fi
     return expansionOfSums(field, keywords, m, out, primary);
 }
 
-std::array<double, 6> computeThermalExpansion(const LoadCaseSums& sums, const ElasticityHyperelasticityImage& field,
-                                              const KeyWordsTessaro& keywords, const Voigt6x6& m)
+std::array<double, 6> StrainStressImage::computeEffectiveThermalExpansion(const LoadCaseSums& sums,
+                                                                          const KeyWordsTessaro& keywords,
+                                                                          const Voigt6x6& m) const
 {
+    const ElasticityHyperelasticityImage& field = *this;
     std::array<double, 6> out{}, primary{};
     if (keywords.computeLoadCase(6)) {
         const LoadCaseSums::Record& r = sums.record(6);

@@ -48,7 +48,7 @@ CorrectionChecks::CorrectionChecks(ElasticityHyperelasticityImage* previous, Ela
     if (keywords.useSimpleConvergenceNorm())
         m_reference = current.squaredDistanceFromZeroLoad();
     else if (keywords.useStressConvergenceNorm())
-        m_reference = current.stressConvergenceMeasure(context);
+        m_reference = current.stressConvergenceMeasureFrom(context, previous);
 }
 
 double CorrectionChecks::measure(ElasticityHyperelasticityImage& x)

@@ -42,7 +42,8 @@ void correctionSchemeStep(ElasticityHyperelasticityImage& d, const SchemeContext
 // run's convergence norm over the correction variants of the tests. The
 // Simple and Stress tests of the Krylov corrections measure the changes of
 // the correction's squared distance from the zero load (its stress measure)
-// against the size of the field being corrected; those of the fixed-point
+// against the size of the field being corrected (its stress as the laws
+// answer it from the previous step's field); those of the fixed-point
 // corrections (referenceZero) the changes of simpleStopMeasure against the
 // correction's own previous measure (reference 0).
 class CorrectionChecks

@@ -92,7 +92,7 @@ KrylovStart startLoadCase(ElasticityHyperelasticityImage& field, const SchemeCon
     KrylovStart s;
     s.load = loadCaseLoad(keywords, field.getComponents(), loadCase, step);
     s.mean.resize(s.load.size());
-    field.resolveMacroscopicLoad(context, s.load.data(), s.mean.data());
+    field.macroscopicMeanValue(context, s.load.data(), s.mean.data());
     double before = 0.0;
     if ((alwaysFromZeroLoad || keywords.isMacroscopicLoadZero()) && !baseFlag) {
         resetLoadCaseStart(field, context, keywords);
@@ -125,7 +125,7 @@ KrylovStart startTimeStep(ElasticityHyperelasticityImage& field, const SchemeCon
     keywords.getMacroscopicLoad(keywords.getTime(step + 1), s.load.data(), false);
     s.load.resize(components);
     s.mean.resize(components);
-    field.resolveMacroscopicLoad(context, s.load.data(), s.mean.data());
+    field.macroscopicMeanValue(context, s.load.data(), s.mean.data());
     if (step == 0) {
         field.resetToZeroLoad();
         if (ElasticityHyperelasticityImage* partner = field.partnerField(context))

@@ -20,7 +20,7 @@ struct SchemeContext;
 struct KrylovStart
 {
     std::vector<double> load;
-    // The mean of the solve y = mean + S(y) (resolveMacroscopicLoad).
+    // The mean of the solve y = mean + S(y) (macroscopicMeanValue).
     std::vector<double> mean;
     StopStores stores;
     DivergenceStores divergence;

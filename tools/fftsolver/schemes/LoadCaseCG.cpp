@@ -368,7 +368,7 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
     keywords.getMacroscopicLoad(keywords.getTime(step + 1), load.data(), incremental);
     load.resize(w.getComponents());
     std::vector<double> mean(load.size());
-    w.resolveMacroscopicLoad(context, load.data(), mean.data());
+    w.macroscopicMeanValue(context, load.data(), mean.data());
     if (step == 0) {
         w.resetToZeroLoad();
         if (ElasticityHyperelasticityImage* partner = w.partnerField(context))

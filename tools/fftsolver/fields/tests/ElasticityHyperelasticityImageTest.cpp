@@ -1,7 +1,6 @@
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/ThermalExpansion.h"
 #include "tools/fftsolver/geometry/StaticGeometry.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/XmlNode.h"
@@ -372,7 +371,7 @@ TEST_F(ElasticityHyperelasticityImageTest, ThermalQuantityOfALawWithHistoryIsIts
                 for (std::size_t j = 0; j < 6; ++j)
                     dual[i] -= m(Eigen::Index(j), Eigen::Index(i)) * strain[j];
         const std::array<double, 6> got =
-            computeThermalExpansion(pair.field, pair.context, *pair.keywords, files, false, m, file);
+            pair.field.computeEffectiveThermalExpansion(pair.context, *pair.keywords, files, false, m, file);
         for (std::size_t c = 0; c < 6; ++c)
             EXPECT_NEAR(got[c], dual[c], 1e-13) << c;
         EXPECT_GT(std::fabs(dual[0]), 1e-3);

@@ -923,8 +923,8 @@ TEST_F(FiniteStrainFieldTest, EffectiveTangentAtTheIdentityIsTheLaminateStiffnes
         if (turned) {
             ASSERT_GT((expected - laminate).cwiseAbs().maxCoeff(), 0.5);
         }
-        const Voigt6x6 energy = computeEffectiveMatrixByEnergy(*g.field, g.grid.context, *keywords, file, false);
-        const Voigt6x6 strain = computeEffectiveMatrixByStrain(*g.field, g.grid.context, *keywords, file, false);
+        const Voigt6x6 energy = g.field->computeEffectiveTensorByEnergy(g.grid.context, *keywords, file, false);
+        const Voigt6x6 strain = g.field->computeEffectiveTensorByStrain(g.grid.context, *keywords, file, false);
         for (int r = 0; r < 6; ++r)
             for (int c = 0; c < 6; ++c) {
                 EXPECT_NEAR(energy(r, c), expected(r, c), 1e-6) << r << "," << c;
@@ -934,6 +934,15 @@ TEST_F(FiniteStrainFieldTest, EffectiveTangentAtTheIdentityIsTheLaminateStiffnes
         for (int k = 0; k < 6; ++k) {
             EXPECT_FALSE(std::filesystem::exists(file(k) + ".strain"));
             EXPECT_FALSE(std::filesystem::exists(file(k) + ".stress"));
+        }
+        // The thermal quantity has no finite-strain form: the field refuses
+        // it as the run does at its start.
+        try {
+            g.field->computeEffectiveThermalExpansion(g.grid.context, *keywords, file, false, Voigt6x6::Identity());
+            ADD_FAILURE() << "a finite-strain thermal expansion was computed";
+        } catch (const FatalInputError& e) {
+            EXPECT_STREQ(e.what(),
+                         "The effective thermal expansion (output/ComputeThermalExpansion) is not available yet");
         }
     }
 }
@@ -979,9 +988,9 @@ std::pair<Voigt6x6, Voigt6x6> stretchedTangent(const KeyWordsTessaro& keywords,
     }
     const auto solution = [&](int loadCase) { return stored(loadCase, 0); };
     const Voigt6x6 energy =
-        computeEffectiveMatrixByEnergy(*g.field, g.grid.context, keywords, solution, false, stored);
+        g.field->computeEffectiveTensorByEnergy(g.grid.context, keywords, solution, false, stored);
     const Voigt6x6 strain =
-        computeEffectiveMatrixByStrain(*g.field, g.grid.context, keywords, solution, false, stored);
+        g.field->computeEffectiveTensorByStrain(g.grid.context, keywords, solution, false, stored);
     // The stored fields of the law with memory stay for the run's clean-up;
     // those formed from the solutions are removed.
     EXPECT_EQ(std::filesystem::exists(stored(0, 1)), memory);
@@ -1345,7 +1354,7 @@ TEST(FiniteStrainLoadTest, ResolvedMacroscopicLoad)
     auto field = std::make_unique<DeformationGradientImage>(1, 1, 1, std::make_shared<QuadratureRule>(),
                                                             std::make_shared<QuadratureRule>(), "F");
     ElasticityHyperelasticityImage& slot = *field;
-    slot.resolveMacroscopicLoad(context, T.data(), r.data());
+    slot.macroscopicMeanValue(context, T.data(), r.data());
     const Eigen::Matrix<double, 9, 9> P = Eigen::Matrix<double, 9, 9>(context.control.P);
     const Eigen::Matrix<double, 9, 9> S = Eigen::Matrix<double, 9, 9>(context.control.Q);
     const Eigen::Matrix<double, 9, 1> rv = Eigen::Map<const Eigen::Matrix<double, 9, 1>>(r.data());

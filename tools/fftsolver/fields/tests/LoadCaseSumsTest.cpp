@@ -62,7 +62,7 @@ TEST(LoadCaseSumsTest, IsotropicDualIsTheLawDualBitForBit)
                     for (double& v : e)
                         v = mantissa(random) * std::ldexp(1.0, exponent(random));
                     double expected[6], got[6];
-                    strain.lawDualOfValue(g.context, 0, i, j, k, e, expected);
+                    strain.materialResponseWithIncrementAtVoxel(g.context, 0, i, j, k, e, expected);
                     isotropicStress(table[g.at(i, j, k)], e, got);
                     ASSERT_EQ(std::memcmp(expected, got, sizeof got), 0)
                         << "voxel " << i << " " << j << " " << k << " colour " << int(g.at(i, j, k));

@@ -373,7 +373,7 @@ TEST(PolarizationFieldTest, MacroscopicMeanValueOfEveryFormulation)
                 reflected[std::size_t(m)] = 2 * (m < 3 ? load[m] / (2 * r.mu0) - v * trace : load[m] / r.mu0);
             }
         }
-        const std::vector<double> means = field->macroscopicMeanValue(setup.grid.context, load);
+        const std::vector<double> means = field->readMacroscopicLoad(setup.grid.context, load);
         ASSERT_EQ(means.size(), 12u);
         for (std::uint64_t q = 0; q < 2; ++q)
             for (std::uint64_t m = 0; m < 6; ++m) {
@@ -1433,7 +1433,8 @@ TEST(PolarizationFieldTest, ThermalQuantityWithoutTheThermalCaseLeavesTheBufferD
             return std::string("missing.zuz");
         };
         const std::array<double, 6> r =
-            family->computeEffectiveThermalExpansion(setup.grid.context, *setup.keywords, files, false, Voigt6x6::Identity());
+            family->computeEffectiveThermalExpansion(setup.grid.context, *setup.keywords, files, false,
+                                                     Voigt6x6::Identity());
         EXPECT_EQ(r, (std::array<double, 6>{}));
         EXPECT_EQ(opened, 0);
         EXPECT_EQ(field->getStateCode(), SolutionBufferState::Derived);
@@ -1442,9 +1443,9 @@ TEST(PolarizationFieldTest, ThermalQuantityWithoutTheThermalCaseLeavesTheBufferD
             ASSERT_FALSE(setup.keywords->computeLoadCase(k));
         for (const bool energy : {true, false}) {
             field->setBufferState(SolutionBufferState::Solution);
-            const Voigt6x6 m = energy ? family->computeEffectiveMatrixByEnergy(setup.grid.context, *setup.keywords,
+            const Voigt6x6 m = energy ? family->computeEffectiveTensorByEnergy(setup.grid.context, *setup.keywords,
                                                                                 files, false)
-                                      : family->computeEffectiveMatrixByStrain(setup.grid.context, *setup.keywords,
+                                      : family->computeEffectiveTensorByStrain(setup.grid.context, *setup.keywords,
                                                                                 files, false);
             // (Reading "missing.zuz" would have ended the run.)
             EXPECT_EQ(m, Voigt6x6::Zero()) << energy;

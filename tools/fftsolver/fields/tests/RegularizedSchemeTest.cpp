@@ -5,7 +5,6 @@
 
 #include "tools/fftsolver/fields/EffectiveMatrix.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
-#include "tools/fftsolver/fields/ThermalExpansion.h"
 
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/materials/RigidMaterial.h"
@@ -328,8 +327,8 @@ TEST(RegularizedSchemeTest, EffectiveStiffnessAddsTheReferenceMediumOfTheSoftVox
         const double t = flag ? alpha : 0.0;
         const Voigt6x6 strain = (a * c1 + t * b * c0) / (2 * increment);
         const Voigt6x6 energy = (a * a * c1 + t * b * b * c0) / (2 * increment * increment);
-        const Voigt6x6 byStrain = computeEffectiveMatrixByStrain(*field, g.context, *keywords, files, false);
-        const Voigt6x6 byEnergy = computeEffectiveMatrixByEnergy(*field, g.context, *keywords, files, false);
+        const Voigt6x6 byStrain = field->computeEffectiveTensorByStrain(g.context, *keywords, files, false);
+        const Voigt6x6 byEnergy = field->computeEffectiveTensorByEnergy(g.context, *keywords, files, false);
         EXPECT_LT((byStrain - strain).cwiseAbs().maxCoeff(), 1e-14) << byStrain;
         EXPECT_LT((byEnergy - energy).cwiseAbs().maxCoeff(), 1e-14) << byEnergy;
 
@@ -341,7 +340,8 @@ TEST(RegularizedSchemeTest, EffectiveStiffnessAddsTheReferenceMediumOfTheSoftVox
         field->writeToFile(files(6));
         const Eigen::Map<const Eigen::Matrix<double, 6, 1>> tv(shape);
         const Eigen::Matrix<double, 6, 1> thermal = (a * c1 * tv + t * b * c0 * tv) / (2 * 4.0);
-        const std::array<double, 6> v = computeThermalExpansion(*field, g.context, *keywords, files, false, byStrain);
+        const std::array<double, 6> v =
+            field->computeEffectiveThermalExpansion(g.context, *keywords, files, false, byStrain);
         for (int m = 0; m < 6; ++m)
             EXPECT_NEAR(v[std::size_t(m)], thermal[m], 1e-14) << m;
     }

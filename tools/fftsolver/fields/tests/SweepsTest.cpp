@@ -1,5 +1,6 @@
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
+#include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/tests/LawTestSupport.h"
 
@@ -174,6 +175,136 @@ private:
     }
 };
 
+// The external force's term of the strain field's steps adds the body
+// force's strain, one for every point or one per point, while the force is
+// on, and nothing with the force off or without one; a strain of another
+// layout ends the run, and so does the stress field's term.
+TEST(SweepsTest, ExternalForceTermAddsTheBodyForceStrainWhileTheForceIsOn)
+{
+    SchemeContext context;
+    const auto rule = std::make_shared<QuadratureRule>();
+    StrainImage field(2, 1, 1, rule, rule, "E");
+    FFTImage strain(6, 2, 1, 1, "strain");
+    const FieldView force = strain.fieldView();
+    for (std::uint64_t x = 0; x < 2; ++x)
+        for (int m = 0; m < 6; ++m) {
+            field.valueAt(0, m, x, 0, 0) = 1.0 + double(m);
+            force.point(x, 0, 0, 0)[m] = 0.25 * double(x + 1) * double(m + 1);
+        }
+    const auto values = [&] {
+        std::vector<double> v;
+        for (std::uint64_t x = 0; x < 2; ++x)
+            for (int m = 0; m < 6; ++m)
+                v.push_back(field.valueAt(0, m, x, 0, 0));
+        return v;
+    };
+    const std::vector<double> before = values();
+    field.specializedOperatorPath2(context);
+    EXPECT_EQ(values(), before);
+    context.bodyForceStrain = &strain;
+    {
+        const BodyForceOff off(context);
+        field.specializedOperatorPath2(context);
+        EXPECT_EQ(values(), before);
+    }
+    field.specializedOperatorPath2(context);
+    const std::vector<double> after = values();
+    for (std::uint64_t x = 0; x < 2; ++x)
+        for (int m = 0; m < 6; ++m)
+            EXPECT_EQ(after[6 * x + m], before[6 * x + m] + 0.25 * double(x + 1) * double(m + 1)) << x << m;
+    // The stress unknown has no such term.
+    StressImage stress(2, 1, 1, rule, rule, "S");
+    try {
+        stress.specializedOperatorPath2(context);
+        ADD_FAILURE() << "the stress field took a body force";
+    } catch (const FatalInputError& e) {
+        EXPECT_STREQ(e.what(), "falsch");
+    }
+    FFTImage wrong(6, 1, 1, 1, "wrong");
+    context.bodyForceStrain = &wrong;
+    try {
+        field.specializedOperatorPath2(context);
+        ADD_FAILURE() << "a strain of another layout was added";
+    } catch (const FatalInputError& e) {
+        EXPECT_STREQ(e.what(), "The strain of the body force does not fit the field E");
+    }
+}
+
+// A law whose member of colour 3 answers its strain from the reference to
+// the value, shifted by the sum of the two temperature changes.
+class MemberLaw : public IsotropicLinearElasticMaterial
+{
+public:
+    void phaseStrain(unsigned char phase, Index, Index, Index, Index, double Tref, double T, const VoigtVector& Eref,
+                     const VoigtVector& E, VoigtVector& out) override
+    {
+        for (int m = 0; m < 6; ++m)
+            out(m) = phase == 3 ? E(m) - Eref(m) + Tref + T : E(m);
+    }
+};
+
+// The member value with history: the strain field hands the law the
+// previous value and the value with its pair of temperature changes, the
+// stress field and a voxel without a law copy the value.
+TEST(SweepsTest, MemberValueWithHistoryReachesTheLawsMember)
+{
+    std::vector<unsigned char> colours{0, 1};
+    MemberLaw law;
+    law.setLameParameters(1.0, 2.0);
+    SchemeContext context;
+    context.colours.data = colours.data();
+    context.colours.sliceStride = 1;
+    context.colours.rowStride = 1;
+    context.colours.sliceEnd = 2;
+    context.colours.rows = 1;
+    context.colours.columns = 1;
+    context.lawStorage.resize(1);
+    context.lawStorage[0].law = &law;
+    context.laws[0] = &context.lawStorage[0];
+    const auto rule = std::make_shared<QuadratureRule>();
+    StrainImage strain(2, 1, 1, rule, rule, "E");
+    StressImage stress(2, 1, 1, rule, rule, "S");
+    strain.updateElasticity(0.25, 0.5);
+    const double previous[6] = {1, 2, 3, 4, 5, 6}, in[6] = {8, 8, 8, 8, 8, 8};
+    double out[6];
+    strain.materialResponseAtVoxel2(context, 3, 0, 0, 0, 0, previous, in, out);
+    for (int m = 0; m < 6; ++m)
+        EXPECT_EQ(out[m], 8.0 - double(m + 1) + 0.75) << m;
+    for (auto* field : {static_cast<StrainStressImage*>(&strain), static_cast<StrainStressImage*>(&stress)}) {
+        // Voxel 1 has no law; the stress field never asks one.
+        field->materialResponseAtVoxel2(context, 3, 0, 1, 0, 0, previous, in, out);
+        for (int m = 0; m < 6; ++m)
+            EXPECT_EQ(out[m], 8.0) << m;
+    }
+    stress.materialResponseAtVoxel2(context, 3, 0, 0, 0, 0, previous, in, out);
+    for (int m = 0; m < 6; ++m)
+        EXPECT_EQ(out[m], 8.0) << m;
+}
+
+// The reference medium's tensor in the slot of a voxel's law: with
+// lambda0 = 1, mu0 = 2 the stiffness takes e_xx to (5, 1, 1) and the
+// engineering shear 1 to 2; the compliance (E0 = 14/3, nu0 = 1/6) takes
+// s_xx to (3/14, -1/28, -1/28) and the shear stress 1 to 1/2.
+TEST(SweepsTest, ReferenceTensorInTheLawsSlotIsThatOfTheReferenceMedium)
+{
+    ReferenceMaterial reference;
+    reference.lambda0 = 1.0;
+    reference.mu0 = 2.0;
+    const auto rule = std::make_shared<QuadratureRule>();
+    StrainImage strain(1, 1, 1, rule, rule, "E");
+    StressImage stress(1, 1, 1, rule, rule, "S");
+    const double in[6] = {1, 0, 0, 1, 0, 0};
+    double out[6];
+    strain.referenceDualValueAtVoxel(nullptr, 0, reference, in, out);
+    const double stiff[6] = {5, 1, 1, 2, 0, 0};
+    for (int m = 0; m < 6; ++m)
+        EXPECT_NEAR(out[m], stiff[m], 1e-14) << m;
+    stress.referenceDualValueAtVoxel(nullptr, 0, reference, in, out);
+    const double soft[6] = {3.0 / 14.0, -1.0 / 28.0, -1.0 / 28.0, 0.5, 0, 0};
+    for (int m = 0; m < 6; ++m)
+        EXPECT_NEAR(out[m], soft[m], 1e-14) << m;
+}
+
 // The point evaluations reach the voxel's law with the value, the previous
 // field's value as history (zeros, resp. the identity, without one) and the
 // base of an expansion; the sweeps replace the field by them. Values are
@@ -246,6 +377,18 @@ TEST(SweepsTest, MaterialEvaluationsReachTheLawWithValueHistoryAndBase)
                 const double halved = formulation == "Stress" && m >= 3 ? 0.5 : 1.0;
                 EXPECT_EQ(tangent[m], halved * out[m]) << m;
             }
+            // The per-voxel slot of the strain and stress fields gives the
+            // expansion on raw values, zeros where a voxel has no law.
+            auto& own = dynamic_cast<StrainStressImage&>(*value);
+            std::vector<double> expansion(6);
+            own.linearizedDualValueAtVoxel(context, 0, 1, 0, 0, p.data(), b.data(), d.data(), expansion.data());
+            for (std::uint64_t m = 0; m < 6; ++m)
+                EXPECT_EQ(expansion[m], f * b[m] * b[m] + p[m] + 2.0 * f * b[m] * d[m]) << m;
+            colours[0] = 7;
+            own.linearizedDualValueAtVoxel(context, 0, 0, 0, 0, p.data(), b.data(), d.data(), expansion.data());
+            colours[0] = 0;
+            for (std::uint64_t m = 0; m < 6; ++m)
+                EXPECT_EQ(expansion[m], 0.0) << m;
         }
         // The correction becomes the tangent's answer 2 f b o d; the step's
         // solution is saved first when its save is pending.

@@ -533,8 +533,8 @@ TEST_F(FiniteStrainNewtonTest, RegularisedEffectiveTangentsOfALaminateHaveTheirC
     const auto [byStrain, byEnergy] = laminate({0.0, l2}, {0.0, m2}, {true, false});
     ASSERT_GT(std::abs(byStrain(4, 4) - byEnergy(4, 4)), 0.1);
     ASSERT_GT(std::abs(byStrain(0, 0) - byEnergy(0, 0)), 0.1);
-    const Voigt6x6 energy = computeEffectiveMatrixByEnergy(*g.field, g.grid.context, *keywords, file, false);
-    const Voigt6x6 strain = computeEffectiveMatrixByStrain(*g.field, g.grid.context, *keywords, file, false);
+    const Voigt6x6 energy = g.field->computeEffectiveTensorByEnergy(g.grid.context, *keywords, file, false);
+    const Voigt6x6 strain = g.field->computeEffectiveTensorByStrain(g.grid.context, *keywords, file, false);
     for (int r = 0; r < 6; ++r)
         for (int col = 0; col < 6; ++col) {
             EXPECT_NEAR(energy(r, col), byEnergy(r, col), 1e-6) << r << "," << col;
@@ -714,9 +714,9 @@ TEST_F(FiniteStrainNewtonTest, MooneyRivlinLoadCasesGiveTheLaminateTangents)
         ASSERT_GT(std::abs(base.F1[0] - base.F2[0]), 0.05);
 
         const LoadCaseFiles files = [&](int k) { return stored(k, 0); };
-        const Voigt6x6 strain = computeEffectiveMatrixByStrain(*g.field, g.grid.context, *keywords, files, true,
+        const Voigt6x6 strain = g.field->computeEffectiveTensorByStrain(g.grid.context, *keywords, files, true,
                                                                stored);
-        const Voigt6x6 energy = computeEffectiveMatrixByEnergy(*g.field, g.grid.context, *keywords, files, true,
+        const Voigt6x6 energy = g.field->computeEffectiveTensorByEnergy(g.grid.context, *keywords, files, true,
                                                                stored);
         for (int r = 0; r < 6; ++r)
             for (int col = 0; col < 6; ++col) {

@@ -197,7 +197,7 @@ TEST(KrylovPassesTest, BasicStepWithItsScalingInTheOperatorPass)
                     }
             expected->forwardFFT();
             const double zero[6] = {};
-            const std::vector<double> means = expected->macroscopicMeanValue(context, loaded ? load : zero);
+            const std::vector<double> means = expected->readMacroscopicLoad(context, loaded ? load : zero);
             FieldView view = expected->pointView();
             expected->specializedOperatorPath(context, view);
             expected->setMeanValue(0, means.data());

@@ -619,7 +619,7 @@ TEST_F(LoadCaseCGTest, MixedAndRotatedLoadsAgreeWithTheFixedPoint)
 }
 // The mean of a solve is what the load adds to a step: on a random two-phase
 // field the loaded step less the unloaded one is the uniform field of
-// resolveMacroscopicLoad, for the polarization-type schemes (default and
+// macroscopicMeanValue, for the polarization-type schemes (default and
 // general, loads of the solution quantity and of the unknown's mean) and for
 // mixed and rotated loads of the strain and stress unknowns. In the general
 // scheme the field's partner (the auxiliary transform) goes along: the two
@@ -696,7 +696,7 @@ TEST_F(LoadCaseCGTest, ResolvedMeanIsWhatTheLoadAddsToAStep)
         loaded->linearSchemeStep(grid.context, load);
         unloaded->applyLinearSchemeStepUnloaded(grid.context);
         std::vector<double> mean(6);
-        x->resolveMacroscopicLoad(grid.context, load, mean.data());
+        x->macroscopicMeanValue(grid.context, load, mean.data());
         vectors.combine(*loaded, 1.0, *unloaded, -1.0);
         vectors.uniform(*expected, mean);
         double scale = 0.0;

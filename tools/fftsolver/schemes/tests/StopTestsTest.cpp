@@ -1,4 +1,5 @@
 #include "tools/fftsolver/schemes/StopTests.h"
+#include "tools/fftsolver/schemes/CorrectionChecks.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/XmlNode.h"
 #include "tools/fftsolver/kernels/StopWatch.h"
@@ -729,6 +730,79 @@ TEST_F(StopTestsTest, CorrectionMeasuresOfLinearLawsAreThoseOfTheStiffness)
     stress.assignComponents(values);
     EXPECT_DOUBLE_EQ(stress.linearizedStressConvergenceMeasure(grid.context, nullptr, base),
                      8.0 * 14.0 * rule->weights[0]);
+}
+
+// A linear law that steps from its committed strain c, as a user routine
+// does: relative to the previous value p the stress of E is C (c + E - p);
+// asked for E alone it lays the whole of E on top of c.
+class SteppingLaw : public IsotropicLinearElasticMaterial
+{
+public:
+    explicit SteppingLaw(double committed)
+        : m_committed(committed)
+    {
+        setLameParameters(10.0 * 0.2 / (1.2 * 0.6), 10.0 / 2.4);
+    }
+    using IsotropicLinearElasticMaterial::S;
+    void S(Index q, Index x, Index y, Index z, const VoigtVector& E, VoigtVector& out) override
+    {
+        VoigtVector v = E;
+        v(0) += m_committed;
+        IsotropicLinearElasticMaterial::S(q, x, y, z, v, out);
+    }
+    void S(Index q, Index x, Index y, Index z, const VoigtVector& Eref, const VoigtVector& E,
+           VoigtVector& out) override
+    {
+        VoigtVector v;
+        for (int m = 0; m < 6; ++m)
+            v(m) = E(m) - Eref(m);
+        v(0) += m_committed;
+        IsotropicLinearElasticMaterial::S(q, x, y, z, v, out);
+    }
+    void S(Index q, Index x, Index y, Index z, const VoigtVector& Eref, const VoigtVector& E, const VoigtVector& dE,
+           VoigtVector& out) override
+    {
+        VoigtVector v;
+        for (int m = 0; m < 6; ++m)
+            v(m) = E(m) - Eref(m) + dE(m);
+        v(0) += m_committed;
+        IsotropicLinearElasticMaterial::S(q, x, y, z, v, out);
+    }
+
+private:
+    double m_committed;
+};
+
+// The Stress test of a Newton correction measures the change of the
+// correction's stress against the stress of the field being corrected as
+// the laws answer it from the previous step's field: with the committed
+// strain c = 0.01 as the previous field, the current field 2c and the
+// correction growing from d = 0.001 to 3d, the change 8 |C d|^2 over
+// |C (2c - c + c)|^2 is 0.02 (over the single strain's |C (2c + c)|^2 it
+// would be 0.0089).
+TEST_F(StopTestsTest, CorrectionStressTestRelatesToTheCorrectedFieldFromThePreviousStep)
+{
+    const auto keywords = keywordsOf("input:Solution:ConvergenceNorm Stress\ninput:Solution:linearizeWithNR 1\n");
+    SchemeGrid grid(2, 2, 2);
+    grid.laws.push_back(std::make_unique<SteppingLaw>(0.01));
+    grid.finish(*keywords);
+    auto previous = grid.field(*keywords), current = grid.field(*keywords), correction = grid.field(*keywords);
+    const auto fill = [](ElasticityHyperelasticityImage& f, double xx) {
+        const double values[6] = {xx, 0, 0, 0, 0, 0};
+        f.assignComponents(values);
+    };
+    fill(*previous, 0.01);
+    fill(*current, 0.02);
+    fill(*correction, 0.001);
+    CorrectionChecks checks(previous.get(), *current, grid.context, *keywords, 0, env, CorrectionTests{});
+    checks.start(*correction, true);
+    fill(*correction, 0.003);
+    clear();
+    EXPECT_FALSE(checks.iterate(*correction, 0));
+    const std::string error = " - relative Error = ";
+    const std::size_t at = out.str().find(error);
+    ASSERT_NE(at, std::string::npos) << out.str();
+    EXPECT_NEAR(std::stod(out.str().substr(at + error.size())), 0.02, 1e-6) << out.str();
 }
 
 // The stress field's residuum is the incompatibility of its strain. With
