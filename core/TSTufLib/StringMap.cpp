@@ -392,9 +392,7 @@ void StringMap::readText(NextChar nextChar, bool trim)
     auto store = [&](const std::string& rawKey, const std::string& rawValue) {
         if (rawKey.empty())
             return;
-        // Stored texts end at their first zero byte.
-        std::string key(rawKey.c_str());
-        std::string value(rawValue.c_str());
+        std::string value = rawValue;
         if (trim) {
             const std::size_t first = value.find_first_not_of(" \t");
             if (first == std::string::npos) {
@@ -404,6 +402,9 @@ void StringMap::readText(NextChar nextChar, bool trim)
                 value = value.substr(first, last - first + 1);
             }
         }
+        // Stored texts end at their first zero byte, cut after the trimming.
+        std::string key(rawKey.c_str());
+        value = std::string(value.c_str());
         auto [it, inserted] = index.try_emplace(key, _entries.size());
         if (inserted)
             _entries.emplace_back(std::move(key), std::move(value));

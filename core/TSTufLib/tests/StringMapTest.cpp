@@ -249,6 +249,11 @@ TEST(StringMapTest, PaddingOfHeadersReadsAsDesigned)
     const std::string inner("Key ab\0cd\nNext 1", 16);
     map.readBuffer(inner.data(), static_cast<std::int32_t>(inner.size()), true);
     EXPECT_EQ(map.getEntries(), (Entries{{"Key", "ab"}, {"Next", "1"}}));
+    // Trimming sees the whole line; the cut at the zero byte comes after it,
+    // so blanks before the zero stay.
+    const std::string blankBeforeZero("Key ab \0cd\n", 11);
+    map.readBuffer(blankBeforeZero.data(), static_cast<std::int32_t>(blankBeforeZero.size()), true);
+    EXPECT_EQ(map.getEntries(), (Entries{{"Key", "ab "}}));
 }
 
 TEST(StringMapTest, WritesAndReadsStreams)

@@ -132,7 +132,7 @@ CenterDistribution ChartaneCmd::layerCenterDistribution(int type) const
 {
     double r = 0.0;
     if (const auto* paper = dynamic_cast<const PaperFiberGenerator*>(m_generators[std::size_t(type)].get()))
-        r = std::max(paper->size1.maxMagnitude(), paper->size2.maxMagnitude()) / 2.0;
+        r = std::max(paper->size1.maxValue(), paper->size2.maxValue()) / 2.0;
     const double v = m_domain.voxelLength();
     const double lz = m_domain.lengths().z;
     const double z1 = r - (v / 2.0 + lz);
@@ -219,7 +219,6 @@ bool ChartaneCmd::run()
         copiedStats = copyCoreTADStats();
     }
 
-    logDebug("Add lay-down plane.\n");
     std::unique_ptr<VG> grid =
         createGenerationGrid(m_domain.getNX(), m_domain.getNY(), m_domain.getNZ(), true, m_inExisting);
     grid->gatherStatistics();

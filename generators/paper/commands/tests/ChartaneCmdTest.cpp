@@ -391,14 +391,16 @@ TEST_F(ChartaneCmdTest, LaysDownToTheTargetGrammage)
     EXPECT_EQ(TS::instance().getDomain()->getNZ(), grid.nz());
 }
 
-TEST_F(ChartaneCmdTest, TheLayDownIsTimedOncePerRun)
+TEST_F(ChartaneCmdTest, TheLayDownIsTimedAndItsPlaneLoggedOncePerRun)
 {
     quick();
     set("Grammage", "1");
     set("SaveStructure", "false");
     clearTimerTable();
     ChartaneCmd cmd;
+    testing::LogCapture log;
     ASSERT_TRUE(run(cmd)) << cmd.getErrorMessage().toStdString();
+    EXPECT_EQ(log.qtext().count(QStringLiteral("Add lay-down plane.\n")), 1);
     std::uint64_t calls = 0;
     for (const TimerTableEntry& entry : timerTableSnapshot())
         if (entry.name == "ChartaneCmd::_execute()")
