@@ -325,7 +325,7 @@ template <typename Tree>
 void expectSolutionArraysAreTheTreesBases()
 {
     const auto tree = testing::randomTree<Tree>(3, "", 3, true);
-    tree->allocateSolution();
+    tree->allocate(CellArraySet::value);
     const SolutionArrays<Tree> arrays = SolutionArrays<Tree>::of(*tree);
     if constexpr (Tree::brinkman) {
         ASSERT_EQ(arrays.scalars.size(), 2u);
