@@ -46,7 +46,7 @@ public:
                 sweep->run();
             }
         }
-        tree.allocate(CellArraySet::ratio);
+        tree.allocateCellArrays(CellArraySet::ratio);
     }
 
 private:

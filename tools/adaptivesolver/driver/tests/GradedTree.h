@@ -54,7 +54,7 @@ struct GradedTree {
             }
             changed = tree->applySplits();
         }
-        tree->allocate(CellArraySet::ratio);
+        tree->allocateCellArrays(CellArraySet::ratio);
         marks = std::make_unique<ParallelSweep<Tree>>(*tree, 1);
         makeCellMarkPlan(*marks);
         Tree& t = *tree;
@@ -68,7 +68,7 @@ struct GradedTree {
             });
         ::testing::internal::CaptureStdout();
         schemes->build();
-        t.allocate(CellArraySet::value);
+        t.allocateCellArrays(CellArraySet::value);
         fillStencilStore(store, t);
         ::testing::internal::GetCapturedStdout();
     }

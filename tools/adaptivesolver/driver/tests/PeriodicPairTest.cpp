@@ -87,7 +87,7 @@ struct FlatCellTree {
             }
             changed = tree->applySplits();
         }
-        tree->allocate(CellArraySet::ratio);
+        tree->allocateCellArrays(CellArraySet::ratio);
         marks = std::make_unique<ParallelSweep<Tree>>(*tree, 1);
         makeCellMarkPlan(*marks);
         Tree& t = *tree;
@@ -101,7 +101,7 @@ struct FlatCellTree {
             });
         ::testing::internal::CaptureStdout();
         schemes->build();
-        t.allocate(CellArraySet::value);
+        t.allocateCellArrays(CellArraySet::value);
         fillStencilStore(store, t);
         ::testing::internal::GetCapturedStdout();
     }
