@@ -7,6 +7,7 @@
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "core/errors/FatalError.h"
 #include "tools/pdesolver/MemoryTracker.h"
+#include "tools/pdesolver/RunEnded.h"
 #include "tools/pdesolver/TimerScope.h"
 #include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/mpi/core/CollectiveChecks.h"
@@ -398,19 +399,23 @@ void stokesSchur::reportEstimates(std::int64_t memoryLimitMB)
     if (m_estimateOnly) {
         logDebug("###EstimatedMemoryRequirement### %1.1f KB\n", memoryEstimateBytes / 1024.0);
         logDebug("###EstimatedDiskSpace### %1.1f KB\n", diskEstimateBytes / 1024.0);
-        return;
+    } else {
+        // The free-disk decision is rank 0's.
+        double freeBytes = -1.0;
+        if (m_rank == 0)
+            freeBytes = static_cast<double>(freeDiskSpaceKB(".")) * 1024.0;
+        MPI_Bcast(&freeBytes, 1, MPI_DOUBLE, 0, MPI_COMM_WORLD);
+        if (freeBytes > 0.0 && diskEstimateBytes > freeBytes)
+            failOnEveryRank(m_rank, "Not enough disk space for storing .vap (need %1.1f B, available %1.1f B)!",
+                            diskEstimateBytes, freeBytes);
     }
-    // The free-disk decision is rank 0's.
-    double freeBytes = -1.0;
-    if (m_rank == 0)
-        freeBytes = static_cast<double>(freeDiskSpaceKB(".")) * 1024.0;
-    MPI_Bcast(&freeBytes, 1, MPI_DOUBLE, 0, MPI_COMM_WORLD);
-    if (freeBytes > 0.0 && diskEstimateBytes > freeBytes)
-        failOnEveryRank(m_rank, "Not enough disk space for storing .vap (need %1.1f B, available %1.1f B)!",
-                        diskEstimateBytes, freeBytes);
-    if (memoryLimitMB > 0 && memoryEstimateBytes / 1048576.0 > static_cast<double>(memoryLimitMB))
-        failOnEveryRank(m_rank, "    which is smaller than value set for EstimateMemory: %ld MB\n",
-                        static_cast<long>(memoryLimitMB));
+    // In both modes an estimate above the limit ends the run, as the serial
+    // solver's does; the estimate is the sum over the processes, so every
+    // process ends here alike.
+    if (memoryLimitMB > 0 && memoryEstimateBytes / 1048576.0 > static_cast<double>(memoryLimitMB)) {
+        logDebug("    which is smaller than value set for EstimateMemory: %ld MB\n", static_cast<long>(memoryLimitMB));
+        throw RunEnded(0);
+    }
 }
 
 } // namespace tessaro::pdesolver::mpi
