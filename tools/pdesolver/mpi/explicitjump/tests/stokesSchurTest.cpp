@@ -2,6 +2,7 @@
 
 #include "core/TSTufLib/TufFile.h"
 #include "core/testsupport/TestDir.h"
+#include "tools/pdesolver/mpi/core/CollectiveError.h"
 #include "tools/pdesolver/MemoryTracker.h"
 #include "tools/pdesolver/RunEnded.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
@@ -157,9 +158,53 @@ TEST(stokesSchurTest, AnEstimateAboveTheMemoryLimitEndsTheRunWithExitCode0)
         EXPECT_EQ(exitCode, 0) << "estimate only: " << estimateOnly;
         EXPECT_GT(run.solver->memoryEstimateBytes, 1048576.0);
         const std::string text = log.take();
-        if (worldRank() == 0)
+        if (worldRank() == 0) {
             EXPECT_NE(text.find("    which is smaller than value set for EstimateMemory: 1 MB\n"), std::string::npos)
                 << text;
+        }
+    }
+}
+
+// A restart file is examined whole on rank 0 and every process ends with its
+// last fault: one of another structure names its array length, one of the
+// same size but another flow direction names the direction.
+TEST(stokesSchurTest, ARestartFileEndsTheRunWithItsLastFault)
+{
+    StokesRunSettings settings = permeabilitySettings();
+    settings.solutionFile = (tessaro::testing::testDir() / "fault.vap").string();
+    {
+        StokesBox run(bar);
+        run.solver->solve(settings);
+    }
+    const std::string restart = (tessaro::testing::testDir() / "fault.ejr").string();
+    const struct
+    {
+        std::array<std::uint64_t, 3> n;
+        std::array<double, 3> force;
+        std::string last;
+    } cases[] = {
+        {{kNx, kNy, kNz + 1},
+         {0.01, 0.0, 0.0},
+         "The size of restartfile " + restart + " is not compatible with the geometry or the Solver!!\n"},
+        {{kNx, kNy, kNz}, {0.0, 0.01, 0.0}, "the flow direction of structure in " + restart + " is not compatible."},
+    };
+    for (const auto& c : cases) {
+        StokesRunSettings again = settings;
+        again.loadRestartFile = restart;
+        again.force = c.force;
+        again.solutionFile = (tessaro::testing::testDir() / "again.vap").string();
+        StokesBox run(bar, c.n);
+        std::string report;
+        try {
+            run.solver->solve(again);
+            ADD_FAILURE() << "no error for " << c.last;
+        } catch (const CollectiveError& e) {
+            report = e.what();
+        }
+        if (worldRank() != 0)
+            continue;
+        EXPECT_NE(report.find(c.last), std::string::npos) << report;
+        EXPECT_EQ(report.find("the size of structure in"), std::string::npos) << report;
     }
 }
 
