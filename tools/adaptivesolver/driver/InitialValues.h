@@ -191,7 +191,7 @@ void applyInitialGuess(Tree& tree, const SettingsNode& entry)
 template <typename Tree>
 void loadInitialValues(Tree& tree, const SettingsNode& input)
 {
-    tree.allocateCellArrays(CellArraySet::value);
+    tree.allocate(CellArraySet::value);
     SettingsNode::forEachListEntry(input, "value", [&tree](const SettingsNode& entry, const std::string& name) {
         if (!reportWarning(entry.children().empty(), "The input entry " + name + " names no source")) {
             applyInitialGuess(tree, *entry.children().front());

@@ -46,7 +46,7 @@ public:
                 sweep->run();
             }
         }
-        tree.allocateCellArrays(CellArraySet::ratio);
+        tree.allocate(CellArraySet::ratio);
     }
 
 private:

@@ -301,7 +301,7 @@ bool AdaptiveTree<I, B>::applySplits()
     // rewrites them after every change, so they only take the new size.
     syncLevelOffsets();
     if (applied && (!cellMarkStorage.empty() || !cellKindStorage.empty())) {
-        this->allocateCellArrays(CellArraySet::ratio);
+        this->allocate(CellArraySet::ratio);
     }
     for (std::uint64_t b = 0; b < blockCount(); ++b) {
         clearBlockLists(b);

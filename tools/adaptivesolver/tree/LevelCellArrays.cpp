@@ -19,7 +19,7 @@ T* baseOf(std::vector<T>& storage, std::size_t first)
 }  // namespace
 
 template <typename I, bool B>
-void LevelCellArrays<I, B>::allocateCellArrays(CellArraySet set)
+void LevelCellArrays<I, B>::allocate(CellArraySet set)
 {
     const auto first = static_cast<std::size_t>(offset[static_cast<std::size_t>(lo)]);
     const auto cellsTo = [&](int last) -> std::size_t {

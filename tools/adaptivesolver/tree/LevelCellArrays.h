@@ -58,7 +58,7 @@ struct LevelCellArrays {
     // Resizes the set's arrays to the current offsets (elements that exist
     // keep their values, new ones are 0; an empty range leaves the array
     // empty), then recomputes the bases of both sets.
-    void allocateCellArrays(CellArraySet set);
+    void allocate(CellArraySet set);
     void rebase();
 };
 

@@ -113,7 +113,7 @@ int main(int argc, char** argv)
     for (const int threads : counts) {
         benchmark::BuildTimes times;
         auto tree = benchmark::buildFibreTree(file, n, threads, &times);
-        tree->allocateCellArrays(CellArraySet::value);
+        tree->allocate(CellArraySet::value);
         const auto level = static_cast<std::size_t>(tree->maxLevel);
         const double cells = static_cast<double>(tree->levelCount[level]);
         const std::size_t size = tree->levelEnd[level];

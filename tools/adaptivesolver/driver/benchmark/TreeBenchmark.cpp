@@ -102,8 +102,8 @@ int main(int argc, char** argv)
     // Memory and sweep on 128^3.
     writeFibres("fibres128.tst", 128);
     auto tree = buildTree("fibres128.tst", 128);
-    tree->allocateCellArrays(CellArraySet::ratio);
-    tree->allocateCellArrays(CellArraySet::value);
+    tree->allocate(CellArraySet::ratio);
+    tree->allocate(CellArraySet::value);
     using Index = NarrowTree::Index;
     StencilStore<Index> store;
     fillStencilStore(store, *tree);

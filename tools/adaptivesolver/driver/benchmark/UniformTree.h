@@ -62,7 +62,7 @@ struct PreparedTree {
         std::ostringstream quiet;
         auto* old = std::cout.rdbuf(quiet.rdbuf());
         Tree& t = *tree;
-        t.allocateCellArrays(CellArraySet::ratio);
+        t.allocate(CellArraySet::ratio);
         marks = std::make_unique<ParallelSweep<Tree>>(t, 1);
         makeCellMarkPlan(*marks);
         schemes = std::make_unique<SchemeTable<Tree>>(
@@ -74,7 +74,7 @@ struct PreparedTree {
                 classifyCellFaces(t, block, level, list);
             });
         schemes->build();
-        t.allocateCellArrays(CellArraySet::value);
+        t.allocate(CellArraySet::value);
         fillStencilStore(store, t);
         t.pressureDrop = 1.0;
         std::cout.rdbuf(old);

@@ -42,7 +42,7 @@ struct Channel {
         tree = makeTree<NarrowTree>(cells);
         while (refineLeaves(*tree)) {
         }
-        tree->allocateCellArrays(CellArraySet::ratio);
+        tree->allocate(CellArraySet::ratio);
         marks = std::make_unique<ParallelSweep<NarrowTree>>(*tree, 1);
         makeCellMarkPlan(*marks);
         NarrowTree& t = *tree;

@@ -29,8 +29,8 @@ std::unique_ptr<NarrowTree> channel()
     auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,4,4)</domain><threads>4</threads>");
     while (refineLeaves(*tree)) {
     }
-    tree->allocateCellArrays(CellArraySet::ratio);
-    tree->allocateCellArrays(CellArraySet::value);
+    tree->allocate(CellArraySet::ratio);
+    tree->allocate(CellArraySet::value);
     for (const LiveCell& c : liveCells(*tree)) {
         if (c.level != tree->maxLevel) {
             continue;

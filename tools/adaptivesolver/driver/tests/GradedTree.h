@@ -54,7 +54,7 @@ struct GradedTree {
             }
             changed = tree->applySplits();
         }
-        tree->allocateCellArrays(CellArraySet::ratio);
+        tree->allocate(CellArraySet::ratio);
         marks = std::make_unique<ParallelSweep<Tree>>(*tree, 1);
         makeCellMarkPlan(*marks);
         Tree& t = *tree;
@@ -68,7 +68,7 @@ struct GradedTree {
             });
         ::testing::internal::CaptureStdout();
         schemes->build();
-        t.allocateCellArrays(CellArraySet::value);
+        t.allocate(CellArraySet::value);
         fillStencilStore(store, t);
         ::testing::internal::GetCapturedStdout();
     }

@@ -42,7 +42,7 @@ std::unique_ptr<NarrowTree> guessChannel()
                                      "<Pressure><value>2</value></Pressure><VelocityY><value>(0.3,0.4)</value></VelocityY>");
     while (refineLeaves(*tree)) {
     }
-    tree->allocateCellArrays(CellArraySet::ratio);
+    tree->allocate(CellArraySet::ratio);
     SchemeTable<NarrowTree> schemes(*tree, false, {}, {});
     ::testing::internal::CaptureStdout();
     for (std::uint64_t block = 0; block < tree->blockCount(); ++block) {

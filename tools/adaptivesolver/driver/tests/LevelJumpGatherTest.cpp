@@ -322,7 +322,7 @@ TEST(OutflowStatisticsTest, OutflowFacesSumAndRescaleAtTheFinestLevelOnly)
     tree->kindFaceRelation = {0, static_cast<std::uint16_t>(3u << 10)};
     tree->kindBoundaryFaces = {0, 1u << 5};
     tree->kindShape = {0, shapeOf({0, 0, 0})};
-    tree->allocateCellArrays(CellArraySet::value);
+    tree->allocate(CellArraySet::value);
     tree->meanVelocityZ = {2.0, 3.0};
     const auto cell = static_cast<std::uint32_t>(tree->levelBegin[1]);
     tree->velocityZ[cell] = {1.5, 0.25};

@@ -103,8 +103,8 @@ TEST(MemoryEstimateTest, ThePeriodicImageTableIsAccounted)
         auto tree = testing::makeTree<NarrowTree>(cells);
         while (testing::refineLeaves(*tree)) {
         }
-        tree->allocateCellArrays(CellArraySet::ratio);
-        tree->allocateCellArrays(CellArraySet::value);
+        tree->allocate(CellArraySet::ratio);
+        tree->allocate(CellArraySet::value);
         std::ostringstream quiet;
         auto* old = std::cout.rdbuf(quiet.rdbuf());
         MemoryEstimate<NarrowTree> estimate(*tree, SettingsNode("estimate", "<estimate_only>true</estimate_only>"));

@@ -207,7 +207,7 @@ void expectFinerSumsMatchTheCellsAcrossTheFace(const Tree& built)
 {
     using Index = typename Tree::Index;
     Tree& tree = const_cast<Tree&>(built);
-    tree.allocateCellArrays(CellArraySet::value);
+    tree.allocate(CellArraySet::value);
     ASSERT_EQ(tree.cellMark, nullptr);
     const auto low = static_cast<int>(std::max<std::int16_t>(tree.minLevel, 0));
     std::map<std::uint64_t, testing::LiveCell> cells;
@@ -325,7 +325,7 @@ template <typename Tree>
 void expectSolutionArraysAreTheTreesBases()
 {
     const auto tree = testing::randomTree<Tree>(3, "", 3, true);
-    tree->allocateCellArrays(CellArraySet::value);
+    tree->allocateSolution();
     const SolutionArrays<Tree> arrays = SolutionArrays<Tree>::of(*tree);
     if constexpr (Tree::brinkman) {
         ASSERT_EQ(arrays.scalars.size(), 2u);

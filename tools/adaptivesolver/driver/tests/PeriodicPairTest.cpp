@@ -87,7 +87,7 @@ struct FlatCellTree {
             }
             changed = tree->applySplits();
         }
-        tree->allocateCellArrays(CellArraySet::ratio);
+        tree->allocate(CellArraySet::ratio);
         marks = std::make_unique<ParallelSweep<Tree>>(*tree, 1);
         makeCellMarkPlan(*marks);
         Tree& t = *tree;
@@ -101,7 +101,7 @@ struct FlatCellTree {
             });
         ::testing::internal::CaptureStdout();
         schemes->build();
-        t.allocateCellArrays(CellArraySet::value);
+        t.allocate(CellArraySet::value);
         fillStencilStore(store, t);
         ::testing::internal::GetCapturedStdout();
     }

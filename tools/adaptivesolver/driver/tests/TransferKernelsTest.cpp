@@ -337,7 +337,7 @@ struct TransferTree {
         tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,8,8)</domain><levels>2</levels><threads>1</threads>" + sides);
         while (refineLeaves(*tree)) {
         }
-        tree->allocateCellArrays(CellArraySet::ratio);
+        tree->allocate(CellArraySet::ratio);
         marks = std::make_unique<ParallelSweep<NarrowTree>>(*tree, 1);
         makeCellMarkPlan(*marks);
         NarrowTree& t = *tree;
@@ -354,7 +354,7 @@ struct TransferTree {
         terms = std::make_unique<EquationTerms<TermsKind::Stokes>>(
             SettingsNode("terms", "<voxellength>1</voxellength><viscosity>1</viscosity>"));
         terms->constructMatrix(t);
-        t.allocateCellArrays(CellArraySet::value);
+        t.allocate(CellArraySet::value);
         fillStencilStore(store, t);
         ::testing::internal::GetCapturedStdout();
     }

@@ -107,7 +107,7 @@ inline int buildAndCheck(const Structure& s, const Build& b, const std::string& 
         settings.aspectRatio = b.aspect;
         auto sweep = makeBalanceRunnable(*tree, settings, std::stoi(b.neighbours), cycleLimit);
         sweep->run();
-        tree->allocateCellArrays(CellArraySet::ratio);
+        tree->allocate(CellArraySet::ratio);
     }
     const std::string out = ::testing::internal::GetCapturedStdout();
     std::string nodes = "0";

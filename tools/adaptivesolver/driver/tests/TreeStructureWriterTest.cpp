@@ -41,8 +41,8 @@ TEST(TreeStructureWriterTest, CellsBecomeHollowBoxesInsideTheOuterLayer)
             tree->addBlockRoot(0, 0, 0, 0x0000, 0);
             ASSERT_TRUE(tree->applySplits());
         }
-        tree->allocateCellArrays(CellArraySet::ratio);
-        tree->allocateCellArrays(CellArraySet::value);
+        tree->allocate(CellArraySet::ratio);
+        tree->allocate(CellArraySet::value);
         write("<name>none.tst</name><output>cells.tst</output>", *tree);
         ASSERT_EQ(std::filesystem::file_size("cells.tst"), 1044u);
         VolumeFileTST reader("cells.tst");
@@ -73,8 +73,8 @@ TEST(TreeStructureWriterTest, UnnamedFilesAreNumberedOneARun)
     auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(2,2,2)</domain><levels>1</levels>");
     while (refineLeaves(*tree)) {
     }
-    tree->allocateCellArrays(CellArraySet::ratio);
-    tree->allocateCellArrays(CellArraySet::value);
+    tree->allocate(CellArraySet::ratio);
+    tree->allocate(CellArraySet::value);
     const std::string first = outputFileName("enumerate", "tst");
     const std::string number = first.substr(5, 10);
     const auto next = [&](int k) {

@@ -23,7 +23,7 @@ std::unique_ptr<NarrowTree> fullTree(const std::string& domain)
     auto tree = makeTree<NarrowTree>("<domain>" + domain + "</domain><levels>7</levels>");
     while (refineLeaves(*tree)) {
     }
-    tree->allocateCellArrays(CellArraySet::ratio);
+    tree->allocate(CellArraySet::ratio);
     return tree;
 }
 

@@ -960,8 +960,8 @@ TEST(AdaptationTest, RebuiltCellsCarryTheValuesOfTheCellsTheyReplace)
         }
     }
     ::testing::internal::GetCapturedStdout();
-    tree->allocateCellArrays(CellArraySet::ratio);
-    tree->allocateCellArrays(CellArraySet::value);
+    tree->allocate(CellArraySet::ratio);
+    tree->allocate(CellArraySet::value);
     const auto key = [](const LiveCell& c) { return std::make_pair(c.level, toString(c.box)); };
     std::map<std::pair<int, std::string>, LiveCell> before;
     const std::vector<LiveCell> old = liveCells(*tree);

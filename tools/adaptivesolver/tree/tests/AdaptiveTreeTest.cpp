@@ -261,8 +261,8 @@ TYPED_TEST(AdaptiveTreeTest, ReallocationKeepsElementsAndAppendsZeros)
         return tree->applySplits();
     };
     ASSERT_TRUE(splitOne(0));
-    tree->allocateCellArrays(CellArraySet::ratio);
-    tree->allocateCellArrays(CellArraySet::value);
+    tree->allocate(CellArraySet::ratio);
+    tree->allocate(CellArraySet::value);
     // One level in use: the arrays of the levels below it stay empty.
     EXPECT_EQ(tree->cellMark, nullptr);
     EXPECT_EQ(tree->coarseScalar, nullptr);
@@ -270,7 +270,7 @@ TYPED_TEST(AdaptiveTreeTest, ReallocationKeepsElementsAndAppendsZeros)
     std::fill(tree->cellKindStorage.begin(), tree->cellKindStorage.end(), 7u);
     ASSERT_TRUE(splitOne(1));
     std::fill(tree->pressureStorage.begin(), tree->pressureStorage.end(), 2.5);
-    tree->allocateCellArrays(CellArraySet::ratio);
+    tree->allocate(CellArraySet::ratio);
     ASSERT_EQ(tree->cellKindStorage.size(), 16u);
     for (std::size_t k = 0; k < 16; ++k) {
         EXPECT_EQ(tree->cellKindStorage[k], k < 8 ? 7u : 0u) << k;
@@ -279,7 +279,7 @@ TYPED_TEST(AdaptiveTreeTest, ReallocationKeepsElementsAndAppendsZeros)
     EXPECT_EQ(tree->cellKind + base, tree->cellKindStorage.data());
     // The structure set leaves the values alone; the value set keeps its own.
     ASSERT_EQ(tree->pressureStorage.size(), 16u);
-    tree->allocateCellArrays(CellArraySet::value);
+    tree->allocate(CellArraySet::value);
     EXPECT_TRUE(std::all_of(tree->pressureStorage.begin(), tree->pressureStorage.end(),
                             [](double v) { return v == 2.5; }));
 }

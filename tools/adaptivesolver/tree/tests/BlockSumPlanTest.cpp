@@ -22,8 +22,8 @@ std::unique_ptr<NarrowTree> regularTree(const std::string& domain, int threads)
                                      + "</threads><levels>4</levels>");
     while (refineLeaves(*tree)) {
     }
-    tree->allocateCellArrays(CellArraySet::ratio);
-    tree->allocateCellArrays(CellArraySet::value);
+    tree->allocate(CellArraySet::ratio);
+    tree->allocate(CellArraySet::value);
     return tree;
 }
 

@@ -37,7 +37,7 @@ std::unique_ptr<NarrowTree> layeredTree()
     auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,4,6)</domain><threads>2</threads><levels>1</levels>");
     while (refineLeaves(*tree)) {
     }
-    tree->allocateCellArrays(CellArraySet::value);
+    tree->allocate(CellArraySet::value);
     for (const auto& c : liveCells(*tree)) {
         if (c.level == tree->maxLevel) {
             tree->pressure[c.index] = 10.0 + c.box.lower[2];
@@ -134,8 +134,8 @@ TEST(BlockWorksTest, SlabIndicesOfTheBlockPointsInsideTheSlab)
 TEST(BlockWorksTest, PlaneAndProfileVisitorsWeighByTheCrossSection)
 {
     auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,4,2)</domain><levels>3</levels>");
-    tree->allocateCellArrays(CellArraySet::ratio);
-    tree->allocateCellArrays(CellArraySet::value);
+    tree->allocate(CellArraySet::ratio);
+    tree->allocate(CellArraySet::value);
     tree->pressure[0] = 1.5;
     Ref cell;
     cell.box = fromString<Box>("(0,0,0)(8,4,2)");
@@ -162,7 +162,7 @@ TEST(BlockWorksTest, SubfieldMarksOfVoxelAndMarkedCells)
     auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(4,4,4)</domain><levels>2</levels>");
     while (refineLeaves(*tree)) {
     }
-    tree->allocateCellArrays(CellArraySet::ratio);
+    tree->allocate(CellArraySet::ratio);
     const std::uint32_t voxel = tree->levelBegin[static_cast<std::size_t>(tree->maxLevel)];
     const std::uint32_t coarse = tree->levelBegin[1];
     struct Case {

@@ -40,7 +40,7 @@ std::unique_ptr<NarrowTree> voxelTree(const std::string& cells)
     auto tree = makeTree<NarrowTree>(cells);
     while (refineLeaves(*tree)) {
     }
-    tree->allocateCellArrays(CellArraySet::ratio);
+    tree->allocate(CellArraySet::ratio);
     return tree;
 }
 
@@ -121,7 +121,7 @@ TEST(CellClassifierTest, NoSlipSidesOfADomainOffTheCubeCornerAreWalls)
             while (testing::refineLeavesOneSided(*tree, oneSided)) {
             }
             ASSERT_GT(oneSided, 0u);
-            tree->allocateCellArrays(CellArraySet::ratio);
+            tree->allocate(CellArraySet::ratio);
             const auto records = classifyFinest(*tree);
             ASSERT_EQ(records.size(), static_cast<std::size_t>(tree->domain.volume()));
             for (const LiveCell& c : liveCells(*tree)) {
@@ -169,7 +169,7 @@ TEST(CellClassifierTest, AFaceOnAHoleSeesTheCellsBesideItInItsQuarters)
         }
     }
     ASSERT_TRUE(tree->applySplits());
-    tree->allocateCellArrays(CellArraySet::ratio);
+    tree->allocate(CellArraySet::ratio);
     const auto records = classifyFinest(*tree);
     ASSERT_EQ(records.size(), 63u);
     const Box beside = fromString<Box>("(0,1,1)(1,2,2)");
@@ -507,7 +507,7 @@ void expectGappedTreesFollowTheRules(std::array<std::uint64_t, 5>& seen)
         for (const std::string& faces : {std::string(), std::string(testing::mixedFaces), std::string(testing::wallFaces)}) {
             SCOPED_TRACE("seed " + std::to_string(seed) + " " + faces);
             auto tree = testing::gappedTree<Tree>(seed, faces);
-            tree->allocateCellArrays(CellArraySet::ratio);
+            tree->allocate(CellArraySet::ratio);
             markGridCells(*tree);
             expectFaceFlagsFollowTheRules(*tree, seen);
         }

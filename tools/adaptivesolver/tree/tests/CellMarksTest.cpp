@@ -54,7 +54,7 @@ TEST(CellMarksTest, GridCellsAreThoseWhoseSubtreeDoesNotSplit)
             }
             tree->applySplits();
         }
-        tree->allocateCellArrays(CellArraySet::ratio);
+        tree->allocate(CellArraySet::ratio);
         markGridCells(*tree);
         int marked = 0;
         for (const LiveCell& c : liveCells(*tree)) {
@@ -82,7 +82,7 @@ TEST(CellMarksTest, IndexWalkMarksOnlyTheLevelLimitsCells)
         }
         tree->applySplits();
     }
-    tree->allocateCellArrays(CellArraySet::ratio);
+    tree->allocate(CellArraySet::ratio);
     const std::vector<LiveCell> cells = liveCells(*tree);
     for (const std::int16_t limit : {std::int16_t{0}, std::int16_t{2}, std::int16_t{3}}) {
         // A bit the walk's kernel never writes shows which cells it left alone.
@@ -124,7 +124,7 @@ TEST(CellMarksTest, AMissingOctantMarksItsAncestorsIncomplete)
         }
         tree->applySplits();
     }
-    tree->allocateCellArrays(CellArraySet::ratio);
+    tree->allocate(CellArraySet::ratio);
     markGridCells(*tree);
     ASSERT_NE(gap, 0u);
     int incomplete = 0;
@@ -172,7 +172,7 @@ TYPED_TEST(CompleteSubtreeTest, FlagsFollowRefinementAndCoarseningAsABruteForceR
     using Tree = TypeParam;
     using Index = typename Tree::Index;
     auto tree = makeTree<Tree>("<domain>(0,0,0)(16,16,16)</domain><levels>4</levels><threads>3</threads>");
-    tree->allocateCellArrays(CellArraySet::ratio);
+    tree->allocate(CellArraySet::ratio);
     std::mt19937 random(29);
     int complete = 0;
     int incomplete = 0;

@@ -81,7 +81,7 @@ struct Cell {
 TEST(KindTablesTest, GradientsUseTheNeighbourSpacing)
 {
     auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(4,4,4)</domain><levels>2</levels>");
-    tree->allocateCellArrays(CellArraySet::ratio);
+    tree->allocate(CellArraySet::ratio);
     // Kind 0: cell edge 2, equal neighbours on every face; kind 1: as kind 0
     // but no cell behind -x and a double-size one behind +x.
     std::uint64_t equal = 0;

@@ -33,7 +33,7 @@ TYPED_TEST(LevelCellArraysTest, ArraysCoverTheirLevelsAndAreAddressedByGlobalCel
                               std::is_same_v<TypeParam, LevelCellArrays<std::uint64_t, true>>;
     TypeParam arrays;
     setLevels(arrays, 1, 2, {0, 8, 72, 584});
-    arrays.allocateCellArrays(CellArraySet::ratio);
+    arrays.allocate(CellArraySet::ratio);
     EXPECT_EQ(arrays.cellMarkStorage.size(), 64u);
     EXPECT_EQ(arrays.cellKindStorage.size(), 576u);
     EXPECT_EQ(arrays.cellMark + 8, arrays.cellMarkStorage.data());
@@ -43,7 +43,7 @@ TYPED_TEST(LevelCellArraysTest, ArraysCoverTheirLevelsAndAreAddressedByGlobalCel
 
     TaskScheduler scheduler(2);
     arrays.allocationScheduler = &scheduler;
-    arrays.allocateCellArrays(CellArraySet::value);
+    arrays.allocate(CellArraySet::value);
     for (const std::size_t n : {arrays.coarseScalarStorage.size(), arrays.coarseXStorage.size(),
                                 arrays.coarseYStorage.size(), arrays.coarseZStorage.size()}) {
         EXPECT_EQ(n, 64u);
@@ -64,8 +64,8 @@ TYPED_TEST(LevelCellArraysTest, OneLevelLeavesTheCoarseArraysEmpty)
 {
     TypeParam arrays;
     setLevels(arrays, 2, 2, {0, 8, 72, 584});
-    arrays.allocateCellArrays(CellArraySet::ratio);
-    arrays.allocateCellArrays(CellArraySet::value);
+    arrays.allocate(CellArraySet::ratio);
+    arrays.allocate(CellArraySet::value);
     EXPECT_TRUE(arrays.cellMarkStorage.empty());
     EXPECT_EQ(arrays.cellMark, nullptr);
     EXPECT_TRUE(arrays.coarseXStorage.empty());
@@ -78,8 +78,8 @@ TYPED_TEST(LevelCellArraysTest, ReallocationKeepsElementsAndTheOtherSet)
 {
     TypeParam arrays;
     setLevels(arrays, 0, 1, {0, 2, 10});
-    arrays.allocateCellArrays(CellArraySet::ratio);
-    arrays.allocateCellArrays(CellArraySet::value);
+    arrays.allocate(CellArraySet::ratio);
+    arrays.allocate(CellArraySet::value);
     std::fill(arrays.cellKindStorage.begin(), arrays.cellKindStorage.end(), 7u);
     std::fill(arrays.pressureStorage.begin(), arrays.pressureStorage.end(), 2.5);
     ASSERT_EQ(arrays.pressureStorage.size(), 10u);
@@ -87,7 +87,7 @@ TYPED_TEST(LevelCellArraysTest, ReallocationKeepsElementsAndTheOtherSet)
     // More cells: the ratio set grows with zeros, the value set keeps its
     // size and contents but follows the new offsets.
     setLevels(arrays, 0, 1, {0, 2, 14});
-    arrays.allocateCellArrays(CellArraySet::ratio);
+    arrays.allocate(CellArraySet::ratio);
     ASSERT_EQ(arrays.cellKindStorage.size(), 14u);
     for (std::size_t k = 0; k < 14; ++k) {
         EXPECT_EQ(arrays.cellKindStorage[k], k < 10 ? 7u : 0u) << k;

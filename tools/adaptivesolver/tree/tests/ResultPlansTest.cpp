@@ -25,8 +25,8 @@ std::unique_ptr<NarrowTree> regularTree(const std::string& domain, int threads, 
                                      + "</threads><levels>" + std::to_string(levels) + "</levels>");
     while (refineLeaves(*tree)) {
     }
-    tree->allocateCellArrays(CellArraySet::ratio);
-    tree->allocateCellArrays(CellArraySet::value);
+    tree->allocate(CellArraySet::ratio);
+    tree->allocate(CellArraySet::value);
     return tree;
 }
 

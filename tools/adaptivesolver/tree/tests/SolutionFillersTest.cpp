@@ -59,8 +59,8 @@ std::unique_ptr<Tree> eightVoxels(ShareTable& table)
 {
     auto tree = makeTree<Tree>("<domain>(0,0,0)(2,2,2)</domain><levels>1</levels>");
     refineLeaves(*tree);
-    tree->allocateCellArrays(CellArraySet::ratio);
-    tree->allocateCellArrays(CellArraySet::value);
+    tree->allocate(CellArraySet::ratio);
+    tree->allocate(CellArraySet::value);
     std::uint64_t open = 0;
     for (int f = 0; f < 6; ++f) {
         open |= std::uint64_t(2) << (10 * f);
@@ -150,8 +150,8 @@ TEST(SolutionFillersTest, ARegularTreeFilledFromAVoxelFieldWritesItBack)
     auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(4,4,4)</domain>");
     while (refineLeaves(*tree)) {
     }
-    tree->allocateCellArrays(CellArraySet::ratio);
-    tree->allocateCellArrays(CellArraySet::value);
+    tree->allocate(CellArraySet::ratio);
+    tree->allocate(CellArraySet::value);
     tree->kindCount = 1;
     tree->kindNeighbourCode = {~std::uint64_t(0) >> 4};
     ShareTable table;

@@ -113,8 +113,8 @@ TEST(SolutionWriterTest, RegularTreeWritesTheVoxelFieldBack)
     auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(4,4,4)</domain>");
     while (refineLeaves(*tree)) {
     }
-    tree->allocateCellArrays(CellArraySet::ratio);
-    tree->allocateCellArrays(CellArraySet::value);
+    tree->allocate(CellArraySet::ratio);
+    tree->allocate(CellArraySet::value);
     std::mt19937 random(3);
     std::uniform_real_distribution<double> any(-1.0, 1.0);
     // Random face values, periodic: face 4 is face 0.
@@ -173,8 +173,8 @@ TEST(SolutionWriterTest, ChildrenOfEqualNeighboursAreExactForLinearAndSeparableQ
         auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,8,8)</domain><levels>3</levels>");
         refineLeaves(*tree);
         refineLeaves(*tree);
-        tree->allocateCellArrays(CellArraySet::ratio);
-        tree->allocateCellArrays(CellArraySet::value);
+        tree->allocate(CellArraySet::ratio);
+        tree->allocate(CellArraySet::value);
         equalNeighbourKind(*tree);
         fillCells(*tree, 2, c.p, c.u);
         Output out(tree->domain);
@@ -269,7 +269,7 @@ std::unique_ptr<NarrowTree> gradedCube(int axis)
         }
         changed = tree->applySplits();
     }
-    tree->allocateCellArrays(CellArraySet::ratio);
+    tree->allocate(CellArraySet::ratio);
     markGridCells(*tree);
     CellKindList<std::uint32_t> records;
     for (std::uint64_t block = 0; block < tree->blockCount(); ++block) {
@@ -285,7 +285,7 @@ std::unique_ptr<NarrowTree> gradedCube(int axis)
         tree->kindNeighbourCode.push_back(r.kindNeighbourCode);
         tree->kindShape.push_back(r.kindShape);
     }
-    tree->allocateCellArrays(CellArraySet::value);
+    tree->allocate(CellArraySet::value);
     return tree;
 }
 
@@ -439,8 +439,8 @@ TEST(SolutionWriterTest, BoundaryFaceTypesSetWhatLiesBehindTheFace)
             ASSERT_TRUE(tree->applySplits());
         }
         const int level = c.fine ? 1 : 0;
-        tree->allocateCellArrays(CellArraySet::ratio);
-        tree->allocateCellArrays(CellArraySet::value);
+        tree->allocate(CellArraySet::ratio);
+        tree->allocate(CellArraySet::value);
         tree->kindCount = 1;
         tree->kindFaceMask = {0};
         tree->kindBoundaryFaces = {63};
