@@ -50,7 +50,7 @@ public:
     }
 
 private:
-    RatioSettings settings_;
+    RatioAnalysisSettings settings_;
     std::unique_ptr<BalanceRunnable<Tree>> faceSweep_;
     std::unique_ptr<BalanceRunnable<Tree>> edgeSweep_;
     std::unique_ptr<BalanceRunnable<Tree>> cornerSweep_;

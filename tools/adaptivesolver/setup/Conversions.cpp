@@ -46,6 +46,7 @@ std::string toString(std::uint64_t value) { return streamed(value); }
 std::string toString(std::int32_t value) { return streamed(value); }
 std::string toString(std::int16_t value) { return streamed(value); }
 std::string toString(double value) { return streamed(value); }
+std::string toString(float value) { return streamed(value); }
 std::string toString(const std::string& text) { return text; }
 
 std::string toString(const std::vector<double>& values)
@@ -96,6 +97,13 @@ double fromString<double>(const std::string& text)
 {
     std::istringstream in(text);
     return extracted<double>(in);
+}
+
+template <>
+float fromString<float>(const std::string& text)
+{
+    std::istringstream in(text);
+    return extracted<float>(in);
 }
 
 template <>

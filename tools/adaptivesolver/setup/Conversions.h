@@ -24,6 +24,7 @@ std::string toString(std::uint64_t value);
 std::string toString(std::int32_t value);
 std::string toString(std::int16_t value);
 std::string toString(double value);
+std::string toString(float value);
 std::string toString(const std::pair<double, double>& value);
 std::string toString(const Box& box);
 std::string toString(const DirectionTriple& direction);
@@ -38,6 +39,7 @@ T fromString(const std::string& text);
 
 template <> std::uint64_t fromString<std::uint64_t>(const std::string& text);
 template <> double fromString<double>(const std::string& text);
+template <> float fromString<float>(const std::string& text);
 template <> std::int16_t fromString<std::int16_t>(const std::string& text);
 template <> std::int32_t fromString<std::int32_t>(const std::string& text);
 // "(x,y,z)(x,y,z)": any single non-blank character separates.

@@ -19,7 +19,7 @@
 namespace tessaro::Ramix {
 
 // The ratio-analysis settings the balance requests read.
-struct RatioSettings {
+struct RatioAnalysisSettings {
     std::int32_t aspectRatio = 0;
     bool volumetric = false;
 };
@@ -220,7 +220,7 @@ struct GradeContext {
     std::uint32_t& result;
     const int& axis;
     const Record& record;
-    const RatioSettings& settings;
+    const RatioAnalysisSettings& settings;
 };
 
 // The leaf test of a pair of neighbour cells facing each other across the
@@ -250,7 +250,7 @@ struct OwnCellContext {
     const int& axis;
     const Record& record;
     const Tree& tree;
-    const RatioSettings& settings;
+    const RatioAnalysisSettings& settings;
 };
 
 // True when a pair of neighbour cells facing each other across the axis
@@ -290,7 +290,7 @@ struct RatioAnalysis {
     // cells in its layer next to the cell (all of it when volumetric), taken
     // from the two halves of that region along m where i does not lie along m.
     template <typename Tree, typename Record>
-    static bool matchNeighbour(const RatioSettings& settings, const Tree& tree, const SweepItemContext& depth,
+    static bool matchNeighbour(const RatioAnalysisSettings& settings, const Tree& tree, const SweepItemContext& depth,
                                const Record& record, std::size_t i, int m, MatchContext<Record> context)
     {
         const auto n = record.index[i];
@@ -315,7 +315,7 @@ struct RatioAnalysis {
     // The A and B tracks of matchNeighbour, depth first; the first failing
     // pair ends the walk.
     template <typename Tree, typename Record>
-    static bool findMismatch(const RatioSettings& settings, const Tree& tree, const SweepItemContext& depth,
+    static bool findMismatch(const RatioAnalysisSettings& settings, const Tree& tree, const SweepItemContext& depth,
                              typename Tree::Index A, typename Tree::Index B, std::uint16_t cA, std::uint16_t cB,
                              std::uint64_t RA, std::uint64_t RB, MatchContext<Record> context, const Box& sA,
                              const Box& sB)
@@ -353,9 +353,9 @@ struct RatioAnalysis {
     // towards direction f (once per finest-split sub-box they cover), each
     // through OwnLeafTest.
     template <typename Tree, typename Record>
-    static void visitOwnFaceLeaves(const RatioSettings& settings, const Tree& tree, const SweepItemContext& depth,
-                                   typename Tree::Index X, std::uint64_t f, OwnCellContext<Tree, Record> context,
-                                   const Box& sX)
+    static void visitOwnFaceLeaves(const RatioAnalysisSettings& settings, const Tree& tree,
+                                   const SweepItemContext& depth, typename Tree::Index X, std::uint64_t f,
+                                   OwnCellContext<Tree, Record> context, const Box& sX)
     {
         using Index = typename Tree::Index;
         const ChildPatternTables& tables = childPatternTables();
@@ -496,7 +496,7 @@ void OwnLeafTest(OwnCellContext<Tree, Record> context, const Box& s)
 // u + 1 voxels the own-cell test when the entry lies along m and the test
 // across the entry.
 template <int N, typename Tree, typename Record>
-std::uint32_t& aspectRequest(const RatioSettings& settings, std::uint32_t& result, const Tree& tree,
+std::uint32_t& aspectRequest(const RatioAnalysisSettings& settings, std::uint32_t& result, const Tree& tree,
                              const SweepItemContext& state, const Record& record)
 {
     int side[3];
@@ -544,7 +544,7 @@ std::uint32_t& aspectRequest(const RatioSettings& settings, std::uint32_t& resul
 // that no touching cell of the finest level range is less than half as long.
 // The 7-point form reads the face entries of a 19-point record.
 template <int N, typename Tree, typename Record>
-std::uint32_t& balanceRequest(const RatioSettings& settings, std::uint32_t& result, const Tree& tree,
+std::uint32_t& balanceRequest(const RatioAnalysisSettings& settings, std::uint32_t& result, const Tree& tree,
                               const SweepItemContext& state, const Record& record)
 {
     static_assert(N == 7 || N == static_cast<int>(Record::size));
@@ -570,21 +570,21 @@ std::uint32_t& balanceRequest(const RatioSettings& settings, std::uint32_t& resu
 }
 
 template <typename Tree>
-std::uint32_t& balanceRequest7(const RatioSettings& settings, std::uint32_t& result, const Tree& tree,
+std::uint32_t& balanceRequest7(const RatioAnalysisSettings& settings, std::uint32_t& result, const Tree& tree,
                                const SweepItemContext& state, const EdgeStencil<typename Tree::Index>& record)
 {
     return balanceRequest<7>(settings, result, tree, state, record);
 }
 
 template <typename Tree>
-std::uint32_t& balanceRequest19(const RatioSettings& settings, std::uint32_t& result, const Tree& tree,
+std::uint32_t& balanceRequest19(const RatioAnalysisSettings& settings, std::uint32_t& result, const Tree& tree,
                                 const SweepItemContext& state, const EdgeStencil<typename Tree::Index>& record)
 {
     return balanceRequest<19>(settings, result, tree, state, record);
 }
 
 template <typename Tree>
-std::uint32_t& balanceRequest27(const RatioSettings& settings, std::uint32_t& result, const Tree& tree,
+std::uint32_t& balanceRequest27(const RatioAnalysisSettings& settings, std::uint32_t& result, const Tree& tree,
                                 const SweepItemContext& state, const EdgeStencil<typename Tree::Index, 27>& record)
 {
     return balanceRequest<27>(settings, result, tree, state, record);
@@ -624,7 +624,7 @@ struct BalancePlan : ParallelSweep<Tree> {
 
     explicit BalancePlan(Tree& tree) : ParallelSweep<Tree>(tree, 1) {}
 
-    RatioSettings settings;
+    RatioAnalysisSettings settings;
     int neighbours = 1;
     std::int16_t target = 0;
     // Whether a cell keeps the balance requests of the last cycle (its
@@ -770,7 +770,7 @@ private:
 };
 
 template <typename Tree, std::size_t N>
-void makeBalancePlan(BalancePlan<Tree, N>& balance, const RatioSettings& settings, int neighbours)
+void makeBalancePlan(BalancePlan<Tree, N>& balance, const RatioAnalysisSettings& settings, int neighbours)
 {
     balance.settings = settings;
     balance.neighbours = neighbours;
@@ -790,8 +790,8 @@ struct BalanceRunnable {
 namespace detail {
 
 template <typename Tree, std::size_t N>
-std::unique_ptr<BalanceRunnable<Tree>> balanceRunnable(Tree& tree, const RatioSettings& settings, int neighbours,
-                                                       std::uint64_t cycleLimit)
+std::unique_ptr<BalanceRunnable<Tree>> balanceRunnable(Tree& tree, const RatioAnalysisSettings& settings,
+                                                       int neighbours, std::uint64_t cycleLimit)
 {
     auto runnable = std::make_unique<BalanceRunnable<Tree>>();
     auto plan = std::make_shared<BalancePlan<Tree, N>>(tree);
@@ -816,8 +816,9 @@ std::unique_ptr<BalanceRunnable<Tree>> balanceRunnable(Tree& tree, const RatioSe
 
 // One runnable per "neighbors" value 1, 2 or 3; other values make none.
 template <typename Tree>
-std::unique_ptr<BalanceRunnable<Tree>> makeBalanceRunnable(Tree& tree, const RatioSettings& settings, int neighbours,
-                                                           std::uint64_t cycleLimit = std::numeric_limits<std::uint64_t>::max())
+std::unique_ptr<BalanceRunnable<Tree>> makeBalanceRunnable(
+    Tree& tree, const RatioAnalysisSettings& settings, int neighbours,
+    std::uint64_t cycleLimit = std::numeric_limits<std::uint64_t>::max())
 {
     if (neighbours == 1 || neighbours == 2) {
         return detail::balanceRunnable<Tree, 19>(tree, settings, neighbours, cycleLimit);

@@ -28,6 +28,24 @@ struct SweepItemContext {
     bool flag = true;
 };
 
+// The sub-slabs per block layer: the smallest power of two P for which a
+// slab holds at most 100,000,000 voxels of the domain, but no more than the
+// block edge has voxels, so that no sub-slab is thinner than a voxel.
+template <typename Tree>
+std::uint64_t slabLayerCount(const Box& blockGrid, const Tree& tree, std::uint64_t voxelLimit = 100000000u)
+{
+    const auto e = static_cast<std::uint64_t>(blockGrid.extent(2));
+    const std::uint64_t v = static_cast<std::uint64_t>(tree.domain.extent(0)) *
+                            static_cast<std::uint64_t>(tree.domain.extent(1)) *
+                            static_cast<std::uint64_t>(tree.domain.extent(2));
+    const auto edge = static_cast<std::uint64_t>(std::max(1, tree.cube.extent(2) / tree.blockCube.extent(2)));
+    std::uint64_t p = 1;
+    while (v / e / p > voxelLimit && p < edge) {
+        p *= 2;
+    }
+    return p;
+}
+
 // A parallel plan over the tree's blocks: one work item per block and
 // layer (item = block + layer x blockCount), bound once by a descent to the
 // target level and run any number of times. Between runs the user changes
@@ -53,23 +71,6 @@ public:
         blockLevel = static_cast<Index>(std::countr_zero(static_cast<std::uint16_t>(edge)));
         itemSweepOffset.assign(size(), 0);
         itemFlags.assign(size(), true);
-    }
-
-    // The sub-slabs per block layer: the smallest power of two P for which a
-    // slab holds at most 100,000,000 voxels of the domain, but no more than the
-    // block edge has voxels, so that no sub-slab is thinner than a voxel.
-    static std::uint64_t layersFor(const Box& blockGrid, const Tree& tree, std::uint64_t voxelLimit = 100000000u)
-    {
-        const auto e = static_cast<std::uint64_t>(blockGrid.extent(2));
-        const std::uint64_t v = static_cast<std::uint64_t>(tree.domain.extent(0)) *
-                                static_cast<std::uint64_t>(tree.domain.extent(1)) *
-                                static_cast<std::uint64_t>(tree.domain.extent(2));
-        const auto edge = static_cast<std::uint64_t>(std::max(1, tree.cube.extent(2) / tree.blockCube.extent(2)));
-        std::uint64_t p = 1;
-        while (v / e / p > voxelLimit && p < edge) {
-            p *= 2;
-        }
-        return p;
     }
 
     std::uint64_t layers;
@@ -450,7 +451,7 @@ public:
 
     // Keeps only the links between items of one block layer (same z) that
     // are not the same block.
-    void keepPlaneEdges()
+    void dropCrossLayerLinks()
     {
         for (std::uint64_t j = 0; j < itemPoint.size(); ++j) {
             const auto crossing = [&](std::uint64_t k) {

@@ -78,7 +78,7 @@ public:
     template <typename Routine>
     SlabSweepPlan(Tree& tree, const Routine& routine, SlabBody begin, SlabBody end,
                   std::uint64_t voxelLimit = 100000000u)
-        : sweep(tree, ParallelSweep<Tree>::layersFor(tree.blockGrid, tree, voxelLimit))
+        : sweep(tree, slabLayerCount(tree.blockGrid, tree, voxelLimit))
         , routine_(routine)
         , begin_(begin)
         , end_(end)
@@ -93,7 +93,7 @@ public:
         };
         makeLayeredPlan(sweep, [&work](ParallelSweep<Tree>& plan) { bindStencilBoxes(plan, work); });
         sweep.orderFronts(tree.blockGrid, false);
-        sweep.keepPlaneEdges();
+        sweep.dropCrossLayerLinks();
         const std::uint64_t n = sweep.size();
         sweep.addNodes(n + slabs);
         sweep.addNodes(n + 2 * slabs);

@@ -86,7 +86,9 @@ std::int64_t screenRow(double* row, std::int64_t n)
     if (!anyUnusual(row, n))
         return 0;
     // |v| > DBL_MAX or unordered is NaN or infinity; 0 < |v| < DBL_MIN is
-    // subnormal (signed zeros stay).
+    // subnormal (signed zeros stay). A subnormal is a finite value that has
+    // all but vanished, not a diverging one: it becomes 0 instead of ending
+    // a converging run as diverged.
     std::int64_t bad = 0;
     for (std::int64_t x = 0; x < n; ++x) {
         const double v = row[x];

@@ -103,7 +103,7 @@ inline int buildAndCheck(const Structure& s, const Build& b, const std::string& 
     } else {
         // The ratio step's sweep, bounded, so a balance that never settles
         // fails here instead of hanging the test.
-        RatioSettings settings;
+        RatioAnalysisSettings settings;
         settings.aspectRatio = b.aspect;
         auto sweep = makeBalanceRunnable(*tree, settings, std::stoi(b.neighbours), cycleLimit);
         sweep->run();

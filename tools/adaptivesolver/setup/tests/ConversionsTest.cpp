@@ -54,6 +54,18 @@ TEST(ConversionsTest, TextFormsOfValues)
     EXPECT_EQ(toString(std::vector<double>{}), "");
 }
 
+// 32-bit floats take the same stream forms as the other numbers.
+TEST(ConversionsTest, FloatsTakeTheStreamForms)
+{
+    EXPECT_EQ(toString(0.1f), "0.1");
+    EXPECT_EQ(toString(1234567.0f), "1.23457e+06");
+    EXPECT_EQ(toString(-2.5e-7f), "-2.5e-07");
+    EXPECT_EQ(fromString<float>(" 2.5e-3abc"), 0.0025f);
+    EXPECT_EQ(fromString<float>(""), 0.0f);
+    EXPECT_EQ(fromString<float>("abc"), 0.0f);
+    EXPECT_EQ(fromString<float>("1e60"), 0.0f);
+}
+
 TEST(ConversionsTest, PrintTripleGivesEachNumberTheWidthOnEntry)
 {
     std::ostringstream out;

@@ -278,7 +278,7 @@ TEST(AdaptationTest, BalanceEvensOutTheFinestCellsOfTheGeometryTree)
             std::string log;
             const auto tree = geometryTree<NarrowTree>(s, threads, &log, walls);
             const std::uint64_t before = tree->nodeCount();
-            RatioSettings settings;
+            RatioAnalysisSettings settings;
             auto runnable = makeBalanceRunnable(*tree, settings, neighbours);
             ASSERT_TRUE(runnable);
             ::testing::internal::CaptureStdout();
@@ -293,7 +293,7 @@ TEST(AdaptationTest, BalanceEvensOutTheFinestCellsOfTheGeometryTree)
             expectBalanced(*tree, neighbours == 2);
         }
     }
-    EXPECT_FALSE(makeBalanceRunnable(*makeTree<NarrowTree>(""), RatioSettings{}, 4));
+    EXPECT_FALSE(makeBalanceRunnable(*makeTree<NarrowTree>(""), RatioAnalysisSettings{}, 4));
 }
 
 // The aspect limit against the cell's own edge along m: 2^k with
@@ -395,7 +395,7 @@ TEST(AdaptationTest, AspectOwnCellTestReadsTheFinestCellsAlongTheSide)
         }
     }
     ASSERT_EQ(toString(record.box), "(0,0,0)(64,64,64)");
-    RatioSettings settings;
+    RatioAnalysisSettings settings;
     settings.aspectRatio = 2;
     std::uint32_t result = 0;
     balanceRequest19(settings, result, *tree, state, record);
@@ -409,7 +409,7 @@ TEST(AdaptationTest, AspectBalanceLimitsTheElongationOfTheFinestCells)
     ASSERT_EQ(largestElongation(*geometryTree<NarrowTree>(s, 2, &log, "", &splitMixedPartly<NarrowTree>)), 16);
     for (const int ratio : {1, 2, 3}) {
         const auto tree = geometryTree<NarrowTree>(s, 2, &log, "", &splitMixedPartly<NarrowTree>);
-        RatioSettings settings;
+        RatioAnalysisSettings settings;
         settings.aspectRatio = ratio;
         auto runnable = makeBalanceRunnable(*tree, settings, 1);
         ASSERT_TRUE(runnable);
@@ -449,7 +449,7 @@ TEST(AdaptationTest, BalancedTreeIsTheSameOnEveryWorkerCount)
         for (const int threads : {1, 4, 8, 15}) {
             std::string log;
             const auto tree = geometryTree<NarrowTree>(s, threads, &log);
-            auto runnable = makeBalanceRunnable(*tree, RatioSettings{}, neighbours);
+            auto runnable = makeBalanceRunnable(*tree, RatioAnalysisSettings{}, neighbours);
             ::testing::internal::CaptureStdout();
             runnable->run();
             ::testing::internal::GetCapturedStdout();
@@ -671,9 +671,9 @@ TEST(AdaptationTest, GradingElongationLimitNeedsAPairAcrossTheEntry)
         for (const int neighbours : {7, 19}) {
             std::uint32_t result = 7;
             if (neighbours == 7) {
-                balanceRequest7(RatioSettings{}, result, *tree, state, record);
+                balanceRequest7(RatioAnalysisSettings{}, result, *tree, state, record);
             } else {
-                balanceRequest19(RatioSettings{}, result, *tree, state, record);
+                balanceRequest19(RatioAnalysisSettings{}, result, *tree, state, record);
             }
             EXPECT_EQ(result, c.expected) << "neighbour " << c.neighbour << " level limit " << c.levelLimit
                                           << " stencil " << neighbours;

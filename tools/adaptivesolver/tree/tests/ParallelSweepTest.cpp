@@ -968,7 +968,7 @@ TEST(ParallelSweepTest, TheBalanceSplitsThinSideCellsUntilBothEndsMatch)
         }
         EXPECT_GT(tree->imageMisfits, 0u);
         ::testing::internal::CaptureStdout();
-        auto balance = makeBalanceRunnable(*tree, RatioSettings{}, 1);
+        auto balance = makeBalanceRunnable(*tree, RatioAnalysisSettings{}, 1);
         balance->run();
         ::testing::internal::GetCapturedStdout();
         const auto [crossings, outsides] = expectImagesAreTheCellsAtTheOtherEnd(*tree);

@@ -73,7 +73,10 @@ void EJDerozuv::scanPairs(bool store)
     // along the axis (periodic in x and y; below the bottom and above the
     // top layer the empty layers of material 0, the top pair naming the
     // layer above second). The first voxel goes to the axis's minus list
-    // and map U, the second to its plus list and map L.
+    // and map U, the second to its plus list and map L. Naming the top pair
+    // the other way round would move the field correction of every charged
+    // top voxel from -0.25 to +0.25, and the field file would no longer be
+    // the serial program's for the same deck.
     auto pair = [&](int d, std::uint64_t xa, std::uint64_t ya, std::int64_t za, int a, std::uint64_t xb,
                     std::uint64_t yb, std::int64_t zb, int b) {
         if (isInsulation(a) == isInsulation(b))

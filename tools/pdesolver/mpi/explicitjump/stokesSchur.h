@@ -132,11 +132,11 @@ private:
     void reportEstimates(std::int64_t memoryLimitMB);
     pdesolver::stokesSchur& twin();
     void writeIntermediate(const DVector& x);
-    // Rank 0 reads the file through the serial reader; every process takes
-    // its block of the values. 1 when they already meet the criterion.
+    // Rank 0 reads the file (the binary one through the serial reader);
+    // every process takes its block of the values. 1 when they already meet
+    // the criterion.
     int readRestartEJR1(const std::string& name, double tolerance, int toleranceType, DVector& x);
     int readRestartBinary(const std::string& name, double tolerance, int toleranceType, DVector& x);
-    int readRestart(bool container, const std::string& name, double tolerance, int toleranceType, DVector& x);
 
     StokesSchurSetup m_setup;
     StructureSlices m_slices;

@@ -7,6 +7,7 @@
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "core/errors/FatalError.h"
 #include "tools/pdesolver/MemoryTracker.h"
+#include "tools/pdesolver/RunEnded.h"
 #include "tools/pdesolver/TimerScope.h"
 #include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/mpi/core/CollectiveChecks.h"
@@ -317,36 +318,115 @@ void stokesSchur::saveRestart(const DVector& x, double relativeResidual, double 
     });
 }
 
+namespace {
+
+const char* const toleranceNames[8] = {"ExplicitJump", "Residual", "Permeability", "ThermalConductivity",
+                                       "ElectricConductivity", "Diffusivity", "Diffusivity2", "Physics"};
+
+// The axis of a FlowDirection text, -1 for any other.
+int restartDirectionAxis(const std::string& value)
+{
+    const char* forms[3][4] = {{"0", "x", "x+", "LeftToRightX"},
+                               {"1", "y", "y+", "FrontToBackY"},
+                               {"2", "z", "z+", "BottomToTopZ"}};
+    for (int axis = 0; axis < 3; ++axis)
+        for (const char* form : forms[axis])
+            if (value == form)
+                return axis;
+    return -1;
+}
+
+template <typename... Args>
+std::string formatted(const char* pattern, Args... args)
+{
+    char text[1024];
+    std::snprintf(text, sizeof text, pattern, args...);
+    return text;
+}
+
+} // namespace
+
+// Rank 0 reads the whole container and keeps the last fault it finds, so a
+// file of another structure names its array length when that differs too.
 int stokesSchur::readRestartEJR1(const std::string& name, double tolerance, int toleranceType, DVector& x)
 {
-    return readRestart(true, name, tolerance, toleranceType, x);
+    int met = 0;
+    int failed = 0;
+    std::string message;
+    std::vector<double> whole(m_rank == 0 ? m_N : 0);
+    if (m_rank == 0) {
+        TufFile file(name);
+        std::FILE* stream = file.openTyped(TufFile::readMode, "EJR1");
+        if (stream == nullptr) {
+            failed = 1;
+            message = "Error opening " + name;
+        } else {
+            logDebug("################ The Information of Restart File ################\n");
+            const std::int64_t fx = file.getInt64("Nx", -1), fy = file.getInt64("Ny", -1),
+                               fz = file.getInt64("Nz", -1);
+            logDebug("%-30s: %s\n", "Equations", file.get("Equation", ""));
+            logDebug("%-30s: %s\n", "RUZeroriType", file.get("RUZeroriType", ""));
+            logDebug("%-30s: %s\n", "GeometryDescriptionFile", file.get("TstFileName", ""));
+            logDebug("%-30s: %d\n", "Voxels in x-direction", static_cast<int>(fx));
+            logDebug("%-30s: %d\n", "Voxels in y-direction", static_cast<int>(fy));
+            logDebug("%-30s: %d\n", "Voxels in z-direction", static_cast<int>(fz));
+            if (fx != m_nx || fy != m_ny || fz != m_nz) {
+                failed = 1;
+                message = formatted("the size of structure in %s is not compatible.", name.c_str());
+            }
+            logDebug("%-30s: %7.5e\n", "Force", file.getDouble("ScalarForce", 0.0));
+            if (!file.contains("FlowDirection")) {
+                failed = 2;
+                message = formatted("No FlowDirection found in %s.", name.c_str());
+            } else {
+                const std::string direction = file.get("FlowDirection", "");
+                logDebug("%-30s: %s\n", "FlowDirection", direction.c_str());
+                if (restartDirectionAxis(direction) != m_flowAxis) {
+                    failed = 3;
+                    message = formatted("the flow direction of structure in %s is not compatible.", name.c_str());
+                }
+            }
+            const int storedType = static_cast<int>(file.getLong("ToleranceType", -1));
+            const double precision = file.getDouble("ToleranceReached", 1e300);
+            logDebug("%-30s: %7.5e\n", "PrecisionObtained", precision);
+            logDebug("%-30s: %s\n", "StoppingToleranceType",
+                     storedType >= 0 && storedType < 8 ? toleranceNames[storedType] : "unknown");
+            const std::uint64_t n = static_cast<std::uint64_t>(m_N);
+            if (file.getInt64("Array1:NumberOfRows", -1) != static_cast<std::int64_t>(n)
+                || (n > 0 && std::fread(whole.data(), sizeof(double), n, stream) != n)) {
+                failed = 1;
+                message = formatted("The size of restartfile %s is not compatible with the geometry or the Solver!!\n",
+                                    name.c_str());
+            }
+            file.close();
+            logDebug("############## The End of Restart File Information ##############\n");
+            if (storedType == toleranceType && tolerance >= precision) {
+                logDebug("The stopping criteria has been reached by the restart File data!\n");
+                met = 1;
+            }
+        }
+    }
+    mpiCheckError(m_rank, failed, "%s", message.c_str());
+    MPI_Bcast(&met, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    scatterJumpsFromRoot(whole.data(), x);
+    return met;
 }
 
 int stokesSchur::readRestartBinary(const std::string& name, double tolerance, int toleranceType, DVector& x)
-{
-    return readRestart(false, name, tolerance, toleranceType, x);
-}
-
-int stokesSchur::readRestart(bool container, const std::string& name, double tolerance, int toleranceType,
-                             DVector& x)
 {
     int met = 0;
     std::vector<double> whole(m_rank == 0 ? m_N : 0);
     onRootChecked([&] {
         // The MPI build words the binary reader's open failure on its own.
-        if (!container) {
-            std::FILE* probe = std::fopen(name.c_str(), "rb");
-            if (probe == nullptr)
-                throw FatalError("couldn't open restart file: " + name
-                                 + "\nPlease check if the file exists and the restart file is with the same flow "
-                                   "direction.");
-            std::fclose(probe);
-        }
+        std::FILE* probe = std::fopen(name.c_str(), "rb");
+        if (probe == nullptr)
+            throw FatalError("couldn't open restart file: " + name
+                             + "\nPlease check if the file exists and the restart file is with the same flow "
+                               "direction.");
+        std::fclose(probe);
         Vector values;
         double precision = 0.0;
-        pdesolver::stokesSchur& t = twin();
-        met = container ? t.readRestartEJR(name, tolerance, toleranceType, values, precision)
-                        : t.readRestartBinary(name, tolerance, toleranceType, values, precision);
+        met = twin().readRestartBinary(name, tolerance, toleranceType, values, precision);
         std::copy(values.data(), values.data() + m_N, whole.data());
     });
     MPI_Bcast(&met, 1, MPI_INT, 0, MPI_COMM_WORLD);
@@ -398,19 +478,23 @@ void stokesSchur::reportEstimates(std::int64_t memoryLimitMB)
     if (m_estimateOnly) {
         logDebug("###EstimatedMemoryRequirement### %1.1f KB\n", memoryEstimateBytes / 1024.0);
         logDebug("###EstimatedDiskSpace### %1.1f KB\n", diskEstimateBytes / 1024.0);
-        return;
+    } else {
+        // The free-disk decision is rank 0's.
+        double freeBytes = -1.0;
+        if (m_rank == 0)
+            freeBytes = static_cast<double>(freeDiskSpaceKB(".")) * 1024.0;
+        MPI_Bcast(&freeBytes, 1, MPI_DOUBLE, 0, MPI_COMM_WORLD);
+        if (freeBytes > 0.0 && diskEstimateBytes > freeBytes)
+            failOnEveryRank(m_rank, "Not enough disk space for storing .vap (need %1.1f B, available %1.1f B)!",
+                            diskEstimateBytes, freeBytes);
     }
-    // The free-disk decision is rank 0's.
-    double freeBytes = -1.0;
-    if (m_rank == 0)
-        freeBytes = static_cast<double>(freeDiskSpaceKB(".")) * 1024.0;
-    MPI_Bcast(&freeBytes, 1, MPI_DOUBLE, 0, MPI_COMM_WORLD);
-    if (freeBytes > 0.0 && diskEstimateBytes > freeBytes)
-        failOnEveryRank(m_rank, "Not enough disk space for storing .vap (need %1.1f B, available %1.1f B)!",
-                        diskEstimateBytes, freeBytes);
-    if (memoryLimitMB > 0 && memoryEstimateBytes / 1048576.0 > static_cast<double>(memoryLimitMB))
-        failOnEveryRank(m_rank, "    which is smaller than value set for EstimateMemory: %ld MB\n",
-                        static_cast<long>(memoryLimitMB));
+    // In both modes an estimate above the limit ends the run, as the serial
+    // solver's does; the estimate is the sum over the processes, so every
+    // process ends here alike.
+    if (memoryLimitMB > 0 && memoryEstimateBytes / 1048576.0 > static_cast<double>(memoryLimitMB)) {
+        logDebug("    which is smaller than value set for EstimateMemory: %ld MB\n", static_cast<long>(memoryLimitMB));
+        throw RunEnded(0);
+    }
 }
 
 } // namespace tessaro::pdesolver::mpi

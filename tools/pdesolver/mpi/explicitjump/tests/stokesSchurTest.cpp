@@ -2,7 +2,9 @@
 
 #include "core/TSTufLib/TufFile.h"
 #include "core/testsupport/TestDir.h"
+#include "tools/pdesolver/mpi/core/CollectiveError.h"
 #include "tools/pdesolver/MemoryTracker.h"
+#include "tools/pdesolver/RunEnded.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
 #include "tools/pdesolver/tests/LogCapture.h"
 
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,13 +36,13 @@ struct StokesBox
     std::shared_ptr<OverlapVolumeB> structure;
     std::unique_ptr<stokesSchur> solver;
 
-    explicit StokesBox(const Solid& solid)
+    explicit StokesBox(const Solid& solid, const std::array<std::uint64_t, 3>& n = {kNx, kNy, kNz})
     {
         const std::uint64_t depth = worldSize() > 1 ? 1 : 0;
-        structure = std::make_shared<OverlapVolumeB>(kNx, kNy, kNz, depth, depth);
+        structure = std::make_shared<OverlapVolumeB>(n[0], n[1], n[2], depth, depth);
         for (std::uint64_t i = 0; i < structure->ownPlanes(); ++i)
-            for (std::uint64_t y = 0; y < kNy; ++y)
-                for (std::uint64_t z = 0; z < kNz; ++z)
+            for (std::uint64_t y = 0; y < n[1]; ++y)
+                for (std::uint64_t z = 0; z < n[2]; ++z)
                     *structure->at(structure->lowerOverlap() + i, y, z) =
                         solid(structure->firstPlane() + i, y, z) ? 1 : 0;
         structure->exchangeOverlap();
@@ -48,14 +51,14 @@ struct StokesBox
         setup.voxelLength = 1e-6;
         setup.viscosity = 1e-3;
         setup.density = 1000.0;
-        const auto slices = [solid](std::uint64_t x) {
-            auto slice = std::make_unique<Slice>(kNy, kNz);
-            for (std::uint64_t y = 0; y < kNy; ++y)
-                for (std::uint64_t z = 0; z < kNz; ++z)
+        const auto slices = [solid, n](std::uint64_t x) {
+            auto slice = std::make_unique<Slice>(n[1], n[2]);
+            for (std::uint64_t y = 0; y < n[1]; ++y)
+                for (std::uint64_t z = 0; z < n[2]; ++z)
                     slice->at(y, z) = solid(x, y, z) ? 1 : 0;
             return slice;
         };
-        solver = std::make_unique<stokesSchur>(setup, std::array<std::uint64_t, 3>{kNx, kNy, kNz}, slices, structure);
+        solver = std::make_unique<stokesSchur>(setup, n, slices, structure);
     }
 };
 
@@ -131,6 +134,78 @@ TEST(stokesSchurTest, ResidualCriterionDropsTheReferenceForEveryStructure)
     EXPECT_NE(log.take().find("StoppingToleranceType is Residual, so ReferencePermeability is not used!\n"),
               std::string::npos);
     EXPECT_EQ(run.solver->memoryTotal, summed(MemoryTracker::instance().current()));
+}
+
+// An estimate above the memory limit ends the run on every process with exit
+// code 0 after the limit's line, in an estimate-only run as in a solve, as
+// the serial solver's does; no error is raised.
+TEST(stokesSchurTest, AnEstimateAboveTheMemoryLimitEndsTheRunWithExitCode0)
+{
+    for (const bool estimateOnly : {true, false}) {
+        // A bar through a 40-voxel cube: some megabytes of estimate.
+        StokesBox run([](std::uint64_t x, std::uint64_t y, std::uint64_t) { return x < 20 && y < 20; },
+                      {40, 40, 40});
+        StokesRunSettings settings = permeabilitySettings();
+        settings.estimateOnly = estimateOnly;
+        settings.memoryLimitMB = 1;
+        testing::LogCapture log;
+        int exitCode = -1;
+        try {
+            run.solver->solve(settings);
+        } catch (const RunEnded& ended) {
+            exitCode = ended.exitCode();
+        }
+        EXPECT_EQ(exitCode, 0) << "estimate only: " << estimateOnly;
+        EXPECT_GT(run.solver->memoryEstimateBytes, 1048576.0);
+        const std::string text = log.take();
+        if (worldRank() == 0) {
+            EXPECT_NE(text.find("    which is smaller than value set for EstimateMemory: 1 MB\n"), std::string::npos)
+                << text;
+        }
+    }
+}
+
+// A restart file is examined whole on rank 0 and every process ends with its
+// last fault: one of another structure names its array length, one of the
+// same size but another flow direction names the direction.
+TEST(stokesSchurTest, ARestartFileEndsTheRunWithItsLastFault)
+{
+    StokesRunSettings settings = permeabilitySettings();
+    settings.solutionFile = (tessaro::testing::testDir() / "fault.vap").string();
+    {
+        StokesBox run(bar);
+        run.solver->solve(settings);
+    }
+    const std::string restart = (tessaro::testing::testDir() / "fault.ejr").string();
+    const struct
+    {
+        std::array<std::uint64_t, 3> n;
+        std::array<double, 3> force;
+        std::string last;
+    } cases[] = {
+        {{kNx, kNy, kNz + 1},
+         {0.01, 0.0, 0.0},
+         "The size of restartfile " + restart + " is not compatible with the geometry or the Solver!!\n"},
+        {{kNx, kNy, kNz}, {0.0, 0.01, 0.0}, "the flow direction of structure in " + restart + " is not compatible."},
+    };
+    for (const auto& c : cases) {
+        StokesRunSettings again = settings;
+        again.loadRestartFile = restart;
+        again.force = c.force;
+        again.solutionFile = (tessaro::testing::testDir() / "again.vap").string();
+        StokesBox run(bar, c.n);
+        std::string report;
+        try {
+            run.solver->solve(again);
+            ADD_FAILURE() << "no error for " << c.last;
+        } catch (const CollectiveError& e) {
+            report = e.what();
+        }
+        if (worldRank() != 0)
+            continue;
+        EXPECT_NE(report.find(c.last), std::string::npos) << report;
+        EXPECT_EQ(report.find("the size of structure in"), std::string::npos) << report;
+    }
 }
 
 } // namespace
