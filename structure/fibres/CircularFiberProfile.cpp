@@ -57,14 +57,14 @@ bool CircularFiberProfile::readFromMap(SettingsMap& map, QString& errorText)
     using namespace objectkeys;
     if (m_general == 0) {
         if (!readRadius(map, QStringLiteral("Radius"), QStringLiteral("Diameter"), m_start[0], errorText) ||
-            !requirePositive(m_start[0], QStringLiteral("Radius/Diameter"), errorText))
+            !requireNotNegative(m_start[0], QStringLiteral("Radius/Diameter"), errorText))
             return false;
         m_end[0] = m_start[0];
     } else {
         if (!readRadius(map, QStringLiteral("Radius1"), QStringLiteral("Diameter1"), m_start[0], errorText) ||
             !readRadius(map, QStringLiteral("Radius2"), QStringLiteral("Diameter2"), m_end[0], errorText) ||
-            !requirePositive(m_start[0], QStringLiteral("Radius1/Diameter1"), errorText) ||
-            !requirePositive(m_end[0], QStringLiteral("Radius2/Diameter2"), errorText))
+            !requireNotNegative(m_start[0], QStringLiteral("Radius1/Diameter1"), errorText) ||
+            !requireNotNegative(m_end[0], QStringLiteral("Radius2/Diameter2"), errorText))
             return false;
     }
     refreshDerived();

@@ -79,7 +79,7 @@ bool EllipticalFiberProfile::readFromMap(SettingsMap& map, QString& errorText)
     }
     for (int i = 0; i < count; ++i) {
         const QString n = QString::number(i + 1);
-        if (!requirePositive(values[i], QStringLiteral("Radius") + n + QStringLiteral("/Diameter") + n, errorText))
+        if (!requireNotNegative(values[i], QStringLiteral("Radius") + n + QStringLiteral("/Diameter") + n, errorText))
             return false;
     }
     m_start = {values[0], values[1]};

@@ -7,18 +7,6 @@ namespace tessaro {
 
 using namespace vecops;
 
-namespace {
-
-bool requireNotNegative(double value, const QString& name, QString& errorText)
-{
-    if (value >= 0.0)
-        return true;
-    errorText += QLatin1Char(' ') + name + QStringLiteral(" must not be negative");
-    return false;
-}
-
-}  // namespace
-
 HollowFiberProfile::HollowFiberProfile() : SizedFiberProfile(false)
 {
     refreshDerived();
@@ -74,7 +62,7 @@ bool HollowFiberProfile::readFromMap(SettingsMap& map, QString& errorText)
         if (!readRadius(map, QStringLiteral("Radius"), QStringLiteral("Diameter"), m_start[0], errorText) ||
             !readRadius(map, QStringLiteral("InnerRadius"), QStringLiteral("InnerDiameter"), m_start[1],
                         errorText) ||
-            !requirePositive(m_start[0], QStringLiteral("Radius/Diameter"), errorText) ||
+            !requireNotNegative(m_start[0], QStringLiteral("Radius/Diameter"), errorText) ||
             !requireNotNegative(m_start[1], QStringLiteral("InnerRadius/InnerDiameter"), errorText))
             return false;
         m_end = m_start;
@@ -85,8 +73,8 @@ bool HollowFiberProfile::readFromMap(SettingsMap& map, QString& errorText)
                         errorText) ||
             !readRadius(map, QStringLiteral("InnerRadius2"), QStringLiteral("InnerDiameter2"), m_end[1],
                         errorText) ||
-            !requirePositive(m_start[0], QStringLiteral("Radius1/Diameter1"), errorText) ||
-            !requirePositive(m_end[0], QStringLiteral("Radius2/Diameter2"), errorText) ||
+            !requireNotNegative(m_start[0], QStringLiteral("Radius1/Diameter1"), errorText) ||
+            !requireNotNegative(m_end[0], QStringLiteral("Radius2/Diameter2"), errorText) ||
             !requireNotNegative(m_start[1], QStringLiteral("InnerRadius1/InnerDiameter1"), errorText) ||
             !requireNotNegative(m_end[1], QStringLiteral("InnerRadius2/InnerDiameter2"), errorText))
             return false;

@@ -84,7 +84,7 @@ bool RectangularFiberProfile::readFromMap(SettingsMap& map, QString& errorText)
             continue;
         }
         *fields[i] = map.getDouble(key);
-        if (!objectkeys::requirePositive(*fields[i], key, errorText))
+        if (!objectkeys::requireNotNegative(*fields[i], key, errorText))
             ok = false;
     }
     if (m_general == 0)

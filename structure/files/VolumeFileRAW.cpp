@@ -156,6 +156,7 @@ bool VolumeFileRAW::read()
             if (!m_stream)
                 for (int i = 0; i < m_sx; ++i) {
                     values[i] = classify(values[i]);
+                    // The 4-bit grid would keep only the low bits: another material.
                     if (values[i] > 15) {
                         logMessage("VolumeFileRAW: the value at (%d, %d, %d) of '%s' falls in no threshold class "
                                    "and is no material ID.\n",

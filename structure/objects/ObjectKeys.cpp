@@ -55,6 +55,14 @@ bool requirePositive(double value, const QString& name, QString& errorText)
     return false;
 }
 
+bool requireNotNegative(double value, const QString& name, QString& errorText)
+{
+    if (value >= 0.0 && std::isfinite(value))
+        return true;
+    errorText += QLatin1Char(' ') + name + QStringLiteral(" must not be negative");
+    return false;
+}
+
 void putRadius(SettingsMap& map, const QString& radiusKey, const QString& diameterKey, double radius)
 {
     if (BaseTAD::useDiameter())

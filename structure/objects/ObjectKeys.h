@@ -27,6 +27,11 @@ bool readRadius(SettingsMap& map, const QString& radiusKey, const QString& diame
 // number" for zero, negative or non-finite values.
 bool requirePositive(double value, const QString& name, QString& errorText);
 
+// Profile sizes may be 0 (a fibre of no cross-section), but not negative or
+// non-finite: the sampling bounds come from the signed size, the inside tests
+// from its square, and the two would disagree. " <name> must not be negative".
+bool requireNotNegative(double value, const QString& name, QString& errorText);
+
 // The radius key, or the diameter key with twice the value while the
 // process-wide diameter flag is on.
 void putRadius(SettingsMap& map, const QString& radiusKey, const QString& diameterKey, double radius);

@@ -216,7 +216,12 @@ TEST(FiberProfile, ReadsItsKeysWithTheStatedMessages)
         {"radius", "Circular", 0, "Radius 1\nDiameter 4\n", true, ""},
         {"diameter", "Circular", 0, "Diameter 3\n", true, ""},
         {"noSize", "Circular", 0, "Radius1 3\n", false, " Radius/Diameter is missing"},
-        {"zero", "Circular", 0, "Radius 0\n", false, " Radius/Diameter must be a positive number"},
+        // Degenerate sizes read as they stand; only negative ones are refused.
+        {"zero", "Circular", 0, "Radius 0\n", true, ""},
+        {"negative", "Circular", 0, "Radius -1\n", false, " Radius/Diameter must not be negative"},
+        {"hollowZero", "Hollow", 0, "Radius 0\nInnerRadius 0\n", true, ""},
+        {"ellipseZero", "Elliptical", 0, "Radius1 0\nRadius2 1\nPerpendicular 1,0,0\n", true, ""},
+        {"rectangleZero", "Rectangular", 0, "SideLength1 0\nSideLength2 1\nPerpendicular 1,0,0\n", true, ""},
         {"generalEnd", "Circular", 1, "Radius1 1\n", false, " Radius2/Diameter2 is missing"},
         {"hollowInner", "Hollow", 0, "Radius 1\n", false, " InnerRadius/InnerDiameter is missing"},
         {"hollowGeneral", "Hollow", 1, "Radius1 2\nRadius2 2\nInnerRadius1 1\n", false,

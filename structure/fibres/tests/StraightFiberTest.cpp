@@ -125,7 +125,7 @@ TEST(StraightFiber, ReadsKeysWithTheStatedMessages)
         {"badRadius", "Object1:Type ShortHollowFiber\nObject1:Point1 0,0,0\nObject1:Point2 1,0,0\n"
                       "Object1:FiberEndType1 Flat\nObject1:FiberEndType2 Flat\nObject1:Radius -1\n"
                       "Object1:InnerRadius 0.5\n",
-         "Object parameters error: Radius/Diameter must be a positive number"},
+         "Object parameters error: Radius/Diameter must not be negative"},
         {"unknownProfile", "Object1:Type ShortSquareFiber\n", "The object type ShortSquareFiber is not supported"},
         {"lowerCase", "Object1:Type shortCircularFiber\n", "The object type shortCircularFiber is not supported"},
     };
