@@ -84,7 +84,7 @@ void WettingModelInput::setGUIMode(Mode mode)
     }
     if (mode != Hidden)
         setPartVisible(m_otherPhase, true);
-    m_model->setPalette(makeInactiveEditPalette(mode));
+    m_model->setPalette(makeFixedPalette(mode));
 }
 
 }  // namespace tessaro

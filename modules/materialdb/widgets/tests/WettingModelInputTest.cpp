@@ -3,6 +3,7 @@
 #include "core/settings/SettingsMap.h"
 #include "gui/inputs/InputGroup.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -51,6 +52,19 @@ TEST(WettingModelInputTest, TheOtherPhaseTakesTheOppositeWettability)
     row.modelBox()->setCurrentIndex(-1);
     row.modelChanged();
     EXPECT_EQ(row.otherPhaseLabel()->text(), QStringLiteral("Wetting"));
+}
+
+// The chooser takes the look of a value that cannot be edited: grey on grey,
+// the window behind it included, and the normal look again when active.
+TEST(WettingModelInputTest, TheChooserTakesTheFixedLookOfTheMode)
+{
+    WettingModelInput row(nullptr);
+    const QColor normal = row.modelBox()->palette().color(QPalette::Window);
+    row.setGUIMode(Inactive);
+    EXPECT_EQ(row.modelBox()->palette().color(QPalette::Window), QColor(210, 210, 210));
+    EXPECT_EQ(row.modelBox()->palette().color(QPalette::Text), QColor(125, 125, 125));
+    row.setGUIMode(Active);
+    EXPECT_EQ(row.modelBox()->palette().color(QPalette::Window), normal);
 }
 
 }  // namespace
