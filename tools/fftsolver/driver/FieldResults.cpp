@@ -82,7 +82,7 @@ void dualValueOfVoxel(ElasticityImage& field, const SchemeContext& context, std:
 {
     double own[6];
     ownValues(field, q, x, y, z, own);
-    field.dualValueAtVoxel(context, q, x, y, z, own, out);
+    field.voxelDualValue(context, q, x, y, z, own, out);
     tensorShearsOf(field.getDualFieldName(), out);
 }
 

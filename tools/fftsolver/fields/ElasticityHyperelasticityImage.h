@@ -479,8 +479,8 @@ public:
     // from the voxel's law (zeros without one).
     virtual void materialResponseAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
                                          std::uint64_t y, std::uint64_t z, const double* value, double* out) = 0;
-    virtual void dualValueAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
-                                  std::uint64_t z, const double* value, double* out) = 0;
+    virtual void voxelDualValue(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                                std::uint64_t z, const double* value, double* out) = 0;
     // The part of the member of `colour` of the quantity getFieldName names
     // (six values `in`, engineering shears) at point q of voxel (x, y, z):
     // only the strain field asks the voxel's law (a mixed voxel's law finds
@@ -586,8 +586,8 @@ public:
     // stress.
     void materialResponseAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
                                  std::uint64_t z, const double* value, double* out) override;
-    void dualValueAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
-                          std::uint64_t z, const double* value, double* out) override;
+    void voxelDualValue(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                        std::uint64_t z, const double* value, double* out) override;
     // The law's response at point q of voxel (x, y, z) to one value alone,
     // as applyMaterialLaw(context) forms it in the buffer (the law of the
     // voxel's colour, the end of the field's temperature pair): the same
@@ -602,6 +602,13 @@ public:
     virtual void materialResponseAtVoxel2(const SchemeContext& context, unsigned char colour, std::uint64_t q,
                                           std::uint64_t x, std::uint64_t y, std::uint64_t z, const double* previous,
                                           const double* in, double* out);
+    // The law's response at point q of voxel (x, y, z) to the value with the
+    // previous value as its history, or with `linearised` its first-order
+    // expansion about the previous value in the direction of the change
+    // (value - previous); zeros where the colour has no law.
+    virtual void dualValueAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                                  std::uint64_t z, const double* previous, const double* value, double* out,
+                                  bool linearised);
     // The law's first-order expansion at point q of voxel (x, y, z) about the
     // base value in the direction of the increment, with the previous value
     // as its history (evaluateLinearizedMaterial); zeros where the colour has

@@ -313,8 +313,8 @@ public:
     ElasticityHyperelasticityImage* partnerField(const SchemeContext& context) override;
     void materialResponseAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
                                  std::uint64_t z, const double* value, double* out) override;
-    void dualValueAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
-                          std::uint64_t z, const double* value, double* out) override;
+    void voxelDualValue(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                        std::uint64_t z, const double* value, double* out) override;
     void convertToSolutionField(const SchemeContext& context) override;
     // The laws' response to the value (the previous value as history, zeros
     // without one), and their expansion about the base in the direction of

@@ -384,11 +384,25 @@ TEST(SweepsTest, MaterialEvaluationsReachTheLawWithValueHistoryAndBase)
             own.linearizedDualValueAtVoxel(context, 0, 1, 0, 0, p.data(), b.data(), d.data(), expansion.data());
             for (std::uint64_t m = 0; m < 6; ++m)
                 EXPECT_EQ(expansion[m], f * b[m] * b[m] + p[m] + 2.0 * f * b[m] * d[m]) << m;
+            // The history slot: the response to d with p as its history, or
+            // linearised, the expansion about p in the direction d - p.
+            std::vector<double> response(6), linear(6);
+            own.dualValueAtVoxel(context, 0, 1, 0, 0, p.data(), d.data(), response.data(), false);
+            own.dualValueAtVoxel(context, 0, 1, 0, 0, p.data(), d.data(), linear.data(), true);
+            for (std::uint64_t m = 0; m < 6; ++m) {
+                EXPECT_EQ(response[m], f * d[m] * d[m] + p[m]) << m;
+                EXPECT_DOUBLE_EQ(linear[m], f * p[m] * p[m] + p[m] + 2.0 * f * p[m] * (d[m] - p[m])) << m;
+            }
             colours[0] = 7;
             own.linearizedDualValueAtVoxel(context, 0, 0, 0, 0, p.data(), b.data(), d.data(), expansion.data());
+            own.dualValueAtVoxel(context, 0, 0, 0, 0, p.data(), d.data(), response.data(), false);
+            own.dualValueAtVoxel(context, 0, 0, 0, 0, p.data(), d.data(), linear.data(), true);
             colours[0] = 0;
-            for (std::uint64_t m = 0; m < 6; ++m)
+            for (std::uint64_t m = 0; m < 6; ++m) {
                 EXPECT_EQ(expansion[m], 0.0) << m;
+                EXPECT_EQ(response[m], 0.0) << m;
+                EXPECT_EQ(linear[m], 0.0) << m;
+            }
         }
         // The correction becomes the tangent's answer 2 f b o d; the step's
         // solution is saved first when its save is pending.
