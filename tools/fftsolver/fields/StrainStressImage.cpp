@@ -1737,9 +1737,9 @@ void StrainImage::applyMaterialLaw(const SchemeContext& context)
     toDual(*this, context, StrainOps{context.reference, endTemperature(*this)});
 }
 
-void StrainImage::memberValueAtVoxel(const SchemeContext& context, unsigned char colour, std::uint64_t q,
-                                     std::uint64_t x, std::uint64_t y, std::uint64_t z, const double* in,
-                                     double* out)
+void StrainImage::materialResponseAtVoxel(const SchemeContext& context, unsigned char colour, std::uint64_t q,
+                                          std::uint64_t x, std::uint64_t y, std::uint64_t z, const double* in,
+                                          double* out)
 {
     const SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
     if (law == nullptr || law->law == nullptr) {
@@ -1848,8 +1848,8 @@ double StressImage::stressConvergenceMeasure(const SchemeContext&)
     return squaredDistance(*this);
 }
 
-void StrainStressImage::materialResponseAtVoxel(const SchemeContext&, std::uint64_t, std::uint64_t, std::uint64_t,
-                                                std::uint64_t, const double* value, double* out)
+void StrainStressImage::voxelPrimaryValue(const SchemeContext&, std::uint64_t, std::uint64_t, std::uint64_t,
+                                          std::uint64_t, const double* value, double* out)
 {
     std::copy(value, value + 6, out);
 }

@@ -311,7 +311,7 @@ TEST(PolarizationFieldTest, ConversionsGiveTheStrainAndTheStressOfEveryFormulati
             twin->handOverReference(setup.grid.context);
         const bool strainType = field->isStrainBased();
         std::array<double, 6> response{}, dual{};
-        small.materialResponseAtVoxel(setup.grid.context, 0, 1, 0, 0, value.data(), response.data());
+        small.voxelPrimaryValue(setup.grid.context, 0, 1, 0, 0, value.data(), response.data());
         small.voxelDualValue(setup.grid.context, 0, 1, 0, 0, value.data(), dual.data());
         for (std::size_t m = 0; m < 6; ++m) {
             EXPECT_NEAR(response[m], strainType ? eps[m] : sigma[m], 1e-15);

@@ -243,9 +243,9 @@ public:
     }
 };
 
-// The member value with history: the strain field hands the law the
-// previous value and the value with its pair of temperature changes, the
-// stress field and a voxel without a law copy the value.
+// The member value, with and without history: the strain field hands the
+// law the previous value and the value with its pair of temperature
+// changes, the stress field and a voxel without a law copy the value.
 TEST(SweepsTest, MemberValueWithHistoryReachesTheLawsMember)
 {
     std::vector<unsigned char> colours{0, 1};
@@ -277,6 +277,18 @@ TEST(SweepsTest, MemberValueWithHistoryReachesTheLawsMember)
             EXPECT_EQ(out[m], 8.0) << m;
     }
     stress.materialResponseAtVoxel2(context, 3, 0, 0, 0, 0, previous, in, out);
+    for (int m = 0; m < 6; ++m)
+        EXPECT_EQ(out[m], 8.0) << m;
+    // Without history the value is its own reference: the law's member
+    // answers the temperature shift alone, the stress field and a voxel
+    // without a law copy the value.
+    strain.materialResponseAtVoxel(context, 3, 0, 0, 0, 0, in, out);
+    for (int m = 0; m < 6; ++m)
+        EXPECT_EQ(out[m], 0.75) << m;
+    strain.materialResponseAtVoxel(context, 3, 0, 1, 0, 0, in, out);
+    for (int m = 0; m < 6; ++m)
+        EXPECT_EQ(out[m], 8.0) << m;
+    stress.materialResponseAtVoxel(context, 3, 0, 0, 0, 0, in, out);
     for (int m = 0; m < 6; ++m)
         EXPECT_EQ(out[m], 8.0) << m;
 }
