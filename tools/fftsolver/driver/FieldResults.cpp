@@ -73,7 +73,7 @@ void primaryValueOfVoxel(ElasticityImage& field, const SchemeContext& context, u
     if (ElasticityImage::softVoxel(context, x, y, z))
         std::copy(own, own + 6, response);
     else
-        field.materialResponseAtVoxel(context, q, x, y, z, own, response);
+        field.voxelPrimaryValue(context, q, x, y, z, own, response);
     field.voxelMemberValue(context, colour, q, x, y, z, response, out);
 }
 
@@ -82,7 +82,7 @@ void dualValueOfVoxel(ElasticityImage& field, const SchemeContext& context, std:
 {
     double own[6];
     ownValues(field, q, x, y, z, own);
-    field.dualValueAtVoxel(context, q, x, y, z, own, out);
+    field.voxelDualValue(context, q, x, y, z, own, out);
     tensorShearsOf(field.getDualFieldName(), out);
 }
 

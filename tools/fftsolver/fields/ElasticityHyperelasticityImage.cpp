@@ -379,8 +379,8 @@ void ElasticityHyperelasticityImage::convertToTensorStrain(const SchemeContext& 
     setBufferState(SolutionBufferState::Derived);
 }
 
-void ElasticityImage::memberValueAtVoxel(const SchemeContext&, unsigned char, std::uint64_t, std::uint64_t,
-                                         std::uint64_t, std::uint64_t, const double* in, double* out)
+void ElasticityImage::materialResponseAtVoxel(const SchemeContext&, unsigned char, std::uint64_t, std::uint64_t,
+                                              std::uint64_t, std::uint64_t, const double* in, double* out)
 {
     std::copy(in, in + 6, out);
 }
@@ -409,7 +409,7 @@ void ElasticityImage::voxelMemberValue(const SchemeContext& context, unsigned ch
         return;
     }
     const double value[6] = {in[0], in[1], in[2], in[3], in[4], in[5]};
-    memberValueAtVoxel(context, colour, q, x, y, z, value, out);
+    materialResponseAtVoxel(context, colour, q, x, y, z, value, out);
     if (getFieldName() == "Strain")
         for (int m = 3; m < 6; ++m)
             out[m] *= 0.5;

@@ -477,20 +477,20 @@ public:
     // The quantity getFieldName names and the one getDualFieldName names
     // of one point value (six doubles each) at point q of voxel (x, y, z),
     // from the voxel's law (zeros without one).
-    virtual void materialResponseAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
-                                         std::uint64_t y, std::uint64_t z, const double* value, double* out) = 0;
-    virtual void dualValueAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
-                                  std::uint64_t z, const double* value, double* out) = 0;
+    virtual void voxelPrimaryValue(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
+                                   std::uint64_t y, std::uint64_t z, const double* value, double* out) = 0;
+    virtual void voxelDualValue(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                                std::uint64_t z, const double* value, double* out) = 0;
     // The part of the member of `colour` of the quantity getFieldName names
     // (six values `in`, engineering shears) at point q of voxel (x, y, z):
     // only the strain field asks the voxel's law (a mixed voxel's law finds
     // its member's strain); a copy here and where there is no law.
-    virtual void memberValueAtVoxel(const SchemeContext& context, unsigned char colour, std::uint64_t q,
-                                    std::uint64_t x, std::uint64_t y, std::uint64_t z, const double* in,
-                                    double* out);
+    virtual void materialResponseAtVoxel(const SchemeContext& context, unsigned char colour, std::uint64_t q,
+                                         std::uint64_t x, std::uint64_t y, std::uint64_t z, const double* in,
+                                         double* out);
     // The member's result value: zeros for a soft law that is not hybrid
     // (which has no strain to show; the law is not asked), else
-    // memberValueAtVoxel, a strain with tensor shears.
+    // materialResponseAtVoxel, a strain with tensor shears.
     void voxelMemberValue(const SchemeContext& context, unsigned char colour, std::uint64_t q, std::uint64_t x,
                           std::uint64_t y, std::uint64_t z, const double* in, double* out);
     // The law's linearised dual at point q of voxel (x, y, z) (as
@@ -584,10 +584,10 @@ public:
     using ElasticityImage::ElasticityImage;
     // The value itself, and the law's stress of a strain or strain of a
     // stress.
-    void materialResponseAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
-                                 std::uint64_t z, const double* value, double* out) override;
-    void dualValueAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
-                          std::uint64_t z, const double* value, double* out) override;
+    void voxelPrimaryValue(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                           std::uint64_t z, const double* value, double* out) override;
+    void voxelDualValue(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                        std::uint64_t z, const double* value, double* out) override;
     // The law's response at point q of voxel (x, y, z) to one value alone,
     // as applyMaterialLaw(context) forms it in the buffer (the law of the
     // voxel's colour, the end of the field's temperature pair): the same
@@ -596,12 +596,19 @@ public:
                                                       std::uint64_t y, std::uint64_t z, const double* value,
                                                       double* out) const;
     // The part of the member of `colour` of the value `in` at point q of
-    // voxel (x, y, z), as memberValueAtVoxel, with the previous value as the
+    // voxel (x, y, z), as materialResponseAtVoxel, with the previous value as the
     // member's history: the strain field asks the voxel's law (a mixed
     // voxel's law finds its member's strain), here a copy.
     virtual void materialResponseAtVoxel2(const SchemeContext& context, unsigned char colour, std::uint64_t q,
                                           std::uint64_t x, std::uint64_t y, std::uint64_t z, const double* previous,
                                           const double* in, double* out);
+    // The law's response at point q of voxel (x, y, z) to the value with the
+    // previous value as its history, or with `linearised` its first-order
+    // expansion about the previous value in the direction of the change
+    // (value - previous); zeros where the colour has no law.
+    virtual void dualValueAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                                  std::uint64_t z, const double* previous, const double* value, double* out,
+                                  bool linearised);
     // The law's first-order expansion at point q of voxel (x, y, z) about the
     // base value in the direction of the increment, with the previous value
     // as its history (evaluateLinearizedMaterial); zeros where the colour has
@@ -749,8 +756,8 @@ public:
                                   const double* in, double* out) override;
     // The law's phaseStrain at the field's temperature pair, the value as
     // the voxel's state.
-    void memberValueAtVoxel(const SchemeContext& context, unsigned char colour, std::uint64_t q, std::uint64_t x,
-                            std::uint64_t y, std::uint64_t z, const double* in, double* out) override;
+    void materialResponseAtVoxel(const SchemeContext& context, unsigned char colour, std::uint64_t q, std::uint64_t x,
+                                 std::uint64_t y, std::uint64_t z, const double* in, double* out) override;
     using ElasticityImage::convertToStress;
     // The law's stress of the source's strain in one sweep.
     void convertToStress(const SchemeContext& context, ElasticityHyperelasticityImage& source) override;

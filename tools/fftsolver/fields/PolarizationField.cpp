@@ -1182,17 +1182,17 @@ void PolarizationEigenstrainTwin<P>::convertToSolutionField(const SchemeContext&
 }
 
 template <bool P>
-void PolarizationEigenstrainTwin<P>::materialResponseAtVoxel(const SchemeContext& c, std::uint64_t q,
-                                                             std::uint64_t x, std::uint64_t y, std::uint64_t z,
-                                                             const double* value, double* out)
+void PolarizationEigenstrainTwin<P>::voxelPrimaryValue(const SchemeContext& c, std::uint64_t q,
+                                                       std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                                                       const double* value, double* out)
 {
     pointResponse(m_lawReference, siteOf(c, x, y, z, q), value, out);
 }
 
 template <bool P>
-void PolarizationEigenstrainTwin<P>::dualValueAtVoxel(const SchemeContext& c, std::uint64_t q, std::uint64_t x,
-                                                      std::uint64_t y, std::uint64_t z, const double* value,
-                                                      double* out)
+void PolarizationEigenstrainTwin<P>::voxelDualValue(const SchemeContext& c, std::uint64_t q, std::uint64_t x,
+                                                    std::uint64_t y, std::uint64_t z, const double* value,
+                                                    double* out)
 {
     pointDualValue(m_lawReference, siteOf(c, x, y, z, q), value, out);
 }

@@ -311,10 +311,10 @@ public:
     void macroscopicMeanValue(const SchemeContext& context, const double* load, double* out) override;
     // The auxiliary field in the general scheme (made when there is none).
     ElasticityHyperelasticityImage* partnerField(const SchemeContext& context) override;
-    void materialResponseAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
-                                 std::uint64_t z, const double* value, double* out) override;
-    void dualValueAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
-                          std::uint64_t z, const double* value, double* out) override;
+    void voxelPrimaryValue(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                           std::uint64_t z, const double* value, double* out) override;
+    void voxelDualValue(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                        std::uint64_t z, const double* value, double* out) override;
     void convertToSolutionField(const SchemeContext& context) override;
     // The laws' response to the value (the previous value as history, zeros
     // without one), and their expansion about the base in the direction of

@@ -1737,9 +1737,9 @@ void StrainImage::applyMaterialLaw(const SchemeContext& context)
     toDual(*this, context, StrainOps{context.reference, endTemperature(*this)});
 }
 
-void StrainImage::memberValueAtVoxel(const SchemeContext& context, unsigned char colour, std::uint64_t q,
-                                     std::uint64_t x, std::uint64_t y, std::uint64_t z, const double* in,
-                                     double* out)
+void StrainImage::materialResponseAtVoxel(const SchemeContext& context, unsigned char colour, std::uint64_t q,
+                                          std::uint64_t x, std::uint64_t y, std::uint64_t z, const double* in,
+                                          double* out)
 {
     const SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
     if (law == nullptr || law->law == nullptr) {
@@ -1848,14 +1848,14 @@ double StressImage::stressConvergenceMeasure(const SchemeContext&)
     return squaredDistance(*this);
 }
 
-void StrainStressImage::materialResponseAtVoxel(const SchemeContext&, std::uint64_t, std::uint64_t, std::uint64_t,
-                                                std::uint64_t, const double* value, double* out)
+void StrainStressImage::voxelPrimaryValue(const SchemeContext&, std::uint64_t, std::uint64_t, std::uint64_t,
+                                          std::uint64_t, const double* value, double* out)
 {
     std::copy(value, value + 6, out);
 }
 
-void StrainStressImage::dualValueAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
-                                         std::uint64_t y, std::uint64_t z, const double* value, double* out)
+void StrainStressImage::voxelDualValue(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
+                                       std::uint64_t y, std::uint64_t z, const double* value, double* out)
 {
     SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
     if (law == nullptr || law->law == nullptr) {
@@ -1895,6 +1895,13 @@ void StrainStressImage::evaluateMaterial(const SchemeContext& context, std::uint
                                          std::uint64_t y, std::uint64_t z, const double* previous,
                                          const double* value, double* out)
 {
+    dualValueAtVoxel(context, q, x, y, z, previous, value, out, false);
+}
+
+void StrainStressImage::dualValueAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
+                                         std::uint64_t y, std::uint64_t z, const double* previous,
+                                         const double* value, double* out, bool linearised)
+{
     SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
     if (law == nullptr || law->law == nullptr) {
         std::fill(out, out + 6, 0.0);
@@ -1905,11 +1912,11 @@ void StrainStressImage::evaluateMaterial(const SchemeContext& context, std::uint
     if (isStrainBased())
         historyOps<StrainHistoryOps>(context, *this)
             .responseWithHistory(law, 0, q, x, y, z, kernels::load6(previous),
-                                 kernels::load6(value), result, false);
+                                 kernels::load6(value), result, linearised);
     else
         historyOps<StressHistoryOps>(context, *this)
             .responseWithHistory(law, 0, q, x, y, z, kernels::load6(previous),
-                                 kernels::load6(value), result, false);
+                                 kernels::load6(value), result, linearised);
     std::copy(result.begin(), result.end(), out);
 }
 

@@ -17,6 +17,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -585,7 +586,9 @@ namespace {
 // from its committed stress) and the damage law below its threshold (the
 // same constants) iterate alike in the later step too, under the fixed
 // point and under the Newton steps of the Krylov methods, and so do the
-// load cases of the Krylov methods after the step. Measured from the
+// load cases of the Krylov methods after the step and the Newton
+// corrections of CG, whose Stress test starts from the corrected field's
+// stress relative to the previous step's field. Measured from the
 // step's single strain, the routine's norm carried the committed stress and
 // the loose tolerance stopped the fixed point after 26 iterations instead
 // of 54.
@@ -599,7 +602,8 @@ TEST(UserMaterialProgram, StressNormOfALinearRoutineIsThatOfTheSameLaw)
                                  "input:IterativeMethod slowCG\n",
                                  "input:IterativeMethod CG\n" + loadCases,
                                  "input:IterativeMethod BiCGSTAB\n" + loadCases,
-                                 "input:IterativeMethod slowCG\n" + loadCases};
+                                 "input:IterativeMethod slowCG\n" + loadCases,
+                                 "input:IterativeMethod CG\ninput:Solution:linearizeWithNR 1\n"};
     for (std::size_t n = 0; n < std::size(cases); ++n) {
         SCOPED_TRACE(cases[n]);
         const std::string keys =
@@ -618,8 +622,16 @@ TEST(UserMaterialProgram, StressNormOfALinearRoutineIsThatOfTheSameLaw)
             for (std::size_t p = out.find("Iteration ", out.find("Timestep = 2")); p != std::string::npos;
                  p = out.find("Iteration ", p + 1))
                 ++iterations;
-            return std::make_pair(iterations, tessaro::fft::testing::lineValues(readFile(folder / "matrix_1.krf"),
-                                                                                "Vector:AverageStress"));
+            // The errors of the step's iterations (the load cases follow).
+            const std::string error = "relative Error = ";
+            const std::size_t stepEnd = out.find("Loadcase = ", out.find("Timestep = 2"));
+            std::vector<double> errors;
+            for (std::size_t p = out.find(error, out.find("Timestep = 2")); p < stepEnd; p = out.find(error, p + 1))
+                errors.push_back(std::strtod(out.c_str() + p + error.size(), nullptr));
+            return std::make_tuple(iterations,
+                                   tessaro::fft::testing::lineValues(readFile(folder / "matrix_1.krf"),
+                                                                     "Vector:AverageStress"),
+                                   errors);
         };
         const auto damage =
             run("normDamage", materialBlock(1, "LED", "<E>100</E><nu>0.2</nu><DamageThreshold>1e6</DamageThreshold>"
@@ -627,12 +639,22 @@ TEST(UserMaterialProgram, StressNormOfALinearRoutineIsThatOfTheSameLaw)
         const auto routine = run("normRoutine", materialBlock(1, "UMAT", "<UMat>law.cpp</UMat><Precision>double"
                                                                          "</Precision><Parameters>E,100;nu,0.2"
                                                                          "</Parameters>"));
-        EXPECT_GT(damage.first, n == 0 ? 30 : 0);
-        EXPECT_EQ(routine.first, damage.first);
-        ASSERT_EQ(routine.second.size(), 6u);
-        ASSERT_EQ(damage.second.size(), 6u);
+        const auto& [damageIterations, damageStress, damageErrors] = damage;
+        const auto& [routineIterations, routineStress, routineErrors] = routine;
+        EXPECT_GT(damageIterations, n == 0 ? 30 : 0);
+        EXPECT_EQ(routineIterations, damageIterations);
+        ASSERT_EQ(routineStress.size(), 6u);
+        ASSERT_EQ(damageStress.size(), 6u);
         for (std::size_t m = 0; m < 6; ++m)
-            EXPECT_NEAR(routine.second[m], damage.second[m], 1e-12) << m;
+            EXPECT_NEAR(routineStress[m], damageStress[m], 1e-12) << m;
+        // The printed errors themselves: under Newton corrections one
+        // iteration each meets the tolerance either way, and under CG the
+        // routine's first error of step 2 was 4.88e-8 against 1.09e-7 when
+        // the correction's test measured from the step's single strain.
+        ASSERT_FALSE(damageErrors.empty());
+        ASSERT_EQ(routineErrors.size(), damageErrors.size());
+        for (std::size_t i = 0; i < damageErrors.size(); ++i)
+            EXPECT_NEAR(routineErrors[i], damageErrors[i], 1e-4 * damageErrors[i]) << i;
     }
 }
 

@@ -311,8 +311,8 @@ TEST(PolarizationFieldTest, ConversionsGiveTheStrainAndTheStressOfEveryFormulati
             twin->handOverReference(setup.grid.context);
         const bool strainType = field->isStrainBased();
         std::array<double, 6> response{}, dual{};
-        small.materialResponseAtVoxel(setup.grid.context, 0, 1, 0, 0, value.data(), response.data());
-        small.dualValueAtVoxel(setup.grid.context, 0, 1, 0, 0, value.data(), dual.data());
+        small.voxelPrimaryValue(setup.grid.context, 0, 1, 0, 0, value.data(), response.data());
+        small.voxelDualValue(setup.grid.context, 0, 1, 0, 0, value.data(), dual.data());
         for (std::size_t m = 0; m < 6; ++m) {
             EXPECT_NEAR(response[m], strainType ? eps[m] : sigma[m], 1e-15);
             EXPECT_NEAR(dual[m], strainType ? sigma[m] : eps[m], 1e-15);
@@ -598,7 +598,7 @@ TEST(PolarizationFieldTest, StrainAndStressFieldsGiveTheirDualAtTheStepTemperatu
             t.head<3>().setConstant(alpha * temperature);
             const Vector6 expected = f == "Strain" ? Vector6(c * (v - t)) : Vector6(c.inverse() * v + t);
             Vector6 out;
-            small.dualValueAtVoxel(grid.context, 0, 1, 0, 0, v.data(), out.data());
+            small.voxelDualValue(grid.context, 0, 1, 0, 0, v.data(), out.data());
             EXPECT_LT((out - expected).lpNorm<Eigen::Infinity>(), 1e-15) << temperature;
         }
     }

@@ -243,9 +243,9 @@ public:
     }
 };
 
-// The member value with history: the strain field hands the law the
-// previous value and the value with its pair of temperature changes, the
-// stress field and a voxel without a law copy the value.
+// The member value, with and without history: the strain field hands the
+// law the previous value and the value with its pair of temperature
+// changes, the stress field and a voxel without a law copy the value.
 TEST(SweepsTest, MemberValueWithHistoryReachesTheLawsMember)
 {
     std::vector<unsigned char> colours{0, 1};
@@ -277,6 +277,18 @@ TEST(SweepsTest, MemberValueWithHistoryReachesTheLawsMember)
             EXPECT_EQ(out[m], 8.0) << m;
     }
     stress.materialResponseAtVoxel2(context, 3, 0, 0, 0, 0, previous, in, out);
+    for (int m = 0; m < 6; ++m)
+        EXPECT_EQ(out[m], 8.0) << m;
+    // Without history the value is its own reference: the law's member
+    // answers the temperature shift alone, the stress field and a voxel
+    // without a law copy the value.
+    strain.materialResponseAtVoxel(context, 3, 0, 0, 0, 0, in, out);
+    for (int m = 0; m < 6; ++m)
+        EXPECT_EQ(out[m], 0.75) << m;
+    strain.materialResponseAtVoxel(context, 3, 0, 1, 0, 0, in, out);
+    for (int m = 0; m < 6; ++m)
+        EXPECT_EQ(out[m], 8.0) << m;
+    stress.materialResponseAtVoxel(context, 3, 0, 0, 0, 0, in, out);
     for (int m = 0; m < 6; ++m)
         EXPECT_EQ(out[m], 8.0) << m;
 }
@@ -384,11 +396,25 @@ TEST(SweepsTest, MaterialEvaluationsReachTheLawWithValueHistoryAndBase)
             own.linearizedDualValueAtVoxel(context, 0, 1, 0, 0, p.data(), b.data(), d.data(), expansion.data());
             for (std::uint64_t m = 0; m < 6; ++m)
                 EXPECT_EQ(expansion[m], f * b[m] * b[m] + p[m] + 2.0 * f * b[m] * d[m]) << m;
+            // The history slot: the response to d with p as its history, or
+            // linearised, the expansion about p in the direction d - p.
+            std::vector<double> response(6), linear(6);
+            own.dualValueAtVoxel(context, 0, 1, 0, 0, p.data(), d.data(), response.data(), false);
+            own.dualValueAtVoxel(context, 0, 1, 0, 0, p.data(), d.data(), linear.data(), true);
+            for (std::uint64_t m = 0; m < 6; ++m) {
+                EXPECT_EQ(response[m], f * d[m] * d[m] + p[m]) << m;
+                EXPECT_DOUBLE_EQ(linear[m], f * p[m] * p[m] + p[m] + 2.0 * f * p[m] * (d[m] - p[m])) << m;
+            }
             colours[0] = 7;
             own.linearizedDualValueAtVoxel(context, 0, 0, 0, 0, p.data(), b.data(), d.data(), expansion.data());
+            own.dualValueAtVoxel(context, 0, 0, 0, 0, p.data(), d.data(), response.data(), false);
+            own.dualValueAtVoxel(context, 0, 0, 0, 0, p.data(), d.data(), linear.data(), true);
             colours[0] = 0;
-            for (std::uint64_t m = 0; m < 6; ++m)
+            for (std::uint64_t m = 0; m < 6; ++m) {
                 EXPECT_EQ(expansion[m], 0.0) << m;
+                EXPECT_EQ(response[m], 0.0) << m;
+                EXPECT_EQ(linear[m], 0.0) << m;
+            }
         }
         // The correction becomes the tangent's answer 2 f b o d; the step's
         // solution is saved first when its save is pending.
