@@ -27,10 +27,10 @@ void notifyAll(const std::vector<Action>& actions, Value value)
 
 // Appends the output step that the action node's name selects, compared
 // whole and case-sensitively, to the context's action list; the context
-// builds it from the references it keeps. A name that selects none is a
-// warning naming it, and no step is added.
+// builds it from the references it keeps. A name that selects none adds
+// no step and reports nothing.
 template <typename Context>
-void makeOutputAction(Context& context, const SettingsNode& entry)
+void createOutputAction(Context& context, const SettingsNode& entry)
 {
     auto& list = *context.actions;
     const std::string& name = entry.name();
@@ -48,23 +48,21 @@ void makeOutputAction(Context& context, const SettingsNode& entry)
         list.push_back(context.rescaleVap(entry));
     } else if (name == "vap") {
         list.push_back(context.vapFile(entry));
-    } else {
-        reportWarning(true, "The output step " + name + " is unknown");
     }
 }
 
 // Walks the numbered list `kind` of the output node (count: kind + "s",
 // default 0; entries kind + "1", kind + "2", ...) and hands the first
-// child of each entry to makeOutputAction, which appends the entry's
+// child of each entry to createOutputAction, which appends the entry's
 // action, if any, to the context's list. Entries run in their number
 // order. An entry that is missing or has no child names no action: a
 // warning, and none is added.
 template <typename Context>
-void registerActions(const SettingsNode& output, const std::string& kind, Context& context)
+void registerOutputActions(const SettingsNode& output, const std::string& kind, Context& context)
 {
     SettingsNode::forEachListEntry(output, kind, [&](const SettingsNode& entry, const std::string& entryName) {
         if (!reportWarning(entry.children().empty(), "The output entry " + entryName + " names no action")) {
-            makeOutputAction(context, *entry.children().front());
+            createOutputAction(context, *entry.children().front());
         }
     });
 }
