@@ -30,7 +30,7 @@ void notifyAll(const std::vector<Action>& actions, Value value)
 // builds it from the references it keeps. A name that selects none adds
 // no step and reports nothing.
 template <typename Context>
-void createOutputAction(Context& context, const SettingsNode& entry)
+void makeOutputAction(Context& context, const SettingsNode& entry)
 {
     auto& list = *context.actions;
     const std::string& name = entry.name();
@@ -53,16 +53,16 @@ void createOutputAction(Context& context, const SettingsNode& entry)
 
 // Walks the numbered list `kind` of the output node (count: kind + "s",
 // default 0; entries kind + "1", kind + "2", ...) and hands the first
-// child of each entry to createOutputAction, which appends the entry's
+// child of each entry to makeOutputAction, which appends the entry's
 // action, if any, to the context's list. Entries run in their number
 // order. An entry that is missing or has no child names no action: a
 // warning, and none is added.
 template <typename Context>
-void registerOutputActions(const SettingsNode& output, const std::string& kind, Context& context)
+void registerActions(const SettingsNode& output, const std::string& kind, Context& context)
 {
     SettingsNode::forEachListEntry(output, kind, [&](const SettingsNode& entry, const std::string& entryName) {
         if (!reportWarning(entry.children().empty(), "The output entry " + entryName + " names no action")) {
-            createOutputAction(context, *entry.children().front());
+            makeOutputAction(context, *entry.children().front());
         }
     });
 }

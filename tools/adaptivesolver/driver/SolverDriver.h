@@ -332,9 +332,9 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     std::vector<std::function<void(Level)>> results;
     std::vector<std::function<void(Level)>> debug;
     OutputActionContext<Tree, Terms> context{&results, tree, monitor, *interpolation, markPlan, schemes, terms};
-    registerOutputActions(equation.child("output"), "result", context);
+    registerActions(equation.child("output"), "result", context);
     context.actions = &debug;
-    registerOutputActions(equation.child("output"), "debug", context);
+    registerActions(equation.child("output"), "debug", context);
     // The estimate counts the schemes' matrices, so an estimate-only run
     // builds them too before it ends; nothing above allocates cell values.
     estimate.run(tree, Terms::matrixBytes);

@@ -45,7 +45,7 @@ TEST(OutputActionsTest, ActionsRunInEntryOrderWithTheLevel)
     std::vector<OutputAction> actions;
     RecordingSteps context{&actions, &calls};
     ::testing::internal::CaptureStdout();
-    registerOutputActions(output, "result", context);
+    registerActions(output, "result", context);
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Warning: The output entry result4 names no action!"), std::string::npos) << out;
     EXPECT_NE(out.find("Warning: The output entry result5 names no action!"), std::string::npos) << out;
@@ -71,7 +71,7 @@ TEST(OutputActionsTest, StepNamesSelectTheirStepsAndUnknownNamesAreSkippedSilent
     RecordingSteps context{&actions, &calls};
     std::filesystem::remove("warning.txt");
     ::testing::internal::CaptureStdout();
-    registerOutputActions(output, "result", context);
+    registerActions(output, "result", context);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     notifyAll(actions, std::uint32_t{4});
     EXPECT_EQ(calls, (std::vector<std::string>{"result 4", "vap 4", "smooth 4", "structure s4 4", "velocity 2 4",
