@@ -249,9 +249,9 @@ Vec3<double> PatternMaskCmd2::potentialGradient(const std::array<int, 3>& idx, c
     return unit(g);
 }
 
-std::vector<Vec3<double>> PatternMaskCmd2::deformToLevel(std::vector<Vec3<double>> points, const Domain& domain,
-                                                         const VolumeField& potential, const VG& mask,
-                                                         double level) const
+std::vector<Vec3<double>> PatternMaskCmd2::projectToLevel(std::vector<Vec3<double>> points, const Domain& domain,
+                                                          const VolumeField& potential, const VG& mask,
+                                                          double level) const
 {
     const double v = m_voxelLength;
     const int bound = stepBound(mask);
@@ -356,10 +356,10 @@ void PatternMaskCmd2::insertLevelMidpoint(GeneralFiberTAD& fibre, int segment, c
     fibre.splitSegment(segment, add(mid, sub(local, before)));
 }
 
-std::unique_ptr<BaseTAD> PatternMaskCmd2::resegment(std::unique_ptr<BaseTAD> fibre, double meanLength,
-                                                    const Domain& domain, const VolumeField& potential,
-                                                    const VG& mask, double level,
-                                                    std::vector<double>& deviations) const
+std::unique_ptr<BaseTAD> PatternMaskCmd2::splitLongSegments(std::unique_ptr<BaseTAD> fibre, double meanLength,
+                                                            const Domain& domain, const VolumeField& potential,
+                                                            const VG& mask, double level,
+                                                            std::vector<double>& deviations) const
 {
     if (!dynamic_cast<GeneralFiberTAD*>(fibre.get()))
         return fibre;
@@ -394,9 +394,9 @@ std::unique_ptr<BaseTAD> PatternMaskCmd2::resegment(std::unique_ptr<BaseTAD> fib
     }
 }
 
-std::array<double, 3> PatternMaskCmd2::tuftRegionSVF(const VG& mask, const Domain& domain,
-                                                     const std::vector<std::unique_ptr<BaseTAD>>& fibres,
-                                                     double& total) const
+std::array<double, 3> PatternMaskCmd2::measureFiberSVF(const VG& mask, const Domain& domain,
+                                                       const std::vector<std::unique_ptr<BaseTAD>>& fibres,
+                                                       double& total) const
 {
     VG grid(mask);
     const int dx = domain.getNX() - grid.nx(), dy = domain.getNY() - grid.ny(), dz = domain.getNZ() - grid.nz();
@@ -735,9 +735,9 @@ bool PatternMaskCmd2::runFibers(std::unique_ptr<VG> mask, double height, FibreIn
             continue;
         deviations[i] = heightDeviations(points);
         const double meanLength = meanSegmentLength(points);
-        setFiberPoints(*fibres[i], deformToLevel(points, domain, *potential, *mask, levels[i]));
-        fibres[i] = resegment(std::move(fibres[i]), meanLength, domain, *potential, *mask, levels[i],
-                              deviations[i]);
+        setFiberPoints(*fibres[i], projectToLevel(points, domain, *potential, *mask, levels[i]));
+        fibres[i] = splitLongSegments(std::move(fibres[i]), meanLength, domain, *potential, *mask, levels[i],
+                                      deviations[i]);
     }
     const bool searching = m_bwRedistribution && m_autoBWRedistribution;
     if (searching)
@@ -766,10 +766,10 @@ bool PatternMaskCmd2::runFibers(std::unique_ptr<VG> mask, double height, FibreIn
                     continue;
                 // Of the fibre as this round finds it, not as first laid.
                 const double meanLength = meanSegmentLength(points);
-                setFiberPoints(*work[i], shiftBasisWeight(points, domain, *potential, *mask, levels[i], shift));
-                work[i] = resegment(std::move(work[i]), meanLength, domain, *potential, *mask, levels[i],
-                                    workDeviations[i]);
-                smoothAngles(*work[i], meanLength);
+                setFiberPoints(*work[i], shiftTowardBorder(points, domain, *potential, *mask, levels[i], shift));
+                work[i] = splitLongSegments(std::move(work[i]), meanLength, domain, *potential, *mask, levels[i],
+                                            workDeviations[i]);
+                smoothBends(*work[i], meanLength);
             }
         }
         if (!m_fibersOnMask) {
@@ -788,7 +788,7 @@ bool PatternMaskCmd2::runFibers(std::unique_ptr<VG> mask, double height, FibreIn
             thinFibers(domain, work, ids, materials, densities, startGrammage);
         }
         double total = 0.0;
-        const std::array<double, 3> svf = tuftRegionSVF(*mask, domain, work, total);
+        const std::array<double, 3> svf = measureFiberSVF(*mask, domain, work, total);
         const double rel2 = svf[0] > 0.0 ? svf[1] / svf[0] : 0.0, rel3 = svf[0] > 0.0 ? svf[2] / svf[0] : 0.0;
         const double error =
             m_bwRedistribution ? relativeError(rel3, m_svfRegion3) + relativeError(rel2, m_svfRegion2) : 0.0;
@@ -951,9 +951,9 @@ Vec3<double> PatternMaskCmd2::levelTangent(const std::array<int, 3>& idx, const 
     return std::fabs(t.z) < 0.05 ? descentDirection(point) : t;
 }
 
-std::vector<Vec3<double>> PatternMaskCmd2::shiftBasisWeight(const std::vector<Vec3<double>>& points,
-                                                            const Domain& domain, const VolumeField& potential,
-                                                            const VG& mask, double level, double shift) const
+std::vector<Vec3<double>> PatternMaskCmd2::shiftTowardBorder(const std::vector<Vec3<double>>& points,
+                                                             const Domain& domain, const VolumeField& potential,
+                                                             const VG& mask, double level, double shift) const
 {
     const double v = m_voxelLength, height = domain.lengths().z;
     std::vector<V3> out;
@@ -999,7 +999,7 @@ std::vector<Vec3<double>> PatternMaskCmd2::shiftBasisWeight(const std::vector<Ve
     return out;
 }
 
-void PatternMaskCmd2::smoothAngles(BaseTAD& fibre, double meanLength) const
+void PatternMaskCmd2::smoothBends(BaseTAD& fibre, double meanLength) const
 {
     auto* general = dynamic_cast<GeneralFiberTAD*>(&fibre);
     if (!general)

@@ -80,8 +80,8 @@ public:
     static double levelAt(const std::array<int, 3>& idx, const VolumeField& potential, const VG& mask);
     static Vec3<double> potentialGradient(const std::array<int, 3>& idx, const Domain& domain,
                                           const VolumeField& potential, int mode);
-    std::vector<Vec3<double>> deformToLevel(std::vector<Vec3<double>> points, const Domain& domain,
-                                            const VolumeField& potential, const VG& mask, double level) const;
+    std::vector<Vec3<double>> projectToLevel(std::vector<Vec3<double>> points, const Domain& domain,
+                                             const VolumeField& potential, const VG& mask, double level) const;
     // Each point walked along the potential gradient (up for a positive,
     // down for a negative relative height) in voxel-length steps until the
     // walk covers |height|: the fibre's height profile laid back onto the
@@ -100,20 +100,20 @@ public:
     Vec3<double> descentDirection(const Vec3<double>& point) const;
     Vec3<double> levelTangent(const std::array<int, 3>& idx, const Vec3<double>& point, const Domain& domain,
                               const VolumeField& potential) const;
-    std::vector<Vec3<double>> shiftBasisWeight(const std::vector<Vec3<double>>& points, const Domain& domain,
-                                               const VolumeField& potential, const VG& mask, double level,
-                                               double shift) const;
-    void smoothAngles(BaseTAD& fibre, double meanLength) const;
+    std::vector<Vec3<double>> shiftTowardBorder(const std::vector<Vec3<double>>& points, const Domain& domain,
+                                                const VolumeField& potential, const VG& mask, double level,
+                                                double shift) const;
+    void smoothBends(BaseTAD& fibre, double meanLength) const;
     static void setFiberPoints(BaseTAD& fibre, const std::vector<Vec3<double>>& points);
     void insertLevelMidpoint(GeneralFiberTAD& fibre, int segment, const Vec3<double>& start, const Vec3<double>& end,
                              const Domain& domain, const VolumeField& potential, const VG& mask, double level) const;
-    std::unique_ptr<BaseTAD> resegment(std::unique_ptr<BaseTAD> fibre, double meanLength, const Domain& domain,
-                                       const VolumeField& potential, const VG& mask, double level,
-                                       std::vector<double>& deviations) const;
+    std::unique_ptr<BaseTAD> splitLongSegments(std::unique_ptr<BaseTAD> fibre, double meanLength, const Domain& domain,
+                                               const VolumeField& potential, const VG& mask, double level,
+                                               std::vector<double>& deviations) const;
     // Fractions of fibre volume in the three height regions; total: of the
     // whole grid.
-    std::array<double, 3> tuftRegionSVF(const VG& mask, const Domain& domain,
-                                        const std::vector<std::unique_ptr<BaseTAD>>& fibres, double& total) const;
+    std::array<double, 3> measureFiberSVF(const VG& mask, const Domain& domain,
+                                          const std::vector<std::unique_ptr<BaseTAD>>& fibres, double& total) const;
     // Thins steep segments pass by pass until the grammage is at most the target.
     void thinFibers(const Domain& domain, std::vector<std::unique_ptr<BaseTAD>>& fibres, const std::vector<int>& ids,
                     const std::array<ConstituentMaterial, 16>& materials, const std::array<double, 16>& densities,

@@ -656,7 +656,7 @@ TEST_F(MaskGuidanceTest, MarchStopsAtTheFirstVoxelOfTheLevel)
         SCOPED_TRACE(c.level);
         // x beyond the domain: the displacement keeps the unwrapped position.
         const std::vector<Vec3<double>> out =
-            cmd.deformToLevel({{5.5 * v, 1.5 * v, 1e-5 + 7 * v}}, domain, field, mask, c.level);
+            cmd.projectToLevel({{5.5 * v, 1.5 * v, 1e-5 + 7 * v}}, domain, field, mask, c.level);
         ASSERT_EQ(out.size(), 1u);
         EXPECT_NEAR(out[0].x, 5.5 * v, 1e-12);
         EXPECT_NEAR(out[0].y, 1.5 * v, 1e-12);
@@ -694,7 +694,7 @@ TEST_F(MaskGuidanceTest, LiftWalksWholeVoxelStepsAlongThePotential)
     // Each point takes its own height; a projected point lifted by its
     // deviation ends three eighths above its level.
     const std::vector<Vec3<double>> projected =
-        cmd.deformToLevel({{1.5 * v, 1.5 * v, o}, {2.5 * v, 2.5 * v, o}}, domain, field, mask, 0.5);
+        cmd.projectToLevel({{1.5 * v, 1.5 * v, o}, {2.5 * v, 2.5 * v, o}}, domain, field, mask, 0.5);
     const std::vector<Vec3<double>> lifted = cmd.liftPoints(projected, domain, field, mask, {2.5 * v, 0.0});
     ASSERT_EQ(lifted.size(), 2u);
     // Marched points sit on voxel faces: the level is read at the centre of
@@ -770,8 +770,8 @@ TEST_F(MaskGuidanceTest, LongSegmentIsSplitOnItsLevelWithTheMeanDeviation)
                       std::make_unique<CircularFiberProfile>(0.5 * v));
     std::vector<double> deviations{0.2, 0.4};
     const double length = std::hypot(3 * v, 5.2 * v);
-    std::unique_ptr<BaseTAD> kept = cmd.resegment(std::move(fibre), 0.49 * length, domain, field, mask, 0.5,
-                                                  deviations);
+    std::unique_ptr<BaseTAD> kept = cmd.splitLongSegments(std::move(fibre), 0.49 * length, domain, field, mask, 0.5,
+                                                          deviations);
     const std::vector<Vec3<double>> points = generalFiberPoints(*kept);
     ASSERT_EQ(points.size(), 3u);
     ASSERT_EQ(deviations.size(), 3u);
@@ -876,7 +876,7 @@ TEST_F(MaskGuidanceTest, SharpBendsAreSmoothedAndFortyFiveDegreesStay)
                                                                  : Vec3<double>(8 * v, 4 * v, 0);
         fibre.addSegment(a, b, std::make_unique<CircularFiberProfile>(0.2 * v));
         fibre.addSegment(b, c, std::make_unique<CircularFiberProfile>(0.2 * v));
-        cmd.smoothAngles(fibre, 4 * v);
+        cmd.smoothBends(fibre, 4 * v);
         const std::vector<Vec3<double>> points = generalFiberPoints(fibre);
         ASSERT_EQ(points.size(), 3u);
         const Vec3<double> u(points[1].x - points[0].x, points[1].y - points[0].y, 0);
@@ -905,8 +905,8 @@ TEST_F(MaskGuidanceTest, NoShiftOrAPointOnTheBorderStaysWhereItIs)
     cell.readParameters(map);
     const std::vector<Vec3<double>> points{{1.5 * v, 2.5 * v, 1e-5 + 4.5 * v}, {0.0, 1.5 * v, 1e-5 + 4.5 * v}};
     for (const double s : {0.0, -0.3})
-        EXPECT_EQ(cell.shiftBasisWeight(points, domain, field, mask, 0.5, s), points) << s;
-    EXPECT_EQ(cell.shiftBasisWeight({points[1]}, domain, field, mask, 0.5, 0.5)[0], points[1]);
+        EXPECT_EQ(cell.shiftTowardBorder(points, domain, field, mask, 0.5, s), points) << s;
+    EXPECT_EQ(cell.shiftTowardBorder({points[1]}, domain, field, mask, 0.5, 0.5)[0], points[1]);
 }
 
 }  // namespace
