@@ -49,11 +49,9 @@ bool readHeader(std::FILE* file, const QString& fileName, F::Header& header, std
             logMessage("Could not read magic number.\n");
         return false;
     }
-    if (!magicMatches) {
-        logMessage("'%s' is no structure file: its first four bytes are not \"tst1\".\n",
-                   fileName.toUtf8().constData());
+    // Another file type is refused without a message: the caller reports it.
+    if (!magicMatches)
         return false;
-    }
     if (!F::readUInt32(file, header.mapOffset)) {
         if (reportShortReads)
             logMessage("Could not read offset.\n");

@@ -353,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CorruptCase{"Empty", "", "Could not read magic number.\n"},
         CorruptCase{"ShortMagic", "ts", "Could not read magic number.\n"},
-        CorruptCase{"WrongMagic", header(0, 2, 1, 3, "tst2") + kRuns2x1x3, "WrongMagic.tst' is no structure file: its first four bytes are not \"tst1\".\n"},
+        CorruptCase{"WrongMagic", header(0, 2, 1, 3, "tst2") + kRuns2x1x3, ""},
         CorruptCase{"ShortOffset", std::string("tst1\x1a\x00", 6), "Could not read offset.\n"},
         CorruptCase{"ShortExtents", "tst1" + u32(0) + u32(2), "Could not jump to end of header.\n"},
         CorruptCase{"OffsetBeyondFile", header(27, 2, 1, 3) + kRuns2x1x3, ".tst file corrupt. geomOffset > file size.\n"},

@@ -27,8 +27,8 @@ void notifyAll(const std::vector<Action>& actions, Value value)
 
 // Appends the output step that the action node's name selects, compared
 // whole and case-sensitively, to the context's action list; the context
-// builds it from the references it keeps. A name that selects none is a
-// warning naming it, and no step is added.
+// builds it from the references it keeps. A name that selects none adds
+// no step and reports nothing.
 template <typename Context>
 void makeOutputAction(Context& context, const SettingsNode& entry)
 {
@@ -48,8 +48,6 @@ void makeOutputAction(Context& context, const SettingsNode& entry)
         list.push_back(context.rescaleVap(entry));
     } else if (name == "vap") {
         list.push_back(context.vapFile(entry));
-    } else {
-        reportWarning(true, "The output step " + name + " is unknown");
     }
 }
 

@@ -56,8 +56,8 @@ TEST(OutputActionsTest, ActionsRunInEntryOrderWithTheLevel)
 
 // Every step name selects its own builder, whole and case-sensitively, and
 // the steps run in entry order; names that select none (another letter
-// case, a trailing blank, a near name) are warnings naming them.
-TEST(OutputActionsTest, StepNamesSelectTheirStepsAndUnknownNamesWarn)
+// case, a trailing blank, a near name) add nothing and report nothing.
+TEST(OutputActionsTest, StepNamesSelectTheirStepsAndUnknownNamesAreSkippedSilently)
 {
     const char* const names[] = {"stats", "vap", "smooth", "tst", "rescale_VelocityZ", "rescale_VelocityX",
                                  "rescale_VelocityY", "rescale_pressure", "rescale_vap", "Smooth", "vap ",
@@ -72,13 +72,11 @@ TEST(OutputActionsTest, StepNamesSelectTheirStepsAndUnknownNamesWarn)
     std::filesystem::remove("warning.txt");
     ::testing::internal::CaptureStdout();
     registerActions(output, "result", context);
-    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     notifyAll(actions, std::uint32_t{4});
     EXPECT_EQ(calls, (std::vector<std::string>{"result 4", "vap 4", "smooth 4", "structure s4 4", "velocity 2 4",
                                                "velocity 0 4", "velocity 1 4", "pressure 4", "rescaled vap 4"}));
-    EXPECT_EQ(tessaro::testing::readFile("warning.txt"),
-              "The output step Smooth is unknown\nThe output step vap  is unknown\n"
-              "The output step rescale_VelocityW is unknown\nThe output step rescale_Velocity is unknown\n");
+    EXPECT_FALSE(std::filesystem::exists("warning.txt"));
 }
 
 }  // namespace
