@@ -461,6 +461,12 @@ void STLDrawable::drawContents()
                                                 pc[static_cast<std::size_t>(k)]) / 3.0f;
         return true;
     };
+    // (b - a) x (c - a) normalised, zero for a degenerate face.
+    const auto cornerNormal = [](const Vec3<double>& a, const Vec3<double>& b, const Vec3<double>& c) {
+        const Vec3<double> n = cross(b - a, c - a);
+        const double len = length(n);
+        return len > 0.0 ? n * (1.0 / len) : Vec3<double>{0.0, 0.0, 0.0};
+    };
     const auto triangles = [&]() {
         gl->glBegin(GL_TRIANGLES);
         for (const auto& mesh : meshes.meshes)
@@ -582,9 +588,7 @@ void STLDrawable::drawContents()
                 const Vec3<double>* c = pointAt(*mesh, face.point3());
                 if (!open || !a || !b || !c)
                     continue;
-                const Vec3<double> n = cross(*b - *a, *c - *a);
-                const double len = length(n);
-                const Vec3<double> unit = len > 0.0 ? n * (1.0 / len) : Vec3<double>{0.0, 0.0, 0.0};
+                const Vec3<double> unit = cornerNormal(*a, *b, *c);
                 gl->glNormal3f(static_cast<float>(unit.x), static_cast<float>(unit.y), static_cast<float>(unit.z));
                 gl->glColor4f(anyNoFace ? 1.0f : 0.0f, anyNoTwin ? 1.0f : 0.0f, 0.0f, 0.5f);
                 vertex(*a);
@@ -638,9 +642,13 @@ void STLDrawable::drawContents()
                     bool noFace = false, noTwin = false;
                     open = isOpen(*mesh, e, noFace, noTwin) || open;
                 }
-                if (open && centroid(*mesh, face, at)) {
-                    gl->glNormal3f(static_cast<float>(face.normal.x), static_cast<float>(face.normal.y),
-                                   static_cast<float>(face.normal.z));
+                const Vec3<double>* a = pointAt(*mesh, face.point1());
+                const Vec3<double>* b = pointAt(*mesh, face.point2());
+                const Vec3<double>* c = pointAt(*mesh, face.point3());
+                if (open && a && b && c && centroid(*mesh, face, at)) {
+                    // Lit like the translucent face under it, not by the stored normal.
+                    const Vec3<double> unit = cornerNormal(*a, *b, *c);
+                    gl->glNormal3f(static_cast<float>(unit.x), static_cast<float>(unit.y), static_cast<float>(unit.z));
                     gl->glVertex3f(at[0], at[1], at[2]);
                 }
             }

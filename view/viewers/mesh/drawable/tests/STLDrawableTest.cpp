@@ -559,6 +559,71 @@ TEST(STLDrawingTest, CurvatureFramesAreDrawnFromEveryPoint)
     TS::instance().deleteVG();
 }
 
+// The centroid points of the open faces are lit by the normal of their
+// corners, as the translucent faces are: a stored normal that points the
+// other way does not change how bright they show.
+TEST(STLDrawingTest, BoundaryCentroidsAreLitByTheCornersNormal)
+{
+    if (!GLWidget::existingInstance()) {
+        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+        format.setVersion(2, 1);
+        format.setProfile(QSurfaceFormat::CompatibilityProfile);
+        QSurfaceFormat::setDefaultFormat(format);
+    }
+    ColorOptions::instance().colors.setScheme(QStringLiteral("USER_DEFINED"));
+    ColorOptions::instance().colors.backgroundColor = {0, 0, 0};
+    auto vg = std::make_unique<VG>();
+    vg->resize(4, 4, 4);
+    TS::instance().setVG(std::move(vg), 1e-6);
+    Renderer3D& groups = Renderer3D::instance();
+    for (RenderVars* other : {static_cast<RenderVars*>(&groups.axes), static_cast<RenderVars*>(&groups.materialLegend),
+                              static_cast<RenderVars*>(&groups.boundingBox), static_cast<RenderVars*>(&groups.dimBox)})
+        other->shown().set(false);
+    // Looking down on the triangle from five units away.
+    GLWidget::instance()->getCamera().reset();
+    GLWidget::instance()->getCamera().setTranslation({0.0f, 0.0f, -5.0f});
+    GLWidget::instance()->getLighting().reset();
+
+    ResolutionSettings fixed;
+    fixed.mode = ResolutionSettings::Fixed;
+    fixed.fixedWidth = 160;
+    fixed.fixedHeight = 120;
+    // The brightest red of the picture, which only the centroid point holds.
+    const auto brightestRed = [&](const V& storedNormal) {
+        STMesh<double> mesh = triangles({{V(-1, -1, 0), V(1, -1, 0), V(1, 1, 0)}});
+        for (ST_Face<double>& face : mesh.faces)
+            face.normal = storedNormal;
+        STLState state;
+        STLDrawable drawable(state);
+        drawable.addMesh(mesh, 1.0, 0, 0, 0, false, true);
+        state.renderMode.set(0);
+        state.showBoundary.set(true);
+        state.shown().set(true);
+        for (VarCondRange& clip : state.clipping)
+            clip.set(false);
+        const QImage image = GLWidget::instance()->renderImage(fixed, false);
+        int best = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (qGreen(p) < 20 && qBlue(p) < 20)
+                    best = std::max(best, qRed(p));
+            }
+        return best;
+    };
+    int along = 0;
+    try {
+        along = brightestRed(V(0, 0, 1));
+    } catch (const std::logic_error&) {
+        if (std::getenv("TESSARO_REQUIRE_GL"))
+            FAIL() << "no OpenGL context under the virtual display";
+        GTEST_SKIP() << "no OpenGL context on this platform";
+    }
+    EXPECT_GT(along, 40) << "the centroid point is drawn";
+    EXPECT_NEAR(brightestRed(V(0, 0, -1)), along, 2);
+    TS::instance().deleteVG();
+}
+
 // A rotation of angle (radians) about a unit axis.
 Quaternion turn(double angle, double x, double y, double z)
 {
