@@ -47,8 +47,7 @@ void extremes(const Matrix3x3& m, double& minimum, double& maximum)
 
 void DiscretizedHeatMaterial::refuse(const std::string& what)
 {
-    // After an empty line, as the laws' other refusals.
-    fatalInputError("\nIt is not allowed to call the function " + what);
+    fatalInputError("It is not allowed to call the function " + what);
 }
 
 template <class VoxelMatrix>

@@ -77,7 +77,7 @@ DeformEntry DeformDataFile::decodeEntry(const Record& r) const
     return e;
 }
 
-std::vector<DeformEntry> DeformDataFile::readRecordsOfVoxel(const std::array<std::uint64_t, 3>& source)
+std::vector<DeformEntry> DeformDataFile::readEntries(const std::array<std::uint64_t, 3>& source)
 {
     const std::uint64_t wanted = linear(source);
     std::vector<DeformEntry> result;
@@ -166,7 +166,7 @@ std::size_t scatterField(const FieldRecord& field, FFTImage& deformedField, cons
     for (std::uint64_t z = 0; z < n[2]; ++z)
         for (std::uint64_t y = 0; y < n[1]; ++y)
             for (std::uint64_t x = deformedField.getSlabStartX(); x < deformedField.getSlabEndX(); ++x) {
-                const std::vector<DeformEntry> entries = file.readRecordsOfVoxel({x, y, z});
+                const std::vector<DeformEntry> entries = file.readEntries({x, y, z});
                 if (entries.empty())
                     continue;
                 if (!covered) {

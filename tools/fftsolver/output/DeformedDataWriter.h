@@ -47,7 +47,7 @@ public:
     // The records of that source, in file order. Sources are asked for in
     // ascending order: records of sources passed over are skipped, one of a
     // later source stays pending for its call.
-    std::vector<DeformEntry> readRecordsOfVoxel(const std::array<std::uint64_t, 3>& source);
+    std::vector<DeformEntry> readEntries(const std::array<std::uint64_t, 3>& source);
     void close() { m_stream.close(); }
     bool isOpen() const { return m_stream.is_open(); }
 

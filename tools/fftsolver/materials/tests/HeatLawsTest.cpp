@@ -136,12 +136,12 @@ TEST(HeatLawsTest, IsolatorAndPerfectConductorRefuseWhatTheyCannotGive)
     };
     for (const auto& r : refusals)
         EXPECT_FATAL_EXIT(r.call(), r.text);
-    // The message follows an empty line.
+    // The message alone, with no empty line before it.
     EXPECT_EQ(testing::stopMessage([&] {
                   QVector q;
                   conductor.Q(0, 0, 0, 0, TVector(), q);
               }),
-              "\nIt is not allowed to call the function PerfectConductingMaterial::Q(TVector,QVector)");
+              "It is not allowed to call the function PerfectConductingMaterial::Q(TVector,QVector)");
 }
 
 }  // namespace

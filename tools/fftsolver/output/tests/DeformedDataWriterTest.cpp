@@ -104,20 +104,20 @@ TEST(DeformDataFileTest, RecordsAreReadForwardWithOneLookAhead)
                      {{2, 1, 0, 1, 1, 0}, 0.75}});
     EXPECT_EQ(std::filesystem::file_size("deformData.bin"), 5u * 24u);
     DeformDataFile file("deformData.bin", false, n);
-    const auto first = file.readRecordsOfVoxel({0, 0, 0});
+    const auto first = file.readEntries({0, 0, 0});
     ASSERT_EQ(first.size(), 2u);
     EXPECT_EQ(first[1].target, (std::array<std::uint64_t, 3>{2, 1, 1}));
     EXPECT_EQ(first[1].weight, 0.25);
-    EXPECT_TRUE(file.readRecordsOfVoxel({1, 0, 0}).empty()) << "source 2 is pending, 1 comes later in the file";
-    ASSERT_EQ(file.readRecordsOfVoxel({2, 0, 0}).size(), 1u);
-    EXPECT_TRUE(file.readRecordsOfVoxel({0, 1, 0}).empty()) << "the out-of-order record of source 1 is passed over";
-    const auto last = file.readRecordsOfVoxel({2, 1, 0});
+    EXPECT_TRUE(file.readEntries({1, 0, 0}).empty()) << "source 2 is pending, 1 comes later in the file";
+    ASSERT_EQ(file.readEntries({2, 0, 0}).size(), 1u);
+    EXPECT_TRUE(file.readEntries({0, 1, 0}).empty()) << "the out-of-order record of source 1 is passed over";
+    const auto last = file.readEntries({2, 1, 0});
     ASSERT_EQ(last.size(), 1u);
     EXPECT_EQ(last[0].source, (std::array<std::uint64_t, 3>{2, 1, 0}));
-    EXPECT_TRUE(file.readRecordsOfVoxel({0, 0, 0}).empty()) << "a source passed before gives nothing";
+    EXPECT_TRUE(file.readEntries({0, 0, 0}).empty()) << "a source passed before gives nothing";
 
     DeformDataFile missing("absent.bin", false, n);
-    EXPECT_TRUE(missing.readRecordsOfVoxel({0, 0, 0}).empty());
+    EXPECT_TRUE(missing.readEntries({0, 0, 0}).empty());
     EXPECT_EQ(fatalMessage([] { DeformDataFile("no/such/folder/deformData.bin", true, {1, 1, 1}); }),
               "Error opening file no/such/folder/deformData.bin");
 }

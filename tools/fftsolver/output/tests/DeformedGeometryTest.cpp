@@ -108,7 +108,7 @@ TEST(DeformedGeometryTest, UndeformedVoxelsFillTheirOwnCells)
             }
     EXPECT_EQ(std::filesystem::file_size("deformData.bin"), 11u * 24u);
     DeformDataFile file("deformData.bin", false, {3, 2, 2});
-    const auto own = file.readRecordsOfVoxel({2, 1, 1});
+    const auto own = file.readEntries({2, 1, 1});
     ASSERT_EQ(own.size(), 1u);
     EXPECT_EQ(own[0].target, (std::array<std::uint64_t, 3>{2, 1, 1}));
     EXPECT_EQ(own[0].weight, 1.0);
@@ -145,14 +145,14 @@ TEST(DeformedGeometryTest, HybridVoxelsShareTheirVolumeAmongTheirMaterials)
         for (std::uint64_t i = 0; i < 3; ++i)
             EXPECT_NEAR(s.accumulator(cells, i, x, 0, 0), expected[x][i], 1e-15) << x << " " << i;
     DeformDataFile file("deformData.bin", false, {4, 1, 1});
-    EXPECT_EQ(file.readRecordsOfVoxel({0, 0, 0}).size(), 2u);
-    const auto hybrid = file.readRecordsOfVoxel({1, 0, 0});
+    EXPECT_EQ(file.readEntries({0, 0, 0}).size(), 2u);
+    const auto hybrid = file.readEntries({1, 0, 0});
     ASSERT_EQ(hybrid.size(), 2u);
     EXPECT_EQ(hybrid[0].target[0], 1u);
     EXPECT_DOUBLE_EQ(hybrid[0].weight, 0.75);
     EXPECT_EQ(hybrid[1].target[0], 2u);
     EXPECT_DOUBLE_EQ(hybrid[1].weight, 0.25);
-    EXPECT_TRUE(file.readRecordsOfVoxel({3, 0, 0}).empty()) << "a soft voxel does not move";
+    EXPECT_TRUE(file.readEntries({3, 0, 0}).empty()) << "a soft voxel does not move";
 }
 
 // Six components leave three for colours: with five solid colours the
