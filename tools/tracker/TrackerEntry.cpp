@@ -8,7 +8,7 @@
 #include "tools/tracker/Communicator.h"
 #include "tools/tracker/Error.h"
 #include "tools/tracker/StepStatistics.h"
-#include "tools/tracker/reportProcessError.h"
+#include "tools/tracker/reportTrackerError.h"
 
 #include <QFile>
 
@@ -73,7 +73,7 @@ int runTrackerEntry(int argc, char** argv, Communicator& comm, const TrackerRun&
     // failure: a deck of either name would be lost.
     if (sameFile(deck, "stop") || sameFile(deck, "error.txt")) {
         std::error_code ec;
-        reportProcessError(comm, "The deck " + std::filesystem::absolute(deck, ec).string() + " is the " +
+        reportTrackerError(comm, "The deck " + std::filesystem::absolute(deck, ec).string() + " is the " +
                                      (sameFile(deck, "stop") ? "stop file of the run folder"
                                                              : "run's error report error.txt") +
                                      "; a deck of another name is expected.");
@@ -82,7 +82,7 @@ int runTrackerEntry(int argc, char** argv, Communicator& comm, const TrackerRun&
         std::error_code ignored;
         if (std::filesystem::exists("stop", ignored)) {
             if (const std::string key = inputNamedStop(deck); !key.empty())
-                reportProcessError(comm, "Input file 'stop' (" + key +
+                reportTrackerError(comm, "Input file 'stop' (" + key +
                                              ") is the stop file of the run folder; a file of another name is "
                                              "expected.");
             std::filesystem::remove("stop", ignored);
@@ -110,7 +110,7 @@ int runTrackerEntry(int argc, char** argv, Communicator& comm, const TrackerRun&
         failure = "unknown error";
     }
     if (failed)
-        reportProcessError(comm, failure);
+        reportTrackerError(comm, failure);
 
     logDebug("Time needed:  %1.2e s\n", Timer::elapsedSeconds());
     printStepReport(comm);

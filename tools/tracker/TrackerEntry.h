@@ -17,7 +17,7 @@ using TrackerRun = std::function<void(Communicator& comm, int rank, int processC
 // exit on error off), checks the argument count (usage text, 2), on rank 0
 // removes a "stop" file left by an earlier run, runs the tracker and prints
 // "Time needed:", the step report and the <LogMap> block; returns 0. Every
-// failure of the run goes to reportProcessError, which does not return.
+// failure of the run goes to reportTrackerError, which does not return.
 int runTrackerEntry(int argc, char** argv, Communicator& comm, const TrackerRun& run);
 
 }  // namespace tessaro::tracker

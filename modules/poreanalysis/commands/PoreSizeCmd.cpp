@@ -22,7 +22,7 @@ bool PoreSizeCmd::writeParameters(SettingsMap& map)
 bool PoreSizeCmd::run()
 {
     // A fresh run stores the default plot options with its result.
-    m_options.reset();
+    m_options.setDefaults();
     m_errorMessage = QStringLiteral("The pore size computation of '") + name() +
                      QStringLiteral("' is not available in this build.");
     return false;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/commands/Cmd.h"
-#include "modules/poreanalysis/commands/PoreSizePlotSettings.h"
+#include "modules/poreanalysis/commands/PoreHistogramOptions.h"
 
 namespace tessaro {
 
@@ -22,18 +22,18 @@ public:
     bool checkPostProcessingParameters() override;
     bool postProcess(SettingsMap& resultMap, SettingsMap& postProcessingMap, QString& infoPage) override;
 
-    const PoreSizePlotSettings& histogramOptions() const { return m_options; }
+    const PoreHistogramOptions& histogramOptions() const { return m_options; }
 
 protected:
     // "MIP" or "PSD": selects the report heading and the diameter label.
     virtual QString kind() const = 0;
-    void resetHistogramOptions() { m_options.reset(); }
+    void resetHistogramOptions() { m_options.setDefaults(); }
 
 private:
     // The distribution's own parameters travel unchanged: the computation
     // that reads them is not part of this library.
     SettingsMap m_parameters;
-    PoreSizePlotSettings m_options;
+    PoreHistogramOptions m_options;
 };
 
 }  // namespace tessaro

@@ -44,11 +44,13 @@ void ImageWithOverlap::neededRange(int rank, std::uint64_t sourceNx, std::uint64
     end = std::min(sourceNx, ceilTimes(tEnd + after, ratio));
 }
 
-ImageWithOverlap::ImageWithOverlap(const Image<unsigned char>& source, std::uint64_t sourceNx,
-                                   std::uint64_t targetNx, const Ratio& ratio, std::uint64_t overlapBeforeColumns,
+ImageWithOverlap::ImageWithOverlap(const Image<unsigned char>& source, const Image<unsigned char>& target,
+                                   const Ratio& ratio, std::uint64_t overlapBeforeColumns,
                                    std::uint64_t overlapAfterColumns)
     : m_source(&source)
 {
+    const std::uint64_t sourceNx = source.getExtentX();
+    const std::uint64_t targetNx = target.getExtentX();
     const int own = mpiRank();
     const int processes = mpiSize();
     {

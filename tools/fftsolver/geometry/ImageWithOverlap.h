@@ -17,11 +17,12 @@ class ImageWithOverlap
 public:
     using Ratio = boost::rational<std::uint64_t>;
 
+    // target: the resampled image, of which only the full x extent counts;
     // ratio: source columns per target column; the two counts widen the
     // needed range by that many target columns on either side. The source
     // must outlive this object and stay unchanged.
-    ImageWithOverlap(const Image<unsigned char>& source, std::uint64_t sourceNx, std::uint64_t targetNx,
-                     const Ratio& ratio, std::uint64_t overlapBeforeColumns, std::uint64_t overlapAfterColumns);
+    ImageWithOverlap(const Image<unsigned char>& source, const Image<unsigned char>& target, const Ratio& ratio,
+                     std::uint64_t overlapBeforeColumns, std::uint64_t overlapAfterColumns);
     virtual ~ImageWithOverlap() = default;
     ImageWithOverlap(const ImageWithOverlap&) = delete;
     ImageWithOverlap& operator=(const ImageWithOverlap&) = delete;

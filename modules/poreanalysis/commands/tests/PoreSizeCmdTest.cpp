@@ -1,6 +1,6 @@
 #include "modules/poreanalysis/commands/LacuvarMIPCmd.h"
 #include "modules/poreanalysis/commands/LacuvarPSDCmd.h"
-#include "modules/poreanalysis/commands/PoreSizePlotSettings.h"
+#include "modules/poreanalysis/commands/PoreHistogramOptions.h"
 #include "modules/poreanalysis/commands/PoreSizeResults.h"
 
 #include "core/settings/SettingsMap.h"
@@ -51,15 +51,15 @@ TEST(PoreSizeResultsTest, TheLastBinDownToZeroHasNoVolumeDistribution)
     EXPECT_EQ(result.getDoubleVector(QStringLiteral("VolumeFractionCumulative")), (std::vector<double>{0.5, 1.0}));
 }
 
-TEST(PoreSizePlotSettingsTest, DefaultsRoundTripAndEveryWrongWordIsNamed)
+TEST(PoreHistogramOptionsTest, DefaultsRoundTripAndEveryWrongWordIsNamed)
 {
-    PoreSizePlotSettings defaults;
+    PoreHistogramOptions defaults;
     SettingsMap map;
     defaults.write(map);
     EXPECT_EQ(map.getString("Histogram:RelativeHistogram"), "VolumeFraction");
     EXPECT_EQ(map.getString("Histogram:LengthUnit"), "micron");
     EXPECT_EQ(map.getDouble("Histogram:XAxisMaxValue"), 0.0001);
-    PoreSizePlotSettings read;
+    PoreHistogramOptions read;
     read.relativeHistogram = "Volume";
     read.read(map);
     QString error;
@@ -69,31 +69,31 @@ TEST(PoreSizePlotSettingsTest, DefaultsRoundTripAndEveryWrongWordIsNamed)
 
     const struct
     {
-        QString PoreSizePlotSettings::*field;
+        QString PoreHistogramOptions::*field;
         const char* error;
     } cases[] = {
-        {&PoreSizePlotSettings::relativeHistogram,
+        {&PoreHistogramOptions::relativeHistogram,
          "The 'RelativeHistogram' must be 'Volume', 'VolumeFraction' or 'VolumeDistribution'."},
-        {&PoreSizePlotSettings::drawStyle, "The 'DrawStyle' must be 'Lines' or 'Bars'."},
-        {&PoreSizePlotSettings::lengthUnit, "The 'LengthUnit' must be 'm' or 'micron'."},
-        {&PoreSizePlotSettings::fractionUnit, "The 'FractionUnit' must be 'Percentage' or 'Fraction'."},
-        {&PoreSizePlotSettings::xAxisRange, "The 'XAxisRange' must be 'Auto' or 'MinMax'."},
-        {&PoreSizePlotSettings::yAxisRange, "The 'YAxisRange' must be 'Auto' or 'MinMax'."},
+        {&PoreHistogramOptions::drawStyle, "The 'DrawStyle' must be 'Lines' or 'Bars'."},
+        {&PoreHistogramOptions::lengthUnit, "The 'LengthUnit' must be 'm' or 'micron'."},
+        {&PoreHistogramOptions::fractionUnit, "The 'FractionUnit' must be 'Percentage' or 'Fraction'."},
+        {&PoreHistogramOptions::xAxisRange, "The 'XAxisRange' must be 'Auto' or 'MinMax'."},
+        {&PoreHistogramOptions::yAxisRange, "The 'YAxisRange' must be 'Auto' or 'MinMax'."},
     };
     for (const auto& c : cases) {
-        PoreSizePlotSettings options;
+        PoreHistogramOptions options;
         options.*(c.field) = "lines";  // words compare exactly
         EXPECT_FALSE(options.check(error));
         EXPECT_EQ(error, c.error);
     }
     // A block without keys reads as empty texts, the first of which fails.
     SettingsMap empty;
-    PoreSizePlotSettings missing;
+    PoreHistogramOptions missing;
     missing.read(empty);
     EXPECT_FALSE(missing.check(error));
     EXPECT_EQ(error, cases[0].error);
     // Every fresh run starts from the defaults again.
-    missing.reset();
+    missing.setDefaults();
     EXPECT_TRUE(missing.check(error)) << error.toStdString();
     EXPECT_EQ(missing.fractionUnit, "Percentage");
     EXPECT_EQ(missing.xAxisMaxValue, 0.0001);
@@ -118,7 +118,7 @@ SettingsMap twoBins(double weight)
 
 TEST(PoreSizeReportTest, PlotsAndReportFollowTheUnitsAndTheQuantity)
 {
-    PoreSizePlotSettings options;
+    PoreHistogramOptions options;
     SettingsMap result = twoBins(1e-9);
     SettingsMap post;
     post.put("Stale", 1);

@@ -304,7 +304,8 @@ TEST(OrientationImageTest, OneProcessReadsTheSourceItself)
     Image<unsigned char> source(1, 6, 2, 3, "src");
     for (std::uint64_t x = 0; x < 6; ++x)
         source.at(x, 1, 2) = static_cast<unsigned char>(10 + x);
-    const ImageWithOverlap overlap(source, 6, 4, ImageWithOverlap::Ratio(3, 2), 1, 1);
+    const Image<unsigned char> target(1, 4, 2, 3, "target");
+    const ImageWithOverlap overlap(source, target, ImageWithOverlap::Ratio(3, 2), 1, 1);
     EXPECT_EQ(overlap.needStart(), 0u);
     EXPECT_EQ(overlap.needEnd(), 6u);  // ceil(5 * 3/2) = 8, capped at the source
     EXPECT_EQ(overlap.overlapBefore().size(), 0u);

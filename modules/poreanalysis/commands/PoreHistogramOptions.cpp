@@ -1,4 +1,4 @@
-#include "modules/poreanalysis/commands/PoreSizePlotSettings.h"
+#include "modules/poreanalysis/commands/PoreHistogramOptions.h"
 
 #include "core/settings/SettingsMap.h"
 #include "core/startup/MessageBox.h"
@@ -19,12 +19,12 @@ QString g6(double value)
 
 }  // namespace
 
-PoreSizePlotSettings::PoreSizePlotSettings()
+PoreHistogramOptions::PoreHistogramOptions()
 {
-    reset();
+    setDefaults();
 }
 
-void PoreSizePlotSettings::reset()
+void PoreHistogramOptions::setDefaults()
 {
     relativeHistogram = QStringLiteral("VolumeFraction");
     drawStyle = QStringLiteral("Lines");
@@ -39,7 +39,7 @@ void PoreSizePlotSettings::reset()
     logScaleX = false;
 }
 
-void PoreSizePlotSettings::write(SettingsMap& map) const
+void PoreHistogramOptions::write(SettingsMap& map) const
 {
     map.push(kBlock);
     map.put(QStringLiteral("RelativeHistogram"), relativeHistogram);
@@ -56,7 +56,7 @@ void PoreSizePlotSettings::write(SettingsMap& map) const
     map.pop(1);
 }
 
-void PoreSizePlotSettings::read(SettingsMap& map)
+void PoreHistogramOptions::read(SettingsMap& map)
 {
     map.push(kBlock);
     relativeHistogram = map.getString(QStringLiteral("RelativeHistogram"), QString());
@@ -73,7 +73,7 @@ void PoreSizePlotSettings::read(SettingsMap& map)
     map.pop(1);
 }
 
-bool PoreSizePlotSettings::check(QString& errorText) const
+bool PoreHistogramOptions::check(QString& errorText) const
 {
     const struct
     {
@@ -98,7 +98,7 @@ bool PoreSizePlotSettings::check(QString& errorText) const
     return true;
 }
 
-void writePoreSizeReport(const PoreSizePlotSettings& options, SettingsMap& resultMap, SettingsMap& post,
+void writePoreSizeReport(const PoreHistogramOptions& options, SettingsMap& resultMap, SettingsMap& post,
                          QString& report, const QString& kind)
 {
     const bool mip = kind == QLatin1String("MIP");

@@ -9,11 +9,11 @@ class SettingsMap;
 // The plot options of a pore size result, kept in the block "Histogram" of
 // the command's parameters and of the result's "Parameters" block. The
 // x-axis bounds are in metres whatever the length unit.
-struct PoreSizePlotSettings
+struct PoreHistogramOptions
 {
-    PoreSizePlotSettings();
+    PoreHistogramOptions();
 
-    void reset();
+    void setDefaults();
     void write(SettingsMap& map) const;
     // Missing texts read empty, numbers 0, the flag false.
     void read(SettingsMap& map);
@@ -36,7 +36,7 @@ struct PoreSizePlotSettings
 // Rebuilds the "Parameters" and "Plots" blocks of the post-processing map
 // and the HTML report of a stored pore size result with the given options.
 // kind "MIP" (porosimetry) or "PSD" (geometric distribution).
-void writePoreSizeReport(const PoreSizePlotSettings& options, SettingsMap& resultMap, SettingsMap& postProcessingMap,
+void writePoreSizeReport(const PoreHistogramOptions& options, SettingsMap& resultMap, SettingsMap& postProcessingMap,
                          QString& report, const QString& kind);
 
 }  // namespace tessaro

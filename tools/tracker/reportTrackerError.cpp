@@ -1,4 +1,4 @@
-#include "tools/tracker/reportProcessError.h"
+#include "tools/tracker/reportTrackerError.h"
 
 #include "core/TSUtilityLib/Logger.h"
 #include "tools/tracker/Communicator.h"
@@ -8,7 +8,7 @@
 
 namespace tessaro::tracker {
 
-void reportProcessError(Communicator& comm, const std::string& message)
+void reportTrackerError(Communicator& comm, const std::string& message)
 {
     const std::string cut = message.substr(0, Error::maxLength);
     if (!comm.exchangesMessages()) {

@@ -12,6 +12,6 @@ class Communicator;
 // every other rank appends its line to "error.txt", and the whole run is
 // aborted with code 13. The single-process build writes the message alone and
 // ends with code 1. The message is cut to 1023 characters. Does not return.
-[[noreturn]] void reportProcessError(Communicator& comm, const std::string& message);
+[[noreturn]] void reportTrackerError(Communicator& comm, const std::string& message);
 
 }  // namespace tessaro::tracker

@@ -1,4 +1,4 @@
-#include "tools/tracker/reportProcessError.h"
+#include "tools/tracker/reportTrackerError.h"
 
 #include "core/TSUtilityLib/Logger.h"
 #include "core/testsupport/TestDir.h"
@@ -34,7 +34,7 @@ private:
     int m_rank;
 };
 
-class reportProcessErrorTest : public ::testing::Test
+class reportTrackerErrorTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -45,11 +45,11 @@ protected:
     }
 };
 
-TEST_F(reportProcessErrorTest, RankZeroStartsTheFileAndOthersAppendThenTheRunEndsWith13)
+TEST_F(reportTrackerErrorTest, RankZeroStartsTheFileAndOthersAppendThenTheRunEndsWith13)
 {
     testing::writeFile("error.txt", "old run\n");
     AbortingCommunicator first(0);
-    EXPECT_EXIT(reportProcessError(first, "Stop file found. Tracker cancelled."), ::testing::ExitedWithCode(13),
+    EXPECT_EXIT(reportTrackerError(first, "Stop file found. Tracker cancelled."), ::testing::ExitedWithCode(13),
                 "Proc 0: Stop file found");
     EXPECT_EQ(testing::readFile("error.txt"), "Proc 0: Stop file found. Tracker cancelled.\n");
 
@@ -57,18 +57,18 @@ TEST_F(reportProcessErrorTest, RankZeroStartsTheFileAndOthersAppendThenTheRunEnd
     EXPECT_EXIT(
         {
             setLogRank(2);
-            reportProcessError(third, "Could not allocate enough memory.");
+            reportTrackerError(third, "Could not allocate enough memory.");
         },
         ::testing::ExitedWithCode(13), "");
     EXPECT_EQ(testing::readFile("error.txt"),
               "Proc 0: Stop file found. Tracker cancelled.\nProc 2: Could not allocate enough memory.\n");
 }
 
-TEST_F(reportProcessErrorTest, SingleProcessWritesTheMessageAloneAndExitsWith1)
+TEST_F(reportTrackerErrorTest, SingleProcessWritesTheMessageAloneAndExitsWith1)
 {
     SerialCommunicator comm;
     const std::string longText(3000, 'x');
-    EXPECT_EXIT(reportProcessError(comm, longText), ::testing::ExitedWithCode(1), "xxx");
+    EXPECT_EXIT(reportTrackerError(comm, longText), ::testing::ExitedWithCode(1), "xxx");
     std::string expected(1023, 'x');
     expected += '\n';
     EXPECT_EQ(testing::readFile("error.txt"), expected);
