@@ -131,8 +131,8 @@ void MacroRecorder::writeCommand(QTextStream& stream, const QString& commandName
     stream << commandName << " {\n" << text << "}\n\n";
 }
 
-void MacroRecorder::writeMacroFile(CmdQueue& queue, const QString& path, bool xmlStyle, const QString& variablesText,
-                                   bool scriptingForm)
+void MacroRecorder::writeMacroFile(CmdQueue& queue, const QString& path, bool xmlStyle, bool scriptingForm,
+                                   const QString& variablesText)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
@@ -158,7 +158,7 @@ void MacroRecorder::writeMacroFile(CmdQueue& queue, const QString& path, bool xm
 void MacroRecorder::writeMacroFileWithTemplate(CmdQueue& queue, const QString& path, bool xmlStyle,
                                                bool scriptingForm)
 {
-    writeMacroFile(queue, path, xmlStyle, recordingTemplate(), scriptingForm);
+    writeMacroFile(queue, path, xmlStyle, scriptingForm, recordingTemplate());
 }
 
 bool MacroRecorder::startFile(const QString& path, bool scriptingForm)

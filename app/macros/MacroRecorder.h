@@ -85,8 +85,8 @@ public:
     // the cursor is at the end afterwards. Throws FileOpenError when the file
     // cannot be opened and FileWriteError when it cannot be written. The
     // scripting form writes its own template in place of variablesText.
-    static void writeMacroFile(CmdQueue& queue, const QString& path, bool xmlStyle, const QString& variablesText,
-                               bool scriptingForm = false);
+    static void writeMacroFile(CmdQueue& queue, const QString& path, bool xmlStyle, bool scriptingForm,
+                               const QString& variablesText);
     static void writeMacroFileWithTemplate(CmdQueue& queue, const QString& path, bool xmlStyle,
                                            bool scriptingForm = false);
     // Starts the file of a new recording up to the opened Macro block (the

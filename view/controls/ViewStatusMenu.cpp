@@ -55,7 +55,7 @@ void ViewStatusMenu::saveViewState(const QString& path, bool threeD)
     CmdQueue queue;
     queue.addCommand(threeD ? QStringLiteral("Tessaro:Set3dViewStatus") : QStringLiteral("Tessaro:Set2dViewStatus"),
                      state, 0);
-    MacroRecorder::writeMacroFile(queue, path, false, MacroRecorder::recordingTemplate());
+    MacroRecorder::writeMacroFile(queue, path, false, false, MacroRecorder::recordingTemplate());
 }
 
 int ViewStatusMenu::loadViewState(const QString& path, QString& message)

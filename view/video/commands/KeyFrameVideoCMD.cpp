@@ -351,7 +351,7 @@ void KeyFrameVideoCMD::writeFrameMacro(const QString& includeFile, const Resolut
     queue.addCommand(LoadForVideoCMD().name(), load, 0);
     queue.addCommand(Set3dViewStatus().name(), setView, 0);
     queue.addCommand(Save3dImageCmd().name(), save, 0);
-    MacroRecorder::writeMacroFile(queue, includeFile, true, variables);
+    MacroRecorder::writeMacroFile(queue, includeFile, true, false, variables);
 }
 
 std::unique_ptr<SettingsMap> KeyFrameVideoCMD::buildSegmentVaryMap(int k, const QStringList& frameModes,

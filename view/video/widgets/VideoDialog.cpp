@@ -754,7 +754,7 @@ void VideoDialog::runMovie(const QString& movieFile, bool keepImages, SettingsMa
         CmdQueue frame;
         frame.addCommand(QStringLiteral("Tessaro:Set3dViewStatus"), setView, 0);
         frame.addCommand(QStringLiteral("Tessaro:Save3dImage"), save, 0);
-        MacroRecorder::writeMacroFile(frame, frameMacro, true, variables);
+        MacroRecorder::writeMacroFile(frame, frameMacro, true, false, variables);
 
         CmdQueue driver;
         SettingsMap create;
