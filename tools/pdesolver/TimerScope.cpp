@@ -67,6 +67,7 @@ TimerScope::~TimerScope()
         it->second.ticks += static_cast<std::uint64_t>(elapsed > 0 ? elapsed : 0);
         it->second.calls += 1;
     } catch (...) {
+        // A destructor that throws ends the program: a failed lock books nothing.
     }
 }
 

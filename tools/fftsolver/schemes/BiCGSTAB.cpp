@@ -153,6 +153,7 @@ void runBiCGStab(ElasticityHyperelasticityImage& x, const BiCGStabFields& f, int
             diverged(i);
         if (vanishes(delta, sums[2], shadowSquared) || vanishes(rho, residualSquared, shadowSquared)) {
             lineEnd();
+            // Left quiet, a breakdown short of a zero residual would pass an unconverged field as the solution.
             if (report && residualSquared != 0.0)
                 *env.err << "breakdown in iteration " << i << std::endl;
             return;

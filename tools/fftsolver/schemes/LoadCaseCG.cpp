@@ -421,6 +421,7 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
         if (!(std::fabs(delta) > 1e-16 * sizes)) {
             if (!keywords.getLinearizeWithNR())
                 *env.out << std::endl;
+            // Left quiet, a breakdown short of a zero residual would pass an unconverged field as the step's solution.
             if (gamma != 0.0)
                 *env.err << "breakdown in iteration " << i << std::endl;
             break;
