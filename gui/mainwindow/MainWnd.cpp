@@ -2709,7 +2709,8 @@ void MainWnd::startMacroRecording()
 
 void MainWnd::convertMacro()
 {
-    MacroConvertDialog dialog(this);
+    // A window of its own, not one of the main window's.
+    MacroConvertDialog dialog(nullptr);
     dialog.exec();
 }
 

@@ -83,6 +83,19 @@ TEST_F(MainWndMacroActionsTest, MacroAndOptionEntriesOpenTheirModalDialogs)
     EXPECT_EQ(spy.count(), 0);
 }
 
+TEST_F(MainWndMacroActionsTest, TheConversionDialogHasNoParent)
+{
+    MainWnd window;
+    bool seen = false;
+    QWidget* parent = &window;
+    modalOf(window.convertMacroAction(), [&](QDialog& dialog) {
+        seen = true;
+        parent = dialog.parentWidget();
+    });
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(parent, nullptr);
+}
+
 TEST_F(MainWndMacroActionsTest, AFailingManufacturingDataBaseEndsInOneBox)
 {
     // A machine type file that cannot be read leaves its page without an item.
