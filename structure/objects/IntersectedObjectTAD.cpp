@@ -120,7 +120,7 @@ bool IntersectedObjectTAD::hasVolume() const
 
 bool IntersectedObjectTAD::orientationAt(const Vec3<double>& p, double& phi, double& theta, double& psi) const
 {
-    phi = theta = psi = 0.0;
+    // Outside the intersection the caller's angles are left as they are.
     if (!contains(p))
         return false;
     for (const auto& part : objects) {

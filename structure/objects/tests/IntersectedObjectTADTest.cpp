@@ -39,8 +39,12 @@ TEST(IntersectedObjectTAD, OrientationOnlyInsideTheIntersection)
     double phi = -1, theta = -1, psi = -1;
     ASSERT_TRUE(object.orientationAt(V(0.5, 0, 0), phi, theta, psi));
     EXPECT_NEAR(phi, std::numbers::pi / 2, 1e-12);
+    // Outside the intersection the angles of the last answer stand.
+    const double phiInside = phi, thetaInside = theta, psiInside = psi;
     EXPECT_FALSE(object.orientationAt(V(1.5, 0, 0), phi, theta, psi)) << "in the box only";
-    EXPECT_EQ(phi, 0.0);
+    EXPECT_EQ(phi, phiInside);
+    EXPECT_EQ(theta, thetaInside);
+    EXPECT_EQ(psi, psiInside);
 }
 
 TEST(IntersectedObjectTAD, ReadsWithoutOperationsAndWritesTemplates)
