@@ -45,9 +45,8 @@ AddNewWeb::AddNewWeb(QWidget* parent, ManufacturingDataBase* dataBase, const QSt
     // Value blocks are numbered with two digits.
     if (store->structuralParamCount(webTypeName) > 99 || store->functionalParamCount(webTypeName) > 99 ||
         store->machineTypeParamCount(relatedMachineType) > 99)
-        throw std::runtime_error((QStringLiteral("The web type ") + webTypeName +
-                                  QStringLiteral(" has more than 99 parameters in a set"))
-                                     .toStdString());
+        throw CmdError(QStringLiteral("The web type ") + webTypeName +
+                       QStringLiteral(" has more than 99 parameters in a set"));
 }
 
 bool AddNewWeb::buildDialog()

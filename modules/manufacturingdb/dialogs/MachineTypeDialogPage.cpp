@@ -120,28 +120,28 @@ void MachineTypeDialogPage::onAdd()
                         QStringLiteral(" already exists. Please choose an other name."));
         return;
     }
-    try {
-        if (itemKind == MachineTypeKind)
-            editor = new InputMachineTypeVal(this, &store(), chosen.name);
-        else if (itemKind == MaterialTypeKind)
-            editor = new AddMaterialTypeVal(this, &store(), chosen.name, chosen.type);
-        else
-            editor = new AddNewWeb(this, &store(), chosen.name, chosen.type);
-        editor->buildDialog();
-        editor->exec();
-    } catch (const CmdError& e) {
-        messageBoxCritical(this, QStringLiteral("Read manufacturing data base "), e.getMessage(), MsgOk, MsgOk);
-        delete editor;
-        editor = nullptr;
+    // A command error is the editor's own report; any other error ends the
+    // data-base dialog, whose opener reports it.
+    bool opened = false;
+    owner->runGuarded([&] {
+        try {
+            if (itemKind == MachineTypeKind)
+                editor = new InputMachineTypeVal(this, &store(), chosen.name);
+            else if (itemKind == MaterialTypeKind)
+                editor = new AddMaterialTypeVal(this, &store(), chosen.name, chosen.type);
+            else
+                editor = new AddNewWeb(this, &store(), chosen.name, chosen.type);
+            editor->buildDialog();
+            editor->exec();
+            opened = true;
+        } catch (const CmdError& e) {
+            messageBoxCritical(this, QStringLiteral("Read manufacturing data base "), e.getMessage(), MsgOk, MsgOk);
+            delete editor;
+            editor = nullptr;
+        }
+    });
+    if (!opened)
         return;
-    } catch (const std::runtime_error& e) {
-        // A type the editor cannot take; nothing may leave this slot.
-        messageBoxCritical(this, QStringLiteral("Read manufacturing data base "), QString::fromUtf8(e.what()), MsgOk,
-                           MsgOk);
-        delete editor;
-        editor = nullptr;
-        return;
-    }
     store().readAll();
     fillCombo(itemCombo, store().listItemFiles(itemKindToDirectory(itemKind)), itemKind);
 }

@@ -255,5 +255,37 @@ TEST_F(AddNewWebTest, AWebTypeWithMoreThan99ParametersIsRefused)
     EXPECT_FALSE(exists("Materials/Web9.txt"));
 }
 
+// A web type the store cannot find is no error the page handles: the
+// data-base dialog ends and its opener gets the error.
+TEST_F(AddNewWebTest, AnEditorThatCannotFindItsWebTypeEndsTheDataBaseDialog)
+{
+    // Listed on disk after the store was read: the store holds no map for it.
+    write("MaterialTypes/Ghost.txt", "<MaterialType>\n  Name Ghost\n</MaterialType>\n");
+    MaterialDialogPage* page = dialog->webs();
+    Answers answers;
+    answers.answers = {[](QDialog* d) {
+        auto* names = qobject_cast<NameTypeInputDialog*>(d);
+        ASSERT_NE(names, nullptr);
+        names->typeInput->setCurrentText(QStringLiteral("Ghost"));
+        names->nameField->setText(QStringLiteral("Web9"));
+        names->okButton->click();
+    }};
+    answers.expected = {&NameTypeInputDialog::staticMetaObject};
+    bool ended = false;
+    answers.run([&] {
+        QTimer::singleShot(0, [&] { page->addButton()->click(); });
+        // Only so that a dialog that stays open fails the test instead of hanging.
+        QTimer::singleShot(3000, [&] { dialog->reject(); });
+        try {
+            dialog->exec();
+        } catch (const std::runtime_error&) {
+            ended = true;
+        }
+    });
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(answers.boxes.isEmpty()) << answers.boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(exists("Materials/Web9.txt"));
+}
+
 }  // namespace
 }  // namespace tessaro
