@@ -63,6 +63,7 @@ FiniteStrainAverages DeformationGradientImage::computeAverageStrainStress(const 
     field.applyPendingUpdate();
     const double n = double(field.voxelCount());
     const std::size_t colours = context.presentColours.size();
+    // Any frame but "User" reports the grid-frame averages: unset values would reach the result file.
     const bool user = keywords.getAverageStrainStressCoordinateSystem() == "User";
     const auto fill = [&](Tensor9& whole, std::vector<Tensor9>& byColour, bool columns) {
         std::vector<Tensor9> s = colourSums<9>(field, context);
