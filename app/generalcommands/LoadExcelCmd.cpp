@@ -88,7 +88,6 @@ QStringList LoadExcelCmd::scriptArguments() const
     const QString mode = generic ? QStringLiteral("2")
                                  : (excelMode == QLatin1String("SingleTable") ? QStringLiteral("1") : QStringLiteral("0"));
     const auto bit = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
-    // Paths stay POSIX paths for the add-in.
     return {QStringLiteral("local"),
             QStringLiteral("tabellix"),
             QFileInfo(resultFileName).absoluteFilePath(),
@@ -96,7 +95,9 @@ QStringList LoadExcelCmd::scriptArguments() const
             bit(addToActiveWorkbook),
             QStringLiteral("0"),
             bit(generic ? loadInputMap : useGhostParticles),
-            saveExcelFile ? QFileInfo(excelFileName).absoluteFilePath() : QString(),
+            // The add-in takes the save path with backslash separators.
+            saveExcelFile ? QFileInfo(excelFileName).absoluteFilePath().replace(QLatin1Char('/'), QLatin1Char('\\'))
+                          : QString(),
             bit(closeExcelWorkbook)};
 }
 
