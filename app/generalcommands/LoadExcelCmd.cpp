@@ -88,6 +88,7 @@ QStringList LoadExcelCmd::scriptArguments() const
     const QString mode = generic ? QStringLiteral("2")
                                  : (excelMode == QLatin1String("SingleTable") ? QStringLiteral("1") : QStringLiteral("0"));
     const auto bit = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    // Paths stay POSIX paths for the add-in.
     return {QStringLiteral("local"),
             QStringLiteral("tabellix"),
             QFileInfo(resultFileName).absoluteFilePath(),
@@ -95,9 +96,7 @@ QStringList LoadExcelCmd::scriptArguments() const
             bit(addToActiveWorkbook),
             QStringLiteral("0"),
             bit(generic ? loadInputMap : useGhostParticles),
-            // The add-in takes the save path with backslash separators.
-            saveExcelFile ? QFileInfo(excelFileName).absoluteFilePath().replace(QLatin1Char('/'), QLatin1Char('\\'))
-                          : QString(),
+            saveExcelFile ? QFileInfo(excelFileName).absoluteFilePath() : QString(),
             bit(closeExcelWorkbook)};
 }
 

@@ -509,9 +509,8 @@ TEST_F(GeneralCommandsTest, SpreadsheetArgumentsFollowTheMode)
     cmd.excelMode = "Specific";
     cmd.saveExcelFile = true;
     cmd.excelFileName = "out.xlsx";
-    const QString savePath = QString(project + "/out.xlsx").replace('/', '\\');
     EXPECT_EQ(cmd.scriptArguments(),
-              QStringList({"local", "tabellix", project + "/r.tsr", "0", "0", "0", "0", savePath, "1"}));
+              QStringList({"local", "tabellix", project + "/r.tsr", "0", "0", "0", "0", project + "/out.xlsx", "1"}));
 
     cmd.excelFileName = "out.XLSX";
     EXPECT_FALSE(cmd.checkParameters());
