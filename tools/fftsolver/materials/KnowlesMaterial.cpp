@@ -12,8 +12,9 @@ KnowlesMaterial::KnowlesMaterial(std::string name, const XmlNode& parameters, in
     : IsotropicLinearElasticMaterial(name, parameters, colour, geometry, keywords, std::move(firstRule),
                                      std::move(secondRule))
 {
-    m_n = toDouble(readParameter(parameters, "n", true, "", "value", "values"), 0.0);
-    m_b = toDouble(readParameter(parameters, "b", true, "", "value", "values"), 0.0);
+    setParameterNames();
+    m_n = toDouble(readParameter(parameters, m_nName, true, "", "value", "values"), 0.0);
+    m_b = toDouble(readParameter(parameters, m_bName, true, "", "value", "values"), 0.0);
     // b/n and (n - 1) b/n have no value at n = 0.
     if (m_n == 0.0)
         fatalInputError("The Knowles exponent n of material " + name + " is 0 or missing");

@@ -17,6 +17,7 @@ class KnowlesMaterial : public IsotropicLinearElasticMaterial
 public:
     using IsotropicLinearElasticMaterial::SecondPK;
 
+    KnowlesMaterial() = default;
     KnowlesMaterial(std::string name, const XmlNode& parameters, int colour, Geometry* geometry,
                     const KeywordsElasticity* keywords, RulePtr firstRule, RulePtr secondRule);
 
@@ -26,8 +27,15 @@ public:
 
     double b() const { return m_b; }
     double n() const { return m_n; }
+    void setParameterNames()
+    {
+        m_bName = "b";
+        m_nName = "n";
+    }
 
-private:
+protected:
+    std::string m_bName;
+    std::string m_nName;
     double m_b = 0.0;
     double m_n = 0.0;
 };

@@ -349,6 +349,32 @@ TEST(HyperelasticLawsTest, FibreLawNamesItsKeysAndSettingThemAgainKeepsTheModuli
     EXPECT_FALSE(law.isIncompressible());
 }
 
+struct KnowlesKeys : KnowlesMaterial
+{
+    using KnowlesMaterial::KnowlesMaterial;
+    std::string names() const { return m_bName + " " + m_nName; }
+};
+
+TEST(HyperelasticLawsTest, KnowlesLawNamesItsKeysAndSettingThemAgainKeepsItsParameters)
+{
+    KnowlesKeys empty;
+    EXPECT_EQ(empty.names(), " ");
+    EXPECT_EQ(empty.b(), 0.0);
+    empty.setParameterNames();
+    EXPECT_EQ(empty.names(), "b n");
+
+    KnowlesKeys law("solid",
+                    XmlNode::parse("<MaterParams><E><value>10</value></E><nu><value>0.25</value></nu>"
+                                   "<b><value>0.5</value></b><n><value>2</value></n></MaterParams>",
+                                   "test"),
+                    1, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(law.names(), "b n");
+    law.setParameterNames();
+    EXPECT_EQ(law.names(), "b n");
+    EXPECT_EQ(law.b(), 0.5);
+    EXPECT_EQ(law.n(), 2.0);
+}
+
 TEST(HyperelasticLawsTest, KnowlesLawWithoutExponentIsRefused)
 {
     for (const char* extra : {"<b><value>1</value></b>", "<b><value>1</value></b><n><value>0</value></n>"}) {
