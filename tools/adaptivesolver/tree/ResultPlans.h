@@ -519,15 +519,16 @@ public:
     {
         const RuntimeTimer timer("RescaleVelocity", "Output");
         factor = target / current;
-        plan.levelLimit = static_cast<typename Tree::Index>(level);
-        plan.run();
-        pressureDrop *= factor;
+        sweep.levelLimit = static_cast<typename Tree::Index>(level);
+        sweep.run();
+        scaledValue *= factor;
     }
 
     double factor = 1.0;
     double target = 1.0;
-    double& pressureDrop;
-    ParallelSweep<Tree> plan;
+    // Scaled with the fields: the run's driving pressure difference.
+    double& scaledValue;
+    ParallelSweep<Tree> sweep;
 };
 
 template <typename Tree>
@@ -557,10 +558,10 @@ ParallelSweep<Tree>& makeRescalePlan(ParallelSweep<Tree>& plan, VelocityRescaler
 
 template <typename Tree>
 VelocityRescaler<Tree>::VelocityRescaler(Tree& tree)
-    : pressureDrop(tree.pressureDrop)
-    , plan(tree, 1)
+    : scaledValue(tree.pressureDrop)
+    , sweep(tree, 1)
 {
-    makeRescalePlan(plan, this);
+    makeRescalePlan(sweep, this);
 }
 
 // The profile of the cells' cross-sections along an axis at one level:

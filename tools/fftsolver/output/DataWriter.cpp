@@ -50,7 +50,7 @@ struct VoxelEncoder
 
 // Calls body with the encoder of the field's type and the byte order.
 template <class Body>
-void withEncoder(const FieldRecord& field, bool bigEndian, Body&& body)
+void withEncoder(const DataWriter::FieldRecord& field, bool bigEndian, Body&& body)
 {
     const std::uint32_t* c = field.components.data();
     const std::size_t n = field.components.size();
@@ -61,7 +61,7 @@ void withEncoder(const FieldRecord& field, bool bigEndian, Body&& body)
         else
             body(VoxelEncoder<T, false>{c, n});
     };
-    switch (field.valueType) {
+    switch (field.typeCode) {
     case 0:
         byOrder((unsigned char)0);
         break;
@@ -194,7 +194,7 @@ void DataWriter::checkInRunFolder(const std::string& path)
 void DataWriter::writeFieldValues(const FieldRecord& field, const Extent& extent, AbstractFile& target,
                                   bool bigEndian) const
 {
-    if (!field.accessor)
+    if (!field.valueAt)
         return;
     const std::uint64_t x0 = extent[0], x1 = extent[1], y0 = extent[2], y1 = extent[3], z0 = extent[4],
                         z1 = extent[5];
@@ -204,9 +204,9 @@ void DataWriter::writeFieldValues(const FieldRecord& field, const Extent& extent
     std::uint32_t largest = 0;
     for (std::uint32_t c : field.components)
         largest = std::max(largest, c);
-    const std::size_t elementBytes = bufferTypeSize(field.valueType);
+    const std::size_t elementBytes = bufferTypeSize(field.typeCode);
     std::vector<char> buffer((std::size_t(largest) + 1) * elementBytes, 0);
-    const std::size_t rowBytes = (x1 - x0) * field.components.size() * typeSize(field.valueType);
+    const std::size_t rowBytes = (x1 - x0) * field.components.size() * typeSize(field.typeCode);
     std::vector<char> row(rowBytes);
 
     const std::array<std::uint64_t, 3> last{m_sourceSize[0] ? m_sourceSize[0] - 1 : 0,
@@ -227,7 +227,7 @@ void DataWriter::writeFieldValues(const FieldRecord& field, const Extent& extent
             for (std::uint64_t x = x0; x < x1; ++x) {
                 const std::uint64_t sx = sourceX[x - x0];
                 if (!m_bufferValues || !havePrevious || previous[0] != sx || previous[1] != sy || previous[2] != sz) {
-                    field.accessor(sx, sy, sz, x, y, z, buffer.data());
+                    field.valueAt(sx, sy, sz, x, y, z, buffer.data());
                     previous = {sx, sy, sz};
                     havePrevious = m_bufferValues;
                 }

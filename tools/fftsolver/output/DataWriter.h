@@ -33,23 +33,6 @@ struct isNullable<std::function<R(A...)>> : std::true_type
 {
 };
 
-// One registered field of a writer.
-struct FieldRecord
-{
-    std::string name;
-    std::function<void()> beforeWrite;
-    std::function<void()> afterWrite;
-    // Empty: the field has no values and no data block.
-    FieldAccessor accessor;
-    // Buffer entries written, in this order; their count is the component count.
-    std::vector<std::uint32_t> components;
-    int valueType = 0;
-    // One entry per component, separated by commas (the ZUR header).
-    std::string unit;
-    // Component names separated by commas; empty means the field name.
-    std::string componentNames;
-};
-
 // The base of the field writers: one object per output file (or file family).
 // The owner of the data registers fields with an accessor that delivers one
 // voxel's values; the writer walks the output grid, pulls the values, converts
@@ -67,6 +50,23 @@ class DataWriter
 public:
     using Ratio = boost::rational<std::uint64_t>;
 
+    // One registered field of a writer.
+    struct FieldRecord
+    {
+        std::string name;
+        std::function<void()> prepare;
+        std::function<void()> finish;
+        // Empty: the field has no values and no data block.
+        FieldAccessor valueAt;
+        // Buffer entries written, in this order; their count is the component count.
+        std::vector<std::uint32_t> components;
+        int typeCode = 0;
+        // One entry per component, separated by commas (the ZUR header).
+        std::string unit;
+        // Component names separated by commas; empty means the field name.
+        std::string componentNames;
+    };
+
     DataWriter(const std::string& fileName, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz);
     virtual ~DataWriter() = default;
     DataWriter(const DataWriter&) = delete;
@@ -75,7 +75,7 @@ public:
     // Registers a field of element type T (unsigned char, int, float or
     // double). accessor(sx, sy, sz, ox, oy, oz, T* buffer) may be empty.
     template <class T, class Accessor>
-    void addField(const std::string& name, std::function<void()> beforeWrite, std::function<void()> afterWrite,
+    void addField(const std::string& name, std::function<void()> prepare, std::function<void()> finish,
                   Accessor accessor, std::vector<std::uint32_t> components, const std::string& unit,
                   const std::string& componentNames);
 
@@ -152,8 +152,8 @@ private:
 };
 
 template <class T, class Accessor>
-void DataWriter::addField(const std::string& name, std::function<void()> beforeWrite,
-                          std::function<void()> afterWrite, Accessor accessor,
+void DataWriter::addField(const std::string& name, std::function<void()> prepare,
+                          std::function<void()> finish, Accessor accessor,
                           std::vector<std::uint32_t> components, const std::string& unit,
                           const std::string& componentNames)
 {
@@ -170,8 +170,8 @@ void DataWriter::addField(const std::string& name, std::function<void()> beforeW
         unsupportedType(typeid(T).name());
     FieldRecord field;
     field.name = name;
-    field.beforeWrite = std::move(beforeWrite);
-    field.afterWrite = std::move(afterWrite);
+    field.prepare = std::move(prepare);
+    field.finish = std::move(finish);
     // One call level per voxel: the accessor is wrapped as it is.
     bool present = true;
     if constexpr (std::is_same_v<std::decay_t<Accessor>, std::nullptr_t>)
@@ -180,7 +180,7 @@ void DataWriter::addField(const std::string& name, std::function<void()> beforeW
         present = static_cast<bool>(accessor);
     if constexpr (!std::is_same_v<std::decay_t<Accessor>, std::nullptr_t>) {
         if (present) {
-            field.accessor = [accessor = std::move(accessor)](std::uint64_t sx, std::uint64_t sy, std::uint64_t sz,
+            field.valueAt = [accessor = std::move(accessor)](std::uint64_t sx, std::uint64_t sy, std::uint64_t sz,
                                                               std::uint64_t ox, std::uint64_t oy, std::uint64_t oz,
                                                               void* buffer) {
                 accessor(sx, sy, sz, ox, oy, oz, static_cast<T*>(buffer));
@@ -188,7 +188,7 @@ void DataWriter::addField(const std::string& name, std::function<void()> beforeW
         }
     }
     field.components = std::move(components);
-    field.valueType = code;
+    field.typeCode = code;
     field.unit = unit;
     field.componentNames = componentNames;
     m_fields.push_back(std::move(field));

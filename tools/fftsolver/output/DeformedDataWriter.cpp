@@ -22,7 +22,7 @@ std::vector<std::uint32_t> sortedUnique(const std::vector<std::uint32_t>& compon
     return {s.begin(), s.end()};
 }
 
-[[noreturn]] void cannotDeform(const FieldRecord& field)
+[[noreturn]] void cannotDeform(const DataWriter::FieldRecord& field)
 {
     fatalInputError(std::string("Cannot deform and save field of type ") + typeid(unsigned char).name() +
                     " and fieldname " + field.name);
@@ -33,7 +33,7 @@ std::array<std::uint64_t, 3> solverGrid(const FFTImage& f)
     return {f.getGlobalExtentX(), f.getExtentY(), f.realSizeZ()};
 }
 
-void checkScratch(const FieldRecord& field, const FFTImage& f)
+void checkScratch(const DataWriter::FieldRecord& field, const FFTImage& f)
 {
     std::uint32_t largest = 0;
     for (std::uint32_t c : field.components)
@@ -144,11 +144,11 @@ private:
 
 }  // namespace
 
-std::size_t scatterField(const FieldRecord& field, FFTImage& deformedField, const std::string& deformDataFileName,
+std::size_t scatterField(const DataWriter::FieldRecord& field, FFTImage& deformedField, const std::string& deformDataFileName,
                          int tag, const std::array<std::uint64_t, 3>& outputVoxelGrid)
 {
-    if (field.beforeWrite)
-        field.beforeWrite();
+    if (field.prepare)
+        field.prepare();
     const std::vector<std::uint32_t> S = sortedUnique(field.components);
     std::vector<double> buffer(std::size_t(S.empty() ? 1 : S.back() + 1), 0.0);
     const auto n = solverGrid(deformedField);
@@ -170,12 +170,12 @@ std::size_t scatterField(const FieldRecord& field, FFTImage& deformedField, cons
                 if (entries.empty())
                     continue;
                 if (!covered) {
-                    field.accessor(x, y, z, x, y, z, buffer.data());
+                    field.valueAt(x, y, z, x, y, z, buffer.data());
                 } else {
                     for (std::uint32_t c : S)
                         buffer[c] = 0.0;
                     covered->forEach(x, y, z, [&](std::uint64_t X, std::uint64_t Y, std::uint64_t Z, double w) {
-                        field.accessor(x, y, z, X, Y, Z, part.data());
+                        field.valueAt(x, y, z, X, Y, Z, part.data());
                         for (std::uint32_t c : S)
                             buffer[c] += w * part[c];
                     });
@@ -281,9 +281,9 @@ void DeformedDataWriter::write()
     m_recvBuffer.emplace("DeformedDataWriter_recvBuffer");
     // Every field is checked before anything is moved or written.
     for (const FieldRecord& field : fields()) {
-        if (field.valueType == 3)
+        if (field.typeCode == 3)
             checkScratch(field, m_deformedField);
-        else if (!(field.valueType == 0 && field.name == "Materials"))
+        else if (!(field.typeCode == 0 && field.name == "Materials"))
             cannotDeform(field);
     }
     m_exchangeTags.clear();
@@ -291,27 +291,27 @@ void DeformedDataWriter::write()
     int index = 0;
     for (const FieldRecord& field : fields()) {
         FieldRecord wrapped = field;
-        if (!field.accessor) {
+        if (!field.valueAt) {
             // Nothing to move: the field stays without values.
-        } else if (field.valueType == 3) {
+        } else if (field.typeCode == 3) {
             const std::vector<std::uint32_t> S = sortedUnique(field.components);
             const int tag = nextTag++;
-            wrapped.beforeWrite = [this, field, tag, index] {
+            wrapped.prepare = [this, field, tag, index] {
                 const std::size_t sent =
                     scatterField(field, m_deformedField, m_deformDataFileName, tag, m_outputVoxelGrid);
                 m_exchangeTags[tag] = {index, int(sent)};
             };
-            wrapped.accessor = [this, S](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t,
+            wrapped.valueAt = [this, S](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t,
                                          std::uint64_t, std::uint64_t, void* values) {
                 averagedValue(S, x, y, z, static_cast<double*>(values));
             };
         } else {
-            wrapped.beforeWrite = [this] { loadGeometryImage(); };
-            wrapped.accessor = [this](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t x, std::uint64_t y,
+            wrapped.prepare = [this] { loadGeometryImage(); };
+            wrapped.valueAt = [this](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t x, std::uint64_t y,
                                       std::uint64_t z, void* values) {
                 static_cast<unsigned char*>(values)[0] = m_geometryImage.at(x, y, z);
             };
-            wrapped.afterWrite = [this] { releaseGeometryImage(); };
+            wrapped.finish = [this] { releaseGeometryImage(); };
         }
         m_innerWriter.appendField(std::move(wrapped));
         ++index;
@@ -347,29 +347,29 @@ void DeformedDataWriterBoxel::write()
     if (m_innerWriter.outputSize() != m_innerWriter.dataSize())
         setGrid(m_innerWriter.outputSize()[0], m_innerWriter.outputSize()[1], m_innerWriter.outputSize()[2]);
     for (const FieldRecord& field : fields()) {
-        if (field.valueType == 3)
+        if (field.typeCode == 3)
             checkScratch(field, m_deformedField);
-        else if (!(field.valueType == 0 && field.name == "Materials"))
+        else if (!(field.typeCode == 0 && field.name == "Materials"))
             cannotDeform(field);
     }
     int nextTag = 10;
     for (const FieldRecord& field : fields()) {
         FieldRecord wrapped = field;
-        if (!field.accessor) {
+        if (!field.valueAt) {
             // Nothing to move: the field stays without values.
-        } else if (field.valueType == 3) {
+        } else if (field.typeCode == 3) {
             const std::vector<std::uint32_t> S = sortedUnique(field.components);
             const int tag = nextTag++;
-            wrapped.beforeWrite = [this, field, tag] {
+            wrapped.prepare = [this, field, tag] {
                 scatterField(field, m_deformedField, m_deformDataFileName, tag, m_outputVoxelGrid);
             };
-            wrapped.accessor = [this, S](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t,
+            wrapped.valueAt = [this, S](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t,
                                          std::uint64_t, std::uint64_t, void* values) {
                 for (std::uint32_t c : S)
                     static_cast<double*>(values)[c] = m_deformedField.at(c, x, y, z);
             };
         } else {
-            wrapped.accessor = [this](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t x, std::uint64_t y,
+            wrapped.valueAt = [this](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t x, std::uint64_t y,
                                       std::uint64_t z, void* values) {
                 static_cast<unsigned char*>(values)[0] = m_structureImage.at(x, y, z);
             };

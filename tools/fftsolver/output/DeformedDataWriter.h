@@ -171,7 +171,7 @@ private:
 // value functions look up through it: then it is the overlap-weighted mean
 // of the values at the voxels of that grid the solver voxel covers, so that
 // a composite voxel moves as a whole, its members by their volumes.
-std::size_t scatterField(const FieldRecord& field, FFTImage& deformedField, const std::string& deformDataFileName,
+std::size_t scatterField(const DataWriter::FieldRecord& field, FFTImage& deformedField, const std::string& deformDataFileName,
                          int tag, const std::array<std::uint64_t, 3>& outputVoxelGrid = {});
 
 }  // namespace tessaro::fft

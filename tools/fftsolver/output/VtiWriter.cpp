@@ -95,7 +95,7 @@ std::vector<Extent> VtiWriter::pieceExtents() const
         const std::uint64_t c = (n + t - 1) / t + L;
         std::uint64_t bytes = 0;
         for (const FieldRecord& field : fields())
-            bytes += 4 + c * others * typeSize(field.valueType) * field.components.size();
+            bytes += 4 + c * others * typeSize(field.typeCode) * field.components.size();
         return bytes <= m_pieceByteLimit;
     };
     std::uint64_t t = 1;
@@ -156,10 +156,10 @@ std::string VtiWriter::pieceText(const Extent& piece, const std::vector<std::uin
       << "      <" << data << ">\n";
     std::size_t k = 0;
     for (const FieldRecord& field : fields()) {
-        if (!field.accessor)
+        if (!field.valueAt)
             continue;
         const std::string offset = std::to_string(offsets[k++]);
-        s << "        <DataArray type=\"" << typeName(field.valueType) << "\" Name=\"" << field.name
+        s << "        <DataArray type=\"" << typeName(field.typeCode) << "\" Name=\"" << field.name
           << "\" NumberOfComponents=\"" << field.components.size() << "\" format=\"appended\" offset=\"" << offset
           << '"' << std::string(offset.size() < 10 ? 10 - offset.size() : 0, ' ') << "/>\n";
     }
@@ -194,8 +194,8 @@ void VtiWriter::writePvti(const std::vector<Extent>& pieces, const std::vector<s
       << "Spacing=\"" << joined(spacing) << "\">\n"
       << "    <" << data << ">\n";
     for (const FieldRecord& field : fields()) {
-        if (field.accessor)
-            s << "      <PDataArray type=\"" << typeName(field.valueType) << "\" Name=\"" << field.name
+        if (field.valueAt)
+            s << "      <PDataArray type=\"" << typeName(field.typeCode) << "\" Name=\"" << field.name
               << "\" NumberOfComponents=\"" << field.components.size() << "\" />\n";
     }
     s << "    </" << data << ">\n";
@@ -223,9 +223,9 @@ void VtiWriter::write()
 {
     // Every refusal comes before the first file is opened.
     for (const FieldRecord& field : fields()) {
-        typeSize(field.valueType);
-        if (field.accessor)
-            typeName(field.valueType);
+        typeSize(field.typeCode);
+        if (field.valueAt)
+            typeName(field.typeCode);
     }
     checkInRunFolder(fileName());
     if (m_compressed)
@@ -268,10 +268,10 @@ void VtiWriter::writePieces(std::vector<std::unique_ptr<Stream>>& streams, const
         std::uint64_t offset = 0;
         const std::uint64_t voxels = holdsVoxels(pieces[p]) ? voxelCount(valueExtent(pieces[p])) : 0;
         for (const FieldRecord& field : fields()) {
-            if (!field.accessor)
+            if (!field.valueAt)
                 continue;
             offsets[p].push_back(offset);
-            offset += 4 + voxels * field.components.size() * typeSize(field.valueType);
+            offset += 4 + voxels * field.components.size() * typeSize(field.typeCode);
         }
     }
 
@@ -282,21 +282,21 @@ void VtiWriter::writePieces(std::vector<std::unique_ptr<Stream>>& streams, const
         *streams[p] << pieceText(pieces[p], offsets[p]);
     }
     for (const FieldRecord& field : fields()) {
-        if (field.beforeWrite)
-            field.beforeWrite();
-        if (field.accessor) {
+        if (field.prepare)
+            field.prepare();
+        if (field.valueAt) {
             for (std::size_t p = 0; p < pieces.size(); ++p) {
                 if (!holdsVoxels(pieces[p]))
                     continue;
                 const Extent extent = valueExtent(pieces[p]);
-                const std::uint64_t bytes = voxelCount(extent) * field.components.size() * typeSize(field.valueType);
+                const std::uint64_t bytes = voxelCount(extent) * field.components.size() * typeSize(field.typeCode);
                 writeCount(static_cast<std::uint32_t>(bytes), *streams[p], swap);
                 DiskFile<Stream> target(streams[p].get());
                 writeFieldValues(field, extent, target, swap);
             }
         }
-        if (field.afterWrite)
-            field.afterWrite();
+        if (field.finish)
+            field.finish();
     }
     bool failed = false;
     // Closing finishes a compressed file, so a failure there counts too.

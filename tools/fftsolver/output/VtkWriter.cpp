@@ -57,8 +57,8 @@ void VtkWriter::write()
                         "save your files.");
     // Refused before the file exists rather than leaving half a file.
     for (const FieldRecord& field : fields()) {
-        if (field.accessor) {
-            typeName(field.valueType);
+        if (field.valueAt) {
+            typeName(field.typeCode);
             attributeKind(field.components.size());
         }
     }
@@ -82,10 +82,10 @@ void VtkWriter::write()
     DiskFile<BufferedFile> target(&file);
     const Extent extent{0, n[0] + L, 0, n[1] + L, 0, n[2] + L};
     for (const FieldRecord& field : fields()) {
-        if (field.beforeWrite)
-            field.beforeWrite();
-        if (field.accessor) {
-            const std::string type = typeName(field.valueType);
+        if (field.prepare)
+            field.prepare();
+        if (field.valueAt) {
+            const std::string type = typeName(field.typeCode);
             const std::string kind = attributeKind(field.components.size());
             file << kind << ' ' << field.name << ' ' << type << '\n';
             if (field.components.size() == 1)
@@ -93,8 +93,8 @@ void VtkWriter::write()
             writeFieldValues(field, extent, target, !m_bigEndianHost);
             file << '\n';
         }
-        if (field.afterWrite)
-            field.afterWrite();
+        if (field.finish)
+            field.finish();
     }
     file.close();
     if (file.fail())

@@ -64,7 +64,7 @@ void ZurWriter::write()
 {
     // The header names every field, so every field must be one ZUR stores.
     for (const FieldRecord& field : fields())
-        typeName(field.valueType);
+        typeName(field.typeCode);
     checkInRunFolder(fileName());
 
     BufferedFile file(fileName());
@@ -93,7 +93,7 @@ void ZurWriter::write()
         header += line(imageKey(i, ":Names"), field.componentNames.empty() ? field.name : field.componentNames);
         header += line(imageKey(i, ":Meaning"), meaning(field.components.size()));
         header += line(imageKey(i, ":Units"), field.unit);
-        header += line(imageKey(i, ":Types"), repeatWithSeparator(typeName(field.valueType), count, ","));
+        header += line(imageKey(i, ":Types"), repeatWithSeparator(typeName(field.typeCode), count, ","));
         header += line(imageKey(i, ":Grids"), repeatWithSeparator("center", count, ","));
         ++i;
     }
@@ -107,12 +107,12 @@ void ZurWriter::write()
     const auto& s = dataSize();
     const Extent extent = outputExtent({0, s[0], 0, s[1], 0, s[2]});
     for (const FieldRecord& field : fields()) {
-        if (field.beforeWrite)
-            field.beforeWrite();
-        if (field.accessor)
+        if (field.prepare)
+            field.prepare();
+        if (field.valueAt)
             writeFieldValues(field, extent, target, false);
-        if (field.afterWrite)
-            field.afterWrite();
+        if (field.finish)
+            field.finish();
     }
     file.close();
     if (file.fail())

@@ -136,6 +136,7 @@ TEST(ResultPlansTest, RescalingTwiceByInverseFactorsRestoresTheSolution)
     rescaler.rescale(tree->maxLevel, 0.5);
     EXPECT_EQ(rescaler.factor, 4.0);
     EXPECT_EQ(tree->pressureDrop, 12.0);
+    EXPECT_EQ(&rescaler.scaledValue, &tree->pressureDrop);
     std::size_t k = 0;
     for (const LiveCell& c : liveCells(*tree)) {
         if (c.level == tree->maxLevel) {

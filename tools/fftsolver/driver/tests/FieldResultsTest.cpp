@@ -346,9 +346,9 @@ TEST(FieldResultsTest, InternalVariablesOfPresentLawsAreWritten)
     EXPECT_EQ(w.fields()[0].name, "Damage_1");
     EXPECT_EQ(w.fields()[0].unit, "1");
     double value = -1;
-    w.fields()[0].accessor(1, 0, 0, 1, 0, 0, &value);
+    w.fields()[0].valueAt(1, 0, 0, 1, 0, 0, &value);
     EXPECT_EQ(value, 0.25);
-    w.fields()[0].accessor(0, 0, 0, 0, 0, 0, &value);
+    w.fields()[0].valueAt(0, 0, 0, 0, 0, 0, &value);
     EXPECT_EQ(value, 0.0) << "a voxel of another colour";
 }
 

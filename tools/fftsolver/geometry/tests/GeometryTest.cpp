@@ -162,7 +162,7 @@ TEST(GeometryTest, FractionAndNormalFieldsAreRegisteredPerMaterial)
     EXPECT_EQ(writer.fields()[3].name, "Normal");
     EXPECT_EQ(writer.fields()[3].unit, "1,1,1");
     double value = -1.0;
-    writer.fields()[1].accessor(2, 0, 0, 2, 0, 0, &value);
+    writer.fields()[1].valueAt(2, 0, 0, 2, 0, 0, &value);
     EXPECT_EQ(value, 0.25);
 }
 

@@ -322,7 +322,7 @@ TEST(InternalVariablesTest, OutputFieldsByVariableCount)
         EXPECT_EQ(f.componentNames, c.componentNames);
         EXPECT_EQ(f.components.size(), c.components);
         std::vector<double> values(c.components, -1.0);
-        f.accessor(3, 0, 0, 3, 0, 0, values.data());
+        f.valueAt(3, 0, 0, 3, 0, 0, values.data());
         if (c.fullTensor) {
             // 11 12 13 / 21 22 23 / 31 32 33 from XX YY ZZ YZ XZ XY.
             EXPECT_EQ(values, (std::vector<double>{10, 15, 14, 15, 11, 13, 14, 13, 12}));
@@ -330,7 +330,7 @@ TEST(InternalVariablesTest, OutputFieldsByVariableCount)
         } else {
             EXPECT_EQ(values[0], 10.0);
         }
-        f.accessor(1, 0, 0, 1, 0, 0, values.data());  // colour 5 is not listed
+        f.valueAt(1, 0, 0, 1, 0, 0, values.data());  // colour 5 is not listed
         EXPECT_EQ(values[0], 0.0);
     }
 }

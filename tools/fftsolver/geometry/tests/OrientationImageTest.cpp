@@ -288,7 +288,7 @@ TEST(OrientationImageTest, WrittenAnglesPadMissingOnesWithZero)
     fine.setGrid(4, 1, 1);
     two.write(fine);
     double values[3] = {-1.0, -1.0, -1.0};
-    fine.fields().at(0).accessor(1, 0, 0, 0, 0, 0, values);
+    fine.fields().at(0).valueAt(1, 0, 0, 0, 0, 0, values);
     EXPECT_EQ(values[0], 0.5);
     EXPECT_EQ(values[1], 0.25);
     EXPECT_EQ(values[2], 0.0);

@@ -457,7 +457,7 @@ TEST(ColorImageTest, HybridMarkerAndStatistics)
     ASSERT_EQ(writer.fields().size(), 1u);
     unsigned char marks[3];
     for (std::uint64_t x = 0; x < 3; ++x)
-        writer.fields()[0].accessor(x, 0, 0, x, 0, 0, &marks[x]);
+        writer.fields()[0].valueAt(x, 0, 0, x, 0, 0, &marks[x]);
     EXPECT_EQ(marks[0], 0);
     EXPECT_EQ(marks[1], 0);
     EXPECT_EQ(marks[2], 1);

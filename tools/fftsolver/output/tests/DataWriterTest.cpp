@@ -191,9 +191,9 @@ TEST(DataWriter, ComponentsOrderConversionAndByteOrder)
                                  + std::string{char(tenth >> 24), char(tenth >> 16), char(tenth >> 8), char(tenth)}
                                  + std::string("\xff\xff\xff\xfe", 4) + std::string("\xc8", 1);
     EXPECT_EQ(w.sink.bytes, expected);
-    EXPECT_EQ(w.fields()[0].valueType, 3);
-    EXPECT_EQ(w.fields()[1].valueType, 1);
-    EXPECT_EQ(w.fields()[2].valueType, 0);
+    EXPECT_EQ(w.fields()[0].typeCode, 3);
+    EXPECT_EQ(w.fields()[1].typeCode, 1);
+    EXPECT_EQ(w.fields()[2].typeCode, 0);
 }
 
 TEST(DataWriter, TypeCodesAndSizes)
@@ -227,8 +227,8 @@ TEST(DataWriter, EmptyAccessorsRegisterFieldsWithoutValues)
     w.announceExport();
     EXPECT_TRUE(w.sink.bytes.empty());
     ASSERT_EQ(w.fields().size(), 2u);
-    EXPECT_FALSE(w.fields()[0].accessor);
-    EXPECT_FALSE(w.fields()[1].accessor);
+    EXPECT_FALSE(w.fields()[0].valueAt);
+    EXPECT_FALSE(w.fields()[1].valueAt);
 }
 
 TEST(DataWriter, AnnouncesTheFileBeforeWritingIt)

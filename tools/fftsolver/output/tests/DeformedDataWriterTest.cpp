@@ -25,28 +25,28 @@ protected:
     void write() override
     {
         for (const FieldRecord& f : fields()) {
-            if (f.beforeWrite)
-                f.beforeWrite();
+            if (f.prepare)
+                f.prepare();
             std::vector<double>& out = values[f.name];
             const auto& o = outputSize();
             for (std::uint64_t z = 0; z < o[2]; ++z)
                 for (std::uint64_t y = 0; y < o[1]; ++y)
                     for (std::uint64_t x = 0; x < o[0]; ++x) {
                         const auto s = sourceIndex(x, y, z);
-                        if (f.valueType == 0) {
+                        if (f.typeCode == 0) {
                             unsigned char b[8] = {};
-                            f.accessor(s[0], s[1], s[2], x, y, z, b);
+                            f.valueAt(s[0], s[1], s[2], x, y, z, b);
                             for (auto c : f.components)
                                 out.push_back(b[c]);
                         } else {
                             double b[8] = {};
-                            f.accessor(s[0], s[1], s[2], x, y, z, b);
+                            f.valueAt(s[0], s[1], s[2], x, y, z, b);
                             for (auto c : f.components)
                                 out.push_back(b[c]);
                         }
                     }
-            if (f.afterWrite)
-                f.afterWrite();
+            if (f.finish)
+                f.finish();
         }
     }
 };

@@ -228,9 +228,9 @@ TEST(ResultFieldsTest, RegistrationFollowsTheSelection)
         ZurWriter w("unused.zur", 1.0, 4, 3, 2);
         addStrainStressFields(w, singles, s.source(), "GPa", false);
         double value = 0;
-        w.fields()[2].accessor(1, 2, 1, 1, 2, 1, &value);
+        w.fields()[2].valueAt(1, 2, 1, 1, 2, 1, &value);
         EXPECT_EQ(value, 6 * Solution::p(1, 2, 1)) << w.fields()[2].name;
-        w.fields()[3].accessor(1, 2, 1, 1, 2, 1, &value);
+        w.fields()[3].valueAt(1, 2, 1, 1, 2, 1, &value);
         EXPECT_EQ(value, 4 * Solution::p(1, 2, 1)) << w.fields()[3].name;
     }
     // A stress-type primary: the stress carries the unit, the dual strain "1".
@@ -373,7 +373,7 @@ TEST(ResultFieldsTest, TemperaturesAreSingleFieldsInKelvin)
     const double u[3] = {Solution::p(1, 2, 1), -Solution::p(1, 2, 1), 2 * Solution::p(1, 2, 1)};
     for (int c = 0; c < 3; ++c) {
         double value = 0;
-        w.fields()[c].accessor(1, 2, 1, 1, 2, 1, &value);
+        w.fields()[c].valueAt(1, 2, 1, 1, 2, 1, &value);
         EXPECT_DOUBLE_EQ(value, u[c] * scale[c] + 273.15) << c;
     }
 }
