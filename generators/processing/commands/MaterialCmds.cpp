@@ -366,7 +366,7 @@ bool MarkComponentsCmd::run()
         // -1 selects the components of every material.
         if (material != -1 && c.colour != material)
             continue;
-        const bool take = allFaces ? graph.touchesAllFaces(c, f[0], f[1], f[2], f[3], f[4], f[5])
+        const bool take = allFaces ? graph.touchesAllBoundaries(c, f[0], f[1], f[2], f[3], f[4], f[5])
                                    : graph.touchesBoundary(c, f[0], f[1], f[2], f[3], f[4], f[5]);
         if (take)
             selected.push_back(c);

@@ -95,12 +95,6 @@ public:
     bool touchesAllBoundaries(const Component& c, bool xMinus, bool xPlus, bool yMinus, bool yPlus, bool zMinus,
                               bool zPlus) const;
     bool touchesAnyFace(const Component& c) const;
-    // The structure processing's name for touchesAllBoundaries.
-    bool touchesAllFaces(const Component& c, bool xMinus, bool xPlus, bool yMinus, bool yPlus, bool zMinus,
-                         bool zPlus) const
-    {
-        return touchesAllBoundaries(c, xMinus, xPlus, yMinus, yPlus, zMinus, zPlus);
-    }
 
     // Whether the component joins the faces as the six roles (FaceRole) ask.
     bool percolates(const std::array<int, 6>& roles, const Component& c) const;
