@@ -222,6 +222,28 @@ void putFloat(unsigned char*& out, double value)
         *out++ = static_cast<unsigned char>((bits >> (8 * i)) & 0xFFu);
 }
 
+// Three numbers in exponent form with an exponent of at least three digits
+// ("1.000000e+000"): the soup's text files keep that width, where the C
+// library here writes two.
+void writeTriple(std::FILE* file, const char* prefix, double a, double b, double c)
+{
+    std::fputs(prefix, file);
+    for (const double v : {a, b, c}) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.6e", v);
+        char* e = std::strchr(text, 'e');
+        std::fputc(' ', file);
+        if (e && std::strlen(e + 2) < 3) {
+            e[2 + 3] = '\0';
+            e[2 + 2] = e[2 + 1];
+            e[2 + 1] = e[2];
+            e[2] = '0';
+        }
+        std::fputs(text, file);
+    }
+    std::fputc('\n', file);
+}
+
 }  // namespace
 
 template <typename T>
@@ -244,10 +266,10 @@ bool STLmesh<T>::writeSTL(const QString& path, bool ascii, double scale, const Q
             // The stored normal as a unit vector, in single precision as the file holds it.
             const Vec3<T> u = normals[i].normalized();
             const Vec3<float> n(float(u.x), float(u.y), float(u.z));
-            std::fprintf(file, "  facet normal %le %le %le\n", double(n.x), double(n.y), double(n.z));
+            writeTriple(file, "  facet normal", double(n.x), double(n.y), double(n.z));
             std::fprintf(file, "    outer loop\n");
             for (const Vec3<double>& v : corners(i))
-                std::fprintf(file, "      vertex %le %le %le\n", v.x, v.y, v.z);
+                writeTriple(file, "      vertex", v.x, v.y, v.z);
             std::fprintf(file, "    endloop\n");
             std::fprintf(file, "  endfacet\n");
         }

@@ -110,10 +110,10 @@ TEST(STLmeshTest, AsciiFileEndsWithTheCommentAndUnwritableFileFails)
     const std::string path = (testing::testDir() / "soup_ascii.stl").string();
     ASSERT_TRUE(soup.writeSTL(QString::fromStdString(path), true, 1.0, QStringLiteral("written by Tessaro")));
     EXPECT_EQ(testing::readFile(path),
-              "solid 0\n  facet normal 0.000000e+00 0.000000e+00 1.000000e+00\n    outer loop\n"
-              "      vertex 0.000000e+00 0.000000e+00 0.000000e+00\n"
-              "      vertex 1.000000e+00 0.000000e+00 0.000000e+00\n"
-              "      vertex 0.000000e+00 1.000000e+00 0.000000e+00\n"
+              "solid 0\n  facet normal 0.000000e+000 0.000000e+000 1.000000e+000\n    outer loop\n"
+              "      vertex 0.000000e+000 0.000000e+000 0.000000e+000\n"
+              "      vertex 1.000000e+000 0.000000e+000 0.000000e+000\n"
+              "      vertex 0.000000e+000 1.000000e+000 0.000000e+000\n"
               "    endloop\n  endfacet\nendsolid 0 written by Tessaro");
     EXPECT_FALSE(soup.writeSTL(QString::fromStdString((testing::testDir() / "no/such/folder.stl").string()), false,
                                1.0, QString()));
@@ -129,7 +129,7 @@ TEST(STLmeshTest, SinglePrecisionCornersAreScaledInDouble)
     soup.addTriangle(Triangle<float>(Vec3<float>(x, 0, 0), Vec3<float>(0, 1, 0), Vec3<float>(0, 0, 1)), -1);
     const std::string ascii = (testing::testDir() / "single_ascii.stl").string();
     ASSERT_TRUE(soup.writeSTL(QString::fromStdString(ascii), true, 1000.0, QString()));
-    EXPECT_NE(testing::readFile(ascii).find("      vertex 8.357816e+03 0.000000e+00 0.000000e+00\n"), std::string::npos);
+    EXPECT_NE(testing::readFile(ascii).find("      vertex 8.357816e+003 0.000000e+000 0.000000e+000\n"), std::string::npos);
     const std::string binary = (testing::testDir() / "single_binary.stl").string();
     ASSERT_TRUE(soup.writeSTL(QString::fromStdString(binary), false, 0.001, QString()));
     const std::string data = testing::readFile(binary);

@@ -66,7 +66,7 @@ TEST(MeshFilesTest, FacetGroupsKeepTheirLabelsInOneFile)
     ASSERT_TRUE(writeFacetGroupsSTL(ascii, path, true, 1000.0, QStringLiteral("mm")));
     const QByteArray text = content(path);
     EXPECT_TRUE(text.startsWith("solid 0\n"));
-    EXPECT_TRUE(text.contains("vertex 1.000000e+03 0.000000e+00 0.000000e+00\n")) << text.constData();
+    EXPECT_TRUE(text.contains("vertex 1.000000e+003 0.000000e+000 0.000000e+000\n")) << text.constData();
     EXPECT_TRUE(text.endsWith(", unit = mm\n")) << text.constData();
     EXPECT_FALSE(writeFacetGroupsSTL(ascii, testFile("no/such/folder.stl"), false, 1.0, QStringLiteral("m")));
 }

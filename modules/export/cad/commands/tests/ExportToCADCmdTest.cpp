@@ -553,7 +553,7 @@ TEST_F(ExportToCADCmdTest, FacetGroupsAreWrittenUnderTheResultName)
     const QByteArray text = bytes(path);
     EXPECT_TRUE(text.startsWith("solid 0\n")) << path.toStdString();
     EXPECT_EQ(text.count("facet normal"), 2);
-    EXPECT_TRUE(text.contains("vertex 1.000000e+03 0.000000e+00 1.000000e+03")) << text.constData();
+    EXPECT_TRUE(text.contains("vertex 1.000000e+003 0.000000e+000 1.000000e+003")) << text.constData();
     EXPECT_TRUE(text.endsWith(", unit = mm\n"));
 
     STLmesh<double> soup;
