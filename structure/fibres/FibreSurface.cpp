@@ -120,7 +120,7 @@ bool writeBeamRecords(unsigned n, std::uint32_t& nextNode, std::FILE* file, cons
         std::fprintf(file, "%lu, %lu, %lu\n", static_cast<unsigned long>(i), static_cast<unsigned long>(i),
                      static_cast<unsigned long>(i + 1));
     std::fprintf(file, "*BEAM SECTION, SECTION=%s, ELSET=fiber%lu, MATERIAL=%s\n", sectionType.toLatin1().constData(),
-                 N, materialName.toLatin1().constData());
+                 N, materialName.toLocal8Bit().constData());
     std::fprintf(file, "%s", sectionData.toLatin1().constData());
     std::fprintf(file, "** END fiber%lu\n\n", N);
     return std::fflush(file) == 0 && !std::ferror(file);

@@ -131,7 +131,7 @@ bool ExportAbaqusBeamsCmd::run()
         const ConstituentMaterial& m = materials[id];
         if (m.materialType != 1 || names.contains(m.name()))
             continue;
-        std::fprintf(f, "*MATERIAL, NAME=%s\n*Density\n", m.name().toUtf8().constData());
+        std::fprintf(f, "*MATERIAL, NAME=%s\n*Density\n", m.name().toLocal8Bit().constData());
         std::fprintf(f, "%le\n", solidDensity(static_cast<int>(id)));
         names << m.name();
     }

@@ -170,6 +170,13 @@ TEST(FibreExport, BeamRecordsNumberNodesAcrossFibres)
     EXPECT_EQ(next, 11u);
     EXPECT_NE(c.find("7, 7, 8\n8, 8, 9\n9, 9, 10\n*BEAM"), std::string::npos);
 
+    // The section names its material in the same 8-bit text as the material
+    // block it refers to, so names outside Latin-1 still match.
+    next = 1;
+    const QString wool = QStringLiteral("Gew\u00f6lle \u4e1d");
+    const std::string w = written([&](std::FILE* f) { return first.writeBeam(1, next, f, wool); });
+    EXPECT_NE(w.find("MATERIAL=" + std::string(wool.toLocal8Bit().constData()) + "\n"), std::string::npos) << w;
+
     // A material name that would break the record is refused.
     next = 1;
     EXPECT_EQ(written([&](std::FILE* f) { return first.writeBeam(1, next, f, QStringLiteral("A,B")); }, &ok), "");
