@@ -45,7 +45,7 @@ void View1D::removeDot(View1D_Dot* dot)
     update();
 }
 
-void View1D::clearDots()
+void View1D::removeAllDots()
 {
     for (View1D_Dot* dot : m_dots)
         disconnect(dot, nullptr, this, nullptr);

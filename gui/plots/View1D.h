@@ -50,7 +50,7 @@ public:
     // std::logic_error when the dot is already there or, on removal, absent.
     virtual void addDot(View1D_Dot* dot);
     virtual void removeDot(View1D_Dot* dot);
-    virtual void clearDots();
+    virtual void removeAllDots();
     // (minimum, span).
     virtual void setView(const Vector2d& view);
 

@@ -134,6 +134,22 @@ TEST(PlotViewsTest, RulerDotsDragAndSnap)
     EXPECT_THROW(ruler.removeDot(&dot), std::logic_error);
 }
 
+TEST(PlotViewsTest, RemovingAllRulerDotsLeavesThemAliveAndDetached)
+{
+    View1D ruler(0, nullptr);
+    View1D_Dot first(10), second(20);
+    ruler.addDot(&first);
+    ruler.addDot(&second);
+    ruler.removeAllDots();
+    EXPECT_TRUE(ruler.dots().empty());
+    // No longer connected: a dispose of a removed dot must not reach the view.
+    EXPECT_NO_THROW(emit first.disposeMe());
+    EXPECT_EQ(first.position, 10.0);
+    EXPECT_NO_THROW(ruler.addDot(&first));
+    EXPECT_EQ(ruler.dots().size(), 1u);
+    ruler.removeAllDots();
+}
+
 TEST(PlotViewsTest, PlaneDotsAreClampedAndRightDragsPan)
 {
     View2D plane(nullptr);

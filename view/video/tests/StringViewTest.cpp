@@ -21,7 +21,7 @@ protected:
         view.resize(500, 25);
         view.setView(Vector2d{0, 100});
     }
-    ~StringViewTest() override { view.clearDots(); }
+    ~StringViewTest() override { view.removeAllDots(); }
 
     View1D_Dot* keyframe(double time, const QString& content)
     {
@@ -74,7 +74,7 @@ TEST_F(StringViewTest, FieldsNarrowerThanTwentyPixelsAreNotPlaced)
     };
     // 15 frames are 75 pixels: 15 left for the field; 16 frames leave 20.
     for (const Case c : {Case{15, 0, 0}, Case{16, 1, 20}, Case{49.9, 1, 185}}) {
-        view.clearDots();
+        view.removeAllDots();
         dots.clear();
         keyframe(0, QStringLiteral("A"));
         keyframe(c.second, QStringLiteral("B"));
@@ -96,7 +96,7 @@ TEST_F(StringViewTest, MainDotBetweenKeyFramesIsSteppedOverAndAloneEndsNoField)
     EXPECT_EQ(shown[0]->geometry(), QRect(30, 0, 190, 20));
 
     // The last key frame followed only by the cursor gets no field.
-    view.clearDots();
+    view.removeAllDots();
     dots.clear();
     keyframe(0, QStringLiteral("A"));
     mainDot(80);
@@ -156,7 +156,7 @@ TEST_F(StringViewTest, ClearingHidesTheFieldsAndLaterDotsReuseThem)
     keyframe(50, QStringLiteral("B"));
     QLineEdit* field = view.textFields.value(0);
     ASSERT_TRUE(field);
-    view.clearDots();
+    view.removeAllDots();
     EXPECT_TRUE(view.dots.isEmpty());
     EXPECT_TRUE(shownFields().empty());
     keyframe(20, QStringLiteral("C"));

@@ -54,9 +54,9 @@ void StringView::removeDot(View1D_Dot* dot)
         UpdateTextfields();
 }
 
-void StringView::clearDots()
+void StringView::removeAllDots()
 {
-    View1D::clearDots();
+    View1D::removeAllDots();
     dots.clear();
     UpdateTextfields();
 }

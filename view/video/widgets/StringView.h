@@ -24,7 +24,7 @@ public:
     void addDot(View1D_Dot* dot) override;
     void removeDot(View1D_Dot* dot) override;
     // The ruler's clear-all, under its base's name.
-    void clearDots() override;
+    void removeAllDots() override;
     void setView(const Vector2d& view) override;
 
     // Sorted by position; the same dots as the ruler's own set, not owned.

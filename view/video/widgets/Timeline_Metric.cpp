@@ -48,7 +48,7 @@ Timeline_Metric::Timeline_Metric(QList<QColor>*, QMenu* menu, QWidget* parent)
 Timeline_Metric::~Timeline_Metric()
 {
     // The views go with their parent; the elements they held go here.
-    timeRuler->clearDots();
+    timeRuler->removeAllDots();
     plot->clear();
     delete marker;
     delete markerLine;

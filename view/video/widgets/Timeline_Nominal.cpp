@@ -51,7 +51,7 @@ TL_Nominal_ListItem::TL_Nominal_ListItem(const InterpolationDescription& d, QMen
 
 TL_Nominal_ListItem::~TL_Nominal_ListItem()
 {
-    stringView->clearDots();
+    stringView->removeAllDots();
     for (Keyframe_Nominal* entry : entries) {
         delete entry->dot;
         delete entry;

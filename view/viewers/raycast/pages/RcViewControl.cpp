@@ -90,8 +90,11 @@ RcVGViewControl::RcVGViewControl(RcVGKernel& kernel, const QString& name, QTabWi
     m_scaling->spinBox()->setSingleStep(0.05);
     m_scaling->setRange(0.05, 1.0);
     m_scaling->setValue(0.1);
-    m_scaling->spinBox()->setToolTip(
-        QStringLiteral("Additional transparency scaling.\nThe smaller the value, the less material is transparent."));
+    const QString scalingTip =
+        QStringLiteral("Additional transparency scaling.\nThe smaller the value, the less material is transparent.");
+    m_scaling->label()->setToolTip(scalingTip);
+    m_scaling->spinBox()->setToolTip(scalingTip);
+    m_scaling->slider()->setToolTip(scalingTip);
     g->addWidget(effectBox(QStringLiteral("Show Outlines"), kernel.drawOutlines, this), 0, 2);
     g->addWidget(effectBox(QStringLiteral("Depth Darkening"), kernel.depthDarkening, this), 1, 2);
     g->addWidget(effectBox(QStringLiteral("Show Halo"), kernel.drawHalo, this), 0, 3);

@@ -742,6 +742,12 @@ TEST_F(RcKernelsTest, PagesEditTheirKernels)
     EXPECT_TRUE(vg.editButton()->isEnabledTo(&vg));
     vg.methodBox()->setCurrentIndex(0);
     EXPECT_FALSE(vg.transparenciesLabel()->isEnabledTo(&vg));
+    // The scaling box explains itself wherever the pointer rests on it.
+    const QString scalingTip =
+        QStringLiteral("Additional transparency scaling.\nThe smaller the value, the less material is transparent.");
+    EXPECT_EQ(vg.scalingBox()->label()->toolTip(), scalingTip);
+    EXPECT_EQ(vg.scalingBox()->spinBox()->toolTip(), scalingTip);
+    EXPECT_EQ(vg.scalingBox()->slider()->toolTip(), scalingTip);
 
     RcScalarKernel& kernel = rcInterfaceVars();
     RcScalarViewControl page(kernel, QStringLiteral("Results"), &tabs);
