@@ -373,9 +373,9 @@ bool DORizizeCmd::writeParameters(SettingsMap& map)
         if (isBrinkman() && m_materials[s].materialType != 3)
             m_permeabilities[s].write(map, prefix + QStringLiteral(":Permeability"));
     }
-    // Inline fluids are stored under their plain name; labels are rebuilt on reading.
-    const QString chosen = m_chosenFluid.startsWith(QLatin1String("Manual")) ? QStringLiteral("Manual") : m_chosenFluid;
-    map.put(keys::path(chosenFluidBlock, keys::Fluid), chosen);
+    // The chosen fluid keeps its label: "Manual2" written as "Manual" would
+    // read back as the first inline fluid.
+    map.put(keys::path(chosenFluidBlock, keys::Fluid), m_chosenFluid);
     map.put(keys::path(chosenFluidBlock, keys::Density), m_density, QStringLiteral("kg/m^3"));
     map.put(keys::path(chosenFluidBlock, keys::Viscosity), m_viscosity, QStringLiteral("kg/(ms)"));
     return true;

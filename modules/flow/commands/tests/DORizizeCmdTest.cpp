@@ -146,7 +146,7 @@ TEST_F(FlowCommand, WritesParametersThatReadBackUnchanged)
     EXPECT_EQ(map.getString("SolverData:DirectionEnabledZ"), "1");
     EXPECT_EQ(map.getString("EstimateMemory"), "0");
     EXPECT_FALSE(map.contains("SolverData:DiscretizationType")) << "Stokes has no discretisation key";
-    EXPECT_EQ(map.getString("ConstituentMaterials:ChosenFluid:Fluid"), "Manual");
+    EXPECT_EQ(map.getString("ConstituentMaterials:ChosenFluid:Fluid"), "Manual1");
     EXPECT_DOUBLE_EQ(map.getDouble("ConstituentMaterials:Material00:FluidProperties:Viscosity"), 1.8e-5);
 
     DORizizeCmd second("Hydrelo", DORizizeCmd::DurozoZUV, DORizizeCmd::Stokes);
@@ -180,6 +180,23 @@ TEST_F(FlowCommand, InlineFluidsAreLabelledByTheirValuePairs)
     EXPECT_EQ(command.fluidLabels()[5], "Manual1");
     EXPECT_EQ(command.chosenFluid(), "Manual1");
     EXPECT_EQ(command.fluidLabels()[1], "Undefined");
+}
+
+TEST_F(FlowCommand, AChosenInlineFluidKeepsItsNumberThroughWriteAndRead)
+{
+    SettingsMap map;
+    ASSERT_TRUE(map.readString(QString::fromStdString(
+        "<SolverData>\nFileName L.tsr\n</SolverData>\n<ConstituentMaterials>\n" + fluid(0, 1.0, 2.0) + fluid(3, 3.0, 4.0)
+        + "<ChosenFluid>\nFluid Manual2\n</ChosenFluid>\n</ConstituentMaterials>\n")));
+    DORizizeCmd first("Hydrelo", DORizizeCmd::DurozoZUV, DORizizeCmd::Stokes);
+    ASSERT_TRUE(first.readParameters(map));
+    ASSERT_EQ(first.chosenFluid(), "Manual2");
+    SettingsMap out = written(first);
+    EXPECT_EQ(out.getString("ConstituentMaterials:ChosenFluid:Fluid"), "Manual2");
+    DORizizeCmd second("Hydrelo", DORizizeCmd::DurozoZUV, DORizizeCmd::Stokes);
+    ASSERT_TRUE(second.readParameters(out));
+    EXPECT_EQ(second.chosenFluid(), "Manual2");
+    EXPECT_EQ(second.fluidLabels()[3], "Manual2");
 }
 
 TEST_F(FlowCommand, ReadsTheKeysOfOlderReleases)
