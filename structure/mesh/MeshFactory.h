@@ -30,14 +30,6 @@ std::unique_ptr<STMesh<T>> createOrientedEllipsoidMesh(T cx, T cy, T cz, T rx, T
                                                        const Vec3<T>& a1, const Vec3<T>& a2,
                                                        const Vec3<T>& a3, int level);
 
-// The ellipsoid along three axes under the name the analytic objects use.
-template <typename T>
-std::unique_ptr<STMesh<T>> createEllipsoidMesh(T cx, T cy, T cz, T rx, T ry, T rz, const Vec3<T>& a1,
-                                               const Vec3<T>& a2, const Vec3<T>& a3, int level)
-{
-    return createOrientedEllipsoidMesh(cx, cy, cz, rx, ry, rz, a1, a2, a3, level);
-}
-
 // An axis-aligned box from its minimum corner and side lengths: 12 faces,
 // 8 points.
 template <typename T>

@@ -64,9 +64,9 @@ bool EllipsoidTAD::canTriangulate(QString&) const
 
 void EllipsoidTAD::triangulate(PolygonList& list, unsigned resolution) const
 {
-    appendMesh(*createEllipsoidMesh<double>(m_centre.x, m_centre.y, m_centre.z, m_semiAxes[0], m_semiAxes[1],
-                                            m_semiAxes[2], m_axes[0], m_axes[1], m_axes[2],
-                                            static_cast<int>(resolution)),
+    appendMesh(*createOrientedEllipsoidMesh<double>(m_centre.x, m_centre.y, m_centre.z, m_semiAxes[0],
+                                                    m_semiAxes[1], m_semiAxes[2], m_axes[0], m_axes[1], m_axes[2],
+                                                    static_cast<int>(resolution)),
                list, false);
 }
 

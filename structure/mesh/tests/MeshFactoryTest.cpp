@@ -84,8 +84,8 @@ TEST(EllipsoidMeshTest, OrientedEllipsoidLiesOnItsSurfaceAndStaysClosed)
     const Vec3<double> axes[3] = {{std::cos(t), std::sin(t), 0}, {-std::sin(t), std::cos(t), 0}, {0, 0, 1}};
     const double radii[3] = {3, 2, 1};
     const Vec3<double> c(1, 2, 3);
-    auto mesh = createEllipsoidMesh<double>(c.x, c.y, c.z, radii[0], radii[1], radii[2], axes[0], axes[1],
-                                            axes[2], 2);
+    auto mesh = createOrientedEllipsoidMesh<double>(c.x, c.y, c.z, radii[0], radii[1], radii[2], axes[0], axes[1],
+                                                    axes[2], 2);
     EXPECT_EQ(mesh->faceCount(), 128u);
     testing::expectClosedSphereTopology(*mesh);
     for (const auto& p : mesh->points)
