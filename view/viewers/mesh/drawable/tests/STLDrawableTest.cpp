@@ -415,9 +415,10 @@ TEST_F(STLDrawableTest, VoxelisedCubeGoesOutAsItsFacesWithTheirAxisColours)
         EXPECT_EQ(perAxis[axis], 1600) << axis;
 }
 
-// Drawing needs a context: offscreen it is skipped, under the virtual
-// display it must run.
-TEST(STLDrawingTest, ShownFacesAreDrawnInTheirColourAndHiddenLinesWithout)
+// The scene of the drawing tests: a compatibility context, a black
+// background under the user colours, an n^3 structure and none of the other
+// groups of the 3D view.
+void prepareDrawingScene(int n)
 {
     if (!GLWidget::existingInstance()) {
         QSurfaceFormat format = QSurfaceFormat::defaultFormat();
@@ -428,12 +429,19 @@ TEST(STLDrawingTest, ShownFacesAreDrawnInTheirColourAndHiddenLinesWithout)
     ColorOptions::instance().colors.setScheme(QStringLiteral("USER_DEFINED"));
     ColorOptions::instance().colors.backgroundColor = {0, 0, 0};
     auto vg = std::make_unique<VG>();
-    vg->resize(4, 4, 4);
+    vg->resize(n, n, n);
     TS::instance().setVG(std::move(vg), 1e-6);
     Renderer3D& groups = Renderer3D::instance();
     for (RenderVars* other : {static_cast<RenderVars*>(&groups.axes), static_cast<RenderVars*>(&groups.materialLegend),
                               static_cast<RenderVars*>(&groups.boundingBox), static_cast<RenderVars*>(&groups.dimBox)})
         other->shown().set(false);
+}
+
+// Drawing needs a context: offscreen it is skipped, under the virtual
+// display it must run.
+TEST(STLDrawingTest, ShownFacesAreDrawnInTheirColourAndHiddenLinesWithout)
+{
+    prepareDrawingScene(4);
 
     STLState state;
     STLDrawable drawable(state);
@@ -497,21 +505,7 @@ TEST(STLDrawingTest, ShownFacesAreDrawnInTheirColourAndHiddenLinesWithout)
 // black, the second and the third at twice their length in red and blue.
 TEST(STLDrawingTest, CurvatureFramesAreDrawnFromEveryPoint)
 {
-    if (!GLWidget::existingInstance()) {
-        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-        format.setVersion(2, 1);
-        format.setProfile(QSurfaceFormat::CompatibilityProfile);
-        QSurfaceFormat::setDefaultFormat(format);
-    }
-    ColorOptions::instance().colors.setScheme(QStringLiteral("USER_DEFINED"));
-    ColorOptions::instance().colors.backgroundColor = {0, 0, 0};
-    auto vg = std::make_unique<VG>();
-    vg->resize(4, 4, 4);
-    TS::instance().setVG(std::move(vg), 1e-6);
-    Renderer3D& groups = Renderer3D::instance();
-    for (RenderVars* other : {static_cast<RenderVars*>(&groups.axes), static_cast<RenderVars*>(&groups.materialLegend),
-                              static_cast<RenderVars*>(&groups.boundingBox), static_cast<RenderVars*>(&groups.dimBox)})
-        other->shown().set(false);
+    prepareDrawingScene(4);
 
     STMesh<double> mesh = triangles({{V(0, 0, 2), V(4, 0, 2), V(4, 4, 2)}});
     const std::size_t n = mesh.pointCount();
@@ -564,21 +558,7 @@ TEST(STLDrawingTest, CurvatureFramesAreDrawnFromEveryPoint)
 // other way does not change how bright they show.
 TEST(STLDrawingTest, BoundaryCentroidsAreLitByTheCornersNormal)
 {
-    if (!GLWidget::existingInstance()) {
-        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-        format.setVersion(2, 1);
-        format.setProfile(QSurfaceFormat::CompatibilityProfile);
-        QSurfaceFormat::setDefaultFormat(format);
-    }
-    ColorOptions::instance().colors.setScheme(QStringLiteral("USER_DEFINED"));
-    ColorOptions::instance().colors.backgroundColor = {0, 0, 0};
-    auto vg = std::make_unique<VG>();
-    vg->resize(4, 4, 4);
-    TS::instance().setVG(std::move(vg), 1e-6);
-    Renderer3D& groups = Renderer3D::instance();
-    for (RenderVars* other : {static_cast<RenderVars*>(&groups.axes), static_cast<RenderVars*>(&groups.materialLegend),
-                              static_cast<RenderVars*>(&groups.boundingBox), static_cast<RenderVars*>(&groups.dimBox)})
-        other->shown().set(false);
+    prepareDrawingScene(4);
     // Looking down on the triangle from five units away.
     GLWidget::instance()->getCamera().reset();
     GLWidget::instance()->getCamera().setTranslation({0.0f, 0.0f, -5.0f});
@@ -636,21 +616,7 @@ Quaternion turn(double angle, double x, double y, double z)
 // order of n.L.
 TEST(STLDrawingTest, VoxelisedCubeShowsThreeFacesInTheirProjectedAreasAndLightOrder)
 {
-    if (!GLWidget::existingInstance()) {
-        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-        format.setVersion(2, 1);
-        format.setProfile(QSurfaceFormat::CompatibilityProfile);
-        QSurfaceFormat::setDefaultFormat(format);
-    }
-    ColorOptions::instance().colors.setScheme(QStringLiteral("USER_DEFINED"));
-    ColorOptions::instance().colors.backgroundColor = {0, 0, 0};
-    auto vg = std::make_unique<VG>();
-    vg->resize(20, 20, 20);
-    TS::instance().setVG(std::move(vg), 1e-6);
-    Renderer3D& groups = Renderer3D::instance();
-    for (RenderVars* other : {static_cast<RenderVars*>(&groups.axes), static_cast<RenderVars*>(&groups.materialLegend),
-                              static_cast<RenderVars*>(&groups.boundingBox), static_cast<RenderVars*>(&groups.dimBox)})
-        other->shown().set(false);
+    prepareDrawingScene(20);
 
     STLState state;
     STLDrawable drawable(state);
