@@ -154,7 +154,7 @@ void ResolutionDialog::widthChanged()
 {
     if (!keepAspectButton->isChecked() || m_current.width() <= 0)
         return;
-    const QSignalBlocker blocker(heightSpin);
+    // The height's change runs modeChanged, which refreshes the warning.
     heightSpin->setValue(static_cast<int>(
         std::lround(double(widthSpin->value()) * m_current.height() / m_current.width())));
 }

@@ -73,12 +73,11 @@ TEST_F(ResolutionDialogTest, KeepAspectFollowsTheViewAndWarnsOffEight)
     CropSettings crop;
     bool transparency = false;
     ResolutionDialog dialog(&r, &crop, &transparency, QSize(1000, 600));
+    // Typing a width updates the height and the warning with it.
     dialog.widthSpin->setValue(1921);
     EXPECT_EQ(dialog.heightSpin->value(), 1153);
-    dialog.modeChanged();
     EXPECT_EQ(dialog.warningText->text(), QStringLiteral("Warning Resolution not divisible by 8"));
     dialog.widthSpin->setValue(1000);
-    dialog.modeChanged();
     EXPECT_TRUE(dialog.warningText->text().isEmpty());
 
     // Without a view size keep-aspect has nothing to scale.
