@@ -8,7 +8,6 @@
 #include "modules/imageprocessing/LocalThresholds.h"
 #include "modules/imageprocessing/ThresholdClasses.h"
 #include "modules/imageprocessing/ThresholdMode.h"
-#include "modules/imageprocessing/commands/ImageCommandChecks.h"
 #include "structure/fields/VolumeField.h"
 #include "structure/materials/ConstituentMaterials.h"
 
@@ -195,9 +194,10 @@ bool ImageThresholdingCmd::checkParameters()
     return true;
 }
 
+// Every state is accepted; the run itself refuses when no image is loaded.
 bool ImageThresholdingCmd::checkPreconditions()
 {
-    return imagecommand::requireImage(m_errorMessage);
+    return true;
 }
 
 bool ImageThresholdingCmd::run()

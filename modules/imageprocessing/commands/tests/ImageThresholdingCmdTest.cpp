@@ -149,9 +149,14 @@ TEST_F(ImageThresholdingCmdTest, ChecksNameWhatIsWrong)
         EXPECT_EQ(prepare(c.block, c.release), *c.message == '\0') << c.block;
         EXPECT_EQ(cmd->getErrorMessage(), QString::fromLatin1(c.message)) << c.block;
     }
+    // The preconditions accept every state; the run refuses without an image
+    // and leaves the structure in memory alone.
     GrayValueImage::clear();
-    EXPECT_FALSE(prepare("ThresholdMethod SingleThreshold\nThresholdMode OTSU\n"));
+    TS::instance().deleteVG();
+    EXPECT_TRUE(prepare("ThresholdMethod SingleThreshold\nThresholdMode OTSU\n"));
+    EXPECT_FALSE(cmd->run());
     EXPECT_EQ(cmd->getErrorMessage(), QStringLiteral("No gray-value image is loaded."));
+    EXPECT_EQ(TS::instance().getVG(), nullptr);
 }
 
 TEST_F(ImageThresholdingCmdTest, OlderReleasesReadTheirOwnKeys)
