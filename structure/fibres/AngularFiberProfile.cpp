@@ -86,15 +86,17 @@ bool AngularFiberProfile::readFromMap(SettingsMap& map, QString& errorText)
         errorText += QStringLiteral(" NumberOfEdges must be larger than 2");
         return false;
     }
+    // A size of 0 reads as it stands; a negative one would give a negative
+    // sampling bound while the inside test squares it.
     if (m_general != 0) {
         if (!readRadius(map, QStringLiteral("Radius1"), QStringLiteral("Diameter1"), m_start[0], errorText) ||
             !readRadius(map, QStringLiteral("Radius2"), QStringLiteral("Diameter2"), m_end[0], errorText) ||
-            !requirePositive(m_start[0], QStringLiteral("Radius1/Diameter1"), errorText) ||
-            !requirePositive(m_end[0], QStringLiteral("Radius2/Diameter2"), errorText))
+            !requireNotNegative(m_start[0], QStringLiteral("Radius1/Diameter1"), errorText) ||
+            !requireNotNegative(m_end[0], QStringLiteral("Radius2/Diameter2"), errorText))
             return false;
     } else {
         if (!readRadius(map, QStringLiteral("Radius"), QStringLiteral("Diameter"), m_start[0], errorText) ||
-            !requirePositive(m_start[0], QStringLiteral("Radius/Diameter"), errorText))
+            !requireNotNegative(m_start[0], QStringLiteral("Radius/Diameter"), errorText))
             return false;
         m_end[0] = m_start[0];
     }

@@ -91,6 +91,8 @@ bool RosettaFiberProfile::readFromMap(SettingsMap& map, QString& errorText)
     }
     // No range check: without leaves the outline is the base circle.
     m_numberOfLeaves = map.getInt(QStringLiteral("NumberOfLeaves"));
+    // A size of 0 reads as it stands; a negative one would give a negative
+    // sampling bound while the inside test squares it.
     if (m_general != 0) {
         if (!readRadius(map, QStringLiteral("Radius1"), QStringLiteral("Diameter1"), m_start[0], errorText) ||
             !readRadius(map, QStringLiteral("Radius2"), QStringLiteral("Diameter2"), m_end[0], errorText))
@@ -103,8 +105,8 @@ bool RosettaFiberProfile::readFromMap(SettingsMap& map, QString& errorText)
         }
         m_start[1] = map.getDouble(QStringLiteral("AmplitudeFraction1"));
         m_end[1] = map.getDouble(QStringLiteral("AmplitudeFraction2"));
-        if (!requirePositive(m_start[0], QStringLiteral("Radius1/Diameter1"), errorText) ||
-            !requirePositive(m_end[0], QStringLiteral("Radius2/Diameter2"), errorText) ||
+        if (!requireNotNegative(m_start[0], QStringLiteral("Radius1/Diameter1"), errorText) ||
+            !requireNotNegative(m_end[0], QStringLiteral("Radius2/Diameter2"), errorText) ||
             !requireFraction(m_start[1], QStringLiteral("AmplitudeFraction1"), errorText) ||
             !requireFraction(m_end[1], QStringLiteral("AmplitudeFraction2"), errorText))
             return false;
@@ -118,7 +120,7 @@ bool RosettaFiberProfile::readFromMap(SettingsMap& map, QString& errorText)
             }
         }
         m_start[1] = map.getDouble(QStringLiteral("AmplitudeFraction"));
-        if (!requirePositive(m_start[0], QStringLiteral("Radius/Diameter"), errorText) ||
+        if (!requireNotNegative(m_start[0], QStringLiteral("Radius/Diameter"), errorText) ||
             !requireFraction(m_start[1], QStringLiteral("AmplitudeFraction"), errorText))
             return false;
         m_end = m_start;

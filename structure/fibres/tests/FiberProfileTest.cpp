@@ -394,6 +394,15 @@ TEST(FiberProfile, PolygonAndRosetteKeysAreRangeChecked)
          " NumberOfLeaves is missing"},
         {"zeroLeaves", "Rosetta", 0, "NumberOfLeaves 0\nRadius 1\nAmplitudeFraction 0.2\nPerpendicular 1,0,0\n",
          true, ""},
+        // A size of 0 reads as it stands; only negative sizes are refused.
+        {"zeroAngular", "Angular", 0, "NumberOfEdges 4\nRadius 0\nPerpendicular 1,0,0\n", true, ""},
+        {"negativeAngular", "Angular", 1, "NumberOfEdges 4\nRadius1 1\nRadius2 -1\nPerpendicular1 1,0,0\n"
+                                         "Perpendicular2 1,0,0\n", false, " Radius2/Diameter2 must not be negative"},
+        {"zeroRosette", "Rosetta", 1, "NumberOfLeaves 3\nDiameter1 0\nRadius2 1\nAmplitudeFraction1 0.2\n"
+                                     "AmplitudeFraction2 0.2\nPerpendicular1 1,0,0\nPerpendicular2 1,0,0\n",
+         true, ""},
+        {"negativeRosette", "Rosetta", 0, "NumberOfLeaves 3\nRadius -1\nAmplitudeFraction 0.2\nPerpendicular 1,0,0\n",
+         false, " Radius/Diameter must not be negative"},
         {"bigAmplitude", "Rosetta", 0, "NumberOfLeaves 4\nRadius 1\nAmplitudeFraction 1\nPerpendicular 1,0,0\n",
          false, " AmplitudeFraction must be at least 0 and below 1"},
         {"taperedRosette", "Rosetta", 1, "NumberOfLeaves 4\nRadius1 1\nRadius2 1\nAmplitudeFraction1 0.1\n"
@@ -411,6 +420,12 @@ TEST(FiberProfile, PolygonAndRosetteKeysAreRangeChecked)
         if (std::string(c.name) == "taperedAngular") {
             EXPECT_EQ(profile->maxRadius(), 2.0);
             EXPECT_EQ(profile->meanRadius(), 1.5);
+        }
+        if (std::string(c.name) == "zeroAngular") {
+            // Nothing but the axis itself lies in a profile of radius 0.
+            profile->setAxis(zAxis);
+            EXPECT_EQ(profile->maxRadius(), 0.0);
+            EXPECT_FALSE(profile->contains(polar(1e-9, 0.3), 0, 1, 0, zAxis));
         }
         if (std::string(c.name) == "zeroLeaves") {
             // Without leaves the rosette is its base circle and has no outline samples.
