@@ -424,7 +424,7 @@ void EFVsimple::convergenceStep(double r, double s, double Ru, double Rv, double
                 flag = 0;
             logMessage("scaled res. %1.2e   %s %1.6e (%1.2e)\n", s, c.abbreviation, value,
                        errorBound->lastResidual());
-            reportSolverProgressWithCriteria(history, errorBound->lastResidual(), errorBound->getTolerance(),
+            reportSolverProgressWithCriteria(history, errorBound->lastResidual(), errorBound->getErrorBound(),
                                              c.obtained, c.tol, runtime, c.maxRunTime,
                                              static_cast<std::int32_t>(iterations), c.maxIterations, true,
                                              useTolerance, useMaxIterations, useMaxTime, value);

@@ -286,7 +286,7 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
                 logMessage("scaled res. %1.2e   %s %1.6e (%1.2e)\n", scaled, label, quantity,
                            stoppingCriteria->lastResidual());
                 reportSolverProgressWithCriteria(progressHistory, stoppingCriteria->lastResidual(),
-                                                 stoppingCriteria->getTolerance(), relativeChange, tolerance, runtime,
+                                                 stoppingCriteria->getErrorBound(), relativeChange, tolerance, runtime,
                                                  params.maxRunTime, iterationCount, params.maxIterations, true,
                                                  useTolerance, useMaxIterations, useMaxTime, quantity);
             } else {

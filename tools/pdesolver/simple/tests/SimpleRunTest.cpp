@@ -8,10 +8,12 @@
 #include <QProcess>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -168,6 +170,49 @@ TEST(SimpleRun, AStructureWithoutAFlowPathEndsWithZeroPermeability)
             EXPECT_LT(std::fabs(k), 1e-24);
         }
     }
+}
+
+// With the error monitor the bar follows the decades the error estimate has
+// gained towards its own bound, not towards the change tolerance.
+TEST(SimpleRun, ErrorBoundProgressCountsDecadesTowardsTheErrorBound)
+{
+    const fs::path folder = prepare("errorbound", platesDeck.with("StoppingToleranceType", "Permeability")
+                                                    .with("StoppingTolerance", "1e-4")
+                                                    .with("UseTolerance", "false")
+                                                    .with("UseErrorBound", "true")
+                                                    .with("StoppingErrorBound", "0.01")
+                                                    .with("MaxIterationNumber", "3000"));
+    const auto result = runProgram(TESSARO_PDESOLVER_PROGRAM, folder, {"d.pde"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    // Each check prints "... (estimate)" and then its progress line.
+    std::istringstream lines(result.out);
+    std::string line;
+    double estimate = -1.0;
+    int checked = 0;
+    int lastPercent = -1;
+    while (std::getline(lines, line)) {
+        const auto open = line.rfind(" (");
+        if (line.rfind("SIMPLE", 0) == 0 && open != std::string::npos) {
+            estimate = std::stod(line.substr(open + 2));
+            continue;
+        }
+        if (line.rfind("###PROGRESS### ", 0) != 0 || estimate <= 0.0)
+            continue;
+        std::istringstream fields(line.substr(15));
+        int percent = 0;
+        double iteration = 0.0;
+        fields >> percent >> iteration;
+        const int byError = static_cast<int>(std::log(estimate) * 100.0 / std::log(0.01));
+        const int bySteps = static_cast<int>(iteration * 100.0 / 3000.0);
+        const int expected = std::clamp(std::max(byError, bySteps), 0, 100);
+        // The estimate is printed with three digits.
+        EXPECT_NEAR(percent, expected, 1) << line;
+        lastPercent = percent;
+        estimate = -1.0;
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
+    EXPECT_EQ(lastPercent, 100);
 }
 
 TEST(SimpleRun, StopFileEndsTheRunWithItsResults)
