@@ -248,10 +248,12 @@ void TVFColorSettings::readNibbleList(SettingsMap& map)
 QColor TVFColorSettings::interpolateColor(const QColor& a, const QColor& b, float pa, float pb, float t,
                                           std::int32_t mode)
 {
-    if (t < pa || pa >= pb)
+    if (t < pa)
         return a;
     if (t > pb)
         return b;
+    if (pa >= pb)
+        return a;
     const float e = (t - pa) / (pb - pa);
     const float f = 1.0f - e;
     const auto blend = [e, f](int x, int y) { return static_cast<int>(f * static_cast<float>(x) + e * static_cast<float>(y)); };

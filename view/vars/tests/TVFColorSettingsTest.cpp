@@ -97,6 +97,9 @@ TEST(TVFColorSettingsTest, BlendsHalfWayInEachColourSpace)
         EXPECT_EQ(TVFColorSettings::interpolateColor(c.a, c.b, 0.25f, 0.75f, 0.1f, c.mode), c.a);
         EXPECT_EQ(TVFColorSettings::interpolateColor(c.a, c.b, 0.25f, 0.75f, 0.9f, c.mode), c.b);
         EXPECT_EQ(TVFColorSettings::interpolateColor(c.a, c.b, 0.5f, 0.5f, 0.5f, c.mode), c.a);
+        // Past the end of an empty or reversed segment the end colour wins.
+        EXPECT_EQ(TVFColorSettings::interpolateColor(c.a, c.b, 0.5f, 0.5f, 0.7f, c.mode), c.b);
+        EXPECT_EQ(TVFColorSettings::interpolateColor(c.a, c.b, 0.6f, 0.4f, 0.7f, c.mode), c.b);
     }
 }
 
