@@ -369,7 +369,10 @@ void EFVsimple::momentumSweep(int c, SweepState& step)
                 const double r = row.fixedInlet ? 0.0
                                                 : ld[k] - lc[k] * phi[row.storedT] - la[k] * phi[row.storedB] -
                                                       lb[k] * phiP;
-                record(row.index, r);
+                // The last row reports none, as in the serial line solve; a
+                // line of one cell keeps its only residual.
+                if (k + 1 < nz || nz == 1)
+                    record(row.index, r);
             }
             if (nz == 1) {
                 if (lb[0] == 0.0)

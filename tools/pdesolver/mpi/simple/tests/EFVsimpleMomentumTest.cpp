@@ -157,6 +157,37 @@ TEST(EFVsimpleMomentumTest, SweepsFromRestReachTheDiscreteChannelFlow)
     }
 }
 
+// Line path: the last row of every z-line reports no residual; the sum
+// holds the rows 0 .. nz-2 alone and the field keeps its old value there.
+TEST(EFVsimpleMomentumTest, LastRowOfALineReportsNoResidual)
+{
+    const Coordinates n{10, 6, 4};
+    pdesolver::EFVsimpleSetup s;
+    s.force = {1.0, 0.0, 0.0};
+    Prepared r = prepare(s, n, [](const Coordinates& x) { return x[1] == 0; }, true,
+                         [](EFVsimple& a) { fillAll(*a.u, [](const Coordinates&) { return 0.0; }); });
+    EFVsimple& a = *r.solver;
+    r.step.sources = {0.2, 0.0, 0.0};
+    r.step.relaxation = 0.9;
+    OverlapVolumeD residual(n[0], n[1], n[2], a.lowerOverlapWidth, a.upperOverlapWidth);
+    fillAll(residual, [](const Coordinates&) { return -7.0; });
+    r.step.residual = {&residual, nullptr, nullptr};
+    r.step.residualSquareSum = 0.0;
+    ++a.iterationCount;
+    a.momentumSweep(0, r.step);
+    double rows = 0.0;
+    double lastRowSentinels = 0.0;
+    forOwnCells(*a.u, [&](const Coordinates& x, std::uint64_t e) {
+        if (x[2] + 1 == n[2])
+            lastRowSentinels += residual[e] == -7.0 ? 1.0 : 0.0;
+        else
+            rows += residual[e] * residual[e];
+    });
+    EXPECT_GT(globalSum(rows), 1e-3);
+    EXPECT_NEAR(globalSum(r.step.residualSquareSum), globalSum(rows), 1e-12 * globalSum(rows));
+    EXPECT_EQ(globalSum(lastRowSentinels), double(n[0] * n[1]));
+}
+
 // VinPout x: after the u sweep every active u of the inlet plane is the
 // inlet velocity with residual 0; the point path stores 1 as its main
 // coefficient, the line path the assembled one.
@@ -184,7 +215,8 @@ TEST(EFVsimpleMomentumTest, InletRowsTakeTheInletVelocity)
             if (x[0] != 0)
                 return;
             EXPECT_EQ((*a.u)[e], 2.0) << (tdma ? "line" : "point");
-            EXPECT_EQ(residual[e], 0.0);
+            // The last row of a z-line reports no residual.
+            EXPECT_EQ(residual[e], tdma && x[2] + 1 == n[2] ? -7.0 : 0.0);
             if (!tdma) {
                 EXPECT_EQ((*a.mainCoeffU)[e], 1.0);
             } else {
@@ -214,7 +246,7 @@ TEST(EFVsimpleMomentumTest, SymmetricEndRowsAreFixedAtZero)
             if (x[1] != 0)
                 return;
             EXPECT_EQ((*a.v)[e], 0.0) << (tdma ? "line" : "point");
-            if (tdma) {
+            if (tdma && x[2] + 1 < n[2]) {
                 EXPECT_EQ(residual[e], -0.5);
             }
         });
