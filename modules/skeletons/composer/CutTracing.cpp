@@ -196,7 +196,7 @@ CutLine RegionComposer::traceCut(const ComposerMesh& b, std::int64_t startFace, 
         break;
     }
 
-    const Vec3<double> startNormal = faceTriangleOf(b, startFace).normal();
+    const Vec3<double> startNormal = b.faces[static_cast<std::size_t>(startFace)].normal;
     if (haveFace && entryKind != -1) {
         const ComposerTriangle ft = faceTriangleOf(b, face);
         const Vec3<double> sides[3][2] = {{t.p0, t.p1}, {t.p1, t.p2}, {t.p2, t.p0}};

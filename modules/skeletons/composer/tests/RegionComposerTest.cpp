@@ -508,6 +508,33 @@ TEST(RegionComposerTest, TrianglesCutRules)
     EXPECT_TRUE(trianglesCut(a, ComposerTriangle(V3(0.2, 0.2, 0), V3(0.2, 0.2, 1), V3(0.3, 0.3, 1))));
 }
 
+// A strip standing in the triangle's interior: the walk from the start face
+// reaches the strip's open border and stops there with the points found so
+// far; the cut's normal is the start face's stored normal, negated.
+TEST(RegionComposerTest, WalkStopsAtAnOpenBorderWithTheStoredNormalOfTheStartFace)
+{
+    meshCoordLow = -1.0;
+    meshCoordHigh = 2.0;
+    const V3 a(0.2, 0.1, -1), b(0.2, 0.3, -1), c(0.2, 0.3, 1), d(0.2, 0.1, 1);
+    ComposerSoup strip;
+    strip.addTriangle(ComposerTriangle(a, b, c), -1);
+    strip.addTriangle(ComposerTriangle(a, c, d), -1);
+    ComposerMesh m;
+    m.build(strip, false, -1.0);
+    ASSERT_EQ(m.faceCount(), 2u);
+    // A stored normal other than the corners give.
+    m.faces[0].normal = V3(0, 1, 0);
+    const ComposerTriangle t(V3(0, 0, 0), V3(1, 0, 0), V3(0, 1, 0));
+    std::vector<std::uint8_t> visited(m.faceCount(), 0);
+    RegionComposer composer;
+    const CutLine cut = composer.traceCut(m, 0, t, visited, -1, V3(0.2, 0.2, 0));
+    ASSERT_EQ(cut.points.size(), 2u);
+    EXPECT_TRUE(isEqual(cut.points[0], V3(0.2, 0.2, 0)));
+    EXPECT_TRUE(isEqual(cut.points[1], V3(0.2, 0.3, 0)));
+    EXPECT_TRUE(isEqual(cut.normal, V3(0, -1, 0))) << cut.normal.x << " " << cut.normal.y << " " << cut.normal.z;
+    EXPECT_EQ(visited[0], 1);
+}
+
 TEST(RegionComposerTest, RemoveDoubleTrianglesDropsEveryCopy)
 {
     meshCoordLow = 0.0;
