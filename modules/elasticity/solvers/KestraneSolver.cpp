@@ -465,8 +465,9 @@ void KestraneSolver::writeMaterialFile() const
     writeFlatFile(map, baseName + QStringLiteral(".cff"));
 }
 
-bool KestraneSolver::writeLoadBlock(SettingsMap& map) const
+void KestraneSolver::writeLoadBlock(SettingsMap& map, bool& loaded) const
 {
+    loaded = false;
     const bool large = deformationType == QLatin1String("Large");
     const bool path = loadType == QLatin1String("Path");
     const bool force = loadType == QLatin1String("Force");
@@ -528,7 +529,6 @@ bool KestraneSolver::writeLoadBlock(SettingsMap& map) const
         }
     }
 
-    bool loaded = false;
     QString evolution = QStringLiteral("Zero");
     QString stepWord = QStringLiteral("None");
     if (timeStepMode != QLatin1String("OneStep")) {
@@ -591,7 +591,6 @@ bool KestraneSolver::writeLoadBlock(SettingsMap& map) const
     map.put(QStringLiteral("MacroscopicLoad"), load);
     map.put(QStringLiteral("MacroscopicTemperatureChangeIncrement"), temperatureIncrement);
     map.put(QStringLiteral("MacroscopicTemperatureChange"), temperature);
-    return loaded;
 }
 
 SettingsMap KestraneSolver::deckMap(bool orientation, bool userLaw) const
@@ -600,7 +599,8 @@ SettingsMap KestraneSolver::deckMap(bool orientation, bool userLaw) const
     SettingsMap map = solverFileMap();
     map.put(QStringLiteral("Equation"), QStringLiteral("ELASTICITY"));
     map.push(QStringLiteral("input"));
-    const bool loaded = writeLoadBlock(map);
+    bool loaded = false;
+    writeLoadBlock(map, loaded);
     map.put(QStringLiteral("GeometryDescriptionFile"), structureName + QStringLiteral(".tst"));
     if (orientation)
         map.put(QStringLiteral("OrientationDescriptionFile"), baseName + QStringLiteral(".tof"));

@@ -63,9 +63,9 @@ public:
     void writeMaterialFile() const;
     void writeDeck(bool orientation, bool userLaw) const;
     void writeAnalyticDeck() const;
-    // The macroscopic load keys; returns whether a load other than zero is
-    // prescribed.
-    bool writeLoadBlock(SettingsMap& map) const;
+    // The macroscopic load keys; loaded tells whether a load other than zero
+    // is prescribed.
+    void writeLoadBlock(SettingsMap& map, bool& loaded) const;
     // Copies or writes base + ".tof"; relative names against startFolder.
     void prepareOrientationFile(const QString& startFolder) const;
 

@@ -139,7 +139,9 @@ TEST_F(KestraneSolverTest, LoadBlockFollowsLoadTypeDeformationAndTimeSteps)
         s.times = c.times;
         s.temperatureIncrements = c.temperatures;
         SettingsMap map;
-        const bool loaded = s.writeLoadBlock(map);
+        // The flag is reset by the call, whatever it held before.
+        bool loaded = !c.loaded;
+        s.writeLoadBlock(map, loaded);
         EXPECT_EQ(loaded, c.loaded);
         EXPECT_EQ(map.getString(QStringLiteral("MacroscopicLoadType")), QLatin1String(c.evolution));
         EXPECT_EQ(map.getString(QStringLiteral("MacroscopicLoad")), QLatin1String(c.load));

@@ -232,7 +232,7 @@ public:
     // 63, times the numerical viscosity; 0 in every other own cell; then p's
     // overlaps exchanged. The mean is the all-reduced sum of p over
     // fluidCellCount; returns it.
-    double normalisePressure();
+    double normalizePressure();
     // Collective: the pressure correction of global cell (0, 0, 0), taken by
     // rank 0 and broadcast, subtracted from every value of pCorrection,
     // overlaps included.

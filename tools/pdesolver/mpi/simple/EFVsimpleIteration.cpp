@@ -388,7 +388,7 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
     logMessage(", Flag= %d", stoppingFlag);
     logMessage(", Relres= %7.5e", norm);
     logMessage(", runtime= %7.5e\n", runtime);
-    normalisePressure();
+    normalizePressure();
     return false;
 }
 

@@ -15,7 +15,7 @@
 
 namespace tessaro::pdesolver::mpi {
 
-double EFVsimple::normalisePressure()
+double EFVsimple::normalizePressure()
 {
     const double local = p->localSum();
     double sum = 0.0;

@@ -450,7 +450,7 @@ TEST(EFVsimpleTest, PressureDropBetweenTheEndLayersOfPoreCells)
 
 // Channel with a solid row y = 0: its cells get 0, the pore cells p minus the
 // mean over the fluid cells, times nu; the overlaps follow.
-TEST(EFVsimpleTest, NormalisePressureRemovesTheFluidMeanAndScales)
+TEST(EFVsimpleTest, NormalizePressureRemovesTheFluidMeanAndScales)
 {
     const Coordinates n{10, 4, 3};
     auto solid = [](const Coordinates& x) { return x[1] == 0; };
@@ -466,7 +466,7 @@ TEST(EFVsimpleTest, NormalisePressureRemovesTheFluidMeanAndScales)
     forOwnCellsOf(*a.p, [&](const Coordinates& x, std::uint64_t e) {
         (*a.cellFlags)[e] = solid(x) ? 0 : x == marked ? 64 : 63;
     });
-    const double mean = a.normalisePressure();
+    const double mean = a.normalizePressure();
     EXPECT_DOUBLE_EQ(mean, 5.5);
     const Field expected = [&](const Coordinates& x) {
         return solid(x) || x == marked ? 0.0 : (double(x[0] + 1) - 5.5) * 2.0;
