@@ -12,6 +12,7 @@
 #include "structure/grid/predicates/Functor.h"
 
 #include <QDir>
+#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +41,7 @@ QString RelativePropCmd::stateFileBase(int p, int i, int k) const
     return QStringLiteral("%1_p%2_s%3_%4")
         .arg(getResultName())
         .arg(p)
-        .arg(QString::number(achieved[std::size_t(p)][std::size_t(i)], 'g', 17))
+        .arg(QString::number(achieved[std::size_t(p)][std::size_t(i)], 'g', QLocale::FloatingPointShortest))
         .arg(QLatin1String(relativeAxisWords[k]));
 }
 

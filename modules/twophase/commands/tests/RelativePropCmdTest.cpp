@@ -278,6 +278,16 @@ TEST(RelativePropRunTest, SaturationListsRunFromEachPhasesOwnFullState)
     }
 }
 
+TEST(RelativePropRunTest, StateFileNamesCarryTheShortestFormOfTheReachedSaturation)
+{
+    RelativeDiffCmd cmd;
+    cmd.achieved[0] = {0.1, 1.0 / 3.0, 1.0};
+    EXPECT_TRUE(cmd.stateFileBase(0, 0, 0).endsWith("_p0_s0.1_x")) << cmd.stateFileBase(0, 0, 0).toStdString();
+    EXPECT_TRUE(cmd.stateFileBase(0, 1, 2).endsWith("_p0_s0.3333333333333333_z"))
+        << cmd.stateFileBase(0, 1, 2).toStdString();
+    EXPECT_TRUE(cmd.stateFileBase(0, 2, 1).endsWith("_p0_s1_y")) << cmd.stateFileBase(0, 2, 1).toStdString();
+}
+
 TEST(RelativePropRunTest, OpeningFillsTheCoresOfTheWidePoresFirst)
 {
     setStructure(16, 16, 4, twoDucts);
