@@ -436,7 +436,6 @@ int SolverRun::readAxisCode(const char* key)
     case 'z':
         return 3;
     default:
-        logDebug("Warning: value %s of key %s is no axis letter (x, y or z); no axis is used.\n", value, key);
         return 0;
     }
 }

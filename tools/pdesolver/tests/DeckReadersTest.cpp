@@ -173,6 +173,8 @@ TEST(DeckReadersTest, MirrorAxisLetters)
         const ProgramResult r = run("Mirror", simpleDeck.with("MirrorDomain", c.value));
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(line(r, "record: "), c.record);
+        // Any other letter quietly means no mirror.
+        EXPECT_EQ(r.out.find("no axis letter"), std::string::npos) << r.out;
     }
     // The mirrored run uses twice the pressure difference, on a reflected grid.
     const ProgramResult y = run("MirrorY", simpleDeck.with("MirrorDomain", "y"));
