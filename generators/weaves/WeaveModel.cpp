@@ -51,6 +51,8 @@ std::uint32_t wholeVoxels(double length, double h)
     return count < 4e9 ? static_cast<std::uint32_t>(count) : 4000000000u;
 }
 
+// Within rounding: 0.7 over 0.1 voxels is 6.999..., and ceil(...) * h is
+// then not 0.7 exactly although the cell is seven whole voxels.
 bool isWholeVoxels(double length, double h)
 {
     if (!(h > 0.0))

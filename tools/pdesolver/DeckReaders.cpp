@@ -76,9 +76,8 @@ void warnUnknownWord(const char* key, const char* value, const char* used)
     logDebug("Warning: %s is no known value of %s; %s is used.\n", value, key, used);
 }
 
-// Index of value in words (case ignored), or fallback with a warning.
-int wordIndex(const char* key, const char* value, const std::initializer_list<const char*>& words, int fallback,
-              const char* fallbackName)
+// Index of value in words (case ignored), or quietly the fallback.
+int wordIndex(const char* value, const std::initializer_list<const char*>& words, int fallback)
 {
     int i = 0;
     for (const char* word : words) {
@@ -86,7 +85,6 @@ int wordIndex(const char* key, const char* value, const std::initializer_list<co
             return i;
         ++i;
     }
-    warnUnknownWord(key, value, fallbackName);
     return fallback;
 }
 
@@ -326,8 +324,7 @@ void readDoRizizeKeys(SolverRun& run)
 {
     const char* type = run.input->getString(keys::text::RUZeroriType, false, "DORizize");
     run.ruZeroriType =
-        wordIndex(keys::text::RUZeroriType, type, {"RIDAravir", "DORizize", "ZADIrurur", "DORizize2", "ZADIrurur2"}, 1,
-                  "DORizize");
+        wordIndex(type, {"RIDAravir", "DORizize", "ZADIrurur", "DORizize2", "ZADIrurur2"}, 1);
     run.numberOfCheckPoints = readCheckPoints(run, run.stoppingToleranceType == 0 ? 5 : 10);
     checkCheckPoints(run.numberOfCheckPoints);
     run.permeabilityCheckInterval = 10;
@@ -337,7 +334,7 @@ void readSimpleKeys(SolverRun& run)
 {
     const char* variant = run.input->getString(keys::text::DurozoZUVSolverType, false, "SIMPLE");
     run.simpleVariant =
-        wordIndex(keys::text::DurozoZUVSolverType, variant, {"SIMPLE", "SIMPLEC", "SIMPLER"}, 0, "SIMPLE");
+        wordIndex(variant, {"SIMPLE", "SIMPLEC", "SIMPLER"}, 0);
     // The MPI build has no SIMPLER: it runs SIMPLE, with SIMPLE's defaults.
     if (run.mpiBuild() && run.simpleVariant == 2)
         run.simpleVariant = 0;
@@ -410,7 +407,7 @@ void readFlowKeys(SolverRun& run)
     run.outputPrecisionFloat = run.input->getInt(keys::text::OutputPrecisionFloat, false, run.mpiBuild() ? 1 : 0);
     const char* interpolation = run.input->getString(keys::text::VelocityInterpolation, false, "NONE");
     run.velocityInterpolation =
-        wordIndex(keys::text::VelocityInterpolation, interpolation, {"NONE", "CENTER", "CORNER"}, 0, "NONE");
+        wordIndex(interpolation, {"NONE", "CENTER", "CORNER"}, 0);
     run.enforceZeroOnCorner =
         run.velocityInterpolation == 2 ? run.input->getInt("EnforceZeroOnCorner", false, 0) : 0;
     run.estimateForFFTW = run.input->getBool(keys::text::EstimateForFFTW, false, true);

@@ -436,7 +436,6 @@ int SolverRun::readAxisCode(const char* key)
     case 'z':
         return 3;
     default:
-        logDebug("Warning: value %s of key %s is no axis letter (x, y or z); no axis is used.\n", value, key);
         return 0;
     }
 }
@@ -470,18 +469,15 @@ void SolverRun::readRunKeys()
         logError("solverInput error: stopping tolerance is <= 0\n");
 
     const char* typeName = input->getString(keys::text::StoppingToleranceType, true);
-    int type = -1;
+    // A name that matches none stands for "Physics".
+    int type = 7;
     for (int i = 0; i < static_cast<int>(toleranceTypeNames.size()); ++i) {
         if (equalsIgnoringCase(typeName, toleranceTypeNames[static_cast<std::size_t>(i)])) {
             type = i;
             break;
         }
     }
-    // An unknown name is refused, not taken as "Physics": the criterion
-    // decides when the run ends.
-    if (type < 0)
-        logError("%s is not right StoppingToleranceType!\n", typeName);
-    else if (!stoppingToleranceTypeAllowed(equation, type))
+    if (!stoppingToleranceTypeAllowed(equation, type))
         logError("%s is not right StoppingToleranceType!\n", toleranceTypeNames[static_cast<std::size_t>(type)]);
     else
         stoppingToleranceType = type;

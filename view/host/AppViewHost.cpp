@@ -122,6 +122,8 @@ QImage AppViewHost::renderImage3d(const ResolutionSettings& resolution, bool tra
 bool AppViewHost::apply3dState(SettingsMap& state, double lowerThreshold, double upperThreshold, QString& message)
 {
     Renderer3D& renderer = Renderer3D::instance();
+    // The state was just written in present form: reading it with an older
+    // release would apply the legacy key conversions a second time.
     renderer.read(state, PresentRelease);
     renderer.clearWriteAllKeys();
     RcScalarKernelState& isosurface = renderer.isosurface();

@@ -119,6 +119,8 @@ void MaterialVector::createHeatMaterial(const XmlNode& block, unsigned char colo
     const std::string code = blockText(block, kMaterialTypeElement);
     const auto& codes = heatMaterialCodes();
     const std::string where = "Type of material " + toString(static_cast<int>(colour));
+    // A misspelt "LHTI" would otherwise run as an isotropic law of zero
+    // conductivity, its kappa1 and kappa2 unread.
     if (std::find(codes.begin(), codes.end(), code) == codes.end())
         fatalInputError("Unknown material type \"" + code + "\" (" + where + ")");
     const XmlNode parameters = block.childByPath(kMaterialParametersElement, false, '/');

@@ -119,8 +119,9 @@ TEST(DeckReadersTest, SimpleDefaultsAndVariants)
     const ProgramResult unknown = run("SimpleUnknown", simpleDeck.with("DurozoZUVSolverType", "PISO")
                                                            .with("VelocityInterpolation", "CENTRE"));
     ASSERT_EQ(unknown.exitCode, 0) << unknown.err;
-    EXPECT_TRUE(printed(unknown, "Warning: PISO is no known value of DurozoZUVSolverType; SIMPLE is used."));
-    EXPECT_TRUE(printed(unknown, "Warning: CENTRE is no known value of VelocityInterpolation; NONE is used."));
+    // Unknown words quietly take their fallbacks.
+    EXPECT_EQ(unknown.out.find("PISO is no known value"), std::string::npos) << unknown.out;
+    EXPECT_EQ(unknown.out.find("CENTRE is no known value"), std::string::npos) << unknown.out;
     EXPECT_EQ(line(unknown, "record: variant ").substr(0, 18), "0 relaxations 0.5 ");
 }
 
@@ -173,6 +174,8 @@ TEST(DeckReadersTest, MirrorAxisLetters)
         const ProgramResult r = run("Mirror", simpleDeck.with("MirrorDomain", c.value));
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(line(r, "record: "), c.record);
+        // Any other letter quietly means no mirror.
+        EXPECT_EQ(r.out.find("no axis letter"), std::string::npos) << r.out;
     }
     // The mirrored run uses twice the pressure difference, on a reflected grid.
     const ProgramResult y = run("MirrorY", simpleDeck.with("MirrorDomain", "y"));

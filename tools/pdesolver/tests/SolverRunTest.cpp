@@ -140,8 +140,9 @@ TEST(SolverRunTest, BrokenDecksEndWithTheirMessageOnStandardErrorAndInErrorTxt)
          "Diffusivity is not right StoppingToleranceType!\n"},
         {"StokesWithResidual", stokesDeck.with("StoppingToleranceType", "residual").text(),
          "Residual is not right StoppingToleranceType!\n"},
+        // An unknown name stands for "Physics", which a heat run does not allow.
         {"UnknownToleranceType", heatDeck.with("StoppingToleranceType", "Exact").text(),
-         "Exact is not right StoppingToleranceType!\n"},
+         "Physics is not right StoppingToleranceType!\n"},
         {"NoCriterion", heatDeck.with("UseTolerance", "false").text(),
          "At least one stopping criterion must be chosen.\n"},
         {"MirrorWithDirichlet", heatDeck.with("MirrorDomain", "x").with("DirichletBoundary", "y").text(),
