@@ -40,33 +40,15 @@ void AnisotropicNeoHookeMaterialPolynomial::initialize()
 {
     if (!m_geometry)
         return;
-    m_voxelsPerTriple.clear();
-    const Geometry::Image& grid = m_geometry->realVoxelImage();
-    for (Index x = grid.getSlabStartX(); x < grid.getSlabEndX(); ++x)
-        for (Index y = 0; y < grid.getGlobalExtentY(); ++y)
-            for (Index z = 0; z < grid.getGlobalExtentZ(); ++z) {
-                if (!(m_geometry->getVolume(x, y, z, m_colour) > 0.0))
-                    continue;
-                const AngleTriple a = eulerAngles(x, y, z);
-                // A NaN triple never equals itself: every such voxel would
-                // add an entry that no lookup finds.
-                for (double angle : a)
-                    if (!std::isfinite(angle))
-                        fatalInputError("The orientation of voxel " + voxelText(x, y, z) + " of the material " +
-                                        m_name + " is not finite");
-                if (grid.at(x, y, z) == m_colour)
-                    ++m_voxelsPerTriple[a];
-                if (m_rotatedCVoigtCache.count(a))
-                    continue;
-                VoigtMatrix c = getCVoigt();
-                VoigtMatrix d = getCVoigtInverse();
-                c.rotateEuler(a[0], a[1], a[2]);
-                // The compliance takes the compliance rule: the stiffness rule
-                // would not leave it the inverse of the turned stiffness.
-                d.rotateComplianceEuler(a[0], a[1], a[2]);
-                m_rotatedCVoigtCache.emplace(a, c);
-                m_rotatedCVoigtInverseCache.emplace(a, d);
-            }
+    OrientedLinearElasticMaterial::cacheTurnedMatrices(
+        *m_geometry, m_colour, m_name, [this](Index x, Index y, Index z) { return eulerAngles(x, y, z); },
+        [](VoigtMatrix& c, VoigtMatrix& d, const AngleTriple& a) {
+            c.rotateEuler(a[0], a[1], a[2]);
+            // The compliance takes the compliance rule: the stiffness rule
+            // would not leave it the inverse of the turned stiffness.
+            d.rotateComplianceEuler(a[0], a[1], a[2]);
+        },
+        getCVoigt(), getCVoigtInverse(), m_rotatedCVoigtCache, m_rotatedCVoigtInverseCache, m_voxelsPerTriple);
 }
 
 const VoigtMatrix& AnisotropicNeoHookeMaterialPolynomial::cached(const MatrixCache& cache, Index x, Index y,

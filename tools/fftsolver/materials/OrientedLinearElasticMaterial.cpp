@@ -61,38 +61,51 @@ OrientedLinearElasticMaterial::Key OrientedLinearElasticMaterial::orientationKey
     return key;
 }
 
+void OrientedLinearElasticMaterial::cacheTurnedMatrices(
+    const Geometry& geometry, int colour, const std::string& name, const std::function<Key(Index, Index, Index)>& keyOf,
+    const std::function<void(VoigtMatrix&, VoigtMatrix&, const Key&)>& turn, const VoigtMatrix& stiffness,
+    const VoigtMatrix& compliance, MatrixCache& turnedStiffness, MatrixCache& turnedCompliance, VoxelCounts& counts)
+{
+    counts.clear();
+    const Geometry::Image& grid = geometry.realVoxelImage();
+    for (Index x = grid.getSlabStartX(); x < grid.getSlabEndX(); ++x)
+        for (Index y = 0; y < grid.getGlobalExtentY(); ++y)
+            for (Index z = 0; z < grid.getGlobalExtentZ(); ++z) {
+                if (!(geometry.getVolume(x, y, z, colour) > 0.0))
+                    continue;
+                const Key key = keyOf(x, y, z);
+                for (double a : key)
+                    if (!std::isfinite(a))
+                        fatalInputError("The orientation of voxel " + voxelText(x, y, z) + " of the material " +
+                                        name + " is not finite");
+                if (grid.at(x, y, z) == colour)
+                    ++counts[key];
+                if (turnedStiffness.count(key))
+                    continue;
+                VoigtMatrix c = stiffness;
+                VoigtMatrix d = compliance;
+                turn(c, d, key);
+                turnedStiffness.emplace(key, c);
+                turnedCompliance.emplace(key, d);
+            }
+}
+
 void OrientedLinearElasticMaterial::initialize()
 {
     if (!usesOrientations() || !m_geometry)
         return;
-    m_voxelsPerOrientation.clear();
-    const Geometry::Image& grid = m_geometry->realVoxelImage();
-    for (Index x = grid.getSlabStartX(); x < grid.getSlabEndX(); ++x)
-        for (Index y = 0; y < grid.getGlobalExtentY(); ++y)
-            for (Index z = 0; z < grid.getGlobalExtentZ(); ++z) {
-                if (!(m_geometry->getVolume(x, y, z, m_colour) > 0.0))
-                    continue;
-                const Key key = orientationKey(x, y, z);
-                for (double a : key)
-                    if (!std::isfinite(a))
-                        fatalInputError("The orientation of voxel " + voxelText(x, y, z) + " of the material " +
-                                        m_name + " is not finite");
-                if (grid.at(x, y, z) == m_colour)
-                    ++m_voxelsPerOrientation[key];
-                if (m_rotatedStiffness.count(key))
-                    continue;
-                VoigtMatrix c = getCVoigt();
-                VoigtMatrix d = getCVoigtInverse();
-                if (m_angleCount == 2) {
-                    c.rotateZX(key[0], key[1]);
-                    d.rotateComplianceZX(key[0], key[1]);
-                } else {
-                    c.rotateEuler(key[0], key[1], key[2]);
-                    d.rotateComplianceEuler(key[0], key[1], key[2]);
-                }
-                m_rotatedStiffness.emplace(key, c);
-                m_rotatedCompliance.emplace(key, d);
+    cacheTurnedMatrices(
+        *m_geometry, m_colour, m_name, [this](Index x, Index y, Index z) { return orientationKey(x, y, z); },
+        [this](VoigtMatrix& c, VoigtMatrix& d, const Key& key) {
+            if (m_angleCount == 2) {
+                c.rotateZX(key[0], key[1]);
+                d.rotateComplianceZX(key[0], key[1]);
+            } else {
+                c.rotateEuler(key[0], key[1], key[2]);
+                d.rotateComplianceEuler(key[0], key[1], key[2]);
             }
+        },
+        getCVoigt(), getCVoigtInverse(), m_rotatedStiffness, m_rotatedCompliance, m_voxelsPerOrientation);
 }
 
 const VoigtMatrix& OrientedLinearElasticMaterial::lookup(const Cache& cache, Index x, Index y, Index z) const

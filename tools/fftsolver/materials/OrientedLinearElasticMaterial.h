@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <unordered_map>
 
 namespace tessaro::fft {
@@ -79,6 +81,20 @@ public:
     static VoigtMatrix countWeightedMean(const std::unordered_map<Key, VoigtMatrix, KeyHash>& matrices,
                                          const VoxelCounts& counts);
 
+    using MatrixCache = std::unordered_map<Key, VoigtMatrix, KeyHash>;
+    // The set-up walk of a law turned per voxel: every voxel in which the
+    // law (name, colour) has volume gives its orientation by keyOf; each
+    // new orientation gets the stiffness and compliance turned by turn
+    // (stiffness, compliance, key) in the two caches, and the voxels of the
+    // colour are counted per orientation. A non-finite angle ends the run
+    // naming the law and the voxel (its key could never be found again).
+    static void cacheTurnedMatrices(const Geometry& geometry, int colour, const std::string& name,
+                                    const std::function<Key(Index, Index, Index)>& keyOf,
+                                    const std::function<void(VoigtMatrix&, VoigtMatrix&, const Key&)>& turn,
+                                    const VoigtMatrix& stiffness, const VoigtMatrix& compliance,
+                                    MatrixCache& turnedStiffness, MatrixCache& turnedCompliance,
+                                    VoxelCounts& counts);
+
 protected:
     // Whether the voxel matrices are turned at all (the anisotropic law may
     // use its matrix unturned).
@@ -88,7 +104,7 @@ protected:
     VoigtMatrix voxelMean(bool compliance) const;
 
 private:
-    using Cache = std::unordered_map<Key, VoigtMatrix, KeyHash>;
+    using Cache = MatrixCache;
     const VoigtMatrix& lookup(const Cache& cache, Index x, Index y, Index z) const;
     const VoigtMatrix& lookup(const Cache& cache, const Key& key, Index x, Index y, Index z) const;
     // The weighted sum over the law's points of the voxel stiffness or
