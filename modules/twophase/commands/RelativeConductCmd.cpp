@@ -19,6 +19,22 @@ RelativePropCmd::Property conductProperty(bool electric)
             QStringLiteral("Beta"), false, false, false};
 }
 
+// Manual values name a phase when the material's value table, read as rows
+// of (temperature, three components), is the phase's row by row; an empty
+// table names every phase.
+bool sameValueTable(const ConductivityProperty& material, const ConductivityProperty& phase)
+{
+    const auto& rows = material.table().table();
+    const auto& other = phase.table().table();
+    if (other.size() < rows.size())
+        return false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].first != other[i].first || rows[i].second != other[i].second)
+            return false;
+    }
+    return true;
+}
+
 QString conductMaterialKey(int id)
 {
     return QStringLiteral("Material%1").arg(id, 2, 10, QLatin1Char('0'));
@@ -41,14 +57,12 @@ bool RelativeConductCmd::isExtraZezizudor(int id) const
 
 bool RelativeConductCmd::matchesInvadingManual(int id) const
 {
-    ConductivityProperty reference = conductivities[std::size_t(id)];
-    return reference.matches(invadingConductivity);
+    return sameValueTable(conductivities[std::size_t(id)], invadingConductivity);
 }
 
 bool RelativeConductCmd::matchesReplacedManual(int id) const
 {
-    ConductivityProperty reference = conductivities[std::size_t(id)];
-    return reference.matches(replacedConductivity);
+    return sameValueTable(conductivities[std::size_t(id)], replacedConductivity);
 }
 
 bool RelativeConductCmd::readParameters(SettingsMap& map)

@@ -723,6 +723,39 @@ TEST(RelativePropResultsTest, OnlyZGivesNanColumnsUnknownCellsAndOnePlot)
     EXPECT_TRUE(page.contains("Remark: ElectricalConductivity values are given in S/m </br>"));
 }
 
+// Inline conductivities name a phase only when the material's value table is
+// the phase's row by row; no tolerance and no look-up at a temperature.
+TEST(RelativePropResultsTest, ManualConductivitiesNameAPhaseByTheirValueTable)
+{
+    using Table = ConductivityProperty::Table;
+    const Table two{{293.15, {0.5, 0.5, 0.5}}, {313.15, {0.7, 0.7, 0.7}}};
+    const Table three{{293.15, {0.5, 0.5, 0.5}}, {313.15, {0.7, 0.7, 0.7}}, {333.15, {0.9, 0.9, 0.9}}};
+    const Table one{{293.15, {0.5, 0.5, 0.5}}};
+    const Table shifted{{300.0, {0.5, 0.5, 0.5}}, {313.15, {0.7, 0.7, 0.7}}};
+    const Table nearly{{293.15, {0.5 * (1.0 + 1e-9), 0.5, 0.5}}, {313.15, {0.7, 0.7, 0.7}}};
+    struct Case {
+        const char* what;
+        Table material;
+        Table phase;
+        bool same;
+    } cases[] = {
+        {"equal tables", two, two, true},
+        {"phase table longer", two, three, true},
+        {"phase table shorter", two, one, false},
+        {"other temperatures", two, shifted, false},
+        {"value off by 1e-9", two, nearly, false},
+        {"empty material table", {}, one, true},
+    };
+    for (const Case& c : cases) {
+        RelativeConductCmd cmd(false);
+        cmd.conductivities[3].setTable(c.material);
+        cmd.invadingConductivity.setTable(c.phase);
+        cmd.replacedConductivity.setTable(c.phase);
+        EXPECT_EQ(cmd.matchesInvadingManual(3), c.same) << c.what;
+        EXPECT_EQ(cmd.matchesReplacedManual(3), c.same) << c.what;
+    }
+}
+
 // Straight ducts give z-invariant states, so the effective diffusivity of a
 // phase along z is its area share of the cross-section: porosity times its
 // saturation.
