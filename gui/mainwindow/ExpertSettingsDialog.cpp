@@ -91,8 +91,9 @@ void ExpertSettingsDialog::addRow()
 
 void ExpertSettingsDialog::deleteRow()
 {
-    if (table->rowCount() > 0)
-        table->removeRow(table->currentRow() >= 0 ? table->currentRow() : table->rowCount() - 1);
+    // Without a current row nothing is removed: the user picks the row to go.
+    if (table->rowCount() > 0 && table->currentRow() >= 0)
+        table->removeRow(table->currentRow());
     if (table->rowCount() == 0)
         deleteButton->setEnabled(false);
 }

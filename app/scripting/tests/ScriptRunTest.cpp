@@ -131,6 +131,10 @@ TEST_F(ScriptRunTest, VariablesReachTheScriptAsTypedNames)
 
     EXPECT_EQ(PyAPI::instance().scriptVariableCount("vars.py"), 3);
     EXPECT_EQ(PyAPI::instance().scriptDescription("vars.py"), "Makes a box.");
+    script("desc.py", "import varParser\nsys.argv[0] = __scriptDir + '/vars.py'\n"
+                      "open('out.txt', 'w').write(repr(varParser.getDescription()))\n");
+    ASSERT_EQ(runFile("desc.py"), QString());
+    EXPECT_EQ(output(), "b'Makes a box.'") << "the description comes as a byte string";
     EXPECT_EQ(PyAPI::instance().scriptVariableCount("next.py"), 0);
 }
 

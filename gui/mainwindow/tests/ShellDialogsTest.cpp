@@ -150,6 +150,9 @@ TEST_F(ShellDialogsTest, AddingARowOffersTheCatalogueAndACancelAddsNothing)
     dialog.addRow();
     EXPECT_EQ(dialog.table->rowCount(), 1);
 
+    dialog.table->setCurrentCell(-1, -1);
+    dialog.deleteRow();
+    EXPECT_EQ(dialog.table->rowCount(), 1);
     dialog.table->setCurrentCell(0, 0);
     dialog.deleteRow();
     EXPECT_EQ(dialog.table->rowCount(), 0);

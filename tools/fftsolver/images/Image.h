@@ -77,6 +77,12 @@ public:
         setLayout(c, nx, ny, nz);
         Vector<T>::resize(total);
     }
+    // The named array of a .vti or .pvti file over [0, extent) on every
+    // axis; a nine-component tensor read into six components takes xx, yy,
+    // zz, zy, zx, yx (file components 0, 4, 8, 7, 6, 3), otherwise component
+    // c takes component c. Defined for doubles; a missing array ends the run.
+    void readVtiArray(const std::string& fileName, const std::string& arrayName);
+
     // Capacity for C x nx x ny x nz elements; size, extents and offsetX stay.
     void reserve(std::uint64_t c, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz)
     {
@@ -109,5 +115,8 @@ protected:
     std::uint64_t m_offsetX = 0;
     bool m_fourierSpace = false;
 };
+
+template <>
+void Image<double>::readVtiArray(const std::string& fileName, const std::string& arrayName);
 
 }  // namespace tessaro::fft

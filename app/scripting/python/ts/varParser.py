@@ -102,8 +102,11 @@ def getNumofVariables():
 
 
 def getDescription():
+    # The application reads the answer as UTF-8 bytes.
     description = _declarations(_source()).get('Description', '')
-    return description if isinstance(description, str) else str(description)
+    if isinstance(description, bytes):
+        return description
+    return (description if isinstance(description, str) else str(description)).encode('utf-8')
 
 
 def _dialogKey(path):

@@ -431,6 +431,14 @@ TEST(ResultFieldsTest, TensorArraysAreReadIntoVoigtComponents)
         EXPECT_EQ(field.valueAt(0, c, 2, 1, 1), -value(c, 2, 1, 1)) << c;
     EXPECT_NE(testing::fatalMessage([&] { field.readFieldFromVti("step.vti", "Vector"); }).find("3 components"),
               std::string::npos);
+    // A plain image of doubles reads its whole extent the same way.
+    Image<double> plain(6, 3, 2, 2, "plain");
+    plain.readVtiArray("step.vti", "Strain");
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(plain.at(c, 2, 1, 0), value(fileComponent[c], 2, 1, 0)) << c;
+    Image<double> vectors(2, 3, 2, 2, "vectors");
+    vectors.readVtiArray("step.vti", "Vector");
+    EXPECT_EQ(vectors.at(1, 1, 0, 1), value(1, 1, 0, 1));
     StrainImage tooLarge(4, 2, 2, nullptr, nullptr, "big");
     EXPECT_NE(testing::fatalMessage([&] { tooLarge.readFieldFromVti("step.vti", "Strain"); }).find("smaller"),
               std::string::npos);
