@@ -192,29 +192,7 @@ void ElasticityHyperelasticityImage::writeDeformedBoxelVtiFile(const std::string
 
 void ElasticityHyperelasticityImage::readFieldFromVti(const std::string& fileName, const std::string& fieldName)
 {
-    const std::uint64_t components = getComponents();
-    const Extent box{getSlabStartX(), getSlabEndX(), 0, getSize2(), 0, getSize3()};
-    VtiReader reader(fileName);
-    reader.readField(fieldName);
-    const std::uint64_t inFile = reader.selected().components;
-    std::vector<std::uint32_t> map(components);
-    if (inFile == 9 && components == 6)
-        map = {0, 4, 8, 7, 6, 3};
-    else
-        std::iota(map.begin(), map.end(), 0u);
-    for (std::uint32_t c : map)
-        if (c >= inFile)
-            fatalInputError("The array " + fieldName + " of " + fileName + " has " + std::to_string(inFile) +
-                            " components, " + std::to_string(components) + " are needed");
-    const auto& whole = reader.wholeExtent();
-    for (int a = 0; a < 3; ++a)
-        if (box[2 * a + 1] > whole[2 * a + 1] - whole[2 * a])
-            fatalInputError("The VTI file " + fileName + " is smaller than the grid it is read into");
-    Image<double>& image = *this;
-    reader.copyArray<double>(box, map,
-                             [&image](std::size_t k, std::uint64_t x, std::uint64_t y, std::uint64_t z, double v) {
-                                 image.at(k, x, y, z) = v;
-                             });
+    readVtiArray(fileName, fieldName, {getSlabStartX(), getSlabEndX(), 0, getSize2(), 0, getSize3()});
 }
 
 }  // namespace tessaro::fft

@@ -11,6 +11,13 @@ namespace tessaro::fft {
 template <>
 void Image<double>::readVtiArray(const std::string& fileName, const std::string& arrayName)
 {
+    readVtiArray(fileName, arrayName, {0, getExtentX(), 0, getExtentY(), 0, getExtentZ()});
+}
+
+template <>
+void Image<double>::readVtiArray(const std::string& fileName, const std::string& arrayName,
+                                 const std::array<std::uint64_t, 6>& box)
+{
     VtiReader reader(fileName);
     reader.readField(arrayName);
     const std::uint64_t inFile = reader.selected().components;
@@ -23,7 +30,6 @@ void Image<double>::readVtiArray(const std::string& fileName, const std::string&
         if (c >= inFile)
             fatalInputError("The array " + arrayName + " of " + fileName + " has " + std::to_string(inFile)
                             + " components, " + std::to_string(map.size()) + " are needed");
-    const Extent box{0, getExtentX(), 0, getExtentY(), 0, getExtentZ()};
     const auto& whole = reader.wholeExtent();
     for (int a = 0; a < 3; ++a)
         if (box[2 * a + 1] > whole[2 * a + 1] - whole[2 * a])

@@ -82,6 +82,9 @@ public:
     // zz, zy, zx, yx (file components 0, 4, 8, 7, 6, 3), otherwise component
     // c takes component c. Defined for doubles; a missing array ends the run.
     void readVtiArray(const std::string& fileName, const std::string& arrayName);
+    // The same over the box {x0, x1, y0, y1, z0, z1} (a process's slab).
+    void readVtiArray(const std::string& fileName, const std::string& arrayName,
+                      const std::array<std::uint64_t, 6>& box);
 
     // Capacity for C x nx x ny x nz elements; size, extents and offsetX stay.
     void reserve(std::uint64_t c, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz)
@@ -118,5 +121,8 @@ protected:
 
 template <>
 void Image<double>::readVtiArray(const std::string& fileName, const std::string& arrayName);
+template <>
+void Image<double>::readVtiArray(const std::string& fileName, const std::string& arrayName,
+                                 const std::array<std::uint64_t, 6>& box);
 
 }  // namespace tessaro::fft
