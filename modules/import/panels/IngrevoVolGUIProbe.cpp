@@ -467,9 +467,6 @@ void IngrevoVolGUI::readTxmFile()
         messageBoxWarning(nullptr, QStringLiteral("Ingrevo-Vol"),
                           QStringLiteral("The import of ") + txmPath +
                               QStringLiteral(" failed!\nCould not convert from *.txm to *.trw format!"));
-        // Nothing readable came of the file, so Load and Import would only fail.
-        m_load->setEnabled(false);
-        m_import->setEnabled(false);
         return;
     }
     m_convertedFileName =

@@ -175,11 +175,11 @@ bool ExportToCADCmd::readParameters(SettingsMap& map)
         }
     }
 
-    exportParticles = map.getBool(QStringLiteral("ExportParticles"));
-    exportTrajectories = map.getBool(QStringLiteral("ExportTrajectories"));
+    withParticles = map.getBool(QStringLiteral("ExportParticles"));
+    withTrajectories = map.getBool(QStringLiteral("ExportTrajectories"));
     trajectoryDiameterMode = map.getString(QStringLiteral("TrajectoryDiameterMode"));
     trajectoryDiameter = map.getDouble(QStringLiteral("TrajectoryDiameter"));
-    exportStreamlines = map.getBool(QStringLiteral("ExportStreamlines"));
+    withStreamlines = map.getBool(QStringLiteral("ExportStreamlines"));
     streamlineDiameter = map.getDouble(QStringLiteral("StreamlineDiameter"));
     if (release >= Release2014) {
         particleQuality = map.getInt(QStringLiteral("ParticleQuality"));
@@ -228,11 +228,11 @@ bool ExportToCADCmd::writeParameters(SettingsMap& map)
         if (voxelExportMode == ExportOne)
             map.put(QStringLiteral("MaterialID"), voxelMaterialID);
     }
-    map.put(QStringLiteral("ExportParticles"), exportParticles);
-    map.put(QStringLiteral("ExportTrajectories"), exportTrajectories);
+    map.put(QStringLiteral("ExportParticles"), withParticles);
+    map.put(QStringLiteral("ExportTrajectories"), withTrajectories);
     map.put(QStringLiteral("TrajectoryDiameterMode"), trajectoryDiameterMode);
     map.put(QStringLiteral("TrajectoryDiameter"), trajectoryDiameter);
-    map.put(QStringLiteral("ExportStreamlines"), exportStreamlines);
+    map.put(QStringLiteral("ExportStreamlines"), withStreamlines);
     map.put(QStringLiteral("StreamlineDiameter"), streamlineDiameter);
     map.put(QStringLiteral("ParticleQuality"), particleQuality);
     map.put(QStringLiteral("StreamlineQuality"), streamlineQuality);
@@ -252,11 +252,11 @@ bool ExportToCADCmd::checkParameters()
         return fail("The minimal value for the 'EllipsoidQuality' is 0.");
     if (exportAnalytic && qualityMode != QLatin1String("Fixed") && qualityMode != QLatin1String("SizeDependent"))
         return fail("The 'QualityMode' must be 'Fixed' or 'SizeDependent'.");
-    if (exportParticles && particleQuality < 0)
+    if (withParticles && particleQuality < 0)
         return fail("The minimal value for the 'ParticleQuality' is 0.");
-    if (exportTrajectories && trajectoryQuality < 4)
+    if (withTrajectories && trajectoryQuality < 4)
         return fail("The minimal value for the 'TrajectoryQuality' is 4.");
-    if (exportStreamlines && streamlineQuality < 4)
+    if (withStreamlines && streamlineQuality < 4)
         return fail("The minimal value for the 'StreamlineQuality' is 4.");
     // The label grid holds material IDs 0..15 only; another ID would export
     // nothing and still report success.
@@ -291,13 +291,13 @@ bool ExportToCADCmd::checkPreconditions()
         return fail(noGeometry);
     // Shown particles and streamlines come from the 3D view through its host.
     const CadExportHost* host = CadExportHost::instance();
-    if (exportParticles || exportTrajectories) {
+    if (withParticles || withTrajectories) {
         if (!(host && host->hasParticles()))
             return fail(QStringLiteral("no active particles to export!"));
         if (!hasStructure)
             return fail(noGeometry);
     }
-    if (exportStreamlines) {
+    if (withStreamlines) {
         if (!(host && host->hasStreamlines()))
             return fail(QStringLiteral("No active streamlines to export."));
         if (!hasStructure)
@@ -379,13 +379,13 @@ bool ExportToCADCmd::run()
     const bool itemsAfter = writesVrmlItems(extension);
     if (itemsAfter && (exportAnalytic || exportVoxels) && !writeResults(voxels))
         return false;
-    if (exportParticles && !exportParticleSpheres(extension))
+    if (withParticles && !exportParticles(extension))
         return false;
-    if (exportTrajectories && !exportTrajectoryTubes(extension))
+    if (withTrajectories && !exportTrajectories(extension))
         return false;
-    if (exportStreamlines && !exportStreamlineTubes(extension))
+    if (withStreamlines && !exportStreamlines(extension))
         return false;
-    const bool shown = exportParticles || exportTrajectories || exportStreamlines;
+    const bool shown = withParticles || withTrajectories || withStreamlines;
     if (!itemsAfter && (exportAnalytic || exportVoxels || shown) && !writeResults(voxels))
         return false;
 

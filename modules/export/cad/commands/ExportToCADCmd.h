@@ -84,11 +84,11 @@ public:
     // The voxel MaterialID of mode "ONE"; the voxel export sets it to each
     // material it exports.
     int voxelMaterialID = 0;
-    bool exportParticles = false;
-    bool exportTrajectories = false;
+    bool withParticles = false;
+    bool withTrajectories = false;
     QString trajectoryDiameterMode;
     double trajectoryDiameter = 0.0;
-    bool exportStreamlines = false;
+    bool withStreamlines = false;
     double streamlineDiameter = 0.0;
     int particleQuality = 0;
     int trajectoryQuality = 0;
@@ -160,6 +160,19 @@ public:
     // labels), written by writeStlFile; the groups are emptied.
     bool writeFacetGroupsSTL(FacetGroups& groups);
 
+    // What the 3D view shows besides the structure, read through the
+    // installed host: the particles as spheres, trajectories and streamlines
+    // as tubes; ".obj" is refused. To VRML each step appends its items one
+    // by one to the run's file after the structure's shapes (particles and
+    // trajectories each after header lines of their own); to STL and in a
+    // preview the items are gathered per colour and join the structure's
+    // surfaces in the run's one output, since a file written per step would
+    // replace the earlier steps' file. False with the error text when
+    // refused, cancelled or not written.
+    bool exportParticles(const QString& extension);
+    bool exportTrajectories(const QString& extension);
+    bool exportStreamlines(const QString& extension);
+
 private:
     // Mode "Unprocessed": every object's own surface into objectMeshes, or
     // for VRML each object's own VRML straight into the file. Mode
@@ -189,18 +202,6 @@ private:
     bool writeMeshList(MeshList<double>& meshes);
     bool runConverter(const QString& baseName);
 
-    // What the 3D view shows besides the structure, read through the
-    // installed host: the particles as spheres, trajectories and streamlines
-    // as tubes; ".obj" is refused. To VRML each step appends its items one
-    // by one to the run's file after the structure's shapes (particles and
-    // trajectories each after header lines of their own); to STL and in a
-    // preview the items are gathered per colour and join the structure's
-    // surfaces in the run's one output, since a file written per step would
-    // replace the earlier steps' file. False with the error text when
-    // refused, cancelled or not written.
-    bool exportParticleSpheres(const QString& extension);
-    bool exportTrajectoryTubes(const QString& extension);
-    bool exportStreamlineTubes(const QString& extension);
     bool writesVrmlItems(const QString& extension) const
     {
         return extension == QLatin1String(".wrl") && !preview;

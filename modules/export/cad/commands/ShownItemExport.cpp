@@ -142,7 +142,7 @@ std::size_t ExportToCADCmd::shownColourIndex(const Vec3<double>& colour)
     return nearest;
 }
 
-bool ExportToCADCmd::exportParticleSpheres(const QString& extension)
+bool ExportToCADCmd::exportParticles(const QString& extension)
 {
     // OBJ has no particle output of its own: refused like the tubes.
     if (extension != QLatin1String(".wrl") && extension != QLatin1String(".stl")) {
@@ -207,7 +207,7 @@ bool ExportToCADCmd::exportParticleSpheres(const QString& extension)
     return true;
 }
 
-bool ExportToCADCmd::exportTrajectoryTubes(const QString& extension)
+bool ExportToCADCmd::exportTrajectories(const QString& extension)
 {
     if (extension != QLatin1String(".wrl") && extension != QLatin1String(".stl")) {
         m_errorMessage = QStringLiteral("trajectory export only supported for .wrl and .stl!");
@@ -220,7 +220,7 @@ bool ExportToCADCmd::exportTrajectoryTubes(const QString& extension)
     std::unique_ptr<StepVrmlFile> vrml;
     if (writesVrmlItems(extension)) {
         vrml = std::make_unique<StepVrmlFile>(getResultName() + extension,
-                                              exportAnalytic || exportVoxels || exportParticles);
+                                              exportAnalytic || exportVoxels || withParticles);
         if (vrml->get())
             writeVRMLHeader(vrml->get(), _lengthScaling, unit);
     }
@@ -254,7 +254,7 @@ bool ExportToCADCmd::exportTrajectoryTubes(const QString& extension)
     return true;
 }
 
-bool ExportToCADCmd::exportStreamlineTubes(const QString& extension)
+bool ExportToCADCmd::exportStreamlines(const QString& extension)
 {
     if (extension != QLatin1String(".wrl") && extension != QLatin1String(".stl")) {
         m_errorMessage = QStringLiteral("streamline export only supported for .wrl and .stl!");
@@ -271,7 +271,7 @@ bool ExportToCADCmd::exportStreamlineTubes(const QString& extension)
     std::unique_ptr<StepVrmlFile> vrml;
     if (writesVrmlItems(extension)) {
         // Only a file the step creates gets a header.
-        const bool append = exportAnalytic || exportVoxels || exportParticles || exportTrajectories;
+        const bool append = exportAnalytic || exportVoxels || withParticles || withTrajectories;
         vrml = std::make_unique<StepVrmlFile>(getResultName() + extension, append);
         if (vrml->get() && !append)
             writeVRMLHeader(vrml->get(), _lengthScaling, unit);

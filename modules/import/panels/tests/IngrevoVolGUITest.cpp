@@ -503,7 +503,9 @@ TEST_F(IngrevoVolGUITxmTest, FailedConversionWarnsAndLeavesTheExtentsEditable)
     EXPECT_TRUE(boxes.text().contains(QStringLiteral("cannot read"))) << boxes.text().toStdString();
     EXPECT_FALSE(QFileInfo::exists(testPath("broken_Converted.trw")));
     EXPECT_TRUE(panel.extentBox(0)->isEnabled());
-    EXPECT_FALSE(panel.loadButton()->isEnabled());
+    // The file was chosen: Load and Import stay offered and report the failure themselves.
+    EXPECT_TRUE(panel.loadButton()->isEnabled());
+    EXPECT_TRUE(panel.importButton()->isEnabled());
 }
 
 TEST_F(IngrevoVolGUITest, MissingFileWarns)

@@ -935,6 +935,28 @@ TEST_F(ExportToCADShownTest, RefusalsNameTheirReason)
     EXPECT_FALSE(QFileInfo::exists(result("ExportCAD.obj")));
 }
 
+// The three steps answer by their own names, also outside a run: a format
+// they have no output in is refused before anything is read or written.
+TEST_F(ExportToCADShownTest, EachShownItemStepRefusesAFormatWithoutOutput)
+{
+    ExportToCADCmd cmd;
+    const struct
+    {
+        bool (ExportToCADCmd::*step)(const QString&);
+        const char* error;
+    } cases[] = {
+        {&ExportToCADCmd::exportParticles, "particle export only supported for .wrl and .stl!"},
+        {&ExportToCADCmd::exportTrajectories, "trajectory export only supported for .wrl and .stl!"},
+        {&ExportToCADCmd::exportStreamlines, "streamline export only supported for .wrl and .stl!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_FALSE((cmd.*c.step)(QStringLiteral(".obj")));
+        EXPECT_EQ(cmd.getErrorMessage(), QLatin1String(c.error));
+    }
+    EXPECT_FALSE(QFileInfo::exists(result("ExportCAD.obj")));
+}
+
 // Shown particles, trajectories and streamlines lie in the structure's
 // frame: without a structure there is nothing to place them in.
 TEST_F(ExportToCADShownTest, ShownItemsNeedAStructure)
