@@ -71,6 +71,10 @@ void assertFailed(bool failed, const std::string& expression)
 
 std::uint64_t freeDiskSpace(const std::string& path)
 {
+    // A network path has no drive of its own to ask: no amount, no warning.
+    if (path.rfind("\\\\", 0) == 0) {
+        return 0;
+    }
     std::string query = path;
     if (!query.empty() && query.front() == '"') {
         query.erase(0, 1);

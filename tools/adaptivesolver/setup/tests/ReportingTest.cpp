@@ -91,6 +91,10 @@ TEST(ReportingTest, DiskSpaceQueriesThatFailPass)
     std::filesystem::remove("warning.txt");
     EXPECT_TRUE(enoughDiskSpace("no/such/folder", ~std::uint64_t(0)));
     EXPECT_EQ(readFile("warning.txt"), "Disk space checking not available\n");
+    std::filesystem::remove("warning.txt");
+    EXPECT_EQ(freeDiskSpace("\\\\server\\share\\run"), 0u);
+    EXPECT_TRUE(enoughDiskSpace("\\\\server\\share", ~std::uint64_t(0)));
+    EXPECT_FALSE(std::filesystem::exists("warning.txt"));
     EXPECT_GT(freeDiskSpace("."), 0u);
     EXPECT_TRUE(enoughDiskSpace(".", 1));
     EXPECT_FALSE(enoughDiskSpace(".", ~std::uint64_t(0)));
