@@ -207,7 +207,7 @@ TEST_F(ImageCommandsTest, ChecksRefuseMissingImagesAndOpenParameters)
     }
 }
 
-TEST_F(ImageCommandsTest, SmoothingFiltersAreCheckedWithoutAnImageAndRefuseToRunWithout)
+TEST_F(ImageCommandsTest, FiltersAreCheckedWithoutAnImageAndRefuseToRunWithout)
 {
     // Recording a filter needs no image; running one does.
     struct Case
@@ -220,6 +220,8 @@ TEST_F(ImageCommandsTest, SmoothingFiltersAreCheckedWithoutAnImageAndRefuseToRun
         {[] { return std::make_unique<MeanFilterCmd>(); }, "Radius 1\n"},
         {[] { return std::make_unique<MedianFilterCmd>(); }, "Radius 1\n"},
         {[] { return std::make_unique<SharpenFilterCmd>(); }, "Radius 1\nFilterStrength 50\nThreshold 0\n"},
+        {[] { return std::make_unique<HysteresisFilterCmd>(); }, "LowerThreshold 50\nUpperThreshold 100\n"},
+        {[] { return std::make_unique<PhansalkarFilterCmd>(); }, "Radius 1\nPhansalkarK 0.25\nPhansalkarR 0.5\n"},
     };
     for (const Case& c : cases) {
         GrayValueImage::clear();
