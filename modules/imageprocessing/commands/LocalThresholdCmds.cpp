@@ -9,7 +9,9 @@ namespace tessaro {
 
 using namespace imagecommand;
 
-bool HysteresisFilterCmd::checkPreconditions() { return requireImage(m_errorMessage); }
+// Every state passes, so a threshold can be recorded before an image is
+// loaded; the run refuses without one.
+bool HysteresisFilterCmd::checkPreconditions() { return true; }
 
 bool HysteresisFilterCmd::checkParameters()
 {
@@ -35,14 +37,14 @@ bool HysteresisFilterCmd::writeParameters(SettingsMap& map)
 
 bool HysteresisFilterCmd::run()
 {
+    if (!requireImage(m_errorMessage))
+        return false;
     HysteresisParameters params(lowerThreshold, upperThreshold, false);
     return hysteresisThreshold(params, m_errorMessage);
 }
 
 bool PhansalkarFilterCmd::checkPreconditions()
 {
-    if (!requireImage(m_errorMessage))
-        return false;
     if (phansalkarK < 0.2 || phansalkarK > 0.5) {
         m_errorMessage = QStringLiteral("For parameter K only the range from 0.2 to 0.5 is allowed.");
         return false;
@@ -70,6 +72,8 @@ bool PhansalkarFilterCmd::writeParameters(SettingsMap& map)
 
 bool PhansalkarFilterCmd::run()
 {
+    if (!requireImage(m_errorMessage))
+        return false;
     PhansalkarParameters params(radius, phansalkarK, phansalkarR, false);
     return phansalkarThreshold(params, m_errorMessage);
 }

@@ -11,7 +11,9 @@ namespace tessaro {
 
 using namespace imagecommand;
 
-bool GaussFilterCmd::checkPreconditions() { return requireImage(m_errorMessage); }
+// Every state passes, so a filter can be recorded before an image is
+// loaded; the run refuses without one.
+bool GaussFilterCmd::checkPreconditions() { return true; }
 
 bool GaussFilterCmd::checkParameters()
 {
@@ -34,10 +36,12 @@ bool GaussFilterCmd::writeParameters(SettingsMap& map)
 
 bool GaussFilterCmd::run()
 {
+    if (!requireImage(m_errorMessage))
+        return false;
     return gaussFilterSeparable(GaussFilterParams{radius, sigma}, m_errorMessage);
 }
 
-bool MeanFilterCmd::checkPreconditions() { return requireImage(m_errorMessage); }
+bool MeanFilterCmd::checkPreconditions() { return true; }
 bool MeanFilterCmd::checkParameters() { return requireNotNegative("Radius", radius, m_errorMessage); }
 
 bool MeanFilterCmd::readParameters(SettingsMap& map)
@@ -52,9 +56,9 @@ bool MeanFilterCmd::writeParameters(SettingsMap& map)
     return true;
 }
 
-bool MeanFilterCmd::run() { return meanFilter(radius, m_errorMessage); }
+bool MeanFilterCmd::run() { return requireImage(m_errorMessage) && meanFilter(radius, m_errorMessage); }
 
-bool MedianFilterCmd::checkPreconditions() { return requireImage(m_errorMessage); }
+bool MedianFilterCmd::checkPreconditions() { return true; }
 bool MedianFilterCmd::checkParameters() { return requireNotNegative("Radius", radius, m_errorMessage); }
 
 bool MedianFilterCmd::readParameters(SettingsMap& map)
@@ -69,9 +73,9 @@ bool MedianFilterCmd::writeParameters(SettingsMap& map)
     return true;
 }
 
-bool MedianFilterCmd::run() { return medianFilter(radius, m_errorMessage); }
+bool MedianFilterCmd::run() { return requireImage(m_errorMessage) && medianFilter(radius, m_errorMessage); }
 
-bool SharpenFilterCmd::checkPreconditions() { return requireImage(m_errorMessage); }
+bool SharpenFilterCmd::checkPreconditions() { return true; }
 
 bool SharpenFilterCmd::checkParameters()
 {
@@ -97,6 +101,8 @@ bool SharpenFilterCmd::writeParameters(SettingsMap& map)
 
 bool SharpenFilterCmd::run()
 {
+    if (!requireImage(m_errorMessage))
+        return false;
     return sharpenFilter(SharpenFilterParams{strength, radius, threshold}, m_errorMessage);
 }
 

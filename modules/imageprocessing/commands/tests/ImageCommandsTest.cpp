@@ -177,7 +177,7 @@ TEST_F(ImageCommandsTest, ChecksRefuseMissingImagesAndOpenParameters)
          "'WindowRadius' must not be negative, but is -2."},
         {nlm, "PatchRadius 1\nWindowRadius 3\nFilterStrength 0\n", true,
          "'FilterStrength' must be larger than 0, but is 0."},
-        {gauss, "Radius 2\nSigma 1\n", false, "No gray-value image is loaded."},
+        {gauss, "Radius 2\nSigma 1\n", false, ""},
         {gauss, "Radius 2\nSigma 1\n", true, ""},
         {gauss, "Radius 0\nSigma 0.1\n", true, ""},
         {gauss, "Radius -1\nSigma 1\n", true, "'Radius' must not be negative, but is -1."},
@@ -204,6 +204,32 @@ TEST_F(ImageCommandsTest, ChecksRefuseMissingImagesAndOpenParameters)
         const bool ok = check(*cmd, c.block);
         EXPECT_EQ(ok, *c.message == '\0') << c.block;
         EXPECT_EQ(cmd->getErrorMessage(), QString::fromLatin1(c.message)) << c.block;
+    }
+}
+
+TEST_F(ImageCommandsTest, FiltersAreCheckedWithoutAnImageAndRefuseToRunWithout)
+{
+    // Recording a filter needs no image; running one does.
+    struct Case
+    {
+        std::function<std::unique_ptr<Cmd>()> make;
+        const char* block;
+    };
+    const Case cases[] = {
+        {[] { return std::make_unique<GaussFilterCmd>(); }, "Radius 2\nSigma 1\n"},
+        {[] { return std::make_unique<MeanFilterCmd>(); }, "Radius 1\n"},
+        {[] { return std::make_unique<MedianFilterCmd>(); }, "Radius 1\n"},
+        {[] { return std::make_unique<SharpenFilterCmd>(); }, "Radius 1\nFilterStrength 50\nThreshold 0\n"},
+        {[] { return std::make_unique<HysteresisFilterCmd>(); }, "LowerThreshold 50\nUpperThreshold 100\n"},
+        {[] { return std::make_unique<PhansalkarFilterCmd>(); }, "Radius 1\nPhansalkarK 0.25\nPhansalkarR 0.5\n"},
+    };
+    for (const Case& c : cases) {
+        GrayValueImage::clear();
+        std::unique_ptr<Cmd> cmd = c.make();
+        EXPECT_TRUE(check(*cmd, c.block)) << c.block << cmd->getErrorMessage().toStdString();
+        EXPECT_FALSE(cmd->run()) << c.block;
+        EXPECT_EQ(cmd->getErrorMessage(), QStringLiteral("No gray-value image is loaded.")) << c.block;
+        EXPECT_FALSE(GrayValueImage::hasCurrent()) << c.block;
     }
 }
 
