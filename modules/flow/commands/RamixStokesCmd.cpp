@@ -236,7 +236,7 @@ void RamixStokesCmd::writeStructureFile(const VG& grid, int direction)
         throw FileOpenError(QStringLiteral("Could not open file '") + fileName + QStringLiteral("'."));
 }
 
-void RamixStokesCmd::runSolver(int direction)
+std::unique_ptr<ScriptManager> RamixStokesCmd::solverScript(int direction) const
 {
     const ParallelData& parallel = m_parameters.run.parallel;
     const QStringList arguments{parallel.getHostMode(),
@@ -245,9 +245,17 @@ void RamixStokesCmd::runSolver(int direction)
                                 QString::number(parallel.getNumberOfProcesses()),
                                 QString::number(parallel.getNumberOfMachines()),
                                 QStringLiteral("SCRIPT")};
-    ScriptManager manager(arguments);
-    manager.setModuleName(QStringLiteral("Ramix") + QString::fromLatin1(m_parameters.navier ? "Navier" : "")
-                          + QStringLiteral("Stokes") + QString::fromLatin1(m_parameters.brinkman ? "Brinkman" : ""));
+    auto manager = std::make_unique<ScriptManager>(arguments, QStringLiteral("Ramix-Stokes"),
+                                                   parallel.getNumberOfCores());
+    manager->setModuleName(QStringLiteral("Ramix") + QString::fromLatin1(m_parameters.navier ? "Navier" : "")
+                           + QStringLiteral("Stokes") + QString::fromLatin1(m_parameters.brinkman ? "Brinkman" : ""));
+    return manager;
+}
+
+void RamixStokesCmd::runSolver(int direction)
+{
+    const std::unique_ptr<ScriptManager> script = solverScript(direction);
+    ScriptManager& manager = *script;
     const std::size_t a = std::size_t(direction);
     if (m_estimateMemory) {
         const bool ok = manager.run();

@@ -4,9 +4,11 @@
 #include "modules/flow/commands/RamixRecords.h"
 
 #include <array>
+#include <memory>
 
 namespace tessaro {
 
+class ScriptManager;
 class VG;
 
 // Permeability and flow with the console adaptive-tree solver, one run per
@@ -36,6 +38,9 @@ public:
     bool checkVinPoutInlet(const VG& structure, int direction);
     static bool isInletEmpty(const VG& structure, int direction);
     void writeStructureFile(const VG& grid, int direction);
+    // The dispatcher run of one direction: argument list, process title,
+    // core count and module name.
+    std::unique_ptr<ScriptManager> solverScript(int direction) const;
     void runSolver(int direction);
     void readDirectionResults(int direction);
     bool writeResults();

@@ -7,6 +7,7 @@
 #include "core/startup/SettingsStore.h"
 #include "core/testsupport/TestDir.h"
 #include "core/TSUtilityLib/ProgressData.h"
+#include "solverrun/process/ScriptManager.h"
 #include "structure/grid/VG.h"
 
 #include <QApplication>
@@ -358,6 +359,29 @@ TEST_F(AdaptiveTreeCommand, DeckHoldsTheKeysOfItsDirection)
     EXPECT_EQ(rateDeck.getString("TangentialBoundaryZ"), "NoSlip");
     EXPECT_EQ(rateDeck.getInt("CheckInterval"), 2);
     EXPECT_EQ(rateDeck.getString("EstimateMemoryOnly"), "true");
+}
+
+// The dispatcher run is titled after the solver and occupies the cores of
+// the parallelisation: threads in a threaded run, processes in an MPI run.
+TEST_F(AdaptiveTreeCommand, SolverRunCarriesItsTitleAndCoreCount)
+{
+    const struct
+    {
+        const char* parallelization;
+        int cores;
+    } cases[] = {
+        {"<Parallelization>\nMode LOCAL_THREADS\nNumberOfThreads 3\n</Parallelization>\n", 3},
+        {"<Parallelization>\nMode LOCAL_MPI\nNumberOfProcesses 5\n</Parallelization>\n", 5},
+        {"", 1},
+    };
+    for (const auto& c : cases) {
+        RamixStokesCmd command("Hydrelo", false, false);
+        settings(command.name(), std::string("FileName S.tsr\nDirectionEnabledZ 1\n") + c.parallelization);
+        read(command);
+        const std::unique_ptr<ScriptManager> script = command.solverScript(2);
+        EXPECT_EQ(script->title(), "Ramix-Stokes") << c.parallelization;
+        EXPECT_EQ(script->coreCount(), c.cores) << c.parallelization;
+    }
 }
 
 // numpy reads the flow-resistivity file: mu / k_x per voxel, x fastest; a
