@@ -405,16 +405,21 @@ void InputMachineTypeVal::showBooleanValue(const ItemParameter& p)
     secondChoice->show();
     valueField->hide();
     rangeRow->hide();
-    if (p.value.isEmpty()) {
+    const bool isTrue = p.value == QLatin1String("TRUE");
+    const bool isFalse = p.value == QLatin1String("FALSE");
+    if (isTrue) {
+        firstChoice->setChecked(true);
+    } else if (isFalse) {
+        secondChoice->setChecked(true);
+    } else {
+        // Neither choice: an empty or unreadable value carries no choice over
+        // from the parameter shown before.
         valueKindButtons->setExclusive(false);
         firstChoice->setChecked(false);
         secondChoice->setChecked(false);
         valueKindButtons->setExclusive(true);
-    } else if (p.value == QLatin1String("TRUE")) {
-        firstChoice->setChecked(true);
-    } else if (p.value == QLatin1String("FALSE")) {
-        secondChoice->setChecked(true);
-    } else {
+    }
+    if (!isTrue && !isFalse && !p.value.isEmpty()) {
         messageBoxCritical(this, QStringLiteral("Machine parameters "),
                            QStringLiteral("Bool value for parameter ") + p.name + QStringLiteral(" is wrong "), MsgOk,
                            MsgOk);

@@ -380,8 +380,11 @@ std::unique_ptr<SettingsMap> KeyFrameVideoCMD::buildSegmentVaryMap(int k, const 
                 if (k == 0) {
                     auto stack = std::make_unique<FileStack>();
                     const QString folder = from.getString(QStringLiteral("FolderName"));
+                    // The folder's listing by name, ignoring case: the file system's own
+                    // order would show the slices of a stack scrambled.
                     if (!folder.isEmpty())
-                        for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files, QDir::Unsorted))
+                        for (const QFileInfo& entry :
+                             QDir(folder).entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase))
                             stack->files << entry.filePath();
                     stack->Start = from.getInt(QStringLiteral("Start"));
                     stack->End = from.getInt(QStringLiteral("End"));

@@ -11,6 +11,7 @@ TensorRendererState::TensorRendererState(int clipDirections, Vars* parent)
 VarBase* TensorRendererState::clone() const
 {
     auto* copy = new TensorRendererState(clipAxes());
+    // The values go with the copy: a clone of the variable framework is a deep copy.
     copy->copyFrom(*this);
     return copy;
 }

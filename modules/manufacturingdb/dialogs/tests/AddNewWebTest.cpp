@@ -200,6 +200,32 @@ TEST_F(AddNewWebTest, BooleanValuesAreChosenAndKeptWhenSteppingBack)
               QStringLiteral("7"));
 }
 
+TEST_F(AddNewWebTest, AWrongBooleanValueIsReportedAndLeavesNeitherChoice)
+{
+    write("MachineTypes/Loom.txt",
+          "<MachineType>\n  Name Loom\n  Description \"\"\n  ParamCount 2\n"
+          "  <Parameter01>\n    Name Hooks\n    ValType BOOLEAN\n    Range \",\"\n    TypicalValue TRUE\n"
+          "  </Parameter01>\n"
+          "  <Parameter02>\n    Name Clamps\n    ValType BOOLEAN\n    Range \",\"\n    TypicalValue yes\n"
+          "  </Parameter02>\n</MachineType>\n");
+    dialog->dataBase()->readAll();
+    SettingsMap collected;
+    InputMachineVal editor(nullptr, dialog->dataBase(), &collected, QStringLiteral("W"), QStringLiteral("Felt"),
+                           QStringLiteral("Loom"));
+    ASSERT_TRUE(editor.buildDialog());
+    editor.hideTypePage();
+    editor._onOk();
+    editor.show();
+    ASSERT_TRUE(editor.firstChoice->isChecked());
+    Answers modal;
+    modal.run([&] { editor.nextButton->click(); });
+    EXPECT_EQ(modal.boxes, QStringList{QStringLiteral("Bool value for parameter Clamps is wrong ")});
+    EXPECT_EQ(editor.parameterNameField->text(), QStringLiteral("Clamps"));
+    // The choice of the parameter before is not carried over.
+    EXPECT_FALSE(editor.firstChoice->isChecked());
+    EXPECT_FALSE(editor.secondChoice->isChecked());
+}
+
 // "Add.." of the web page: the name dialog offers the web types and the
 // web window belongs to the chosen one; closing it writes nothing.
 TEST_F(AddNewWebTest, AddOfTheWebPageOpensTheWebWindowOfTheChosenType)

@@ -286,6 +286,29 @@ TEST_F(KeyFrameVideoCMDTest, PropertyMissingFromTheKeyFrameTakesTheViewsValue)
     EXPECT_EQ(cmd.keyFrames[0]->currentPrefix(), QStringLiteral("RendererData"));
 }
 
+TEST_F(KeyFrameVideoCMDTest, StackFilesAreShownInTheFoldersNameOrder)
+{
+    // Created out of name order; the stack lists them by name, ignoring case.
+    const QString folder = project + QStringLiteral("/stack");
+    const QStringList created = {"d.tst", "B.tst", "f.tst", "a.tst", "E.tst", "c.tst"};
+    for (const QString& name : created)
+        put(folder + QLatin1Char('/') + name, "x");
+    QDir().mkpath(folder + QStringLiteral("/sub"));
+    useInterpolationMap({"File:TstStackFile FILE"});
+    keyFrames({{}, {}}, {6});
+    cmd.keyFrames[0]->pop(1);
+    cmd.keyFrames[0]->put(QStringLiteral("File:FolderName"), folder);
+    cmd.keyFrames[0]->put(QStringLiteral("File:Start"), 0);
+    cmd.keyFrames[0]->put(QStringLiteral("File:End"), 6);
+    cmd.keyFrames[0]->push(QStringLiteral("RendererData"));
+    int counter = 0;
+    std::unique_ptr<SettingsMap> map = cmd.buildSegmentVaryMap(0, {"Standard", "Standard"}, include, counter);
+    QStringList expected;
+    for (const char* name : {"a.tst", "B.tst", "c.tst", "d.tst", "E.tst", "f.tst"})
+        expected << folder + QLatin1Char('/') + QLatin1String(name);
+    EXPECT_EQ(valueList(*map, include, "FileTstStackFile"), expected.join(QStringLiteral(", ")));
+}
+
 TEST_F(KeyFrameVideoCMDTest, PredefinedXRotationTurnsAboutTheCameraAxisInQuarterSteps)
 {
     useInterpolationMap({"Camera:HDG DOUBLE"});
