@@ -299,7 +299,7 @@ QString weaveRow(int mode, const std::function<void(D&)>& fill)
     std::unique_ptr<Textavo::TextavoGUI> p = panel<Textavo::TextavoGUI>("Textavo");
     if (!p)
         return QStringLiteral("no panel");
-    p->modeBox()->selectKey(mode);
+    p->modeBox->selectKey(mode);
     const QString failure = acceptDialog<D>([&] { p->editButton(mode)->click(); }, fill);
     if (!failure.isEmpty())
         return failure;

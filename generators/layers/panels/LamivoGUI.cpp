@@ -271,8 +271,8 @@ void LamivoGUI::layModeChanged(int mode)
     } else if (mode == 1) {
         m_offsetsPage->show();
         m_run->show();
+        m_overlapID->show();
         m_materialMode->show();
-        maModeChanged(m_materialMode->currentIndex());
         m_run->setButtonText(QStringLiteral("Add"));
     } else if (mode == 2) {
         m_offsetsPage->show();
@@ -283,11 +283,7 @@ void LamivoGUI::layModeChanged(int mode)
 
 void LamivoGUI::maModeChanged(int mode)
 {
-    // Only in the add mode does the overlap ID mean anything.
-    if (mode == 0 && m_layerMode->currentIndex() == 1)
-        m_overlapID->show();
-    else
-        m_overlapID->hide();
+    m_overlapID->setVisible(mode == 0);
 }
 
 void LamivoGUI::browseClicked()

@@ -14,9 +14,10 @@ namespace tessaro {
 namespace {
 
 // Negative margins would address voxels outside the grid.
-bool refuseNegativeMargins(const LayerMargins& m, const char* word, QString& errorText)
+template <class LayerCmd>
+bool refuseNegativeMargins(const LayerCmd& m, const char* word, QString& errorText)
 {
-    if (!m.anyNegative())
+    if (!anyNegativeMargin(m))
         return true;
     errorText = QStringLiteral("The number of voxels for %1 is not allowed to be negative.").arg(QLatin1String(word));
     return false;
@@ -31,10 +32,9 @@ bool CropLayerCmd::checkPreconditions()
     const VG* vg = processedStructure(m_errorMessage);
     if (!vg)
         return false;
-    if (!refuseNegativeMargins(margins, "crop", m_errorMessage))
+    if (!refuseNegativeMargins(*this, "crop", m_errorMessage))
         return false;
-    if (margins.xMinus + margins.xPlus >= vg->nx() || margins.yMinus + margins.yPlus >= vg->ny() ||
-        margins.zMinus + margins.zPlus >= vg->nz()) {
+    if (xMinus + xPlus >= vg->nx() || yMinus + yPlus >= vg->ny() || zMinus + zPlus >= vg->nz()) {
         m_errorMessage = QStringLiteral("Structure not large enough to crop so much.");
         return false;
     }
@@ -45,11 +45,10 @@ bool CropLayerCmd::run()
 {
     TS& core = TS::instance();
     VG* vg = core.getVG();
-    const LayerMargins& m = margins;
-    const int state = core.getTADState();
+        const int state = core.getTADState();
     std::unique_ptr<TadGeometry> copy = copyCoreObjects();
     if (copy)
-        copy->exposeAndCrop(m.xMinus, m.xPlus, m.yMinus, m.yPlus, m.zMinus, m.zPlus);
+        copy->exposeAndCrop(xMinus, xPlus, yMinus, yPlus, zMinus, zPlus);
     if (copy && state == kObjectsMatching) {
         // Voxelizing the cropped objects builds the cropped structure.
         QString error;
@@ -59,7 +58,7 @@ bool CropLayerCmd::run()
         }
         return true;
     }
-    VGOperations(true).crop(vg, m.xMinus, m.xPlus, m.yMinus, m.yPlus, m.zMinus, m.zPlus);
+    VGOperations(true).crop(vg, xMinus, xPlus, yMinus, yPlus, zMinus, zPlus);
     finishStructureChange(nullptr);
     // The cropped copy carries its own, moved domain.
     if (copy)
@@ -69,13 +68,13 @@ bool CropLayerCmd::run()
 
 bool CropLayerCmd::readParameters(SettingsMap& map)
 {
-    margins.read(map);
+    readMargins(map, *this);
     return true;
 }
 
 bool CropLayerCmd::writeParameters(SettingsMap& map)
 {
-    margins.write(map);
+    writeMargins(map, *this);
     return true;
 }
 
@@ -85,7 +84,7 @@ bool EmbedLayerCmd::checkPreconditions()
 {
     if (!processedStructure(m_errorMessage))
         return false;
-    if (!refuseNegativeMargins(margins, "embed", m_errorMessage))
+    if (!refuseNegativeMargins(*this, "embed", m_errorMessage))
         return false;
     if (!isMaterialId(materialId)) {
         m_errorMessage = QStringLiteral("The embed material must be in the range from 0 to 15.");
@@ -102,14 +101,13 @@ bool EmbedLayerCmd::checkPreconditions()
 bool EmbedLayerCmd::run()
 {
     TS& core = TS::instance();
-    const LayerMargins& m = margins;
-    if (!useTad || core.getTADState() != kObjectsMatching) {
-        VGOperations(true).embed(core.getVG(), m.xMinus, m.xPlus, m.yMinus, m.yPlus, m.zMinus, m.zPlus, materialId);
+        if (!useTad || core.getTADState() != kObjectsMatching) {
+        VGOperations(true).embed(core.getVG(), xMinus, xPlus, yMinus, yPlus, zMinus, zPlus, materialId);
         finishStructureChange(nullptr);
         return true;
     }
     std::unique_ptr<TadGeometry> copy = copyCoreObjects();
-    copy->enlargeDomain(m.xMinus, m.xPlus, m.yMinus, m.yPlus, m.zMinus, m.zPlus);
+    copy->enlargeDomain(xMinus, xPlus, yMinus, yPlus, zMinus, zPlus);
     // A failed voxelization keeps the old structure; the margins are then
     // filled on what is there.
     QString ignored;
@@ -125,23 +123,23 @@ bool EmbedLayerCmd::run()
     };
     for (int x = 0; x < nx; ++x)
         for (int y = 0; y < ny; ++y) {
-            for (int z = 0; z < std::min(m.zMinus, nz); ++z)
+            for (int z = 0; z < std::min(zMinus, nz); ++z)
                 fillPore(x, y, z);
-            for (int z = std::max(nz - m.zPlus, 0); z < nz; ++z)
+            for (int z = std::max(nz - zPlus, 0); z < nz; ++z)
                 fillPore(x, y, z);
         }
     for (int x = 0; x < nx; ++x)
         for (int z = 0; z < nz; ++z) {
-            for (int y = 0; y < std::min(m.yMinus, ny); ++y)
+            for (int y = 0; y < std::min(yMinus, ny); ++y)
                 fillPore(x, y, z);
-            for (int y = std::max(ny - m.yPlus, 0); y < ny; ++y)
+            for (int y = std::max(ny - yPlus, 0); y < ny; ++y)
                 fillPore(x, y, z);
         }
     for (int y = 0; y < ny; ++y)
         for (int z = 0; z < nz; ++z) {
-            for (int x = 0; x < std::min(m.xMinus, nx); ++x)
+            for (int x = 0; x < std::min(xMinus, nx); ++x)
                 fillPore(x, y, z);
-            for (int x = std::max(nx - m.xPlus, 0); x < nx; ++x)
+            for (int x = std::max(nx - xPlus, 0); x < nx; ++x)
                 fillPore(x, y, z);
         }
     vg->gatherStatistics();
@@ -152,7 +150,7 @@ bool EmbedLayerCmd::run()
 
 bool EmbedLayerCmd::readParameters(SettingsMap& map)
 {
-    margins.read(map);
+    readMargins(map, *this);
     useTad = false;
     materialId = 0;
     if (getRelease() >= Release2015) {
@@ -167,7 +165,7 @@ bool EmbedLayerCmd::readParameters(SettingsMap& map)
 
 bool EmbedLayerCmd::writeParameters(SettingsMap& map)
 {
-    margins.write(map);
+    writeMargins(map, *this);
     map.put(QStringLiteral("UseTAD"), useTad);
     map.put(QStringLiteral("MaterialID"), materialId);
     return true;
@@ -177,53 +175,51 @@ bool EmbedLayerCmd::writeParameters(SettingsMap& map)
 
 bool RepeatLayerCmd::checkPreconditions()
 {
-    return processedStructure(m_errorMessage) && refuseNegativeMargins(margins, "repeat", m_errorMessage);
+    return processedStructure(m_errorMessage) && refuseNegativeMargins(*this, "repeat", m_errorMessage);
 }
 
 bool RepeatLayerCmd::run()
 {
-    const LayerMargins& m = margins;
-    VGOperations(true).extendPeriodically(TS::instance().getVG(), m.xMinus, m.xPlus, m.yMinus, m.yPlus, m.zMinus,
-                                          m.zPlus);
+        VGOperations(true).extendPeriodically(TS::instance().getVG(), xMinus, xPlus, yMinus, yPlus, zMinus,
+                                          zPlus);
     finishStructureChange(nullptr);
     return true;
 }
 
 bool RepeatLayerCmd::readParameters(SettingsMap& map)
 {
-    margins.read(map);
+    readMargins(map, *this);
     return true;
 }
 
 bool RepeatLayerCmd::writeParameters(SettingsMap& map)
 {
-    margins.write(map);
+    writeMargins(map, *this);
     return true;
 }
 
 bool MirrorLayerCmd::checkPreconditions()
 {
-    return processedStructure(m_errorMessage) && refuseNegativeMargins(margins, "mirror", m_errorMessage);
+    return processedStructure(m_errorMessage) && refuseNegativeMargins(*this, "mirror", m_errorMessage);
 }
 
 bool MirrorLayerCmd::run()
 {
-    const LayerMargins& m = margins;
-    VGOperations(true).extendMirrored(TS::instance().getVG(), m.xMinus, m.xPlus, m.yMinus, m.yPlus, m.zMinus,
-                                      m.zPlus);
+        VGOperations(true).extendMirrored(TS::instance().getVG(), xMinus, xPlus, yMinus, yPlus, zMinus,
+                                      zPlus);
     finishStructureChange(nullptr);
     return true;
 }
 
 bool MirrorLayerCmd::readParameters(SettingsMap& map)
 {
-    margins.read(map);
+    readMargins(map, *this);
     return true;
 }
 
 bool MirrorLayerCmd::writeParameters(SettingsMap& map)
 {
-    margins.write(map);
+    writeMargins(map, *this);
     return true;
 }
 

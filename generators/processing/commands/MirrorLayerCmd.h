@@ -18,7 +18,12 @@ public:
     bool readParameters(SettingsMap& map) override;
     bool writeParameters(SettingsMap& map) override;
 
-    LayerMargins margins;
+    int xPlus = 0;
+    int xMinus = 0;
+    int yPlus = 0;
+    int yMinus = 0;
+    int zPlus = 0;
+    int zMinus = 0;
 };
 
 }  // namespace tessaro

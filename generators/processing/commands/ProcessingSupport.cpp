@@ -49,29 +49,4 @@ void finishStructureChange(const TadGeometry* keptObjects)
         keptObjects->setAsCurrent(kObjectsNotMatching, nullptr);
 }
 
-void LayerMargins::read(SettingsMap& map)
-{
-    xMinus = map.getInt(QStringLiteral("XMinus"), 0);
-    xPlus = map.getInt(QStringLiteral("XPlus"), 0);
-    yMinus = map.getInt(QStringLiteral("YMinus"), 0);
-    yPlus = map.getInt(QStringLiteral("YPlus"), 0);
-    zMinus = map.getInt(QStringLiteral("ZMinus"), 0);
-    zPlus = map.getInt(QStringLiteral("ZPlus"), 0);
-}
-
-void LayerMargins::write(SettingsMap& map) const
-{
-    map.put(QStringLiteral("XMinus"), xMinus);
-    map.put(QStringLiteral("XPlus"), xPlus);
-    map.put(QStringLiteral("YMinus"), yMinus);
-    map.put(QStringLiteral("YPlus"), yPlus);
-    map.put(QStringLiteral("ZMinus"), zMinus);
-    map.put(QStringLiteral("ZPlus"), zPlus);
-}
-
-bool LayerMargins::anyNegative() const
-{
-    return xPlus < 0 || xMinus < 0 || yPlus < 0 || yMinus < 0 || zPlus < 0 || zMinus < 0;
-}
-
 }  // namespace tessaro

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/settings/SettingsMap.h"
 #include "generators/objectediting/EditableGeometry.h"
 
 #include <QString>
@@ -9,7 +10,6 @@
 
 namespace tessaro {
 
-class SettingsMap;
 class VG;
 
 // Object states of the core: the objects describe the structure, the
@@ -35,21 +35,36 @@ void fitDomainToStructure();
 // not matching.
 void finishStructureChange(const TadGeometry* keptObjects);
 
-// Voxel layers removed or added at the low ("Minus") and high ("Plus") face
-// of each axis, shared by the four layer commands.
-struct LayerMargins
+// The six margins of the layer commands: voxel layers removed or added at
+// the low ("Minus") and high ("Plus") face of each axis. Each command holds
+// them as its own fields; these read, write and test them alike.
+template <class LayerCmd>
+void readMargins(SettingsMap& map, LayerCmd& c)
 {
-    int xPlus = 0;
-    int xMinus = 0;
-    int yPlus = 0;
-    int yMinus = 0;
-    int zPlus = 0;
-    int zMinus = 0;
+    c.xMinus = map.getInt(QStringLiteral("XMinus"), 0);
+    c.xPlus = map.getInt(QStringLiteral("XPlus"), 0);
+    c.yMinus = map.getInt(QStringLiteral("YMinus"), 0);
+    c.yPlus = map.getInt(QStringLiteral("YPlus"), 0);
+    c.zMinus = map.getInt(QStringLiteral("ZMinus"), 0);
+    c.zPlus = map.getInt(QStringLiteral("ZPlus"), 0);
+}
 
-    void read(SettingsMap& map);
-    void write(SettingsMap& map) const;
-    bool anyNegative() const;
-};
+template <class LayerCmd>
+void writeMargins(SettingsMap& map, const LayerCmd& c)
+{
+    map.put(QStringLiteral("XMinus"), c.xMinus);
+    map.put(QStringLiteral("XPlus"), c.xPlus);
+    map.put(QStringLiteral("YMinus"), c.yMinus);
+    map.put(QStringLiteral("YPlus"), c.yPlus);
+    map.put(QStringLiteral("ZMinus"), c.zMinus);
+    map.put(QStringLiteral("ZPlus"), c.zPlus);
+}
+
+template <class LayerCmd>
+bool anyNegativeMargin(const LayerCmd& c)
+{
+    return c.xPlus < 0 || c.xMinus < 0 || c.yPlus < 0 || c.yMinus < 0 || c.zPlus < 0 || c.zMinus < 0;
+}
 
 // A material ID is in 0..15 when, taken as unsigned, it is at most 15.
 inline bool isMaterialId(int id)

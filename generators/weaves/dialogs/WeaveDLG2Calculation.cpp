@@ -486,15 +486,15 @@ void WeaveDLG2::resetPointsAndWeave()
 
 void WeaveDLG2::threadPointChanged()
 {
-    warpPointEdits = sideView->getWarpEdits();
-    weftPointEdits = sideView->getWeftEdits();
+    warpPointEdits = sideView->warpEdits;
+    weftPointEdits = sideView->weftEdits;
     applyThreadEdits();
     checkAndRebuild();
 }
 
 void WeaveDLG2::threadPosChanged()
 {
-    const std::vector<unsigned> diagram = sideView->getWeaveDiagram();
+    const std::vector<unsigned> diagram = sideView->weaveDiagram;
     weaveModel.weaveDiagram.assign(diagram.begin(), diagram.end());
     weaveModel.crossingLevels = weaveModel.weaveDiagram;
     diagramTable->setDiagram(int(warpCount()), int(weftCount()), int(layerCount()), weaveModel.weaveDiagram);

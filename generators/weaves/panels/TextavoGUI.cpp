@@ -55,8 +55,8 @@ TextavoGUI::TextavoGUI(QWidget* parent)
     auto* grid = new QGridLayout(this);
     weaveMode = SettingsStore::instance().startupSettings.getInt(weaveModeKey, 0);
 
-    m_modeBox = new GuiComboBox;
-    m_modeBox->addEntry(0, QStringLiteral("Predefined Weaves"), new PredefinedBox(textavoWord));
+    modeBox = new GuiComboBox;
+    modeBox->addEntry(0, QStringLiteral("Predefined Weaves"), new PredefinedBox(textavoWord));
     for (const WeaveModeRow& row : weaveModeRows) {
         auto* page = new QWidget;
         auto* g = new QGridLayout(page);
@@ -72,11 +72,11 @@ TextavoGUI::TextavoGUI(QWidget* parent)
         connect(run, &ComputationBox::clicked, this, &TextavoGUI::compute);
         m_editButtons[row.key] = edit;
         m_runBoxes[row.key] = run;
-        m_modeBox->addEntry(row.key, QString::fromLatin1(row.text), page);
+        modeBox->addEntry(row.key, QString::fromLatin1(row.text), page);
     }
-    m_modeBox->selectKey(weaveMode);
-    grid->addWidget(m_modeBox, 0, 0);
-    connect(m_modeBox, &GuiComboBox::currentChanged, this, &TextavoGUI::changeWeaveMode);
+    modeBox->selectKey(weaveMode);
+    grid->addWidget(modeBox, 0, 0);
+    connect(modeBox, &GuiComboBox::currentChanged, this, &TextavoGUI::changeWeaveMode);
 }
 
 TextavoGUI::~TextavoGUI() = default;

@@ -26,8 +26,8 @@ public:
     ~TextavoGUI() override;
 
     int weaveMode = 0;
+    GuiComboBox* modeBox = nullptr;
 
-    GuiComboBox* modeBox() const { return m_modeBox; }
     // The page widgets of modes 1 to 5, for tests and scripted clicks.
     QPushButton* editButton(int mode) const;
     ComputationBox* computationBox(int mode) const;
@@ -38,7 +38,6 @@ public slots:
     void compute(bool computeNow);
 
 private:
-    GuiComboBox* m_modeBox = nullptr;
     std::map<int, QPushButton*> m_editButtons;
     std::map<int, ComputationBox*> m_runBoxes;
 };

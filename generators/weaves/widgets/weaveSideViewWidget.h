@@ -44,17 +44,15 @@ public:
     // The fixed size for the current extents, view and zoom.
     void updateSize();
 
-    std::vector<ThreadPointEdits> getWarpEdits() const { return warpEdits; }
-    std::vector<ThreadPointEdits> getWeftEdits() const { return weftEdits; }
-    std::vector<unsigned> getWeaveDiagram() const { return weaveDiagram; }
-    std::vector<bool> getWeftActive() const { return weftActive; }
-
     unsigned weftThreadCount = 1;
     unsigned weftLayerCount = 1;
     unsigned warpThreadCount = 1;
     unsigned slice = 0;
     std::vector<unsigned> weaveDiagram;
     std::vector<bool> weftActive;
+    // The owner takes the point edits back from here after a mouse edit.
+    std::vector<ThreadPointEdits> warpEdits;
+    std::vector<ThreadPointEdits> weftEdits;
 
 signals:
     void diagramEdited();
@@ -115,8 +113,6 @@ private:
     std::vector<double> weftPositions;
     std::vector<std::vector<unsigned>> sliceWeftLayers;
     std::vector<std::vector<unsigned>> sliceWeftThreads;
-    std::vector<ThreadPointEdits> warpEdits;
-    std::vector<ThreadPointEdits> weftEdits;
     int viewDirection = 0;
     bool leftPressed = true;
     bool grabbed = false;

@@ -91,15 +91,15 @@ std::string rangeNumber(double value)
 
 } // namespace
 
-solverInput::solverInput(const StringMap& map, std::string inputFileName)
-    : m_map(map)
-    , m_inputFileName(std::move(inputFileName))
+solverInput::solverInput(const StringMap& deck, std::string deckFileName)
+    : map(deck)
+    , inputFileName(std::move(deckFileName))
 {
 }
 
 const char* solverInput::lookup(const char* key, bool required) const
 {
-    const char* value = m_map.get(key);
+    const char* value = map.get(key);
     if (!value && required)
         logError("solverInput error: no key %s\n", key);
     return value;
@@ -109,12 +109,12 @@ bool solverInput::getBool(const char* key, bool required, bool defaultValue)
 {
     const char* text = lookup(key, required);
     if (!text) {
-        if (!required && m_echoDefaults)
+        if (!required && echoDefaults)
             logDebug("%-30s: %s (builtin default)\n", key, defaultValue ? "true" : "false");
         return defaultValue;
     }
     const bool value = equalsIgnoringCase(text, "True") || std::strcmp(text, "1") == 0;
-    if (m_echoValues)
+    if (echoValues)
         logDebug("%-30s: %s\n", key, value ? "true" : "false");
     return value;
 }
@@ -123,7 +123,7 @@ double solverInput::getDouble(const char* key, bool required, double defaultValu
 {
     const char* text = lookup(key, required);
     if (!text) {
-        if (!required && m_echoDefaults)
+        if (!required && echoDefaults)
             logDebug("%-30s: %7.5e (builtin default)\n", key, defaultValue);
         return defaultValue;
     }
@@ -132,7 +132,7 @@ double solverInput::getDouble(const char* key, bool required, double defaultValu
         logError("solverInput error: value '%s' of key %s is not a number\n", text, key);
         return defaultValue;
     }
-    if (m_echoValues)
+    if (echoValues)
         logDebug("%-30s: %7.5e\n", key, value);
     return value;
 }
@@ -141,7 +141,7 @@ int solverInput::getInt(const char* key, bool required, int defaultValue)
 {
     const char* text = lookup(key, required);
     if (!text) {
-        if (!required && m_echoDefaults)
+        if (!required && echoDefaults)
             logDebug("%-30s: %d (builtin default)\n", key, defaultValue);
         return defaultValue;
     }
@@ -150,7 +150,7 @@ int solverInput::getInt(const char* key, bool required, int defaultValue)
         logError("solverInput error: value '%s' of key %s is not an integer\n", text, key);
         return defaultValue;
     }
-    if (m_echoValues)
+    if (echoValues)
         logDebug("%-30s: %d\n", key, value);
     return value;
 }
@@ -159,20 +159,20 @@ const char* solverInput::getString(const char* key, bool required, const char* d
 {
     const char* text = lookup(key, required);
     if (!text) {
-        if (!required && m_echoDefaults)
+        if (!required && echoDefaults)
             logDebug("%-30s: %s (builtin default)\n", key, defaultValue ? defaultValue : "");
         return defaultValue;
     }
-    if (m_echoValues)
+    if (echoValues)
         logDebug("%-30s: %s\n", key, text);
     return text;
 }
 
 bool solverInput::existsForStrictGetter(const char* key) const
 {
-    if (m_map.contains(key))
+    if (map.contains(key))
         return true;
-    logError("checkKey error: no key %s in input file %s.\n", key, m_inputFileName.c_str());
+    logError("checkKey error: no key %s in input file %s.\n", key, inputFileName.c_str());
     return false;
 }
 
@@ -185,7 +185,7 @@ bool solverInput::getCBool(const char* key)
 {
     if (!existsForStrictGetter(key))
         return false;
-    const bool value = m_map.getLong(key) != 0;
+    const bool value = map.getLong(key) != 0;
     logDebug("Value for key %27s is %d.\n", key, value ? 1 : 0);
     return value;
 }
@@ -194,7 +194,7 @@ const char* solverInput::getE(const char* key, const char* expected)
 {
     if (!existsForStrictGetter(key))
         return nullptr;
-    const char* value = m_map.get(key);
+    const char* value = map.get(key);
     logDebug("Value for key %27s is %s.\n", key, value);
     if (expected && *expected && std::strcmp(value, expected) != 0)
         logError("getE error: %s not equal %s.\n", value, expected);
@@ -205,7 +205,7 @@ double solverInput::getRDbl(const char* key, double lower, double upper)
 {
     if (!existsForStrictGetter(key))
         return 0.0;
-    const double value = m_map.getDouble(key);
+    const double value = map.getDouble(key);
     logDebug("Value for key %27s is %lf.\n", key, value);
     // Written so that a NaN fails the test as well.
     if (!(lower < value && value <= upper))
@@ -218,7 +218,7 @@ int solverInput::getRInt(const char* key, int lower, int upper)
 {
     if (!existsForStrictGetter(key))
         return 0;
-    const int value = m_map.getLong(key);
+    const int value = map.getLong(key);
     logDebug("Value for key %27s is %d.\n", key, value);
     if (!(lower < value && value <= upper))
         logError("getRInt error: value %d for key %s not in range (%d,%d].\n", value, key, lower, upper);

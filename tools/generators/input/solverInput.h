@@ -27,10 +27,14 @@ public:
     // only appears in the texts of checkKey errors.
     explicit solverInput(const StringMap& map, std::string inputFileName = {});
 
-    void setEchoValues(bool on) { m_echoValues = on; }
-    void setEchoDefaults(bool on) { m_echoDefaults = on; }
-    bool echoValues() const { return m_echoValues; }
-    bool echoDefaults() const { return m_echoDefaults; }
+    // The deck; not owned.
+    const StringMap& map;
+    // Named in the texts of checkKey errors only.
+    std::string inputFileName;
+    // Echo values found in the deck, and defaults used for missing optional
+    // keys; the strict getters echo regardless.
+    bool echoValues = true;
+    bool echoDefaults = true;
 
     // True for "True" in any case and for "1"; every other text is false.
     bool getBool(const char* key, bool required = false, bool defaultValue = false);
@@ -55,11 +59,6 @@ private:
     // Null after a fatal report of a missing required key.
     const char* lookup(const char* key, bool required) const;
     bool existsForStrictGetter(const char* key) const;
-
-    const StringMap& m_map;
-    std::string m_inputFileName;
-    bool m_echoValues = true;
-    bool m_echoDefaults = true;
 };
 
 } // namespace tessaro

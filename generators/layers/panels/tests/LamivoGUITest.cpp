@@ -133,6 +133,10 @@ TEST_F(LamivoGUITest, ModesShowOnlyTheirInputs)
     EXPECT_EQ(panel.overlapID()->currentIndex(), 15);
     panel.materialMode()->setCurrentIndex(1);
     EXPECT_FALSE(panel.overlapID()->isVisible());
+    // Entering "Add" shows the overlap ID whatever the material mode says.
+    panel.layerMode()->setCurrentIndex(0);
+    panel.layerMode()->setCurrentIndex(1);
+    EXPECT_TRUE(panel.overlapID()->isVisible());
     panel.materialMode()->setCurrentIndex(0);
     panel.layerMode()->setCurrentIndex(2);
     EXPECT_FALSE(panel.materialMode()->isVisible());

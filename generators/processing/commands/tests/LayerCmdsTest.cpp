@@ -18,6 +18,7 @@
 #include "structure/objects/Domain.h"
 #include "structure/objects/SphereTAD.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -179,6 +180,26 @@ TEST(LayerCmdsTest, CropLeavesOneVoxelWhenTheMarginsAllowIt)
     ASSERT_EQ(runCommand(cmd, QStringLiteral("XMinus 2\nXPlus 2\n")), QString());
     EXPECT_EQ(TS::instance().getVG()->nx(), 1);
     EXPECT_EQ(TS::instance().getVG()->get(0, 1, 2), scrambled(2, 1, 2));
+}
+
+// The margins are fields of each command and go back under the same keys.
+TEST(LayerCmdsTest, MarginsAreFieldsOfEachLayerCommand)
+{
+    SettingsMap map;
+    map.readString(QStringLiteral("XPlus 1\nXMinus 2\nYPlus 3\nYMinus 4\nZPlus 5\nZMinus 6\n"));
+    const auto check = [&map](auto&& cmd) {
+        ASSERT_TRUE(cmd.readParameters(map));
+        EXPECT_EQ((std::array<int, 6>{cmd.xPlus, cmd.xMinus, cmd.yPlus, cmd.yMinus, cmd.zPlus, cmd.zMinus}),
+                  (std::array<int, 6>{1, 2, 3, 4, 5, 6}))
+            << cmd.name().toStdString();
+        SettingsMap written;
+        ASSERT_TRUE(cmd.writeParameters(written));
+        EXPECT_EQ(written.getInt(QStringLiteral("ZMinus"), 0), 6) << cmd.name().toStdString();
+    };
+    check(CropLayerCmd());
+    check(EmbedLayerCmd());
+    check(RepeatLayerCmd());
+    check(MirrorLayerCmd());
 }
 
 TEST(LayerCmdsTest, OlderParameterSetsReadTheirKeyNames)

@@ -78,6 +78,12 @@ TEST_F(MorvaneGUITest, StartsFromTheBuiltInDefaults)
     EXPECT_EQ(panel.volumeLabel->text(), QStringLiteral(" [0 m") + QChar(179) + QLatin1Char(']'));
     // While a macro is recorded the run button says so after the text.
     EXPECT_TRUE(panel.runBoxes[0]->runButton()->text().startsWith(QStringLiteral("Crop")));
+    // The binder's built-in temperature is 293.15 K, with its unit.
+    SettingsMap& builtin = SettingsStore::instance().builtinDefaults;
+    builtin.push(QStringLiteral("Morvane:AddBinder"));
+    EXPECT_DOUBLE_EQ(builtin.getDouble(QStringLiteral("Temperature")), 293.15);
+    EXPECT_EQ(builtin.getUnit(QStringLiteral("Temperature")), QStringLiteral("K"));
+    builtin.pop(QStringLiteral("Morvane:AddBinder"));
 }
 
 TEST_F(MorvaneGUITest, WidgetsFollowTheChosenOptions)

@@ -49,17 +49,17 @@ TEST_F(TextavoGUITest, StoredModeIsRestoredAndEveryChangeIsStored)
     TextavoGUI panel;
     EXPECT_EQ(panel.title(), "Textavo");
     EXPECT_EQ(panel.weaveMode, 0);
-    EXPECT_EQ(panel.modeBox()->getCurrentKey(), 0);
+    EXPECT_EQ(panel.modeBox->getCurrentKey(), 0);
     EXPECT_EQ(panel.editButton(0), nullptr);
     // While a macro records, the run button also records.
     EXPECT_EQ(panel.computationBox(3)->runButton()->text(), "Generate && Record");
 
-    panel.modeBox()->selectKey(2);
+    panel.modeBox->selectKey(2);
     EXPECT_EQ(panel.weaveMode, 2);
     EXPECT_EQ(SettingsStore::instance().startupSettings.getInt(modeKey), 2);
     TextavoGUI again;
     EXPECT_EQ(again.weaveMode, 2);
-    EXPECT_EQ(again.modeBox()->getCurrentKey(), 2);
+    EXPECT_EQ(again.modeBox->getCurrentKey(), 2);
 
     // A mode outside the table opens and runs nothing.
     SettingsStore::instance().startupSettings.put(modeKey, 9);
@@ -75,7 +75,7 @@ TEST_F(TextavoGUITest, EditOpensTheDialogOfTheMode)
     const std::pair<int, const char*> modes[] = {
         {1, "Textavo:Plain"}, {2, "Textavo:Twill"}, {3, "Textavo:Satin"}, {4, "Textavo:FreeWeave"}};
     for (const auto& [mode, command] : modes) {
-        panel.modeBox()->selectKey(mode);
+        panel.modeBox->selectKey(mode);
         QString opened;
         QTimer::singleShot(0, [&opened] {
             if (auto* dialog = qobject_cast<TDialog*>(QApplication::activeModalWidget())) {
@@ -120,7 +120,7 @@ TEST_F(TextavoGUITest, RecordKeepsTheStructureAndGenerateNamesAndBuildsIt)
 {
     testing::BoxLog boxes;
     TextavoGUI panel;
-    panel.modeBox()->selectKey(4);
+    panel.modeBox->selectKey(4);
     const QString origin = TS::instance().getStructureOrigin();
     panel.computationBox(4)->recordButton()->click();
     EXPECT_EQ(recorder.recorded, QStringList{"Textavo:FreeWeave"}) << boxes.text().toStdString();
@@ -129,7 +129,7 @@ TEST_F(TextavoGUITest, RecordKeepsTheStructureAndGenerateNamesAndBuildsIt)
 
     // A coarse plain weave: 200 um pitch at 20 um voxels.
     SettingsStore::instance().current.put("Textavo:Plain:VoxelLength", 2e-5);
-    panel.modeBox()->selectKey(1);
+    panel.modeBox->selectKey(1);
     panel.computationBox(1)->runButton()->click();
     ASSERT_NE(TS::instance().getVG(), nullptr) << boxes.text().toStdString();
     EXPECT_EQ(TS::instance().getVG()->nx(), 20);
@@ -148,7 +148,7 @@ TEST_F(TextavoGUITest, LayeredWeaveIsRecordedAndGeneratedByName)
     ConstituentMaterialsHost::install(&TS::instance());
     testing::BoxLog boxes;
     TextavoGUI panel;
-    panel.modeBox()->selectKey(5);
+    panel.modeBox->selectKey(5);
     TS::instance().deleteVG();
     const QString origin = TS::instance().getStructureOrigin();
     panel.computationBox(5)->recordButton()->click();

@@ -189,14 +189,14 @@ TEST(weaveSideViewWidgetTest, LeftClickSetsLevelOrTogglesWeft)
     } clicks[] = {{1000, 0, 1}, {600, 1, 2}, {100, 2, 3}, {105, 2, 3}};
     for (const auto& c : clicks) {
         send(s.w, QEvent::MouseButtonPress, Qt::LeftButton, 600, c.y);
-        EXPECT_EQ(s.w.getWeaveDiagram(), std::vector<unsigned>{c.level}) << c.y;
+        EXPECT_EQ(s.w.weaveDiagram, std::vector<unsigned>{c.level}) << c.y;
         EXPECT_EQ(diagram.count(), c.diagramSignals) << c.y;
     }
     // Inside a cross-section the weft thread is switched off instead.
     send(s.w, QEvent::MouseButtonPress, Qt::LeftButton, 600, 840);
-    EXPECT_EQ(s.w.getWeftActive(), (std::vector<bool>{false, true}));
+    EXPECT_EQ(s.w.weftActive, (std::vector<bool>{false, true}));
     EXPECT_EQ(active.count(), 1);
-    EXPECT_EQ(s.w.getWeaveDiagram(), std::vector<unsigned>{2});
+    EXPECT_EQ(s.w.weaveDiagram, std::vector<unsigned>{2});
 }
 
 TEST(weaveSideViewWidgetTest, MiddleClickDeletesOrAddsPoints)
@@ -206,11 +206,11 @@ TEST(weaveSideViewWidgetTest, MiddleClickDeletesOrAddsPoints)
     QSignalSpy changed(&s.w, &weaveSideViewWidget::pointPositionChanged);
     // Within 4 pixels of the control point: deleted.
     send(s.w, QEvent::MouseButtonPress, Qt::MiddleButton, 603, 597);
-    EXPECT_EQ(s.w.getWarpEdits()[0].deletedPoints, std::vector<std::uint32_t>{0});
+    EXPECT_EQ(s.w.warpEdits[0].deletedPoints, std::vector<std::uint32_t>{0});
     EXPECT_EQ(deleted.count(), 1);
     // A point without its control flag is not hit: a point is added there.
     send(s.w, QEvent::MouseButtonPress, Qt::MiddleButton, 300, 600);
-    ThreadPointEdits e = s.w.getWarpEdits()[0];
+    ThreadPointEdits e = s.w.warpEdits[0];
     ASSERT_EQ(e.addedPointsX.size(), 1u);
     EXPECT_DOUBLE_EQ(e.addedPointsX[0], 0.125);
     EXPECT_DOUBLE_EQ(e.addedPointsY[0], 0.25);
@@ -218,7 +218,7 @@ TEST(weaveSideViewWidgetTest, MiddleClickDeletesOrAddsPoints)
     EXPECT_EQ(changed.count(), 1);
     // The added point is hit next time and removed.
     send(s.w, QEvent::MouseButtonPress, Qt::MiddleButton, 301, 601);
-    EXPECT_TRUE(s.w.getWarpEdits()[0].addedPointsX.empty());
+    EXPECT_TRUE(s.w.warpEdits[0].addedPointsX.empty());
     EXPECT_EQ(changed.count(), 2);
 }
 
@@ -233,7 +233,7 @@ TEST(weaveSideViewWidgetTest, RightDragMovesTheHeldPoint)
     send(s.w, QEvent::MouseButtonPress, Qt::RightButton, 10, 10);
     send(s.w, QEvent::MouseMove, Qt::RightButton, 601, 600);
     send(s.w, QEvent::MouseMove, Qt::RightButton, 720, 480);
-    const ThreadPointEdits e = s.w.getWarpEdits()[0];
+    const ThreadPointEdits e = s.w.warpEdits[0];
     ASSERT_GE(e.pointShiftY.size(), 1u);
     EXPECT_DOUBLE_EQ(e.pointShiftY[0], 0.1);
     EXPECT_DOUBLE_EQ(e.pointShiftZ[0], 0.1);
@@ -242,7 +242,7 @@ TEST(weaveSideViewWidgetTest, RightDragMovesTheHeldPoint)
     // A left press stops the dragging until the next right press.
     send(s.w, QEvent::MouseButtonPress, Qt::LeftButton, 5, 5);
     send(s.w, QEvent::MouseMove, Qt::RightButton, 900, 300);
-    EXPECT_DOUBLE_EQ(s.w.getWarpEdits()[0].pointShiftY[0], 0.1);
+    EXPECT_DOUBLE_EQ(s.w.warpEdits[0].pointShiftY[0], 0.1);
 }
 
 }  // namespace

@@ -99,16 +99,20 @@ TEST(solverInputTest, EchoesFoundValuesAndDefaultsInTheirFormats)
 TEST(solverInputTest, EchoSwitchesSilenceValuesAndDefaultsSeparately)
 {
     const StringMap map = deck("Count 3\n");
-    solverInput input(map);
+    solverInput input(map, "deck.pde");
+    // Both echoes are on until a caller switches them off.
+    EXPECT_TRUE(input.echoValues && input.echoDefaults);
+    EXPECT_EQ(&input.map, &map);
+    EXPECT_EQ(input.inputFileName, "deck.pde");
     LogCapture log;
 
-    input.setEchoDefaults(false);
+    input.echoDefaults = false;
     EXPECT_EQ(input.getInt("Other", false, 7), 7);
     EXPECT_EQ(input.getInt("Count"), 3);
     EXPECT_EQ(log.take(), "[DEBUG] Count                         : 3\n");
 
-    input.setEchoDefaults(true);
-    input.setEchoValues(false);
+    input.echoDefaults = true;
+    input.echoValues = false;
     EXPECT_EQ(input.getInt("Count"), 3);
     EXPECT_EQ(input.getInt("Other", false, 7), 7);
     EXPECT_EQ(log.take(), "[DEBUG] Other                         : 7 (builtin default)\n");
@@ -179,7 +183,7 @@ TEST(solverInputTest, StrictBooleanFollowsIntegerConversion)
     for (const Case& c : cases) {
         const StringMap map = deck(std::string("Flag ") + c.value + "\n");
         solverInput input(map);
-        input.setEchoValues(false); // ignored by the strict getters
+        input.echoValues = false; // ignored by the strict getters
         LogCapture log;
         EXPECT_EQ(input.getCBool("Flag"), c.expected) << c.value;
         EXPECT_EQ(log.take(), std::string("[DEBUG] Value for key                        Flag is ")
