@@ -340,6 +340,7 @@ void heatSchur::estimate()
         return;
     }
     const double free = freeBytesOnRoot();
+    // A full disk (0 bytes free) cannot take the file either.
     if (free >= 0.0 && disk > free)
         failOnEveryRank(m_rank, "Not enough disk space for storing .vap (need %1.1f B, available %1.1f B)!", disk,
                         free);
