@@ -432,8 +432,9 @@ int heatSchur::SolvJumps(int maxIterations, double maxTime, int toleranceType, b
     m_solution = std::make_unique<DVector>(m_jumpCount);
     iterations = 0;
     runtime = 0.0;
+    // Jumps that already meet the tolerance are the solution as they stand.
     if (!m_setup.loadRestartFile.empty() && readRestartOnRoot(toleranceType) == 1)
-        return 1;
+        return 0;
 
     Linear_system system;
     system.x = m_solution.get();

@@ -194,6 +194,38 @@ TEST(heatSchurTest, EstimateOnlyAboveTheMemoryLimitEndsTheRunWithExitCode0)
     }
 }
 
+// A restart file whose stored accuracy already meets the tolerance skips the
+// iteration: the solve returns 0 like any other and keeps the stored jumps.
+TEST(heatSchurTest, RestartThatMeetsTheToleranceSkipsTheIteration)
+{
+    const std::vector<std::uint8_t> voxels = structure(5, 4, 3);
+    HeatSchurSetup setup = setupOf(voxels, 5, 4, 3, 0, 0);
+    setup.memoryLimitMB = 1 << 20;
+    setup.tolerance = 1e-3;
+    const std::uint64_t J = heatSchur(setup).jumpCount();
+    ASSERT_GT(J, 0u);
+    const std::string name = (tessaro::testing::testDir() / "met.ejr").string();
+    if (worldRank() == 0) {
+        HeatRestartHeader header;
+        header.nx = 5;
+        header.ny = 4;
+        header.nz = 3;
+        header.geometryFile = "s.tst";
+        header.jumpCount = J;
+        header.toleranceReached = 1e-4;
+        const std::vector<double> values(J, 0.25);
+        writeHeatRestart(name, header, values.data());
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    setup.loadRestartFile = name;
+    heatSchur solver(setup);
+    EXPECT_EQ(solver.SolvJumps(50, 0.0, 0, true, true, false, 1, 5, true, 0.0), 0);
+    EXPECT_EQ(solver.iterations, 0);
+    ASSERT_NE(solver.solution(), nullptr);
+    for (std::uint64_t i = 0; i < solver.solution()->localCount(); ++i)
+        EXPECT_EQ(solver.solution()->data()[i], 0.25) << i;
+}
+
 // A restart file is examined whole on rank 0 before every process ends with
 // its last fault: another size alone, another size and another gradient
 // direction (the direction reported), another jump count, no file.
