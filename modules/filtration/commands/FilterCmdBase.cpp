@@ -69,10 +69,9 @@ void FilterCmdBase::fillTrackerOptions(ParticleSimulationInput& options) const
     options.materials = materials;
 }
 
-double FilterCmdBase::runScript(const QStringList& arguments)
+double FilterCmdBase::runScript(const QStringList& arguments, int coreCount)
 {
-    ScriptManager manager(arguments);
-    manager.setModuleName("Tracker");
+    ScriptManager manager(arguments, QStringLiteral("Tracker"), coreCount);
     if (!manager.run())
         throw CmdError(manager.getErrorMessage());
     return manager.runTime();
@@ -82,14 +81,15 @@ void FilterCmdBase::runDerozuv()
 {
     if (derozuvForce) {
         const double seconds =
-            runScript({derozuvParallel.getHostMode(), "derozuv_force", "DerozuvForce.pde", "1", "1", ""});
+            runScript({derozuvParallel.getHostMode(), "derozuv_force", "DerozuvForce.pde", "1", "1", ""}, 1);
         getResultMap().put("DErozuvForce:Runtime", seconds, "s");
     }
     const QString machines = machineFileOrScript(derozuvParallel, "machines_derozuv.txt");
     const double seconds = runScript({derozuvParallel.getHostMode(),
                                       derozuvParallel.isMPI() ? "derozuv_parallel" : "derozuv", "Derozuv.pde",
                                       QString::number(derozuvParallel.getNumberOfProcesses()),
-                                      QString::number(derozuvParallel.getNumberOfMachines()), machines});
+                                      QString::number(derozuvParallel.getNumberOfMachines()), machines},
+                                     derozuvParallel.getNumberOfCores());
     getResultMap().put("DErozuv:Runtime", seconds, "s");
 }
 
@@ -98,7 +98,8 @@ void FilterCmdBase::runTracker()
     const QString machines = machineFileOrScript(trackerParallel, "machines_tracker.txt");
     const double seconds = runScript({trackerParallel.getHostMode(), "tracker", "tracker.pde",
                                       QString::number(trackerParallel.getNumberOfProcesses()),
-                                      QString::number(trackerParallel.getNumberOfMachines()), machines});
+                                      QString::number(trackerParallel.getNumberOfMachines()), machines},
+                                     trackerParallel.getNumberOfCores());
     SettingsMap& log = getResultMap();
     log.push("Tracker");
     log.put("Runtime:Total", seconds, "s");

@@ -77,8 +77,9 @@ public:
     bool derozuvForce = false;
 
 private:
-    // One dispatcher run; returns the run time in s or throws CmdError.
-    double runScript(const QStringList& arguments);
+    // One dispatcher run under the title "Tracker"; returns the run time in s
+    // or throws CmdError.
+    double runScript(const QStringList& arguments, int coreCount);
 };
 
 }  // namespace tessaro

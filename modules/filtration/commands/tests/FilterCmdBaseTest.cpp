@@ -1,13 +1,17 @@
 #include "modules/filtration/commands/FilterCmdBase.h"
 
 #include "app/commands/CmdError.h"
+#include "core/TSUtilityLib/ProgressData.h"
 #include "core/settings/SettingsMap.h"
 #include "core/testsupport/TestDir.h"
 #include "modules/particles/ParticleSimulationInput.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDir>
+#include <QStringList>
 #include <QFile>
 
 namespace tessaro {
@@ -85,6 +89,30 @@ TEST(FilterCmdBaseTest, JudgesTheFlowStoppingFlag)
     }
     cmd.readLayeredPressure(layers);
     EXPECT_EQ(layers, (std::vector<double>{3.0, 2.5, 1.0}));
+}
+
+// The tracker and electrostatic runs go out under the title "Tracker" and
+// name no module, so the progress window shows no module page for them.
+TEST(FilterCmdBaseTest, TrackerAndElectrostaticRunsShowNoModulePage)
+{
+    TestFilterCmd cmd;
+    cmd.derozuvForce = true;
+    QStringList pages;
+    ProgressData& progress = ProgressData::instance();
+    const QMetaObject::Connection watch = QObject::connect(&progress, &ProgressData::changed, [&] {
+        if (progress.hasModulePage())
+            pages << progress.getModuleName();
+    });
+    // Without the solver programs the runs fail; the progress they open is
+    // what counts here.
+    for (const auto& run : {std::function<void()>([&] { cmd.runDerozuv(); }), std::function<void()>([&] { cmd.runTracker(); })}) {
+        try {
+            run();
+        } catch (const CmdError&) {
+        }
+    }
+    QObject::disconnect(watch);
+    EXPECT_TRUE(pages.isEmpty()) << pages.join(",").toStdString();
 }
 
 TEST(FilterCmdBaseTest, UdfLibraryPathsBecomeAbsolute)

@@ -6,6 +6,7 @@
 
 #include "core/TSUtilityLib/Logger.h"
 #include "tools/pdesolver/MemoryTracker.h"
+#include "tools/pdesolver/RunEnded.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "tools/pdesolver/TimerScope.h"
 #include "tools/pdesolver/mpi/core/CollectiveChecks.h"
@@ -327,14 +328,19 @@ void heatSchur::estimate()
     printEstimatedSize("memory", memoryEstimate);
     printEstimatedSize("disk  ", disk);
     if (m_setup.estimateOnly) {
-        logDebug("###EstimatedMemoryRequirement### %1.1f KB \n", memoryEstimate / 1024.0);
+        logDebug("###EstimatedMemoryRequirement### %1.1f KB\n", memoryEstimate / 1024.0);
         logDebug("###EstimatedDiskSpace### %1.1f KB\n", disk / 1024.0);
-        if (m_setup.memoryLimitMB > 0 && memoryEstimate / 1048576.0 > static_cast<double>(m_setup.memoryLimitMB))
+        // A negative limit means none, so nothing can lie above it. The
+        // estimate is all-reduced, so every process ends here alike.
+        if (m_setup.memoryLimitMB > 0 && memoryEstimate / 1048576.0 > static_cast<double>(m_setup.memoryLimitMB)) {
             logDebug("    which is smaller than value set for EstimateMemory: %ld MB\n",
                      static_cast<long>(m_setup.memoryLimitMB));
+            throw RunEnded(0);
+        }
         return;
     }
     const double free = freeBytesOnRoot();
+    // A full disk (0 bytes free) cannot take the file either.
     if (free >= 0.0 && disk > free)
         failOnEveryRank(m_rank, "Not enough disk space for storing .vap (need %1.1f B, available %1.1f B)!", disk,
                         free);
@@ -426,8 +432,9 @@ int heatSchur::SolvJumps(int maxIterations, double maxTime, int toleranceType, b
     m_solution = std::make_unique<DVector>(m_jumpCount);
     iterations = 0;
     runtime = 0.0;
+    // Jumps that already meet the tolerance are the solution as they stand.
     if (!m_setup.loadRestartFile.empty() && readRestartOnRoot(toleranceType) == 1)
-        return 1;
+        return 0;
 
     Linear_system system;
     system.x = m_solution.get();

@@ -1,10 +1,12 @@
 #include "tools/pdesolver/mpi/explicitjump/heatSchur.h"
 
+#include "tools/pdesolver/RunEnded.h"
 #include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/explicitjump/HeatSchurFiles.h"
 #include "tools/pdesolver/explicitjump/heatSchur.h"
 #include "tools/pdesolver/mpi/core/CollectiveError.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
+#include "tools/pdesolver/tests/LogCapture.h"
 #include "core/testsupport/TestDir.h"
 
 #include <mpi.h>
@@ -154,6 +156,74 @@ TEST(heatSchurTest, DiskWithoutRoomForTheFieldFileEndsEveryProcess)
     ASSERT_NE(end, std::string::npos) << report;
     // 5 x 4 x 3 doubles and the 1024-byte header at least.
     EXPECT_GE(std::stod(report.substr(at + head.size(), end - at - head.size())), 8.0 * 60 + 1024) << report;
+}
+
+// An estimate-only run prints the launcher's two estimate lines; an estimate
+// above a positive memory limit adds the limit's line and ends the run on
+// every process with exit code 0.
+TEST(heatSchurTest, EstimateOnlyAboveTheMemoryLimitEndsTheRunWithExitCode0)
+{
+    const std::vector<std::uint8_t> voxels = structure(40, 40, 40);
+    HeatSchurSetup setup = setupOf(voxels, 40, 40, 40, 0, 0);
+    setup.estimateOnly = true;
+    for (const std::int64_t limit : {std::int64_t{1}, std::int64_t{1} << 20}) {
+        SCOPED_TRACE(limit);
+        setup.memoryLimitMB = limit;
+        testing::LogCapture log;
+        int exitCode = -1;
+        try {
+            heatSchur solver(setup);
+            ASSERT_GT(solver.memoryEstimate, 1048576.0);
+        } catch (const RunEnded& ended) {
+            exitCode = ended.exitCode();
+        }
+        EXPECT_EQ(exitCode, limit == 1 ? 0 : -1);
+        const std::string text = log.take();
+        if (worldRank() != 0)
+            continue;
+        const std::string head = "###EstimatedMemoryRequirement### ";
+        const std::size_t at = text.find(head);
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::size_t end = text.find('\n', at);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_EQ(text.substr(end - 3, 3), " KB") << text.substr(at, end - at);
+        EXPECT_NE(text.find("###EstimatedDiskSpace### "), std::string::npos);
+        EXPECT_EQ(text.find("    which is smaller than value set for EstimateMemory: 1 MB\n") != std::string::npos,
+                  limit == 1)
+            << text;
+    }
+}
+
+// A restart file whose stored accuracy already meets the tolerance skips the
+// iteration: the solve returns 0 like any other and keeps the stored jumps.
+TEST(heatSchurTest, RestartThatMeetsTheToleranceSkipsTheIteration)
+{
+    const std::vector<std::uint8_t> voxels = structure(5, 4, 3);
+    HeatSchurSetup setup = setupOf(voxels, 5, 4, 3, 0, 0);
+    setup.memoryLimitMB = 1 << 20;
+    setup.tolerance = 1e-3;
+    const std::uint64_t J = heatSchur(setup).jumpCount();
+    ASSERT_GT(J, 0u);
+    const std::string name = (tessaro::testing::testDir() / "met.ejr").string();
+    if (worldRank() == 0) {
+        HeatRestartHeader header;
+        header.nx = 5;
+        header.ny = 4;
+        header.nz = 3;
+        header.geometryFile = "s.tst";
+        header.jumpCount = J;
+        header.toleranceReached = 1e-4;
+        const std::vector<double> values(J, 0.25);
+        writeHeatRestart(name, header, values.data());
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    setup.loadRestartFile = name;
+    heatSchur solver(setup);
+    EXPECT_EQ(solver.SolvJumps(50, 0.0, 0, true, true, false, 1, 5, true, 0.0), 0);
+    EXPECT_EQ(solver.iterations, 0);
+    ASSERT_NE(solver.solution(), nullptr);
+    for (std::uint64_t i = 0; i < solver.solution()->localCount(); ++i)
+        EXPECT_EQ(solver.solution()->data()[i], 0.25) << i;
 }
 
 // A restart file is examined whole on rank 0 before every process ends with
