@@ -11,10 +11,10 @@
 namespace tessaro {
 
 FilterEffGraphTab::FilterEffGraphTab(ResultPage page)
-    : m_page(std::move(page))
+    : VisualisationTab(std::move(page))
 {
     auto* grid = new QGridLayout(this);
-    SettingsMap input = m_page.inputMap;
+    SettingsMap input = resultPage.inputMap;
     std::vector<double> diameters;
     input.push(QStringLiteral("ParticleDistribution"));
     for (int e = 1;; ++e) {
@@ -26,7 +26,7 @@ FilterEffGraphTab::FilterEffGraphTab(ResultPage page)
         input.pop(1);
     }
     input.pop(1);
-    SettingsMap result = m_page.resultMap;
+    SettingsMap result = resultMap;
     std::vector<double> efficiencies = result.getDoubleVector(QStringLiteral("FilterEfficiencyPerType"));
 
     // Efficiencies beyond the listed particle types have no diameter and are

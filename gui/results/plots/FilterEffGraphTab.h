@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/results/ResultPage.h"
-
-#include <QWidget>
+#include "gui/results/tabs/VisualisationTab.h"
 
 namespace tessaro {
 
@@ -10,7 +9,7 @@ class GraphWidget;
 
 // Fractional filter efficiency over the particle diameter, sorted by
 // diameter, on a logarithmic diameter axis.
-class FilterEffGraphTab : public QWidget
+class FilterEffGraphTab : public VisualisationTab
 {
     Q_OBJECT
 
@@ -20,7 +19,6 @@ public:
     GraphWidget* graph() const { return m_graph; }
 
 private:
-    ResultPage m_page;
     GraphWidget* m_graph = nullptr;
 };
 

@@ -9,10 +9,10 @@
 namespace tessaro {
 
 FilterGraphTab::FilterGraphTab(ResultPage page)
-    : m_page(std::move(page))
+    : VisualisationTab(std::move(page))
 {
-    SettingsMap input = m_page.inputMap;
-    SettingsMap result = m_page.resultMap;
+    SettingsMap input = resultPage.inputMap;
+    SettingsMap result = resultMap;
     const bool constPressure = input.getString(QStringLiteral("ProcessData:Type"), QString()) ==
                                QLatin1String("SinglePassConstPressure");
     const QString firstCaption = constPressure ? QStringLiteral("Flow Rate [l/min]") : QStringLiteral("Pressure Drop [Pa]");

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/results/ResultPage.h"
-
-#include <QWidget>
+#include "gui/results/tabs/VisualisationTab.h"
 
 class QSplitter;
 
@@ -10,7 +9,7 @@ namespace tessaro {
 
 // A filter life-time experiment over time: pressure drop (or flow rate at
 // constant pressure) and deposited dust, one graph each when it has points.
-class FilterGraphTab : public QWidget
+class FilterGraphTab : public VisualisationTab
 {
     Q_OBJECT
 
@@ -20,7 +19,6 @@ public:
     QSplitter* splitter() const { return m_splitter; }
 
 private:
-    ResultPage m_page;
     QSplitter* m_splitter = nullptr;
 };
 

@@ -102,6 +102,8 @@ TEST(PlotTabsTest, EveryPlotTabKeepsItsOwnCopyOfThePageAndItsResultMap)
         {"Permeavar:Forchheimer", [](ResultPage p) { return std::make_unique<ForchheimerTab>(std::move(p)); }},
         {"Kestrane:LD", [](ResultPage p) { return std::make_unique<KestraneLDPlotTab>(std::move(p)); }},
         {"Filomant:FiberDiameterEstimator", [](ResultPage p) { return std::make_unique<FilomantDiaTab>(std::move(p)); }},
+        {"Colamer:LifeTime", [](ResultPage p) { return std::make_unique<FilterGraphTab>(std::move(p)); }},
+        {"Colamer:Efficiency", [](ResultPage p) { return std::make_unique<FilterEffGraphTab>(std::move(p)); }},
     };
     for (const auto& t : tabs) {
         SCOPED_TRACE(t.command);
