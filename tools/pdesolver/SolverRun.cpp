@@ -125,7 +125,7 @@ bool stoppingToleranceTypeAllowed(int equationCode, int type)
 SolverRun::SolverRun(int argc, char** argv, const EquationRunFactory& factory)
 {
     Timer::addRecord(QStringLiteral("<no description>"));
-    lastMark = 0.0;
+    phaseMark = 0.0;
     logMap = QStringLiteral("<LogMap>\n");
 
     readDeck(argc, argv);
@@ -137,7 +137,7 @@ SolverRun::SolverRun(const StringMap& parsedDeck, const std::string& deckName, c
     : m_variant(std::move(variant))
 {
     Timer::addRecord(QStringLiteral("<no description>"));
-    lastMark = 0.0;
+    phaseMark = 0.0;
     logMap = QStringLiteral("<LogMap>\n");
 
     deck = parsedDeck;
@@ -250,8 +250,8 @@ void SolverRun::printTimestamp(const char* label) const
 void SolverRun::closePhase(const char* runtimeName)
 {
     const double now = Timer::elapsedSeconds();
-    logRuntime(*this, QString::fromLatin1(runtimeName), now - lastMark);
-    lastMark = now;
+    logRuntime(*this, QString::fromLatin1(runtimeName), now - phaseMark);
+    phaseMark = now;
 }
 
 void SolverRun::readDeck(int argc, char** argv)
@@ -650,7 +650,7 @@ void SolverRun::solveEquation()
     logMemory(*this, memory);
     printTimestamp("numerics");
     const double now = Timer::elapsedSeconds();
-    const double total = now - lastMark;
+    const double total = now - phaseMark;
     const double fft = timerSecondsOf("FFTVolume::applyPoisson()");
     // The MPI build reports the total and the FFT share through the labels
     // of their timers, with every process's value.
@@ -659,7 +659,7 @@ void SolverRun::solveEquation()
         logRuntime(*this, QStringLiteral("Runtime:SolveFFT"), fft);
     }
     logRuntime(*this, QStringLiteral("Runtime:SolveNotFFT"), total - fft);
-    lastMark = now;
+    phaseMark = now;
 }
 
 void SolverRun::writeResults()

@@ -227,7 +227,7 @@ public:
 
     // Bookkeeping.
     QString logMap;
-    double lastMark = 0.0; // run-clock seconds at the end of the last phase
+    double phaseMark = 0.0; // run-clock seconds at the end of the last phase
 
 private:
     void readDeck(int argc, char** argv);

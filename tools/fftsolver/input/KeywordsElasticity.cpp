@@ -322,7 +322,7 @@ void KeywordsElasticity::readValues(const ParameterFile& file)
     readText(file, m_saveStateFilename, optional, "");
     readFlag(file, m_loadState, optional, "0");
     readText(file, m_loadStateFilename, optional, "");
-    m_loadStateFilename.value = restartBaseName(m_loadStateFilename.value);
+    m_loadStateFilename.value = restartBaseFileName(m_loadStateFilename.value);
     readFlag(file, m_tikhonovRegularization, optional, "0");
     readNumber(file, m_tikhonovRegularizationAlpha, optional, "0.0");
     if (!m_scaleTemperature.key.empty())

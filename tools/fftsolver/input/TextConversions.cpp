@@ -167,7 +167,7 @@ std::string lastPathSegment(const std::string& text, const std::string& separato
     return at == std::string::npos ? text : text.substr(at + separator.size());
 }
 
-std::string restartBaseName(const std::string& fileName)
+std::string restartBaseFileName(const std::string& fileName)
 {
     const std::size_t slash = fileName.find_last_of("/\\");
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;

@@ -38,7 +38,7 @@ std::string lastPathSegment(const std::string& text, const std::string& separato
 // A restart file name without its load-case and tensor suffixes, cut only in
 // the file name, never in a folder: "run_2_3.zuz" and "run.zuz" both give
 // "run.zuz"; other names unchanged.
-std::string restartBaseName(const std::string& fileName);
+std::string restartBaseFileName(const std::string& fileName);
 // The item, then count - 1 times the separator and the item; at least once.
 std::string repeatWithSeparator(const std::string& item, int count, const std::string& separator);
 // A key/value deck line: the first token up to a delimiter, and the rest of

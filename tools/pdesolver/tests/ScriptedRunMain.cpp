@@ -14,10 +14,12 @@
 
 #include "core/TSUtilityLib/Logger.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tessaro::pdesolver {
@@ -38,6 +40,8 @@ public:
             m_vectors.push_back(std::make_unique<Vector>(length));
         if (run.deck.getLong("ScriptFlagBytes", 0) > 0)
             m_flags.resize(run.deck.getUInt("ScriptFlagBytes", 0));
+        m_phaseMilliseconds = run.deck.getLong("ScriptPhaseMilliseconds", 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_phaseMilliseconds));
     }
 
     double solve(SolverRun& run) override
@@ -48,12 +52,18 @@ public:
         for (int i = 0; i < timedSolves; ++i) {
             TimerScope scope("FFTVolume::applyPoisson()");
         }
+        // The input phase has closed: its end is the mark the solve counts from.
+        m_markAtSolve = run.phaseMark;
+        logDebug("script: phase mark at solve %s\n",
+                 m_markAtSolve >= 0.001 * m_phaseMilliseconds ? "past input" : "before input ended");
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_phaseMilliseconds));
         return run.deck.getDouble("ScriptMemoryBytes", 0.0);
     }
 
     std::int64_t writeResults(SolverRun& run) override
     {
-        logDebug("script: results written\n");
+        logDebug("script: results written, phase mark %s\n",
+                 run.phaseMark > m_markAtSolve ? "past solve" : "not moved");
         return run.deck.getLong("ScriptIterations", 0);
     }
 
@@ -100,6 +110,8 @@ private:
 
     std::vector<std::unique_ptr<Vector>> m_vectors;
     IntVector m_flags;
+    double m_markAtSolve = 0.0;
+    long m_phaseMilliseconds = 0;
 };
 
 } // namespace

@@ -389,7 +389,8 @@ TEST(SolverRunTest, CompleteRunPrintsBannerLogMapAndFinish)
                           .with("ScriptIterations", "42")
                           .with("ScriptTimedSolves", "3")
                           .with("ScriptVectorCount", "2")
-                          .with("ScriptVectorLength", "1000");
+                          .with("ScriptVectorLength", "1000")
+                          .with("ScriptPhaseMilliseconds", "20");
     const ProgramResult r = runDeck("Complete", deck.text());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -400,6 +401,9 @@ TEST(SolverRunTest, CompleteRunPrintsBannerLogMapAndFinish)
     EXPECT_NE(r.out.find("[DEBUG] RUZerori warning: no working directory specified in input file.\n"),
               std::string::npos);
     EXPECT_NE(r.out.find("[DEBUG] # SFTS(S): after init              "), std::string::npos);
+    // Each phase starts counting where the previous one ended.
+    EXPECT_NE(r.out.find("[DEBUG] script: phase mark at solve past input\n"), std::string::npos);
+    EXPECT_NE(r.out.find("[DEBUG] script: results written, phase mark past solve\n"), std::string::npos);
 
     // The LogMap block, unprefixed, in its fixed order.
     const std::size_t begin = r.out.find("<LogMap>\n");

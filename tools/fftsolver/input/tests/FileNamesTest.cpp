@@ -54,10 +54,10 @@ TEST(FileNames, DerivedNamesCutOnlyTheFileName)
     EXPECT_EQ(loadCaseFileName(1, "strain.vti", "vti", 2, false), "strain_yy_2.vti");
     EXPECT_EQ(loadCaseFileName(6, "stress", "vtk", 0, true), "stress_te.vtk");
     EXPECT_THROW(loadCaseFileName(7, "stress", "vtk", 0, true), FatalInputError);
-    EXPECT_EQ(restartBaseName("run_1/state_2_15.zuz"), "run_1/state.zuz");
-    EXPECT_EQ(restartBaseName("run_1/state.zuz"), "run_1/state.zuz");
-    EXPECT_EQ(restartBaseName("my_state_2.zuz"), "my.zuz");
-    EXPECT_EQ(restartBaseName("state_xx_correspondingStrainStressTensor.zuz"), "state.zuz");
+    EXPECT_EQ(restartBaseFileName("run_1/state_2_15.zuz"), "run_1/state.zuz");
+    EXPECT_EQ(restartBaseFileName("run_1/state.zuz"), "run_1/state.zuz");
+    EXPECT_EQ(restartBaseFileName("my_state_2.zuz"), "my.zuz");
+    EXPECT_EQ(restartBaseFileName("state_xx_correspondingStrainStressTensor.zuz"), "state.zuz");
     EXPECT_EQ(makeAbsolutePath("C:\\run\\", "geo.tst"), "C:\\run\\geo.tst");
     EXPECT_EQ(makeAbsolutePath("C:\\run\\", "D:\\data\\geo.tst"), "D:\\data\\geo.tst");
     EXPECT_EQ(makeAbsolutePath("C:\\run\\", "\\data\\geo.tst"), "C:\\run\\\\data\\geo.tst");

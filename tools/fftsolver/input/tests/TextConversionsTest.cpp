@@ -89,13 +89,13 @@ TEST(TextConversions, PathSegmentsRestartNamesAndJoinedValues)
 {
     EXPECT_EQ(lastPathSegment("input/Mesh/ResolutionX", "/"), "ResolutionX");
     EXPECT_EQ(lastPathSegment("X", "/"), "X");
-    EXPECT_EQ(restartBaseName("run_2_3.zuz"), "run.zuz");
-    EXPECT_EQ(restartBaseName("run.zuz"), "run.zuz");
-    EXPECT_EQ(restartBaseName("run_3.zuz"), "run.zuz");
-    EXPECT_EQ(restartBaseName("a_b_c_d.zuz"), "a_b.zuz");
-    EXPECT_EQ(restartBaseName("run_2_3.tst"), "run_2_3.tst");
-    EXPECT_EQ(restartBaseName("dir.zuz/run"), "dir.zuz/run");
-    EXPECT_EQ(restartBaseName(""), "");
+    EXPECT_EQ(restartBaseFileName("run_2_3.zuz"), "run.zuz");
+    EXPECT_EQ(restartBaseFileName("run.zuz"), "run.zuz");
+    EXPECT_EQ(restartBaseFileName("run_3.zuz"), "run.zuz");
+    EXPECT_EQ(restartBaseFileName("a_b_c_d.zuz"), "a_b.zuz");
+    EXPECT_EQ(restartBaseFileName("run_2_3.tst"), "run_2_3.tst");
+    EXPECT_EQ(restartBaseFileName("dir.zuz/run"), "dir.zuz/run");
+    EXPECT_EQ(restartBaseFileName(""), "");
     EXPECT_EQ(joinValues({}, ","), "");
     EXPECT_EQ(joinValues({1e-6, 0.001, 200000, 2e11, 0.5}, ","), "1e-06,0.001,200000,2e+11,0.5");
 }

@@ -50,6 +50,8 @@ public:
         const auto r = static_cast<std::size_t>(m_rank);
         m_localCount = m_offsets[r + 1] - m_offsets[r];
         m_data.reset(new T[m_localCount]());
+        // The bytes the entries take (4 for a jump record, not a fixed 8), so
+        // the memory table shows what is held.
         MemoryTracker::instance().add(this, "DArray", m_localCount * sizeof(T));
     }
     virtual ~DArray() { MemoryTracker::instance().remove(this); }
