@@ -91,7 +91,8 @@ bool PulmavoCmd::run()
     const QString info = QStringLiteral("File information:\n - the *.tad file contains the analytic geometry data");
 
     logDebug("Creating pde file\n");
-    // The generator would only fail on a missing deck; its message says less.
+    // A deck left from an earlier run in this folder would otherwise be run
+    // and its airways reported as this run's.
     if (!writeDeck(rn, &m_errorMessage))
         return false;
 

@@ -99,9 +99,10 @@ QLayout* FilterEffDlg::buildWidgets()
 
     QGridLayout* materialsGrid = nullptr;
     tabs->addTab(filterdialogs::newPage(materialsGrid), QStringLiteral("Constituent Materials"));
-    // Fluid density and viscosity, no permeability page.
+    // Fluid density and viscosity, no permeability page; the chosen fluid
+    // (porous materials offered too) gives the tracker its fluid.
     materials = new PhysicsInput(&m_materialsGroup, QStringLiteral("ConstituentMaterials"), false, true, false, false,
-                                 false, false, false, false, false, false, false);
+                                 false, false, false, true, true, false, false);
     materials->addToLayout(materialsGrid, 0, 0);
     materials->readMaterialDataBase();
 

@@ -177,6 +177,8 @@ TEST_F(FilterEffDlgTest, DefaultsOkWriteABlockTheCommandAccepts)
 {
     // The largest default particle needs 20 empty slices at 1 um.
     setStructure(4, 4, 24, 1e-6, 22);
+    // The new structure's pore holds no fluid; the defaults' pore does.
+    current() = SettingsStore::instance().builtinDefaults;
     BoxLog log;
     FilterEffDlg dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Colamer Efficiency"));
@@ -220,6 +222,46 @@ TEST_F(FilterEffDlgTest, DefaultsOkWriteABlockTheCommandAccepts)
     ASSERT_TRUE(read);
     EXPECT_TRUE(cmd.checkParameters()) << cmd.getErrorMessage().toStdString();
     EXPECT_TRUE(cmd.checkPreconditions()) << cmd.getErrorMessage().toStdString();
+}
+
+// The tracker takes the fluid's density and viscosity from the chosen fluid:
+// the materials page shows the choice, and a pore without a fluid leaves
+// nothing to choose, which OK refuses.
+TEST_F(FilterEffDlgTest, MaterialsPageChoosesTheFluidOfThePore)
+{
+    setStructure(4, 4, 24, 1e-6, 22);
+    {
+        // The new structure's pore holds no fluid.
+        BoxLog log;
+        FilterEffDlg dialog;
+        current().put(kCommand + ":ResultFileName", QStringLiteral("Marker.tsr"));
+        dialog.clickedOk();
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_TRUE(dialog.message.contains(
+            "Set at least one fluid in your constituent materials and select it for the simulation."))
+            << dialog.message.toStdString();
+        EXPECT_EQ(current().getString(kCommand + ":ResultFileName"), "Marker.tsr");
+    }
+    current() = SettingsStore::instance().builtinDefaults;
+    BoxLog log;
+    FilterEffDlg dialog;
+    dialog.show();
+    EXPECT_TRUE(dialog.materials->chosenFluid->isVisible());
+    ASSERT_EQ(dialog.materials->chosenFluid->count(), 1);
+    current().remove(kCommand);
+    dialog.clickedOk();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted) << dialog.message.toStdString() << log.text().toStdString();
+
+    FilterEfficiencyCmd cmd;
+    cmd.setRelease(PresentRelease);
+    current().setPrefix(kCommand);
+    const bool read = cmd.readParameters(current());
+    current().resetPrefix();
+    ASSERT_TRUE(read);
+    // The test data base has no "Air": the row keeps its values as "Manual".
+    EXPECT_EQ(cmd.fluidName, dialog.materials->materialChoosers[0]->getMaterial().fluidName);
+    EXPECT_DOUBLE_EQ(cmd.density, 1.204);
+    EXPECT_DOUBLE_EQ(cmd.viscosity, 1.834e-05);
 }
 
 // A bad value keeps the dialog open with its message and the block as it was.
