@@ -155,8 +155,9 @@ void removeRestartFiles(const KeywordsElasticity& keywords, const RestartCleanup
         removeIgnoringOutcome(getFinishedFileName(keywords, i, Companion::None));
         if (!run.allLinearInGeometry) {
             restart(i, Companion::StrainStress);
-            // The finite-strain load cases leave their companion too.
-            if ((polarizationLike && loadIsPolarization) || formulation == "DeformationGradient")
+            // Unlike the single solve's, a finite-strain load case's
+            // stress-strain companion is left in place.
+            if (polarizationLike && loadIsPolarization)
                 restart(i, Companion::StressStrain);
         }
         if (polarizationLike && loadIsStrainStress)
