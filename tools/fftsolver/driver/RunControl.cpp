@@ -127,6 +127,8 @@ void removeOutputLock(const std::string& folder)
 
 void removeRestartFiles(const KeywordsElasticity& keywords, const RestartCleanup& run)
 {
+    // A run without a restart name made no restart file, and its empty name
+    // would end a finished run at the extension test.
     if (keywords.getSaveRestartFile().empty())
         return;
     const std::string formulation = keywords.getProblemFormulation();
