@@ -311,12 +311,13 @@ void Renderer2D::markSelection(QRgb* const* rows, int w, int h, int layer) const
             const std::array<int, 3> voxel = sliceToVoxel(ih, iv);
             const Vec3<double> centre((voxel[0] + 0.5) * length + origin[0], (voxel[1] + 0.5) * length + origin[1],
                               (voxel[2] + 0.5) * length + origin[2]);
+            // Each selected object that holds the centre tints once more, so
+            // overlapping selections show brighter.
             for (std::uint64_t index : ts.selectedTadObjects) {
                 if (index >= objects.size() || !objects[index] || !objects[index]->contains(centre))
                     continue;
                 QRgb& pixel = rows[h - iv - 1][ih];
                 pixel = tint(pixel);
-                break;
             }
         }
 }

@@ -127,6 +127,8 @@ void removeOutputLock(const std::string& folder)
 
 void removeRestartFiles(const KeywordsElasticity& keywords, const RestartCleanup& run)
 {
+    // A run without a restart name made no restart file, and its empty name
+    // would end a finished run at the extension test.
     if (keywords.getSaveRestartFile().empty())
         return;
     const std::string formulation = keywords.getProblemFormulation();
@@ -155,8 +157,9 @@ void removeRestartFiles(const KeywordsElasticity& keywords, const RestartCleanup
         removeIgnoringOutcome(getFinishedFileName(keywords, i, Companion::None));
         if (!run.allLinearInGeometry) {
             restart(i, Companion::StrainStress);
-            // The finite-strain load cases leave their companion too.
-            if ((polarizationLike && loadIsPolarization) || formulation == "DeformationGradient")
+            // Unlike the single solve's, a finite-strain load case's
+            // stress-strain companion is left in place.
+            if (polarizationLike && loadIsPolarization)
                 restart(i, Companion::StressStrain);
         }
         if (polarizationLike && loadIsStrainStress)

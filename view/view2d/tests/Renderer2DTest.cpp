@@ -6,6 +6,7 @@
 #include "core/startup/tests/LogCapture.h"
 #include "structure/fields/VolumeField.h"
 #include "structure/grid/VG.h"
+#include "structure/objects/SphereTAD.h"
 #include "view/state/ColorOptions.h"
 #include "view/overlays/ArrowRendererState.h"
 #include "view/view2d/RenderModel2D.h"
@@ -547,6 +548,32 @@ TEST_F(Renderer2DTest, SelectedVoxelIsTintedAndOutlinedInItsSliceOnly)
     ts.selectedVoxels.clear();
     EXPECT_EQ(image->pixel(1, 1), fibre);
     EXPECT_EQ(image->pixel(0, 0), fibre);
+}
+
+// Each selected object that holds a voxel's centre tints the voxel once
+// more: where two selected spheres overlap it is tinted twice.
+TEST_F(Renderer2DTest, EverySelectedObjectHoldingAVoxelTintsIt)
+{
+    makeStructure(3, 2, 1);
+    TS& ts = TS::instance();
+    const Vec3<double> centre(0.5e-6, 0.5e-6, 0.5e-6);
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    objects.push_back(std::make_unique<SphereTAD>(centre, 0.4e-6));  // voxel (0, 0) only
+    objects.push_back(std::make_unique<SphereTAD>(centre, 1.2e-6));  // and its two face neighbours
+    ts.setTADObjects(std::move(objects));
+    ts.setTADState(0);
+    ts.selectedTadObjects = {0, 1};
+    const QImage* image = Renderer2D::instance().getImage();
+    ts.selectedTadObjects.clear();
+    ts.clearTAD();
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->size(), QSize(3, 2));
+    // Once: trunc(0.75 (0, 230, 255) + 0.25 (0, 200, 0)) = (0, 222, 191);
+    // twice: trunc(0.75 (0, 230, 255) + 0.25 (0, 222, 191)) = (0, 228, 239).
+    EXPECT_EQ(image->pixel(0, 1), qRgb(0, 228, 239));
+    EXPECT_EQ(image->pixel(1, 1), qRgb(0, 222, 191));
+    EXPECT_EQ(image->pixel(0, 0), qRgb(0, 222, 191));
+    EXPECT_EQ(image->pixel(1, 0), pore);
 }
 
 TEST_F(Renderer2DTest, SliceToVoxelPlacesTheNormalCoordinate)

@@ -191,11 +191,17 @@ TEST(RunControlTest, RestartStatesAreRemovedAsTheRunMadeThem)
          {false, false, true},
          {"restart_correspondingStressStrainTensor.zuz", "restart_yy.zuz",
           "restart_xx_correspondingStressStrainTensor.zuz"}},
-        {"finite strain with non-linear laws removes every companion",
+        // The stress-strain companion of a finite-strain load case stays; only
+        // the single solve's goes under finite strain.
+        {"finite strain with non-linear laws keeps the load cases' stress-strain companion",
          cases + "input:TypeOfDeformation Large\n",
          {false, false, false},
          {"restart.zuz", "restart_correspondingStrainStressTensor.zuz", "restart_correspondingStressStrainTensor.zuz",
-          "restart_yy.zuz"}},
+          "restart_yy.zuz", "restart_xx_correspondingStressStrainTensor.zuz"}},
+        {"finite strain with several steps removes the single solve's companions",
+         cases + kFourSteps + "input:TypeOfDeformation Large\n",
+         {false, false, false},
+         {"restart_yy.zuz", "restart_xx_correspondingStressStrainTensor.zuz"}},
     };
     for (const Case& c : table) {
         for (const auto& f : made)
