@@ -252,8 +252,11 @@ std::array<Vector3, 3> frameAxes(double psi, double theta, double phi)
 Vector3 searchAxesGrid(ElaTensor stiffness, double step, double psiStart, double psiEnd, double thetaStart,
                        double thetaEnd, double phiStart, double phiEnd)
 {
-    // The frame sum of the isotropic projection, 3 (lambda + 2 mu), is the
-    // same in every frame.
+    // The cube axes are the frame whose sum of longitudinal stiffnesses lies
+    // farthest from that of the isotropic projection, 3 (lambda + 2 mu), the
+    // same in every frame. The smallest sum with the shear columns doubled
+    // varies with the frame even for an isotropic stiffness and misses the
+    // cube axes once C44 < (C11 - C12) / 4.
     const Matrix3 d = dilatationalTensor(stiffness);
     const Matrix3 v = voigtTensor(stiffness);
     const double trD = d[0] + d[4] + d[8], trV = v[0] + v[4] + v[8];

@@ -177,7 +177,9 @@ TEST(ElaRotationsTest, GridSearchWithEmptyRangeOrNonFiniteStiffnessGivesTheStart
 
 // A cubic tensor turned into the frame (17, 33, 48) degrees: the Norris search
 // finds its cube axes within a degree and the cubic fit in them within 1 %,
-// whether C44 lies above or below (C11 - C12) / 2.
+// whether C44 lies above or below (C11 - C12) / 2, and also below
+// (C11 - C12) / 4, where the smallest frame sum with doubled shear columns
+// lies near (30, 50, 30) degrees off the cube axes.
 TEST(ElaRotationsTest, NorrisSearchFindsTurnedCubeAxes)
 {
     const std::array<Vector3, 3> e = frameAxes(17.0, 33.0, 48.0);
@@ -185,7 +187,7 @@ TEST(ElaRotationsTest, NorrisSearchFindsTurnedCubeAxes)
     for (int c = 0; c < 3; ++c)
         for (int r = 0; r < 3; ++r)
             q[std::size_t(3 * r + c)] = e[std::size_t(c)][std::size_t(r)];
-    for (double c44 : {1.0, 0.3}) {
+    for (double c44 : {1.0, 0.3, 0.2}) {
         SCOPED_TRACE(c44);
         const ElaTensor structure = placed(cubic(2.0, 1.0, c44), q);
         const CubicAxes axes = searchCubicAxes(structure);
