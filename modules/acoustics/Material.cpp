@@ -7,7 +7,7 @@
 
 namespace tessaro::Sonivar {
 
-std::pair<double, double> fitPermeabilityPowerLaw(int grammage, int density, VliessDataList entries)
+std::pair<double, double> fitPermeabilityPowerLaw(double grammage, double density, VliessDataList entries)
 {
     double sx = 0.0;
     double sy = 0.0;
@@ -15,7 +15,7 @@ std::pair<double, double> fitPermeabilityPowerLaw(int grammage, int density, Vli
     double sxx = 0.0;
     const double n = double(entries.size());
     for (const VliessDataPtr& entry : entries) {
-        const double phi = 1.0 - (double(grammage) / double(density)) / entry->thickness;
+        const double phi = 1.0 - (grammage / density) / entry->thickness;
         const double k = 1.84e-5 / entry->flowResistivity();
         const double x = std::log(phi);
         const double y = std::log(k);

@@ -39,8 +39,9 @@ struct Material
 using MaterialPtr = std::shared_ptr<Material>;
 
 // Least-squares line of ln k over ln phi: (K0, n). Non-finite when every
-// entry has the same porosity or a porosity is not above 0.
-std::pair<double, double> fitPermeabilityPowerLaw(int grammage, int density, VliessDataList entries);
+// entry has the same porosity or a porosity is not above 0. Doubles, so that
+// the database editor fits with its constants as typed.
+std::pair<double, double> fitPermeabilityPowerLaw(double grammage, double density, VliessDataList entries);
 // ceil(max(1, grammage / density)) mm: where the porosity reaches 0.
 double minimumThickness(int grammage, int density);
 

@@ -382,7 +382,7 @@ void SonivarInputDlg::compressionThicknessChanged(int position)
     for (const VliessDataPtr& e : thicknessEntries())
         if (e->kind != VliessData::Compressed)
             fitted.push_back(e);
-    const auto [k0, n] = fitPermeabilityPowerLaw(int(g), int(rho), fitted);
+    const auto [k0, n] = fitPermeabilityPowerLaw(g, rho, fitted);
     predicted->curve.clear();
     for (int f : defaultFrequencies())
         predicted->curve.push_back({double(f), 0.0});

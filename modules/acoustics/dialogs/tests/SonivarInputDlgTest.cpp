@@ -15,6 +15,8 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace tessaro::Sonivar {
@@ -154,6 +156,31 @@ TEST_F(SonivarInputDlgTest, PreviewSpansMinimumToThickestAndSavesOnlyWhenConfirm
     EXPECT_EQ(grammage, 550);
     EXPECT_EQ(read.size(), 1u);
     EXPECT_EQ(boxes.titles, (QStringList{"Material modified", "Material modified"}));
+}
+
+// The edits hold free text: a grammage of 400.9 enters the fit as typed, as
+// it enters the porosity of the preview.
+TEST_F(SonivarInputDlgTest, PreviewFitsWithTheConstantsAsTyped)
+{
+    writeMaterialFile(db + "/A.snv", {resistivityEntry(5, 40000), resistivityEntry(20, 10000)}, 400, 1370);
+    SonivarInputDlg dialog;
+    ScriptedBoxes boxes;
+    dialog.grammageEdit->setText("400.9");
+    dialog.compressionSlider->setValue(125);
+    ASSERT_NE(dialog.predicted, nullptr);
+
+    // Two entries: the power law is the line through their two points.
+    const double g = 400.9, rho = 1370.0;
+    const double x1 = std::log(1.0 - g / rho / 5.0), y1 = std::log(1.84e-5 / 40000.0);
+    const double x2 = std::log(1.0 - g / rho / 20.0), y2 = std::log(1.84e-5 / 10000.0);
+    const double n = (y2 - y1) / (x2 - x1);
+    const double k0 = std::exp(y1 - n * x1);
+    AbsorptionCurve expected = dialog.predicted->curve;
+    compressedLayerAbsorption(12.5, porosityAtThickness(g, rho, 12.5), k0, n, expected);
+    ASSERT_EQ(dialog.predicted->curve.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(dialog.predicted->curve[i][1], expected[i][1], 1e-9 * (1.0 + std::abs(expected[i][1])))
+            << "point " << i;
 }
 
 TEST_F(SonivarInputDlgTest, DeletingEntriesAndMaterialsNeedsConsent)

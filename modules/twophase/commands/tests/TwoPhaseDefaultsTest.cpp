@@ -160,6 +160,7 @@ TEST_F(TwoPhaseDefaultsTest, BlocksHoldTheDesignedValues)
     current.setPrefix(QStringLiteral("Imbuvar:RelativeConductivity"));
     EXPECT_TRUE(current.getBool(QStringLiteral("SolverParameters:MirrorVolume")));
     EXPECT_DOUBLE_EQ(current.getDouble(QStringLiteral("SolverParameters:Tolerance")), 0.001);
+    EXPECT_DOUBLE_EQ(current.getDouble(QStringLiteral("SolverParameters:Residual")), 0.001);
     EXPECT_EQ(current.getString(QStringLiteral("SolverParameters:FileName")), QStringLiteral("RelConductivity.tsr"));
     current.setPrefix(QStringLiteral("Imbuvar:RelativePermeability"));
     EXPECT_EQ(current.getString(QStringLiteral("Solver")), QStringLiteral("DurozoZUV"));
@@ -167,6 +168,7 @@ TEST_F(TwoPhaseDefaultsTest, BlocksHoldTheDesignedValues)
     EXPECT_DOUBLE_EQ(current.getDouble(QStringLiteral("DurozoZUV:RelaxationPressure")), 1.0);
     EXPECT_EQ(current.getString(QStringLiteral("Ramix:GridType")), QStringLiteral("Ramix-Tree"));
     EXPECT_DOUBLE_EQ(current.getDouble(QStringLiteral("SolverParameters:Tolerance")), 0.0001);
+    EXPECT_DOUBLE_EQ(current.getDouble(QStringLiteral("SolverParameters:Residual")), 0.0001);
     EXPECT_TRUE(current.getBool(QStringLiteral("SolverParameters:UseErrorBound")));
     EXPECT_EQ(current.getString(QStringLiteral("SolverParameters:FileName")), QStringLiteral("RelPermeability.tsr"));
     current.resetPrefix();
