@@ -105,7 +105,8 @@ ViewControl3D::ViewControl3D(QTabWidget* tabs, GLMovable* camera)
         localRotation[i] = numberField(this, -360, 360);
         grid->addWidget(localRotation[i], i, 10);
     }
-    // QA beside the local rotations; QX, QY, QZ in place of the angles.
+    // QX, QY, QZ in place of the angles; QA under the local rotations, since
+    // LocalRotX, shown in both modes, holds row 0 of columns 9 and 10.
     const char* const q[4] = {"QA:", "QX:", "QY:", "QZ:"};
     const int rows[4] = {0, 0, 1, 2};
     const int columns[4] = {9, 7, 7, 7};

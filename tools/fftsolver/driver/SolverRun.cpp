@@ -1410,7 +1410,10 @@ int runDeck(const std::string& deckPath)
             } else if (keywords->getAverageStrainStress()) {
                 watches[RunPhase::AveragingStrainStress].start();
                 openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
-                const StrainStressAverages averages = computeAverageStrainStress(*solution, context, *keywords, previousStep);
+                // The small-strain formulations made the solution a strain, stress,
+                // polarization or eigenstrain field.
+                const StrainStressAverages averages = static_cast<ElasticityImage&>(*solution).computeAverageStrainStress(
+                    context, *keywords, previousStep);
                 const bool strain = solution->isStrainBased();
                 std::vector<double> fractions;
                 const double voxels = double(solution->voxelCount());

@@ -26,6 +26,7 @@ class ColorImage;
 struct SmallStrainLaw;
 class KeyWordsTessaro;
 class LoadCaseSums;
+struct StrainStressAverages;
 
 // What the buffer of a solution field holds at the moment. Only Solution
 // (outside load-case mode) and LoadCaseSolution (inside it) are the solve's
@@ -507,6 +508,13 @@ public:
     static bool softVoxel(const SchemeContext& context, std::uint64_t x, std::uint64_t y, std::uint64_t z);
     // Every point value replaced by the quantity getFieldName names.
     virtual void convertToSolutionField(const SchemeContext& context) = 0;
+    // The volume averages of the solved field and of its dual, over the cell
+    // and per present colour, expressed in the load coordinate system under
+    // the "User" averaging frame; the field is left holding the dual.
+    // previous is the previous step's field, null where the run keeps none.
+    virtual StrainStressAverages computeAverageStrainStress(const SchemeContext& context,
+                                                            const KeyWordsTessaro& keywords,
+                                                            ElasticityHyperelasticityImage* previous = nullptr) = 0;
     // The law's response at point q of voxel (x, y, z) to one value (six
     // doubles) with the previous value as its history, and its first-order
     // expansion about the base value in the direction of the increment.
@@ -618,6 +626,12 @@ public:
                                             const double* base, const double* increment, double* out);
     // The values already are the solution quantity.
     void convertToSolutionField(const SchemeContext&) override {}
+    // A strain or stress field's dual is the laws' response from `previous`,
+    // as the step's stored dual: laws that step from a reference strain
+    // (user routines, composite voxels) answer the step's increment, not the
+    // whole strain on top of their state.
+    StrainStressAverages computeAverageStrainStress(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                                    ElasticityHyperelasticityImage* previous = nullptr) override;
     // The law's reference form: the stress of a strain (the strain of a
     // stress) relative to the previous value, and the increment form, the
     // reference form at the base plus the tangent times the increment. A

@@ -48,6 +48,11 @@ public:
     // is saved first when its save is pending, the buffer is left Derived.
     virtual void convertToSolutionField(const SchemeContext& context) = 0;
 
+    // The unknown is turned into its solution quantity for the primary
+    // averages and read back before it is turned into its dual.
+    StrainStressAverages computeAverageStrainStress(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                                    ElasticityHyperelasticityImage* previous = nullptr) override;
+
     // Where a point operation evaluates: the law of the voxel's colour (null
     // for a colour without one, which answers zeros), the colour, point l of
     // voxel (i, j, k).

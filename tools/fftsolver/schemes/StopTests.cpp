@@ -45,7 +45,8 @@ int truncated(double v)
 }
 
 // The change of this call relative to the denominator, written to finish
-// the iteration's line. A value that is not finite ends the run: the Simple
+// the iteration's line. A value that is not finite ends the run (a NaN would
+// pass the tolerance comparison and end the solve as converged): the Simple
 // test names the iteration, the tests of a watched stress or residuum say
 // that their measure is not a number.
 double reportChange(double change, double denominator, int iteration, const StopEnvironment& env,

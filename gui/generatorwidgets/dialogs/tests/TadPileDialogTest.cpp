@@ -72,6 +72,22 @@ TEST_F(TadPileDialogTest, CommandNameChoosesTheVariantAndItsKeys)
     }
 }
 
+// The grain and fibre dialogs open from the built-in settings in micrometres
+// and at room temperature, as their create twins do.
+TEST_F(TadPileDialogTest, BuiltinSettingsGiveMicrometresAndRoomTemperature)
+{
+    for (const char* command : {"Psammel:PileTAD", "Nemavo:PileTAD"}) {
+        SCOPED_TRACE(command);
+        TadPileDialog dialog(command);
+        EXPECT_EQ(dialog.unitBox->currentIndex(), 2);
+        SettingsMap map;
+        ASSERT_TRUE(dialog.writeToMap(map));
+        map.push(QStringLiteral("GUI"));
+        EXPECT_EQ(map.getInt(QStringLiteral("Unit")), 2);
+        EXPECT_NEAR(map.getDouble(QStringLiteral("Temperature")), 293.15, 1e-9);
+    }
+}
+
 TEST_F(TadPileDialogTest, BlockRoundTripsThroughTheDialog)
 {
     for (const char* command : {"Psammel:PileTAD", "Nemavo:PileTAD", "Chartane:LayDown"}) {

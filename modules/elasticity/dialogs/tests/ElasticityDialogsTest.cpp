@@ -6,7 +6,9 @@
 #include "gui/inputs/BoolInput.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
+#include "gui/inputs/DoubleVecInput.h"
 #include "gui/inputs/FileInput.h"
+#include "gui/inputs/UintInput.h"
 #include "modules/elasticity/widgets/LoadCasesInput.h"
 #include "solverrun/solvers/widgets/ParallelDataInput.h"
 
@@ -127,6 +129,21 @@ TEST_F(ElasticityDialogsTest, StiffnessDialogFollowsItsInputs)
     EXPECT_FALSE(ld.deformPeriodic()->isHidden());
     EXPECT_TRUE(ld.downsampling()->isHidden());
     EXPECT_TRUE(ld.boundaryBox()->isHidden());
+}
+
+// The large-deformation dialog's predefined load shape comes from the
+// built-in "GUI" block of its solver data.
+TEST_F(ElasticityDialogsTest, LargeDeformationShapeStartsFromTheBuiltinBlock)
+{
+    TensivarDialog ld(QStringLiteral("Tensivar"), QStringLiteral("SolveKestraneLD"));
+    const LoadCasesInput& load = *ld.loadCases();
+    EXPECT_EQ(load.shape()->currentIndex(), 0);
+    EXPECT_EQ(load.repetitions()->value(), 2);
+    EXPECT_EQ(load.amplitude()->getValues(), std::vector<double>{10.0});
+    EXPECT_EQ(load.minimalAmplitude()->getValues(), std::vector<double>{0.0});
+    EXPECT_EQ(load.length1()->getValue(), 5.0);
+    EXPECT_EQ(load.length2()->getValue(), 2.0);
+    EXPECT_EQ(load.steps()->value(), 5);
 }
 
 TEST_F(ElasticityDialogsTest, ThermalDialogWritesItsSolverBlockOnly)

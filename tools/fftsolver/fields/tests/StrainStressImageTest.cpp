@@ -1,4 +1,5 @@
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
+#include "tools/fftsolver/fields/StrainStressAverages.h"
 
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/materials/NeoHookeMaterial.h"
@@ -225,6 +226,47 @@ TEST(StrainStressImageTest, DualAverageIsTheMeanCompliance)
             EXPECT_LT((average - expected).cwiseAbs().maxCoeff(), 1e-14) << strain << " " << softModulus;
             if (softModulus != 0.0) {
                 EXPECT_GT(average.cwiseAbs().maxCoeff(), 0.1);
+            }
+        }
+    }
+}
+
+// A homogeneous linear cell under a uniform value: the cell and each colour
+// average to the value itself, and the dual to the law's answer to it (the
+// stiffness times a strain, the compliance times a stress); the identity
+// load system leaves the "User" frame's vectors as they are.
+TEST(StrainStressImageTest, AveragesOfAUniformFieldAreTheValueAndTheLawsAnswer)
+{
+    const double value[6] = {0.01, -0.02, 0.005, 0.004, -0.003, 0.002};
+    for (const bool strain : {true, false}) {
+        SCOPED_TRACE(strain);
+        const auto keywords =
+            keywordsOf(strain ? "" : "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n");
+        SchemeGrid g(2, 1, 1);
+        g.at(1, 0, 0) = 1;
+        g.laws.push_back(isotropic(3.0, 0.3));
+        g.laws.push_back(isotropic(3.0, 0.3));
+        g.finish(*keywords);
+        g.context.voxelCounts = {1, 1};
+        auto field = g.field(*keywords);
+        for (std::uint64_t i = 0; i < 2; ++i)
+            for (std::uint64_t m = 0; m < 6; ++m)
+                field->valueAt(0, m, i, 0, 0) = value[m];
+        const Voigt6x6 law = strain ? g.laws[0]->getCVoigt().entries() : g.laws[0]->getCVoigtInverse().entries();
+        std::array<double, 6> dual{};
+        for (int r = 0; r < 6; ++r)
+            for (int c = 0; c < 6; ++c)
+                dual[std::size_t(r)] += law(r, c) * value[c];
+        const StrainStressAverages a =
+            static_cast<ElasticityImage&>(*field).computeAverageStrainStress(g.context, *keywords);
+        ASSERT_EQ(a.primaryByColour.size(), 2u);
+        ASSERT_EQ(a.dualByColour.size(), 2u);
+        for (std::size_t m = 0; m < 6; ++m) {
+            EXPECT_NEAR(a.primary[m], value[m], 1e-15) << m;
+            EXPECT_NEAR(a.dual[m], dual[m], 1e-14) << m;
+            for (std::size_t c = 0; c < 2; ++c) {
+                EXPECT_NEAR(a.primaryByColour[c][m], value[m], 1e-15) << c << " " << m;
+                EXPECT_NEAR(a.dualByColour[c][m], dual[m], 1e-14) << c << " " << m;
             }
         }
     }
