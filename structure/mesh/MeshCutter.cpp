@@ -125,14 +125,14 @@ std::vector<Vec3<double>> MeshCutter::liftToPlane(std::vector<Point2> points, do
     return out;
 }
 
-void MeshCutter::split(double c, int axis, std::unique_ptr<STMesh<double>>& lower,
-                       std::unique_ptr<STMesh<double>>& upper) const
+void splitMeshAtPlane(const STMesh<double>& mesh, double c, int axis, std::unique_ptr<STMesh<double>>& lower,
+                      std::unique_ptr<STMesh<double>>& upper)
 {
     STLmesh<double> below, above;
-    for (std::size_t f = 0; f < mesh->faceCount(); ++f) {
+    for (std::size_t f = 0; f < mesh.faceCount(); ++f) {
         Vec3<double> v[3];
-        mesh->getTriangle(f, v[0], v[1], v[2]);
-        const int label = mesh->hasLabels && f < mesh->labels.size() ? int(mesh->labels[f]) : -1;
+        mesh.getTriangle(f, v[0], v[1], v[2]);
+        const int label = mesh.hasLabels && f < mesh.labels.size() ? int(mesh.labels[f]) : -1;
         const double d[3] = {side(v[0], c, axis), side(v[1], c, axis), side(v[2], c, axis)};
         const bool anyAbove = d[0] > 0 || d[1] > 0 || d[2] > 0;
         const bool anyBelow = d[0] < 0 || d[1] < 0 || d[2] < 0;
@@ -465,14 +465,14 @@ std::vector<std::vector<Point2>> GetLoops(const STMesh<double>& mesh, double c, 
     return loops;
 }
 
-STLmesh<double> MeshCutter::buildCap(double c, int axis) const
+STLmesh<double> buildCutCap(const STMesh<double>& mesh, double c, int axis)
 {
-    std::vector<std::vector<Point2>> loops = GetLoops(*mesh, c, axis);
+    std::vector<std::vector<Point2>> loops = GetLoops(mesh, c, axis);
     std::erase_if(loops, [](const std::vector<Point2>& loop) { return loop.size() < 3; });
     STLmesh<double> cap;
     if (loops.empty())
         return cap;
-    const int label = mesh->hasLabels && !mesh->labels.empty() ? int(mesh->labels[0]) : -1;
+    const int label = mesh.hasLabels && !mesh.labels.empty() ? int(mesh.labels[0]) : -1;
     // Loops whose rectangles are apart cannot be nested: each group is a
     // region with its holes, triangulated on its own.
     std::vector<Point2> planar;
@@ -481,7 +481,7 @@ STLmesh<double> MeshCutter::buildCap(double c, int axis) const
         const std::vector<Point2> part = triangulation.triangulate(std::move(group), nullptr);
         planar.insert(planar.end(), part.begin(), part.end());
     }
-    const std::vector<Vec3<double>> corners = liftToPlane(std::move(planar), c, axis);
+    const std::vector<Vec3<double>> corners = MeshCutter::liftToPlane(std::move(planar), c, axis);
     for (std::size_t i = 0; i + 2 < corners.size(); i += 3) {
         const Triangle<double> t(corners[i], corners[i + 1], corners[i + 2]);
         // The triangulation keeps faces of zero area where a section point
@@ -500,7 +500,7 @@ STLmesh<double> MeshCutter::buildCap(double c, int axis) const
 void MeshCutter::cutAndCap(double c, int axis, std::unique_ptr<STMesh<double>>& lower,
                            std::unique_ptr<STMesh<double>>& upper) const
 {
-    split(c, axis, lower, upper);
+    splitMeshAtPlane(*mesh, c, axis, lower, upper);
     if (isFlat(*lower)) {
         lower = std::make_unique<STMesh<double>>();
         return;
@@ -509,7 +509,7 @@ void MeshCutter::cutAndCap(double c, int axis, std::unique_ptr<STMesh<double>>& 
         upper = std::make_unique<STMesh<double>>();
         return;
     }
-    STLmesh<double> cap = buildCap(c, axis);
+    STLmesh<double> cap = buildCutCap(*mesh, c, axis);
     if (axis == 1 || axis == 2) {
         upper->merge(cap);
         cap.flip();

@@ -39,6 +39,22 @@ void CutTriangle(double c, int axis, const Triangle<double>& triangle, int label
 // without the dumps, broken links and non-finite crossings.
 std::vector<std::vector<Point2>> GetLoops(const STMesh<double>& mesh, double c, int axis);
 
+// The faces below (at most touching) and above the plane as new meshes;
+// faces that cross are divided at the plane, a face in it goes to the
+// half on its inner side (below when it faces up, both when it has no
+// area). A corner within 1e-8 of the plane counts as on it. Labels follow the
+// faces when the mesh has them. The mesh is left unchanged.
+void splitMeshAtPlane(const STMesh<double>& mesh, double c, int axis, std::unique_ptr<STMesh<double>>& lower,
+                      std::unique_ptr<STMesh<double>>& upper);
+
+// The cross-section as a soup: its closed loops of three or more points,
+// solid on their left, grouped by their rectangles (groupLoops), each
+// group triangulated by the constrained Delaunay triangulation (the
+// loops' sides decide outlines and holes) and lifted into the plane. The
+// triangles face +x for axis 0, -y for axis 1 and -z for axis 2. Each
+// carries the mesh's first face label when it has labels.
+STLmesh<double> buildCutCap(const STMesh<double>& mesh, double c, int axis);
+
 // Cuts one closed double mesh at an axis-aligned plane (axis 0, 1, 2 and the
 // coordinate c on it) into a lower and an upper half, each closed with the
 // cross-section. The mesh is borrowed and left unchanged.
@@ -51,21 +67,7 @@ public:
     // (y, x)) back in space: axis 0 (c, u, v), axis 1 (u, c, v), else (v, u, c).
     static std::vector<Vec3<double>> liftToPlane(std::vector<Point2> points, double c, int axis);
 
-    // The faces below (at most touching) and above the plane as new meshes;
-    // faces that cross are divided at the plane, a face in it goes to the
-    // half on its inner side (below when it faces up, both when it has no
-    // area). A corner within 1e-8 of the plane counts as on it. Labels follow the
-    // faces when the mesh has them.
-    void split(double c, int axis, std::unique_ptr<STMesh<double>>& lower,
-               std::unique_ptr<STMesh<double>>& upper) const;
-    // The cross-section as a soup: its closed loops of three or more points,
-    // solid on their left, grouped by their rectangles (groupLoops), each
-    // group triangulated by the constrained Delaunay triangulation (the
-    // loops' sides decide outlines and holes) and lifted into the plane. The
-    // triangles face +x for axis 0, -y for axis 1 and -z for axis 2. Each
-    // carries the mesh's first face label when it has labels.
-    STLmesh<double> buildCap(double c, int axis) const;
-    // split, then the cap added to both halves (turned for one of them); a
+    // splitMeshAtPlane, then buildCutCap added to both halves (turned for one of them); a
     // half thinner than 1e-4 along some axis becomes an empty mesh and
     // neither half gets a cap.
     void cutAndCap(double c, int axis, std::unique_ptr<STMesh<double>>& lower,

@@ -22,6 +22,7 @@ class FilterScaleMedia;
 class PressureGrid;
 class VelocityGrid;
 class ResistivityModel;
+class ScriptManager;
 class VG;
 class VG8;
 class VolumeFractionField;
@@ -77,6 +78,10 @@ public:
     void writeTrackerDeck(double time, double duration, int batch);
     // Dispatcher arguments of the flow solver; the module name goes to module.
     QStringList flowSolverArguments(int solver, int equation, QString& module) const;
+    // The flow solver's dispatcher run of a batch: its arguments, the solver's
+    // title, the cores of the flow parallelisation, the module name and the
+    // progress graph.
+    std::unique_ptr<ScriptManager> flowSolverScript(int batch) const;
 
     // Batch particles and deposits.
     bool writeBatchParticles(const QString& file, double duration, double time,

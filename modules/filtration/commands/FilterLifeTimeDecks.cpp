@@ -147,12 +147,23 @@ QStringList FilterLifeTimeCmd::flowSolverArguments(int solver, int equation, QSt
     return arguments;
 }
 
-void FilterLifeTimeCmd::runFlowSolver(int batch)
+std::unique_ptr<ScriptManager> FilterLifeTimeCmd::flowSolverScript(int batch) const
 {
     QString module;
-    ScriptManager manager(flowSolverArguments(batchSolver(batch), batchEquation(batch), module));
-    manager.setModuleName(module);
-    manager.setProgressGraph(true);
+    const int solver = batchSolver(batch);
+    auto manager = std::make_unique<ScriptManager>(flowSolverArguments(solver, batchEquation(batch), module),
+                                                   solver == SolverRamix ? QStringLiteral("Ramix-Stokes")
+                                                                         : QStringLiteral("DurozoZUV"),
+                                                   flowParallel.getNumberOfCores());
+    manager->setModuleName(module);
+    manager->setProgressGraph(true);
+    return manager;
+}
+
+void FilterLifeTimeCmd::runFlowSolver(int batch)
+{
+    const std::unique_ptr<ScriptManager> script = flowSolverScript(batch);
+    ScriptManager& manager = *script;
     if (!manager.run())
         throw CmdError(manager.getErrorMessage());
     SettingsMap results = ltReadFlowResults();

@@ -124,7 +124,7 @@ TEST(MeshCutterTest, LoopsOfAClosedAndAnOpenBox)
             EXPECT_NEAR(twiceArea / 2, sides[(axis + 1) % 3] * sides[(axis + 2) % 3], 1e-12);
         }
     EXPECT_TRUE(GetLoops(*box, 3.5, 2).empty());
-    EXPECT_TRUE(MeshCutter(box.get()).buildCap(-1.0, 1).triangles.empty());
+    EXPECT_TRUE(buildCutCap(*box, -1.0, 1).triangles.empty());
 
     // Without one triangle of the side x = 0 the section of z = 1.5 is open.
     STLmesh<double> soup = box->toSTLmesh();
@@ -458,7 +458,7 @@ TEST(MeshCutterTest, LoopsThroughCornersAndAlongEdgesOfTheSurface)
             double section = 0, cap = 0;
             for (const Loop& l : c.loops)
                 section += l.area;
-            for (const Triangle<double>& t : MeshCutter(mesh.get()).buildCap(plane, axis).triangles)
+            for (const Triangle<double>& t : buildCutCap(*mesh, plane, axis).triangles)
                 cap += length(cross(t.p1 - t.p0, t.p2 - t.p0)) / 2;
             EXPECT_NEAR(cap, section, 1e-12);
         }
@@ -603,7 +603,7 @@ TEST(MeshCutterTest, CubeHalvesAndPlanesBesideTheMesh)
     cutter.cutAndCap(-1.0, 2, lower, upper);
     EXPECT_EQ(lower->faceCount(), 0u);
     EXPECT_EQ(upper->faceCount(), 12u);
-    EXPECT_TRUE(cutter.buildCap(-1.0, 2).triangles.empty());
+    EXPECT_TRUE(buildCutCap(*cutter.mesh, -1.0, 2).triangles.empty());
 
     // A sliver below: the lower half is dropped and the upper one stays open.
     cutter.cutAndCap(5e-5, 2, lower, upper);
@@ -630,13 +630,12 @@ TEST(MeshCutterTest, FaceInThePlaneStaysWithTheSolidItBounds)
     for (const Case& c : {Case{2, 0.0, 0, 12}, Case{2, 1.0, 12, 0}, Case{0, 0.0, 0, 12}, Case{1, 1.0, 12, 0}}) {
         SCOPED_TRACE(::testing::Message() << c.axis << " " << c.c);
         std::unique_ptr<STMesh<double>> lower, upper;
-        MeshCutter cutter(cube.get());
-        cutter.split(c.c, c.axis, lower, upper);
+        splitMeshAtPlane(*cube, c.c, c.axis, lower, upper);
         EXPECT_EQ(lower->faceCount(), c.below);
         EXPECT_EQ(upper->faceCount(), c.above);
         testing::expectClosedSphereTopology(c.below != 0 ? *lower : *upper);
         EXPECT_TRUE(GetLoops(*cube, c.c, c.axis).empty());
-        EXPECT_TRUE(cutter.buildCap(c.c, c.axis).triangles.empty());
+        EXPECT_TRUE(buildCutCap(*cube, c.c, c.axis).triangles.empty());
     }
 }
 
@@ -648,8 +647,7 @@ TEST(MeshCutterTest, CapCoversTheSectionOfAHollowBox)
     inner->flipOrientation();
     outer->merge(*inner);
     outer->updateNormals();
-    MeshCutter cutter(outer.get());
-    const STLmesh<double> cap = cutter.buildCap(0.5, 2);
+    const STLmesh<double> cap = buildCutCap(*outer, 0.5, 2);
     double area = 0;
     for (const auto& t : cap.triangles) {
         const V n = meshvec::cross(meshvec::operator-(t.p1, t.p0), meshvec::operator-(t.p2, t.p0));

@@ -334,6 +334,10 @@ void navierStokesRelax(const double* C, const CellNeighbourhood& n, const std::a
     // index is a constant: as loops the rows fetched their pairs through the
     // stack, and a one-thread sweep took some 35 % longer (smoothing
     // benchmark). The sums keep their order, so the results keep their bits.
+    // One reciprocal per component, 1 / (D.lo D.hi), with the other lane's
+    // diagonal as factor: a zero diagonal in either lane leaves both lanes of
+    // that component non-finite.
+    std::array<double, 3> inverse{};
 #pragma GCC unroll 3
     for (int c = 0; c < 3; ++c) {
         const auto cc = static_cast<std::size_t>(c);
@@ -341,7 +345,12 @@ void navierStokesRelax(const double* C, const CellNeighbourhood& n, const std::a
         for (int s = 0; s < 2; ++s) {
             const auto k = static_cast<std::size_t>(s);
             std::tie(D[cc][k], r[cc][k]) = operators::upwindRow<Brinkman>(C, n, F, c, s);
-            const double weight = slot(C, 6 + c)[k] / D[cc][k];
+        }
+        inverse[cc] = 1.0 / (D[cc][0] * D[cc][1]);
+#pragma GCC unroll 2
+        for (int s = 0; s < 2; ++s) {
+            const auto k = static_cast<std::size_t>(s);
+            const double weight = slot(C, 6 + c)[k] * D[cc][1 - k] * inverse[cc];
             S -= slot(C, 9 + c)[k] * weight;
             g -= r[cc][k] * weight;
         }
@@ -351,7 +360,7 @@ void navierStokesRelax(const double* C, const CellNeighbourhood& n, const std::a
     for (int c = 0; c < 3; ++c) {
         const auto cc = static_cast<std::size_t>(c);
         for (std::size_t k = 0; k < 2; ++k) {
-            u[cc][k] = (r[cc][k] - slot(C, 9 + c)[k] * p) / D[cc][k];
+            u[cc][k] = D[cc][1 - k] * (r[cc][k] - slot(C, 9 + c)[k] * p) * inverse[cc];
         }
     }
     operators::store(w, n[0], operators::pressureOf<Brinkman>(n[0]), u, p, out);

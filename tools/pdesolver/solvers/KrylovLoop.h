@@ -747,6 +747,7 @@ int KrylovRecord::minresLoop(Space& sp)
             reportSolverProgress(history, phiBar / bNorm, tolerance, clock.runTime, maxTime, k,
                                  maxIterations, useTolerance, useIterations, useTime,
                                  phiBar / bNorm);
+        // At least the interval, not exactly it: a resumed call that starts past it would never check again.
         } else if (k - lastCheckIteration >= checkInterval || phiBar < 0.1 * lastCheckResidual) {
             logMessage("Norm  Red. = %1.2e   ", phiBar / bNorm);
             effectiveValue = effectiveValueOf(sp, sp.x());

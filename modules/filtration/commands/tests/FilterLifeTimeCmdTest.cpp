@@ -17,6 +17,7 @@
 #include "modules/particles/ParticleSimulationInput.h"
 #include "modules/particles/PressureGrid.h"
 #include "modules/particles/VelocityGrid.h"
+#include "solverrun/process/ScriptManager.h"
 #include "structure/grid/VG.h"
 
 #include <gtest/gtest.h>
@@ -743,6 +744,32 @@ TEST_F(FilterLifeTimeCmdTest, FlowSolverArgumentsNameScriptAndModule)
         expected << "Flow.pde" << "1" << "1" << "machines_flow.txt";
         EXPECT_EQ(arguments, expected);
     }
+}
+
+TEST_F(FilterLifeTimeCmdTest, FlowSolverScriptTakesTheSolversTitleAndTheCoresOfTheFlowParallelisation)
+{
+    FilterLifeTimeCmd cmd(false);
+    cmd.initialFlowSolver = FilterLifeTimeCmd::SolverEJ;
+    cmd.iterativeFlowSolver = FilterLifeTimeCmd::SolverRamix;
+    struct Case
+    {
+        int mode, threads, processes, batch;
+        const char* title;
+        int cores;
+    };
+    const Case cases[] = {{LOCAL_THREADS, 3, 1, 1, "DurozoZUV", 3},
+                          {LOCAL_MPI, 1, 5, 2, "Ramix-Stokes", 5},
+                          {SEQUENTIAL, 1, 1, 2, "Ramix-Stokes", 1}};
+    for (const Case& c : cases) {
+        cmd.flowParallel.setMode(c.mode);
+        cmd.flowParallel.setNumberOfThreads(c.threads);
+        cmd.flowParallel.setNumberOfProcesses(c.processes);
+        const std::unique_ptr<ScriptManager> script = cmd.flowSolverScript(c.batch);
+        EXPECT_EQ(script->title(), c.title) << c.batch;
+        EXPECT_EQ(script->coreCount(), c.cores) << c.batch;
+    }
+    cmd.iterativeFlowSolver = FilterLifeTimeCmd::SolverSimpleFFT;
+    EXPECT_EQ(cmd.flowSolverScript(2)->title(), "DurozoZUV");
 }
 
 TEST_F(FilterLifeTimeCmdTest, ElectrostaticDecksCarryTheChargesPerMaterial)

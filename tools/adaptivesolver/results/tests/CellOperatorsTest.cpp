@@ -256,6 +256,55 @@ TEST(CellOperatorsTest, NavierStokesWithoutConvectionSolvesAsDiagonalBlocks)
     }
 }
 
+// At rest, with neighbour pressures 0, a Navier-Stokes face has its record
+// diagonal as D and F as right-hand side; the solve divides through the one
+// reciprocal 1 / (D.lo D.hi) of each component, scaled by the other lane.
+TEST(CellOperatorsTest, NavierStokesSolveScalesEachComponentByOneReciprocal)
+{
+    std::mt19937 random(23);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    const OperatorRecord r = buildRecord(Form::NavierStokes, 1.0, {1, 2, 1, 0.5, 1, 3}, 0);
+    const auto slot = [&r](std::size_t k, std::size_t s) { return r[2 * k + s]; };
+    int differs = 0;
+    for (int trial = 0; trial < 20; ++trial) {
+        std::array<CellPair, 3> F{};
+        for (CellPair& f : F) {
+            f = {value(random), value(random)};
+        }
+        CellValues solved{};
+        relaxCell(Form::NavierStokes, r, CellNeighbourhood{}, F, RelaxationWeights{},
+                  {{&solved.velocity[0], &solved.velocity[1], &solved.velocity[2]}, &solved.first});
+        double S = 0.0;
+        double g = 0.0;
+        double quotientS = 0.0;
+        double quotientG = 0.0;
+        std::array<double, 3> inverse{};
+        for (std::size_t c = 0; c < 3; ++c) {
+            inverse[c] = 1.0 / (slot(c, 0) * slot(c, 1));
+            for (std::size_t s = 0; s < 2; ++s) {
+                const double w = slot(6 + c, s) * slot(c, 1 - s) * inverse[c];
+                S -= slot(9 + c, s) * w;
+                g -= F[c][s] * w;
+                const double q = slot(6 + c, s) / slot(c, s);
+                quotientS -= slot(9 + c, s) * q;
+                quotientG -= F[c][s] * q;
+            }
+        }
+        const double p = g / S;
+        EXPECT_EQ(solved.first, p) << trial;
+        differs += quotientG / quotientS != p;
+        for (std::size_t c = 0; c < 3; ++c) {
+            for (std::size_t s = 0; s < 2; ++s) {
+                const double u = slot(c, 1 - s) * (F[c][s] - slot(9 + c, s) * p) * inverse[c];
+                EXPECT_EQ(solved.velocity[c][s], u) << trial << " " << c << " " << s;
+                differs += (F[c][s] - slot(9 + c, s) * p) / slot(c, s) != u;
+            }
+        }
+    }
+    // The cases tell the two ways of dividing apart.
+    EXPECT_GT(differs, 0);
+}
+
 // Pressure-driven flow along z between walls across y, one column of n
 // unit cells swept block by block (Gauss-Seidel) until it stands; each cell
 // is its own neighbour along x and z, one unit of pressure higher across

@@ -69,8 +69,9 @@ void HistogramEditor::mousePressEvent(QMouseEvent* event)
 {
     const int x = int(event->position().x()), y = int(event->position().y());
     const int L = ColorInterpolationPicker::margin();
-    const int lx = static_cast<int>(double(width()) * m_lower / m_bins - 12);
-    const int ux = static_cast<int>(double(width()) * m_upper / m_bins - 12);
+    // Rounded down, not toward zero: near the left end the square starts left of the widget.
+    const int lx = static_cast<int>(std::floor(double(width()) * m_lower / m_bins - 12));
+    const int ux = static_cast<int>(std::floor(double(width()) * m_upper / m_bins - 12));
     const bool rows = L < y && y < L + 24;
     if (rows && lx < x && x < lx + 24)
         m_drag = 1;
@@ -121,7 +122,7 @@ void HistogramEditor::paintEvent(QPaintEvent*)
         const double b = double(W) / double(m_bins);
         painter.fillRect(0, 2 * L, W, H - 2 * L, QColor(240, 240, 240));
         for (int j = 0; j < m_bins && std::size_t(j) < m_histogram.size(); ++j) {
-            const int top = 2 * L + static_cast<int>((H - 4 * L) * (1.0 - double(m_histogram[std::size_t(j)])));
+            const int top = 2 * L + static_cast<int>(std::floor((H - 4 * L) * (1.0 - double(m_histogram[std::size_t(j)]))));
             painter.fillRect(static_cast<int>(j * b), top, static_cast<int>(b + 1), H - 2 * L - top, Qt::black);
         }
         const int hl = handleColumn(m_lower), hu = handleColumn(m_upper);
@@ -157,7 +158,7 @@ void HistogramEditor::paintEvent(QPaintEvent*)
                          histogramLabel(from + (to - from) * m_upper / m_bins));
         for (int handle = 1; handle <= 2; ++handle) {
             const int k = handle == 1 ? m_lower : m_upper;
-            const int left = static_cast<int>(double(W) * k / m_bins - 4);
+            const int left = static_cast<int>(std::floor(double(W) * k / m_bins - 4));
             painter.fillRect(left, L, 8, 8, Qt::black);
             const bool hovered = cursor.x() > left && cursor.x() < left + 7 && cursor.y() > L && cursor.y() < L + 7;
             if (hovered || m_drag == handle)

@@ -91,6 +91,27 @@ TEST(HistogramEditorTest, HandlesSelectARunOfBinsAndNeverCross)
     h.editor.grab();
 }
 
+// The grab square starts 12 pixels left of the handle column, rounded down:
+// with 512 bins the lower handle at boundary 1 stands at column 0.9375, its
+// square runs from -12 to 12 and a press at 12 misses it.
+TEST(HistogramEditorTest, GrabSquareStartsTwelvePixelsLeftOfTheHandleRoundedDown)
+{
+    Histogram h;
+    h.editor.setData(std::vector<float>(512, 0.5f), 512);
+    h.press(2);
+    h.move(1);
+    h.release(1);
+    ASSERT_EQ(h.editor.lower(), 1);
+    h.press(12);
+    h.move(100);
+    h.release(100);
+    EXPECT_EQ(h.editor.lower(), 1);
+    h.press(11);
+    h.move(100);
+    h.release(100);
+    EXPECT_EQ(h.editor.lower(), 106);
+}
+
 TEST(LinkedLineDoubleSliderBoxTest, TheBoxesPushEachOtherAndSettingTheSamePairIsQuiet)
 {
     QWidget parent;
