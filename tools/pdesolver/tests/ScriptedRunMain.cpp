@@ -62,8 +62,10 @@ public:
 
     std::int64_t writeResults(SolverRun& run) override
     {
+        // Measured against the solve's own sleep, so that a solve quicker than
+        // the clock's resolution still prints the same line run after run.
         logDebug("script: results written, phase mark %s\n",
-                 run.phaseMark > m_markAtSolve ? "past solve" : "not moved");
+                 run.phaseMark >= m_markAtSolve + 0.001 * m_phaseMilliseconds ? "past solve" : "not moved");
         return run.deck.getLong("ScriptIterations", 0);
     }
 
