@@ -162,13 +162,13 @@ MotionParameters MotionEngine::motionParameters(const TrackedParticle& particle)
                                      m_motionUDF.get());
 }
 
-void MotionEngine::simulate(TrackedParticle& particle, ParticleCollisionChecker& checker, JobResult& result,
+void MotionEngine::simulate(TrackedParticle& particle, ParticleCollisionChecker& checker, ParticleResult& result,
                             const double velocity[3]) const
 {
     trackParticle(particle, checker, result, {velocity[0], velocity[1], velocity[2]});
 }
 
-void MotionEngine::trackParticle(TrackedParticle& particle, ParticleCollisionChecker& checker, JobResult& result,
+void MotionEngine::trackParticle(TrackedParticle& particle, ParticleCollisionChecker& checker, ParticleResult& result,
                                  const Vector3& start) const
 {
     const double h = m_input.voxelLength;

@@ -26,7 +26,7 @@ class DistanceField;
 class LocalWorld;
 class TrackedParticle;
 class VolumeFractionField;
-struct JobResult;
+struct ParticleResult;
 
 // The shared, read-only simulation context of one tracker process: the
 // structure of the own slab, the loaded fields, the materials and the deck.
@@ -53,9 +53,9 @@ public:
     MotionEngine& operator=(const MotionEngine&) = delete;
 
     // The job's entry: trackParticle with the record's velocity as start.
-    void simulate(TrackedParticle& particle, ParticleCollisionChecker& checker, JobResult& result,
+    void simulate(TrackedParticle& particle, ParticleCollisionChecker& checker, ParticleResult& result,
                   const double velocity[3]) const;
-    void trackParticle(TrackedParticle& particle, ParticleCollisionChecker& checker, JobResult& result,
+    void trackParticle(TrackedParticle& particle, ParticleCollisionChecker& checker, ParticleResult& result,
                        const Vector3& start) const;
 
     // Zero with DiffusionOnly or where no flow field is loaded.

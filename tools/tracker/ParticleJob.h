@@ -18,9 +18,9 @@ namespace tessaro::tracker {
 
 // What one job delivers for one particle; always held by one owner: the
 // job, then the queue, then the driver.
-struct JobResult
+struct ParticleResult
 {
-    explicit JobResult(TrajectoryRecorder recorder_) : recorder(std::move(recorder_)) {}
+    explicit ParticleResult(TrajectoryRecorder recorder_) : recorder(std::move(recorder_)) {}
 
     std::vector<ParticlePositionRow> rows;
     TrajectoryRecorder recorder;
@@ -28,7 +28,7 @@ struct JobResult
     RandomNumberGenerator generator;
 };
 
-using JobResultQueue = std::deque<std::unique_ptr<JobResult>>;
+using JobResultQueue = std::deque<std::unique_ptr<ParticleResult>>;
 
 // The wait predicate of the result consumer.
 inline bool resultQueueNotEmpty(const JobResultQueue& queue)
@@ -60,7 +60,7 @@ bool waitForResultOrMessage(std::unique_lock<std::mutex>& lock, Signal& signal, 
 // its own copies of everything the motion changes (the context, and the
 // checker, which shares only immutable pattern data), so workers share no
 // mutable state but the result queue. Environment must offer
-// simulate(Context&, ParticleCollisionChecker&, JobResult&, double velocity[3])
+// simulate(Context&, ParticleCollisionChecker&, ParticleResult&, double velocity[3])
 // callable from several threads at once; Signal is the condition variable
 // (notify_one) that announces each result.
 template <class Environment, class Context, class Signal = std::condition_variable>
@@ -85,7 +85,7 @@ public:
     // the queue is left as it was and nobody is woken.
     void operator()()
     {
-        auto result = std::make_unique<JobResult>(*m_recorderTemplate);
+        auto result = std::make_unique<ParticleResult>(*m_recorderTemplate);
         double velocity[3] = {m_particle.velocity[0], m_particle.velocity[1], m_particle.velocity[2]};
         m_environment->simulate(m_context, m_checker, *result, velocity);
         {

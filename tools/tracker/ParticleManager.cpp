@@ -386,7 +386,7 @@ void ParticleManager::routeParticle(const ParticlePositionRow& row, const Collis
         flushOutgoing(owner);
 }
 
-void ParticleManager::returnJobResult(const JobResult& result)
+void ParticleManager::returnJobResult(const ParticleResult& result)
 {
     for (const ParticlePositionRow& row : result.rows) {
         std::int32_t owner = 0;

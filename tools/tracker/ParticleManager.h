@@ -22,7 +22,7 @@ class TufFile;
 namespace tessaro::tracker {
 
 class LocalWorld;
-struct JobResult;
+struct ParticleResult;
 
 // The per-process store of particles and, on rank 0, the writer of the
 // result containers. This part holds the members and their set-up and
@@ -99,7 +99,7 @@ public:
     // Files the rows a finished job hands back, in order, with the job's
     // counters and generator: a moving row to the owner of its position, an
     // ended one to rank 0.
-    void returnJobResult(const JobResult& result);
+    void returnJobResult(const ParticleResult& result);
     // The exchange step of every pass of the run loop: files waiting
     // particles; when the pool has no queued job, flushes one buffer or
     // waits; then decides whether the run is over (rank 0: every particle

@@ -252,7 +252,7 @@ int Tracker::run(Communicator& comm)
                     continue;
                 }
 
-                std::unique_ptr<JobResult> result;
+                std::unique_ptr<ParticleResult> result;
                 if (inFlight > 0) {
                     std::unique_lock<std::mutex> lock(queueMutex);
                     if (store.hasExchange())

@@ -35,6 +35,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -61,7 +62,13 @@ public:
     {
         gatherTerms.interpolation = &interpolation;
         store.optimize = parseBool(solver.value("optimize", "true"));
-        fillStencilStore(store, tree);
+        {
+            // Storing the stencils is the optimisation the run's timings report.
+            std::optional<RuntimeTimer> timer;
+            if (store.optimize)
+                timer.emplace("Optimizing", "Input");
+            fillStencilStore(store, tree);
+        }
         // The restriction reads the stencils of a cell's face neighbours:
         // without "optimize" the transfers keep their own.
         if (!store.optimize && std::max<std::int16_t>(tree.minLevel, 0) < tree.maxLevel) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -153,7 +154,11 @@ public:
         entries.clear();
         base = nullptr;
         if (optimize_) {
-            const RuntimeTimer timer("Optimizing", "Input");
+            // Without a plan the lists are only sized: the stage that filled
+            // its stencils has timed that.
+            std::optional<RuntimeTimer> timer;
+            if (plan_)
+                timer.emplace("Optimizing", "Input");
             const auto low = static_cast<std::size_t>(std::max<std::int16_t>(tree.minLevel, 0));
             const auto high = static_cast<std::size_t>(tree.maxLevel);
             entries.resize(static_cast<std::size_t>(tree.levelEnd[high] - tree.levelBegin[low]));

@@ -14,7 +14,9 @@ namespace tessaro::fft {
 
 namespace {
 
-// x <-> a without a third field.
+// x <-> a without a third field. Swapped value by value rather than by the
+// scaled additions x += a, a = x - a, x -= a: those round, and x = 1 with
+// a = 1e-17 would come back as x = 0.
 void exchange(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage& a)
 {
     double* xv = x.data();

@@ -115,9 +115,9 @@ struct Scene
     }
 
     // trackParticle with the particle's own velocity as the start vector.
-    JobResult track(TrackedParticle& p) const
+    ParticleResult track(TrackedParticle& p) const
     {
-        JobResult result(TrajectoryRecorder(0.0, 0.0, false));
+        ParticleResult result(TrajectoryRecorder(0.0, 0.0, false));
         ParticleCollisionChecker checker = factory->createChecker(p.type.collisionRadius / voxel);
         engine->trackParticle(p, checker, result, p.velocity());
         return result;
@@ -141,7 +141,7 @@ TEST(MotionEngineTest, AParticleReleasedWithTheFluidStaysOnItsStreamline)
     const Scene scene(6, 6, 40, open, u, [](ParticleSimulationInput& in) { in.storeTrajectories = true; });
     const Vector3 start{2.3 * voxel, 3.7 * voxel, 0.5 * voxel};
     TrackedParticle p = scene.particle(start, -1);
-    const JobResult result = scene.track(p);
+    const ParticleResult result = scene.track(p);
 
     ASSERT_EQ(result.rows.size(), 1u);
     EXPECT_EQ(+result.rows[0].status, 8);
@@ -172,7 +172,7 @@ TEST(MotionEngineTest, APointParticleAlsoPassesAnOutletWithoutLength)
     });
     for (double z : {0.1, 0.37, 0.5}) {
         TrackedParticle p = scene.particle({1.5 * voxel, 1.5 * voxel, z * voxel}, -1);
-        const JobResult result = scene.track(p);
+        const ParticleResult result = scene.track(p);
         EXPECT_EQ(+result.rows.back().status, 8) << z;
         EXPECT_NEAR(+result.rows.back().time, (20 - z) * voxel / u.z, 1e-9 * 20 * voxel / u.z);
     }
@@ -192,7 +192,7 @@ TEST(MotionEngineTest, AParticleAtRestTakesUpTheFluidVelocity)
         in.maximalTime = 50.0 * tau;
     });
     TrackedParticle p = scene.particle({2 * voxel, 2 * voxel, 1 * voxel}, 0);
-    const JobResult result = scene.track(p);
+    const ParticleResult result = scene.track(p);
     const ParticlePositionRow& row = result.rows.back();
     EXPECT_EQ(+row.status, 12);
     EXPECT_EQ(+row.time, 50.0 * tau);
@@ -225,7 +225,7 @@ TEST(MotionEngineTest, BrownianSpheresSpreadWithStokesEinsteinDiffusivity)
     double msd = 0.0;
     for (int n = 0; n < particles; ++n) {
         TrackedParticle p = scene.particle(start, 0, 100 + static_cast<std::uint64_t>(n));
-        const JobResult result = scene.track(p);
+        const ParticleResult result = scene.track(p);
         const ParticlePositionRow& row = result.rows.back();
         ASSERT_EQ(+row.status, 12);
         const Vector3 x{row.position[0] - start.x, row.position[1] - start.y, row.position[2] - start.z};
@@ -247,7 +247,7 @@ TEST(MotionEngineTest, AChargedParticleDriftsAtChargeTimesFieldOverFriction)
     TrackedParticle p = scene.particle({2 * voxel, 2 * voxel, 2 * voxel}, 0);
     const MotionParameters parameters = scene.engine->motionParameters(p);
     EXPECT_TRUE(scene.engine->forceActive());
-    const JobResult result = scene.track(p);
+    const ParticleResult result = scene.track(p);
     const ParticlePositionRow row = result.rows.back();
     ASSERT_EQ(+row.status, 12);
     // The steady state of m·dv/dt = −f·v + q·E.
@@ -350,7 +350,7 @@ TEST(MotionEngineTest, ASphereOnAStraightLineIntoAWallIsCaughtWhereItTouches)
         in.distribution.types[0].depositionRadius = rd;
     });
     TrackedParticle p = scene.particle({3 * voxel, 3 * voxel, 2 * voxel}, -1);
-    const JobResult result = scene.track(p);
+    const ParticleResult result = scene.track(p);
     const ParticlePositionRow& row = result.rows.back();
     EXPECT_EQ(+row.status, 35);
     EXPECT_EQ(+row.collisionCount, 1);
@@ -376,7 +376,7 @@ TEST(MotionEngineTest, StatusesAtTheEndsOfTheDomain)
         // A particle that keeps its velocity: the mass of a heavy one.
         p.type.density = 1e12;
         p.setVelocity(c.velocity);
-        const JobResult result = scene.track(p);
+        const ParticleResult result = scene.track(p);
         EXPECT_EQ(+result.rows.back().status, c.status);
         if (c.status == 8)
             EXPECT_NEAR(+result.rows.back().position[2], c.endZ * voxel, 1e-9 * voxel);
@@ -392,7 +392,7 @@ TEST(MotionEngineTest, WithoutMotionTheStepLimitEndsTheParticle)
         in.maximalNumberOfTimeSteps = 25;
     });
     TrackedParticle p = scene.particle({2 * voxel, 2 * voxel, 3 * voxel}, -1);
-    const JobResult result = scene.track(p);
+    const ParticleResult result = scene.track(p);
     const ParticlePositionRow& row = result.rows.back();
     EXPECT_EQ(+row.status, 12);
     EXPECT_EQ(+row.position[2], 3 * voxel);
@@ -409,7 +409,7 @@ TEST(MotionEngineTest, AParticleOverlappingTheGeometryAtItsStartIsNotMoved)
     const Vector3 start{3 * voxel, 3 * voxel, 19.8 * voxel};
     TrackedParticle p = scene.particle(start, 0);
     EXPECT_NEAR(scene.engine->overlapDepth(start, p), 0.5 - 0.2, 1e-12);
-    const JobResult result = scene.track(p);
+    const ParticleResult result = scene.track(p);
     EXPECT_EQ(+result.rows.back().status, 40);
     EXPECT_EQ(+result.rows.back().position[2], start.z);
     EXPECT_EQ(+result.rows.back().time, 0.0);
@@ -540,7 +540,7 @@ TEST(MotionEngineTest, AParticleThroughAPorousLayerKeepsItsMultiplicityInItsRows
     });
     TrackedParticle p = scene.particle({2 * voxel, 2 * voxel, 2 * voxel}, -1);
     p.row.multiplicity = multiplicity;
-    const JobResult result = scene.track(p);
+    const ParticleResult result = scene.track(p);
     int total = 0;
     for (std::size_t i = 0; i + 1 < result.rows.size(); ++i) {
         EXPECT_EQ(+result.rows[i].status, 36);
@@ -576,7 +576,7 @@ TEST(MotionEngineTest, AStuckParticleSlidesWhenTheFlowPullsHarderThanItsAdhesion
             in.distribution.types[0].collisionParameters[1] = {0.0, c.hamaker};
         });
         TrackedParticle p = scene.particle({3.5 * voxel, 2 * voxel, 1 * voxel}, -1);
-        const JobResult result = scene.track(p);
+        const ParticleResult result = scene.track(p);
         const ParticlePositionRow row = result.rows.back();
         EXPECT_EQ(+row.status, c.status);
         EXPECT_GE(+row.collisionCount, 1);
@@ -694,7 +694,7 @@ TEST_F(MotionEngineLibraryTest, TheContactLibraryEndsOrContinuesATrackedParticle
             in.maximalNumberOfTimeSteps = 1000000;
         });
         TrackedParticle p = scene.particle({3 * voxel, 3 * voxel, 2 * voxel}, -1);
-        const JobResult result = scene.track(p);
+        const ParticleResult result = scene.track(p);
         ASSERT_EQ(result.rows.size(), 1u);
         const ParticlePositionRow& row = result.rows.back();
         EXPECT_EQ(+row.status, c.expected);
@@ -742,7 +742,7 @@ TEST_F(MotionEngineLibraryTest, ThePassThroughLibraryDecidesWhereATrackedParticl
         const Vector3 start{1.5 * voxel, 2.5 * voxel, 2 * voxel};
         TrackedParticle p = scene.particle(start, -1);
         p.row.multiplicity = 10;
-        const JobResult result = scene.track(p);
+        const ParticleResult result = scene.track(p);
         // Every real particle shares the fate: no partial deposits.
         ASSERT_EQ(result.rows.size(), 1u);
         const ParticlePositionRow& row = result.rows.back();

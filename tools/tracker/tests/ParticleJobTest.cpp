@@ -21,7 +21,7 @@ struct FakeContext
 // Moves the job's own context and checker and fills the result from them.
 struct FakeEnvironment
 {
-    void simulate(FakeContext& context, ParticleCollisionChecker& checker, JobResult& result, double velocity[3])
+    void simulate(FakeContext& context, ParticleCollisionChecker& checker, ParticleResult& result, double velocity[3])
     {
         const int id = static_cast<int>(velocity[0]);
         if (id < 0)
@@ -87,7 +87,7 @@ TEST(ParticleJobTest, NJobsGiveNResultsAndNSignalsFromPrivateCopies)
     for (int taken = 0; taken < jobs; ++taken) {
         std::unique_lock<std::mutex> lock(mutex);
         ready.cv.wait(lock, [&] { return resultQueueNotEmpty(queue); });
-        std::unique_ptr<JobResult> r = std::move(queue.front());
+        std::unique_ptr<ParticleResult> r = std::move(queue.front());
         queue.pop_front();
         lock.unlock();
         ASSERT_EQ(r->rows.size(), 1u);
@@ -147,7 +147,7 @@ TEST(ParticleJobTest, WaitingForAResultAlsoEndsWhenAMessageIsWaiting)
             std::this_thread::sleep_for(5ms);
             {
                 std::lock_guard<std::mutex> guard(mutex);
-                queue.push_back(std::make_unique<JobResult>(TrajectoryRecorder(0.0, 0.0, false)));
+                queue.push_back(std::make_unique<ParticleResult>(TrajectoryRecorder(0.0, 0.0, false)));
             }
             signal.notify_one();
         });

@@ -527,7 +527,7 @@ TEST(ParticleManagerTest, JobResultsAreFiledAndTheRunEndsWhenEveryParticleHasEnd
     store.openParticlesFile("job.tpp", ParticleDistribution(), false);
     store.particlesTotal = 4;  // as the initial file counted them
 
-    JobResult result{TrajectoryRecorder(0.0, 0.0, false)};
+    ParticleResult result{TrajectoryRecorder(0.0, 0.0, false)};
     result.rows = {finishedRow(1, 0.5, 1), finishedRow(1, 2.0, 1)};
     result.rows[0].status = 36;  // a deposit on the way
     result.rows[1].status = 8;
@@ -537,7 +537,7 @@ TEST(ParticleManagerTest, JobResultsAreFiledAndTheRunEndsWhenEveryParticleHasEnd
     EXPECT_FALSE(store.finished);
 
     // A particle that goes on moving stays here with the job's generator.
-    JobResult moving{TrajectoryRecorder(0.0, 0.0, false)};
+    ParticleResult moving{TrajectoryRecorder(0.0, 0.0, false)};
     moving.rows = {finishedRow(2, 1.0, 2)};
     moving.rows[0].status = 3;
     moving.generator.seed(11, true);

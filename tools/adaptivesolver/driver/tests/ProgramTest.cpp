@@ -330,6 +330,27 @@ TEST_F(RamixProgramTest, RegularDeckBuildsTheFullOctree)
     }
 }
 
+// The "Optimizing" time is the filling of the stored stencils: on the full
+// octree of 64^3 that takes milliseconds, where sizing the neighbour lists
+// alone took none.
+TEST_F(RamixProgramTest, TheOptimizingTimeCoversTheStoredStencils)
+{
+    writeOpenStructure(folder_ / "s.tst", 64);
+    writeFile(folder_ / "stop", "");
+    writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                       + "\nGeometryDescriptionFile s.tst\nNumberOfThreads 2\nRegular 1\n"
+                                         "PhysicalViscosity 0.001\nLevels 2\n");
+    const ProgramRun run = runProgram(folder_, {"run.pde"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const auto out = lines(run.output);
+    EXPECT_EQ(std::count(out.begin(), out.end(), "start(Optimizing)"), 1) << run.output;
+    const std::string stop = "stop (Optimizing) ";
+    const auto line = std::find_if(out.begin(), out.end(),
+                                   [&](const std::string& l) { return l.rfind(stop, 0) == 0; });
+    ASSERT_NE(line, out.end()) << run.output;
+    EXPECT_GE(std::stoll(line->substr(stop.size())), 1) << *line;
+}
+
 // The value of a key line of the result key file (value from column 41).
 double resultValue(const std::string& text, const std::string& key)
 {

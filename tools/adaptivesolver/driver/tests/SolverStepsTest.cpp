@@ -337,8 +337,8 @@ TEST(SolverStepsTest, ListsAreEmptyButValidWithoutOptimize)
 }
 
 // A stage that has filled its stencils itself gives no list plan: the
-// lists are still sized and valid, the timer still reports, and the steps
-// run as with one.
+// lists are still sized and valid, the steps run as with one, and the
+// "Optimizing" time is the stage's (its stencil fill), not the sizing's.
 TEST(SolverStepsTest, AStageWithoutAListPlanSizesTheListsAndRunsNoPlan)
 {
     SmallTree tree;
@@ -352,7 +352,7 @@ TEST(SolverStepsTest, AStageWithoutAListPlanSizesTheListsAndRunsNoPlan)
     EXPECT_TRUE(steps.neighbourLists.valid);
     EXPECT_EQ(steps.neighbourLists.entries.size(), 64u);
     EXPECT_EQ(steps.neighbourLists.base + 10, steps.neighbourLists.entries.data());
-    EXPECT_NE(out.find("start(Optimizing)"), std::string::npos);
+    EXPECT_EQ(out.find("start(Optimizing)"), std::string::npos);
     EXPECT_EQ(std::count(stage.log.begin(), stage.log.end(), "relax2"), 1);
     for (const std::string& entry : stage.log) {
         EXPECT_NE(entry.rfind("lists", 0), 0u) << entry;
