@@ -989,9 +989,11 @@ void GLWidget::drawSelection()
     if (!gl)
         return;
     TS& core = TS::instance();
+    // Both highlights are flat: the objects' one is drawn unlit too, also
+    // when no voxel is selected.
+    gl->glDisable(GL_DEPTH_TEST);
+    gl->glDisable(GL_LIGHTING);
     if (!core.selectedVoxels.empty()) {
-        gl->glDisable(GL_DEPTH_TEST);
-        gl->glDisable(GL_LIGHTING);
         gl->glPushAttrib(GL_ALL_ATTRIB_BITS);
         gl->glDisable(GL_CULL_FACE);
         gl->glEnable(GL_BLEND);

@@ -58,7 +58,8 @@ void Stats1GraphTab::addDirectionPage(const QString& d, SettingsMap result, Sett
 
     GraphWidget* first = profileGraph(xCaption);
     first->addCurve(layerCurve(svf, step));
-    first->setCurveName(0, QStringLiteral("Layers SVF"));
+    // The curves are named and drawn without markers only beside the
+    // estimated profile; a layer curve alone keeps the graph's defaults.
     if (result.contains(QStringLiteral("Layers") + d) && result.contains(QStringLiteral("SVF") + d)) {
         const std::vector<double> L = result.getDoubleVector(QStringLiteral("Layers") + d);
         const std::vector<double> S = result.getDoubleVector(QStringLiteral("SVF") + d);
@@ -74,8 +75,9 @@ void Stats1GraphTab::addDirectionPage(const QString& d, SettingsMap result, Sett
             first->addCurve({{(L[0] + L[1]) / 2.0 * step, m}, {(L[2] + L[3]) / 2.0 * step, m}});
             first->setCurveName(2, QStringLiteral("Thickness"));
         }
+        first->setCurveName(0, QStringLiteral("Layers SVF"));
+        markersOff(first);
     }
-    markersOff(first);
     first->update();
 
     GraphWidget* materials = nullptr;

@@ -640,3 +640,46 @@ TEST_F(GLDrawingTest, VoxelSurfaceShowsTheVisibleMaterialsOnly)
 
 }  // namespace
 }  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+// The highlight of a selected object is flat: drawn unlit, whatever the
+// scene's light, also when no voxel is selected alongside it.
+TEST_F(GLDrawingTest, SelectedObjectIsHighlightedUnlitWithoutSelectedVoxels)
+{
+    TS& core = TS::instance();
+    core.createEmptyStructure(10, 10, 10, 1e-6);
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    objects.push_back(std::make_unique<BoxTAD>(Vec3<double>(5e-6, 5e-6, 5e-6), Vec3<double>(1, 0, 0),
+                                               Vec3<double>(0, 1, 0), 6e-6, 6e-6, 6e-6, 0.0, 0));
+    core.setTADObjects(std::move(objects));
+    SceneDrawable structure({0, 0, 0}, {10, 10, 10});
+    view->getCamera().setOrientation(Quaternion::fromEuler(0.6, 0.3, 0.2));
+    core.selectedVoxels.clear();
+    core.selectedTadObjects = {0};
+
+    QImage image;
+    const bool drawn = render(image);
+    view->removeSelection();
+    core.clearTAD();
+    core.deleteVG();
+    REQUIRE_DRAWING(drawn);
+
+    // On black, the half-transparent fill gives blue 127.5 and its outline
+    // drawn over it 191; the colour (0, 0.9, 1) keeps no red.
+    int filled = 0, outlined = 0, red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            red += qRed(p) > 8;
+            filled += std::abs(qBlue(p) - 127) <= 2 && std::abs(qGreen(p) - 115) <= 2;
+            outlined += std::abs(qBlue(p) - 191) <= 2 && std::abs(qGreen(p) - 172) <= 2;
+        }
+    EXPECT_EQ(red, 0);
+    EXPECT_GT(filled, 1000);
+    EXPECT_GT(outlined, 20);
+}
+
+}  // namespace
+}  // namespace tessaro

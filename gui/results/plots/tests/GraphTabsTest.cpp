@@ -365,6 +365,32 @@ TEST(LayerProfileTabsTest, LayeredValuesPerDirectionAndSvfPages)
     EXPECT_EQ(graphs[1]->curveStyle(1).name, "binder");
 }
 
+TEST(LayerProfileTabsTest, LayerCurveIsNamedAndPlainOnlyBesideTheEstimatedProfile)
+{
+    // Without the estimated profile the layer curve keeps the graph's own
+    // legend name and its markers.
+    ResultPage alone = pageOf("Substrel:SaveStatistics", "ZLayersSVF 0.5,0.6\n", "Method 1\n");
+    alone.voxelLength = 1e-6;
+    Stats1GraphTab plain(alone);
+    ASSERT_EQ(plain.pages()->count(), 1);
+    GraphWidget* single = splitterGraphs(qobject_cast<QSplitter*>(plain.pages()->widget(0)))[0];
+    ASSERT_EQ(single->curveCount(), 1);
+    EXPECT_EQ(single->curveStyle(0).name, "");
+    EXPECT_EQ(single->legendName(0), "Graph 1");
+    EXPECT_TRUE(single->curveStyle(0).showMarkers);
+
+    ResultPage estimated = pageOf("Substrel:SaveStatistics", "ZLayersSVF 0.5,0.6\nLayersZ 1,2\nSVFZ 0.4,0.6\n",
+                                  "Method 0\n");
+    estimated.voxelLength = 1e-6;
+    Stats1GraphTab both(estimated);
+    GraphWidget* first = splitterGraphs(qobject_cast<QSplitter*>(both.pages()->widget(0)))[0];
+    ASSERT_EQ(first->curveCount(), 2);
+    EXPECT_EQ(first->curveStyle(0).name, "Layers SVF");
+    EXPECT_EQ(first->curveStyle(1).name, "Estimated SVF");
+    EXPECT_FALSE(first->curveStyle(0).showMarkers);
+    EXPECT_FALSE(first->curveStyle(1).showMarkers);
+}
+
 TEST(ChordLengthGraphTabTest, MissingDirectionsAreDisabledAndTheFirstClassIsUnused)
 {
     QString result;
