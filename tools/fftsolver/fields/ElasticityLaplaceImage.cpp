@@ -1,6 +1,18 @@
 #include "tools/fftsolver/fields/ElasticityLaplaceImage.h"
 
+#include "tools/fftsolver/input/FatalInputError.h"
+
 namespace tessaro::fft {
+
+ElasticityLaplaceImage& ElasticityLaplaceImage::operator=(const ElasticityLaplaceImage& other)
+{
+    if (this == &other)
+        return *this;
+    if (other.size() != size())
+        fatalInputError("can not use operator=() for ElasticityLaplaceTensors of different length");
+    ElasticityLaplaceStokesBrinkmanImage::operator=(other);
+    return *this;
+}
 
 void ElasticityLaplaceImage::addConstant(const double* v)
 {

@@ -15,6 +15,12 @@ public:
     using ElasticityLaplaceStokesBrinkmanImage::ElasticityLaplaceStokesBrinkmanImage;
     ~ElasticityLaplaceImage() override = default;
 
+    // The values and the quadrature rules of the other field (fields of one
+    // storage length only: else "can not use operator=() for
+    // ElasticityLaplaceTensors of different length"). The stored-copy names,
+    // the flag and lastLoaded stay the target's own.
+    ElasticityLaplaceImage& operator=(const ElasticityLaplaceImage& other);
+
     virtual std::string getMaterialTensorName() const = 0;
     virtual std::string getDualMaterialTensorName() const = 0;
 

@@ -297,6 +297,21 @@ TEST(FieldBaseTest, WholeFieldSumsConstantsAndStoredCopies)
     c.loadFirstFile();
     EXPECT_EQ(c.getLastLoaded(), 0);
     EXPECT_EQ(std::vector<double>(c.data(), c.data() + c.size()), std::vector<double>(a.data(), a.data() + a.size()));
+    // Assigning a Laplace field takes the values, not the stored-copy
+    // names; another length is refused with the Laplace fields' message.
+    StrainImage d(3, 2, 2, rule, rule, "d");
+    d.setFirstFileName("own.raw");
+    ElasticityLaplaceImage& target = d;
+    target = static_cast<const ElasticityLaplaceImage&>(c);
+    EXPECT_EQ(d.getFirstFileName(), "own.raw");
+    EXPECT_EQ(std::vector<double>(d.data(), d.data() + d.size()), std::vector<double>(c.data(), c.data() + c.size()));
+    StrainImage longer(4, 2, 2, rule, rule, "longer");
+    try {
+        target = static_cast<const ElasticityLaplaceImage&>(longer);
+        ADD_FAILURE() << "fields of different length were copied";
+    } catch (const FatalInputError& e) {
+        EXPECT_STREQ(e.what(), "can not use operator=() for ElasticityLaplaceTensors of different length");
+    }
     c.setSecondFileName("missing.raw");
     try {
         c.loadSecondFile();
