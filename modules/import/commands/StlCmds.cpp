@@ -5,7 +5,6 @@
 
 #include "app/core/TS.h"
 #include "core/results/Release.h"
-#include "core/TSUtilityLib/Logger.h"
 #include "structure/grid/VG.h"
 #include "structure/mesh/STLmesh.h"
 #include "structure/mesh/STMesh.h"
@@ -192,9 +191,11 @@ bool ImportStlCmd::run()
     }
     if (mode == ImportVoxels)
         return true;
+    // The voxels are in; the surface half of the mode cannot be done. The
+    // reason is given, as for the other runs that need a window.
     if (!host) {
-        logMessage("The surface of '%s' is not shown: no window shows surfaces.\n", qPrintable(fileName));
-        return true;
+        m_errorMessage = kNoWindow;
+        return false;
     }
     host->showSurface(std::move(mesh), h, Vec3<double>(originX, originY, originZ));
     return true;

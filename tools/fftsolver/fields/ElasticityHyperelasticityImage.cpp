@@ -26,8 +26,6 @@ ElasticityHyperelasticityImage& ElasticityHyperelasticityImage::operator=(const 
 {
     if (this == &other)
         return *this;
-    if (other.size() != size())
-        fatalInputError("can not use operator=() for ElasticityLaplaceTensors of different length");
     ElasticityLaplaceImage::operator=(other);
     const ResultFieldSelection kept = m_outputFlags;
     m_outputFlags = other.m_outputFlags;

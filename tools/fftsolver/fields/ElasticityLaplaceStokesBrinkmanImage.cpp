@@ -127,24 +127,6 @@ double ElasticityLaplaceStokesBrinkmanImage::imaginaryPartAt(std::uint64_t q, st
     return (*this)[(x - offsetX()) * strideX() + y * strideY() + 2 * (kz * perVoxel + q * m_componentsPerPoint + c) + 1];
 }
 
-template <typename Op>
-void ElasticityLaplaceStokesBrinkmanImage::forEachValue(Op&& op)
-{
-    const std::uint64_t begin = getSlabStartX(), end = getSlabEndX();
-    const std::uint64_t ny = getExtentY(), nz = realSizeZ(), points = pointCount();
-    const std::uint64_t n = m_componentsPerPoint;
-    runKernel(begin, end, [&](const Block& b) {
-        for (std::uint64_t x = b.begin; x < b.end; ++x)
-            for (std::uint64_t y = 0; y < ny; ++y)
-                for (std::uint64_t z = 0; z < nz; ++z) {
-                    const std::uint64_t base = offsetOf(0, 0, x, y, z);
-                    for (std::uint64_t q = 0; q < points; ++q)
-                        for (std::uint64_t c = 0; c < n; ++c)
-                            op(base + q * n + c, c);
-                }
-    });
-}
-
 void ElasticityLaplaceStokesBrinkmanImage::assignComponents(const double* v)
 {
     double* d = data();
@@ -155,24 +137,6 @@ void ElasticityLaplaceStokesBrinkmanImage::subtractComponents(const double* v)
 {
     double* d = data();
     forEachValue([&](std::uint64_t i, std::uint64_t c) { d[i] -= v[c]; });
-}
-
-void ElasticityLaplaceStokesBrinkmanImage::addConstant(const double* v)
-{
-    double* d = data();
-    forEachValue([&](std::uint64_t i, std::uint64_t c) { d[i] += v[c]; });
-}
-
-void ElasticityLaplaceStokesBrinkmanImage::loadFirstFile()
-{
-    readFromFile(m_firstFileName);
-    m_lastLoaded = 0;
-}
-
-void ElasticityLaplaceStokesBrinkmanImage::loadSecondFile()
-{
-    readFromFile(m_secondFileName);
-    m_lastLoaded = 1;
 }
 
 void ElasticityLaplaceStokesBrinkmanImage::scaleComponents(const double* v)

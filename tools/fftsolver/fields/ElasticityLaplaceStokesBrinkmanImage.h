@@ -2,6 +2,7 @@
 
 #include "tools/fftsolver/images/FFTImage.h"
 #include "tools/fftsolver/kernels/GreenOperators.h"
+#include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/materials/QuadratureRule.h"
 
 #include <Eigen/Core>
@@ -82,24 +83,11 @@ public:
     // Per-voxel operations over every point; v holds one value per component.
     void assignComponents(const double* v);
     void subtractComponents(const double* v);
-    // Adds v[c] to component c of every point (the padding keeps its values).
-    void addConstant(const double* v);
     virtual void scaleComponents(const double* v);
     // new = previous + (value - previous) w[c]; previous takes the old value.
     void relax(ElasticityLaplaceStokesBrinkmanImage& previous, const double* w);
     // Every double of the storage, the row padding included.
     ElasticityLaplaceStokesBrinkmanImage& assignScalar(double value);
-
-    // Two stored copies of the values, read back whole by name (a missing,
-    // short or long file is fatal); lastLoaded tells which was read last
-    // (0 first, 1 second; 0 before any).
-    void setFirstFileName(const std::string& name) { m_firstFileName = name; }
-    void setSecondFileName(const std::string& name) { m_secondFileName = name; }
-    const std::string& firstFileName() const { return m_firstFileName; }
-    const std::string& secondFileName() const { return m_secondFileName; }
-    void loadFirstFile();
-    void loadSecondFile();
-    int lastLoaded() const { return m_lastLoaded; }
 
     // Quadrature-weighted reductions at one voxel (0 without rule points).
     double weightedComponentSum(std::uint64_t c, std::uint64_t x, std::uint64_t y, std::uint64_t z) const;
@@ -194,17 +182,34 @@ public:
 protected:
     std::uint64_t offsetOf(std::uint64_t q, std::uint64_t c, std::uint64_t x, std::uint64_t y,
                            std::uint64_t z) const;
-
-private:
+    // op(index, component) for every value of every point of the slab's
+    // voxels, the padding left out.
     template <typename Op>
     void forEachValue(Op&& op);
+
+private:
 
     std::shared_ptr<const QuadratureRule> m_primaryRule;
     std::shared_ptr<const QuadratureRule> m_secondaryRule;
     std::uint64_t m_componentsPerPoint = 0;
-    std::string m_firstFileName;
-    std::string m_secondFileName;
-    int m_lastLoaded = 0;
 };
+
+template <typename Op>
+void ElasticityLaplaceStokesBrinkmanImage::forEachValue(Op&& op)
+{
+    const std::uint64_t begin = getSlabStartX(), end = getSlabEndX();
+    const std::uint64_t ny = getExtentY(), nz = realSizeZ(), points = pointCount();
+    const std::uint64_t n = m_componentsPerPoint;
+    runKernel(begin, end, [&](const Block& b) {
+        for (std::uint64_t x = b.begin; x < b.end; ++x)
+            for (std::uint64_t y = 0; y < ny; ++y)
+                for (std::uint64_t z = 0; z < nz; ++z) {
+                    const std::uint64_t base = offsetOf(0, 0, x, y, z);
+                    for (std::uint64_t q = 0; q < points; ++q)
+                        for (std::uint64_t c = 0; c < n; ++c)
+                            op(base + q * n + c, c);
+                }
+    });
+}
 
 }  // namespace tessaro::fft

@@ -339,5 +339,31 @@ TEST_F(ObjectEditDialogsTest, FileShiftIsShownInTheDialogsUnitAndStoredInMetres)
     EXPECT_TRUE(map.getBool("KeepStructure"));
 }
 
+// The built-in settings of the file import: metres, keep the structure, no
+// file yet and an empty, non-periodic domain with the overlap material.
+TEST_F(ObjectEditDialogsTest, FileImportStartsFromKeepingTheStructureOnAnEmptyDomain)
+{
+    SettingsMap& builtin = SettingsStore::instance().builtinDefaults;
+    builtin.resetPrefix();
+    const struct
+    {
+        const char* key;
+        const char* value;
+    } rows[] = {
+        {"Unit", "0"},          {"KeepStructure", "true"},     {"TADFileName", ""},
+        {"Domain:PeriodicX", "false"}, {"Domain:PeriodicZ", "false"}, {"Domain:OriginY", "0"},
+        {"Domain:VoxelLength", "0"},   {"Domain:NX", "0"},             {"Domain:NZ", "0"},
+        {"Domain:OverlapMode", "OverlapMaterial"},
+    };
+    for (const auto& row : rows) {
+        const QString key = QStringLiteral("Solidra:AddTadFile:") + QLatin1String(row.key);
+        ASSERT_TRUE(builtin.contains(key)) << row.key;
+        EXPECT_EQ(builtin.getString(key), QLatin1String(row.value)) << row.key;
+    }
+    AddTadFileDialog dialog;
+    EXPECT_EQ(dialog.unitBox->currentIndex(), 0);
+    EXPECT_EQ(dialog.shiftLabel->text(), "Shift [m]");
+}
+
 }  // namespace
 }  // namespace tessaro

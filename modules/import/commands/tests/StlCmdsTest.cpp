@@ -199,10 +199,11 @@ TEST_F(StlCmdsTest, FailuresLeaveTheStructure)
         EXPECT_EQ(TS::instance().getVG()->nx(), 3);
         EXPECT_DOUBLE_EQ(TS::instance().getVoxelLength(), 1e-6);
     }
-    // Without a window the voxels of mode 1 still come in.
+    // Without a window mode 1 brings its voxels in and then fails on the
+    // surface it cannot show.
     ImportStlCmd both;
-    ASSERT_TRUE(runImport(both, testPath("ball-bin.stl"), ImportStlCmd::ImportVoxelsAndSurface, false))
-        << both.getErrorMessage().toStdString();
+    EXPECT_FALSE(runImport(both, testPath("ball-bin.stl"), ImportStlCmd::ImportVoxelsAndSurface, false));
+    EXPECT_EQ(both.getErrorMessage(), QStringLiteral("no MainWnd instance, can't access stl representation"));
     EXPECT_EQ(TS::instance().getVG()->nx(), 48);
     LoadStlCmd load;
     load.fileName = testPath("ball-bin.stl");

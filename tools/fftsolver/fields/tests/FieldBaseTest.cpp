@@ -9,6 +9,7 @@
 #include <complex>
 #include <filesystem>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -279,15 +280,38 @@ TEST(FieldBaseTest, WholeFieldSumsConstantsAndStoredCopies)
     a.writeToFile("first.raw");
     b.writeToFile("second.raw");
     StrainImage c(3, 2, 2, rule, rule, "c");
-    EXPECT_EQ(c.lastLoaded(), 0);
+    EXPECT_EQ(c.getLastLoaded(), 0);
+    // The stored copies and the free flag belong to the Laplace fields.
+    ElasticityLaplaceImage& laplace = c;
+    EXPECT_FALSE(laplace.getFlag());
+    laplace.setFlag(true);
+    EXPECT_TRUE(laplace.getFlag());
+    static_assert(std::is_same_v<decltype(&ElasticityLaplaceImage::loadFirstFile), void (ElasticityLaplaceImage::*)()>);
+    static_assert(std::is_same_v<decltype(&ElasticityLaplaceImage::addConstant),
+                                 void (ElasticityLaplaceImage::*)(const double*)>);
     c.setFirstFileName("first.raw");
     c.setSecondFileName("second.raw");
     c.loadSecondFile();
-    EXPECT_EQ(c.lastLoaded(), 1);
+    EXPECT_EQ(c.getLastLoaded(), 1);
     EXPECT_EQ(std::vector<double>(c.data(), c.data() + c.size()), std::vector<double>(b.data(), b.data() + b.size()));
     c.loadFirstFile();
-    EXPECT_EQ(c.lastLoaded(), 0);
+    EXPECT_EQ(c.getLastLoaded(), 0);
     EXPECT_EQ(std::vector<double>(c.data(), c.data() + c.size()), std::vector<double>(a.data(), a.data() + a.size()));
+    // Assigning a Laplace field takes the values, not the stored-copy
+    // names; another length is refused with the Laplace fields' message.
+    StrainImage d(3, 2, 2, rule, rule, "d");
+    d.setFirstFileName("own.raw");
+    ElasticityLaplaceImage& target = d;
+    target = static_cast<const ElasticityLaplaceImage&>(c);
+    EXPECT_EQ(d.getFirstFileName(), "own.raw");
+    EXPECT_EQ(std::vector<double>(d.data(), d.data() + d.size()), std::vector<double>(c.data(), c.data() + c.size()));
+    StrainImage longer(4, 2, 2, rule, rule, "longer");
+    try {
+        target = static_cast<const ElasticityLaplaceImage&>(longer);
+        ADD_FAILURE() << "fields of different length were copied";
+    } catch (const FatalInputError& e) {
+        EXPECT_STREQ(e.what(), "can not use operator=() for ElasticityLaplaceTensors of different length");
+    }
     c.setSecondFileName("missing.raw");
     try {
         c.loadSecondFile();
@@ -295,7 +319,7 @@ TEST(FieldBaseTest, WholeFieldSumsConstantsAndStoredCopies)
     } catch (const FatalInputError& e) {
         EXPECT_STREQ(e.what(), "File missing.raw can not be opened");
     }
-    EXPECT_EQ(c.lastLoaded(), 0);
+    EXPECT_EQ(c.getLastLoaded(), 0);
 
     a.fill(0.0);
     EXPECT_EQ(a.totalWeightedComponentSum(), 0.0);

@@ -1,0 +1,35 @@
+#include "tools/fftsolver/fields/ElasticityLaplaceImage.h"
+
+#include "tools/fftsolver/input/FatalInputError.h"
+
+namespace tessaro::fft {
+
+ElasticityLaplaceImage& ElasticityLaplaceImage::operator=(const ElasticityLaplaceImage& other)
+{
+    if (this == &other)
+        return *this;
+    if (other.size() != size())
+        fatalInputError("can not use operator=() for ElasticityLaplaceTensors of different length");
+    ElasticityLaplaceStokesBrinkmanImage::operator=(other);
+    return *this;
+}
+
+void ElasticityLaplaceImage::addConstant(const double* v)
+{
+    double* d = data();
+    forEachValue([&](std::uint64_t i, std::uint64_t c) { d[i] += v[c]; });
+}
+
+void ElasticityLaplaceImage::loadFirstFile()
+{
+    readFromFile(firstFileName);
+    lastLoaded = 0;
+}
+
+void ElasticityLaplaceImage::loadSecondFile()
+{
+    readFromFile(secondFileName);
+    lastLoaded = 1;
+}
+
+}  // namespace tessaro::fft
