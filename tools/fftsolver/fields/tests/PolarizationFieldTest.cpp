@@ -1,4 +1,5 @@
 #include "tools/fftsolver/fields/PolarizationField.h"
+#include "tools/fftsolver/fields/StrainStressAverages.h"
 
 #include "tools/fftsolver/input/FatalInputError.h"
 
@@ -395,6 +396,52 @@ Matrix6 isotropicVoigt(double lambda, double mu)
         m(k + 3, k + 3) = mu;
     }
     return m;
+}
+
+// The averages a twin gives as a solution field: the solution quantity and
+// its dual over the cell and per colour, in the global frame; a second call
+// reads the solution back first, so it answers the same.
+TEST(PolarizationFieldTest, AveragesOfTheSolutionQuantityAndItsDual)
+{
+    const Isotropic phase{1.0, 0.3};
+    const std::array<double, 6> eps{0.01, -0.002, 0.003, 0.004, -0.005, 0.006};
+    const double trace = eps[0] + eps[1] + eps[2];
+    std::array<double, 6> sigma{};
+    for (std::size_t m = 0; m < 6; ++m)
+        sigma[m] = m < 3 ? phase.lambda() * trace + 2 * phase.mu() * eps[m] : phase.mu() * eps[m];
+    for (const bool polarization : {true, false}) {
+        SCOPED_TRACE(polarization ? "polarization" : "eigenstrain");
+        PolarizationSetup setup(polarization ? kPolarization : kEigenstrain, 2, 2, 1, {phase});
+        setup.grid.context.voxelCounts = {4};
+        const ReferenceMaterial& r = setup.grid.context.reference;
+        const Matrix6 c0 = isotropicVoigt(r.lambda0, r.mu0);
+        const Vector6 e = Eigen::Map<const Vector6>(eps.data()), t = Eigen::Map<const Vector6>(sigma.data());
+        const Vector6 value = polarization ? Vector6(t + c0 * e) : Vector6(e + c0.inverse() * t);
+        std::unique_ptr<ElasticityHyperelasticityImage> field = setup.field();
+        for (std::uint64_t x = 0; x < 2; ++x)
+            for (std::uint64_t y = 0; y < 2; ++y)
+                for (std::uint64_t m = 0; m < 6; ++m)
+                    field->valueAt(0, m, x, y, 0) = value(Eigen::Index(m));
+        const std::string stepFile = polarization ? "averagesP.zuz" : "averagesE.zuz";
+        field->setStepFile(stepFile, true);
+        const std::array<double, 6>& solution = polarization ? eps : sigma;
+        const std::array<double, 6>& dual = polarization ? sigma : eps;
+        for (int call = 0; call < 2; ++call) {
+            SCOPED_TRACE(call);
+            const StrainStressAverages a =
+                static_cast<ElasticityImage&>(*field).computeAverageStrainStress(setup.grid.context, *setup.keywords, nullptr);
+            ASSERT_EQ(a.primaryByColour.size(), 1u);
+            ASSERT_EQ(a.dualByColour.size(), 1u);
+            for (std::size_t m = 0; m < 6; ++m) {
+                EXPECT_NEAR(a.primary[m], solution[m], 1e-14) << m;
+                EXPECT_NEAR(a.dual[m], dual[m], 1e-14) << m;
+                EXPECT_NEAR(a.primaryByColour[0][m], solution[m], 1e-14) << m;
+                EXPECT_NEAR(a.dualByColour[0][m], dual[m], 1e-14) << m;
+            }
+            EXPECT_EQ(field->getStateCode(), SolutionBufferState::Derived);
+        }
+        std::filesystem::remove(stepFile);
+    }
 }
 
 // An isotropic law with the free strain alpha dT on the normal components.
