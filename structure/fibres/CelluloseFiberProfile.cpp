@@ -96,9 +96,10 @@ bool CelluloseFiberProfile::readFromMap(SettingsMap& map, QString& errorText)
             const QString diameterKey = QLatin1String(diameterKeys[i]) + n;
             if (!readRadius(map, radiusKey, diameterKey, sizes[i], errorText))
                 return false;
-            // A lumen of 0 or below is closed (grow narrows it past 0), so
-            // only the outer semi-axes must be positive.
-            if (i < 2 && !requirePositive(sizes[i], radiusKey + QLatin1Char('/') + diameterKey, errorText))
+            // A lumen of 0 or below is closed (grow narrows it past 0). An
+            // outer semi-axis of 0 reads as it stands; a negative one would
+            // give a negative sampling bound while the inside test squares it.
+            if (i < 2 && !requireNotNegative(sizes[i], radiusKey + QLatin1Char('/') + diameterKey, errorText))
                 return false;
         }
     }

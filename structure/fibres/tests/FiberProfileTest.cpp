@@ -579,6 +579,12 @@ TEST(FiberProfile, ArbitraryOutlineBetweenGivenAngles)
          " InnerRadius2/InnerDiameter2 is missing"},
         {"celluloseEnd", "Cellulose", 1, "Radius1 2\nRadius2 1\nInnerRadius1 1\nInnerRadius2 1\nRadius3 2\n",
          false, " Radius4/Diameter4 is missing"},
+        // An outer semi-axis of 0 reads as it stands; only a negative one is refused.
+        {"celluloseZero", "Cellulose", 1, "Radius1 0\nDiameter2 0\nInnerRadius1 0\nInnerRadius2 0\nRadius3 2\n"
+                                         "Radius4 1\nInnerRadius3 0\nInnerRadius4 0\nPerpendicular1 1,0,0\n"
+                                         "Perpendicular2 1,0,0\n", true, ""},
+        {"celluloseNegative", "Cellulose", 0, "Radius1 2\nRadius2 -1\nInnerRadius1 0\nInnerRadius2 0\n"
+                                             "Perpendicular 1,0,0\n", false, " Radius2/Diameter2 must not be negative"},
     };
     for (const KeyCase& c : cases) {
         auto profile = createFiberProfile(QLatin1String(c.type));
