@@ -246,10 +246,14 @@ void BinderDialog::updateDensity()
         }
         temperatureFlag = temperatureFlag || state == 1 || state == 4;
     }
-    if (temperatureFlag)
+    if (temperatureFlag) {
         temperature->show();
-    else
+        // The box's show brings all its parts back; the unit choice stays out.
+        if (temperature->unitBox)
+            temperature->unitBox->hide();
+    } else {
         temperature->hide();
+    }
 }
 
 int BinderDialog::binderMaterialId(const ConstituentMaterial& binder)

@@ -123,7 +123,10 @@ bool ExportAbaqusBeamsCmd::run()
         const int id = i < ids.size() ? ids[i] : 0;
         const QString material =
             id >= 0 && std::size_t(id) < materials.size() ? materials[std::size_t(id)].name() : QString();
-        object.writeBeam(k, node, f, material);
+        // A fibre the writer refuses (its material name would break the
+        // keyword line) is left out like the objects without beams.
+        if (!object.writeBeam(k, node, f, material) && !ignoredTypes.contains(object.typeName()))
+            ignoredTypes << object.typeName();
     }
     std::fprintf(f, "*END INSTANCE\n*END ASSEMBLY\n***************** Material Info *****************\n");
     QStringList names;

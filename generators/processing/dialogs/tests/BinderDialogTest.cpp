@@ -230,6 +230,9 @@ TEST_F(BinderDataBaseTest, DensitiesComeFromTheDataBaseAtTheShownTemperature)
     EXPECT_NEAR(dialog.binderDensity->getValue(), 2.5, 1e-12);
     EXPECT_EQ(shown(dialog.binderDensity), Shown::Fixed);
     EXPECT_FALSE(dialog.temperature->isHidden()) << "Resin's density depends on the temperature";
+    // The temperature box appears without its unit choice.
+    ASSERT_NE(dialog.temperature->unitBox, nullptr);
+    EXPECT_TRUE(dialog.temperature->unitBox->isHidden());
 
     // 50 C: Resin 1.1 (linear in its table).
     dialog.temperature->setText(QStringLiteral("50"));

@@ -109,6 +109,21 @@ print(','.join(out))
     EXPECT_EQ(out, QStringLiteral("2 1,6 5")) << p.readAllStandardError().toStdString();
 }
 
+// A material name with a comma cannot stand in a beam section line: that
+// fibre is left out, and the final warning names its type.
+TEST_F(ExportAbaqusBeamsCmdTest, AFibreThatCannotBeWrittenIsNamedInTheWarning)
+{
+    std::vector<ConstituentMaterial> materials = TS::instance().getConstituentMaterials();
+    materials[2].makeSolid(QStringLiteral("Glass, coated"));
+    TS::instance().setConstituentMaterials(materials);
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+    EXPECT_EQ(cmd.ignoredTypes,
+              (QStringList{QStringLiteral("Sphere"), QStringLiteral("GeneralCurvedCircularFiber")}));
+    const std::string text = bytes(cmd.fileName).toStdString();
+    EXPECT_NE(text.find("** END fiber2\n"), std::string::npos);
+    EXPECT_EQ(text.find("fiber3"), std::string::npos);
+}
+
 TEST_F(ExportAbaqusBeamsCmdTest, RefusesWithoutObjectsOrFile)
 {
     setCurrentTad({}, {}, nullptr, 2);
