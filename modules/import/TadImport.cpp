@@ -276,13 +276,8 @@ void installTadGeometry(ImportedTad& geometry, std::unique_ptr<VG> grid, VoxelSt
     core.setStructureFile(origin, fileName);
 }
 
-bool importTadGeometry(const QString& fileName, int release, const Domain& domain, QString& errorText)
-{
-    return importTadGeometry(fileName, release, domain, TadImportParameters::all(), errorText);
-}
-
-bool importTadGeometry(const QString& fileName, int release, const Domain& domain,
-                       const TadImportParameters& parameters, QString& errorText)
+bool importTadFile(const TadImportParameters& parameters, const QString& fileName, int release, const Domain& domain,
+                   QString& errorText)
 {
     ImportedTad geometry;
     std::unique_ptr<VG> grid;

@@ -77,8 +77,7 @@ void installTadGeometry(ImportedTad& geometry, std::unique_ptr<VG> grid, VoxelSt
 
 // The whole import with the given domain: read, voxelize and install as
 // "ImportTad". On failure the core is unchanged.
-bool importTadGeometry(const QString& fileName, int release, const Domain& domain, QString& errorText);
-bool importTadGeometry(const QString& fileName, int release, const Domain& domain,
-                       const TadImportParameters& parameters, QString& errorText);
+bool importTadFile(const TadImportParameters& parameters, const QString& fileName, int release, const Domain& domain,
+                   QString& errorText);
 
 }  // namespace tessaro

@@ -52,7 +52,7 @@ void MemoryTracker::printPeakStatistics() const
     logDebug("%s", separator);
 }
 
-void printEstimatedSize(const char* label, double bytes)
+void printEstimate(const char* label, double bytes)
 {
     const double kb = bytes / 1024.0;
     if (kb > 1048576.0)

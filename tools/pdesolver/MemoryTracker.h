@@ -53,6 +53,6 @@ private:
 
 // One "Estimated <label>: <n> GB|MB|KB" line through logDebug, the unit by
 // magnitude: the solvers' memory and disk estimate lines.
-void printEstimatedSize(const char* label, double bytes);
+void printEstimate(const char* label, double bytes);
 
 } // namespace tessaro::pdesolver

@@ -287,6 +287,8 @@ void s_field::readLes(const std::string& fileName, const Border& border, int mir
     // The counts are those of the grid held, as for the structure file: the
     // border voxels count as pore and a mirrored half counts again, so that
     // count() is the number of voxels of each material whatever the reader.
+    // The layer flags act as well: a text structure would otherwise lose the
+    // solid wall layers a no-slip run asks for.
     const std::array<std::uint64_t, 3> low = frame(fileName, own, border, mirrorAxis, wallLayers, inletLayers,
                                                    outletLayers, "S-field (leS)");
     for (int x = 0; x < n[0]; ++x) {

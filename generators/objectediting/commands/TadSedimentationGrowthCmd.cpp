@@ -99,7 +99,7 @@ bool TadSedimentationGrowthCmd::run()
     ProgressScope outer(QStringLiteral("Simulate sedimentation growth ..."), 4);
     ProgressData& progress = ProgressData::instance();
     TS& core = TS::instance();
-    if (m_tadMode == 0 && !importTadGeometry(m_tadFileName, getRelease(), m_domain, m_errorMessage))
+    if (m_tadMode == 0 && !importTadFile(TadImportParameters::all(), m_tadFileName, getRelease(), m_domain, m_errorMessage))
         return false;
     const Domain* current = core.getDomain();
     if (!current || current->getMatrixMaterial().materialType != 0) {

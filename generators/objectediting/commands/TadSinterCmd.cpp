@@ -192,7 +192,7 @@ bool TadSinterCmd::run()
 {
     seedRandom(std::uint64_t(std::int64_t(m_randomSeed)), true);
     TS& core = TS::instance();
-    if (m_tadMode == 0 && !importTadGeometry(m_tadFileName, getRelease(), m_domain, m_errorMessage))
+    if (m_tadMode == 0 && !importTadFile(TadImportParameters::all(), m_tadFileName, getRelease(), m_domain, m_errorMessage))
         return false;
     const Domain* current = core.getDomain();
     if (!current || current->getMatrixMaterial().materialType != 0) {

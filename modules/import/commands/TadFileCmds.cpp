@@ -83,7 +83,7 @@ bool ImportTadCmd::checkParameters()
 bool ImportTadCmd::run()
 {
     const TadImportParameters parameters{psi, theta, phi, importComplete, startNumber, endNumber, deleteNotVgTad};
-    return importTadGeometry(fileName, getRelease(), domain, parameters, m_errorMessage);
+    return importTadFile(parameters, fileName, getRelease(), domain, m_errorMessage);
 }
 
 bool AddTadFileCmd::readParameters(SettingsMap& map)

@@ -164,7 +164,7 @@ TEST_F(TadImportTest, ImportUsesTheGivenDomainAndFailuresLeaveTheCoreAlone)
     Domain given;
     given.setByVoxelNumber(Vec3<double>(0, 0, 0), 12, 14, 16, h, {true, true, true});
     QString error;
-    ASSERT_TRUE(importTadGeometry(path, Release2017, given, error)) << error.toStdString();
+    ASSERT_TRUE(importTadFile(TadImportParameters::all(), path, Release2017, given, error)) << error.toStdString();
     TS& core = TS::instance();
     EXPECT_EQ(TS::getVGDimensions(), (std::vector<int>{12, 14, 16}));
     EXPECT_EQ(core.getVG()->voxelCount(2), 64u);
@@ -180,7 +180,7 @@ TEST_F(TadImportTest, ImportUsesTheGivenDomainAndFailuresLeaveTheCoreAlone)
     };
     for (const Case& c : {Case{project + "/broken.tad", &given}, Case{project + "/missing.tad", &given},
                           Case{path, &invalid}}) {
-        EXPECT_FALSE(importTadGeometry(c.path, Release2017, *c.domain, error)) << c.path.toStdString();
+        EXPECT_FALSE(importTadFile(TadImportParameters::all(), c.path, Release2017, *c.domain, error)) << c.path.toStdString();
         EXPECT_FALSE(error.isEmpty());
         EXPECT_EQ(core.getVG(), installed);
         EXPECT_EQ(core.getTADObjects().size(), 1u);

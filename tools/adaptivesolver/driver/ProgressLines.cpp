@@ -1,5 +1,7 @@
 #include "tools/adaptivesolver/driver/StoppingCriteria.h"
 
+#include "tools/adaptivesolver/setup/Conversions.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,13 +12,6 @@
 namespace tessaro::Ramix {
 
 namespace {
-
-// "(" a "," b "," c ")", each number right-aligned in the width.
-void writeTriple(std::ostream& out, const std::array<double, 3>& v, int width)
-{
-    out << std::right << "(" << std::setw(width) << v[0] << "," << std::setw(width) << v[1] << "," << std::setw(width) << v[2]
-        << ")";
-}
 
 // Truncated to 32 bits and capped at 100; a quotient that is not finite
 // gets the most negative value, so that it is never the largest.
@@ -53,14 +48,17 @@ void StoppingCriteria::printIteration() const
     // The cycle loops leave the stream left-adjusted; these widths align right.
     std::cout << std::right << "Ramix it " << std::setw(8) << static_cast<std::uint64_t>(currentPosition()) << " " << shortcut_
               << " ";
-    writeTriple(std::cout, raw, 12);
+    std::cout << std::setw(12);
+    printTriple(std::cout, raw);
     if (useTolerance_) {
         std::cout << " tol ";
-        writeTriple(std::cout, tolerance, 12);
+        std::cout << std::setw(12);
+        printTriple(std::cout, tolerance);
     }
     if (useError_) {
         std::cout << " acc ";
-        writeTriple(std::cout, error, 12);
+        std::cout << std::setw(12);
+        printTriple(std::cout, error);
         std::array<std::array<double, 3>, 4> rows{};
         for (std::size_t i = 0; i < 3; ++i) {
             const auto& levels = directionLevel_[useLateral_ ? i : dir_];
@@ -77,7 +75,8 @@ void StoppingCriteria::printIteration() const
             }
             if (differs) {
                 std::cout << "\n" << indent;
-                writeTriple(std::cout, rows[j], 12);
+                std::cout << std::setw(12);
+                printTriple(std::cout, rows[j]);
             }
         }
     }

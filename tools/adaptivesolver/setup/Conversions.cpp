@@ -152,6 +152,19 @@ void printTriple(std::ostream& out, const std::int16_t (&values)[3])
     out << values[2] << ")";
 }
 
+void printTriple(std::ostream& out, const std::array<double, 3>& values)
+{
+    const std::streamsize width = out.width();
+    const std::streamsize precision = out.precision(6);
+    out.width(0);
+    out << "(";
+    for (std::size_t i = 0; i < 3; ++i) {
+        out.width(width);
+        out << values[i] << (i < 2 ? "," : ")");
+    }
+    out.precision(precision);
+}
+
 DirectionTriple faceDirection(int face) { return faceDirections.at(static_cast<std::size_t>(face)); }
 
 Vector3 scaleVector(const Vector3& v, double factor) { return {v.x * factor, v.y * factor, v.z * factor}; }

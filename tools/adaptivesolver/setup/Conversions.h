@@ -3,6 +3,7 @@
 #include "tools/adaptivesolver/setup/DirectionTables.h"
 #include "tools/adaptivesolver/setup/Interval.h"
 
+#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -49,6 +50,8 @@ template <> Vector3 fromString<Vector3>(const std::string& text);
 
 // "(" x "," y "," z ")", each number in the field width the stream had on entry.
 void printTriple(std::ostream& out, const std::int16_t (&values)[3]);
+// The same for three doubles, each with precision 6 (the iteration lines).
+void printTriple(std::ostream& out, const std::array<double, 3>& values);
 
 DirectionTriple faceDirection(int face);
 

@@ -382,8 +382,8 @@ void heatSchur::estimate(std::int64_t memoryLimitMB)
     const double s = outputFloat != 0 ? 4.0 : 8.0;
     diskEstimate = s * n + 1024.0 + 8.0 * m + (writeFlux ? 3.0 * s * n : 0.0)
                    + (writeJumps ? 4.0 * m : 0.0);
-    printEstimatedSize("memory", memoryEstimate);
-    printEstimatedSize("disk  ", diskEstimate);
+    printEstimate("memory", memoryEstimate);
+    printEstimate("disk  ", diskEstimate);
     if (estimateOnly) {
         logDebug("###EstimatedMemoryRequirement### %1.1f KB \n", memoryEstimate / 1024.0);
         logDebug("###EstimatedDiskSpace### %1.1f KB\n", diskEstimate / 1024.0);

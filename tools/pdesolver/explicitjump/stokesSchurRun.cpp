@@ -59,8 +59,8 @@ void stokesSchur::estimateResources(std::int64_t memoryLimitMB)
     memoryEstimateBytes = memoryEstimate();
     diskEstimateBytes = (outputPrecisionFloat ? 4.0 : 8.0) * static_cast<double>(N) * 4.0 + 1024.0
                         + 8.0 * static_cast<double>(n);
-    printEstimatedSize("memory", memoryEstimateBytes);
-    printEstimatedSize("disk  ", diskEstimateBytes);
+    printEstimate("memory", memoryEstimateBytes);
+    printEstimate("disk  ", diskEstimateBytes);
     if (estimateOnly) {
         logDebug("###EstimatedMemoryRequirement### %1.1f KB\n", memoryEstimateBytes / 1024.0);
         logDebug("###EstimatedDiskSpace### %1.1f KB\n", diskEstimateBytes / 1024.0);

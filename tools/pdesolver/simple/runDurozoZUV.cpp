@@ -49,8 +49,8 @@ void estimateDurozoZUV(EFVsimple& s, std::int64_t memoryLimitMB, bool estimateOn
         return;
     s.memoryEstimate = s.estimateMemory();
     s.diskEstimate = 4.0 * static_cast<double>(s.n) * (s.outputPrecisionFloat ? 4.0 : 8.0) + 1024.0;
-    printEstimatedSize("memory", s.memoryEstimate);
-    printEstimatedSize("disk  ", s.diskEstimate);
+    printEstimate("memory", s.memoryEstimate);
+    printEstimate("disk  ", s.diskEstimate);
     if (estimateOnly) {
         logDebug("###EstimatedMemoryRequirement### %1.1f KB\n", s.memoryEstimate / 1024.0);
         logDebug("###EstimatedDiskSpace### %1.1f KB\n", s.diskEstimate / 1024.0);

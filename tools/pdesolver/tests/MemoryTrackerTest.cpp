@@ -69,5 +69,26 @@ TEST(MemoryTrackerTest, PrintsThePeakTableInKilobytes)
                           "[DEBUG] !!! -----------------------------------------------------\n");
 }
 
+TEST(MemoryTrackerTest, EstimateLinesTakeTheUnitByMagnitude)
+{
+    struct Case
+    {
+        double bytes;
+        const char* line;
+    };
+    // 3e9 B is 2.79 GB and 2e6 B 1953.1 KB: the format rounds to whole units.
+    const Case cases[] = {
+        {3000000000.0, "[DEBUG] Estimated memory:          3 GB\n"},
+        {2000000.0, "[DEBUG] Estimated memory:          2 MB\n"},
+        {500000.0, "[DEBUG] Estimated memory:        488 KB\n"},
+        {1048576.0, "[DEBUG] Estimated memory:       1024 KB\n"},
+    };
+    for (const Case& c : cases) {
+        testing::LogCapture log;
+        printEstimate("memory", c.bytes);
+        EXPECT_EQ(log.take(), c.line) << c.bytes;
+    }
+}
+
 } // namespace
 } // namespace tessaro::pdesolver

@@ -102,6 +102,15 @@ TEST(s_fieldTest, BorderLayersAndTheirFlags)
     EXPECT_EQ(f.count(1), 2u);
     EXPECT_EQ(f.count(0), 6u);
 
+    // The text form takes the same frame and flags (a lost wall layer would
+    // open a no-slip run's walls).
+    const std::string text = (testDir() / "b.leS").string();
+    writeFile(text, "1 1 2\n4 4\n");
+    s_field t;
+    t.read(text, {1, 0, 1, 0, 0, 2}, 0, {true, false, false}, {false, false, true}, {false, false, true});
+    EXPECT_EQ(voxels(t), voxels(f));
+    EXPECT_EQ(t.count(1), 2u);
+
     // Without flags the border layers are pore.
     s_field g;
     g.read(name, {0, 0, 0, 0, 0, 1}, 0, {}, {}, {});

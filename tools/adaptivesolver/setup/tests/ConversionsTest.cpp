@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <iomanip>
 #include <sstream>
 
@@ -76,6 +77,17 @@ TEST(ConversionsTest, PrintTripleGivesEachNumberTheWidthOnEntry)
     const Vector3 s = scaleVector({0.5, 0.5, 1.0}, 0.8);
     EXPECT_DOUBLE_EQ(s.x, 0.4);
     EXPECT_DOUBLE_EQ(s.z, 0.8);
+}
+
+TEST(ConversionsTest, PrintTripleOfDoublesWritesSixDigitsInTheWidthOnEntry)
+{
+    std::ostringstream out;
+    out.precision(2);
+    out << std::setw(12);
+    printTriple(out, std::array<double, 3>{0.0, 1.0 / 3.0, -2.5e-7});
+    out << 7;
+    EXPECT_EQ(out.str(), "(           0,    0.333333,    -2.5e-07)7");
+    EXPECT_EQ(out.precision(), 2);
 }
 
 }  // namespace

@@ -325,8 +325,8 @@ void heatSchur::estimate()
     const double disk = s * n + 1024.0 + 8.0 * J + (m_setup.writeFlux ? 3.0 * s * n : 0.0)
                         + (m_setup.writeJumps ? 4.0 * J : 0.0);
     m_diskEstimate = disk;
-    printEstimatedSize("memory", memoryEstimate);
-    printEstimatedSize("disk  ", disk);
+    printEstimate("memory", memoryEstimate);
+    printEstimate("disk  ", disk);
     if (m_setup.estimateOnly) {
         logDebug("###EstimatedMemoryRequirement### %1.1f KB\n", memoryEstimate / 1024.0);
         logDebug("###EstimatedDiskSpace### %1.1f KB\n", disk / 1024.0);

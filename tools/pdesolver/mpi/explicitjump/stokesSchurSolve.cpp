@@ -473,8 +473,8 @@ void stokesSchur::reportEstimates(std::int64_t memoryLimitMB)
     diskEstimateBytes = (m_setup.outputPrecisionFloat ? 4.0 : 8.0) * 4.0 * static_cast<double>(m_nx)
                             * static_cast<double>(m_ny) * static_cast<double>(m_nz)
                         + 1024.0 + 8.0 * static_cast<double>(m_N);
-    printEstimatedSize("memory", memoryEstimateBytes);
-    printEstimatedSize("disk  ", diskEstimateBytes);
+    printEstimate("memory", memoryEstimateBytes);
+    printEstimate("disk  ", diskEstimateBytes);
     if (m_estimateOnly) {
         logDebug("###EstimatedMemoryRequirement### %1.1f KB\n", memoryEstimateBytes / 1024.0);
         logDebug("###EstimatedDiskSpace### %1.1f KB\n", diskEstimateBytes / 1024.0);

@@ -22,8 +22,8 @@ int EFVsimple::solve(OverlapVolumeB& grid, const pdesolver::DurozoZUVParams& par
     if (params.memoryLimitMB >= 0 || estimateMemoryOnly) {
         memoryEstimate = estimateMemory(params.loadRestartFile);
         diskEstimate = 4.0 * static_cast<double>(cellCount) * (outputPrecisionFloat ? 4.0 : 8.0) + 1024.0;
-        printEstimatedSize("memory", memoryEstimate);
-        printEstimatedSize("disk  ", diskEstimate);
+        printEstimate("memory", memoryEstimate);
+        printEstimate("disk  ", diskEstimate);
         if (estimateMemoryOnly) {
             logDebug("###EstimatedMemoryRequirement### %1.1f KB\n", memoryEstimate / 1024.0);
             logDebug("###EstimatedDiskSpace### %1.1f KB\n", diskEstimate / 1024.0);
