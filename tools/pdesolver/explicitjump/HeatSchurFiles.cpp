@@ -263,7 +263,9 @@ int readHeatRestartBinary(const std::string& fileName, const HeatRestartTarget& 
         logDebug("The SolverType is %s\n", solverType.c_str());
         logDebug("The geometry file is %s\n", geometry.c_str());
         logDebug("Dimensions of Geometry are : nx =%d ny= %d nz=%d\n", dims[0], dims[1], dims[2]);
-        logDebug("Direction: %c \n", dims[3] == 0 ? 'x' : dims[3] == 1 ? 'y' : 'z');
+        // The distributed build reports the line without the serial one's blank.
+        logDebug(target.lastFault != nullptr ? "Direction: %c\n" : "Direction: %c \n",
+                 dims[3] == 0 ? 'x' : dims[3] == 1 ? 'y' : 'z');
         logDebug("The Obtained Precision is %7.5e \n", precision);
         logDebug("The stoppingTolerence was for %s", heatToleranceName(storedType));
         if (count != static_cast<std::int64_t>(target.jumpCount))

@@ -226,6 +226,59 @@ TEST(heatSchurTest, RestartThatMeetsTheToleranceSkipsTheIteration)
         EXPECT_EQ(solver.solution()->data()[i], 0.25) << i;
 }
 
+// The older binary restart file is read on rank 0 with this build's report
+// lines ("Direction: %c\n", no blank before the line end); its jumps meet
+// the tolerance, so the solve keeps them.
+TEST(heatSchurTest, BinaryRestartIsReportedAndItsJumpsKept)
+{
+    const std::vector<std::uint8_t> voxels = structure(5, 4, 3);
+    HeatSchurSetup setup = setupOf(voxels, 5, 4, 3, 0, 0);
+    setup.memoryLimitMB = 1 << 20;
+    setup.tolerance = 1e-3;
+    const std::uint64_t J = heatSchur(setup).jumpCount();
+    ASSERT_GT(J, 0u);
+    const std::string name = (tessaro::testing::testDir() / "old.ejr").string();
+    if (worldRank() == 0) {
+        std::FILE* f = std::fopen(name.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        for (const std::string text : {"heat", "BICGSTAB", "s.tst"}) {
+            const auto length = static_cast<std::int32_t>(text.size());
+            std::fwrite(&length, sizeof length, 1, f);
+            std::fwrite(text.data(), 1, text.size(), f);
+        }
+        const std::int16_t dims[4] = {5, 4, 3, 0};
+        std::fwrite(dims, sizeof dims, 1, f);
+        const double precision = 1e-4;
+        std::fwrite(&precision, sizeof precision, 1, f);
+        const std::int16_t type = 0;
+        std::fwrite(&type, sizeof type, 1, f);
+        const auto count = static_cast<std::int64_t>(J);
+        std::fwrite(&count, sizeof count, 1, f);
+        const std::vector<double> values(J, 0.75);
+        std::fwrite(values.data(), sizeof(double), J, f);
+        std::fclose(f);
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    setup.loadRestartFile = name;
+    heatSchur solver(setup);
+    std::string log;
+    {
+        testing::LogCapture capture;
+        EXPECT_EQ(solver.SolvJumps(50, 0.0, 0, true, true, false, 1, 5, true, 0.0), 0);
+        log = capture.take();
+    }
+    EXPECT_EQ(solver.iterations, 0);
+    ASSERT_NE(solver.solution(), nullptr);
+    for (std::uint64_t i = 0; i < solver.solution()->localCount(); ++i)
+        EXPECT_EQ(solver.solution()->data()[i], 0.75) << i;
+    if (worldRank() != 0)
+        return;
+    for (const char* line : {"Dimensions of Geometry are : nx =5 ny= 4 nz=3\n", "Direction: x\n",
+                             "The Obtained Precision is 1.00000e-04 \n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    EXPECT_EQ(log.find("Direction: x \n"), std::string::npos) << log;
+}
+
 // A restart file is examined whole on rank 0 before every process ends with
 // its last fault: another size alone, another size and another gradient
 // direction (the direction reported), another jump count, no file.
