@@ -300,7 +300,7 @@ bool ChartaneCmd::adjustParameters()
     // material list would lose the matrix and the fibres would get ID 0.
     if (!m_inExisting)
         m_keepStructure = false;
-    setUpMaterials();
+    setUpLayDownMaterials();
     if (m_inExisting) {
         TS& core = TS::instance();
         const Domain* current = core.getDomain();
@@ -360,7 +360,7 @@ void ChartaneCmd::checkDataBaseMaterials()
     }
 }
 
-void ChartaneCmd::setUpMaterials()
+void ChartaneCmd::setUpLayDownMaterials()
 {
     m_constituentMaterials = ConstituentMaterials();
     m_innerMaterial = false;

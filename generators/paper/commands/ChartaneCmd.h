@@ -51,11 +51,11 @@ public:
     // Grid housekeeping of the run, public for their tests.
     // Without InExisting the domain's nz becomes round((Lx + Ly) / 4 / v), at
     // most 200.
-    void initialHeight();
+    void initDomainHeight();
     // Doubles the domain's nz; the new grid holds its plane (8) on top and,
     // with InExisting, the old grid's 8-voxels below its plane moved up by the
     // old nz. The old grid is consumed.
-    std::unique_ptr<VG> enlargeWorkGrid(std::unique_ptr<VG> grid);
+    std::unique_ptr<VG> enlargeGrid(std::unique_ptr<VG> grid);
     // Removes the plane and the empty slices under the paper, sets the
     // domain's nz and moves the objects down by the removed slices.
     void cropToPaperHeight(VG& grid, const std::vector<BaseTAD*>& objects);
@@ -75,10 +75,10 @@ public:
 
 private:
     void clearGenerators();
-    void setUpMaterials();
+    void setUpLayDownMaterials();
     void checkDataBaseMaterials();
-    std::unique_ptr<Voxelizer> makeWorkVoxelizer(VG& grid) const;
-    std::unique_ptr<BaseTAD> layDownFiber(std::unique_ptr<BaseTAD> fibre, int type, VG& grid);
+    std::unique_ptr<Voxelizer> createVoxelizer(VG& grid) const;
+    std::unique_ptr<BaseTAD> pileFiber(std::unique_ptr<BaseTAD> fibre, int type, VG& grid);
     bool inExisting() const { return m_inExisting; }
 
     QString m_materialMode;

@@ -68,7 +68,7 @@ bool removesLastFiber(double previous, double current, double target, int fibres
     return fibres >= 2 && std::abs(current - target) > std::abs(previous - target);
 }
 
-void ChartaneCmd::initialHeight()
+void ChartaneCmd::initDomainHeight()
 {
     if (m_inExisting)
         return;
@@ -77,7 +77,7 @@ void ChartaneCmd::initialHeight()
     m_domain.setNZ(static_cast<std::int32_t>(std::min(d, 200.0)));
 }
 
-std::unique_ptr<Voxelizer> ChartaneCmd::makeWorkVoxelizer(VG& grid) const
+std::unique_ptr<Voxelizer> ChartaneCmd::createVoxelizer(VG& grid) const
 {
     auto voxelizer = std::make_unique<Voxelizer>(&grid, nullptr, &m_domain, layDownThreads());
     voxelizer->setOverlapMode(0);
@@ -87,7 +87,7 @@ std::unique_ptr<Voxelizer> ChartaneCmd::makeWorkVoxelizer(VG& grid) const
     return voxelizer;
 }
 
-std::unique_ptr<VG> ChartaneCmd::enlargeWorkGrid(std::unique_ptr<VG> grid)
+std::unique_ptr<VG> ChartaneCmd::enlargeGrid(std::unique_ptr<VG> grid)
 {
     const int nz = m_domain.getNZ();
     m_domain.setNZ(2 * nz);
@@ -159,7 +159,7 @@ std::unique_ptr<BaseTAD> ChartaneCmd::createFiber(std::unique_ptr<BaseTAD> previ
     return fibre;
 }
 
-std::unique_ptr<BaseTAD> ChartaneCmd::layDownFiber(std::unique_ptr<BaseTAD> fibre, int type, VG& grid)
+std::unique_ptr<BaseTAD> ChartaneCmd::pileFiber(std::unique_ptr<BaseTAD> fibre, int type, VG& grid)
 {
     const double isolation =
         m_overlapMode == QLatin1String("IsolationDistance") ? m_isolationDistance / m_domain.voxelLength() : 0.0;
@@ -207,7 +207,7 @@ bool ChartaneCmd::run()
         QDir::setCurrent(folder);
     const TimerScope timer("ChartaneCmd::_execute()");
     seedRandom(std::uint64_t(std::int64_t(m_randomSeed)), true);
-    initialHeight();
+    initDomainHeight();
     const std::vector<double> targetShares = countProbabilities(m_percentageType, m_probabilities, m_specificWeights);
 
     std::vector<std::unique_ptr<BaseTAD>> copied;
@@ -222,7 +222,7 @@ bool ChartaneCmd::run()
     std::unique_ptr<VG> grid =
         createGenerationGrid(m_domain.getNX(), m_domain.getNY(), m_domain.getNZ(), true, m_inExisting);
     grid->gatherStatistics();
-    std::unique_ptr<Voxelizer> voxelizer = makeWorkVoxelizer(*grid);
+    std::unique_ptr<Voxelizer> voxelizer = createVoxelizer(*grid);
 
     std::vector<double> shares(std::size_t(n), 0.0), previousShares = shares;
     std::vector<std::int64_t> counts(std::size_t(n), 0);
@@ -244,7 +244,7 @@ bool ChartaneCmd::run()
         if (!fibre)
             return false;
         m_errorMessage.clear();
-        fibre = layDownFiber(std::move(fibre), next, *grid);
+        fibre = pileFiber(std::move(fibre), next, *grid);
         double newGrammage = grammage;
         const bool laid = fibre != nullptr;
         if (laid) {
@@ -274,9 +274,9 @@ bool ChartaneCmd::run()
                 return false;
             }
             voxelizer.reset();
-            grid = enlargeWorkGrid(std::move(grid));
+            grid = enlargeGrid(std::move(grid));
             logDebug("\n Vg to small: create a new VG with nz = %u\n\n", unsigned(m_domain.getNZ()));
-            voxelizer = makeWorkVoxelizer(*grid);
+            voxelizer = createVoxelizer(*grid);
             const Vec3<double> up(0.0, 0.0, (m_domain.getNZ() / 2) * m_domain.voxelLength());
             for (std::size_t i = 0; i < placed.size(); ++i) {
                 placed[i]->translate(up);

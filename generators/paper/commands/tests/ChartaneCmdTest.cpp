@@ -175,7 +175,7 @@ TEST_F(ChartaneCmdTest, InitialHeightIsAQuarterOfTheSidesCappedAt200)
         current().setPrefix(kBlock);
         ASSERT_TRUE(cmd.readParameters(current()));
         current().resetPrefix();
-        cmd.initialHeight();
+        cmd.initDomainHeight();
         EXPECT_EQ(cmd.domain().getNZ(), c.nz) << c.nx << " " << c.ny;
     }
 }
@@ -192,7 +192,7 @@ TEST_F(ChartaneCmdTest, GridDoublingAndCropKeepTheirContentInPlace)
     auto grid = std::make_unique<VG>();
     grid->resize(4, 3, 1);  // the domain's nz after reading
     grid->set(1, 1, 0, 8);
-    grid = cmd.enlargeWorkGrid(std::move(grid));
+    grid = cmd.enlargeGrid(std::move(grid));
     ASSERT_EQ(grid->nz(), 2);
     EXPECT_EQ(cmd.domain().getNZ(), 2);
     for (int y = 0; y < 3; ++y)
@@ -202,7 +202,7 @@ TEST_F(ChartaneCmdTest, GridDoublingAndCropKeepTheirContentInPlace)
         }
     // The structure under the plane moves up with it, directly under the new plane.
     grid->set(2, 1, 0, 8);
-    grid = cmd.enlargeWorkGrid(std::move(grid));
+    grid = cmd.enlargeGrid(std::move(grid));
     ASSERT_EQ(grid->nz(), 4);
     EXPECT_EQ(grid->get(2, 1, 2), 8);
     EXPECT_EQ(grid->get(2, 1, 0), 0);
@@ -243,7 +243,7 @@ TEST_F(ChartaneCmdTest, LayerWindowHoldsCentresOneVoxelWideJustAboveTheBottom)
     current().setPrefix(kBlock);
     ASSERT_TRUE(cmd.readParameters(current()));
     current().resetPrefix();
-    cmd.initialHeight();
+    cmd.initDomainHeight();
     ASSERT_EQ(cmd.domain().getNZ(), 10);
     const double v = 2e-6, r = 7e-6;
     seedRandom(11, true);
@@ -281,7 +281,7 @@ TEST_F(ChartaneCmdTest, LayerWindowHoldsCentresOneVoxelWideJustAboveTheBottom)
         EXPECT_LE(high, r + v / 2 + 1e-12);
         EXPECT_NEAR(mean, r, 0.03 * v);  // standard error 0.005 v
         EXPECT_NEAR(variance, v * v / 12, 0.1 * v * v / 12);  // standard error 2 %
-        grid = cmd.enlargeWorkGrid(std::move(grid));
+        grid = cmd.enlargeGrid(std::move(grid));
     }
 }
 
@@ -296,7 +296,7 @@ TEST_F(ChartaneCmdTest, CreateFiberReplacesThePreviousFibreOrPlacesItAnew)
     current().setPrefix(kBlock);
     ASSERT_TRUE(cmd.readParameters(current()));
     current().resetPrefix();
-    cmd.initialHeight();
+    cmd.initDomainHeight();
     seedRandom(5, true);
     std::unique_ptr<BaseTAD> first = cmd.createFiber(nullptr, 0, 1);
     ASSERT_TRUE(first);
