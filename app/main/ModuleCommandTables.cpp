@@ -501,6 +501,7 @@ const CmdTableEntry importCommands[] = {
     {"Ingrevo:ImportTad", make<ImportTadCmd>, false},
     {"Solidra:AddTadFile", make<AddTadFileCmd>, false},
     {"Ingrevo:ImportSTL", make<ImportStlCmd>, false},
+    // Also under the name the command reports, so that a recorded session replays it.
     {"Ingrevo:LoadStl", make<LoadStlCmd>, false},
     {"Ingrevo:LoadSTL", make<LoadStlCmd>, false},
     {"Ingrevo:ComputeCurvature", make<ComputeCurvatureCmd>, false},

@@ -198,6 +198,8 @@ QString pythonErrorText(const py::error_already_set& error)
 {
     QString report;
     try {
+        // Python 3 gives every message as text, non-ASCII letters included,
+        // so only a str() that raises leaves the unknown-error head.
         report = strText(error.value()) + QStringLiteral("\n\n");
     } catch (const py::error_already_set&) {
         report = unknownError;

@@ -145,6 +145,14 @@ TEST_F(PythonValuesTest, ErrorReportHeadIsTheExceptionText)
     } catch (const py::error_already_set& error) {
         EXPECT_TRUE(pythonErrorText(error).startsWith("bad value\n\n")) << pythonErrorText(error).toStdString();
     }
+    // A message with letters beyond ASCII is text as well and stays the head.
+    try {
+        py::exec("raise ValueError('caf\\u00e9')");
+        ADD_FAILURE() << "no exception";
+    } catch (const py::error_already_set& error) {
+        EXPECT_TRUE(pythonErrorText(error).startsWith(QString::fromUtf8("caf\u00e9\n\n")))
+            << pythonErrorText(error).toStdString();
+    }
     PyErr_SetString(PyExc_RuntimeError, "pending");
     EXPECT_EQ(pythonErrorText(), "pending\n\n");
     EXPECT_FALSE(PyErr_Occurred());

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace tessaro::pdesolver::mpi {
 
@@ -23,6 +25,16 @@ std::string formatted(const char* format, double value)
     char text[64];
     std::snprintf(text, sizeof text, format, value);
     return text;
+}
+
+// A run-time line of any length: the values of many processes outgrow a
+// fixed buffer.
+std::string runTimeLine(const std::string& label, const std::string& values)
+{
+    const int length = std::snprintf(nullptr, 0, "  %-30s %s [s]\n", label.c_str(), values.c_str());
+    std::vector<char> line(static_cast<std::size_t>(length) + 1);
+    std::snprintf(line.data(), line.size(), "  %-30s %s [s]\n", label.c_str(), values.c_str());
+    return line.data();
 }
 
 } // namespace
@@ -67,12 +79,9 @@ GatheredTimes gatherRunTimes(const std::vector<TimingRow>& own)
 std::string runTimeLines(const std::vector<TimingRow>& own)
 {
     std::string text;
-    char line[2048];
     for (const TimingRow& row : own) {
-        if (!row.label)
-            continue;
-        std::snprintf(line, sizeof line, "  %-30s %12.3f [s]\n", ("Runtime:" + *row.label).c_str(), row.seconds);
-        text += line;
+        if (row.label)
+            text += runTimeLine("Runtime:" + *row.label, formatted("%12.3f", row.seconds));
     }
     const GatheredTimes gathered = gatherRunTimes(own);
     if (gathered.empty())
@@ -85,8 +94,7 @@ std::string runTimeLines(const std::vector<TimingRow>& own)
             for (std::size_t r = 0; r < it->second.size(); ++r)
                 values += (r ? ", " : "") + formatted("%12.3f", it->second[r]);
         }
-        std::snprintf(line, sizeof line, "  %-30s %s [s]\n", ("Runtime:MPI:" + *row.label).c_str(), values.c_str());
-        text += line;
+        text += runTimeLine("Runtime:MPI:" + *row.label, values);
     }
     return text;
 }

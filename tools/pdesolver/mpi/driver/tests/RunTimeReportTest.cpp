@@ -83,6 +83,23 @@ TEST(RunTimeReportTest, LinesShowOwnLabelsAndOnRootEveryProcess)
     EXPECT_EQ(runTimeLines(rows), expected);
 }
 
+TEST(RunTimeReportTest, LinesOfAnyLengthStayWhole)
+{
+    const int rank = worldRank();
+    const int size = worldSize();
+    // As long as the line of a run on a few hundred processes.
+    const std::string label(3000, 'L');
+    const std::vector<TimingRow> rows = {{"A", label, rank + 1.0, 1}};
+    std::string expected = "  Runtime:" + label + " " + f("%12.3f", rank + 1.0) + " [s]\n";
+    if (rank == 0) {
+        std::string values;
+        for (int r = 0; r < size; ++r)
+            values += (r ? ", " : "") + f("%12.3f", r + 1.0);
+        expected += "  Runtime:MPI:" + label + " " + values + " [s]\n";
+    }
+    EXPECT_EQ(runTimeLines(rows), expected);
+}
+
 TEST(RunTimeReportTest, ProfilingTableHasEveryEntryWithProcessSecondsOnRoot)
 {
     const int rank = worldRank();
