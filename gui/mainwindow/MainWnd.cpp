@@ -289,6 +289,7 @@ MainWnd::~MainWnd()
     }
     delete m_viewFeatures;
     delete m_aspectMenu;
+    delete m_renderMenu;
 }
 
 // The 2D and 3D renderers pick the same fields: a choice on either side

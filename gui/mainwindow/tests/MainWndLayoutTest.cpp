@@ -290,6 +290,7 @@ TEST_F(MainWndLayoutTest, ViewSubmenusHaveNoParentAndGoWithTheWindow)
         ASSERT_FALSE(features.isNull());
         EXPECT_EQ(ratio->parent(), nullptr);
         EXPECT_EQ(features->parent(), nullptr);
+        EXPECT_EQ(window.renderMenu()->parent(), nullptr);
         EXPECT_EQ(texts(ratio->actions()), QStringList({"No Fixed Ratio", "1:1", "4:3", "16:9"}));
     }
     EXPECT_TRUE(ratio.isNull());
