@@ -287,6 +287,9 @@ MainWnd::~MainWnd()
         g_instance = nullptr;
         ViewControl2D::setComponentGraphSource(nullptr);
     }
+    delete m_viewFeatures;
+    delete m_aspectMenu;
+    delete m_renderMenu;
 }
 
 // The 2D and 3D renderers pick the same fields: a choice on either side
@@ -818,7 +821,8 @@ void MainWnd::createMenus()
     view->addMenu(m_viewStatusMenu);
     view->addSeparator();
     view->addMenu(m_renderMenu);
-    m_aspectMenu = new QMenu(QStringLiteral("3D View Ratio"), this);
+    // Both submenus are made without a parent; the destructor deletes them.
+    m_aspectMenu = new QMenu(QStringLiteral("3D View Ratio"));
     for (QAction* aspect : m_aspectGroup->actions())
         m_aspectMenu->addAction(aspect);
     view->addMenu(m_aspectMenu);
@@ -827,7 +831,7 @@ void MainWnd::createMenus()
     for (const char* text :
          {"Structure", "Results", "Particles", "Arrow Field", "Streamlines", "Schlieren (LIC)", "Tensor Field"})
         add(view, text);
-    m_viewFeatures = new QMenu(QStringLiteral("View Features"), this);
+    m_viewFeatures = new QMenu(QStringLiteral("View Features"));
     for (const char* text : {"Bounding Box", "Scale", "Axes", "STL", "Result Legend", "Material Legend",
                              "Particle Time", "Logo", "Status Bar"})
         add(m_viewFeatures, text);

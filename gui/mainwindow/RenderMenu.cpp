@@ -9,10 +9,11 @@
 namespace tessaro {
 
 RenderMenu::RenderMenu(const QString& title, RenderGroup& renderer, QObject* owner)
-    : QMenu(title, qobject_cast<QWidget*>(owner))
+    : QMenu(title)
 {
-    // The menu goes with its owner: the render group outlives both, and a
-    // menu left behind would check entries that are gone.
+    // Made without a parent: the window that keeps the menu deletes it, for
+    // the render group outlives both and a menu left behind would check
+    // entries that are gone.
     m_mapper = new QSignalMapper(owner);
     m_group = new QActionGroup(owner);
     m_group->setExclusive(true);

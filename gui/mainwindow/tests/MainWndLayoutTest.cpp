@@ -274,6 +274,29 @@ TEST_F(MainWndLayoutTest, RenderMenuGoesWithItsWindow)
     EXPECT_EQ(group.renderer().value(), "SurfaceRenderer");
 }
 
+TEST_F(MainWndLayoutTest, ViewSubmenusHaveNoParentAndGoWithTheWindow)
+{
+    QPointer<QMenu> ratio;
+    QPointer<QMenu> features;
+    {
+        MainWnd window;
+        QMenu* view = window.menuBar()->actions()[3]->menu();
+        for (QAction* entry : view->actions()) {
+            if (entry->text() == "3D View Ratio")
+                ratio = entry->menu();
+        }
+        features = window.viewFeaturesMenu();
+        ASSERT_FALSE(ratio.isNull());
+        ASSERT_FALSE(features.isNull());
+        EXPECT_EQ(ratio->parent(), nullptr);
+        EXPECT_EQ(features->parent(), nullptr);
+        EXPECT_EQ(window.renderMenu()->parent(), nullptr);
+        EXPECT_EQ(texts(ratio->actions()), QStringList({"No Fixed Ratio", "1:1", "4:3", "16:9"}));
+    }
+    EXPECT_TRUE(ratio.isNull());
+    EXPECT_TRUE(features.isNull());
+}
+
 TEST_F(MainWndLayoutTest, The2DViewStartsWithItsScaleAndWithoutTheLogo)
 {
     Renderer2D& view = Renderer2D::instance();
