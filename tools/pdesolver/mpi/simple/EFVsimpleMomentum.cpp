@@ -65,6 +65,8 @@ void EFVsimple::momentumSweep(int c, SweepState& step)
         for (double coeff : row.coeff)
             sumC += coeff;
         const double d = (aP - base[row.index]) / step.relaxation + (*staticDenominator)[row.index] - sumC;
+        // Not safely positive (strong deceleration at a relaxation near 1):
+        // the face takes its SIMPLE coefficient, as in the serial solver.
         (*denominator)[row.index] = d > 1e-8 * aP ? d : aP;
     };
     const int a = c;
@@ -252,9 +254,11 @@ void EFVsimple::momentumSweep(int c, SweepState& step)
                     }
                     main[row.index] = aP;
                     storeDenominator(row, aP);
+                    // The convective sum reads the stored neighbours, the
+                    // face itself across a closed end: no ghost values.
                     double C = 0.0;
                     for (int s = 0; s < 6; ++s)
-                        C += row.coeff[s] * (s < 2 ? row.boundary[s] : row.stored[s]);
+                        C += row.coeff[s] * row.stored[s];
                     const double S = row.fixedSymmetric ? step.sources[static_cast<std::size_t>(c)] : row.source;
                     double r = S + row.diffusion + C - aP * phi[row.index];
                     if (row.fixedInlet)

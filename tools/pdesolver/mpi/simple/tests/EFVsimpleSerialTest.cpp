@@ -43,6 +43,9 @@ TEST(EFVsimpleSerialTest, DistributedRunEqualsTheSerialSolver)
         {"point", false, 0, 1.0, 0},
         {"lines, power law", true, 1, 0.5, 0},
         {"velocity inlet x", false, 0, 1.0, 1},
+        // Power law: the outlet row's +x coefficient is not 0, and the
+        // convective sum takes the stored value there, not the outlet one.
+        {"velocity inlet x, power law", false, 1, 0.5, 1},
         {"velocity inlet z", false, 0, 1.0, 3},
         {"velocity inlet z, lines", true, 0, 1.0, 3},
         {"velocity inlet z, lines, power law", true, 1, 0.5, 3},
