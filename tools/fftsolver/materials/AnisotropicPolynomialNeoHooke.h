@@ -12,11 +12,10 @@ namespace tessaro::fft {
 // matrix of transverse modulus "E2" and Poisson's ratio "nu"
 // (mu = E2 / (2 (1 + nu)), kappa = E2 / (3 (1 - 2 nu))) and a fibre of
 // modulus "E1" along the first global axis:
-//   S = kappa J (J - 1) C^-1 + mu (J^(2/3) I - I1bar/3 C^-1),
-//   S_11 += E1/3 (1 - C_11^(-2/3)).
-// The identity term's J^(+2/3) and the tangent, which is not that stress's
-// derivative (volumetric kappa J (J - 1) (Ci Ci - X), isochoric the
-// derivative of the J^(-2/3) form, fibre E1 C_11^(-5/3)), are the law's own.
+//   S = kappa J (J - 1) C^-1 + mu (J^(-2/3) I - I1bar/3 C^-1),
+//   S_11 += E1/3 (1 - C_11^(-2/3)),
+// with the exact tangent (fibre entry 4/9 E1 C_11^(-5/3)); a J^(+2/3)
+// identity term would stress a pure dilatation through mu.
 // Its linear stiffness is never filled, so it allows no small
 // deformations: its small-strain stresses and strains, taken through the
 // per-orientation caches of that stiffness, are zero.

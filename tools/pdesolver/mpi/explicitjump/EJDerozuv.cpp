@@ -86,6 +86,8 @@ void EJDerozuv::scanPairs(bool store)
             m_pairEntries += 2;
             m_layerSum += (za + 1) + (zb + 1);
         }
+        // Only structure voxels are listed, so the z correction touches layers
+        // 0 … nz − 1 as the serial solver's does, the bottom layer included.
         auto own = [&](std::uint64_t x, std::int64_t z) { return x >= m_x0 && x < m_x1 && z >= 0 && z < nz; };
         const auto minus = static_cast<std::size_t>(2 * d);
         if (own(xa, za)) {
@@ -217,25 +219,33 @@ void EJDerozuv::solve()
 
 void EJDerozuv::boundaryStatistics()
 {
-    // E_z next to the low and the high end of the extended grid: sums and
-    // sums of squares over the own columns.
-    double local[4] = {0.0, 0.0, 0.0, 0.0};
-    for (std::uint64_t i = 0; i < m_volume->localCount(); ++i)
-        for (std::uint64_t y = 0; y < m_ny; ++y) {
-            const double low = (m_volume->at(i, y, 1) - m_volume->at(i, y, 0)) / m_h;
-            const double high = (m_volume->at(i, y, m_layers - 1) - m_volume->at(i, y, m_layers - 2)) / m_h;
-            local[0] += low;
-            local[1] += low * low;
-            local[2] += high;
-            local[3] += high * high;
-        }
-    double total[4] = {0.0, 0.0, 0.0, 0.0};
-    MPI_Allreduce(local, total, 4, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+    // E_z next to the low and the high end of the extended grid. The
+    // deviation sums the squares about the reduced mean: the difference of
+    // the mean square and the squared mean keeps only half the digits.
     const double plane = static_cast<double>(m_nx * m_ny);
-    const double meanLow = total[0] / plane;
-    const double meanHigh = total[2] / plane;
-    const double deviationLow = std::sqrt(std::max(0.0, total[1] / plane - meanLow * meanLow));
-    const double deviationHigh = std::sqrt(std::max(0.0, total[3] / plane - meanHigh * meanHigh));
+    auto reduced = [](double local) {
+        double total = 0.0;
+        MPI_Allreduce(&local, &total, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+        return total;
+    };
+    auto statistics = [&](std::uint64_t lower, double& mean, double& deviation) {
+        auto field = [&](std::uint64_t i, std::uint64_t y) {
+            return (m_volume->at(i, y, lower + 1) - m_volume->at(i, y, lower)) / m_h;
+        };
+        double sum = 0.0;
+        for (std::uint64_t i = 0; i < m_volume->localCount(); ++i)
+            for (std::uint64_t y = 0; y < m_ny; ++y)
+                sum += field(i, y);
+        mean = reduced(sum) / plane;
+        double squares = 0.0;
+        for (std::uint64_t i = 0; i < m_volume->localCount(); ++i)
+            for (std::uint64_t y = 0; y < m_ny; ++y)
+                squares += (field(i, y) - mean) * (field(i, y) - mean);
+        deviation = std::sqrt(reduced(squares) / plane);
+    };
+    double meanLow = 0.0, deviationLow = 0.0, meanHigh = 0.0, deviationHigh = 0.0;
+    statistics(0, meanLow, deviationLow);
+    statistics(m_layers - 2, meanHigh, deviationHigh);
     logMessage("Mean for EZ(1): %3.8e\nStandard Deviation for EZ(1): %3.8e\n", meanLow, deviationLow);
     logMessage("Mean for EZ(end): %3.8e\nStandard Deviation for EZ(end): %3.8e\n", meanHigh, deviationHigh);
 }

@@ -216,5 +216,45 @@ TEST(MpiDerozuvEquationRunTest, ForceFileGivesTheSerialFieldAndOfAnotherSizeIsRe
     }
 }
 
+// A charged plate across the whole cross-section: every column has the
+// same boundary field, so the logged deviations are round-off of the
+// field itself (relative 1e-12), not of the squared field (relative 1e-8).
+TEST(MpiDerozuvEquationRunTest, AUniformPlateLogsBoundaryFieldsWithoutSpread)
+{
+    const int nx = 4, ny = 3, nz = 6;
+    std::string bytes = chargedStructure(nx, ny, nz);
+    const std::size_t header = bytes.size() - static_cast<std::size_t>(2 * nx * ny * nz);
+    for (int x = 0; x < nx; ++x)
+        for (int y = 0; y < ny; ++y)
+            for (int z = 0; z < nz; ++z)
+                bytes[header + 2 * static_cast<std::size_t>((x * ny + y) * nz + z) + 1] = z == 2 ? 1 : 0;
+    const std::string folder = sharedFolder("derozuv-plate");
+    if (worldRank() == 0) {
+        tessaro::testing::writeFile(fs::path(folder) / "d.pde",
+                                    derozuvDeck.with("ProjectDirectory", folder)
+                                        .with("NumberOfProcesses", jobProcesses())
+                                        .with("LogFileName", "run.log")
+                                        .text());
+        tessaro::testing::writeFile(fs::path(folder) / "s.tst", bytes);
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    ASSERT_EQ(runInFolder(folder), 0);
+    if (worldRank() != 0)
+        return;
+    const std::string log = tessaro::testing::readFile(fs::path(folder) / "run.log");
+    for (const std::string end : {"1", "end"}) {
+        SCOPED_TRACE(end);
+        const std::string mean = "Mean for EZ(" + end + "): ";
+        const std::string deviation = "Standard Deviation for EZ(" + end + "): ";
+        const std::size_t meanAt = log.find(mean), deviationAt = log.find(deviation);
+        ASSERT_NE(meanAt, std::string::npos);
+        ASSERT_NE(deviationAt, std::string::npos);
+        const double m = std::stod(log.substr(meanAt + mean.size()));
+        const double d = std::stod(log.substr(deviationAt + deviation.size()));
+        EXPECT_GT(std::fabs(m), 0.0);
+        EXPECT_LE(d, 1e-12 * std::fabs(m)) << m;
+    }
+}
+
 } // namespace
 } // namespace tessaro::pdesolver::mpi
