@@ -108,7 +108,8 @@ std::optional<BosanquetCmd::Tensor> BosanquetCmd::invert3x3(const Tensor& m)
     return inverse;
 }
 
-BosanquetCmd::Tensor BosanquetCmd::combine(const Tensor& bulk, const Tensor& knudsen, bool full)
+BosanquetCmd::Tensor BosanquetCmd::combine(const Tensor& bulk, const Tensor& knudsen, bool full, const Tensor& b,
+                                           const Tensor& k)
 {
     Tensor overall;
     overall.fill(-1.0);
@@ -125,10 +126,10 @@ BosanquetCmd::Tensor BosanquetCmd::combine(const Tensor& bulk, const Tensor& knu
         // A singular tensor (a direction without a path): the diagonal only.
     }
     for (std::size_t d = 0; d < 3; ++d) {
-        const double b = bulk[4 * d];
-        const double k = knudsen[4 * d];
-        if (b != 0.0 && k != 0.0 && b != -1.0 && k != -1.0)
-            overall[4 * d] = 1.0 / (1.0 / b + 1.0 / k);
+        const std::size_t i = 4 * d;
+        // 1 / 0 is infinite, so a zero diffusivity of one kind gives 0.
+        if (b[i] != 0.0 && k[i] != 0.0 && b[i] != -1.0 && k[i] != -1.0)
+            overall[i] = 1.0 / (1.0 / bulk[i] + 1.0 / knudsen[i]);
     }
     return overall;
 }
@@ -150,7 +151,7 @@ bool BosanquetCmd::run()
         bulk[i] = b[i] == -1.0 ? -1.0 : b[i] / 3.0 * lambda * v;
         wall[i] = k[i] == -1.0 ? -1.0 : k[i] / 3.0 * length * v;
     }
-    const Tensor overall = combine(bulk, wall, complete);
+    const Tensor overall = combine(bulk, wall, complete, b, k);
 
     SettingsMap results;
     for (std::size_t i = 0; i < 9; ++i)

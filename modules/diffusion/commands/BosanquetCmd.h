@@ -32,8 +32,10 @@ public:
     // The inverse by cofactors; none for a zero or non-finite determinant.
     static std::optional<Tensor> invert3x3(const Tensor& m);
     // The overall tensor of the bulk and Knudsen tensors (m^2/s); diagonal
-    // only when full is false.
-    static Tensor combine(const Tensor& bulk, const Tensor& knudsen, bool full);
+    // only when full is false. The diagonal takes the entries whose
+    // dimensionless values b and k are known and not 0: a characteristic
+    // length of 0 makes K 0 and so the overall entry 0.
+    static Tensor combine(const Tensor& bulk, const Tensor& knudsen, bool full, const Tensor& b, const Tensor& k);
 
     QString laplaceFileName;
     QString knudsenFileName;

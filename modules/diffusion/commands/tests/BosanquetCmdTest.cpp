@@ -111,11 +111,28 @@ TEST_F(BosanquetCmdTest, BulkOfOneDirectionCombinesItsDiagonalOnly)
 
     // A singular tensor falls back to the diagonal as well.
     const BosanquetCmd::Tensor singular{1, 0, 0, 0, 0, 0, 0, 0, 1};
-    const BosanquetCmd::Tensor o = BosanquetCmd::combine(singular, singular, true);
+    const BosanquetCmd::Tensor o = BosanquetCmd::combine(singular, singular, true, singular, singular);
     EXPECT_EQ(o[0], 0.5);
     EXPECT_EQ(o[4], -1.0);
     EXPECT_EQ(o[1], -1.0);
     EXPECT_FALSE(BosanquetCmd::invert3x3(singular).has_value());
+}
+
+// A Knudsen result without a characteristic length reads it as 0: the wall
+// diffusivity is then 0, and so is the overall one, not unknown.
+TEST_F(BosanquetCmdTest, ZeroCharacteristicLengthGivesZeroOverallDiffusivity)
+{
+    const BosanquetCmd::Tensor b{0, 0, 0, 0, 0, 0, 0, 0, 0.75};
+    const BosanquetCmd::Tensor k{0, 0, 0, 0, 0, 0, 0, 0, 0.5};
+    BosanquetCmd cmd;
+    cmd.laplaceFileName = writeResult("Osmivar:LaplaceDiffusion", "z0.tsr", tensorMap(b, {8}));
+    cmd.knudsenFileName = writeResult("Osmivar:KnudsenDiffusion", "k0.tsr", tensorMap(k, {8}));
+    cmd.setResultFileName("Z0.tsr");
+    ASSERT_TRUE(cmd.run());
+    SettingsMap results = ResultInfo(QDir::current().absoluteFilePath("Z0.tsr")).getResultMap();
+    ASSERT_TRUE(results.contains("Diffusivity33"));
+    EXPECT_EQ(results.getDouble("Diffusivity33"), 0.0);
+    EXPECT_FALSE(results.contains("Diffusivity11"));
 }
 
 TEST_F(BosanquetCmdTest, RefusesFilesOfOtherCommandsOrStructures)
