@@ -72,11 +72,12 @@ TEST_F(TadPileDialogTest, CommandNameChoosesTheVariantAndItsKeys)
     }
 }
 
-// The grain and fibre dialogs open from the built-in settings in micrometres
-// and at room temperature, as their create twins do.
+// All three dialogs open from the built-in settings in micrometres and at
+// room temperature, as their create twins do; the paper block keeps its
+// command-level copies of the keys too, which the dialog does not read.
 TEST_F(TadPileDialogTest, BuiltinSettingsGiveMicrometresAndRoomTemperature)
 {
-    for (const char* command : {"Psammel:PileTAD", "Nemavo:PileTAD"}) {
+    for (const char* command : {"Psammel:PileTAD", "Nemavo:PileTAD", "Chartane:LayDown"}) {
         SCOPED_TRACE(command);
         TadPileDialog dialog(command);
         EXPECT_EQ(dialog.unitBox->currentIndex(), 2);
@@ -86,6 +87,10 @@ TEST_F(TadPileDialogTest, BuiltinSettingsGiveMicrometresAndRoomTemperature)
         EXPECT_EQ(map.getInt(QStringLiteral("Unit")), 2);
         EXPECT_NEAR(map.getDouble(QStringLiteral("Temperature")), 293.15, 1e-9);
     }
+    SettingsMap builtin = SettingsStore::instance().builtinDefaults;
+    builtin.push(QStringLiteral("Chartane:LayDown"));
+    EXPECT_NEAR(builtin.getDouble(QStringLiteral("Temperature")), 293.15, 1e-9);
+    EXPECT_EQ(builtin.getInt(QStringLiteral("Unit")), 2);
 }
 
 TEST_F(TadPileDialogTest, BlockRoundTripsThroughTheDialog)
