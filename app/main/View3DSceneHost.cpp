@@ -70,7 +70,7 @@ void View3DSceneHost::showMesh(std::unique_ptr<STMesh<float>> mesh, bool labelCo
     drawable->curvatureRangeFixed = false;
     STLState& display = renderer.stl;
     display.colors.set(labelColours ? 5 : 1);
-    for (VarCondRange& clip : display.clipping)
+    for (VarCondRange<int>& clip : display.clipping)
         clip.set(false);
     display.shown().set(true);
 }

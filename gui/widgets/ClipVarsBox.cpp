@@ -20,7 +20,7 @@ ClipVarsBox::ClipVarsBox(ClipVars* group, QGridLayout* layout, int row, int colu
     : m_group(group), m_direction(new QComboBox(parent)), m_3d(dimension == 3)
 {
     connect(&TS::instance(), &TS::GeometryChanged, this, &ClipVarsBox::vgChanged);
-    for (VarCondRange& range : m_group->clipping)
+    for (VarCondRange<int>& range : m_group->clipping)
         connect(&range, qOverload<int, int>(&VarBase::changed), this, qOverload<int, int>(&ClipVarsBox::changed));
     connect(&Renderer2D::instance().state().direction, qOverload<int>(&VarBase::changed), this,
             &ClipVarsBox::planeChanged);
@@ -63,7 +63,7 @@ int ClipVarsBox::currentAxis() const
 
 void ClipVarsBox::showRange()
 {
-    const VarCondRange& range = m_group->clipping[currentAxis()];
+    const VarCondRange<int>& range = m_group->clipping[currentAxis()];
     const QSignalBlocker block(m_planes.get());
     m_planes->first()->setValue(range.isUsed() ? range.lo() : range.min());
     m_planes->second()->setValue(range.isUsed() ? range.hi() : range.max());

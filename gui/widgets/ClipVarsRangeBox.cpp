@@ -48,7 +48,7 @@ ClipVarsRangeBox::ClipVarsRangeBox(ClipVars* group, QGridLayout* layout, int row
     }
 
     connect(&TS::instance(), &TS::GeometryChanged, this, &ClipVarsRangeBox::vgChanged);
-    for (VarCondRange& range : m_group->clipping)
+    for (VarCondRange<int>& range : m_group->clipping)
         connect(&range, qOverload<int, int>(&VarBase::changed), this,
                 qOverload<int, int>(&ClipVarsRangeBox::changed));
     connect(&Renderer2D::instance().state().direction, qOverload<int>(&VarBase::changed), this,
@@ -100,7 +100,7 @@ void ClipVarsRangeBox::clipUseChanged(bool use)
 
 void ClipVarsRangeBox::showRange()
 {
-    const VarCondRange& range = m_group->clipping[currentAxis()];
+    const VarCondRange<int>& range = m_group->clipping[currentAxis()];
     showValues(range.isUsed() ? range.lo() : range.min(), range.isUsed() ? range.hi() : range.max());
 }
 

@@ -17,7 +17,7 @@ ClipVarsRangeBox3::ClipVarsRangeBox3(ClipVars* group, QGridLayout* layout, int r
         auto* slider = new EditRangeSlider(QStringLiteral("Clip") + QLatin1String(axisNames[axis]), layout,
                                            row + axis, column + 2, 1, true, nullptr, true);
         slider->setToolTip(QStringLiteral("Front and Back clipping plane"));
-        VarCondRange& range = group->clipping[axis];
+        VarCondRange<int>& range = group->clipping[axis];
         connect(slider, &EditRangeSlider::signalValueChanged, &range, qOverload<int, int>(&VarBase::set));
         connect(slider->checkBox(), &QCheckBox::toggled, &range, qOverload<bool>(&VarBase::set));
         connect(&range, qOverload<int, int>(&VarBase::changed), slider, &EditRangeSlider::setValue);

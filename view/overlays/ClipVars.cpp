@@ -19,8 +19,8 @@ int voxelCount(const VG& vg, int axis)
 ClipVars::ClipVars(const QString& name, bool spacingFollowsStructure, Vars* parent)
     : RenderVars(name, parent),
       spacing(QStringLiteral("Spacing"), {3, 3, 3}, this),
-      clipping{VarCondRange(QStringLiteral("ClippingX")), VarCondRange(QStringLiteral("ClippingY")),
-               VarCondRange(QStringLiteral("ClippingZ"))},
+      clipping{VarCondRange<int>(QStringLiteral("ClippingX")), VarCondRange<int>(QStringLiteral("ClippingY")),
+               VarCondRange<int>(QStringLiteral("ClippingZ"))},
       m_spacingFollowsStructure(spacingFollowsStructure)
 {
     const VG* vg = TS::instance().getVG();
@@ -31,13 +31,13 @@ ClipVars::ClipVars(const QString& name, bool spacingFollowsStructure, Vars* pare
 
 int ClipVars::lower(int axis) const
 {
-    const VarCondRange& range = clipping[std::clamp(axis, 0, 2)];
+    const VarCondRange<int>& range = clipping[std::clamp(axis, 0, 2)];
     return range.isUsed() ? range.lo() : range.min();
 }
 
 int ClipVars::upper(int axis) const
 {
-    const VarCondRange& range = clipping[std::clamp(axis, 0, 2)];
+    const VarCondRange<int>& range = clipping[std::clamp(axis, 0, 2)];
     return range.isUsed() ? range.hi() : range.max();
 }
 

@@ -17,7 +17,7 @@ public:
     ClipVars(const QString& name, bool spacingFollowsStructure, Vars* parent = nullptr);
 
     VarVector spacing;
-    VarCondRange clipping[3];
+    VarCondRange<int> clipping[3];
 
     // The clip range in force on an axis: the pair when switched on, else the
     // limits.

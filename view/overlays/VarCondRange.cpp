@@ -4,19 +4,22 @@
 
 namespace tessaro {
 
-VarCondRange::VarCondRange(const QString& name)
+template <typename T>
+VarCondRange<T>::VarCondRange(const QString& name)
     : VarBase(name)
 {
 }
 
-VarCondRange::VarCondRange(const QString& name, int lo, int hi, int min, int max, bool use, Vars* parent)
+template <typename T>
+VarCondRange<T>::VarCondRange(const QString& name, T lo, T hi, T min, T max, bool use, Vars* parent)
     : VarBase(name)
 {
     init(lo, hi, min, max, use, {}, {}, parent);
 }
 
-void VarCondRange::init(int lo, int hi, int min, int max, bool use, VarCheck<int> valueCheck,
-                        VarCheck<int> conditionCheck, Vars* parent)
+template <typename T>
+void VarCondRange<T>::init(T lo, T hi, T min, T max, bool use, VarCheck<T> valueCheck,
+                           VarCheck<T> conditionCheck, Vars* parent)
 {
     m_lo = lo;
     m_hi = hi;
@@ -28,13 +31,15 @@ void VarCondRange::init(int lo, int hi, int min, int max, bool use, VarCheck<int
     attachToGroup(this, parent);
 }
 
-void VarCondRange::setLimits(int min, int max)
+template <typename T>
+void VarCondRange<T>::setLimits(T min, T max)
 {
     m_min = min;
     m_max = max;
 }
 
-void VarCondRange::set(int lo, int hi)
+template <typename T>
+void VarCondRange<T>::set(int lo, int hi)
 {
     if (!m_use || (lo == m_lo && hi == m_hi))
         return;
@@ -44,7 +49,8 @@ void VarCondRange::set(int lo, int hi)
     emit changed();
 }
 
-void VarCondRange::set(bool use)
+template <typename T>
+void VarCondRange<T>::set(bool use)
 {
     m_use = use;
     emit changed(m_use);
@@ -55,14 +61,16 @@ void VarCondRange::set(bool use)
     emit changed();
 }
 
-void VarCondRange::write(SettingsMap& map)
+template <typename T>
+void VarCondRange<T>::write(SettingsMap& map)
 {
     map.put(useKey(), m_use);
     if (m_use)
         map.put(name(), std::vector<std::int32_t>{m_lo, m_hi});
 }
 
-void VarCondRange::read(SettingsMap& map, int version)
+template <typename T>
+void VarCondRange<T>::read(SettingsMap& map, int version)
 {
     set(version >= 4 ? map.getBool(useKey(), false) : true);
     if (!m_use)
@@ -77,7 +85,8 @@ void VarCondRange::read(SettingsMap& map, int version)
         set(pair[0], pair[1]);
 }
 
-bool VarCondRange::runCheck(const VarCheck<int>& check, QString& message) const
+template <typename T>
+bool VarCondRange<T>::runCheck(const VarCheck<T>& check, QString& message) const
 {
     if (!m_use || !check)
         return true;
@@ -86,20 +95,24 @@ bool VarCondRange::runCheck(const VarCheck<int>& check, QString& message) const
     return check(name() + QStringLiteral(":right"), m_hi, message);
 }
 
-bool VarCondRange::checkValue(QString& message) { return runCheck(m_valueCheck, message); }
+template <typename T>
+bool VarCondRange<T>::checkValue(QString& message) { return runCheck(m_valueCheck, message); }
 
-bool VarCondRange::checkCondition(QString& message) { return runCheck(m_conditionCheck, message); }
+template <typename T>
+bool VarCondRange<T>::checkCondition(QString& message) { return runCheck(m_conditionCheck, message); }
 
-VarBase* VarCondRange::clone() const
+template <typename T>
+VarBase* VarCondRange<T>::clone() const
 {
-    auto* copy = new VarCondRange(name());
+    auto* copy = new VarCondRange<T>(name());
     copy->init(m_lo, m_hi, m_min, m_max, m_use, {}, {}, nullptr);
     return copy;
 }
 
-void VarCondRange::copyFrom(const VarBase& other)
+template <typename T>
+void VarCondRange<T>::copyFrom(const VarBase& other)
 {
-    const auto* range = dynamic_cast<const VarCondRange*>(&other);
+    const auto* range = dynamic_cast<const VarCondRange<T>*>(&other);
     if (!range)
         return;
     if (range->name() == name())
@@ -108,5 +121,7 @@ void VarCondRange::copyFrom(const VarBase& other)
     m_min = range->m_min;
     m_max = range->m_max;
 }
+
+template class VarCondRange<int>;
 
 }  // namespace tessaro

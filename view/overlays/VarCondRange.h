@@ -9,25 +9,26 @@ class Vars;
 // A pair of positions (lo, hi) inside the limits (min, max) that can be
 // switched off; switched off, the limits are the interval in force. The
 // switch is keyed "Use" followed by the name, the pair by the name.
+// The signals are those of VarBase, so the template needs no meta object of
+// its own; the members are built for int only.
+template <typename T>
 class VarCondRange : public VarBase
 {
-    Q_OBJECT
-
 public:
     // No checks, all numbers 0, switched off; init gives the values.
     explicit VarCondRange(const QString& name);
-    VarCondRange(const QString& name, int lo, int hi, int min, int max, bool use, Vars* parent = nullptr);
+    VarCondRange(const QString& name, T lo, T hi, T min, T max, bool use, Vars* parent = nullptr);
 
-    void init(int lo, int hi, int min, int max, bool use, VarCheck<int> valueCheck, VarCheck<int> conditionCheck,
+    void init(T lo, T hi, T min, T max, bool use, VarCheck<T> valueCheck, VarCheck<T> conditionCheck,
               Vars* parent);
 
-    int lo() const { return m_lo; }
-    int hi() const { return m_hi; }
-    int min() const { return m_min; }
-    int max() const { return m_max; }
+    T lo() const { return m_lo; }
+    T hi() const { return m_hi; }
+    T min() const { return m_min; }
+    T max() const { return m_max; }
     bool isUsed() const { return m_use; }
     // The limits follow the structure; the pair is left alone.
-    void setLimits(int min, int max);
+    void setLimits(T min, T max);
     QString useKey() const { return m_usePrefix + name(); }
 
     using VarBase::set;
@@ -44,16 +45,18 @@ public:
     void copyFrom(const VarBase& other) override;
 
 private:
-    bool runCheck(const VarCheck<int>& check, QString& message) const;
+    bool runCheck(const VarCheck<T>& check, QString& message) const;
 
     QString m_usePrefix = QStringLiteral("Use");
-    VarCheck<int> m_valueCheck;
-    VarCheck<int> m_conditionCheck;
-    int m_min = 0;
-    int m_max = 0;
-    int m_lo = 0;
-    int m_hi = 0;
+    VarCheck<T> m_valueCheck;
+    VarCheck<T> m_conditionCheck;
+    T m_min = 0;
+    T m_max = 0;
+    T m_lo = 0;
+    T m_hi = 0;
     bool m_use = false;
 };
+
+extern template class VarCondRange<int>;
 
 }  // namespace tessaro

@@ -4,6 +4,7 @@
 #include "view/overlays/LogoState.h"
 #include "view/overlays/MaterialColorsVar.h"
 #include "view/overlays/VGRangeCheck.h"
+#include "view/overlays/VarCondRange.h"
 #include "view/state/ColorOptions.h"
 
 #include "app/core/TS.h"
@@ -14,6 +15,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace tessaro {
 namespace {
@@ -264,6 +267,40 @@ TEST_F(OverlayStatesTest, ClonesKeepClassAndValues)
 
 namespace tessaro {
 namespace {
+
+// A range on its own, outside a clip group: the interval it announces, what
+// it writes, and what its clone and copy take over.
+TEST(VarCondRangeTest, SwitchedOffRangeAnnouncesItsLimitsAndKeepsItsPair)
+{
+    VarCondRange<int> range(QStringLiteral("ClippingY"), 2, 7, 0, 10, true);
+    std::vector<std::pair<int, int>> announced;
+    QObject::connect(&range, qOverload<int, int>(&VarCondRange<int>::changed),
+                     [&](int lo, int hi) { announced.emplace_back(lo, hi); });
+
+    range.set(false);
+    range.set(3, 4);
+    EXPECT_EQ(range.lo(), 2);
+    EXPECT_EQ(range.hi(), 7);
+    EXPECT_EQ(written(range), QStringList{QStringLiteral("UseClippingY=false")});
+    range.set(true);
+    range.set(3, 4);
+    range.set(3, 4);
+    EXPECT_EQ(announced, (std::vector<std::pair<int, int>>{{0, 10}, {2, 7}, {3, 4}}));
+
+    std::unique_ptr<VarBase> copy(range.clone());
+    auto* same = dynamic_cast<VarCondRange<int>*>(copy.get());
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(written(*same), written(range));
+    EXPECT_EQ(same->max(), 10);
+
+    // Another name takes the flag and limits only; a flag that is off
+    // leaves the pair alone.
+    VarCondRange<int> other(QStringLiteral("ClippingZ"), 1, 5, 0, 20, false);
+    other.copyFrom(range);
+    EXPECT_TRUE(other.isUsed());
+    EXPECT_EQ(other.lo(), 1);
+    EXPECT_EQ(other.max(), 10);
+}
 
 TEST(Logo2DTest, CornerAndSizeKeepTheStripFree)
 {

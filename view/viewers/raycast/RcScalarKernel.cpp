@@ -52,8 +52,8 @@ RcScalarKernel::RcScalarKernel(TS* ts, Vars* parent) : RcScalarKernelState(paren
     connect(&materialIDs, qOverload<>(&VarBase::changed), this, &RcKernel::invalidate);
     connect(&colors, &TVFColorSettings::vfColorsChanged, this, &RcScalarKernel::slotVfColorsChanged);
     connect(&numberOfLines, qOverload<>(&VarBase::changed), this, &RcScalarKernel::updateLines);
-    for (VarCondRange& range : clipping)
-        connect(&range, qOverload<int, int>(&VarCondRange::changed), this, &RcScalarKernel::slotClipChanged);
+    for (VarCondRange<int>& range : clipping)
+        connect(&range, qOverload<int, int>(&VarCondRange<int>::changed), this, &RcScalarKernel::slotClipChanged);
     connect(&isovalue, qOverload<double>(&VarBase::changed), this, &RcScalarKernel::slotIsovalue);
     if (ts) {
         connect(ts, &TS::VGChanged, this, &RcScalarKernel::slotVGChanged);

@@ -40,8 +40,8 @@ RcVGKernel::RcVGKernel(TS* ts, ColorOptions* options, Vars* parent)
     if (!ts || !options)
         return;
     connect(ts, &TS::VGChanged, this, &RcVGKernel::slotVGChanged);
-    for (VarCondRange& range : clipping)
-        connect(&range, qOverload<int, int>(&VarCondRange::changed), this, &RcVGKernel::slotClipChanged);
+    for (VarCondRange<int>& range : clipping)
+        connect(&range, qOverload<int, int>(&VarCondRange<int>::changed), this, &RcVGKernel::slotClipChanged);
     connect(&options->visibility, &TSVisibility::changed, this, &RcVGKernel::slotVGChanged);
     connect(&options->colors, &TSColors::changed, this, &RcVGKernel::slotFiberColorsChanged);
     connect(ts, &TS::MaterialsChanged, this, &RcVGKernel::slotFiberColorsChanged);

@@ -41,8 +41,9 @@ RcVGMultiSmoothKernel::RcVGMultiSmoothKernel(TS* ts, ColorOptions* options, Vars
     connect(&options->colors, &TSColors::changed, this, &RcVGMultiSmoothKernel::setColorTable);
     connect(ts, &TS::MaterialsChanged, this, &RcVGMultiSmoothKernel::setColorTable);
     connect(&options->visibility, &TSVisibility::changed, this, &RcVGMultiSmoothKernel::slotVisibility);
-    for (VarCondRange& range : clipping)
-        connect(&range, qOverload<int, int>(&VarCondRange::changed), this, &RcVGMultiSmoothKernel::slotClipChanged);
+    for (VarCondRange<int>& range : clipping)
+        connect(&range, qOverload<int, int>(&VarCondRange<int>::changed), this,
+                &RcVGMultiSmoothKernel::slotClipChanged);
     connect(&isovalue, qOverload<double>(&VarBase::changed), this, &RcVGMultiSmoothKernel::slotIsovalueChanged);
     connect(&color, qOverload<>(&VarBase::changed), this, &RcVGMultiSmoothKernel::setColorTable);
     connect(&transparencyColor, qOverload<>(&VarBase::changed), this, &RcVGMultiSmoothKernel::setColorTable);

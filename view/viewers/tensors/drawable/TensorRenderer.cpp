@@ -63,7 +63,7 @@ std::vector<TensorGlyph> TensorRenderer::computeGlyphs(TensorRendererState& stat
     int hi[3];
     for (int a = 0; a < 3; ++a) {
         s[a] = std::max(1, static_cast<std::size_t>(a) < spacing.size() ? spacing[static_cast<std::size_t>(a)] : 1);
-        const VarCondRange& range = state.clipping[a];
+        const VarCondRange<int>& range = state.clipping[a];
         lo[a] = range.isUsed() ? range.lo() : 0;
         hi[a] = range.isUsed() ? range.hi() : n[a];
     }

@@ -450,7 +450,7 @@ TEST(STLDrawingTest, ShownFacesAreDrawnInTheirColourAndHiddenLinesWithout)
                      0, 0, false, true);
     state.fixedColorRGB.set(std::vector<int>{255, 0, 0});
     state.shown().set(true);
-    for (VarCondRange& clip : state.clipping)
+    for (VarCondRange<int>& clip : state.clipping)
         clip.set(false);
 
     ResolutionSettings fixed;
@@ -519,7 +519,7 @@ TEST(STLDrawingTest, CurvatureFramesAreDrawnFromEveryPoint)
     drawable.addMesh(mesh, 1.0, 0, 0, 0, false, true);
     state.renderMode.set(0);
     state.shown().set(true);
-    for (VarCondRange& clip : state.clipping)
+    for (VarCondRange<int>& clip : state.clipping)
         clip.set(false);
 
     ResolutionSettings fixed;
@@ -579,7 +579,7 @@ TEST(STLDrawingTest, BoundaryCentroidsAreLitByTheCornersNormal)
         state.renderMode.set(0);
         state.showBoundary.set(true);
         state.shown().set(true);
-        for (VarCondRange& clip : state.clipping)
+        for (VarCondRange<int>& clip : state.clipping)
             clip.set(false);
         const QImage image = GLWidget::instance()->renderImage(fixed, false);
         int best = 0;
@@ -626,7 +626,7 @@ TEST(STLDrawingTest, VoxelisedCubeShowsThreeFacesInTheirProjectedAreasAndLightOr
     state.colors.set(6);
     state.renderMode.set(4);  // flat faces
     state.shown().set(true);
-    for (VarCondRange& clip : state.clipping)
+    for (VarCondRange<int>& clip : state.clipping)
         clip.set(false);
 
     GLWidget& view = *GLWidget::instance();
