@@ -51,9 +51,10 @@ ResultFieldSelection ElasticityHyperelasticityImage::allComponentsSelected()
     return s;
 }
 
-void ElasticityHyperelasticityImage::readOutputFlags(const KeywordsElasticity& keywords)
+bool ElasticityHyperelasticityImage::readOutputFlags(const KeywordsElasticity& keywords)
 {
     m_outputFlags = ResultFieldSelection::fromKeywords(keywords, isStrainBased());
+    return m_outputFlags.externalForce;
 }
 
 void ElasticityHyperelasticityImage::setStepFile(const std::string& fileName, bool saveNow)

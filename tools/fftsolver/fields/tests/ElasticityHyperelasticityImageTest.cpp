@@ -143,6 +143,32 @@ TEST_F(ElasticityHyperelasticityImageTest, LinearisedLawsOfLinearLawsGiveThePlai
     }
 }
 
+// Reading the output flags answers with the last one read: the external
+// force is written only when it is both applied and asked for.
+TEST_F(ElasticityHyperelasticityImageTest, ReadingOutputFlagsAnswersWhetherTheForceIsWritten)
+{
+    const struct
+    {
+        const char* deck;
+        bool written;
+    } cases[] = {
+        {"", false},
+        {"Postprocessing:WriteExternalForce 1\n", false},
+        {"input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\n", false},
+        {"input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\nPostprocessing:WriteExternalForce 1\n"
+         "Postprocessing:WriteVolumeInformation 1\n",
+         true},
+    };
+    Laminate lam("");
+    auto field = lam.grid.field(*lam.keywords);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deck);
+        const auto keywords = keywordsOf(c.deck);
+        EXPECT_EQ(field->readOutputFlags(*keywords), c.written);
+        EXPECT_EQ(field->outputFlags().externalForce, c.written);
+    }
+}
+
 // Assignment copies the values and the output flags the source decides,
 // while the target keeps its own displacement magnitude, internal-variables
 // and information flags and everything that says where its solution is
