@@ -203,7 +203,8 @@ public:
     bool ensureSolutionInBuffer();
     // The step's solution back in the buffer, in load-case mode too.
     void restoreStepSolution();
-    void saveLoadCaseSolution(const std::string& fileName);
+    // The case's solution to the run's restart file of that case.
+    void saveLoadCaseSolution(const Keywords& keywords, int loadCase);
     // Load-case mode with the case's solution kept in the buffer alone (no
     // file): a later reload of it fails rather than reading another case.
     void keepLoadCaseSolutionInBuffer();

@@ -1,5 +1,7 @@
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 
+#include "tools/fftsolver/driver/RunFiles.h"
+
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/geometry/StaticGeometry.h"
 #include "tools/fftsolver/input/FatalInputError.h"
@@ -176,14 +178,14 @@ TEST_F(ElasticityHyperelasticityImageTest, ReadingOutputFlagsAnswersWhetherTheFo
 TEST_F(ElasticityHyperelasticityImageTest, AssignmentKeepsTheTargetsBookkeeping)
 {
     const auto source = keywordsOf("output:DisplacementComponents X\nPostprocessing:WriteVolumeInformation 1\n");
-    Laminate lam("");
+    Laminate lam("output:SaveRestartFile b_case.zuz\n");
     auto a = lam.randomField(5), b = lam.grid.field(*lam.keywords);
     a->readOutputFlags(*source);
     ASSERT_TRUE(a->outputFlags().volumeInformation);
     a->updateElasticity(0.25, 0.75);
     a->setCachedValue(3.0);
     b->setCachedValue(-1.0);
-    b->saveLoadCaseSolution("b_case.zuz");
+    b->saveLoadCaseSolution(*lam.keywords, 2);
     b->setBufferState(SolutionBufferState::Displacement);
 
     *b = *a;
@@ -203,7 +205,7 @@ TEST_F(ElasticityHyperelasticityImageTest, AssignmentKeepsTheTargetsBookkeeping)
     EXPECT_EQ(b->cachedValue(), -1.0);
     EXPECT_EQ(b->getStateCode(), SolutionBufferState::Displacement);
     EXPECT_TRUE(b->loadCaseMode());
-    EXPECT_EQ(b->loadCaseFile(), "b_case.zuz");
+    EXPECT_EQ(b->loadCaseFile(), getRestartFileName(*lam.keywords, 2, Companion::None));
 
     SchemeGrid other(4, 3, 4);
     auto longer = other.field(*lam.keywords);
@@ -297,13 +299,14 @@ TEST_F(ElasticityHyperelasticityImageTest, StoresTheDualBesideTheSolution)
 {
     namespace fs = std::filesystem;
     const StoredFieldFile file = [](int loadCase, int kind) {
-        return "stored_" + std::to_string(loadCase) + "_" + std::to_string(kind) + ".zuz";
+        return restartFileName("stored.zuz", loadCase, static_cast<Companion>(kind));
     };
     const double d0 = DamagePair::damageOf({0.03, 0, 0, 0, 0, 0});
     ASSERT_GT(d0, 0.5);
     for (const bool linearised : {false, true}) {
         SCOPED_TRACE(linearised ? "linearised laws" : "laws");
-        DamagePair pair(std::string("output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1\n") +
+        DamagePair pair(std::string("output:SaveRestartFile stored.zuz\noutput:WriteEffectiveMatrix 1\n"
+                                    "output:ComputeLoadCaseList 1\n") +
                         (linearised ? "Postprocessing:UsingLinearizedMaterialLawForHomogenization 1\n" : ""));
         fs::remove(file(0, 1));
         pair.field.saveLoadCaseRestartData(pair.context, file, &pair.previous, false, 0);
@@ -325,7 +328,7 @@ TEST_F(ElasticityHyperelasticityImageTest, StoresTheDualBesideTheSolution)
         EXPECT_GT(DamagePair::damageOf(pair.solved[1]), d0);
     }
     {
-        DamagePair pair("output:WriteEffectiveMatrix 1\n");
+        DamagePair pair("output:SaveRestartFile stored.zuz\noutput:WriteEffectiveMatrix 1\n");
         fs::remove(file(1, 1));
         pair.field.saveLoadCaseRestartData(pair.context, file, &pair.previous, true, 1);
         EXPECT_TRUE(fs::exists(file(1, 0)));
@@ -333,7 +336,7 @@ TEST_F(ElasticityHyperelasticityImageTest, StoresTheDualBesideTheSolution)
     }
     for (const bool write : {false, true}) {
         SCOPED_TRACE(write ? "with the effective matrices" : "without");
-        DamagePair pair("output:WriteEffectiveMatrix 1\n");
+        DamagePair pair("output:SaveRestartFile stored.zuz\noutput:WriteEffectiveMatrix 1\n");
         fs::remove(file(-1, 0));
         fs::remove(file(-1, 1));
         pair.field.saveStepRestartData(pair.context, file, &pair.previous, write, false);
@@ -364,7 +367,7 @@ TEST_F(ElasticityHyperelasticityImageTest, StoresTheDualBesideTheSolution)
 TEST_F(ElasticityHyperelasticityImageTest, ThermalQuantityOfALawWithHistoryIsItsStoredDual)
 {
     const StoredFieldFile file = [](int loadCase, int kind) {
-        return "thermal_" + std::to_string(loadCase) + "_" + std::to_string(kind) + ".zuz";
+        return restartFileName("thermal.zuz", loadCase, static_cast<Companion>(kind));
     };
     const LoadCaseFiles files = [&](int loadCase) { return file(loadCase, 0); };
     const double dT = 2.0, d0 = DamagePair::damageOf({0.03, 0, 0, 0, 0, 0});
@@ -374,7 +377,8 @@ TEST_F(ElasticityHyperelasticityImageTest, ThermalQuantityOfALawWithHistoryIsIts
             m(i, j) = 1.0 + i + 0.5 * j;
     for (const bool stressLoad : {false, true}) {
         SCOPED_TRACE(stressLoad ? "stress load" : "strain load");
-        DamagePair pair(std::string("output:WriteEffectiveMatrix 1\noutput:ComputeThermalExpansion 1\n"
+        DamagePair pair(std::string("output:SaveRestartFile thermal.zuz\noutput:WriteEffectiveMatrix 1\n"
+                                    "output:ComputeThermalExpansion 1\n"
                                     "input:MacroscopicTemperatureChangeIncrement 2\n") +
                         (stressLoad ? "input:ProblemFormulation Stress\n" : ""));
         // The step's solution: the committed strain, its dual stored beside it.
