@@ -1550,14 +1550,14 @@ int runDeck(const std::string& deckPath)
                 elasticity->saveLoadCaseRestartData(context, storedFieldFile, previousStep,
                                                     fieldSettings.allLinearInGeometry, loadCase);
             else
-                solution->saveLoadCaseSolution(restartFile(loadCase));
+                solution->saveLoadCaseSolution(*keywords, loadCase);
             remember(restartFile(loadCase));
             watches[RunPhase::TemporaryFiles].stop();
             if (keywords->getCalculateResiduum()) {
                 // The residuum takes the buffer for the stress: a case kept
                 // only there gets its file to come back from first.
                 if (homogeniseInMemory(step))
-                    solution->saveLoadCaseSolution(restartFile(loadCase));
+                    solution->saveLoadCaseSolution(*keywords, loadCase);
                 std::cout << "relative Residuum = "
                           << (finiteStrain ? finiteStrainRelativeResiduum(
                                                  static_cast<DeformationGradientImage&>(*solution), context)

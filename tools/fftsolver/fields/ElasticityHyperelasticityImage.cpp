@@ -1,5 +1,6 @@
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 
+#include "tools/fftsolver/driver/RunFiles.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/images/FFTImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
@@ -51,9 +52,10 @@ ResultFieldSelection ElasticityHyperelasticityImage::allComponentsSelected()
     return s;
 }
 
-void ElasticityHyperelasticityImage::readOutputFlags(const KeywordsElasticity& keywords)
+bool ElasticityHyperelasticityImage::readOutputFlags(const KeywordsElasticity& keywords)
 {
     m_outputFlags = ResultFieldSelection::fromKeywords(keywords, isStrainBased());
+    return m_outputFlags.externalForce;
 }
 
 void ElasticityHyperelasticityImage::setStepFile(const std::string& fileName, bool saveNow)
@@ -100,9 +102,9 @@ void ElasticityHyperelasticityImage::restoreStepSolution()
     m_state = SolutionBufferState::Solution;
 }
 
-void ElasticityHyperelasticityImage::saveLoadCaseSolution(const std::string& fileName)
+void ElasticityHyperelasticityImage::saveLoadCaseSolution(const Keywords& keywords, int loadCase)
 {
-    m_loadCaseFile = fileName;
+    m_loadCaseFile = getRestartFileName(keywords, loadCase, Companion::None);
     m_loadCaseMode = true;
     m_state = SolutionBufferState::LoadCaseSolution;
     writeToFile(m_loadCaseFile);
@@ -501,10 +503,10 @@ void ElasticityImage::saveLoadCaseRestartData(const SchemeContext& context, cons
                                               ElasticityHyperelasticityImage* previous, bool allLinearInGeometry,
                                               int loadCase)
 {
-    saveLoadCaseSolution(file(loadCase, 0));
+    const KeyWordsTessaro& keywords = keywordsOf(context, *this);
+    saveLoadCaseSolution(keywords, loadCase);
     if (allLinearInGeometry)
         return;
-    const KeyWordsTessaro& keywords = keywordsOf(context, *this);
     applyMaterialLaw(context, previous, singleStepOf(keywords),
                      keywords.getUsingLinearizedMaterialLawForHomogenization());
     writeToFile(file(loadCase, 1));

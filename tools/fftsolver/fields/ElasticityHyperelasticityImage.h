@@ -125,8 +125,9 @@ public:
     // components as the primary block by isStrainBased, the displacement,
     // residuum and information flags. Until readOutputFlags fills them from
     // the keywords, all 24 component flags (and the internal variables) are
-    // set and the three information flags clear.
-    virtual void readOutputFlags(const KeywordsElasticity& keywords);
+    // set and the three information flags clear. Returns the last flag read,
+    // whether the external force is written.
+    virtual bool readOutputFlags(const KeywordsElasticity& keywords);
     const ResultFieldSelection& outputFlags() const { return m_outputFlags; }
 
     // The result files of the solved field. The context is what the field
@@ -202,7 +203,8 @@ public:
     bool ensureSolutionInBuffer();
     // The step's solution back in the buffer, in load-case mode too.
     void restoreStepSolution();
-    void saveLoadCaseSolution(const std::string& fileName);
+    // The case's solution to the run's restart file of that case.
+    void saveLoadCaseSolution(const Keywords& keywords, int loadCase);
     // Load-case mode with the case's solution kept in the buffer alone (no
     // file): a later reload of it fails rather than reading another case.
     void keepLoadCaseSolutionInBuffer();

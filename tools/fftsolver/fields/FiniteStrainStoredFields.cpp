@@ -2,6 +2,8 @@
 
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/DeformationGradientKernels.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
 
@@ -67,7 +69,9 @@ void DeformationGradientImage::saveLoadCaseRestartData(const SchemeContext& cont
                                                        bool allLinear, int loadCase)
 {
     ElasticityHyperelasticityImage& field = *this;
-    field.saveLoadCaseSolution(file(loadCase, 0));
+    if (context.keywords == nullptr)
+        fatalInputError("The stored fields of " + field.name() + " need the run's keywords");
+    field.saveLoadCaseSolution(*context.keywords, loadCase);
     if (!allLinear)
         storeDerivedFields(field, context, file, loadCase, field.loadCaseFile(), SolutionBufferState::LoadCaseSolution);
 }

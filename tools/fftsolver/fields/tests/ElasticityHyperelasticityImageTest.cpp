@@ -1,5 +1,7 @@
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 
+#include "tools/fftsolver/driver/RunFiles.h"
+
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/geometry/StaticGeometry.h"
 #include "tools/fftsolver/input/FatalInputError.h"
@@ -143,6 +145,32 @@ TEST_F(ElasticityHyperelasticityImageTest, LinearisedLawsOfLinearLawsGiveThePlai
     }
 }
 
+// Reading the output flags answers with the last one read: the external
+// force is written only when it is both applied and asked for.
+TEST_F(ElasticityHyperelasticityImageTest, ReadingOutputFlagsAnswersWhetherTheForceIsWritten)
+{
+    const struct
+    {
+        const char* deck;
+        bool written;
+    } cases[] = {
+        {"", false},
+        {"Postprocessing:WriteExternalForce 1\n", false},
+        {"input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\n", false},
+        {"input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\nPostprocessing:WriteExternalForce 1\n"
+         "Postprocessing:WriteVolumeInformation 1\n",
+         true},
+    };
+    Laminate lam("");
+    auto field = lam.grid.field(*lam.keywords);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deck);
+        const auto keywords = keywordsOf(c.deck);
+        EXPECT_EQ(field->readOutputFlags(*keywords), c.written);
+        EXPECT_EQ(field->outputFlags().externalForce, c.written);
+    }
+}
+
 // Assignment copies the values and the output flags the source decides,
 // while the target keeps its own displacement magnitude, internal-variables
 // and information flags and everything that says where its solution is
@@ -150,14 +178,14 @@ TEST_F(ElasticityHyperelasticityImageTest, LinearisedLawsOfLinearLawsGiveThePlai
 TEST_F(ElasticityHyperelasticityImageTest, AssignmentKeepsTheTargetsBookkeeping)
 {
     const auto source = keywordsOf("output:DisplacementComponents X\nPostprocessing:WriteVolumeInformation 1\n");
-    Laminate lam("");
+    Laminate lam("output:SaveRestartFile b_case.zuz\n");
     auto a = lam.randomField(5), b = lam.grid.field(*lam.keywords);
     a->readOutputFlags(*source);
     ASSERT_TRUE(a->outputFlags().volumeInformation);
     a->updateElasticity(0.25, 0.75);
     a->setCachedValue(3.0);
     b->setCachedValue(-1.0);
-    b->saveLoadCaseSolution("b_case.zuz");
+    b->saveLoadCaseSolution(*lam.keywords, 2);
     b->setBufferState(SolutionBufferState::Displacement);
 
     *b = *a;
@@ -177,7 +205,7 @@ TEST_F(ElasticityHyperelasticityImageTest, AssignmentKeepsTheTargetsBookkeeping)
     EXPECT_EQ(b->cachedValue(), -1.0);
     EXPECT_EQ(b->getStateCode(), SolutionBufferState::Displacement);
     EXPECT_TRUE(b->loadCaseMode());
-    EXPECT_EQ(b->loadCaseFile(), "b_case.zuz");
+    EXPECT_EQ(b->loadCaseFile(), getRestartFileName(*lam.keywords, 2, Companion::None));
 
     SchemeGrid other(4, 3, 4);
     auto longer = other.field(*lam.keywords);
@@ -271,13 +299,14 @@ TEST_F(ElasticityHyperelasticityImageTest, StoresTheDualBesideTheSolution)
 {
     namespace fs = std::filesystem;
     const StoredFieldFile file = [](int loadCase, int kind) {
-        return "stored_" + std::to_string(loadCase) + "_" + std::to_string(kind) + ".zuz";
+        return restartFileName("stored.zuz", loadCase, static_cast<Companion>(kind));
     };
     const double d0 = DamagePair::damageOf({0.03, 0, 0, 0, 0, 0});
     ASSERT_GT(d0, 0.5);
     for (const bool linearised : {false, true}) {
         SCOPED_TRACE(linearised ? "linearised laws" : "laws");
-        DamagePair pair(std::string("output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1\n") +
+        DamagePair pair(std::string("output:SaveRestartFile stored.zuz\noutput:WriteEffectiveMatrix 1\n"
+                                    "output:ComputeLoadCaseList 1\n") +
                         (linearised ? "Postprocessing:UsingLinearizedMaterialLawForHomogenization 1\n" : ""));
         fs::remove(file(0, 1));
         pair.field.saveLoadCaseRestartData(pair.context, file, &pair.previous, false, 0);
@@ -299,7 +328,7 @@ TEST_F(ElasticityHyperelasticityImageTest, StoresTheDualBesideTheSolution)
         EXPECT_GT(DamagePair::damageOf(pair.solved[1]), d0);
     }
     {
-        DamagePair pair("output:WriteEffectiveMatrix 1\n");
+        DamagePair pair("output:SaveRestartFile stored.zuz\noutput:WriteEffectiveMatrix 1\n");
         fs::remove(file(1, 1));
         pair.field.saveLoadCaseRestartData(pair.context, file, &pair.previous, true, 1);
         EXPECT_TRUE(fs::exists(file(1, 0)));
@@ -307,7 +336,7 @@ TEST_F(ElasticityHyperelasticityImageTest, StoresTheDualBesideTheSolution)
     }
     for (const bool write : {false, true}) {
         SCOPED_TRACE(write ? "with the effective matrices" : "without");
-        DamagePair pair("output:WriteEffectiveMatrix 1\n");
+        DamagePair pair("output:SaveRestartFile stored.zuz\noutput:WriteEffectiveMatrix 1\n");
         fs::remove(file(-1, 0));
         fs::remove(file(-1, 1));
         pair.field.saveStepRestartData(pair.context, file, &pair.previous, write, false);
@@ -338,7 +367,7 @@ TEST_F(ElasticityHyperelasticityImageTest, StoresTheDualBesideTheSolution)
 TEST_F(ElasticityHyperelasticityImageTest, ThermalQuantityOfALawWithHistoryIsItsStoredDual)
 {
     const StoredFieldFile file = [](int loadCase, int kind) {
-        return "thermal_" + std::to_string(loadCase) + "_" + std::to_string(kind) + ".zuz";
+        return restartFileName("thermal.zuz", loadCase, static_cast<Companion>(kind));
     };
     const LoadCaseFiles files = [&](int loadCase) { return file(loadCase, 0); };
     const double dT = 2.0, d0 = DamagePair::damageOf({0.03, 0, 0, 0, 0, 0});
@@ -348,7 +377,8 @@ TEST_F(ElasticityHyperelasticityImageTest, ThermalQuantityOfALawWithHistoryIsIts
             m(i, j) = 1.0 + i + 0.5 * j;
     for (const bool stressLoad : {false, true}) {
         SCOPED_TRACE(stressLoad ? "stress load" : "strain load");
-        DamagePair pair(std::string("output:WriteEffectiveMatrix 1\noutput:ComputeThermalExpansion 1\n"
+        DamagePair pair(std::string("output:SaveRestartFile thermal.zuz\noutput:WriteEffectiveMatrix 1\n"
+                                    "output:ComputeThermalExpansion 1\n"
                                     "input:MacroscopicTemperatureChangeIncrement 2\n") +
                         (stressLoad ? "input:ProblemFormulation Stress\n" : ""));
         // The step's solution: the committed strain, its dual stored beside it.

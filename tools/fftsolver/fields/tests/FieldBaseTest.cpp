@@ -1,7 +1,9 @@
+#include "tools/fftsolver/driver/RunFiles.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 
 #include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
 
 #include <gtest/gtest.h>
 
@@ -229,8 +231,15 @@ TEST(FieldBaseTest, BufferStatesReloadTheSolution)
     EXPECT_EQ(std::vector<double>(f.data(), f.data() + f.size()), solution);
     EXPECT_EQ(f.getStateCode(), SolutionBufferState::Solution);
 
+    // A load case goes to the run's restart file of that case.
+    const KeyWordsTessaro keywords(parseKeyValueDeck("output:SaveRestartFile case.zuz\n"));
+    const std::string caseFile = getRestartFileName(keywords, 4, Companion::None);
+    ASSERT_NE(caseFile, getRestartFileName(keywords, 3, Companion::None));
+    std::filesystem::remove(caseFile);
     f.assignScalar(2.0);
-    f.saveLoadCaseSolution("case.zuz");
+    f.saveLoadCaseSolution(keywords, 4);
+    EXPECT_EQ(f.loadCaseFile(), caseFile);
+    EXPECT_TRUE(std::filesystem::exists(caseFile));
     EXPECT_TRUE(f.loadCaseMode());
     EXPECT_FALSE(f.ensureSolutionInBuffer());
     f.assignScalar(0.0);

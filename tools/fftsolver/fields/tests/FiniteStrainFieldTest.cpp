@@ -1,3 +1,4 @@
+#include "tools/fftsolver/driver/RunFiles.h"
 #include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 #include "tools/fftsolver/fields/EffectiveMatrix.h"
 #include "tools/fftsolver/fields/FiniteStrainAverages.h"
@@ -221,6 +222,7 @@ struct FiniteStrainGrid
             phases.push_back(grid.laws.back().get());
         }
         SchemeContext& c = grid.context;
+        c.keywords = &keywords;
         c.strainBased = true;
         c.colours.data = grid.colours.data();
         c.colours.sliceStride = ny * nz;
@@ -973,7 +975,10 @@ std::pair<Voigt6x6, Voigt6x6> stretchedTangent(const KeyWordsTessaro& keywords,
             twins.back()->setLameParameters(e * nu / ((1 + nu) * (1 - 2 * nu)), e / (2 * (1 + nu)));
             g.grid.context.lawStorage[k].law = twins.back().get();
         }
-    const StoredFieldFile stored = [name](int loadCase, int kind) {
+    // A case's solution goes to the run's restart file of the case.
+    const StoredFieldFile stored = [name, &keywords](int loadCase, int kind) {
+        if (kind == 0 && loadCase >= 0)
+            return getRestartFileName(keywords, loadCase, Companion::None);
         return name + "_" + std::to_string(loadCase) + "_" + std::to_string(kind) + ".zuz";
     };
     std::vector<double> load(9);
@@ -1140,7 +1145,7 @@ TEST_F(FiniteStrainFieldTest, DisplacementOfAKnownGradient)
 // Without the effective matrices nothing is written; linear laws write F alone.
 TEST_F(FiniteStrainFieldTest, StoredFieldsAreTheStressAndStrainOfTheSolution)
 {
-    const auto keywords = keywordsOf(kStretch);
+    const auto keywords = keywordsOf(std::string("output:SaveRestartFile gradientStored.zuz\n") + kStretch);
     const std::vector<std::pair<double, double>> moduli{{1.0, 0.3}, {10.0, 0.2}};
     FiniteStrainGrid g(3, 2, 2, 1, moduli, *keywords);
     DeformationGradientImage& field = *g.field;
@@ -1152,7 +1157,7 @@ TEST_F(FiniteStrainFieldTest, StoredFieldsAreTheStressAndStrainOfTheSolution)
                         (m % 4 == 0 ? 1.0 : 0.0) + 0.01 * double((3 * i + 5 * j + 7 * k + 2 * m) % 11) - 0.04;
     const std::vector<double> solution(field.data(), field.data() + field.size());
     const auto file = [](int loadCase, int kind) {
-        return "gradientStored_" + std::to_string(loadCase) + "_" + std::to_string(kind) + ".zuz";
+        return restartFileName("gradientStored.zuz", loadCase, static_cast<Companion>(kind));
     };
     const auto sameSolution = [&] {
         for (std::size_t m = 0; m < solution.size(); ++m)

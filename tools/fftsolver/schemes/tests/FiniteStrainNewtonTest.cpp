@@ -1,3 +1,4 @@
+#include "tools/fftsolver/driver/RunFiles.h"
 #include "tools/fftsolver/fields/DeformationGradientImage.h"
 #include "tools/fftsolver/fields/EffectiveMatrix.h"
 #include "tools/fftsolver/fields/FiniteStrainGreen.h"
@@ -82,6 +83,7 @@ struct NewtonGrid
             phases.push_back(grid.laws.back().get());
         }
         SchemeContext& c = grid.context;
+        c.keywords = &keywords;
         c.strainBased = true;
         c.colours.data = grid.colours.data();
         c.colours.sliceStride = ny * nz;
@@ -660,6 +662,8 @@ TEST_F(FiniteStrainNewtonTest, MooneyRivlinLoadCasesGiveTheLaminateTangents)
             };
         const std::string prefix = std::string("mooneyRivlinTangent_") + c.name + "_" + c.method;
         const StoredFieldFile stored = [&](int k, int kind) {
+            if (kind == 0 && k >= 0)
+                return getRestartFileName(*keywords, k, Companion::None);
             return prefix + std::to_string(k + 1) + "_" + std::to_string(kind) + ".zuz";
         };
         ASSERT_TRUE(g.solveByNeumannSeries(*keywords)) << g.out.str() << g.err.str();
