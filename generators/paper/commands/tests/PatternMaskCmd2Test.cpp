@@ -163,6 +163,27 @@ TEST_F(PatternMaskCmd2Test, ParameterBlocksByReleaseAndMode)
     EXPECT_TRUE(again.contains("SVFRegion3"));
 }
 
+// The built-in settings alone (with the cell counts, which have none) make a
+// usable command: an elliptic tuft without shape variations.
+TEST_F(PatternMaskCmd2Test, BuiltinDefaultsGiveAnEllipticTuftWithoutVariations)
+{
+    SettingsStore& store = SettingsStore::instance();
+    store.current = store.builtinDefaults;
+    set("NumberSymCellsX", "1");
+    set("NumberSymCellsY", "1");
+    PatternMaskCmd2 cmd;
+    ASSERT_TRUE(cmd.prepare(true)) << cmd.getErrorMessage().toStdString();
+    SettingsMap written;
+    cmd.writeParameters(written);
+    EXPECT_EQ(written.getString("ElementShape"), "Ellipse");
+    EXPECT_FALSE(written.getBool("UseShapeVariations"));
+    for (const char* key : {"HeightVariation", "WidthVariation", "LengthVariation"})
+        EXPECT_EQ(written.getDouble(key), 0.0) << key;
+    for (const char* key : {"ElementShape", "UseShapeVariations", "HeightVariation", "WidthVariation",
+                            "LengthVariation"})
+        EXPECT_TRUE(store.builtinDefaults.contains(QStringLiteral("Chartane:Mask2:") + key)) << key;
+}
+
 
 // Fibres of a laid paper carried into the paper layer of a ridge mask whose
 // guiding potential the console solver computes.

@@ -170,20 +170,19 @@ TEST_F(ChartaneGUITest, RecordAndGenerateRaiseTheSeedOfTheCommand)
     // The prefix is reset after each run.
     EXPECT_EQ(current().getString("Chartane:Mask:Pattern"), "Regular");
 
-    // The built-in tuft mask block names no element shape, so its check
+    // The built-in tuft mask block gives no cell counts, so its check
     // fails and nothing is recorded; its own seed is raised all the same.
     const int seed = current().getInt("Chartane:Mask2:RandomSeed");
     const auto recorded = recorder.recorded.size();
     boxes.clear();
     panel.chooser()->selectKey(1);
     panel.computationBox(1)->recordButton()->click();
-    EXPECT_TRUE(boxes.text().contains("The 'ElementShape' must be 'Ellipse', 'Rectangle' or 'Diamond'."))
+    EXPECT_TRUE(boxes.text().contains("The number of symmetry cells must be at least 1."))
         << boxes.text().toStdString();
     EXPECT_EQ(recorder.recorded.size(), recorded);
     EXPECT_EQ(current().getInt("Chartane:Mask2:RandomSeed"), seed + 1);
     EXPECT_EQ(current().getInt("Chartane:Mask:RandomSeed"), 2);
-    // With a shape and cell counts (what the dialog's OK writes) it records.
-    current().put("Chartane:Mask2:ElementShape", "Ellipse");
+    // With cell counts (what the dialog's OK writes) it records.
     current().put("Chartane:Mask2:NumberSymCellsX", 1);
     current().put("Chartane:Mask2:NumberSymCellsY", 1);
     panel.computationBox(1)->recordButton()->click();
