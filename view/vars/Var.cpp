@@ -151,6 +151,11 @@ bool VarVector::checkValue(QString& message)
     return checkEachElement(name(), m_value, m_check, message);
 }
 
+bool VarVector::checkCondition(QString& message)
+{
+    return checkEachElement(name(), m_value, m_condition, message);
+}
+
 VarBase* VarVector::clone() const { return new VarVector(name(), m_value); }
 
 void VarVector::copyFrom(const VarBase& other)
