@@ -68,6 +68,8 @@ VarString::VarString(const QString& name, const QString& value, Vars* parent)
     attachToGroup(this, parent);
 }
 
+VarString::VarString(const QString& name, Vars* parent) : VarString(name, QString(), parent) {}
+
 void VarString::set(QString value)
 {
     if (value == m_value)

@@ -145,6 +145,7 @@ class VarString : public VarBase
 
 public:
     VarString(const QString& name, const QString& value, Vars* parent = nullptr);
+    VarString(const QString& name, Vars* parent = nullptr);
 
     using VarBase::set;
     const QString& value() const { return m_value; }

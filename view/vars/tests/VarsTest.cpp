@@ -68,6 +68,18 @@ TEST(VarsTest, ReadingAStoredFloatAgainIsNoChange)
     EXPECT_EQ(plain.count(), 1);
 }
 
+TEST(VarsTest, TextVariableMadeWithoutAValueStartsEmptyInItsGroup)
+{
+    Vars group(QStringLiteral("Labels"));
+    VarString title(QStringLiteral("Title"), &group);
+    EXPECT_TRUE(title.value().isEmpty());
+    ASSERT_EQ(group.children().size(), 1u);
+    EXPECT_EQ(group.children().front(), &title);
+    QSignalSpy groupChanged(&group, qOverload<>(&VarBase::changed));
+    title.set(QStringLiteral("Flow"));
+    EXPECT_EQ(groupChanged.count(), 1);
+}
+
 TEST(VarsTest, ChecksNameTheVariableAndTheFailingElement)
 {
     Var<int> align(QStringLiteral("Align"), 4, rangeCheck(0, 3));
