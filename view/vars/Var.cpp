@@ -68,6 +68,8 @@ VarString::VarString(const QString& name, const QString& value, Vars* parent)
     attachToGroup(this, parent);
 }
 
+VarString::VarString(const QString& name, Vars* parent) : VarString(name, QString(), parent) {}
+
 void VarString::set(QString value)
 {
     if (value == m_value)
@@ -149,6 +151,11 @@ void VarVector::read(SettingsMap& map, int)
 bool VarVector::checkValue(QString& message)
 {
     return checkEachElement(name(), m_value, m_check, message);
+}
+
+bool VarVector::checkCondition(QString& message)
+{
+    return checkEachElement(name(), m_value, m_condition, message);
 }
 
 VarBase* VarVector::clone() const { return new VarVector(name(), m_value); }

@@ -61,8 +61,12 @@ public:
     void write(SettingsMap& map) override { map.put(name(), m_value); }
     void read(SettingsMap& map, int) override
     {
+        // A float takes the stored number through its own type, or re-reading
+        // its own value would compare it with the wider double and report it.
         if constexpr (std::is_same_v<T, int>)
             set(static_cast<int>(map.getInt(name(), 0)));
+        else if constexpr (std::is_same_v<T, float>)
+            set(static_cast<float>(map.getDouble(name(), 0.0)));
         else
             set(static_cast<double>(map.getDouble(name(), 0.0)));
     }
@@ -141,6 +145,7 @@ class VarString : public VarBase
 
 public:
     VarString(const QString& name, const QString& value, Vars* parent = nullptr);
+    VarString(const QString& name, Vars* parent = nullptr);
 
     using VarBase::set;
     const QString& value() const { return m_value; }
@@ -170,13 +175,16 @@ public:
     void write(SettingsMap& map) override;
     void read(SettingsMap& map, int version) override;
     bool checkValue(QString& message) override;
+    bool checkCondition(QString& message) override;
     void setCheck(VarCheck<int> check) { m_check = std::move(check); }
+    void setConditionCheck(VarCheck<int> check) { m_condition = std::move(check); }
     VarBase* clone() const override;
     void copyFrom(const VarBase& other) override;
 
 private:
     std::vector<int> m_value;
     VarCheck<int> m_check;
+    VarCheck<int> m_condition;
 };
 
 }  // namespace tessaro

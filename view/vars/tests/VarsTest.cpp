@@ -51,6 +51,35 @@ TEST(VarsTest, FloatingVariablesCompareInTheWiderType)
     EXPECT_EQ(doubleTyped.count(), 3);
 }
 
+TEST(VarsTest, ReadingAStoredFloatAgainIsNoChange)
+{
+    // The stored text is the double nearest 0.1; a float variable holding
+    // 0.1f takes it through its float slot and so sees its own value.
+    Var<float> opacity(QStringLiteral("Opacity"), 0.1f);
+    QSignalSpy plain(&opacity, qOverload<>(&VarBase::changed));
+    SettingsMap map;
+    map.put(QStringLiteral("Opacity"), 0.1);
+    opacity.read(map, 0);
+    EXPECT_EQ(opacity.value(), 0.1f);
+    EXPECT_EQ(plain.count(), 0);
+    map.put(QStringLiteral("Opacity"), 0.25);
+    opacity.read(map, 0);
+    EXPECT_EQ(opacity.value(), 0.25f);
+    EXPECT_EQ(plain.count(), 1);
+}
+
+TEST(VarsTest, TextVariableMadeWithoutAValueStartsEmptyInItsGroup)
+{
+    Vars group(QStringLiteral("Labels"));
+    VarString title(QStringLiteral("Title"), &group);
+    EXPECT_TRUE(title.value().isEmpty());
+    ASSERT_EQ(group.children().size(), 1u);
+    EXPECT_EQ(group.children().front(), &title);
+    QSignalSpy groupChanged(&group, qOverload<>(&VarBase::changed));
+    title.set(QStringLiteral("Flow"));
+    EXPECT_EQ(groupChanged.count(), 1);
+}
+
 TEST(VarsTest, ChecksNameTheVariableAndTheFailingElement)
 {
     Var<int> align(QStringLiteral("Align"), 4, rangeCheck(0, 3));
@@ -62,6 +91,13 @@ TEST(VarsTest, ChecksNameTheVariableAndTheFailingElement)
     colour.setCheck(rangeCheck(0, 255));
     EXPECT_FALSE(colour.checkValue(message));
     EXPECT_EQ(message, QStringLiteral("Color[1] = 300 but must be between 0 and 255!"));
+
+    // The precondition check walks the elements the same way.
+    QString condition;
+    EXPECT_TRUE(colour.checkCondition(condition));
+    colour.setConditionCheck(rangeCheck(0, 100));
+    EXPECT_FALSE(colour.checkCondition(condition));
+    EXPECT_EQ(condition, QStringLiteral("Color[1] = 300 but must be between 0 and 100!"));
 }
 
 TEST(VarsTest, CopyFromNeedsTheSameClassAndName)
