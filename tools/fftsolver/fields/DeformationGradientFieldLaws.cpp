@@ -262,10 +262,18 @@ void DeformationGradientImage::updateInternalVariables(ElasticityHyperelasticity
 
 void DeformationGradientImage::initMaterialStates(const SchemeContext& context)
 {
+    // A composite voxel hands its points to its members' laws, so their
+    // linearisation stores must hold those voxels as well.
+    std::vector<unsigned char> hybridColours;
+    for (std::size_t c = 0; c < context.laws.size(); ++c) {
+        const SmallStrainLaw* entry = context.laws[c];
+        if (entry != nullptr && entry->law != nullptr && entry->law->isHybrid())
+            hybridColours.push_back(static_cast<unsigned char>(c));
+    }
     for (unsigned char c : context.presentColours) {
         SmallStrainLaw* entry = context.laws[c];
         if (entry != nullptr && entry->law != nullptr && !entry->law->isLinearDeformationGradient())
-            entry->law->initLinearizationDeformationGradient();
+            entry->law->initLinearizationDeformationGradient(hybridColours);
     }
 }
 

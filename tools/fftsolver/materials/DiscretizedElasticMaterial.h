@@ -168,6 +168,13 @@ public:
     virtual void initLinearizationPolarization();
     virtual void initLinearizationEigenstrain();
     virtual void initLinearizationDeformationGradient();
+    // The laws that also answer inside composite voxels size their stores for
+    // the voxels of those colours too.
+    virtual void initLinearizationDeformationGradient(const Colours& hybridColours)
+    {
+        (void)hybridColours;
+        initLinearizationDeformationGradient();
+    }
     // Re-linearises a point at the given state.
     virtual void updateLinearizationStrain(Index q, Index x, Index y, Index z, const VoigtVector& Eref,
                                            const VoigtVector& E);

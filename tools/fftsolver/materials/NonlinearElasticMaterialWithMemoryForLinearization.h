@@ -36,7 +36,7 @@ public:
     void initLinearizationStress(const Colours& colours);
     void initLinearizationPolarization(const Colours& colours);
     void initLinearizationEigenstrain(const Colours& colours);
-    void initLinearizationDeformationGradient(const Colours& colours);
+    void initLinearizationDeformationGradient(const Colours& colours) override;
 
     void updateLinearizationStrain(Index q, Index x, Index y, Index z, const VoigtVector& Eref,
                                    const VoigtVector& E) override;

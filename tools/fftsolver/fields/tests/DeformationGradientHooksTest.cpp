@@ -51,8 +51,16 @@ public:
         linearisations.push_back({double(x), other[0], F[0], other[1]});
     }
     void initLinearizationDeformationGradient() override { ++inits; }
+    void initLinearizationDeformationGradient(const Colours& hybridColours) override
+    {
+        startColours = hybridColours;
+        initLinearizationDeformationGradient();
+    }
+    bool isHybrid() const override { return hybrid; }
 
     bool internal, linear;
+    bool hybrid = false;
+    Colours startColours;
     std::mutex mutex;
     std::vector<std::array<double, 4>> updates, states, linearisations;
     std::atomic<int> inits{0};
@@ -150,6 +158,23 @@ TEST(DeformationGradientHooksTest, LinearisationReachesOnlyTheNonlinearLaws)
     linear.field.initMaterialStates(linear.context);
     EXPECT_TRUE(linear.first.linearisations.empty() && linear.second.linearisations.empty());
     EXPECT_EQ(linear.first.inits.load() + linear.second.inits.load(), 0);
+}
+
+// Composite voxels hand their points to their members' laws: the start of
+// the linearisation gives every nonlinear law the composite colours, so its
+// stores cover those voxels too.
+TEST(DeformationGradientHooksTest, LinearisationStartNamesTheCompositeColours)
+{
+    HookGrid g(false, false, false, true);
+    RecordingLaw composite(false, true);
+    composite.hybrid = true;
+    SmallStrainLaw entry;
+    entry.law = &composite;
+    g.context.laws[7] = &entry;
+    g.field.initMaterialStates(g.context);
+    EXPECT_EQ(g.first.startColours, (DiscretizedElasticMaterial::Colours{7}));
+    EXPECT_EQ(g.first.inits.load(), 1);
+    EXPECT_EQ(g.second.inits.load(), 0);
 }
 
 // The mean tangent at F = I weighs the laws' stiffnesses by their voxels.
