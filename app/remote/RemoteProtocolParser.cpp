@@ -7,9 +7,11 @@ namespace tessaro {
 namespace remote {
 namespace {
 
+// The wire is 8-bit, one byte per character (Latin-1), so that a peer reads
+// a path or macro byte for byte as it was meant.
 QByteArray textBytes(const QString& text)
 {
-    QByteArray bytes = text.toUtf8();
+    QByteArray bytes = text.toLatin1();
     const qsizetype nul = bytes.indexOf('\0');
     if (nul >= 0)
         bytes.truncate(nul);
@@ -60,7 +62,7 @@ QByteArray authResponseMessage(const QByteArray& answerHex) { return withPayload
 QString payloadText(const QByteArray& payload)
 {
     const qsizetype nul = payload.indexOf('\0');
-    return QString::fromUtf8(nul < 0 ? payload : payload.left(nul));
+    return QString::fromLatin1(nul < 0 ? payload : payload.left(nul));
 }
 
 }  // namespace remote
@@ -141,11 +143,11 @@ std::optional<RemoteMessage> RemoteProtocolParser::next()
                 m_phase = Phase::Length;
             } else if (token == "PFL:") {
                 m_current.kind = Kind::PutFile;
-                m_current.path = QString::fromUtf8(argument.chopped(1));
+                m_current.path = QString::fromLatin1(argument.chopped(1));
                 m_phase = Phase::Length;
             } else if (token == "GFL:") {
                 m_current.kind = Kind::GetFile;
-                m_current.path = QString::fromUtf8(argument.chopped(1));
+                m_current.path = QString::fromLatin1(argument.chopped(1));
                 m_phase = Phase::Argument;
             } else if (token == "FIN:") {
                 m_current.kind = Kind::Finish;
@@ -162,7 +164,7 @@ std::optional<RemoteMessage> RemoteProtocolParser::next()
             if (!takeLine(line))
                 return std::nullopt;
             if (m_current.kind == Kind::GetFile) {
-                m_current.secondPath = QString::fromUtf8(line.chopped(1));
+                m_current.secondPath = QString::fromLatin1(line.chopped(1));
                 return complete();
             }
             const QByteArray status = line.left(4);

@@ -439,7 +439,7 @@ void TCPIP::updateConnectionState()
 
 void TCPIP::sendText(const QString& text)
 {
-    sendBytes(text.toUtf8());
+    sendBytes(text.toLatin1());
 }
 
 void TCPIP::sendBytes(const QByteArray& bytes)

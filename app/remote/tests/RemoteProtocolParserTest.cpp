@@ -66,7 +66,7 @@ TEST(RemoteProtocolParserTest, TableOfStreams)
         {"put file keeps NUL bytes", {"PFL:out/a.bin\n4\n", QByteArray("a\0b\n", 4)}, {"PFL out/a.bin 6100620a"}, false},
         {"get file with two path lines", {"GFL:src.txt\n", "dst", ".txt\n"}, {"GFL src.txt -> dst.txt"}, false},
         {"text taken up to the first NUL", {QByteArray("DBG:\n4\nab\0c", 11)}, {"DBG ab"}, false},
-        {"UTF-8 text counted in bytes", {"CMD:\n5\n\xc3\xa4\xc3\xb6x"}, {"CMD \xc3\xa4\xc3\xb6x"}, false},
+        {"text counted in bytes, one per character", {"CMD:\n3\n\xe4\xf6x"}, {"CMD \xc3\xa4\xc3\xb6x"}, false},
         {"64-bit length is accepted", {"DBG:\n5000000000\nab"}, {}, false},
         {"negative length is a protocol error", {"DBG:\n-1\nSTR:\n"}, {}, true},
         {"messages before a negative length are kept", {"STR:\nCMD:\n-5\n"}, {"STR"}, true},
@@ -98,12 +98,35 @@ TEST(RemoteProtocolParserTest, ByteByByteEqualsOneRead)
 
 TEST(RemoteProtocolParserTest, LengthLineCountsTheBytesSent)
 {
-    // Two-byte letters, and a NUL behind which nothing is sent.
-    const QByteArray m = remote::commandMessage(QString::fromUtf8("\xc3\xa4\xc3\xa4") + QChar(0) + "tail");
-    EXPECT_EQ(m, QByteArray("\nCMD:\n4\n\xc3\xa4\xc3\xa4"));
+    // One byte per letter, and a NUL behind which nothing is sent.
+    const QByteArray m = remote::commandMessage(QString(QChar(0xe4)) + QChar(0xe4) + QChar(0) + "tail");
+    EXPECT_EQ(m, QByteArray("\nCMD:\n2\n\xe4\xe4"));
     EXPECT_EQ(remote::putFileMessage("f", QByteArray("\0\0", 2)), QByteArray("PFL:f\n2\n\0\0", 10));
     EXPECT_EQ(remote::finishErrorMessage("abc"), QByteArray("FIN:\nEROR\n3\nabc"));
     EXPECT_EQ(remote::getFileMessage("a", "b"), QByteArray("GFL:a\nb\n"));
+}
+
+TEST(RemoteProtocolParserTest, TextTravelsAsOneBytePerCharacter)
+{
+    // A peer writes a path, a macro or a message as Latin-1 bytes, and they
+    // are read back as the same characters, not as UTF-8 sequences.
+    const QString name = QString(QChar(0xe4)) + QStringLiteral("rger ") + QChar(0xb5) + QStringLiteral("m.txt");
+    EXPECT_EQ(remote::putFileMessage(name, "x"), QByteArray("PFL:\xe4rger \xb5m.txt\n1\nx"));
+    EXPECT_EQ(remote::getFileMessage(name, "t"), QByteArray("GFL:\xe4rger \xb5m.txt\nt\n"));
+    EXPECT_EQ(remote::finishErrorMessage(name), QByteArray("FIN:\nEROR\n12\n\xe4rger \xb5m.txt"));
+
+    RemoteProtocolParser parser;
+    parser.append(QByteArray("PFL:\xe4rger \xb5m.txt\n1\nxGFL:\xe4\n\xb5\n\nCMD:\n2\n\xe4\xb5"));
+    const auto put = parser.next();
+    ASSERT_TRUE(put.has_value());
+    EXPECT_EQ(put->path, name);
+    const auto get = parser.next();
+    ASSERT_TRUE(get.has_value());
+    EXPECT_EQ(get->path, QString(QChar(0xe4)));
+    EXPECT_EQ(get->secondPath, QString(QChar(0xb5)));
+    const auto command = parser.next();
+    ASSERT_TRUE(command.has_value());
+    EXPECT_EQ(command->text, QString(QChar(0xe4)) + QChar(0xb5));
 }
 
 TEST(RemoteProtocolParserTest, HandshakeModeTakesOnlyShortAuthenticationMessages)
