@@ -1,6 +1,7 @@
 #include "tools/fftsolver/fields/ElasticityLaplaceImage.h"
 
 #include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/kernels/PointTensorKernels.h"
 
 namespace tessaro::fft {
 
@@ -16,8 +17,7 @@ ElasticityLaplaceImage& ElasticityLaplaceImage::operator=(const ElasticityLaplac
 
 void ElasticityLaplaceImage::addConstant(const double* v)
 {
-    double* d = data();
-    forEachValue([&](std::uint64_t i, std::uint64_t c) { d[i] += v[c]; });
+    kernels::ElasticityLaplaceImage::addPointTensorKernel(pointView(), v);
 }
 
 void ElasticityLaplaceImage::loadFirstFile()

@@ -24,7 +24,8 @@ public:
     virtual std::string getMaterialTensorName() const = 0;
     virtual std::string getDualMaterialTensorName() const = 0;
 
-    // Adds v[c] to component c of every point (the padding keeps its values).
+    // Adds v[c] to component c of every point, over the stored row length
+    // (the padding doubles take it too).
     void addConstant(const double* v);
 
     // Two stored copies of the values, read back whole by name (a missing,

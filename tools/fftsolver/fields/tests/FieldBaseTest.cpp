@@ -254,7 +254,7 @@ TEST(FieldBaseTest, BufferStatesReloadTheSolution)
 }
 
 // The whole-field operations the solves use: a constant added to every
-// point (not to the padding); the weighted squared norm and inner product
+// point, the row padding included; the weighted squared norm and inner product
 // as sums over voxels and rule points of w_q x y (zero after fill (0) and
 // for a field without voxels); two stored copies read back by name.
 TEST(FieldBaseTest, WholeFieldSumsConstantsAndStoredCopies)
@@ -266,10 +266,13 @@ TEST(FieldBaseTest, WholeFieldSumsConstantsAndStoredCopies)
     fillDistinct(a);
     const double add[6] = {1.0, -2.0, 0.5, 0.0, 3.0, -1.0};
     a.addConstant(add);
+    std::uint64_t padding = 0;
     for (std::uint64_t i = 0; i < a.size(); ++i)
         if (a.splitIndex(i)[3] >= a.getSize3()) {
-            ASSERT_EQ(a[i], 7.0) << i;
+            ASSERT_EQ(a[i], 7.0 + add[a.splitIndex(i)[0] % 6]) << i;
+            ++padding;
         }
+    EXPECT_GT(padding, 0u);
     fillDistinct(b);
     double squares = 0.0, products = 0.0;
     for (std::uint64_t x = 0; x < 3; ++x)
