@@ -58,6 +58,9 @@ QGroupBox* ImageProcessingDlg::buildCropPage()
         grid->addWidget(m_cropLength[axis], axis, 1);
         m_cropRange[axis] = new EditRangeSlider(letter, grid, axis, 2, 0, true, page);
         m_cropRange[axis]->setToolTip(tip);
+        // The range input tips its boxes and slider; its label is in the grid.
+        if (QLayoutItem* item = grid->itemAtPosition(axis, 2); item && item->widget())
+            item->widget()->setToolTip(tip);
         connect(m_cropRange[axis], &EditRangeSlider::signalValueChanged, this, &ImageProcessingDlg::cropChanged);
     }
     auto* buttons = new QHBoxLayout;

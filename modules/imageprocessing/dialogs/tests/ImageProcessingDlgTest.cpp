@@ -33,6 +33,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGridLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -1202,6 +1203,32 @@ TEST_F(ImageProcessingDlgTest, SuggestCutsTheFreePlanesAndCropKeepsTheBox)
     EXPECT_EQ(dlg.sliceBox(0)->maximum(), 16);
     EXPECT_EQ(dlg.sliceBox(0)->value(), 9);
     EXPECT_EQ(storeValues(), input);
+}
+
+// Hovering any part of an axis's crop row, its label too, explains the two
+// values.
+TEST_F(ImageProcessingDlgTest, CropRowsCarryTheirTipOnEveryPart)
+{
+    loadSlab(8, 6, 5, 2, 3);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    QWidget* page = dlg.cropLengthLabel(0)->parentWidget();
+    ASSERT_NE(page, nullptr);
+    const QString tip = QStringLiteral(
+        "First value: what to crop away at the beginning of the structure.\nSecond value: the last slice to keep "
+        "(slices with larger voxel values are cropped).\nThe new length of the domain is the second value minus the "
+        "first value.");
+    auto* grid = qobject_cast<QGridLayout*>(page->layout());
+    ASSERT_NE(grid, nullptr);
+    for (int axis = 0; axis < 3; ++axis)
+        for (int column = 2; column <= 5; ++column) {
+            QLayoutItem* item = grid->itemAtPosition(axis, column);
+            ASSERT_NE(item, nullptr) << axis << " " << column;
+            ASSERT_NE(item->widget(), nullptr) << axis << " " << column;
+            EXPECT_EQ(item->widget()->toolTip(), tip) << axis << " " << column;
+        }
+    auto* label = qobject_cast<QLabel*>(grid->itemAtPosition(1, 2)->widget());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Y"));
 }
 
 TEST_F(ImageProcessingDlgTest, SuggestOnAnEmptyImageGivesAnEmptyBoxThatCropRefuses)
