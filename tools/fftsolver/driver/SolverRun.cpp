@@ -1439,7 +1439,9 @@ int runDeck(const std::string& deckPath)
                 family->setTemperatureChanges(
                     t, t + (loadCase == 6 ? keywords->getMacroscopicTemperatureChangeIncrement() : 0.0));
             } else if (keywords->getComputeThermalExpansion() && !finiteStrain) {
-                // The strain and stress laws see the end of the pair.
+                // The strain and stress laws see the end of the pair: the
+                // cases start from the committed step end, and a pair from
+                // the step's start would add the step's change once more.
                 const double t = keywords->getTemperatureChange(keywords->getTime(step + 1));
                 setTemperatureChanges(t,
                                       t + (loadCase == 6 ? keywords->getMacroscopicTemperatureChangeIncrement() : 0.0));

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -422,13 +423,25 @@ TEST(ThermalExpansionProgram, DamageLayerInItsLinearRangeGivesTheLinearLaminate)
                                                        "<DamageHardeningModulus>1</DamageHardeningModulus>");
     const std::string linear = materialBlock(0, "LE", "<E>1</E><nu>0.3</nu>");
     const std::string loaded = "input:MacroscopicLoad 0.001,0,0,0,0,0\n";
+    // Two steps with the temperature change rising 0, 1.5, 3: the thermal
+    // case of each step is its increment on top of the step's end state.
+    const std::string ramp = "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2\n"
+                             "input:MacroscopicLoadType LinearInterpolation\n"
+                             "input:MacroscopicLoad 0,0,0,0,0,0,0;2,0,0,0,0,0,0\n"
+                             "input:MacroscopicTemperatureChange 0,0;2,3\n";
     struct Case
     {
         const char* name;
         const std::string* layer;
         std::string keys;
+        std::vector<std::string> files;
     };
-    const Case cases[] = {{"damage", &damage, ""}, {"damageLoaded", &damage, loaded}, {"linearLoaded", &linear, loaded}};
+    const std::vector<std::string> one = {"matrix.krf"}, two = {"matrix_0.krf", "matrix_1.krf"};
+    const Case cases[] = {{"damage", &damage, "", one},
+                          {"damageLoaded", &damage, loaded, one},
+                          {"linearLoaded", &linear, loaded, one},
+                          {"linearRamp", &linear, ramp, two},
+                          {"damageRamp", &damage, ramp, two}};
     // The deck's keys without the material file: the laws come inline.
     const std::string keys(kKeys, std::string(kKeys).find("input:MaterParamValues:MaterParamFile"));
     for (const Case& k : cases) {
@@ -442,11 +455,14 @@ TEST(ThermalExpansionProgram, DamageLayerInItsLinearRangeGivesTheLinearLaminate)
             *k.layer + expanding);
         const int code = tessaro::fft::testing::runSolverDeck(folder, folder / "deck.xml");
         ASSERT_EQ(code, 0) << readFile(folder / "console.err");
-        const auto m = matricesOf(readFile(folder / "matrix.krf"));
-        ASSERT_TRUE(m.count("Matrix:Stiffness:Strain") && m.count("Matrix:ThermalExpansion"));
-        EXPECT_LT((m.at("Matrix:Stiffness:Strain") - lam).cwiseAbs().maxCoeff(), 1e-6);
-        EXPECT_LT(maxAbs(voigtOf(m, "Matrix:ThermalExpansion") - alpha), 1e-6 * maxAbs(alpha));
-        EXPECT_LT(maxAbs(voigtOf(m, "Matrix:ThermalStress") + lam * alpha), 1e-5 * maxAbs(alpha));
+        for (const std::string& file : k.files) {
+            SCOPED_TRACE(file);
+            const auto m = matricesOf(readFile(folder / file));
+            ASSERT_TRUE(m.count("Matrix:Stiffness:Strain") && m.count("Matrix:ThermalExpansion"));
+            EXPECT_LT((m.at("Matrix:Stiffness:Strain") - lam).cwiseAbs().maxCoeff(), 1e-6);
+            EXPECT_LT(maxAbs(voigtOf(m, "Matrix:ThermalExpansion") - alpha), 1e-6 * maxAbs(alpha));
+            EXPECT_LT(maxAbs(voigtOf(m, "Matrix:ThermalStress") + lam * alpha), 1e-5 * maxAbs(alpha));
+        }
     }
 }
 
