@@ -515,6 +515,7 @@ std::vector<double> heatSchur::toWrittenField(const std::array<std::uint64_t, 3>
     double total[2] = {0.0, 0.0};
     MPI_Allreduce(local, total, 2, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
     const double planeMean = total[1] > 0.0 ? total[0] / total[1] : 0.0;
+    m_volume->addConstant(-planeMean);
 
     const double difference = m_upper - U0;
     const double rampStep = difference * m_scaled[g];
@@ -524,7 +525,7 @@ std::vector<double> heatSchur::toWrittenField(const std::array<std::uint64_t, 3>
             for (std::uint64_t z = 0; z < m_nz; ++z) {
                 const std::uint64_t c[3] = {first + i, y, z};
                 double& u = m_volume->at(i, y, z);
-                u = heatFieldValue(u, planeMean, difference, c[g], rampStep, U0);
+                u = heatFieldValue(u, 0.0, difference, c[g], rampStep, U0);
                 if (inBox(c[0], y, z))
                     sums[c[g]] += u;
             }

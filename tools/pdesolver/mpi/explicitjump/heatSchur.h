@@ -59,8 +59,8 @@ public:
     void saveRestart(const DVector& x, double relativeResidual, double change) override;
 
     // The Krylov solve with the serial run's arguments; a restart file named
-    // by the setup is read first by rank 0. Returns 1 when the restart file
-    // already met the criterion.
+    // by the setup is read first by rank 0, and when it already meets the
+    // criterion its jumps stand without iterating. Returns 0.
     int SolvJumps(int maxIterations, double maxTime, int toleranceType, bool useTolerance, bool useMaxIterations,
                   bool useMaxTime, int checkInterval, int numberOfCheckPoints, bool doNotSaveRestart,
                   double restartSaveInterval);
