@@ -393,7 +393,18 @@ void heatSchur::saveRestart(const DVector& x, double relativeResidualIn, double 
     });
 }
 
-int heatSchur::readRestartOnRoot(int toleranceType)
+bool heatSchur::readRestartEJR1(const std::string& path, double tolerance, int toleranceType, DVector& solution)
+{
+    return readRestartWith(readHeatRestartTuf, path, tolerance, toleranceType, solution);
+}
+
+bool heatSchur::readRestartBinary(const std::string& path, double tolerance, int toleranceType, DVector& solution)
+{
+    return readRestartWith(readHeatRestartBinary, path, tolerance, toleranceType, solution);
+}
+
+bool heatSchur::readRestartWith(int (*reader)(const std::string&, const HeatRestartTarget&, double*),
+                                const std::string& path, double tolerance, int toleranceType, DVector& solution)
 {
     int met = 0;
     std::vector<double> whole(m_rank == 0 ? m_jumpCount : 0);
@@ -404,21 +415,19 @@ int heatSchur::readRestartOnRoot(int toleranceType)
         target.nz = m_nz;
         target.gradientDirection = m_setup.gradientDirection;
         target.jumpCount = m_jumpCount;
-        target.tolerance = m_setup.tolerance;
+        target.tolerance = tolerance;
         target.toleranceType = toleranceType;
         // The whole file is examined first; the last fault found ends every
         // process.
         std::string fault;
         target.lastFault = &fault;
-        const std::string& name = m_setup.loadRestartFile;
-        met = TufFile::isTufFile(name) ? readHeatRestartTuf(name, target, whole.data())
-                                       : readHeatRestartBinary(name, target, whole.data());
+        met = reader(path, target, whole.data());
         if (!fault.empty())
             throw std::runtime_error(fault);
     });
     MPI_Bcast(&met, 1, MPI_INT, 0, MPI_COMM_WORLD);
-    scatterFromRoot(whole.data(), *m_solution);
-    return met;
+    scatterFromRoot(whole.data(), solution);
+    return met == 1;
 }
 
 int heatSchur::SolvJumps(int maxIterations, double maxTime, int toleranceType, bool useTolerance,
@@ -433,8 +442,14 @@ int heatSchur::SolvJumps(int maxIterations, double maxTime, int toleranceType, b
     iterations = 0;
     runtime = 0.0;
     // Jumps that already meet the tolerance are the solution as they stand.
-    if (!m_setup.loadRestartFile.empty() && readRestartOnRoot(toleranceType) == 1)
-        return 0;
+    const std::string& restart = m_setup.loadRestartFile;
+    if (!restart.empty()) {
+        const bool met = fileIsContainerOnRoot(restart)
+                             ? readRestartEJR1(restart, m_setup.tolerance, toleranceType, *m_solution)
+                             : readRestartBinary(restart, m_setup.tolerance, toleranceType, *m_solution);
+        if (met)
+            return 0;
+    }
 
     Linear_system system;
     system.x = m_solution.get();

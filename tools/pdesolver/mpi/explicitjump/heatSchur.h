@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+namespace tessaro::pdesolver {
+struct HeatRestartTarget;
+}
+
 namespace tessaro::pdesolver::mpi {
 
 class FFTVolume;
@@ -64,6 +68,12 @@ public:
     int SolvJumps(int maxIterations, double maxTime, int toleranceType, bool useTolerance, bool useMaxIterations,
                   bool useMaxTime, int checkInterval, int numberOfCheckPoints, bool doNotSaveRestart,
                   double restartSaveInterval);
+    // Rank 0 reads an EJR1 container or an older binary restart file (the
+    // serial formats; the whole file is examined, the last fault ends every
+    // process); every process takes its block of the jumps into solution.
+    // True when the stored run already meets tolerance with toleranceType.
+    bool readRestartEJR1(const std::string& path, double tolerance, int toleranceType, DVector& solution);
+    bool readRestartBinary(const std::string& path, double tolerance, int toleranceType, DVector& solution);
     // The field file (HHT1) and the results file of the solution, written
     // by rank 0 from the slabs; a writer failure ends every process.
     void writeResults();
@@ -121,7 +131,8 @@ private:
     // Rank 0 gets the whole vector in global order; elsewhere target is unused.
     void gatherToRoot(const DVector& x, double* target) const;
     void scatterFromRoot(const double* source, DVector& x) const;
-    int readRestartOnRoot(int toleranceType);
+    bool readRestartWith(int (*reader)(const std::string&, const HeatRestartTarget&, double*),
+                         const std::string& path, double tolerance, int toleranceType, DVector& solution);
 
     HeatSchurSetup m_setup;
     StructureSlices m_slices;

@@ -224,6 +224,21 @@ TEST(heatSchurTest, RestartThatMeetsTheToleranceSkipsTheIteration)
     ASSERT_NE(solver.solution(), nullptr);
     for (std::uint64_t i = 0; i < solver.solution()->localCount(); ++i)
         EXPECT_EQ(solver.solution()->data()[i], 0.25) << i;
+
+    // The reader itself: met only for the stored type and a tolerance not
+    // below the stored accuracy; the jumps are loaded in every case.
+    struct Case
+    {
+        double tolerance;
+        int type;
+        bool met;
+    };
+    for (const Case& c : {Case{1e-3, 0, true}, Case{1e-4, 0, true}, Case{1e-5, 0, false}, Case{1e-3, 2, false}}) {
+        DVector jumps(J);
+        EXPECT_EQ(solver.readRestartEJR1(name, c.tolerance, c.type, jumps), c.met) << c.tolerance << " " << c.type;
+        for (std::uint64_t i = 0; i < jumps.localCount(); ++i)
+            EXPECT_EQ(jumps.data()[i], 0.25) << i;
+    }
 }
 
 // The older binary restart file is read on rank 0 with this build's report
@@ -271,6 +286,10 @@ TEST(heatSchurTest, BinaryRestartIsReportedAndItsJumpsKept)
     ASSERT_NE(solver.solution(), nullptr);
     for (std::uint64_t i = 0; i < solver.solution()->localCount(); ++i)
         EXPECT_EQ(solver.solution()->data()[i], 0.75) << i;
+    DVector jumps(J);
+    EXPECT_FALSE(solver.readRestartBinary(name, 1e-5, 0, jumps));
+    for (std::uint64_t i = 0; i < jumps.localCount(); ++i)
+        EXPECT_EQ(jumps.data()[i], 0.75) << i;
     if (worldRank() != 0)
         return;
     for (const char* line : {"Dimensions of Geometry are : nx =5 ny= 4 nz=3\n", "Direction: x\n",
