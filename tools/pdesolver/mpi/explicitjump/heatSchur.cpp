@@ -594,11 +594,15 @@ void heatSchur::fluxImage(int k, OverlapVolumeD& field, const DVector& v)
     m_volume->scale((m_setup.U0 - m_upper) * m_scaled[g] / m_setup.voxelLength[static_cast<std::size_t>(g)]);
 }
 
-std::vector<double> heatSchur::writeFieldFile(const std::array<double, 3>& coefficients,
-                                              const std::array<std::uint64_t, 3>& out, const DVector& v)
+std::vector<double> heatSchur::writeFieldFile(const std::string& name, const std::array<double, 3>& coefficients,
+                                              const std::array<std::uint64_t, 3>& full)
 {
     const TimerScope timer("heatSchur::writeFieldFile()");
-    const std::string& name = m_setup.solutionFile;
+    const std::array<std::uint64_t, 3> out = outputExtents();
+    // The kept jump solution, v = -x.
+    DVector v(m_jumpCount);
+    for (std::uint64_t i = 0; i < v.localCount(); ++i)
+        v.data()[i] = -m_solution->data()[i];
     const bool asFloat = m_setup.outputFloat != 0;
     HeatFieldHeader header;
     header.equation = m_setup.equation;
@@ -637,7 +641,7 @@ std::vector<double> heatSchur::writeFieldFile(const std::array<double, 3>& coeff
     if (m_setup.writeFlux) {
         // u is kept for the three difference quotients.
         const std::uint64_t width = m_size > 1 ? 1 : 0;
-        field = std::make_unique<OverlapVolumeD>(m_nx, m_ny, m_nz, width, width);
+        field = std::make_unique<OverlapVolumeD>(full[0], full[1], full[2], width, width);
     }
     // The volume holds u here; the written field replaces it.
     if (field)
@@ -672,7 +676,7 @@ std::vector<double> heatSchur::writeFieldFile(const std::array<double, 3>& coeff
     return layers;
 }
 
-void heatSchur::writeResults()
+void heatSchur::writeResults(const std::string& fieldFile, const std::string& resultsFile)
 {
     if (!m_solution)
         return;
@@ -685,10 +689,7 @@ void heatSchur::writeResults()
         m_volume->clear();
     const std::array<double, 3> coefficients = effectiveCoefficients(*m_solution);
     logDebug("Effective coefficient (%d,%d)   : %1.8e\n", g, g, coefficients[static_cast<std::size_t>(g)]);
-    DVector v(m_jumpCount);
-    for (std::uint64_t i = 0; i < v.localCount(); ++i)
-        v.data()[i] = -m_solution->data()[i];
-    const std::array<std::uint64_t, 3> out = outputExtents();
+    const std::array<std::uint64_t, 3> full = {m_nx, m_ny, m_nz};
 
     m_volumeFieldNotSaved = 1;
     const double free = freeBytesOnRoot();
@@ -701,12 +702,12 @@ void heatSchur::writeResults()
         logDebug("Not enough disk space for storing .hht!\n");
     }
     std::vector<double> layers;
-    if (!m_setup.solutionFile.empty() && room)
-        layers = writeFieldFile(coefficients, out, v);
-    else if (!m_setup.resultsFile.empty())
-        layers = toWrittenField(out);
+    if (!fieldFile.empty() && room)
+        layers = writeFieldFile(fieldFile, coefficients, full);
+    else if (!resultsFile.empty())
+        layers = toWrittenField(outputExtents());
 
-    if (m_setup.resultsFile.empty())
+    if (resultsFile.empty())
         return;
     onRootChecked([&] {
         HeatResultKeys results;
@@ -720,7 +721,7 @@ void heatSchur::writeResults()
         results.poreBeta = m_setup.beta.empty() ? 0.0 : m_setup.beta[0];
         results.convergence = &convergence;
         results.layers = layers;
-        writeHeatResults(m_setup.resultsFile, results);
+        writeHeatResults(resultsFile, results);
     });
 }
 

@@ -74,9 +74,10 @@ public:
     // True when the stored run already meets tolerance with toleranceType.
     bool readRestartEJR1(const std::string& path, double tolerance, int toleranceType, DVector& solution);
     bool readRestartBinary(const std::string& path, double tolerance, int toleranceType, DVector& solution);
-    // The field file (HHT1) and the results file of the solution, written
-    // by rank 0 from the slabs; a writer failure ends every process.
-    void writeResults();
+    // The field file (HHT1) and the results file of the solution under the
+    // names given (either may be empty), written by rank 0 from the slabs;
+    // a writer failure ends every process. Nothing in estimate-only runs.
+    void writeResults(const std::string& fieldFile, const std::string& resultsFile);
 
     std::uint64_t jumpCount() const { return m_jumpCount; }
     std::uint64_t jumpsOf(int axis) const { return m_axisJumps[static_cast<std::size_t>(axis)]; }
@@ -121,12 +122,13 @@ private:
     std::vector<double> toWrittenField(const std::array<std::uint64_t, 3>& out);
     // The flux image of axis k from u (kept in field), into the volume.
     void fluxImage(int k, OverlapVolumeD& field, const DVector& v);
-    // The HHT1 file of the field of v; returns the layer means.
-    std::vector<double> writeFieldFile(const std::array<double, 3>& coefficients,
-                                       const std::array<std::uint64_t, 3>& out, const DVector& v);
+    // The HHT1 file name of the field of the kept jumps, in the halved
+    // output extents (full: the solved grid); returns the layer means.
+    std::vector<double> writeFieldFile(const std::string& name, const std::array<double, 3>& coefficients,
+                                       const std::array<std::uint64_t, 3>& full);
     bool keepsVoxelIndex() const
     {
-        return m_rank == 0 && m_setup.writeJumps && !m_setup.solutionFile.empty();
+        return m_rank == 0 && m_setup.writeJumps;
     }
     // Rank 0 gets the whole vector in global order; elsewhere target is unused.
     void gatherToRoot(const DVector& x, double* target) const;
