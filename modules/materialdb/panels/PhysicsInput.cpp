@@ -232,6 +232,9 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
                                                             "will invade the structure in the simulation."));
     replacedFluid = new MaterialChooserInput(QStringLiteral("Replaced Fluid"), keys::ReplacedFluid, false, true, false,
                                              false, replacedTip);
+    // One column each: the wetting model stands beside the invading chooser.
+    invadingFluid->columnSpan = 1;
+    replacedFluid->columnSpan = 1;
     replacedFluidBox = new ComboInput(m_twoPhaseGroup, QStringLiteral("Replaced Fluid"),
                                       keys::path(keys::ReplacedFluid, keys::Fluid), QString(), QString(), replacedTip);
     replacedFluidBox->setColumnSpan(1);

@@ -1183,6 +1183,23 @@ TEST_F(PhysicsInputTwoPhaseTest, TemperatureRowSpansTwoColumnsInTwoPhaseDialogs)
     EXPECT_TRUE(blankAt(page.get(), 5, 2));
 }
 
+// The two fluid choosers of two-phase dialogs take one column each: the
+// invading one leaves the wetting model's cell beside it free.
+TEST_F(PhysicsInputTwoPhaseTest, FluidChoosersSpanOneColumn)
+{
+    PhysicsInput* panel = makeTwoPhasePanel();
+    auto* grid = qobject_cast<QGridLayout*>(page->layout());
+    ASSERT_NE(grid, nullptr);
+    for (QWidget* chooser : {static_cast<QWidget*>(panel->invadingFluid), static_cast<QWidget*>(panel->replacedFluid)}) {
+        const int index = grid->indexOf(chooser);
+        ASSERT_GE(index, 0);
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+        EXPECT_EQ(column, 2);
+        EXPECT_EQ(columnSpan, 1);
+    }
+}
+
 // An angle out of its interval names its material, counted from 1.
 TEST_F(PhysicsInputTwoPhaseTest, TheCheckNamesAContactAngleOutOfItsInterval)
 {
