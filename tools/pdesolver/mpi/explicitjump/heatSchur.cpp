@@ -102,7 +102,7 @@ heatSchur::heatSchur(const HeatSchurSetup& setup, StructureSlices slices,
         m_boundaryLabels[static_cast<std::size_t>(d)] = symmetric ? "Symmetric" : "Periodic";
     }
 
-    m_jumpCount = scanJumps(false);
+    m_jumpCount = findJumps(false);
     estimate();
     if (setup.estimateOnly)
         return;
@@ -121,14 +121,14 @@ heatSchur::heatSchur(const HeatSchurSetup& setup, StructureSlices slices,
     }
     if (keepsVoxelIndex())
         m_voxelIndex.assign(m_jumpCount, 0);
-    scanJumps(true);
+    findJumps(true);
     m_rowStart.clear();
     m_rowStart.shrink_to_fit();
 }
 
 heatSchur::~heatSchur() = default;
 
-std::uint64_t heatSchur::scanJumps(bool store)
+std::uint64_t heatSchur::findJumps(bool store)
 {
     const TimerScope timer(store ? "heatSchur::findJumps() : full" : "heatSchur::findJumps() : count only");
     const std::uint64_t rows = m_ny * m_nz;

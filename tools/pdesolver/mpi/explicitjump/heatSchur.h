@@ -96,7 +96,7 @@ private:
     // Jump record: byte 0 the colours (first << 4 | second, each & 15), byte
     // 1 the axis, byte 2 whether the first voxel lies in the upper half along
     // the mirror axis.
-    std::uint64_t scanJumps(bool store);
+    std::uint64_t findJumps(bool store);
     std::uint64_t groupEnd(int axis) const;
     int axisOf(std::uint64_t g) const;
     double betaOf(std::uint8_t material) const { return m_setup.beta[material]; }
