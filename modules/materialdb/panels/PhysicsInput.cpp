@@ -5,6 +5,7 @@
 #include "core/settings/SettingsMap.h"
 #include "core/settings/vocabulary/KeyPath.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
+#include "gui/inputs/BoolInput.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DensityUnitBox.h"
 #include "gui/inputs/DoubleInput.h"
@@ -30,7 +31,6 @@
 #include "gui/windowhost/WindowHost.h"
 #include "structure/grid/VG.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -232,6 +232,9 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
                                                             "will invade the structure in the simulation."));
     replacedFluid = new MaterialChooserInput(QStringLiteral("Replaced Fluid"), keys::ReplacedFluid, false, true, false,
                                              false, replacedTip);
+    // One column each: the wetting model stands beside the invading chooser.
+    invadingFluid->columnSpan = 1;
+    replacedFluid->columnSpan = 1;
     replacedFluidBox = new ComboInput(m_twoPhaseGroup, QStringLiteral("Replaced Fluid"),
                                       keys::path(keys::ReplacedFluid, keys::Fluid), QString(), QString(), replacedTip);
     replacedFluidBox->setColumnSpan(1);
@@ -284,17 +287,15 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
                         getLabelHeight() + 3);
         connect(materialChoosers[id], qOverload<int>(&MaterialChooserInput::materialChanged), this,
                 &PhysicsInput::materialChanged);
-        useMarks[id] = new QCheckBox;
-        useMarks[id]->setEnabled(false);
-        grid->addWidget(useMarks[id], id + 1, 6, 1, 3);
-        wettingMarks[id] = new QCheckBox;
-        wettingMarks[id]->setEnabled(false);
-        grid->addWidget(wettingMarks[id], id + 1, 6, 1, 3);
-        nonWettingMarks[id] = new QCheckBox;
-        nonWettingMarks[id]->setEnabled(false);
-        grid->addWidget(nonWettingMarks[id], id + 1, 9, 1, 3);
-        wettingMarks[id]->setVisible(m_twoPhase);
-        nonWettingMarks[id]->setVisible(m_twoPhase);
+        useMarks[id] = new BoolInput(QString(), QString(), QString());
+        useMarks[id]->addToLayout(grid, id + 1, 6);
+        wettingMarks[id] = new BoolInput(QString(), QString(), QString());
+        wettingMarks[id]->addToLayout(grid, id + 1, 6);
+        nonWettingMarks[id] = new BoolInput(QString(), QString(), QString());
+        nonWettingMarks[id]->addToLayout(grid, id + 1, 9);
+        useMarks[id]->setGUIMode(m_chooseFluid ? Fixed : Hidden);
+        wettingMarks[id]->setGUIMode(m_twoPhase ? Fixed : Hidden);
+        nonWettingMarks[id]->setGUIMode(m_twoPhase ? Fixed : Hidden);
     }
     wettingHeader->setVisible(m_twoPhase);
     nonWettingHeader->setVisible(m_twoPhase);
@@ -1233,9 +1234,9 @@ void PhysicsInput::applyRowModes(int id, const VG* structure)
     // Without property tabs a pore counts as a fluid even without a name.
     const bool fluid = m_noPropertyTab ? material.materialType == 0 : material.hasFluid == 1;
     const bool markShown = fluid && !hidden;
-    useMarks[std::size_t(id)]->setVisible(m_chooseFluid && markShown);
-    wettingMarks[std::size_t(id)]->setVisible(m_twoPhase && markShown);
-    nonWettingMarks[std::size_t(id)]->setVisible(m_twoPhase && markShown);
+    useMarks[std::size_t(id)]->setGUIMode(m_chooseFluid && markShown ? Fixed : Hidden);
+    wettingMarks[std::size_t(id)]->setGUIMode(m_twoPhase && markShown ? Fixed : Hidden);
+    nonWettingMarks[std::size_t(id)]->setGUIMode(m_twoPhase && markShown ? Fixed : Hidden);
 }
 
 void PhysicsInput::tempChanged(double celsius)
@@ -1387,7 +1388,7 @@ void PhysicsInput::chosenFluidChanged()
         m_fluidEntries[std::size_t(k)].setTemperature(temperatureBox->value);
     if (k < 0 || none)
         return;
-    for (QCheckBox* mark : useMarks)
+    for (BoolInput* mark : useMarks)
         mark->setChecked(false);
     for (int id : m_fluidIDs[std::size_t(k)]) {
         if (m_materials[std::size_t(id)].materialType == 2 && !m_porousFluids)

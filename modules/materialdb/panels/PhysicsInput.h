@@ -18,7 +18,6 @@
 #include <array>
 #include <vector>
 
-class QCheckBox;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -26,6 +25,7 @@ class QTabWidget;
 
 namespace tessaro {
 
+class BoolInput;
 class ComboInput;
 class ConductivityInput;
 class ContactAngleInput;
@@ -135,7 +135,8 @@ public:
     QTabWidget* materialTabs = nullptr;
     std::array<QLabel*, materialCount> idLabels{};
     std::array<MaterialChooserInput*, materialCount> materialChoosers{};
-    std::array<QCheckBox*, materialCount> useMarks{};
+    // Fixed marks (the fluid choice sets them), hidden where they do not apply.
+    std::array<BoolInput*, materialCount> useMarks{};
     // The property rows of the tabs the panel shows; null for the others.
     std::array<SolidTypeInput*, materialCount> solidInputs{};
     std::array<FluidTypeInput*, materialCount> fluidInputs{};
@@ -156,8 +157,8 @@ public:
     QScrollArea* scrollArea() const;
 
     // Two-phase parts.
-    std::array<QCheckBox*, materialCount> wettingMarks{};
-    std::array<QCheckBox*, materialCount> nonWettingMarks{};
+    std::array<BoolInput*, materialCount> wettingMarks{};
+    std::array<BoolInput*, materialCount> nonWettingMarks{};
     QLabel* wettingHeader = nullptr;
     QLabel* nonWettingHeader = nullptr;
     MaterialChooserInput* invadingFluid = nullptr;

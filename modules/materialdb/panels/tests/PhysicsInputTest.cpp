@@ -29,6 +29,8 @@
 #include "gui/inputs/TemperatureUnitBox.h"
 #include "gui/util/TextMetrics.h"
 
+#include "gui/inputs/BoolInput.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -169,6 +171,13 @@ TEST_F(PhysicsInputTest, ReadAndWriteKeepMaterialsPropertyBlocksAndTheChosenFlui
     EXPECT_EQ(panel->chosenFluid->currentText(), QStringLiteral("Manual 2"));
     EXPECT_FALSE(panel->useMarks[0]->isChecked());
     EXPECT_TRUE(panel->useMarks[1]->isChecked());
+    // The use marks are fixed: the read-only copy shows the state, the check
+    // box itself is not offered.
+    EXPECT_TRUE(panel->useMarks[1]->mirror->isChecked());
+    EXPECT_FALSE(panel->useMarks[0]->mirror->isChecked());
+    EXPECT_FALSE(panel->useMarks[1]->mirror->isEnabled());
+    EXPECT_TRUE(panel->useMarks[1]->isHidden());
+    EXPECT_FALSE(panel->useMarks[1]->mirror->isHidden());
 
     SettingsMap out;
     panel->write(out);
@@ -388,6 +397,10 @@ TEST_F(PhysicsInputTest, ElasticPropertiesTabShowsCarriesAndChecksTheLaws)
 
     // Without the option no law block is written.
     auto plain = makePanel(false, false, true, false);
+    // Without the fluid choice no use mark is shown, fixed or not.
+    for (int id = 0; id < PhysicsInput::materialCount; ++id)
+        EXPECT_TRUE(plain->useMarks[std::size_t(id)]->isHidden() && plain->useMarks[std::size_t(id)]->mirror->isHidden())
+            << id;
     SettingsMap withLaws = elasticMaterialsMap();
     plain->read(withLaws);
     SettingsMap none;
@@ -941,8 +954,8 @@ TEST_F(PhysicsInputStructureTest, PlusMinusButtonListsTheStructuresMaterialsOrAl
               QStringLiteral("Show all materials. <-> Show all materials in structure."));
     for (int id = 0; id < PhysicsInput::materialCount; ++id)
         EXPECT_EQ(rowHidden(panel, id), id != 0 && id != 2) << id;
-    EXPECT_TRUE(panel->useMarks[1]->isHidden());
-    EXPECT_FALSE(panel->useMarks[0]->isHidden());
+    EXPECT_TRUE(panel->useMarks[1]->mirror->isHidden());
+    EXPECT_FALSE(panel->useMarks[0]->mirror->isHidden());
     EXPECT_TRUE(panel->noGeometryLabel->isHidden());
     EXPECT_EQ(panel->fluidEntryIDs(), (std::vector<std::vector<int>>{{0}, {2}}));
 
@@ -1170,6 +1183,23 @@ TEST_F(PhysicsInputTwoPhaseTest, TemperatureRowSpansTwoColumnsInTwoPhaseDialogs)
     EXPECT_TRUE(blankAt(page.get(), 5, 2));
 }
 
+// The two fluid choosers of two-phase dialogs take one column each: the
+// invading one leaves the wetting model's cell beside it free.
+TEST_F(PhysicsInputTwoPhaseTest, FluidChoosersSpanOneColumn)
+{
+    PhysicsInput* panel = makeTwoPhasePanel();
+    auto* grid = qobject_cast<QGridLayout*>(page->layout());
+    ASSERT_NE(grid, nullptr);
+    for (QWidget* chooser : {static_cast<QWidget*>(panel->invadingFluid), static_cast<QWidget*>(panel->replacedFluid)}) {
+        const int index = grid->indexOf(chooser);
+        ASSERT_GE(index, 0);
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+        EXPECT_EQ(column, 2);
+        EXPECT_EQ(columnSpan, 1);
+    }
+}
+
 // An angle out of its interval names its material, counted from 1.
 TEST_F(PhysicsInputTwoPhaseTest, TheCheckNamesAContactAngleOutOfItsInterval)
 {
@@ -1334,8 +1364,8 @@ TEST_F(PhysicsInputTwoPhaseTest, PhaseIdsShowTheirMaterialFixedAndOnlyFluidsCarr
     assignStructure(panel);
     // The solid ID 2 carries no phase mark, the fluids do.
     for (int id = 0; id < 4; ++id) {
-        EXPECT_EQ(panel->wettingMarks[std::size_t(id)]->isHidden(), id == 2) << id;
-        EXPECT_EQ(panel->nonWettingMarks[std::size_t(id)]->isHidden(), id == 2) << id;
+        EXPECT_EQ(panel->wettingMarks[std::size_t(id)]->mirror->isHidden(), id == 2) << id;
+        EXPECT_EQ(panel->nonWettingMarks[std::size_t(id)]->mirror->isHidden(), id == 2) << id;
     }
 
     SettingsMap result;
@@ -1353,7 +1383,7 @@ TEST_F(PhysicsInputTwoPhaseTest, PhaseIdsShowTheirMaterialFixedAndOnlyFluidsCarr
     EXPECT_EQ(phaseRow->fixedLabel->text(), QStringLiteral("Air (Fluid)"));
     // ID 2 became undefined and holds no phase: its row stays choosable.
     EXPECT_FALSE(panel->materialChoosers[2]->isHidden());
-    EXPECT_TRUE(panel->wettingMarks[2]->isHidden());
+    EXPECT_TRUE(panel->wettingMarks[2]->mirror->isHidden());
 
     // The row follows the invading chooser and stays fixed.
     panel->invadingFluid->setMaterial(fluidOf("Water"));
@@ -1582,9 +1612,9 @@ TEST_F(PhysicsInputStructureTest, ARowsModesFollowItsMaterialAndTheStructureWhen
     glass.setManualSolid();
     panel->materialChoosers[0]->setMaterial(water);
     panel->materialChoosers[1]->setMaterial(glass);
-    EXPECT_FALSE(panel->useMarks[0]->isHidden());
+    EXPECT_FALSE(panel->useMarks[0]->mirror->isHidden());
     // A solid is never the chosen fluid: no use mark.
-    EXPECT_TRUE(panel->useMarks[1]->isHidden());
+    EXPECT_TRUE(panel->useMarks[1]->mirror->isHidden());
     EXPECT_TRUE(greyed(panel, 0));
 
     // A structure loaded after the panel was built: the next change of a
@@ -1592,7 +1622,7 @@ TEST_F(PhysicsInputStructureTest, ARowsModesFollowItsMaterialAndTheStructureWhen
     host.fill();
     panel->materialChoosers[0]->setMaterial(glass);
     EXPECT_FALSE(greyed(panel, 0));
-    EXPECT_TRUE(panel->useMarks[0]->isHidden());
+    EXPECT_TRUE(panel->useMarks[0]->mirror->isHidden());
     panel->materialChoosers[3]->setMaterial(water);
     EXPECT_TRUE(greyed(panel, 3));
 }

@@ -317,10 +317,9 @@ void EJDerozuv::writeOutput()
         file = std::make_unique<TufFile>(name);
         putDerozuvFieldHeader(*file, m_nx, m_ny, m_nz, asFloat, true);
         stream = file->openTyped(TufFile::writeMode, "EST1");
-        if (stream == nullptr)
-            problem = file->getErrorMessage();
     }
-    mpiCheckError(m_rank, m_rank == 0 && stream == nullptr ? 1 : 0, "%s", problem.c_str());
+    // The report of a container that does not open is its name.
+    mpiCheckError(m_rank, m_rank == 0 && stream == nullptr ? 1 : 0, "%s", name.c_str());
     const std::uint64_t z0 = static_cast<std::uint64_t>(m_l1);
     // A failed write discards rank 0's container while the collective
     // error unwinds: an old file of the name stays.

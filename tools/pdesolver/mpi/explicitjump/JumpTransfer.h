@@ -6,11 +6,13 @@
 
 #include "tools/pdesolver/mpi/core/CollectiveChecks.h"
 #include "tools/pdesolver/mpi/core/DVector.h"
+#include "core/TSTufLib/TufFile.h"
 
 #include <mpi.h>
 
 #include <climits>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tessaro::pdesolver::mpi {
@@ -49,6 +51,14 @@ inline void scatterJumpsFromRoot(const double* source, DVector& x)
     jumpBlockCounts(x.offsets(), counts, displacements);
     MPI_Scatterv(source, counts.data(), displacements.data(), MPI_DOUBLE, x.data(),
                  static_cast<int>(x.localCount()), MPI_DOUBLE, 0, MPI_COMM_WORLD);
+}
+
+// Whether rank 0 sees a TUF container under name; the same on every process.
+inline bool fileIsContainerOnRoot(const std::string& name)
+{
+    int container = worldRank() == 0 && TufFile::isTufFile(name) ? 1 : 0;
+    MPI_Bcast(&container, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    return container == 1;
 }
 
 } // namespace tessaro::pdesolver::mpi

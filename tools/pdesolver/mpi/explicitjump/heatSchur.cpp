@@ -102,7 +102,7 @@ heatSchur::heatSchur(const HeatSchurSetup& setup, StructureSlices slices,
         m_boundaryLabels[static_cast<std::size_t>(d)] = symmetric ? "Symmetric" : "Periodic";
     }
 
-    m_jumpCount = scanJumps(false);
+    m_jumpCount = findJumps(false);
     estimate();
     if (setup.estimateOnly)
         return;
@@ -121,14 +121,14 @@ heatSchur::heatSchur(const HeatSchurSetup& setup, StructureSlices slices,
     }
     if (keepsVoxelIndex())
         m_voxelIndex.assign(m_jumpCount, 0);
-    scanJumps(true);
+    findJumps(true);
     m_rowStart.clear();
     m_rowStart.shrink_to_fit();
 }
 
 heatSchur::~heatSchur() = default;
 
-std::uint64_t heatSchur::scanJumps(bool store)
+std::uint64_t heatSchur::findJumps(bool store)
 {
     const TimerScope timer(store ? "heatSchur::findJumps() : full" : "heatSchur::findJumps() : count only");
     const std::uint64_t rows = m_ny * m_nz;
@@ -393,7 +393,18 @@ void heatSchur::saveRestart(const DVector& x, double relativeResidualIn, double 
     });
 }
 
-int heatSchur::readRestartOnRoot(int toleranceType)
+bool heatSchur::readRestartEJR1(const std::string& path, double tolerance, int toleranceType, DVector& solution)
+{
+    return readRestartWith(readHeatRestartTuf, path, tolerance, toleranceType, solution);
+}
+
+bool heatSchur::readRestartBinary(const std::string& path, double tolerance, int toleranceType, DVector& solution)
+{
+    return readRestartWith(readHeatRestartBinary, path, tolerance, toleranceType, solution);
+}
+
+bool heatSchur::readRestartWith(int (*reader)(const std::string&, const HeatRestartTarget&, double*),
+                                const std::string& path, double tolerance, int toleranceType, DVector& solution)
 {
     int met = 0;
     std::vector<double> whole(m_rank == 0 ? m_jumpCount : 0);
@@ -404,21 +415,19 @@ int heatSchur::readRestartOnRoot(int toleranceType)
         target.nz = m_nz;
         target.gradientDirection = m_setup.gradientDirection;
         target.jumpCount = m_jumpCount;
-        target.tolerance = m_setup.tolerance;
+        target.tolerance = tolerance;
         target.toleranceType = toleranceType;
         // The whole file is examined first; the last fault found ends every
         // process.
         std::string fault;
         target.lastFault = &fault;
-        const std::string& name = m_setup.loadRestartFile;
-        met = TufFile::isTufFile(name) ? readHeatRestartTuf(name, target, whole.data())
-                                       : readHeatRestartBinary(name, target, whole.data());
+        met = reader(path, target, whole.data());
         if (!fault.empty())
             throw std::runtime_error(fault);
     });
     MPI_Bcast(&met, 1, MPI_INT, 0, MPI_COMM_WORLD);
-    scatterFromRoot(whole.data(), *m_solution);
-    return met;
+    scatterFromRoot(whole.data(), solution);
+    return met == 1;
 }
 
 int heatSchur::SolvJumps(int maxIterations, double maxTime, int toleranceType, bool useTolerance,
@@ -433,8 +442,14 @@ int heatSchur::SolvJumps(int maxIterations, double maxTime, int toleranceType, b
     iterations = 0;
     runtime = 0.0;
     // Jumps that already meet the tolerance are the solution as they stand.
-    if (!m_setup.loadRestartFile.empty() && readRestartOnRoot(toleranceType) == 1)
-        return 0;
+    const std::string& restart = m_setup.loadRestartFile;
+    if (!restart.empty()) {
+        const bool met = fileIsContainerOnRoot(restart)
+                             ? readRestartEJR1(restart, m_setup.tolerance, toleranceType, *m_solution)
+                             : readRestartBinary(restart, m_setup.tolerance, toleranceType, *m_solution);
+        if (met)
+            return 0;
+    }
 
     Linear_system system;
     system.x = m_solution.get();
@@ -515,6 +530,7 @@ std::vector<double> heatSchur::toWrittenField(const std::array<std::uint64_t, 3>
     double total[2] = {0.0, 0.0};
     MPI_Allreduce(local, total, 2, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
     const double planeMean = total[1] > 0.0 ? total[0] / total[1] : 0.0;
+    m_volume->addConstant(-planeMean);
 
     const double difference = m_upper - U0;
     const double rampStep = difference * m_scaled[g];
@@ -524,7 +540,7 @@ std::vector<double> heatSchur::toWrittenField(const std::array<std::uint64_t, 3>
             for (std::uint64_t z = 0; z < m_nz; ++z) {
                 const std::uint64_t c[3] = {first + i, y, z};
                 double& u = m_volume->at(i, y, z);
-                u = heatFieldValue(u, planeMean, difference, c[g], rampStep, U0);
+                u = heatFieldValue(u, 0.0, difference, c[g], rampStep, U0);
                 if (inBox(c[0], y, z))
                     sums[c[g]] += u;
             }
@@ -578,11 +594,15 @@ void heatSchur::fluxImage(int k, OverlapVolumeD& field, const DVector& v)
     m_volume->scale((m_setup.U0 - m_upper) * m_scaled[g] / m_setup.voxelLength[static_cast<std::size_t>(g)]);
 }
 
-std::vector<double> heatSchur::writeFieldFile(const std::array<double, 3>& coefficients,
-                                              const std::array<std::uint64_t, 3>& out, const DVector& v)
+std::vector<double> heatSchur::writeFieldFile(const std::string& name, const std::array<double, 3>& coefficients,
+                                              const std::array<std::uint64_t, 3>& full)
 {
     const TimerScope timer("heatSchur::writeFieldFile()");
-    const std::string& name = m_setup.solutionFile;
+    const std::array<std::uint64_t, 3> out = outputExtents();
+    // The kept jump solution, v = -x.
+    DVector v(m_jumpCount);
+    for (std::uint64_t i = 0; i < v.localCount(); ++i)
+        v.data()[i] = -m_solution->data()[i];
     const bool asFloat = m_setup.outputFloat != 0;
     HeatFieldHeader header;
     header.equation = m_setup.equation;
@@ -621,7 +641,7 @@ std::vector<double> heatSchur::writeFieldFile(const std::array<double, 3>& coeff
     if (m_setup.writeFlux) {
         // u is kept for the three difference quotients.
         const std::uint64_t width = m_size > 1 ? 1 : 0;
-        field = std::make_unique<OverlapVolumeD>(m_nx, m_ny, m_nz, width, width);
+        field = std::make_unique<OverlapVolumeD>(full[0], full[1], full[2], width, width);
     }
     // The volume holds u here; the written field replaces it.
     if (field)
@@ -656,7 +676,7 @@ std::vector<double> heatSchur::writeFieldFile(const std::array<double, 3>& coeff
     return layers;
 }
 
-void heatSchur::writeResults()
+void heatSchur::writeResults(const std::string& fieldFile, const std::string& resultsFile)
 {
     if (!m_solution)
         return;
@@ -669,10 +689,7 @@ void heatSchur::writeResults()
         m_volume->clear();
     const std::array<double, 3> coefficients = effectiveCoefficients(*m_solution);
     logDebug("Effective coefficient (%d,%d)   : %1.8e\n", g, g, coefficients[static_cast<std::size_t>(g)]);
-    DVector v(m_jumpCount);
-    for (std::uint64_t i = 0; i < v.localCount(); ++i)
-        v.data()[i] = -m_solution->data()[i];
-    const std::array<std::uint64_t, 3> out = outputExtents();
+    const std::array<std::uint64_t, 3> full = {m_nx, m_ny, m_nz};
 
     m_volumeFieldNotSaved = 1;
     const double free = freeBytesOnRoot();
@@ -685,12 +702,12 @@ void heatSchur::writeResults()
         logDebug("Not enough disk space for storing .hht!\n");
     }
     std::vector<double> layers;
-    if (!m_setup.solutionFile.empty() && room)
-        layers = writeFieldFile(coefficients, out, v);
-    else if (!m_setup.resultsFile.empty())
-        layers = toWrittenField(out);
+    if (!fieldFile.empty() && room)
+        layers = writeFieldFile(fieldFile, coefficients, full);
+    else if (!resultsFile.empty())
+        layers = toWrittenField(outputExtents());
 
-    if (m_setup.resultsFile.empty())
+    if (resultsFile.empty())
         return;
     onRootChecked([&] {
         HeatResultKeys results;
@@ -704,7 +721,7 @@ void heatSchur::writeResults()
         results.poreBeta = m_setup.beta.empty() ? 0.0 : m_setup.beta[0];
         results.convergence = &convergence;
         results.layers = layers;
-        writeHeatResults(m_setup.resultsFile, results);
+        writeHeatResults(resultsFile, results);
     });
 }
 

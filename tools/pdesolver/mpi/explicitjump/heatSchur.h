@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+namespace tessaro::pdesolver {
+struct HeatRestartTarget;
+}
+
 namespace tessaro::pdesolver::mpi {
 
 class FFTVolume;
@@ -59,14 +63,21 @@ public:
     void saveRestart(const DVector& x, double relativeResidual, double change) override;
 
     // The Krylov solve with the serial run's arguments; a restart file named
-    // by the setup is read first by rank 0. Returns 1 when the restart file
-    // already met the criterion.
+    // by the setup is read first by rank 0, and when it already meets the
+    // criterion its jumps stand without iterating. Returns 0.
     int SolvJumps(int maxIterations, double maxTime, int toleranceType, bool useTolerance, bool useMaxIterations,
                   bool useMaxTime, int checkInterval, int numberOfCheckPoints, bool doNotSaveRestart,
                   double restartSaveInterval);
-    // The field file (HHT1) and the results file of the solution, written
-    // by rank 0 from the slabs; a writer failure ends every process.
-    void writeResults();
+    // Rank 0 reads an EJR1 container or an older binary restart file (the
+    // serial formats; the whole file is examined, the last fault ends every
+    // process); every process takes its block of the jumps into solution.
+    // True when the stored run already meets tolerance with toleranceType.
+    bool readRestartEJR1(const std::string& path, double tolerance, int toleranceType, DVector& solution);
+    bool readRestartBinary(const std::string& path, double tolerance, int toleranceType, DVector& solution);
+    // The field file (HHT1) and the results file of the solution under the
+    // names given (either may be empty), written by rank 0 from the slabs;
+    // a writer failure ends every process. Nothing in estimate-only runs.
+    void writeResults(const std::string& fieldFile, const std::string& resultsFile);
 
     std::uint64_t jumpCount() const { return m_jumpCount; }
     std::uint64_t jumpsOf(int axis) const { return m_axisJumps[static_cast<std::size_t>(axis)]; }
@@ -85,7 +96,7 @@ private:
     // Jump record: byte 0 the colours (first << 4 | second, each & 15), byte
     // 1 the axis, byte 2 whether the first voxel lies in the upper half along
     // the mirror axis.
-    std::uint64_t scanJumps(bool store);
+    std::uint64_t findJumps(bool store);
     std::uint64_t groupEnd(int axis) const;
     int axisOf(std::uint64_t g) const;
     double betaOf(std::uint8_t material) const { return m_setup.beta[material]; }
@@ -111,17 +122,19 @@ private:
     std::vector<double> toWrittenField(const std::array<std::uint64_t, 3>& out);
     // The flux image of axis k from u (kept in field), into the volume.
     void fluxImage(int k, OverlapVolumeD& field, const DVector& v);
-    // The HHT1 file of the field of v; returns the layer means.
-    std::vector<double> writeFieldFile(const std::array<double, 3>& coefficients,
-                                       const std::array<std::uint64_t, 3>& out, const DVector& v);
+    // The HHT1 file name of the field of the kept jumps, in the halved
+    // output extents (full: the solved grid); returns the layer means.
+    std::vector<double> writeFieldFile(const std::string& name, const std::array<double, 3>& coefficients,
+                                       const std::array<std::uint64_t, 3>& full);
     bool keepsVoxelIndex() const
     {
-        return m_rank == 0 && m_setup.writeJumps && !m_setup.solutionFile.empty();
+        return m_rank == 0 && m_setup.writeJumps;
     }
     // Rank 0 gets the whole vector in global order; elsewhere target is unused.
     void gatherToRoot(const DVector& x, double* target) const;
     void scatterFromRoot(const double* source, DVector& x) const;
-    int readRestartOnRoot(int toleranceType);
+    bool readRestartWith(int (*reader)(const std::string&, const HeatRestartTarget&, double*),
+                         const std::string& path, double tolerance, int toleranceType, DVector& solution);
 
     HeatSchurSetup m_setup;
     StructureSlices m_slices;

@@ -25,14 +25,6 @@ namespace tessaro::pdesolver::mpi {
 
 namespace {
 
-// Whether rank 0 sees a TUF container under name; the same on every process.
-bool fileIsContainerOnRoot(const std::string& name)
-{
-    int container = worldRank() == 0 && TufFile::isTufFile(name) ? 1 : 0;
-    MPI_Bcast(&container, 1, MPI_INT, 0, MPI_COMM_WORLD);
-    return container == 1;
-}
-
 // The tracker's current total of every process.
 std::uint64_t summedTrackedBytes()
 {

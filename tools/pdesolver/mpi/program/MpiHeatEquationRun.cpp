@@ -74,9 +74,9 @@ double MpiHeatEquationRun::solve(SolverRun& run)
     return m_solver->memoryEstimate;
 }
 
-std::int64_t MpiHeatEquationRun::writeResults(SolverRun& /*run*/)
+std::int64_t MpiHeatEquationRun::writeResults(SolverRun& run)
 {
-    m_solver->writeResults();
+    m_solver->writeResults(run.solutionOutputFile, run.resultsFile);
     return m_solver->iterations;
 }
 

@@ -97,6 +97,8 @@ public:
     void shift(double c);
     // Every own value times factor. Local.
     void scale(double factor);
+    // c added to every own value. Local.
+    void addConstant(double c);
     // Ramp along axis d between the end values a and b (delta = b - a):
     // value · delta + a + (q + 0.5) · delta · h, and its inverse; another axis
     // only scales. Local.

@@ -122,6 +122,14 @@ void FFTVolume::scale(double factor)
                 at(i, y, z) *= factor;
 }
 
+void FFTVolume::addConstant(double c)
+{
+    for (std::uint64_t i = 0; i < localCount(); ++i)
+        for (std::uint64_t y = 0; y < m_ny; ++y)
+            for (std::uint64_t z = 0; z < m_nz; ++z)
+                at(i, y, z) += c;
+}
+
 void FFTVolume::addRamp(int d, double a, double b)
 {
     const double delta = b - a;

@@ -119,7 +119,7 @@ TEST(heatSchurTest, SolutionFileWithoutRoomIsSkippedAndReported)
     setup.freeDiskBytes = [&calls] { return std::optional<std::uint64_t>(calls++ == 0 ? 1u << 30 : 0u); };
     heatSchur solver(setup);
     solver.SolvJumps(50, 0.0, 0, true, true, false, 1, 5, true, 0.0);
-    EXPECT_NO_THROW(solver.writeResults());
+    EXPECT_NO_THROW(solver.writeResults(name, results));
     if (worldRank() == 0) {
         EXPECT_EQ(tessaro::testing::readFile(name), "old");
         const std::string keys = tessaro::testing::readFile(results);
@@ -128,6 +128,32 @@ TEST(heatSchurTest, SolutionFileWithoutRoomIsSkippedAndReported)
         const std::size_t value = keys.find_first_not_of(' ', at + 20);
         EXPECT_EQ(keys.substr(value, keys.find('\n', value) - value), "2");
         EXPECT_NE(keys.find("EffectiveCoefficient0"), std::string::npos) << keys;
+    }
+}
+
+// The writer takes the names it is given: a set-up without output names
+// still writes the field file, with its jump list, and the result keys.
+TEST(heatSchurTest, ResultsGoToTheNamesTheWriterIsGiven)
+{
+    const std::string name = (tessaro::testing::testDir() / "given.hht").string();
+    const std::string results = (tessaro::testing::testDir() / "given.txt").string();
+    if (worldRank() == 0) {
+        std::filesystem::remove(name);
+        std::filesystem::remove(results);
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    const std::vector<std::uint8_t> voxels = structure(5, 4, 3);
+    HeatSchurSetup setup = setupOf(voxels, 5, 4, 3, 0, 0);
+    setup.memoryLimitMB = 1 << 20;
+    setup.writeJumps = true;
+    heatSchur solver(setup);
+    solver.SolvJumps(50, 0.0, 0, true, true, false, 1, 5, true, 0.0);
+    solver.writeResults(name, results);
+    if (worldRank() == 0) {
+        const std::string field = tessaro::testing::readFile(name);
+        EXPECT_NE(field.find("HHT1"), std::string::npos);
+        EXPECT_NE(field.find("NumberOfJumpsX"), std::string::npos);
+        EXPECT_NE(tessaro::testing::readFile(results).find("EffectiveCoefficient0"), std::string::npos);
     }
 }
 
@@ -224,6 +250,21 @@ TEST(heatSchurTest, RestartThatMeetsTheToleranceSkipsTheIteration)
     ASSERT_NE(solver.solution(), nullptr);
     for (std::uint64_t i = 0; i < solver.solution()->localCount(); ++i)
         EXPECT_EQ(solver.solution()->data()[i], 0.25) << i;
+
+    // The reader itself: met only for the stored type and a tolerance not
+    // below the stored accuracy; the jumps are loaded in every case.
+    struct Case
+    {
+        double tolerance;
+        int type;
+        bool met;
+    };
+    for (const Case& c : {Case{1e-3, 0, true}, Case{1e-4, 0, true}, Case{1e-5, 0, false}, Case{1e-3, 2, false}}) {
+        DVector jumps(J);
+        EXPECT_EQ(solver.readRestartEJR1(name, c.tolerance, c.type, jumps), c.met) << c.tolerance << " " << c.type;
+        for (std::uint64_t i = 0; i < jumps.localCount(); ++i)
+            EXPECT_EQ(jumps.data()[i], 0.25) << i;
+    }
 }
 
 // The older binary restart file is read on rank 0 with this build's report
@@ -271,6 +312,10 @@ TEST(heatSchurTest, BinaryRestartIsReportedAndItsJumpsKept)
     ASSERT_NE(solver.solution(), nullptr);
     for (std::uint64_t i = 0; i < solver.solution()->localCount(); ++i)
         EXPECT_EQ(solver.solution()->data()[i], 0.75) << i;
+    DVector jumps(J);
+    EXPECT_FALSE(solver.readRestartBinary(name, 1e-5, 0, jumps));
+    for (std::uint64_t i = 0; i < jumps.localCount(); ++i)
+        EXPECT_EQ(jumps.data()[i], 0.75) << i;
     if (worldRank() != 0)
         return;
     for (const char* line : {"Dimensions of Geometry are : nx =5 ny= 4 nz=3\n", "Direction: x\n",

@@ -134,6 +134,21 @@ TEST(FFTVolumeFieldsTest, RampAddedThenRemovedRestoresAndMeanIsSubtracted)
         EXPECT_NEAR(v.at(i, 0, 0), cell(v.slabOffset() + i, 0, 0) - mean, 1e-12);
 }
 
+// The heat solver's own-slab operations: a factor and a constant on every
+// own value, nothing else touched.
+TEST(FFTVolumeFieldsTest, ScaleAndAddConstantChangeEveryOwnValue)
+{
+    const std::uint64_t nx = 5, ny = 2, nz = 3;
+    FFTVolume v(nx, ny, nz, 1.0, 1.0, 1.0, true, 0, 0, 0, 0);
+    fillVolume(v, cell);
+    v.scale(-2.0);
+    v.addConstant(0.25);
+    for (std::uint64_t i = 0; i < v.localCount(); ++i)
+        for (std::uint64_t y = 0; y < ny; ++y)
+            for (std::uint64_t z = 0; z < nz; ++z)
+                EXPECT_EQ(v.at(i, y, z), -2.0 * cell(v.slabOffset() + i, y, z) + 0.25);
+}
+
 // Calls booked under name in this process's timing table.
 std::uint64_t timedCalls(const std::string& name)
 {
