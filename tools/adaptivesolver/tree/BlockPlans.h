@@ -245,13 +245,11 @@ ParallelSweep<Tree>& makeSolutionAdaptationPlan(ParallelSweep<Tree>& plan, const
             task = nullptr;
         }
         settling->nodeResults.assign(p.tree().blockCount(), 0);
-        auto binder = [&](const SweepItemContext& state, const Record& node, const Box& box) {
-            p.bindNode(node, box, state, work);
-        };
-        const SweepItemContext context = p.bindingContext();
+        SweepItemContext context = p.bindingContext();
         settling->target = context.levelLimit;
         Record root;
-        ParallelSweep<Tree>::descendToBlocks(p.tree(), context, Record::makeRoot(root, p.tree()), p.tree().blockCube, binder);
+        ParallelSweep<Tree>::descendToBlocks(p.tree(), context, Record::makeRoot(root, p.tree()), p.tree().blockCube,
+                                             BlockTaskSetter{p.tree(), p, work, context});
     };
     ParallelSweep<Tree>* owner = &plan;
     // A run after one that rebuilt cells above the target level binds
@@ -348,11 +346,11 @@ public:
             const auto work = [self](const Tree& t, SweepItemContext& state, const FaceStencil<typename Tree::Index>& node) {
                 self->runBlock(t, state, node);
             };
-            auto binder = [&](const SweepItemContext& state, const FaceStencil<typename Tree::Index>& node,
-                              const Box& box) { p.bindNode(node, box, state, work); };
+            SweepItemContext context = p.bindingContext();
             FaceStencil<typename Tree::Index> root;
             FaceStencil<typename Tree::Index>::makeRoot(root, p.tree());
-            ParallelSweep<Tree>::descendToBlocks(p.tree(), p.bindingContext(), root, p.tree().blockCube, binder);
+            ParallelSweep<Tree>::descendToBlocks(p.tree(), context, root, p.tree().blockCube,
+                                                 BlockTaskSetter{p.tree(), p, work, context});
         });
     }
 
