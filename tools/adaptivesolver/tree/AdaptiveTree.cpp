@@ -654,6 +654,8 @@ void AdaptiveTree<I, B>::transferBlockFields(std::size_t array, const std::array
     case 10: move(velocityZStorage, velocityZ, true); break;
     default: break;  // Marks and kinds: the commit reallocates them.
     }
+    // An empty array's buffers go too: every array's buffer grows with each
+    // staged run once any array holds values, so kept they would only grow.
     for (auto& lists : blockScratch) {
         std::vector<double>().swap(lists[array]);
     }
