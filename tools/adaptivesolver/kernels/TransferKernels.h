@@ -681,21 +681,29 @@ void interpolateChildValues(const Tree& tree, const TermsHolder& terms, const Sw
     column.velocity = I.velocity;
 }
 
-// The new-cell interpolation of the refinement passes: a new finest-level
-// cell inside a larger old one takes the interpolated values in its block
-// scratch. The terms give the boundary values and live as long as the context.
+// The new-cell kernel of the refinement passes: a new finest-level cell
+// inside a larger old one, at the offset from it, takes the interpolated
+// values in its block scratch (the state's block, the new cell's slot),
+// its scheme entry there zero. The context's user data are the terms that
+// give the boundary values.
+template <typename Tree>
+void interpolateNewCell(const InterpolationContext<Tree>& context, Tree& tree, const SweepItemContext& state,
+                        const FaceStencil<typename Tree::Index>& old, typename Tree::Index slot,
+                        const std::array<int, 3>& offset)
+{
+    NewCellValues values;
+    interpolateChildValues(tree, *static_cast<const TermsHolder*>(context.user), state, old, offset, values);
+    tree.storeScratchValues(state.block, slot, values.resistivity, values.pressure, values.velocity);
+}
+
+// The interpolation context of the new-cell kernel; the terms live as long
+// as the context.
 template <typename Tree>
 InterpolationContext<Tree> newCellInterpolation(const TermsHolder& terms)
 {
-    using Index = typename Tree::Index;
     InterpolationContext<Tree> context;
     context.user = &terms;
-    context.interpolate = [](const void* user, Tree& tree, const SweepItemContext& state, const FaceStencil<Index>& old,
-                             Index slot, const std::array<int, 3>& offset) {
-        NewCellValues values;
-        interpolateChildValues(tree, *static_cast<const TermsHolder*>(user), state, old, offset, values);
-        tree.storeScratchValues(state.block, slot, values.resistivity, values.pressure, values.velocity);
-    };
+    context.interpolate = &interpolateNewCell<Tree>;
     return context;
 }
 

@@ -422,14 +422,15 @@ std::uint16_t& adaptCell(Tree& tree, std::uint16_t& result, SweepItemContext& st
 }
 
 // The binding descent of the geometry plan: CellRef nodes with their voxel
-// boxes, beside them the block-unit boxes; binder(context, node, blockBox).
-template <typename Tree, typename Binder>
-void descendToTarget(const Tree& tree, SweepItemContext context, const CellRef<typename Tree::Index>& node,
-                     const Box& blockBox, Binder& binder)
+// boxes, beside them the block-unit boxes; setter(node, blockBox), the
+// context at the node's level.
+template <typename Tree, typename Setter>
+void descendToTarget(const Tree& tree, SweepItemContext& context, const CellRef<typename Tree::Index>& node,
+                     const Box& blockBox, Setter setter)
 {
     using Index = typename Tree::Index;
     if (context.nodeLevel == context.levelLimit) {
-        binder(context, node, blockBox);
+        setter(node, blockBox);
         return;
     }
     ++context.nodeLevel;
@@ -440,8 +441,9 @@ void descendToTarget(const Tree& tree, SweepItemContext context, const CellRef<t
         child.position = static_cast<std::uint8_t>(childPosition(row.entries[k]));
         const DirectionTriple& d = neighbourDirections27[child.position];
         child.box = node.box.half(d);
-        descendToTarget(tree, context, child, blockBox.half(d), binder);
+        descendToTarget(tree, context, child, blockBox.half(d), setter);
     }
+    --context.nodeLevel;
 }
 
 // The geometry adaptation plan: one task per target-level cell, each
@@ -456,12 +458,10 @@ void makeAdaptationPlan(ParallelSweep<Tree>& plan, const AdaptationParameter<Tre
         std::uint16_t result = 0;
         adaptCell(t, result, state, cell, parameter.request, parameter.mask, parameter.group);
     };
-    auto binder = [&](const SweepItemContext& state, const CellRef<Index>& cell, const Box& box) {
-        plan.bindNode(cell, box, state, work);
-    };
+    SweepItemContext context = plan.bindingContext();
     CellRef<Index> root;
     root.box = tree.cube;
-    descendToTarget(tree, plan.bindingContext(), root, tree.blockCube, binder);
+    descendToTarget(tree, context, root, tree.blockCube, BlockTaskSetter{tree, plan, work, context});
     plan.prepare();
 }
 

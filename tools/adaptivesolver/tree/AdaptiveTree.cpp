@@ -580,6 +580,63 @@ void putScratch(std::vector<double>& scratch, std::uint64_t slot, const T& value
 }  // namespace
 
 template <typename I, bool B>
+template <typename T>
+void AdaptiveTree<I, B>::copySubtreeLeavesOf(T* base, const std::vector<double>& scratch, bool allLevels,
+                                             std::int16_t level, Index cell, std::uint64_t block, Index local)
+{
+    const std::int16_t low = std::max<std::int16_t>(minLevel, 0);
+    if (level >= maxLevel) {
+        // A level without cells had no scratch slots to give.
+        constexpr std::size_t width = sizeof(T) / sizeof(double);
+        const bool held = local != none && (static_cast<std::size_t>(local) + 1) * width <= scratch.size();
+        if (allLevels && level >= low) {
+            base[cell] = held ? scratchValue<T>(scratch, local) : T{};
+        }
+        return;
+    }
+    const auto& row = childLists(childPattern[cell]);
+    const Index first = local == none ? none : blockChildSlot[block][local];
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        const std::uint64_t o = childOffset(row.entries[k]);
+        const auto child = static_cast<Index>(firstChild[cell] + o);
+        const auto below = static_cast<std::int16_t>(level + 1);
+        if (below < maxLevel && below >= low) {
+            // A new cell above the finest level starts at 0, also where its
+            // run held a released cell's values.
+            base[child] = T{};
+        }
+        copySubtreeLeavesOf(base, scratch, allLevels, below, child, block,
+                            first == none ? none : static_cast<Index>(first + o));
+    }
+}
+
+template <typename I, bool B>
+void AdaptiveTree<I, B>::copySubtreeLeaves(std::size_t array, std::int16_t level, Index cell, std::uint64_t block,
+                                           Index local)
+{
+    // The plain trees have no resistivity: skip its place.
+    const std::size_t place = (!B && array >= 6) ? array + 1 : array;
+    const auto& scratch = blockScratch[block][array];
+    const auto copy = [&](auto* base, bool allLevels) {
+        if (base != nullptr) {
+            copySubtreeLeavesOf(base, scratch, allLevels, level, cell, block, local);
+        }
+    };
+    switch (place) {
+    case 2: copy(coarseScalar, false); break;
+    case 3: copy(coarseX, false); break;
+    case 4: copy(coarseY, false); break;
+    case 5: copy(coarseZ, false); break;
+    case 6: copy(resistivity, true); break;
+    case 7: copy(pressure, true); break;
+    case 8: copy(velocityX, true); break;
+    case 9: copy(velocityY, true); break;
+    case 10: copy(velocityZ, true); break;
+    default: break;
+    }
+}
+
+template <typename I, bool B>
 void AdaptiveTree<I, B>::transferBlockFields(std::size_t array, const std::array<Index, levelSlots>& oldBegin,
                                              const std::array<Index, levelSlots>& oldEnd)
 {
@@ -607,38 +664,10 @@ void AdaptiveTree<I, B>::transferBlockFields(std::size_t array, const std::array
         // New cells: the children of every grafted root, down the tree; the
         // new finest-level cells take their block scratch values.
         for (std::uint64_t b = 0; b < blockCount(); ++b) {
-            const auto& scratch = blockScratch[b][array];
-            const auto copySubtreeLeaves = [&](const auto& self, std::int16_t level, Index cell, Index slot) -> void {
-                if (level >= maxLevel) {
-                    return;
-                }
-                const auto& row = childLists(childPattern[cell]);
-                const Index firstSlot = blockChildSlot[b][slot];
-                for (std::uint64_t k = 0; k < row.count; ++k) {
-                    const std::uint64_t o = childOffset(row.entries[k]);
-                    const auto child = static_cast<Index>(firstChild[cell] + o);
-                    const bool valued = level + 1 >= static_cast<std::int16_t>(low);
-                    if (level + 1 == maxLevel) {
-                        // A level without cells had no scratch slots to give.
-                        constexpr std::size_t width = sizeof(T) / sizeof(double);
-                        const bool held = firstSlot != none && (firstSlot + o + 1) * width <= scratch.size();
-                        if (allLevels && valued) {
-                            base[child] = held ? scratchValue<T>(scratch, firstSlot + o) : T{};
-                        }
-                    } else {
-                        if (valued) {
-                            base[child] = T{};
-                        }
-                        if (firstSlot != none) {
-                            self(self, static_cast<std::int16_t>(level + 1), child, static_cast<Index>(firstSlot + o));
-                        }
-                    }
-                }
-            };
             for (std::size_t j = 0; j < blockSplitLevel[b].size(); ++j) {
                 const std::int16_t level = blockSplitLevel[b][j];
                 const Index cell = static_cast<Index>(levelBegin[static_cast<std::size_t>(level)] + blockSplitCell[b][j]);
-                copySubtreeLeaves(copySubtreeLeaves, level, cell, blockSplitSlot[b][j]);
+                copySubtreeLeaves(array, level, cell, b, blockSplitSlot[b][j]);
             }
         }
     };
@@ -654,6 +683,8 @@ void AdaptiveTree<I, B>::transferBlockFields(std::size_t array, const std::array
     case 10: move(velocityZStorage, velocityZ, true); break;
     default: break;  // Marks and kinds: the commit reallocates them.
     }
+    // An empty array's buffers go too: every array's buffer grows with each
+    // staged run once any array holds values, so kept they would only grow.
     for (auto& lists : blockScratch) {
         std::vector<double>().swap(lists[array]);
     }

@@ -219,6 +219,12 @@ public:
     // the new coarser cells 0; then the array's scratch is released.
     void transferBlockFields(std::size_t array, const std::array<Index, levelSlots>& oldBegin,
                              const std::array<Index, levelSlots>& oldEnd);
+    // The values of one grafted subtree in one value array (numbered as
+    // transferBlockFields numbers them), from the cell of the level and its
+    // slot in the block down: a finest-level cell takes its slot's value
+    // in the block's scratch of the array (0 without one), a new cell
+    // between them 0. An array without storage is left alone.
+    void copySubtreeLeaves(std::size_t array, std::int16_t level, Index cell, std::uint64_t block, Index local);
 
     // Block scratch of a new finest-level cell (slot of the block): its
     // resistivity (Brinkman trees), pressure and velocity pairs, written
@@ -243,6 +249,9 @@ private:
     // lowest level in use (at least 0) to maxLevel, each level from its
     // begin, the last one ending at its end.
     void syncLevelOffsets();
+    template <typename T>
+    void copySubtreeLeavesOf(T* base, const std::vector<double>& scratch, bool allLevels, std::int16_t level, Index cell,
+                             std::uint64_t block, Index local);
     Index structureEnd() const;
     void checkIndexRoom(std::uint64_t cells) const;
 };

@@ -606,11 +606,10 @@ ParallelSweep<Tree>& makeStencilPlan(ParallelSweep<Tree>& plan, const Operation&
         descendOctant(op, t, state, node);
     };
     return makeLayeredPlan(plan, [&](ParallelSweep<Tree>& p) {
-        auto binder = [&](const SweepItemContext& state, const Record& node, const Box& box) {
-            p.bindNode(node, box, state, work);
-        };
+        SweepItemContext context = p.bindingContext();
         Record root;
-        ParallelSweep<Tree>::descendToBlocks(p.tree(), p.bindingContext(), Record::makeRoot(root, p.tree()), p.tree().blockCube, binder);
+        ParallelSweep<Tree>::descendToBlocks(p.tree(), context, Record::makeRoot(root, p.tree()), p.tree().blockCube,
+                                             BlockTaskSetter{p.tree(), p, work, context});
     });
 }
 
@@ -697,13 +696,11 @@ struct BalancePlan : ParallelSweep<Tree> {
             // Each block's item runs one task: no two tasks write one slot.
             owner->nodeResults[state.block] = result;
         };
-        auto binder = [&](const SweepItemContext& state, const Record& node, const Box& box) {
-            this->bindNode(node, box, state, work);
-        };
-        const SweepItemContext context = this->bindingContext();
+        SweepItemContext context = this->bindingContext();
         target = context.levelLimit;
         Record root;
-        ParallelSweep<Tree>::descendToBlocks(tree, context, Record::makeRoot(root, tree), tree.blockCube, binder);
+        ParallelSweep<Tree>::descendToBlocks(tree, context, Record::makeRoot(root, tree), tree.blockCube,
+                                             BlockTaskSetter{tree, static_cast<ParallelSweep<Tree>&>(*this), work, context});
         stale = false;
     }
 

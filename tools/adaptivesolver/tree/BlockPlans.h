@@ -50,11 +50,12 @@ PlacedFaceStencilRef<typename Tree::Index>& makeChild(PlacedFaceStencilRef<typen
 }
 
 // The values of a new finest-level cell inside a larger old one, bound
-// from the kernels: fills the block scratch of the slot from the old cell's
-// stencil and the new cell's offset in it (-1, 0 or +1 per axis).
+// from the kernels (interpolateNewCell): fills the block scratch of the
+// slot from the old cell's stencil and the new cell's offset in it (-1, 0
+// or +1 per axis), reading what it needs through the context's user data.
 template <typename Tree>
 struct InterpolationContext {
-    void (*interpolate)(const void* user, Tree& tree, const SweepItemContext& state,
+    void (*interpolate)(const InterpolationContext& context, Tree& tree, const SweepItemContext& state,
                         const FaceStencil<typename Tree::Index>& old, typename Tree::Index slot,
                         const std::array<int, 3>& offset) = nullptr;
     const void* user = nullptr;
@@ -77,7 +78,7 @@ void transferNewCell(Tree& tree, SweepItemContext& state, const PlacedFaceStenci
     if (state.nodeLevel >= tree.maxLevel) {
         const bool inside = offset[0] != 0 || offset[1] != 0 || offset[2] != 0;
         if (inside && interpolation != nullptr && interpolation->interpolate != nullptr) {
-            interpolation->interpolate(interpolation->user, tree, state, old.stencil, s, offset);
+            interpolation->interpolate(*interpolation, tree, state, old.stencil, s, offset);
         } else {
             tree.copyCellValues(state.block, s, old.stencil.cell);
         }
@@ -245,13 +246,11 @@ ParallelSweep<Tree>& makeSolutionAdaptationPlan(ParallelSweep<Tree>& plan, const
             task = nullptr;
         }
         settling->nodeResults.assign(p.tree().blockCount(), 0);
-        auto binder = [&](const SweepItemContext& state, const Record& node, const Box& box) {
-            p.bindNode(node, box, state, work);
-        };
-        const SweepItemContext context = p.bindingContext();
+        SweepItemContext context = p.bindingContext();
         settling->target = context.levelLimit;
         Record root;
-        ParallelSweep<Tree>::descendToBlocks(p.tree(), context, Record::makeRoot(root, p.tree()), p.tree().blockCube, binder);
+        ParallelSweep<Tree>::descendToBlocks(p.tree(), context, Record::makeRoot(root, p.tree()), p.tree().blockCube,
+                                             BlockTaskSetter{p.tree(), p, work, context});
     };
     ParallelSweep<Tree>* owner = &plan;
     // A run after one that rebuilt cells above the target level binds
@@ -348,11 +347,11 @@ public:
             const auto work = [self](const Tree& t, SweepItemContext& state, const FaceStencil<typename Tree::Index>& node) {
                 self->runBlock(t, state, node);
             };
-            auto binder = [&](const SweepItemContext& state, const FaceStencil<typename Tree::Index>& node,
-                              const Box& box) { p.bindNode(node, box, state, work); };
+            SweepItemContext context = p.bindingContext();
             FaceStencil<typename Tree::Index> root;
             FaceStencil<typename Tree::Index>::makeRoot(root, p.tree());
-            ParallelSweep<Tree>::descendToBlocks(p.tree(), p.bindingContext(), root, p.tree().blockCube, binder);
+            ParallelSweep<Tree>::descendToBlocks(p.tree(), context, root, p.tree().blockCube,
+                                                 BlockTaskSetter{p.tree(), p, work, context});
         });
     }
 

@@ -104,12 +104,10 @@ void visitBoxLeavesInRegion(const Tree& tree, SweepItemContext& state, const Cel
 template <typename Tree, typename Work>
 void bindCellBoxes(ParallelSweep<Tree>& plan, const Work& work)
 {
-    auto binder = [&](const SweepItemContext& state, const CellRef<typename Tree::Index>& node, const Box& box) {
-        plan.bindNode(node, box, state, work);
-    };
+    SweepItemContext context = plan.bindingContext();
     CellRef<typename Tree::Index> root;
     root.box = plan.tree().cube;
-    descendToTarget(plan.tree(), plan.bindingContext(), root, plan.tree().blockCube, binder);
+    descendToTarget(plan.tree(), context, root, plan.tree().blockCube, BlockTaskSetter{plan.tree(), plan, work, context});
 }
 
 // Cross-section-weighted pressure and cross-section of the cells cut by a

@@ -415,14 +415,15 @@ void descendAndRun(const StencilStore<typename Tree::Index>& store, const Tree& 
     }
 }
 
-// The binding descent of cell-key plans: hands binder(context, key, box)
-// every node of the target level with its box, halving the box per child.
-template <typename Tree, typename Binder>
-void descendToLevel(const Tree& tree, SweepItemContext context, CellKey<typename Tree::Index> node, const Box& box,
-                    Binder& binder)
+// The binding descent of cell-key plans: hands setter(key, box) every
+// node of the target level with its box, halving the box per child; the
+// context is at the node's level then.
+template <typename Tree, typename Setter>
+void descendToLevel(const Tree& tree, SweepItemContext& context, CellKey<typename Tree::Index> node, const Box& box,
+                    Setter setter)
 {
     if (context.nodeLevel == context.levelLimit) {
-        binder(context, node, box);
+        setter(node, box);
         return;
     }
     ++context.nodeLevel;
@@ -431,17 +432,18 @@ void descendToLevel(const Tree& tree, SweepItemContext context, CellKey<typename
         const ChildLink entry = row.entries[k];
         const CellKey<typename Tree::Index> child{
             static_cast<typename Tree::Index>(tree.firstChild[node.cell] + childOffset(entry)), 0};
-        descendToLevel(tree, context, child, box.half(neighbourDirections27[childPosition(entry)]), binder);
+        descendToLevel(tree, context, child, box.half(neighbourDirections27[childPosition(entry)]), setter);
     }
+    --context.nodeLevel;
 }
 
 // The binding descent of face-stencil plans.
-template <typename Tree, typename Binder>
+template <typename Tree, typename Setter>
 void descendBuiltWithBox(const Tree& tree, SweepItemContext& context, const FaceStencil<typename Tree::Index>& node,
-                         const Box& box, Binder binder)
+                         const Box& box, Setter setter)
 {
     if (context.nodeLevel == context.levelLimit) {
-        binder(context, node, box);
+        setter(node, box);
         return;
     }
     ++context.nodeLevel;
@@ -450,7 +452,7 @@ void descendBuiltWithBox(const Tree& tree, SweepItemContext& context, const Face
     for (std::uint64_t k = 0; k < row.count; ++k) {
         const ChildLink entry = row.entries[k];
         const Box child = box.half(neighbourDirections27[childPosition(entry)]);
-        descendBuiltWithBox(tree, context, buildFaceStencil(buffer, tree, context, node, entry), child, binder);
+        descendBuiltWithBox(tree, context, buildFaceStencil(buffer, tree, context, node, entry), child, setter);
     }
     --context.nodeLevel;
 }
@@ -460,10 +462,9 @@ template <typename Tree, typename Work>
 void bindCells(ParallelSweep<Tree>& plan, const Work& work)
 {
     const Tree& tree = plan.tree();
-    auto binder = [&](const SweepItemContext& state, const CellKey<typename Tree::Index>& key, const Box& box) {
-        plan.bindNode(key, box, state, work);
-    };
-    descendToLevel(tree, plan.bindingContext(), CellKey<typename Tree::Index>{0, 0}, tree.blockCube, binder);
+    SweepItemContext context = plan.bindingContext();
+    descendToLevel(tree, context, CellKey<typename Tree::Index>{0, 0}, tree.blockCube,
+                   BlockTaskSetter{tree, plan, work, context});
     plan.bindRoot(CellKey<typename Tree::Index>{0, 0}, tree.blockCube, work);
 }
 
@@ -473,11 +474,9 @@ void bindFaceStencils(ParallelSweep<Tree>& plan, const Work& work)
 {
     const Tree& tree = plan.tree();
     SweepItemContext context = plan.bindingContext();
-    auto binder = [&](const SweepItemContext& state, const FaceStencil<typename Tree::Index>& stencil,
-                      const Box& box) { plan.bindNode(stencil, box, state, work); };
     FaceStencil<typename Tree::Index> root;
     FaceStencil<typename Tree::Index>::makeRoot(root, tree);
-    descendBuiltWithBox(tree, context, root, tree.blockCube, binder);
+    descendBuiltWithBox(tree, context, root, tree.blockCube, BlockTaskSetter{tree, plan, work, context});
     plan.bindRoot(root, tree.blockCube, work);
 }
 
@@ -660,19 +659,21 @@ void bindStencilBoxes(ParallelSweep<Tree>& plan, const Work& work)
     using Index = typename Tree::Index;
     const Tree& tree = plan.tree();
     SweepItemContext context = plan.bindingContext();
-    auto binder = [&](const SweepItemContext& state, const FaceStencil<Index>& stencil, const Box& blockBox) {
-        // The voxel box follows from the block box: a node of level L spans
-        // cube / 2^L voxels per block-box halving.
+    const BlockTaskSetter setter{tree, plan, work, context};
+    // The walk carries the stencil; the bodies take it with its voxel box,
+    // which follows from the block box: a node of level L spans cube / 2^L
+    // voxels per block-box halving.
+    const auto withBox = [&setter, &tree](const FaceStencil<Index>& stencil, const Box& blockBox) {
         Box box;
         const std::int32_t scale = tree.cube.upper[0] / tree.blockCube.upper[0];
         for (int a = 0; a < 3; ++a) {
             box.lower[a] = static_cast<std::int16_t>(blockBox.lower[a] * scale);
             box.upper[a] = static_cast<std::int16_t>(blockBox.upper[a] * scale);
         }
-        plan.bindNode(FaceStencilBoxRef<Index>{stencil, box}, blockBox, state, work);
+        setter(FaceStencilBoxRef<Index>{stencil, box}, blockBox);
     };
     FaceStencil<Index> root;
-    descendBuiltWithBox(tree, context, FaceStencil<Index>::makeRoot(root, tree), tree.blockCube, binder);
+    descendBuiltWithBox(tree, context, FaceStencil<Index>::makeRoot(root, tree), tree.blockCube, withBox);
 }
 
 }  // namespace tessaro::Ramix

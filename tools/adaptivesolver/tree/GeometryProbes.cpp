@@ -47,7 +47,7 @@ int StructureGrid::value(VoxelPoint point) const
     return k < 0 ? 1 : values[static_cast<std::size_t>(k)];
 }
 
-double FieldGrid::value(VoxelPoint point) const
+double FieldGrid::valueAt(VoxelPoint point) const
 {
     if (!boundary.wrapPoint(point)) {
         return 0.0;
@@ -78,7 +78,7 @@ bool GeometryCriterion::isOpen(const VoxelPoint& point) const
         return false;
     }
     // A NaN compares unequal to 0.0 and so counts as closed; -0.0 is open.
-    return !(field && field->value(point) != 0.0);
+    return !(field && field->valueAt(point) != 0.0);
 }
 
 bool structureVariesAlong(const StructureGrid& grid, const Box& box, int axis)
@@ -88,7 +88,7 @@ bool structureVariesAlong(const StructureGrid& grid, const Box& box, int axis)
 
 bool fieldVariesAlong(const FieldGrid& grid, const Box& box, int axis)
 {
-    return variesAlong(box, axis, [&](const VoxelPoint& p) { return grid.value(p); });
+    return variesAlong(box, axis, [&](const VoxelPoint& p) { return grid.valueAt(p); });
 }
 
 }  // namespace tessaro::Ramix

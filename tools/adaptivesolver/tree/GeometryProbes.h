@@ -32,9 +32,9 @@ struct FieldGrid {
     std::vector<float> values;
     BoundarySetup boundary;
 
-    double value(VoxelPoint point) const;
+    double valueAt(VoxelPoint point) const;
     // The value at the point and at the next voxel along the axis, that one
-    // wrapped round the field's own box; (0, 0) where value() gives 0 for a
+    // wrapped round the field's own box; (0, 0) where valueAt() gives 0 for a
     // failed wrap or a point outside the box.
     std::pair<double, double> pairAt(VoxelPoint point, int axis) const;
 };

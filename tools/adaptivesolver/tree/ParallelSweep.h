@@ -140,13 +140,15 @@ public:
 
     // The binding descent: from record down to the context's level limit,
     // handing each node there and its box in block units to a copy of the
-    // setter. The record kind picks its child maker; the walk is the same.
+    // setter, which refers to the same context: the descent raises and
+    // lowers its level, so that it is the node's level when the setter is
+    // called. The record kind picks its child maker; the walk is the same.
     template <typename Record, typename Setter>
-    static void descendToBlocks(const Tree& tree, SweepItemContext context, const Record& record,
+    static void descendToBlocks(const Tree& tree, SweepItemContext& context, const Record& record,
                                 const Box& blockBox, Setter setter)
     {
         if (context.nodeLevel == context.levelLimit) {
-            setter(context, record, blockBox);
+            setter(record, blockBox);
             return;
         }
         ++context.nodeLevel;
@@ -172,6 +174,7 @@ public:
                                 blockBox.half(neighbourDirections27[childPosition(entry)]), setter);
             }
         }
+        --context.nodeLevel;
     }
 
     // The root's task, for runs at levels coarser than the bound nodes (the
@@ -265,6 +268,29 @@ private:
     std::uint64_t rootBlock_ = 0;
     std::function<void(SweepItemContext&)> rootWork_;
 };
+
+// The setter of a plan's binding descent: the tree, the plan, the work its
+// task bodies run (which holds the operation's parameters) and the
+// descent's context, whose level is the reached node's when the setter is
+// called. Each call installs the node's bodies in its block, one per layer
+// (bindNode). The descent copies the setter at every step; the copies
+// share the four.
+template <typename Tree, typename Work>
+struct BlockTaskSetter {
+    const Tree& tree;
+    ParallelSweep<Tree>& plan;
+    const Work& parameters;
+    SweepItemContext& context;
+
+    template <typename Record>
+    void operator()(Record record, const Box& blockBox) const
+    {
+        plan.bindNode(record, blockBox, context, parameters);
+    }
+};
+
+template <typename Tree, typename Work>
+BlockTaskSetter(const Tree&, ParallelSweep<Tree>&, const Work&, SweepItemContext&) -> BlockTaskSetter<Tree, Work>;
 
 // The generic constructors: the caller's plan, constructed with its layer
 // count, is bound by the plan kind's descent, bind(plan), from its root

@@ -56,13 +56,14 @@ ShapedCellRef<Index> childShapedKey(const ShapedCellRef<Index>& parent, Index fi
             shapeTables().halved[parent.shape][childPosition(entry)]};
 }
 
-// Binding descent of shaped cell keys: binder(context, key, block box).
-template <typename Tree, typename Binder>
-void descendShapedKeys(const Tree& tree, SweepItemContext context, const ShapedCellRef<typename Tree::Index>& node,
-                       const Box& blockBox, Binder& binder)
+// Binding descent of shaped cell keys: setter(key, block box), the
+// context at the key's level.
+template <typename Tree, typename Setter>
+void descendShapedKeys(const Tree& tree, SweepItemContext& context, const ShapedCellRef<typename Tree::Index>& node,
+                       const Box& blockBox, Setter setter)
 {
     if (context.nodeLevel == context.levelLimit) {
-        binder(context, node, blockBox);
+        setter(node, blockBox);
         return;
     }
     ++context.nodeLevel;
@@ -70,8 +71,9 @@ void descendShapedKeys(const Tree& tree, SweepItemContext context, const ShapedC
     for (std::uint64_t k = 0; k < row.count; ++k) {
         const ChildLink entry = row.entries[k];
         descendShapedKeys(tree, context, childShapedKey(node, tree.firstChild[node.cell], entry),
-                          blockBox.half(neighbourDirections27[childPosition(entry)]), binder);
+                          blockBox.half(neighbourDirections27[childPosition(entry)]), setter);
     }
+    --context.nodeLevel;
 }
 
 namespace detail {
@@ -199,12 +201,10 @@ ParallelSweep<Tree>& makeMeanVelocityPlan(ParallelSweep<Tree>& plan, MeanVelocit
         owner->sumX[state.block] = sums[2];
     };
     return makeBlockPlan(plan, [&](ParallelSweep<Tree>& p) {
-        auto binder = [&](const SweepItemContext& state, const Key& node, const Box& box) {
-            p.bindNode(node, box, state, work);
-        };
+        SweepItemContext context = p.bindingContext();
         Key root;
         Key::makeRoot(root, p.tree());
-        descendShapedKeys(p.tree(), p.bindingContext(), root, p.tree().blockCube, binder);
+        descendShapedKeys(p.tree(), context, root, p.tree().blockCube, BlockTaskSetter{p.tree(), p, work, context});
         p.bindRoot(root, p.tree().blockCube, work);
     });
 }

@@ -319,6 +319,59 @@ TYPED_TEST(NewCellInterpolationTest, QuadraticFieldsAcrossSameSizeCoarserAndFine
     }
 }
 
+// The new-cell kernel bound in the interpolation context writes the new
+// cell's values into its block's scratch at the new cell's slot, its
+// scheme entry there zero: at offset (0, 0, 0) exactly the old cell's
+// values, elsewhere the interpolation of the values at that place.
+TYPED_TEST(NewCellInterpolationTest, KernelWritesTheNewCellsValuesIntoItsBlockScratch)
+{
+    using Tree = TypeParam;
+    using Index = typename Tree::Index;
+    testing::GradedTree<Tree> g("<domain>(0,0,0)(8,8,8)</domain><levels>1</levels><threads>2</threads>"
+                                "<(-1,0,0)>NoSlip</(-1,0,0)><(1,0,0)>NoSlip</(1,0,0)>",
+                                [](int) { return 2; });
+    Tree& tree = *g.tree;
+    const Parabolas f{4.0, {true, true, true}};
+    const std::vector<LiveCell> cells = g.finest();
+    for (const LiveCell& c : cells) {
+        sampleFields(tree, c, f);
+    }
+    const TermsHolder terms{g.interpolation.get(), nullptr};
+    const InterpolationContext<Tree> context = newCellInterpolation<Tree>(terms);
+    ASSERT_EQ(context.interpolate, &interpolateNewCell<Tree>);
+    SweepItemContext state;
+    state.nodeLevel = state.levelLimit = tree.maxLevel;
+    state.block = 0;
+    for (auto& scratch : tree.blockScratch[0]) {
+        scratch.assign(8, 5.0);
+    }
+    const LiveCell& c = cells[5];
+    const auto& s = g.store.at(static_cast<Index>(c.index));
+    constexpr std::size_t p = Tree::brinkman ? 7 : 6;
+    const auto scratchPair = [&](std::size_t k, std::size_t slot) {
+        return CellPair{tree.blockScratch[0][k][2 * slot], tree.blockScratch[0][k][2 * slot + 1]};
+    };
+    context.interpolate(context, tree, state, s, Index{2}, {0, 0, 0});
+    EXPECT_EQ(tree.blockScratch[0][1][2], 0.0);
+    EXPECT_EQ(tree.blockScratch[0][1][1], 5.0);
+    EXPECT_EQ(tree.blockScratch[0][p][2], tree.pressure[c.index]);
+    EXPECT_EQ(scratchPair(p + 1, 2), tree.velocityX[c.index]);
+    EXPECT_EQ(scratchPair(p + 2, 2), tree.velocityY[c.index]);
+    EXPECT_EQ(scratchPair(p + 3, 2), tree.velocityZ[c.index]);
+    if constexpr (Tree::brinkman) {
+        EXPECT_EQ(tree.blockScratch[0][6][2], tree.resistivity[c.index]);
+    }
+    context.interpolate(context, tree, state, s, Index{3}, {1, -1, 0});
+    NewCellValues column;
+    interpolateChildValues(tree, terms, state, s, {1, -1, 0}, column);
+    EXPECT_EQ(tree.blockScratch[0][1][3], 0.0);
+    EXPECT_EQ(tree.blockScratch[0][p][3], column.pressure);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(scratchPair(p + 1 + k, 3), column.velocity[k]) << k;
+    }
+    EXPECT_EQ(tree.blockScratch[0][p][2], tree.pressure[c.index]) << "the other slot is left";
+}
+
 // A regular 8^3 tree with two coarser levels, walls on both y faces,
 // classified the way the driver does it, with the Stokes matrices, the
 // stencils of every level and the value arrays.

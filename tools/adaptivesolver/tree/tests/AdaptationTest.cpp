@@ -500,7 +500,7 @@ TEST(AdaptationTest, FaceStencilNeighboursCoverTheFacesOfPartlySplitCells)
     for (std::int16_t level = 1; level <= tree->maxLevel; ++level) {
         SweepItemContext context;
         context.levelLimit = level;
-        auto check = [&](const SweepItemContext&, const FaceStencil<std::uint32_t>& stencil, const Box& box) {
+        auto check = [&](const FaceStencil<std::uint32_t>& stencil, const Box& box) {
             ASSERT_EQ(boxes.at(stencil.cell), box);
             for (int f = 0; f < 6; ++f) {
                 const auto n = stencil.neighbours[static_cast<std::size_t>(f)];

@@ -194,6 +194,66 @@ TYPED_TEST(AdaptiveTreeTest, CommitEdgeCases)
     EXPECT_EQ(tree->nodeCount(), 1u);
 }
 
+// The values of a grafted subtree in one array: below the root each new
+// cell above the finest level is 0 and each finest-level cell takes its
+// slot's value in the block's scratch of the array (0 where the scratch
+// holds none); a root on the finest level takes its own slot's value; a
+// lower-levels array writes no finest-level cell.
+TYPED_TEST(AdaptiveTreeTest, CopySubtreeLeavesTakesTheFinestValuesFromTheBlockScratch)
+{
+    using Index = typename TypeParam::Index;
+    const auto tree = makeTree<TypeParam>("<domain>(0,0,0)(8,8,8)</domain><levels>2</levels>");
+    while (refineLeaves(*tree)) {
+    }
+    tree->allocate(CellArraySet::value);
+    ASSERT_EQ(tree->maxLevel, 3);
+    ASSERT_EQ(tree->minLevel, 1);
+    const std::size_t p = TypeParam::brinkman ? 7 : 6;
+    const Index root = tree->levelBegin[1] + 3;
+    auto& childSlots = tree->blockChildSlot[0];
+    childSlots.assign(9, 0);
+    childSlots[0] = 1;
+    for (std::size_t o = 0; o < 8; ++o) {
+        childSlots[1 + o] = static_cast<Index>(9 + 8 * o);
+    }
+    auto& scratch = tree->blockScratch[0][p];
+    scratch.resize(71);
+    for (std::size_t k = 0; k < scratch.size(); ++k) {
+        scratch[k] = 100.0 + static_cast<double>(k);
+    }
+    const auto& row = childLists(tree->childPattern[root]);
+    ASSERT_EQ(row.count, 8u);
+    std::fill(tree->pressureStorage.begin(), tree->pressureStorage.end(), -1.0);
+    std::fill(tree->coarseScalarStorage.begin(), tree->coarseScalarStorage.end(), -1.0);
+    tree->copySubtreeLeaves(p, 1, root, 0, 0);
+    EXPECT_EQ(tree->pressure[root], -1.0);
+    int finest = 0;
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        const std::uint64_t o = childOffset(row.entries[k]);
+        const Index child = static_cast<Index>(tree->firstChild[root] + o);
+        EXPECT_EQ(tree->pressure[child], 0.0) << o;
+        const auto& below = childLists(tree->childPattern[child]);
+        for (std::uint64_t m = 0; m < below.count; ++m) {
+            const std::uint64_t o2 = childOffset(below.entries[m]);
+            const std::uint64_t slot = 9 + 8 * o + o2;
+            EXPECT_EQ(tree->pressure[tree->firstChild[child] + o2], slot < 71 ? 100.0 + static_cast<double>(slot) : 0.0)
+                << o << " " << o2;
+            ++finest;
+        }
+    }
+    EXPECT_EQ(finest, 64);
+    const Index leaf = tree->levelBegin[3] + 5;
+    tree->copySubtreeLeaves(p, 3, leaf, 0, 4);
+    EXPECT_EQ(tree->pressure[leaf], 104.0);
+
+    tree->blockScratch[0][2] = scratch;
+    tree->copySubtreeLeaves(2, 1, root, 0, 0);
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        EXPECT_EQ(tree->coarseScalar[tree->firstChild[root] + childOffset(row.entries[k])], 0.0);
+    }
+    EXPECT_EQ(tree->coarseScalarStorage.size(), tree->levelEnd[2] - tree->levelBegin[1]);
+}
+
 TYPED_TEST(AdaptiveTreeTest, RandomCyclesKeepTheTreeSound)
 {
     using Index = typename TypeParam::Index;

@@ -80,8 +80,8 @@ TEST(BlockSumPlanTest, StencilRecordsCarryPlaceAndBox)
         using Record = PlacedFaceStencilRef<std::uint32_t>;
         Record root;
         ParallelSweep<std::remove_reference_t<decltype(*tree)>>::descendToBlocks(*tree, context, Record::makeRoot(root, *tree), tree->cube,
-                              [&](const SweepItemContext& state, const Record& r, const Box&) {
-                                  EXPECT_EQ(state.nodeLevel, level);
+                              [&](const Record& r, const Box&) {
+                                  EXPECT_EQ(context.nodeLevel, level);
                                   EXPECT_EQ(r.box, boxes.at(r.stencil.cell));
                                   if (level > 0) {
                                       const DirectionTriple& d = neighbourDirections27[r.position];

@@ -66,10 +66,12 @@ TEST(GeometryProbesTest, StructureValuesBeyondTheFacesAndOutsideTheGrid)
     FieldGrid field{fromString<Box>("(0,0,0)(8,8,4)"), std::vector<float>(256, 0.0f), boundary("Periodic", "Periodic")};
     field.values[0] = -0.0f;
     field.values[1] = std::numeric_limits<float>::quiet_NaN();
+    field.values[2] = 3.5f;
     criterion.field = field;
     EXPECT_TRUE(criterion.isOpen({0, 0, 0})) << "-0.0 is open";
     EXPECT_FALSE(criterion.isOpen({0, 0, 1})) << "NaN is closed";
-    EXPECT_EQ(field.value({0, 0, 5}), 0.0) << "outside the field box";
+    EXPECT_EQ(field.valueAt({0, 0, 5}), 0.0) << "outside the field box";
+    EXPECT_EQ(field.valueAt({8, 0, 2}), 3.5) << "the wrapped voxel across a periodic side";
 }
 
 // Pairs of a field numbered by its own index: the second value is the next

@@ -289,6 +289,59 @@ TEST(ParallelSweepTest, ABoundTaskRunsItsNodeWithTheContextOfItsItem)
     EXPECT_FALSE(seen.flag);
 }
 
+// The setter of a binding descent refers to the descent's context, which
+// is at the reached node's level when the setter is called; it puts the
+// node's bodies into its block's item of every layer (b + B j) and
+// replaces what an earlier node left there, the other items unchanged.
+TEST(ParallelSweepTest, BlockTaskSetterBindsEachReachedNodeInEveryLayerOfItsBlock)
+{
+    using Key = CellKey<std::uint32_t>;
+    auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(64,64,64)</domain><threads>4</threads>");
+    refineLeaves(*tree);
+    refineLeaves(*tree);
+    ParallelSweep<NarrowTree> plan(*tree, 2);
+    const std::uint64_t blocks = tree->blockCount();
+    Key seen{};
+    SweepItemContext seenContext;
+    auto work = [&](const NarrowTree&, SweepItemContext& context, const Key& node) {
+        seen = node;
+        seenContext = context;
+    };
+    SweepItemContext context = plan.bindingContext();
+    ASSERT_EQ(context.levelLimit, 2);
+    ASSERT_EQ(tree->levelCount[2], blocks);
+    const BlockTaskSetter setter{*tree, plan, work, context};
+    descendToLevel(*tree, context, Key{0, 0}, tree->blockCube, setter);
+    EXPECT_EQ(context.nodeLevel, 0);
+    std::set<std::uint32_t> cells;
+    for (std::uint64_t item = 0; item < plan.size(); ++item) {
+        ASSERT_TRUE(static_cast<bool>(plan.tasks[item])) << item;
+        plan.tasks[item]();
+        EXPECT_EQ(seenContext.block, item % blocks) << item;
+        EXPECT_EQ(seenContext.nodeLevel, 2) << item;
+        cells.insert(seen.cell);
+    }
+    EXPECT_EQ(cells.size(), blocks);
+
+    // The block at the grid's upper corner: b = B - 1, items B - 1 and 2B - 1.
+    Box last = tree->blockGrid;
+    for (int a = 0; a < 3; ++a) {
+        last.lower[a] = static_cast<std::int16_t>(last.upper[a] - 1);
+    }
+    plan.tasks[0]();
+    const std::uint32_t first = seen.cell;
+    context.nodeLevel = 3;
+    setter(Key{5, 0}, last);
+    for (const std::uint64_t item : {blocks - 1, 2 * blocks - 1}) {
+        plan.tasks[item]();
+        EXPECT_EQ(seen.cell, 5u) << item;
+        EXPECT_EQ(seenContext.nodeLevel, 3) << item;
+        EXPECT_EQ(seenContext.block, blocks - 1) << item;
+    }
+    plan.tasks[0]();
+    EXPECT_EQ(seen.cell, first);
+}
+
 TEST(ParallelSweepTest, LayeredConstructorBindsEveryLayerOfEachNodesBlock)
 {
     auto tree = adaptedTree<NarrowTree>(4);
