@@ -202,10 +202,9 @@ int Renderer2D::statusBarHeight() const
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return 0;
-    const StatusBar2D& s = m_statusBar;
-    const bool shown = s.shown.value() && (s.userInfoShown.value() || s.dateInfoShown.value() || s.directionInfoShown.value()
-                       || s.depthInfoShown.value() || s.structureTitleShown.value());
-    return shown && imageWidth() > 99 ? 70 : 0;
+    // With every switch off the strip still carries the slice number, the
+    // product text and the scale bar.
+    return m_statusBar.shown.value() && imageWidth() > 99 ? 70 : 0;
 }
 
 bool Renderer2D::colorBarFits()
