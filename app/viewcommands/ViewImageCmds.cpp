@@ -256,6 +256,19 @@ bool Set2dViewStatus::run()
     return true;
 }
 
+std::unique_ptr<ViewHost::Snapshot> get2dRenderModel()
+{
+    ViewHost* host = ViewHost::instance();
+    if (!host)
+        return nullptr;
+    SettingsMap state;
+    host->writeViewState(false, state, false);
+    state.resetPrefix();
+    std::unique_ptr<ViewHost::Snapshot> model = host->make2dSnapshot();
+    model->read(state, PresentRelease);
+    return model;
+}
+
 bool Set3dViewStatus::readParameters(SettingsMap& map)
 {
     isosurfaceShown = map.getBool(QLatin1String(isosurfaceShownKey), false);

@@ -1690,7 +1690,10 @@ bool MainWnd::saveImageAs()
         if (name.isEmpty())
             return false;
         Set2dViewStatus status;
-        putUnder(status.getName(), [](SettingsMap& map) { Renderer2D::instance().write(map); });
+        putUnder(status.getName(), [](SettingsMap& map) {
+            if (const std::unique_ptr<ViewHost::Snapshot> model = get2dRenderModel())
+                model->write(map);
+        });
         runInGui(status, true, QString());
         Save2dImageCmd save;
         putUnder(save.getName(), [&name](SettingsMap& map) { map.put(QStringLiteral("FileName"), name); });
