@@ -1,8 +1,8 @@
 #include "view/host/AppViewHost.h"
 
+#include "app/commands/Cmd.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
-#include "gui/windowhost/RunInGui.h"
 #include "gui/windowhost/WindowHost.h"
 #include "view/controls/ViewControl2D.h"
 #include "view/controls/ViewControl3D.h"
@@ -282,7 +282,7 @@ void AppViewHost::setMaterialVisible(int material, bool visible)
 
 void AppViewHost::runAsDialog(Cmd& cmd)
 {
-    runInGui(cmd, true, QString());
+    Cmd::runInGui(cmd, true, QString());
 }
 
 bool AppViewHost::particleShadersAvailable()
