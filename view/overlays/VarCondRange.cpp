@@ -96,10 +96,10 @@ bool VarCondRange<T>::runCheck(const VarCheck<T>& check, QString& message) const
 }
 
 template <typename T>
-bool VarCondRange<T>::checkValue(QString& message) { return runCheck(m_valueCheck, message); }
+bool VarCondRange<T>::checkParameters(QString& message) { return runCheck(m_valueCheck, message); }
 
 template <typename T>
-bool VarCondRange<T>::checkCondition(QString& message) { return runCheck(m_conditionCheck, message); }
+bool VarCondRange<T>::checkPreconditions(QString& message) { return runCheck(m_conditionCheck, message); }
 
 template <typename T>
 VarBase* VarCondRange<T>::clone() const
@@ -110,7 +110,7 @@ VarBase* VarCondRange<T>::clone() const
 }
 
 template <typename T>
-void VarCondRange<T>::copyFrom(const VarBase& other)
+void VarCondRange<T>::assign(const VarBase& other)
 {
     const auto* range = dynamic_cast<const VarCondRange<T>*>(&other);
     if (!range)

@@ -39,10 +39,10 @@ public:
 
     void write(SettingsMap& map) override;
     void read(SettingsMap& map, int version) override;
-    bool checkValue(QString& message) override;
-    bool checkCondition(QString& message) override;
+    bool checkParameters(QString& message) override;
+    bool checkPreconditions(QString& message) override;
     VarBase* clone() const override;
-    void copyFrom(const VarBase& other) override;
+    void assign(const VarBase& other) override;
 
 private:
     bool runCheck(const VarCheck<T>& check, QString& message) const;

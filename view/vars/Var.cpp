@@ -7,7 +7,7 @@ namespace tessaro {
 void attachToGroup(VarBase* variable, Vars* parent)
 {
     if (parent)
-        parent->addChild(variable);
+        parent->add(variable);
 }
 
 VarCheck<int> rangeCheck(int min, int max)
@@ -56,7 +56,7 @@ void VarBool::read(SettingsMap& map, int) { set(map.getBool(name(), false)); }
 
 VarBase* VarBool::clone() const { return new VarBool(name(), m_value); }
 
-void VarBool::copyFrom(const VarBase& other)
+void VarBool::assign(const VarBase& other)
 {
     if (const auto* same = dynamic_cast<const VarBool*>(&other); same && same->name() == name())
         set(same->m_value);
@@ -85,7 +85,7 @@ void VarString::read(SettingsMap& map, int) { set(map.getString(name(), QString(
 
 VarBase* VarString::clone() const { return new VarString(name(), m_value); }
 
-void VarString::copyFrom(const VarBase& other)
+void VarString::assign(const VarBase& other)
 {
     if (const auto* same = dynamic_cast<const VarString*>(&other); same && same->name() == name())
         set(same->m_value);
@@ -148,19 +148,19 @@ void VarVector::read(SettingsMap& map, int)
     set(std::vector<int>(values.begin(), values.end()));
 }
 
-bool VarVector::checkValue(QString& message)
+bool VarVector::checkParameters(QString& message)
 {
     return checkEachElement(name(), m_value, m_check, message);
 }
 
-bool VarVector::checkCondition(QString& message)
+bool VarVector::checkPreconditions(QString& message)
 {
     return checkEachElement(name(), m_value, m_condition, message);
 }
 
 VarBase* VarVector::clone() const { return new VarVector(name(), m_value); }
 
-void VarVector::copyFrom(const VarBase& other)
+void VarVector::assign(const VarBase& other)
 {
     if (const auto* same = dynamic_cast<const VarVector*>(&other); same && same->name() == name())
         set(same->m_value);

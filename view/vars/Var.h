@@ -70,14 +70,14 @@ public:
         else
             set(static_cast<double>(map.getDouble(name(), 0.0)));
     }
-    bool checkValue(QString& message) override { return !m_check || m_check(name(), m_value, message); }
-    bool checkCondition(QString& message) override
+    bool checkParameters(QString& message) override { return !m_check || m_check(name(), m_value, message); }
+    bool checkPreconditions(QString& message) override
     {
         return !m_condition || m_condition(name(), m_value, message);
     }
     void setConditionCheck(VarCheck<T> check) { m_condition = std::move(check); }
     VarBase* clone() const override { return new Var<T>(name(), m_value); }
-    void copyFrom(const VarBase& other) override
+    void assign(const VarBase& other) override
     {
         if (const auto* same = dynamic_cast<const Var<T>*>(&other); same && same->name() == name())
             set(same->m_value);
@@ -122,7 +122,7 @@ public:
     void write(SettingsMap& map) override;
     void read(SettingsMap& map, int version) override;
     VarBase* clone() const override;
-    void copyFrom(const VarBase& other) override;
+    void assign(const VarBase& other) override;
 
 private:
     bool m_value;
@@ -153,7 +153,7 @@ public:
     void write(SettingsMap& map) override;
     void read(SettingsMap& map, int version) override;
     VarBase* clone() const override;
-    void copyFrom(const VarBase& other) override;
+    void assign(const VarBase& other) override;
 
 protected:
     QString m_value;
@@ -174,12 +174,12 @@ public:
     void set(int index, int value) override;
     void write(SettingsMap& map) override;
     void read(SettingsMap& map, int version) override;
-    bool checkValue(QString& message) override;
-    bool checkCondition(QString& message) override;
+    bool checkParameters(QString& message) override;
+    bool checkPreconditions(QString& message) override;
     void setCheck(VarCheck<int> check) { m_check = std::move(check); }
     void setConditionCheck(VarCheck<int> check) { m_condition = std::move(check); }
     VarBase* clone() const override;
-    void copyFrom(const VarBase& other) override;
+    void assign(const VarBase& other) override;
 
 private:
     std::vector<int> m_value;

@@ -84,19 +84,19 @@ TEST(VarsTest, ChecksNameTheVariableAndTheFailingElement)
 {
     Var<int> align(QStringLiteral("Align"), 4, rangeCheck(0, 3));
     QString message;
-    EXPECT_FALSE(align.checkValue(message));
+    EXPECT_FALSE(align.checkParameters(message));
     EXPECT_EQ(message, QStringLiteral("Align = 4 but must be between 0 and 3!"));
 
     VarVector colour(QStringLiteral("Color"), {0, 300, 0});
     colour.setCheck(rangeCheck(0, 255));
-    EXPECT_FALSE(colour.checkValue(message));
+    EXPECT_FALSE(colour.checkParameters(message));
     EXPECT_EQ(message, QStringLiteral("Color[1] = 300 but must be between 0 and 255!"));
 
     // The precondition check walks the elements the same way.
     QString condition;
-    EXPECT_TRUE(colour.checkCondition(condition));
+    EXPECT_TRUE(colour.checkPreconditions(condition));
     colour.setConditionCheck(rangeCheck(0, 100));
-    EXPECT_FALSE(colour.checkCondition(condition));
+    EXPECT_FALSE(colour.checkPreconditions(condition));
     EXPECT_EQ(condition, QStringLiteral("Color[1] = 300 but must be between 0 and 100!"));
 }
 
@@ -105,10 +105,10 @@ TEST(VarsTest, CopyFromNeedsTheSameClassAndName)
     Var<int> a(QStringLiteral("A"), 1);
     Var<int> otherName(QStringLiteral("B"), 5);
     Var<double> otherClass(QStringLiteral("A"), 7.0);
-    a.copyFrom(otherName);
-    a.copyFrom(otherClass);
+    a.assign(otherName);
+    a.assign(otherClass);
     EXPECT_EQ(a.value(), 1);
-    a.copyFrom(Var<int>(QStringLiteral("A"), 9));
+    a.assign(Var<int>(QStringLiteral("A"), 9));
     EXPECT_EQ(a.value(), 9);
 }
 

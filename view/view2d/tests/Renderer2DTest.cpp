@@ -104,7 +104,7 @@ TEST_F(Renderer2DTest, DirectionZoomAndSliceRangeFollowTheStructure)
     Renderer2DState& state = Renderer2D::instance().state();
     state.slice.set(1000);
     QString message;
-    EXPECT_TRUE(state.slice.checkCondition(message));
+    EXPECT_TRUE(state.slice.checkPreconditions(message));
 
     makeStructure(100, 50, 20);
     state.direction.set(1);
@@ -112,7 +112,7 @@ TEST_F(Renderer2DTest, DirectionZoomAndSliceRangeFollowTheStructure)
     EXPECT_EQ(r.imageWidth(), 100);
     EXPECT_EQ(r.imageHeight(), 20);
     state.slice.set(51);
-    EXPECT_FALSE(state.slice.checkCondition(message));
+    EXPECT_FALSE(state.slice.checkPreconditions(message));
     EXPECT_EQ(message, QStringLiteral("Slice = 51 but must be between 1 and 50!"));
 
     state.direction.set(2);

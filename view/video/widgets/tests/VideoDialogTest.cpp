@@ -153,8 +153,8 @@ public:
     public:
         void read(SettingsMap& map, int) override { state = *map.makeSubMap(); }
         void write(SettingsMap& map) override { map.merge(&state); }
-        bool checkCondition(QString&) override { return true; }
-        bool checkValue(QString&) override { return true; }
+        bool checkPreconditions(QString&) override { return true; }
+        bool checkParameters(QString&) override { return true; }
         SettingsMap state;
     };
     std::unique_ptr<Snapshot> make3dSnapshot() override { return std::make_unique<State>(); }
