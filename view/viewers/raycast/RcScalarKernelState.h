@@ -22,7 +22,7 @@ public:
     VarBool transparency;
     VarBool interpolate;
     Var<int> numberOfLines;
-    VarVector materialIDs;
+    VarVector<int> materialIDs;
 
     TVFColorSettings& colorSettings() { return m_colorSettings; }
     // Both the colour and the clip field name loaded one-component fields
