@@ -5,22 +5,23 @@
 namespace tessaro {
 
 template <typename T>
-VarCondRange<T>::VarCondRange(const QString& name)
-    : VarBase(name)
+VarCondRange<T>::VarCondRange()
+    : VarBase(QString())
 {
 }
 
 template <typename T>
 VarCondRange<T>::VarCondRange(const QString& name, T lo, T hi, T min, T max, bool use, Vars* parent)
-    : VarBase(name)
+    : VarBase(QString())
 {
-    init(lo, hi, min, max, use, {}, {}, parent);
+    init(name, lo, hi, min, max, use, {}, {}, parent);
 }
 
 template <typename T>
-void VarCondRange<T>::init(T lo, T hi, T min, T max, bool use, VarCheck<T> valueCheck,
+void VarCondRange<T>::init(const QString& name, T lo, T hi, T min, T max, bool use, VarCheck<T> valueCheck,
                            VarCheck<T> conditionCheck, Vars* parent)
 {
+    setName(name);
     m_lo = lo;
     m_hi = hi;
     m_min = min;
@@ -104,9 +105,7 @@ bool VarCondRange<T>::checkPreconditions(QString& message) { return runCheck(m_c
 template <typename T>
 VarBase* VarCondRange<T>::clone() const
 {
-    auto* copy = new VarCondRange<T>(name());
-    copy->init(m_lo, m_hi, m_min, m_max, m_use, {}, {}, nullptr);
-    return copy;
+    return new VarCondRange<T>(name(), m_lo, m_hi, m_min, m_max, m_use);
 }
 
 template <typename T>

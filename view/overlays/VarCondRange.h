@@ -15,12 +15,13 @@ template <typename T>
 class VarCondRange : public VarBase
 {
 public:
-    // No checks, all numbers 0, switched off; init gives the values.
-    explicit VarCondRange(const QString& name);
+    // Nameless, no checks, all numbers 0, switched off; init gives the
+    // name and the values.
+    VarCondRange();
     VarCondRange(const QString& name, T lo, T hi, T min, T max, bool use, Vars* parent = nullptr);
 
-    void init(T lo, T hi, T min, T max, bool use, VarCheck<T> valueCheck, VarCheck<T> conditionCheck,
-              Vars* parent);
+    void init(const QString& name, T lo, T hi, T min, T max, bool use, VarCheck<T> valueCheck,
+              VarCheck<T> conditionCheck, Vars* parent);
 
     T lo() const { return m_lo; }
     T hi() const { return m_hi; }

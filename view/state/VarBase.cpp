@@ -10,6 +10,12 @@ VarBase::VarBase(const QString& name)
 
 VarBase::~VarBase() = default;
 
+void VarBase::setName(const QString& name)
+{
+    m_name = name;
+    setObjectName(name);
+}
+
 bool VarBase::checkPreconditions(QString&) { return true; }
 bool VarBase::checkParameters(QString&) { return true; }
 

@@ -57,6 +57,11 @@ signals:
     void changed(std::vector<double> value);
     void changed(int index, int value);
 
+protected:
+    // For kinds built in two steps (a nameless construction, then an init
+    // that names them); nothing renames a variable once it is in use.
+    void setName(const QString& name);
+
 private:
     QString m_name;
 };

@@ -302,6 +302,40 @@ TEST(VarCondRangeTest, SwitchedOffRangeAnnouncesItsLimitsAndKeepsItsPair)
     EXPECT_EQ(other.max(), 10);
 }
 
+// Built in two steps: nameless and empty, then named, valued, checked and
+// made a member of its group by init.
+TEST(VarCondRangeTest, InitNamesAndJoinsARangeBuiltWithoutName)
+{
+    VarCondRange<int> range;
+    EXPECT_TRUE(range.name().isEmpty());
+    EXPECT_EQ(range.useKey(), QStringLiteral("Use"));
+    EXPECT_FALSE(range.isUsed());
+    EXPECT_EQ(std::vector<int>({range.lo(), range.hi(), range.min(), range.max()}), std::vector<int>(4, 0));
+
+    Vars group(QStringLiteral("Group"));
+    int groupChanged = 0;
+    QObject::connect(&group, qOverload<>(&VarBase::changed), [&groupChanged] { ++groupChanged; });
+    const VarCheck<int> belowSix = [](const QString& name, const int& value, QString& message) {
+        message = name + QStringLiteral(" = ") + QString::number(value);
+        return value < 6;
+    };
+    range.init(QStringLiteral("ClippingX"), 2, 7, 0, 10, true, belowSix, {}, &group);
+    EXPECT_EQ(range.name(), QStringLiteral("ClippingX"));
+    EXPECT_EQ(range.useKey(), QStringLiteral("UseClippingX"));
+    ASSERT_EQ(group.children().size(), 1u);
+    EXPECT_EQ(group.children()[0], &range);
+    QString message;
+    EXPECT_TRUE(range.checkPreconditions(message));
+    EXPECT_FALSE(range.checkParameters(message));
+    EXPECT_EQ(message, QStringLiteral("ClippingX:right = 7"));
+    range.set(3, 4);
+    EXPECT_EQ(groupChanged, 1);
+    SettingsMap map;
+    group.write(map);
+    EXPECT_EQ(map.getString(QStringLiteral("Group:UseClippingX")), QStringLiteral("true"));
+    EXPECT_EQ(map.getIntVector(QStringLiteral("Group:ClippingX")), (std::vector<std::int32_t>{3, 4}));
+}
+
 TEST(Logo2DTest, CornerAndSizeKeepTheStripFree)
 {
     QImage picture(60, 30, QImage::Format_RGB32);  // 2:1
