@@ -67,6 +67,15 @@ public:
 
     bool prepare(bool askBackup);
     bool execute();
+    // The dialog executor of window mode: prepares the command, then records
+    // it (execute false) or executes it (execute true), opens a written
+    // result file and reports every failure in a critical box titled with the
+    // command's module. A non-empty module word (the panel's, "Hydrelo" for
+    // the flow panel) shows that module's start page in the main window while
+    // the command runs; the window's load and save entries pass an empty one.
+    // True when recorded or run successfully. It is defined with the window
+    // host, which programs without a window do not link.
+    static bool runInGui(Cmd& cmd, bool execute, const QString& module = QString());
     bool readSettings(bool record);
     bool extractParameters();
     bool preCheck(SettingsMap& map, int level);

@@ -37,7 +37,6 @@
 #include "gui/mainwindow/MainWnd.h"
 #include "core/startup/FileDialogs.h"
 #include "view/viewers/colormaps/editor/InstallColorDialog.h"
-#include "gui/windowhost/RunInGui.h"
 #include "modules/materialdb/dialogs/DataBaseDlg.h"
 #include "modules/materialdb/dialogs/SetAllFluidsDialog.h"
 #include "gui/mainwindow/UpdateCheck.h"
@@ -512,7 +511,7 @@ int runApplication(int argc, char** argv)
     std::unique_ptr<SessionMacro> session;
     if (options.gui) {
         session = std::make_unique<SessionMacro>();
-        session->setCommandRunner([](Cmd& cmd) { return runInGui(cmd, true, QString()); });
+        session->setCommandRunner([](Cmd& cmd) { return Cmd::runInGui(cmd, true, QString()); });
         if (MainWnd* window = MainWnd::instance()) {
             connectSessionActions(*window, *session);
             connectMacroActions(*window);

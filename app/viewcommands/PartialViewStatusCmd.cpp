@@ -65,7 +65,7 @@ bool PartialViewStatusCmd::checkParameters()
     m_model->read(state, getRelease());
     if (invalid)
         return false;
-    return m_model->checkValue(m_errorMessage);
+    return m_model->checkParameters(m_errorMessage);
 }
 
 bool PartialViewStatusCmd::checkPreconditions()
@@ -74,9 +74,9 @@ bool PartialViewStatusCmd::checkPreconditions()
     if (!overlay(state))
         return false;
     m_model->read(state, getRelease());
-    if (!m_model->checkCondition(m_errorMessage))
+    if (!m_model->checkPreconditions(m_errorMessage))
         return false;
-    return m_threeD || m_model->checkValue(m_errorMessage);
+    return m_threeD || m_model->checkParameters(m_errorMessage);
 }
 
 bool PartialViewStatusCmd::run()

@@ -32,8 +32,8 @@ public:
         virtual void write(SettingsMap& map) = 0;
         // False with the text of the first value that does not fit the
         // structure in memory, or that is out of its range.
-        virtual bool checkCondition(QString& message) = 0;
-        virtual bool checkValue(QString& message) = 0;
+        virtual bool checkPreconditions(QString& message) = 0;
+        virtual bool checkParameters(QString& message) = 0;
     };
 
     virtual ~ViewHost() = default;

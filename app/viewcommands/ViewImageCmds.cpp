@@ -235,12 +235,12 @@ bool Set2dViewStatus::writeParameters(SettingsMap& map)
 
 bool Set2dViewStatus::checkPreconditions()
 {
-    return ensureSnapshot(model, false, m_errorMessage) && model->checkCondition(m_errorMessage);
+    return ensureSnapshot(model, false, m_errorMessage) && model->checkPreconditions(m_errorMessage);
 }
 
 bool Set2dViewStatus::checkParameters()
 {
-    return ensureSnapshot(model, false, m_errorMessage) && model->checkValue(m_errorMessage);
+    return ensureSnapshot(model, false, m_errorMessage) && model->checkParameters(m_errorMessage);
 }
 
 bool Set2dViewStatus::run()
@@ -254,6 +254,19 @@ bool Set2dViewStatus::run()
     ViewHost::instance()->apply2dState(state, lowerThreshold, upperThreshold);
     switchView(false);
     return true;
+}
+
+std::unique_ptr<ViewHost::Snapshot> get2dRenderModel()
+{
+    ViewHost* host = ViewHost::instance();
+    if (!host)
+        return nullptr;
+    SettingsMap state;
+    host->writeViewState(false, state, false);
+    state.resetPrefix();
+    std::unique_ptr<ViewHost::Snapshot> model = host->make2dSnapshot();
+    model->read(state, PresentRelease);
+    return model;
 }
 
 bool Set3dViewStatus::readParameters(SettingsMap& map)
@@ -284,12 +297,12 @@ bool Set3dViewStatus::writeParameters(SettingsMap& map)
 
 bool Set3dViewStatus::checkPreconditions()
 {
-    return ensureSnapshot(model, true, m_errorMessage) && model->checkCondition(m_errorMessage);
+    return ensureSnapshot(model, true, m_errorMessage) && model->checkPreconditions(m_errorMessage);
 }
 
 bool Set3dViewStatus::checkParameters()
 {
-    return ensureSnapshot(model, true, m_errorMessage) && model->checkValue(m_errorMessage);
+    return ensureSnapshot(model, true, m_errorMessage) && model->checkParameters(m_errorMessage);
 }
 
 bool Set3dViewStatus::run()

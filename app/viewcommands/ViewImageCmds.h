@@ -74,6 +74,10 @@ public:
     double upperThreshold = 0.0;
 };
 
+// The current state of the 2D view as a snapshot of its render model (the
+// view is created on first use); none while no views are installed.
+std::unique_ptr<ViewHost::Snapshot> get2dRenderModel();
+
 // "Tessaro:Set3dViewStatus": restores a recorded 3D view state.
 class Set3dViewStatus : public Cmd
 {

@@ -1,9 +1,9 @@
 #include "gui/mainwindow/ExpertSettingsDialog.h"
 
+#include "app/commands/Cmd.h"
 #include "app/generalcommands/SetExpertSettingsCmd.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/Config.h"
-#include "gui/windowhost/RunInGui.h"
 
 #include <QGridLayout>
 #include <QHeaderView>
@@ -144,7 +144,7 @@ bool ExpertSettingsDialog::writeToMap(SettingsMap& map)
 bool ExpertSettingsDialog::applySettings()
 {
     SetExpertSettingsCmd cmd;
-    return runInGui(cmd, true, QString());
+    return Cmd::runInGui(cmd, true, QString());
 }
 
 }  // namespace tessaro

@@ -1,10 +1,10 @@
 #include "gui/mainwindow/LastProjDirMenu.h"
 
+#include "app/commands/Cmd.h"
 #include "app/core/TS.h"
 #include "app/generalcommands/ChangeProjCmd.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/SettingsStore.h"
-#include "gui/windowhost/RunInGui.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -33,7 +33,7 @@ void runChange(const QString& folder, bool writeCreate)
     if (writeCreate)
         current.put(QStringLiteral("CreateIfNotPresent"), false);
     current.resetPrefix();
-    runInGui(cmd, true, QString());
+    Cmd::runInGui(cmd, true, QString());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "gui/mainwindow/MainWnd.h"
 
+#include "app/commands/Cmd.h"
 #include "app/core/TS.h"
 #include "app/generalcommands/DeleteCmd.h"
 #include "app/generalcommands/CropImageCmd.h"
@@ -43,7 +44,6 @@
 #include "gui/mainwindow/ModulePanels.h"
 #include "gui/mainwindow/RenderMenu.h"
 #include "gui/mainwindow/StatusBox.h"
-#include "gui/windowhost/RunInGui.h"
 #include "generators/objectediting/dialogs/TADSelectionDialog.h"
 #include "generators/objectediting/dialogs/VoxelSelectionDialog.h"
 #include "modules/skeletons/SkeletonGraph.h"
@@ -1309,7 +1309,7 @@ bool MainWnd::loadTstFile(QString name)
     }
     SettingsStore::instance().current.put(QStringLiteral("Tessaro:LoadFile:FileName"), name);
     LoadFileCmd cmd;
-    runInGui(cmd, true, QString());
+    Cmd::runInGui(cmd, true, QString());
     return true;
 }
 
@@ -1332,7 +1332,7 @@ bool MainWnd::loadTadFile(QString name)
     }
     SettingsStore::instance().current.put(QStringLiteral("Tessaro:LoadTadFile:TADFileName"), name);
     LoadTadCmd cmd;
-    runInGui(cmd, true, QString());
+    Cmd::runInGui(cmd, true, QString());
     return true;
 }
 
@@ -1361,7 +1361,7 @@ bool MainWnd::loadResult(const QString& path)
 {
     SettingsStore::instance().current.put(QStringLiteral("Tessaro:LoadTsrFile:FileNames"), path);
     LoadTsrCmd load;
-    runInGui(load, true, QString());
+    Cmd::runInGui(load, true, QString());
     return true;
 }
 
@@ -1404,7 +1404,7 @@ bool MainWnd::saveFiberAs()
         return false;
     SettingsStore::instance().current.put(QStringLiteral("Tessaro:SaveFile:FileName"), name);
     SaveCmd cmd;
-    return runInGui(cmd, true, QString());
+    return Cmd::runInGui(cmd, true, QString());
 }
 
 void MainWnd::clear()
@@ -1432,7 +1432,7 @@ void MainWnd::chooseProjFileDir()
     current.put(QStringLiteral("FolderName"), folder, QString());
     current.put(QStringLiteral("CreateIfNotPresent"), false);
     current.resetPrefix();
-    runInGui(cmd, true, QString());
+    Cmd::runInGui(cmd, true, QString());
 }
 
 void MainWnd::loadIsoFile()
@@ -1446,7 +1446,7 @@ namespace {
 bool runLoadVolumeField()
 {
     LoadVolumeFieldCmd load;
-    return runInGui(load, true, QString());
+    return Cmd::runInGui(load, true, QString());
 }
 
 }  // namespace
@@ -1616,7 +1616,7 @@ bool MainWnd::saveTUFAsRaw()
     current.put(QStringLiteral("Tessaro:SaveTUFAsRAW:FileName"), name);
     current.put(QStringLiteral("Tessaro:SaveTUFAsRAW:FieldName"), field);
     SaveTUFAsRAWCmd cmd;
-    if (!runInGui(cmd, true, QString())) {
+    if (!Cmd::runInGui(cmd, true, QString())) {
         messageBoxWarning(this, QStringLiteral("Warning"), cmd.getErrorMessage(), MsgOk, MsgOk);
         return false;
     }
@@ -1656,7 +1656,7 @@ bool MainWnd::saveSTLAs()
     current.put(QStringLiteral("Tessaro:SaveTriangulationFile:WriteMultipleFiles"), multiple);
     current.put(QStringLiteral("Tessaro:SaveTriangulationFile:WriteASCII"), ascii);
     SaveTriangulationCmd cmd;
-    return runInGui(cmd, true, QString());
+    return Cmd::runInGui(cmd, true, QString());
 }
 
 namespace {
@@ -1690,11 +1690,14 @@ bool MainWnd::saveImageAs()
         if (name.isEmpty())
             return false;
         Set2dViewStatus status;
-        putUnder(status.getName(), [](SettingsMap& map) { Renderer2D::instance().write(map); });
-        runInGui(status, true, QString());
+        putUnder(status.getName(), [](SettingsMap& map) {
+            if (const std::unique_ptr<ViewHost::Snapshot> model = get2dRenderModel())
+                model->write(map);
+        });
+        Cmd::runInGui(status, true, QString());
         Save2dImageCmd save;
         putUnder(save.getName(), [&name](SettingsMap& map) { map.put(QStringLiteral("FileName"), name); });
-        runInGui(save, true, QString());
+        Cmd::runInGui(save, true, QString());
         return true;
     }
     if (!m_show3D->isChecked())
@@ -1727,14 +1730,14 @@ bool MainWnd::saveImageAs()
     }
     Set3dViewStatus status;
     putUnder(status.getName(), [](SettingsMap& map) { Renderer3D::instance().write(map); });
-    runInGui(status, true, QString());
+    Cmd::runInGui(status, true, QString());
     Save3dImageCmd save;
     putUnder(save.getName(), [&](SettingsMap& map) {
         map.put(QStringLiteral("FileName"), name);
         resolution.write(map);
         map.put(QStringLiteral("IncludeTransparency"), transparency);
     });
-    runInGui(save, true, QString());
+    Cmd::runInGui(save, true, QString());
     if (crop.mode == 1) {
         SettingsMap& current = SettingsStore::instance().current;
         const QString backgroundKey = QStringLiteral("Tessaro:ColorOptions:MaterialColors:BackgroundRGB");
@@ -1747,7 +1750,7 @@ bool MainWnd::saveImageAs()
             map.put(QStringLiteral("FileName2"), name);
             map.put(QStringLiteral("Background"), background);
         });
-        runInGui(cropping, true, QString());
+        Cmd::runInGui(cropping, true, QString());
     }
     restoreAspect();
     return true;
@@ -1759,7 +1762,7 @@ void MainWnd::compressTsr()
     if (dialog.exec() == 0)
         return;
     PackResultsCmd cmd;
-    runInGui(cmd, true, QString());
+    Cmd::runInGui(cmd, true, QString());
 }
 
 void MainWnd::loadPartFileDialog()
@@ -1783,7 +1786,7 @@ void MainWnd::loadPartFileDialog()
         map.put(QStringLiteral("Mode"), QStringLiteral("FileList"));
     });
     // A failed load leaves no particles to show.
-    if (!runInGui(cmd, true, QString()))
+    if (!Cmd::runInGui(cmd, true, QString()))
         return;
     action(QStringLiteral("Particles"))->setEnabled(true);
     ParticleVis::ParticlesState::instance().setEnabled(true);
@@ -1807,15 +1810,15 @@ void MainWnd::dropEvent(QDropEvent* event)
     if (text.endsWith(QLatin1String(".tsr"))) {
         current.put(QStringLiteral("Tessaro:LoadTsrFile:FileNames"), name);
         LoadTsrCmd cmd;
-        runInGui(cmd, true, QString());
+        Cmd::runInGui(cmd, true, QString());
     } else if (text.endsWith(QLatin1String(".tst"))) {
         current.put(QStringLiteral("Tessaro:LoadFile:FileName"), name);
         LoadFileCmd cmd;
-        runInGui(cmd, true, QString());
+        Cmd::runInGui(cmd, true, QString());
     } else if (text.endsWith(QLatin1String(".tad"))) {
         current.put(QStringLiteral("Tessaro:LoadTadFile:TADFileName"), name);
         LoadTadCmd cmd;
-        runInGui(cmd, true, QString());
+        Cmd::runInGui(cmd, true, QString());
     }
     else {
         for (const char* ending : {".dst", ".mom", ".hht", ".ppc", ".end", ".bin"})
@@ -2384,7 +2387,7 @@ void MainWnd::testComponentGraphNew()
 void MainWnd::testFiberParameterEstimatorCmd()
 {
     FiberParameterEstimatorCmd cmd;
-    runInGui(cmd, true, QString());
+    Cmd::runInGui(cmd, true, QString());
 }
 
 void MainWnd::removeNonOverlapping()
@@ -2480,7 +2483,7 @@ void MainWnd::testResultNorm()
     current.setPrefix(cmd.getName());
     current.put(QStringLiteral("ResultFileName"), QStringLiteral("results.tsr"));
     current.resetPrefix();
-    runInGui(cmd, true, QString());
+    Cmd::runInGui(cmd, true, QString());
 }
 
 void MainWnd::output_op()
@@ -2520,7 +2523,7 @@ void MainWnd::analyzeMatrix()
     if (file.isEmpty())
         return;
     AnalyzeMatrixCmd command(file);
-    runInGui(command, true, QString());
+    Cmd::runInGui(command, true, QString());
 }
 
 void MainWnd::editStatusOptions()

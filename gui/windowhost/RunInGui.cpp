@@ -1,6 +1,5 @@
-#include "gui/windowhost/RunInGui.h"
-
 #include "app/commands/Cmd.h"
+
 #include "app/generalcommands/LoadTsrCmd.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
@@ -18,12 +17,12 @@ bool fail(Cmd& cmd)
 
 }  // namespace
 
-bool runInGui(Cmd& cmd, bool run, const QString& module)
+bool Cmd::runInGui(Cmd& cmd, bool execute, const QString& module)
 {
-    if (!cmd.prepare(run))
+    if (!cmd.prepare(execute))
         return fail(cmd);
 
-    if (!run) {
+    if (!execute) {
         if (!cmd.readSettings(true))
             return fail(cmd);
         messageBoxInformation(WindowHost::instance(), cmd.getModuleName(),
@@ -54,7 +53,7 @@ bool runInGui(Cmd& cmd, bool run, const QString& module)
         // The load command writes no result file, so this nests only once;
         // its failure shows its own box.
         LoadTsrCmd load;
-        runInGui(load, true, QString());
+        Cmd::runInGui(load, true, QString());
     }
     return true;
 }

@@ -672,6 +672,14 @@ void STMesh<T>::setAllLabels(std::uint16_t n)
 }
 
 template <typename T>
+void STMesh<T>::labelFaces(std::uint16_t label)
+{
+    labels.assign(faces.size(), label);
+    hasLabels = true;
+    maxLabel = label;
+}
+
+template <typename T>
 bool STMesh<T>::writeDebugFile(const QString& path) const
 {
     std::FILE* file = openFile(path, QStringLiteral("wb"));

@@ -228,6 +228,9 @@ public:
     std::uint32_t insertEdge(std::int64_t f, std::int32_t a, std::int32_t b);
     // One label n for every face; the mesh is then one label group.
     void setAllLabels(std::uint16_t n);
+    // The export's face labelling: every face carries the label, which is
+    // then the highest; the mesh's own label is set apart by the callers.
+    void labelFaces(std::uint16_t label);
     void setMaterial(std::uint16_t m) { material = m; }
     bool labelsInUse() const { return hasLabels; }
     std::uint16_t getMaxLabel() const { return maxLabel; }

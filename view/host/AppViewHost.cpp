@@ -1,8 +1,8 @@
 #include "view/host/AppViewHost.h"
 
+#include "app/commands/Cmd.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
-#include "gui/windowhost/RunInGui.h"
 #include "gui/windowhost/WindowHost.h"
 #include "view/controls/ViewControl2D.h"
 #include "view/controls/ViewControl3D.h"
@@ -45,8 +45,8 @@ class ModelSnapshot : public ViewHost::Snapshot
 public:
     void read(SettingsMap& map, int release) override { m_model.read(map, release); }
     void write(SettingsMap& map) override { m_model.write(map); }
-    bool checkCondition(QString& message) override { return m_model.checkCondition(message); }
-    bool checkValue(QString& message) override { return m_model.checkValue(message); }
+    bool checkPreconditions(QString& message) override { return m_model.checkPreconditions(message); }
+    bool checkParameters(QString& message) override { return m_model.checkParameters(message); }
 
 private:
     Model m_model;
@@ -147,7 +147,7 @@ void AppViewHost::applyViewOptions(const ViewOptions& options)
     const auto assign = [&groups, release](VarBase& live, VarBase&& fresh) {
         groups.resetPrefix();
         fresh.read(groups, release);
-        live.copyFrom(fresh);
+        live.assign(fresh);
     };
     Renderer2D& r2 = Renderer2D::instance();
     r2.structureRenderer().decay.set(double(options.emDecay));
@@ -282,7 +282,7 @@ void AppViewHost::setMaterialVisible(int material, bool visible)
 
 void AppViewHost::runAsDialog(Cmd& cmd)
 {
-    runInGui(cmd, true, QString());
+    Cmd::runInGui(cmd, true, QString());
 }
 
 bool AppViewHost::particleShadersAvailable()

@@ -43,7 +43,7 @@ void ArrowRendererState::read(SettingsMap& map, int version)
 VarBase* ArrowRendererState::clone() const
 {
     auto* copy = new ArrowRendererState(name(), m_clipAxes, m_directionComponents);
-    copy->copyFrom(*this);
+    copy->assign(*this);
     return copy;
 }
 

@@ -25,12 +25,12 @@ public:
     VarBool useDistance;
     Var<int> minDist;
     Var<int> maxDist;
-    VarVector color;
+    VarVector<int> color;
     Var<double> maxLength;
     VarField colorField;
     VarField lengthField;
     VarField direction;
-    VarVector materialIDs;
+    VarVector<int> materialIDs;
 
     // Axes the clip box edits: 3 in the 3D view, 2 in the 2D view.
     int clipAxes() const { return m_clipAxes; }

@@ -19,13 +19,12 @@ int voxelCount(const VG& vg, int axis)
 ClipVars::ClipVars(const QString& name, bool spacingFollowsStructure, Vars* parent)
     : RenderVars(name, parent),
       spacing(QStringLiteral("Spacing"), {3, 3, 3}, this),
-      clipping{VarCondRange<int>(QStringLiteral("ClippingX")), VarCondRange<int>(QStringLiteral("ClippingY")),
-               VarCondRange<int>(QStringLiteral("ClippingZ"))},
       m_spacingFollowsStructure(spacingFollowsStructure)
 {
     const VG* vg = TS::instance().getVG();
     for (int axis = 0; axis < 3; ++axis)
-        clipping[axis].init(0, 0, 0, vg ? voxelCount(*vg, axis) : 1, true, {}, VGRangeCheck<int>(0, axis), this);
+        clipping[axis].init(QStringLiteral("Clipping") + QLatin1Char("XYZ"[axis]), 0, 0, 0,
+                            vg ? voxelCount(*vg, axis) : 1, true, {}, VGRangeCheck<int>(0, axis), this);
     connect(&TS::instance(), &TS::GeometryChanged, this, &ClipVars::vgChanged);
 }
 

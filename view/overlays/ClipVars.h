@@ -16,7 +16,7 @@ class ClipVars : public RenderVars
 public:
     ClipVars(const QString& name, bool spacingFollowsStructure, Vars* parent = nullptr);
 
-    VarVector spacing;
+    VarVector<int> spacing;
     VarCondRange<int> clipping[3];
 
     // The clip range in force on an axis: the pair when switched on, else the

@@ -23,7 +23,7 @@ void DimBox2DState::read(SettingsMap& map, int version)
 VarBase* DimBox2DState::clone() const
 {
     auto* copy = new DimBox2DState;
-    copy->copyFrom(*this);
+    copy->assign(*this);
     return copy;
 }
 

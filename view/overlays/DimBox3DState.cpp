@@ -15,7 +15,7 @@ DimBox3DState::DimBox3DState(Vars* parent)
 VarBase* DimBox3DState::clone() const
 {
     auto* copy = new DimBox3DState;
-    copy->copyFrom(*this);
+    copy->assign(*this);
     return copy;
 }
 

@@ -12,7 +12,7 @@ DrawableBoundingBoxState::DrawableBoundingBoxState(Vars* parent)
 VarBase* DrawableBoundingBoxState::clone() const
 {
     auto* copy = new DrawableBoundingBoxState;
-    copy->copyFrom(*this);
+    copy->assign(*this);
     return copy;
 }
 

@@ -13,7 +13,7 @@ public:
     explicit DrawableBoundingBoxState(Vars* parent = nullptr);
 
     Var<double> thickness;
-    VarVector color;
+    VarVector<int> color;
 
     VarBase* clone() const override;
 };

@@ -15,7 +15,7 @@ LogoState::LogoState(Vars* parent)
 VarBase* LogoState::clone() const
 {
     auto* copy = new LogoState;
-    copy->copyFrom(*this);
+    copy->assign(*this);
     return copy;
 }
 
@@ -37,7 +37,7 @@ void Logo2D::read(SettingsMap& map, int version)
 VarBase* Logo2D::clone() const
 {
     auto* copy = new Logo2D;
-    copy->copyFrom(*this);
+    copy->assign(*this);
     return copy;
 }
 

@@ -26,7 +26,7 @@ void MaterialColorsVar::read(SettingsMap& map, int)
         m_colors->read(map);
 }
 
-bool MaterialColorsVar::checkValue(QString& message)
+bool MaterialColorsVar::checkParameters(QString& message)
 {
     if (m_colors->schemeIndex() != TSColors::UserDefined)
         return true;
@@ -43,11 +43,11 @@ bool MaterialColorsVar::checkValue(QString& message)
 VarBase* MaterialColorsVar::clone() const
 {
     auto* copy = new MaterialColorsVar;
-    copy->copyFrom(*this);
+    copy->assign(*this);
     return copy;
 }
 
-void MaterialColorsVar::copyFrom(const VarBase& other)
+void MaterialColorsVar::assign(const VarBase& other)
 {
     const auto* same = dynamic_cast<const MaterialColorsVar*>(&other);
     if (!same || same->name() != name() || same->m_colors == m_colors)

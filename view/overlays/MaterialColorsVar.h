@@ -25,11 +25,11 @@ public:
     void write(SettingsMap& map) override;
     void read(SettingsMap& map, int version) override;
     // Under the user scheme every user colour channel must lie in 0..255.
-    bool checkValue(QString& message) override;
+    bool checkParameters(QString& message) override;
     // A variable with a copy of its own: a freshly built set assigned back
     // would clear the colours its scheme does not read.
     VarBase* clone() const override;
-    void copyFrom(const VarBase& other) override;
+    void assign(const VarBase& other) override;
 
 private:
     std::unique_ptr<TSColors> m_own;

@@ -21,11 +21,11 @@ void MaterialVisibilityVar::read(SettingsMap& map, int) { m_visibility->read(map
 VarBase* MaterialVisibilityVar::clone() const
 {
     auto* copy = new MaterialVisibilityVar;
-    copy->copyFrom(*this);
+    copy->assign(*this);
     return copy;
 }
 
-void MaterialVisibilityVar::copyFrom(const VarBase& other)
+void MaterialVisibilityVar::assign(const VarBase& other)
 {
     const auto* same = dynamic_cast<const MaterialVisibilityVar*>(&other);
     if (!same || same->name() != name() || same->m_visibility == m_visibility)

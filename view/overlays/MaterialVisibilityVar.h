@@ -24,7 +24,7 @@ public:
     void write(SettingsMap& map) override;
     void read(SettingsMap& map, int version) override;
     VarBase* clone() const override;
-    void copyFrom(const VarBase& other) override;
+    void assign(const VarBase& other) override;
 
 private:
     std::unique_ptr<TSVisibility> m_own;

@@ -5,22 +5,23 @@
 namespace tessaro {
 
 template <typename T>
-VarCondRange<T>::VarCondRange(const QString& name)
-    : VarBase(name)
+VarCondRange<T>::VarCondRange()
+    : VarBase(QString())
 {
 }
 
 template <typename T>
 VarCondRange<T>::VarCondRange(const QString& name, T lo, T hi, T min, T max, bool use, Vars* parent)
-    : VarBase(name)
+    : VarBase(QString())
 {
-    init(lo, hi, min, max, use, {}, {}, parent);
+    init(name, lo, hi, min, max, use, {}, {}, parent);
 }
 
 template <typename T>
-void VarCondRange<T>::init(T lo, T hi, T min, T max, bool use, VarCheck<T> valueCheck,
+void VarCondRange<T>::init(const QString& name, T lo, T hi, T min, T max, bool use, VarCheck<T> valueCheck,
                            VarCheck<T> conditionCheck, Vars* parent)
 {
+    setName(name);
     m_lo = lo;
     m_hi = hi;
     m_min = min;
@@ -96,21 +97,19 @@ bool VarCondRange<T>::runCheck(const VarCheck<T>& check, QString& message) const
 }
 
 template <typename T>
-bool VarCondRange<T>::checkValue(QString& message) { return runCheck(m_valueCheck, message); }
+bool VarCondRange<T>::checkParameters(QString& message) { return runCheck(m_valueCheck, message); }
 
 template <typename T>
-bool VarCondRange<T>::checkCondition(QString& message) { return runCheck(m_conditionCheck, message); }
+bool VarCondRange<T>::checkPreconditions(QString& message) { return runCheck(m_conditionCheck, message); }
 
 template <typename T>
 VarBase* VarCondRange<T>::clone() const
 {
-    auto* copy = new VarCondRange<T>(name());
-    copy->init(m_lo, m_hi, m_min, m_max, m_use, {}, {}, nullptr);
-    return copy;
+    return new VarCondRange<T>(name(), m_lo, m_hi, m_min, m_max, m_use);
 }
 
 template <typename T>
-void VarCondRange<T>::copyFrom(const VarBase& other)
+void VarCondRange<T>::assign(const VarBase& other)
 {
     const auto* range = dynamic_cast<const VarCondRange<T>*>(&other);
     if (!range)

@@ -15,12 +15,13 @@ template <typename T>
 class VarCondRange : public VarBase
 {
 public:
-    // No checks, all numbers 0, switched off; init gives the values.
-    explicit VarCondRange(const QString& name);
+    // Nameless, no checks, all numbers 0, switched off; init gives the
+    // name and the values.
+    VarCondRange();
     VarCondRange(const QString& name, T lo, T hi, T min, T max, bool use, Vars* parent = nullptr);
 
-    void init(T lo, T hi, T min, T max, bool use, VarCheck<T> valueCheck, VarCheck<T> conditionCheck,
-              Vars* parent);
+    void init(const QString& name, T lo, T hi, T min, T max, bool use, VarCheck<T> valueCheck,
+              VarCheck<T> conditionCheck, Vars* parent);
 
     T lo() const { return m_lo; }
     T hi() const { return m_hi; }
@@ -39,10 +40,10 @@ public:
 
     void write(SettingsMap& map) override;
     void read(SettingsMap& map, int version) override;
-    bool checkValue(QString& message) override;
-    bool checkCondition(QString& message) override;
+    bool checkParameters(QString& message) override;
+    bool checkPreconditions(QString& message) override;
     VarBase* clone() const override;
-    void copyFrom(const VarBase& other) override;
+    void assign(const VarBase& other) override;
 
 private:
     bool runCheck(const VarCheck<T>& check, QString& message) const;

@@ -96,11 +96,11 @@ void GLMovableState::read(SettingsMap& map, int version)
 VarBase* GLMovableState::clone() const
 {
     auto* copy = new GLMovableState(name());
-    copy->copyFrom(*this);
+    copy->assign(*this);
     return copy;
 }
 
-void GLMovableState::copyFrom(const VarBase& other)
+void GLMovableState::assign(const VarBase& other)
 {
     const auto* same = dynamic_cast<const GLMovableState*>(&other);
     if (!same || same->name() != name())

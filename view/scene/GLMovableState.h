@@ -30,7 +30,7 @@ public:
     void read(SettingsMap& map, int version) override;
     // The group has no members, so the transform is copied directly.
     VarBase* clone() const override;
-    void copyFrom(const VarBase& other) override;
+    void assign(const VarBase& other) override;
 
 signals:
     void transformChanged();

@@ -10,8 +10,14 @@ VarBase::VarBase(const QString& name)
 
 VarBase::~VarBase() = default;
 
-bool VarBase::checkCondition(QString&) { return true; }
-bool VarBase::checkValue(QString&) { return true; }
+void VarBase::setName(const QString& name)
+{
+    m_name = name;
+    setObjectName(name);
+}
+
+bool VarBase::checkPreconditions(QString&) { return true; }
+bool VarBase::checkParameters(QString&) { return true; }
 
 void VarBase::set(int, int) {}
 void VarBase::set(std::vector<double>) {}

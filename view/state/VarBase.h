@@ -27,8 +27,8 @@ public:
     // Reads the value under the variable's name through the matching set.
     virtual void read(SettingsMap& map, int version) = 0;
     // True when nothing is wrong; otherwise message tells why.
-    virtual bool checkCondition(QString& message);
-    virtual bool checkValue(QString& message);
+    virtual bool checkPreconditions(QString& message);
+    virtual bool checkParameters(QString& message);
     // A new parentless variable of the same class, name and value.
     virtual VarBase* clone() const = 0;
 
@@ -44,7 +44,7 @@ public slots:
 
 public:
     // Takes over the value of a variable of the same class and name.
-    virtual void copyFrom(const VarBase& other) = 0;
+    virtual void assign(const VarBase& other) = 0;
 
 signals:
     void changed();
@@ -56,6 +56,11 @@ signals:
     void changed(std::vector<int> value);
     void changed(std::vector<double> value);
     void changed(int index, int value);
+
+protected:
+    // For kinds built in two steps (a nameless construction, then an init
+    // that names them); nothing renames a variable once it is in use.
+    void setName(const QString& name);
 
 private:
     QString m_name;

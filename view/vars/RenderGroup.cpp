@@ -12,7 +12,7 @@ RenderGroup::RenderGroup(const QString& name, Vars* parent)
 
 void RenderGroup::add(RenderVars* renderer)
 {
-    addChild(renderer);
+    Vars::add(renderer);
     renderer->dropShownKey();
     const QString name = renderer->name();
     connect(&renderer->shown(), qOverload<bool>(&VarBase::changed), this, [this, name] { flagChanged(name); });
@@ -92,13 +92,13 @@ VarBase* RenderGroup::clone() const
 
 // Member by member the flags would select each renderer in turn, so the
 // selection is left alone until every value is copied.
-void RenderGroup::copyFrom(const VarBase& other)
+void RenderGroup::assign(const VarBase& other)
 {
     const auto* group = dynamic_cast<const RenderGroup*>(&other);
     if (!group || group->name() != name())
         return;
     m_assigning = true;
-    Vars::copyFrom(other);
+    Vars::assign(other);
     m_assigning = false;
 }
 

@@ -25,9 +25,9 @@ public:
     void write(SettingsMap& map) override;
     void read(SettingsMap& map, int version) override;
     // A group of the same name with clones of the renderers; values follow
-    // by copyFrom.
+    // by assign.
     VarBase* clone() const override;
-    void copyFrom(const VarBase& other) override;
+    void assign(const VarBase& other) override;
 
 public slots:
     void setRenderer(QString name);

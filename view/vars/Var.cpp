@@ -7,7 +7,7 @@ namespace tessaro {
 void attachToGroup(VarBase* variable, Vars* parent)
 {
     if (parent)
-        parent->addChild(variable);
+        parent->add(variable);
 }
 
 VarCheck<int> rangeCheck(int min, int max)
@@ -56,7 +56,7 @@ void VarBool::read(SettingsMap& map, int) { set(map.getBool(name(), false)); }
 
 VarBase* VarBool::clone() const { return new VarBool(name(), m_value); }
 
-void VarBool::copyFrom(const VarBase& other)
+void VarBool::assign(const VarBase& other)
 {
     if (const auto* same = dynamic_cast<const VarBool*>(&other); same && same->name() == name())
         set(same->m_value);
@@ -85,85 +85,117 @@ void VarString::read(SettingsMap& map, int) { set(map.getString(name(), QString(
 
 VarBase* VarString::clone() const { return new VarString(name(), m_value); }
 
-void VarString::copyFrom(const VarBase& other)
+void VarString::assign(const VarBase& other)
 {
     if (const auto* same = dynamic_cast<const VarString*>(&other); same && same->name() == name())
         set(same->m_value);
 }
 
-VarVector::VarVector(const QString& name, std::vector<int> value, Vars* parent)
+template <typename T>
+VarVector<T>::VarVector(const QString& name, std::vector<T> value, Vars* parent)
     : VarBase(name), m_value(std::move(value))
 {
     attachToGroup(this, parent);
 }
 
-void VarVector::set(std::vector<int> value)
-{
-    if (value == m_value)
-        return;
-    m_value = value;
-    emit changed(m_value);
-    emit changed();
-}
-
-void VarVector::set(std::vector<double> value)
+template <typename T>
+template <typename A>
+void VarVector<T>::store(const std::vector<A>& value)
 {
     bool same = value.size() == m_value.size();
     for (std::size_t i = 0; same && i < value.size(); ++i)
-        same = static_cast<double>(m_value[i]) == value[i];
+        same = static_cast<double>(m_value[i]) == static_cast<double>(value[i]);
     if (same)
         return;
     m_value.resize(value.size());
     for (std::size_t i = 0; i < value.size(); ++i)
-        m_value[i] = static_cast<int>(value[i]);
-    emit changed(value);
+        m_value[i] = static_cast<T>(value[i]);
+    if constexpr (std::is_same_v<A, T>)
+        emit changed(m_value);
+    else
+        emit changed(value);
     emit changed();
 }
 
-void VarVector::set(int index, int value)
+template <typename T>
+void VarVector<T>::set(std::vector<int> value)
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= m_value.size() || m_value[index] == value)
-        return;
-    m_value[index] = value;
-    emit changed(value);
-    emit changed();
+    store(value);
 }
 
-void VarVector::write(SettingsMap& map)
+template <typename T>
+void VarVector<T>::set(std::vector<double> value)
 {
-    QStringList parts;
-    for (const int v : m_value)
-        parts << QString::number(v);
-    map.put(name(), parts.join(QLatin1Char(',')));
+    store(value);
 }
 
-void VarVector::read(SettingsMap& map, int)
+template <typename T>
+void VarVector<T>::set(int index, int value)
+{
+    if constexpr (std::is_same_v<T, int>) {
+        if (index < 0 || static_cast<std::size_t>(index) >= m_value.size() || m_value[index] == value)
+            return;
+        m_value[index] = value;
+        emit changed(value);
+        emit changed();
+    }
+}
+
+template <typename T>
+void VarVector<T>::write(SettingsMap& map)
+{
+    if constexpr (std::is_same_v<T, int>) {
+        QStringList parts;
+        for (const int v : m_value)
+            parts << QString::number(v);
+        map.put(name(), parts.join(QLatin1Char(',')));
+    } else {
+        map.put(name(), m_value);
+    }
+}
+
+template <typename T>
+void VarVector<T>::read(SettingsMap& map, int)
 {
     const QString text = map.getString(name(), QString()).trimmed();
     if (text.isEmpty() || text == QLatin1String("NONE")) {
-        set(std::vector<int>());
+        set(std::vector<T>());
         return;
     }
-    const std::vector<std::int32_t> values = map.getIntVector(name());
-    set(std::vector<int>(values.begin(), values.end()));
+    if constexpr (std::is_same_v<T, int>) {
+        const std::vector<std::int32_t> values = map.getIntVector(name());
+        set(std::vector<int>(values.begin(), values.end()));
+    } else {
+        set(map.getDoubleVector(name()));
+    }
 }
 
-bool VarVector::checkValue(QString& message)
+template <typename T>
+bool VarVector<T>::checkParameters(QString& message)
 {
     return checkEachElement(name(), m_value, m_check, message);
 }
 
-bool VarVector::checkCondition(QString& message)
+template <typename T>
+bool VarVector<T>::checkPreconditions(QString& message)
 {
     return checkEachElement(name(), m_value, m_condition, message);
 }
 
-VarBase* VarVector::clone() const { return new VarVector(name(), m_value); }
-
-void VarVector::copyFrom(const VarBase& other)
+template <typename T>
+VarBase* VarVector<T>::clone() const
 {
-    if (const auto* same = dynamic_cast<const VarVector*>(&other); same && same->name() == name())
+    return new VarVector<T>(name(), m_value);
+}
+
+template <typename T>
+void VarVector<T>::assign(const VarBase& other)
+{
+    if (const auto* same = dynamic_cast<const VarVector<T>*>(&other); same && same->name() == name())
         set(same->m_value);
 }
+
+template class VarVector<int>;
+template class VarVector<double>;
 
 }  // namespace tessaro

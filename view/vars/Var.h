@@ -70,14 +70,14 @@ public:
         else
             set(static_cast<double>(map.getDouble(name(), 0.0)));
     }
-    bool checkValue(QString& message) override { return !m_check || m_check(name(), m_value, message); }
-    bool checkCondition(QString& message) override
+    bool checkParameters(QString& message) override { return !m_check || m_check(name(), m_value, message); }
+    bool checkPreconditions(QString& message) override
     {
         return !m_condition || m_condition(name(), m_value, message);
     }
     void setConditionCheck(VarCheck<T> check) { m_condition = std::move(check); }
     VarBase* clone() const override { return new Var<T>(name(), m_value); }
-    void copyFrom(const VarBase& other) override
+    void assign(const VarBase& other) override
     {
         if (const auto* same = dynamic_cast<const Var<T>*>(&other); same && same->name() == name())
             set(same->m_value);
@@ -122,7 +122,7 @@ public:
     void write(SettingsMap& map) override;
     void read(SettingsMap& map, int version) override;
     VarBase* clone() const override;
-    void copyFrom(const VarBase& other) override;
+    void assign(const VarBase& other) override;
 
 private:
     bool m_value;
@@ -153,38 +153,49 @@ public:
     void write(SettingsMap& map) override;
     void read(SettingsMap& map, int version) override;
     VarBase* clone() const override;
-    void copyFrom(const VarBase& other) override;
+    void assign(const VarBase& other) override;
 
 protected:
     QString m_value;
 };
 
-// A list of integers, written comma-separated.
+// A list of numbers, written comma-separated; built for int and double.
+// The signals are those of VarBase, so the template needs no meta object of
+// its own.
+template <typename T>
 class VarVector : public VarBase
 {
-    Q_OBJECT
-
 public:
-    VarVector(const QString& name, std::vector<int> value, Vars* parent = nullptr);
+    VarVector(const QString& name, std::vector<T> value, Vars* parent = nullptr);
 
     using VarBase::set;
-    const std::vector<int>& value() const { return m_value; }
+    const std::vector<T>& value() const { return m_value; }
+    // A list is unchanged when it has the same length and equal elements,
+    // compared in double; the signal carries the stored list for the
+    // stored type, else the argument as received.
     void set(std::vector<int> value) override;
     void set(std::vector<double> value) override;
+    // One element of an int list; a double list ignores it.
     void set(int index, int value) override;
     void write(SettingsMap& map) override;
     void read(SettingsMap& map, int version) override;
-    bool checkValue(QString& message) override;
-    bool checkCondition(QString& message) override;
-    void setCheck(VarCheck<int> check) { m_check = std::move(check); }
-    void setConditionCheck(VarCheck<int> check) { m_condition = std::move(check); }
+    bool checkParameters(QString& message) override;
+    bool checkPreconditions(QString& message) override;
+    void setCheck(VarCheck<T> check) { m_check = std::move(check); }
+    void setConditionCheck(VarCheck<T> check) { m_condition = std::move(check); }
     VarBase* clone() const override;
-    void copyFrom(const VarBase& other) override;
+    void assign(const VarBase& other) override;
 
 private:
-    std::vector<int> m_value;
-    VarCheck<int> m_check;
-    VarCheck<int> m_condition;
+    template <typename A>
+    void store(const std::vector<A>& value);
+
+    std::vector<T> m_value;
+    VarCheck<T> m_check;
+    VarCheck<T> m_condition;
 };
+
+extern template class VarVector<int>;
+extern template class VarVector<double>;
 
 }  // namespace tessaro

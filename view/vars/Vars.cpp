@@ -14,7 +14,7 @@ Vars::Vars(const QString& name, Vars* parent)
 
 Vars::~Vars() = default;
 
-void Vars::addChild(VarBase* child)
+void Vars::add(VarBase* child)
 {
     m_children.push_back(child);
     connect(child, qOverload<>(&VarBase::changed), this, &Vars::forward);
@@ -65,18 +65,18 @@ void Vars::write(SettingsMap& map) { writeChildren(map); }
 
 void Vars::read(SettingsMap& map, int version) { readChildren(map, version); }
 
-bool Vars::checkCondition(QString& message)
+bool Vars::checkPreconditions(QString& message)
 {
     for (VarBase* child : m_children)
-        if (!child->checkCondition(message))
+        if (!child->checkPreconditions(message))
             return false;
     return true;
 }
 
-bool Vars::checkValue(QString& message)
+bool Vars::checkParameters(QString& message)
 {
     for (VarBase* child : m_children)
-        if (!child->checkValue(message))
+        if (!child->checkParameters(message))
             return false;
     return true;
 }
@@ -86,19 +86,19 @@ VarBase* Vars::clone() const
     auto* copy = new Vars(name());
     for (const VarBase* child : m_children) {
         copy->m_owned.emplace_back(child->clone());
-        copy->addChild(copy->m_owned.back().get());
+        copy->add(copy->m_owned.back().get());
     }
     return copy;
 }
 
-void Vars::copyFrom(const VarBase& other)
+void Vars::assign(const VarBase& other)
 {
     const auto* group = dynamic_cast<const Vars*>(&other);
     if (!group || group->name() != name())
         return;
     const std::size_t n = std::min(m_children.size(), group->m_children.size());
     for (std::size_t i = 0; i < n; ++i)
-        m_children[i]->copyFrom(*group->m_children[i]);
+        m_children[i]->assign(*group->m_children[i]);
 }
 
 RenderVars::RenderVars(const QString& name, Vars* parent)
@@ -123,9 +123,9 @@ void RenderVars::read(SettingsMap& map, int version)
         readChildren(map, version);
 }
 
-bool RenderVars::checkCondition(QString& message) { return !m_shown.value() || Vars::checkCondition(message); }
+bool RenderVars::checkPreconditions(QString& message) { return !m_shown.value() || Vars::checkPreconditions(message); }
 
-bool RenderVars::checkValue(QString& message) { return !m_shown.value() || Vars::checkValue(message); }
+bool RenderVars::checkParameters(QString& message) { return !m_shown.value() || Vars::checkParameters(message); }
 
 VarBase* RenderVars::clone() const
 {
@@ -133,18 +133,18 @@ VarBase* RenderVars::clone() const
     for (const VarBase* child : children()) {
         VarBase* cloned = child->clone();
         copy->own(cloned);
-        copy->addChild(cloned);
+        copy->add(cloned);
     }
     return copy;
 }
 
-void RenderVars::copyFrom(const VarBase& other)
+void RenderVars::assign(const VarBase& other)
 {
     const auto* group = dynamic_cast<const RenderVars*>(&other);
     if (!group || group->name() != name())
         return;
     m_shown.set(group->m_shown.value());
-    Vars::copyFrom(other);
+    Vars::assign(other);
 }
 
 void RenderVars::setValid(bool valid)

@@ -19,18 +19,18 @@ public:
     ~Vars() override;
 
     // Not owned: members are the owner's own objects.
-    void addChild(VarBase* child);
+    void add(VarBase* child);
     void removeChild(VarBase* child);
     const std::vector<VarBase*>& children() const { return m_children; }
 
     void write(SettingsMap& map) override;
     void read(SettingsMap& map, int version) override;
-    bool checkCondition(QString& message) override;
-    bool checkValue(QString& message) override;
+    bool checkPreconditions(QString& message) override;
+    bool checkParameters(QString& message) override;
     // A group of clones, owning them.
     VarBase* clone() const override;
     // Member by member, in list order.
-    void copyFrom(const VarBase& other) override;
+    void assign(const VarBase& other) override;
 
 public slots:
     void forward();
@@ -71,12 +71,12 @@ public:
 
     void write(SettingsMap& map) override;
     void read(SettingsMap& map, int version) override;
-    bool checkCondition(QString& message) override;
-    bool checkValue(QString& message) override;
+    bool checkPreconditions(QString& message) override;
+    bool checkParameters(QString& message) override;
     // A plain group of the same name with clones of the members; the flag
-    // starts shown, values follow by copyFrom.
+    // starts shown, values follow by assign.
     VarBase* clone() const override;
-    void copyFrom(const VarBase& other) override;
+    void assign(const VarBase& other) override;
 
 public slots:
     void setValid(bool valid);

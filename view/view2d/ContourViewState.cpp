@@ -159,13 +159,13 @@ void ContourViewState::read(SettingsMap& map, int version)
 VarBase* ContourViewState::clone() const
 {
     auto* copy = new ContourViewState;
-    copy->copyFrom(*this);
+    copy->assign(*this);
     return copy;
 }
 
-void ContourViewState::copyFrom(const VarBase& other)
+void ContourViewState::assign(const VarBase& other)
 {
-    RenderVars::copyFrom(other);
+    RenderVars::assign(other);
     if (const auto* state = dynamic_cast<const ContourViewState*>(&other))
         m_colorSettings.copyColorMap(state->m_colorSettings);
 }

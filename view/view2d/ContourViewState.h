@@ -41,9 +41,9 @@ public:
 
     void write(SettingsMap& map) override;
     void read(SettingsMap& map, int version) override;
-    bool checkValue(QString&) override { return true; }
+    bool checkParameters(QString&) override { return true; }
     VarBase* clone() const override;
-    void copyFrom(const VarBase& other) override;
+    void assign(const VarBase& other) override;
 
     // The colour field has exactly one component.
     bool hasColorField() const { return colorField.componentCount() == 1; }

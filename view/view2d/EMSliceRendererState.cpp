@@ -25,7 +25,7 @@ void EMSliceRendererState::read(SettingsMap& map, int version)
 VarBase* EMSliceRendererState::clone() const
 {
     auto* copy = new EMSliceRendererState;
-    copy->copyFrom(*this);
+    copy->assign(*this);
     return copy;
 }
 

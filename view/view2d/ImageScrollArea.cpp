@@ -5,7 +5,6 @@
 #include "app/core/TS.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/startup/SettingsStore.h"
-#include "gui/windowhost/RunInGui.h"
 #include "gui/windowhost/WindowHost.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/BaseTAD.h"
@@ -277,7 +276,7 @@ bool ImageLabel::applyEdit(const std::vector<QPoint>& positions)
         return true;
     // The edited structure keeps the zoom it is painted at.
     r.setKeepZoom(true);
-    runInGui(*cmd, true);
+    Cmd::runInGui(*cmd, true);
     r.setKeepZoom(false);
     return true;
 }

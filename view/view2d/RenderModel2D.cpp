@@ -14,17 +14,17 @@ RenderModel2D::RenderModel2D()
     for (VarBase* child : std::initializer_list<VarBase*>{&contourView, &arrows, &tensors, &structure, &colorBar,
                                                           &materialLegend, &dimBox, &logo, &statusBar,
                                                           &materialColors, &materialVisibility, &state})
-        addChild(child);
+        add(child);
     // A state without colour keys then leaves the program's colours as they are.
     MaterialColorsVar current(&ColorOptions::instance().colors);
-    materialColors.copyFrom(current);
+    materialColors.assign(current);
     MaterialVisibilityVar visible(&ColorOptions::instance().visibility);
-    materialVisibility.copyFrom(visible);
+    materialVisibility.assign(visible);
 }
 
 bool RenderModel2D::check(QString& message)
 {
-    return checkValue(message) && checkCondition(message);
+    return checkParameters(message) && checkPreconditions(message);
 }
 
 }  // namespace tessaro

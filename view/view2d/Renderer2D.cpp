@@ -49,7 +49,7 @@ Renderer2DState::Renderer2DState(Vars* parent)
 VarBase* Renderer2DState::clone() const
 {
     auto* copy = new Renderer2DState;
-    copy->copyFrom(*this);
+    copy->assign(*this);
     return copy;
 }
 
@@ -79,7 +79,7 @@ Renderer2D::Renderer2D()
                                                           &m_colorBar, &m_materialLegend, &m_dimBox, &m_logo,
                                                           &m_statusBar, &m_materialColors, &m_materialVisibility,
                                                           &m_state})
-        addChild(child);
+        add(child);
     connect(this, qOverload<>(&VarBase::changed), this, &Renderer2D::slotUpdateView);
     connect(&TS::instance(), &TS::GeometryChanged, this, &Renderer2D::slotGeometryChanged);
     // Zoom and direction change the picture size: they ask for their image
@@ -202,10 +202,9 @@ int Renderer2D::statusBarHeight() const
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return 0;
-    const StatusBar2D& s = m_statusBar;
-    const bool shown = s.shown.value() && (s.userInfoShown.value() || s.dateInfoShown.value() || s.directionInfoShown.value()
-                       || s.depthInfoShown.value() || s.structureTitleShown.value());
-    return shown && imageWidth() > 99 ? 70 : 0;
+    // With every switch off the strip still carries the slice number, the
+    // product text and the scale bar.
+    return m_statusBar.shown.value() && imageWidth() > 99 ? 70 : 0;
 }
 
 bool Renderer2D::colorBarFits()

@@ -17,7 +17,7 @@ StatusBar2D::StatusBar2D(Vars* parent)
 VarBase* StatusBar2D::clone() const
 {
     auto* copy = new StatusBar2D;
-    copy->copyFrom(*this);
+    copy->assign(*this);
     return copy;
 }
 

@@ -7,7 +7,7 @@
 namespace tessaro {
 
 // The switches of the status strip below the 2D picture; the strip is
-// shown while its menu flag and any of the switches are on.
+// shown while its menu flag is on and the picture is wide enough.
 class StatusBar2D : public Vars
 {
     Q_OBJECT

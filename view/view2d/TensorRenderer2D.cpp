@@ -46,7 +46,7 @@ void TensorRenderer2D::paintGlyphs(QImage& image, const QRect& rect)
 VarBase* TensorRenderer2D::clone() const
 {
     auto* copy = new TensorRenderer2D;
-    copy->copyFrom(*this);
+    copy->assign(*this);
     return copy;
 }
 

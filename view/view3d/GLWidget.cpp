@@ -151,19 +151,19 @@ void GLWidget::followLiveState()
     // which never compares equal, from bouncing between the two.
     Renderer3D& live = Renderer3D::instance();
     const auto bind = [this](GLMovable& own, GLMovableState& state) {
-        own.copyFrom(state);
+        own.assign(state);
         connect(&state, &GLMovableState::transformChanged, this, [this, &own, &state] {
             if (m_copyingMovable)
                 return;
             m_copyingMovable = true;
-            own.copyFrom(state);
+            own.assign(state);
             m_copyingMovable = false;
         });
         connect(&own, &GLMovableState::transformChanged, this, [this, &own, &state] {
             if (m_copyingMovable)
                 return;
             m_copyingMovable = true;
-            state.copyFrom(own);
+            state.assign(own);
             m_copyingMovable = false;
         });
     };

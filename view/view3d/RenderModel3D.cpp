@@ -9,7 +9,7 @@ RenderModel3D::RenderModel3D()
 
 bool RenderModel3D::check(QString& message)
 {
-    return checkValue(message) && checkCondition(message);
+    return checkParameters(message) && checkPreconditions(message);
 }
 
 }  // namespace tessaro

@@ -19,7 +19,7 @@ Renderer3D::Renderer3D()
     for (RenderVars* group : hidden)
         group->shown().set(false);
     // The light is the view's, which starts turned away from the camera.
-    light.copyFrom(GLLighting());
+    light.assign(GLLighting());
 }
 
 Renderer3D::~Renderer3D() = default;

@@ -35,7 +35,7 @@ ViewState3D::ViewState3D(bool live)
     for (VarBase* child : std::initializer_list<VarBase*>{
              &structure, &streamline, &tensor, &arrow, &isosurface, &boundingBox, &logo, &dimBox, &lic, &axes,
              &stl, &colorBar, &materialLegend, &camera, &light, &m_materialColors, &m_materialVisibility})
-        addChild(child);
+        add(child);
 }
 
 ViewState3D::~ViewState3D() = default;

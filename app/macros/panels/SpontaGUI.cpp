@@ -16,7 +16,6 @@
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
 #include "gui/dialogs/SimpleDialog.h"
-#include "gui/windowhost/RunInGui.h"
 #include "solverrun/process/ScriptManager.h"
 #include "solverrun/widgets/ComputationBox.h"
 
@@ -55,7 +54,7 @@ void showReadingError(const std::exception& error)
 void runGuardedInGui(Cmd& cmd, bool runNow)
 {
     try {
-        runInGui(cmd, runNow, QStringLiteral("Sponta"));
+        Cmd::runInGui(cmd, runNow, QStringLiteral("Sponta"));
     } catch (const std::exception& error) {
         messageBoxCritical(programMainWindow(), cmd.getModuleName(), errorText(error), MsgOk, MsgOk);
     }

@@ -73,7 +73,6 @@
 #include "gui/gridstructures/dialogs/CanceloSphericalGridOptionsDLG.h"
 #include "gui/gridstructures/dialogs/GridUnitCellDlg.h"
 #include "gui/gridstructures/panels/CanceloGUI.h"
-#include "gui/windowhost/RunInGui.h"
 #include "solverrun/inputs/widgets/StopCriterionInput.h"
 #include "solverrun/widgets/ComputationBox.h"
 #include "structure/materials/ConstituentMaterialsHost.h"

@@ -20,7 +20,6 @@
 #include "gui/mainwindow/MainWnd.h"
 #include "gui/mainwindow/ModulePanels.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
-#include "gui/windowhost/RunInGui.h"
 #include "modules/filtration/panels/ColamerGUI.h"
 #include "solverrun/widgets/ComputationBox.h"
 #include "structure/files/VolumeFileTST.h"
@@ -118,7 +117,7 @@ protected:
         ASSERT_NE(window, nullptr);
         connectMacroActions(*window);
         session = std::make_unique<SessionMacro>();
-        session->setCommandRunner([](Cmd& cmd) { return runInGui(cmd, true, QString()); });
+        session->setCommandRunner([](Cmd& cmd) { return Cmd::runInGui(cmd, true, QString()); });
     }
     void TearDown() override
     {
@@ -148,7 +147,7 @@ TEST_F(FiltrationPanelWindowTest, EfficiencyRunFromTheMediaPanelLandsInTheSessio
     {
         std::unique_ptr<Cmd> load = createCmd(QStringLiteral("Tessaro:LoadFile"));
         ASSERT_NE(load, nullptr);
-        ASSERT_TRUE(runInGui(*load, true));
+        ASSERT_TRUE(Cmd::runInGui(*load, true));
     }
 
     auto* panel = qobject_cast<ColamerGUI*>(window->modulePanel(QStringLiteral("Colamer-Media")));

@@ -4,6 +4,7 @@
 // import and the STL import. Each structure is checked against a reference
 // computed apart (numpy and scipy, or the closed form), and the program
 // replaying the session macro must write the same structure byte for byte.
+#include "app/commands/Cmd.h"
 #include "app/commands/CmdFactory.h"
 #include "app/commands/ColamerCmd_12R1.h"
 #include "app/commands/tests/CmdTestSupport.h"
@@ -24,7 +25,6 @@
 #include "gui/mainwindow/ModulePanels.h"
 #include "gui/widgets/EditRangeSlider.h"
 #include "gui/widgets/TSTreeWidget.h"
-#include "gui/windowhost/RunInGui.h"
 #include "modules/imageprocessing/GrayValueImage.h"
 #include "modules/imageprocessing/dialogs/ImageProcessingDlg.h"
 #include "modules/import/commands/tests/ImportTestSupport.h"
@@ -98,7 +98,7 @@ protected:
         TS::instance().deleteVG();
         GrayValueImage::clear();
         session = std::make_unique<SessionMacro>();
-        session->setCommandRunner([](Cmd& cmd) { return runInGui(cmd, true, QString()); });
+        session->setCommandRunner([](Cmd& cmd) { return Cmd::runInGui(cmd, true, QString()); });
         m_built.reset(createMainWindow());
         window = qobject_cast<MainWnd*>(m_built.get());
         ASSERT_NE(window, nullptr);
@@ -176,7 +176,7 @@ protected:
         SettingsStore::instance().current.put(QStringLiteral("Tessaro:SaveFile:FileName"), QStringLiteral("window.tst"));
         const std::unique_ptr<Cmd> save = createCmd(QStringLiteral("Tessaro:SaveFile"));
         ASSERT_NE(save, nullptr);
-        ASSERT_TRUE(runInGui(*save, true, QString()));
+        ASSERT_TRUE(Cmd::runInGui(*save, true, QString()));
         const auto saved = [materialsRecorded](const QByteArray& file) {
             if (materialsRecorded)
                 return file;

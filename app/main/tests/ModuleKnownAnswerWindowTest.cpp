@@ -31,7 +31,6 @@
 #include "gui/mainwindow/MainWnd.h"
 #include "gui/mainwindow/ModulePanels.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
-#include "gui/windowhost/RunInGui.h"
 #include "modules/acoustics/MaterialFile.h"
 #include "modules/acoustics/dialogs/SonivarInputDlg.h"
 #include "modules/acoustics/panels/SonivarGUI.h"
@@ -290,7 +289,7 @@ protected:
         ASSERT_NE(window, nullptr);
         connectMacroActions(*window);
         session = std::make_unique<SessionMacro>();
-        session->setCommandRunner([](Cmd& cmd) { return runInGui(cmd, true, QString()); });
+        session->setCommandRunner([](Cmd& cmd) { return Cmd::runInGui(cmd, true, QString()); });
     }
     void TearDown() override
     {
@@ -324,7 +323,7 @@ protected:
         SettingsStore::instance().current.put(QStringLiteral("Tessaro:LoadFile:FileName"), file);
         std::unique_ptr<Cmd> cmd = createCmd(QStringLiteral("Tessaro:LoadFile"));
         ASSERT_NE(cmd, nullptr);
-        ASSERT_TRUE(runInGui(*cmd, true)) << file.toStdString();
+        ASSERT_TRUE(Cmd::runInGui(*cmd, true)) << file.toStdString();
     }
 
     // Calls `answer` on the next modal widget of type T, once.

@@ -5,6 +5,7 @@
 // image saved right after a load in the same macro shows them as well. The
 // offscreen platform gives a shown window no frames of its own: there the
 // tests skip.
+#include "app/commands/Cmd.h"
 #include "app/commands/ColamerCmd_12R1.h"
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
@@ -22,7 +23,6 @@
 #include "core/TSUtilityLib/ProgressData.h"
 #include "gui/mainwindow/MainWnd.h"
 #include "gui/mainwindow/ModulePanels.h"
-#include "gui/windowhost/RunInGui.h"
 #include "app/viewcommands/ResolutionSettings.h"
 #include "structure/fields/VolumeField.h"
 #include "structure/files/VolumeFileTST.h"
@@ -162,7 +162,7 @@ protected:
         ASSERT_NE(window, nullptr);
         m_drawables = std::make_unique<ViewDrawables3D>();
         m_session = std::make_unique<SessionMacro>();
-        m_session->setCommandRunner([](Cmd& cmd) { return runInGui(cmd, true, QString()); });
+        m_session->setCommandRunner([](Cmd& cmd) { return Cmd::runInGui(cmd, true, QString()); });
         QObject::connect(m_session.get(), &SessionMacro::undoEnabledChanged, window, &MainWnd::setUndoEnabled);
         window->resize(1100, 800);
         window->show();
@@ -787,7 +787,7 @@ TEST_F(View3DFrameWindowTest, ViewDrawsTheStructureAgainAfterARotationVideo)
                 progress.requestCancel();
     });
     ExportMPGCmd video;
-    EXPECT_TRUE(runInGui(video, true, QStringLiteral("Emitrex"))) << video.getErrorMessage().toStdString();
+    EXPECT_TRUE(Cmd::runInGui(video, true, QStringLiteral("Emitrex"))) << video.getErrorMessage().toStdString();
     QObject::disconnect(cancelling);
     EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral("/turn.mp4")));
     EXPECT_EQ(view->viewport(), viewport);

@@ -20,7 +20,6 @@
 #include "core/testsupport/AppProgramRun.h"
 #include "core/testsupport/TestDir.h"
 #include "gui/mainwindow/MainWnd.h"
-#include "gui/windowhost/RunInGui.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
 
 #include <QAction>
@@ -94,7 +93,7 @@ protected:
         current.resetPrefix();
         std::unique_ptr<Cmd> cmd = createCmd(name);
         ASSERT_NE(cmd, nullptr);
-        ASSERT_TRUE(runInGui(*cmd, true)) << name.toStdString();
+        ASSERT_TRUE(Cmd::runInGui(*cmd, true)) << name.toStdString();
     }
 
     std::uint32_t replayedHash(const QStringList& macros)
@@ -110,7 +109,7 @@ TEST_P(WindowRecordingTest, ReplaysOfTheRecordingAndOfTheSessionGiveTheSameStruc
     const bool scriptingForm = GetParam();
     const QString recorded = scriptingForm ? QStringLiteral("recorded.py") : QStringLiteral("recorded.tmc");
     SessionMacro session;
-    session.setCommandRunner([](Cmd& cmd) { return runInGui(cmd, true); });
+    session.setCommandRunner([](Cmd& cmd) { return Cmd::runInGui(cmd, true); });
     MainWnd window;
     connectMacroActions(window);
 
@@ -143,7 +142,7 @@ TEST_P(WindowRecordingTest, ReplaysOfTheRecordingAndOfTheSessionGiveTheSameStruc
 TEST_F(WindowRecordingTest, UndoAndRedoStepTheSessionsStructureChanges)
 {
     SessionMacro session;
-    session.setCommandRunner([](Cmd& cmd) { return runInGui(cmd, true); });
+    session.setCommandRunner([](Cmd& cmd) { return Cmd::runInGui(cmd, true); });
     MainWnd window;
     runAsDialog("Nemavo:CreateTAD", QString::fromLatin1(generation));
     const std::uint32_t generated = TS::instance().getStructureHash();

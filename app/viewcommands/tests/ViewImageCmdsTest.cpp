@@ -281,6 +281,37 @@ TEST_F(ViewImageCmdsTest, TwoDStateWithKeysOfEveryGroupChecksAndApplies)
     renderer.statusBar().userInfoShown.set(true);
 }
 
+// The main window records the 2D view through its render model: the model
+// writes the view's own keys and values, and stays as it was taken.
+TEST_F(ViewImageCmdsTest, TwoDRenderModelIsACopyOfTheViewsState)
+{
+    makeStructure();
+    Renderer2D& r = Renderer2D::instance();
+    r.state().orientation.set(1);
+    r.state().scaleShift.set(2);
+    r.dimBox().shown().set(false);
+    r.statusBar().depthInfoShown.set(false);
+    SettingsMap live;
+    r.write(live);
+    const std::unique_ptr<ViewHost::Snapshot> model = get2dRenderModel();
+    ASSERT_NE(model, nullptr);
+    SettingsMap taken;
+    model->write(taken);
+    EXPECT_EQ(taken.toText(true, false), live.toText(true, false));
+    EXPECT_EQ(taken.getInt(QStringLiteral("ScaleShift")), 2);
+    EXPECT_EQ(taken.getString(QStringLiteral("StatusBar:DepthInfoShown")), QStringLiteral("false"));
+
+    r.state().orientation.set(0);
+    SettingsMap later;
+    model->write(later);
+    EXPECT_EQ(later.getInt(QStringLiteral("Orientation")), 1);
+    r.statusBar().depthInfoShown.set(true);
+    r.dimBox().shown().set(true);
+
+    ViewHost::install(nullptr);
+    EXPECT_EQ(get2dRenderModel(), nullptr);
+}
+
 TEST_F(ViewImageCmdsTest, Set3dViewStatusActsOnlyInWindowMode)
 {
     Renderer3D& renderer = Renderer3D::instance();

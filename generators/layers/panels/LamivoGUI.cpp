@@ -1,5 +1,6 @@
 #include "generators/layers/panels/LamivoGUI.h"
 
+#include "app/commands/Cmd.h"
 #include "app/core/TS.h"
 #include "core/results/Release.h"
 #include "core/startup/SettingsStore.h"
@@ -9,7 +10,6 @@
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/MaterialIDInput.h"
 #include "gui/widgets/ExtendedTableWidget.h"
-#include "gui/windowhost/RunInGui.h"
 #include "solverrun/widgets/ComputationBox.h"
 #include "structure/files/VolumeFile.h"
 #include "structure/grid/VG.h"
@@ -332,7 +332,7 @@ void LamivoGUI::runCommand(Cmd& cmd, bool run)
     map.put("OffsetZ", QString::number(m_offset[2]->value()));
     map.pop(QStringLiteral("Lamivo:Subtract"));
     map.setPrefix(prefix);
-    runInGui(cmd, run, lamivoWord);
+    Cmd::runInGui(cmd, run, lamivoWord);
 }
 
 void LamivoGUI::attach(int direction)

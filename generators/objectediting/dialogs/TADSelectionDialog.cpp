@@ -1,5 +1,6 @@
 #include "generators/objectediting/dialogs/TADSelectionDialog.h"
 
+#include "app/commands/Cmd.h"
 #include "app/core/TS.h"
 #include "core/startup/SettingsStore.h"
 #include "generators/objectediting/commands/DeleteSelectedTadCmd.h"
@@ -8,7 +9,6 @@
 #include "generators/objectediting/dialogs/StoreCommandParameters.h"
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/MaterialIDInput.h"
-#include "gui/windowhost/RunInGui.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/BaseTAD.h"
 
@@ -60,7 +60,7 @@ void TADSelectionDialog::clearClicked()
 void TADSelectionDialog::deleteClicked()
 {
     DeleteSelectedTadCmd cmd;
-    if (runInGui(cmd, true, QStringLiteral("Solidra"))) {
+    if (Cmd::runInGui(cmd, true, QStringLiteral("Solidra"))) {
         markStructureModified();
         TS& core = TS::instance();
         core.selectedTadObjects.clear();
@@ -72,7 +72,7 @@ void TADSelectionDialog::materialClicked()
 {
     ReassignSelectedTadCmd cmd(m_materialID->currentIndex());
     storeCommandParameters(cmd);
-    if (runInGui(cmd, true, QStringLiteral("Solidra")))
+    if (Cmd::runInGui(cmd, true, QStringLiteral("Solidra")))
         markStructureModified();
 }
 

@@ -1,5 +1,6 @@
 #include "generators/objectediting/dialogs/VoxelSelectionDialog.h"
 
+#include "app/commands/Cmd.h"
 #include "app/core/TS.h"
 #include "core/startup/SettingsStore.h"
 #include "generators/objectediting/commands/DilateSelectedVoxCmd.h"
@@ -10,7 +11,6 @@
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/MaterialIDInput.h"
 #include "gui/inputs/UintInput.h"
-#include "gui/windowhost/RunInGui.h"
 #include "structure/grid/VG.h"
 
 #include <QFrame>
@@ -94,7 +94,7 @@ void VoxelSelectionDialog::materialClicked()
 {
     ReassignSelectedVoxCmd cmd(m_newID->currentIndex(), m_component->isChecked());
     storeCommandParameters(cmd);
-    if (runInGui(cmd, true, QStringLiteral("Morvane")))
+    if (Cmd::runInGui(cmd, true, QStringLiteral("Morvane")))
         markStructureModified();
 }
 
@@ -107,7 +107,7 @@ void VoxelSelectionDialog::dilateClicked()
     cmd.setRadius(m_radius->value());
     cmd.setApplyToComponent(m_component->isChecked());
     storeCommandParameters(cmd);
-    if (runInGui(cmd, true, QStringLiteral("Morvane"))) {
+    if (Cmd::runInGui(cmd, true, QStringLiteral("Morvane"))) {
         markStructureModified();
         TS& core = TS::instance();
         core.selectedTadObjects.clear();

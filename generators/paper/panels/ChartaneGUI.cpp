@@ -13,7 +13,6 @@
 #include "gui/generatorwidgets/dialogs/TadCreateDialog.h"
 #include "gui/generatorwidgets/dialogs/TadPileDialog.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
-#include "gui/windowhost/RunInGui.h"
 #include "solverrun/widgets/ComputationBox.h"
 
 #include <QDialog>
@@ -149,7 +148,7 @@ void ChartaneGUI::compute(bool computeNow)
     }
     if (computeNow)
         TS::instance().setStructureFile(chartaneWord, QString::fromLatin1(row.structureName));
-    runInGui(*command, computeNow, chartaneWord);
+    Cmd::runInGui(*command, computeNow, chartaneWord);
     // Also after a failed run or a recording, so that the next run draws anew.
     SettingsMap& current = SettingsStore::instance().current;
     current.push(command->getName());

@@ -1,11 +1,11 @@
 #include "generators/pleat/panels/RugavoGUI.h"
 
+#include "app/commands/Cmd.h"
 #include "app/core/TS.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/SettingsStore.h"
 #include "generators/pleat/commands/RugavoCmd.h"
 #include "generators/pleat/dialogs/RugavoDialog.h"
-#include "gui/windowhost/RunInGui.h"
 #include "solverrun/widgets/ComputationBox.h"
 
 #include <QComboBox>
@@ -109,7 +109,7 @@ void RugavoGUI::compute(bool computeNow)
     if (computeNow)
         TS::instance().setStructureFile(rugavoWord, QStringLiteral("Rugavo Pleat"));
     RugavoCmd command(innerMode, outerMode);
-    runInGui(command, computeNow, rugavoWord);
+    Cmd::runInGui(command, computeNow, rugavoWord);
 }
 
 }  // namespace tessaro

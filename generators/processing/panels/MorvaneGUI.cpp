@@ -1,5 +1,6 @@
 #include "generators/processing/panels/MorvaneGUI.h"
 
+#include "app/commands/Cmd.h"
 #include "app/core/TS.h"
 #include "app/generalcommands/InvertCmd.h"
 #include "app/generalcommands/MakeEmptyGeometryCmd.h"
@@ -36,7 +37,6 @@
 #include "gui/inputs/MaterialIcon.h"
 #include "gui/inputs/UintInput.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
-#include "gui/windowhost/RunInGui.h"
 #include "solverrun/widgets/ComputationBox.h"
 #include "structure/grid/VG.h"
 #include "view/state/ColorOptions.h"
@@ -69,7 +69,7 @@ void markModified()
 
 void runCommand(Cmd& cmd, bool run)
 {
-    runInGui(cmd, run, kModule);
+    Cmd::runInGui(cmd, run, kModule);
 }
 
 // The current settings under module, colon, command; popped on every way out.

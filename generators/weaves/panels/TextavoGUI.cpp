@@ -13,7 +13,6 @@
 #include "gui/dialogs/ModuleDialogs.h"
 #include "gui/mainwindow/panels/PredefinedBox.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
-#include "gui/windowhost/RunInGui.h"
 #include "solverrun/widgets/ComputationBox.h"
 
 #include <QGridLayout>
@@ -139,7 +138,7 @@ void TextavoGUI::compute(bool computeNow)
     if (computeNow)
         TS::instance().setStructureFile(textavoWord,
                                         QString::fromLatin1(weaveModeRows[weaveMode - 1].structureName));
-    runInGui(*command, computeNow, textavoWord);
+    Cmd::runInGui(*command, computeNow, textavoWord);
 }
 
 }  // namespace tessaro::Textavo

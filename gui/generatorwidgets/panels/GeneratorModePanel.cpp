@@ -11,7 +11,6 @@
 #include "gui/generatorwidgets/dialogs/TadPileDialog.h"
 #include "gui/mainwindow/panels/PredefinedBox.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
-#include "gui/windowhost/RunInGui.h"
 #include "solverrun/widgets/ComputationBox.h"
 
 #include <QDialog>
@@ -105,7 +104,7 @@ void GeneratorModePanel::compute(bool computeNow)
     }
     if (computeNow)
         TS::instance().setStructureFile(m_module, QString::fromLatin1(op->structureName));
-    runInGui(*command, computeNow, m_module);
+    Cmd::runInGui(*command, computeNow, m_module);
     // Also after a failed run or a recording, so that the next one differs.
     if (op->advancesSeed) {
         SettingsMap& current = SettingsStore::instance().current;

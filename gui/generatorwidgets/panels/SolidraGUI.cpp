@@ -17,7 +17,6 @@
 #include "gui/objecteditors/dialogs/TadEditDialog.h"
 #include "gui/objecteditors/dialogs/TadShiftDialog.h"
 #include "gui/widgets/HelpButton.h"
-#include "gui/windowhost/RunInGui.h"
 #include "solverrun/widgets/ComputationBox.h"
 
 #include <QComboBox>
@@ -162,7 +161,7 @@ void SolidraGUI::compute(bool computeNow)
         else
             markModified();
     }
-    runInGui(*command, computeNow, solidraWord);
+    Cmd::runInGui(*command, computeNow, solidraWord);
 }
 
 void SolidraGUI::edit()
@@ -220,7 +219,7 @@ void SolidraGUI::runQuick(const QString& commandName)
                           QStringLiteral("The command '") + commandName + QStringLiteral("' is not available."));
         return;
     }
-    runInGui(*command, true, solidraWord);
+    Cmd::runInGui(*command, true, solidraWord);
     markModified();
 }
 

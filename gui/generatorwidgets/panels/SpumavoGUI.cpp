@@ -7,7 +7,6 @@
 #include "core/startup/SettingsStore.h"
 #include "gui/generatorwidgets/panels/SpumavoDlg.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
-#include "gui/windowhost/RunInGui.h"
 #include "solverrun/widgets/ComputationBox.h"
 
 #include <QGridLayout>
@@ -84,7 +83,7 @@ void SpumavoGUI::compute(bool computeNow)
     current.push(command->getName());
     current.put(QStringLiteral("RandomSeed"), current.getInt(QStringLiteral("RandomSeed"), 0) + 1);
     current.resetPrefix();
-    runInGui(*command, computeNow, QStringLiteral("Spumavo"));
+    Cmd::runInGui(*command, computeNow, QStringLiteral("Spumavo"));
 }
 
 }  // namespace tessaro

@@ -11,7 +11,6 @@
 #include "gui/gridstructures/dialogs/CanceloSphericalGridOptionsDLG.h"
 #include "gui/gridstructures/dialogs/GridUnitCellDlg.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
-#include "gui/windowhost/RunInGui.h"
 #include "solverrun/widgets/ComputationBox.h"
 
 #include <QGridLayout>
@@ -113,7 +112,7 @@ void CanceloGUI::compute(bool computeNow)
     }
     if (computeNow)
         TS::instance().setStructureFile(canceloWord, QString::fromLatin1(row.structureName));
-    runInGui(*command, computeNow, canceloWord);
+    Cmd::runInGui(*command, computeNow, canceloWord);
 }
 
 }  // namespace tessaro

@@ -1,5 +1,6 @@
 #include "gui/mainwindow/panels/PredefinedBox.h"
 
+#include "app/commands/Cmd.h"
 #include "core/errors/CmdError.h"
 #include "app/core/TS.h"
 #include "app/macros/ExecuteTvmCmd.h"
@@ -12,7 +13,6 @@
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
 #include "gui/dialogs/SimpleDialog.h"
-#include "gui/windowhost/RunInGui.h"
 #include "solverrun/process/ScriptManager.h"
 #include "solverrun/widgets/ComputationBox.h"
 
@@ -191,7 +191,7 @@ void PredefinedBox::compute(bool computeNow)
         current.resetPrefix();
         if (computeNow)
             TS::instance().setStructureFile(QStringLiteral("ExecuteMacro"), QFileInfo(tmc).completeBaseName());
-        runInGui(cmd, computeNow, QStringLiteral("ExecuteMacro"));
+        Cmd::runInGui(cmd, computeNow, QStringLiteral("ExecuteMacro"));
         return;
     }
     if (QFileInfo::exists(py)) {

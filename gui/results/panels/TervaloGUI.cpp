@@ -1,7 +1,7 @@
 #include "gui/results/panels/TervaloGUI.h"
 
+#include "app/commands/Cmd.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
-#include "gui/windowhost/RunInGui.h"
 #include "modules/statistics/commands/ComputeResultNormCmd.h"
 #include "modules/statistics/dialogs/ResultNormDlg.h"
 #include "solverrun/widgets/ComputationBox.h"
@@ -62,7 +62,7 @@ void TervaloGUI::compute(bool run)
     if (m_operations->getCurrentKey() != computeResultNormKey)
         return;
     ComputeResultNormCmd cmd;
-    runInGui(cmd, run, QStringLiteral("Tervalo"));
+    Cmd::runInGui(cmd, run, QStringLiteral("Tervalo"));
 }
 
 void TervaloGUI::modeChanged(int)

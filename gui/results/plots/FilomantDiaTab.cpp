@@ -43,12 +43,12 @@ FilomantDiaTab::FilomantDiaTab(ResultPage page)
         maxDiameter = std::max(maxDiameter, diameters[i]);
         maxFraction = std::max(maxFraction, fractions[i]);
     }
-    m_graph = new GraphWidget(QStringLiteral("Fiber Diameter [m]"), QStringLiteral("Volume Fraction [%]"), 12, 5, 10,
-                              QStringLiteral("adapted"), QStringLiteral("adapted"));
-    m_graph->addCurve(points);
-    m_graph->setMinimumHeight(300);
-    m_graph->setRanges(false, false, 0.0, maxDiameter, 0.0, maxFraction);
-    innerGrid->addWidget(m_graph, 0, 0);
+    auto* graph = new GraphWidget(QStringLiteral("Fiber Diameter [m]"), QStringLiteral("Volume Fraction [%]"), 12, 5, 10,
+                                  QStringLiteral("adapted"), QStringLiteral("adapted"));
+    graph->addCurve(points);
+    graph->setMinimumHeight(300);
+    graph->setRanges(false, false, 0.0, maxDiameter, 0.0, maxFraction);
+    innerGrid->addWidget(graph, 0, 0);
 }
 
 }  // namespace tessaro

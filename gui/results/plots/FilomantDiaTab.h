@@ -7,8 +7,6 @@
 
 namespace tessaro {
 
-class GraphWidget;
-
 // The fibre diameter distribution of a fibre analysis: volume fraction over
 // diameter, plotted unscaled.
 class FilomantDiaTab : public VisualisationTab
@@ -17,11 +15,6 @@ class FilomantDiaTab : public VisualisationTab
 
 public:
     explicit FilomantDiaTab(ResultPage page);
-
-    GraphWidget* graph() const { return m_graph; }
-
-private:
-    GraphWidget* m_graph = nullptr;
 };
 
 }  // namespace tessaro

@@ -6,7 +6,6 @@
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
-#include "gui/windowhost/RunInGui.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -74,7 +73,7 @@ void PostProcessingWidget::runTwin(SettingsMap& options, const QString& moduleWo
     global.put(keys::PostProcessingFile, resultFile);
     global.merge(&options);
     global.resetPrefix();
-    runInGui(*cmd, true, moduleWord);
+    Cmd::runInGui(*cmd, true, moduleWord);
 }
 
 }  // namespace tessaro

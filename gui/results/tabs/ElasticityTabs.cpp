@@ -4,7 +4,6 @@
 #include "app/commands/CmdFactory.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
-#include "gui/windowhost/RunInGui.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -219,7 +218,7 @@ void KestraneVTab::loadPma(const QString& file)
         return;
     }
     // The module word gives the 3D view's module its start page during the load.
-    runInGui(*load, true, QStringLiteral("Tensivar"));
+    Cmd::runInGui(*load, true, QStringLiteral("Tensivar"));
 }
 
 void KestraneVTab::loadStrainPMASTL()

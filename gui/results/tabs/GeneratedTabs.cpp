@@ -6,7 +6,6 @@
 #include "core/results/commands/LoadTadCmd.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
-#include "gui/windowhost/RunInGui.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -55,7 +54,7 @@ void TadCreateVTab::loadIntermediateResult()
     map.put(QStringLiteral("TADFileName"), resultFile(intermediateFiles->currentText()));
     map.resetPrefix();
     LoadTadCmd load;
-    runInGui(load, true, QString());
+    Cmd::runInGui(load, true, QString());
     raiseTabWindow(this);
 }
 
@@ -171,7 +170,7 @@ void FiberOrientationVTab::loadSTL()
                            MsgOk, MsgOk);
         return;
     }
-    runInGui(*load, true, QStringLiteral("Filomant"));
+    Cmd::runInGui(*load, true, QStringLiteral("Filomant"));
 }
 
 }  // namespace tessaro

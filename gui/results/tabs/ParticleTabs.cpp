@@ -1,12 +1,12 @@
 #include "gui/results/tabs/ParticleTabs.h"
 
+#include "app/commands/Cmd.h"
 #include "app/core/TS.h"
 #include "app/generalcommands/LoadFileCmd.h"
 #include "app/generalcommands/LoadParticlesCmd.h"
 #include "core/startup/SettingsStore.h"
 #include "gui/widgets/EditSliderBox.h"
 #include "gui/widgets/LinkedEditSliderBox.h"
-#include "gui/windowhost/RunInGui.h"
 #include "structure/fields/widgets/LoadVolumeFieldInteractively.h"
 #include "view/viewers/particles/ParticlesState.h"
 
@@ -213,7 +213,7 @@ void FilterVTab::loadFiles()
     if (!structure.isEmpty()) {
         settings.put(QStringLiteral("Tessaro:LoadFile:FileName"), structure);
         LoadFileCmd load;
-        if (!runInGui(load, true, QString()))
+        if (!Cmd::runInGui(load, true, QString()))
             return;
     }
     if (particlesBox->isEnabled() && particlesGroup->checkedId() != 0) {
@@ -232,7 +232,7 @@ void FilterVTab::loadFiles()
         settings.put(QStringLiteral("FlowDirection"), resultMap.getInt(QStringLiteral("FlowDirection")));
         settings.resetPrefix();
         LoadParticlesCmd load;
-        const bool ok = runInGui(load, true, QString());
+        const bool ok = Cmd::runInGui(load, true, QString());
         ParticleVis::ParticlesState::instance().setShowOverlay(true);
         if (!ok)
             return;

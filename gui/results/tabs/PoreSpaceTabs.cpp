@@ -1,8 +1,8 @@
 #include "gui/results/tabs/PoreSpaceTabs.h"
 
+#include "app/commands/Cmd.h"
 #include "app/generalcommands/LoadFileCmd.h"
 #include "core/startup/SettingsStore.h"
-#include "gui/windowhost/RunInGui.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -60,7 +60,7 @@ void PoreSizeVTab::loadPoresFile()
     map.resetPrefix();
     // A pore structure is a structure of its own: no hash check.
     LoadFileCmd load;
-    runInGui(load, true, QString());
+    Cmd::runInGui(load, true, QString());
     raiseTabWindow(this);
 }
 

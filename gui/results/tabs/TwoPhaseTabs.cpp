@@ -1,10 +1,10 @@
 #include "gui/results/tabs/TwoPhaseTabs.h"
 
+#include "app/commands/Cmd.h"
 #include "app/core/TS.h"
 #include "app/generalcommands/LoadFileCmd.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
-#include "gui/windowhost/RunInGui.h"
 #include "structure/fields/VolumeField.h"
 #include "structure/fields/widgets/LoadVolumeFieldInteractively.h"
 #include "view/view3d/Renderer3D.h"
@@ -29,7 +29,7 @@ void loadStructure(const QString& file)
     map.put(QStringLiteral("FileName"), file);
     map.resetPrefix();
     LoadFileCmd load;
-    runInGui(load, true, QString());
+    Cmd::runInGui(load, true, QString());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "gui/results/tabs/VisualisationTab.h"
 
+#include "app/commands/Cmd.h"
 #include "app/core/TS.h"
 #include "app/generalcommands/DeleteCmd.h"
 #include "app/generalcommands/LoadFileCmd.h"
@@ -8,7 +9,6 @@
 #include "core/results/commands/LoadTadCmd.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
-#include "gui/windowhost/RunInGui.h"
 #include "gui/windowhost/WindowHost.h"
 #include "structure/fields/widgets/LoadVolumeFieldInteractively.h"
 #include "view/viewers/particles/ParticlesState.h"
@@ -42,11 +42,11 @@ void loadStructureOrObjects(const QString& file, const QString& objectFile)
     if (dot >= 0 && file.mid(dot + 1) == QLatin1String("tst")) {
         current().put(QStringLiteral("Tessaro:LoadFile:FileName"), file);
         LoadFileCmd load;
-        runInGui(load, true, QString());
+        Cmd::runInGui(load, true, QString());
     } else {
         current().put(QStringLiteral("Tessaro:LoadTadFile:TADFileName"), objectFile);
         LoadTadCmd load;
-        runInGui(load, true, QString());
+        Cmd::runInGui(load, true, QString());
     }
 }
 
@@ -127,7 +127,7 @@ void LoadFieldVTabButton::slotClicked()
 {
     if (m_deleteStructureFirst) {
         DeleteCmd remove;
-        runInGui(remove, true, QString());
+        Cmd::runInGui(remove, true, QString());
     } else if (m_loadStructureFirst) {
         if (!exists(m_structureFile)) {
             messageBoxCritical(this, QStringLiteral("Tessaro"),
@@ -162,7 +162,7 @@ void LoadTstVTabButton::slotClicked()
 {
     current().put(QStringLiteral("Tessaro:LoadFile:FileName"), m_file);
     LoadFileCmd load;
-    const bool ok = runInGui(load, true, QString());
+    const bool ok = Cmd::runInGui(load, true, QString());
     if (ok && TS::instance().getVG() && m_checkHash && hashInMemory() != m_expectedHash)
         messageBoxWarning(this, QStringLiteral("Warning"), hashWarning, MsgOk, MsgOk);
     raiseTabWindow(this);
@@ -180,7 +180,7 @@ void LoadTadVTabButton::slotClicked()
 {
     current().put(QStringLiteral("Tessaro:LoadTadFile:TADFileName"), m_file);
     LoadTadCmd load;
-    const bool ok = runInGui(load, true, QString());
+    const bool ok = Cmd::runInGui(load, true, QString());
     if (ok && TS::instance().getVG() && hashInMemory() != m_expectedHash)
         messageBoxWarning(this, QStringLiteral("Warning"), hashWarning, MsgOk, MsgOk);
     raiseTabWindow(this);
@@ -222,7 +222,7 @@ void LoadParticlesVTabButton::slotClicked()
     map.put(QStringLiteral("BatchOffset"), 1);
     map.resetPrefix();
     LoadParticlesCmd load;
-    runInGui(load, true, QString());
+    Cmd::runInGui(load, true, QString());
     ParticleVis::ParticlesState::instance().setShowOverlay(m_showOverlay != 0);
     raiseTabWindow(this);
 }

@@ -1,5 +1,6 @@
 #include "gui/results/viewer/ResultViewer.h"
 
+#include "app/commands/Cmd.h"
 #include "app/commands/CmdError.h"
 #include "app/commands/CmdQueue.h"
 #include "app/core/TS.h"
@@ -28,7 +29,6 @@
 #include "gui/results/viewer/ShowResultViewer.h"
 #include "core/text/TextFormat.h"
 #include "gui/widgets/StringMapTable.h"
-#include "gui/windowhost/RunInGui.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -377,11 +377,11 @@ void ResultViewer::loadStructure()
     if (dot >= 0 && path.mid(dot + 1) == QLatin1String("tst")) {
         settings().put(QStringLiteral("Tessaro:LoadFile:FileName"), path);
         LoadFileCmd load;
-        runInGui(load, true, QString());
+        Cmd::runInGui(load, true, QString());
     } else {
         settings().put(QStringLiteral("Tessaro:LoadTadFile:TADFileName"), path);
         LoadTadCmd load;
-        runInGui(load, true, QString());
+        Cmd::runInGui(load, true, QString());
     }
     const TS& core = TS::instance();
     if (core.getVG() && static_cast<std::int32_t>(core.getStructureHash()) != m_page.hash)
@@ -430,7 +430,7 @@ void ResultViewer::packResult()
     if (dialog.exec() != QDialog::Accepted)
         return;
     PackResultsCmd pack;
-    runInGui(pack, true, QString());
+    Cmd::runInGui(pack, true, QString());
     TS::instance().reloadResult(path);
 }
 
@@ -447,7 +447,7 @@ void ResultViewer::unPackResult()
     map.put(QStringLiteral("KeepZIP"), keep);
     map.resetPrefix();
     UnPackResultsCmd unpack;
-    runInGui(unpack, true, QString());
+    Cmd::runInGui(unpack, true, QString());
     TS::instance().reloadResult(path);
 }
 
@@ -461,7 +461,7 @@ void ResultViewer::clickedClose()
     // The run removes the result from the core, which deletes this viewer
     // once control is back in the event loop.
     CloseTsrCmd close;
-    runInGui(close, true, QString());
+    Cmd::runInGui(close, true, QString());
 }
 
 void ResultViewer::reject()
@@ -517,7 +517,7 @@ void ResultViewer::loadExcel(const QString& mode)
     map.put(keys::AddToActiveWorkbook, false);
     map.resetPrefix();
     LoadExcelCmd load;
-    runInGui(load, true, QString());
+    Cmd::runInGui(load, true, QString());
 }
 
 void ResultViewer::saveParameterMap()
@@ -545,7 +545,7 @@ void ResultViewer::saveParameterMap()
     }
     map.resetPrefix();
     ChangeTSRParameters change;
-    runInGui(change, true, QString());
+    Cmd::runInGui(change, true, QString());
     TS::instance().reloadResult(path);
 }
 

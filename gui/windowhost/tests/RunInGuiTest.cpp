@@ -1,4 +1,4 @@
-#include "gui/windowhost/RunInGui.h"
+#include "app/commands/Cmd.h"
 
 #include "app/commands/CmdRecording.h"
 #include "app/commands/tests/CmdTestSupport.h"
@@ -70,7 +70,7 @@ TEST_F(RunInGuiTest, FailuresShowOneCriticalBoxTitledWithTheModule)
         FakeCmd cmd("Hydrelo:Fake");
         c.setUp(cmd, recorder);
         BoxLog log;
-        EXPECT_FALSE(runInGui(cmd, c.run)) << c.what;
+        EXPECT_FALSE(Cmd::runInGui(cmd, c.run)) << c.what;
         EXPECT_EQ(log.text(), BoxLog::box("Critical", "Hydrelo", cmd.getErrorMessage())) << c.what;
         if (!c.text.isEmpty()) {
             EXPECT_EQ(cmd.getErrorMessage(), c.text) << c.what;
@@ -83,7 +83,7 @@ TEST_F(RunInGuiTest, RecordOnlyRecordsAndRunsNothing)
 {
     FakeCmd cmd("Hydrelo:Fake");
     BoxLog log;
-    EXPECT_TRUE(runInGui(cmd, false));
+    EXPECT_TRUE(Cmd::runInGui(cmd, false));
     EXPECT_EQ(cmd.runs, 0);
     EXPECT_EQ(recorder.recorded, QStringList{"Hydrelo:Fake"});
     EXPECT_EQ(log.text(), BoxLog::box("Information", "Hydrelo",
@@ -107,7 +107,7 @@ TEST_F(RunInGuiTest, AWrittenResultFileIsOpenedThroughTheLoadCommand)
         return self.writeResultFile(results, "page");
     };
     BoxLog log;
-    EXPECT_TRUE(runInGui(cmd, true, "Hydrelo"));
+    EXPECT_TRUE(Cmd::runInGui(cmd, true, "Hydrelo"));
     EXPECT_EQ(cmd.runs, 1);
     // The module's own start page with its heading, pinned while it runs.
     EXPECT_TRUE(pageDuringRun.contains("Hydrelo:")) << pageDuringRun.toStdString();
@@ -126,7 +126,7 @@ TEST_F(RunInGuiTest, AWrittenResultFileIsOpenedThroughTheLoadCommand)
     // Without a written result file nothing is opened.
     SettingsStore::instance().current.clear();
     FakeCmd plain("Hydrelo:Plain");
-    EXPECT_TRUE(runInGui(plain, true));
+    EXPECT_TRUE(Cmd::runInGui(plain, true));
     EXPECT_FALSE(SettingsStore::instance().current.contains("Tessaro:LoadTsrFile:FileNames"));
 }
 
@@ -149,7 +149,7 @@ TEST_F(RunInGuiTest, ALoadAsksAboutAnInvisibleStructureWhetherRecordedOrRun)
         shown2D.set(false);
         LoadingCmd cmd("Hydrelo:Load");
         BoxLog log;
-        EXPECT_TRUE(runInGui(cmd, run));
+        EXPECT_TRUE(Cmd::runInGui(cmd, run));
         EXPECT_TRUE(log.text().contains(BoxLog::box("Question", "Visibility Options", "The structure is set to be invisible.\n\n").chopped(2)))
             << run << log.text().toStdString();
     }

@@ -1,7 +1,7 @@
 #include "modules/acoustics/panels/SonivarGUI.h"
 
+#include "app/commands/Cmd.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
-#include "gui/windowhost/RunInGui.h"
 #include "modules/acoustics/commands/SonivarCmd.h"
 #include "modules/acoustics/dialogs/SonivarConfigDlg.h"
 #include "modules/acoustics/dialogs/SonivarInputDlg.h"
@@ -77,7 +77,7 @@ void SonivarGUI::run(bool computeNow)
     if (key != 0 && key != 1)
         return;
     SonivarCmd command(key);
-    runInGui(command, computeNow, sonivarModule);
+    Cmd::runInGui(command, computeNow, sonivarModule);
 }
 
 void SonivarGUI::showSolverDialog()

@@ -4,7 +4,6 @@
 #include "core/settings/SettingsMap.h"
 #include "core/startup/SettingsStore.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
-#include "gui/windowhost/RunInGui.h"
 #include "modules/elasticity/commands/KestraneConCmd.h"
 #include "modules/elasticity/dialogs/KestraneConDialog.h"
 #include "modules/export/gui/dialogs/EmitrexFluentSolverOptionDLG.h"
@@ -90,7 +89,7 @@ void CaldovarGUI::compute(bool run)
 {
     std::unique_ptr<Cmd> command = createCommand(choice->getCurrentKey());
     putEstimateFlag(*command, 0);
-    runInGui(*command, run, caldovarModule);
+    Cmd::runInGui(*command, run, caldovarModule);
 }
 
 void CaldovarGUI::estimateMemory()
@@ -100,7 +99,7 @@ void CaldovarGUI::estimateMemory()
         return;
     ZezizudoCmd command(key == 0 ? ZezizudoCmd::Thermal : ZezizudoCmd::Electrical);
     putEstimateFlag(command, 1);
-    runInGui(command, true, caldovarModule);
+    Cmd::runInGui(command, true, caldovarModule);
 }
 
 void CaldovarGUI::editSolverParam()

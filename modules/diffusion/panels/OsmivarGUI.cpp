@@ -4,7 +4,6 @@
 #include "core/settings/SettingsMap.h"
 #include "core/startup/SettingsStore.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
-#include "gui/windowhost/RunInGui.h"
 #include "modules/diffusion/commands/BosanquetCmd.h"
 #include "modules/diffusion/commands/FreeMolDiffCmd.h"
 #include "modules/diffusion/commands/LaplaceDiffCmd.h"
@@ -109,7 +108,7 @@ void OsmivarGUI::runSelected(bool run, bool estimate)
     current.setPrefix(command->getName());
     current.put(QStringLiteral("EstimateMemory"), estimate ? 1 : 0);
     current.resetPrefix();
-    runInGui(*command, run, osmivarModule);
+    Cmd::runInGui(*command, run, osmivarModule);
 }
 
 void OsmivarGUI::editSolverParam()

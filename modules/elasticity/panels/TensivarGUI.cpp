@@ -6,7 +6,6 @@
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
-#include "gui/windowhost/RunInGui.h"
 #include "modules/elasticity/commands/KestraneCmd.h"
 #include "modules/elasticity/dialogs/TensivarDialog.h"
 #include "modules/export/gui/dialogs/AbaqusSolverOptionsDLG.h"
@@ -151,7 +150,7 @@ void TensivarGUI::runTensivarCmd(bool computeNow, bool estimate)
         current.put(QStringLiteral("EstimateMemory"), estimate ? 1 : 0);
         current.resetPrefix();
     }
-    runInGui(*command, computeNow, kModuleWord);
+    Cmd::runInGui(*command, computeNow, kModuleWord);
 }
 
 }  // namespace tessaro

@@ -1,5 +1,6 @@
 #include "modules/filtration/dialogs/FilterEffDlg.h"
 
+#include "app/commands/Cmd.h"
 #include "app/core/TS.h"
 #include "core/results/ResultInfo.h"
 #include "core/settings/SettingsMap.h"
@@ -14,7 +15,6 @@
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/UintInput.h"
-#include "gui/windowhost/RunInGui.h"
 #include "modules/filtration/dialogs/FilterDialogPages.h"
 #include "modules/filtration/widgets/FilterDErozuvInput.h"
 #include "modules/filtration/widgets/ParticleMotionUDFInput.h"
@@ -669,7 +669,7 @@ bool FilterEffDlg::checkAfterWrite()
     current.put(QStringLiteral("ZPlus"), 0);
     current.resetPrefix();
     EmbedLayerCmd embed;
-    runInGui(embed, true, QString());
+    Cmd::runInGui(embed, true, QString());
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "modules/filtration/dialogs/FilterLifeTimeDlg.h"
 
+#include "app/commands/Cmd.h"
 #include "app/core/TS.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
@@ -13,7 +14,6 @@
 #include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/LongUintInput.h"
 #include "gui/inputs/UintInput.h"
-#include "gui/windowhost/RunInGui.h"
 #include "modules/filtration/FilterExperiment.h"
 #include "modules/filtration/dialogs/FilterDialogPages.h"
 #include "modules/filtration/widgets/ClogAndResWidget.h"
@@ -805,7 +805,7 @@ bool FilterLifeTimeDlg::checkAfterWrite()
                 current.put(QStringLiteral("ZMinus"), layers);
                 current.resetPrefix();
                 EmbedLayerCmd embed;
-                runInGui(embed, true, QString());
+                Cmd::runInGui(embed, true, QString());
             }
         }
     }

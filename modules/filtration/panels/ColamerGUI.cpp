@@ -1,5 +1,6 @@
 #include "modules/filtration/panels/ColamerGUI.h"
 
+#include "app/commands/Cmd.h"
 #include "app/core/TS.h"
 #include "core/results/ResultInfo.h"
 #include "core/settings/SettingsMap.h"
@@ -7,7 +8,6 @@
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
-#include "gui/windowhost/RunInGui.h"
 #include "modules/filtration/commands/FilterEfficiencyCmd.h"
 #include "modules/filtration/commands/FilterLifeTimeCmd.h"
 #include "modules/filtration/commands/PleatLifeTimeCmd.h"
@@ -149,21 +149,21 @@ void ColamerGUI::run(bool now)
     const int key = currentProcessType();
     if (key == Efficiency) {
         FilterEfficiencyCmd command;
-        runInGui(command, now, kColamerModule);
+        Cmd::runInGui(command, now, kColamerModule);
     } else if (key == LifeTimeSinglePass || key == LifeTimeMultiPass) {
         FilterLifeTimeCmd command(key == LifeTimeMultiPass);
         SettingsMap& current = SettingsStore::instance().current;
         current.setPrefix(command.getName());
         current.put(QStringLiteral("ContinuePreviousRun"), restartSwitch->isChecked());
         current.resetPrefix();
-        runInGui(command, now, kColamerModule);
+        Cmd::runInGui(command, now, kColamerModule);
     } else if (key == ElementLifeTime) {
         PleatLifeTimeCmd command;
         SettingsMap& current = SettingsStore::instance().current;
         current.setPrefix(command.getName());
         current.put(QStringLiteral("ContinuePreviousRun"), restartSwitch->isChecked());
         current.resetPrefix();
-        runInGui(command, now, QStringLiteral("Colamer-Element"));
+        Cmd::runInGui(command, now, QStringLiteral("Colamer-Element"));
     }
 }
 

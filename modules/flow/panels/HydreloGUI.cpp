@@ -5,7 +5,6 @@
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "core/startup/SettingsStore.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
-#include "gui/windowhost/RunInGui.h"
 #include "modules/export/gui/dialogs/EmitrexFluentSolverOptionDLG.h"
 #include "modules/flow/commands/DORizizeCmd.h"
 #include "modules/flow/commands/ForchheimerCmd.h"
@@ -165,7 +164,7 @@ void HydreloGUI::runHydreloCmd(bool computeNow, bool estimate)
     current.setPrefix(command->getName());
     current.put(keys::EstimateMemory, estimate ? 1 : 0);
     current.resetPrefix();
-    runInGui(*command, computeNow, moduleWord);
+    Cmd::runInGui(*command, computeNow, moduleWord);
 }
 
 void HydreloGUI::editSolverParam()

@@ -6,7 +6,6 @@
 #include "core/startup/SettingsStore.h"
 #include "gui/widgets/EditRangeSlider.h"
 #include "gui/widgets/TSTreeWidget.h"
-#include "gui/windowhost/RunInGui.h"
 #include "gui/windowhost/WindowHost.h"
 #include "modules/imageprocessing/GrayValueImage.h"
 #include "modules/imageprocessing/commands/ImageProcessingUndoCmd.h"
@@ -376,7 +375,7 @@ bool ImageProcessingDlg::runPageCommand(Cmd& cmd, const std::function<void(Setti
     current.push(cmd.name());
     writeKeys(current);
     current.resetPrefix();
-    const bool ok = runInGui(cmd, true);
+    const bool ok = Cmd::runInGui(cmd, true);
     m_undoButton->setEnabled(ok);
     return ok;
 }
@@ -397,7 +396,7 @@ void ImageProcessingDlg::undoProcessing()
     // Undoing "Sample to 8-bit" brings 16-bit values back: the ranges follow.
     const bool resetRanges = GrayValueImage::previousIs16Bit() && !GrayValueImage::is16Bit();
     ImageProcessingUndoCmd undo;
-    if (!runInGui(undo, true))
+    if (!Cmd::runInGui(undo, true))
         return;
     refreshAfterProcessing(resetRanges);
     emit switchTo8bit(static_cast<std::uint32_t>(m_histXMin), static_cast<std::uint32_t>(m_histXMax));

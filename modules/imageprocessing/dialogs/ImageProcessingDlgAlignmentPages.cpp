@@ -6,7 +6,6 @@
 #include "app/commands/Cmd.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/settings/SettingsMap.h"
-#include "gui/windowhost/RunInGui.h"
 #include "modules/imageprocessing/GrayValueImage.h"
 #include "modules/imageprocessing/ImageRotation.h"
 #include "modules/imageprocessing/commands/ImageProcessingFlipXCmd.h"
@@ -269,7 +268,7 @@ void ImageProcessingDlg::permute()
     case 7: cmd = std::make_unique<ImageProcessingFlipZCmd>(); break;
     default: return;
     }
-    const bool ok = runInGui(*cmd, true);
+    const bool ok = Cmd::runInGui(*cmd, true);
     m_undoButton->setEnabled(ok);
     if (!ok)
         return;

@@ -2,6 +2,7 @@
 // and the whole image as a raw file or a TRW container.
 #include "modules/imageprocessing/dialogs/ImageProcessingDlg.h"
 
+#include "app/commands/Cmd.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/FileDialogs.h"
@@ -11,7 +12,6 @@
 #include "gui/inputs/TextInput.h"
 #include "gui/widgets/EditRangeSlider.h"
 #include "gui/widgets/EditSliderBox.h"
-#include "gui/windowhost/RunInGui.h"
 #include "modules/imageprocessing/commands/Save2DImagesCmd.h"
 #include "modules/imageprocessing/commands/SaveImageCmd.h"
 #include "modules/imageprocessing/commands/SavetoTrwCmd.h"
@@ -186,7 +186,7 @@ void ImageProcessingDlg::save2DImage()
     map.put(QStringLiteral("Maximum"), maximum);
     map.resetPrefix();
     logDebug("Save 2D images ...");
-    runInGui(cmd, true);
+    Cmd::runInGui(cmd, true);
     logDebug("... done.\n");
 }
 
@@ -229,7 +229,7 @@ void ImageProcessingDlg::saveRawImage()
         map.put(QStringLiteral("Name"), name);
         map.resetPrefix();
         logDebug("Save  image ...");
-        runInGui(cmd, true);
+        Cmd::runInGui(cmd, true);
         logDebug("... done.\n");
         return;
     }
@@ -243,7 +243,7 @@ void ImageProcessingDlg::saveRawImage()
     map.put(QStringLiteral("FileName"), file);
     map.resetPrefix();
     logDebug("Save image ...");
-    runInGui(cmd, true);
+    Cmd::runInGui(cmd, true);
     logDebug("... done.\n");
 }
 

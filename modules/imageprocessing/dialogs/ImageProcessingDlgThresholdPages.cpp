@@ -4,6 +4,7 @@
 // thresholding command on the page's state.
 #include "modules/imageprocessing/dialogs/ImageProcessingDlg.h"
 
+#include "app/commands/Cmd.h"
 #include "app/core/TS.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/settings/SettingsMap.h"
@@ -11,7 +12,6 @@
 #include "core/text/TextFormat.h"
 #include "gui/plots/GraphWidget.h"
 #include "gui/widgets/TSTreeWidget.h"
-#include "gui/windowhost/RunInGui.h"
 #include "modules/imageprocessing/AutomaticThresholds.h"
 #include "modules/imageprocessing/GrayValueImage.h"
 #include "modules/imageprocessing/ThresholdMode.h"
@@ -464,7 +464,7 @@ bool ImageProcessingDlg::runThresholdingCommand(bool loadVolumeField)
         m_material1->write(map);
     }
     map.resetPrefix();
-    const bool ok = runInGui(cmd, true);
+    const bool ok = Cmd::runInGui(cmd, true);
     // A failed run installed nothing: the structure in memory keeps its file.
     if (ok)
         TS::instance().setStructureFile(QStringLiteral("ImageProcessing"), m_fileName);

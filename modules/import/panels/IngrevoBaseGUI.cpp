@@ -1,5 +1,6 @@
 #include "modules/import/panels/IngrevoBaseGUI.h"
 
+#include "app/commands/Cmd.h"
 #include "app/core/TS.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressScope.h"
@@ -12,7 +13,6 @@
 #include "gui/dialogs/SimpleDialog.h"
 #include "gui/widgets/EditRangeSlider.h"
 #include "gui/widgets/HelpButton.h"
-#include "gui/windowhost/RunInGui.h"
 #include "modules/import/commands/ImportParameters.h"
 #include "modules/import/commands/ImportTadCmd.h"
 #include "modules/import/commands/IngrevoCmd.h"
@@ -568,10 +568,10 @@ bool IngrevoBaseGUI::load()
     writeImportParameters(code, thresholds, materials);
     if (code == Tad) {
         ImportTadCmd cmd;
-        return runInGui(cmd, true, QStringLiteral("Ingrevo"));
+        return Cmd::runInGui(cmd, true, QStringLiteral("Ingrevo"));
     }
     IngrevoCmd cmd;
-    return runInGui(cmd, true, QStringLiteral("Ingrevo"));
+    return Cmd::runInGui(cmd, true, QStringLiteral("Ingrevo"));
 }
 
 }  // namespace tessaro

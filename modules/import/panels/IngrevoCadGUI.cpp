@@ -1,5 +1,6 @@
 #include "modules/import/panels/IngrevoCadGUI.h"
 
+#include "app/commands/Cmd.h"
 #include "app/core/TS.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/FileDialogs.h"
@@ -7,7 +8,6 @@
 #include "core/startup/SettingsStore.h"
 #include "core/text/TextFormat.h"
 #include "gui/widgets/HelpButton.h"
-#include "gui/windowhost/RunInGui.h"
 #include "modules/import/commands/ImportStlCmd.h"
 #include "structure/mesh/STLmesh.h"
 
@@ -404,7 +404,7 @@ bool IngrevoCadGUI::import()
     ImportStlCmd cmd;
     if (core.getVG() && mode == ImportStlCmd::ImportVoxelsAndSurface)
         messageBoxWarning(nullptr, QStringLiteral("warning"), QStringLiteral("old structure will be erased"));
-    return runInGui(cmd, true, QStringLiteral("Ingrevo"));
+    return Cmd::runInGui(cmd, true, QStringLiteral("Ingrevo"));
 }
 
 }  // namespace tessaro

@@ -2,13 +2,13 @@
 // histogram before the threshold dialog, Load, Import and the histogram export.
 #include "modules/import/panels/IngrevoVolGUI.h"
 
+#include "app/commands/Cmd.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/FileDialogs.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
 #include "gui/widgets/EditRangeSlider.h"
-#include "gui/windowhost/RunInGui.h"
 #include "modules/imageprocessing/GrayValueImage.h"
 #include "modules/imageprocessing/dialogs/ImageLoadDlg.h"
 #include "modules/imageprocessing/dialogs/ImageProcessingDlg.h"
@@ -55,7 +55,7 @@ QString IngrevoVolGUI::chosenPath() const
 
 bool IngrevoVolGUI::runCommand(Cmd& cmd)
 {
-    return runInGui(cmd, true, QStringLiteral("Ingrevo"));
+    return Cmd::runInGui(cmd, true, QStringLiteral("Ingrevo"));
 }
 
 void IngrevoVolGUI::writeCommandParameters(VolFileType kind, std::vector<double>& thresholds,

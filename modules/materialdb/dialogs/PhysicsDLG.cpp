@@ -1,9 +1,9 @@
 #include "modules/materialdb/dialogs/PhysicsDLG.h"
 
+#include "app/commands/Cmd.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/MessageBox.h"
 #include "gui/inputs/InputGroup.h"
-#include "gui/windowhost/RunInGui.h"
 #include "modules/materialdb/panels/PhysicsInput.h"
 #include "structure/materials/commands/SetPhysicsCmd.h"
 
@@ -74,7 +74,7 @@ bool PhysicsDLG::applySettings()
     SetPhysicsCmd cmd;
     // runInGui shows the command's error in its box; the framework's box
     // after a failed apply repeats it rather than showing an empty text.
-    const bool ok = runInGui(cmd, true);
+    const bool ok = Cmd::runInGui(cmd, true);
     message = ok ? QString() : cmd.getErrorMessage();
     return ok;
 }

@@ -1,9 +1,9 @@
 #include "modules/particles/panels/StratavoGUI.h"
 
+#include "app/commands/Cmd.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
-#include "gui/windowhost/RunInGui.h"
 #include "modules/particles/commands/StratavoCmd.h"
 #include "modules/particles/dialogs/StratavoDialog.h"
 #include "solverrun/widgets/ComputationBox.h"
@@ -45,7 +45,7 @@ void StratavoGUI::optionsButtonClicked()
 void StratavoGUI::run(bool now)
 {
     StratavoCmd command;
-    runInGui(command, now, kStratavoModule);
+    Cmd::runInGui(command, now, kStratavoModule);
     // Whatever the outcome: the next run draws with the next seed.
     SettingsMap& current = SettingsStore::instance().current;
     current.setPrefix(command.getName() + QStringLiteral(":Solver"));

@@ -4,7 +4,6 @@
 #include "core/settings/SettingsMap.h"
 #include "core/startup/SettingsStore.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
-#include "gui/windowhost/RunInGui.h"
 #include "modules/poreanalysis/commands/BubblePointCmd.h"
 #include "modules/poreanalysis/commands/ChordLengthCmd.h"
 #include "modules/poreanalysis/commands/LacuvarEDTCmd.h"
@@ -130,7 +129,7 @@ void LacuvarGUI::compute(bool run)
     current.resetPrefix();
     std::unique_ptr<Cmd> command = createCommand(m_choice->getCurrentKey());
     if (command)
-        runInGui(*command, run, kModule);
+        Cmd::runInGui(*command, run, kModule);
 }
 
 void LacuvarGUI::executePSDDialog() { runDialog<PoreSizeDlg>(); }

@@ -4,7 +4,6 @@
 #include "core/settings/SettingsMap.h"
 #include "core/startup/SettingsStore.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
-#include "gui/windowhost/RunInGui.h"
 #include "solverrun/widgets/ComputationBox.h"
 
 #include <QGridLayout>
@@ -80,7 +79,7 @@ void StatisticsPanel::compute(bool run)
 {
     std::unique_ptr<Cmd> command = createCommand(m_choice->getCurrentKey());
     if (command)
-        runInGui(*command, run, m_module);
+        Cmd::runInGui(*command, run, m_module);
 }
 
 void StatisticsPanel::modeChanged(int key)

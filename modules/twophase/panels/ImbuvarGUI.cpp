@@ -2,7 +2,6 @@
 
 #include "app/commands/Cmd.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
-#include "gui/windowhost/RunInGui.h"
 #include "modules/twophase/commands/CapillaryPressureCmd.h"
 #include "modules/twophase/commands/DynSatCmd.h"
 #include "modules/twophase/commands/RelativeConductCmd.h"
@@ -102,7 +101,7 @@ void ImbuvarGUI::compute(bool run)
 {
     std::unique_ptr<Cmd> command = createCommand(choice->getCurrentKey());
     if (command)
-        runInGui(*command, run, imbuvarModule);
+        Cmd::runInGui(*command, run, imbuvarModule);
 }
 
 }  // namespace tessaro

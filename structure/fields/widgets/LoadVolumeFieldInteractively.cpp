@@ -1,9 +1,9 @@
 #include "structure/fields/widgets/LoadVolumeFieldInteractively.h"
 
+#include "app/commands/Cmd.h"
 #include "app/core/TS.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
-#include "gui/windowhost/RunInGui.h"
 #include "structure/fields/commands/LoadVolumeFieldCmd.h"
 #include "structure/fields/widgets/VolumeFieldComponentChoserDialog.h"
 #include "structure/fields/VolumeFieldComponents.h"
@@ -62,7 +62,7 @@ void loadVolumeFieldInteractively()
 
     {
         LoadVolumeFieldCmd cmd(&core);
-        runInGui(cmd, true);
+        Cmd::runInGui(cmd, true);
     }
 
     current.setPrefix(commandName);

@@ -1197,6 +1197,28 @@ TEST(STMeshTest, FaceSideQueriesAndEdits)
     EXPECT_EQ(mesh.toIDX_mesh()->getMaterial(), 12);
 }
 
+// The export's labelling of a double mesh: every face, old labels replaced;
+// a mesh without faces is still marked with the label as its highest.
+TEST(STMeshTest, LabelFacesGivesEveryFaceTheLabel)
+{
+    STMesh<double> empty;
+    empty.labelFaces(9);
+    EXPECT_TRUE(empty.labels.empty());
+    EXPECT_TRUE(empty.labelsInUse());
+    EXPECT_EQ(empty.getMaxLabel(), 9);
+
+    STLmesh<double> soup;
+    soup.addTriangle(Triangle<double>(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)), -1);
+    soup.addTriangle(Triangle<double>(V(5, 0, 0), V(7, 0, 0), V(6, 3, 0)), -1);
+    STMesh<double> mesh(soup);
+    ASSERT_EQ(mesh.faceCount(), 2u);
+    mesh.labelFaces(40);
+    mesh.labelFaces(3);
+    EXPECT_EQ(mesh.labels, std::vector<std::uint16_t>(mesh.faceCount(), 3));
+    EXPECT_TRUE(mesh.labelsInUse());
+    EXPECT_EQ(mesh.getMaxLabel(), 3);
+}
+
 TEST(STMeshTest, InsertedEdgeIsTwinnedThroughTheStars)
 {
     STLmesh<double> soup;

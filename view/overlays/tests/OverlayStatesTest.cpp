@@ -116,18 +116,18 @@ TEST_F(OverlayStatesTest, RangeChecksNameTheKeyAndTheBounds)
     };
     for (const Case& c : cases) {
         QString message;
-        EXPECT_TRUE(c.group->checkValue(message) && c.group->checkCondition(message)) << message.toStdString();
+        EXPECT_TRUE(c.group->checkParameters(message) && c.group->checkPreconditions(message)) << message.toStdString();
         c.spoil();
-        EXPECT_FALSE(c.condition ? c.group->checkCondition(message) : c.group->checkValue(message));
+        EXPECT_FALSE(c.condition ? c.group->checkPreconditions(message) : c.group->checkParameters(message));
         EXPECT_EQ(message, c.message);
     }
     // A switched-off range and a hidden group pass whatever they hold.
     QString message;
     arrows.clipping[0].set(false);
-    EXPECT_TRUE(arrows.checkCondition(message));
+    EXPECT_TRUE(arrows.checkPreconditions(message));
     arrows.clipping[0].set(true);
     arrows.shown().set(false);
-    EXPECT_TRUE(arrows.checkCondition(message));
+    EXPECT_TRUE(arrows.checkPreconditions(message));
 }
 
 // The structure check holds its minimum and axis; bound to a reference it
@@ -155,14 +155,14 @@ TEST_F(OverlayStatesTest, UserColoursAreRangeCheckedUnderTheUserSchemeOnly)
 {
     MaterialColorsVar colours;
     QString message;
-    EXPECT_TRUE(colours.checkValue(message));
+    EXPECT_TRUE(colours.checkParameters(message));
     colours.colors().userColors[3] = {10, 300, 0};
-    EXPECT_FALSE(colours.checkValue(message));
+    EXPECT_FALSE(colours.checkParameters(message));
     EXPECT_EQ(message, "Material03RGB[1] = 300 but must be between 0 and 255!");
     colours.colors().setScheme(QStringLiteral("BLACK_AND_WHITE"));
     ASSERT_NE(colours.colors().schemeIndex(), TSColors::UserDefined);
     message.clear();
-    EXPECT_TRUE(colours.checkValue(message));
+    EXPECT_TRUE(colours.checkParameters(message));
     EXPECT_TRUE(message.isEmpty());
 }
 
@@ -258,7 +258,7 @@ TEST_F(OverlayStatesTest, ClonesKeepClassAndValues)
 
     // Another group's values are not taken over.
     DimBox2DState dimBox2D;
-    dimBox2D.copyFrom(dimBox);
+    dimBox2D.assign(dimBox);
     EXPECT_TRUE(dimBox2D.isShown());
 }
 
@@ -296,10 +296,44 @@ TEST(VarCondRangeTest, SwitchedOffRangeAnnouncesItsLimitsAndKeepsItsPair)
     // Another name takes the flag and limits only; a flag that is off
     // leaves the pair alone.
     VarCondRange<int> other(QStringLiteral("ClippingZ"), 1, 5, 0, 20, false);
-    other.copyFrom(range);
+    other.assign(range);
     EXPECT_TRUE(other.isUsed());
     EXPECT_EQ(other.lo(), 1);
     EXPECT_EQ(other.max(), 10);
+}
+
+// Built in two steps: nameless and empty, then named, valued, checked and
+// made a member of its group by init.
+TEST(VarCondRangeTest, InitNamesAndJoinsARangeBuiltWithoutName)
+{
+    VarCondRange<int> range;
+    EXPECT_TRUE(range.name().isEmpty());
+    EXPECT_EQ(range.useKey(), QStringLiteral("Use"));
+    EXPECT_FALSE(range.isUsed());
+    EXPECT_EQ(std::vector<int>({range.lo(), range.hi(), range.min(), range.max()}), std::vector<int>(4, 0));
+
+    Vars group(QStringLiteral("Group"));
+    int groupChanged = 0;
+    QObject::connect(&group, qOverload<>(&VarBase::changed), [&groupChanged] { ++groupChanged; });
+    const VarCheck<int> belowSix = [](const QString& name, const int& value, QString& message) {
+        message = name + QStringLiteral(" = ") + QString::number(value);
+        return value < 6;
+    };
+    range.init(QStringLiteral("ClippingX"), 2, 7, 0, 10, true, belowSix, {}, &group);
+    EXPECT_EQ(range.name(), QStringLiteral("ClippingX"));
+    EXPECT_EQ(range.useKey(), QStringLiteral("UseClippingX"));
+    ASSERT_EQ(group.children().size(), 1u);
+    EXPECT_EQ(group.children()[0], &range);
+    QString message;
+    EXPECT_TRUE(range.checkPreconditions(message));
+    EXPECT_FALSE(range.checkParameters(message));
+    EXPECT_EQ(message, QStringLiteral("ClippingX:right = 7"));
+    range.set(3, 4);
+    EXPECT_EQ(groupChanged, 1);
+    SettingsMap map;
+    group.write(map);
+    EXPECT_EQ(map.getString(QStringLiteral("Group:UseClippingX")), QStringLiteral("true"));
+    EXPECT_EQ(map.getIntVector(QStringLiteral("Group:ClippingX")), (std::vector<std::int32_t>{3, 4}));
 }
 
 TEST(Logo2DTest, CornerAndSizeKeepTheStripFree)

@@ -36,7 +36,7 @@ public:
         copy->value = value;
         return copy;
     }
-    void copyFrom(const VarBase& other) override
+    void assign(const VarBase& other) override
     {
         if (auto* text = dynamic_cast<const TextVar*>(&other); text && text->name() == name())
             set(text->value);

@@ -46,8 +46,8 @@ TEST(VarBase, ChecksPassWithoutOverrideAndCopiesKeepClassAndName)
     TextVar a(QStringLiteral("Field"));
     a.set(QStringLiteral("p"));
     QString message;
-    EXPECT_TRUE(a.checkValue(message));
-    EXPECT_TRUE(a.checkCondition(message));
+    EXPECT_TRUE(a.checkParameters(message));
+    EXPECT_TRUE(a.checkPreconditions(message));
     EXPECT_TRUE(message.isEmpty());
 
     std::unique_ptr<VarBase> copy(a.clone());
@@ -57,7 +57,7 @@ TEST(VarBase, ChecksPassWithoutOverrideAndCopiesKeepClassAndName)
 
     TextVar other(QStringLiteral("Other"));
     other.set(QStringLiteral("q"));
-    a.copyFrom(other);
+    a.assign(other);
     EXPECT_EQ(a.value, "p");
 
     SettingsMap map;

@@ -86,7 +86,7 @@ TEST(RenderGroupTest, CloneTakesOverSelectionAndValues)
     r.bValue.set(5);
     r.group.shown().set(false);
     std::unique_ptr<VarBase> copy(r.group.clone());
-    copy->copyFrom(r.group);
+    copy->assign(r.group);
     auto* group = dynamic_cast<RenderGroup*>(copy.get());
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->renderer().value(), QStringLiteral("B"));

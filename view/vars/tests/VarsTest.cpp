@@ -84,20 +84,80 @@ TEST(VarsTest, ChecksNameTheVariableAndTheFailingElement)
 {
     Var<int> align(QStringLiteral("Align"), 4, rangeCheck(0, 3));
     QString message;
-    EXPECT_FALSE(align.checkValue(message));
+    EXPECT_FALSE(align.checkParameters(message));
     EXPECT_EQ(message, QStringLiteral("Align = 4 but must be between 0 and 3!"));
 
-    VarVector colour(QStringLiteral("Color"), {0, 300, 0});
+    VarVector<int> colour(QStringLiteral("Color"), {0, 300, 0});
     colour.setCheck(rangeCheck(0, 255));
-    EXPECT_FALSE(colour.checkValue(message));
+    EXPECT_FALSE(colour.checkParameters(message));
     EXPECT_EQ(message, QStringLiteral("Color[1] = 300 but must be between 0 and 255!"));
 
     // The precondition check walks the elements the same way.
     QString condition;
-    EXPECT_TRUE(colour.checkCondition(condition));
+    EXPECT_TRUE(colour.checkPreconditions(condition));
     colour.setConditionCheck(rangeCheck(0, 100));
-    EXPECT_FALSE(colour.checkCondition(condition));
+    EXPECT_FALSE(colour.checkPreconditions(condition));
     EXPECT_EQ(condition, QStringLiteral("Color[1] = 300 but must be between 0 and 100!"));
+}
+
+// Lists of ints and of doubles compare element by element in double and
+// report the stored list for their own type, else the argument as given.
+TEST(VarsTest, ListVariablesOfIntAndDoubleCompareAndSignalAsReceived)
+{
+    VarVector<double> widths(QStringLiteral("Widths"), {0.5, 2.0});
+    std::vector<std::vector<int>> ints;
+    std::vector<std::vector<double>> doubles;
+    int plain = 0;
+    QObject::connect(&widths, qOverload<std::vector<int>>(&VarBase::changed),
+                     [&ints](std::vector<int> v) { ints.push_back(v); });
+    QObject::connect(&widths, qOverload<std::vector<double>>(&VarBase::changed),
+                     [&doubles](std::vector<double> v) { doubles.push_back(v); });
+    QObject::connect(&widths, qOverload<>(&VarBase::changed), [&plain] { ++plain; });
+    widths.set(std::vector<double>{0.5, 2.0});
+    EXPECT_EQ(plain, 0);
+    widths.set(std::vector<int>{0, 2});
+    EXPECT_EQ(widths.value(), (std::vector<double>{0.0, 2.0}));
+    ASSERT_EQ(ints.size(), 1u);
+    EXPECT_EQ(ints[0], (std::vector<int>{0, 2}));
+    widths.set(std::vector<double>{0.0, 2.0});
+    widths.set(std::vector<int>{0, 2});
+    EXPECT_EQ(plain, 1);
+    widths.set(std::vector<double>{1.5});
+    ASSERT_EQ(doubles.size(), 1u);
+    EXPECT_EQ(doubles[0], (std::vector<double>{1.5}));
+    // One element is set on int lists only.
+    widths.set(0, 7);
+    EXPECT_EQ(widths.value(), (std::vector<double>{1.5}));
+    EXPECT_EQ(plain, 2);
+
+    SettingsMap map;
+    widths.write(map);
+    EXPECT_EQ(map.getDoubleVector(QStringLiteral("Widths")), (std::vector<double>{1.5}));
+    map.put(QStringLiteral("Widths"), QStringLiteral("0.25,4"));
+    widths.read(map, 0);
+    EXPECT_EQ(widths.value(), (std::vector<double>{0.25, 4.0}));
+    map.put(QStringLiteral("Widths"), QStringLiteral("NONE"));
+    widths.read(map, 0);
+    EXPECT_TRUE(widths.value().empty());
+
+    // An int list truncates doubles and reports them unconverted.
+    VarVector<int> ids(QStringLiteral("Widths"), {1});
+    std::vector<std::vector<double>> received;
+    QObject::connect(&ids, qOverload<std::vector<double>>(&VarBase::changed),
+                     [&received](std::vector<double> v) { received.push_back(v); });
+    ids.set(std::vector<double>{2.7, -3.5});
+    EXPECT_EQ(ids.value(), (std::vector<int>{2, -3}));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], (std::vector<double>{2.7, -3.5}));
+
+    // Clones keep their kind; a twin of the other kind is not taken over.
+    const std::unique_ptr<VarBase> copy(widths.clone());
+    ASSERT_NE(dynamic_cast<VarVector<double>*>(copy.get()), nullptr);
+    widths.set(std::vector<double>{9.5});
+    widths.assign(ids);
+    EXPECT_EQ(widths.value(), (std::vector<double>{9.5}));
+    widths.assign(*copy);
+    EXPECT_TRUE(widths.value().empty());
 }
 
 TEST(VarsTest, CopyFromNeedsTheSameClassAndName)
@@ -105,10 +165,10 @@ TEST(VarsTest, CopyFromNeedsTheSameClassAndName)
     Var<int> a(QStringLiteral("A"), 1);
     Var<int> otherName(QStringLiteral("B"), 5);
     Var<double> otherClass(QStringLiteral("A"), 7.0);
-    a.copyFrom(otherName);
-    a.copyFrom(otherClass);
+    a.assign(otherName);
+    a.assign(otherClass);
     EXPECT_EQ(a.value(), 1);
-    a.copyFrom(Var<int>(QStringLiteral("A"), 9));
+    a.assign(Var<int>(QStringLiteral("A"), 9));
     EXPECT_EQ(a.value(), 9);
 }
 

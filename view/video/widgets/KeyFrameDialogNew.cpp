@@ -37,7 +37,7 @@ void addEditors(QGridLayout* rows, int row, VarBase* variable)
         auto* box = new QCheckBox;
         box->setChecked(flag->value());
         rows->addWidget(box, row, 1);
-    } else if (auto* list = dynamic_cast<VarVector*>(variable)) {
+    } else if (auto* list = dynamic_cast<VarVector<int>*>(variable)) {
         int column = 1;
         for (const int element : list->value()) {
             auto* box = new QSpinBox;

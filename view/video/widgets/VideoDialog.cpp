@@ -3,6 +3,7 @@
 #include "view/video/widgets/KeyFrameDialog.h"
 #include "view/video/widgets/VideoResolutions.h"
 
+#include "app/commands/Cmd.h"
 #include "app/commands/CmdFactory.h"
 #include "app/commands/CmdQueue.h"
 #include "app/macros/MacroFile.h"
@@ -14,7 +15,6 @@
 #include "core/startup/FileDialogs.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
-#include "gui/windowhost/RunInGui.h"
 #include "gui/windowhost/WindowHost.h"
 #include "view/video/commands/ExportMPGCmd.h"
 #include "view/view2d/Renderer2D.h"
@@ -609,7 +609,7 @@ void VideoDialog::exportVideo()
     }
     settings.resetPrefix();
     ExportMPGCmd cmd;
-    runInGui(cmd, true, QStringLiteral("Emitrex"));
+    Cmd::runInGui(cmd, true, QStringLiteral("Emitrex"));
 }
 
 void VideoDialog::createKeyFrameVideo(const QString& fileName)
@@ -656,7 +656,7 @@ void VideoDialog::createKeyFrameVideo(const QString& fileName)
     settings.resetPrefix();
     std::unique_ptr<Cmd> cmd = createCmd(QLatin1String(keyFrameCommand));
     if (cmd)
-        runInGui(*cmd, true, QString());
+        Cmd::runInGui(*cmd, true, QString());
 }
 
 int VideoDialog::askFrameCount()

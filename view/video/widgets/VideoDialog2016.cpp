@@ -8,6 +8,7 @@
 #include "view/video/widgets/Timeline_Metric.h"
 #include "view/video/widgets/Timeline_Nominal.h"
 
+#include "app/commands/Cmd.h"
 #include "app/viewcommands/ViewHost.h"
 #include "app/viewcommands/ViewImageCmds.h"
 #include "core/results/FileHeader.h"
@@ -18,7 +19,6 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "gui/plots/View1D.h"
 #include "gui/plots/View2D.h"
-#include "gui/windowhost/RunInGui.h"
 #include "gui/windowhost/WindowHost.h"
 
 #include <QAction>
@@ -341,7 +341,7 @@ void VideoDialog2016::pushKeyframe()
     current.merge(&map);
     current.resetPrefix();
     Set3dViewStatus command;
-    runInGui(command, true, QString());
+    Cmd::runInGui(command, true, QString());
 }
 
 void VideoDialog2016::removeKeyframe(Keyframe* keyframe)

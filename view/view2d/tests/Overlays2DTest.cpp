@@ -263,12 +263,11 @@ TEST_F(Overlays2DTest, SlicePictureCarriesTheScaleBar)
     r.state().scaleShift.set(0);
     r.contourView().shown().set(false);
     r.structureRenderer().shown().set(true);
-    // Picture only: no legend, logo or status strip around it.
+    // Picture only: no legend, logo or status strip around it; with the
+    // strip hidden the scale bar lies over the picture.
     r.materialLegend().shown().set(false);
     r.logo().shown().set(false);
-    for (VarBool* s : {&r.statusBar().userInfoShown, &r.statusBar().dateInfoShown, &r.statusBar().directionInfoShown,
-                         &r.statusBar().depthInfoShown, &r.statusBar().structureTitleShown})
-        s->set(false);
+    r.statusBar().shown.set(false);
     r.structureRenderer().depth.set(0);
     r.dimBox().shown().set(true);
     r.dimBox().align.set(0);
@@ -281,6 +280,7 @@ TEST_F(Overlays2DTest, SlicePictureCarriesTheScaleBar)
     r.dimBox().shown().set(false);
     image = r.getImage();
     EXPECT_EQ(image->pixel(30, 71), qRgb(200, 0, 0));
+    r.statusBar().shown.set(true);
 }
 
 }  // namespace

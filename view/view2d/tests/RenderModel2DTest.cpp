@@ -93,7 +93,7 @@ TEST_F(RenderModel2DTest, WrittenStateReadsBackIntoAnEqualModel)
 
     // Assignment and cloning keep every group.
     RenderModel2D assigned;
-    assigned.copyFrom(model);
+    assigned.assign(model);
     EXPECT_EQ(written(assigned), first);
     std::unique_ptr<VarBase> clone(model.clone());
     EXPECT_EQ(written(*clone), first);
@@ -202,7 +202,7 @@ TEST_F(RenderModel2DTest, SliceCheckFollowsTheDirectionSetLater)
     QString message;
     // Nothing to measure against without a structure.
     state.slice.set(1000);
-    EXPECT_TRUE(state.slice.checkCondition(message));
+    EXPECT_TRUE(state.slice.checkPreconditions(message));
 
     auto vg = std::make_unique<VG>();
     vg->resize(4, 6, 8);
@@ -219,7 +219,7 @@ TEST_F(RenderModel2DTest, SliceCheckFollowsTheDirectionSetLater)
         state.direction.set(c.direction);
         state.slice.set(c.slice);
         message.clear();
-        EXPECT_EQ(state.slice.checkCondition(message), c.passes) << c.direction << " " << c.slice;
+        EXPECT_EQ(state.slice.checkPreconditions(message), c.passes) << c.direction << " " << c.slice;
         if (!c.passes) {
             const int extent = 4 + 2 * c.direction;
             EXPECT_EQ(message, QStringLiteral("Slice = %1 but must be between 1 and %2!").arg(c.slice).arg(extent));
@@ -233,8 +233,8 @@ TEST_F(RenderModel2DTest, SliceCheckFollowsTheDirectionSetLater)
     copied->slice.set(6);
     state.direction.set(1);
     state.slice.set(6);
-    EXPECT_FALSE(copied->slice.checkCondition(message));
-    EXPECT_TRUE(state.slice.checkCondition(message));
+    EXPECT_FALSE(copied->slice.checkPreconditions(message));
+    EXPECT_TRUE(state.slice.checkPreconditions(message));
 }
 
 TEST_F(RenderModel2DTest, OldReleasesKeepTheirDefaults)

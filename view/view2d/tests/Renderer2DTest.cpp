@@ -104,7 +104,7 @@ TEST_F(Renderer2DTest, DirectionZoomAndSliceRangeFollowTheStructure)
     Renderer2DState& state = Renderer2D::instance().state();
     state.slice.set(1000);
     QString message;
-    EXPECT_TRUE(state.slice.checkCondition(message));
+    EXPECT_TRUE(state.slice.checkPreconditions(message));
 
     makeStructure(100, 50, 20);
     state.direction.set(1);
@@ -112,7 +112,7 @@ TEST_F(Renderer2DTest, DirectionZoomAndSliceRangeFollowTheStructure)
     EXPECT_EQ(r.imageWidth(), 100);
     EXPECT_EQ(r.imageHeight(), 20);
     state.slice.set(51);
-    EXPECT_FALSE(state.slice.checkCondition(message));
+    EXPECT_FALSE(state.slice.checkPreconditions(message));
     EXPECT_EQ(message, QStringLiteral("Slice = 51 but must be between 1 and 50!"));
 
     state.direction.set(2);
@@ -357,7 +357,8 @@ TEST_F(Renderer2DTest, FieldRowsTakeTheMapsEntryOnBothSidesOfEveryStep)
             Renderer2D::instance().state().slice.set(1);
             const QImage* image = Renderer2D::instance().getImage();
             ASSERT_NE(image, nullptr);
-            ASSERT_EQ(image->size(), QSize(n, 1));
+            // The picture's row over the 70-pixel status strip.
+            ASSERT_EQ(image->size(), QSize(n, 1 + 70));
             for (int i = 0; i < n; ++i) {
                 const float v = values[static_cast<std::size_t>(i)];
                 const QRgb expected = c.clip && !(v >= c.clipLow && v <= c.clipHigh) ? background
@@ -594,8 +595,9 @@ TEST_F(Renderer2DTest, SliceToVoxelPlacesTheNormalCoordinate)
 
 TEST_F(Renderer2DTest, StatusStripAndLegendFrameThePicture)
 {
+    // Every switch of the strip is off: the strip still stands below a
+    // picture of 100 pixels or more.
     Renderer2D& r = Renderer2D::instance();
-    r.statusBar().dateInfoShown.set(true);
     makeStructure(99, 2, 1);
     EXPECT_EQ(r.statusBarHeight(), 0);
     const QImage* image = r.getImage();
@@ -626,7 +628,37 @@ TEST_F(Renderer2DTest, StatusStripAndLegendFrameThePicture)
     EXPECT_EQ(r.getImage()->height(), 2);
     r.statusBar().shown.set(true);
     EXPECT_EQ(r.getImage()->height(), 72);
-    r.statusBar().dateInfoShown.set(false);
+}
+
+// With all five switches off the strip keeps the slice number at its
+// third line, the product text and the scale bar at its right end.
+TEST_F(Renderer2DTest, StripWithEverySwitchOffKeepsSliceProductAndScaleBar)
+{
+    Renderer2D& r = Renderer2D::instance();
+    makeStructure(400, 2, 1);
+    r.dimBox().shown().set(true);
+    ASSERT_EQ(r.statusBarHeight(), 70);
+    const QImage image = r.getImage()->convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image.size(), QSize(400, 72));
+    const auto lit = [&image](QRect area, auto&& test) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (test(image.pixel(x, y)))
+                    return true;
+        return false;
+    };
+    const auto anyLight = [](QRgb p) { return qGray(p) > 128; };
+    // The third line ("   Slice:   1") ends at baseline 64 of the strip; the
+    // user and date lines above it stay dark.
+    EXPECT_TRUE(lit(QRect(2, 2 + 50, 100, 15), anyLight));
+    EXPECT_FALSE(lit(QRect(0, 2, 60, 40), anyLight));
+    const QImage box = r.dimBox().image().convertToFormat(QImage::Format_RGB32);
+    const QPoint boxAt(400 - 16 - box.width(), 2 + (70 - box.height()) / 2);
+    EXPECT_EQ(image.copy(QRect(boxAt, box.size())), box);
+    // The product text's first part in red, between the line and the box.
+    EXPECT_TRUE(lit(QRect(60, 2, boxAt.x() - 60, 70),
+                    [](QRgb p) { return qRed(p) > 150 && qGreen(p) < 90 && qBlue(p) < 90; }));
+    r.dimBox().shown().set(false);
 }
 
 // The strip's fixed pieces come from a kept picture between slices; the
@@ -773,7 +805,7 @@ TEST_F(Renderer2DTest, ColourBarBesideOneFieldTakesItsSide)
     EXPECT_GT(legend, 4);
     EXPECT_EQ(bar.position, QPoint(legend + 200, 0));
     EXPECT_EQ(image->width(), legend + 200 + bar.image().width());
-    EXPECT_EQ(image->height(), 160);
+    EXPECT_EQ(image->height(), 160 + 70);
 
     // A bar longer than the picture's side does not fit.
     bar.align.set(3);
@@ -783,7 +815,7 @@ TEST_F(Renderer2DTest, ColourBarBesideOneFieldTakesItsSide)
     EXPECT_GT(bar.image().width(), 200);
     EXPECT_FALSE(r.colorBarFits());
     image = r.getImage();
-    EXPECT_EQ(image->size(), QSize(legend + 200, 160));
+    EXPECT_EQ(image->size(), QSize(legend + 200, 160 + 70));
     r.contourView().colorField.set(QString());
     bar.shown().set(false);
 }

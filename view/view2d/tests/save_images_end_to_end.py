@@ -1,6 +1,7 @@
 """The desktop program saves a 2D slice image and a 3D image under a virtual
-display: the slice carries the scale bar in its bottom-left corner, the 3D
-picture the outline of the domain.
+display: the slice carries the status strip below it, with the scale bar at
+the strip's right end even with every switch of the strip off; the 3D
+picture carries the outline of the domain.
 
 Usage: save_images_end_to_end.py PROGRAM WORKDIR. Exits 77 (skipped) without
 Pillow.
@@ -85,19 +86,21 @@ def main():
 
     image = Image.open(image_path).convert("RGB")
     width, height = image.size
-    if width < 120 or height < 60:
-        print("image too small for the bar:", image.size)
+    # The 200 x 100 slice over the 70-pixel strip.
+    if image.size != (200, 100 + 70):
+        print("not the slice over the strip:", image.size)
         return 1
-    # The 60 x 30 bar sits in the bottom-left corner: grey only, with the
-    # white frame, the white first field of the striped bar and the dark
-    # second one.
-    top = height - 30
-    bar = [image.getpixel((x, top + y)) for y in range(30) for x in range(60)]
+    # The 60 x 30 bar sits 16 pixels from the strip's right end, centred in
+    # its height: grey only, with the white frame, the white first field of
+    # the striped bar and the dark second one.
+    left = width - 16 - 60
+    top = 100 + (70 - 30) // 2
+    bar = [image.getpixel((left + x, top + y)) for y in range(30) for x in range(60)]
     grey = all(r == g == b for r, g, b in bar)
-    frame = image.getpixel((30, top)) == (255, 255, 255)
-    first_field = image.getpixel((10, top + 10)) == (255, 255, 255)
-    second_field = image.getpixel((20, top + 10)) == (0, 0, 0)
-    label = sum(1 for x in range(5, 55) for y in range(16, 26) if image.getpixel((x, top + y))[0] > 128)
+    frame = image.getpixel((left + 30, top)) == (255, 255, 255)
+    first_field = image.getpixel((left + 10, top + 10)) == (255, 255, 255)
+    second_field = image.getpixel((left + 20, top + 10)) == (0, 0, 0)
+    label = sum(1 for x in range(5, 55) for y in range(16, 26) if image.getpixel((left + x, top + y))[0] > 128)
     print("size", image.size, "grey", grey, "frame", frame, "fields", first_field, second_field, "label", label)
     bar_found = grey and frame and first_field and second_field and label > 10
 

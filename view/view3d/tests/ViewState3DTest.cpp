@@ -176,13 +176,13 @@ TEST_F(ViewState3DTest, CloneAndAssignCopyTheWholeTree)
     original.Vars::write(expected);
 
     std::unique_ptr<VarBase> clone(original.clone());
-    clone->copyFrom(original);
+    clone->assign(original);
     SettingsMap cloned;
     clone->write(cloned);
     EXPECT_EQ(text(cloned).toStdString(), text(expected).toStdString());
 
     RenderModel3D assigned;
-    assigned.copyFrom(original);
+    assigned.assign(original);
     SettingsMap fromAssign;
     assigned.Vars::write(fromAssign);
     EXPECT_EQ(text(fromAssign).toStdString(), text(expected).toStdString());

@@ -69,8 +69,8 @@ ColorBar2D::ColorBar2D(TVFColorSettings* settings, VarField* field, int steps, V
 VarBase* ColorBar2D::clone() const
 {
     auto* copy = new ColorBarState(2);
-    copy->copyFrom(*this);
-    copy->background.copyFrom(background);
+    copy->assign(*this);
+    copy->background.assign(background);
     return copy;
 }
 

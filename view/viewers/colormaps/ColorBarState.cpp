@@ -32,8 +32,8 @@ void ColorBarState::read(SettingsMap& map, int version)
 VarBase* ColorBarState::clone() const
 {
     auto* copy = new ColorBarState(m_kind);
-    copy->copyFrom(*this);
-    copy->background.copyFrom(background);
+    copy->assign(*this);
+    copy->background.assign(background);
     return copy;
 }
 

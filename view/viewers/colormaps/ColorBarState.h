@@ -13,14 +13,14 @@ class ColorBarState : public RenderVars
 public:
     explicit ColorBarState(int kind, Vars* parent = nullptr);
 
-    VarVector color;
+    VarVector<int> color;
     // 0 left, 1 right, 2 top, 3 bottom.
     Var<int> align;
     Var<int> textSize;
     // Bar length as a fraction of the image side.
     Var<float> stretch;
     // Not a member of the group for kind 3.
-    VarVector background;
+    VarVector<int> background;
 
     int kind() const { return m_kind; }
 

@@ -70,7 +70,7 @@ void MaterialLegend2D::drawOnSlice(QImage& target, const QImage& picture, const 
 VarBase* MaterialLegend2D::clone() const
 {
     auto* copy = new MaterialLegendState(2);
-    copy->copyFrom(*this);
+    copy->assign(*this);
     return copy;
 }
 

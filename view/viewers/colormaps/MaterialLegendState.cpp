@@ -22,7 +22,7 @@ void MaterialLegendState::read(SettingsMap& map, int version)
 VarBase* MaterialLegendState::clone() const
 {
     auto* copy = new MaterialLegendState(m_dimension);
-    copy->copyFrom(*this);
+    copy->assign(*this);
     return copy;
 }
 

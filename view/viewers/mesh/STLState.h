@@ -20,7 +20,7 @@ public:
     // Quality, 4 Mean Curvature, 5 Local Solid Volume Fraction, 6 Normal
     // Mapping, 7 Material ID.
     Var<int> colors;
-    VarVector fixedColorRGB;
+    VarVector<int> fixedColorRGB;
     // 0 Opaque, 1 Simple, 2 See-Through.
     Var<int> transparency;
     VarBool showVertices;

@@ -65,13 +65,13 @@ void RcScalarKernelState::read(SettingsMap& map, int version)
 VarBase* RcScalarKernelState::clone() const
 {
     auto* copy = new RcScalarKernelState;
-    copy->copyFrom(*this);
+    copy->assign(*this);
     return copy;
 }
 
-void RcScalarKernelState::copyFrom(const VarBase& other)
+void RcScalarKernelState::assign(const VarBase& other)
 {
-    RcIsovalueKernel::copyFrom(other);
+    RcIsovalueKernel::assign(other);
     const auto* same = dynamic_cast<const RcScalarKernelState*>(&other);
     if (!same || same == this)
         return;

@@ -22,7 +22,7 @@ public:
     VarBool transparency;
     VarBool interpolate;
     Var<int> numberOfLines;
-    VarVector materialIDs;
+    VarVector<int> materialIDs;
 
     TVFColorSettings& colorSettings() { return m_colorSettings; }
     // Both the colour and the clip field name loaded one-component fields
@@ -33,7 +33,7 @@ public:
     void read(SettingsMap& map, int version) override;
     // The colour map is no member, so the kernel copies it itself.
     VarBase* clone() const override;
-    void copyFrom(const VarBase& other) override;
+    void assign(const VarBase& other) override;
 
 private:
     TVFColorSettings m_colorSettings;

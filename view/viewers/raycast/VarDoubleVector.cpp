@@ -45,14 +45,14 @@ void VarDoubleVector::read(SettingsMap& map, int)
     set(map.getDoubleVector(name()));
 }
 
-bool VarDoubleVector::checkValue(QString& message)
+bool VarDoubleVector::checkParameters(QString& message)
 {
     return checkEachElement(name(), m_value, m_check, message);
 }
 
 VarBase* VarDoubleVector::clone() const { return new VarDoubleVector(name(), m_value); }
 
-void VarDoubleVector::copyFrom(const VarBase& other)
+void VarDoubleVector::assign(const VarBase& other)
 {
     if (const auto* same = dynamic_cast<const VarDoubleVector*>(&other); same && same->name() == name())
         set(same->m_value);

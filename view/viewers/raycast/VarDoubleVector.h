@@ -22,9 +22,9 @@ public:
     void set(std::vector<int> value) override;
     void write(SettingsMap& map) override;
     void read(SettingsMap& map, int version) override;
-    bool checkValue(QString& message) override;
+    bool checkParameters(QString& message) override;
     VarBase* clone() const override;
-    void copyFrom(const VarBase& other) override;
+    void assign(const VarBase& other) override;
 
 private:
     std::vector<double> m_value;

@@ -21,7 +21,7 @@ public:
     // The x, y and z velocity components.
     VarField velocity;
     // Kept and saved only; it does not enter the drawing.
-    VarVector color;
+    VarVector<int> color;
     VarBool useStreamlets;
     Var<int> currentFrame;
     Var<int> streamletsPerLine;

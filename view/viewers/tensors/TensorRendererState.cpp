@@ -12,7 +12,7 @@ VarBase* TensorRendererState::clone() const
 {
     auto* copy = new TensorRendererState(clipAxes());
     // The values go with the copy: a clone of the variable framework is a deep copy.
-    copy->copyFrom(*this);
+    copy->assign(*this);
     return copy;
 }
 

@@ -5,6 +5,7 @@
 #include "generators/objectediting/dialogs/TadSedimentationGrowthDialog.h"
 #include "generators/objectediting/dialogs/TadSinterDialog.h"
 
+#include "app/commands/Cmd.h"
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/macros/MacroRecorder.h"
 #include "core/settings/SettingsMap.h"
@@ -18,7 +19,6 @@
 #include "gui/inputs/BoolInput.h"
 #include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/FileInput.h"
-#include "gui/windowhost/RunInGui.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
 
 #include <QCheckBox>
@@ -145,7 +145,7 @@ TEST_F(ObjectDialogsReplayTest, RecordedDialogRunsReplayToTheSameStructure)
     MacroRecorder::instance().start(project + "/sinter.tmc", false, false, false, false);
     ASSERT_TRUE(MacroRecorder::isRecording());
     TadAddCmd addCmd;
-    ASSERT_TRUE(runInGui(addCmd, true));
+    ASSERT_TRUE(Cmd::runInGui(addCmd, true));
     ASSERT_EQ(getTadObjects().size(), 2u);
     const std::uint32_t added = TS::instance().getStructureHash();
     {
@@ -153,7 +153,7 @@ TEST_F(ObjectDialogsReplayTest, RecordedDialogRunsReplayToTheSameStructure)
         dialog.resultFile->setText(QStringLiteral("Spheres.tsr"));
         dialog.okButton->click();
         AnalyzeObjectsCmd analysis;
-        ASSERT_TRUE(runInGui(analysis, true));
+        ASSERT_TRUE(Cmd::runInGui(analysis, true));
         EXPECT_EQ(analysis.getResultMap().getInt(QStringLiteral("NumberOfTadObjects")), 2);
     }
     {
@@ -162,7 +162,7 @@ TEST_F(ObjectDialogsReplayTest, RecordedDialogRunsReplayToTheSameStructure)
         dialog.randomSeed->setText(QStringLiteral("7"));
         dialog.okButton->click();
         TadSinterCmd sinter(QStringLiteral("Psammel"));
-        ASSERT_TRUE(runInGui(sinter, true));
+        ASSERT_TRUE(Cmd::runInGui(sinter, true));
     }
     MacroRecorder::instance().stop();
     const std::uint32_t sintered = TS::instance().getStructureHash();
@@ -170,7 +170,7 @@ TEST_F(ObjectDialogsReplayTest, RecordedDialogRunsReplayToTheSameStructure)
 
     MacroRecorder::instance().start(project + "/growth.tmc", false, false, false, false);
     TadAddCmd again;
-    ASSERT_TRUE(runInGui(again, true));
+    ASSERT_TRUE(Cmd::runInGui(again, true));
     ASSERT_EQ(TS::instance().getStructureHash(), added);
     {
         TadSedimentationGrowthDialog dialog(QStringLiteral("Psammel"));
@@ -179,7 +179,7 @@ TEST_F(ObjectDialogsReplayTest, RecordedDialogRunsReplayToTheSameStructure)
         dialog.markInterfaces->setChecked(true);
         dialog.okButton->click();
         TadSedimentationGrowthCmd growth(QStringLiteral("Psammel"));
-        ASSERT_TRUE(runInGui(growth, true));
+        ASSERT_TRUE(Cmd::runInGui(growth, true));
     }
     MacroRecorder::instance().stop();
     const std::uint32_t grown = TS::instance().getStructureHash();
@@ -222,7 +222,7 @@ TEST_F(ObjectDialogsReplayTest, PileAnalysisAndSinterReplayTwiceWithIdenticalFil
 
     MacroRecorder::instance().start(project + "/run.tmc", false, false, false, false);
     TadPileCmd pileCmd(1);
-    ASSERT_TRUE(runInGui(pileCmd, true)) << pileCmd.getErrorMessage().toStdString();
+    ASSERT_TRUE(Cmd::runInGui(pileCmd, true)) << pileCmd.getErrorMessage().toStdString();
     ASSERT_EQ(getTadObjects().size(), 8u);
     {
         AnalyzeObjectsDialogs dialog;
@@ -231,7 +231,7 @@ TEST_F(ObjectDialogsReplayTest, PileAnalysisAndSinterReplayTwiceWithIdenticalFil
         dialog.writeVG32->setChecked(true);
         dialog.okButton->click();
         AnalyzeObjectsCmd analysis;
-        ASSERT_TRUE(runInGui(analysis, true));
+        ASSERT_TRUE(Cmd::runInGui(analysis, true));
     }
     {
         TadSinterDialog dialog(QStringLiteral("Psammel"));
@@ -242,7 +242,7 @@ TEST_F(ObjectDialogsReplayTest, PileAnalysisAndSinterReplayTwiceWithIdenticalFil
         dialog.orientationFile->setText(QStringLiteral("grains.tof"));
         dialog.okButton->click();
         TadSinterCmd sinter(QStringLiteral("Psammel"));
-        ASSERT_TRUE(runInGui(sinter, true)) << sinter.getErrorMessage().toStdString();
+        ASSERT_TRUE(Cmd::runInGui(sinter, true)) << sinter.getErrorMessage().toStdString();
     }
     MacroRecorder::instance().stop();
     const std::uint32_t hash = TS::instance().getStructureHash();
@@ -283,10 +283,10 @@ TEST_F(ObjectDialogsReplayTest, FibrePileOrientationReplaysTwiceWithTheSameTenso
 
     MacroRecorder::instance().start(project + "/run.tmc", false, false, false, false);
     TadPileCmd pileCmd(5);
-    ASSERT_TRUE(runInGui(pileCmd, true)) << pileCmd.getErrorMessage().toStdString();
+    ASSERT_TRUE(Cmd::runInGui(pileCmd, true)) << pileCmd.getErrorMessage().toStdString();
     ASSERT_EQ(getTadObjects().size(), 6u);
     TadOrientationCmd orientation;
-    ASSERT_TRUE(runInGui(orientation, true)) << orientation.getErrorMessage().toStdString();
+    ASSERT_TRUE(Cmd::runInGui(orientation, true)) << orientation.getErrorMessage().toStdString();
     MacroRecorder::instance().stop();
     const std::uint32_t hash = TS::instance().getStructureHash();
     QFile recorded(project + "/run.tmc");

@@ -296,13 +296,17 @@ TEST(SmallGraphTabsTest, FilterFibreAndForchheimerCurves)
     EXPECT_EQ(graphs[0]->curve(0), (Curve{{0, 1}}));
     expectCurveNear(graphs[1]->curve(0), {{0, 1}, {1, 2}});
 
+    // The fibre tab keeps nothing beyond the visualisation tab's own.
+    static_assert(sizeof(FilomantDiaTab) == sizeof(VisualisationTab));
     FilomantDiaTab fibres(pageOf("Filomant:FiberDiameterEstimator",
                                  "FiberDiameter 2e-6,5e-6\nFiberDiameterVolumeFraction 0.25,0.75\n"));
-    expectCurveNear(fibres.graph()->curve(0), {{0, 0}, {2e-6, 0.25}, {5e-6, 0.75}});
-    EXPECT_EQ(fibres.graph()->xMax(), 5e-6);
-    EXPECT_EQ(fibres.graph()->yMax(), 0.75);
+    auto* fibreGraph = fibres.findChild<GraphWidget*>();
+    ASSERT_NE(fibreGraph, nullptr);
+    expectCurveNear(fibreGraph->curve(0), {{0, 0}, {2e-6, 0.25}, {5e-6, 0.75}});
+    EXPECT_EQ(fibreGraph->xMax(), 5e-6);
+    EXPECT_EQ(fibreGraph->yMax(), 0.75);
     FilomantDiaTab noFibres(pageOf("Filomant:FiberDiameterEstimator", "Other 1\n"));
-    EXPECT_EQ(noFibres.graph(), nullptr);
+    EXPECT_EQ(noFibres.findChild<GraphWidget*>(), nullptr);
     EXPECT_EQ(noFibres.findChild<QLabel*>()->text(), "<no fibers found>");
 
     ForchheimerTab fit(pageOf("Hydrelo:SolveForchheimer",

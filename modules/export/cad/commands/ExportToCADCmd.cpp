@@ -517,7 +517,7 @@ bool ExportToCADCmd::exportVoxelSurfaces(MeshList<double>& meshes)
             // copy them, so that one material's facets at most exist beside
             // the finished meshes.
             std::unique_ptr<STMesh<double>> mesh = fromFacets(std::move(facets));
-            mesh->setAllLabels(static_cast<std::uint16_t>(m));
+            mesh->labelFaces(static_cast<std::uint16_t>(m));
             mesh->material = static_cast<std::uint16_t>(m);
             meshes.addMesh(std::move(mesh));
             ProgressData::instance().setValue(++done);

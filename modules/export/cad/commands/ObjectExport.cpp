@@ -243,7 +243,7 @@ bool ExportToCADCmd::exportObjects(const QString& extension, int mode)
         const auto label = static_cast<std::uint16_t>(i);
         if (mode == 0) {
             std::unique_ptr<STMesh<double>> mesh = fromFacets(std::move(facets));
-            mesh->setAllLabels(label);
+            mesh->labelFaces(label);
             mesh->material = static_cast<std::uint16_t>(m);
             objectMeshes.addMesh(std::move(mesh));
             continue;
@@ -264,7 +264,7 @@ bool ExportToCADCmd::exportObjects(const QString& extension, int mode)
             throw std::runtime_error("Triangle Quality not sufficient to Cut the Domains.");
         }
         for (auto& piece : pieces) {
-            piece->setAllLabels(label);
+            piece->labelFaces(label);
             piece->material = static_cast<std::uint16_t>(m);
             objectMeshes.addMesh(std::move(piece));
         }

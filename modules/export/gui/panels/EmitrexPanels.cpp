@@ -6,7 +6,6 @@
 #include "core/startup/FileDialogs.h"
 #include "core/startup/SettingsStore.h"
 #include "gui/widgets/HelpButton.h"
-#include "gui/windowhost/RunInGui.h"
 #include "modules/export/cad/commands/ExportToCADCmd.h"
 #include "modules/export/commands/EmitrexQandOCmd.h"
 #include "modules/export/commands/ExportAbaqusBeamsCmd.h"
@@ -48,7 +47,7 @@ void putAndRun(Cmd& cmd, const QString& command, const QString& key, const QStri
     map.setPrefix(command);
     map.put(key, value, QString());
     map.resetPrefix();
-    runInGui(cmd, true, kEmitrex);
+    Cmd::runInGui(cmd, true, kEmitrex);
 }
 
 void runWithFile(Cmd& cmd, const QString& command, const QString& filter)
@@ -149,7 +148,7 @@ void EmitrexBaseGUI::editTAD()
 void EmitrexBaseGUI::exportTAD()
 {
     ExportToTADCmd cmd;
-    runInGui(cmd, true, kEmitrex);
+    Cmd::runInGui(cmd, true, kEmitrex);
 }
 
 void EmitrexBaseGUI::exportRaw()
@@ -200,7 +199,7 @@ void EmitrexCadGUI::previewCAD()
 {
     {
         ExportToCADCmd cmd(true);
-        runInGui(cmd, true, kEmitrex);
+        Cmd::runInGui(cmd, true, kEmitrex);
     }
     // An export started later must not take the preview for itself.
     SettingsMap& map = SettingsStore::instance().current;
@@ -212,7 +211,7 @@ void EmitrexCadGUI::previewCAD()
 void EmitrexCadGUI::exportCAD()
 {
     ExportToCADCmd cmd(false);
-    runInGui(cmd, true, kEmitrex);
+    Cmd::runInGui(cmd, true, kEmitrex);
 }
 
 void EmitrexCadGUI::editCAD()

@@ -1,5 +1,6 @@
 #include "modules/import/panels/IngrevoVolGUI.h"
 
+#include "app/commands/Cmd.h"
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
 #include "app/macros/MacroFile.h"
@@ -13,7 +14,6 @@
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/widgets/EditRangeSlider.h"
 #include "modules/import/commands/tests/ImportTestSupport.h"
-#include "gui/windowhost/RunInGui.h"
 #include "modules/import/commands/IngrevoCmd.h"
 #include "modules/import/widgets/MultiThresholdSubwidget.h"
 #include "modules/imageprocessing/GrayValueImage.h"
@@ -565,7 +565,7 @@ TEST_F(IngrevoVolGUIRawTest, ImportBlockRunsTheCommandLikeNumpy)
     map.pop(QStringLiteral("Ingrevo:Import"));
 
     IngrevoCmd cmd;
-    ASSERT_TRUE(runInGui(cmd, true, QStringLiteral("Ingrevo"))) << boxes.text().toStdString();
+    ASSERT_TRUE(Cmd::runInGui(cmd, true, QStringLiteral("Ingrevo"))) << boxes.text().toStdString();
     const VG* grid = TS::instance().getVG();
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(grid->nx(), 4);

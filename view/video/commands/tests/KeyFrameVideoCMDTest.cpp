@@ -46,8 +46,8 @@ public:
     public:
         void read(SettingsMap& map, int) override { state = *map.makeSubMap(); }
         void write(SettingsMap& map) override { map.merge(&state); }
-        bool checkCondition(QString&) override { return true; }
-        bool checkValue(QString&) override { return true; }
+        bool checkPreconditions(QString&) override { return true; }
+        bool checkParameters(QString&) override { return true; }
         SettingsMap state;
     };
 

@@ -107,8 +107,9 @@ QString rotation(const QString& file, int repeat, bool keep)
 }
 
 // The 2D view state of a slice video: the view's state at zoom 1
-// through the z slices, without the status strip, legend, dimension box and
-// logo, so that a frame is the slice itself in the program's colours.
+// through the z slices, without the legend, dimension box and logo and with
+// every switch of the status strip off, so that a frame is the slice itself
+// in the program's colours over the strip.
 QString sliceStateText()
 {
     Renderer2D& view = Renderer2D::instance();
@@ -314,7 +315,8 @@ TEST_F(VideoProgramTest, SliceVideoRunsThroughTheSlicesAndBackAtTheViewsZoom)
                  + video.arg("slices.mkv").arg(1).arg("true").arg(sliceStateText())
                  + video.arg("forth.mpg").arg(0).arg("false").arg(sliceStateText()));
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
-    // Cut to multiples of 8 for h264 and of 16 for MPEG-1.
+    // Cut to multiples of 8 for h264 and of 16 for MPEG-1; the 75 rows of
+    // the slice and the 70 of the status strip are padded up to one.
     const struct
     {
         const char* file;
@@ -323,8 +325,8 @@ TEST_F(VideoProgramTest, SliceVideoRunsThroughTheSlicesAndBackAtTheViewsZoom)
         int width;
         int height;
     } videos[] = {
-        {"slices.mkv", "h264", 40, 96, 72},
-        {"forth.mpg", "mpeg1video", 20, 96, 64},
+        {"slices.mkv", "h264", 40, 96, (75 + 70 + 7) / 8 * 8},
+        {"forth.mpg", "mpeg1video", 20, 96, (75 + 70 + 15) / 16 * 16},
     };
     for (const auto& v : videos) {
         const Probe p = probe(project + QLatin1Char('/') + QLatin1String(v.file));
@@ -341,14 +343,20 @@ TEST_F(VideoProgramTest, SliceVideoRunsThroughTheSlicesAndBackAtTheViewsZoom)
     const auto solidColumns = [](const QImage& image) {
         const QRgb background = image.pixel(image.width() - 1, 0);
         int n = 0;
-        while (n < image.width() && image.pixel(n, image.height() / 2) != background)
+        while (n < image.width() && image.pixel(n, 75 / 2) != background)
             ++n;
         return n;
     };
     for (const auto& [frame, slice] : std::map<int, int>{{1, 1}, {7, 7}, {20, 20}, {21, 20}, {34, 7}, {40, 1}}) {
         const QImage image(kept + QLatin1Char('/') + QStringLiteral("%1.png").arg(frame, 6, 10, QLatin1Char('0')));
-        ASSERT_EQ(image.size(), QSize(96, 72)) << frame;
+        ASSERT_EQ(image.size(), QSize(96, (75 + 70 + 7) / 8 * 8)) << frame;
         EXPECT_EQ(solidColumns(image), slice) << frame;
+        // The strip's slice line, light on black, under the slice.
+        bool line = false;
+        for (int y = 75 + 50; y < 75 + 66; ++y)
+            for (int x = 2; x < 60; ++x)
+                line = line || qGray(image.pixel(x, y)) > 128;
+        EXPECT_TRUE(line) << frame;
     }
     EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral("/forth_MovieIndividualFrames")));
 }

@@ -153,8 +153,8 @@ public:
     public:
         void read(SettingsMap& map, int) override { state = *map.makeSubMap(); }
         void write(SettingsMap& map) override { map.merge(&state); }
-        bool checkCondition(QString&) override { return true; }
-        bool checkValue(QString&) override { return true; }
+        bool checkPreconditions(QString&) override { return true; }
+        bool checkParameters(QString&) override { return true; }
         SettingsMap state;
     };
     std::unique_ptr<Snapshot> make3dSnapshot() override { return std::make_unique<State>(); }
@@ -585,18 +585,25 @@ TEST_F(VideoDialogTest, SliceFramesKeepTheColourBarTheViewDraws)
         const QImage first =
             QImage(project + QStringLiteral("/bar%1_MovieIndividualFrames/000001.png").arg(c.align))
                 .convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(first.height(), 160) << c.align;
+        // The 160 rows of the slice and the 70 of the status strip, which
+        // rounds the height up to a multiple of 8 with black rows.
+        const int h = 160 + 70;
+        ASSERT_EQ(picture.height(), h) << c.align;
+        ASSERT_EQ(first.height(), (h + 7) / 8 * 8) << c.align;
+        for (int y = h; y < first.height(); ++y)
+            for (int x = 0; x < first.width(); ++x)
+                ASSERT_EQ(first.pixel(x, y), qRgb(0, 0, 0)) << x << "," << y;
         if (!c.drawn) {
             EXPECT_EQ(first.width(), 200);
-            EXPECT_EQ(first.copy(0, 0, 200, 160), picture.copy(0, 0, 200, 160));
+            EXPECT_EQ(first.copy(0, 0, 200, h), picture.copy(0, 0, 200, h));
             continue;
         }
         const int w = picture.width();
         ASSERT_EQ(first.width(), (w + 7) / 8 * 8);
         ASSERT_GT(first.width(), w);
-        EXPECT_EQ(first.copy(0, 0, w, 160), picture);
+        EXPECT_EQ(first.copy(0, 0, w, h), picture);
         for (int x = w; x < first.width(); ++x)
-            for (int y = 0; y < 160; ++y)
+            for (int y = 0; y < h; ++y)
                 ASSERT_EQ(first.pixel(x, y), picture.pixel(w - 1, y)) << x << "," << y;
     }
 }

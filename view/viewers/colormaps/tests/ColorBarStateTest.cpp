@@ -62,23 +62,23 @@ TEST(ColorBarStateTest, RangeChecksNameTheKeyAndTheBounds)
     };
     for (const Case& c : cases) {
         ColorBarState fresh(2);
-        bar.copyFrom(fresh);
+        bar.assign(fresh);
         QString message;
-        EXPECT_TRUE(bar.checkValue(message)) << message.toStdString();
+        EXPECT_TRUE(bar.checkParameters(message)) << message.toStdString();
         c.spoil();
-        EXPECT_FALSE(bar.checkValue(message));
+        EXPECT_FALSE(bar.checkParameters(message));
         EXPECT_EQ(message, c.message);
     }
     // The colours carry no check: the bar clamps them where it draws.
     QString message;
-    bar.copyFrom(ColorBarState(2));
+    bar.assign(ColorBarState(2));
     bar.color.set(std::vector<int>{0, 256, 0});
     bar.background.set(std::vector<int>{-1, 0, 0});
-    EXPECT_TRUE(bar.checkValue(message)) << message.toStdString();
+    EXPECT_TRUE(bar.checkParameters(message)) << message.toStdString();
     // A hidden bar passes.
     bar.align.set(4);
     bar.shown().set(false);
-    EXPECT_TRUE(bar.checkValue(message));
+    EXPECT_TRUE(bar.checkParameters(message));
 }
 
 TEST(ColorBarStateTest, ReadFollowsTheRelease)
