@@ -84,8 +84,8 @@ struct StrainOps
 {
     ReferenceMaterial reference;
     double temperature = 0.0;
-    void responseWithHistory(SmallStrainLaw* law, unsigned char, std::uint64_t l, std::uint64_t i, std::uint64_t j,
-                             std::uint64_t k, const Vector6&, const Vector6& v, Vector6& out, bool) const
+    void responseAtStepEnd(SmallStrainLaw* law, unsigned char, std::uint64_t l, std::uint64_t i, std::uint64_t j,
+                           std::uint64_t k, const Vector6& v, Vector6& out) const
     {
         VoigtVector s;
         if (temperature != 0.0)
@@ -93,6 +93,12 @@ struct StrainOps
         else
             law->law->S(l, i, j, k, voigt(v), s);
         out = plain(s);
+    }
+    void responseWithHistory(SmallStrainLaw* law, unsigned char colour, std::uint64_t l, std::uint64_t i,
+                             std::uint64_t j, std::uint64_t k, const Vector6&, const Vector6& v, Vector6& out,
+                             bool) const
+    {
+        responseAtStepEnd(law, colour, l, i, j, k, v, out);
     }
     void referenceResponse(const Vector6& v, Vector6& out) const { out = referenceStiffness(reference, v); }
 };
@@ -111,8 +117,8 @@ struct StressOps
 {
     ReferenceMaterial reference;
     double temperature = 0.0;
-    void responseWithHistory(SmallStrainLaw* law, unsigned char, std::uint64_t l, std::uint64_t i, std::uint64_t j,
-                             std::uint64_t k, const Vector6&, const Vector6& v, Vector6& out, bool) const
+    void responseAtStepEnd(SmallStrainLaw* law, unsigned char, std::uint64_t l, std::uint64_t i, std::uint64_t j,
+                           std::uint64_t k, const Vector6& v, Vector6& out) const
     {
         VoigtVector e;
         if (temperature != 0.0)
@@ -120,6 +126,12 @@ struct StressOps
         else
             law->law->E(l, i, j, k, voigt(v), e);
         out = plain(e);
+    }
+    void responseWithHistory(SmallStrainLaw* law, unsigned char colour, std::uint64_t l, std::uint64_t i,
+                             std::uint64_t j, std::uint64_t k, const Vector6&, const Vector6& v, Vector6& out,
+                             bool) const
+    {
+        responseAtStepEnd(law, colour, l, i, j, k, v, out);
     }
     void referenceResponse(const Vector6& v, Vector6& out) const { out = referenceCompliance(reference, v); }
 };
@@ -1447,11 +1459,13 @@ void checkSchemeSupported(const ElasticityHyperelasticityImage& field, const Sch
 
 namespace {
 
+// Every point replaced by its law's response at the step end: the dual of
+// a reloaded solution, which the homogenisation of linear laws reads.
 template <typename Ops>
 void toDual(ElasticityHyperelasticityImage& field, const SchemeContext& context, const Ops& ops)
 {
     field.flushPendingStepSave();
-    kernels::StrainStressImage::responseWithHistoryKernel(field.pointView(), nullptr, dispatchOf(context), ops, false);
+    kernels::StrainStressImage::responseAtStepEndKernel(field.pointView(), dispatchOf(context), ops);
     field.setBufferState(SolutionBufferState::Derived);
 }
 
