@@ -38,6 +38,7 @@
 #include "tools/fftsolver/kernels/FftPlans.h"
 #include "tools/fftsolver/kernels/FftWisdom.h"
 #include "tools/fftsolver/kernels/ProcessMemory.h"
+#include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
 #include "tools/fftsolver/materials/QuadratureRule.h"
 #include "tools/fftsolver/output/ReplacedFile.h"
@@ -119,24 +120,6 @@ CurrentRecord& currentRecord()
 }
 
 using detail::notAvailable;
-
-MaterialColours coloursOf(const Geometry& geometry, const Keywords& keywords)
-{
-    MaterialColours colours;
-    const Geometry::Image& grid = geometry.realVoxelImage();
-    // The structure's own colours; hybrid codes of a resampled grid are not
-    // among them.
-    colours.present = geometry.materialColors();
-    for (unsigned char c : colours.present)
-        colours.voxelCounts.push_back(grid.countColor(c));
-    colours.hybrid = geometry.hybridColors();
-    // The hybrid voxels' volume belongs to their materials (the bounds).
-    if (!colours.hybrid.empty())
-        colours.sharedFractions = geometry.materialVolumeFractions();
-    colours.fluidColour = static_cast<unsigned char>(keywords.getFluidColor());
-    colours.fromGeometry = true;
-    return colours;
-}
 
 // The two integration rules of the discretisation scheme: the voxel centre
 // unless the scheme integrates over 2 x 2 x 2 points.
@@ -560,15 +543,17 @@ int runDeck(const std::string& deckPath)
     // From here on field storage is only counted in an estimate.
     const bool estimateMemory = keywords->getEstimateMemory();
     estimateMemoryOnly = estimateMemory;
+    // The reference material the mixing laws are given.
+    const IsotropicLinearElasticMaterial referenceMaterial;
     // The two integration rules every law and field shares.
     std::shared_ptr<QuadratureRule> quadratureRuleA, quadratureRuleB;
     std::tie(quadratureRuleA, quadratureRuleB) =
         quadratureRulesOf(readParameter(deck, "input/Scheme", true, "", "value", "values"));
 
     watches[RunPhase::InitializeMaterials].start();
-    const MaterialColours colours = coloursOf(*geometry, *keywords);
-    const MaterialElasticVector materials(deckPath, deck, colours, *keywords, geometry.get(), quadratureRuleA,
-                                          quadratureRuleB);
+    const MaterialColours colours = MaterialColours::ofGeometry(*geometry, *keywords);
+    const MaterialElasticVector materials(deckPath, deck, geometry.get(), &referenceMaterial, *keywords,
+                                          quadratureRuleA, quadratureRuleB, outputPrefix());
     if (const int missing = materials.colourWithoutMaterial(colours); missing >= 0)
         refuseColourWithoutMaterial(missing);
     // A voxel solve asks the materials whether they allow its formulation,
