@@ -723,7 +723,7 @@ int runDeck(const std::string& deckPath)
     fieldSettings.loadSteps = keywords->getNumberOfTimeSteps();
     fieldSettings.loadCasesWithThermal = keywords->getNumberOfLoadCasesWithThermal();
     RunFields fields(fieldSettings, extents, quadratureRuleA, quadratureRuleB);
-    const bool sharesOldField = fields.createBasicSchemeFields();
+    keywords->setSharesOldField(fields.createBasicSchemeFields());
     fields.createWorkFields();
     std::shared_ptr<ElasticityHyperelasticityImage> solution = fields.slot("E");
     const auto resumedAuxiliary = [&] {
@@ -1266,7 +1266,7 @@ int runDeck(const std::string& deckPath)
             // Where the previous step's field is the solution itself, the
             // step starts from it scaled by the load's ratio of the new
             // step's time to the previous one's.
-            if (step > 0 && sharesOldField && keywords->getExtrapolation() != ExtrapolationType::None) {
+            if (step > 0 && keywords->sharesOldField() && keywords->getExtrapolation() != ExtrapolationType::None) {
                 std::vector<double> factors(std::size_t(keywords->getLoadSize()), 1.0);
                 keywords->getLoadScalingFactors(keywords->getTime(step + 1), keywords->getTime(step), factors.data());
                 solution->scaleComponents(factors.data());
@@ -1276,7 +1276,7 @@ int runDeck(const std::string& deckPath)
             // the load's ratio, or extrapolated from the last two solutions
             // unless the load cases of the step before took the previous
             // field for their own start.
-            const bool ownPrevious = step > 0 && !sharesOldField;
+            const bool ownPrevious = step > 0 && !keywords->sharesOldField();
             const bool extrapolates = ownPrevious && x != ExtrapolationType::None &&
                                       x != ExtrapolationType::Linear &&
                                       (!keywords->getWriteEffectiveMatrix() || step == firstStep);
