@@ -2417,45 +2417,41 @@ Voigt6x6 averageOf(ElasticityHyperelasticityImage& self, ElasticityHyperelastici
     return weightedAverage(self, reference, context, false, Hooks::average);
 }
 
-template <typename Hooks, typename Visit>
-void sweep(ElasticityHyperelasticityImage& self, ElasticityHyperelasticityImage& other, const SchemeContext& context,
-           Visit&& visit)
+// The law hooks of the update kernels, which pass over the points whose law
+// keeps no internal variables or is linear in the field's quantity.
+template <typename Hooks>
+struct LawHookOps
 {
-    const FieldView f = self.pointView(), o = other.pointView();
-    const auto dispatch = dispatchOf(context);
-    kernels::forEachPoint(f, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
-        unsigned char colour;
-        SmallStrainLaw* entry = dispatch.lawOf(i, j, k, colour);
-        visit(*entry->law, l, i, j, k, f.point(i, j, k, l), o.point(i, j, k, l));
-    });
-}
+    bool hasInternalVariables(SmallStrainLaw* law) const { return Hooks::internal(*law->law); }
+    void updateInternalVariables(SmallStrainLaw* law, std::uint64_t l, std::uint64_t i, std::uint64_t j,
+                                 std::uint64_t k, const Vector6& other, const Vector6& v) const
+    {
+        Hooks::update(*law->law, l, i, j, k, voigt(other), voigt(v));
+    }
+    bool isLinear(SmallStrainLaw* law) const { return Hooks::linear(*law->law); }
+    void updateLinearization(SmallStrainLaw* law, std::uint64_t l, std::uint64_t i, std::uint64_t j, std::uint64_t k,
+                             const Vector6& base, const Vector6& v) const
+    {
+        Hooks::linearise(*law->law, l, i, j, k, voigt(base), voigt(v));
+    }
+};
 
+// Without zeroOther the other field is the previous value each law is given.
 template <typename Hooks>
 void updateInternals(ElasticityHyperelasticityImage& self, ElasticityHyperelasticityImage& other, bool zeroOther,
                      const SchemeContext& context)
 {
-    sweep<Hooks>(self, other, context,
-                 [&](DiscretizedElasticMaterial& law, std::uint64_t q, std::uint64_t x, std::uint64_t y,
-                     std::uint64_t z, const double* v, const double* w) {
-                     if (!Hooks::internal(law))
-                         return;
-                     const VoigtVector values = voigt(kernels::load6(v));
-                     const VoigtVector others = zeroOther ? VoigtVector(VoigtVector::Zero()) : voigt(kernels::load6(w));
-                     Hooks::update(law, q, x, y, z, others, values);
-                 });
+    const FieldView previous = other.pointView();
+    kernels::StrainImage::updateInternalVariablesKernel(self.pointView(), zeroOther ? nullptr : &previous,
+                                                        dispatchOf(context), LawHookOps<Hooks>{});
 }
 
 template <typename Hooks>
 void updateLinearisations(ElasticityHyperelasticityImage& self, ElasticityHyperelasticityImage& other,
                           const SchemeContext& context)
 {
-    sweep<Hooks>(self, other, context,
-                 [&](DiscretizedElasticMaterial& law, std::uint64_t q, std::uint64_t x, std::uint64_t y,
-                     std::uint64_t z, const double* v, const double* w) {
-                     if (Hooks::linear(law))
-                         return;
-                     Hooks::linearise(law, q, x, y, z, voigt(kernels::load6(w)), voigt(kernels::load6(v)));
-                 });
+    kernels::StrainImage::updateLinearizationKernel(self.pointView(), other.pointView(), dispatchOf(context),
+                                                    LawHookOps<Hooks>{});
 }
 
 template <typename Hooks>
