@@ -1819,19 +1819,8 @@ void StressImage::applyMaterialLaw(const SchemeContext& context)
 
 double StrainImage::stressConvergenceMeasure(const SchemeContext& context)
 {
-    const FieldView view = pointView();
-    const StrainOps ops{context.reference, endTemperature(*this)};
-    const auto dispatch = dispatchOf(context);
-    return kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
-        unsigned char colour;
-        SmallStrainLaw* law = dispatch.lawOf(i, j, k, colour);
-        Vector6 s;
-        ops.responseWithHistory(law, colour, l, i, j, k, Vector6{}, kernels::load6(view.point(i, j, k, l)), s, false);
-        double sum = 0.0;
-        for (double v : s)
-            sum += v * v;
-        return view.weights[l] * sum;
-    });
+    return kernels::StrainImage::responseNormKernel(pointView(), nullptr, dispatchOf(context),
+                                                    StrainOps{context.reference, endTemperature(*this)}, false);
 }
 
 double StrainImage::stressConvergenceMeasureFrom(const SchemeContext& context,
@@ -1841,20 +1830,9 @@ double StrainImage::stressConvergenceMeasureFrom(const SchemeContext& context,
         return stressConvergenceMeasure(context);
     if (previous->size() != size())
         fatalInputError("The stress of " + name() + " from " + previous->name() + " needs fields of one layout");
-    const FieldView view = pointView(), old = previous->pointView();
-    const StrainHistoryOps ops = historyOps<StrainHistoryOps>(context, *this);
-    const auto dispatch = dispatchOf(context);
-    return kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
-        unsigned char colour;
-        SmallStrainLaw* law = dispatch.lawOf(i, j, k, colour);
-        Vector6 s;
-        ops.responseWithHistory(law, colour, l, i, j, k, kernels::load6(old.point(i, j, k, l)),
-                                kernels::load6(view.point(i, j, k, l)), s, false);
-        double sum = 0.0;
-        for (double v : s)
-            sum += v * v;
-        return view.weights[l] * sum;
-    });
+    const FieldView old = previous->pointView();
+    return kernels::StrainImage::responseNormKernel(pointView(), &old, dispatchOf(context),
+                                                    historyOps<StrainHistoryOps>(context, *this), false);
 }
 
 double StressImage::stressConvergenceMeasure(const SchemeContext&)
