@@ -31,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     for (std::uint64_t y = 0; y < ny && voxels < 4096; ++y)
                         for (std::uint64_t x = 0; x < nx && voxels < 4096; ++x, ++voxels)
                             for (std::uint64_t c = 0; c < std::min<std::uint64_t>(info.components, 4); ++c)
-                                reader.getValue<double>(c, x, y, z);
+                                reader.valueAt<double>(c, x, y, z);
                 if (nx > 0 && ny > 0 && nz > 0)
-                    reader.getValue<unsigned char>(info.components - 1, nx - 1, ny - 1, nz - 1);
+                    reader.valueAt<unsigned char>(info.components - 1, nx - 1, ny - 1, nz - 1);
             } catch (const fft::FatalInputError&) {
             }
         }

@@ -117,7 +117,7 @@ int runDeck(const std::string& deckPath)
         keywords.print(std::cout);
 
     requireMaterialParameterFileKey(deck, deckPath);
-    const MaterialElasticVector table(deckPath, deck, MaterialColours::withoutGeometry(), KeyWordsTessaro());
+    const MaterialElasticVector table(deckPath, deck, nullptr, nullptr, KeyWordsTessaro(), nullptr, nullptr, folder);
     if (!requireLinearTransverselyIsotropic(keywords, table))
         return 1;
     requireLawsOfPhases(keywords, table, deck, deckPath);

@@ -38,6 +38,7 @@
 #include "tools/fftsolver/kernels/FftPlans.h"
 #include "tools/fftsolver/kernels/FftWisdom.h"
 #include "tools/fftsolver/kernels/ProcessMemory.h"
+#include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
 #include "tools/fftsolver/materials/QuadratureRule.h"
 #include "tools/fftsolver/output/ReplacedFile.h"
@@ -119,24 +120,6 @@ CurrentRecord& currentRecord()
 }
 
 using detail::notAvailable;
-
-MaterialColours coloursOf(const Geometry& geometry, const Keywords& keywords)
-{
-    MaterialColours colours;
-    const Geometry::Image& grid = geometry.realVoxelImage();
-    // The structure's own colours; hybrid codes of a resampled grid are not
-    // among them.
-    colours.present = geometry.materialColors();
-    for (unsigned char c : colours.present)
-        colours.voxelCounts.push_back(grid.countColor(c));
-    colours.hybrid = geometry.hybridColors();
-    // The hybrid voxels' volume belongs to their materials (the bounds).
-    if (!colours.hybrid.empty())
-        colours.sharedFractions = geometry.materialVolumeFractions();
-    colours.fluidColour = static_cast<unsigned char>(keywords.getFluidColor());
-    colours.fromGeometry = true;
-    return colours;
-}
 
 // The two integration rules of the discretisation scheme: the voxel centre
 // unless the scheme integrates over 2 x 2 x 2 points.
@@ -560,15 +543,17 @@ int runDeck(const std::string& deckPath)
     // From here on field storage is only counted in an estimate.
     const bool estimateMemory = keywords->getEstimateMemory();
     estimateMemoryOnly = estimateMemory;
+    // The reference material the mixing laws are given.
+    const IsotropicLinearElasticMaterial referenceMaterial;
     // The two integration rules every law and field shares.
     std::shared_ptr<QuadratureRule> quadratureRuleA, quadratureRuleB;
     std::tie(quadratureRuleA, quadratureRuleB) =
         quadratureRulesOf(readParameter(deck, "input/Scheme", true, "", "value", "values"));
 
     watches[RunPhase::InitializeMaterials].start();
-    const MaterialColours colours = coloursOf(*geometry, *keywords);
-    const MaterialElasticVector materials(deckPath, deck, colours, *keywords, geometry.get(), quadratureRuleA,
-                                          quadratureRuleB);
+    const MaterialColours colours = MaterialColours::ofGeometry(*geometry, *keywords);
+    const MaterialElasticVector materials(deckPath, deck, geometry.get(), &referenceMaterial, *keywords,
+                                          quadratureRuleA, quadratureRuleB, outputPrefix());
     if (const int missing = materials.colourWithoutMaterial(colours); missing >= 0)
         refuseColourWithoutMaterial(missing);
     // A voxel solve asks the materials whether they allow its formulation,
@@ -738,7 +723,7 @@ int runDeck(const std::string& deckPath)
     fieldSettings.loadSteps = keywords->getNumberOfTimeSteps();
     fieldSettings.loadCasesWithThermal = keywords->getNumberOfLoadCasesWithThermal();
     RunFields fields(fieldSettings, extents, quadratureRuleA, quadratureRuleB);
-    const bool sharesOldField = fields.createBasicSchemeFields();
+    keywords->setSharesOldField(fields.createBasicSchemeFields());
     fields.createWorkFields();
     std::shared_ptr<ElasticityHyperelasticityImage> solution = fields.slot("E");
     const auto resumedAuxiliary = [&] {
@@ -1281,7 +1266,7 @@ int runDeck(const std::string& deckPath)
             // Where the previous step's field is the solution itself, the
             // step starts from it scaled by the load's ratio of the new
             // step's time to the previous one's.
-            if (step > 0 && sharesOldField && keywords->getExtrapolation() != ExtrapolationType::None) {
+            if (step > 0 && keywords->sharesOldField() && keywords->getExtrapolation() != ExtrapolationType::None) {
                 std::vector<double> factors(std::size_t(keywords->getLoadSize()), 1.0);
                 keywords->getLoadScalingFactors(keywords->getTime(step + 1), keywords->getTime(step), factors.data());
                 solution->scaleComponents(factors.data());
@@ -1291,7 +1276,7 @@ int runDeck(const std::string& deckPath)
             // the load's ratio, or extrapolated from the last two solutions
             // unless the load cases of the step before took the previous
             // field for their own start.
-            const bool ownPrevious = step > 0 && !sharesOldField;
+            const bool ownPrevious = step > 0 && !keywords->sharesOldField();
             const bool extrapolates = ownPrevious && x != ExtrapolationType::None &&
                                       x != ExtrapolationType::Linear &&
                                       (!keywords->getWriteEffectiveMatrix() || step == firstStep);

@@ -82,7 +82,7 @@ public:
 
     // Copies the values (fields of one storage length only: else "can not
     // use operator=() for ElasticityLaplaceTensors of different length"),
-    // the quadrature rules, the step times and the output flags but the
+    // the integration rule, the step times and the output flags but the
     // displacement magnitude, the internal variables and the three
     // information flags. The buffer state, the load-case mode, the pending
     // save, the file names and the cached value stay the target's own: a

@@ -15,7 +15,7 @@ public:
     using ElasticityLaplaceStokesBrinkmanImage::ElasticityLaplaceStokesBrinkmanImage;
     ~ElasticityLaplaceImage() override = default;
 
-    // The values and the quadrature rules of the other field (fields of one
+    // The values and the integration rule of the other field (fields of one
     // storage length only: else "can not use operator=() for
     // ElasticityLaplaceTensors of different length"). The stored-copy names,
     // the flag and lastLoaded stay the target's own.

@@ -79,9 +79,10 @@ ElasticityLaplaceStokesBrinkmanImage& ElasticityLaplaceStokesBrinkmanImage::oper
     if (this == &other)
         return *this;
     FFTImage::operator=(other);
+    // The source's layout comes with its per-point count: the own count
+    // beside the source's rule would reach past each voxel's values.
     m_componentsPerPoint = other.m_componentsPerPoint;
     m_primaryRule = other.m_primaryRule;
-    m_secondaryRule = other.m_secondaryRule;
     return *this;
 }
 

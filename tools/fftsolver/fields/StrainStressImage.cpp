@@ -84,8 +84,8 @@ struct StrainOps
 {
     ReferenceMaterial reference;
     double temperature = 0.0;
-    void responseWithHistory(SmallStrainLaw* law, unsigned char, std::uint64_t l, std::uint64_t i, std::uint64_t j,
-                             std::uint64_t k, const Vector6&, const Vector6& v, Vector6& out, bool) const
+    void responseAtStepEnd(SmallStrainLaw* law, unsigned char, std::uint64_t l, std::uint64_t i, std::uint64_t j,
+                           std::uint64_t k, const Vector6& v, Vector6& out) const
     {
         VoigtVector s;
         if (temperature != 0.0)
@@ -93,6 +93,12 @@ struct StrainOps
         else
             law->law->S(l, i, j, k, voigt(v), s);
         out = plain(s);
+    }
+    void responseWithHistory(SmallStrainLaw* law, unsigned char colour, std::uint64_t l, std::uint64_t i,
+                             std::uint64_t j, std::uint64_t k, const Vector6&, const Vector6& v, Vector6& out,
+                             bool) const
+    {
+        responseAtStepEnd(law, colour, l, i, j, k, v, out);
     }
     void referenceResponse(const Vector6& v, Vector6& out) const { out = referenceStiffness(reference, v); }
 };
@@ -111,8 +117,8 @@ struct StressOps
 {
     ReferenceMaterial reference;
     double temperature = 0.0;
-    void responseWithHistory(SmallStrainLaw* law, unsigned char, std::uint64_t l, std::uint64_t i, std::uint64_t j,
-                             std::uint64_t k, const Vector6&, const Vector6& v, Vector6& out, bool) const
+    void responseAtStepEnd(SmallStrainLaw* law, unsigned char, std::uint64_t l, std::uint64_t i, std::uint64_t j,
+                           std::uint64_t k, const Vector6& v, Vector6& out) const
     {
         VoigtVector e;
         if (temperature != 0.0)
@@ -120,6 +126,12 @@ struct StressOps
         else
             law->law->E(l, i, j, k, voigt(v), e);
         out = plain(e);
+    }
+    void responseWithHistory(SmallStrainLaw* law, unsigned char colour, std::uint64_t l, std::uint64_t i,
+                             std::uint64_t j, std::uint64_t k, const Vector6&, const Vector6& v, Vector6& out,
+                             bool) const
+    {
+        responseAtStepEnd(law, colour, l, i, j, k, v, out);
     }
     void referenceResponse(const Vector6& v, Vector6& out) const { out = referenceCompliance(reference, v); }
 };
@@ -1447,11 +1459,13 @@ void checkSchemeSupported(const ElasticityHyperelasticityImage& field, const Sch
 
 namespace {
 
+// Every point replaced by its law's response at the step end: the dual of
+// a reloaded solution, which the homogenisation of linear laws reads.
 template <typename Ops>
 void toDual(ElasticityHyperelasticityImage& field, const SchemeContext& context, const Ops& ops)
 {
     field.flushPendingStepSave();
-    kernels::StrainStressImage::responseWithHistoryKernel(field.pointView(), nullptr, dispatchOf(context), ops, false);
+    kernels::StrainStressImage::responseAtStepEndKernel(field.pointView(), dispatchOf(context), ops);
     field.setBufferState(SolutionBufferState::Derived);
 }
 
@@ -1805,19 +1819,8 @@ void StressImage::applyMaterialLaw(const SchemeContext& context)
 
 double StrainImage::stressConvergenceMeasure(const SchemeContext& context)
 {
-    const FieldView view = pointView();
-    const StrainOps ops{context.reference, endTemperature(*this)};
-    const auto dispatch = dispatchOf(context);
-    return kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
-        unsigned char colour;
-        SmallStrainLaw* law = dispatch.lawOf(i, j, k, colour);
-        Vector6 s;
-        ops.responseWithHistory(law, colour, l, i, j, k, Vector6{}, kernels::load6(view.point(i, j, k, l)), s, false);
-        double sum = 0.0;
-        for (double v : s)
-            sum += v * v;
-        return view.weights[l] * sum;
-    });
+    return kernels::StrainImage::responseNormKernel(pointView(), nullptr, dispatchOf(context),
+                                                    StrainOps{context.reference, endTemperature(*this)}, false);
 }
 
 double StrainImage::stressConvergenceMeasureFrom(const SchemeContext& context,
@@ -1827,20 +1830,9 @@ double StrainImage::stressConvergenceMeasureFrom(const SchemeContext& context,
         return stressConvergenceMeasure(context);
     if (previous->size() != size())
         fatalInputError("The stress of " + name() + " from " + previous->name() + " needs fields of one layout");
-    const FieldView view = pointView(), old = previous->pointView();
-    const StrainHistoryOps ops = historyOps<StrainHistoryOps>(context, *this);
-    const auto dispatch = dispatchOf(context);
-    return kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
-        unsigned char colour;
-        SmallStrainLaw* law = dispatch.lawOf(i, j, k, colour);
-        Vector6 s;
-        ops.responseWithHistory(law, colour, l, i, j, k, kernels::load6(old.point(i, j, k, l)),
-                                kernels::load6(view.point(i, j, k, l)), s, false);
-        double sum = 0.0;
-        for (double v : s)
-            sum += v * v;
-        return view.weights[l] * sum;
-    });
+    const FieldView old = previous->pointView();
+    return kernels::StrainImage::responseNormKernel(pointView(), &old, dispatchOf(context),
+                                                    historyOps<StrainHistoryOps>(context, *this), false);
 }
 
 double StressImage::stressConvergenceMeasure(const SchemeContext&)
@@ -2403,45 +2395,41 @@ Voigt6x6 averageOf(ElasticityHyperelasticityImage& self, ElasticityHyperelastici
     return weightedAverage(self, reference, context, false, Hooks::average);
 }
 
-template <typename Hooks, typename Visit>
-void sweep(ElasticityHyperelasticityImage& self, ElasticityHyperelasticityImage& other, const SchemeContext& context,
-           Visit&& visit)
+// The law hooks of the update kernels, which pass over the points whose law
+// keeps no internal variables or is linear in the field's quantity.
+template <typename Hooks>
+struct LawHookOps
 {
-    const FieldView f = self.pointView(), o = other.pointView();
-    const auto dispatch = dispatchOf(context);
-    kernels::forEachPoint(f, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
-        unsigned char colour;
-        SmallStrainLaw* entry = dispatch.lawOf(i, j, k, colour);
-        visit(*entry->law, l, i, j, k, f.point(i, j, k, l), o.point(i, j, k, l));
-    });
-}
+    bool hasInternalVariables(SmallStrainLaw* law) const { return Hooks::internal(*law->law); }
+    void updateInternalVariables(SmallStrainLaw* law, std::uint64_t l, std::uint64_t i, std::uint64_t j,
+                                 std::uint64_t k, const Vector6& other, const Vector6& v) const
+    {
+        Hooks::update(*law->law, l, i, j, k, voigt(other), voigt(v));
+    }
+    bool isLinear(SmallStrainLaw* law) const { return Hooks::linear(*law->law); }
+    void updateLinearization(SmallStrainLaw* law, std::uint64_t l, std::uint64_t i, std::uint64_t j, std::uint64_t k,
+                             const Vector6& base, const Vector6& v) const
+    {
+        Hooks::linearise(*law->law, l, i, j, k, voigt(base), voigt(v));
+    }
+};
 
+// Without zeroOther the other field is the previous value each law is given.
 template <typename Hooks>
 void updateInternals(ElasticityHyperelasticityImage& self, ElasticityHyperelasticityImage& other, bool zeroOther,
                      const SchemeContext& context)
 {
-    sweep<Hooks>(self, other, context,
-                 [&](DiscretizedElasticMaterial& law, std::uint64_t q, std::uint64_t x, std::uint64_t y,
-                     std::uint64_t z, const double* v, const double* w) {
-                     if (!Hooks::internal(law))
-                         return;
-                     const VoigtVector values = voigt(kernels::load6(v));
-                     const VoigtVector others = zeroOther ? VoigtVector(VoigtVector::Zero()) : voigt(kernels::load6(w));
-                     Hooks::update(law, q, x, y, z, others, values);
-                 });
+    const FieldView previous = other.pointView();
+    kernels::StrainImage::updateInternalVariablesKernel(self.pointView(), zeroOther ? nullptr : &previous,
+                                                        dispatchOf(context), LawHookOps<Hooks>{});
 }
 
 template <typename Hooks>
 void updateLinearisations(ElasticityHyperelasticityImage& self, ElasticityHyperelasticityImage& other,
                           const SchemeContext& context)
 {
-    sweep<Hooks>(self, other, context,
-                 [&](DiscretizedElasticMaterial& law, std::uint64_t q, std::uint64_t x, std::uint64_t y,
-                     std::uint64_t z, const double* v, const double* w) {
-                     if (Hooks::linear(law))
-                         return;
-                     Hooks::linearise(law, q, x, y, z, voigt(kernels::load6(w)), voigt(kernels::load6(v)));
-                 });
+    kernels::StrainImage::updateLinearizationKernel(self.pointView(), other.pointView(), dispatchOf(context),
+                                                    LawHookOps<Hooks>{});
 }
 
 template <typename Hooks>

@@ -496,7 +496,7 @@ void InternalVariables::readFromVti(const std::string& fileName, const std::stri
                     continue;
                 for (std::uint64_t k = 0; k < m_variableCount; ++k)
                     setAtAllPoints(x, y, z, k,
-                                   reader.getValue<double>(tensorIntoVoigt ? voigtOfTensor[k] : k, x, y, z));
+                                   reader.valueAt<double>(tensorIntoVoigt ? voigtOfTensor[k] : k, x, y, z));
             }
 }
 

@@ -504,7 +504,7 @@ void ColorImage<T>::readVtiVoxels(const std::string& path)
     for (std::uint64_t z = 0; z < nz; ++z)
         for (std::uint64_t y = 0; y < ny; ++y)
             for (std::uint64_t x = m_slabStartX; x < m_slabEndX; ++x)
-                this->at(x, y, z) = reader.getValue<unsigned char>(0, x, y, z);
+                this->at(x, y, z) = reader.valueAt<unsigned char>(0, x, y, z);
     updateColorStatistics();
 }
 

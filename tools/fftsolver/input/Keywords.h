@@ -223,6 +223,10 @@ public:
     void setGreenOperator(const std::string& word, const std::string& fallback);
     void setExtrapolation(const std::string& word);
     void setTimeStepType(const std::string& word);
+    // The old-iterate flag, which the solver entry sets once it has created
+    // the basic-scheme fields: the previous step's field is the main field.
+    bool sharesOldField() const { return m_sharesOldField; }
+    void setSharesOldField(bool shares) { m_sharesOldField = shares; }
 
 protected:
     // The parameter's text: the default for an absent optional key, and for
@@ -335,6 +339,8 @@ protected:
     std::string m_deckName;
 
 private:
+    bool m_sharesOldField = false;
+
     void checkStepIndex(int i, int last) const;
     void checkLogarithmicTimes() const;
     void checkStepCount() const;

@@ -86,11 +86,11 @@ std::unique_ptr<DiscretizedElasticMaterial> createElasticLaw(const std::string& 
                                                                           a.keywords, a.firstRule, a.secondRule);
     if (code == "UMAT")
         return std::make_unique<UMAT>(a.name, a.parameters, a.colour, a.geometry, a.keywords, a.firstRule,
-                                      a.secondRule, a.compiler, a.compilerOptions, a.deckFolder);
+                                      a.secondRule, a.compiler, a.compilerOptions, a.runFolder);
     if (code == "UMATTE")
         return std::make_unique<UMATWithThermalExpansion>(a.name, a.parameters, a.colour, a.geometry, a.keywords,
                                                           a.firstRule, a.secondRule, a.compiler, a.compilerOptions,
-                                                          a.deckFolder);
+                                                          a.runFolder);
     if (code == "LVE")
         return std::make_unique<IsotropicLinearViscoElasticMaterial>(a.name, a.parameters, a.colour, a.geometry,
                                                                      a.keywords, a.firstRule, a.secondRule);
@@ -106,7 +106,7 @@ std::unique_ptr<DiscretizedElasticMaterial> createElasticLaw(const std::string& 
         return std::make_unique<OrthotropicElasticHeatMaterial>(a.name, a.parameters, a.colour, a.geometry,
                                                                 a.keywords, a.firstRule, a.secondRule);
     if (code == "MHE")
-        return std::make_unique<MixedHybridElasticMaterial>(a.name, a.parameters, a.colour, a.geometry, nullptr,
+        return std::make_unique<MixedHybridElasticMaterial>(a.name, a.parameters, a.colour, a.geometry, a.reference,
                                                             a.table, a.keywords, a.firstRule, a.secondRule);
     return nullptr;
 }

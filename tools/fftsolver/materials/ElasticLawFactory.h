@@ -8,6 +8,7 @@
 
 namespace tessaro::fft {
 
+class IsotropicLinearElasticMaterial;
 class MaterialVector;
 
 // What every law constructor takes besides its code.
@@ -21,12 +22,14 @@ struct ElasticLawArguments
     DiscretizedMaterial::RulePtr firstRule;
     DiscretizedMaterial::RulePtr secondRule;
     // User material routines: the compiler command and options of the deck
-    // and the deck's folder, where copies and libraries go.
+    // and the run folder, where copies and libraries go.
     std::string compiler;
     std::string compilerOptions;
-    std::string deckFolder;
+    std::string runFolder;
     // The table the law will belong to (hybrid laws find their members there).
     const MaterialVector* table = nullptr;
+    // The run's reference material, for the mixing laws (not owned).
+    const IsotropicLinearElasticMaterial* reference = nullptr;
 };
 
 // The law of a material-table code ("LE", "SOFT", ...), or null when this

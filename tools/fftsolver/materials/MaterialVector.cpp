@@ -1,5 +1,6 @@
 #include "tools/fftsolver/materials/MaterialVector.h"
 
+#include "tools/fftsolver/geometry/Geometry.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/FileNames.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
@@ -36,6 +37,24 @@ MaterialColours MaterialColours::withoutGeometry()
     MaterialColours colours;
     for (int c = 0; c < 16; ++c)
         colours.present.push_back(static_cast<unsigned char>(c));
+    return colours;
+}
+
+MaterialColours MaterialColours::ofGeometry(const Geometry& geometry, const Keywords& keywords)
+{
+    MaterialColours colours;
+    const Geometry::Image& grid = geometry.realVoxelImage();
+    // The structure's own colours; hybrid codes of a resampled grid are not
+    // among them.
+    colours.present = geometry.materialColors().empty() ? geometry.coloursPresent() : geometry.materialColors();
+    for (unsigned char c : colours.present)
+        colours.voxelCounts.push_back(grid.countColor(c));
+    colours.hybrid = geometry.hybridColors();
+    // The hybrid voxels' volume belongs to their materials (the bounds).
+    if (!colours.hybrid.empty())
+        colours.sharedFractions = geometry.materialVolumeFractions();
+    colours.fluidColour = static_cast<unsigned char>(keywords.getFluidColor());
+    colours.fromGeometry = true;
     return colours;
 }
 
@@ -153,14 +172,19 @@ void MaterialVector::store(std::unique_ptr<Material> material, unsigned char col
     m_created.push_back(std::move(material));
 }
 
-MaterialVector::MaterialVector(const std::string& deckPath, const XmlNode& deckRoot, const MaterialColours& colours,
-                               const KeyWordsTessaro& keywords, Geometry* geometry,
-                               DiscretizedMaterial::RulePtr firstRule, DiscretizedMaterial::RulePtr secondRule)
-    : m_geometry(geometry)
+MaterialVector::MaterialVector(const std::string& deckPath, const XmlNode& deckRoot, Geometry* geometry,
+                               const IsotropicLinearElasticMaterial* referenceMaterial,
+                               const KeyWordsTessaro& keywords, DiscretizedMaterial::RulePtr firstRule,
+                               DiscretizedMaterial::RulePtr secondRule, const std::string& runFolder)
+    : m_runFolder(runFolder)
+    , m_geometry(geometry)
+    , m_referenceMaterial(referenceMaterial)
     , m_firstRule(firstRule ? std::move(firstRule) : std::make_shared<QuadratureRule>())
     , m_secondRule(secondRule ? std::move(secondRule) : std::make_shared<QuadratureRule>())
 {
-    readElasticBlocks(deckPath, deckRoot, colours, keywords);
+    readElasticBlocks(deckPath, deckRoot,
+                      geometry ? MaterialColours::ofGeometry(*geometry, keywords) : MaterialColours::withoutGeometry(),
+                      keywords);
 }
 
 void MaterialVector::readElasticBlocks(const std::string& deckPath, const XmlNode& deckRoot,
@@ -168,7 +192,6 @@ void MaterialVector::readElasticBlocks(const std::string& deckPath, const XmlNod
 {
     const std::string extension = extensionOf(deckPath);
     const std::string folder = directoryOf(deckPath);
-    m_deckFolder = folder;
     XmlNode blocks;
     if (extension == "xml") {
         m_paramFilePath =
@@ -239,7 +262,7 @@ void MaterialVector::createElasticMaterial(const XmlNode& block, unsigned char c
                   << std::endl;
     material->elastic = createElasticLaw(
         code, ElasticLawArguments{name, parameters, colour, m_geometry, &keywords, m_firstRule, m_secondRule,
-                                   m_compiler, m_compilerOptions, m_deckFolder, this});
+                                   m_compiler, m_compilerOptions, m_runFolder, this, m_referenceMaterial});
     if (!material->elastic)
         fatalInputError("The material law \"" + code + "\" (" + where + ") is not available yet");
     if (find(colour))

@@ -18,6 +18,7 @@
 
 namespace tessaro::fft {
 
+class IsotropicLinearElasticMaterial;
 class Keywords;
 class KeyWordsTessaro;
 
@@ -63,6 +64,11 @@ struct MaterialColours
     std::vector<double> sharedFractions;
 
     static MaterialColours withoutGeometry();
+    // The structure's colours (those of the grid until a resampling has
+    // listed the structure's own), their voxel counts on the grid, the
+    // hybrid colours with the shares of the hybrid voxels, and the deck's
+    // fluid colour.
+    static MaterialColours ofGeometry(const Geometry& geometry, const Keywords& keywords);
     // Each present colour's voxel count over their sum, or the shared
     // fractions when there are any.
     std::vector<double> volumeFractions() const;
@@ -83,14 +89,17 @@ public:
     // An empty table.
     MaterialVector() = default;
     // Reads the blocks of the deck at deckPath (parsed as deckRoot): "xml"
-    // and "pde" decks have blocks, any other extension none. Laws whose code
-    // this release cannot evaluate yet end the run naming the code and key.
-    // The laws get the geometry and the two integration rules (default
-    // rules when none are given).
-    MaterialVector(const std::string& deckPath, const XmlNode& deckRoot, const MaterialColours& colours,
-                   const KeyWordsTessaro& keywords, Geometry* geometry = nullptr,
-                   DiscretizedMaterial::RulePtr firstRule = nullptr,
-                   DiscretizedMaterial::RulePtr secondRule = nullptr);
+    // and "pde" decks have blocks, any other extension none, for the
+    // colours of the geometry (without one the colours 0 to 15). Laws whose
+    // code this release cannot evaluate yet end the run naming the code and
+    // key. The laws get the geometry and the two integration rules (default
+    // rules when none are given); the mixing laws the reference material
+    // (not owned), user material routines the run folder, where they are
+    // compiled.
+    MaterialVector(const std::string& deckPath, const XmlNode& deckRoot, Geometry* geometry,
+                   const IsotropicLinearElasticMaterial* referenceMaterial, const KeyWordsTessaro& keywords,
+                   DiscretizedMaterial::RulePtr firstRule, DiscretizedMaterial::RulePtr secondRule,
+                   const std::string& runFolder);
     // The heat form: only "xml" decks have blocks; a later block of a colour
     // replaces an earlier one. A hybrid colour without a block gets the
     // mixed law "AutoHybrid" with the keywords' HybridMixingFormula
@@ -335,8 +344,9 @@ protected:
     std::string m_paramFilePath;
     std::string m_compiler;
     std::string m_compilerOptions;
-    std::string m_deckFolder;
+    std::string m_runFolder;
     Geometry* m_geometry = nullptr;
+    const IsotropicLinearElasticMaterial* m_referenceMaterial = nullptr;
     const KeywordsElasticity* m_heatKeywords = nullptr;
     const DiscretizedHeatMaterial* m_heatReference = nullptr;
     DiscretizedMaterial::RulePtr m_firstRule;

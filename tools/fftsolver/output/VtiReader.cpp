@@ -563,7 +563,7 @@ double toDouble(const unsigned char* b, std::int32_t code)
 }  // namespace
 
 template <>
-double VtiReader::getValue<double>(std::uint64_t component, std::uint64_t x, std::uint64_t y, std::uint64_t z)
+double VtiReader::valueAt<double>(std::uint64_t component, std::uint64_t x, std::uint64_t y, std::uint64_t z)
 {
     std::int32_t code = 0;
     const unsigned char* b = rawValue(component, x, y, z, code);
@@ -571,7 +571,7 @@ double VtiReader::getValue<double>(std::uint64_t component, std::uint64_t x, std
 }
 
 template <>
-unsigned char VtiReader::getValue<unsigned char>(std::uint64_t component, std::uint64_t x, std::uint64_t y,
+unsigned char VtiReader::valueAt<unsigned char>(std::uint64_t component, std::uint64_t x, std::uint64_t y,
                                                  std::uint64_t z)
 {
     std::int32_t code = 0;

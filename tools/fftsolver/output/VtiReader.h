@@ -17,7 +17,7 @@ namespace tessaro::fft {
 // Reads one cell-data array of a .vti file, or of a .pvti master through a
 // reader per piece file: appended raw data, plain or zlib-compressed, little-
 // or big-endian, 32- or 64-bit header words (what this program and VTK
-// write). Usage: construct, readField, getValue, destroy.
+// write). Usage: construct, readField, valueAt, destroy.
 //
 // Every count of the file is checked before it drives a seek or an
 // allocation; a file that contradicts itself is a fatal input error "The VTI
@@ -65,7 +65,7 @@ public:
     // selected array, as double or as unsigned char (integers: their lowest
     // byte; floats: through a 16-bit integer).
     template <class T>
-    T getValue(std::uint64_t component, std::uint64_t x, std::uint64_t y, std::uint64_t z);
+    T valueAt(std::uint64_t component, std::uint64_t x, std::uint64_t y, std::uint64_t z);
 
     // Copies components of the selected array over an extent (voxels
     // counted from the lower bounds): store(k, x, y, z, value) receives
@@ -177,9 +177,9 @@ private:
 
 // Whether the .vti or .pvti file holds a cell-data array of exactly that name.
 template <>
-double VtiReader::getValue<double>(std::uint64_t component, std::uint64_t x, std::uint64_t y, std::uint64_t z);
+double VtiReader::valueAt<double>(std::uint64_t component, std::uint64_t x, std::uint64_t y, std::uint64_t z);
 template <>
-unsigned char VtiReader::getValue<unsigned char>(std::uint64_t component, std::uint64_t x, std::uint64_t y,
+unsigned char VtiReader::valueAt<unsigned char>(std::uint64_t component, std::uint64_t x, std::uint64_t y,
                                                  std::uint64_t z);
 
 bool vtiFileHasField(const std::string& path, const std::string& name);
@@ -201,7 +201,7 @@ void VtiReader::copyArray(const Extent& extent, const std::vector<std::uint32_t>
         for (std::uint64_t y = extent[2]; y < extent[3]; ++y)
             for (std::uint64_t x = extent[0]; x < extent[1]; ++x)
                 for (const auto& [component, k] : order)
-                    store(k, x, y, z, getValue<T>(component, x, y, z));
+                    store(k, x, y, z, valueAt<T>(component, x, y, z));
 }
 
 }  // namespace tessaro::fft

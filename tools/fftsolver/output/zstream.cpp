@@ -18,98 +18,19 @@ namespace tessaro::fft {
 
 zstream::zstream()
     : m_streamBuffer(1 << 20)
+    , m_input(std::size_t(batchBlocks) * blockBytes)
+    , m_outputBuffers(batchBlocks, std::vector<unsigned char>(slotCapacity))
+    , m_compressedSizes(batchBlocks, 0)
 {
-    for (Slot& slot : m_slots) {
-        slot.outputs.assign(batchBlocks, std::vector<unsigned char>(slotCapacity));
-        slot.sizes.assign(batchBlocks, 0);
-        slot.input.resize(std::size_t(batchBlocks) * blockBytes);
-    }
     rdbuf()->pubsetbuf(m_streamBuffer.data(), static_cast<std::streamsize>(m_streamBuffer.size()));
 }
 
 zstream::~zstream()
 {
-    // Batches still in compression (a write left by an exception) end first;
-    // a file left open is half written and never takes the name.
-    stopCompressor();
+    // A file left open is half written and never takes the name.
     if (is_open()) {
         std::ofstream::close();
         discardTemporary(m_target);
-    }
-}
-
-void zstream::stopCompressor()
-{
-    if (!m_compressor.joinable())
-        return;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_quit = true;
-    }
-    m_wake.notify_all();
-    m_compressor.join();
-    m_quit = false;
-    for (Slot& slot : m_slots)
-        slot.state = SlotState::Free;
-}
-
-void zstream::compressorLoop()
-{
-    // The thread's helpers, made again when the writer's thread count changes.
-    std::unique_ptr<BlockWorkers> workers;
-    const auto queued = [this] {
-        return std::any_of(std::begin(m_slots), std::end(m_slots),
-                           [](const Slot& s) { return s.state == SlotState::Queued; });
-    };
-    std::unique_lock<std::mutex> lock(m_mutex);
-    while (true) {
-        m_wake.wait(lock, [&] { return m_quit || queued(); });
-        if (m_quit)
-            return;
-        // Every queued batch at once: no helper waits for the last block of
-        // one batch while another batch has blocks left.
-        std::vector<Slot*> batches;
-        std::vector<int> firstTask;
-        int tasks = 0;
-        for (Slot& slot : m_slots)
-            if (slot.state == SlotState::Queued) {
-                slot.state = SlotState::Compressing;
-                batches.push_back(&slot);
-                firstTask.push_back(tasks);
-                tasks += slot.blocks;
-            }
-        const int threads = batches.front()->threads;
-        lock.unlock();
-        if (!workers || workers->threadCount() != threads)
-            workers = std::make_unique<BlockWorkers>(threads);
-        std::vector<std::atomic<bool>> failed(batches.size());
-        // Every block writes only its own slot and table entry; each block's
-        // bytes depend on that block alone, so the file is the same for any
-        // thread count or order.
-        workers->run(tasks, [&](int task) {
-            std::size_t b = batches.size() - 1;
-            while (firstTask[b] > task)
-                --b;
-            Slot& slot = *batches[b];
-            const int k = task - firstTask[b];
-            const std::size_t start = std::size_t(k) * blockBytes;
-            const std::size_t length = std::min<std::size_t>(slot.bytes - start, blockBytes);
-            uLongf size = slotCapacity;
-            if (compress(slot.outputs[k].data(), &size, reinterpret_cast<const Bytef*>(slot.input.data() + start),
-                         static_cast<uLong>(length))
-                != Z_OK) {
-                failed[b] = true;
-                return;
-            }
-            slot.sizes[k] = size;
-            slot.sizeTable[k] = static_cast<std::uint32_t>(size);
-        });
-        lock.lock();
-        for (std::size_t b = 0; b < batches.size(); ++b) {
-            batches[b]->failed = failed[b];
-            batches[b]->state = SlotState::Done;
-        }
-        m_wake.notify_all();
     }
 }
 
@@ -199,7 +120,7 @@ zstream& zstream::write(const char* bytes, std::streamsize count)
         const bool lastBlock = m_blocksDone + 1 == m_blockCount.back();
         const std::uint32_t blockEnd = lastBlock ? m_lastBlockSize.back() : blockBytes;
         const std::size_t take = std::min<std::size_t>(left, blockEnd - m_blockFill);
-        std::memcpy(m_slots[m_filling].input.data() + m_inputFill, bytes, take);
+        std::memcpy(m_input.data() + m_inputFill, bytes, take);
         m_inputFill += take;
         m_blockFill += static_cast<std::uint32_t>(take);
         bytes += take;
@@ -212,7 +133,7 @@ zstream& zstream::write(const char* bytes, std::streamsize count)
         }
         m_blockFill = 0;
         ++m_blocksDone;
-        if (m_inputFill == m_slots[m_filling].input.size())
+        if (m_inputFill == m_input.size())
             compressPending();
     }
     return *this;
@@ -248,9 +169,6 @@ void zstream::startArray(std::uint32_t count)
 void zstream::finishArray()
 {
     compressPending();
-    // The batches in the ring, oldest first.
-    for (int i = 1; i < ringBatches; ++i)
-        writeCompressedBatch((m_filling + i) % ringBatches);
     const std::streampos end = tellp();
     seekp(m_sizeTablePosition);
     for (std::uint32_t size : m_blockSizeTables.back())
@@ -269,43 +187,39 @@ void zstream::compressPending()
     const int blocks = static_cast<int>((m_inputFill + blockBytes - 1) / blockBytes);
     if (blocks == 0)
         return;
-    if (!m_compressor.joinable())
-        m_compressor = std::thread([this] { compressorLoop(); });
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        Slot& slot = m_slots[m_filling];
-        slot.bytes = m_inputFill;
-        slot.blocks = blocks;
-        slot.threads = std::max(1, omp_get_max_threads());
-        slot.sizeTable = m_blockSizeTables.back().data() + m_blocksCompressed;
-        slot.failed = false;
-        slot.state = SlotState::Queued;
+    const int threads = std::max(1, omp_get_max_threads());
+    if (!m_workers || m_workers->threadCount() != threads)
+        m_workers = std::make_unique<BlockWorkers>(threads);
+    // The pending blocks are the array's latest, in order.
+    std::uint32_t* sizeTable = m_blockSizeTables.back().data() + m_blocksCompressed;
+    std::atomic<bool> failed{false};
+    // Every block writes only its own slot and table entry; each block's
+    // bytes depend on that block alone, so the file is the same for any
+    // thread count or order.
+    m_workers->run(blocks, [&](int k) {
+        if (failed)
+            return;
+        const std::size_t start = std::size_t(k) * blockBytes;
+        const std::size_t length = std::min<std::size_t>(m_inputFill - start, blockBytes);
+        uLongf size = slotCapacity;
+        if (compress(m_outputBuffers[k].data(), &size, reinterpret_cast<const Bytef*>(m_input.data() + start),
+                     static_cast<uLong>(length))
+            != Z_OK) {
+            failed = true;
+            return;
+        }
+        m_compressedSizes[k] = static_cast<std::uint32_t>(size);
+        sizeTable[k] = static_cast<std::uint32_t>(size);
+    });
+    if (failed)
+        fatalInputError("Error while compressing data with zlib");
+    for (int k = 0; k < blocks; ++k) {
+        std::ofstream::write(reinterpret_cast<const char*>(m_outputBuffers[k].data()),
+                             static_cast<std::streamsize>(m_compressedSizes[k]));
+        m_arrayBytes.back() += m_compressedSizes[k];
     }
-    m_wake.notify_all();
     m_blocksCompressed += blocks;
     m_inputFill = 0;
-    // The next slot holds the oldest batch: its blocks go out before it is refilled.
-    m_filling = (m_filling + 1) % ringBatches;
-    writeCompressedBatch(m_filling);
-}
-
-void zstream::writeCompressedBatch(int index)
-{
-    Slot& slot = m_slots[index];
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (slot.state == SlotState::Free)
-            return;
-        m_wake.wait(lock, [&] { return slot.state == SlotState::Done; });
-        slot.state = SlotState::Free;
-    }
-    if (slot.failed)
-        fatalInputError("Error while compressing data with zlib");
-    for (int k = 0; k < slot.blocks; ++k) {
-        std::ofstream::write(reinterpret_cast<const char*>(slot.outputs[k].data()),
-                             static_cast<std::streamsize>(slot.sizes[k]));
-        m_arrayBytes.back() += slot.sizes[k];
-    }
 }
 
 void zstream::finalize()
@@ -336,7 +250,6 @@ void zstream::finalize()
 
 void zstream::close()
 {
-    stopCompressor();
     if (!m_finalized && m_arraysDone > 0)
         finalize();
     if (!is_open())

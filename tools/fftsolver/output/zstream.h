@@ -1,14 +1,14 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <fstream>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace tessaro::fft {
+
+class BlockWorkers;
 
 // The output stream of a compressed VTI piece file. Text goes to the file
 // unchanged and is remembered; binary data arrive as, per array, a 4-byte byte
@@ -21,12 +21,10 @@ namespace tessaro::fft {
 // writer reserves 10 characters for each. The file takes its name only
 // when close() succeeds.
 //
-// Batches are compressed by a thread of the stream and its helpers (as many
-// as the writing thread's OpenMP thread count) while the writer fills the
-// next ones, so that the writer's values and the compression overlap and the
-// helpers find blocks of several batches at once. At most four batches are
-// held: 4 MiB of input and 128 compressed blocks. The writing thread alone
-// writes to the file, in block order.
+// A full batch is compressed (by the writing thread and helpers, as many as
+// its OpenMP thread count) and written before the next block is taken: at
+// most 1 MiB of input and 32 compressed blocks are held, whatever the array
+// size. The writing thread alone writes to the file, in block order.
 class zstream : public std::ofstream
 {
 public:
@@ -65,10 +63,6 @@ private:
     void startArray(std::uint32_t count);
     void finishArray();
     void compressPending();
-    // Waits until the slot's batch is compressed and writes its blocks.
-    void writeCompressedBatch(int slot);
-    void compressorLoop();
-    void stopCompressor();
     void finalize();
 
     // Header words and blocks reach the file in large writes.
@@ -81,32 +75,14 @@ private:
     bool m_byteOrderKnown = false;
     bool m_finalized = false;
 
-    // A ring of batches: the one being filled (m_filling), the others queued
-    // for compression, in compression or compressed and waiting to be
-    // written, oldest first after m_filling.
-    static constexpr int ringBatches = 4;
-    enum class SlotState { Free, Queued, Compressing, Done };
-    struct Slot
-    {
-        std::vector<char> input;
-        std::vector<std::vector<unsigned char>> outputs;
-        std::vector<std::uint64_t> sizes;
-        SlotState state = SlotState::Free;
-        std::size_t bytes = 0;
-        int blocks = 0;
-        int threads = 1;
-        bool failed = false;
-        std::uint32_t* sizeTable = nullptr;
-    };
-    Slot m_slots[ringBatches];
-    int m_filling = 0;
+    // The batch being collected and its compressed blocks.
+    std::vector<char> m_input;
     std::size_t m_inputFill = 0;
     std::uint32_t m_blockFill = 0;
-
-    std::thread m_compressor;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_quit = false;
+    std::vector<std::vector<unsigned char>> m_outputBuffers;
+    // Per slot: capacity in, compressed size out.
+    std::vector<std::uint32_t> m_compressedSizes;
+    std::unique_ptr<BlockWorkers> m_workers;
 
     char m_countBytes[4] = {};
     int m_countFill = 0;

@@ -27,7 +27,7 @@ struct AnalyticRunInputs
     AnalyticRunInputs(const std::string& deckText, const std::string& tadText)
         : deck(XmlNode::parse(deckText, "deck.xml"))
         , keywords(deck)
-        , table("deck.xml", deck, MaterialColours::withoutGeometry(), KeyWordsTessaro())
+        , table("deck.xml", deck, nullptr, nullptr, KeyWordsTessaro(), nullptr, nullptr, "")
     {
         std::ofstream("objects.tad") << tadText;
         objects = std::make_unique<TadMicrostructure>("objects.tad");

@@ -43,7 +43,7 @@ struct Inputs
     Inputs(const std::string& fractions, const std::string& methods, const std::string& blocks, int matrix = 0)
         : deck(XmlNode::parse(xmlDeck(fractions, methods, blocks, matrix), "deck.xml"))
         , keywords(deck)
-        , table("deck.xml", deck, MaterialColours::withoutGeometry(), KeyWordsTessaro())
+        , table("deck.xml", deck, nullptr, nullptr, KeyWordsTessaro(), nullptr, nullptr, "")
     {
     }
     ParameterFile deck;

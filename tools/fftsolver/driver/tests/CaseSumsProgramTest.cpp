@@ -276,7 +276,7 @@ TEST(CaseSumsProgram, MatricesWithAndWithoutCaseFieldFilesAgree)
                 ++vti;
                 tessaro::fft::VtiReader reader((stored / name).string());
                 reader.readField("StrainXX");
-                EXPECT_TRUE(std::isfinite(reader.getValue<double>(0, 3, 4, 5))) << name;
+                EXPECT_TRUE(std::isfinite(reader.valueAt<double>(0, 3, 4, 5))) << name;
             }
         EXPECT_EQ(vti, c.vtiFiles);
         for (const std::string& name : namesIn(memory))

@@ -44,7 +44,7 @@ TEST(FieldResultsTest, StrainFieldWritesItsLawsStressAndItsDisplacement)
     auto read = [](const char* name, std::uint64_t c, std::uint64_t x) {
         VtiReader r("res.vti");
         r.readField(name);
-        return r.getValue<double>(c, x, 1, 1);
+        return r.valueAt<double>(c, x, 1, 1);
     };
     EXPECT_NEAR(read("StrainXX", 0, 2), 0.01, 1e-9);
     // Row by row: xx, xy, xz / yx, yy, yz / zx, zy, zz.
@@ -97,10 +97,10 @@ TEST(FieldResultsTest, ResiduumIsTheDivergenceOfTheStress)
     strain.readField("StrainXX");
     // 32-bit floats in the file.
     for (std::uint64_t x = 0; x < 8; ++x) {
-        EXPECT_NEAR(r.getValue<double>(0, x, 1, 0), -m * a * k * std::sin(k * double(x)), 1e-9) << x;
-        EXPECT_NEAR(r.getValue<double>(1, x, 0, 1), 0.0, 1e-15) << x;
-        EXPECT_NEAR(r.getValue<double>(2, x, 1, 1), 0.0, 1e-15) << x;
-        EXPECT_NEAR(strain.getValue<double>(0, x, 0, 0), a * std::cos(k * double(x)), 1e-9) << x;
+        EXPECT_NEAR(r.valueAt<double>(0, x, 1, 0), -m * a * k * std::sin(k * double(x)), 1e-9) << x;
+        EXPECT_NEAR(r.valueAt<double>(1, x, 0, 1), 0.0, 1e-15) << x;
+        EXPECT_NEAR(r.valueAt<double>(2, x, 1, 1), 0.0, 1e-15) << x;
+        EXPECT_NEAR(strain.valueAt<double>(0, x, 0, 0), a * std::cos(k * double(x)), 1e-9) << x;
     }
 }
 
@@ -205,7 +205,7 @@ TEST(FieldResultsTest, StretchedCubeGivesItsDeformedGeometryAndFields)
     EXPECT_EQ(r.wholeExtent(), (std::array<std::uint64_t, 6>{0, 22, 0, 20, 0, 20}));
     r.readField("StrainXX");
     for (std::uint64_t x = 1; x < 20; ++x)
-        EXPECT_NEAR(r.getValue<double>(0, x, 10, 10), 0.1, 1e-7) << x;  // 32-bit floats in the file
+        EXPECT_NEAR(r.valueAt<double>(0, x, 10, 10), 0.1, 1e-7) << x;  // 32-bit floats in the file
 }
 
 }  // namespace
@@ -503,7 +503,7 @@ TEST(FieldResultsTest, ShearedCubeWritesTheStrainTensorOfEveryFamily)
         const auto read = [](const char* name, std::uint64_t component) {
             VtiReader r("shear.vti");
             r.readField(name);
-            return r.getValue<double>(component, 2, 1, 0);
+            return r.valueAt<double>(component, 2, 1, 0);
         };
         // 32-bit floats in the file.
         for (std::uint64_t t = 0; t < 9; ++t) {
@@ -582,14 +582,14 @@ TEST(FieldResultsTest, SoftPhaseShowsNoStrainUnlessItIsHybrid)
         for (std::uint64_t x = 0; x < 4; ++x)
             for (std::uint64_t t = 0; t < 9; ++t) {
                 const double expected = x >= 2 && c.zeroStrain ? 0.0 : tensor[kTensorOrder[t]];
-                EXPECT_NEAR(strain.getValue<double>(t, x, 1, 0), expected, 1e-9) << x << " " << t;
+                EXPECT_NEAR(strain.valueAt<double>(t, x, 1, 0), expected, 1e-9) << x << " " << t;
             }
         if (!polarization) {
             VtiReader stress("pore.vti");
             stress.readField("Stress");
             for (std::uint64_t t = 0; t < 9; ++t) {
-                EXPECT_NEAR(stress.getValue<double>(t, 1, 0, 1), sigma[kTensorOrder[t]], 1e-9) << t;
-                EXPECT_NEAR(stress.getValue<double>(t, 3, 0, 1), c.zeroStrain ? 0.0 : sigma[kTensorOrder[t]], 1e-9)
+                EXPECT_NEAR(stress.valueAt<double>(t, 1, 0, 1), sigma[kTensorOrder[t]], 1e-9) << t;
+                EXPECT_NEAR(stress.valueAt<double>(t, 3, 0, 1), c.zeroStrain ? 0.0 : sigma[kTensorOrder[t]], 1e-9)
                     << t;
             }
         }
@@ -663,8 +663,8 @@ TEST(FieldResultsTest, StrainOfTheShownMemberOnlyForStrainFields)
         for (std::uint64_t x = 0; x < 2; ++x)
             for (std::uint64_t t = 0; t < 9; ++t) {
                 const double scale = x == 1 && std::string(c.family) == "Strain" ? c.memberScale : 1.0;
-                EXPECT_NEAR(strain.getValue<double>(t, x, 0, 0), scale * tensor[kTensorOrder[t]], 1e-9) << x << t;
-                EXPECT_NEAR(stress.getValue<double>(t, x, 0, 0), sigma[kTensorOrder[t]], 1e-9) << x << t;
+                EXPECT_NEAR(strain.valueAt<double>(t, x, 0, 0), scale * tensor[kTensorOrder[t]], 1e-9) << x << t;
+                EXPECT_NEAR(stress.valueAt<double>(t, x, 0, 0), sigma[kTensorOrder[t]], 1e-9) << x << t;
             }
         if (std::string(c.family) == "Strain")
             EXPECT_EQ(law.pair, (std::array<double, 2>{0.25, 0.0}));

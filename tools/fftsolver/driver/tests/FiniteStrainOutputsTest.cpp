@@ -245,7 +245,7 @@ TEST(FiniteStrainOutputsTest, ResultFilesHoldTheGreenLagrangeStrainAndTheSecondP
         reader.readField(name);
         EXPECT_EQ(reader.selected().components, 9u) << name;
         for (std::uint64_t m = 0; m < 9; ++m)
-            EXPECT_NEAR(reader.getValue<double>(m, 1, 2, 1), t(int(m / 3), int(m % 3)), 1e-7) << name << m;
+            EXPECT_NEAR(reader.valueAt<double>(m, 1, 2, 1), t(int(m / 3), int(m % 3)), 1e-7) << name << m;
     }
 }
 

@@ -386,7 +386,7 @@ TEST(FiniteStrainProgram, ResultFilesHoldTheFiniteStrainFieldsOfTheGradient)
                 for (std::uint64_t z = 0; z < n[2]; ++z)
                     for (std::uint64_t m = 0; m < components; ++m) {
                         const double want = expected(x, y, z, m);
-                        ASSERT_NEAR(reader.getValue<double>(m, x, y, z), want, 1e-7 * std::max(1.0, std::abs(want)))
+                        ASSERT_NEAR(reader.valueAt<double>(m, x, y, z), want, 1e-7 * std::max(1.0, std::abs(want)))
                             << name << " " << x << y << z << " " << m;
                     }
     };
@@ -490,15 +490,15 @@ TEST(FiniteStrainProgram, DeformedResultFileHoldsTheCauchyStress)
     const double lambda = 0.3 / (1.3 * 0.4), mu = 1 / 2.6, f = 1.2;
     const double S11 = lambda * std::log(f) / (f * f) + mu * (1 - 1 / (f * f)), S22 = lambda * std::log(f);
     deformed.readField("SecondPKStress");
-    EXPECT_NEAR(deformed.getValue<double>(0, 6, 2, 2), f * S11, 1e-6);
-    EXPECT_NEAR(deformed.getValue<double>(4, 6, 2, 2), S22 / f, 1e-6);
-    EXPECT_NEAR(deformed.getValue<double>(1, 6, 2, 2), 0.0, 1e-9);
+    EXPECT_NEAR(deformed.valueAt<double>(0, 6, 2, 2), f * S11, 1e-6);
+    EXPECT_NEAR(deformed.valueAt<double>(4, 6, 2, 2), S22 / f, 1e-6);
+    EXPECT_NEAR(deformed.valueAt<double>(1, 6, 2, 2), 0.0, 1e-9);
     deformed.readField("GreenLagrangeStrain");
-    EXPECT_NEAR(deformed.getValue<double>(0, 6, 2, 2), (f * f - 1) / 2, 1e-6);
+    EXPECT_NEAR(deformed.valueAt<double>(0, 6, 2, 2), (f * f - 1) / 2, 1e-6);
     // The undeformed file keeps S.
     tessaro::fft::VtiReader plain((folder / "result.vti").string());
     plain.readField("SecondPKStress");
-    EXPECT_NEAR(plain.getValue<double>(0, 6, 2, 2), S11, 1e-6);
+    EXPECT_NEAR(plain.valueAt<double>(0, 6, 2, 2), S11, 1e-6);
 }
 
 // Uniaxial stress: F11 = 1.2 prescribed, every other component stress-free.
@@ -944,14 +944,14 @@ TEST(FiniteStrainProgram, BodyForceGivesTheLinearDisplacementToFirstOrder)
         const auto affine = [&](std::uint64_t x) { return h * (stretch - 1) * (double(x) - 0.5 * double(n)); };
         double mean = 0.0;
         for (std::uint64_t x = 0; x < n; ++x)
-            mean += (reader.getValue<double>(0, x, 0, 0) - affine(x)) / double(n);
+            mean += (reader.valueAt<double>(0, x, 0, 0) - affine(x)) / double(n);
         for (std::uint64_t x = 0; x < n; ++x)
             for (std::uint64_t y = 0; y < ny; ++y)
                 for (std::uint64_t z = 0; z < nz; ++z) {
                     const double ux = amplitude * std::sin(2 * pi * (double(x) + 0.5) / double(n));
-                    ASSERT_NEAR(reader.getValue<double>(0, x, y, z) - affine(x) - mean, ux, c.tolerance * amplitude)
+                    ASSERT_NEAR(reader.valueAt<double>(0, x, y, z) - affine(x) - mean, ux, c.tolerance * amplitude)
                         << x << y << z;
-                    ASSERT_NEAR(reader.getValue<double>(1, x, y, z), 0.0, 1e-6 * amplitude) << x << y << z;
+                    ASSERT_NEAR(reader.valueAt<double>(1, x, y, z), 0.0, 1e-6 * amplitude) << x << y << z;
                 }
     }
 }

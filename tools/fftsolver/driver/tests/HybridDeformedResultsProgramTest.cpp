@@ -92,14 +92,14 @@ TEST(HybridDeformedResultsProgram, DeformedFilesShowTheMovedCompositeVoxels)
             for (std::uint64_t z = 0; z < 4; ++z) {
                 if (x == 2 || x == 3) {
                     for (auto& f : files)
-                        EXPECT_NEAR(f.getValue<double>(4, x, y, z), 0.01, 1e-8) << x << " " << y << " " << z;
+                        EXPECT_NEAR(f.valueAt<double>(4, x, y, z), 0.01, 1e-8) << x << " " << y << " " << z;
                 }
                 for (std::uint64_t c = 0; c < 9; ++c) {
-                    const double buffered = files[0].getValue<double>(c, x, y, z);
-                    EXPECT_NEAR(files[1].getValue<double>(c, x, y, z), buffered, 1e-9)
+                    const double buffered = files[0].valueAt<double>(c, x, y, z);
+                    EXPECT_NEAR(files[1].valueAt<double>(c, x, y, z), buffered, 1e-9)
                         << x << " " << y << " " << z << " " << c;
                     if (kTensorOrder[c] == 0)
-                        spread = std::max(spread, std::abs(buffered - files[0].getValue<double>(c, 2, y, z)));
+                        spread = std::max(spread, std::abs(buffered - files[0].valueAt<double>(c, 2, y, z)));
                 }
             }
     // The layers' xx strains differ: the comparison above is not of zeros.

@@ -133,9 +133,9 @@ TEST(HybridMemberResultsProgram, MembersOfAMixedVoxelShowTheirLayersStrain)
                         const int m = kTensorOrder[c];
                         const double tensor = m < 3 ? e[m] : e[m] / 2;
                         // 32-bit floats in the file.
-                        EXPECT_NEAR(strain.getValue<double>(c, x, y, z), tensor, 1e-6 * std::abs(tensor) + 1e-12)
+                        EXPECT_NEAR(strain.valueAt<double>(c, x, y, z), tensor, 1e-6 * std::abs(tensor) + 1e-12)
                             << x << " " << y << " " << z << " " << c;
-                        EXPECT_NEAR(stress.getValue<double>(c, x, y, z), s[m], 1e-6 * std::abs(s[m]) + 1e-12)
+                        EXPECT_NEAR(stress.valueAt<double>(c, x, y, z), s[m], 1e-6 * std::abs(s[m]) + 1e-12)
                             << x << " " << y << " " << z << " " << c;
                     }
         }

@@ -95,7 +95,7 @@ TEST(InternalVariableResultsProgram, DamageRunWritesTheDamageOfEachColour)
             for (std::uint64_t x = 0; x < 4; ++x)
                 for (std::uint64_t y = 0; y < 2; ++y)
                     for (std::uint64_t z = 0; z < 2; ++z)
-                        EXPECT_NEAR(reader.getValue<double>(0, x, y, z), (x < 2) == (colour == 0) ? damage : 0.0,
+                        EXPECT_NEAR(reader.valueAt<double>(0, x, y, z), (x < 2) == (colour == 0) ? damage : 0.0,
                                     1e-6)
                             << name << " " << x << y << z;
         }
@@ -160,7 +160,7 @@ TEST(InternalVariableResultsProgram, ViscoelasticStateIsWrittenAsTheFullTensor)
         ASSERT_EQ(reader.selected().components, 9u) << name;
         for (std::uint64_t x = 0; x < 4; ++x)
             for (std::uint64_t m = 0; m < 9; ++m)
-                EXPECT_NEAR(reader.getValue<double>(m, x, 1, 1), (x < 2) == (colour == 0) ? expected[m] : 0.0, 1e-7)
+                EXPECT_NEAR(reader.valueAt<double>(m, x, 1, 1), (x < 2) == (colour == 0) ? expected[m] : 0.0, 1e-7)
                     << name << " " << x << " " << m;
     }
 }
@@ -253,7 +253,7 @@ std::vector<double> arrayValues(const fs::path& file, const std::string& name)
         for (std::uint64_t y = 0; y < extent[3]; ++y)
             for (std::uint64_t x = 0; x < extent[1]; ++x)
                 for (std::uint64_t c = 0; c < reader.selected().components; ++c)
-                    values.push_back(reader.getValue<double>(c, x, y, z));
+                    values.push_back(reader.valueAt<double>(c, x, y, z));
     return values;
 }
 

@@ -57,7 +57,7 @@ TEST(PolarizationResultsTest, ResultFieldsAreTheStrainAndStressOfTheUnknown)
         const auto read = [](const char* name, std::uint64_t c, std::uint64_t x) {
             VtiReader r("res.vti");
             r.readField(name);
-            return r.getValue<double>(c, x, 1, 1);
+            return r.valueAt<double>(c, x, 1, 1);
         };
         // Row by row: xx, xy, xz / yx, yy, yz / zx, zy, zz.
         const int diagonal[3] = {0, 4, 8};

@@ -564,8 +564,8 @@ TEST(SolverProgram, LoadCasesWriteTheirOwnFieldFiles)
         xx.readField("StrainXX");
         xy.readField("StrainXY");
         for (std::uint64_t x = 0; x < 4; ++x) {
-            EXPECT_NEAR(xx.getValue<double>(0, x, 2, 1), expected[0], 1e-9);
-            EXPECT_NEAR(xy.getValue<double>(0, x, 1, 0), expected[1], 1e-9);
+            EXPECT_NEAR(xx.valueAt<double>(0, x, 2, 1), expected[0], 1e-9);
+            EXPECT_NEAR(xy.valueAt<double>(0, x, 1, 0), expected[1], 1e-9);
         }
     }
 }
@@ -586,8 +586,8 @@ TEST(SolverProgram, CoarserForceFileIsRefinedOntoTheGrid)
     tessaro::fft::VtiReader reader((folder / "result.vti").string());
     reader.readField("ExternalForce");
     for (std::uint64_t x = 0; x < 8; ++x) {
-        EXPECT_EQ(reader.getValue<double>(1, x, 1, 0), 100.0 * double(x / 2 + 1)) << x;
-        EXPECT_EQ(reader.getValue<double>(0, x, 0, 1), 0.0) << x;
+        EXPECT_EQ(reader.valueAt<double>(1, x, 1, 0), 100.0 * double(x / 2 + 1)) << x;
+        EXPECT_EQ(reader.valueAt<double>(0, x, 0, 1), 0.0) << x;
     }
 }
 

@@ -368,7 +368,7 @@ std::vector<double> vtiStrain(const fs::path& file)
         for (std::uint64_t y = 0; y < extent[3]; ++y)
             for (std::uint64_t x = 0; x < extent[1]; ++x)
                 for (std::uint64_t c = 0; c < 9; ++c)
-                    values.push_back(reader.getValue<double>(c, x, y, z));
+                    values.push_back(reader.valueAt<double>(c, x, y, z));
     return values;
 }
 
@@ -511,7 +511,7 @@ TEST(SolverProgram, StretchedCubeWritesItsDeformedGeometry)
     tessaro::fft::VtiReader deformed((folder / "result_deformed.vti").string());
     EXPECT_EQ(deformed.wholeExtent(), (std::array<std::uint64_t, 6>{0, 22, 0, 20, 0, 20}));
     deformed.readField("StrainXX");
-    EXPECT_NEAR(deformed.getValue<double>(0, 11, 10, 10), 0.1, 1e-7);
+    EXPECT_NEAR(deformed.valueAt<double>(0, 11, 10, 10), 0.1, 1e-7);
     EXPECT_FALSE(fs::exists(folder / "deformData.bin"));
     EXPECT_FALSE(fs::exists(folder / "outputLock"));
 }

@@ -157,17 +157,21 @@ TEST(FieldBaseTest, MeanValueSitsAtTheZeroFrequency)
     EXPECT_EQ(ElasticityLaplaceStokesBrinkmanImage::kroneckerDelta(2, 3), 0);
 }
 
-TEST(FieldBaseTest, CopyTakesTheRulesAndRefusesOtherLengths)
+// The copy shares the source's integration rule and keeps its own second
+// rule; it takes the source's per-point count with the source's layout.
+TEST(FieldBaseTest, CopyTakesTheRuleAndRefusesOtherLengths)
 {
     auto rule = twoPoints();
+    auto own = std::make_shared<QuadratureRule>();
     ElasticityLaplaceStokesBrinkmanImage a(3, 2, 2, 2, rule, rule, "a");
-    ElasticityLaplaceStokesBrinkmanImage b(6, 2, 2, 2, nullptr, nullptr, "b");
+    ElasticityLaplaceStokesBrinkmanImage b(6, 2, 2, 2, nullptr, own, "b");
     fillDistinct(a);
     const long before = rule.use_count();
     b = a;
     EXPECT_EQ(b.getComponents(), 3u);
     EXPECT_EQ(b.primaryRule(), rule);
-    EXPECT_EQ(rule.use_count(), before + 2);
+    EXPECT_EQ(b.secondaryRule(), own);
+    EXPECT_EQ(rule.use_count(), before + 1);
     EXPECT_EQ(b.valueAt(1, 2, 1, 1, 1), a.valueAt(1, 2, 1, 1, 1));
     ElasticityLaplaceStokesBrinkmanImage c(6, 4, 2, 2, nullptr, nullptr, "c");
     try {

@@ -271,6 +271,18 @@ TEST(KeyWordsTessaro, ThreadCountAboveTheProcessorsIsKept)
     EXPECT_NO_THROW(table.checkValueRanges());
 }
 
+// The old-iterate flag is no deck key: the solver entry sets it for the
+// step loop once the basic-scheme fields exist.
+TEST(KeyWordsTessaro, TheOldIterateFlagIsTheEntrysAlone)
+{
+    ::testing::internal::CaptureStdout();
+    KeyWordsTessaro table(parseKeyValueDeck(std::string(kDeck) + "sharesOldField 1\n"), "d.pde");
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(table.sharesOldField());
+    table.setSharesOldField(true);
+    EXPECT_TRUE(table.sharesOldField());
+}
+
 // A load type word that the formulation has no load for names the key, the
 // word and the words it takes.
 TEST(KeyWordsTessaro, WrongLoadTypeWordNamesTheKeyAndTheAcceptedWords)

@@ -182,9 +182,6 @@ TEST(ElasticHeatLawsTest, CapabilityAnswers)
 TEST(ElasticHeatLawsTest, TheTableBuildsTheConductorsForTheirWords)
 {
     const KeyWordsTessaro keywords;
-    MaterialColours colours;
-    colours.present = {1, 2};
-    colours.voxelCounts = {1, 1};
     const XmlNode deck = XmlNode::parse(
         "<kestrane><input><MaterialData><Material>"
         "<Material><MaterNumber>1</MaterNumber><Type>LHTI</Type><MaterialParameters>" +
@@ -194,7 +191,7 @@ TEST(ElasticHeatLawsTest, TheTableBuildsTheConductorsForTheirWords)
             k(1, 1) + k(2, 2) + k(3, 3) +
             "</MaterialParameters></Material></Material></MaterialData></input></kestrane>",
         "deck.xml");
-    const MaterialElasticVector table("deck.xml", deck, colours, keywords);
+    const MaterialElasticVector table("deck.xml", deck, nullptr, nullptr, keywords, nullptr, nullptr, "");
     EXPECT_NE(dynamic_cast<const TransversalIsotropicElasticHeatMaterial*>(table.elasticLaw(1)), nullptr);
     const auto* ortho = dynamic_cast<const OrthotropicElasticHeatMaterial*>(table.elasticLaw(2));
     ASSERT_NE(ortho, nullptr);

@@ -5,6 +5,7 @@
 #include "tools/fftsolver/materials/MaterialVector.h"
 #include "tools/fftsolver/materials/RigidMaterial.h"
 #include "tools/fftsolver/materials/SoftMaterial.h"
+#include "tools/fftsolver/materials/tests/LawTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -191,17 +192,16 @@ TEST(MaterialElasticVectorTest, HybridBlocksBuildMixingLawsOverTheTable)
                                   blocks + "</Material></MaterialData></input></kestrane>",
                               "deck.xml");
     };
-    MaterialColours colours;
-    colours.present = {0, 1};
-    colours.voxelCounts = {1, 1};
-    colours.hybrid = {200};
-    colours.fromGeometry = true;
+    // Two voxels of the solids; 200 is the structure's hybrid colour.
+    auto g = testing::makeGeometry(2, 1, 1, {0, 1});
+    g->setHybridTables({}, {200});
+    const IsotropicLinearElasticMaterial reference;
     const KeyWordsTessaro keywords;
     const std::string solids = block(0, "LE", "<E><value>1</value></E><nu><value>0.3</value></nu>") +
                                block(1, "LE", "<E><value>10</value></E><nu><value>0.2</value></nu>");
     const MaterialElasticVector table(
         "deck.xml", deck(solids + block(200, "MHE", "<mixingFormula><value>arithmeticMean</value></mixingFormula>")),
-        colours, keywords);
+        g.get(), &reference, keywords, nullptr, nullptr, "");
     const auto* mixed = dynamic_cast<const MixedHybridElasticMaterial*>(table.elasticLaw(200));
     ASSERT_NE(mixed, nullptr);
     EXPECT_TRUE(mixed->isHybrid() && mixed->isMixedHybrid());
@@ -209,7 +209,8 @@ TEST(MaterialElasticVectorTest, HybridBlocksBuildMixingLawsOverTheTable)
     EXPECT_EQ(mixed->materialTable(), &table);
 
     try {
-        const MaterialElasticVector broken("deck.xml", deck(solids + block(200, "MHE", "")), colours, keywords);
+        const MaterialElasticVector broken("deck.xml", deck(solids + block(200, "MHE", "")), g.get(), &reference,
+                                           keywords, nullptr, nullptr, "");
         ADD_FAILURE() << "a hybrid block without a mixing formula was accepted";
     } catch (const FatalInputError& e) {
         EXPECT_STREQ(e.what(), "Could not convert the mixing formula  to a known mixing rule");

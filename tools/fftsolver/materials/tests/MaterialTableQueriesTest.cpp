@@ -72,9 +72,8 @@ public:
 class Table : public MaterialElasticVector
 {
 public:
-    Table(const std::string& blocks, const MaterialColours& colours, const KeyWordsTessaro& keywords,
-          Geometry* geometry)
-        : MaterialElasticVector("deck.xml", deckWith(blocks), colours, keywords, geometry)
+    Table(const std::string& blocks, const KeyWordsTessaro& keywords, Geometry* geometry)
+        : MaterialElasticVector("deck.xml", deckWith(blocks), geometry, nullptr, keywords, nullptr, nullptr, "")
     {
     }
     void add(unsigned char colour, std::unique_ptr<DiscretizedElasticMaterial> law)
@@ -89,7 +88,8 @@ TEST(MaterialTableQueriesTest, AnEmptyColourListAnswersTheNeutralValues)
 {
     auto g = testing::makeGeometry(0, 0, 0, {});
     const KeyWordsTessaro keywords;
-    Table table(block(0, "RIGID") + block(1, "SOFT"), MaterialColours::withoutGeometry(), keywords, g.get());
+    // Without a geometry the table holds both laws.
+    Table table(block(0, "RIGID") + block(1, "SOFT"), keywords, nullptr);
     ASSERT_TRUE(g->coloursPresent().empty());
     EXPECT_FALSE(table.anyRigid(*g) || table.anyZeroStiffness(*g) || table.anyIncompressible(*g) ||
                  table.anyAnisotropic(*g) || table.anyHybrid(*g) || table.anyThermalExpansion(*g) ||
@@ -111,7 +111,7 @@ TEST(MaterialTableQueriesTest, GeometryQueriesPassOverHybridLawsWhereTheySaySo)
     // Colours 1 (isotropic), 2 (rigid) and the hybrid colour 3.
     auto g = testing::makeGeometry(3, 1, 1, {1, 2, 3});
     const KeyWordsTessaro keywords;
-    Table table(block(1, "LE", elastic(1, 0.3)) + block(2, "RIGID"), coloursOf(*g), keywords, g.get());
+    Table table(block(1, "LE", elastic(1, 0.3)) + block(2, "RIGID"), keywords, g.get());
     table.add(3, std::make_unique<HybridStandIn>(3));
     EXPECT_TRUE(table.anyRigid(*g));
     EXPECT_FALSE(table.anyZeroStiffness(*g));  // only the hybrid law is soft
@@ -139,7 +139,7 @@ TEST(MaterialTableQueriesTest, GeometryQueriesPassOverHybridLawsWhereTheySaySo)
 
     // Each colour once, ascending, whatever the geometry's order.
     auto contrast = testing::makeGeometry(3, 1, 1, {2, 1, 0});
-    Table soft(block(0, "SOFT") + block(1, "LE", elastic(1, 0.3)) + block(2, "RIGID"), coloursOf(*contrast), keywords,
+    Table soft(block(0, "SOFT") + block(1, "LE", elastic(1, 0.3)) + block(2, "RIGID"), keywords,
                contrast.get());
     EXPECT_EQ(soft.infiniteContrastColours(*contrast), (std::set<unsigned char>{0, 2}));
     EXPECT_EQ(soft.zeroStiffnessColours(*contrast), std::vector<unsigned char>{0});
@@ -149,13 +149,13 @@ TEST(MaterialTableQueriesTest, TheFractionsFlavourLooksAtTheFirstColoursWithPosi
 {
     auto g = testing::makeGeometry(2, 1, 1, {1, 2});
     const KeyWordsTessaro keywords;
-    Table table(block(1, "LE", elastic(1, 0.3)) + block(2, "RIGID"), coloursOf(*g), keywords, g.get());
+    Table table(block(1, "LE", elastic(1, 0.3)) + block(2, "RIGID"), keywords, g.get());
     // Two holders, two fractions: colours 0 (no holder) and 1; colour 2 is never looked at.
     EXPECT_FALSE(table.anyRigidInFractions({0.5, 0.5}));
     // The two holders bound the colours looked at, whatever the fractions.
     EXPECT_FALSE(table.anyRigidInFractions({0.5, 0.5, 0.5}));
     // A zero fraction does not count, even for the rigid colour.
-    Table first(block(0, "RIGID") + block(1, "LE", elastic(1, 0.3)), MaterialColours::withoutGeometry(), keywords,
+    Table first(block(0, "RIGID") + block(1, "LE", elastic(1, 0.3)), keywords,
                 nullptr);
     EXPECT_FALSE(first.anyRigidInFractions({0.0, 1.0}));
     EXPECT_TRUE(first.anyRigidInFractions({0.2, 0.8}));
@@ -180,8 +180,7 @@ TEST(MaterialTableQueriesTest, BoundsAndMeanModuliOfIsotropicPhases)
     const KeyWordsTessaro keywords;
     // One Poisson ratio: Voigt is the stiffness of the mean E, Reuss that of
     // the harmonic mean E.
-    Table table(block(0, "LE", elastic(2, 0.25)) + block(1, "LE", elastic(8, 0.25)), MaterialColours::withoutGeometry(),
-                keywords, nullptr);
+    Table table(block(0, "LE", elastic(2, 0.25)) + block(1, "LE", elastic(8, 0.25)), keywords, nullptr);
     EXPECT_LT((table.voigtBound({0.25, 0.75}).entries() - isotropicStiffness(0.25 * 2 + 0.75 * 8, 0.25))
                   .cwiseAbs()
                   .maxCoeff(),
@@ -191,17 +190,16 @@ TEST(MaterialTableQueriesTest, BoundsAndMeanModuliOfIsotropicPhases)
                   .maxCoeff(),
               1e-12);
     // A soft phase with a share: Reuss is zero, never the inverse of nothing.
-    Table withSoft(block(0, "LE", elastic(2, 0.25)) + block(1, "SOFT"), MaterialColours::withoutGeometry(), keywords,
+    Table withSoft(block(0, "LE", elastic(2, 0.25)) + block(1, "SOFT"), keywords,
                    nullptr);
     EXPECT_TRUE(withSoft.reussBound({0.5, 0.5}).entries().isZero(0));
     EXPECT_TRUE(withSoft.reussBound({1.0, 0.0}).entries().isApprox(isotropicStiffness(2, 0.25), 1e-12));
-    Table withRigid(block(0, "LE", elastic(2, 0.25)) + block(1, "RIGID"), MaterialColours::withoutGeometry(),
-                    keywords, nullptr);
+    Table withRigid(block(0, "LE", elastic(2, 0.25)) + block(1, "RIGID"), keywords, nullptr);
     EXPECT_TRUE(withRigid.voigtBound({0.5, 0.5}).entries().isZero(0));
 
     // Means over a 4 x 1 x 1 grid: three voxels of E 2, one of E 8.
     auto g = testing::makeGeometry(4, 1, 1, {0, 0, 0, 1});
-    Table onGrid(block(0, "LE", elastic(2, 0.25)) + block(1, "LE", elastic(8, 0.25)), coloursOf(*g), keywords,
+    Table onGrid(block(0, "LE", elastic(2, 0.25)) + block(1, "LE", elastic(8, 0.25)), keywords,
                  g.get());
     std::vector<double> data(fftFieldLayout(nullptr, 6, 4, 1, 1).size, 0.0);
     const FieldView field = fftFieldLayout(data.data(), 6, 4, 1, 1);
@@ -213,7 +211,7 @@ TEST(MaterialTableQueriesTest, BoundsAndMeanModuliOfIsotropicPhases)
               1e-12);
     // One rigid colour present: the stiffness mean is zero, not a scaled sum.
     auto rigidGrid = testing::makeGeometry(2, 1, 1, {0, 1});
-    Table rigidOnGrid(block(0, "LE", elastic(2, 0.25)) + block(1, "RIGID"), coloursOf(*rigidGrid), keywords,
+    Table rigidOnGrid(block(0, "LE", elastic(2, 0.25)) + block(1, "RIGID"), keywords,
                       rigidGrid.get());
     std::vector<double> small(fftFieldLayout(nullptr, 6, 2, 1, 1).size, 0.0);
     const FieldView two = fftFieldLayout(small.data(), 6, 2, 1, 1);
@@ -295,7 +293,7 @@ TEST(MaterialTableQueriesTest, BoundsOfOrientedLawsSplitTheirShareByOrientation)
                 for (int k = 0; k < 3; ++k)
                     angles.at(k, x, 0, 0) = grid.angles[x][k];
             const unsigned char colour = static_cast<unsigned char>(grid.colours.back());
-            Table table(grid.blocks, coloursOf(*g), keywords, g.get());
+            Table table(grid.blocks, keywords, g.get());
             if (fibreLaw)
                 table.add(colour, std::make_unique<FilledFibre>(g.get(), colour, fibreParameters,
                                                                 reference.getCVoigt(), reference.getCVoigtInverse()));
@@ -324,7 +322,7 @@ TEST(MaterialTableQueriesTest, FormulationWordsAndInternalVariableCounts)
     const std::string damage = elastic(10, 0.2) +
                                "<DamageHardeningModulus><value>1</value></DamageHardeningModulus>"
                                "<DamageThreshold><value>0.1</value></DamageThreshold>";
-    Table table(block(0, "LED", damage) + block(1, "LE", elastic(1, 0.3)), coloursOf(*g), keywords, g.get());
+    Table table(block(0, "LED", damage) + block(1, "LE", elastic(1, 0.3)), keywords, g.get());
     const DiscretizedElasticMaterial* led = table.elasticLaw(0);
     ASSERT_TRUE(led->hasInternalVariablesStrain());
     EXPECT_TRUE(table.anyInternalVariables(*g, "Strain"));
@@ -341,17 +339,16 @@ TEST(MaterialTableQueriesTest, FormulationWordsAndInternalVariableCounts)
     // Initial stress follows the type of deformation; thermal expansion and heat laws.
     testing::FormulationKeywords small("Strain"), large("DeformationGradient");
     auto one = testing::makeGeometry(1, 1, 1, {0});
-    Table plain(block(0, "LE", elastic(1, 0.3)), coloursOf(*one), keywords, one.get());
+    Table plain(block(0, "LE", elastic(1, 0.3)), keywords, one.get());
     EXPECT_FALSE(plain.anyInitialStress(small, *one) || plain.anyInitialStress(large, *one));
     EXPECT_TRUE(plain.allLinear(small, *one));
     EXPECT_FALSE(plain.allLinear(large, *one));  // Saint Venant-Kirchhoff in F
     EXPECT_FALSE(plain.allHeatMaterials(*one));
-    Table heat(block(0, "LHTI", "<kappa1>2</kappa1><kappa2>1</kappa2>"), coloursOf(*one), keywords, one.get());
+    Table heat(block(0, "LHTI", "<kappa1>2</kappa1><kappa2>1</kappa2>"), keywords, one.get());
     EXPECT_TRUE(heat.allHeatMaterials(*one));
     EXPECT_TRUE(heat.allAffineLinear(large, *one));
     EXPECT_FALSE(heat.allLinear(large, *one));
-    Table expanding(block(0, "LETE", elastic(1, 0.3) + "<alpha><value>1e-5</value></alpha>"), coloursOf(*one),
-                    keywords, one.get());
+    Table expanding(block(0, "LETE", elastic(1, 0.3) + "<alpha><value>1e-5</value></alpha>"), keywords, one.get());
     EXPECT_TRUE(expanding.anyThermalExpansion(*one));
     EXPECT_FALSE(plain.anyThermalExpansion(*one));
 }
@@ -376,13 +373,13 @@ TEST(MaterialTableQueriesTest, NonlinearColoursAreThePresentNonHybridLawsWithMem
     auto g = testing::makeGeometry(5, 1, 1, {5, 2, 0, 7, 4});
     Table table(block(0, "LED", damage) + block(2, "LE", elastic(1, 0.3)) + block(5, "LED", damage) +
                     block(9, "LED", damage),
-                coloursOf(*g), keywords, g.get());
+                keywords, g.get());
     table.add(7, std::make_unique<NonlinearHybridStandIn>(7));
     EXPECT_EQ(table.listNonlinear(*g), (std::set<unsigned char>{0, 5}));
     EXPECT_FALSE(table.allLinearElastic(*g));
 
     // Linear laws only (the soft and rigid phases included): nothing listed.
-    Table linear(block(0, "SOFT") + block(2, "LE", elastic(1, 0.3)) + block(5, "RIGID"), coloursOf(*g), keywords,
+    Table linear(block(0, "SOFT") + block(2, "LE", elastic(1, 0.3)) + block(5, "RIGID"), keywords,
                  g.get());
     linear.add(7, std::make_unique<NonlinearHybridStandIn>(7));
     EXPECT_TRUE(linear.listNonlinear(*g).empty());
@@ -409,8 +406,7 @@ TEST(MaterialTableQueriesTest, TraceRangeCombinesTheLawsThatHaveAFiniteStiffness
     auto g = testing::makeGeometry(nx, ny, nz, {1, 1, 1, 1, 0, 0, 2, 2, 3, 3, 4, 4});
     const KeyWordsTessaro keywords;
     const std::string le = elastic(1, 0.3);
-    Table table(block(0, "LE", le) + block(1, "LE", le) + block(2, "RIGID") + block(3, "SOFT"), coloursOf(*g),
-                keywords, g.get());
+    Table table(block(0, "LE", le) + block(1, "LE", le) + block(2, "RIGID") + block(3, "SOFT"), keywords, g.get());
     table.add(4, std::make_unique<StiffHybridStandIn>(4));
 
     std::vector<double> data(nx * ny * nz * 9, 0.0);
@@ -451,7 +447,7 @@ TEST(MaterialTableQueriesTest, TraceRangeCombinesTheLawsThatHaveAFiniteStiffness
 
     // One law sets all four: the minima alike and the maxima alike.
     auto single = testing::makeGeometry(nx, ny, nz, {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3});
-    Table one(block(1, "LE", le) + block(2, "RIGID") + block(3, "SOFT"), coloursOf(*single), keywords,
+    Table one(block(1, "LE", le) + block(2, "RIGID") + block(3, "SOFT"), keywords,
               single.get());
     one.getMinMaxTraceDeformationGradient(*single, field, minOfMin, maxOfMin, minOfMax, maxOfMax);
     EXPECT_NEAR(minOfMin, 0.25, 1e-14);
@@ -461,7 +457,7 @@ TEST(MaterialTableQueriesTest, TraceRangeCombinesTheLawsThatHaveAFiniteStiffness
 
     // Rigid, soft and hybrid laws only.
     auto none = testing::makeGeometry(3, 1, 1, {2, 3, 4});
-    Table rigid(block(2, "RIGID") + block(3, "SOFT"), coloursOf(*none), keywords, none.get());
+    Table rigid(block(2, "RIGID") + block(3, "SOFT"), keywords, none.get());
     rigid.add(4, std::make_unique<StiffHybridStandIn>(4));
     EXPECT_EQ(testing::stopMessage([&] {
                   rigid.getMinMaxTraceDeformationGradient(*none, field, minOfMin, maxOfMin, minOfMax, maxOfMax);
@@ -517,8 +513,8 @@ TEST(MaterialTableQueriesTest, AResultFileServesAResumeWhenItHoldsEveryLawsVaria
     const std::string damage = elastic(10, 0.2) +
                                "<DamageHardeningModulus><value>1</value></DamageHardeningModulus>"
                                "<DamageThreshold><value>0.1</value></DamageThreshold>";
-    Table withDamage(block(3, "LED", damage) + block(1, "LE", elastic(1, 0.3)), coloursOf(*g), keywords, g.get());
-    Table linear(block(3, "LE", elastic(10, 0.2)) + block(1, "LE", elastic(1, 0.3)), coloursOf(*g), keywords,
+    Table withDamage(block(3, "LED", damage) + block(1, "LE", elastic(1, 0.3)), keywords, g.get());
+    Table linear(block(3, "LE", elastic(10, 0.2)) + block(1, "LE", elastic(1, 0.3)), keywords,
                  g.get());
     writeVtiWith("damage3.vti", {"Strain", "Stress", "Damage_3"});
     writeVtiWith("damage1.vti", {"Strain", "Stress", "Damage_1"});

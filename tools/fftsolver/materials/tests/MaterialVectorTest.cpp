@@ -11,6 +11,7 @@
 #include "tools/fftsolver/materials/RigidMaterial.h"
 #include "tools/fftsolver/materials/SoftMaterial.h"
 #include "tools/fftsolver/materials/TransversalIsotropicLinearElasticMaterial.h"
+#include "tools/fftsolver/materials/tests/LawTestSupport.h"
 
 #include <Eigen/LU>
 #include <gtest/gtest.h>
@@ -54,6 +55,23 @@ MaterialColours present(std::vector<unsigned char> colours, std::vector<std::uin
     return c;
 }
 
+// A row of voxels of the given colours; `hybrid` lists the hybrid colours of
+// the structure.
+std::unique_ptr<StaticGeometry> structure(const std::vector<int>& colours,
+                                          const std::vector<unsigned char>& hybrid = {})
+{
+    auto g = testing::makeGeometry(colours.size(), 1, 1, colours);
+    g->setHybridTables({}, hybrid);
+    return g;
+}
+
+// The deck's fluid colour.
+class FluidKeywords : public KeyWordsTessaro
+{
+public:
+    explicit FluidKeywords(int colour) { m_fluidColor.value = colour; }
+};
+
 Voigt6x6 isotropicStiffness(double e, double nu)
 {
     const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
@@ -69,10 +87,11 @@ Voigt6x6 isotropicStiffness(double e, double nu)
 TEST(MaterialVectorTest, BuildsLawsOnlyForPresentColours)
 {
     const KeyWordsTessaro keywords;
+    auto g = structure({3, 0, 2});
     const MaterialElasticVector table("deck.xml",
                                       deckWith(block(0, "LE", elastic(1, 0.25)) + block(1, "RIGID") +
                                                block(2, "SOFT") + block(3, "LEH", elastic(4, 0.3))),
-                                      present({3, 0, 2}), keywords);
+                                      g.get(), nullptr, keywords, nullptr, nullptr, "");
     EXPECT_EQ(table.createdCount(), 3u);
     EXPECT_EQ(table.lookupLength(), 4u);
     EXPECT_EQ(table.find(1), nullptr);
@@ -90,22 +109,22 @@ TEST(MaterialVectorTest, BuildsLawsOnlyForPresentColours)
     EXPECT_FALSE(table.coversAllColours(present({0, 1})));
 
     // Without a geometry the colours 0 to 15 are present; 16 is skipped.
-    const MaterialElasticVector loose("deck.xml", deckWith(block(15, "RIGID") + block(16, "RIGID")),
-                                      MaterialColours::withoutGeometry(), keywords);
+    const MaterialElasticVector loose("deck.xml", deckWith(block(15, "RIGID") + block(16, "RIGID")), nullptr,
+                                      nullptr, keywords, nullptr, nullptr, "");
     EXPECT_EQ(loose.createdCount(), 1u);
     EXPECT_TRUE(loose.hasRigidMaterial(MaterialColours::withoutGeometry()));
 
     // Hybrid colours take their own blocks when no automatic mixing law is asked for.
-    MaterialColours withHybrid = present({0});
-    withHybrid.hybrid = {200, 201};
+    auto withHybrid = structure({0}, {200, 201});
     ASSERT_FALSE(keywords.getFastEstimateSolution());
-    const MaterialElasticVector hybrid("deck.xml", deckWith(block(0, "SOFT") + block(200, "RIGID")), withHybrid,
-                                       keywords);
+    const MaterialElasticVector hybrid("deck.xml", deckWith(block(0, "SOFT") + block(200, "RIGID")),
+                                       withHybrid.get(), nullptr, keywords, nullptr, nullptr, "");
     EXPECT_EQ(hybrid.createdCount(), 2u);
     EXPECT_TRUE(hybrid.elasticLaw(200)->isRigid());
     EXPECT_EQ(hybrid.find(201), nullptr);
 
-    const MaterialElasticVector none("deck.txt", deckWith(block(0, "LE")), present({0}), keywords);
+    const MaterialElasticVector none("deck.txt", deckWith(block(0, "LE")), g.get(), nullptr, keywords, nullptr,
+                                     nullptr, "");
     EXPECT_EQ(none.createdCount(), 0u);
 }
 
@@ -135,8 +154,8 @@ TEST(MaterialVectorTest, BuildsTheLawOfEachCode)
     };
     ::testing::internal::CaptureStderr();  // the parameter reader's messages of missing constants
     for (const auto& [code, isItsClass] : codes) {
-        const MaterialElasticVector table("deck.xml", deckWith(block(4, code, elastic(2, 0.3))), present({4}),
-                                          keywords, nullptr, rule, rule);
+        const MaterialElasticVector table("deck.xml", deckWith(block(4, code, elastic(2, 0.3))), nullptr, nullptr,
+                                          keywords, rule, rule, "");
         const DiscretizedElasticMaterial* law = table.elasticLaw(4);
         ASSERT_NE(law, nullptr) << code;
         EXPECT_TRUE(isItsClass(law)) << code;
@@ -166,7 +185,8 @@ TEST(MaterialVectorTest, RefusesBlocksItCannotBuild)
     };
     for (const Case& c : cases) {
         try {
-            MaterialElasticVector table("deck.xml", deckWith(c.blocks), present({0}), keywords);
+            MaterialElasticVector table("deck.xml", deckWith(c.blocks), nullptr, nullptr, keywords, nullptr, nullptr,
+                                        "");
             ADD_FAILURE() << c.what;
         } catch (const FatalInputError& e) {
             EXPECT_EQ(std::string(e.what()), c.message) << c.what;
@@ -177,7 +197,7 @@ TEST(MaterialVectorTest, RefusesBlocksItCannotBuild)
         "<kestrane><input><MaterialData><MaterParamFile>none.xml</MaterParamFile></MaterialData></input></kestrane>",
         "deck.xml");
     try {
-        MaterialElasticVector table("run/deck.xml", noList, present({0}), keywords);
+        MaterialElasticVector table("run/deck.xml", noList, nullptr, nullptr, keywords, nullptr, nullptr, "run/");
         ADD_FAILURE();
     } catch (const FatalInputError& e) {
         EXPECT_EQ(std::string(e.what()), "Material parameter file run/none.xml does not exist!");
@@ -188,13 +208,12 @@ TEST(MaterialVectorTest, RefusesBlocksItCannotBuild)
 // all the same, after two warning lines.
 TEST(MaterialVectorTest, WarnsOfAFluidOffTheFluidColour)
 {
-    const KeyWordsTessaro keywords;
+    auto g = structure({3});
     for (const int fluidColour : {3, 5}) {
-        MaterialColours colours = present({3});
-        colours.fluidColour = static_cast<unsigned char>(fluidColour);
+        const FluidKeywords keywords(fluidColour);
         ::testing::internal::CaptureStderr();
         const MaterialElasticVector table("deck.xml", deckWith(block(3, "FLUID", "<eta><value>2</value></eta>")),
-                                          colours, keywords);
+                                          g.get(), nullptr, keywords, nullptr, nullptr, "");
         const std::string warning = ::testing::internal::GetCapturedStderr();
         EXPECT_NE(dynamic_cast<const IncompressibleFluid*>(table.elasticLaw(3)), nullptr) << fluidColour;
         EXPECT_EQ(warning, fluidColour == 3 ? std::string()
@@ -210,7 +229,8 @@ TEST(MaterialVectorTest, ReadsBlocksFromAnXmlMaterialFile)
     const XmlNode deck = XmlNode::parse(
         "<kestrane><input><MaterialData><MaterParamFile>mat.xml</MaterParamFile></MaterialData></input></kestrane>",
         "deck.xml");
-    const MaterialElasticVector fromFile("deck.xml", deck, present({1, 2}), keywords);
+    auto g = structure({1, 2});
+    const MaterialElasticVector fromFile("deck.xml", deck, g.get(), nullptr, keywords, nullptr, nullptr, "");
     EXPECT_EQ(fromFile.paramFilePath(), "mat.xml");
     EXPECT_TRUE(fromFile.elasticLaw(1)->isSoft());
     EXPECT_TRUE(fromFile.elasticLaw(2)->isRigid());
@@ -262,9 +282,10 @@ TEST(MaterialVectorTest, HeatFormBuildsHeatLawsAndLetsALaterBlockReplace)
 TEST(MaterialVectorTest, VoigtAndReussMeansOfIsotropicPhases)
 {
     const KeyWordsTessaro keywords;
+    auto g = structure({0, 1});
     const MaterialElasticVector table(
-        "deck.xml", deckWith(block(0, "LE", elastic(1, 0.25)) + block(1, "LE", elastic(10, 0.25))),
-        present({0, 1}, {4, 4}), keywords);
+        "deck.xml", deckWith(block(0, "LE", elastic(1, 0.25)) + block(1, "LE", elastic(10, 0.25))), g.get(), nullptr,
+        keywords, nullptr, nullptr, "");
     const Voigt6x6 voigt = table.voigtStiffness(present({0, 1}, {4, 4}));
     const Voigt6x6 reuss = table.reussCompliance(present({0, 1}, {4, 4}));
     EXPECT_LT((voigt - isotropicStiffness(5.5, 0.25)).cwiseAbs().maxCoeff(), 1e-12);

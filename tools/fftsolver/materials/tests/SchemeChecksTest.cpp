@@ -75,10 +75,9 @@ Outcome run(const std::string& blocks, const std::vector<int>& colours, Check&& 
 {
     auto g = testing::makeGeometry(colours.size(), 1, 1, colours);
     const KeyWordsTessaro deckKeywords;
-    MaterialColours present;
-    present.present = g->coloursPresent();
     ::testing::internal::CaptureStderr();
-    const MaterialElasticVector table("deck.xml", deckWith(blocks), present, deckKeywords, g.get());
+    const MaterialElasticVector table("deck.xml", deckWith(blocks), g.get(), nullptr, deckKeywords, nullptr, nullptr,
+                                      "");
     ::testing::internal::GetCapturedStderr();
     Outcome o;
     ::testing::internal::CaptureStdout();

@@ -125,7 +125,7 @@ int main(int argc, char** argv)
             for (std::uint64_t y = 0; y < n; ++y)
                 for (std::uint64_t x = 0; x < n; ++x)
                     for (int c = 0; c < 6; ++c, ++k)
-                        rawExact = rawExact && r.getValue<double>(c, x, y, z) == image[k];
+                        rawExact = rawExact && r.valueAt<double>(c, x, y, z) == image[k];
         rawReadTime = std::min(rawReadTime, seconds(start));
     }
 
@@ -196,7 +196,7 @@ int main(int argc, char** argv)
                 for (std::uint64_t y = 0; y < n; ++y)
                     for (std::uint64_t x = 0; x < n; ++x)
                         for (int c = 0; c < 6; ++c, ++k) {
-                            const double v = r.getValue<double>(c, x, y, z);
+                            const double v = r.valueAt<double>(c, x, y, z);
                             exact = exact && v == image[k];
                             sum += v;
                         }

@@ -321,7 +321,7 @@ TEST(DeformedGeometryTest, ResultFieldsFollowTheMovedVoxels)
     for (std::uint64_t x = 0; x < 4; ++x)
         for (std::uint64_t y = 0; y < 2; ++y)
             for (std::uint64_t z = 0; z < 2; ++z)
-                EXPECT_EQ(r.getValue<double>(0, x, y, z), 1.0 + double((x + 3) % 4) + 10.0 * y + 100.0 * z)
+                EXPECT_EQ(r.valueAt<double>(0, x, y, z), 1.0 + double((x + 3) % 4) + 10.0 * y + 100.0 * z)
                     << x << y << z;
 }
 
@@ -359,7 +359,7 @@ TEST(DeformedGeometryTest, BoxelFileHoldsTheMovedValuesVoxelForVoxel)
             for (std::uint64_t y = 0; y < 2; ++y)
                 for (std::uint64_t z = 0; z < 2; ++z) {
                     const std::uint64_t x = X / widen;
-                    EXPECT_EQ(r.getValue<double>(0, X, y, z), 1.0 + double((x + 3) % 4) + 10.0 * y + 100.0 * z)
+                    EXPECT_EQ(r.valueAt<double>(0, X, y, z), 1.0 + double((x + 3) % 4) + 10.0 * y + 100.0 * z)
                         << X << y << z;
                 }
     }
@@ -393,14 +393,14 @@ TEST(DeformedGeometryTest, PartlyFilledCellsBecomeCompositeVoxels)
         EXPECT_EQ(s.deformed.at(0, 0, 0), 0);
         VtiReader marker("composite.vti");
         marker.readField("HybridMarker");
-        EXPECT_EQ(marker.getValue<double>(0, 1, 0, 0), expected == 2 ? 1.0 : 0.0);
+        EXPECT_EQ(marker.valueAt<double>(0, 1, 0, 0), expected == 2 ? 1.0 : 0.0);
         VtiReader fraction("composite.vti");
         fraction.readField("Fraction_1");
-        EXPECT_NEAR(fraction.getValue<double>(0, 1, 0, 0), expected == 2 ? 1.0 - shift : 1.0, 1e-6) << shift;
-        EXPECT_NEAR(fraction.getValue<double>(0, 2, 0, 0), shift, 1e-6);
+        EXPECT_NEAR(fraction.valueAt<double>(0, 1, 0, 0), expected == 2 ? 1.0 - shift : 1.0, 1e-6) << shift;
+        EXPECT_NEAR(fraction.valueAt<double>(0, 2, 0, 0), shift, 1e-6);
         VtiReader fluid("composite.vti");
         fluid.readField("Fraction_0");
-        EXPECT_NEAR(fluid.getValue<double>(0, 2, 0, 0), 1.0 - shift, 1e-6);
+        EXPECT_NEAR(fluid.valueAt<double>(0, 2, 0, 0), 1.0 - shift, 1e-6);
     }
     // Other extensions write nothing but still fill the image.
     Cell s(2, 1, 1, 1);

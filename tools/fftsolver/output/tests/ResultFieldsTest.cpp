@@ -491,9 +491,9 @@ TEST(ResultFieldsTest, ExternalForceJoinsTheVtkFieldsWhenSwitchedOn)
         if (on) {
             EXPECT_EQ(vti.arrays()[0].name, "ExternalForce");
             vti.readField("ExternalForce");
-            EXPECT_EQ(vti.getValue<double>(0, 3, 2, 1), 123.0);
-            EXPECT_EQ(vti.getValue<double>(1, 3, 2, 1), -123.0);
-            EXPECT_EQ(vti.getValue<double>(2, 0, 0, 0), 0.5);
+            EXPECT_EQ(vti.valueAt<double>(0, 3, 2, 1), 123.0);
+            EXPECT_EQ(vti.valueAt<double>(1, 3, 2, 1), -123.0);
+            EXPECT_EQ(vti.valueAt<double>(2, 0, 0, 0), 0.5);
         }
         registered = 0;
         s.field.writeZurFields("force.zur", grid, context, "m", "GPa");
@@ -536,7 +536,7 @@ TEST(ResultFieldsTest, MaterialsAreAVtkField)
     ASSERT_EQ(plain.arrays().size(), 2u);
     EXPECT_EQ(plain.arrays()[0].name, "Materials");
     plain.readField("Materials");
-    EXPECT_EQ(plain.getValue<double>(0, 3, 1, 1), 13.0);
+    EXPECT_EQ(plain.valueAt<double>(0, 3, 1, 1), 13.0);
     EXPECT_NE(testing::contents("plain.zur").find("NamesOfImages   StressXX\n"), std::string::npos);
 
     grid.output = std::array<std::uint64_t, 3>{2 * Solution::NX, 2 * Solution::NY, 2 * Solution::NZ};
@@ -546,10 +546,10 @@ TEST(ResultFieldsTest, MaterialsAreAVtkField)
     VtiReader fine("fine.vti");
     fine.readField("Materials");
     for (std::uint64_t x = 0; x < 2 * Solution::NX; ++x)
-        EXPECT_EQ(fine.getValue<double>(0, x, 3, 2), double(x)) << x;
+        EXPECT_EQ(fine.valueAt<double>(0, x, 3, 2), double(x)) << x;
     VtiReader stress("fine.vti");
     stress.readField("StressXX");
-    EXPECT_EQ(stress.getValue<double>(0, 5, 0, 0), 2.0 - 1.5) << "output voxel 5 shows solver voxel 2";
+    EXPECT_EQ(stress.valueAt<double>(0, 5, 0, 0), 2.0 - 1.5) << "output voxel 5 shows solver voxel 2";
 }
 
 }  // namespace

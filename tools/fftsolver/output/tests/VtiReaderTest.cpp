@@ -43,7 +43,7 @@ void expectFormatValues(const std::string& path)
         for (std::uint64_t z = 0; z < NZ; ++z)
             for (std::uint64_t y = 0; y < NY; ++y)
                 for (std::uint64_t x = 0; x < NX; ++x)
-                    ASSERT_EQ(r.getValue<double>(0, x, y, z), f(x, y, z)) << path << " " << x << y << z;
+                    ASSERT_EQ(r.valueAt<double>(0, x, y, z), f(x, y, z)) << path << " " << x << y << z;
     }
     {
         VtiReader r(path);
@@ -51,9 +51,9 @@ void expectFormatValues(const std::string& path)
         for (std::uint64_t z = 0; z < NZ; ++z)
             for (std::uint64_t y = 0; y < NY; ++y)
                 for (std::uint64_t x = 0; x < NX; ++x) {
-                    ASSERT_EQ(r.getValue<double>(0, x, y, z), f(x, y, z)) << path;
-                    ASSERT_EQ(r.getValue<double>(1, x, y, z), -f(x, y, z)) << path;
-                    ASSERT_EQ(r.getValue<double>(2, x, y, z), 2 * f(x, y, z)) << path;
+                    ASSERT_EQ(r.valueAt<double>(0, x, y, z), f(x, y, z)) << path;
+                    ASSERT_EQ(r.valueAt<double>(1, x, y, z), -f(x, y, z)) << path;
+                    ASSERT_EQ(r.valueAt<double>(2, x, y, z), 2 * f(x, y, z)) << path;
                 }
     }
     VtiReader r(path);
@@ -61,7 +61,7 @@ void expectFormatValues(const std::string& path)
     for (std::uint64_t z = 0; z < NZ; ++z)
         for (std::uint64_t y = 0; y < NY; ++y)
             for (std::uint64_t x = 0; x < NX; ++x)
-                ASSERT_EQ(r.getValue<unsigned char>(0, x, y, z), f(x, y, z)) << path;
+                ASSERT_EQ(r.valueAt<unsigned char>(0, x, y, z), f(x, y, z)) << path;
 }
 
 TEST(VtiReader, ReadsWhatTheWriterWrites)
@@ -92,9 +92,9 @@ TEST(VtiReader, ReadsWhatTheWriterWrites)
     z.selectArray(z.arrays()[1]);
     EXPECT_EQ(z.blockCount(), 1u);
     EXPECT_EQ(z.lastBlockSize(), 720u);
-    EXPECT_EQ(z.getValue<double>(1, 4, 3, 2), -234.0);
+    EXPECT_EQ(z.valueAt<double>(1, 4, 3, 2), -234.0);
     // Any order works, not only ascending.
-    EXPECT_EQ(z.getValue<double>(0, 0, 0, 0), 0.0);
+    EXPECT_EQ(z.valueAt<double>(0, 0, 0, 0), 0.0);
 
     // A missing .vti is read as its .pvti; the master's extension is case-sensitive.
     VtiReader fallback("pieces.vti");
@@ -198,7 +198,7 @@ print("ok")
             EXPECT_EQ(r.pieces().size(), 2u);
         }
         r.readField("s");
-        EXPECT_EQ(r.getValue<double>(0, 4, 3, 2), -234.0);
+        EXPECT_EQ(r.valueAt<double>(0, 4, 3, 2), -234.0);
         EXPECT_EQ(fatalMessage([&] { r.readField("p"); }),
                   "Could not set the field p since it does not exist in this VTI file.");
     }
@@ -309,7 +309,7 @@ TEST(VtiReader, DamagedFiles)
         EXPECT_EQ(fatalMessage([&] {
                       VtiReader r(c.name);
                       r.readField("f");
-                      r.getValue<double>(c.request[0], c.request[1], c.request[2], c.request[3]);
+                      r.valueAt<double>(c.request[0], c.request[1], c.request[2], c.request[3]);
                   }),
                   "The VTI file " + std::string(c.name) + " is damaged: " + c.what + ".")
             << c.name;
@@ -317,7 +317,7 @@ TEST(VtiReader, DamagedFiles)
     // The intact file reads.
     VtiReader r("d.vti");
     r.readField("f");
-    EXPECT_EQ(r.getValue<double>(0, 4, 3, 2), 234.0);
+    EXPECT_EQ(r.valueAt<double>(0, 4, 3, 2), 234.0);
 }
 
 // A file as this program writes it: one UInt8 array "Materials" over the
@@ -373,7 +373,7 @@ TEST(VtiReader, ExtentsBeyondTheFileAreRefusedAtOpening)
     VtiReader r("fits.vti");
     EXPECT_EQ(r.wholeExtent(), (std::array<std::uint64_t, 6>{0, 2, 0, 2, 0, 1}));
     r.readField("Materials");
-    EXPECT_EQ(r.getValue<double>(0, 1, 1, 0), 4.0);
+    EXPECT_EQ(r.valueAt<double>(0, 1, 1, 0), 4.0);
 }
 
 // 400,000 nested header elements crashed the reader releasing them. A
@@ -427,7 +427,7 @@ TEST(VtiReader, ReadsLargeArraysInAnyOrder)
         const std::uint64_t count = nx * ny * nz * 3;
         const auto check = [&](std::uint64_t k) {
             const std::uint64_t c = k % 3, x = k / 3 % nx, y = k / 3 / nx % ny, z = k / 3 / nx / ny;
-            return r.getValue<double>(c, x, y, z) == value(c, x, y, z);
+            return r.valueAt<double>(c, x, y, z) == value(c, x, y, z);
         };
         std::uint64_t wrong = 0;
         for (std::uint64_t k = 0; k < count; ++k)
@@ -485,13 +485,13 @@ TEST(VtiReader, NamesTheDamagedBlockOfABatch)
     EXPECT_EQ(fatalMessage([] {
                   VtiReader r("damagedBlock.vti");
                   r.readField("f");
-                  r.getValue<double>(0, 0, 0, 0);
+                  r.valueAt<double>(0, 0, 0, 0);
               }),
               "The VTI file damagedBlock.vti is damaged: block 3 of f inflates to 30000 bytes instead of 32768.");
     // Jumping straight to the second block inflates that block alone.
     VtiReader r("damagedBlock.vti");
     r.readField("f");
-    EXPECT_EQ(r.getValue<double>(0, 0, 0, 8), 0.0);
+    EXPECT_EQ(r.valueAt<double>(0, 0, 0, 8), 0.0);
 }
 
 }  // namespace
@@ -594,7 +594,7 @@ TEST(VtiReader, DeletingAPieceClosesTheFilesOfItsTree)
         ASSERT_EQ(outer.pieces().size(), 1u);
         EXPECT_EQ(openFiles(), before + 5);
         outer.readField("f");
-        EXPECT_EQ(outer.getValue<double>(0, 4, 3, 2), f(4, 3, 2));
+        EXPECT_EQ(outer.valueAt<double>(0, 4, 3, 2), f(4, 3, 2));
         outer.deletePiece(0);
         EXPECT_TRUE(outer.pieces().empty());
         EXPECT_EQ(openFiles(), before + 1);
@@ -604,13 +604,13 @@ TEST(VtiReader, DeletingAPieceClosesTheFilesOfItsTree)
     {
         VtiReader r("pieces.pvti");
         r.readField("f");
-        EXPECT_EQ(r.getValue<double>(0, 0, 1, 1), f(0, 1, 1));
+        EXPECT_EQ(r.valueAt<double>(0, 0, 1, 1), f(0, 1, 1));
         r.deletePiece(0);
         ASSERT_EQ(r.pieces().size(), 2u);
         EXPECT_EQ(r.pieces()[0].extent, (Extent{2, 4, 0, 4, 0, 3}));
         EXPECT_EQ(openFiles(), before + 3);
-        EXPECT_EQ(r.getValue<double>(0, 4, 3, 2), f(4, 3, 2));
-        EXPECT_NE(fatalMessage([&] { r.getValue<double>(0, 1, 0, 0); }).find("no piece holds the voxel"),
+        EXPECT_EQ(r.valueAt<double>(0, 4, 3, 2), f(4, 3, 2));
+        EXPECT_NE(fatalMessage([&] { r.valueAt<double>(0, 1, 0, 0); }).find("no piece holds the voxel"),
                   std::string::npos);
     }
     EXPECT_EQ(openFiles(), before);
@@ -630,8 +630,8 @@ TEST(VtiReader, FloatsReadAsBytesWrapThroughSixteenBits)
     w.announceExport();
     VtiReader r("bytes.vti");
     r.readField("s");
-    EXPECT_EQ(r.getValue<unsigned char>(0, 0, 0, 0), 44);
-    EXPECT_EQ(r.getValue<unsigned char>(0, 1, 0, 0), 255);
+    EXPECT_EQ(r.valueAt<unsigned char>(0, 0, 0, 0), 44);
+    EXPECT_EQ(r.valueAt<unsigned char>(0, 1, 0, 0), 255);
 }
 
 }  // namespace

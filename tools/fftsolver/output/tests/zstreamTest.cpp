@@ -149,6 +149,38 @@ TEST(zstream, OffsetsAndByteOrder)
     }
 }
 
+// A full batch of 32 blocks is compressed and written when its last block
+// arrives: the stream never holds more than one batch.
+TEST(zstream, AFullBatchIsWrittenBeforeTheNextBlockArrives)
+{
+    const std::string a = arrayBytes(40 * 32768, 7);
+    zstream z;
+    z.open("batch.bin", std::ios::trunc);
+    z << "<VTKFile byte_order=\"LittleEndian\">" << "<AppendedData encoding=\"raw\">_";
+    const std::streamoff header = z.tellp();
+    const std::string count = countBytes(static_cast<std::uint32_t>(a.size()), false);
+    z.write(count.data(), 4);
+    z.write(a.data(), 32 * 32768);
+    const std::vector<std::uint32_t> table = z.blockSizeTables()[0];
+    std::uint64_t written = 0;
+    for (int k = 0; k < 32; ++k) {
+        EXPECT_GT(table[k], 0u) << k;
+        written += table[k];
+    }
+    for (int k = 32; k < 40; ++k)
+        EXPECT_EQ(table[k], 0u) << k;
+    EXPECT_EQ(std::uint64_t(z.tellp() - header), 12 + 4 * 40 + written);
+    z.write(a.data() + 32 * 32768, 8 * 32768);
+    z << "\n</AppendedData>";
+    z.close();
+    ASSERT_FALSE(z.fail());
+    for (std::uint32_t size : z.blockSizeTables()[0])
+        EXPECT_GT(size, 0u);
+    const std::string file = contents("batch.bin");
+    std::size_t at = file.find("raw\">_") + 6;
+    EXPECT_EQ(inflated(file, at, a, false), a);
+}
+
 TEST(zstream, SameFileForAnyThreadCountAndChunking)
 {
     const std::vector<std::string> arrays{arrayBytes(70 * 32768 + 123, 4), arrayBytes(3 * 32768, 5)};
