@@ -15,6 +15,9 @@
 namespace tessaro::Ramix {
 
 class SettingsNode;
+struct SweepItemContext;
+template <typename Index, std::size_t N>
+struct EdgeStencil;
 
 // The cube box of a box: [0, s) on every axis, s the smallest power of two
 // not below the largest extent (1 for an empty box), anchored at the origin.
@@ -171,6 +174,14 @@ public:
         bool unrefined = false;
     };
     VoxelCell locateVoxel(const std::array<std::int16_t, 3>& voxel) const;
+
+    // The child's nineteen-point stencil from its parent's, with the
+    // context's level already the child's (EdgeStencil.h). Without Boxes
+    // only the cell's own box is set, for readers of the cells and codes.
+    template <bool Boxes = true>
+    static EdgeStencil<Index, 19>& childStencil19(EdgeStencil<Index, 19>& record, const AdaptiveTree& tree,
+                                                  const SweepItemContext& state, const EdgeStencil<Index, 19>& parent,
+                                                  ChildLink entry);
 
     std::uint64_t blockCount() const { return blockNewCounts.size(); }
     // The sum of levelCount: the "Number_of_Nodes" of the cycle loops.
