@@ -145,7 +145,8 @@ void writeResults(Tree& tree, FlowMonitor<Tree>& monitor, std::int16_t level)
     record.outletLength = monitor.outlet;
     record.resultFileName = monitor.fileName;
     record.extent = monitor.extents;
-    record.meanVelocity = ParallelReduction::runAndSumVector(monitor.meanVelocity, level);
+    const std::array<double, 3> zyx = ParallelReduction::runAndSumVector(monitor.meanVelocity, level);
+    record.meanVelocity = {zyx[2], zyx[1], zyx[0]};
     record.pressureDifference = tree.pressureDrop;
     tree.meanVelocityX = {record.meanVelocity[0], record.meanVelocity[0]};
     tree.meanVelocityY = {record.meanVelocity[1], record.meanVelocity[1]};
@@ -164,7 +165,8 @@ void writeResults(Tree& tree, FlowMonitor<Tree>& monitor, std::int16_t level)
 template <typename Tree>
 void rescaleVelocity(Tree& tree, FlowMonitor<Tree>& monitor, const SettingsNode& entry, std::size_t axis)
 {
-    const std::array<double, 3> m = ParallelReduction::runAndSumVector(monitor.meanVelocity, tree.maxLevel);
+    const std::array<double, 3> zyx = ParallelReduction::runAndSumVector(monitor.meanVelocity, tree.maxLevel);
+    const std::array<double, 3> m{zyx[2], zyx[1], zyx[0]};
     tree.meanVelocityX = {m[0], m[0]};
     tree.meanVelocityY = {m[1], m[1]};
     tree.meanVelocityZ = {m[2], m[2]};
