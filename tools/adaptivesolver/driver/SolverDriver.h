@@ -145,13 +145,15 @@ void writeResults(Tree& tree, FlowMonitor<Tree>& monitor, std::int16_t level)
     record.outletLength = monitor.outlet;
     record.resultFileName = monitor.fileName;
     record.extent = monitor.extents;
-    const std::array<double, 3> zyx = ParallelReduction::runAndSumVector(monitor.meanVelocity, level);
-    record.meanVelocity = {zyx[2], zyx[1], zyx[0]};
-    record.pressureDifference = tree.pressureDrop;
-    tree.meanVelocityX = {record.meanVelocity[0], record.meanVelocity[0]};
-    tree.meanVelocityY = {record.meanVelocity[1], record.meanVelocity[1]};
-    tree.meanVelocityZ = {record.meanVelocity[2], record.meanVelocity[2]};
-    writeResultKeyFile(record);
+    record.meanVelocity = {&tree.meanVelocityX, &tree.meanVelocityY, &tree.meanVelocityZ};
+    record.pressureDifference = &tree.pressureDrop;
+    record.meanVelocityReduction = [&monitor](FlowResultRecord::Level l) {
+        return ParallelReduction::runAndSumVector(monitor.meanVelocity, static_cast<std::int16_t>(l));
+    };
+    record.pressureReduction = [&monitor](FlowResultRecord::Level l) {
+        return ParallelReduction::runRatioDifference(monitor.pressureDrop, static_cast<std::int16_t>(l));
+    };
+    writeResultKeyFile(record, level);
 }
 
 // The "rescale_VelocityX/Y/Z" result action: the mean velocity of the
