@@ -59,16 +59,9 @@ public:
     SolverStage(Tree& tree, const EquationTerms<Kind>& terms, const SettingsNode& solver,
                 const InterpolationTable& interpolation)
         : blockSolver(terms)
+        , store(solver, tree)
     {
         gatherTerms.interpolation = &interpolation;
-        store.optimize = parseBool(solver.value("optimize", "true"));
-        {
-            // Storing the stencils is the optimisation the run's timings report.
-            std::optional<RuntimeTimer> timer;
-            if (store.optimize)
-                timer.emplace("Optimizing", "Input");
-            fillStencilStore(store, tree);
-        }
         // The restriction reads the stencils of a cell's face neighbours:
         // without "optimize" the transfers keep their own.
         if (!store.optimize && std::max<std::int16_t>(tree.minLevel, 0) < tree.maxLevel) {

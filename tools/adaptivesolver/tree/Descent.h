@@ -4,6 +4,9 @@
 #include "tools/adaptivesolver/setup/Interval.h"
 #include "tools/adaptivesolver/setup/NeighbourhoodTables.h"
 #include "tools/adaptivesolver/setup/Reporting.h"
+#include "tools/adaptivesolver/setup/RuntimeTimer.h"
+#include "tools/adaptivesolver/setup/SettingsNode.h"
+#include "tools/adaptivesolver/setup/TaskGraph.h"
 #include "tools/adaptivesolver/tree/AdaptiveTree.h"
 #include "tools/adaptivesolver/tree/ParallelSweep.h"
 #include "tools/adaptivesolver/tree/RelationTables.h"
@@ -13,6 +16,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,13 +97,26 @@ struct StoredVisitOrder {
 
 // Target-level face stencils by global cell index, over levels minLevel to
 // maxLevel; when optimize is off the descents build stencils on the way.
+// The plan that fills it (a ParallelSweep of the tree it was filled for)
+// lives with it; its tasks write into this store, which therefore stays
+// where it was filled.
 template <typename Index>
 struct StencilStore {
+    using PlanHandle = std::unique_ptr<TaskGraph, void (*)(TaskGraph*)>;
+
+    PlanHandle plan{nullptr, nullptr};
     bool optimize = true;
     bool ready = false;
     Index base = 0;
     std::vector<FaceStencil<Index>> stencils;
     StoredVisitOrder<Index> order;
+
+    StencilStore() = default;
+    // The solver stage's store: "optimize" (default "true") from the solver
+    // node, then filled at once (fillStencilStore), timed as "Optimizing"
+    // (category "Input") when it stores the stencils.
+    template <typename Tree>
+    StencilStore(const SettingsNode& solver, Tree& tree);
 
     const FaceStencil<Index>& at(Index cell) const { return stencils[cell - base]; }
 };
@@ -578,6 +596,17 @@ void fillStencilStore(StencilStore<typename Tree::Index>& store, Tree& tree)
 {
     using Index = typename Tree::Index;
     checkPeriodicImages(tree);
+    // Bound to the tree as it stands now.
+    auto* plan = new ParallelSweep<Tree>(tree, 1);
+    store.plan = typename StencilStore<Index>::PlanHandle(
+        plan, [](TaskGraph* graph) { delete static_cast<ParallelSweep<Tree>*>(graph); });
+    const auto write = [target = &store](const FaceStencil<Index>& s) { target->stencils[s.cell - target->base] = s; };
+    bindFaceStencils(*plan, [write](const Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
+        if (state.nodeLevel <= state.levelLimit) {
+            descendBuilt(t, state, root, write);
+        }
+    });
+    plan->prepare();
     store.stencils.clear();
     store.order.clear();
     if (store.optimize) {
@@ -585,24 +614,26 @@ void fillStencilStore(StencilStore<typename Tree::Index>& store, Tree& tree)
         const auto high = static_cast<std::size_t>(tree.maxLevel);
         store.base = tree.levelBegin[low];
         store.stencils.assign(static_cast<std::size_t>(tree.levelEnd[high] - store.base), FaceStencil<Index>{});
-        const auto write = [target = &store](const FaceStencil<Index>& s) {
-            target->stencils[s.cell - target->base] = s;
-        };
-        ParallelSweep<Tree> plan(tree, 1);
-        bindFaceStencils(plan, [write](const Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
-            if (state.nodeLevel <= state.levelLimit) {
-                descendBuilt(t, state, root, write);
-            }
-        });
-        plan.prepare();
         // Levels above the plan's nodes are walked from the root (run()).
         for (std::size_t level = low; level <= high; ++level) {
-            plan.levelLimit = static_cast<Index>(level);
-            plan.run();
+            plan->levelLimit = static_cast<Index>(level);
+            plan->run();
         }
         recordVisitOrder(store, tree);
     }
     store.ready = true;
+}
+
+template <typename Index>
+template <typename Tree>
+StencilStore<Index>::StencilStore(const SettingsNode& solver, Tree& tree)
+    : optimize(parseBool(solver.value("optimize", "true")))
+{
+    std::optional<RuntimeTimer> timer;
+    if (optimize) {
+        timer.emplace("Optimizing", "Input");
+    }
+    fillStencilStore(*this, tree);
 }
 
 // The cells of the target level below the stencil's cell with their voxel boxes.

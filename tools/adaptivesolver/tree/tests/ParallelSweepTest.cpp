@@ -170,6 +170,40 @@ TEST(ParallelSweepTest, ReverseRunsAreTheExactReverseAndStoredMatchesBuilt)
     ASSERT_FALSE(forward.empty());
 }
 
+// The solver stage's store reads "optimize", builds its plan and fills at
+// once: with "false" it stays empty but ready; otherwise it holds, for
+// every cell of the levels, the stencil the built walk gives, own code 0.
+TEST(ParallelSweepTest, TheStoreReadsOptimizeAndHoldsTheBuiltStencilOfEveryCell)
+{
+    using Index = std::uint32_t;
+    auto tree = adaptedTree<NarrowTree>(4);
+    const StencilStore<Index> off(SettingsNode("solver", "<optimize>false</optimize>"), *tree);
+    EXPECT_FALSE(off.optimize);
+    EXPECT_TRUE(off.ready);
+    EXPECT_TRUE(off.stencils.empty());
+    EXPECT_NE(off.plan, nullptr);
+
+    const StencilStore<Index> on(SettingsNode("solver", ""), *tree);
+    EXPECT_TRUE(on.optimize);
+    EXPECT_TRUE(on.ready);
+    EXPECT_NE(on.plan, nullptr);
+    std::uint64_t compared = 0;
+    for (std::int16_t level = 0; level <= tree->maxLevel; ++level) {
+        SweepItemContext state;
+        state.levelLimit = level;
+        FaceStencil<Index> root;
+        descendBuilt(*tree, state, FaceStencil<Index>::makeRoot(root, *tree), [&](const FaceStencil<Index>& s) {
+            const FaceStencil<Index>& stored = on.at(s.cell);
+            EXPECT_EQ(stored.cell, s.cell);
+            EXPECT_EQ(stored.neighbours, s.neighbours) << s.cell;
+            EXPECT_EQ(stored.relation, s.relation) << s.cell;
+            EXPECT_EQ(stored.relation[0], 0) << s.cell;
+            ++compared;
+        });
+    }
+    EXPECT_EQ(compared, liveCells(*tree).size());
+}
+
 // The store's visit runs stand in for the tree walk: per block, on every
 // level and in both directions, the same cells in the same order, with the
 // context at the target level as the walk shows it.
@@ -180,8 +214,11 @@ TEST(ParallelSweepTest, StoredVisitRunsFollowTheTreeDescentOnEveryLevel)
     StencilStore<Index> listed;
     fillStencilStore(listed, *tree);
     ASSERT_GT(listed.order.levelCount, 1) << "the tree has levels below the binding level";
-    StencilStore<Index> walked = listed;
-    walked.order.clear();
+    // The same stencils without the visit lists.
+    StencilStore<Index> walked;
+    walked.ready = listed.ready;
+    walked.base = listed.base;
+    walked.stencils = listed.stencils;
     std::vector<std::vector<std::pair<Index, std::int16_t>>> seen;
     const StencilStore<Index>* use = &listed;
     ParallelSweep<NarrowTree> plan(*tree, 1);
