@@ -59,7 +59,7 @@ public:
     SolverStage(Tree& tree, const EquationTerms<Kind>& terms, const SettingsNode& solver,
                 const InterpolationTable& interpolation)
         : blockSolver(terms)
-        , store(solver, tree)
+        , store(tree, solver)
     {
         gatherTerms.interpolation = &interpolation;
         // The restriction reads the stencils of a cell's face neighbours:

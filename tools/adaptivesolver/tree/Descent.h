@@ -116,7 +116,7 @@ struct StencilStore {
     // node, then filled at once (fillStencilStore), timed as "Optimizing"
     // (category "Input") when it stores the stencils.
     template <typename Tree>
-    StencilStore(const SettingsNode& solver, Tree& tree);
+    StencilStore(Tree& tree, const SettingsNode& solver);
 
     const FaceStencil<Index>& at(Index cell) const { return stencils[cell - base]; }
 };
@@ -626,7 +626,7 @@ void fillStencilStore(StencilStore<typename Tree::Index>& store, Tree& tree)
 
 template <typename Index>
 template <typename Tree>
-StencilStore<Index>::StencilStore(const SettingsNode& solver, Tree& tree)
+StencilStore<Index>::StencilStore(Tree& tree, const SettingsNode& solver)
     : optimize(parseBool(solver.value("optimize", "true")))
 {
     std::optional<RuntimeTimer> timer;

@@ -177,13 +177,13 @@ TEST(ParallelSweepTest, TheStoreReadsOptimizeAndHoldsTheBuiltStencilOfEveryCell)
 {
     using Index = std::uint32_t;
     auto tree = adaptedTree<NarrowTree>(4);
-    const StencilStore<Index> off(SettingsNode("solver", "<optimize>false</optimize>"), *tree);
+    const StencilStore<Index> off(*tree, SettingsNode("solver", "<optimize>false</optimize>"));
     EXPECT_FALSE(off.optimize);
     EXPECT_TRUE(off.ready);
     EXPECT_TRUE(off.stencils.empty());
     EXPECT_NE(off.plan, nullptr);
 
-    const StencilStore<Index> on(SettingsNode("solver", ""), *tree);
+    const StencilStore<Index> on(*tree, SettingsNode("solver", ""));
     EXPECT_TRUE(on.optimize);
     EXPECT_TRUE(on.ready);
     EXPECT_NE(on.plan, nullptr);
