@@ -232,8 +232,9 @@ public:
                              const std::array<Index, levelSlots>& oldEnd);
 
     // Block scratch of a new finest-level cell (slot of the block): its
-    // resistivity (Brinkman trees), pressure and velocity pairs, written
-    // where the tree holds those arrays; its cell kind 0.
+    // auxiliary entries (mark, kind, right sides) cleared and its
+    // resistivity (Brinkman trees), pressure and velocity pairs written,
+    // each where the tree holds that array.
     void storeScratchValues(std::uint64_t block, Index slot, double resistivity, double pressureValue,
                             const std::array<ValuePair, 3>& velocity);
     // The same from the finest-level cell of the tree, unchanged.

@@ -296,6 +296,7 @@ TYPED_TEST(NewCellInterpolationTest, QuadraticFieldsAcrossSameSizeCoarserAndFine
         const TermsHolder terms{g.interpolation.get(), nullptr};
         SweepItemContext state;
         state.nodeLevel = state.levelLimit = tree.maxLevel;
+        const std::uint64_t slot = testing::newScratchColumn(tree);
         std::size_t checked = 0;
         for (const LiveCell& c : cells) {
             // Off the walls, and off the periodic wrap where the fields vary.
@@ -308,8 +309,8 @@ TYPED_TEST(NewCellInterpolationTest, QuadraticFieldsAcrossSameSizeCoarserAndFine
             }
             const auto& s = g.store.at(static_cast<typename Tree::Index>(c.index));
             for (const DirectionTriple& d : neighbourDirections27) {
-                NewCellValues column;
-                interpolateChildValues(tree, terms, state, s, {d.x, d.y, d.z}, column);
+                interpolateChildValues(terms, tree, state, s, slot, {d.x, d.y, d.z});
+                const testing::ScratchColumn column = testing::readScratchColumn(tree, slot);
                 expectFieldsOf(f, c.box.half(d), column.pressure, Tree::brinkman ? &column.resistivity : nullptr,
                                column.velocity);
             }
@@ -827,15 +828,16 @@ TYPED_TEST(NewCellInterpolationTest, PeriodicPressureDropContinuesAcrossTheWrap)
     const TermsHolder terms{g.interpolation.get(), nullptr};
     SweepItemContext state;
     state.nodeLevel = state.levelLimit = tree.maxLevel;
+    const std::uint64_t slot = testing::newScratchColumn(tree);
     std::size_t checked = 0;
     for (const LiveCell& c : cells) {
         if (c.box.lower[0] != 0 && c.box.upper[0] != 8) {
             continue;
         }
         for (const DirectionTriple& d : neighbourDirections27) {
-            NewCellValues column;
-            interpolateChildValues(tree, terms, state, g.store.at(static_cast<typename Tree::Index>(c.index)),
-                                   {d.x, d.y, d.z}, column);
+            interpolateChildValues(terms, tree, state, g.store.at(static_cast<typename Tree::Index>(c.index)), slot,
+                                   {d.x, d.y, d.z});
+            const testing::ScratchColumn column = testing::readScratchColumn(tree, slot);
             expectFieldsOf(f, c.box.half(d), column.pressure, Tree::brinkman ? &column.resistivity : nullptr,
                            column.velocity);
         }
@@ -1068,15 +1070,16 @@ TEST(TransferKernelsTest, WallGhostsStandOnTheWallFace)
         const TermsHolder terms{g.interpolation.get(), nullptr};
         SweepItemContext state;
         state.nodeLevel = state.levelLimit = tree.maxLevel;
+        const std::uint64_t slot = testing::newScratchColumn(tree);
         std::size_t checked = 0;
         for (const LiveCell& c : cells) {
             if (c.box.lower[1] != 0 && c.box.upper[1] != 8) {
                 continue;
             }
             for (const DirectionTriple& d : neighbourDirections27) {
-                NewCellValues column;
-                interpolateChildValues(tree, terms, state, g.store.at(static_cast<std::uint32_t>(c.index)),
-                                       {d.x, d.y, d.z}, column);
+                interpolateChildValues(terms, tree, state, g.store.at(static_cast<std::uint32_t>(c.index)), slot,
+                                       {d.x, d.y, d.z});
+                const testing::ScratchColumn column = testing::readScratchColumn(tree, slot);
                 expectAtWall(c.box, c.box.half(d), column.pressure, column.velocity);
                 ++checked;
             }
