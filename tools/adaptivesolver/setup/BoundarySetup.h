@@ -20,6 +20,7 @@ int boundaryTypeOf(const std::string& name);
 // boundary family ("BoundaryCondition" + letter, the upper face's) and the
 // inlet and outlet lengths (zero off the flow axis) for the result stage.
 struct BoundarySetup {
+    BoundarySetup() = default;
     explicit BoundarySetup(const SettingsNode& cells);
     // The boundary settings kept beside a field-file input, read from the
     // keys its node holds; a key it lacks is not recorded, so the run's
