@@ -65,7 +65,7 @@ public:
         // The restriction reads the stencils of a cell's face neighbours:
         // without "optimize" the transfers keep their own.
         if (!store.optimize && std::max<std::int16_t>(tree.minLevel, 0) < tree.maxLevel) {
-            fillStencilStore(transferStore, tree);
+            transferStore.fill(tree);
         }
         // The outlet faces' sums per block, over the open area of the
         // outlet plane, so the rescaled outflow averages to the inflow.

@@ -71,7 +71,7 @@ struct GradedTree {
         ::testing::internal::CaptureStdout();
         schemes->build();
         t.allocate(CellArraySet::value);
-        fillStencilStore(store, t);
+        store.fill(t);
         ::testing::internal::GetCapturedStdout();
     }
 

@@ -356,7 +356,7 @@ struct TransferTree {
             SettingsNode("terms", "<voxellength>1</voxellength><viscosity>1</viscosity>"));
         terms->constructMatrix(t);
         t.allocate(CellArraySet::value);
-        fillStencilStore(store, t);
+        store.fill(t);
         ::testing::internal::GetCapturedStdout();
     }
 

@@ -115,7 +115,7 @@ TEST(ParallelSweepTest, EveryPlanKindVisitsEachTargetCellOncePerRun)
     for (const int threads : {1, 3, 8}) {
         auto tree = adaptedTree<NarrowTree>(threads);
         StencilStore<std::uint32_t> store;
-        fillStencilStore(store, *tree);
+        store.fill(*tree);
         for (const Kind kind : {Kind::Cells, Kind::Built, Kind::Stored}) {
             ParallelSweep<NarrowTree> plan(*tree, 1);
             Visits visits;
@@ -142,7 +142,7 @@ TEST(ParallelSweepTest, ReverseRunsAreTheExactReverseAndStoredMatchesBuilt)
 {
     auto tree = adaptedTree<WideTree>(4);
     StencilStore<std::uint64_t> store;
-    fillStencilStore(store, *tree);
+    store.fill(*tree);
     std::vector<std::vector<std::uint64_t>> forward;
     for (const Kind kind : {Kind::Built, Kind::Stored}) {
         ParallelSweep<WideTree> plan(*tree, 1);
@@ -212,7 +212,7 @@ TEST(ParallelSweepTest, StoredVisitRunsFollowTheTreeDescentOnEveryLevel)
     using Index = std::uint32_t;
     auto tree = adaptedTree<NarrowTree>(8);
     StencilStore<Index> listed;
-    fillStencilStore(listed, *tree);
+    listed.fill(*tree);
     ASSERT_GT(listed.order.levelCount, 1) << "the tree has levels below the binding level";
     // The same stencils without the visit lists.
     StencilStore<Index> walked;
@@ -430,8 +430,8 @@ void expectNeighboursMatchGeometry(const Tree& tree, bool cubes = true)
 {
     using Index = typename Tree::Index;
     StencilStore<Index> store;
-    // fillStencilStore needs a non-const tree for its plan's scheduler.
-    fillStencilStore(store, const_cast<Tree&>(tree));
+    // The fill needs a non-const tree for its plan's scheduler.
+    store.fill(const_cast<Tree&>(tree));
     std::map<std::uint64_t, LiveCell> byIndex;
     for (const LiveCell& c : liveCells(tree)) {
         byIndex[c.index] = c;
@@ -756,7 +756,7 @@ TEST(ParallelSweepTest, PeriodicFacesWrapAcrossAShorterDomainAxis)
             changed = tree->applySplits();
         }
         StencilStore<std::uint32_t> store;
-        fillStencilStore(store, *tree);
+        store.fill(*tree);
         std::map<std::uint64_t, LiveCell> byIndex;
         std::map<std::string, std::uint64_t> byBox;
         for (const LiveCell& c : liveCells(*tree)) {
@@ -813,7 +813,7 @@ std::pair<int, int> expectImagesAreTheCellsAtTheOtherEnd(NarrowTree& tree)
 {
     EXPECT_EQ(tree.imageMisfits, 0u);
     StencilStore<std::uint32_t> store;
-    fillStencilStore(store, tree);
+    store.fill(tree);
     std::map<std::uint64_t, EdgeStencil<std::uint32_t, 27>> corners;
     SweepItemContext context;
     context.levelLimit = tree.maxLevel;
@@ -1049,7 +1049,7 @@ TEST(ParallelSweepTest, AnImageThatDoesNotMatchCellForCellStopsTheStore)
     EXPECT_GT(tree->imageMisfits, 0u);
     StencilStore<std::uint32_t> store;
     try {
-        fillStencilStore(store, *tree);
+        store.fill(*tree);
         ADD_FAILURE() << "no fatal error";
     } catch (const FatalError& e) {
         EXPECT_NE(std::string(e.what()).find("z (domain 0 to 13, cube 16)"), std::string::npos) << e.what();

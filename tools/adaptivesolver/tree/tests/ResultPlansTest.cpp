@@ -247,7 +247,7 @@ TEST(ResultPlansTest, StencilStorePlanFillsTheStencilsOfALevel)
 {
     auto tree = regularTree("(0,0,0)(8,4,4)", 4);
     StencilStore<std::uint32_t> reference;
-    fillStencilStore(reference, *tree);
+    reference.fill(*tree);
     StencilStore<std::uint32_t> store;
     store.base = reference.base;
     store.stencils.assign(reference.stencils.size(), FaceStencil<std::uint32_t>{});
