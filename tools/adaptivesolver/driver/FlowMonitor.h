@@ -68,7 +68,8 @@ public:
 private:
     std::array<double, 3> meanVelocities()
     {
-        const std::array<double, 3> u = ParallelReduction::runAndSumVector(meanVelocity, tree_.maxLevel);
+        const std::array<double, 3> zyx = ParallelReduction::runAndSumVector(meanVelocity, tree_.maxLevel);
+        const std::array<double, 3> u{zyx[2], zyx[1], zyx[0]};
         tree_.meanVelocityX = {u[0], u[0]};
         tree_.meanVelocityY = {u[1], u[1]};
         tree_.meanVelocityZ = {u[2], u[2]};

@@ -32,6 +32,7 @@ GeometryInput::GeometryInput(const Box& partitionCube, const SettingsNode& input
         if (source.name() == "tst") {
             structureEmbed = fromString<std::int16_t>(source.value("embed", "1"));
             structureSource = std::make_unique<StructureInput>(source);
+            structureSource->boundaries = BoundarySetup(source, BoundarySetup::HeldKeysOnly{});
             structureName = source.value("name", "");
         } else if (source.name() == "tfr") {
             resistivityEmbed = fromString<std::int16_t>(source.value("embed", "1"));

@@ -59,20 +59,13 @@ public:
     SolverStage(Tree& tree, const EquationTerms<Kind>& terms, const SettingsNode& solver,
                 const InterpolationTable& interpolation)
         : blockSolver(terms)
+        , store(tree, solver)
     {
         gatherTerms.interpolation = &interpolation;
-        store.optimize = parseBool(solver.value("optimize", "true"));
-        {
-            // Storing the stencils is the optimisation the run's timings report.
-            std::optional<RuntimeTimer> timer;
-            if (store.optimize)
-                timer.emplace("Optimizing", "Input");
-            fillStencilStore(store, tree);
-        }
         // The restriction reads the stencils of a cell's face neighbours:
         // without "optimize" the transfers keep their own.
         if (!store.optimize && std::max<std::int16_t>(tree.minLevel, 0) < tree.maxLevel) {
-            fillStencilStore(transferStore, tree);
+            transferStore.fill(tree);
         }
         // The outlet faces' sums per block, over the open area of the
         // outlet plane, so the rescaled outflow averages to the inflow.
@@ -145,12 +138,15 @@ void writeResults(Tree& tree, FlowMonitor<Tree>& monitor, std::int16_t level)
     record.outletLength = monitor.outlet;
     record.resultFileName = monitor.fileName;
     record.extent = monitor.extents;
-    record.meanVelocity = ParallelReduction::runAndSumVector(monitor.meanVelocity, level);
-    record.pressureDifference = tree.pressureDrop;
-    tree.meanVelocityX = {record.meanVelocity[0], record.meanVelocity[0]};
-    tree.meanVelocityY = {record.meanVelocity[1], record.meanVelocity[1]};
-    tree.meanVelocityZ = {record.meanVelocity[2], record.meanVelocity[2]};
-    writeResultKeyFile(record);
+    record.meanVelocity = {&tree.meanVelocityX, &tree.meanVelocityY, &tree.meanVelocityZ};
+    record.pressureDifference = &tree.pressureDrop;
+    record.meanVelocityReduction = [&monitor](FlowResultRecord::Level l) {
+        return ParallelReduction::runAndSumVector(monitor.meanVelocity, static_cast<std::int16_t>(l));
+    };
+    record.pressureReduction = [&monitor](FlowResultRecord::Level l) {
+        return ParallelReduction::runRatioDifference(monitor.pressureDrop, static_cast<std::int16_t>(l));
+    };
+    writeResultKeyFile(record, level);
 }
 
 // The "rescale_VelocityX/Y/Z" result action: the mean velocity of the
@@ -164,7 +160,8 @@ void writeResults(Tree& tree, FlowMonitor<Tree>& monitor, std::int16_t level)
 template <typename Tree>
 void rescaleVelocity(Tree& tree, FlowMonitor<Tree>& monitor, const SettingsNode& entry, std::size_t axis)
 {
-    const std::array<double, 3> m = ParallelReduction::runAndSumVector(monitor.meanVelocity, tree.maxLevel);
+    const std::array<double, 3> zyx = ParallelReduction::runAndSumVector(monitor.meanVelocity, tree.maxLevel);
+    const std::array<double, 3> m{zyx[2], zyx[1], zyx[0]};
     tree.meanVelocityX = {m[0], m[0]};
     tree.meanVelocityY = {m[1], m[1]};
     tree.meanVelocityZ = {m[2], m[2]};

@@ -649,36 +649,21 @@ void prolongateToChildren(Tree& tree, const TermsHolder& terms, const SweepItemC
 
 // The values of a new cell inside an existing finest-level cell, offset
 // from it by the direction: the interpolation of prolongateToChildren,
-// stored unmasked, with the auxiliary entries (complete-subtree flag,
-// position, right sides) cleared. The gather runs whatever the cell's kind.
-struct NewCellValues {
-    std::int32_t complete = 0;
-    std::uint32_t position = 0;
-    double scalarRight = 0.0;
-    std::array<CellPair, 3> right{};
-    double resistivity = 0.0;
-    double pressure = 0.0;
-    std::array<CellPair, 3> velocity{};
-};
-
+// stored unmasked in the new cell's column of the block's scratch (the
+// context's block), with the column's auxiliary entries (complete-subtree
+// flag, position, right sides) cleared; each only where the tree holds
+// that array. The gather runs whatever the cell's kind.
 template <typename Tree>
-void interpolateChildValues(const Tree& tree, const TermsHolder& terms, const SweepItemContext& state,
-                            const FaceStencil<typename Tree::Index>& s, const std::array<int, 3>& direction,
-                            NewCellValues& column)
+void interpolateChildValues(const TermsHolder& terms, Tree& tree, const SweepItemContext& state,
+                            const FaceStencil<typename Tree::Index>& s, std::uint64_t column,
+                            const std::array<int, 3>& direction)
 {
     const std::uint32_t kind = tree.cellKind[s.cell];
     Neighbourhood n;
     gatherNeighbourhood(tree, state, s, kind, terms, n);
     const CellValues I = interpolateAt(n, tree.kindNeighbourCode[kind], direction);
-    column.complete = 0;
-    column.position = 0;
-    column.scalarRight = 0.0;
-    column.right = {};
-    if constexpr (Tree::brinkman) {
-        column.resistivity = I.first;
-    }
-    column.pressure = transfer::pressureOf<Tree>(I);
-    column.velocity = I.velocity;
+    tree.storeScratchValues(state.block, static_cast<typename Tree::Index>(column), Tree::brinkman ? I.first : 0.0,
+                            transfer::pressureOf<Tree>(I), I.velocity);
 }
 
 // The new-cell kernel of the refinement passes: a new finest-level cell
@@ -691,9 +676,7 @@ void interpolateNewCell(const InterpolationContext<Tree>& context, Tree& tree, c
                         const FaceStencil<typename Tree::Index>& old, typename Tree::Index slot,
                         const std::array<int, 3>& offset)
 {
-    NewCellValues values;
-    interpolateChildValues(tree, *static_cast<const TermsHolder*>(context.user), state, old, offset, values);
-    tree.storeScratchValues(state.block, slot, values.resistivity, values.pressure, values.velocity);
+    interpolateChildValues(*static_cast<const TermsHolder*>(context.user), tree, state, old, slot, offset);
 }
 
 // The interpolation context of the new-cell kernel; the terms live as long

@@ -54,7 +54,8 @@ bool isNumber(const std::string& text, std::uint64_t& n)
 }  // namespace
 
 FlowFieldInput::FlowFieldInput(const SettingsNode& element)
-    : path_(element.value("name", ""))
+    : boundaries(element, BoundarySetup::HeldKeysOnly{})
+    , path_(element.value("name", ""))
 {
     const std::uint64_t header =
         fromString<std::uint64_t>(element.value("headerlength", std::to_string(readTufHeaderLength(path_))));

@@ -2,6 +2,7 @@
 
 #include "tools/adaptivesolver/results/BlockField.h"
 #include "tools/adaptivesolver/results/FieldLayout.h"
+#include "tools/adaptivesolver/setup/BoundarySetup.h"
 #include "tools/adaptivesolver/setup/Interval.h"
 
 #include <memory>
@@ -21,10 +22,14 @@ struct FieldReader;
 // header that differ from the box, an image count that differs from the
 // header's, values typed other than "float", a field missing from the
 // description, a file shorter than its layout. The values are read slab by slab.
+// The element's own boundary settings are kept beside the file (only the
+// keys it holds are recorded as the run's).
 class FlowFieldInput {
 public:
     explicit FlowFieldInput(const SettingsNode& element);
     ~FlowFieldInput();
+
+    BoundarySetup boundaries;
 
     const Box& interval() const { return layout_->box; }
     // Ends the run unless the box lies inside the file's box: every cell the

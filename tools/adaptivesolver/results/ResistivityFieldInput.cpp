@@ -16,7 +16,8 @@ namespace tessaro::Ramix {
 
 template <typename Layout>
 ScalarFieldInput::ScalarFieldInput(const SettingsNode& element, const Layout*, const char* field, const char* kind)
-    : path_(element.value("name", ""))
+    : boundaries(element, BoundarySetup::HeldKeysOnly{})
+    , path_(element.value("name", ""))
     , kind_(kind)
 {
     const std::uint64_t header =

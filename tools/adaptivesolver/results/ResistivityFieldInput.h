@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/adaptivesolver/results/FieldLayout.h"
+#include "tools/adaptivesolver/setup/BoundarySetup.h"
 #include "tools/adaptivesolver/setup/Interval.h"
 
 #include <cstdint>
@@ -15,9 +16,9 @@ struct ResistivityReader;
 
 // A field file of one recognised scalar per voxel after its header ("name",
 // "interval", the "image" list that names the field, optionally
-// "headerlength"). The boundary settings are not read again here: reading
-// them records the run's boundary keys, which a field entry's node would
-// overwrite with its defaults. The header
+// "headerlength"), with the element's boundary settings beside it: only the
+// keys the element holds are recorded as the run's, since an element
+// without them would reset the run's boundary keys to their defaults. The header
 // length comes from the node or else from the file's own header; the box
 // from "interval" or else from the header's extents. Fatal: "Could not open
 // TUF file" (no file, or no header length), and a file shorter than its
@@ -26,6 +27,8 @@ struct ResistivityReader;
 class ScalarFieldInput {
 public:
     ~ScalarFieldInput();
+
+    BoundarySetup boundaries;
 
     const Box& interval() const { return layout_->box; }
     void load();

@@ -30,26 +30,40 @@ double FlowResultRecord::flowLength(std::uint64_t axis) const
     return extent[axis] - s;
 }
 
-std::array<double, 3> FlowResultRecord::computePermeabilities() const
+std::array<double, 3> FlowResultRecord::computePermeabilities(Level level)
 {
+    const std::array<double, 3> zyx = meanVelocityReduction(level);
+    for (std::uint64_t a = 0; a < 3; ++a) {
+        *meanVelocity[a] = {zyx[2 - a], zyx[2 - a]};
+    }
     std::array<double, 3> k{};
     for (std::uint64_t a = 0; a < 3; ++a) {
-        k[2 - a] = flowLength(a) * voxelLength * viscosity * meanVelocity[a] / pressureDifference;
+        k[2 - a] = flowLength(a) * voxelLength * viscosity * meanVelocity[a]->first / *pressureDifference;
     }
     return k;
 }
 
 double FlowResultRecord::flowResistivity(std::uint64_t axis) const
 {
-    return pressureDifference / (meanVelocity[axis] * flowLength(axis) * voxelLength);
+    return *pressureDifference / (meanVelocity[axis]->first * flowLength(axis) * voxelLength);
 }
 
-void writeResultKeyFile(const FlowResultRecord& record)
+std::array<double, 3> FlowResultRecord::measurePressureDifference(Level level)
 {
-    const std::array<double, 3> k = record.computePermeabilities();
-    const std::array<double, 3>& v = record.meanVelocity;
+    const double x = pressureReduction(level);
+    *pressureDifference = x;
+    std::array<double, 3> zyx{};
+    zyx[2 - (flowDirection > 2 ? 0 : flowDirection)] = x;
+    return zyx;
+}
+
+void writeResultKeyFile(FlowResultRecord& record, FlowResultRecord::Level level)
+{
+    const std::array<double, 3> k = record.computePermeabilities(level);
+    const std::array<double, 3> v{record.meanVelocity[0]->first, record.meanVelocity[1]->first,
+                                  record.meanVelocity[2]->first};
     const std::vector<std::pair<std::string, double>> physics = {
-        {"PhysicalPressureDifference", record.pressureDifference},
+        {"PhysicalPressureDifference", *record.pressureDifference},
         {"PhysicalFlowPermeabilitiesZ", k[0]},
         {"PhysicalFlowPermeabilitiesY", k[1]},
         {"PhysicalFlowPermeabilitiesX", k[2]},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/adaptivesolver/setup/BoundarySetup.h"
 #include "tools/adaptivesolver/setup/Interval.h"
 #include "tools/adaptivesolver/setup/MaterialTable.h"
 
@@ -23,6 +24,10 @@ class SettingsNode;
 class StructureInput {
 public:
     explicit StructureInput(const SettingsNode& element, bool binarise = true);
+
+    // The element's boundary settings, kept beside the voxels; filled by
+    // the geometry input after reading (the structure output reads none).
+    BoundarySetup boundaries;
 
     const Box& interval() const { return interval_; }
     const std::vector<std::uint8_t>& voxels() const { return voxels_; }

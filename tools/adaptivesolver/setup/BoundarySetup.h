@@ -20,7 +20,14 @@ int boundaryTypeOf(const std::string& name);
 // boundary family ("BoundaryCondition" + letter, the upper face's) and the
 // inlet and outlet lengths (zero off the flow axis) for the result stage.
 struct BoundarySetup {
+    BoundarySetup() = default;
     explicit BoundarySetup(const SettingsNode& cells);
+    // The boundary settings kept beside a field-file input, read from the
+    // keys its node holds; a key it lacks is not recorded, so the run's
+    // boundary keys, which the result headers carry, stay as the set-up
+    // read them (its recorded "dir" and "domain" stand in for the node's).
+    struct HeldKeysOnly {};
+    BoundarySetup(const SettingsNode& node, HeldKeysOnly);
 
     std::uint64_t flowDirection = 0;
     // 1 + the last face of type "VinPoutOut"; 0 when there is none.

@@ -695,9 +695,15 @@ void AdaptiveTree<I, B>::storeScratchValues(std::uint64_t block, Index slot, dou
                                             double pressureValue, const std::array<ValuePair, 3>& velocity)
 {
     auto& scratch = blockScratch[block];
-    // The position step numbers the kinds anew after the commit.
-    if (scratch[1].size() > slot) {
-        scratch[1][slot] = 0.0;
+    // The auxiliary entries (complete-subtree mark, kind, right sides) start
+    // cleared; the position step numbers the kinds anew after the commit.
+    constexpr auto widths = arrayWidths<B>();
+    const bool aux[6] = {!cellMarkStorage.empty(),    !cellKindStorage.empty(), !coarseScalarStorage.empty(),
+                         !coarseXStorage.empty(),     !coarseYStorage.empty(),  !coarseZStorage.empty()};
+    for (std::size_t k = 0; k < 6; ++k) {
+        if (aux[k] && scratch[k].size() >= (slot + 1) * widths[k]) {
+            std::fill_n(scratch[k].begin() + static_cast<std::ptrdiff_t>(slot * widths[k]), widths[k], 0.0);
+        }
     }
     if constexpr (B) {
         if (!resistivityStorage.empty()) {

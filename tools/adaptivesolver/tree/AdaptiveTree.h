@@ -15,6 +15,9 @@
 namespace tessaro::Ramix {
 
 class SettingsNode;
+struct SweepItemContext;
+template <typename Index, std::size_t N>
+struct EdgeStencil;
 
 // The cube box of a box: [0, s) on every axis, s the smallest power of two
 // not below the largest extent (1 for an empty box), anchored at the origin.
@@ -172,6 +175,14 @@ public:
     };
     VoxelCell locateVoxel(const std::array<std::int16_t, 3>& voxel) const;
 
+    // The child's nineteen-point stencil from its parent's, with the
+    // context's level already the child's (EdgeStencil.h). Without Boxes
+    // only the cell's own box is set, for readers of the cells and codes.
+    template <bool Boxes = true>
+    static EdgeStencil<Index, 19>& childStencil19(EdgeStencil<Index, 19>& record, const AdaptiveTree& tree,
+                                                  const SweepItemContext& state, const EdgeStencil<Index, 19>& parent,
+                                                  ChildLink entry);
+
     std::uint64_t blockCount() const { return blockNewCounts.size(); }
     // The sum of levelCount: the "Number_of_Nodes" of the cycle loops.
     std::uint64_t nodeCount() const;
@@ -227,8 +238,9 @@ public:
     void copySubtreeLeaves(std::size_t array, std::int16_t level, Index cell, std::uint64_t block, Index local);
 
     // Block scratch of a new finest-level cell (slot of the block): its
-    // resistivity (Brinkman trees), pressure and velocity pairs, written
-    // where the tree holds those arrays; its cell kind 0.
+    // auxiliary entries (mark, kind, right sides) cleared and its
+    // resistivity (Brinkman trees), pressure and velocity pairs written,
+    // each where the tree holds that array.
     void storeScratchValues(std::uint64_t block, Index slot, double resistivity, double pressureValue,
                             const std::array<ValuePair, 3>& velocity);
     // The same from the finest-level cell of the tree, unchanged.

@@ -234,7 +234,7 @@ void descendEdgeStencilsToLimit(const Tree& tree, SweepItemContext& state, const
     const auto& row = childLists(tree.childPattern[node.index[0]]);
     EdgeStencil<typename Tree::Index> child;
     for (std::uint64_t k = 0; k < row.count; ++k) {
-        descendEdgeStencilsToLimit(tree, state, childStencil19(child, tree, state, node, row.entries[k]), operation);
+        descendEdgeStencilsToLimit(tree, state, Tree::childStencil19(child, tree, state, node, row.entries[k]), operation);
     }
     --state.nodeLevel;
 }
@@ -266,7 +266,7 @@ void descendOctant(Operation& operation, const Tree& tree, SweepItemContext ctx,
         return;
     }
     EdgeStencil<typename Tree::Index> child;
-    detail::descendEdgeStencilsToLimit(tree, ctx, childStencil19(child, tree, ctx, node, e), operation);
+    detail::descendEdgeStencilsToLimit(tree, ctx, Tree::childStencil19(child, tree, ctx, node, e), operation);
 }
 
 }  // namespace tessaro::Ramix

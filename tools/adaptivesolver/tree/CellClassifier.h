@@ -233,7 +233,7 @@ CellKindRecord<typename Tree::Index> classifyCell(const Tree& tree, const SweepI
     }
     r.kindBoundaryFaces = faceBoundary(tree, stencil.box);
     r.kindFaceRelation = faceFlags(tree, ctx, stencil);
-    r.kindShape = stencil.shapes[0];
+    r.kindShape = stencil.shape[0];
     if (r.kindBoundaryFaces != 0 && ctx.levelLimit == tree.maxLevel) {
         applyBoundaryKinds(tree, r);
     }
@@ -287,7 +287,7 @@ void classifyBelow(const Tree& tree, SweepItemContext& ctx, const EdgeStencil<ty
     // cell's own box.
     EdgeStencil<typename Tree::Index> child;
     for (std::uint64_t k = 0; k < row.count; ++k) {
-        classifyBelow(tree, ctx, childStencil<Tree, 19, false>(child, tree, ctx, node, row.entries[k]), blockVoxels,
+        classifyBelow(tree, ctx, Tree::template childStencil19<false>(child, tree, ctx, node, row.entries[k]), blockVoxels,
                       region, block, list);
     }
     --ctx.nodeLevel;

@@ -4,6 +4,9 @@
 #include "tools/adaptivesolver/setup/Interval.h"
 #include "tools/adaptivesolver/setup/NeighbourhoodTables.h"
 #include "tools/adaptivesolver/setup/Reporting.h"
+#include "tools/adaptivesolver/setup/RuntimeTimer.h"
+#include "tools/adaptivesolver/setup/SettingsNode.h"
+#include "tools/adaptivesolver/setup/TaskGraph.h"
 #include "tools/adaptivesolver/tree/AdaptiveTree.h"
 #include "tools/adaptivesolver/tree/ParallelSweep.h"
 #include "tools/adaptivesolver/tree/RelationTables.h"
@@ -13,6 +16,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,13 +97,33 @@ struct StoredVisitOrder {
 
 // Target-level face stencils by global cell index, over levels minLevel to
 // maxLevel; when optimize is off the descents build stencils on the way.
+// The plan that fills it (a ParallelSweep of the tree it was filled for)
+// lives with it; its tasks write into this store, which therefore stays
+// where it was filled.
 template <typename Index>
 struct StencilStore {
+    using PlanHandle = std::unique_ptr<TaskGraph, void (*)(TaskGraph*)>;
+
+    PlanHandle plan{nullptr, nullptr};
     bool optimize = true;
     bool ready = false;
     Index base = 0;
     std::vector<FaceStencil<Index>> stencils;
     StoredVisitOrder<Index> order;
+
+    StencilStore() = default;
+    // The solver stage's store: "optimize" (default "true") from the solver
+    // node, then filled at once, timed as "Optimizing" (category "Input")
+    // when it stores the stencils.
+    template <typename Tree>
+    StencilStore(Tree& tree, const SettingsNode& solver);
+
+    // Binds a new plan to the tree as it stands and, with optimize set,
+    // stores the stencil of every cell from minLevel (at least 0) to
+    // maxLevel, one plan run per level; in every case marks the store
+    // ready (with optimize off the descents build their stencils).
+    template <typename Tree>
+    void fill(Tree& tree);
 
     const FaceStencil<Index>& at(Index cell) const { return stencils[cell - base]; }
 };
@@ -569,39 +594,48 @@ void recordVisitOrder(StencilStore<typename Tree::Index>& store, Tree& tree)
     order.levelCount = static_cast<std::int16_t>(levels);
 }
 
-// Fills the store with the stencil of every cell from minLevel (at least 0)
-// to maxLevel, one plan run per level; with optimize off it only marks the
-// store ready, as the descents then build their stencils.
+template <typename Index>
 template <typename Tree>
-void fillStencilStore(StencilStore<typename Tree::Index>& store, Tree& tree)
+void StencilStore<Index>::fill(Tree& tree)
 {
-    using Index = typename Tree::Index;
     checkPeriodicImages(tree);
-    store.stencils.clear();
-    store.order.clear();
-    if (store.optimize) {
+    // Bound to the tree as it stands now.
+    auto* sweep = new ParallelSweep<Tree>(tree, 1);
+    plan = PlanHandle(sweep, [](TaskGraph* graph) { delete static_cast<ParallelSweep<Tree>*>(graph); });
+    const auto write = [target = this](const FaceStencil<Index>& s) { target->stencils[s.cell - target->base] = s; };
+    bindFaceStencils(*sweep, [write](const Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
+        if (state.nodeLevel <= state.levelLimit) {
+            descendBuilt(t, state, root, write);
+        }
+    });
+    sweep->prepare();
+    stencils.clear();
+    order.clear();
+    if (optimize) {
         const auto low = static_cast<std::size_t>(std::max<std::int16_t>(tree.minLevel, 0));
         const auto high = static_cast<std::size_t>(tree.maxLevel);
-        store.base = tree.levelBegin[low];
-        store.stencils.assign(static_cast<std::size_t>(tree.levelEnd[high] - store.base), FaceStencil<Index>{});
-        const auto write = [target = &store](const FaceStencil<Index>& s) {
-            target->stencils[s.cell - target->base] = s;
-        };
-        ParallelSweep<Tree> plan(tree, 1);
-        bindFaceStencils(plan, [write](const Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
-            if (state.nodeLevel <= state.levelLimit) {
-                descendBuilt(t, state, root, write);
-            }
-        });
-        plan.prepare();
+        base = tree.levelBegin[low];
+        stencils.assign(static_cast<std::size_t>(tree.levelEnd[high] - base), FaceStencil<Index>{});
         // Levels above the plan's nodes are walked from the root (run()).
         for (std::size_t level = low; level <= high; ++level) {
-            plan.levelLimit = static_cast<Index>(level);
-            plan.run();
+            sweep->levelLimit = static_cast<Index>(level);
+            sweep->run();
         }
-        recordVisitOrder(store, tree);
+        recordVisitOrder(*this, tree);
     }
-    store.ready = true;
+    ready = true;
+}
+
+template <typename Index>
+template <typename Tree>
+StencilStore<Index>::StencilStore(Tree& tree, const SettingsNode& solver)
+    : optimize(parseBool(solver.value("optimize", "true")))
+{
+    std::optional<RuntimeTimer> timer;
+    if (optimize) {
+        timer.emplace("Optimizing", "Input");
+    }
+    fill(tree);
 }
 
 // The cells of the target level below the stencil's cell with their voxel boxes.

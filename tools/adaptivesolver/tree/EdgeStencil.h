@@ -65,7 +65,7 @@ struct EdgeStencil {
     std::array<Index, N> index{};
     std::array<std::uint16_t, N> relation{};
     Box box;
-    std::array<std::uint16_t, N> shapes{};
+    std::array<std::uint16_t, N> shape{};
     std::uint8_t position = 13;
     std::array<Box, N> boxes{};
 
@@ -86,7 +86,7 @@ struct EdgeStencil {
         }
         out.box = out.boxes[0] = tree.cube;
         // The root is its own neighbour or the outside in every direction.
-        out.shapes.fill(shapeOf({tree.maxLevel, tree.maxLevel, tree.maxLevel}));
+        out.shape.fill(shapeOf({tree.maxLevel, tree.maxLevel, tree.maxLevel}));
         return out;
     }
 };
@@ -185,7 +185,7 @@ EdgeStencil<typename Tree::Index, N>& childStencil(EdgeStencil<typename Tree::In
     record.box = record.boxes[0] = parent.box.half(neighbourDirections27[position]);
     record.position = static_cast<std::uint8_t>(position);
     const std::array<std::uint16_t, 64>* const halved = shapeTables().halved.data();
-    record.shapes[0] = halved[parent.shapes[0]][position];
+    record.shape[0] = halved[parent.shape[0]][position];
     const auto parentLevel = static_cast<std::size_t>(state.nodeLevel - 1);
     // A parent-level entry has children only above the finest level.
     const auto parentBegin = tree.levelBegin[parentLevel];
@@ -200,7 +200,7 @@ EdgeStencil<typename Tree::Index, N>& childStencil(EdgeStencil<typename Tree::In
             box = parent.boxes[row[d][0]];
         }
         std::uint16_t relation = neighbourCodes[parent.relation[row[d][0]]][row[d][2]];
-        std::uint16_t shape = parent.shapes[row[d][0]];
+        std::uint16_t shape = parent.shape[row[d][0]];
         if (n != Tree::outside && n >= parentBegin && n < parentEnd) {
             const std::uint64_t place = stepDirection[relation];
             const ChildLink child = towards[tree.childPattern[n]][place];
@@ -222,7 +222,7 @@ EdgeStencil<typename Tree::Index, N>& childStencil(EdgeStencil<typename Tree::In
             }
         }
         record.index[d] = n;
-        record.shapes[d] = shape;
+        record.shape[d] = shape;
         if constexpr (Boxes) {
             record.boxes[d] = box;
         }
@@ -244,19 +244,22 @@ EdgeStencil<typename Tree::Index, N>& childStencil(EdgeStencil<typename Tree::In
                     record.boxes[d] = shiftedByExtent(record.box, t);
                 }
                 record.relation[d] = 0;
-                record.shapes[d] = record.shapes[0];
+                record.shape[d] = record.shape[0];
             }
         }
     }
     return record;
 }
 
-template <typename Tree>
-EdgeStencil<typename Tree::Index>& childStencil19(EdgeStencil<typename Tree::Index>& record, const Tree& tree,
-                                                  const SweepItemContext& state,
-                                                  const EdgeStencil<typename Tree::Index>& parent, ChildLink entry)
+template <typename IndexT, bool BrinkmanT>
+template <bool Boxes>
+EdgeStencil<IndexT, 19>& AdaptiveTree<IndexT, BrinkmanT>::childStencil19(EdgeStencil<IndexT, 19>& record,
+                                                                       const AdaptiveTree& tree,
+                                                                       const SweepItemContext& state,
+                                                                       const EdgeStencil<IndexT, 19>& parent,
+                                                                       ChildLink entry)
 {
-    return childStencil(record, tree, state, parent, entry);
+    return childStencil<AdaptiveTree, 19, Boxes>(record, tree, state, parent, entry);
 }
 
 }  // namespace tessaro::Ramix

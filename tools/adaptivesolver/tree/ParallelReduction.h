@@ -73,7 +73,7 @@ struct ParallelReduction {
     static void finishMeanMinusMinimum(Statistics& statistics, std::uint64_t parity);
 
     // The domain's mean velocity over the cells of the level, in the order
-    // x, y, z; defined with the mean-velocity reduction (ResultPlans.h).
+    // z, y, x; defined with the mean-velocity reduction (ResultPlans.h).
     template <typename Reduction>
     static std::array<double, 3> runAndSumVector(Reduction& reduction, std::int16_t level);
 

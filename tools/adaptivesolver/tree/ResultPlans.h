@@ -359,12 +359,10 @@ double ParallelReduction::runRatioDifference(Reduction& reduction, std::int16_t 
 template <typename Tree>
 using VectorReduction = MeanVelocityReduction<Tree>;
 
-// The same means in the order x, y, z.
 template <typename Reduction>
 std::array<double, 3> ParallelReduction::runAndSumVector(Reduction& reduction, std::int16_t level)
 {
-    const std::array<double, 3> zyx = reduction.run(level);
-    return {zyx[2], zyx[1], zyx[0]};
+    return reduction.run(level);
 }
 
 template <typename Tree>

@@ -121,7 +121,7 @@ int main(int argc, char** argv)
             tree->pressure[c] = static_cast<double>((c * 2654435761u) % 1000) * 1e-3;
         }
         StencilStore<Index> store;
-        fillStencilStore(store, *tree);
+        store.fill(*tree);
         StencilStore<Index> built;
         built.optimize = false;
         const int runs = std::max(5, static_cast<int>(2e7 / cells));

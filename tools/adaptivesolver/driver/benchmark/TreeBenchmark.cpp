@@ -106,7 +106,7 @@ int main(int argc, char** argv)
     tree->allocate(CellArraySet::value);
     using Index = NarrowTree::Index;
     StencilStore<Index> store;
-    fillStencilStore(store, *tree);
+    store.fill(*tree);
     const std::uint64_t after = resident();
     std::ostringstream quiet;
     auto* old = std::cout.rdbuf(quiet.rdbuf());

@@ -75,7 +75,7 @@ struct PreparedTree {
             });
         schemes->build();
         t.allocate(CellArraySet::value);
-        fillStencilStore(store, t);
+        store.fill(t);
         t.pressureDrop = 1.0;
         std::cout.rdbuf(old);
     }

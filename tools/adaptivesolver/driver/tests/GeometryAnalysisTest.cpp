@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -315,6 +316,18 @@ TEST(GeometryAnalysisTest, GeometryInputReadsLevelsEntriesAndLimits)
     EXPECT_EQ(none.maxCellSize, 0);
     EXPECT_FALSE(none.structureSource);
     EXPECT_EQ(none.structureEmbed, 0);
+
+    // A structure entry keeps its own boundary settings beside the voxels.
+    writeStructure("walled.tst", 8, [](int, int, int) { return false; });
+    Box eight;
+    for (int a = 0; a < 3; ++a) {
+        eight.upper[a] = 8;
+    }
+    const GeometryInput walled(eight, SettingsNode("input", "<geometrys>1</geometrys><geometry1><tst><name>walled.tst"
+                                                            "</name><interval>(0,0,0)(8,8,8)</interval>"
+                                                            "<(0,-1,0)>NoSlip</(0,-1,0)></tst></geometry1>"));
+    ASSERT_TRUE(walled.structureSource);
+    EXPECT_EQ(walled.structureSource->boundaries.faceType, (std::array<std::int32_t, 6>{0, 0, 8, 0, 0, 0}));
 
     struct Bad {
         std::string input;

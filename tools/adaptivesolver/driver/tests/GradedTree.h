@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -69,7 +71,7 @@ struct GradedTree {
         ::testing::internal::CaptureStdout();
         schemes->build();
         t.allocate(CellArraySet::value);
-        fillStencilStore(store, t);
+        store.fill(t);
         ::testing::internal::GetCapturedStdout();
     }
 
@@ -84,5 +86,44 @@ struct GradedTree {
         return out;
     }
 };
+
+// A new finest-level cell's column in a block's scratch, as the
+// interpolation of new cells fills it: the auxiliary entries, then the
+// values (the resistivity in Brinkman trees only).
+struct ScratchColumn {
+    double complete = 0.0;
+    double position = 0.0;
+    double scalarRight = 0.0;
+    std::array<std::array<double, 2>, 3> right{};
+    double resistivity = 0.0;
+    double pressure = 0.0;
+    std::array<std::array<double, 2>, 3> velocity{};
+};
+
+// A fresh column of block 0's scratch for a new finest-level cell.
+template <typename Tree>
+std::uint64_t newScratchColumn(Tree& tree)
+{
+    return tree.allocateBlockRun(0, tree.maxLevel, 1);
+}
+
+template <typename Tree>
+ScratchColumn readScratchColumn(const Tree& tree, std::uint64_t column)
+{
+    const auto& s = tree.blockScratch[0];
+    const auto pair = [&](std::size_t k) { return std::array<double, 2>{s[k][2 * column], s[k][2 * column + 1]}; };
+    ScratchColumn c;
+    c.complete = s[0][column];
+    c.position = s[1][column];
+    c.scalarRight = s[2][column];
+    c.right = {pair(3), pair(4), pair(5)};
+    const std::size_t p = Tree::brinkman ? 7 : 6;
+    if constexpr (Tree::brinkman) {
+        c.resistivity = s[6][column];
+    }
+    c.pressure = s[p][column];
+    c.velocity = {pair(p + 1), pair(p + 2), pair(p + 3)};
+    return c;
+}
 
 }  // namespace tessaro::Ramix::testing

@@ -227,7 +227,7 @@ void expectFinerSumsMatchTheCellsAcrossTheFace(const Tree& built)
         }
     }
     StencilStore<Index> store;
-    fillStencilStore(store, tree);
+    store.fill(tree);
     const std::int16_t edge = tree.cube.upper[0];
     int sums = 0;
     int several = 0;

@@ -102,7 +102,7 @@ struct FlatCellTree {
         ::testing::internal::CaptureStdout();
         schemes->build();
         t.allocate(CellArraySet::value);
-        fillStencilStore(store, t);
+        store.fill(t);
         ::testing::internal::GetCapturedStdout();
     }
 

@@ -18,6 +18,9 @@ namespace {
 
 using testing::GradedTree;
 using testing::LiveCell;
+using testing::newScratchColumn;
+using testing::readScratchColumn;
+using testing::ScratchColumn;
 
 // 8^3, walls on both x faces, periodic along y and z; cells of 4 voxels
 // for x >= 4, of 2 for 2 <= x < 4 and voxels for x < 2.
@@ -217,6 +220,7 @@ TYPED_TEST(RefinementKernelsTest, NewCellsReproduceLinearFields)
             return 1.0 + field + (field + 1) * (k.slope[0] * x[0] + k.slope[1] * x[1] + k.slope[2] * x[2]);
         };
         fill(tree, cells, f);
+        const std::uint64_t slot = newScratchColumn(tree);
         std::size_t checked = 0;
         for (const LiveCell& c : cells) {
             bool boundary = false;
@@ -229,16 +233,19 @@ TYPED_TEST(RefinementKernelsTest, NewCellsReproduceLinearFields)
             const auto& s = g.store.at(static_cast<typename Tree::Index>(c.index));
             for (const DirectionTriple& d : neighbourDirections27) {
                 const Box box = c.box.half(d);
-                NewCellValues column;
-                column.complete = 1;
-                column.position = 9;
-                column.scalarRight = 3.0;
-                column.right[1] = {1.0, 2.0};
-                interpolateChildValues(tree, terms, state, s, {d.x, d.y, d.z}, column);
-                EXPECT_EQ(column.complete, 0);
-                EXPECT_EQ(column.position, 0u);
-                EXPECT_EQ(column.scalarRight, 0.0);
-                EXPECT_EQ(column.right[1], (CellPair{0.0, 0.0}));
+                auto& scratch = tree.blockScratch[0];
+                scratch[0][slot] = 1.0;
+                scratch[1][slot] = 9.0;
+                scratch[2][slot] = 3.0;
+                scratch[4][2 * slot] = 1.0;
+                scratch[4][2 * slot + 1] = 2.0;
+                interpolateChildValues(terms, tree, state, s, slot, {d.x, d.y, d.z});
+                const ScratchColumn column = readScratchColumn(tree, slot);
+                // Cleared where the tree holds the array, else left alone.
+                EXPECT_EQ(column.complete, tree.cellMarkStorage.empty() ? 1.0 : 0.0);
+                EXPECT_EQ(column.position, tree.cellKindStorage.empty() ? 9.0 : 0.0);
+                EXPECT_EQ(column.scalarRight, tree.coarseScalarStorage.empty() ? 3.0 : 0.0);
+                EXPECT_EQ(column.right[1], tree.coarseYStorage.empty() ? (CellPair{1.0, 2.0}) : (CellPair{0.0, 0.0}));
                 EXPECT_NEAR(column.pressure, f(0, centreOf(box)), 1e-12);
                 if constexpr (Tree::brinkman) {
                     EXPECT_NEAR(column.resistivity, f(1, centreOf(box)), 1e-12);

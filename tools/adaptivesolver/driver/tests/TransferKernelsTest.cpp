@@ -296,6 +296,7 @@ TYPED_TEST(NewCellInterpolationTest, QuadraticFieldsAcrossSameSizeCoarserAndFine
         const TermsHolder terms{g.interpolation.get(), nullptr};
         SweepItemContext state;
         state.nodeLevel = state.levelLimit = tree.maxLevel;
+        const std::uint64_t slot = testing::newScratchColumn(tree);
         std::size_t checked = 0;
         for (const LiveCell& c : cells) {
             // Off the walls, and off the periodic wrap where the fields vary.
@@ -308,8 +309,8 @@ TYPED_TEST(NewCellInterpolationTest, QuadraticFieldsAcrossSameSizeCoarserAndFine
             }
             const auto& s = g.store.at(static_cast<typename Tree::Index>(c.index));
             for (const DirectionTriple& d : neighbourDirections27) {
-                NewCellValues column;
-                interpolateChildValues(tree, terms, state, s, {d.x, d.y, d.z}, column);
+                interpolateChildValues(terms, tree, state, s, slot, {d.x, d.y, d.z});
+                const testing::ScratchColumn column = testing::readScratchColumn(tree, slot);
                 expectFieldsOf(f, c.box.half(d), column.pressure, Tree::brinkman ? &column.resistivity : nullptr,
                                column.velocity);
             }
@@ -362,12 +363,13 @@ TYPED_TEST(NewCellInterpolationTest, KernelWritesTheNewCellsValuesIntoItsBlockSc
         EXPECT_EQ(tree.blockScratch[0][6][2], tree.resistivity[c.index]);
     }
     context.interpolate(context, tree, state, s, Index{3}, {1, -1, 0});
-    NewCellValues column;
-    interpolateChildValues(tree, terms, state, s, {1, -1, 0}, column);
+    // The kernel writes what the interpolation itself writes into a column.
+    interpolateChildValues(terms, tree, state, s, 1, {1, -1, 0});
     EXPECT_EQ(tree.blockScratch[0][1][3], 0.0);
-    EXPECT_EQ(tree.blockScratch[0][p][3], column.pressure);
+    EXPECT_EQ(tree.blockScratch[0][p][3], tree.blockScratch[0][p][1]);
+    EXPECT_NE(tree.blockScratch[0][p][3], tree.pressure[c.index]);
     for (std::size_t k = 0; k < 3; ++k) {
-        EXPECT_EQ(scratchPair(p + 1 + k, 3), column.velocity[k]) << k;
+        EXPECT_EQ(scratchPair(p + 1 + k, 3), scratchPair(p + 1 + k, 1)) << k;
     }
     EXPECT_EQ(tree.blockScratch[0][p][2], tree.pressure[c.index]) << "the other slot is left";
 }
@@ -408,7 +410,7 @@ struct TransferTree {
             SettingsNode("terms", "<voxellength>1</voxellength><viscosity>1</viscosity>"));
         terms->constructMatrix(t);
         t.allocate(CellArraySet::value);
-        fillStencilStore(store, t);
+        store.fill(t);
         ::testing::internal::GetCapturedStdout();
     }
 
@@ -880,15 +882,16 @@ TYPED_TEST(NewCellInterpolationTest, PeriodicPressureDropContinuesAcrossTheWrap)
     const TermsHolder terms{g.interpolation.get(), nullptr};
     SweepItemContext state;
     state.nodeLevel = state.levelLimit = tree.maxLevel;
+    const std::uint64_t slot = testing::newScratchColumn(tree);
     std::size_t checked = 0;
     for (const LiveCell& c : cells) {
         if (c.box.lower[0] != 0 && c.box.upper[0] != 8) {
             continue;
         }
         for (const DirectionTriple& d : neighbourDirections27) {
-            NewCellValues column;
-            interpolateChildValues(tree, terms, state, g.store.at(static_cast<typename Tree::Index>(c.index)),
-                                   {d.x, d.y, d.z}, column);
+            interpolateChildValues(terms, tree, state, g.store.at(static_cast<typename Tree::Index>(c.index)), slot,
+                                   {d.x, d.y, d.z});
+            const testing::ScratchColumn column = testing::readScratchColumn(tree, slot);
             expectFieldsOf(f, c.box.half(d), column.pressure, Tree::brinkman ? &column.resistivity : nullptr,
                            column.velocity);
         }
@@ -1121,15 +1124,16 @@ TEST(TransferKernelsTest, WallGhostsStandOnTheWallFace)
         const TermsHolder terms{g.interpolation.get(), nullptr};
         SweepItemContext state;
         state.nodeLevel = state.levelLimit = tree.maxLevel;
+        const std::uint64_t slot = testing::newScratchColumn(tree);
         std::size_t checked = 0;
         for (const LiveCell& c : cells) {
             if (c.box.lower[1] != 0 && c.box.upper[1] != 8) {
                 continue;
             }
             for (const DirectionTriple& d : neighbourDirections27) {
-                NewCellValues column;
-                interpolateChildValues(tree, terms, state, g.store.at(static_cast<std::uint32_t>(c.index)),
-                                       {d.x, d.y, d.z}, column);
+                interpolateChildValues(terms, tree, state, g.store.at(static_cast<std::uint32_t>(c.index)), slot,
+                                       {d.x, d.y, d.z});
+                const testing::ScratchColumn column = testing::readScratchColumn(tree, slot);
                 expectAtWall(c.box, c.box.half(d), column.pressure, column.velocity);
                 ++checked;
             }

@@ -2,6 +2,7 @@
 
 #include "tools/adaptivesolver/results/FieldFile.h"
 #include "tools/adaptivesolver/results/FieldReader.h"
+#include "tools/adaptivesolver/setup/BoundarySetup.h"
 #include "tools/adaptivesolver/setup/Conversions.h"
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -117,6 +119,45 @@ TEST(ResistivityFieldInputTest, PressureFilesReadTheirPressureField)
     std::filesystem::remove("none.tfr");
     EXPECT_THROW(PressureFieldInput(SettingsNode("tfr", "<name>none.tfr</name>")), FatalError);
     EXPECT_EQ(tessaro::testing::readFile("error.txt"), "Could not open TUF file");
+}
+
+// A field entry keeps its own boundary settings beside the file. The run's
+// recorded boundary keys, which the written headers carry, change only by
+// the keys the entry holds: an entry without any leaves them as the set-up
+// read them.
+TEST(ResistivityFieldInputTest, AFieldEntryKeepsItsBoundarySettingsAndRecordsOnlyItsOwnKeys)
+{
+    const std::string path = "bounded.tfr";
+    writeTfr(path, 4, 4, 4, tfrRamp);
+    // The tree records the run's domain when it is built.
+    recordSetting("domain", "(0,0,0)(4,4,4)");
+    const BoundarySetup run(SettingsNode("cells", "<dir>2</dir><domain>(0,0,0)(4,4,4)</domain>"
+                                                  "<(-1,0,0)>NoSlip</(-1,0,0)><(1,0,0)>NoSlip</(1,0,0)>"
+                                                  "<inlet>3</inlet><outlet>4</outlet>"));
+    const auto recorded = [] {
+        std::string text;
+        for (const char* key : {"dir", "BoundaryConditionX", "BoundaryConditionY", "BoundaryConditionZ",
+                                "InletLengthY", "InletLengthZ", "OutletLengthZ"}) {
+            text += recordedSetting(key) + " ";
+        }
+        return text;
+    };
+    ASSERT_EQ(recorded(), "2 NoSlip Periodic Periodic 0 3 4 ");
+
+    const ResistivityFieldInput plain(SettingsNode("tfr", tfrElement(path)));
+    EXPECT_EQ(plain.boundaries.flowDirection, 2u);
+    EXPECT_EQ(toString(plain.boundaries.box), "(0,0,0)(4,4,4)");
+    EXPECT_EQ(plain.boundaries.faceType, (std::array<std::int32_t, 6>{}));
+    EXPECT_EQ(recorded(), "2 NoSlip Periodic Periodic 0 3 4 ");
+
+    const ResistivityFieldInput own(SettingsNode(
+        "tfr", tfrElement(path, "<dir>1</dir><(0,-1,0)>Symmetric</(0,-1,0)><(0,1,0)>VinPoutOut</(0,1,0)>"
+                                "<inlet>5</inlet>")));
+    EXPECT_EQ(own.boundaries.flowDirection, 1u);
+    EXPECT_EQ(own.boundaries.faceType, (std::array<std::int32_t, 6>{0, 0, 3, 6, 0, 0}));
+    EXPECT_EQ(own.boundaries.vinPoutOutFace, 4u);
+    // A new flow axis moves the inlet and outlet lengths onto it.
+    EXPECT_EQ(recorded(), "1 NoSlip VinPout Periodic 5 0 0 ");
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ Record recordOf(const NarrowTree& tree, const Box& box, int& level)
         ++state.nodeLevel;
         for (std::uint64_t k = 0; k < row.count; ++k) {
             Record child;
-            walk(state, childStencil19(child, tree, state, s, row.entries[k]));
+            walk(state, NarrowTree::childStencil19(child, tree, state, s, row.entries[k]));
         }
         --state.nodeLevel;
     };

@@ -391,7 +391,7 @@ TEST(AdaptationTest, AspectOwnCellTestReadsTheFinestCellsAlongTheSide)
     EdgeStencil<std::uint32_t> record;
     for (std::uint64_t k = 0; k < row.count; ++k) {
         if (root.box.half(neighbourDirections27[childPosition(row.entries[k])]) == fromString<Box>("(0,0,0)(64,64,64)")) {
-            childStencil(record, *tree, state, root, row.entries[k]);
+            NarrowTree::childStencil19(record, *tree, state, root, row.entries[k]);
         }
     }
     ASSERT_EQ(toString(record.box), "(0,0,0)(64,64,64)");

@@ -426,7 +426,7 @@ void expectFaceFlagsFollowTheRules(const Tree& tree, std::array<std::uint64_t, 5
                 ++ctx.nodeLevel;
                 for (std::uint64_t k = 0; k < row.count; ++k) {
                     EdgeStencil<Index> child;
-                    walk(childStencil<Tree, 19, false>(child, tree, ctx, node, row.entries[k]));
+                    walk(Tree::template childStencil19<false>(child, tree, ctx, node, row.entries[k]));
                 }
                 --ctx.nodeLevel;
                 return;

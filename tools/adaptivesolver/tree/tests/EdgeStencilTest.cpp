@@ -78,7 +78,7 @@ void expectStencilsCoverTheirPlaces(const Tree& tree, bool cubes = true)
                 EXPECT_EQ(bare.relation, child.relation);
                 EXPECT_EQ(bare.box, child.box);
                 EXPECT_EQ(bare.boxes[0], child.box);
-                EXPECT_EQ(bare.shapes, child.shapes);
+                EXPECT_EQ(bare.shape, child.shape);
                 EXPECT_EQ(bare.position, child.position);
             }
             --state.nodeLevel;
@@ -92,7 +92,7 @@ void expectStencilsCoverTheirPlaces(const Tree& tree, bool cubes = true)
     for (const auto& [index, s] : stencils) {
         const LiveCell& cell = cells[index];
         EXPECT_EQ(s.box, cell.box);
-        const auto& e = shapeTables().shapes[s.shapes[0]];
+        const auto& e = shapeTables().shapes[s.shape[0]];
         for (int a = 0; a < 3; ++a) {
             EXPECT_EQ(1 << e[static_cast<std::size_t>(a)], cell.box.extent(a)) << index;
         }
@@ -133,7 +133,7 @@ void expectStencilsCoverTheirPlaces(const Tree& tree, bool cubes = true)
                 EXPECT_EQ(s.boxes[d].extent(a), other.box.extent(a)) << index << " d " << d;
             }
             // The entry's shape class is its cell's.
-            const auto& f = shapeTables().shapes[s.shapes[d]];
+            const auto& f = shapeTables().shapes[s.shape[d]];
             for (int a = 0; a < 3; ++a) {
                 EXPECT_EQ(1 << f[static_cast<std::size_t>(a)], other.box.extent(a)) << index << " d " << d;
             }
@@ -166,6 +166,52 @@ TEST(EdgeStencilTest, ChildStencilsFindTheCellsAroundThem)
     expectStencilsCoverTheirPlaces<27>(*cornerTree(walls));
     expectStencilsCoverTheirPlaces(*cornerTree("", true), false);
     expectStencilsCoverTheirPlaces<27>(*cornerTree(walls, true), false);
+}
+
+// Going down one level, an entry coarser than the parent is the parent's
+// entry carried over, only its code mapped; an entry on the parent's level
+// without children stays that cell.
+TEST(EdgeStencilTest, CoarserEntriesAreCarriedOverAndChildlessOnesStay)
+{
+    const auto tree = cornerTree("");
+    ASSERT_TRUE(tree->imageCellKeys.empty());
+    const auto& source = edgeStencilSource();
+    int carried = 0;
+    int kept = 0;
+    std::function<void(SweepItemContext&, const EdgeStencil<std::uint64_t>&)> walk =
+        [&](SweepItemContext& state, const EdgeStencil<std::uint64_t>& parent) {
+            if (state.nodeLevel >= tree->maxLevel) {
+                return;
+            }
+            const auto parentLevel = static_cast<std::size_t>(state.nodeLevel);
+            const auto& row = childLists(tree->childPattern[parent.index[0]]);
+            ++state.nodeLevel;
+            for (std::uint64_t k = 0; k < row.count; ++k) {
+                EdgeStencil<std::uint64_t> child;
+                WideTree::childStencil19(child, *tree, state, parent, row.entries[k]);
+                const auto& entries = source.entries[childPosition(row.entries[k])];
+                for (std::size_t d = 1; d < 19; ++d) {
+                    const std::size_t from = entries[d][0];
+                    const std::uint64_t n = parent.index[from];
+                    if (n < tree->levelBegin[parentLevel]) {
+                        EXPECT_EQ(child.index[d], n) << d;
+                        EXPECT_EQ(child.relation[d], relationMap(parent.relation[from], entries[d][2])) << d;
+                        EXPECT_EQ(child.shape[d], parent.shape[from]) << d;
+                        ++carried;
+                    } else if (childLists(tree->childPattern[n]).count == 0) {
+                        EXPECT_EQ(child.index[d], n) << d;
+                        ++kept;
+                    }
+                }
+                walk(state, child);
+            }
+            --state.nodeLevel;
+        };
+    SweepItemContext state;
+    EdgeStencil<std::uint64_t> root;
+    walk(state, EdgeStencil<std::uint64_t>::makeRoot(root, *tree));
+    EXPECT_GT(carried, 100);
+    EXPECT_GT(kept, 100);
 }
 
 // A domain off the cube's corner along y between walls, refined with the

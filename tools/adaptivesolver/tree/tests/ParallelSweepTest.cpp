@@ -115,7 +115,7 @@ TEST(ParallelSweepTest, EveryPlanKindVisitsEachTargetCellOncePerRun)
     for (const int threads : {1, 3, 8}) {
         auto tree = adaptedTree<NarrowTree>(threads);
         StencilStore<std::uint32_t> store;
-        fillStencilStore(store, *tree);
+        store.fill(*tree);
         for (const Kind kind : {Kind::Cells, Kind::Built, Kind::Stored}) {
             ParallelSweep<NarrowTree> plan(*tree, 1);
             Visits visits;
@@ -142,7 +142,7 @@ TEST(ParallelSweepTest, ReverseRunsAreTheExactReverseAndStoredMatchesBuilt)
 {
     auto tree = adaptedTree<WideTree>(4);
     StencilStore<std::uint64_t> store;
-    fillStencilStore(store, *tree);
+    store.fill(*tree);
     std::vector<std::vector<std::uint64_t>> forward;
     for (const Kind kind : {Kind::Built, Kind::Stored}) {
         ParallelSweep<WideTree> plan(*tree, 1);
@@ -170,6 +170,40 @@ TEST(ParallelSweepTest, ReverseRunsAreTheExactReverseAndStoredMatchesBuilt)
     ASSERT_FALSE(forward.empty());
 }
 
+// The solver stage's store reads "optimize", builds its plan and fills at
+// once: with "false" it stays empty but ready; otherwise it holds, for
+// every cell of the levels, the stencil the built walk gives, own code 0.
+TEST(ParallelSweepTest, TheStoreReadsOptimizeAndHoldsTheBuiltStencilOfEveryCell)
+{
+    using Index = std::uint32_t;
+    auto tree = adaptedTree<NarrowTree>(4);
+    const StencilStore<Index> off(*tree, SettingsNode("solver", "<optimize>false</optimize>"));
+    EXPECT_FALSE(off.optimize);
+    EXPECT_TRUE(off.ready);
+    EXPECT_TRUE(off.stencils.empty());
+    EXPECT_NE(off.plan, nullptr);
+
+    const StencilStore<Index> on(*tree, SettingsNode("solver", ""));
+    EXPECT_TRUE(on.optimize);
+    EXPECT_TRUE(on.ready);
+    EXPECT_NE(on.plan, nullptr);
+    std::uint64_t compared = 0;
+    for (std::int16_t level = 0; level <= tree->maxLevel; ++level) {
+        SweepItemContext state;
+        state.levelLimit = level;
+        FaceStencil<Index> root;
+        descendBuilt(*tree, state, FaceStencil<Index>::makeRoot(root, *tree), [&](const FaceStencil<Index>& s) {
+            const FaceStencil<Index>& stored = on.at(s.cell);
+            EXPECT_EQ(stored.cell, s.cell);
+            EXPECT_EQ(stored.neighbours, s.neighbours) << s.cell;
+            EXPECT_EQ(stored.relation, s.relation) << s.cell;
+            EXPECT_EQ(stored.relation[0], 0) << s.cell;
+            ++compared;
+        });
+    }
+    EXPECT_EQ(compared, liveCells(*tree).size());
+}
+
 // The store's visit runs stand in for the tree walk: per block, on every
 // level and in both directions, the same cells in the same order, with the
 // context at the target level as the walk shows it.
@@ -178,10 +212,13 @@ TEST(ParallelSweepTest, StoredVisitRunsFollowTheTreeDescentOnEveryLevel)
     using Index = std::uint32_t;
     auto tree = adaptedTree<NarrowTree>(8);
     StencilStore<Index> listed;
-    fillStencilStore(listed, *tree);
+    listed.fill(*tree);
     ASSERT_GT(listed.order.levelCount, 1) << "the tree has levels below the binding level";
-    StencilStore<Index> walked = listed;
-    walked.order.clear();
+    // The same stencils without the visit lists.
+    StencilStore<Index> walked;
+    walked.ready = listed.ready;
+    walked.base = listed.base;
+    walked.stencils = listed.stencils;
     std::vector<std::vector<std::pair<Index, std::int16_t>>> seen;
     const StencilStore<Index>* use = &listed;
     ParallelSweep<NarrowTree> plan(*tree, 1);
@@ -446,8 +483,8 @@ void expectNeighboursMatchGeometry(const Tree& tree, bool cubes = true)
 {
     using Index = typename Tree::Index;
     StencilStore<Index> store;
-    // fillStencilStore needs a non-const tree for its plan's scheduler.
-    fillStencilStore(store, const_cast<Tree&>(tree));
+    // The fill needs a non-const tree for its plan's scheduler.
+    store.fill(const_cast<Tree&>(tree));
     std::map<std::uint64_t, LiveCell> byIndex;
     for (const LiveCell& c : liveCells(tree)) {
         byIndex[c.index] = c;
@@ -772,7 +809,7 @@ TEST(ParallelSweepTest, PeriodicFacesWrapAcrossAShorterDomainAxis)
             changed = tree->applySplits();
         }
         StencilStore<std::uint32_t> store;
-        fillStencilStore(store, *tree);
+        store.fill(*tree);
         std::map<std::uint64_t, LiveCell> byIndex;
         std::map<std::string, std::uint64_t> byBox;
         for (const LiveCell& c : liveCells(*tree)) {
@@ -829,7 +866,7 @@ std::pair<int, int> expectImagesAreTheCellsAtTheOtherEnd(NarrowTree& tree)
 {
     EXPECT_EQ(tree.imageMisfits, 0u);
     StencilStore<std::uint32_t> store;
-    fillStencilStore(store, tree);
+    store.fill(tree);
     std::map<std::uint64_t, EdgeStencil<std::uint32_t, 27>> corners;
     SweepItemContext context;
     context.levelLimit = tree.maxLevel;
@@ -1065,7 +1102,7 @@ TEST(ParallelSweepTest, AnImageThatDoesNotMatchCellForCellStopsTheStore)
     EXPECT_GT(tree->imageMisfits, 0u);
     StencilStore<std::uint32_t> store;
     try {
-        fillStencilStore(store, *tree);
+        store.fill(*tree);
         ADD_FAILURE() << "no fatal error";
     } catch (const FatalError& e) {
         EXPECT_NE(std::string(e.what()).find("z (domain 0 to 13, cube 16)"), std::string::npos) << e.what();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -83,8 +84,9 @@ TEST(ResultPlansTest, MeanVelocityAddsTheLanesAfterSummingTheBlocks)
     tree->velocityZ[last.index] = {1.0, 0.0};
     MeanVelocityReduction<NarrowTree> reduction(*tree);
     EXPECT_EQ(reduction.run(tree->maxLevel)[0], (std::ldexp(1.0, 52) + 1.0) / 512.0);
-    // In the order x, y, z.
-    EXPECT_EQ(ParallelReduction::runAndSumVector(reduction, tree->maxLevel)[2], (std::ldexp(1.0, 52) + 1.0) / 512.0);
+    // In the order z, y, x.
+    const std::array<double, 3> zyx = ParallelReduction::runAndSumVector(reduction, tree->maxLevel);
+    EXPECT_EQ(zyx, (std::array<double, 3>{(std::ldexp(1.0, 52) + 1.0) / 512.0, 0.0, 0.0}));
 }
 
 // The pressure drop of a pressure linear in x over voxel cells: the mean
@@ -245,7 +247,7 @@ TEST(ResultPlansTest, StencilStorePlanFillsTheStencilsOfALevel)
 {
     auto tree = regularTree("(0,0,0)(8,4,4)", 4);
     StencilStore<std::uint32_t> reference;
-    fillStencilStore(reference, *tree);
+    reference.fill(*tree);
     StencilStore<std::uint32_t> store;
     store.base = reference.base;
     store.stencils.assign(reference.stencils.size(), FaceStencil<std::uint32_t>{});
