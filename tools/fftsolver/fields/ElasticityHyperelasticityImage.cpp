@@ -23,6 +23,20 @@ ElasticityHyperelasticityImage::ElasticityHyperelasticityImage(std::uint64_t com
 {
 }
 
+ElasticityHyperelasticityImage::ElasticityHyperelasticityImage(const std::string& name)
+    : ElasticityLaplaceImage(name)
+{
+}
+
+ElasticityHyperelasticityImage::ElasticityHyperelasticityImage(std::uint64_t components, std::uint64_t nx,
+                                                               std::uint64_t ny, std::uint64_t nz,
+                                                               std::shared_ptr<const QuadratureRule> ruleA,
+                                                               std::shared_ptr<const QuadratureRule> ruleB,
+                                                               double value, const std::string& name)
+    : ElasticityLaplaceImage(components, nx, ny, nz, std::move(ruleA), std::move(ruleB), value, name)
+{
+}
+
 ElasticityHyperelasticityImage& ElasticityHyperelasticityImage::operator=(const ElasticityHyperelasticityImage& other)
 {
     if (this == &other)

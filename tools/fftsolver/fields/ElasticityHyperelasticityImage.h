@@ -69,9 +69,15 @@ inline void resetOperatorApplicationCount() { runCounters().matrixVectorProductC
 class ElasticityHyperelasticityImage : public ElasticityLaplaceImage
 {
 public:
+    // An empty field of the default rules; the sized forms start at 0 or,
+    // with a value, at that value in every double, the padding included.
+    explicit ElasticityHyperelasticityImage(const std::string& name);
     ElasticityHyperelasticityImage(std::uint64_t components, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
                                    std::shared_ptr<const QuadratureRule> ruleA,
                                    std::shared_ptr<const QuadratureRule> ruleB, const std::string& name);
+    ElasticityHyperelasticityImage(std::uint64_t components, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
+                                   std::shared_ptr<const QuadratureRule> ruleA,
+                                   std::shared_ptr<const QuadratureRule> ruleB, double value, const std::string& name);
 
     const std::string& name() const { return label(); }
 
@@ -473,9 +479,16 @@ private:
 class ElasticityImage : public ElasticityHyperelasticityImage
 {
 public:
+    explicit ElasticityImage(const std::string& name)
+        : ElasticityHyperelasticityImage(name)
+    {}
     ElasticityImage(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, std::shared_ptr<const QuadratureRule> a,
                     std::shared_ptr<const QuadratureRule> b, const std::string& name)
         : ElasticityHyperelasticityImage(6, nx, ny, nz, std::move(a), std::move(b), name)
+    {}
+    ElasticityImage(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, std::shared_ptr<const QuadratureRule> a,
+                    std::shared_ptr<const QuadratureRule> b, double value, const std::string& name)
+        : ElasticityHyperelasticityImage(6, nx, ny, nz, std::move(a), std::move(b), value, name)
     {}
     // The quantity getFieldName names and the one getDualFieldName names
     // of one point value (six doubles each) at point q of voxel (x, y, z),

@@ -441,6 +441,30 @@ TEST(FieldBaseTest, FormulationsAnswerTheirNamesAndRefuseTheAcceleratedStep)
     }
 }
 
+// The three forms of the small-strain fields: a named empty field, a sized
+// one at zero and a sized one whose every double (the transform's padding
+// too) starts at the value; six components per rule point.
+TEST(FieldBaseTest, SmallStrainFieldsConstructEmptySizedOrFilled)
+{
+    const StrainImage empty("E");
+    EXPECT_EQ(empty.name(), "E");
+    EXPECT_EQ(empty.size(), 0u);
+
+    const StressImage zero(2, 3, 5, twoPoints(), nullptr, "S");
+    EXPECT_EQ(zero.getComponents(), 6u);
+    EXPECT_EQ(zero.pointCount(), 2u);
+    ASSERT_GT(zero.size(), 2u * 3u * 5u * 12u);
+    for (std::uint64_t i = 0; i < zero.size(); ++i)
+        ASSERT_EQ(zero.data()[i], 0.0) << i;
+
+    const StrainImage filled(2, 3, 5, twoPoints(), nullptr, 0.25, "F");
+    EXPECT_EQ(filled.name(), "F");
+    EXPECT_EQ(filled.getComponents(), 6u);
+    EXPECT_EQ(filled.size(), zero.size());
+    for (std::uint64_t i = 0; i < filled.size(); ++i)
+        ASSERT_EQ(filled.data()[i], 0.25) << i;
+}
+
 // A point value's squared distance from the zero-load state: the six
 // components as they stand (shears once), |F - I|^2 for the deformation
 // gradient; a uniform field's squaredDistanceFromZeroLoad is the voxel count times it under
