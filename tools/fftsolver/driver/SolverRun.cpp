@@ -1425,7 +1425,8 @@ int runDeck(const std::string& deckPath)
             if (keywords->getAverageSurfaceForces()) {
                 watches[RunPhase::AveragingStrainStress].start();
                 openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
-                VoigtMatrix::writeSurfaceForces(matrixFile, surfaceForcesOf(*solution, context));
+                VoigtMatrix::writeSurfaceForces(
+                    matrixFile, static_cast<ElasticityImage&>(*solution).computeAverageSurfaceForces(context));
                 watches[RunPhase::AveragingStrainStress].stop();
             }
         };

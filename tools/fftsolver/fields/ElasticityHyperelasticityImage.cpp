@@ -408,6 +408,37 @@ void ElasticityImage::resetForLoadCase(ElasticityHyperelasticityImage* companion
         companion->assignScalar(0.0);
 }
 
+std::array<std::array<double, 3>, 6> ElasticityImage::computeAverageSurfaceForces(const SchemeContext& context)
+{
+    if (loadCaseMode())
+        ensureSolutionInBuffer();
+    else
+        applyPendingUpdate();
+    // Not the unknown's values: the eigenstrain field's are no stress either.
+    convertToStress(context);
+    FieldView view = pointView();
+    static constexpr double unitWeight = 1.0;
+    view.pointCount = 1;
+    view.weights = &unitWeight;
+    using Kernels = kernels::ElasticityImage;
+    std::array<std::array<double, 3>, 6> forces{Kernels::surfaceForceLowerXKernel(view),
+                                                Kernels::surfaceForceUpperXKernel(view),
+                                                Kernels::surfaceForceLowerYKernel(view),
+                                                Kernels::surfaceForceUpperYKernel(view),
+                                                Kernels::surfaceForceLowerZKernel(view),
+                                                Kernels::surfaceForceUpperZKernel(view)};
+    const double* h = context.lengths.h;
+    const double areas[3] = {h[1] * h[2], h[0] * h[2], h[0] * h[1]};
+    for (int face = 0; face < 6; ++face)
+        for (double& f : forces[std::size_t(face)])
+            f *= areas[face / 2];
+    // The stress unknown's buffer still holds the solution; the eigenstrain
+    // field's conversion marked its own.
+    if (isStrainBased())
+        setBufferState(SolutionBufferState::Derived);
+    return forces;
+}
+
 bool ElasticityImage::softVoxel(const SchemeContext& context, std::uint64_t x, std::uint64_t y, std::uint64_t z)
 {
     const SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];

@@ -515,6 +515,14 @@ public:
     void voxelDualTangent(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
                           std::uint64_t z, const double* previous, const double* base, const double* increment,
                           double* out);
+    // The resultant forces on the six faces of the cell, lower x, upper x,
+    // lower y, upper y, lower z, upper z: the stress of the solution at each
+    // voxel's first rule point (unweighted; the finite-strain field weights
+    // all its points), summed over the face's voxels times the voxel face
+    // area of context.lengths, with the sign of the outward normal. The
+    // buffer holds the stress afterwards (Derived unless the unknown is the
+    // stress itself); the solution comes back from its file when next used.
+    std::array<std::array<double, 3>, 6> computeAverageSurfaceForces(const SchemeContext& context);
     // A load case's start: every value 0, and under the general scheme of
     // the polarization and eigenstrain formulations the companion (the
     // auxiliary field) too; any other formulation leaves the companion.
