@@ -22,7 +22,6 @@
 #include "tools/fftsolver/fields/FiniteStrainGreen.h"
 #include "tools/fftsolver/fields/FiniteStrainSteps.h"
 #include "tools/fftsolver/fields/FrequencyFilters.h"
-#include "tools/fftsolver/fields/LoadStepParameters.h"
 #include "tools/fftsolver/fields/NodalGreenOperator.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/geometry/DynamicGeometry.h"
@@ -942,7 +941,9 @@ int runDeck(const std::string& deckPath)
         materials.setTimeIncrement(keywords->getTimeStepWidth(step));
     };
     routines.beginStep = handStep;
-    const auto heading = [&](std::ostream& out, int step) { writeLoadStepParameters(out, *keywords, step); };
+    const auto heading = [&](std::ostream& out, int step) {
+        VoigtMatrix::writeLoadStepParameters(out, *keywords, step);
+    };
     StopEnvironment stopEnvironment;
     stopEnvironment.watch = &watches[RunPhase::Total];
     stopEnvironment.stopFile = stopFileName();
