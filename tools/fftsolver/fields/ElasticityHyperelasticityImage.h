@@ -523,6 +523,33 @@ public:
     // buffer holds the stress afterwards (Derived unless the unknown is the
     // stress itself); the solution comes back from its file when next used.
     std::array<std::array<double, 3>, 6> computeAverageSurfaceForces(const SchemeContext& context);
+    // The displacement of a strain buffer (engineering shears), in place, in
+    // real space. strainToDisplacement turns components 0 to 2 of every
+    // point into the periodic displacement fluctuation (zero mean; the other
+    // components are left spoilt) and returns the quadrature-weighted mean
+    // strain, each point's mean in `meanPerPoint` when given.
+    // calibrateDisplacement fixes the rigid translation: "Average" (zero
+    // mean, then the displacement of the point's mean strain added at
+    // positions i - n/2), "SingleVoxel" (zero at the reference voxel; outside
+    // the grid (0, 0, 0)), anything else leaves it. computeDisplacement runs
+    // the two and returns the weighted mean strain.
+    std::array<double, 6> strainToDisplacement(const kernels::VoxelLengths& h,
+                                               std::vector<std::array<double, 6>>* meanPerPoint = nullptr);
+    void calibrateDisplacement(const std::string& calibration, const std::vector<std::int64_t>& referenceVoxel,
+                               const std::vector<std::array<double, 6>>& meanPerPoint, const kernels::VoxelLengths& h);
+    std::array<double, 6> computeDisplacement(const kernels::VoxelLengths& h, const std::string& calibration,
+                                              const std::vector<std::int64_t>& referenceVoxel);
+    // The extents of the deformed box in voxels of the given lengths and its
+    // origin, from the mean displacement gradient H over n voxels of lengths
+    // h (Voigt order, the upper triangle: xy and xz feed x, yz feeds y).
+    static std::array<std::uint64_t, 3> deformedGridSize(const std::array<double, 6>& H,
+                                                         const std::array<std::uint64_t, 3>& n,
+                                                         const std::array<double, 3>& h,
+                                                         const std::array<double, 3>& voxel);
+    static std::array<double, 3> deformedGridOrigin(const std::array<double, 6>& H,
+                                                    const std::array<std::uint64_t, 3>& n,
+                                                    const std::array<double, 3>& h,
+                                                    const std::array<double, 3>& origin);
     // A load case's start: every value 0, and under the general scheme of
     // the polarization and eigenstrain formulations the companion (the
     // auxiliary field) too; any other formulation leaves the companion.
