@@ -854,7 +854,7 @@ int runDeck(const std::string& deckPath)
         if (finiteStrain) {
             // The reference medium is chosen at the start value F = I.
             solution->resetToZeroLoad();
-            setupFiniteStrainReferenceMaterial(*solution, context, *keywords, std::cout);
+            static_cast<DeformationGradientImage&>(*solution).setupReferenceMaterial(context, *keywords, std::cout);
         } else if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(solution.get())) {
             setupPolarizationReferenceMaterial(context, *keywords, std::cout);
             // The general scheme's auxiliary field is the run's "EHat" (its
@@ -1220,7 +1220,7 @@ int runDeck(const std::string& deckPath)
         watches[RunPhase::ReferenceMaterial].start();
         const ReferenceMaterial before = context.reference;
         if (finiteStrain)
-            setupFiniteStrainReferenceMaterial(*solution, context, *keywords, std::cout);
+            static_cast<DeformationGradientImage&>(*solution).setupReferenceMaterial(context, *keywords, std::cout);
         else if (dynamic_cast<PolarizationEigenstrainImage*>(solution.get()))
             setupPolarizationReferenceMaterial(context, *keywords, std::cout);
         else
