@@ -475,7 +475,8 @@ std::array<double, 6> ElasticityImage::strainToDisplacement(const kernels::Voxel
     return weighted;
 }
 
-void ElasticityImage::calibrateDisplacement(const std::string& calibration, const std::vector<std::int64_t>& referenceVoxel,
+void ElasticityImage::calibrateDisplacement(const std::string& calibration,
+                                            const std::vector<std::int64_t>& referenceVoxel,
                                             const std::vector<std::array<double, 6>>& meanPerPoint,
                                             const kernels::VoxelLengths& h)
 {

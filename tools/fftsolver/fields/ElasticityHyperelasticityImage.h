@@ -4,12 +4,16 @@
 #include "tools/fftsolver/fields/EffectiveMatrix.h"
 #include "tools/fftsolver/fields/ElasticityLaplaceImage.h"
 #include "tools/fftsolver/fields/FiniteStrainStoredFields.h"
+#include "tools/fftsolver/fields/FrequencyOperators.h"
+#include "tools/fftsolver/kernels/GreenConstants.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
 #include "tools/fftsolver/output/ResultFields.h"
 #include "tools/fftsolver/output/ResultFiles.h"
+#include "tools/fftsolver/tensors/VoigtMatrix.h"
 
 #include <array>
 #include <complex>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -621,6 +625,73 @@ public:
                                            std::uint64_t y, std::uint64_t z, double* out) override;
     // The sum of squares of the six components (shears counted once).
     double squaredNormOfValue(const double* value) const override;
+    // The building blocks of the Green operators at one non-zero frequency:
+    // the discrete symmetric gradient and divergence of a discretisation's
+    // wave vectors k_p (one per quadrature point, weights w_p) and the
+    // inverse N = K^-1 of the reference acoustic tensor; -Gamma0 tau is then
+    // G(N D(tau)). Discretisations: 0 Basic, 1 ForwardDifference,
+    // 2 CentralDifference, 3 BackwardDifference, 4 StaggeredGrid,
+    // 5 TrilinearFE, 6 Q1FE, 7 Hex8RHourGlassControl, 8 Helmholtz,
+    // 9 Bilaplacian. Gradients give engineering shears, the divergence takes
+    // tensor shears.
+    //
+    // eps_p = sym grad of u at each point: k_i u_i on the normal entries
+    // (StaggeredGrid: -conj(k_i) u_i), k_j u_i + k_i u_j on the shears.
+    virtual void symmetricGradientAtFrequency(const frequency::Vector3* k, std::size_t points, int discretisation,
+                                              const frequency::Vector3& u, frequency::Voigt* eps) const;
+    // f = sum_p w_p D_p(tau_p), the negative adjoint of the gradient:
+    // -sum_j conj(k_j) tau_ij (StaggeredGrid: k_i tau_ii on the diagonal).
+    virtual frequency::Vector3 divergenceAtFrequency(const frequency::Vector3* k, const double* weights,
+                                                     std::size_t points, int discretisation,
+                                                     const frequency::Voigt* tau) const;
+    // N = K^-1 as real and imaginary parts (symmetric, antisymmetric), K the
+    // acoustic tensor u -> -D(C0 G(u)) of the gradient and divergence above,
+    // so that G N D is a projection. Closed forms for StaggeredGrid (K =
+    // mu0|k|^2 I + (lambda0 + mu0) k (x) conj(k)) and for the difference and
+    // trilinear kinds (K = mu0|k|^2 I + lambda0 conj(k) (x) k + mu0 k (x)
+    // conj(k), first point); Basic, Q1FE, Helmholtz and Bilaplacian sum K over
+    // the points with their weights and invert it. With stored values (nine:
+    // the real part in Voigt order, then s6, s7, s8 of Im N = [[0, -s8, -s7],
+    // [s8, 0, -s6], [s7, s6, 0]]) those are returned. Hex8RHourGlassControl
+    // (7): the products and weights hold the element's point first and the
+    // points of the hourglass rule after it (points counts both); K is the
+    // single-point K of the difference kinds at the first, with lambda0 -
+    // lambda_hg and mu0 - mu_hg, plus the assembled K of the hourglass points
+    // with lambda_hg and mu_hg. Kinds above 9 are refused.
+    virtual void inverseAcousticTensor(const GreenConstants& reference, const frequency::WaveProducts* products,
+                                       const double* weights, std::size_t points, int discretisation,
+                                       frequency::Real3x3& nRe, frequency::Real3x3& nIm,
+                                       const double* stored = nullptr) const;
+    // The Green kernels, one point (fixed values, no allocation) or a block
+    // of P points: -Gamma0 tau = G(N D(tau)) at every point, through the
+    // closed-form N of the discretisation (the assembled one for Basic);
+    // the strain G(N f) of a complex body force f; C times that strain; and
+    // C Gamma0 (C e) - C e of a strain-type e (engineering shears), -Delta0 e
+    // for C = C0, formed as -C (greenOperator of C e) - C e. Kinds 6 to 9 end
+    // the run with "Operator not specialized. ": Q1FE runs through the
+    // fields' general application, the hourglass kind's points are not one
+    // rule, and 8 and 9 have no kernels.
+    void greenOperator(const GreenConstants& reference, const frequency::Vector3& k, int discretisation,
+                       const frequency::Voigt& tau, frequency::Voigt& eps) const;
+    void greenOperatorBlock(const GreenConstants& reference, const frequency::Vector3* k, const double* weights,
+                            std::size_t points, int discretisation, const frequency::Voigt* tau,
+                            frequency::Voigt* eps) const;
+    void greenStrainFromForce(const GreenConstants& reference, const frequency::Vector3& k, int discretisation,
+                              const frequency::Vector3& force, frequency::Voigt& eps) const;
+    void greenStrainFromForceBlock(const GreenConstants& reference, const frequency::Vector3* k,
+                                   const double* weights, std::size_t points, int discretisation,
+                                   const frequency::Vector3& force, frequency::Voigt* eps) const;
+    void greenStressFromForce(const GreenConstants& reference, const frequency::Vector3& k, int discretisation,
+                              const VoigtMatrix& C, const frequency::Vector3& force, frequency::Voigt& sigma) const;
+    void greenStressFromForceBlock(const GreenConstants& reference, const frequency::Vector3* k,
+                                   const double* weights, std::size_t points, int discretisation,
+                                   const VoigtMatrix& C, const frequency::Vector3& force,
+                                   frequency::Voigt* sigma) const;
+    void greenOperatorStress(const GreenConstants& reference, const frequency::Vector3& k, int discretisation,
+                             const VoigtMatrix& C, const frequency::Voigt& e, frequency::Voigt& out) const;
+    void greenOperatorStressBlock(const GreenConstants& reference, const frequency::Vector3* k,
+                                  const double* weights, std::size_t points, int discretisation,
+                                  const VoigtMatrix& C, const frequency::Voigt* e, frequency::Voigt* out) const;
     // Final: the general Green operator forms this Delta0 inline.
     void delta0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
                            std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
