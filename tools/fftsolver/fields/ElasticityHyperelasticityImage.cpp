@@ -441,6 +441,9 @@ std::array<std::array<double, 3>, 6> ElasticityImage::computeAverageSurfaceForce
     return forces;
 }
 
+// The shears are integrated as engineering values (du_x/dy = gamma_xy):
+// tensor shears would give half a shear's displacement and a deformed box
+// sheared by half.
 std::array<double, 6> ElasticityImage::strainToDisplacement(const kernels::VoxelLengths& h,
                                                             std::vector<std::array<double, 6>>* meanPerPoint)
 {
