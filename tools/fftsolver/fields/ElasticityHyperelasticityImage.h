@@ -494,6 +494,15 @@ public:
                     std::shared_ptr<const QuadratureRule> b, double value, const std::string& name)
         : ElasticityHyperelasticityImage(6, nx, ny, nz, std::move(a), std::move(b), value, name)
     {}
+    // A field of the other's extents, rules and name holding its values (the
+    // assignment's part of it); without transform plans of its own yet.
+    ElasticityImage(const ElasticityImage& other)
+        : ElasticityHyperelasticityImage(6, other.getSize1(), other.getSize2(), other.getSize3(), other.primaryRule(),
+                                         other.secondaryRule(), other.name())
+    {
+        ElasticityHyperelasticityImage::operator=(other);
+    }
+    ElasticityImage& operator=(const ElasticityImage& other) = default;
     // The quantity getFieldName names and the one getDualFieldName names
     // of one point value (six doubles each) at point q of voxel (x, y, z),
     // from the voxel's law (zeros without one).

@@ -469,6 +469,25 @@ TEST(FieldBaseTest, SmallStrainFieldsConstructEmptySizedOrFilled)
         ASSERT_EQ(filled.data()[i], 0.25) << i;
 }
 
+// A copy of a small-strain field has its extents, rules, name and values.
+TEST(FieldBaseTest, SmallStrainFieldsCopyTheirLayoutAndValues)
+{
+    StressImage field(2, 3, 5, twoPoints(), nullptr, "S");
+    fillDistinct(field);
+    const StressImage copy(field);
+    EXPECT_EQ(copy.name(), "S");
+    EXPECT_EQ(copy.getFieldName(), "Stress");
+    EXPECT_EQ(copy.pointCount(), 2u);
+    EXPECT_EQ(copy.primaryRule(), field.primaryRule());
+    ASSERT_EQ(copy.size(), field.size());
+    for (std::uint64_t x = 0; x < 2; ++x)
+        for (std::uint64_t y = 0; y < 3; ++y)
+            for (std::uint64_t z = 0; z < 5; ++z)
+                for (std::uint64_t q = 0; q < 2; ++q)
+                    for (std::uint64_t c = 0; c < 6; ++c)
+                        ASSERT_EQ(copy.valueAt(q, c, x, y, z), field.valueAt(q, c, x, y, z));
+}
+
 // A stress unknown of 4 x 3 x 2 voxels of lengths (1, 2, 0.5): the face
 // forces are the first rule point's stress rows summed over the face times
 // the voxel face area, with the outward normal's sign. With one point the
