@@ -48,8 +48,8 @@ void writeDeformedGeometryOf(ElasticityHyperelasticityImage& field, const Result
                                        computational.getOriginZ()};
     // The deformed voxels keep the solver's voxel lengths.
     writeDeformedGeometryOf(field, context, keywords, computational, structureGrid, buffers, fileName, geometry,
-                            deformedGridSize(*source.displacementMean, n, h, h),
-                            deformedGridOrigin(*source.displacementMean, n, h, origin));
+                            ElasticityImage::deformedGridSize(*source.displacementMean, n, h, h),
+                            ElasticityImage::deformedGridOrigin(*source.displacementMean, n, h, origin));
 }
 
 void writeDeformedGeometryOf(ElasticityHyperelasticityImage& field, const SchemeContext& context,

@@ -2,7 +2,6 @@
 
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
-#include "tools/fftsolver/kernels/ElasticityImageKernels.h"
 
 #include <Eigen/LU>
 
@@ -41,39 +40,6 @@ void writeVoigtReussBounds(std::ostream& out, const MaterialVector& table, const
             voigtOf(compliance.inverse()).writeMatrixRows(out, "Matrix:Stiffness:Reuss");
         }
     }
-}
-
-std::array<std::array<double, 3>, 6> surfaceForcesOf(ElasticityHyperelasticityImage& field,
-                                                     const SchemeContext& context)
-{
-    if (field.loadCaseMode())
-        field.ensureSolutionInBuffer();
-    else
-        field.applyPendingUpdate();
-    if (field.isStrainBased())
-        field.applyMaterialLaw(context);
-    // The small-strain forces take the traction of each voxel's first rule
-    // point, unweighted (the finite-strain field weights all its points).
-    FieldView view = field.pointView();
-    static constexpr double unitWeight = 1.0;
-    view.pointCount = 1;
-    view.weights = &unitWeight;
-    using Kernels = kernels::ElasticityImage;
-    std::array<std::array<double, 3>, 6> forces{Kernels::surfaceForceLowerXKernel(view),
-                                                Kernels::surfaceForceUpperXKernel(view),
-                                                Kernels::surfaceForceLowerYKernel(view),
-                                                Kernels::surfaceForceUpperYKernel(view),
-                                                Kernels::surfaceForceLowerZKernel(view),
-                                                Kernels::surfaceForceUpperZKernel(view)};
-    const double* h = context.lengths.h;
-    const double areas[3] = {h[1] * h[2], h[0] * h[2], h[0] * h[1]};
-    for (int face = 0; face < 6; ++face)
-        for (double& f : forces[std::size_t(face)])
-            f *= areas[face / 2];
-    // A stress unknown's buffer still holds the solution.
-    if (field.isStrainBased())
-        field.setBufferState(SolutionBufferState::Derived);
-    return forces;
 }
 
 void writeStrainStressAverages(std::ostream& out, const std::string& formulation, const StrainStressAverages& averages,

@@ -24,16 +24,4 @@ void writeVoigtReussBounds(std::ostream& out, const MaterialVector& table, const
 void writeStrainStressAverages(std::ostream& out, const std::string& formulation, const StrainStressAverages& averages,
                                const std::vector<unsigned char>& colours, const std::vector<double>& volumeFractions);
 
-class ElasticityHyperelasticityImage;
-struct SchemeContext;
-
-// The resultant forces on the six faces of the cell, lower x, upper x, lower
-// y, upper y, lower z, upper z: the stress of the solution (the field itself
-// for a stress unknown) at each voxel's first rule point, summed over the
-// face's voxels times the voxel face area, with the sign of the outward
-// normal. The buffer holds the stress afterwards; the solution comes back
-// from its file when next used.
-std::array<std::array<double, 3>, 6> surfaceForcesOf(ElasticityHyperelasticityImage& field,
-                                                     const SchemeContext& context);
-
 }  // namespace tessaro::fft

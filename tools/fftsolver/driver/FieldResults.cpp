@@ -119,7 +119,7 @@ ResultSource smallStrainResultSource(ElasticityHyperelasticityImage& field, cons
     // the laws turn a stress into its strain, a polarization or an
     // eigenstrain into the strain it stands for.
     std::shared_ptr<std::array<double, 6>> mean = s.displacementMean;
-    s.prepareDisplacement = [f, c, strain, family, calibration, referenceVoxel, mean] {
+    s.prepareDisplacement = [f, small, c, strain, family, calibration, referenceVoxel, mean] {
         if (f->getStateCode() == SolutionBufferState::Displacement)
             return;
         if (!f->loadCaseMode())
@@ -129,7 +129,7 @@ ResultSource smallStrainResultSource(ElasticityHyperelasticityImage& field, cons
             f->convertToStrain(*c);
         else if (!strain)
             f->applyMaterialLaw(*c);
-        *mean = computeDisplacement(f->pointView(), c->lengths, calibration, referenceVoxel);
+        *mean = small->computeDisplacement(c->lengths, calibration, referenceVoxel);
         f->setBufferState(SolutionBufferState::Displacement);
     };
     s.buffer = field.pointView();

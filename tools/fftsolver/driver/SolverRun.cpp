@@ -22,7 +22,6 @@
 #include "tools/fftsolver/fields/FiniteStrainGreen.h"
 #include "tools/fftsolver/fields/FiniteStrainSteps.h"
 #include "tools/fftsolver/fields/FrequencyFilters.h"
-#include "tools/fftsolver/fields/LoadStepParameters.h"
 #include "tools/fftsolver/fields/NodalGreenOperator.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/geometry/DynamicGeometry.h"
@@ -840,7 +839,7 @@ int runDeck(const std::string& deckPath)
         if (finiteStrain) {
             // The reference medium is chosen at the start value F = I.
             solution->resetToZeroLoad();
-            setupFiniteStrainReferenceMaterial(*solution, context, *keywords, std::cout);
+            static_cast<DeformationGradientImage&>(*solution).setupReferenceMaterial(context, *keywords, std::cout);
         } else if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(solution.get())) {
             setupPolarizationReferenceMaterial(context, *keywords, std::cout);
             // The general scheme's auxiliary field is the run's "EHat" (its
@@ -927,7 +926,9 @@ int runDeck(const std::string& deckPath)
         materials.setTimeIncrement(keywords->getTimeStepWidth(step));
     };
     routines.beginStep = handStep;
-    const auto heading = [&](std::ostream& out, int step) { writeLoadStepParameters(out, *keywords, step); };
+    const auto heading = [&](std::ostream& out, int step) {
+        VoigtMatrix::writeLoadStepParameters(out, *keywords, step);
+    };
     StopEnvironment stopEnvironment;
     stopEnvironment.watch = &watches[RunPhase::Total];
     stopEnvironment.stopFile = stopFileName();
@@ -1204,7 +1205,7 @@ int runDeck(const std::string& deckPath)
         watches[RunPhase::ReferenceMaterial].start();
         const ReferenceMaterial before = context.reference;
         if (finiteStrain)
-            setupFiniteStrainReferenceMaterial(*solution, context, *keywords, std::cout);
+            static_cast<DeformationGradientImage&>(*solution).setupReferenceMaterial(context, *keywords, std::cout);
         else if (dynamic_cast<PolarizationEigenstrainImage*>(solution.get()))
             setupPolarizationReferenceMaterial(context, *keywords, std::cout);
         else
@@ -1410,7 +1411,8 @@ int runDeck(const std::string& deckPath)
             if (keywords->getAverageSurfaceForces()) {
                 watches[RunPhase::AveragingStrainStress].start();
                 openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
-                VoigtMatrix::writeSurfaceForces(matrixFile, surfaceForcesOf(*solution, context));
+                VoigtMatrix::writeSurfaceForces(
+                    matrixFile, static_cast<ElasticityImage&>(*solution).computeAverageSurfaceForces(context));
                 watches[RunPhase::AveragingStrainStress].stop();
             }
         };

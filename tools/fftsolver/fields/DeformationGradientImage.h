@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,13 @@ public:
     bool isStrainBased() const override { return true; }
     std::string getThermalFieldName() const override { return "ThermalStress"; }
     std::string getDualThermalFieldName() const override { return "ThermalExpansion"; }
+    // The reference medium from the spread of the eigenvalues of dP/dF over
+    // the field's points (laws neither rigid nor soft), the iterative method
+    // and the discretisation; checks first that every voxel outside a soft
+    // phase has a positive determinant of its weighted F. Writes the
+    // reference block with "Noisy" set and sets context.reference and the
+    // control's tensor form of C0.
+    void setupReferenceMaterial(SchemeContext& context, const KeyWordsTessaro& keywords, std::ostream& out);
     // F_new = Fbar - Gamma0 (P(F) - C0 : (F - I)), the load the nine values of F
     // and first Piola-Kirchhoff stresses its control prescribes.
     void linearSchemeStep(const SchemeContext& context, const double* load) override;
@@ -97,6 +105,8 @@ public:
     // identity with zeroOther; the linearisation of the laws not linear in
     // F, at (other, F) per point and started per present colour.
     Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context) override;
+    // No compliance mean (getCVoigtInverseAverage refuses): the 9 x 9 tangent of
+    // a law with minor symmetries is singular, its LU inverse all NaN.
     void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
                                  const SchemeContext& context) override;
     void initMaterialStates(const SchemeContext& context) override;

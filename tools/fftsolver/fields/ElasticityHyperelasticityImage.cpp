@@ -6,9 +6,11 @@
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/ElasticityImageKernels.h"
+#include "tools/fftsolver/kernels/FftPlans.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <vector>
 
@@ -20,6 +22,20 @@ ElasticityHyperelasticityImage::ElasticityHyperelasticityImage(std::uint64_t com
                                                                std::shared_ptr<const QuadratureRule> ruleB,
                                                                const std::string& name)
     : ElasticityLaplaceImage(components, nx, ny, nz, std::move(ruleA), std::move(ruleB), name)
+{
+}
+
+ElasticityHyperelasticityImage::ElasticityHyperelasticityImage(const std::string& name)
+    : ElasticityLaplaceImage(name)
+{
+}
+
+ElasticityHyperelasticityImage::ElasticityHyperelasticityImage(std::uint64_t components, std::uint64_t nx,
+                                                               std::uint64_t ny, std::uint64_t nz,
+                                                               std::shared_ptr<const QuadratureRule> ruleA,
+                                                               std::shared_ptr<const QuadratureRule> ruleB,
+                                                               double value, const std::string& name)
+    : ElasticityLaplaceImage(components, nx, ny, nz, std::move(ruleA), std::move(ruleB), value, name)
 {
 }
 
@@ -392,6 +408,141 @@ void ElasticityImage::resetForLoadCase(ElasticityHyperelasticityImage* companion
     if (companion != nullptr && (formulation == "Polarization" || formulation == "Eigenstrain") &&
         !keywords.hasDefaultAlphaBeta())
         companion->assignScalar(0.0);
+}
+
+std::array<std::array<double, 3>, 6> ElasticityImage::computeAverageSurfaceForces(const SchemeContext& context)
+{
+    if (loadCaseMode())
+        ensureSolutionInBuffer();
+    else
+        applyPendingUpdate();
+    // Not the unknown's values: the eigenstrain field's are no stress either.
+    convertToStress(context);
+    FieldView view = pointView();
+    static constexpr double unitWeight = 1.0;
+    view.pointCount = 1;
+    view.weights = &unitWeight;
+    using Kernels = kernels::ElasticityImage;
+    std::array<std::array<double, 3>, 6> forces{Kernels::surfaceForceLowerXKernel(view),
+                                                Kernels::surfaceForceUpperXKernel(view),
+                                                Kernels::surfaceForceLowerYKernel(view),
+                                                Kernels::surfaceForceUpperYKernel(view),
+                                                Kernels::surfaceForceLowerZKernel(view),
+                                                Kernels::surfaceForceUpperZKernel(view)};
+    const double* h = context.lengths.h;
+    const double areas[3] = {h[1] * h[2], h[0] * h[2], h[0] * h[1]};
+    for (int face = 0; face < 6; ++face)
+        for (double& f : forces[std::size_t(face)])
+            f *= areas[face / 2];
+    // The stress unknown's buffer still holds the solution; the eigenstrain
+    // field's conversion marked its own.
+    if (isStrainBased())
+        setBufferState(SolutionBufferState::Derived);
+    return forces;
+}
+
+// The shears are integrated as engineering values (du_x/dy = gamma_xy):
+// tensor shears would give half a shear's displacement and a deformed box
+// sheared by half.
+std::array<double, 6> ElasticityImage::strainToDisplacement(const kernels::VoxelLengths& h,
+                                                            std::vector<std::array<double, 6>>* meanPerPoint)
+{
+    const FieldView field = pointView();
+    FftPlanState plans;
+    fft::createPlans(field, plans, "Estimate");
+    fft::transformTimed(field, plans);
+    const double voxels = double(field.slices) * double(field.rows) * double(field.columns);
+    std::array<double, 6> weighted{};
+    if (meanPerPoint)
+        meanPerPoint->assign(field.pointCount, {});
+    for (std::uint64_t q = 0; q < field.pointCount; ++q) {
+        std::array<double, 6> mean{};
+        if (!field.emptySlab() && field.sliceBegin == 0) {
+            const double* zero = field.coefficient(0, 0, 0, q);
+            for (int c = 0; c < 6; ++c)
+                mean[c] = zero[2 * c] / voxels;
+        }
+        kernels::ElasticityImage::displacementFromStrainKernel(field, h, q);
+        if (!field.emptySlab() && field.sliceBegin == 0) {
+            double* zero = field.coefficient(0, 0, 0, q);
+            std::fill(zero, zero + 6, 0.0);
+        }
+        const double w = field.weights ? field.weights[q] : 1.0;
+        for (int c = 0; c < 6; ++c)
+            weighted[c] += w * mean[c];
+        if (meanPerPoint)
+            (*meanPerPoint)[q] = mean;
+    }
+    fft::inverseTransformTimed(field, plans);
+    fft::destroyPlans(plans);
+    return weighted;
+}
+
+void ElasticityImage::calibrateDisplacement(const std::string& calibration,
+                                            const std::vector<std::int64_t>& referenceVoxel,
+                                            const std::vector<std::array<double, 6>>& meanPerPoint,
+                                            const kernels::VoxelLengths& h)
+{
+    const FieldView field = pointView();
+    const double voxels = double(field.slices) * double(field.rows) * double(field.columns);
+    for (std::uint64_t q = 0; q < field.pointCount; ++q) {
+        if (calibration == "Average") {
+            kernels::Vector3 mean;
+            for (int c = 0; c < 3; ++c)
+                mean[c] = kernels::ElasticityImage::componentSumKernel(field, q, c) / voxels;
+            kernels::ElasticityImage::subtractPointVectorKernel(field, mean, q);
+            kernels::ElasticityImage::addMacroscopicDisplacementKernel(field, meanPerPoint.at(q), h, q);
+        } else if (calibration == "SingleVoxel") {
+            std::uint64_t r[3] = {0, 0, 0};
+            const std::uint64_t n[3] = {field.slices, field.rows, field.columns};
+            bool inside = referenceVoxel.size() >= 3;
+            for (int a = 0; inside && a < 3; ++a)
+                inside = referenceVoxel[a] >= 0 && std::uint64_t(referenceVoxel[a]) < n[a];
+            if (inside)
+                for (int a = 0; a < 3; ++a)
+                    r[a] = std::uint64_t(referenceVoxel[a]);
+            kernels::Vector3 at{0.0, 0.0, 0.0};
+            if (r[0] >= field.sliceBegin && r[0] < field.sliceEnd) {
+                const double* u = field.point(r[0], r[1], r[2], q);
+                at = {u[0], u[1], u[2]};
+            }
+            kernels::ElasticityImage::subtractPointVectorKernel(field, at, q);
+        }
+    }
+}
+
+std::array<double, 6> ElasticityImage::computeDisplacement(const kernels::VoxelLengths& h,
+                                                           const std::string& calibration,
+                                                           const std::vector<std::int64_t>& referenceVoxel)
+{
+    std::vector<std::array<double, 6>> perPoint;
+    const std::array<double, 6> mean = strainToDisplacement(h, &perPoint);
+    calibrateDisplacement(calibration, referenceVoxel, perPoint, h);
+    return mean;
+}
+
+std::array<std::uint64_t, 3> ElasticityImage::deformedGridSize(const std::array<double, 6>& H,
+                                                               const std::array<std::uint64_t, 3>& n,
+                                                               const std::array<double, 3>& h,
+                                                               const std::array<double, 3>& voxel)
+{
+    const double L[3] = {double(n[0]) * h[0], double(n[1]) * h[1], double(n[2]) * h[2]};
+    const double extent[3] = {L[0] * (1.0 + H[0]) + L[1] * H[5] + L[2] * H[4], L[1] * (1.0 + H[1]) + L[2] * H[3],
+                              L[2] * (1.0 + H[2])};
+    std::array<std::uint64_t, 3> out{};
+    for (int a = 0; a < 3; ++a)
+        out[a] = static_cast<std::uint64_t>(std::round(std::max(0.0, extent[a] / voxel[a])));
+    return out;
+}
+
+std::array<double, 3> ElasticityImage::deformedGridOrigin(const std::array<double, 6>& H,
+                                                          const std::array<std::uint64_t, 3>& n,
+                                                          const std::array<double, 3>& h,
+                                                          const std::array<double, 3>& origin)
+{
+    const double L[3] = {double(n[0]) * h[0], double(n[1]) * h[1], double(n[2]) * h[2]};
+    return {origin[0] - (L[0] * H[0] + L[1] * H[5] + L[2] * H[4]) / 2.0,
+            origin[1] - (L[1] * H[1] + L[2] * H[3]) / 2.0, origin[2] - L[2] * H[2] / 2.0};
 }
 
 bool ElasticityImage::softVoxel(const SchemeContext& context, std::uint64_t x, std::uint64_t y, std::uint64_t z)

@@ -4,12 +4,16 @@
 #include "tools/fftsolver/fields/EffectiveMatrix.h"
 #include "tools/fftsolver/fields/ElasticityLaplaceImage.h"
 #include "tools/fftsolver/fields/FiniteStrainStoredFields.h"
+#include "tools/fftsolver/fields/FrequencyOperators.h"
+#include "tools/fftsolver/kernels/GreenConstants.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
 #include "tools/fftsolver/output/ResultFields.h"
 #include "tools/fftsolver/output/ResultFiles.h"
+#include "tools/fftsolver/tensors/VoigtMatrix.h"
 
 #include <array>
 #include <complex>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -69,9 +73,15 @@ inline void resetOperatorApplicationCount() { runCounters().matrixVectorProductC
 class ElasticityHyperelasticityImage : public ElasticityLaplaceImage
 {
 public:
+    // An empty field of the default rules; the sized forms start at 0 or,
+    // with a value, at that value in every double, the padding included.
+    explicit ElasticityHyperelasticityImage(const std::string& name);
     ElasticityHyperelasticityImage(std::uint64_t components, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
                                    std::shared_ptr<const QuadratureRule> ruleA,
                                    std::shared_ptr<const QuadratureRule> ruleB, const std::string& name);
+    ElasticityHyperelasticityImage(std::uint64_t components, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
+                                   std::shared_ptr<const QuadratureRule> ruleA,
+                                   std::shared_ptr<const QuadratureRule> ruleB, double value, const std::string& name);
 
     const std::string& name() const { return label(); }
 
@@ -473,10 +483,26 @@ private:
 class ElasticityImage : public ElasticityHyperelasticityImage
 {
 public:
+    explicit ElasticityImage(const std::string& name)
+        : ElasticityHyperelasticityImage(name)
+    {}
     ElasticityImage(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, std::shared_ptr<const QuadratureRule> a,
                     std::shared_ptr<const QuadratureRule> b, const std::string& name)
         : ElasticityHyperelasticityImage(6, nx, ny, nz, std::move(a), std::move(b), name)
     {}
+    ElasticityImage(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, std::shared_ptr<const QuadratureRule> a,
+                    std::shared_ptr<const QuadratureRule> b, double value, const std::string& name)
+        : ElasticityHyperelasticityImage(6, nx, ny, nz, std::move(a), std::move(b), value, name)
+    {}
+    // A field of the other's extents, rules and name holding its values (the
+    // assignment's part of it); without transform plans of its own yet.
+    ElasticityImage(const ElasticityImage& other)
+        : ElasticityHyperelasticityImage(6, other.getSize1(), other.getSize2(), other.getSize3(), other.primaryRule(),
+                                         other.secondaryRule(), other.name())
+    {
+        ElasticityHyperelasticityImage::operator=(other);
+    }
+    ElasticityImage& operator=(const ElasticityImage& other) = default;
     // The quantity getFieldName names and the one getDualFieldName names
     // of one point value (six doubles each) at point q of voxel (x, y, z),
     // from the voxel's law (zeros without one).
@@ -502,6 +528,41 @@ public:
     void voxelDualTangent(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
                           std::uint64_t z, const double* previous, const double* base, const double* increment,
                           double* out);
+    // The resultant forces on the six faces of the cell, lower x, upper x,
+    // lower y, upper y, lower z, upper z: the stress of the solution at each
+    // voxel's first rule point (unweighted; the finite-strain field weights
+    // all its points), summed over the face's voxels times the voxel face
+    // area of context.lengths, with the sign of the outward normal. The
+    // buffer holds the stress afterwards (Derived unless the unknown is the
+    // stress itself); the solution comes back from its file when next used.
+    std::array<std::array<double, 3>, 6> computeAverageSurfaceForces(const SchemeContext& context);
+    // The displacement of a strain buffer (engineering shears), in place, in
+    // real space. strainToDisplacement turns components 0 to 2 of every
+    // point into the periodic displacement fluctuation (zero mean; the other
+    // components are left spoilt) and returns the quadrature-weighted mean
+    // strain, each point's mean in `meanPerPoint` when given.
+    // calibrateDisplacement fixes the rigid translation: "Average" (zero
+    // mean, then the displacement of the point's mean strain added at
+    // positions i - n/2), "SingleVoxel" (zero at the reference voxel; outside
+    // the grid (0, 0, 0)), anything else leaves it. computeDisplacement runs
+    // the two and returns the weighted mean strain.
+    std::array<double, 6> strainToDisplacement(const kernels::VoxelLengths& h,
+                                               std::vector<std::array<double, 6>>* meanPerPoint = nullptr);
+    void calibrateDisplacement(const std::string& calibration, const std::vector<std::int64_t>& referenceVoxel,
+                               const std::vector<std::array<double, 6>>& meanPerPoint, const kernels::VoxelLengths& h);
+    std::array<double, 6> computeDisplacement(const kernels::VoxelLengths& h, const std::string& calibration,
+                                              const std::vector<std::int64_t>& referenceVoxel);
+    // The extents of the deformed box in voxels of the given lengths and its
+    // origin, from the mean displacement gradient H over n voxels of lengths
+    // h (Voigt order, the upper triangle: xy and xz feed x, yz feeds y).
+    static std::array<std::uint64_t, 3> deformedGridSize(const std::array<double, 6>& H,
+                                                         const std::array<std::uint64_t, 3>& n,
+                                                         const std::array<double, 3>& h,
+                                                         const std::array<double, 3>& voxel);
+    static std::array<double, 3> deformedGridOrigin(const std::array<double, 6>& H,
+                                                    const std::array<std::uint64_t, 3>& n,
+                                                    const std::array<double, 3>& h,
+                                                    const std::array<double, 3>& origin);
     // A load case's start: every value 0, and under the general scheme of
     // the polarization and eigenstrain formulations the companion (the
     // auxiliary field) too; any other formulation leaves the companion.
@@ -573,6 +634,73 @@ public:
                                            std::uint64_t y, std::uint64_t z, double* out) override;
     // The sum of squares of the six components (shears counted once).
     double squaredNormOfValue(const double* value) const override;
+    // The building blocks of the Green operators at one non-zero frequency:
+    // the discrete symmetric gradient and divergence of a discretisation's
+    // wave vectors k_p (one per quadrature point, weights w_p) and the
+    // inverse N = K^-1 of the reference acoustic tensor; -Gamma0 tau is then
+    // G(N D(tau)). Discretisations: 0 Basic, 1 ForwardDifference,
+    // 2 CentralDifference, 3 BackwardDifference, 4 StaggeredGrid,
+    // 5 TrilinearFE, 6 Q1FE, 7 Hex8RHourGlassControl, 8 Helmholtz,
+    // 9 Bilaplacian. Gradients give engineering shears, the divergence takes
+    // tensor shears.
+    //
+    // eps_p = sym grad of u at each point: k_i u_i on the normal entries
+    // (StaggeredGrid: -conj(k_i) u_i), k_j u_i + k_i u_j on the shears.
+    virtual void symmetricGradientAtFrequency(const frequency::Vector3* k, std::size_t points, int discretisation,
+                                              const frequency::Vector3& u, frequency::Voigt* eps) const;
+    // f = sum_p w_p D_p(tau_p), the negative adjoint of the gradient:
+    // -sum_j conj(k_j) tau_ij (StaggeredGrid: k_i tau_ii on the diagonal).
+    virtual frequency::Vector3 divergenceAtFrequency(const frequency::Vector3* k, const double* weights,
+                                                     std::size_t points, int discretisation,
+                                                     const frequency::Voigt* tau) const;
+    // N = K^-1 as real and imaginary parts (symmetric, antisymmetric), K the
+    // acoustic tensor u -> -D(C0 G(u)) of the gradient and divergence above,
+    // so that G N D is a projection. Closed forms for StaggeredGrid (K =
+    // mu0|k|^2 I + (lambda0 + mu0) k (x) conj(k)) and for the difference and
+    // trilinear kinds (K = mu0|k|^2 I + lambda0 conj(k) (x) k + mu0 k (x)
+    // conj(k), first point); Basic, Q1FE, Helmholtz and Bilaplacian sum K over
+    // the points with their weights and invert it. With stored values (nine:
+    // the real part in Voigt order, then s6, s7, s8 of Im N = [[0, -s8, -s7],
+    // [s8, 0, -s6], [s7, s6, 0]]) those are returned. Hex8RHourGlassControl
+    // (7): the products and weights hold the element's point first and the
+    // points of the hourglass rule after it (points counts both); K is the
+    // single-point K of the difference kinds at the first, with lambda0 -
+    // lambda_hg and mu0 - mu_hg, plus the assembled K of the hourglass points
+    // with lambda_hg and mu_hg. Kinds above 9 are refused.
+    virtual void inverseAcousticTensor(const GreenConstants& reference, const frequency::WaveProducts* products,
+                                       const double* weights, std::size_t points, int discretisation,
+                                       frequency::Real3x3& nRe, frequency::Real3x3& nIm,
+                                       const double* stored = nullptr) const;
+    // The Green kernels, one point (fixed values, no allocation) or a block
+    // of P points: -Gamma0 tau = G(N D(tau)) at every point, through the
+    // closed-form N of the discretisation (the assembled one for Basic);
+    // the strain G(N f) of a complex body force f; C times that strain; and
+    // C Gamma0 (C e) - C e of a strain-type e (engineering shears), -Delta0 e
+    // for C = C0, formed as -C (greenOperator of C e) - C e. Kinds 6 to 9 end
+    // the run with "Operator not specialized. ": Q1FE runs through the
+    // fields' general application, the hourglass kind's points are not one
+    // rule, and 8 and 9 have no kernels.
+    void greenOperator(const GreenConstants& reference, const frequency::Vector3& k, int discretisation,
+                       const frequency::Voigt& tau, frequency::Voigt& eps) const;
+    void greenOperatorBlock(const GreenConstants& reference, const frequency::Vector3* k, const double* weights,
+                            std::size_t points, int discretisation, const frequency::Voigt* tau,
+                            frequency::Voigt* eps) const;
+    void greenStrainFromForce(const GreenConstants& reference, const frequency::Vector3& k, int discretisation,
+                              const frequency::Vector3& force, frequency::Voigt& eps) const;
+    void greenStrainFromForceBlock(const GreenConstants& reference, const frequency::Vector3* k,
+                                   const double* weights, std::size_t points, int discretisation,
+                                   const frequency::Vector3& force, frequency::Voigt* eps) const;
+    void greenStressFromForce(const GreenConstants& reference, const frequency::Vector3& k, int discretisation,
+                              const VoigtMatrix& C, const frequency::Vector3& force, frequency::Voigt& sigma) const;
+    void greenStressFromForceBlock(const GreenConstants& reference, const frequency::Vector3* k,
+                                   const double* weights, std::size_t points, int discretisation,
+                                   const VoigtMatrix& C, const frequency::Vector3& force,
+                                   frequency::Voigt* sigma) const;
+    void greenOperatorStress(const GreenConstants& reference, const frequency::Vector3& k, int discretisation,
+                             const VoigtMatrix& C, const frequency::Voigt& e, frequency::Voigt& out) const;
+    void greenOperatorStressBlock(const GreenConstants& reference, const frequency::Vector3* k,
+                                  const double* weights, std::size_t points, int discretisation,
+                                  const VoigtMatrix& C, const frequency::Voigt* e, frequency::Voigt* out) const;
     // Final: the general Green operator forms this Delta0 inline.
     void delta0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
                            std::uint64_t points, const double* xi, const HourglassPoints& hourglass,

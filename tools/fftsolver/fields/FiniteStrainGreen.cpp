@@ -340,9 +340,10 @@ Extremes tangentExtremes(ElasticityHyperelasticityImage& field, const SchemeCont
 
 }  // namespace
 
-void setupFiniteStrainReferenceMaterial(ElasticityHyperelasticityImage& field, SchemeContext& context,
-                                        const KeyWordsTessaro& keywords, std::ostream& out)
+void DeformationGradientImage::setupReferenceMaterial(SchemeContext& context, const KeyWordsTessaro& keywords,
+                                                      std::ostream& out)
 {
+    ElasticityHyperelasticityImage& field = *this;
     kernels::DeformationGradientImage::determinantCheckKernel(
         field.pointView(), kernels::MaterialDispatch<SmallStrainLaw>{context.colours, context.laws.data()},
         DeterminantOps{});

@@ -65,13 +65,4 @@ void greenOperatorSpecializedBlock(int kind, const double* xi, const AxisFactors
 // "... is not available yet").
 void fillFiniteStrainLaws(SchemeContext& context, const MaterialVector& materials, const MaterialColours& colours);
 
-// The reference medium of the deformation-gradient field from the spread
-// of the eigenvalues of dP/dF over the field's points (laws neither rigid
-// nor soft), the iterative method and the discretisation; checks first
-// that every voxel outside a soft phase has a positive determinant of its
-// weighted F. Writes the reference block with "Noisy" set and sets
-// context.reference and the control's tensor form of C0.
-void setupFiniteStrainReferenceMaterial(ElasticityHyperelasticityImage& field, SchemeContext& context,
-                                        const KeyWordsTessaro& keywords, std::ostream& out);
-
 }  // namespace tessaro::fft

@@ -1,5 +1,6 @@
 #include "tools/fftsolver/fields/FrequencyOperators.h"
 
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 
 #include <Eigen/Dense>
@@ -7,7 +8,13 @@
 #include <string>
 #include <vector>
 
-namespace tessaro::fft::frequency {
+namespace tessaro::fft {
+
+using frequency::Real3x3;
+using frequency::Vector3;
+using frequency::Voigt;
+using frequency::WaveProducts;
+using frequency::productsOf;
 
 namespace {
 
@@ -35,7 +42,7 @@ double trace(const Real3x3& m)
     return m[0] + m[4] + m[8];
 }
 
-using Matrix3c = Eigen::Matrix<Complex, 3, 3>;
+using Matrix3c = Eigen::Matrix<std::complex<double>, 3, 3>;
 
 // K = sum_p w_p (mu0|k_p|^2 I + lambda0 conj(k) (x) k + mu0 k (x) conj(k)),
 // the operator u -> -D(C0 G(u)) of this gradient and divergence; with the
@@ -52,7 +59,7 @@ Matrix3c assembledAcousticTensor(double lambda0, double mu0, const WaveProducts*
             for (int j = 0; j < 3; ++j) {
                 const double re = (lambda0 + mu0) * (q.A[3 * i + j] + q.C[3 * i + j]) + (i == j ? mu0 * s : 0.0);
                 const double im = (lambda0 - mu0) * (q.B[3 * i + j] - q.B[3 * j + i]);
-                K(i, j) += weights[p] * Complex(re, im);
+                K(i, j) += weights[p] * std::complex<double>(re, im);
             }
     }
     return K;
@@ -68,9 +75,20 @@ Voigt times(const VoigtMatrix& C, const Voigt& v)
     return out;
 }
 
+// v replaced by N v, N = nRe + i nIm.
+void applyInverse(const Real3x3& nRe, const Real3x3& nIm, Vector3& v)
+{
+    Vector3 out{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            out[std::size_t(i)] +=
+                std::complex<double>(nRe[std::size_t(3 * i + j)], nIm[std::size_t(3 * i + j)]) * v[std::size_t(j)];
+    v = out;
+}
+
 }  // namespace
 
-WaveProducts productsOf(const Vector3& k)
+WaveProducts frequency::productsOf(const Vector3& k)
 {
     WaveProducts out;
     for (int i = 0; i < 3; ++i)
@@ -82,13 +100,8 @@ WaveProducts productsOf(const Vector3& k)
     return out;
 }
 
-bool hasSpecializedOperator(int discretisation)
-{
-    return discretisation >= 0 && discretisation <= 5;
-}
-
-void symmetricGradientAtFrequency(const Vector3* k, std::size_t points, int discretisation, const Vector3& u,
-                                  Voigt* eps)
+void ElasticityImage::symmetricGradientAtFrequency(const Vector3* k, std::size_t points, int discretisation,
+                                                   const Vector3& u, Voigt* eps) const
 {
     const bool staggered = discretisation == kStaggeredGrid;
     for (std::size_t p = 0; p < points; ++p) {
@@ -103,17 +116,17 @@ void symmetricGradientAtFrequency(const Vector3* k, std::size_t points, int disc
     }
 }
 
-Vector3 divergenceAtFrequency(const Vector3* k, const double* weights, std::size_t points, int discretisation,
-                              const Voigt* tau)
+Vector3 ElasticityImage::divergenceAtFrequency(const Vector3* k, const double* weights, std::size_t points,
+                                               int discretisation, const Voigt* tau) const
 {
     const bool staggered = discretisation == kStaggeredGrid;
     Vector3 f{};
     for (std::size_t p = 0; p < points; ++p) {
         const Vector3& kp = k[p];
         for (int i = 0; i < 3; ++i) {
-            Complex sum = 0.0;
+            std::complex<double> sum = 0.0;
             for (int j = 0; j < 3; ++j) {
-                const Complex t = tau[p][std::size_t(kVoigt[i][j])];
+                const std::complex<double> t = tau[p][std::size_t(kVoigt[i][j])];
                 if (staggered && i == j)
                     sum += kp[i] * t;
                 else
@@ -125,8 +138,9 @@ Vector3 divergenceAtFrequency(const Vector3* k, const double* weights, std::size
     return f;
 }
 
-void inverseAcousticTensor(const GreenConstants& r, const WaveProducts* products, const double* weights,
-                           std::size_t points, int discretisation, Real3x3& nRe, Real3x3& nIm, const double* stored)
+void ElasticityImage::inverseAcousticTensor(const GreenConstants& r, const WaveProducts* products,
+                                            const double* weights, std::size_t points, int discretisation,
+                                            Real3x3& nRe, Real3x3& nIm, const double* stored) const
 {
     if (stored) {
         for (int m = 0; m < 6; ++m) {
@@ -201,52 +215,89 @@ void inverseAcousticTensor(const GreenConstants& r, const WaveProducts* products
     }
 }
 
-void solveDisplacementAtFrequency(const GreenConstants& r, const WaveProducts* products, const double* weights,
-                                  std::size_t points, int discretisation, Vector3& v)
+void ElasticityImage::greenOperator(const GreenConstants& r, const Vector3& k, int discretisation, const Voigt& tau,
+                                    Voigt& eps) const
 {
+    requireKernel(discretisation);
+    const WaveProducts products = productsOf(k);
+    Vector3 u = divergenceAtFrequency(&k, &kUnitWeight, 1, discretisation, &tau);
     Real3x3 nRe{}, nIm{};
-    inverseAcousticTensor(r, products, weights, points, discretisation, nRe, nIm);
-    Vector3 out{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            out[std::size_t(i)] += Complex(nRe[std::size_t(3 * i + j)], nIm[std::size_t(3 * i + j)]) * v[std::size_t(j)];
-    v = out;
+    inverseAcousticTensor(r, &products, &kUnitWeight, 1, discretisation, nRe, nIm);
+    applyInverse(nRe, nIm, u);
+    symmetricGradientAtFrequency(&k, 1, discretisation, u, &eps);
 }
 
-void greenOperatorBlock(const GreenConstants& r, const Vector3* k, const double* weights, std::size_t points,
-                        int discretisation, const Voigt* tau, Voigt* eps)
+void ElasticityImage::greenOperatorBlock(const GreenConstants& r, const Vector3* k, const double* weights,
+                                         std::size_t points, int discretisation, const Voigt* tau, Voigt* eps) const
 {
     requireKernel(discretisation);
     std::vector<WaveProducts> products(points);
     for (std::size_t p = 0; p < points; ++p)
         products[p] = productsOf(k[p]);
     Vector3 u = divergenceAtFrequency(k, weights, points, discretisation, tau);
-    solveDisplacementAtFrequency(r, products.data(), weights, points, discretisation, u);
+    Real3x3 nRe{}, nIm{};
+    inverseAcousticTensor(r, products.data(), weights, points, discretisation, nRe, nIm);
+    applyInverse(nRe, nIm, u);
     symmetricGradientAtFrequency(k, points, discretisation, u, eps);
 }
 
-void greenStrainFromForceBlock(const GreenConstants& r, const Vector3* k, const double* weights, std::size_t points,
-                               int discretisation, const Vector3& force, Voigt* eps)
+void ElasticityImage::greenStrainFromForce(const GreenConstants& r, const Vector3& k, int discretisation,
+                                           const Vector3& force, Voigt& eps) const
+{
+    requireKernel(discretisation);
+    const WaveProducts products = productsOf(k);
+    Real3x3 nRe{}, nIm{};
+    inverseAcousticTensor(r, &products, &kUnitWeight, 1, discretisation, nRe, nIm);
+    Vector3 u = force;
+    applyInverse(nRe, nIm, u);
+    symmetricGradientAtFrequency(&k, 1, discretisation, u, &eps);
+}
+
+void ElasticityImage::greenStrainFromForceBlock(const GreenConstants& r, const Vector3* k, const double* weights,
+                                                std::size_t points, int discretisation, const Vector3& force,
+                                                Voigt* eps) const
 {
     requireKernel(discretisation);
     std::vector<WaveProducts> products(points);
     for (std::size_t p = 0; p < points; ++p)
         products[p] = productsOf(k[p]);
+    Real3x3 nRe{}, nIm{};
+    inverseAcousticTensor(r, products.data(), weights, points, discretisation, nRe, nIm);
     Vector3 u = force;
-    solveDisplacementAtFrequency(r, products.data(), weights, points, discretisation, u);
+    applyInverse(nRe, nIm, u);
     symmetricGradientAtFrequency(k, points, discretisation, u, eps);
 }
 
-void greenStressFromForceBlock(const GreenConstants& r, const Vector3* k, const double* weights, std::size_t points,
-                               int discretisation, const VoigtMatrix& C, const Vector3& force, Voigt* sigma)
+void ElasticityImage::greenStressFromForce(const GreenConstants& r, const Vector3& k, int discretisation,
+                                           const VoigtMatrix& C, const Vector3& force, Voigt& sigma) const
+{
+    greenStrainFromForce(r, k, discretisation, force, sigma);
+    sigma = times(C, sigma);
+}
+
+void ElasticityImage::greenStressFromForceBlock(const GreenConstants& r, const Vector3* k, const double* weights,
+                                                std::size_t points, int discretisation, const VoigtMatrix& C,
+                                                const Vector3& force, Voigt* sigma) const
 {
     greenStrainFromForceBlock(r, k, weights, points, discretisation, force, sigma);
     for (std::size_t p = 0; p < points; ++p)
         sigma[p] = times(C, sigma[p]);
 }
 
-void greenOperatorStressBlock(const GreenConstants& r, const Vector3* k, const double* weights, std::size_t points,
-                              int discretisation, const VoigtMatrix& C, const Voigt* e, Voigt* out)
+void ElasticityImage::greenOperatorStress(const GreenConstants& r, const Vector3& k, int discretisation,
+                                          const VoigtMatrix& C, const Voigt& e, Voigt& out) const
+{
+    const Voigt ce = times(C, e);
+    Voigt g{};
+    greenOperator(r, k, discretisation, ce, g);
+    const Voigt cg = times(C, g);
+    for (std::size_t m = 0; m < 6; ++m)
+        out[m] = -cg[m] - ce[m];
+}
+
+void ElasticityImage::greenOperatorStressBlock(const GreenConstants& r, const Vector3* k, const double* weights,
+                                               std::size_t points, int discretisation, const VoigtMatrix& C,
+                                               const Voigt* e, Voigt* out) const
 {
     std::vector<Voigt> ce(points), g(points);
     for (std::size_t p = 0; p < points; ++p)
@@ -259,4 +310,4 @@ void greenOperatorStressBlock(const GreenConstants& r, const Vector3* k, const d
     }
 }
 
-}  // namespace tessaro::fft::frequency
+}  // namespace tessaro::fft

@@ -100,35 +100,4 @@ void addDisplacementFields(DataWriter& writer, const ResultFieldSelection& selec
 std::array<double, 3> temperatureScale(const KeywordsElasticity& keywords, const std::array<double, 3>& h,
                                        const std::array<std::uint64_t, 3>& n);
 
-// In place on a padded field in real space whose points hold strains with
-// engineering shears: components 0 to 2 of every point become the periodic
-// displacement fluctuation (zero mean), the other components are left
-// spoilt. Returns the quadrature-weighted mean strain; `meanPerPoint` (when
-// given) receives each point's mean.
-std::array<double, 6> strainToDisplacement(const FieldView& field, const kernels::VoxelLengths& h, FftPlanState& plans,
-                                           std::vector<std::array<double, 6>>* meanPerPoint = nullptr);
-
-// Fixes the rigid translation of the displacement: "Average" (zero mean,
-// then the displacement of the mean strain added at positions i − n/2),
-// "SingleVoxel" (zero at the reference voxel; outside the grid (0, 0, 0)),
-// anything else leaves it.
-void calibrateDisplacement(const FieldView& field, const std::string& calibration,
-                           const std::vector<std::int64_t>& referenceVoxel,
-                           const std::vector<std::array<double, 6>>& meanPerPoint, const kernels::VoxelLengths& h);
-
-// The displacement of a strain field, as the result files need it: the
-// field's plans (made on first use) transform it, strainToDisplacement
-// and calibrateDisplacement run, the weighted mean strain comes back.
-std::array<double, 6> computeDisplacement(const FieldView& field, const kernels::VoxelLengths& h,
-                                          const std::string& calibration,
-                                          const std::vector<std::int64_t>& referenceVoxel);
-
-// The extents of the deformed box in voxels of the given lengths and its
-// origin, from the mean displacement gradient H (Voigt order, engineering
-// shears' upper triangle: xy and xz feed x, yz feeds y).
-std::array<std::uint64_t, 3> deformedGridSize(const std::array<double, 6>& H, const std::array<std::uint64_t, 3>& n,
-                                              const std::array<double, 3>& h, const std::array<double, 3>& voxel);
-std::array<double, 3> deformedGridOrigin(const std::array<double, 6>& H, const std::array<std::uint64_t, 3>& n,
-                                         const std::array<double, 3>& h, const std::array<double, 3>& origin);
-
 }  // namespace tessaro::fft

@@ -12,6 +12,8 @@
 
 namespace tessaro::fft {
 
+class KeywordsElasticity;
+
 // A 6 x 6 stiffness or compliance in Voigt order XX, YY, ZZ, YZ, XZ, XY;
 // entry (k, l) is row k, column l (0-based). Stiffnesses map engineering
 // strain to stress, compliances stress to engineering strain.
@@ -105,6 +107,14 @@ public:
     static void writeComputationalCosts(std::ostream& out, std::uint64_t matrixVectorProducts,
                                         std::uint64_t newtonRaphsonSteps);
 
+    // The parameter block at the head of a step's effective-matrix file: the
+    // load system's axes (when not the identity), the step's time and
+    // temperature change, the prescribed load component by component with
+    // its kind, and for homogenisation runs the load increment and the
+    // computed load cases. step is 1-based. Reals use the stream's notation
+    // and precision.
+    static void writeLoadStepParameters(std::ostream& out, const KeywordsElasticity& keywords, int step);
+
     // One LaTeX row "name & E1 & E2 & E3 & G12 & G13 & G23 & nu12 & nu13 &
     // nu23\\" of this compliance on standard output, fixed with 2 decimals;
     // standard output keeps that format afterwards.
@@ -113,5 +123,12 @@ public:
 private:
     Entries m_entries;
 };
+
+// The kind word of one small-deformation load component of the parameter
+// block ("Strain", "Stress", "Polarization", "Eigenstrain" or empty), from
+// the primary unknown, the two load types and whether the component is
+// strain controlled under a mixed load.
+std::string loadComponentKind(const std::string& primaryUnknown, const std::string& strainStressType,
+                              const std::string& polarizationEigenstrainType, bool strainControlled);
 
 }  // namespace tessaro::fft

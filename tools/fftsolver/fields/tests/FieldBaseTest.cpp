@@ -5,11 +5,15 @@
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 
+#include "tools/fftsolver/kernels/FftPlans.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 #include <filesystem>
+#include <memory>
+#include <numbers>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -443,6 +447,160 @@ TEST(FieldBaseTest, FormulationsAnswerTheirNamesAndRefuseTheAcceleratedStep)
         }
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "Eyre-Milton scheme not implemented.\n");
     }
+}
+
+// The three forms of the small-strain fields: a named empty field, a sized
+// one at zero and a sized one whose every double (the transform's padding
+// too) starts at the value; six components per rule point.
+TEST(FieldBaseTest, SmallStrainFieldsConstructEmptySizedOrFilled)
+{
+    const StrainImage empty("E");
+    EXPECT_EQ(empty.name(), "E");
+    EXPECT_EQ(empty.size(), 0u);
+
+    const StressImage zero(2, 3, 5, twoPoints(), nullptr, "S");
+    EXPECT_EQ(zero.getComponents(), 6u);
+    EXPECT_EQ(zero.pointCount(), 2u);
+    ASSERT_GT(zero.size(), 2u * 3u * 5u * 12u);
+    for (std::uint64_t i = 0; i < zero.size(); ++i)
+        ASSERT_EQ(zero.data()[i], 0.0) << i;
+
+    const StrainImage filled(2, 3, 5, twoPoints(), nullptr, 0.25, "F");
+    EXPECT_EQ(filled.name(), "F");
+    EXPECT_EQ(filled.getComponents(), 6u);
+    EXPECT_EQ(filled.size(), zero.size());
+    for (std::uint64_t i = 0; i < filled.size(); ++i)
+        ASSERT_EQ(filled.data()[i], 0.25) << i;
+}
+
+// A copy of a small-strain field has its extents, rules, name and values.
+TEST(FieldBaseTest, SmallStrainFieldsCopyTheirLayoutAndValues)
+{
+    StressImage field(2, 3, 5, twoPoints(), nullptr, "S");
+    fillDistinct(field);
+    const StressImage copy(field);
+    EXPECT_EQ(copy.name(), "S");
+    EXPECT_EQ(copy.getFieldName(), "Stress");
+    EXPECT_EQ(copy.pointCount(), 2u);
+    EXPECT_EQ(copy.primaryRule(), field.primaryRule());
+    ASSERT_EQ(copy.size(), field.size());
+    for (std::uint64_t x = 0; x < 2; ++x)
+        for (std::uint64_t y = 0; y < 3; ++y)
+            for (std::uint64_t z = 0; z < 5; ++z)
+                for (std::uint64_t q = 0; q < 2; ++q)
+                    for (std::uint64_t c = 0; c < 6; ++c)
+                        ASSERT_EQ(copy.valueAt(q, c, x, y, z), field.valueAt(q, c, x, y, z));
+}
+
+// A stress unknown of 4 x 3 x 2 voxels of lengths (1, 2, 0.5): the face
+// forces are the first rule point's stress rows summed over the face times
+// the voxel face area, with the outward normal's sign. With one point the
+// uniform sxx = 1 gives -(3·2)·(2·0.5) and +6 on the x faces; with eight
+// points only the first point's stress counts, whatever the others hold.
+TEST(FieldBaseTest, SurfaceForcesAreTheFirstPointsTractionsTimesTheFaceArea)
+{
+    for (const std::uint64_t perAxis : {1u, 2u}) {
+        SCOPED_TRACE(perAxis);
+        auto rule = perAxis == 1 ? std::make_shared<QuadratureRule>() : std::make_shared<QuadratureRule>(perAxis);
+        StressImage field(4, 3, 2, rule, rule, "Stress");
+        for (std::uint64_t x = 0; x < 4; ++x)
+            for (std::uint64_t y = 0; y < 3; ++y)
+                for (std::uint64_t z = 0; z < 2; ++z)
+                    for (std::uint64_t q = 0; q < rule->pointCount; ++q) {
+                        // xx, yy, zz, yz, xz, xy
+                        const double first[6] = {1.0, 2.0, 3.0, 0.25, 0.5, 0.75};
+                        for (std::uint64_t m = 0; m < 6; ++m)
+                            field.valueAt(q, m, x, y, z) = q == 0 ? first[m] : 10.0 * first[m] + 1.0;
+                    }
+        SchemeContext context;
+        context.strainBased = false;
+        context.lengths.h[0] = 1.0;
+        context.lengths.h[1] = 2.0;
+        context.lengths.h[2] = 0.5;
+        const auto forces = field.computeAverageSurfaceForces(context);
+        // Voxels on a face times the area of one voxel face.
+        const double x = 3 * 2 * (2.0 * 0.5), y = 4 * 2 * (1.0 * 0.5), z = 4 * 3 * (1.0 * 2.0);
+        const std::array<std::array<double, 3>, 6> expected{{{-1.0 * x, -0.75 * x, -0.5 * x},
+                                                             {1.0 * x, 0.75 * x, 0.5 * x},
+                                                             {-0.75 * y, -2.0 * y, -0.25 * y},
+                                                             {0.75 * y, 2.0 * y, 0.25 * y},
+                                                             {-0.5 * z, -0.25 * z, -3.0 * z},
+                                                             {0.5 * z, 0.25 * z, 3.0 * z}}};
+        for (std::size_t face = 0; face < 6; ++face)
+            for (std::size_t c = 0; c < 3; ++c)
+                EXPECT_DOUBLE_EQ(forces[face][c], expected[face][c]) << "face " << face << ", component " << c;
+    }
+}
+
+// ε_xx = A cos(ξx·x) + E0 and γ_xy = B cos(ξy·y) integrate to
+// u_x = A/ξx sin(ξx·x) + B/ξy sin(ξy·y) + E0·hx·(i − nx/2) with "Average";
+// "SingleVoxel" makes the reference voxel's displacement zero instead and
+// adds no mean part.
+TEST(FieldBaseTest, DisplacementOfAHarmonicStrainIsItsIntegral)
+{
+    ASSERT_TRUE(initFftThreads());
+    const std::uint64_t nx = 8, ny = 6, nz = 4;
+    const kernels::VoxelLengths h{{0.5, 2.0, 1.0}};
+    const double A = 0.02, B = 0.01, E0 = 0.05;
+    const double xiX = 2 * std::numbers::pi / (nx * h.h[0]), xiY = 2 * std::numbers::pi / (ny * h.h[1]);
+    const auto rule = std::make_shared<QuadratureRule>();
+    auto strained = [&] {
+        auto f = std::make_unique<StrainImage>(nx, ny, nz, rule, rule, "E");
+        for (std::uint64_t i = 0; i < nx; ++i)
+            for (std::uint64_t j = 0; j < ny; ++j)
+                for (std::uint64_t k = 0; k < nz; ++k) {
+                    f->valueAt(0, 0, i, j, k) = A * std::cos(xiX * i * h.h[0]) + E0;
+                    f->valueAt(0, 5, i, j, k) = B * std::cos(xiY * j * h.h[1]);
+                }
+        return f;
+    };
+    auto fluctuation = [&](std::uint64_t i, std::uint64_t j) {
+        return A / xiX * std::sin(xiX * i * h.h[0]) + B / xiY * std::sin(xiY * j * h.h[1]);
+    };
+
+    const auto average = strained();
+    const std::array<double, 6> mean = average->computeDisplacement(h, "Average", {});
+    EXPECT_NEAR(mean[0], E0, 1e-15);
+    for (int c = 1; c < 6; ++c)
+        EXPECT_NEAR(mean[c], 0.0, 1e-15) << c;
+    const auto single = strained();
+    single->computeDisplacement(h, "SingleVoxel", {3, 2, 1});
+    const auto outside = strained();
+    outside->computeDisplacement(h, "SingleVoxel", {3, 2, 99});
+
+    double worst = 0.0;
+    for (std::uint64_t i = 0; i < nx; ++i)
+        for (std::uint64_t j = 0; j < ny; ++j)
+            for (std::uint64_t k = 0; k < nz; ++k) {
+                const double expected = fluctuation(i, j) + E0 * h.h[0] * (double(i) - 0.5 * nx);
+                worst = std::max({worst, std::abs(average->valueAt(0, 0, i, j, k) - expected),
+                                  std::abs(average->valueAt(0, 1, i, j, k)),
+                                  std::abs(average->valueAt(0, 2, i, j, k))});
+                worst = std::max(worst,
+                                 std::abs(single->valueAt(0, 0, i, j, k) - (fluctuation(i, j) - fluctuation(3, 2))));
+                worst = std::max(worst,
+                                 std::abs(outside->valueAt(0, 0, i, j, k) - (fluctuation(i, j) - fluctuation(0, 0))));
+            }
+    EXPECT_LT(worst, 1e-14);
+}
+
+TEST(FieldBaseTest, DeformedBoxFollowsTheUpperTriangle)
+{
+    const std::array<std::uint64_t, 3> n{20, 10, 8};
+    const std::array<double, 3> h{1.0, 1.0, 0.5}, v{1.0, 1.0, 0.5};
+    EXPECT_EQ(ElasticityImage::deformedGridSize({}, n, h, v), n);
+    EXPECT_EQ(ElasticityImage::deformedGridSize({0.1, 0, 0, 0, 0, 0}, n, h, v),
+              (std::array<std::uint64_t, 3>{22, 10, 8}));
+    EXPECT_EQ(ElasticityImage::deformedGridSize({-1.5, 0, 0, 0, 0, 0}, n, h, v)[0], 0u);
+    // xy and xz widen x, yz widens y; the lower triangle does not exist here.
+    EXPECT_EQ(ElasticityImage::deformedGridSize({0, 0, 0.25, 0.5, 0.5, 0.3}, n, h, v),
+              (std::array<std::uint64_t, 3>{25, 12, 10}));
+    const std::array<double, 3> o{1.0, 2.0, 3.0};
+    EXPECT_EQ(ElasticityImage::deformedGridOrigin({}, n, h, o), o);
+    const auto shifted = ElasticityImage::deformedGridOrigin({0.1, 0.2, 0.25, 0.5, 0.0, 0.0}, n, h, o);
+    EXPECT_DOUBLE_EQ(shifted[0], 1.0 - 1.0);
+    EXPECT_DOUBLE_EQ(shifted[1], 2.0 - (2.0 + 2.0) / 2);
+    EXPECT_DOUBLE_EQ(shifted[2], 3.0 - 0.5);
 }
 
 // A point value's squared distance from the zero-load state: the six

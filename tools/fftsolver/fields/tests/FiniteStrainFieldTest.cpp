@@ -246,7 +246,7 @@ struct FiniteStrainGrid
         field = std::make_unique<DeformationGradientImage>(nx, ny, nz, rule, rule, "E");
         field->createPlans("Estimate");
         field->resetToZeroLoad();
-        setupFiniteStrainReferenceMaterial(*field, c, keywords, log);
+        field->setupReferenceMaterial(c, keywords, log);
     }
 
     // Fixed-point steps until F changes by less than `tolerance` in the
@@ -866,7 +866,7 @@ TEST_F(FiniteStrainFieldTest, NonPositiveDeterminantEndsTheRun)
     FiniteStrainGrid g(2, 2, 2, 1, {{1.0, 0.3}, {2.0, 0.3}}, *keywords);
     g.field->valueAt(0, 0, 1, 1, 1) = -1.0;
     try {
-        setupFiniteStrainReferenceMaterial(*g.field, g.grid.context, *keywords, g.log);
+        g.field->setupReferenceMaterial(g.grid.context, *keywords, g.log);
         ADD_FAILURE() << "no stop";
     } catch (const FatalInputError& e) {
         EXPECT_EQ(std::string(e.what()), "The material-laws lead to a nonphysical solution for the chosen load case:\n"

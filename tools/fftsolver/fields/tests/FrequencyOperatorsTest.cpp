@@ -1,6 +1,7 @@
 #include "tools/fftsolver/fields/FrequencyOperators.h"
 
 #include "tools/fftsolver/fields/DiscreteGreenOperator.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 
 #include "tools/fftsolver/input/FatalInputError.h"
@@ -16,6 +17,24 @@
 
 namespace tessaro::fft::frequency {
 namespace {
+
+// The operators are the small-strain field's; they read no state of it.
+const ElasticityImage& ops()
+{
+    static const StrainImage field("frequency");
+    return field;
+}
+
+// v replaced by N v.
+void applyN(const Real3x3& nRe, const Real3x3& nIm, Vector3& v)
+{
+    Vector3 out{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            out[std::size_t(i)] +=
+                Complex(nRe[std::size_t(3 * i + j)], nIm[std::size_t(3 * i + j)]) * v[std::size_t(j)];
+    v = out;
+}
 
 std::mt19937_64 rng(20261219);
 double uniform()
@@ -65,7 +84,7 @@ Voigt referenceStress(const GreenConstants& r, const Voigt& e)
 TEST(FrequencyOperators, SpecialisedKinds)
 {
     for (int kind = 0; kind <= 9; ++kind)
-        EXPECT_EQ(hasSpecializedOperator(kind), kind <= 5) << kind;
+        EXPECT_EQ(ops().supportsDiscretisation(kind), kind <= 5) << kind;
 }
 
 TEST(FrequencyOperators, DivergenceIsTheNegativeAdjointOfTheGradient)
@@ -79,8 +98,8 @@ TEST(FrequencyOperators, DivergenceIsTheNegativeAdjointOfTheGradient)
         for (Voigt& t : tau)
             for (Complex& c : t)
                 c = randomComplex();
-        symmetricGradientAtFrequency(waves.k.data(), P, kind, u, eps.data());
-        const Vector3 f = divergenceAtFrequency(waves.k.data(), waves.w.data(), P, kind, tau.data());
+        ops().symmetricGradientAtFrequency(waves.k.data(), P, kind, u, eps.data());
+        const Vector3 f = ops().divergenceAtFrequency(waves.k.data(), waves.w.data(), P, kind, tau.data());
         // <tau, eps> with tensor shears against engineering ones.
         Complex lhs = 0.0, rhs = 0.0;
         for (std::size_t p = 0; p < P; ++p)
@@ -98,12 +117,12 @@ TEST(FrequencyOperators, StaggeredNormalsUseTheBackwardSymbol)
     const double a = 0.7;
     const Vector3 k{Complex(a, 0.0), 0.0, 0.0}, u{1.0, 0.0, 0.0};
     Voigt plain, staggered;
-    symmetricGradientAtFrequency(&k, 1, 1, u, &plain);
-    symmetricGradientAtFrequency(&k, 1, 4, u, &staggered);
+    ops().symmetricGradientAtFrequency(&k, 1, 1, u, &plain);
+    ops().symmetricGradientAtFrequency(&k, 1, 4, u, &staggered);
     EXPECT_EQ(plain[0], Complex(a, 0.0));
     EXPECT_EQ(staggered[0], Complex(-a, 0.0));
     // Shears keep the forward symbol: u = (0, 1, 0) gives xy = k_x.
-    symmetricGradientAtFrequency(&k, 1, 4, Vector3{0.0, 1.0, 0.0}, &staggered);
+    ops().symmetricGradientAtFrequency(&k, 1, 4, Vector3{0.0, 1.0, 0.0}, &staggered);
     EXPECT_EQ(staggered[5], Complex(a, 0.0));
 }
 
@@ -122,18 +141,18 @@ TEST(FrequencyOperators, InverseAcousticTensorInvertsTheOperatorOfItsGradient)
             for (const Vector3& k : waves.k)
                 products.push_back(productsOf(k));
             Real3x3 nRe{}, nIm{};
-            inverseAcousticTensor(r, products.data(), waves.w.data(), P, kind, nRe, nIm);
+            ops().inverseAcousticTensor(r, products.data(), waves.w.data(), P, kind, nRe, nIm);
             for (std::size_t c = 0; c < 3; ++c) {
                 Vector3 u{};
                 u[c] = 1.0;
                 std::vector<Voigt> eps(P), sigma(P);
-                symmetricGradientAtFrequency(waves.k.data(), P, kind, u, eps.data());
+                ops().symmetricGradientAtFrequency(waves.k.data(), P, kind, u, eps.data());
                 for (std::size_t p = 0; p < P; ++p)
                     sigma[p] = referenceStress(r, eps[p]);
-                Vector3 Ku = divergenceAtFrequency(waves.k.data(), waves.w.data(), P, kind, sigma.data());
+                Vector3 Ku = ops().divergenceAtFrequency(waves.k.data(), waves.w.data(), P, kind, sigma.data());
                 for (Complex& v : Ku)
                     v = -v;
-                solveDisplacementAtFrequency(r, products.data(), waves.w.data(), P, kind, Ku);
+                applyN(nRe, nIm, Ku);
                 for (std::size_t i = 0; i < 3; ++i) {
                     EXPECT_NEAR(Ku[i].real(), i == c ? 1.0 : 0.0, 1e-11) << i << c;
                     EXPECT_NEAR(Ku[i].imag(), 0.0, 1e-11) << i << c;
@@ -178,7 +197,7 @@ TEST(FrequencyOperators, RealWaveVectorsGiveTheRealInverse)
     for (int kind = 1; kind <= 5; ++kind) {
         Real3x3 nRe{}, nIm{};
         const double w = 1.0;
-        inverseAcousticTensor(r, &q, &w, 1, kind, nRe, nIm);
+        ops().inverseAcousticTensor(r, &q, &w, 1, kind, nRe, nIm);
         // (mu0 s I + (lambda0 + mu0) k k^T)^-1 = I/(mu0 s) - (lambda0 + mu0) k k^T / (mu0 (lambda0 + 2 mu0) s^2).
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) {
@@ -195,7 +214,7 @@ TEST(FrequencyOperators, StoredTensorsAreReturnedAsStored)
 {
     const double stored[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     Real3x3 nRe{}, nIm{};
-    inverseAcousticTensor(GreenConstants::smallStrain(1, 1), nullptr, nullptr, 1, 0, nRe, nIm, stored);
+    ops().inverseAcousticTensor(GreenConstants::smallStrain(1, 1), nullptr, nullptr, 1, 0, nRe, nIm, stored);
     EXPECT_EQ(nRe, (Real3x3{1, 6, 5, 6, 2, 4, 5, 4, 3}));
     EXPECT_EQ(nIm, (Real3x3{0, -9, -8, 9, 0, -7, 8, 7, 0}));
 }
@@ -208,7 +227,7 @@ TEST(FrequencyOperators, BasicCompositionIsTheContinuousGreenOperator)
     const double w = 1.0;
     const Voigt tau{1.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     Voigt eps;
-    greenOperatorBlock(unit, &k, &w, 1, 0, &tau, &eps);
+    ops().greenOperatorBlock(unit, &k, &w, 1, 0, &tau, &eps);
     EXPECT_NEAR(eps[0].real(), -1.0 / 3.0, 1e-15);
     for (std::size_t m = 0; m < 6; ++m) {
         EXPECT_NEAR(eps[m].imag(), 0.0, 1e-15);
@@ -230,7 +249,7 @@ TEST(FrequencyOperators, BasicCompositionIsTheContinuousGreenOperator)
             expected[m] = t[m];
         specializedGreenOperator(r, xi, expected);
         Voigt got;
-        greenOperatorBlock(r, &kx, &w, 1, 0, &t, &got);
+        ops().greenOperatorBlock(r, &kx, &w, 1, 0, &t, &got);
         for (std::size_t m = 0; m < 6; ++m) {
             EXPECT_NEAR(got[m].real(), expected[m].real(), 1e-12) << trial << " " << m;
             EXPECT_NEAR(got[m].imag(), expected[m].imag(), 1e-12) << trial << " " << m;
@@ -260,8 +279,8 @@ TEST(FrequencyOperators, BodyForceBlocksOfTheContinuousOperator)
     };
     for (const auto& c : cases) {
         Voigt eps, sigma;
-        greenStrainFromForceBlock(unit, &k, &w, 1, 0, c.force, &eps);
-        greenStressFromForceBlock(unit, &k, &w, 1, 0, c0, c.force, &sigma);
+        ops().greenStrainFromForceBlock(unit, &k, &w, 1, 0, c.force, &eps);
+        ops().greenStressFromForceBlock(unit, &k, &w, 1, 0, c0, c.force, &sigma);
         for (std::size_t m = 0; m < 6; ++m) {
             EXPECT_NEAR(std::abs(eps[m] - c.strain[m]), 0.0, 1e-15) << m;
             EXPECT_NEAR(std::abs(sigma[m] - c.stress[m]), 0.0, 1e-15) << m;
@@ -283,7 +302,7 @@ TEST(FrequencyOperators, StressGreenBlockOfCompatibleAndTractionFreeStrains)
     const Voigt expected[2] = {{0, 0, 0, 0, 0, 0}, {0, 0, 0, -1.0, 0, 0}};
     for (int c = 0; c < 2; ++c) {
         Voigt out;
-        greenOperatorStressBlock(r, &k, &w, 1, 0, c0, &e[c], &out);
+        ops().greenOperatorStressBlock(r, &k, &w, 1, 0, c0, &e[c], &out);
         for (std::size_t m = 0; m < 6; ++m)
             EXPECT_NEAR(std::abs(out[m] - expected[c][m]), 0.0, 1e-15) << c << " " << m;
     }
@@ -296,8 +315,8 @@ TEST(FrequencyOperators, StressGreenBlockOfCompatibleAndTractionFreeStrains)
     const std::size_t points = waves.k.size();
     const Vector3 u{randomComplex(), randomComplex(), randomComplex()};
     std::vector<Voigt> strain(points), out(points);
-    symmetricGradientAtFrequency(waves.k.data(), points, trilinear, u, strain.data());
-    greenOperatorStressBlock(g, waves.k.data(), waves.w.data(), points, trilinear, cg, strain.data(), out.data());
+    ops().symmetricGradientAtFrequency(waves.k.data(), points, trilinear, u, strain.data());
+    ops().greenOperatorStressBlock(g, waves.k.data(), waves.w.data(), points, trilinear, cg, strain.data(), out.data());
     for (std::size_t p = 0; p < points; ++p)
         for (std::size_t m = 0; m < 6; ++m)
             EXPECT_NEAR(std::abs(out[p][m]), 0.0, 1e-12) << p << " " << m;
@@ -332,7 +351,7 @@ TEST(FrequencyOperators, HourglassKindInvertsTheFieldsSystem)
             for (const Vector3& v : k)
                 products.push_back(productsOf(v));
             Real3x3 nRe{}, nIm{};
-            inverseAcousticTensor(r, products.data(), w.data(), 9, 7, nRe, nIm);
+            ops().inverseAcousticTensor(r, products.data(), w.data(), 9, 7, nRe, nIm);
             const HourglassPoints hourglass{k.data() + 1, w.data() + 1, 8};
             const Eigen::Matrix3cd K = referenceSystemAtFrequency(medium, k.data(), w.data(), 1, hourglass);
             Eigen::Matrix3cd N;
@@ -343,7 +362,7 @@ TEST(FrequencyOperators, HourglassKindInvertsTheFieldsSystem)
             if (c.muHg != 0.0)
                 continue;
             Real3x3 cRe{}, cIm{};
-            inverseAcousticTensor(r, products.data(), w.data(), 1, 5, cRe, cIm);
+            ops().inverseAcousticTensor(r, products.data(), w.data(), 1, 5, cRe, cIm);
             for (std::size_t m = 0; m < 9; ++m) {
                 EXPECT_NEAR(nRe[m], cRe[m], 1e-11 * std::abs(cRe[m]) + 1e-12) << m;
                 EXPECT_NEAR(nIm[m], cIm[m], 1e-11 * std::abs(cIm[m]) + 1e-12) << m;
@@ -369,7 +388,7 @@ TEST(FrequencyOperators, KindsOfOtherEquationsInvertTheAssembledSystem)
         for (const Vector3& v : k)
             products.push_back(productsOf(v));
         Real3x3 nRe{}, nIm{};
-        inverseAcousticTensor(r, products.data(), w.data(), k.size(), kind, nRe, nIm);
+        ops().inverseAcousticTensor(r, products.data(), w.data(), k.size(), kind, nRe, nIm);
         Eigen::Matrix3cd N;
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
@@ -423,7 +442,7 @@ TEST(FrequencyOperators, KindsWithoutOperatorsAreRefused)
     for (int kind : {-1, 10}) {
         Real3x3 nRe{}, nIm{};
         try {
-            inverseAcousticTensor(unit, &q, &w, 1, kind, nRe, nIm);
+            ops().inverseAcousticTensor(unit, &q, &w, 1, kind, nRe, nIm);
             ADD_FAILURE() << kind << ": no error";
         } catch (const FatalInputError& e) {
             EXPECT_EQ(std::string(e.what()),
@@ -446,10 +465,48 @@ TEST(FrequencyOperators, KindsWithoutOperatorsAreRefused)
         SCOPED_TRACE(kind);
         Voigt out;
         const std::string refused = "Operator not specialized. ";
-        EXPECT_EQ(messageOf([&] { greenOperatorBlock(unit, &k, &w, 1, kind, &tau, &out); }), refused);
-        EXPECT_EQ(messageOf([&] { greenStrainFromForceBlock(unit, &k, &w, 1, kind, force, &out); }), refused);
-        EXPECT_EQ(messageOf([&] { greenStressFromForceBlock(unit, &k, &w, 1, kind, c0, force, &out); }), refused);
-        EXPECT_EQ(messageOf([&] { greenOperatorStressBlock(unit, &k, &w, 1, kind, c0, &tau, &out); }), refused);
+        EXPECT_EQ(messageOf([&] { ops().greenOperatorBlock(unit, &k, &w, 1, kind, &tau, &out); }), refused);
+        EXPECT_EQ(messageOf([&] { ops().greenStrainFromForceBlock(unit, &k, &w, 1, kind, force, &out); }), refused);
+        EXPECT_EQ(messageOf([&] { ops().greenStressFromForceBlock(unit, &k, &w, 1, kind, c0, force, &out); }), refused);
+        EXPECT_EQ(messageOf([&] { ops().greenOperatorStressBlock(unit, &k, &w, 1, kind, c0, &tau, &out); }), refused);
+        EXPECT_EQ(messageOf([&] { ops().greenOperator(unit, k, kind, tau, out); }), refused);
+        EXPECT_EQ(messageOf([&] { ops().greenStrainFromForce(unit, k, kind, force, out); }), refused);
+        EXPECT_EQ(messageOf([&] { ops().greenStressFromForce(unit, k, kind, c0, force, out); }), refused);
+        EXPECT_EQ(messageOf([&] { ops().greenOperatorStress(unit, k, kind, c0, tau, out); }), refused);
+    }
+}
+
+// The one-point kernels are the blocks of one point of weight 1, bit for
+// bit, on random wave vectors of every kind that has kernels and a
+// non-isotropic C.
+TEST(FrequencyOperators, OnePointKernelsAreTheBlocksOfOnePoint)
+{
+    const GreenConstants r = GreenConstants::smallStrain(2.0, 0.7);
+    VoigtMatrix C;
+    for (int a = 0; a < 6; ++a)
+        for (int b = 0; b < 6; ++b)
+            C(a, b) = (a == b ? 3.0 : 0.0) + 0.1 * uniform();
+    const double w = 1.0;
+    for (int kind = 0; kind <= 5; ++kind) {
+        SCOPED_TRACE(kind);
+        const Vector3 k = wavesFor(kind).k[0];
+        const Vector3 force{randomComplex(), randomComplex(), randomComplex()};
+        Voigt tau;
+        for (Complex& c : tau)
+            c = randomComplex();
+        Voigt one, block;
+        ops().greenOperator(r, k, kind, tau, one);
+        ops().greenOperatorBlock(r, &k, &w, 1, kind, &tau, &block);
+        EXPECT_EQ(one, block);
+        ops().greenStrainFromForce(r, k, kind, force, one);
+        ops().greenStrainFromForceBlock(r, &k, &w, 1, kind, force, &block);
+        EXPECT_EQ(one, block);
+        ops().greenStressFromForce(r, k, kind, C, force, one);
+        ops().greenStressFromForceBlock(r, &k, &w, 1, kind, C, force, &block);
+        EXPECT_EQ(one, block);
+        ops().greenOperatorStress(r, k, kind, C, tau, one);
+        ops().greenOperatorStressBlock(r, &k, &w, 1, kind, C, &tau, &block);
+        EXPECT_EQ(one, block);
     }
 }
 

@@ -321,6 +321,69 @@ TEST(PolarizationFieldTest, ConversionsGiveTheStrainAndTheStressOfEveryFormulati
     }
 }
 
+// The face forces are those of the stress whatever the unknown: a uniform
+// strain eps of one isotropic phase held as the formulation's unknown (the
+// strain, its stress, the polarization sigma + C0 eps, the eigenstrain
+// eps + S0 sigma) in 4 x 3 x 2 voxels of lengths (1, 2, 0.5) gives the
+// outward tractions of sigma times the face areas.
+TEST(PolarizationFieldTest, SurfaceForcesAreThoseOfTheStressOfEveryFormulation)
+{
+    const Isotropic phase{1.0, 0.3};
+    const std::array<double, 6> eps{0.01, -0.002, 0.003, 0.004, -0.005, 0.006};
+    const double l = phase.lambda(), mu = phase.mu(), trace = eps[0] + eps[1] + eps[2];
+    const std::array<double, 6> sigma{l * trace + 2 * mu * eps[0], l * trace + 2 * mu * eps[1],
+                                      l * trace + 2 * mu * eps[2], mu * eps[3], mu * eps[4], mu * eps[5]};
+    const double ax = 3 * 2 * (2.0 * 0.5), ay = 4 * 2 * (1.0 * 0.5), az = 4 * 3 * (1.0 * 2.0);
+    // xx, yy, zz, yz, xz, xy
+    const std::array<std::array<double, 3>, 6> expected{{{-sigma[0] * ax, -sigma[5] * ax, -sigma[4] * ax},
+                                                         {sigma[0] * ax, sigma[5] * ax, sigma[4] * ax},
+                                                         {-sigma[5] * ay, -sigma[1] * ay, -sigma[3] * ay},
+                                                         {sigma[5] * ay, sigma[1] * ay, sigma[3] * ay},
+                                                         {-sigma[4] * az, -sigma[3] * az, -sigma[2] * az},
+                                                         {sigma[4] * az, sigma[3] * az, sigma[2] * az}}};
+    const char* const formulations[] = {"Strain", "Stress", "Polarization", "Eigenstrain"};
+    for (const char* formulation : formulations) {
+        SCOPED_TRACE(formulation);
+        const std::string f = formulation;
+        const std::string keys = f == "Polarization"  ? kPolarization
+                                 : f == "Eigenstrain" ? kEigenstrain
+                                                      : "input:ProblemFormulation " + f + "\n";
+        PolarizationSetup setup(keys, 4, 3, 2, {phase});
+        SchemeContext& context = setup.grid.context;
+        context.lengths.h[0] = 1.0;
+        context.lengths.h[1] = 2.0;
+        context.lengths.h[2] = 0.5;
+        const ReferenceMaterial& r = context.reference;
+        const double l0 = r.lambda0, mu0 = r.mu0;
+        std::array<double, 6> value = f == "Strain" ? eps : sigma;
+        if (f == "Polarization") {
+            const double t = trace;
+            const std::array<double, 6> c0eps{l0 * t + 2 * mu0 * eps[0], l0 * t + 2 * mu0 * eps[1],
+                                              l0 * t + 2 * mu0 * eps[2], mu0 * eps[3], mu0 * eps[4], mu0 * eps[5]};
+            for (std::size_t m = 0; m < 6; ++m)
+                value[m] = sigma[m] + c0eps[m];
+        } else if (f == "Eigenstrain") {
+            const double t = sigma[0] + sigma[1] + sigma[2], v = l0 / (2 * mu0 * (3 * l0 + 2 * mu0));
+            for (std::size_t m = 0; m < 3; ++m)
+                value[m] = eps[m] + sigma[m] / (2 * mu0) - v * t;
+            for (std::size_t m = 3; m < 6; ++m)
+                value[m] = eps[m] + sigma[m] / mu0;
+        }
+        const auto rule = std::make_shared<QuadratureRule>();
+        const std::shared_ptr<ElasticityHyperelasticityImage> field = createSolutionField(f, 4, 3, 2, rule, rule, "E");
+        for (std::uint64_t x = 0; x < 4; ++x)
+            for (std::uint64_t y = 0; y < 3; ++y)
+                for (std::uint64_t z = 0; z < 2; ++z)
+                    for (std::uint64_t m = 0; m < 6; ++m)
+                        field->valueAt(0, m, x, y, z) = value[m];
+        const auto forces = dynamic_cast<ElasticityImage&>(*field).computeAverageSurfaceForces(context);
+        for (std::size_t face = 0; face < 6; ++face)
+            for (std::size_t c = 0; c < 3; ++c)
+                EXPECT_NEAR(forces[face][c], expected[face][c], 1e-13) << "face " << face << ", component " << c;
+        EXPECT_EQ(field->getStateCode() == SolutionBufferState::Solution, f == "Stress");
+    }
+}
+
 // The means a load prescribes: the load itself at every point when it
 // loads the unknown (strain, stress, polarization or eigenstrain loads); a
 // load e of the twins' solution quantity is m + 2 C0 e (polarization), resp.

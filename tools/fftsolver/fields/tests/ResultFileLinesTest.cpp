@@ -1,5 +1,4 @@
 #include "tools/fftsolver/tensors/VoigtMatrix.h"
-#include "tools/fftsolver/fields/LoadStepParameters.h"
 #include "tools/fftsolver/input/KeywordsElasticity.h"
 #include "tools/fftsolver/input/tests/DeckBuilder.h"
 
@@ -26,7 +25,7 @@ std::string blockOf(Entries entries, int step = 0)
     const KeywordsElasticity keywords(deck.root());
     std::ostringstream out;
     out.precision(10);
-    writeLoadStepParameters(out, keywords, step);
+    VoigtMatrix::writeLoadStepParameters(out, keywords, step);
     return out.str();
 }
 
@@ -90,7 +89,7 @@ TEST(LoadStepParameters, TimeAndTemperatureLines)
         QuietStdout quiet;
         const KeywordsElasticity keywords(deck.root());
         std::ostringstream out;
-        writeLoadStepParameters(out, keywords, step);
+        VoigtMatrix::writeLoadStepParameters(out, keywords, step);
         const std::string text = out.str();
         const std::string key = "Parameter:Scalar:TemperatureChange ";
         const std::size_t at = text.find(key);

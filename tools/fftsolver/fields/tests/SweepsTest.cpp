@@ -2,6 +2,7 @@
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
+#include "tools/fftsolver/materials/SoftMaterial.h"
 #include "tools/fftsolver/materials/tests/LawTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -291,6 +292,61 @@ TEST(SweepsTest, MemberValueWithHistoryReachesTheLawsMember)
     stress.materialResponseAtVoxel(context, 3, 0, 0, 0, 0, in, out);
     for (int m = 0; m < 6; ++m)
         EXPECT_EQ(out[m], 8.0) << m;
+}
+
+// A soft law that counts what it is asked.
+class CountingSoft : public SoftMaterial
+{
+public:
+    void phaseStrain(unsigned char, Index, Index, Index, Index, double, double, const VoigtVector&,
+                     const VoigtVector& E, VoigtVector& out) override
+    {
+        ++calls;
+        out = E;
+    }
+    int calls = 0;
+};
+
+// The result value of a member: a strain field's with tensor shears (the
+// member law's 0.75 with the shears halved), a stress field's as the law
+// leaves it, six zeros for a soft voxel whose law is never asked.
+TEST(SweepsTest, MemberResultValueHalvesStrainShearsAndZeroesSoftVoxels)
+{
+    std::vector<unsigned char> colours{0, 1};
+    MemberLaw law;
+    law.setLameParameters(1.0, 2.0);
+    CountingSoft soft;
+    SchemeContext context;
+    context.colours.data = colours.data();
+    context.colours.sliceStride = 1;
+    context.colours.rowStride = 1;
+    context.colours.sliceEnd = 2;
+    context.colours.rows = 1;
+    context.colours.columns = 1;
+    context.lawStorage.resize(2);
+    context.lawStorage[0].law = &law;
+    context.lawStorage[1].law = &soft;
+    context.laws[0] = &context.lawStorage[0];
+    context.laws[1] = &context.lawStorage[1];
+    const auto rule = std::make_shared<QuadratureRule>();
+    StrainImage strain(2, 1, 1, rule, rule, "E");
+    StressImage stress(2, 1, 1, rule, rule, "S");
+    strain.updateElasticity(0.25, 0.5);
+    const double in[6] = {8, 8, 8, 8, 8, 8};
+    double out[6];
+    strain.voxelMemberValue(context, 3, 0, 0, 0, 0, in, out);
+    for (int m = 0; m < 6; ++m)
+        EXPECT_EQ(out[m], m < 3 ? 0.75 : 0.375) << m;
+    stress.voxelMemberValue(context, 3, 0, 0, 0, 0, in, out);
+    for (int m = 0; m < 6; ++m)
+        EXPECT_EQ(out[m], 8.0) << m;
+    for (ElasticityImage* field : {static_cast<ElasticityImage*>(&strain), static_cast<ElasticityImage*>(&stress)}) {
+        std::fill(out, out + 6, 1.0);
+        field->voxelMemberValue(context, 3, 0, 1, 0, 0, in, out);
+        for (int m = 0; m < 6; ++m)
+            EXPECT_EQ(out[m], 0.0) << m;
+    }
+    EXPECT_EQ(soft.calls, 0);
 }
 
 // The reference medium's tensor in the slot of a voxel's law: with

@@ -1,5 +1,6 @@
 #include "tools/fftsolver/output/DeformedGeometry.h"
 
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/images/FFTImage.h"
 #include "tools/fftsolver/kernels/FftPlans.h"
 #include "tools/fftsolver/output/DeformedDataWriter.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,18 +65,22 @@ TEST(DeformedGeometryTest, StretchedCubeIsWrittenAsALongerSolidBlock)
 {
     ASSERT_TRUE(initFftThreads());
     Cell s(20, 20, 20, 1);
+    const auto rule = std::make_shared<QuadratureRule>();
+    StrainImage strain(20, 20, 20, rule, rule, "E");
     for (std::uint64_t x = 0; x < 20; ++x)
         for (std::uint64_t y = 0; y < 20; ++y)
-            for (std::uint64_t z = 0; z < 20; ++z) {
+            for (std::uint64_t z = 0; z < 20; ++z)
+                strain.valueAt(0, 0, x, y, z) = 0.1;
+    const std::array<double, 6> mean = strain.computeDisplacement({}, "Average", {});
+    for (std::uint64_t x = 0; x < 20; ++x)
+        for (std::uint64_t y = 0; y < 20; ++y)
+            for (std::uint64_t z = 0; z < 20; ++z)
                 for (int c = 0; c < 6; ++c)
-                    s.field.at(c, x, y, z) = 0.0;
-                s.field.at(0, x, y, z) = 0.1;
-            }
-    const std::array<double, 6> mean = computeDisplacement(s.input.field, {}, "Average", {});
+                    s.field.at(c, x, y, z) = strain.valueAt(0, c, x, y, z);
     const std::array<std::uint64_t, 3> n{20, 20, 20};
-    s.input.deformedExtents = deformedGridSize(mean, n, {1, 1, 1}, {1, 1, 1});
+    s.input.deformedExtents = ElasticityImage::deformedGridSize(mean, n, {1, 1, 1}, {1, 1, 1});
     ASSERT_EQ(s.input.deformedExtents, (std::array<std::uint64_t, 3>{22, 20, 20}));
-    s.input.deformedOrigin = deformedGridOrigin(mean, n, {1, 1, 1}, {0, 0, 0});
+    s.input.deformedOrigin = ElasticityImage::deformedGridOrigin(mean, n, {1, 1, 1}, {0, 0, 0});
     EXPECT_NEAR(s.input.deformedOrigin[0], -1.0, 1e-12);
     const auto written = writeDeformedGeometry(s.input, s.deformed, "deformed.tst", "Volume", false);
     EXPECT_EQ(written, (std::array<std::uint64_t, 3>{22, 20, 20}));

@@ -93,7 +93,7 @@ struct ForceGrid
         constant = make("e0");
         field->resetToZeroLoad();
         std::ostringstream quiet;
-        setupFiniteStrainReferenceMaterial(*field, c, keywords, quiet);
+        field->setupReferenceMaterial(c, keywords, quiet);
         const double h[3] = {1.0, 1.0, 1.0};
         force = forceSpectrum(nx, ny, nz, forceOf, h);
         forceGradient = std::make_unique<FFTImage>(9 * rule->pointCount, nx, ny, nz, "_bodyForceGradient");

@@ -116,7 +116,7 @@ struct NewtonGrid
         constant = make("e0");
         field->resetToZeroLoad();
         std::ostringstream quiet;
-        setupFiniteStrainReferenceMaterial(*field, c, keywords, quiet);
+        field->setupReferenceMaterial(c, keywords, quiet);
         env.out = &out;
         env.err = &err;
     }

@@ -1,9 +1,10 @@
-#include "tools/fftsolver/fields/LoadStepParameters.h"
+#include "tools/fftsolver/tensors/VoigtMatrix.h"
 
 #include "tools/fftsolver/input/KeywordsElasticity.h"
 
 #include <array>
 #include <bitset>
+#include <string>
 #include <vector>
 
 namespace tessaro::fft {
@@ -47,7 +48,7 @@ std::string loadComponentKind(const std::string& primary, const std::string& ss,
     return polarizationKind(primary, pe);
 }
 
-void writeLoadStepParameters(std::ostream& out, const KeywordsElasticity& keywords, int step)
+void VoigtMatrix::writeLoadStepParameters(std::ostream& out, const KeywordsElasticity& keywords, int step)
 {
     const std::string formulation = keywords.getProblemFormulation();
     const std::string primary = keywords.getPrimaryUnknown();
