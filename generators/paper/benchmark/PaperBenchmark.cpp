@@ -11,6 +11,8 @@
 #include "core/startup/SettingsStore.h"
 #include "generators/paper/TuftGeometry.h"
 #include "generators/paper/commands/ChartaneCmd.h"
+#include "generators/paper/commands/PatternMaskCmd2.h"
+#include "core/settings/SettingsMap.h"
 #include "structure/objects/BaseTAD.h"
 #include "structure/objects/Domain.h"
 
@@ -51,13 +53,16 @@ void seams()
     // A box reaching over the curve's last cell, so every plate is kept but
     // the first four rows' (they lie before the cell): 19,200 of 20,000.
     domain.setByVoxelNumber(Vec3<double>(0, 0, 0), 400, 700, 300, 2e-5, {true, true, false});
-    TuftShape shape;
-    shape.pattern = QStringLiteral("Ridge");
-    shape.length = 0.008;
-    shape.width = 0.006;
-    const std::vector<MaskTriangle> plates = createMaskTriangles(width, width, domain, shape);
+    SettingsMap parameters;
+    parameters.put(QStringLiteral("Pattern"), QStringLiteral("Ridge"));
+    parameters.put(QStringLiteral("Length"), 0.008);
+    parameters.put(QStringLiteral("Width"), 0.006);
+    parameters.put(QStringLiteral("VoxelLength"), 2e-5);
+    PatternMaskCmd2 mask;
+    mask.readParameters(parameters);
+    const std::vector<MaskTriangle> plates = mask.createMaskTriangles(width, width, domain);
     auto start = Clock::now();
-    const auto objects = createTriangleObjects(plates, 2e-5);
+    const auto objects = createTriangleObjects(mask, plates);
     const double indexed = secondsSince(start);
     start = Clock::now();
     // The seams by comparing all pairs, in pair order: the first and second

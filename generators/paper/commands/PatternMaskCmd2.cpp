@@ -205,19 +205,6 @@ bool PatternMaskCmd2::checkPreconditions()
     return true;
 }
 
-TuftShape PatternMaskCmd2::shape() const
-{
-    TuftShape s;
-    s.pattern = m_pattern;
-    s.elementShape = m_elementShape;
-    s.cornerRadius = m_cornerRadius;
-    s.length = m_length;
-    s.width = m_width;
-    s.cellsX = m_cellsX;
-    s.cellsY = m_cellsY;
-    return s;
-}
-
 BezierCurve PatternMaskCmd2::innerWidthCurve() const
 {
     return makeTuftCurve(m_width, m_innerWidth, m_innerWidthHeight, m_pointWeightWidth);
@@ -265,8 +252,7 @@ bool PatternMaskCmd2::run()
     // Dropped before the mask and its potential are made; a later failure
     // leaves no structure.
     TS::instance().deleteVG();
-    std::unique_ptr<VG> mask =
-        createMaskGrid(domain, innerWidth, innerLength, outerWidth, outerLength, shape(), m_voxelLength);
+    std::unique_ptr<VG> mask = createMaskGrid(domain, innerWidth, innerLength, outerWidth, outerLength);
     progress.setValue(50);
     if (!mask) {
         m_errorMessage = QStringLiteral(

@@ -62,13 +62,38 @@ public:
     bool readParameters(SettingsMap& map) override;
     bool writeParameters(SettingsMap& map) override;
 
-    TuftShape shape() const;
     BezierCurve innerWidthCurve() const;
     BezierCurve innerLengthCurve() const;
     BezierCurve outerWidthCurve() const;
     BezierCurve outerLengthCurve() const;
     // The one-cell domain for a tuft of height h: origin 0, periodic in x and y.
     Domain maskDomain(double tuftHeight) const;
+
+    // Tuft mask geometry of one cell. The larger of the two outer curves'
+    // largest heights over t in [0.3, 1] (10001 samples each).
+    double tuftHeight(BezierCurve outerWidth, BezierCurve outerLength) const;
+    // One surface of one cell from a width and a length curve; empty for an
+    // unknown pattern.
+    std::vector<MaskTriangle> createMaskTriangles(BezierCurve widthCurve, BezierCurve lengthCurve,
+                                                  const Domain& maskDomain) const;
+    // Points (x, y, 0) on the outline about the element centre, half sizes a
+    // (x) and b (y), angle theta in [0, 2 pi] from +x, corners rounded by
+    // "CornerRadius".
+    Vec3<double> rectanglePoint(double a, double b, double theta) const;
+    Vec3<double> diamondPoint(double a, double b, double theta) const;
+    // The mask grid of one cell (the mask domain's extents): 1 below the
+    // inner surface, 0 in the paper layer between the surfaces, 2 above the
+    // outer one. Each surface's plates are voxelized and closed (dilated and
+    // eroded by the squared radius K, from 6 on) until no pore path crosses
+    // them along z; K beyond the cell's squared diagonal in voxels gives up.
+    // None when the layer does not separate the bottom from the top.
+    std::unique_ptr<VG> createMaskGrid(Domain maskDomain, BezierCurve innerWidth, BezierCurve innerLength,
+                                       BezierCurve outerWidth, BezierCurve outerLength) const;
+    // The element of a point: x and y are wrapped into the cell in place
+    // (about the domain's origin), ix and iy count cells modulo the cell
+    // counts; with "Staggered" the corner elements have ix from
+    // NumberSymCellsX on.
+    void elementIndex(Vec3<double>& p, const Domain& domain, int& ix, int& iy) const;
 
     // Fibre guidance along the potential of the mask grid (values 0 paper,
     // 1 below, 2 above): the potential rises from 0 to 1 across the paper.
@@ -137,6 +162,9 @@ public:
     static QString trialsTable(const std::vector<std::array<double, 6>>& rows);
 
 private:
+    friend std::vector<std::unique_ptr<BaseTAD>> createTriangleObjects(const PatternMaskCmd2& command,
+                                                                       const std::vector<MaskTriangle>& surface);
+
     // What the fibre mode takes from the structure in memory before that is
     // dropped to make room for the mask and its potential.
     struct FibreInput
@@ -188,5 +216,10 @@ private:
     std::vector<double> m_innerWidth, m_outerWidth, m_innerWidthHeight, m_outerWidthHeight;
     std::vector<double> m_innerLength, m_outerLength, m_innerLengthHeight, m_outerLengthHeight;
 };
+
+// The plates of a surface, each 2 "VoxelLength" thick, and a cylinder of
+// radius "VoxelLength" along every edge two of them share.
+std::vector<std::unique_ptr<BaseTAD>> createTriangleObjects(const PatternMaskCmd2& command,
+                                                            const std::vector<MaskTriangle>& surface);
 
 }  // namespace tessaro

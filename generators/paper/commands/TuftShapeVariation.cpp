@@ -22,7 +22,7 @@ std::array<int, 2> PatternMaskCmd2::tuftIndex(const Domain& domain, const Vec3<d
     // the diamond's border belongs to the centre tuft.
     Vec3<double> wrapped = point;
     std::array<int, 2> index{};
-    elementIndex(wrapped, domain, shape(), index[0], index[1]);
+    elementIndex(wrapped, domain, index[0], index[1]);
     return index;
 }
 

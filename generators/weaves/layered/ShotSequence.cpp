@@ -190,7 +190,7 @@ std::vector<std::pair<std::uint64_t, double>> ShotSequence::shotOffsets(std::siz
     return result;
 }
 
-std::vector<ShotInfo> ShotSequence::shotRecords(int currentRow, int currentColumn) const
+std::vector<ShotInfo> ShotSequence::recordsAtCell(int currentRow, int currentColumn) const
 {
     const std::size_t row = std::size_t(std::max(currentRow, 0));
     const std::size_t column = std::size_t(std::max(currentColumn, 0));
@@ -221,15 +221,6 @@ std::vector<ShotInfo> ShotSequence::shotRecords(int currentRow, int currentColum
         }
     }
     return records;
-}
-
-ShotInfo ShotSequence::findShotRecord(int currentRow, int currentColumn, std::uint64_t column, std::uint64_t layer) const
-{
-    for (const ShotInfo& r : shotRecords(currentRow, currentColumn)) {
-        if (r.column == column && r.layerIndex == layer)
-            return r;
-    }
-    return {};
 }
 
 void ShotSequence::emitAllChanged()

@@ -41,11 +41,27 @@ public:
     // (column, fraction) per crossing offset of the shot, in thread spacings.
     std::vector<std::pair<std::uint64_t, double>> shotOffsets(std::size_t shot) const;
     void emitAllChanged();
-    // One display record per shot for the current cell (row counted from the
-    // bottom, column; -1 stands for 0), conflicts marked.
-    std::vector<ShotInfo> shotRecords(int currentRow, int currentColumn) const;
-    // The first record of that column and layer, or the empty record.
-    ShotInfo findShotRecord(int currentRow, int currentColumn, std::uint64_t column, std::uint64_t layer) const;
+    // One display record per shot for the view model's current cell (its
+    // currentRow, counted from the bottom, and currentColumn; -1 stands for
+    // 0), conflicts marked. The view model belongs to the editor widgets,
+    // which this model may not depend on: any type with those two queries
+    // serves.
+    template <class CurrentCell>
+    std::vector<ShotInfo> shotRecords(const CurrentCell& viewModel) const
+    {
+        return recordsAtCell(viewModel.currentRow(), viewModel.currentColumn());
+    }
+    // The first record of shotRecords with that column and layer, or the
+    // empty record.
+    template <class CurrentCell>
+    ShotInfo findShotRecord(const CurrentCell& viewModel, std::uint64_t column, std::uint64_t layer) const
+    {
+        for (const ShotInfo& r : shotRecords(viewModel)) {
+            if (r.column == column && r.layerIndex == layer)
+                return r;
+        }
+        return {};
+    }
 
     // At the prefix of the owning model's block.
     void readKeys(SettingsMap& map);
@@ -77,6 +93,8 @@ protected:
     ModelBase* model;
 
 private:
+    // The records of shotRecords for the cell (row, column).
+    std::vector<ShotInfo> recordsAtCell(int currentRow, int currentColumn) const;
     void applyOrdering();
     void propagateRepeat();
     // Automatic order, repeat and the change signal: the tail of every edit.

@@ -76,7 +76,7 @@ V3 segmentPenetration(const V3& a, const V3& b, const V3& p, double d)
     return D * ((d - f) / f);
 }
 
-V3 projectOntoLine(const V3& a, const V3& b, const V3& p)
+V3 WeaveSolver::projectOntoLine(const V3& a, const V3& b, const V3& p)
 {
     const V3 u = b - a;
     const V3 v = p - a;
@@ -129,6 +129,9 @@ WeaveSolver::WeaveSolver(const BindingModel& model) : threadCount(getNumberOfThr
     lx = double(columnCount) * stackSpacing;
     ly = double(_nRows) * rowSpacing;
     initPeriodicOffsets();
+    // The warps' crossings point at the wefts: the list must not move.
+    _threads.reserve(model.getWeftModel()->getSequence()->getShots().size() +
+                     model.getWarpModel()->getSequence()->getShots().size());
     addWeftThreads(model);
     addWarpThreads(model);
 }
@@ -246,7 +249,7 @@ void WeaveSolver::addWarpThread(double radius, std::uint64_t materialIndex,
             if (w.kind != 0 || w.row != std::int32_t(i))
                 continue;
             if (g == std::uint64_t(w.layer) + 1 || g == std::uint64_t(w.layer))
-                t.crossings.push_back({x, l});
+                t.crossings.push_back({x, &w});
         }
     }
     _threads.push_back(std::move(t));
@@ -396,9 +399,10 @@ void WeaveSolver::straightenThread(Thread& thread, double rel, double abs) const
     }
 }
 
-std::vector<WeaveSolver::VirtualCylinder> WeaveSolver::getVirtualCylinders(const Thread& thread) const
+std::vector<WeaveSolver::VirtualCylinder> getVirtualCylinders(const WeaveSolver::Thread& thread, double cellX,
+                                                              double cellY)
 {
-    std::vector<VirtualCylinder> cylinders;
+    std::vector<WeaveSolver::VirtualCylinder> cylinders;
     if (thread.kind == 0 || thread.pts.empty())
         return cylinders;
     const double r = thread.radius;
@@ -411,10 +415,10 @@ std::vector<WeaveSolver::VirtualCylinder> WeaveSolver::getVirtualCylinders(const
             v -= L;
         return v;
     };
-    for (const Crossing& c : thread.crossings) {
-        const double b = wrap(c.x, lx);
-        const Thread& weft = _threads[c.weft];
-        const double a = wrap(weft.pts[weft.closestPointAlongAxis(b)].y, ly);
+    for (const WeaveSolver::Crossing& c : thread.crossings) {
+        const double b = wrap(c.x, cellX);
+        const WeaveSolver::Thread& weft = *c.weft;
+        const double a = wrap(weft.pts[weft.closestPointAlongAxis(b)].y, cellY);
         const double zc = thread.pts[thread.closestPointAlongAxis(a)].z;
         cylinders.push_back({V3(b + 2.01 * r, a, zc - r), V3(b + 2.01 * r, a, zc + r), r});
         cylinders.push_back({V3(b - 2.01 * r, a, zc - r), V3(b - 2.01 * r, a, zc + r), r});
@@ -427,7 +431,7 @@ void WeaveSolver::fixLateralWarpShift(double step)
     parallelOverThreads([&](std::size_t j) {
         Thread& t = _threads[j];
         t.shifts.assign(t.pts.size(), V3());
-        const std::vector<VirtualCylinder> cylinders = getVirtualCylinders(t);
+        const std::vector<VirtualCylinder> cylinders = getVirtualCylinders(t, lx, ly);
         for (std::size_t k = 0; k < t.pts.size(); ++k) {
             for (const VirtualCylinder& c : cylinders)
                 t.shifts[k] += periodicPenetration(c.p1, c.p2, t.pts[k], c.radius + t.radius) * step;

@@ -41,12 +41,15 @@ class WeaveSolver
 public:
     using V3 = Vec3<double>;
 
+    struct Thread;
+
     struct Crossing
     {
         // The warp's x at that row as built.
         double x = 0.0;
-        // Index of the weft in the thread list.
-        std::size_t weft = 0;
+        // The weft in the solver's thread list (not owned; the list does not
+        // grow after construction).
+        const Thread* weft = nullptr;
     };
 
     struct Thread
@@ -109,7 +112,9 @@ public:
     void thinThread(Thread& thread, double limit) const;
     void removeCollisions(double step);
     void straightenThread(Thread& thread, double rel, double abs) const;
-    std::vector<VirtualCylinder> getVirtualCylinders(const Thread& thread) const;
+    // The orthogonal projection of p on the line through a and b; p itself
+    // when p lies on it or a = b.
+    static V3 projectOntoLine(const V3& a, const V3& b, const V3& p);
     void fixLateralWarpShift(double step);
     void shiftIntoCell();
     double minRadius() const;
@@ -154,8 +159,11 @@ private:
 // p's foot lies outside the segment, when p is farther than d, on the axis
 // itself or when the segment has no length (no direction to push in).
 Vec3<double> segmentPenetration(const Vec3<double>& a, const Vec3<double>& b, const Vec3<double>& p, double d);
-// The orthogonal projection of p on the line through a and b; p itself when
-// p lies on it or a = b.
-Vec3<double> projectOntoLine(const Vec3<double>& a, const Vec3<double>& b, const Vec3<double>& p);
+// The guide cylinders of a warp in the cell (cellX, cellY): two upright
+// segments of height 2 r per crossing, 2.01 r either side of the warp's x as
+// built, at the weft's current y and the warp's current height there. A weft
+// has none.
+std::vector<WeaveSolver::VirtualCylinder> getVirtualCylinders(const WeaveSolver::Thread& thread, double cellX,
+                                                              double cellY);
 
 }  // namespace tessaro::Textavo::NewWeave

@@ -77,8 +77,8 @@ TEST_F(PatternMaskCmd2Test, HomogenousRepeatsTheCellWallOverTheCells)
         const double h = 1e-4;
         const BezierCurve ow = cmd.outerWidthCurve(), ol = cmd.outerLengthCurve();
         const std::unique_ptr<VG> cell =
-            createMaskGrid(cmd.maskDomain(tuftHeight(ow, ol)), cmd.innerWidthCurve(), cmd.innerLengthCurve(), ow,
-                           ol, cmd.shape(), h);
+            cmd.createMaskGrid(cmd.maskDomain(cmd.tuftHeight(ow, ol)), cmd.innerWidthCurve(), cmd.innerLengthCurve(),
+                               ow, ol);
         ASSERT_NE(cell, nullptr);
         const VG& grid = *TS::instance().getVG();
         ASSERT_EQ(grid.nx(), 2 * cell->nx());
@@ -253,8 +253,8 @@ protected:
     std::unique_ptr<VG> cellMask(PatternMaskCmd2& cmd) const
     {
         const BezierCurve ow = cmd.outerWidthCurve(), ol = cmd.outerLengthCurve();
-        return createMaskGrid(cmd.maskDomain(tuftHeight(ow, ol)), cmd.innerWidthCurve(), cmd.innerLengthCurve(), ow,
-                              ol, cmd.shape(), 2e-6);
+        return cmd.createMaskGrid(cmd.maskDomain(cmd.tuftHeight(ow, ol)), cmd.innerWidthCurve(),
+                                  cmd.innerLengthCurve(), ow, ol);
     }
 };
 
@@ -608,7 +608,7 @@ TEST_F(PatternMaskCmd2FiberTest, ShapeVariationsAreCheckedAndGrowTheStructure)
     seedRandom(2);
     const double factor = cmd.drawShapeVariations().heightFactors[0][0];
     ASSERT_GT(factor, 1.2);
-    const double v = 2e-6, H = tuftHeight(cmd.outerWidthCurve(), cmd.outerLengthCurve());
+    const double v = 2e-6, H = cmd.tuftHeight(cmd.outerWidthCurve(), cmd.outerLengthCurve());
     const double h0 = cmd.maskBaseHeight(*mask);
     EXPECT_GT(h0, 0.0);
     EXPECT_LT(h0, H);

@@ -49,9 +49,9 @@ TEST(WeaveSolverTest, SegmentPenetrationCases)
 
 TEST(WeaveSolverTest, ProjectsOntoTheLine)
 {
-    expectNear(projectOntoLine(V3(0, 0, 0), V3(2, 2, 0), V3(2, 0, 1)), V3(1, 1, 0));
-    expectNear(projectOntoLine(V3(0, 0, 0), V3(1, 0, 0), V3(3, 0, 0)), V3(3, 0, 0));
-    expectNear(projectOntoLine(V3(1, 1, 1), V3(1, 1, 1), V3(0, 2, 0)), V3(0, 2, 0));
+    expectNear(WeaveSolver::projectOntoLine(V3(0, 0, 0), V3(2, 2, 0), V3(2, 0, 1)), V3(1, 1, 0));
+    expectNear(WeaveSolver::projectOntoLine(V3(0, 0, 0), V3(1, 0, 0), V3(3, 0, 0)), V3(3, 0, 0));
+    expectNear(WeaveSolver::projectOntoLine(V3(1, 1, 1), V3(1, 1, 1), V3(0, 2, 0)), V3(0, 2, 0));
 }
 
 class PlainWeaveSolver : public ::testing::Test
@@ -85,8 +85,8 @@ TEST_F(PlainWeaveSolver, BuildsThreadsFromTheModel)
     expectNear(t[2].pts[0], V3(0.002 * ss, 0, 0.002 * rs));
     expectNear(t[2].pts[1], V3(0.002 * ss, rs, 6e-4 + 0.002 * rs));
     ASSERT_EQ(t[2].crossings.size(), 2u);
-    EXPECT_EQ(t[2].crossings[0].weft, 0u);
-    EXPECT_EQ(t[2].crossings[1].weft, 1u);
+    EXPECT_EQ(t[2].crossings[0].weft, &t[0]);
+    EXPECT_EQ(t[2].crossings[1].weft, &t[1]);
 }
 
 TEST_F(PlainWeaveSolver, CrimpFactorSharesThePush)
@@ -138,6 +138,47 @@ TEST_F(PlainWeaveSolver, ResamplingSteps)
     EXPECT_EQ(t.pts.size(), 1u);
     solver.straightenThread(t, 0.2, 1.0);
     EXPECT_EQ(t.pts.size(), 1u);
+}
+
+// Two upright guides of height 2 r per crossing, 2.01 r either side of the
+// warp's built x brought into the cell, at the weft's y brought into the
+// cell and the height of the warp's point nearest that y; a warp point
+// pushed 0.05 r sideways at a crossing comes back to 0.01 r off its x.
+TEST_F(PlainWeaveSolver, GuideCylindersHoldTheWarpsAtTheirCrossings)
+{
+    WeaveSolver solver(model);
+    auto& t = solver.mutableThreads();
+    const double lx = solver.cellLengthX();
+    const double ly = solver.cellLengthY();
+    EXPECT_TRUE(getVirtualCylinders(t[0], lx, ly).empty());
+
+    WeaveSolver::Thread& warp = t[2];
+    const double r = warp.radius;
+    ASSERT_EQ(warp.crossings.size(), 2u);
+    const double b = warp.crossings[0].x;
+    const double a = t[0].pts[0].y;
+    const double zc = warp.pts[0].z;
+    // One period off in x and y: the same guides.
+    warp.crossings[0].x -= lx;
+    t[0].pts[0].y += ly;
+    const auto cylinders = getVirtualCylinders(warp, lx, ly);
+    ASSERT_EQ(cylinders.size(), 4u);
+    expectNear(cylinders[0].p1, V3(b + 2.01 * r, a, zc - r), 1e-15);
+    expectNear(cylinders[0].p2, V3(b + 2.01 * r, a, zc + r), 1e-15);
+    expectNear(cylinders[1].p1, V3(b - 2.01 * r, a, zc - r), 1e-15);
+    expectNear(cylinders[1].p2, V3(b - 2.01 * r, a, zc + r), 1e-15);
+    EXPECT_EQ(cylinders[0].radius, r);
+    // The second crossing's guides stand at the second weft's y, at the
+    // height of the warp's second point.
+    EXPECT_NEAR(cylinders[2].p1.y, t[1].pts[0].y, 1e-15);
+    EXPECT_NEAR(cylinders[2].p1.z, warp.pts[1].z - r, 1e-15);
+
+    warp.crossings[0].x = b;
+    t[0].pts[0].y = a;
+    warp.pts[0].x = b + 0.05 * r;
+    warp.pts[0].y = a;
+    solver.fixLateralWarpShift(1.0);
+    EXPECT_NEAR(warp.pts[0].x, b + 0.01 * r, 1e-12 * r);
 }
 
 TEST_F(PlainWeaveSolver, ShiftsOnlyThreadsWhollyOutsideTheCell)

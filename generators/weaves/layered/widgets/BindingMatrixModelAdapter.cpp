@@ -85,15 +85,13 @@ QColor BindingMatrixModelAdapter::cellColor(const QModelIndex& index) const
     const std::size_t r = weftStack(index.row());
     const std::size_t s = warpStack(index.column());
     const int e = _bindingModel->getMatrixEntry(r, s);
-    const int row = _viewModel->currentRow();
-    const int column = _viewModel->currentColumn();
-    const auto warpRecords = _bindingModel->getWarpModel()->getSequence()->shotRecords(row, column);
+    const auto warpRecords = _bindingModel->getWarpModel()->getSequence()->shotRecords(*_viewModel);
     if (s >= warpRecords.size())
         return QColor(Qt::white);
     QColor color = _warpColors->color(std::size_t(warpRecords[s].materialIndex));
     // The highest shown weft shot of this stack at or above the entry's level.
     std::int64_t best = std::int64_t(e) - 1;
-    for (const ShotInfo& p : _bindingModel->getWeftModel()->getSequence()->shotRecords(row, column)) {
+    for (const ShotInfo& p : _bindingModel->getWeftModel()->getSequence()->shotRecords(*_viewModel)) {
         if (p.column == r && _viewModel->weftVisibility()->isMaterialVisible(std::size_t(p.materialIndex)) &&
             std::int64_t(p.layerIndex) > best) {
             best = std::int64_t(p.layerIndex);
@@ -140,8 +138,6 @@ QVariant BindingMatrixModelAdapter::headerData(int section, Qt::Orientation orie
 {
     if (role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    const int row = _viewModel->currentRow();
-    const int column = _viewModel->currentColumn();
     if (orientation == Qt::Vertical) {
         if (!_current.isValid())
             return QStringLiteral("???");
@@ -149,14 +145,14 @@ QVariant BindingMatrixModelAdapter::headerData(int section, Qt::Orientation orie
         const ShotSequence* weft = _bindingModel->getWeftModel()->getSequence();
         QStringList places;
         for (std::size_t i = _bindingModel->getWeftModel()->getLayers().size(); i-- > 0;) {
-            const ShotInfo p = weft->findShotRecord(row, column, r, i);
+            const ShotInfo p = weft->findShotRecord(*_viewModel, r, i);
             if (p.present)
                 places.append(QString::number(p.sequenceIndex + 1));
         }
         return places.join(QLatin1Char('/'));
     }
     const std::size_t s = warpStack(section);
-    const auto warpRecords = _bindingModel->getWarpModel()->getSequence()->shotRecords(row, column);
+    const auto warpRecords = _bindingModel->getWarpModel()->getSequence()->shotRecords(*_viewModel);
     if (s < warpRecords.size())
         return qulonglong(warpRecords[s].sequenceIndex + 1);
     return QStringLiteral("???");

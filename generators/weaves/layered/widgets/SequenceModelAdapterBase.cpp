@@ -47,7 +47,7 @@ QVariant SequenceModelAdapterBase::data(const QModelIndex& index, int role) cons
     const int column = m_viewModel->currentColumn();
     if (row == -1 || column == -1)
         return {};
-    ShotInfo r = m_model->getSequence()->findShotRecord(row, column, positionOfIndex(index), layerOfIndex(index));
+    ShotInfo r = m_model->getSequence()->findShotRecord(*m_viewModel, positionOfIndex(index), layerOfIndex(index));
     r.visible = materialShown(*m_visibility, r.materialIndex);
     return QVariant::fromValue(r);
 }
@@ -180,12 +180,10 @@ void WeftSequenceModelAdapter::updateVisibility()
     const std::uint64_t n = m_model->positionCount();
     std::vector<bool> flags(std::size_t(n), false);
     const ShotSequence* seq = m_model->getSequence();
-    const int row = m_viewModel->currentRow();
-    const int column = m_viewModel->currentColumn();
     const int layers = columnCount();
     for (std::uint64_t i = 0; i < n; ++i) {
         for (int j = 0; j < layers && !flags[std::size_t(i)]; ++j) {
-            const ShotInfo r = seq->findShotRecord(row, column, i, std::uint64_t(j));
+            const ShotInfo r = seq->findShotRecord(*m_viewModel, i, std::uint64_t(j));
             if (r.present && materialShown(*m_visibility, r.materialIndex))
                 flags[std::size_t(i)] = true;
         }

@@ -109,8 +109,7 @@ std::vector<CrossSection> WarpThreadViewAdapter::getCrossSections() const
 {
     std::vector<CrossSection> sections;
     const Visibility& vis = *m_viewModel->weftVisibility();
-    const auto records = m_bindingModel->getWeftModel()->getSequence()->shotRecords(m_viewModel->currentRow(),
-                                                                                    m_viewModel->currentColumn());
+    const auto records = m_bindingModel->getWeftModel()->getSequence()->shotRecords(*m_viewModel);
     for (const ShotInfo& r : records) {
         if (!shownMaterial(vis, r.materialIndex))
             continue;
@@ -126,16 +125,14 @@ std::vector<CrossSection> WarpThreadViewAdapter::getCrossSections() const
 
 std::vector<ThreadPath> WarpThreadViewAdapter::getThreadPaths(int index) const
 {
-    const int row = m_viewModel->currentRow();
-    const int column = m_viewModel->currentColumn();
-    const auto warpRecords = m_bindingModel->getWarpModel()->getSequence()->shotRecords(row, column);
+    const auto warpRecords = m_bindingModel->getWarpModel()->getSequence()->shotRecords(*m_viewModel);
     const ShotInfo& w = warpRecords.at(std::size_t(index));
     if (!shownMaterial(*m_viewModel->warpVisibility(), w.materialIndex))
         return {};
     ThreadPath path;
     path.color = materialColor(*m_warpColors, w.materialIndex);
     const Visibility& weftVis = *m_viewModel->weftVisibility();
-    const auto weftRecords = m_bindingModel->getWeftModel()->getSequence()->shotRecords(row, column);
+    const auto weftRecords = m_bindingModel->getWeftModel()->getSequence()->shotRecords(*m_viewModel);
     const std::uint64_t n = getNumberOfCrossedStacks();
     const std::size_t k = std::size_t(index);
     for (std::uint64_t j = 0; j < n; ++j) {
@@ -227,7 +224,7 @@ std::vector<CrossSection> WeftThreadViewAdapter::getCrossSections() const
     const std::vector<double> shifts = warp.getShifts();
     const double spacing = warp.minThreadSpacing();
     const Visibility& vis = *m_viewModel->warpVisibility();
-    for (const ShotInfo& rec : warp.getSequence()->shotRecords(r, m_viewModel->currentColumn())) {
+    for (const ShotInfo& rec : warp.getSequence()->shotRecords(*m_viewModel)) {
         if (!shownMaterial(vis, rec.materialIndex))
             continue;
         CrossSection c;
@@ -255,8 +252,7 @@ std::vector<ThreadPath> WeftThreadViewAdapter::getThreadPaths(int index) const
     std::vector<ThreadPath> paths;
     const Visibility& vis = *m_viewModel->weftVisibility();
     const std::uint64_t n = getNumberOfCrossedStacks();
-    for (const ShotInfo& r : m_bindingModel->getWeftModel()->getSequence()->shotRecords(m_viewModel->currentRow(),
-                                                                                       m_viewModel->currentColumn())) {
+    for (const ShotInfo& r : m_bindingModel->getWeftModel()->getSequence()->shotRecords(*m_viewModel)) {
         if (std::int64_t(r.stackIndex) != index || !shownMaterial(vis, r.materialIndex))
             continue;
         ThreadPath path;

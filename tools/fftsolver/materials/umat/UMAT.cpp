@@ -240,6 +240,8 @@ std::uint64_t UMAT::totalNumberOfInternalVariablesPerVoxelDeformationGradient(un
 
 void UMAT::createStateStores(const Colours& colours)
 {
+    // Made afresh, not appended: the stress formulation's set-up runs the
+    // strain one twice, which would hand the routine every state twice.
     stateStores.clear();
     stateOldStores.clear();
     energyStores.clear();

@@ -1,4 +1,7 @@
+#include "generators/weaves/layered/widgets/BindingMatrix.h"
+#include "generators/weaves/layered/widgets/BindingMatrixModelAdapter.h"
 #include "generators/weaves/layered/widgets/MaterialColors.h"
+#include "generators/weaves/layered/widgets/ViewModel.h"
 #include "generators/weaves/layered/widgets/Visibility.h"
 
 #include "generators/weaves/layered/BindingModel.h"
@@ -65,13 +68,24 @@ TEST(ViewStateTest, MaterialColorsSignalEverySet)
     EXPECT_THROW(colors.setColor(4, QColor(Qt::red)), std::out_of_range);
 }
 
+// The records are those of the view model's current matrix cell; without a
+// current cell the first row and column stand in.
 TEST(ViewStateTest, ShotRecordsMarkConflicts)
 {
     BindingModel model;
     model.getWeftModel()->setLayers({{1, 2, 1000.0}});
     model.getWarpModel()->setLayers({{1, 2, 1000.0}});
+    MaterialColors weftColors;
+    MaterialColors warpColors;
+    QWidget page;
+    auto* viewModel = new ViewModel(&page);
+    auto* adapter = new BindingMatrixModelAdapter(&model, viewModel, &weftColors, &warpColors, &page);
+    auto* matrix = new BindingMatrix(adapter, viewModel, &page);
+    matrix->setCurrentIndex(QModelIndex());
+    ASSERT_EQ(viewModel->currentRow(), -1);
+
     ShotSequence& weft = *model.getWeftModel()->getSequence();
-    auto records = weft.shotRecords(-1, -1);
+    auto records = weft.shotRecords(*viewModel);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_TRUE(records[0].present);
     EXPECT_TRUE(records[0].editable);
@@ -81,13 +95,16 @@ TEST(ViewStateTest, ShotRecordsMarkConflicts)
     // A shift of one spacing on shot 0 moves it onto shot 1's column.
     weft.setRepeatCount(2);
     weft.setShotIndividualShift(0, 1e-3);
-    records = weft.shotRecords(0, 0);
+    matrix->setCurrentIndex(adapter->index(adapter->rowCount() - 1, 0));
+    ASSERT_EQ(viewModel->currentRow(), 0);
+    ASSERT_EQ(viewModel->currentColumn(), 0);
+    records = weft.shotRecords(*viewModel);
     EXPECT_EQ(records[0].column, 1u);
     EXPECT_TRUE(records[0].conflict);
     EXPECT_TRUE(records[1].conflict);
-    EXPECT_EQ(weft.findShotRecord(0, 0, 1, 0).shotIndex, 0u);
+    EXPECT_EQ(weft.findShotRecord(*viewModel, 1, 0).shotIndex, 0u);
 
-    const ShotInfo none = weft.findShotRecord(0, 0, 0, 0);
+    const ShotInfo none = weft.findShotRecord(*viewModel, 0, 0);
     EXPECT_FALSE(none.present);
     EXPECT_TRUE(none.visible);
 }
