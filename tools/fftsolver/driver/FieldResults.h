@@ -84,7 +84,6 @@ class DataWriter;
 class ExternalDataImage;
 class Geometry;
 class KeyWordsTessaro;
-struct DeformationBuffers;
 
 // The internal variables of the laws of the present colours as result
 // fields, in the table's entry order (the order of the colours when the
@@ -118,7 +117,7 @@ void completeResultFileContext(ResultFileContext& out, const ElasticityHyperelas
 // The external force, when given, is written as it is stored (real space).
 StepOutputWriters smallStrainStepWriters(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                          const KeyWordsTessaro& keywords, const Geometry& geometry,
-                                         DeformationBuffers& buffers, ExternalDataImage* externalForce = nullptr);
+                                         ExternalDataImage* externalForce = nullptr);
 
 // The start of a run of several steps: the step a previous run's result
 // files let it resume at, with the strain of the step before read into the

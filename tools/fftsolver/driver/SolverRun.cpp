@@ -762,11 +762,10 @@ int runDeck(const std::string& deckPath)
             finiteStrainOffset = createSolutionField(fieldSettings.formulation, extents[0], extents[1], extents[2],
                                                      quadratureRuleA, quadratureRuleB, "e0");
     }
-    DeformationBuffers deformation;
     if (needsSolve && keywords->getDeformGeometry())
-        allocateDeformationBuffers(deformation, *solution, colours.present.size(),
-                                   keywords->getWriteVolumeInformationOnDeformedGeometry(),
-                                   keywords->getWriteDeformedSolutionFields());
+        solution->allocateDeformationBuffers(colours.present.size(),
+                                             keywords->getWriteVolumeInformationOnDeformedGeometry(),
+                                             keywords->getWriteDeformedSolutionFields());
     // The strain the body force causes in the reference medium, and the
     // force's spectrum where an equilibrium residuum is asked for.
     FFTImage bodyForce("_bodyForceStrain");
@@ -1589,10 +1588,9 @@ int runDeck(const std::string& deckPath)
     if (needsSolve) {
         if (finiteStrain)
             writers = finiteStrainStepWriters(static_cast<DeformationGradientImage&>(*solution), context, *keywords,
-                                              *geometry, deformation, externalForce.get());
+                                              *geometry, externalForce.get());
         else
-            writers = smallStrainStepWriters(*solution, context, *keywords, *geometry, deformation,
-                                             externalForce.get());
+            writers = smallStrainStepWriters(*solution, context, *keywords, *geometry, externalForce.get());
         // Each writer under the stopwatch of its kind.
         const auto timed = [&](RunPhase phase, auto write) {
             return [&watches, phase, write](auto&&... arguments) {

@@ -14,12 +14,35 @@
 
 namespace tessaro::fft {
 
+ElasticityHyperelasticityImage::ElasticityHyperelasticityImage(const std::string& name)
+    : ElasticityLaplaceImage(name)
+    , m_colorPercentages(name + "_colorPercentages")
+    , m_deformedSolution(name + "_deformedSolution")
+    , m_deformedGeometry(name + "_deformedGeometry")
+{
+}
+
 ElasticityHyperelasticityImage::ElasticityHyperelasticityImage(std::uint64_t components, std::uint64_t nx,
                                                                std::uint64_t ny, std::uint64_t nz,
                                                                std::shared_ptr<const QuadratureRule> ruleA,
                                                                std::shared_ptr<const QuadratureRule> ruleB,
                                                                const std::string& name)
     : ElasticityLaplaceImage(components, nx, ny, nz, std::move(ruleA), std::move(ruleB), name)
+    , m_colorPercentages(name + "_colorPercentages")
+    , m_deformedSolution(name + "_deformedSolution")
+    , m_deformedGeometry(name + "_deformedGeometry")
+{
+}
+
+ElasticityHyperelasticityImage::ElasticityHyperelasticityImage(std::uint64_t components, std::uint64_t nx,
+                                                               std::uint64_t ny, std::uint64_t nz,
+                                                               std::shared_ptr<const QuadratureRule> ruleA,
+                                                               std::shared_ptr<const QuadratureRule> ruleB,
+                                                               double value, const std::string& name)
+    : ElasticityLaplaceImage(components, nx, ny, nz, std::move(ruleA), std::move(ruleB), value, name)
+    , m_colorPercentages(name + "_colorPercentages")
+    , m_deformedSolution(name + "_deformedSolution")
+    , m_deformedGeometry(name + "_deformedGeometry")
 {
 }
 

@@ -4,6 +4,7 @@
 #include "tools/fftsolver/fields/EffectiveMatrix.h"
 #include "tools/fftsolver/fields/ElasticityLaplaceImage.h"
 #include "tools/fftsolver/fields/FiniteStrainStoredFields.h"
+#include "tools/fftsolver/images/ColorImage.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
 #include "tools/fftsolver/output/ResultFields.h"
 #include "tools/fftsolver/output/ResultFiles.h"
@@ -20,6 +21,7 @@ namespace tessaro::fft {
 
 class SchemeContext;
 class DataWriter;
+class Geometry;
 class FFTImage;
 template <class T>
 class ColorImage;
@@ -69,9 +71,16 @@ inline void resetOperatorApplicationCount() { runCounters().matrixVectorProductC
 class ElasticityHyperelasticityImage : public ElasticityLaplaceImage
 {
 public:
+    // An empty field (no storage, default rules); the sized forms, with
+    // every stored double zero or set to `value`.
+    explicit ElasticityHyperelasticityImage(const std::string& name);
     ElasticityHyperelasticityImage(std::uint64_t components, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
                                    std::shared_ptr<const QuadratureRule> ruleA,
                                    std::shared_ptr<const QuadratureRule> ruleB, const std::string& name);
+    ElasticityHyperelasticityImage(std::uint64_t components, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
+                                   std::shared_ptr<const QuadratureRule> ruleA,
+                                   std::shared_ptr<const QuadratureRule> ruleB, double value,
+                                   const std::string& name);
 
     const std::string& name() const { return label(); }
 
@@ -186,6 +195,42 @@ public:
     // A missing file or array, too few components or a smaller grid end the
     // run.
     void readFieldFromVti(const std::string& fileName, const std::string& fieldName);
+
+    // The deformed geometry's buffers, named after the field and empty until
+    // allocateDeformationBuffers: the accumulators of the colours the
+    // solution's free components cannot hold, the scratch field of the moved
+    // result fields and the deformed cells' colours. deformedExtents is the
+    // deformed box of the last deposit (in undeformed voxels),
+    // writtenDeformedGrid the grid of the last deformed structure written.
+    FFTImage& colorPercentages() { return m_colorPercentages; }
+    FFTImage& deformedSolution() { return m_deformedSolution; }
+    ColorImage<unsigned char>& deformedGeometry() { return m_deformedGeometry; }
+    const std::array<std::uint64_t, 3>& deformedExtents() const { return m_deformedExtents; }
+    const std::array<std::uint64_t, 3>& writtenDeformedGrid() const { return m_deformedGridSize; }
+    // Sized once, at set-up, on this field's grid for `colours` present
+    // colours (the structure route writes every cell and the moved fields
+    // read its grid: deformedGeometry is always sized).
+    void allocateDeformationBuffers(std::uint64_t colours, bool writeVolumeInformation,
+                                    bool writeDeformedSolutionFields);
+    // The deformed geometry of the solved field under the deck's keys: the
+    // displacement (through the source's preparation), the deformed box, the
+    // deposit with its records in the run folder and the structure file or
+    // composite-voxel file. structureGrid is the input structure's grid;
+    // geometry, when given, the solver's geometry: its composite colours (none:
+    // made anew) and the fractions of its hybrid voxels. The buffer holds
+    // accumulators afterwards (Derived).
+    void writeDeformedGeometry(const ResultSource& source, const SchemeContext& context,
+                               const KeyWordsTessaro& keywords, const ColorImage<unsigned char>& computational,
+                               const std::array<std::uint64_t, 3>& structureGrid, const std::string& fileName,
+                               const Geometry* geometry = nullptr);
+    // The same with the deformed box given (extents and origin), for a field
+    // whose mean gradient the small-strain box cannot read; the displacement
+    // must be in the field's buffer already.
+    void writeDeformedGeometry(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                               const ColorImage<unsigned char>& computational,
+                               const std::array<std::uint64_t, 3>& structureGrid, const std::string& fileName,
+                               const Geometry* geometry, const std::array<std::uint64_t, 3>& deformedExtents,
+                               const std::array<double, 3>& deformedOrigin);
 
     // Buffer bookkeeping.
     SolutionBufferState getStateCode() const { return m_state; }
@@ -458,6 +503,11 @@ private:
     bool linearizedLawForHomogenization(const SchemeContext& context) const;
 
     ResultFieldSelection m_outputFlags = allComponentsSelected();
+    FFTImage m_colorPercentages;
+    FFTImage m_deformedSolution;
+    ColorImage<unsigned char> m_deformedGeometry;
+    std::array<std::uint64_t, 3> m_deformedGridSize{};
+    std::array<std::uint64_t, 3> m_deformedExtents{};
     SolutionBufferState m_state = SolutionBufferState::Solution;
     bool m_loadCaseMode = false;
     bool m_stepSavePending = false;
@@ -476,6 +526,13 @@ public:
     ElasticityImage(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, std::shared_ptr<const QuadratureRule> a,
                     std::shared_ptr<const QuadratureRule> b, const std::string& name)
         : ElasticityHyperelasticityImage(6, nx, ny, nz, std::move(a), std::move(b), name)
+    {}
+    ElasticityImage(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, std::shared_ptr<const QuadratureRule> a,
+                    std::shared_ptr<const QuadratureRule> b, double value, const std::string& name)
+        : ElasticityHyperelasticityImage(6, nx, ny, nz, std::move(a), std::move(b), value, name)
+    {}
+    explicit ElasticityImage(const std::string& name)
+        : ElasticityHyperelasticityImage(name)
     {}
     // The quantity getFieldName names and the one getDualFieldName names
     // of one point value (six doubles each) at point q of voxel (x, y, z),
