@@ -46,6 +46,12 @@ ElasticityHyperelasticityImage::ElasticityHyperelasticityImage(std::uint64_t com
 {
 }
 
+ElasticityHyperelasticityImage& fillValue(ElasticityHyperelasticityImage& field, const double* value)
+{
+    field.assignScalar(*value);
+    return field;
+}
+
 ElasticityHyperelasticityImage& ElasticityHyperelasticityImage::operator=(const ElasticityHyperelasticityImage& other)
 {
     if (this == &other)

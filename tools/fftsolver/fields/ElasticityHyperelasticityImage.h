@@ -518,6 +518,10 @@ private:
     double m_cachedValue = 0.0;
 };
 
+// Every stored double of the field (the padding of each row too) set to
+// *value; returns the field.
+ElasticityHyperelasticityImage& fillValue(ElasticityHyperelasticityImage& field, const double* value);
+
 // The small-strain fields: six Voigt components per point (11, 22, 33, 23,
 // 13, 12; strains with engineering shears).
 class ElasticityImage : public ElasticityHyperelasticityImage

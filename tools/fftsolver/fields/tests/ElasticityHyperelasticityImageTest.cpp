@@ -265,6 +265,18 @@ TEST_F(ElasticityHyperelasticityImageTest, EveryConstructionFormSelectsAllCompon
     EXPECT_EQ(valued.deformedGeometry().getExtentY(), 2u);
 }
 
+// fillValue writes every stored double, the padding of the rows included,
+// and hands the field back.
+TEST_F(ElasticityHyperelasticityImageTest, FillValueSetsEveryStoredDouble)
+{
+    const auto rule = std::make_shared<QuadratureRule>();
+    StrainImage field(3, 2, 2, rule, rule, 0.25, "F");
+    const double half = 0.5;
+    EXPECT_EQ(&fillValue(field, &half), &field);
+    for (std::uint64_t n = 0; n < field.size(); ++n)
+        ASSERT_EQ(field.data()[n], 0.5) << n;
+}
+
 // Two voxels of one damage law (E 10, nu 0.25: lambda = mu = 4; threshold
 // 0.05, hardening 20) whose laws committed the step's strain 0.03 e_xx.
 // The load case's solution strains them further (voxel 0 along xx, voxel 1
