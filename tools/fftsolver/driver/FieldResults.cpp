@@ -332,9 +332,4 @@ std::uint64_t iterationCount()
     return runCounters().iterationCounter;
 }
 
-void saveSolutionForStep(ElasticityHyperelasticityImage& field, const Keywords& keywords)
-{
-    field.setStepFile(getRestartFileName(keywords, -1, Companion::None), keywords.getWriteEffectiveMatrix());
-}
-
 }  // namespace tessaro::fft

@@ -68,12 +68,6 @@ ResultGrid stepResultGrid(const Keywords& keywords, const std::array<std::uint64
 // The iterations of the whole run, for the run summary.
 std::uint64_t iterationCount();
 
-// Resets the field's solution file to the restart file of the step's single
-// solve (no load-case or companion suffix), the buffer holding the solution:
-// written at once when the effective matrix follows (its load cases reload
-// the step from it), otherwise only marked unsaved.
-void saveSolutionForStep(ElasticityHyperelasticityImage& field, const Keywords& keywords);
-
 }  // namespace tessaro::fft
 
 #include "tools/fftsolver/driver/StepOutputs.h"

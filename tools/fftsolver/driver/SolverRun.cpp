@@ -1377,7 +1377,7 @@ int runDeck(const std::string& deckPath)
                 elasticity->saveStepRestartData(context, storedFieldFile, previousStep,
                                                 keywords->getWriteEffectiveMatrix(), fieldSettings.allLinear);
             else
-                saveSolutionForStep(*solution, *keywords);
+                solution->saveSolutionForStep(*keywords);
             remember(restartFile(-1));
             watches[RunPhase::IterativeSolver].stop();
         };

@@ -97,6 +97,11 @@ void ElasticityHyperelasticityImage::setStepFile(const std::string& fileName, bo
         writeToFile(m_stepFile);
 }
 
+void ElasticityHyperelasticityImage::saveSolutionForStep(const Keywords& keywords)
+{
+    setStepFile(getRestartFileName(keywords, -1, Companion::None), keywords.getWriteEffectiveMatrix());
+}
+
 void ElasticityHyperelasticityImage::flushPendingStepSave()
 {
     if (!m_stepSavePending)

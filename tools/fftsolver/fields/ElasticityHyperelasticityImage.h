@@ -239,6 +239,11 @@ public:
     // Names the step file; saves the buffer there now or marks the save
     // pending. Clears the load-case mode.
     void setStepFile(const std::string& fileName, bool saveNow);
+    // The step file reset to the restart file of the step's single solve (no
+    // load-case or companion suffix), the buffer holding the solution:
+    // written at once when the effective matrix follows (its load cases
+    // reload the step from it), otherwise only marked unsaved.
+    void saveSolutionForStep(const Keywords& keywords);
     const std::string& stepFile() const { return m_stepFile; }
     bool stepSavePending() const { return m_stepSavePending; }
     void flushPendingStepSave();

@@ -395,7 +395,7 @@ TEST(FieldResultsTest, SaveSolutionForStepResetsTheSolutionFile)
         auto field = grid.field(*keywords);
         field->valueAt(0, 0, 1, 1, 1) = 0.5;
         field->setBufferState(SolutionBufferState::Displacement);
-        saveSolutionForStep(*field, *keywords);
+        field->saveSolutionForStep(*keywords);
         EXPECT_EQ(field->stepFile(), "state.zuz");
         EXPECT_EQ(field->getStateCode(), SolutionBufferState::Solution);
         EXPECT_FALSE(field->loadCaseMode());
