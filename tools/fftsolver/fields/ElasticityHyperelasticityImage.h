@@ -112,6 +112,13 @@ public:
     virtual bool supportsDiscretisation(int kind) const { return kind >= 0 && kind <= 5; }
     // Sum of the squared real and imaginary parts of a complex 3-vector.
     virtual double squaredNormOfComplexVector(const std::complex<double>* v) const;
+    // The displacement coefficient u of the reference system at one
+    // frequency: referenceSystemAtFrequency(...) u = f (solveHermitian), the
+    // points' gradient symbols g. The same for every formulation; called per
+    // coefficient, so no virtual call.
+    static Eigen::Vector3cd solveAtFrequency(const ReferenceMaterial& reference, const Complex3* g,
+                                             const double* weights, std::uint64_t points, const Eigen::Vector3cd& f,
+                                             const HourglassPoints& hourglass = {});
     // The reference medium's operators at one non-zero frequency, on the P
     // points of a coefficient (six complex values per point) with the points'
     // gradient symbols g (and the hourglass points of that kind).

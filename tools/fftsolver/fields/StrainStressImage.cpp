@@ -2883,7 +2883,8 @@ void ElasticityLaplaceStokesBrinkmanImage::applyGreenOperator(const ReferenceMat
         return;
     }
     const Eigen::Vector3cd f(force[0], force[1], force[2]);
-    const Eigen::Vector3cd u = solveAtFrequency(reference, g, weights, points, f, hourglass);
+    const Eigen::Vector3cd u =
+        ElasticityHyperelasticityImage::solveAtFrequency(reference, g, weights, points, f, hourglass);
     for (std::uint64_t q = 0; q < points; ++q) {
         const Complex3& G = g[q];
         ComplexValue* e = eps + 6 * q;
@@ -2994,8 +2995,10 @@ Eigen::Matrix3cd hermitianInverse(const Eigen::Matrix3cd& K)
     return inverse;
 }
 
-Eigen::Vector3cd solveAtFrequency(const ReferenceMaterial& ref, const Complex3* g, const double* weights,
-                                  std::uint64_t points, const Eigen::Vector3cd& f, const HourglassPoints& hourglass)
+Eigen::Vector3cd ElasticityHyperelasticityImage::solveAtFrequency(const ReferenceMaterial& ref, const Complex3* g,
+                                                                  const double* weights, std::uint64_t points,
+                                                                  const Eigen::Vector3cd& f,
+                                                                  const HourglassPoints& hourglass)
 {
     return solveHermitian(referenceSystemAtFrequency(ref, g, weights, points, hourglass), f);
 }
@@ -3027,7 +3030,8 @@ void discreteStrainFluctuation(const ReferenceMaterial& ref, const Complex3* g, 
         return;
     }
     const Eigen::Vector3cd u =
-        inverse ? Eigen::Vector3cd(*inverse * f) : solveAtFrequency(ref, g, weights, points, f, hourglass);
+        inverse ? Eigen::Vector3cd(*inverse * f)
+                : ElasticityHyperelasticityImage::solveAtFrequency(ref, g, weights, points, f, hourglass);
     for (std::uint64_t q = 0; q < points; ++q) {
         const Complex3& G = g[q];
         ComplexValue* e = eps + 6 * q;
