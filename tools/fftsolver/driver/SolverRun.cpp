@@ -548,8 +548,8 @@ int runDeck(const std::string& deckPath)
     std::array<std::uint64_t, 3> gridSize{static_cast<std::uint64_t>(keywords->getResamplingResolutionX()),
                                           static_cast<std::uint64_t>(keywords->getResamplingResolutionY()),
                                           static_cast<std::uint64_t>(keywords->getResamplingResolutionZ())};
-    Geometry::resolveResamplingSize(outputPrefix(), keywords->getInputTstFile(), gridSize,
-                                    keywords->getFastEstimateSolution());
+    DynamicGeometry::readOriginalResolution(outputPrefix(), keywords->getInputTstFile(), gridSize,
+                                            keywords->getFastEstimateSolution());
     geometry->readOriginalVoxelImage(outputPrefix(), keywords->getInputTstFile(), gridSize[0],
                                      keywords->getResamplingMode(), keywords->getNThreads());
     geometry->resample(gridSize[0], gridSize[1], gridSize[2], keywords->getResamplingMode());
