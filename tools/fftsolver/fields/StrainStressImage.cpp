@@ -2350,7 +2350,10 @@ struct StrainHooks
     {
         l.updateLinearizationStrain(q, x, y, z, other, v);
     }
-    static void init(DiscretizedElasticMaterial& l) { l.initLinearizationStrain(); }
+    static void init(DiscretizedElasticMaterial& l, const std::vector<unsigned char>& composite)
+    {
+        l.initLinearizationStrain(composite);
+    }
 };
 
 struct StressHooks
@@ -2371,7 +2374,10 @@ struct StressHooks
     {
         l.updateLinearizationStress(q, x, y, z, other, v);
     }
-    static void init(DiscretizedElasticMaterial& l) { l.initLinearizationStress(); }
+    static void init(DiscretizedElasticMaterial& l, const std::vector<unsigned char>& composite)
+    {
+        l.initLinearizationStress(composite);
+    }
 };
 
 // The laws' averages weighted by their voxel counts over the voxel count;
@@ -2447,10 +2453,18 @@ void updateLinearisations(ElasticityHyperelasticityImage& self, ElasticityHypere
 template <typename Hooks>
 void initStates(const SchemeContext& context)
 {
+    // A composite voxel hands its points to its members' laws, so their
+    // linearisation stores must hold those voxels as well.
+    std::vector<unsigned char> composite;
+    for (std::size_t c = 0; c < context.laws.size(); ++c) {
+        const SmallStrainLaw* entry = context.laws[c];
+        if (entry != nullptr && entry->law != nullptr && entry->law->isHybrid())
+            composite.push_back(static_cast<unsigned char>(c));
+    }
     for (unsigned char c : context.presentColours) {
         SmallStrainLaw* entry = context.laws[c];
         if (entry != nullptr && entry->law != nullptr && !Hooks::linear(*entry->law))
-            Hooks::init(*entry->law);
+            Hooks::init(*entry->law, composite);
     }
 }
 
