@@ -1747,11 +1747,9 @@ int runSolverProgram(int argc, char** argv)
             std::cerr << e.what() << std::endl;
         code = e.exitCode();
         // Only the stop file ends a run with code 0 from inside a solve: it
-        // keeps its code, but neither the log nor the record may read as if
-        // the run had finished.
+        // keeps its code and prints nothing, but the record may not read as
+        // if the run had finished.
         if (code == 0 && *e.what() == '\0') {
-            std::cout << "The run was stopped by the stop file " << stopFileName()
-                      << ": the files of the unfinished step were not written." << std::endl;
             CurrentRecord& current = currentRecord();
             if (!current.path.empty()) {
                 current.record.status = "stopped";
