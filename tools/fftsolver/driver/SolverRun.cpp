@@ -43,7 +43,6 @@
 #include "tools/fftsolver/output/ReplacedFile.h"
 #include "tools/fftsolver/schemes/BiCGSTAB.h"
 #include "tools/fftsolver/schemes/LoadCaseCG.h"
-#include "tools/fftsolver/schemes/LoadCaseLinearizedCG.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 #include "tools/fftsolver/schemes/FiniteStrainNewton.h"
 #include "tools/fftsolver/schemes/NonlinearSchemes.h"
@@ -1040,11 +1039,11 @@ int runDeck(const std::string& deckPath)
                                           ElasticityHyperelasticityImage& current, int step,
                                           const CorrectionTests& tests) {
             if (tests.timeStep())
-                solveTimeStepCorrectionCG(correction, previous, current, context, *keywords, step, stopEnvironment,
-                                          work);
+                correction.solveTimeStepCorrectionCG(previous, current, context, *keywords, step, stopEnvironment,
+                                                     work);
             else
-                solveCorrectionCG(correction, previous, current, context, *keywords, tests.zeroLoadSuppressed,
-                                  tests.loadCase, *tests.finishedSolves, step, stopEnvironment, work);
+                correction.solveCorrectionCG(previous, current, context, *keywords, tests.zeroLoadSuppressed,
+                                             tests.loadCase, *tests.finishedSolves, step, stopEnvironment, work);
         };
     }
     if (newtonCorrection && bicgFields.Ap)
@@ -1336,8 +1335,8 @@ int runDeck(const std::string& deckPath)
             handStep(step);
             if (nonlinear) {
                 if (stepCorrection && cgFields.iterate)
-                    solveTimeStepCGNonlinear(*solution, previousStep, *stepCorrection, context, *keywords, firstStep,
-                                             step, stopEnvironment, cgCorrectionWork);
+                    solution->solveTimeStepCGNonlinear(previousStep, *stepCorrection, context, *keywords, firstStep,
+                                                       step, stopEnvironment, cgCorrectionWork);
                 else if (stepCorrection && bicgFields.Ap)
                     solveTimeStepBiCGSTABNonlinear(*solution, previousStep, *stepCorrection, context, *keywords,
                                                    firstStep, step, stopEnvironment, bicgFields);
@@ -1353,8 +1352,8 @@ int runDeck(const std::string& deckPath)
                 solveFiniteStrainNewtonRaphson(*solution, *finiteStrainIncrement, context, *keywords, step,
                                                stopEnvironment, finiteStrainCorrectionSolve);
             else if (cgFields.iterate)
-                solveTimeStepCGLinear(*solution, context, *keywords, fieldSettings.allLinear, step, stopEnvironment,
-                                      cgFields);
+                solution->solveTimeStepCGLinear(context, *keywords, fieldSettings.allLinear, step, stopEnvironment,
+                                                cgFields);
             else if (bicgFields.Ap)
                 solveTimeStepBiCGSTABLinear(*solution, context, *keywords, fieldSettings.allLinear, step,
                                             stopEnvironment, bicgFields);
@@ -1513,15 +1512,15 @@ int runDeck(const std::string& deckPath)
                 solveLoadCaseSlowCGNonlinear(*solution, *slowCGAuxiliary, previousStep, context, *keywords, baseFlag,
                                              loadCase, finished, step, stopEnvironment);
             else if (nonlinear && cgFields.iterate)
-                solveLoadCaseLinearizedCG(*solution, previousStep, context, *keywords, baseFlag,
-                                          fieldSettings.allLinear, loadCase, finished, step, stopEnvironment,
-                                          cgFields);
+                solution->solveLoadCaseLinearizedCG(previousStep, context, *keywords, baseFlag,
+                                                    fieldSettings.allLinear, loadCase, finished, step, stopEnvironment,
+                                                    cgFields);
             else if (nonlinear)
                 solveLoadCaseNeumannSeriesNonlinear(*solution, previousStep, context, *keywords, baseFlag, loadCase,
                                                     finished, step, stopEnvironment);
             else if (cgFields.iterate)
-                solveLoadCaseCG(*solution, context, *keywords, baseFlag, fieldSettings.allLinear, loadCase, finished,
-                                step, stopEnvironment, cgFields);
+                solution->solveLoadCaseCG(context, *keywords, baseFlag, fieldSettings.allLinear, loadCase, finished,
+                                          step, stopEnvironment, cgFields);
             else if (lsqrFields.work)
                 solveLoadCaseLSQR(*solution, context, *keywords, baseFlag, fieldSettings.allLinear, loadCase,
                                   finished, step, stopEnvironment, lsqrFields);

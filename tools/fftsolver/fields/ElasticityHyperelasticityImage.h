@@ -29,6 +29,9 @@ struct SmallStrainLaw;
 class KeyWordsTessaro;
 class LoadCaseSums;
 struct StrainStressAverages;
+struct StopEnvironment;
+struct ConjugateGradientFields;
+struct CorrectionCGFields;
 
 // What the buffer of a solution field holds at the moment. Only Solution
 // (outside load-case mode) and LoadCaseSolution (inside it) are the solve's
@@ -238,6 +241,62 @@ public:
                                const std::array<std::uint64_t, 3>& structureGrid, const std::string& fileName,
                                const Geometry* geometry, const std::array<std::uint64_t, 3>& deformedExtents,
                                const std::array<double, 3>& deformedOrigin);
+
+    // The conjugate-gradient solves on this field (the solution field, left
+    // holding the solution; the correction for the two correction solves),
+    // built on the stop tests and the Krylov vector operations of the
+    // schemes, where their bodies are.
+    // Load case K after time step M by conjugate gradients on y = E + S(y),
+    // S the unloaded scheme step, started from one loaded fixed-point step of
+    // the field as the caller leaves it (from zero under a zero load unless
+    // baseFlag). A vanishing p.Ap (relative to |p| |Ap|) ends the solve as
+    // finished; with a residual left it also writes "breakdown in iteration
+    // i" on standard error.
+    void solveLoadCaseCG(const SchemeContext& context, const KeyWordsTessaro& keywords, bool baseFlag, bool linearLaws,
+                         int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
+                         const ConjugateGradientFields& work);
+    // Load case K with laws that are not linear, by conjugate gradients
+    // without Newton steps: y = E + S(y) with S the nonlinear scheme step
+    // under a zero load, the laws answering relative to `previous` (the
+    // previous step's field, null for zeros) from the states the iterate last
+    // gave them. One loaded nonlinear step starts the solve; the laws' states
+    // follow every update of the iterate, and the residual is formed anew
+    // from the iterate after each (the states change the operator); with
+    // !linearLaws the constant part S(0) joins every product. No step counts
+    // as an operator application.
+    void solveLoadCaseLinearizedCG(ElasticityHyperelasticityImage* previous, const SchemeContext& context,
+                                   const KeyWordsTessaro& keywords, bool baseFlag, bool linearLaws, int loadCase,
+                                   int& finishedSolves, int step, const StopEnvironment& env,
+                                   const ConjugateGradientFields& work);
+    // The Newton correction of load case K (this field) by conjugate
+    // gradients on (I + K) dE = c, the linearised scheme step at `current`
+    // being T(dE) = c - K dE, with the load case's tests.
+    void solveCorrectionCG(ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
+                           const SchemeContext& context, const KeyWordsTessaro& keywords, bool zeroLoadSuppressed,
+                           int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
+                           const CorrectionCGFields& work);
+    // Time step M by conjugate gradients on y = E + S(y) with the step's
+    // load: started from zero at the first step, else from the previous
+    // step's solution. A vanishing d.Ad (relative to |d| |Ad|) ends the
+    // solve; with a residual left it also writes "breakdown in iteration i"
+    // on standard error.
+    void solveTimeStepCGLinear(const SchemeContext& context, const KeyWordsTessaro& keywords, bool linearLaws,
+                               int step, const StopEnvironment& env, const ConjugateGradientFields& work);
+    // A time step with nonlinear laws: Newton steps whose corrections (in
+    // `correction`) the conjugate gradients solve on the problem linearised
+    // at the field (a Krylov recursion needs a linear operator; the laws'
+    // secant response of a search direction is none). The limits are
+    // timeStepNewtonLimits'; the bookkeeping before the step
+    // (beginNonlinearStep) is the caller's. True when the Newton steps
+    // converged.
+    bool solveTimeStepCGNonlinear(ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& correction,
+                                  const SchemeContext& context, const KeyWordsTessaro& keywords, int firstTimeStep,
+                                  int step, const StopEnvironment& env, const CorrectionCGFields& work);
+    // The Newton correction of time step M (this field) as solveCorrectionCG
+    // with the time step's tests.
+    void solveTimeStepCorrectionCG(ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
+                                   const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                                   const StopEnvironment& env, const CorrectionCGFields& work);
 
     // Buffer bookkeeping.
     SolutionBufferState getStateCode() const { return m_state; }

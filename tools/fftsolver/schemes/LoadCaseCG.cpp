@@ -53,10 +53,12 @@ void startResidual(ElasticityHyperelasticityImage& W, ElasticityHyperelasticityI
 
 }  // namespace
 
-void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                     bool baseFlag, bool linearLaws, int loadCase, int& finishedSolves, int step,
-                     const StopEnvironment& env, const ConjugateGradientFields& work)
+void ElasticityHyperelasticityImage::solveLoadCaseCG(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                                     bool baseFlag, bool linearLaws, int loadCase, int& finishedSolves,
+                                                     int step, const StopEnvironment& env,
+                                                     const ConjugateGradientFields& work)
 {
+    ElasticityHyperelasticityImage& w = *this;
     refuseRotatedMixedLoad(w, context, keywords);
     RunCounters& counters = runCounters();
     const KrylovVectors v(context);
@@ -350,10 +352,12 @@ void solveLoadCaseMINRES(ElasticityHyperelasticityImage& x, const SchemeContext&
     }
 }
 
-void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContext& context,
-                           const KeyWordsTessaro& keywords, bool linearLaws, int step, const StopEnvironment& env,
-                           const ConjugateGradientFields& work)
+void ElasticityHyperelasticityImage::solveTimeStepCGLinear(const SchemeContext& context,
+                                                           const KeyWordsTessaro& keywords, bool linearLaws, int step,
+                                                           const StopEnvironment& env,
+                                                           const ConjugateGradientFields& work)
 {
+    ElasticityHyperelasticityImage& w = *this;
     refuseRotatedMixedLoad(w, context, keywords);
     RunCounters& counters = runCounters();
     const KrylovVectors v(context);

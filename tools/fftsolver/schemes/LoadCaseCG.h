@@ -20,16 +20,6 @@ struct ConjugateGradientFields
     ElasticityHyperelasticityImage* constantPart = nullptr;
 };
 
-// Load case K after time step M by conjugate gradients on y = E + S(y),
-// S the unloaded scheme step, started from one loaded fixed-point step of
-// the field as the caller leaves it (from zero under a zero load unless
-// baseFlag). The solution is left in the field. A vanishing p.Ap (relative
-// to |p| |Ap|) ends the solve as finished; with a residual left it also
-// writes "breakdown in iteration i" on standard error.
-void solveLoadCaseCG(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                     const KeyWordsTessaro& keywords, bool baseFlag, bool linearLaws, int loadCase, int& finishedSolves,
-                     int step, const StopEnvironment& env, const ConjugateGradientFields& work);
-
 // The work fields of LSQR: the two bidiagonalisation vectors, the update
 // direction, the field the unloaded steps act on (planned for transforms)
 // and the constant part.
@@ -67,13 +57,5 @@ void solveLoadCaseLSQR(ElasticityHyperelasticityImage& field, const SchemeContex
 void solveLoadCaseMINRES(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                          const KeyWordsTessaro& keywords, bool baseFlag, bool linearLaws, int loadCase,
                          int& finishedSolves, int step, const StopEnvironment& env, const MinresFields& work);
-
-// Time step M by conjugate gradients on the same equation with the step's
-// load: started from zero at the first step, else from the previous step's
-// solution. A vanishing d.Ad (relative to |d| |Ad|) ends the solve; with a
-// residual left it also writes "breakdown in iteration i" on standard error.
-void solveTimeStepCGLinear(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                           const KeyWordsTessaro& keywords, bool linearLaws, int step, const StopEnvironment& env,
-                           const ConjugateGradientFields& work);
 
 }  // namespace tessaro::fft

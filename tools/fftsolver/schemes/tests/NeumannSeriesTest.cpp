@@ -413,7 +413,7 @@ TEST_F(NeumannSeriesTest, BodyForceOnAHomogeneousCubeGivesTheClosedFormByEveryMe
         int finished = 1;
         if (!c.loadCase) {
             if (method == "CG")
-                solveTimeStepCGLinear(*field, grid.context, *keywords, c.linearLaws, 0, env, cg);
+                field->solveTimeStepCGLinear(grid.context, *keywords, c.linearLaws, 0, env, cg);
             else if (method == "BiCGSTAB")
                 solveTimeStepBiCGSTABLinear(*field, grid.context, *keywords, c.linearLaws, 0, env, bicg);
             else if (method == "slowCG")
@@ -424,7 +424,7 @@ TEST_F(NeumannSeriesTest, BodyForceOnAHomogeneousCubeGivesTheClosedFormByEveryMe
             // The force loads the case besides its increment.
             const bool base = true;
             if (method == "CG")
-                solveLoadCaseCG(*field, grid.context, *keywords, base, c.linearLaws, loadCase, finished, 0, env, cg);
+                field->solveLoadCaseCG(grid.context, *keywords, base, c.linearLaws, loadCase, finished, 0, env, cg);
             else if (method == "MINRES")
                 solveLoadCaseMINRES(*field, grid.context, *keywords, base, c.linearLaws, loadCase, finished, 0, env,
                                     {w[0].get(), w[1].get(), w[2].get(), w[3].get(), w[4].get(), w[5].get(),
@@ -579,7 +579,7 @@ TEST_F(NeumannSeriesTest, BodyForceIsBalancedByTheStressOfTheSolution)
         try {
             if (method == "CG") {
                 const ConjugateGradientFields cg{work[0].get(), work[1].get(), work[2].get(), work[3].get()};
-                solveTimeStepCGLinear(*field, grid.context, *keywords, false, 0, env, cg);
+                field->solveTimeStepCGLinear(grid.context, *keywords, false, 0, env, cg);
             } else if (method == "BiCGSTAB") {
                 const BiCGStabFields bicg{work[0].get(), work[1].get(), work[2].get(), work[3].get(),
                                           work[4].get(), work[5].get(), work[6].get()};
