@@ -1522,11 +1522,11 @@ int runDeck(const std::string& deckPath)
                 solution->solveLoadCaseCG(context, *keywords, baseFlag, fieldSettings.allLinear, loadCase, finished,
                                           step, stopEnvironment, cgFields);
             else if (lsqrFields.work)
-                solveLoadCaseLSQR(*solution, context, *keywords, baseFlag, fieldSettings.allLinear, loadCase,
-                                  finished, step, stopEnvironment, lsqrFields);
+                solution->solveLoadCaseLSQR(context, *keywords, baseFlag, fieldSettings.allLinear, loadCase,
+                                            finished, step, stopEnvironment, lsqrFields);
             else if (minresFields.work)
-                solveLoadCaseMINRES(*solution, context, *keywords, baseFlag, fieldSettings.allLinear, loadCase,
-                                    finished, step, stopEnvironment, minresFields);
+                solution->solveLoadCaseMINRES(context, *keywords, baseFlag, fieldSettings.allLinear, loadCase,
+                                              finished, step, stopEnvironment, minresFields);
             else if (bicgFields.Ap)
                 solveLoadCaseBiCGSTABLinear(*solution, context, *keywords, baseFlag, fieldSettings.allLinear,
                                             loadCase, finished, step, stopEnvironment, bicgFields);

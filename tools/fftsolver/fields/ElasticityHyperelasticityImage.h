@@ -31,6 +31,8 @@ class LoadCaseSums;
 struct StrainStressAverages;
 struct StopEnvironment;
 struct ConjugateGradientFields;
+struct LsqrFields;
+struct MinresFields;
 struct CorrectionCGFields;
 
 // What the buffer of a solution field holds at the moment. Only Solution
@@ -242,8 +244,8 @@ public:
                                const Geometry* geometry, const std::array<std::uint64_t, 3>& deformedExtents,
                                const std::array<double, 3>& deformedOrigin);
 
-    // The conjugate-gradient solves on this field (the solution field, left
-    // holding the solution; the correction for the two correction solves),
+    // The Krylov solves on this field (the solution field, left holding the
+    // solution; the correction for the two correction solves),
     // built on the stop tests and the Krylov vector operations of the
     // schemes, where their bodies are.
     // Load case K after time step M by conjugate gradients on y = E + S(y),
@@ -275,6 +277,16 @@ public:
                            const SchemeContext& context, const KeyWordsTessaro& keywords, bool zeroLoadSuppressed,
                            int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
                            const CorrectionCGFields& work);
+    // Load case K by LSQR (Golub-Kahan bidiagonalisation with Givens
+    // updates) and by MINRES (three-term minimal residual) on the operator
+    // y - S(y); the field is the iterate, updated in place. A bidiagonal
+    // entry or image norm below 1e-16 ends the solve as finished.
+    void solveLoadCaseLSQR(const SchemeContext& context, const KeyWordsTessaro& keywords, bool baseFlag,
+                           bool linearLaws, int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
+                           const LsqrFields& work);
+    void solveLoadCaseMINRES(const SchemeContext& context, const KeyWordsTessaro& keywords, bool baseFlag,
+                             bool linearLaws, int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
+                             const MinresFields& work);
     // Time step M by conjugate gradients on y = E + S(y) with the step's
     // load: started from zero at the first step, else from the previous
     // step's solution. A vanishing d.Ad (relative to |d| |Ad|) ends the

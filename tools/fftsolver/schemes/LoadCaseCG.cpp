@@ -176,10 +176,12 @@ void ElasticityHyperelasticityImage::solveLoadCaseCG(const SchemeContext& contex
     v.copy(w, x);
 }
 
-void solveLoadCaseLSQR(ElasticityHyperelasticityImage& x, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                       bool baseFlag, bool linearLaws, int loadCase, int& finishedSolves, int step,
-                       const StopEnvironment& env, const LsqrFields& f)
+void ElasticityHyperelasticityImage::solveLoadCaseLSQR(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                                       bool baseFlag, bool linearLaws, int loadCase,
+                                                       int& finishedSolves, int step, const StopEnvironment& env,
+                                                       const LsqrFields& f)
 {
+    ElasticityHyperelasticityImage& x = *this;
     refuseRotatedMixedLoad(x, context, keywords);
     RunCounters& counters = runCounters();
     const KrylovVectors vectors(context);
@@ -266,10 +268,12 @@ void solveLoadCaseLSQR(ElasticityHyperelasticityImage& x, const SchemeContext& c
     }
 }
 
-void solveLoadCaseMINRES(ElasticityHyperelasticityImage& x, const SchemeContext& context,
-                         const KeyWordsTessaro& keywords, bool baseFlag, bool linearLaws, int loadCase,
-                         int& finishedSolves, int step, const StopEnvironment& env, const MinresFields& f)
+void ElasticityHyperelasticityImage::solveLoadCaseMINRES(const SchemeContext& context,
+                                                         const KeyWordsTessaro& keywords, bool baseFlag,
+                                                         bool linearLaws, int loadCase, int& finishedSolves, int step,
+                                                         const StopEnvironment& env, const MinresFields& f)
 {
+    ElasticityHyperelasticityImage& x = *this;
     refuseRotatedMixedLoad(x, context, keywords);
     RunCounters& counters = runCounters();
     // The three-term recurrence keeps the operator images orthogonal only

@@ -47,15 +47,4 @@ struct MinresFields
     ElasticityHyperelasticityImage* constantPart = nullptr;
 };
 
-// Load case K by LSQR (Golub-Kahan bidiagonalisation with Givens updates)
-// and by MINRES (three-term minimal residual) on the operator y - S(y); the
-// field is the iterate, updated in place. A bidiagonal entry or image norm
-// below 1e-16 ends the solve as finished.
-void solveLoadCaseLSQR(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                       const KeyWordsTessaro& keywords, bool baseFlag, bool linearLaws, int loadCase,
-                       int& finishedSolves, int step, const StopEnvironment& env, const LsqrFields& work);
-void solveLoadCaseMINRES(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                         const KeyWordsTessaro& keywords, bool baseFlag, bool linearLaws, int loadCase,
-                         int& finishedSolves, int step, const StopEnvironment& env, const MinresFields& work);
-
 }  // namespace tessaro::fft

@@ -138,16 +138,16 @@ TEST_F(LoadCaseCGTest, AgreesWithTheFixedPointInFewerIterations)
         else if (run <= 2)
             field->solveLoadCaseCG(grid.context, *keywords, false, run == 1, 3, finished, 0, env, work.view);
         else if (run == 3)
-            solveLoadCaseLSQR(*field, grid.context, *keywords, false, true, 3, finished, 0, env,
-                              {work.fields[0].get(), work.fields[1].get(), work.fields[2].get(), work.fields[3].get(),
-                               nullptr});
+            field->solveLoadCaseLSQR(grid.context, *keywords, false, true, 3, finished, 0, env,
+                                     {work.fields[0].get(), work.fields[1].get(), work.fields[2].get(),
+                                      work.fields[3].get(), nullptr});
         else {
             for (int i = 0; i < 3; ++i)
                 work.fields.push_back(grid.field(*keywords));
-            solveLoadCaseMINRES(*field, grid.context, *keywords, false, true, 3, finished, 0, env,
-                                {work.fields[0].get(), work.fields[1].get(), work.fields[2].get(),
-                                 work.fields[3].get(), work.fields[4].get(), work.fields[5].get(),
-                                 work.fields[6].get(), nullptr});
+            field->solveLoadCaseMINRES(grid.context, *keywords, false, true, 3, finished, 0, env,
+                                       {work.fields[0].get(), work.fields[1].get(), work.fields[2].get(),
+                                        work.fields[3].get(), work.fields[4].get(), work.fields[5].get(),
+                                        work.fields[6].get(), nullptr});
         }
 
         EXPECT_EQ(finished, 1) << run;
@@ -564,13 +564,14 @@ TEST_F(LoadCaseCGTest, MixedAndRotatedLoadsAgreeWithTheFixedPoint)
                         solved->solveLoadCaseCG(grid.context, *keywords, false, true, loadCase, finished, 0, env,
                                                 {work[0].get(), work[1].get(), work[2].get(), nullptr});
                     else if (name == "LSQR")
-                        solveLoadCaseLSQR(*solved, grid.context, *keywords, false, true, loadCase, finished, 0, env,
-                                          {work[0].get(), work[1].get(), work[2].get(), work[3].get(), nullptr});
+                        solved->solveLoadCaseLSQR(grid.context, *keywords, false, true, loadCase, finished, 0, env,
+                                                  {work[0].get(), work[1].get(), work[2].get(), work[3].get(),
+                                                   nullptr});
                     else if (name == "MINRES")
-                        solveLoadCaseMINRES(*solved, grid.context, *keywords, false, true, loadCase, finished, 0,
-                                            env,
-                                            {work[0].get(), work[1].get(), work[2].get(), work[3].get(),
-                                             work[4].get(), work[5].get(), work[6].get(), nullptr});
+                        solved->solveLoadCaseMINRES(grid.context, *keywords, false, true, loadCase, finished, 0,
+                                                    env,
+                                                    {work[0].get(), work[1].get(), work[2].get(), work[3].get(),
+                                                     work[4].get(), work[5].get(), work[6].get(), nullptr});
                     else
                         solveLoadCaseBiCGSTABLinear(*solved, grid.context, *keywords, false, true, loadCase,
                                                     finished, 0, env,

@@ -426,12 +426,12 @@ TEST_F(NeumannSeriesTest, BodyForceOnAHomogeneousCubeGivesTheClosedFormByEveryMe
             if (method == "CG")
                 field->solveLoadCaseCG(grid.context, *keywords, base, c.linearLaws, loadCase, finished, 0, env, cg);
             else if (method == "MINRES")
-                solveLoadCaseMINRES(*field, grid.context, *keywords, base, c.linearLaws, loadCase, finished, 0, env,
-                                    {w[0].get(), w[1].get(), w[2].get(), w[3].get(), w[4].get(), w[5].get(),
-                                     w[6].get(), w[7].get()});
+                field->solveLoadCaseMINRES(grid.context, *keywords, base, c.linearLaws, loadCase, finished, 0, env,
+                                           {w[0].get(), w[1].get(), w[2].get(), w[3].get(), w[4].get(), w[5].get(),
+                                            w[6].get(), w[7].get()});
             else if (method == "LSQR")
-                solveLoadCaseLSQR(*field, grid.context, *keywords, base, c.linearLaws, loadCase, finished, 0, env,
-                                  {w[0].get(), w[1].get(), w[2].get(), w[3].get(), w[4].get()});
+                field->solveLoadCaseLSQR(grid.context, *keywords, base, c.linearLaws, loadCase, finished, 0, env,
+                                         {w[0].get(), w[1].get(), w[2].get(), w[3].get(), w[4].get()});
             else if (method == "BiCGSTAB")
                 solveLoadCaseBiCGSTABLinear(*field, grid.context, *keywords, base, c.linearLaws, loadCase, finished,
                                             0, env, bicg);

@@ -150,12 +150,12 @@ protected:
         else if (method == "slowCG case")
             solveLoadCaseSlowCGLinear(field, *w[7], c, caseKeys, false, loadCase, finished, 0, env);
         else if (method == "MINRES case")
-            solveLoadCaseMINRES(field, c, caseKeys, false, true, loadCase, finished, 0, env,
-                                {w[0].get(), w[1].get(), w[2].get(), w[3].get(), w[4].get(), w[5].get(),
-                                 w[6].get(), w[7].get()});
+            field.solveLoadCaseMINRES(c, caseKeys, false, true, loadCase, finished, 0, env,
+                                      {w[0].get(), w[1].get(), w[2].get(), w[3].get(), w[4].get(), w[5].get(),
+                                       w[6].get(), w[7].get()});
         else if (method == "LSQR case")
-            solveLoadCaseLSQR(field, c, caseKeys, false, true, loadCase, finished, 0, env,
-                              {w[0].get(), w[1].get(), w[2].get(), w[3].get(), w[4].get()});
+            field.solveLoadCaseLSQR(c, caseKeys, false, true, loadCase, finished, 0, env,
+                                    {w[0].get(), w[1].get(), w[2].get(), w[3].get(), w[4].get()});
         else if (method == "CG correction")
             field.solveTimeStepCorrectionCG(nullptr, *state, c, timeKeys, 0, env, correctionCG);
         else if (method == "CG case correction")
