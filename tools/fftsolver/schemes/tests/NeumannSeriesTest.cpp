@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <omp.h>
 
 #include <cmath>
@@ -168,6 +170,22 @@ TEST_F(NeumannSeriesTest, LoadCaseLoadRaisesOneComponent)
         const auto load = loadCaseLoad(*keywords, 6, k, 0);
         for (int m = 0; m < 6; ++m)
             EXPECT_DOUBLE_EQ(load[m], 0.1 * (m + 1) + (m == k ? 0.5 : 0.0)) << k << " " << m;
+    }
+    // The deformation gradient (XX, XY, XZ, YX, YY, YZ, ZX, ZY, ZZ): a
+    // diagonal case raises its entry by the increment, a shear case each
+    // mirrored entry by half of it; case 6 adds nothing.
+    const auto gradient = keywordsOf("input:MacroscopicLoad 1,0,0,0,1,0,0,0,1\ninput:TypeOfDeformation Large\n"
+                                     "input:ProblemFormulation DeformationGradient\n"
+                                     "input:MacroscopicDeformationGradientIncrement 0.25\n");
+    const std::vector<std::vector<int>> raised{{0}, {4}, {8}, {5, 7}, {2, 6}, {1, 3}, {}};
+    for (int k = 0; k <= 6; ++k) {
+        const auto load = loadCaseLoad(*gradient, 9, k, 0);
+        for (int m = 0; m < 9; ++m) {
+            const std::vector<int>& at = raised[std::size_t(k)];
+            const double increment =
+                std::find(at.begin(), at.end(), m) == at.end() ? 0.0 : (at.size() == 1 ? 0.25 : 0.125);
+            EXPECT_DOUBLE_EQ(load[std::size_t(m)], (m % 4 == 0 ? 1.0 : 0.0) + increment) << k << " " << m;
+        }
     }
 }
 
