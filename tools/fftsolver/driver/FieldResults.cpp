@@ -238,7 +238,7 @@ void completeResultFileContext(ResultFileContext& out, const ElasticityHyperelas
 
 StepOutputWriters smallStrainStepWriters(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                          const KeyWordsTessaro& keywords, const Geometry& geometry,
-                                         DeformationBuffers& buffers, ExternalDataImage* externalForce)
+                                         ExternalDataImage* externalForce)
 {
     const std::array<std::uint64_t, 3> solver{field.getSize1(), field.getSize2(), field.getSize3()};
     const auto& original = geometry.originalVoxelImage();
@@ -256,7 +256,6 @@ StepOutputWriters smallStrainStepWriters(ElasticityHyperelasticityImage& field, 
     const KeyWordsTessaro* kw = &keywords;
     ElasticityHyperelasticityImage* f = &field;
     const SchemeContext* c = &context;
-    DeformationBuffers* b = &buffers;
 
     StepOutputWriters w;
     w.writeZur = [=](const std::string& name) {
@@ -269,16 +268,15 @@ StepOutputWriters smallStrainStepWriters(ElasticityHyperelasticityImage& field, 
             f->writeVtkFields(name, grid, *contextOf);
     };
     w.deformGeometry = [=, &geometry](const std::string& name) {
-        writeDeformedGeometryOf(*f, contextOf->source, *c, *kw, geometry.realVoxelImage(), structure, *b, name,
-                                &geometry);
+        f->writeDeformedGeometry(contextOf->source, *c, *kw, geometry.realVoxelImage(), structure, name, &geometry);
     };
     w.writeDeformedZur = [=](const std::string& name, const std::string& geometryName) {
         writeDeformedResultFileOf(*f, ResultFileKind::Zur, name, geometryName, *kw, structure, solver, voxelLength,
-                                  *b, *contextOf);
+                                  *contextOf);
     };
     w.writeDeformedVtk = [=](const std::string& name, bool vti, const std::string& geometryName) {
         writeDeformedResultFileOf(*f, vti ? ResultFileKind::Vti : ResultFileKind::Vtk, name, geometryName, *kw,
-                                  structure, solver, voxelLength, *b, *contextOf);
+                                  structure, solver, voxelLength, *contextOf);
     };
     return w;
 }
@@ -332,11 +330,6 @@ int resumeOrStartFresh(const KeyWordsTessaro& keywords, ElasticityHyperelasticit
 std::uint64_t iterationCount()
 {
     return runCounters().iterationCounter;
-}
-
-void saveSolutionForStep(ElasticityHyperelasticityImage& field, const Keywords& keywords)
-{
-    field.setStepFile(getRestartFileName(keywords, -1, Companion::None), keywords.getWriteEffectiveMatrix());
 }
 
 }  // namespace tessaro::fft

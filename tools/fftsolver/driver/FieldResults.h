@@ -68,12 +68,6 @@ ResultGrid stepResultGrid(const Keywords& keywords, const std::array<std::uint64
 // The iterations of the whole run, for the run summary.
 std::uint64_t iterationCount();
 
-// Resets the field's solution file to the restart file of the step's single
-// solve (no load-case or companion suffix), the buffer holding the solution:
-// written at once when the effective matrix follows (its load cases reload
-// the step from it), otherwise only marked unsaved.
-void saveSolutionForStep(ElasticityHyperelasticityImage& field, const Keywords& keywords);
-
 }  // namespace tessaro::fft
 
 #include "tools/fftsolver/driver/StepOutputs.h"
@@ -84,7 +78,6 @@ class DataWriter;
 class ExternalDataImage;
 class Geometry;
 class KeyWordsTessaro;
-struct DeformationBuffers;
 
 // The internal variables of the laws of the present colours as result
 // fields, in the table's entry order (the order of the colours when the
@@ -118,7 +111,7 @@ void completeResultFileContext(ResultFileContext& out, const ElasticityHyperelas
 // The external force, when given, is written as it is stored (real space).
 StepOutputWriters smallStrainStepWriters(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                          const KeyWordsTessaro& keywords, const Geometry& geometry,
-                                         DeformationBuffers& buffers, ExternalDataImage* externalForce = nullptr);
+                                         ExternalDataImage* externalForce = nullptr);
 
 // The start of a run of several steps: the step a previous run's result
 // files let it resume at, with the strain of the step before read into the

@@ -118,7 +118,7 @@ double finiteStrainRelativeResiduum(DeformationGradientImage& field, const Schem
 
 StepOutputWriters finiteStrainStepWriters(DeformationGradientImage& field, const SchemeContext& context,
                                           const KeyWordsTessaro& keywords, const Geometry& geometry,
-                                          DeformationBuffers& buffers, ExternalDataImage* externalForce)
+                                          ExternalDataImage* externalForce)
 {
     const std::array<std::uint64_t, 3> solver{field.getSize1(), field.getSize2(), field.getSize3()};
     const auto& original = geometry.originalVoxelImage();
@@ -143,7 +143,6 @@ StepOutputWriters finiteStrainStepWriters(DeformationGradientImage& field, const
     const KeyWordsTessaro* kw = &keywords;
     DeformationGradientImage* f = &field;
     const SchemeContext* c = &context;
-    DeformationBuffers* b = &buffers;
     const Geometry* g = &geometry;
 
     StepOutputWriters w;
@@ -163,17 +162,17 @@ StepOutputWriters finiteStrainStepWriters(DeformationGradientImage& field, const
                                       computational.getResolutionZ()};
         const std::array<double, 3> origin{computational.getOriginX(), computational.getOriginY(),
                                            computational.getOriginZ()};
-        writeDeformedGeometryOf(*f, *c, *kw, computational, structure, *b, name, g,
-                                DeformationGradientImage::deformedGridSize(*meanGradient, solver, h),
-                                DeformationGradientImage::deformedGridOrigin(*meanGradient, solver, h, origin));
+        f->writeDeformedGeometry(*c, *kw, computational, structure, name, g,
+                                 DeformationGradientImage::deformedGridSize(*meanGradient, solver, h),
+                                 DeformationGradientImage::deformedGridOrigin(*meanGradient, solver, h, origin));
     };
     w.writeDeformedZur = [=](const std::string& name, const std::string& geometryName) {
         writeDeformedResultFileOf(*f, ResultFileKind::Zur, name, geometryName, *kw, structure, solver, voxelLength,
-                                  *b, *deformed);
+                                  *deformed);
     };
     w.writeDeformedVtk = [=](const std::string& name, bool vti, const std::string& geometryName) {
         writeDeformedResultFileOf(*f, vti ? ResultFileKind::Vti : ResultFileKind::Vtk, name, geometryName, *kw,
-                                  structure, solver, voxelLength, *b, *deformed);
+                                  structure, solver, voxelLength, *deformed);
     };
     return w;
 }

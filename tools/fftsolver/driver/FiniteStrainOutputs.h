@@ -16,7 +16,6 @@ class DeformationGradientImage;
 class ExternalDataImage;
 class Geometry;
 class KeyWordsTessaro;
-struct DeformationBuffers;
 struct SchemeContext;
 
 // The result source of a deformation-gradient field. The primary quantity
@@ -48,6 +47,6 @@ double finiteStrainRelativeResiduum(DeformationGradientImage& field, const Schem
 // it. Everything given is borrowed while the writers live.
 StepOutputWriters finiteStrainStepWriters(DeformationGradientImage& field, const SchemeContext& context,
                                           const KeyWordsTessaro& keywords, const Geometry& geometry,
-                                          DeformationBuffers& buffers, ExternalDataImage* externalForce = nullptr);
+                                          ExternalDataImage* externalForce = nullptr);
 
 }  // namespace tessaro::fft

@@ -43,7 +43,6 @@
 #include "tools/fftsolver/output/ReplacedFile.h"
 #include "tools/fftsolver/schemes/BiCGSTAB.h"
 #include "tools/fftsolver/schemes/LoadCaseCG.h"
-#include "tools/fftsolver/schemes/LoadCaseLinearizedCG.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 #include "tools/fftsolver/schemes/FiniteStrainNewton.h"
 #include "tools/fftsolver/schemes/NonlinearSchemes.h"
@@ -530,8 +529,8 @@ int runDeck(const std::string& deckPath)
     std::array<std::uint64_t, 3> gridSize{static_cast<std::uint64_t>(keywords->getResamplingResolutionX()),
                                           static_cast<std::uint64_t>(keywords->getResamplingResolutionY()),
                                           static_cast<std::uint64_t>(keywords->getResamplingResolutionZ())};
-    Geometry::resolveResamplingSize(outputPrefix(), keywords->getInputTstFile(), gridSize,
-                                    keywords->getFastEstimateSolution());
+    DynamicGeometry::readOriginalResolution(outputPrefix(), keywords->getInputTstFile(), gridSize,
+                                            keywords->getFastEstimateSolution());
     geometry->readOriginalVoxelImage(outputPrefix(), keywords->getInputTstFile(), gridSize[0],
                                      keywords->getResamplingMode(), keywords->getNThreads());
     geometry->resample(gridSize[0], gridSize[1], gridSize[2], keywords->getResamplingMode());
@@ -746,11 +745,10 @@ int runDeck(const std::string& deckPath)
             finiteStrainOffset = createSolutionField(fieldSettings.formulation, extents[0], extents[1], extents[2],
                                                      quadratureRuleA, quadratureRuleB, "e0");
     }
-    DeformationBuffers deformation;
     if (needsSolve && keywords->getDeformGeometry())
-        allocateDeformationBuffers(deformation, *solution, colours.present.size(),
-                                   keywords->getWriteVolumeInformationOnDeformedGeometry(),
-                                   keywords->getWriteDeformedSolutionFields());
+        solution->allocateDeformationBuffers(colours.present.size(),
+                                             keywords->getWriteVolumeInformationOnDeformedGeometry(),
+                                             keywords->getWriteDeformedSolutionFields());
     // The strain the body force causes in the reference medium, and the
     // force's spectrum where an equilibrium residuum is asked for.
     FFTImage bodyForce("_bodyForceStrain");
@@ -1027,11 +1025,11 @@ int runDeck(const std::string& deckPath)
                                           ElasticityHyperelasticityImage& current, int step,
                                           const CorrectionTests& tests) {
             if (tests.timeStep())
-                solveTimeStepCorrectionCG(correction, previous, current, context, *keywords, step, stopEnvironment,
-                                          work);
+                correction.solveTimeStepCorrectionCG(previous, current, context, *keywords, step, stopEnvironment,
+                                                     work);
             else
-                solveCorrectionCG(correction, previous, current, context, *keywords, tests.zeroLoadSuppressed,
-                                  tests.loadCase, *tests.finishedSolves, step, stopEnvironment, work);
+                correction.solveCorrectionCG(previous, current, context, *keywords, tests.zeroLoadSuppressed,
+                                             tests.loadCase, *tests.finishedSolves, step, stopEnvironment, work);
         };
     }
     if (newtonCorrection && bicgFields.Ap)
@@ -1323,8 +1321,8 @@ int runDeck(const std::string& deckPath)
             handStep(step);
             if (nonlinear) {
                 if (stepCorrection && cgFields.iterate)
-                    solveTimeStepCGNonlinear(*solution, previousStep, *stepCorrection, context, *keywords, firstStep,
-                                             step, stopEnvironment, cgCorrectionWork);
+                    solution->solveTimeStepCGNonlinear(previousStep, *stepCorrection, context, *keywords, firstStep,
+                                                       step, stopEnvironment, cgCorrectionWork);
                 else if (stepCorrection && bicgFields.Ap)
                     solveTimeStepBiCGSTABNonlinear(*solution, previousStep, *stepCorrection, context, *keywords,
                                                    firstStep, step, stopEnvironment, bicgFields);
@@ -1340,8 +1338,8 @@ int runDeck(const std::string& deckPath)
                 solveFiniteStrainNewtonRaphson(*solution, *finiteStrainIncrement, context, *keywords, step,
                                                stopEnvironment, finiteStrainCorrectionSolve);
             else if (cgFields.iterate)
-                solveTimeStepCGLinear(*solution, context, *keywords, fieldSettings.allLinear, step, stopEnvironment,
-                                      cgFields);
+                solution->solveTimeStepCGLinear(context, *keywords, fieldSettings.allLinear, step, stopEnvironment,
+                                                cgFields);
             else if (bicgFields.Ap)
                 solveTimeStepBiCGSTABLinear(*solution, context, *keywords, fieldSettings.allLinear, step,
                                             stopEnvironment, bicgFields);
@@ -1364,7 +1362,7 @@ int runDeck(const std::string& deckPath)
                 elasticity->saveStepRestartData(context, storedFieldFile, previousStep,
                                                 keywords->getWriteEffectiveMatrix(), fieldSettings.allLinear);
             else
-                saveSolutionForStep(*solution, *keywords);
+                solution->saveSolutionForStep(*keywords);
             remember(restartFile(-1));
             watches[RunPhase::IterativeSolver].stop();
         };
@@ -1501,21 +1499,21 @@ int runDeck(const std::string& deckPath)
                 solveLoadCaseSlowCGNonlinear(*solution, *slowCGAuxiliary, previousStep, context, *keywords, baseFlag,
                                              loadCase, finished, step, stopEnvironment);
             else if (nonlinear && cgFields.iterate)
-                solveLoadCaseLinearizedCG(*solution, previousStep, context, *keywords, baseFlag,
-                                          fieldSettings.allLinear, loadCase, finished, step, stopEnvironment,
-                                          cgFields);
+                solution->solveLoadCaseLinearizedCG(previousStep, context, *keywords, baseFlag,
+                                                    fieldSettings.allLinear, loadCase, finished, step, stopEnvironment,
+                                                    cgFields);
             else if (nonlinear)
                 solveLoadCaseNeumannSeriesNonlinear(*solution, previousStep, context, *keywords, baseFlag, loadCase,
                                                     finished, step, stopEnvironment);
             else if (cgFields.iterate)
-                solveLoadCaseCG(*solution, context, *keywords, baseFlag, fieldSettings.allLinear, loadCase, finished,
-                                step, stopEnvironment, cgFields);
+                solution->solveLoadCaseCG(context, *keywords, baseFlag, fieldSettings.allLinear, loadCase, finished,
+                                          step, stopEnvironment, cgFields);
             else if (lsqrFields.work)
-                solveLoadCaseLSQR(*solution, context, *keywords, baseFlag, fieldSettings.allLinear, loadCase,
-                                  finished, step, stopEnvironment, lsqrFields);
+                solution->solveLoadCaseLSQR(context, *keywords, baseFlag, fieldSettings.allLinear, loadCase,
+                                            finished, step, stopEnvironment, lsqrFields);
             else if (minresFields.work)
-                solveLoadCaseMINRES(*solution, context, *keywords, baseFlag, fieldSettings.allLinear, loadCase,
-                                    finished, step, stopEnvironment, minresFields);
+                solution->solveLoadCaseMINRES(context, *keywords, baseFlag, fieldSettings.allLinear, loadCase,
+                                              finished, step, stopEnvironment, minresFields);
             else if (bicgFields.Ap)
                 solveLoadCaseBiCGSTABLinear(*solution, context, *keywords, baseFlag, fieldSettings.allLinear,
                                             loadCase, finished, step, stopEnvironment, bicgFields);
@@ -1576,10 +1574,9 @@ int runDeck(const std::string& deckPath)
     if (needsSolve) {
         if (finiteStrain)
             writers = finiteStrainStepWriters(static_cast<DeformationGradientImage&>(*solution), context, *keywords,
-                                              *geometry, deformation, externalForce.get());
+                                              *geometry, externalForce.get());
         else
-            writers = smallStrainStepWriters(*solution, context, *keywords, *geometry, deformation,
-                                             externalForce.get());
+            writers = smallStrainStepWriters(*solution, context, *keywords, *geometry, externalForce.get());
         // Each writer under the stopwatch of its kind.
         const auto timed = [&](RunPhase phase, auto write) {
             return [&watches, phase, write](auto&&... arguments) {
@@ -1736,11 +1733,9 @@ int runSolverProgram(int argc, char** argv)
             std::cerr << e.what() << std::endl;
         code = e.exitCode();
         // Only the stop file ends a run with code 0 from inside a solve: it
-        // keeps its code, but neither the log nor the record may read as if
-        // the run had finished.
+        // keeps its code and prints nothing, but the record may not read as
+        // if the run had finished.
         if (code == 0 && *e.what() == '\0') {
-            std::cout << "The run was stopped by the stop file " << stopFileName()
-                      << ": the files of the unfinished step were not written." << std::endl;
             CurrentRecord& current = currentRecord();
             if (!current.path.empty()) {
                 current.record.status = "stopped";

@@ -58,11 +58,6 @@ Eigen::Vector3cd solveHermitian(const Eigen::Matrix3cd& K, const Eigen::Vector3c
 // lower triangle the conjugate of the upper).
 Eigen::Matrix3cd hermitianInverse(const Eigen::Matrix3cd& K);
 
-// The displacement coefficient u of the reference system at one frequency:
-// referenceSystemAtFrequency(...) u = f (solveHermitian).
-Eigen::Vector3cd solveAtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
-                                  std::uint64_t points, const Eigen::Vector3cd& f,
-                                  const HourglassPoints& hourglass = {});
 
 // The strain fluctuation of the polarizations tau_q (tensor shears, six
 // per point) of the P points of one coefficient: the displacement u solves

@@ -16,17 +16,23 @@
 
 namespace tessaro::fft {
 
+ElasticityHyperelasticityImage::ElasticityHyperelasticityImage(const std::string& name)
+    : ElasticityLaplaceImage(name)
+    , m_colorPercentages(name + "_colorPercentages")
+    , m_deformedSolution(name + "_deformedSolution")
+    , m_deformedGeometry(name + "_deformedGeometry")
+{
+}
+
 ElasticityHyperelasticityImage::ElasticityHyperelasticityImage(std::uint64_t components, std::uint64_t nx,
                                                                std::uint64_t ny, std::uint64_t nz,
                                                                std::shared_ptr<const QuadratureRule> ruleA,
                                                                std::shared_ptr<const QuadratureRule> ruleB,
                                                                const std::string& name)
     : ElasticityLaplaceImage(components, nx, ny, nz, std::move(ruleA), std::move(ruleB), name)
-{
-}
-
-ElasticityHyperelasticityImage::ElasticityHyperelasticityImage(const std::string& name)
-    : ElasticityLaplaceImage(name)
+    , m_colorPercentages(name + "_colorPercentages")
+    , m_deformedSolution(name + "_deformedSolution")
+    , m_deformedGeometry(name + "_deformedGeometry")
 {
 }
 
@@ -36,7 +42,16 @@ ElasticityHyperelasticityImage::ElasticityHyperelasticityImage(std::uint64_t com
                                                                std::shared_ptr<const QuadratureRule> ruleB,
                                                                double value, const std::string& name)
     : ElasticityLaplaceImage(components, nx, ny, nz, std::move(ruleA), std::move(ruleB), value, name)
+    , m_colorPercentages(name + "_colorPercentages")
+    , m_deformedSolution(name + "_deformedSolution")
+    , m_deformedGeometry(name + "_deformedGeometry")
 {
+}
+
+ElasticityHyperelasticityImage& fillValue(ElasticityHyperelasticityImage& field, const double* value)
+{
+    field.assignScalar(*value);
+    return field;
 }
 
 ElasticityHyperelasticityImage& ElasticityHyperelasticityImage::operator=(const ElasticityHyperelasticityImage& other)
@@ -82,6 +97,11 @@ void ElasticityHyperelasticityImage::setStepFile(const std::string& fileName, bo
     m_stepSavePending = !saveNow;
     if (saveNow)
         writeToFile(m_stepFile);
+}
+
+void ElasticityHyperelasticityImage::saveSolutionForStep(const Keywords& keywords)
+{
+    setStepFile(getRestartFileName(keywords, -1, Companion::None), keywords.getWriteEffectiveMatrix());
 }
 
 void ElasticityHyperelasticityImage::flushPendingStepSave()

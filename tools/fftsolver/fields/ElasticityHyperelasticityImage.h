@@ -6,6 +6,7 @@
 #include "tools/fftsolver/fields/FiniteStrainStoredFields.h"
 #include "tools/fftsolver/fields/FrequencyOperators.h"
 #include "tools/fftsolver/kernels/GreenConstants.h"
+#include "tools/fftsolver/images/ColorImage.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
 #include "tools/fftsolver/output/ResultFields.h"
 #include "tools/fftsolver/output/ResultFiles.h"
@@ -24,6 +25,7 @@ namespace tessaro::fft {
 
 class SchemeContext;
 class DataWriter;
+class Geometry;
 class FFTImage;
 template <class T>
 class ColorImage;
@@ -31,6 +33,11 @@ struct SmallStrainLaw;
 class KeyWordsTessaro;
 class LoadCaseSums;
 struct StrainStressAverages;
+struct StopEnvironment;
+struct ConjugateGradientFields;
+struct LsqrFields;
+struct MinresFields;
+struct CorrectionCGFields;
 
 // What the buffer of a solution field holds at the moment. Only Solution
 // (outside load-case mode) and LoadCaseSolution (inside it) are the solve's
@@ -73,8 +80,8 @@ inline void resetOperatorApplicationCount() { runCounters().matrixVectorProductC
 class ElasticityHyperelasticityImage : public ElasticityLaplaceImage
 {
 public:
-    // An empty field of the default rules; the sized forms start at 0 or,
-    // with a value, at that value in every double, the padding included.
+    // An empty field (no storage, default rules); the sized forms, with
+    // every stored double zero or set to `value`.
     explicit ElasticityHyperelasticityImage(const std::string& name);
     ElasticityHyperelasticityImage(std::uint64_t components, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
                                    std::shared_ptr<const QuadratureRule> ruleA,
@@ -113,6 +120,13 @@ public:
     virtual bool supportsDiscretisation(int kind) const { return kind >= 0 && kind <= 5; }
     // Sum of the squared real and imaginary parts of a complex 3-vector.
     virtual double squaredNormOfComplexVector(const std::complex<double>* v) const;
+    // The displacement coefficient u of the reference system at one
+    // frequency: referenceSystemAtFrequency(...) u = f (solveHermitian), the
+    // points' gradient symbols g. The same for every formulation; called per
+    // coefficient, so no virtual call.
+    static Eigen::Vector3cd solveAtFrequency(const ReferenceMaterial& reference, const Complex3* g,
+                                             const double* weights, std::uint64_t points, const Eigen::Vector3cd& f,
+                                             const HourglassPoints& hourglass = {});
     // The reference medium's operators at one non-zero frequency, on the P
     // points of a coefficient (six complex values per point) with the points'
     // gradient symbols g (and the hourglass points of that kind).
@@ -197,6 +211,108 @@ public:
     // run.
     void readFieldFromVti(const std::string& fileName, const std::string& fieldName);
 
+    // The deformed geometry's buffers, named after the field and empty until
+    // allocateDeformationBuffers: the accumulators of the colours the
+    // solution's free components cannot hold, the scratch field of the moved
+    // result fields and the deformed cells' colours. deformedExtents is the
+    // deformed box of the last deposit (in undeformed voxels),
+    // writtenDeformedGrid the grid of the last deformed structure written.
+    FFTImage& colorPercentages() { return m_colorPercentages; }
+    FFTImage& deformedSolution() { return m_deformedSolution; }
+    ColorImage<unsigned char>& deformedGeometry() { return m_deformedGeometry; }
+    const std::array<std::uint64_t, 3>& deformedExtents() const { return m_deformedExtents; }
+    const std::array<std::uint64_t, 3>& writtenDeformedGrid() const { return m_deformedGridSize; }
+    // Sized once, at set-up, on this field's grid for `colours` present
+    // colours (the structure route writes every cell and the moved fields
+    // read its grid: deformedGeometry is always sized).
+    void allocateDeformationBuffers(std::uint64_t colours, bool writeVolumeInformation,
+                                    bool writeDeformedSolutionFields);
+    // The deformed geometry of the solved field under the deck's keys: the
+    // displacement (through the source's preparation), the deformed box, the
+    // deposit with its records in the run folder and the structure file or
+    // composite-voxel file. structureGrid is the input structure's grid;
+    // geometry, when given, the solver's geometry: its composite colours (none:
+    // made anew) and the fractions of its hybrid voxels. The buffer holds
+    // accumulators afterwards (Derived).
+    void writeDeformedGeometry(const ResultSource& source, const SchemeContext& context,
+                               const KeyWordsTessaro& keywords, const ColorImage<unsigned char>& computational,
+                               const std::array<std::uint64_t, 3>& structureGrid, const std::string& fileName,
+                               const Geometry* geometry = nullptr);
+    // The same with the deformed box given (extents and origin), for a field
+    // whose mean gradient the small-strain box cannot read; the displacement
+    // must be in the field's buffer already.
+    void writeDeformedGeometry(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                               const ColorImage<unsigned char>& computational,
+                               const std::array<std::uint64_t, 3>& structureGrid, const std::string& fileName,
+                               const Geometry* geometry, const std::array<std::uint64_t, 3>& deformedExtents,
+                               const std::array<double, 3>& deformedOrigin);
+
+    // The Krylov solves on this field (the solution field, left holding the
+    // solution; the correction for the two correction solves),
+    // built on the stop tests and the Krylov vector operations of the
+    // schemes, where their bodies are.
+    // Load case K after time step M by conjugate gradients on y = E + S(y),
+    // S the unloaded scheme step, started from one loaded fixed-point step of
+    // the field as the caller leaves it (from zero under a zero load unless
+    // baseFlag). A vanishing p.Ap (relative to |p| |Ap|) ends the solve as
+    // finished; with a residual left it also writes "breakdown in iteration
+    // i" on standard error.
+    void solveLoadCaseCG(const SchemeContext& context, const KeyWordsTessaro& keywords, bool baseFlag, bool linearLaws,
+                         int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
+                         const ConjugateGradientFields& work);
+    // Load case K with laws that are not linear, by conjugate gradients
+    // without Newton steps: y = E + S(y) with S the nonlinear scheme step
+    // under a zero load, the laws answering relative to `previous` (the
+    // previous step's field, null for zeros) from the states the iterate last
+    // gave them. One loaded nonlinear step starts the solve; the laws' states
+    // follow every update of the iterate, and the residual is formed anew
+    // from the iterate after each (the states change the operator); with
+    // !linearLaws the constant part S(0) joins every product. No step counts
+    // as an operator application.
+    void solveLoadCaseLinearizedCG(ElasticityHyperelasticityImage* previous, const SchemeContext& context,
+                                   const KeyWordsTessaro& keywords, bool baseFlag, bool linearLaws, int loadCase,
+                                   int& finishedSolves, int step, const StopEnvironment& env,
+                                   const ConjugateGradientFields& work);
+    // The Newton correction of load case K (this field) by conjugate
+    // gradients on (I + K) dE = c, the linearised scheme step at `current`
+    // being T(dE) = c - K dE, with the load case's tests.
+    void solveCorrectionCG(ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
+                           const SchemeContext& context, const KeyWordsTessaro& keywords, bool zeroLoadSuppressed,
+                           int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
+                           const CorrectionCGFields& work);
+    // Load case K by LSQR (Golub-Kahan bidiagonalisation with Givens
+    // updates) and by MINRES (three-term minimal residual) on the operator
+    // y - S(y); the field is the iterate, updated in place. A bidiagonal
+    // entry or image norm below 1e-16 ends the solve as finished.
+    void solveLoadCaseLSQR(const SchemeContext& context, const KeyWordsTessaro& keywords, bool baseFlag,
+                           bool linearLaws, int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
+                           const LsqrFields& work);
+    void solveLoadCaseMINRES(const SchemeContext& context, const KeyWordsTessaro& keywords, bool baseFlag,
+                             bool linearLaws, int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
+                             const MinresFields& work);
+    // Time step M by conjugate gradients on y = E + S(y) with the step's
+    // load: started from zero at the first step, else from the previous
+    // step's solution. A vanishing d.Ad (relative to |d| |Ad|) ends the
+    // solve; with a residual left it also writes "breakdown in iteration i"
+    // on standard error.
+    void solveTimeStepCGLinear(const SchemeContext& context, const KeyWordsTessaro& keywords, bool linearLaws,
+                               int step, const StopEnvironment& env, const ConjugateGradientFields& work);
+    // A time step with nonlinear laws: Newton steps whose corrections (in
+    // `correction`) the conjugate gradients solve on the problem linearised
+    // at the field (a Krylov recursion needs a linear operator; the laws'
+    // secant response of a search direction is none). The limits are
+    // timeStepNewtonLimits'; the bookkeeping before the step
+    // (beginNonlinearStep) is the caller's. True when the Newton steps
+    // converged.
+    bool solveTimeStepCGNonlinear(ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& correction,
+                                  const SchemeContext& context, const KeyWordsTessaro& keywords, int firstTimeStep,
+                                  int step, const StopEnvironment& env, const CorrectionCGFields& work);
+    // The Newton correction of time step M (this field) as solveCorrectionCG
+    // with the time step's tests.
+    void solveTimeStepCorrectionCG(ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
+                                   const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                                   const StopEnvironment& env, const CorrectionCGFields& work);
+
     // Buffer bookkeeping.
     SolutionBufferState getStateCode() const { return m_state; }
     void setBufferState(SolutionBufferState state) { m_state = state; }
@@ -204,6 +320,11 @@ public:
     // Names the step file; saves the buffer there now or marks the save
     // pending. Clears the load-case mode.
     void setStepFile(const std::string& fileName, bool saveNow);
+    // The step file reset to the restart file of the step's single solve (no
+    // load-case or companion suffix), the buffer holding the solution:
+    // written at once when the effective matrix follows (its load cases
+    // reload the step from it), otherwise only marked unsaved.
+    void saveSolutionForStep(const Keywords& keywords);
     const std::string& stepFile() const { return m_stepFile; }
     bool stepSavePending() const { return m_stepSavePending; }
     void flushPendingStepSave();
@@ -468,6 +589,11 @@ private:
     bool linearizedLawForHomogenization(const SchemeContext& context) const;
 
     ResultFieldSelection m_outputFlags = allComponentsSelected();
+    FFTImage m_colorPercentages;
+    FFTImage m_deformedSolution;
+    ColorImage<unsigned char> m_deformedGeometry;
+    std::array<std::uint64_t, 3> m_deformedGridSize{};
+    std::array<std::uint64_t, 3> m_deformedExtents{};
     SolutionBufferState m_state = SolutionBufferState::Solution;
     bool m_loadCaseMode = false;
     bool m_stepSavePending = false;
@@ -477,6 +603,10 @@ private:
     double m_stepEnd = 0.0;
     double m_cachedValue = 0.0;
 };
+
+// Every stored double of the field (the padding of each row too) set to
+// *value; returns the field.
+ElasticityHyperelasticityImage& fillValue(ElasticityHyperelasticityImage& field, const double* value);
 
 // The small-strain fields: six Voigt components per point (11, 22, 33, 23,
 // 13, 12; strains with engineering shears).

@@ -2342,7 +2342,10 @@ struct StrainHooks
     {
         l.updateLinearizationStrain(q, x, y, z, other, v);
     }
-    static void init(DiscretizedElasticMaterial& l) { l.initLinearizationStrain(); }
+    static void init(DiscretizedElasticMaterial& l, const std::vector<unsigned char>& composite)
+    {
+        l.initLinearizationStrain(composite);
+    }
 };
 
 struct StressHooks
@@ -2363,7 +2366,10 @@ struct StressHooks
     {
         l.updateLinearizationStress(q, x, y, z, other, v);
     }
-    static void init(DiscretizedElasticMaterial& l) { l.initLinearizationStress(); }
+    static void init(DiscretizedElasticMaterial& l, const std::vector<unsigned char>& composite)
+    {
+        l.initLinearizationStress(composite);
+    }
 };
 
 // The laws' averages weighted by their voxel counts over the voxel count;
@@ -2435,10 +2441,18 @@ void updateLinearisations(ElasticityHyperelasticityImage& self, ElasticityHypere
 template <typename Hooks>
 void initStates(const SchemeContext& context)
 {
+    // A composite voxel hands its points to its members' laws, so their
+    // linearisation stores must hold those voxels as well.
+    std::vector<unsigned char> composite;
+    for (std::size_t c = 0; c < context.laws.size(); ++c) {
+        const SmallStrainLaw* entry = context.laws[c];
+        if (entry != nullptr && entry->law != nullptr && entry->law->isHybrid())
+            composite.push_back(static_cast<unsigned char>(c));
+    }
     for (unsigned char c : context.presentColours) {
         SmallStrainLaw* entry = context.laws[c];
         if (entry != nullptr && entry->law != nullptr && !Hooks::linear(*entry->law))
-            Hooks::init(*entry->law);
+            Hooks::init(*entry->law, composite);
     }
 }
 
@@ -2871,7 +2885,8 @@ void ElasticityLaplaceStokesBrinkmanImage::applyGreenOperator(const ReferenceMat
         return;
     }
     const Eigen::Vector3cd f(force[0], force[1], force[2]);
-    const Eigen::Vector3cd u = solveAtFrequency(reference, g, weights, points, f, hourglass);
+    const Eigen::Vector3cd u =
+        ElasticityHyperelasticityImage::solveAtFrequency(reference, g, weights, points, f, hourglass);
     for (std::uint64_t q = 0; q < points; ++q) {
         const Complex3& G = g[q];
         ComplexValue* e = eps + 6 * q;
@@ -2982,8 +2997,10 @@ Eigen::Matrix3cd hermitianInverse(const Eigen::Matrix3cd& K)
     return inverse;
 }
 
-Eigen::Vector3cd solveAtFrequency(const ReferenceMaterial& ref, const Complex3* g, const double* weights,
-                                  std::uint64_t points, const Eigen::Vector3cd& f, const HourglassPoints& hourglass)
+Eigen::Vector3cd ElasticityHyperelasticityImage::solveAtFrequency(const ReferenceMaterial& ref, const Complex3* g,
+                                                                  const double* weights, std::uint64_t points,
+                                                                  const Eigen::Vector3cd& f,
+                                                                  const HourglassPoints& hourglass)
 {
     return solveHermitian(referenceSystemAtFrequency(ref, g, weights, points, hourglass), f);
 }
@@ -3015,7 +3032,8 @@ void discreteStrainFluctuation(const ReferenceMaterial& ref, const Complex3* g, 
         return;
     }
     const Eigen::Vector3cd u =
-        inverse ? Eigen::Vector3cd(*inverse * f) : solveAtFrequency(ref, g, weights, points, f, hourglass);
+        inverse ? Eigen::Vector3cd(*inverse * f)
+                : ElasticityHyperelasticityImage::solveAtFrequency(ref, g, weights, points, f, hourglass);
     for (std::uint64_t q = 0; q < points; ++q) {
         const Complex3& G = g[q];
         ComplexValue* e = eps + 6 * q;

@@ -16,13 +16,14 @@ class DynamicGeometry : public Geometry
 public:
     DynamicGeometry();
 
-    // The solver grid from the structure file's header: entries of 0 take the
-    // file's counts, a fast estimate takes a quarter of each, rounded up.
-    void readOriginalResolution(const std::string& folder, const std::string& fileName,
-                                std::array<std::uint64_t, 3>& resolution, bool fastEstimate) const
-    {
-        resolveResamplingSize(folder, fileName, resolution, fastEstimate);
-    }
+    // The solver grid from the header alone of the structure file (folder
+    // + fileName, the name alone when it holds a ":"), chosen by its suffix
+    // ("rek", "tst", "vti", "pvti"; another one ends the run): entries of 0
+    // take the file's counts, a fast estimate takes a quarter of each,
+    // rounded up. Static: a run on the static geometry needs its grid the
+    // same way, before either geometry reads the structure.
+    static void readOriginalResolution(const std::string& folder, const std::string& fileName,
+                                       std::array<std::uint64_t, 3>& resolution, bool fastEstimate);
 
     double getVolume(std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char colour) const override;
     double getNormal(std::uint64_t x, std::uint64_t y, std::uint64_t z, int axis) const override;

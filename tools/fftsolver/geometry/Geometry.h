@@ -127,10 +127,6 @@ public:
     void resample(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, const std::string& mode);
     // The solver grid with every hybrid voxel replaced by its dominating colour.
     std::shared_ptr<Image> createDominatingColorImage() const;
-    // The solver grid size from the structure file's header alone: sizes of
-    // 0 become the structure's; a fast estimate takes ceil(n / 4) on every axis.
-    static void resolveResamplingSize(const std::string& directory, const std::string& fileName,
-                                      std::array<std::uint64_t, 3>& size, bool fastEstimate);
 
     // voxelLength takes the resolution the solver grid has now, then the grid
     // takes everything of the image but its label.

@@ -1,4 +1,5 @@
 #include "tools/fftsolver/geometry/Geometry.h"
+#include "tools/fftsolver/geometry/DynamicGeometry.h"
 
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/FileNames.h"
@@ -88,15 +89,15 @@ void computeOverlapWeights(const std::array<std::uint64_t, 3>& X, const std::arr
     }
 }
 
-void Geometry::resolveResamplingSize(const std::string& directory, const std::string& fileName,
-                                     std::array<std::uint64_t, 3>& size, bool fastEstimate)
+void DynamicGeometry::readOriginalResolution(const std::string& folder, const std::string& fileName,
+                                             std::array<std::uint64_t, 3>& resolution, bool fastEstimate)
 {
-    const auto n = headerSizeOf(makeAbsolutePath(directory, fileName));
+    const auto n = headerSizeOf(makeAbsolutePath(folder, fileName));
     for (int a = 0; a < 3; ++a) {
         if (fastEstimate)
-            size[a] = (n[a] + 3) / 4;
-        else if (size[a] == 0)
-            size[a] = n[a];
+            resolution[a] = (n[a] + 3) / 4;
+        else if (resolution[a] == 0)
+            resolution[a] = n[a];
     }
 }
 

@@ -170,6 +170,16 @@ public:
     virtual void initLinearizationDeformationGradient();
     // The laws that also answer inside composite voxels size their stores for
     // the voxels of those colours too.
+    virtual void initLinearizationStrain(const Colours& hybridColours)
+    {
+        (void)hybridColours;
+        initLinearizationStrain();
+    }
+    virtual void initLinearizationStress(const Colours& hybridColours)
+    {
+        (void)hybridColours;
+        initLinearizationStress();
+    }
     virtual void initLinearizationDeformationGradient(const Colours& hybridColours)
     {
         (void)hybridColours;

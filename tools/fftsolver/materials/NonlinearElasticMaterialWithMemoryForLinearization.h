@@ -32,8 +32,8 @@ public:
     void initLinearizationPolarization() override { initLinearizationPolarization(Colours{}); }
     void initLinearizationEigenstrain() override { initLinearizationEigenstrain(Colours{}); }
     void initLinearizationDeformationGradient() override { initLinearizationDeformationGradient(Colours{}); }
-    void initLinearizationStrain(const Colours& colours);
-    void initLinearizationStress(const Colours& colours);
+    void initLinearizationStrain(const Colours& colours) override;
+    void initLinearizationStress(const Colours& colours) override;
     void initLinearizationPolarization(const Colours& colours);
     void initLinearizationEigenstrain(const Colours& colours);
     void initLinearizationDeformationGradient(const Colours& colours) override;

@@ -237,9 +237,9 @@ void KrylovVectors::copy(ElasticityHyperelasticityImage& to, ElasticityHyperelas
 
 void KrylovVectors::fill(ElasticityHyperelasticityImage& field, double value) const
 {
-    field.assignScalar(value);
+    fillValue(field, &value);
     if (ElasticityHyperelasticityImage* p = partner(field))
-        p->assignScalar(value);
+        fillValue(*p, &value);
 }
 
 void KrylovVectors::addScaled(ElasticityHyperelasticityImage& to, ElasticityHyperelasticityImage& from, double a) const

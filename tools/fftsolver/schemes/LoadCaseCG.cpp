@@ -53,10 +53,12 @@ void startResidual(ElasticityHyperelasticityImage& W, ElasticityHyperelasticityI
 
 }  // namespace
 
-void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                     bool baseFlag, bool linearLaws, int loadCase, int& finishedSolves, int step,
-                     const StopEnvironment& env, const ConjugateGradientFields& work)
+void ElasticityHyperelasticityImage::solveLoadCaseCG(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                                     bool baseFlag, bool linearLaws, int loadCase, int& finishedSolves,
+                                                     int step, const StopEnvironment& env,
+                                                     const ConjugateGradientFields& work)
 {
+    ElasticityHyperelasticityImage& w = *this;
     refuseRotatedMixedLoad(w, context, keywords);
     RunCounters& counters = runCounters();
     const KrylovVectors v(context);
@@ -174,10 +176,12 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
     v.copy(w, x);
 }
 
-void solveLoadCaseLSQR(ElasticityHyperelasticityImage& x, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                       bool baseFlag, bool linearLaws, int loadCase, int& finishedSolves, int step,
-                       const StopEnvironment& env, const LsqrFields& f)
+void ElasticityHyperelasticityImage::solveLoadCaseLSQR(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                                       bool baseFlag, bool linearLaws, int loadCase,
+                                                       int& finishedSolves, int step, const StopEnvironment& env,
+                                                       const LsqrFields& f)
 {
+    ElasticityHyperelasticityImage& x = *this;
     refuseRotatedMixedLoad(x, context, keywords);
     RunCounters& counters = runCounters();
     const KrylovVectors vectors(context);
@@ -264,10 +268,12 @@ void solveLoadCaseLSQR(ElasticityHyperelasticityImage& x, const SchemeContext& c
     }
 }
 
-void solveLoadCaseMINRES(ElasticityHyperelasticityImage& x, const SchemeContext& context,
-                         const KeyWordsTessaro& keywords, bool baseFlag, bool linearLaws, int loadCase,
-                         int& finishedSolves, int step, const StopEnvironment& env, const MinresFields& f)
+void ElasticityHyperelasticityImage::solveLoadCaseMINRES(const SchemeContext& context,
+                                                         const KeyWordsTessaro& keywords, bool baseFlag,
+                                                         bool linearLaws, int loadCase, int& finishedSolves, int step,
+                                                         const StopEnvironment& env, const MinresFields& f)
 {
+    ElasticityHyperelasticityImage& x = *this;
     refuseRotatedMixedLoad(x, context, keywords);
     RunCounters& counters = runCounters();
     // The three-term recurrence keeps the operator images orthogonal only
@@ -350,10 +356,12 @@ void solveLoadCaseMINRES(ElasticityHyperelasticityImage& x, const SchemeContext&
     }
 }
 
-void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContext& context,
-                           const KeyWordsTessaro& keywords, bool linearLaws, int step, const StopEnvironment& env,
-                           const ConjugateGradientFields& work)
+void ElasticityHyperelasticityImage::solveTimeStepCGLinear(const SchemeContext& context,
+                                                           const KeyWordsTessaro& keywords, bool linearLaws, int step,
+                                                           const StopEnvironment& env,
+                                                           const ConjugateGradientFields& work)
 {
+    ElasticityHyperelasticityImage& w = *this;
     refuseRotatedMixedLoad(w, context, keywords);
     RunCounters& counters = runCounters();
     const KrylovVectors v(context);

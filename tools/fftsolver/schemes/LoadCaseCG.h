@@ -20,16 +20,6 @@ struct ConjugateGradientFields
     ElasticityHyperelasticityImage* constantPart = nullptr;
 };
 
-// Load case K after time step M by conjugate gradients on y = E + S(y),
-// S the unloaded scheme step, started from one loaded fixed-point step of
-// the field as the caller leaves it (from zero under a zero load unless
-// baseFlag). The solution is left in the field. A vanishing p.Ap (relative
-// to |p| |Ap|) ends the solve as finished; with a residual left it also
-// writes "breakdown in iteration i" on standard error.
-void solveLoadCaseCG(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                     const KeyWordsTessaro& keywords, bool baseFlag, bool linearLaws, int loadCase, int& finishedSolves,
-                     int step, const StopEnvironment& env, const ConjugateGradientFields& work);
-
 // The work fields of LSQR: the two bidiagonalisation vectors, the update
 // direction, the field the unloaded steps act on (planned for transforms)
 // and the constant part.
@@ -56,24 +46,5 @@ struct MinresFields
     ElasticityHyperelasticityImage* s2 = nullptr;
     ElasticityHyperelasticityImage* constantPart = nullptr;
 };
-
-// Load case K by LSQR (Golub-Kahan bidiagonalisation with Givens updates)
-// and by MINRES (three-term minimal residual) on the operator y - S(y); the
-// field is the iterate, updated in place. A bidiagonal entry or image norm
-// below 1e-16 ends the solve as finished.
-void solveLoadCaseLSQR(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                       const KeyWordsTessaro& keywords, bool baseFlag, bool linearLaws, int loadCase,
-                       int& finishedSolves, int step, const StopEnvironment& env, const LsqrFields& work);
-void solveLoadCaseMINRES(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                         const KeyWordsTessaro& keywords, bool baseFlag, bool linearLaws, int loadCase,
-                         int& finishedSolves, int step, const StopEnvironment& env, const MinresFields& work);
-
-// Time step M by conjugate gradients on the same equation with the step's
-// load: started from zero at the first step, else from the previous step's
-// solution. A vanishing d.Ad (relative to |d| |Ad|) ends the solve; with a
-// residual left it also writes "breakdown in iteration i" on standard error.
-void solveTimeStepCGLinear(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                           const KeyWordsTessaro& keywords, bool linearLaws, int step, const StopEnvironment& env,
-                           const ConjugateGradientFields& work);
 
 }  // namespace tessaro::fft

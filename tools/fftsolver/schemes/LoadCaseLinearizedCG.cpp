@@ -1,9 +1,9 @@
-#include "tools/fftsolver/schemes/LoadCaseLinearizedCG.h"
-
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
+
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/schemes/KrylovFrame.h"
+#include "tools/fftsolver/schemes/LoadCaseCG.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 
 #include <cmath>
@@ -11,11 +11,14 @@
 
 namespace tessaro::fft {
 
-void solveLoadCaseLinearizedCG(ElasticityHyperelasticityImage& w, ElasticityHyperelasticityImage* previous,
-                               const SchemeContext& context, const KeyWordsTessaro& keywords, bool baseFlag,
-                               bool linearLaws, int loadCase, int& finishedSolves, int step,
-                               const StopEnvironment& env, const ConjugateGradientFields& work)
+void ElasticityHyperelasticityImage::solveLoadCaseLinearizedCG(ElasticityHyperelasticityImage* previous,
+                                                               const SchemeContext& context,
+                                                               const KeyWordsTessaro& keywords, bool baseFlag,
+                                                               bool linearLaws, int loadCase, int& finishedSolves,
+                                                               int step, const StopEnvironment& env,
+                                                               const ConjugateGradientFields& work)
 {
+    ElasticityHyperelasticityImage& w = *this;
     RunCounters& counters = runCounters();
     ElasticityHyperelasticityImage& x = *work.iterate;
     ElasticityHyperelasticityImage& p = *work.direction;

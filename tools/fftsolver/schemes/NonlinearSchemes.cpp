@@ -250,20 +250,24 @@ void correctionCG(ElasticityHyperelasticityImage& correction, ElasticityHyperela
 
 }  // namespace
 
-void solveTimeStepCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
-                               ElasticityHyperelasticityImage& current, const SchemeContext& context,
-                               const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
-                               const CorrectionCGFields& work)
+void ElasticityHyperelasticityImage::solveTimeStepCorrectionCG(ElasticityHyperelasticityImage* previous,
+                                                               ElasticityHyperelasticityImage& current,
+                                                               const SchemeContext& context,
+                                                               const KeyWordsTessaro& keywords, int step,
+                                                               const StopEnvironment& env,
+                                                               const CorrectionCGFields& work)
 {
-    correctionCG(correction, previous, current, context, keywords, step, env, work, {});
+    correctionCG(*this, previous, current, context, keywords, step, env, work, {});
 }
 
-void solveCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
-                       ElasticityHyperelasticityImage& current, const SchemeContext& context,
-                       const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase, int& finishedSolves,
-                       int step, const StopEnvironment& env, const CorrectionCGFields& work)
+void ElasticityHyperelasticityImage::solveCorrectionCG(ElasticityHyperelasticityImage* previous,
+                                                       ElasticityHyperelasticityImage& current,
+                                                       const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                                       bool zeroLoadSuppressed, int loadCase, int& finishedSolves,
+                                                       int step, const StopEnvironment& env,
+                                                       const CorrectionCGFields& work)
 {
-    correctionCG(correction, previous, current, context, keywords, step, env, work,
+    correctionCG(*this, previous, current, context, keywords, step, env, work,
                  {loadCase, zeroLoadSuppressed, &finishedSolves});
 }
 

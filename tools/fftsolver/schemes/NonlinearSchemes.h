@@ -74,18 +74,6 @@ void solveCorrectionCGWithStep(ElasticityHyperelasticityImage& correction, const
                                const StopEnvironment& env, const CorrectionCGFields& work,
                                bool fromFirstStep = false);
 
-// The same correction by conjugate gradients on (I + K) dE = c, where the
-// linearised scheme step is T(dE) = c - K dE, with the time step's tests
-// (solveTimeStepCorrectionCG) or those of load case K (solveCorrectionCG).
-void solveTimeStepCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
-                               ElasticityHyperelasticityImage& current, const SchemeContext& context,
-                               const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
-                               const CorrectionCGFields& work);
-void solveCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
-                       ElasticityHyperelasticityImage& current, const SchemeContext& context,
-                       const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase, int& finishedSolves,
-                       int step, const StopEnvironment& env, const CorrectionCGFields& work);
-
 // The correction solve a Newton step calls, with the tests it runs; the
 // NeumannSeries one unless the run hands another.
 using CorrectionSolve =

@@ -4,17 +4,19 @@
 
 namespace tessaro::fft {
 
-bool solveTimeStepCGNonlinear(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
-                              ElasticityHyperelasticityImage& correction, const SchemeContext& context,
-                              const KeyWordsTessaro& keywords, int firstTimeStep, int step, const StopEnvironment& env,
-                              const CorrectionCGFields& work)
+bool ElasticityHyperelasticityImage::solveTimeStepCGNonlinear(ElasticityHyperelasticityImage* previous,
+                                                              ElasticityHyperelasticityImage& correction,
+                                                              const SchemeContext& context,
+                                                              const KeyWordsTessaro& keywords, int firstTimeStep,
+                                                              int step, const StopEnvironment& env,
+                                                              const CorrectionCGFields& work)
 {
     const NewtonLimits limits = timeStepNewtonLimits(keywords);
     return solveNewtonRaphson(
-        field, previous, correction, context, keywords, firstTimeStep, step, env,
+        *this, previous, correction, context, keywords, firstTimeStep, step, env,
         [&](ElasticityHyperelasticityImage& dE, ElasticityHyperelasticityImage* before,
             ElasticityHyperelasticityImage& current, int n,
-            const CorrectionTests&) { solveTimeStepCorrectionCG(dE, before, current, context, keywords, n, env, work); },
+            const CorrectionTests&) { dE.solveTimeStepCorrectionCG(before, current, context, keywords, n, env, work); },
         &limits);
 }
 

@@ -10,11 +10,8 @@ namespace tessaro::fft {
 // Krylov recursion needs a linear operator; the laws' secant response of a
 // search direction is none). The limits are timeStepNewtonLimits'; the
 // bookkeeping before the step (beginNonlinearStep) is the caller's. True
-// when the Newton steps converged.
-bool solveTimeStepCGNonlinear(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
-                              ElasticityHyperelasticityImage& correction, const SchemeContext& context,
-                              const KeyWordsTessaro& keywords, int firstTimeStep, int step, const StopEnvironment& env,
-                              const CorrectionCGFields& work);
+// when the Newton steps converged. (The conjugate gradients' is the field's
+// solveTimeStepCGNonlinear.)
 bool solveTimeStepBiCGSTABNonlinear(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
                                     ElasticityHyperelasticityImage& correction, const SchemeContext& context,
                                     const KeyWordsTessaro& keywords, int firstTimeStep, int step,

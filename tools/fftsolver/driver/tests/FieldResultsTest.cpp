@@ -183,15 +183,13 @@ TEST(FieldResultsTest, StretchedCubeGivesItsDeformedGeometryAndFields)
     ColorImage<unsigned char> computational(n, n, n, 1.0, "real", 0);
     computational.fill(1);
 
-    DeformationBuffers buffers;
-    allocateDeformationBuffers(buffers, *field, 1, false, true);
+    field->allocateDeformationBuffers(1, false, true);
     ResultFileContext context;
     context.source = smallStrainResultSource(*field, grid.context, "Average", {});
     context.selection.primary[0] = true;
     setRunFolder("");
-    writeDeformedGeometryOf(*field, context.source, grid.context, *keywords, computational, {n, n, n}, buffers,
-                            "deformed.tst");
-    EXPECT_EQ(buffers.writtenGrid, (std::array<std::uint64_t, 3>{22, 20, 20}));
+    field->writeDeformedGeometry(context.source, grid.context, *keywords, computational, {n, n, n}, "deformed.tst");
+    EXPECT_EQ(field->writtenDeformedGrid(), (std::array<std::uint64_t, 3>{22, 20, 20}));
     ColorImage<unsigned char> back(22, 20, 20, "back", 0);
     back.readTstVoxels("deformed.tst");
     back.updateColorStatistics();
@@ -200,7 +198,7 @@ TEST(FieldResultsTest, StretchedCubeGivesItsDeformedGeometryAndFields)
     context.geometry = nullptr;
     ResultFileContext withMaterials = context;
     writeDeformedResultFileOf(*field, ResultFileKind::Vti, "res_deformed.vti", "deformed.tst", *keywords,
-                              {n, n, n}, {n, n, n}, 1.0, buffers, withMaterials);
+                              {n, n, n}, {n, n, n}, 1.0, withMaterials);
     VtiReader r("res_deformed.vti");
     EXPECT_EQ(r.wholeExtent(), (std::array<std::uint64_t, 6>{0, 22, 0, 20, 0, 20}));
     r.readField("StrainXX");
@@ -243,7 +241,6 @@ TEST(FieldResultsTest, WrittenStepsAreResumedFrom)
     ColorImage<unsigned char> colours(3, 2, 2, 1.0, "real", 0);
     geometry.setRealVoxelImage(colours);
     auto field = grid.field(*keywords);
-    DeformationBuffers buffers;
     auto strainOf = [](int step, std::uint64_t c, std::uint64_t x, std::uint64_t y, std::uint64_t z) {
         return 0.001 * (step + 1) * (1.0 + c + x + 3 * y + 6 * z);
     };
@@ -254,7 +251,7 @@ TEST(FieldResultsTest, WrittenStepsAreResumedFrom)
                     for (std::uint64_t c = 0; c < 6; ++c)
                         field->valueAt(0, c, x, y, z) = strainOf(step, c, x, y, z);
         field->setStepFile("restart.zuz", true);
-        writeStepOutputs(*keywords, step, false, smallStrainStepWriters(*field, grid.context, *keywords, geometry, buffers));
+        writeStepOutputs(*keywords, step, false, smallStrainStepWriters(*field, grid.context, *keywords, geometry));
         // As the step loop does once the step's files have their names.
         removeOutputLock("");
     }
@@ -398,7 +395,7 @@ TEST(FieldResultsTest, SaveSolutionForStepResetsTheSolutionFile)
         auto field = grid.field(*keywords);
         field->valueAt(0, 0, 1, 1, 1) = 0.5;
         field->setBufferState(SolutionBufferState::Displacement);
-        saveSolutionForStep(*field, *keywords);
+        field->saveSolutionForStep(*keywords);
         EXPECT_EQ(field->stepFile(), "state.zuz");
         EXPECT_EQ(field->getStateCode(), SolutionBufferState::Solution);
         EXPECT_FALSE(field->loadCaseMode());

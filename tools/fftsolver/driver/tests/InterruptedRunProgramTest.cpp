@@ -361,7 +361,8 @@ TEST_F(InterruptedRun, ResumeOnlyFromTheStatesOfTheSameInputs)
         ASSERT_TRUE(waitUntil([&] { return logHas(folder, "Timestep = 2"); }, true));
         std::ofstream(folder / "stop") << "\n";
         ASSERT_EQ(waitFor(pid), 0);
-        EXPECT_NE(readFile(folder / "stdout.txt").find("The run was stopped by the stop file"), std::string::npos);
+        // The stop ends the run without a message of its own.
+        EXPECT_EQ(readFile(folder / "stdout.txt").find("stopped by the stop file"), std::string::npos);
         EXPECT_NE(readFile(folder / "restart.identity").find("Status stopped"), std::string::npos)
             << readFile(folder / "restart.identity");
         EXPECT_TRUE(fs::exists(folder / "matrix_0.krf"));

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -215,6 +216,65 @@ TEST_F(ElasticityHyperelasticityImageTest, AssignmentKeepsTheTargetsBookkeeping)
     } catch (const FatalInputError& e) {
         EXPECT_STREQ(e.what(), "can not use operator=() for ElasticityLaplaceTensors of different length");
     }
+}
+
+// Every form of construction selects all 24 output components (and the
+// internal variables) and names the deformed geometry's buffers after the
+// field; the buffers stay empty until allocateDeformationBuffers sizes them.
+TEST_F(ElasticityHyperelasticityImageTest, EveryConstructionFormSelectsAllComponentsAndNamesTheBuffers)
+{
+    const auto rule = std::make_shared<QuadratureRule>();
+    StrainImage named("E");
+    StrainImage sized(3, 2, 2, rule, rule, "S");
+    StrainImage valued(3, 2, 2, rule, rule, 0.25, "V");
+    EXPECT_EQ(named.size(), 0u);
+    EXPECT_EQ(named.getComponents(), 0u);
+    ASSERT_GT(valued.size(), 0u);
+    for (std::uint64_t n = 0; n < valued.size(); ++n) {
+        ASSERT_EQ(valued.data()[n], 0.25) << n;  // the padding of each row too
+        ASSERT_EQ(sized.data()[n], 0.0) << n;
+    }
+    for (ElasticityHyperelasticityImage* f :
+         std::initializer_list<ElasticityHyperelasticityImage*>{&named, &sized, &valued}) {
+        const ResultFieldSelection& flags = f->outputFlags();
+        EXPECT_EQ(flags.primary, (std::array<bool, 6>{true, true, true, true, true, true})) << f->name();
+        EXPECT_EQ(flags.dual, (std::array<bool, 6>{true, true, true, true, true, true})) << f->name();
+        EXPECT_TRUE(flags.primaryMises && flags.primaryHydrostatic && flags.dualMises && flags.dualHydrostatic);
+        EXPECT_EQ(flags.displacement, (std::array<bool, 4>{true, true, true, true}));
+        EXPECT_EQ(flags.residuum, (std::array<bool, 3>{true, true, true}));
+        EXPECT_TRUE(flags.internalVariables);
+        EXPECT_EQ(f->colorPercentages().label(), f->name() + "_colorPercentages");
+        EXPECT_EQ(f->deformedSolution().label(), f->name() + "_deformedSolution");
+        EXPECT_EQ(f->deformedGeometry().label(), f->name() + "_deformedGeometry");
+        EXPECT_EQ(f->colorPercentages().size(), 0u);
+        EXPECT_EQ(f->deformedSolution().size(), 0u);
+        EXPECT_EQ(f->writtenDeformedGrid(), (std::array<std::uint64_t, 3>{0, 0, 0}));
+    }
+
+    // Five colours: three fit the free components 3 to 5, two more get
+    // colorPercentages; the moved fields take six values a voxel.
+    sized.allocateDeformationBuffers(5, false, true);
+    EXPECT_EQ(sized.colorPercentages().getComponents(), 2u);
+    EXPECT_EQ(sized.colorPercentages().getExtentX(), 3u);
+    EXPECT_EQ(sized.deformedSolution().getComponents(), 6u);
+    EXPECT_EQ(sized.deformedGeometry().getExtentX(), 3u);
+    EXPECT_EQ(sized.deformedGeometry().getExtentZ(), 2u);
+    valued.allocateDeformationBuffers(2, false, false);
+    EXPECT_EQ(valued.colorPercentages().size(), 0u);
+    EXPECT_EQ(valued.deformedSolution().size(), 0u);
+    EXPECT_EQ(valued.deformedGeometry().getExtentY(), 2u);
+}
+
+// fillValue writes every stored double, the padding of the rows included,
+// and hands the field back.
+TEST_F(ElasticityHyperelasticityImageTest, FillValueSetsEveryStoredDouble)
+{
+    const auto rule = std::make_shared<QuadratureRule>();
+    StrainImage field(3, 2, 2, rule, rule, 0.25, "F");
+    const double half = 0.5;
+    EXPECT_EQ(&fillValue(field, &half), &field);
+    for (std::uint64_t n = 0; n < field.size(); ++n)
+        ASSERT_EQ(field.data()[n], 0.5) << n;
 }
 
 // Two voxels of one damage law (E 10, nu 0.25: lambda = mu = 4; threshold

@@ -978,10 +978,15 @@ TEST(PolarizationFieldTest, HistoryStepOfLinearLawsIsThePlainStep)
                         SCOPED_TRACE(std::to_string(linearise) + std::to_string(withPrevious));
                         auto field = setup.field();
                         field->copyValuesFrom(*start);
+                        field->setStepFile("history_step.zuz", true);
                         for (int step = 0; step < 2; ++step)
                             field->nonlinearSchemeStep(setup.grid.context, withPrevious ? previous.get() : nullptr,
                                                        load, linearise);
+                        // The field holds the new iterate, no conversion: a
+                        // pending update must not bring back the saved one.
                         EXPECT_EQ(field->getStateCode(), SolutionBufferState::Solution);
+                        field->applyPendingUpdate();
+                        std::filesystem::remove("history_step.zuz");
                         double worst = 0.0;
                         for (std::uint64_t n = 0; n < field->size(); ++n)
                             worst = std::max(worst, std::fabs(field->data()[n] - plain->data()[n]));

@@ -38,10 +38,18 @@ public:
         linearisations.push_back({double(x), other(0), value(0)});
     }
     void initLinearizationStrain() override { ++inits; }
+    void initLinearizationStrain(const Colours& composite) override
+    {
+        startColours = composite;
+        initLinearizationStrain();
+    }
+    bool isLinearStress() const override { return false; }
+    void initLinearizationStress(const Colours& composite) override { stressStartColours = composite; }
 
     std::mutex mutex;
     std::vector<std::array<double, 3>> updates, linearisations;
     std::atomic<int> inits{0};
+    Colours startColours, stressStartColours;
 };
 
 struct SweepGrid
@@ -123,6 +131,36 @@ TEST(SweepsTest, SweepsReachOnlyTheLawsThatNeedThem)
 
     g.field.initMaterialStates(g.context);
     EXPECT_EQ(g.recording.inits.load(), 1);
+}
+
+// The linearisation of a nonlinear law starts with the composite colours of
+// the table: their voxels hand points to the law too, so its stores must
+// hold them (without them its first update there finds no store).
+TEST(SweepsTest, LinearisationStartsWithTheCompositeColours)
+{
+    class Composite : public IsotropicLinearElasticMaterial
+    {
+    public:
+        bool isHybrid() const override { return true; }
+    };
+    SweepGrid g;
+    Composite composite;
+    g.context.lawStorage.resize(3);
+    g.context.lawStorage[0].law = &g.plain;
+    g.context.lawStorage[1].law = &g.recording;
+    g.context.lawStorage[2].law = &composite;
+    for (int c = 0; c < 3; ++c)
+        g.context.laws[std::size_t(c)] = &g.context.lawStorage[std::size_t(c)];
+    g.colours[1] = 2;
+    g.context.presentColours = {0, 1, 2};
+    g.context.voxelCounts = {2, 1, 1};
+    g.field.initMaterialStates(g.context);
+    EXPECT_EQ(g.recording.inits.load(), 1);
+    EXPECT_EQ(g.recording.startColours, (std::vector<unsigned char>{2}));
+    const auto rule = std::make_shared<QuadratureRule>();
+    StressImage stress(4, 1, 1, rule, rule, "S");
+    stress.initMaterialStates(g.context);
+    EXPECT_EQ(g.recording.stressStartColours, (std::vector<unsigned char>{2}));
 }
 
 // Reference forms that tell value, history and increment apart: the strain

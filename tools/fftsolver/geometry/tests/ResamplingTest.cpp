@@ -206,8 +206,8 @@ TEST(ResamplingTest, SizesModesAndSuffixes)
     std::filesystem::create_directories("decks");
     big.exportTst("decks/big.tst");
     std::array<std::uint64_t, 3> fast{0, 0, 0}, plain{0, 50, 0};
-    Geometry::resolveResamplingSize("decks/", "big.tst", fast, true);
-    Geometry::resolveResamplingSize("decks/", "big.tst", plain, false);
+    DynamicGeometry::readOriginalResolution("decks/", "big.tst", fast, true);
+    DynamicGeometry::readOriginalResolution("decks/", "big.tst", plain, false);
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(fast, (std::array<std::uint64_t, 3>{25, 25, 25}));
     EXPECT_EQ(plain, (std::array<std::uint64_t, 3>{100, 50, 100}));
@@ -223,7 +223,7 @@ TEST(ResamplingTest, SizesModesAndSuffixes)
     StaticGeometry* raw = g.get();
     for (const char* name : {"big.TST", "big.raw"}) {
         std::array<std::uint64_t, 3> size{};
-        EXPECT_FATAL_EXIT(Geometry::resolveResamplingSize("decks/", name, size, false),
+        EXPECT_FATAL_EXIT(DynamicGeometry::readOriginalResolution("decks/", name, size, false),
                           "^ERROR: \\(Geometry\\) Unknown Filenamesuffix for the original voxelImage.\n$");
         EXPECT_FATAL_EXIT(raw->readOriginalVoxelImage("decks/", name, 0, "None", 1),
                           "ERROR: \\(Geometry\\) Unknown Filenamesuffix for the original voxelImage.\n$");

@@ -8,6 +8,7 @@
 #include "tools/fftsolver/kernels/StrainStressKernels.h"
 
 #include "tools/fftsolver/fields/DiscreteGreenOperator.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/fields/FiniteStrainGreen.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/kernels/tests/KernelTestSupport.h"
@@ -228,8 +229,9 @@ TEST(SpecializedPointsTest, SmallStrainOperatorsMatchTheGeneralOperatorForEveryD
             // The body force: u = K⁻¹ f, sym(k ⊗ u) at every point, C0 of it.
             const double fRe[3] = {0.4, -1.2, 0.7}, fIm[3] = {0.9, 0.1, -0.5};
             const Eigen::Vector3cd u =
-                solveAtFrequency(ref, g.data(), kWeights, kPoints,
-                                 Eigen::Vector3cd(C(fRe[0], fIm[0]), C(fRe[1], fIm[1]), C(fRe[2], fIm[2])));
+                ElasticityHyperelasticityImage::solveAtFrequency(ref, g.data(), kWeights, kPoints,
+                                                                 Eigen::Vector3cd(C(fRe[0], fIm[0]), C(fRe[1], fIm[1]),
+                                                                                  C(fRe[2], fIm[2])));
             std::vector<C> forceStrain(6 * kPoints), forceStress(6 * kPoints);
             for (int q = 0; q < kPoints; ++q) {
                 const Complex3& k = g[std::size_t(q)];

@@ -109,6 +109,18 @@ TEST_F(Memory, StrainFormAnswersFromTheLastUpdate)
     EXPECT_THROW(law.updateLinearizationStrain(0, 1, 0, 0, VoigtVector(), e0), std::out_of_range);
 }
 
+// Started through the law interface with the composite colours, the stores
+// also hold the voxels of those colours, where a composite voxel hands the
+// law its points; started without them, such a voxel has no store.
+TEST_F(Memory, CompositeColoursSizeTheStoresForTheirVoxels)
+{
+    DiscretizedElasticMaterial& asLaw = law;
+    asLaw.initLinearizationStrain(DiscretizedElasticMaterial::Colours{2});
+    EXPECT_NO_THROW(law.updateLinearizationStrain(0, 1, 0, 0, VoigtVector(), e0));
+    law.initLinearizationStrain();
+    EXPECT_THROW(law.updateLinearizationStrain(0, 1, 0, 0, VoigtVector(), e0), std::out_of_range);
+}
+
 TEST_F(Memory, DeformationGradientFormAnswersFromTheLastUpdate)
 {
     law.initLinearizationDeformationGradient();

@@ -116,8 +116,8 @@ int main(int argc, char** argv)
                 if (scheme.fixedPoint)
                     solveLoadCaseNeumannSeriesLinear(*field, context, keywords, false, 0, finished, 0, env);
                 else
-                    solveLoadCaseCG(*field, context, keywords, false, true, 0, finished, 0, env,
-                                    {work[0].get(), work[1].get(), work[2].get(), nullptr});
+                    field->solveLoadCaseCG(context, keywords, false, true, 0, finished, 0, env,
+                                           {work[0].get(), work[1].get(), work[2].get(), nullptr});
             });
             field->applyMaterialLaw(context);
             double mean = 0.0;

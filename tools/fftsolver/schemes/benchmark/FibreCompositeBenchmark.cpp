@@ -198,8 +198,8 @@ int main(int argc, char** argv)
                 Result result;
                 result.seconds = seconds([&] {
                     if (m == "CG")
-                        solveLoadCaseCG(*field, context, *keywords, false, true, 0, finished, 0, env,
-                                        {work[0].get(), work[1].get(), work[2].get(), nullptr});
+                        field->solveLoadCaseCG(context, *keywords, false, true, 0, finished, 0, env,
+                                               {work[0].get(), work[1].get(), work[2].get(), nullptr});
                     else if (m == "BiCGSTAB")
                         solveLoadCaseBiCGSTABLinear(*field, context, *keywords, false, true, 0, finished, 0, env,
                                                     {work[0].get(), work[1].get(), work[2].get(), work[3].get(),

@@ -135,7 +135,7 @@ int main(int argc, char** argv)
     field.assignScalar(0.0);
     const ConjugateGradientFields cg{work[0].get(), work[1].get(), work[2].get(), nullptr};
     const double cgSeconds =
-        seconds([&] { solveLoadCaseCG(field, context, keywords, false, true, 0, finished, 0, env, cg); });
+        seconds([&] { field.solveLoadCaseCG(context, keywords, false, true, 0, finished, 0, env, cg); });
     const std::uint64_t cgIterations = runCounters().iterationCounter;
     // The set-up of the solve costs about three steps; the rest are iterations.
     const double perCg = (cgSeconds - 3 * stepAll) / double(std::max<std::uint64_t>(cgIterations, 1));

@@ -107,7 +107,7 @@ TEST_F(BiCGSTABSlowCGTest, LoadCaseOfARandomGridAgreesWithConjugateGradients)
         int finished = 2;
         try {
         if (method == "CG")
-            solveLoadCaseCG(*field, grid.context, *keywords, false, true, 4, finished, 0, env, work.cg());
+            field->solveLoadCaseCG(grid.context, *keywords, false, true, 4, finished, 0, env, work.cg());
         else if (method == "BiCGSTAB")
             solveLoadCaseBiCGSTABLinear(*field, grid.context, *keywords, false, true, 4, finished, 0, env,
                                         work.bicg());
@@ -157,7 +157,7 @@ TEST_F(BiCGSTABSlowCGTest, TimeStepsOfARandomGridAgreeWithConjugateGradients)
         Work work(grid, *keywords);
         for (int step = 0; step < 2; ++step) {
             if (method == "CG")
-                solveTimeStepCGLinear(*field, grid.context, *keywords, true, step, env, work.cg());
+                field->solveTimeStepCGLinear(grid.context, *keywords, true, step, env, work.cg());
             else if (method == "BiCGSTAB")
                 solveTimeStepBiCGSTABLinear(*field, grid.context, *keywords, true, step, env, work.bicg());
             else

@@ -82,7 +82,7 @@ TEST_F(DiscretisationTest, EveryKindSolvesTheLaminateExactly)
                 work.push_back(fieldOf(grid, rule));
             const ConjugateGradientFields cg{work[0].get(), work[1].get(), work[2].get(), work[3].get()};
             int finished = 0;
-            solveLoadCaseCG(*field, grid.context, *keywords, false, true, loadCase, finished, 0, env, cg);
+            field->solveLoadCaseCG(grid.context, *keywords, false, true, loadCase, finished, 0, env, cg);
             EXPECT_EQ(err.str(), "") << loadCase;
             field->applyMaterialLaw(grid.context);
             std::array<double, 6> mean{};
@@ -159,8 +159,8 @@ TEST_F(DiscretisationTest, FiltersChangeTheOperatorWithinTheBounds)
                 work.push_back(fieldOf(g, rule));
             int finished = 0;
             if (std::string(method) == "CG")
-                solveLoadCaseCG(*field, g.context, *keywords, false, true, 0, finished, 0, env,
-                                {work[0].get(), work[1].get(), work[2].get(), work[3].get()});
+                field->solveLoadCaseCG(g.context, *keywords, false, true, 0, finished, 0, env,
+                                       {work[0].get(), work[1].get(), work[2].get(), work[3].get()});
             else
                 solveLoadCaseNeumannSeriesLinear(*field, g.context, *keywords, false, 0, finished, 0, env);
             EXPECT_EQ(err.str(), "");
@@ -266,8 +266,8 @@ TEST_F(DiscretisationTest, EveryKindAndFilterConvergesToOneStiffnessOnASphere)
             if (scheme.fixedPoint)
                 solveLoadCaseNeumannSeriesLinear(*field, g.context, *keywords, false, 0, finished, 0, env);
             else
-                solveLoadCaseCG(*field, g.context, *keywords, false, true, 0, finished, 0, env,
-                                {work[0].get(), work[1].get(), work[2].get(), work[3].get()});
+                field->solveLoadCaseCG(g.context, *keywords, false, true, 0, finished, 0, env,
+                                       {work[0].get(), work[1].get(), work[2].get(), work[3].get()});
             EXPECT_EQ(err.str(), "") << scheme.keys;
             field->applyMaterialLaw(g.context);
             double mean = 0.0;
@@ -360,8 +360,8 @@ TEST_F(DiscretisationTest, NodalRoadSolvesToTheTransformedRoadsStiffness)
                 work.push_back(make());
             int finished = 0;
             runCounters() = RunCounters{};
-            solveLoadCaseCG(*field, grid.context, *keywords, false, true, 0, finished, 0, env,
-                            {work[0].get(), work[1].get(), work[2].get(), work[3].get()});
+            field->solveLoadCaseCG(grid.context, *keywords, false, true, 0, finished, 0, env,
+                                   {work[0].get(), work[1].get(), work[2].get(), work[3].get()});
             EXPECT_EQ(err.str(), "");
             iterations[nodal] = runCounters().iterationCounter;
             field->applyMaterialLaw(grid.context);

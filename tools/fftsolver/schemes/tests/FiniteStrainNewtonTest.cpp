@@ -645,8 +645,8 @@ TEST_F(FiniteStrainNewtonTest, MooneyRivlinLoadCasesGiveTheLaminateTangents)
         if (method == "CG")
             solve = [&](ElasticityHyperelasticityImage& d, ElasticityHyperelasticityImage* previous,
                         ElasticityHyperelasticityImage& current, int step, const CorrectionTests& tests) {
-                solveCorrectionCG(d, previous, current, g.grid.context, *keywords, tests.zeroLoadSuppressed,
-                                  tests.loadCase, *tests.finishedSolves, step, g.env, cg);
+                d.solveCorrectionCG(previous, current, g.grid.context, *keywords, tests.zeroLoadSuppressed,
+                                    tests.loadCase, *tests.finishedSolves, step, g.env, cg);
             };
         else if (method == "BiCGSTAB")
             solve = [&](ElasticityHyperelasticityImage& d, ElasticityHyperelasticityImage* previous,

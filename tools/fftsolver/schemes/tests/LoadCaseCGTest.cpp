@@ -5,7 +5,6 @@
 #include "tools/fftsolver/materials/AnisotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/schemes/BiCGSTAB.h"
 #include "tools/fftsolver/schemes/KrylovFrame.h"
-#include "tools/fftsolver/schemes/LoadCaseLinearizedCG.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 
@@ -137,18 +136,18 @@ TEST_F(LoadCaseCGTest, AgreesWithTheFixedPointInFewerIterations)
         if (run == 0)
             solveLoadCaseNeumannSeriesLinear(*field, grid.context, *keywords, false, 3, finished, 0, env);
         else if (run <= 2)
-            solveLoadCaseCG(*field, grid.context, *keywords, false, run == 1, 3, finished, 0, env, work.view);
+            field->solveLoadCaseCG(grid.context, *keywords, false, run == 1, 3, finished, 0, env, work.view);
         else if (run == 3)
-            solveLoadCaseLSQR(*field, grid.context, *keywords, false, true, 3, finished, 0, env,
-                              {work.fields[0].get(), work.fields[1].get(), work.fields[2].get(), work.fields[3].get(),
-                               nullptr});
+            field->solveLoadCaseLSQR(grid.context, *keywords, false, true, 3, finished, 0, env,
+                                     {work.fields[0].get(), work.fields[1].get(), work.fields[2].get(),
+                                      work.fields[3].get(), nullptr});
         else {
             for (int i = 0; i < 3; ++i)
                 work.fields.push_back(grid.field(*keywords));
-            solveLoadCaseMINRES(*field, grid.context, *keywords, false, true, 3, finished, 0, env,
-                                {work.fields[0].get(), work.fields[1].get(), work.fields[2].get(),
-                                 work.fields[3].get(), work.fields[4].get(), work.fields[5].get(),
-                                 work.fields[6].get(), nullptr});
+            field->solveLoadCaseMINRES(grid.context, *keywords, false, true, 3, finished, 0, env,
+                                       {work.fields[0].get(), work.fields[1].get(), work.fields[2].get(),
+                                        work.fields[3].get(), work.fields[4].get(), work.fields[5].get(),
+                                        work.fields[6].get(), nullptr});
         }
 
         EXPECT_EQ(finished, 1) << run;
@@ -198,7 +197,7 @@ TEST_F(LoadCaseCGTest, TimeStepOnTheDeformedGeometryTakesTheIncrementalStrain)
         grid.finish(*keywords);
         auto field = grid.field(*keywords);
         Work work(grid, *keywords);
-        solveTimeStepCGLinear(*field, grid.context, *keywords, true, 1, env, work.view);
+        field->solveTimeStepCGLinear(grid.context, *keywords, true, 1, env, work.view);
         for (std::uint64_t k = 0; k < 6; ++k)
             EXPECT_NEAR(field->valueAt(0, k, 1, 0, 1), k == 0 ? c.xx : 0.0, 1e-15) << k;
     }
@@ -230,10 +229,10 @@ TEST_F(LoadCaseCGTest, LinearizedSolveStartsFromTheMeanOfTheLoad)
         int finished = 0;
         setDeferredDirectionUpdate(false);
         if (linearized)
-            solveLoadCaseLinearizedCG(*field, nullptr, grid.context, *keywords, false, true, 0, finished, 0, env,
-                                      work.view);
+            field->solveLoadCaseLinearizedCG(nullptr, grid.context, *keywords, false, true, 0, finished, 0, env,
+                                             work.view);
         else
-            solveLoadCaseCG(*field, grid.context, *keywords, false, true, 0, finished, 0, env, work.view);
+            field->solveLoadCaseCG(grid.context, *keywords, false, true, 0, finished, 0, env, work.view);
         setDeferredDirectionUpdate(true);
         solutions.emplace_back(field->data(), field->data() + field->size());
     }
@@ -297,8 +296,8 @@ TEST_F(LoadCaseCGTest, DirectionUpdateInTheNextProductKeepsTheBits)
                 runCounters() = RunCounters{};
                 out.str("");
                 err.str("");
-                solveLoadCaseCG(*field, grid.context, *keywords, false, true, 3, finished[deferred], 0, env,
-                                work.view);
+                field->solveLoadCaseCG(grid.context, *keywords, false, true, 3, finished[deferred], 0, env,
+                                       work.view);
                 errors[deferred] = err.str();
                 solution[deferred].assign(field->data(), field->data() + field->size());
                 direction[deferred].assign(work.view.direction->data(),
@@ -332,7 +331,7 @@ TEST_F(LoadCaseCGTest, ZeroResidualEndsAtOnce)
     auto field = grid.field(*keywords);
     Work work(grid, *keywords);
     int finished = 0;
-    solveLoadCaseCG(*field, grid.context, *keywords, false, true, 0, finished, 0, env, work.view);
+    field->solveLoadCaseCG(grid.context, *keywords, false, true, 0, finished, 0, env, work.view);
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(out.str(), "Iteration 0\n");
     EXPECT_EQ(runCounters().iterationCounter, 1u);
@@ -397,14 +396,14 @@ TEST_F(LoadCaseCGTest, IndefiniteLawsBreakDownWithAResidualLeft)
         int finished = 0;
         switch (c.solve) {
         case Solve::LoadCase:
-            solveLoadCaseCG(*field, grid.context, *keywords, false, true, 0, finished, 0, env, work.view);
+            field->solveLoadCaseCG(grid.context, *keywords, false, true, 0, finished, 0, env, work.view);
             break;
         case Solve::TimeStep:
-            solveTimeStepCGLinear(*field, grid.context, *keywords, true, 0, env, work.view);
+            field->solveTimeStepCGLinear(grid.context, *keywords, true, 0, env, work.view);
             break;
         case Solve::LinearizedLoadCase:
-            solveLoadCaseLinearizedCG(*field, nullptr, grid.context, *keywords, false, true, 0, finished, 0, env,
-                                      work.view);
+            field->solveLoadCaseLinearizedCG(nullptr, grid.context, *keywords, false, true, 0, finished, 0, env,
+                                             work.view);
             break;
         case Solve::BiCGStabLoadCase:
             solveLoadCaseBiCGSTABLinear(*field, grid.context, *keywords, false, true, 0, finished, 0, env,
@@ -562,16 +561,17 @@ TEST_F(LoadCaseCGTest, MixedAndRotatedLoadsAgreeWithTheFixedPoint)
                 const std::string name = method;
                 const auto solve = [&] {
                     if (name == "CG")
-                        solveLoadCaseCG(*solved, grid.context, *keywords, false, true, loadCase, finished, 0, env,
-                                        {work[0].get(), work[1].get(), work[2].get(), nullptr});
+                        solved->solveLoadCaseCG(grid.context, *keywords, false, true, loadCase, finished, 0, env,
+                                                {work[0].get(), work[1].get(), work[2].get(), nullptr});
                     else if (name == "LSQR")
-                        solveLoadCaseLSQR(*solved, grid.context, *keywords, false, true, loadCase, finished, 0, env,
-                                          {work[0].get(), work[1].get(), work[2].get(), work[3].get(), nullptr});
+                        solved->solveLoadCaseLSQR(grid.context, *keywords, false, true, loadCase, finished, 0, env,
+                                                  {work[0].get(), work[1].get(), work[2].get(), work[3].get(),
+                                                   nullptr});
                     else if (name == "MINRES")
-                        solveLoadCaseMINRES(*solved, grid.context, *keywords, false, true, loadCase, finished, 0,
-                                            env,
-                                            {work[0].get(), work[1].get(), work[2].get(), work[3].get(),
-                                             work[4].get(), work[5].get(), work[6].get(), nullptr});
+                        solved->solveLoadCaseMINRES(grid.context, *keywords, false, true, loadCase, finished, 0,
+                                                    env,
+                                                    {work[0].get(), work[1].get(), work[2].get(), work[3].get(),
+                                                     work[4].get(), work[5].get(), work[6].get(), nullptr});
                     else
                         solveLoadCaseBiCGSTABLinear(*solved, grid.context, *keywords, false, true, loadCase,
                                                     finished, 0, env,

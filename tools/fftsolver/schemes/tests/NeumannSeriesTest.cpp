@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <omp.h>
 
 #include <cmath>
@@ -168,6 +170,22 @@ TEST_F(NeumannSeriesTest, LoadCaseLoadRaisesOneComponent)
         const auto load = loadCaseLoad(*keywords, 6, k, 0);
         for (int m = 0; m < 6; ++m)
             EXPECT_DOUBLE_EQ(load[m], 0.1 * (m + 1) + (m == k ? 0.5 : 0.0)) << k << " " << m;
+    }
+    // The deformation gradient (XX, XY, XZ, YX, YY, YZ, ZX, ZY, ZZ): a
+    // diagonal case raises its entry by the increment, a shear case each
+    // mirrored entry by half of it; case 6 adds nothing.
+    const auto gradient = keywordsOf("input:MacroscopicLoad 1,0,0,0,1,0,0,0,1\ninput:TypeOfDeformation Large\n"
+                                     "input:ProblemFormulation DeformationGradient\n"
+                                     "input:MacroscopicDeformationGradientIncrement 0.25\n");
+    const std::vector<std::vector<int>> raised{{0}, {4}, {8}, {5, 7}, {2, 6}, {1, 3}, {}};
+    for (int k = 0; k <= 6; ++k) {
+        const auto load = loadCaseLoad(*gradient, 9, k, 0);
+        for (int m = 0; m < 9; ++m) {
+            const std::vector<int>& at = raised[std::size_t(k)];
+            const double increment =
+                std::find(at.begin(), at.end(), m) == at.end() ? 0.0 : (at.size() == 1 ? 0.25 : 0.125);
+            EXPECT_DOUBLE_EQ(load[std::size_t(m)], (m % 4 == 0 ? 1.0 : 0.0) + increment) << k << " " << m;
+        }
     }
 }
 
@@ -413,7 +431,7 @@ TEST_F(NeumannSeriesTest, BodyForceOnAHomogeneousCubeGivesTheClosedFormByEveryMe
         int finished = 1;
         if (!c.loadCase) {
             if (method == "CG")
-                solveTimeStepCGLinear(*field, grid.context, *keywords, c.linearLaws, 0, env, cg);
+                field->solveTimeStepCGLinear(grid.context, *keywords, c.linearLaws, 0, env, cg);
             else if (method == "BiCGSTAB")
                 solveTimeStepBiCGSTABLinear(*field, grid.context, *keywords, c.linearLaws, 0, env, bicg);
             else if (method == "slowCG")
@@ -424,14 +442,14 @@ TEST_F(NeumannSeriesTest, BodyForceOnAHomogeneousCubeGivesTheClosedFormByEveryMe
             // The force loads the case besides its increment.
             const bool base = true;
             if (method == "CG")
-                solveLoadCaseCG(*field, grid.context, *keywords, base, c.linearLaws, loadCase, finished, 0, env, cg);
+                field->solveLoadCaseCG(grid.context, *keywords, base, c.linearLaws, loadCase, finished, 0, env, cg);
             else if (method == "MINRES")
-                solveLoadCaseMINRES(*field, grid.context, *keywords, base, c.linearLaws, loadCase, finished, 0, env,
-                                    {w[0].get(), w[1].get(), w[2].get(), w[3].get(), w[4].get(), w[5].get(),
-                                     w[6].get(), w[7].get()});
+                field->solveLoadCaseMINRES(grid.context, *keywords, base, c.linearLaws, loadCase, finished, 0, env,
+                                           {w[0].get(), w[1].get(), w[2].get(), w[3].get(), w[4].get(), w[5].get(),
+                                            w[6].get(), w[7].get()});
             else if (method == "LSQR")
-                solveLoadCaseLSQR(*field, grid.context, *keywords, base, c.linearLaws, loadCase, finished, 0, env,
-                                  {w[0].get(), w[1].get(), w[2].get(), w[3].get(), w[4].get()});
+                field->solveLoadCaseLSQR(grid.context, *keywords, base, c.linearLaws, loadCase, finished, 0, env,
+                                         {w[0].get(), w[1].get(), w[2].get(), w[3].get(), w[4].get()});
             else if (method == "BiCGSTAB")
                 solveLoadCaseBiCGSTABLinear(*field, grid.context, *keywords, base, c.linearLaws, loadCase, finished,
                                             0, env, bicg);
@@ -579,7 +597,7 @@ TEST_F(NeumannSeriesTest, BodyForceIsBalancedByTheStressOfTheSolution)
         try {
             if (method == "CG") {
                 const ConjugateGradientFields cg{work[0].get(), work[1].get(), work[2].get(), work[3].get()};
-                solveTimeStepCGLinear(*field, grid.context, *keywords, false, 0, env, cg);
+                field->solveTimeStepCGLinear(grid.context, *keywords, false, 0, env, cg);
             } else if (method == "BiCGSTAB") {
                 const BiCGStabFields bicg{work[0].get(), work[1].get(), work[2].get(), work[3].get(),
                                           work[4].get(), work[5].get(), work[6].get()};

@@ -8,7 +8,7 @@
 #include "tools/fftsolver/materials/IsotropicLinearViscoElasticMaterial.h"
 #include "tools/fftsolver/materials/ThermalExpansionLaws.h"
 #include "tools/fftsolver/schemes/BiCGSTAB.h"
-#include "tools/fftsolver/schemes/LoadCaseLinearizedCG.h"
+#include "tools/fftsolver/schemes/LoadCaseCG.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 #include "tools/fftsolver/schemes/NonlinearTimeSteps.h"
 #include "tools/fftsolver/schemes/SlowCG.h"
@@ -409,7 +409,7 @@ TEST_F(NonlinearSchemesTest, NewtonRaphsonWithConjugateGradientCorrections)
     const CorrectionSolve cg = [&](ElasticityHyperelasticityImage& dE, ElasticityHyperelasticityImage* previous,
                                    ElasticityHyperelasticityImage& current, int step, const CorrectionTests&) {
         const std::uint64_t before = runCounters().iterationCounter;
-        solveTimeStepCorrectionCG(dE, previous, current, viaNewton.grid.context, *keywords, step, env, work);
+        dE.solveTimeStepCorrectionCG(previous, current, viaNewton.grid.context, *keywords, step, env, work);
         cgIterations = std::max(cgIterations, runCounters().iterationCounter - before);
     };
     beginNonlinearStep(*field, nullptr, viaNewton.grid.context, *keywords, 0, 0);
@@ -503,7 +503,7 @@ TEST_F(NonlinearSchemesTest, NewtonStepsWithAnExpandingLawMeetTheThermalClosedFo
             const CorrectionSolve conjugateGradients =
                 [&](ElasticityHyperelasticityImage& dE, ElasticityHyperelasticityImage* previous,
                     ElasticityHyperelasticityImage& current, int step, const CorrectionTests&) {
-                    solveTimeStepCorrectionCG(dE, previous, current, grid.context, *keywords, step, env, work);
+                    dE.solveTimeStepCorrectionCG(previous, current, grid.context, *keywords, step, env, work);
                 };
             beginNonlinearStep(*field, nullptr, grid.context, *keywords, 0, 0);
             out.str("");
@@ -573,7 +573,7 @@ TEST_F(NonlinearSchemesTest, NewtonStepsUnderPrescribedStressesGiveTheClosedForm
             const CorrectionSolve conjugateGradients =
                 [&](ElasticityHyperelasticityImage& dE, ElasticityHyperelasticityImage* previous,
                     ElasticityHyperelasticityImage& current, int step, const CorrectionTests&) {
-                    solveTimeStepCorrectionCG(dE, previous, current, grid.context, *keywords, step, env, work);
+                    dE.solveTimeStepCorrectionCG(previous, current, grid.context, *keywords, step, env, work);
                 };
             beginNonlinearStep(*field, nullptr, grid.context, *keywords, 0, 0);
             EXPECT_TRUE(solveNewtonRaphson(*field, nullptr, *correction, grid.context, *keywords, 0, 0, env,
@@ -836,8 +836,8 @@ struct KrylovWork
                int step, const StopEnvironment& env)
     {
         if (method == "CG")
-            return solveTimeStepCGNonlinear(field, nullptr, *correction, grid.context, keywords, 0, step, env,
-                                            {product.get(), direction.get(), gradient.get(), constant.get()});
+            return field.solveTimeStepCGNonlinear(nullptr, *correction, grid.context, keywords, 0, step, env,
+                                                  {product.get(), direction.get(), gradient.get(), constant.get()});
         if (method == "BiCGSTAB")
             return solveTimeStepBiCGSTABNonlinear(
                 field, nullptr, *correction, grid.context, keywords, 0, step, env,
@@ -885,8 +885,8 @@ TEST_F(NonlinearSchemesTest, KrylovCorrectionsSetUpTheirTestsBeforeTheResidual)
         const std::uint64_t before = runCounters().matrixVectorProductCounter;
         try {
             if (method == "CG")
-                solveTimeStepCorrectionCG(*work.correction, nullptr, *current, laminate.grid.context, *keywords, 0,
-                                          env, cg);
+                work.correction->solveTimeStepCorrectionCG(nullptr, *current, laminate.grid.context, *keywords, 0,
+                                                           env, cg);
             else
                 solveTimeStepCorrectionBiCGSTAB(*work.correction, nullptr, *current, laminate.grid.context,
                                                 *keywords, 0, env, bicg);
@@ -920,11 +920,11 @@ TEST_F(NonlinearSchemesTest, ConjugateGradientCorrectionStartsFromTheFirstStep)
         int finished = 0;
         const std::uint64_t before = runCounters().matrixVectorProductCounter;
         if (loadCase)
-            solveCorrectionCG(*work.correction, nullptr, *current, laminate.grid.context, *keywords, false, 0,
-                              finished, 0, env, cg);
+            work.correction->solveCorrectionCG(nullptr, *current, laminate.grid.context, *keywords, false, 0,
+                                               finished, 0, env, cg);
         else
-            solveTimeStepCorrectionCG(*work.correction, nullptr, *current, laminate.grid.context, *keywords, 0,
-                                      env, cg);
+            work.correction->solveTimeStepCorrectionCG(nullptr, *current, laminate.grid.context, *keywords, 0,
+                                                       env, cg);
         EXPECT_EQ(runCounters().matrixVectorProductCounter - before, 2u);
         auto step = laminate.grid.field("step");
         const CorrectionTests tests = loadCase ? CorrectionTests{0, false, &finished} : CorrectionTests{};
@@ -978,11 +978,11 @@ TEST_F(NonlinearSchemesTest, CorrectionBreakdownsEndTheLineOnlyWithoutNewtonLine
             out.str("");
             err.str("");
             if (method == "CG" && c.loadCase)
-                solveCorrectionCG(*work.correction, nullptr, *current, grid.context, *keywords, false, 0, count,
-                                  c.step, env, cg);
+                work.correction->solveCorrectionCG(nullptr, *current, grid.context, *keywords, false, 0, count,
+                                                   c.step, env, cg);
             else if (method == "CG")
-                solveTimeStepCorrectionCG(*work.correction, nullptr, *current, grid.context, *keywords, c.step, env,
-                                          cg);
+                work.correction->solveTimeStepCorrectionCG(nullptr, *current, grid.context, *keywords, c.step, env,
+                                                           cg);
             else if (c.loadCase)
                 solveCorrectionBiCGSTAB(*work.correction, nullptr, *current, grid.context, *keywords, false, 0,
                                         count, c.step, env, bicg);
@@ -1218,8 +1218,8 @@ TEST_F(NonlinearSchemesTest, LoadCaseCorrectionsUnderEveryConvergenceNormMeetThe
                                                   ElasticityHyperelasticityImage& current, int step,
                                                   const CorrectionTests& tests) {
                 EXPECT_EQ(tests.loadCase, 0);
-                solveCorrectionCG(dE, previous, current, context, *keywords, tests.zeroLoadSuppressed, tests.loadCase,
-                                  *tests.finishedSolves, step, env, cgWork);
+                dE.solveCorrectionCG(previous, current, context, *keywords, tests.zeroLoadSuppressed, tests.loadCase,
+                                     *tests.finishedSolves, step, env, cgWork);
             };
             count = 3;
             progress.str("");
@@ -1283,8 +1283,8 @@ TEST_F(NonlinearSchemesTest, LoadCaseKrylovSolvesWithoutNewtonMeetTheFixedPoint)
         } else {
             const ConjugateGradientFields cg{work.product.get(), work.direction.get(), work.gradient.get(),
                                              work.constant.get()};
-            solveLoadCaseLinearizedCG(*field, nullptr, solved->grid.context, *keywords, true, false, loadCase, count,
-                                      0, env, cg);
+            field->solveLoadCaseLinearizedCG(nullptr, solved->grid.context, *keywords, true, false, loadCase, count,
+                                             0, env, cg);
             EXPECT_EQ(runCounters().matrixVectorProductCounter, 0u);
         }
         EXPECT_EQ(count, 4);
@@ -1362,7 +1362,7 @@ TEST_F(NonlinearSchemesTest, LinearRangeUnderABodyForceGivesTheLinearClosedForm)
         else if (solve == "case BiCGSTAB")
             solveLoadCaseBiCGSTABNonlinear(*field, nullptr, context, *keywords, true, false, 5, count, 0, env, bicg);
         else if (solve == "case CG")
-            solveLoadCaseLinearizedCG(*field, nullptr, context, *keywords, true, false, 5, count, 0, env, cg);
+            field->solveLoadCaseLinearizedCG(nullptr, context, *keywords, true, false, 5, count, 0, env, cg);
         else
             EXPECT_TRUE(solveLoadCaseNewtonRaphson(*field, nullptr, *correction, context, *keywords, true, 5, count, 0,
                                                    0, env));

@@ -11,7 +11,6 @@
 #include "tools/fftsolver/materials/SoftMaterial.h"
 #include "tools/fftsolver/schemes/BiCGSTAB.h"
 #include "tools/fftsolver/schemes/LoadCaseCG.h"
-#include "tools/fftsolver/schemes/LoadCaseLinearizedCG.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 #include "tools/fftsolver/schemes/NonlinearSchemes.h"
 #include "tools/fftsolver/schemes/SlowCG.h"
@@ -130,19 +129,19 @@ protected:
         // takes the stresses it prescribes from there.
         dynamic_cast<StrainStressImage&>(*state).recordStepLoad(load);
         if (method == "CG step")
-            solveTimeStepCGLinear(field, c, timeKeys, true, 0, env, cg);
+            field.solveTimeStepCGLinear(c, timeKeys, true, 0, env, cg);
         else if (method == "CG step affine")
-            solveTimeStepCGLinear(field, c, timeKeys, false, 0, env, cg);
+            field.solveTimeStepCGLinear(c, timeKeys, false, 0, env, cg);
         else if (method == "BiCGSTAB step")
             solveTimeStepBiCGSTABLinear(field, c, timeKeys, true, 0, env, bicg);
         else if (method == "slowCG step")
             solveTimeStepSlowCGLinear(field, *w[7], c, timeKeys, 0, env);
         else if (method == "CG case")
-            solveLoadCaseCG(field, c, caseKeys, false, true, loadCase, finished, 0, env, cg);
+            field.solveLoadCaseCG(c, caseKeys, false, true, loadCase, finished, 0, env, cg);
         else if (method == "CG case affine")
-            solveLoadCaseCG(field, c, caseKeys, false, false, loadCase, finished, 0, env, cg);
+            field.solveLoadCaseCG(c, caseKeys, false, false, loadCase, finished, 0, env, cg);
         else if (method == "linearised CG case")
-            solveLoadCaseLinearizedCG(field, nullptr, c, caseKeys, false, true, loadCase, finished, 0, env, cg);
+            field.solveLoadCaseLinearizedCG(nullptr, c, caseKeys, false, true, loadCase, finished, 0, env, cg);
         else if (method == "BiCGSTAB case")
             solveLoadCaseBiCGSTABLinear(field, c, caseKeys, false, true, loadCase, finished, 0, env, bicg);
         else if (method == "BiCGSTAB nonlinear case")
@@ -151,16 +150,16 @@ protected:
         else if (method == "slowCG case")
             solveLoadCaseSlowCGLinear(field, *w[7], c, caseKeys, false, loadCase, finished, 0, env);
         else if (method == "MINRES case")
-            solveLoadCaseMINRES(field, c, caseKeys, false, true, loadCase, finished, 0, env,
-                                {w[0].get(), w[1].get(), w[2].get(), w[3].get(), w[4].get(), w[5].get(),
-                                 w[6].get(), w[7].get()});
+            field.solveLoadCaseMINRES(c, caseKeys, false, true, loadCase, finished, 0, env,
+                                      {w[0].get(), w[1].get(), w[2].get(), w[3].get(), w[4].get(), w[5].get(),
+                                       w[6].get(), w[7].get()});
         else if (method == "LSQR case")
-            solveLoadCaseLSQR(field, c, caseKeys, false, true, loadCase, finished, 0, env,
-                              {w[0].get(), w[1].get(), w[2].get(), w[3].get(), w[4].get()});
+            field.solveLoadCaseLSQR(c, caseKeys, false, true, loadCase, finished, 0, env,
+                                    {w[0].get(), w[1].get(), w[2].get(), w[3].get(), w[4].get()});
         else if (method == "CG correction")
-            solveTimeStepCorrectionCG(field, nullptr, *state, c, timeKeys, 0, env, correctionCG);
+            field.solveTimeStepCorrectionCG(nullptr, *state, c, timeKeys, 0, env, correctionCG);
         else if (method == "CG case correction")
-            solveCorrectionCG(field, nullptr, *state, c, caseKeys, false, loadCase, finished, 0, env, correctionCG);
+            field.solveCorrectionCG(nullptr, *state, c, caseKeys, false, loadCase, finished, 0, env, correctionCG);
         else if (method == "BiCGSTAB correction")
             solveTimeStepCorrectionBiCGSTAB(field, nullptr, *state, c, timeKeys, 0, env, bicg);
         else if (method == "slowCG correction")
