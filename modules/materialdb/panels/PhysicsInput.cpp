@@ -315,9 +315,13 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
             m_rowPresent[std::size_t(id)] = rowStructure && rowStructure->voxelCount(id) != 0;
     }
     propertyTabs = new QTabWidget;
+    // Every kind has its rows; a kind without a tab keeps its page unshown.
     for (Kind kind : {SolidDensity, Fluid, Permeability, Mechanics, Thermal, Electrical, Diffusion}) {
+        QWidget* page = buildPropertyPage(kind);
         if (shows(kind))
-            propertyTabs->addTab(buildPropertyPage(kind), QString::fromLatin1(kindTitles[kind]));
+            propertyTabs->addTab(page, QString::fromLatin1(kindTitles[kind]));
+        else
+            m_unusedPropertyPages.emplace_back(page);
     }
     {
         auto* page = new QWidget;
@@ -415,6 +419,8 @@ PhysicsInput::~PhysicsInput()
         deleteUnplacedPart(guard);
     deleteUnplacedPart(m_replacedBoxGuard);
     delete m_unusedContactPage;
+    for (QPointer<QWidget>& page : m_unusedPropertyPages)
+        delete page;
 }
 
 QScrollArea* PhysicsInput::scrollArea() const
@@ -637,21 +643,23 @@ void PhysicsInput::takeShownValues(int id)
     const std::size_t i = std::size_t(id);
     Row& row = m_rows[i];
     // Only manual rows hold typed values; the others show their record. A
-    // hidden row's edits are not refreshed, so their text says nothing.
-    auto take = [](auto& record, auto* input, auto current) {
-        if (!input || (input->hideAbsent() && !input->present()))
+    // hidden row's edits are not refreshed, so their text says nothing; the
+    // rows of a kind without a tab were never seen, and their edits would
+    // round the record to the digits they show.
+    auto take = [this](Kind kind, auto& record, auto* input, auto current) {
+        if (!shows(kind) || (input->hideAbsent() && !input->present()))
             return;
         auto shown = (input->*current)();
         if (shown.state() == PropertyState::Manual)
             record = shown;
     };
-    take(row.density, solidInputs[i], &SolidTypeInput::currentDensity);
-    take(row.fluid, fluidInputs[i], &FluidTypeInput::currentFluidProperties);
-    take(row.permeability, permeabilityInputs[i], &PermeabilityInput::currentPermeability);
-    take(row.thermal, thermalInputs[i], &ConductivityInput::currentConductivity);
-    take(row.electrical, electricalInputs[i], &ConductivityInput::currentConductivity);
-    take(row.diffusion, diffusivityInputs[i], &DiffusivityInput::currentDiffusivity);
-    if (mechanicsInputs[i] && !(m_structureMaterialsOnly && !m_rowPresent[i])) {
+    take(SolidDensity, row.density, solidInputs[i], &SolidTypeInput::currentDensity);
+    take(Fluid, row.fluid, fluidInputs[i], &FluidTypeInput::currentFluidProperties);
+    take(Permeability, row.permeability, permeabilityInputs[i], &PermeabilityInput::currentPermeability);
+    take(Thermal, row.thermal, thermalInputs[i], &ConductivityInput::currentConductivity);
+    take(Electrical, row.electrical, electricalInputs[i], &ConductivityInput::currentConductivity);
+    take(Diffusion, row.diffusion, diffusivityInputs[i], &DiffusivityInput::currentDiffusivity);
+    if (shows(Mechanics) && !(m_structureMaterialsOnly && !m_rowPresent[i])) {
         MechanicalProperties shown = mechanicsInputs[i]->currentMechanicalProperties();
         if (shown.count() == row.mechanics.count() && shown.count() > 0) {
             // The law the user selected; its typed values only when manual.

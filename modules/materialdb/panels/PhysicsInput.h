@@ -137,7 +137,8 @@ public:
     std::array<MaterialChooserInput*, materialCount> materialChoosers{};
     // Fixed marks (the fluid choice sets them), hidden where they do not apply.
     std::array<BoolInput*, materialCount> useMarks{};
-    // The property rows of the tabs the panel shows; null for the others.
+    // The property rows of every kind; those of a kind without a tab stand on
+    // a page that is never shown and only mirror the ID's records.
     std::array<SolidTypeInput*, materialCount> solidInputs{};
     std::array<FluidTypeInput*, materialCount> fluidInputs{};
     std::array<PermeabilityInput*, materialCount> permeabilityInputs{};
@@ -145,7 +146,7 @@ public:
     std::array<ConductivityInput*, materialCount> electricalInputs{};
     std::array<DiffusivityInput*, materialCount> diffusivityInputs{};
     std::array<MechanicsInputSelectorWidget*, materialCount> mechanicsInputs{};
-    // On the solid-density and the fluid page; null without the page.
+    // On the solid-density and the fluid page.
     DensityUnitBox* solidDensityUnit = nullptr;
     DensityUnitBox* fluidDensityUnit = nullptr;
     // "+" while only the structure's materials are listed, "-" while all are.
@@ -306,6 +307,8 @@ private:
     QPointer<QWidget> m_replacedBoxGuard;
     // The contact-angle page when the panel shows no such tab.
     QPointer<QWidget> m_unusedContactPage;
+    // The pages of the property kinds the panel shows no tab for.
+    std::vector<QPointer<QWidget>> m_unusedPropertyPages;
     MaterialTable m_materials;
     std::array<Row, materialCount> m_rows;
     // Guarded: the page the panel is placed on may be freed first.

@@ -141,9 +141,10 @@ int stokesSchur::readRestartBinary(const std::string& name, double tolerance, in
     readText(equation);
     readText(type);
     readText(geometry);
-    std::int16_t sizes[4] = {0, 0, 0, 0};
+    // The 2-byte fields are unsigned: grids above 32767 voxels must not log as negative.
+    std::uint16_t sizes[4] = {0, 0, 0, 0};
     double force = 0.0;
-    std::int16_t storedType = 0;
+    std::uint16_t storedType = 0;
     std::uint32_t count = 0;
     if (!readExactly(file, sizes, sizeof sizes) || !readExactly(file, &force, sizeof force)
         || !readExactly(file, &precision, sizeof precision) || !readExactly(file, &storedType, sizeof storedType)

@@ -878,6 +878,108 @@ TEST_F(PhysicsInputDataBaseTest, SetAllFluidsFillsEveryPoreAndPorousIdAndCancelC
     EXPECT_EQ(after.toText(false, true).toStdString(), before.toText(false, true).toStdString());
 }
 
+// Every ID has one row of each property kind whatever the options; the rows of
+// a kind without a tab stand on no page of the dialog and are neither written
+// nor read, nor taken back into the records.
+TEST_F(PhysicsInputDataBaseTest, EveryKindHasItsRowsAndRowsWithoutATabKeepTheRecords)
+{
+    const struct {
+        const char* dialog;
+        bool fluid;
+        bool thermal;
+        QStringList tabs;
+    } cases[] = {
+        {"Osmivar:LaplaceDiffusion", false, false, {}},
+        {"Caldovar:KestraneThermo", false, true, {"Thermal Conductivity"}},
+        {"Hydrelo:SolveDORizize", true, false, {"Fluid Density/Viscosity"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        const bool chooseFluid = !c.thermal;
+        auto makeOne = [&](InputGroup& group, QWidget& page) {
+            auto* panel = new PhysicsInput(&group, QStringLiteral("ConstituentMaterials"), false, c.fluid, false,
+                                           false, false, c.thermal, false, chooseFluid, false, false, false);
+            panel->addToLayout(new QGridLayout(&page), 0, 0);
+            return panel;
+        };
+        InputGroup group(nullptr);
+        QWidget page;
+        PhysicsInput* panel = makeOne(group, page);
+        QStringList titles;
+        for (int i = 0; panel->propertyTabs && i < panel->propertyTabs->count(); ++i)
+            titles << panel->propertyTabs->tabText(i);
+        EXPECT_EQ(titles, c.tabs);
+        for (int id = 0; id < PhysicsInput::materialCount; ++id) {
+            SCOPED_TRACE(id);
+            const std::size_t i = std::size_t(id);
+            const std::pair<PropertyRow*, bool> rows[] = {
+                {panel->solidInputs[i], false},       {panel->fluidInputs[i], c.fluid},
+                {panel->permeabilityInputs[i], false}, {panel->thermalInputs[i], c.thermal},
+                {panel->electricalInputs[i], false},  {panel->diffusivityInputs[i], false}};
+            for (const auto& [row, shown] : rows) {
+                ASSERT_NE(row, nullptr);
+                // No structure: every row is absent.
+                EXPECT_FALSE(row->present());
+                EXPECT_EQ(page.isAncestorOf(row->valueEdit(0)), shown);
+            }
+            ASSERT_NE(panel->mechanicsInputs[i], nullptr);
+            EXPECT_FALSE(page.isAncestorOf(panel->mechanicsInputs[i]->lawSelector()));
+        }
+
+        // A map read and written back is written again unchanged, with the
+        // blocks of the shown kinds only; the manual fluids stay two choices.
+        SettingsMap input = materialsMap();
+        panel->read(input);
+        SettingsMap out;
+        panel->write(out);
+        out.push(QStringLiteral("ConstituentMaterials"));
+        EXPECT_EQ(out.contains(QStringLiteral("Material00:FluidProperties")), c.fluid);
+        EXPECT_EQ(out.contains(QStringLiteral("Material02:ThermalConductivity")), c.thermal);
+        EXPECT_FALSE(out.contains(QStringLiteral("Material02:Permeability")));
+        if (c.fluid) {
+            EXPECT_EQ(panel->fluidEntryNames(), (QStringList{"Manual", "Manual"}));
+            FluidProperties second;
+            second.read(out, PresentRelease, QStringLiteral("Material01:FluidProperties"));
+            EXPECT_DOUBLE_EQ(second.density(), 1.2);
+            EXPECT_DOUBLE_EQ(second.viscosity(), 1.8e-5);
+        }
+        out.pop(1);
+        InputGroup copyGroup(nullptr);
+        QWidget copyPage;
+        PhysicsInput* copy = makeOne(copyGroup, copyPage);
+        SettingsMap written = out;
+        copy->read(written);
+        SettingsMap again;
+        copy->write(again);
+        EXPECT_EQ(again.toText(false, true).toStdString(), out.toText(false, true).toStdString());
+    }
+
+    // With the fluid choice but no fluid tab a manual fluid's values come from
+    // the set-all dialog; the unshown fluid rows show them with six digits
+    // only, and the chosen fluid keeps all of them.
+    ChosenFluidHost host;
+    host.answerName = QStringLiteral("Manual");
+    host.answerFluid.setValues(998.20713, 1.0016342e-3);
+    SetAllFluidsHost::install(&host);
+    InputGroup group(nullptr);
+    QWidget page;
+    auto* panel = new PhysicsInput(&group, QStringLiteral("ConstituentMaterials"), false, false, false, false, false,
+                                   true, false, true, false, false, false);
+    panel->addToLayout(new QGridLayout(&page), 0, 0);
+    SettingsMap input = materialsMap();
+    panel->read(input);
+    panel->setAllFluidsButton->click();
+    SetAllFluidsHost::install(nullptr);
+    EXPECT_EQ(panel->fluidInputs[0]->valueEdit(0)->text(), QStringLiteral("998.207"));
+    SettingsMap out;
+    panel->write(out);
+    out.push(QStringLiteral("ConstituentMaterials"));
+    EXPECT_EQ(out.getString(QStringLiteral("ChosenFluid:Fluid")), QStringLiteral("Manual1"));
+    EXPECT_DOUBLE_EQ(out.getDouble(QStringLiteral("ChosenFluid:Density")), 998.20713);
+    EXPECT_DOUBLE_EQ(out.getDouble(QStringLiteral("ChosenFluid:Viscosity")), 1.0016342e-3);
+    out.pop(1);
+}
+
 // The core around the data-base side, with a structure of IDs 0 and 2 only
 // once filled.
 class StructureHost : public DataBaseMaterialsHost

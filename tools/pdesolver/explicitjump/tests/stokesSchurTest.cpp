@@ -694,6 +694,47 @@ TEST(stokesSchurTest, LegacyBinaryRestartIsRead)
     EXPECT_LE(maxRelativeDifference(first->U, again.U), 1e-12);
 }
 
+// The older layout's 2-byte fields are unsigned: a grid of 40000 voxels logs as such.
+TEST(stokesSchurTest, LegacyBinaryRestartLogsVoxelCountsAboveInt16AsUnsigned)
+{
+    const auto s = obstacle("legacywide");
+    stokesSchur op(setupOf(1), *s);
+    op.setupInterface(*s);
+    const std::uint64_t n = op.unknownCount();
+    std::FILE* out = std::fopen("legacywide.bin", "wb");
+    ASSERT_NE(out, nullptr);
+    for (const std::string text : {"STOKES", "DORizize", "legacywide.tst"}) {
+        const std::int32_t length = static_cast<std::int32_t>(text.size());
+        std::fwrite(&length, sizeof length, 1, out);
+        std::fwrite(text.data(), 1, text.size(), out);
+    }
+    const std::uint16_t grid[4] = {40000, 7, 65535, 1};
+    const double force = 0.01, reached = 1e-3;
+    const std::uint16_t type = 0;
+    const std::uint32_t count = static_cast<std::uint32_t>(n);
+    const std::vector<double> values(n, 0.5);
+    std::fwrite(grid, sizeof grid, 1, out);
+    std::fwrite(&force, sizeof force, 1, out);
+    std::fwrite(&reached, sizeof reached, 1, out);
+    std::fwrite(&type, sizeof type, 1, out);
+    std::fwrite(&count, sizeof count, 1, out);
+    std::fwrite(values.data(), sizeof(double), values.size(), out);
+    std::fclose(out);
+
+    testing::LogCapture log;
+    Vector unknowns;
+    double precision = 0.0;
+    EXPECT_EQ(op.readRestartBinary("legacywide.bin", 1e-5, 0, unknowns, precision), 0);
+    const std::string text = log.take();
+    EXPECT_NE(text.find("Voxels in x-direction         : 40000\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Voxels in y-direction         : 7\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Voxels in z-direction         : 65535\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("FlowDirection                 : y\n"), std::string::npos) << text;
+    EXPECT_DOUBLE_EQ(precision, 1e-3);
+    ASSERT_EQ(unknowns.count(), n);
+    EXPECT_DOUBLE_EQ(*unknowns.at(n - 1), 0.5);
+}
+
 // Long face lists are summed in chunks across threads: the sum must be exact
 // for values that add without rounding and the same on any thread count.
 TEST(stokesSchurTest, chunkedFaceSumsAreExactAndThreadIndependent)
