@@ -348,12 +348,16 @@ void PreviewWidget::paintEvent(QPaintEvent*)
         drawAxes(painter, cols, rows);
     if (m_showCrop)
         drawCropRectangle(painter, cols, rows);
-    // The legend stands upright in every view.
-    if (m_axis == 'Z')
-        painter.restore();
+    // The legend stands upright in every view; the X and Y views draw it
+    // from the widget's corner, the turned Z view from the slice's.
     if (m_showCoordinates) {
-        painter.translate(10, 10);
+        if (m_axis == 'Z') {
+            painter.restore();
+            painter.translate(10, 10);
+        }
         drawLegend(painter);
+    } else if (m_axis == 'Z') {
+        painter.restore();
     }
 }
 

@@ -358,9 +358,24 @@ TEST(PreviewWidgetTest, OverlaysSitAtTheirVoxels)
     w.setShowCoordinates(true);
     shown = w.grab().toImage();
     EXPECT_EQ(shown.pixel(14, 14), QColor(Qt::gray).rgb());
+    // Its frame starts at the widget's corner, over the margin.
+    EXPECT_EQ(shown.pixel(0, 5), qRgb(0, 0, 0));
     w.setShowCoordinates(false);
     shown = w.grab().toImage();
     EXPECT_EQ(shown.pixel(14, 14), grayPixel(0));
+    EXPECT_EQ(shown.pixel(0, 5), qRgb(255, 0, 0));
+
+    // The turned Z view draws it upright from the slice's corner.
+    PreviewWidget z(10, 10, 'Z');
+    z.setZoom(2.0f);
+    z.setImage(g.get(), nullptr, false, 0, 0, 0, 0, nx, ny, nz);
+    z.setGrayWindow(0, 255, false);
+    z.setShowAxes(false);
+    z.setShowCropRectangle(false);
+    shown = z.grab().toImage();
+    EXPECT_EQ(shown.pixel(0, 5), qRgb(0, 0, 255));
+    EXPECT_EQ(shown.pixel(10, 15), qRgb(0, 0, 0));
+    EXPECT_EQ(shown.pixel(14, 14), QColor(Qt::gray).rgb());
 }
 
 }  // namespace
