@@ -661,15 +661,6 @@ void AdaptiveTree<I, B>::transferBlockFields(std::size_t array, const std::array
         }
         storage.swap(grown);
         base = storage.data() - to;
-        // New cells: the children of every grafted root, down the tree; the
-        // new finest-level cells take their block scratch values.
-        for (std::uint64_t b = 0; b < blockCount(); ++b) {
-            for (std::size_t j = 0; j < blockSplitLevel[b].size(); ++j) {
-                const std::int16_t level = blockSplitLevel[b][j];
-                const Index cell = static_cast<Index>(levelBegin[static_cast<std::size_t>(level)] + blockSplitCell[b][j]);
-                copySubtreeLeaves(array, level, cell, b, blockSplitSlot[b][j]);
-            }
-        }
     };
     switch (place) {
     case 2: move(coarseScalarStorage, coarseScalar, false); break;
@@ -685,9 +676,24 @@ void AdaptiveTree<I, B>::transferBlockFields(std::size_t array, const std::array
     }
     // An empty array's buffers go too: every array's buffer grows with each
     // staged run once any array holds values, so kept they would only grow.
-    for (auto& lists : blockScratch) {
-        std::vector<double>().swap(lists[array]);
+    for (std::uint64_t b = 0; b < blockCount(); ++b) {
+        transferBlockSubtrees(array, b);
     }
+}
+
+template <typename I, bool B>
+void AdaptiveTree<I, B>::transferBlockSubtrees(std::size_t array, std::uint64_t block)
+{
+    // New cells: the children of every grafted root, down the tree; the new
+    // finest-level cells take their block scratch values.
+    for (std::size_t j = 0; j < blockSplitLevel[block].size(); ++j) {
+        const std::int16_t level = blockSplitLevel[block][j];
+        const Index cell = static_cast<Index>(levelBegin[static_cast<std::size_t>(level)] + blockSplitCell[block][j]);
+        copySubtreeLeaves(array, level, cell, block, blockSplitSlot[block][j]);
+    }
+    // Freed at once, not at the end of the array: a block's scratch does
+    // not outlive its own copy.
+    std::vector<double>().swap(blockScratch[block][array]);
 }
 
 template <typename I, bool B>

@@ -230,6 +230,11 @@ public:
     // the new coarser cells 0; then the array's scratch is released.
     void transferBlockFields(std::size_t array, const std::array<Index, levelSlots>& oldBegin,
                              const std::array<Index, levelSlots>& oldEnd);
+    // One block's part of transferBlockFields, on an array already in the
+    // new layout: the block's grafted subtrees take their values (an array
+    // without storage is left alone), then the block's scratch of the array
+    // is freed.
+    void transferBlockSubtrees(std::size_t array, std::uint64_t block);
     // The values of one grafted subtree in one value array (numbered as
     // transferBlockFields numbers them), from the cell of the level and its
     // slot in the block down: a finest-level cell takes its slot's value

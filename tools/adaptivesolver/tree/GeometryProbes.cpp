@@ -2,6 +2,9 @@
 
 #include "tools/adaptivesolver/tree/BoxPointWalk.h"
 
+#include <algorithm>
+#include <type_traits>
+
 namespace tessaro::Ramix {
 
 namespace {
@@ -47,29 +50,86 @@ int StructureGrid::value(VoxelPoint point) const
     return k < 0 ? 1 : values[static_cast<std::size_t>(k)];
 }
 
+namespace {
+
+bool inside(const Box& box, const VoxelPoint& p)
+{
+    for (int a = 0; a < 3; ++a) {
+        if (p[static_cast<std::size_t>(a)] < box.lower[a] || p[static_cast<std::size_t>(a)] >= box.upper[a]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+double sample(const FieldGrid& field, std::uint64_t image, std::uint64_t entry, const VoxelPoint& p)
+{
+    const FieldGrid::Image& im = field.images[static_cast<std::size_t>(image)];
+    const auto k = static_cast<std::uint64_t>(field.grid.periodicLinearIndex({p[0], p[1], p[2]}));
+    return static_cast<double>(im.values[static_cast<std::size_t>(k * im.entries + entry)]);
+}
+
+// The cell box clipped to the field's box, walked x, y, z with z innermost;
+// each point's sample is added to the sum, which is then divided by the
+// clipped box's voxel count.
+template <typename Sum, typename Add>
+Sum meanOverBox(const Box& cell, const Box& box, Sum sum, Add add)
+{
+    Box clip;
+    for (int a = 0; a < 3; ++a) {
+        clip.lower[a] = std::max(cell.lower[a], box.lower[a]);
+        clip.upper[a] = std::min(cell.upper[a], box.upper[a]);
+        if (clip.lower[a] >= clip.upper[a]) {
+            // No voxel inside: no value, not 0/0.
+            return Sum{};
+        }
+    }
+    const std::int16_t order[3] = {0, 1, 2};
+    VoxelPoint p{};
+    forEachBoxPoint(clip, order, order + 3, p, [&](const VoxelPoint& q) { add(sum, q); });
+    const auto n = static_cast<double>(clip.volume());
+    if constexpr (std::is_same_v<Sum, double>) {
+        return sum / n;
+    } else {
+        return {sum.first / n, sum.second / n};
+    }
+}
+
+}  // namespace
+
 double FieldGrid::valueAt(VoxelPoint point) const
 {
-    if (!boundary.wrapPoint(point)) {
+    if (!boundary.wrapPoint(point) || !inside(box, point)) {
         return 0.0;
     }
-    const std::int64_t k = offsetIn(box, point);
-    return k < 0 ? 0.0 : static_cast<double>(values[static_cast<std::size_t>(k)]);
+    return sample(*this, imageNumber, entryNumber, point);
 }
 
 std::pair<double, double> FieldGrid::pairAt(VoxelPoint point, int axis) const
 {
-    if (!boundary.wrapPoint(point)) {
+    if (!boundary.wrapPoint(point) || !inside(box, point)) {
         return {0.0, 0.0};
     }
-    const std::int64_t k = offsetIn(box, point);
-    if (k < 0) {
-        return {0.0, 0.0};
-    }
+    const auto a = static_cast<std::size_t>(axis);
     VoxelPoint next = point;
-    auto& c = next[static_cast<std::size_t>(axis)];
-    c = static_cast<std::int16_t>(c + 1 < box.upper[axis] ? c + 1 : box.lower[axis]);
-    return {static_cast<double>(values[static_cast<std::size_t>(k)]),
-            static_cast<double>(values[static_cast<std::size_t>(offsetIn(box, next))])};
+    next[a] = static_cast<std::int16_t>(next[a] + 1);
+    return {sample(*this, axisImageNumber[a], axisEntryNumber[a], point),
+            sample(*this, axisImageNumber[a], axisEntryNumber[a], next)};
+}
+
+double FieldGrid::meanValue(const Box& cell) const
+{
+    return meanOverBox(cell, box, 0.0, [&](double& sum, const VoxelPoint& p) { sum += valueAt(p); });
+}
+
+std::pair<double, double> FieldGrid::meanPair(const Box& cell, int axis) const
+{
+    return meanOverBox(cell, box, std::pair<double, double>{},
+                       [&](std::pair<double, double>& sum, const VoxelPoint& p) {
+                           const auto v = pairAt(p, axis);
+                           sum.first += v.first;
+                           sum.second += v.second;
+                       });
 }
 
 bool GeometryCriterion::isOpen(const VoxelPoint& point) const

@@ -25,18 +25,37 @@ struct StructureGrid {
     int value(VoxelPoint point) const;
 };
 
-// A real field on its own box (same order as the structure); 0.0 where a
-// wrap fails or the point lies outside its box.
+// A real field sampled from a set of loaded float images: the samples
+// cover the field's box, are looked up at their periodic x-fastest index in
+// the image grid, and are read from one entry of one image (entry k * entries
+// + entry of its values); 0.0 where a wrap fails or the point lies outside
+// the box.
 struct FieldGrid {
+    struct Image {
+        std::vector<float> values;
+        std::uint64_t entries = 1;
+    };
+
     Box box;
-    std::vector<float> values;
+    std::vector<Image> images;
     BoundarySetup boundary;
+    Box grid;
+    // The image and entry that valueAt() reads, and per axis those that
+    // pairAt() reads (a velocity/pressure file keeps each component apart).
+    std::uint64_t imageNumber = 0;
+    std::uint64_t entryNumber = 0;
+    std::array<std::uint64_t, 3> axisImageNumber{};
+    std::array<std::uint64_t, 3> axisEntryNumber{};
 
     double valueAt(VoxelPoint point) const;
     // The value at the point and at the next voxel along the axis, that one
-    // wrapped round the field's own box; (0, 0) where valueAt() gives 0 for a
+    // through the same periodic index; (0, 0) where valueAt() gives 0 for a
     // failed wrap or a point outside the box.
     std::pair<double, double> pairAt(VoxelPoint point, int axis) const;
+    // The means of valueAt() and of pairAt() over the part of the cell box
+    // inside the field's box; 0 where no voxel of the cell lies inside.
+    double meanValue(const Box& cell) const;
+    std::pair<double, double> meanPair(const Box& cell, int axis) const;
 };
 
 struct GeometryCriterion {

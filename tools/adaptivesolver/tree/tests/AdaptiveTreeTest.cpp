@@ -254,6 +254,45 @@ TYPED_TEST(AdaptiveTreeTest, CopySubtreeLeavesTakesTheFinestValuesFromTheBlockSc
     EXPECT_EQ(tree->coarseScalarStorage.size(), tree->levelEnd[2] - tree->levelBegin[1]);
 }
 
+// A block's scratch of an array is freed right after its own subtrees are
+// copied, while the next block's is still there to be copied; an array
+// without storage copies nothing and frees the block's scratch all the same.
+TYPED_TEST(AdaptiveTreeTest, EachBlocksScratchIsFreedRightAfterItsOwnCopy)
+{
+    using Index = typename TypeParam::Index;
+    const auto tree = makeTree<TypeParam>("<domain>(0,0,0)(8,8,8)</domain><levels>2</levels><threads>2</threads>");
+    while (refineLeaves(*tree)) {
+    }
+    tree->allocate(CellArraySet::value);
+    ASSERT_GE(tree->blockCount(), 2u);
+    ASSERT_EQ(tree->maxLevel, 3);
+    ASSERT_TRUE(tree->cellMarkStorage.empty());
+    const std::size_t p = TypeParam::brinkman ? 7 : 6;
+    // One finest-level root a block, each in slot 0 of its block.
+    for (std::uint64_t b = 0; b < 2; ++b) {
+        tree->blockSplitLevel[b] = {3};
+        tree->blockSplitCell[b] = {static_cast<Index>(5 + b)};
+        tree->blockSplitSlot[b] = {0};
+        tree->blockScratch[b][p] = {42.0 + static_cast<double>(b)};
+        tree->blockScratch[b][0] = {1.0, 2.0};
+    }
+    const Index first = tree->levelBegin[3];
+    tree->pressure[first + 6] = -1.0;
+
+    tree->transferBlockSubtrees(p, 0);
+    EXPECT_EQ(tree->pressure[first + 5], 42.0);
+    EXPECT_EQ(tree->blockScratch[0][p].capacity(), 0u) << "freed, not only cleared";
+    EXPECT_EQ(tree->blockScratch[1][p], std::vector<double>{43.0});
+    EXPECT_EQ(tree->pressure[first + 6], -1.0);
+    tree->transferBlockSubtrees(p, 1);
+    EXPECT_EQ(tree->pressure[first + 6], 43.0);
+    EXPECT_EQ(tree->blockScratch[1][p].capacity(), 0u);
+
+    tree->transferBlockSubtrees(0, 0);
+    EXPECT_EQ(tree->blockScratch[0][0].capacity(), 0u);
+    EXPECT_EQ(tree->blockScratch[1][0].size(), 2u);
+}
+
 TYPED_TEST(AdaptiveTreeTest, RandomCyclesKeepTheTreeSound)
 {
     using Index = typename TypeParam::Index;

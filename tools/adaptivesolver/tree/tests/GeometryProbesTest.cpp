@@ -21,6 +21,23 @@ BoundarySetup boundary(const std::string& low, const std::string& high)
     return BoundarySetup(cells);
 }
 
+// A field of one image with one entry per voxel over the box, which is
+// also its image grid.
+FieldGrid oneImageField(const Box& box, float fill, const BoundarySetup& sides)
+{
+    FieldGrid field;
+    field.box = box;
+    field.grid = box;
+    field.boundary = sides;
+    field.images = {{std::vector<float>(static_cast<std::size_t>(box.volume()), fill), 1}};
+    return field;
+}
+
+std::size_t indexIn(const FieldGrid& field, int x, int y, int z)
+{
+    return static_cast<std::size_t>(field.grid.periodicLinearIndex({x, y, z}));
+}
+
 TEST(GeometryProbesTest, WrapsAcrossPeriodicAndMirrorFacesOnly)
 {
     struct Case {
@@ -63,10 +80,11 @@ TEST(GeometryProbesTest, StructureValuesBeyondTheFacesAndOutsideTheGrid)
     criterion.structure = grid;
     EXPECT_TRUE(criterion.isOpen({0, 0, 0}));
     EXPECT_FALSE(criterion.isOpen({3, 2, 1}));
-    FieldGrid field{fromString<Box>("(0,0,0)(8,8,4)"), std::vector<float>(256, 0.0f), boundary("Periodic", "Periodic")};
-    field.values[0] = -0.0f;
-    field.values[1] = std::numeric_limits<float>::quiet_NaN();
-    field.values[2] = 3.5f;
+    FieldGrid field = oneImageField(fromString<Box>("(0,0,0)(8,8,4)"), 0.0f, boundary("Periodic", "Periodic"));
+    auto& values = field.images[0].values;
+    values[indexIn(field, 0, 0, 0)] = -0.0f;
+    values[indexIn(field, 0, 0, 1)] = std::numeric_limits<float>::quiet_NaN();
+    values[indexIn(field, 0, 0, 2)] = 3.5f;
     criterion.field = field;
     EXPECT_TRUE(criterion.isOpen({0, 0, 0})) << "-0.0 is open";
     EXPECT_FALSE(criterion.isOpen({0, 0, 1})) << "NaN is closed";
@@ -75,23 +93,80 @@ TEST(GeometryProbesTest, StructureValuesBeyondTheFacesAndOutsideTheGrid)
 }
 
 // Pairs of a field numbered by its own index: the second value is the next
-// voxel along the axis, from the last voxel the first one of the box.
+// voxel along the axis, from the last voxel the first one of the box. Each
+// axis reads its own image and entry, the single values theirs.
 TEST(GeometryProbesTest, FieldPairsTakeTheNextVoxelAlongTheAxisWrappingInTheBox)
 {
-    FieldGrid field{fromString<Box>("(0,0,0)(8,8,4)"), std::vector<float>(256), boundary("Periodic", "NoSlip")};
-    for (std::size_t k = 0; k < field.values.size(); ++k) {
-        field.values[k] = static_cast<float>(k);
+    FieldGrid field = oneImageField(fromString<Box>("(0,0,0)(8,8,4)"), 0.0f, boundary("Periodic", "NoSlip"));
+    // Image 0: three entries a voxel, 1000 e + k; image 1: -k.
+    field.images = {{std::vector<float>(3 * 256), 3}, {std::vector<float>(256), 1}};
+    for (std::size_t k = 0; k < 256; ++k) {
+        for (std::size_t e = 0; e < 3; ++e) {
+            field.images[0].values[3 * k + e] = static_cast<float>(1000 * e + k);
+        }
+        field.images[1].values[k] = -static_cast<float>(k);
     }
-    const auto at = [](int x, int y, int z) { return static_cast<double>((x * 8 + y) * 4 + z); };
+    field.axisImageNumber = {0, 0, 0};
+    field.axisEntryNumber = {0, 1, 2};
+    field.imageNumber = 1;
+    const auto at = [](int e, int x, int y, int z) { return 1000.0 * e + static_cast<double>((z * 8 + y) * 8 + x); };
     using Pair = std::pair<double, double>;
-    EXPECT_EQ(field.pairAt({3, 2, 1}, 0), (Pair{at(3, 2, 1), at(4, 2, 1)}));
-    EXPECT_EQ(field.pairAt({3, 2, 1}, 2), (Pair{at(3, 2, 1), at(3, 2, 2)}));
-    EXPECT_EQ(field.pairAt({7, 7, 3}, 0), (Pair{at(7, 7, 3), at(0, 7, 3)}));
-    EXPECT_EQ(field.pairAt({7, 7, 3}, 1), (Pair{at(7, 7, 3), at(7, 0, 3)}));
-    EXPECT_EQ(field.pairAt({7, 7, 3}, 2), (Pair{at(7, 7, 3), at(7, 7, 0)}));
-    EXPECT_EQ(field.pairAt({-1, 0, 0}, 0), (Pair{at(7, 0, 0), at(0, 0, 0)})) << "across the periodic -x face";
+    EXPECT_EQ(field.valueAt({3, 2, 1}), -at(0, 3, 2, 1));
+    EXPECT_EQ(field.pairAt({3, 2, 1}, 0), (Pair{at(0, 3, 2, 1), at(0, 4, 2, 1)}));
+    EXPECT_EQ(field.pairAt({3, 2, 1}, 2), (Pair{at(2, 3, 2, 1), at(2, 3, 2, 2)}));
+    EXPECT_EQ(field.pairAt({7, 7, 3}, 0), (Pair{at(0, 7, 7, 3), at(0, 0, 7, 3)}));
+    EXPECT_EQ(field.pairAt({7, 7, 3}, 1), (Pair{at(1, 7, 7, 3), at(1, 7, 0, 3)}));
+    EXPECT_EQ(field.pairAt({7, 7, 3}, 2), (Pair{at(2, 7, 7, 3), at(2, 7, 7, 0)}));
+    EXPECT_EQ(field.pairAt({-1, 0, 0}, 0), (Pair{at(0, 7, 0, 0), at(0, 0, 0, 0)})) << "across the periodic -x face";
     EXPECT_EQ(field.pairAt({8, 0, 0}, 0), (Pair{0.0, 0.0})) << "beyond the NoSlip +x face";
     EXPECT_EQ(field.pairAt({1, 1, 6}, 0), (Pair{0.0, 0.0})) << "outside the field box";
+    EXPECT_EQ(field.valueAt({1, 1, 6}), 0.0);
+}
+
+// Box means against known answers: a linear field's mean is its value at
+// the box centre (the pair's second value one voxel further along the
+// axis), a constant's is the constant also where the box reaches beyond
+// the field, and voxels across a periodic side are the wrapped ones.
+TEST(GeometryProbesTest, BoxMeansOfLinearConstantAndWrappedFields)
+{
+    using Pair = std::pair<double, double>;
+    const BoundarySetup periodic = boundary("Periodic", "Periodic");
+    FieldGrid linear = oneImageField(fromString<Box>("(0,0,0)(8,8,4)"), 0.0f, periodic);
+    const auto f = [](double x, double y, double z) { return 1.0 + 0.5 * x - 0.25 * y + 2.0 * z; };
+    for (int z = 0; z < 4; ++z) {
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                linear.images[0].values[indexIn(linear, x, y, z)] = static_cast<float>(f(x + 0.5, y + 0.5, z + 0.5));
+            }
+        }
+    }
+    // Centre (4, 1, 2); no pair of the box reaches the upper side.
+    const Box cell = fromString<Box>("(2,0,1)(6,2,3)");
+    EXPECT_EQ(linear.meanValue(cell), f(4, 1, 2));
+    EXPECT_EQ(linear.meanPair(cell, 0), (Pair{f(4, 1, 2), f(5, 1, 2)}));
+    EXPECT_EQ(linear.meanPair(cell, 1), (Pair{f(4, 1, 2), f(4, 2, 2)}));
+    EXPECT_EQ(linear.meanPair(cell, 2), (Pair{f(4, 1, 2), f(4, 1, 3)}));
+
+    const FieldGrid constant = oneImageField(fromString<Box>("(0,0,0)(8,8,4)"), 2.5f, periodic);
+    EXPECT_EQ(constant.meanValue(fromString<Box>("(4,4,2)(12,12,8)")), 2.5) << "averaged over the part inside";
+    EXPECT_EQ(constant.meanPair(fromString<Box>("(-3,5,0)(2,8,4)"), 1), (Pair{2.5, 2.5}));
+    EXPECT_EQ(constant.meanValue(fromString<Box>("(8,0,0)(9,1,1)")), 0.0) << "no voxel inside";
+
+    // A field box reaching one voxel beyond the periodic x sides of the
+    // domain [0, 8): its voxels there are read through the wrap.
+    FieldGrid wrapped = oneImageField(fromString<Box>("(-1,0,0)(9,8,8)"), 0.0f, periodic);
+    for (int z = 0; z < 8; ++z) {
+        for (int y = 0; y < 8; ++y) {
+            for (int x = -1; x < 9; ++x) {
+                wrapped.images[0].values[indexIn(wrapped, x, y, z)] = static_cast<float>(x);
+            }
+        }
+    }
+    EXPECT_EQ(wrapped.meanValue(fromString<Box>("(-1,0,0)(1,2,2)")), 3.5) << "voxels 7 and 0";
+    EXPECT_EQ(wrapped.meanValue(fromString<Box>("(7,0,0)(9,1,1)")), 3.5) << "voxels 7 and 0";
+    // The pair's second value is the grid's voxel beside the wrapped one;
+    // only beyond the grid does its index wrap.
+    EXPECT_EQ(wrapped.meanPair(fromString<Box>("(-1,0,0)(0,1,1)"), 0), (Pair{7.0, 8.0}));
 }
 
 TEST(GeometryProbesTest, VariationAlongAnAxis)
@@ -112,9 +187,9 @@ TEST(GeometryProbesTest, VariationAlongAnAxis)
     EXPECT_FALSE(structureVariesAlong(grid, fromString<Box>("(1,0,0)(2,4,4)"), 0)) << "one voxel long";
     EXPECT_FALSE(structureVariesAlong(grid, fromString<Box>("(0,0,0)(0,4,4)"), 0)) << "empty box";
 
-    FieldGrid field{all, std::vector<float>(64, 1.0f), boundary("Periodic", "Periodic")};
+    FieldGrid field = oneImageField(all, 1.0f, boundary("Periodic", "Periodic"));
     EXPECT_FALSE(fieldVariesAlong(field, all, 1));
-    field.values[5] = std::numeric_limits<float>::quiet_NaN();
+    field.images[0].values[indexIn(field, 0, 1, 1)] = std::numeric_limits<float>::quiet_NaN();
     EXPECT_TRUE(fieldVariesAlong(field, fromString<Box>("(0,1,1)(1,2,2)"), 2)) << "a NaN is never uniform";
 }
 
