@@ -744,7 +744,15 @@ void PhysicsInput::write(SettingsMap& map)
         std::array<FluidProperties, materialCount> fluids;
         for (int id = 0; id < materialCount; ++id)
             fluids[std::size_t(id)] = m_rows[std::size_t(id)].fluid;
-        const std::array<QString, materialCount> identifiers = fluidIdentifiers(m_materials, fluids);
+        std::array<QString, materialCount> identifiers = fluidIdentifiers(m_materials, fluids);
+        // Without a property tab the selector joins manual fluids by name and
+        // keys them "Manual", the name the commands find their pores by.
+        if (m_noPropertyTab) {
+            for (int id = 0; id < materialCount; ++id) {
+                if (m_materials[std::size_t(id)].fluidName == QLatin1String("Manual"))
+                    identifiers[std::size_t(id)] = m_materials[std::size_t(id)].fluidName;
+            }
+        }
         double density = 0.0;
         double viscosity = 0.0;
         findFluidDensityViscosity(density, viscosity, chosenFluid->getCurrentKey(), identifiers, fluids);

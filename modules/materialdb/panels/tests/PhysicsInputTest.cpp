@@ -980,6 +980,52 @@ TEST_F(PhysicsInputDataBaseTest, EveryKindHasItsRowsAndRowsWithoutATabKeepTheRec
     out.pop(1);
 }
 
+// The diffusion dialogs offer the fluid choice alone: manual fluids are one
+// choice keyed "Manual", the fluid name their commands find the pores by,
+// and the chosen fluid still carries the manual values.
+TEST_F(PhysicsInputDataBaseTest, WithTheFluidChoiceAloneTheManualFluidGivesItsValues)
+{
+    ChosenFluidHost host;
+    host.answerName = QStringLiteral("Manual");
+    host.answerFluid.setValues(998.20713, 1.0016342e-3);
+    auto makeOne = [](InputGroup& group, QWidget& page) {
+        auto* panel = new PhysicsInput(&group, QStringLiteral("ConstituentMaterials"), false, false, false, false,
+                                       false, false, false, true, false, false, false);
+        panel->addToLayout(new QGridLayout(&page), 0, 0);
+        return panel;
+    };
+    InputGroup group(nullptr);
+    QWidget page;
+    PhysicsInput* panel = makeOne(group, page);
+    ASSERT_TRUE(panel->noPropertyTab());
+    // The key form earlier builds stored.
+    SettingsMap input = materialsMap();
+    input.put(QStringLiteral("ConstituentMaterials:ChosenFluid:Fluid"), QStringLiteral("Manual"));
+    panel->read(input);
+    SetAllFluidsHost::install(&host);
+    panel->setAllFluidsButton->click();
+    SetAllFluidsHost::install(nullptr);
+    EXPECT_EQ(panel->fluidEntryNames(), QStringList{"Manual"});
+    EXPECT_EQ(panel->chosenFluid->getCurrentKey(), QStringLiteral("Manual"));
+    EXPECT_EQ(panel->chosenFluid->currentText(), QStringLiteral("Manual"));
+
+    SettingsMap out;
+    panel->write(out);
+    out.push(QStringLiteral("ConstituentMaterials"));
+    EXPECT_EQ(out.getString(QStringLiteral("ChosenFluid:Fluid")), out.getString(QStringLiteral("Material00:Name")));
+    EXPECT_EQ(out.getString(QStringLiteral("ChosenFluid:Fluid")), QStringLiteral("Manual"));
+    EXPECT_DOUBLE_EQ(out.getDouble(QStringLiteral("ChosenFluid:Density")), 998.20713);
+    EXPECT_DOUBLE_EQ(out.getDouble(QStringLiteral("ChosenFluid:Viscosity")), 1.0016342e-3);
+    out.pop(1);
+
+    // What it wrote selects the same fluid again.
+    InputGroup copyGroup(nullptr);
+    QWidget copyPage;
+    PhysicsInput* copy = makeOne(copyGroup, copyPage);
+    copy->read(out);
+    EXPECT_EQ(copy->chosenFluid->getCurrentKey(), QStringLiteral("Manual"));
+}
+
 // The core around the data-base side, with a structure of IDs 0 and 2 only
 // once filled.
 class StructureHost : public DataBaseMaterialsHost
