@@ -109,7 +109,7 @@ bool PaperFillersDLG::writeToMap(SettingsMap& map)
     return true;
 }
 
-bool PaperFillersDLG::checkInputs()
+bool PaperFillersDLG::extraCheck()
 {
     return group->check(message);
 }

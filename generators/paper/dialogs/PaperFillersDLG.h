@@ -30,7 +30,9 @@ public:
     QString commandName() override;
     bool readFromMap(SettingsMap& map) override;
     bool writeToMap(SettingsMap& map) override;
-    bool checkInputs() override;
+    // The framework's check on OK and Apply is this dialog's extraCheck.
+    bool checkInputs() override { return extraCheck(); }
+    bool extraCheck();
 
     // The widgets, for the panel's tests and for scripted filling.
     InputGroup* group = nullptr;

@@ -109,6 +109,16 @@ TEST_F(PaperFillersDLGTest, FillerModeAndStoppingCriterionSwitchTheirInputs)
     EXPECT_EQ(current().getInt(fillerBlock + "FillerMode"), 0);
 }
 
+TEST_F(PaperFillersDLGTest, ExtraCheckPassesTheBuiltInSettings)
+{
+    // The doubles carry no rules, so any number passes the dialog's own check.
+    PaperFillersDLG dialog;
+    static_cast<QLineEdit*>(dialog.solidVolumePercentage)->setText(QStringLiteral("-3"));
+    EXPECT_TRUE(dialog.extraCheck());
+    EXPECT_TRUE(dialog.message.isEmpty());
+    EXPECT_TRUE(dialog.checkInputs());
+}
+
 TEST_F(PaperFillersDLGTest, FillerTakesTheFirstIdWithoutVoxelsPaddedToTwoDigits)
 {
     struct Case

@@ -76,6 +76,8 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
     slabEnd = slabFirst + cellFlags->ownPlanes();
 
     prepareStructureAndDiagonal(grid);
+    // Pores closed at a slab end must be solid in the neighbour's overlap too,
+    // else its assembly couples fluid to them.
     grid.exchangeOverlap();
     std::array<double, 3> sources = params.bodyForce;
     std::uint64_t openInlet = 0;
