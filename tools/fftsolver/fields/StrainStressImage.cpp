@@ -1545,6 +1545,16 @@ void StressImage::referenceMaterialResponseAtVoxel(const ReferenceMaterial& refe
     std::copy(e.begin(), e.end(), out);
 }
 
+void StrainStressImage::referenceResponseInBox(const ReferenceMaterial& reference,
+                                               const kernels::HomogenizationBox& box)
+{
+    if (isStrainBased())
+        kernels::StrainStressImage::subvolumeReferenceResponseKernel(pointView(), box, StrainOps{reference});
+    else
+        kernels::StrainStressImage::subvolumeReferenceResponseKernel(pointView(), box, StressOps{reference});
+    setBufferState(SolutionBufferState::Derived);
+}
+
 void StrainImage::referenceDualValueAtVoxel(const SmallStrainLaw*, unsigned char, const ReferenceMaterial& reference,
                                             const double* in, double* out) const
 {
