@@ -109,22 +109,6 @@ LawLinearity lawLinearityOf(const SchemeContext& context)
     return l;
 }
 
-void referenceProductInWindow(StrainStressImage& field, const SchemeContext& context, const Window& w)
-{
-    for (std::uint64_t x = w.x0; x < w.x1; ++x)
-        for (std::uint64_t y = w.y0; y < w.y1; ++y)
-            for (std::uint64_t z = w.z0; z < w.z1; ++z)
-                for (std::uint64_t q = 0; q < field.pointCount(); ++q) {
-                    double in[6], out[6];
-                    for (std::uint64_t m = 0; m < 6; ++m)
-                        in[m] = field.valueAt(q, m, x, y, z);
-                    field.referenceMaterialResponseAtVoxel(context.reference, in, out);
-                    for (std::uint64_t m = 0; m < 6; ++m)
-                        field.valueAt(q, m, x, y, z) = out[m];
-                }
-    field.setBufferState(SolutionBufferState::Derived);
-}
-
 std::array<double, 6> regularizedReferenceSums(StrainStressImage& field, const SchemeContext& context,
                                                const Window& w, double alpha)
 {
@@ -782,7 +766,8 @@ Voigt6x6 StrainStressImage::computeEffectiveTensorByEnergy(const SchemeContext& 
             if (!keywords.computeLoadCase(k))
                 continue;
             loadPrimary(field, files, k, s.base);
-            referenceProductInWindow(own, context, w);
+            own.referenceResponseInBox(context.reference,
+                                       kernels::HomogenizationBox{w.x0, w.x1, w.y0, w.y1, w.z0, w.z1, 0.0});
             for (int j = k; j <= 5; ++j)
                 if (keywords.computeLoadCase(j))
                     u(j, k) += alpha * energySum(field, w, files(j), base, &context, &regularized);

@@ -38,6 +38,9 @@ struct ConjugateGradientFields;
 struct LsqrFields;
 struct MinresFields;
 struct CorrectionCGFields;
+namespace kernels {
+struct HomogenizationBox;
+}
 
 // What the buffer of a solution field holds at the moment. Only Solution
 // (outside load-case mode) and LoadCaseSolution (inside it) are the solve's
@@ -953,6 +956,10 @@ public:
     // compliance).
     virtual void referenceMaterialResponseAtVoxel(const ReferenceMaterial& reference, const double* in,
                                                   double* out) const = 0;
+    // Every point inside the box replaced by that product of it, in one
+    // parallel pass; the points outside keep theirs. The buffer is left
+    // Derived.
+    void referenceResponseInBox(const ReferenceMaterial& reference, const kernels::HomogenizationBox& box);
     // The same product in the slot of a voxel's law and colour, which it
     // does not read.
     virtual void referenceDualValueAtVoxel(const SmallStrainLaw* law, unsigned char colour,

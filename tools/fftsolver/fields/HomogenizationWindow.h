@@ -39,10 +39,6 @@ struct LawLinearity
     bool linK = true;
 };
 LawLinearity lawLinearityOf(const SchemeContext& context);
-// The window's values replaced by the reference medium's product of them
-// (C0 eps of a strain field, S0 sigma of a stress field); the buffer is left
-// Derived.
-void referenceProductInWindow(StrainStressImage& field, const SchemeContext& context, const Window& w);
 // The regulariser's part of a dual mean: over the window voxels of the
 // regularised colours (regularizedColours) the quadrature-weighted sums of
 // the reference medium's product of the values, times alpha.

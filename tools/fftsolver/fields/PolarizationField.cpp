@@ -867,9 +867,55 @@ void PolarizationEigenstrainTwin<P>::applyGreenOperatorGeneral(const SchemeConte
                                                                ElasticityHyperelasticityImage& w)
 {
     const Voigt6x6 r = Twin<P>::matrix(handOverReference(c));
+    const double alpha = c.keywords->getAlpha(), beta = c.keywords->getBeta();
+    if (c.greenOperatorType == 0 && c.filterType == 0 && this->pointCount() == 1) {
+        // The closed forms, one pass over the coefficients: the kernel adds
+        // alpha R g(w + R y) + beta g'(y), g = -G and g' = -G' (G is Gamma0
+        // for the polarization, Delta0 for the eigenstrain; the reference
+        // holds the negated pair).
+        const FieldView view = w.pointView();
+        const auto closedForm = [](bool strain, const GreenConstants& record, const double* xi,
+                                   std::complex<double>* v) {
+            if (strain) {
+                specializedGreenOperator(record, xi, v);
+                for (int m = 0; m < 6; ++m)
+                    v[m] = -v[m];
+            } else {
+                specializedStressGreenOperator(record, xi, v);
+            }
+        };
+        kernels::PolarizationEigenstrainImage::coupledGreenSpecializedKernel(
+            view, this->pointView(), c.reference.record(), r, alpha, beta, c.lengths, 0, false,
+            [&](const GreenConstants& record, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                const CoefficientFactors&, std::complex<double>* u) {
+                if (unpairedNyquist(view, i, j, kc)) {
+                    std::fill(u, u + 6, std::complex<double>());
+                    return;
+                }
+                closedForm(P, record, xi, u);
+            },
+            [&](const GreenConstants& record, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                const CoefficientFactors&, std::complex<double>* y) {
+                // The companion's whole reference medium, as below.
+                if (unpairedNyquist(view, i, j, kc)) {
+                    std::complex<double> ry[6];
+                    for (int a = 0; a < 6; ++a) {
+                        double re = 0.0, im = 0.0;
+                        for (int b = 0; b < 6; ++b) {
+                            re += r(a, b) * y[b].real();
+                            im += r(a, b) * y[b].imag();
+                        }
+                        ry[a] = {-re, -im};
+                    }
+                    std::copy(ry, ry + 6, y);
+                    return;
+                }
+                closedForm(!P, record, xi, y);
+            });
+        return;
+    }
     ElasticityHyperelasticityImage& work = workField();
     FieldView workView = work.pointView();
-    const double alpha = c.keywords->getAlpha(), beta = c.keywords->getBeta();
     // w + alpha R G(w + R y) + beta G'(y), y this field.
     matrixProduct(work, &w, *this, r, 1.0);
     if (!applySpecializedGreenOperator(work, workView, c, P))

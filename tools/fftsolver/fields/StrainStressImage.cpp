@@ -1545,6 +1545,16 @@ void StressImage::referenceMaterialResponseAtVoxel(const ReferenceMaterial& refe
     std::copy(e.begin(), e.end(), out);
 }
 
+void StrainStressImage::referenceResponseInBox(const ReferenceMaterial& reference,
+                                               const kernels::HomogenizationBox& box)
+{
+    if (isStrainBased())
+        kernels::StrainStressImage::subvolumeReferenceResponseKernel(pointView(), box, StrainOps{reference});
+    else
+        kernels::StrainStressImage::subvolumeReferenceResponseKernel(pointView(), box, StressOps{reference});
+    setBufferState(SolutionBufferState::Derived);
+}
+
 void StrainImage::referenceDualValueAtVoxel(const SmallStrainLaw*, unsigned char, const ReferenceMaterial& reference,
                                             const double* in, double* out) const
 {
@@ -2210,28 +2220,47 @@ double relativeDivergenceCorrection(ElasticityHyperelasticityImage& correction,
     return divergenceOfStressBuffer(correction, context, &means);
 }
 
+namespace {
+
+// The tangent-norm kernel's operations: a colour without a law answers
+// zeros in both forms, so it adds nothing to the measure.
+struct LawlessZeroOps : StrainHistoryOps
+{
+    void responseWithHistory(SmallStrainLaw* law, unsigned char colour, std::uint64_t l, std::uint64_t i,
+                             std::uint64_t j, std::uint64_t k, const Vector6& p, const Vector6& v, Vector6& out,
+                             bool linearised) const
+    {
+        if (law == nullptr || law->law == nullptr)
+            out = Vector6{};
+        else
+            StrainHistoryOps::responseWithHistory(law, colour, l, i, j, k, p, v, out, linearised);
+    }
+    void linearisedResponse(SmallStrainLaw* law, unsigned char colour, std::uint64_t l, std::uint64_t i,
+                            std::uint64_t j, std::uint64_t k, const Vector6& p, const Vector6& b, const Vector6& d,
+                            Vector6& out) const
+    {
+        if (law == nullptr || law->law == nullptr)
+            out = Vector6{};
+        else
+            StrainHistoryOps::linearisedResponse(law, colour, l, i, j, k, p, b, d, out);
+    }
+};
+
+}  // namespace
+
 double StrainImage::linearizedStressConvergenceMeasure(const SchemeContext& context,
                                                        ElasticityHyperelasticityImage* previous,
                                                        ElasticityHyperelasticityImage& current)
 {
     if (current.size() != size() || (previous && previous->size() != size()))
         fatalInputError("The correction " + name() + " and the field " + current.name() + " need one layout");
-    const FieldView view = pointView(), base = current.pointView();
     FieldView old;
     if (previous)
         old = previous->pointView();
-    const double zero[6] = {};
-    return kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
-        const double* p = previous ? old.point(i, j, k, l) : zero;
-        const double* b = base.point(i, j, k, l);
-        double expanded[6], atBase[6];
-        evaluateLinearizedMaterial(context, l, i, j, k, p, b, view.point(i, j, k, l), expanded);
-        evaluateMaterial(context, l, i, j, k, p, b, atBase);
-        double sum = 0.0;
-        for (int m = 0; m < 6; ++m)
-            sum += (expanded[m] - atBase[m]) * (expanded[m] - atBase[m]);
-        return view.weights[l] * sum;
-    });
+    LawlessZeroOps ops;
+    static_cast<StrainHistoryOps&>(ops) = historyOps<StrainHistoryOps>(context, *this);
+    return kernels::StrainImage::tangentResponseNormKernel(pointView(), previous ? &old : nullptr,
+                                                           current.pointView(), dispatchOf(context), ops);
 }
 
 double StressImage::linearizedStressConvergenceMeasure(const SchemeContext&, ElasticityHyperelasticityImage*,

@@ -254,9 +254,11 @@ struct PolarizationEigenstrainImage : LawHookKernels, Homogenization
                                 u[m] += x[m];
                             g0(reference, xi, i, j, kc, factors, u);
                             multiply(m0, alpha, u);
+                            for (int m = 0; m < 6; ++m)
+                                x[m] += u[m];
                             d0(reference, xi, i, j, kc, factors, w);
                             for (int m = 0; m < 6; ++m)
-                                x[m] += u[m] + beta * w[m];
+                                x[m] += beta * w[m];
                         });
     }
     template <typename G0, typename D0>

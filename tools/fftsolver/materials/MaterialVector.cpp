@@ -88,13 +88,21 @@ const std::vector<std::string>& heatMaterialCodes()
     return codes;
 }
 
-MaterialVector::MaterialVector(HeatForm, const std::string& deckPath, const XmlNode& deckRoot,
-                               const MaterialColours& colours, Geometry* geometry,
-                               const KeywordsElasticity* keywords, const DiscretizedHeatMaterial* heatReference)
+MaterialVector::MaterialVector(const std::string& deckPath, const XmlNode& deckRoot, Geometry* geometry,
+                               const DiscretizedHeatMaterial* heatMixingInput, const KeywordsElasticity* keywords,
+                               DiscretizedMaterial::RulePtr firstRule, DiscretizedMaterial::RulePtr secondRule)
     : m_geometry(geometry)
     , m_heatKeywords(keywords)
-    , m_heatReference(heatReference)
+    , m_heatReference(heatMixingInput)
+    , m_firstRule(firstRule ? std::move(firstRule) : std::make_shared<QuadratureRule>())
+    , m_secondRule(secondRule ? std::move(secondRule) : std::make_shared<QuadratureRule>())
 {
+    // The colours come from the structure; a heat table without one has none to serve.
+    if (geometry == nullptr)
+        fatalInputError("The heat material table needs the structure's geometry");
+    // The structure's own colours; hybrid codes of a resampled grid are not among them.
+    const std::vector<unsigned char> present =
+        geometry->materialColors().empty() ? geometry->coloursPresent() : geometry->materialColors();
     XmlNode blocks;
     if (extensionOf(deckPath) == "xml") {
         m_paramFilePath = directoryOf(deckPath) +
@@ -109,12 +117,10 @@ MaterialVector::MaterialVector(HeatForm, const std::string& deckPath, const XmlN
     for (int i = 0; i < blocks.childCount(); ++i) {
         const XmlNode block = blocks.child(i);
         const int number = toInt(blockText(block, kMaterialNumberElement), 0);
-        if (number >= 0 && number <= 255 && contains(colours.present, static_cast<unsigned char>(number)))
+        if (number >= 0 && number <= 255 && contains(present, static_cast<unsigned char>(number)))
             createHeatMaterial(block, static_cast<unsigned char>(number));
     }
-    if (!colours.fromGeometry)
-        return;
-    for (unsigned char c : colours.hybrid) {
+    for (unsigned char c : geometry->hybridColors()) {
         if (find(c))
             continue;
         const XmlNode parameters = XmlNode::createTopNode("MaterialParameters");

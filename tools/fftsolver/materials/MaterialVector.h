@@ -44,11 +44,6 @@ struct Material
     std::unique_ptr<DiscretizedHeatMaterial> heat;
 };
 
-// Selects the heat form of the material table.
-struct HeatForm
-{
-};
-
 // What the table needs to know of the structure: the colours that occur
 // (in the geometry's order) with their voxel counts, the hybrid colours and
 // the fluid colour. Without a geometry the colours 0 to 15 count as present.
@@ -100,14 +95,16 @@ public:
                    const IsotropicLinearElasticMaterial* referenceMaterial, const KeyWordsTessaro& keywords,
                    DiscretizedMaterial::RulePtr firstRule, DiscretizedMaterial::RulePtr secondRule,
                    const std::string& runFolder);
-    // The heat form: only "xml" decks have blocks; a later block of a colour
-    // replaces an earlier one. A hybrid colour without a block gets the
-    // mixed law "AutoHybrid" with the keywords' HybridMixingFormula
-    // ("rotatedLaminate" without keywords); the reference law is the one the
-    // "boundsPreserving" rule mixes around (not owned).
-    MaterialVector(HeatForm, const std::string& deckPath, const XmlNode& deckRoot, const MaterialColours& colours,
-                   Geometry* geometry = nullptr, const KeywordsElasticity* keywords = nullptr,
-                   const DiscretizedHeatMaterial* heatReference = nullptr);
+    // The heat form, for the geometry's colours: only "xml" decks have
+    // blocks; a later block of a colour replaces an earlier one. Every
+    // hybrid colour without a law gets the mixed law "AutoHybrid" with the
+    // keywords' HybridMixingFormula ("rotatedLaminate" without keywords);
+    // heatMixingInput is the reference law the "boundsPreserving" rule
+    // mixes around (not owned). The laws get the two integration rules
+    // (default rules when none are given).
+    MaterialVector(const std::string& deckPath, const XmlNode& deckRoot, Geometry* geometry,
+                   const DiscretizedHeatMaterial* heatMixingInput, const KeywordsElasticity* keywords,
+                   DiscretizedMaterial::RulePtr firstRule, DiscretizedMaterial::RulePtr secondRule);
     virtual ~MaterialVector() = default;
     MaterialVector(const MaterialVector&) = delete;
     // Reads a ".cff" material parameter file into a tree of material blocks

@@ -1,8 +1,10 @@
 #include "tools/fftsolver/fields/PolarizationField.h"
+#include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 #include "tools/fftsolver/fields/StrainStressAverages.h"
 
 #include "tools/fftsolver/input/FatalInputError.h"
 
+#include "tools/fftsolver/images/TrackingAllocator.h"
 #include "tools/fftsolver/kernels/FftPlans.h"
 #include "tools/fftsolver/materials/RigidMaterial.h"
 #include "tools/fftsolver/materials/SoftMaterial.h"
@@ -1659,6 +1661,100 @@ TEST(PolarizationFieldTest, PeriodizedGeneralSchemeReachesTheUnfilteredLaminate)
         EXPECT_LT(c.closedForm ? fromClosedForm : fromStrainField, 1e-13);
     }
     omp_set_num_threads(threads);
+}
+
+// The general scheme's coupled operation under the basic operator with one
+// point per voxel is one pass of the closed forms over the coefficients: it
+// builds no work field, and away from the zero frequency (the mean's) it
+// gives w + alpha R G(w + R y) + beta G'(y) as the general operator composes
+// it, the unpaired Nyquist coefficients (even extents) taking G = 0 and
+// G' = M0 there.
+TEST(PolarizationFieldTest, CoupledGreenOperationOfTheBasicOperatorIsOnePassOfTheClosedForms)
+{
+    const double alpha = 1.5, beta = -1.5;
+    for (const char* formulation : {kPolarization, kEigenstrain}) {
+        const bool polarization = formulation == kPolarization;
+        SCOPED_TRACE(polarization ? "polarization" : "eigenstrain");
+        PolarizationSetup s(std::string("input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n") + formulation, 6, 4,
+                            5, {{1.0, 0.3}, {10.0, 0.2}});
+        auto y = s.field();
+        auto w = s.field();
+        auto& family = dynamic_cast<PolarizationEigenstrainImage&>(*y);
+        std::mt19937 random(5);
+        std::uniform_real_distribution<double> value(-1.0, 1.0);
+        for (auto* f : {y.get(), w.get()}) {
+            for (std::uint64_t x = 0; x < 6; ++x)
+                for (std::uint64_t j = 0; j < 4; ++j)
+                    for (std::uint64_t k = 0; k < 5; ++k)
+                        for (std::uint64_t m = 0; m < 6; ++m)
+                            f->valueAt(0, m, x, j, k) = value(random);
+            f->forwardFFT();
+        }
+        const IsotropicLinearElasticMaterial& reference = family.handOverReference(s.grid.context);
+        const Matrix6 r = polarization ? reference.getCVoigt().entries() : reference.getCVoigtInverse().entries();
+        // The composition through the general operator, which answers -G
+        // (-G' on the other formulation's operator).
+        auto rule = std::make_shared<QuadratureRule>();
+        StrainImage sum(6, 4, 5, rule, rule, "sum"), companion(6, 4, 5, rule, rule, "companion");
+        const FieldView yv = y->pointView(), wv = w->pointView();
+        FieldView sv = sum.pointView(), cv = companion.pointView();
+        const auto each = [&](const std::function<void(std::uint64_t, std::uint64_t, std::uint64_t)>& body) {
+            for (std::uint64_t i = 0; i < yv.slices; ++i)
+                for (std::uint64_t j = 0; j < yv.rows; ++j)
+                    for (std::uint64_t kc = 0; kc < yv.fourierColumns(); ++kc)
+                        body(i, j, kc);
+        };
+        const auto product = [&](const double* in, double* out, double factor) {
+            for (int part = 0; part < 2; ++part)
+                for (int a = 0; a < 6; ++a) {
+                    double v = 0.0;
+                    for (int b = 0; b < 6; ++b)
+                        v += r(a, b) * in[2 * b + part];
+                    out[2 * a + part] += factor * v;
+                }
+        };
+        each([&](std::uint64_t i, std::uint64_t j, std::uint64_t kc) {
+            std::copy(wv.coefficient(i, j, kc), wv.coefficient(i, j, kc) + 12, sv.coefficient(i, j, kc));
+            product(yv.coefficient(i, j, kc), sv.coefficient(i, j, kc), 1.0);
+            std::copy(yv.coefficient(i, j, kc), yv.coefficient(i, j, kc) + 12, cv.coefficient(i, j, kc));
+        });
+        ElasticityLaplaceStokesBrinkmanImage::applyGreenOperatorLarge(sum, sv, s.grid.context, polarization);
+        ElasticityLaplaceStokesBrinkmanImage::applyGreenOperatorLarge(companion, cv, s.grid.context, !polarization);
+        std::vector<double> expected(w->data(), w->data() + w->size());
+        FieldView ev = wv;
+        ev.data = expected.data();
+        std::uint64_t unpaired = 0;
+        each([&](std::uint64_t i, std::uint64_t j, std::uint64_t kc) {
+            double* e = ev.coefficient(i, j, kc);
+            product(sv.coefficient(i, j, kc), e, -alpha);
+            if (unpairedNyquist(yv, i, j, kc)) {
+                ++unpaired;
+                double ry[12] = {};
+                product(yv.coefficient(i, j, kc), ry, 1.0);
+                for (int m = 0; m < 12; ++m)
+                    e[m] -= beta * ry[m];
+            } else {
+                for (int m = 0; m < 12; ++m)
+                    e[m] -= beta * cv.coefficient(i, j, kc)[m];
+            }
+        });
+        ASSERT_GT(unpaired, 0u);
+
+        const std::uint64_t bytes = trackedMemoryBytes;
+        family.applyGreenOperatorGeneral(s.grid.context, *w);
+        EXPECT_EQ(trackedMemoryBytes, bytes);
+        double largest = 0.0, difference = 0.0;
+        each([&](std::uint64_t i, std::uint64_t j, std::uint64_t kc) {
+            if (i == 0 && j == 0 && kc == 0)
+                return;
+            for (int m = 0; m < 12; ++m) {
+                largest = std::max(largest, std::fabs(ev.coefficient(i, j, kc)[m]));
+                difference = std::max(difference, std::fabs(ev.coefficient(i, j, kc)[m] - wv.coefficient(i, j, kc)[m]));
+            }
+        });
+        EXPECT_GT(largest, 1.0);
+        EXPECT_LT(difference, 1e-13 * largest);
+    }
 }
 
 }  // namespace

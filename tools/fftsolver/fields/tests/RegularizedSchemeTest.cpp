@@ -7,6 +7,7 @@
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 
 #include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/kernels/HomogenizationKernels.h"
 #include "tools/fftsolver/materials/RigidMaterial.h"
 #include "tools/fftsolver/materials/SoftMaterial.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -346,6 +348,83 @@ TEST(RegularizedSchemeTest, EffectiveStiffnessAddsTheReferenceMediumOfTheSoftVox
             EXPECT_NEAR(v[std::size_t(m)], thermal[m], 1e-14) << m;
     }
     fs::remove_all(folder);
+}
+
+// A strain field that counts the per-voxel reference products asked of it.
+class CountingStrainImage : public StrainImage
+{
+public:
+    using StrainImage::StrainImage;
+    mutable std::atomic<int> products{0};
+    void referenceMaterialResponseAtVoxel(const ReferenceMaterial& reference, const double* in,
+                                          double* out) const override
+    {
+        ++products;
+        StrainImage::referenceMaterialResponseAtVoxel(reference, in, out);
+    }
+};
+
+// The energy form's regulariser turns each case's solution into its
+// reference response in one pass over the homogenisation box, not point by
+// point through the field, with the terms of the hand-made fields above:
+// (a^2 C1 + alpha b^2 C0) / (2 D^2). Inside a box smaller than the grid
+// the pass changes only the box's points.
+TEST(RegularizedSchemeTest, EnergyFormTakesTheCasesReferenceResponseInOnePassOverTheBox)
+{
+    SoftMaterial soft;
+    const fs::path folder = fs::absolute("regularizedEnergyPass");
+    fs::create_directories(folder);
+    const LoadCaseFiles files = [&](int k) { return (folder / ("case" + std::to_string(k))).string(); };
+    const double a = 0.3, b = -0.7, increment = 0.5, alpha = 0.25;
+    const auto keywords = keywordsOf("input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.25\n"
+                                     "output:ComputeAllLoadCases 1\ninput:MacroscopicStrainIncrement 0.5\n"
+                                     "input:MacroscopicLoad 0,0,0,0,0,0\n");
+    SchemeGrid g(2, 1, 1);
+    g.at(1, 0, 0) = 1;
+    g.laws.push_back(isotropic(3.0, 0.3));
+    g.laws.push_back(isotropic(3.0, 0.3));
+    g.finish(*keywords);
+    const Voigt6x6 c1 = g.laws[0]->getCVoigt().entries();
+    useLaw(g, 1, soft, *keywords);
+    const ReferenceMaterial& r = g.context.reference;
+    Voigt6x6 c0 = Voigt6x6::Zero();
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            c0(i, j) = r.lambda0;
+        c0(i, i) += 2 * r.mu0;
+        c0(i + 3, i + 3) = r.mu0;
+    }
+    auto rule = std::make_shared<QuadratureRule>();
+    CountingStrainImage field(2, 1, 1, rule, rule, "E");
+    for (int k = 0; k < 6; ++k) {
+        field.assignScalar(0.0);
+        field.valueAt(0, std::uint64_t(k), 0, 0, 0) = a;
+        field.valueAt(0, std::uint64_t(k), 1, 0, 0) = b;
+        field.writeToFile(files(k));
+    }
+    const Voigt6x6 energy = (a * a * c1 + alpha * b * b * c0) / (2 * increment * increment);
+    const Voigt6x6 byEnergy = field.computeEffectiveTensorByEnergy(g.context, *keywords, files, false);
+    EXPECT_LT((byEnergy - energy).cwiseAbs().maxCoeff(), 1e-14) << byEnergy;
+    EXPECT_EQ(field.products.load(), 0);
+    fs::remove_all(folder);
+
+    CountingStrainImage boxed(3, 1, 2, rule, rule, "E");
+    const double v[6] = {0.1, -0.2, 0.3, 0.05, -0.04, 0.02};
+    for (std::uint64_t x = 0; x < 3; ++x)
+        for (std::uint64_t z = 0; z < 2; ++z)
+            for (std::uint64_t m = 0; m < 6; ++m)
+                boxed.valueAt(0, m, x, 0, z) = v[m] * double(x + 1);
+    boxed.referenceResponseInBox(r, kernels::HomogenizationBox{1, 2, 0, 1, 1, 2, 1.0});
+    const Eigen::Map<const Eigen::Matrix<double, 6, 1>> vv(v);
+    const Eigen::Matrix<double, 6, 1> inside = 2.0 * c0 * vv;
+    for (std::uint64_t x = 0; x < 3; ++x)
+        for (std::uint64_t z = 0; z < 2; ++z)
+            for (std::uint64_t m = 0; m < 6; ++m)
+                EXPECT_NEAR(boxed.valueAt(0, m, x, 0, z),
+                            x == 1 && z == 1 ? inside[int(m)] : v[m] * double(x + 1), 1e-15)
+                    << x << " " << z << " " << m;
+    EXPECT_EQ(boxed.getStateCode(), SolutionBufferState::Derived);
+    EXPECT_EQ(boxed.products.load(), 0);
 }
 
 // The reference medium of a regularised strain unknown with a soft phase is

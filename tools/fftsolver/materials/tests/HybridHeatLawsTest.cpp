@@ -80,24 +80,26 @@ std::unique_ptr<StaticGeometry> hybridVoxel(double f1, double f2, double f4 = 0.
     return g;
 }
 
-MaterialColours hybridColours()
+// The heat table of conductors k1 (colour 1) and k2 (colour 2), with the
+// "MHH" law of the hybrid colour 3 made from the given parameter text
+// beside it (the table's own law of colour 3 is its automatic one).
+struct HeatTable
 {
-    MaterialColours c;
-    c.present = {1, 2, 3};
-    c.voxelCounts = {0, 0, 1};
-    c.hybrid = {3};
-    c.fromGeometry = true;
-    return c;
-}
+    std::unique_ptr<MaterialVector> table;
+    std::unique_ptr<MixedHybridHeatMaterial> law;
+};
 
-// The heat table of conductors k1 (colour 1), k2 (colour 2) and the "MHH"
-// law of colour 3 with the given parameter text.
-std::unique_ptr<MaterialVector> heatTable(Geometry* g, double k1, double k2, const std::string& mhh,
-                                          const DiscretizedHeatMaterial* reference = nullptr)
+std::unique_ptr<HeatTable> heatTable(Geometry* g, double k1, double k2, const std::string& mhh,
+                                     const DiscretizedHeatMaterial* reference = nullptr)
 {
-    return std::make_unique<MaterialVector>(
-        HeatForm{}, "deck.xml", deckWith(block(1, "LH", kappa(k1)) + block(2, "LH", kappa(k2)) + block(3, "MHH", mhh)),
-        hybridColours(), g, nullptr, reference);
+    auto made = std::make_unique<HeatTable>();
+    made->table = std::make_unique<MaterialVector>(
+        "deck.xml", deckWith(block(1, "LH", kappa(k1)) + block(2, "LH", kappa(k2))), g, reference, nullptr,
+        nullptr, nullptr);
+    const XmlNode parameters = XmlNode::parse("<MaterialParameters>" + mhh + "</MaterialParameters>", "m3");
+    made->law = std::make_unique<MixedHybridHeatMaterial>("m3", parameters, 3, g, reference, made->table.get(),
+                                                          nullptr, nullptr, nullptr);
+    return made;
 }
 
 std::string formula(const std::string& word)
@@ -108,6 +110,11 @@ std::string formula(const std::string& word)
 const MixedHybridHeatMaterial& mixedLaw(const MaterialVector& table)
 {
     return dynamic_cast<const MixedHybridHeatMaterial&>(*table.heatLaw(3));
+}
+
+const MixedHybridHeatMaterial& mixedLaw(const HeatTable& made)
+{
+    return *made.law;
 }
 
 TEST(HybridHeatLawsTest, EveryRuleMixesTwoIsotropicConductorsAsItsFormulaSays)
@@ -192,11 +199,11 @@ TEST(HybridHeatLawsTest, RotatedLaminateIsTheLaminateOfTurnedAnisotropicMembers)
     angles.setSlab(0, 1);
     angles.at(0, 0, 0, 0) = 0.3;
     angles.at(1, 0, 0, 0) = 0.7;
-    const MaterialVector table(
-        HeatForm{}, "deck.xml",
-        deckWith(block(1, "LHTI", "<kappa1>1</kappa1><kappa2>4</kappa2>") + block(2, "LH", kappa(3)) +
-                 block(3, "MHH", formula("rotatedLaminate"))),
-        hybridColours(), g.get());
+    // The automatic law of the hybrid colour mixes by the default rotatedLaminate.
+    const MaterialVector table("deck.xml",
+                               deckWith(block(1, "LHTI", "<kappa1>1</kappa1><kappa2>4</kappa2>") +
+                                        block(2, "LH", kappa(3))),
+                               g.get(), nullptr, nullptr, nullptr, nullptr);
     const Matrix3x3 k1 = table.heatLaw(1)->getMatrixOfVoxel(0, 0, 0, 0);
     ASSERT_GT(std::abs(k1(0, 1)), 0.1);  // really turned
     Point3 n = v(1, 2, 2) / 3.0;
@@ -267,6 +274,12 @@ TEST(HybridHeatLawsTest, TwoRulesAndTheFlagsTheyRaise)
     expectNear(law.getMatrixInverseAverageEigengradient(), scalar(0.5), 1e-14, "inverse mean");
 }
 
+class MixingKeywords : public KeywordsElasticity
+{
+public:
+    explicit MixingKeywords(const std::string& word) { m_hybridMixingFormula.value = word; }
+};
+
 TEST(HybridHeatLawsTest, RefusalsEndTheRunWithTheirTexts)
 {
     auto g = hybridVoxel(0.5, 0.5);
@@ -288,26 +301,22 @@ TEST(HybridHeatLawsTest, RefusalsEndTheRunWithTheirTexts)
             << w.parameters;
 
     // A member that cannot give its matrix ends the run with its own text.
-    const MaterialVector table(HeatForm{}, "deck.xml",
-                               deckWith(block(1, "ISOLATE", "") + block(2, "LH", kappa(3)) +
-                                        block(3, "MHH", formula("arithmeticMean"))),
-                               hybridColours(), g.get());
+    const MixingKeywords arithmetic("arithmeticMean");
+    const MaterialVector table("deck.xml", deckWith(block(1, "ISOLATE", "") + block(2, "LH", kappa(3))), g.get(),
+                               nullptr, &arithmetic, nullptr, nullptr);
     expectNear(mixedLaw(table).getMatrixOfVoxel(0, 0, 0, 0), scalar(1.5), 1e-14, "isolator and conductor");
     EXPECT_FATAL_EXIT(mixedLaw(table).getMatrixInverseOfVoxel(0, 0, 0, 0),
                       "It is not allowed to call the function IsolatingMaterial::getMatrixInverseOfVoxel\\(\\)");
 }
 
-class MixingKeywords : public KeywordsElasticity
-{
-public:
-    explicit MixingKeywords(const std::string& word) { m_hybridMixingFormula.value = word; }
-};
-
 TEST(HybridHeatLawsTest, HybridColoursWithoutABlockGetTheAutomaticLaw)
 {
     auto g = hybridVoxel(0.5, 0.5);
     const XmlNode deck = deckWith(block(1, "LH", kappa(1)) + block(2, "LH", kappa(3)));
-    const MaterialVector byDefault(HeatForm{}, "deck.xml", deck, hybridColours(), g.get());
+    const auto rule = std::make_shared<QuadratureRule>();
+    const MaterialVector byDefault("deck.xml", deck, g.get(), nullptr, nullptr, rule, rule);
+    EXPECT_EQ(byDefault.heatLaw(1)->quadratureRule(), rule);
+    EXPECT_EQ(byDefault.heatLaw(3)->quadratureRule(), rule);
     EXPECT_EQ(byDefault.heatLaw(3)->name(), "AutoHybrid");
     EXPECT_EQ(mixedLaw(byDefault).mixingRule(), Rule::rotatedLaminate);
     expectNear(byDefault.heatLaw(3)->getMatrixOfVoxel(0, 0, 0, 0), diag(2, 2, 1.5), 1e-14, "auto");
@@ -320,8 +329,17 @@ TEST(HybridHeatLawsTest, HybridColoursWithoutABlockGetTheAutomaticLaw)
     EXPECT_EQ(heatLaws[0], byDefault.getHeatMaterial(1));
 
     const MixingKeywords keywords("harmonicMean");
-    const MaterialVector chosen(HeatForm{}, "deck.xml", deck, hybridColours(), g.get(), &keywords);
+    const MaterialVector chosen("deck.xml", deck, g.get(), nullptr, &keywords, nullptr, nullptr);
     EXPECT_EQ(mixedLaw(chosen).mixingRuleForHomogenization(), Rule::harmonicMean);
+    // A block of a hybrid colour is not read: its colour is not one of the
+    // structure's, and the automatic law takes the keywords' rule.
+    const MaterialVector withBlock("deck.xml",
+                                   deckWith(block(1, "LH", kappa(1)) + block(2, "LH", kappa(3)) +
+                                            block(3, "MHH", formula("arithmeticMean"))),
+                                   g.get(), nullptr, &keywords, nullptr, nullptr);
+    EXPECT_EQ(withBlock.heatLaw(3)->name(), "AutoHybrid");
+    EXPECT_EQ(mixedLaw(withBlock).mixingRule(), Rule::harmonicMean);
+    EXPECT_EQ(withBlock.createdCount(), 3u);
     // A hybrid law never mixes another hybrid law, and the table lists it.
     EXPECT_EQ(chosen.materialList().back()->heat.get(), chosen.heatLaw(3));
 }

@@ -252,10 +252,12 @@ TEST(MaterialVectorTest, ReadsTheBlocksOfAMaterialParameterFile)
 
 TEST(MaterialVectorTest, HeatFormBuildsHeatLawsAndLetsALaterBlockReplace)
 {
-    const MaterialVector heat(HeatForm{}, "deck.xml",
+    const auto g = structure({0, 1, 2});
+    const MaterialVector heat("deck.xml",
                               deckWith(block(0, "LH", "<kappa>2.5</kappa>") + block(1, "ISOLATE") +
-                                       block(1, "LEH", "<kappa>4</kappa>") + block(2, "ISOLATE")),
-                              present({0, 1, 2}));
+                                       block(1, "LEH", "<kappa>4</kappa>") + block(2, "ISOLATE") +
+                                       block(3, "LH", "<kappa>1</kappa>")),
+                              g.get(), nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(heat.createdCount(), 4u);
     EXPECT_EQ(heat.elasticLaw(0), nullptr);
     EXPECT_EQ(heat.heatLaw(0)->getMatrixOfVoxel(0, 0, 0, 0), 2.5 * Eigen::Matrix3d::Identity());
@@ -265,14 +267,23 @@ TEST(MaterialVectorTest, HeatFormBuildsHeatLawsAndLetsALaterBlockReplace)
     EXPECT_EQ(heat.heatLaw(2)->getMatrixOfVoxel(0, 0, 0, 0), Eigen::Matrix3d::Zero());
 
     // Only "xml" decks carry heat blocks.
-    EXPECT_EQ(MaterialVector(HeatForm{}, "deck.pde", deckWith(block(0, "LH")), present({0})).createdCount(), 0u);
+    EXPECT_EQ(MaterialVector("deck.pde", deckWith(block(0, "LH")), g.get(), nullptr, nullptr, nullptr, nullptr)
+                  .createdCount(),
+              0u);
     for (const char* code : {"LE"}) {
         try {
-            MaterialVector table(HeatForm{}, "deck.xml", deckWith(block(0, code)), present({0}));
+            MaterialVector table("deck.xml", deckWith(block(0, code)), g.get(), nullptr, nullptr, nullptr, nullptr);
             ADD_FAILURE() << code;
         } catch (const FatalInputError& e) {
             EXPECT_NE(std::string(e.what()).find(std::string("\"") + code + "\""), std::string::npos) << e.what();
         }
+    }
+    // The colours are the structure's: without one there are none to serve.
+    try {
+        MaterialVector table("deck.xml", deckWith(block(0, "LH")), nullptr, nullptr, nullptr, nullptr, nullptr);
+        ADD_FAILURE() << "no geometry";
+    } catch (const FatalInputError& e) {
+        EXPECT_NE(std::string(e.what()).find("needs the structure's geometry"), std::string::npos) << e.what();
     }
 }
 

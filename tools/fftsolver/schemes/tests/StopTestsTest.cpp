@@ -732,6 +732,72 @@ TEST_F(StopTestsTest, CorrectionMeasuresOfLinearLawsAreThoseOfTheStiffness)
                      8.0 * 14.0 * rule->weights[0]);
 }
 
+// A strain field that counts its per-voxel law evaluations.
+class CountingStrainImage : public StrainImage
+{
+public:
+    using StrainImage::StrainImage;
+    int evaluations = 0;
+    void evaluateMaterial(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                          std::uint64_t z, const double* previous, const double* value, double* out) override
+    {
+        ++evaluations;
+        StrainImage::evaluateMaterial(context, q, x, y, z, previous, value, out);
+    }
+    void evaluateLinearizedMaterial(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                                    std::uint64_t z, const double* previous, const double* base,
+                                    const double* increment, double* out) override
+    {
+        ++evaluations;
+        StrainImage::evaluateLinearizedMaterial(context, q, x, y, z, previous, base, increment, out);
+    }
+};
+
+// The Stress measure of a strain correction is one pass of the tangent-norm
+// kernel over the laws, not the field's per-voxel evaluations; the voxels
+// of a colour without a law add nothing: |C d|^2 over the layer of the law.
+TEST_F(StopTestsTest, CorrectionStressMeasureIsTheTangentKernelsSumWithoutLawlessColours)
+{
+    const auto keywords = keywordsOf("input:Solution:ConvergenceNorm Stress\n");
+    SchemeGrid grid(4, 2, 2);
+    grid.laws.push_back(isotropic(5.0, 0.25));
+    grid.finish(*keywords);
+    // Colour 1 has no law in the table.
+    for (std::uint64_t i = 2; i < 4; ++i)
+        for (std::uint64_t j = 0; j < 2; ++j)
+            for (std::uint64_t k = 0; k < 2; ++k)
+                grid.at(i, j, k) = 1;
+    ASSERT_EQ(grid.context.laws[1], nullptr);
+    auto rule = std::make_shared<QuadratureRule>();
+    CountingStrainImage correction(4, 2, 2, rule, rule, "dE"), current(4, 2, 2, rule, rule, "E");
+    const VoigtMatrix C = grid.laws[0]->getCVoigt();
+    double expected = 0.0;
+    for (std::uint64_t i = 0; i < 4; ++i)
+        for (std::uint64_t j = 0; j < 2; ++j)
+            for (std::uint64_t k = 0; k < 2; ++k) {
+                VoigtVector d;
+                for (int c = 0; c < 6; ++c) {
+                    d[c] = 1e-3 * std::cos(double(c) + double(i) - 2.0 * double(j) + double(k));
+                    correction.valueAt(0, std::uint64_t(c), i, j, k) = d[c];
+                    current.valueAt(0, std::uint64_t(c), i, j, k) = 0.004 * double(c + 1);
+                }
+                if (i >= 2)
+                    continue;
+                for (int r = 0; r < 6; ++r) {
+                    double s = 0.0;
+                    for (int c = 0; c < 6; ++c)
+                        s += C(r, c) * d[c];
+                    expected += s * s;
+                }
+            }
+    expected *= rule->weights[0];
+    EXPECT_NEAR(correction.linearizedStressConvergenceMeasure(grid.context, nullptr, current), expected,
+                1e-13 * expected);
+    EXPECT_NEAR(correction.linearizedStressConvergenceMeasure(grid.context, &current, current), expected,
+                1e-13 * expected);
+    EXPECT_EQ(correction.evaluations, 0);
+}
+
 // A linear law that steps from its committed strain c, as a user routine
 // does: relative to the previous value p the stress of E is C (c + E - p);
 // asked for E alone it lays the whole of E on top of c.
