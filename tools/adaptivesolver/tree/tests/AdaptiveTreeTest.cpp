@@ -134,6 +134,40 @@ TYPED_TEST(AdaptiveTreeTest, UniformRefinementCountsEightPerLevel)
     EXPECT_EQ(tree->nodeCount(), 585u);
 }
 
+// A kept cell's values go into the block's scratch lists of the arrays the
+// tree holds; the lists of arrays it does not hold are left as they are
+// (they are not sized for the new cells then).
+TYPED_TEST(AdaptiveTreeTest, CopiedCellValuesFillOnlyTheListsOfHeldArrays)
+{
+    const auto tree = makeTree<TypeParam>("<domain>(0,0,0)(4,4,4)</domain><levels>2</levels>");
+    ASSERT_EQ(tree->minLevel, 0);
+    tree->allocate(CellArraySet::value);
+    tree->pressure[0] = 3.5;
+    tree->velocityX[0] = {1.0, 2.0};
+    tree->velocityZ[0] = {5.0, 6.0};
+    auto& scratch = tree->blockScratch[0];
+    for (auto& list : scratch) {
+        list.assign(8, 42.0);
+    }
+    tree->copyCellValues(0, 1, 0);
+    // Mark and kind are not held yet.
+    EXPECT_EQ(scratch[0], std::vector<double>(8, 42.0));
+    EXPECT_EQ(scratch[1], std::vector<double>(8, 42.0));
+    const std::size_t p = TypeParam::brinkman ? 7 : 6;
+    EXPECT_EQ(scratch[p][1], 3.5);
+    EXPECT_EQ(scratch[p][0], 42.0);
+    EXPECT_EQ(scratch[p + 1][2], 1.0);
+    EXPECT_EQ(scratch[p + 1][3], 2.0);
+    EXPECT_EQ(scratch[p + 3][2], 5.0);
+    EXPECT_EQ(scratch[p + 3][1], 42.0);
+
+    tree->allocate(CellArraySet::ratio);
+    tree->cellKind[0] = 9;
+    tree->copyCellValues(0, 2, 0);
+    EXPECT_EQ(scratch[1][2], 9.0);
+    EXPECT_EQ(scratch[p][2], 3.5);
+}
+
 TYPED_TEST(AdaptiveTreeTest, AsymmetricDomainRefinesToItsVoxels)
 {
     const auto tree = makeTree<TypeParam>("<domain>(0,0,0)(7,5,3)</domain>");

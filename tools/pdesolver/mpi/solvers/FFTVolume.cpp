@@ -81,7 +81,18 @@ FFTVolume::FFTVolume(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, doubl
             logError("FFTVolume: boundary type %d of axis %c is not available in the MPI build!\n", types[a],
                      "xyz"[a]);
     }
+    m_typeX = typeX;
+    m_typeY = typeY;
     m_typeZ = typeZ;
+    // Effective lengths and frequency offsets of the three axes.
+    const std::uint64_t sizes[3] = {nx, ny, nz};
+    std::uint64_t* lengths[3] = {&m_lx, &m_ly, &m_lz};
+    int* offsets[3] = {&m_sx, &m_sy, &m_sz};
+    for (int a = 0; a < 3; ++a) {
+        const std::uint64_t n = sizes[a];
+        *lengths[a] = types[a] == 1 ? 2 * n + 2 : (types[a] == 2 ? 2 * n : n);
+        *offsets[a] = types[a] == 1 || types[a] == 2 ? 1 : 0;
+    }
     m_planFlags = estimate ? FFTW_ESTIMATE : FFTW_MEASURE;
     m_rank = worldRank();
     m_size = worldSize();
@@ -186,27 +197,25 @@ void FFTVolume::makePlans()
 
 void FFTVolume::initEigenvalues()
 {
-    // Period of z: nz, or that of its odd extension (2 nz + 2 about the
-    // points outside both ends, 2 nz about the half-way points).
-    const std::uint64_t lz = m_typeZ == 1 ? 2 * m_nz + 2 : (m_typeZ == 2 ? 2 * m_nz : m_nz);
-    const std::uint64_t sz = sineZ() ? 1 : 0;
-    m_normalisation = static_cast<double>(m_nx) * static_cast<double>(m_ny) * static_cast<double>(lz);
+    m_normalisation = static_cast<double>(m_lx) * static_cast<double>(m_ly) * static_cast<double>(m_lz);
     // lambda(f) = (2/h^2) N (cos(2 pi f / l) - 1), the eigenvalue of the
     // periodic second difference times the N of the unnormalised transforms.
     auto lambda = [this](std::uint64_t f, std::uint64_t l, double h) {
         return 2.0 / (h * h) * m_normalisation * (std::cos(twoPi / static_cast<double>(l) * static_cast<double>(f)) - 1.0);
     };
+    const auto sx = static_cast<std::uint64_t>(m_sx), sy = static_cast<std::uint64_t>(m_sy),
+               sz = static_cast<std::uint64_t>(m_sz);
     m_eigX.resize(m_nx);
     for (std::uint64_t e = 0; e < m_nx; ++e)
-        m_eigX[e] = lambda(e, m_nx, m_hx);
+        m_eigX[e] = lambda(e + sx, m_lx, m_hx);
     m_eigY.resize(m_nyp);
     // Sine z: row e of a plane holds y-frequency e / 2 (Data layout of the
-    // in-place real transform along y).
+    // in-place real transform along y); periodic z: row e is frequency e.
     for (std::uint64_t e = 0; e < m_nyp; ++e)
-        m_eigY[e] = lambda(sineZ() ? e / 2 : e, m_ny, m_hy);
+        m_eigY[e] = sineZ() ? lambda((e + sy) / 2, m_ly, m_hy) : lambda(e, m_ly, m_hy);
     m_eigZ.resize(sineZ() ? m_nzp : m_nzp / 2);
     for (std::uint64_t e = 0; e < m_eigZ.size(); ++e)
-        m_eigZ[e] = lambda(e + sz, lz, m_hz);
+        m_eigZ[e] = sineZ() ? lambda(e + sz, m_lz, m_hz) : lambda(e, m_lz, m_hz);
 }
 
 void FFTVolume::clear(double value)

@@ -138,6 +138,12 @@ public:
     std::uint64_t nz() const { return m_nz; }
     std::uint64_t nyp() const { return m_nyp; }
     std::uint64_t nzp() const { return m_nzp; }
+    // Periods of the eigenvalues: n (type 0), 2n + 2 (type 1), 2n (type 2);
+    // N = lx · ly · lz, the factor of the unnormalised transforms.
+    std::uint64_t lx() const { return m_lx; }
+    std::uint64_t ly() const { return m_ly; }
+    std::uint64_t lz() const { return m_lz; }
+    double normalisation() const { return m_normalisation; }
     // Own plane count and the global index of the first own plane.
     std::uint64_t localCount() const { return m_counts[static_cast<std::size_t>(m_rank)]; }
     std::uint64_t slabOffset() const { return m_offsets[static_cast<std::size_t>(m_rank)]; }
@@ -165,9 +171,10 @@ private:
     double* plane(std::uint64_t i) { return m_data + m_nyp * m_nzp * i; }
 
     std::uint64_t m_nx, m_ny, m_nz;
+    std::uint64_t m_lx = 0, m_ly = 0, m_lz = 0;
     double m_hx, m_hy, m_hz;
+    int m_typeX = 0, m_typeY = 0, m_typeZ = 0;
     int m_mirrorAxis;
-    int m_typeZ = 0;
     int m_rank = 0;
     int m_size = 1;
     std::vector<std::uint64_t> m_counts;
@@ -176,6 +183,8 @@ private:
     std::uint64_t m_nyp = 0;
     std::uint64_t m_nzp = 0;
     unsigned m_planFlags = 0;
+    // Frequency offsets: 1 on a sine axis, whose frequencies start at 1.
+    int m_sx = 0, m_sy = 0, m_sz = 0;
     double m_normalisation = 1.0;
     double* m_data = nullptr;
     double* m_planeBuffer = nullptr;

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -117,6 +118,26 @@ TEST(stokesSchurTest, ConvergedRestartMeetsItsCriterionAndMemoryIsTheCurrentTota
     if (worldRank() == 0)
         EXPECT_NE(log.take().find("The stopping criteria has been reached by the restart File data!\n"),
                   std::string::npos);
+}
+
+// DoNotSaveRestart stops the periodic restart files, but a run ended by the
+// stop file still leaves its restart file to continue from.
+TEST(stokesSchurTest, AStopFileLeavesARestartFileEvenWhenSavingIsOff)
+{
+    const std::filesystem::path restart = tessaro::testing::testDir() / "flow.ejr";
+    for (const bool stop : {true, false}) {
+        std::filesystem::remove(restart);
+        if (worldRank() == 0 && stop)
+            tessaro::testing::writeFile("stop", "");
+        StokesRunSettings settings = permeabilitySettings();
+        settings.doNotSaveRestart = true;
+        StokesBox run(bar);
+        run.solver->solve(settings);
+        EXPECT_EQ(run.solver->stopFlag, stop ? 16 : 0) << stop;
+        if (worldRank() == 0)
+            EXPECT_EQ(std::filesystem::exists(restart), stop) << stop;
+        MPI_Barrier(MPI_COMM_WORLD);
+    }
 }
 
 // The Residual criterion drops a given reference permeability with a notice

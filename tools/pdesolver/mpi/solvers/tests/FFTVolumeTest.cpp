@@ -114,6 +114,25 @@ TEST(FFTVolumeTest, HoldsTheSlabOfTheOverlapVolumesAndRegistersItsArrays)
     EXPECT_EQ(MemoryTracker::instance().current(), before);
 }
 
+// The eigenvalues use the period of each axis's extension: n for a
+// periodic axis, 2n + 2 about the points outside both ends (type 1), 2n
+// about the half-way points (type 2); N is their product.
+TEST(FFTVolumeTest, PeriodLengthsFollowTheBoundaryTypes)
+{
+    struct Case
+    {
+        int typeZ;
+        std::uint64_t lz;
+    };
+    for (const Case c : {Case{0, 5}, Case{1, 12}, Case{2, 10}}) {
+        FFTVolume volume(4, 3, 5, 1, 1, 1, true, 0, 0, c.typeZ, 0);
+        EXPECT_EQ(volume.lx(), 4u) << c.typeZ;
+        EXPECT_EQ(volume.ly(), 3u) << c.typeZ;
+        EXPECT_EQ(volume.lz(), c.lz) << c.typeZ;
+        EXPECT_EQ(volume.normalisation(), 4.0 * 3.0 * static_cast<double>(c.lz)) << c.typeZ;
+    }
+}
+
 // u = a sum of periodic eigenmodes plus a constant; f = L u, the constant
 // passing as the mean. The same answer on every process count.
 TEST(FFTVolumeTest, SolvesThePeriodicPoissonEquationForEigenmodes)
