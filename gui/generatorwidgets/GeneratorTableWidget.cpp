@@ -26,8 +26,9 @@ GeneratorTableWidget::GeneratorTableWidget(const QString& typeName, int row, int
     densityInput->setValue(mode == 3 || mode == 4 ? 1.5 : 1.37);
     percentageEdit = new QLineEdit(QStringLiteral("0"), this);
     percentageEdit->setValidator(new QDoubleValidator(percentageEdit));
+    // Pore (fluid), solid and porous; no "Undefined": a generated type needs a real material.
     materialChooser =
-        new MaterialChooserInput(QStringLiteral("Material"), QString(), true, true, true, true, QString());
+        new MaterialChooserInput(QStringLiteral("Material"), QString(), false, true, true, true, QString());
     materialChooser->setMaterialID(false, 0);
     percentageLabel = new QLabel(QStringLiteral("Percentage"), this);
     const QString percentTip = QStringLiteral("The relative probability-percentages of the object-types add up to 100%.");

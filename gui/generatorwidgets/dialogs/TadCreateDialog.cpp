@@ -96,8 +96,9 @@ QLayout* TadCreateDialog::buildWidgets()
                        "Per Type: Each 'Type' gets one distinct 'MaterialID' even if they have the same 'Material'."));
     randomSeed = new UintInput(mainGroup, QStringLiteral("Random Seed"), QStringLiteral("RandomSeed"), QString(),
                                QString(), QStringLiteral("min1;max10000"));
+    // Objects overlap where they are solid: no pore material for the overlap.
     overlapMaterial = new MaterialChooserInput(
-        mainGroup, QStringLiteral("Overlap Material"), QStringLiteral("OverlapMaterial"), false, true, true, true,
+        mainGroup, QStringLiteral("Overlap Material"), QStringLiteral("OverlapMaterial"), false, false, true, true,
         QStringLiteral("The overlap material is aplied where the objects / fibers overlap."));
     stopCriterion = new StopCriterionInput(mainGroup, this, true, true, true, !paper, false, true,
                                            QStringLiteral("The grammage is calculated in the z-direction."));

@@ -15,6 +15,7 @@
 #include "gui/generatorwidgets/GeneratorWidgetFactory.h"
 #include "gui/generatorwidgets/SphereGeneratorWidget.h"
 #include "gui/inputs/DoubleInput.h"
+#include "modules/materialdb/widgets/MaterialChooserInput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -344,6 +345,21 @@ TEST(TadObjectWidgetTest, WeightPercentagesShowTheDensity)
     EXPECT_TRUE(list.rowWidget(0)->densityInput->isHidden());
     list.percentageKindBox->setCurrentIndex(2);
     EXPECT_FALSE(list.rowWidget(0)->densityInput->isHidden());
+}
+
+// The row's selector offers pore (fluid), solid and porous materials, but no
+// "Undefined" one: a generated type needs a real material.
+TEST(TadObjectWidgetTest, RowMaterialSelectorOffersNoUndefinedMaterial)
+{
+    for (int mode : {0, 2, 4}) {
+        TadObjectWidget list(mode);
+        ASSERT_TRUE(list.addGenerator(0));
+        const MaterialChooserInput* chooser = list.rowWidget(0)->materialChooser;
+        EXPECT_FALSE(chooser->allowUndefined) << mode;
+        EXPECT_TRUE(chooser->allowPoreFluid) << mode;
+        EXPECT_TRUE(chooser->allowSolid) << mode;
+        EXPECT_TRUE(chooser->allowPorous) << mode;
+    }
 }
 
 // Shown at its smallest, the fibre list leaves every distribution field of

@@ -121,6 +121,20 @@ TEST_F(TadCreateDialogTest, CommandNameChoosesTheVariant)
     }
 }
 
+// The overlap is where solid objects meet: its selector offers solid and
+// porous materials (and fluids), neither a pore nor an undefined material.
+TEST_F(TadCreateDialogTest, OverlapSelectorOffersSolidAndPorousMaterials)
+{
+    for (const char* command : {"Psammel:CreateTAD", "Nemavo:CreateTAD", "Chartane:Random"}) {
+        TadCreateDialog dialog(command);
+        const MaterialChooserInput* overlap = dialog.overlapMaterial;
+        EXPECT_FALSE(overlap->allowUndefined) << command;
+        EXPECT_FALSE(overlap->allowPoreFluid) << command;
+        EXPECT_TRUE(overlap->allowSolid) << command;
+        EXPECT_TRUE(overlap->allowPorous) << command;
+    }
+}
+
 TEST_F(TadCreateDialogTest, BlockRoundTripsThroughTheDialog)
 {
     for (const char* command : {"Psammel:CreateTAD", "Nemavo:CreateTAD"}) {
