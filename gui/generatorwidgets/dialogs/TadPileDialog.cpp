@@ -159,8 +159,9 @@ QLayout* TadPileDialog::buildWidgets()
                                       QStringLiteral("MaxNumberOfTrials"), QString(), QString(),
                                       QStringLiteral("min1;max100000"));
 
+    // Objects overlap where they are solid: no pore material for the overlap.
     overlapMaterial = new MaterialChooserInput(
-        layDownGroup, QStringLiteral("Overlap Material"), QStringLiteral("OverlapMaterial"), false, true, true, true,
+        layDownGroup, QStringLiteral("Overlap Material"), QStringLiteral("OverlapMaterial"), false, false, true, true,
         QStringLiteral("The overlap material is aplied where the objects / fibers overlap."));
     deformFibers = new BoolInput(layDownGroup, QStringLiteral("Deform Fibers"), QStringLiteral("DeformFibers"),
                                  QString());

@@ -72,6 +72,20 @@ TEST_F(TadPileDialogTest, CommandNameChoosesTheVariantAndItsKeys)
     }
 }
 
+// Objects overlap where they are solid: the overlap selector offers solid
+// and porous materials (and fluids), neither a pore nor an undefined one.
+TEST_F(TadPileDialogTest, OverlapSelectorOffersSolidAndPorousMaterials)
+{
+    for (const char* command : {"Psammel:PileTAD", "Nemavo:PileTAD", "Chartane:LayDown"}) {
+        TadPileDialog dialog(command);
+        const MaterialChooserInput* overlap = dialog.overlapMaterial;
+        EXPECT_FALSE(overlap->allowUndefined) << command;
+        EXPECT_FALSE(overlap->allowPoreFluid) << command;
+        EXPECT_TRUE(overlap->allowSolid) << command;
+        EXPECT_TRUE(overlap->allowPorous) << command;
+    }
+}
+
 // All three dialogs open from the built-in settings in micrometres and at
 // room temperature, as their create twins do; the paper block keeps its
 // command-level copies of the keys too, which the dialog does not read.
