@@ -1424,6 +1424,28 @@ TEST(SRSclTest, IsoSurfaceOfALinearRampHitsWhereTheRampCrossesTheThreshold)
     }
 }
 
+TEST(SRSclTest, IsoSurfaceSearchTakesTheFirstOfThreeCrossingsInACell)
+{
+    // Along the cell's diagonal the corners give 1000 - 1000 (u - 0.3)
+    // (u - 0.6) (u - 0.9): a falling cubic that crosses 1000 three times.
+    // Three steps of false position put the first crossing at u = 0.342.
+    SRScl k(2, 2, 2);
+    const std::vector<std::uint32_t> words = pack({1162, 832, 832, 1102, 832, 1102, 1102, 972}, 16);
+    ASSERT_TRUE(k.setValues(16, words.data()));
+    k.isoValue = 1000.0f;
+    const float forward[3] = {0.0f, 0.0f, 1.0f};
+    const float o[3] = {-1.0f, -1.0f, -1.0f}, d[3] = {1.0f, 1.0f, 1.0f};
+    for (const bool below : {false, true}) {
+        SCOPED_TRACE(below ? "solid below" : "two-sided");
+        k.solidAbove = 0;
+        k.solidBelow = below;
+        float t = 100.0f, colour[4] = {}, normal[4] = {};
+        ASSERT_EQ(k.castRay(forward, o, d, 0.0f, t, colour, normal), ~0u);
+        EXPECT_NEAR(t, 1.342f, 1e-3f);
+        EXPECT_NEAR(k.firstCubicCrossing(-1.0f, 1.8f, -0.99f, 0.162f), 0.342f, 1e-3f);
+    }
+}
+
 }  // namespace
 }  // namespace scltest
 }  // namespace tessaro
