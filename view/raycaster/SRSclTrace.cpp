@@ -1595,7 +1595,11 @@ float SRScl::firstCubicCrossing(float a3, float a2, float a1, float a0) const
         // The derivative's roots cut [0, 1] into monotone pieces; the
         // bracket keeps the first sign change.
         const float root = std::sqrt(q);
-        const float e[2] = {(-2.0f * a2 - root) / (6.0f * a3), (root - 2.0f * a2) / (6.0f * a3)};
+        float e[2] = {(-2.0f * a2 - root) / (6.0f * a3), (root - 2.0f * a2) / (6.0f * a3)};
+        // Nearer root first: a falling cubic gives them in falling order,
+        // and taking the later one first skips two crossings before it.
+        if (e[1] < e[0])
+            std::swap(e[0], e[1]);
         for (float x : e)
             if (lo < x && x < hi) {
                 const float fx = at(x);

@@ -5,6 +5,7 @@
 #include "core/startup/SettingsStore.h"
 #include "app/commands/tests/CmdTestSupport.h"
 #include "core/settings/SettingsMap.h"
+#include "modules/import/commands/ImportStlCmd.h"
 
 #include <gtest/gtest.h>
 
@@ -530,6 +531,20 @@ TEST(ModuleCommandTablesTest, ImportNamesCreateTheirCommands)
         ASSERT_NE(cmd, nullptr) << c.name;
         EXPECT_EQ(cmd->getName(), QString::fromLatin1(c.name));
         EXPECT_EQ(cmd->modifiesStructure(), c.structureEffect) << c.name;
+    }
+}
+
+TEST(ModuleCommandTablesTest, SurfaceImportKeepsTheStructureOnlyFromMode2On)
+{
+    // Asked before the checks (by a macro command about its first command), so
+    // a mode the checks refuse still gets the rule's answer.
+    addAnalysisCommands();
+    for (const auto& [mode, effect] : {std::pair{-1, 2}, {0, 2}, {1, 2}, {2, 1}, {3, 1}}) {
+        std::unique_ptr<Cmd> cmd = createCmd(QStringLiteral("Ingrevo:ImportSTL"));
+        auto* stl = dynamic_cast<ImportStlCmd*>(cmd.get());
+        ASSERT_NE(stl, nullptr);
+        stl->mode = mode;
+        EXPECT_EQ(stl->modifiesStructure(), effect) << mode;
     }
 }
 

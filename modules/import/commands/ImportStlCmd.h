@@ -16,7 +16,7 @@ class ImportStlCmd : public Cmd
 public:
     enum Mode { ImportVoxels = 0, ImportVoxelsAndSurface = 1, ImportSurface = 2 };
 
-    int modifiesStructure() override { return mode == ImportSurface ? 1 : 2; }
+    int modifiesStructure() override { return mode < ImportSurface ? 2 : 1; }
     QString name() override { return QStringLiteral("Ingrevo:ImportSTL"); }
     bool checkPreconditions() override;
     bool checkParameters() override;

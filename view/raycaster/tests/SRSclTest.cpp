@@ -1327,6 +1327,125 @@ TEST(SRSclTest, PacketsThroughTheKindDispatchEqualSingleRays)
     EXPECT_NEAR(c4[3][0] * 65535.0f, 3000.0f, 1.0f);
 }
 
+TEST(SRSclTest, IsoSurfaceOfALinearRampHitsWhereTheRampCrossesTheThreshold)
+{
+    // Values 100 x the point's x coordinate on uneven x points: the
+    // interpolant is linear along x, so the surface of 250 lies at x = 2.5
+    // (inside the cell from 1 to 3) for either solid side, and a start on
+    // the solid side hits at the entry face.
+    const float xs[9] = {0, 1, 3, 4, 5, 6, 7, 8, 10};
+    const float ys[3] = {0, 1, 2};
+    SRScl k(9, 3, 3);
+    k.setCoordinates(xs, ys, ys);
+    std::vector<std::uint32_t> raw(9 * 3 * 3);
+    for (std::size_t i = 0; i < raw.size(); ++i)
+        raw[i] = std::uint32_t(100.0f * xs[i % 9]);
+    const std::vector<std::uint32_t> words = pack(raw, 16);
+    ASSERT_TRUE(k.setValues(16, words.data()));
+    const float forward[3] = {0.0f, 0.0f, 1.0f};
+    struct Way
+    {
+        float t;
+        float n1;  // x of the single and 4-ray normal, turned to face the ray
+        float n8;  // x of the 8-ray normal, left as found
+    };
+    const struct
+    {
+        const char* name;
+        bool above, below;
+        float iso;
+        bool hits;
+        Way up, down;  // along +x from x = -5, along -x from x = 15
+    } cases[] = {
+        {"solid above", true, false, 250.0f, true, {7.5f, -1, -1}, {5.0f, 1, 1}},
+        {"solid below", false, true, 250.0f, true, {5.0f, -1, -1}, {12.5f, 1, -1}},
+        {"two-sided", false, false, 250.0f, true, {7.5f, -1, -1}, {12.5f, 1, -1}},
+        {"both sides", true, true, 250.0f, true, {5.0f, -1, -1}, {5.0f, 1, 1}},
+        {"two-sided, out of range", false, false, 1500.0f, false, {}, {}},
+        {"solid above, out of range", true, false, 1500.0f, false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        k.solidAbove = c.above;
+        k.solidBelow = c.below;
+        k.isoValue = c.iso;
+        alignas(16) float o[3][8], d[3][8], tNear[8], tFar[8], colour[4][8], normal[4][8];
+        for (int l = 0; l < 8; ++l) {
+            const bool down = l % 2;
+            o[0][l] = down ? 15.0f : -5.0f;
+            o[1][l] = 0.2f + 0.2f * float(l / 2);
+            o[2][l] = 1.5f;
+            d[0][l] = down ? -1.0f : 1.0f;
+            d[1][l] = d[2][l] = 0.0f;
+            tNear[l] = 0.0f;
+            tFar[l] = 100.0f;
+            for (int r = 0; r < 4; ++r)
+                colour[r][l] = 0.0f, normal[r][l] = 9.0f;
+        }
+        for (int l = 0; l < 2; ++l) {
+            const Way& w = l ? c.down : c.up;
+            const float oo[3] = {o[0][l], o[1][l], o[2][l]}, dd[3] = {d[0][l], d[1][l], d[2][l]};
+            float t = 100.0f, col[4] = {}, n[4] = {9, 9, 9, 9};
+            EXPECT_EQ(k.castRay(forward, oo, dd, 0.0f, t, col, n), c.hits ? ~0u : 0u) << l;
+            EXPECT_FLOAT_EQ(t, c.hits ? w.t : 100.0f) << l;
+            EXPECT_EQ(n[0], c.hits ? w.n1 : 9.0f) << l;
+            EXPECT_EQ(n[1], c.hits ? 0.0f : 9.0f) << l;
+            EXPECT_EQ(n[3], 9.0f) << l;
+        }
+        // Four rays of one direction share the walk; eight of both
+        // directions take per-lane signs.
+        for (int down = 0; down < 2; ++down) {
+            alignas(16) float o4[3][4], d4[3][4], t4[4], c4[4][4], n4[4][4];
+            std::uint32_t r4[4];
+            for (int l = 0; l < 4; ++l) {
+                for (int a = 0; a < 3; ++a)
+                    o4[a][l] = o[a][2 * l + down], d4[a][l] = d[a][2 * l + down];
+                t4[l] = 100.0f;
+                for (int r = 0; r < 4; ++r)
+                    c4[r][l] = 0.0f, n4[r][l] = 9.0f;
+            }
+            k.castRay4(forward, o4, d4, tNear, t4, c4, n4, r4);
+            const Way& w = down ? c.down : c.up;
+            for (int l = 0; l < 4; ++l) {
+                EXPECT_EQ(r4[l], c.hits ? ~0u : 0u) << down << l;
+                EXPECT_FLOAT_EQ(t4[l], c.hits ? w.t : 100.0f) << down << l;
+                EXPECT_NEAR(n4[0][l], c.hits ? w.n1 : 9.0f, 1e-3f) << down << l;
+            }
+        }
+        std::uint32_t r8[8];
+        k.castRay8(forward, o, d, tNear, tFar, colour, normal, r8);
+        for (int l = 0; l < 8; ++l) {
+            const Way& w = l % 2 ? c.down : c.up;
+            EXPECT_EQ(r8[l], c.hits ? ~0u : 0u) << l;
+            EXPECT_FLOAT_EQ(tFar[l], c.hits ? w.t : 100.0f) << l;
+            EXPECT_EQ(normal[0][l], c.hits ? w.n8 : 9.0f) << l;
+            EXPECT_EQ(normal[3][l], 9.0f) << l;
+        }
+    }
+}
+
+TEST(SRSclTest, IsoSurfaceSearchTakesTheFirstOfThreeCrossingsInACell)
+{
+    // Along the cell's diagonal the corners give 1000 - 1000 (u - 0.3)
+    // (u - 0.6) (u - 0.9): a falling cubic that crosses 1000 three times.
+    // Three steps of false position put the first crossing at u = 0.342.
+    SRScl k(2, 2, 2);
+    const std::vector<std::uint32_t> words = pack({1162, 832, 832, 1102, 832, 1102, 1102, 972}, 16);
+    ASSERT_TRUE(k.setValues(16, words.data()));
+    k.isoValue = 1000.0f;
+    const float forward[3] = {0.0f, 0.0f, 1.0f};
+    const float o[3] = {-1.0f, -1.0f, -1.0f}, d[3] = {1.0f, 1.0f, 1.0f};
+    for (const bool below : {false, true}) {
+        SCOPED_TRACE(below ? "solid below" : "two-sided");
+        k.solidAbove = 0;
+        k.solidBelow = below;
+        float t = 100.0f, colour[4] = {}, normal[4] = {};
+        ASSERT_EQ(k.castRay(forward, o, d, 0.0f, t, colour, normal), ~0u);
+        EXPECT_NEAR(t, 1.342f, 1e-3f);
+        EXPECT_NEAR(k.firstCubicCrossing(-1.0f, 1.8f, -0.99f, 0.162f), 0.342f, 1e-3f);
+    }
+}
+
 }  // namespace
 }  // namespace scltest
 }  // namespace tessaro
