@@ -104,7 +104,12 @@ float SRRectGrid::firstCubicCrossing(float a, float b, float c, float d) const
     if (disc > 0.0f) {
         const float root = std::sqrt(disc);
         const float g = 1.0f / (6.0f * a);
-        for (float se : {(-2.0f * b - root) * g, (root - 2.0f * b) * g})
+        float e[2] = {(-2.0f * b - root) * g, (root - 2.0f * b) * g};
+        // Nearer extremum first: a falling cubic gives them in falling order,
+        // and taking the later one first skips two crossings before it.
+        if (e[1] < e[0])
+            std::swap(e[0], e[1]);
+        for (float se : e)
             if (se > lo && se < hi) {
                 if (d * f(se) < 0.0f)
                     hi = se;

@@ -354,6 +354,12 @@ TEST(SRRectGridTest, FirstCrossingOfKnownPolynomials)
         else
             EXPECT_NEAR(s, c.root, c.tolerance) << c.a << " " << c.b << " " << c.c << " " << c.d;
     }
+    // A falling cubic with three crossings, seen two-sided: its extrema come
+    // in falling order, and the bracket must still take the first crossing.
+    g.solidAbove = 0;
+    g.solidBelow = 0;
+    EXPECT_NEAR(g.firstCubicCrossing(-1.0f, 1.8f, -0.99f, 0.162f), 0.3f, 0.045f);  // -(s - 0.3)(s - 0.6)(s - 0.9)
+    g.solidAbove = 1;
     // The roots of the quadratic and the extrema of the cubic are formed by
     // multiplying with 0.5 / a2 and 1 / (6 a3) in single precision: these
     // answers are exact to the last bit.
