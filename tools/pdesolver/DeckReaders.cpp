@@ -344,7 +344,8 @@ void readSimpleKeys(SolverRun& run)
     run.automaticRelaxations = run.input->getBool(keys::text::AutomaticRelaxations, false, false);
     const char* discretization = run.input->getString(keys::text::DiscretizationType, false, "");
     run.powerLaw = sameWord(discretization, "PowerLaw") ? 1 : 0;
-    if (!run.powerLaw && *discretization)
+    // "Upwind", the desktop's word for the default, is no unknown word.
+    if (!run.powerLaw && *discretization && !sameWord(discretization, "Upwind"))
         warnUnknownWord(keys::text::DiscretizationType, discretization, "the default discretisation");
     run.numberOfCheckPoints = readCheckPoints(run, run.stoppingToleranceType == 1 ? 5 : 100);
     const double errorBound = run.input->getDouble(keys::text::StoppingErrorBound, false, 0.01);

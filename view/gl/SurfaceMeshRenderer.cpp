@@ -256,7 +256,6 @@ void SurfaceMeshRenderer::draw()
             m_indexBuffer->release();
         }
         gl->glDisable(GL_DEPTH_TEST);
-        gl->glDisable(GL_CULL_FACE);
         gl->glEnable(GL_BLEND);
         gl->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         if (m_transparency == 2 && m_shader)

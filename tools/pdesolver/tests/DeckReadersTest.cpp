@@ -125,6 +125,17 @@ TEST(DeckReadersTest, SimpleDefaultsAndVariants)
     EXPECT_EQ(line(unknown, "record: variant ").substr(0, 18), "0 relaxations 0.5 ");
 }
 
+TEST(DeckReadersTest, UpwindIsAKnownDiscretisationAndOnlyOtherWordsWarn)
+{
+    // "Upwind" is the word the desktop writes for the default scheme.
+    const ProgramResult upwind = run("Upwind", simpleDeck.with("DiscretizationType", "Upwind"));
+    ASSERT_EQ(upwind.exitCode, 0) << upwind.err;
+    EXPECT_EQ(upwind.out.find("no known value"), std::string::npos) << upwind.out;
+    const ProgramResult typo = run("PowerLow", simpleDeck.with("DiscretizationType", "PowerLow"));
+    ASSERT_EQ(typo.exitCode, 0) << typo.err;
+    EXPECT_NE(typo.out.find("PowerLow is no known value of DiscretizationType"), std::string::npos) << typo.out;
+}
+
 TEST(DeckReadersTest, NumericalViscosityAndForces)
 {
     // U = sqrt(1 / 0.01 / 1000 / 2); viscosity 1e-3 / U / 1e-6 / 1000; the

@@ -1,6 +1,15 @@
 #include "view/gl/SurfaceMeshRenderer.h"
 
+#include "view/gl/GLFunctions.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+
 #include <gtest/gtest.h>
+
 
 namespace tessaro {
 namespace {
@@ -71,6 +80,59 @@ TEST(SurfaceMeshRendererTest, LongIndexArraysAreSplitIntoCallsOfThirtyMillion)
               (Chunks{{0, 30000000}, {30000000, 30000000}, {60000000, 10000000}}));
     EXPECT_EQ(SurfaceMeshRenderer::drawChunks(30000000), (Chunks{{0, 30000000}}));
     EXPECT_EQ(SurfaceMeshRenderer::drawChunks(0), Chunks{});
+}
+
+// A transparent draw leaves the caller's back-face culling in force: a
+// triangle turned away from the eye stays undrawn, one facing it is blended.
+TEST(SurfaceMeshRendererTest, TransparentDrawKeepsTheCullingAndRestoresTheDepthTest)
+{
+    ASSERT_NE(qobject_cast<QGuiApplication*>(QCoreApplication::instance()), nullptr);
+    QSurfaceFormat format;
+    format.setVersion(2, 1);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    QOpenGLContext context;
+    context.setFormat(format);
+    QOffscreenSurface surface;
+    surface.setFormat(format);
+    surface.create();
+    if (!context.create() || !context.makeCurrent(&surface))
+        GTEST_SKIP() << "no OpenGL context on this platform";
+    QOpenGLFunctions_2_1* gl = glFunctions();
+    ASSERT_NE(gl, nullptr);
+    QOpenGLFramebufferObject target(16, 16);
+    ASSERT_TRUE(target.bind());
+    gl->glViewport(0, 0, 16, 16);
+    gl->glMatrixMode(GL_PROJECTION);
+    gl->glLoadIdentity();
+    gl->glMatrixMode(GL_MODELVIEW);
+    gl->glLoadIdentity();
+    gl->glDisable(GL_LIGHTING);
+    gl->glEnable(GL_CULL_FACE);
+    gl->glCullFace(GL_BACK);
+    gl->glEnable(GL_DEPTH_TEST);
+
+    const float vertices[] = {-0.9f, -0.9f, 0, 0.9f, -0.9f, 0, 0, 0.9f, 0};
+    const float colours[] = {1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1};
+    const std::uint32_t facing[] = {0, 1, 2};
+    const std::uint32_t turnedAway[] = {0, 2, 1};
+    for (const bool away : {true, false}) {
+        SurfaceMeshRenderer mesh;
+        mesh.setTransparencyMode(1);
+        mesh.setVertices(vertices, 9);
+        mesh.setVertexColors(colours, 12);
+        mesh.setIndices(away ? turnedAway : facing, 3);
+        gl->glClearColor(0, 0, 0, 1);
+        gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        mesh.draw();
+        gl->glFinish();
+        const QImage image = target.toImage();
+        EXPECT_EQ(qRed(image.pixel(8, 8)), away ? 0 : 255) << (away ? "turned away" : "facing");
+        EXPECT_TRUE(gl->glIsEnabled(GL_CULL_FACE));
+        EXPECT_TRUE(gl->glIsEnabled(GL_DEPTH_TEST));
+        EXPECT_FALSE(gl->glIsEnabled(GL_BLEND));
+    }
+    target.release();
+    context.doneCurrent();
 }
 
 }  // namespace

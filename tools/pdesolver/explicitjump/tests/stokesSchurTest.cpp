@@ -138,6 +138,51 @@ TEST(stokesSchurTest, OneVoxelGapMarksBothWallPairs)
     }
 }
 
+TEST(stokesSchurTest, MemoryEstimateCountsTheListsOfEachSolverType)
+{
+    // Plate x = 0 on 4 x 2 x 2: 4 solid voxels, 16 solid and 16 surface faces,
+    // 8 normal, 8 inner surface and 16 tangential faces with 16 wall pairs.
+    const auto s = structureOf("estimate", 4, 2, 2, [](int x, int, int) { return x == 0; });
+    struct Case
+    {
+        int type;
+        double slip;
+        double bytes;
+    };
+    // FFT part 16 * 2 * (4 + 2 * 5 * 2) = 768; fields 32 N + N = 528.
+    const Case cases[] = {
+        {0, 0.0, 768 + 528 + 4 * 4 + 96 * 16 + 8 * 32},                     // surface faces only
+        {1, 0.0, 768 + 528 + 4 * 4 + 96 * 24 + 8 * 32 + 8 * (32 + 2 * 16)}, // EJ lists and pairs
+        {3, 0.0, 768 + 528 + 4 * 4 + 96 * 24 + 8 * 32 + 8 * (32 + 3 * 16)}, // opposite faces too
+        {1, 0.5, 768 + 528 + 4 * 4 + 96 * 24 + 8 * 32 + 8 * (32 + 2 * 16) + 8 * 8}, // slip neighbours
+    };
+    for (const Case& c : cases) {
+        StokesSchurSetup setup = setupOf(c.type);
+        setup.slipLength = c.slip;
+        stokesSchur op(setup, *s);
+        ASSERT_EQ(op.setupInterface(*s), 1);
+        EXPECT_EQ(op.memoryEstimate(), c.bytes) << "type " << c.type << " slip " << c.slip;
+    }
+}
+
+TEST(stokesSchurTest, AllPoreBoxHasNoUnknownsAndAnUnknownTypeBuildsNothing)
+{
+    const auto s = structureOf("open", 3, 3, 3, [](int, int, int) { return 0; });
+    stokesSchur open(setupOf(2), *s);
+    ASSERT_EQ(open.setupInterface(*s), 1);
+    EXPECT_EQ(open.unknownCount(), 0u);
+    EXPECT_EQ(open.solidVoxels.count(), 0u);
+    for (std::size_t d = 0; d < 3; ++d) {
+        EXPECT_EQ(open.solidFaces[d].count(), 0u);
+        EXPECT_EQ(open.tangentialFaces[d].count(), 0u);
+    }
+    const auto plate = structureOf("plate5", 4, 2, 2, [](int x, int, int) { return x == 0; });
+    stokesSchur unknown(setupOf(5), *plate);
+    EXPECT_EQ(unknown.setupInterface(*plate), 0);
+    EXPECT_EQ(unknown.solidVoxels.count(), 0u);
+    EXPECT_EQ(unknown.surfaceFaces[0].count(), 0u);
+}
+
 TEST(stokesSchurTest, BodyForceIsBalancedOnTheSolidSurface)
 {
     const auto s = structureOf("one", 4, 4, 4, [](int x, int y, int z) { return x == 1 && y == 2 && z == 3; });
