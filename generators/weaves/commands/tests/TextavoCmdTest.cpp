@@ -204,6 +204,11 @@ TEST_F(TextavoCmdTest, KindsRunAndSaveTheirObjects)
         TextavoCmd cmd(k.weave, k.thread);
         QString error;
         ASSERT_TRUE(readCheckRun(cmd, map, error)) << k.command << ": " << error.toStdString();
+        // The domain went to the core; voxelizer and file ended with the run.
+        EXPECT_EQ(cmd.domain, nullptr) << k.command;
+        EXPECT_EQ(cmd.voxelizer, nullptr) << k.command;
+        EXPECT_EQ(cmd.tadFile, nullptr) << k.command;
+        ASSERT_NE(TS::instance().getDomain(), nullptr) << k.command;
         const std::size_t n = TS::instance().getTADObjects().size();
         EXPECT_GT(n, 0u) << k.command;
         EXPECT_GT(solidFraction(), 0.02) << k.command;
@@ -213,6 +218,13 @@ TEST_F(TextavoCmdTest, KindsRunAndSaveTheirObjects)
         file.close();
         QFile::remove(project + QStringLiteral("/weave.tad"));
     }
+    // Without SaveAsTAD nothing is written, whatever FileName says.
+    SettingsMap map = threads("Textavo:PlainMonofil", 5e-6);
+    map.put(QStringLiteral("FileName"), QStringLiteral("unsaved.tad"));
+    TextavoCmd cmd(0, 0);
+    QString error;
+    ASSERT_TRUE(readCheckRun(cmd, map, error)) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(project + QStringLiteral("/unsaved.tad")));
 }
 
 }  // namespace
