@@ -65,6 +65,9 @@ TEST_F(TextavoCmdTest, PlainMonofilIsACosineWeave)
     EXPECT_EQ(vg->ny(), 160);
     EXPECT_EQ(vg->nz(), 80);
     EXPECT_FALSE(TS::instance().getDomain()->periodic[0]);
+    // Of the ten copies per thread pair only those within half a thread
+    // width of the domain are made: wefts at -p, 0, p and warps likewise.
+    EXPECT_EQ(TS::instance().getTADObjects().size(), 6u);
     const double svf = std::numbers::pi * d * 1.139838664369423 / (4 * p);
     EXPECT_NEAR(solidFraction(), svf, 0.015 * svf);
     EXPECT_NEAR(cmd.weftAmplitude(), d / 2, 1e-18);
