@@ -601,24 +601,36 @@ bool TextavoCmd::run()
     seedRandom(static_cast<std::uint64_t>(std::int64_t(randomSeed)), true);
     logDebug("Creating Woven\n");
     const double U = double(repeat) * numberSymCells;
-    auto domain = std::make_unique<Domain>();
+    domain = std::make_unique<Domain>();
     domain->setAll(Vec3<double>(0, 0, 0),
                    Vec3<double>(U * warpPitch, U * weftPitch, extentMax - extentMin + inflowRegion + outflowRegion),
                    std::int32_t(nx), std::int32_t(ny), std::int32_t(nz), voxelLength, {false, false, false});
     // A file that cannot be written fails the run before anything changes.
-    std::unique_ptr<TadFile> file;
     if (saveAsTad) {
-        file = std::make_unique<TadFile>(fileName);
-        if (!file->open(0, getRelease())) {
-            m_errorMessage = file->getErrorMessage();
+        tadFile = std::make_unique<TadFile>(fileName);
+        if (!tadFile->open(0, getRelease())) {
+            m_errorMessage = tadFile->getErrorMessage();
+            tadFile.reset();
+            domain.reset();
             return false;
         }
-        file->setDomain(*domain);
+        tadFile->setDomain(*domain);
     }
     auto grid = std::make_unique<VG>();
     grid->resize(nx, ny, nz);
-    Voxelizer voxelizer(grid.get(), nullptr, domain.get(), std::clamp(getNumberOfThreads(), 1, Voxelizer::maxThreads));
-    voxelizer.setOverlapCheck(0);
+    voxelizer = std::make_unique<Voxelizer>(grid.get(), nullptr, domain.get(),
+                                            std::clamp(getNumberOfThreads(), 1, Voxelizer::maxThreads));
+    voxelizer->setOverlapCheck(0);
+    // The voxelizer borrows the grid: it ends with the run on every way out.
+    struct RunEnd
+    {
+        TextavoCmd& cmd;
+        ~RunEnd()
+        {
+            cmd.voxelizer.reset();
+            cmd.tadFile.reset();
+        }
+    } runEnd{*this};
 
     objects.clear();
     objectMaterialIDs.clear();
@@ -674,16 +686,16 @@ bool TextavoCmd::run()
     }
     for (std::size_t i = 0; i < objects.size(); ++i) {
         const auto id = static_cast<unsigned char>(objectMaterialIDs[i] & 0xff);
-        voxelizer.addToVG(objects[i].get(), id, std::int32_t(i));
-        if (file)
-            file->writeObject(*objects[i], id, true);
+        voxelizer->addToVG(objects[i].get(), id, std::int32_t(i));
+        if (tadFile)
+            tadFile->writeObject(*objects[i], id, true);
     }
-    if (file)
-        file->close();
+    if (tadFile)
+        tadFile->close();
     grid->gatherStatistics();
     StructureHost& core = StructureHost::current();
     core.setVG(std::move(grid), voxelLength);
-    VoxelStacks fromVoxelizer = voxelizer.getStacks();
+    VoxelStacks fromVoxelizer = voxelizer->getStacks();
     auto stacks = std::make_unique<VoxelStacks>(int(nx), int(ny), int(nz));
     stacks->assign(fromVoxelizer);
     core.setTADStats(std::move(stacks));

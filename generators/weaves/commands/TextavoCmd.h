@@ -10,6 +10,12 @@
 #include <memory>
 #include <vector>
 
+namespace tessaro {
+class Domain;
+class TadFile;
+class Voxelizer;
+}  // namespace tessaro
+
 namespace tessaro::Textavo {
 
 // The older weave commands "Textavo:<Plain|Twill|Satin><Monofil|
@@ -46,6 +52,12 @@ public:
     double warpAmplitude() const;
     double zMin() const;
     double zMax() const;
+
+    // Made by the run: the domain goes to the core with the objects, the
+    // voxelizer and the object file end with the run.
+    std::unique_ptr<Domain> domain;
+    std::unique_ptr<Voxelizer> voxelizer;
+    std::unique_ptr<TadFile> tadFile;
 
 private:
     struct Direction;

@@ -214,6 +214,8 @@ inline void HybridElasticMaterial::forEachPresent(Index x, Index y, Index z, Sel
 {
     if (!m_table || !m_geometry)
         return;
+    // The table is walked in place: a copied member list per call would
+    // allocate at every point of the solver's iterations.
     for (const auto& material : m_table->materialList()) {
         DiscretizedElasticMaterial* m = material->elastic.get();
         if (!m || m->isHybrid() || !select(*m))

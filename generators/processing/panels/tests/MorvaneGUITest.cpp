@@ -7,6 +7,7 @@
 #include "core/startup/SettingsStore.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/inputs/DoubleInput.h"
+#include "gui/inputs/FixedEdit.h"
 #include "gui/inputs/LengthLineEdit.h"
 #include "gui/inputs/UintInput.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
@@ -116,6 +117,51 @@ TEST_F(MorvaneGUITest, WidgetsFollowTheChosenOptions)
     EXPECT_FALSE(panel.replacementMaterial->isEnabled());
     panel.minComponentSize->setValue(5);
     EXPECT_EQ(panel.volumeLabel->text(), QStringLiteral(" [5e-18 m") + QChar(179) + QLatin1Char(']'));
+}
+
+TEST_F(MorvaneGUITest, CoreSignalsRefreshTheWidgetsOnEveryPage)
+{
+    MorvaneGUI panel;
+    panel.dilateMaterial->setCurrentIndex(5);
+    ASSERT_EQ(panel.chooser->getCurrentKey(), 0);
+    EXPECT_TRUE(panel.newVoxelLength->label->isHidden());
+    // A new structure while the process page is shown: new voxel length,
+    // volume label and the rebuilt material boxes follow at once.
+    putStructure();
+    // Shown fixed: the label and the read-only mirror, not the field.
+    EXPECT_FALSE(panel.newVoxelLength->label->isHidden());
+    EXPECT_FALSE(panel.newVoxelLength->mirror->isHidden());
+    EXPECT_DOUBLE_EQ(panel.newVoxelLength->getValue(), 5e-7);
+    EXPECT_EQ(panel.volumeLabel->text(), QStringLiteral(" [5e-18 m") + QChar(179) + QLatin1Char(']'));
+    EXPECT_EQ(panel.dilateMaterial->currentIndex(), 5);
+    EXPECT_EQ(panel.cleanseMaterial->itemText(0), QStringLiteral("All"));
+    EXPECT_EQ(panel.cleanseMaterial->count(), 17);
+    EXPECT_EQ(panel.cleanseMaterial->currentIndex(), 2);
+
+    // Leaving "Grow Strictly" fixes the factor at 2; coming back frees it.
+    panel.factor->setValue(3);
+    panel.shrink->setChecked(true);
+    EXPECT_EQ(panel.factor->value(), 2);
+    EXPECT_TRUE(panel.factor->isHidden());
+    panel.growStrictly->setChecked(true);
+    EXPECT_FALSE(panel.factor->isHidden());
+    EXPECT_EQ(panel.factor->value(), 2);
+}
+
+TEST_F(MorvaneGUITest, UnknownRescaleModeAndCleansingAllFromTheDefaults)
+{
+    SettingsMap& builtin = SettingsStore::instance().builtinDefaults;
+    const SettingsMap saved = builtin;
+    builtin.put(QStringLiteral("Morvane:ReScale:RescaleMode"), QStringLiteral("SIDEWAYS"));
+    builtin.put(QStringLiteral("Morvane:Cleanse:MaterialID"), -1);
+    builtin.put(QStringLiteral("Morvane:Cleanse:NeighborhoodMode"), 2);
+    MorvaneGUI panel;
+    builtin = saved;
+    EXPECT_TRUE(panel.growRounded->isChecked());
+    EXPECT_EQ(panel.factor->value(), 2);
+    EXPECT_EQ(panel.cleanseMaterial->currentIndex(), 0);
+    EXPECT_FALSE(panel.replacementMaterial->isEnabled());
+    EXPECT_TRUE(panel.faceEdgeOrVertex->isChecked());
 }
 
 TEST_F(MorvaneGUITest, RecordOnlyWritesTheKeysAndRunsNothing)

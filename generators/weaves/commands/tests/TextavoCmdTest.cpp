@@ -65,6 +65,9 @@ TEST_F(TextavoCmdTest, PlainMonofilIsACosineWeave)
     EXPECT_EQ(vg->ny(), 160);
     EXPECT_EQ(vg->nz(), 80);
     EXPECT_FALSE(TS::instance().getDomain()->periodic[0]);
+    // Of the ten copies per thread pair only those within half a thread
+    // width of the domain are made: wefts at -p, 0, p and warps likewise.
+    EXPECT_EQ(TS::instance().getTADObjects().size(), 6u);
     const double svf = std::numbers::pi * d * 1.139838664369423 / (4 * p);
     EXPECT_NEAR(solidFraction(), svf, 0.015 * svf);
     EXPECT_NEAR(cmd.weftAmplitude(), d / 2, 1e-18);
@@ -204,6 +207,11 @@ TEST_F(TextavoCmdTest, KindsRunAndSaveTheirObjects)
         TextavoCmd cmd(k.weave, k.thread);
         QString error;
         ASSERT_TRUE(readCheckRun(cmd, map, error)) << k.command << ": " << error.toStdString();
+        // The domain went to the core; voxelizer and file ended with the run.
+        EXPECT_EQ(cmd.domain, nullptr) << k.command;
+        EXPECT_EQ(cmd.voxelizer, nullptr) << k.command;
+        EXPECT_EQ(cmd.tadFile, nullptr) << k.command;
+        ASSERT_NE(TS::instance().getDomain(), nullptr) << k.command;
         const std::size_t n = TS::instance().getTADObjects().size();
         EXPECT_GT(n, 0u) << k.command;
         EXPECT_GT(solidFraction(), 0.02) << k.command;
@@ -213,6 +221,13 @@ TEST_F(TextavoCmdTest, KindsRunAndSaveTheirObjects)
         file.close();
         QFile::remove(project + QStringLiteral("/weave.tad"));
     }
+    // Without SaveAsTAD nothing is written, whatever FileName says.
+    SettingsMap map = threads("Textavo:PlainMonofil", 5e-6);
+    map.put(QStringLiteral("FileName"), QStringLiteral("unsaved.tad"));
+    TextavoCmd cmd(0, 0);
+    QString error;
+    ASSERT_TRUE(readCheckRun(cmd, map, error)) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(project + QStringLiteral("/unsaved.tad")));
 }
 
 }  // namespace

@@ -553,8 +553,13 @@ public:
     {
         ++linearised[x];
     }
+    void updateLinearizationStress(Index, Index x, Index, Index, const VoigtVector&, const VoigtVector&) override
+    {
+        ++stressLinearised[x];
+    }
     int initialised[4] = {};
     int linearised[4] = {};
+    int stressLinearised[4] = {};
 };
 
 TEST(HybridLawTest, FlagsForwardingAndIncrementalEvaluation)
@@ -596,6 +601,10 @@ TEST(HybridLawTest, FlagsForwardingAndIncrementalEvaluation)
     EXPECT_EQ(counting->initialised[1], 1);
     law->updateLinearizationStrain(0, 0, 0, 0, VoigtVector(), VoigtVector());
     EXPECT_EQ(counting->linearised[0], 0);  // linear in the strain form: not asked
+    // The isotropic member is linear in the stress form (asking it would
+    // stop the run), the cubic one is not.
+    law->updateLinearizationStress(0, 1, 0, 0, VoigtVector(), VoigtVector());
+    EXPECT_EQ(counting->stressLinearised[1], 1);
 
     // Not affine in the strain form: each evaluation continues from the
     // point's stored strain and stress with the tangent at the stored strain.
@@ -614,6 +623,13 @@ TEST(HybridLawTest, FlagsForwardingAndIncrementalEvaluation)
     EXPECT_EQ(*law->strainStore().at(5, 1, 0, 0, 0), 0.2);
     EXPECT_EQ(*law->stressStore().at(5, 1, 0, 0, 0), s2[0]);
     (void)linear;
+    // The strain form's initialisation keeps the point's state, the
+    // polarization form's starts it again from zero.
+    law->initializeInternalVariablesStrain(5, 1, 0, 0);
+    EXPECT_EQ(*law->strainStore().at(5, 1, 0, 0, 0), 0.2);
+    law->initializeInternalVariablesPolarization(5, 1, 0, 0);
+    EXPECT_EQ(*law->strainStore().at(5, 1, 0, 0, 0), 0.0);
+    EXPECT_EQ(*law->stressStore().at(5, 1, 0, 0, 0), s2[0]);
 
     // A voxel of the law without any member ends the set-up.
     row.setFractions(2, {0.0, 0.0, 0.0});
