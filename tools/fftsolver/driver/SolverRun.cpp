@@ -1040,8 +1040,9 @@ int runDeck(const std::string& deckPath)
                 solveTimeStepCorrectionBiCGSTAB(correction, previous, current, context, *keywords, step,
                                                 stopEnvironment, bicgFields);
             else
-                solveCorrectionBiCGSTAB(correction, previous, current, context, *keywords, tests.zeroLoadSuppressed,
-                                        tests.loadCase, *tests.finishedSolves, step, stopEnvironment, bicgFields);
+                correction.solveCorrectionBiCGSTAB(previous, current, context, *keywords, tests.zeroLoadSuppressed,
+                                                   tests.loadCase, *tests.finishedSolves, step, stopEnvironment,
+                                                   bicgFields);
         };
     if (newtonCorrection && slowCGAuxiliary)
         newtonCorrectionSolve = [&](ElasticityHyperelasticityImage& correction,
@@ -1492,9 +1493,9 @@ int runDeck(const std::string& deckPath)
                                                             loadCase, finished, step, stopEnvironment);
                 }
             } else if (nonlinear && bicgFields.Ap)
-                solveLoadCaseBiCGSTABNonlinear(*solution, previousStep, context, *keywords, baseFlag,
-                                               fieldSettings.allLinear, loadCase, finished, step, stopEnvironment,
-                                               bicgFields);
+                solution->solveLoadCaseBiCGSTABNonlinear(previousStep, context, *keywords, baseFlag,
+                                                         fieldSettings.allLinear, loadCase, finished, step,
+                                                         stopEnvironment, bicgFields);
             else if (nonlinear && slowCGAuxiliary)
                 solveLoadCaseSlowCGNonlinear(*solution, *slowCGAuxiliary, previousStep, context, *keywords, baseFlag,
                                              loadCase, finished, step, stopEnvironment);
@@ -1515,8 +1516,8 @@ int runDeck(const std::string& deckPath)
                 solution->solveLoadCaseMINRES(context, *keywords, baseFlag, fieldSettings.allLinear, loadCase,
                                               finished, step, stopEnvironment, minresFields);
             else if (bicgFields.Ap)
-                solveLoadCaseBiCGSTABLinear(*solution, context, *keywords, baseFlag, fieldSettings.allLinear,
-                                            loadCase, finished, step, stopEnvironment, bicgFields);
+                solution->solveLoadCaseBiCGSTABLinear(context, *keywords, baseFlag, fieldSettings.allLinear,
+                                                      loadCase, finished, step, stopEnvironment, bicgFields);
             else if (slowCGAuxiliary)
                 solveLoadCaseSlowCGLinear(*solution, *slowCGAuxiliary, context, *keywords, baseFlag, loadCase,
                                           finished, step, stopEnvironment);

@@ -37,6 +37,7 @@ struct StopEnvironment;
 struct ConjugateGradientFields;
 struct LsqrFields;
 struct MinresFields;
+struct BiCGStabFields;
 struct CorrectionCGFields;
 namespace kernels {
 struct HomogenizationBox;
@@ -293,6 +294,33 @@ public:
     void solveLoadCaseMINRES(const SchemeContext& context, const KeyWordsTessaro& keywords, bool baseFlag,
                              bool linearLaws, int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
                              const MinresFields& work);
+    // Load case K by BiCGSTAB on A v = v - S(v) + e0, S the unloaded scheme
+    // step and e0 = S(0) (only without linearLaws), started from one loaded
+    // fixed-point step of the field as the caller leaves it (from zero under
+    // a zero load unless zeroLoadSuppressed). A breakdown (relative to the
+    // sizes of the product's factors, see runBiCGStab) ends the solve
+    // quietly as finished.
+    void solveLoadCaseBiCGSTABLinear(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                     bool zeroLoadSuppressed, bool linearLaws, int loadCase, int& finishedSolves,
+                                     int step, const StopEnvironment& env, const BiCGStabFields& work);
+    // Load case K with nonlinear laws, no linearisation: the same iteration
+    // with the nonlinear scheme step (unloaded: zero load) as S, started from
+    // one loaded nonlinear step of the field; the laws' states (relative to
+    // `previous`) follow every step and every update of the field. No step
+    // counts as an operator application.
+    void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage* previous, const SchemeContext& context,
+                                        const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, bool linearLaws,
+                                        int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
+                                        const BiCGStabFields& work);
+    // The Newton correction of load case K (this field) by the same iteration
+    // on the problem linearised at `current`: A v = v - (T(v) - e0), T the
+    // linearised scheme step and e0 = T(0), started from x0 = T(0), with the
+    // load case's tests in their correction variants; a breakdown ends the
+    // solve without a line end.
+    void solveCorrectionBiCGSTAB(ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
+                                 const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                 bool zeroLoadSuppressed, int loadCase, int& finishedSolves, int step,
+                                 const StopEnvironment& env, const BiCGStabFields& work);
     // Time step M by conjugate gradients on y = E + S(y) with the step's
     // load: started from zero at the first step, else from the previous
     // step's solution. A vanishing d.Ad (relative to |d| |Ad|) ends the

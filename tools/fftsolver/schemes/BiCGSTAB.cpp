@@ -218,11 +218,13 @@ BiCGStabOperator schemeOperator(const SchemeContext& context, const BiCGStabFiel
 
 }  // namespace
 
-void solveLoadCaseBiCGSTABLinear(ElasticityHyperelasticityImage& x, const SchemeContext& context,
-                                 const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, bool linearLaws,
-                                 int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
-                                 const BiCGStabFields& f)
+void ElasticityHyperelasticityImage::solveLoadCaseBiCGSTABLinear(const SchemeContext& context,
+                                                                 const KeyWordsTessaro& keywords,
+                                                                 bool zeroLoadSuppressed, bool linearLaws,
+                                                                 int loadCase, int& finishedSolves, int step,
+                                                                 const StopEnvironment& env, const BiCGStabFields& f)
 {
+    ElasticityHyperelasticityImage& x = *this;
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart start =
         startLoadCase(x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env, chain);
@@ -253,11 +255,15 @@ void solveTimeStepBiCGSTABLinear(ElasticityHyperelasticityImage& x, const Scheme
         });
 }
 
-void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage* previous,
-                                    const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                    bool zeroLoadSuppressed, bool linearLaws, int loadCase, int& finishedSolves,
-                                    int step, const StopEnvironment& env, const BiCGStabFields& f)
+void ElasticityHyperelasticityImage::solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage* previous,
+                                                                    const SchemeContext& context,
+                                                                    const KeyWordsTessaro& keywords,
+                                                                    bool zeroLoadSuppressed, bool linearLaws,
+                                                                    int loadCase, int& finishedSolves, int step,
+                                                                    const StopEnvironment& env,
+                                                                    const BiCGStabFields& f)
 {
+    ElasticityHyperelasticityImage& x = *this;
     const std::vector<double> load = loadCaseLoad(keywords, x.getComponents(), loadCase, step);
     // The products read the laws' states of the field; only updates of the
     // field change them.
@@ -402,12 +408,14 @@ void solveTimeStepCorrectionBiCGSTAB(ElasticityHyperelasticityImage& correction,
     correctionBiCGSTAB(correction, previous, current, context, keywords, step, env, work, {});
 }
 
-void solveCorrectionBiCGSTAB(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
-                             ElasticityHyperelasticityImage& current, const SchemeContext& context,
-                             const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
-                             int& finishedSolves, int step, const StopEnvironment& env, const BiCGStabFields& work)
+void ElasticityHyperelasticityImage::solveCorrectionBiCGSTAB(ElasticityHyperelasticityImage* previous,
+                                                             ElasticityHyperelasticityImage& current,
+                                                             const SchemeContext& context,
+                                                             const KeyWordsTessaro& keywords, bool zeroLoadSuppressed,
+                                                             int loadCase, int& finishedSolves, int step,
+                                                             const StopEnvironment& env, const BiCGStabFields& work)
 {
-    correctionBiCGSTAB(correction, previous, current, context, keywords, step, env, work,
+    correctionBiCGSTAB(*this, previous, current, context, keywords, step, env, work,
                        {loadCase, zeroLoadSuppressed, &finishedSolves});
 }
 

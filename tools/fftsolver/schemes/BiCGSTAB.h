@@ -26,13 +26,13 @@ struct BiCGStabFields
     ElasticityHyperelasticityImage* e0 = nullptr;
 };
 
-// Load case K after time step M by BiCGSTAB on A v = v - S(v) + e0, S the
-// unloaded scheme step and e0 = S(0) (only without linearLaws), started
-// from one loaded fixed-point step of the field as the caller leaves it
-// (from zero under a zero load unless zeroLoadSuppressed). The field is the
-// iterate and holds the solution on return.
+// Time step M by BiCGSTAB on A v = v - S(v) + e0, S the unloaded scheme
+// step and e0 = S(0) (only without linearLaws), under the step's load:
+// started from the zero load at the first step, else from the previous
+// step's solution. The field is the iterate and holds the solution on
+// return. The load cases' solves are members of the solution field.
 //
-// Both solves end when the chain of stop tests completes. A product below
+// Every solve ends when the chain of stop tests completes. A product below
 // 1e-16 of the sizes of its two factors is a breakdown: the iteration's
 // line ends (outside a Newton-Raphson run) and, in the time step's solve
 // unless the residual is exactly zero, standard error gets "breakdown in
@@ -45,41 +45,20 @@ struct BiCGStabFields
 // A s of norm zero means the half step solved the system: x <- x + alpha p
 // ends the solve. A non-finite product ends the run with the divergence
 // text (exit 1).
-void solveLoadCaseBiCGSTABLinear(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                                 const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, bool linearLaws,
-                                 int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
-                                 const BiCGStabFields& work);
-
-// Time step M by the same iteration under the step's load: started from
-// the zero load at the first step, else from the previous step's solution.
 void solveTimeStepBiCGSTABLinear(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                  const KeyWordsTessaro& keywords, bool linearLaws, int step, const StopEnvironment& env,
                                  const BiCGStabFields& work);
 
-// Load case K after time step M with nonlinear laws, no linearisation: the
-// same iteration with the nonlinear scheme step (unloaded: zero load) as S,
-// started from one loaded nonlinear step of the field as the caller leaves
-// it; the laws' states follow every step and every update of the field.
-// No step counts as an operator application.
-void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
-                                    const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                    bool zeroLoadSuppressed, bool linearLaws, int loadCase, int& finishedSolves,
-                                    int step, const StopEnvironment& env, const BiCGStabFields& work);
-
 // The Newton correction of one Newton step by the same iteration on the
 // problem linearised at `current`: A v = v - (T(v) - e0) with T the
 // linearised scheme step and e0 = T(0), started from x0 = T(0), with the
-// time step's tests (solveTimeStepCorrectionBiCGSTAB) or those of load case
-// K (solveCorrectionBiCGSTAB), in their correction variants
+// time step's tests (a load case's: the field's solveCorrectionBiCGSTAB),
+// in their correction variants
 // (CorrectionChecks); a breakdown ends the solve without a line end.
 void solveTimeStepCorrectionBiCGSTAB(ElasticityHyperelasticityImage& correction,
                                      ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
                                      const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
                                      const StopEnvironment& env, const BiCGStabFields& work);
-void solveCorrectionBiCGSTAB(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
-                             ElasticityHyperelasticityImage& current, const SchemeContext& context,
-                             const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
-                             int& finishedSolves, int step, const StopEnvironment& env, const BiCGStabFields& work);
 
 // The same correction with the scheme step T given (one application to its
 // field, in place) and the tests' chain prepared by the caller.

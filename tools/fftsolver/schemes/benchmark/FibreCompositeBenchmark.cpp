@@ -201,9 +201,9 @@ int main(int argc, char** argv)
                         field->solveLoadCaseCG(context, *keywords, false, true, 0, finished, 0, env,
                                                {work[0].get(), work[1].get(), work[2].get(), nullptr});
                     else if (m == "BiCGSTAB")
-                        solveLoadCaseBiCGSTABLinear(*field, context, *keywords, false, true, 0, finished, 0, env,
-                                                    {work[0].get(), work[1].get(), work[2].get(), work[3].get(),
-                                                     work[4].get(), work[5].get(), nullptr});
+                        field->solveLoadCaseBiCGSTABLinear(context, *keywords, false, true, 0, finished, 0, env,
+                                                           {work[0].get(), work[1].get(), work[2].get(), work[3].get(),
+                                                            work[4].get(), work[5].get(), nullptr});
                     else if (m == "slowCG")
                         solveLoadCaseSlowCGLinear(*field, *work[0], context, *keywords, false, 0, finished, 0, env);
                     else

@@ -152,7 +152,7 @@ int main(int argc, char** argv)
     finished = 0;
     field.assignScalar(0.0);
     const double bicgSeconds = seconds(
-        [&] { solveLoadCaseBiCGSTABLinear(field, context, keywords, false, true, 0, finished, 0, env, bicg); });
+        [&] { field.solveLoadCaseBiCGSTABLinear(context, keywords, false, true, 0, finished, 0, env, bicg); });
     const std::uint64_t bicgIterations = runCounters().iterationCounter;
     const double perBicg = (bicgSeconds - 2 * stepAll) / double(std::max<std::uint64_t>(bicgIterations, 1));
 

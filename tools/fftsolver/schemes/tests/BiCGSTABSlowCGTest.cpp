@@ -109,11 +109,11 @@ TEST_F(BiCGSTABSlowCGTest, LoadCaseOfARandomGridAgreesWithConjugateGradients)
         if (method == "CG")
             field->solveLoadCaseCG(grid.context, *keywords, false, true, 4, finished, 0, env, work.cg());
         else if (method == "BiCGSTAB")
-            solveLoadCaseBiCGSTABLinear(*field, grid.context, *keywords, false, true, 4, finished, 0, env,
-                                        work.bicg());
+            field->solveLoadCaseBiCGSTABLinear(grid.context, *keywords, false, true, 4, finished, 0, env,
+                                               work.bicg());
         else if (method == "BiCGSTAB affine")
-            solveLoadCaseBiCGSTABLinear(*field, grid.context, *keywords, false, false, 4, finished, 0, env,
-                                        work.bicg());
+            field->solveLoadCaseBiCGSTABLinear(grid.context, *keywords, false, false, 4, finished, 0, env,
+                                               work.bicg());
         else if (method.rfind("slowCG", 0) == 0)
             solveLoadCaseSlowCGLinear(*field, *work.fields[0], grid.context, *keywords, false, 4, finished, 0, env);
         else
@@ -195,8 +195,8 @@ TEST_F(BiCGSTABSlowCGTest, HomogeneousCubeIsExactAfterOneIteration)
         Work work(grid, *keywords);
         int finished = 0;
         if (method == "BiCGSTAB")
-            solveLoadCaseBiCGSTABLinear(*field, grid.context, *keywords, false, true, 1, finished, 0, env,
-                                        work.bicg());
+            field->solveLoadCaseBiCGSTABLinear(grid.context, *keywords, false, true, 1, finished, 0, env,
+                                               work.bicg());
         else
             solveLoadCaseSlowCGLinear(*field, *work.fields[0], grid.context, *keywords, false, 1, finished, 0, env);
         EXPECT_EQ(finished, 1);
@@ -225,7 +225,7 @@ TEST_F(BiCGSTABSlowCGTest, NonFiniteProductsEndTheRunAsDiverged)
     Work work(grid, *keywords);
     int finished = 0;
     try {
-        solveLoadCaseBiCGSTABLinear(*field, grid.context, *keywords, false, true, 0, finished, 0, env, work.bicg());
+        field->solveLoadCaseBiCGSTABLinear(grid.context, *keywords, false, true, 0, finished, 0, env, work.bicg());
         FAIL() << "no divergence: " << out.str();
     } catch (const FatalInputError& e) {
         EXPECT_EQ(std::string(e.what()).rfind("Solution diverged (non-finite error) in iteration ", 0), 0u)

@@ -651,8 +651,8 @@ TEST_F(FiniteStrainNewtonTest, MooneyRivlinLoadCasesGiveTheLaminateTangents)
         else if (method == "BiCGSTAB")
             solve = [&](ElasticityHyperelasticityImage& d, ElasticityHyperelasticityImage* previous,
                         ElasticityHyperelasticityImage& current, int step, const CorrectionTests& tests) {
-                solveCorrectionBiCGSTAB(d, previous, current, g.grid.context, *keywords, tests.zeroLoadSuppressed,
-                                        tests.loadCase, *tests.finishedSolves, step, g.env, bicg);
+                d.solveCorrectionBiCGSTAB(previous, current, g.grid.context, *keywords, tests.zeroLoadSuppressed,
+                                          tests.loadCase, *tests.finishedSolves, step, g.env, bicg);
             };
         else if (method == "slowCG")
             solve = [&](ElasticityHyperelasticityImage& d, ElasticityHyperelasticityImage* previous,

@@ -406,8 +406,8 @@ TEST_F(LoadCaseCGTest, IndefiniteLawsBreakDownWithAResidualLeft)
                                              work.view);
             break;
         case Solve::BiCGStabLoadCase:
-            solveLoadCaseBiCGSTABLinear(*field, grid.context, *keywords, false, true, 0, finished, 0, env,
-                                        work.bicg());
+            field->solveLoadCaseBiCGSTABLinear(grid.context, *keywords, false, true, 0, finished, 0, env,
+                                               work.bicg());
             EXPECT_EQ(finished, 1);
             EXPECT_EQ(out.str(), "Iteration 0\n");
             break;
@@ -573,10 +573,10 @@ TEST_F(LoadCaseCGTest, MixedAndRotatedLoadsAgreeWithTheFixedPoint)
                                                     {work[0].get(), work[1].get(), work[2].get(), work[3].get(),
                                                      work[4].get(), work[5].get(), work[6].get(), nullptr});
                     else
-                        solveLoadCaseBiCGSTABLinear(*solved, grid.context, *keywords, false, true, loadCase,
-                                                    finished, 0, env,
-                                                    {work[0].get(), work[1].get(), work[2].get(), work[3].get(),
-                                                     work[4].get(), work[5].get(), nullptr});
+                        solved->solveLoadCaseBiCGSTABLinear(grid.context, *keywords, false, true, loadCase,
+                                                            finished, 0, env,
+                                                            {work[0].get(), work[1].get(), work[2].get(), work[3].get(),
+                                                             work[4].get(), work[5].get(), nullptr});
                 };
                 solve();
                 EXPECT_EQ(finished, 1);

@@ -451,8 +451,8 @@ TEST_F(NeumannSeriesTest, BodyForceOnAHomogeneousCubeGivesTheClosedFormByEveryMe
                 field->solveLoadCaseLSQR(grid.context, *keywords, base, c.linearLaws, loadCase, finished, 0, env,
                                          {w[0].get(), w[1].get(), w[2].get(), w[3].get(), w[4].get()});
             else if (method == "BiCGSTAB")
-                solveLoadCaseBiCGSTABLinear(*field, grid.context, *keywords, base, c.linearLaws, loadCase, finished,
-                                            0, env, bicg);
+                field->solveLoadCaseBiCGSTABLinear(grid.context, *keywords, base, c.linearLaws, loadCase, finished,
+                                                   0, env, bicg);
             else if (method == "slowCG")
                 solveLoadCaseSlowCGLinear(*field, *w[0], grid.context, *keywords, base, loadCase, finished, 0, env);
             else

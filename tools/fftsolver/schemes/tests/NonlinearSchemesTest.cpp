@@ -749,8 +749,8 @@ TEST_F(NonlinearSchemesTest, LoadCaseNewtonMeetsTheLoadCaseFixedPoint)
                                                    ElasticityHyperelasticityImage* previous,
                                                    ElasticityHyperelasticityImage& current, int step,
                                                    const CorrectionTests& tests) {
-                solveCorrectionBiCGSTAB(dE, previous, current, context, *keywords, tests.zeroLoadSuppressed,
-                                        tests.loadCase, *tests.finishedSolves, step, env, bicg);
+                dE.solveCorrectionBiCGSTAB(previous, current, context, *keywords, tests.zeroLoadSuppressed,
+                                           tests.loadCase, *tests.finishedSolves, step, env, bicg);
             };
             count = 3;
             if (solve == Solve::Accelerated) {
@@ -984,8 +984,8 @@ TEST_F(NonlinearSchemesTest, CorrectionBreakdownsEndTheLineOnlyWithoutNewtonLine
                 work.correction->solveTimeStepCorrectionCG(nullptr, *current, grid.context, *keywords, c.step, env,
                                                            cg);
             else if (c.loadCase)
-                solveCorrectionBiCGSTAB(*work.correction, nullptr, *current, grid.context, *keywords, false, 0,
-                                        count, c.step, env, bicg);
+                work.correction->solveCorrectionBiCGSTAB(nullptr, *current, grid.context, *keywords, false, 0,
+                                                         count, c.step, env, bicg);
             else
                 solveTimeStepCorrectionBiCGSTAB(*work.correction, nullptr, *current, grid.context, *keywords,
                                                 c.step, env, bicg);
@@ -1012,8 +1012,8 @@ TEST_F(NonlinearSchemesTest, LoadCaseBiCGSTABCorrectionReportsTheFinishedSolves)
                               work.Ap.get(), work.As.get(), work.e0.get()};
     int count = 3;
     out.str("");
-    solveCorrectionBiCGSTAB(*work.correction, nullptr, *current, laminate.grid.context, *keywords, true, 0, count, 0,
-                            env, bicg);
+    work.correction->solveCorrectionBiCGSTAB(nullptr, *current, laminate.grid.context, *keywords, true, 0, count, 0,
+                                             env, bicg);
     EXPECT_EQ(count, 3);
     const std::string console = out.str();
     ASSERT_GE(console.size(), 3u) << console;
@@ -1276,10 +1276,10 @@ TEST_F(NonlinearSchemesTest, LoadCaseKrylovSolvesWithoutNewtonMeetTheFixedPoint)
         out.str("");
         err.str("");
         if (bicgstab) {
-            solveLoadCaseBiCGSTABNonlinear(*field, nullptr, solved->grid.context, *keywords, true, false, loadCase,
-                                           count, 0, env,
-                                           {work.s.get(), work.r.get(), work.shadow.get(), work.p.get(),
-                                            work.Ap.get(), work.As.get(), work.e0.get()});
+            field->solveLoadCaseBiCGSTABNonlinear(nullptr, solved->grid.context, *keywords, true, false, loadCase,
+                                                  count, 0, env,
+                                                  {work.s.get(), work.r.get(), work.shadow.get(), work.p.get(),
+                                                   work.Ap.get(), work.As.get(), work.e0.get()});
         } else {
             const ConjugateGradientFields cg{work.product.get(), work.direction.get(), work.gradient.get(),
                                              work.constant.get()};
@@ -1360,7 +1360,7 @@ TEST_F(NonlinearSchemesTest, LinearRangeUnderABodyForceGivesTheLinearClosedForm)
         else if (solve == "case slowCG")
             solveLoadCaseSlowCGNonlinear(*field, *work.product, nullptr, context, *keywords, true, 5, count, 0, env);
         else if (solve == "case BiCGSTAB")
-            solveLoadCaseBiCGSTABNonlinear(*field, nullptr, context, *keywords, true, false, 5, count, 0, env, bicg);
+            field->solveLoadCaseBiCGSTABNonlinear(nullptr, context, *keywords, true, false, 5, count, 0, env, bicg);
         else if (solve == "case CG")
             field->solveLoadCaseLinearizedCG(nullptr, context, *keywords, true, false, 5, count, 0, env, cg);
         else

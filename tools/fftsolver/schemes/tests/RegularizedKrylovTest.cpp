@@ -143,10 +143,10 @@ protected:
         else if (method == "linearised CG case")
             field.solveLoadCaseLinearizedCG(nullptr, c, caseKeys, false, true, loadCase, finished, 0, env, cg);
         else if (method == "BiCGSTAB case")
-            solveLoadCaseBiCGSTABLinear(field, c, caseKeys, false, true, loadCase, finished, 0, env, bicg);
+            field.solveLoadCaseBiCGSTABLinear(c, caseKeys, false, true, loadCase, finished, 0, env, bicg);
         else if (method == "BiCGSTAB nonlinear case")
-            solveLoadCaseBiCGSTABNonlinear(field, nullptr, c, caseKeys, false, true, loadCase, finished, 0, env,
-                                           bicg);
+            field.solveLoadCaseBiCGSTABNonlinear(nullptr, c, caseKeys, false, true, loadCase, finished, 0, env,
+                                                 bicg);
         else if (method == "slowCG case")
             solveLoadCaseSlowCGLinear(field, *w[7], c, caseKeys, false, loadCase, finished, 0, env);
         else if (method == "MINRES case")
