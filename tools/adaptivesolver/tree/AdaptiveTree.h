@@ -183,6 +183,23 @@ public:
                                                   const SweepItemContext& state, const EdgeStencil<Index, 19>& parent,
                                                   ChildLink entry);
 
+    // The generic plan constructors: the caller's plan, constructed with its
+    // layer count, is bound by the plan kind's descent, bind(plan), from its
+    // root record, and prepared. Owners that need links add them afterwards
+    // and prepare again.
+    template <typename Plan, typename Bind>
+    static Plan& makeLayeredPlan(Plan& plan, const Bind& bind)
+    {
+        bind(plan);
+        plan.prepare();
+        return plan;
+    }
+    template <typename Plan, typename Bind>
+    static Plan& makeBlockPlan(Plan& plan, const Bind& bind)
+    {
+        return makeLayeredPlan(plan, bind);
+    }
+
     std::uint64_t blockCount() const { return blockNewCounts.size(); }
     // The sum of levelCount: the "Number_of_Nodes" of the cycle loops.
     std::uint64_t nodeCount() const;

@@ -605,7 +605,7 @@ ParallelSweep<Tree>& makeStencilPlan(ParallelSweep<Tree>& plan, const Operation&
         Operation op = operation;
         descendOctant(op, t, state, node);
     };
-    return makeLayeredPlan(plan, [&](ParallelSweep<Tree>& p) {
+    return Tree::makeLayeredPlan(plan, [&](ParallelSweep<Tree>& p) {
         SweepItemContext context = p.bindingContext();
         Record root;
         ParallelSweep<Tree>::descendToBlocks(p.tree(), context, Record::makeRoot(root, p.tree()), p.tree().blockCube,

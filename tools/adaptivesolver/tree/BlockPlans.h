@@ -264,7 +264,7 @@ ParallelSweep<Tree>& makeSolutionAdaptationPlan(ParallelSweep<Tree>& plan, const
     plan.afterRun = [owner, settling] {
         settling->settle(owner->tree(), static_cast<std::int16_t>(owner->levelLimit & 0xffff));
     };
-    return makeBlockPlan(plan, bind);
+    return Tree::makeBlockPlan(plan, bind);
 }
 
 // The refinement adaptation plan (group 2), run by the refinement loop.
@@ -343,7 +343,7 @@ public:
         , kernel_(std::move(kernel))
     {
         BlockSumPlan* self = this;
-        makeBlockPlan(static_cast<ParallelSweep<Tree>&>(*this), [self](ParallelSweep<Tree>& p) {
+        Tree::makeBlockPlan(static_cast<ParallelSweep<Tree>&>(*this), [self](ParallelSweep<Tree>& p) {
             const auto work = [self](const Tree& t, SweepItemContext& state, const FaceStencil<typename Tree::Index>& node) {
                 self->runBlock(t, state, node);
             };

@@ -77,7 +77,7 @@ void descendIndices(const Tree& tree, SweepItemContext& ctx, const CellKey<typen
 template <typename Tree>
 ParallelSweep<Tree>& makeCellMarkPlan(ParallelSweep<Tree>& plan)
 {
-    return makeBlockPlan(plan, [](ParallelSweep<Tree>& p) {
+    return Tree::makeBlockPlan(plan, [](ParallelSweep<Tree>& p) {
         bindCells(p, [](const Tree& tree, SweepItemContext& ctx, const CellKey<typename Tree::Index>& key) {
             descendIndices(tree, ctx, key);
         });

@@ -292,24 +292,6 @@ struct BlockTaskSetter {
 template <typename Tree, typename Work>
 BlockTaskSetter(const Tree&, ParallelSweep<Tree>&, const Work&, SweepItemContext&) -> BlockTaskSetter<Tree, Work>;
 
-// The generic constructors: the caller's plan, constructed with its layer
-// count, is bound by the plan kind's descent, bind(plan), from its root
-// record, and prepared. Owners that need links add them afterwards and
-// prepare again.
-template <typename Plan, typename Bind>
-Plan& makeLayeredPlan(Plan& plan, const Bind& bind)
-{
-    bind(plan);
-    plan.prepare();
-    return plan;
-}
-
-template <typename Plan, typename Bind>
-Plan& makeBlockPlan(Plan& plan, const Bind& bind)
-{
-    return makeLayeredPlan(plan, bind);
-}
-
 // The blocks of the grid's side named by a 27-neighbourhood index (per
 // axis a digit 0 none, 1 the low side, 2 the high side; x + 3y + 9z): one
 // block thick on every axis with a digit, the whole grid on the others.

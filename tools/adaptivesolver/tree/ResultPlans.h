@@ -200,7 +200,7 @@ ParallelSweep<Tree>& makeMeanVelocityPlan(ParallelSweep<Tree>& plan, MeanVelocit
         owner->sumY[state.block] = sums[1];
         owner->sumX[state.block] = sums[2];
     };
-    return makeBlockPlan(plan, [&](ParallelSweep<Tree>& p) {
+    return Tree::makeBlockPlan(plan, [&](ParallelSweep<Tree>& p) {
         SweepItemContext context = p.bindingContext();
         Key root;
         Key::makeRoot(root, p.tree());
@@ -285,7 +285,7 @@ void raiseLeafEdgeLimit(const Tree& tree, SweepItemContext& state, const CellRef
 template <typename Tree>
 ParallelSweep<Tree>& makeMaxEdgePlan(ParallelSweep<Tree>& plan, MaxEdgeReduction<Tree>* owner)
 {
-    return makeBlockPlan(plan, [owner](ParallelSweep<Tree>& p) {
+    return Tree::makeBlockPlan(plan, [owner](ParallelSweep<Tree>& p) {
         bindCellBoxes(p, [owner](const Tree& tree, SweepItemContext& state, const CellRef<typename Tree::Index>& node) {
             raiseLeafEdgeLimit(tree, state, node, *owner);
         });
@@ -305,7 +305,7 @@ MaxEdgeReduction<Tree>::MaxEdgeReduction(Tree& tree)
 template <typename Tree>
 ParallelSweep<Tree>& makePlaneSumPlan(ParallelSweep<Tree>& plan, ReductionResult* result, int axis)
 {
-    return makeBlockPlan(plan, [result, axis](ParallelSweep<Tree>& p) {
+    return Tree::makeBlockPlan(plan, [result, axis](ParallelSweep<Tree>& p) {
         bindCellBoxes(p, [result, axis](const Tree& tree, SweepItemContext& state,
                                         const CellRef<typename Tree::Index>& node) {
             reduceBlockPlanes(*result, axis, tree, state, node);
@@ -368,7 +368,7 @@ std::array<double, 3> ParallelReduction::runAndSumVector(Reduction& reduction, s
 template <typename Tree>
 ParallelSweep<Tree>& makeLayerProfilePlan(ParallelSweep<Tree>& plan, ReductionResult* result, int axis)
 {
-    return makeBlockPlan(plan, [result, axis](ParallelSweep<Tree>& p) {
+    return Tree::makeBlockPlan(plan, [result, axis](ParallelSweep<Tree>& p) {
         bindCellBoxes(p, [result, axis](const Tree& tree, SweepItemContext& state,
                                         const CellRef<typename Tree::Index>& node) {
             reduceBlockLayers(*result, axis, tree, state, node);
@@ -403,7 +403,7 @@ void fillBlockStencils(const Tree& tree, SweepItemContext& state, const FaceSten
 template <typename Tree>
 ParallelSweep<Tree>& makeStencilStorePlan(ParallelSweep<Tree>& plan, StencilStore<typename Tree::Index>* store)
 {
-    return makeBlockPlan(plan, [store](ParallelSweep<Tree>& p) {
+    return Tree::makeBlockPlan(plan, [store](ParallelSweep<Tree>& p) {
         bindFaceStencils(p, [store](const Tree& tree, SweepItemContext& state,
                                     const FaceStencil<typename Tree::Index>& node) {
             fillBlockStencils(tree, state, node, *store);
@@ -498,7 +498,7 @@ void outlineBlock(const Tree& tree, SweepItemContext& state, const CellRef<typen
 template <typename Tree>
 ParallelSweep<Tree>& makeOutlinePlan(ParallelSweep<Tree>& plan, StructureRaster* raster)
 {
-    return makeBlockPlan(plan, [raster](ParallelSweep<Tree>& p) {
+    return Tree::makeBlockPlan(plan, [raster](ParallelSweep<Tree>& p) {
         bindCellBoxes(p, [raster](const Tree& tree, SweepItemContext& state, const CellRef<typename Tree::Index>& node) {
             outlineBlock(tree, state, node, *raster);
         });
@@ -547,7 +547,7 @@ void scaleLeafFields(Tree& tree, SweepItemContext& state, const CellKey<typename
 template <typename Tree>
 ParallelSweep<Tree>& makeRescalePlan(ParallelSweep<Tree>& plan, VelocityRescaler<Tree>* owner)
 {
-    return makeBlockPlan(plan, [owner](ParallelSweep<Tree>& p) {
+    return Tree::makeBlockPlan(plan, [owner](ParallelSweep<Tree>& p) {
         bindCells(p, [owner](Tree& tree, SweepItemContext& state, const CellKey<typename Tree::Index>& node) {
             scaleLeafFields(tree, state, node, *owner);
         });

@@ -91,7 +91,7 @@ public:
         const auto work = [self, routine](Tree& t, SweepItemContext& state, const FaceStencilBoxRef<Index>& node) {
             self->runBlock(t, state, node, routine);
         };
-        makeLayeredPlan(sweep, [&work](ParallelSweep<Tree>& plan) { bindStencilBoxes(plan, work); });
+        Tree::makeLayeredPlan(sweep, [&work](ParallelSweep<Tree>& plan) { bindStencilBoxes(plan, work); });
         sweep.orderFronts(tree.blockGrid, false);
         sweep.dropCrossLayerLinks();
         const std::uint64_t n = sweep.size();

@@ -305,6 +305,74 @@ TEST(CellOperatorsTest, NavierStokesSolveScalesEachComponentByOneReciprocal)
     EXPECT_GT(differs, 0);
 }
 
+// The x low face term by term: one record slot and the values it reads,
+// everything else 0; the expected residual follows by hand from the upwind
+// form (o = -x, the opposite side +x). Neighbourhood entry 1 + f is the
+// side across face f; Brinkman cells hold b first and p second.
+TEST(CellOperatorsTest, NavierStokesResidualTakesEachSlotOfTheLowXFace)
+{
+    struct SlotCase {
+        std::string name;
+        Form form;
+        int slot;
+        double weight;
+        void (*values)(CellNeighbourhood&);
+        double expected;
+    };
+    const SlotCase cases[] = {
+        {"pressure gradient C9 (p[-x] - p)", Form::NavierStokes, 9, 2.0,
+         [](CellNeighbourhood& n) { n[1].first = 5.0; n[0].first = 1.0; }, 8.0},
+        {"tangential coupling C15 x(-y)", Form::NavierStokes, 15, 2.0,
+         [](CellNeighbourhood& n) { n[3].velocity[0][0] = 3.0; }, -6.0},
+        {"tangential coupling C22 x(+z)", Form::NavierStokes, 22, 2.0,
+         [](CellNeighbourhood& n) { n[6].velocity[0][0] = 3.0; }, -6.0},
+        {"far face C12", Form::NavierStokes, 12, 2.0, [](CellNeighbourhood& n) { n[1].velocity[0][0] = 3.0; }, -6.0},
+        {"opposite copy C3", Form::NavierStokes, 3, 2.0, [](CellNeighbourhood& n) { n[2].velocity[0][0] = 3.0; }, -6.0},
+        {"diagonal C0", Form::NavierStokes, 0, 2.0, [](CellNeighbourhood& n) { n[0].velocity[0][0] = 3.0; }, -6.0},
+        // G_in = 2 > 0 takes the opposite neighbour's value.
+        {"inflow at the centre", Form::NavierStokes, 27, 1.0,
+         [](CellNeighbourhood& n) { n[1].velocity[0][1] = 2.0; n[2].velocity[0][0] = 3.0; }, -6.0},
+        // G_in = -2 adds 2 to the diagonal: -D u = 2 * 3.
+        {"outflow at the centre", Form::NavierStokes, 27, 1.0,
+         [](CellNeighbourhood& n) { n[1].velocity[0][1] = -2.0; n[0].velocity[0][0] = 3.0; }, 6.0},
+        // G_out = -2 < 0 takes the outer neighbour's value: -2 * -2.
+        {"inflow from the outer centre", Form::NavierStokes, 30, 1.0,
+         [](CellNeighbourhood& n) { n[1].velocity[0][0] = -2.0; }, 4.0},
+        // E-_y = 2 > 0 takes u_x[-y].
+        {"edge weight B, u_y low", Form::NavierStokes, 33, 1.0,
+         [](CellNeighbourhood& n) { n[0].velocity[1][0] = 2.0; n[3].velocity[0][0] = 3.0; }, -6.0},
+        // E+_y = -2 < 0 takes u_x[+y].
+        {"edge weight B + 18, outer u_y high", Form::NavierStokes, 51, 1.0,
+         [](CellNeighbourhood& n) { n[1].velocity[1][1] = -2.0; n[4].velocity[0][0] = 3.0; }, -6.0},
+        // E-_z = -2 adds 2 to the diagonal.
+        {"edge weight B + 1, u_z low", Form::NavierStokes, 34, 1.0,
+         [](CellNeighbourhood& n) { n[0].velocity[2][0] = -2.0; n[0].velocity[0][0] = 3.0; }, 6.0},
+        // The sum b + b[-x] = 4, not the mean.
+        {"brinkman C27 (b + b[-x])", Form::NavierStokesBrinkman, 27, 1.0,
+         [](CellNeighbourhood& n) { n[0].first = 1.0; n[1].first = 3.0; n[0].velocity[0][0] = 1.0; }, -4.0},
+        {"brinkman pressure gradient C9", Form::NavierStokesBrinkman, 9, 2.0,
+         [](CellNeighbourhood& n) { n[1].second = 5.0; n[0].second = 1.0; n[1].first = 7.0; }, 8.0},
+        {"brinkman inflow at the centre C30", Form::NavierStokesBrinkman, 30, 1.0,
+         [](CellNeighbourhood& n) { n[1].velocity[0][1] = 2.0; n[2].velocity[0][0] = 3.0; }, -6.0},
+        {"brinkman edge weight B = 36", Form::NavierStokesBrinkman, 36, 1.0,
+         [](CellNeighbourhood& n) { n[0].velocity[1][0] = 2.0; n[3].velocity[0][0] = 3.0; }, -6.0},
+    };
+    for (const SlotCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        OperatorRecord r{};
+        r[static_cast<std::size_t>(2 * c.slot)] = c.weight;
+        CellNeighbourhood n{};
+        c.values(n);
+        const CellResidual R = residualOf(c.form, r, n, {});
+        EXPECT_DOUBLE_EQ(R[0], c.expected);
+        EXPECT_EQ(R[6], 0.0);
+    }
+    // The right side enters as it is.
+    const CellResidual R = residualOf(Form::NavierStokes, OperatorRecord{}, CellNeighbourhood{},
+                                      {CellPair{1.5, 0.0}, CellPair{}, CellPair{}});
+    EXPECT_EQ(R[0], 1.5);
+}
+
 // Pressure-driven flow along z between walls across y, one column of n
 // unit cells swept block by block (Gauss-Seidel) until it stands; each cell
 // is its own neighbour along x and z, one unit of pressure higher across

@@ -385,7 +385,7 @@ TEST(ParallelSweepTest, LayeredConstructorBindsEveryLayerOfEachNodesBlock)
     const std::uint64_t blocks = tree->blockCount();
     ParallelSweep<NarrowTree> plan(*tree, 25);
     std::vector<std::int64_t> layersSeen;
-    makeLayeredPlan(plan, [&](ParallelSweep<NarrowTree>& p) {
+    NarrowTree::makeLayeredPlan(plan, [&](ParallelSweep<NarrowTree>& p) {
         bindCells(p, [](const NarrowTree&, SweepItemContext&, const CellKey<std::uint32_t>&) {});
         layersSeen.push_back(static_cast<std::int64_t>(p.bindingContext().layers));
     });

@@ -55,12 +55,12 @@ public:
     // volumes, shared, not copied.
     void allocateCoefficientFields(const std::array<std::shared_ptr<OverlapVolumeD>, 3>& inversePermeability = {});
 
-    // Set-up of the fixed momentum coefficients, first part: Forchheimer
-    // cells cleared, enclosed pore voxels of the own slab made solid (outside
-    // a Symmetric or VinPout end counts as solid), porous Forchheimer cells
-    // marked, the diffusion diagonal added to the main coefficients. Local;
-    // the structure's overlaps must be current.
-    void prepareStructureAndDiagonal(OverlapVolumeB& grid);
+    // Set-up of the fixed momentum coefficients, in two calls. First part:
+    // Forchheimer cells cleared, enclosed pore voxels of the own slab made
+    // solid (outside a Symmetric or VinPout end counts as solid), porous
+    // Forchheimer cells marked, the diffusion diagonal added to the main
+    // coefficients. Local; the structure's overlaps must be current.
+    void prepareCoefficients(OverlapVolumeB& grid);
 
     struct CoefficientSums
     {

@@ -87,7 +87,7 @@ void EFVsimple::allocateCoefficientFields(const std::array<std::shared_ptr<Overl
     }
 }
 
-void EFVsimple::prepareStructureAndDiagonal(OverlapVolumeB& grid)
+void EFVsimple::prepareCoefficients(OverlapVolumeB& grid)
 {
     const bool useForchheimer = brinkman && forchheimerCells;
     if (useForchheimer)

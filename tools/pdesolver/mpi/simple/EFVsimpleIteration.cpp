@@ -75,7 +75,7 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
     slabFirst = cellFlags->firstPlane();
     slabEnd = slabFirst + cellFlags->ownPlanes();
 
-    prepareStructureAndDiagonal(grid);
+    prepareCoefficients(grid);
     // Pores closed at a slab end must be solid in the neighbour's overlap too,
     // else its assembly couples fluid to them.
     grid.exchangeOverlap();

@@ -101,7 +101,7 @@ TEST(EFVsimpleCoefficientsTest, DiscreteChannelFlowHasZeroInitialResidual)
             return x[1] == 0 ? 0.0 : c.h[1] * c.h[1] * (source / 2.0 * (t - 0.5) * (H - t + 0.5) + offset);
         };
         fillAll<double>(*a.u, profile);
-        a.prepareStructureAndDiagonal(*grid);
+        a.prepareCoefficients(*grid);
         grid->exchangeOverlap();
         const EFVsimple::CoefficientSums sums = a.prepareCoefficients(*grid, {source, 0.0, 0.0});
 
@@ -168,7 +168,7 @@ TEST(EFVsimpleCoefficientsTest, EnclosedPoreVoxelsBecomeSolid)
         EFVsimple a(s, grid);
         a.allocateFlowFields();
         a.allocateCoefficientFields();
-        a.prepareStructureAndDiagonal(*grid);
+        a.prepareCoefficients(*grid);
         for (std::uint64_t i = 0; i < grid->ownPlanes(); ++i)
             for (std::uint64_t j = 0; j < n[1]; ++j)
                 for (std::uint64_t k = 0; k < n[2]; ++k) {
@@ -201,7 +201,7 @@ TEST(EFVsimpleCoefficientsTest, SymmetricCrossDirectionAdjustsTheEndRows)
     EFVsimple a(s, grid);
     a.allocateFlowFields();
     a.allocateCoefficientFields();
-    a.prepareStructureAndDiagonal(*grid);
+    a.prepareCoefficients(*grid);
     a.prepareCoefficients(*grid, {0.0, 0.0, 0.0});
     const double diagonal = 2.0 + 2.0 / 0.25 + 2.0;
     forOwnCells(*a.u, [&](const Coordinates& x, std::uint64_t e) {
@@ -231,7 +231,7 @@ TEST(EFVsimpleCoefficientsTest, StartConvectionWrapsTheLowerCellsSideValuePeriod
     a.allocateCoefficientFields();
     fillAll<double>(*a.u, [](const Coordinates&) { return 1.0; });
     fillAll<double>(*a.v, [&](const Coordinates& x) { return x[1] == 0 ? V : 0.0; });
-    a.prepareStructureAndDiagonal(*grid);
+    a.prepareCoefficients(*grid);
     a.prepareCoefficients(*grid, {0.0, 0.0, 0.0});
     forOwnCells(*a.u, [&](const Coordinates& x, std::uint64_t e) {
         const double wrapped = x[1] == 3 ? V / 2.0 : 0.0;
@@ -262,7 +262,7 @@ TEST(EFVsimpleCoefficientsTest, BrinkmanMarksPorousCellsOnTheDriversVolumes)
     a.allocateFlowFields();
     a.allocateCoefficientFields(inverse);
     ASSERT_EQ(a.mainCoeffU.get(), inverse[0].get());
-    a.prepareStructureAndDiagonal(*grid);
+    a.prepareCoefficients(*grid);
     forOwnCells(*a.u, [&](const Coordinates& x, std::uint64_t e) {
         EXPECT_EQ((*a.forchheimerCells)[e], x[0] >= 3 ? 1 : 0) << "x " << x[0];
         EXPECT_DOUBLE_EQ((*inverse[1])[e], (x[0] == 1 ? 0.0 : 0.5) + 6.0);
@@ -295,7 +295,7 @@ TEST(EFVsimpleCoefficientsTest, SimplecDenominatorsFollowTheDiagonalWithTheirFal
         EFVsimple a(s, grid);
         a.allocateFlowFields();
         a.allocateCoefficientFields();
-        a.prepareStructureAndDiagonal(*grid);
+        a.prepareCoefficients(*grid);
         grid->exchangeOverlap();
         a.prepareCoefficients(*grid, {1.0, 0.0, 0.0});
         a.buildSimplecDenominators(*grid, alpha);

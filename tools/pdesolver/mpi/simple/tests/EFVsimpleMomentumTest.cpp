@@ -86,7 +86,7 @@ Prepared prepare(const pdesolver::EFVsimpleSetup& setup, const Coordinates& n,
     a.allocateFlowFields();
     a.allocateCoefficientFields();
     fillFields(a);
-    a.prepareStructureAndDiagonal(*r.grid);
+    a.prepareCoefficients(*r.grid);
     r.grid->exchangeOverlap();
     a.prepareCoefficients(*r.grid, r.step.sources);
     for (OverlapVolumeB* b : {a.cellFlags.get(), a.couplingMaskU.get(), a.couplingMaskV.get(), a.couplingMaskW.get()})

@@ -84,7 +84,7 @@ Fixture makeFixture(bool reference)
     EFVsimple& a = *f.solver;
     a.allocateFlowFields();
     a.allocateCoefficientFields();
-    a.prepareStructureAndDiagonal(*f.grid);
+    a.prepareCoefficients(*f.grid);
     a.prepareCoefficients(*f.grid, {0.0, 0.0, 0.0});
     a.cellFlags->exchangeOverlap();
     for (OverlapVolumeD* m : {a.mainCoeffU.get(), a.mainCoeffV.get(), a.mainCoeffW.get()})
