@@ -1037,8 +1037,8 @@ int runDeck(const std::string& deckPath)
                                     ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
                                     int step, const CorrectionTests& tests) {
             if (tests.timeStep())
-                solveTimeStepCorrectionBiCGSTAB(correction, previous, current, context, *keywords, step,
-                                                stopEnvironment, bicgFields);
+                correction.solveTimeStepCorrectionBiCGSTAB(previous, current, context, *keywords, step,
+                                                           stopEnvironment, bicgFields);
             else
                 correction.solveCorrectionBiCGSTAB(previous, current, context, *keywords, tests.zeroLoadSuppressed,
                                                    tests.loadCase, *tests.finishedSolves, step, stopEnvironment,
@@ -1325,8 +1325,8 @@ int runDeck(const std::string& deckPath)
                     solution->solveTimeStepCGNonlinear(previousStep, *stepCorrection, context, *keywords, firstStep,
                                                        step, stopEnvironment, cgCorrectionWork);
                 else if (stepCorrection && bicgFields.Ap)
-                    solveTimeStepBiCGSTABNonlinear(*solution, previousStep, *stepCorrection, context, *keywords,
-                                                   firstStep, step, stopEnvironment, bicgFields);
+                    solution->solveTimeStepBiCGSTABNonlinear(previousStep, *stepCorrection, context, *keywords,
+                                                             firstStep, step, stopEnvironment, bicgFields);
                 else if (stepCorrection && slowCGAuxiliary)
                     solveTimeStepSlowCGNonlinear(*solution, previousStep, *stepCorrection, *slowCGAuxiliary, context,
                                                  *keywords, firstStep, step, stopEnvironment);
@@ -1342,8 +1342,8 @@ int runDeck(const std::string& deckPath)
                 solution->solveTimeStepCGLinear(context, *keywords, fieldSettings.allLinear, step, stopEnvironment,
                                                 cgFields);
             else if (bicgFields.Ap)
-                solveTimeStepBiCGSTABLinear(*solution, context, *keywords, fieldSettings.allLinear, step,
-                                            stopEnvironment, bicgFields);
+                solution->solveTimeStepBiCGSTABLinear(context, *keywords, fieldSettings.allLinear, step,
+                                                      stopEnvironment, bicgFields);
             else if (slowCGAuxiliary)
                 solveTimeStepSlowCGLinear(*solution, *slowCGAuxiliary, context, *keywords, step, stopEnvironment);
             else

@@ -343,6 +343,27 @@ public:
     void solveTimeStepCorrectionCG(ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
                                    const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
                                    const StopEnvironment& env, const CorrectionCGFields& work);
+    // Time step M by BiCGSTAB on A v = v - S(v) + e0, S the unloaded scheme
+    // step and e0 = S(0) (only without linearLaws), under the step's load:
+    // started from the zero load at the first step, else from the previous
+    // step's solution. A breakdown (relative, see runBiCGStab) ends the
+    // solve; with a residual left it also writes "breakdown in iteration i"
+    // on standard error.
+    void solveTimeStepBiCGSTABLinear(const SchemeContext& context, const KeyWordsTessaro& keywords, bool linearLaws,
+                                     int step, const StopEnvironment& env, const BiCGStabFields& work);
+    // A time step with nonlinear laws: Newton steps whose corrections (in
+    // `correction`) BiCGSTAB solves on the problem linearised at the field,
+    // as solveTimeStepCGNonlinear. True when the Newton steps converged.
+    bool solveTimeStepBiCGSTABNonlinear(ElasticityHyperelasticityImage* previous,
+                                        ElasticityHyperelasticityImage& correction, const SchemeContext& context,
+                                        const KeyWordsTessaro& keywords, int firstTimeStep, int step,
+                                        const StopEnvironment& env, const BiCGStabFields& work);
+    // The Newton correction of time step M (this field) as
+    // solveCorrectionBiCGSTAB with the time step's tests.
+    void solveTimeStepCorrectionBiCGSTAB(ElasticityHyperelasticityImage* previous,
+                                         ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                                         const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
+                                         const BiCGStabFields& work);
 
     // Buffer bookkeeping.
     SolutionBufferState getStateCode() const { return m_state; }

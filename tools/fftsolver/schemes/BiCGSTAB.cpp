@@ -239,10 +239,12 @@ void ElasticityHyperelasticityImage::solveLoadCaseBiCGSTABLinear(const SchemeCon
         [&] { loadCaseBreakdown(keywords, finishedSolves, env); }, {}, false);
 }
 
-void solveTimeStepBiCGSTABLinear(ElasticityHyperelasticityImage& x, const SchemeContext& context,
-                                 const KeyWordsTessaro& keywords, bool linearLaws, int step, const StopEnvironment& env,
-                                 const BiCGStabFields& f)
+void ElasticityHyperelasticityImage::solveTimeStepBiCGSTABLinear(const SchemeContext& context,
+                                                                 const KeyWordsTessaro& keywords, bool linearLaws,
+                                                                 int step, const StopEnvironment& env,
+                                                                 const BiCGStabFields& f)
 {
+    ElasticityHyperelasticityImage& x = *this;
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart start = startTimeStep(x, context, keywords, step, env, chain);
     startResidual(x, context, start, f, linearLaws);
@@ -400,12 +402,14 @@ void correctionBiCGSTAB(ElasticityHyperelasticityImage& x, ElasticityHyperelasti
 
 }  // namespace
 
-void solveTimeStepCorrectionBiCGSTAB(ElasticityHyperelasticityImage& correction,
-                                     ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
-                                     const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
-                                     const StopEnvironment& env, const BiCGStabFields& work)
+void ElasticityHyperelasticityImage::solveTimeStepCorrectionBiCGSTAB(ElasticityHyperelasticityImage* previous,
+                                                                     ElasticityHyperelasticityImage& current,
+                                                                     const SchemeContext& context,
+                                                                     const KeyWordsTessaro& keywords, int step,
+                                                                     const StopEnvironment& env,
+                                                                     const BiCGStabFields& work)
 {
-    correctionBiCGSTAB(correction, previous, current, context, keywords, step, env, work, {});
+    correctionBiCGSTAB(*this, previous, current, context, keywords, step, env, work, {});
 }
 
 void ElasticityHyperelasticityImage::solveCorrectionBiCGSTAB(ElasticityHyperelasticityImage* previous,

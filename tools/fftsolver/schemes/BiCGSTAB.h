@@ -26,11 +26,8 @@ struct BiCGStabFields
     ElasticityHyperelasticityImage* e0 = nullptr;
 };
 
-// Time step M by BiCGSTAB on A v = v - S(v) + e0, S the unloaded scheme
-// step and e0 = S(0) (only without linearLaws), under the step's load:
-// started from the zero load at the first step, else from the previous
-// step's solution. The field is the iterate and holds the solution on
-// return. The load cases' solves are members of the solution field.
+// The BiCGSTAB solves of a time step and of the load cases are members of
+// the solution field (the iterate, holding the solution on return).
 //
 // Every solve ends when the chain of stop tests completes. A product below
 // 1e-16 of the sizes of its two factors is a breakdown: the iteration's
@@ -45,22 +42,15 @@ struct BiCGStabFields
 // A s of norm zero means the half step solved the system: x <- x + alpha p
 // ends the solve. A non-finite product ends the run with the divergence
 // text (exit 1).
-void solveTimeStepBiCGSTABLinear(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                                 const KeyWordsTessaro& keywords, bool linearLaws, int step, const StopEnvironment& env,
-                                 const BiCGStabFields& work);
+//
+// A Newton correction (the field's solveTimeStepCorrectionBiCGSTAB, a load
+// case's solveCorrectionBiCGSTAB) runs the same iteration on the problem
+// linearised at `current`: A v = v - (T(v) - e0) with T the linearised
+// scheme step and e0 = T(0), started from x0 = T(0), with its tests in
+// their correction variants (CorrectionChecks); a breakdown ends the solve
+// without a line end.
 
-// The Newton correction of one Newton step by the same iteration on the
-// problem linearised at `current`: A v = v - (T(v) - e0) with T the
-// linearised scheme step and e0 = T(0), started from x0 = T(0), with the
-// time step's tests (a load case's: the field's solveCorrectionBiCGSTAB),
-// in their correction variants
-// (CorrectionChecks); a breakdown ends the solve without a line end.
-void solveTimeStepCorrectionBiCGSTAB(ElasticityHyperelasticityImage& correction,
-                                     ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
-                                     const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
-                                     const StopEnvironment& env, const BiCGStabFields& work);
-
-// The same correction with the scheme step T given (one application to its
+// The correction with the scheme step T given (one application to its
 // field, in place) and the tests' chain prepared by the caller.
 class CorrectionChecks;
 void solveCorrectionBiCGSTABWithStep(ElasticityHyperelasticityImage& correction,

@@ -20,17 +20,20 @@ bool ElasticityHyperelasticityImage::solveTimeStepCGNonlinear(ElasticityHyperela
         &limits);
 }
 
-bool solveTimeStepBiCGSTABNonlinear(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
-                                    ElasticityHyperelasticityImage& correction, const SchemeContext& context,
-                                    const KeyWordsTessaro& keywords, int firstTimeStep, int step,
-                                    const StopEnvironment& env, const BiCGStabFields& work)
+bool ElasticityHyperelasticityImage::solveTimeStepBiCGSTABNonlinear(ElasticityHyperelasticityImage* previous,
+                                                                    ElasticityHyperelasticityImage& correction,
+                                                                    const SchemeContext& context,
+                                                                    const KeyWordsTessaro& keywords,
+                                                                    int firstTimeStep, int step,
+                                                                    const StopEnvironment& env,
+                                                                    const BiCGStabFields& work)
 {
     const NewtonLimits limits = timeStepNewtonLimits(keywords);
     return solveNewtonRaphson(
-        field, previous, correction, context, keywords, firstTimeStep, step, env,
+        *this, previous, correction, context, keywords, firstTimeStep, step, env,
         [&](ElasticityHyperelasticityImage& dE, ElasticityHyperelasticityImage* before,
             ElasticityHyperelasticityImage& current, int n, const CorrectionTests&) {
-            solveTimeStepCorrectionBiCGSTAB(dE, before, current, context, keywords, n, env, work);
+            dE.solveTimeStepCorrectionBiCGSTAB(before, current, context, keywords, n, env, work);
         },
         &limits);
 }

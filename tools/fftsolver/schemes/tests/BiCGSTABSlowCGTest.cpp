@@ -159,7 +159,7 @@ TEST_F(BiCGSTABSlowCGTest, TimeStepsOfARandomGridAgreeWithConjugateGradients)
             if (method == "CG")
                 field->solveTimeStepCGLinear(grid.context, *keywords, true, step, env, work.cg());
             else if (method == "BiCGSTAB")
-                solveTimeStepBiCGSTABLinear(*field, grid.context, *keywords, true, step, env, work.bicg());
+                field->solveTimeStepBiCGSTABLinear(grid.context, *keywords, true, step, env, work.bicg());
             else
                 solveTimeStepSlowCGLinear(*field, *work.fields[0], grid.context, *keywords, step, env);
             steps[method].emplace_back(field->data(), field->data() + field->size());

@@ -433,7 +433,7 @@ TEST_F(NeumannSeriesTest, BodyForceOnAHomogeneousCubeGivesTheClosedFormByEveryMe
             if (method == "CG")
                 field->solveTimeStepCGLinear(grid.context, *keywords, c.linearLaws, 0, env, cg);
             else if (method == "BiCGSTAB")
-                solveTimeStepBiCGSTABLinear(*field, grid.context, *keywords, c.linearLaws, 0, env, bicg);
+                field->solveTimeStepBiCGSTABLinear(grid.context, *keywords, c.linearLaws, 0, env, bicg);
             else if (method == "slowCG")
                 solveTimeStepSlowCGLinear(*field, *w[0], grid.context, *keywords, 0, env);
             else
@@ -601,7 +601,7 @@ TEST_F(NeumannSeriesTest, BodyForceIsBalancedByTheStressOfTheSolution)
             } else if (method == "BiCGSTAB") {
                 const BiCGStabFields bicg{work[0].get(), work[1].get(), work[2].get(), work[3].get(),
                                           work[4].get(), work[5].get(), work[6].get()};
-                solveTimeStepBiCGSTABLinear(*field, grid.context, *keywords, false, 0, env, bicg);
+                field->solveTimeStepBiCGSTABLinear(grid.context, *keywords, false, 0, env, bicg);
             } else if (method == "slowCG") {
                 solveTimeStepSlowCGLinear(*field, *work[0], grid.context, *keywords, 0, env);
             } else {

@@ -839,8 +839,8 @@ struct KrylovWork
             return field.solveTimeStepCGNonlinear(nullptr, *correction, grid.context, keywords, 0, step, env,
                                                   {product.get(), direction.get(), gradient.get(), constant.get()});
         if (method == "BiCGSTAB")
-            return solveTimeStepBiCGSTABNonlinear(
-                field, nullptr, *correction, grid.context, keywords, 0, step, env,
+            return field.solveTimeStepBiCGSTABNonlinear(
+                nullptr, *correction, grid.context, keywords, 0, step, env,
                 {s.get(), r.get(), shadow.get(), p.get(), Ap.get(), As.get(), e0.get()});
         return solveTimeStepSlowCGNonlinear(field, nullptr, *correction, *product, grid.context, keywords, 0, step,
                                             env);
@@ -888,8 +888,8 @@ TEST_F(NonlinearSchemesTest, KrylovCorrectionsSetUpTheirTestsBeforeTheResidual)
                 work.correction->solveTimeStepCorrectionCG(nullptr, *current, laminate.grid.context, *keywords, 0,
                                                            env, cg);
             else
-                solveTimeStepCorrectionBiCGSTAB(*work.correction, nullptr, *current, laminate.grid.context,
-                                                *keywords, 0, env, bicg);
+                work.correction->solveTimeStepCorrectionBiCGSTAB(nullptr, *current, laminate.grid.context,
+                                                                 *keywords, 0, env, bicg);
             ADD_FAILURE() << "the stop file did not end the run";
         } catch (const FatalInputError& e) {
             EXPECT_EQ(e.exitCode(), 0);
@@ -987,8 +987,8 @@ TEST_F(NonlinearSchemesTest, CorrectionBreakdownsEndTheLineOnlyWithoutNewtonLine
                 work.correction->solveCorrectionBiCGSTAB(nullptr, *current, grid.context, *keywords, false, 0,
                                                          count, c.step, env, bicg);
             else
-                solveTimeStepCorrectionBiCGSTAB(*work.correction, nullptr, *current, grid.context, *keywords,
-                                                c.step, env, bicg);
+                work.correction->solveTimeStepCorrectionBiCGSTAB(nullptr, *current, grid.context, *keywords,
+                                                                 c.step, env, bicg);
             EXPECT_EQ(out.str(), c.console);
             EXPECT_EQ(count, c.counted);
             EXPECT_EQ(err.str(), "");

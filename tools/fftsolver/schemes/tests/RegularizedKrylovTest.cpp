@@ -133,7 +133,7 @@ protected:
         else if (method == "CG step affine")
             field.solveTimeStepCGLinear(c, timeKeys, false, 0, env, cg);
         else if (method == "BiCGSTAB step")
-            solveTimeStepBiCGSTABLinear(field, c, timeKeys, true, 0, env, bicg);
+            field.solveTimeStepBiCGSTABLinear(c, timeKeys, true, 0, env, bicg);
         else if (method == "slowCG step")
             solveTimeStepSlowCGLinear(field, *w[7], c, timeKeys, 0, env);
         else if (method == "CG case")
@@ -161,7 +161,7 @@ protected:
         else if (method == "CG case correction")
             field.solveCorrectionCG(nullptr, *state, c, caseKeys, false, loadCase, finished, 0, env, correctionCG);
         else if (method == "BiCGSTAB correction")
-            solveTimeStepCorrectionBiCGSTAB(field, nullptr, *state, c, timeKeys, 0, env, bicg);
+            field.solveTimeStepCorrectionBiCGSTAB(nullptr, *state, c, timeKeys, 0, env, bicg);
         else if (method == "slowCG correction")
             solveTimeStepCorrectionSlowCG(field, *w[7], nullptr, *state, c, timeKeys, 0, env);
         else
