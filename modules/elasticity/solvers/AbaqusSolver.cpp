@@ -18,9 +18,11 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace tessaro {
@@ -366,7 +368,7 @@ void ElastoZurAnalysor::computeEffectiveTensor(const QString& base,
     }
 }
 
-ElaTensor AbaqusSolver::computeEffectiveTensor() const
+ElaTensor AbaqusSolver::computeEffectiveTensor()
 {
     std::array<std::array<double, 4>, 16> table{};
     for (int m = 0; m < 16; ++m) {
@@ -378,12 +380,13 @@ ElaTensor AbaqusSolver::computeEffectiveTensor() const
     }
     if (structure == nullptr)
         throw CmdError(QStringLiteral("No geometry created yet."));
-    double result[6][6] = {};
-    ElastoZurAnalysor().computeEffectiveTensor(baseName, table, *structure, appliedStrain(), result);
+    for (auto& row : effectiveMatrix)
+        std::fill(std::begin(row), std::end(row), 0.0);
+    ElastoZurAnalysor().computeEffectiveTensor(baseName, table, *structure, appliedStrain(), effectiveMatrix);
     ElaTensor tensor;
     for (int i = 0; i < 6; ++i)
         for (int j = 0; j < 6; ++j)
-            tensor[i][j] = result[i][j];
+            tensor[i][j] = effectiveMatrix[i][j];
     return tensor;
 }
 

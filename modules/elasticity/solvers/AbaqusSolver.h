@@ -45,8 +45,9 @@ public:
     // (FileOpenError when a file cannot be opened).
     void writeFieldFiles(const QString& base) const;
     // The 6x6 stiffness from the strain images of the field files, row i the
-    // mean stress of load case i per unit applied strain. Throws CmdError.
-    ElaTensor computeEffectiveTensor() const;
+    // mean stress of load case i per unit applied strain; also kept in
+    // effectiveMatrix. Throws CmdError.
+    ElaTensor computeEffectiveTensor();
     // The strain the deck applies: the displacement for periodic cases,
     // twice it for face loads (both faces move).
     double appliedStrain() const { return periodic ? displacement : 2.0 * displacement; }
@@ -70,6 +71,9 @@ public:
     std::vector<ElementResult> elements;
     int runTimeMs = 0;
     QStringList lastArguments;
+    // The last effective stiffness, zeroed before each evaluation; after a
+    // failed one it holds what was summed before the failure.
+    double effectiveMatrix[6][6] = {};
 };
 
 // The effective stiffness from the strain image of the present files base +

@@ -229,6 +229,10 @@ TEST_F(AbaqusSolverTest, UniformStrainOfOneMaterialGivesItsStiffness)
         EXPECT_NEAR(t[5][5], g, 1e-12);
         EXPECT_EQ(t[1][1], 0.0);
         EXPECT_EQ(t[2][3], 0.0);
+        // The solver keeps the last result.
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < 6; ++j)
+                EXPECT_EQ(solver.effectiveMatrix[i][j], t[i][j]) << i << "," << j;
         fs::remove(folder / "fe_xx.zur");
         fs::remove(folder / "fe_xy.zur");
     }
@@ -284,6 +288,10 @@ TEST_F(AbaqusSolverTest, FloatStrainsReadLikeDoublesAndNaNIsRefused)
     EXPECT_EQ(failure(), QStringLiteral("Not enough output for calculating effective tensor! (fe_xx.zur)"));
     fs::remove(folder / "fe_xx.zur");
     EXPECT_EQ(failure(), QStringLiteral("No .zur files for calculating effective tensor! (fe_xx.zur ...)"));
+    // The kept result is zeroed before each evaluation.
+    for (const auto& row : solver.effectiveMatrix)
+        for (double v : row)
+            EXPECT_EQ(v, 0.0);
 }
 
 }  // namespace
