@@ -284,14 +284,13 @@ bool Set3dViewStatus::readParameters(SettingsMap& map)
 
 bool Set3dViewStatus::writeParameters(SettingsMap& map)
 {
-    map.put(QLatin1String(isosurfaceShownKey), isosurfaceShown);
+    if (!ensureSnapshot(model, true, m_errorMessage))
+        return false;
+    model->write(map);
     if (isosurfaceShown) {
         map.put(QLatin1String(isosurfaceLower), lowerThreshold);
         map.put(QLatin1String(isosurfaceUpper), upperThreshold);
     }
-    if (!ensureSnapshot(model, true, m_errorMessage))
-        return false;
-    model->write(map);
     return true;
 }
 

@@ -335,6 +335,25 @@ TEST_F(ViewImageCmdsTest, Set3dViewStatusActsOnlyInWindowMode)
     renderer.isosurface().shown().set(false);
 }
 
+TEST_F(ViewImageCmdsTest, Set3dViewStatusWritesTheViewStateFirstAndThresholdsAfterIt)
+{
+    for (const bool shown : {false, true}) {
+        SettingsMap block;
+        block.put(QStringLiteral("RendererData:IsosurfaceShown"), shown);
+        block.put(QStringLiteral("RendererData:ColorMaps:Isosurface_ColorMap:UpperThreshold"), 3.0);
+        Set3dViewStatus cmd;
+        ASSERT_TRUE(cmd.readParameters(block));
+        SettingsMap out;
+        ASSERT_TRUE(cmd.writeParameters(out));
+        const QStringList keys = out.keys(false);
+        ASSERT_FALSE(keys.isEmpty());
+        // The layout of a view state: its flag first, then the renderers.
+        EXPECT_EQ(keys.front(), QStringLiteral("WriteAllKeys")) << shown;
+        EXPECT_EQ(out.getDouble(QStringLiteral("RendererData:ColorMaps:Isosurface_ColorMap:UpperThreshold"), 0.0),
+                  shown ? 3.0 : 0.0);
+    }
+}
+
 // Notes whether the views rendered while it ran.
 class ViewProbeCmd : public Cmd
 {

@@ -503,25 +503,30 @@ std::unique_ptr<ResolutionSettings> VideoDialog::getResolutionData() const
     return resolution;
 }
 
+int VideoDialog::frameCount(int row)
+{
+    const QTableWidgetItem* item = frameTable->item(row, 0);
+    bool ok = false;
+    int count = item ? item->text().toInt(&ok, 10) : 0;
+    if (!ok)
+        count = 0;
+    logDebug("The frame number between key-frame %d and key-frame %d is: %d.\n", row + 1, row + 2, count);
+    return count;
+}
+
 std::vector<int> VideoDialog::frameCounts()
 {
     std::vector<int> counts;
-    for (int i = 0; i < frameTable->rowCount(); ++i) {
-        const QTableWidgetItem* item = frameTable->item(i, 0);
-        bool ok = false;
-        int count = item ? item->text().toInt(&ok, 10) : 0;
-        if (!ok)
-            count = 0;
-        logDebug("The frame number between key-frame %d and key-frame %d is: %d.\n", i + 1, i + 2, count);
-        counts.push_back(count);
-    }
+    for (int i = 0; i < frameTable->rowCount(); ++i)
+        counts.push_back(frameCount(i));
     return counts;
 }
 
 bool VideoDialog::checkFrameCounts()
 {
-    for (const int count : frameCounts()) {
-        if (count < 1) {
+    // Rows after the first bad count are not read.
+    for (int i = 0; i < frameTable->rowCount(); ++i) {
+        if (frameCount(i) < 1) {
             logMessage("Give proper number of interpolated frames between the key-frames.");
             messageBoxCritical(this, QLatin1String(exportError),
                                QStringLiteral("Give proper number of interpolated frames between the key-frames."));

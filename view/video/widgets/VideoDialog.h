@@ -108,6 +108,7 @@ private:
     bool twoDViewShown() const;
     bool checkFrameCounts();
     std::vector<int> frameCounts();
+    int frameCount(int row);
     void exportVideo();
     void createKeyFrameVideo(const QString& fileName);
     // Writes the frame macro and runs the driver queue over it; every way

@@ -11,6 +11,7 @@
 #include "view/video/tests/VideoTestSupport.h"
 #include "view/video/widgets/KeyFrameDialog.h"
 #include "app/viewcommands/ResolutionSettings.h"
+#include "core/startup/tests/LogCapture.h"
 #include "core/startup/tests/ScriptedFileDialogs.h"
 #include "gui/windowhost/WindowHost.h"
 #include "view/video/commands/tests/EncoderTestSupport.h"
@@ -489,6 +490,27 @@ TEST_F(VideoDialogTest, KeyFrameVideoNeedsCountsAndTwoFrames)
     dialog.createVideo();
     EXPECT_TRUE(files.keys.isEmpty());
     EXPECT_FALSE(keyFrameBlock().contains("NumKeyFrames"));
+}
+
+TEST_F(VideoDialogTest, FrameCountCheckStopsAtTheFirstBadCount)
+{
+    registerKeyFrameVideo();
+    testing::ScriptedFileDialogs files;
+    files.answers = {project + "/never.mp4"};
+    VideoDialog dialog(&window);
+    dialog.updateModeLists();
+    dialog.videoModeBox->setCurrentIndex(1);
+    for (int i = 0; i < 3; ++i)
+        dialog.recordFrame();
+    dialog.frameTable->item(0, 0)->setText("0");
+    dialog.frameTable->item(1, 0)->setText("5");
+    testing::LogCapture log;
+    dialog.createVideo();
+    EXPECT_TRUE(files.keys.isEmpty());
+    EXPECT_TRUE(log.qtext().contains("The frame number between key-frame 1 and key-frame 2 is: 0."));
+    EXPECT_TRUE(log.qtext().contains("Give proper number of interpolated frames between the key-frames."));
+    // The rows after the failing one are not read.
+    EXPECT_FALSE(log.qtext().contains("key-frame 2 and key-frame 3"));
 }
 
 TEST_F(VideoDialogTest, ViewHostGivesTheSliceVideoItsFrames)
