@@ -34,6 +34,7 @@ class KeyWordsTessaro;
 class LoadCaseSums;
 struct StrainStressAverages;
 struct StopEnvironment;
+struct StopStores;
 struct ConjugateGradientFields;
 struct LsqrFields;
 struct MinresFields;
@@ -255,6 +256,13 @@ public:
     // solution; the correction for the two correction solves),
     // built on the stop tests and the Krylov vector operations of the
     // schemes, where their bodies are.
+    // The Simple test of a time-step solve on this field: finishes the
+    // iteration's line with the relative change of its simple stop measure,
+    // writes the progress lines and enforces the iteration limit (true), the
+    // run-time limit (exit 1) and the stop file (exit 0). A change that is
+    // not finite ends the run (exit 1) instead of passing as converged.
+    bool simpleStopTest(const KeyWordsTessaro& keywords, int step, int iteration, StopStores& stores,
+                        double reference, const StopEnvironment& env);
     // Load case K after time step M by conjugate gradients on y = E + S(y),
     // S the unloaded scheme step, started from one loaded fixed-point step of
     // the field as the caller leaves it (from zero under a zero load unless

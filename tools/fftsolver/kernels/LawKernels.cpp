@@ -25,20 +25,4 @@ Matrix3 adjugateInverse(const Matrix3& m)
     return r;
 }
 
-double IsotropicLinearViscoElasticMaterial::relaxationFactor(const std::vector<double>& gamma,
-                                                             const std::vector<double>& tau, double timeIncrement)
-{
-    double s = 1.0;
-    const std::size_t terms = std::min(gamma.size(), tau.size());
-    for (std::size_t n = 0; n < terms; ++n)
-        s += (1.0 - std::exp(-timeIncrement / tau[n])) * (tau[n] * gamma[n]) / timeIncrement;
-    return s;
-}
-
-bool UMAT::charEqualsIgnoringCase(int a, int b)
-{
-    // tolower of a negative char other than EOF is undefined: go through unsigned char.
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-}
-
 }  // namespace tessaro::fft::kernels

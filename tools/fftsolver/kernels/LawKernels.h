@@ -158,21 +158,4 @@ private:
     }
 };
 
-struct IsotropicLinearViscoElasticMaterial
-{
-    // 1 + Σn γn·(τn/Δt)·(1 − e^(−Δt/τn)) of the law's "gamma", "tau" and Δt,
-    // evaluated as s ← s + (1 − exp(−Δt/τn))·(τn·γn)/Δt in list order; 1 for
-    // an empty list. Callers use 1 when Δt is 0. Only as many terms as both
-    // lists hold are read.
-    static double relaxationFactor(const std::vector<double>& gamma, const std::vector<double>& tau,
-                                   double timeIncrement);
-};
-
-struct UMAT
-{
-    // True when the lower-case forms of the two characters (their low bytes,
-    // taken as unsigned) are equal.
-    static bool charEqualsIgnoringCase(int a, int b);
-};
-
 }  // namespace tessaro::fft::kernels

@@ -118,19 +118,19 @@ void IsotropicLinearViscoElasticMaterial::setTimeIncrement(double dt)
     computeBranchFactors();
 }
 
-double IsotropicLinearViscoElasticMaterial::getStepFactor() const
+double IsotropicLinearViscoElasticMaterial::relaxationFactor() const
 {
     const double dt = m_timeIncrement;
-    double f = 1.0;
-    for (std::size_t i = 0; i < m_gamma.size(); ++i)
-        f += m_gamma[i] * m_tau[i] * (1.0 - std::exp(-dt / m_tau[i])) / dt;
-    return f;
+    double s = 1.0;
+    for (std::size_t n = 0; n < m_gamma.size(); ++n)
+        s += (1.0 - std::exp(-dt / m_tau[n])) * (m_tau[n] * m_gamma[n]) / dt;
+    return s;
 }
 
 double IsotropicLinearViscoElasticMaterial::getTangentFactor() const
 {
     if (m_timeIncrement != 0.0)
-        return getStepFactor();
+        return relaxationFactor();
     double f = 1.0;
     for (double gamma : m_gamma)
         f += gamma;

@@ -50,8 +50,9 @@ public:
     // C from lambda and mu, its inverse from E and nu.
     void computeCVoigt();
     void computeCVoigtInverse();
-    // 1 + sum gamma_i tau_i (1 - exp(-dt / tau_i)) / dt, dt not tested.
-    double getStepFactor() const;
+    // 1 + sum gamma_i tau_i (1 - exp(-dt / tau_i)) / dt, dt not tested;
+    // 1 without branches.
+    double relaxationFactor() const;
     // The step factor; 1 + sum gamma_i at dt = 0 (its limit), not 1: the
     // stress of a step of zero length is the limit (0 / 0 in its branch
     // terms otherwise), and its tangent must match it. With 1, a static

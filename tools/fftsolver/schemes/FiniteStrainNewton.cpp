@@ -119,7 +119,7 @@ void solveNewtonIncrementNeumannSeries(ElasticityHyperelasticityImage& correctio
             }
         };
         const bool done = chain.iterate(
-            [&] { return simpleStopTest(correction, keywords, step, i, stores, reference, env); },
+            [&] { return correction.simpleStopTest(keywords, step, i, stores, reference, env); },
             [&] {
                 correctOnce();
                 return divergenceStopTestCorrection(correction, nullptr, base, context, keywords, step, i, divergence,

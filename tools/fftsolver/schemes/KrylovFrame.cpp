@@ -176,7 +176,7 @@ bool timeStepChecks(StoppingChain& chain, ElasticityHyperelasticityImage& field,
                     ElasticityHyperelasticityImage* scratch)
 {
     return chain.iterate(
-        [&] { return simpleStopTest(field, keywords, step, i, s.stores, s.reference, env); },
+        [&] { return field.simpleStopTest(keywords, step, i, s.stores, s.reference, env); },
         [&] {
             if (scratch == nullptr)
                 return divergenceStopTest(field, context, keywords, step, i, s.divergence, env);

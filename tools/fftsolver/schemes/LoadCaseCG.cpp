@@ -451,8 +451,8 @@ void ElasticityHyperelasticityImage::solveTimeStepCGLinear(const SchemeContext& 
         }
         const bool done = chain.iterate(
             [&] {
-                return measured ? simpleStopTest(squares, keywords, step, i, stores, reference, env)
-                                : simpleStopTest(x, keywords, step, i, stores, reference, env);
+                return measured ? fft::simpleStopTest(squares, keywords, step, i, stores, reference, env)
+                                : x.simpleStopTest(keywords, step, i, stores, reference, env);
             },
             [&] {
                 return divergenceStopTest(x, w, context, keywords, step, i, divergence, env);

@@ -79,7 +79,7 @@ void solveLinearNeumannSeries(ElasticityHyperelasticityImage& field, const Schem
         ++counters.iterationCounter;
         schemeStep();
         const bool done = chain.iterate(
-            [&] { return simpleStopTest(field, keywords, step, i, stores, reference, env); },
+            [&] { return field.simpleStopTest(keywords, step, i, stores, reference, env); },
             [&] { return divergenceStopTest(field, context, keywords, step, i, divergence, env); },
             [&] { return stressStopTest(field, context, keywords, step, i, stores, reference, env); });
         if (done)

@@ -116,7 +116,7 @@ void solveNonlinearNeumannSeries(ElasticityHyperelasticityImage& field, Elastici
         ++counters.iterationCounter;
         schemeStep();
         const bool done = chain.iterate(
-            [&] { return simpleStopTest(field, keywords, step, i, stores, reference, env); },
+            [&] { return field.simpleStopTest(keywords, step, i, stores, reference, env); },
             [&] { return divergenceStopTest(field, context, keywords, step, i, divergence, env); },
             [&] { return stressStopTest(field, context, keywords, step, i, stores, reference, env, previous); });
         if (done)

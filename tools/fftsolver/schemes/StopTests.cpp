@@ -187,10 +187,10 @@ double simpleStopMeasure(ElasticityHyperelasticityImage& field, const KeyWordsTe
     return keywords.getLinearizeWithNR() ? field.totalWeightedComponentSum() : field.squaredDistanceFromZeroLoad();
 }
 
-bool simpleStopTest(ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords, int n, int i, StopStores& s,
-                    double r, const StopEnvironment& env)
+bool ElasticityHyperelasticityImage::simpleStopTest(const KeyWordsTessaro& keywords, int n, int i, StopStores& s,
+                                                    double r, const StopEnvironment& env)
 {
-    return simpleStopTest(simpleStopMeasure(field, keywords), keywords, n, i, s, r, env);
+    return fft::simpleStopTest(simpleStopMeasure(*this, keywords), keywords, n, i, s, r, env);
 }
 
 bool simpleStopTest(double squaredDistance, const KeyWordsTessaro& keywords, int n, int i, StopStores& s, double r,

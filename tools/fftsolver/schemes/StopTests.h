@@ -56,15 +56,8 @@ struct DivergenceStores
 // gradient), else its squared distance from the zero load.
 double simpleStopMeasure(ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords);
 
-// The Simple test of a time-step solve: finishes the iteration's line with
-// the relative change of the field's simpleStopMeasure,
-// writes the progress lines and enforces the iteration limit (true), the
-// run-time limit (exit 1) and the stop file (exit 0). A change that is not
-// finite ends the run (exit 1) instead of passing as converged.
-bool simpleStopTest(ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords, int step, int iteration,
-                    StopStores& stores, double reference, const StopEnvironment& env);
-
-// The same for a load-case solve: `finishedSolves` is the driver's count of
+// The Simple test of a load-case solve (ElasticityHyperelasticityImage::
+// simpleStopTest for a time step): `finishedSolves` is the driver's count of
 // solves finished in this step, `zeroLoadSuppressed` the flag that a thermal
 // or material load drives the base solve although the macroscopic load is
 // zero. A denominator of at most 1e-16 passes.

@@ -43,35 +43,6 @@ struct LawVoxels
     }
 };
 
-TEST(LawKernelsTest, RelaxationFactorsOfKnownRelaxationFunctions)
-{
-    struct Case { std::vector<double> gamma, tau; double dt, expected; };
-    const Case cases[] = {
-        {{}, {}, 0.3, 1.0},
-        {{1.0}, {0.3}, 0.3, 1.6321205588285577},
-        {{0.5, 0.5}, {0.6, 0.6}, 0.3, 1.7869386805747332},
-        {{0.7}, {0.0}, 0.3, 1.0},            // τ = 0 contributes nothing
-        {{0.5, 0.5}, {0.6}, 0.3, 1.0 + 0.5 * 2 * (1 - std::exp(-0.5))},  // never past "tau"
-    };
-    for (const Case& c : cases)
-        EXPECT_NEAR(IsotropicLinearViscoElasticMaterial::relaxationFactor(c.gamma, c.tau, c.dt), c.expected, 4e-16) << c.gamma.size();
-}
-
-TEST(LawKernelsTest, CharacterComparisonIgnoresCaseOnly)
-{
-    EXPECT_TRUE(UMAT::charEqualsIgnoringCase('s', 'S'));
-    EXPECT_TRUE(UMAT::charEqualsIgnoringCase('x', 'x'));
-    EXPECT_FALSE(UMAT::charEqualsIgnoringCase('s', 't'));
-    EXPECT_TRUE(UMAT::charEqualsIgnoringCase(static_cast<char>(0xC4), static_cast<char>(0xC4)));
-    const std::string line = "      subroutine rotsig(s, drot, sprime, lstr, ndi, nshr)";
-    const std::string name = "SUBROUTINE ROTSIG";
-    EXPECT_NE(std::search(line.begin(), line.end(), name.begin(), name.end(), UMAT::charEqualsIgnoringCase), line.end());
-    const std::string other = "      SUBROUTINE XITS";
-    const std::string rotsig = "SUBROUTINE ROTSIG";
-    EXPECT_EQ(std::search(other.begin(), other.end(), rotsig.begin(), rotsig.end(), UMAT::charEqualsIgnoringCase),
-              other.end());
-}
-
 // diag(k1, k2, k3) inverted per point adds diag(1/k) · w; equal
 // conductivities through the resistivity give K back; the sums keep their
 // bits on every team.

@@ -375,6 +375,26 @@ TEST(ViscoelasticLawTest, StepLengthSetThroughTheBaseReachesTheBranches)
     }
 }
 
+// The mean of 1 + sum gamma_n e^(-t / tau_n) over a step of length dt.
+TEST(ViscoelasticLawTest, RelaxationFactorsOfKnownRelaxationFunctions)
+{
+    struct Case { const char* gamma; const char* tau; double dt, expected; };
+    const Case cases[] = {
+        {"", "", 0.3, 1.0},
+        {"1", "0.3", 0.3, 1.6321205588285577},
+        {"0.5, 0.5", "0.6, 0.6", 0.3, 1.7869386805747332},
+        {"0.7", "0", 0.3, 1.0},  // tau 0 contributes nothing
+    };
+    auto g = testing::makeGeometry(1, 1, 1, {1});
+    for (const Case& c : cases) {
+        IsotropicLinearViscoElasticMaterial law("v", viscoParameters(c.gamma, c.tau), 1, g.get(), nullptr, nullptr,
+                                                nullptr);
+        law.setTimeIncrement(c.dt);
+        EXPECT_NEAR(law.relaxationFactor(), c.expected, 4e-16) << c.gamma;
+        EXPECT_EQ(law.getTangentFactor(), law.relaxationFactor()) << c.gamma;
+    }
+}
+
 TEST(ViscoelasticLawTest, HeldStrainRelaxesAsTheProneySeries)
 {
     auto g = testing::makeGeometry(1, 1, 1, {1});
@@ -418,11 +438,11 @@ TEST(ViscoelasticLawTest, HeldStrainRelaxesAsTheProneySeries)
 
     // The step factor without the zero-length test: 1 + 0.5 * 1.5 (1 - e^(-1/1.5)) + 2 * 0.25 (1 - e^(-4)).
     law.setTimeIncrement(1.0);
-    EXPECT_NEAR(law.getStepFactor(), 1.0 + 0.75 * (1.0 - std::exp(-1.0 / 1.5)) + 0.5 * (1.0 - std::exp(-4.0)),
+    EXPECT_NEAR(law.relaxationFactor(), 1.0 + 0.75 * (1.0 - std::exp(-1.0 / 1.5)) + 0.5 * (1.0 - std::exp(-4.0)),
                 1e-15);
-    EXPECT_EQ(law.getStepFactor(), law.getTangentFactor());
+    EXPECT_EQ(law.relaxationFactor(), law.getTangentFactor());
     law.setTimeIncrement(0.0);
-    EXPECT_FALSE(std::isfinite(law.getStepFactor()));
+    EXPECT_FALSE(std::isfinite(law.relaxationFactor()));
     // The stored matrices rebuild from the constants E 10, nu 0.25 (lambda 4, mu 4).
     law.computeCVoigt();
     law.computeCVoigtInverse();

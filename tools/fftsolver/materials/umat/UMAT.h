@@ -4,6 +4,7 @@
 #include "tools/fftsolver/materials/NonlinearElasticMaterialWithMemoryForLinearization.h"
 #include "tools/fftsolver/materials/umat/UmatLibrary.h"
 
+#include <cctype>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,15 @@ public:
     UMAT(std::string name, const XmlNode& parameters, int colour, Geometry* geometry,
          const KeywordsElasticity* keywords, RulePtr firstRule, RulePtr secondRule, const std::string& compiler,
          const std::string& compilerOptions, const std::string& deckFolder);
+
+    // True when the lower-case forms of the two characters (their low bytes)
+    // are equal; the search of the user's source for the routines the law
+    // supplies itself compares with it. Inline: the library set-up below the
+    // laws uses it too.
+    static bool charEqualsIgnoringCase(int a, int b)
+    {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    }
 
     void getOutputVariables(std::vector<InternalVariables*>& sets, std::vector<std::string>& names,
                             std::vector<std::string>& units) override;

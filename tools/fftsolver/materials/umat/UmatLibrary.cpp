@@ -4,6 +4,7 @@
 #include "tools/fftsolver/input/FileNames.h"
 #include "tools/fftsolver/input/TextConversions.h"
 #include "tools/fftsolver/kernels/ProcessLayer.h"
+#include "tools/fftsolver/materials/umat/UMAT.h"
 
 #include <dlfcn.h>
 #include <spawn.h>
@@ -56,13 +57,6 @@ std::vector<std::pair<std::string, double>> entriesOf(const std::string& text, c
     return entries;
 }
 
-std::string upper(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // A relative path that could start with '-' is never read as an option.
 std::string asPathArgument(const std::string& path)
 {
@@ -79,10 +73,13 @@ void appendStubs(const std::string& path)
     bool hasRotsig = false, hasXit = false;
     {
         std::ifstream in(path);
+        auto holds = [](const std::string& line, const std::string& name) {
+            return std::search(line.begin(), line.end(), name.begin(), name.end(), UMAT::charEqualsIgnoringCase) !=
+                   line.end();
+        };
         for (std::string line; std::getline(in, line);) {
-            const std::string u = upper(line);
-            hasRotsig = hasRotsig || u.find("SUBROUTINE ROTSIG") != std::string::npos;
-            hasXit = hasXit || u.find("SUBROUTINE XIT") != std::string::npos;
+            hasRotsig = hasRotsig || holds(line, "SUBROUTINE ROTSIG");
+            hasXit = hasXit || holds(line, "SUBROUTINE XIT");
         }
     }
     std::ofstream out(path, std::ios::app);

@@ -102,7 +102,7 @@ TEST_F(StopTestsTest, SimpleTestLinesProgressAndResults)
         const auto keywords = keywordsOf(c.keys);
         auto field = fieldOf(c.value);
         StopStores stores = c.stores;
-        EXPECT_EQ(simpleStopTest(*field, *keywords, 0, c.iteration, stores, c.reference, env), c.result);
+        EXPECT_EQ(field->simpleStopTest(*keywords, 0, c.iteration, stores, c.reference, env), c.result);
         EXPECT_EQ(out.str(), c.line);
         EXPECT_EQ(progress.str(), c.progressLines);
         EXPECT_EQ(err.str(), c.error);
@@ -158,7 +158,7 @@ TEST_F(StopTestsTest, DivergenceRunTimeAndStopRequestEndTheRun)
     auto nan = fieldOf(std::numeric_limits<double>::quiet_NaN());
     StopStores stores{0, 0, 8.0};
     try {
-        simpleStopTest(*nan, *keywords, 0, 3, stores, 0.0, env);
+        nan->simpleStopTest(*keywords, 0, 3, stores, 0.0, env);
         ADD_FAILURE() << "a NaN change passed";
     } catch (const FatalInputError& e) {
         EXPECT_STREQ(e.what(), "Solution diverged (non-finite error) in iteration 3");
@@ -205,7 +205,7 @@ TEST_F(StopTestsTest, DivergenceRunTimeAndStopRequestEndTheRun)
         const std::function<void()> calls[] = {
             [&] {
                 stores = {};
-                EXPECT_FALSE(simpleStopTest(*field, *limited, 0, 0, stores, 0.0, env));
+                EXPECT_FALSE(field->simpleStopTest(*limited, 0, 0, stores, 0.0, env));
             },
             [&] { EXPECT_FALSE(newtonLimitReached(0, 10, *limited, env)); },
         };
@@ -226,7 +226,7 @@ TEST_F(StopTestsTest, DivergenceRunTimeAndStopRequestEndTheRun)
     std::ofstream("stop").put('\n');
     stores = {};
     try {
-        simpleStopTest(*field, *keywords, 0, 0, stores, 0.0, env);
+        field->simpleStopTest(*keywords, 0, 0, stores, 0.0, env);
         ADD_FAILURE() << "the stop file did not end the run";
     } catch (const FatalInputError& e) {
         EXPECT_EQ(e.exitCode(), 0);
@@ -568,7 +568,7 @@ TEST_F(StopTestsTest, DivergenceOfANonFiniteFieldEndsTheRun)
     }
     stores = {};
     try {
-        simpleStopTest(*field, *keywords, 0, 2, stores, 0.0, env);
+        field->simpleStopTest(*keywords, 0, 2, stores, 0.0, env);
         ADD_FAILURE() << "a non-finite field passed";
     } catch (const FatalInputError& e) {
         EXPECT_STREQ(e.what(), "Solution diverged (non-finite error) in iteration 2");

@@ -1,10 +1,12 @@
 #include "tools/fftsolver/materials/umat/UmatLibrary.h"
+#include "tools/fftsolver/materials/umat/UMAT.h"
 
 #include "tools/fftsolver/images/tests/FatalExit.h"
 #include "tools/fftsolver/input/ParameterFile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -156,6 +158,20 @@ TEST(UmatLibraryTest, FortranAndCppSourcesCompileIntoTheirLaw)
     EXPECT_NE(copy.find("      SUBROUTINE ROTSIG(S,R,SPRIME,LSTR,NDI,NSHR)"), std::string::npos);
     EXPECT_NE(copy.find("      SUBROUTINE XIT()"), std::string::npos);
     EXPECT_EQ(readFile("deck/ABA_PARAM.INC"), "      implicit real*4(a-h,o-z)\n      implicit integer(i-n)\n");
+}
+
+TEST(UmatLibraryTest, CharacterComparisonIgnoresCaseOnly)
+{
+    EXPECT_TRUE(UMAT::charEqualsIgnoringCase('s', 'S'));
+    EXPECT_TRUE(UMAT::charEqualsIgnoringCase('x', 'x'));
+    EXPECT_FALSE(UMAT::charEqualsIgnoringCase('s', 't'));
+    EXPECT_TRUE(UMAT::charEqualsIgnoringCase(static_cast<char>(0xC4), static_cast<char>(0xC4)));
+    const std::string line = "      subroutine rotsig(s, drot, sprime, lstr, ndi, nshr)";
+    const std::string name = "SUBROUTINE ROTSIG";
+    EXPECT_NE(std::search(line.begin(), line.end(), name.begin(), name.end(), UMAT::charEqualsIgnoringCase), line.end());
+    const std::string other = "      SUBROUTINE XITS";
+    EXPECT_EQ(std::search(other.begin(), other.end(), name.begin(), name.end(), UMAT::charEqualsIgnoringCase),
+              other.end());
 }
 
 TEST(UmatLibraryTest, StubsOnlyForMissingRoutinesAndArgumentsWithoutShell)
