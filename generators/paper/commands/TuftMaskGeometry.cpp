@@ -24,21 +24,6 @@ namespace {
 using V3 = Vec3<double>;
 constexpr double kPi = std::numbers::pi;
 
-V3 minus(const V3& a, const V3& b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-V3 cross(const V3& a, const V3& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-double vectorLength(const V3& a)
-{
-    return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
-}
-
 // The angle folded into the first quadrant, with the signs that unfold it.
 double foldAngle(double theta, double& sx, double& sy)
 {
@@ -198,9 +183,7 @@ std::vector<MaskTriangle> PatternMaskCmd2::createMaskTriangles(BezierCurve width
                     ring.push_back({{P1, P3, P2}});
                 for (MaskTriangle& t : ring) {
                     if (s < third) {
-                        const V3 n = cross(minus(t.v[0], t.v[1]), minus(t.v[2], t.v[1]));
-                        const double l = vectorLength(n);
-                        if (l > 0.0 && n.z / l > 0.0)
+                        if (t.normal().z < 0.0)
                             std::swap(t.v[0], t.v[1]);
                     }
                     keep(t);
