@@ -234,6 +234,14 @@ TEST(TransverselyIsotropicStiffness, StructureTensorAlongAnAxisKeepsTheConstants
     for (int r = 0; r < 6; ++r)
         for (int c = 0; c < 6; ++c)
             EXPECT_NEAR(alongZ(r, c), reference(swap[r], swap[c]), 1e-14);
+    // A tilted axis n: the reference turned so that x goes to n.
+    const Eigen::Matrix3d q = rotationOf({0.3, 0.9, -0.5});
+    const Eigen::Vector3d n = q.col(0);
+    std::array<std::array<double, 3>, 3> a{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            a[i][j] = n[i] * n[j];
+    expectNear(transverselyIsotropicStiffness(a, reference), turned(reference, q), 1e-12);
 }
 
 }  // namespace
