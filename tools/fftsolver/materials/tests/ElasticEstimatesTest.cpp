@@ -84,6 +84,25 @@ TEST_F(SphereComposite, MoriTanakaIsTheHashinShtrikmanLowerBoundAndIddAgrees)
     expectNear(idd, mt, 1e-12);
 }
 
+// One family of aligned spheroids distributed like their own shape: the
+// interaction-direct-derivative estimate is the Mori-Tanaka one. Unlike
+// spheres of isotropic phases, the tensors here do not commute, so the
+// order of the products counts.
+TEST_F(SphereComposite, IddOfAlignedSpheroidsInTheirOwnShapeIsMoriTanaka)
+{
+    EstimateMatrix fibre = isotropic(10.0, 0.2);
+    fibre(0, 0) = 30.0;
+    for (const Diameters& d : {Diameters{10.0, 2.0, 2.0}, Diameters{2.0, 3.0, 5.0}}) {
+        EstimateInclusion family = spheres(fibre, 0.25);
+        family.isotropic = false;
+        family.diameters = family.distributionDiameters = d;
+        family.pieces = {{0.4, 0.8, -0.3}};
+        const EstimateMatrix mt = moriTanakaEstimate(matrix, 0.75, {family});
+        expectNear(iddEstimate(matrix, {family}), mt, 1e-10);
+        EXPECT_GT((mt - moriTanakaEstimate(matrix, 0.75, {spheres(fibre, 0.25)})).cwiseAbs().maxCoeff(), 0.05);
+    }
+}
+
 TEST_F(SphereComposite, WithoutInclusionsTheEstimatesAreTheMatrix)
 {
     const double fm = 0.6;
