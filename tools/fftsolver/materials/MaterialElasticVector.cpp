@@ -120,10 +120,8 @@ void MaterialElasticVector::prepareLaws() const
 
 void MaterialElasticVector::initStressInternalVariables(const Geometry& geometry) const
 {
-    DiscretizedElasticMaterial::Colours hybrid;
-    for (const auto& material : materialList())
-        if (material->elastic && material->elastic->isHybrid())
-            hybrid.push_back(material->elastic->colour());
+    const DiscretizedElasticMaterial::Colours hybrid =
+        coloursWithProperty([](const DiscretizedElasticMaterial& law) { return law.isHybrid(); });
     for (unsigned char c : geometry.realVoxelImage().getPresentColors()) {
         DiscretizedElasticMaterial* law = elasticLaw(c);
         if (law && law->hasInternalVariablesStress())

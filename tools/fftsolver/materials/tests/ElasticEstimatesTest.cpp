@@ -84,6 +84,25 @@ TEST_F(SphereComposite, MoriTanakaIsTheHashinShtrikmanLowerBoundAndIddAgrees)
     expectNear(idd, mt, 1e-12);
 }
 
+// One family of aligned spheroids distributed like their own shape: the
+// interaction-direct-derivative estimate is the Mori-Tanaka one. Unlike
+// spheres of isotropic phases, the tensors here do not commute, so the
+// order of the products counts.
+TEST_F(SphereComposite, IddOfAlignedSpheroidsInTheirOwnShapeIsMoriTanaka)
+{
+    EstimateMatrix fibre = isotropic(10.0, 0.2);
+    fibre(0, 0) = 30.0;
+    for (const Diameters& d : {Diameters{10.0, 2.0, 2.0}, Diameters{2.0, 3.0, 5.0}}) {
+        EstimateInclusion family = spheres(fibre, 0.25);
+        family.isotropic = false;
+        family.diameters = family.distributionDiameters = d;
+        family.pieces = {{0.4, 0.8, -0.3}};
+        const EstimateMatrix mt = moriTanakaEstimate(matrix, 0.75, {family});
+        expectNear(iddEstimate(matrix, {family}), mt, 1e-10);
+        EXPECT_GT((mt - moriTanakaEstimate(matrix, 0.75, {spheres(fibre, 0.25)})).cwiseAbs().maxCoeff(), 0.05);
+    }
+}
+
 TEST_F(SphereComposite, WithoutInclusionsTheEstimatesAreTheMatrix)
 {
     const double fm = 0.6;
@@ -234,6 +253,14 @@ TEST(TransverselyIsotropicStiffness, StructureTensorAlongAnAxisKeepsTheConstants
     for (int r = 0; r < 6; ++r)
         for (int c = 0; c < 6; ++c)
             EXPECT_NEAR(alongZ(r, c), reference(swap[r], swap[c]), 1e-14);
+    // A tilted axis n: the reference turned so that x goes to n.
+    const Eigen::Matrix3d q = rotationOf({0.3, 0.9, -0.5});
+    const Eigen::Vector3d n = q.col(0);
+    std::array<std::array<double, 3>, 3> a{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            a[i][j] = n[i] * n[j];
+    expectNear(transverselyIsotropicStiffness(a, reference), turned(reference, q), 1e-12);
 }
 
 }  // namespace

@@ -179,6 +179,45 @@ TEST(MaterialElasticVectorTest, BroadcastsReachEveryElasticLaw)
     }
 }
 
+// A composite-voxel stand-in, and a law that keeps stress variables and
+// notes the hybrid colours it is sized for.
+class HybridStandIn : public testing::CubicLaw
+{
+public:
+    HybridStandIn(unsigned char colour) : CubicLaw(1.0, 0.0, 0.0, 0.0, colour) {}
+    bool isHybrid() const override { return true; }
+    bool hasInternalVariablesStress() const override { return false; }
+};
+
+class StressStateLaw : public testing::CubicLaw
+{
+public:
+    StressStateLaw(unsigned char colour) : CubicLaw(1.0, 0.0, 0.0, 0.0, colour) {}
+    bool hasInternalVariablesStress() const override { return withVariables; }
+    void initInternalVariablesStress(const Colours& colours) override { sizedFor.push_back(colours); }
+    bool withVariables = true;
+    std::vector<Colours> sizedFor;
+};
+
+// The hybrid colours come in ascending order, whatever the order of the
+// material list; only present laws with stress variables are sized.
+TEST(MaterialElasticVectorTest, StressVariablesAreSizedWithTheHybridColoursAscending)
+{
+    auto g = testing::makeGeometry(4, 1, 1, {1, 7, 4, 2});
+    Table table;
+    table.add(std::make_unique<HybridStandIn>(7));
+    auto* present = static_cast<StressStateLaw*>(table.add(std::make_unique<StressStateLaw>(1)));
+    table.add(std::make_unique<HybridStandIn>(4));
+    auto* without = static_cast<StressStateLaw*>(table.add(std::make_unique<StressStateLaw>(2)));
+    without->withVariables = false;
+    auto* absent = static_cast<StressStateLaw*>(table.add(std::make_unique<StressStateLaw>(9)));
+    table.initStressInternalVariables(*g);
+    ASSERT_EQ(present->sizedFor.size(), 1u);
+    EXPECT_EQ(present->sizedFor[0], (DiscretizedElasticMaterial::Colours{4, 7}));
+    EXPECT_TRUE(without->sizedFor.empty());
+    EXPECT_TRUE(absent->sizedFor.empty());
+}
+
 // "MHE" blocks of hybrid colours build mixing laws over the table.
 TEST(MaterialElasticVectorTest, HybridBlocksBuildMixingLawsOverTheTable)
 {
