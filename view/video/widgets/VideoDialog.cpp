@@ -196,7 +196,7 @@ VideoDialog::VideoDialog(QWidget* parent) : QDialog(parent)
     grid->addWidget(closeButton, 13, 0, 1, 2);
     grid->addWidget(createButton, 13, 2, 1, 2);
 
-    for (QWidget* w : std::initializer_list<QWidget*>{rotationModeBox, mode2DBox, axisLabel, axisEdits[0], axisEdits[1],
+    for (QWidget* w : std::initializer_list<QWidget*>{rotationModeBox, axisLabel, axisEdits[0], axisEdits[1],
                                                        axisEdits[2], recordButton, recordPredefinedButton, editButton,
                                                        predefinedBox, frameTable, deleteButton, qualityStringLabel,
                                                        qualityStringEdit})

@@ -217,6 +217,23 @@ TEST_F(VideoDialogTest, StartsWithTheRotationsAndNoVideoMode)
               QStringList({"Standard Rotation", "Rotation about X-Axis", "Rotation about Y-Axis",
                            "Rotation about Z-Axis", "Rotation about Given-Axis"}));
     EXPECT_EQ(dialog.videoModeBox->count(), 0);
+    // Until the first refresh only the 2D-mode box stands in row 1.
+    for (QWidget* w : std::initializer_list<QWidget*>{dialog.rotationModeBox, dialog.axisLabel, dialog.axisEdits[0],
+                                                       dialog.axisEdits[1], dialog.axisEdits[2], dialog.recordButton,
+                                                       dialog.recordPredefinedButton, dialog.editButton,
+                                                       dialog.predefinedBox, dialog.frameTable, dialog.deleteButton,
+                                                       dialog.qualityStringLabel, dialog.qualityStringEdit})
+        EXPECT_TRUE(w->isHidden()) << w->metaObject()->className();
+    for (QWidget* w : std::initializer_list<QWidget*>{dialog.mode2DBox, dialog.qualityLabel, dialog.qualityBox,
+                                                       dialog.resolutionBox, dialog.repeatSpin, dialog.keepImagesCheck})
+        EXPECT_FALSE(w->isHidden()) << w->metaObject()->className();
+    EXPECT_EQ(dialog.mode2DBox->itemText(1), "Front to Back to Front");
+    EXPECT_EQ(dialog.predefinedBox->itemText(2), "Rotation about Z-Axis");
+    EXPECT_EQ(dialog.frameTable->columnCount(), 1);
+    EXPECT_EQ(dialog.frameTable->horizontalHeaderItem(0)->text(), "Number of Frames");
+    EXPECT_EQ(dialog.formatBox->currentText(), "MPEG");
+    EXPECT_EQ(dialog.qualityBox->currentText(), "low");
+    EXPECT_EQ(dialog.resolutionBox->currentIndex(), 0);
     EXPECT_EQ(dialog.recordButton->text(), "Record Frame 1");
     EXPECT_EQ(dialog.recordPredefinedButton->text(), "Record Predefined Frame 1");
     EXPECT_FALSE(dialog.recordPredefinedButton->isEnabled());
