@@ -739,6 +739,53 @@ TEST_F(PleatLifeTimeCmdTest, PreconditionsRefuseWhatTheElementModelCannotRun)
     };
     const std::vector<Case> cases = {
         {"fine", [](PleatLifeTimeCmd&) {}, QString()},
+        // Only the pore IDs the structure holds count: an unused pore ID is no second pore.
+        {"unused pore ID",
+         [](PleatLifeTimeCmd&) {
+             std::vector<ConstituentMaterial> table = TS::instance().getConstituentMaterials();
+             table[5].makeFluid("Air");
+             TS::instance().setConstituentMaterials(table);
+         },
+         QString()},
+        {"no pore in the structure",
+         [](PleatLifeTimeCmd&) {
+             std::vector<ConstituentMaterial> table = TS::instance().getConstituentMaterials();
+             table[0].makeSolid("Glass");
+             table[5].makeFluid("Air");
+             TS::instance().setConstituentMaterials(table);
+         },
+         "'MaterialID' 0 must be 'Pore' in Colamer."},
+        {"only pore is 2",
+         [](PleatLifeTimeCmd&) {
+             std::vector<ConstituentMaterial> table = TS::instance().getConstituentMaterials();
+             table[0].makeSolid("Glass");
+             table[2].makeFluid("Air");
+             TS::instance().setConstituentMaterials(table);
+             TS::instance().getVG()->set(0, 0, 15, 2);
+             TS::instance().getVG()->gatherStatistics();
+         },
+         "Only 'MaterialID' 0 is allowed to be 'Pore' in Colamer."},
+        {"material of no accepted type", [](PleatLifeTimeCmd& c) { c.materials[1].makeFluid("Air"); },
+         "Material 01 must be either 'Solid' or 'Porous'!"},
+        {"initial PDE name", [](PleatLifeTimeCmd& c) { c.pleatInitialPDE = -1; },
+         "InitialFlowPDE must be in {STOKES_BRINKMAN,NAVIER_STOKES_BRINKMAN}"},
+        {"VinPout with the adaptive-tree solver",
+         [](PleatLifeTimeCmd& c) {
+             c.boundaryConditionType = 1;
+             c.pleatIterativeSolver = 1;
+         },
+         "For VinPout problem, please choose DurozoZUV as the flow solver!"},
+        // The adaptive-tree solver's own option check, its message as the error.
+        {"adaptive-tree options", [](PleatLifeTimeCmd& c) { c.pleatInitialSolver = 1; },
+         "Please choose at least one stopping criterion!"},
+        {"adaptive-tree options pass",
+         [](PleatLifeTimeCmd& c) {
+             c.pleatInitialSolver = 1;
+             c.ramixOptions.useTolerance = true;
+             c.ramixOptions.relaxation = 1.0;
+             c.ramixOptions.checkInterval = 1;
+         },
+         QString()},
         {"material 14",
          [](PleatLifeTimeCmd&) {
              TS::instance().getVG()->set(0, 0, 15, 14);
