@@ -519,12 +519,12 @@ void SolverRun::readThreads()
         logDebug("Warning: Number of Threads (%d) for computations\n", numberOfThreads);
         logDebug("    is larger than number of avaiable threads (%d)!\n", available);
     }
-    // Far more threads than cores only slow the run down, and tens of
-    // thousands exhaust the threading runtime; the count is bounded.
-    const int bound = 4 * std::max(available, 1);
+    // Tens of thousands of threads crash the threading runtime, so the count
+    // is bounded, far above any count a run has use for.
+    const int bound = std::max(8 * std::max(available, 1), 1024);
     if (numberOfThreads > bound) {
-        logDebug("Warning: NumberOfThreads %d in %s is above four times the available threads (at most %d "
-                 "expected); the run uses %d threads.\n",
+        logDebug("Warning: NumberOfThreads %d in %s is above %d (eight times the available threads, at least "
+                 "1024, expected); the run uses %d threads.\n",
                  numberOfThreads, deckPath.c_str(), bound, bound);
         numberOfThreads = bound;
     }

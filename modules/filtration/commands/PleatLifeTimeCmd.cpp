@@ -357,7 +357,8 @@ bool PleatLifeTimeCmd::checkPreconditions()
         m_errorMessage = "You need a structure in memory to do this.";
         return false;
     }
-    const std::vector<int> pores = core.getPoreMaterialIDs();
+    // The structure's pore IDs: a pore ID of the table that no voxel holds is no second pore.
+    const std::vector<int> pores = core.getPresentPoreMaterialIDs();
     if (pores.empty()) {
         m_errorMessage = "'MaterialID' 0 must be 'Pore' in Colamer.";
         return false;

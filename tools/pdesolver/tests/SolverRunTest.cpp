@@ -1,11 +1,13 @@
 #include "tools/pdesolver/tests/ProgramRun.h"
 
+#include "core/TSUtilityLib/SystemInfo.h"
 #include "core/testsupport/TestDir.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -528,6 +530,16 @@ TEST(SolverRunTest, ThreadsAboveProcessorCountWarnAndRun)
     EXPECT_NE(r.out.find("[DEBUG] Warning: Number of Threads (100000) for computations\n"
                          "[DEBUG]     is larger than number of avaiable threads ("),
               std::string::npos);
+    // Tens of thousands of threads crash the threading runtime: such a count is bounded.
+    EXPECT_NE(r.out.find("the run uses "), std::string::npos) << r.out;
+
+    // Eight times the processors (64 on 8) warns and runs with the count asked for.
+    const int eightTimes = 8 * static_cast<int>(std::max(processorCount(), 1u));
+    const ProgramResult eight = runDeck("ThreadsEightTimes", heatDeck.with("NumberOfThreads", std::to_string(eightTimes)).text());
+    ASSERT_EQ(eight.exitCode, 0) << eight.err;
+    EXPECT_NE(eight.out.find("[DEBUG] Warning: Number of Threads (" + std::to_string(eightTimes) + ") for computations\n"),
+              std::string::npos);
+    EXPECT_EQ(eight.out.find("the run uses "), std::string::npos) << eight.out;
 }
 
 } // namespace

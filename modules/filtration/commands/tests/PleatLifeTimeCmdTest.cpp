@@ -32,6 +32,7 @@
 #include <cstddef>
 #include <functional>
 #include <numbers>
+#include <tuple>
 
 namespace tessaro {
 namespace {
@@ -739,6 +740,53 @@ TEST_F(PleatLifeTimeCmdTest, PreconditionsRefuseWhatTheElementModelCannotRun)
     };
     const std::vector<Case> cases = {
         {"fine", [](PleatLifeTimeCmd&) {}, QString()},
+        // Only the pore IDs the structure holds count: an unused pore ID is no second pore.
+        {"unused pore ID",
+         [](PleatLifeTimeCmd&) {
+             std::vector<ConstituentMaterial> table = TS::instance().getConstituentMaterials();
+             table[5].makeFluid("Air");
+             TS::instance().setConstituentMaterials(table);
+         },
+         QString()},
+        {"no pore in the structure",
+         [](PleatLifeTimeCmd&) {
+             std::vector<ConstituentMaterial> table = TS::instance().getConstituentMaterials();
+             table[0].makeSolid("Glass");
+             table[5].makeFluid("Air");
+             TS::instance().setConstituentMaterials(table);
+         },
+         "'MaterialID' 0 must be 'Pore' in Colamer."},
+        {"only pore is 2",
+         [](PleatLifeTimeCmd&) {
+             std::vector<ConstituentMaterial> table = TS::instance().getConstituentMaterials();
+             table[0].makeSolid("Glass");
+             table[2].makeFluid("Air");
+             TS::instance().setConstituentMaterials(table);
+             TS::instance().getVG()->set(0, 0, 15, 2);
+             TS::instance().getVG()->gatherStatistics();
+         },
+         "Only 'MaterialID' 0 is allowed to be 'Pore' in Colamer."},
+        {"material of no accepted type", [](PleatLifeTimeCmd& c) { c.materials[1].makeFluid("Air"); },
+         "Material 01 must be either 'Solid' or 'Porous'!"},
+        {"initial PDE name", [](PleatLifeTimeCmd& c) { c.pleatInitialPDE = -1; },
+         "InitialFlowPDE must be in {STOKES_BRINKMAN,NAVIER_STOKES_BRINKMAN}"},
+        {"VinPout with the adaptive-tree solver",
+         [](PleatLifeTimeCmd& c) {
+             c.boundaryConditionType = 1;
+             c.pleatIterativeSolver = 1;
+         },
+         "For VinPout problem, please choose DurozoZUV as the flow solver!"},
+        // The adaptive-tree solver's own option check, its message as the error.
+        {"adaptive-tree options", [](PleatLifeTimeCmd& c) { c.pleatInitialSolver = 1; },
+         "Please choose at least one stopping criterion!"},
+        {"adaptive-tree options pass",
+         [](PleatLifeTimeCmd& c) {
+             c.pleatInitialSolver = 1;
+             c.ramixOptions.useTolerance = true;
+             c.ramixOptions.relaxation = 1.0;
+             c.ramixOptions.checkInterval = 1;
+         },
+         QString()},
         {"material 14",
          [](PleatLifeTimeCmd&) {
              TS::instance().getVG()->set(0, 0, 15, 14);
@@ -790,6 +838,27 @@ TEST_F(PleatLifeTimeCmdTest, PreconditionsRefuseWhatTheElementModelCannotRun)
         EXPECT_EQ(fresh.getErrorMessage().toStdString(), c.message.toStdString()) << c.what;
     }
 
+    // Only the filter-scale models run here; resolved particles need media that pass all or nothing.
+    const std::vector<std::tuple<QString, QString, QString>> models = {
+        {"CakeAndDepthLinear", "IMPASSABLE", "The ResistivityModel is not fit for Filter Scale filtration!\n"},
+        {"CakeAndDepthEmptySolidFS", "IMPASSABLE", QString()},
+        {"CakeAndDepthEmptySolidFS", "CLOGGING",
+         "For resolved particles mode in filter scale, all media must be either solid or with Impassable model! "
+         "Error in Material 1 ParticleType 0"},
+    };
+    for (const auto& [model, passThrough, message] : models) {
+        PleatLifeTimeCmd fresh;
+        make();
+        SettingsMap map;
+        ASSERT_TRUE(map.readString(pleatBlock("Porous", passThrough, 0.5).replace("CakeAndDepthLinearFS", model)));
+        map.push(fresh.name());
+        fresh.readParameters(map);
+        fresh.filterScaleMedia->permeability[1].setIsotropic(1e-12);
+        ASSERT_TRUE(fresh.resistivityModel) << model.toStdString();
+        EXPECT_EQ(fresh.checkPreconditions(), message.isEmpty()) << model.toStdString();
+        EXPECT_EQ(fresh.getErrorMessage().toStdString(), message.toStdString());
+    }
+
     // Parameters that would never end the loop or divide by nothing.
     const std::vector<std::pair<std::function<void(PleatLifeTimeCmd&)>, QString>> parameters = {
         {[](PleatLifeTimeCmd& c) { c.timePerBatch = 0.0; }, "TimePerBatch must be positive."},
@@ -825,6 +894,85 @@ TEST_F(PleatLifeTimeCmdTest, PreconditionsRefuseWhatTheElementModelCannotRun)
     odd.readParameters(map);
     EXPECT_FALSE(odd.checkParameters());
     EXPECT_EQ(odd.getErrorMessage().toStdString(), "No resistivity model defined.");
+}
+
+// Older parameter sets: the fluid under ProcessData, the materials from the
+// permeability lists, one shared parallelisation and, before 2015, two
+// Stokes-Brinkman PDEs whatever the set held.
+TEST_F(PleatLifeTimeCmdTest, OlderReleasesTakeTheirOwnLayout)
+{
+    const QString older = R"(
+<ProcessData>
+  Temperature 300
+  Density 1.2
+  Viscosity 2e-05
+  FluidType Water
+</ProcessData>
+<Permeabilities>
+  %1 1e-12,1e-12,1e-12
+  %2 0
+  KinvInputMode 2
+  KinvFromFileName old.tfr
+  TfrInputMode 1
+  TfrFileName new.tfr
+</Permeabilities>
+<Parallelization>
+  Mode LOCAL_MPI
+  NumberOfProcesses 3
+</Parallelization>
+<FilterSolver>
+  NumberOfProcesses 4
+</FilterSolver>
+<FlowSolver>
+  NumberOfProcesses 2
+  InitialFlowPDE NAVIER_STOKES_BRINKMAN
+  IterativeFlowPDE NAVIER_STOKES_BRINKMAN
+  InitialFlowSolver SIMPLE_FFT
+  IterativeFlowSolver SIMPLE_FFT
+</FlowSolver>
+)";
+    struct Case
+    {
+        int release;
+        const char* key;
+    };
+    for (const Case& c : {Case{Release2012R1, "Color"}, Case{Release2013, "Color"}, Case{Release2014, "Material"},
+                          Case{Release2015, "MaterialID"}}) {
+        SCOPED_TRACE(c.release);
+        SettingsMap map;
+        ASSERT_TRUE(map.readString(older.arg(QString(c.key) + "1", QString(c.key) + "2")));
+        PleatLifeTimeCmd fresh;
+        fresh.setRelease(c.release);
+        ASSERT_TRUE(fresh.readParameters(map));
+        EXPECT_DOUBLE_EQ(fresh.temperature, 300.0);
+        EXPECT_EQ(fresh.fluidName, "Water");
+        EXPECT_EQ(fresh.materials[0].materialType, 0);
+        EXPECT_EQ(fresh.materials[0].fluidName, "Water");
+        EXPECT_DOUBLE_EQ(fresh.fluidProperties[0].viscosity(), 2e-5);
+        EXPECT_EQ(fresh.materials[1].materialType, 2);
+        EXPECT_EQ(fresh.materials[1].solidName, "Manual");
+        EXPECT_EQ(fresh.materials[1].fluidName, "Water");
+        EXPECT_DOUBLE_EQ(fresh.fluidProperties[1].density(), 1.2);
+        EXPECT_EQ(fresh.materials[2].materialType, 1);
+        EXPECT_EQ(fresh.materials[2].solidName, "Manual");
+        EXPECT_EQ(fresh.materials[3].materialType, 1);
+        if (c.release < Release2015) {
+            EXPECT_EQ(fresh.trackerParallel.getMode(), 2);
+            EXPECT_EQ(fresh.flowParallel.getMode(), 2);
+            EXPECT_EQ(fresh.trackerParallel.getNumberOfProcesses(), 4);
+            EXPECT_EQ(fresh.flowParallel.getNumberOfProcesses(), 2);
+            EXPECT_EQ(fresh.pleatInitialPDE, 0);
+            EXPECT_EQ(fresh.pleatIterativePDE, 0);
+        } else {
+            EXPECT_EQ(fresh.pleatInitialPDE, 1);
+            EXPECT_EQ(fresh.pleatIterativePDE, 1);
+        }
+        SettingsMap expert;
+        ASSERT_TRUE(expert.readString(older.arg("A", "B")));
+        fresh.readExpertSettings(expert);
+        EXPECT_EQ(fresh.tfrInputMode, 2);
+        EXPECT_EQ(fresh.tfrFileName, "old.tfr");
+    }
 }
 
 // --- decks, initial flow and clean-up ---
