@@ -273,7 +273,8 @@ void KeywordsElasticity::readValues(const ParameterFile& file)
     fixedLengthList(m_coordinateSystem, 9);
     for (int row = 0; row < 3; ++row) {
         double* r = axes.data() + 3 * row;
-        const double length = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+        // hypot: the sum of squares would overflow or vanish for very large or small entries.
+        const double length = std::hypot(r[0], r[1], r[2]);
         if (!(length > 0.0) || !std::isfinite(length))
             fatalInputError(m_coordinateSystem.key + " row " + std::to_string(row + 1)
                             + " must be a non-zero direction, found " + joinValues({r[0], r[1], r[2]}, ","));

@@ -179,6 +179,17 @@ TEST(KeywordsElasticity, ListsTablesAndFileNamesAreConverted)
               "Postprocessing/DisplacementCalibrationVoxel needs 3 voxel coordinates, found 2");
 }
 
+// Each row is divided by its Euclidean length, also where the squares of its
+// entries would leave the range of a double.
+TEST(KeywordsElasticity, CoordinateRowsOfAnyFiniteLengthAreNormalised)
+{
+    const KeywordsElasticity t = readTable({{"input/Solution/CoordinateSystem", "1e200,0,0;0,3e-200,0;0,0,-1e300"}});
+    EXPECT_EQ(t.getCoordinateSystem(), (std::vector<double>{1, 0, 0, 0, 1, 0, 0, 0, -1}));
+    const KeywordsElasticity tilted = readTable({{"input/Solution/CoordinateSystem", "3e200,4e200,0,0,1,0,0,0,1"}});
+    EXPECT_NEAR(tilted.getCoordinateSystem()[0], 0.6, 1e-15);
+    EXPECT_NEAR(tilted.getCoordinateSystem()[1], 0.8, 1e-15);
+}
+
 TEST(KeywordsElasticity, ProblemFormulations)
 {
     const struct
