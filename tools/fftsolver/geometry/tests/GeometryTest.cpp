@@ -71,6 +71,16 @@ TEST(GeometryTest, StaticAndDynamicGeometriesAnswerTheSameFractionsAndColours)
     EXPECT_EQ(d->getVolume(3, 0, 0, 1), 0.5);
     EXPECT_EQ(d->hybridVoxelAt(3, 0, 0)->size(), 3u);
     EXPECT_EQ(d->hybridVoxelAt(0, 0, 0), nullptr);
+
+    // A record asked directly for a colour it lacks says so and answers 0.
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(d->hybridVoxelAt(3, 0, 0)->getVolume(7), 0.0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Error in HybridVoxel<I,R>::getVolume: Color 7 not found in hybrid voxel!\n");
+    // The geometry asks whether the record holds the colour first: no line.
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(d->getVolume(3, 0, 0, 7), 0.0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 // A grid given its hybrid tables but no stores yet: every access to a
@@ -79,7 +89,7 @@ TEST(GeometryTest, StaticStoresNotYetLaidOutRefuseHybridVoxelsWithMapAt)
 {
     ::testing::internal::CaptureStdout();
     StaticGeometry g;
-    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "(Geometry) StaticGeometry Constructor called.\n");
     g.setSize(3, 1, 1);
     g.setColor(0, 0, 0, 0);
     g.setColor(1, 0, 0, 2);
