@@ -543,6 +543,9 @@ int runDeck(const std::string& deckPath)
     estimateMemoryOnly = estimateMemory;
     // The reference material the mixing laws are given.
     const IsotropicLinearElasticMaterial referenceMaterial;
+    // The reference medium of the step before: each new choice keeps the
+    // one it replaces.
+    ReferenceMaterial previousReferenceMaterial;
     // The two integration rules every law and field shares.
     std::shared_ptr<QuadratureRule> quadratureRuleA, quadratureRuleB;
     std::tie(quadratureRuleA, quadratureRuleB) =
@@ -832,6 +835,8 @@ int runDeck(const std::string& deckPath)
         threadCount = solution->initThreads(keywords->getNThreads(), keywords->getPlannerFlag());
     }
     watches[RunPhase::MemoryAllocAndFFTInitialize].stop();
+    keepPreviousReferenceMaterial(firstStep, firstStep, keywords->getUpdateReferenceMaterial(), context.reference,
+                                  previousReferenceMaterial);
     if (needsSolve) {
         watches[RunPhase::ReferenceMaterial].start();
         if (finiteStrain) {
@@ -1202,7 +1207,6 @@ int runDeck(const std::string& deckPath)
     const auto chooseStepReferenceMaterial = [&] {
         watches[RunPhase::IterativeSolver].stop();
         watches[RunPhase::ReferenceMaterial].start();
-        const ReferenceMaterial before = context.reference;
         if (finiteStrain)
             static_cast<DeformationGradientImage&>(*solution).setupReferenceMaterial(context, *keywords, std::cout);
         else if (dynamic_cast<PolarizationEigenstrainImage*>(solution.get()))
@@ -1211,6 +1215,7 @@ int runDeck(const std::string& deckPath)
             setupReferenceMaterial(context, *keywords, std::cout);
         watches[RunPhase::ReferenceMaterial].stop();
         const ReferenceMaterial& after = context.reference;
+        const ReferenceMaterial& before = previousReferenceMaterial;
         const bool changed = before.lambda0 != after.lambda0 || before.mu0 != after.mu0 ||
                              before.lambdaHourglass != after.lambdaHourglass ||
                              before.muHourglass != after.muHourglass;
@@ -1261,7 +1266,9 @@ int runDeck(const std::string& deckPath)
                 const double t = keywords->getTemperatureChange(keywords->getTime(step + 1));
                 family->setTemperatureChanges(t, t);
             }
-            if (step > firstStep && keywords->getUpdateReferenceMaterial())
+            if (step > firstStep &&
+                keepPreviousReferenceMaterial(step, firstStep, keywords->getUpdateReferenceMaterial(),
+                                              context.reference, previousReferenceMaterial))
                 chooseStepReferenceMaterial();
             // Where the previous step's field is the solution itself, the
             // step starts from it scaled by the load's ratio of the new

@@ -2,6 +2,7 @@
 
 #include "tools/fftsolver/driver/RunControl.h"
 #include "tools/fftsolver/driver/RunFiles.h"
+#include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 
@@ -64,6 +65,15 @@ void runStep(const KeyWordsTessaro& keywords, const StepRoutines& routines, std:
 }
 
 }  // namespace
+
+bool keepPreviousReferenceMaterial(int step, int firstStep, bool updateEveryStep, const ReferenceMaterial& current,
+                                   ReferenceMaterial& previous)
+{
+    if (step != firstStep && !updateEveryStep)
+        return false;
+    previous = current;
+    return true;
+}
 
 double externalForceScaleFactor(const Keywords& keywords, int step, int firstStep)
 {

@@ -8,6 +8,7 @@ namespace tessaro::fft {
 
 class Keywords;
 class KeyWordsTessaro;
+struct ReferenceMaterial;
 
 // What the step loop runs but does not own: the solve routines of the
 // iterative method, the field outputs and the effective-matrix blocks. An
@@ -58,6 +59,12 @@ struct StepLoopFlags
 // the force as read. A fraction of 0 before a later step is a fatal input
 // error (the force could not be brought back).
 double externalForceScaleFactor(const Keywords& keywords, int step, int firstStep);
+
+// Before the reference medium is chosen for a step, the first step and,
+// when the medium is chosen anew in every step, each later one, the current
+// medium becomes the previous step's. Returns whether it was copied.
+bool keepPreviousReferenceMaterial(int step, int firstStep, bool updateEveryStep, const ReferenceMaterial& current,
+                                   ReferenceMaterial& previous);
 
 int runStepLoop(const KeyWordsTessaro& keywords, const StepLoopFlags& flags, const StepRoutines& routines,
                 std::ostream& log);

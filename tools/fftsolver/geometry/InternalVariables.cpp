@@ -319,6 +319,9 @@ std::uint64_t InternalVariables::linearIndex(std::uint64_t x, std::uint64_t y, s
 
 std::uint64_t InternalVariables::columnOf(std::uint64_t x, std::uint64_t y, std::uint64_t z) const
 {
+    // A store never laid out lists no colour.
+    if (!m_geometry)
+        throw std::out_of_range("map::at");
     const unsigned char colour = m_geometry->realVoxelImage().at(x, y, z);
     const std::uint64_t offset = m_offsetOf[colour];
     if (offset == kNoColumn)

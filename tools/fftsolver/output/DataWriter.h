@@ -15,6 +15,8 @@
 
 namespace tessaro::fft {
 
+class VtiWriter;
+
 // Half-open index ranges x0, x1, y0, y1, z0, z1.
 using Extent = std::array<std::uint64_t, 6>;
 
@@ -115,6 +117,14 @@ public:
     // components of a voxel together.
     void writeFieldValues(const FieldRecord& field, const Extent& extent, AbstractFile& target,
                           bool bigEndian) const;
+
+    // The ".vti" piece files of a VTI writer (its write): every header
+    // first, then each field's block in every piece, then the ".pvti"
+    // master of a split grid. Stream is BufferedFile (raw appended data) or
+    // zstream (zlib blocks; a file gets its final offsets when its stream
+    // closes).
+    template <class Stream>
+    static void writeVti(VtiWriter& writer);
 
     const std::vector<FieldRecord>& fields() const { return m_fields; }
     const std::string& fileName() const { return m_fileName; }

@@ -219,55 +219,26 @@ void VtiWriter::writePvti(const std::vector<Extent>& pieces, const std::vector<s
         fatalInputError("Error while writing the VTI-file " + fileName() + " (or one of the child files.");
 }
 
-void VtiWriter::write()
-{
-    // Every refusal comes before the first file is opened.
-    for (const FieldRecord& field : fields()) {
-        typeSize(field.typeCode);
-        if (field.valueAt)
-            typeName(field.typeCode);
-    }
-    checkInRunFolder(fileName());
-    if (m_compressed)
-        writeCompressed();
-    else
-        writeUncompressed();
-}
-
-void VtiWriter::writeUncompressed()
-{
-    const std::vector<Extent> pieces = pieceExtents();
-    std::vector<std::unique_ptr<BufferedFile>> streams;
-    for (std::size_t p = 0; p < pieces.size(); ++p)
-        streams.push_back(std::make_unique<BufferedFile>());
-    writePieces(streams, pieces);
-}
-
-void VtiWriter::writeCompressed()
-{
-    const std::vector<Extent> pieces = pieceExtents();
-    std::vector<std::unique_ptr<zstream>> streams;
-    for (std::size_t p = 0; p < pieces.size(); ++p)
-        streams.push_back(std::make_unique<zstream>());
-    writePieces(streams, pieces);
-}
-
 template <class Stream>
-void VtiWriter::writePieces(std::vector<std::unique_ptr<Stream>>& streams, const std::vector<Extent>& pieces)
+void DataWriter::writeVti(VtiWriter& writer)
 {
-    const auto& n = outputSize();
+    const std::vector<Extent> pieces = writer.pieceExtents();
+    std::vector<std::unique_ptr<Stream>> streams;
+    for (std::size_t p = 0; p < pieces.size(); ++p)
+        streams.push_back(std::make_unique<Stream>());
+    const auto& n = writer.outputSize();
     if (n[0] * n[1] * n[2] > largestVoxelCount)
         std::cerr << "Too many geometry points, exceeds VTI capabilities\nThe file will be saved anyway, but it "
                      "is a broken file and maybe cannot be opened correctly."
                   << std::flush;
-    const std::vector<std::string> names = fileNames();
-    const bool swap = !m_littleEndian;
+    const std::vector<std::string> names = writer.fileNames();
+    const bool swap = !writer.m_littleEndian;
 
     std::vector<std::vector<std::uint64_t>> offsets(pieces.size());
     for (std::size_t p = 0; p < pieces.size(); ++p) {
         std::uint64_t offset = 0;
-        const std::uint64_t voxels = holdsVoxels(pieces[p]) ? voxelCount(valueExtent(pieces[p])) : 0;
-        for (const FieldRecord& field : fields()) {
+        const std::uint64_t voxels = holdsVoxels(pieces[p]) ? voxelCount(writer.valueExtent(pieces[p])) : 0;
+        for (const FieldRecord& field : writer.fields()) {
             if (!field.valueAt)
                 continue;
             offsets[p].push_back(offset);
@@ -279,20 +250,20 @@ void VtiWriter::writePieces(std::vector<std::unique_ptr<Stream>>& streams, const
         streams[p]->open(names[p], std::ios::out | std::ios::binary | std::ios::trunc);
         if (!streams[p]->is_open())
             fatalInputError(names[p] + " can not be opened ");
-        *streams[p] << pieceText(pieces[p], offsets[p]);
+        *streams[p] << writer.pieceText(pieces[p], offsets[p]);
     }
-    for (const FieldRecord& field : fields()) {
+    for (const FieldRecord& field : writer.fields()) {
         if (field.prepare)
             field.prepare();
         if (field.valueAt) {
             for (std::size_t p = 0; p < pieces.size(); ++p) {
                 if (!holdsVoxels(pieces[p]))
                     continue;
-                const Extent extent = valueExtent(pieces[p]);
+                const Extent extent = writer.valueExtent(pieces[p]);
                 const std::uint64_t bytes = voxelCount(extent) * field.components.size() * typeSize(field.typeCode);
                 writeCount(static_cast<std::uint32_t>(bytes), *streams[p], swap);
                 DiskFile<Stream> target(streams[p].get());
-                writeFieldValues(field, extent, target, swap);
+                writer.writeFieldValues(field, extent, target, swap);
             }
         }
         if (field.finish)
@@ -306,9 +277,27 @@ void VtiWriter::writePieces(std::vector<std::unique_ptr<Stream>>& streams, const
         failed = failed || stream->fail();
     }
     if (failed)
-        fatalInputError("Error while writing the VTI-file " + fileName() + " (or one of the child files.");
+        fatalInputError("Error while writing the VTI-file " + writer.fileName() + " (or one of the child files.");
     // The master last: once it has its name, every piece it names is whole.
-    writeMaster(pieces);
+    writer.writeMaster(pieces);
 }
+
+void VtiWriter::write()
+{
+    // Every refusal comes before the first file is opened.
+    for (const FieldRecord& field : fields()) {
+        typeSize(field.typeCode);
+        if (field.valueAt)
+            typeName(field.typeCode);
+    }
+    checkInRunFolder(fileName());
+    if (m_compressed)
+        writeVti<zstream>(*this);
+    else
+        writeVti<BufferedFile>(*this);
+}
+
+template void DataWriter::writeVti<BufferedFile>(VtiWriter& writer);
+template void DataWriter::writeVti<zstream>(VtiWriter& writer);
 
 }  // namespace tessaro::fft

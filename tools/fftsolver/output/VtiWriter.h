@@ -41,12 +41,7 @@ protected:
     void write() override;
 
 private:
-    // The two branches of write(): plain file streams or zstream (zlib
-    // blocks; each file gets its final offsets when its stream closes).
-    void writeUncompressed();
-    void writeCompressed();
-    template <class Stream>
-    void writePieces(std::vector<std::unique_ptr<Stream>>& streams, const std::vector<Extent>& pieces);
+    friend class DataWriter;
 
     std::string pieceText(const Extent& piece, const std::vector<std::uint64_t>& offsets) const;
     Extent valueExtent(const Extent& piece) const;

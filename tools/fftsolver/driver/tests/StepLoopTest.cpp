@@ -1,6 +1,7 @@
 #include "tools/fftsolver/driver/StepLoop.h"
 
 #include "tools/fftsolver/driver/RunFiles.h"
+#include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/input/ParameterFile.h"
@@ -110,6 +111,35 @@ TEST(StepLoopTest, ExternalForceScaleFactors)
     } catch (const FatalInputError& e) {
         EXPECT_STREQ(e.what(), "The scaled external force is 0 in step 1 and cannot grow again "
                                "(input/Mesh/ScaleExternalForce)");
+    }
+}
+
+TEST(StepLoopTest, PreviousReferenceMaterialTakesTheCurrentOneBeforeEachNewChoice)
+{
+    ReferenceMaterial current;
+    current.lambda0 = 3.0;
+    current.mu0 = 2.0;
+    current.bulk0 = 13.0 / 3.0;
+    current.setHourglassParameters(0.5, 0.25);
+    const struct
+    {
+        int step, firstStep;
+        bool updateEveryStep, copied;
+    } cases[] = {
+        {0, 0, false, true}, {3, 3, false, true},  // the first step, fresh or resumed
+        {4, 3, false, false}, {1, 0, false, false},  // later steps keep the medium
+        {4, 3, true, true}, {1, 0, true, true},
+    };
+    for (const auto& c : cases) {
+        ReferenceMaterial previous;
+        previous.lambda0 = -1.0;
+        EXPECT_EQ(keepPreviousReferenceMaterial(c.step, c.firstStep, c.updateEveryStep, current, previous), c.copied)
+            << c.step << " " << c.firstStep << " " << c.updateEveryStep;
+        EXPECT_EQ(previous.lambda0, c.copied ? 3.0 : -1.0);
+        EXPECT_EQ(previous.mu0, c.copied ? 2.0 : 0.0);
+        EXPECT_EQ(previous.bulk0, c.copied ? 13.0 / 3.0 : 0.0);
+        EXPECT_EQ(previous.lambdaHourglass, c.copied ? 0.5 : 0.0);
+        EXPECT_EQ(previous.muHourglass, c.copied ? 0.25 : 0.0);
     }
 }
 

@@ -71,6 +71,52 @@ TEST(GeometryTest, StaticAndDynamicGeometriesAnswerTheSameFractionsAndColours)
     EXPECT_EQ(d->getVolume(3, 0, 0, 1), 0.5);
     EXPECT_EQ(d->hybridVoxelAt(3, 0, 0)->size(), 3u);
     EXPECT_EQ(d->hybridVoxelAt(0, 0, 0), nullptr);
+
+    // A record asked directly for a colour it lacks says so and answers 0.
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(d->hybridVoxelAt(3, 0, 0)->getVolume(7), 0.0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Error in HybridVoxel<I,R>::getVolume: Color 7 not found in hybrid voxel!\n");
+    // The geometry asks whether the record holds the colour first: no line.
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(d->getVolume(3, 0, 0, 7), 0.0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+// A grid given its hybrid tables but no stores yet: every access to a
+// hybrid voxel's stored values ends in "map::at", never in a stray read.
+TEST(GeometryTest, StaticStoresNotYetLaidOutRefuseHybridVoxelsWithMapAt)
+{
+    ::testing::internal::CaptureStdout();
+    StaticGeometry g;
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "(Geometry) StaticGeometry Constructor called.\n");
+    g.setSize(3, 1, 1);
+    g.setColor(0, 0, 0, 0);
+    g.setColor(1, 0, 0, 2);
+    g.setColor(2, 0, 0, 1);
+    g.realVoxelImage().updateColorStatistics();
+    g.setMaterialTables({{0, 0}, {1, 1}}, {0, 1});
+    g.setHybridTables({{2, {0, 1}}}, {2});
+    const auto expectMapAt = [](const auto& call) {
+        try {
+            call();
+            ADD_FAILURE() << "no exception";
+        } catch (const std::out_of_range& e) {
+            EXPECT_STREQ(e.what(), "map::at");
+        }
+    };
+    expectMapAt([&] { g.getVolume(1, 0, 0, 0); });
+    expectMapAt([&] { g.setVolume(1, 0, 0, 0, 0.5); });
+    expectMapAt([&] { g.setNormal(1, 0, 0, 0, 1.0); });
+    expectMapAt([&] { g.setNormalVector(1, 0, 0, {1.0, 0.0, 0.0}); });
+    EXPECT_EQ(g.getNormal(1, 0, 0, 0), 0.0);  // judged by the fraction store's colours
+    EXPECT_EQ(g.getVolume(0, 0, 0, 0), 1.0);
+
+    // Fractions laid out, normals not: the normal store refuses.
+    g.initVolumeInformation({2}, 2);
+    g.setVolume(1, 0, 0, 1, 0.25);
+    EXPECT_EQ(g.getVolume(1, 0, 0, 1), 0.25);
+    expectMapAt([&] { g.getNormal(1, 0, 0, 2); });
 }
 
 TEST(GeometryTest, AccessorsReadTheColourImageListsAndAngles)

@@ -1,6 +1,8 @@
 #include "tools/fftsolver/output/VtiWriter.h"
 #include "tools/fftsolver/output/VtkWriter.h"
 #include "tools/fftsolver/output/ZurWriter.h"
+#include "tools/fftsolver/output/BufferedFile.h"
+#include "tools/fftsolver/output/zstream.h"
 
 #include "core/TSTufLib/TufFile.h"
 #include "core/TSTufLib/TufImageReader.h"
@@ -398,6 +400,44 @@ TEST(VtiWriter, CompressedAppendedBlocksReadBackWithZlib)
         const int rc = std::system(
             (std::string("\"") + TESSARO_PYTHON + "\" check_zlib.py" + pieces + " > check.out 2>&1").c_str());
         EXPECT_EQ(rc, 0) << c.name << "\n" << contents("check.out");
+    }
+}
+
+// A VTI writer's write is DataWriter::writeVti over the stream its flag
+// picks: called directly over that stream it gives the same bytes, split
+// grids and zlib blocks included.
+TEST(VtiWriter, WriteVtiOverThePickedStreamIsTheWritersFile)
+{
+    for (const bool compressed : {false, true}) {
+        for (const std::uint64_t limit : {std::uint64_t(2147483646), std::uint64_t(420)}) {
+            std::vector<std::string> names;
+            std::vector<std::string> files[2];
+            for (int direct = 0; direct < 2; ++direct) {
+                VtiWriter w(direct ? "direct.vti" : "written.vti", compressed, false, NX, NY, NZ);
+                w.setPieceByteLimit(limit);
+                placeGrid(w);
+                addFormatFields(w);
+                if (direct && compressed)
+                    DataWriter::writeVti<zstream>(w);
+                else if (direct)
+                    DataWriter::writeVti<BufferedFile>(w);
+                else
+                    w.announceExport();
+                for (const std::string& name : w.fileNames())
+                    files[direct].push_back(contents(name));
+                if (direct)
+                    names = w.fileNames();
+            }
+            ASSERT_EQ(files[0].size(), files[1].size());
+            EXPECT_EQ(names.size() > 1, limit == 420);
+            for (std::size_t i = 0; i < files[0].size(); ++i) {
+                std::string expected = files[0][i];
+                // The master names its pieces by the writer's stem.
+                for (std::size_t at; (at = expected.find("written_")) != std::string::npos;)
+                    expected.replace(at, 8, "direct_");
+                EXPECT_EQ(files[1][i], expected) << names[i] << (compressed ? " compressed" : " raw");
+            }
+        }
     }
 }
 
