@@ -318,9 +318,9 @@ template <bool Brinkman>
 }  // namespace operators
 
 template <TermsKind Kind>
-inline void EquationTerms<Kind>::navierStokesRelax(const double* C, const CellNeighbourhood& n,
-                                                   const std::array<CellPair, 3>& F, const RelaxationWeights& w,
-                                                   const CellUpdateTargets& out)
+void EquationTerms<Kind>::navierStokesRelax(const double* C, const CellNeighbourhood& n,
+                                            const std::array<CellPair, 3>& F, const RelaxationWeights& w,
+                                            const CellUpdateTargets& out)
     requires(kNavier)
 {
     constexpr bool Brinkman = kBrinkman;
@@ -366,8 +366,8 @@ inline void EquationTerms<Kind>::navierStokesRelax(const double* C, const CellNe
 }
 
 template <TermsKind Kind>
-inline void EquationTerms<Kind>::navierStokesResidual(const double* C, const CellNeighbourhood& n,
-                                                      const std::array<CellPair, 3>& F, CellResidual& R)
+void EquationTerms<Kind>::navierStokesResidual(const double* C, const CellNeighbourhood& n,
+                                               const std::array<CellPair, 3>& F, CellResidual& R)
     requires(kNavier)
 {
     constexpr bool Brinkman = kBrinkman;

@@ -91,25 +91,25 @@ public:
     // record C and the cell's momentum right sides F: the local solve of the
     // cell's pressure and face velocities against fixed neighbours, blended
     // by w, and the momentum residual of the same equations.
-    static inline void stokesRelax(const double* C, const CellNeighbourhood& n, const std::array<CellPair, 3>& F,
-                                   const RelaxationWeights& w, const CellUpdateTargets& out)
+    static void stokesRelax(const double* C, const CellNeighbourhood& n, const std::array<CellPair, 3>& F,
+                            const RelaxationWeights& w, const CellUpdateTargets& out)
         requires(Kind == TermsKind::Stokes || Kind == TermsKind::StokesBrinkman);
-    static inline void stokesResidual(const double* C, const CellNeighbourhood& n, const std::array<CellPair, 3>& F,
-                                      CellResidual& R)
+    static void stokesResidual(const double* C, const CellNeighbourhood& n, const std::array<CellPair, 3>& F,
+                               CellResidual& R)
         requires(Kind == TermsKind::Stokes || Kind == TermsKind::StokesBrinkman);
-    static inline void sparseStokesRelax(const double* C, const CellNeighbourhood& n,
-                                         const std::array<CellPair, 3>& F, const RelaxationWeights& w,
-                                         const CellUpdateTargets& out)
+    static void sparseStokesRelax(const double* C, const CellNeighbourhood& n,
+                                  const std::array<CellPair, 3>& F, const RelaxationWeights& w,
+                                  const CellUpdateTargets& out)
         requires(Kind == TermsKind::StokesSparseBlocks);
-    static inline void sparseStokesResidual(const double* C, const CellNeighbourhood& n,
-                                            const std::array<CellPair, 3>& F, CellResidual& R)
+    static void sparseStokesResidual(const double* C, const CellNeighbourhood& n,
+                                     const std::array<CellPair, 3>& F, CellResidual& R)
         requires(Kind == TermsKind::StokesSparseBlocks);
-    static inline void navierStokesRelax(const double* C, const CellNeighbourhood& n,
-                                         const std::array<CellPair, 3>& F, const RelaxationWeights& w,
-                                         const CellUpdateTargets& out)
+    static void navierStokesRelax(const double* C, const CellNeighbourhood& n,
+                                  const std::array<CellPair, 3>& F, const RelaxationWeights& w,
+                                  const CellUpdateTargets& out)
         requires(kNavier);
-    static inline void navierStokesResidual(const double* C, const CellNeighbourhood& n,
-                                            const std::array<CellPair, 3>& F, CellResidual& R)
+    static void navierStokesResidual(const double* C, const CellNeighbourhood& n,
+                                     const std::array<CellPair, 3>& F, CellResidual& R)
         requires(kNavier);
 
 private:
@@ -120,10 +120,8 @@ private:
     std::vector<SchemeMatrix> matrix_;
 };
 
-extern template class EquationTerms<TermsKind::Stokes>;
-extern template class EquationTerms<TermsKind::StokesSparseBlocks>;
-extern template class EquationTerms<TermsKind::StokesBrinkman>;
-extern template class EquationTerms<TermsKind::NavierStokes>;
-extern template class EquationTerms<TermsKind::NavierStokesBrinkman>;
+// The constructors are made once, by the explicit instantiations in
+// EquationTerms.cpp. No extern declarations of the term sets: the sweeps'
+// kernels make the per-cell operators themselves, so that they inline them.
 
 }  // namespace tessaro::Ramix
