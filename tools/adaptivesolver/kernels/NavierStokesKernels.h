@@ -35,12 +35,12 @@ public:
     void solve(std::uint32_t kind, const Neighbourhood& n, const std::array<CellPair, 3>& F,
                const CellUpdateTargets& out) const
     {
-        navierStokesRelax<brinkman>(record(kind), n, F, weights_, out);
+        EquationTerms<Kind>::navierStokesRelax(record(kind), n, F, weights_, out);
     }
 
     void residual(std::uint32_t kind, const Neighbourhood& n, const std::array<CellPair, 3>& F, CellResidual& R) const
     {
-        navierStokesResidual<brinkman>(record(kind), n, F, R);
+        EquationTerms<Kind>::navierStokesResidual(record(kind), n, F, R);
     }
 
 private:

@@ -49,11 +49,11 @@ public:
                const CellUpdateTargets& out) const
     {
         if constexpr (Kind == TermsKind::Stokes) {
-            stokesRelax(record(kind), n, F, weights_, out);
+            EquationTerms<Kind>::stokesRelax(record(kind), n, F, weights_, out);
         } else if constexpr (Kind == TermsKind::StokesSparseBlocks) {
-            sparseStokesRelax(record(kind), n, F, weights_, out);
+            EquationTerms<Kind>::sparseStokesRelax(record(kind), n, F, weights_, out);
         } else {
-            brinkmanStokesRelax(record(kind), n, F, weights_, out);
+            EquationTerms<Kind>::stokesRelax(record(kind), n, F, weights_, out);
         }
     }
 
@@ -135,11 +135,11 @@ public:
     void residual(std::uint32_t kind, const Neighbourhood& n, const std::array<CellPair, 3>& F, CellResidual& R) const
     {
         if constexpr (Kind == TermsKind::Stokes) {
-            stokesResidual(record(kind), n, F, R);
+            EquationTerms<Kind>::stokesResidual(record(kind), n, F, R);
         } else if constexpr (Kind == TermsKind::StokesSparseBlocks) {
-            sparseStokesResidual(record(kind), n, F, R);
+            EquationTerms<Kind>::sparseStokesResidual(record(kind), n, F, R);
         } else {
-            brinkmanStokesResidual(record(kind), n, F, R);
+            EquationTerms<Kind>::stokesResidual(record(kind), n, F, R);
         }
     }
 
@@ -315,7 +315,7 @@ template <typename Tree>
 
 // The sparse-block solve of a cell whose faces DirectFaces takes, read
 // straight from the arrays: the same operations in the same order as the
-// gather and sparseStokesRelax, so the same bits. A continuity right side
+// gather and EquationTerms::sparseStokesRelax, so the same bits. A continuity right side
 // q other than 0 adds the change CellBlockSolver::addContinuityChange adds
 // to the stored values, before they are stored.
 template <typename Tree>
@@ -365,7 +365,7 @@ template <typename Tree>
     tree.pressure[cell] = pressure;
 }
 
-// sparseStokesResidual of a cell whose faces DirectFaces takes, from the arrays.
+// EquationTerms::sparseStokesResidual of a cell whose faces DirectFaces takes, from the arrays.
 template <typename Tree>
 [[gnu::always_inline]] inline void directSparseResidual(const Tree& tree, const double* C,
                                                         const DirectFaces<Tree>& faces, std::uint16_t relations,

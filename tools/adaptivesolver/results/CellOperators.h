@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/adaptivesolver/setup/EquationTerms.h"
+
 #include <emmintrin.h>
 
 #include <array>
@@ -24,8 +26,6 @@ namespace tessaro::Ramix {
 // and coupling are recovered from the normalised slots, and the coupling
 // with the cell's other face enters once.
 
-using CellPair = std::array<double, 2>;
-
 // One cell's values: plain trees keep the pressure first and 0 second;
 // Brinkman trees the resistivity first and the pressure second.
 struct CellValues {
@@ -33,14 +33,6 @@ struct CellValues {
     double second = 0.0;
     std::array<CellPair, 3> velocity{};
 };
-
-// Entry 0 the cell, entry f + 1 the neighbour across face f
-// (-x, +x, -y, +y, -z, +z).
-using CellNeighbourhood = std::array<CellValues, 7>;
-
-// Six momentum residuals (x.lo, x.hi, y.lo, y.hi, z.lo, z.hi), then the
-// continuity entry, always 0.
-using CellResidual = std::array<double, 7>;
 
 // Where a solve stores its results.
 struct CellUpdateTargets {
@@ -112,57 +104,119 @@ inline void store(const RelaxationWeights& w, const CellValues& old, double oldP
 
 // Full 2 x 2 blocks (record normalised: slots 0..5 hold the block inverse
 // scaled by the determinant, 6..8 the divergence row times that inverse).
-inline void stokesRelax(const double* C, const CellNeighbourhood& n, const std::array<CellPair, 3>& F,
-                        const RelaxationWeights& w, const CellUpdateTargets& out)
+// Stokes-Brinkman (record not normalised): each lane's diagonal gains the
+// Brinkman coefficient times the sum of the cell's and the outer
+// neighbour's resistivity, so the blocks are inverted per call.
+template <TermsKind Kind>
+inline void EquationTerms<Kind>::stokesRelax(const double* C, const CellNeighbourhood& n,
+                                             const std::array<CellPair, 3>& F, const RelaxationWeights& w,
+                                             const CellUpdateTargets& out)
+    requires(Kind == TermsKind::Stokes || Kind == TermsKind::StokesBrinkman)
 {
     using operators::slot;
-    std::array<CellPair, 3> r{};
-    double S = 0.0;
-    for (int c = 0; c < 3; ++c) {
-        for (int s = 0; s < 2; ++s) {
-            r[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)] = operators::rightSide<false>(C, n, F, c, s);
-            S -= slot(C, 6 + c)[static_cast<std::size_t>(s)] * r[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)];
+    if constexpr (kBrinkman) {
+        std::array<CellPair, 3> a{};
+        std::array<double, 3> det{};
+        std::array<CellPair, 3> d{};
+        std::array<CellPair, 3> r{};
+        double Q = 0.0;
+        double T = 0.0;
+        for (int c = 0; c < 3; ++c) {
+            const auto k = static_cast<std::size_t>(c);
+            for (std::size_t s = 0; s < 2; ++s) {
+                a[k][s] = slot(C, c)[s] + slot(C, 27 + c)[s] * (n[0].first + n[2 * k + s + 1].first);
+            }
+            const CellPair g = slot(C, 3 + c);
+            const CellPair D = slot(C, 6 + c);
+            det[k] = a[k][0] * a[k][1] - g[0] * g[1];
+            d[k] = {(D[0] * a[k][1] - D[1] * g[1]) / det[k], (D[1] * a[k][0] - D[0] * g[0]) / det[k]};
+            for (int s = 0; s < 2; ++s) {
+                const auto j = static_cast<std::size_t>(s);
+                r[k][j] = operators::rightSide<true>(C, n, F, c, s);
+                Q -= d[k][j] * slot(C, 9 + c)[j];
+                T -= d[k][j] * r[k][j];
+            }
         }
-    }
-    const double p = S * slot(C, 27)[0];
-    std::array<CellPair, 3> u{};
-    for (int c = 0; c < 3; ++c) {
-        auto& rc = r[static_cast<std::size_t>(c)];
-        for (std::size_t s = 0; s < 2; ++s) {
-            rc[s] -= p * slot(C, 9 + c)[s];
+        const double p = T / Q;
+        std::array<CellPair, 3> u{};
+        for (int c = 0; c < 3; ++c) {
+            const auto k = static_cast<std::size_t>(c);
+            for (std::size_t s = 0; s < 2; ++s) {
+                r[k][s] -= p * slot(C, 9 + c)[s];
+            }
+            const CellPair g = slot(C, 3 + c);
+            u[k] = {(a[k][1] * r[k][0] - g[0] * r[k][1]) / det[k], (a[k][0] * r[k][1] - g[1] * r[k][0]) / det[k]};
         }
-        const CellPair a = slot(C, c);
-        const CellPair g = slot(C, 3 + c);
-        u[static_cast<std::size_t>(c)] = {a[1] * rc[0] - g[0] * rc[1], a[0] * rc[1] - g[1] * rc[0]};
+        operators::store(w, n[0], n[0].second, u, p, out);
+    } else {
+        std::array<CellPair, 3> r{};
+        double S = 0.0;
+        for (int c = 0; c < 3; ++c) {
+            for (int s = 0; s < 2; ++s) {
+                r[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)] = operators::rightSide<false>(C, n, F, c, s);
+                S -= slot(C, 6 + c)[static_cast<std::size_t>(s)] * r[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)];
+            }
+        }
+        const double p = S * slot(C, 27)[0];
+        std::array<CellPair, 3> u{};
+        for (int c = 0; c < 3; ++c) {
+            auto& rc = r[static_cast<std::size_t>(c)];
+            for (std::size_t s = 0; s < 2; ++s) {
+                rc[s] -= p * slot(C, 9 + c)[s];
+            }
+            const CellPair a = slot(C, c);
+            const CellPair g = slot(C, 3 + c);
+            u[static_cast<std::size_t>(c)] = {a[1] * rc[0] - g[0] * rc[1], a[0] * rc[1] - g[1] * rc[0]};
+        }
+        operators::store(w, n[0], n[0].first, u, p, out);
     }
-    operators::store(w, n[0], n[0].first, u, p, out);
 }
 
-inline void stokesResidual(const double* C, const CellNeighbourhood& n, const std::array<CellPair, 3>& F,
-                           CellResidual& R)
+template <TermsKind Kind>
+inline void EquationTerms<Kind>::stokesResidual(const double* C, const CellNeighbourhood& n,
+                                                const std::array<CellPair, 3>& F, CellResidual& R)
+    requires(Kind == TermsKind::Stokes || Kind == TermsKind::StokesBrinkman)
 {
     using operators::slot;
-    const double p = n[0].first;
-    for (int c = 0; c < 3; ++c) {
-        const CellPair na = slot(C, c);
-        const CellPair ng = slot(C, 3 + c);
-        // The normalised pair is the raw one over det; its own determinant is 1 / det.
-        const double det = 1.0 / (na[0] * na[1] - ng[0] * ng[1]);
-        const auto& u = n[0].velocity[static_cast<std::size_t>(c)];
-        for (int s = 0; s < 2; ++s) {
-            const auto k = static_cast<std::size_t>(s);
-            R[static_cast<std::size_t>(2 * c + s)] = operators::rightSide<false>(C, n, F, c, s) - na[k] * det * u[k] -
-                                                     ng[k] * det * u[1 - k] - slot(C, 9 + c)[k] * p;
+    if constexpr (kBrinkman) {
+        const double p = n[0].second;
+        for (int c = 0; c < 3; ++c) {
+            const auto k = static_cast<std::size_t>(c);
+            const auto& u = n[0].velocity[k];
+            for (int s = 0; s < 2; ++s) {
+                const auto j = static_cast<std::size_t>(s);
+                const double a = slot(C, c)[j] + slot(C, 27 + c)[j] * (n[0].first + n[2 * k + j + 1].first);
+                R[2 * k + j] = operators::rightSide<true>(C, n, F, c, s) - a * u[j] - slot(C, 3 + c)[j] * u[1 - j] -
+                               slot(C, 9 + c)[j] * p;
+            }
         }
+        R[6] = 0.0;
+    } else {
+        const double p = n[0].first;
+        for (int c = 0; c < 3; ++c) {
+            const CellPair na = slot(C, c);
+            const CellPair ng = slot(C, 3 + c);
+            // The normalised pair is the raw one over det; its own determinant is 1 / det.
+            const double det = 1.0 / (na[0] * na[1] - ng[0] * ng[1]);
+            const auto& u = n[0].velocity[static_cast<std::size_t>(c)];
+            for (int s = 0; s < 2; ++s) {
+                const auto k = static_cast<std::size_t>(s);
+                R[static_cast<std::size_t>(2 * c + s)] = operators::rightSide<false>(C, n, F, c, s) - na[k] * det * u[k] -
+                                                         ng[k] * det * u[1 - k] - slot(C, 9 + c)[k] * p;
+            }
+        }
+        R[6] = 0.0;
     }
-    R[6] = 0.0;
 }
 
 // Diagonal blocks (record normalised: slot c holds 1 / a.hi, 1 / a.lo,
 // slots 6..8 the divergence weights over their lane's diagonal); the
 // other face of the axis is taken at its current value.
-inline void sparseStokesRelax(const double* C, const CellNeighbourhood& n, const std::array<CellPair, 3>& F,
-                              const RelaxationWeights& w, const CellUpdateTargets& out)
+template <TermsKind Kind>
+inline void EquationTerms<Kind>::sparseStokesRelax(const double* C, const CellNeighbourhood& n,
+                                                   const std::array<CellPair, 3>& F, const RelaxationWeights& w,
+                                                   const CellUpdateTargets& out)
+    requires(Kind == TermsKind::StokesSparseBlocks)
 {
     using operators::slot;
     std::array<CellPair, 3> r{};
@@ -187,8 +241,10 @@ inline void sparseStokesRelax(const double* C, const CellNeighbourhood& n, const
     operators::store(w, n[0], n[0].first, u, p, out);
 }
 
-inline void sparseStokesResidual(const double* C, const CellNeighbourhood& n, const std::array<CellPair, 3>& F,
-                                 CellResidual& R)
+template <TermsKind Kind>
+inline void EquationTerms<Kind>::sparseStokesResidual(const double* C, const CellNeighbourhood& n,
+                                                      const std::array<CellPair, 3>& F, CellResidual& R)
+    requires(Kind == TermsKind::StokesSparseBlocks)
 {
     using operators::slot;
     const double p = n[0].first;
@@ -201,66 +257,6 @@ inline void sparseStokesResidual(const double* C, const CellNeighbourhood& n, co
             R[static_cast<std::size_t>(2 * c + s)] = operators::rightSide<false>(C, n, F, c, s) -
                                                      slot(C, 3 + c)[k] * u[1 - k] - a * u[k] -
                                                      slot(C, 9 + c)[k] * p;
-        }
-    }
-    R[6] = 0.0;
-}
-
-// Stokes-Brinkman (record not normalised): each lane's diagonal gains the
-// Brinkman coefficient times the sum of the cell's and the outer
-// neighbour's resistivity, so the blocks are inverted per call.
-inline void brinkmanStokesRelax(const double* C, const CellNeighbourhood& n, const std::array<CellPair, 3>& F,
-                                const RelaxationWeights& w, const CellUpdateTargets& out)
-{
-    using operators::slot;
-    std::array<CellPair, 3> a{};
-    std::array<double, 3> det{};
-    std::array<CellPair, 3> d{};
-    std::array<CellPair, 3> r{};
-    double Q = 0.0;
-    double T = 0.0;
-    for (int c = 0; c < 3; ++c) {
-        const auto k = static_cast<std::size_t>(c);
-        for (std::size_t s = 0; s < 2; ++s) {
-            a[k][s] = slot(C, c)[s] + slot(C, 27 + c)[s] * (n[0].first + n[2 * k + s + 1].first);
-        }
-        const CellPair g = slot(C, 3 + c);
-        const CellPair D = slot(C, 6 + c);
-        det[k] = a[k][0] * a[k][1] - g[0] * g[1];
-        d[k] = {(D[0] * a[k][1] - D[1] * g[1]) / det[k], (D[1] * a[k][0] - D[0] * g[0]) / det[k]};
-        for (int s = 0; s < 2; ++s) {
-            const auto j = static_cast<std::size_t>(s);
-            r[k][j] = operators::rightSide<true>(C, n, F, c, s);
-            Q -= d[k][j] * slot(C, 9 + c)[j];
-            T -= d[k][j] * r[k][j];
-        }
-    }
-    const double p = T / Q;
-    std::array<CellPair, 3> u{};
-    for (int c = 0; c < 3; ++c) {
-        const auto k = static_cast<std::size_t>(c);
-        for (std::size_t s = 0; s < 2; ++s) {
-            r[k][s] -= p * slot(C, 9 + c)[s];
-        }
-        const CellPair g = slot(C, 3 + c);
-        u[k] = {(a[k][1] * r[k][0] - g[0] * r[k][1]) / det[k], (a[k][0] * r[k][1] - g[1] * r[k][0]) / det[k]};
-    }
-    operators::store(w, n[0], n[0].second, u, p, out);
-}
-
-inline void brinkmanStokesResidual(const double* C, const CellNeighbourhood& n, const std::array<CellPair, 3>& F,
-                                   CellResidual& R)
-{
-    using operators::slot;
-    const double p = n[0].second;
-    for (int c = 0; c < 3; ++c) {
-        const auto k = static_cast<std::size_t>(c);
-        const auto& u = n[0].velocity[k];
-        for (int s = 0; s < 2; ++s) {
-            const auto j = static_cast<std::size_t>(s);
-            const double a = slot(C, c)[j] + slot(C, 27 + c)[j] * (n[0].first + n[2 * k + j + 1].first);
-            R[2 * k + j] = operators::rightSide<true>(C, n, F, c, s) - a * u[j] - slot(C, 3 + c)[j] * u[1 - j] -
-                           slot(C, 9 + c)[j] * p;
         }
     }
     R[6] = 0.0;
@@ -321,10 +317,13 @@ template <bool Brinkman>
 
 }  // namespace operators
 
-template <bool Brinkman>
-void navierStokesRelax(const double* C, const CellNeighbourhood& n, const std::array<CellPair, 3>& F,
-                       const RelaxationWeights& w, const CellUpdateTargets& out)
+template <TermsKind Kind>
+void EquationTerms<Kind>::navierStokesRelax(const double* C, const CellNeighbourhood& n,
+                                            const std::array<CellPair, 3>& F, const RelaxationWeights& w,
+                                            const CellUpdateTargets& out)
+    requires(kNavier)
 {
+    constexpr bool Brinkman = kBrinkman;
     using operators::slot;
     std::array<CellPair, 3> D{};
     std::array<CellPair, 3> r{};
@@ -366,10 +365,12 @@ void navierStokesRelax(const double* C, const CellNeighbourhood& n, const std::a
     operators::store(w, n[0], operators::pressureOf<Brinkman>(n[0]), u, p, out);
 }
 
-template <bool Brinkman>
-void navierStokesResidual(const double* C, const CellNeighbourhood& n, const std::array<CellPair, 3>& F,
-                          CellResidual& R)
+template <TermsKind Kind>
+void EquationTerms<Kind>::navierStokesResidual(const double* C, const CellNeighbourhood& n,
+                                               const std::array<CellPair, 3>& F, CellResidual& R)
+    requires(kNavier)
 {
+    constexpr bool Brinkman = kBrinkman;
     using operators::slot;
     const double p = operators::pressureOf<Brinkman>(n[0]);
     for (int c = 0; c < 3; ++c) {

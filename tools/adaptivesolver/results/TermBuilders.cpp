@@ -1,5 +1,7 @@
 #include "tools/adaptivesolver/results/TermBuilders.h"
 
+#include "tools/adaptivesolver/setup/EquationTerms.h"
+
 namespace tessaro::Ramix {
 
 namespace {
@@ -85,7 +87,9 @@ void viscousTerms(const std::array<double, 9>& mu, const FaceExtents& extents, s
     }
 }
 
-void normalizeFullBlocks(double* record)
+template <TermsKind Kind>
+void EquationTerms<Kind>::normalizeFullBlocks(double* record)
+    requires(Kind == TermsKind::Stokes)
 {
     for (int c = 2; c >= 0; --c) {
         const double aLo = lower(record, c);
@@ -110,7 +114,9 @@ void normalizeFullBlocks(double* record)
     upper(record, 27) = 1.0 / q;
 }
 
-void normalizeDiagonalBlocks(double* record)
+template <TermsKind Kind>
+void EquationTerms<Kind>::normalizeDiagonalBlocks(double* record)
+    requires(Kind == TermsKind::StokesSparseBlocks)
 {
     for (int c = 0; c < 3; ++c) {
         const double aLo = lower(record, c);
@@ -128,5 +134,8 @@ void normalizeDiagonalBlocks(double* record)
     lower(record, 27) = 1.0 / q;
     upper(record, 27) = 1.0 / q;
 }
+
+template void EquationTerms<TermsKind::Stokes>::normalizeFullBlocks(double* record);
+template void EquationTerms<TermsKind::StokesSparseBlocks>::normalizeDiagonalBlocks(double* record);
 
 }  // namespace tessaro::Ramix

@@ -24,9 +24,4 @@ void viscousSlots(int component, int axis, double mu, const FaceExtents& extents
 // All nine in their fixed order, mu[0..8] in the term set's order.
 void viscousTerms(const std::array<double, 9>& mu, const FaceExtents& extents, std::uint8_t closed, double* record);
 
-// The finishers of the two Stokes forms: the full 2 x 2 block inverse with
-// the local Schur complement, and its diagonal-block twin.
-void normalizeFullBlocks(double* record);
-void normalizeDiagonalBlocks(double* record);
-
 }  // namespace tessaro::Ramix

@@ -10,6 +10,19 @@ namespace tessaro::Ramix {
 
 class SettingsNode;
 
+// The records of the per-cell operators below, defined with them
+// (results/CellOperators.h).
+struct CellValues;
+struct CellUpdateTargets;
+struct RelaxationWeights;
+using CellPair = std::array<double, 2>;
+// Entry 0 the cell, entry f + 1 the neighbour across face f
+// (-x, +x, -y, +y, -z, +z).
+using CellNeighbourhood = std::array<CellValues, 7>;
+// Six momentum residuals (x.lo, x.hi, y.lo, y.hi, z.lo, z.hi), then the
+// continuity entry, always 0.
+using CellResidual = std::array<double, 7>;
+
 // The relaxation of the four fields, read from "terms"/"relaxation"
 // (default "1" each). Active when any factor differs from 1; a factor of 0
 // (both entries of a velocity pair) is the fatal "Relaxation must not be zero".
@@ -65,6 +78,40 @@ public:
     void constructMatrix(const Tree& tree);
     const std::vector<SchemeMatrix>& matrix() const { return matrix_; }
 
+    // The finishers the matrix construction applies to every record of the
+    // two plain Stokes forms (results/TermBuilders.cpp): the full 2 x 2
+    // block inverse with the local Schur complement, and its diagonal-block
+    // twin.
+    static void normalizeFullBlocks(double* record)
+        requires(Kind == TermsKind::Stokes);
+    static void normalizeDiagonalBlocks(double* record)
+        requires(Kind == TermsKind::StokesSparseBlocks);
+
+    // The per-cell operators (results/CellOperators.h) over one cell kind's
+    // record C and the cell's momentum right sides F: the local solve of the
+    // cell's pressure and face velocities against fixed neighbours, blended
+    // by w, and the momentum residual of the same equations.
+    static void stokesRelax(const double* C, const CellNeighbourhood& n, const std::array<CellPair, 3>& F,
+                            const RelaxationWeights& w, const CellUpdateTargets& out)
+        requires(Kind == TermsKind::Stokes || Kind == TermsKind::StokesBrinkman);
+    static void stokesResidual(const double* C, const CellNeighbourhood& n, const std::array<CellPair, 3>& F,
+                               CellResidual& R)
+        requires(Kind == TermsKind::Stokes || Kind == TermsKind::StokesBrinkman);
+    static void sparseStokesRelax(const double* C, const CellNeighbourhood& n,
+                                  const std::array<CellPair, 3>& F, const RelaxationWeights& w,
+                                  const CellUpdateTargets& out)
+        requires(Kind == TermsKind::StokesSparseBlocks);
+    static void sparseStokesResidual(const double* C, const CellNeighbourhood& n,
+                                     const std::array<CellPair, 3>& F, CellResidual& R)
+        requires(Kind == TermsKind::StokesSparseBlocks);
+    static void navierStokesRelax(const double* C, const CellNeighbourhood& n,
+                                  const std::array<CellPair, 3>& F, const RelaxationWeights& w,
+                                  const CellUpdateTargets& out)
+        requires(kNavier);
+    static void navierStokesResidual(const double* C, const CellNeighbourhood& n,
+                                     const std::array<CellPair, 3>& F, CellResidual& R)
+        requires(kNavier);
+
 private:
     double voxelLength_ = 1.0;
     RelaxationFactors relaxation_;
@@ -73,10 +120,8 @@ private:
     std::vector<SchemeMatrix> matrix_;
 };
 
-extern template class EquationTerms<TermsKind::Stokes>;
-extern template class EquationTerms<TermsKind::StokesSparseBlocks>;
-extern template class EquationTerms<TermsKind::StokesBrinkman>;
-extern template class EquationTerms<TermsKind::NavierStokes>;
-extern template class EquationTerms<TermsKind::NavierStokesBrinkman>;
+// The constructors are made once, by the explicit instantiations in
+// EquationTerms.cpp. No extern declarations of the term sets: the sweeps'
+// kernels make the per-cell operators themselves, so that they inline them.
 
 }  // namespace tessaro::Ramix

@@ -31,9 +31,19 @@ StencilDerivationTable<N> makeSource()
                 }
             }
             const std::uint64_t place = neighbourIndex({q[0], q[1], q[2], 0});
+            // Across a face the source is the parent's entry across it or
+            // the parent itself (a sibling), both faces of the record.
+            const DirectionTriple from{s[0], s[1], s[2], 0};
+            std::uint64_t entry = 0;
+            if constexpr (N == 7) {
+                entry = from == DirectionTriple{} ? 0 : d;
+            } else if constexpr (N == 19) {
+                entry = neighbourIndex19(from);
+            } else {
+                entry = neighbourIndex(from);
+            }
             table.entries[position][d] = {
-                static_cast<std::uint8_t>(N == 19 ? neighbourIndex19({s[0], s[1], s[2], 0})
-                                                  : neighbourIndex({s[0], s[1], s[2], 0})),
+                static_cast<std::uint8_t>(entry),
                 static_cast<std::uint8_t>(place), static_cast<std::uint8_t>(relationPlace(place, position))};
         }
     }
@@ -70,6 +80,12 @@ const EdgeStencilSource& edgeStencilSource()
 const StencilDerivationTable<27>& cornerStencilSource()
 {
     static const StencilDerivationTable<27> table = makeSource<27>();
+    return table;
+}
+
+const StencilDerivationTable<7>& faceStencilSource()
+{
+    static const StencilDerivationTable<7> table = makeSource<7>();
     return table;
 }
 

@@ -28,24 +28,6 @@ struct SweepItemContext {
     bool flag = true;
 };
 
-// The sub-slabs per block layer: the smallest power of two P for which a
-// slab holds at most 100,000,000 voxels of the domain, but no more than the
-// block edge has voxels, so that no sub-slab is thinner than a voxel.
-template <typename Tree>
-std::uint64_t slabLayerCount(const Box& blockGrid, const Tree& tree, std::uint64_t voxelLimit = 100000000u)
-{
-    const auto e = static_cast<std::uint64_t>(blockGrid.extent(2));
-    const std::uint64_t v = static_cast<std::uint64_t>(tree.domain.extent(0)) *
-                            static_cast<std::uint64_t>(tree.domain.extent(1)) *
-                            static_cast<std::uint64_t>(tree.domain.extent(2));
-    const auto edge = static_cast<std::uint64_t>(std::max(1, tree.cube.extent(2) / tree.blockCube.extent(2)));
-    std::uint64_t p = 1;
-    while (v / e / p > voxelLimit && p < edge) {
-        p *= 2;
-    }
-    return p;
-}
-
 // A parallel plan over the tree's blocks: one work item per block and
 // layer (item = block + layer x blockCount), bound once by a descent to the
 // target level and run any number of times. Between runs the user changes
@@ -58,6 +40,24 @@ template <typename Tree>
 class ParallelSweep : public TaskGraph {
 public:
     using Index = typename Tree::Index;
+
+    // The layers per block layer of a plan over the block box: the smallest
+    // power of two L for which a z-layer of blocks holds at most 100,000,000
+    // voxels of the voxel box per layer, but no more than the block edge has
+    // voxels, so that no sub-slab is thinner than a voxel.
+    static std::uint64_t layersFor(const Box& blocks, const Box& voxels, std::uint64_t blockEdge,
+                                   std::uint64_t voxelLimit = 100000000u)
+    {
+        const auto e = static_cast<std::uint64_t>(blocks.extent(2));
+        const std::uint64_t v = static_cast<std::uint64_t>(voxels.extent(0)) *
+                                static_cast<std::uint64_t>(voxels.extent(1)) *
+                                static_cast<std::uint64_t>(voxels.extent(2));
+        std::uint64_t p = 1;
+        while (v / e / p > voxelLimit && p < blockEdge) {
+            p *= 2;
+        }
+        return p;
+    }
 
     ParallelSweep(Tree& tree, std::uint64_t layerCount)
         : TaskGraph(tree.blockCount() * layerCount, tree.scheduler)
@@ -459,7 +459,7 @@ public:
 
     // Keeps only the links between items of one block layer (same z) that
     // are not the same block.
-    void dropCrossLayerLinks()
+    void keepPlaneEdges()
     {
         for (std::uint64_t j = 0; j < itemPoint.size(); ++j) {
             const auto crossing = [&](std::uint64_t k) {

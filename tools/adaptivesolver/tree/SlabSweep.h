@@ -57,6 +57,14 @@ inline Box slabItemBox(const Box& domain, const Box& blockGrid, std::int32_t edg
     return detail::boxCut(slab, layer);
 }
 
+// The block edge in voxels along z, at least 1: the most sub-slabs a
+// block layer can be cut into.
+template <typename Tree>
+std::uint64_t blockEdgeOf(const Tree& tree)
+{
+    return static_cast<std::uint64_t>(std::max(1, tree.cube.extent(2) / tree.blockCube.extent(2)));
+}
+
 // A plan that runs per-block work one z-slab of the domain at a time: each
 // slab item has a begin task before all block work that falls into it and
 // an end task after it, and the begin task of a slab waits for the end task
@@ -78,7 +86,7 @@ public:
     template <typename Routine>
     SlabSweepPlan(Tree& tree, const Routine& routine, SlabBody begin, SlabBody end,
                   std::uint64_t voxelLimit = 100000000u)
-        : sweep(tree, slabLayerCount(tree.blockGrid, tree, voxelLimit))
+        : sweep(tree, ParallelSweep<Tree>::layersFor(tree.blockGrid, tree.domain, blockEdgeOf(tree), voxelLimit))
         , routine_(routine)
         , begin_(begin)
         , end_(end)
@@ -93,7 +101,7 @@ public:
         };
         Tree::makeLayeredPlan(sweep, [&work](ParallelSweep<Tree>& plan) { bindStencilBoxes(plan, work); });
         sweep.orderFronts(tree.blockGrid, false);
-        sweep.dropCrossLayerLinks();
+        sweep.keepPlaneEdges();
         const std::uint64_t n = sweep.size();
         sweep.addNodes(n + slabs);
         sweep.addNodes(n + 2 * slabs);

@@ -82,7 +82,8 @@ protected:
 // layer above it (none when the slab is the whole box), 16 bytes a cell.
 std::uint64_t slabBufferBytes(const NarrowTree& tree, std::uint64_t voxelLimit, std::uint64_t& slabs, int& thickness)
 {
-    const std::uint64_t p = slabLayerCount(tree.blockGrid, tree, voxelLimit);
+    const std::uint64_t p = ParallelSweep<NarrowTree>::layersFor(
+        tree.blockGrid, tree.domain, blockEdgeOf(tree), voxelLimit);
     const std::int32_t edge = tree.cube.extent(2) / tree.blockCube.extent(2);
     const std::uint64_t items = static_cast<std::uint64_t>(tree.blockGrid.extent(2)) * p;
     std::uint64_t largest = 0;

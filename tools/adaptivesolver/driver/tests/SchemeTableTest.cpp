@@ -363,8 +363,8 @@ TEST(SchemeTableTest, StokesFormsApplyTheirFinisher)
         std::array<double, 56> b{};
         std::copy_n(raw[j].begin(), 54, a.begin());
         std::copy_n(raw[j].begin(), 54, b.begin());
-        normalizeFullBlocks(a.data());
-        normalizeDiagonalBlocks(b.data());
+        EquationTerms<TermsKind::Stokes>::normalizeFullBlocks(a.data());
+        EquationTerms<TermsKind::StokesSparseBlocks>::normalizeDiagonalBlocks(b.data());
         EXPECT_EQ(full[j], a) << j;
         EXPECT_EQ(sparse[j], b) << j;
     }

@@ -49,9 +49,9 @@ OperatorRecord buildRecord(Form form, double h, const std::array<double, 6>& H, 
     mu.fill(1.5);
     viscousTerms(mu, e, closed, r.data());
     if (form == Form::Full) {
-        normalizeFullBlocks(r.data());
+        EquationTerms<TermsKind::Stokes>::normalizeFullBlocks(r.data());
     } else if (form == Form::Diagonal) {
-        normalizeDiagonalBlocks(r.data());
+        EquationTerms<TermsKind::StokesSparseBlocks>::normalizeDiagonalBlocks(r.data());
     }
     if (convection && (form == Form::NavierStokes || form == Form::NavierStokesBrinkman)) {
         const std::size_t first = form == Form::NavierStokes ? 54 : 60;
@@ -67,11 +67,12 @@ void relaxCell(Form form, const OperatorRecord& r, const CellNeighbourhood& n, c
            const RelaxationWeights& w, const CellUpdateTargets& out)
 {
     switch (form) {
-    case Form::Full: return stokesRelax(r.data(), n, F, w, out);
-    case Form::Diagonal: return sparseStokesRelax(r.data(), n, F, w, out);
-    case Form::Brinkman: return brinkmanStokesRelax(r.data(), n, F, w, out);
-    case Form::NavierStokes: return navierStokesRelax<false>(r.data(), n, F, w, out);
-    case Form::NavierStokesBrinkman: return navierStokesRelax<true>(r.data(), n, F, w, out);
+    case Form::Full: return EquationTerms<TermsKind::Stokes>::stokesRelax(r.data(), n, F, w, out);
+    case Form::Diagonal: return EquationTerms<TermsKind::StokesSparseBlocks>::sparseStokesRelax(r.data(), n, F, w, out);
+    case Form::Brinkman: return EquationTerms<TermsKind::StokesBrinkman>::stokesRelax(r.data(), n, F, w, out);
+    case Form::NavierStokes: return EquationTerms<TermsKind::NavierStokes>::navierStokesRelax(r.data(), n, F, w, out);
+    case Form::NavierStokesBrinkman:
+        return EquationTerms<TermsKind::NavierStokesBrinkman>::navierStokesRelax(r.data(), n, F, w, out);
     }
 }
 
@@ -80,11 +81,13 @@ CellResidual residualOf(Form form, const OperatorRecord& r, const CellNeighbourh
     CellResidual R{};
     R[6] = 7.0;
     switch (form) {
-    case Form::Full: stokesResidual(r.data(), n, F, R); break;
-    case Form::Diagonal: sparseStokesResidual(r.data(), n, F, R); break;
-    case Form::Brinkman: brinkmanStokesResidual(r.data(), n, F, R); break;
-    case Form::NavierStokes: navierStokesResidual<false>(r.data(), n, F, R); break;
-    case Form::NavierStokesBrinkman: navierStokesResidual<true>(r.data(), n, F, R); break;
+    case Form::Full: EquationTerms<TermsKind::Stokes>::stokesResidual(r.data(), n, F, R); break;
+    case Form::Diagonal: EquationTerms<TermsKind::StokesSparseBlocks>::sparseStokesResidual(r.data(), n, F, R); break;
+    case Form::Brinkman: EquationTerms<TermsKind::StokesBrinkman>::stokesResidual(r.data(), n, F, R); break;
+    case Form::NavierStokes: EquationTerms<TermsKind::NavierStokes>::navierStokesResidual(r.data(), n, F, R); break;
+    case Form::NavierStokesBrinkman:
+        EquationTerms<TermsKind::NavierStokesBrinkman>::navierStokesResidual(r.data(), n, F, R);
+        break;
     }
     return R;
 }

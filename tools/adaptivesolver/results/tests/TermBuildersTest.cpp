@@ -1,5 +1,7 @@
 #include "tools/adaptivesolver/results/TermBuilders.h"
 
+#include "tools/adaptivesolver/setup/EquationTerms.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -137,7 +139,7 @@ TEST(TermBuildersTest, FullBlockNormalisationInvertsEachBlock)
 {
     const Record before = blocks();
     Record r = before;
-    normalizeFullBlocks(r.data());
+    EquationTerms<TermsKind::Stokes>::normalizeFullBlocks(r.data());
     double q = 0.0;
     for (int c = 0; c < 3; ++c) {
         const double aLo = lo(before, c), aHi = hi(before, c), gLo = lo(before, 3 + c), gHi = hi(before, 3 + c);
@@ -158,7 +160,7 @@ TEST(TermBuildersTest, DiagonalBlockNormalisation)
     Record r = blocks();
     r[0] = 2.0;
     r[1] = 4.0;
-    normalizeDiagonalBlocks(r.data());
+    EquationTerms<TermsKind::StokesSparseBlocks>::normalizeDiagonalBlocks(r.data());
     EXPECT_DOUBLE_EQ(lo(r, 0), 0.25);
     EXPECT_DOUBLE_EQ(hi(r, 0), 0.5);
     EXPECT_DOUBLE_EQ(lo(r, 3), 1.0);  // untouched
@@ -175,7 +177,7 @@ TEST(TermBuildersTest, DiagonalBlockNormalisation)
             s[static_cast<std::size_t>(2 * p + 1)] = 1 / h;
         }
     }
-    normalizeDiagonalBlocks(s.data());
+    EquationTerms<TermsKind::StokesSparseBlocks>::normalizeDiagonalBlocks(s.data());
     EXPECT_DOUBLE_EQ(lo(s, 7), -1 / (h * a));
     EXPECT_DOUBLE_EQ(hi(s, 8), 1 / (h * a));
     EXPECT_DOUBLE_EQ(lo(s, 27), -h * h * a / 6);
@@ -215,7 +217,7 @@ TEST(TermBuildersTest, AColumnThatIsItsOwnImageKeepsAnInvertibleRecord)
             EXPECT_EQ(hi(r, sidePair(2, t, high)), 0.0);
         }
     }
-    normalizeDiagonalBlocks(r.data());
+    EquationTerms<TermsKind::StokesSparseBlocks>::normalizeDiagonalBlocks(r.data());
     for (const double v : r) {
         EXPECT_TRUE(std::isfinite(v));
     }

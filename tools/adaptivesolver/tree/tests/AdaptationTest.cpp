@@ -652,6 +652,11 @@ TEST(AdaptationTest, GradingElongationLimitNeedsAPairAcrossTheEntry)
     record.index.fill(NarrowTree::outside);
     record.index[0] = 2;
     record.box = fromString<Box>("(0,30,0)(64,32,2)");
+    // The face record: entry 4 is +y.
+    EdgeStencil<std::uint32_t, 7> faces;
+    faces.index.fill(NarrowTree::outside);
+    faces.index[0] = 2;
+    faces.box = record.box;
     struct Case {
         std::uint32_t neighbour;
         std::int16_t levelLimit;
@@ -665,13 +670,15 @@ TEST(AdaptationTest, GradingElongationLimitNeedsAPairAcrossTheEntry)
     for (const Case& c : cases) {
         record.index[upY] = c.neighbour;
         record.boxes[upY] = leafBox;
+        faces.index[4] = c.neighbour;
+        faces.boxes[4] = leafBox;
         SweepItemContext state;
         state.nodeLevel = static_cast<std::int16_t>(tree->maxLevel - 1);
         state.levelLimit = c.levelLimit;
         for (const int neighbours : {7, 19}) {
             std::uint32_t result = 7;
             if (neighbours == 7) {
-                balanceRequest7(RatioAnalysisSettings{}, result, *tree, state, record);
+                balanceRequest7(RatioAnalysisSettings{}, result, *tree, state, faces);
             } else {
                 balanceRequest19(RatioAnalysisSettings{}, result, *tree, state, record);
             }

@@ -166,6 +166,58 @@ TEST(EdgeStencilTest, ChildStencilsFindTheCellsAroundThem)
     expectStencilsCoverTheirPlaces<27>(*cornerTree(walls));
     expectStencilsCoverTheirPlaces(*cornerTree("", true), false);
     expectStencilsCoverTheirPlaces<27>(*cornerTree(walls, true), false);
+    // The records over the six faces.
+    expectStencilsCoverTheirPlaces<7>(*cornerTree(""));
+    expectStencilsCoverTheirPlaces<7>(*cornerTree(walls));
+    expectStencilsCoverTheirPlaces<7>(*cornerTree(walls, true), false);
+}
+
+// Derived on its own, the face record of every cell holds the face entries
+// of its nineteen-point record: cells, codes, shapes and boxes.
+TEST(EdgeStencilTest, FaceRecordsHoldTheFaceEntriesOfTheEdgeRecords)
+{
+    const std::string walls = "<(-1,0,0)>NoSlip</(-1,0,0)><(0,1,0)>Symmetric</(0,1,0)><(0,0,-1)>VinPoutIn</(0,0,-1)>";
+    for (const bool shapes : {false, true}) {
+        const auto tree = cornerTree(walls, shapes);
+        std::array<std::size_t, 7> at{};
+        for (std::size_t f = 1; f < 7; ++f) {
+            at[f] = neighbourIndex19(axisDirections[f]);
+            ASSERT_EQ(neighbourDirections19[at[f]], axisDirections[f]);
+        }
+        using Faces = EdgeStencil<WideTree::Index, 7>;
+        using Edges = EdgeStencil<WideTree::Index, 19>;
+        int compared = 0;
+        std::function<void(SweepItemContext&, const Faces&, const Edges&)> walk =
+            [&](SweepItemContext& state, const Faces& f, const Edges& e) {
+                ASSERT_EQ(f.index[0], e.index[0]);
+                EXPECT_EQ(f.box, e.box);
+                EXPECT_EQ(f.position, e.position);
+                for (std::size_t d = 0; d < 7; ++d) {
+                    EXPECT_EQ(f.index[d], e.index[at[d]]) << f.index[0] << " face " << d;
+                    EXPECT_EQ(f.relation[d], e.relation[at[d]]) << f.index[0] << " face " << d;
+                    EXPECT_EQ(f.shape[d], e.shape[at[d]]) << f.index[0] << " face " << d;
+                    EXPECT_EQ(f.boxes[d], e.boxes[at[d]]) << f.index[0] << " face " << d;
+                }
+                ++compared;
+                if (state.nodeLevel >= tree->maxLevel) {
+                    return;
+                }
+                const auto& row = childLists(tree->childPattern[f.index[0]]);
+                ++state.nodeLevel;
+                for (std::uint64_t k = 0; k < row.count; ++k) {
+                    Faces fc;
+                    Edges ec;
+                    walk(state, childStencil(fc, *tree, state, f, row.entries[k]),
+                         childStencil(ec, *tree, state, e, row.entries[k]));
+                }
+                --state.nodeLevel;
+            };
+        SweepItemContext state;
+        Faces f;
+        Edges e;
+        walk(state, Faces::makeRoot(f, *tree), Edges::makeRoot(e, *tree));
+        EXPECT_EQ(static_cast<std::size_t>(compared), liveCells(*tree).size());
+    }
 }
 
 // Going down one level, an entry coarser than the parent is the parent's
@@ -324,6 +376,7 @@ void expectBeyondSidesFollowTheRule()
 
 TEST(EdgeStencilTest, BeyondSidesTableHoldsTheNearChildRule)
 {
+    expectBeyondSidesFollowTheRule<7>();
     expectBeyondSidesFollowTheRule<19>();
     expectBeyondSidesFollowTheRule<27>();
 }

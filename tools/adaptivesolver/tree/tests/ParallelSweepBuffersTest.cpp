@@ -253,7 +253,7 @@ TEST(ParallelSweepBuffersTest, DroppingCrossLayerLinksKeepsTheXAndYNeighboursOfO
     const auto tree = cubeGrid();
     Plan plan(*tree, 2);
     plan.orderFronts(tree->blockGrid, false);
-    plan.dropCrossLayerLinks();
+    plan.keepPlaneEdges();
     std::size_t kept = 0;
     for (std::uint64_t j = 0; j < plan.size(); ++j) {
         for (const auto* list : {&plan.successors[j], &plan.predecessors[j]}) {

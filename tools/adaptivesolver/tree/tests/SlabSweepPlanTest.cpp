@@ -67,7 +67,10 @@ TEST(SlabSweepPlanTest, SlabCountKeepsSlabsBelowTheVoxelLimitAndWithinTheBlockEd
     };
     for (const auto& c : cases) {
         const auto tree = makeTree<NarrowTree>(c.cells);
-        EXPECT_EQ(slabLayerCount(tree->blockGrid, *tree), c.layers) << c.cells;
+        EXPECT_EQ(ParallelSweep<NarrowTree>::layersFor(tree->blockGrid, tree->domain,
+                                                      blockEdgeOf(*tree)),
+                  c.layers)
+            << c.cells;
     }
 }
 
