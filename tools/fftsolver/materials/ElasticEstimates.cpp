@@ -41,9 +41,9 @@ EstimateMatrix pieceStiffness(const EstimateMatrix& c, bool isotropic, const Eul
 
 EstimateMatrix pieceEshelby(const EstimateMatrix& s, const EulerAngles& angles)
 {
-    EstimateMatrix rotated = s;
-    rotateEulerSymmetric(rotated, -angles[0], -angles[1], -angles[2]);
-    return rotated;
+    VoigtMatrix rotated{VoigtMatrix::Entries(s)};
+    VoigtMatrix::rotateEulerSymmetric(rotated, -angles[0], -angles[1], -angles[2]);
+    return rotated.entries();
 }
 
 std::vector<double> inclusionFractions(const std::vector<int>& colours, const std::vector<double>& fractions,

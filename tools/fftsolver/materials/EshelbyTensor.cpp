@@ -126,19 +126,6 @@ VoigtMatrix eshelbyVoigtMatrix(double nu, double a1, double a2, double a3)
     return VoigtMatrix(VoigtMatrix::Entries(eshelbyTensor(nu, a1, a2, a3)));
 }
 
-void rotateEulerSymmetric(EstimateMatrix& m, double angle1, double angle2, double angle3)
-{
-    // With D = diag(1, 1, 1, 2, 2, 2) the engineering-strain rotation is
-    // D R D^-1 for the stress rotation R; the stiffness rotation
-    // R(-t) N Rstrain(t) of N = D^-1 M therefore gives D^-1 Rstrain(-t) M Rstrain(t).
-    EstimateMatrix n = m;
-    n.bottomRows<3>() *= 0.5;
-    VoigtMatrix v{VoigtMatrix::Entries(n)};
-    v.rotateEuler(angle1, angle2, angle3);
-    m = v.entries();
-    m.bottomRows<3>() *= 2.0;
-}
-
 Mandel21 toMandel21(const EstimateMatrix& c)
 {
     const double r2 = 1.4142135623730951, r22 = 2.8284271247461903;

@@ -21,10 +21,7 @@ EstimateMatrix eshelbyTensor(double nu, double a1, double a2, double a3);
 // The same tensor in a VoigtMatrix, for the laws' Voigt algebra.
 VoigtMatrix eshelbyVoigtMatrix(double nu, double a1, double a2, double a3);
 
-// Turns a strain-to-strain matrix (an Eshelby tensor) as a stiffness turns
-// by the same angles: about x by angle3, then z by angle2, then x by angle1,
-// each step the similarity T(-t) M T(t) with the engineering-strain rotation.
-void rotateEulerSymmetric(EstimateMatrix& m, double angle1, double angle2, double angle3);
+// VoigtMatrix::rotateEulerSymmetric turns it into an inclusion's axes.
 
 // The 21 independent entries of a symmetric stiffness as an orthonormal
 // vector (C11, C22, C33, r2 C23, r2 C13, r2 C12, 2 C44, 2 C55, 2 C66, 2 C14,

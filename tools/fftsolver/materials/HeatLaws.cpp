@@ -236,6 +236,13 @@ Matrix3x3 TransversalIsotropicLinearHeatMaterial::getMatrixInverseAverageGradien
 
 // ---- perfect conductor ------------------------------------------------------
 
+PerfectConductingMaterial::PerfectConductingMaterial(std::string name, const XmlNode&, int colour,
+                                                     Geometry* geometry, const KeywordsElasticity* keywords,
+                                                     RulePtr firstRule, RulePtr secondRule)
+    : LinearHeatMaterial(std::move(name), colour, geometry, keywords, std::move(firstRule), std::move(secondRule))
+{
+}
+
 void PerfectConductingMaterial::Q(Index, Index, Index, Index, const TVector&, QVector&) const
 {
     refuse("PerfectConductingMaterial::Q(TVector,QVector)");

@@ -274,7 +274,10 @@ private:
 class PerfectConductingMaterial : public LinearHeatMaterial
 {
 public:
-    using LinearHeatMaterial::LinearHeatMaterial;
+    PerfectConductingMaterial() = default;
+    // Reads nothing of its parameter block.
+    PerfectConductingMaterial(std::string name, const XmlNode& parameters, int colour, Geometry* geometry,
+                              const KeywordsElasticity* keywords, RulePtr firstRule, RulePtr secondRule);
     bool isIsotropic() const override { return true; }
     bool isIsolating() const override { return false; }
     bool isPerfectConducting() const override { return true; }

@@ -161,8 +161,8 @@ void MaterialVector::createHeatMaterial(const XmlNode& block, unsigned char colo
         material->heat =
             std::make_unique<IsolatingMaterial>(name, colour, m_geometry, m_heatKeywords, m_firstRule, m_secondRule);
     else if (code == "PERFECTCONDUCTING")
-        material->heat =
-            std::make_unique<PerfectConductingMaterial>(name, colour, m_geometry, m_heatKeywords, m_firstRule, m_secondRule);
+        material->heat = std::make_unique<PerfectConductingMaterial>(name, parameters, colour, m_geometry,
+                                                                     m_heatKeywords, m_firstRule, m_secondRule);
     else {
         addMixedHybridHeatMaterial(name, parameters, colour);
         return;

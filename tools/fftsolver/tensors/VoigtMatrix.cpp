@@ -134,6 +134,16 @@ void VoigtMatrix::rotateZX(double a, double b)
     rotateAboutX(a);
 }
 
+void VoigtMatrix::rotateEulerSymmetric(VoigtMatrix& m, double angle1, double angle2, double angle3)
+{
+    // With D = diag(1, 1, 1, 2, 2, 2) the engineering-strain rotation is
+    // D R D^-1 for the stress rotation R; the stiffness rotation
+    // R(-t) N Rstrain(t) of N = D^-1 M therefore gives D^-1 Rstrain(-t) M Rstrain(t).
+    m.m_entries.bottomRows<3>() *= 0.5;
+    m.rotateEuler(angle1, angle2, angle3);
+    m.m_entries.bottomRows<3>() *= 2.0;
+}
+
 void VoigtMatrix::rotateComplianceAboutX(double angle)
 {
     const Entries rotated = rotationOf(&VoigtRotation::aboutXStrain, -angle) * m_entries

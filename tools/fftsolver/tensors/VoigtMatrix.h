@@ -69,6 +69,10 @@ public:
     void rotateComplianceAboutZ(double angle);
     void rotateComplianceEuler(double a, double b, double c);
     void rotateComplianceZX(double a, double b);
+    // Turns a strain-to-strain matrix m (an Eshelby tensor) in place: about x
+    // by angle3, then z by angle2, then x by angle1, each step the similarity
+    // T(-t) m T(t) with the engineering-strain rotation T.
+    static void rotateEulerSymmetric(VoigtMatrix& m, double angle1, double angle2, double angle3);
 
     // See pseudoInverseOf: out = pinv(this), or this = pinv(this).
     void pseudoInverse(VoigtMatrix& out) const;

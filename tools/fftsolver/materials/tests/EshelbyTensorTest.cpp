@@ -153,15 +153,15 @@ TEST(EshelbyTensor, SemiAxesThatAreNotPositiveAndFiniteAreRefused)
 
 TEST(RotateEulerSymmetric, ZeroAnglesAndSpheresStayUnchanged)
 {
-    const EstimateMatrix prolate = eshelbyTensor(0.3, 4.0, 1.0, 1.0);
-    EstimateMatrix same = prolate;
-    rotateEulerSymmetric(same, 0.0, 0.0, 0.0);
-    expectNear(same, prolate, 1e-15);
+    const VoigtMatrix prolate = eshelbyVoigtMatrix(0.3, 4.0, 1.0, 1.0);
+    VoigtMatrix same = prolate;
+    VoigtMatrix::rotateEulerSymmetric(same, 0.0, 0.0, 0.0);
+    expectNear(same.entries(), prolate.entries(), 1e-15);
 
-    const EstimateMatrix sphere = eshelbyTensor(0.3, 1.0, 1.0, 1.0);
-    EstimateMatrix turned = sphere;
-    rotateEulerSymmetric(turned, 0.3, -1.1, 2.4);
-    expectNear(turned, sphere, 1e-14);
+    const VoigtMatrix sphere = eshelbyVoigtMatrix(0.3, 1.0, 1.0, 1.0);
+    VoigtMatrix turned = sphere;
+    VoigtMatrix::rotateEulerSymmetric(turned, 0.3, -1.1, 2.4);
+    expectNear(turned.entries(), sphere.entries(), 1e-14);
 }
 
 TEST(RotateEulerSymmetric, TurnsAFibreAsTheStiffnessRotationTurnsItsAxis)
@@ -169,21 +169,21 @@ TEST(RotateEulerSymmetric, TurnsAFibreAsTheStiffnessRotationTurnsItsAxis)
     // A spheroid along x turned by a quarter turn about z lies along y: its
     // tensor is the one of semi-axes (1, 2, 1), which takes the quadrature.
     const double nu = 0.3;
-    EstimateMatrix turned = eshelbyTensor(nu, 2.0, 1.0, 1.0);
-    rotateEulerSymmetric(turned, 0.0, kPi / 2.0, 0.0);
-    expectNear(turned, eshelbyTensor(nu, 1.0, 2.0, 1.0), 1e-6);
+    VoigtMatrix turned = eshelbyVoigtMatrix(nu, 2.0, 1.0, 1.0);
+    VoigtMatrix::rotateEulerSymmetric(turned, 0.0, kPi / 2.0, 0.0);
+    expectNear(turned.entries(), eshelbyTensor(nu, 1.0, 2.0, 1.0), 1e-6);
 
     // The strain the inclusion takes from an eigenstrain turns with it: for
     // any angles, S' = T S T^-1 keeps the products with a stiffness
     // consistent, S' C'^-1 = (S C^-1)' for the isotropic matrix C.
     const EstimateMatrix c = isotropicStiffness(1.2, 0.7);
-    EstimateMatrix s = eshelbyTensor(nu, 3.0, 1.0, 1.0);
-    const EstimateMatrix product = s * c.inverse();
-    rotateEulerSymmetric(s, 0.4, 1.3, -0.8);
+    VoigtMatrix s = eshelbyVoigtMatrix(nu, 3.0, 1.0, 1.0);
+    const EstimateMatrix product = s.entries() * c.inverse();
+    VoigtMatrix::rotateEulerSymmetric(s, 0.4, 1.3, -0.8);
     // P = S C^-1 maps stress to strain: turned as a compliance.
     VoigtMatrix p{VoigtMatrix::Entries(product.inverse())};
     p.rotateEuler(0.4, 1.3, -0.8);
-    expectNear(s * c.inverse(), p.entries().inverse(), 1e-12);
+    expectNear(s.entries() * c.inverse(), p.entries().inverse(), 1e-12);
 }
 
 TEST(IsotropicProjection, KeepsIsotropicStiffnessesAndProjectsOnce)

@@ -98,7 +98,8 @@ TEST(HeatLawsTest, IsolatorAndPerfectConductorRefuseWhatTheyCannotGive)
     EXPECT_EQ(isolator.getMatrixOfVoxel(0, 0, 0, 0), Matrix3x3::Zero().eval());
     EXPECT_TRUE(isolator.isIsolating());
     EXPECT_FALSE(isolator.isPerfectConducting());
-    const PerfectConductingMaterial conductor("p", 1, nullptr, nullptr, nullptr, nullptr);
+    // Made as the table makes it, from its (unread) parameter block.
+    const PerfectConductingMaterial conductor("p", node("<kappa>5</kappa>"), 1, nullptr, nullptr, nullptr, nullptr);
     TVector g = v(1, 1, 1);
     conductor.T(0, 0, 0, 0, v(1, 2, 3), g);
     EXPECT_EQ(g, TVector::Zero().eval());

@@ -5,6 +5,7 @@
 #include <Eigen/Dense>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace tessaro::fft {
@@ -216,6 +217,31 @@ TEST(VoigtMatrixTest, ComplianceRotationsKeepTheInverse)
         EXPECT_TRUE((turnedC.entries() * turnedD.entries()).isIdentity(1e-12)) << t.what;
         EXPECT_GT((turnedD.entries() - d.entries()).norm(), 1e-3) << t.what;
     }
+}
+
+// A strain-to-strain matrix M = D C (a compliance after a stiffness) turns
+// as the product of the two turned by the same angles: T(-t) D R(t) R(-t)
+// C T(t) = T(-t) M T(t), step by step in the Euler order.
+TEST(VoigtMatrixTest, SymmetricEulerTurnIsTheTurnOfAStrainToStrainProduct)
+{
+    const VoigtMatrix c = anisotropicSample();
+    VoigtMatrix d = isotropic(0.8, 1.7);
+    d.entries() = d.entries().inverse().eval();
+    d(0, 4) = d(4, 0) = 0.05;
+    const VoigtMatrix m(VoigtMatrix::Entries(d.entries() * c.entries()));
+    for (const auto& angles : {std::array<double, 3>{0.4, 1.3, -0.8}, std::array<double, 3>{-2.1, 0.0, 0.7},
+                               std::array<double, 3>{0.0, 0.9, 0.0}}) {
+        VoigtMatrix turned = m, turnedC = c, turnedD = d;
+        VoigtMatrix::rotateEulerSymmetric(turned, angles[0], angles[1], angles[2]);
+        turnedC.rotateEuler(angles[0], angles[1], angles[2]);
+        turnedD.rotateComplianceEuler(angles[0], angles[1], angles[2]);
+        const VoigtMatrix expected(VoigtMatrix::Entries(turnedD.entries() * turnedC.entries()));
+        EXPECT_LT(maxDifference(turned, expected), 1e-12) << angles[0] << " " << angles[1] << " " << angles[2];
+        EXPECT_GT(maxDifference(turned, m), 1e-3);
+    }
+    VoigtMatrix same = m;
+    VoigtMatrix::rotateEulerSymmetric(same, 0.0, 0.0, 0.0);
+    EXPECT_EQ(maxDifference(same, m), 0.0);
 }
 
 TEST(VoigtMatrixTest, PseudoInverseDropsTheIllConditionedPart)
