@@ -1387,6 +1387,10 @@ void PhysicsInput::setChooseFluidTypes()
                 replacedFluidBox->setCurrentIndex(m_invadingEntry == 0 ? 1 : 0);
         }
     }
+    // The selection the rebuild left (its signal was blocked) brings its
+    // entry's conductivities, as a pick by hand does.
+    if (m_twoPhase && !m_phasesPerID)
+        takeReplacedEntryConductivity();
     if (m_chooseFluid)
         chosenFluid->setGUIMode(m_fluidNames.isEmpty() ? Hidden : Active);
     chosenFluidChanged();
@@ -1916,14 +1920,19 @@ void PhysicsInput::chosenReplacedBoxChanged()
 {
     if (!m_twoPhase || m_phasesPerID)
         return;
-    const int k = replacedFluidBox->currentIndex();
-    if (k >= 0 && k < int(m_fluidNames.size())) {
-        if (m_withThermal)
-            replacedThermal->setConductivity(m_fluidThermal[std::size_t(k)]);
-        if (m_withElectrical)
-            replacedElectrical->setConductivity(m_fluidElectrical[std::size_t(k)]);
-    }
+    takeReplacedEntryConductivity();
     chosenWettingModelChanged();
+}
+
+void PhysicsInput::takeReplacedEntryConductivity()
+{
+    const int k = replacedFluidBox->currentIndex();
+    if (k < 0 || k >= int(m_fluidNames.size()))
+        return;
+    if (m_withThermal)
+        replacedThermal->setConductivity(m_fluidThermal[std::size_t(k)]);
+    if (m_withElectrical)
+        replacedElectrical->setConductivity(m_fluidElectrical[std::size_t(k)]);
 }
 
 void PhysicsInput::chosenWettingModelChanged()

@@ -1827,5 +1827,41 @@ TEST_F(PhysicsInputTwoPhaseTest, PhaseConductivitiesFollowTheFluidsAndManualFlui
     EXPECT_EQ(out.getString(QStringLiteral("ReplacedFluid:Fluid")), QStringLiteral("Manual2"));
 }
 
+// The replaced fluid picked by the selector itself (on a rebuild, or when the
+// invading fluid takes its item) brings its conductivity as a pick by hand does.
+TEST_F(PhysicsInputTwoPhaseTest, AReplacedFluidPickedOnARebuildBringsItsConductivity)
+{
+    addMaterial("Brine.txt", "Type Fluid\nThermal:Parameter None\nThermal:Type Isotropic\nThermal:Conductivity 0.6");
+    addMaterial("Oil.txt", "Type Fluid\nThermal:Parameter None\nThermal:Type Isotropic\nThermal:Conductivity 0.15");
+    group = std::make_unique<InputGroup>(nullptr);
+    auto* panel = new PhysicsInput(group.get(), QStringLiteral("ConstituentMaterials"), false, false, false, false,
+                                   false, true, false, false, false, true, false);
+    page = std::make_unique<QWidget>();
+    panel->addToLayout(new QGridLayout(page.get()), 0, 0);
+    panel->readMaterialDataBase();
+    panel->setTwoPhaseMode(true, false);
+    const auto replacedAt20 = [panel] {
+        ConductivityProperty k = panel->replacedThermal->currentConductivity();
+        k.setTemperature(20.0);
+        return k.value(0);
+    };
+
+    panel->materialChoosers[0]->setMaterial(fluidOf("Brine"));
+    ASSERT_EQ(panel->replacedFluidBox->getCurrentKey(), QStringLiteral("Brine"));
+    EXPECT_DOUBLE_EQ(replacedAt20(), 0.6);
+
+    panel->materialChoosers[1]->setMaterial(fluidOf("Oil"));
+    panel->invadingFluid->setMaterial(fluidOf("Brine"));
+    ASSERT_EQ(panel->replacedFluidBox->getCurrentKey(), QStringLiteral("Oil"));
+    EXPECT_DOUBLE_EQ(replacedAt20(), 0.15);
+    SettingsMap out;
+    panel->write(out);
+    out.push(QStringLiteral("ConstituentMaterials"));
+    ConductivityProperty written;
+    written.read(out, PresentRelease, QStringLiteral("ReplacedFluid:ThermalConductivity"));
+    written.setTemperature(20.0);
+    EXPECT_DOUBLE_EQ(written.value(0), 0.15);
+}
+
 }  // namespace
 }  // namespace tessaro
