@@ -1428,28 +1428,26 @@ void PhysicsInput::setAllFluids()
     if (!host->chooseFluid(m_scroll ? m_scroll->window() : nullptr, m_fluidNameList, entries, m_dataBaseFluids, name,
                            chosen))
         return;
-    // A data-base fluid brings its data-base record, as choosing it in a row does.
-    if (name != QLatin1String("Manual")) {
-        for (std::size_t e = 0; e < m_dataBaseEntries.size(); ++e) {
-            if (m_dataBaseEntries[e].value(0) == QLatin1String("Fluid") && m_dataBaseEntries[e].value(1) == name) {
-                chosen = m_dataBaseFluids[e];
-                break;
-            }
-        }
-    }
+    // Each pore takes the fluid as choosing it in its row does: the chooser's
+    // change runs materialChanged, which brings a data-base fluid's records.
     for (int id = 0; id < materialCount; ++id) {
-        ConstituentMaterial& material = m_materials[std::size_t(id)];
+        ConstituentMaterial material = materialChoosers[std::size_t(id)]->getMaterial();
         if (material.materialType != 0 && material.materialType != 2)
             continue;
         material.hasFluid = 1;
         material.fluidName = name;
-        FluidProperties& fluid = m_rows[std::size_t(id)].fluid;
-        const double temperature = fluid.temperature();
-        fluid = chosen;
-        fluid.setTemperature(temperature);
-        redraw(id);
+        materialChoosers[std::size_t(id)]->setMaterial(material);
+        if (name == QLatin1String("Manual")) {
+            // Also into the record: the rows of a kind without a tab are not
+            // read back.
+            FluidProperties& fluid = m_rows[std::size_t(id)].fluid;
+            const double temperature = fluid.temperature();
+            fluid = chosen;
+            fluid.setTemperature(temperature);
+            fluidInputs[std::size_t(id)]->setFluidProperties(chosen);
+        }
+        materialChanged(id);
     }
-    setChooseFluidTypes();
 }
 
 void PhysicsInput::findDataBaseIndices(MaterialChooserInput* chooser, int& soDBIndex, int& poDBIndex,
