@@ -1387,6 +1387,10 @@ void PhysicsInput::setChooseFluidTypes()
                 replacedFluidBox->setCurrentIndex(m_invadingEntry == 0 ? 1 : 0);
         }
     }
+    // The selection the rebuild left (its signal was blocked) brings its
+    // entry's conductivities, as a pick by hand does.
+    if (m_twoPhase && !m_phasesPerID)
+        takeReplacedEntryConductivity();
     if (m_chooseFluid)
         chosenFluid->setGUIMode(m_fluidNames.isEmpty() ? Hidden : Active);
     chosenFluidChanged();
@@ -1424,28 +1428,26 @@ void PhysicsInput::setAllFluids()
     if (!host->chooseFluid(m_scroll ? m_scroll->window() : nullptr, m_fluidNameList, entries, m_dataBaseFluids, name,
                            chosen))
         return;
-    // A data-base fluid brings its data-base record, as choosing it in a row does.
-    if (name != QLatin1String("Manual")) {
-        for (std::size_t e = 0; e < m_dataBaseEntries.size(); ++e) {
-            if (m_dataBaseEntries[e].value(0) == QLatin1String("Fluid") && m_dataBaseEntries[e].value(1) == name) {
-                chosen = m_dataBaseFluids[e];
-                break;
-            }
-        }
-    }
+    // Each pore takes the fluid as choosing it in its row does: the chooser's
+    // change runs materialChanged, which brings a data-base fluid's records.
     for (int id = 0; id < materialCount; ++id) {
-        ConstituentMaterial& material = m_materials[std::size_t(id)];
+        ConstituentMaterial material = materialChoosers[std::size_t(id)]->getMaterial();
         if (material.materialType != 0 && material.materialType != 2)
             continue;
         material.hasFluid = 1;
         material.fluidName = name;
-        FluidProperties& fluid = m_rows[std::size_t(id)].fluid;
-        const double temperature = fluid.temperature();
-        fluid = chosen;
-        fluid.setTemperature(temperature);
-        redraw(id);
+        materialChoosers[std::size_t(id)]->setMaterial(material);
+        if (name == QLatin1String("Manual")) {
+            // Also into the record: the rows of a kind without a tab are not
+            // read back.
+            FluidProperties& fluid = m_rows[std::size_t(id)].fluid;
+            const double temperature = fluid.temperature();
+            fluid = chosen;
+            fluid.setTemperature(temperature);
+            fluidInputs[std::size_t(id)]->setFluidProperties(chosen);
+        }
+        materialChanged(id);
     }
-    setChooseFluidTypes();
 }
 
 void PhysicsInput::findDataBaseIndices(MaterialChooserInput* chooser, int& soDBIndex, int& poDBIndex,
@@ -1916,14 +1918,19 @@ void PhysicsInput::chosenReplacedBoxChanged()
 {
     if (!m_twoPhase || m_phasesPerID)
         return;
-    const int k = replacedFluidBox->currentIndex();
-    if (k >= 0 && k < int(m_fluidNames.size())) {
-        if (m_withThermal)
-            replacedThermal->setConductivity(m_fluidThermal[std::size_t(k)]);
-        if (m_withElectrical)
-            replacedElectrical->setConductivity(m_fluidElectrical[std::size_t(k)]);
-    }
+    takeReplacedEntryConductivity();
     chosenWettingModelChanged();
+}
+
+void PhysicsInput::takeReplacedEntryConductivity()
+{
+    const int k = replacedFluidBox->currentIndex();
+    if (k < 0 || k >= int(m_fluidNames.size()))
+        return;
+    if (m_withThermal)
+        replacedThermal->setConductivity(m_fluidThermal[std::size_t(k)]);
+    if (m_withElectrical)
+        replacedElectrical->setConductivity(m_fluidElectrical[std::size_t(k)]);
 }
 
 void PhysicsInput::chosenWettingModelChanged()

@@ -268,6 +268,9 @@ private:
     // listing flag, the phase assignment and the ID's material.
     void applyRowModes(int id, const VG* structure);
     void resetToNotDefined(int id);
+    // The replaced thermal and electrical inputs take the conductivities of
+    // the replaced-fluid selector's current entry.
+    void takeReplacedEntryConductivity();
     void raiseHighestTableTemperature(double celsius);
     static QString perIdKey(int id);
     static void readPhaseFluid(MaterialChooserInput* chooser, SettingsMap& map, const QString& key);

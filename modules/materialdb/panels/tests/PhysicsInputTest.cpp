@@ -878,6 +878,51 @@ TEST_F(PhysicsInputDataBaseTest, SetAllFluidsFillsEveryPoreAndPorousIdAndCancelC
     EXPECT_EQ(after.toText(false, true).toStdString(), before.toText(false, true).toStdString());
 }
 
+// Every pore takes the new fluid as choosing it in its row does: the fluid's
+// conductivity follows, and an empty pore now holding a fluid shows its mark.
+TEST_F(PhysicsInputDataBaseTest, SetAllFluidsGivesEachPoreWhatChoosingTheFluidInItsRowGives)
+{
+    addMaterial("Water.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 998 [kg/m^3]\nFlow:Viscosity 0.001\n"
+                             "Thermal:Parameter None\nThermal:Type Isotropic\nThermal:Conductivity 0.6");
+    addMaterial("Oil.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 850 [kg/m^3]\nFlow:Viscosity 0.03\n"
+                           "Thermal:Parameter None\nThermal:Type Isotropic\nThermal:Conductivity 0.15");
+    ChosenFluidHost host;
+    host.answerName = QStringLiteral("Oil");
+    SetAllFluidsHost::install(&host);
+    InputGroup group(nullptr);
+    auto* panel = new PhysicsInput(&group, QStringLiteral("ConstituentMaterials"), false, true, false, false, false,
+                                   true, false, true, false, false, false);
+    QWidget page;
+    panel->addToLayout(new QGridLayout(&page), 0, 0);
+    panel->readMaterialDataBase();
+    ConstituentMaterial water;
+    water.makeFluid(QStringLiteral("Water"));
+    ConstituentMaterial emptyPore;
+    emptyPore.setPore();
+    panel->materialChoosers[0]->setMaterial(water);
+    panel->materialChoosers[1]->setMaterial(emptyPore);
+    ASSERT_TRUE(panel->useMarks[1]->mirror->isHidden());
+
+    panel->setAllFluidsButton->click();
+    SetAllFluidsHost::install(nullptr);
+    EXPECT_EQ(panel->materialChoosers[1]->getMaterial().fluidName, QStringLiteral("Oil"));
+    EXPECT_FALSE(panel->useMarks[1]->mirror->isHidden());
+    EXPECT_TRUE(panel->useMarks[1]->mirror->isChecked());
+    SettingsMap out;
+    panel->write(out);
+    out.push(QStringLiteral("ConstituentMaterials"));
+    for (const QString id : {QStringLiteral("00"), QStringLiteral("01")}) {
+        SCOPED_TRACE(id.toStdString());
+        ConductivityProperty k;
+        k.read(out, PresentRelease, QStringLiteral("Material") + id + QStringLiteral(":ThermalConductivity"));
+        k.setTemperature(20.0);
+        EXPECT_DOUBLE_EQ(k.value(0), 0.15);
+        FluidProperties f;
+        f.read(out, PresentRelease, QStringLiteral("Material") + id + QStringLiteral(":FluidProperties"));
+        EXPECT_DOUBLE_EQ(f.density(), 850.0);
+    }
+}
+
 // Every ID has one row of each property kind whatever the options; the rows of
 // a kind without a tab stand on no page of the dialog and are neither written
 // nor read, nor taken back into the records.
@@ -1825,6 +1870,42 @@ TEST_F(PhysicsInputTwoPhaseTest, PhaseConductivitiesFollowTheFluidsAndManualFlui
     written.setTemperature(20.0);
     EXPECT_DOUBLE_EQ(written.value(0), 0.1);
     EXPECT_EQ(out.getString(QStringLiteral("ReplacedFluid:Fluid")), QStringLiteral("Manual2"));
+}
+
+// The replaced fluid picked by the selector itself (on a rebuild, or when the
+// invading fluid takes its item) brings its conductivity as a pick by hand does.
+TEST_F(PhysicsInputTwoPhaseTest, AReplacedFluidPickedOnARebuildBringsItsConductivity)
+{
+    addMaterial("Brine.txt", "Type Fluid\nThermal:Parameter None\nThermal:Type Isotropic\nThermal:Conductivity 0.6");
+    addMaterial("Oil.txt", "Type Fluid\nThermal:Parameter None\nThermal:Type Isotropic\nThermal:Conductivity 0.15");
+    group = std::make_unique<InputGroup>(nullptr);
+    auto* panel = new PhysicsInput(group.get(), QStringLiteral("ConstituentMaterials"), false, false, false, false,
+                                   false, true, false, false, false, true, false);
+    page = std::make_unique<QWidget>();
+    panel->addToLayout(new QGridLayout(page.get()), 0, 0);
+    panel->readMaterialDataBase();
+    panel->setTwoPhaseMode(true, false);
+    const auto replacedAt20 = [panel] {
+        ConductivityProperty k = panel->replacedThermal->currentConductivity();
+        k.setTemperature(20.0);
+        return k.value(0);
+    };
+
+    panel->materialChoosers[0]->setMaterial(fluidOf("Brine"));
+    ASSERT_EQ(panel->replacedFluidBox->getCurrentKey(), QStringLiteral("Brine"));
+    EXPECT_DOUBLE_EQ(replacedAt20(), 0.6);
+
+    panel->materialChoosers[1]->setMaterial(fluidOf("Oil"));
+    panel->invadingFluid->setMaterial(fluidOf("Brine"));
+    ASSERT_EQ(panel->replacedFluidBox->getCurrentKey(), QStringLiteral("Oil"));
+    EXPECT_DOUBLE_EQ(replacedAt20(), 0.15);
+    SettingsMap out;
+    panel->write(out);
+    out.push(QStringLiteral("ConstituentMaterials"));
+    ConductivityProperty written;
+    written.read(out, PresentRelease, QStringLiteral("ReplacedFluid:ThermalConductivity"));
+    written.setTemperature(20.0);
+    EXPECT_DOUBLE_EQ(written.value(0), 0.15);
 }
 
 }  // namespace
