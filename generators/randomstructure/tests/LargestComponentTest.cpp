@@ -61,6 +61,22 @@ TEST(TadCreateLargestComponent, PeriodicFacesJoinClusters)
     EXPECT_EQ(p.get(3, 0, 0), 0);
 }
 
+TEST(TadCreateLargestComponent, OfTwoEqualClustersTheOneFoundFirstStays)
+{
+    VG g;
+    g.resize(10, 4, 4);
+    g.set(6, 1, 1, 2);
+    g.set(7, 1, 1, 2);
+    g.set(1, 2, 2, 1);
+    g.set(2, 2, 2, 1);
+    EXPECT_EQ(keepLargestGridComponent(g, false, false, false), 2u);
+    // (6, 1, 1) comes first in storage order, x fastest.
+    EXPECT_EQ(g.get(6, 1, 1), 2);
+    EXPECT_EQ(g.get(7, 1, 1), 2);
+    EXPECT_EQ(g.get(1, 2, 2), 0);
+    EXPECT_EQ(g.get(2, 2, 2), 0);
+}
+
 TEST(TadCreateLargestComponent, AllPoreGridStaysEmpty)
 {
     VG g;

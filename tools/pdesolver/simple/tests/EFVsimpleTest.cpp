@@ -4,6 +4,7 @@
 
 #include "tools/pdesolver/s_field.h"
 #include "tools/pdesolver/solvers/FFTVolume.h"
+#include "tools/pdesolver/tests/LogCapture.h"
 
 #include "core/TSTufLib/StringMap.h"
 #include "core/TSTufLib/TufFile.h"
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -546,6 +549,103 @@ TEST(PressureCorrection, RelaxationSweepsKeepTheExactFftSolution)
                     EXPECT_NEAR(div, 0.0, 1e-12);
                 }
     }
+}
+
+// aP p'_P - sum of the six neighbours + div_P for a cell whose six faces
+// all have unit coefficients (periodic, unit spacing): zero where the cell's
+// equation holds.
+double unitCellDefect(const EFVsimple& e, std::uint64_t i, std::uint64_t j, std::uint64_t k)
+{
+    const auto at = [&](std::uint64_t x, std::uint64_t y, std::uint64_t z) {
+        return x % e.nx + e.nx * (y % e.ny + e.ny * (z % e.nz));
+    };
+    const std::uint64_t P = at(i, j, k);
+    const std::uint64_t E = at(i + 1, j, k), W = at(i + e.nx - 1, j, k);
+    const std::uint64_t N = at(i, j + 1, k), S = at(i, j + e.ny - 1, k);
+    const std::uint64_t T = at(i, j, k + 1), B = at(i, j, k + e.nz - 1);
+    const double div = *e.u.at(E) - *e.u.at(P) + *e.v.at(N) - *e.v.at(P) + *e.w.at(T) - *e.w.at(P);
+    const double* pc = e.pCorr.data();
+    return 6.0 * pc[P] - (pc[E] + pc[W] + pc[N] + pc[S] + pc[T] + pc[B]) + div;
+}
+
+// The continuity residual: the squared imbalance of every cell, whatever p'.
+double sumOfSquaredDivergences(const EFVsimple& e)
+{
+    double sum = 0.0;
+    for (std::uint64_t k = 0; k < e.nz; ++k)
+        for (std::uint64_t j = 0; j < e.ny; ++j)
+            for (std::uint64_t i = 0; i < e.nx; ++i) {
+                const std::uint64_t P = i + e.nx * (j + e.ny * k);
+                const std::uint64_t E = (i + 1) % e.nx + e.nx * (j + e.ny * k);
+                const std::uint64_t N = i + e.nx * ((j + 1) % e.ny + e.ny * k);
+                const std::uint64_t T = i + e.nx * (j + e.ny * ((k + 1) % e.nz));
+                const double div = *e.u.at(E) - *e.u.at(P) + *e.v.at(N) - *e.v.at(P) + *e.w.at(T) - *e.w.at(P);
+                sum += div * div;
+            }
+    return sum;
+}
+
+TEST(PressureCorrection, PointSweepLeavesACellWithoutDiagonalAndStillCountsItsImbalance)
+{
+    OpenGrid g;
+    EFVsimple& e = *g.solver;
+    // Cell (2, 1, 0) loses all six couplings: its own denominators (minus
+    // faces) and those of its plus faces are infinite.
+    const std::uint64_t P = 2 + e.nx * 1;
+    for (Vector* ap : {&e.apU, &e.apV, &e.apW})
+        *ap->at(P) = std::numeric_limits<double>::infinity();
+    *e.apU.at(P + 1) = std::numeric_limits<double>::infinity();
+    *e.apV.at(P + e.nx) = std::numeric_limits<double>::infinity();
+    *e.apW.at(P + e.nxy) = std::numeric_limits<double>::infinity();
+    e.fftPhase = true;
+    e.solvePressureCorrection();
+    const Vector before(e.pCorr);
+
+    e.fftPhase = false;
+    pdesolver::testing::LogCapture log;
+    e.solvePressureCorrection();
+    const std::string text = log.take();
+    EXPECT_EQ(*e.pCorr.at(P), *before.at(P));
+    const std::string line = "ap[2,1,0] is zero!\n";
+    const std::size_t first = text.find(line);
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find(line, first + 1), std::string::npos) << text;
+    EXPECT_EQ(text.find("is zero!", first + line.size()), std::string::npos) << text;
+    EXPECT_NEAR(e.massResidualSum, sumOfSquaredDivergences(e), 1e-12);
+}
+
+TEST(PressureCorrection, PointSweepRunsBackwardsOnOddIterationsAndPinsTheReferenceCell)
+{
+    // A stiffer x face of cell (1, 1, 1) makes the FFT solution inexact, so
+    // that the sweep changes p'.
+    auto sweep = [](std::uint32_t iteration, bool reference) {
+        auto g = std::make_unique<OpenGrid>();
+        EFVsimple& e = *g->solver;
+        *e.apU.at(1 + e.nx + e.nxy) = 0.25;
+        e.referencePressureAtZero = reference;
+        e.iterations = iteration;
+        e.solvePressureCorrection();
+        return g;
+    };
+    const auto forward = sweep(0, false);
+    const auto backward = sweep(1, false);
+    const EFVsimple& f = *forward->solver;
+    const EFVsimple& b = *backward->solver;
+    double largest = 0.0;
+    for (std::uint64_t l = 0; l < f.n; ++l)
+        largest = std::max(largest, std::abs(*f.pCorr.at(l) - *b.pCorr.at(l)));
+    EXPECT_GT(largest, 1e-6);
+    // Each order's last cell is solved against its neighbours' final values.
+    EXPECT_NEAR(unitCellDefect(f, f.nx - 1, f.ny - 1, f.nz - 1), 0.0, 1e-12);
+    EXPECT_NEAR(unitCellDefect(b, 0, 0, 0), 0.0, 1e-12);
+
+    // Pinned, the reference cell keeps p' = 0 though it is visited last, and
+    // its imbalance still enters the residual.
+    const auto pinned = sweep(1, true);
+    const EFVsimple& r = *pinned->solver;
+    EXPECT_EQ(*r.pCorr.at(0), 0.0);
+    EXPECT_GT(std::abs(unitCellDefect(r, 0, 0, 0)), 1e-6);
+    EXPECT_NEAR(r.massResidualSum, sumOfSquaredDivergences(r), 1e-12);
 }
 
 TEST(PressureCorrection, ConstantCorrectionMovesOnlyThePressure)
