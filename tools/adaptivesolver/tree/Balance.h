@@ -689,7 +689,7 @@ struct BalancePlan : ParallelSweep<Tree> {
             const auto ask = [&](std::uint32_t& asked, const Record& r) { owner->ask(asked, t, state, r); };
             const auto mask = [&](const Record& r) { return absent(t, r); };
             const auto child = [&](Record& buffer, const Record& parent, ChildLink entry) -> const Record& {
-                return childStencil(buffer, t, state, parent, entry);
+                return Tree::childStencil(buffer, t, state, parent, entry);
             };
             std::uint16_t result = 0;
             detail::applySplitRequests(t, result, state, node, ask, mask, child, 1, detail::keptTransfer(t, state));
@@ -745,7 +745,7 @@ private:
         ++state.nodeLevel;
         for (std::uint64_t k = 0; k < row.count; ++k) {
             Record child;
-            childStencil(child, tree, state, node, row.entries[k]);
+            Tree::childStencil(child, tree, state, node, row.entries[k]);
             result = static_cast<std::uint16_t>(
                 result | settle(tree, state, child, blockBox.half(neighbourDirections27[child.position]), blocks));
         }

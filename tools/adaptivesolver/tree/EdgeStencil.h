@@ -127,7 +127,7 @@ namespace detail {
 // Whether the child found at place q (27-neighbourhood) of a source cell for
 // stencil direction d lies on the other side of an axis of d than q, and
 // one such axis ends at a side that is not periodic. The rule as stated;
-// childStencil reads it from the derivation table's beyondSides.
+// AdaptiveTree::childStencil reads it from the derivation table's beyondSides.
 template <typename Tree, std::size_t N>
 bool nearChildBeyondSide(const Tree& tree, std::size_t d, std::uint64_t q, ChildLink child)
 {
@@ -166,12 +166,15 @@ std::uint8_t closedSides(const Tree& tree)
 // build a stencil per cell and level, eighteen entries each. Without
 // Boxes only the cell's own box is set (boxes[0] and box), for readers
 // that take the entries' cells and codes alone.
-template <typename Tree, std::size_t N, bool Boxes = true>
-EdgeStencil<typename Tree::Index, N>& childStencil(EdgeStencil<typename Tree::Index, N>& record, const Tree& tree,
-                                                   const SweepItemContext& state,
-                                                   const EdgeStencil<typename Tree::Index, N>& parent, ChildLink entry)
+template <typename IndexT, bool BrinkmanT>
+template <std::size_t N, bool Boxes>
+EdgeStencil<IndexT, N>& AdaptiveTree<IndexT, BrinkmanT>::childStencil(EdgeStencil<IndexT, N>& record,
+                                                                    const AdaptiveTree& tree,
+                                                                    const SweepItemContext& state,
+                                                                    const EdgeStencil<IndexT, N>& parent,
+                                                                    ChildLink entry)
 {
-    using Index = typename Tree::Index;
+    using Tree = AdaptiveTree;
     const ChildPatternTables& tables = childPatternTables();
     const PositionCodeTables& codes = positionCodeTables();
     const std::array<std::uint16_t, 64>* const neighbourCodes = codes.NeighbourPositionCodeTable.data();
@@ -259,7 +262,7 @@ EdgeStencil<IndexT, 19>& AdaptiveTree<IndexT, BrinkmanT>::childStencil19(EdgeSte
                                                                        const EdgeStencil<IndexT, 19>& parent,
                                                                        ChildLink entry)
 {
-    return childStencil<AdaptiveTree, 19, Boxes>(record, tree, state, parent, entry);
+    return childStencil<19, Boxes>(record, tree, state, parent, entry);
 }
 
 }  // namespace tessaro::Ramix

@@ -70,10 +70,10 @@ void expectStencilsCoverTheirPlaces(const Tree& tree, bool cubes = true)
             ++state.nodeLevel;
             for (std::uint64_t k = 0; k < row.count; ++k) {
                 Record child;
-                walk(state, childStencil(child, tree, state, s, row.entries[k]));
+                walk(state, Tree::childStencil(child, tree, state, s, row.entries[k]));
                 // Without the entries' boxes the rest is the same.
                 Record bare;
-                childStencil<Tree, N, false>(bare, tree, state, s, row.entries[k]);
+                Tree::template childStencil<N, false>(bare, tree, state, s, row.entries[k]);
                 EXPECT_EQ(bare.index, child.index);
                 EXPECT_EQ(bare.relation, child.relation);
                 EXPECT_EQ(bare.box, child.box);
