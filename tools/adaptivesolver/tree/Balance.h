@@ -508,9 +508,6 @@ std::uint32_t& aspectRequest(const RatioAnalysisSettings& settings, std::uint32_
         const DirectionTriple t = stencilDirections<Record::size>()[j];
         const int c[3] = {t.x, t.y, t.z};
         const int axes = (c[0] != 0) + (c[1] != 0) + (c[2] != 0);
-        if (N == 7 && axes != 1) {
-            continue;
-        }
         std::uint64_t margin = 1;
         if (settings.aspectRatio > 0 && axes == 1) {
             const int a = c[0] != 0 ? 0 : (c[1] != 0 ? 1 : 2);
@@ -542,12 +539,11 @@ std::uint32_t& aspectRequest(const RatioAnalysisSettings& settings, std::uint32_
 // The balance request over the 7, 19 or 27 stencil entries (faces, then
 // edges, then corners too): the axes along which the cell is to be split so
 // that no touching cell of the finest level range is less than half as long.
-// The 7-point form reads the face entries of a 19-point record.
 template <int N, typename Tree, typename Record>
 std::uint32_t& balanceRequest(const RatioAnalysisSettings& settings, std::uint32_t& result, const Tree& tree,
                               const SweepItemContext& state, const Record& record)
 {
-    static_assert(N == 7 || N == static_cast<int>(Record::size));
+    static_assert(N == static_cast<int>(Record::size));
     result = 0;
     if (settings.aspectRatio != 0) {
         return aspectRequest<N>(settings, result, tree, state, record);
@@ -558,12 +554,8 @@ std::uint32_t& balanceRequest(const RatioAnalysisSettings& settings, std::uint32
         }
         const GradeContext<Record> context{result, m, record, settings};
         for (std::size_t j = 1; j < Record::size && ((result >> m) & 1u) == 0; ++j) {
-            const DirectionTriple t = stencilDirections<Record::size>()[j];
-            const bool face = (t.x != 0) + (t.y != 0) + (t.z != 0) == 1;
-            if (N != 7 || face) {
-                RatioAnalysis::gradeNeighbour(tree, state, record, j, m, context, record.box, record.boxes[j],
-                                              record.boxes[j]);
-            }
+            RatioAnalysis::gradeNeighbour(tree, state, record, j, m, context, record.box, record.boxes[j],
+                                          record.boxes[j]);
         }
     }
     return result;
@@ -571,7 +563,7 @@ std::uint32_t& balanceRequest(const RatioAnalysisSettings& settings, std::uint32
 
 template <typename Tree>
 std::uint32_t& balanceRequest7(const RatioAnalysisSettings& settings, std::uint32_t& result, const Tree& tree,
-                               const SweepItemContext& state, const EdgeStencil<typename Tree::Index>& record)
+                               const SweepItemContext& state, const EdgeStencil<typename Tree::Index, 7>& record)
 {
     return balanceRequest<7>(settings, result, tree, state, record);
 }
@@ -624,7 +616,6 @@ struct BalancePlan : ParallelSweep<Tree> {
     explicit BalancePlan(Tree& tree) : ParallelSweep<Tree>(tree, 1) {}
 
     RatioAnalysisSettings settings;
-    int neighbours = 1;
     std::int16_t target = 0;
     // Whether a cell keeps the balance requests of the last cycle (its
     // stored tag) on top of those asked afresh. The aspect tests make pairs
@@ -647,9 +638,10 @@ struct BalancePlan : ParallelSweep<Tree> {
     {
         if constexpr (N == 27) {
             balanceRequest27(settings, asked, tree, state, r);
+        } else if constexpr (N == 7) {
+            balanceRequest7(settings, asked, tree, state, r);
         } else {
-            neighbours == 1 ? balanceRequest7(settings, asked, tree, state, r)
-                            : balanceRequest19(settings, asked, tree, state, r);
+            balanceRequest19(settings, asked, tree, state, r);
         }
         if (settings.aspectRatio == 0 && !elongated.load(std::memory_order_relaxed)) {
             for (int m = 0; m < 3; ++m) {
@@ -767,10 +759,9 @@ private:
 };
 
 template <typename Tree, std::size_t N>
-void makeBalancePlan(BalancePlan<Tree, N>& balance, const RatioAnalysisSettings& settings, int neighbours)
+void makeBalancePlan(BalancePlan<Tree, N>& balance, const RatioAnalysisSettings& settings)
 {
     balance.settings = settings;
-    balance.neighbours = neighbours;
     balance.bind();
     balance.prepare();
 }
@@ -788,11 +779,11 @@ namespace detail {
 
 template <typename Tree, std::size_t N>
 std::unique_ptr<BalanceRunnable<Tree>> balanceRunnable(Tree& tree, const RatioAnalysisSettings& settings,
-                                                       int neighbours, std::uint64_t cycleLimit)
+                                                       std::uint64_t cycleLimit)
 {
     auto runnable = std::make_unique<BalanceRunnable<Tree>>();
     auto plan = std::make_shared<BalancePlan<Tree, N>>(tree);
-    makeBalancePlan(*plan, settings, neighbours);
+    makeBalancePlan(*plan, settings);
     runnable->plan = plan;
     auto* p = plan.get();
     runnable->run = [&tree, p, cycleLimit] {
@@ -811,17 +802,21 @@ std::unique_ptr<BalanceRunnable<Tree>> balanceRunnable(Tree& tree, const RatioAn
 
 }  // namespace detail
 
-// One runnable per "neighbors" value 1, 2 or 3; other values make none.
+// One runnable per "neighbors" value 1, 2 or 3 (stencil records of 7, 19
+// or 27 entries); other values make none.
 template <typename Tree>
 std::unique_ptr<BalanceRunnable<Tree>> makeBalanceRunnable(
     Tree& tree, const RatioAnalysisSettings& settings, int neighbours,
     std::uint64_t cycleLimit = std::numeric_limits<std::uint64_t>::max())
 {
-    if (neighbours == 1 || neighbours == 2) {
-        return detail::balanceRunnable<Tree, 19>(tree, settings, neighbours, cycleLimit);
+    if (neighbours == 1) {
+        return detail::balanceRunnable<Tree, 7>(tree, settings, cycleLimit);
+    }
+    if (neighbours == 2) {
+        return detail::balanceRunnable<Tree, 19>(tree, settings, cycleLimit);
     }
     if (neighbours == 3) {
-        return detail::balanceRunnable<Tree, 27>(tree, settings, neighbours, cycleLimit);
+        return detail::balanceRunnable<Tree, 27>(tree, settings, cycleLimit);
     }
     return nullptr;
 }

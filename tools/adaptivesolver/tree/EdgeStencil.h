@@ -16,8 +16,10 @@ namespace tessaro::Ramix {
 template <std::size_t N>
 const std::array<DirectionTriple, N>& stencilDirections()
 {
-    static_assert(N == 19 || N == 27);
-    if constexpr (N == 19) {
+    static_assert(N == 7 || N == 19 || N == 27);
+    if constexpr (N == 7) {
+        return axisDirections;
+    } else if constexpr (N == 19) {
         return neighbourDirections19;
     } else {
         return neighbourDirections27;
@@ -28,8 +30,10 @@ const std::array<DirectionTriple, N>& stencilDirections()
 template <std::size_t N>
 const std::array<std::vector<std::uint64_t>, N>& stencilSides()
 {
-    static_assert(N == 19 || N == 27);
-    if constexpr (N == 19) {
+    static_assert(N == 7 || N == 19 || N == 27);
+    if constexpr (N == 7) {
+        return directionFaces7;
+    } else if constexpr (N == 19) {
         return directionFaces19;
     } else {
         return directionFaces27;
@@ -58,7 +62,8 @@ inline Box shiftedByExtent(const Box& box, const DirectionTriple& c)
 // cell's own). The balance requests also read the
 // cell's place in its parent and the boxes of the entries (a periodic image
 // in the cell's frame). With N = 27 the same record over all 26 neighbours,
-// in the order of neighbourDirections27.
+// in the order of neighbourDirections27; with N = 7 over the six face
+// neighbours, in the order of axisDirections.
 template <typename Index, std::size_t N = 19>
 struct EdgeStencil {
     static constexpr std::size_t size = N;
@@ -109,13 +114,16 @@ struct StencilDerivationTable {
 using EdgeStencilSource = StencilDerivationTable<19>;
 
 const EdgeStencilSource& edgeStencilSource();
-// The same over the 26 neighbours.
+// The same over the 26 neighbours, and over the six face neighbours.
 const StencilDerivationTable<27>& cornerStencilSource();
+const StencilDerivationTable<7>& faceStencilSource();
 
 template <std::size_t N>
 const StencilDerivationTable<N>& stencilSource()
 {
-    if constexpr (N == 19) {
+    if constexpr (N == 7) {
+        return faceStencilSource();
+    } else if constexpr (N == 19) {
         return edgeStencilSource();
     } else {
         return cornerStencilSource();

@@ -662,16 +662,23 @@ TEST(AdaptationTest, GradingElongationLimitNeedsAPairAcrossTheEntry)
         {leaf, static_cast<std::int16_t>(tree->maxLevel), 0},      // a coarser leaf: no pair
         {NarrowTree::outside, 1, 0},
     };
+    // The same cell over its faces alone: +y is entry 4.
+    EdgeStencil<std::uint32_t, 7> faces;
+    faces.index.fill(NarrowTree::outside);
+    faces.index[0] = 2;
+    faces.box = record.box;
     for (const Case& c : cases) {
         record.index[upY] = c.neighbour;
         record.boxes[upY] = leafBox;
+        faces.index[4] = c.neighbour;
+        faces.boxes[4] = leafBox;
         SweepItemContext state;
         state.nodeLevel = static_cast<std::int16_t>(tree->maxLevel - 1);
         state.levelLimit = c.levelLimit;
         for (const int neighbours : {7, 19}) {
             std::uint32_t result = 7;
             if (neighbours == 7) {
-                balanceRequest7(RatioAnalysisSettings{}, result, *tree, state, record);
+                balanceRequest7(RatioAnalysisSettings{}, result, *tree, state, faces);
             } else {
                 balanceRequest19(RatioAnalysisSettings{}, result, *tree, state, record);
             }

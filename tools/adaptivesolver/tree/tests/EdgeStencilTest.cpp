@@ -161,11 +161,67 @@ TEST(EdgeStencilTest, ChildStencilsFindTheCellsAroundThem)
                               "<(1,0,0)>NoSlip</(1,0,0)><(0,-1,0)>Symmetric</(0,-1,0)><(0,0,1)>VinPoutOut</(0,0,1)>";
     expectStencilsCoverTheirPlaces(*cornerTree(""));
     expectStencilsCoverTheirPlaces(*cornerTree(walls));
-    // The records over all 26 neighbours, corners included.
+    // The records over all 26 neighbours, corners included, and over the
+    // six faces alone.
     expectStencilsCoverTheirPlaces<27>(*cornerTree(""));
     expectStencilsCoverTheirPlaces<27>(*cornerTree(walls));
+    expectStencilsCoverTheirPlaces<7>(*cornerTree(""));
+    expectStencilsCoverTheirPlaces<7>(*cornerTree(walls));
     expectStencilsCoverTheirPlaces(*cornerTree("", true), false);
     expectStencilsCoverTheirPlaces<27>(*cornerTree(walls, true), false);
+    expectStencilsCoverTheirPlaces<7>(*cornerTree(walls, true), false);
+}
+
+// Each entry comes from one entry of the parent, and a face entry from the
+// parent's own cell or the same face: the seven-entry records are the face
+// entries of the nineteen-entry ones, field by field, on every cell.
+template <typename Tree>
+void expectFaceRecordsAreTheFaceEntriesOf19(const Tree& tree)
+{
+    using Faces = EdgeStencil<typename Tree::Index, 7>;
+    using Edges = EdgeStencil<typename Tree::Index, 19>;
+    std::uint64_t cells = 0;
+    SweepItemContext state;
+    std::function<void(const Faces&, const Edges&)> walk = [&](const Faces& f, const Edges& e) {
+        ++cells;
+        EXPECT_EQ(f.box, e.box);
+        EXPECT_EQ(f.position, e.position);
+        for (std::size_t k = 0; k < 7; ++k) {
+            const std::size_t j = neighbourIndex19(axisDirections[k]);
+            EXPECT_EQ(f.index[k], e.index[j]) << f.index[0] << " entry " << k;
+            EXPECT_EQ(f.relation[k], e.relation[j]) << f.index[0] << " entry " << k;
+            EXPECT_EQ(f.shape[k], e.shape[j]) << f.index[0] << " entry " << k;
+            EXPECT_EQ(f.boxes[k], e.boxes[j]) << f.index[0] << " entry " << k;
+        }
+        if (state.nodeLevel >= tree.maxLevel) {
+            return;
+        }
+        const auto& row = childLists(tree.childPattern[f.index[0]]);
+        ++state.nodeLevel;
+        for (std::uint64_t k = 0; k < row.count; ++k) {
+            Faces fc;
+            Edges ec;
+            walk(Tree::childStencil(fc, tree, state, f, row.entries[k]),
+                 Tree::childStencil(ec, tree, state, e, row.entries[k]));
+        }
+        --state.nodeLevel;
+    };
+    Faces f;
+    Edges e;
+    walk(Faces::makeRoot(f, tree), Edges::makeRoot(e, tree));
+    EXPECT_EQ(cells, tree.nodeCount());
+}
+
+TEST(EdgeStencilTest, SevenEntryRecordsAreTheFaceEntriesOfTheNineteenEntryRecords)
+{
+    for (const unsigned seed : {4u, 5u}) {
+        for (const char* faces : {"", testing::mixedFaces}) {
+            SCOPED_TRACE(std::string("seed ") + std::to_string(seed) + (faces[0] != 0 ? " mixed" : " periodic"));
+            expectFaceRecordsAreTheFaceEntriesOf19(*testing::randomTree<WideBrinkmanTree>(seed, faces, 4, true));
+            expectFaceRecordsAreTheFaceEntriesOf19(*testing::randomTree<WideBrinkmanTree>(seed, faces, 4, false));
+            expectFaceRecordsAreTheFaceEntriesOf19(*testing::randomTree<NarrowTree>(seed, faces, 4, false));
+        }
+    }
 }
 
 // Going down one level, an entry coarser than the parent is the parent's
@@ -260,6 +316,7 @@ void expectRootEntriesFollowTheSides(const WideTree& tree)
 TEST(EdgeStencilTest, RootEntriesAreOutsideExactlyWhereTheirDirectionCrossesAClosedSide)
 {
     const auto tree = makeTree<WideTree>(std::string("<domain>(0,0,0)(8,8,8)</domain>") + testing::mixedFaces);
+    expectRootEntriesFollowTheSides<7>(*tree);
     expectRootEntriesFollowTheSides<19>(*tree);
     expectRootEntriesFollowTheSides<27>(*tree);
 }
@@ -324,6 +381,7 @@ void expectBeyondSidesFollowTheRule()
 
 TEST(EdgeStencilTest, BeyondSidesTableHoldsTheNearChildRule)
 {
+    expectBeyondSidesFollowTheRule<7>();
     expectBeyondSidesFollowTheRule<19>();
     expectBeyondSidesFollowTheRule<27>();
 }
