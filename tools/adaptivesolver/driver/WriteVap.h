@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace tessaro::Ramix {
@@ -115,12 +116,20 @@ VapOutcome writeVelocityPressureFile(const SettingsNode& node, Tree& tree, const
     return VapOutcome::Written;
 }
 
-// False whenever the file was not written.
+// The level of a "vap" call: signed 32-bit on trees of 32-bit cells,
+// unsigned 64-bit on trees of 64-bit cells.
 template <typename Tree>
-bool writeVap(const SettingsNode& node, Tree& tree, const InterpolationTable& table, std::int16_t level,
-              double voxelLength, std::uint64_t voxelLimit = 100000000u)
+using VapLevel = std::conditional_t<sizeof(typename Tree::Index) == 4, std::int32_t, std::uint64_t>;
+
+// The "vap" action's file from the configuration's terms (their voxel
+// length goes into the header): true when the header and the values were
+// written, false whenever the file was not.
+template <typename Tree, typename Terms>
+bool WriteVAP(const SettingsNode& node, Tree& tree, const InterpolationTable& table, VapLevel<Tree> level,
+              const Terms& terms, std::uint64_t voxelLimit = 100000000u)
 {
-    return writeVelocityPressureFile(node, tree, table, level, voxelLength, voxelLimit) == VapOutcome::Written;
+    return writeVelocityPressureFile(node, tree, table, static_cast<std::int16_t>(level), terms.voxelLength(),
+                                     voxelLimit) == VapOutcome::Written;
 }
 
 // The "vap" output step: the file, and, when the node has a "stats" child,

@@ -175,6 +175,12 @@ public:
     };
     VoxelCell locateVoxel(const std::array<std::int16_t, 3>& voxel) const;
 
+    // The child's stencil record of N entries from its parent's, with the
+    // context's level already the child's (EdgeStencil.h).
+    template <std::size_t N, bool Boxes = true>
+    static EdgeStencil<Index, N>& childStencil(EdgeStencil<Index, N>& record, const AdaptiveTree& tree,
+                                               const SweepItemContext& state, const EdgeStencil<Index, N>& parent,
+                                               ChildLink entry);
     // The child's nineteen-point stencil from its parent's, with the
     // context's level already the child's (EdgeStencil.h). Without Boxes
     // only the cell's own box is set, for readers of the cells and codes.

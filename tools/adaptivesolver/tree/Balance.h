@@ -636,12 +636,12 @@ struct BalancePlan : ParallelSweep<Tree> {
 
     void ask(std::uint32_t& asked, const Tree& tree, const SweepItemContext& state, const Record& r) const
     {
-        if constexpr (N == 7) {
-            balanceRequest7(settings, asked, tree, state, r);
-        } else if constexpr (N == 19) {
-            balanceRequest19(settings, asked, tree, state, r);
-        } else {
+        if constexpr (N == 27) {
             balanceRequest27(settings, asked, tree, state, r);
+        } else if constexpr (N == 7) {
+            balanceRequest7(settings, asked, tree, state, r);
+        } else {
+            balanceRequest19(settings, asked, tree, state, r);
         }
         if (settings.aspectRatio == 0 && !elongated.load(std::memory_order_relaxed)) {
             for (int m = 0; m < 3; ++m) {
@@ -681,7 +681,7 @@ struct BalancePlan : ParallelSweep<Tree> {
             const auto ask = [&](std::uint32_t& asked, const Record& r) { owner->ask(asked, t, state, r); };
             const auto mask = [&](const Record& r) { return absent(t, r); };
             const auto child = [&](Record& buffer, const Record& parent, ChildLink entry) -> const Record& {
-                return childStencil(buffer, t, state, parent, entry);
+                return Tree::childStencil(buffer, t, state, parent, entry);
             };
             std::uint16_t result = 0;
             detail::applySplitRequests(t, result, state, node, ask, mask, child, 1, detail::keptTransfer(t, state));
@@ -737,7 +737,7 @@ private:
         ++state.nodeLevel;
         for (std::uint64_t k = 0; k < row.count; ++k) {
             Record child;
-            childStencil(child, tree, state, node, row.entries[k]);
+            Tree::childStencil(child, tree, state, node, row.entries[k]);
             result = static_cast<std::uint16_t>(
                 result | settle(tree, state, child, blockBox.half(neighbourDirections27[child.position]), blocks));
         }
@@ -802,8 +802,8 @@ std::unique_ptr<BalanceRunnable<Tree>> balanceRunnable(Tree& tree, const RatioAn
 
 }  // namespace detail
 
-// One runnable per "neighbors" value: 1 over the 7-entry stencil records,
-// 2 over the 19-entry and 3 over the 27-entry ones; other values make none.
+// One runnable per "neighbors" value 1, 2 or 3 (stencil records of 7, 19
+// or 27 entries); other values make none.
 template <typename Tree>
 std::unique_ptr<BalanceRunnable<Tree>> makeBalanceRunnable(
     Tree& tree, const RatioAnalysisSettings& settings, int neighbours,

@@ -1,8 +1,25 @@
 #include "tools/adaptivesolver/tree/EdgeStencil.h"
 
+#include <algorithm>
+
 namespace tessaro::Ramix {
 
 namespace {
+
+// The entry of a source triple in the N-entry order.
+template <std::size_t N>
+std::uint64_t stencilEntry(const DirectionTriple& s)
+{
+    if constexpr (N == 7) {
+        // The source of a face entry is the cell itself or that face.
+        const auto& d = axisDirections;
+        return static_cast<std::uint64_t>(std::find(d.begin(), d.end(), s) - d.begin());
+    } else if constexpr (N == 19) {
+        return neighbourIndex19(s);
+    } else {
+        return neighbourIndex(s);
+    }
+}
 
 template <std::size_t N>
 StencilDerivationTable<N> makeSource()
@@ -31,20 +48,9 @@ StencilDerivationTable<N> makeSource()
                 }
             }
             const std::uint64_t place = neighbourIndex({q[0], q[1], q[2], 0});
-            // Across a face the source is the parent's entry across it or
-            // the parent itself (a sibling), both faces of the record.
-            const DirectionTriple from{s[0], s[1], s[2], 0};
-            std::uint64_t entry = 0;
-            if constexpr (N == 7) {
-                entry = from == DirectionTriple{} ? 0 : d;
-            } else if constexpr (N == 19) {
-                entry = neighbourIndex19(from);
-            } else {
-                entry = neighbourIndex(from);
-            }
-            table.entries[position][d] = {
-                static_cast<std::uint8_t>(entry),
-                static_cast<std::uint8_t>(place), static_cast<std::uint8_t>(relationPlace(place, position))};
+            table.entries[position][d] = {static_cast<std::uint8_t>(stencilEntry<N>({s[0], s[1], s[2], 0})),
+                                          static_cast<std::uint8_t>(place),
+                                          static_cast<std::uint8_t>(relationPlace(place, position))};
         }
     }
     for (std::uint64_t d = 1; d < N; ++d) {

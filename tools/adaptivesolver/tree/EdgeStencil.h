@@ -62,8 +62,8 @@ inline Box shiftedByExtent(const Box& box, const DirectionTriple& c)
 // cell's own). The balance requests also read the
 // cell's place in its parent and the boxes of the entries (a periodic image
 // in the cell's frame). With N = 27 the same record over all 26 neighbours,
-// in the order of neighbourDirections27; with N = 7 over the own cell and
-// the six faces, in the order of axisDirections.
+// in the order of neighbourDirections27; with N = 7 over the six face
+// neighbours, in the order of axisDirections.
 template <typename Index, std::size_t N = 19>
 struct EdgeStencil {
     static constexpr std::size_t size = N;
@@ -114,7 +114,7 @@ struct StencilDerivationTable {
 using EdgeStencilSource = StencilDerivationTable<19>;
 
 const EdgeStencilSource& edgeStencilSource();
-// The same over the 26 neighbours, and over the six faces.
+// The same over the 26 neighbours, and over the six face neighbours.
 const StencilDerivationTable<27>& cornerStencilSource();
 const StencilDerivationTable<7>& faceStencilSource();
 
@@ -135,7 +135,7 @@ namespace detail {
 // Whether the child found at place q (27-neighbourhood) of a source cell for
 // stencil direction d lies on the other side of an axis of d than q, and
 // one such axis ends at a side that is not periodic. The rule as stated;
-// childStencil reads it from the derivation table's beyondSides.
+// AdaptiveTree::childStencil reads it from the derivation table's beyondSides.
 template <typename Tree, std::size_t N>
 bool nearChildBeyondSide(const Tree& tree, std::size_t d, std::uint64_t q, ChildLink child)
 {
@@ -174,12 +174,15 @@ std::uint8_t closedSides(const Tree& tree)
 // build a stencil per cell and level, eighteen entries each. Without
 // Boxes only the cell's own box is set (boxes[0] and box), for readers
 // that take the entries' cells and codes alone.
-template <typename Tree, std::size_t N, bool Boxes = true>
-EdgeStencil<typename Tree::Index, N>& childStencil(EdgeStencil<typename Tree::Index, N>& record, const Tree& tree,
-                                                   const SweepItemContext& state,
-                                                   const EdgeStencil<typename Tree::Index, N>& parent, ChildLink entry)
+template <typename IndexT, bool BrinkmanT>
+template <std::size_t N, bool Boxes>
+EdgeStencil<IndexT, N>& AdaptiveTree<IndexT, BrinkmanT>::childStencil(EdgeStencil<IndexT, N>& record,
+                                                                    const AdaptiveTree& tree,
+                                                                    const SweepItemContext& state,
+                                                                    const EdgeStencil<IndexT, N>& parent,
+                                                                    ChildLink entry)
 {
-    using Index = typename Tree::Index;
+    using Tree = AdaptiveTree;
     const ChildPatternTables& tables = childPatternTables();
     const PositionCodeTables& codes = positionCodeTables();
     const std::array<std::uint16_t, 64>* const neighbourCodes = codes.NeighbourPositionCodeTable.data();
@@ -267,7 +270,7 @@ EdgeStencil<IndexT, 19>& AdaptiveTree<IndexT, BrinkmanT>::childStencil19(EdgeSte
                                                                        const EdgeStencil<IndexT, 19>& parent,
                                                                        ChildLink entry)
 {
-    return childStencil<AdaptiveTree, 19, Boxes>(record, tree, state, parent, entry);
+    return childStencil<19, Boxes>(record, tree, state, parent, entry);
 }
 
 }  // namespace tessaro::Ramix

@@ -156,7 +156,7 @@ public:
         if constexpr (requires { record.index[0]; }) {
             const auto& row = childLists(tree.childPattern[record.index[0]]);
             for (std::uint64_t k = 0; k < row.count; ++k) {
-                childStencil(child, tree, context, record, row.entries[k]);
+                Tree::childStencil(child, tree, context, record, row.entries[k]);
                 descendToBlocks(tree, context, child, blockBox.half(neighbourDirections27[child.position]), setter);
             }
         } else if constexpr (requires { record.stencil.cell; }) {

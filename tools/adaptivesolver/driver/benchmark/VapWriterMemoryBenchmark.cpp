@@ -16,6 +16,7 @@
 #include "tools/adaptivesolver/driver/benchmark/UniformTree.h"
 
 #include "tools/adaptivesolver/driver/WriteVap.h"
+#include "tools/adaptivesolver/setup/EquationTerms.h"
 #include "tools/adaptivesolver/tree/SlabSweep.h"
 
 #include <malloc.h>
@@ -130,6 +131,7 @@ int measure(int n, int threads, std::uint64_t voxelLimit)
                "<image2><name>Pressure</name><fields>1</fields><field1>Pressure</field1><enabled>true</enabled></image2>"
                "<experiment>PressureDrop</experiment>");
     std::filesystem::remove(vap);
+    const EquationTerms<TermsKind::Stokes> terms(SettingsNode("terms", "<voxellength>1e-6</voxellength>"));
 
     malloc_trim(0);
     const bool reset = resetPeak();
@@ -138,7 +140,7 @@ int measure(int n, int threads, std::uint64_t voxelLimit)
     auto* old = std::cout.rdbuf(&null);
     const double cpu = benchmark::processSeconds();
     const auto start = Clock::now();
-    const bool ok = writeVap(node, tree, *u.interpolation, tree.maxLevel, 1e-6, voxelLimit);
+    const bool ok = WriteVAP(node, tree, *u.interpolation, tree.maxLevel, terms, voxelLimit);
     const double wall = seconds(start);
     const double busy = (benchmark::processSeconds() - cpu) / wall;
     std::cout.rdbuf(old);

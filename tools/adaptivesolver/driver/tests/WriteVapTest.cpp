@@ -2,6 +2,7 @@
 
 #include "tools/adaptivesolver/driver/InitialValues.h"
 #include "tools/adaptivesolver/driver/tests/GradedTree.h"
+#include "tools/adaptivesolver/setup/EquationTerms.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
 
 #include "core/TSTufLib/TufFile.h"
@@ -44,8 +45,9 @@ std::string outputNode(const std::string& path, const std::string& extra = "")
 template <typename Tree>
 bool written(const std::string& node, Tree& tree, std::uint64_t voxelLimit = 100000000u)
 {
+    const EquationTerms<TermsKind::Stokes> terms(SettingsNode("terms", "<voxellength>1e-6</voxellength>"));
     ::testing::internal::CaptureStdout();
-    const bool ok = writeVap(SettingsNode("vap", node), tree, *makeInterpolationTable(false), tree.maxLevel, 1e-6,
+    const bool ok = WriteVAP(SettingsNode("vap", node), tree, *makeInterpolationTable(false), tree.maxLevel, terms,
                              voxelLimit);
     ::testing::internal::GetCapturedStdout();
     return ok;
@@ -150,12 +152,13 @@ TEST(WriteVapTest, TheContainerReaderFindsTheKeysAndTheVoxelValues)
                                  "<InletLengthY>3</InletLengthY><InletLengthZ>0</InletLengthZ>"
                                  "<OutletLengthX>0</OutletLengthX><OutletLengthY>2</OutletLengthY><OutletLengthZ></OutletLengthZ>";
     std::filesystem::remove("reader.vap");
+    // The header's voxel length is the terms' own.
+    const EquationTerms<TermsKind::StokesBrinkman> terms(SettingsNode("terms", "<voxellength>2e-6</voxellength>"));
     ::testing::internal::CaptureStdout();
-    const bool ok = writeVelocityPressureFile(
-                        SettingsNode("vap", "<name>reader.vap</name><interval>(0,0,0)(8,4,2)</interval>"
-                                            "<headerlength>2048</headerlength><direction>1</direction>" +
-                                                flowImages() + "<experiment>MeanVelocity</experiment>" + boundary),
-                        *g.tree, *makeInterpolationTable(false), g.tree->maxLevel, 2e-6, 1u) == VapOutcome::Written;
+    const bool ok = WriteVAP(SettingsNode("vap", "<name>reader.vap</name><interval>(0,0,0)(8,4,2)</interval>"
+                                                 "<headerlength>2048</headerlength><direction>1</direction>" +
+                                                     flowImages() + "<experiment>MeanVelocity</experiment>" + boundary),
+                             *g.tree, *makeInterpolationTable(false), g.tree->maxLevel, terms, 1u);
     ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(ok);
 

@@ -70,10 +70,10 @@ void expectStencilsCoverTheirPlaces(const Tree& tree, bool cubes = true)
             ++state.nodeLevel;
             for (std::uint64_t k = 0; k < row.count; ++k) {
                 Record child;
-                walk(state, childStencil(child, tree, state, s, row.entries[k]));
+                walk(state, Tree::childStencil(child, tree, state, s, row.entries[k]));
                 // Without the entries' boxes the rest is the same.
                 Record bare;
-                childStencil<Tree, N, false>(bare, tree, state, s, row.entries[k]);
+                Tree::template childStencil<N, false>(bare, tree, state, s, row.entries[k]);
                 EXPECT_EQ(bare.index, child.index);
                 EXPECT_EQ(bare.relation, child.relation);
                 EXPECT_EQ(bare.box, child.box);
@@ -161,62 +161,66 @@ TEST(EdgeStencilTest, ChildStencilsFindTheCellsAroundThem)
                               "<(1,0,0)>NoSlip</(1,0,0)><(0,-1,0)>Symmetric</(0,-1,0)><(0,0,1)>VinPoutOut</(0,0,1)>";
     expectStencilsCoverTheirPlaces(*cornerTree(""));
     expectStencilsCoverTheirPlaces(*cornerTree(walls));
-    // The records over all 26 neighbours, corners included.
+    // The records over all 26 neighbours, corners included, and over the
+    // six faces alone.
     expectStencilsCoverTheirPlaces<27>(*cornerTree(""));
     expectStencilsCoverTheirPlaces<27>(*cornerTree(walls));
-    expectStencilsCoverTheirPlaces(*cornerTree("", true), false);
-    expectStencilsCoverTheirPlaces<27>(*cornerTree(walls, true), false);
-    // The records over the six faces.
     expectStencilsCoverTheirPlaces<7>(*cornerTree(""));
     expectStencilsCoverTheirPlaces<7>(*cornerTree(walls));
+    expectStencilsCoverTheirPlaces(*cornerTree("", true), false);
+    expectStencilsCoverTheirPlaces<27>(*cornerTree(walls, true), false);
     expectStencilsCoverTheirPlaces<7>(*cornerTree(walls, true), false);
 }
 
-// Derived on its own, the face record of every cell holds the face entries
-// of its nineteen-point record: cells, codes, shapes and boxes.
-TEST(EdgeStencilTest, FaceRecordsHoldTheFaceEntriesOfTheEdgeRecords)
+// Each entry comes from one entry of the parent, and a face entry from the
+// parent's own cell or the same face: the seven-entry records are the face
+// entries of the nineteen-entry ones, field by field, on every cell.
+template <typename Tree>
+void expectFaceRecordsAreTheFaceEntriesOf19(const Tree& tree)
 {
-    const std::string walls = "<(-1,0,0)>NoSlip</(-1,0,0)><(0,1,0)>Symmetric</(0,1,0)><(0,0,-1)>VinPoutIn</(0,0,-1)>";
-    for (const bool shapes : {false, true}) {
-        const auto tree = cornerTree(walls, shapes);
-        std::array<std::size_t, 7> at{};
-        for (std::size_t f = 1; f < 7; ++f) {
-            at[f] = neighbourIndex19(axisDirections[f]);
-            ASSERT_EQ(neighbourDirections19[at[f]], axisDirections[f]);
+    using Faces = EdgeStencil<typename Tree::Index, 7>;
+    using Edges = EdgeStencil<typename Tree::Index, 19>;
+    std::uint64_t cells = 0;
+    SweepItemContext state;
+    std::function<void(const Faces&, const Edges&)> walk = [&](const Faces& f, const Edges& e) {
+        ++cells;
+        EXPECT_EQ(f.box, e.box);
+        EXPECT_EQ(f.position, e.position);
+        for (std::size_t k = 0; k < 7; ++k) {
+            const std::size_t j = neighbourIndex19(axisDirections[k]);
+            EXPECT_EQ(f.index[k], e.index[j]) << f.index[0] << " entry " << k;
+            EXPECT_EQ(f.relation[k], e.relation[j]) << f.index[0] << " entry " << k;
+            EXPECT_EQ(f.shape[k], e.shape[j]) << f.index[0] << " entry " << k;
+            EXPECT_EQ(f.boxes[k], e.boxes[j]) << f.index[0] << " entry " << k;
         }
-        using Faces = EdgeStencil<WideTree::Index, 7>;
-        using Edges = EdgeStencil<WideTree::Index, 19>;
-        int compared = 0;
-        std::function<void(SweepItemContext&, const Faces&, const Edges&)> walk =
-            [&](SweepItemContext& state, const Faces& f, const Edges& e) {
-                ASSERT_EQ(f.index[0], e.index[0]);
-                EXPECT_EQ(f.box, e.box);
-                EXPECT_EQ(f.position, e.position);
-                for (std::size_t d = 0; d < 7; ++d) {
-                    EXPECT_EQ(f.index[d], e.index[at[d]]) << f.index[0] << " face " << d;
-                    EXPECT_EQ(f.relation[d], e.relation[at[d]]) << f.index[0] << " face " << d;
-                    EXPECT_EQ(f.shape[d], e.shape[at[d]]) << f.index[0] << " face " << d;
-                    EXPECT_EQ(f.boxes[d], e.boxes[at[d]]) << f.index[0] << " face " << d;
-                }
-                ++compared;
-                if (state.nodeLevel >= tree->maxLevel) {
-                    return;
-                }
-                const auto& row = childLists(tree->childPattern[f.index[0]]);
-                ++state.nodeLevel;
-                for (std::uint64_t k = 0; k < row.count; ++k) {
-                    Faces fc;
-                    Edges ec;
-                    walk(state, childStencil(fc, *tree, state, f, row.entries[k]),
-                         childStencil(ec, *tree, state, e, row.entries[k]));
-                }
-                --state.nodeLevel;
-            };
-        SweepItemContext state;
-        Faces f;
-        Edges e;
-        walk(state, Faces::makeRoot(f, *tree), Edges::makeRoot(e, *tree));
-        EXPECT_EQ(static_cast<std::size_t>(compared), liveCells(*tree).size());
+        if (state.nodeLevel >= tree.maxLevel) {
+            return;
+        }
+        const auto& row = childLists(tree.childPattern[f.index[0]]);
+        ++state.nodeLevel;
+        for (std::uint64_t k = 0; k < row.count; ++k) {
+            Faces fc;
+            Edges ec;
+            walk(Tree::childStencil(fc, tree, state, f, row.entries[k]),
+                 Tree::childStencil(ec, tree, state, e, row.entries[k]));
+        }
+        --state.nodeLevel;
+    };
+    Faces f;
+    Edges e;
+    walk(Faces::makeRoot(f, tree), Edges::makeRoot(e, tree));
+    EXPECT_EQ(cells, tree.nodeCount());
+}
+
+TEST(EdgeStencilTest, SevenEntryRecordsAreTheFaceEntriesOfTheNineteenEntryRecords)
+{
+    for (const unsigned seed : {4u, 5u}) {
+        for (const char* faces : {"", testing::mixedFaces}) {
+            SCOPED_TRACE(std::string("seed ") + std::to_string(seed) + (faces[0] != 0 ? " mixed" : " periodic"));
+            expectFaceRecordsAreTheFaceEntriesOf19(*testing::randomTree<WideBrinkmanTree>(seed, faces, 4, true));
+            expectFaceRecordsAreTheFaceEntriesOf19(*testing::randomTree<WideBrinkmanTree>(seed, faces, 4, false));
+            expectFaceRecordsAreTheFaceEntriesOf19(*testing::randomTree<NarrowTree>(seed, faces, 4, false));
+        }
     }
 }
 
@@ -312,6 +316,7 @@ void expectRootEntriesFollowTheSides(const WideTree& tree)
 TEST(EdgeStencilTest, RootEntriesAreOutsideExactlyWhereTheirDirectionCrossesAClosedSide)
 {
     const auto tree = makeTree<WideTree>(std::string("<domain>(0,0,0)(8,8,8)</domain>") + testing::mixedFaces);
+    expectRootEntriesFollowTheSides<7>(*tree);
     expectRootEntriesFollowTheSides<19>(*tree);
     expectRootEntriesFollowTheSides<27>(*tree);
 }

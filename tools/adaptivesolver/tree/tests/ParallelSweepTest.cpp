@@ -880,7 +880,7 @@ std::pair<int, int> expectImagesAreTheCellsAtTheOtherEnd(NarrowTree& tree)
         ++context.nodeLevel;
         for (std::uint64_t k = 0; k < row.count; ++k) {
             Corners child;
-            down(childStencil(child, tree, context, node, row.entries[k]));
+            down(NarrowTree::childStencil(child, tree, context, node, row.entries[k]));
         }
         --context.nodeLevel;
     };
