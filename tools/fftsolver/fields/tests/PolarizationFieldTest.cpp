@@ -1757,4 +1757,146 @@ TEST(PolarizationFieldTest, CoupledGreenOperationOfTheBasicOperatorIsOnePassOfTh
     }
 }
 
+// The other operators (the closed forms of the difference schemes, the
+// general operator of a scheme, under a filter, with several points per
+// voxel) run one coefficient at a time in one pass, the reflection of the
+// default scheme and the coupled operation of the general one alike: no
+// work field is built, and away from the zero frequency the fields are
+// those of the field-wide composition of the operators, to rounding.
+TEST(PolarizationFieldTest, ReflectionAndCoupledOperationOfEveryOperatorAreOnePass)
+{
+    struct Case
+    {
+        const char* name;
+        std::string keys;
+        std::uint64_t gauss;  // points per direction
+    };
+    const Case cases[] = {
+        {"closed forms", "input:Scheme ForwardDifference\ninput:Solution:SpecializeOperators 1\n", 1},
+        {"general operator", "input:Scheme CentralDifference\n", 1},
+        {"filter", "input:Filter Periodize\n", 1},
+        {"eight points", "", 2},
+        {"closed forms, eight points", "input:Scheme StaggeredGrid\ninput:Solution:SpecializeOperators 1\n", 2},
+    };
+    for (const Case& k : cases)
+        for (const char* formulation : {kPolarization, kEigenstrain})
+            for (const bool general : {false, true}) {
+                const bool polarization = formulation == kPolarization;
+                SCOPED_TRACE(::testing::Message() << k.name << (polarization ? " polarization" : " eigenstrain")
+                                                  << (general ? " coupled" : " reflection"));
+                const std::string keys =
+                    (general ? "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n" : "") + k.keys + formulation;
+                PolarizationSetup s(keys, 6, 4, 5, {{1.0, 0.3}, {10.0, 0.2}});
+                const SchemeContext& context = s.grid.context;
+                const auto rule = k.gauss == 1 ? std::make_shared<QuadratureRule>()
+                                               : std::make_shared<QuadratureRule>(k.gauss);
+                const auto make = [&](const char* name) -> std::unique_ptr<ElasticityHyperelasticityImage> {
+                    if (polarization)
+                        return std::make_unique<PolarizationImage>(6, 4, 5, rule, rule, name);
+                    return std::make_unique<EigenstrainImage>(6, 4, 5, rule, rule, name);
+                };
+                auto y = make("E");
+                auto w = make("W");
+                auto& family = dynamic_cast<PolarizationEigenstrainImage&>(*y);
+                std::mt19937 random(7);
+                std::uniform_real_distribution<double> value(-1.0, 1.0);
+                for (auto* f : {y.get(), w.get()}) {
+                    f->createPlans("Estimate");
+                    for (std::uint64_t n = 0; n < f->size(); ++n)
+                        f->data()[n] = value(random);
+                    f->forwardFFT();
+                }
+                const std::uint64_t points = y->pointCount();
+                ASSERT_EQ(points, k.gauss * k.gauss * k.gauss);
+                const IsotropicLinearElasticMaterial& reference = family.handOverReference(context);
+                const Matrix6 r =
+                    polarization ? reference.getCVoigt().entries() : reference.getCVoigtInverse().entries();
+                // The field-wide composition: the operators answer -G and -G'.
+                StrainImage first(6, 4, 5, rule, rule, "first"), second(6, 4, 5, rule, rule, "second");
+                const FieldView yv = y->pointView(), wv = w->pointView();
+                FieldView fv = first.pointView(), sv = second.pointView();
+                const auto each = [&](const std::function<void(const double*, const double*, double*, double*,
+                                                               std::uint64_t, std::uint64_t, std::uint64_t)>& body) {
+                    for (std::uint64_t i = 0; i < yv.slices; ++i)
+                        for (std::uint64_t j = 0; j < yv.rows; ++j)
+                            for (std::uint64_t kc = 0; kc < yv.fourierColumns(); ++kc)
+                                for (std::uint64_t l = 0; l < points; ++l)
+                                    body(yv.coefficient(i, j, kc, l), wv.coefficient(i, j, kc, l),
+                                         fv.coefficient(i, j, kc, l), sv.coefficient(i, j, kc, l), i, j, kc);
+                };
+                const auto product = [&](const Matrix6& m, const double* in, double* out, double factor) {
+                    for (int part = 0; part < 2; ++part)
+                        for (int a = 0; a < 6; ++a) {
+                            double v = 0.0;
+                            for (int b = 0; b < 6; ++b)
+                                v += m(a, b) * in[2 * b + part];
+                            out[2 * a + part] += factor * v;
+                        }
+                };
+                const auto apply = [&](StrainImage& f, FieldView& v, bool strain) {
+                    if (!applySpecializedGreenOperator(f, v, context, strain))
+                        ElasticityLaplaceStokesBrinkmanImage::applyGreenOperatorLarge(f, v, context, strain);
+                };
+                std::vector<double> expected(general ? w->data() : y->data(),
+                                             (general ? w->data() : y->data()) + y->size());
+                FieldView ev = yv;
+                ev.data = expected.data();
+                if (!general) {
+                    each([&](const double* yc, const double*, double* fc, double*, std::uint64_t, std::uint64_t,
+                             std::uint64_t) { std::copy(yc, yc + 12, fc); });
+                    apply(first, fv, polarization);
+                    each([&](const double*, const double*, double* fc, double*, std::uint64_t i, std::uint64_t j,
+                             std::uint64_t kc) {
+                        // The points of one coefficient lie one after the other.
+                        const std::uint64_t l = std::uint64_t(fc - fv.coefficient(i, j, kc)) / 12;
+                        product(-r, fc, ev.coefficient(i, j, kc, l), 2.0);
+                    });
+                } else {
+                    each([&](const double* yc, const double* wc, double* fc, double* sc, std::uint64_t,
+                             std::uint64_t, std::uint64_t) {
+                        std::copy(wc, wc + 12, fc);
+                        product(r, yc, fc, 1.0);
+                        std::copy(yc, yc + 12, sc);
+                    });
+                    apply(first, fv, polarization);
+                    apply(second, sv, !polarization);
+                    each([&](const double* yc, const double*, double* fc, double* sc, std::uint64_t i,
+                             std::uint64_t j, std::uint64_t kc) {
+                        const std::uint64_t l = std::uint64_t(fc - fv.coefficient(i, j, kc)) / 12;
+                        double* e = ev.coefficient(i, j, kc, l);
+                        product(-r, fc, e, 1.5);
+                        double companion[12] = {};
+                        if (context.greenOperatorType == 0 && unpairedNyquist(yv, i, j, kc))
+                            product(r, yc, companion, 1.0);
+                        else
+                            std::copy(sc, sc + 12, companion);
+                        for (int m = 0; m < 12; ++m)
+                            e[m] += 1.5 * companion[m];
+                    });
+                }
+
+                const std::uint64_t bytes = trackedMemoryBytes;
+                if (general)
+                    family.applyGreenOperatorGeneral(context, *w);
+                else
+                    family.applyGreenOperator(context);
+                EXPECT_EQ(trackedMemoryBytes, bytes);
+                const FieldView& result = general ? wv : yv;
+                double largest = 0.0, difference = 0.0;
+                for (std::uint64_t i = 0; i < yv.slices; ++i)
+                    for (std::uint64_t j = 0; j < yv.rows; ++j)
+                        for (std::uint64_t kc = 0; kc < yv.fourierColumns(); ++kc) {
+                            if (i == 0 && j == 0 && kc == 0)
+                                continue;
+                            for (std::uint64_t m = 0; m < 12 * points; ++m) {
+                                const double e = ev.coefficient(i, j, kc)[m];
+                                largest = std::max(largest, std::fabs(e));
+                                difference = std::max(difference, std::fabs(e - result.coefficient(i, j, kc)[m]));
+                            }
+                        }
+                EXPECT_GT(largest, 1.0);
+                EXPECT_LE(difference, 1e-14 * largest);
+            }
+}
+
 }  // namespace
