@@ -509,6 +509,85 @@ TEST(PolarizationFieldTest, AveragesOfTheSolutionQuantityAndItsDual)
     }
 }
 
+// An isotropic law whose answer with a history adds kappa times the
+// previous value: what reaches it as history is seen in its answer.
+class HistoryReadingIsotropic : public IsotropicLinearElasticMaterial
+{
+public:
+    explicit HistoryReadingIsotropic(double kappa)
+        : m_kappa(kappa)
+    {}
+    using IsotropicLinearElasticMaterial::EPolarization;
+    using IsotropicLinearElasticMaterial::SEigenstrain;
+    void EPolarization(const Reference& context, const Reference& reference, Index q, Index x, Index y, Index z,
+                       const VoigtVector& tauRef, const VoigtVector& tau, VoigtVector& out) override
+    {
+        IsotropicLinearElasticMaterial::EPolarization(context, reference, q, x, y, z, tauRef, tau, out);
+        out += m_kappa * tauRef;
+    }
+    void SEigenstrain(const Reference& context, const Reference& reference, Index q, Index x, Index y, Index z,
+                      const VoigtVector& etaRef, const VoigtVector& eta, VoigtVector& out) override
+    {
+        IsotropicLinearElasticMaterial::SEigenstrain(context, reference, q, x, y, z, etaRef, eta, out);
+        out += m_kappa * etaRef;
+    }
+
+private:
+    double m_kappa;
+};
+
+// The averages convert the unknown with the previous step's field as the
+// laws' history: the solution quantity y(n; p) and the dual R y + n.
+TEST(PolarizationFieldTest, AveragesTakeThePreviousFieldAsTheLawsHistory)
+{
+    const Isotropic phase{1.0, 0.3};
+    const double kappa = 0.25;
+    for (const bool polarization : {true, false}) {
+        SCOPED_TRACE(polarization ? "polarization" : "eigenstrain");
+        PolarizationSetup setup(polarization ? kPolarization : kEigenstrain, 2, 2, 1, {phase});
+        auto law = std::make_unique<HistoryReadingIsotropic>(kappa);
+        law->setLameParameters(phase.lambda(), phase.mu());
+        setup.grid.laws[0] = std::move(law);
+        setup.grid.context.lawStorage[0].law = setup.grid.laws[0].get();
+        setup.grid.context.voxelCounts = {4};
+        std::unique_ptr<ElasticityHyperelasticityImage> field = setup.field(), previous = setup.field();
+        for (std::uint64_t x = 0; x < 2; ++x)
+            for (std::uint64_t y = 0; y < 2; ++y)
+                for (std::uint64_t m = 0; m < 6; ++m) {
+                    field->valueAt(0, m, x, y, 0) = 0.01 * double(m + 1);
+                    previous->valueAt(0, m, x, y, 0) = 0.002 * double(m + 1) - 0.005;
+                }
+        auto& twin = dynamic_cast<PolarizationEigenstrainImage&>(*field);
+        const IsotropicLinearElasticMaterial& reference = twin.handOverReference(setup.grid.context);
+        const Matrix6 r = polarization ? reference.getCVoigt().entries() : reference.getCVoigtInverse().entries();
+        Vector6 n, p;
+        for (int m = 0; m < 6; ++m) {
+            n(m) = 0.01 * double(m + 1);
+            p(m) = 0.002 * double(m + 1) - 0.005;
+        }
+        const std::string stepFile = polarization ? "historyP.zuz" : "historyE.zuz";
+        field->setStepFile(stepFile, true);
+        const StrainStressAverages a = static_cast<ElasticityImage&>(*field).computeAverageStrainStress(
+            setup.grid.context, *setup.keywords, previous.get());
+        // The same law without the history term gives y(n).
+        VoigtVector y0;
+        IsotropicLinearElasticMaterial plainLaw;
+        plainLaw.setLameParameters(phase.lambda(), phase.mu());
+        plainLaw.setReferenceMaterial(reference);
+        if (polarization)
+            plainLaw.EPolarization(reference, 0, 0, 0, 0, VoigtVector(n), y0);
+        else
+            plainLaw.SEigenstrain(reference, 0, 0, 0, 0, VoigtVector(n), y0);
+        const Vector6 y = Vector6(y0) + kappa * p;
+        const Vector6 dual = r * y + n;
+        for (std::size_t m = 0; m < 6; ++m) {
+            EXPECT_NEAR(a.primary[m], y(Eigen::Index(m)), 1e-14) << m;
+            EXPECT_NEAR(a.dual[m], dual(Eigen::Index(m)), 1e-14) << m;
+        }
+        std::filesystem::remove(stepFile);
+    }
+}
+
 // An isotropic law with the free strain alpha dT on the normal components.
 class ExpandingIsotropic : public IsotropicLinearElasticMaterial
 {
