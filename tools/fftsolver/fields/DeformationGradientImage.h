@@ -185,7 +185,8 @@ public:
     // added at positions i - n/2 along every axis of more than one voxel),
     // "SingleVoxel" (zero at the reference voxel; outside the grid
     // (0, 0, 0)), anything else leaves it. computeDisplacement runs the
-    // three, marks the buffer as holding the displacement and returns M.
+    // three, marks the buffer as holding the displacement and returns M;
+    // while the buffer holds it, it returns M again without touching it.
     Tensor9 integrateDisplacement(const kernels::VoxelLengths& lengths);
     void fixDisplacementReference(const std::string& calibration, const std::vector<std::int64_t>& referenceVoxel,
                                   const Tensor9& M, const kernels::VoxelLengths& lengths);

@@ -82,6 +82,18 @@ void discreteStrainFluctuation(const ReferenceMaterial& reference, const Complex
 bool applySpecializedGreenOperator(ElasticityHyperelasticityImage& field, FieldView& view,
                                    const SchemeContext& context, bool strain, double scale = 1.0);
 
+// The operator of the two above one coefficient at a time, for kernels that
+// do more at a coefficient than apply it: op(i, j, kc, xi, values) applies
+// it (scale 1) in place to any block of the coefficient's 6 P complex values
+// (point after point), the closed forms where there are some, else the
+// general operator. use(op) runs while the operator's set-up lives; op may
+// be called from every thread at once.
+using CoefficientGreenOperator =
+    std::function<void(std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi, ComplexValue* values)>;
+void withCoefficientGreenOperator(ElasticityHyperelasticityImage& field, const FieldView& view,
+                                  const SchemeContext& context, bool strain,
+                                  const std::function<void(const CoefficientGreenOperator&)>& use);
+
 // Which reference system a stored inverse belongs to.
 enum class GreenOperatorFormulation
 {

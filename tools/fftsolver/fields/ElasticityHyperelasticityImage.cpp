@@ -535,9 +535,18 @@ std::array<double, 6> ElasticityImage::computeDisplacement(const kernels::VoxelL
                                                            const std::string& calibration,
                                                            const std::vector<std::int64_t>& referenceVoxel)
 {
+    std::array<double, 6> mean;
+    if (getStateCode() == SolutionBufferState::Displacement) {
+        std::copy_n(cachedMacroscopicValues().begin(), 6, mean.begin());
+        return mean;
+    }
     std::vector<std::array<double, 6>> perPoint;
-    const std::array<double, 6> mean = strainToDisplacement(h, &perPoint);
+    mean = strainToDisplacement(h, &perPoint);
     calibrateDisplacement(calibration, referenceVoxel, perPoint, h);
+    std::array<double, 9> kept{};
+    std::copy(mean.begin(), mean.end(), kept.begin());
+    setCachedMacroscopicValues(kept);
+    setBufferState(SolutionBufferState::Displacement);
     return mean;
 }
 

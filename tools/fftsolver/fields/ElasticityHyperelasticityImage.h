@@ -412,6 +412,10 @@ public:
     }
     double cachedValue() const { return m_cachedValue; }
     void setCachedValue(double v) { m_cachedValue = v; }
+    // The macroscopic values computeDisplacement returned, valid while the
+    // buffer holds that displacement.
+    const std::array<double, 9>& cachedMacroscopicValues() const { return m_cachedMacroscopic; }
+    void setCachedMacroscopicValues(const std::array<double, 9>& v) { m_cachedMacroscopic = v; }
 
     // Quadrature-weighted sums over every voxel, point and component of the
     // squares of this field and of its products with another of the layout.
@@ -662,6 +666,7 @@ private:
     double m_stepStart = 0.0;
     double m_stepEnd = 0.0;
     double m_cachedValue = 0.0;
+    std::array<double, 9> m_cachedMacroscopic{};
 };
 
 // Every stored double of the field (the padding of each row too) set to
@@ -735,7 +740,9 @@ public:
     // mean, then the displacement of the point's mean strain added at
     // positions i - n/2), "SingleVoxel" (zero at the reference voxel; outside
     // the grid (0, 0, 0)), anything else leaves it. computeDisplacement runs
-    // the two and returns the weighted mean strain.
+    // the two, marks the buffer as holding the displacement and returns the
+    // weighted mean strain; while the buffer holds it, it returns that mean
+    // again without touching the field.
     std::array<double, 6> strainToDisplacement(const kernels::VoxelLengths& h,
                                                std::vector<std::array<double, 6>>* meanPerPoint = nullptr);
     void calibrateDisplacement(const std::string& calibration, const std::vector<std::int64_t>& referenceVoxel,

@@ -96,9 +96,12 @@ Tensor9 DeformationGradientImage::computeDisplacement(const kernels::VoxelLength
                                                       const std::string& calibration,
                                                       const std::vector<std::int64_t>& referenceVoxel)
 {
+    if (getStateCode() == SolutionBufferState::Displacement)
+        return cachedMacroscopicValues();
     toDisplacementGradient();
     const Tensor9 M = integrateDisplacement(lengths);
     fixDisplacementReference(calibration, referenceVoxel, M, lengths);
+    setCachedMacroscopicValues(M);
     setBufferState(SolutionBufferState::Displacement);
     return M;
 }

@@ -183,39 +183,11 @@ void lawSweep(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityIm
     });
 }
 
-// The stored doubles of a field in Fourier space as complex six-vectors:
-// (re, im) pairs of six components per point and coefficient.
-constexpr std::uint64_t kChunk = 12;
-
 void copyStorage(const ElasticityHyperelasticityImage& from, ElasticityHyperelasticityImage& to)
 {
     const double* a = from.data();
     double* b = to.data();
     runKernel(0, from.size(), [&](const Block& block) { std::copy(a + block.begin, a + block.end, b + block.begin); });
-}
-
-// target += factor · M · source, or target = first + M · source when first
-// is given; real and imaginary parts alike.
-void matrixProduct(ElasticityHyperelasticityImage& target, const ElasticityHyperelasticityImage* first,
-                   const ElasticityHyperelasticityImage& source, const Voigt6x6& m, double factor)
-{
-    double* t = target.data();
-    const double* f = first ? first->data() : nullptr;
-    const double* s = source.data();
-    runKernel(0, target.size() / kChunk, [&](const Block& block) {
-        for (std::uint64_t n = block.begin; n < block.end; ++n) {
-            const double* in = s + n * kChunk;
-            double* out = t + n * kChunk;
-            for (int part = 0; part < 2; ++part)
-                for (int a = 0; a < 6; ++a) {
-                    double v = 0.0;
-                    for (int b = 0; b < 6; ++b)
-                        v += m(a, b) * in[2 * b + part];
-                    const std::uint64_t at = std::uint64_t(2 * a + part);
-                    out[at] = f ? f[n * kChunk + at] + v : out[at] + factor * v;
-                }
-        }
-    });
 }
 
 void addScaled(ElasticityHyperelasticityImage& target, const ElasticityHyperelasticityImage& source, double factor)
@@ -231,31 +203,21 @@ void addScaled(ElasticityHyperelasticityImage& target, const ElasticityHyperelas
 // The basic operator gives the unpaired Nyquist coefficients no
 // fluctuation of the scheme's own quantity (G = 0 there); its companion is
 // then the whole reference medium (G' = M0), so that the general scheme has
-// the default one's fixed point there: the road's -G' y becomes R y.
-void companionAtUnpairedNyquist(ElasticityHyperelasticityImage& work, ElasticityHyperelasticityImage& source,
-                                const Voigt6x6& r)
+// the default one's fixed point there: the road's -G' y becomes R y. In
+// place on the coefficient's points y.
+void companionAtUnpairedNyquist(const kernels::Matrix6x6& r, std::uint64_t points, std::complex<double>* y)
 {
-    const FieldView w = work.pointView(), s = source.pointView();
-    const std::uint64_t points = w.pointCount;
-    runKernel(w.sliceBegin, w.sliceEnd, [&](const Block& block) {
-        for (std::uint64_t i = block.begin; i < block.end; ++i)
-            for (std::uint64_t j = 0; j < w.rows; ++j)
-                for (std::uint64_t kc = 0; kc < w.fourierColumns(); ++kc) {
-                    if (!unpairedNyquist(w, i, j, kc))
-                        continue;
-                    for (std::uint64_t l = 0; l < points; ++l) {
-                        const double* in = s.coefficient(i, j, kc, l);
-                        double* out = w.coefficient(i, j, kc, l);
-                        for (int part = 0; part < 2; ++part)
-                            for (int a = 0; a < 6; ++a) {
-                                double v = 0.0;
-                                for (int b = 0; b < 6; ++b)
-                                    v += r(a, b) * in[2 * b + part];
-                                out[2 * a + part] = v;
-                            }
-                    }
-                }
-    });
+    for (std::uint64_t l = 0; l < points; ++l) {
+        double in[12], *out = reinterpret_cast<double*>(y + 6 * l);
+        std::copy(out, out + 12, in);
+        for (int part = 0; part < 2; ++part)
+            for (int a = 0; a < 6; ++a) {
+                double v = 0.0;
+                for (int b = 0; b < 6; ++b)
+                    v += r(a, b) * in[2 * b + part];
+                out[2 * a + part] = v;
+            }
+    }
 }
 
 // The mean of point q's values: its zero-frequency coefficient over N.
@@ -853,13 +815,13 @@ void PolarizationEigenstrainTwin<P>::applyGreenOperator(const SchemeContext& c)
             });
         return;
     }
-    ElasticityHyperelasticityImage& work = workField();
-    FieldView workView = work.pointView();
-    copyStorage(*this, work);
-    if (!applySpecializedGreenOperator(work, workView, c, P))
-        ElasticityLaplaceStokesBrinkmanImage::applyGreenOperatorLarge(work, workView, c, P);
+    // The other operators one coefficient at a time, in one pass:
     // x + 2 R G x = x + 2 (-R) (-G x).
-    matrixProduct(*this, nullptr, work, -r, 2.0);
+    const FieldView view = this->pointView();
+    const kernels::Matrix6x6 minusR = -r;
+    withCoefficientGreenOperator(*this, view, c, P, [&](const CoefficientGreenOperator& g) {
+        kernels::PolarizationEigenstrainImage::greenReflectionPointsKernel(view, c.lengths, minusR, 2.0, g);
+    });
 }
 
 template <bool P>
@@ -914,20 +876,29 @@ void PolarizationEigenstrainTwin<P>::applyGreenOperatorGeneral(const SchemeConte
             });
         return;
     }
-    ElasticityHyperelasticityImage& work = workField();
-    FieldView workView = work.pointView();
-    // w + alpha R G(w + R y) + beta G'(y), y this field.
-    matrixProduct(work, &w, *this, r, 1.0);
-    if (!applySpecializedGreenOperator(work, workView, c, P))
-        ElasticityLaplaceStokesBrinkmanImage::applyGreenOperatorLarge(work, workView, c, P);
-    matrixProduct(w, nullptr, work, -r, alpha);
+    // The other operators one coefficient at a time, in one pass:
+    // w + alpha R G(w + R y) + beta G'(y), y this field, as
+    // w + alpha (-R) (-G(w + R y)) - beta (-G'(y)).
     // G' is filtered as G is: the weight cancels, so a filter leaves this fixed point the unfiltered one.
-    copyStorage(*this, work);
-    if (!applySpecializedGreenOperator(work, workView, c, !P))
-        ElasticityLaplaceStokesBrinkmanImage::applyGreenOperatorLarge(work, workView, c, !P);
-    if (c.greenOperatorType == 0)
-        companionAtUnpairedNyquist(work, *this, r);
-    fft::addScaled(w, work, -beta);
+    if (w.size() != this->size())
+        fatalInputError("The field " + w.name() + " and the field " + this->name() + " need one layout");
+    const FieldView view = w.pointView(), y = this->pointView();
+    const kernels::Matrix6x6 m = r;
+    const bool basic = c.greenOperatorType == 0;
+    withCoefficientGreenOperator(*this, y, c, P, [&](const CoefficientGreenOperator& g) {
+        withCoefficientGreenOperator(*this, y, c, !P, [&](const CoefficientGreenOperator& companion) {
+            kernels::PolarizationEigenstrainImage::coupledGreenPointsKernel(
+                view, y, c.lengths, m, alpha, beta, g,
+                [&](std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi, ComplexValue* v) {
+                    if (basic && unpairedNyquist(view, i, j, kc)) {
+                        // The companion's whole reference medium there, as above.
+                        companionAtUnpairedNyquist(m, view.pointCount, v);
+                        return;
+                    }
+                    companion(i, j, kc, xi, v);
+                });
+        });
+    });
 }
 
 template <bool P>

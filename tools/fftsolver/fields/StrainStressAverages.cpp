@@ -71,14 +71,16 @@ StrainStressAverages StrainStressImage::computeAverageStrainStress(const SchemeC
 
 StrainStressAverages PolarizationEigenstrainImage::computeAverageStrainStress(const SchemeContext& context,
                                                                               const KeyWordsTessaro& keywords,
-                                                                              ElasticityHyperelasticityImage*)
+                                                                              ElasticityHyperelasticityImage* previous)
 {
     StrainStressAverages out;
+    // Both conversions take the previous step's field as the laws' history
+    // (zeros without one).
     applyPendingUpdate();
-    convertToSolutionField(context);
+    applySecondaryMaterialLaw(context, previous, false);
     fillAverages(*this, context, out.primary, out.primaryByColour);
     applyPendingUpdate();
-    applyMaterialLaw(context);
+    applyMaterialLaw(context, previous, false, false);
     fillAverages(*this, context, out.dual, out.dualByColour);
     toUserFrame(keywords, out);
     return out;

@@ -693,9 +693,15 @@ __attribute__((always_inline)) inline std::uint64_t symbolsAtFrequency(int kind,
 
 }  // namespace
 
-void ElasticityLaplaceStokesBrinkmanImage::applyGreenOperatorLarge(ElasticityHyperelasticityImage& field,
-                                                                   FieldView& view, const SchemeContext& context,
-                                                                   bool strain, double scale)
+namespace {
+
+// The general operator's set-up and its work at one coefficient, handed to
+// use(op) while the set-up lives: op(tables, i, j, kc, xi, values) applies
+// the operator in place to any block of the coefficient's 6 P complex
+// values, tables being the per-axis tables of the context's kind and filter.
+template <typename Use>
+void withGeneralGreenOperator(ElasticityHyperelasticityImage& field, const FieldView& view,
+                              const SchemeContext& context, bool strain, Use&& use)
 {
     const std::uint64_t points = field.pointCount();
     const QuadratureRule& rule = *field.primaryRule();
@@ -732,8 +738,8 @@ void ElasticityLaplaceStokesBrinkmanImage::applyGreenOperatorLarge(ElasticityHyp
     // small-strain fields): symbols and the fused solve straight on the
     // coefficient.
     const bool direct = (strain || elastic) && filter == 0 && kind != 7 && points <= 8;
-    const auto coefficientOperator = [&](AxisTables& tables, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
-                                         const double* xi, ComplexValue* values) {
+    const auto coefficientOperator = [&](const AxisTables& tables, std::uint64_t i, std::uint64_t j,
+                                         std::uint64_t kc, const double* xi, ComplexValue* values) {
         if (kind == 0 && unpairedNyquist(view, i, j, kc)) {
             std::fill(values, values + 6 * points, ComplexValue());
             return;
@@ -810,25 +816,46 @@ void ElasticityLaplaceStokesBrinkmanImage::applyGreenOperatorLarge(ElasticityHyp
                     negativeDelta0(ref, points, block, fluctuation);
             });
     };
-    // Per thread: the tables (an unknown kind fails their first factor
-    // inside the region).
-    kernels::forEachCoefficient(
-        view, context.lengths, [&] { return AxisTables(view, h, kind, filter); },
-        [](AxisTables&, const double*) {}, [](AxisTables&, const double*) {},
-        [&](AxisTables& tables, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
-            // The coefficient's P points are 6 P complex values, point after point.
-            auto* values = reinterpret_cast<ComplexValue*>(view.coefficient(i, j, kc));
-            coefficientOperator(tables, i, j, kc, xi, values);
-            // The caller's factor while the values are in cache: a sweep
-            // over the whole field less.
-            if (scale != 1.0)
-                for (std::uint64_t m = 0; m < 6 * points; ++m)
-                    values[m] *= scale;
-        });
+    use(coefficientOperator);
 }
 
-bool applySpecializedGreenOperator(ElasticityHyperelasticityImage& field, FieldView& view,
-                                   const SchemeContext& context, bool strain, double scale)
+}  // namespace
+
+void ElasticityLaplaceStokesBrinkmanImage::applyGreenOperatorLarge(ElasticityHyperelasticityImage& field,
+                                                                   FieldView& view, const SchemeContext& context,
+                                                                   bool strain, double scale)
+{
+    const std::uint64_t points = field.pointCount();
+    const int kind = context.greenOperatorType, filter = context.filterType;
+    const double* h = context.lengths.h;
+    withGeneralGreenOperator(field, view, context, strain, [&](const auto& coefficientOperator) {
+        // Per thread: the tables (an unknown kind fails their first factor
+        // inside the region).
+        kernels::forEachCoefficient(
+            view, context.lengths, [&] { return AxisTables(view, h, kind, filter); },
+            [](AxisTables&, const double*) {}, [](AxisTables&, const double*) {},
+            [&](AxisTables& tables, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
+                // The coefficient's P points are 6 P complex values, point after point.
+                auto* values = reinterpret_cast<ComplexValue*>(view.coefficient(i, j, kc));
+                coefficientOperator(tables, i, j, kc, xi, values);
+                // The caller's factor while the values are in cache: a sweep
+                // over the whole field less.
+                if (scale != 1.0)
+                    for (std::uint64_t m = 0; m < 6 * points; ++m)
+                        values[m] *= scale;
+            });
+    });
+}
+
+namespace {
+
+// The closed forms' set-up and their work at one coefficient, handed to
+// use(op) while the set-up lives: op(tables, i, j, kc, xi, values, scale)
+// applies them in place to any block of the coefficient's 6 P complex
+// values times scale. False, use not called, where there are none.
+template <typename Use>
+bool withSpecializedGreenOperator(const ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                                  bool strain, Use&& use)
 {
     if (context.keywords == nullptr || context.greenOperatorType == 0 ||
         !specialisedPathPossible(context.filterType, context.keywords->getSpecializeOperators(), true,
@@ -844,11 +871,9 @@ bool applySpecializedGreenOperator(ElasticityHyperelasticityImage& field, FieldV
     // The closed forms on the symbols of the general operator, looked up in
     // the same per-axis tables: the points share one displacement, driven by
     // their weighted mean.
-    kernels::forEachCoefficient(
-        view, context.lengths, [&] { return AxisTables(view, h, kind, 0); }, [](AxisTables&, const double*) {},
-        [](AxisTables&, const double*) {},
-        [&](AxisTables& tables, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
-            auto* values = reinterpret_cast<ComplexValue*>(view.coefficient(i, j, kc));
+    const auto coefficientOperator =
+        [&](const AxisTables& tables, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi,
+            ComplexValue* values, double scale) {
             const AxisFactors factors[3] = {tables.own[0][i].factors, tables.own[1][j].factors,
                                             tables.own[2][kc].factors};
             const Complex3 k = centreSymbol(kind, factors, xi, h);
@@ -877,8 +902,50 @@ bool applySpecializedGreenOperator(ElasticityHyperelasticityImage& field, FieldV
                     out[m] = scale * (-tau[6 * q + m] - ce[m]);
                 __builtin_memcpy(values + 6 * q, out, sizeof(out));
             }
-        });
+        };
+    use(coefficientOperator);
     return true;
+}
+
+}  // namespace
+
+bool applySpecializedGreenOperator(ElasticityHyperelasticityImage& field, FieldView& view,
+                                   const SchemeContext& context, bool strain, double scale)
+{
+    const int kind = context.greenOperatorType;
+    const double* h = context.lengths.h;
+    return withSpecializedGreenOperator(field, context, strain, [&](const auto& coefficientOperator) {
+        kernels::forEachCoefficient(
+            view, context.lengths, [&] { return AxisTables(view, h, kind, 0); }, [](AxisTables&, const double*) {},
+            [](AxisTables&, const double*) {},
+            [&](AxisTables& tables, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
+                auto* values = reinterpret_cast<ComplexValue*>(view.coefficient(i, j, kc));
+                coefficientOperator(tables, i, j, kc, xi, values, scale);
+            });
+    });
+}
+
+void withCoefficientGreenOperator(ElasticityHyperelasticityImage& field, const FieldView& view,
+                                  const SchemeContext& context, bool strain,
+                                  const std::function<void(const CoefficientGreenOperator&)>& use)
+{
+    const int kind = context.greenOperatorType;
+    const double* h = context.lengths.h;
+    // The tables are only read: one set serves every thread.
+    const bool closedForms = withSpecializedGreenOperator(field, context, strain, [&](const auto& coefficientOperator) {
+        const AxisTables tables(view, h, kind, 0);
+        use([&](std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi, ComplexValue* values) {
+            coefficientOperator(tables, i, j, kc, xi, values, 1.0);
+        });
+    });
+    if (closedForms)
+        return;
+    withGeneralGreenOperator(field, view, context, strain, [&](const auto& coefficientOperator) {
+        const AxisTables tables(view, h, kind, context.filterType);
+        use([&](std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi, ComplexValue* values) {
+            coefficientOperator(tables, i, j, kc, xi, values);
+        });
+    });
 }
 
 namespace {

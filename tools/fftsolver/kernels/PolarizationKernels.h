@@ -17,6 +17,9 @@
 
 #include <Eigen/Core>
 
+#include <complex>
+#include <vector>
+
 namespace tessaro::fft::kernels {
 
 using Matrix6x6 = Eigen::Matrix<double, 6, 6>;
@@ -279,7 +282,78 @@ struct PolarizationEigenstrainImage : LawHookKernels, Homogenization
                    });
     }
 
+    // The general kernels with the operators handed in one coefficient at a
+    // time, g(i, j, kc, ξ, v) applying G0 (d: D0) in place to v, a copy of
+    // the coefficient's 6 P complex values (point after point), as the
+    // fields' per-coefficient services do. One pass over the coefficients;
+    // each thread keeps its copies for the whole pass.
+    // x ← x + factor · M · g(x).
+    template <typename G>
+    static void greenReflectionPointsKernel(const FieldView& self, const VoxelLengths& lengths, const Matrix6x6& m,
+                                            double factor, G&& g)
+    {
+        const std::uint64_t count = 6 * self.pointCount;
+        forEachCoefficient(
+            self, lengths, [&] { return std::vector<std::complex<double>>(count); },
+            [](std::vector<std::complex<double>>&, const double*) {},
+            [](std::vector<std::complex<double>>&, const double*) {},
+            [&](std::vector<std::complex<double>>& t, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                const double* xi) {
+                double* x = self.coefficient(i, j, kc);
+                std::copy(x, x + 2 * count, reinterpret_cast<double*>(t.data()));
+                g(i, j, kc, xi, t.data());
+                const double* gx = reinterpret_cast<const double*>(t.data());
+                for (std::uint64_t l = 0; l < self.pointCount; ++l)
+                    addProduct(m, factor, gx + 12 * l, x + 12 * l);
+            });
+    }
+    // x ← x + α · (−M) · g(x + M · y) − β · d(y); m is M.
+    template <typename G, typename D>
+    static void coupledGreenPointsKernel(const FieldView& self, const FieldView& second, const VoxelLengths& lengths,
+                                         const Matrix6x6& m, double alpha, double beta, G&& g, D&& d)
+    {
+        const std::uint64_t count = 6 * self.pointCount;
+        const Matrix6x6 minus = -m;
+        struct Copies
+        {
+            std::vector<std::complex<double>> u, w;
+        };
+        forEachCoefficient(
+            self, lengths, [&] { return Copies{std::vector<std::complex<double>>(count),
+                                               std::vector<std::complex<double>>(count)}; },
+            [](Copies&, const double*) {}, [](Copies&, const double*) {},
+            [&](Copies& c, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
+                double* x = self.coefficient(i, j, kc);
+                const double* y = second.coefficient(i, j, kc);
+                double* u = reinterpret_cast<double*>(c.u.data());
+                double* w = reinterpret_cast<double*>(c.w.data());
+                std::copy(x, x + 2 * count, u);
+                std::copy(y, y + 2 * count, w);
+                for (std::uint64_t l = 0; l < self.pointCount; ++l)
+                    addProduct(m, 1.0, y + 12 * l, u + 12 * l);
+                g(i, j, kc, xi, c.u.data());
+                for (std::uint64_t l = 0; l < self.pointCount; ++l)
+                    addProduct(minus, alpha, u + 12 * l, x + 12 * l);
+                d(i, j, kc, xi, c.w.data());
+                for (std::uint64_t n = 0; n < 2 * count; ++n)
+                    x[n] += -beta * w[n];
+            });
+    }
+
 private:
+    // out += factor · M · in for the real and the imaginary six-vector of
+    // one point (interleaved parts).
+    static void addProduct(const Matrix6x6& m, double factor, const double* in, double* out)
+    {
+        for (int part = 0; part < 2; ++part)
+            for (int a = 0; a < 6; ++a) {
+                double v = 0.0;
+                for (int b = 0; b < 6; ++b)
+                    v += m(a, b) * in[2 * b + part];
+                out[2 * a + part] += factor * v;
+            }
+    }
+
     // base + factor · M0 · r.
     static Vector6 plusProduct(const Vector6& base, const Matrix6x6& m0, const Vector6& r, double factor)
     {

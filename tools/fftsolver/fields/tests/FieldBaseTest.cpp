@@ -584,6 +584,30 @@ TEST(FieldBaseTest, DisplacementOfAHarmonicStrainIsItsIntegral)
     EXPECT_LT(worst, 1e-14);
 }
 
+// The buffer then holds the displacement: a second call answers the kept
+// mean and leaves the field alone rather than integrate the displacement.
+TEST(FieldBaseTest, SecondDisplacementReturnsTheKeptMeanWithoutRecomputing)
+{
+    ASSERT_TRUE(initFftThreads());
+    const kernels::VoxelLengths h{{1.0, 1.0, 1.0}};
+    const auto rule = std::make_shared<QuadratureRule>();
+    StrainImage field(8, 4, 2, rule, rule, "E");
+    for (std::uint64_t i = 0; i < 8; ++i)
+        for (std::uint64_t j = 0; j < 4; ++j)
+            for (std::uint64_t k = 0; k < 2; ++k) {
+                field.valueAt(0, 0, i, j, k) = 0.03 + 0.01 * std::cos(2 * std::numbers::pi * i / 8.0);
+                field.valueAt(0, 3, i, j, k) = 0.02;
+            }
+    const std::array<double, 6> first = field.computeDisplacement(h, "Average", {});
+    EXPECT_EQ(field.getStateCode(), SolutionBufferState::Displacement);
+    const std::vector<double> displacement(field.data(), field.data() + field.size());
+    const std::array<double, 6> second = field.computeDisplacement(h, "Average", {});
+    EXPECT_EQ(second, first);
+    EXPECT_NEAR(first[0], 0.03, 1e-15);
+    EXPECT_NEAR(first[3], 0.02, 1e-15);
+    EXPECT_EQ(std::vector<double>(field.data(), field.data() + field.size()), displacement);
+}
+
 TEST(FieldBaseTest, DeformedBoxFollowsTheUpperTriangle)
 {
     const std::array<std::uint64_t, 3> n{20, 10, 8};

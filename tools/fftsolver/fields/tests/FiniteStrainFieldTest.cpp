@@ -1120,6 +1120,10 @@ TEST_F(FiniteStrainFieldTest, DisplacementOfAKnownGradient)
         for (int m = 0; m < 9; ++m)
             EXPECT_NEAR(mean[m], M[m], 1e-14) << m;
         EXPECT_EQ(field.getStateCode(), SolutionBufferState::Displacement);
+        // A second call answers the kept mean and leaves the displacement.
+        const std::vector<double> displacement(field.data(), field.data() + field.size());
+        EXPECT_EQ(field.computeDisplacement(lengths, calibration, {99, 0, 0}), mean);
+        EXPECT_EQ(std::vector<double>(field.data(), field.data() + field.size()), displacement);
         const std::array<double, 3> origin = u(0, 0, 0);
         for (std::uint64_t i = 0; i < n[0]; ++i)
             for (std::uint64_t j = 0; j < n[1]; ++j)

@@ -509,6 +509,85 @@ TEST(PolarizationFieldTest, AveragesOfTheSolutionQuantityAndItsDual)
     }
 }
 
+// An isotropic law whose answer with a history adds kappa times the
+// previous value: what reaches it as history is seen in its answer.
+class HistoryReadingIsotropic : public IsotropicLinearElasticMaterial
+{
+public:
+    explicit HistoryReadingIsotropic(double kappa)
+        : m_kappa(kappa)
+    {}
+    using IsotropicLinearElasticMaterial::EPolarization;
+    using IsotropicLinearElasticMaterial::SEigenstrain;
+    void EPolarization(const Reference& context, const Reference& reference, Index q, Index x, Index y, Index z,
+                       const VoigtVector& tauRef, const VoigtVector& tau, VoigtVector& out) override
+    {
+        IsotropicLinearElasticMaterial::EPolarization(context, reference, q, x, y, z, tauRef, tau, out);
+        out += m_kappa * tauRef;
+    }
+    void SEigenstrain(const Reference& context, const Reference& reference, Index q, Index x, Index y, Index z,
+                      const VoigtVector& etaRef, const VoigtVector& eta, VoigtVector& out) override
+    {
+        IsotropicLinearElasticMaterial::SEigenstrain(context, reference, q, x, y, z, etaRef, eta, out);
+        out += m_kappa * etaRef;
+    }
+
+private:
+    double m_kappa;
+};
+
+// The averages convert the unknown with the previous step's field as the
+// laws' history: the solution quantity y(n; p) and the dual R y + n.
+TEST(PolarizationFieldTest, AveragesTakeThePreviousFieldAsTheLawsHistory)
+{
+    const Isotropic phase{1.0, 0.3};
+    const double kappa = 0.25;
+    for (const bool polarization : {true, false}) {
+        SCOPED_TRACE(polarization ? "polarization" : "eigenstrain");
+        PolarizationSetup setup(polarization ? kPolarization : kEigenstrain, 2, 2, 1, {phase});
+        auto law = std::make_unique<HistoryReadingIsotropic>(kappa);
+        law->setLameParameters(phase.lambda(), phase.mu());
+        setup.grid.laws[0] = std::move(law);
+        setup.grid.context.lawStorage[0].law = setup.grid.laws[0].get();
+        setup.grid.context.voxelCounts = {4};
+        std::unique_ptr<ElasticityHyperelasticityImage> field = setup.field(), previous = setup.field();
+        for (std::uint64_t x = 0; x < 2; ++x)
+            for (std::uint64_t y = 0; y < 2; ++y)
+                for (std::uint64_t m = 0; m < 6; ++m) {
+                    field->valueAt(0, m, x, y, 0) = 0.01 * double(m + 1);
+                    previous->valueAt(0, m, x, y, 0) = 0.002 * double(m + 1) - 0.005;
+                }
+        auto& twin = dynamic_cast<PolarizationEigenstrainImage&>(*field);
+        const IsotropicLinearElasticMaterial& reference = twin.handOverReference(setup.grid.context);
+        const Matrix6 r = polarization ? reference.getCVoigt().entries() : reference.getCVoigtInverse().entries();
+        Vector6 n, p;
+        for (int m = 0; m < 6; ++m) {
+            n(m) = 0.01 * double(m + 1);
+            p(m) = 0.002 * double(m + 1) - 0.005;
+        }
+        const std::string stepFile = polarization ? "historyP.zuz" : "historyE.zuz";
+        field->setStepFile(stepFile, true);
+        const StrainStressAverages a = static_cast<ElasticityImage&>(*field).computeAverageStrainStress(
+            setup.grid.context, *setup.keywords, previous.get());
+        // The same law without the history term gives y(n).
+        VoigtVector y0;
+        IsotropicLinearElasticMaterial plainLaw;
+        plainLaw.setLameParameters(phase.lambda(), phase.mu());
+        plainLaw.setReferenceMaterial(reference);
+        if (polarization)
+            plainLaw.EPolarization(reference, 0, 0, 0, 0, VoigtVector(n), y0);
+        else
+            plainLaw.SEigenstrain(reference, 0, 0, 0, 0, VoigtVector(n), y0);
+        const Vector6 y = Vector6(y0) + kappa * p;
+        const Vector6 dual = r * y + n;
+        for (std::size_t m = 0; m < 6; ++m) {
+            EXPECT_NEAR(a.primary[m], y(Eigen::Index(m)), 1e-14) << m;
+            EXPECT_NEAR(a.dual[m], dual(Eigen::Index(m)), 1e-14) << m;
+        }
+        std::filesystem::remove(stepFile);
+    }
+}
+
 // An isotropic law with the free strain alpha dT on the normal components.
 class ExpandingIsotropic : public IsotropicLinearElasticMaterial
 {
@@ -1755,6 +1834,148 @@ TEST(PolarizationFieldTest, CoupledGreenOperationOfTheBasicOperatorIsOnePassOfTh
         EXPECT_GT(largest, 1.0);
         EXPECT_LT(difference, 1e-13 * largest);
     }
+}
+
+// The other operators (the closed forms of the difference schemes, the
+// general operator of a scheme, under a filter, with several points per
+// voxel) run one coefficient at a time in one pass, the reflection of the
+// default scheme and the coupled operation of the general one alike: no
+// work field is built, and away from the zero frequency the fields are
+// those of the field-wide composition of the operators, to rounding.
+TEST(PolarizationFieldTest, ReflectionAndCoupledOperationOfEveryOperatorAreOnePass)
+{
+    struct Case
+    {
+        const char* name;
+        std::string keys;
+        std::uint64_t gauss;  // points per direction
+    };
+    const Case cases[] = {
+        {"closed forms", "input:Scheme ForwardDifference\ninput:Solution:SpecializeOperators 1\n", 1},
+        {"general operator", "input:Scheme CentralDifference\n", 1},
+        {"filter", "input:Filter Periodize\n", 1},
+        {"eight points", "", 2},
+        {"closed forms, eight points", "input:Scheme StaggeredGrid\ninput:Solution:SpecializeOperators 1\n", 2},
+    };
+    for (const Case& k : cases)
+        for (const char* formulation : {kPolarization, kEigenstrain})
+            for (const bool general : {false, true}) {
+                const bool polarization = formulation == kPolarization;
+                SCOPED_TRACE(::testing::Message() << k.name << (polarization ? " polarization" : " eigenstrain")
+                                                  << (general ? " coupled" : " reflection"));
+                const std::string keys =
+                    (general ? "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n" : "") + k.keys + formulation;
+                PolarizationSetup s(keys, 6, 4, 5, {{1.0, 0.3}, {10.0, 0.2}});
+                const SchemeContext& context = s.grid.context;
+                const auto rule = k.gauss == 1 ? std::make_shared<QuadratureRule>()
+                                               : std::make_shared<QuadratureRule>(k.gauss);
+                const auto make = [&](const char* name) -> std::unique_ptr<ElasticityHyperelasticityImage> {
+                    if (polarization)
+                        return std::make_unique<PolarizationImage>(6, 4, 5, rule, rule, name);
+                    return std::make_unique<EigenstrainImage>(6, 4, 5, rule, rule, name);
+                };
+                auto y = make("E");
+                auto w = make("W");
+                auto& family = dynamic_cast<PolarizationEigenstrainImage&>(*y);
+                std::mt19937 random(7);
+                std::uniform_real_distribution<double> value(-1.0, 1.0);
+                for (auto* f : {y.get(), w.get()}) {
+                    f->createPlans("Estimate");
+                    for (std::uint64_t n = 0; n < f->size(); ++n)
+                        f->data()[n] = value(random);
+                    f->forwardFFT();
+                }
+                const std::uint64_t points = y->pointCount();
+                ASSERT_EQ(points, k.gauss * k.gauss * k.gauss);
+                const IsotropicLinearElasticMaterial& reference = family.handOverReference(context);
+                const Matrix6 r =
+                    polarization ? reference.getCVoigt().entries() : reference.getCVoigtInverse().entries();
+                // The field-wide composition: the operators answer -G and -G'.
+                StrainImage first(6, 4, 5, rule, rule, "first"), second(6, 4, 5, rule, rule, "second");
+                const FieldView yv = y->pointView(), wv = w->pointView();
+                FieldView fv = first.pointView(), sv = second.pointView();
+                const auto each = [&](const std::function<void(const double*, const double*, double*, double*,
+                                                               std::uint64_t, std::uint64_t, std::uint64_t)>& body) {
+                    for (std::uint64_t i = 0; i < yv.slices; ++i)
+                        for (std::uint64_t j = 0; j < yv.rows; ++j)
+                            for (std::uint64_t kc = 0; kc < yv.fourierColumns(); ++kc)
+                                for (std::uint64_t l = 0; l < points; ++l)
+                                    body(yv.coefficient(i, j, kc, l), wv.coefficient(i, j, kc, l),
+                                         fv.coefficient(i, j, kc, l), sv.coefficient(i, j, kc, l), i, j, kc);
+                };
+                const auto product = [&](const Matrix6& m, const double* in, double* out, double factor) {
+                    for (int part = 0; part < 2; ++part)
+                        for (int a = 0; a < 6; ++a) {
+                            double v = 0.0;
+                            for (int b = 0; b < 6; ++b)
+                                v += m(a, b) * in[2 * b + part];
+                            out[2 * a + part] += factor * v;
+                        }
+                };
+                const auto apply = [&](StrainImage& f, FieldView& v, bool strain) {
+                    if (!applySpecializedGreenOperator(f, v, context, strain))
+                        ElasticityLaplaceStokesBrinkmanImage::applyGreenOperatorLarge(f, v, context, strain);
+                };
+                std::vector<double> expected(general ? w->data() : y->data(),
+                                             (general ? w->data() : y->data()) + y->size());
+                FieldView ev = yv;
+                ev.data = expected.data();
+                if (!general) {
+                    each([&](const double* yc, const double*, double* fc, double*, std::uint64_t, std::uint64_t,
+                             std::uint64_t) { std::copy(yc, yc + 12, fc); });
+                    apply(first, fv, polarization);
+                    each([&](const double*, const double*, double* fc, double*, std::uint64_t i, std::uint64_t j,
+                             std::uint64_t kc) {
+                        // The points of one coefficient lie one after the other.
+                        const std::uint64_t l = std::uint64_t(fc - fv.coefficient(i, j, kc)) / 12;
+                        product(-r, fc, ev.coefficient(i, j, kc, l), 2.0);
+                    });
+                } else {
+                    each([&](const double* yc, const double* wc, double* fc, double* sc, std::uint64_t,
+                             std::uint64_t, std::uint64_t) {
+                        std::copy(wc, wc + 12, fc);
+                        product(r, yc, fc, 1.0);
+                        std::copy(yc, yc + 12, sc);
+                    });
+                    apply(first, fv, polarization);
+                    apply(second, sv, !polarization);
+                    each([&](const double* yc, const double*, double* fc, double* sc, std::uint64_t i,
+                             std::uint64_t j, std::uint64_t kc) {
+                        const std::uint64_t l = std::uint64_t(fc - fv.coefficient(i, j, kc)) / 12;
+                        double* e = ev.coefficient(i, j, kc, l);
+                        product(-r, fc, e, 1.5);
+                        double companion[12] = {};
+                        if (context.greenOperatorType == 0 && unpairedNyquist(yv, i, j, kc))
+                            product(r, yc, companion, 1.0);
+                        else
+                            std::copy(sc, sc + 12, companion);
+                        for (int m = 0; m < 12; ++m)
+                            e[m] += 1.5 * companion[m];
+                    });
+                }
+
+                const std::uint64_t bytes = trackedMemoryBytes;
+                if (general)
+                    family.applyGreenOperatorGeneral(context, *w);
+                else
+                    family.applyGreenOperator(context);
+                EXPECT_EQ(trackedMemoryBytes, bytes);
+                const FieldView& result = general ? wv : yv;
+                double largest = 0.0, difference = 0.0;
+                for (std::uint64_t i = 0; i < yv.slices; ++i)
+                    for (std::uint64_t j = 0; j < yv.rows; ++j)
+                        for (std::uint64_t kc = 0; kc < yv.fourierColumns(); ++kc) {
+                            if (i == 0 && j == 0 && kc == 0)
+                                continue;
+                            for (std::uint64_t m = 0; m < 12 * points; ++m) {
+                                const double e = ev.coefficient(i, j, kc)[m];
+                                largest = std::max(largest, std::fabs(e));
+                                difference = std::max(difference, std::fabs(e - result.coefficient(i, j, kc)[m]));
+                            }
+                        }
+                EXPECT_GT(largest, 1.0);
+                EXPECT_LE(difference, 1e-14 * largest);
+            }
 }
 
 }  // namespace
