@@ -575,7 +575,8 @@ QImage GLWidget::renderImage(const ResolutionSettings& settings, bool alpha)
         if (fbo->isValid()) {
             logMessage("renderImage: OpenGL FBO is available and valid.\n");
         } else {
-            logMessage("renderImage: OpenGL FBO is available but not valid, using standard framebuffer.\n");
+            // A driver fallback, as every OpenGL problem, is a debug line.
+            logDebug("renderImage: OpenGL FBO is available but not valid, using standard framebuffer.\n");
             tile = view.size();
             // A window-size buffer stands in where the whole image was too
             // large for the driver.
@@ -584,7 +585,7 @@ QImage GLWidget::renderImage(const ResolutionSettings& settings, bool alpha)
                 fbo.reset();
         }
     } else {
-        logMessage("renderImage: OpenGL FBOs not available, using standard framebuffer.\n");
+        logDebug("renderImage: OpenGL FBOs not available, using standard framebuffer.\n");
         tile = view.size();
     }
     const std::vector<QRect> tiles = imageTiles(W, H, tile.width(), tile.height());

@@ -524,10 +524,16 @@ TEST_F(GLDrawingTest, TooLargeForOneFrameBufferRendersInWindowTiles)
     size.fixedWidth = 40000;
     size.fixedHeight = 100;
     QImage image;
+    testing::LogCapture log;
     const bool drawn = render(image);
     colors.backgroundColor = {0, 0, 0};
     REQUIRE_DRAWING(drawn);
     ASSERT_EQ(image.size(), QSize(40000, 100));
+    // A fallback of the driver is a debug line, as every OpenGL problem.
+    EXPECT_NE(log.text().find("[DEBUG] renderImage: OpenGL FBO is available but not valid, using standard "
+                              "framebuffer.\n"),
+              std::string::npos)
+        << log.text();
     for (const int x : {0, 199, 200, 20000, 39999})
         EXPECT_EQ(image.pixel(x, 50), qRgb(0, 0, 255)) << x;
 }

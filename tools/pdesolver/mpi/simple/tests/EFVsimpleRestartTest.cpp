@@ -157,6 +157,15 @@ TEST(EFVsimpleRestartTest, CheckpointHoldsTheWholeFieldForBothReaders)
     a.zeroSolidCells(*run.grid);
     for (OverlapVolumeD* field : fields)
         field->exchangeOverlap();
+    // No name: nothing is written, not even the writer's line.
+    {
+        pdesolver::testing::LogCapture log;
+        a.saveRestart(*a.p, *a.u, *a.v, *a.w, "", *run.grid);
+        EXPECT_EQ(log.take(), "");
+    }
+    if (worldRank() == 0) {
+        EXPECT_TRUE(folderEntries().empty());
+    }
     a.saveRestart(*a.p, *a.u, *a.v, *a.w, "check.vap", *run.grid);
     if (worldRank() == 0) {
         // Renamed when whole: nothing but the file stays behind.

@@ -3,6 +3,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/testsupport/TestDir.h"
 #include "tools/pdesolver/Vector.h"
+#include "tools/pdesolver/tests/LogCapture.h"
 #include "tools/pdesolver/mpi/core/CollectiveError.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
 
@@ -513,11 +514,18 @@ TEST(EFVsimpleTest, ControlFileChangesTheRelaxationsOnEveryProcess)
     for (const Case& c : cases) {
         std::filesystem::remove("run.ctl");
         if (worldRank() == 0 && c.text)
-            testing::writeFile("run.ctl", c.text);
+            tessaro::testing::writeFile("run.ctl", c.text);
         double velocity = 0.5, pressure = 0.8;
+        pdesolver::testing::LogCapture log;
         a.readControlFile("run.ctl", velocity, pressure);
         EXPECT_EQ(velocity, c.velocity) << (c.text ? c.text : "no file");
         EXPECT_EQ(pressure, c.pressure) << (c.text ? c.text : "no file");
+        // Every process says why nothing changed.
+        const bool refused = log.take().find("Couldn't open control file: run.ctl\n[DEBUG] "
+                                             "RelaxationVelocity and RelaxationPressure are not changed.\n[DEBUG] "
+                                             "Please try again.\n")
+                             != std::string::npos;
+        EXPECT_EQ(refused, c.text == nullptr) << (c.text ? c.text : "no file");
     }
     std::filesystem::remove("run.ctl");
 }
