@@ -5,6 +5,7 @@
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "core/testsupport/TestDir.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
@@ -361,7 +362,7 @@ TEST(SolverInputFaultsTest, InsulatingMaterialIsAccepted)
 
 TEST(SolverInputFaultsTest, ThreadCountFarAboveTheCoresIsClampedWithAWarning)
 {
-    const int bound = 4 * static_cast<int>(processorCount());
+    const int bound = std::max(8 * static_cast<int>(processorCount()), 1024);
     for (const char* count : {"100000", "2147483647"}) {
         SCOPED_TRACE(count);
         const fs::path folder = prepare(std::string("Threads") + count, heatDeck.with("NumberOfThreads", count).text(), {});
@@ -369,8 +370,9 @@ TEST(SolverInputFaultsTest, ThreadCountFarAboveTheCoresIsClampedWithAWarning)
         ASSERT_EQ(r.exitCode, 0) << r.err;
         const std::string warning = std::string("[DEBUG] Warning: NumberOfThreads ") + count + " in "
                                     + fs::absolute(folder / "d.pde").string()
-                                    + " is above four times the available threads (at most " + std::to_string(bound)
-                                    + " expected); the run uses " + std::to_string(bound) + " threads.\n";
+                                    + " is above " + std::to_string(bound)
+                                    + " (eight times the available threads, at least 1024, expected); the run uses "
+                                    + std::to_string(bound) + " threads.\n";
         EXPECT_NE(r.out.find(warning), std::string::npos) << r.out;
         EXPECT_TRUE(fs::exists(folder / "res.txt"));
     }
