@@ -91,7 +91,8 @@ bool CanceloCylinderCmd::checkParameters()
             return false;
         }
     }
-    if (m_profileMode == 2 && (m_edges < 3 || m_edges > 10)) {
+    // Every mode but round (0) and square (1) builds the angular profile.
+    if (m_profileMode != 0 && m_profileMode != 1 && (m_edges < 3 || m_edges > 10)) {
         m_errorMessage = QStringLiteral("The 'NumberOfEdges' must lie in 3 to 10.");
         return false;
     }
