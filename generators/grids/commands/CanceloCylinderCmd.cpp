@@ -112,6 +112,8 @@ bool CanceloCylinderCmd::checkPreconditions()
                                  .arg(QLatin1String(axes[a]));
             return false;
         }
+    }
+    for (int a = 0; a < 3; ++a) {
         if (roundedCount(m_lengths[a] / m_voxelLength) > kLargestCount) {
             m_errorMessage = QStringLiteral("The '%1' gives more than 32767 voxels.").arg(QLatin1String(kLengthKeys[a]));
             return false;

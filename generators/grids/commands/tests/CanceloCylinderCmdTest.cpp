@@ -155,6 +155,14 @@ TEST_F(CanceloCylinderCmdTest, RefusalsBeforeTheRun)
     EXPECT_TRUE(other.readParameters(map));
     EXPECT_FALSE(other.checkParameters());
     EXPECT_EQ(other.getErrorMessage(), QStringLiteral("The 'NumberOfEdges' must lie in 3 to 10."));
+    // The three length checks come before the voxel-count limit.
+    map = defaults();
+    map.put(QStringLiteral("LengthX"), 0.04);
+    map.put(QStringLiteral("LengthY"), 9e-07);
+    CanceloCylinderCmd both;
+    EXPECT_TRUE(both.readParameters(map) && both.checkParameters());
+    EXPECT_FALSE(both.checkPreconditions());
+    EXPECT_EQ(both.getErrorMessage(), QStringLiteral("The length in y-direction must be at least the voxel-length."));
     // A length of exactly one voxel passes.
     map = defaults();
     map.put(QStringLiteral("LengthX"), 1e-06);
