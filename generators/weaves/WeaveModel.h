@@ -101,9 +101,9 @@ public:
     // ended), then repeats the list across; the number of copies across.
     int makePeriodicCopies(std::vector<std::unique_ptr<GeneralFiberTAD>>& objects, const std::string& name,
                            int copiesX, int copiesY) const;
-    // One combined object per copy when a copy has several fibres.
-    static std::vector<std::unique_ptr<BaseTAD>> combineCopies(std::vector<std::unique_ptr<BaseTAD>> objects,
-                                                               int copies);
+    // Replaces the list by one combined object per copy when a copy has
+    // several fibres.
+    static void combineCopies(std::vector<std::unique_ptr<BaseTAD>>& objects, int copies);
 
     bool weftActive(std::uint32_t weftIndex, std::uint32_t layer) const;
     // z of the centre of weft layer t: d_0 + ... + d_t.

@@ -250,16 +250,14 @@ int WeaveModel::makePeriodicCopies(std::vector<std::unique_ptr<GeneralFiberTAD>>
     return weft ? copiesY : copiesX;
 }
 
-std::vector<std::unique_ptr<BaseTAD>> WeaveModel::combineCopies(std::vector<std::unique_ptr<BaseTAD>> objects,
-                                                                int copies)
+void WeaveModel::combineCopies(std::vector<std::unique_ptr<BaseTAD>>& objects, int copies)
 {
     std::vector<CombineSlot> entries;
     addCopySlots(std::move(objects), copies, 0, entries);
     combineSlots(entries);
-    std::vector<std::unique_ptr<BaseTAD>> combined;
+    objects.clear();
     for (CombineSlot& slot : entries)
-        combined.push_back(std::move(slot.object));
-    return combined;
+        objects.push_back(std::move(slot.object));
 }
 
 std::vector<std::unique_ptr<BaseTAD>>& WeaveModel::makeObjects(std::vector<std::unique_ptr<BaseTAD>>& objects,

@@ -91,7 +91,8 @@ bool CanceloCylinderCmd::checkParameters()
             return false;
         }
     }
-    if (m_profileMode == 2 && (m_edges < 3 || m_edges > 10)) {
+    // Every mode but round (0) and square (1) builds the angular profile.
+    if (m_profileMode != 0 && m_profileMode != 1 && (m_edges < 3 || m_edges > 10)) {
         m_errorMessage = QStringLiteral("The 'NumberOfEdges' must lie in 3 to 10.");
         return false;
     }
@@ -111,6 +112,8 @@ bool CanceloCylinderCmd::checkPreconditions()
                                  .arg(QLatin1String(axes[a]));
             return false;
         }
+    }
+    for (int a = 0; a < 3; ++a) {
         if (roundedCount(m_lengths[a] / m_voxelLength) > kLargestCount) {
             m_errorMessage = QStringLiteral("The '%1' gives more than 32767 voxels.").arg(QLatin1String(kLengthKeys[a]));
             return false;

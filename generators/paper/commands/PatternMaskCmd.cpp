@@ -1,4 +1,5 @@
 #include "generators/paper/commands/PatternMaskCmd.h"
+#include "generators/paper/commands/PatternMaskCmd2.h"
 
 #include "app/core/TS.h"
 #include "core/startup/NumberOfThreads.h"
@@ -245,14 +246,9 @@ std::vector<Vec3<double>> PatternMaskCmd::fiberPoints(const BaseTAD& object)
 
 void PatternMaskCmd::setFiberPoints(BaseTAD& object, const std::vector<Vec3<double>>& points)
 {
-    if (auto* chain = dynamic_cast<FiberChainTAD*>(&object)) {
-        chain->setPoints(points);
-        return;
-    }
-    if (points.empty())
-        return;
-    const Vec3<double> at = object.position();
-    object.translate(Vec3<double>(points[0].x - at.x, points[0].y - at.y, points[0].z - at.z));
+    // The same rebuild as on the tuft mask: a fibre bent onto the mask needs
+    // the joint planes and profile orientations of its new bends.
+    setObjectPoints(object, points);
 }
 
 bool PatternMaskCmd::checkParameters()

@@ -48,7 +48,8 @@ public:
                                            const VG& mask) const;
 
     // The polyline of a curved or general fibre, the position of any other
-    // object; setting them back moves other objects by their first point.
+    // object; setting them back re-aligns a fibre's profiles and joint planes
+    // and moves other objects by their first point.
     static std::vector<Vec3<double>> fiberPoints(const BaseTAD& object);
     static void setFiberPoints(BaseTAD& object, const std::vector<Vec3<double>>& points);
 

@@ -139,6 +139,63 @@ TEST(WeaveObjects, FilamentsOfACopyAreCombined)
     }
 }
 
+// One thread's copies built step by step: extended along the thread, copied
+// across, then grouped into one combined object per copy in the same list.
+TEST(WeaveObjects, CopiesOfOneThreadAreExtendedRepeatedAndGroupedInPlace)
+{
+    ThreadType rope;
+    rope.type = QStringLiteral("Rope");
+    rope.ropeType = QStringLiteral("1x7");
+    rope.filamentDiameter = d / 3;
+    rope.width = rope.height = d;
+    rope.filamentNumber = 7;
+    const double h = 2.5e-6;
+    WeaveModel m = simpleWeave(0, roundThread(d), rope, p, p, h);
+    const double Lx = m.lengthX(), Ly = m.lengthY();
+    QString message;
+    bool ok = false;
+    std::vector<std::unique_ptr<GeneralFiberTAD>> fibres =
+        m.warpThreads[0].createObjects(m.voxelsY() * h / (10.0 * m.numberWeftThreads), h, message, ok);
+    ASSERT_EQ(fibres.size(), 7u);
+    std::vector<std::vector<Vec3<double>>> before;
+    for (const auto& f : fibres)
+        before.push_back(f->getPoints());
+    // A warp runs along y: 2 cells along it, 3 copies across (in x).
+    EXPECT_EQ(m.makePeriodicCopies(fibres, "warp", 3, 2), 3);
+    ASSERT_EQ(fibres.size(), 21u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        for (std::size_t k = 0; k < 7; ++k) {
+            const std::vector<Vec3<double>> q = fibres[i * 7 + k]->getPoints();
+            ASSERT_EQ(q.size(), 2 * before[k].size() - 1) << i << " " << k;
+            EXPECT_NEAR(q.front().x, before[k].front().x + double(i) * Lx, 1e-12);
+            EXPECT_NEAR(q.front().y, before[k].front().y, 1e-12);
+            EXPECT_NEAR(q.back().y, before[k].front().y + 2 * Ly, 1e-12);
+        }
+    }
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    for (auto& f : fibres)
+        objects.push_back(std::move(f));
+    const std::vector<Vec3<double>> first = fibresOf(*objects[0]).front()->getPoints();
+    WeaveModel::combineCopies(objects, 3);
+    ASSERT_EQ(objects.size(), 3u);
+    for (const auto& o : objects)
+        EXPECT_EQ(fibresOf(*o).size(), 7u);
+    const std::vector<Vec3<double>> grouped = fibresOf(*objects[0]).front()->getPoints();
+    ASSERT_EQ(grouped.size(), first.size());
+    for (std::size_t k = 0; k < first.size(); ++k)
+        for (int a = 0; a < 3; ++a)
+            EXPECT_NEAR(grouped[k][a], first[k][a], 1e-15) << k;
+
+    // One fibre per copy stays as it is.
+    std::vector<std::unique_ptr<BaseTAD>> single;
+    for (int i = 0; i < 3; ++i)
+        single.push_back(std::make_unique<GeneralFiberTAD>(QStringLiteral("Circular")));
+    const BaseTAD* kept = single[1].get();
+    WeaveModel::combineCopies(single, 3);
+    ASSERT_EQ(single.size(), 3u);
+    EXPECT_EQ(single[1].get(), kept);
+}
+
 TEST(WeaveObjects, InactiveWeftMakesNoObjectAndShearMovesWefts)
 {
     WeaveModel m = simpleWeave(0, roundThread(d), roundThread(d), p, p, 2.5e-6);

@@ -147,6 +147,22 @@ TEST_F(CanceloCylinderCmdTest, RefusalsBeforeTheRun)
     QString error;
     EXPECT_FALSE(readCheckRun(cmd, map, error));
     EXPECT_EQ(error, QStringLiteral("The 'NumberOfEdges' must lie in 3 to 10."));
+    // Every mode other than round and square builds the angular profile.
+    map = defaults();
+    map.put(QStringLiteral("ProfileMode"), 3);
+    map.put(QStringLiteral("NumberOfEdges"), 0);
+    CanceloCylinderCmd other;
+    EXPECT_TRUE(other.readParameters(map));
+    EXPECT_FALSE(other.checkParameters());
+    EXPECT_EQ(other.getErrorMessage(), QStringLiteral("The 'NumberOfEdges' must lie in 3 to 10."));
+    // The three length checks come before the voxel-count limit.
+    map = defaults();
+    map.put(QStringLiteral("LengthX"), 0.04);
+    map.put(QStringLiteral("LengthY"), 9e-07);
+    CanceloCylinderCmd both;
+    EXPECT_TRUE(both.readParameters(map) && both.checkParameters());
+    EXPECT_FALSE(both.checkPreconditions());
+    EXPECT_EQ(both.getErrorMessage(), QStringLiteral("The length in y-direction must be at least the voxel-length."));
     // A length of exactly one voxel passes.
     map = defaults();
     map.put(QStringLiteral("LengthX"), 1e-06);

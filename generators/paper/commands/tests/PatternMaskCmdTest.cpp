@@ -1,6 +1,9 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
 #include "generators/paper/commands/PatternMaskCmd.h"
+#include "structure/fibres/CircularFiberProfile.h"
+#include "structure/fibres/CurvedFiberTAD.h"
+#include "structure/fibres/GeneralFiberTAD.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
 #include "structure/objects/BaseTAD.h"
@@ -198,6 +201,42 @@ TEST_F(PatternMaskCmdTest, FiberModeMovesObjectsIntoTheMask)
     // Over the element the medium lies in the upper half of the 1 mm.
     EXPECT_GT(moved[0]->position().z, 4e-4);
     EXPECT_LT(moved[0]->position().z, 1e-3);
+}
+
+// A fibre laid onto the mask takes its new points with the joint planes
+// (and profile orientations) of the new bends, curved and general alike.
+TEST(PatternMaskCmdFibres, PointsSetOnTheMaskRebuildTheJointPlanes)
+{
+    const std::vector<Vec3<double>> bent{{0, 0, 0}, {1e-4, 0, 0}, {1e-4, 1e-4, 0}};
+    std::vector<std::unique_ptr<FiberChainTAD>> fibres;
+    auto curved = std::make_unique<CurvedFiberTAD>(0, 0, std::make_unique<CircularFiberProfile>(1e-5));
+    curved->addSegment(Vec3<double>(0, 0, 0), Vec3<double>(1e-4, 0, 0));
+    curved->addSegment(Vec3<double>(1e-4, 0, 0), Vec3<double>(2e-4, 0, 0));
+    fibres.push_back(std::move(curved));
+    auto general = std::make_unique<GeneralFiberTAD>(0, 0, std::make_unique<CircularFiberProfile>(1e-5));
+    general->addSegment(Vec3<double>(0, 0, 0), Vec3<double>(1e-4, 0, 0), std::make_unique<CircularFiberProfile>(1e-5));
+    general->addSegment(Vec3<double>(1e-4, 0, 0), Vec3<double>(2e-4, 0, 0),
+                        std::make_unique<CircularFiberProfile>(1e-5));
+    fibres.push_back(std::move(general));
+    for (auto& fibre : fibres) {
+        SCOPED_TRACE(fibre->typeName().toStdString());
+        PatternMaskCmd::setFiberPoints(*fibre, bent);
+        EXPECT_EQ(fibre->getPoints(), bent);
+        // The joint between a step along x and one along y lies on the
+        // diagonal plane.
+        const Vec3<double> end = fibre->segment(0).getCuttingPlane2();
+        const Vec3<double> start = fibre->segment(1).getCuttingPlane1();
+        const double n = std::sqrt(end.x * end.x + end.y * end.y + end.z * end.z);
+        ASSERT_GT(n, 0.0);
+        EXPECT_NEAR(std::fabs(end.x) / n, std::sqrt(0.5), 1e-12);
+        EXPECT_NEAR(std::fabs(end.y) / n, std::sqrt(0.5), 1e-12);
+        EXPECT_NEAR(end.x * start.x + end.y * start.y + end.z * start.z, -n * n, 1e-12 * n * n);
+    }
+    // Any other object moves by the change of its first point.
+    SphereTAD sphere(Vec3<double>(1e-4, 2e-4, 3e-4), 1e-5);
+    PatternMaskCmd::setFiberPoints(sphere, {Vec3<double>(2e-4, 2e-4, 1e-4)});
+    EXPECT_NEAR(sphere.position().x, 2e-4, 1e-18);
+    EXPECT_NEAR(sphere.position().z, 1e-4, 1e-18);
 }
 
 TEST_F(PatternMaskCmdTest, ChecksRefuseUnusableParameters)
