@@ -88,7 +88,9 @@ double MpiStokesEquationRun::solve(SolverRun& run)
     s.memoryLimitMB = mpiMemoryLimitMB;
     // The fields of the solved domain, marked force-driven by a one-blank
     // force file name. Unlike the final file they name no creator, and a
-    // mirrored domain is written doubled, so its flow axis is periodic.
+    // mirrored domain is written doubled, so its flow axis is periodic. The
+    // no-slip flags stay: without them a walled axis would read "Periodic"
+    // and its wall layer would count in the mean velocity.
     m_solver->intermediateWriter = [this, &run](const std::string& name) {
         stokesSchur& solver = *m_solver;
         FlowOutput::Inputs in = flowOutputInputs(run);
