@@ -138,6 +138,44 @@ TEST(SphereSetTest, MoveWrapsOnlyBeyondTheEdge)
     EXPECT_NEAR(set.positions[0].z, 0.9995, 1e-12);
 }
 
+// The fresh start: classes by the cumulative counts, alpha 8 or, with
+// ForceControl, 8 dmax / (2 r); pack mode 1 starts in a one-voxel column
+// just below the top of the box.
+TEST(SphereSetTest, FreshStartTakesTheClassesInOrderAndScalesAlphaByRadius)
+{
+    for (const bool control : {false, true}) {
+        for (const int mode : {0, 1}) {
+            SCOPED_TRACE(std::to_string(mode) + (control ? " with ForceControl" : ""));
+            PackerSettings s = unitBox(1.0, 2.0);
+            s.packMode = mode;
+            s.forceControl = control;
+            s.classes.diameter = {0.2, 0.1};
+            s.classes.cumulative = {0, 1, 3};
+            s.classes.material = {1, 2};
+            s.dmax = 0.2;
+            s.sphereCount = 3;
+            SphereSet set;
+            initSphereSet(set, s);
+            ASSERT_EQ(set.count, 3u);
+            EXPECT_EQ(set.radii, (std::vector<double>{0.1, 0.05, 0.05}));
+            EXPECT_EQ(set.materials, (std::vector<std::int32_t>{1, 2, 2}));
+            EXPECT_EQ(s.alpha, control ? (std::vector<double>{8.0, 16.0, 16.0}) : std::vector<double>(3, 8.0));
+            EXPECT_EQ(set.bScale, 1.0);
+            for (std::uint32_t i = 0; i < set.count; ++i) {
+                EXPECT_EQ(set.forces[i].x, 0.0);
+                const Vec3<double>& p = set.positions[i];
+                if (mode == 0) {
+                    EXPECT_TRUE(p.x >= 0.0 && p.x <= 1.0 && p.y >= 0.0 && p.y <= 1.0 && p.z >= 0.0 && p.z <= 2.0);
+                } else {
+                    EXPECT_NEAR(p.x, 0.5, s.voxelLength / 2.0);
+                    EXPECT_NEAR(p.y, 0.5, s.voxelLength / 2.0);
+                    EXPECT_NEAR(p.z, 2.0 - s.dmax, s.dmax / 2.0);
+                }
+            }
+        }
+    }
+}
+
 // The .tpc and .cni files of a few spheres, read back line by line.
 std::vector<std::string> lines(const std::string& text)
 {

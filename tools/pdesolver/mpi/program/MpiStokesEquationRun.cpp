@@ -86,11 +86,16 @@ double MpiStokesEquationRun::solve(SolverRun& run)
 {
     StokesRunSettings s = stokesRunSettings(run);
     s.memoryLimitMB = mpiMemoryLimitMB;
-    // As serially: the fields of the solved domain, marked force-driven by a
-    // one-blank force file name.
+    // The fields of the solved domain, marked force-driven by a one-blank
+    // force file name. Unlike the final file they name no creator, and a
+    // mirrored domain is written doubled, so its flow axis is periodic. The
+    // no-slip flags stay: without them a walled axis would read "Periodic"
+    // and its wall layer would count in the mean velocity.
     m_solver->intermediateWriter = [this, &run](const std::string& name) {
         stokesSchur& solver = *m_solver;
         FlowOutput::Inputs in = flowOutputInputs(run);
+        in.creatorName.clear();
+        in.mirrorAxis = 0;
         in.vinPout = {};
         in.stoppingFlag = solver.stopFlag;
         in.iterations = solver.iterations;

@@ -167,10 +167,21 @@ void expectSerialResults(const std::string& name, const pdesolver::testing::Deck
         SCOPED_TRACE(file);
         const std::string ourFile = tessaro::testing::readFile(fs::path(folder) / file);
         const std::string serialFile = tessaro::testing::readFile(fs::path(serialFolder) / file);
-        EXPECT_EQ(ourFile.size(), serialFile.size());
         const std::vector<std::string> ourHeader = headerKeys(ourFile);
         EXPECT_FALSE(ourHeader.empty());
-        EXPECT_EQ(ourHeader, headerKeys(serialFile));
+        std::vector<std::string> serialHeader = headerKeys(serialFile);
+        // The MPI build's intermediate files name no creator.
+        if (file.find("_Iter") != std::string::npos) {
+            EXPECT_EQ(valueOf(ourFile.substr(0, 8192), "NameOfCreator"), "");
+            const auto creator = [](const std::string& k) { return k.rfind("NameOfCreator", 0) == 0; };
+            const auto mine = std::find_if(ourHeader.begin(), ourHeader.end(), creator);
+            const auto theirs = std::find_if(serialHeader.begin(), serialHeader.end(), creator);
+            if (theirs != serialHeader.end() && mine != ourHeader.end())
+                *theirs = *mine;
+        }
+        // The header is padded to its block, whatever the creator's length.
+        EXPECT_EQ(ourFile.size(), serialFile.size());
+        EXPECT_EQ(ourHeader, serialHeader);
         const std::size_t cells = static_cast<std::size_t>(nx) * ny * nz;
         const std::vector<double> a = trailingDoubles(ourFile, 4 * cells);
         const std::vector<double> b = trailingDoubles(serialFile, 4 * cells);
@@ -193,7 +204,8 @@ using namespace stokesruns;
 // fewer x planes than processes, a mirrored and a symmetric domain (solved
 // doubled, written as the original half) give the serial program's
 // permeabilities and flow file; so do the intermediate files of a solve
-// paused every ten iterations, a slip length of half a voxel, centre and
+// paused every ten iterations (but that they name no creator; those of a
+// mirrored run hold the doubled domain, periodic along the flow), a slip length of half a voxel, centre and
 // corner velocities, the layered pressure (along the slab axis, also of a
 // domain mirrored along it, and across it) and a prescribed mean velocity,
 // which rank 0 writes plane by plane.
@@ -214,6 +226,7 @@ TEST(MpiStokesEquationRunTest, StokesDecksGiveTheSerialResults)
                           Case{"dorizize2-x", "DORizize2", 'x', 7}, Case{"zadirurur2-y", "ZADIrurur2", 'y', 7},
                           Case{"ridaravir-x", "RIDAravir", 'x', 7}, Case{"thin", "DORizize", 'y', 3},
                           Case{"mirror", "DORizize", 'x', 5, "MirrorDomain", "y"},
+                          Case{"mirror-intermediate", "DORizize", 'x', 5, "MirrorDomain", "y", "WriteIntermediateResult", "10"},
                           Case{"symmetric", "DORizize2", 'z', 5, "TangentialBoundaryY", "Symmetric"},
                           Case{"intermediate", "DORizize", 'x', 7, "WriteIntermediateResult", "10"},
                           Case{"slip", "DORizize2", 'x', 7, "SlipLength", "5e-7"},
@@ -233,6 +246,15 @@ TEST(MpiStokesEquationRunTest, StokesDecksGiveTheSerialResults)
         if (c.key != nullptr && std::string(c.key) == "WriteIntermediateResult")
             files.push_back("flow_Iter00010.vap");
         expectSerialResults(c.name, deck, static_cast<char>(c.axis - 'a' + 'A'), c.nx, 5, 7, obstacles, files);
+        if (c.key2 != nullptr && std::string(c.key2) == "WriteIntermediateResult" && worldRank() == 0) {
+            // The intermediate file holds the solved, doubled domain: periodic
+            // along the flow, with no creator named.
+            const std::string header = tessaro::testing::readFile(
+                tessaro::testing::testDir() / ("stokes-" + std::string(c.name)) / "flow_Iter00010.vap").substr(0, 8192);
+            EXPECT_EQ(valueOf(header, "Ny"), "10");
+            EXPECT_EQ(valueOf(header, "BoundaryConditionX"), "Periodic");
+            EXPECT_EQ(valueOf(header, "NameOfCreator"), "");
+        }
     }
 }
 
