@@ -15,7 +15,7 @@ struct WatershedFilterParams
 // the image has at the region's seed. The map is 255 - |grad s| scaled to
 // 0..255 (255 where the image is flat), its local maxima (radius 10) are the
 // seeds, and the flood grows them over the map with 26-neighbours. Voxels no
-// region claims stay 0 (counted in one debug line). A constant image maps to
+// region claims stay 0 (one debug line each). A constant image maps to
 // 255 everywhere; an axis of extent 1 adds no gradient. The input becomes the
 // previous image. Serial; not cancellable; always true.
 bool watershedFilter(const WatershedFilterParams& params, QString& error);

@@ -77,6 +77,33 @@ TEST(WatershedFilterTest, LogsEveryInterfaceVoxel)
     EXPECT_EQ(lines, zeros);
 }
 
+// Both gradient passes name every slice; a ramp of slope 5 has G = 5 and a
+// map of 0 everywhere, so no voxel is a seed.
+TEST(WatershedFilterTest, LogsBothGradientPassesSliceBySliceAndTheSeedSearch)
+{
+    loadImage(24, 6, 3, false, [](int x, int, int) { return 10 + 5 * x; });
+    QString error;
+    testing::LogCapture log;
+    ASSERT_TRUE(watershedFilter(WatershedFilterParams{}, error));
+    const std::string expected[] = {
+        "calculate max-gradient... .0 .1 .2\nThe maximal grad is 5.000000.\n... done\n",
+        "calculate gradient... .0 .1 .2... done\n",
+        "The number of maxima is: 0.\n",
+        "The max value is 0.000000e+00, the min value is 0.000000e+00.\n",
+    };
+    // The capture marks every call; the calls' texts alone make the lines.
+    std::string text = log.text();
+    const std::string mark = "[DEBUG] ";
+    for (std::size_t m = text.find(mark); m != std::string::npos; m = text.find(mark, m))
+        text.erase(m, mark.size());
+    std::size_t at = 0;
+    for (const std::string& part : expected) {
+        const std::size_t found = text.find(part, at);
+        ASSERT_NE(found, std::string::npos) << part << "in\n" << text.substr(0, 400);
+        at = found + part.size();
+    }
+}
+
 TEST(WatershedFilterTest, ConstantImageStaysConstant)
 {
     for (bool wide : {false, true}) {
