@@ -740,7 +740,9 @@ void PhysicsInput::write(SettingsMap& map)
             contactAngles[std::size_t(id)]->write(map);
     }
     if (m_chooseFluid) {
-        m_chosenFluidGroup->write(map);
+        // The fluid's own key: the commands find their pores by the name.
+        const QString chosenKey = selectedFluidKey(chosenFluid);
+        map.put(keys::path(keys::ChosenFluid, keys::Fluid), chosenKey);
         std::array<FluidProperties, materialCount> fluids;
         for (int id = 0; id < materialCount; ++id)
             fluids[std::size_t(id)] = m_rows[std::size_t(id)].fluid;
@@ -755,7 +757,7 @@ void PhysicsInput::write(SettingsMap& map)
         }
         double density = 0.0;
         double viscosity = 0.0;
-        findFluidDensityViscosity(density, viscosity, chosenFluid->getCurrentKey(), identifiers, fluids);
+        findFluidDensityViscosity(density, viscosity, chosenKey, identifiers, fluids);
         map.push(keys::ChosenFluid);
         map.put(keys::Density, density, QString());
         map.put(keys::Viscosity, viscosity, QString());
@@ -772,6 +774,7 @@ void PhysicsInput::write(SettingsMap& map)
             wettingModel->write(map);
         } else {
             m_twoPhaseGroup->write(map);
+            map.put(keys::path(keys::ReplacedFluid, keys::Fluid), selectedFluidKey(replacedFluidBox));
         }
         if (m_withThermal)
             m_thermalPhaseGroup->write(map);
@@ -857,13 +860,13 @@ void PhysicsInput::read(SettingsMap& map)
     }
     setChooseFluidTypes();
     if (m_chooseFluid) {
-        const QString stored = map.getString(keys::path(keys::ChosenFluid, keys::Fluid));
-        chosenFluid->setCurrentItemText(stored);
+        selectFluidKey(chosenFluid, map.getString(keys::path(keys::ChosenFluid, keys::Fluid)));
     }
     if (m_twoPhase) {
         {
             const QSignalBlocker blocker(replacedFluidBox);
             m_twoPhaseGroup->read(map);
+            selectFluidKey(replacedFluidBox, map.getString(keys::path(keys::ReplacedFluid, keys::Fluid)));
         }
         chosenWettingModelChanged();
     }
@@ -1349,12 +1352,13 @@ void PhysicsInput::setChooseFluidTypes()
         texts << text;
         keys << key;
     }
-    const QString current = chosenFluid->getCurrentKey();
+    const QString current = selectedFluidKey(chosenFluid);
+    const QString replacedKey = selectedFluidKey(replacedFluidBox);
+    m_fluidKeys = keys;
     {
         const QSignalBlocker blocker(chosenFluid);
         chosenFluid->setItems(texts.join(QLatin1Char(';')), keys.join(QLatin1Char(';')));
-        if (!current.isEmpty())
-            chosenFluid->setCurrentItemText(current);
+        selectFluidKey(chosenFluid, current);
     }
     m_invadingEntry = -1;
     if (m_twoPhase) {
@@ -1373,11 +1377,9 @@ void PhysicsInput::setChooseFluidTypes()
         }
     }
     {
-        const QString replacedKey = replacedFluidBox->getCurrentKey();
         const QSignalBlocker blocker(replacedFluidBox);
         replacedFluidBox->setItems(texts.join(QLatin1Char(';')), keys.join(QLatin1Char(';')));
-        if (!replacedKey.isEmpty())
-            replacedFluidBox->setCurrentItemText(replacedKey);
+        selectFluidKey(replacedFluidBox, replacedKey);
         if (m_invadingEntry >= 0) {
             if (auto* model = qobject_cast<QStandardItemModel*>(replacedFluidBox->model())) {
                 if (QStandardItem* item = model->item(m_invadingEntry))
@@ -1395,6 +1397,27 @@ void PhysicsInput::setChooseFluidTypes()
         chosenFluid->setGUIMode(m_fluidNames.isEmpty() ? Hidden : Active);
     chosenFluidChanged();
     chosenWettingModelChanged();
+}
+
+QString PhysicsInput::selectedFluidKey(const ComboInput* box) const
+{
+    const int k = box->currentIndex();
+    if (k >= 0 && k < int(m_fluidKeys.size()))
+        return m_fluidKeys[k];
+    return box->getCurrentKey();
+}
+
+void PhysicsInput::selectFluidKey(ComboInput* box, const QString& key)
+{
+    if (key.isEmpty())
+        return;
+    const int k = int(m_fluidKeys.indexOf(key));
+    if (k >= 0 && k < box->count()) {
+        box->setCurrentIndex(k);
+        return;
+    }
+    // Maps written before kept the selector's blank-free form ("SeaWater").
+    box->setCurrentItemText(QString(key).remove(QLatin1Char(' ')));
 }
 
 void PhysicsInput::chosenFluidChanged()

@@ -271,6 +271,10 @@ private:
     // The replaced thermal and electrical inputs take the conductivities of
     // the replaced-fluid selector's current entry.
     void takeReplacedEntryConductivity();
+    // The two fluid selectors hold the fluid keys with their blanks dropped;
+    // these give and take the fluid's own key ("Sea Water", "Manual1").
+    QString selectedFluidKey(const ComboInput* box) const;
+    void selectFluidKey(ComboInput* box, const QString& key);
     void raiseHighestTableTemperature(double celsius);
     static QString perIdKey(int id);
     static void readPhaseFluid(MaterialChooserInput* chooser, SettingsMap& map, const QString& key);
@@ -326,6 +330,8 @@ private:
     std::vector<QLabel*> m_rangeHeaders;
 
     QStringList m_fluidNames;
+    // Per entry the key the selectors' items stand for, in entry order.
+    QStringList m_fluidKeys;
     std::vector<FluidProperties> m_fluidEntries;
     std::vector<std::vector<int>> m_fluidIDs;
     std::vector<ConductivityProperty> m_fluidThermal;

@@ -1071,6 +1071,68 @@ TEST_F(PhysicsInputDataBaseTest, WithTheFluidChoiceAloneTheManualFluidGivesItsVa
     EXPECT_EQ(copy->chosenFluid->getCurrentKey(), QStringLiteral("Manual"));
 }
 
+// A data-base fluid whose name holds a blank: the combo drops the blank from
+// its key words, yet the commands find the pores by the fluid's own name.
+TEST_F(PhysicsInputDataBaseTest, AChosenFluidNamedWithABlankKeepsItsNameAndItsValues)
+{
+    addMaterial("Sea Water.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 1025 [kg/m^3]\n"
+                                 "Flow:Viscosity 0.00108");
+    addMaterial("Water.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 998 [kg/m^3]\nFlow:Viscosity 0.001");
+    const struct {
+        const char* panel;
+        bool withFluid;
+    } cases[] = {{"fluid choice alone (diffusion dialogs)", false}, {"fluid tab and choice", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.panel);
+        std::vector<std::unique_ptr<InputGroup>> groups;
+        std::vector<std::unique_ptr<QWidget>> pages;
+        auto makeOne = [&] {
+            groups.push_back(std::make_unique<InputGroup>(nullptr));
+            auto* panel = new PhysicsInput(groups.back().get(), QStringLiteral("ConstituentMaterials"), false,
+                                           c.withFluid, false, false, false, false, false, true, false, false, false);
+            pages.push_back(std::make_unique<QWidget>());
+            panel->addToLayout(new QGridLayout(pages.back().get()), 0, 0);
+            panel->readMaterialDataBase();
+            return panel;
+        };
+        PhysicsInput* panel = makeOne();
+        ConstituentMaterial water;
+        water.makeFluid(QStringLiteral("Water"));
+        ConstituentMaterial sea;
+        sea.makeFluid(QStringLiteral("Sea Water"));
+        panel->materialChoosers[0]->setMaterial(water);
+        panel->materialChoosers[1]->setMaterial(sea);
+        ASSERT_EQ(panel->fluidEntryNames(), (QStringList{"Water", "Sea Water"}));
+        panel->chosenFluid->setCurrentIndex(1);
+        EXPECT_EQ(panel->chosenFluid->currentText(), QStringLiteral("Sea Water"));
+
+        SettingsMap out;
+        panel->write(out);
+        out.push(QStringLiteral("ConstituentMaterials"));
+        EXPECT_EQ(out.getString(QStringLiteral("ChosenFluid:Fluid")), QStringLiteral("Sea Water"));
+        EXPECT_DOUBLE_EQ(out.getDouble(QStringLiteral("ChosenFluid:Density")), 1025.0);
+        EXPECT_DOUBLE_EQ(out.getDouble(QStringLiteral("ChosenFluid:Viscosity")), 0.00108);
+
+        // The name written now, and the blank-free form earlier builds wrote,
+        // both select Sea Water again.
+        for (const char* stored : {"Sea Water", "SeaWater"}) {
+            SCOPED_TRACE(stored);
+            out.put(QStringLiteral("ChosenFluid:Fluid"), QString::fromLatin1(stored), QString());
+            out.pop(1);
+            PhysicsInput* copy = makeOne();
+            copy->read(out);
+            out.push(QStringLiteral("ConstituentMaterials"));
+            EXPECT_EQ(copy->chosenFluid->currentText(), QStringLiteral("Sea Water"));
+            SettingsMap again;
+            copy->write(again);
+            EXPECT_EQ(again.getString(QStringLiteral("ConstituentMaterials:ChosenFluid:Fluid")),
+                      QStringLiteral("Sea Water"));
+            EXPECT_DOUBLE_EQ(again.getDouble(QStringLiteral("ConstituentMaterials:ChosenFluid:Density")), 1025.0);
+        }
+        out.pop(1);
+    }
+}
+
 // The core around the data-base side, with a structure of IDs 0 and 2 only
 // once filled.
 class StructureHost : public DataBaseMaterialsHost
@@ -1906,6 +1968,51 @@ TEST_F(PhysicsInputTwoPhaseTest, AReplacedFluidPickedOnARebuildBringsItsConducti
     written.read(out, PresentRelease, QStringLiteral("ReplacedFluid:ThermalConductivity"));
     written.setTemperature(20.0);
     EXPECT_DOUBLE_EQ(written.value(0), 0.15);
+}
+
+// The replaced fluid goes to "ReplacedFluid:Fluid" under the name the
+// two-phase commands find its pores by, blanks and all.
+TEST_F(PhysicsInputTwoPhaseTest, AReplacedFluidNamedWithABlankIsWrittenAndReadByItsName)
+{
+    addMaterial("Sea Water.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 1025 [kg/m^3]\n"
+                                 "Flow:Viscosity 0.00108");
+    PhysicsInput* panel = makeTwoPhasePanel();
+    panel->setTwoPhaseMode(true, false);
+    const ConstituentMaterial materials[] = {fluidOf("Air"), fluidOf("Water"), fluidOf("Sea Water")};
+    for (int id = 0; id < 3; ++id)
+        panel->materialChoosers[std::size_t(id)]->setMaterial(materials[id]);
+    panel->invadingFluid->setMaterial(fluidOf("Air"));
+    ASSERT_EQ(panel->fluidEntryNames(), (QStringList{"Air", "Water", "Sea Water"}));
+    // A rebuild leaves Water, the first fluid the invader does not hold.
+    panel->replacedFluidBox->setCurrentIndex(2);
+    panel->surfaceTension->setValue(0.072);
+
+    SettingsMap out;
+    panel->write(out);
+    out.push(QStringLiteral("ConstituentMaterials"));
+    EXPECT_EQ(out.getString(QStringLiteral("ReplacedFluid:Fluid")), QStringLiteral("Sea Water"));
+    EXPECT_EQ(out.getString(QStringLiteral("ReplacedFluid:Fluid")), out.getString(QStringLiteral("Material02:Name")));
+
+    for (const char* stored : {"Sea Water", "SeaWater"}) {
+        SCOPED_TRACE(stored);
+        out.put(QStringLiteral("ReplacedFluid:Fluid"), QString::fromLatin1(stored), QString());
+        out.pop(1);
+        InputGroup copyGroup(nullptr);
+        auto* copy = new PhysicsInput(&copyGroup, QStringLiteral("ConstituentMaterials"), false, false, false, false,
+                                      false, false, false, false, false, true, true);
+        QWidget copyPage;
+        copy->addToLayout(new QGridLayout(&copyPage), 0, 0);
+        copy->readMaterialDataBase();
+        copy->setTwoPhaseMode(true, false);
+        copy->read(out);
+        out.push(QStringLiteral("ConstituentMaterials"));
+        EXPECT_EQ(copy->replacedFluidBox->currentText(), QStringLiteral("Sea Water"));
+        SettingsMap again;
+        copy->write(again);
+        EXPECT_EQ(again.getString(QStringLiteral("ConstituentMaterials:ReplacedFluid:Fluid")),
+                  QStringLiteral("Sea Water"));
+    }
+    out.pop(1);
 }
 
 }  // namespace
