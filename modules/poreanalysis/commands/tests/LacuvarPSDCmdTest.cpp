@@ -5,6 +5,7 @@
 #include "core/results/ResultInfo.h"
 #include "core/settings/SettingsMap.h"
 #include "core/testsupport/TestDir.h"
+#include "structure/files/VolumeFileTST.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterial.h"
 
@@ -255,6 +256,56 @@ TEST_F(LacuvarPSDCmdTest, BinsEqualABruteForceOpeningWithVoxelBalls)
         EXPECT_NEAR(saturation[k], f[2].toDouble(), 1e-9) << i << " covered voxels " << f[1].toStdString();
     }
     EXPECT_DOUBLE_EQ(saturation.back(), 1.0);
+}
+
+TEST_F(LacuvarPSDCmdTest, TwoPoreIDsNeedNoFreeIDAndTheStepFilesMarkTheCoveredPores)
+{
+    // A z channel of 6 x 6 voxels, ID 0 for x < 4 and ID 3 (also a pore)
+    // beyond; every other ID appears in the solid, so no ID is free.
+    ConstituentMaterial pore = TS::instance().getConstituentMaterial(3);
+    pore.materialType = 0;
+    TS::instance().setConstituentMaterial(3, pore);
+    structure(12, [](int x, int y, int z) {
+        if (x >= 1 && x <= 6 && y >= 1 && y <= 6)
+            return x < 4 ? 0 : 3;
+        if (x == 9 && z == 0)
+            return 4 + y;  // IDs 4 ... 15
+        if (x == 10 && y == 0 && z == 0)
+            return 2;
+        return 1;
+    });
+    SettingsMap result;
+    ASSERT_EQ(run({{"WriteAllTstFiles", "1"},
+                   {"FluidSmallPores:Name", "Air"},
+                   {"FluidSmallPores:Type", "Fluid"},
+                   {"FluidSmallPores:Information", "Small Pores"},
+                   {"FluidLargePores:Name", "Water"},
+                   {"FluidLargePores:Type", "Fluid"},
+                   {"FluidLargePores:Information", "Large Pores"}},
+                  &result),
+              QString());
+    EXPECT_DOUBLE_EQ(result.getDouble("Porosity"), 36.0 / 144.0);
+    // Largest squared pore distance 9 (k = 2 digits). The sphere of radius 2
+    // fits around the four middle columns (3..4, 3..4) only.
+    VolumeFileTST step(project + "/psd/Pores_Diam_04.00_Voxels.tst");
+    const std::unique_ptr<VG> marked = step.readVG();
+    ASSERT_TRUE(marked);
+    for (int z : {0, 5, 11}) {
+        EXPECT_EQ(marked->get(3, 3, z), 3) << z;  // covered, was ID 0
+        EXPECT_EQ(marked->get(6, 4, z), 3) << z;  // covered, was ID 3
+        EXPECT_EQ(marked->get(1, 1, z), 0) << z;  // not yet covered
+        EXPECT_EQ(marked->get(6, 6, z), 0) << z;  // not yet covered, was ID 3
+        EXPECT_EQ(marked->get(0, 0, z), 1) << z;
+    }
+    EXPECT_EQ(marked->get(10, 0, 0), 2);
+    EXPECT_EQ(marked->get(9, 11, 0), 15);
+    EXPECT_EQ(step.getConstituentMaterials()[0].information, "Small Pores");
+    EXPECT_EQ(step.getConstituentMaterials()[3].information, "Large Pores");
+    VolumeFileTST last(project + "/psd/Pores_Diam_00.00_Voxels.tst");
+    const std::unique_ptr<VG> all = last.readVG();
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->get(1, 1, 4), 3);
+    EXPECT_EQ(all->get(6, 6, 4), 3);
 }
 
 TEST_F(LacuvarPSDCmdTest, ChecksRefuseWithTheirTexts)
