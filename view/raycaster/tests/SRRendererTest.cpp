@@ -1018,6 +1018,61 @@ TEST(SRRendererTest, PacketOverlaysDrawTheSingleRayPicture)
     }
 }
 
+// The scene box is the overlay's bounds merged with the list's; emptying
+// the list keeps it, taking the overlay away recomputes it from the list.
+// The box projection is glFrustum of the view's edges at the box's depths.
+TEST(SRRendererTest, SceneBoundsFollowTheKernelsAndTheBoxProjectionItsDepths)
+{
+    const std::vector<std::uint32_t> small = pack4(std::vector<int>(2 * 3 * 4, 1));
+    const std::vector<std::uint32_t> wide = pack4(std::vector<int>(8 * 1 * 2, 1));
+    SRBitField a;
+    a.setData(2, 3, 4, small.data(), 4);
+    SRBitField b;
+    b.setData(8, 1, 2, wide.data(), 4);
+    b.setSpacing(1.0f, 1.0f, 1.0f);
+    SRRenderer r;
+    const auto boundsOf = [&r] {
+        std::array<float, 6> out{};
+        r.sceneBounds(out.data());
+        return out;
+    };
+    SRKernel* list[] = {&a};
+    r.setKernels(list, 1);
+    EXPECT_EQ(boundsOf(), (std::array<float, 6>{0, 0, 0, 2, 3, 4}));
+    EXPECT_FLOAT_EQ(r.setKernel(&b), std::sqrt(8.0f * 8.0f + 3.0f * 3.0f + 4.0f * 4.0f));
+    EXPECT_EQ(boundsOf(), (std::array<float, 6>{0, 0, 0, 8, 3, 4}));
+    r.setKernels(nullptr, 1);
+    EXPECT_TRUE(r.kernels().empty());
+    EXPECT_EQ(boundsOf(), (std::array<float, 6>{0, 0, 0, 8, 3, 4}));
+    r.setKernels(list, 1);
+    r.setKernels(list, 0);
+    EXPECT_TRUE(r.kernels().empty());
+    EXPECT_EQ(boundsOf(), (std::array<float, 6>{0, 0, 0, 8, 3, 4}));
+    r.setKernels(list, 1);
+    EXPECT_FLOAT_EQ(r.setKernel(nullptr), std::sqrt(2.0f * 2.0f + 3.0f * 3.0f + 4.0f * 4.0f));
+    EXPECT_EQ(boundsOf(), (std::array<float, 6>{0, 0, 0, 2, 3, 4}));
+    EXPECT_EQ(r.kernel(), nullptr);
+    const float box345[6] = {1, 1, 1, 4, 5, 13};
+    EXPECT_FLOAT_EQ(r.setSceneBounds(box345), 13.0f);
+
+    // glFrustum(-0.2, 0.1, -0.05, 0.15, 2, 50): edge slopes -0.1, 0.05,
+    // -0.025, 0.075. A box from 10 to 30 in front of the eye gives
+    // glFrustum(-1, 0.5, -0.25, 0.75, 10, 30).
+    const float l = -0.2f, rt = 0.1f, bt = -0.05f, tp = 0.15f, n = 2.0f, f = 50.0f;
+    const float projection[16] = {2 * n / (rt - l), 0, 0, 0, 0, 2 * n / (tp - bt), 0, 0, (rt + l) / (rt - l),
+                                  (tp + bt) / (tp - bt), -(f + n) / (f - n), -1, 0, 0, -2 * f * n / (f - n), 0};
+    r.setProjectionMatrix(projection);
+    const float box[6] = {-0.1f, -0.1f, -30.0f, 0.1f, 0.1f, -10.0f};
+    r.setSceneBounds(box);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    r.setModelViewMatrix(identity);
+    float m[16];
+    r.boxProjectionMatrix(m);
+    const float expected[16] = {20.0f / 1.5f, 0, 0, 0, 0, 20.0f, 0, 0, -0.5f / 1.5f, 0.5f, -2.0f, -1, 0, 0, -30.0f, 0};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(m[i], expected[i], 1e-4f * std::max(1.0f, std::abs(expected[i]))) << i;
+}
+
 TEST(SRRendererTest, PlanesAndFramesThatCannotBeDrawn)
 {
     SRRenderer renderer;

@@ -32,11 +32,14 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -829,6 +832,140 @@ TEST_F(RcKernelsTest, PagesEditTheirKernels)
     rcInterfaceSmoothVars().transparency.set(true);
     EXPECT_TRUE(smooth.alphaBox()->spinBox()->isEnabledTo(&smooth));
     rcInterfaceSmoothVars().transparency.set(false);
+}
+
+// The voxel page as its table lays it out, and the opacity dialog it opens:
+// values act while the dialog is open and Cancel keeps them.
+TEST_F(RcKernelsTest, VoxelPageAndOpacityDialogFollowTheirTables)
+{
+    QTabWidget tabs;
+    tabs.addTab(new QWidget, QStringLiteral("Structure"));
+    RcVGKernel& kernel = rcInterfaceVGVars();
+    kernel.transparencyMethod.set(2);
+    kernel.drawHalo.set(true);
+    RcVGViewControl page(kernel, QStringLiteral("Raycast"), &tabs);
+    QGridLayout* grid = page.grid();
+    const auto cellOf = [grid](QWidget* w) {
+        int row = -1, column = -1, rows = 0, columns = 0;
+        const int index = grid->indexOf(w);
+        if (index >= 0)
+            grid->getItemPosition(index, &row, &column, &rows, &columns);
+        return std::pair{row, column};
+    };
+    const QString methodTip = QStringLiteral(
+        "Switches between different transparency render modes.\nNone: No transparency is used.\nSuface: Geometry is "
+        "rendered with a transparent surface.\nVolume: Geometry is rendered with a transparent solid material.\n  The "
+        "further light travals through the material, the more opaque the material gets.");
+    const QString effectsTip = QStringLiteral(
+        "Improved visual perception.\nOutlines emphasizes edges showing the borders between front and back.\nDepth "
+        "Darkening darkens parts further away giving better depth perception.");
+    const QString opacityTip = QStringLiteral("Definition of transparency for each different material.");
+    QLabel* methodLabel = nullptr;
+    for (QLabel* label : page.findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Transp. Method"))
+            methodLabel = label;
+    ASSERT_NE(methodLabel, nullptr);
+    EXPECT_EQ(cellOf(methodLabel), (std::pair{0, 0}));
+    EXPECT_EQ(methodLabel->toolTip(), methodTip);
+    // The widgets start as None and unchecked, not from the variables.
+    QComboBox* method = page.methodBox();
+    EXPECT_EQ(cellOf(method), (std::pair{0, 1}));
+    ASSERT_EQ(method->count(), 3);
+    EXPECT_EQ(method->itemText(0), QStringLiteral("None"));
+    EXPECT_EQ(method->itemText(1), QStringLiteral("Surface"));
+    EXPECT_EQ(method->itemText(2), QStringLiteral("Volume"));
+    EXPECT_EQ(method->currentIndex(), 0);
+    EXPECT_EQ(method->toolTip(), methodTip);
+    EXPECT_EQ(page.transparenciesLabel()->text(), QStringLiteral("Transparencies"));
+    EXPECT_EQ(cellOf(page.transparenciesLabel()), (std::pair{1, 0}));
+    EXPECT_EQ(page.transparenciesLabel()->toolTip(), opacityTip);
+    EXPECT_EQ(page.editButton()->text(), QStringLiteral("Edit..."));
+    EXPECT_EQ(cellOf(page.editButton()), (std::pair{1, 1}));
+    EXPECT_EQ(page.editButton()->toolTip(), opacityTip);
+    EditDoubleSliderBox* scaling = page.scalingBox();
+    EXPECT_EQ(scaling->label()->text(), QStringLiteral("Transparency Scaling"));
+    EXPECT_EQ(cellOf(scaling->label()), (std::pair{2, 0}));
+    EXPECT_EQ(cellOf(scaling->spinBox()), (std::pair{2, 1}));
+    EXPECT_EQ(cellOf(scaling->slider()), (std::pair{2, 2}));
+    EXPECT_EQ(scaling->spinBox()->decimals(), 2);
+    EXPECT_DOUBLE_EQ(scaling->spinBox()->singleStep(), 0.05);
+    EXPECT_DOUBLE_EQ(scaling->spinBox()->minimum(), 0.05);
+    EXPECT_DOUBLE_EQ(scaling->spinBox()->maximum(), 1.0);
+    EXPECT_DOUBLE_EQ(scaling->value(), 0.1);
+    for (QWidget* w : {static_cast<QWidget*>(page.transparenciesLabel()), static_cast<QWidget*>(page.editButton()),
+                       static_cast<QWidget*>(scaling->spinBox())})
+        EXPECT_FALSE(w->isEnabledTo(&page));
+    struct Effect
+    {
+        const char* text;
+        int row, column;
+        VarBool* variable;
+    };
+    for (const Effect& e : {Effect{"Show Outlines", 0, 2, &kernel.drawOutlines},
+                            Effect{"Depth Darkening", 1, 2, &kernel.depthDarkening},
+                            Effect{"Show Halo", 0, 3, &kernel.drawHalo},
+                            Effect{"Global Lighting", 1, 3, &kernel.globalLight}}) {
+        QCheckBox* box = nullptr;
+        for (QCheckBox* b : page.findChildren<QCheckBox*>())
+            if (b->text() == QLatin1String(e.text))
+                box = b;
+        ASSERT_NE(box, nullptr) << e.text;
+        EXPECT_EQ(cellOf(box), (std::pair{e.row, e.column})) << e.text;
+        EXPECT_EQ(box->toolTip(), effectsTip) << e.text;
+        EXPECT_FALSE(box->isChecked()) << e.text;
+        box->setChecked(true);
+        EXPECT_TRUE(e.variable->value()) << e.text;
+        box->setChecked(false);
+        EXPECT_FALSE(e.variable->value()) << e.text;
+    }
+    EXPECT_EQ(grid->columnStretch(3), 1);
+    EXPECT_EQ(grid->columnStretch(6), 1);
+
+    // The dialog run from the page: only OK and Cancel, one box per ID.
+    kernel.shown().set(true);
+    method->setCurrentIndex(1);
+    ASSERT_TRUE(page.editButton()->isEnabled());
+    ASSERT_TRUE(page.editButton()->isEnabledTo(&page));
+    kernel.transparencies.set(std::vector<double>(16, 0.5));
+    QSignalSpy kernelChanged(&kernel, qOverload<>(&VarBase::changed));
+    QSignalSpy opacitiesChanged(&kernel.transparencies, qOverload<>(&VarBase::changed));
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<OpacityDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Transparency Options"));
+        EXPECT_EQ(dialog->commandName(), QStringLiteral("Tessaro:SetOpacity"));
+        EXPECT_TRUE(dialog->okButton->isVisible());
+        EXPECT_TRUE(dialog->cancelButton->isVisible());
+        for (QWidget* hidden : {static_cast<QWidget*>(dialog->applyButton), static_cast<QWidget*>(dialog->closeButton),
+                                static_cast<QWidget*>(dialog->saveButton), static_cast<QWidget*>(dialog->loadButton),
+                                static_cast<QWidget*>(dialog->restoreButton),
+                                static_cast<QWidget*>(dialog->restoreStartupButton),
+                                static_cast<QWidget*>(dialog->setStartupButton)})
+            EXPECT_FALSE(hidden->isVisible());
+        ASSERT_EQ(dialog->boxes().size(), 16u);
+        for (int i = 0; i < 16; ++i) {
+            EditDoubleSliderBox* box = dialog->boxes()[std::size_t(i)];
+            EXPECT_EQ(box->label()->text(), QStringLiteral("Material ID %1").arg(i, 2, 10, QLatin1Char('0')));
+            EXPECT_EQ(box->spinBox()->decimals(), 2);
+            EXPECT_DOUBLE_EQ(box->spinBox()->singleStep(), 0.1);
+            EXPECT_DOUBLE_EQ(box->spinBox()->minimum(), 0.0);
+            EXPECT_DOUBLE_EQ(box->spinBox()->maximum(), 1.0);
+            EXPECT_DOUBLE_EQ(box->value(), 0.5);
+        }
+        EXPECT_EQ(dialog->boxes()[15]->label()->text(), QStringLiteral("Material ID 15"));
+        dialog->boxes()[5]->spinBox()->setValue(0.3);
+        EXPECT_DOUBLE_EQ(kernel.transparencies.value()[5], 0.3);
+        EXPECT_EQ(kernelChanged.count(), 1);
+        EXPECT_EQ(opacitiesChanged.count(), 0);
+        dialog->cancelButton->click();
+    });
+    page.editButton()->click();
+    EXPECT_TRUE(seen);
+    EXPECT_DOUBLE_EQ(kernel.transparencies.value()[5], 0.3);
+    kernel.transparencies.set(std::vector<double>(16, 0.5));
+    method->setCurrentIndex(0);
 }
 
 }  // namespace
