@@ -69,6 +69,17 @@ std::array<double, 3> VGDrawable::axisScale()
     return scale;
 }
 
+int VGDrawable::quadsPerChunk(int maxElementsVertices)
+{
+    if (maxElementsVertices == 0) {
+        logMessage("%s: Warning-: GL_MAX_ELEMENTS_VERTICES == 0 -> assuming small default value, expect degraded "
+                   "performance!\n",
+                   "VGDrawable::buildPerNormalDisplayLists()");
+        return 256;
+    }
+    return std::max(maxElementsVertices / 4, 1);
+}
+
 VGDrawable::VGDrawable(VGDrawableState& state) : m_state(state)
 {
     m_vg = TS::instance().getVG();
@@ -168,14 +179,7 @@ unsigned VGDrawable::buildPerNormalDisplayLists()
                   static_cast<std::int64_t>(countQuads(m_quads)));
     GLint maxVertices = 0;
     gl->glGetIntegerv(GL_MAX_ELEMENTS_VERTICES, &maxVertices);
-    GLint chunk = maxVertices / 4;
-    if (maxVertices == 0) {
-        logDebug("%s: Warning-: GL_MAX_ELEMENTS_VERTICES == 0 -> assuming small default value, expect degraded "
-                 "performance!\n",
-                 "VGDrawable::buildPerNormalDisplayLists()");
-        chunk = 256;
-    }
-    chunk = std::max<GLint>(chunk, 1);
+    const GLint chunk = quadsPerChunk(maxVertices);
     // The vertex array reads signed 16-bit corners: larger extents go as
     // immediate vertices.
     const bool fitsShort = m_vg && std::max({m_vg->nx(), m_vg->ny(), m_vg->nz()}) <= 32767;

@@ -50,6 +50,9 @@ public:
     // 1 on an axis while the scaling is off, without a voxel length or for a
     // factor that is not positive (it would flatten the surface to nothing).
     static std::array<double, 3> axisScale();
+    // Quads per draw call for the driver's GL_MAX_ELEMENTS_VERTICES; a driver
+    // that reports 0 gets 256 and a warning in the log.
+    static int quadsPerChunk(int maxElementsVertices);
 
 public slots:
     void slotVGChanged();

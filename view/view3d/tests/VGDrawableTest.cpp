@@ -135,6 +135,21 @@ TEST_F(VGDrawableTest, NeutralFileHoldsNodesElementsAndOneGroupPerMaterial)
     EXPECT_TRUE(lines.contains(QStringLiteral("                       Material2")));
 }
 
+TEST(VGDrawableChunkTest, DriverWithoutElementLimitGetsSmallChunksAndAWarning)
+{
+    // The warning is a message, not a debug line: it shows without debug output.
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(VGDrawable::quadsPerChunk(0), 256);
+    const std::string warning = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(warning, "VGDrawable::buildPerNormalDisplayLists(): Warning-: GL_MAX_ELEMENTS_VERTICES == 0 -> assuming "
+                       "small default value, expect degraded performance!\n");
+
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(VGDrawable::quadsPerChunk(4096), 1024);
+    EXPECT_EQ(VGDrawable::quadsPerChunk(3), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
 }  // namespace
 }  // namespace tessaro
 
