@@ -230,6 +230,10 @@ void completeResultFileContext(ResultFileContext& out, const ElasticityHyperelas
     out.geometry = &geometry;
     out.reconstruct = reconstruct;
     out.addInternalVariables = internalVariablesOf(context, geometry, reconstruct);
+    if (geometry.eulerAnglesImage().size() != 0) {
+        const Geometry* g = &geometry;
+        out.addEulerAngles = [g](DataWriter& writer) { g->addEulerAnglesToFile(writer); };
+    }
     if (externalForce)
         out.addExternalForce = [externalForce](DataWriter& writer) {
             externalForce->addDataToFile(writer, nullptr, nullptr);

@@ -694,3 +694,59 @@ TEST(FieldResultsTest, DeckVoxelLengthsReplaceThoseOfTheStructure)
 
 }  // namespace
 }  // namespace tessaro::fft
+
+#include "tools/fftsolver/output/VtiWriter.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace tessaro::fft {
+namespace {
+
+// A geometry with an orientation image puts its "EulerAngles" into the VTK
+// result file, with the angles of each voxel; without one, or in a .zur
+// file, there is no such field.
+TEST(FieldResultsTest, OrientationsGoIntoTheVtkResultFile)
+{
+    ASSERT_TRUE(initFftThreads());
+    auto keywords = test::keywordsOf("");
+    test::SchemeGrid grid(2, 1, 1);
+    grid.laws.push_back(test::isotropic(1.0, 0.3));
+    grid.finish(*keywords);
+    auto field = grid.field(*keywords);
+    for (const bool oriented : {false, true}) {
+        StaticGeometry geometry;
+        geometry.setRealVoxelImage(ColorImage<unsigned char>(2, 1, 1, 1.0, "real", 0));
+        if (oriented) {
+            geometry.eulerAnglesImage() = EulerAnglesImage(3, 2, 1, 1, 0.0, "EulerAnglesImage");
+            geometry.eulerAnglesImage().at(1, 1, 0, 0) = 0.75;
+        }
+        ResultFileContext context;
+        context.source = smallStrainResultSource(*field, grid.context, "Average", {});
+        completeResultFileContext(context, *field, grid.context, geometry, false, nullptr);
+        context.selection = ResultFieldSelection{};
+
+        VtiWriter vti("angles.vti", false, false, 2, 1, 1);
+        ::testing::internal::CaptureStdout();
+        field->writeVtkFields(vti, context);
+        ZurWriter zur("angles.zur", 1.0, 2, 1, 1);
+        field->writeZurFields(zur, context, "GPa", "m");
+        ::testing::internal::GetCapturedStdout();
+        std::vector<std::string> names;
+        for (const auto& f : vti.fields())
+            names.push_back(f.name);
+        if (!oriented) {
+            EXPECT_EQ(names, (std::vector<std::string>{"Materials"}));
+            continue;
+        }
+        ASSERT_EQ(names, (std::vector<std::string>{"Materials", "EulerAngles"}));
+        EXPECT_TRUE(zur.fields().empty());
+        VtiReader r("angles.vti");
+        r.readField("EulerAngles");
+        EXPECT_EQ(r.valueAt<double>(1, 1, 0, 0), 0.75);
+        EXPECT_EQ(r.valueAt<double>(1, 0, 0, 0), 0.0);
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::fft
