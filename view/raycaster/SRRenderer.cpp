@@ -38,11 +38,7 @@ SRMatrix SRRenderer::modelViewMatrix() const { return matrixOf(m_rndr->modelView
 const float* SRRenderer::lightViewMatrix() const { return m_rndr->lightViewMatrix(); }
 const float* SRRenderer::lightProjectionMatrix() const { return m_rndr->lightProjectionMatrix(); }
 const float* SRRenderer::lightPosition() const { return m_rndr->lightPosition(); }
-void SRRenderer::setViewport(int x, int y, int w, int h)
-{
-    const int vp[4] = {x, y, w, h};
-    m_rndr->setViewport(vp);
-}
+void SRRenderer::setViewport(const int viewport[4]) { m_rndr->setViewport(viewport); }
 int SRRenderer::reserve(int pixels) { return m_rndr->reserve(pixels); }
 int SRRenderer::viewportX() const { return m_rndr->viewport()[0]; }
 int SRRenderer::viewportY() const { return m_rndr->viewport()[1]; }

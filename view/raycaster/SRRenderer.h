@@ -58,9 +58,9 @@ public:
     const float* lightViewMatrix() const;
     const float* lightProjectionMatrix() const;
     const float* lightPosition() const;
-    // The planes grow to w x h pixels when they are smaller; their contents
-    // are then cleared (colour 0, depth 1).
-    void setViewport(int x, int y, int w, int h);
+    // x, y, width, height. The planes grow to width x height pixels when
+    // they are smaller; their contents are then cleared (colour 0, depth 1).
+    void setViewport(const int viewport[4]);
     int reserve(int pixels);
     int viewportX() const;
     int viewportY() const;

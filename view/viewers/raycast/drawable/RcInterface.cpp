@@ -215,7 +215,8 @@ void RcInterface::renderFrame()
     const int y = vp[1];
     const int w = vp[2] / f;
     const int h = vp[3] / f;
-    m_renderer->setViewport(x, y, w, h);
+    const int frame[4] = {x, y, w, h};
+    m_renderer->setViewport(frame);
     updateVolume();
     readColorBuffer(x, y, w, h, f > 1);
     readDepthBuffer(x, y, w, h, f > 1);
