@@ -54,7 +54,7 @@ float SRRenderer::setKernel(SRKernel* kernel)
     return m_rndr->setKernel(kernel);
 }
 
-void SRRenderer::setKernels(SRKernel* const* kernels, int count)
+void SRRenderer::setKernels(SRKernel* const* kernels, unsigned count)
 {
     m_list.clear();
     if (kernels && count > 0)

@@ -72,9 +72,9 @@ public:
 
     // The overlay kernel, or null for none; returns the scene diagonal.
     float setKernel(SRKernel* kernel);
-    // The opaque kernels; null or a count below 1 empties the list and
-    // leaves the scene bounds as they were.
-    void setKernels(SRKernel* const* kernels, int count);
+    // The opaque kernels; null or a count of 0 empties the list and leaves
+    // the scene bounds as they were.
+    void setKernels(SRKernel* const* kernels, unsigned count);
     SRKernel* kernel() const;
     const std::vector<SRKernel*>& kernels() const;
     // Each kernel of the list and the overlay in turn.

@@ -1048,6 +1048,11 @@ TEST(SRRendererTest, SceneBoundsFollowTheKernelsAndTheBoxProjectionItsDepths)
     r.setKernels(list, 0);
     EXPECT_TRUE(r.kernels().empty());
     EXPECT_EQ(boundsOf(), (std::array<float, 6>{0, 0, 0, 8, 3, 4}));
+    // The client's call for an empty scene.
+    r.setKernels(list, 1);
+    r.setKernels(nullptr, 0);
+    EXPECT_TRUE(r.kernels().empty());
+    EXPECT_EQ(boundsOf(), (std::array<float, 6>{0, 0, 0, 8, 3, 4}));
     r.setKernels(list, 1);
     EXPECT_FLOAT_EQ(r.setKernel(nullptr), std::sqrt(2.0f * 2.0f + 3.0f * 3.0f + 4.0f * 4.0f));
     EXPECT_EQ(boundsOf(), (std::array<float, 6>{0, 0, 0, 2, 3, 4}));

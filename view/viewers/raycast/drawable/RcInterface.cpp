@@ -162,7 +162,7 @@ void RcInterface::updateVolume()
             }
         }
         progress.setValue(3);
-        m_renderer->setKernels(list.empty() ? nullptr : list.data(), int(list.size()));
+        m_renderer->setKernels(list.empty() ? nullptr : list.data(), unsigned(list.size()));
         sceneValid = true;
         progress.finish();
         progress.pop();
