@@ -53,8 +53,10 @@ public:
     void setProjectionMatrix(const float m[16]);
     // After the projection: it places the light from the scene's depth.
     void setModelViewMatrix(const float m[16]);
-    SRMatrix projectionMatrix() const;
-    SRMatrix modelViewMatrix() const;
+    // These point into the displayed slot: they follow swapBuffers and the
+    // next setter, so copy what has to outlive either.
+    const float* projectionMatrix() const;
+    const float* modelViewMatrix() const;
     const float* lightViewMatrix() const;
     const float* lightProjectionMatrix() const;
     const float* lightPosition() const;

@@ -1120,6 +1120,45 @@ TEST(SRRendererTest, ViewportIsXYWidthHeight)
     EXPECT_EQ(r.implementation().capacity(), 32);
 }
 
+TEST(SRRendererTest, MatrixGettersPointIntoTheDisplayedSlot)
+{
+    SlabScene scene;
+    SRRenderer& r = scene.renderer;
+    const auto same = [](const float* p, const std::array<float, 16>& m) {
+        return std::equal(m.begin(), m.end(), p);
+    };
+    const std::array<float, 16> projection = frustum(SlabScene::kSlope, SlabScene::kNear, SlabScene::kFar);
+    const float* p0 = r.projectionMatrix();
+    const float* m0 = r.modelViewMatrix();
+    const float* lightView0 = r.lightViewMatrix();
+    const float* lightProjection0 = r.lightProjectionMatrix();
+    const float* light0 = r.lightPosition();
+    EXPECT_TRUE(same(p0, projection));
+    EXPECT_TRUE(same(m0, shifted(-4, -4, -10)));
+    // Not a copy: the next setter shows through.
+    r.setModelViewMatrix(shifted(-4, -4, -12).data());
+    EXPECT_TRUE(same(m0, shifted(-4, -4, -12)));
+
+    // Asynchronous: the other slot is displayed until swapBuffers.
+    r.setAsynchronous(true);
+    EXPECT_NE(r.projectionMatrix(), p0);
+    EXPECT_NE(r.modelViewMatrix(), m0);
+    EXPECT_NE(r.lightViewMatrix(), lightView0);
+    EXPECT_NE(r.lightProjectionMatrix(), lightProjection0);
+    EXPECT_NE(r.lightPosition(), light0);
+    r.setProjectionMatrix(projection.data());
+    r.setModelViewMatrix(shifted(-4, -4, -20).data());
+    EXPECT_TRUE(same(r.modelViewMatrix(), shifted(-4, -4, -20)));
+    EXPECT_TRUE(same(m0, shifted(-4, -4, -12)));
+    r.swapBuffers();
+    EXPECT_EQ(r.projectionMatrix(), p0);
+    EXPECT_EQ(r.modelViewMatrix(), m0);
+    EXPECT_EQ(r.lightViewMatrix(), lightView0);
+    EXPECT_EQ(r.lightProjectionMatrix(), lightProjection0);
+    EXPECT_EQ(r.lightPosition(), light0);
+    r.setAsynchronous(false);
+}
+
 TEST(SRRendererTest, TilesOnAnyThreadCountGiveTheOneThreadPicture)
 {
     struct Picture
