@@ -2,8 +2,6 @@
 
 #include "view/raycaster/SRRndr.h"
 
-#include <algorithm>
-
 namespace tessaro {
 
 SRRenderer::SRRenderer() : m_rndr(std::make_unique<SRRndr>()) {}
@@ -24,25 +22,12 @@ int SRRenderer::tileEdge() const { return m_rndr->tileEdge(); }
 void SRRenderer::setProjectionMatrix(const float m[16]) { m_rndr->setProjectionMatrix(m); }
 void SRRenderer::setModelViewMatrix(const float m[16]) { m_rndr->setModelViewMatrix(m); }
 
-namespace {
-SRMatrix matrixOf(const float* m)
-{
-    SRMatrix out;
-    std::copy(m, m + 16, out.begin());
-    return out;
-}
-}  // namespace
-
-SRMatrix SRRenderer::projectionMatrix() const { return matrixOf(m_rndr->projectionMatrix()); }
-SRMatrix SRRenderer::modelViewMatrix() const { return matrixOf(m_rndr->modelViewMatrix()); }
+const float* SRRenderer::projectionMatrix() const { return m_rndr->projectionMatrix(); }
+const float* SRRenderer::modelViewMatrix() const { return m_rndr->modelViewMatrix(); }
 const float* SRRenderer::lightViewMatrix() const { return m_rndr->lightViewMatrix(); }
 const float* SRRenderer::lightProjectionMatrix() const { return m_rndr->lightProjectionMatrix(); }
 const float* SRRenderer::lightPosition() const { return m_rndr->lightPosition(); }
-void SRRenderer::setViewport(int x, int y, int w, int h)
-{
-    const int vp[4] = {x, y, w, h};
-    m_rndr->setViewport(vp);
-}
+void SRRenderer::setViewport(const int viewport[4]) { m_rndr->setViewport(viewport); }
 int SRRenderer::reserve(int pixels) { return m_rndr->reserve(pixels); }
 int SRRenderer::viewportX() const { return m_rndr->viewport()[0]; }
 int SRRenderer::viewportY() const { return m_rndr->viewport()[1]; }
@@ -58,7 +43,7 @@ float SRRenderer::setKernel(SRKernel* kernel)
     return m_rndr->setKernel(kernel);
 }
 
-void SRRenderer::setKernels(SRKernel* const* kernels, int count)
+void SRRenderer::setKernels(SRKernel* const* kernels, unsigned count)
 {
     m_list.clear();
     if (kernels && count > 0)

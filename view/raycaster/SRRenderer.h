@@ -53,14 +53,16 @@ public:
     void setProjectionMatrix(const float m[16]);
     // After the projection: it places the light from the scene's depth.
     void setModelViewMatrix(const float m[16]);
-    SRMatrix projectionMatrix() const;
-    SRMatrix modelViewMatrix() const;
+    // These point into the displayed slot: they follow swapBuffers and the
+    // next setter, so copy what has to outlive either.
+    const float* projectionMatrix() const;
+    const float* modelViewMatrix() const;
     const float* lightViewMatrix() const;
     const float* lightProjectionMatrix() const;
     const float* lightPosition() const;
-    // The planes grow to w x h pixels when they are smaller; their contents
-    // are then cleared (colour 0, depth 1).
-    void setViewport(int x, int y, int w, int h);
+    // x, y, width, height. The planes grow to width x height pixels when
+    // they are smaller; their contents are then cleared (colour 0, depth 1).
+    void setViewport(const int viewport[4]);
     int reserve(int pixels);
     int viewportX() const;
     int viewportY() const;
@@ -72,9 +74,9 @@ public:
 
     // The overlay kernel, or null for none; returns the scene diagonal.
     float setKernel(SRKernel* kernel);
-    // The opaque kernels; null or a count below 1 empties the list and
-    // leaves the scene bounds as they were.
-    void setKernels(SRKernel* const* kernels, int count);
+    // The opaque kernels; null or a count of 0 empties the list and leaves
+    // the scene bounds as they were.
+    void setKernels(SRKernel* const* kernels, unsigned count);
     SRKernel* kernel() const;
     const std::vector<SRKernel*>& kernels() const;
     // Each kernel of the list and the overlay in turn.

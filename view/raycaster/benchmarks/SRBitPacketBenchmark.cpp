@@ -18,6 +18,7 @@
 #include "view/raycaster/SRRenderer.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -482,7 +483,7 @@ int main(int argc, char** argv)
     SRKernel* list[] = {&field};
     renderer.setKernels(list, 1);
     renderer.setModelViewMatrix(mv);
-    renderer.setViewport(0, 0, kWidth, kHeight);
+    renderer.setViewport(std::array<int, 4>{0, 0, kWidth, kHeight}.data());
     renderer.setUseSceneBuffers(false);
     for (const bool shadows : {false, true}) {
         renderer.setShadows(shadows);

@@ -31,6 +31,7 @@
 #include "view/raycaster/SRScl.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -608,7 +609,7 @@ int main(int argc, char** argv)
     SRKernel* list[] = {&field};
     renderer.setKernels(list, 1);
     renderer.setModelViewMatrix(mv);
-    renderer.setViewport(0, 0, kWidth, kHeight);
+    renderer.setViewport(std::array<int, 4>{0, 0, kWidth, kHeight}.data());
     renderer.setUseSceneBuffers(false);
     std::printf("\n%-30s %8s %10s %10s %9s   %s\n", "renderer frames, iso-surface", "threads", "seconds", "Mrays/s",
                 "speed-up", "load (1, 5, 15 min)");

@@ -401,7 +401,7 @@ struct SlabScene
         SRKernel* list[] = {&field};
         renderer.setKernels(list, 1);
         renderer.setModelViewMatrix(shifted(-4, -4, -10).data());
-        renderer.setViewport(0, 0, w, h);
+        renderer.setViewport(std::array<int, 4>{0, 0, w, h}.data());
         renderer.setSpecular(0.0f);
         renderer.setAmbient(0.2f);
     }
@@ -504,7 +504,7 @@ TEST(SRRendererTest, OverlayBlendsOverTheScene)
     renderer.setProjectionMatrix(frustum(0.01f, 1.0f, 100.0f).data());
     EXPECT_FLOAT_EQ(renderer.setKernel(&overlay), std::sqrt(3.0f));
     renderer.setModelViewMatrix(shifted(-0.5f, -0.5f, -5.0f).data());
-    renderer.setViewport(0, 0, 1, 1);
+    renderer.setViewport(std::array<int, 4>{0, 0, 1, 1}.data());
     renderer.colorBuffer()[2] = 200;
     ASSERT_TRUE(renderer.render());
     EXPECT_EQ(renderer.colorBuffer()[0], 128);
@@ -533,7 +533,7 @@ TEST(SRRendererTest, ShadedLayersOfAnOverlayAreLitByTheRenderer)
     const float light[3] = {1.0f, 0.0f, 1.0f};
     renderer.setLightDirection(light);
     renderer.setModelViewMatrix(shifted(-0.5f, -0.5f, -5.0f).data());
-    renderer.setViewport(0, 0, 1, 1);
+    renderer.setViewport(std::array<int, 4>{0, 0, 1, 1}.data());
     renderer.setAmbient(0.2f);
     renderer.setSpecular(0.0f);
     renderer.colorBuffer()[2] = 200;
@@ -881,7 +881,7 @@ struct ShadowScene
         renderer.setKernels(list, 1);
         renderer.setModelViewMatrix(shifted(-8, -8, -20).data());
         // Three rows: the shadow map reads two rows of texels.
-        renderer.setViewport(0, 0, 64, 3);
+        renderer.setViewport(std::array<int, 4>{0, 0, 64, 3}.data());
         renderer.setSpecular(0.0f);
         renderer.setAmbient(0.2f);
         renderer.setShadowFactor(0.2f);
@@ -998,7 +998,7 @@ TEST(SRRendererTest, PacketOverlaysDrawTheSingleRayPicture)
             scene.renderer.setKernel(&bar);
             scene.renderer.setShadeOverlay(shadeOverlay);
             scene.renderer.setSpecular(0.4f);
-            scene.renderer.setViewport(0, 0, 40, 30);
+            scene.renderer.setViewport(std::array<int, 4>{0, 0, 40, 30}.data());
             scene.renderer.setThreadCount(2);
             scene.renderer.setPackets(packets);
             EXPECT_TRUE(scene.renderer.render());
@@ -1048,6 +1048,11 @@ TEST(SRRendererTest, SceneBoundsFollowTheKernelsAndTheBoxProjectionItsDepths)
     r.setKernels(list, 0);
     EXPECT_TRUE(r.kernels().empty());
     EXPECT_EQ(boundsOf(), (std::array<float, 6>{0, 0, 0, 8, 3, 4}));
+    // The client's call for an empty scene.
+    r.setKernels(list, 1);
+    r.setKernels(nullptr, 0);
+    EXPECT_TRUE(r.kernels().empty());
+    EXPECT_EQ(boundsOf(), (std::array<float, 6>{0, 0, 0, 8, 3, 4}));
     r.setKernels(list, 1);
     EXPECT_FLOAT_EQ(r.setKernel(nullptr), std::sqrt(2.0f * 2.0f + 3.0f * 3.0f + 4.0f * 4.0f));
     EXPECT_EQ(boundsOf(), (std::array<float, 6>{0, 0, 0, 2, 3, 4}));
@@ -1078,7 +1083,7 @@ TEST(SRRendererTest, PlanesAndFramesThatCannotBeDrawn)
     SRRenderer renderer;
     EXPECT_EQ(renderer.reserve(0), -1);
     EXPECT_EQ(renderer.reserve(-3), -1);
-    renderer.setViewport(0, 0, 0, 5);
+    renderer.setViewport(std::array<int, 4>{0, 0, 0, 5}.data());
     EXPECT_EQ(renderer.colorBuffer(), nullptr);
     EXPECT_FALSE(renderer.render());
 
@@ -1087,7 +1092,7 @@ TEST(SRRendererTest, PlanesAndFramesThatCannotBeDrawn)
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(colour) % 16, 0u);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(scene.renderer.depthBuffer()) % 16, 0u);
     // A smaller viewport keeps the planes.
-    scene.renderer.setViewport(0, 0, 4, 4);
+    scene.renderer.setViewport(std::array<int, 4>{0, 0, 4, 4}.data());
     EXPECT_EQ(scene.renderer.colorBuffer(), colour);
     // A singular model-view draws nothing and says so.
     colour[0] = 42;
@@ -1098,9 +1103,60 @@ TEST(SRRendererTest, PlanesAndFramesThatCannotBeDrawn)
     EXPECT_FLOAT_EQ(scene.renderer.depthBuffer()[0], 1.0f);
     // A viewport beyond what the planes can hold draws nothing either.
     scene.renderer.setModelViewMatrix(shifted(-4, -4, -10).data());
-    scene.renderer.setViewport(0, 0, 65536, 65536);
+    scene.renderer.setViewport(std::array<int, 4>{0, 0, 65536, 65536}.data());
     EXPECT_FALSE(scene.renderer.render());
     EXPECT_EQ(colour[0], 42);
+}
+
+TEST(SRRendererTest, ViewportIsXYWidthHeight)
+{
+    SRRenderer r;
+    const int vp[4] = {3, 5, 8, 4};
+    r.setViewport(vp);
+    EXPECT_EQ(r.viewportX(), 3);
+    EXPECT_EQ(r.viewportY(), 5);
+    EXPECT_EQ(r.width(), 8);
+    EXPECT_EQ(r.height(), 4);
+    EXPECT_EQ(r.implementation().capacity(), 32);
+}
+
+TEST(SRRendererTest, MatrixGettersPointIntoTheDisplayedSlot)
+{
+    SlabScene scene;
+    SRRenderer& r = scene.renderer;
+    const auto same = [](const float* p, const std::array<float, 16>& m) {
+        return std::equal(m.begin(), m.end(), p);
+    };
+    const std::array<float, 16> projection = frustum(SlabScene::kSlope, SlabScene::kNear, SlabScene::kFar);
+    const float* p0 = r.projectionMatrix();
+    const float* m0 = r.modelViewMatrix();
+    const float* lightView0 = r.lightViewMatrix();
+    const float* lightProjection0 = r.lightProjectionMatrix();
+    const float* light0 = r.lightPosition();
+    EXPECT_TRUE(same(p0, projection));
+    EXPECT_TRUE(same(m0, shifted(-4, -4, -10)));
+    // Not a copy: the next setter shows through.
+    r.setModelViewMatrix(shifted(-4, -4, -12).data());
+    EXPECT_TRUE(same(m0, shifted(-4, -4, -12)));
+
+    // Asynchronous: the other slot is displayed until swapBuffers.
+    r.setAsynchronous(true);
+    EXPECT_NE(r.projectionMatrix(), p0);
+    EXPECT_NE(r.modelViewMatrix(), m0);
+    EXPECT_NE(r.lightViewMatrix(), lightView0);
+    EXPECT_NE(r.lightProjectionMatrix(), lightProjection0);
+    EXPECT_NE(r.lightPosition(), light0);
+    r.setProjectionMatrix(projection.data());
+    r.setModelViewMatrix(shifted(-4, -4, -20).data());
+    EXPECT_TRUE(same(r.modelViewMatrix(), shifted(-4, -4, -20)));
+    EXPECT_TRUE(same(m0, shifted(-4, -4, -12)));
+    r.swapBuffers();
+    EXPECT_EQ(r.projectionMatrix(), p0);
+    EXPECT_EQ(r.modelViewMatrix(), m0);
+    EXPECT_EQ(r.lightViewMatrix(), lightView0);
+    EXPECT_EQ(r.lightProjectionMatrix(), lightProjection0);
+    EXPECT_EQ(r.lightPosition(), light0);
+    r.setAsynchronous(false);
 }
 
 TEST(SRRendererTest, TilesOnAnyThreadCountGiveTheOneThreadPicture)
@@ -1113,7 +1169,7 @@ TEST(SRRendererTest, TilesOnAnyThreadCountGiveTheOneThreadPicture)
     };
     auto draw = [](int threads, int w, int h, bool packets) {
         ShadowScene scene;
-        scene.renderer.setViewport(0, 0, w, h);
+        scene.renderer.setViewport(std::array<int, 4>{0, 0, w, h}.data());
         scene.renderer.setThreadCount(threads);
         scene.renderer.setPackets(packets);
         EXPECT_TRUE(scene.renderer.render());
@@ -1206,7 +1262,7 @@ TEST(SRRendererTest, BallOfNodesAndOfVoxelsHasItsAreaAndDepth)
     renderer.setKernels(list, 1);
     renderer.setModelViewMatrix(shifted(-c[0], -c[1], -c[2] - d).data());
     const int w = 128;
-    renderer.setViewport(0, 0, w, w);
+    renderer.setViewport(std::array<int, 4>{0, 0, w, w}.data());
     renderer.setThreadCount(3);
     renderer.setPackets(true);
     ASSERT_TRUE(renderer.render());
@@ -1267,7 +1323,7 @@ TEST(SRRendererTest, BallOfNodesAndOfVoxelsHasItsAreaAndDepth)
     const int farW = 256;
     renderer.setProjectionMatrix(frustum(slope, 200.0f, 400.0f).data());
     renderer.setModelViewMatrix(shifted(-c[0], -c[1], -c[2] - farD).data());
-    renderer.setViewport(0, 0, farW, farW);
+    renderer.setViewport(std::array<int, 4>{0, 0, farW, farW}.data());
     ASSERT_TRUE(renderer.render());
     int voxelCovered = 0;
     for (int p = 0; p < farW * farW; ++p)
@@ -1316,7 +1372,7 @@ TEST(SRRendererTest, PacketsDrawTheSingleRayPicture)
         const float modelView[16] = {1, 0, 0, 0, 0, 0.8f, 0.6f, 0, 0, -0.6f, 0.8f, 0, -6.1f, -4.0f, -25.0f, 1};
         renderer.setProjectionMatrix(projection);
         renderer.setModelViewMatrix(modelView);
-        renderer.setViewport(0, 0, w, h);
+        renderer.setViewport(std::array<int, 4>{0, 0, w, h}.data());
         SRKernel* list[] = {kernel};
         renderer.setKernels(list, 1);
         renderer.setThreadCount(3);

@@ -13,6 +13,7 @@
 
 #include <pthread.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -231,7 +232,7 @@ TEST(SRThreadStartTest, FrameIsCompleteWhenWorkersCannotStart)
         const float modelView[16] = {1, 0, 0, 0, 0, 0.8f, 0.6f, 0, 0, -0.6f, 0.8f, 0, -6.1f, -4.0f, -25.0f, 1};
         renderer.setProjectionMatrix(projection);
         renderer.setModelViewMatrix(modelView);
-        renderer.setViewport(0, 0, 64, 48);
+        renderer.setViewport(std::array<int, 4>{0, 0, 64, 48}.data());
         SRKernel* list[] = {&grid};
         renderer.setKernels(list, 1);
         renderer.setThreadCount(threads);

@@ -162,7 +162,7 @@ void RcInterface::updateVolume()
             }
         }
         progress.setValue(3);
-        m_renderer->setKernels(list.empty() ? nullptr : list.data(), int(list.size()));
+        m_renderer->setKernels(list.empty() ? nullptr : list.data(), unsigned(list.size()));
         sceneValid = true;
         progress.finish();
         progress.pop();
@@ -215,7 +215,8 @@ void RcInterface::renderFrame()
     const int y = vp[1];
     const int w = vp[2] / f;
     const int h = vp[3] / f;
-    m_renderer->setViewport(x, y, w, h);
+    const int frame[4] = {x, y, w, h};
+    m_renderer->setViewport(frame);
     updateVolume();
     readColorBuffer(x, y, w, h, f > 1);
     readDepthBuffer(x, y, w, h, f > 1);
@@ -292,6 +293,13 @@ void RcInterface::applyEffects(int w, int h)
 
 namespace {
 
+SRMatrix matrixOf(const float* m)
+{
+    SRMatrix out;
+    std::copy_n(m, out.size(), out.begin());
+    return out;
+}
+
 // The voxel under a plane pixel, clamped into the grid.
 bool pixelVoxel(int i, int j, float z, const SRMatrix& modelView, const SRMatrix& projection, const int vp[4],
                 const int n[3], int voxel[3])
@@ -322,8 +330,9 @@ void RcInterface::updateLighting()
     // The frame's planes are traced over from other directions: keep them.
     const std::vector<unsigned char> savedColor(color, color + 4 * std::int64_t(w) * h);
     const std::vector<float> savedDepth(depth, depth + std::int64_t(w) * h);
-    const SRMatrix projection = m_renderer->projectionMatrix();
-    const SRMatrix frameModelView = m_renderer->modelViewMatrix();
+    // Copies: the loop below overwrites the model-view the getter points at.
+    const SRMatrix projection = matrixOf(m_renderer->projectionMatrix());
+    const SRMatrix frameModelView = matrixOf(m_renderer->modelViewMatrix());
     const int vp[4] = {m_renderer->viewportX(), m_renderer->viewportY(), w, h};
     auto sphere = createSphereMesh<float>(0.0f, 0.0f, 0.0f, 1.0f, 2);
     ProgressData& progress = ProgressData::instance();
@@ -367,8 +376,8 @@ void RcInterface::applyLighting()
     const int n[3] = {vg->nx(), vg->ny(), vg->nz()};
     const int w = m_renderer->width();
     const int h = m_renderer->height();
-    const SRMatrix projection = m_renderer->projectionMatrix();
-    const SRMatrix modelView = m_renderer->modelViewMatrix();
+    const SRMatrix projection = matrixOf(m_renderer->projectionMatrix());
+    const SRMatrix modelView = matrixOf(m_renderer->modelViewMatrix());
     const int vp[4] = {m_renderer->viewportX(), m_renderer->viewportY(), w, h};
     m_renderer->render();
     const float* light = lightVolume.get();
