@@ -4,6 +4,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "modules/twophase/commands/InterfaceTriangulation.h"
 #include "structure/grid/VGT.h"
+#include "structure/mesh/IDX_mesh.h"
 #include "structure/mesh/STLmesh.h"
 #include "structure/mesh/STMesh.h"
 
@@ -70,7 +71,19 @@ void CapillaryPressureCmd::evaluateInterfaceCurvature(const QString& prefix, dou
     if (faces)
         mesh.computeFaceCurvature();
     if (m_curvatureFiles) {
-        stl.writeSTL(base + QStringLiteral(".stl"), true, 1.0f, QStringLiteral("written by Tessaro"));
+        // The indexed writer closes with the trailer and a line end.
+        IDX_mesh<float> surface;
+        for (std::int64_t p = 0; p < soup.pointCount(); ++p) {
+            const float* v = &soup.vertices[std::size_t(3 * p)];
+            surface.addPoint(Vec3<float>(v[0], v[1], v[2]));
+        }
+        for (std::int64_t t = 0; t < soup.triangleCount(); ++t) {
+            const std::int64_t* i = &soup.triangles[std::size_t(3 * t)];
+            const float* n = &soup.normals[std::size_t(3 * t)];
+            surface.addFace(i[0], i[1], i[2], Vec3<float>(n[0], n[1], n[2]), -1);
+        }
+        surface.writeSTL((base + QStringLiteral(".stl")).toLocal8Bit().toStdString(), true, 1.0,
+                         "endsolid 0 written by Tessaro");
         mesh.writePointCurvatureData(base + QStringLiteral("_PB.txt"));
         if (faces) {
             mesh.writeFaceCurvatureData(base + QStringLiteral("_SB.txt"));

@@ -18,10 +18,13 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tessaro {
 namespace {
@@ -559,6 +562,62 @@ TEST_F(CapillaryPressure, MeasuredCurvatureOfASphericalInterface)
     cmd.evaluateInterfaceCurvature("Imbibition", 30.0, phases, distance, curvature, pressure);
     EXPECT_DOUBLE_EQ(curvature, 1.0 / (30.0 * h));
     EXPECT_DOUBLE_EQ(pressure, cmd.youngLaplacePressure(30.0 * h));
+}
+
+// With "CurvatureFiles" a measured step leaves its interface as ASCII STL
+// closed by its own line, the point table, and the tables of the method.
+TEST_F(CapillaryPressure, CurvatureFilesOfAMeasuredStep)
+{
+    const int n = 30;
+    const double c = (n - 1) / 2.0;
+    VG phases;
+    phases.resize(n, n, n);
+    VGT<unsigned int> distance(n, n, n);
+    for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const double d = 12.0 - std::sqrt((x - c) * (x - c) + (y - c) * (y - c) + (z - c) * (z - c));
+                phases.set(x, y, z, d > 0 ? 1 : 0);
+                distance.set(x, y, z, d > 0 ? unsigned(std::lround(d * d)) : 0u);
+            }
+    struct Case
+    {
+        const char* method;
+        std::vector<std::string> written;
+        std::vector<std::string> absent;
+    };
+    for (const Case& k : {Case{"TrueCurv_PB",
+                               {"_PB.txt", "_PB_prob.csv", "_PB_dens.csv", "_PB_distr.txt"},
+                               {"_SB.txt", "_SB_prob.csv"}},
+                          Case{"TrueCurv",
+                               {"_PB.txt", "_SB.txt", "_SB_prob.csv", "_SB_dens.csv", "_SB_distr.txt"},
+                               {"_PB_prob.csv"}}}) {
+        SCOPED_TRACE(k.method);
+        const fs::path folder = project / k.method;
+        fs::create_directories(folder);
+        QDir::setCurrent(QString::fromStdString(folder.string()));
+        std::string text = runKeys + airWaterMaterials();
+        text.replace(text.find("CurvatureMethod Classic"), 23,
+                     std::string("CurvatureMethod ") + k.method + "\nCurvatureFiles true\n");
+        CapillaryPressureCmd cmd;
+        ASSERT_TRUE(read(cmd, text));
+        double curvature = 0;
+        double pressure = 0;
+        cmd.evaluateInterfaceCurvature("Drainage", 6.0, phases, distance, curvature, pressure);
+        std::ifstream stl(folder / "Drainage_r6.stl", std::ios::binary);
+        ASSERT_TRUE(stl) << "no Drainage_r6.stl";
+        const std::string body((std::istreambuf_iterator<char>(stl)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(body.rfind("solid 0\n", 0), 0u);
+        EXPECT_NE(body.find("facet normal"), std::string::npos);
+        const std::string closing = "\nendsolid 0 written by Tessaro\n";
+        ASSERT_GE(body.size(), closing.size());
+        EXPECT_EQ(body.substr(body.size() - closing.size()), closing);
+        for (const std::string& tail : k.written)
+            EXPECT_TRUE(fs::exists(folder / ("Drainage_r6" + tail))) << tail;
+        for (const std::string& tail : k.absent)
+            EXPECT_FALSE(fs::exists(folder / ("Drainage_r6" + tail))) << tail;
+    }
+    QDir::setCurrent(QString::fromStdString(project.string()));
 }
 
 // Keys an old parameter set lacks keep the built-in defaults of a new command.
