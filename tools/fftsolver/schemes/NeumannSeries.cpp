@@ -72,7 +72,8 @@ void solveLinearNeumannSeries(ElasticityHyperelasticityImage& field, const Schem
     stores.running = reference;
     StoppingChain chain(keywords.useSimpleConvergenceNorm(), keywords.useDivergenceConvergenceNorm(),
                         keywords.useStressConvergenceNorm(), keywords.getCheckIntervallLength());
-    if (chain.needsDivergenceSetup())
+    // Without a permitted iteration the first step stands alone, untested.
+    if (chain.needsDivergenceSetup() && keywords.getMaxIter() > 0)
         divergenceStopTest(field, context, keywords, step, -1, divergence, env);
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;

@@ -310,6 +310,34 @@ TEST_F(NeumannSeriesTest, ConvergenceNormsChooseTheTests)
     }
 }
 
+// Without permitted iterations only the first step runs: no test, not even
+// the Divergence rule's set-up, so nothing is printed and nothing ends the run.
+TEST_F(NeumannSeriesTest, NoPermittedIterationRunsTheFirstStepAlone)
+{
+    for (const char* norm : {"SimpleAndDivergence", "Stress", "Divergence"}) {
+        SCOPED_TRACE(norm);
+        out.str("");
+        err.str("");
+        progress.str("");
+        runCounters() = RunCounters{};
+        const auto keywords = keywordsOf(std::string("input:Solution:ConvergenceNorm ") + norm +
+                                         "\ninput:StoppingTolerance 1e-10\ninput:MaxIterationNumber 0\n");
+        SchemeGrid grid(8, 2, 2);
+        layerAlongX(grid, 4);
+        grid.laws.push_back(isotropic(1.0, 0.3));
+        grid.laws.push_back(isotropic(10.0, 0.2));
+        grid.finish(*keywords);
+        grid.context.reference.mu0 *= 1.5;
+        auto field = grid.field(*keywords);
+        solveLinearNeumannSeries(*field, grid.context, *keywords, 0, env);
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(err.str(), "");
+        EXPECT_EQ(progress.str(), "");
+        EXPECT_EQ(getOperatorApplicationCount(), 1u);
+        EXPECT_EQ(runCounters().iterationCounter, 0u);
+    }
+}
+
 }  // namespace
 
 #include "tools/fftsolver/images/FFTImage.h"

@@ -279,6 +279,23 @@ struct Laminate
 
 const std::string kTight = "input:StoppingTolerance 1e-14\ninput:MaxIterationNumber 3000\n";
 
+// Without permitted iterations the nonlinear fixed point runs its first step
+// alone: the Divergence rule's set-up is a test too and stays quiet.
+TEST_F(NonlinearSchemesTest, NoPermittedIterationRunsTheFirstStepAlone)
+{
+    const auto keywords = keywordsOf("input:MacroscopicLoad 0.03,0,0,0,0,0\ninput:StoppingTolerance 1e-14\n"
+                                     "input:MaxIterationNumber 0\ninput:Solution:ConvergenceNorm SimpleAndDivergence\n");
+    Laminate laminate(*keywords);
+    auto field = laminate.grid.field();
+    beginNonlinearStep(*field, nullptr, laminate.grid.context, *keywords, 0, 0);
+    solveNonlinearNeumannSeries(*field, nullptr, laminate.grid.context, *keywords, 0, env);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(progress.str(), "");
+    EXPECT_EQ(getOperatorApplicationCount(), 1u);
+    EXPECT_EQ(runCounters().iterationCounter, 0u);
+}
+
 TEST_F(NonlinearSchemesTest, DamageLaminateIsIsoStrainAlongAndIsoStressAcross)
 {
     {
