@@ -118,7 +118,7 @@ ResultSource smallStrainResultSource(ElasticityHyperelasticityImage& field, cons
     // The displacement of the solution's strain (engineering shears).
     std::shared_ptr<std::array<double, 6>> mean = s.displacementMean;
     s.prepareDisplacement = [small, c, calibration, referenceVoxel, mean] {
-        *mean = small->computeDisplacement(*c, calibration, referenceVoxel);
+        *mean = small->computeDisplacement(calibration, referenceVoxel, *c);
     };
     s.buffer = field.pointView();
     return s;

@@ -100,7 +100,7 @@ ResultSource finiteStrainResultSource(DeformationGradientImage& field, const Sch
             finiteStrainRelativeResiduum(*f, *c);
     };
     s.prepareDisplacement = [f, c, calibration, referenceVoxel, meanGradient] {
-        *meanGradient = f->computeDisplacement(*c, calibration, referenceVoxel);
+        *meanGradient = f->computeDisplacement(calibration, referenceVoxel, *c);
     };
     s.buffer = field.pointView();
     return s;

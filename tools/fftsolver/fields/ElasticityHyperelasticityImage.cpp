@@ -550,9 +550,9 @@ std::array<double, 6> ElasticityImage::computeDisplacement(const kernels::VoxelL
     return mean;
 }
 
-std::array<double, 6> ElasticityImage::computeDisplacement(const SchemeContext& context,
-                                                           const std::string& calibration,
-                                                           const std::vector<std::int64_t>& referenceVoxel)
+std::array<double, 6> ElasticityImage::computeDisplacement(const std::string& calibration,
+                                                           const std::vector<std::int64_t>& referenceVoxel,
+                                                           const SchemeContext& context)
 {
     if (getStateCode() != SolutionBufferState::Displacement) {
         if (!loadCaseMode())

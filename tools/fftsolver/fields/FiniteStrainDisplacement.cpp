@@ -107,8 +107,9 @@ Tensor9 DeformationGradientImage::computeDisplacement(const kernels::VoxelLength
     return M;
 }
 
-Tensor9 DeformationGradientImage::computeDisplacement(const SchemeContext& context, const std::string& calibration,
-                                                      const std::vector<std::int64_t>& referenceVoxel)
+Tensor9 DeformationGradientImage::computeDisplacement(const std::string& calibration,
+                                                      const std::vector<std::int64_t>& referenceVoxel,
+                                                      const SchemeContext& context)
 {
     if (getStateCode() != SolutionBufferState::Displacement) {
         if (!loadCaseMode())

@@ -1122,7 +1122,7 @@ TEST_F(FiniteStrainFieldTest, DisplacementOfAKnownGradient)
         field.setStepFile("displacementF.zuz", false);
         SchemeContext context;
         context.lengths = lengths;
-        const Tensor9 mean = field.computeDisplacement(context, calibration, {99, 0, 0});
+        const Tensor9 mean = field.computeDisplacement(calibration, {99, 0, 0}, context);
         for (int m = 0; m < 9; ++m)
             EXPECT_NEAR(mean[m], M[m], 1e-14) << m;
         EXPECT_EQ(field.getStateCode(), SolutionBufferState::Displacement);

@@ -545,11 +545,11 @@ TEST(PolarizationFieldTest, DisplacementIsThatOfTheStrainOfEveryFormulation)
         const std::string stepFile = "displacement" + f + ".zuz";
         field->setStepFile(stepFile, false);
         auto& small = dynamic_cast<ElasticityImage&>(*field);
-        const std::array<double, 6> mean = small.computeDisplacement(setup.grid.context, "Average", {});
+        const std::array<double, 6> mean = small.computeDisplacement("Average", {}, setup.grid.context);
         for (std::size_t m = 0; m < 6; ++m)
             EXPECT_NEAR(mean[m], eps(Eigen::Index(m)), 1e-14) << m;
         EXPECT_EQ(field->getStateCode(), SolutionBufferState::Displacement);
-        EXPECT_EQ(small.computeDisplacement(setup.grid.context, "Average", {}), mean);
+        EXPECT_EQ(small.computeDisplacement("Average", {}, setup.grid.context), mean);
         EXPECT_FALSE(field->stepSavePending());
         field->ensureSolutionInBuffer();
         EXPECT_EQ(std::vector<double>(field->data(), field->data() + field->size()), solution);
