@@ -115,22 +115,10 @@ ResultSource smallStrainResultSource(ElasticityHyperelasticityImage& field, cons
         if (f->getStateCode() != SolutionBufferState::Divergence)
             relativeDivergence(*f, *c);
     };
-    // The displacement from the strain of the buffer (engineering shears):
-    // the laws turn a stress into its strain, a polarization or an
-    // eigenstrain into the strain it stands for.
+    // The displacement of the solution's strain (engineering shears).
     std::shared_ptr<std::array<double, 6>> mean = s.displacementMean;
-    s.prepareDisplacement = [f, small, c, strain, family, calibration, referenceVoxel, mean] {
-        if (f->getStateCode() == SolutionBufferState::Displacement)
-            return;
-        if (!f->loadCaseMode())
-            f->flushPendingStepSave();
-        restoreSolutionToBuffer(*f);
-        if (family)
-            f->convertToStrain(*c);
-        else if (!strain)
-            f->applyMaterialLaw(*c);
-        *mean = small->computeDisplacement(c->lengths, calibration, referenceVoxel);
-        f->setBufferState(SolutionBufferState::Displacement);
+    s.prepareDisplacement = [small, c, calibration, referenceVoxel, mean] {
+        *mean = small->computeDisplacement(calibration, referenceVoxel, *c);
     };
     s.buffer = field.pointView();
     return s;

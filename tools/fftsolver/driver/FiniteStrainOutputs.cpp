@@ -100,12 +100,7 @@ ResultSource finiteStrainResultSource(DeformationGradientImage& field, const Sch
             finiteStrainRelativeResiduum(*f, *c);
     };
     s.prepareDisplacement = [f, c, calibration, referenceVoxel, meanGradient] {
-        if (f->getStateCode() == SolutionBufferState::Displacement)
-            return;
-        if (!f->loadCaseMode())
-            f->flushPendingStepSave();
-        restoreSolutionToBuffer(*f);
-        *meanGradient = f->computeDisplacement(c->lengths, calibration, referenceVoxel);
+        *meanGradient = f->computeDisplacement(calibration, referenceVoxel, *c);
     };
     s.buffer = field.pointView();
     return s;

@@ -192,6 +192,12 @@ public:
                                   const Tensor9& M, const kernels::VoxelLengths& lengths);
     Tensor9 computeDisplacement(const kernels::VoxelLengths& lengths, const std::string& calibration,
                                 const std::vector<std::int64_t>& referenceVoxel);
+    // The same of the solution itself: a pending save of the step solution
+    // is written first, the solution (the load case's in load-case mode)
+    // comes back and is integrated with the context's voxel lengths; while
+    // the buffer holds the displacement, M again.
+    Tensor9 computeDisplacement(const std::string& calibration, const std::vector<std::int64_t>& referenceVoxel,
+                                const SchemeContext& context);
 
     // The deformed box of the mean gradient M over n voxels of lengths h:
     // per axis a, round(max(0, sum_b (delta_ab + M_ab) n_b h_b / h_a))

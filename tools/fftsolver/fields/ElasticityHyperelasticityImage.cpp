@@ -550,6 +550,21 @@ std::array<double, 6> ElasticityImage::computeDisplacement(const kernels::VoxelL
     return mean;
 }
 
+std::array<double, 6> ElasticityImage::computeDisplacement(const std::string& calibration,
+                                                           const std::vector<std::int64_t>& referenceVoxel,
+                                                           const SchemeContext& context)
+{
+    if (getStateCode() != SolutionBufferState::Displacement) {
+        if (!loadCaseMode())
+            flushPendingStepSave();
+        ensureSolutionInBuffer();
+        // A stress through the laws, a polarization or an eigenstrain into
+        // the strain it stands for; a strain stays.
+        convertToStrain(context);
+    }
+    return computeDisplacement(context.lengths, calibration, referenceVoxel);
+}
+
 std::array<std::uint64_t, 3> ElasticityImage::deformedGridSize(const std::array<double, 6>& H,
                                                                const std::array<std::uint64_t, 3>& n,
                                                                const std::array<double, 3>& h,

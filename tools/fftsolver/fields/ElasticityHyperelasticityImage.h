@@ -749,6 +749,16 @@ public:
                                const std::vector<std::array<double, 6>>& meanPerPoint, const kernels::VoxelLengths& h);
     std::array<double, 6> computeDisplacement(const kernels::VoxelLengths& h, const std::string& calibration,
                                               const std::vector<std::int64_t>& referenceVoxel);
+    // The displacement of the solution itself, whatever the buffer holds: a
+    // pending save of the step solution is written first (the integration
+    // spoils the buffer), the solution (the load case's in load-case mode)
+    // comes back, turns into its strain and is integrated as above with the
+    // context's voxel lengths; while the buffer holds the displacement, the
+    // kept mean again. (The context comes last: a call of the form above
+    // with braced lengths stays that form.)
+    std::array<double, 6> computeDisplacement(const std::string& calibration,
+                                              const std::vector<std::int64_t>& referenceVoxel,
+                                              const SchemeContext& context);
     // The extents of the deformed box in voxels of the given lengths and its
     // origin, from the mean displacement gradient H over n voxels of lengths
     // h (Voigt order, the upper triangle: xy and xz feed x, yz feeds y).

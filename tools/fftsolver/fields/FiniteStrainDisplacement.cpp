@@ -1,4 +1,5 @@
 #include "tools/fftsolver/fields/DeformationGradientImage.h"
+#include "tools/fftsolver/fields/SchemeContext.h"
 
 #include "tools/fftsolver/kernels/DeformationGradientKernels.h"
 #include "tools/fftsolver/kernels/FiniteStrainPostKernels.h"
@@ -104,6 +105,18 @@ Tensor9 DeformationGradientImage::computeDisplacement(const kernels::VoxelLength
     setCachedMacroscopicValues(M);
     setBufferState(SolutionBufferState::Displacement);
     return M;
+}
+
+Tensor9 DeformationGradientImage::computeDisplacement(const std::string& calibration,
+                                                      const std::vector<std::int64_t>& referenceVoxel,
+                                                      const SchemeContext& context)
+{
+    if (getStateCode() != SolutionBufferState::Displacement) {
+        if (!loadCaseMode())
+            flushPendingStepSave();
+        ensureSolutionInBuffer();
+    }
+    return computeDisplacement(context.lengths, calibration, referenceVoxel);
 }
 
 void DeformationGradientImage::toDisplacementGradient()

@@ -1116,7 +1116,13 @@ TEST_F(FiniteStrainFieldTest, DisplacementOfAKnownGradient)
         kernels::VoxelLengths lengths;
         for (int d = 0; d < 3; ++d)
             lengths.h[d] = h[d];
-        const Tensor9 mean = field.computeDisplacement(lengths, calibration, {99, 0, 0});
+        // The step's save is still pending: it is written before the
+        // integration spoils the buffer, so that the solution comes back.
+        const std::vector<double> solution(field.data(), field.data() + field.size());
+        field.setStepFile("displacementF.zuz", false);
+        SchemeContext context;
+        context.lengths = lengths;
+        const Tensor9 mean = field.computeDisplacement(calibration, {99, 0, 0}, context);
         for (int m = 0; m < 9; ++m)
             EXPECT_NEAR(mean[m], M[m], 1e-14) << m;
         EXPECT_EQ(field.getStateCode(), SolutionBufferState::Displacement);
@@ -1140,6 +1146,10 @@ TEST_F(FiniteStrainFieldTest, DisplacementOfAKnownGradient)
                         EXPECT_NEAR(field.valueAt(0, r, i, j, k), expected, 1e-12) << i << j << k << r;
                     }
                 }
+        EXPECT_FALSE(field.stepSavePending());
+        field.ensureSolutionInBuffer();
+        EXPECT_EQ(std::vector<double>(field.data(), field.data() + field.size()), solution);
+        std::filesystem::remove("displacementF.zuz");
     }
 }
 

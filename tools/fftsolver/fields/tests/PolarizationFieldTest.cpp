@@ -509,6 +509,54 @@ TEST(PolarizationFieldTest, AveragesOfTheSolutionQuantityAndItsDual)
     }
 }
 
+// The displacement is that of the solution's strain in every formulation: a
+// uniform strain held as the formulation's unknown integrates to the mean
+// strain, the step's pending save is written before the buffer is spoilt,
+// and the solution comes back from it afterwards.
+TEST(PolarizationFieldTest, DisplacementIsThatOfTheStrainOfEveryFormulation)
+{
+    const Isotropic phase{1.0, 0.3};
+    const Vector6 eps = (Vector6() << 0.01, -0.002, 0.003, 0.004, -0.005, 0.006).finished();
+    const Matrix6 c = isotropicVoigt(phase.lambda(), phase.mu());
+    const Vector6 sigma = c * eps;
+    for (const char* formulation : {"Strain", "Stress", "Polarization", "Eigenstrain"}) {
+        SCOPED_TRACE(formulation);
+        const std::string f = formulation;
+        const std::string keys = f == "Polarization"  ? kPolarization
+                                 : f == "Eigenstrain" ? kEigenstrain
+                                                      : "input:ProblemFormulation " + f + "\n";
+        PolarizationSetup setup(keys, 4, 2, 2, {phase});
+        setup.grid.context.lengths = kernels::VoxelLengths{{1.0, 0.5, 2.0}};
+        const ReferenceMaterial& r = setup.grid.context.reference;
+        const Matrix6 c0 = isotropicVoigt(r.lambda0, r.mu0);
+        const Vector6 value = f == "Strain"         ? eps
+                              : f == "Stress"       ? sigma
+                              : f == "Polarization" ? Vector6(sigma + c0 * eps)
+                                                    : Vector6(eps + c0.inverse() * sigma);
+        const auto rule = std::make_shared<QuadratureRule>();
+        const std::shared_ptr<ElasticityHyperelasticityImage> field = createSolutionField(f, 4, 2, 2, rule, rule, "E");
+        field->createPlans("Estimate");
+        for (std::uint64_t x = 0; x < 4; ++x)
+            for (std::uint64_t y = 0; y < 2; ++y)
+                for (std::uint64_t z = 0; z < 2; ++z)
+                    for (std::uint64_t m = 0; m < 6; ++m)
+                        field->valueAt(0, m, x, y, z) = value(Eigen::Index(m));
+        const std::vector<double> solution(field->data(), field->data() + field->size());
+        const std::string stepFile = "displacement" + f + ".zuz";
+        field->setStepFile(stepFile, false);
+        auto& small = dynamic_cast<ElasticityImage&>(*field);
+        const std::array<double, 6> mean = small.computeDisplacement("Average", {}, setup.grid.context);
+        for (std::size_t m = 0; m < 6; ++m)
+            EXPECT_NEAR(mean[m], eps(Eigen::Index(m)), 1e-14) << m;
+        EXPECT_EQ(field->getStateCode(), SolutionBufferState::Displacement);
+        EXPECT_EQ(small.computeDisplacement("Average", {}, setup.grid.context), mean);
+        EXPECT_FALSE(field->stepSavePending());
+        field->ensureSolutionInBuffer();
+        EXPECT_EQ(std::vector<double>(field->data(), field->data() + field->size()), solution);
+        std::filesystem::remove(stepFile);
+    }
+}
+
 // An isotropic law whose answer with a history adds kappa times the
 // previous value: what reaches it as history is seen in its answer.
 class HistoryReadingIsotropic : public IsotropicLinearElasticMaterial
