@@ -61,8 +61,9 @@ bool copyResultFiles(const QString& resultFile, const QString& targetFolder, QSt
             return false;
         }
         bool ok = copyFilesOf(resultFolder, targetResult);
-        for (const QString& sub : QDir(resultFolder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
-                                                                      QDir::Unsorted)) {
+        const QStringList subs =
+            QDir(resultFolder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
+        for (const QString& sub : subs) {
             if (!ok)
                 break;
             const QString targetSub = targetResult + QLatin1Char('/') + sub;
