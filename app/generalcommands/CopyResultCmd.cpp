@@ -15,7 +15,8 @@ namespace {
 bool copyFilesOf(const QString& source, const QString& target)
 {
     const QDir dir(source);
-    for (const QString& file : dir.entryList(QDir::Files, QDir::Unsorted)) {
+    // Every file: a listing leaves out hidden ones unless asked.
+    for (const QString& file : dir.entryList(QDir::Files | QDir::Hidden, QDir::Unsorted)) {
         logDebug("   - file to copy: %s.\n", file.toUtf8().constData());
         if (!QFile::copy(dir.absoluteFilePath(file), target + QLatin1Char('/') + file))
             return false;
@@ -60,7 +61,9 @@ bool copyResultFiles(const QString& resultFile, const QString& targetFolder, QSt
             return false;
         }
         bool ok = copyFilesOf(resultFolder, targetResult);
-        for (const QString& sub : QDir(resultFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)) {
+        const QStringList subs =
+            QDir(resultFolder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
+        for (const QString& sub : subs) {
             if (!ok)
                 break;
             const QString targetSub = targetResult + QLatin1Char('/') + sub;

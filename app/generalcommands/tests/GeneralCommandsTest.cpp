@@ -626,6 +626,27 @@ TEST_F(GeneralCommandsTest, CopyResultNeedsTheExactSuffixAndCopiesTheFolder)
     EXPECT_EQ(bytes(project + "/target/r/sub/b.txt"), "b");
     EXPECT_FALSE(QFileInfo::exists(project + "/target/r/sub/deep"));
 
+    // Every file and sub-folder, hidden ones too.
+    put(project + "/h.tsr", "hidden");
+    put(project + "/h/.state", "s");
+    put(project + "/h/.cache/d.txt", "d");
+    error.clear();
+    ASSERT_TRUE(copyResultFiles(project + "/h.tsr", project + "/target", error)) << error.toStdString();
+    EXPECT_EQ(bytes(project + "/target/h/.state"), "s");
+    EXPECT_EQ(bytes(project + "/target/h/.cache/d.txt"), "d");
+
+    // A packed result already in the target is not replaced, but the result
+    // file before it is.
+    put(project + "/r.tsr", "newer");
+    put(project + "/r.zip", "zip");
+    put(project + "/target/r.zip", "old zip");
+    error.clear();
+    EXPECT_FALSE(copyResultFiles(project + "/r.tsr", project + "/target", error));
+    EXPECT_EQ(error, "Could not copy the packed results (*.zip).");
+    EXPECT_EQ(bytes(project + "/target/r.tsr"), "newer");
+    EXPECT_EQ(bytes(project + "/target/r.zip"), "old zip");
+    put(project + "/r.tsr", "result");
+
     // Into its own folder, under another spelling of the path: refused, and
     // the result file is still there.
     error.clear();
