@@ -226,8 +226,8 @@ void MaterialVector::readElasticBlocks(const std::string& deckPath, const XmlNod
     }
     if (!colours.fromGeometry)
         return;
-    for (unsigned char c : colours.hybrid) {
-        if (keywords.getFastEstimateSolution()) {
+    if (keywords.getFastEstimateSolution()) {
+        for (unsigned char c : colours.hybrid) {
             // The automatic mixing law of a hybrid colour without a block.
             if (!find(c)) {
                 const XmlNode block = XmlNode::parse(
@@ -238,13 +238,19 @@ void MaterialVector::readElasticBlocks(const std::string& deckPath, const XmlNod
                     "AutoHybrid");
                 createElasticMaterial(block, c, colours, keywords);
             }
-        } else {
-            for (int i = 0; i < blocks.childCount() && !contains(colours.present, c); ++i) {
-                const XmlNode block = blocks.child(i);
-                if (toInt(blockText(block, kMaterialNumberElement), 0) == c)
-                    createElasticMaterial(block, c, colours, keywords);
-            }
         }
+        return;
+    }
+    // The hybrid colours' own blocks, in the file's order; a colour that is
+    // also a structure colour already has its law from the first pass.
+    for (int i = 0; i < blocks.childCount(); ++i) {
+        const XmlNode block = blocks.child(i);
+        const int number = toInt(blockText(block, kMaterialNumberElement), 0);
+        if (number < 0 || number > 255)
+            continue;
+        const auto c = static_cast<unsigned char>(number);
+        if (contains(colours.hybrid, c) && !contains(colours.present, c))
+            createElasticMaterial(block, c, colours, keywords);
     }
 }
 

@@ -171,6 +171,26 @@ TEST_F(SpontaGUITest, ModesFollowTheMacroAndRunsGoThroughTheCommands)
     Config::instance().setMode(false, false);
 }
 
+TEST_F(SpontaGUITest, AnUnreadableMacroIsListedAndReportedWhenChosen)
+{
+    put(project + "/a.tmc", testing::recordMacro({"%V%"}, withVariable("v")));
+    put(project + "/b.tmc", "no macro here\n");
+    SpontaGUI panel;
+    panel.show();
+    ASSERT_EQ(entries(panel), (QStringList{"a (*.tmc)", "b (*.tmc)"}));
+    const QString description = panel.description->toPlainText();
+    testing::BoxLog boxes;
+    panel.macroBox->setCurrentIndex(1);
+    EXPECT_TRUE(boxes.text().startsWith("\n** Critical **\n Reading File\n ")) << boxes.text().toStdString();
+    // The panel stays as the readable macro left it.
+    EXPECT_EQ(panel.description->toPlainText(), description);
+    EXPECT_EQ(panel.macroBox->toolTip(), project + "/a.tmc");
+    EXPECT_TRUE(panel.fixed->isVisibleTo(&panel));
+    boxes.clear();
+    panel.editFixed->click();
+    EXPECT_TRUE(boxes.text().contains(" Reading File\n ")) << boxes.text().toStdString();
+}
+
 TEST_F(SpontaGUITest, EditOpensTheDialogOfTheCheckedMode)
 {
     put(project + "/b.tmc", testing::recordMacro({"%V%"}, withVariable("v")));

@@ -34,6 +34,46 @@ TEST(ParameterFile, PathsIgnoreLetterCaseButValueChildrenDoNot)
     EXPECT_EQ(read(root, "input/Mesh/Geometry", true, "static"), "");
 }
 
+TEST(ParameterFile, KeyValueLinesBuildOneNodePerNameWhateverTheirCase)
+{
+    const ParameterFile root = parseKeyValueDeck("input:Mesh:ResolutionX 100\r\n"
+                                                 "INPUT:mesh:ResolutionY\t 50 \n"
+                                                 "output:Verbose true\n"
+                                                 "output:Verbose false\n"
+                                                 "input:GeometryDescriptionFile   C:\\My Files\\geo.tst  \n"
+                                                 "input:Title run #3\n"
+                                                 "   \t\n"
+                                                 "output:Quiet\n"
+                                                 "output/Slashed true\n");
+    EXPECT_EQ(root.name(), "kestrane");
+    EXPECT_EQ(root.childCount(), 3) << "input, output and the slashed name";
+    EXPECT_EQ(read(root, "input/Mesh/ResolutionX"), "100");
+    EXPECT_EQ(read(root, "Input/MESH/ResolutionY"), "50");
+    EXPECT_EQ(read(root, "output/Verbose"), "true") << "the first of repeated keys wins";
+    EXPECT_EQ(read(root, "input/GeometryDescriptionFile"), "C:\\My Files\\geo.tst");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(read(root, "input/Title", true, "none"), "none") << "a line holding '#' is ignored";
+    EXPECT_EQ(read(root, "output/Quiet"), "");
+    EXPECT_EQ(read(root, "output/Slashed"), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Problem reading the parameter output/Slashed\n");
+}
+
+TEST(ParameterFile, XmlDecksAreReadBelowTheirRootWithOrWithoutADeclaration)
+{
+    const std::string body = "<input><Title>a &amp; b &lt;c&gt;</Title></input>";
+    for (const std::string& text : {"<?xml version=\"1.0\"?>\n<Kestrane>" + body + "</Kestrane>",
+                                    "<kestrane>" + body + "</kestrane>", "<other>" + body + "</other>"}) {
+        SCOPED_TRACE(text);
+        const XmlNode document = XmlNode::parse(text, "deck.xml");
+        const XmlNode found = document.childByPath("kestrane", false, '/');
+        EXPECT_EQ(read(found.isEmpty() ? document : found, "input/Title"), "a & b <c>");
+    }
+    const XmlNode declared = XmlNode::parse("<?xml version=\"1.0\"?>\n<other>" + body + "</other>", "deck.xml");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(read(declared, "input/Title"), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Problem reading the parameter input/Title\n");
+}
+
 TEST(ParameterFile, MissingKeysGiveTheDefaultOrAMessage)
 {
     const XmlNode root = deck("<input><Solution><maxIter/></Solution></input>");

@@ -122,6 +122,13 @@ TEST(MaterialVectorTest, BuildsLawsOnlyForPresentColours)
     EXPECT_EQ(hybrid.createdCount(), 2u);
     EXPECT_TRUE(hybrid.elasticLaw(200)->isRigid());
     EXPECT_EQ(hybrid.find(201), nullptr);
+    // They are taken in the file's order, not in the structure's.
+    const MaterialElasticVector fileOrder("deck.xml",
+                                          deckWith(block(0, "SOFT") + block(201, "SOFT") + block(200, "RIGID")),
+                                          withHybrid.get(), nullptr, keywords, nullptr, nullptr, "");
+    ASSERT_EQ(fileOrder.createdCount(), 3u);
+    EXPECT_EQ(fileOrder.materialList()[1].get(), fileOrder.find(201));
+    EXPECT_EQ(fileOrder.materialList()[2].get(), fileOrder.find(200));
 
     const MaterialElasticVector none("deck.txt", deckWith(block(0, "LE")), g.get(), nullptr, keywords, nullptr,
                                      nullptr, "");
