@@ -1075,6 +1075,42 @@ TEST(STMeshTest, EdgeStarTurnsAroundThePointAndStopsAtABrokenLink)
     EXPECT_FALSE(lonely.isLinkedTo(1));
 }
 
+// A border point whose edge has no twin: the star starts at the edge of the
+// same face that ends at the point, turns the other way and leaves the
+// point's own edge out.
+TEST(STMeshTest, EdgeStarOfABorderPointTurnsBackwardsWithoutItsOwnEdge)
+{
+    const V p(0, 0, 0), a(1, 0, 0), b(0, 1, 0), c(-1, 0, 0);
+    STLmesh<double> fan;
+    fan.addTriangle(Triangle<double>(p, a, b), -1);
+    fan.addTriangle(Triangle<double>(p, b, c), -1);
+    STMesh<double> mesh;
+    ASSERT_TRUE(mesh.build(fan, true, -1.0));
+    auto pointAt = [&](const V& v) {
+        for (std::size_t i = 0; i < mesh.points.size(); ++i)
+            if (mesh.points[i].pos == v)
+                return std::int64_t(i);
+        return std::int64_t(-1);
+    };
+    auto edgeFrom = [&](const V& from, const V& to) {
+        for (std::size_t i = 0; i < mesh.edges.size(); ++i)
+            if (mesh.edges[i].start == pointAt(from) && mesh.edges[i].endPoint() == pointAt(to))
+                return std::int64_t(i);
+        return std::int64_t(-1);
+    };
+    const std::int64_t pa = edgeFrom(p, a), bp = edgeFrom(b, p), pb = edgeFrom(p, b), cp = edgeFrom(c, p);
+    ASSERT_TRUE(pa != -1 && bp != -1 && pb != -1 && cp != -1);
+    ASSERT_EQ(mesh.edges[std::size_t(pa)].twin, -1);
+    ST_Point<double>& centre = mesh.points[std::size_t(pointAt(p))];
+    centre.setEdge(pa);
+    EXPECT_EQ(centre.edgeStar(false), (std::vector<std::int64_t>{bp, pb, cp}));
+    EXPECT_EQ(centre.edgeStar(true), (std::vector<std::int64_t>{pb}));
+    // Only the star is searched: the point's own edge is not found.
+    EXPECT_EQ(centre.edgeTo(pointAt(b)), pb);
+    EXPECT_EQ(centre.edgeTo(pointAt(a)), -1);
+    EXPECT_EQ(centre.edgeWith(pointAt(c)), cp);
+}
+
 TEST(STMeshMergeTest, MeshMergeWeldsPointsAndSharesEdges)
 {
     STMesh<double> source(tetrahedron());

@@ -201,6 +201,20 @@ TEST(FlowFieldLoaderTest, RefusesBadFilesBeforeAnyBroadcast)
     writeVap<std::int32_t>("ints.vap", "center");
     EXPECT_EQ(message([&] { FlowFieldLoader::loadVap(velocity, "ints.vap", world, *comm); }),
               "Velocity in 'ints.vap' is neither float or double.");
+    // The grid entry is compared case-sensitively: "Center" is no grid.
+    writeVap<double>("upper.vap", "center");
+    {
+        std::fstream f("upper.vap", std::ios::in | std::ios::out | std::ios::binary);
+        std::string head(4096, '\0');
+        f.read(head.data(), static_cast<std::streamsize>(head.size()));
+        const std::size_t at = head.find("center", head.find("Grids"));
+        ASSERT_NE(at, std::string::npos);
+        f.clear();
+        f.seekp(static_cast<std::streamoff>(at));
+        f.write("C", 1);
+    }
+    EXPECT_EQ(message([&] { FlowFieldLoader::loadVap(velocity, "upper.vap", world, *comm); }),
+              "Grid in 'upper.vap' is neither centered or staggered.");
     writeVap<float, std::int32_t>("intpressure.vap", "center");
     EXPECT_EQ(message([&] { FlowFieldLoader::load(velocity, pressure, "intpressure.vap", world, *comm); }),
               "Pressure in 'intpressure.vap' is neither float or double.");
