@@ -102,7 +102,9 @@ LamivoGUI::LamivoGUI(QWidget* parent)
     m_offsetsPage = new QWidget;
     auto* offsets = new QHBoxLayout(m_offsetsPage);
     offsets->setContentsMargins(0, 0, 0, 0);
-    offsets->addWidget(new QLabel(QStringLiteral("Offsets: ")));
+    auto* offsetsLabel = new QLabel(QStringLiteral("Offsets: "));
+    offsetsLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    offsets->addWidget(offsetsLabel);
     const char* axes[] = {"X", "Y", "Z"};
     for (int a = 0; a < 3; ++a) {
         auto* label = new QLabel(QString::fromLatin1(axes[a]));

@@ -36,8 +36,8 @@ ThreadInput::ThreadInput(InputGroup* group, QObject* parent, const QString& key,
     const QString none;
     m_heading = new DoubleInput(QStringLiteral("Filament"), none, none, none, none);
     m_profile = new ComboInput(QStringLiteral("Profile Type"), none, kProfileItems, kProfileWords, none);
-    m_material = new MaterialChooserInput(QStringLiteral("Material (%1)").arg(materialNumber), none, false, true, true,
-                                          true, QStringLiteral("Click to choose another constituent material."));
+    m_material =
+        new MaterialChooserInput(QStringLiteral("Material (%1)").arg(materialNumber), none, false, true, true, true, none);
     m_material->setMaterialID(true, materialNumber);
     m_rope = new ComboInput(QStringLiteral("Rope Type"), none, kRopeWords, kRopeWords, none);
     m_width = new DoubleInput(QStringLiteral("Width"), none, QStringLiteral("m"), none, none);

@@ -414,9 +414,11 @@ void descendAndRun(const StencilStore<typename Tree::Index>& store, const Tree& 
     using Index = typename Tree::Index;
     const Index* begin = nullptr;
     const Index* end = nullptr;
+    // Only a filled store holds stencils; before its fill it has none to give.
+    const bool filled = store.optimize && store.ready;
     if (state.nodeLevel == state.levelLimit) {
         kernel(root);
-    } else if (store.optimize && store.order.find(state.block, state.nodeLevel, root.cell, state.levelLimit, begin, end)) {
+    } else if (filled && store.order.find(state.block, state.nodeLevel, root.cell, state.levelLimit, begin, end)) {
         const FaceStencil<Index>* stencils = store.stencils.data();
         // The kernel sees the context as the descent would show it: at the target level.
         const std::int16_t nodeLevel = state.nodeLevel;
@@ -431,7 +433,7 @@ void descendAndRun(const StencilStore<typename Tree::Index>& store, const Tree& 
             }
         }
         state.nodeLevel = nodeLevel;
-    } else if (store.optimize) {
+    } else if (filled) {
         const StoredVisit<Kernel, typename Tree::Index> visit{kernel, store};
         state.flag ? descendStored(tree, state, root.cell, visit) : descendStoredReverse(tree, state, root.cell, visit);
     } else {

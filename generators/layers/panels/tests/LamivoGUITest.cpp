@@ -16,6 +16,7 @@
 #include "structure/tadfile/TadFile.h"
 #include "app/commands/tests/NameRecorder.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -147,6 +148,17 @@ TEST_F(LamivoGUITest, ModesShowOnlyTheirInputs)
     EXPECT_TRUE(panel.attachPage()->isVisible());
     EXPECT_FALSE(panel.offsetsPage()->isVisible());
     EXPECT_FALSE(panel.computationBox()->isVisible());
+}
+
+TEST_F(LamivoGUITest, OffsetLabelsStandRightAligned)
+{
+    LamivoGUI panel;
+    QStringList texts;
+    for (const QLabel* label : panel.offsetsPage()->findChildren<QLabel*>()) {
+        texts << label->text();
+        EXPECT_TRUE(label->alignment() & Qt::AlignRight) << label->text().toStdString();
+    }
+    EXPECT_EQ(texts, (QStringList{"Offsets: ", "X", "Y", "Z"}));
 }
 
 TEST_F(LamivoGUITest, AttachButtonWritesEveryBlockAndRunsTheAttach)

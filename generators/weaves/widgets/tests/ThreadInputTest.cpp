@@ -105,6 +105,18 @@ TEST(ThreadInputTest, RopeRowsFollowTheConstruction)
     EXPECT_NEAR(rope.width, 3e-5, 1e-12);
 }
 
+TEST(ThreadInputTest, MaterialRowShowsItsNumberAndOnlyTheButtonTip)
+{
+    Editor e;
+    MaterialChooserInput* row = e.input.materialRow();
+    EXPECT_EQ(row->label->text(), QStringLiteral("Material (1)"));
+    EXPECT_TRUE(row->showsId());
+    EXPECT_EQ(row->materialID(), 1);
+    // The row's label carries no tip of its own; the button has the chooser's.
+    EXPECT_TRUE(row->label->toolTip().isEmpty());
+    EXPECT_EQ(row->toolTip(), QStringLiteral("Click to choose another constituent material."));
+}
+
 TEST(ThreadInputTest, BundleNumberIsLimitedAndSetsTheHeight)
 {
     Editor e;

@@ -170,6 +170,31 @@ TEST(ParallelSweepTest, ReverseRunsAreTheExactReverseAndStoredMatchesBuilt)
     ASSERT_FALSE(forward.empty());
 }
 
+// A store that was never filled holds no stencils, whatever its optimize
+// switch says: the sweep builds them on the way, visiting the same cells in
+// the same order as with the store switched off.
+TEST(ParallelSweepTest, AStoreNotYetFilledLeavesTheSweepToBuildItsStencils)
+{
+    auto tree = adaptedTree<NarrowTree>(4);
+    StencilStore<std::uint32_t> unfilled;
+    ASSERT_TRUE(unfilled.optimize);
+    ASSERT_FALSE(unfilled.ready);
+    std::vector<std::vector<std::uint64_t>> runs[2];
+    for (const bool forward : {true, false}) {
+        for (int k = 0; k < 2; ++k) {
+            ParallelSweep<NarrowTree> plan(*tree, 1);
+            Visits visits;
+            bindVisits(plan, visits, k == 0 ? Kind::Built : Kind::Stored, unfilled);
+            std::fill(plan.itemFlags.begin(), plan.itemFlags.end(), forward);
+            plan.levelLimit = static_cast<std::uint32_t>(tree->maxLevel);
+            plan.run();
+            runs[k] = visits.perBlock;
+        }
+        EXPECT_EQ(runs[1], runs[0]) << (forward ? "forward" : "reverse");
+        EXPECT_FALSE(runs[0].empty());
+    }
+}
+
 // The solver stage's store reads "optimize", builds its plan and fills at
 // once: with "false" it stays empty but ready; otherwise it holds, for
 // every cell of the levels, the stencil the built walk gives, own code 0.
