@@ -3,7 +3,6 @@
 #include "core/results/BuildInfo.h"
 #include "tools/fftsolver/analytic/AnalyticEstimates.h"
 #include "tools/fftsolver/analytic/AnalyticInputChecks.h"
-#include "tools/fftsolver/materials/DiscretizedElasticMaterial.h"
 #include "tools/fftsolver/analytic/KeyWordsTessaroAF.h"
 #include "tools/fftsolver/analytic/TadMicrostructure.h"
 #include "tools/fftsolver/driver/Logger.h"
@@ -25,10 +24,6 @@ namespace tessaro::fft {
 
 namespace {
 
-const char* const kMaterialCheckMessage =
-    "All materials need to be linear and transversal isotropic to calculate analytically the Voigt/Reuss "
-    "bounds...";
-
 void logHeader()
 {
     std::cout << "## Log file for Kestrane-AF" << std::endl;
@@ -36,23 +31,6 @@ void logHeader()
     std::cout << "## Revision:  " << BuildInfo::revision() << std::endl;
     std::cout << "## Built on:  " << BuildInfo::buildDate() << std::endl;
     std::cout << std::endl;
-}
-
-// Voigt and Reuss bounds need linear, at least transversely isotropic laws
-// (composite-voxel laws apart); otherwise the message goes to standard error
-// and the answer is false, which ends the run with exit code 1.
-bool requireLinearTransverselyIsotropic(const KeyWordsTessaroAF& keywords, const MaterialVector& table)
-{
-    if (!keywords.needsVoigtReussBounds())
-        return true;
-    for (std::size_t id = 0; id < table.lookupLength(); ++id) {
-        const DiscretizedElasticMaterial* law = table.elasticLaw(static_cast<unsigned char>(id));
-        if (law && !law->isHybrid() && !(law->isLinearElastic() && lawIsTransverselyIsotropic(*law))) {
-            std::cerr << kMaterialCheckMessage << std::endl;
-            return false;
-        }
-    }
-    return true;
 }
 
 void removeFile(const std::string& path)
@@ -118,8 +96,9 @@ int runDeck(const std::string& deckPath)
 
     requireMaterialParameterFileKey(deck, deckPath);
     const MaterialElasticVector table(deckPath, deck, nullptr, nullptr, KeyWordsTessaro(), nullptr, nullptr, folder);
-    if (!requireLinearTransverselyIsotropic(keywords, table))
-        return 1;
+    // Only the phases with a volume fraction are asked: a law the table
+    // holds but the run does not use cannot spoil the bounds.
+    table.checkAnalyticBounds(keywords.needsVoigtReussBounds(), keywords.volumeFractions);
     requireLawsOfPhases(keywords, table, deck, deckPath);
     requireCompressiblePhases(keywords, table, deck, deckPath);
     if (!keywords.useAnyMethod())

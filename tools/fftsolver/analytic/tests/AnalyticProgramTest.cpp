@@ -22,10 +22,10 @@ using tessaro::testing::readFile;
 
 const char* const kCff = "Type0 Isotropic\nYoung0 1\nPoisson0 0.3\nType1 Isotropic\nYoung1 10\nPoisson1 0.2\n";
 
-std::string deckKeys(const std::string& methods)
+std::string deckKeys(const std::string& methods, const std::string& fractions = "0.8 0.2")
 {
     return "input:MaterParamValues:EModulUnit GPa\n"
-           "input:VolumeFractions 0.8 0.2\n"
+           "input:VolumeFractions " + fractions + "\n"
            "input:InputTadFile objects.tad\n"
            "input:MatrixColor 0\n"
            "output:Verbose 1\n"
@@ -54,6 +54,10 @@ const char* const kOrthotropicCff = "Type0 Isotropic\nYoung0 1\nPoisson0 0.3\nTy
 const char* const kCubicCff = "Type0 Isotropic\nYoung0 1\nPoisson0 0.3\nType1 Anisotropic\nStiffnessMatrix1 "
                               "2,1,1,0,0,0;1,2,1,0,0,0;1,1,2,0,0,0;0,0,0,1,0,0;0,0,0,0,1,0;0,0,0,0,0,1\n"
                               "IsoMaterialLaw1 0\n";
+// Phases 0 and 1 isotropic, phase 2 orthotropic.
+const std::string kUnusedOrthotropicCff = std::string(kCff) + "Type2 Orthotropic\nYoungX2 10\nYoungY2 5\nYoungZ2 2\n"
+                                          "PoissonsXY2 0.2\nPoissonsXZ2 0.2\nPoissonsYZ2 0.2\nShearXY2 3\n"
+                                          "ShearXZ2 2\nShearYZ2 1\n";
 const char* const kMaterialCheck =
     "All materials need to be linear and transversal isotropic to calculate analytically the Voigt/Reuss bounds...\n";
 
@@ -126,6 +130,12 @@ TEST(AnalyticProgram, ExitCodesAndFiles)
         // refuses by itself.
         {"orthotropic phase", "deck.pde", deckKeys("Voigt"), kSpheres, 1, kMaterialCheck, true, false, kOrthotropicCff},
         {"cubic phase", "deck.pde", deckKeys("Reuss"), kSpheres, 1, kMaterialCheck, true, false, kCubicCff},
+        // Only the phases of the run are asked: a law of volume fraction 0
+        // does not stop the bounds, the same law in use does.
+        {"unused orthotropic phase", "deck.pde", deckKeys("Voigt,Reuss", "0.8 0.2 0"), kSpheres, 0, "", false, true,
+         kUnusedOrthotropicCff},
+        {"used orthotropic phase", "deck.pde", deckKeys("Voigt,Reuss", "0.7 0.2 0.1"), kSpheres, 1, kMaterialCheck,
+         true, false, kUnusedOrthotropicCff},
         {"orthotropic phase without bounds", "deck.pde", deckKeys("Mori-Tanaka"), kSpheres, 0,
          "Mori-Tanaka prediction is not available for this microstructure", true, true, kOrthotropicCff},
     };
