@@ -124,9 +124,9 @@ ViewControl3D::ViewControl3D(QTabWidget* tabs, GLMovable* camera)
     connect(syncButton, &QPushButton::clicked, this, &ViewControl3D::SyncScreen);
     connect(m_camera, &GLMovableState::transformChanged, this, &ViewControl3D::cameraChanged);
     connect(&TCPIP::instance(), &TCPIP::ConnectionStatusChanged, this, &ViewControl3D::ConnectionStatusChanged);
+    grid->setColumnStretch(3, 1);
     displayQuaternionEdits(false);
     ConnectionStatusChanged();
-    cameraChanged();
     if (tabs) {
         tabs->setTabEnabled(tabIndex(), true);
         show();

@@ -7,6 +7,7 @@
 #include "view/scene/GLMovable.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,6 +31,14 @@ TEST_F(ViewControl3DTest, FieldsAndCameraFollowEachOther)
     EXPECT_EQ(tabs.tabText(0), QStringLiteral("Structure"));
     EXPECT_TRUE(tabs.isTabEnabled(0));
     EXPECT_FALSE(page.syncButton->isEnabled());
+    // Every number field starts as "0"; the camera's first announcement
+    // brings the two-decimal form. Column 3 takes the spare width.
+    for (QLineEdit* field : {page.translation[2], page.angles[0], page.localRotation[1], page.quaternion[0]})
+        EXPECT_EQ(field->text(), QStringLiteral("0"));
+    auto* grid = qobject_cast<QGridLayout*>(page.layout());
+    ASSERT_NE(grid, nullptr);
+    for (int column = 0; column <= 10; ++column)
+        EXPECT_EQ(grid->columnStretch(column), column == 3 ? 1 : 0) << "column " << column;
 
     // An attitude of 90 degrees typed in: the camera turns and the fields
     // come back in the two-decimal form.
