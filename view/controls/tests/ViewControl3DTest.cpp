@@ -4,6 +4,7 @@
 #include "app/core/TS.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterial.h"
+#include "structure/voxelizer/VoxelStacks.h"
 #include "view/scene/GLMovable.h"
 
 #include <QComboBox>
@@ -102,6 +103,15 @@ TEST_F(ViewControl3DTest, StatisticsListMaterialsWithTheirColoursThenNames)
     ViewControl3D page(&tabs, &camera);
     page.update3DStats(true, 7);
     EXPECT_EQ(page.components3D->text(), QStringLiteral("7"));
+    EXPECT_EQ(page.objects3D->text(), QStringLiteral("--"));
+    // Objects counted by the statistics (those with voxels in the grid), not
+    // the core's object list, which is empty here.
+    auto stats = std::make_unique<VoxelStacks>(20, 10, 1);
+    stats->changeObjectCount(3);
+    TS::instance().setTADStats(std::move(stats));
+    page.update3DStats(true, 7);
+    EXPECT_EQ(page.objects3D->text(), QStringLiteral("3"));
+    TS::instance().setTADStats(nullptr);
     const QStringList expected = {": 74.00", ": 25.00", ":  0.50", ":  0.50",
                                   "Pore : 74.00", "Fibre : 25.00", "Binder : 1.00"};
     ASSERT_EQ(page.stats3D->count(), expected.size());
