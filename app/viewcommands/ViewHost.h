@@ -92,6 +92,9 @@ public:
     // Whether the 3D view draws particle spheres with shaders (OpenGL 2.0
     // and 3.2), which have no subdivision depth; false without a view.
     virtual bool particleShadersAvailable() { return false; }
+    // Whether the 2D view's status strip is switched on (it then carries the
+    // 2D scale bar); false without a view.
+    virtual bool statusStripShown2d() { return false; }
 
     // The video export's frame sources. The 2D view: its slice count along
     // its direction (0 without a structure), the shown slice (from 1), and

@@ -214,8 +214,9 @@ void ViewControl2D::update3DStats(bool count3D, int count)
     m_stats3D->clear();
     fillStatsComboBox(m_stats3D, true, m_type->currentIndex());
     m_stats3D->setCurrentIndex(index >= 0 && index < m_stats3D->count() ? index : 0);
-    m_objects3D->setText(TS::instance().getTADStats() ? QString::number(TS::instance().getTADObjects().size())
-                                                      : QStringLiteral("--"));
+    // The statistics count the objects with voxels in the grid.
+    const VoxelStacks* stats = TS::instance().getTADStats();
+    m_objects3D->setText(stats ? QString::number(stats->objectCount()) : QStringLiteral("--"));
 }
 
 }  // namespace tessaro

@@ -6,6 +6,7 @@
 #include "core/results/FileHeader.h"
 #include "core/settings/SettingsMap.h"
 #include "gui/widgets/VoxelStatsComboBox.h"
+#include "structure/voxelizer/VoxelStacks.h"
 #include "view/controls/MaterialStatsList.h"
 #include "view/scene/GLMovable.h"
 #include "view/view3d/GLWidget.h"
@@ -72,14 +73,14 @@ ViewControl3D::ViewControl3D(QTabWidget* tabs, GLMovable* camera)
     m_type = new VoxelStatsComboBox(QStringLiteral("Tessaro:SVFCountType3D"));
     stats3D = new QComboBox(this);
     stats3D->setMinimumWidth(110);
-    m_objects3D = new QLabel(QStringLiteral("--"), this);
+    objects3D = new QLabel(QStringLiteral("--"), this);
     components3D = new QLabel(QStringLiteral("--"), this);
     grid->addWidget(m_type, 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("3D:"), this), 0, 1);
     grid->addWidget(stats3D, 0, 2);
     grid->addWidget(new QLabel(QStringLiteral("Objects"), this), 1, 0);
     grid->addWidget(new QLabel(QStringLiteral("3D:"), this), 1, 1);
-    grid->addWidget(m_objects3D, 1, 2);
+    grid->addWidget(objects3D, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Components"), this), 2, 0);
     grid->addWidget(new QLabel(QStringLiteral("3D:"), this), 2, 1);
     grid->addWidget(components3D, 2, 2);
@@ -124,9 +125,9 @@ ViewControl3D::ViewControl3D(QTabWidget* tabs, GLMovable* camera)
     connect(syncButton, &QPushButton::clicked, this, &ViewControl3D::SyncScreen);
     connect(m_camera, &GLMovableState::transformChanged, this, &ViewControl3D::cameraChanged);
     connect(&TCPIP::instance(), &TCPIP::ConnectionStatusChanged, this, &ViewControl3D::ConnectionStatusChanged);
+    grid->setColumnStretch(3, 1);
     displayQuaternionEdits(false);
     ConnectionStatusChanged();
-    cameraChanged();
     if (tabs) {
         tabs->setTabEnabled(tabIndex(), true);
         show();
@@ -232,8 +233,9 @@ void ViewControl3D::SyncScreen()
 void ViewControl3D::update3DStats(bool count3D, int count)
 {
     components3D->setText(count3D && count >= 0 ? QString::number(count) : QStringLiteral("--"));
-    m_objects3D->setText(TS::instance().getTADStats() ? QString::number(TS::instance().getTADObjects().size())
-                                                      : QStringLiteral("--"));
+    // The statistics count the objects with voxels in the grid.
+    const VoxelStacks* stats = TS::instance().getTADStats();
+    objects3D->setText(stats ? QString::number(stats->objectCount()) : QStringLiteral("--"));
     // Refilled like the 2D page's 3D column, keeping the chosen item.
     const int index = stats3D->currentIndex();
     stats3D->clear();

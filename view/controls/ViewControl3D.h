@@ -31,6 +31,7 @@ public:
     QLineEdit* quaternion[4] = {nullptr, nullptr, nullptr, nullptr};  // w, x, y, z
     QPushButton* syncButton = nullptr;
     QLabel* components3D = nullptr;
+    QLabel* objects3D = nullptr;
     QComboBox* stats3D = nullptr;
 
     // The message "Sync" sends: the 3D view state as a one-command macro.
@@ -52,7 +53,6 @@ public slots:
 private:
     GLMovable* m_camera;
     VoxelStatsComboBox* m_type;
-    QLabel* m_objects3D;
     QLabel* m_angleLabels[3];
     QLabel* m_quaternionLabels[4];
     bool m_quaternionMode = false;

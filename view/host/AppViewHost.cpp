@@ -319,6 +319,11 @@ bool AppViewHost::statusBarDrawn2d()
     return Renderer2D::instance().statusBarHeight() > 0;
 }
 
+bool AppViewHost::statusStripShown2d()
+{
+    return Renderer2D::instance().statusBar().shown.value();
+}
+
 void AppViewHost::setViewportSize3d(int width, int height)
 {
     if (GLWidget* view = GLWidget::existingInstance())

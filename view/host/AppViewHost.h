@@ -37,6 +37,7 @@ public:
     void setSlice2d(int slice) override;
     bool drawsColorBar2d() override;
     bool statusBarDrawn2d() override;
+    bool statusStripShown2d() override;
     void setViewportSize3d(int width, int height) override;
     bool cameraOrientation3d(std::array<double, 4>& q) override;
     void setCameraOrientation3d(const std::array<double, 4>& q) override;

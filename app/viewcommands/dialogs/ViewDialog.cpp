@@ -519,8 +519,9 @@ void ViewDialog::recordToWidgets()
     const bool statuses[5] = {o.statusUser, o.statusTime, o.statusDirection, o.statusDepth, o.statusTitle};
     for (int i = 0; i < 5; ++i)
         statusChecks[i]->setChecked(statuses[i]);
-    // A shown status strip carries the 2D scale bar.
-    dimBox2dAlignCombo->setEnabled(std::none_of(std::begin(statuses), std::end(statuses), [](bool b) { return b; }));
+    // A shown status strip carries the 2D scale bar, whatever its switches.
+    ViewHost* views = ViewHost::instance();
+    dimBox2dAlignCombo->setEnabled(!(views && views->statusStripShown2d()));
 
     setIndex(dimBox3dAxesCombo, groups.getInt(QStringLiteral("DimBox3D:Axes")));
     setIndex(dimBox3dAlignCombo, groups.getInt(QStringLiteral("DimBox3D:Align")));

@@ -135,6 +135,9 @@ TEST_F(ViewControl2DTest, ObjectCountsFollowTheSliceOfTheDirection)
     stats->changeSliceCount(1, 0, 1);
     stats->changeSliceCount(2, 0, 2);
     TS::instance().setTADStats(std::move(stats));
+    // The 3D count is the statistics' own: the core's object list is empty.
+    control->update3DStats(false, -1);
+    EXPECT_EQ(control->objects3D()->text(), QStringLiteral("2"));
     struct Case
     {
         int direction;

@@ -4,9 +4,11 @@
 #include "app/core/TS.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterial.h"
+#include "structure/voxelizer/VoxelStacks.h"
 #include "view/scene/GLMovable.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,6 +32,14 @@ TEST_F(ViewControl3DTest, FieldsAndCameraFollowEachOther)
     EXPECT_EQ(tabs.tabText(0), QStringLiteral("Structure"));
     EXPECT_TRUE(tabs.isTabEnabled(0));
     EXPECT_FALSE(page.syncButton->isEnabled());
+    // Every number field starts as "0"; the camera's first announcement
+    // brings the two-decimal form. Column 3 takes the spare width.
+    for (QLineEdit* field : {page.translation[2], page.angles[0], page.localRotation[1], page.quaternion[0]})
+        EXPECT_EQ(field->text(), QStringLiteral("0"));
+    auto* grid = qobject_cast<QGridLayout*>(page.layout());
+    ASSERT_NE(grid, nullptr);
+    for (int column = 0; column <= 10; ++column)
+        EXPECT_EQ(grid->columnStretch(column), column == 3 ? 1 : 0) << "column " << column;
 
     // An attitude of 90 degrees typed in: the camera turns and the fields
     // come back in the two-decimal form.
@@ -93,6 +103,15 @@ TEST_F(ViewControl3DTest, StatisticsListMaterialsWithTheirColoursThenNames)
     ViewControl3D page(&tabs, &camera);
     page.update3DStats(true, 7);
     EXPECT_EQ(page.components3D->text(), QStringLiteral("7"));
+    EXPECT_EQ(page.objects3D->text(), QStringLiteral("--"));
+    // Objects counted by the statistics (those with voxels in the grid), not
+    // the core's object list, which is empty here.
+    auto stats = std::make_unique<VoxelStacks>(20, 10, 1);
+    stats->changeObjectCount(3);
+    TS::instance().setTADStats(std::move(stats));
+    page.update3DStats(true, 7);
+    EXPECT_EQ(page.objects3D->text(), QStringLiteral("3"));
+    TS::instance().setTADStats(nullptr);
     const QStringList expected = {": 74.00", ": 25.00", ":  0.50", ":  0.50",
                                   "Pore : 74.00", "Fibre : 25.00", "Binder : 1.00"};
     ASSERT_EQ(page.stats3D->count(), expected.size());

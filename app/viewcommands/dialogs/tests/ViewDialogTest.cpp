@@ -38,6 +38,9 @@ protected:
 
 TEST_F(ViewDialogTest, BuiltInOptionsShowAndWriteBackUnchanged)
 {
+    AppViewHost views;
+    ViewHost::install(&views);
+    Renderer2D::instance().statusBar().shown.set(true);
     ViewDialog dialog;
     dialog.loadCurrentSettings();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("View Options"));
@@ -80,6 +83,27 @@ TEST_F(ViewDialogTest, BuiltInOptionsShowAndWriteBackUnchanged)
             << row.key;
     EXPECT_EQ(written.getDouble(QStringLiteral("Tessaro:OutputOptions:ColorBar:Stretch")), 0.4);
     EXPECT_FALSE(dialog.stereoChanged());
+}
+
+TEST_F(ViewDialogTest, TheStatusStripOfThe2DViewTakesOverTheScaleBarPosition)
+{
+    // The strip carries the 2D scale bar while it is shown, whatever its
+    // five switches say; the combo follows the strip at every reading.
+    AppViewHost views;
+    ViewHost::install(&views);
+    VarBool& strip = Renderer2D::instance().statusBar().shown;
+    current().resetPrefix();
+    for (const char* key : {"StatusUser", "StatusTime", "StatusDirection", "StatusDepth", "StatusTitle"})
+        current().put(QStringLiteral("Tessaro:OutputOptions:") + QLatin1String(key), 0);
+    ViewDialog dialog;
+    strip.set(true);
+    dialog.loadCurrentSettings();
+    EXPECT_FALSE(dialog.dimBox2dAlignCombo->isEnabled());
+    current().put(QStringLiteral("Tessaro:OutputOptions:StatusUser"), 1);
+    strip.set(false);
+    dialog.loadCurrentSettings();
+    EXPECT_TRUE(dialog.dimBox2dAlignCombo->isEnabled());
+    strip.set(true);
 }
 
 TEST_F(ViewDialogTest, SurfaceModeAndScaleBarMapOntoTheirKeys)
