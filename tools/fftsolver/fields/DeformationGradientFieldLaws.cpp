@@ -170,6 +170,17 @@ double DeformationGradientImage::stressConvergenceMeasure(const SchemeContext& c
                                                                dispatchOf(context), opsOf(field, context), linearise);
 }
 
+double DeformationGradientImage::stressConvergenceMeasureFrom(const SchemeContext& context,
+                                                          ElasticityHyperelasticityImage* previous,
+                                                          bool useLinearizedLaw)
+{
+    if (!useLinearizedLaw || previous == nullptr)
+        return stressConvergenceMeasure(context);
+    if (previous->size() != size())
+        fatalInputError("The stress of " + name() + " from " + previous->name() + " needs fields of one layout");
+    return stressConvergenceMeasure(context, previous, true);
+}
+
 double DeformationGradientImage::linearizedStressConvergenceMeasure(const SchemeContext& context,
                                                                ElasticityHyperelasticityImage* previous,
                                                                ElasticityHyperelasticityImage& base)

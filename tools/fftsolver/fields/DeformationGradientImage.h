@@ -89,6 +89,10 @@ public:
                                                            const StoredFieldFile& stored = {}) override;
     // Sum of w |P(F)|^2.
     double stressConvergenceMeasure(const SchemeContext& context) override;
+    // The same; with useLinearizedLaw and a previous field, the stress of the
+    // linearised step about it (the form the homogenisation steps with).
+    double stressConvergenceMeasureFrom(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                        bool useLinearizedLaw) override;
     // Refused: "Delta0 operator should not be called for
     // DeformationGradientImage" (resp. "Omega0 ..."), exit status 1.
     void delta0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,

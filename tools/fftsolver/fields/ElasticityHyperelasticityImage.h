@@ -533,10 +533,14 @@ public:
     // The same with the laws answering from `previous` (the previous step's
     // field, null for zero), as the scheme steps evaluate them: laws that
     // step from a reference strain measure the stress of the step, not the
-    // whole strain on top of their committed state. Fields whose laws take
-    // no reference strain measure as above.
+    // whole strain on top of their committed state. With useLinearizedLaw
+    // the laws answer in their first-order form about `previous`, as the
+    // homogenisation's steps do under that flag; without a previous field
+    // the field is its own expansion point, where that form is the law.
+    // Fields whose laws take no reference strain measure as above.
     virtual double stressConvergenceMeasureFrom(const SchemeContext& context,
-                                                ElasticityHyperelasticityImage* /*previous*/)
+                                                ElasticityHyperelasticityImage* /*previous*/,
+                                                bool /*useLinearizedLaw*/)
     {
         return stressConvergenceMeasure(context);
     }
@@ -1100,8 +1104,8 @@ public:
     using StrainStressImage::applyMaterialLaw;
     void applyMaterialLaw(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;
-    double stressConvergenceMeasureFrom(const SchemeContext& context,
-                                        ElasticityHyperelasticityImage* previous) override;
+    double stressConvergenceMeasureFrom(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                        bool useLinearizedLaw) override;
     double linearizedStressConvergenceMeasure(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                               ElasticityHyperelasticityImage& current) override;
     // The law's phaseStrain at the field's temperature pair from the

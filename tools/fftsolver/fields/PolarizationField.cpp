@@ -1086,7 +1086,8 @@ double PolarizationEigenstrainTwin<P>::stressConvergenceMeasure(const SchemeCont
 
 template <bool P>
 double PolarizationEigenstrainTwin<P>::stressConvergenceMeasureFrom(const SchemeContext& c,
-                                                                   ElasticityHyperelasticityImage* previous)
+                                                                   ElasticityHyperelasticityImage* previous,
+                                                                   bool useLinearizedLaw)
 {
     if (previous == nullptr)
         return stressConvergenceMeasure(c);
@@ -1099,10 +1100,10 @@ double PolarizationEigenstrainTwin<P>::stressConvergenceMeasureFrom(const Scheme
         double stress[6];
         if constexpr (P)
             pointDualValueFromPrevious(reference, reference, site, before.point(i, j, k, l), view.point(i, j, k, l),
-                                       stress, false);
+                                       stress, useLinearizedLaw);
         else
             pointResponseFromPrevious(reference, reference, site, before.point(i, j, k, l), view.point(i, j, k, l),
-                                      stress, false);
+                                      stress, useLinearizedLaw);
         double s = 0.0;
         for (int m = 0; m < 6; ++m)
             s += stress[m] * stress[m];

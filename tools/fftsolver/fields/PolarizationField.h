@@ -279,8 +279,8 @@ public:
     double squaredDistanceFromZeroLoad() override;
     void applyMaterialLaw(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;
-    double stressConvergenceMeasureFrom(const SchemeContext& context,
-                                        ElasticityHyperelasticityImage* previous) override;
+    double stressConvergenceMeasureFrom(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                        bool useLinearizedLaw) override;
     // For a correction d of the current field c (previous values p, zeros
     // without a previous field): the weighted squares of the stress-type
     // point value through the increment less the one from the previous

@@ -1901,7 +1901,7 @@ double StrainImage::stressConvergenceMeasure(const SchemeContext& context)
 }
 
 double StrainImage::stressConvergenceMeasureFrom(const SchemeContext& context,
-                                                 ElasticityHyperelasticityImage* previous)
+                                                 ElasticityHyperelasticityImage* previous, bool useLinearizedLaw)
 {
     if (previous == nullptr)
         return stressConvergenceMeasure(context);
@@ -1909,7 +1909,7 @@ double StrainImage::stressConvergenceMeasureFrom(const SchemeContext& context,
         fatalInputError("The stress of " + name() + " from " + previous->name() + " needs fields of one layout");
     const FieldView old = previous->pointView();
     return kernels::StrainImage::responseNormKernel(pointView(), &old, dispatchOf(context),
-                                                    historyOps<StrainHistoryOps>(context, *this), false);
+                                                    historyOps<StrainHistoryOps>(context, *this), useLinearizedLaw);
 }
 
 double StressImage::stressConvergenceMeasure(const SchemeContext&)

@@ -48,7 +48,8 @@ CorrectionChecks::CorrectionChecks(ElasticityHyperelasticityImage* previous, Ela
     if (keywords.useSimpleConvergenceNorm())
         m_reference = current.squaredDistanceFromZeroLoad();
     else if (keywords.useStressConvergenceNorm())
-        m_reference = current.stressConvergenceMeasureFrom(context, previous);
+        // The field a Newton step corrects answers with the laws themselves.
+        m_reference = current.stressConvergenceMeasureFrom(context, previous, false);
 }
 
 double CorrectionChecks::measure(ElasticityHyperelasticityImage& x)

@@ -28,7 +28,8 @@ double measureOf(ElasticityHyperelasticityImage& field, const SchemeContext& con
     if (keywords.useSimpleConvergenceNorm())
         return field.squaredDistanceFromZeroLoad();
     if (keywords.useStressConvergenceNorm())
-        return field.stressConvergenceMeasureFrom(context, previous);
+        return field.stressConvergenceMeasureFrom(context, previous,
+                                                  keywords.getUsingLinearizedMaterialLawForHomogenization());
     return 0.0;
 }
 

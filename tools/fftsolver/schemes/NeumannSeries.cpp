@@ -132,9 +132,10 @@ void iterateLoadCaseNeumannSeries(ElasticityHyperelasticityImage& field, const S
     RunCounters& counters = runCounters();
     const bool useSimple = keywords.useSimpleConvergenceNorm();
     const bool useStress = keywords.useStressConvergenceNorm();
+    const bool linearised = keywords.getUsingLinearizedMaterialLawForHomogenization();
     const auto measure = [&] {
         return useSimple   ? field.squaredDistanceFromZeroLoad()
-               : useStress ? field.stressConvergenceMeasureFrom(context, previous)
+               : useStress ? field.stressConvergenceMeasureFrom(context, previous, linearised)
                            : 0.0;
     };
     double mu0 = 0.0;

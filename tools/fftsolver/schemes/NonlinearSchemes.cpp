@@ -105,7 +105,8 @@ void solveNonlinearNeumannSeries(ElasticityHyperelasticityImage& field, Elastici
     if (keywords.useSimpleConvergenceNorm())
         reference = field.squaredDistanceFromZeroLoad();
     else if (keywords.useStressConvergenceNorm())
-        reference = field.stressConvergenceMeasureFrom(context, previous);
+        reference = field.stressConvergenceMeasureFrom(context, previous,
+                                                       keywords.getUsingLinearizedMaterialLawForHomogenization());
     stores.running = reference;
     StoppingChain chain(keywords.useSimpleConvergenceNorm(), keywords.useDivergenceConvergenceNorm(),
                         keywords.useStressConvergenceNorm(), keywords.getCheckIntervallLength());

@@ -203,7 +203,9 @@ bool stressStopTest(ElasticityHyperelasticityImage& field, const SchemeContext& 
                     const KeyWordsTessaro& keywords, int n, int i, StopStores& s, double r, const StopEnvironment& env,
                     ElasticityHyperelasticityImage* previous)
 {
-    return stepChangeTest(field.stressConvergenceMeasureFrom(context, previous), keywords, n, i, s, r, env, true);
+    const double measure =
+        field.stressConvergenceMeasureFrom(context, previous, keywords.getUsingLinearizedMaterialLawForHomogenization());
+    return stepChangeTest(measure, keywords, n, i, s, r, env, true);
 }
 
 namespace {
@@ -626,8 +628,9 @@ bool stressStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeC
                             StopStores& s, double r, const StopEnvironment& env,
                             ElasticityHyperelasticityImage* previous)
 {
-    return loadCaseChangeTest(field.stressConvergenceMeasureFrom(context, previous), keywords, c, zeroLoadSuppressed,
-                              n, i, s, r, env, true);
+    const double measure =
+        field.stressConvergenceMeasureFrom(context, previous, keywords.getUsingLinearizedMaterialLawForHomogenization());
+    return loadCaseChangeTest(measure, keywords, c, zeroLoadSuppressed, n, i, s, r, env, true);
 }
 
 bool stressStopTestCorrection(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,

@@ -73,7 +73,9 @@ bool simpleStopTestLoadCase(double squaredDistance, const KeyWordsTessaro& keywo
 
 // The Stress tests: the Simple tests' change on the stress measure of the
 // field; they share the Simple test's stores.
-// With `previous` the laws answer from the previous step's field.
+// With `previous` the laws answer from the previous step's field, in their
+// first-order form about it under
+// Postprocessing/UsingLinearizedMaterialLawForHomogenization.
 bool stressStopTest(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                     const KeyWordsTessaro& keywords, int step, int iteration, StopStores& stores, double reference,
                     const StopEnvironment& env, ElasticityHyperelasticityImage* previous = nullptr);

@@ -444,6 +444,29 @@ TEST_F(FiniteStrainFieldTest, HomogenisationWrappersPassTheLinearisationFlag)
     }
 }
 
+// The Stress measure of the homogenisation's laws: with the linearised-law
+// flag the tangent-corrected stress about the previous field; about the
+// identity a neo-Hooke law's tangent is the small-strain stiffness, so a
+// stretch f gives P11 = (lambda + 2 mu)(f - 1), P22 = P33 = lambda (f - 1).
+// Clear, or without a previous field, the law's own stress.
+TEST_F(FiniteStrainFieldTest, StressMeasureOfTheLinearisedLawsExpandsAboutThePreviousField)
+{
+    const auto keywords = keywordsOf(kStretch);
+    FiniteStrainGrid cube(2, 2, 2, 1, {{1.0, 0.3}, {1.0, 0.3}}, *keywords);
+    FiniteStrainGrid identity(2, 2, 2, 1, {{1.0, 0.3}, {1.0, 0.3}}, *keywords);
+    const double f = 1.2, lambda = 0.3 / (1.3 * 0.4), mu = 1 / 2.6;
+    const std::vector<double> stretch{f, 0, 0, 0, 1, 0, 0, 0, 1};
+    cube.field->assignComponents(stretch.data());
+    const double p11 = lambda * std::log(f) / f + mu * (f - 1 / f), p22 = lambda * std::log(f);
+    const double own = 8 * (p11 * p11 + 2 * p22 * p22);
+    const double tangent = 8 * ((lambda + 2 * mu) * (lambda + 2 * mu) + 2 * lambda * lambda) * (f - 1) * (f - 1);
+    ASSERT_GT(std::fabs(own - tangent), 1e-3);
+    SchemeContext& c = cube.grid.context;
+    EXPECT_NEAR(cube.field->stressConvergenceMeasureFrom(c, identity.field.get(), true), tangent, 1e-13);
+    EXPECT_NEAR(cube.field->stressConvergenceMeasureFrom(c, identity.field.get(), false), own, 1e-13);
+    EXPECT_NEAR(cube.field->stressConvergenceMeasureFrom(c, nullptr, true), own, 1e-13);
+}
+
 // Newton's increment from the uniform load in two neo-Hooke layers stretched
 // along their normal: the increment steps converge to the layers' d and -d
 // with P11(f) + A(f) d continuous, A = dP11/dF11 = lambda (1 - ln f) / f^2

@@ -636,6 +636,81 @@ TEST(PolarizationFieldTest, AveragesTakeThePreviousFieldAsTheLawsHistory)
     }
 }
 
+// An isotropic law whose answer from a previous value adds kappa times the
+// squares of the value's components: nonlinear, its increment form about
+// zero is the linear law's.
+class SquaringIsotropic : public IsotropicLinearElasticMaterial
+{
+public:
+    explicit SquaringIsotropic(double kappa)
+        : m_kappa(kappa)
+    {}
+    using IsotropicLinearElasticMaterial::EPolarization;
+    using IsotropicLinearElasticMaterial::SEigenstrain;
+    void EPolarization(const Reference& context, const Reference& reference, Index q, Index x, Index y, Index z,
+                       const VoigtVector& tauRef, const VoigtVector& tau, VoigtVector& out) override
+    {
+        IsotropicLinearElasticMaterial::EPolarization(context, reference, q, x, y, z, tauRef, tau, out);
+        out += m_kappa * VoigtVector(tau.cwiseProduct(tau));
+    }
+    void SEigenstrain(const Reference& context, const Reference& reference, Index q, Index x, Index y, Index z,
+                      const VoigtVector& etaRef, const VoigtVector& eta, VoigtVector& out) override
+    {
+        IsotropicLinearElasticMaterial::SEigenstrain(context, reference, q, x, y, z, etaRef, eta, out);
+        out += m_kappa * VoigtVector(eta.cwiseProduct(eta));
+    }
+
+private:
+    double m_kappa;
+};
+
+// The Stress measure from a previous field of zeros: the law's own answer
+// y(n) + kappa n.n, or with the linearised-law flag its increment form
+// about zero, the linear y(n). The polarization measures its dual R y + n,
+// the eigenstrain its response.
+TEST(PolarizationFieldTest, StressMeasureOfTheLinearisedLawsExpandsAboutThePreviousField)
+{
+    const Isotropic phase{1.0, 0.3};
+    const double kappa = 40.0;
+    for (const bool polarization : {true, false}) {
+        SCOPED_TRACE(polarization ? "polarization" : "eigenstrain");
+        PolarizationSetup setup(polarization ? kPolarization : kEigenstrain, 2, 2, 1, {phase});
+        auto law = std::make_unique<SquaringIsotropic>(kappa);
+        law->setLameParameters(phase.lambda(), phase.mu());
+        setup.grid.laws[0] = std::move(law);
+        setup.grid.context.lawStorage[0].law = setup.grid.laws[0].get();
+        std::unique_ptr<ElasticityHyperelasticityImage> field = setup.field(), previous = setup.field();
+        previous->assignScalar(0.0);
+        Vector6 n;
+        for (int m = 0; m < 6; ++m)
+            n(m) = 0.01 * double(m + 1);
+        for (std::uint64_t x = 0; x < 2; ++x)
+            for (std::uint64_t y = 0; y < 2; ++y)
+                for (std::uint64_t m = 0; m < 6; ++m)
+                    field->valueAt(0, m, x, y, 0) = n(Eigen::Index(m));
+        auto& twin = dynamic_cast<PolarizationEigenstrainImage&>(*field);
+        const IsotropicLinearElasticMaterial& reference = twin.handOverReference(setup.grid.context);
+        const Matrix6 r = polarization ? reference.getCVoigt().entries() : reference.getCVoigtInverse().entries();
+        VoigtVector y0;
+        IsotropicLinearElasticMaterial plainLaw;
+        plainLaw.setLameParameters(phase.lambda(), phase.mu());
+        plainLaw.setReferenceMaterial(reference);
+        if (polarization)
+            plainLaw.EPolarization(reference, 0, 0, 0, 0, VoigtVector(n), y0);
+        else
+            plainLaw.SEigenstrain(reference, 0, 0, 0, 0, VoigtVector(n), y0);
+        const auto measureOf = [&](const Vector6& y) {
+            return 4 * (polarization ? Vector6(r * y + n) : y).squaredNorm();
+        };
+        const double tangent = measureOf(Vector6(y0));
+        const double own = measureOf(Vector6(Vector6(y0) + kappa * Vector6(n.cwiseProduct(n))));
+        ASSERT_GT(std::fabs(own - tangent), 1e-3 * tangent);
+        const SchemeContext& c = setup.grid.context;
+        EXPECT_NEAR(field->stressConvergenceMeasureFrom(c, previous.get(), true), tangent, 1e-12 * tangent);
+        EXPECT_NEAR(field->stressConvergenceMeasureFrom(c, previous.get(), false), own, 1e-12 * own);
+    }
+}
+
 // An isotropic law with the free strain alpha dT on the normal components.
 class ExpandingIsotropic : public IsotropicLinearElasticMaterial
 {

@@ -1396,4 +1396,40 @@ TEST_F(NonlinearSchemesTest, LinearRangeUnderABodyForceGivesTheLinearClosedForm)
     EXPECT_EQ(withoutInnerLimits(err.str()), "");
 }
 
+// The Stress tests take the homogenisation's laws: with
+// Postprocessing/UsingLinearizedMaterialLawForHomogenization the first-order
+// form about the previous field, as the load-case steps apply it. A
+// homogeneous damage cube strained from zero past its threshold keeps its
+// undamaged tangent there (C0 e) but its own law gives (1 - d) C0 e.
+TEST_F(NonlinearSchemesTest, StressTestsMeasureWithTheLinearisedLawsOfTheHomogenisation)
+{
+    const double e = 10.0, nu = 0.25, kappa0 = 0.01, h = 50.0, strain = 0.01;
+    const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
+    const double tangent = 8 * ((lambda + 2 * mu) * (lambda + 2 * mu) + 2 * lambda * lambda) * strain * strain;
+    const double kappa = std::sqrt(2 * (0.5 * lambda + mu)) * strain;
+    const double kept = std::exp(h * (kappa0 - kappa));
+    ASSERT_LT(kept, 0.5);
+    for (const bool linearised : {false, true}) {
+        SCOPED_TRACE(linearised);
+        const auto keywords =
+            keywordsOf(std::string("input:Solution:ConvergenceNorm Stress\n") +
+                       (linearised ? "Postprocessing:UsingLinearizedMaterialLawForHomogenization 1\n" : ""));
+        LawGrid grid(2, 2, 2, [](std::uint64_t) { return 0; });
+        grid.damage(e, nu, kappa0, h);
+        grid.finish(*keywords);
+        auto field = grid.field(), previous = grid.field("E_old");
+        previous->assignScalar(0.0);
+        const double value[6] = {strain, 0, 0, 0, 0, 0};
+        field->assignComponents(value);
+        const double want = linearised ? tangent : kept * kept * tangent;
+        StopStores step, loadCase;
+        int finished = 0;
+        EXPECT_FALSE(stressStopTest(*field, grid.context, *keywords, 0, 0, step, 1.0, env, previous.get()));
+        EXPECT_NEAR(step.running, want, 1e-12 * tangent);
+        EXPECT_FALSE(stressStopTestLoadCase(*field, grid.context, *keywords, finished, false, 0, 0, loadCase, 1.0,
+                                            env, previous.get()));
+        EXPECT_NEAR(loadCase.running, want, 1e-12 * tangent);
+    }
+}
+
 }  // namespace
