@@ -42,12 +42,17 @@ FilterEffGraphTab::FilterEffGraphTab(ResultPage page)
         efficiencies.push_back(e);
     }
 
-    m_graph = new GraphWidget(QStringLiteral("Diameter [m]"), QStringLiteral("Efficiency"), 10, 5, 10,
-                              QStringLiteral("adapted"), QStringLiteral("adapted"));
-    m_graph->addCurve(makeCurvePoints(diameters, efficiencies));
-    m_graph->setLogScaleX(true, false);
-    m_graph->setRanges(true, false, 0.0, 1.0, 0.0, 1.0);
-    grid->addWidget(m_graph, 1, 1);
+    auto* plot = new GraphWidget(QStringLiteral("Diameter [m]"), QStringLiteral("Efficiency"), 10, 5, 10,
+                                 QStringLiteral("adapted"), QStringLiteral("adapted"));
+    plot->addCurve(makeCurvePoints(diameters, efficiencies));
+    plot->setLogScaleX(true, false);
+    plot->setRanges(true, false, 0.0, 1.0, 0.0, 1.0);
+    grid->addWidget(plot, 1, 1);
+}
+
+GraphWidget* FilterEffGraphTab::graph() const
+{
+    return findChild<GraphWidget*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 }  // namespace tessaro

@@ -16,10 +16,8 @@ class FilterEffGraphTab : public VisualisationTab
 public:
     explicit FilterEffGraphTab(ResultPage page);
 
-    GraphWidget* graph() const { return m_graph; }
-
-private:
-    GraphWidget* m_graph = nullptr;
+    // The tab's one graph; the tab keeps no members of its own.
+    GraphWidget* graph() const;
 };
 
 }  // namespace tessaro

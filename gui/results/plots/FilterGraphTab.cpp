@@ -34,18 +34,23 @@ FilterGraphTab::FilterGraphTab(ResultPage page)
         result.pop(1);
     }
     auto* grid = new QGridLayout(this);
-    m_splitter = new QSplitter(Qt::Vertical);
-    grid->addWidget(m_splitter, 0, 0);
-    auto addGraph = [this](const QString& yCaption, const GraphWidget::Curve& points) {
+    auto* graphs = new QSplitter(Qt::Vertical);
+    grid->addWidget(graphs, 0, 0);
+    auto addGraph = [graphs](const QString& yCaption, const GraphWidget::Curve& points) {
         auto* graph = new GraphWidget(QStringLiteral("Time [s]"), yCaption, 10, 5, 10, QStringLiteral("adapted"),
                                       QStringLiteral("adapted"));
         graph->addCurve(points);
-        m_splitter->addWidget(graph);
+        graphs->addWidget(graph);
     };
     if (!first.empty())
         addGraph(firstCaption, first);
     if (!second.empty())
         addGraph(secondCaption, second);
+}
+
+QSplitter* FilterGraphTab::splitter() const
+{
+    return findChild<QSplitter*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 }  // namespace tessaro

@@ -16,10 +16,9 @@ class FilterGraphTab : public VisualisationTab
 public:
     explicit FilterGraphTab(ResultPage page);
 
-    QSplitter* splitter() const { return m_splitter; }
-
-private:
-    QSplitter* m_splitter = nullptr;
+    // The tab's vertical splitter with its graphs; the tab keeps no
+    // members of its own.
+    QSplitter* splitter() const;
 };
 
 }  // namespace tessaro

@@ -327,8 +327,13 @@ void ElasticityHyperelasticityImage::solveLoadCaseMINRES(const SchemeContext& co
         v.addScaled(r, s1, -alpha);
         v.copy(p0, s1);
         unloaded();
-        // W = s1 - S(s1), the operator image of s1.
+        // W = s1 - S(s1) + c0, the operator image of s1: with affine laws
+        // S holds its constant part in every application, not only in the
+        // start's (without it here the images drift from A p by c0 and the
+        // recurrence runs away).
         v.combine(W, -1.0, s1, 1.0);
+        if (!linearLaws)
+            v.addScaled(W, *f.constantPart, 1.0);
         const double image = v.squared(W);
         const double beta1 = v.inner(W, s1) / d;
         v.addScaled(p0, p1, -beta1);

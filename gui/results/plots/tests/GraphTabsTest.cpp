@@ -278,6 +278,9 @@ TEST(KestraneLDPlotTabTest, PlotsStepsOfEitherKeySetAndSkipsIncompleteSteps)
 
 TEST(SmallGraphTabsTest, FilterFibreAndForchheimerCurves)
 {
+    // Both filtration tabs keep nothing beyond the visualisation tab's own.
+    static_assert(sizeof(FilterGraphTab) == sizeof(VisualisationTab));
+    static_assert(sizeof(FilterEffGraphTab) == sizeof(VisualisationTab));
     FilterEffGraphTab efficiency(pageOf("Colamer:Efficiency", "FilterEfficiencyPerType 0.9,0.3,0.5,0.7\n",
                                         "ParticleDistribution:ParticleType1:Radius 5e-6\n"
                                         "ParticleDistribution:ParticleType2:Radius 1e-6\n"

@@ -3,6 +3,7 @@
 #include "tools/fftsolver/input/XmlNode.h"
 #include "tools/fftsolver/kernels/StopWatch.h"
 #include "tools/fftsolver/materials/AnisotropicLinearElasticMaterial.h"
+#include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/schemes/BiCGSTAB.h"
 #include "tools/fftsolver/schemes/KrylovFrame.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
@@ -164,6 +165,79 @@ TEST_F(LoadCaseCGTest, AgreesWithTheFixedPointInFewerIterations)
             worst = std::max(worst, std::fabs(solutions[0][i] - solutions[run][i]));
             scale = std::max(scale, std::fabs(solutions[0][i]));
         }
+        EXPECT_LT(worst, 1e-6 * scale) << run;
+    }
+}
+
+// An isotropic law under a fixed stress s0 at zero strain: affine, so the
+// solves take its constant part.
+class PrestressedLaw : public IsotropicLinearElasticMaterial
+{
+public:
+    VoigtVector s0 = VoigtVector::Zero();
+    bool isLinearStrain() const override { return false; }
+    bool hasStressAtZeroStrain() const override { return true; }
+    void S(Index q, Index x, Index y, Index z, const VoigtVector& E, VoigtVector& out) override
+    {
+        IsotropicLinearElasticMaterial::S(q, x, y, z, E, out);
+        out += s0;
+    }
+};
+
+// Affine laws with a constant part: the fixed point takes it through every
+// step, conjugate gradients and MINRES through the operator images, each of
+// which is the image of the linear part alone. With the constant part only
+// in MINRES's first image its later images are off by it, and on this cell
+// the solve runs away.
+TEST_F(LoadCaseCGTest, AffineLawsGiveTheFixedPointsSolutionByEveryKrylovSolve)
+{
+    const auto keywords = keywordsOf("input:MacroscopicLoadType Zero\ninput:MacroscopicStrainIncrement 0.01\n"
+                                     "input:StoppingTolerance 1e-12\ninput:MaxIterationNumber 3000\n"
+                                     "input:IterativeMethod CG\n");
+    SchemeGrid grid(8, 6, 4);
+    for (std::uint64_t i = 0; i < 8; ++i)
+        for (std::uint64_t j = 0; j < 6; ++j)
+            for (std::uint64_t k = 0; k < 4; ++k)
+                grid.at(i, j, k) = (i * 5 + j * 3 + k * 7 + i * j) % 4 == 0 ? 1 : 0;
+    grid.laws.push_back(isotropic(1.0, 0.3));
+    auto prestressed = std::make_unique<PrestressedLaw>();
+    prestressed->setLameParameters(10.0 * 0.2 / (1.2 * 0.6), 10.0 / 2.4);
+    prestressed->s0 << 0.02, -0.01, 0.005, 0.004, 0.0, -0.003;
+    grid.laws.push_back(std::move(prestressed));
+    grid.finish(*keywords);
+    grid.context.lawStorage[1].linear = false;
+
+    std::vector<std::vector<double>> solutions;
+    for (const char* method : {"NeumannSeries", "CG", "MINRES"}) {
+        SCOPED_TRACE(method);
+        auto field = grid.field(*keywords);
+        Work work(grid, *keywords);
+        int finished = 0;
+        const std::string m = method;
+        if (m == "NeumannSeries")
+            solveLoadCaseNeumannSeriesLinear(*field, grid.context, *keywords, false, 3, finished, 0, env);
+        else if (m == "CG")
+            field->solveLoadCaseCG(grid.context, *keywords, false, false, 3, finished, 0, env, work.view);
+        else {
+            for (int i = 0; i < 2; ++i)
+                work.fields.push_back(grid.field(*keywords));
+            field->solveLoadCaseMINRES(grid.context, *keywords, false, false, 3, finished, 0, env,
+                                       {work.fields[0].get(), work.fields[1].get(), work.fields[2].get(),
+                                        work.fields[3].get(), work.fields[4].get(), work.fields[5].get(),
+                                        work.fields[6].get(), work.fields[7].get()});
+        }
+        EXPECT_EQ(finished, 1);
+        solutions.emplace_back(field->data(), field->data() + field->size());
+    }
+    EXPECT_EQ(err.str(), "");
+    double scale = 0.0;
+    for (double v : solutions[0])
+        scale = std::max(scale, std::fabs(v));
+    ASSERT_GT(scale, 0.0);
+    for (std::size_t run = 1; run < solutions.size(); ++run) {
+        double worst = 0.0;
+        for (std::size_t i = 0; i < solutions[0].size(); ++i)
+            worst = std::max(worst, std::fabs(solutions[0][i] - solutions[run][i]));
         EXPECT_LT(worst, 1e-6 * scale) << run;
     }
 }
