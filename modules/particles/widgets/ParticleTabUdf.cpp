@@ -17,10 +17,9 @@ namespace {
 constexpr int kMaxUdfParameters = ParticleTab::kBlock;
 
 template <typename Udf>
-bool scanLibrary(const QString& path, const char* kind, std::vector<ParticleTab::UdfLibrary>& found)
+bool scanLibrary(Udf& udf, const QString& path, const char* kind, std::vector<ParticleTab::UdfLibrary>& found)
 {
     const QByteArray local = path.toLocal8Bit();
-    Udf udf;
     if (!udf.load(path)) {
         logDebug("UDF '%s' is not for %s because: ", local.constData(), kind);
         logDebug("%s\n", udf.errorText().toLocal8Bit().constData());
@@ -70,8 +69,11 @@ void ParticleTab::findUDF()
         dir.entryList({QStringLiteral("*.so")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
     for (const QString& entry : entries) {
         const QString path = dir.absoluteFilePath(entry);
-        scanLibrary<CollisionUDF>(path, "Collision", m_collisionLibraries);
-        scanLibrary<PassThruUDF>(path, "PassThrough model", m_passThroughLibraries);
+        // Both kinds stay loaded until the entry is done; then both let go.
+        CollisionUDF collision;
+        PassThruUDF passThrough;
+        scanLibrary(collision, path, "Collision", m_collisionLibraries);
+        scanLibrary(passThrough, path, "PassThrough model", m_passThroughLibraries);
     }
 }
 

@@ -551,6 +551,21 @@ TEST_F(ParticleTabTest, HiddenPassThroughMakesEveryMaterialImpassable)
 
 // The scan offers each library for what it exports; the tests compile the
 // same source as collision, pass-through or neither.
+// The scan loads a library as both kinds before it lets either go.
+TEST_F(ParticleTabTest, ALibraryIsHeldAsBothKindsUntilItsScanEnds)
+{
+    copyUdf("loadcount", "loadcount.so");
+    ParticleTab tab(1);
+    ASSERT_EQ(tab.collisionLibraries().size(), 1u);
+    ASSERT_EQ(tab.passThroughLibraries().size(), 1u);
+    EXPECT_EQ(tab.collisionLibraries()[0].parameterCount, 1);
+    EXPECT_EQ(tab.passThroughLibraries()[0].parameterCount, 2);
+    // Both wrappers were let go: a second scan starts from none loaded.
+    ParticleTab again(1);
+    ASSERT_EQ(again.collisionLibraries().size(), 1u);
+    EXPECT_EQ(again.collisionLibraries()[0].parameterCount, 1);
+}
+
 TEST_F(ParticleTabTest, LibrariesAreOfferedForWhatTheyExport)
 {
     {
