@@ -2,6 +2,8 @@
 
 #include "tools/fftsolver/input/FatalInputError.h"
 
+#include <new>
+
 namespace tessaro::fft {
 
 void RegionFailure::capture(std::string message, int exitCode) noexcept
@@ -20,6 +22,12 @@ void RegionFailure::captureCurrentException() noexcept
         throw;
     } catch (const KernelFailure& e) {
         capture(e.what(), e.exitCode());
+    } catch (const std::bad_alloc&) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_failed) {
+            m_failed = true;
+            m_outOfMemory = true;
+        }
     } catch (const std::exception& e) {
         capture(e.what());
     } catch (...) {
@@ -29,6 +37,8 @@ void RegionFailure::captureCurrentException() noexcept
 
 void RegionFailure::report() const
 {
+    if (m_outOfMemory)
+        throw std::bad_alloc();
     if (m_failed)
         fatalInputError(m_message, m_exitCode);
 }

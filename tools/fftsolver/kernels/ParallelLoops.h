@@ -77,18 +77,21 @@ class RegionFailure
 {
 public:
     void capture(std::string message, int exitCode = 1) noexcept;
-    // Inside a catch block: keeps what() of the current exception.
+    // Inside a catch block: keeps what() of the current exception; an
+    // exhausted heap is kept as such.
     void captureCurrentException() noexcept;
     bool failed() const { return m_failed; }
     const std::string& message() const { return m_message; }
     int exitCode() const { return m_exitCode; }
-    // After the region: the captured text through the solver's fatal error.
-    // Does nothing when nothing failed.
+    // After the region: the captured text through the solver's fatal error,
+    // or std::bad_alloc again, which the program's entry answers with its
+    // memory message. Does nothing when nothing failed.
     void report() const;
 
 private:
     std::mutex m_mutex;
     bool m_failed = false;
+    bool m_outOfMemory = false;
     std::string m_message;
     int m_exitCode = 1;
 };

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -100,6 +101,23 @@ TEST(ParallelLoopsTest, FirstFailureOfARegionIsReportedAfterIt)
         EXPECT_EQ(e.exitCode(), 1);
     }
     EXPECT_EQ(written, (std::vector<int>{0, 0, 0, 1, 1, 1, 1, 1, 1}));
+}
+
+// An exhausted heap inside a region stays an allocation failure after it,
+// so that the program's entry answers it with its memory message.
+TEST(ParallelLoopsTest, AllocationFailureInARegionStaysOne)
+{
+    TeamSize team(3);
+    std::vector<int> written(9, 0);
+    EXPECT_THROW(runKernel(0, 9,
+                           [&](const Block& b) {
+                               if (b.begin == 3)
+                                   throw std::bad_alloc();
+                               for (std::uint64_t i = b.begin; i < b.end; ++i)
+                                   written[i] = 1;
+                           }),
+                 std::bad_alloc);
+    EXPECT_EQ(written, (std::vector<int>{1, 1, 1, 0, 0, 0, 1, 1, 1}));
 }
 
 TEST(ParallelLoopsDeathTest, FailureInARegionEndsTheProgramWithItsText)
