@@ -251,5 +251,43 @@ TEST(CurvedFiber, OrientationIsCarriedAlongTheChain)
     expectNear(tilted->getStartPerpendiculars()[1], V(0, 0, 1));
 }
 
+TEST(CurvedFiber, PrependingAndRemovingKeepTheChainEnds)
+{
+    CurvedFiberTAD fibre(CuttingPlane, Rounded, std::make_unique<EllipticalFiberProfile>(0.6, 0.3, V(0, 0, 1)));
+    fibre.setCuttingPlane1(V(-0.6, 0.8, 0));
+    fibre.addSegment(V(2, 0, 0), V(4, 0, 0));
+    // Along z the start perpendicular (0,0,1) loses everything: the fibre's
+    // profile takes the zero vector and carries it down the chain.
+    fibre.prependSegment(V(2, 0, -2), V(2, 0, 0));
+    ASSERT_EQ(fibre.numberOfSegments(), 2);
+    EXPECT_EQ(fibre.getPoints(), (std::vector<V>{V(2, 0, -2), V(2, 0, 0), V(4, 0, 0)}));
+    EXPECT_EQ(fibre.segment(0).endType1(), CuttingPlane);
+    EXPECT_EQ(fibre.segment(0).endType2(), CuttingPlane);
+    EXPECT_EQ(fibre.segment(1).endType1(), CuttingPlane);
+    EXPECT_EQ(fibre.segment(1).endType2(), Rounded);
+    const double h = std::sqrt(0.5);
+    expectNear(fibre.segment(0).getCuttingPlane2(), V(h, 0, h));
+    expectNear(fibre.segment(1).getCuttingPlane1(), V(-h, 0, -h));
+    // The chain's start plane moved to the new first segment.
+    expectNear(fibre.segment(0).getCuttingPlane1(), V(-0.6, 0.8, 0));
+    expectNear(fibre.profile().perpendicular1(), V(0, 0, 0));
+    for (const V& p : fibre.getStartPerpendiculars())
+        expectNear(p, V(0, 0, 0));
+
+    fibre.addSegment(V(4, 0, 0), V(4, 3, 0));
+    fibre.removeLastSegment();
+    ASSERT_EQ(fibre.numberOfSegments(), 2);
+    EXPECT_EQ(fibre.segment(1).endType2(), Rounded);
+    fibre.removeFirstSegment();
+    ASSERT_EQ(fibre.numberOfSegments(), 1);
+    EXPECT_EQ(fibre.segment(0).endType1(), CuttingPlane);
+    expectNear(fibre.segment(0).getCuttingPlane1(), V(-0.6, 0.8, 0));
+    fibre.removeFirstSegment();
+    EXPECT_EQ(fibre.numberOfSegments(), 0);
+    fibre.removeLastSegment();
+    EXPECT_EQ(fibre.endType1(), CuttingPlane);
+    EXPECT_EQ(fibre.endType2(), Rounded);
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -2,6 +2,7 @@
 
 #include "tools/pdesolver/simple/SimpleServices.h"
 
+#include "tools/pdesolver/MemoryTracker.h"
 #include "tools/pdesolver/s_field.h"
 #include "tools/pdesolver/solvers/FFTVolume.h"
 #include "tools/pdesolver/tests/LogCapture.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -169,6 +171,50 @@ TEST(EFVsimple, RestartScalesNeedBothKeysOfTheFile)
     solver.restartScaleFactors(info, ps, vs, nu, 1.0);
     EXPECT_DOUBLE_EQ(ps, 3.0);
     EXPECT_DOUBLE_EQ(vs, 5.0);
+}
+
+// No name writes nothing, not even the writer's line; a second save to the
+// same name replaces the file, and the restart reads back the newer fields.
+TEST(EFVsimple, SavedRestartReadsBackTheLastFieldsSaved)
+{
+    auto s = open(4, 2, 2);
+    EFVsimple solver(setupFor(*s));
+    for (Vector* f : {&solver.p, &solver.u, &solver.v, &solver.w})
+        f->resize(solver.n);
+    const auto fill = [&](double velocity) {
+        for (std::uint64_t l = 0; l < solver.n; ++l) {
+            *solver.u.at(l) = velocity;
+            *solver.v.at(l) = -0.5 * velocity;
+            *solver.w.at(l) = 0.0;
+            *solver.p.at(l) = 0.0;
+        }
+    };
+    const auto entries = [] {
+        return std::distance(std::filesystem::directory_iterator(testDir()), std::filesystem::directory_iterator());
+    };
+    const auto before = entries();
+    const std::uint64_t peak = MemoryTracker::instance().peak();
+    const std::uint64_t current = MemoryTracker::instance().current();
+    fill(1.0);
+    {
+        pdesolver::testing::LogCapture log;
+        solver.saveRestart(solver.p, solver.u, solver.v, solver.w, "", *s);
+        EXPECT_EQ(log.take(), "");
+    }
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(MemoryTracker::instance().peak(), peak);
+    EXPECT_EQ(MemoryTracker::instance().current(), current);
+
+    const std::string name = (testDir() / "saved.vap").string();
+    solver.saveRestart(solver.p, solver.u, solver.v, solver.w, name, *s);
+    fill(3.0);
+    solver.saveRestart(solver.p, solver.u, solver.v, solver.w, name, *s);
+    fill(0.0);
+    solver.readRestart(name, 0, 1.0);
+    for (std::uint64_t l = 0; l < solver.n; ++l) {
+        EXPECT_NEAR(*solver.u.at(l), 3.0, 1e-6) << l;
+        EXPECT_NEAR(*solver.v.at(l), -1.5, 1e-6) << l;
+    }
 }
 
 TEST(EFVsimple, SolidVoxelAtSymmetricPlaneKeepsTheInflowFace)
