@@ -1,5 +1,7 @@
 #include "structure/objects/BoxTAD.h"
 
+#include "core/settings/SettingsMap.h"
+
 #include "structure/objects/tests/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +128,16 @@ TEST(BoxTAD, BoxTrianglesAreMappedToWorldCoordinates)
     EXPECT_EQ(s, V(1, 2, 4));
     EXPECT_EQ(list[0].corners, (std::vector<V>{p, q, s}));
     EXPECT_EQ(list[0].normal, V(0, 0, 0));
+}
+
+TEST(BoxTAD, WritesItsKeysInFileOrder)
+{
+    const BoxTAD box(V(1, 2, 3), V(0, 1, 0), V(-1, 0, 0), 2, 4, 6, 0.5, 1);
+    SettingsMap map;
+    box.writeToMap(map);
+    EXPECT_EQ(map.toText(false, false).toStdString(),
+              "Type Box\nPosition 1,2,3\nLength1 2\nLength2 4\nLength3 6\nCornerRadius 0.5\nCornerMode 1\n"
+              "Axis1 0,1,0\nAxis2 -1,0,0\n");
 }
 
 TEST(BoxTAD, RotationTurnsTheAxesAboutTheCentreOrAPoint)

@@ -1,5 +1,7 @@
 #include "structure/objects/EllipsoidTAD.h"
 
+#include "core/settings/SettingsMap.h"
+
 #include "structure/objects/tests/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +98,16 @@ TEST(EllipsoidTAD, ReadingNeedsEveryKeyPositiveRadiiAndIndependentAxes)
             EXPECT_FALSE(e.contains(along(centre, a1, 0, a2, 2.01, a3, 0)));
         }
     }
+}
+
+TEST(EllipsoidTAD, WritesItsKeysInFileOrder)
+{
+    const EllipsoidTAD e(centre, a1, a2, 4, 2, 1);
+    const testing::DiameterFlagScope flag(false);
+    SettingsMap map;
+    e.writeToMap(map);
+    EXPECT_EQ(map.toText(false, false).toStdString(),
+              "Type Ellipsoid\nPosition 1,2,3\nAxis1 0,1,0\nAxis2 -1,0,0\nRadius1 4\nRadius2 2\nRadius3 1\n");
 }
 
 TEST(EllipsoidTAD, ScalingAndGrowingChangeEverySemiAxis)
