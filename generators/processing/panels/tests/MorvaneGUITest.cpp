@@ -174,7 +174,10 @@ TEST_F(MorvaneGUITest, RecordOnlyWritesTheKeysAndRunsNothing)
     panel.embedMaterial->setCurrentIndex(5);
     emit panel.runBoxes[0]->clicked(false);
     panel.cleanseMaterial->setCurrentIndex(0);
+    TS::instance().setTitle(QStringLiteral("before"));
     emit panel.runBoxes[3]->clicked(false);
+    // Marked although only recorded.
+    EXPECT_EQ(TS::instance().getTitle(), TS::instance().getStructureFileName() + QStringLiteral(" (modified)"));
     panel.shrink->setChecked(true);
     emit panel.runBoxes[4]->clicked(false);
     panel.permutations[7]->setChecked(true);

@@ -441,6 +441,22 @@ TEST(VtiWriter, WriteVtiOverThePickedStreamIsTheWritersFile)
     }
 }
 
+// A piece file that cannot be opened stops the write with its own name,
+// whether the grid is one piece or split into several.
+TEST(VtiWriter, AnUnopenablePieceNamesItsFile)
+{
+    for (const bool compressed : {false, true}) {
+        for (const std::uint64_t limit : {std::uint64_t(2147483646), std::uint64_t(420)}) {
+            VtiWriter w("no/such/folder/x.vti", compressed, false, NX, NY, NZ);
+            w.setPieceByteLimit(limit);
+            addFormatFields(w);
+            const std::string first = limit == 420 ? "no/such/folder/x_0.vti" : "no/such/folder/x.vti";
+            EXPECT_EQ(fatalMessage([&] { w.announceExport(); }), first + " can not be opened ")
+                << (compressed ? "compressed" : "raw") << " " << limit;
+        }
+    }
+}
+
 TEST(VtiWriter, WarnsAboveTheVoxelLimitAndWritesOn)
 {
     for (std::uint64_t nz : {536u, 537u}) {
