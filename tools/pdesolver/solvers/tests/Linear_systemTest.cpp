@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -298,6 +299,42 @@ TEST(Linear_systemTest, IterationLimitReturnsTheBestIterateAndSaysSo)
                             "[DEBUG] ###### the stopping criterion may NOT be achieved! #####\n"),
                   std::string::npos);
     }
+}
+
+TEST(Linear_systemTest, ResidualWindowNeedsConsecutiveChecksAndToleranceCanBeIgnored)
+{
+    const std::uint64_t n = 60;
+    TestOperator op = banded(n, 0.1, 0.3);
+    const Vector b = applied(op, knownSolution(n));
+    auto solve = [&](std::int32_t window, bool useTolerance, std::int32_t maxIterations) {
+        auto system = std::make_unique<Linear_system>();
+        prepare(*system, op, b, 1e-6, maxIterations);
+        system->window = window;
+        system->useTolerance = useTolerance;
+        testing::LogCapture log;
+        EXPECT_EQ(system->bicgstab_solver(), 1);
+        return system;
+    };
+    const auto single = solve(1, true, 500);
+    ASSERT_EQ(single->status, 0);
+    const std::int32_t first = single->iterations;
+    const std::vector<double>& trace = single->history.values;
+    ASSERT_GE(trace.size(), 2u);
+    EXPECT_GT(trace[trace.size() - 2], 1e-6);
+
+    // The residual keeps falling here, so three checks in a row end the solve
+    // two iterations after the first one below the tolerance.
+    const auto windowed = solve(3, true, 500);
+    EXPECT_EQ(windowed->status, 0);
+    EXPECT_EQ(windowed->iterations, first + 2);
+    EXPECT_EQ(windowed->acceptCount, 2);
+
+    // Without useTolerance convergence does not end the solve: the iteration
+    // limit does, and the status still says the tolerance is met.
+    const auto unbounded = solve(1, false, first + 5);
+    EXPECT_EQ(unbounded->status, 0);
+    EXPECT_EQ(unbounded->iterations, first + 5);
+    EXPECT_LT(unbounded->relativeResidual, single->relativeResidual);
 }
 
 TEST(Linear_systemTest, StopFileEndsTheSolveAfterTheCurrentIteration)
