@@ -83,6 +83,8 @@ void View3DSceneHost::previewMeshes(MeshList<double> meshes, double scale)
     if (!drawable)
         return;
     drawable->setMeshList(meshes, scale, 0.0, 0.0, 0.0, false);
+    drawable->showCurvatureFrames = false;
+    drawable->curvatureRangeFixed = false;
     STLState& display = renderer.stl;
     display.colors.set(7);
     display.shown().set(true);

@@ -107,6 +107,9 @@ TEST(View3DSceneHostTest, CadPreviewShowsTheListByMaterial)
     STLDrawable drawable(renderer.stl);
     drawable.addMesh(*triangle(5), 1.0, 0, 0, 0, false, true);
     renderer.stl.shown().set(false);
+    // Left over from a curvature display: the preview draws no frames.
+    drawable.showCurvatureFrames = true;
+    drawable.curvatureRangeFixed = true;
 
     MeshList<double> list;
     list.unit = QStringLiteral("mm");
@@ -126,6 +129,9 @@ TEST(View3DSceneHostTest, CadPreviewShowsTheListByMaterial)
     ASSERT_EQ(drawable.meshList().colors.size(), 2u);
     EXPECT_EQ(drawable.meshList().colors[1].z, 1.0);
     EXPECT_EQ(renderer.stl.colors.value(), 7);
+    EXPECT_FALSE(drawable.showCurvatureFrames);
+    EXPECT_FALSE(drawable.curvatureRangeFixed);
+    EXPECT_TRUE(drawable.needsRebuild);
     EXPECT_TRUE(renderer.stl.shown().value());
     drawable.clear();
 }

@@ -398,9 +398,9 @@ void STLDrawable::rebuild()
 
 std::array<float, 3> STLDrawable::shown(const Vec3<double>& p) const
 {
-    const auto s = static_cast<float>(scale);
-    return {(static_cast<float>(p.x) - origin[0]) / s, (static_cast<float>(p.y) - origin[1]) / s,
-            (static_cast<float>(p.z) - origin[2]) / s};
+    // Shifted in single precision, divided by the scale as given.
+    const auto at = [&](double x, float o) { return static_cast<float>((static_cast<float>(x) - o) / scale); };
+    return {at(p.x, origin[0]), at(p.y, origin[1]), at(p.z, origin[2])};
 }
 
 std::array<double, 4> STLDrawable::setClipPlane(int axis, float value)

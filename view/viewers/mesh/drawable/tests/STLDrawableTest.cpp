@@ -153,6 +153,23 @@ TEST_F(STLDrawableTest, RebuildPlacesPointsInVoxelsAndNumbersCornersAcrossMeshes
     expectColor({out.colors[12], out.colors[13], out.colors[14], out.colors[15]}, {0, s, s, 0.2f}, "tilted");
 }
 
+// The shift is taken in single precision, the division by the double scale:
+// 0.9 mesh units at 0.3 per voxel lie on voxel 3 (2.99999976 when the scale
+// is rounded to float first), and 1 + 1e-8 over an origin of 1 lies on 0.
+TEST_F(STLDrawableTest, PointsAreShiftedInSinglePrecisionAndDividedByTheScale)
+{
+    drawable.addMesh(triangles({{V(0.9, 1.0 + 1e-8, 1.0), V(1.2, 1.0, 1.0), V(0.9, 1.3, 1.0)}}), 0.3, 0, 1, 0, false,
+                     true);
+    drawable.rebuild();
+    ASSERT_TRUE(drawable.surfaceBuffer.prepare());
+    const auto& out = drawable.surfaceBuffer.prepared();
+    ASSERT_EQ(out.vertices.size(), 9u);
+    // Corners go out as point3, point1, point2.
+    EXPECT_EQ(out.vertices[3], 3.0f);
+    EXPECT_EQ(out.vertices[4], 0.0f);
+    EXPECT_EQ(out.vertices[5], static_cast<float>(1.0f / 0.3));
+}
+
 TEST_F(STLDrawableTest, FaceColoursFollowTheColouringMode)
 {
     const double h = std::sqrt(3.0) / 2;
