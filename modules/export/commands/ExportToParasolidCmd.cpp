@@ -5,6 +5,7 @@
 #include "core/TSUtilityLib/ProgressScope.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/MessageBox.h"
+#include "structure/files/open/OpenFile.h"
 #include "generators/objectediting/EditableGeometry.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/BaseTAD.h"
@@ -322,7 +323,7 @@ void ExportToParasolidCmd::writeObjectBodies(std::FILE* file)
 
 bool ExportToParasolidCmd::run()
 {
-    std::FILE* file = std::fopen(QFile::encodeName(fileName).constData(), "w");
+    std::FILE* file = openFile(fileName, QStringLiteral("w"));
     if (!file) {
         m_errorMessage =
             QStringLiteral("Could not write file '") + QFileInfo(fileName).absoluteFilePath() + QStringLiteral("'.");

@@ -2,16 +2,22 @@
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
+#include "core/startup/tests/LogCapture.h"
 #include "core/TSUtilityLib/ProgressData.h"
+#include "structure/fibres/CurvedFiberTAD.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/Domain.h"
 #include "structure/objects/EllipsoidTAD.h"
 #include "structure/objects/SphereTAD.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <map>
 #include <set>
+
+#include <fcntl.h>
 
 namespace tessaro {
 namespace {
@@ -282,6 +288,49 @@ TEST_F(ExportToParasolidCmdTest, ObjectModeWritesTheSolidsItCan)
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines[0].split(QLatin1Char(' '), Qt::SkipEmptyParts).value(1), QStringLiteral("2"));
     EXPECT_TRUE(body().contains(QLatin1String(" 74 1 1 1 0 0 2\n\n 1 0"))) << body().toStdString();
+}
+
+// The open output file is not handed on to programs started meanwhile:
+// while the boxes are written its descriptor closes on exec.
+TEST_F(ExportToParasolidCmdTest, TheOpenFileClosesOnExec)
+{
+    structure(1, 1, 1, {{{0, 0, 0}, 1}});
+    const QString target = QFileInfo(path()).absoluteFilePath();
+    int seen = 0, inherited = 0;
+    const QMetaObject::Connection watch =
+        QObject::connect(&ProgressData::instance(), &ProgressData::changed, [&] {
+            const QDir fds(QStringLiteral("/proc/self/fd"));
+            for (const QString& entry : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+                if (QFileInfo(fds.filePath(entry)).symLinkTarget() != target)
+                    continue;
+                ++seen;
+                if ((::fcntl(entry.toInt(), F_GETFD) & FD_CLOEXEC) == 0)
+                    ++inherited;
+            }
+        });
+    const bool ok = exportIn(0);
+    QObject::disconnect(watch);
+    ASSERT_TRUE(ok) << error.toStdString();
+    ASSERT_GT(seen, 0);
+    EXPECT_EQ(inherited, 0);
+}
+
+// Objects of which none can describe itself as a solid: the warning still
+// comes, and the file holds an empty pointer list and the terminator.
+TEST_F(ExportToParasolidCmdTest, ObjectModeWarnsEvenWhenNoObjectWritesASolid)
+{
+    structure(8, 8, 8, {});
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    objects.push_back(std::make_unique<EllipsoidTAD>());
+    objects.push_back(std::make_unique<CurvedFiberTAD>(QStringLiteral("Circular")));
+    auto domain = std::make_unique<Domain>();
+    domain->setByVoxelNumber(Vec3<double>(0, 0, 0), 8, 8, 8, kH, {false, false, false});
+    setCurrentTad(std::move(objects), {1, 1}, std::move(domain), 0);
+    testing::LogCapture log;
+    ASSERT_TRUE(exportIn(3)) << error.toStdString();
+    EXPECT_TRUE(log.qtext().contains(QStringLiteral("\n** Warning **\n warning\n Exports only circular fibers!\n")))
+        << log.text();
+    EXPECT_EQ(body(), QStringLiteral(" 74 0 1 0 0 0\n 1 0"));
 }
 
 TEST_F(ExportToParasolidCmdTest, RefusalsAndCancel)
