@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iostream>
 #include <string>
 
@@ -78,6 +79,38 @@ TEST(FlowMonitorTest, PermeabilityFollowsDarcysLawWithoutTheInletAndOutletLayers
     EXPECT_NEAR(k[1], 4.0 * 1e-6 * (0.25 * 0.001) / 7.0, 1e-22);
     EXPECT_NEAR(k[2], 4.0 * 1e-6 * (-0.5 * 0.001) / 7.0, 1e-22);
     EXPECT_EQ(tree->meanVelocityY.first, 0.25);
+}
+
+// Keys the node lacks come from the record of used settings (here the
+// flow along y with one inlet and one outlet layer: 4 - 2 voxels); the
+// quantity defaults to the permeability, and a prescribed pressure of 0
+// gives non-finite values without an error.
+TEST(FlowMonitorTest, MissingKeysTakeTheRecordedSettingsAndTheDefaultIsPermeability)
+{
+    // Built first: the tree's set-up records its own "dir", "inlet" and "outlet".
+    const auto tree = channel();
+    const char* const keys[] = {"viscosity", "voxellength", "dir", "inlet", "outlet"};
+    const char* const values[] = {"5", "2e-06", "1", "1", "1"};
+    std::string before[5];
+    for (std::size_t k = 0; k < 5; ++k) {
+        before[k] = recordedSetting(keys[k]);
+        recordSetting(keys[k], values[k]);
+    }
+    tree->pressureDrop = 4.0;
+    FlowMonitor<NarrowTree> monitor(*tree, SettingsNode("termination", "<viscosity>0.002</viscosity>"));
+    for (std::size_t k = 0; k < 5; ++k) {
+        recordSetting(keys[k], before[k]);
+    }
+    EXPECT_EQ(monitor.direction, 1u);
+    EXPECT_EQ(monitor.fileName, "");
+    const std::array<double, 3> k = monitor();
+    EXPECT_NEAR(k[0], 8.0 * 2e-6 * (3.25 * 0.002) / 4.0, 1e-22);
+    EXPECT_NEAR(k[1], 2.0 * 2e-6 * (0.25 * 0.002) / 4.0, 1e-22);
+    EXPECT_NEAR(k[2], 4.0 * 2e-6 * (-0.5 * 0.002) / 4.0, 1e-22);
+    tree->pressureDrop = 0.0;
+    for (const double v : monitor()) {
+        EXPECT_FALSE(std::isfinite(v));
+    }
 }
 
 // The first layer's mean pressure minus the last layer's, on the flow
