@@ -210,13 +210,8 @@ void companionAtUnpairedNyquist(const kernels::Matrix6x6& r, std::uint64_t point
     for (std::uint64_t l = 0; l < points; ++l) {
         double in[12], *out = reinterpret_cast<double*>(y + 6 * l);
         std::copy(out, out + 12, in);
-        for (int part = 0; part < 2; ++part)
-            for (int a = 0; a < 6; ++a) {
-                double v = 0.0;
-                for (int b = 0; b < 6; ++b)
-                    v += r(a, b) * in[2 * b + part];
-                out[2 * a + part] = v;
-            }
+        std::fill(out, out + 12, 0.0);
+        kernels::PolarizationEigenstrainImage::addProduct(r, 1.0, in, out);
     }
 }
 

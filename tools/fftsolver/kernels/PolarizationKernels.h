@@ -340,7 +340,6 @@ struct PolarizationEigenstrainImage : LawHookKernels, Homogenization
             });
     }
 
-private:
     // out += factor · M · in for the real and the imaginary six-vector of
     // one point (interleaved parts).
     static void addProduct(const Matrix6x6& m, double factor, const double* in, double* out)
@@ -353,6 +352,8 @@ private:
                 out[2 * a + part] += factor * v;
             }
     }
+
+private:
 
     // base + factor · M0 · r.
     static Vector6 plusProduct(const Vector6& base, const Matrix6x6& m0, const Vector6& r, double factor)
