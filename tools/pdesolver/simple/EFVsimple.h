@@ -320,6 +320,7 @@ private:
     void sweepPressureCorrectionLines();
     void buildSimplecDenominators(const std::uint8_t* solid);
     void releaseWork();
+    void releaseResidualFields();
     // The layer file of a restart, its layers as long as the stored run's;
     // extrapolation when it does not open.
     void readRestartRegion(const std::string& fileName, bool inflow, std::uint64_t inflowLength,

@@ -339,8 +339,19 @@ void EFVsimple::prepareSweepScratch()
         rowProgress.assign(progressSlots(nz), 0);
 }
 
+void EFVsimple::releaseResidualFields()
+{
+    residualFieldU.resize(0);
+    residualFieldV.resize(0);
+    residualFieldW.resize(0);
+    massResidual.resize(0);
+    keepResidualFields = false;
+}
+
 void EFVsimple::releaseWork()
 {
+    // Also here for the early return of a zero right-hand side.
+    releaseResidualFields();
     pCorr.resize(0);
     apU.resize(0);
     apV.resize(0);
@@ -631,12 +642,7 @@ int EFVsimple::EFVsolversource(s_field& grid, const SimpleIterationParams& param
             break;
     }
 
-    if (params.writeResidual) {
-        residualFieldU.resize(0);
-        residualFieldV.resize(0);
-        residualFieldW.resize(0);
-        massResidual.resize(0);
-    }
+    releaseResidualFields();
     if (flag != 0) {
         if (static_cast<std::int64_t>(iterations) == params.maxIterations) {
             logMessage("###### Maximal iteration number is reached. And    #####\n");

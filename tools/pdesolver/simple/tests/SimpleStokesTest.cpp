@@ -152,6 +152,9 @@ TEST(StokesFlow, ARunKeepsOnlyItsSolution)
     for (double force : {0.01, 0.0}) {
         StokesCase run(plates(4), Method::Simplec);
         run.solver->forceX = force;
+        // Residual fields are kept, but no residual file falls due.
+        run.params.writeResidual = true;
+        run.params.residualInterval = 1 << 30;
         runDurozoZUV(*run.solver, *run.grid, run.params);
         EXPECT_EQ(run.solver->u.count(), run.solver->n) << force;
         EXPECT_EQ(run.solver->p.count(), run.solver->n) << force;
@@ -160,6 +163,9 @@ TEST(StokesFlow, ARunKeepsOnlyItsSolution)
         for (int c = 0; c < 3; ++c)
             EXPECT_EQ(run.solver->simplecDenominator[c].count(), 0u) << force << " " << c;
         EXPECT_EQ(run.solver->faceCode.count(), 0u) << force;
+        for (const Vector* field : {&run.solver->residualFieldU, &run.solver->residualFieldV,
+                                    &run.solver->residualFieldW, &run.solver->massResidual})
+            EXPECT_EQ(field->count(), 0u) << force;
     }
 }
 
