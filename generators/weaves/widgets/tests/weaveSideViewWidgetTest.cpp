@@ -200,6 +200,29 @@ TEST(weaveSideViewWidgetTest, LeftClickSetsLevelOrTogglesWeft)
     EXPECT_EQ(s.w.weaveDiagram, std::vector<unsigned>{2});
 }
 
+// The owner refills the widget from inside the signals; a click whose later
+// threads are gone afterwards leaves them alone.
+TEST(weaveSideViewWidgetTest, LeftClickSkipsThreadsTheOwnerRemovedMeanwhile)
+{
+    weaveSideViewWidget w;
+    w.setDomain(1.0, 0.0, 1.0, 1.0);
+    w.weftThreadCount = 2;
+    w.weftLayerCount = 1;
+    w.weaveDiagram = {0, 0};
+    w.weftActive = {true, true};
+    // Two wefts of one layer whose cross-sections lie on each other.
+    w.setWeftData({}, {}, {{}, {}}, {0.1, 0.1}, {0.2, 0.2}, {false, false}, {{}, {}}, {{0.5, 0.5}}, {{0.3, 0.3}},
+                  {0.5}, {{0, 0}}, {{0, 1}});
+    w.updateSize();
+    QSignalSpy active(&w, &weaveSideViewWidget::activeThreadsEdited);
+    QObject::connect(&w, &weaveSideViewWidget::activeThreadsEdited, [&w] {
+        w.setWeftData({}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {});
+    });
+    send(w, QEvent::MouseButtonPress, Qt::LeftButton, 0.5 * w.width(), w.height() * (1.0 - 0.3));
+    EXPECT_EQ(active.count(), 1);
+    EXPECT_EQ(w.weftActive, (std::vector<bool>{false, true}));
+}
+
 TEST(weaveSideViewWidgetTest, MiddleClickDeletesOrAddsPoints)
 {
     SideView s;
