@@ -149,6 +149,9 @@ void weaveSideViewWidget::leftPressSide(double mx, double my)
         return;
     const auto centre = [&](std::size_t i) { return H - (weftSliceZ[w][std::min(i, weftSliceZ[w].size() - 1)] - originZ) * c; };
     for (unsigned t = 0; t < weftThreadCount; ++t) {
+        // A signal below may have refilled the widget with fewer slices.
+        if (w >= weftSliceY.size() || w >= weftSliceZ.size())
+            return;
         int level = -1;
         for (unsigned l = 0; l < weftLayerCount; ++l) {
             const std::size_t i = t + l * weftThreadCount;

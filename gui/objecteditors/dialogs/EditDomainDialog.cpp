@@ -31,6 +31,8 @@ QLayout* EditDomainDialog::buildWidgets()
     grid->addWidget(unitBox, 0, 1, Qt::AlignRight);
     grid->addWidget(domain, 1, 0, 1, 2);
     connect(unitBox, &LengthUnitBox::unitChanged, domain, &DomainWidget::setUnit);
+    // The unit "Voxel" counts in the domain's own voxels.
+    connect(domain, &DomainWidget::voxelLength, unitBox, &LengthUnitBox::setVoxelLength);
     return grid;
 }
 

@@ -5,9 +5,12 @@
 #include "core/settings/SettingsMap.h"
 #include "generators/objectediting/EditableGeometry.h"
 #include "structure/grid/VG.h"
+#include "structure/grid/VG32.h"
 #include "structure/objects/SphereTAD.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <limits>
@@ -123,6 +126,48 @@ TEST_F(TadSedimentationGrowthCmdTest, FillsByTheNearestGrainVoxelForVoxel)
                 }
             }
     EXPECT_GT(checked, 100);
+}
+
+// The interface material marks the grown grains' boundaries whether or not
+// the label grid marks them; only the written grid's label n + 1 depends on it.
+TEST_F(TadSedimentationGrowthCmdTest, LabelGridMarksInterfaceVoxelsOnlyWhenAsked)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const bool mark : {false, true}) {
+        install(20, false, {{V(6.2, 10.1, 9.6), 3.0}, {V(13.4, 10.3, 10.1), 2.6}}, {1, 3});
+        const QString file = dir.filePath(mark ? QStringLiteral("marked.t32") : QStringLiteral("plain.leS"));
+        SettingsMap map = growth(1, 0, 2.5);
+        map.put(QStringLiteral("WriteVG32"), true);
+        map.put(QStringLiteral("MarkInterfaceVoxels"), mark);
+        map.put(QStringLiteral("VG32OutputFileName"), file);
+        QString error;
+        int interfaceID = 0;
+        ASSERT_TRUE(grow(map, error, &interfaceID)) << error.toStdString();
+        const VG& vg = *TS::instance().getVG();
+        double h = 0.0;
+        const VG32 labels = mark ? VG32(file, h) : VG32(file);
+        ASSERT_EQ(labels.nx(), 20);
+        std::int64_t interfaces = 0, counts[4] = {0, 0, 0, 0};
+        for (int z = 0; z < 20; ++z)
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 20; ++x) {
+                    const std::uint32_t l = labels.get(x, y, z);
+                    ++counts[std::min<std::uint32_t>(l, 3)];
+                    if (vg.get(x, y, z) == interfaceID) {
+                        ++interfaces;
+                        // Unmarked, an interface voxel keeps its grain's label.
+                        EXPECT_EQ(l, mark ? 3u : l == 1 || l == 2 ? l : 99u) << x << " " << y << " " << z;
+                    } else if (mark) {
+                        EXPECT_NE(l, 3u);
+                    }
+                }
+        EXPECT_GT(interfaces, 100) << mark;
+        EXPECT_GT(counts[1], 0);
+        EXPECT_GT(counts[2], 0);
+        EXPECT_EQ(counts[3], mark ? interfaces : 0) << mark;
+        TS::instance().clearTAD();
+    }
 }
 
 TEST_F(TadSedimentationGrowthCmdTest, RefusalsLeaveTheStructure)

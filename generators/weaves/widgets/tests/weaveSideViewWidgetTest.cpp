@@ -146,6 +146,7 @@ TEST(weaveSideViewWidgetTest, TopViewWeftFadesWhereTheNearestWarpLiesAbove)
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTimer>
 
 namespace tessaro {
 namespace {
@@ -199,6 +200,29 @@ TEST(weaveSideViewWidgetTest, LeftClickSetsLevelOrTogglesWeft)
     EXPECT_EQ(s.w.weaveDiagram, std::vector<unsigned>{2});
 }
 
+// The owner refills the widget from inside the signals; a click whose later
+// threads are gone afterwards leaves them alone.
+TEST(weaveSideViewWidgetTest, LeftClickSkipsThreadsTheOwnerRemovedMeanwhile)
+{
+    weaveSideViewWidget w;
+    w.setDomain(1.0, 0.0, 1.0, 1.0);
+    w.weftThreadCount = 2;
+    w.weftLayerCount = 1;
+    w.weaveDiagram = {0, 0};
+    w.weftActive = {true, true};
+    // Two wefts of one layer whose cross-sections lie on each other.
+    w.setWeftData({}, {}, {{}, {}}, {0.1, 0.1}, {0.2, 0.2}, {false, false}, {{}, {}}, {{0.5, 0.5}}, {{0.3, 0.3}},
+                  {0.5}, {{0, 0}}, {{0, 1}});
+    w.updateSize();
+    QSignalSpy active(&w, &weaveSideViewWidget::activeThreadsEdited);
+    QObject::connect(&w, &weaveSideViewWidget::activeThreadsEdited, [&w] {
+        w.setWeftData({}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {});
+    });
+    send(w, QEvent::MouseButtonPress, Qt::LeftButton, 0.5 * w.width(), w.height() * (1.0 - 0.3));
+    EXPECT_EQ(active.count(), 1);
+    EXPECT_EQ(w.weftActive, (std::vector<bool>{false, true}));
+}
+
 TEST(weaveSideViewWidgetTest, MiddleClickDeletesOrAddsPoints)
 {
     SideView s;
@@ -220,6 +244,71 @@ TEST(weaveSideViewWidgetTest, MiddleClickDeletesOrAddsPoints)
     send(s.w, QEvent::MouseButtonPress, Qt::MiddleButton, 301, 601);
     EXPECT_TRUE(s.w.warpEdits[0].addedPointsX.empty());
     EXPECT_EQ(changed.count(), 2);
+}
+
+TEST(weaveSideViewWidgetTest, MiddleClickAcrossWeftsAddsToTheOnlyActiveOrTheChosenOne)
+{
+    SideView s;
+    s.w.setViewDirection(1);
+    s.w.updateSize();
+    const double b = s.w.width() / 1.0, c = s.w.height() / 1.0;
+    QSignalSpy changed(&s.w, &weaveSideViewWidget::pointPositionChanged);
+    // Only the upper layer's weft is active: it takes the point, no dialog.
+    s.w.weftActive = {false, true};
+    send(s.w, QEvent::MouseButtonPress, Qt::MiddleButton, 300, 450);
+    EXPECT_TRUE(s.w.weftEdits[0].addedPointsX.empty());
+    ASSERT_EQ(s.w.weftEdits[1].addedPointsX.size(), 1u);
+    EXPECT_DOUBLE_EQ(s.w.weftEdits[1].addedPointsX[0], 300 / b);
+    EXPECT_DOUBLE_EQ(s.w.weftEdits[1].addedPointsY[0], 0.5);
+    EXPECT_DOUBLE_EQ(s.w.weftEdits[1].addedPointsZ[0], (s.w.height() - 450) / c);
+    EXPECT_EQ(changed.count(), 1);
+    // Both active: the dialog offers the positions 1 and 2, starting at 1.
+    s.w.weftActive = {true, true};
+    int low = 0, high = 0, initial = 0;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<Textavo::SideViewOptionsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "Preview Options");
+        low = dialog->spinBox->minimum();
+        high = dialog->spinBox->maximum();
+        initial = dialog->spinBox->value();
+        dialog->spinBox->setValue(1);
+        dialog->reject();
+    });
+    send(s.w, QEvent::MouseButtonPress, Qt::MiddleButton, 900, 300);
+    EXPECT_EQ(low, 1);
+    EXPECT_EQ(high, 2);
+    EXPECT_EQ(initial, 1);
+    ASSERT_EQ(s.w.weftEdits[0].addedPointsX.size(), 1u);
+    EXPECT_DOUBLE_EQ(s.w.weftEdits[0].addedPointsX[0], 900 / b);
+    EXPECT_EQ(s.w.weftEdits[1].addedPointsX.size(), 1u);
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST(weaveSideViewWidgetTest, TopViewPointWrappedAcrossTheEdgeStaysUnderTheMouse)
+{
+    // From the top, weft layer 0: one weft whose only point lies just left of x = 0.
+    weaveSideViewWidget w;
+    w.setDomain(1.0, 0.0, 1.0, 1.0);
+    w.setViewDirection(2);
+    w.weftThreadCount = 1;
+    w.weftLayerCount = 1;
+    w.weftActive = {true};
+    w.setWeftData({}, {}, {{point(-0.001, 0.5, 0.5, false)}}, {0.1}, {0.2}, {false}, {{}}, {{0.5}}, {{0.5}}, {0.5},
+                  {{0}}, {{0}});
+    w.updateSize();
+    const double W = w.width(), H = w.height(), b = W / 1.0, c = H / 1.0;
+    const double py = H - c * 0.5;
+    send(w, QEvent::MouseButtonPress, Qt::RightButton, 5, 5);
+    // Drawn at -1.2 pixels, so held through its copy at the right edge.
+    send(w, QEvent::MouseMove, Qt::RightButton, W - 1, py);
+    send(w, QEvent::MouseMove, Qt::RightButton, W - 100, py + 30);
+    const ThreadPointEdits& e = w.weftEdits[0];
+    ASSERT_GE(e.pointShiftX.size(), 1u);
+    ASSERT_GE(e.pointShiftY.size(), 1u);
+    // Drawn at b x + W, c y from the bottom: right under the mouse.
+    EXPECT_NEAR(b * (-0.001 + e.pointShiftX[0]) + W, W - 100, 1e-9);
+    EXPECT_NEAR(H - c * (0.5 + e.pointShiftY[0]), py + 30, 1e-9);
 }
 
 TEST(weaveSideViewWidgetTest, RightDragMovesTheHeldPoint)

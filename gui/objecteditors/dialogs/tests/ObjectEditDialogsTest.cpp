@@ -264,6 +264,9 @@ TEST_F(ObjectEditDialogsTest, DomainDialogOpensOnTheDomainInMemory)
     const Domain shown = dialog.domain->getDomain();
     EXPECT_EQ(shown.getNX(), 7);
     EXPECT_EQ(shown.getNZ(), 9);
+    // The unit "Voxel" follows the shown voxel length of 2 micrometres.
+    ASSERT_EQ(dialog.unitBox->itemText(4), "Voxel");
+    EXPECT_DOUBLE_EQ(dialog.unitBox->getFactor(4), 5e5);
 }
 
 TEST_F(ObjectEditDialogsTest, PeriodicCopiesAreTheGroupsKeys)
