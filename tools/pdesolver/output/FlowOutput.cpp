@@ -544,8 +544,10 @@ void FlowOutput::writeResults(const std::string& resultsFile, bool writeLayered,
     if (!m_forceDriven)
         logMessage("Physical flow resistivity: %14.6e %14.6e %14.6e kg/m^3s\n", resistivity[0], resistivity[1],
                    resistivity[2]);
-    if (resultsFile.empty() || !writesFiles())
+    if (resultsFile.empty() || !writesFiles()) {
+        checkResultsFile(false, std::string());
         return;
+    }
 
     SettingsMap results;
     if (!m_forceDriven) {
@@ -582,8 +584,14 @@ void FlowOutput::writeResults(const std::string& resultsFile, bool writeLayered,
         results.put(QStringLiteral("LayeredVelocityWValues"), joinG6(m_layerW, first, end));
     }
     results.put(QStringLiteral("VolumeFieldNotSaved"), static_cast<int>(m_fileStatus));
-    if (!results.writeFile(QString::fromLocal8Bit(resultsFile.c_str()), false, false))
-        logError("%s", results.errorText().toUtf8().constData());
+    const bool written = results.writeFile(QString::fromLocal8Bit(resultsFile.c_str()), false, false);
+    checkResultsFile(!written, written ? std::string() : results.errorText().toStdString());
+}
+
+void FlowOutput::checkResultsFile(bool failed, const std::string& text) const
+{
+    if (failed)
+        logError("%s", text.c_str());
 }
 
 } // namespace tessaro::pdesolver

@@ -131,6 +131,9 @@ protected:
     virtual void checkOutputFiles(bool failed, const std::string& fileName) const;
     // The results' pressure-drop line for the reported drop.
     virtual void logPressureDrop(double drop) const;
+    // Where all processes meet after the results file (failed: the writing
+    // process could not write it, text the reason). A failure ends the run.
+    virtual void checkResultsFile(bool failed, const std::string& text) const;
 
     const Inputs& inputs() const { return m_in; }
     const std::array<std::uint64_t, 3>& outputSize() const { return m_n; }

@@ -263,6 +263,11 @@ std::uint64_t freeOutputBytesOnRoot()
     return bytes;
 }
 
+void FlowOutput::checkResultsFile(bool failed, const std::string& text) const
+{
+    mpiCheckError(m_rank, failed ? 1 : 0, "%s", text.c_str());
+}
+
 void FlowOutput::logPressureDrop(double drop) const
 {
     // The drop reaches the output halved when the solved domain was mirrored.

@@ -67,6 +67,8 @@ protected:
     // mpiCheckError on every process; after closing, rank 0 passes a failed
     // write, which would otherwise pass as a written file.
     void checkOutputFiles(bool failed, const std::string& fileName) const override;
+    // mpiCheckError on every process with rank 0's failure and its text.
+    void checkResultsFile(bool failed, const std::string& text) const override;
 
 private:
     // The own x planes inside the output grid: [m_x0, m_xEnd).

@@ -323,9 +323,16 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
             break;
         if (std::isnan(norm)) {
             stoppingFlag = 999;
-            // Every process holds the same norm, so every process stops here.
-            failOnEveryRank(rank, "####  NAN found! Solver divergence detected. Try lowering relaxations or "
-                                  "increase inflow/outflow region! ###\n");
+            const char* text = "####  NAN found! Solver divergence detected. Try lowering relaxations or "
+                               "increase inflow/outflow region! ###\n";
+            // Every process holds the same norm, so every process stops here:
+            // all of them end alike when an error is fatal, else the run
+            // finishes with the flag.
+            if (LoggerPriv::instance().exitOnError())
+                failOnEveryRank(rank, "%s", text);
+            if (rank == 0)
+                logError("%s", text);
+            break;
         }
         if (fileExistsOnRoot("stop")) {
             stoppingFlag = 16;

@@ -181,6 +181,29 @@ TEST(FlowOutputTest, FailedWriteEndsEveryProcessWithTheOutputAccessText)
     }
 }
 
+// A results file that cannot be written ends every process alike: rank 0
+// reports the map's error text as its process's error, the others pass.
+TEST(FlowOutputTest, UnwritableResultsFileEndsEveryProcess)
+{
+    SlabFields f;
+    FlowOutput out(flowInputs(), f.p, f.u, f.v, f.w, f.structure, {kNx, kNy, kNz}, true);
+    out.writeFlow("", false, 0, false, 0.0, false, false, 0);
+    std::string message = "nothing thrown";
+    try {
+        out.writeResults("no-such-folder/results.txt", false, nullptr, nullptr);
+    } catch (const CollectiveError& error) {
+        message = error.what();
+    } catch (const std::exception& error) {
+        message = std::string("other: ") + error.what();
+    }
+    if (worldRank() == 0) {
+        EXPECT_EQ(message.rfind("Proc 0 error: ", 0), 0u) << message;
+        EXPECT_GT(message.size(), std::string("Proc 0 error: \n").size()) << message;
+    } else {
+        EXPECT_EQ(message, "");
+    }
+}
+
 // The grid of the comparison: 7 x planes, so that no process count divides
 // them and flow along x crosses every slab boundary.
 constexpr std::uint64_t gx = 7, gy = 3, gz = 4;

@@ -160,6 +160,33 @@ TEST(EFVsimpleIterationTest, DivergenceIsFatalOnEveryProcess)
     }
 }
 
+// With exit on error off the report returns: the loop is left at once and
+// the run finishes with flag 999 and its final line.
+TEST(EFVsimpleIterationTest, DivergenceWithoutExitOnErrorFinishesWithFlag999)
+{
+    Plates plates(1.0);
+    EFVsimple& a = *plates.solver;
+    pdesolver::SimpleIterationParams params = runParams(0.01);
+    params.relaxVelocity = 40.0;
+    setExitOnError(false);
+    testing::LogCapture log;
+    bool allZero = true;
+    EXPECT_NO_THROW(allZero = a.EFVsolversource(*plates.grid, params));
+    setExitOnError(true);
+    const std::string text = log.take();
+    EXPECT_FALSE(allZero);
+    EXPECT_EQ(a.stoppingFlag, 999);
+    if (worldRank() != 0)
+        return;
+    const std::string nan = "####  NAN found! Solver divergence detected. Try lowering relaxations or increase "
+                            "inflow/outflow region! ###\n";
+    const auto at = text.find(nan);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find(nan, at + 1), std::string::npos);
+    const std::string final = "Iterations= " + std::to_string(a.iterationCount) + ", Flag= 999, Relres= ";
+    EXPECT_NE(text.find(final, at), std::string::npos) << text;
+}
+
 // "control" makes every process take the relaxations of the output name's
 // ".ctl" file from the next iteration on; the file "control" is removed. A
 // velocity relaxation of 1.99 from the second iteration on makes this run
