@@ -3,6 +3,8 @@
 #include "core/TSTufLib/TufArrayReader.h"
 #include "core/TSTufLib/TufFile.h"
 #include "core/TSTufLib/TufStructArray.h"
+#include "core/TSUtilityLib/ProgressData.h"
+#include "core/TSUtilityLib/ProgressScope.h"
 #include "core/errors/CmdError.h"
 
 #include <QFile>
@@ -56,8 +58,12 @@ std::array<float, 3> Trajectory::positionAt(double t) const
 void TrajectorySet::read(const QString& fileName, double voxelLength)
 {
     TufFile file(fileName);
-    if (file.openTyped(TufFile::readMode, "TPT4") == nullptr)
+    if (file.open(TufFile::readMode) == nullptr)
         throw FileOpenError(fileOpenErrorText(fileName, QString::fromStdString(file.getErrorMessage())));
+    // The older trajectory kinds hold the same two arrays.
+    const std::string& tag = file.getVersionTag();
+    if (tag != "TPT1" && tag != "TPT2" && tag != "TPT4")
+        throw FileReadError("Wrong TUF file version.");
 
     TufStructArray typeColumns(sizeof(TrajectoryTypeRow));
     typeColumns.addField<std::int64_t>(offsetof(TrajectoryTypeRow, id), "ID", "1");
@@ -84,12 +90,19 @@ void TrajectorySet::read(const QString& fileName, double voxelLength)
                                       "m");
     pointColumns.addField<double>(offsetof(TrajectoryPointRow, time), "Time", "s");
     auto points = file.makeArrayReader("ParticleTrajectories", {pointColumns});
+    ProgressScope progress(QStringLiteral("Reading Particle Trajectories"), std::int64_t(points->numberOfElements()));
     constexpr std::size_t kBatch = 65536;
     std::vector<TrajectoryPointRow> rows(kBatch);
+    std::uint64_t total = 0;
     for (;;) {
         const std::uint64_t n = points->read(kBatch, {rows.data()});
         if (n == 0)
             break;
+        total += n;
+        ProgressData& state = ProgressData::instance();
+        state.setValue(std::int64_t(total));
+        if (state.isCancelled())
+            throw CmdCancelled("Cancelled.");
         for (std::size_t i = 0; i < n; ++i) {
             const std::int64_t id = rows[i].id;
             const auto it = std::lower_bound(m_ids.begin(), m_ids.end(), id);
