@@ -25,7 +25,8 @@ struct Trajectory
 };
 
 // The trajectories of a trajectory file ("TPT1", "TPT2", "TPT4"), one per
-// particle ID of its particle list, positions divided by the voxel length.
+// particle ID of its particle list, or of a particle file ("TPP1", "TPP2"),
+// one point per particle; positions divided by the voxel length.
 class TrajectorySet
 {
 public:

@@ -592,7 +592,7 @@ TEST_F(StratavoCmdTest, EvaluationCountsOutletInletAndVoxels)
     EXPECT_EQ(curve.readAll(), QByteArray("0.000000e+00 1 0\n1.000000e-03 1 0\n2.000000e-03 1 0\n"));
 }
 
-TEST_F(StratavoCmdTest, TrajectoryReadingTakesTheTrajectoryKindsOnly)
+TEST_F(StratavoCmdTest, TrajectoryReadingTakesTrajectoryAndParticleFilesOnly)
 {
     const std::vector<StratavoPoint> points{{0, 1.0, 2.0, 3.0, 0.0}, {0, 2.0, 2.0, 3.0, 1e-3}};
     for (const char* tag : {"TPT1", "TPT2", "TPT4"}) {
@@ -604,9 +604,32 @@ TEST_F(StratavoCmdTest, TrajectoryReadingTakesTheTrajectoryKindsOnly)
         ASSERT_EQ(set.size(), 1u);
         EXPECT_FLOAT_EQ(set.at(0).positionAt(5e-4)[0], 1.5f);
     }
-    const QString other = project + "/other.tpt";
-    writeStratavoTrajectories(other, 1, points, 1e-6, "TPP1");
+    // A particle file gives each particle its one point.
+    const QString particles = project + "/final.tpp";
+    {
+        ParticleFile file(particles);
+        file.open(ParticleFile::writeMode, false);
+        for (std::int64_t id : {4, 2}) {
+            ParticleRecord p{};
+            p.id = id;
+            p.position[0] = 3e-6 * double(id);
+            p.position[2] = 1e-6;
+            p.time = 2e-3;
+            p.status = 8;
+            file.writeParticle(p);
+        }
+        file.close();
+    }
     TrajectorySet set;
+    set.read(particles, 1e-6);
+    ASSERT_EQ(set.size(), 2u);
+    ASSERT_EQ(set.at(2).samples.size(), 1u);
+    EXPECT_FLOAT_EQ(set.at(2).positionAt(0.0)[0], 6.f);
+    EXPECT_DOUBLE_EQ(set.at(4).samples.front().time, 2e-3);
+    EXPECT_FLOAT_EQ(set.at(4).positionAt(1.0)[0], 12.f);
+
+    const QString other = project + "/other.tpt";
+    writeStratavoTrajectories(other, 1, points, 1e-6, "TPX1");
     try {
         set.read(other, 1e-6);
         ADD_FAILURE() << "a particle file read as trajectories";
