@@ -3,6 +3,8 @@
 #include "core/TSTufLib/TufArrayReader.h"
 #include "core/TSTufLib/TufFile.h"
 #include "core/TSTufLib/TufStructArray.h"
+#include "core/TSUtilityLib/ProgressData.h"
+#include "core/TSUtilityLib/ProgressScope.h"
 #include "core/errors/CmdError.h"
 
 #include <QFile>
@@ -56,25 +58,14 @@ std::array<float, 3> Trajectory::positionAt(double t) const
 void TrajectorySet::read(const QString& fileName, double voxelLength)
 {
     TufFile file(fileName);
-    if (file.openTyped(TufFile::readMode, "TPT4") == nullptr)
+    if (file.open(TufFile::readMode) == nullptr)
         throw FileOpenError(fileOpenErrorText(fileName, QString::fromStdString(file.getErrorMessage())));
-
-    TufStructArray typeColumns(sizeof(TrajectoryTypeRow));
-    typeColumns.addField<std::int64_t>(offsetof(TrajectoryTypeRow, id), "ID", "1");
-    typeColumns.addField<std::int32_t>(offsetof(TrajectoryTypeRow, type), "Type", "1");
-    auto types = file.makeArrayReader("ParticleTypes", {typeColumns});
-    std::vector<TrajectoryTypeRow> typeRows(std::size_t(types->numberOfElements()));
-    if (!typeRows.empty() && types->read(typeRows.size(), {typeRows.data()}) != typeRows.size())
-        throw FileReadError(fileReadErrorText(fileName, "The particle list could not be read."));
-    m_ids.clear();
-    // Copies: the rows are packed, so their members bind to no reference.
-    for (const TrajectoryTypeRow& row : typeRows) {
-        const std::int64_t id = row.id;
-        m_ids.push_back(id);
-    }
-    std::sort(m_ids.begin(), m_ids.end());
-    m_ids.erase(std::unique(m_ids.begin(), m_ids.end()), m_ids.end());
-    m_trajectories.assign(m_ids.size(), Trajectory());
+    // The older trajectory kinds hold the same two arrays; a particle file
+    // gives every particle its one recorded point.
+    const std::string& tag = file.getVersionTag();
+    const bool positions = tag == "TPP1" || tag == "TPP2";
+    if (!positions && tag != "TPT1" && tag != "TPT2" && tag != "TPT4")
+        throw FileReadError("Wrong TUF file version.");
 
     TufStructArray pointColumns(sizeof(TrajectoryPointRow));
     pointColumns.addField<std::int64_t>(offsetof(TrajectoryPointRow, id), "ID", "1");
@@ -83,13 +74,37 @@ void TrajectorySet::read(const QString& fileName, double voxelLength)
         pointColumns.addField<double>(offsetof(TrajectoryPointRow, position) + 8 * a, std::string("Position ") + axes[a],
                                       "m");
     pointColumns.addField<double>(offsetof(TrajectoryPointRow, time), "Time", "s");
-    auto points = file.makeArrayReader("ParticleTrajectories", {pointColumns});
-    constexpr std::size_t kBatch = 65536;
-    std::vector<TrajectoryPointRow> rows(kBatch);
-    for (;;) {
-        const std::uint64_t n = points->read(kBatch, {rows.data()});
-        if (n == 0)
-            break;
+    auto points = file.makeArrayReader(positions ? "ParticlePositions" : "ParticleTrajectories", {pointColumns});
+
+    m_ids.clear();
+    std::vector<TrajectoryPointRow> held;
+    if (positions) {
+        held.resize(std::size_t(points->numberOfElements()));
+        if (!held.empty() && points->read(held.size(), {held.data()}) != held.size())
+            throw FileReadError(fileReadErrorText(fileName, "The particle list could not be read."));
+        for (const TrajectoryPointRow& row : held) {
+            const std::int64_t id = row.id;
+            m_ids.push_back(id);
+        }
+    } else {
+        TufStructArray typeColumns(sizeof(TrajectoryTypeRow));
+        typeColumns.addField<std::int64_t>(offsetof(TrajectoryTypeRow, id), "ID", "1");
+        typeColumns.addField<std::int32_t>(offsetof(TrajectoryTypeRow, type), "Type", "1");
+        auto types = file.makeArrayReader("ParticleTypes", {typeColumns});
+        std::vector<TrajectoryTypeRow> typeRows(std::size_t(types->numberOfElements()));
+        if (!typeRows.empty() && types->read(typeRows.size(), {typeRows.data()}) != typeRows.size())
+            throw FileReadError(fileReadErrorText(fileName, "The particle list could not be read."));
+        // Copies: the rows are packed, so their members bind to no reference.
+        for (const TrajectoryTypeRow& row : typeRows) {
+            const std::int64_t id = row.id;
+            m_ids.push_back(id);
+        }
+    }
+    std::sort(m_ids.begin(), m_ids.end());
+    m_ids.erase(std::unique(m_ids.begin(), m_ids.end()), m_ids.end());
+    m_trajectories.assign(m_ids.size(), Trajectory());
+
+    const auto add = [&](const TrajectoryPointRow* rows, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
             const std::int64_t id = rows[i].id;
             const auto it = std::lower_bound(m_ids.begin(), m_ids.end(), id);
@@ -102,6 +117,29 @@ void TrajectorySet::read(const QString& fileName, double voxelLength)
                 s.position[a] = float(x / voxelLength);
             }
             m_trajectories[std::size_t(it - m_ids.begin())].samples.push_back(s);
+        }
+    };
+    ProgressScope progress(QStringLiteral("Reading Particle Trajectories"), std::int64_t(points->numberOfElements()));
+    const auto checkCancel = [](std::uint64_t total) {
+        ProgressData& state = ProgressData::instance();
+        state.setValue(std::int64_t(total));
+        if (state.isCancelled())
+            throw CmdCancelled("Cancelled.");
+    };
+    if (positions) {
+        checkCancel(held.size());
+        add(held.data(), held.size());
+    } else {
+        constexpr std::size_t kBatch = 65536;
+        std::vector<TrajectoryPointRow> rows(kBatch);
+        std::uint64_t total = 0;
+        for (;;) {
+            const std::uint64_t n = points->read(kBatch, {rows.data()});
+            if (n == 0)
+                break;
+            total += n;
+            checkCancel(total);
+            add(rows.data(), std::size_t(n));
         }
     }
     file.close();

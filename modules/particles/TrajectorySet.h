@@ -24,12 +24,15 @@ struct Trajectory
     std::vector<Sample> samples;
 };
 
-// The trajectories of a trajectory file ("TPT4"), one per particle ID of its
-// particle list, positions divided by the voxel length.
+// The trajectories of a trajectory file ("TPT1", "TPT2", "TPT4"), one per
+// particle ID of its particle list, or of a particle file ("TPP1", "TPP2"),
+// one point per particle; positions divided by the voxel length.
 class TrajectorySet
 {
 public:
-    // FileOpenError/FileReadError on a missing or wrong file.
+    // FileOpenError on a file that cannot be opened, FileReadError "Wrong TUF
+    // file version." for another kind, CmdCancelled "Cancelled." from the
+    // progress window.
     void read(const QString& fileName, double voxelLength);
 
     std::size_t size() const { return m_trajectories.size(); }

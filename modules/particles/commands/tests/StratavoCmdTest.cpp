@@ -11,6 +11,7 @@
 #include "core/TSTufLib/TufFile.h"
 #include "core/TSTufLib/TufImageWriter.h"
 #include "core/TSTufLib/TufStructArray.h"
+#include "core/TSUtilityLib/ProgressData.h"
 #include "modules/particles/ParticleFile.h"
 #include "modules/particles/ParticleSimulationInput.h"
 #include "modules/particles/TrajectorySet.h"
@@ -495,11 +496,11 @@ struct StratavoTypeRow
 
 // A trajectory file as the tracker writes it, positions in metres.
 void writeStratavoTrajectories(const QString& path, std::int64_t particles, const std::vector<StratavoPoint>& points,
-                               double h)
+                               double h, const char* tag = "TPT4")
 {
     TufFile f(path);
     f.setHeaderLength(1024);
-    ASSERT_NE(f.openTyped(TufFile::writeMode, "TPT4"), nullptr) << f.getErrorMessage();
+    ASSERT_NE(f.openTyped(TufFile::writeMode, tag), nullptr) << f.getErrorMessage();
     TufStructArray types(sizeof(StratavoTypeRow));
     types.addField<std::int64_t>(offsetof(StratavoTypeRow, id), "ID", "1");
     types.addField<std::int32_t>(offsetof(StratavoTypeRow, type), "Type", "1");
@@ -589,6 +590,64 @@ TEST_F(StratavoCmdTest, EvaluationCountsOutletInletAndVoxels)
     QFile curve("breakThrough.txt");
     ASSERT_TRUE(curve.open(QIODevice::ReadOnly));
     EXPECT_EQ(curve.readAll(), QByteArray("0.000000e+00 1 0\n1.000000e-03 1 0\n2.000000e-03 1 0\n"));
+}
+
+TEST_F(StratavoCmdTest, TrajectoryReadingTakesTrajectoryAndParticleFilesOnly)
+{
+    const std::vector<StratavoPoint> points{{0, 1.0, 2.0, 3.0, 0.0}, {0, 2.0, 2.0, 3.0, 1e-3}};
+    for (const char* tag : {"TPT1", "TPT2", "TPT4"}) {
+        SCOPED_TRACE(tag);
+        const QString path = project + "/" + tag + ".tpt";
+        writeStratavoTrajectories(path, 1, points, 1e-6, tag);
+        TrajectorySet set;
+        set.read(path, 1e-6);
+        ASSERT_EQ(set.size(), 1u);
+        EXPECT_FLOAT_EQ(set.at(0).positionAt(5e-4)[0], 1.5f);
+    }
+    // A particle file gives each particle its one point.
+    const QString particles = project + "/final.tpp";
+    {
+        ParticleFile file(particles);
+        file.open(ParticleFile::writeMode, false);
+        for (std::int64_t id : {4, 2}) {
+            ParticleRecord p{};
+            p.id = id;
+            p.position[0] = 3e-6 * double(id);
+            p.position[2] = 1e-6;
+            p.time = 2e-3;
+            p.status = 8;
+            file.writeParticle(p);
+        }
+        file.close();
+    }
+    TrajectorySet set;
+    set.read(particles, 1e-6);
+    ASSERT_EQ(set.size(), 2u);
+    ASSERT_EQ(set.at(2).samples.size(), 1u);
+    EXPECT_FLOAT_EQ(set.at(2).positionAt(0.0)[0], 6.f);
+    EXPECT_DOUBLE_EQ(set.at(4).samples.front().time, 2e-3);
+    EXPECT_FLOAT_EQ(set.at(4).positionAt(1.0)[0], 12.f);
+
+    const QString other = project + "/other.tpt";
+    writeStratavoTrajectories(other, 1, points, 1e-6, "TPX1");
+    try {
+        set.read(other, 1e-6);
+        ADD_FAILURE() << "a particle file read as trajectories";
+    } catch (const FileReadError& e) {
+        EXPECT_STREQ(e.what(), "Wrong TUF file version.");
+    }
+
+    // The cancel button of the progress window stops the reading.
+    ProgressData& progress = ProgressData::instance();
+    progress.push(QStringLiteral("Evaluating"), 1);
+    progress.requestCancel();
+    try {
+        set.read(project + "/TPT4.tpt", 1e-6);
+        ADD_FAILURE() << "the reading went on after a cancel";
+    } catch (const CmdCancelled& e) {
+        EXPECT_STREQ(e.what(), "Cancelled.");
+    }
+    progress.pop();
 }
 
 TEST_F(StratavoCmdTest, DiffusionStatisticsOfKnownDisplacements)
