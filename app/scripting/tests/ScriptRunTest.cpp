@@ -183,6 +183,42 @@ TEST_F(ScriptRunTest, MissingFileNameAndMissingScriptAreReported)
     EXPECT_NE(createCmd("Tessaro:ExecutePython"), nullptr);
 }
 
+// A query whose script raises shows the report once and falls back; an
+// answer of the wrong type falls back without a box.
+TEST_F(ScriptRunTest, FailedQueriesFallBackAndOnlyScriptErrorsShowABox)
+{
+    const auto boxes = [](const testing::LogCapture& capture) {
+        return capture.qtext().count(QStringLiteral("** Critical **"));
+    };
+    script("broken.py", "Description = 'never read'\nx = (\n");
+    {
+        testing::LogCapture capture;
+        EXPECT_EQ(PyAPI::instance().scriptDescription("broken.py"), QString());
+        EXPECT_EQ(boxes(capture), 1) << capture.text();
+        EXPECT_TRUE(capture.qtext().contains("Python Error")) << capture.text();
+    }
+
+    script("vars.py", "Variables = {'NumberOfVariables' : 1, 'Variable1' : {'Name' : 'Size', 'Type' : 'int'}}\n");
+    ASSERT_EQ(PyAPI::instance().scriptVariableCount("vars.py"), 1);
+    script("patch.py", "import varParser\nvarParser.keptCount = varParser.getNumofVariables\n"
+                       "varParser.getNumofVariables = lambda: 'one'\n");
+    ASSERT_EQ(runFile("patch.py"), QString());
+    {
+        testing::LogCapture capture;
+        EXPECT_EQ(PyAPI::instance().scriptVariableCount("vars.py"), 0);
+        EXPECT_EQ(boxes(capture), 0) << capture.text();
+        EXPECT_THROW(PyAPI::instance().queryScriptInt("vars.py", "getNumofVariables"), std::runtime_error);
+        try {
+            PyAPI::instance().queryScriptInt("vars.py", "getNumofVariables");
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "Python did not return correct type");
+        }
+    }
+    script("unpatch.py", "import varParser\nvarParser.getNumofVariables = varParser.keptCount\n");
+    ASSERT_EQ(runFile("unpatch.py"), QString());
+    EXPECT_EQ(PyAPI::instance().scriptVariableCount("vars.py"), 1);
+}
+
 TEST_F(ScriptRunTest, PrintedTextBecomesLogMessages)
 {
     script("print.py", "import sys\nprint('to out')\nsys.stderr.write('to err\\n')\n");

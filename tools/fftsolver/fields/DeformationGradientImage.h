@@ -30,6 +30,11 @@ public:
         : ElasticityHyperelasticityImage(9, nx, ny, nz, std::move(a), std::move(b), name)
     {
     }
+    DeformationGradientImage& operator=(const double& value)
+    {
+        ElasticityHyperelasticityImage::operator=(value);
+        return *this;
+    }
     std::string getMaterialTensorName() const override { return "Stiffness"; }
     std::string getDualMaterialTensorName() const override { return "Compliance"; }
     std::string getFieldName() const override { return "GreenLagrangeStrain"; }

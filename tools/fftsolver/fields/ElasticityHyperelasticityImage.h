@@ -111,6 +111,11 @@ public:
     // work field copied into a solution field does not take over where the
     // solution keeps its step.
     ElasticityHyperelasticityImage& operator=(const ElasticityHyperelasticityImage& other);
+    ElasticityHyperelasticityImage& operator=(const double& value)
+    {
+        ElasticityLaplaceImage::operator=(value);
+        return *this;
+    }
 
     // The result names of the formulation: the unknown's field and its dual,
     // and the two thermal quantities.
@@ -702,6 +707,11 @@ public:
         ElasticityHyperelasticityImage::operator=(other);
     }
     ElasticityImage& operator=(const ElasticityImage& other) = default;
+    ElasticityImage& operator=(const double& value)
+    {
+        ElasticityHyperelasticityImage::operator=(value);
+        return *this;
+    }
     // The quantity getFieldName names and the one getDualFieldName names
     // of one point value (six doubles each) at point q of voxel (x, y, z),
     // from the voxel's law (zeros without one).
@@ -931,6 +941,11 @@ class StrainStressImage : public ElasticityImage
 {
 public:
     using ElasticityImage::ElasticityImage;
+    StrainStressImage& operator=(const double& value)
+    {
+        ElasticityImage::operator=(value);
+        return *this;
+    }
     // The value itself, and the law's stress of a strain or strain of a
     // stress.
     void voxelPrimaryValue(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,

@@ -20,6 +20,11 @@ public:
     // ElasticityLaplaceTensors of different length"). The stored-copy names,
     // the flag and lastLoaded stay the target's own.
     ElasticityLaplaceImage& operator=(const ElasticityLaplaceImage& other);
+    ElasticityLaplaceImage& operator=(const double& value)
+    {
+        ElasticityLaplaceStokesBrinkmanImage::operator=(value);
+        return *this;
+    }
 
     virtual std::string getMaterialTensorName() const = 0;
     virtual std::string getDualMaterialTensorName() const = 0;

@@ -89,6 +89,13 @@ public:
     void relax(ElasticityLaplaceStokesBrinkmanImage& previous, const double* w);
     // Every double of the storage, the row padding included.
     ElasticityLaplaceStokesBrinkmanImage& assignScalar(double value);
+    // The same through assignment; every class of the chain has its own,
+    // since a class's copy assignment hides the one of its base.
+    ElasticityLaplaceStokesBrinkmanImage& operator=(const double& value)
+    {
+        Vector<double>::fill(value);
+        return *this;
+    }
 
     // Quadrature-weighted reductions at one voxel (0 without rule points).
     double weightedComponentSum(std::uint64_t c, std::uint64_t x, std::uint64_t y, std::uint64_t z) const;

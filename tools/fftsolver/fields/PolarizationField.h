@@ -34,6 +34,11 @@ class PolarizationEigenstrainImage : public ElasticityImage
 {
 public:
     using ElasticityImage::ElasticityImage;
+    PolarizationEigenstrainImage& operator=(const double& value)
+    {
+        ElasticityImage::operator=(value);
+        return *this;
+    }
 
     // The auxiliary field of the general scheme (same class and grid), kept
     // from step to step; one is made at the first general step without it.
@@ -452,6 +457,11 @@ class PolarizationImage : public PolarizationEigenstrainTwin<true>
 {
 public:
     using PolarizationEigenstrainTwin::PolarizationEigenstrainTwin;
+    PolarizationImage& operator=(const double& value)
+    {
+        PolarizationEigenstrainImage::operator=(value);
+        return *this;
+    }
     std::string getMaterialTensorName() const override { return "Stiffness"; }
     std::string getDualMaterialTensorName() const override { return "Compliance"; }
     std::string getFieldName() const override { return "Strain"; }
@@ -466,6 +476,11 @@ class EigenstrainImage : public PolarizationEigenstrainTwin<false>
 {
 public:
     using PolarizationEigenstrainTwin::PolarizationEigenstrainTwin;
+    EigenstrainImage& operator=(const double& value)
+    {
+        PolarizationEigenstrainImage::operator=(value);
+        return *this;
+    }
     std::string getMaterialTensorName() const override { return "Compliance"; }
     std::string getDualMaterialTensorName() const override { return "Stiffness"; }
     std::string getFieldName() const override { return "Stress"; }

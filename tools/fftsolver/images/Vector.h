@@ -68,6 +68,8 @@ public:
     }
     Vector(const Vector&) = default;
     Vector& operator=(const Vector&) = default;
+    // Every element set to the value.
+    Vector& operator=(const T& value) { return fill(value); }
     virtual ~Vector() = default;
 
     std::uint64_t size() const { return m_elements.size(); }

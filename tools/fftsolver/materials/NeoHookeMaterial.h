@@ -31,6 +31,7 @@ class NeoHookeMaterialWithThermalExpansion : public NeoHookeMaterial
 {
 public:
     using DiscretizedElasticMaterial::thermalStrain;
+    NeoHookeMaterialWithThermalExpansion() = default;
     NeoHookeMaterialWithThermalExpansion(std::string name, const XmlNode& parameters, int colour, Geometry* geometry,
                                          const KeywordsElasticity* keywords, RulePtr firstRule, RulePtr secondRule);
     void setParameterNames() { m_alphaName = "alpha"; }

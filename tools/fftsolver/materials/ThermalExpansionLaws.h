@@ -40,6 +40,7 @@ class MooneyRivlinMaterialWithThermalExpansion : public MooneyRivlinMaterial
 {
 public:
     using DiscretizedElasticMaterial::thermalStrain;
+    MooneyRivlinMaterialWithThermalExpansion() = default;
     MooneyRivlinMaterialWithThermalExpansion(std::string name, const XmlNode& parameters, int colour,
                                              Geometry* geometry, const KeywordsElasticity* keywords,
                                              RulePtr firstRule, RulePtr secondRule);

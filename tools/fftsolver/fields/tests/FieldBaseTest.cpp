@@ -1,6 +1,8 @@
 #include "tools/fftsolver/driver/RunFiles.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/fields/DeformationGradientImage.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
+#include "tools/fftsolver/fields/PolarizationField.h"
 
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
@@ -112,6 +114,47 @@ TEST(FieldBaseTest, PerVoxelOperationsAndThePadding)
     f.assignScalar(4.0);
     for (std::uint64_t i = 0; i < f.size(); ++i)
         ASSERT_EQ(f[i], 4.0) << i;
+}
+
+// Assigning one value to a field, through any class of its chain, sets every
+// double of the storage, the row padding included, and gives the field back.
+TEST(FieldBaseTest, AssigningOneValueFillsTheWholeStorageThroughEveryClass)
+{
+    const auto filled = [](Vector<double>& storage, double value) {
+        for (std::uint64_t i = 0; i < storage.size(); ++i)
+            if (storage[i] != value)
+                return false;
+        return storage.size() > 0;
+    };
+    StrainImage strain(2, 3, 2, twoPoints(), nullptr, "E");
+    EXPECT_EQ(&(static_cast<Vector<double>&>(strain) = 1.0), &strain);
+    EXPECT_TRUE(filled(strain, 1.0));
+    EXPECT_EQ(&(static_cast<ElasticityLaplaceStokesBrinkmanImage&>(strain) = 2.0), &strain);
+    EXPECT_TRUE(filled(strain, 2.0));
+    EXPECT_EQ(&(static_cast<ElasticityLaplaceImage&>(strain) = 3.0), &strain);
+    EXPECT_TRUE(filled(strain, 3.0));
+    EXPECT_EQ(&(static_cast<ElasticityHyperelasticityImage&>(strain) = 4.0), &strain);
+    EXPECT_TRUE(filled(strain, 4.0));
+    EXPECT_EQ(&(static_cast<ElasticityImage&>(strain) = 5.0), &strain);
+    EXPECT_TRUE(filled(strain, 5.0));
+    EXPECT_EQ(&(static_cast<StrainStressImage&>(strain) = 6.0), &strain);
+    EXPECT_TRUE(filled(strain, 6.0));
+
+    PolarizationImage polarization(2, 2, 3, nullptr, nullptr, "P");
+    EXPECT_EQ(&(static_cast<PolarizationEigenstrainImage&>(polarization) = 7.0), &polarization);
+    EXPECT_TRUE(filled(polarization, 7.0));
+    EXPECT_EQ(&(polarization = 8.0), &polarization);
+    EXPECT_TRUE(filled(polarization, 8.0));
+    EigenstrainImage eigenstrain(1, 2, 2, nullptr, nullptr, "S");
+    EXPECT_EQ(&(eigenstrain = 9.0), &eigenstrain);
+    EXPECT_TRUE(filled(eigenstrain, 9.0));
+    DeformationGradientImage gradient(2, 1, 3, nullptr, nullptr, "F");
+    EXPECT_EQ(&(gradient = 10.0), &gradient);
+    EXPECT_TRUE(filled(gradient, 10.0));
+
+    Vector<double> empty("empty");
+    EXPECT_EQ(&(empty = 1.0), &empty);
+    EXPECT_EQ(empty.size(), 0u);
 }
 
 TEST(FieldBaseTest, RelaxWithWeightsOneKeepsAndWithZeroSwaps)

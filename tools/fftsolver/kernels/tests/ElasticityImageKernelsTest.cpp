@@ -58,7 +58,8 @@ void displacementOf(Field& f, const VoxelLengths& h)
 
 // A single harmonic of the strain integrates to the exact displacement
 // u = (A/ξ)·sin(ξ·x) along its axis; a shear with no normal strain along the
-// axis gives simple shear.
+// axis gives simple shear, integrated along the first axis of the pair whose
+// index is non-zero.
 TEST(ElasticityImageKernelsTest, StrainHarmonicIntegratesToTheExactDisplacement)
 {
     ASSERT_TRUE(initFftThreads());
@@ -66,6 +67,8 @@ TEST(ElasticityImageKernelsTest, StrainHarmonicIntegratesToTheExactDisplacement)
     const Case cases[] = {
         {0, 0, 0, "exx along x"}, {1, 1, 1, "eyy along y"}, {2, 2, 2, "ezz along z"},
         {5, 1, 0, "gamma_xy along y"}, {3, 2, 1, "gamma_yz along z"},
+        {5, 0, 1, "gamma_xy along x"}, {4, 0, 2, "gamma_xz along x"},
+        {4, 2, 0, "gamma_xz along z"}, {3, 1, 2, "gamma_yz along y"},
     };
     const std::uint64_t n[3] = {8, 6, 10};
     const VoxelLengths h{{0.5, 2.0, 1.5}};

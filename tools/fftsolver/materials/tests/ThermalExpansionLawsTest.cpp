@@ -1,3 +1,4 @@
+#include "tools/fftsolver/materials/NeoHookeMaterial.h"
 #include "tools/fftsolver/materials/ThermalExpansionLaws.h"
 
 #include "tools/fftsolver/images/tests/FatalExit.h"
@@ -184,6 +185,13 @@ TEST(ThermalExpansionLawsTest, ParameterNamesAreTheKeysReadAndSettingThemAgainKe
     VoigtVector e;
     ortho.thermalStrain(0, 0, 0, 0, 1.0, e);
     EXPECT_EQ(e, (VoigtVector() << 3, 1, 2, 0, 0, 0).finished());
+
+    // Made without a parameter block: no key name and no expansion.
+    const IsotropicKeys blank;
+    EXPECT_EQ(blank.names(), "");
+    EXPECT_FALSE(blank.hasThermalExpansion());
+    EXPECT_FALSE(MooneyRivlinMaterialWithThermalExpansion().hasThermalExpansion());
+    EXPECT_FALSE(NeoHookeMaterialWithThermalExpansion().hasThermalExpansion());
 }
 
 }  // namespace
