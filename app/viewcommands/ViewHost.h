@@ -95,6 +95,15 @@ public:
     // Whether the 2D view's status strip is switched on (it then carries the
     // 2D scale bar); false without a view.
     virtual bool statusStripShown2d() { return false; }
+    // A view-options group ("Logo", "DimBox2D", "DimBox3D", "BoundingBox",
+    // "ColorBar") reads itself from the current prefix of from with the
+    // release and writes itself at the current prefix of to, in the present
+    // layout. False when the host has no such group.
+    virtual bool passOptionGroup(const QString& /*name*/, SettingsMap& /*from*/, int /*release*/,
+                                 SettingsMap& /*to*/)
+    {
+        return false;
+    }
 
     // The video export's frame sources. The 2D view: its slice count along
     // its direction (0 without a structure), the shown slice (from 1), and

@@ -1,12 +1,12 @@
 #include "app/viewcommands/ViewOptions.h"
 
+#include "app/viewcommands/ViewHost.h"
+
 #include <QStringList>
 
 namespace tessaro {
 
 namespace {
-
-const char* const groupNames[] = {"Logo", "DimBox2D", "DimBox3D", "BoundingBox", "ColorBar"};
 
 // Copies the shown flag and block of a view-state group between maps.
 void copyGroup(SettingsMap& from, SettingsMap& to, const QString& name)
@@ -29,6 +29,21 @@ void copyGroup(SettingsMap& from, SettingsMap& to, const QString& name)
     for (int i = 0; i < keys.size(); ++i)
         to.put(keys[i], values[i], units[i]);
     to.pop(1);
+}
+
+// The group reads itself from from with the release and writes itself into
+// to. A block of the present layout without its shown flag (the built-in map
+// has none) is copied as it stands: read by the group it would count as
+// hidden and drop its members. Without views to hold the groups it is copied
+// too. True when to holds the present layout.
+bool passGroup(SettingsMap& from, SettingsMap& to, const QString& name, int release)
+{
+    const bool flagged = from.contains(name + QStringLiteral("Shown"));
+    if (ViewHost* host = ViewHost::instance();
+        host && (flagged || release < 4) && host->passOptionGroup(name, from, release, to))
+        return true;
+    copyGroup(from, to, name);
+    return release >= 4;
 }
 
 std::vector<int> intList(SettingsMap& map, const QString& key)
@@ -95,9 +110,13 @@ void ViewOptions::read(SettingsMap& map, int release)
         for (int i = 0; i < 3; ++i)
             neighbourhood[i] = i == mode;
     groups = SettingsMap();
-    groupsRelease = release;
-    for (const char* name : groupNames)
-        copyGroup(map, groups, QLatin1String(name));
+    bool present = true;
+    const auto group = [&](const char* name) {
+        present = passGroup(map, groups, QLatin1String(name), release) && present;
+    };
+    group("Logo");
+    group("DimBox2D");
+    group("DimBox3D");
     buildQuick = flag("BuildGLQuick");
     buildWireFrame = flag("BuildGLWireFrame");
     useVoxels = flag("UseVoxels");
@@ -110,10 +129,13 @@ void ViewOptions::read(SettingsMap& map, int release)
         integer("Min2dRenderVol");  // read and dropped
     emDecay = static_cast<float>(real("EMDecay"));
     emDepth = integer("EMDepth");
+    group("BoundingBox");
     particleScheme = integer("ParticleScheme");
     particleFlightColor = intList(map, QStringLiteral("ParticleFlightColor"));
     particleDepositedColor = intList(map, QStringLiteral("ParticleDepositedColor"));
     particleDepth = integer("ParticleDepth");
+    group("ColorBar");
+    groupsRelease = present ? 5 : release;
     statusViewVisible = flag("StatusViewVisible");
     nearPlane = release > 1 ? 0.01 : real("NearPlane");
     useVertexArray = flag("UseVertexArray");
@@ -148,8 +170,13 @@ void ViewOptions::write(SettingsMap& map, int release)
     flag("PeriodicZ", periodic[2]);
     map.put(QStringLiteral("ComponentMode"), componentMode);
     map.put(QStringLiteral("NeighborhoodMode"), neighbourhoodMode());
-    for (const char* name : groupNames)
-        copyGroup(groups, map, QLatin1String(name));
+    const auto group = [&](const char* name) {
+        groups.resetPrefix();
+        passGroup(groups, map, QLatin1String(name), groupsRelease);
+    };
+    group("Logo");
+    group("DimBox2D");
+    group("DimBox3D");
     flag("BuildGLQuick", buildQuick);
     flag("BuildGLWireFrame", buildWireFrame);
     flag("UseVoxels", useVoxels);
@@ -160,10 +187,12 @@ void ViewOptions::write(SettingsMap& map, int release)
     flag("DrawGLBackFaces", drawBackFaces);
     map.put(QStringLiteral("EMDecay"), double(emDecay));
     map.put(QStringLiteral("EMDepth"), emDepth);
+    group("BoundingBox");
     map.put(QStringLiteral("ParticleScheme"), particleScheme);
     map.put(QStringLiteral("ParticleFlightColor"), listText(particleFlightColor));
     map.put(QStringLiteral("ParticleDepositedColor"), listText(particleDepositedColor));
     map.put(QStringLiteral("ParticleDepth"), particleDepth);
+    group("ColorBar");
     flag("StatusViewVisible", statusViewVisible);
     if (release < 2)
         map.put(QStringLiteral("NearPlane"), nearPlane);

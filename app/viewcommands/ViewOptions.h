@@ -8,9 +8,10 @@ namespace tessaro {
 
 // The user's display preferences of both views and of the component
 // statistics, kept under "Tessaro:OutputOptions". The view-state groups
-// "Logo", "DimBox2D", "DimBox3D", "BoundingBox" and "ColorBar" are carried
-// as their map blocks and read by the groups themselves when the options
-// are applied, with the release they were read with.
+// "Logo", "DimBox2D", "DimBox3D", "BoundingBox" and "ColorBar" read and
+// write themselves (through the view host, as this layer links no views);
+// the record keeps what they wrote, in the present layout. A block without
+// its shown flag is kept as it stands.
 class ViewOptions
 {
 public:
@@ -55,7 +56,9 @@ public:
     std::vector<int> metrologyColor{0, 0, 0};
     double metrologyInitialAngle = 0.0;
 
-    // The group blocks as read, and the release they were read with.
+    // The groups' flags and blocks, and their layout's release: 5, or the
+    // release read with when no views held the groups (the blocks are then
+    // copied as they stand).
     SettingsMap groups;
     int groupsRelease = 5;
 

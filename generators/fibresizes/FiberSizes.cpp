@@ -70,6 +70,7 @@ std::unique_ptr<FiberProfile> createFiberProfile(const QString& type, double r, 
                                                  const Vec3<double>& orientation, std::uint32_t count,
                                                  const std::vector<double>& angles, bool& valid)
 {
+    Vec3<double> perpendicular = orientation;
     if (type == QLatin1String("Circular"))
         return std::make_unique<CircularFiberProfile>(r);
     if (type == QLatin1String("Hollow"))
@@ -77,15 +78,15 @@ std::unique_ptr<FiberProfile> createFiberProfile(const QString& type, double r, 
     if (type == QLatin1String("Elliptical"))
         return std::make_unique<EllipticalFiberProfile>(r, r * fraction, orientation);
     if (type == QLatin1String("Rosetta"))
-        return std::make_unique<RosettaFiberProfile>(r, fraction, std::int32_t(count), orientation);
+        return std::make_unique<RosettaFiberProfile>(r, fraction, std::int32_t(count), perpendicular);
     if (type == QLatin1String("Angular"))
-        return std::make_unique<AngularFiberProfile>(r, count, orientation);
+        return std::make_unique<AngularFiberProfile>(r, count, perpendicular);
     if (type == QLatin1String("Rectangular"))
         return std::make_unique<RectangularFiberProfile>(2.0 * r, 2.0 * r * fraction, orientation);
     if (type == QLatin1String("Cellulose"))
-        return std::make_unique<CelluloseFiberProfile>(r, r * fraction, r * inner, r * inner * fraction, orientation);
+        return std::make_unique<CelluloseFiberProfile>(r, r * fraction, r * inner, r * inner * fraction, perpendicular);
     if (type == QLatin1String("Arbitrary"))
-        return std::make_unique<ArbitraryFiberProfile>(radii, innerRadii, angles, orientation, valid);
+        return std::make_unique<ArbitraryFiberProfile>(radii, innerRadii, angles, perpendicular, valid);
     return std::make_unique<CircularFiberProfile>(r);
 }
 

@@ -59,6 +59,8 @@ std::unique_ptr<FiberProfile> GeneralCurvedFiberGenerator::createSegmentProfile(
                                                                                const V3& a2) const
 {
     const QString& t = m_profileType;
+    V3 p1 = a1;
+    V3 p2 = a2;
     if (t == QLatin1String("Circular"))
         return std::make_unique<CircularFiberProfile>(r, r);
     if (t == QLatin1String("Hollow"))
@@ -66,14 +68,14 @@ std::unique_ptr<FiberProfile> GeneralCurvedFiberGenerator::createSegmentProfile(
     if (t == QLatin1String("Elliptical"))
         return std::make_unique<EllipticalFiberProfile>(r, r * F, r, r * F, a1, a2);
     if (t == QLatin1String("Rosetta"))
-        return std::make_unique<RosettaFiberProfile>(r, r, F, F, std::int32_t(n), a1, a2);
+        return std::make_unique<RosettaFiberProfile>(r, r, F, F, std::int32_t(n), p1, p2);
     if (t == QLatin1String("Angular"))
-        return std::make_unique<AngularFiberProfile>(r, r, n, a1, a2);
+        return std::make_unique<AngularFiberProfile>(r, r, n, p1, p2);
     if (t == QLatin1String("Rectangular"))
         return std::make_unique<RectangularFiberProfile>(2 * r, 2 * r * F, 2 * r, 2 * r * F, a1, a2);
     if (t == QLatin1String("Cellulose"))
-        return std::make_unique<CelluloseFiberProfile>(r, r * F, r, r * F, r * I, r * F * I, r * I, r * F * I, a1,
-                                                       a2);
+        return std::make_unique<CelluloseFiberProfile>(r, r * F, r, r * F, r * I, r * F * I, r * I, r * F * I, p1,
+                                                       p2);
     return std::make_unique<CircularFiberProfile>(r, r);
 }
 

@@ -95,8 +95,11 @@ std::unique_ptr<FiberProfile> PaperFiberGenerator::createSegmentProfile(double r
         return std::make_unique<EllipticalFiberProfile>(r1, r2, r1, r2, a1, a2);
     if (isProfileType(t, "Rectangular"))
         return std::make_unique<RectangularFiberProfile>(2 * r1, 2 * r2, 2 * r1, 2 * r2, a1, a2);
-    if (isProfileType(t, "Cellulose"))
-        return std::make_unique<CelluloseFiberProfile>(r1, r2, r1, r2, inner1, inner2, inner1, inner2, a1, a2);
+    if (isProfileType(t, "Cellulose")) {
+        V3 p1 = a1;
+        V3 p2 = a2;
+        return std::make_unique<CelluloseFiberProfile>(r1, r2, r1, r2, inner1, inner2, inner1, inner2, p1, p2);
+    }
     return std::make_unique<CircularFiberProfile>(r1, r1);
 }
 

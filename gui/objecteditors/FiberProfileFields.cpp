@@ -75,8 +75,8 @@ std::unique_ptr<FiberProfile> buildProfile(const QString& name, bool general, co
 {
     const EndSizes& a = v.start;
     const EndSizes& b = v.end;
-    const Vec3<double>& p1 = v.perpendicular1;
-    const Vec3<double>& p2 = v.perpendicular2;
+    Vec3<double> p1 = v.perpendicular1;
+    Vec3<double> p2 = v.perpendicular2;
     const auto count = static_cast<std::uint32_t>(v.count < 0 ? 0 : v.count);
     if (name == QLatin1String("Hollow")) {
         if (general)

@@ -16,23 +16,26 @@ AngularFiberProfile::AngularFiberProfile() : SizedFiberProfile(true)
 }
 
 AngularFiberProfile::AngularFiberProfile(double radius, std::uint32_t numberOfEdges,
-                                         const Vec3<double>& perpendicular)
+                                         Vec3<double>& perpendicular)
     : SizedFiberProfile(true), m_numberOfEdges(numberOfEdges)
 {
     m_start[0] = m_end[0] = radius;
-    m_perpendicular = {normalized(perpendicular), normalized(perpendicular)};
+    perpendicular.normalize();
+    m_perpendicular = {perpendicular, perpendicular};
     m_axis = Vec3<double>();
     refreshDerived();
 }
 
 AngularFiberProfile::AngularFiberProfile(double radius1, double radius2, std::uint32_t numberOfEdges,
-                                         const Vec3<double>& perpendicular1, const Vec3<double>& perpendicular2)
+                                         Vec3<double>& perpendicular1, Vec3<double>& perpendicular2)
     : SizedFiberProfile(true), m_numberOfEdges(numberOfEdges)
 {
     m_general = 1;
     m_start[0] = radius1;
     m_end[0] = radius2;
-    m_perpendicular = {normalized(perpendicular1), normalized(perpendicular2)};
+    perpendicular1.normalize();
+    perpendicular2.normalize();
+    m_perpendicular = {perpendicular1, perpendicular2};
     m_axis = Vec3<double>();
     refreshDerived();
 }

@@ -12,9 +12,9 @@ class AngularFiberProfile : public SizedFiberProfile<1>
 {
 public:
     AngularFiberProfile();
-    AngularFiberProfile(double radius, std::uint32_t numberOfEdges, const Vec3<double>& perpendicular);
+    AngularFiberProfile(double radius, std::uint32_t numberOfEdges, Vec3<double>& perpendicular);
     AngularFiberProfile(double radius1, double radius2, std::uint32_t numberOfEdges,
-                        const Vec3<double>& perpendicular1, const Vec3<double>& perpendicular2);
+                        Vec3<double>& perpendicular1, Vec3<double>& perpendicular2);
 
     QString typeName() const override;
     double maxRadius() const override;

@@ -34,22 +34,27 @@ ArbitraryFiberProfile::ArbitraryFiberProfile()
 }
 
 ArbitraryFiberProfile::ArbitraryFiberProfile(const std::vector<double>& radii, const std::vector<double>& innerRadii,
-                                             const std::vector<double>& angles, const Vec3<double>& perpendicular,
+                                             const std::vector<double>& angles, Vec3<double>& perpendicular,
                                              bool& ok)
     : m_radii(radii), m_innerRadii(innerRadii), m_angles(angles),
-      m_perpendicular{normalized(perpendicular), normalized(perpendicular)}, m_axis()
+      m_axis()
 {
+    perpendicular.normalize();
+    m_perpendicular = {perpendicular, perpendicular};
     QString ignored;
     ok = validateArbitrary(ignored);
     refreshDerived();
 }
 
 ArbitraryFiberProfile::ArbitraryFiberProfile(const std::vector<double>& radii, const std::vector<double>& innerRadii,
-                                             const std::vector<double>& angles, const Vec3<double>& perpendicular1,
-                                             const Vec3<double>& perpendicular2, bool& ok)
+                                             const std::vector<double>& angles, Vec3<double>& perpendicular1,
+                                             Vec3<double>& perpendicular2, bool& ok)
     : m_general(1), m_radii(radii), m_innerRadii(innerRadii), m_angles(angles),
-      m_perpendicular{normalized(perpendicular1), normalized(perpendicular2)}, m_axis()
+      m_axis()
 {
+    perpendicular1.normalize();
+    perpendicular2.normalize();
+    m_perpendicular = {perpendicular1, perpendicular2};
     QString ignored;
     ok = validateArbitrary(ignored);
     refreshDerived();
@@ -204,10 +209,11 @@ void ArbitraryFiberProfile::grow(double d)
 std::unique_ptr<FiberProfile> ArbitraryFiberProfile::clone() const
 {
     bool ok = false;
+    Vec3<double> p1 = m_perpendicular[0];
+    Vec3<double> p2 = m_perpendicular[1];
     if (m_general != 0)
-        return std::make_unique<ArbitraryFiberProfile>(m_radii, m_innerRadii, m_angles, m_perpendicular[0],
-                                                       m_perpendicular[1], ok);
-    return std::make_unique<ArbitraryFiberProfile>(m_radii, m_innerRadii, m_angles, m_perpendicular[0], ok);
+        return std::make_unique<ArbitraryFiberProfile>(m_radii, m_innerRadii, m_angles, p1, p2, ok);
+    return std::make_unique<ArbitraryFiberProfile>(m_radii, m_innerRadii, m_angles, p1, ok);
 }
 
 bool ArbitraryFiberProfile::hasOrientation() const
@@ -285,10 +291,10 @@ std::unique_ptr<FiberProfile> ArbitraryFiberProfile::split(double x)
 {
     if (m_general == 0)
         return clone();
-    const V3 d = normalized(m_perpendicular[0] + (m_perpendicular[1] - m_perpendicular[0]) * x);
+    V3 d = normalized(m_perpendicular[0] + (m_perpendicular[1] - m_perpendicular[0]) * x);
+    V3 end = m_perpendicular[1];
     bool ok = false;
-    auto result =
-        std::make_unique<ArbitraryFiberProfile>(m_radii, m_innerRadii, m_angles, d, m_perpendicular[1], ok);
+    auto result = std::make_unique<ArbitraryFiberProfile>(m_radii, m_innerRadii, m_angles, d, end, ok);
     m_perpendicular[1] = d;
     refreshDerived();
     return result;

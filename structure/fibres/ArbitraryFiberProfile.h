@@ -16,10 +16,10 @@ class ArbitraryFiberProfile : public FiberProfile
 public:
     ArbitraryFiberProfile();
     ArbitraryFiberProfile(const std::vector<double>& radii, const std::vector<double>& innerRadii,
-                          const std::vector<double>& angles, const Vec3<double>& perpendicular, bool& ok);
+                          const std::vector<double>& angles, Vec3<double>& perpendicular, bool& ok);
     ArbitraryFiberProfile(const std::vector<double>& radii, const std::vector<double>& innerRadii,
-                          const std::vector<double>& angles, const Vec3<double>& perpendicular1,
-                          const Vec3<double>& perpendicular2, bool& ok);
+                          const std::vector<double>& angles, Vec3<double>& perpendicular1,
+                          Vec3<double>& perpendicular2, bool& ok);
 
     QString typeName() const override;
     double maxRadius() const override;

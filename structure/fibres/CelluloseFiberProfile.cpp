@@ -23,25 +23,28 @@ CelluloseFiberProfile::CelluloseFiberProfile() : SizedFiberProfile(true)
 }
 
 CelluloseFiberProfile::CelluloseFiberProfile(double radius1, double radius2, double innerRadius1,
-                                             double innerRadius2, const Vec3<double>& perpendicular)
+                                             double innerRadius2, Vec3<double>& perpendicular)
     : SizedFiberProfile(true)
 {
     m_start = m_end = {radius1, radius2, innerRadius1, innerRadius2};
-    m_perpendicular = {normalized(perpendicular), normalized(perpendicular)};
+    perpendicular.normalize();
+    m_perpendicular = {perpendicular, perpendicular};
     m_axis = Vec3<double>();
     refreshDerived();
 }
 
 CelluloseFiberProfile::CelluloseFiberProfile(double radius1, double radius2, double radius3, double radius4,
                                              double innerRadius1, double innerRadius2, double innerRadius3,
-                                             double innerRadius4, const Vec3<double>& perpendicular1,
-                                             const Vec3<double>& perpendicular2)
+                                             double innerRadius4, Vec3<double>& perpendicular1,
+                                             Vec3<double>& perpendicular2)
     : SizedFiberProfile(true)
 {
     m_general = 1;
     m_start = {radius1, radius2, innerRadius1, innerRadius2};
     m_end = {radius3, radius4, innerRadius3, innerRadius4};
-    m_perpendicular = {normalized(perpendicular1), normalized(perpendicular2)};
+    perpendicular1.normalize();
+    perpendicular2.normalize();
+    m_perpendicular = {perpendicular1, perpendicular2};
     m_axis = Vec3<double>();
     refreshDerived();
 }

@@ -12,10 +12,10 @@ class CelluloseFiberProfile : public SizedFiberProfile<4>
 public:
     CelluloseFiberProfile();
     CelluloseFiberProfile(double radius1, double radius2, double innerRadius1, double innerRadius2,
-                          const Vec3<double>& perpendicular);
+                          Vec3<double>& perpendicular);
     CelluloseFiberProfile(double radius1, double radius2, double radius3, double radius4, double innerRadius1,
                           double innerRadius2, double innerRadius3, double innerRadius4,
-                          const Vec3<double>& perpendicular1, const Vec3<double>& perpendicular2);
+                          Vec3<double>& perpendicular1, Vec3<double>& perpendicular2);
 
     QString typeName() const override;
     double maxRadius() const override;

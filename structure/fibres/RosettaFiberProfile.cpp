@@ -29,24 +29,27 @@ RosettaFiberProfile::RosettaFiberProfile() : SizedFiberProfile(true)
 }
 
 RosettaFiberProfile::RosettaFiberProfile(double radius, double amplitudeFraction, std::int32_t numberOfLeaves,
-                                         const Vec3<double>& perpendicular)
+                                         Vec3<double>& perpendicular)
     : SizedFiberProfile(true), m_numberOfLeaves(numberOfLeaves)
 {
     m_start = m_end = {radius, amplitudeFraction};
-    m_perpendicular = {normalized(perpendicular), normalized(perpendicular)};
+    perpendicular.normalize();
+    m_perpendicular = {perpendicular, perpendicular};
     m_axis = Vec3<double>();
     refreshDerived();
 }
 
 RosettaFiberProfile::RosettaFiberProfile(double radius1, double radius2, double amplitudeFraction1,
                                          double amplitudeFraction2, std::int32_t numberOfLeaves,
-                                         const Vec3<double>& perpendicular1, const Vec3<double>& perpendicular2)
+                                         Vec3<double>& perpendicular1, Vec3<double>& perpendicular2)
     : SizedFiberProfile(true), m_numberOfLeaves(numberOfLeaves)
 {
     m_general = 1;
     m_start = {radius1, amplitudeFraction1};
     m_end = {radius2, amplitudeFraction2};
-    m_perpendicular = {normalized(perpendicular1), normalized(perpendicular2)};
+    perpendicular1.normalize();
+    perpendicular2.normalize();
+    m_perpendicular = {perpendicular1, perpendicular2};
     m_axis = Vec3<double>();
     refreshDerived();
 }
@@ -205,8 +208,8 @@ std::unique_ptr<FiberProfile> RosettaFiberProfile::blendWithNext(const FiberProf
     const double b = (other->m_start[0] + m_end[0]) / 2;
     m_end[0] = b;
     refreshDerived();
-    const Vec3<double> p1 = other->perpendicular1();
-    const Vec3<double> p2 = other->perpendicular2();
+    Vec3<double> p1 = other->perpendicular1();
+    Vec3<double> p2 = other->perpendicular2();
     if (b == other->m_end[0])
         return std::make_unique<RosettaFiberProfile>(b, m_start[1], m_numberOfLeaves, p1);
     return std::make_unique<RosettaFiberProfile>(b, other->m_end[0], m_start[1], m_start[1], m_numberOfLeaves, p1,

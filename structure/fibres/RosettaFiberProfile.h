@@ -14,10 +14,10 @@ class RosettaFiberProfile : public SizedFiberProfile<2>
 public:
     RosettaFiberProfile();
     RosettaFiberProfile(double radius, double amplitudeFraction, std::int32_t numberOfLeaves,
-                        const Vec3<double>& perpendicular);
+                        Vec3<double>& perpendicular);
     RosettaFiberProfile(double radius1, double radius2, double amplitudeFraction1, double amplitudeFraction2,
-                        std::int32_t numberOfLeaves, const Vec3<double>& perpendicular1,
-                        const Vec3<double>& perpendicular2);
+                        std::int32_t numberOfLeaves, Vec3<double>& perpendicular1,
+                        Vec3<double>& perpendicular2);
 
     QString typeName() const override;
     double maxRadius() const override;

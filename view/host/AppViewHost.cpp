@@ -23,6 +23,7 @@
 #include "view/overlays/DimBox3DState.h"
 #include "view/overlays/DrawableBoundingBoxState.h"
 #include "view/overlays/LogoState.h"
+#include "view/viewers/colormaps/ColorBarState.h"
 #include "app/viewcommands/ViewOptions.h"
 #include "view/scene/GLCamera.h"
 #include "structure/grid/VG.h"
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 namespace tessaro {
 
@@ -317,6 +319,26 @@ bool AppViewHost::drawsColorBar2d()
 bool AppViewHost::statusBarDrawn2d()
 {
     return Renderer2D::instance().statusBarHeight() > 0;
+}
+
+bool AppViewHost::passOptionGroup(const QString& name, SettingsMap& from, int release, SettingsMap& to)
+{
+    std::unique_ptr<RenderVars> group;
+    if (name == QLatin1String("Logo"))
+        group = std::make_unique<LogoState>();
+    else if (name == QLatin1String("DimBox2D"))
+        group = std::make_unique<DimBox2DState>();
+    else if (name == QLatin1String("DimBox3D"))
+        group = std::make_unique<DimBox3DState>();
+    else if (name == QLatin1String("BoundingBox"))
+        group = std::make_unique<DrawableBoundingBoxState>();
+    else if (name == QLatin1String("ColorBar"))
+        group = std::make_unique<ColorBarState>(2);
+    else
+        return false;
+    group->read(from, release);
+    group->write(to);
+    return true;
 }
 
 bool AppViewHost::statusStripShown2d()

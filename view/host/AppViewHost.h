@@ -38,6 +38,7 @@ public:
     bool drawsColorBar2d() override;
     bool statusBarDrawn2d() override;
     bool statusStripShown2d() override;
+    bool passOptionGroup(const QString& name, SettingsMap& from, int release, SettingsMap& to) override;
     void setViewportSize3d(int width, int height) override;
     bool cameraOrientation3d(std::array<double, 4>& q) override;
     void setCameraOrientation3d(const std::array<double, 4>& q) override;

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tessaro {
 namespace {
 
@@ -94,6 +96,85 @@ TEST_F(OutputOptionsCmdTest, NeighbourhoodFlagsStayExclusive)
     options.write(out, 5);
     EXPECT_EQ(out.getInt(QStringLiteral("NeighborhoodMode")), 2);
     EXPECT_EQ(ViewOptions::colorOr({1, 2}, {7, 8, 9}), (std::vector<int>{7, 8, 9}));
+}
+
+// The groups' lines of a written record, in the order written.
+QStringList groupLines(const SettingsMap& map)
+{
+    QStringList lines;
+    for (const QString& line : map.toText(false, false).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        for (const char* name : {"Logo", "DimBox2D", "DimBox3D", "BoundingBox", "ColorBar"})
+            if (line.startsWith(QLatin1String(name) + QLatin1Char(':')) ||
+                line.startsWith(QLatin1String(name) + QLatin1String("Shown"))) {
+                lines << line.simplified();
+                break;
+            }
+    return lines;
+}
+
+TEST_F(OutputOptionsCmdTest, GroupsReadAndWriteThemselves)
+{
+    AppViewHost views;
+    ViewHost::install(&views);
+    const struct
+    {
+        const char* name;
+        int release;
+        const char* text;
+        QStringList written;
+    } cases[] = {
+        // Shown groups write their own members in their own forms, a hidden
+        // one its flag alone; a block without its flag, as the built-in map
+        // has them, stays as it stands.
+        {"present", 5,
+         "LogoShown 1\nLogo:Align 2\nDimBox2DShown 1\nDimBox2D:Simple 0\nDimBox2D:Align 3\nDimBox2D:Extra 7\n"
+         "DimBox3DShown 0\nDimBox3D:Axes 2\nBoundingBox:Thickness 3\nBoundingBox:Color 1,2\n"
+         "ColorBarShown 1\nColorBar:Color 1,2,3\nColorBar:Align 0\nColorBar:TextSize 11\nColorBar:Stretch 0.5\n"
+         "ColorBar:Background 4,5,6\n",
+         {"LogoShown true", "Logo:Align 2", "DimBox2DShown true", "DimBox2D:Simple false", "DimBox2D:Align 3",
+          "DimBox3DShown false", "BoundingBox:Thickness 3", "BoundingBox:Color 1,2", "ColorBarShown true",
+          "ColorBar:Color 1,2,3",
+          "ColorBar:Align 0", "ColorBar:TextSize 11", "ColorBar:Stretch 0.5", "ColorBar:Background 4,5,6"}},
+        // Up to release 3 the scale bars kept nothing and the colour bar only
+        // its flag: every group converts to the present layout, with the
+        // settings of that time.
+        {"older", 3, "DimBox2DShown 0\nDimBox2D:Align 3\nColorBarShown 1\nColorBar:Align 0\n",
+         {"LogoShown false", "DimBox2DShown true", "DimBox2D:Simple false", "DimBox2D:Align 0",
+          "DimBox3DShown true", "DimBox3D:Simple false", "DimBox3D:Align 0", "DimBox3D:Resolution 0",
+          "DimBox3D:Orientation 0", "DimBox3D:Axes 0", "BoundingBoxShown false", "ColorBarShown true",
+          // The stretch is a float, written through its double.
+          "ColorBar:Color 0,0,0", "ColorBar:Align 1", "ColorBar:TextSize 10", "ColorBar:Stretch 0.400000006",
+          "ColorBar:Background 128,128,128"}},
+    };
+    for (const auto& c : cases) {
+        SettingsMap map;
+        map.push(QStringLiteral("Tessaro:OutputOptions"));
+        map.readString(QString::fromLatin1(c.text));
+        ViewOptions options;
+        options.read(map, c.release);
+        SettingsMap written;
+        written.push(QStringLiteral("Tessaro:OutputOptions"));
+        options.write(written, 5);
+        written.resetPrefix();
+        written.push(QStringLiteral("Tessaro:OutputOptions"));
+        EXPECT_EQ(groupLines(written), c.written) << c.name;
+        // The scale bars and logo follow the neighbourhood mode, the bounding
+        // box the SEM depth, the colour bar the particle depth.
+        const QStringList keys = written.keys(false);
+        const auto at = [&keys](const char* key) { return keys.indexOf(QLatin1String(key)); };
+        EXPECT_EQ(at("LogoShown"), at("NeighborhoodMode") + 1) << c.name;
+        EXPECT_EQ(std::max(at("BoundingBoxShown"), at("BoundingBox:Thickness")), at("EMDepth") + 1) << c.name;
+        EXPECT_EQ(std::max(at("BoundingBoxShown"), at("BoundingBox:Color")) + 1, at("ParticleScheme")) << c.name;
+        EXPECT_EQ(at("ColorBarShown"), at("ParticleDepth") + 1) << c.name;
+        EXPECT_EQ(at("ColorBar:Background") + 1, at("StatusViewVisible")) << c.name;
+        // Read back in the present release, the groups write the same.
+        ViewOptions back;
+        back.read(written, 5);
+        SettingsMap again;
+        back.write(again, 5);
+        EXPECT_EQ(groupLines(again), c.written) << c.name;
+    }
+    ViewHost::install(nullptr);
 }
 
 TEST_F(OutputOptionsCmdTest, BuiltInOptionsApplyToThe2DView)

@@ -134,7 +134,7 @@ void CanceloCylinderCmd::generateCylinders(int nz, int materialId)
     ProgressScope progress(QStringLiteral("Generating Grid Geometry"), rows);
     const double r = m_diameter / 2.0;
     const double angle = m_orientation * std::numbers::pi / 180.0;
-    const Vec3<double> o(std::cos(angle), std::sin(angle), 0.0);
+    Vec3<double> o(std::cos(angle), std::sin(angle), 0.0);
     std::unique_ptr<FiberProfile> profile;
     if (m_profileMode == 0)
         profile = std::make_unique<CircularFiberProfile>(r);

@@ -297,14 +297,15 @@ V polar(double r, double angle)
 
 TEST(FiberProfile, AngularPolygonsAndTheirTwist)
 {
-    AngularFiberProfile square(1.0, 4, V(1, 0, 0));
+    V x(1, 0, 0), y(0, 1, 0), minusX(-1, 0, 0);
+    AngularFiberProfile square(1.0, 4, x);
     square.setAxis(zAxis);
     const double pi = std::numbers::pi;
     EXPECT_TRUE(inside(square, polar(0.99, 0)));
     EXPECT_TRUE(inside(square, polar(0.70, pi / 4)));
     EXPECT_FALSE(inside(square, polar(0.71, pi / 4)));
     EXPECT_TRUE(inside(square, polar(0.99, pi)));
-    AngularFiberProfile triangle(1.0, 3, V(1, 0, 0));
+    AngularFiberProfile triangle(1.0, 3, x);
     triangle.setAxis(zAxis);
     for (double angle : {0.3, 1.1, 2.0, 4.4})
         EXPECT_TRUE(inside(triangle, polar(0.49, angle)));
@@ -312,7 +313,7 @@ TEST(FiberProfile, AngularPolygonsAndTheirTwist)
 
     // A quarter turn from start to end: half way the corners are turned by
     // 45 degrees and the radius is the mean.
-    AngularFiberProfile turning(1.0, 3.0, 4, V(1, 0, 0), V(0, 1, 0));
+    AngularFiberProfile turning(1.0, 3.0, 4, x, y);
     turning.setAxis(zAxis);
     EXPECT_TRUE(inside(turning, polar(1.99, pi / 4), 0.5));
     EXPECT_FALSE(inside(turning, polar(1.99, 0), 0.5));
@@ -323,24 +324,25 @@ TEST(FiberProfile, AngularPolygonsAndTheirTwist)
     ASSERT_EQ(outer.size(), 4u);
     EXPECT_NEAR(outer[1].y, -1.0, 1e-12);
 
-    AngularFiberProfile first(1.0, 4, V(1, 0, 0));
-    const auto blended = first.blendWithNext(AngularFiberProfile(2.0, 4, V(0, 1, 0)));
+    AngularFiberProfile first(1.0, 4, x);
+    const auto blended = first.blendWithNext(AngularFiberProfile(2.0, 4, y));
     EXPECT_EQ(first.endSizes()[0], 1.5);
     EXPECT_EQ(blended->isTapered(), 1);
     EXPECT_EQ(blended->perpendicular1(), V(0, 1, 0));
     EXPECT_EQ(dynamic_cast<const AngularFiberProfile&>(*blended).numberOfEdges(), 4u);
-    EXPECT_FALSE(first.isContinuousWith(AngularFiberProfile(1.5, 5, V(1, 0, 0))));
-    EXPECT_FALSE(first.extendTo(AngularFiberProfile(1.5, 5, V(1, 0, 0))));
+    EXPECT_FALSE(first.isContinuousWith(AngularFiberProfile(1.5, 5, x)));
+    EXPECT_FALSE(first.extendTo(AngularFiberProfile(1.5, 5, x)));
 
     // Opposite perpendiculars twist by pi, not -pi.
-    AngularFiberProfile opposite(1.0, 1.0, 4, V(1, 0, 0), V(-1, 0, 0));
+    AngularFiberProfile opposite(1.0, 1.0, 4, x, minusX);
     opposite.setAxis(zAxis);
     EXPECT_TRUE(inside(opposite, polar(0.99, pi), 1));
 }
 
 TEST(FiberProfile, RosettePetals)
 {
-    RosettaFiberProfile rosette(1.0, 0.2, 3, V(1, 0, 0));
+    V x(1, 0, 0), y(0, 1, 0);
+    RosettaFiberProfile rosette(1.0, 0.2, 3, x);
     rosette.setAxis(zAxis);
     const double pi = std::numbers::pi;
     EXPECT_TRUE(inside(rosette, polar(1.0, 0)));
@@ -355,7 +357,7 @@ TEST(FiberProfile, RosettePetals)
     EXPECT_EQ(rosette.startSizes()[0], 3.0);
     EXPECT_EQ(rosette.endSizes()[1], 0.2);
 
-    RosettaFiberProfile tapered(1, 2, 0.1, 0.3, 3, V(1, 0, 0), V(1, 0, 0));
+    RosettaFiberProfile tapered(1, 2, 0.1, 0.3, 3, x, x);
     const auto rest = tapered.split(0.25);
     EXPECT_EQ(tapered.endSizes()[0], 1.25);
     const auto& r = dynamic_cast<const RosettaFiberProfile&>(*rest);
@@ -365,7 +367,7 @@ TEST(FiberProfile, RosettePetals)
 
     // The outline samples lie on the outline of the inside test.
     std::vector<V> outer, inner;
-    RosettaFiberProfile plain(1.0, 0.2, 3, V(1, 0, 0));
+    RosettaFiberProfile plain(1.0, 0.2, 3, x);
     plain.setAxis(zAxis);
     plain.boundaryPoints(0, V(0, 0, 0), V(1, 0, 0), zAxis, zAxis, 8, outer, inner);
     ASSERT_EQ(outer.size(), 24u);
@@ -374,8 +376,8 @@ TEST(FiberProfile, RosettePetals)
         EXPECT_FALSE(plain.contains(V(p.x * 1.001, p.y * 1.001, 0), 0, 1, 0, zAxis));
     }
 
-    RosettaFiberProfile base(1.0, 0.2, 3, V(1, 0, 0));
-    const auto blended = base.blendWithNext(RosettaFiberProfile(2.0, 0.4, 3, V(0, 1, 0)));
+    RosettaFiberProfile base(1.0, 0.2, 3, x);
+    const auto blended = base.blendWithNext(RosettaFiberProfile(2.0, 0.4, 3, y));
     const auto& b = dynamic_cast<const RosettaFiberProfile&>(*blended);
     EXPECT_EQ(b.startSizes()[0], 1.5);
     EXPECT_EQ(b.endSizes()[0], 2.0);
@@ -444,7 +446,8 @@ TEST(FiberProfile, PolygonAndRosetteKeysAreRangeChecked)
     const bool saved = BaseTAD::useDiameter();
     BaseTAD::setUseDiameter(true);
     SettingsMap map;
-    RosettaFiberProfile(1.25, 2.5, 0.1, 0.3, 5, V(1, 0, 0), V(0, 1, 0)).writeToMap(map);
+    V x(1, 0, 0), y(0, 1, 0);
+    RosettaFiberProfile(1.25, 2.5, 0.1, 0.3, 5, x, y).writeToMap(map);
     BaseTAD::setUseDiameter(saved);
     RosettaFiberProfile back;
     back.setTapered(1);
@@ -458,24 +461,25 @@ TEST(FiberProfile, PolygonAndRosetteKeysAreRangeChecked)
 
 TEST(FiberProfile, CelluloseWallAndLumen)
 {
-    CelluloseFiberProfile solid(2, 1, 0, 0, V(1, 0, 0));
+    V x(1, 0, 0), y(0, 1, 0);
+    CelluloseFiberProfile solid(2, 1, 0, 0, x);
     solid.setAxis(zAxis);
     EXPECT_TRUE(inside(solid, V(1.9, 0, 0)));
     EXPECT_FALSE(inside(solid, V(0, 1.1, 0)));
     EXPECT_TRUE(inside(solid, V(0, 0, 0)));
-    CelluloseFiberProfile hollow(2, 1, 1, 0.5, V(1, 0, 0));
+    CelluloseFiberProfile hollow(2, 1, 1, 0.5, x);
     hollow.setAxis(zAxis);
     EXPECT_FALSE(inside(hollow, V(0.9, 0, 0)));
     EXPECT_TRUE(inside(hollow, V(1.1, 0, 0)));
     EXPECT_FALSE(inside(hollow, V(0, 0.4, 0)));
     EXPECT_TRUE(inside(hollow, V(0, 0.6, 0)));
     // A lumen that closes towards the end: no lumen at t = 1.
-    CelluloseFiberProfile closing(2, 1, 2, 1, 1, 0.5, 0, 0, V(1, 0, 0), V(1, 0, 0));
+    CelluloseFiberProfile closing(2, 1, 2, 1, 1, 0.5, 0, 0, x, x);
     closing.setAxis(zAxis);
     EXPECT_TRUE(inside(closing, V(0.1, 0, 0), 1));
     EXPECT_FALSE(inside(closing, V(0.1, 0, 0), 0));
     // An end lumen grown past 0 is closed there too, not a hole of its size.
-    CelluloseFiberProfile shut(2, 1, 2, 1, 1, 0.5, -0.3, -0.3, V(1, 0, 0), V(1, 0, 0));
+    CelluloseFiberProfile shut(2, 1, 2, 1, 1, 0.5, -0.3, -0.3, x, x);
     shut.setAxis(zAxis);
     EXPECT_TRUE(inside(shut, V(0.2, 0, 0), 1));
     EXPECT_FALSE(inside(shut, V(0.2, 0, 0), 0));
@@ -485,16 +489,16 @@ TEST(FiberProfile, CelluloseWallAndLumen)
     EXPECT_DOUBLE_EQ(hollow.startSizes()[2], 0.9);
     EXPECT_DOUBLE_EQ(hollow.endSizes()[3], 0.4);
 
-    const CelluloseFiberProfile a(1.0, 1, 0.5, 0.5, V(1, 0, 0));
-    EXPECT_TRUE(a.isContinuousWith(CelluloseFiberProfile(1.0005, 1, 0.5, 0.5, V(1, 0, 0))));
-    EXPECT_FALSE(a.isContinuousWith(CelluloseFiberProfile(1.002, 1, 0.5, 0.5, V(1, 0, 0))));
-    CelluloseFiberProfile tapered(2, 1, 4, 1, 1, 0.5, 1, 0.5, V(1, 0, 0), V(1, 0, 0));
+    const CelluloseFiberProfile a(1.0, 1, 0.5, 0.5, x);
+    EXPECT_TRUE(a.isContinuousWith(CelluloseFiberProfile(1.0005, 1, 0.5, 0.5, x)));
+    EXPECT_FALSE(a.isContinuousWith(CelluloseFiberProfile(1.002, 1, 0.5, 0.5, x)));
+    CelluloseFiberProfile tapered(2, 1, 4, 1, 1, 0.5, 1, 0.5, x, x);
     const auto rest = tapered.split(0.5);
     EXPECT_EQ(tapered.endSizes()[0], 3.0);
     EXPECT_EQ(dynamic_cast<const CelluloseFiberProfile&>(*rest).startSizes()[0], 3.0);
     EXPECT_EQ(dynamic_cast<const CelluloseFiberProfile&>(*rest).endSizes()[0], 4.0);
     // A lumen grown past 0 is closed; the written block reads back.
-    CelluloseFiberProfile narrow(2, 1, 0.05, 0.05, V(1, 0, 0));
+    CelluloseFiberProfile narrow(2, 1, 0.05, 0.05, x);
     narrow.grow(0.1);
     SettingsMap map;
     ASSERT_TRUE(narrow.writeToMap(map));
@@ -515,7 +519,8 @@ TEST(FiberProfile, TaperedCelluloseWritesOuterSizesBeforeLumen)
     for (const bool diameter : {true, false}) {
         BaseTAD::setUseDiameter(diameter);
         SettingsMap map;
-        CelluloseFiberProfile(2, 1, 3, 1.5, 1, 0.5, 1.2, 0.6, V(1, 0, 0), V(0, 1, 0)).writeToMap(map);
+        V x(1, 0, 0), y(0, 1, 0);
+        CelluloseFiberProfile(2, 1, 3, 1.5, 1, 0.5, 1.2, 0.6, x, y).writeToMap(map);
         const QString outer = diameter ? QStringLiteral("Diameter") : QStringLiteral("Radius");
         QStringList expected;
         for (const QString& kind : {outer, QStringLiteral("Inner") + outer})
@@ -527,10 +532,67 @@ TEST(FiberProfile, TaperedCelluloseWritesOuterSizesBeforeLumen)
     BaseTAD::setUseDiameter(saved);
 }
 
+TEST(FiberProfile, OrientedConstructorsNormaliseTheCallersPerpendiculars)
+{
+    // Each constructor leaves the vectors it was given at unit length; the
+    // profile keeps copies of the unit vectors.
+    using Make = std::unique_ptr<FiberProfile> (*)(V&, V&);
+    const struct
+    {
+        const char* name;
+        Make make;
+        bool two;
+    } cases[] = {
+        {"angular", [](V& p, V&) -> std::unique_ptr<FiberProfile> {
+             return std::make_unique<AngularFiberProfile>(1.0, 4, p);
+         }, false},
+        {"taperedAngular", [](V& p, V& q) -> std::unique_ptr<FiberProfile> {
+             return std::make_unique<AngularFiberProfile>(1.0, 2.0, 4, p, q);
+         }, true},
+        {"rosette", [](V& p, V&) -> std::unique_ptr<FiberProfile> {
+             return std::make_unique<RosettaFiberProfile>(1.0, 0.2, 3, p);
+         }, false},
+        {"taperedRosette", [](V& p, V& q) -> std::unique_ptr<FiberProfile> {
+             return std::make_unique<RosettaFiberProfile>(1.0, 2.0, 0.1, 0.2, 3, p, q);
+         }, true},
+        {"cellulose", [](V& p, V&) -> std::unique_ptr<FiberProfile> {
+             return std::make_unique<CelluloseFiberProfile>(2, 1, 1, 0.5, p);
+         }, false},
+        {"taperedCellulose", [](V& p, V& q) -> std::unique_ptr<FiberProfile> {
+             return std::make_unique<CelluloseFiberProfile>(2, 1, 2, 1, 1, 0.5, 1, 0.5, p, q);
+         }, true},
+        {"arbitrary", [](V& p, V&) -> std::unique_ptr<FiberProfile> {
+             bool ok = false;
+             return std::make_unique<ArbitraryFiberProfile>(std::vector<double>{1, 2}, std::vector<double>{},
+                                                            std::vector<double>{90}, p, ok);
+         }, false},
+        {"taperedArbitrary", [](V& p, V& q) -> std::unique_ptr<FiberProfile> {
+             bool ok = false;
+             return std::make_unique<ArbitraryFiberProfile>(std::vector<double>{1, 2}, std::vector<double>{},
+                                                            std::vector<double>{90}, p, q, ok);
+         }, true},
+    };
+    for (const auto& c : cases) {
+        V p(0, 2, 0);
+        V q(0, 0, -2);
+        const auto profile = c.make(p, q);
+        EXPECT_EQ(p, V(0, 1, 0)) << c.name;
+        EXPECT_EQ(profile->perpendicular1(), V(0, 1, 0)) << c.name;
+        EXPECT_EQ(q, c.two ? V(0, 0, -1) : V(0, 0, -2)) << c.name;
+        EXPECT_EQ(profile->perpendicular2(), c.two ? V(0, 0, -1) : V(0, 1, 0)) << c.name;
+    }
+    // A zero vector stays zero.
+    V zero;
+    const AngularFiberProfile flat(1.0, 4, zero);
+    EXPECT_EQ(zero, V());
+    EXPECT_EQ(flat.perpendicular1(), V());
+}
+
 TEST(FiberProfile, ArbitraryOutlineBetweenGivenAngles)
 {
+    V x(1, 0, 0);
     bool ok = false;
-    ArbitraryFiberProfile two({1, 2}, {}, {90}, V(1, 0, 0), ok);
+    ArbitraryFiberProfile two({1, 2}, {}, {90}, x, ok);
     ASSERT_TRUE(ok);
     two.setAxis(zAxis);
     const double pi = std::numbers::pi;
@@ -542,20 +604,20 @@ TEST(FiberProfile, ArbitraryOutlineBetweenGivenAngles)
         EXPECT_TRUE(inside(two, polar(o.radius * 0.999, o.degrees * pi / 180))) << o.degrees;
         EXPECT_FALSE(inside(two, polar(o.radius * 1.001, o.degrees * pi / 180))) << o.degrees;
     }
-    ArbitraryFiberProfile circle({1.5}, {}, {}, V(1, 0, 0), ok);
+    ArbitraryFiberProfile circle({1.5}, {}, {}, x, ok);
     ASSERT_TRUE(ok);
     circle.setAxis(zAxis);
     EXPECT_TRUE(inside(circle, polar(1.49, 2.0)));
     EXPECT_FALSE(inside(circle, polar(1.51, 4.0)));
 
     // Two corners at one angle make a step in the outline.
-    ArbitraryFiberProfile stepped({1, 1, 2}, {}, {90, 90}, V(1, 0, 0), ok);
+    ArbitraryFiberProfile stepped({1, 1, 2}, {}, {90, 90}, x, ok);
     ASSERT_TRUE(ok);
     stepped.setAxis(zAxis);
     EXPECT_FALSE(inside(stepped, polar(1.1, 89 * pi / 180)));
     EXPECT_TRUE(inside(stepped, polar(1.9, 91 * pi / 180)));
 
-    ArbitraryFiberProfile ring({1, 2}, {0.5, 1}, {90}, V(1, 0, 0), ok);
+    ArbitraryFiberProfile ring({1, 2}, {0.5, 1}, {90}, x, ok);
     ring.grow(0.1);
     ring.setAxis(zAxis);
     EXPECT_FALSE(inside(ring, polar(0.59, 0)));

@@ -223,9 +223,9 @@ TEST(StraightFiber, TransformsGrowthAndFilledObjects)
     EXPECT_FALSE(tube.contains(V(3, 0.5, 0)));
     const InfiniteFiberTAD pipe(V(0, 0, 0), V(0, 0, 1), std::make_unique<HollowFiberProfile>(2, 1));
     EXPECT_EQ(pipe.makeFilledObject()->typeName(), QStringLiteral("InfiniteCircularFiber"));
+    V x(1, 0, 0), y(0, 1, 0);
     const FiniteFiberTAD cellulose(V(0, 0, 0), V(0, 0, 5), Flat, Flat,
-                                   std::make_unique<CelluloseFiberProfile>(2, 1, 2, 1, 1, 0.5, 1, 0.5, V(1, 0, 0),
-                                                                           V(0, 1, 0)));
+                                   std::make_unique<CelluloseFiberProfile>(2, 1, 2, 1, 1, 0.5, 1, 0.5, x, y));
     const auto lumenFilled = cellulose.makeFilledObject();
     EXPECT_EQ(lumenFilled->typeName(), QStringLiteral("GeneralShortEllipticalFiber"));
     EXPECT_TRUE(lumenFilled->contains(V(0.5, 0, 0.1)));

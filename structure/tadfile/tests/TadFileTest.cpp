@@ -85,18 +85,18 @@ std::vector<std::unique_ptr<BaseTAD>> everyType()
         V(0, 0, 0), V(0, 4e-6, 0), Rounded, Flat, std::make_unique<EllipticalFiberProfile>(2e-6, 1e-6, V(1, 0, 0))));
     list.push_back(std::make_unique<InfiniteFiberTAD>(
         V(3e-6, 3e-6, 3e-6), V(0, 0, 1), std::make_unique<RectangularFiberProfile>(2e-6, 1e-6, V(0, 1, 0))));
-    list.push_back(std::make_unique<FiniteFiberTAD>(
-        V(0, 0, 0), V(0, 0, 4e-6), Flat, Flat,
-        std::make_unique<AngularFiberProfile>(1e-6, 2e-6, 6, V(1, 0, 0), V(0, 1, 0))));
-    list.push_back(std::make_unique<FiniteFiberTAD>(
-        V(0, 0, 0), V(4e-6, 0, 0), Flat, Rounded, std::make_unique<RosettaFiberProfile>(1e-6, 0.25, 5, V(0, 1, 0))));
+    V x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
+    list.push_back(std::make_unique<FiniteFiberTAD>(V(0, 0, 0), V(0, 0, 4e-6), Flat, Flat,
+                                                    std::make_unique<AngularFiberProfile>(1e-6, 2e-6, 6, x, y)));
+    list.push_back(std::make_unique<FiniteFiberTAD>(V(0, 0, 0), V(4e-6, 0, 0), Flat, Rounded,
+                                                    std::make_unique<RosettaFiberProfile>(1e-6, 0.25, 5, y)));
     list.push_back(std::make_unique<InfiniteFiberTAD>(
-        V(0, 1e-6, 0), V(1, 0, 0), std::make_unique<CelluloseFiberProfile>(2e-6, 1e-6, 1e-6, 0.5e-6, V(0, 0, 1))));
+        V(0, 1e-6, 0), V(1, 0, 0), std::make_unique<CelluloseFiberProfile>(2e-6, 1e-6, 1e-6, 0.5e-6, z)));
     bool ok = false;
     list.push_back(std::make_unique<FiniteFiberTAD>(
         V(0, 0, 0), V(0, 5e-6, 0), Flat, Flat,
         std::make_unique<ArbitraryFiberProfile>(std::vector<double>{1e-6, 2e-6, 1.5e-6}, std::vector<double>{},
-                                                std::vector<double>{120, 240}, V(1, 0, 0), ok)));
+                                                std::vector<double>{120, 240}, x, ok)));
     auto curved = std::make_unique<CurvedFiberTAD>(
         CuttingPlane, Rounded, std::make_unique<EllipticalFiberProfile>(1e-6, 0.5e-6, V(0, 0, 1)));
     curved->setCuttingPlane1(V(-0.8, 0, 0.6));

@@ -184,28 +184,30 @@ std::vector<Shape> shapes()
          }},
         {"TwistedHexagonFibre",
          [] {
-             return std::make_unique<FiniteFiberTAD>(
-                 V(2, 8, 8), V(14, 9, 7), Flat, Flat,
-                 std::make_unique<AngularFiberProfile>(3, 4, 6, V(0, 1, 0), V(0, 0.3, 1)));
+             V p1(0, 1, 0), p2(0, 0.3, 1);
+             return std::make_unique<FiniteFiberTAD>(V(2, 8, 8), V(14, 9, 7), Flat, Flat,
+                                                     std::make_unique<AngularFiberProfile>(3, 4, 6, p1, p2));
          }},
         {"RosetteFibre",
          [] {
+             V p(1, 0, 0);
              return std::make_unique<FiniteFiberTAD>(V(8, 2, 8), V(8, 14, 9), Rounded, Rounded,
-                                                     std::make_unique<RosettaFiberProfile>(2.5, 0.3, 4, V(1, 0, 0)));
+                                                     std::make_unique<RosettaFiberProfile>(2.5, 0.3, 4, p));
          }},
         {"CelluloseFibre",
          [] {
-             return std::make_unique<FiniteFiberTAD>(
-                 V(8, 8, 2), V(9, 7, 14), Flat, Flat,
-                 std::make_unique<CelluloseFiberProfile>(4, 2.5, 2, 1, V(1, 1, 0)));
+             V p(1, 1, 0);
+             return std::make_unique<FiniteFiberTAD>(V(8, 8, 2), V(9, 7, 14), Flat, Flat,
+                                                     std::make_unique<CelluloseFiberProfile>(4, 2.5, 2, 1, p));
          }},
         {"ArbitraryFibre",
          [] {
              bool ok = false;
+             V p(1, 0, 0);
              return std::make_unique<FiniteFiberTAD>(
                  V(2, 2, 2), V(13, 13, 13), Flat, Flat,
                  std::make_unique<ArbitraryFiberProfile>(std::vector<double>{2, 4, 3}, std::vector<double>{1, 1, 1},
-                                                         std::vector<double>{100, 220}, V(1, 0, 0), ok));
+                                                         std::vector<double>{100, 220}, p, ok));
          }},
         {"CurvedFibre",
          [] {
