@@ -12,6 +12,7 @@
 #include "solverrun/dialogs/ProgressDialog.h"
 #include "view/state/ColorOptions.h"
 
+#include "structure/fields/VolumeField.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterial.h"
 #include "view/controls/TabWidget2D.h"
@@ -374,6 +375,91 @@ TEST_F(MainWndTest, ArrowAndContourFieldChoicesFollowEachOtherBetweenTheViews)
         EXPECT_EQ(pair.flat.value(), QStringLiteral("Velocity"));
         pair.flat.set(QString());
         EXPECT_TRUE(pair.deep.value().isEmpty());
+    }
+}
+
+TEST_F(MainWndTest, LoadedFieldsReachTheirRenderersAndEnableTheirEntries)
+{
+    MainWnd window;
+    setStructure(2);
+    TS& core = TS::instance();
+    Renderer2D& view2D = Renderer2D::instance();
+    Renderer3D& view3D = Renderer3D::instance();
+    struct Field
+    {
+        const char* name;
+        int component;
+        int mainDirection;
+    };
+    const std::vector<Field> pressure{{"Pressure", 0, -1}};
+    const std::vector<Field> plainVector{{"VelocityX", 1, -1}, {"VelocityY", 2, -1}, {"VelocityZ", 3, -1}};
+    const std::vector<Field> flow{{"VelocityX", 1, 0}, {"VelocityY", 2, 0}, {"VelocityZ", 3, 0}, {"Speed", 4, -1}};
+    const std::vector<Field> stress{{"StressXX", 5, -1}, {"StressYY", 6, -1}, {"StressZZ", 7, -1},
+                                    {"StressYZ", 8, -1}, {"StressXZ", 9, -1}, {"StressXY", 10, -1}};
+    struct Case
+    {
+        const char* what;
+        std::vector<std::vector<Field>> fields;
+        bool results, streamlines, lic, arrows, tensor;
+    };
+    const Case cases[] = {
+        {"scalar only", {pressure}, true, false, false, false, false},
+        {"vector without main direction", {pressure, plainVector}, true, false, true, false, false},
+        {"flow with its companion scalar", {pressure, flow}, true, true, true, true, false},
+        {"tensor", {pressure, stress}, true, false, false, false, true},
+        {"nothing loaded", {}, false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Entries left checked by an earlier load.
+        window.action("Results")->setChecked(true);
+        core.clearVolumeFields();
+        int slot = 0;
+        for (const std::vector<Field>& group : c.fields)
+            for (const Field& f : group) {
+                auto field = std::make_unique<VolumeField>(2, 2, 2, VolumeField::CENTERED);
+                field->name = f.name;
+                field->setComponent(f.component);
+                field->mainDirection = f.mainDirection;
+                core.setVolumeField(std::move(field), slot++);
+            }
+        // A streamline entry left on goes off when no flow is loaded.
+        if (c.fields.empty()) {
+            window.action("Streamlines")->setChecked(true);
+            window.slotVolumeFieldChanged();
+            EXPECT_FALSE(window.action("Streamlines")->isChecked());
+        }
+        EXPECT_EQ(window.action("Results")->isEnabled(), c.results);
+        EXPECT_EQ(window.action("Results")->isChecked(), c.results);
+        for (const char* text : {"Result Legend", "Delete Volume Field", "Save Volume Field as ..."})
+            EXPECT_EQ(window.action(text)->isEnabled(), c.results) << text;
+        EXPECT_EQ(window.action("Streamlines")->isEnabled(), c.streamlines);
+        EXPECT_EQ(window.action("Schlieren (LIC)")->isEnabled(), c.lic);
+        EXPECT_EQ(window.action("Arrow Field")->isEnabled(), c.arrows);
+        EXPECT_EQ(window.action("Tensor Field")->isEnabled(), c.tensor);
+        if (c.results) {
+            EXPECT_EQ(view2D.contourView().colorField.value(), "Pressure");
+            EXPECT_EQ(view3D.isosurface().colorField.value(), "Pressure");
+            EXPECT_EQ(view3D.isosurface().clipField.value(), "Pressure");
+            EXPECT_TRUE(view3D.isosurface().linesField.value().isEmpty());
+        }
+        if (c.streamlines) {
+            EXPECT_EQ(view3D.streamline.colorField.value(), "Pressure");
+            EXPECT_EQ(view3D.streamline.velocity.value(), "Velocity");
+        }
+        if (c.lic) {
+            EXPECT_EQ(view3D.lic.colorField.value(), "Pressure");
+            EXPECT_EQ(view3D.lic.velocity.value(), "Velocity");
+        }
+        if (c.arrows) {
+            EXPECT_EQ(view3D.arrow.direction.value(), "Velocity");
+            EXPECT_EQ(view3D.arrow.lengthField.value(), "Speed");
+            EXPECT_EQ(view3D.arrow.colorField.value(), "Speed");
+        }
+        if (c.tensor) {
+            EXPECT_EQ(view3D.tensor.direction.value(), "Stress");
+            EXPECT_EQ(view2D.tensorRenderer().direction.value(), "Stress");
+        }
     }
 }
 
