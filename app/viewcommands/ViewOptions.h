@@ -70,6 +70,8 @@ public:
     // At the map's current prefix.
     void read(SettingsMap& map, int release);
     void write(SettingsMap& map, int release);
+    // Every field, the groups' blocks and the colour lists included.
+    void assign(const ViewOptions& other) { *this = other; }
 };
 
 }  // namespace tessaro

@@ -173,6 +173,13 @@ TEST_F(OutputOptionsCmdTest, GroupsReadAndWriteThemselves)
         SettingsMap again;
         back.write(again, 5);
         EXPECT_EQ(groupLines(again), c.written) << c.name;
+        // A record assigned from the one read writes the same map.
+        ViewOptions copy;
+        copy.assign(options);
+        SettingsMap copied, original;
+        copy.write(copied, 5);
+        options.write(original, 5);
+        EXPECT_EQ(copied.toText(false, false), original.toText(false, false)) << c.name;
     }
     ViewHost::install(nullptr);
 }
