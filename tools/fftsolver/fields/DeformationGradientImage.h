@@ -89,8 +89,9 @@ public:
                                                            const StoredFieldFile& stored = {}) override;
     // Sum of w |P(F)|^2.
     double stressConvergenceMeasure(const SchemeContext& context) override;
-    // The same; with useLinearizedLaw and a previous field, the stress of the
-    // linearised step about it (the form the homogenisation steps with).
+    // Sum of w |P(previous, F)|^2, the identity standing for a missing
+    // previous field; with useLinearizedLaw the stress of the linearised
+    // step about it (the form the homogenisation steps with).
     double stressConvergenceMeasureFrom(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                         bool useLinearizedLaw) override;
     // Refused: "Delta0 operator should not be called for

@@ -464,7 +464,57 @@ TEST_F(FiniteStrainFieldTest, StressMeasureOfTheLinearisedLawsExpandsAboutThePre
     SchemeContext& c = cube.grid.context;
     EXPECT_NEAR(cube.field->stressConvergenceMeasureFrom(c, identity.field.get(), true), tangent, 1e-13);
     EXPECT_NEAR(cube.field->stressConvergenceMeasureFrom(c, identity.field.get(), false), own, 1e-13);
-    EXPECT_NEAR(cube.field->stressConvergenceMeasureFrom(c, nullptr, true), own, 1e-13);
+    // Without a previous field the expansion point is the identity.
+    EXPECT_NEAR(cube.field->stressConvergenceMeasureFrom(c, nullptr, true), tangent, 1e-13);
+    EXPECT_NEAR(cube.field->stressConvergenceMeasureFrom(c, nullptr, false), own, 1e-13);
+}
+
+// A law that steps from its reference: P(Fref, F) is the neo-Hooke stress of
+// I + F - Fref, so the measure shows which previous value it was given.
+class SteppingNeoHooke : public NeoHookeMaterial
+{
+public:
+    using NeoHookeMaterial::FirstPK;
+    void FirstPK(Index q, Index x, Index y, Index z, double Tref, double T, const Tensor3x3& Fref,
+                 const Tensor3x3& F, Tensor3x3& out) override
+    {
+        Tensor3x3 step;
+        for (int m = 0; m < 9; ++m)
+            step[m] = F[m] - Fref[m] + (m % 4 == 0 ? 1.0 : 0.0);
+        NeoHookeMaterial::FirstPK(q, x, y, z, Tref, T, Tensor3x3::identity(), step, out);
+    }
+};
+
+// The Stress measure with the linearised-law flag clear evaluates the laws
+// from the previous field, and from the identity without one.
+TEST_F(FiniteStrainFieldTest, StressMeasureOfTheLawsStepsFromThePreviousField)
+{
+    const auto keywords = keywordsOf(kStretch);
+    FiniteStrainGrid cube(2, 2, 2, 1, {{1.0, 0.3}, {1.0, 0.3}}, *keywords);
+    FiniteStrainGrid before(2, 2, 2, 1, {{1.0, 0.3}, {1.0, 0.3}}, *keywords);
+    SteppingNeoHooke law;
+    const double lambda = 0.3 / (1.3 * 0.4), mu = 1 / 2.6;
+    law.setLameParameters(lambda, mu);
+    SchemeContext& c = cube.grid.context;
+    for (SmallStrainLaw& entry : c.lawStorage)
+        entry.law = &law;
+    const double f = 1.2, g = 1.05;
+    const std::vector<double> stretch{f, 0, 0, 0, 1, 0, 0, 0, 1}, start{g, 0, 0, 0, 1, 0, 0, 0, 1};
+    cube.field->assignComponents(stretch.data());
+    before.field->assignComponents(start.data());
+    const auto measure = [&](double h) {
+        const double p11 = lambda * std::log(h) / h + mu * (h - 1 / h), p22 = lambda * std::log(h);
+        return 8 * (p11 * p11 + 2 * p22 * p22);
+    };
+    const struct
+    {
+        ElasticityHyperelasticityImage* previous;
+        double h;
+    } rows[] = {{before.field.get(), 1 + f - g}, {nullptr, f}};
+    for (const auto& row : rows)
+        EXPECT_NEAR(cube.field->stressConvergenceMeasureFrom(c, row.previous, false), measure(row.h),
+                    1e-12 * measure(row.h))
+            << row.h;
 }
 
 // Newton's increment from the uniform load in two neo-Hooke layers stretched
