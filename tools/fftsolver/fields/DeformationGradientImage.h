@@ -81,8 +81,9 @@ public:
     Voigt6x6 computeEffectiveTensorByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                             const LoadCaseFiles& files, bool baseFlag,
                                             const StoredFieldFile& stored = {}) override;
-    // Not built for finite strains (the run refuses the thermal load case
-    // at its start): ends the run with the same words.
+    // (s - C e) / (N_w dT): the window sums of the thermal case's stress and
+    // strain relative to the step's, turned into the load frame; zeros
+    // without the thermal case.
     std::array<double, 6> computeEffectiveThermalExpansion(const SchemeContext& context,
                                                            const KeyWordsTessaro& keywords, const LoadCaseFiles& files,
                                                            bool baseFlag, const Voigt6x6& m,

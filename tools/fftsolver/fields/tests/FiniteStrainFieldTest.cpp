@@ -1010,16 +1010,52 @@ TEST_F(FiniteStrainFieldTest, EffectiveTangentAtTheIdentityIsTheLaminateStiffnes
             EXPECT_FALSE(std::filesystem::exists(file(k) + ".strain"));
             EXPECT_FALSE(std::filesystem::exists(file(k) + ".stress"));
         }
-        // The thermal quantity has no finite-strain form: the field refuses
-        // it as the run does at its start.
-        try {
-            g.field->computeEffectiveThermalExpansion(g.grid.context, *keywords, file, false, Voigt6x6::Identity());
-            ADD_FAILURE() << "a finite-strain thermal expansion was computed";
-        } catch (const FatalInputError& e) {
-            EXPECT_STREQ(e.what(),
-                         "The effective thermal expansion (output/ComputeThermalExpansion) is not available yet");
-        }
+        // Without the thermal case the thermal quantity is zero.
+        EXPECT_EQ(g.field->computeEffectiveThermalExpansion(g.grid.context, *keywords, file, false,
+                                                            Voigt6x6::Identity()),
+                  (std::array<double, 6>{}));
     }
+}
+
+// The thermal stress of a homogeneous thermoelastic neo-Hooke cell per unit
+// temperature, -C alpha (1, 1, 1, 0, 0, 0) with 3 lambda + 2 mu = E / (1 - 2 nu)
+// on the normals, two ways: the case held at F = I carries the stress
+// alone, the case expanding freely, F = (1 + alpha dT) I, the strain alone
+// (its stress vanishes), which C turns into the same thermal stress.
+TEST_F(FiniteStrainFieldTest, ThermalStressOfAHomogeneousCellIsMinusItsStiffnessTimesItsExpansion)
+{
+    const double e = 10.0, nu = 0.2, alpha = 1e-3, dT = 1e-3;
+    const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
+    std::ostringstream keys;
+    keys.precision(17);
+    keys << kStretch << "input:MacroscopicLoad 1,0,0,0,1,0,0,0,1\noutput:ComputeThermalExpansion 1\n"
+         << "input:MacroscopicTemperatureChangeIncrement " << dT
+         << "\n";
+    auto keywords = keywordsOf(keys.str());
+    keywords->setWriteEffectiveMatrix(true);
+    ASSERT_TRUE(keywords->isMacroscopicLoadZero());
+    FiniteStrainGrid g(4, 2, 2, 2, {{e, nu}, {e, nu}}, *keywords, alpha);
+    Voigt6x6 c = Voigt6x6::Zero();
+    for (int a = 0; a < 3; ++a) {
+        for (int b = 0; b < 3; ++b)
+            c(a, b) = lambda + (a == b ? 2 * mu : 0.0);
+        c(a + 3, a + 3) = mu;
+    }
+    const auto file = [](int k) { return "thermal" + std::to_string(k) + ".zuz"; };
+    const double expected = -(3 * lambda + 2 * mu) * alpha;
+    for (const double f : {1.0, 1.0 + alpha * dT}) {
+        SCOPED_TRACE(f);
+        const std::vector<double> F{f, 0, 0, 0, f, 0, 0, 0, f};
+        g.field->assignComponents(F.data());
+        g.field->updateElasticity(0.0, dT);
+        g.field->writeToFile(file(6));
+        const std::array<double, 6> t =
+            g.field->computeEffectiveThermalExpansion(g.grid.context, *keywords, file, false, c);
+        for (int m = 0; m < 6; ++m)
+            EXPECT_NEAR(t[std::size_t(m)], m < 3 ? expected : 0.0, 1e-5 * std::fabs(expected)) << m;
+        EXPECT_EQ(g.field->getStateCode(), SolutionBufferState::Derived);
+    }
+    std::filesystem::remove(file(6));
 }
 
 // A neo-Hooke law that answers as a law with memory: the effective tensors
