@@ -35,6 +35,8 @@ void writeVoigtReussBounds(std::ostream& out, const MaterialVector& table, const
         if (table.hasSoftMaterial(colours)) {
             VoigtMatrix().writeMatrixRows(out, "Matrix:Stiffness:Reuss");
         } else {
+            // From the table, not the field's colour means: those count a
+            // composite voxel as one law and miss its members' fractions.
             const Voigt6x6 compliance = table.reussCompliance(colours);
             voigtOf(compliance).writeMatrixRows(out, "Matrix:Compliance:Reuss");
             voigtOf(compliance.inverse()).writeMatrixRows(out, "Matrix:Stiffness:Reuss");

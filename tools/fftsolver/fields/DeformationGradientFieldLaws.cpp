@@ -174,11 +174,11 @@ double DeformationGradientImage::stressConvergenceMeasureFrom(const SchemeContex
                                                           ElasticityHyperelasticityImage* previous,
                                                           bool useLinearizedLaw)
 {
-    if (!useLinearizedLaw || previous == nullptr)
-        return stressConvergenceMeasure(context);
-    if (previous->size() != size())
+    // The laws answer from the previous field as the steps evaluate them;
+    // without one from the identity, the start the steps take.
+    if (previous != nullptr && previous->size() != size())
         fatalInputError("The stress of " + name() + " from " + previous->name() + " needs fields of one layout");
-    return stressConvergenceMeasure(context, previous, true);
+    return stressConvergenceMeasure(context, previous, useLinearizedLaw);
 }
 
 double DeformationGradientImage::linearizedStressConvergenceMeasure(const SchemeContext& context,

@@ -86,16 +86,18 @@ public:
     Voigt6x6 computeEffectiveTensorByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                             const LoadCaseFiles& files, bool baseFlag,
                                             const StoredFieldFile& stored = {}) override;
-    // Not built for finite strains (the run refuses the thermal load case
-    // at its start): ends the run with the same words.
+    // (s - C e) / (N_w dT): the window sums of the thermal case's stress and
+    // strain relative to the step's, turned into the load frame; zeros
+    // without the thermal case.
     std::array<double, 6> computeEffectiveThermalExpansion(const SchemeContext& context,
                                                            const KeyWordsTessaro& keywords, const LoadCaseFiles& files,
                                                            bool baseFlag, const Voigt6x6& m,
                                                            const StoredFieldFile& stored = {}) override;
     // Sum of w |P(F)|^2.
     double stressConvergenceMeasure(const SchemeContext& context) override;
-    // The same; with useLinearizedLaw and a previous field, the stress of the
-    // linearised step about it (the form the homogenisation steps with).
+    // Sum of w |P(previous, F)|^2, the identity standing for a missing
+    // previous field; with useLinearizedLaw the stress of the linearised
+    // step about it (the form the homogenisation steps with).
     double stressConvergenceMeasureFrom(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                         bool useLinearizedLaw) override;
     // Refused: "Delta0 operator should not be called for

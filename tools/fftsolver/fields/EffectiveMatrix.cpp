@@ -717,13 +717,49 @@ Voigt6x6 DeformationGradientImage::computeEffectiveTensorByStrain(const SchemeCo
     return finiteStrainByStrain(*this, context, keywords, storedFilesOf(files, stored), baseFlag);
 }
 
-std::array<double, 6> DeformationGradientImage::computeEffectiveThermalExpansion(const SchemeContext&,
-                                                                                 const KeyWordsTessaro&,
-                                                                                 const LoadCaseFiles&, bool,
-                                                                                 const Voigt6x6&,
-                                                                                 const StoredFieldFile&)
+std::array<double, 6> DeformationGradientImage::computeEffectiveThermalExpansion(const SchemeContext& context,
+                                                                                 const KeyWordsTessaro& keywords,
+                                                                                 const LoadCaseFiles& files,
+                                                                                 bool baseFlag, const Voigt6x6& m,
+                                                                                 const StoredFieldFile& stored)
 {
-    fatalInputError("The effective thermal expansion (output/ComputeThermalExpansion) is not available yet");
+    ElasticityHyperelasticityImage& field = *this;
+    std::array<double, 6> out{};
+    if (keywords.computeLoadCase(6)) {
+        const StoredFieldFile kinds = storedFilesOf(files, stored);
+        const FiniteStrainSetting setting = finiteStrainSettingOf(context, keywords, baseFlag);
+        const Window w = windowOf(field, keywords);
+        loadRelativeKind(field, context, setting, kinds, 6, 2);
+        const std::array<double, 6> strain = componentSums(field, w);
+        loadRelativeKind(field, context, setting, kinds, 6, 1);
+        std::array<double, 6> stress = componentSums(field, w);
+        // The regularised colours' term on the case's strain, as in the
+        // strain principle's columns.
+        const std::bitset<256> regularized = regularizedColours(context);
+        if (keywords.getTikhonovRegularization() && regularized.any()) {
+            loadRelativeKind(field, context, setting, kinds, 6, 2);
+            const std::array<double, 6> r = finiteStrainRegularizedSums(
+                field, context, w, keywords.getTikhonovRegularizationAlpha(), regularized);
+            for (std::size_t i = 0; i < 6; ++i)
+                stress[i] += r[i];
+        }
+        Voigt6x6 e = Voigt6x6::Zero(), s = Voigt6x6::Zero();
+        for (int i = 0; i < 6; ++i) {
+            e(i, 0) = strain[std::size_t(i)];
+            s(i, 0) = stress[std::size_t(i)];
+        }
+        columnsToLoadSystem(keywords, s, false);
+        columnsToLoadSystem(keywords, e, true);
+        const double d = fullWindowVoxels(field, keywords) * keywords.getMacroscopicTemperatureChangeIncrement();
+        for (int i = 0; i < 6; ++i) {
+            double v = s(i, 0);
+            for (int j = 0; j < 6; ++j)
+                v -= m(i, j) * e(j, 0);
+            out[std::size_t(i)] = v / d;
+        }
+    }
+    field.setBufferState(SolutionBufferState::Derived);
+    return out;
 }
 
 Voigt6x6 StrainStressImage::computeEffectiveTensorByEnergy(const SchemeContext& context,

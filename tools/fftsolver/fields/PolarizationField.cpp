@@ -1153,6 +1153,55 @@ void PolarizationEigenstrainTwin<P>::updateInternalVariables(ElasticityHyperelas
              });
 }
 
+namespace {
+
+// Sum over the present colours of voxel count times the law's mean, over the
+// voxel count; zero when a law other than a composite-voxel one is rigid
+// (stiffness) or soft (compliance).
+template <class Mean>
+Voigt6x6 voxelWeightedLawMean(ElasticityHyperelasticityImage& self, ElasticityHyperelasticityImage& reference,
+                              const SchemeContext& c, bool compliance, Mean&& mean)
+{
+    Voigt6x6 out = Voigt6x6::Zero();
+    for (const SmallStrainLaw& entry : c.lawStorage)
+        if (entry.law != nullptr && (compliance ? entry.law->isSoft() : entry.law->isRigid()) &&
+            !entry.law->isHybrid())
+            return out;
+    const FieldView a = reference.pointView(), b = self.pointView();
+    for (std::size_t i = 0; i < c.presentColours.size(); ++i) {
+        SmallStrainLaw* entry = c.laws[c.presentColours[i]];
+        if (entry == nullptr || entry->law == nullptr)
+            continue;
+        const double n = i < c.voxelCounts.size() ? double(c.voxelCounts[i]) : 0.0;
+        out += n * mean(*entry->law, a, b).entries();
+    }
+    return out / double(self.voxelCount());
+}
+
+}  // namespace
+
+template <bool P>
+Voigt6x6 PolarizationEigenstrainTwin<P>::getCVoigtAverage(ElasticityHyperelasticityImage& reference,
+                                                          const SchemeContext& c)
+{
+    return voxelWeightedLawMean(*this, reference, c, false,
+                                [](DiscretizedElasticMaterial& law, const FieldView& a, const FieldView& b) {
+                                    return P ? law.getCVoigtAveragePolarization(a, b)
+                                             : law.getCVoigtAverageEigenstrain(a, b);
+                                });
+}
+
+template <bool P>
+Voigt6x6 PolarizationEigenstrainTwin<P>::getCVoigtInverseAverage(ElasticityHyperelasticityImage& reference,
+                                                                 const SchemeContext& c)
+{
+    return voxelWeightedLawMean(*this, reference, c, true,
+                                [](DiscretizedElasticMaterial& law, const FieldView& a, const FieldView& b) {
+                                    return P ? law.getCVoigtInverseAveragePolarization(a, b)
+                                             : law.getCVoigtInverseAverageEigenstrain(a, b);
+                                });
+}
+
 // Affine laws keep one tangent: only the others are linearised.
 template <bool P>
 void PolarizationEigenstrainTwin<P>::initMaterialStates(const SchemeContext& c)

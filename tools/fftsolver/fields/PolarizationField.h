@@ -305,6 +305,12 @@ public:
                                  const SchemeContext& context) override;
     void initMaterialStates(const SchemeContext& context) override;
     void updateLinearizations(ElasticityHyperelasticityImage& other, const SchemeContext& context) override;
+    // The voxel-weighted means of the laws' stiffnesses (zero with a rigid
+    // law) and compliances (zero with a soft law) of the formulation, the
+    // reference field and this one handed to the laws.
+    Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context) override;
+    Voigt6x6 getCVoigtInverseAverage(ElasticityHyperelasticityImage& reference,
+                                     const SchemeContext& context) override;
     // The increment step sets the mean from the step's load.
     bool incrementStepTakesLoad() const override { return true; }
     // The laws' tangent is taken at their current state.

@@ -49,6 +49,9 @@ CorrectionChecks::CorrectionChecks(ElasticityHyperelasticityImage* previous, Ela
         m_reference = current.squaredDistanceFromZeroLoad();
     else if (keywords.useStressConvergenceNorm())
         // The field a Newton step corrects answers with the laws themselves.
+        // Against the correction's own previous measure (reference 0) a
+        // correction of rounding size never settles: a solved step's CG
+        // correction ran 129 iterations of noise where this stops after one.
         m_reference = current.stressConvergenceMeasureFrom(context, previous, false);
 }
 

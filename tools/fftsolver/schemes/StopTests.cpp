@@ -505,7 +505,9 @@ double scratchDivergence(ElasticityHyperelasticityImage& field, ElasticityHypere
 
 // The residuum of a correction is relative to the mean stress of the field
 // being corrected; its changes are measured on that scale, not against its
-// own first value, which near the Newton solution is rounding.
+// own first value, which near the Newton solution is rounding, and which is
+// 0 at the set-up call of a correction starting from zero (the error then
+// reads infinite and the test can never be met).
 constexpr double kCorrectionDivergenceReference = 1.0;
 
 // A correction is parked beside the solution's file, never in it: the

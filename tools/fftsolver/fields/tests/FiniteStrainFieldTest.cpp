@@ -464,7 +464,57 @@ TEST_F(FiniteStrainFieldTest, StressMeasureOfTheLinearisedLawsExpandsAboutThePre
     SchemeContext& c = cube.grid.context;
     EXPECT_NEAR(cube.field->stressConvergenceMeasureFrom(c, identity.field.get(), true), tangent, 1e-13);
     EXPECT_NEAR(cube.field->stressConvergenceMeasureFrom(c, identity.field.get(), false), own, 1e-13);
-    EXPECT_NEAR(cube.field->stressConvergenceMeasureFrom(c, nullptr, true), own, 1e-13);
+    // Without a previous field the expansion point is the identity.
+    EXPECT_NEAR(cube.field->stressConvergenceMeasureFrom(c, nullptr, true), tangent, 1e-13);
+    EXPECT_NEAR(cube.field->stressConvergenceMeasureFrom(c, nullptr, false), own, 1e-13);
+}
+
+// A law that steps from its reference: P(Fref, F) is the neo-Hooke stress of
+// I + F - Fref, so the measure shows which previous value it was given.
+class SteppingNeoHooke : public NeoHookeMaterial
+{
+public:
+    using NeoHookeMaterial::FirstPK;
+    void FirstPK(Index q, Index x, Index y, Index z, double Tref, double T, const Tensor3x3& Fref,
+                 const Tensor3x3& F, Tensor3x3& out) override
+    {
+        Tensor3x3 step;
+        for (int m = 0; m < 9; ++m)
+            step[m] = F[m] - Fref[m] + (m % 4 == 0 ? 1.0 : 0.0);
+        NeoHookeMaterial::FirstPK(q, x, y, z, Tref, T, Tensor3x3::identity(), step, out);
+    }
+};
+
+// The Stress measure with the linearised-law flag clear evaluates the laws
+// from the previous field, and from the identity without one.
+TEST_F(FiniteStrainFieldTest, StressMeasureOfTheLawsStepsFromThePreviousField)
+{
+    const auto keywords = keywordsOf(kStretch);
+    FiniteStrainGrid cube(2, 2, 2, 1, {{1.0, 0.3}, {1.0, 0.3}}, *keywords);
+    FiniteStrainGrid before(2, 2, 2, 1, {{1.0, 0.3}, {1.0, 0.3}}, *keywords);
+    SteppingNeoHooke law;
+    const double lambda = 0.3 / (1.3 * 0.4), mu = 1 / 2.6;
+    law.setLameParameters(lambda, mu);
+    SchemeContext& c = cube.grid.context;
+    for (SmallStrainLaw& entry : c.lawStorage)
+        entry.law = &law;
+    const double f = 1.2, g = 1.05;
+    const std::vector<double> stretch{f, 0, 0, 0, 1, 0, 0, 0, 1}, start{g, 0, 0, 0, 1, 0, 0, 0, 1};
+    cube.field->assignComponents(stretch.data());
+    before.field->assignComponents(start.data());
+    const auto measure = [&](double h) {
+        const double p11 = lambda * std::log(h) / h + mu * (h - 1 / h), p22 = lambda * std::log(h);
+        return 8 * (p11 * p11 + 2 * p22 * p22);
+    };
+    const struct
+    {
+        ElasticityHyperelasticityImage* previous;
+        double h;
+    } rows[] = {{before.field.get(), 1 + f - g}, {nullptr, f}};
+    for (const auto& row : rows)
+        EXPECT_NEAR(cube.field->stressConvergenceMeasureFrom(c, row.previous, false), measure(row.h),
+                    1e-12 * measure(row.h))
+            << row.h;
 }
 
 // Newton's increment from the uniform load in two neo-Hooke layers stretched
@@ -960,16 +1010,52 @@ TEST_F(FiniteStrainFieldTest, EffectiveTangentAtTheIdentityIsTheLaminateStiffnes
             EXPECT_FALSE(std::filesystem::exists(file(k) + ".strain"));
             EXPECT_FALSE(std::filesystem::exists(file(k) + ".stress"));
         }
-        // The thermal quantity has no finite-strain form: the field refuses
-        // it as the run does at its start.
-        try {
-            g.field->computeEffectiveThermalExpansion(g.grid.context, *keywords, file, false, Voigt6x6::Identity());
-            ADD_FAILURE() << "a finite-strain thermal expansion was computed";
-        } catch (const FatalInputError& e) {
-            EXPECT_STREQ(e.what(),
-                         "The effective thermal expansion (output/ComputeThermalExpansion) is not available yet");
-        }
+        // Without the thermal case the thermal quantity is zero.
+        EXPECT_EQ(g.field->computeEffectiveThermalExpansion(g.grid.context, *keywords, file, false,
+                                                            Voigt6x6::Identity()),
+                  (std::array<double, 6>{}));
     }
+}
+
+// The thermal stress of a homogeneous thermoelastic neo-Hooke cell per unit
+// temperature, -C alpha (1, 1, 1, 0, 0, 0) with 3 lambda + 2 mu = E / (1 - 2 nu)
+// on the normals, two ways: the case held at F = I carries the stress
+// alone, the case expanding freely, F = (1 + alpha dT) I, the strain alone
+// (its stress vanishes), which C turns into the same thermal stress.
+TEST_F(FiniteStrainFieldTest, ThermalStressOfAHomogeneousCellIsMinusItsStiffnessTimesItsExpansion)
+{
+    const double e = 10.0, nu = 0.2, alpha = 1e-3, dT = 1e-3;
+    const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
+    std::ostringstream keys;
+    keys.precision(17);
+    keys << kStretch << "input:MacroscopicLoad 1,0,0,0,1,0,0,0,1\noutput:ComputeThermalExpansion 1\n"
+         << "input:MacroscopicTemperatureChangeIncrement " << dT
+         << "\n";
+    auto keywords = keywordsOf(keys.str());
+    keywords->setWriteEffectiveMatrix(true);
+    ASSERT_TRUE(keywords->isMacroscopicLoadZero());
+    FiniteStrainGrid g(4, 2, 2, 2, {{e, nu}, {e, nu}}, *keywords, alpha);
+    Voigt6x6 c = Voigt6x6::Zero();
+    for (int a = 0; a < 3; ++a) {
+        for (int b = 0; b < 3; ++b)
+            c(a, b) = lambda + (a == b ? 2 * mu : 0.0);
+        c(a + 3, a + 3) = mu;
+    }
+    const auto file = [](int k) { return "thermal" + std::to_string(k) + ".zuz"; };
+    const double expected = -(3 * lambda + 2 * mu) * alpha;
+    for (const double f : {1.0, 1.0 + alpha * dT}) {
+        SCOPED_TRACE(f);
+        const std::vector<double> F{f, 0, 0, 0, f, 0, 0, 0, f};
+        g.field->assignComponents(F.data());
+        g.field->updateElasticity(0.0, dT);
+        g.field->writeToFile(file(6));
+        const std::array<double, 6> t =
+            g.field->computeEffectiveThermalExpansion(g.grid.context, *keywords, file, false, c);
+        for (int m = 0; m < 6; ++m)
+            EXPECT_NEAR(t[std::size_t(m)], m < 3 ? expected : 0.0, 1e-5 * std::fabs(expected)) << m;
+        EXPECT_EQ(g.field->getStateCode(), SolutionBufferState::Derived);
+    }
+    std::filesystem::remove(file(6));
 }
 
 // A neo-Hooke law that answers as a law with memory: the effective tensors

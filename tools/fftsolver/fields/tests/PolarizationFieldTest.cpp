@@ -509,6 +509,45 @@ TEST(PolarizationFieldTest, AveragesOfTheSolutionQuantityAndItsDual)
     }
 }
 
+// The bounds of both twins for layers of two isotropic phases (volume
+// fractions 1/4 and 3/4): the Voigt bound is f0 C0 + f1 C1 and the Reuss
+// bound's compliance f0 S0 + f1 S1, with S the closed-form isotropic
+// compliance (engineering shears); a soft phase gives a zero compliance.
+TEST(PolarizationFieldTest, BoundsAreTheVolumeAveragesOfThePhases)
+{
+    const Isotropic phases[2] = {{10.0, 0.2}, {2.0, 0.35}};
+    const double f[2] = {0.25, 0.75};
+    const auto compliance = [](const Isotropic& p) {
+        Matrix6 s = Matrix6::Zero();
+        for (int a = 0; a < 3; ++a) {
+            for (int b = 0; b < 3; ++b)
+                s(a, b) = a == b ? 1 / p.e : -p.nu / p.e;
+            s(a + 3, a + 3) = 2 * (1 + p.nu) / p.e;
+        }
+        return s;
+    };
+    const Matrix6 reuss = f[0] * compliance(phases[0]) + f[1] * compliance(phases[1]);
+    const Matrix6 voigt = f[0] * isotropicVoigt(phases[0].lambda(), phases[0].mu()) +
+                          f[1] * isotropicVoigt(phases[1].lambda(), phases[1].mu());
+    for (const bool polarization : {true, false}) {
+        SCOPED_TRACE(polarization ? "polarization" : "eigenstrain");
+        PolarizationSetup setup(polarization ? kPolarization : kEigenstrain, 4, 2, 1, {phases[0], phases[1]});
+        layerAlongX(setup.grid, 1);
+        setup.grid.context.voxelCounts = {2, 6};
+        auto field = setup.field(), previous = setup.field();
+        const Voigt6x6 c = field->getCVoigtAverage(*previous, setup.grid.context);
+        const Voigt6x6 s = field->getCVoigtInverseAverage(*previous, setup.grid.context);
+        for (int a = 0; a < 6; ++a)
+            for (int b = 0; b < 6; ++b) {
+                EXPECT_NEAR(s(a, b), reuss(a, b), 1e-14) << a << " " << b;
+                EXPECT_NEAR(c(a, b), voigt(a, b), 1e-12) << a << " " << b;
+            }
+        SoftMaterial soft;
+        setup.grid.context.lawStorage[1].law = &soft;
+        EXPECT_EQ(field->getCVoigtInverseAverage(*previous, setup.grid.context), Voigt6x6::Zero());
+    }
+}
+
 // The displacement is that of the solution's strain in every formulation: a
 // uniform strain held as the formulation's unknown integrates to the mean
 // strain, the step's pending save is written before the buffer is spoilt,
