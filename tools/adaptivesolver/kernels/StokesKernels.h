@@ -424,7 +424,8 @@ struct SmoothCellKernel<Tree, CellBlockSolver<TermsKind::StokesSparseBlocks>> {
             return;
         }
         smoothDirectSparseCell(tree, solver.record(kind), solver.terms().relaxation(), faces, relations, boundary, s,
-                               operators::momentumRightSides(tree, state, s.cell), continuityRightSide(tree, state, s.cell));
+                               operators::momentumRightSides(tree, state, s.cell),
+                               continuityRightSide(tree, state, s.cell));
     }
 };
 

@@ -46,7 +46,8 @@ namespace operators {
 // The momentum right sides of a cell: 0 on the finest level, the tree's
 // restricted residual pairs below it.
 template <typename Tree>
-[[gnu::always_inline]] inline std::array<CellPair, 3> momentumRightSides(const Tree& tree, const SweepItemContext& state,
+[[gnu::always_inline]] inline std::array<CellPair, 3> momentumRightSides(const Tree& tree,
+                                                                         const SweepItemContext& state,
                                                                          typename Tree::Index cell)
 {
     if (state.nodeLevel == tree.maxLevel) {

@@ -418,7 +418,8 @@ void checkTwinResiduals(const std::string& plainName)
             terms.constructMatrix(tree);
             const CellBlockSolver<Kind> solver(terms);
             SweepItemContext state;
-            state.nodeLevel = state.levelLimit = finest ? tree.maxLevel : static_cast<std::int16_t>(tree.maxLevel - 1);
+            state.levelLimit = finest ? tree.maxLevel : static_cast<std::int16_t>(tree.maxLevel - 1);
+            state.nodeLevel = state.levelLimit;
             residual[t] = cellResidual(tree, solver, holder, state, cellStencil());
 
             Neighbourhood plain;

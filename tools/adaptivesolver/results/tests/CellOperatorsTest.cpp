@@ -111,7 +111,9 @@ CellResidual residualOn(Form form, const Tree& tree, const SweepItemContext& sta
     case Form::Diagonal:
         termsWith<TermsKind::StokesSparseBlocks>(r, other, "").sparseStokesResidual(tree, state, cell, n, R);
         break;
-    case Form::Brinkman: termsWith<TermsKind::StokesBrinkman>(r, other, "").stokesResidual(tree, state, cell, n, R); break;
+    case Form::Brinkman:
+        termsWith<TermsKind::StokesBrinkman>(r, other, "").stokesResidual(tree, state, cell, n, R);
+        break;
     case Form::NavierStokes:
         termsWith<TermsKind::NavierStokes>(r, other, "").navierStokesResidual(tree, state, cell, n, R);
         break;
@@ -130,7 +132,8 @@ void relaxCell(Form form, const OperatorRecord& r, const CellNeighbourhood& n, c
     relaxOn(form, OneCellTree(F), OneCellTree::coarser(), OneCellTree::cell, r, nullptr, n, out, relaxation);
 }
 
-CellResidual residualOf(Form form, const OperatorRecord& r, const CellNeighbourhood& n, const std::array<CellPair, 3>& F)
+CellResidual residualOf(Form form, const OperatorRecord& r, const CellNeighbourhood& n,
+                        const std::array<CellPair, 3>& F)
 {
     using testing::OneCellTree;
     return residualOn(form, OneCellTree(F), OneCellTree::coarser(), &OneCellTree::cell, r, nullptr, n);
@@ -342,7 +345,8 @@ TEST(CellOperatorsTest, RelaxationBlendsWithTheOldValues)
     };
     relaxCell(Form::Full, r, n, {}, targets(full));
     relaxCell(Form::Full, r, n, {}, targets(half),
-              "<Pressure>0.5</Pressure><VelocityX>0.5</VelocityX><VelocityY>0.25</VelocityY><VelocityZ>0.5</VelocityZ>");
+              "<Pressure>0.5</Pressure><VelocityX>0.5</VelocityX><VelocityY>0.25</VelocityY>"
+              "<VelocityZ>0.5</VelocityZ>");
     EXPECT_DOUBLE_EQ(half.first, 0.5 * full.first + 0.5 * n[0].first);
     EXPECT_DOUBLE_EQ(half.velocity[1][0], 0.25 * full.velocity[1][0] + 0.75 * n[0].velocity[1][0]);
     EXPECT_DOUBLE_EQ(half.velocity[2][1], 0.5 * full.velocity[2][1] + 0.5 * n[0].velocity[2][1]);
@@ -395,7 +399,8 @@ TEST(CellOperatorsTest, NavierStokesSolveScalesEachComponentByOneReciprocal)
             f = {value(random), value(random)};
         }
         CellValues solved{};
-        relaxCell(Form::NavierStokes, r, CellNeighbourhood{}, F, {{&solved.velocity[0], &solved.velocity[1], &solved.velocity[2]}, &solved.first});
+        relaxCell(Form::NavierStokes, r, CellNeighbourhood{}, F,
+                  {{&solved.velocity[0], &solved.velocity[1], &solved.velocity[2]}, &solved.first});
         double S = 0.0;
         double g = 0.0;
         double quotientS = 0.0;
