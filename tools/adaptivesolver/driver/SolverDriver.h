@@ -246,7 +246,7 @@ struct OutputActionContext {
     Step vapFile(const SettingsNode& entry) const
     {
         return [&tree = tree, &entry, &interpolation = interpolation, &terms = terms](Level level) {
-            writeVapStep(entry, tree, interpolation, static_cast<std::int16_t>(level), terms.voxelLength());
+            writeVapStep(entry, tree, interpolation, static_cast<VapLevel<Tree>>(level), terms);
         };
     }
 };

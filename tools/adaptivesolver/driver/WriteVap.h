@@ -123,28 +123,30 @@ using VapLevel = std::conditional_t<sizeof(typename Tree::Index) == 4, std::int3
 
 // The "vap" action's file from the configuration's terms (their voxel
 // length goes into the header): true when the header and the values were
-// written, false whenever the file was not.
+// written, false (after a warning) when the file was not. A write that
+// failed once begun (a full disk) is the error "Could not write" + path
+// instead, the previous file kept: true would report missing values as
+// written.
 template <typename Tree, typename Terms>
 bool WriteVAP(const SettingsNode& node, Tree& tree, const InterpolationTable& table, VapLevel<Tree> level,
               const Terms& terms, std::uint64_t voxelLimit = 100000000u)
 {
-    return writeVelocityPressureFile(node, tree, table, static_cast<std::int16_t>(level), terms.voxelLength(),
-                                     voxelLimit) == VapOutcome::Written;
+    const VapOutcome outcome = writeVelocityPressureFile(node, tree, table, static_cast<std::int16_t>(level),
+                                                         terms.voxelLength(), voxelLimit);
+    reportError(outcome == VapOutcome::Failed, "Could not write " + node.value("name", ""));
+    return outcome == VapOutcome::Written;
 }
 
 // The "vap" output step: the file, and, when the node has a "stats" child,
-// "VolumeFieldNotSaved" in the key file it names: 0 written, 2 not. A
-// write that failed once begun (a full disk) then ends the run with the
-// error "Could not write" + path, the previous file kept.
-template <typename Tree>
-void writeVapStep(const SettingsNode& node, Tree& tree, const InterpolationTable& table, std::int16_t level,
-                  double voxelLength)
+// "VolumeFieldNotSaved" in the key file it names: 0 written, 2 not.
+template <typename Tree, typename Terms>
+void writeVapStep(const SettingsNode& node, Tree& tree, const InterpolationTable& table, VapLevel<Tree> level,
+                  const Terms& terms)
 {
-    const VapOutcome outcome = writeVelocityPressureFile(node, tree, table, level, voxelLength);
+    const bool written = WriteVAP(node, tree, table, level, terms);
     if (node.hasChild("stats")) {
-        updateKeyValueFile(node.value("stats", ""), "VolumeFieldNotSaved", outcome == VapOutcome::Written ? "0" : "2");
+        updateKeyValueFile(node.value("stats", ""), "VolumeFieldNotSaved", written ? "0" : "2");
     }
-    reportError(outcome == VapOutcome::Failed, "Could not write " + node.value("name", ""));
 }
 
 }  // namespace tessaro::Ramix

@@ -25,27 +25,27 @@ public:
     static_assert(Kind == TermsKind::NavierStokes || Kind == TermsKind::NavierStokesBrinkman);
     static constexpr bool brinkman = Kind == TermsKind::NavierStokesBrinkman;
 
-    explicit NavierStokesBlockSolver(const EquationTerms<Kind>& terms)
-        : terms_(terms), weights_(relaxationWeightsOf(terms.relaxation()))
-    {
-    }
+    explicit NavierStokesBlockSolver(const EquationTerms<Kind>& terms) : terms_(terms) {}
 
+    const EquationTerms<Kind>& terms() const { return terms_; }
     const double* record(std::uint32_t kind) const { return terms_.matrix()[kind].data(); }
 
-    void solve(std::uint32_t kind, const Neighbourhood& n, const std::array<CellPair, 3>& F,
+    template <typename Tree>
+    void solve(const Tree& tree, const SweepItemContext& state, typename Tree::Index cell, const Neighbourhood& n,
                const CellUpdateTargets& out) const
     {
-        EquationTerms<Kind>::navierStokesRelax(record(kind), n, F, weights_, out);
+        terms_.navierStokesRelax(tree, state, cell, n, out);
     }
 
-    void residual(std::uint32_t kind, const Neighbourhood& n, const std::array<CellPair, 3>& F, CellResidual& R) const
+    template <typename Tree>
+    void residual(const Tree& tree, const SweepItemContext& state, const typename Tree::Index* cell,
+                  const Neighbourhood& n, CellResidual& R) const
     {
-        EquationTerms<Kind>::navierStokesResidual(record(kind), n, F, R);
+        terms_.navierStokesResidual(tree, state, cell, n, R);
     }
 
 private:
     const EquationTerms<Kind>& terms_;
-    RelaxationWeights weights_;
 };
 
 template <>
@@ -125,7 +125,7 @@ void smoothCellNavierStokes(Tree& tree, const Solver& solver, const TermsHolder&
     gatherNeighbourhood<Tree, true>(tree, state, s, kind, terms, n, shareCoarser);
     const CellUpdateTargets out{{&tree.velocityX[s.cell], &tree.velocityY[s.cell], &tree.velocityZ[s.cell]},
                                 &tree.pressure[s.cell]};
-    solver.solve(kind, n, rightSides(tree, state, s.cell), out);
+    solver.solve(tree, state, s.cell, n, out);
     if (equalize) {
         equalizeSharedFaces(tree, kind, s);
     }

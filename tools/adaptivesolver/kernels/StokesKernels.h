@@ -20,40 +20,26 @@ namespace tessaro::Ramix {
 // The cell block solver of a Stokes set-up: the kind's coefficient record
 // and the operators of its block form (full 2 x 2 blocks, diagonal blocks,
 // or Brinkman blocks inverted per call).
-// The set-up's relaxation factors as the cell solves take them.
-inline RelaxationWeights relaxationWeightsOf(const RelaxationFactors& r)
-{
-    RelaxationWeights w;
-    w.blend = r.active;
-    w.pressure = r.pressure;
-    for (std::size_t c = 0; c < 3; ++c) {
-        w.velocity[c] = {r.velocity[c].first, r.velocity[c].second};
-    }
-    return w;
-}
-
 template <TermsKind Kind>
 class CellBlockSolver {
 public:
     static_assert(Kind == TermsKind::Stokes || Kind == TermsKind::StokesSparseBlocks ||
                   Kind == TermsKind::StokesBrinkman);
 
-    explicit CellBlockSolver(const EquationTerms<Kind>& terms)
-        : terms_(terms), weights_(relaxationWeightsOf(terms.relaxation()))
-    {
-    }
+    explicit CellBlockSolver(const EquationTerms<Kind>& terms) : terms_(terms) {}
 
+    const EquationTerms<Kind>& terms() const { return terms_; }
     const double* record(std::uint32_t kind) const { return terms_.matrix()[kind].data(); }
 
-    void solve(std::uint32_t kind, const Neighbourhood& n, const std::array<CellPair, 3>& F,
+    // The local solve of the set-up's block form on the tree's cell.
+    template <typename Tree>
+    void solve(const Tree& tree, const SweepItemContext& state, typename Tree::Index cell, const Neighbourhood& n,
                const CellUpdateTargets& out) const
     {
-        if constexpr (Kind == TermsKind::Stokes) {
-            EquationTerms<Kind>::stokesRelax(record(kind), n, F, weights_, out);
-        } else if constexpr (Kind == TermsKind::StokesSparseBlocks) {
-            EquationTerms<Kind>::sparseStokesRelax(record(kind), n, F, weights_, out);
+        if constexpr (Kind == TermsKind::StokesSparseBlocks) {
+            terms_.sparseStokesRelax(tree, state, cell, n, out);
         } else {
-            EquationTerms<Kind>::stokesRelax(record(kind), n, F, weights_, out);
+            terms_.stokesRelax(tree, state, cell, n, out);
         }
     }
 
@@ -62,11 +48,12 @@ public:
     // change of the pressure that q makes and of the velocities through
     // the pressure, both exact for the cell's linear equations and blended
     // as the solve blends.
-    void solve(std::uint32_t kind, const Neighbourhood& n, const std::array<CellPair, 3>& F, double q,
-               const CellUpdateTargets& out) const
+    template <typename Tree>
+    void solve(const Tree& tree, const SweepItemContext& state, typename Tree::Index cell, const Neighbourhood& n,
+               double q, const CellUpdateTargets& out) const
     {
-        solve(kind, n, F, out);
-        addContinuityChange(kind, n, q, out);
+        solve(tree, state, cell, n, out);
+        addContinuityChange(tree.cellKind[cell], n, q, out);
     }
 
     // The change that a continuity right side q makes to a solved cell
@@ -120,44 +107,31 @@ public:
                 du[k] = {-(a[k][1] * G[0] - g[0] * G[1]) / det[k] * dp, -(a[k][0] * G[1] - g[1] * G[0]) / det[k] * dp};
             }
         }
+        const RelaxationFactors& w = terms_.relaxation();
         for (std::size_t c = 0; c < 3; ++c) {
-            for (std::size_t s = 0; s < 2; ++s) {
-                (*out.velocity[c])[s] += (weights_.blend ? weights_.velocity[c][s] : 1.0) * du[c][s];
-            }
+            (*out.velocity[c])[0] += (w.active ? w.velocity[c].first : 1.0) * du[c][0];
+            (*out.velocity[c])[1] += (w.active ? w.velocity[c].second : 1.0) * du[c][1];
         }
-        *out.pressure += (weights_.blend ? weights_.pressure : 1.0) * dp;
+        *out.pressure += (w.active ? w.pressure : 1.0) * dp;
     }
 
     double voxelLength() const { return terms_.voxelLength(); }
 
-    const RelaxationWeights& weights() const { return weights_; }
-
-    void residual(std::uint32_t kind, const Neighbourhood& n, const std::array<CellPair, 3>& F, CellResidual& R) const
+    // The momentum residual of the set-up's block form on the tree's cell.
+    template <typename Tree>
+    void residual(const Tree& tree, const SweepItemContext& state, const typename Tree::Index* cell,
+                  const Neighbourhood& n, CellResidual& R) const
     {
-        if constexpr (Kind == TermsKind::Stokes) {
-            EquationTerms<Kind>::stokesResidual(record(kind), n, F, R);
-        } else if constexpr (Kind == TermsKind::StokesSparseBlocks) {
-            EquationTerms<Kind>::sparseStokesResidual(record(kind), n, F, R);
+        if constexpr (Kind == TermsKind::StokesSparseBlocks) {
+            terms_.sparseStokesResidual(tree, state, cell, n, R);
         } else {
-            EquationTerms<Kind>::stokesResidual(record(kind), n, F, R);
+            terms_.stokesResidual(tree, state, cell, n, R);
         }
     }
 
 private:
     const EquationTerms<Kind>& terms_;
-    RelaxationWeights weights_;
 };
-
-// The momentum right sides of a cell: 0 on the finest level, the tree's
-// restricted residual pairs below it.
-template <typename Tree>
-std::array<CellPair, 3> rightSides(const Tree& tree, const SweepItemContext& state, typename Tree::Index cell)
-{
-    if (state.levelLimit == tree.maxLevel) {
-        return {};
-    }
-    return {tree.coarseX[cell], tree.coarseY[cell], tree.coarseZ[cell]};
-}
 
 // The block solvers that take a continuity right side on coarse levels.
 template <typename Solver>
@@ -187,9 +161,9 @@ void smoothCell(Tree& tree, const Solver& solver, const TermsHolder& terms, cons
     const CellUpdateTargets out{{&tree.velocityX[s.cell], &tree.velocityY[s.cell], &tree.velocityZ[s.cell]},
                                 &tree.pressure[s.cell]};
     if constexpr (TakesContinuityRightSide<Solver>) {
-        solver.solve(kind, n, rightSides(tree, state, s.cell), continuityRightSide(tree, state, s.cell), out);
+        solver.solve(tree, state, s.cell, n, continuityRightSide(tree, state, s.cell), out);
     } else {
-        solver.solve(kind, n, rightSides(tree, state, s.cell), out);
+        solver.solve(tree, state, s.cell, n, out);
     }
 }
 
@@ -319,7 +293,7 @@ template <typename Tree>
 // q other than 0 adds the change CellBlockSolver::addContinuityChange adds
 // to the stored values, before they are stored.
 template <typename Tree>
-[[gnu::always_inline]] inline void smoothDirectSparseCell(Tree& tree, const double* C, const RelaxationWeights& w,
+[[gnu::always_inline]] inline void smoothDirectSparseCell(Tree& tree, const double* C, const RelaxationFactors& w,
                                                           const DirectFaces<Tree>& faces, std::uint16_t relations,
                                                           std::uint8_t boundary,
                                                           const FaceStencil<typename Tree::Index>& s,
@@ -349,18 +323,18 @@ template <typename Tree>
         const PairLanes a = swappedLanes(slotLanes(C, c));
         const PairLanes c9 = slotLanes(C, 9 + c);
         PairLanes u = a * (r[cc] - c9 * gg * c27);
-        const PairLanes wv = lanesOf(w.velocity[cc]);
-        if (w.blend) {
-            u = wv * u + (1.0 - wv) * v.u0[cc];
+        const PairLanes wv{w.velocity[cc].first, w.velocity[cc].second};
+        if (w.active) {
+            u = wv * u + PairLanes{w.velocityComplement[cc].first, w.velocityComplement[cc].second} * v.u0[cc];
         }
         if (q != 0.0) {
-            u += (w.blend ? wv : PairLanes{1.0, 1.0}) * (-a * c9 * qq * c27);
+            u += (w.active ? wv : PairLanes{1.0, 1.0}) * (-a * c9 * qq * c27);
         }
         std::memcpy(out[cc]->data(), &u, sizeof(u));
     }
-    double pressure = w.blend ? w.pressure * p + (1.0 - w.pressure) * v.p0 : p;
+    double pressure = w.active ? w.pressure * p + w.pressureComplement * v.p0 : p;
     if (q != 0.0) {
-        pressure += (w.blend ? w.pressure : 1.0) * (q * C[54]);
+        pressure += (w.active ? w.pressure : 1.0) * (q * C[54]);
     }
     tree.pressure[cell] = pressure;
 }
@@ -403,13 +377,13 @@ template <typename Tree, typename Solver>
         const std::uint8_t boundary = tree.kindBoundaryFaces[kind];
         if (faces != nullptr && faces->takes(relations, boundary)) {
             directSparseResidual(tree, solver.record(kind), *faces, relations, boundary, s,
-                                 rightSides(tree, state, s.cell), R);
+                                 operators::momentumRightSides(tree, state, s.cell), R);
             return;
         }
     }
     Neighbourhood n;
     gatherNeighbourhood(tree, state, s, kind, terms, n);
-    solver.residual(kind, n, rightSides(tree, state, s.cell), R);
+    solver.residual(tree, state, &s.cell, n, R);
 }
 
 template <typename Tree, typename Solver>
@@ -449,8 +423,9 @@ struct SmoothCellKernel<Tree, CellBlockSolver<TermsKind::StokesSparseBlocks>> {
             smoothCell(tree, solver, terms, state, s, n);
             return;
         }
-        smoothDirectSparseCell(tree, solver.record(kind), solver.weights(), faces, relations, boundary, s,
-                               rightSides(tree, state, s.cell), continuityRightSide(tree, state, s.cell));
+        smoothDirectSparseCell(tree, solver.record(kind), solver.terms().relaxation(), faces, relations, boundary, s,
+                               operators::momentumRightSides(tree, state, s.cell),
+                               continuityRightSide(tree, state, s.cell));
     }
 };
 

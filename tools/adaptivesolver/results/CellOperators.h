@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/adaptivesolver/setup/EquationTerms.h"
+#include "tools/adaptivesolver/tree/ParallelSweep.h"
 
 #include <emmintrin.h>
 
@@ -40,14 +41,20 @@ struct CellUpdateTargets {
     double* pressure;
 };
 
-// The blend of new values with the cell's old ones; off when every weight is 1.
-struct RelaxationWeights {
-    bool blend = false;
-    double pressure = 1.0;
-    std::array<CellPair, 3> velocity{CellPair{1.0, 1.0}, CellPair{1.0, 1.0}, CellPair{1.0, 1.0}};
-};
-
 namespace operators {
+
+// The momentum right sides of a cell: 0 on the finest level, the tree's
+// restricted residual pairs below it.
+template <typename Tree>
+[[gnu::always_inline]] inline std::array<CellPair, 3> momentumRightSides(const Tree& tree,
+                                                                         const SweepItemContext& state,
+                                                                         typename Tree::Index cell)
+{
+    if (state.nodeLevel == tree.maxLevel) {
+        return {};
+    }
+    return {tree.coarseX[cell], tree.coarseY[cell], tree.coarseZ[cell]};
+}
 
 inline CellPair slot(const double* record, int k)
 {
@@ -84,20 +91,19 @@ template <bool Brinkman>
     return r;
 }
 
-// Stores the solved values, blended with the old ones when the weights ask.
-inline void store(const RelaxationWeights& w, const CellValues& old, double oldPressure,
+// Stores the solved values, blended with the old ones when the factors ask.
+inline void store(const RelaxationFactors& w, const CellValues& old, double oldPressure,
                   const std::array<CellPair, 3>& u, double p, const CellUpdateTargets& out)
 {
     for (std::size_t c = 0; c < 3; ++c) {
         CellPair v = u[c];
-        if (w.blend) {
-            for (std::size_t s = 0; s < 2; ++s) {
-                v[s] = w.velocity[c][s] * v[s] + (1.0 - w.velocity[c][s]) * old.velocity[c][s];
-            }
+        if (w.active) {
+            v[0] = w.velocity[c].first * v[0] + w.velocityComplement[c].first * old.velocity[c][0];
+            v[1] = w.velocity[c].second * v[1] + w.velocityComplement[c].second * old.velocity[c][1];
         }
         *out.velocity[c] = v;
     }
-    *out.pressure = w.blend ? w.pressure * p + (1.0 - w.pressure) * oldPressure : p;
+    *out.pressure = w.active ? w.pressure * p + w.pressureComplement * oldPressure : p;
 }
 
 }  // namespace operators
@@ -108,11 +114,15 @@ inline void store(const RelaxationWeights& w, const CellValues& old, double oldP
 // Brinkman coefficient times the sum of the cell's and the outer
 // neighbour's resistivity, so the blocks are inverted per call.
 template <TermsKind Kind>
-inline void EquationTerms<Kind>::stokesRelax(const double* C, const CellNeighbourhood& n,
-                                             const std::array<CellPair, 3>& F, const RelaxationWeights& w,
-                                             const CellUpdateTargets& out)
+template <typename Tree>
+inline void EquationTerms<Kind>::stokesRelax(const Tree& tree, const SweepItemContext& state,
+                                             typename Tree::Index cell, const CellNeighbourhood& n,
+                                             const CellUpdateTargets& out) const
     requires(Kind == TermsKind::Stokes || Kind == TermsKind::StokesBrinkman)
 {
+    const double* C = matrix_[tree.cellKind[cell]].data();
+    const std::array<CellPair, 3> F = operators::momentumRightSides(tree, state, cell);
+    const RelaxationFactors& w = relaxation_;
     using operators::slot;
     if constexpr (kBrinkman) {
         std::array<CellPair, 3> a{};
@@ -173,10 +183,14 @@ inline void EquationTerms<Kind>::stokesRelax(const double* C, const CellNeighbou
 }
 
 template <TermsKind Kind>
-inline void EquationTerms<Kind>::stokesResidual(const double* C, const CellNeighbourhood& n,
-                                                const std::array<CellPair, 3>& F, CellResidual& R)
+template <typename Tree>
+inline void EquationTerms<Kind>::stokesResidual(const Tree& tree, const SweepItemContext& state,
+                                                const typename Tree::Index* cell, const CellNeighbourhood& n,
+                                                CellResidual& R) const
     requires(Kind == TermsKind::Stokes || Kind == TermsKind::StokesBrinkman)
 {
+    const double* C = matrix_[tree.cellKind[*cell]].data();
+    const std::array<CellPair, 3> F = operators::momentumRightSides(tree, state, *cell);
     using operators::slot;
     if constexpr (kBrinkman) {
         const double p = n[0].second;
@@ -213,11 +227,15 @@ inline void EquationTerms<Kind>::stokesResidual(const double* C, const CellNeigh
 // slots 6..8 the divergence weights over their lane's diagonal); the
 // other face of the axis is taken at its current value.
 template <TermsKind Kind>
-inline void EquationTerms<Kind>::sparseStokesRelax(const double* C, const CellNeighbourhood& n,
-                                                   const std::array<CellPair, 3>& F, const RelaxationWeights& w,
-                                                   const CellUpdateTargets& out)
+template <typename Tree>
+inline void EquationTerms<Kind>::sparseStokesRelax(const Tree& tree, const SweepItemContext& state,
+                                                   typename Tree::Index cell, const CellNeighbourhood& n,
+                                                   const CellUpdateTargets& out) const
     requires(Kind == TermsKind::StokesSparseBlocks)
 {
+    const double* C = matrix_[tree.cellKind[cell]].data();
+    const std::array<CellPair, 3> F = operators::momentumRightSides(tree, state, cell);
+    const RelaxationFactors& w = relaxation_;
     using operators::slot;
     std::array<CellPair, 3> r{};
     double g = 0.0;
@@ -242,10 +260,14 @@ inline void EquationTerms<Kind>::sparseStokesRelax(const double* C, const CellNe
 }
 
 template <TermsKind Kind>
-inline void EquationTerms<Kind>::sparseStokesResidual(const double* C, const CellNeighbourhood& n,
-                                                      const std::array<CellPair, 3>& F, CellResidual& R)
+template <typename Tree>
+inline void EquationTerms<Kind>::sparseStokesResidual(const Tree& tree, const SweepItemContext& state,
+                                                      const typename Tree::Index* cell, const CellNeighbourhood& n,
+                                                      CellResidual& R) const
     requires(Kind == TermsKind::StokesSparseBlocks)
 {
+    const double* C = matrix_[tree.cellKind[*cell]].data();
+    const std::array<CellPair, 3> F = operators::momentumRightSides(tree, state, *cell);
     using operators::slot;
     const double p = n[0].first;
     for (int c = 0; c < 3; ++c) {
@@ -318,11 +340,14 @@ template <bool Brinkman>
 }  // namespace operators
 
 template <TermsKind Kind>
-void EquationTerms<Kind>::navierStokesRelax(const double* C, const CellNeighbourhood& n,
-                                            const std::array<CellPair, 3>& F, const RelaxationWeights& w,
-                                            const CellUpdateTargets& out)
+template <typename Tree>
+void EquationTerms<Kind>::navierStokesRelax(const Tree& tree, const SweepItemContext& state, typename Tree::Index cell,
+                                            const CellNeighbourhood& n, const CellUpdateTargets& out) const
     requires(kNavier)
 {
+    const double* C = matrix_[tree.cellKind[cell]].data();
+    const std::array<CellPair, 3> F = operators::momentumRightSides(tree, state, cell);
+    const RelaxationFactors& w = relaxation_;
     constexpr bool Brinkman = kBrinkman;
     using operators::slot;
     std::array<CellPair, 3> D{};
@@ -366,10 +391,14 @@ void EquationTerms<Kind>::navierStokesRelax(const double* C, const CellNeighbour
 }
 
 template <TermsKind Kind>
-void EquationTerms<Kind>::navierStokesResidual(const double* C, const CellNeighbourhood& n,
-                                               const std::array<CellPair, 3>& F, CellResidual& R)
+template <typename Tree>
+void EquationTerms<Kind>::navierStokesResidual(const Tree& tree, const SweepItemContext& state,
+                                               const typename Tree::Index* cell, const CellNeighbourhood& n,
+                                               CellResidual& R) const
     requires(kNavier)
 {
+    const double* C = matrix_[tree.cellKind[*cell]].data();
+    const std::array<CellPair, 3> F = operators::momentumRightSides(tree, state, *cell);
     constexpr bool Brinkman = kBrinkman;
     using operators::slot;
     const double p = operators::pressureOf<Brinkman>(n[0]);

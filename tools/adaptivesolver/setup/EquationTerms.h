@@ -14,7 +14,7 @@ class SettingsNode;
 // (results/CellOperators.h).
 struct CellValues;
 struct CellUpdateTargets;
-struct RelaxationWeights;
+struct SweepItemContext;
 using CellPair = std::array<double, 2>;
 // Entry 0 the cell, entry f + 1 the neighbour across face f
 // (-x, +x, -y, +y, -z, +z).
@@ -87,29 +87,37 @@ public:
     static void normalizeDiagonalBlocks(double* record)
         requires(Kind == TermsKind::StokesSparseBlocks);
 
-    // The per-cell operators (results/CellOperators.h) over one cell kind's
-    // record C and the cell's momentum right sides F: the local solve of the
-    // cell's pressure and face velocities against fixed neighbours, blended
-    // by w, and the momentum residual of the same equations.
-    static void stokesRelax(const double* C, const CellNeighbourhood& n, const std::array<CellPair, 3>& F,
-                            const RelaxationWeights& w, const CellUpdateTargets& out)
+    // The per-cell operators (results/CellOperators.h) on one cell of the
+    // tree: its record is the one of its kind (tree.cellKind[cell]), its
+    // momentum right sides the tree's coarse pairs off the finest level and
+    // 0 on it (the traversal's node level against maxLevel). The local
+    // solve of the cell's pressure and face velocities against fixed
+    // neighbours, blended by the relaxation factors, and the momentum
+    // residual of the same equations; one instance per tree, so per index
+    // width and field set.
+    template <typename Tree>
+    void stokesRelax(const Tree& tree, const SweepItemContext& state, typename Tree::Index cell,
+                     const CellNeighbourhood& n, const CellUpdateTargets& out) const
         requires(Kind == TermsKind::Stokes || Kind == TermsKind::StokesBrinkman);
-    static void stokesResidual(const double* C, const CellNeighbourhood& n, const std::array<CellPair, 3>& F,
-                               CellResidual& R)
+    template <typename Tree>
+    void stokesResidual(const Tree& tree, const SweepItemContext& state, const typename Tree::Index* cell,
+                        const CellNeighbourhood& n, CellResidual& R) const
         requires(Kind == TermsKind::Stokes || Kind == TermsKind::StokesBrinkman);
-    static void sparseStokesRelax(const double* C, const CellNeighbourhood& n,
-                                  const std::array<CellPair, 3>& F, const RelaxationWeights& w,
-                                  const CellUpdateTargets& out)
+    template <typename Tree>
+    void sparseStokesRelax(const Tree& tree, const SweepItemContext& state, typename Tree::Index cell,
+                           const CellNeighbourhood& n, const CellUpdateTargets& out) const
         requires(Kind == TermsKind::StokesSparseBlocks);
-    static void sparseStokesResidual(const double* C, const CellNeighbourhood& n,
-                                     const std::array<CellPair, 3>& F, CellResidual& R)
+    template <typename Tree>
+    void sparseStokesResidual(const Tree& tree, const SweepItemContext& state, const typename Tree::Index* cell,
+                              const CellNeighbourhood& n, CellResidual& R) const
         requires(Kind == TermsKind::StokesSparseBlocks);
-    static void navierStokesRelax(const double* C, const CellNeighbourhood& n,
-                                  const std::array<CellPair, 3>& F, const RelaxationWeights& w,
-                                  const CellUpdateTargets& out)
+    template <typename Tree>
+    void navierStokesRelax(const Tree& tree, const SweepItemContext& state, typename Tree::Index cell,
+                           const CellNeighbourhood& n, const CellUpdateTargets& out) const
         requires(kNavier);
-    static void navierStokesResidual(const double* C, const CellNeighbourhood& n,
-                                     const std::array<CellPair, 3>& F, CellResidual& R)
+    template <typename Tree>
+    void navierStokesResidual(const Tree& tree, const SweepItemContext& state, const typename Tree::Index* cell,
+                              const CellNeighbourhood& n, CellResidual& R) const
         requires(kNavier);
 
 private:
@@ -118,6 +126,9 @@ private:
     std::array<double, 9> density_{};
     std::array<double, 9> viscosity_{};
     std::vector<SchemeMatrix> matrix_;
+
+    // Lets the operators' tests place hand-made records.
+    friend struct EquationTermsRecords;
 };
 
 // The constructors are made once, by the explicit instantiations in

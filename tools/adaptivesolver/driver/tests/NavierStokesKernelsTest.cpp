@@ -81,10 +81,13 @@ struct SmootherTree {
     std::array<ValuePair, 8>& pairs(std::size_t axis) { return axis == 0 ? x : (axis == 1 ? y : z); }
 };
 
+// The cell of the stencil below.
+constexpr std::uint32_t kCell = 2;
+
 FaceStencil<std::uint32_t> cellStencil()
 {
     FaceStencil<std::uint32_t> s;
-    s.cell = 2;
+    s.cell = kCell;
     s.neighbours = {1, 3, 4, 5, 6, 7};
     return s;
 }
@@ -103,7 +106,8 @@ struct RecordingSolver {
     mutable Neighbourhood seen{};
     mutable int calls = 0;
 
-    void solve(std::uint32_t, const Neighbourhood& n, const std::array<CellPair, 3>&,
+    template <typename Tree>
+    void solve(const Tree&, const SweepItemContext&, typename Tree::Index, const Neighbourhood& n,
                const CellUpdateTargets& out) const
     {
         seen = n;
@@ -119,7 +123,7 @@ template <typename Tree, typename Solver>
 void smooth(Tree& tree, const Solver& solver, const TermsHolder& terms, bool shareCoarser, bool equalize)
 {
     SweepItemContext state;
-    state.levelLimit = tree.maxLevel;
+    state.nodeLevel = state.levelLimit = tree.maxLevel;
     const SmoothCellNavierStokesKernel<Tree, Solver> kernel{tree, solver, terms, state, shareCoarser, equalize};
     kernel(cellStencil());
 }
@@ -145,7 +149,7 @@ TEST(NavierStokesKernelsTest, SharedFaceRuleOfBothVariants)
         tree.boundary.faceType[3] = static_cast<std::int32_t>(BoundaryType::Symmetric);
         tree.boundary.faceType[4] = static_cast<std::int32_t>(BoundaryType::PeriodicIn);
         SweepItemContext state;
-        state.levelLimit = tree.maxLevel;
+        state.nodeLevel = state.levelLimit = tree.maxLevel;
         Neighbourhood plain;
         gatherNeighbourhood(tree, state, cellStencil(), 1, terms, plain);
         RecordingSolver solver;
@@ -194,7 +198,7 @@ TEST(NavierStokesKernelsTest, SharedFaceRuleBeforeEveryBoundaryType)
         tree.kindBoundaryFaces[1] = 0b001000;
         tree.boundary.faceType[3] = type;
         SweepItemContext state;
-        state.levelLimit = tree.maxLevel;
+        state.nodeLevel = state.levelLimit = tree.maxLevel;
         Neighbourhood expected;
         gatherNeighbourhood(tree, state, cellStencil(), 1, terms, expected);
         const CellValues& c = expected[0];
@@ -283,7 +287,7 @@ std::array<double, 7> solvedCell(Tree& tree, const std::string& density, int sol
     const std::unique_ptr<InterpolationTable> table = makeInterpolationTable(Tree::brinkman);
     const TermsHolder terms{table.get(), nullptr};
     SweepItemContext state;
-    state.levelLimit = tree.maxLevel;
+    state.nodeLevel = state.levelLimit = tree.maxLevel;
     for (int k = 0; k < solves; ++k) {
         smooth(tree, solver, terms, false, false);
     }
@@ -291,7 +295,7 @@ std::array<double, 7> solvedCell(Tree& tree, const std::string& density, int sol
     gatherNeighbourhood(tree, state, cellStencil(), 1, terms, after);
     shareFaceValues(tree, 1, false, after);
     CellResidual R{};
-    solver.residual(1, after, {}, R);
+    solver.residual(tree, state, &kCell, after, R);
     double scale = 0.0;
     for (const CellValues& v : after) {
         for (const CellPair& p : v.velocity) {
@@ -332,7 +336,9 @@ struct FixedResidualSolver {
     CellResidual record{};
     mutable int calls = 0;
 
-    void residual(std::uint32_t, const Neighbourhood&, const std::array<CellPair, 3>&, CellResidual& R) const
+    template <typename Tree>
+    void residual(const Tree&, const SweepItemContext&, const typename Tree::Index*, const Neighbourhood&,
+                  CellResidual& R) const
     {
         ++calls;
         R = record;
@@ -348,7 +354,7 @@ TEST(NavierStokesKernelsTest, CellResidualSumsTheSquaresPerComponent)
     const std::unique_ptr<InterpolationTable> table = makeInterpolationTable(false);
     const TermsHolder terms{table.get(), nullptr};
     SweepItemContext state;
-    state.levelLimit = tree.maxLevel;
+    state.nodeLevel = state.levelLimit = tree.maxLevel;
     FixedResidualSolver solver;
     solver.record = {3.0, 4.0, -1.0, 2.0, 0.5, 0.0, 0.0};
     EXPECT_EQ(cellResidual(tree, solver, terms, state, cellStencil()), (std::array<double, 4>{25.0, 5.0, 0.25, 0.0}));
@@ -413,16 +419,17 @@ void checkTwinResiduals(const std::string& plainName)
             const CellBlockSolver<Kind> solver(terms);
             SweepItemContext state;
             state.levelLimit = finest ? tree.maxLevel : static_cast<std::int16_t>(tree.maxLevel - 1);
+            state.nodeLevel = state.levelLimit;
             residual[t] = cellResidual(tree, solver, holder, state, cellStencil());
 
             Neighbourhood plain;
             gatherNeighbourhood(tree, state, cellStencil(), 1, holder, plain);
             CellResidual R{};
-            solver.residual(1, plain, rightSides(tree, state, 2), R);
+            solver.residual(tree, state, &kCell, plain, R);
             EXPECT_EQ(residual[t], squares(R));
             view[t] = plain;
             shareFaceValues(tree, 1, twin.shareCoarser, view[t]);
-            solver.residual(1, view[t], rightSides(tree, state, 2), R);
+            solver.residual(tree, state, &kCell, view[t], R);
             EXPECT_NE(residual[t], squares(R));
 
             const SmoothCellNavierStokesKernel<SmootherTree<Brinkman>, CellBlockSolver<Kind>> kernel{

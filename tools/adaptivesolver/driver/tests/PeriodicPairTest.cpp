@@ -2,6 +2,7 @@
 
 #include "tools/adaptivesolver/driver/SchemeTable.h"
 #include "tools/adaptivesolver/driver/tests/GradedTree.h"
+#include "tools/adaptivesolver/results/tests/OneCellTree.h"
 #include "tools/adaptivesolver/setup/Conversions.h"
 #include "tools/adaptivesolver/setup/EquationTerms.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
@@ -352,6 +353,7 @@ TEST(PeriodicPairSlitTest, FullBlocksOfFlatLongAndCubicCellsAreTheDiscretisation
             SCOPED_TRACE(named(c.box));
             const std::uint32_t kind = tree.cellKind[c.index];
             const CellSystem e = cellSystem(c.box, 32);
+            const testing::OneCellTree one({}, kind);
             if (limit[0] == 8 && c.box.lower[0] != 0 && c.box.upper[0] != 32) {
                 // The existing checks of the uniform cube: the seven-point Laplacian, gradient = divergence.
                 ++interiorCubes;
@@ -365,7 +367,7 @@ TEST(PeriodicPairSlitTest, FullBlocksOfFlatLongAndCubicCellsAreTheDiscretisation
                 Neighbourhood n{};
                 (j < 6 ? n[0].velocity[j / 2][j % 2] : n[0].first) = 1.0;
                 CellResidual R{};
-                solver.residual(kind, n, {}, R);
+                solver.residual(one, testing::OneCellTree::coarser(), &one.cell, n, R);
                 for (std::size_t r = 0; r < 6; ++r) {
                     near(-R[r], e.K[r][j]);
                 }
@@ -376,7 +378,7 @@ TEST(PeriodicPairSlitTest, FullBlocksOfFlatLongAndCubicCellsAreTheDiscretisation
                     Neighbourhood n{};
                     (j < 6 ? n[f + 1].velocity[j / 2][j % 2] : n[f + 1].first) = 1.0;
                     CellResidual R{};
-                    solver.residual(kind, n, {}, R);
+                    solver.residual(one, testing::OneCellTree::coarser(), &one.cell, n, R);
                     for (std::size_t r = 0; r < 6; ++r) {
                         const std::size_t a = r / 2;
                         double expected = 0.0;
@@ -407,12 +409,14 @@ TEST(PeriodicPairSlitTest, FullBlocksOfFlatLongAndCubicCellsAreTheDiscretisation
             const double q = value(random);
             std::array<CellPair, 3> u{};
             double p = 0.0;
-            solver.solve(kind, n, F, q, CellUpdateTargets{{&u[0], &u[1], &u[2]}, &p});
+            const testing::OneCellTree withRightSides(F, kind);
+            solver.solve(withRightSides, testing::OneCellTree::coarser(), withRightSides.cell, n, q,
+                         CellUpdateTargets{{&u[0], &u[1], &u[2]}, &p});
             Neighbourhood solved = n;
             solved[0].velocity = u;
             solved[0].first = p;
             CellResidual R{};
-            solver.residual(kind, solved, F, R);
+            solver.residual(withRightSides, testing::OneCellTree::coarser(), &withRightSides.cell, solved, R);
             double divergence = 0.0;
             for (std::size_t r = 0; r < 6; ++r) {
                 near(R[r], 0.0);

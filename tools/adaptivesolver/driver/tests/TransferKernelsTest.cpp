@@ -2,6 +2,7 @@
 
 #include "tools/adaptivesolver/driver/SchemeTable.h"
 #include "tools/adaptivesolver/driver/tests/GradedTree.h"
+#include "tools/adaptivesolver/results/tests/OneCellTree.h"
 #include "tools/adaptivesolver/setup/Conversions.h"
 #include "tools/adaptivesolver/setup/EquationTerms.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
@@ -606,7 +607,8 @@ TEST(TransferKernelsTest, CoarseContinuitySidesSeeFaceCopiesThatDisagree)
                 Neighbourhood n;
                 gatherNeighbourhood(tree, fine, s, tree.cellKind[c.index], t.gather, n);
                 CellResidual R{};
-                solver.residual(tree.cellKind[c.index], n, rightSides(tree, fine, c.index), R);
+                const auto cell = static_cast<NarrowTree::Index>(c.index);
+                solver.residual(tree, fine, &cell, n, R);
                 finest = std::max({finest, std::abs(R[0]), std::abs(R[1])});
             }
         }
@@ -671,7 +673,8 @@ void checkContinuitySolves(TransferTree& t, bool exact)
             CellValues solved = n[0];
             double& pressure = brinkman ? solved.second : solved.first;
             const CellUpdateTargets out{{&solved.velocity[0], &solved.velocity[1], &solved.velocity[2]}, &pressure};
-            solver.solve(kind, n, F, q, out);
+            const testing::OneCellTree one(F, kind);
+            solver.solve(one, testing::OneCellTree::coarser(), one.cell, n, q, out);
             double divergence = 0.0;
             for (int c = 0; c < 3; ++c) {
                 const double h = std::ldexp(1.0, edgeExponent(tree.kindShape[kind], c));
@@ -682,7 +685,7 @@ void checkContinuitySolves(TransferTree& t, bool exact)
                 Neighbourhood after = n;
                 after[0] = solved;
                 CellResidual R{};
-                solver.residual(kind, after, F, R);
+                solver.residual(one, testing::OneCellTree::coarser(), &one.cell, after, R);
                 for (std::size_t k = 0; k < 6; ++k) {
                     EXPECT_NEAR(R[k], 0.0, 1e-10) << k;
                 }

@@ -3,6 +3,7 @@
 #include "tools/adaptivesolver/driver/InitialValues.h"
 #include "tools/adaptivesolver/driver/tests/GradedTree.h"
 #include "tools/adaptivesolver/setup/EquationTerms.h"
+#include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
 
 #include "core/TSTufLib/TufFile.h"
@@ -279,9 +280,10 @@ TEST(WriteVapTest, FilesThatCannotBeWrittenAreWarningsAndRecordedAsNotSaved)
         const std::string warnings = readFile("warning.txt");
         EXPECT_NE(warnings.find(c.warning + "\n"), std::string::npos) << warnings;
     }
+    const EquationTerms<TermsKind::Stokes> terms(SettingsNode("terms", "<voxellength>1</voxellength>"));
     const auto step = [&](const std::string& node) {
         ::testing::internal::CaptureStdout();
-        writeVapStep(SettingsNode("vap", node), *g.tree, *makeInterpolationTable(false), g.tree->maxLevel, 1.0);
+        writeVapStep(SettingsNode("vap", node), *g.tree, *makeInterpolationTable(false), g.tree->maxLevel, terms);
         ::testing::internal::GetCapturedStdout();
     };
     writeFile("result.txt", "Iterations                              7\nVolumeFieldNotSaved                     1\n");
@@ -292,6 +294,45 @@ TEST(WriteVapTest, FilesThatCannotBeWrittenAreWarningsAndRecordedAsNotSaved)
     EXPECT_EQ(readFile("result.txt"),
               "Iterations                              7\nVolumeFieldNotSaved                     0\n");
     EXPECT_TRUE(std::filesystem::exists("flow.vap"));
+}
+
+// A write that fails once begun (here the finished file cannot replace
+// what stands at its path, a folder with a file in it) is the error
+// "Could not write" + path, from the writer and from the "vap" step alike,
+// never a false that the run goes on after: what stands is kept, no
+// temporary file is left, and the step records nothing.
+TEST(WriteVapTest, AWriteThatFailsOnceBegunIsAnErrorThatKeepsWhatStands)
+{
+    GradedTree<NarrowTree> g("<domain>(0,0,0)(8,8,8)</domain><levels>1</levels><threads>2</threads>",
+                             [](int) { return 1; });
+    std::filesystem::remove_all("taken.vap");
+    std::filesystem::create_directory("taken.vap");
+    writeFile("taken.vap/keep", "kept");
+    writeFile("result.txt", "VolumeFieldNotSaved                     1\n");
+    const EquationTerms<TermsKind::Stokes> terms(SettingsNode("terms", "<voxellength>1</voxellength>"));
+    const std::string node = outputNode("taken.vap", "<stats>result.txt</stats>");
+    for (const bool step : {false, true}) {
+        SCOPED_TRACE(step ? "step" : "writer");
+        ::testing::internal::CaptureStdout();
+        try {
+            if (step) {
+                writeVapStep(SettingsNode("vap", node), *g.tree, *makeInterpolationTable(false), g.tree->maxLevel,
+                             terms);
+            } else {
+                WriteVAP(SettingsNode("vap", node), *g.tree, *makeInterpolationTable(false), g.tree->maxLevel, terms);
+            }
+            ADD_FAILURE() << "no error";
+        } catch (const FatalError& e) {
+            EXPECT_EQ(std::string(e.what()), "Could not write taken.vap");
+        }
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(readFile("taken.vap/keep"), "kept");
+        for (const auto& entry : std::filesystem::directory_iterator(".")) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name.find("taken") == std::string::npos || name == "taken.vap") << name;
+        }
+        EXPECT_EQ(readFile("result.txt"), "VolumeFieldNotSaved                     1\n");
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "tools/adaptivesolver/results/CellOperators.h"
 
 #include "tools/adaptivesolver/results/TermBuilders.h"
+#include "tools/adaptivesolver/results/tests/OneCellTree.h"
+#include "tools/adaptivesolver/setup/SettingsNode.h"
 
 #include <gtest/gtest.h>
 
@@ -63,33 +65,78 @@ OperatorRecord buildRecord(Form form, double h, const std::array<double, 6>& H, 
     return r;
 }
 
-void relaxCell(Form form, const OperatorRecord& r, const CellNeighbourhood& n, const std::array<CellPair, 3>& F,
-           const RelaxationWeights& w, const CellUpdateTargets& out)
+// A terms object of the kind whose record 1 is r and record 2 `other`
+// (when given); `relaxation` the children of its "relaxation" setting.
+template <TermsKind Kind>
+EquationTerms<Kind> termsWith(const OperatorRecord& r, const OperatorRecord* other, const std::string& relaxation)
+{
+    EquationTerms<Kind> terms(SettingsNode("terms", "<relaxation>" + relaxation + "</relaxation>"));
+    EquationTermsRecords::place(terms, 1, r.data());
+    if (other != nullptr) {
+        EquationTermsRecords::place(terms, 2, other->data());
+    }
+    return terms;
+}
+
+// The operators of each form as the kernels call them, on a tree's cell.
+template <typename Tree>
+void relaxOn(Form form, const Tree& tree, const SweepItemContext& state, typename Tree::Index cell,
+             const OperatorRecord& r, const OperatorRecord* other, const CellNeighbourhood& n,
+             const CellUpdateTargets& out, const std::string& relaxation = "")
 {
     switch (form) {
-    case Form::Full: return EquationTerms<TermsKind::Stokes>::stokesRelax(r.data(), n, F, w, out);
-    case Form::Diagonal: return EquationTerms<TermsKind::StokesSparseBlocks>::sparseStokesRelax(r.data(), n, F, w, out);
-    case Form::Brinkman: return EquationTerms<TermsKind::StokesBrinkman>::stokesRelax(r.data(), n, F, w, out);
-    case Form::NavierStokes: return EquationTerms<TermsKind::NavierStokes>::navierStokesRelax(r.data(), n, F, w, out);
+    case Form::Full:
+        return termsWith<TermsKind::Stokes>(r, other, relaxation).stokesRelax(tree, state, cell, n, out);
+    case Form::Diagonal:
+        return termsWith<TermsKind::StokesSparseBlocks>(r, other, relaxation)
+            .sparseStokesRelax(tree, state, cell, n, out);
+    case Form::Brinkman:
+        return termsWith<TermsKind::StokesBrinkman>(r, other, relaxation).stokesRelax(tree, state, cell, n, out);
+    case Form::NavierStokes:
+        return termsWith<TermsKind::NavierStokes>(r, other, relaxation).navierStokesRelax(tree, state, cell, n, out);
     case Form::NavierStokesBrinkman:
-        return EquationTerms<TermsKind::NavierStokesBrinkman>::navierStokesRelax(r.data(), n, F, w, out);
+        return termsWith<TermsKind::NavierStokesBrinkman>(r, other, relaxation)
+            .navierStokesRelax(tree, state, cell, n, out);
     }
 }
 
-CellResidual residualOf(Form form, const OperatorRecord& r, const CellNeighbourhood& n, const std::array<CellPair, 3>& F)
+template <typename Tree>
+CellResidual residualOn(Form form, const Tree& tree, const SweepItemContext& state, const typename Tree::Index* cell,
+                        const OperatorRecord& r, const OperatorRecord* other, const CellNeighbourhood& n)
 {
     CellResidual R{};
     R[6] = 7.0;
     switch (form) {
-    case Form::Full: EquationTerms<TermsKind::Stokes>::stokesResidual(r.data(), n, F, R); break;
-    case Form::Diagonal: EquationTerms<TermsKind::StokesSparseBlocks>::sparseStokesResidual(r.data(), n, F, R); break;
-    case Form::Brinkman: EquationTerms<TermsKind::StokesBrinkman>::stokesResidual(r.data(), n, F, R); break;
-    case Form::NavierStokes: EquationTerms<TermsKind::NavierStokes>::navierStokesResidual(r.data(), n, F, R); break;
+    case Form::Full: termsWith<TermsKind::Stokes>(r, other, "").stokesResidual(tree, state, cell, n, R); break;
+    case Form::Diagonal:
+        termsWith<TermsKind::StokesSparseBlocks>(r, other, "").sparseStokesResidual(tree, state, cell, n, R);
+        break;
+    case Form::Brinkman:
+        termsWith<TermsKind::StokesBrinkman>(r, other, "").stokesResidual(tree, state, cell, n, R);
+        break;
+    case Form::NavierStokes:
+        termsWith<TermsKind::NavierStokes>(r, other, "").navierStokesResidual(tree, state, cell, n, R);
+        break;
     case Form::NavierStokesBrinkman:
-        EquationTerms<TermsKind::NavierStokesBrinkman>::navierStokesResidual(r.data(), n, F, R);
+        termsWith<TermsKind::NavierStokesBrinkman>(r, other, "").navierStokesResidual(tree, state, cell, n, R);
         break;
     }
     return R;
+}
+
+// The same on a cell of kind 1 above the finest level whose right sides are F.
+void relaxCell(Form form, const OperatorRecord& r, const CellNeighbourhood& n, const std::array<CellPair, 3>& F,
+               const CellUpdateTargets& out, const std::string& relaxation = "")
+{
+    using testing::OneCellTree;
+    relaxOn(form, OneCellTree(F), OneCellTree::coarser(), OneCellTree::cell, r, nullptr, n, out, relaxation);
+}
+
+CellResidual residualOf(Form form, const OperatorRecord& r, const CellNeighbourhood& n,
+                        const std::array<CellPair, 3>& F)
+{
+    using testing::OneCellTree;
+    return residualOn(form, OneCellTree(F), OneCellTree::coarser(), &OneCellTree::cell, r, nullptr, n);
 }
 
 CellNeighbourhood randomNeighbourhood(std::mt19937& random, bool brinkman)
@@ -149,14 +196,14 @@ TEST(CellOperatorsTest, ResidualVanishesAfterALocalSolve)
             CellValues solved = n[0];
             CellUpdateTargets out{{&solved.velocity[0], &solved.velocity[1], &solved.velocity[2]},
                                   brinkman ? &solved.second : &solved.first};
-            relaxCell(c.form, r, n, F, RelaxationWeights{}, out);
+            relaxCell(c.form, r, n, F, out);
             if (c.form != Form::Full && c.form != Form::Brinkman) {
                 // The diagonal form takes the other face at its old value
                 // and the Navier-Stokes forms their upwind fluxes from the
                 // old values: repeated solves reach the values that stand.
                 for (int sweep = 0; sweep < 200; ++sweep) {
                     n[0] = solved;
-                    relaxCell(c.form, r, n, F, RelaxationWeights{}, out);
+                    relaxCell(c.form, r, n, F, out);
                 }
             }
             n[0] = solved;
@@ -171,6 +218,87 @@ TEST(CellOperatorsTest, ResidualVanishesAfterALocalSolve)
             }
             EXPECT_NEAR(divergence, 0.0, 1e-12);
         }
+    }
+}
+
+// Four cells of a tree of either index width: cell 2 of kind 1 among
+// cells of kind 2, every cell with right sides of its own.
+template <typename IndexT>
+struct FourCellTree {
+    using Index = IndexT;
+    std::int16_t maxLevel = 3;
+    std::uint32_t cellKind[4] = {2, 2, 1, 2};
+    CellPair coarseX[4];
+    CellPair coarseY[4];
+    CellPair coarseZ[4];
+
+    FourCellTree()
+    {
+        for (std::size_t c = 0; c < 4; ++c) {
+            const double v = static_cast<double>(c) + 1.0;
+            coarseX[c] = {0.5 * v, -0.25 * v};
+            coarseY[c] = {-0.75 * v, 0.125 * v};
+            coarseZ[c] = {0.375 * v, 1.5 * v};
+        }
+    }
+};
+
+// The operators take the record of the cell's kind (not of its index) and
+// the tree's right sides of that cell on any level but the finest, as the
+// traversal state's node level tells, where they take none: each gives the
+// bits of the one-cell tree holding that record and those right sides.
+template <typename Index>
+void checkRecordAndRightSides(const OperatorCase& c)
+{
+    std::mt19937 random(17);
+    const FourCellTree<Index> tree;
+    const Index cell = 2;
+    const std::array<CellPair, 3> own{tree.coarseX[2], tree.coarseY[2], tree.coarseZ[2]};
+    const OperatorRecord r = buildRecord(c.form, 1.0, c.H, c.closed);
+    const OperatorRecord other = buildRecord(c.form, 2.0, {1, 1, 2, 1, 1, 0.5}, 0);
+    const bool brinkman = hasBrinkman(c.form);
+    const CellNeighbourhood n = randomNeighbourhood(random, brinkman);
+    struct Level {
+        std::string name;
+        std::int16_t nodeLevel;
+        std::int16_t levelLimit;
+        bool rightSides;
+    };
+    const Level levels[] = {
+        {"finest", 3, 3, false}, {"coarser", 2, 2, true}, {"node level coarser than the limit", 2, 3, true}};
+    std::array<CellResidual, 2> byLevel{};
+    for (const Level& level : levels) {
+        SCOPED_TRACE(level.name);
+        SweepItemContext state;
+        state.nodeLevel = level.nodeLevel;
+        state.levelLimit = level.levelLimit;
+        const std::array<CellPair, 3> F = level.rightSides ? own : std::array<CellPair, 3>{};
+        const CellResidual R = residualOn(c.form, tree, state, &cell, r, &other, n);
+        EXPECT_EQ(R, residualOf(c.form, r, n, F));
+        byLevel[level.rightSides ? 1 : 0] = R;
+        CellValues solved{};
+        CellValues expected{};
+        const auto targets = [brinkman](CellValues& v) {
+            return CellUpdateTargets{{&v.velocity[0], &v.velocity[1], &v.velocity[2]},
+                                     brinkman ? &v.second : &v.first};
+        };
+        relaxOn(c.form, tree, state, cell, r, &other, n, targets(solved));
+        relaxCell(c.form, r, n, F, targets(expected));
+        EXPECT_EQ(solved.first, expected.first);
+        EXPECT_EQ(solved.second, expected.second);
+        EXPECT_EQ(solved.velocity, expected.velocity);
+    }
+    // The cases tell the faults apart: right sides and records both count.
+    EXPECT_NE(byLevel[0], byLevel[1]);
+    EXPECT_NE(residualOf(c.form, other, n, {}), byLevel[0]);
+}
+
+TEST(CellOperatorsTest, OperatorsTakeTheKindsRecordAndTheTreesRightSidesOffTheFinestLevel)
+{
+    for (const OperatorCase& c : kOperatorCases) {
+        SCOPED_TRACE(c.name);
+        checkRecordAndRightSides<std::uint32_t>(c);
+        checkRecordAndRightSides<std::uint64_t>(c);
     }
 }
 
@@ -192,7 +320,7 @@ TEST(CellOperatorsTest, UniformPressureAtRestIsAFixedPoint)
         CellValues solved{};
         CellUpdateTargets out{{&solved.velocity[0], &solved.velocity[1], &solved.velocity[2]},
                               brinkman ? &solved.second : &solved.first};
-        relaxCell(c.form, r, n, {}, RelaxationWeights{}, out);
+        relaxCell(c.form, r, n, {}, out);
         EXPECT_NEAR(brinkman ? solved.second : solved.first, 3.25, 1e-12);
         for (const CellPair& u : solved.velocity) {
             EXPECT_NEAR(u[0], 0.0, 1e-12);
@@ -215,12 +343,10 @@ TEST(CellOperatorsTest, RelaxationBlendsWithTheOldValues)
     const auto targets = [](CellValues& v) {
         return CellUpdateTargets{{&v.velocity[0], &v.velocity[1], &v.velocity[2]}, &v.first};
     };
-    relaxCell(Form::Full, r, n, {}, RelaxationWeights{}, targets(full));
-    RelaxationWeights w;
-    w.blend = true;
-    w.pressure = 0.5;
-    w.velocity = {CellPair{0.5, 0.5}, CellPair{0.25, 0.25}, CellPair{0.5, 0.5}};
-    relaxCell(Form::Full, r, n, {}, w, targets(half));
+    relaxCell(Form::Full, r, n, {}, targets(full));
+    relaxCell(Form::Full, r, n, {}, targets(half),
+              "<Pressure>0.5</Pressure><VelocityX>0.5</VelocityX><VelocityY>0.25</VelocityY>"
+              "<VelocityZ>0.5</VelocityZ>");
     EXPECT_DOUBLE_EQ(half.first, 0.5 * full.first + 0.5 * n[0].first);
     EXPECT_DOUBLE_EQ(half.velocity[1][0], 0.25 * full.velocity[1][0] + 0.75 * n[0].velocity[1][0]);
     EXPECT_DOUBLE_EQ(half.velocity[2][1], 0.5 * full.velocity[2][1] + 0.5 * n[0].velocity[2][1]);
@@ -243,10 +369,8 @@ TEST(CellOperatorsTest, NavierStokesWithoutConvectionSolvesAsDiagonalBlocks)
     const std::array<CellPair, 3> F{CellPair{0.1, -0.2}, CellPair{0.0, 0.3}, CellPair{-0.4, 0.0}};
     CellValues a{};
     CellValues b{};
-    relaxCell(Form::NavierStokes, navier, n, F, RelaxationWeights{},
-          {{&a.velocity[0], &a.velocity[1], &a.velocity[2]}, &a.first});
-    relaxCell(Form::Diagonal, diagonal, n, F, RelaxationWeights{},
-          {{&b.velocity[0], &b.velocity[1], &b.velocity[2]}, &b.first});
+    relaxCell(Form::NavierStokes, navier, n, F, {{&a.velocity[0], &a.velocity[1], &a.velocity[2]}, &a.first});
+    relaxCell(Form::Diagonal, diagonal, n, F, {{&b.velocity[0], &b.velocity[1], &b.velocity[2]}, &b.first});
     EXPECT_NEAR(a.first, b.first, 1e-12);
     for (std::size_t c = 0; c < 3; ++c) {
         EXPECT_NEAR(a.velocity[c][0], b.velocity[c][0], 1e-12);
@@ -275,7 +399,7 @@ TEST(CellOperatorsTest, NavierStokesSolveScalesEachComponentByOneReciprocal)
             f = {value(random), value(random)};
         }
         CellValues solved{};
-        relaxCell(Form::NavierStokes, r, CellNeighbourhood{}, F, RelaxationWeights{},
+        relaxCell(Form::NavierStokes, r, CellNeighbourhood{}, F,
                   {{&solved.velocity[0], &solved.velocity[1], &solved.velocity[2]}, &solved.first});
         double S = 0.0;
         double g = 0.0;
@@ -430,7 +554,7 @@ TEST(CellOperatorsTest, ColumnSweepsReachTheSlitProfiles)
                 nb[4] = i < n - 1 ? cells[static_cast<std::size_t>(i + 1)] : CellValues{};
                 const double old = cell.velocity[2][0];
                 CellUpdateTargets out{{&cell.velocity[0], &cell.velocity[1], &cell.velocity[2]}, &pressure(cell)};
-                relaxCell(c.form, records[static_cast<std::size_t>(i)], nb, {}, RelaxationWeights{}, out);
+                relaxCell(c.form, records[static_cast<std::size_t>(i)], nb, {}, out);
                 change = std::max(change, std::abs(cell.velocity[2][0] - old));
             }
             ++sweeps;
