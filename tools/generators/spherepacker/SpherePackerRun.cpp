@@ -324,9 +324,10 @@ void iterationLine(int it, const PackerSettings& s)
                Timer::elapsedSeconds());
 }
 
-// The force-biased packing loop with its termination rules. The radii are
-// rescaled to contact once more however the loop ends, since the moves
-// after the last check can leave pairs overlapping.
+// The force-biased packing loop with its termination rules. A loop that
+// ends normally writes its last iteration line with the state of its last
+// check. The radii are then rescaled to contact once more however the loop
+// ended, since the moves after the last check can leave pairs overlapping.
 PackingEnd packSpheres(PackerSettings& s, SphereSet& set, int& it)
 {
     std::vector<BinLevel> levels(static_cast<std::size_t>(s.levels));
@@ -404,6 +405,8 @@ PackingEnd packSpheres(PackerSettings& s, SphereSet& set, int& it)
         if (Timer::elapsedSeconds() >= timeLimit)
             break;
     }
+    if (end == PackingEnd::Finished)
+        iterationLine(it, s);
     if (set.count >= 2 && rescaleAllLevels(levels, set, s))
         s.density = currentDensity(s, set);
     return end;
@@ -507,7 +510,6 @@ int run(int argc, char** argv)
             finishRun(s, set);
             return 0;
         }
-        iterationLine(it, s);
         logMessage("Wall clock time for numerics = %f seconds\n", Timer::elapsedSeconds());
         if (s.writeTrajectory)
             recordAllSpheres(s, set);

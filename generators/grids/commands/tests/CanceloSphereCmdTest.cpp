@@ -110,6 +110,23 @@ TEST_F(CanceloSphereCmdTest, MaterialIdsGivenDirectly)
     EXPECT_EQ(cmd.materials().id(1), 7);
 }
 
+// The default matrix is the fluid "Air": a porous sphere material without a
+// fluid of its own takes it over; a solid one does not.
+TEST_F(CanceloSphereCmdTest, PorousObjectsTakeTheMatrixFluid)
+{
+    SettingsMap map = defaults();
+    map.put(QStringLiteral("SphereMaterial2:Type"), QStringLiteral("Porous"));
+    map.put(QStringLiteral("SphereMaterial2:Name"), QStringLiteral("Felt"));
+    CanceloSphereCmd cmd;
+    ASSERT_TRUE(cmd.readParameters(map));
+    const ConstituentMaterial porous = cmd.materials().record(2);
+    EXPECT_EQ(porous.hasFluid, 1);
+    EXPECT_EQ(porous.fluidName, QStringLiteral("Air"));
+    EXPECT_EQ(porous.solidName, QStringLiteral("Felt"));
+    EXPECT_EQ(cmd.materials().record(1).hasFluid, 0);
+    EXPECT_EQ(cmd.materials().record(0).fluidName, QStringLiteral("Air"));
+}
+
 TEST_F(CanceloSphereCmdTest, RefusalsBeforeTheRun)
 {
     const struct

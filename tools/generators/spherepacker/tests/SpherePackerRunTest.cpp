@@ -248,6 +248,33 @@ TEST_F(PackerRunTest, PilesSpheresAtRestOnTheFloor)
     EXPECT_LT(bulk, 0.60);
 }
 
+// A loop that ends before its first iteration reports iteration 0 at the
+// density it started from; the output still gets its spheres to contact.
+TEST_F(PackerRunTest, ALoopWithoutIterationsReportsIterationZeroAtDensityZero)
+{
+    // (A target density of 0 gives spheres of no size, which the bins refuse.)
+    const std::map<std::string, std::string> cases[] = {{{"MaxNumberOfSteps", "0"}}, {{"MaximalTime", "0"}}};
+    const auto base = keys;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.begin()->first);
+        keys = base;
+        keys[c.begin()->first] = c.begin()->second;
+        const ProgramRun r = run();
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        const std::size_t line = r.output.find("it       0, force ");
+        ASSERT_NE(line, std::string::npos) << r.output;
+        const std::string text = r.output.substr(line, r.output.find('\n', line) - line);
+        EXPECT_NE(text.find(", step 1.00e-03, vol 0.00e+00, "), std::string::npos) << text;
+        EXPECT_EQ(r.output.find("it ", line + 1), std::string::npos) << r.output;
+        EXPECT_EQ(readText(folder / "convergence.txt"),
+                  "ConvergenceNames time, packing-density\nConvergenceUnits s, 1\nConvergenceSteps 0.000000e+00\n"
+                  "ConvergenceValues 0.000000e+00\n");
+        EXPECT_GE(smallestContactRatio(readPacking(folder / "packing.tad"), {true, true, true}), 1.0 - 1e-7);
+        // Without LogFileName no log is written and the run says so.
+        EXPECT_NE(r.output.find("No log file specified!\n"), std::string::npos);
+    }
+}
+
 TEST_F(PackerRunTest, SettlesAPackingUnderGravity)
 {
     keys["Gravity"] = "1";
