@@ -49,6 +49,14 @@ void SourceWindow::readColourRow(int x, int count, int y, int z, std::uint8_t* o
     }
 }
 
+void SourceWindow::setBoxCorners(const std::array<std::uint16_t, 3>& min, const std::array<std::uint16_t, 3>& max,
+                                 std::uint8_t value) const
+{
+    for (int corner = 0; corner < 8; ++corner)
+        setMaterial((corner & 1) ? max[0] : min[0], (corner & 2) ? max[1] : min[1], (corner & 4) ? max[2] : min[2],
+                    value);
+}
+
 ComponentGraph::ComponentGraph(VG& vg, std::vector<int> materials, bool useList, bool periodicX, bool periodicY,
                                bool periodicZ, int connectivity)
     : ComponentGraph(vg, periodicX, periodicY, periodicZ, connectivity)

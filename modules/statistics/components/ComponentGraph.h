@@ -32,6 +32,10 @@ struct SourceWindow
     void setMaterial(int x, int y, int z, std::uint8_t value) const;
     // Material IDs of count voxels of row (y, z) from x on, already mapped to colours.
     void readColourRow(int x, int count, int y, int z, std::uint8_t* out) const;
+    // Writes value as the material of the eight corners of the box min..max
+    // (inclusive, a component's bounding box).
+    void setBoxCorners(const std::array<std::uint16_t, 3>& min, const std::array<std::uint16_t, 3>& max,
+                       std::uint8_t value) const;
 };
 
 // Connected components of a structure (or a window of it), grouped by colour:

@@ -462,6 +462,47 @@ TEST(ComponentGraphTest, LabelsOnlyTheWindow)
         expectExtractMatches(graph, i, ref, toRef[i]);
 }
 
+// An L of material 1 in a window at (2, 1, 1) of a 6 x 5 x 4 structure: the
+// window writes a value at the eight corners of the component's bounding
+// box, in structure voxels shifted by the window origin, and nowhere else.
+TEST(ComponentGraphTest, WindowMarksTheCornersOfAComponentsBox)
+{
+    VG vg;
+    vg.resize(6, 5, 4);
+    const int ox = 2, oy = 1, oz = 1;
+    for (int x = 0; x < 3; ++x)
+        vg.set(ox + x, oy, oz, 1);
+    for (int y = 0; y < 3; ++y)
+        vg.set(ox + 2, oy + y, oz + 1, 1);
+    vg.gatherStatistics();
+    ComponentGraph graph(vg, false, false, false, 0);
+    graph.setWindow(ox, oy, oz, 4, 4, 3);
+    graph.build(false);
+    const Component* ell = nullptr;
+    for (const Component& c : graph.getComponents())
+        if (c.colour == 1)
+            ell = &c;
+    ASSERT_NE(ell, nullptr);
+    ASSERT_EQ(ell->min, (std::array<std::uint16_t, 3>{0, 0, 0}));
+    ASSERT_EQ(ell->max, (std::array<std::uint16_t, 3>{2, 2, 1}));
+    VG before;
+    before.resize(6, 5, 4);
+    for (int z = 0; z < 4; ++z)
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 6; ++x)
+                before.set(x, y, z, vg.get(x, y, z));
+    graph.window().setBoxCorners(ell->min, ell->max, 9);
+    int marked = 0;
+    for (int z = 0; z < 4; ++z)
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 6; ++x) {
+                const bool corner = (x == ox || x == ox + 2) && (y == oy || y == oy + 2) && (z == oz || z == oz + 1);
+                EXPECT_EQ(vg.get(x, y, z), corner ? 9 : before.get(x, y, z)) << x << ' ' << y << ' ' << z;
+                marked += corner;
+            }
+    EXPECT_EQ(marked, 8);
+}
+
 TEST(ComponentGraphTest, OneSliceWindowCountsTheSlicesComponents)
 {
     // Slice z = 2 of 5 x 4 x 3: two bars of material 1 in it, one joining

@@ -7,9 +7,16 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QCursor>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace tessaro {
@@ -110,6 +117,61 @@ TEST(HistogramEditorTest, GrabSquareStartsTwelvePixelsLeftOfTheHandleRoundedDown
     h.move(100);
     h.release(100);
     EXPECT_EQ(h.editor.lower(), 106);
+}
+
+// Four bars of heights 0.5, 1, 0 and 0.25 on 480 x 100 pixels (120 a bar),
+// the lower handle dragged to boundary 1: pixels where the bar, tint and
+// handle formulas put them, with the pointer outside the widget.
+TEST(HistogramEditorTest, PaintsBarsTintAndHandlesWhereTheirFormulasPlaceThem)
+{
+    Histogram h;
+    QCursor::setPos(5000, 5000);
+    h.editor.setData({0.5f, 1.0f, 0.0f, 0.25f}, 4);
+    h.press(2);
+    h.move(130);
+    ASSERT_EQ(h.editor.lower(), 1);
+    const QImage image = h.editor.grab().toImage();
+    const int L = QFontMetrics(h.editor.font()).ascent();
+    ASSERT_EQ(ColorInterpolationPicker::margin(), L);
+    const int H = 100;
+    const auto rgb = [&](int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return std::array<int, 3>{c.red(), c.green(), c.blue()};
+    };
+    const std::array<int, 3> black{0, 0, 0}, background{240, 240, 240};
+    // Green (0, 255, 0) at alpha 50 over the background and over a bar.
+    const auto tint = [](int under, int over) { return under + (over - under) * 50 / 255; };
+    const auto near = [](std::array<int, 3> a, std::array<int, 3> b) {
+        for (int k = 0; k < 3; ++k)
+            if (std::abs(a[k] - b[k]) > 2)
+                return false;
+        return true;
+    };
+    const int top0 = 2 * L + (H - 4 * L) / 2;
+    const int top3 = 2 * L + int(std::floor((H - 4 * L) * 0.75));
+    // Bar 1 reaches the row 2L, over 121 columns (120 to 240); bar 2 is empty.
+    EXPECT_EQ(rgb(180, 2 * L), black);
+    EXPECT_EQ(rgb(240, 2 * L + 3), black);
+    EXPECT_EQ(rgb(300, H - 2 * L - 3), background);
+    EXPECT_EQ(rgb(420, top3), black);
+    EXPECT_EQ(rgb(420, top3 - 1), background);
+    EXPECT_EQ(rgb(420, H - 1 - 2 * L), black);
+    EXPECT_EQ(rgb(420, H - 2 * L), background);
+    // Left of the lower handle (column 120) the bars and background are tinted
+    // from row L to row H - 1 - L.
+    EXPECT_TRUE(near(rgb(60, top0 + 2), {0, tint(0, 255), 0}));
+    EXPECT_TRUE(near(rgb(60, top0 - 2), {tint(240, 0), tint(240, 255), tint(240, 0)}));
+    EXPECT_TRUE(near(rgb(100, L), {tint(240, 0), tint(240, 255), tint(240, 0)}));
+    EXPECT_EQ(rgb(100, L - 1), background);
+    // The dragged lower handle: black 8 x 8 from column 116, row L, with a
+    // white 4 x 4 inside; the upper handle at column 476 is black throughout.
+    EXPECT_EQ(rgb(116, L), black);
+    EXPECT_EQ(rgb(123, L + 7), black);
+    EXPECT_EQ(rgb(118, L + 2), (std::array<int, 3>{255, 255, 255}));
+    EXPECT_EQ(rgb(121, L + 5), (std::array<int, 3>{255, 255, 255}));
+    EXPECT_EQ(rgb(478, L + 3), black);
+    EXPECT_EQ(rgb(479, L + 7), black);
+    h.release(130);
 }
 
 TEST(LinkedLineDoubleSliderBoxTest, TheBoxesPushEachOtherAndSettingTheSamePairIsQuiet)
