@@ -5,10 +5,13 @@
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
+#include "gui/inputs/FileInput.h"
+#include "gui/inputs/BoolInput.h"
 #include "gui/inputs/LengthUnitBox.h"
 #include "gui/objecteditors/TadSingleObjectWidget.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,6 +70,21 @@ TEST_F(GridUnitCellDlgTest, RectangularDefaultsBuildTheDomainFromWholeCells)
     EXPECT_EQ(current().getInt(p + "NumberSymCellsZ"), 2);
     EXPECT_EQ(current().getInt(p + "NumberOfObjects"), 3);
     EXPECT_EQ(current().getString(p + "MaterialMode"), "Material");
+}
+
+TEST_F(GridUnitCellDlgTest, TopRowShowsSaveBoxFileNameAndUnitSideBySide)
+{
+    GridUnitCellDlg dialog;
+    dialog.show();
+    QApplication::processEvents();
+    const auto rect = [&dialog](const QWidget* w) { return QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size()); };
+    const QRect save = rect(dialog.saveTad);
+    const QRect fileLabel = rect(dialog.fileName->label);
+    const QRect fileEdit = rect(dialog.fileName);
+    const QRect unit = rect(dialog.unitBox);
+    EXPECT_FALSE(save.intersects(fileLabel)) << "the check box text lies under the file input";
+    EXPECT_FALSE(save.intersects(fileEdit));
+    EXPECT_LE(rect(dialog.fileName->button).right(), unit.left());
 }
 
 TEST_F(GridUnitCellDlgTest, OkRefusesZeroBasisVectorsAndDomainsInOrder)
