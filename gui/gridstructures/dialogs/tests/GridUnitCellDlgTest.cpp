@@ -9,6 +9,7 @@
 #include "gui/inputs/BoolInput.h"
 #include "gui/inputs/LengthUnitBox.h"
 #include "gui/objecteditors/TadSingleObjectWidget.h"
+#include "gui/objecteditors/TadTableWidget.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
 
 #include <QApplication>
@@ -121,16 +122,30 @@ TEST_F(GridUnitCellDlgTest, OkRefusesZeroBasisVectorsAndDomainsInOrder)
 
 TEST_F(GridUnitCellDlgTest, MaterialIdsFollowTheModeAndTheObjects)
 {
+    // Matrix, three glass fibres, then the overlap glass ("Overlap" information).
+    const struct
+    {
+        int mode;
+        int objectIDs[3];
+        int overlapID;
+    } cases[] = {{0, {1, 2, 3}, 4}, {1, {1, 1, 1}, 2}};
     GridUnitCellDlg dialog;
-    // Three glass fibres of one type: one ID per type gives them all ID 1.
-    EXPECT_EQ(dialog.objects->materialID(0), 1);
-    EXPECT_EQ(dialog.objects->materialID(2), 1);
-    EXPECT_TRUE(dialog.overlapMaterial->label->text().startsWith("Overlap Material (ID "));
-    EXPECT_GT(dialog.overlapMaterial->materialID(), 0);
-    dialog.idMode->setCurrentIndex(1);
-    EXPECT_EQ(dialog.objects->materialID(0), 1);
-    EXPECT_EQ(dialog.overlapMaterial->label->text(),
-              QStringLiteral("Overlap Material (ID %1)").arg(dialog.overlapMaterial->materialID(), 2, 10, QLatin1Char('0')));
+    for (const auto& c : cases) {
+        dialog.idMode->setCurrentIndex(c.mode);
+        for (int row = 0; row < 3; ++row) {
+            const MaterialChooserInput* chooser = dialog.objects->rowWidget(row)->materialChooser;
+            EXPECT_EQ(chooser->label->text(), QStringLiteral("Material (ID %1)").arg(c.objectIDs[row], 2, 10, QLatin1Char('0')))
+                << c.mode << " " << row;
+            EXPECT_EQ(chooser->materialID(), c.objectIDs[row]);
+        }
+        EXPECT_EQ(dialog.overlapMaterial->label->text(),
+                  QStringLiteral("Overlap Material (ID %1)").arg(c.overlapID, 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(dialog.overlapMaterial->materialID(), c.overlapID);
+    }
+    // Deleting an object renumbers the overlap row at once.
+    dialog.idMode->setCurrentIndex(0);
+    dialog.objects->removeTad(2);
+    EXPECT_EQ(dialog.overlapMaterial->label->text(), QStringLiteral("Overlap Material (ID 03)"));
 }
 
 TEST_F(GridUnitCellDlgTest, ObjectsTheTableCannotReadFailTheLoad)
