@@ -126,10 +126,11 @@ QLayout* GridUnitCellDlg::buildWidgets()
     options->addWidget(domainBox, 5, 0, 1, 4);
 
     auto* grid = new QGridLayout;
+    // The check box takes three cells, the file input the next three.
     saveTad->addToLayout(grid, 0, 0);
-    fileName->addToLayout(grid, 0, 1);
-    grid->addWidget(unitBox, 0, 4, Qt::AlignRight);
-    grid->addWidget(tabs, 1, 0, 1, 5);
+    fileName->addToLayout(grid, 0, 3);
+    grid->addWidget(unitBox, 0, 6, Qt::AlignRight);
+    grid->addWidget(tabs, 1, 0, 1, 7);
 
     connect(unitBox, &LengthUnitBox::currentIndexChanged, this, &GridUnitCellDlg::unitsChanged);
     for (DoubleInput* length : {inlet, outlet, lengths[0], lengths[1], lengths[2], voxelLength})

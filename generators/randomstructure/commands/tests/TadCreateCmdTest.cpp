@@ -7,6 +7,7 @@
 #include "app/core/TS.h"
 #include "core/startup/NumberOfThreads.h"
 #include "core/startup/tests/LogCapture.h"
+#include "gui/dialogs/tests/BoxLog.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "core/settings/SettingsMap.h"
@@ -173,8 +174,15 @@ TEST(TadCreateCmdTest, NoRunTimeLeavesEmptyResult)
     SettingsMap map = sphereParameters(16, 4, "NumberOfObjects", 5);
     map.put(QStringLiteral("MaximalTime"), 0.0);
     map.put(QStringLiteral("ResultFileName"), QStringLiteral("Empty.tsr"));
+    testing::BoxLog boxes;
     const RunResult r = runCommand(map);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
+    // Once, on the first attempt.
+    EXPECT_EQ(boxes.text().count(testing::BoxLog::box("Warning", QStringLiteral("CreateTad"),
+                                                      QStringLiteral("Maximum run-time is reached, desired SVF / "
+                                                                     "Object Number not achieved."))),
+              1)
+        << boxes.text().toStdString();
     EXPECT_EQ(r.objects, 0u);
     EXPECT_DOUBLE_EQ(r.porosity, 1.0);
     EXPECT_TRUE(QFileInfo::exists(QStringLiteral("Empty.tsr")));

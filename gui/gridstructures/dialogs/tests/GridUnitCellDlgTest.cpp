@@ -5,10 +5,14 @@
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
+#include "gui/inputs/FileInput.h"
+#include "gui/inputs/BoolInput.h"
 #include "gui/inputs/LengthUnitBox.h"
 #include "gui/objecteditors/TadSingleObjectWidget.h"
+#include "gui/objecteditors/TadTableWidget.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,6 +73,21 @@ TEST_F(GridUnitCellDlgTest, RectangularDefaultsBuildTheDomainFromWholeCells)
     EXPECT_EQ(current().getString(p + "MaterialMode"), "Material");
 }
 
+TEST_F(GridUnitCellDlgTest, TopRowShowsSaveBoxFileNameAndUnitSideBySide)
+{
+    GridUnitCellDlg dialog;
+    dialog.show();
+    QApplication::processEvents();
+    const auto rect = [&dialog](const QWidget* w) { return QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size()); };
+    const QRect save = rect(dialog.saveTad);
+    const QRect fileLabel = rect(dialog.fileName->label);
+    const QRect fileEdit = rect(dialog.fileName);
+    const QRect unit = rect(dialog.unitBox);
+    EXPECT_FALSE(save.intersects(fileLabel)) << "the check box text lies under the file input";
+    EXPECT_FALSE(save.intersects(fileEdit));
+    EXPECT_LE(rect(dialog.fileName->button).right(), unit.left());
+}
+
 TEST_F(GridUnitCellDlgTest, OkRefusesZeroBasisVectorsAndDomainsInOrder)
 {
     const struct
@@ -103,16 +122,30 @@ TEST_F(GridUnitCellDlgTest, OkRefusesZeroBasisVectorsAndDomainsInOrder)
 
 TEST_F(GridUnitCellDlgTest, MaterialIdsFollowTheModeAndTheObjects)
 {
+    // Matrix, three glass fibres, then the overlap glass ("Overlap" information).
+    const struct
+    {
+        int mode;
+        int objectIDs[3];
+        int overlapID;
+    } cases[] = {{0, {1, 2, 3}, 4}, {1, {1, 1, 1}, 2}};
     GridUnitCellDlg dialog;
-    // Three glass fibres of one type: one ID per type gives them all ID 1.
-    EXPECT_EQ(dialog.objects->materialID(0), 1);
-    EXPECT_EQ(dialog.objects->materialID(2), 1);
-    EXPECT_TRUE(dialog.overlapMaterial->label->text().startsWith("Overlap Material (ID "));
-    EXPECT_GT(dialog.overlapMaterial->materialID(), 0);
-    dialog.idMode->setCurrentIndex(1);
-    EXPECT_EQ(dialog.objects->materialID(0), 1);
-    EXPECT_EQ(dialog.overlapMaterial->label->text(),
-              QStringLiteral("Overlap Material (ID %1)").arg(dialog.overlapMaterial->materialID(), 2, 10, QLatin1Char('0')));
+    for (const auto& c : cases) {
+        dialog.idMode->setCurrentIndex(c.mode);
+        for (int row = 0; row < 3; ++row) {
+            const MaterialChooserInput* chooser = dialog.objects->rowWidget(row)->materialChooser;
+            EXPECT_EQ(chooser->label->text(), QStringLiteral("Material (ID %1)").arg(c.objectIDs[row], 2, 10, QLatin1Char('0')))
+                << c.mode << " " << row;
+            EXPECT_EQ(chooser->materialID(), c.objectIDs[row]);
+        }
+        EXPECT_EQ(dialog.overlapMaterial->label->text(),
+                  QStringLiteral("Overlap Material (ID %1)").arg(c.overlapID, 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(dialog.overlapMaterial->materialID(), c.overlapID);
+    }
+    // Deleting an object renumbers the overlap row at once.
+    dialog.idMode->setCurrentIndex(0);
+    dialog.objects->removeTad(2);
+    EXPECT_EQ(dialog.overlapMaterial->label->text(), QStringLiteral("Overlap Material (ID 03)"));
 }
 
 TEST_F(GridUnitCellDlgTest, ObjectsTheTableCannotReadFailTheLoad)
