@@ -1,5 +1,6 @@
 #include "tools/adaptivesolver/driver/FlowMonitor.h"
 
+#include "tools/adaptivesolver/driver/SolverDriver.h"
 #include "tools/adaptivesolver/driver/StoppingCriteria.h"
 
 #include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
@@ -155,6 +156,50 @@ TEST(FlowMonitorTest, TheSampleIsReadByFlowDirectionInTheIterationLines)
     const std::string progress = out.substr(out.rfind("###PROGRESS### "));
     ASSERT_GE(progress.size(), 5u);
     EXPECT_EQ(progress.substr(progress.size() - 5), " 1 7\n") << out;
+}
+
+// The velocity rescale steps: each makes the three means of the finest
+// level the tree's inflow pairs first, then scales the solution and the
+// pressure difference by its target over the mean of its own axis. A second
+// x step to the same target finds the mean there and changes nothing; the
+// y step after it leaves the x pair at the x target and the y pair at the
+// y mean before its own scaling.
+TEST(FlowMonitorTest, VelocityRescaleStepsKeepTheMeansMeasuredBeforeTheirScaling)
+{
+    const auto tree = channel();
+    tree->pressureDrop = 7.0;
+    FlowMonitor<NarrowTree> monitor(*tree, SettingsNode("termination", termination("MeanVelocity", 0)));
+    const SettingsNode toX("rescale_VelocityX", "<value>6.5</value>");
+    const SettingsNode toY("rescale_VelocityY", "<value>1</value>");
+    struct Step {
+        const SettingsNode* entry;
+        std::size_t axis;
+        std::array<double, 3> inflow;
+        double drop;
+    };
+    const Step steps[] = {
+        {&toX, 0, {3.25, 0.25, -0.5}, 14.0},
+        {&toX, 0, {6.5, 0.5, -1.0}, 14.0},
+        {&toY, 1, {6.5, 0.5, -1.0}, 28.0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(&s - steps);
+        rescaleVelocity(*tree, monitor, *s.entry, s.axis);
+        const std::pair<double, double>* pairs[] = {&tree->meanVelocityX, &tree->meanVelocityY,
+                                                    &tree->meanVelocityZ};
+        for (std::size_t a = 0; a < 3; ++a) {
+            EXPECT_NEAR(pairs[a]->first, s.inflow[a], 1e-12) << a;
+            EXPECT_NEAR(pairs[a]->second, s.inflow[a], 1e-12) << a;
+        }
+        EXPECT_NEAR(tree->pressureDrop, s.drop, 1e-12);
+    }
+    const std::array<double, 3> u = monitor();
+    EXPECT_NEAR(u[0], 13.0, 1e-12);
+    EXPECT_NEAR(u[1], 1.0, 1e-12);
+    EXPECT_NEAR(u[2], -2.0, 1e-12);
+    // The cells' pressures went with them: the end layers' drop of 7, four times.
+    FlowMonitor<NarrowTree> drop(*tree, SettingsNode("termination", termination("PressureDrop", 0)));
+    EXPECT_NEAR(drop()[0], 28.0, 1e-12);
 }
 
 TEST(FlowMonitorTest, AnUnknownQuantityIsFatal)
