@@ -63,8 +63,9 @@ QLayout* CanceloCylindricalGridOptionsDLG::buildWidgets()
     voxelLengthCopy = gridstructures::makeVoxelLengthCopy();
 
     auto* grid = new QGridLayout;
+    // The check box takes three cells, the file input the next three.
     saveTad->addToLayout(grid, 0, 0);
-    fileName->addToLayout(grid, 0, 1);
+    fileName->addToLayout(grid, 0, 3);
     auto* domainBox = new QGroupBox(QStringLiteral("Domain"));
     auto* domain = new QGridLayout(domainBox);
     lengthX->addToLayout(domain, 0, 0);

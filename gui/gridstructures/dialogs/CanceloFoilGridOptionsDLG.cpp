@@ -97,8 +97,9 @@ QLayout* CanceloFoilGridOptionsDLG::buildWidgets()
     saveTad = new BoolInput(QStringLiteral("Save Analytic Geometry File"), QStringLiteral("SaveAsTAD"), QString());
     fileName = new FileInput(QString(), QStringLiteral("FileName"), QStringLiteral("tad"), QString(), QString());
     fileName->openMode = 0;
+    // The check box takes three cells, the file input the next three.
     saveTad->addToLayout(grid, 0, 0);
-    fileName->addToLayout(grid, 0, 1);
+    fileName->addToLayout(grid, 0, 3);
 
     foilType = new QComboBox;
     foilType->addItems({QStringLiteral("Free Foil"), QStringLiteral("Periodic Foil")});

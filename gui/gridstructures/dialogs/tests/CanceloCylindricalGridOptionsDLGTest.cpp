@@ -3,11 +3,14 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "core/settings/SettingsMap.h"
 #include "gui/dialogs/tests/BoxLog.h"
+#include "gui/inputs/BoolInput.h"
+#include "gui/inputs/FileInput.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/LengthUnitBox.h"
 #include "gui/inputs/UintInput.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -89,6 +92,20 @@ TEST_F(CanceloCylindricalGridOptionsDLGTest, OkChecksTheInputsAndWritesMetres)
     EXPECT_EQ(static_cast<QLineEdit*>(voxels.lengthX)->text(), "200");
     EXPECT_TRUE(voxels.voxelLength->isHidden());
     EXPECT_FALSE(voxels.voxelLengthCopy->isHidden());
+}
+
+// The check box spans three cells; the file input sits beside it, not over
+// its text.
+TEST_F(CanceloCylindricalGridOptionsDLGTest, TopRowShowsSaveBoxAndFileNameSideBySide)
+{
+    CanceloCylindricalGridOptionsDLG dialog;
+    dialog.show();
+    QApplication::processEvents();
+    const auto rect = [&dialog](const QWidget* w) { return QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size()); };
+    const QRect save = rect(dialog.saveTad);
+    EXPECT_FALSE(save.intersects(rect(dialog.fileName->label))) << "the check box text lies under the file input";
+    EXPECT_FALSE(save.intersects(rect(dialog.fileName)));
+    EXPECT_FALSE(save.intersects(rect(dialog.fileName->button)));
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "core/settings/SettingsMap.h"
 #include "gui/dialogs/tests/BoxLog.h"
+#include "gui/inputs/BoolInput.h"
+#include "gui/inputs/FileInput.h"
 
 #include <QComboBox>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -109,6 +112,20 @@ TEST_F(CanceloFoilGridOptionsDLGTest, OkRefusesHoleSpacingsThatAreNotPositive)
         EXPECT_DOUBLE_EQ(stored("DeltaX"), 1e-05);
         EXPECT_DOUBLE_EQ(stored("DeltaY"), 1e-05);
     }
+}
+
+// The check box spans three cells; the file input sits beside it, not over
+// its text.
+TEST_F(CanceloFoilGridOptionsDLGTest, TopRowShowsSaveBoxAndFileNameSideBySide)
+{
+    Foil dialog;
+    dialog.show();
+    QApplication::processEvents();
+    const auto rect = [&dialog](const QWidget* w) { return QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size()); };
+    const QRect save = rect(dialog.saveTad);
+    EXPECT_FALSE(save.intersects(rect(dialog.fileName->label))) << "the check box text lies under the file input";
+    EXPECT_FALSE(save.intersects(rect(dialog.fileName)));
+    EXPECT_FALSE(save.intersects(rect(dialog.fileName->button)));
 }
 
 }  // namespace
