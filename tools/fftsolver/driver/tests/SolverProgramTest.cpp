@@ -167,19 +167,35 @@ TEST(SolverProgram, DispatcherStartsItAsKestraneVox)
     EXPECT_TRUE(fs::exists(folder / "stdout.txt"));
 }
 
-TEST(SolverProgram, RigidPhaseGivesOnlyAZeroVoigtCompliance)
+// A rigid phase has no Voigt stiffness and a soft one no Reuss compliance:
+// each bound is then only the zero matrix of its other form.
+TEST(SolverProgram, RigidOrSoftPhaseGivesOnlyAZeroBound)
 {
-    const fs::path folder = fs::absolute("rigid");
-    fs::create_directories(folder);
-    writeTwoPhaseStructure(folder / "structure.tst");
-    std::ofstream(folder / "deck.xml") << xmlDeckOf(std::string(kDeckKeys) + "input:MethodList Voigt\n",
-                                                    materialBlock(0, "LE", "<E>1</E><nu>0.25</nu>") +
-                                                        materialBlock(1, "RIGID", ""));
-    ASSERT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << readFile(folder / "console.err");
-    const std::string text = readFile(folder / "matrix.krf");
-    const auto matrices = matricesOf(text);
-    ASSERT_EQ(matrices.size(), 1u) << text;
-    EXPECT_EQ(maxDifference(matrices.at("Matrix:Compliance:Voigt"), Matrix6::Zero()), 0.0);
+    const struct
+    {
+        const char* type;
+        const char* parameters;
+        const char* method;
+        const char* matrix;
+    } cases[] = {
+        {"RIGID", "", "Voigt", "Matrix:Compliance:Voigt"},
+        {"SOFT", "<p>0.05</p>", "Reuss", "Matrix:Stiffness:Reuss"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        const fs::path folder = fs::absolute(c.type);
+        fs::create_directories(folder);
+        writeTwoPhaseStructure(folder / "structure.tst");
+        std::ofstream(folder / "deck.xml") << xmlDeckOf(
+            std::string(kDeckKeys) + "input:MethodList " + c.method + "\n",
+            materialBlock(0, "LE", "<E>1</E><nu>0.25</nu>") + materialBlock(1, c.type, c.parameters));
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << readFile(folder / "console.err");
+        const std::string text = readFile(folder / "matrix.krf");
+        const auto matrices = matricesOf(text);
+        ASSERT_EQ(matrices.size(), 1u) << text;
+        ASSERT_TRUE(matrices.count(c.matrix)) << text;
+        EXPECT_EQ(maxDifference(matrices.at(c.matrix), Matrix6::Zero()), 0.0);
+    }
 }
 
 // Asked for Newton-Raphson steps, a run whose laws are all affine-linear
