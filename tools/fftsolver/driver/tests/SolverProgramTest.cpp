@@ -432,6 +432,28 @@ TEST(SolverProgram, EstimateCountsTheFieldsOfTheMethod)
     EXPECT_NE(readFile(other / "matrix.krf").find("Matrix:Stiffness:Energy:1  "), std::string::npos);
 }
 
+// A run whose solution fields do not fit in the memory it may use ends with
+// the memory message and code 1 (the address space limited by the shell).
+TEST(SolverProgram, ExhaustedMemoryEndsTheRunWithItsMessage)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit the limited address space";
+#endif
+    const fs::path folder = twoPhaseRun("memory", "VOX", "1", kTwoIsotropicPhases,
+                                        "output:ComputeAllLoadCases 1\noutput:WriteEffectiveMatrix 1\n"
+                                        "input:Mesh:ResamplingResolutionX 256\ninput:Mesh:ResamplingResolutionY 256\n"
+                                        "input:Mesh:ResamplingResolutionZ 256\ninput:Mesh:ResamplingMode Naive\n");
+    // One strain field of 256^3 voxels takes 800 MB.
+    const std::string command =
+        std::string("ulimit -v 700000 && exec ") + SOLVER_PROGRAM + " " + (folder / "deck.pde").string();
+    EXPECT_EQ(runProgram(folder, {"-c", command}, "/bin/sh"), 1) << readFile(folder / "console.err");
+    const std::string message = "Memory allocation failed. You do not have enough free memory. Please close some "
+                                "applications and try again.\n";
+    EXPECT_EQ(readFile(folder / "console.err"), message);
+    EXPECT_EQ(readFile(folder / "error.txt"), message);
+    EXPECT_EQ(readFile(folder / "stdout.txt").find("<LogMap>"), std::string::npos);
+}
+
 // The number of the report or log-map line that starts with the label.
 long reportedNumber(const std::string& log, const std::string& label)
 {
