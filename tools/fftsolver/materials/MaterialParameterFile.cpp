@@ -59,8 +59,6 @@ const KeywordWord kKeywordWords[] = {
     {"ConductivityX", Effect::Parameter, "kappa1"},
     {"ConductivityY", Effect::Parameter, "kappa2"},
     {"ConductivityZ", Effect::Parameter, "kappa3"},
-    {"KnowlesB", Effect::Parameter, "b"},
-    {"KnowlesN", Effect::Parameter, "n"},
     {"Materials", Effect::Ignored, nullptr},
 };
 
@@ -264,8 +262,6 @@ const std::vector<CffTypeWord>& cffTypeWords()
     static const std::vector<CffTypeWord> words = {
         {"OrthotropicHeat", ""},
         {"OrthotropicTE", "LEORTHTE"},
-        // Before "Anisotropic" and "NeoHooke", which it holds.
-        {"AnisotropicNeoHooke", "ANHP"},
         {"Orthotropic", "LEORTH"},
         {"AnisotropicTE", "LEANISOTE"},
         {"Anisotropic", "LEANISO"},
@@ -282,7 +278,6 @@ const std::vector<CffTypeWord>& cffTypeWords()
         {"NeoHooke", "NH"},
         {"MooneyRivlinTE", "MRTE"},
         {"MooneyRivlin", "MR"},
-        {"Knowles", "KNOWLES"},
     };
     return words;
 }

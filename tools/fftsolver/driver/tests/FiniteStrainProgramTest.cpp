@@ -222,10 +222,11 @@ TEST(FiniteStrainProgram, ThermalLawWithoutTemperatureChangeOverSteps)
     }
 }
 
-// The hyperelastic and thermal laws of the material file run from a deck: a
-// homogeneous cube under a prescribed F (or with the diagonal stress-free)
-// gives each law's closed-form P, overall and per material.
-TEST(FiniteStrainProgram, MaterialFileLawsGiveTheirClosedFormsThroughADeck)
+// The hyperelastic and thermal laws run from a deck: a homogeneous cube
+// under a prescribed F (or with the diagonal stress-free) gives each law's
+// closed-form P, overall and per material. The material file has no words
+// for the Knowles and fibre laws: their blocks stand in an ".xml" deck.
+TEST(FiniteStrainProgram, LawsGiveTheirClosedFormsThroughADeck)
 {
     const double E = 1.0, nu = 0.3;
     const double lambda = E * nu / ((1 + nu) * (1 - 2 * nu)), mu = E / (2 * (1 + nu));
@@ -253,17 +254,22 @@ TEST(FiniteStrainProgram, MaterialFileLawsGiveTheirClosedFormsThroughADeck)
         double F[3];
         double P[3];
         bool oriented = false;
+        // With a block type the law is the ".xml" deck's block, cff its parameters.
+        const char* blockType = nullptr;
     };
     const Case cases[] = {
-        {"knowles", "Type0 Knowles\nYoung0 1\nPoisson0 0.3\nKnowlesB0 0.5\nKnowlesN0 2\n",
+        {"knowles", "<E>1</E><nu>0.3</nu><b>0.5</b><n>2</n>",
          "input:ProblemFormulation DeformationGradient\ninput:MacroscopicLoad 1.2,0,0,0,1,0,0,0,1\n",
          {s, 1, 1},
-         {s * k11, k22, k22}},
-        {"fibre", "Type0 AnisotropicNeoHooke\nYoungInDirection0 10\nYoungOrthogonal0 1\nPoisson0 0.3\n",
+         {s * k11, k22, k22},
+         false,
+         "KNOWLES"},
+        {"fibre", "<E1>10</E1><E2>1</E2><nu>0.3</nu>",
          "input:ProblemFormulation DeformationGradient\ninput:MacroscopicLoad 1.2,0,0,0,1,0,0,0,1\n",
          {s, 1, 1},
          {s * a11, a22, a22},
-         true},
+         true,
+         "ANHP"},
         {"heatedclamped", "Type0 NeoHookeTE\nYoung0 1\nPoisson0 0.3\nAlpha0 0.01\n",
          "input:MacroscopicTemperatureChange 5\ninput:ProblemFormulation DeformationGradient\n"
          "input:MacroscopicLoad 1,0,0,0,1,0,0,0,1\n",
@@ -284,8 +290,17 @@ TEST(FiniteStrainProgram, MaterialFileLawsGiveTheirClosedFormsThroughADeck)
                 second[at] = '1';
         const std::string orientation = k.oriented ? "input:OrientationDescriptionFile o.tof\n" : "";
         const fs::path folder =
-            finiteStrainRun(std::string("laws") + k.name, cff + second,
+            finiteStrainRun(std::string("laws") + k.name, k.blockType ? std::string("Materials 2\n") : cff + second,
                             orientation + "input:MacroscopicLoadType Constant\n" + k.load, 3, 3, 3, 1);
+        if (k.blockType) {
+            std::string blocks;
+            for (int colour : {0, 1})
+                blocks += "<Material><MaterNumber>" + std::to_string(colour) + "</MaterNumber><MaterName>Material " +
+                          std::to_string(colour) + "</MaterName><Type>" + k.blockType +
+                          "</Type><MaterialParameters>" + k.cff + "</MaterialParameters></Material>";
+            std::ofstream(folder / "deck.xml") << tessaro::fft::testing::xmlDeck(
+                orientation + "input:MacroscopicLoadType Constant\n" + k.load + kFiniteStrainKeys, blocks);
+        }
         if (k.oriented) {
             // Zero angles in every voxel: the fibre lies along x.
             std::string header = "HeaderLength 256\nNx 3\nNy 3\nNz 3\nEntriesOfImages 3\n"
@@ -297,7 +312,9 @@ TEST(FiniteStrainProgram, MaterialFileLawsGiveTheirClosedFormsThroughADeck)
             out.write(header.data(), std::streamsize(header.size()));
             out.write(reinterpret_cast<const char*>(angles.data()), std::streamsize(angles.size() * sizeof(double)));
         }
-        ASSERT_EQ(runDeck(folder), 0) << readFile(folder / "console.err") << readFile(folder / "console.out");
+        const fs::path deck = folder / (k.blockType ? "deck.xml" : "deck.pde");
+        ASSERT_EQ(tessaro::fft::testing::runSolverDeck(folder, deck), 0)
+            << readFile(folder / "console.err") << readFile(folder / "console.out");
         const std::string text = readFile(folder / "matrix.krf");
         for (const std::string suffix : {"", "OfMaterial_0", "OfMaterial_1"}) {
             SCOPED_TRACE(suffix);

@@ -167,19 +167,35 @@ TEST(SolverProgram, DispatcherStartsItAsKestraneVox)
     EXPECT_TRUE(fs::exists(folder / "stdout.txt"));
 }
 
-TEST(SolverProgram, RigidPhaseGivesOnlyAZeroVoigtCompliance)
+// A rigid phase has no Voigt stiffness and a soft one no Reuss compliance:
+// each bound is then only the zero matrix of its other form.
+TEST(SolverProgram, RigidOrSoftPhaseGivesOnlyAZeroBound)
 {
-    const fs::path folder = fs::absolute("rigid");
-    fs::create_directories(folder);
-    writeTwoPhaseStructure(folder / "structure.tst");
-    std::ofstream(folder / "deck.xml") << xmlDeckOf(std::string(kDeckKeys) + "input:MethodList Voigt\n",
-                                                    materialBlock(0, "LE", "<E>1</E><nu>0.25</nu>") +
-                                                        materialBlock(1, "RIGID", ""));
-    ASSERT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << readFile(folder / "console.err");
-    const std::string text = readFile(folder / "matrix.krf");
-    const auto matrices = matricesOf(text);
-    ASSERT_EQ(matrices.size(), 1u) << text;
-    EXPECT_EQ(maxDifference(matrices.at("Matrix:Compliance:Voigt"), Matrix6::Zero()), 0.0);
+    const struct
+    {
+        const char* type;
+        const char* parameters;
+        const char* method;
+        const char* matrix;
+    } cases[] = {
+        {"RIGID", "", "Voigt", "Matrix:Compliance:Voigt"},
+        {"SOFT", "<p>0.05</p>", "Reuss", "Matrix:Stiffness:Reuss"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        const fs::path folder = fs::absolute(c.type);
+        fs::create_directories(folder);
+        writeTwoPhaseStructure(folder / "structure.tst");
+        std::ofstream(folder / "deck.xml") << xmlDeckOf(
+            std::string(kDeckKeys) + "input:MethodList " + c.method + "\n",
+            materialBlock(0, "LE", "<E>1</E><nu>0.25</nu>") + materialBlock(1, c.type, c.parameters));
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << readFile(folder / "console.err");
+        const std::string text = readFile(folder / "matrix.krf");
+        const auto matrices = matricesOf(text);
+        ASSERT_EQ(matrices.size(), 1u) << text;
+        ASSERT_TRUE(matrices.count(c.matrix)) << text;
+        EXPECT_EQ(maxDifference(matrices.at(c.matrix), Matrix6::Zero()), 0.0);
+    }
 }
 
 // Asked for Newton-Raphson steps, a run whose laws are all affine-linear
@@ -414,6 +430,28 @@ TEST(SolverProgram, EstimateCountsTheFieldsOfTheMethod)
     EXPECT_EQ(runProgram(other, {(other / "deck.pde").string()}), 0) << readFile(other / "error.txt");
     EXPECT_FALSE(fs::exists(other / "error.txt"));
     EXPECT_NE(readFile(other / "matrix.krf").find("Matrix:Stiffness:Energy:1  "), std::string::npos);
+}
+
+// A run whose solution fields do not fit in the memory it may use ends with
+// the memory message and code 1 (the address space limited by the shell).
+TEST(SolverProgram, ExhaustedMemoryEndsTheRunWithItsMessage)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit the limited address space";
+#endif
+    const fs::path folder = twoPhaseRun("memory", "VOX", "1", kTwoIsotropicPhases,
+                                        "output:ComputeAllLoadCases 1\noutput:WriteEffectiveMatrix 1\n"
+                                        "input:Mesh:ResamplingResolutionX 256\ninput:Mesh:ResamplingResolutionY 256\n"
+                                        "input:Mesh:ResamplingResolutionZ 256\ninput:Mesh:ResamplingMode Naive\n");
+    // One strain field of 256^3 voxels takes 800 MB.
+    const std::string command =
+        std::string("ulimit -v 700000 && exec ") + SOLVER_PROGRAM + " " + (folder / "deck.pde").string();
+    EXPECT_EQ(runProgram(folder, {"-c", command}, "/bin/sh"), 1) << readFile(folder / "console.err");
+    const std::string message = "Memory allocation failed. You do not have enough free memory. Please close some "
+                                "applications and try again.\n";
+    EXPECT_EQ(readFile(folder / "console.err"), message);
+    EXPECT_EQ(readFile(folder / "error.txt"), message);
+    EXPECT_EQ(readFile(folder / "stdout.txt").find("<LogMap>"), std::string::npos);
 }
 
 // The number of the report or log-map line that starts with the label.

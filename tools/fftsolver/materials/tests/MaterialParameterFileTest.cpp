@@ -74,12 +74,10 @@ const GoodCase kGood[] = {
      "Material2{Type[COMPRESSIBLE_FLUID_TE] MaterName[Material 2] MaterNumber[2]} "
      "Material3{Type[UMATTE] MaterName[Material 3] MaterNumber[3]} Material4{Type[MR] "
      "MaterName[Material 4] MaterNumber[4]}}"},
-    {"hyperelastic words and their parameters",
-     "Type1 AnisotropicNeoHooke\nYoungInDirection1 10\nYoungOrthogonal1 1\nPoisson1 0.3\nType2 Knowles\n"
-     "KnowlesB2 0.5\nKnowlesN2 2\n",
-     "Material{Material1{Type[ANHP] MaterName[Material 1] MaterNumber[1] MaterialParameters{E1[10] E2[1] "
-     "nu[0.3]}} Material2{Type[KNOWLES] MaterName[Material 2] MaterNumber[2] MaterialParameters{b[0.5] "
-     "n[2]}}}"},
+    {"a type word holding a shorter one takes the shorter one's code",
+     "Type1 AnisotropicNeoHooke\nType2 IsotropicHeat\n",
+     "Material{Material1{Type[LEANISO] MaterName[Material 1] MaterNumber[1]} Material2{Type[LE] "
+     "MaterName[Material 2] MaterNumber[2]}}"},
     {"lines of other than two tokens are skipped",
      "\n# a comment with spaces\nYoung1\t3\nYoung1 2 3\n   Young1    7   \nlonely\n",
      "Material{Material1{MaterialParameters{E[7]} MaterName[Material 1] MaterNumber[1]}}"},
@@ -122,6 +120,10 @@ const std::vector<BadCase>& badCases()
         {"unknown keyword", "Young1 2\nDensity1 7.8\n",
          {"unknown parameter in cff-File: Density1", "line 2", "found 'Density1 7.8'",
           "expected a keyword word"}},
+        {"keyword of no word of the table", "KnowlesB2 0.5\n",
+         {"unknown parameter in cff-File: KnowlesB2", "line 1"}},
+        {"type word of no entry of the table", "Type2 Knowles\n",
+         {"unknown material Type Knowles in cff-File", "line 1"}},
         {"lower-case type word", "Type1 isotropic\n",
          {"unknown material Type isotropic in cff-File", "line 1", "expected one of the type words",
           "MooneyRivlin"}},
