@@ -1417,8 +1417,15 @@ int runDeck(const std::string& deckPath)
             if (keywords->getAverageSurfaceForces()) {
                 watches[RunPhase::AveragingStrainStress].start();
                 openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
-                VoigtMatrix::writeSurfaceForces(
-                    matrixFile, static_cast<ElasticityImage&>(*solution).computeAverageSurfaceForces(context));
+                // Each formulation's own faces: the deformation-gradient field
+                // is no small-strain field (its forces come from S of F).
+                if (finiteStrain)
+                    VoigtMatrix::writeSurfaceForces(
+                        matrixFile, static_cast<DeformationGradientImage&>(*solution).computeAverageSurfaceForces(
+                                        context, context.lengths));
+                else
+                    VoigtMatrix::writeSurfaceForces(
+                        matrixFile, static_cast<ElasticityImage&>(*solution).computeAverageSurfaceForces(context));
                 watches[RunPhase::AveragingStrainStress].stop();
             }
         };

@@ -201,6 +201,34 @@ TEST(FiniteStrainProgram, HomogeneousCubeGivesTheClosedFormStressesAtEveryStep)
     }
 }
 
+// The face forces of a stretched homogeneous cube: the second
+// Piola-Kirchhoff stress's columns times the cross section, outward normals
+// ("X+" is the lower x face).
+TEST(FiniteStrainProgram, SurfaceForcesOfAStretchedCubeAreThoseOfItsSecondPiolaKirchhoffStress)
+{
+    const fs::path folder = finiteStrainRun(
+        "surfaceforces", "Materials 2\nType0 NeoHooke\nYoung0 1\nPoisson0 0.3\nType1 NeoHooke\nYoung1 1\nPoisson1 0.3\n",
+        std::string("output:AverageSurfaceForces 1\ninput:ProblemFormulation DeformationGradient\n") +
+            "input:MacroscopicLoadType Constant\ninput:MacroscopicLoad 1.2,0,0,0,1,0,0,0,1\n",
+        4, 4, 4, 2);
+    ASSERT_EQ(runDeck(folder), 0) << readFile(folder / "console.err") << readFile(folder / "console.out");
+    const double E = 1.0, nu = 0.3, f = 1.2;
+    const double lambda = E * nu / ((1 + nu) * (1 - 2 * nu)), mu = E / (2 * (1 + nu));
+    const double S[3] = {lambda * std::log(f) / (f * f) + mu * (1 - 1 / (f * f)), lambda * std::log(f),
+                         lambda * std::log(f)};
+    const double section = 16e-12;
+    const std::string text = readFile(folder / "matrix.krf");
+    const std::pair<const char*, int> faces[6] = {{"X+", 0}, {"X-", 0}, {"Y-", 1}, {"Y+", 1}, {"Z-", 2}, {"Z+", 2}};
+    for (const auto& [face, axis] : faces) {
+        const std::vector<double> force = lineValues(text, std::string("Vector:AverageSurfaceForce") + face);
+        ASSERT_EQ(force.size(), 3u) << face << "\n" << text;
+        const double sign = (face[1] == '+') != (face[0] == 'X') ? 1.0 : -1.0;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(force[std::size_t(c)], c == axis ? sign * S[axis] * section : 0.0, 1e-12 * section)
+                << face << c;
+    }
+}
+
 // The thermal variant over several steps without a temperature change is
 // the plain law at every step: the laws see temperature changes, not times.
 TEST(FiniteStrainProgram, ThermalLawWithoutTemperatureChangeOverSteps)
