@@ -141,6 +141,13 @@ bool GeometryCriterion::isOpen(const VoxelPoint& point) const
     return !(field && field->valueAt(point) != 0.0);
 }
 
+bool boxHasSolid(const GeometryCriterion& criterion, const Box& box)
+{
+    const std::int16_t order[3] = {0, 1, 2};
+    VoxelPoint p{};
+    return forEachBoxPoint(box, order, order + 3, p, [&](const VoxelPoint& q) { return !criterion.isOpen(q); });
+}
+
 bool structureVariesAlong(const StructureGrid& grid, const Box& box, int axis)
 {
     return variesAlong(box, axis, [&](const VoxelPoint& p) { return grid.value(p); });

@@ -67,6 +67,10 @@ struct GeometryCriterion {
     bool isOpen(const VoxelPoint& point) const;
 };
 
+// Some point of the box is not open; the walk (x, y, z, z innermost) ends
+// at the first such point.
+bool boxHasSolid(const GeometryCriterion& criterion, const Box& box);
+
 // Some line of the box parallel to the axis holds two different values.
 bool structureVariesAlong(const StructureGrid& grid, const Box& box, int axis);
 // The same with exact comparison: a NaN differs from everything.

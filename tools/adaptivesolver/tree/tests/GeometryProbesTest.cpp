@@ -193,6 +193,33 @@ TEST(GeometryProbesTest, VariationAlongAnAxis)
     EXPECT_TRUE(fieldVariesAlong(field, fromString<Box>("(0,1,1)(1,2,2)"), 2)) << "a NaN is never uniform";
 }
 
+// The solid test asks every point of the box: a solid voxel, a NaN field
+// sample or the stripes beyond a face that neither repeats nor mirrors.
+TEST(GeometryProbesTest, BoxHasSolidWhereSomePointIsNotOpen)
+{
+    StructureGrid grid{fromString<Box>("(0,0,0)(8,8,4)"), std::vector<std::uint8_t>(256, 0), boundary("NoSlip", "Periodic")};
+    grid.values[(3 * 8 + 2) * 4 + 1] = 5;
+    GeometryCriterion criterion;
+    EXPECT_FALSE(boxHasSolid(criterion, fromString<Box>("(0,0,0)(8,8,4)"))) << "nothing attached";
+    criterion.structure = grid;
+    const struct {
+        const char* box;
+        bool solid;
+    } cases[] = {
+        {"(0,0,0)(8,8,4)", true},   {"(3,2,1)(4,3,2)", true},  {"(0,0,0)(3,8,4)", false},
+        {"(4,0,0)(8,8,4)", false},  {"(3,2,1)(3,3,2)", false}, {"(10,2,1)(12,3,2)", true},
+        {"(8,0,0)(10,8,4)", false}, {"(-1,0,0)(0,1,1)", true}, {"(-3,0,0)(-2,1,1)", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(boxHasSolid(criterion, fromString<Box>(c.box)), c.solid) << c.box;
+    }
+    FieldGrid field = oneImageField(fromString<Box>("(0,0,0)(8,8,4)"), 0.0f, boundary("Periodic", "Periodic"));
+    field.images[0].values[indexIn(field, 6, 6, 2)] = std::numeric_limits<float>::quiet_NaN();
+    criterion.field = field;
+    EXPECT_FALSE(boxHasSolid(criterion, fromString<Box>("(4,4,0)(6,8,4)")));
+    EXPECT_TRUE(boxHasSolid(criterion, fromString<Box>("(4,4,0)(7,8,4)"))) << "a NaN sample is not open";
+}
+
 // The walk against plain nested loops in the same axis order; a stopping
 // visitor ends it at the point it names.
 TEST(GeometryProbesTest, BoxPointWalkNestsTheAxisOrderAndStopsWhereTheVisitorSays)
