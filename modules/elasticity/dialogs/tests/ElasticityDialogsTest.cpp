@@ -131,6 +131,28 @@ TEST_F(ElasticityDialogsTest, StiffnessDialogFollowsItsInputs)
     EXPECT_TRUE(ld.boundaryBox()->isHidden());
 }
 
+// A block written from the dialog lists the solver keys in the order the
+// inputs are made: the parallelization after the orientation inputs, though
+// its row stands above them.
+TEST_F(ElasticityDialogsTest, SolverBlockListsTheParallelizationLast)
+{
+    const QStringList solverKeys{"Tolerance",      "MaxNumberOfIterations", "MaximalSolverRunTime",
+                                 "IterativeMethod", "Resampling",            "DeformPeriodic",
+                                 "UseDownSampling", "LoadTOFFile",           "TOFFileName",
+                                 "Parallelization:Mode"};
+    for (const char* command : {"SolveKestraneVOX", "SolveKestraneLD"}) {
+        TensivarDialog dialog(QStringLiteral("Tensivar"), QString::fromLatin1(command));
+        SettingsMap map;
+        ASSERT_TRUE(dialog.writeToMap(map));
+        map.setPrefix(QStringLiteral("SolverData"));
+        QStringList written;
+        for (const QString& key : map.keys(false))
+            if (solverKeys.contains(key))
+                written << key;
+        EXPECT_EQ(written, solverKeys) << command;
+    }
+}
+
 // The large-deformation dialog's predefined load shape comes from the
 // built-in "GUI" block of its solver data.
 TEST_F(ElasticityDialogsTest, LargeDeformationShapeStartsFromTheBuiltinBlock)
