@@ -28,6 +28,7 @@
 #include "structure/materials/MechanicalProperties.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -153,6 +154,24 @@ TEST_F(ElasticityDialogsTest, SolverBlockListsTheParallelizationLast)
             if (solverKeys.contains(key))
                 written << key;
         EXPECT_EQ(written, solverKeys) << command;
+        // The row stays between "Deform Periodically" and "Use Downsampling".
+        auto* grid = qobject_cast<QGridLayout*>(dialog.tabs()->widget(2)->layout());
+        ASSERT_NE(grid, nullptr);
+        // The row of the grid item that holds w, also inside a nested layout.
+        auto row = [grid](QWidget* w) {
+            for (int i = 0; i < grid->count(); ++i) {
+                QLayoutItem* item = grid->itemAt(i);
+                const bool holds = item->widget() == w || (item->layout() && item->layout()->indexOf(w) >= 0);
+                if (holds) {
+                    int r = -1, c = 0, rs = 0, cs = 0;
+                    grid->getItemPosition(i, &r, &c, &rs, &cs);
+                    return r;
+                }
+            }
+            return -1;
+        };
+        EXPECT_EQ(row(dialog.parallel()), row(dialog.deformPeriodic()) + 1) << command;
+        EXPECT_EQ(row(dialog.downsampling()), row(dialog.parallel()) + 1) << command;
     }
 }
 
