@@ -31,6 +31,23 @@ TEST(GuiUtilitiesTest, TrapezoidFitFindsTheExactPlateau)
     EXPECT_EQ(one.x4, 6);
     EXPECT_EQ(one.y1, 0.0);
     EXPECT_THROW(fitLayerProfile({}, 1), std::out_of_range);
+
+    // A plateau rising linearly from 2 to 3.5 over layers 2 to 5: the two
+    // amplitude trapezoid meets it exactly.
+    const std::vector<double> sloped{0, 0, 2, 2.5, 3, 3.5, 0, 0};
+    for (int method : {4, 5}) {
+        const ProfileFit fit = fitLayerProfile(sloped, method);
+        EXPECT_EQ(fit.x1, 1) << method;
+        EXPECT_EQ(fit.x2, 2) << method;
+        EXPECT_EQ(fit.x3, 5) << method;
+        EXPECT_EQ(fit.x4, 6) << method;
+        EXPECT_NEAR(fit.y2, 2.0, 1e-12) << method;
+        EXPECT_NEAR(fit.y3, 3.5, 1e-12) << method;
+        EXPECT_EQ(fit.y1, 0.0) << method;
+        EXPECT_EQ(fit.y4, 0.0) << method;
+        EXPECT_DOUBLE_EQ(fit.t, 4.0) << method;
+        EXPECT_NEAR(fit.err, 0.0, 1e-12) << method;
+    }
 }
 
 TEST(GuiUtilitiesTest, ConstantAndLinearModels)

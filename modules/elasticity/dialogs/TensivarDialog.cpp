@@ -129,10 +129,9 @@ QLayout* TensivarDialog::buildWidgets()
             QStringLiteral("Parts of the structure which leave the domain during deformation are entered "
                            "periodcally,\notherwise they vanish."));
         m_deformPeriodic->addToLayout(solverGrid, row++, 0);
-        m_parallel = new ParallelDataInput(&m_solverGroup, QStringLiteral("Parallelization"));
-        for (int mode = 2; mode < 7; ++mode)
-            m_parallel->setModeAllowed(mode, false);
-        m_parallel->addToLayout(solverGrid, row++, 0);
+        // The parallelization row stands here but its input is made after
+        // the orientation inputs, so the block lists its keys last.
+        const int parallelRow = row++;
         m_downsampling = new BoolInput(
             &m_solverGroup, QStringLiteral("Use Downsampling"), QStringLiteral("UseDownSampling"),
             QStringLiteral("Computes on a downsampled structure, with 1/4 the resolution of the original geometry, "
@@ -150,6 +149,10 @@ QLayout* TensivarDialog::buildWidgets()
                                   QStringLiteral("TOFFileName"), QStringLiteral("tof"),
                                   QStringLiteral("Give the orientation file (tof-file) you want to load."), QString());
         m_tofName->addToLayout(solverGrid, row++, 0);
+        m_parallel = new ParallelDataInput(&m_solverGroup, QStringLiteral("Parallelization"));
+        for (int mode = 2; mode < 7; ++mode)
+            m_parallel->setModeAllowed(mode, false);
+        m_parallel->addToLayout(solverGrid, parallelRow, 0);
         solverGrid->setRowStretch(row, 1);
         m_loadTof->setChecked(true);
         connect(m_loadTof, &QCheckBox::toggled, m_tofName, &FileInput::setEnabled);

@@ -2,6 +2,9 @@
 #include "modules/elasticity/dialogs/TensivarDialog.h"
 
 #include "app/commands/tests/CmdTestSupport.h"
+#include "app/core/TS.h"
+#include "core/startup/Config.h"
+#include "core/startup/MessageBox.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/inputs/BoolInput.h"
 #include "gui/inputs/ComboInput.h"
@@ -25,6 +28,7 @@
 #include "structure/materials/MechanicalProperties.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -129,6 +133,119 @@ TEST_F(ElasticityDialogsTest, StiffnessDialogFollowsItsInputs)
     EXPECT_FALSE(ld.deformPeriodic()->isHidden());
     EXPECT_TRUE(ld.downsampling()->isHidden());
     EXPECT_TRUE(ld.boundaryBox()->isHidden());
+}
+
+// A block written from the dialog lists the solver keys in the order the
+// inputs are made: the parallelization after the orientation inputs, though
+// its row stands above them.
+TEST_F(ElasticityDialogsTest, SolverBlockListsTheParallelizationLast)
+{
+    const QStringList solverKeys{"Tolerance",      "MaxNumberOfIterations", "MaximalSolverRunTime",
+                                 "IterativeMethod", "Resampling",            "DeformPeriodic",
+                                 "UseDownSampling", "LoadTOFFile",           "TOFFileName",
+                                 "Parallelization:Mode"};
+    for (const char* command : {"SolveKestraneVOX", "SolveKestraneLD"}) {
+        TensivarDialog dialog(QStringLiteral("Tensivar"), QString::fromLatin1(command));
+        SettingsMap map;
+        ASSERT_TRUE(dialog.writeToMap(map));
+        map.setPrefix(QStringLiteral("SolverData"));
+        QStringList written;
+        for (const QString& key : map.keys(false))
+            if (solverKeys.contains(key))
+                written << key;
+        EXPECT_EQ(written, solverKeys) << command;
+        // The row stays between "Deform Periodically" and "Use Downsampling".
+        auto* grid = qobject_cast<QGridLayout*>(dialog.tabs()->widget(2)->layout());
+        ASSERT_NE(grid, nullptr);
+        // The row of the grid item that holds w, also inside a nested layout.
+        auto row = [grid](QWidget* w) {
+            for (int i = 0; i < grid->count(); ++i) {
+                QLayoutItem* item = grid->itemAt(i);
+                const bool holds = item->widget() == w || (item->layout() && item->layout()->indexOf(w) >= 0);
+                if (holds) {
+                    int r = -1, c = 0, rs = 0, cs = 0;
+                    grid->getItemPosition(i, &r, &c, &rs, &cs);
+                    return r;
+                }
+            }
+            return -1;
+        };
+        EXPECT_EQ(row(dialog.parallel()), row(dialog.deformPeriodic()) + 1) << command;
+        EXPECT_EQ(row(dialog.downsampling()), row(dialog.parallel()) + 1) << command;
+    }
+}
+
+// Answers every box with one button and notes what it was asked.
+struct AnsweringBoxes : MessageBoxHost
+{
+    AnsweringBoxes()
+        : saved(MessageBoxHost::instance()), savedGui(Config::instance().gui),
+          savedInteractive(Config::instance().isInteractive())
+    {
+        MessageBoxHost::install(this);
+        Config::instance().setMode(true, true);
+    }
+    ~AnsweringBoxes() override
+    {
+        Config::instance().setMode(savedGui, savedInteractive);
+        MessageBoxHost::install(saved);
+    }
+    bool canShowBox() const override { return true; }
+    unsigned int showBox(int type, QWidget*, const QString& title, const QString& text, unsigned int buttons,
+                         unsigned int defaultButton, bool) override
+    {
+        asked << QStringLiteral("%1|%2|%3|%4|%5").arg(type).arg(title, text).arg(buttons).arg(defaultButton);
+        return answer;
+    }
+    QWidget* mainWindow() const override { return nullptr; }
+    void setMainWindow(QWidget*) override {}
+    MessageBoxHost* saved;
+    bool savedGui;
+    bool savedInteractive;
+    unsigned int answer = MsgCancel;
+    QStringList asked;
+};
+
+// Loading an orientation file is questioned only while the analytic objects
+// describe the structure in memory; OK goes on to the post-processing checks.
+TEST_F(ElasticityDialogsTest, OrientationFileIsQuestionedWhileTheObjectsDescribeTheStructure)
+{
+    TensivarDialog vox(QStringLiteral("Tensivar"), QStringLiteral("SolveKestraneVOX"));
+    vox.loadTofFile()->setChecked(true);
+    vox.angleResolution()->setValue(0.0);
+    const QString question = QStringLiteral("4|Tensivar|The orientation can be computed from the tad-data in "
+                                            "memory!\nDo you still want to load a tof-file instead?|%1|%2")
+                                 .arg(MsgOk | MsgCancel)
+                                 .arg(MsgCancel);
+    const QString refusal =
+        QStringLiteral("Uncheck 'Load Orientation Information from File' to compute orientation from tad-data.");
+    const int savedState = TS::instance().getTADState();
+    const struct
+    {
+        int state;
+        unsigned int answer;
+        bool asked;
+    } cases[] = {{0, MsgCancel, true}, {0, MsgOk, true}, {1, MsgOk, false}, {2, MsgOk, false}};
+    for (const auto& c : cases) {
+        TS::instance().setTADState(c.state);
+        AnsweringBoxes boxes;
+        boxes.answer = c.answer;
+        EXPECT_FALSE(vox.checkInputs()) << c.state;
+        EXPECT_EQ(boxes.asked, c.asked ? QStringList{question} : QStringList{}) << c.state;
+        if (c.answer == MsgCancel)
+            EXPECT_EQ(vox.message, refusal);
+        else
+            EXPECT_TRUE(vox.message.contains(QStringLiteral("Angle Resolution"))) << vox.message.toStdString();
+    }
+    // Without the box checked nothing is asked.
+    TS::instance().setTADState(0);
+    {
+        AnsweringBoxes boxes;
+        vox.loadTofFile()->setChecked(false);
+        EXPECT_FALSE(vox.checkInputs());
+        EXPECT_TRUE(boxes.asked.isEmpty());
+    }
+    TS::instance().setTADState(savedState);
 }
 
 // The large-deformation dialog's predefined load shape comes from the

@@ -658,6 +658,48 @@ TEST_F(KestraneSolverTest, SolveRunsTheDispatcherWithTheDeck)
     EXPECT_EQ(sequential.lastArguments, (QStringList{"local", "kestraneVOX", "seq.pde", "1", "1", "machines.txt"}));
 }
 
+// An analytic run the command's checks did not allow runs the voxel build:
+// its script, its deck and the structure file, no object file.
+TEST_F(KestraneSolverTest, AnalyticRunWithoutPermissionRunsTheVoxelBuild)
+{
+    setStructure(2, 2, 2, 1);
+    const fs::path fake = folder / "bin" / "Dovuvazo2017-ROD64";
+    writeFile(fake, "#!/usr/bin/env bash\nls > files.txt\n");
+    fs::permissions(fake, fs::perms::owner_all);
+    bool objectsWritten = false;
+    solver.analyticObjectWriter = [&](const QString&) { objectsWritten = true; };
+    solver.variant = KestraneSolver::AF;
+    solver.analyticApproximationAllowed = false;
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QByteArray((folder / "bin").c_str()) + ':' + oldPath);
+    solver.solve();
+    qputenv("PATH", oldPath);
+    EXPECT_EQ(solver.variant, int(KestraneSolver::VOX));
+    EXPECT_EQ(solver.lastArguments.value(1), QStringLiteral("kestraneVOX"));
+    EXPECT_FALSE(objectsWritten);
+    const std::string files = readFile(folder / "files.txt");
+    EXPECT_NE(files.find("dummy.tst"), std::string::npos) << files;
+    EXPECT_EQ(files.find("run.tad"), std::string::npos) << files;
+    SettingsMap deck;
+    ASSERT_TRUE(deck.readFile(QString::fromStdString((folder / "run.pde").string()), false));
+    EXPECT_EQ(deckValue(deck, QStringLiteral("input:GeometryDescriptionFile")), QStringLiteral("dummy.tst"));
+}
+
+// An orientation is needed for a law that has one, but only when its
+// material ID has voxels.
+TEST_F(KestraneSolverTest, OrientationIsNeededOnlyForLawsOfPresentMaterials)
+{
+    setStructure(2, 2, 2, 1);
+    MaterialLaw orthotropic = isotropic(1.0, 0.3);
+    orthotropic.setType(MaterialLawType::Orthotropic);
+    solver.mechanicalProperties[1].setCurrent(isotropic(1.0, 0.3));
+    solver.mechanicalProperties[2].setCurrent(orthotropic);
+    EXPECT_FALSE(solver.orientationNeeded());
+    grid->set(1, 1, 1, 2);
+    grid->gatherStatistics();
+    EXPECT_TRUE(solver.orientationNeeded());
+}
+
 TEST_F(KestraneSolverTest, FailingSolverIsACommandError)
 {
     setStructure(2, 2, 2, 1);

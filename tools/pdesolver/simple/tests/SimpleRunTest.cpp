@@ -267,6 +267,43 @@ TEST(SimpleRun, ControlFileAndIntermediateResultsFollowTheIterations)
     EXPECT_NE(result.out.find("Iterations= 30, Flag= 1, "), std::string::npos);
 }
 
+// Short of its accuracy the SIMPLE-FFT phase of the Navier-Stokes iteration
+// ends after iteration 1000, or after iteration 100 with a velocity inlet.
+TEST(SimpleRun, FftPhaseEndsAfterIteration1000OrAfter100WithAnInlet)
+{
+    const Deck tight = platesDeck.with("StoppingTolerance", "1e-300").with("DoNotSaveRestart", "true");
+    const struct
+    {
+        const char* name;
+        Deck deck;
+        const char* last;
+        const char* first;
+        const char* never;
+    } cases[] = {
+        {"fftPhase", tight.with("MaxIterationNumber", "1002"), "SIMPLE-FFT     1001  ", "SIMPLE         1002  ",
+         "SIMPLE-FFT     1002  "},
+        {"fftPhaseInlet",
+         tight.with("MaxIterationNumber", "102")
+             .with("NormalBoundaryX", "VinPout")
+             .with("MeanVelocity", "0.001")
+             .with("AddInletOut", "true")
+             .with("InletLength", "1"),
+         "SIMPLE-FFT      101  ", "SIMPLE          102  ", "SIMPLE-FFT      102  "},
+    };
+    for (const auto& c : cases) {
+        const fs::path folder = prepare(c.name, c.deck);
+        const auto result = runProgram(TESSARO_PDESOLVER_PROGRAM, folder, {"d.pde"});
+        ASSERT_EQ(result.exitCode, 0) << c.name << result.err;
+        const std::size_t last = result.out.find(c.last);
+        ASSERT_NE(last, std::string::npos) << c.name;
+        const std::size_t notice =
+            result.out.find("Accuracy 0.000000 is reached with ZAZ_FFT, now turning back to ZAZ\n", last);
+        ASSERT_NE(notice, std::string::npos) << c.name;
+        EXPECT_NE(result.out.find(c.first, notice), std::string::npos) << c.name;
+        EXPECT_EQ(result.out.find(c.never), std::string::npos) << c.name;
+    }
+}
+
 TEST(SimpleRun, RestartFromAConvergedFieldStartsConverged)
 {
     const fs::path folder = prepare("restart", platesDeck);
