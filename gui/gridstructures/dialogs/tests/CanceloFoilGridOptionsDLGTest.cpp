@@ -3,11 +3,9 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "core/settings/SettingsMap.h"
 #include "gui/dialogs/tests/BoxLog.h"
-#include "gui/inputs/BoolInput.h"
-#include "gui/inputs/FileInput.h"
+#include "gui/gridstructures/dialogs/tests/SaveRowLayout.h"
 
 #include <QComboBox>
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -114,18 +112,11 @@ TEST_F(CanceloFoilGridOptionsDLGTest, OkRefusesHoleSpacingsThatAreNotPositive)
     }
 }
 
-// The check box spans three cells; the file input sits beside it, not over
-// its text.
+// The file input stands beside the save check box, not over its text.
 TEST_F(CanceloFoilGridOptionsDLGTest, TopRowShowsSaveBoxAndFileNameSideBySide)
 {
     Foil dialog;
-    dialog.show();
-    QApplication::processEvents();
-    const auto rect = [&dialog](const QWidget* w) { return QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size()); };
-    const QRect save = rect(dialog.saveTad);
-    EXPECT_FALSE(save.intersects(rect(dialog.fileName->label))) << "the check box text lies under the file input";
-    EXPECT_FALSE(save.intersects(rect(dialog.fileName)));
-    EXPECT_FALSE(save.intersects(rect(dialog.fileName->button)));
+    testing::expectSaveBoxBesideFileInput(dialog, dialog.saveTad, dialog.fileName);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "core/settings/SettingsMap.h"
 #include "gui/dialogs/tests/BoxLog.h"
+#include "gui/gridstructures/dialogs/tests/SaveRowLayout.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/FileInput.h"
@@ -76,16 +77,9 @@ TEST_F(GridUnitCellDlgTest, RectangularDefaultsBuildTheDomainFromWholeCells)
 TEST_F(GridUnitCellDlgTest, TopRowShowsSaveBoxFileNameAndUnitSideBySide)
 {
     GridUnitCellDlg dialog;
-    dialog.show();
-    QApplication::processEvents();
+    testing::expectSaveBoxBesideFileInput(dialog, dialog.saveTad, dialog.fileName);
     const auto rect = [&dialog](const QWidget* w) { return QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size()); };
-    const QRect save = rect(dialog.saveTad);
-    const QRect fileLabel = rect(dialog.fileName->label);
-    const QRect fileEdit = rect(dialog.fileName);
-    const QRect unit = rect(dialog.unitBox);
-    EXPECT_FALSE(save.intersects(fileLabel)) << "the check box text lies under the file input";
-    EXPECT_FALSE(save.intersects(fileEdit));
-    EXPECT_LE(rect(dialog.fileName->button).right(), unit.left());
+    EXPECT_LE(rect(dialog.fileName->button).right(), rect(dialog.unitBox).left());
 }
 
 TEST_F(GridUnitCellDlgTest, OkRefusesZeroBasisVectorsAndDomainsInOrder)
