@@ -139,9 +139,12 @@ Vector3 fromString<Vector3>(const std::string& text)
     return {v[0], v[1], v[2]};
 }
 
+// Both forms leave the stream at precision 6, the precision of the number
+// texts, so what follows on the line is written as every other number is.
 void printTriple(std::ostream& out, const std::int16_t (&values)[3])
 {
     const std::streamsize width = out.width();
+    out.precision(6);
     out.width(0);
     out << "(";
     out.width(width);
@@ -155,14 +158,13 @@ void printTriple(std::ostream& out, const std::int16_t (&values)[3])
 void printTriple(std::ostream& out, const std::array<double, 3>& values)
 {
     const std::streamsize width = out.width();
-    const std::streamsize precision = out.precision(6);
+    out.precision(6);
     out.width(0);
     out << "(";
     for (std::size_t i = 0; i < 3; ++i) {
         out.width(width);
         out << values[i] << (i < 2 ? "," : ")");
     }
-    out.precision(precision);
 }
 
 DirectionTriple faceDirection(int face) { return faceDirections.at(static_cast<std::size_t>(face)); }

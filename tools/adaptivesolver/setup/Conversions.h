@@ -48,7 +48,8 @@ template <> Box fromString<Box>(const std::string& text);
 // "(x,y,z)": any single non-blank character separates.
 template <> Vector3 fromString<Vector3>(const std::string& text);
 
-// "(" x "," y "," z ")", each number in the field width the stream had on entry.
+// "(" x "," y "," z ")", each number in the field width the stream had on
+// entry; the stream's precision is left at 6.
 void printTriple(std::ostream& out, const std::int16_t (&values)[3]);
 // The same for three doubles, each with precision 6 (the iteration lines).
 void printTriple(std::ostream& out, const std::array<double, 3>& values);

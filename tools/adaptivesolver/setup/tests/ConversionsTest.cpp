@@ -70,10 +70,14 @@ TEST(ConversionsTest, FloatsTakeTheStreamForms)
 TEST(ConversionsTest, PrintTripleGivesEachNumberTheWidthOnEntry)
 {
     std::ostringstream out;
+    out.precision(2);
     const std::int16_t v[3] = {1, -2, 3};
     out << std::setw(3);
     printTriple(out, v);
     EXPECT_EQ(out.str(), "(  1, -2,  3)");
+    // The precision is left at 6: a number written after the triple.
+    out << " " << 1.0 / 3.0;
+    EXPECT_EQ(out.str(), "(  1, -2,  3) 0.333333");
     const Vector3 s = scaleVector({0.5, 0.5, 1.0}, 0.8);
     EXPECT_DOUBLE_EQ(s.x, 0.4);
     EXPECT_DOUBLE_EQ(s.z, 0.8);
@@ -85,9 +89,9 @@ TEST(ConversionsTest, PrintTripleOfDoublesWritesSixDigitsInTheWidthOnEntry)
     out.precision(2);
     out << std::setw(12);
     printTriple(out, std::array<double, 3>{0.0, 1.0 / 3.0, -2.5e-7});
-    out << 7;
-    EXPECT_EQ(out.str(), "(           0,    0.333333,    -2.5e-07)7");
-    EXPECT_EQ(out.precision(), 2);
+    out << 7 << " " << 2.0 / 3.0;
+    EXPECT_EQ(out.str(), "(           0,    0.333333,    -2.5e-07)7 0.666667");
+    EXPECT_EQ(out.precision(), 6);
 }
 
 }  // namespace
