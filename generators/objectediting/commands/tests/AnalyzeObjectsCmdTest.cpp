@@ -4,6 +4,8 @@
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
 #include "core/testsupport/TestDir.h"
+#include "core/TSUtilityLib/ProgressData.h"
+#include "core/TSUtilityLib/ProgressScope.h"
 #include "structure/grid/VG.h"
 #include "structure/grid/VG32.h"
 #include "structure/objects/BoxTAD.h"
@@ -241,6 +243,28 @@ TEST_F(AnalyzeObjectsCmdTest, OldMapsReadColourKeys)
     cmd.writeParameters(out);
     EXPECT_EQ(out.getInt(QStringLiteral("MaterialMode")), 1);
     EXPECT_EQ(out.getInt(QStringLiteral("MaterialID")), 3);
+}
+
+}  // namespace tessaro
+
+namespace tessaro {
+
+TEST_F(AnalyzeObjectsCmdTest, CancellingTheOrientationFileLeavesOnlyTheCancelAsTheReason)
+{
+    // Cancelled before the run: the contact count fails first, then the
+    // orientation file stops at its first slice.
+    SettingsMap map = parameters(writeArrangement(), 0);
+    map.put(QStringLiteral("AnalyzeObjectVolume"), false);
+    map.put(QStringLiteral("WriteVG32"), false);
+    map.put(QStringLiteral("SaveOrientation"), true);
+    AnalyzeObjectsCmd cmd;
+    ASSERT_TRUE(cmd.readParameters(map));
+    ProgressScope task(QStringLiteral("Analysis"), 1);
+    ProgressData::instance().requestCancel();
+    EXPECT_FALSE(cmd.run());
+    EXPECT_EQ(cmd.getErrorMessage().toStdString(), "The process was cancelled!");
+    EXPECT_FALSE(cmd.getResultMap().contains(QStringLiteral("OrientationFileName")));
+    EXPECT_FALSE(cmd.getResultMap().contains(QStringLiteral("TotalNumberOfContacts")));
 }
 
 }  // namespace tessaro
