@@ -290,7 +290,11 @@ bool AnalyzeObjectsCmd::saveOrientation(const std::vector<const BaseTAD*>& objec
     std::array<bool, 16> flags{};
     QString error;
     if (!writeOrientationFile(settings, *m_domain, objects, ids, TS::instance().getVG(), flags, error)) {
-        m_errorMessage += error;
+        // A cancel explains every part that stopped before it as well.
+        if (isProgressCancelled())
+            m_errorMessage = error;
+        else
+            m_errorMessage += error;
         return false;
     }
     m_logMap.put(QStringLiteral("OrientationFileName"), settings.fileName);

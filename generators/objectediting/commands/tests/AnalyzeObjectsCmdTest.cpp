@@ -4,6 +4,8 @@
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
 #include "core/testsupport/TestDir.h"
+#include "core/TSUtilityLib/ProgressData.h"
+#include "core/TSUtilityLib/ProgressScope.h"
 #include "structure/grid/VG.h"
 #include "structure/grid/VG32.h"
 #include "structure/objects/BoxTAD.h"
@@ -241,6 +243,69 @@ TEST_F(AnalyzeObjectsCmdTest, OldMapsReadColourKeys)
     cmd.writeParameters(out);
     EXPECT_EQ(out.getInt(QStringLiteral("MaterialMode")), 1);
     EXPECT_EQ(out.getInt(QStringLiteral("MaterialID")), 3);
+}
+
+}  // namespace tessaro
+
+namespace tessaro {
+
+TEST_F(AnalyzeObjectsCmdTest, CancellingTheOrientationFileLeavesOnlyTheCancelAsTheReason)
+{
+    // Cancelled before the run: the contact count fails first, then the
+    // orientation file stops at its first slice.
+    SettingsMap map = parameters(writeArrangement(), 0);
+    map.put(QStringLiteral("AnalyzeObjectVolume"), false);
+    map.put(QStringLiteral("WriteVG32"), false);
+    map.put(QStringLiteral("SaveOrientation"), true);
+    AnalyzeObjectsCmd cmd;
+    ASSERT_TRUE(cmd.readParameters(map));
+    ProgressScope task(QStringLiteral("Analysis"), 1);
+    ProgressData::instance().requestCancel();
+    EXPECT_FALSE(cmd.run());
+    EXPECT_EQ(cmd.getErrorMessage().toStdString(), "The process was cancelled!");
+    EXPECT_FALSE(cmd.getResultMap().contains(QStringLiteral("OrientationFileName")));
+    EXPECT_FALSE(cmd.getResultMap().contains(QStringLiteral("TotalNumberOfContacts")));
+}
+
+}  // namespace tessaro
+
+namespace tessaro {
+
+TEST_F(AnalyzeObjectsCmdTest, EmptyLabelGridFileIsAnalysedAndInstalledAsTheStructure)
+{
+    ASSERT_TRUE(VG32(4, 3, 2).writeLesFile(QStringLiteral("empty.leS")));
+    SettingsMap map = parameters(QString(), 0);
+    map.put(QStringLiteral("ObjectMode"), 1);
+    map.put(QStringLiteral("FileName"), QStringLiteral("empty.leS"));
+    map.put(QStringLiteral("VoxelLength"), 2e-6);
+    AnalyzeObjectsCmd cmd;
+    ASSERT_TRUE(cmd.readParameters(map));
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+    SettingsMap& r = cmd.getResultMap();
+    EXPECT_EQ(r.getInt(QStringLiteral("NumberOfObjects")), 0);
+    EXPECT_EQ(r.getInt(QStringLiteral("MinimumContactFaces")), 0);
+    EXPECT_EQ(r.getInt(QStringLiteral("MaximumContactFaces")), 0);
+    EXPECT_TRUE(r.getDoubleVector(QStringLiteral("ContactAreas")).empty());
+    EXPECT_TRUE(r.getDoubleVector(QStringLiteral("ObjectVolume")).empty());
+    EXPECT_EQ(r.getDouble(QStringLiteral("MinimalObjectVolume")), 0.0);
+    EXPECT_EQ(r.getDouble(QStringLiteral("MaximalObjectVolume")), 0.0);
+    EXPECT_FALSE(r.contains(QStringLiteral("NumberOfTadObjects")));
+
+    // The classification structure replaces the structure in memory.
+    const VG* vg = TS::instance().getVG();
+    ASSERT_NE(vg, nullptr);
+    EXPECT_EQ(vg->nx() * 100 + vg->ny() * 10 + vg->nz(), 432);
+    EXPECT_DOUBLE_EQ(TS::instance().getVoxelLength(), 2e-6);
+
+    SettingsMap plots;
+    QString html;
+    ASSERT_TRUE(cmd.postProcess(r, plots, html));
+    EXPECT_TRUE(html.startsWith(QStringLiteral("<b>Number Of Objects: </b>0<br><br><b>Contact: </b><br>"
+                                               "Total Number Of Contacts: 0<br>")))
+        << html.toStdString();
+    EXPECT_EQ(plots.getInt(QStringLiteral("Plots:NumberOfPlots")), 2);
+    EXPECT_EQ(plots.getString(QStringLiteral("Plots:Plot2:PlotTitle")), QStringLiteral("Contact Area Histogram"));
+    TS::instance().deleteVG();
 }
 
 }  // namespace tessaro
