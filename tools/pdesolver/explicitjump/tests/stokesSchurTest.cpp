@@ -557,7 +557,7 @@ TEST(stokesSchurTest, ConvergedPermeabilityRunsRestartWithoutKrylovPasses)
     EXPECT_EQ(again.iterations, 0);
 }
 
-void writeVap(stokesSchur& op, const s_field& s, const std::string& name, int grid)
+void writeVap(stokesSchur& op, const s_field& s, const std::string& name, int grid, bool layered = false)
 {
     FlowOutput::Inputs in;
     in.creatorName = "DORizize";
@@ -572,7 +572,7 @@ void writeVap(stokesSchur& op, const s_field& s, const std::string& name, int gr
     in.density = op.density;
     in.pressureDifference = op.pressureDifference;
     FlowOutput out(in);
-    out.writeFlowField(name, false, grid, false, 0.0, false, false, 0);
+    out.writeFlowField(name, false, grid, false, 0.0, false, layered, 0);
 }
 
 TEST(stokesSchurTest, VelocityFileRestartsTheSolve)
@@ -607,6 +607,36 @@ TEST(stokesSchurTest, ReaderRestoresTheStoredNumericalField)
         ASSERT_NEAR(*reader.U.at(i), *first->U.at(i), 1e-13 * first->U.norm()) << i;
         ASSERT_NEAR(*reader.W.at(i), *first->W.at(i), 1e-13 * first->U.norm()) << i;
         ASSERT_NEAR(*reader.P.at(i) * nu, *first->P.at(i), 1e-12 * first->P.norm()) << i;
+    }
+}
+
+// A file with the physical layered pressure (solid voxels stored as 0): the
+// reader undoes the layering, which gives back the pore pressure up to a
+// constant.
+TEST(stokesSchurTest, ReaderUndoesTheLayeredPressure)
+{
+    const auto s = obstacle("layered");
+    const auto first = solvedObstacle(*s, "");
+    const std::vector<double> solved(first->P.data(), first->P.data() + first->N);
+    writeVap(*first, *s, "layered.vap", 0, true);
+    stokesSchur reader(setupOf(1), *s);
+    reader.bodyForce = first->bodyForce;
+    reader.flowAxis = 0;
+    reader.U.resize(reader.N);
+    reader.V.resize(reader.N);
+    reader.W.resize(reader.N);
+    reader.P.resize(reader.N);
+    reader.readRestartVap("layered.vap", 1, 1.0);
+    const double nu = settingsAlong(0, 8).nu;
+    const double shift = *reader.P.at(0) * nu - solved[0];
+    double scale = 0.0;
+    for (const double p : solved)
+        scale = std::max(scale, std::fabs(p));
+    ASSERT_GT(scale, 0.0);
+    for (std::uint64_t i = 0; i < reader.N; ++i) {
+        ASSERT_NEAR(*reader.U.at(i), *first->U.at(i), 1e-13 * first->U.norm()) << i;
+        if (s->at(i) == 0)
+            ASSERT_NEAR(*reader.P.at(i) * nu - shift, solved[i], 1e-12 * scale) << i;
     }
 }
 
