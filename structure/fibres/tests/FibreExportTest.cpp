@@ -60,6 +60,25 @@ TEST(FibreExport, StraightFibreSurfacesAreClosed)
     EXPECT_EQ(caps.size(), 16u + 2 * 40u);
     EXPECT_TRUE(isClosed(caps));
     EXPECT_GT(enclosedVolume(caps), polygonArea * 10);
+    // Beyond each end the cap rings lie at 1/3 and 2/3 of the mean radius,
+    // shrunk by the decimal factors 0.88889 and 0.55556, and the tip at the
+    // mean radius.
+    std::map<double, double> capRings;
+    for (const Polygon& t : caps)
+        for (const V& p : t.corners)
+            if (p.x < 0 || p.x > 10) {
+                const double beyond = p.x < 0 ? -p.x : p.x - 10;
+                capRings[std::round(beyond * 1e9) / 1e9] = std::hypot(p.y, p.z);
+            }
+    ASSERT_EQ(capRings.size(), 3u);
+    const double expectedRadius[3] = {0.88889, 0.55556, 0.0};
+    const double expectedBeyond[3] = {1.0 / 3, 2.0 / 3, 1.0};
+    int ring = 0;
+    for (const auto& [beyond, radius] : capRings) {
+        EXPECT_NEAR(beyond, expectedBeyond[ring], 1e-9);
+        EXPECT_NEAR(radius, expectedRadius[ring], 1e-12);
+        ++ring;
+    }
 
     FiniteFiberTAD tube(V(0, 0, 0), V(0, 0, 6), Flat, CuttingPlane, std::make_unique<HollowFiberProfile>(2, 1));
     tube.setCuttingPlane2(V(0, 0.3, 1));
@@ -73,6 +92,20 @@ TEST(FibreExport, StraightFibreSurfacesAreClosed)
     PolygonList moved;
     roundTube.triangulate(moved, 12);
     EXPECT_TRUE(isClosed(moved));
+    // The rounded end moves the inner ring out by R sqrt(ri / ro); the outer
+    // ring stays at the end point.
+    const double shift = roundTube.profile().meanRadius() * std::sqrt(1.0 / 2.0);
+    int innerStart = 0;
+    for (const Polygon& t : moved)
+        for (const V& p : t.corners) {
+            EXPECT_GE(p.z, -shift - 1e-12);
+            if (p.z < 0) {
+                EXPECT_NEAR(p.z, -shift, 1e-12);
+                EXPECT_NEAR(std::hypot(p.x, p.y), 1.0, 1e-12);
+                ++innerStart;
+            }
+        }
+    EXPECT_GT(innerStart, 0);
 
     const FiniteFiberTAD square(V(0, 0, 0), V(0, 5, 0), Flat, Flat,
                                 std::make_unique<RectangularFiberProfile>(2, 1, V(1, 0, 0)));
