@@ -34,9 +34,9 @@ struct RemoteMessage
     QByteArray payload;
 };
 
-// The byte forms of the messages. Texts and paths go out as UTF-8, cut at a
-// first NUL (a receiver reads a text only that far), and the length line
-// counts exactly the bytes that follow.
+// The byte forms of the messages. Texts and paths go out as Latin-1, one byte
+// per character, cut at a first NUL (a receiver reads a text only that far),
+// and the length line counts exactly the bytes that follow.
 namespace remote {
 
 QByteArray commandMessage(const QString& macro);
@@ -56,7 +56,7 @@ QByteArray abortMessage();
 QByteArray authChallengeMessage(const QByteArray& challengeHex);
 QByteArray authResponseMessage(const QByteArray& answerHex);
 
-// The text of a payload: UTF-8 up to its first NUL.
+// The text of a payload: Latin-1 up to its first NUL.
 QString payloadText(const QByteArray& payload);
 
 }  // namespace remote

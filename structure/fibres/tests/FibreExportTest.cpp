@@ -60,6 +60,25 @@ TEST(FibreExport, StraightFibreSurfacesAreClosed)
     EXPECT_EQ(caps.size(), 16u + 2 * 40u);
     EXPECT_TRUE(isClosed(caps));
     EXPECT_GT(enclosedVolume(caps), polygonArea * 10);
+    // Beyond each end the cap rings lie at 1/3 and 2/3 of the mean radius,
+    // shrunk by the decimal factors 0.88889 and 0.55556, and the tip at the
+    // mean radius.
+    std::map<double, double> capRings;
+    for (const Polygon& t : caps)
+        for (const V& p : t.corners)
+            if (p.x < 0 || p.x > 10) {
+                const double beyond = p.x < 0 ? -p.x : p.x - 10;
+                capRings[std::round(beyond * 1e9) / 1e9] = std::hypot(p.y, p.z);
+            }
+    ASSERT_EQ(capRings.size(), 3u);
+    const double expectedRadius[3] = {0.88889, 0.55556, 0.0};
+    const double expectedBeyond[3] = {1.0 / 3, 2.0 / 3, 1.0};
+    int ring = 0;
+    for (const auto& [beyond, radius] : capRings) {
+        EXPECT_NEAR(beyond, expectedBeyond[ring], 1e-9);
+        EXPECT_NEAR(radius, expectedRadius[ring], 1e-12);
+        ++ring;
+    }
 
     FiniteFiberTAD tube(V(0, 0, 0), V(0, 0, 6), Flat, CuttingPlane, std::make_unique<HollowFiberProfile>(2, 1));
     tube.setCuttingPlane2(V(0, 0.3, 1));
@@ -73,6 +92,20 @@ TEST(FibreExport, StraightFibreSurfacesAreClosed)
     PolygonList moved;
     roundTube.triangulate(moved, 12);
     EXPECT_TRUE(isClosed(moved));
+    // The rounded end moves the inner ring out by R sqrt(ri / ro); the outer
+    // ring stays at the end point.
+    const double shift = roundTube.profile().meanRadius() * std::sqrt(1.0 / 2.0);
+    int innerStart = 0;
+    for (const Polygon& t : moved)
+        for (const V& p : t.corners) {
+            EXPECT_GE(p.z, -shift - 1e-12);
+            if (p.z < 0) {
+                EXPECT_NEAR(p.z, -shift, 1e-12);
+                EXPECT_NEAR(std::hypot(p.x, p.y), 1.0, 1e-12);
+                ++innerStart;
+            }
+        }
+    EXPECT_GT(innerStart, 0);
 
     const FiniteFiberTAD square(V(0, 0, 0), V(0, 5, 0), Flat, Flat,
                                 std::make_unique<RectangularFiberProfile>(2, 1, V(1, 0, 0)));
@@ -139,6 +172,46 @@ TEST(FibreExport, VrmlBlocksOfStraightFibres)
 
     const FiniteFiberTAD tube(V(0, 0, 0), V(0, 0, 4), Flat, Flat, std::make_unique<HollowFiberProfile>(2, 1));
     EXPECT_EQ(written([&](std::FILE* f) { return tube.writeVrml(f, 1, 0, 0, 8, 1.0); }).rfind("Shape {\n", 0), 0u);
+}
+
+// The extrusion's cross-section, turned by the block's twist about y, its
+// rotation and its translation, lies on the fibre's own start outline
+// whatever the axis and the profile's perpendicular.
+TEST(FibreExport, VrmlExtrusionLiesOnTheFibresOutline)
+{
+    auto turned = [](const V& axis, double angle, const V& p) {
+        const double c = std::cos(angle), s = std::sin(angle);
+        return p * c + cross(axis, p) * s + axis * (dot(axis, p) * (1 - c));
+    };
+    const V start(1, 2, 3);
+    for (const V& direction : {V(1, 2, 2), V(0, 0, 1), V(-1, 0.5, 0.2), V(0.3, -2, 1), V(1, 0, 0)}) {
+        SCOPED_TRACE(::testing::PrintToString(std::make_tuple(direction.x, direction.y, direction.z)));
+        const V a = normalized(direction);
+        const V perpendicular = normalized(cross(a, V(0.2, 0.7, -0.4)));
+        const FiniteFiberTAD bar(start, start + a * 5.0, Flat, Flat,
+                                 std::make_unique<RectangularFiberProfile>(2, 1, perpendicular));
+        const std::string text = written([&](std::FILE* f) { return bar.writeVrml(f, 1, 0, 0, 8, 1.0); });
+        double k[4] = {}, twist[4] = {};
+        ASSERT_EQ(std::sscanf(text.c_str() + text.find("  rotation"), "  rotation %le %le %le %le", &k[0], &k[1],
+                              &k[2], &k[3]),
+                  4);
+        ASSERT_EQ(std::sscanf(text.c_str() + text.find("      rotation"), "      rotation %le %le %le %le",
+                              &twist[0], &twist[1], &twist[2], &twist[3]),
+                  4);
+        std::vector<V> section, hole, outline, innerOutline;
+        bar.profile().boundaryPoints(0, V(0, 0, 0), V(1, 0, 0), V(0, 1, 0), V(0, -1, 0), 8, section, hole);
+        bar.profile().boundaryPoints(0, start, bar.profile().perpendicular1(), a, -a, 8, outline, innerOutline);
+        ASSERT_FALSE(section.empty());
+        for (const V& p : section) {
+            // The spine starts at -length/2 on y; the numbers are written with 7 digits.
+            const V placed = turned(V(k[0], k[1], k[2]), k[3], turned(V(0, 1, 0), twist[3], V(p.x, -2.5, p.z))) +
+                             start + a * 2.5;
+            double nearest = 1e300;
+            for (const V& q : outline)
+                nearest = std::min(nearest, length(placed - q));
+            EXPECT_LT(nearest, 1e-5);
+        }
+    }
 }
 
 TEST(FibreExport, BeamRecordsNumberNodesAcrossFibres)

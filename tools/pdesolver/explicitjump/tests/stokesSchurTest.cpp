@@ -557,7 +557,7 @@ TEST(stokesSchurTest, ConvergedPermeabilityRunsRestartWithoutKrylovPasses)
     EXPECT_EQ(again.iterations, 0);
 }
 
-void writeVap(stokesSchur& op, const s_field& s, const std::string& name, int grid)
+void writeVap(stokesSchur& op, const s_field& s, const std::string& name, int grid, bool layered = false)
 {
     FlowOutput::Inputs in;
     in.creatorName = "DORizize";
@@ -572,7 +572,7 @@ void writeVap(stokesSchur& op, const s_field& s, const std::string& name, int gr
     in.density = op.density;
     in.pressureDifference = op.pressureDifference;
     FlowOutput out(in);
-    out.writeFlowField(name, false, grid, false, 0.0, false, false, 0);
+    out.writeFlowField(name, false, grid, false, 0.0, false, layered, 0);
 }
 
 TEST(stokesSchurTest, VelocityFileRestartsTheSolve)
@@ -607,6 +607,128 @@ TEST(stokesSchurTest, ReaderRestoresTheStoredNumericalField)
         ASSERT_NEAR(*reader.U.at(i), *first->U.at(i), 1e-13 * first->U.norm()) << i;
         ASSERT_NEAR(*reader.W.at(i), *first->W.at(i), 1e-13 * first->U.norm()) << i;
         ASSERT_NEAR(*reader.P.at(i) * nu, *first->P.at(i), 1e-12 * first->P.norm()) << i;
+    }
+}
+
+// A file with the physical layered pressure (solid voxels stored as 0): the
+// reader undoes the layering, which gives back the pore pressure up to a
+// constant.
+TEST(stokesSchurTest, ReaderUndoesTheLayeredPressure)
+{
+    const auto s = obstacle("layered");
+    const auto first = solvedObstacle(*s, "");
+    const std::vector<double> solved(first->P.data(), first->P.data() + first->N);
+    writeVap(*first, *s, "layered.vap", 0, true);
+    stokesSchur reader(setupOf(1), *s);
+    reader.bodyForce = first->bodyForce;
+    reader.flowAxis = 0;
+    reader.U.resize(reader.N);
+    reader.V.resize(reader.N);
+    reader.W.resize(reader.N);
+    reader.P.resize(reader.N);
+    reader.readRestartVap("layered.vap", 1, 1.0);
+    const double nu = settingsAlong(0, 8).nu;
+    const double shift = *reader.P.at(0) * nu - solved[0];
+    double scale = 0.0;
+    for (const double p : solved)
+        scale = std::max(scale, std::fabs(p));
+    ASSERT_GT(scale, 0.0);
+    for (std::uint64_t i = 0; i < reader.N; ++i) {
+        ASSERT_NEAR(*reader.U.at(i), *first->U.at(i), 1e-13 * first->U.norm()) << i;
+        if (s->at(i) == 0)
+            ASSERT_NEAR(*reader.P.at(i) * nu - shift, solved[i], 1e-12 * scale) << i;
+    }
+}
+
+// A file of another set-up is fitted into the run's grid: a half domain of a
+// mirrored run, a file without the wall layer of a no-slip axis, the porous
+// part only of a run with inlet and outlet layers. The values of the stored
+// voxels are those a run of the file's own grid reads, rescaled where the
+// run is longer along the flow.
+TEST(stokesSchurTest, ReaderFitsTheFileIntoTheRunsGrid)
+{
+    const auto s = obstacle("fitted");
+    const auto first = solvedObstacle(*s, "");
+    writeVap(*first, *s, "fitted.vap", 0);
+    auto readInto = [&](stokesSchur& op) {
+        op.bodyForce = first->bodyForce;
+        op.flowAxis = 0;
+        for (Vector* v : {&op.U, &op.V, &op.W, &op.P})
+            v->resize(op.N);
+        op.readRestartVap("fitted.vap", 1, 1.0);
+    };
+    stokesSchur reference(setupOf(1), *s);
+    readInto(reference);
+    auto at = [](const stokesSchur& op, const Vector& v, std::uint64_t x, std::uint64_t y, std::uint64_t z) {
+        return *v.at(x + op.dims[0] * (y + op.dims[1] * z));
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::array<std::uint64_t, 3> extents;
+        std::function<void(stokesSchur&)> setUp;
+        // The file voxel (x, y, z) a run voxel takes, false where none is
+        // stored; signs of U, V, W and P.
+        std::function<bool(std::uint64_t&, std::uint64_t&, std::uint64_t&, std::array<double, 4>&)> source;
+        double velocityScale, pressureScale;
+    };
+    const Case cases[] = {
+        {"mirrored along y", {8, 14, 8}, [](stokesSchur& op) { op.mirrorAxis = 2; },
+         [](std::uint64_t&, std::uint64_t& y, std::uint64_t&, std::array<double, 4>& sign) {
+             sign = {1, 1, 1, 1};
+             if (y >= 7) {
+                 y = 13 - y;
+                 sign = {-1, 1, -1, -1};
+             }
+             return true;
+         },
+         1.0, 1.0},
+        {"no-slip wall on z", {8, 7, 9}, [](stokesSchur& op) { op.noSlip[2] = true; },
+         [](std::uint64_t&, std::uint64_t&, std::uint64_t& z, std::array<double, 4>& sign) {
+             sign = {1, 1, 1, 1};
+             if (z == 0)
+                 return false;
+             --z;
+             return true;
+         },
+         1.0, 1.0},
+        // The layers take the first and the last stored layer.
+        {"inlet and outlet layers", {12, 7, 8},
+         [](stokesSchur& op) {
+             op.addInletOut = true;
+             op.inletLength = 2;
+             op.outletLength = 2;
+         },
+         [](std::uint64_t& x, std::uint64_t&, std::uint64_t&, std::array<double, 4>& sign) {
+             sign = {1, 1, 1, 1};
+             x = x < 2 ? 0 : x >= 10 ? 7 : x - 2;
+             return true;
+         },
+         std::sqrt(12.0 / 8.0), std::sqrt(8.0 / 12.0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stokesSchur op(setupOf(1), c.extents);
+        c.setUp(op);
+        readInto(op);
+        const double scale = std::max(reference.U.norm(), reference.P.norm());
+        for (std::uint64_t z = 0; z < c.extents[2]; ++z)
+            for (std::uint64_t y = 0; y < c.extents[1]; ++y)
+                for (std::uint64_t x = 0; x < c.extents[0]; ++x) {
+                    std::uint64_t fx = x, fy = y, fz = z;
+                    std::array<double, 4> sign{};
+                    const bool stored = c.source(fx, fy, fz, sign);
+                    const Vector* run[4] = {&op.U, &op.V, &op.W, &op.P};
+                    const Vector* file[4] = {&reference.U, &reference.V, &reference.W, &reference.P};
+                    for (int f = 0; f < 4; ++f) {
+                        const double expected =
+                            stored ? sign[f] * (f < 3 ? c.velocityScale : c.pressureScale) * at(reference, *file[f], fx, fy, fz)
+                                   : 0.0;
+                        ASSERT_NEAR(at(op, *run[f], x, y, z), expected, 1e-12 * scale)
+                            << "field " << f << " at " << x << " " << y << " " << z;
+                    }
+                }
     }
 }
 
