@@ -81,7 +81,7 @@ bool DynSatCmd::checkPreconditions()
         m_errorMessage = QStringLiteral("You need a structure in memory to do this.");
         return false;
     }
-    const std::vector<int> pores = TS::instance().getPoreMaterialIDs();
+    const std::vector<int> pores = TS::instance().getPresentPoreMaterialIDs();
     if (pores.empty()) {
         m_errorMessage = QStringLiteral("Material ID 0 must be 'Pore'.");
         return false;

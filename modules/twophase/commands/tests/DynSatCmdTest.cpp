@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tessaro {
 namespace {
@@ -185,6 +186,39 @@ TEST_F(DynamicSaturation, ChecksAngleStructureAndPoreMaterial)
     TS::instance().deleteVG();
     EXPECT_FALSE(cmd.checkPreconditions());
     EXPECT_EQ(cmd.getErrorMessage(), "You need a structure in memory to do this.");
+}
+
+// Only pore materials that occur in the structure count.
+TEST_F(DynamicSaturation, PoreCheckCountsOnlyMaterialsInTheStructure)
+{
+    const struct
+    {
+        const char* name;
+        std::function<int(int, int, int)> grid;
+        std::vector<int> poreIDs;  // material type pore; the others solid
+        const char* error;         // empty: the check passes
+    } cases[] = {
+        {"absent pore ID 3 beside ID 0", [](int x, int, int) { return x == 0 ? 1 : 0; }, {0, 3}, ""},
+        {"pore ID 0 without voxels", [](int, int, int) { return 1; }, {0}, "Material ID 0 must be 'Pore'."},
+        {"no pore material", [](int x, int, int) { return x == 0 ? 1 : 0; }, {}, "Material ID 0 must be 'Pore'."},
+        {"present pore ID 2 beside ID 0", [](int x, int, int) { return x == 0 ? 2 : 0; }, {0, 2},
+         "Only material ID 0 is allowed to be 'Pore'"},
+        {"only present pore ID 2", [](int x, int, int) { return x == 0 ? 2 : 1; }, {2},
+         "Only material ID 0 is allowed to be 'Pore'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setDynSatGrid(4, 4, 4, c.grid);
+        std::vector<ConstituentMaterial> materials(16);
+        for (std::size_t i = 0; i < materials.size(); ++i)
+            materials[i].setManualSolid();
+        for (const int id : c.poreIDs)
+            materials[std::size_t(id)].setPore();
+        TS::instance().setConstituentMaterials(materials);
+        DynSatCmd cmd;
+        EXPECT_EQ(cmd.checkPreconditions(), std::string(c.error).empty());
+        EXPECT_EQ(cmd.getErrorMessage(), c.error);
+    }
 }
 
 // Between equal squared distances the neighbour nearer the inlet goes first;
