@@ -100,12 +100,16 @@ TEST(ParallelSweepBuffersTest, ShortGridEdgesLinkTwiceOrNotAtAll)
     const auto flat = makeTree<NarrowTree>("<domain>(0,0,0)(64,64,16)</domain><threads>8</threads>");
     const Box g = flat->blockGrid;
     ASSERT_EQ(g.extent(2), 2);
+    ASSERT_EQ(toString(g), "(0,0,0)(8,8,2)");
     Plan plan(*flat, 1);
     plan.orderFronts(g, false);
     for (std::int16_t z = 0; z < 2; ++z) {
         const std::uint64_t a = plan.neighbourItem(0, g, {1, 0, z}, 0);
         const std::uint64_t n = plan.neighbourItem(0, g, {1, 0, z}, 5);
         ASSERT_EQ(n, plan.neighbourItem(0, g, {1, 0, z}, 6));
+        // Offset from the shortest edge, period from the longest:
+        // w = (x + y + z + 8 - (2 - 1)) mod 8.
+        EXPECT_EQ(plan.itemOrder[a], static_cast<std::uint64_t>((1 + 0 + z + 7) % 8)) << z;
         const auto& list = plan.itemOrder[n] > plan.itemOrder[a] ? plan.successors[a] : plan.predecessors[a];
         EXPECT_EQ(countOf(list, n), 6u);
     }

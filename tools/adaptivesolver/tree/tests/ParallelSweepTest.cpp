@@ -349,6 +349,14 @@ TEST(ParallelSweepTest, ABoundTaskRunsItsNodeWithTheContextOfItsItem)
     EXPECT_EQ(seen.sweep, 7u);
     EXPECT_EQ(seen.layers, 3u);
     EXPECT_FALSE(seen.flag);
+
+    // A block number beyond 32 bits reaches a narrow tree's context cut to
+    // its low 32 bits, a wide tree's whole.
+    const std::uint64_t far = (std::uint64_t{1} << 32) + 3;
+    EXPECT_EQ(plan.itemContext(1, far, item).block, 3u);
+    auto wideTree = adaptedTree<WideTree>(2);
+    ParallelSweep<WideTree> wide(*wideTree, 1);
+    EXPECT_EQ(wide.itemContext(1, far, 0).block, far);
 }
 
 // The setter of a binding descent refers to the descent's context, which

@@ -61,7 +61,8 @@ TEST(heatSchurTest, ApplyAndEffectiveValueEqualTheSerialOperator)
         std::uint64_t nx, ny, nz;
         int direction, mirror;
     };
-    for (const Case& c : {Case{7, 5, 6, 0, 0}, Case{7, 5, 6, 2, 0}, Case{3, 4, 5, 1, 0}, Case{6, 4, 5, 0, 2}}) {
+    for (const Case& c : {Case{7, 5, 6, 0, 0}, Case{7, 5, 6, 2, 0}, Case{3, 4, 5, 1, 0}, Case{6, 4, 5, 0, 2},
+                          Case{4, 6, 5, 1, 3}}) {
         SCOPED_TRACE(::testing::Message() << c.nx << "x" << c.ny << "x" << c.nz << " d" << c.direction << " m"
                                           << c.mirror);
         const std::vector<std::uint8_t> voxels = structure(c.nx, c.ny, c.nz);
@@ -93,6 +94,44 @@ TEST(heatSchurTest, ApplyAndEffectiveValueEqualTheSerialOperator)
         for (std::uint64_t i = 0; i < dy.localCount(); ++i)
             ASSERT_NEAR(dy[i], *y.at(dy.firstIndex() + i), 1e-12 * largest) << "jump " << dy.firstIndex() + i;
         EXPECT_NEAR(distributed.effectiveValue(dx), serialValue, 1e-12 * std::fabs(serialValue));
+    }
+}
+
+// Jumps are the voxel pairs of unequal coefficients, a NaN one unequal to
+// every coefficient, its own included. Without any jump the solve runs on
+// empty vectors and the effective coefficient is that of the material.
+TEST(heatSchurTest, OnlyUnequalCoefficientsMakeJumps)
+{
+    const double nan = std::nan("");
+    struct Case
+    {
+        std::vector<double> beta;
+        double coefficient; // without jumps
+    };
+    const std::uint64_t nx = 5, ny = 4, nz = 3;
+    const std::vector<std::uint8_t> voxels = structure(nx, ny, nz);
+    for (const Case& c : {Case{{2.5, 2.5, 2.5, 2.5}, 2.5}, Case{{1.0, 4.0, nan, 4.0}, 0.0}}) {
+        SCOPED_TRACE(c.beta[2]);
+        HeatSchurSetup setup = setupOf(voxels, nx, ny, nz, 1, 0);
+        setup.beta = c.beta;
+        auto unequal = [&](std::uint8_t a, std::uint8_t b) { return !(c.beta[a] == c.beta[b]); };
+        std::uint64_t expected[3] = {0, 0, 0};
+        for (std::uint64_t z = 0; z < nz; ++z)
+            for (std::uint64_t y = 0; y < ny; ++y)
+                for (std::uint64_t x = 0; x < nx; ++x) {
+                    const std::uint8_t a = voxels[x + nx * (y + ny * z)];
+                    expected[0] += unequal(a, voxels[(x + 1) % nx + nx * (y + ny * z)]);
+                    expected[1] += unequal(a, voxels[x + nx * ((y + 1) % ny + ny * z)]);
+                    expected[2] += unequal(a, voxels[x + nx * (y + ny * ((z + 1) % nz))]);
+                }
+        heatSchur solver(setup);
+        for (int d = 0; d < 3; ++d)
+            EXPECT_EQ(solver.jumpsOf(d), expected[d]) << d;
+        if (solver.jumpCount() != 0)
+            continue;
+        EXPECT_EQ(solver.SolvJumps(50, 0.0, 0, true, true, false, 1, 5, true, 0.0), 0);
+        ASSERT_NE(solver.solution(), nullptr);
+        EXPECT_DOUBLE_EQ(solver.effectiveValue(*solver.solution()), c.coefficient);
     }
 }
 
