@@ -1228,8 +1228,12 @@ FieldView bodyForceSpectrumView(ElasticityHyperelasticityImage& field, const Sch
 // force alone (a mean stress that is rounding beside the stress the force
 // balances over the cell) over the norm of the force instead. The
 // buffer is left holding the divergence (state Divergence) and the value is
-// kept; a field in that state answers the kept value.
-double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context);
+// kept; a field in that state answers the kept value. With `previous` (the
+// previous step's field) the laws of a strain-type field answer relative to
+// it, as in the nonlinear scheme steps, unless the run is a single step
+// without load cases; without it they answer from a zero previous state.
+double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                          ElasticityHyperelasticityImage* previous = nullptr);
 // The same measure of the source's values, worked out in `scratch` (a field
 // of the source's layout whose values are lost; the source is not touched):
 // the stress of the source goes there (convertToStress from the source),
