@@ -109,8 +109,12 @@ public:
     // information flags. The buffer state, the load-case mode, the pending
     // save, the file names and the cached value stay the target's own: a
     // work field copied into a solution field does not take over where the
-    // solution keeps its step.
+    // solution keeps its step. Strain flags go to strain flags also from a
+    // field of the other formulation.
     ElasticityHyperelasticityImage& operator=(const ElasticityHyperelasticityImage& other);
+    // The same with the formulations' relation given: a field being
+    // constructed has no formulation to ask yet.
+    ElasticityHyperelasticityImage& assignFrom(const ElasticityHyperelasticityImage& other, bool acrossFormulations);
     ElasticityHyperelasticityImage& operator=(const double& value)
     {
         ElasticityLaplaceImage::operator=(value);
@@ -704,7 +708,7 @@ public:
         : ElasticityHyperelasticityImage(6, other.getSize1(), other.getSize2(), other.getSize3(), other.primaryRule(),
                                          other.secondaryRule(), other.name())
     {
-        ElasticityHyperelasticityImage::operator=(other);
+        assignFrom(other, false);
     }
     ElasticityImage& operator=(const ElasticityImage& other) = default;
     ElasticityImage& operator=(const double& value)
