@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <utility>
 #include <vector>
 
 namespace tessaro::fft {
@@ -58,9 +59,24 @@ ElasticityHyperelasticityImage& ElasticityHyperelasticityImage::operator=(const 
 {
     if (this == &other)
         return *this;
+    return assignFrom(other, isStrainBased() != other.isStrainBased());
+}
+
+ElasticityHyperelasticityImage& ElasticityHyperelasticityImage::assignFrom(const ElasticityHyperelasticityImage& other,
+                                                                           bool acrossFormulations)
+{
+    if (this == &other)
+        return *this;
     ElasticityLaplaceImage::operator=(other);
     const ResultFieldSelection kept = m_outputFlags;
     m_outputFlags = other.m_outputFlags;
+    // The primary block is the strain of a strain-type field and the stress
+    // of a stress-type one: across the two, strain flags go to strain flags.
+    if (acrossFormulations) {
+        std::swap(m_outputFlags.primary, m_outputFlags.dual);
+        std::swap(m_outputFlags.primaryMises, m_outputFlags.dualMises);
+        std::swap(m_outputFlags.primaryHydrostatic, m_outputFlags.dualHydrostatic);
+    }
     m_outputFlags.displacement[3] = kept.displacement[3];
     m_outputFlags.internalVariables = kept.internalVariables;
     m_outputFlags.volumeInformation = kept.volumeInformation;

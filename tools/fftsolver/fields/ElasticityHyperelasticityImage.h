@@ -109,8 +109,12 @@ public:
     // information flags. The buffer state, the load-case mode, the pending
     // save, the file names and the cached value stay the target's own: a
     // work field copied into a solution field does not take over where the
-    // solution keeps its step.
+    // solution keeps its step. Strain flags go to strain flags also from a
+    // field of the other formulation.
     ElasticityHyperelasticityImage& operator=(const ElasticityHyperelasticityImage& other);
+    // The same with the formulations' relation given: a field being
+    // constructed has no formulation to ask yet.
+    ElasticityHyperelasticityImage& assignFrom(const ElasticityHyperelasticityImage& other, bool acrossFormulations);
     ElasticityHyperelasticityImage& operator=(const double& value)
     {
         ElasticityLaplaceImage::operator=(value);
@@ -704,7 +708,7 @@ public:
         : ElasticityHyperelasticityImage(6, other.getSize1(), other.getSize2(), other.getSize3(), other.primaryRule(),
                                          other.secondaryRule(), other.name())
     {
-        ElasticityHyperelasticityImage::operator=(other);
+        assignFrom(other, false);
     }
     ElasticityImage& operator=(const ElasticityImage& other) = default;
     ElasticityImage& operator=(const double& value)
@@ -1228,8 +1232,12 @@ FieldView bodyForceSpectrumView(ElasticityHyperelasticityImage& field, const Sch
 // force alone (a mean stress that is rounding beside the stress the force
 // balances over the cell) over the norm of the force instead. The
 // buffer is left holding the divergence (state Divergence) and the value is
-// kept; a field in that state answers the kept value.
-double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context);
+// kept; a field in that state answers the kept value. With `previous` (the
+// previous step's field) the laws of a strain-type field answer relative to
+// it, as in the nonlinear scheme steps, unless the run is a single step
+// without load cases; without it they answer from a zero previous state.
+double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                          ElasticityHyperelasticityImage* previous = nullptr);
 // The same measure of the source's values, worked out in `scratch` (a field
 // of the source's layout whose values are lost; the source is not touched):
 // the stress of the source goes there (convertToStress from the source),

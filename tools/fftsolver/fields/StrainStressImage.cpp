@@ -2193,7 +2193,8 @@ double divergenceOfStressBuffer(ElasticityHyperelasticityImage& field, const Sch
 
 }  // namespace
 
-double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context)
+double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                          ElasticityHyperelasticityImage* previous)
 {
     if (auto* gradient = dynamic_cast<DeformationGradientImage*>(&field))
         return gradient->relativeDivergence(context);
@@ -2201,7 +2202,19 @@ double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeCon
         return field.cachedValue();
     field.flushPendingStepSave();
     field.ensureSolutionInBuffer();
-    field.convertToStress(context);
+    auto* elasticity = dynamic_cast<ElasticityImage*>(&field);
+    // A field is no history of itself: its laws would see no change.
+    if (previous != nullptr && previous != &field && elasticity != nullptr && field.isStrainBased()) {
+        if (previous->size() != field.size())
+            fatalInputError("The divergence of " + field.name() + " about " + previous->name() +
+                            " needs fields of one layout");
+        const bool singleStep = context.keywords != nullptr &&
+                                context.keywords->getNumberOfTimeSteps() == 1 &&
+                                context.keywords->getNumberOfLoadCasesWithThermal() == 0;
+        elasticity->applyMaterialLaw(context, previous, singleStep, false);
+    } else {
+        field.convertToStress(context);
+    }
     return divergenceOfStressBuffer(field, context);
 }
 

@@ -158,7 +158,7 @@ void iterateLoadCaseNeumannSeries(ElasticityHyperelasticityImage& field, const S
     DivergenceStores divergence;
     if (chain.needsDivergenceSetup())
         divergenceStopTestLoadCase(field, context, keywords, finishedSolves, zeroLoadSuppressed, step, -1, divergence,
-                                   env, loadCase);
+                                   env, loadCase, true, previous);
     // Each passed test is taken back from the count and the completed chain
     // counts once, so a solve adds one whatever its tests added.
     const auto counted = [&](bool passed) {
@@ -179,7 +179,7 @@ void iterateLoadCaseNeumannSeries(ElasticityHyperelasticityImage& field, const S
             },
             [&] {
                 return counted(divergenceStopTestLoadCase(field, context, keywords, finishedSolves, zeroLoadSuppressed,
-                                                          step, i, divergence, env, loadCase));
+                                                          step, i, divergence, env, loadCase, true, previous));
             },
             [&] {
                 return counted(stressStopTestLoadCase(field, context, keywords, finishedSolves, zeroLoadSuppressed,

@@ -112,14 +112,14 @@ void solveNonlinearNeumannSeries(ElasticityHyperelasticityImage& field, Elastici
                         keywords.useStressConvergenceNorm(), keywords.getCheckIntervallLength());
     // Without a permitted iteration the first step stands alone, untested.
     if (chain.needsDivergenceSetup() && keywords.getMaxIter() > 0)
-        divergenceStopTest(field, context, keywords, step, -1, divergence, env);
+        divergenceStopTest(field, context, keywords, step, -1, divergence, env, true, previous);
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
         schemeStep();
         const bool done = chain.iterate(
             [&] { return field.simpleStopTest(keywords, step, i, stores, reference, env); },
-            [&] { return divergenceStopTest(field, context, keywords, step, i, divergence, env); },
+            [&] { return divergenceStopTest(field, context, keywords, step, i, divergence, env, true, previous); },
             [&] { return stressStopTest(field, context, keywords, step, i, stores, reference, env, previous); });
         if (done)
             break;

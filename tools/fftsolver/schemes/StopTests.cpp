@@ -481,11 +481,13 @@ double measuredDivergence(ElasticityHyperelasticityImage& field, const StopEnvir
 // equilibrium whatever their error: its residuum is the incompatibility of
 // their strain (a context without a colour grid has no laws to give it).
 double measuredDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                          const StopEnvironment& env, int loadCase, bool keepValues)
+                          const StopEnvironment& env, int loadCase, bool keepValues,
+                          ElasticityHyperelasticityImage* previous = nullptr)
 {
     const bool incompatibility = dynamic_cast<StressImage*>(&field) && context.colours.data != nullptr;
     return measuredDivergence(field, env, loadCase, false, keepValues, [&] {
-        return incompatibility ? relativeIncompatibility(field, context) : relativeDivergence(field, context);
+        return incompatibility ? relativeIncompatibility(field, context)
+                               : relativeDivergence(field, context, previous);
     });
 }
 
@@ -555,19 +557,20 @@ bool loadCaseDivergenceTest(double r, double change, const KeyWordsTessaro& keyw
 
 bool divergenceStopTest(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                         const KeyWordsTessaro& keywords, int n, int i, DivergenceStores& s, const StopEnvironment& env,
-                        bool keepValues)
+                        bool keepValues, ElasticityHyperelasticityImage* previous)
 {
     const double change = meanChangeOf(field, context, keywords, s);
-    const double r = measuredDivergence(field, context, env, -1, keepValues);
+    const double r = measuredDivergence(field, context, env, -1, keepValues, previous);
     return stepDivergenceTest(r, change, keywords, n, i, s, env);
 }
 
 bool divergenceStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                 const KeyWordsTessaro& keywords, int& c, bool zeroLoadSuppressed, int n, int i,
-                                DivergenceStores& s, const StopEnvironment& env, int loadCase, bool keepValues)
+                                DivergenceStores& s, const StopEnvironment& env, int loadCase, bool keepValues,
+                                ElasticityHyperelasticityImage* previous)
 {
     const double change = meanChangeOf(field, context, keywords, s);
-    const double r = measuredDivergence(field, context, env, loadCase, keepValues);
+    const double r = measuredDivergence(field, context, env, loadCase, keepValues, previous);
     return loadCaseDivergenceTest(r, change, keywords, c, zeroLoadSuppressed, n, i, s, env);
 }
 

@@ -99,13 +99,16 @@ bool stressStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeC
 // read back. A caller that tests a copy it throws
 // away (a Krylov solve's work field) passes keepValues false: the copy's
 // buffer then ends holding the divergence and no file is touched.
+// `previous` is the previous step's field that the laws of a nonlinear
+// solve answer relative to (relativeDivergence); null for a zero state.
 bool divergenceStopTest(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                         const KeyWordsTessaro& keywords, int step, int iteration, DivergenceStores& stores,
-                        const StopEnvironment& env, bool keepValues = true);
+                        const StopEnvironment& env, bool keepValues = true,
+                        ElasticityHyperelasticityImage* previous = nullptr);
 bool divergenceStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                 const KeyWordsTessaro& keywords, int& finishedSolves, bool zeroLoadSuppressed, int step,
                                 int iteration, DivergenceStores& stores, const StopEnvironment& env, int loadCase,
-                                bool keepValues = true);
+                                bool keepValues = true, ElasticityHyperelasticityImage* previous = nullptr);
 // The same tests of the field, measured in a scratch field of its layout
 // whose values are lost (a Krylov solve's work field that is written anew
 // before it is next read): the field itself is not touched and no file is;

@@ -218,6 +218,33 @@ TEST_F(ElasticityHyperelasticityImageTest, AssignmentKeepsTheTargetsBookkeeping)
     }
 }
 
+// A field of the other formulation hands its strain flags to the target's
+// strain flags and its stress flags to its stress flags, whichever of them
+// each field writes as its primary block.
+TEST_F(ElasticityHyperelasticityImageTest, AssignmentAcrossFormulationsKeepsStrainAndStressApart)
+{
+    const auto keywords = keywordsOf("output:StrainComponents X Mises\noutput:StressComponents Y Hydrostatic\n");
+    auto rule = std::make_shared<QuadratureRule>();
+    StressImage stress(2, 2, 2, rule, rule, "S");
+    StrainImage strain(2, 2, 2, rule, rule, "E");
+    stress.readOutputFlags(*keywords);
+    static_cast<ElasticityHyperelasticityImage&>(strain) = stress;
+    const ResultFieldSelection& got = strain.outputFlags();
+    EXPECT_EQ(got.primary, (std::array<bool, 6>{true, false, false, false, false, false})) << "strain";
+    EXPECT_EQ(got.dual, (std::array<bool, 6>{false, true, false, false, false, false})) << "stress";
+    EXPECT_TRUE(got.primaryMises);
+    EXPECT_FALSE(got.primaryHydrostatic);
+    EXPECT_FALSE(got.dualMises);
+    EXPECT_TRUE(got.dualHydrostatic);
+    // And back: the same selection as the stress field read itself.
+    StressImage again(2, 2, 2, rule, rule, "S2");
+    static_cast<ElasticityHyperelasticityImage&>(again) = strain;
+    EXPECT_EQ(again.outputFlags().primary, stress.outputFlags().primary);
+    EXPECT_EQ(again.outputFlags().dual, stress.outputFlags().dual);
+    EXPECT_EQ(again.outputFlags().primaryHydrostatic, stress.outputFlags().primaryHydrostatic);
+    EXPECT_EQ(again.outputFlags().dualMises, stress.outputFlags().dualMises);
+}
+
 // Every form of construction selects all 24 output components (and the
 // internal variables) and names the deformed geometry's buffers after the
 // field; the buffers stay empty until allocateDeformationBuffers sizes them.

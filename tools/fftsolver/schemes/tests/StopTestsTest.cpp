@@ -373,6 +373,85 @@ TEST_F(StopTestsTest, DivergenceOfADisposableCopyNeedsNoFile)
     EXPECT_GT(std::fabs(references[1] - references[0]), 1e-3 * references[0]);
 }
 
+// A law whose stress answers the strain since the previous step's:
+// C (E - E_ref).
+class StrainSincePreviousLaw : public IsotropicLinearElasticMaterial
+{
+public:
+    using IsotropicLinearElasticMaterial::S;
+    void S(Index q, Index x, Index y, Index z, const VoigtVector& Eref, const VoigtVector& E,
+           VoigtVector& out) override
+    {
+        S(q, x, y, z, VoigtVector(E - Eref), out);
+    }
+};
+
+// The divergence of a nonlinear step is that of the stress its laws answer
+// relative to the previous step's field: a field that differs from it by a
+// uniform strain has the uniform stress C u, in equilibrium, where the same
+// laws from a zero state answer the varying C E. A single step without load
+// cases has no history, and the Divergence test takes the same measure.
+TEST_F(StopTestsTest, DivergenceOfANonlinearStepIsRelativeToThePreviousField)
+{
+    const std::string steps = "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2\n";
+    const auto keywords = keywordsOf("input:Solution:ConvergenceNorm Divergence\n" + steps);
+    const auto single = keywordsOf("input:Solution:ConvergenceNorm Divergence\n");
+    ASSERT_GT(keywords->getNumberOfTimeSteps(), 1);
+    const auto gridFor = [](const KeyWordsTessaro& keys) {
+        auto grid = std::make_unique<SchemeGrid>(4, 3, 2);
+        auto law = std::make_unique<StrainSincePreviousLaw>();
+        law->setLameParameters(2.0, 1.5);
+        grid->laws.push_back(std::move(law));
+        grid->finish(keys);
+        return grid;
+    };
+    auto field = gridFor(*keywords)->field(*keywords);
+    auto previous = gridFor(*keywords)->field(*keywords);
+    const double u[6] = {0.01, -0.004, 0.002, 0.003, 0.0, 0.001};
+    for (std::uint64_t i = 0; i < 4; ++i)
+        for (std::uint64_t j = 0; j < 3; ++j)
+            for (std::uint64_t k = 0; k < 2; ++k)
+                for (std::uint64_t c = 0; c < 6; ++c) {
+                    const double e = 1e-3 * std::sin(1.0 + double(c) + 2.0 * double(i) - double(j + 2 * k));
+                    field->valueAt(0, c, i, j, k) = e;
+                    previous->valueAt(0, c, i, j, k) = e - u[c];
+                }
+    const std::vector<double> values(field->data(), field->data() + field->size());
+    const auto restore = [&] {
+        std::copy(values.begin(), values.end(), field->data());
+        field->setBufferState(SolutionBufferState::Solution);
+    };
+    struct Case
+    {
+        const char* name;
+        const KeyWordsTessaro& keys;
+        bool withPrevious;
+        bool inEquilibrium;
+    };
+    const Case cases[] = {
+        {"relative to the previous step", *keywords, true, true},
+        {"from a zero state", *keywords, false, false},
+        {"a single step has no history", *single, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto grid = gridFor(c.keys);
+        restore();
+        const double r = relativeDivergence(*field, grid->context, c.withPrevious ? previous.get() : nullptr);
+        if (c.inEquilibrium)
+            EXPECT_LT(r, 1e-12);
+        else
+            EXPECT_GT(r, 0.1);
+        // The set-up call of the Divergence test keeps the residuum as its reference.
+        restore();
+        DivergenceStores stores;
+        divergenceStopTest(*field, grid->context, c.keys, 1, -1, stores, env, true,
+                           c.withPrevious ? previous.get() : nullptr);
+        EXPECT_NEAR(stores.reference, r, 1e-12 * std::max(1.0, r));
+        EXPECT_EQ(std::vector<double>(field->data(), field->data() + field->size()), values);
+    }
+}
+
 // The Divergence test moves the bar without adding graph points, and its
 // set-up call (iteration -1) prints no error line but starts the bar while
 // the residuum is unsettled.
