@@ -181,6 +181,39 @@ TEST_F(Deck, HeatDeckWordsFollowTheEquation)
     }
 }
 
+// The heat deck has an order of its own: the beta file after the mirror
+// key, the boundaries before the direction, the log before the results.
+TEST_F(Deck, HeatDeckHasTheKeysInOrder)
+{
+    HeatSolver solver;
+    solver.baseName = QStringLiteral("Heat");
+    solver.setEquation(HeatSolver::POTENTIAL);
+    solver.stoppingCriterionType = 0;
+    solver.direction = DirectionX;
+    solver.tangentialBoundary = {1, 1};
+    solver.mirrorDomain = true;
+    solver.anisotropicVoxels = true;
+    solver.boxelLength = {1e-6, 2e-6, 3e-6};
+    solver.loadRestart = true;
+    solver.restartFile = QStringLiteral("run.tsr");
+    solver.estimateOnly = true;
+    solver.writeDeck();
+    const QStringList expected = {"Equation", "GeometryDescriptionFile", "BoxelLengthX", "BoxelLengthY",
+                                  "BoxelLengthZ", "SolutionOutputFile", "MirrorDomain", "MaterialBetaFile",
+                                  "StoppingTolerance", "MaxIterationNumber", "MaxRunTime", "UseTolerance",
+                                  "UseMaxIterations", "UseMaxTime", "StoppingToleranceType", "NumberOfCheckPoints",
+                                  "WriteJumpsToFile", "WriteFluxToFile", "U0", "U1", "TangentialBoundaryY",
+                                  "TangentialBoundaryZ", "ComputationDirection", "RestartSaveIntervalTime",
+                                  "NumberOfProcesses", "NumberOfThreads", "LogFileName", "ResultsFileName",
+                                  "ProjectDirectory", "LoadRestartFile", "EstimateMemoryOnly"};
+    EXPECT_EQ(keysOf("Heat.pde"), expected);
+    SettingsMap deck = read("Heat.pde");
+    EXPECT_EQ(deck.getString("BoxelLengthZ"), QStringLiteral("3e-06"));
+    EXPECT_EQ(deck.getString("MirrorDomain"), QStringLiteral("x"));
+    EXPECT_EQ(deck.getString("LoadRestartFile"), project + QStringLiteral("/run/run_x.ejr"));
+    EXPECT_EQ(deck.getString("EstimateMemoryOnly"), QStringLiteral("true"));
+}
+
 TEST_F(Deck, DefaultExplicitJumpFlowDeck)
 {
     StokesSolver solver;

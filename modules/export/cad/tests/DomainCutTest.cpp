@@ -91,6 +91,51 @@ TEST(DomainCutTest, SphereThroughAPeriodicFaceWrapsRound)
     EXPECT_LT(meshVolume(*cut[0]), full);
 }
 
+// A sphere through the lower corner of a box periodic on every axis: each
+// axis cuts it at its lower face, so it falls into eight closed pieces, one
+// in each corner of the box, together as large as the sphere.
+TEST(DomainCutTest, SphereThroughAPeriodicCornerFallsIntoEightPieces)
+{
+    const double um = 1e-6;
+    const SphereTAD sphere(V(1 * um, 1.5 * um, 2 * um), 3 * um);
+    FacetList facets;
+    sphere.triangulate(facets, 4);
+    ASSERT_FALSE(facets.empty());
+    const V lengths(10 * um, 10 * um, 10 * um);
+    double full = 0.0;
+    for (const Facet& f : facets) {
+        const V& a = f.corners[0];
+        const V& b = f.corners[1];
+        const V& c = f.corners[2];
+        full += (a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x)) / 6.0;
+    }
+    auto pieces = cutToDomain(facets, 3, V(0, 0, 0), lengths, {true, true, true});
+    ASSERT_EQ(pieces.size(), 8u);
+    double sum = 0.0;
+    std::map<std::tuple<bool, bool, bool>, int> corners;
+    for (const auto& piece : pieces) {
+        ASSERT_GT(piece->faceCount(), 0u);
+        EXPECT_TRUE(closed(*piece));
+        const double v = meshVolume(*piece);
+        EXPECT_GT(v, 0.0);
+        sum += v;
+        V lo(1, 1, 1), hi(-1, -1, -1);
+        for (const ST_Point<double>& p : piece->points) {
+            lo = V(std::min(lo.x, p.pos.x), std::min(lo.y, p.pos.y), std::min(lo.z, p.pos.z));
+            hi = V(std::max(hi.x, p.pos.x), std::max(hi.y, p.pos.y), std::max(hi.z, p.pos.z));
+        }
+        for (const double c : {lo.x, lo.y, lo.z})
+            EXPECT_GE(c, -1e-12);
+        for (const double c : {hi.x, hi.y, hi.z})
+            EXPECT_LE(c, 10 * um + 1e-12);
+        ++corners[{lo.x > 5 * um, lo.y > 5 * um, lo.z > 5 * um}];
+        for (std::uint16_t label : piece->labels)
+            EXPECT_EQ(label, 3);
+    }
+    EXPECT_EQ(corners.size(), 8u);
+    EXPECT_NEAR(sum, full, 1e-6 * full);
+}
+
 // A sphere wholly beyond the +x face: not periodic, its one piece is left
 // without faces; periodic in x, that empty piece comes first and the sphere,
 // moved round whole, second.

@@ -67,6 +67,46 @@ TEST(TreeStructureWriterTest, CellsBecomeHollowBoxesInsideTheOuterLayer)
     }
 }
 
+// A structure file named without an output is the background and is
+// replaced by the picture: the voxel no cell covers (the absent +x-y-z
+// octant of the split root) shows its material as a 4 x 4 x 4 block, cut by
+// the outer layer.
+TEST(TreeStructureWriterTest, TheNamedStructureShowsWhereNoCellIsAndIsReplaced)
+{
+    auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(2,2,2)</domain><levels>1</levels>");
+    tree->addBlockRoot(0, 0, 0, static_cast<std::uint16_t>(7 << 8 | 1 << 1), 0);
+    ASSERT_TRUE(tree->applySplits());
+    tree->allocate(CellArraySet::ratio);
+    tree->allocate(CellArraySet::value);
+    VG base;
+    base.resize(2, 2, 2);
+    base.set(1, 0, 0, 9);
+    base.set(0, 0, 0, 3);
+    base.gatherStatistics();
+    ASSERT_TRUE(VolumeFileTST("base.tst").writeStructure(base, 1e-6));
+    write("<name>base.tst</name><interval>(0,0,0)(2,2,2)</interval>", *tree);
+    ASSERT_EQ(std::filesystem::file_size("base.tst"), 1044u);
+    VolumeFileTST reader("base.tst");
+    const auto grid = reader.readVG();
+    ASSERT_TRUE(grid);
+    for (int x = 0; x < 8; ++x) {
+        for (int y = 0; y < 8; ++y) {
+            for (int z = 0; z < 8; ++z) {
+                const int p[3] = {x, y, z};
+                bool outer = false;
+                bool shell = false;
+                for (const int c : p) {
+                    outer = outer || c == 0 || c == 7;
+                    shell = shell || c % 4 == 0 || c % 4 == 3;
+                }
+                const bool uncovered = x >= 4 && y < 4 && z < 4;
+                const int expected = outer ? 14 : (uncovered ? 9 : (shell ? 15 : 0));
+                ASSERT_EQ(grid->get(x, y, z), expected) << x << y << z;
+            }
+        }
+    }
+}
+
 // Without names the files are numbered, one number a run of the action.
 TEST(TreeStructureWriterTest, UnnamedFilesAreNumberedOneARun)
 {
