@@ -20,6 +20,8 @@ NetworkThread::NetworkThread(QTcpSocket* socket, RemoteChannel::Role role, const
     connect(m_channel, &RemoteChannel::authenticationFailed, this, &NetworkThread::Disconnect);
     connect(m_channel, &RemoteChannel::protocolError, this, &NetworkThread::Disconnect);
     connect(socket, &QTcpSocket::disconnected, this, &NetworkThread::Disconnect);
+    m_channel->leaveReadsToOwner();
+    connect(socket, &QTcpSocket::readyRead, this, &NetworkThread::ReadyRead);
 }
 
 NetworkThread::~NetworkThread()
@@ -43,9 +45,44 @@ void NetworkThread::Initialize()
     m_channel->start();
 }
 
-void NetworkThread::Write(const QByteArray& msg)
+void NetworkThread::ReadyRead()
 {
-    m_channel->send(msg);
+    m_channel->readAvailable();
+}
+
+void NetworkThread::Write(const QString& msg)
+{
+    const qsizetype nul = msg.indexOf(QChar(0));
+    WriteB((nul < 0 ? msg : msg.left(nul)).toLatin1());
+}
+
+void NetworkThread::WriteB(const QByteArray& msg)
+{
+    if (m_channel->send(msg))
+        waitWritten();
+}
+
+void NetworkThread::waitWritten()
+{
+    // Messages that come in during the wait and answer on the socket go out
+    // after it; the outermost wait sends them.
+    const bool outermost = !m_sending;
+    m_sending = true;
+    m_channel->socket()->waitForBytesWritten(3000);
+    if (!outermost)
+        return;
+    m_sending = false;
+    replayDeferred();
+}
+
+void NetworkThread::replayDeferred()
+{
+    // Answers held back meanwhile go out in the order they came.
+    std::vector<RemoteMessage> deferred;
+    deferred.swap(m_deferred);
+    for (const RemoteMessage& message : deferred)
+        if (!m_gone)
+            received(message);
 }
 
 void NetworkThread::DisconnectThis()
@@ -114,15 +151,13 @@ void NetworkThread::SendFile(const QString& source, const QString& target)
         emit Print(QStringLiteral("File Access Error!\n"));
         return;
     }
+    const bool outermost = !m_sending;
     m_sending = true;
     sendPieces(file, target);
+    if (!outermost)
+        return;
     m_sending = false;
-    // Answers held back meanwhile go out in the order they came.
-    std::vector<RemoteMessage> deferred;
-    deferred.swap(m_deferred);
-    for (const RemoteMessage& message : deferred)
-        if (!m_gone)
-            received(message);
+    replayDeferred();
 }
 
 void NetworkThread::sendPieces(QFile& file, const QString& target)
@@ -169,7 +204,7 @@ void NetworkThread::received(const RemoteMessage& message)
         m_channel->send(remote::statusMessage(m_hub.statusText()));
         break;
     case Kind::Status:
-        m_hub.statusrecieved(message.text);
+        emit StatusRecieved(message.text);
         break;
     case Kind::Debug:
         emit Print(message.text);

@@ -42,21 +42,31 @@ signals:
     void Connected(tessaro::NetworkThread* self);
     // Text the owner logs at debug level on the main thread.
     void Print(const QString& msg);
+    // The peer's status text, for the owner to pass on to the hub.
+    void StatusRecieved(const QString& status);
 
 public slots:
-    void Write(const QByteArray& msg);
+    // Text goes out one byte per character, up to its first NUL.
+    void Write(const QString& msg);
+    void WriteB(const QByteArray& msg);
     // A put-file message of a local file, read and written in pieces here,
     // so nothing else the endpoint writes comes between them.
     void SendFile(const QString& source, const QString& target);
     // Starts the handshake; runs on the connection thread.
     void Initialize();
-    void DisconnectThis();
+    void ReadyRead();
 
 private slots:
     void received(const tessaro::RemoteMessage& message);
     void Disconnect();
 
+public:
+    void DisconnectThis();
+
 private:
+    // Gives the bytes just written up to 3000 ms to leave.
+    void waitWritten();
+    void replayDeferred();
     void begin(const QString& path, std::int64_t length) override;
     void data(const char* bytes, qsizetype n) override;
     void finishPutFile();

@@ -95,6 +95,11 @@ bool RemoteChannel::send(const QByteArray& message)
     return m_socket->write(message) == message.size();
 }
 
+void RemoteChannel::leaveReadsToOwner()
+{
+    disconnect(m_socket, &QTcpSocket::readyRead, this, &RemoteChannel::readAvailable);
+}
+
 void RemoteChannel::readAvailable()
 {
     if (m_closed || m_ownChallenge.isEmpty())

@@ -61,6 +61,11 @@ public:
 
     static QByteArray answerFor(const QByteArray& challengeHex, const QString& token);
 
+    // Takes what the socket holds. An owner that reads on the socket's
+    // readyRead() itself calls leaveReadsToOwner() and then this from there.
+    void readAvailable();
+    void leaveReadsToOwner();
+
 signals:
     void authenticated();
     void authenticationFailed();
@@ -69,7 +74,6 @@ signals:
     void messageReceived(const tessaro::RemoteMessage& message);
 
 private slots:
-    void readAvailable();
     void timedOut();
     void socketClosed();
 

@@ -44,7 +44,7 @@ void nameMainThread()
 }
 
 // Starts the endpoint's own thread; the endpoint is deleted in that thread
-// when it ends.
+// when it ends. Its owner's Initialize() then starts it there.
 QThread* startEndpointThread(NetworkThread* endpoint, const char* name)
 {
     auto* thread = new QThread;
@@ -52,7 +52,6 @@ QThread* startEndpointThread(NetworkThread* endpoint, const char* name)
     endpoint->moveToThread(thread);
     QObject::connect(thread, &QThread::finished, endpoint, &QObject::deleteLater);
     thread->start(QThread::InheritPriority);
-    QMetaObject::invokeMethod(endpoint, &NetworkThread::Initialize, Qt::QueuedConnection);
     return thread;
 }
 
@@ -169,8 +168,12 @@ void Server::newConnection()
         connect(endpoint, &NetworkThread::Disconnected, this, &Server::Disconnected);
         connect(endpoint, &NetworkThread::ExecuteCommand, this, &Server::ExecuteCommand);
         connect(endpoint, &NetworkThread::Connected, this, &Server::Connected);
+        connect(endpoint, &NetworkThread::StatusRecieved, this, &Server::statusrecieved);
+        // Only the newcomer is started; the standing endpoint was already.
+        connect(this, &Server::Initialize, endpoint, &NetworkThread::Initialize, Qt::SingleShotConnection);
         m_all.push_back(endpoint);
         startEndpointThread(endpoint, "SERV");
+        emit Initialize();
     }
 }
 
@@ -181,11 +184,13 @@ void Server::Connected(NetworkThread* self)
     // Only a peer that proved the token takes the place of the one before.
     if (m_endpoint && m_endpoint != self) {
         disconnect(this, &Server::write, m_endpoint, nullptr);
+        disconnect(this, &Server::writeB, m_endpoint, nullptr);
         disconnect(this, &Server::writeFile, m_endpoint, nullptr);
         QMetaObject::invokeMethod(m_endpoint, &NetworkThread::DisconnectThis, Qt::QueuedConnection);
     }
     m_endpoint = self;
     connect(this, &Server::write, self, &NetworkThread::Write);
+    connect(this, &Server::writeB, self, &NetworkThread::WriteB);
     connect(this, &Server::writeFile, self, &NetworkThread::SendFile);
     m_connected = true;
     m_hub.updateConnectionState();
@@ -229,6 +234,12 @@ void Server::Print(const QString& msg)
     logDebug("%s", utf8(msg).constData());
 }
 
+void Server::statusrecieved(const QString& status)
+{
+    if (sender() == m_endpoint)
+        emit StatusRecieved(status);
+}
+
 // ---------------------------------------------------------------- Client
 
 Client::Client(TCPIP& hub, int port, const QString& host, const QString& token)
@@ -259,9 +270,13 @@ bool Client::start()
     connect(m_endpoint, &NetworkThread::Disconnected, this, &Client::Disconnected);
     connect(m_endpoint, &NetworkThread::ExecuteCommand, this, &Client::ExecuteCommand);
     connect(m_endpoint, &NetworkThread::Connected, this, &Client::Connected);
+    connect(m_endpoint, &NetworkThread::StatusRecieved, this, &Client::statusrecieved);
     connect(this, &Client::write, m_endpoint, &NetworkThread::Write);
+    connect(this, &Client::writeB, m_endpoint, &NetworkThread::WriteB);
+    connect(this, &Client::Initialize, m_endpoint, &NetworkThread::Initialize);
     connect(this, &Client::writeFile, m_endpoint, &NetworkThread::SendFile);
     startEndpointThread(m_endpoint, "CLNT");
+    emit Initialize();
     // The connection counts once both ends proved the token.
     QElapsedTimer clock;
     clock.start();
@@ -316,6 +331,12 @@ void Client::ExecuteCommand(const QString& cmd)
 void Client::Print(const QString& msg)
 {
     logDebug("%s", utf8(msg).constData());
+}
+
+void Client::statusrecieved(const QString& status)
+{
+    if (sender() == m_endpoint)
+        emit StatusRecieved(status);
 }
 
 // ---------------------------------------------------------------- TCPIP
@@ -380,6 +401,7 @@ void TCPIP::startServer(int port)
         return;
     }
     m_server = new Server(*this, port, token);
+    connect(m_server, &Server::StatusRecieved, this, &TCPIP::statusrecieved);
 }
 
 bool TCPIP::connectToServer(int port, const QString& host)
@@ -397,6 +419,7 @@ bool TCPIP::connectToServer(int port, const QString& host)
         return false;
     }
     m_client = client;
+    connect(m_client, &Client::StatusRecieved, this, &TCPIP::statusrecieved);
     updateConnectionState();
     return true;
 }
@@ -439,7 +462,12 @@ void TCPIP::updateConnectionState()
 
 void TCPIP::sendText(const QString& text)
 {
-    sendBytes(text.toLatin1());
+    if (!isConnected())
+        return;
+    if (m_server)
+        emit m_server->write(text);
+    else if (m_client)
+        emit m_client->write(text);
 }
 
 void TCPIP::sendBytes(const QByteArray& bytes)
@@ -447,9 +475,9 @@ void TCPIP::sendBytes(const QByteArray& bytes)
     if (!isConnected())
         return;
     if (m_server)
-        emit m_server->write(bytes);
+        emit m_server->writeB(bytes);
     else if (m_client)
-        emit m_client->write(bytes);
+        emit m_client->writeB(bytes);
 }
 
 void TCPIP::sendFile(const QString& source, const QString& target)

@@ -38,7 +38,10 @@ public:
     NetworkThread* endpoint() const { return m_endpoint; }
 
 signals:
-    void write(const QByteArray& msg);
+    void write(const QString& msg);
+    void writeB(const QByteArray& msg);
+    void Initialize();
+    void StatusRecieved(const QString& status);
     void writeFile(const QString& source, const QString& target);
 
 private slots:
@@ -47,6 +50,7 @@ private slots:
     void Print(const QString& msg);
     void Connected(tessaro::NetworkThread* self);
     void Disconnected(tessaro::NetworkThread* self);
+    void statusrecieved(const QString& status);
 
 private:
     TCPIP& m_hub;
@@ -76,7 +80,10 @@ public:
     void Disconnect();
 
 signals:
-    void write(const QByteArray& msg);
+    void write(const QString& msg);
+    void writeB(const QByteArray& msg);
+    void Initialize();
+    void StatusRecieved(const QString& status);
     void writeFile(const QString& source, const QString& target);
 
 private slots:
@@ -84,6 +91,7 @@ private slots:
     void Print(const QString& msg);
     void Connected(tessaro::NetworkThread* self);
     void Disconnected(tessaro::NetworkThread* self);
+    void statusrecieved(const QString& status);
 
 private:
     TCPIP& m_hub;
@@ -98,7 +106,7 @@ private:
 // The process-wide hub of remote macro execution: one server and one client
 // at most, the executor of received macros, the debug relay and what the
 // peer reported last. Main thread, except where marked: the connection
-// threads read the status snapshot and store status texts, command ends and
+// threads read the status snapshot and store command ends and
 // transfer results under the hub's lock or in atomics.
 class TCPIP : public QObject, public ILogCall
 {
@@ -141,7 +149,6 @@ public:
     // What the peer reported last (any thread).
     QString lastStatus() const;
     void clearLastStatus();
-    void statusrecieved(const QString& status);
     void setCommandEnd(const QString& type, const QString& message);
     void commandEnd(QString& type, QString& message) const;
     void setCommandEndType(const QString& type);
@@ -190,6 +197,10 @@ signals:
     void ConnectionStatusChanged();
     void StatusRecieved(const QString& status);
     void CommandEndRecived(const QString& type, const QString& message);
+
+public slots:
+    // Keeps the text as the peer's last status (any thread).
+    void statusrecieved(const QString& status);
 
 private:
     TCPIP();

@@ -10,6 +10,7 @@
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/ProgressScope.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -34,8 +35,11 @@ void recordPeerStatus()
     hub.sendBytes(QByteArrayLiteral("STR:\n"));
     QElapsedTimer clock;
     clock.start();
-    while (hub.lastStatus().isEmpty() && clock.elapsed() < 5000)
-        QThread::msleep(5);  // the connection thread stores the answer
+    // The answer reaches the hub through the main thread's events.
+    while (hub.lastStatus().isEmpty() && clock.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
     childStatuses << hub.lastStatus();
 }
 

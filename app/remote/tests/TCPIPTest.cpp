@@ -3,6 +3,7 @@
 #include "app/commands/Cmd.h"
 #include "app/commands/CmdFactory.h"
 #include "app/generalcommands/RunShellCommandCmd.h"
+#include "app/remote/NetworkThread.h"
 #include "app/remote/RemoteProtocolParser.h"
 #include "app/remote/tests/RemoteTestSupport.h"
 #include "core/settings/SettingsMap.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <functional>
+#include <QSignalSpy>
 #include <QThread>
 
 #include <iterator>
@@ -348,6 +350,94 @@ TEST_F(TCPIPTest, TheConnectionStateFollowsThePeer)
     // "DCN:" ends it from the peer's side.
     ASSERT_TRUE(peer->channel.send(remote::disconnectMessage()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !hub.isConnected(); }, 5000));
+}
+
+// The peer's status reaches the hub through the connection's owner, once,
+// whether this instance accepted the connection or opened it.
+TEST_F(TCPIPTest, ThePeersStatusPassesFromTheOwnerToTheHubOnce)
+{
+    const QString status = QStringLiteral("Progress:IsBusy 1\n");
+    std::unique_ptr<Peer> peer = Peer::connectTo(hub.serverPort());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub.isConnected(); }, 3000));
+    auto* server = hub.findChild<Server*>();
+    ASSERT_NE(server, nullptr);
+    QSignalSpy owner(server, &Server::StatusRecieved);
+    QSignalSpy hubSpy(&hub, &TCPIP::StatusRecieved);
+    hub.clearLastStatus();
+    ASSERT_TRUE(peer->channel.send(remote::statusMessage(status)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hubSpy.count() > 0; }, 3000));
+    QTest::qWait(100);
+    ASSERT_EQ(owner.count(), 1);
+    EXPECT_EQ(owner.at(0).at(0).toString(), status);
+    ASSERT_EQ(hubSpy.count(), 1);
+    EXPECT_EQ(hubSpy.at(0).at(0).toString(), status);
+    EXPECT_EQ(hub.lastStatus(), status);
+    hub.disconnectServer();
+
+    testing::PeerServer listening;
+    ASSERT_TRUE(hub.connectToServer(listening.port(), QStringLiteral("127.0.0.1")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listening.peer && listening.peer->authenticated; }, 3000));
+    auto* client = hub.findChild<Client*>();
+    ASSERT_NE(client, nullptr);
+    QSignalSpy clientOwner(client, &Client::StatusRecieved);
+    hubSpy.clear();
+    ASSERT_TRUE(listening.peer->channel.send(remote::statusMessage(QStringLiteral("second"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hubSpy.count() > 0; }, 3000));
+    QTest::qWait(100);
+    EXPECT_EQ(clientOwner.count(), 1);
+    ASSERT_EQ(hubSpy.count(), 1);
+    EXPECT_EQ(hub.lastStatus(), QStringLiteral("second"));
+    hub.disconnectClient();
+}
+
+// With a server and a client at once, the hub's messages go to the server's
+// peer alone.
+TEST_F(TCPIPTest, TheHubSendsThroughItsServerBeforeItsClient)
+{
+    std::unique_ptr<Peer> accepted = Peer::connectTo(hub.serverPort());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub.isConnected(); }, 3000));
+    testing::PeerServer listening;
+    ASSERT_TRUE(hub.connectToServer(listening.port(), QStringLiteral("127.0.0.1")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listening.peer && listening.peer->authenticated; }, 3000));
+    hub.sendBytes(remote::debugMessage(QStringLiteral("bytes")));
+    hub.sendText(QString::fromLatin1(remote::debugMessage(QStringLiteral("text"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return accepted->debugText().contains("text"); }, 3000));
+    QTest::qWait(200);
+    EXPECT_EQ(accepted->debugText(), QStringLiteral("bytestext"));
+    EXPECT_TRUE(listening.peer->messages.empty());
+    hub.disconnectClient();
+}
+
+// Both writes hand their bytes to the system before they return; text goes
+// one byte per character up to its first NUL, bytes go unchanged.
+TEST(NetworkThreadTest, WritesLeaveTheSocketBeforeTheyReturn)
+{
+    testing::setTestToken();
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+    auto* outgoing = new QTcpSocket;
+    outgoing->connectToHost(QHostAddress::LocalHost, listener.serverPort());
+    ASSERT_TRUE(listener.waitForNewConnection(3000));
+    QTcpSocket* socket = listener.nextPendingConnection();
+    NetworkThread endpoint(socket, RemoteChannel::Role::Accepting, QString::fromLatin1(testing::testToken),
+                           TCPIP::instance());
+    ASSERT_TRUE(outgoing->waitForConnected(3000));
+    Peer peer(outgoing, RemoteChannel::Role::Connecting);
+    endpoint.Initialize();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.authenticated && endpoint.isAuthenticated(); }, 5000));
+
+    QString text = QStringLiteral("STA:\n3\na\u00e4b");
+    text += QChar(0);
+    text += QStringLiteral("DCN:\n");
+    endpoint.Write(text);
+    EXPECT_EQ(socket->bytesToWrite(), 0);
+    endpoint.WriteB(QByteArray("DBG:\n3\nx\xe4y"));
+    EXPECT_EQ(socket->bytesToWrite(), 0);
+    ASSERT_TRUE(peer.waitFor(Kind::Debug, 0, 3000));
+    ASSERT_EQ(peer.messages.size(), 2u);
+    EXPECT_EQ(peer.messages[0].kind, Kind::Status);
+    EXPECT_EQ(peer.messages[0].text, QStringLiteral("a\u00e4b"));
+    EXPECT_EQ(peer.messages[1].text, QStringLiteral("x\u00e4y"));
 }
 
 TEST(TCPIPStartTest, AnEmptyTokenRefusesServerAndClientAndNamesTheKey)
