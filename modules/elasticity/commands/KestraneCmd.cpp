@@ -547,7 +547,7 @@ void KestraneCmd::readExpertSettings(SettingsMap& map)
     m_tikhonov = map.getBool(key("TikhonovRegularisierung"), false);
     m_tikhonovAlpha = map.getDouble(key("TikhonovAlpha"), 0.005);
     if (m_variant == LD)
-        m_volumeFractions = map.contains(key("VolumeFractions")) && map.getBool(key("VolumeFractions"));
+        m_volumeFractions = map.getBool(key("VolumeFractions"), false);
 }
 
 bool KestraneCmd::adjustParameters()

@@ -5,6 +5,7 @@
 #include "core/results/ResultInfo.h"
 #include "core/startup/Config.h"
 #include "core/startup/SettingsStore.h"
+#include "core/startup/tests/LogCapture.h"
 #include "core/testsupport/TestDir.h"
 #include "core/testsupport/TestPaths.h"
 #include "modules/elasticity/solvers/CurrentLaw.h"
@@ -341,6 +342,36 @@ TEST_F(KestraneCmdTest, AnUndefinedMaterialOfARecentSetHasAnUndefinedLaw)
     auto cmd = readBlock(1, Release2017, "ConstituentMaterials:Material04:MaterialType Undefined\n");
     EXPECT_EQ(cmd->materials()[4].materialType, 3);
     EXPECT_EQ(currentLaw(cmd->mechanicalProperties()[4]).state(), PropertyState::NotDefined);
+}
+
+TEST_F(KestraneCmdTest, ExpertSettingsOverrideTheSchemeAndLogEveryValueRead)
+{
+    // Each value comes through the getters with default, so each is logged,
+    // marked when the expert file lacks it; the volume fractions only for LD.
+    for (int variant : {0, 1}) {
+        auto cmd = readBlock(variant, Release2017, "SolverData:Scheme Basic\n");
+        SettingsMap expert;
+        expert.put(QStringLiteral("TikhonovAlpha"), 0.01);
+        setNoDebugPrefix(true);
+        testing::LogCapture log;
+        cmd->readExpertSettings(expert);
+        setNoDebugPrefix(false);
+        const QString text = log.qtext();
+        EXPECT_EQ(cmd->load().scheme, QStringLiteral("Discretized")) << variant;
+        EXPECT_FALSE(cmd->tikhonovRegularization()) << variant;
+        EXPECT_DOUBLE_EQ(cmd->tikhonovAlpha(), 0.01) << variant;
+        EXPECT_FALSE(cmd->volumeFractions()) << variant;
+        EXPECT_TRUE(text.contains(QStringLiteral("Scheme: Discretized (default)"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("TikhonovRegularisierung: 0 (default)"))) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("VolumeFractions: 0 (default)")), variant == 0) << text.toStdString();
+    }
+    auto ld = readBlock(0, Release2017, "");
+    SettingsMap expert;
+    expert.put(QStringLiteral("VolumeFractions"), true);
+    expert.put(QStringLiteral("Scheme"), QStringLiteral("Basic"));
+    ld->readExpertSettings(expert);
+    EXPECT_TRUE(ld->volumeFractions());
+    EXPECT_EQ(ld->load().scheme, QStringLiteral("Basic"));
 }
 
 // --- checks ---
