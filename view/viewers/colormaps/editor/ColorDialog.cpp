@@ -35,6 +35,11 @@ QColor fromFractions(const std::array<float, 3>& c)
     return QColor(channel(c[0]), channel(c[1]), channel(c[2]));
 }
 
+std::array<float, 3> fractionsOf(const ColorDialogNibble& n)
+{
+    return {n.red, n.green, n.blue};
+}
+
 }  // namespace
 
 std::array<QColor, 32> colorBarSteps(const std::vector<ColorControlPoint>& points)
@@ -70,15 +75,28 @@ std::array<QColor, 32> colorBarSteps(const std::vector<ColorControlPoint>& point
     return steps;
 }
 
-ColorDialogNibble::ColorDialogNibble(ColorDialog* dialog, int r, int g, int b)
+ColorDialogNibble::ColorDialogNibble(ColorDialog* dialog, float r, float g, float b)
     : QWidget(dialog),
       x(0),
       y(-ColorDialog::barHeight),
-      color(r, g, b),
       opacity(1.0f),
       m_dialog(dialog)
 {
     setFixedSize(7, 7);
+    setColor(r, g, b);
+}
+
+void ColorDialogNibble::setColor(float r, float g, float b)
+{
+    red = r;
+    green = g;
+    blue = b;
+    color = fromFractions({r, g, b});
+}
+
+void ColorDialogNibble::setColor(const QColor& chosen)
+{
+    setColor(float(chosen.red()) / 255.0f, float(chosen.green()) / 255.0f, float(chosen.blue()) / 255.0f);
 }
 
 void ColorDialogNibble::paintEvent(QPaintEvent*)
@@ -96,7 +114,7 @@ void ColorDialogNibble::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::RightButton) {
         const QColor chosen = m_dialog->chooseColor(color);
         if (chosen.isValid()) {
-            color = chosen;
+            setColor(chosen);
             update();
             m_dialog->update();
         }
@@ -187,7 +205,7 @@ std::vector<ColorControlPoint> ColorDialog::controlPoints() const
 {
     std::vector<ColorControlPoint> points;
     for (const ColorDialogNibble* n : m_nibbles)
-        points.push_back({n->x, n->color});
+        points.push_back({n->x, QColor::fromRgbF(n->red, n->green, n->blue)});
     return points;
 }
 
@@ -199,9 +217,9 @@ void ColorDialog::clearNibbles()
     endDrag();
 }
 
-ColorDialogNibble* ColorDialog::addNibble(int index, int x, int y, const QColor& color)
+ColorDialogNibble* ColorDialog::addNibble(int index, int x, int y, const std::array<float, 3>& rgb)
 {
-    auto* n = new ColorDialogNibble(this, color.red(), color.green(), color.blue());
+    auto* n = new ColorDialogNibble(this, rgb[0], rgb[1], rgb[2]);
     n->x = x;
     n->y = y;
     m_nibbles.insert(m_nibbles.begin() + index, n);
@@ -273,7 +291,7 @@ void ColorDialog::nibbleFromTable()
     for (std::size_t i : kept) {
         const Sample& sample = samples[i];
         const int y = std::clamp(-int(std::lround(sample.rgba[3] * float(barHeight))), -barHeight, 0);
-        addNibble(index++, sample.x, y, fromFractions({sample.rgba[0], sample.rgba[1], sample.rgba[2]}));
+        addNibble(index++, sample.x, y, {sample.rgba[0], sample.rgba[1], sample.rgba[2]});
     }
 }
 
@@ -283,10 +301,9 @@ void ColorDialog::loadNibbles(SettingsMap& map)
     const int count = std::clamp(map.getInt(QStringLiteral("NumberOfNibbles")), 0, maxNibbles);
     for (int i = 0; i < count; ++i) {
         const auto channel = [&map, i](const char* key) {
-            return std::clamp(int(std::lround(map.getDouble(QLatin1String(key) + QString::number(i)) * 255.0)), 0,
-                              255);
+            return std::clamp(float(map.getDouble(QLatin1String(key) + QString::number(i))), 0.0f, 1.0f);
         };
-        const QColor color(channel("NibbleColorR"), channel("NibbleColorG"), channel("NibbleColorB"));
+        const std::array<float, 3> color{channel("NibbleColorR"), channel("NibbleColorG"), channel("NibbleColorB")};
         const int x = std::clamp(map.getInt(QStringLiteral("NibblePositionX%1").arg(i)), 0, barWidth);
         const int y = std::clamp(map.getInt(QStringLiteral("NibblePositionY%1").arg(i)), -barHeight, 0);
         ColorDialogNibble* n = addNibble(i, x, y, color);
@@ -349,9 +366,9 @@ bool ColorDialog::writeToMap(SettingsMap& map)
     for (std::size_t i = 0; i < m_nibbles.size(); ++i) {
         const ColorDialogNibble* n = m_nibbles[i];
         const QString index = QString::number(i);
-        map.put(QStringLiteral("NibbleColorR") + index, n->color.redF());
-        map.put(QStringLiteral("NibbleColorG") + index, n->color.greenF());
-        map.put(QStringLiteral("NibbleColorB") + index, n->color.blueF());
+        map.put(QStringLiteral("NibbleColorR") + index, double(n->red));
+        map.put(QStringLiteral("NibbleColorG") + index, double(n->green));
+        map.put(QStringLiteral("NibbleColorB") + index, double(n->blue));
         map.put(QStringLiteral("NibblePositionX") + index, n->x);
         map.put(QStringLiteral("NibblePositionY") + index, n->y);
     }
@@ -439,8 +456,8 @@ bool ColorDialog::insertNibblePair(int x)
     const int snapped = x % step <= 7 ? x - x % step : x - x % step + step;
     const ColorDialogNibble* left = m_nibbles[std::size_t(i - 1)];
     const ColorDialogNibble* right = m_nibbles[std::size_t(i)];
-    const QColor leftColor = left->color;
-    const QColor rightColor = right->color;
+    const std::array<float, 3> leftColor = fractionsOf(*left);
+    const std::array<float, 3> rightColor = fractionsOf(*right);
     const int leftY = left->y;
     const int rightY = right->y;
     addNibble(i, snapped, leftY, leftColor);
@@ -466,8 +483,8 @@ void ColorDialog::setSegmentColor(int x, const QColor& color)
     const int i = segmentAt(x);
     if (!m_editable || i < 0 || !color.isValid())
         return;
-    m_nibbles[std::size_t(i - 1)]->color = color;
-    m_nibbles[std::size_t(i)]->color = color;
+    m_nibbles[std::size_t(i - 1)]->setColor(color);
+    m_nibbles[std::size_t(i)]->setColor(color);
     m_nibbles[std::size_t(i - 1)]->update();
     m_nibbles[std::size_t(i)]->update();
     update();

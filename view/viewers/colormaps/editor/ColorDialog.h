@@ -21,16 +21,26 @@ class TVFColorSettings;
 
 // One control point of the colour-map editor: a 7 x 7 marker on the bar.
 // x is the place along the bar (0..480), y the vertical place above the bar
-// bottom, -64 (opaque, the bar top) to 0; its opacity is -y / 64.
+// bottom, -64 (opaque, the bar top) to 0; its opacity is -y / 64. The
+// colour is kept in fractions as stored, so that writing the points back
+// gives the values read; color is what the marker shows.
 class ColorDialogNibble : public QWidget
 {
     Q_OBJECT
 
 public:
-    ColorDialogNibble(ColorDialog* dialog, int r, int g, int b);
+    ColorDialogNibble(ColorDialog* dialog, float r, float g, float b);
+
+    // Fractions 0..1; the shown colour is each rounded to 8 bits.
+    void setColor(float r, float g, float b);
+    // A chosen colour: each channel / 255.
+    void setColor(const QColor& chosen);
 
     int x = 0;
     int y = 0;
+    float red = 0.0f;
+    float green = 0.0f;
+    float blue = 0.0f;
     QColor color;
     float opacity = 1.0f;
 
@@ -157,7 +167,7 @@ private:
     friend class ColorDialogNibble;
     void init();
     void clearNibbles();
-    ColorDialogNibble* addNibble(int index, int x, int y, const QColor& color);
+    ColorDialogNibble* addNibble(int index, int x, int y, const std::array<float, 3>& rgb);
     void placeNibble(ColorDialogNibble* nibble);
     void loadNibbles(SettingsMap& map);
     void nibbleFromTable();

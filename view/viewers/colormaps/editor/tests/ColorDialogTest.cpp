@@ -379,6 +379,44 @@ TEST_F(ColorDialogTest, ApplyStoresThePointsAndGivesTheMapItsTable)
     EXPECT_EQ(again.rangeBox->upperBox()->value(), 7.5);
 }
 
+// Stored colours between the 8-bit steps are written back as read, also
+// by the pair inserted beside them; a chosen colour is its channels / 255.
+TEST_F(ColorDialogTest, PointColoursAreWrittenBackAsStored)
+{
+    TVFColorSettings settings(QStringLiteral("Tessaro:TestColors"));
+    const double stored[2][3] = {{0.31, 0.123, 0.7071}, {0.55, 0.001, 0.999}};
+    SettingsMap& current = SettingsStore::instance().current;
+    current.setPrefix(settings.key());
+    current.put(QStringLiteral("NumberOfNibbles"), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QString n = QString::number(i);
+        current.put(QStringLiteral("NibbleColorR") + n, stored[i][0]);
+        current.put(QStringLiteral("NibbleColorG") + n, stored[i][1]);
+        current.put(QStringLiteral("NibbleColorB") + n, stored[i][2]);
+        current.put(QStringLiteral("NibblePositionX") + n, i * 480);
+        current.put(QStringLiteral("NibblePositionY") + n, -64);
+    }
+    current.resetPrefix();
+
+    ColorDialog dialog(settings);
+    ASSERT_TRUE(dialog.insertNibblePair(240));
+    SettingsMap written;
+    dialog.writeToMap(written);
+    ASSERT_EQ(written.getInt(QStringLiteral("NumberOfNibbles")), 4);
+    const char* keys[3] = {"NibbleColorR", "NibbleColorG", "NibbleColorB"};
+    // Points 0 and 1 carry the first stored colour, 2 and 3 the second.
+    for (int i = 0; i < 4; ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(written.getDouble(QLatin1String(keys[c]) + QString::number(i)), stored[i / 2][c], 1e-6)
+                << keys[c] << i;
+    EXPECT_EQ(dialog.nibbles()[0]->color, QColor(79, 31, 180)) << "shown rounded to 8 bits";
+
+    dialog.setSegmentColor(300, QColor(51, 0, 255));
+    dialog.writeToMap(written);
+    EXPECT_NEAR(written.getDouble(QStringLiteral("NibbleColorR2")), 0.2, 1e-7);
+    EXPECT_DOUBLE_EQ(written.getDouble(QStringLiteral("NibbleColorB3")), 1.0);
+}
+
 // The editor driven as a user drives it, in dialog coordinates.
 struct Mouse
 {
