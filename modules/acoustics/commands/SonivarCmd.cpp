@@ -152,9 +152,9 @@ bool SonivarCmd::writeParameters(SettingsMap& map)
         if (m_materials[s].hasFluid == 1)
             m_fluidProperties[s].write(map, sonivarMaterialBlock(i) + QStringLiteral(":FluidProperties"));
     }
-    // The labels' suffix is not part of the stored name.
-    const QString chosen = m_chosenFluid.startsWith(QLatin1String("Manual")) ? QStringLiteral("Manual") : m_chosenFluid;
-    map.put(keys::path(chosenFluidBlock, keys::Fluid), chosen);
+    // The chosen fluid keeps its label: "Manual2" written as "Manual" would
+    // read back as the first inline fluid.
+    map.put(keys::path(chosenFluidBlock, keys::Fluid), m_chosenFluid);
     map.put(keys::path(chosenFluidBlock, keys::Density), m_density, QStringLiteral("kg/m^3"));
     map.put(keys::path(chosenFluidBlock, keys::Viscosity), m_viscosity, QStringLiteral("kg/(ms)"));
     return true;

@@ -201,6 +201,27 @@ TEST_F(SonivarCommand, OneFluidCheckCountsManualFluidsByTheirValues)
     EXPECT_TRUE(absent.prepare(false)) << absent.getErrorMessage().toStdString();
 }
 
+// The chosen fluid is written under its numbered label: a chosen Manual2
+// written as "Manual" would read back as the first inline fluid.
+TEST_F(SonivarCommand, AChosenManualFluidKeepsItsNumberThroughWriteAndRead)
+{
+    SettingsMap map;
+    ASSERT_TRUE(map.readString(QString::fromStdString(
+        "<FlowSolverData>\nDirectionEnabledZ 1\nFileName L.tsr\n</FlowSolverData>\n<ConstituentMaterials>\n"
+        + manualFluid(0, 1.2, mu) + manualFluid(3, 1.3, mu)
+        + "<ChosenFluid>\nFluid Manual2\nDensity 1.3\nViscosity 1.8e-5\n</ChosenFluid>\n</ConstituentMaterials>\n")));
+    SonivarCmd first(1);
+    ASSERT_TRUE(first.readParameters(map));
+    ASSERT_EQ(first.chosenFluid(), "Manual2");
+    SettingsMap out;
+    ASSERT_TRUE(first.writeParameters(out));
+    EXPECT_EQ(out.getString("ConstituentMaterials:ChosenFluid:Fluid"), "Manual2");
+    SonivarCmd second(1);
+    ASSERT_TRUE(second.readParameters(out));
+    EXPECT_EQ(second.chosenFluid(), "Manual2");
+    EXPECT_EQ(second.fluidLabels()[3], "Manual2");
+}
+
 // A fluid denser than 5 kg/m^3 asks whether to go on; exactly 5 does not.
 TEST_F(SonivarCommand, DenseFluidAsksBeforeRunning)
 {
@@ -281,7 +302,7 @@ TEST_F(SonivarCommand, ChecksAndTheFluidOfOlderReleases)
     EXPECT_TRUE(written.getBool("FlowSolverData:UseResidual"));
     EXPECT_EQ(written.getString("FlowSolverData:DiscardTemporaryFiles"), "0");
     EXPECT_EQ(written.getString("ConstituentMaterials:Temperature"), "300");
-    EXPECT_EQ(written.getString("ConstituentMaterials:ChosenFluid:Fluid"), "Manual");
+    EXPECT_EQ(written.getString("ConstituentMaterials:ChosenFluid:Fluid"), "Manual1");
     EXPECT_EQ(written.getString("ConstituentMaterials:ChosenFluid:Viscosity"), "2e-05");
     EXPECT_EQ(written.getString("ConstituentMaterials:Material00:FluidProperties:Density"), "1.1");
     EXPECT_EQ(written.getString("ConstituentMaterials:Material01:Type"), "Solid");
