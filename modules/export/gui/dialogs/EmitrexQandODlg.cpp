@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleValidator>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,6 +51,8 @@ QLayout* EmitrexQandODlg::buildWidgets()
                             const QString& unitText) {
         box = new QCheckBox(text);
         edit = new QLineEdit;
+        // Any double, no range: a threshold is only used when its box is on.
+        edit->setValidator(new QDoubleValidator(edit));
         unit = new QLabel(unitText);
         grid->addWidget(box, r, 0);
         grid->addWidget(edit, r, 1);

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QValidator>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,25 @@ TEST_F(ExportOptionDialogsTest, FibreFileDialogShowsTheLengthInItsUnit)
     EXPECT_FALSE(again.useAngle()->isChecked());
     EXPECT_TRUE(again.useTorsion()->isChecked());
     EXPECT_FALSE(again.useLength()->isChecked());
+}
+
+// The three threshold edits take any double, in plain or scientific form and
+// of either sign, and refuse other text.
+TEST_F(ExportOptionDialogsTest, FibreFileThresholdEditsTakeOnlyNumbers)
+{
+    EmitrexQandODlg dialog;
+    for (QLineEdit* edit : {dialog.angleEdit(), dialog.torsionEdit(), dialog.lengthEdit()}) {
+        const QValidator* validator = edit->validator();
+        ASSERT_NE(validator, nullptr);
+        for (QString text : {QStringLiteral("-12.5"), QStringLiteral("2e-05"), QStringLiteral("1000000")}) {
+            int pos = 0;
+            EXPECT_EQ(validator->validate(text, pos), QValidator::Acceptable) << text.toStdString();
+        }
+        for (QString text : {QStringLiteral("abc"), QStringLiteral("1.5x")}) {
+            int pos = 0;
+            EXPECT_EQ(validator->validate(text, pos), QValidator::Invalid) << text.toStdString();
+        }
+    }
 }
 
 // With nothing to export the four choices end unchecked and disabled, so OK
