@@ -17,9 +17,13 @@ PyGraph::PyGraph(QString title, QString xCaption, QString yCaption)
 
 double PyGraph::convertList(const py::handle& element)
 {
-    // int, float and bool convert directly; str would not, so it is read.
-    if (py::isinstance<py::int_>(element) || py::isinstance<py::float_>(element))
-        return element.cast<double>();
+    // Anything the binding takes as a number (int, float, bool, or a type
+    // with __float__ or __index__) converts directly; str does not, so it is
+    // read.
+    py::detail::make_caster<double> number;
+    if (number.load(element, true))
+        return py::detail::cast_op<double>(number);
+    PyErr_Clear();
     const QString text = fromPythonText(element).trimmed();
     bool ok = false;
     const double value = text.toDouble(&ok);

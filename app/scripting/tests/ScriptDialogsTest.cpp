@@ -1,4 +1,5 @@
 #include "app/scripting/PyAPI.h"
+#include "app/scripting/PyGraph.h"
 #include "app/scripting/ScriptDialogHost.h"
 #include "app/scripting/tests/ScriptTestSupport.h"
 #include "core/startup/Config.h"
@@ -51,6 +52,29 @@ TEST_F(ScriptDialogsTest, GraphDialogCollectsDataWithoutWindowAndRunGivesNone)
                    " 'PyGraph::convertList(): could not convert argument to double',"
                    " 'PyGraph::convertList(): could not convert argument to double'])");
     EXPECT_TRUE(capture.qtext().contains("graph dialog")) << capture.text();
+}
+
+TEST_F(ScriptDialogsTest, GraphValuesTakeAnyNumberAndTextsThatReadAsOne)
+{
+    namespace py = pybind11;
+    PyAPI::instance();
+    py::gil_scoped_acquire gil;
+    // A fraction is a number without being an int or float; its text "1/4"
+    // would not read as one.
+    const py::object quarter = py::module_::import("fractions").attr("Fraction")(1, 4);
+    py::list xs;
+    xs.append(0);
+    xs.append(true);
+    xs.append(quarter);
+    py::list ys;
+    ys.append(py::str("0.5"));
+    ys.append(2.5);
+    ys.append(py::int_(-3));
+    PyGraph graph({}, {}, {});
+    graph.addData(xs, ys, py::none());
+    ASSERT_EQ(graph.curves().size(), 1u);
+    EXPECT_EQ(graph.curves()[0], (PyGraph::Curve{{0.0, 0.5}, {1.0, 2.5}, {0.25, -3.0}}));
+    EXPECT_EQ(graph.legends(), std::vector<QString>{QString()});
 }
 
 TEST_F(ScriptDialogsTest, ScriptClassesCannotBeConstructed)
