@@ -154,14 +154,22 @@ bool solveFiniteStrainNewtonRaphson(ElasticityHyperelasticityImage& field, Elast
     const NewtonLimits limits = timeStepNewtonLimits(keywords);
     const int limit = limits.maxSteps;
     const double tolerance = limits.tolerance;
+    // Under Newton linearisation the corrections' tests report no progress:
+    // the Newton steps do. A Krylov solve of the step reports its own.
+    const bool progress = keywords.getLinearizeWithNR();
     for (int i = 0; i < limit; ++i) {
         *env.out << "\nNewton-Raphson-Step  " << i << std::endl;
         ++counters.newtonRaphsonStepCounter;
         solveCorrection(correction, field, step);
         field.addValuesOf(correction);
         // A zero correction of F = I is no change.
-        if (tolerance > relativeNewtonCorrection(correction, field, i, env))
+        if (tolerance > relativeNewtonCorrection(correction, field, i, env)) {
+            if (progress)
+                newtonProgress(keywords, step);
             return true;
+        }
+        if (i == 0 && progress)
+            newtonProgress(keywords, step);
         if (newtonLimitReached(i, limit, keywords, env))
             break;
     }

@@ -304,6 +304,42 @@ TEST_F(FiniteStrainNewtonTest, FixedPointCorrectionsGiveQuadraticNewtonSteps)
     }
 }
 
+// The Newton loop's progress lines: one at convergence, and one after the
+// first correction line when that step did not converge; 5 without time
+// stepping, else step x 90 / steps + 5.
+TEST_F(FiniteStrainNewtonTest, NewtonStepsReportTheStepsProgress)
+{
+    std::ostringstream progress;
+    ElasticityLaplaceStokesBrinkmanImage::setProgressSink([&](const std::string& l) { progress << l; });
+    const std::string newton = "input:IterativeMethod NeumannSeries\ninput:Solution:linearizeWithNR 1\n"
+                               "input:Solution:maxIterNR 8\ninput:Solution:ConvergenceCriterionNR 1e-10\n"
+                               "input:MaxIterationNumber 500\n";
+    const std::string steps = "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2,3,4\n";
+    struct Case
+    {
+        const char* name;
+        std::string keys;
+        double stiffer;
+        int step;
+        const char* lines;
+    };
+    const Case cases[] = {
+        {"homogeneous, converged at once", "", 1.0, 0, "###PROGRESS### 5\n"},
+        {"laminate", "", 10.0, 0, "###PROGRESS### 5\n###PROGRESS### 5\n"},
+        {"laminate, third of four steps", steps, 10.0, 2, "###PROGRESS### 50\n###PROGRESS### 50\n"},
+    };
+    const std::vector<double> load{1, 0.2, 0, 0, 1, 0, 0, 0, 1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto keywords = keywordsOf(newton + c.keys + loadKeys(load));
+        NewtonGrid g(4, 2, 2, 2, {{1.0, 0.3}, {c.stiffer, 0.3}}, *keywords);
+        progress.str("");
+        ASSERT_TRUE(g.solveByNeumannSeries(*keywords, c.step)) << g.out.str() << g.err.str();
+        EXPECT_EQ(progress.str(), c.lines) << g.out.str();
+    }
+    ElasticityLaplaceStokesBrinkmanImage::setProgressSink(nullptr);
+}
+
 // The laminate under a stretch with shear (F prescribed) and under a
 // stretch with free lateral stress: Newton steps with accelerated
 // fixed-point corrections reach the basic fixed point's field, and under
