@@ -340,6 +340,28 @@ TEST_F(FiniteStrainNewtonTest, NewtonStepsReportTheStepsProgress)
     ElasticityLaplaceStokesBrinkmanImage::setProgressSink(nullptr);
 }
 
+// Without a Newton step allowed the solve leaves the field as it stands:
+// no start value, no predictor, no operator application counted.
+TEST_F(FiniteStrainNewtonTest, NoNewtonStepLeavesTheFieldUntouched)
+{
+    const std::vector<double> load{1.1, 0.05, 0, 0, 1, 0, 0, 0, 1};
+    for (const char* limit : {"0", "-1"}) {
+        SCOPED_TRACE(limit);
+        const auto keywords =
+            keywordsOf(std::string("input:IterativeMethod NeumannSeries\ninput:Solution:linearizeWithNR 1\n"
+                                   "input:Solution:maxIterNR ") +
+                       limit + "\n" + loadKeys(load));
+        NewtonGrid g(4, 2, 2, 2, {{1.0, 0.3}, {10.0, 0.3}}, *keywords);
+        const std::vector<double> before(g.field->data(), g.field->data() + g.field->size());
+        const RunCounters counters = runCounters();
+        EXPECT_FALSE(g.solveByNeumannSeries(*keywords));
+        EXPECT_EQ(runCounters().matrixVectorProductCounter, counters.matrixVectorProductCounter);
+        EXPECT_EQ(runCounters().newtonRaphsonStepCounter, counters.newtonRaphsonStepCounter);
+        EXPECT_EQ(std::vector<double>(g.field->data(), g.field->data() + g.field->size()), before);
+        EXPECT_EQ(g.out.str(), "");
+    }
+}
+
 // The laminate under a stretch with shear (F prescribed) and under a
 // stretch with free lateral stress: Newton steps with accelerated
 // fixed-point corrections reach the basic fixed point's field, and under
