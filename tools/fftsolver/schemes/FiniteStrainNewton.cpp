@@ -142,26 +142,37 @@ bool solveFiniteStrainNewtonRaphson(ElasticityHyperelasticityImage& field, Elast
 {
     RunCounters& counters = runCounters();
     const std::vector<double> load = stepLoad(keywords, 9, step);
-    if (step == 0) {
-        if (context.loadMatchesFormulation)
-            field.assignComponents(load.data());
-        else
-            field.resetToZeroLoad();
-    }
-    field.linearSchemeStep(basicStepContext(context), load.data());
-    ++counters.matrixVectorProductCounter;
-
     const NewtonLimits limits = timeStepNewtonLimits(keywords);
     const int limit = limits.maxSteps;
     const double tolerance = limits.tolerance;
+    // Under Newton linearisation the corrections' tests report no progress:
+    // the Newton steps do. A Krylov solve of the step reports its own.
+    const bool progress = keywords.getLinearizeWithNR();
     for (int i = 0; i < limit; ++i) {
         *env.out << "\nNewton-Raphson-Step  " << i << std::endl;
         ++counters.newtonRaphsonStepCounter;
+        // The start and the predictor belong to the first Newton step: a
+        // solve that allows none leaves the field as it stands.
+        if (i == 0) {
+            if (step == 0) {
+                if (context.loadMatchesFormulation)
+                    field.assignComponents(load.data());
+                else
+                    field.resetToZeroLoad();
+            }
+            field.linearSchemeStep(basicStepContext(context), load.data());
+            ++counters.matrixVectorProductCounter;
+        }
         solveCorrection(correction, field, step);
         field.addValuesOf(correction);
         // A zero correction of F = I is no change.
-        if (tolerance > relativeNewtonCorrection(correction, field, i, env))
+        if (tolerance > relativeNewtonCorrection(correction, field, i, env)) {
+            if (progress)
+                newtonProgress(keywords, step);
             return true;
+        }
+        if (i == 0 && progress)
+            newtonProgress(keywords, step);
         if (newtonLimitReached(i, limit, keywords, env))
             break;
     }

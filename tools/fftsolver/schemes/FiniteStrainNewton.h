@@ -49,7 +49,10 @@ using FiniteStrainCorrectionSolve =
 // relative correction sqrt(|dF|^2 / |F - I|^2) is below the tolerance. With
 // input/Solution/linearizeWithNR the Newton keys give limit and tolerance,
 // else the run's own iteration limit and stopping tolerance. True when it
-// converged. A correction that is not a number ends the run.
+// converged; without a Newton step allowed, false with the field untouched.
+// A correction that is not a number ends the run. Under Newton
+// linearisation the solve reports its progress line at convergence and after
+// an unconverged first step.
 bool solveFiniteStrainNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage& correction,
                                     const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
                                     const StopEnvironment& env, const FiniteStrainCorrectionSolve& solveCorrection);

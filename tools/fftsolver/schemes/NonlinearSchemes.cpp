@@ -55,6 +55,8 @@ void addCorrection(ElasticityHyperelasticityImage& field, ElasticityHyperelastic
         *part += *correctionPart;
 }
 
+}  // namespace
+
 void newtonProgress(const KeyWordsTessaro& keywords, int step)
 {
     if (keywords.isTimeStepTypeNone())
@@ -62,8 +64,6 @@ void newtonProgress(const KeyWordsTessaro& keywords, int step)
     else
         ElasticityLaplaceStokesBrinkmanImage::logProgressPercent(step * 90 / keywords.getNumberOfTimeSteps() + 5);
 }
-
-}  // namespace
 
 void prepareNonlinearStep(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
                           const SchemeContext& context, const KeyWordsTessaro& keywords, int firstTimeStep, int step)

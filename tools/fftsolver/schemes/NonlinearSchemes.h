@@ -98,6 +98,10 @@ NewtonLimits timeStepNewtonLimits(const KeyWordsTessaro& keywords);
 double relativeNewtonCorrection(ElasticityHyperelasticityImage& correction,
                                 ElasticityHyperelasticityImage& field, int i, const StopEnvironment& env);
 
+// The progress line of a Newton solve of time step `step`: 5 without time
+// stepping, else step x 90 / steps + 5.
+void newtonProgress(const KeyWordsTessaro& keywords, int step);
+
 // True when Newton step i was the last one allowed (with the limit's line on
 // the error stream); a run past its maximal run time ends there.
 bool newtonLimitReached(int i, int limit, const KeyWordsTessaro& keywords, const StopEnvironment& env);

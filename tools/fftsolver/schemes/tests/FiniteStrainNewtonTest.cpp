@@ -304,6 +304,64 @@ TEST_F(FiniteStrainNewtonTest, FixedPointCorrectionsGiveQuadraticNewtonSteps)
     }
 }
 
+// The Newton loop's progress lines: one at convergence, and one after the
+// first correction line when that step did not converge; 5 without time
+// stepping, else step x 90 / steps + 5.
+TEST_F(FiniteStrainNewtonTest, NewtonStepsReportTheStepsProgress)
+{
+    std::ostringstream progress;
+    ElasticityLaplaceStokesBrinkmanImage::setProgressSink([&](const std::string& l) { progress << l; });
+    const std::string newton = "input:IterativeMethod NeumannSeries\ninput:Solution:linearizeWithNR 1\n"
+                               "input:Solution:maxIterNR 8\ninput:Solution:ConvergenceCriterionNR 1e-10\n"
+                               "input:MaxIterationNumber 500\n";
+    const std::string steps = "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2,3,4\n";
+    struct Case
+    {
+        const char* name;
+        std::string keys;
+        double stiffer;
+        int step;
+        const char* lines;
+    };
+    const Case cases[] = {
+        {"homogeneous, converged at once", "", 1.0, 0, "###PROGRESS### 5\n"},
+        {"laminate", "", 10.0, 0, "###PROGRESS### 5\n###PROGRESS### 5\n"},
+        {"laminate, third of four steps", steps, 10.0, 2, "###PROGRESS### 50\n###PROGRESS### 50\n"},
+    };
+    const std::vector<double> load{1, 0.2, 0, 0, 1, 0, 0, 0, 1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto keywords = keywordsOf(newton + c.keys + loadKeys(load));
+        NewtonGrid g(4, 2, 2, 2, {{1.0, 0.3}, {c.stiffer, 0.3}}, *keywords);
+        progress.str("");
+        ASSERT_TRUE(g.solveByNeumannSeries(*keywords, c.step)) << g.out.str() << g.err.str();
+        EXPECT_EQ(progress.str(), c.lines) << g.out.str();
+    }
+    ElasticityLaplaceStokesBrinkmanImage::setProgressSink(nullptr);
+}
+
+// Without a Newton step allowed the solve leaves the field as it stands:
+// no start value, no predictor, no operator application counted.
+TEST_F(FiniteStrainNewtonTest, NoNewtonStepLeavesTheFieldUntouched)
+{
+    const std::vector<double> load{1.1, 0.05, 0, 0, 1, 0, 0, 0, 1};
+    for (const char* limit : {"0", "-1"}) {
+        SCOPED_TRACE(limit);
+        const auto keywords =
+            keywordsOf(std::string("input:IterativeMethod NeumannSeries\ninput:Solution:linearizeWithNR 1\n"
+                                   "input:Solution:maxIterNR ") +
+                       limit + "\n" + loadKeys(load));
+        NewtonGrid g(4, 2, 2, 2, {{1.0, 0.3}, {10.0, 0.3}}, *keywords);
+        const std::vector<double> before(g.field->data(), g.field->data() + g.field->size());
+        const RunCounters counters = runCounters();
+        EXPECT_FALSE(g.solveByNeumannSeries(*keywords));
+        EXPECT_EQ(runCounters().matrixVectorProductCounter, counters.matrixVectorProductCounter);
+        EXPECT_EQ(runCounters().newtonRaphsonStepCounter, counters.newtonRaphsonStepCounter);
+        EXPECT_EQ(std::vector<double>(g.field->data(), g.field->data() + g.field->size()), before);
+        EXPECT_EQ(g.out.str(), "");
+    }
+}
+
 // The laminate under a stretch with shear (F prescribed) and under a
 // stretch with free lateral stress: Newton steps with accelerated
 // fixed-point corrections reach the basic fixed point's field, and under

@@ -153,6 +153,10 @@ TEST_F(LoadCaseCGTest, AgreesWithTheFixedPointInFewerIterations)
 
         EXPECT_EQ(finished, 1) << run;
         iterations.push_back(runCounters().iterationCounter);
+        // LSQR: the first step, S at x0 and S' at u before the loop, then S'
+        // twice an iteration.
+        if (run == 3)
+            EXPECT_EQ(runCounters().matrixVectorProductCounter, 3 + 2 * runCounters().iterationCounter);
         field->applyMaterialLaw(grid.context);
         solutions.emplace_back(field->data(), field->data() + field->size());
     }

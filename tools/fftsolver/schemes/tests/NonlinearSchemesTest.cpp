@@ -390,9 +390,13 @@ TEST_F(NonlinearSchemesTest, NewtonRaphsonMeetsTheFixedPoint)
         runCounters() = RunCounters{};
         beginNonlinearStep(*field, nullptr, viaNewton->grid.context, *keywords, 0, 0);
         out.str("");
+        progress.str("");
         EXPECT_TRUE(solveNewtonRaphson(*field, nullptr, *correction, viaNewton->grid.context, *keywords, 0, 0, env));
         if (!damaged) {
             EXPECT_EQ(runCounters().newtonRaphsonStepCounter, 2u);
+            // Without time stepping: once after the unconverged first
+            // step's correction line, once at convergence.
+            EXPECT_EQ(progress.str(), "###PROGRESS### 5\n###PROGRESS### 5\n");
         }
         EXPECT_NE(out.str().find("Newton-Raphson-Step  0 - relative Correction = "), std::string::npos);
         EXPECT_EQ(field->getStateCode(), SolutionBufferState::Derived);
