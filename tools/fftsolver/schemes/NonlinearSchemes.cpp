@@ -147,7 +147,7 @@ void solveLoadCaseNeumannSeriesNonlinear(ElasticityHyperelasticityImage& field,
                                  false, previous);
 }
 
-void solveCorrectionNeumannSeries(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
+void solveNewtonIncrementNeumannSeries(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
                                   ElasticityHyperelasticityImage& current, const SchemeContext& context,
                                   const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
                                   const CorrectionTests& tests)
@@ -333,7 +333,7 @@ bool solveNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperel
         if (solveCorrection)
             solveCorrection(correction, previous, field, step, CorrectionTests{});
         else
-            solveCorrectionNeumannSeries(correction, previous, field, context, keywords, step, env);
+            solveNewtonIncrementNeumannSeries(correction, previous, field, context, keywords, step, env);
         addCorrection(field, correction, context);
         field.updateMaterialStates(previous, context);
 
@@ -380,7 +380,7 @@ bool solveLoadCaseNewtonRaphson(ElasticityHyperelasticityImage& field, Elasticit
         if (solveCorrection)
             solveCorrection(correction, previous, field, step, tests);
         else
-            solveCorrectionNeumannSeries(correction, previous, field, context, keywords, step, env, tests);
+            solveNewtonIncrementNeumannSeries(correction, previous, field, context, keywords, step, env, tests);
         addCorrection(field, correction, context);
         field.updateMaterialStates(previous, context);
 

@@ -45,7 +45,7 @@ void solveLoadCaseNeumannSeriesNonlinear(ElasticityHyperelasticityImage& field,
 // problem linearised at `current`: the correction starts from zero; the
 // tests are the run's convergence norm's, in their correction variants
 // (CorrectionChecks), of the time step or of the load case `tests` names.
-void solveCorrectionNeumannSeries(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
+void solveNewtonIncrementNeumannSeries(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
                                   ElasticityHyperelasticityImage& current, const SchemeContext& context,
                                   const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
                                   const CorrectionTests& tests = {});

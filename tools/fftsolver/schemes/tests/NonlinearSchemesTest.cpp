@@ -949,7 +949,7 @@ TEST_F(NonlinearSchemesTest, ConjugateGradientCorrectionStartsFromTheFirstStep)
         EXPECT_EQ(runCounters().matrixVectorProductCounter - before, 2u);
         auto step = laminate.grid.field("step");
         const CorrectionTests tests = loadCase ? CorrectionTests{0, false, &finished} : CorrectionTests{};
-        solveCorrectionNeumannSeries(*step, nullptr, *current, laminate.grid.context, *once, 0, env, tests);
+        solveNewtonIncrementNeumannSeries(*step, nullptr, *current, laminate.grid.context, *once, 0, env, tests);
         double size = 0.0;
         for (std::uint64_t i = 0; i < step->size(); ++i)
             size = std::max(size, std::fabs((*step)[i]));
