@@ -96,13 +96,14 @@ int stokesSchur::solve(const s_field& s, const StokesRunSettings& settings)
 
     const std::array<double, 3> F = settings.force;
     bodyForce = F;
+    const std::array<double, 3> f = {F[0] / settings.nu, F[1] / settings.nu, F[2] / settings.nu};
+    // The threshold applies to the scaled force.
     flowAxis = 0;
     for (int a = 0; a < 3; ++a) {
-        if (std::fabs(F[static_cast<std::size_t>(a)]) > 1e-13)
+        if (std::fabs(f[static_cast<std::size_t>(a)]) > 1e-13)
             flowAxis = a;
     }
     flowLength = dims[static_cast<std::size_t>(flowAxis)];
-    const std::array<double, 3> f = {F[0] / settings.nu, F[1] / settings.nu, F[2] / settings.nu};
 
     if (solidCount() == 0) {
         P.resize(N);

@@ -964,5 +964,25 @@ TEST(stokesSchurTest, MemoryAboveTheLimitEndsTheRunWithExitCodeZero)
     EXPECT_NE(text.find("    which is smaller than value set for EstimateMemory: 1 MB\n"), std::string::npos);
 }
 
+// The flow axis is the last whose scaled force f = F / nu passes 1e-13: with
+// nu near 9 a y force of 5e-13 scales to 5.6e-14 and leaves the flow along x.
+TEST(stokesSchurTest, FlowAxisFollowsTheScaledBodyForce)
+{
+    const auto s = obstacle("axis");
+    StokesRunSettings settings = settingsAlong(0, 8);
+    ASSERT_GT(settings.nu, 5.0);
+    settings.force[1] = 5e-13;
+    settings.solutionFile = "axis.vap";
+    settings.doNotSaveRestart = false;
+    stokesSchur op(setupOf(1), *s);
+    op.solve(*s, settings);
+    EXPECT_EQ(op.flowAxis, 0);
+    TufFile tuf(std::string("axis.ejr"));
+    ASSERT_NE(tuf.openTyped(TufFile::readMode, "EJR1"), nullptr);
+    EXPECT_STREQ(tuf.get("FlowDirection"), "LeftToRightX");
+    EXPECT_DOUBLE_EQ(tuf.getDouble("ScalarForce", 0.0), 0.01);
+    tuf.close();
+}
+
 } // namespace
 } // namespace tessaro::pdesolver
