@@ -120,6 +120,25 @@ TEST(stokesSchurTest, ConvergedRestartMeetsItsCriterionAndMemoryIsTheCurrentTota
                   std::string::npos);
 }
 
+// The flow axis is that of the last force component above 1e-13 once the
+// force is divided by the numerical viscosity: a y force of 5e-13 at nu 10
+// leaves the flow along x.
+TEST(stokesSchurTest, FlowAxisFollowsTheScaledBodyForce)
+{
+    StokesRunSettings settings = permeabilitySettings();
+    settings.force = {0.01, 5e-13, 0.0};
+    settings.nu = 10.0;
+    StokesBox run(bar);
+    run.solver->solve(settings);
+    if (worldRank() == 0) {
+        TufFile tuf((tessaro::testing::testDir() / "flow.ejr").string());
+        ASSERT_NE(tuf.openTyped(TufFile::readMode, "EJR1"), nullptr) << tuf.getErrorMessage();
+        EXPECT_STREQ(tuf.get("FlowDirection"), "LeftToRightX");
+        EXPECT_DOUBLE_EQ(tuf.getDouble("ScalarForce", 0.0), 0.01);
+        tuf.close();
+    }
+}
+
 // DoNotSaveRestart stops the periodic restart files, but a run ended by the
 // stop file still leaves its restart file to continue from.
 TEST(stokesSchurTest, AStopFileLeavesARestartFileEvenWhenSavingIsOff)
