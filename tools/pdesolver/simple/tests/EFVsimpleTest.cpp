@@ -1,6 +1,7 @@
 #include "tools/pdesolver/simple/EFVsimple.h"
 
 #include "tools/pdesolver/simple/SimpleServices.h"
+#include "tools/pdesolver/simple/RestartInput.h"
 
 #include "tools/pdesolver/MemoryTracker.h"
 #include "tools/pdesolver/s_field.h"
@@ -452,6 +453,76 @@ TEST(EFVsimple, RestartOfAnotherFlowAxisKeepsTheFieldInPlace)
                 const double layered = double(i) + 1.0 - 3.0 + 1.0 + double(k);
                 EXPECT_NEAR(*solver.p.at(l), layered * 0.005 * U, 1e-14) << l;
             }
+}
+
+// The scales taken from an older restart set: its deck, its result keys and
+// a field file of 16 double records for a run of 4 x 2 x 2 voxels along x
+// with the body force 0.5. Expected values worked out by hand.
+TEST(EFVsimple, OlderRestartSetGivesTheScalesOfItsDeck)
+{
+    struct Case {
+        const char* name;
+        std::string deck;
+        const char* fieldFile; // the file that is to be read
+        double pressureScale, velocityScale, viscosity, dropOfStoredRun;
+        const char* line;      // one of the printed lines
+    };
+    const std::string common = "PhysicalDensity 1000\nPhysicalViscosity 1e-3\nFlowDirection X\nVoxelLength 1e-6\n";
+    // No PressureDifference: c = 1, U = sqrt(1/0.01/1000/4), nu = 1/U, f = 0.01,
+    // W = U; sP = 0.2/1 and sV = W sP.
+    const double U = std::sqrt(0.025);
+    const Case cases[] = {
+        {"nodrop", common + "SolutionOutputFile res.ppc\n", "nodrop.ppc", 0.2, U * 0.2,
+         1.0 / U, 1.0, "No PressureDifference is given in restart file: either in non-Batch node or file is modified.\n"},
+        // A mean velocity m = 0.002 is the scale: nu = 1e-3/m/1e-6/1000 = 500,
+        // L = 1000 0.01 4 m^2; an inlet boundary gives sP = 1000 m^2 and sV = m.
+        // The output name's extension names no file, so "_end.ppc" is read.
+        {"mean", common + "PressureDifference 0.5\nMeanVelocity 0.002\nNormalBoundaryY vinpout\n"
+                          "SolutionOutputFile res.vap\n",
+         "mean_end.ppc", 4e-3, 0.002, 500.0, 1.6e-4, "Used PressureDifference       : 5.00000e-01\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string stem = (testDir() / c.name).string();
+        writeFile(stem + ".pde", c.deck);
+        writeFile(stem + ".txt", "PhysicalPressureDifference 0.2\n");
+        writeFile(testDir() / c.fieldFile, std::string(6 + 16 * 4 * 8, '\0'));
+        RestartRun run;
+        run.extents = {4, 2, 2};
+        run.force = {0.5, 0.0, 0.0};
+        LegacyRestartPlan plan;
+        pdesolver::testing::LogCapture log;
+        ASSERT_TRUE(openLegacyRestart(stem + ".ppc", run, plan)) << c.name;
+        std::fclose(plan.file);
+        const std::string printed = log.take();
+        EXPECT_EQ(plan.fieldName, (testDir() / c.fieldFile).string()) << c.name;
+        EXPECT_NEAR(plan.pressureScale, c.pressureScale, 1e-12 * c.pressureScale) << c.name;
+        EXPECT_NEAR(plan.velocityScale, c.velocityScale, 1e-12 * c.velocityScale) << c.name;
+        EXPECT_NEAR(plan.viscosity, c.viscosity, 1e-12 * c.viscosity) << c.name;
+        EXPECT_NEAR(plan.pressureDifference, c.dropOfStoredRun, 1e-12 * c.dropOfStoredRun) << c.name;
+        EXPECT_NE(printed.find(c.line), std::string::npos) << c.name << "\n" << printed;
+    }
+}
+
+// The pressure of an older field: divided by its scale, or, when it was
+// written layered, the drop of the stored layers taken out and the rest
+// expressed in this run's force; then divided by the stored viscosity. An
+// inlet boundary of the stored run always takes the plain division.
+TEST(EFVsimple, OlderRestartPressureOfALayeredField)
+{
+    LegacyRestartPlan plan;
+    plan.pressureScale = 0.2;
+    plan.velocityScale = 0.5;
+    plan.viscosity = 4.0;
+    plan.pressureDifference = 1.0;
+    plan.flowExtent = 4;
+    plan.flowForce = 0.5;
+    EXPECT_DOUBLE_EQ(plan.pressure(0.2, 2), 0.2 / 0.2 / 4.0);
+    EXPECT_DOUBLE_EQ(plan.velocity(0.2), 0.4);
+    plan.layeredPressure = true;
+    // 0.2 / (0.2 * 1 / 4) = 4, less the 4 - 2 - 1 layers above, times 0.5.
+    EXPECT_DOUBLE_EQ(plan.pressure(0.2, 2), (4.0 - 1.0) * 0.5 / 4.0);
+    plan.vinPout = true;
+    EXPECT_DOUBLE_EQ(plan.pressure(0.2, 2), 0.2 / 0.2 / 4.0);
 }
 
 // The axis picks a boundary key of the header: one that names no axis is
