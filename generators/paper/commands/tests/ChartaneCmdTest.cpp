@@ -630,5 +630,34 @@ TEST_F(ChartaneCmdTest, OneStraightFibreIsAsThickAsItsDiameter)
     EXPECT_NEAR(TS::instance().getVG()->nz(), 6, 1);  // 12 um at 2 um
 }
 
+// The isolation distance reaches the piling only with its overlap mode, in
+// voxels; the fibre type's oscillation mode is logged for every fibre.
+TEST_F(ChartaneCmdTest, PilingTakesTheIsolationDistanceInVoxelsOnlyInItsMode)
+{
+    quick();
+    set("StoppingCriterion", "NumberOfObjects");
+    set("NumberOfObjects", "1");
+    set("SaveStructure", "false");
+    set("FiberType1:OscillationMode", "2");
+    set("IsolationDistance", "4e-06");
+    const struct
+    {
+        const char* mode;
+        const char* line;
+    } cases[] = {
+        {"ProhibitOverlap", "Isolation Voxels = 0.000000e+00\n"},
+        {"IsolationDistance", "Isolation Voxels = 2.000000e+00\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        set("OverlapMode", c.mode);
+        ChartaneCmd cmd;
+        testing::LogCapture log;
+        ASSERT_TRUE(run(cmd)) << cmd.getErrorMessage().toStdString();
+        EXPECT_TRUE(log.qtext().contains(QString::fromLatin1(c.line))) << log.text();
+        EXPECT_TRUE(log.qtext().contains(QStringLiteral("Oszillation Mode: 2.\n")));
+    }
+}
+
 }  // namespace
 }  // namespace tessaro
