@@ -158,8 +158,6 @@ QLayout* PaperMaskDLG::buildWidgets()
                              QString(), QString());
     slopeY = new DoubleInput(QStringLiteral("   Max. Slope Y-Direction"), QString(), QStringLiteral("\u00B0"),
                              QString(), QString());
-    for (DoubleInput* readOut : {relativeHeight, slopeX, slopeY})
-        readOut->setGUIMode(Fixed);
     graph = new GraphWidget(QStringLiteral("length [m]"), QStringLiteral("height [m]"), 8, 5, 10,
                             QStringLiteral("adapted"), QStringLiteral("adapted"));
 
@@ -181,6 +179,9 @@ QLayout* PaperMaskDLG::buildWidgets()
     relativeHeight->addToLayout(deformationGrid, 0, 3);
     slopeX->addToLayout(deformationGrid, 1, 3);
     slopeY->addToLayout(deformationGrid, 2, 3);
+    // Fixed once placed: placing an input shows its field and hides its mirror.
+    for (DoubleInput* readOut : {relativeHeight, slopeX, slopeY})
+        readOut->setGUIMode(Fixed);
     deformationGrid->addWidget(graph, 3, 0, 1, 6);
     deformationGrid->setRowStretch(3, 1);
 

@@ -145,8 +145,6 @@ QLayout* PaperMaskDLG2::buildWidgets()
     voxelsPerCellY = new DoubleInput(QStringLiteral("Voxel per Unit Cell"), QString(), QString(), QString(), QString());
     totalLength = new DoubleInput(QStringLiteral("Total Length"), QString(), m, QString(), QString());
     totalWidth = new DoubleInput(QStringLiteral("Total Width"), QString(), m, QString(), QString());
-    for (DoubleInput* readOut : {voxelsPerCellX, voxelsPerCellY, totalLength, totalWidth})
-        readOut->setGUIMode(Fixed);
 
     auto* shapePage = new QWidget;
     auto* shapeGrid = new QGridLayout(shapePage);
@@ -159,6 +157,9 @@ QLayout* PaperMaskDLG2::buildWidgets()
     voxelsPerCellY->addToLayout(shapeGrid, 6, 3);
     totalLength->addToLayout(shapeGrid, 7, 3);
     totalWidth->addToLayout(shapeGrid, 8, 3);
+    // Fixed once placed: placing an input shows its field and hides its mirror.
+    for (DoubleInput* readOut : {voxelsPerCellX, voxelsPerCellY, totalLength, totalWidth})
+        readOut->setGUIMode(Fixed);
     shapeGrid->setRowStretch(15, 1);
 
     for (int t = 0; t < 4; ++t) {
@@ -239,9 +240,6 @@ QLayout* PaperMaskDLG2::buildWidgets()
                                  one, svfTip, QString());
     region1From->setValue(0.0);
     region1SVF->setValue(1.0);
-    for (DoubleInput* fixed : {region1From, region2From, region3From})
-        fixed->setGUIMode(Fixed);
-    region3To->setGUIMode(Fixed);
     auto* redistributionPage = new QWidget;
     auto* rg = new QGridLayout(redistributionPage);
     autoRedistribution->addToLayout(rg, 0, 0);
@@ -258,6 +256,9 @@ QLayout* PaperMaskDLG2::buildWidgets()
     region3From->addToLayout(rg, 9, 1);
     region3To->addToLayout(rg, 10, 1);
     svfRegion3->addToLayout(rg, 11, 1);
+    for (DoubleInput* fixed : {region1From, region2From, region3From})
+        fixed->setGUIMode(Fixed);
+    region3To->setGUIMode(Fixed);
     rg->setRowStretch(12, 1);
 
     tabs = new QTabWidget;

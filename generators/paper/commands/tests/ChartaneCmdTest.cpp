@@ -163,6 +163,94 @@ TEST_F(ChartaneCmdTest, AdjustingMakesTheDomainPeriodicInThePlaneOnly)
     EXPECT_EQ(cmd.fiberMaterialID(0), 1);
 }
 
+// Material set-up: the order of the material list decides which ID each
+// fibre type and the overlap get.
+TEST_F(ChartaneCmdTest, MaterialSetUpOrdersMatrixFibresAndOverlap)
+{
+    // A second fibre type, a copy of the first.
+    {
+        SettingsMap& map = current();
+        map.setPrefix(QStringLiteral("%1:FiberType1").arg(kBlock));
+        const std::unique_ptr<SettingsMap> first = map.makeSubMap();
+        map.resetPrefix();
+        ASSERT_TRUE(first);
+        for (const QString& key : first->keys(false))
+            set(QStringLiteral("FiberType2:") + key, first->getString(key));
+    }
+    set("NumberOfFiberTypes", "2");
+    const SettingsMap defaults = current();
+    const auto prepared = [](ChartaneCmd& cmd) {
+        const bool ok = cmd.prepare(true);
+        EXPECT_TRUE(ok) << cmd.getErrorMessage().toStdString();
+        return ok;
+    };
+
+    {
+        SCOPED_TRACE("overlapping fibres");
+        set("OverlapMode", "IsolationDistance");
+        set("IsolationDistance", "-1e-06");
+        ChartaneCmd cmd;
+        testing::LogCapture log;
+        ASSERT_TRUE(prepared(cmd));
+        // The test data base is empty: the named fibre solids become manual;
+        // the pore matrix and the manual overlap solid are not looked up.
+        EXPECT_EQ(log.qtext().count(QStringLiteral("Object material 'Cellulose was not found in the selected "
+                                                   "data-base.\n")),
+                  2);
+        EXPECT_EQ(log.qtext().count(QStringLiteral("Set material(s) to 'Manual'.")), 1);
+        EXPECT_FALSE(log.qtext().contains(QStringLiteral("Domain material")));
+        EXPECT_FALSE(log.qtext().contains(QStringLiteral("Overlap material")));
+        const std::vector<std::int32_t> ids = cmd.constituentMaterials().getMaterialIDs();
+        ASSERT_EQ(ids.size(), 4u);
+        EXPECT_EQ(cmd.fiberMaterialID(0), ids[1]);
+        EXPECT_EQ(cmd.fiberMaterialID(1), ids[2]);
+        EXPECT_NE(ids[1], ids[2]);
+        EXPECT_EQ(cmd.domain().OverlapMode, 3);
+        EXPECT_EQ(cmd.domain().OverlapMaterialID, ids[3]);
+        EXPECT_EQ(cmd.domain().HollowMaterialID, 0);
+    }
+    {
+        SCOPED_TRACE("no overlap");
+        current() = defaults;
+        set("IsolationDistance", "-1e-06");  // not used without IsolationDistance
+        ChartaneCmd cmd;
+        ASSERT_TRUE(prepared(cmd));
+        const std::vector<std::int32_t> ids = cmd.constituentMaterials().getMaterialIDs();
+        ASSERT_EQ(ids.size(), 3u);
+        EXPECT_EQ(cmd.domain().OverlapMaterialID, cmd.fiberMaterialID(1));
+        EXPECT_EQ(cmd.domain().HollowMaterialID, 0);
+    }
+
+    const struct
+    {
+        const char* domainID;
+        std::vector<std::int32_t> ids;
+        std::vector<int> types;  // 0 pore, 1 solid
+        int hollow;
+    } idCases[] = {
+        {"0", {0, 1, 2}, {0, 1, 1}, 0},
+        {"3", {0, 1, 2, 3}, {1, 1, 1, 0}, 3},
+    };
+    for (const auto& c : idCases) {
+        SCOPED_TRACE(std::string("domain material ID ") + c.domainID);
+        current() = defaults;
+        set("MaterialMode", "MaterialID");
+        set("FiberType1:MaterialID", "1");
+        set("FiberType2:MaterialID", "2");
+        set("Domain:MaterialID", c.domainID);
+        ChartaneCmd cmd;
+        ASSERT_TRUE(prepared(cmd));
+        EXPECT_EQ(cmd.constituentMaterials().getMaterialIDs(), c.ids);
+        const std::vector<ConstituentMaterial> materials = cmd.constituentMaterials().getMaterials();
+        ASSERT_EQ(materials.size(), c.types.size());
+        for (std::size_t i = 0; i < materials.size(); ++i)
+            EXPECT_EQ(materials[i].materialType, c.types[i]) << i;
+        EXPECT_EQ(cmd.domain().OverlapMode, 0);
+        EXPECT_EQ(cmd.domain().OverlapMaterialID, 15);
+        EXPECT_EQ(cmd.domain().HollowMaterialID, c.hollow);
+    }
+}
+
 TEST_F(ChartaneCmdTest, InitialHeightIsAQuarterOfTheSidesCappedAt200)
 {
     const struct {
@@ -540,6 +628,35 @@ TEST_F(ChartaneCmdTest, OneStraightFibreIsAsThickAsItsDiameter)
     ASSERT_TRUE(run(cmd)) << cmd.getErrorMessage().toStdString();
     EXPECT_EQ(cmd.getResultMap().getInt("NumberOfFibers"), 1);
     EXPECT_NEAR(TS::instance().getVG()->nz(), 6, 1);  // 12 um at 2 um
+}
+
+// The isolation distance reaches the piling only with its overlap mode, in
+// voxels; the fibre type's oscillation mode is logged for every fibre.
+TEST_F(ChartaneCmdTest, PilingTakesTheIsolationDistanceInVoxelsOnlyInItsMode)
+{
+    quick();
+    set("StoppingCriterion", "NumberOfObjects");
+    set("NumberOfObjects", "1");
+    set("SaveStructure", "false");
+    set("FiberType1:OscillationMode", "2");
+    set("IsolationDistance", "4e-06");
+    const struct
+    {
+        const char* mode;
+        const char* line;
+    } cases[] = {
+        {"ProhibitOverlap", "Isolation Voxels = 0.000000e+00\n"},
+        {"IsolationDistance", "Isolation Voxels = 2.000000e+00\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        set("OverlapMode", c.mode);
+        ChartaneCmd cmd;
+        testing::LogCapture log;
+        ASSERT_TRUE(run(cmd)) << cmd.getErrorMessage().toStdString();
+        EXPECT_TRUE(log.qtext().contains(QString::fromLatin1(c.line))) << log.text();
+        EXPECT_TRUE(log.qtext().contains(QStringLiteral("Oszillation Mode: 2.\n")));
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/FixedEdit.h"
 #include "gui/inputs/LengthUnitBox.h"
+#include "gui/inputs/TextInput.h"
 #include "gui/inputs/UintInput.h"
 #include "gui/plots/GraphWidget.h"
 
@@ -427,6 +428,34 @@ TEST_F(PaperMaskDLG2Test, PatternAndModeDecideWhatCanBeEdited)
     dialog.autoRedistribution->setChecked(false);
     EXPECT_TRUE(dialog.svfRegion2->label->isHidden());
     EXPECT_TRUE(dialog.relativeRedistribution->isEnabled());
+}
+
+// Read-outs are fixed: their value shows as read-only text in place of the
+// field, also for the ones made fixed before they were placed.
+TEST_F(PaperMaskDLG2Test, FixedReadOutsShowTheirValues)
+{
+    const auto expectShown = [](SingleFieldInput* input, QLineEdit* field) {
+        EXPECT_FALSE(input->label->isHidden());
+        EXPECT_FALSE(input->mirror->isHidden());
+        EXPECT_TRUE(field->isHidden());
+        EXPECT_EQ(input->mirror->text(), field->text());
+    };
+    PaperMaskDLG first;
+    for (DoubleInput* readOut : {first.relativeHeight, first.slopeX, first.slopeY}) {
+        SCOPED_TRACE(readOut->label->text().toStdString());
+        expectShown(readOut, readOut);
+        EXPECT_FALSE(readOut->text().isEmpty());
+    }
+    PaperMaskDLG2 second;
+    for (DoubleInput* readOut : {second.voxelsPerCellX, second.voxelsPerCellY, second.totalLength,
+                                 second.totalWidth, second.region1From, second.region2From, second.region3From}) {
+        SCOPED_TRACE(readOut->label->text().toStdString());
+        expectShown(readOut, readOut);
+    }
+    EXPECT_EQ(second.voxelsPerCellX->mirror->text(), "400");  // 8 mm at 20 um
+    EXPECT_EQ(second.region1From->mirror->text(), "0");
+    expectShown(second.region3To, second.region3To);
+    EXPECT_EQ(second.region3To->mirror->text(), "max height");
 }
 
 TEST_F(PaperMaskDLG2Test, PointWeightPullsTheCurveTowardsTheTablePoints)
