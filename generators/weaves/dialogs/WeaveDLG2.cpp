@@ -145,8 +145,6 @@ QLayout* WeaveDLG2::buildWidgets()
         "Use the mean pitch of all threads (inactive threads count) to compute the number of meshes per Inch.");
     weftMeshes = new DoubleInput(QStringLiteral("   Weft Meshes / Inch"), QString(), QString(), meshTip, QString());
     warpMeshes = new DoubleInput(QStringLiteral("   Warp Meshes / Inch"), QString(), QString(), meshTip, QString());
-    weftMeshes->setGUIMode(Fixed);
-    warpMeshes->setGUIMode(Fixed);
     const QString pitchTip = QStringLiteral("The pitch is the thread diameter plus the aperture size.");
     weftPitchTable = new QTableWidget(2, 4);
     warpPitchTable = new QTableWidget(2, 3);
@@ -167,6 +165,9 @@ QLayout* WeaveDLG2::buildWidgets()
     warpGrid->addWidget(warpPitchTable, 1, 0, 3, 4);
     warpGrid->addWidget(applyWarpButton, 1, 4, 1, 3);
     warpMeshes->addToLayout(warpGrid, 2, 4);
+    // Fixed once placed: placing an input shows its field and hides its mirror.
+    weftMeshes->setGUIMode(Fixed);
+    warpMeshes->setGUIMode(Fixed);
     weftShiftTable->setColumnWidth(0, 200);
     weftShiftTable->setColumnWidth(1, 200);
     generalGrid->addWidget(weftShiftTable, 8, 0, 1, 4);

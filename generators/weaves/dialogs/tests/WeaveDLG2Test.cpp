@@ -134,6 +134,12 @@ TEST_F(WeaveDLG2Test, BuiltInDefaultsShowTheWeaveInMillimetres)
     EXPECT_EQ(dialog.sizeLabelX->text(), "[15 mm]");
     EXPECT_EQ(dialog.ny->value(), 240);
     EXPECT_NEAR(dialog.warpMeshes->getValue(), 0.0254 / 0.005, 1e-9);
+    // The meshes read-outs show their values in their fixed fields.
+    for (DoubleInput* readOut : {dialog.weftMeshes, dialog.warpMeshes}) {
+        EXPECT_FALSE(readOut->mirror->isHidden());
+        EXPECT_TRUE(static_cast<QLineEdit*>(readOut)->isHidden());
+        EXPECT_EQ(readOut->mirror->text(), readOut->text());
+    }
     // The live rebuild ran: NZ from the height, with its label in mm.
     EXPECT_GT(dialog.weaveHeight, 0.006);
     EXPECT_EQ(dialog.nz->value(), int(std::lround(dialog.weaveHeight / 0.00015)));
