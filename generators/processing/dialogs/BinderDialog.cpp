@@ -1,6 +1,7 @@
 #include "generators/processing/dialogs/BinderDialog.h"
 
 #include "app/core/TS.h"
+#include "core/startup/MessageBox.h"
 #include "gui/inputs/BoolInput.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
@@ -26,7 +27,7 @@ const QString kDensityUnit = QStringLiteral("g/cm") + QChar(0x00B3);
 }  // namespace
 
 BinderDialog::BinderDialog(const QString& moduleWord, QWidget* parent)
-    : TDialog(parent, Qt::WindowFlags(), true, false)
+    : TDialog(parent ? parent : programMainWindow(), Qt::WindowFlags(), true, false)
     , m_commandName(moduleWord + QStringLiteral(":AddBinder"))
     , m_dataBase(readMaterialDataBase(false))
 {

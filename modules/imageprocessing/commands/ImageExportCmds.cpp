@@ -16,7 +16,7 @@ bool SaveImageCmd::checkPreconditions()
         m_errorMessage = QStringLiteral("No file-name given.");
         return false;
     }
-    return requireImage(m_errorMessage);
+    return true;
 }
 
 bool SaveImageCmd::readParameters(SettingsMap& map)
@@ -31,12 +31,16 @@ bool SaveImageCmd::writeParameters(SettingsMap& map)
     return true;
 }
 
+// The image is looked for in the run, so that the checks before it accept
+// every state; without one the writers would make an empty file.
 bool SaveImageCmd::run()
 {
+    if (!requireImage(m_errorMessage))
+        return false;
     return saveRawImage(fileName, fileName.contains(QLatin1String(".trw"), Qt::CaseSensitive), m_errorMessage);
 }
 
-bool SavetoTrwCmd::checkPreconditions() { return requireImage(m_errorMessage); }
+bool SavetoTrwCmd::checkPreconditions() { return true; }
 
 bool SavetoTrwCmd::readParameters(SettingsMap& map)
 {
@@ -52,9 +56,14 @@ bool SavetoTrwCmd::writeParameters(SettingsMap& map)
     return true;
 }
 
-bool SavetoTrwCmd::run() { return saveTrwImage(fileName, imageName, m_errorMessage); }
+bool SavetoTrwCmd::run()
+{
+    if (!fileName.isEmpty() && !requireImage(m_errorMessage))
+        return false;
+    return saveTrwImage(fileName, imageName, m_errorMessage);
+}
 
-bool Save2DImagesCmd::checkPreconditions() { return requireImage(m_errorMessage); }
+bool Save2DImagesCmd::checkPreconditions() { return true; }
 
 bool Save2DImagesCmd::checkParameters()
 {
@@ -89,6 +98,8 @@ bool Save2DImagesCmd::run()
         m_errorMessage = QStringLiteral("no file-name given");
         return false;
     }
+    if (!requireImage(m_errorMessage))
+        return false;
     return save2DImages(fileNames, direction, minimum, maximum, m_errorMessage);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/startup/SettingsStore.h"
 #include "app/core/TS.h"
+#include "core/startup/MessageBox.h"
 #include "core/testsupport/TestDir.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
@@ -116,6 +117,18 @@ TEST_F(BinderDialogTest, ShowsTheTargetAndDensitiesOfEachCriterion)
     bool computed = true, dependent = true;
     EXPECT_DOUBLE_EQ(dialog.meanStructureDensity(computed, dependent), 1.25);
     EXPECT_FALSE(computed);
+}
+
+TEST_F(BinderDialogTest, OpensOnTheMainWindow)
+{
+    // The panels make the dialog without a parent.
+    QWidget window;
+    setProgramMainWindow(&window);
+    {
+        BinderDialog dialog(QStringLiteral("Nemavo"));
+        EXPECT_EQ(dialog.parentWidget(), &window);
+    }
+    setProgramMainWindow(nullptr);
 }
 
 TEST_F(BinderDialogTest, LabelsTheBinderWithTheIdTheCommandWillTake)

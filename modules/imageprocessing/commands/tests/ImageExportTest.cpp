@@ -105,6 +105,36 @@ TEST_F(ImageExportTest, FailuresNameTheirCause)
     EXPECT_FALSE(QFile::exists(QStringLiteral("sZ00002.png")));
 }
 
+// The checks before the run accept every state; the run refuses to export
+// an image that is not there, and writes nothing.
+TEST_F(ImageExportTest, WithoutAnImageTheRunRefusesAndWritesNothing)
+{
+    SaveImageCmd raw;
+    SavetoTrwCmd trw;
+    Save2DImagesCmd slices;
+    const struct
+    {
+        Cmd* cmd;
+        const char* block;
+        const char* file;
+    } cases[] = {
+        {&raw, "FileName empty.raw\n", "empty.raw"},
+        {&trw, "FileName empty.trw\nName img\n", "empty.trw"},
+        {&slices, "Direction Z\nFileNames s\nMinimum 0\nMaximum 0\n", "sZ00001.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.block);
+        SettingsMap map;
+        ASSERT_TRUE(map.readString(QString::fromLatin1(c.block)));
+        ASSERT_TRUE(c.cmd->readParameters(map));
+        EXPECT_TRUE(c.cmd->checkParameters());
+        EXPECT_TRUE(c.cmd->checkPreconditions());
+        EXPECT_FALSE(c.cmd->run());
+        EXPECT_EQ(c.cmd->getErrorMessage(), QStringLiteral("No gray-value image is loaded."));
+        EXPECT_FALSE(QFile::exists(QString::fromLatin1(c.file)));
+    }
+}
+
 TEST_F(ImageExportTest, NumpyReadsTheTrwDataAfterItsHeader)
 {
     const auto pattern = [](int x, int y, int z) { return (x * 7 + y * 3 + z * 11) % 256; };
