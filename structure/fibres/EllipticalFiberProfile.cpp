@@ -71,19 +71,20 @@ bool EllipticalFiberProfile::readFromMap(SettingsMap& map, QString& errorText)
 {
     using namespace objectkeys;
     const int count = m_general != 0 ? 4 : 2;
-    double values[4] = {};
+    // Straight into the fields: the sizes read before a missing key stay.
+    double* fields[4] = {&m_start[0], &m_start[1], &m_end[0], &m_end[1]};
     for (int i = 0; i < count; ++i) {
         const QString n = QString::number(i + 1);
-        if (!readRadius(map, QStringLiteral("Radius") + n, QStringLiteral("Diameter") + n, values[i], errorText))
+        if (!readRadius(map, QStringLiteral("Radius") + n, QStringLiteral("Diameter") + n, *fields[i], errorText))
             return false;
     }
     for (int i = 0; i < count; ++i) {
         const QString n = QString::number(i + 1);
-        if (!requireNotNegative(values[i], QStringLiteral("Radius") + n + QStringLiteral("/Diameter") + n, errorText))
+        if (!requireNotNegative(*fields[i], QStringLiteral("Radius") + n + QStringLiteral("/Diameter") + n, errorText))
             return false;
     }
-    m_start = {values[0], values[1]};
-    m_end = m_general != 0 ? Sizes{values[2], values[3]} : m_start;
+    if (m_general == 0)
+        m_end = m_start;
     if (!profilekeys::readPerpendiculars(map, m_general, m_perpendicular, errorText))
         return false;
     refreshDerived();

@@ -48,6 +48,7 @@ PredefinedBox::PredefinedBox(const QString& folder, QWidget* parent)
     editCaseStudy = new QPushButton(QStringLiteral("Edit Case Study"), this);
     computationBox = new ComputationBox(moduleFolder);
     computationBox->setParent(this);
+    computationBox->setButtonText(QStringLiteral("Generate"));
     grid->addWidget(macroBox, 0, 0, 1, 2);
     grid->addWidget(optionsLabel, 1, 0);
     grid->addWidget(editButton, 1, 1);

@@ -257,6 +257,14 @@ TEST(FiberProfile, ReadsItsKeysWithTheStatedMessages)
     partial.readString(QStringLiteral("SideLength1 2\nPerpendicular 0,3,0\n"));
     EXPECT_FALSE(rectangle->readFromMap(partial, error));
     EXPECT_EQ(rectangle->perpendicular1(), V(0, 1, 0));
+    // An ellipse keeps the semi-axis it read before the missing one.
+    auto ellipse = createFiberProfile(QStringLiteral("Elliptical"));
+    SettingsMap firstOnly;
+    firstOnly.readString(QStringLiteral("Radius1 3\n"));
+    error.clear();
+    EXPECT_FALSE(ellipse->readFromMap(firstOnly, error));
+    EXPECT_EQ(error, QStringLiteral(" Radius2/Diameter2 is missing"));
+    EXPECT_EQ(ellipse->maxRadius(), 3.0);
 }
 
 TEST(FiberProfile, TaperedRectangleReadsItsFourSidesInOrder)

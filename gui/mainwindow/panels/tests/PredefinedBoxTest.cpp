@@ -53,6 +53,18 @@ TEST_F(PredefinedBoxTest, AnEmptyFolderDisablesEverything)
     EXPECT_TRUE(box.editCaseStudy->isHidden());
 }
 
+TEST_F(PredefinedBoxTest, TheRunBoxGeneratesAndTheTipsNameTheFolder)
+{
+    PredefinedBox box(folder);
+    EXPECT_EQ(box.computationBox->runButton()->text(), QStringLiteral("Generate"));
+    const QString tip = "Place your macro in the 'Tessaro installation-folder'/" + folder
+                        + " to have it here as predefined.\nTo modify an existing macro create a local copy in your "
+                          "project-folder.";
+    EXPECT_EQ(box.macroBox->toolTip(), tip);
+    EXPECT_EQ(box.optionsLabel->toolTip(), tip);
+    EXPECT_EQ(box.editButton->toolTip(), tip);
+}
+
 TEST_F(PredefinedBoxTest, ListsBaseNamesShowsTheDescriptionAndRefusesTwins)
 {
     put(root + "/x.y.tmc", macroText);
