@@ -6,6 +6,7 @@
 #include "structure/fibres/CurvedFiberTAD.h"
 #include "structure/fibres/EllipticalFiberProfile.h"
 #include "structure/fibres/FiniteFiberTAD.h"
+#include "structure/fibres/GeneralFiberTAD.h"
 #include "structure/fibres/HollowFiberProfile.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/Domain.h"
@@ -143,6 +144,42 @@ TEST_F(EmitrexQandOCmdTest, CurvedFibresAverageTheDirectionsOfTheirSegments)
         EXPECT_EQ(fibres[0][j].material, 6);
     }
     EXPECT_DOUBLE_EQ(fibres[0][2].v[1], 1.0);
+}
+
+// The same straight elliptical chain as a curved fibre (one profile) and as
+// a general curved fibre (one profile per segment): both write the larger
+// semi-axis along d1, only the curved fibre its eccentricity.
+TEST_F(EmitrexQandOCmdTest, EllipticalChainsWriteTheEccentricityOfTheirKind)
+{
+    auto curved = std::make_unique<CurvedFiberTAD>(0, 0, std::make_unique<EllipticalFiberProfile>(2.0, 1.0, V(1, 0, 0)));
+    curved->addSegment(V(0, 0, 0), V(0, 0, 1));
+    curved->addSegment(V(0, 0, 1), V(0, 0, 2));
+    auto general = std::make_unique<GeneralFiberTAD>(0, 0, std::make_unique<EllipticalFiberProfile>(2.0, 1.0, V(1, 0, 0)));
+    general->addSegment(V(0, 0, 0), V(0, 0, 1), std::make_unique<EllipticalFiberProfile>(2.0, 1.0, V(1, 0, 0)));
+    general->addSegment(V(0, 0, 1), V(0, 0, 2), std::make_unique<EllipticalFiberProfile>(2.0, 1.0, V(1, 0, 0)));
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    objects.push_back(std::move(curved));
+    objects.push_back(std::move(general));
+    load(std::move(objects), {3, 5});
+    EmitrexQandOCmd cmd;
+    cmd.fileName = project + QStringLiteral("/chains.bin");
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+    const auto fibres = parse(bytes(cmd.fileName));
+    ASSERT_EQ(fibres.size(), 2u);
+    const double eccentricity[2] = {std::sqrt(0.75), 0.0};
+    for (std::size_t f = 0; f < 2; ++f) {
+        ASSERT_EQ(fibres[f].size(), 3u);
+        for (std::size_t j = 0; j < 3; ++j) {
+            SCOPED_TRACE(::testing::Message() << f << " " << j);
+            const Point& p = fibres[f][j];
+            EXPECT_NEAR(p.v[2], double(j), 1e-12);
+            EXPECT_NEAR(p.v[3], 1.0, 1e-12);
+            EXPECT_NEAR(p.v[4], 0.0, 1e-12);
+            EXPECT_NEAR(p.v[5], 0.0, 1e-12);
+            EXPECT_DOUBLE_EQ(p.v[6], 2.0);
+            EXPECT_NEAR(p.v[7], eccentricity[f], 1e-12);
+        }
+    }
 }
 
 TEST_F(EmitrexQandOCmdTest, RefusesWhatTheFileCannotHold)
