@@ -353,6 +353,7 @@ TCPIP::TCPIP()
     connect(&ProgressData::instance(), &ProgressData::changed, this, &TCPIP::refreshStatus, Qt::DirectConnection);
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            setRelayOwner(nullptr);
             delete std::exchange(m_server, nullptr);
             delete std::exchange(m_client, nullptr);
             updateConnectionState();
@@ -363,6 +364,7 @@ TCPIP::TCPIP()
 
 TCPIP::~TCPIP()
 {
+    setRelayOwner(nullptr);
     delete m_server;
     delete m_client;
     detachRelay();
@@ -429,6 +431,7 @@ void TCPIP::disconnectClient()
     if (!m_client)
         return;
     m_client->Disconnect();
+    setRelayOwner(nullptr);
     delete std::exchange(m_client, nullptr);
     QThread::msleep(50);
     updateConnectionState();
@@ -439,6 +442,7 @@ void TCPIP::disconnectServer()
     if (!m_server)
         return;
     m_server->Disconnect();
+    setRelayOwner(nullptr);
     delete std::exchange(m_server, nullptr);
     QThread::msleep(50);
     updateConnectionState();
@@ -457,7 +461,15 @@ void TCPIP::updateConnectionState()
         m_callbacksSwitched = false;
         setLogCallbacksEnabled(m_callbacksWereEnabled);
     }
+    setRelayOwner(!isConnected() ? nullptr : m_server ? static_cast<QObject*>(m_server) : m_client);
     emit ConnectionStatusChanged();
+}
+
+void TCPIP::setRelayOwner(QObject* owner)
+{
+    const QMutexLocker lock(&m_relayMutex);
+    m_relayServer = qobject_cast<Server*>(owner);
+    m_relayClient = qobject_cast<Client*>(owner);
 }
 
 void TCPIP::sendText(const QString& text)
@@ -748,9 +760,20 @@ void TCPIP::detachRelay()
 
 void TCPIP::call(const char* text)
 {
-    // Only the main thread's lines: the connection state belongs to it.
-    if (QThread::currentThread() == thread() && isConnected())
-        sendBytes(remote::debugMessage(QString::fromUtf8(text)));
+    if (QThread::currentThread() == thread()) {
+        if (isConnected())
+            sendBytes(remote::debugMessage(QString::fromUtf8(text)));
+        return;
+    }
+    // Another thread's line: the connection state belongs to the main
+    // thread, so it goes through the owner that thread last saw connected;
+    // the lock keeps that owner alive while the queued signal is emitted.
+    const QByteArray message = remote::debugMessage(QString::fromUtf8(text));
+    const QMutexLocker lock(&m_relayMutex);
+    if (m_relayServer)
+        emit m_relayServer->writeB(message);
+    else if (m_relayClient)
+        emit m_relayClient->writeB(message);
 }
 
 }  // namespace tessaro
