@@ -189,9 +189,11 @@ void Server::Connected(NetworkThread* self)
         QMetaObject::invokeMethod(m_endpoint, &NetworkThread::DisconnectThis, Qt::QueuedConnection);
     }
     m_endpoint = self;
-    connect(this, &Server::write, self, &NetworkThread::Write);
-    connect(this, &Server::writeB, self, &NetworkThread::WriteB);
-    connect(this, &Server::writeFile, self, &NetworkThread::SendFile);
+    // Queued even from the endpoint's own thread: a line it logs while the
+    // relay runs is sent after its handler, never inside it.
+    connect(this, &Server::write, self, &NetworkThread::Write, Qt::QueuedConnection);
+    connect(this, &Server::writeB, self, &NetworkThread::WriteB, Qt::QueuedConnection);
+    connect(this, &Server::writeFile, self, &NetworkThread::SendFile, Qt::QueuedConnection);
     m_connected = true;
     m_hub.updateConnectionState();
 }
@@ -271,10 +273,10 @@ bool Client::start()
     connect(m_endpoint, &NetworkThread::ExecuteCommand, this, &Client::ExecuteCommand);
     connect(m_endpoint, &NetworkThread::Connected, this, &Client::Connected);
     connect(m_endpoint, &NetworkThread::StatusRecieved, this, &Client::statusrecieved);
-    connect(this, &Client::write, m_endpoint, &NetworkThread::Write);
-    connect(this, &Client::writeB, m_endpoint, &NetworkThread::WriteB);
+    connect(this, &Client::write, m_endpoint, &NetworkThread::Write, Qt::QueuedConnection);
+    connect(this, &Client::writeB, m_endpoint, &NetworkThread::WriteB, Qt::QueuedConnection);
     connect(this, &Client::Initialize, m_endpoint, &NetworkThread::Initialize);
-    connect(this, &Client::writeFile, m_endpoint, &NetworkThread::SendFile);
+    connect(this, &Client::writeFile, m_endpoint, &NetworkThread::SendFile, Qt::QueuedConnection);
     startEndpointThread(m_endpoint, "CLNT");
     emit Initialize();
     // The connection counts once both ends proved the token.
