@@ -189,9 +189,11 @@ void Server::Connected(NetworkThread* self)
         QMetaObject::invokeMethod(m_endpoint, &NetworkThread::DisconnectThis, Qt::QueuedConnection);
     }
     m_endpoint = self;
-    connect(this, &Server::write, self, &NetworkThread::Write);
-    connect(this, &Server::writeB, self, &NetworkThread::WriteB);
-    connect(this, &Server::writeFile, self, &NetworkThread::SendFile);
+    // Queued even from the endpoint's own thread: a line it logs while the
+    // relay runs is sent after its handler, never inside it.
+    connect(this, &Server::write, self, &NetworkThread::Write, Qt::QueuedConnection);
+    connect(this, &Server::writeB, self, &NetworkThread::WriteB, Qt::QueuedConnection);
+    connect(this, &Server::writeFile, self, &NetworkThread::SendFile, Qt::QueuedConnection);
     m_connected = true;
     m_hub.updateConnectionState();
 }
@@ -271,10 +273,10 @@ bool Client::start()
     connect(m_endpoint, &NetworkThread::ExecuteCommand, this, &Client::ExecuteCommand);
     connect(m_endpoint, &NetworkThread::Connected, this, &Client::Connected);
     connect(m_endpoint, &NetworkThread::StatusRecieved, this, &Client::statusrecieved);
-    connect(this, &Client::write, m_endpoint, &NetworkThread::Write);
-    connect(this, &Client::writeB, m_endpoint, &NetworkThread::WriteB);
+    connect(this, &Client::write, m_endpoint, &NetworkThread::Write, Qt::QueuedConnection);
+    connect(this, &Client::writeB, m_endpoint, &NetworkThread::WriteB, Qt::QueuedConnection);
     connect(this, &Client::Initialize, m_endpoint, &NetworkThread::Initialize);
-    connect(this, &Client::writeFile, m_endpoint, &NetworkThread::SendFile);
+    connect(this, &Client::writeFile, m_endpoint, &NetworkThread::SendFile, Qt::QueuedConnection);
     startEndpointThread(m_endpoint, "CLNT");
     emit Initialize();
     // The connection counts once both ends proved the token.
@@ -353,6 +355,7 @@ TCPIP::TCPIP()
     connect(&ProgressData::instance(), &ProgressData::changed, this, &TCPIP::refreshStatus, Qt::DirectConnection);
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            setRelayOwner(nullptr);
             delete std::exchange(m_server, nullptr);
             delete std::exchange(m_client, nullptr);
             updateConnectionState();
@@ -363,6 +366,7 @@ TCPIP::TCPIP()
 
 TCPIP::~TCPIP()
 {
+    setRelayOwner(nullptr);
     delete m_server;
     delete m_client;
     detachRelay();
@@ -429,6 +433,7 @@ void TCPIP::disconnectClient()
     if (!m_client)
         return;
     m_client->Disconnect();
+    setRelayOwner(nullptr);
     delete std::exchange(m_client, nullptr);
     QThread::msleep(50);
     updateConnectionState();
@@ -439,6 +444,7 @@ void TCPIP::disconnectServer()
     if (!m_server)
         return;
     m_server->Disconnect();
+    setRelayOwner(nullptr);
     delete std::exchange(m_server, nullptr);
     QThread::msleep(50);
     updateConnectionState();
@@ -457,7 +463,15 @@ void TCPIP::updateConnectionState()
         m_callbacksSwitched = false;
         setLogCallbacksEnabled(m_callbacksWereEnabled);
     }
+    setRelayOwner(!isConnected() ? nullptr : m_server ? static_cast<QObject*>(m_server) : m_client);
     emit ConnectionStatusChanged();
+}
+
+void TCPIP::setRelayOwner(QObject* owner)
+{
+    const QMutexLocker lock(&m_relayMutex);
+    m_relayServer = qobject_cast<Server*>(owner);
+    m_relayClient = qobject_cast<Client*>(owner);
 }
 
 void TCPIP::sendText(const QString& text)
@@ -748,9 +762,20 @@ void TCPIP::detachRelay()
 
 void TCPIP::call(const char* text)
 {
-    // Only the main thread's lines: the connection state belongs to it.
-    if (QThread::currentThread() == thread() && isConnected())
-        sendBytes(remote::debugMessage(QString::fromUtf8(text)));
+    if (QThread::currentThread() == thread()) {
+        if (isConnected())
+            sendBytes(remote::debugMessage(QString::fromUtf8(text)));
+        return;
+    }
+    // Another thread's line: the connection state belongs to the main
+    // thread, so it goes through the owner that thread last saw connected;
+    // the lock keeps that owner alive while the queued signal is emitted.
+    const QByteArray message = remote::debugMessage(QString::fromUtf8(text));
+    const QMutexLocker lock(&m_relayMutex);
+    if (m_relayServer)
+        emit m_relayServer->writeB(message);
+    else if (m_relayClient)
+        emit m_relayClient->writeB(message);
 }
 
 }  // namespace tessaro

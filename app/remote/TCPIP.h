@@ -214,6 +214,12 @@ private:
     bool m_onlyLocal = false;
     Server* m_server = nullptr;
     Client* m_client = nullptr;
+    // The owner that lines logged on other threads go through: set by the
+    // main thread under the lock, cleared before that owner is deleted.
+    void setRelayOwner(QObject* owner);
+    mutable QMutex m_relayMutex;
+    Server* m_relayServer = nullptr;
+    Client* m_relayClient = nullptr;
     int m_relayId = 0;
     bool m_callbacksWereEnabled = false;
     bool m_callbacksSwitched = false;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <QSignalSpy>
 #include <QThread>
+#include <thread>
 
 #include <iterator>
 
@@ -80,13 +81,28 @@ public:
     }
 };
 
+// Logs from a thread of its own, as a command's parallel work does.
+class WorkerLogCmd : public CountCmd
+{
+public:
+    QString name() override { return QStringLiteral("Test:WorkerLog"); }
+    bool run() override
+    {
+        std::thread worker([] { logDebug("line of a worker thread\n"); });
+        worker.join();
+        return CountCmd::run();
+    }
+};
+
 Cmd* makeCount() { return new CountCmd; }
+Cmd* makeWorkerLog() { return new WorkerLogCmd; }
 Cmd* makeFail() { return new FailCmd; }
 Cmd* makeSlow() { return new SlowCmd; }
 const CmdTableEntry testCommands[] = {
     {"Test:Count", makeCount, false},
     {"Test:Fail", makeFail, false},
     {"Test:Slow", makeSlow, false},
+    {"Test:WorkerLog", makeWorkerLog, false},
 };
 
 QString macro(const QString& commands)
@@ -177,6 +193,16 @@ TEST_F(TCPIPTest, MacrosOfAnAuthenticatedPeerEndWithSuccessErrorOrBusy)
     ASSERT_NE(end, nullptr);
     EXPECT_EQ(end->status, QStringLiteral("EROR"));
     EXPECT_FALSE(end->text.isEmpty());
+}
+
+TEST_F(TCPIPTest, LinesLoggedOnOtherThreadsDuringARemoteMacroReachThePeer)
+{
+    std::unique_ptr<Peer> peer = Peer::connectTo(hub.serverPort());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub.isConnected(); }, 3000));
+    const RemoteMessage* end = execute(*peer, "Test:WorkerLog {\n}");
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->status, QStringLiteral("SUCS"));
+    EXPECT_TRUE(peer->debugText().contains("line of a worker thread\n")) << peer->debugText().toStdString();
 }
 
 TEST_F(TCPIPTest, ThePeersAbortStopsTheMacroAfterTheRunningCommand)
