@@ -7,6 +7,8 @@
 #include "structure/grid/VG.h"
 #include "structure/grid/VG32.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
+#include "structure/objects/EllipsoidTAD.h"
+#include "structure/objects/HollowSphereTAD.h"
 #include "structure/objects/SphereTAD.h"
 #include "structure/objects/SurfaceTAD.h"
 #include "structure/objects/TriangleTAD.h"
@@ -18,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
 
@@ -314,6 +317,66 @@ TEST_F(TadSinterCmdTest, ExcludedGrainsKeepTheirFirstVoxelsAndOtherSuffixesWrite
         EXPECT_EQ(second, first2) << c.key;
         TS::instance().clearTAD();
     }
+}
+
+// Every voxel of a grain holds the angles its object gives at its reference
+// point; a hollow sphere, whose centre lies outside it, and the interface
+// voxels (label n + 1) hold zeros.
+TEST_F(TadSinterCmdTest, OrientationFileHoldsEachGrainsAnglesAtItsReferencePoint)
+{
+    Domain d;
+    d.setByVoxelNumber(V(0, 0, 0), 40, 40, 40, 1.0, {true, true, true});
+    ConstituentMaterial pore;
+    pore.setPore();
+    d.setMatrixMaterial(pore);
+    std::vector<std::unique_ptr<BaseTAD>> list;
+    const double s = std::sqrt(0.5);
+    list.push_back(std::make_unique<EllipsoidTAD>(V(12, 20, 20), V(s, s, 0), V(0, 0, 1), 8.0, 4.0, 3.0));
+    list.push_back(std::make_unique<HollowSphereTAD>(V(30, 20, 20), 6.0, 3.0));
+    double expected[3] = {0, 0, 0};
+    ASSERT_TRUE(list[0]->orientationAt(list[0]->position(), expected[0], expected[1], expected[2]));
+    ASSERT_NE(expected[0] * expected[0] + expected[1] * expected[1] + expected[2] * expected[2], 0.0);
+    double unused[3];
+    ASSERT_FALSE(list[1]->orientationAt(list[1]->position(), unused[0], unused[1], unused[2]));
+    TadGeometry g(d, {1, 2}, list);
+    QString error;
+    ASSERT_TRUE(g.voxelizeAsCurrent(false, error)) << error.toStdString();
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString tof = dir.filePath(QStringLiteral("grains.tof"));
+    const QString les = dir.filePath(QStringLiteral("grains.leS"));
+    SettingsMap map = sinterParameters(QStringLiteral("Shrinkage"), 2.0, true);
+    map.put(QStringLiteral("Orientation"), true);
+    map.put(QStringLiteral("TOFFileName"), tof);
+    map.put(QStringLiteral("WriteVG32"), true);
+    map.put(QStringLiteral("VG32OutputFileName"), les);
+    ASSERT_TRUE(sinter(map, error)) << error.toStdString();
+
+    const VG32 labels(les);
+    ASSERT_EQ(labels.nx(), 40);
+    QFile file(tof);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const qint64 dataBytes = 40 * 40 * 40 * 12;
+    ASSERT_GT(file.size(), dataBytes);
+    ASSERT_TRUE(file.seek(file.size() - dataBytes));
+    const QByteArray data = file.read(dataBytes);
+    ASSERT_EQ(data.size(), dataBytes);
+    std::int64_t counts[4] = {0, 0, 0, 0};
+    for (int z = 0; z < 40; ++z)
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const std::uint32_t l = labels.get(x, y, z);
+                ASSERT_LE(l, 3u);
+                ++counts[l];
+                float angles[3];
+                std::memcpy(angles, data.constData() + 12 * (x + 40 * (y + 40 * z)), 12);
+                for (int a = 0; a < 3; ++a)
+                    ASSERT_EQ(angles[a], l == 1 ? float(expected[a]) : 0.0f) << l << " " << x << " " << y << " " << z;
+            }
+    EXPECT_GT(counts[1], 100);
+    EXPECT_GT(counts[2], 100);
+    EXPECT_GT(counts[3], 100);
 }
 
 // A block of 2014 names the interface ID itself, here the grains' own ID 1.
