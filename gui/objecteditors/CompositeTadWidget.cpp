@@ -7,6 +7,7 @@
 #include "structure/objectfactory/ObjectFactory.h"
 #include "structure/objects/BaseTAD.h"
 #include "structure/objects/CombinedObjectTAD.h"
+#include "structure/objects/CompositeFrame.h"
 #include "structure/objects/IntersectedObjectTAD.h"
 #include "structure/objects/TadGeometry.h"
 
@@ -223,16 +224,17 @@ void CompositeTadWidget::readFromMap(SettingsMap& map)
         partNumber->setValue(1);
         deleteOb();
     }
-    // The object reads its parts through the object factory; a block it
-    // refuses leaves the defaults of an empty object.
+    // An object of the editor's own class reads the block; a failed read
+    // keeps what it read before the failing part (its frame and the parts
+    // before it), so that is shown rather than an empty default.
+    std::unique_ptr<BaseTAD> object;
+    if (m_withOperations)
+        object = std::make_unique<CombinedObjectTAD>();
+    else
+        object = std::make_unique<IntersectedObjectTAD>();
+    CompositeFrame::setPartFactory(&createTAD);
     QString errors;
-    std::unique_ptr<BaseTAD> object = createTAD(map, errors);
-    if (!object || object->typeName() != m_typeName) {
-        if (m_withOperations)
-            object = std::make_unique<CombinedObjectTAD>();
-        else
-            object = std::make_unique<IntersectedObjectTAD>();
-    }
+    object->readFromMap(map, errors);
     SettingsMap block;
     object->writeToMap(block);
     blockInputSignals(true);

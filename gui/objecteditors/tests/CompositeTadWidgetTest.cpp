@@ -124,5 +124,63 @@ TEST(CompositeTadWidgetTest, FrameOrientationAndUnit)
     EXPECT_DOUBLE_EQ(again.getVec3("Position").x, 0.001);
 }
 
+// The rotation shown for a stored second axis is its angle to the reference
+// perpendicular, 0 to 180 degrees: the sign of a turn is lost.
+TEST(CompositeTadWidgetTest, StoredSecondAxisShowsItsAngleToTheReference)
+{
+    CombinedTadWidget source(0);
+    source.direction[0]->setText("0");
+    source.direction[2]->setText("1");
+    SettingsMap stored;
+    source.writeToMap(stored);
+    const Vec3<double> direction(0, 0, 1);
+    const Vec3<double> reference = source.referencePerpendicular;
+    const double pi = 3.141592653589793;
+    struct Case
+    {
+        Vec3<double> second;
+        const char* rotation;
+    };
+    const Case cases[] = {
+        {Vec3<double>(-reference.x, -reference.y, -reference.z), "180"},
+        {rotatePerpendicular(direction, reference, -pi / 2), "90"},
+        {rotatePerpendicular(direction, reference, pi / 6), "30"},
+    };
+    for (const Case& c : cases) {
+        SettingsMap map = stored;
+        map.put("Axis2", c.second);
+        CombinedTadWidget copy(0);
+        copy.readFromMap(map);
+        EXPECT_EQ(copy.rotation->text().toStdString(), c.rotation);
+        EXPECT_EQ(copy.partTabs->tabText(2).toStdString(), "Ob. 1: Sphere (add)");
+    }
+}
+
+// A block whose reading fails at a part (here an operation word the object
+// refuses) shows what the object read before it: the frame and the parts
+// before the failing one, not an empty default.
+TEST(CompositeTadWidgetTest, FailedPartKeepsTheFrameAndTheEarlierParts)
+{
+    CombinedTadWidget source(0);
+    createPart(source, "Box", 1);
+    source.center[0]->setText("0.25");
+    source.direction[0]->setText("0");
+    source.direction[1]->setText("1");
+    source.scalingFactor->setText("2");
+    SettingsMap map;
+    source.writeToMap(map);
+    map.push("SubObject2");
+    map.put("Operation", "merge");
+    map.pop(1);
+
+    CombinedTadWidget copy(0);
+    copy.readFromMap(map);
+    ASSERT_EQ(copy.subEditors.size(), 1);
+    EXPECT_EQ(copy.partTabs->tabText(2).toStdString(), "Ob. 1: Sphere (add)");
+    EXPECT_EQ(copy.center[0]->text().toStdString(), "0.25");
+    EXPECT_EQ(copy.direction[1]->text().toStdString(), "1");
+    EXPECT_EQ(copy.scalingFactor->text().toStdString(), "2");
+}
+
 }  // namespace
 }  // namespace tessaro

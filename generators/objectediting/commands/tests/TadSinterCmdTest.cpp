@@ -7,6 +7,8 @@
 #include "structure/grid/VG.h"
 #include "structure/grid/VG32.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
+#include "structure/objects/EllipsoidTAD.h"
+#include "structure/objects/HollowSphereTAD.h"
 #include "structure/objects/SphereTAD.h"
 #include "structure/objects/SurfaceTAD.h"
 #include "structure/objects/TriangleTAD.h"
@@ -14,9 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
 
@@ -27,7 +31,7 @@ using V = Vec3<double>;
 
 // Spheres of the given radii (voxels, h = 1) in a periodic 40^3 pore domain,
 // installed as the objects in memory with their structure.
-void installSpheres(const std::vector<std::pair<V, double>>& spheres)
+void installSpheres(const std::vector<std::pair<V, double>>& spheres, std::vector<int> ids = {})
 {
     Domain d;
     d.setByVoxelNumber(V(0, 0, 0), 40, 40, 40, 1.0, {true, true, true});
@@ -37,7 +41,8 @@ void installSpheres(const std::vector<std::pair<V, double>>& spheres)
     std::vector<std::unique_ptr<BaseTAD>> list;
     for (const auto& s : spheres)
         list.push_back(std::make_unique<SphereTAD>(s.first, s.second));
-    TadGeometry g(d, std::vector<int>(list.size(), 1), list);
+    ids.resize(list.size(), 1);
+    TadGeometry g(d, std::move(ids), list);
     QString error;
     ASSERT_TRUE(g.voxelizeAsCurrent(false, error)) << error.toStdString();
 }
@@ -262,6 +267,116 @@ TEST_F(TadSinterCmdTest, TargetPercentageStopsAfterTheStepThatReachesIt)
     // The sphere alone holds about 3.4 % of the domain.
     ASSERT_TRUE(sinter(sinterParameters(QStringLiteral("SolidVolumePercentage"), 1.0, false), error));
     EXPECT_DOUBLE_EQ(TS::instance().getVoxelLength(), 0.9950248756218907);
+}
+
+// An excluded grain is voxelized once at its own size and never grown, by
+// its material ID or by its type; the others still grow around it. A label
+// grid whose suffix is not exactly "t32" is written as text.
+TEST_F(TadSinterCmdTest, ExcludedGrainsKeepTheirFirstVoxelsAndOtherSuffixesWriteText)
+{
+    struct Case
+    {
+        const char* key;
+        const char* idKey;
+        bool byType;
+    };
+    for (const Case c : {Case{"ExcludeMaterialID", "MaterialIDToExclude", false}, Case{"ExcludeType", "TypeToExclude", true}}) {
+        installSpheres({{V(10, 20, 20), 5.0}, {V(30, 20, 20), 5.0}}, {1, 2});
+        const std::uint64_t first1 = TS::instance().getVG()->voxelCount(1);
+        const std::uint64_t first2 = TS::instance().getVG()->voxelCount(2);
+        ASSERT_GT(first2, 400u);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString file = dir.filePath(QStringLiteral("grains.T32"));
+        SettingsMap map = sinterParameters(QStringLiteral("Shrinkage"), 5.0, false);
+        map.put(QString::fromLatin1(c.key), true);
+        if (c.byType)
+            map.put(QString::fromLatin1(c.idKey), QStringLiteral("Sphere"));
+        else
+            map.put(QString::fromLatin1(c.idKey), 2);
+        map.put(QStringLiteral("WriteVG32"), true);
+        map.put(QStringLiteral("VG32OutputFileName"), file);
+        QString error;
+        ASSERT_TRUE(sinter(map, error)) << error.toStdString();
+        const VG& vg = *TS::instance().getVG();
+        EXPECT_EQ(vg.voxelCount(2), first2) << c.key;
+        if (c.byType)
+            EXPECT_EQ(vg.voxelCount(1), first1);
+        else
+            EXPECT_GT(vg.voxelCount(1), first1 + 50);  // 552 grow to 624
+        QFile text(file);
+        ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+        EXPECT_EQ(text.readLine(), QByteArray("40 40 40\n")) << c.key;
+        text.close();
+        const VG32 labels(file);
+        std::uint64_t second = 0;
+        for (int z = 0; z < labels.nz(); ++z)
+            for (int y = 0; y < labels.ny(); ++y)
+                for (int x = 0; x < labels.nx(); ++x)
+                    second += labels.get(x, y, z) == 2;
+        EXPECT_EQ(second, first2) << c.key;
+        TS::instance().clearTAD();
+    }
+}
+
+// Every voxel of a grain holds the angles its object gives at its reference
+// point; a hollow sphere, whose centre lies outside it, and the interface
+// voxels (label n + 1) hold zeros.
+TEST_F(TadSinterCmdTest, OrientationFileHoldsEachGrainsAnglesAtItsReferencePoint)
+{
+    Domain d;
+    d.setByVoxelNumber(V(0, 0, 0), 40, 40, 40, 1.0, {true, true, true});
+    ConstituentMaterial pore;
+    pore.setPore();
+    d.setMatrixMaterial(pore);
+    std::vector<std::unique_ptr<BaseTAD>> list;
+    const double s = std::sqrt(0.5);
+    list.push_back(std::make_unique<EllipsoidTAD>(V(12, 20, 20), V(s, s, 0), V(0, 0, 1), 8.0, 4.0, 3.0));
+    list.push_back(std::make_unique<HollowSphereTAD>(V(30, 20, 20), 6.0, 3.0));
+    double expected[3] = {0, 0, 0};
+    ASSERT_TRUE(list[0]->orientationAt(list[0]->position(), expected[0], expected[1], expected[2]));
+    ASSERT_NE(expected[0] * expected[0] + expected[1] * expected[1] + expected[2] * expected[2], 0.0);
+    double unused[3];
+    ASSERT_FALSE(list[1]->orientationAt(list[1]->position(), unused[0], unused[1], unused[2]));
+    TadGeometry g(d, {1, 2}, list);
+    QString error;
+    ASSERT_TRUE(g.voxelizeAsCurrent(false, error)) << error.toStdString();
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString tof = dir.filePath(QStringLiteral("grains.tof"));
+    const QString les = dir.filePath(QStringLiteral("grains.leS"));
+    SettingsMap map = sinterParameters(QStringLiteral("Shrinkage"), 2.0, true);
+    map.put(QStringLiteral("Orientation"), true);
+    map.put(QStringLiteral("TOFFileName"), tof);
+    map.put(QStringLiteral("WriteVG32"), true);
+    map.put(QStringLiteral("VG32OutputFileName"), les);
+    ASSERT_TRUE(sinter(map, error)) << error.toStdString();
+
+    const VG32 labels(les);
+    ASSERT_EQ(labels.nx(), 40);
+    QFile file(tof);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const qint64 dataBytes = 40 * 40 * 40 * 12;
+    ASSERT_GT(file.size(), dataBytes);
+    ASSERT_TRUE(file.seek(file.size() - dataBytes));
+    const QByteArray data = file.read(dataBytes);
+    ASSERT_EQ(data.size(), dataBytes);
+    std::int64_t counts[4] = {0, 0, 0, 0};
+    for (int z = 0; z < 40; ++z)
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const std::uint32_t l = labels.get(x, y, z);
+                ASSERT_LE(l, 3u);
+                ++counts[l];
+                float angles[3];
+                std::memcpy(angles, data.constData() + 12 * (x + 40 * (y + 40 * z)), 12);
+                for (int a = 0; a < 3; ++a)
+                    ASSERT_EQ(angles[a], l == 1 ? float(expected[a]) : 0.0f) << l << " " << x << " " << y << " " << z;
+            }
+    EXPECT_GT(counts[1], 100);
+    EXPECT_GT(counts[2], 100);
+    EXPECT_GT(counts[3], 100);
 }
 
 // A block of 2014 names the interface ID itself, here the grains' own ID 1.
