@@ -84,8 +84,12 @@ const PanelRow panelRows[] = {
     {"Caldovar", 1, "Caldovar:KestraneThermo", "SolverData:ResultFileName", "", true},
     {"Caldovar", 2, "Caldovar:SolveVoltavar", "SolverData:FileName", "", true},
     {"Caldovar", 3, "Caldovar:SolveFluent", "SolverData:FileName", "", false},
-    {"Sonivar", 0, "Sonivar:DelaneyBazley", "FlowSolverData:FileName", "", true},
-    {"Sonivar", 1, "Sonivar:AllardJohnson", "FlowSolverData:FileName", "", true},
+    // The command writes its chosen fluid under its label: the dialog's
+    // "Manual" reads as Manual1 and is written back so.
+    {"Sonivar", 0, "Sonivar:DelaneyBazley", "FlowSolverData:FileName", "", true, 5,
+     "^ConstituentMaterials:ChosenFluid:Fluid "},
+    {"Sonivar", 1, "Sonivar:AllardJohnson", "FlowSolverData:FileName", "", true, 5,
+     "^ConstituentMaterials:ChosenFluid:Fluid "},
 };
 
 QString resultName(const PanelRow& row)
