@@ -23,7 +23,7 @@ public:
     QString commandName() override;
     bool readFromMap(SettingsMap& map) override;
     bool writeToMap(SettingsMap& map) override;
-    // The domain's checks, so that OK refuses what the command would refuse.
+    // Always passes: the command checks the domain when it runs.
     bool checkInputs() override;
 
     LengthUnitBox* unitBox = nullptr;
