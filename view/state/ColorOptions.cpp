@@ -113,11 +113,15 @@ std::uint8_t TSColors::getMaterialColor(int material, int channel) const
         return static_cast<std::uint8_t>(userColors[m][c] & 0xff);
     case DataBase: {
         SettingsMap& current = SettingsStore::instance().current;
+        // The material keys stand at the root, whatever prefix a caller holds.
+        const QString callerPrefix = current.currentPrefix();
+        current.resetPrefix();
         const QString prefix =
             keys::path(keys::ConstituentMaterials, keys::Material) + twoDigitMaterialID(material) + ":";
         RGB own = userColors[m];
         if (current.getBool(prefix + QStringLiteral("HasColor")))
             readColor(current, prefix + QStringLiteral("Color:RGB"), own);
+        current.setPrefix(callerPrefix);
         return static_cast<std::uint8_t>(own[c] & 0xff);
     }
     case ColorsWithBg:

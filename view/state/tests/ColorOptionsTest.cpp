@@ -107,6 +107,12 @@ TEST(ColorOptionsTest, DataBaseSchemeTakesAMaterialsOwnColour)
     // Without its own colour a material keeps the user colour.
     EXPECT_EQ(options.colors.getMaterialColor(2, 1), 255);
     EXPECT_EQ(options.colors.getBackgroundGreen(), 255);
+    // A caller that holds a prefix on the current settings meanwhile still
+    // gets the material's own colour, and keeps its prefix.
+    current.push("Tessaro:ColorOptions");
+    EXPECT_EQ(options.colors.getMaterialColor(1, 1), 20);
+    EXPECT_EQ(current.currentPrefix(), QStringLiteral("Tessaro:ColorOptions"));
+    current.resetPrefix();
     current.clear();
 }
 
