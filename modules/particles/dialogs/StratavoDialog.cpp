@@ -285,7 +285,7 @@ QWidget* StratavoDialog::makeModelTab()
                                        QString::fromUtf8(kLambdaTip), QString());
     cunninghamLambda->indent = 1;
     cunninghamLambda->addToLayout(moveGrid, 4, 0);
-    connect(cunningham, &QCheckBox::toggled, cunninghamLambda, &DoubleInput::toggleInactiveActive);
+    connect(cunningham, &QCheckBox::toggled, cunninghamLambda, &DoubleInput::toggleActiveInactive);
     derozuv = new FilterDErozuvInput(this, true);
     derozuv->addToLayout(moveGrid, 5, 0);
     motionUdf = new ParticleMotionUDFInput(&m_solverGroup, QStringLiteral("Use Particle Motion UDF"), QString());
@@ -446,7 +446,7 @@ QWidget* StratavoDialog::makeOutputTab()
     collisionPoints->addToLayout(grid, 4, 0);
     grid->setRowStretch(5, 1);
     connect(trajectoryMode, &QComboBox::currentIndexChanged, this, &StratavoDialog::traModeChanged);
-    connect(travelDistance, &QCheckBox::toggled, trajectoryPrecision, &DoubleInput::toggleInactiveActive);
+    connect(travelDistance, &QCheckBox::toggled, trajectoryPrecision, &DoubleInput::toggleActiveInactive);
     return page;
 }
 
@@ -553,6 +553,8 @@ bool StratavoDialog::readFromMap(SettingsMap& map)
 
     map.push(QStringLiteral("Solver"));
     m_solverGroup.read(map);
+    // A read that leaves the check as it was emits no toggle.
+    cunninghamLambda->setGUIMode(cunningham->isChecked() ? Active : Inactive);
     brownian->setChecked(map.getBool(QStringLiteral("BrownianMotion"), true));
     traModeChanged(trajectoryMode->currentIndex());
     diffusionOnly->setChecked(map.getBool(QStringLiteral("DiffusionTest"), false));

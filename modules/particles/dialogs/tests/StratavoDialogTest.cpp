@@ -7,6 +7,7 @@
 #include "gui/inputs/BoolInput.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
+#include "gui/inputs/Palettes.h"
 #include "gui/inputs/Vector3dInput.h"
 #include "modules/materialdb/panels/PhysicsInput.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
@@ -224,6 +225,37 @@ TEST_F(StratavoDialogTest, TrajectoryModesSetTheOutputOptions)
     dialog.trajectoryCombo->setCurrentIndex(0);
     EXPECT_TRUE(dialog.tabs->isTabEnabled(3));
     EXPECT_TRUE(dialog.tsrEdit->isHidden());
+}
+
+// Greyed text: the inactive look of an edit.
+bool inactive(QWidget* w)
+{
+    return w->palette().color(QPalette::Text) == makeInactiveEditPalette(Inactive).color(QPalette::Text) &&
+           w->palette().color(QPalette::Base) == makeInactiveEditPalette(Inactive).color(QPalette::Base);
+}
+
+// "Cunningham Lambda" is active only while "Cunningham Correction" is
+// checked, "Trajectory Precision" (user defined) only while "At Travelled
+// Distance" is.
+TEST_F(StratavoDialogTest, CheckBoxesActivateTheValuesTheyEnable)
+{
+    current().put(kCommand + ":Solver:CunninghamCorrection", false);
+    StratavoDialog dialog(nullptr);
+    EXPECT_FALSE(dialog.cunningham->isChecked());
+    EXPECT_TRUE(inactive(dialog.cunninghamLambda));
+    dialog.cunningham->setChecked(true);
+    EXPECT_FALSE(inactive(dialog.cunninghamLambda));
+    dialog.cunningham->setChecked(false);
+    EXPECT_TRUE(inactive(dialog.cunninghamLambda));
+
+    dialog.trajectoryMode->setCurrentIndex(1);
+    dialog.trajectoryMode->setCurrentIndex(3);
+    ASSERT_TRUE(dialog.travelDistance->isChecked());
+    EXPECT_FALSE(inactive(dialog.trajectoryPrecision));
+    dialog.travelDistance->setChecked(false);
+    EXPECT_TRUE(inactive(dialog.trajectoryPrecision));
+    dialog.travelDistance->setChecked(true);
+    EXPECT_FALSE(inactive(dialog.trajectoryPrecision));
 }
 
 TEST_F(StratavoDialogTest, DiffusionOnlyLocksBrownianAndFlow)
