@@ -3,6 +3,7 @@
 #include "modules/elasticity/widgets/LoadLDWidget.h"
 #include "modules/elasticity/widgets/OutputInput.h"
 
+#include "app/core/TS.h"
 #include "core/settings/SettingsMap.h"
 #include "generators/distributions/widgets/DistributionTableWidget.h"
 #include "gui/inputs/BoolInput.h"
@@ -11,6 +12,8 @@
 #include "gui/inputs/DoubleVecInput.h"
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/UintInput.h"
+#include "structure/objects/BoxTAD.h"
+#include "structure/objects/SphereTAD.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,6 +29,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 namespace tessaro {
 namespace {
@@ -281,6 +285,33 @@ TEST(LoadCasesInputTest, StiffnessCasesSignalWhenAllAreChosen)
     EXPECT_TRUE(map.getBool(QStringLiteral("LoadCaseEnabledXY")));
     EXPECT_EQ(map.getString(QStringLiteral("LoadType")), QStringLiteral("Stress"));
     EXPECT_FALSE(map.contains(QStringLiteral("Experiment")));
+}
+
+// The Mori-Tanaka approximation takes spheres, ellipsoids and circular
+// fibres only: a box among the objects in memory fails the check, no
+// objects pass, and the approximation switched off checks nothing.
+TEST(LoadCasesInputTest, MoriTanakaRefusesOtherObjectTypes)
+{
+    Page page;
+    LoadCasesInput input(&page.group, &page.widget, false, false, true);
+    input.addToLayout(page.grid, 0, 0);
+    input.moriTanaka()->setChecked(true);
+    QString message;
+    TS::instance().setTADObjects({});
+    EXPECT_TRUE(input.check(message)) << message.toStdString();
+
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    objects.push_back(std::make_unique<SphereTAD>(Vec3<double>{0, 0, 0}, 1e-5));
+    objects.push_back(std::make_unique<BoxTAD>());
+    TS::instance().setTADObjects(std::move(objects));
+    EXPECT_FALSE(input.check(message));
+    EXPECT_EQ(message, QStringLiteral("The Mori-Tanaka approximation works only for the types 'Sphere', "
+                                      "'Ellipsoid', 'ShortCircularFiber' and 'InfiniteCircularFiber'."));
+    input.moriTanaka()->setChecked(false);
+    message.clear();
+    EXPECT_TRUE(input.check(message));
+    EXPECT_TRUE(message.isEmpty());
+    TS::instance().setTADObjects({});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/kernels/StopWatch.h"
+#include "tools/fftsolver/schemes/CorrectionChecks.h"
 #include "tools/fftsolver/schemes/LoadCaseCG.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 #include "tools/fftsolver/schemes/SlowCG.h"
@@ -233,6 +234,53 @@ TEST_F(BiCGSTABSlowCGTest, NonFiniteProductsEndTheRunAsDiverged)
         EXPECT_EQ(e.exitCode(), 1);
     }
     EXPECT_EQ(finished, 0);
+}
+
+// The points the accelerated iteration hands to its step, for the affine
+// contraction T(x) = x/2 + 1 started from zero: Nesterov's extrapolation
+// x_k + (k - 1)/(k + 2) (x_k - x_{k-1}) while no restart is due; the step
+// lengths shrink from the second iteration on, but a restart (the next
+// point the new iterate itself) comes only once restartMinIter iterations
+// have run since the last one.
+TEST_F(BiCGSTABSlowCGTest, ExtrapolationRestartsOnlyAfterRestartMinIterIterations)
+{
+    const struct
+    {
+        int restartMinIter;
+        std::vector<double> points;
+    } cases[] = {
+        {1000, {0.0, 1.0, 13.0 / 8, 31.0 / 16, 131.0 / 64, 263.0 / 128, 4157.0 / 2048}},
+        {5, {0.0, 1.0, 13.0 / 8, 31.0 / 16, 131.0 / 64, 259.0 / 128, 515.0 / 256}},
+        {2, {0.0, 1.0, 3.0 / 2, 7.0 / 4, 15.0 / 8, 31.0 / 16, 63.0 / 32}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.restartMinIter);
+        const auto keywords = keywordsOf("input:MaxIterationNumber 7\ninput:StoppingTolerance 0\n"
+                                         "input:RestartMinIterationNumber " +
+                                         std::to_string(c.restartMinIter) + "\n");
+        SchemeGrid grid(2, 1, 1);
+        grid.laws.push_back(isotropic(1.0, 0.3));
+        grid.finish(*keywords);
+        auto correction = grid.field(*keywords);
+        auto auxiliary = grid.field(*keywords);
+        auto current = grid.field(*keywords);
+        runCounters() = RunCounters{};
+        CorrectionChecks checks(nullptr, *current, grid.context, *keywords, 0, env, {});
+        std::vector<double> points;
+        solveCorrectionSlowCGWithStep(
+            *correction, *auxiliary,
+            [&](ElasticityHyperelasticityImage& x) {
+                points.push_back(x.valueAt(0, 0, 1, 0, 0));
+                for (std::uint64_t i = 0; i < x.size(); ++i)
+                    x[i] = x[i] / 2 + 1;
+            },
+            checks, *keywords, env);
+        ASSERT_EQ(points.size(), c.points.size());
+        for (std::size_t k = 0; k < points.size(); ++k)
+            EXPECT_NEAR(points[k], c.points[k], 1e-15) << k;
+        EXPECT_EQ(runCounters().iterationCounter, 7u);
+        EXPECT_EQ(runCounters().matrixVectorProductCounter, 7u);
+    }
 }
 
 }  // namespace
