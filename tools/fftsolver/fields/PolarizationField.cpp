@@ -1,4 +1,5 @@
 #include "tools/fftsolver/fields/PolarizationField.h"
+#include "tools/fftsolver/fields/VoxelWeightedLawMean.h"
 
 #include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 #include "tools/fftsolver/fields/HomogenizationWindow.h"
@@ -1152,33 +1153,6 @@ void PolarizationEigenstrainTwin<P>::updateInternalVariables(ElasticityHyperelas
                  }
              });
 }
-
-namespace {
-
-// Sum over the present colours of voxel count times the law's mean, over the
-// voxel count; zero when a law other than a composite-voxel one is rigid
-// (stiffness) or soft (compliance).
-template <class Mean>
-Voigt6x6 voxelWeightedLawMean(ElasticityHyperelasticityImage& self, ElasticityHyperelasticityImage& reference,
-                              const SchemeContext& c, bool compliance, Mean&& mean)
-{
-    Voigt6x6 out = Voigt6x6::Zero();
-    for (const SmallStrainLaw& entry : c.lawStorage)
-        if (entry.law != nullptr && (compliance ? entry.law->isSoft() : entry.law->isRigid()) &&
-            !entry.law->isHybrid())
-            return out;
-    const FieldView a = reference.pointView(), b = self.pointView();
-    for (std::size_t i = 0; i < c.presentColours.size(); ++i) {
-        SmallStrainLaw* entry = c.laws[c.presentColours[i]];
-        if (entry == nullptr || entry->law == nullptr)
-            continue;
-        const double n = i < c.voxelCounts.size() ? double(c.voxelCounts[i]) : 0.0;
-        out += n * mean(*entry->law, a, b).entries();
-    }
-    return out / double(self.voxelCount());
-}
-
-}  // namespace
 
 template <bool P>
 Voigt6x6 PolarizationEigenstrainTwin<P>::getCVoigtAverage(ElasticityHyperelasticityImage& reference,

@@ -5,6 +5,7 @@
 #include "tools/fftsolver/fields/NodalGreenOperator.h"
 #include "tools/fftsolver/fields/PolarizationField.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/fields/VoxelWeightedLawMean.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 
 #include "tools/fftsolver/input/FatalInputError.h"
@@ -2481,33 +2482,11 @@ struct StressHooks
     }
 };
 
-// The laws' averages weighted by their voxel counts over the voxel count;
-// zero when a present law (not a composite one) has the tensor unbounded:
-// a rigid law's stiffness, a soft law's compliance.
-template <typename Average>
-Voigt6x6 weightedAverage(ElasticityHyperelasticityImage& self, ElasticityHyperelasticityImage& reference,
-                         const SchemeContext& context, bool compliance, Average&& average)
-{
-    Voigt6x6 out = Voigt6x6::Zero();
-    for (const SmallStrainLaw& entry : context.lawStorage)
-        if ((compliance ? entry.law->isSoft() : entry.law->isRigid()) && !entry.law->isHybrid())
-            return out;
-    const FieldView a = reference.pointView(), b = self.pointView();
-    for (std::size_t i = 0; i < context.presentColours.size(); ++i) {
-        SmallStrainLaw* entry = context.laws[context.presentColours[i]];
-        if (entry == nullptr || entry->law == nullptr)
-            continue;
-        const double n = i < context.voxelCounts.size() ? double(context.voxelCounts[i]) : 0.0;
-        out += n * average(*entry->law, a, b).entries();
-    }
-    return out / double(self.voxelCount());
-}
-
 template <typename Hooks>
 Voigt6x6 averageOf(ElasticityHyperelasticityImage& self, ElasticityHyperelasticityImage& reference,
                    const SchemeContext& context)
 {
-    return weightedAverage(self, reference, context, false, Hooks::average);
+    return voxelWeightedLawMean(self, reference, context, false, Hooks::average);
 }
 
 // The law hooks of the update kernels, which pass over the points whose law
@@ -2579,7 +2558,7 @@ Voigt6x6 StressImage::getCVoigtAverage(ElasticityHyperelasticityImage& reference
 
 Voigt6x6 StrainImage::getCVoigtInverseAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context)
 {
-    return weightedAverage(*this, reference, context, true,
+    return voxelWeightedLawMean(*this, reference, context, true,
                            [](DiscretizedElasticMaterial& l, const FieldView& a, const FieldView& b) {
                                return l.getCVoigtInverseAverageStrain(a, b);
                            });
@@ -2587,7 +2566,7 @@ Voigt6x6 StrainImage::getCVoigtInverseAverage(ElasticityHyperelasticityImage& re
 
 Voigt6x6 StressImage::getCVoigtInverseAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context)
 {
-    return weightedAverage(*this, reference, context, true,
+    return voxelWeightedLawMean(*this, reference, context, true,
                            [](DiscretizedElasticMaterial& l, const FieldView& a, const FieldView& b) {
                                return l.getCVoigtInverseAverageStress(a, b);
                            });
