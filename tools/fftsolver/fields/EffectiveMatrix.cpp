@@ -731,18 +731,16 @@ std::array<double, 6> DeformationGradientImage::computeEffectiveThermalExpansion
         const Window w = windowOf(field, keywords);
         loadRelativeKind(field, context, setting, kinds, 6, 2);
         const std::array<double, 6> strain = componentSums(field, w);
+        // The regularised colours' term on the case's strain, as in the
+        // strain principle's columns, taken while the strain is loaded.
+        std::array<double, 6> r{};
+        const std::bitset<256> regularized = regularizedColours(context);
+        if (keywords.getTikhonovRegularization() && regularized.any())
+            r = finiteStrainRegularizedSums(field, context, w, keywords.getTikhonovRegularizationAlpha(), regularized);
         loadRelativeKind(field, context, setting, kinds, 6, 1);
         std::array<double, 6> stress = componentSums(field, w);
-        // The regularised colours' term on the case's strain, as in the
-        // strain principle's columns.
-        const std::bitset<256> regularized = regularizedColours(context);
-        if (keywords.getTikhonovRegularization() && regularized.any()) {
-            loadRelativeKind(field, context, setting, kinds, 6, 2);
-            const std::array<double, 6> r = finiteStrainRegularizedSums(
-                field, context, w, keywords.getTikhonovRegularizationAlpha(), regularized);
-            for (std::size_t i = 0; i < 6; ++i)
-                stress[i] += r[i];
-        }
+        for (std::size_t i = 0; i < 6; ++i)
+            stress[i] += r[i];
         Voigt6x6 e = Voigt6x6::Zero(), s = Voigt6x6::Zero();
         for (int i = 0; i < 6; ++i) {
             e(i, 0) = strain[std::size_t(i)];
