@@ -101,7 +101,9 @@ bool FiniteFiberTAD::contains(const Vec3<double>& p) const
 {
     const double g = dot(p, m_axis) - dot(m_center, m_axis);
     const double h = m_length / 2;
-    const double R = m_profile->meanRadius();
+    // Only a rounded end needs the mean radius; some profiles average a whole
+    // outline for it, which is too dear for every voxel candidate.
+    const double R = (m_endType1 == Rounded || m_endType2 == Rounded) ? m_profile->meanRadius() : 0.0;
     switch (m_endType1) {
     case CuttingPlane:
         if (dot(p - m_point1, m_cuttingPlanes[0]) * m_capCosine1 < 0)

@@ -59,6 +59,40 @@ TEST(StraightFiber, FiniteInsideTestAtFlatCutAndRoundedEnds)
     EXPECT_EQ(turned.getCuttingPlane2(), V(1, 0, 0));
 }
 
+// A circle that counts how often it is asked for its mean radius.
+class CountingCircle : public CircularFiberProfile
+{
+public:
+    explicit CountingCircle(int& calls) : CircularFiberProfile(1.0), m_calls(calls) {}
+    double meanRadius() const override
+    {
+        ++m_calls;
+        return CircularFiberProfile::meanRadius();
+    }
+
+private:
+    int& m_calls;
+};
+
+TEST(StraightFiber, InsideTestAsksForTheMeanRadiusOnlyWithARoundedEnd)
+{
+    struct Case
+    {
+        int end1;
+        int end2;
+        bool asks;
+    };
+    for (const Case& c : {Case{Flat, Flat, false}, Case{CuttingPlane, Flat, false},
+                          Case{Flat, CuttingPlane, false}, Case{Rounded, Flat, true}, Case{Flat, Rounded, true}}) {
+        int calls = 0;
+        const FiniteFiberTAD fibre(V(0, 0, 0), V(10, 0, 0), c.end1, c.end2, std::make_unique<CountingCircle>(calls));
+        calls = 0;
+        EXPECT_TRUE(fibre.contains(V(5, 0.5, 0)));
+        EXPECT_FALSE(fibre.contains(V(5, 1.5, 0)));
+        EXPECT_EQ(calls > 0, c.asks) << c.end1 << " " << c.end2;
+    }
+}
+
 TEST(StraightFiber, AxialExtentCountsTheEndCaps)
 {
     const struct
