@@ -12,6 +12,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -164,6 +166,21 @@ TEST_F(RugavoDialogTest, TabsAndSupportRowsFollowThePair)
     EXPECT_EQ(dialog.supports[0].weaveType->currentIndex(), 2);
     EXPECT_EQ(dialog.supports[1].angle->text(), "60");
     EXPECT_TRUE(dialog.supports[1].angle->isEnabled());
+
+    // The inward aperture row is greyed whole, the outward one only in its field.
+    for (const auto& w : dialog.supports) {
+        auto* grid = qobject_cast<QGridLayout*>(w.group->layout());
+        ASSERT_NE(grid, nullptr);
+        const auto enabled = [grid](int row, int column) {
+            return grid->itemAtPosition(row, column)->widget()->isEnabled();
+        };
+        EXPECT_FALSE(w.inAperture->isEnabled());
+        EXPECT_FALSE(enabled(4, 0));
+        EXPECT_FALSE(enabled(4, 2));
+        EXPECT_FALSE(w.outAperture->isEnabled());
+        EXPECT_TRUE(enabled(9, 0));
+        EXPECT_TRUE(enabled(9, 2));
+    }
 }
 
 TEST_F(RugavoDialogTest, ChecksRefuseInOrderWithTheirMessages)
