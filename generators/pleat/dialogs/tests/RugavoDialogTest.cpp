@@ -376,6 +376,23 @@ TEST_F(RugavoDialogTest, CountsAndPreviewFollowTheShapeFields)
     EXPECT_EQ(current().getInt("Rugavo:None-None:NumberLayers"), 1);
 }
 
+TEST_F(RugavoDialogTest, AperturesFollowPitchesAndInPlaneDiametersThatParse)
+{
+    // Built-in InnerNetting-OuterNetting in mm: pitches 1 and 2, diameters 0.2.
+    RugavoDialog dialog(0, 0);
+    EXPECT_EQ(dialog.supports[0].inAperture->text(), "0.8");
+    EXPECT_EQ(dialog.supports[1].inAperture->text(), "1.8");
+    type(dialog.supports[1].parInner, "0.5");
+    EXPECT_EQ(dialog.supports[1].inAperture->text(), "1.5");
+    type(dialog.supports[0].outPitch, "3");
+    EXPECT_EQ(dialog.supports[0].outAperture->text(), "2.8");
+    // An emptied field leaves the aperture as it was shown.
+    type(dialog.supports[0].outPitch, "");
+    EXPECT_EQ(dialog.supports[0].outAperture->text(), "2.8");
+    type(dialog.supports[1].parInner, "");
+    EXPECT_EQ(dialog.supports[1].inAperture->text(), "1.5");
+}
+
 TEST_F(RugavoDialogTest, CommandReadsWhatTheDialogShows)
 {
     RugavoDialog dialog(1, 0);
