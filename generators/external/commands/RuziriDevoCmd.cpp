@@ -322,14 +322,18 @@ int RuziriDevoCmd::shakingIterations(int voidHeight, double largestDiameterInVox
 
 std::array<double, 3> RuziriDevoCmd::drawSemiAxes()
 {
-    // One coupled row stands in for the three independent draws, halved like
-    // them; an axis the row lacks is drawn on its own.
+    // The three independent draws always come first, so a seed gives the
+    // same stream with or without coupling; a coupled row then stands in for
+    // them, halved like them, on the axes it has.
+    std::array<double, 3> drawn{};
+    for (std::size_t i = 0; i < 3; ++i)
+        drawn[i] = objectDiameters[i].draw();
     std::vector<double> row;
     if (diameterCoupling)
         coupledObjectDiameter.draw(row);
     std::array<double, 3> r{};
     for (std::size_t i = 0; i < 3; ++i)
-        r[i] = (i < row.size() ? row[i] : objectDiameters[i].draw()) * 0.5;
+        r[i] = (i < row.size() ? row[i] : drawn[i]) * 0.5;
     return r;
 }
 

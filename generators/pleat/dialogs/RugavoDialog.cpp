@@ -296,11 +296,9 @@ void RugavoDialog::buildSupportPage(int s)
     w.perOuter = addField(
         g, 8, supportLabel(weave, "Outward Wire Diameter out-of-Plane", "Weft Diameter out-of-Plane"), true,
         QString());
-    w.outAperture = addField(g, 9, supportLabel(weave, "Outward Wire Aperture", "Weft Aperture"), true, QString(),
-                             &unit);
+    // Only the field: the outward row keeps its label and unit active.
+    w.outAperture = addField(g, 9, supportLabel(weave, "Outward Wire Aperture", "Weft Aperture"), true, QString());
     w.outAperture->setEnabled(false);
-    unit->setEnabled(false);
-    g->itemAtPosition(9, 0)->widget()->setEnabled(false);
     g->setRowStretch(10, 1);
 
     auto* geometry = new QGroupBox(QStringLiteral("Geometry"));

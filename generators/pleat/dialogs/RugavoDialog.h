@@ -174,6 +174,7 @@ private:
 
     // Field text as a number; 0 and ok false when it is none.
     static double fieldNumber(const QLineEdit* field, bool* ok = nullptr);
+    static bool parses(const QLineEdit* field);
     static void setFieldNumber(QLineEdit* field, double value);
     QString unitText() const;
 

@@ -58,6 +58,13 @@ double RugavoDialog::fieldNumber(const QLineEdit* field, bool* ok)
     return parsed ? value : 0.0;
 }
 
+bool RugavoDialog::parses(const QLineEdit* field)
+{
+    bool ok = false;
+    fieldNumber(field, &ok);
+    return ok;
+}
+
 void RugavoDialog::setFieldNumber(QLineEdit* field, double value)
 {
     field->setText(QString::number(value, 'g', 6));
@@ -517,14 +524,15 @@ void RugavoDialog::numberLayersChanged()
     setFieldNumber(mediumThicknessField, m_totalThickness * m_factor);
 }
 
-void RugavoDialog::inPitch0Changed() { updateInwardAperture(0); }
-void RugavoDialog::inPitch1Changed() { updateInwardAperture(1); }
-void RugavoDialog::outPitch0Changed() { updateOutwardAperture(0); }
-void RugavoDialog::outPitch1Changed() { updateOutwardAperture(1); }
-void RugavoDialog::parInnerDiameter0Changed() { updateInwardAperture(0); }
-void RugavoDialog::parInnerDiameter1Changed() { updateInwardAperture(1); }
-void RugavoDialog::parOuterDiameter0Changed() { updateOutwardAperture(0); }
-void RugavoDialog::parOuterDiameter1Changed() { updateOutwardAperture(1); }
+// A text that is no number (an emptied field) leaves the aperture shown.
+void RugavoDialog::inPitch0Changed() { if (parses(supports[0].inPitch)) updateInwardAperture(0); }
+void RugavoDialog::inPitch1Changed() { if (parses(supports[1].inPitch)) updateInwardAperture(1); }
+void RugavoDialog::outPitch0Changed() { if (parses(supports[0].outPitch)) updateOutwardAperture(0); }
+void RugavoDialog::outPitch1Changed() { if (parses(supports[1].outPitch)) updateOutwardAperture(1); }
+void RugavoDialog::parInnerDiameter0Changed() { if (parses(supports[0].parInner)) updateInwardAperture(0); }
+void RugavoDialog::parInnerDiameter1Changed() { if (parses(supports[1].parInner)) updateInwardAperture(1); }
+void RugavoDialog::parOuterDiameter0Changed() { if (parses(supports[0].parOuter)) updateOutwardAperture(0); }
+void RugavoDialog::parOuterDiameter1Changed() { if (parses(supports[1].parOuter)) updateOutwardAperture(1); }
 
 double RugavoDialog::suggestPleatDepth()
 {

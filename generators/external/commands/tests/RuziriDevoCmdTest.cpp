@@ -2,6 +2,7 @@
 
 #include "generators/external/commands/tests/ExternalGeneratorCmdTest.h"
 #include "app/core/TS.h"
+#include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/SettingsStore.h"
 #include "structure/grid/VG.h"
@@ -290,6 +291,26 @@ TEST_F(RuziriDevoCmdTest, CoupledDiametersReplaceTheIndependentDrawsHalved)
         for (std::size_t i = 0; i < 3; ++i)
             EXPECT_DOUBLE_EQ(r[i], c.semiAxes[i]) << c.coupling << i;
     }
+
+    // The coupled row is drawn in addition to the three independent draws,
+    // after them.
+    cmd.diameterCoupling = true;
+    for (ValueDistribution& d : cmd.objectDiameters)
+        d.setUniform(1e-5, 5e-5);
+    cmd.coupledObjectDiameter.setTable({0.5, 0.5}, {{3e-5, 5e-5}, {1e-5, 2e-5}, {2e-5, 4e-5}});
+    std::array<ValueDistribution, 3> independent = cmd.objectDiameters;
+    seedRandom(11, true);
+    for (ValueDistribution& d : independent)
+        d.draw();
+    std::vector<double> row;
+    cmd.coupledObjectDiameter.draw(row);
+    const double next = randomUnit();
+    seedRandom(11, true);
+    const std::array<double, 3> r = cmd.drawSemiAxes();
+    EXPECT_EQ(randomUnit(), next);
+    ASSERT_EQ(row.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_DOUBLE_EQ(r[i], row[i] * 0.5) << i;
 }
 
 TEST_F(RuziriDevoCmdTest, BasisFromMemoryIsCheckedBeforeAnyFileIsWritten)

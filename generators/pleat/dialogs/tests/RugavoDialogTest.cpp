@@ -12,6 +12,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -164,6 +166,21 @@ TEST_F(RugavoDialogTest, TabsAndSupportRowsFollowThePair)
     EXPECT_EQ(dialog.supports[0].weaveType->currentIndex(), 2);
     EXPECT_EQ(dialog.supports[1].angle->text(), "60");
     EXPECT_TRUE(dialog.supports[1].angle->isEnabled());
+
+    // The inward aperture row is greyed whole, the outward one only in its field.
+    for (const auto& w : dialog.supports) {
+        auto* grid = qobject_cast<QGridLayout*>(w.group->layout());
+        ASSERT_NE(grid, nullptr);
+        const auto enabled = [grid](int row, int column) {
+            return grid->itemAtPosition(row, column)->widget()->isEnabled();
+        };
+        EXPECT_FALSE(w.inAperture->isEnabled());
+        EXPECT_FALSE(enabled(4, 0));
+        EXPECT_FALSE(enabled(4, 2));
+        EXPECT_FALSE(w.outAperture->isEnabled());
+        EXPECT_TRUE(enabled(9, 0));
+        EXPECT_TRUE(enabled(9, 2));
+    }
 }
 
 TEST_F(RugavoDialogTest, ChecksRefuseInOrderWithTheirMessages)
@@ -357,6 +374,23 @@ TEST_F(RugavoDialogTest, CountsAndPreviewFollowTheShapeFields)
     ASSERT_EQ(dialog.result(), QDialog::Accepted) << dialog.message.toStdString();
     EXPECT_EQ(current().getString("Rugavo:None-None:MediaThickness"), "0.0002,0.0002,0,0,0");
     EXPECT_EQ(current().getInt("Rugavo:None-None:NumberLayers"), 1);
+}
+
+TEST_F(RugavoDialogTest, AperturesFollowPitchesAndInPlaneDiametersThatParse)
+{
+    // Built-in InnerNetting-OuterNetting in mm: pitches 1 and 2, diameters 0.2.
+    RugavoDialog dialog(0, 0);
+    EXPECT_EQ(dialog.supports[0].inAperture->text(), "0.8");
+    EXPECT_EQ(dialog.supports[1].inAperture->text(), "1.8");
+    type(dialog.supports[1].parInner, "0.5");
+    EXPECT_EQ(dialog.supports[1].inAperture->text(), "1.5");
+    type(dialog.supports[0].outPitch, "3");
+    EXPECT_EQ(dialog.supports[0].outAperture->text(), "2.8");
+    // An emptied field leaves the aperture as it was shown.
+    type(dialog.supports[0].outPitch, "");
+    EXPECT_EQ(dialog.supports[0].outAperture->text(), "2.8");
+    type(dialog.supports[1].parInner, "");
+    EXPECT_EQ(dialog.supports[1].inAperture->text(), "1.5");
 }
 
 TEST_F(RugavoDialogTest, CommandReadsWhatTheDialogShows)
