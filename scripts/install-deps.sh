@@ -21,6 +21,9 @@ packages=(
   xvfb
   xauth
   ffmpeg
+  # The pictures ask for Arial and Helvetica: metric-compatible stand-ins, so a
+  # layout does not depend on the fonts a machine happens to carry.
+  fonts-liberation2
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-dev)
