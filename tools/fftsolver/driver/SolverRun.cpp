@@ -1635,11 +1635,13 @@ int runDeck(const std::string& deckPath)
     routines.writeCostsAndBounds = [&](std::ofstream& matrixFile, int step) {
         if (keywords->getWriteNumberOfMatrixVectorProductsAndNewtonRaphsonSteps()) {
             openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
-            VoigtMatrix::writeComputationalCosts(matrixFile, getOperatorApplicationCount(), getNewtonRaphsonStepCount());
+            VoigtMatrix::writeComputationalCosts(matrixFile,
+                                                 ElasticityHyperelasticityImage::getOperatorApplicationCount(),
+                                                 ElasticityHyperelasticityImage::getNewtonRaphsonStepCount());
         }
         // The counters are per step.
-        resetOperatorApplicationCount();
-        resetNewtonRaphsonStepCount();
+        ElasticityHyperelasticityImage::resetOperatorApplicationCount();
+        ElasticityHyperelasticityImage::resetNewtonRaphsonStepCount();
         if (keywords->getVoigtReussBounds()) {
             watches[RunPhase::VoigtReussBounds].start();
             openEffectiveMatrixFile(matrixFile, *keywords, step, heading);

@@ -8,6 +8,7 @@
 #include "tools/fftsolver/kernels/ElasticityImageKernels.h"
 #include "tools/fftsolver/kernels/FftPlans.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
+#include "tools/fftsolver/kernels/ProcessLayer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -498,6 +499,8 @@ std::array<double, 6> ElasticityImage::strainToDisplacement(const kernels::Voxel
             for (int c = 0; c < 6; ++c)
                 mean[c] = zero[2 * c] / voxels;
         }
+        // Only the first slab holds the zero frequency.
+        mpiBroadcast(mean.data(), 6, 0, 0, 0);
         kernels::ElasticityImage::displacementFromStrainKernel(field, h, q);
         if (!field.emptySlab() && field.sliceBegin == 0) {
             double* zero = field.coefficient(0, 0, 0, q);
@@ -525,7 +528,10 @@ void ElasticityImage::calibrateDisplacement(const std::string& calibration,
         if (calibration == "Average") {
             kernels::Vector3 mean;
             for (int c = 0; c < 3; ++c)
-                mean[c] = kernels::ElasticityImage::componentSumKernel(field, q, c) / voxels;
+                mean[c] = kernels::ElasticityImage::componentSumKernel(field, q, c);
+            mpiAllReduce(nullptr, mean.data(), 3, 0, 0, 0);
+            for (double& m : mean)
+                m /= voxels;
             kernels::ElasticityImage::subtractPointVectorKernel(field, mean, q);
             kernels::ElasticityImage::addMacroscopicDisplacementKernel(field, meanPerPoint.at(q), h, q);
         } else if (calibration == "SingleVoxel") {
@@ -542,6 +548,8 @@ void ElasticityImage::calibrateDisplacement(const std::string& calibration,
                 const double* u = field.point(r[0], r[1], r[2], q);
                 at = {u[0], u[1], u[2]};
             }
+            // The slab holding the voxel gives its values, the others zeros.
+            mpiAllReduce(nullptr, at.data(), 3, 0, 0, 0);
             kernels::ElasticityImage::subtractPointVectorKernel(field, at, q);
         }
     }

@@ -69,12 +69,6 @@ struct RunCounters
 };
 RunCounters& runCounters();
 
-// The two costs the run log writes per step, read and zeroed.
-inline std::uint64_t getNewtonRaphsonStepCount() { return runCounters().newtonRaphsonStepCounter; }
-inline void resetNewtonRaphsonStepCount() { runCounters().newtonRaphsonStepCounter = 0; }
-inline std::uint64_t getOperatorApplicationCount() { return runCounters().matrixVectorProductCounter; }
-inline void resetOperatorApplicationCount() { runCounters().matrixVectorProductCounter = 0; }
-
 // A solution or work field of the elasticity solver: the components of the
 // formulation at every point of the primary integration rule, the buffer
 // bookkeeping that lets the solve park its solution in files while the
@@ -96,6 +90,12 @@ public:
                                    std::shared_ptr<const QuadratureRule> ruleB, double value, const std::string& name);
 
     const std::string& name() const { return label(); }
+
+    // The two costs the run log writes per step, read and zeroed.
+    static std::uint64_t getNewtonRaphsonStepCount() { return runCounters().newtonRaphsonStepCounter; }
+    static void resetNewtonRaphsonStepCount() { runCounters().newtonRaphsonStepCounter = 0; }
+    static std::uint64_t getOperatorApplicationCount() { return runCounters().matrixVectorProductCounter; }
+    static void resetOperatorApplicationCount() { runCounters().matrixVectorProductCounter = 0; }
 
     // Takes a field stored with writeToFile off this one (this minus stored),
     // a block of 32768 doubles at a time; a file that cannot be opened or is

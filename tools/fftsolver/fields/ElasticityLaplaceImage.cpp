@@ -11,7 +11,9 @@ ElasticityLaplaceImage& ElasticityLaplaceImage::operator=(const ElasticityLaplac
         return *this;
     if (other.size() != size())
         fatalInputError("can not use operator=() for ElasticityLaplaceTensors of different length");
-    ElasticityLaplaceStokesBrinkmanImage::operator=(other);
+    // The kernel only reads the source.
+    kernels::ElasticityLaplaceImage::copyKernel(pointView(), const_cast<ElasticityLaplaceImage&>(other).pointView());
+    assignLayout(other);
     return *this;
 }
 

@@ -1,6 +1,7 @@
 #include "tools/fftsolver/fields/ElasticityLaplaceStokesBrinkmanImage.h"
 
 #include "tools/fftsolver/kernels/ParallelLoops.h"
+#include "tools/fftsolver/kernels/PointTensorKernels.h"
 
 #include <iostream>
 #include <sstream>
@@ -79,11 +80,22 @@ ElasticityLaplaceStokesBrinkmanImage& ElasticityLaplaceStokesBrinkmanImage::oper
     if (this == &other)
         return *this;
     FFTImage::operator=(other);
+    adoptPointLayout(other);
+    return *this;
+}
+
+void ElasticityLaplaceStokesBrinkmanImage::assignLayout(const ElasticityLaplaceStokesBrinkmanImage& other)
+{
+    FFTImage::assignLayout(other);
+    adoptPointLayout(other);
+}
+
+void ElasticityLaplaceStokesBrinkmanImage::adoptPointLayout(const ElasticityLaplaceStokesBrinkmanImage& other)
+{
     // The source's layout comes with its per-point count: the own count
     // beside the source's rule would reach past each voxel's values.
     m_componentsPerPoint = other.m_componentsPerPoint;
     m_primaryRule = other.m_primaryRule;
-    return *this;
 }
 
 FieldView ElasticityLaplaceStokesBrinkmanImage::pointView()
@@ -130,31 +142,22 @@ double ElasticityLaplaceStokesBrinkmanImage::imaginaryPartAt(std::uint64_t q, st
 
 void ElasticityLaplaceStokesBrinkmanImage::assignComponents(const double* v)
 {
-    double* d = data();
-    forEachValue([&](std::uint64_t i, std::uint64_t c) { d[i] = v[c]; });
+    kernels::ElasticityLaplaceStokesBrinkmanImage::assignPointTensorKernel(pointView(), v);
 }
 
 void ElasticityLaplaceStokesBrinkmanImage::subtractComponents(const double* v)
 {
-    double* d = data();
-    forEachValue([&](std::uint64_t i, std::uint64_t c) { d[i] -= v[c]; });
+    kernels::ElasticityLaplaceStokesBrinkmanImage::subtractPointTensorKernel(pointView(), v);
 }
 
 void ElasticityLaplaceStokesBrinkmanImage::scaleComponents(const double* v)
 {
-    double* d = data();
-    forEachValue([&](std::uint64_t i, std::uint64_t c) { d[i] *= v[c]; });
+    kernels::ElasticityLaplaceStokesBrinkmanImage::scalePointTensorKernel(pointView(), v);
 }
 
 void ElasticityLaplaceStokesBrinkmanImage::relax(ElasticityLaplaceStokesBrinkmanImage& previous, const double* w)
 {
-    double* d = data();
-    double* p = previous.data();
-    forEachValue([&](std::uint64_t i, std::uint64_t c) {
-        const double old = d[i];
-        d[i] = p[i] + (old - p[i]) * w[c];
-        p[i] = old;
-    });
+    kernels::ElasticityLaplaceStokesBrinkmanImage::extrapolateKernel(pointView(), previous.pointView(), w);
 }
 
 ElasticityLaplaceStokesBrinkmanImage& ElasticityLaplaceStokesBrinkmanImage::assignScalar(double value)

@@ -190,34 +190,16 @@ public:
 protected:
     std::uint64_t offsetOf(std::uint64_t q, std::uint64_t c, std::uint64_t x, std::uint64_t y,
                            std::uint64_t z) const;
-    // op(index, component) for every value of every point of the slab's
-    // voxels, the padding left out.
-    template <typename Op>
-    void forEachValue(Op&& op);
+    // What operator= takes besides the values: layout, per-point count and
+    // integration rule.
+    void assignLayout(const ElasticityLaplaceStokesBrinkmanImage& other);
 
 private:
+    void adoptPointLayout(const ElasticityLaplaceStokesBrinkmanImage& other);
 
     std::shared_ptr<const QuadratureRule> m_primaryRule;
     std::shared_ptr<const QuadratureRule> m_secondaryRule;
     std::uint64_t m_componentsPerPoint = 0;
 };
-
-template <typename Op>
-void ElasticityLaplaceStokesBrinkmanImage::forEachValue(Op&& op)
-{
-    const std::uint64_t begin = getSlabStartX(), end = getSlabEndX();
-    const std::uint64_t ny = getExtentY(), nz = realSizeZ(), points = pointCount();
-    const std::uint64_t n = m_componentsPerPoint;
-    runKernel(begin, end, [&](const Block& b) {
-        for (std::uint64_t x = b.begin; x < b.end; ++x)
-            for (std::uint64_t y = 0; y < ny; ++y)
-                for (std::uint64_t z = 0; z < nz; ++z) {
-                    const std::uint64_t base = offsetOf(0, 0, x, y, z);
-                    for (std::uint64_t q = 0; q < points; ++q)
-                        for (std::uint64_t c = 0; c < n; ++c)
-                            op(base + q * n + c, c);
-                }
-    });
-}
 
 }  // namespace tessaro::fft

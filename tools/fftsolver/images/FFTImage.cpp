@@ -73,6 +73,12 @@ FFTImage& FFTImage::operator=(const FFTImage& other)
         runKernel(0, other.size(), [&](const Block& b) { std::copy(from + b.begin, from + b.end, to + b.begin); });
     else
         std::copy(from, from + other.size(), to);
+    assignLayout(other);
+    return *this;
+}
+
+void FFTImage::assignLayout(const FFTImage& other)
+{
     const bool sameLayout = m_components == other.m_components && m_extentX == other.m_extentX
                             && m_extentY == other.m_extentY && m_extentZ == other.m_extentZ
                             && m_realExtentZ == other.m_realExtentZ && m_globalExtentX == other.m_globalExtentX;
@@ -94,7 +100,6 @@ FFTImage& FFTImage::operator=(const FFTImage& other)
             m_plans.inFourierSpace = fourier;
         }
     }
-    return *this;
 }
 
 FieldView FFTImage::fieldView()

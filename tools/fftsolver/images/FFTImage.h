@@ -74,6 +74,9 @@ public:
     FieldView fieldView();
 
 protected:
+    // The layout, slab, space and plans of operator=, the values left as
+    // they are: for a class that copies the values through its own kernel.
+    void assignLayout(const FFTImage& other);
     void setRealExtentZ(std::uint64_t nz) { m_realExtentZ = nz; }
     // A slab [start, end) of a global x extent chosen by the caller, for
     // storage that is never transformed in place.

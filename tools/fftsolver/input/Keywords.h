@@ -310,15 +310,6 @@ protected:
     TextKey m_primaryUnknown, m_typeOfMacroscopicLoadStrainStress, m_typeOfMacroscopicLoadPolarizationEigenstrain;
     NumberKey m_alpha, m_beta;
 
-    // Time.
-    EnumKey m_timeStepType;
-    NumberListKey m_timeSteps;
-    NumberKey m_timeStart;
-    IntKey m_timeNSteps;
-    NumberKey m_timeStop;
-    TextKey m_timeUnit;
-    LongKey m_vtiOutputFactor;
-
     // Post-processing.
     TextKey m_exportSolution, m_exportSolutionVtkFileName, m_writeZurFilename;
     FlagKey m_compressFiles;
@@ -331,6 +322,15 @@ protected:
     IntKey m_effectiveMatrixPrecision;
     FlagKey m_usingLinearizedMaterialLawForHomogenization;
     FlagKey m_writeNumberOfMatrixVectorProductsAndNewtonRaphsonSteps;
+
+    // Time.
+    EnumKey m_timeStepType;
+    NumberListKey m_timeSteps;
+    NumberKey m_timeStart;
+    IntKey m_timeNSteps;
+    NumberKey m_timeStop;
+    TextKey m_timeUnit;
+    LongKey m_vtiOutputFactor;
 
     // Parallel run.
     FlagKey m_simulation;

@@ -74,13 +74,13 @@ std::unique_ptr<DiscretizedElasticMaterial> createElasticLaw(const std::string& 
             a.name, a.parameters, a.colour, a.geometry, a.keywords, a.firstRule, a.secondRule);
     if (code == "LETITE")
         return std::make_unique<TransversalIsotropicLinearElasticMaterialWithThermalExpansion>(
-            a.name, a.parameters, a.colour, a.geometry, a.keywords, a.firstRule, a.secondRule, true);
+            a.name, a.parameters, a.colour, a.geometry, a.keywords, a.firstRule, a.secondRule);
     if (code == "LEORTHTE")
         return std::make_unique<OrthotropicLinearElasticMaterialWithThermalExpansion>(
-            a.name, a.parameters, a.colour, a.geometry, a.keywords, a.firstRule, a.secondRule, false);
+            a.name, a.parameters, a.colour, a.geometry, a.keywords, a.firstRule, a.secondRule);
     if (code == "LEANISOTE")
         return std::make_unique<AnisotropicLinearElasticMaterialWithThermalExpansion>(
-            a.name, a.parameters, a.colour, a.geometry, a.keywords, a.firstRule, a.secondRule, false);
+            a.name, a.parameters, a.colour, a.geometry, a.keywords, a.firstRule, a.secondRule);
     if (code == "MRTE")
         return std::make_unique<MooneyRivlinMaterialWithThermalExpansion>(a.name, a.parameters, a.colour, a.geometry,
                                                                           a.keywords, a.firstRule, a.secondRule);

@@ -5,6 +5,8 @@
 
 #include <Eigen/Geometry>
 
+#include <type_traits>
+
 namespace tessaro::fft {
 
 namespace {
@@ -69,12 +71,13 @@ template <class Law>
 OrientedThermalExpansion<Law>::OrientedThermalExpansion(std::string name, const XmlNode& parameters, int colour,
                                                         Geometry* geometry, const KeywordsElasticity* keywords,
                                                         DiscretizedMaterial::RulePtr firstRule,
-                                                        DiscretizedMaterial::RulePtr secondRule, bool transversal)
+                                                        DiscretizedMaterial::RulePtr secondRule)
     : Law(std::move(name), parameters, colour, geometry, keywords, std::move(firstRule), std::move(secondRule))
 {
     setParameterNames();
     m_alpha[0] = coefficient(parameters, m_alpha1Name);
     m_alpha[1] = coefficient(parameters, m_alpha2Name);
+    constexpr bool transversal = std::is_same_v<Law, TransversalIsotropicLinearElasticMaterial>;
     m_alpha[2] = transversal ? m_alpha[1] : coefficient(parameters, m_alpha3Name);
 }
 

@@ -62,9 +62,11 @@ public:
     using DiscretizedElasticMaterial::thermalStrain;
     using Index = DiscretizedElasticMaterial::Index;
 
+    // The parent's empty law: no key names, no expansion.
+    OrientedThermalExpansion() = default;
     OrientedThermalExpansion(std::string name, const XmlNode& parameters, int colour, Geometry* geometry,
                              const KeywordsElasticity* keywords, DiscretizedMaterial::RulePtr firstRule,
-                             DiscretizedMaterial::RulePtr secondRule, bool transversal);
+                             DiscretizedMaterial::RulePtr secondRule);
     // The keys "alpha1" to "alpha3" ("alpha3" unread by the transversely
     // isotropic law, whose third axis takes "alpha2"); the constructor sets
     // them before it reads.

@@ -8,20 +8,23 @@ namespace tessaro::fft {
 
 namespace {
 
+// A formulation without words (the keyword table refuses any other) gets
+// its value lists without keys.
 struct Words
 {
     std::string first, second;
     bool large = false;
+    bool keyed = false;
 };
 
 Words wordsOf(const std::string& formulation)
 {
     if (formulation == "Strain" || formulation == "Polarization")
-        return {"Strain", "Stress"};
+        return {"Strain", "Stress", false, true};
     if (formulation == "Stress" || formulation == "Eigenstrain")
-        return {"Stress", "Strain"};
+        return {"Stress", "Strain", false, true};
     if (formulation == "DeformationGradient")
-        return {"GreenLagrangeStrain", "SecondPKStress", true};
+        return {"GreenLagrangeStrain", "SecondPKStress", true, true};
     return {};
 }
 
@@ -32,22 +35,32 @@ void writeValues(std::ostream& out, const AverageVector& v)
     out << "\n";
 }
 
-void writeVector(std::ostream& out, const std::string& word, const std::string& suffix, const AverageVector& v)
+void writeKey(std::ostream& out, bool keyed, const char* prefix, const std::string& word, const std::string& suffix)
 {
-    out << "Vector:Average" << word << suffix << " ";
+    if (keyed)
+        out << prefix << word << suffix << " ";
+}
+
+void writeVector(std::ostream& out, bool keyed, const std::string& word, const std::string& suffix,
+                 const AverageVector& v)
+{
+    writeKey(out, keyed, "Vector:Average", word, suffix);
     writeValues(out, v);
 }
 
-void writeHydrostatic(std::ostream& out, const std::string& word, const std::string& suffix, const AverageVector& v)
+void writeHydrostatic(std::ostream& out, bool keyed, const std::string& word, const std::string& suffix,
+                      const AverageVector& v)
 {
-    out << "Scalar:HydrostaticStrainStress:AverageHydrostatic" << word << suffix << " " << hydrostaticOf(v) << "\n";
+    writeKey(out, keyed, "Scalar:HydrostaticStrainStress:AverageHydrostatic", word, suffix);
+    out << hydrostaticOf(v) << "\n";
 }
 
-void writeVonMises(std::ostream& out, const std::string& word, const std::string& suffix, const AverageVector& v)
+void writeVonMises(std::ostream& out, bool keyed, const std::string& word, const std::string& suffix,
+                   const AverageVector& v)
 {
     const VoigtVector voigt(Eigen::Map<const Eigen::Matrix<double, 6, 1>>(v.data()));
-    out << "Scalar:VonMisesStrainStress:AverageVonMises" << word << suffix << " " << VoigtMatrix::vonMises(voigt)
-        << "\n";
+    writeKey(out, keyed, "Scalar:VonMisesStrainStress:AverageVonMises", word, suffix);
+    out << VoigtMatrix::vonMises(voigt) << "\n";
 }
 
 // Lines 1 to 3 of a matrix stored by columns: row k is entries k, k+3, k+6.
@@ -93,17 +106,17 @@ void VoigtMatrix::writeAverageStrainStress(std::ostream& out, const std::string&
                                            const AverageVector& first, const AverageVector& second)
 {
     const Words w = wordsOf(formulation);
-    writeVector(out, w.first, "", first);
-    writeVector(out, w.second, "", second);
+    writeVector(out, w.keyed, w.first, "", first);
+    writeVector(out, w.keyed, w.second, "", second);
 }
 
 void VoigtMatrix::writeAverages(std::ostream& out, const std::string& formulation, const StepAverages& a)
 {
     const Words w = wordsOf(formulation);
     const auto writeFirst = [&](const std::string& suffix, const AverageVector& v) {
-        writeVector(out, w.first, suffix, v);
-        writeHydrostatic(out, w.first, suffix, v);
-        writeVonMises(out, w.first, suffix, v);
+        writeVector(out, w.keyed, w.first, suffix, v);
+        writeHydrostatic(out, w.keyed, w.first, suffix, v);
+        writeVonMises(out, w.keyed, w.first, suffix, v);
     };
 
     if (w.large) {
@@ -112,18 +125,18 @@ void VoigtMatrix::writeAverages(std::ostream& out, const std::string& formulatio
     }
     writeFirst("", a.first);
     // The whole-cell second quantity interleaves its Cauchy lines by kind.
-    writeVector(out, w.second, "", a.second);
+    writeVector(out, w.keyed, w.second, "", a.second);
     AverageVector cauchy{};
     if (w.large) {
         cauchy = cauchyStressOf(a.averageF, a.second);
-        writeVector(out, "CauchyStress", "", cauchy);
+        writeVector(out, w.keyed, "CauchyStress", "", cauchy);
     }
-    writeHydrostatic(out, w.second, "", a.second);
+    writeHydrostatic(out, w.keyed, w.second, "", a.second);
     if (w.large)
-        writeHydrostatic(out, "CauchyStress", "", cauchy);
-    writeVonMises(out, w.second, "", a.second);
+        writeHydrostatic(out, w.keyed, "CauchyStress", "", cauchy);
+    writeVonMises(out, w.keyed, w.second, "", a.second);
     if (w.large)
-        writeVonMises(out, "CauchyStress", "", cauchy);
+        writeVonMises(out, w.keyed, "CauchyStress", "", cauchy);
 
     for (std::size_t k = 0; k < a.materials.size(); ++k) {
         const std::string index = std::to_string(unsigned(a.materials[k]));
@@ -138,15 +151,15 @@ void VoigtMatrix::writeAverages(std::ostream& out, const std::string& formulatio
         const AverageVector& second = a.secondPerMaterial.at(k);
         // Per material each second line is followed by its Cauchy line.
         const AverageVector materialCauchy = w.large ? cauchyStressOf(a.materialF.at(k), second) : AverageVector{};
-        writeVector(out, w.second, suffix, second);
+        writeVector(out, w.keyed, w.second, suffix, second);
         if (w.large)
-            writeVector(out, "CauchyStress", suffix, materialCauchy);
-        writeHydrostatic(out, w.second, suffix, second);
+            writeVector(out, w.keyed, "CauchyStress", suffix, materialCauchy);
+        writeHydrostatic(out, w.keyed, w.second, suffix, second);
         if (w.large)
-            writeHydrostatic(out, "CauchyStress", suffix, materialCauchy);
-        writeVonMises(out, w.second, suffix, second);
+            writeHydrostatic(out, w.keyed, "CauchyStress", suffix, materialCauchy);
+        writeVonMises(out, w.keyed, w.second, suffix, second);
         if (w.large)
-            writeVonMises(out, "CauchyStress", suffix, materialCauchy);
+            writeVonMises(out, w.keyed, "CauchyStress", suffix, materialCauchy);
     }
 }
 

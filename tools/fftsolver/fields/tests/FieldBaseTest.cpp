@@ -174,6 +174,23 @@ TEST(FieldBaseTest, RelaxWithWeightsOneKeepsAndWithZeroSwaps)
     EXPECT_EQ(p.valueAt(0, 1, 1, 1, 1), 3.0);
     f.relax(p, half);
     EXPECT_EQ(f.valueAt(0, 1, 1, 1, 1), 3.0 + (11101.0 - 3.0) * 0.5);
+
+    // The previous field is read and written through its own layout: with
+    // two points a voxel it takes its first point's values.
+    ElasticityLaplaceStokesBrinkmanImage g(1, 2, 2, 2, nullptr, nullptr, "g");
+    ElasticityLaplaceStokesBrinkmanImage twoPointPrevious(1, 2, 2, 2, twoPoints(), nullptr, "previous");
+    fillDistinct(g);
+    fillDistinct(twoPointPrevious);
+    const double swap[1] = {0.0};
+    g.relax(twoPointPrevious, swap);
+    for (std::uint64_t x = 0; x < 2; ++x)
+        for (std::uint64_t y = 0; y < 2; ++y)
+            for (std::uint64_t z = 0; z < 2; ++z) {
+                const double own = 10000.0 * x + 1000.0 * y + 100.0 * z;
+                EXPECT_EQ(g.valueAt(0, 0, x, y, z), own) << x << y << z;
+                EXPECT_EQ(twoPointPrevious.valueAt(0, 0, x, y, z), own) << x << y << z;
+                EXPECT_EQ(twoPointPrevious.valueAt(1, 0, x, y, z), own + 10.0) << x << y << z;
+            }
 }
 
 // The zero frequency holds N times the mean; only that coefficient changes.

@@ -221,6 +221,20 @@ TEST(AveragedResults, SmallStrainLinesWithMaterials)
         VoigtMatrix::writeAverageStrainStress(lines, formulation, a.first, a.second);
         EXPECT_EQ(lines.str(), "Vector:AverageStress 1,2,3,0,0,0\nVector:AverageStrain 4,4,4,0,0,0\n");
     }
+
+    // A formulation without words: the value lists without their keys.
+    a.materials = {3};
+    a.volumeFractions = {0.75};
+    a.firstPerMaterial = {{0, 0, 0, 0, 0, 2}};
+    a.secondPerMaterial = {{3, 3, 3, 0, 0, 0}};
+    std::ostringstream unknown;
+    VoigtMatrix::writeAverages(unknown, "Temperature", a);
+    EXPECT_EQ(unknown.str(), "1,2,3,0,0,0\n2\n1.73205\n4,4,4,0,0,0\n4\n0\n"
+                             "Scalar:VolumeFractions:Material_3 0.75\n"
+                             "0,0,0,0,0,2\n0\n3.4641\n3,3,3,0,0,0\n3\n0\n");
+    std::ostringstream unknownPair;
+    VoigtMatrix::writeAverageStrainStress(unknownPair, "Temperature", a.first, a.second);
+    EXPECT_EQ(unknownPair.str(), "1,2,3,0,0,0\n4,4,4,0,0,0\n");
 }
 
 TEST(AveragedResults, CauchyStressOfKnownGradients)

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <vector>
 
 namespace tessaro::fft {
 namespace {
@@ -32,6 +34,25 @@ std::string fatalMessage(const std::function<void()>& f)
         return e.what();
     }
     return "(no error)";
+}
+
+// The value groups follow each other in the table as listed: mesh,
+// solution, post-processing, time, parallel run.
+TEST(Keywords, ValueGroupsAreStoredInTheirListedOrder)
+{
+    struct Table : Keywords
+    {
+        std::vector<const void*> groupStarts() const
+        {
+            return {&m_inputTstFile, &m_updateReferenceMaterial, &m_exportSolution,
+                    &m_writeNumberOfMatrixVectorProductsAndNewtonRaphsonSteps, &m_timeStepType, &m_vtiOutputFactor,
+                    &m_simulation};
+        }
+    };
+    const Table table;
+    const std::vector<const void*> starts = table.groupStarts();
+    for (std::size_t g = 1; g < starts.size(); ++g)
+        EXPECT_TRUE(std::less<const void*>()(starts[g - 1], starts[g])) << "group member " << g;
 }
 
 TEST(Keywords, VersionSelectsTheKeyLayout)

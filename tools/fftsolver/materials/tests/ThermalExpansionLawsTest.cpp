@@ -49,7 +49,7 @@ TEST(ThermalExpansionLawsTest, OrientedExpansionTurnsWithTheMaterialAxes)
         // Symmetry axis turned by pi/4 about z.
         TransversalIsotropicLinearElasticMaterialWithThermalExpansion law(
             "t", node(std::string(kTransversal) + "<alpha1>3</alpha1><alpha2>1</alpha2>"), 1, g.get(), nullptr,
-            nullptr, nullptr, true);
+            nullptr, nullptr);
         Angles angles(0.0, pi / 4, 1.0);  // the third angle is not the law's
         law.setOrientations(&angles.view);
         VoigtVector e;
@@ -68,7 +68,7 @@ TEST(ThermalExpansionLawsTest, OrientedExpansionTurnsWithTheMaterialAxes)
     {
         OrthotropicLinearElasticMaterialWithThermalExpansion law(
             "o", node(std::string(kOrthotropic) + "<alpha1>3</alpha1><alpha2>1</alpha2><alpha3>2</alpha3>"), 1,
-            g.get(), nullptr, nullptr, nullptr, false);
+            g.get(), nullptr, nullptr, nullptr);
         Angles angles(pi / 4, 0.0, 0.0);
         law.setOrientations(&angles.view);
         VoigtVector e;
@@ -177,7 +177,7 @@ TEST(ThermalExpansionLawsTest, ParameterNamesAreTheKeysReadAndSettingThemAgainKe
     EXPECT_TRUE(iso.isAffineLinearStrain());
 
     OrthotropicKeys ortho("o", node(std::string(kOrthotropic) + "<alpha1>3</alpha1><alpha2>1</alpha2><alpha3>2</alpha3>"),
-                          1, nullptr, nullptr, nullptr, nullptr, false);
+                          1, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(ortho.names(), "alpha1 alpha2 alpha3");
     ortho.setParameterNames();
     EXPECT_EQ(ortho.names(), "alpha1 alpha2 alpha3");
@@ -192,6 +192,11 @@ TEST(ThermalExpansionLawsTest, ParameterNamesAreTheKeysReadAndSettingThemAgainKe
     EXPECT_FALSE(blank.hasThermalExpansion());
     EXPECT_FALSE(MooneyRivlinMaterialWithThermalExpansion().hasThermalExpansion());
     EXPECT_FALSE(NeoHookeMaterialWithThermalExpansion().hasThermalExpansion());
+    const OrthotropicKeys blankOrtho;
+    EXPECT_EQ(blankOrtho.names(), "  ");
+    EXPECT_EQ(blankOrtho.coefficients(), (std::array<double, 3>{0.0, 0.0, 0.0}));
+    EXPECT_FALSE(TransversalIsotropicLinearElasticMaterialWithThermalExpansion().hasThermalExpansion());
+    EXPECT_FALSE(AnisotropicLinearElasticMaterialWithThermalExpansion().hasThermalExpansion());
 }
 
 }  // namespace

@@ -103,15 +103,15 @@ TEST_F(NeumannSeriesTest, StepCostsAreReadAndZeroedApartFromTheIterationCount)
     auto field = grid.field(*keywords);
     runCounters().newtonRaphsonStepCounter = 7;
     solveLinearNeumannSeries(*field, grid.context, *keywords, 0, env);
-    EXPECT_EQ(getOperatorApplicationCount(), 2u);
-    EXPECT_EQ(getNewtonRaphsonStepCount(), 7u);
-    resetOperatorApplicationCount();
-    resetNewtonRaphsonStepCount();
-    EXPECT_EQ(getOperatorApplicationCount(), 0u);
-    EXPECT_EQ(getNewtonRaphsonStepCount(), 0u);
+    EXPECT_EQ(ElasticityHyperelasticityImage::getOperatorApplicationCount(), 2u);
+    EXPECT_EQ(ElasticityHyperelasticityImage::getNewtonRaphsonStepCount(), 7u);
+    ElasticityHyperelasticityImage::resetOperatorApplicationCount();
+    ElasticityHyperelasticityImage::resetNewtonRaphsonStepCount();
+    EXPECT_EQ(ElasticityHyperelasticityImage::getOperatorApplicationCount(), 0u);
+    EXPECT_EQ(ElasticityHyperelasticityImage::getNewtonRaphsonStepCount(), 0u);
     EXPECT_EQ(runCounters().iterationCounter, 1u);
     solveLinearNeumannSeries(*field, grid.context, *keywords, 1, env);
-    EXPECT_EQ(getOperatorApplicationCount(), 2u);
+    EXPECT_EQ(ElasticityHyperelasticityImage::getOperatorApplicationCount(), 2u);
     EXPECT_EQ(runCounters().iterationCounter, 2u);
 }
 
@@ -333,7 +333,7 @@ TEST_F(NeumannSeriesTest, NoPermittedIterationRunsTheFirstStepAlone)
         EXPECT_EQ(out.str(), "");
         EXPECT_EQ(err.str(), "");
         EXPECT_EQ(progress.str(), "");
-        EXPECT_EQ(getOperatorApplicationCount(), 1u);
+        EXPECT_EQ(ElasticityHyperelasticityImage::getOperatorApplicationCount(), 1u);
         EXPECT_EQ(runCounters().iterationCounter, 0u);
     }
 }

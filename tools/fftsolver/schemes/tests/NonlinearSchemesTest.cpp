@@ -292,7 +292,7 @@ TEST_F(NonlinearSchemesTest, NoPermittedIterationRunsTheFirstStepAlone)
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(), "");
     EXPECT_EQ(progress.str(), "");
-    EXPECT_EQ(getOperatorApplicationCount(), 1u);
+    EXPECT_EQ(ElasticityHyperelasticityImage::getOperatorApplicationCount(), 1u);
     EXPECT_EQ(runCounters().iterationCounter, 0u);
 }
 
