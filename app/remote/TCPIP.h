@@ -127,6 +127,10 @@ public:
     void updateConnectionState();
     void sendText(const QString& text);
     void sendBytes(const QByteArray& bytes);
+    // The two ends, null when this instance does not listen or is not
+    // connected as a client.
+    Server* server() const { return m_server; }
+    Client* client() const { return m_client; }
     // Sends a local file as a put-file message; the connection's thread
     // reads it in pieces, so the file is never held whole.
     void sendFile(const QString& source, const QString& target);

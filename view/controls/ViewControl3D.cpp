@@ -227,7 +227,14 @@ void ViewControl3D::SyncScreen()
         logDebug("No Connection anymore!");
         return;
     }
-    TCPIP::instance().sendText(syncMessage());
+    // To each end this instance has: it may listen for one peer and be the
+    // client of another, and both show the same view.
+    const QString message = syncMessage();
+    TCPIP& hub = TCPIP::instance();
+    if (Client* client = hub.client())
+        emit client->write(message);
+    if (Server* server = hub.server())
+        emit server->write(message);
 }
 
 void ViewControl3D::update3DStats(bool count3D, int count)

@@ -17,7 +17,7 @@ struct PartitionRule {
 
     template <typename Tree>
     static std::uint32_t& request(void* user, std::uint32_t& result, const Tree&, const SweepItemContext&,
-                                  const CellRef<typename Tree::Index>& cell)
+                                  const PlacedBoxCellRef<typename Tree::Index>& cell)
     {
         const auto* rule = static_cast<const PartitionRule*>(user);
         const std::int16_t longest = std::max({cell.box.extent(0), cell.box.extent(1), cell.box.extent(2)});
@@ -48,7 +48,7 @@ struct GeometryRule {
 
     template <typename Tree>
     static std::uint32_t& request(void* user, std::uint32_t& result, const Tree&, const SweepItemContext&,
-                                  const CellRef<typename Tree::Index>& cell)
+                                  const PlacedBoxCellRef<typename Tree::Index>& cell)
     {
         const auto* rule = static_cast<const GeometryRule*>(user);
         Box clipped;
@@ -109,7 +109,8 @@ struct BlankChildrenRule {
     Box domain;
 
     template <typename Tree>
-    static std::uint32_t& absent(void* user, std::uint32_t& result, const Tree&, const CellRef<typename Tree::Index>& cell)
+    static std::uint32_t& absent(void* user, std::uint32_t& result, const Tree&,
+                                 const PlacedBoxCellRef<typename Tree::Index>& cell)
     {
         const auto* rule = static_cast<const BlankChildrenRule*>(user);
         result = 0;

@@ -14,13 +14,22 @@
 
 namespace tessaro::Ramix {
 
-// The cell record of the adaptation pass: global index, a spare field (0),
-// the place in the parent as a 27-neighbourhood index (the root's is 13,
-// so all its axes count as its own) and the box in voxels.
+// A cell with its box in voxels; the position code (field) is 0 in every
+// record built here.
 template <typename Index>
-struct CellRef {
+struct BoxCellRef {
     Index index = 0;
-    std::int16_t spare = 0;
+    std::uint16_t field = 0;
+    Box box;
+};
+
+// The cell record of the adaptation pass: a box record with the place in
+// the parent as a 27-neighbourhood index (the root's is 13, so all its
+// axes count as its own).
+template <typename Index>
+struct PlacedBoxCellRef {
+    Index index = 0;
+    std::uint16_t field = 0;
     std::uint8_t position = 13;
     Box box;
 };
@@ -31,14 +40,14 @@ struct CellRef {
 template <typename Tree>
 struct SplitRequest {
     std::uint32_t& (*function)(void* user, std::uint32_t& result, const Tree& tree, const SweepItemContext& state,
-                               const CellRef<typename Tree::Index>& cell) = nullptr;
+                               const PlacedBoxCellRef<typename Tree::Index>& cell) = nullptr;
     void* user = nullptr;
 };
 
 template <typename Tree>
 struct OctantMask {
     std::uint32_t& (*function)(void* user, std::uint32_t& result, const Tree& tree,
-                               const CellRef<typename Tree::Index>& cell) = nullptr;
+                               const PlacedBoxCellRef<typename Tree::Index>& cell) = nullptr;
     void* user = nullptr;
 };
 
@@ -89,25 +98,26 @@ inline OctantSet outsideOctants(const Box& box, const Box& domain)
     return absent;
 }
 
-template <typename Tree>
-AxisSet outsideAxes(const Tree& tree, const Box& box)
+// The axes along which the record's box reaches past the boundary box.
+template <typename Tree, typename Record>
+AxisSet& outsideAxes(const Tree& tree, AxisSet& result, const Record& record)
 {
-    AxisSet set;
+    const Box& box = record.box;
     for (int a = 0; a < 3; ++a) {
-        set[static_cast<std::size_t>(a)] =
+        result[static_cast<std::size_t>(a)] =
             box.upper[a] > tree.boundary.box.upper[a] || box.lower[a] < tree.boundary.box.lower[a];
     }
-    return set;
+    return result;
 }
 
-template <typename Tree>
-AxisSet shortAxes(const Tree& tree, const Box& box)
+// The axes along which the record's box is shorter than the boundary box.
+template <typename Tree, typename Record>
+AxisSet& shortAxes(const Tree& tree, AxisSet& result, const Record& record)
 {
-    AxisSet set;
     for (int a = 0; a < 3; ++a) {
-        set[static_cast<std::size_t>(a)] = box.extent(a) < tree.boundary.box.extent(a);
+        result[static_cast<std::size_t>(a)] = record.box.extent(a) < tree.boundary.box.extent(a);
     }
-    return set;
+    return result;
 }
 
 // The new cells below slot s of the state's block (level: the state's)
@@ -116,7 +126,7 @@ AxisSet shortAxes(const Tree& tree, const Box& box)
 // finest-level slot takes its old cell's values unchanged. An old cell
 // with nothing in a place leaves the slots there at 0.
 template <typename Tree>
-void transferKeptCell(Tree& tree, SweepItemContext& state, const CellRef<typename Tree::Index>& old,
+void transferKeptCell(Tree& tree, SweepItemContext& state, const PlacedBoxCellRef<typename Tree::Index>& old,
                       typename Tree::Index s)
 {
     using Index = typename Tree::Index;
@@ -139,7 +149,7 @@ void transferKeptCell(Tree& tree, SweepItemContext& state, const CellRef<typenam
         if (towards.count == 0 || first == Tree::none) {
             continue;
         }
-        CellRef<Index> child;
+        PlacedBoxCellRef<Index> child;
         child.index = static_cast<Index>(tree.firstChild[old.index] + childOffset(towards.entries[0]));
         child.position = static_cast<std::uint8_t>(childPosition(towards.entries[0]));
         child.box = old.box.half(neighbourDirections27[child.position]);
@@ -225,7 +235,7 @@ typename Tree::Index mergeIntoBlock(Tree& tree, std::uint64_t b, std::int16_t le
 
 namespace detail {
 
-// The cell of a record: a CellRef's index, a stencil's entry 0.
+// The cell of a record: a box record's index, a stencil's entry 0.
 inline std::uint64_t recordIndex(const auto& record)
 {
     if constexpr (requires { record.stencil.cell; }) {
@@ -244,7 +254,7 @@ auto keptTransfer(Tree& tree, SweepItemContext& state)
 {
     using Index = typename Tree::Index;
     return [&tree, &state](const auto& parent, ChildLink before, ChildLink, Index slot) {
-        CellRef<Index> old;
+        PlacedBoxCellRef<Index> old;
         old.index = static_cast<Index>(tree.firstChild[recordIndex(parent)] + childOffset(before));
         old.position = static_cast<std::uint8_t>(childPosition(before));
         old.box = parent.box.half(neighbourDirections27[old.position]);
@@ -271,9 +281,11 @@ void settleRecord(Tree& tree, std::uint16_t result, SweepItemContext& state, con
     const auto& row = childLists(old);
     const auto m = static_cast<std::uint16_t>(e & result);
     AxisSet split((m | m >> 3 | m >> 6) & 7u);
-    split |= outsideAxes(tree, cell.box);
+    AxisSet outside;
+    split |= outsideAxes(tree, outside, cell);
     if (tree.octree) {
-        const AxisSet shorter = shortAxes(tree, cell.box);
+        AxisSet shorter;
+        shortAxes(tree, shorter, cell);
         if ((split & shorter).any()) {
             split |= shorter;
         }
@@ -398,21 +410,24 @@ std::uint16_t& applySplitRequests(Tree& tree, std::uint16_t& result, SweepItemCo
 // subtree in the block's work lists. Returns the unmasked request set.
 template <typename Tree>
 std::uint16_t& adaptCell(Tree& tree, std::uint16_t& result, SweepItemContext& state,
-                         const CellRef<typename Tree::Index>& cell, SplitRequest<Tree> request, OctantMask<Tree> mask,
-                         std::uint64_t group)
+                         const PlacedBoxCellRef<typename Tree::Index>& cell, SplitRequest<Tree> request,
+                         OctantMask<Tree> mask, std::uint64_t group)
 {
     using Index = typename Tree::Index;
-    const auto ask = [&](std::uint32_t& asked, const CellRef<Index>& c) { request.function(request.user, asked, tree, state, c); };
-    const auto absent = [&](const CellRef<Index>& c) {
+    const auto ask = [&](std::uint32_t& asked, const PlacedBoxCellRef<Index>& c) {
+        request.function(request.user, asked, tree, state, c);
+    };
+    const auto absent = [&](const PlacedBoxCellRef<Index>& c) {
         std::uint32_t masked = 0;
         if (mask.function != nullptr) {
             mask.function(mask.user, masked, tree, c);
         }
         return masked;
     };
-    const auto child = [&](CellRef<Index>& buffer, const CellRef<Index>& parent, ChildLink entry) -> const CellRef<Index>& {
+    const auto child = [&](PlacedBoxCellRef<Index>& buffer, const PlacedBoxCellRef<Index>& parent,
+                           ChildLink entry) -> const PlacedBoxCellRef<Index>& {
         buffer.index = static_cast<Index>(tree.firstChild[parent.index] + static_cast<std::int8_t>(childOffset(entry)));
-        buffer.spare = 0;
+        buffer.field = 0;
         buffer.position = static_cast<std::uint8_t>(childPosition(entry));
         buffer.box = parent.box.half(neighbourDirections27[buffer.position]);
         return buffer;
@@ -421,12 +436,13 @@ std::uint16_t& adaptCell(Tree& tree, std::uint16_t& result, SweepItemContext& st
                                       detail::keptTransfer(tree, state));
 }
 
-// The binding descent of the geometry plan: CellRef nodes with their voxel
-// boxes, beside them the block-unit boxes; setter(node, blockBox), the
-// context at the node's level.
-template <typename Tree, typename Setter>
-void descendToTarget(const Tree& tree, SweepItemContext& context, const CellRef<typename Tree::Index>& node,
-                     const Box& blockBox, Setter setter)
+// The binding descent of the box-record plans (the geometry plan's records
+// also carry their place in the parent): nodes with their voxel boxes,
+// beside them the block-unit boxes; setter(node, blockBox), the context at
+// the node's level.
+template <typename Tree, typename Record, typename Setter>
+void descendToTarget(const Tree& tree, SweepItemContext& context, const Record& node, const Box& blockBox,
+                     Setter setter)
 {
     using Index = typename Tree::Index;
     if (context.nodeLevel == context.levelLimit) {
@@ -436,10 +452,12 @@ void descendToTarget(const Tree& tree, SweepItemContext& context, const CellRef<
     ++context.nodeLevel;
     const auto& row = childLists(tree.childPattern[node.index]);
     for (std::uint64_t k = 0; k < row.count; ++k) {
-        CellRef<Index> child;
+        Record child;
         child.index = static_cast<Index>(tree.firstChild[node.index] + childOffset(row.entries[k]));
-        child.position = static_cast<std::uint8_t>(childPosition(row.entries[k]));
-        const DirectionTriple& d = neighbourDirections27[child.position];
+        const DirectionTriple& d = neighbourDirections27[childPosition(row.entries[k])];
+        if constexpr (requires { child.position; }) {
+            child.position = static_cast<std::uint8_t>(childPosition(row.entries[k]));
+        }
         child.box = node.box.half(d);
         descendToTarget(tree, context, child, blockBox.half(d), setter);
     }
@@ -454,12 +472,12 @@ void makeAdaptationPlan(ParallelSweep<Tree>& plan, const AdaptationParameter<Tre
 {
     using Index = typename Tree::Index;
     Tree& tree = plan.tree();
-    const auto work = [parameter](Tree& t, SweepItemContext& state, const CellRef<Index>& cell) {
+    const auto work = [parameter](Tree& t, SweepItemContext& state, const PlacedBoxCellRef<Index>& cell) {
         std::uint16_t result = 0;
         adaptCell(t, result, state, cell, parameter.request, parameter.mask, parameter.group);
     };
     SweepItemContext context = plan.bindingContext();
-    CellRef<Index> root;
+    PlacedBoxCellRef<Index> root;
     root.box = tree.cube;
     descendToTarget(tree, context, root, tree.blockCube, BlockTaskSetter{tree, plan, work, context});
     plan.prepare();

@@ -56,7 +56,7 @@ inline double crossArea(const Box& box, int axis)
 // The cells of the state's level limit below the node with their boxes;
 // with a region only the children that overlap it.
 template <typename Tree, typename Visit>
-void descendCellBoxes(const Tree& tree, SweepItemContext& state, const CellRef<typename Tree::Index>& node,
+void descendCellBoxes(const Tree& tree, SweepItemContext& state, const BoxCellRef<typename Tree::Index>& node,
                       const Box* region, const Visit& visit)
 {
     // A level above the bound nodes has no cells below them to visit.
@@ -70,11 +70,9 @@ void descendCellBoxes(const Tree& tree, SweepItemContext& state, const CellRef<t
     const auto pattern = tree.childPattern[node.index];
     const auto& row = region == nullptr ? childLists(pattern) : regionChildren(pattern, node.box, *region);
     for (std::uint64_t k = 0; k < row.count; ++k) {
-        CellRef<typename Tree::Index> child;
+        BoxCellRef<typename Tree::Index> child;
         child.index = static_cast<typename Tree::Index>(tree.firstChild[node.index] + childOffset(row.entries[k]));
-        child.spare = state.nodeLevel;
-        child.position = static_cast<std::uint8_t>(childPosition(row.entries[k]));
-        child.box = node.box.half(neighbourDirections27[child.position]);
+        child.box = node.box.half(neighbourDirections27[childPosition(row.entries[k])]);
         descendCellBoxes(tree, state, child, region, visit);
     }
     --state.nodeLevel;
@@ -85,7 +83,7 @@ void descendCellBoxes(const Tree& tree, SweepItemContext& state, const CellRef<t
 // Hands every cell of the level limit below the node to the visitor with
 // its box.
 template <typename Tree, typename Visit>
-void visitBoxLeaves(const Tree& tree, SweepItemContext& state, const CellRef<typename Tree::Index>& node,
+void visitBoxLeaves(const Tree& tree, SweepItemContext& state, const BoxCellRef<typename Tree::Index>& node,
                     const Visit& visit)
 {
     detail::descendCellBoxes(tree, state, node, nullptr, visit);
@@ -94,7 +92,7 @@ void visitBoxLeaves(const Tree& tree, SweepItemContext& state, const CellRef<typ
 // As visitBoxLeaves, entering only the children the target reaches into;
 // the target is non-empty and inside the node's box (callers cut it so).
 template <typename Tree, typename Visit>
-void visitBoxLeavesInRegion(const Tree& tree, SweepItemContext& state, const CellRef<typename Tree::Index>& node,
+void visitBoxLeavesInRegion(const Tree& tree, SweepItemContext& state, const BoxCellRef<typename Tree::Index>& node,
                             const Box& target, const Visit& visit)
 {
     detail::descendCellBoxes(tree, state, node, &target, visit);
@@ -105,7 +103,7 @@ template <typename Tree, typename Work>
 void bindCellBoxes(ParallelSweep<Tree>& plan, const Work& work)
 {
     SweepItemContext context = plan.bindingContext();
-    CellRef<typename Tree::Index> root;
+    BoxCellRef<typename Tree::Index> root;
     root.box = plan.tree().cube;
     descendToTarget(plan.tree(), context, root, plan.tree().blockCube, BlockTaskSetter{plan.tree(), plan, work, context});
 }
@@ -119,7 +117,7 @@ struct PlanePressureVisitor {
     double& areaSum;
     const Tree& tree;
 
-    void operator()(const CellRef<typename Tree::Index>& cell) const
+    void operator()(const BoxCellRef<typename Tree::Index>& cell) const
     {
         const double area = detail::crossArea(cell.box, axis);
         pressureSum += area * tree.pressure[cell.index];
@@ -136,7 +134,7 @@ struct AreaProfileVisitor {
     std::vector<double>& profile;
 
     template <typename Index>
-    void operator()(const CellRef<Index>& cell) const
+    void operator()(const BoxCellRef<Index>& cell) const
     {
         const double area = detail::crossArea(cell.box, axis);
         const std::int64_t from = std::max<std::int64_t>(cell.box.lower[axis], base);
@@ -152,7 +150,7 @@ struct AreaProfileVisitor {
 // cells that meet each of the two regions, area across the axis.
 template <typename Tree>
 void reduceBlockPlanes(ReductionResult& result, int axis, const Tree& tree, SweepItemContext& ctx,
-                       const CellRef<typename Tree::Index>& node)
+                       const BoxCellRef<typename Tree::Index>& node)
 {
     std::array<double, 4> sums{};
     const Box* regions[2] = {&result.regionA, &result.regionB};
@@ -175,7 +173,7 @@ void reduceBlockPlanes(ReductionResult& result, int axis, const Tree& tree, Swee
 // reaching past the block's layers adds only to those it covers.
 template <typename Tree>
 void reduceBlockLayers(ReductionResult& result, int axis, const Tree& tree, SweepItemContext& ctx,
-                       const CellRef<typename Tree::Index>& node)
+                       const BoxCellRef<typename Tree::Index>& node)
 {
     const std::int32_t lo = std::max(node.box.lower[axis], tree.domain.lower[axis]);
     const std::int32_t hi = std::min(node.box.upper[axis], tree.domain.upper[axis]);

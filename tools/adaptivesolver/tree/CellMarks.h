@@ -24,7 +24,7 @@ inline constexpr std::int32_t gridCellMark = 1;
 inline constexpr std::int32_t incompleteSubtree = 2;
 
 template <typename Tree>
-void markGridCell(const Tree& tree, const SweepItemContext& ctx, const CellKey<typename Tree::Index>& key)
+void markGridCell(const Tree& tree, const SweepItemContext& ctx, const CellRef<typename Tree::Index>& key)
 {
     const std::uint16_t pattern = tree.childPattern[key.cell];
     const ChildEntryList<8>& row = childLists(pattern);
@@ -54,7 +54,7 @@ void markGridCell(const Tree& tree, const SweepItemContext& ctx, const CellKey<t
 // markGridCell on every cell of the level limit below the key's cell,
 // depth first in row order.
 template <typename Tree>
-void descendIndices(const Tree& tree, SweepItemContext& ctx, const CellKey<typename Tree::Index>& key)
+void descendIndices(const Tree& tree, SweepItemContext& ctx, const CellRef<typename Tree::Index>& key)
 {
     if (ctx.nodeLevel >= ctx.levelLimit) {
         if (ctx.nodeLevel == ctx.levelLimit) {
@@ -66,7 +66,7 @@ void descendIndices(const Tree& tree, SweepItemContext& ctx, const CellKey<typen
     const ChildEntryList<8>& row = childLists(tree.childPattern[key.cell]);
     for (std::uint64_t k = 0; k < row.count; ++k) {
         descendIndices(tree, ctx,
-                    CellKey<typename Tree::Index>{
+                    CellRef<typename Tree::Index>{
                         static_cast<typename Tree::Index>(tree.firstChild[key.cell] + childOffset(row.entries[k])), 0});
     }
     --ctx.nodeLevel;
@@ -78,7 +78,7 @@ template <typename Tree>
 ParallelSweep<Tree>& makeCellMarkPlan(ParallelSweep<Tree>& plan)
 {
     return Tree::makeBlockPlan(plan, [](ParallelSweep<Tree>& p) {
-        bindCells(p, [](const Tree& tree, SweepItemContext& ctx, const CellKey<typename Tree::Index>& key) {
+        bindCells(p, [](const Tree& tree, SweepItemContext& ctx, const CellRef<typename Tree::Index>& key) {
             descendIndices(tree, ctx, key);
         });
     });

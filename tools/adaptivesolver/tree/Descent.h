@@ -51,9 +51,10 @@ struct FaceStencil {
     }
 };
 
-// A cell as the key descents hand around; the field is 0 where built here.
+// A cell and its position code (field), the plain record the descents hand
+// around; the code is 0 in every record built here.
 template <typename Index>
-struct CellKey {
+struct CellRef {
     Index cell = 0;
     std::uint16_t field = 0;
 };
@@ -442,11 +443,11 @@ void descendAndRun(const StencilStore<typename Tree::Index>& store, const Tree& 
     }
 }
 
-// The binding descent of cell-key plans: hands setter(key, box) every
+// The binding descent of plain cell-record plans: hands setter(key, box) every
 // node of the target level with its box, halving the box per child; the
 // context is at the node's level then.
 template <typename Tree, typename Setter>
-void descendToLevel(const Tree& tree, SweepItemContext& context, CellKey<typename Tree::Index> node, const Box& box,
+void descendToLevel(const Tree& tree, SweepItemContext& context, CellRef<typename Tree::Index> node, const Box& box,
                     Setter setter)
 {
     if (context.nodeLevel == context.levelLimit) {
@@ -457,7 +458,7 @@ void descendToLevel(const Tree& tree, SweepItemContext& context, CellKey<typenam
     const ChildEntryList<8>& row = childLists(tree.childPattern[node.cell]);
     for (std::uint64_t k = 0; k < row.count; ++k) {
         const ChildLink entry = row.entries[k];
-        const CellKey<typename Tree::Index> child{
+        const CellRef<typename Tree::Index> child{
             static_cast<typename Tree::Index>(tree.firstChild[node.cell] + childOffset(entry)), 0};
         descendToLevel(tree, context, child, box.half(neighbourDirections27[childPosition(entry)]), setter);
     }
@@ -484,15 +485,15 @@ void descendBuiltWithBox(const Tree& tree, SweepItemContext& context, const Face
     --context.nodeLevel;
 }
 
-// Binds a plan whose tasks start from cell keys: work(tree, context, key).
+// Binds a plan whose tasks start from plain cell records: work(tree, context, key).
 template <typename Tree, typename Work>
 void bindCells(ParallelSweep<Tree>& plan, const Work& work)
 {
     const Tree& tree = plan.tree();
     SweepItemContext context = plan.bindingContext();
-    descendToLevel(tree, context, CellKey<typename Tree::Index>{0, 0}, tree.blockCube,
+    descendToLevel(tree, context, CellRef<typename Tree::Index>{0, 0}, tree.blockCube,
                    BlockTaskSetter{tree, plan, work, context});
-    plan.bindRoot(CellKey<typename Tree::Index>{0, 0}, tree.blockCube, work);
+    plan.bindRoot(CellRef<typename Tree::Index>{0, 0}, tree.blockCube, work);
 }
 
 // Binds a plan whose tasks start from face stencils: work(tree, context, stencil).
@@ -553,7 +554,7 @@ void recordVisitOrder(StencilStore<typename Tree::Index>& store, Tree& tree)
     std::vector<std::vector<std::vector<Index>>> lists(blocks);
     const Index base = store.base;
     bindCells(plan, [&nodes, &lists, low, levels, base](const Tree& t, SweepItemContext& state,
-                                                         const CellKey<Index>& key) {
+                                                         const CellRef<Index>& key) {
         if (state.nodeLevel != state.levelLimit) {
             return;
         }

@@ -22,7 +22,7 @@ namespace tessaro::Ramix {
 // owners combine the entries in block order after the run: the result does
 // not depend on the worker count.
 
-// A cell key with the cell's shape class (a row of the shape table).
+// A cell record with the cell's shape class (a row of the shape table).
 template <typename Index>
 struct ShapedCellRef {
     Index cell = 0;
@@ -56,7 +56,7 @@ ShapedCellRef<Index> childShapedKey(const ShapedCellRef<Index>& parent, Index fi
             shapeTables().halved[parent.shape][childPosition(entry)]};
 }
 
-// Binding descent of shaped cell keys: setter(key, block box), the
+// Binding descent of shaped cell records: setter(key, block box), the
 // context at the key's level.
 template <typename Tree, typename Setter>
 void descendShapedKeys(const Tree& tree, SweepItemContext& context, const ShapedCellRef<typename Tree::Index>& node,
@@ -80,7 +80,7 @@ namespace detail {
 
 // The cells of the level limit below a key, depth first in row order.
 template <typename Tree, typename Visit>
-void descendKeysToLimit(const Tree& tree, SweepItemContext& state, const CellKey<typename Tree::Index>& node,
+void descendKeysToLimit(const Tree& tree, SweepItemContext& state, const CellRef<typename Tree::Index>& node,
                         Visit& visit)
 {
     // A level above the bound nodes has no cells below them to visit.
@@ -93,7 +93,7 @@ void descendKeysToLimit(const Tree& tree, SweepItemContext& state, const CellKey
     ++state.nodeLevel;
     const auto& row = childLists(tree.childPattern[node.cell]);
     for (std::uint64_t k = 0; k < row.count; ++k) {
-        const CellKey<typename Tree::Index> child{
+        const CellRef<typename Tree::Index> child{
             static_cast<typename Tree::Index>(tree.firstChild[node.cell] + childOffset(row.entries[k])), 0};
         descendKeysToLimit(tree, state, child, visit);
     }
@@ -273,11 +273,11 @@ public:
 };
 
 template <typename Tree>
-void raiseLeafEdgeLimit(const Tree& tree, SweepItemContext& state, const CellRef<typename Tree::Index>& node,
+void raiseLeafEdgeLimit(const Tree& tree, SweepItemContext& state, const BoxCellRef<typename Tree::Index>& node,
                         MaxEdgeReduction<Tree>& owner)
 {
     std::int16_t& entry = owner.maxEdge[state.block];
-    visitBoxLeaves(tree, state, node, [&](const CellRef<typename Tree::Index>& cell) {
+    visitBoxLeaves(tree, state, node, [&](const BoxCellRef<typename Tree::Index>& cell) {
         entry = std::max({entry, cell.box.extent(0), cell.box.extent(1), cell.box.extent(2)});
     });
 }
@@ -286,7 +286,8 @@ template <typename Tree>
 ParallelSweep<Tree>& makeMaxEdgePlan(ParallelSweep<Tree>& plan, MaxEdgeReduction<Tree>* owner)
 {
     return Tree::makeBlockPlan(plan, [owner](ParallelSweep<Tree>& p) {
-        bindCellBoxes(p, [owner](const Tree& tree, SweepItemContext& state, const CellRef<typename Tree::Index>& node) {
+        bindCellBoxes(p, [owner](const Tree& tree, SweepItemContext& state,
+                                 const BoxCellRef<typename Tree::Index>& node) {
             raiseLeafEdgeLimit(tree, state, node, *owner);
         });
     });
@@ -307,7 +308,7 @@ ParallelSweep<Tree>& makePlaneSumPlan(ParallelSweep<Tree>& plan, ReductionResult
 {
     return Tree::makeBlockPlan(plan, [result, axis](ParallelSweep<Tree>& p) {
         bindCellBoxes(p, [result, axis](const Tree& tree, SweepItemContext& state,
-                                        const CellRef<typename Tree::Index>& node) {
+                                        const BoxCellRef<typename Tree::Index>& node) {
             reduceBlockPlanes(*result, axis, tree, state, node);
         });
     });
@@ -370,7 +371,7 @@ ParallelSweep<Tree>& makeLayerProfilePlan(ParallelSweep<Tree>& plan, ReductionRe
 {
     return Tree::makeBlockPlan(plan, [result, axis](ParallelSweep<Tree>& p) {
         bindCellBoxes(p, [result, axis](const Tree& tree, SweepItemContext& state,
-                                        const CellRef<typename Tree::Index>& node) {
+                                        const BoxCellRef<typename Tree::Index>& node) {
             reduceBlockLayers(*result, axis, tree, state, node);
         });
     });
@@ -468,7 +469,7 @@ struct OutlineVisitor {
     StructureRaster& raster;
 
     template <typename Index>
-    void operator()(const CellRef<Index>& cell) const
+    void operator()(const BoxCellRef<Index>& cell) const
     {
         Box b;
         for (int a = 0; a < 3; ++a) {
@@ -487,7 +488,7 @@ struct OutlineVisitor {
 };
 
 template <typename Tree>
-void outlineBlock(const Tree& tree, SweepItemContext& state, const CellRef<typename Tree::Index>& node,
+void outlineBlock(const Tree& tree, SweepItemContext& state, const BoxCellRef<typename Tree::Index>& node,
                   StructureRaster& raster)
 {
     const OutlineVisitor visitor{raster};
@@ -499,7 +500,8 @@ template <typename Tree>
 ParallelSweep<Tree>& makeOutlinePlan(ParallelSweep<Tree>& plan, StructureRaster* raster)
 {
     return Tree::makeBlockPlan(plan, [raster](ParallelSweep<Tree>& p) {
-        bindCellBoxes(p, [raster](const Tree& tree, SweepItemContext& state, const CellRef<typename Tree::Index>& node) {
+        bindCellBoxes(p, [raster](const Tree& tree, SweepItemContext& state,
+                                  const BoxCellRef<typename Tree::Index>& node) {
             outlineBlock(tree, state, node, *raster);
         });
     });
@@ -530,10 +532,10 @@ public:
 };
 
 template <typename Tree>
-void scaleLeafFields(Tree& tree, SweepItemContext& state, const CellKey<typename Tree::Index>& node,
+void scaleLeafFields(Tree& tree, SweepItemContext& state, const CellRef<typename Tree::Index>& node,
                      const VelocityRescaler<Tree>& owner)
 {
-    const auto visit = [&](const CellKey<typename Tree::Index>& key) {
+    const auto visit = [&](const CellRef<typename Tree::Index>& key) {
         const double f = owner.factor;
         for (auto* pair : {&tree.velocityZ[key.cell], &tree.velocityY[key.cell], &tree.velocityX[key.cell]}) {
             (*pair)[0] *= f;
@@ -548,7 +550,7 @@ template <typename Tree>
 ParallelSweep<Tree>& makeRescalePlan(ParallelSweep<Tree>& plan, VelocityRescaler<Tree>* owner)
 {
     return Tree::makeBlockPlan(plan, [owner](ParallelSweep<Tree>& p) {
-        bindCells(p, [owner](Tree& tree, SweepItemContext& state, const CellKey<typename Tree::Index>& node) {
+        bindCells(p, [owner](Tree& tree, SweepItemContext& state, const CellRef<typename Tree::Index>& node) {
             scaleLeafFields(tree, state, node, *owner);
         });
     });

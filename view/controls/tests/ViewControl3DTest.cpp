@@ -2,6 +2,8 @@
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
+#include "app/remote/TCPIP.h"
+#include "app/remote/tests/RemoteTestSupport.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterial.h"
 #include "structure/voxelizer/VoxelStacks.h"
@@ -72,6 +74,36 @@ TEST_F(ViewControl3DTest, SyncMessageCarriesAOneCommandMacroWithItsLength)
     EXPECT_EQ(message.mid(6, newline - 6).toInt(), macro.size());
     EXPECT_TRUE(macro.contains(QStringLiteral("<Macro>\n Tessaro:Set3dViewStatus{\n")));
     EXPECT_TRUE(macro.endsWith(QStringLiteral("\n}\n</Macro>\n")));
+}
+
+// An instance that listens for one peer and is the client of another
+// sends the view to both.
+TEST_F(ViewControl3DTest, SyncReachesThePeerOfTheServerAndThatOfTheClient)
+{
+    using Kind = RemoteMessage::Kind;
+    testing::setTestToken();
+    TCPIP& hub = TCPIP::instance();
+    hub.startServer(0);
+    ASSERT_TRUE(hub.isServerListening());
+    std::unique_ptr<testing::Peer> accepted = testing::Peer::connectTo(hub.serverPort());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub.isConnected(); }, 3000));
+    testing::PeerServer listening;
+    ASSERT_TRUE(hub.connectToServer(listening.port(), QStringLiteral("127.0.0.1")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listening.peer && listening.peer->authenticated; }, 3000));
+
+    QTabWidget tabs;
+    GLMovable camera(QStringLiteral("Camera"));
+    ViewControl3D page(&tabs, &camera);
+    page.SyncScreen();
+    const QString message = ViewControl3D::syncMessage();
+    const QString macro = message.mid(message.indexOf(QLatin1Char('\n'), 6) + 1);
+    for (testing::Peer* peer : {accepted.get(), listening.peer.get()}) {
+        ASSERT_TRUE(peer->waitFor(Kind::Command, 0, 3000))
+            << (peer == accepted.get() ? "server's peer" : "client's peer");
+        EXPECT_EQ(peer->find(Kind::Command)->text, macro);
+    }
+    hub.disconnectClient();
+    hub.disconnectServer();
 }
 
 TEST_F(ViewControl3DTest, StatisticsListMaterialsWithTheirColoursThenNames)

@@ -126,7 +126,7 @@ TEST(GeometryAnalysisTest, ACellSolidThroughoutGetsOnlyItsSizeSplits)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.box) + " largest " + std::to_string(c.largest));
         rule.largest = c.largest;
-        CellRef<std::uint32_t> cell;
+        PlacedBoxCellRef<std::uint32_t> cell;
         cell.box = fromString<Box>(c.box);
         std::uint32_t result = 99;
         detail::GeometryRule::request<NarrowTree>(&rule, result, *tree, SweepItemContext{}, cell);

@@ -69,7 +69,7 @@ Structure ball(int nx, int ny, int nz)
 
 template <typename Tree>
 std::uint32_t& splitMixed(void* user, std::uint32_t& result, const Tree&, const SweepItemContext&,
-                          const CellRef<typename Tree::Index>& cell)
+                          const PlacedBoxCellRef<typename Tree::Index>& cell)
 {
     result = static_cast<const Structure*>(user)->mixed(cell.box) ? 7u : 0u;
     return result;
@@ -78,7 +78,7 @@ std::uint32_t& splitMixed(void* user, std::uint32_t& result, const Tree&, const 
 // Mixed cells in the lower z half split along x only.
 template <typename Tree>
 std::uint32_t& splitMixedPartly(void* user, std::uint32_t& result, const Tree&, const SweepItemContext&,
-                                const CellRef<typename Tree::Index>& cell)
+                                const PlacedBoxCellRef<typename Tree::Index>& cell)
 {
     result = static_cast<const Structure*>(user)->mixed(cell.box) ? (cell.box.lower[2] < 8 ? 1u : 7u) : 0u;
     return result;
@@ -86,7 +86,7 @@ std::uint32_t& splitMixedPartly(void* user, std::uint32_t& result, const Tree&, 
 
 template <typename Tree>
 std::uint32_t& splitAlongX(void*, std::uint32_t& result, const Tree&, const SweepItemContext&,
-                           const CellRef<typename Tree::Index>&)
+                           const PlacedBoxCellRef<typename Tree::Index>&)
 {
     result = 1;
     return result;
@@ -94,7 +94,7 @@ std::uint32_t& splitAlongX(void*, std::uint32_t& result, const Tree&, const Swee
 
 template <typename Tree>
 std::uint32_t& splitNothing(void*, std::uint32_t& result, const Tree&, const SweepItemContext&,
-                            const CellRef<typename Tree::Index>&)
+                            const PlacedBoxCellRef<typename Tree::Index>&)
 {
     result = 0;
     return result;
@@ -115,7 +115,7 @@ std::vector<std::string> numberLines(const std::string& log)
 // The geometry cycles on the ball: run until no commit changes the tree.
 template <typename Tree>
 using RequestFunction = std::uint32_t& (*)(void*, std::uint32_t&, const Tree&, const SweepItemContext&,
-                                            const CellRef<typename Tree::Index>&);
+                                            const PlacedBoxCellRef<typename Tree::Index>&);
 
 template <typename Tree>
 std::unique_ptr<Tree> geometryTree(const Structure& s, int threads, std::string* log, const std::string& faces = "",
@@ -581,7 +581,7 @@ TEST(AdaptationTest, CoarseningMergesTheOldChildrenOfEachSide)
 
     SweepItemContext state;
     state.levelLimit = tree->maxLevel;
-    CellRef<std::uint32_t> root;
+    PlacedBoxCellRef<std::uint32_t> root;
     root.box = tree->cube;
     std::uint16_t result = 0;
     adaptCell(*tree, result, state, root, SplitRequest<NarrowTree>{&splitAlongX<NarrowTree>, nullptr},
@@ -609,7 +609,7 @@ TEST(AdaptationTest, FinestCellsOnlyReportTheirRequest)
     SweepItemContext state;
     state.nodeLevel = tree->maxLevel;
     state.levelLimit = tree->maxLevel;
-    CellRef<std::uint32_t> voxel;
+    PlacedBoxCellRef<std::uint32_t> voxel;
     voxel.index = 5;
     voxel.position = 0;
     voxel.box = fromString<Box>("(0,0,0)(1,1,1)");
@@ -701,7 +701,7 @@ TEST(AdaptationTest, OctreeTreesSplitEveryShorterAxisOnceOneIsAsked)
         SweepItemContext state;
         state.nodeLevel = 1;
         state.levelLimit = tree->maxLevel;
-        CellRef<std::uint32_t> cell;
+        PlacedBoxCellRef<std::uint32_t> cell;
         cell.index = tree->firstChild[0];
         cell.position = 13;
         cell.box = fromString<Box>("(0,0,0)(4,4,4)");
@@ -757,7 +757,7 @@ TEST(AdaptationTest, RefinementCommitsOnlyAtTheGrowthFraction)
 
 template <typename Tree>
 std::uint32_t& splitAbove4(void*, std::uint32_t& result, const Tree&, const SweepItemContext&,
-                           const CellRef<typename Tree::Index>& cell)
+                           const PlacedBoxCellRef<typename Tree::Index>& cell)
 {
     result = cell.box.extent(0) > 4 ? 7u : 0u;
     return result;
@@ -1063,7 +1063,7 @@ TEST(AdaptationTest, RebuiltCellsCarryTheValuesOfTheCellsTheyReplace)
         }
     }
     const auto atOrigin = +[](void*, std::uint32_t& result, const NarrowTree&, const SweepItemContext&,
-                              const CellRef<std::uint32_t>& cell) -> std::uint32_t& {
+                              const PlacedBoxCellRef<std::uint32_t>& cell) -> std::uint32_t& {
         result = cell.box.lower[0] == 0 && cell.box.lower[1] == 0 && cell.box.lower[2] == 0 && cell.box.extent(0) > 2
                      ? 7u
                      : 0u;
@@ -1118,8 +1118,18 @@ TEST(AdaptationTest, BoxAxisTestsAgainstTheDomain)
     };
     for (const auto& c : cases) {
         const Box box = fromString<Box>(c.box);
-        EXPECT_EQ(outsideAxes(*tree, box).to_ulong(), c.outside) << c.box;
-        EXPECT_EQ(shortAxes(*tree, box).to_ulong(), c.shorter) << c.box;
+        // The axis tests read the box of any cell record; each fills the
+        // caller's set and hands it back.
+        PlacedBoxCellRef<std::uint64_t> placed;
+        placed.box = box;
+        PlacedFaceStencilRef<std::uint32_t> stencil;
+        stencil.box = box;
+        AxisSet outside(0b101);
+        AxisSet shorter(0b111);
+        EXPECT_EQ(&outsideAxes(*tree, outside, placed), &outside);
+        EXPECT_EQ(&shortAxes(*tree, shorter, stencil), &shorter);
+        EXPECT_EQ(outside.to_ulong(), c.outside) << c.box;
+        EXPECT_EQ(shorter.to_ulong(), c.shorter) << c.box;
         EXPECT_EQ(outsideOctants(box, tree->domain).to_ulong(), c.octants) << c.box;
         EXPECT_EQ(oneSidedAxes(box, tree->domain).to_ulong(), c.oneSided) << c.box;
     }

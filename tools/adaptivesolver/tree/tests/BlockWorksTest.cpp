@@ -18,7 +18,7 @@ namespace {
 using testing::liveCells;
 using testing::makeTree;
 using testing::refineLeaves;
-using Ref = CellRef<std::uint32_t>;
+using Ref = BoxCellRef<std::uint32_t>;
 
 Box zPlane(int z)
 {
@@ -300,6 +300,10 @@ TEST(BlockWorksTest, RegionDescentsVisitTheCellsOverlappingTheTarget)
     std::mt19937 random(2017);
     for (const auto& tree : trees) {
         const auto cells = liveCells(*tree);
+        std::map<std::uint64_t, std::string> boxOf;
+        for (const auto& c : cells) {
+            boxOf[c.index] = toString(c.box);
+        }
         for (int trial = 0; trial < 40; ++trial) {
             Box target;
             for (int a = 0; a < 3; ++a) {
@@ -322,8 +326,12 @@ TEST(BlockWorksTest, RegionDescentsVisitTheCellsOverlappingTheTarget)
                 std::multiset<std::uint64_t> boxes;
                 Ref root;
                 root.box = tree->cube;
-                visitBoxLeavesInRegion(*tree, state, root, target,
-                                       [&](const Ref& cell) { boxes.insert(cell.index); });
+                // Each record carries its cell's own box and position code 0.
+                visitBoxLeavesInRegion(*tree, state, root, target, [&](const Ref& cell) {
+                    boxes.insert(cell.index);
+                    EXPECT_EQ(cell.field, 0);
+                    EXPECT_EQ(toString(cell.box), boxOf.at(cell.index));
+                });
                 std::multiset<std::uint64_t> stencils;
                 auto kernel = [&](const SweepItemContext&, const FaceStencil<std::uint32_t>& stencil, const Box& box) {
                     stencils.insert(stencil.cell);

@@ -91,7 +91,7 @@ TEST(CellMarksTest, IndexWalkMarksOnlyTheLevelLimitsCells)
         }
         SweepItemContext ctx;
         ctx.levelLimit = limit;
-        descendIndices(*tree, ctx, CellKey<std::uint32_t>{static_cast<std::uint32_t>(cells.front().index), 0});
+        descendIndices(*tree, ctx, CellRef<std::uint32_t>{static_cast<std::uint32_t>(cells.front().index), 0});
         EXPECT_EQ(ctx.nodeLevel, 0);
         int visited = 0;
         for (const LiveCell& c : cells) {

@@ -86,7 +86,7 @@ void bindVisits(ParallelSweep<Tree>& plan, Visits& visits, Kind kind, const Sten
     visits.sweeps.assign(plan.size(), 0);
     auto* v = &visits;
     if (kind == Kind::Cells) {
-        bindCells(plan, [v](const Tree& tree, SweepItemContext& state, const CellKey<Index>& key) {
+        bindCells(plan, [v](const Tree& tree, SweepItemContext& state, const CellRef<Index>& key) {
             v->sweeps[state.block] = state.sweep;
             // Through the built descent from a stencil of the key's cell only.
             FaceStencil<Index> root;
@@ -288,7 +288,7 @@ TEST(ParallelSweepTest, BoundTasksSurviveRunsWhileTheSweepBaseAdvances)
     auto* s = &sweeps;
     auto* r = &runs;
     const std::uint64_t blocks = tree->blockCount();
-    bindCells(plan, [s, r, blocks](const NarrowTree&, SweepItemContext& state, const CellKey<std::uint32_t>&) {
+    bindCells(plan, [s, r, blocks](const NarrowTree&, SweepItemContext& state, const CellRef<std::uint32_t>&) {
         const std::uint64_t item = state.block + (state.sweep % state.layers) * blocks;
         (*s)[item] = state.sweep;
         ++(*r)[item];
@@ -311,7 +311,7 @@ TEST(ParallelSweepTest, BoundTasksSurviveRunsWhileTheSweepBaseAdvances)
 // block, sweepBase plus its item's offset, the layers and its item's flag.
 TEST(ParallelSweepTest, ABoundTaskRunsItsNodeWithTheContextOfItsItem)
 {
-    using Key = CellKey<std::uint32_t>;
+    using Key = CellRef<std::uint32_t>;
     auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(64,64,64)</domain><threads>4</threads>");
     refineLeaves(*tree);
     ParallelSweep<NarrowTree> plan(*tree, 3);
@@ -365,7 +365,7 @@ TEST(ParallelSweepTest, ABoundTaskRunsItsNodeWithTheContextOfItsItem)
 // replaces what an earlier node left there, the other items unchanged.
 TEST(ParallelSweepTest, BlockTaskSetterBindsEachReachedNodeInEveryLayerOfItsBlock)
 {
-    using Key = CellKey<std::uint32_t>;
+    using Key = CellRef<std::uint32_t>;
     auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(64,64,64)</domain><threads>4</threads>");
     refineLeaves(*tree);
     refineLeaves(*tree);
@@ -419,7 +419,7 @@ TEST(ParallelSweepTest, LayeredConstructorBindsEveryLayerOfEachNodesBlock)
     ParallelSweep<NarrowTree> plan(*tree, 25);
     std::vector<std::int64_t> layersSeen;
     NarrowTree::makeLayeredPlan(plan, [&](ParallelSweep<NarrowTree>& p) {
-        bindCells(p, [](const NarrowTree&, SweepItemContext&, const CellKey<std::uint32_t>&) {});
+        bindCells(p, [](const NarrowTree&, SweepItemContext&, const CellRef<std::uint32_t>&) {});
         layersSeen.push_back(static_cast<std::int64_t>(p.bindingContext().layers));
     });
     EXPECT_EQ(layersSeen, std::vector<std::int64_t>{1});
@@ -444,7 +444,7 @@ TEST(ParallelSweepTest, ShallowTreesBindOnlyTheLowestBlockOfEachNode)
     refineLeaves(*tree);
     ParallelSweep<NarrowTree> plan(*tree, 1);
     EXPECT_EQ(plan.targetLevel(), 1);
-    bindCells(plan, [](const NarrowTree&, SweepItemContext&, const CellKey<std::uint32_t>&) {});
+    bindCells(plan, [](const NarrowTree&, SweepItemContext&, const CellRef<std::uint32_t>&) {});
     std::vector<std::uint64_t> bound;
     for (std::uint64_t item = 0; item < plan.size(); ++item) {
         if (plan.tasks[item]) {

@@ -165,7 +165,7 @@ TEST(ResultPlansTest, OutlinesPaintAShellPerCell)
     StructureRaster raster;
     raster.box = fromString<Box>("(0,0,0)(8,8,8)");
     raster.data.assign(512, 7);
-    CellRef<std::uint32_t> cell;
+    BoxCellRef<std::uint32_t> cell;
     cell.box = fromString<Box>("(1,1,1)(2,2,2)");
     OutlineVisitor{raster}(cell);
     EXPECT_EQ(std::count(raster.data.begin(), raster.data.end(), 15), 56);
