@@ -109,9 +109,13 @@ void GrayValueImage::createCurrent(int nx, int ny, int nz, double voxelLength, b
     state().current.create(nx, ny, nz, voxelLength, is16Bit);
 }
 
-void GrayValueImage::createPrevious(int nx, int ny, int nz, double voxelLength, bool is16Bit)
+GrayValueImage::GridPointer GrayValueImage::createPrevious(int nx, int ny, int nz, double voxelLength, bool is16Bit)
 {
-    state().previous.create(nx, ny, nz, voxelLength, is16Bit);
+    imagestore::ImageSlot& slot = state().previous;
+    slot.create(nx, ny, nz, voxelLength, is16Bit);
+    if (is16Bit)
+        return slot.grid16.get();
+    return slot.grid8.get();
 }
 
 void GrayValueImage::moveCurrentToPrevious()

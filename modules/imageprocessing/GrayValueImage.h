@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace tessaro {
@@ -28,6 +29,8 @@ class GrayValueImage
 public:
     // (grey value, voxel count); the index equals the grey value.
     using HistogramEntry = std::pair<double, double>;
+    // A slot's grid of either depth; the store keeps the ownership.
+    using GridPointer = std::variant<VG8*, VG16*>;
 
     // Source bit count 8 keeps the low byte of every value as an 8-bit image.
     static void loadFromVG16(std::unique_ptr<VG16> grid, int sourceBits, double voxelLength,
@@ -42,7 +45,8 @@ public:
 
     // Zero-filled; the grid constructors throw when the memory is not there.
     static void createCurrent(int nx, int ny, int nz, double voxelLength, bool is16Bit);
-    static void createPrevious(int nx, int ny, int nz, double voxelLength, bool is16Bit);
+    // Returns the new grid.
+    static GridPointer createPrevious(int nx, int ny, int nz, double voxelLength, bool is16Bit);
     static void moveCurrentToPrevious();
     static void restorePrevious();
     static void releaseCurrent();

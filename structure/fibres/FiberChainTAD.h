@@ -98,6 +98,8 @@ protected:
     // planes on both sides and, at the chain end, the chain's end plane or
     // end type.
     void finishMerge(int i);
+    // The cross-section the beam export checks and writes.
+    const FiberProfile& beamProfile() const;
 
     int m_endType1 = Flat;
     int m_endType2 = Flat;

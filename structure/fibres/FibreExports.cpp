@@ -218,15 +218,24 @@ bool FiberChainTAD::writeVrml(std::FILE* file, double r, double g, double b, uns
     return writeMesh(*this, file, r, g, b, resolution, s);
 }
 
+// The section of the beam chain: the first segment's cross-section, since a
+// general fibre's own profile is only the template of its segments (it reads
+// no sizes). Both the check and the record take it, so that a fibre that
+// passes the check never writes an empty section.
+const FiberProfile& FiberChainTAD::beamProfile() const
+{
+    return objects.empty() ? *m_profile : segment(0).profile();
+}
+
 bool FiberChainTAD::canWriteBeam() const
 {
-    return m_profile->canWriteBeam();
+    return beamProfile().canWriteBeam();
 }
 
 bool FiberChainTAD::writeBeam(unsigned fibreNumber, std::uint32_t& nextNode, std::FILE* file,
                               const QString& materialName) const
 {
-    const FiberProfile& section = objects.empty() ? *m_profile : segment(0).profile();
+    const FiberProfile& section = beamProfile();
     return writeBeamRecords(fibreNumber, nextNode, file, materialName, getPoints(), section.beamSectionType(),
                             section.beamSectionData());
 }

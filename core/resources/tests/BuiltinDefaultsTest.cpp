@@ -108,6 +108,20 @@ TEST_F(BuiltinDefaultsTest, AssignedCommandsShareOneConstituentMaterialsBlock)
     EXPECT_FALSE(map.hasError()) << map.errorText().toStdString();
 }
 
+// The element life-time settings keep one permeability vector per material
+// ID 1 to 15: only material 1 is porous.
+TEST_F(BuiltinDefaultsTest, ElementLifeTimePermeabilitiesMakeMaterialOnePorous)
+{
+    map.push(QStringLiteral("Colamer-Element:LifeTimeSinglePass:Permeabilities"));
+    EXPECT_EQ(map.childNames(false).size(), 15);
+    for (int id = 1; id <= 15; ++id) {
+        const QString key = QStringLiteral("MaterialID%1").arg(id);
+        const double k = id == 1 ? 1e-10 : 0.0;
+        EXPECT_EQ(map.getDoubleVector(key), (std::vector<double>{k, k, k})) << id;
+    }
+    map.pop(1);
+}
+
 TEST_F(BuiltinDefaultsTest, ConstituentMaterialsHoldDocumentedDefaults)
 {
     const struct

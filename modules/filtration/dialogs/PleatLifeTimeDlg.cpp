@@ -107,13 +107,13 @@ QLayout* PleatLifeTimeDlg::buildWidgets()
 
     QGridLayout* singlePassGrid = nullptr;
     QWidget* singlePassPage = filterdialogs::newPage(singlePassGrid);
-    singlePass = new SinglePassInput(&m_processGroup);
+    singlePass = new SinglePassInput(&processGroup);
     singlePass->addToLayout(singlePassGrid, 1, 1);
     tabs->addTab(singlePassPage, QStringLiteral("Single Pass"));
 
     QGridLayout* materialsGrid = nullptr;
     tabs->addTab(filterdialogs::newPage(materialsGrid), QStringLiteral("Constituent Materials"));
-    materials = new PhysicsInput(&m_materialsGroup, QStringLiteral("ConstituentMaterials"), false, true, true, false,
+    materials = new PhysicsInput(&materialsGroup, QStringLiteral("ConstituentMaterials"), false, true, true, false,
                                  false, false, false, true, true, false, false);
     materials->addToLayout(materialsGrid, 0, 0);
     materials->readMaterialDataBase();
@@ -153,28 +153,28 @@ QWidget* PleatLifeTimeDlg::makeModelPage()
         input->addToLayout(grid, row, 0);
     };
     heading(1, "Particle Initial Position");
-    offset = new DoubleInput(&m_modelGroup, QStringLiteral("Offset in Flow Direction"),
+    offset = new DoubleInput(&modelGroup, QStringLiteral("Offset in Flow Direction"),
                              QStringLiteral("InitialParticlePosition"), QStringLiteral("m"), QString(),
                              QStringLiteral("min0"));
     place(offset, 2, 1);
-    place(new UintInput(&m_modelGroup, QStringLiteral("Random Seed"), QStringLiteral("RandomSeed"), QString(), QString(),
+    place(new UintInput(&modelGroup, QStringLiteral("Random Seed"), QStringLiteral("RandomSeed"), QString(), QString(),
                         QStringLiteral("positive")),
           3, 1);
-    multiplicity = new BoolInput(&m_modelGroup, QStringLiteral("Particle Multiplicity"),
+    multiplicity = new BoolInput(&modelGroup, QStringLiteral("Particle Multiplicity"),
                                  QStringLiteral("ParticleMultiplicity"), QString());
     place(multiplicity, 4, 1);
-    maxTrajectories = new UintInput(&m_modelGroup, QStringLiteral("Max. Number of Trajectories per Type"),
+    maxTrajectories = new UintInput(&modelGroup, QStringLiteral("Max. Number of Trajectories per Type"),
                                     QStringLiteral("MaxNumberOfTrajectoriesPerType"), QString(), QString(),
                                     QStringLiteral("min1"));
     place(maxTrajectories, 5, 2);
     heading(10, "Particle Motion");
-    brownian = new BoolInput(&m_modelGroup, QStringLiteral("Simulate Brownian Motion"), QStringLiteral("BrownianMotion"),
+    brownian = new BoolInput(&modelGroup, QStringLiteral("Simulate Brownian Motion"), QStringLiteral("BrownianMotion"),
                              QString());
     place(brownian, 11, 1);
-    cunningham = new BoolInput(&m_filterSolverGroup, QStringLiteral("Cunningham Correction"),
+    cunningham = new BoolInput(&filterSolverGroup, QStringLiteral("Cunningham Correction"),
                                QStringLiteral("CunninghamCorrection"), QString());
     place(cunningham, 12, 1);
-    cunninghamLambda = new DoubleInput(&m_filterSolverGroup, QStringLiteral("Cunningham Lambda"),
+    cunninghamLambda = new DoubleInput(&filterSolverGroup, QStringLiteral("Cunningham Lambda"),
                                        QStringLiteral("CunninghamLambda"), QStringLiteral("m"),
                                        QStringLiteral("The mean free path of the fluid."), QStringLiteral("positive"));
     place(cunninghamLambda, 13, 2);
@@ -205,28 +205,28 @@ QWidget* PleatLifeTimeDlg::makeProcessPage()
     auto* stopBox = new QGroupBox(QStringLiteral("Simulation Stopping Criterion"));
     auto* stopGrid = new QGridLayout(stopBox);
     pressureDropIncrease =
-        new DoubleWithUnitInput(&m_processGroup, QStringLiteral("Pressure Drop Increase"),
+        new DoubleWithUnitInput(&processGroup, QStringLiteral("Pressure Drop Increase"),
                                 QStringLiteral("PressureDropIncreaseValue"), QStringLiteral("Pa"), QString(),
                                 QStringLiteral("positive"));
     pressureDropIncrease->setUnits(QStringLiteral("bar;mBar;in H2O;psi"), QStringLiteral("100000;100;248.84;6894.757"));
     pressureDropIncrease->addToLayout(stopGrid, 1, 0);
-    stopTime = new DoubleInput(&m_processGroup, QStringLiteral("Time"), QStringLiteral("TimeValue"),
+    stopTime = new DoubleInput(&processGroup, QStringLiteral("Time"), QStringLiteral("TimeValue"),
                                QStringLiteral("s"), QString(), QStringLiteral("positive"));
     stopTime->addToLayout(stopGrid, 2, 0);
     left->addWidget(stopBox, 1, 0, 1, 3);
 
     auto* batchBox = new QGroupBox(QStringLiteral("Batch Settings"));
     auto* batchGrid = new QGridLayout(batchBox);
-    (new UintInput(&m_processGroup, QStringLiteral("Batches per Flow Field"), QStringLiteral("BatchesPerFlowField"),
+    (new UintInput(&processGroup, QStringLiteral("Batches per Flow Field"), QStringLiteral("BatchesPerFlowField"),
                    QString(), filterdialogs::batchesPerFlowFieldTip(), QStringLiteral("min1")))
         ->addToLayout(batchGrid, 1, 0);
-    timeStepMode = new ComboInput(&m_processGroup, QStringLiteral("Time Step Mode"), QStringLiteral("TimeStepMode"),
+    timeStepMode = new ComboInput(&processGroup, QStringLiteral("Time Step Mode"), QStringLiteral("TimeStepMode"),
                                   QStringLiteral("Fixed Time;Fixed Number"), filterdialogs::timeStepModeTip());
     timeStepMode->addToLayout(batchGrid, 2, 0);
-    timePerBatch = new DoubleInput(&m_processGroup, QStringLiteral("Time per Batch"), QStringLiteral("TimePerBatch"),
+    timePerBatch = new DoubleInput(&processGroup, QStringLiteral("Time per Batch"), QStringLiteral("TimePerBatch"),
                                    QStringLiteral("s"), QString(), QStringLiteral("positive"));
     timePerBatch->addToLayout(batchGrid, 3, 0);
-    particlesPerBatch = new LongUintInput(&m_processGroup, QStringLiteral("Particles per Batch"),
+    particlesPerBatch = new LongUintInput(&processGroup, QStringLiteral("Particles per Batch"),
                                           QStringLiteral("ParticlesPerBatch"), QString(), QString(),
                                           QStringLiteral("positive"));
     particlesPerBatch->addToLayout(batchGrid, 4, 0);
@@ -244,7 +244,7 @@ QWidget* PleatLifeTimeDlg::makeProcessPage()
         {QStringLiteral("Creeping flow (Stokes-Brinkman)"), QStringLiteral("Fast flow (Navier-Stokes-Brinkman)")});
     right->addWidget(flowMotion, 2, 1);
     connect(flowMotion, &QComboBox::currentIndexChanged, this, &PleatLifeTimeDlg::adjustSolverChoice);
-    boundaryCondition = filterdialogs::newBoundaryConditionInput(&m_processGroup);
+    boundaryCondition = filterdialogs::newBoundaryConditionInput(&processGroup);
     boundaryCondition->addToLayout(right, 3, 0);
     right->setRowStretch(4, 1);
     return page;
@@ -268,7 +268,7 @@ QWidget* PleatLifeTimeDlg::makeSolverPage()
     sub->addWidget(new QLabel(QStringLiteral("Initial Flow")), 0, 0);
     solveInitialFlow = new QRadioButton(QStringLiteral("Solve:"));
     sub->addWidget(solveInitialFlow, 1, 0);
-    initialEquation = new ComboInput(&m_equationGroup, QStringLiteral("PDE"), QStringLiteral("InitialFlowPDE"),
+    initialEquation = new ComboInput(&equationGroup, QStringLiteral("PDE"), QStringLiteral("InitialFlowPDE"),
                                      pdeTexts, pdeWords, QString());
     initialEquation->addToLayout(sub, 2, 0);
     initialSolver = solverChoice(3);
@@ -279,7 +279,7 @@ QWidget* PleatLifeTimeDlg::makeSolverPage()
     initialFlowFile = new QLineEdit;
     sub->addWidget(initialFlowFile, 4, 2);
     sub->addWidget(new QLabel(QStringLiteral("Iterative Flow")), 5, 0);
-    iterativeEquation = new ComboInput(&m_equationGroup, QStringLiteral("PDE"), QStringLiteral("IterativeFlowPDE"),
+    iterativeEquation = new ComboInput(&equationGroup, QStringLiteral("PDE"), QStringLiteral("IterativeFlowPDE"),
                                        pdeTexts, pdeWords, QString());
     iterativeEquation->addToLayout(sub, 6, 0);
     iterativeSolver = solverChoice(7);
@@ -307,7 +307,7 @@ QWidget* PleatLifeTimeDlg::makeSolverPage()
     grid->addWidget(solverTabs, 1, 2, 2, 1);
     QGridLayout* simpleGrid = nullptr;
     solverTabs->addTab(filterdialogs::newPage(simpleGrid), QStringLiteral("DurozoZUV"));
-    filterdialogs::addDurozoZUVInputs(&m_simpleGroup, this, simpleGrid, 5);
+    filterdialogs::addDurozoZUVInputs(&simpleGroup, this, simpleGrid, 5);
     ramixTab = new RamixSolverTab(nullptr, QStringLiteral("Ramix"), false, false, false, false, false, nullptr);
     solverTabs->addTab(ramixTab, QStringLiteral("Ramix"));
     slot_checkIndirectDependencies();
@@ -318,7 +318,7 @@ QWidget* PleatLifeTimeDlg::makeOutputPage()
 {
     QGridLayout* grid = nullptr;
     QWidget* page = filterdialogs::newPage(grid);
-    keepAll = new BoolInput(&m_outputGroup, QStringLiteral("Keep all files for all batches"),
+    keepAll = new BoolInput(&outputGroup, QStringLiteral("Keep all files for all batches"),
                             QStringLiteral("KeepAllFiles"), QString());
     keepAll->addToLayout(grid, 0, 0);
     const struct
@@ -331,10 +331,10 @@ QWidget* PleatLifeTimeDlg::makeOutputPage()
                      {4, "Initial particle positions:", "KeepInitTPPMode"},
                      {5, "Final particle positions:", "KeepTPPMode"}};
     for (std::size_t i = 0; i < keepChoices.size(); ++i)
-        keepChoices[i] = filterdialogs::addKeepChoice(&m_outputGroup, grid, keepRows[i].row, keepRows[i].label,
+        keepChoices[i] = filterdialogs::addKeepChoice(&outputGroup, grid, keepRows[i].row, keepRows[i].label,
                                                       keepRows[i].key);
     const filterdialogs::TrajectoryOutputs trajectories =
-        filterdialogs::addTrajectoryOutputs(&m_filterSolverGroup, grid, 7);
+        filterdialogs::addTrajectoryOutputs(&filterSolverGroup, grid, 7);
     writeTrajectory = trajectories.write;
     collisionPoints = trajectories.collisionPoints;
     trajectoryPrecision = trajectories.precision;
@@ -345,14 +345,14 @@ QWidget* PleatLifeTimeDlg::makeOutputPage()
 
 bool PleatLifeTimeDlg::writeToMap(SettingsMap& map)
 {
-    m_modelGroup.write(map);
+    modelGroup.write(map);
     map.put(QStringLiteral("ResultFileName"), resultFile->text());
     map.push(QStringLiteral("ProcessData"));
-    m_processGroup.write(map);
+    processGroup.write(map);
     map.pop(1);
     map.push(QStringLiteral("FilterSolver"));
     trackingParallel->write(map);
-    m_filterSolverGroup.write(map);
+    filterSolverGroup.write(map);
     map.pop(1);
     map.push(QStringLiteral("FlowSolver"));
     flowParallel->write(map);
@@ -360,31 +360,31 @@ bool PleatLifeTimeDlg::writeToMap(SettingsMap& map)
     map.put(QStringLiteral("InitialFlowSolver"), pleatDlgSolverWord(initialSolver));
     map.put(QStringLiteral("InitialFlowFromFile"), loadInitialFlow->isChecked());
     map.put(QStringLiteral("InitialFlowFileName"), initialFlowFile->text());
-    m_equationGroup.write(map);
-    m_simpleGroup.write(map);
+    equationGroup.write(map);
+    simpleGroup.write(map);
     ramixTab->write(map);
     map.pop(1);
-    m_materialsGroup.write(map);
+    materialsGroup.write(map);
     map.push(QStringLiteral("ResistivityModel"));
     resistivity->writeToMap(map);
     map.pop(1);
     particleTab->writeToMap(map);
-    m_outputGroup.write(map);
+    outputGroup.write(map);
     return true;
 }
 
 bool PleatLifeTimeDlg::readFromMap(SettingsMap& map)
 {
-    m_materialsGroup.read(map);
+    materialsGroup.read(map);
     materials->readMaterialDataBase();
-    m_modelGroup.read(map);
+    modelGroup.read(map);
     map.push(QStringLiteral("ProcessData"));
-    m_processGroup.read(map);
+    processGroup.read(map);
     map.pop(1);
     resultFile->setText(map.getString(QStringLiteral("ResultFileName"), QString()));
     map.push(QStringLiteral("FilterSolver"));
     trackingParallel->read(map);
-    m_filterSolverGroup.read(map);
+    filterSolverGroup.read(map);
     map.pop(1);
 
     map.push(QStringLiteral("FlowSolver"));
@@ -406,7 +406,7 @@ bool PleatLifeTimeDlg::readFromMap(SettingsMap& map)
     initialSolver->setEnabled(!fromFile);
     browseButton->setEnabled(fromFile);
     initialFlowFile->setEnabled(fromFile);
-    m_simpleGroup.read(map);
+    simpleGroup.read(map);
     ramixTab->read(map);
     map.pop(1);
 
@@ -414,7 +414,7 @@ bool PleatLifeTimeDlg::readFromMap(SettingsMap& map)
     resistivity->readFromMap(map);
     map.pop(1);
     particleTab->readFromMap(map);
-    m_outputGroup.read(map);
+    outputGroup.read(map);
     for (QComboBox* combo : {initialSolver, iterativeSolver})
         for (int i = 0; i < combo->count(); ++i)
             filterdialogs::enableComboItem(combo, i, true);
@@ -518,13 +518,13 @@ bool PleatLifeTimeDlg::checkInputs()
             ok = false;
         }
     };
-    for (DialogInput* group : std::initializer_list<DialogInput*>{&m_modelGroup, &m_processGroup, &m_filterSolverGroup,
-                                                                  &m_simpleGroup, ramixTab})
+    for (DialogInput* group : std::initializer_list<DialogInput*>{&modelGroup, &processGroup, &filterSolverGroup,
+                                                                  &simpleGroup, ramixTab})
         run([group](QString& m) { return group->check(m); });
     run([this](QString& m) { return resistivity->check(m); });
     run([this](QString& m) { return filterdialogs::checkParticleTab(particleTab, m); });
-    run([this](QString& m) { return m_outputGroup.check(m); });
-    run([this](QString& m) { return m_materialsGroup.check(m); });
+    run([this](QString& m) { return outputGroup.check(m); });
+    run([this](QString& m) { return materialsGroup.check(m); });
 
     const bool navierStokes = initialEquation->currentIndex() == kPleatNavierStokesBrinkman
                               || iterativeEquation->currentIndex() == kPleatNavierStokesBrinkman;

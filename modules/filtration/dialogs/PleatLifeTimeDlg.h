@@ -55,16 +55,19 @@ public:
     bool applySettings() override { return checkAfterWrite(); }
     bool checkAfterWrite();
 
-    // Widgets the tests drive.
+    // Page by page, each input group beside the widgets it holds. Public for
+    // the tests.
     QTabWidget* tabs = nullptr;
     QLineEdit* resultFile = nullptr;
+    InputGroup modelGroup{this};
     ClogAndResWidget* resistivity = nullptr;
     BoolInput* brownian = nullptr;
     BoolInput* cunningham = nullptr;
     DoubleInput* cunninghamLambda = nullptr;
+    DoubleInput* offset = nullptr;
     BoolInput* multiplicity = nullptr;
     UintInput* maxTrajectories = nullptr;
-    DoubleInput* offset = nullptr;
+    InputGroup processGroup{this};
     DoubleWithUnitInput* pressureDropIncrease = nullptr;
     DoubleInput* stopTime = nullptr;
     ComboInput* timeStepMode = nullptr;
@@ -73,8 +76,10 @@ public:
     ComboInput* boundaryCondition = nullptr;
     QComboBox* flowMotion = nullptr;
     PhysicsInput* materials = nullptr;
+    InputGroup materialsGroup{this};
     ParticleTab* particleTab = nullptr;
     SinglePassInput* singlePass = nullptr;
+    InputGroup equationGroup{this};
     QTabWidget* solverTabs = nullptr;
     ParallelDataInput* trackingParallel = nullptr;
     ParallelDataInput* flowParallel = nullptr;
@@ -86,7 +91,10 @@ public:
     QRadioButton* loadInitialFlow = nullptr;
     QPushButton* browseButton = nullptr;
     QLineEdit* initialFlowFile = nullptr;
+    InputGroup simpleGroup{this, QStringLiteral("DurozoZUV")};
     RamixSolverTab* ramixTab = nullptr;
+    InputGroup filterSolverGroup{this};
+    InputGroup outputGroup{this};
     BoolInput* keepAll = nullptr;
     std::array<ComboInput*, 4> keepChoices{};
     BoolInput* writeTrajectory = nullptr;
@@ -111,13 +119,6 @@ private:
     QWidget* makeOutputPage();
 
     bool m_inBatchStep = false;
-    InputGroup m_modelGroup{this};
-    InputGroup m_processGroup{this};
-    InputGroup m_filterSolverGroup{this};
-    InputGroup m_materialsGroup{this};
-    InputGroup m_equationGroup{this};
-    InputGroup m_simpleGroup{this, QStringLiteral("DurozoZUV")};
-    InputGroup m_outputGroup{this};
 };
 
 }  // namespace tessaro

@@ -61,6 +61,28 @@ TEST_F(GrayValueImageTest, SlotsMoveAndRestoreWithTheirDepthAndVoxelLength)
     EXPECT_EQ(GrayValueImage::previousValue(1, 1, 1), 0xff);
 }
 
+// The grid handed back is the previous slot's own, of the depth asked for.
+TEST_F(GrayValueImageTest, CreatePreviousReturnsTheNewGrid)
+{
+    for (const bool wide : {false, true}) {
+        GrayValueImage::clear();
+        const GrayValueImage::GridPointer grid = GrayValueImage::createPrevious(3, 2, 1, 0.5, wide);
+        EXPECT_EQ(std::holds_alternative<VG16*>(grid), wide);
+        if (wide) {
+            ASSERT_EQ(std::get<VG16*>(grid), GrayValueImage::previous16());
+            std::get<VG16*>(grid)->set(2, 1, 0, 4000);
+            EXPECT_EQ(GrayValueImage::previousValue(2, 1, 0), 4000);
+        } else {
+            ASSERT_EQ(std::get<VG8*>(grid), GrayValueImage::previous8());
+            std::get<VG8*>(grid)->set(2, 1, 0, 200);
+            EXPECT_EQ(GrayValueImage::previousValue(2, 1, 0), 200);
+        }
+        EXPECT_EQ(GrayValueImage::previousNx(), 3);
+        EXPECT_EQ(GrayValueImage::previousIs16Bit(), wide);
+        EXPECT_DOUBLE_EQ(GrayValueImage::previousVoxelLength(), 0.5);
+    }
+}
+
 TEST_F(GrayValueImageTest, PreviewWorksOnACropAndEndPreviewPutsEverythingBack)
 {
     loadImage(6, 5, 4, false, pattern8);

@@ -7,6 +7,7 @@
 #include "structure/fibres/InfiniteFiberTAD.h"
 #include "structure/fibres/RectangularFiberProfile.h"
 
+#include "core/settings/SettingsMap.h"
 #include "core/testsupport/TestDir.h"
 #include "structure/objects/VectorOps.h"
 #include "structure/objects/tests/MeshChecks.h"
@@ -259,6 +260,37 @@ TEST(FibreExport, BeamRecordsNumberNodesAcrossFibres)
     EXPECT_FALSE(FiniteFiberTAD(V(0, 0, 0), V(1, 0, 0), Flat, Flat,
                                 std::make_unique<EllipticalFiberProfile>(1, 0.5, V(0, 1, 0)))
                      .canWriteBeam());
+}
+
+// A general fibre's beam is its first segment's cross-section, and the check
+// asks the same profile as the record: the fibre's own profile is only the
+// template of its segments and holds no size read from the file.
+TEST(FibreExport, GeneralFibreBeamTakesItsFirstSegmentsSection)
+{
+    GeneralFiberTAD read(QStringLiteral("Circular"));
+    SettingsMap map;
+    map.readString(QStringLiteral("NumberOfSegments 1\nFiberEndType Flat\nPoint1 0,0,0\nSegment1:Radius1 0.3\n"
+                                  "Segment1:Radius2 0.3\nPoint2 1,0,0\n"));
+    QString error;
+    ASSERT_TRUE(read.readFromMap(map, error)) << error.toStdString();
+    ASSERT_TRUE(read.canWriteBeam());
+    std::uint32_t next = 1;
+    std::string text = written([&](std::FILE* f) { return read.writeBeam(1, next, f, QStringLiteral("Glass")); });
+    EXPECT_NE(text.find("*BEAM SECTION, SECTION=CIRC, ELSET=fiber1, MATERIAL=Glass\n0.3\n"), std::string::npos)
+        << text;
+
+    const auto ellipse = [] { return std::make_unique<EllipticalFiberProfile>(1, 0.5, V(0, 1, 0)); };
+    GeneralFiberTAD oval(Flat, Flat, std::make_unique<CircularFiberProfile>(1.0));
+    oval.addSegment(V(0, 0, 0), V(1, 0, 0), ellipse());
+    EXPECT_FALSE(oval.canWriteBeam());
+
+    GeneralFiberTAD round(Flat, Flat, ellipse());
+    round.addSegment(V(0, 0, 0), V(1, 0, 0), std::make_unique<CircularFiberProfile>(0.25));
+    ASSERT_TRUE(round.canWriteBeam());
+    next = 1;
+    text = written([&](std::FILE* f) { return round.writeBeam(2, next, f, QStringLiteral("Glass")); });
+    EXPECT_NE(text.find("*BEAM SECTION, SECTION=CIRC, ELSET=fiber2, MATERIAL=Glass\n0.25\n"), std::string::npos)
+        << text;
 }
 
 TEST(FibreExport, SolidModelRecordsOfCircularFibres)

@@ -196,12 +196,15 @@ void checkRange(SettingsMap& map, const char* deckName, const char* key, double 
              text(map, key).c_str(), key, deckName, expected);
 }
 
-// Reads the deck and the size distribution into s. Errors are fatal.
-void readInput(PackerSettings& s, const char* deckName)
+} // namespace
+
+bool readInput(PackerSettings& s, const char* deckName)
 {
     SettingsMap map;
-    if (!map.readFile(QString::fromLocal8Bit(deckName)))
+    if (!map.readFile(QString::fromLocal8Bit(deckName))) {
         logError("RozoDezovaz error: input file %s not found!\n", deckName);
+        return true;
+    }
     map.clearError();
     checkOutputNames(map, deckName);
 
@@ -296,7 +299,10 @@ void readInput(PackerSettings& s, const char* deckName)
     if (total != s.sphereCount)
         logError("RozoDezovaz error: NumberOfBalls is %d, but the size distribution %s holds %d spheres!\n",
                  s.sphereCount, s.distributionFile.c_str(), total);
+    return false;
 }
+
+namespace {
 
 enum class PackingEnd
 {
@@ -477,7 +483,8 @@ int run(int argc, char** argv)
     PackerSettings s;
     s.step = 0.001;
     Timer::addRecord(QStringLiteral("<no description>"));
-    readInput(s, deckName);
+    if (readInput(s, deckName))
+        return 1;
 
     setRandomSeeding(true);
     seedRandom(static_cast<std::uint64_t>(static_cast<std::int64_t>(s.randomSeed)), true);

@@ -114,6 +114,39 @@ TEST_F(FilterLifeTimeDlgTest, DefaultsOkWriteABlockTheCommandAccepts)
     }
 }
 
+// Every unit index the experiment and stop inputs write is a stored key of the
+// built-in block, at the base unit 0, wherever the inputs put it.
+TEST_F(FilterLifeTimeDlgTest, BuiltinProcessDataHoldsEveryUnitIndexTheDialogWrites)
+{
+    const QStringList stopUnits = {"GUI:GUI:MaxPressureDropIncreaseUnit", "GUI:GUI:MaxTimeUnit",
+                                   "GUI:MaxPressureDropIncreaseUnit", "GUI:MaxTimeUnit"};
+    const QStringList singlePassUnits = {"GUI:SinglePassConstFlow:GUI:TestDustConcentrationUnit",
+                                         "GUI:SinglePassConstPressure:GUI:FluidPressureUnit",
+                                         "GUI:SinglePassConstPressure:GUI:OutletPressureUnit",
+                                         "GUI:SinglePassConstPressure:GUI:TestDustConcentrationUnit",
+                                         "GUI:TestDustConcentrationUnit"};
+    SettingsMap& builtin = SettingsStore::instance().builtinDefaults;
+    for (const bool multi : {false, true}) {
+        current() = builtin;
+        FilterLifeTimeDlg dialog(multi);
+        SettingsMap written;
+        written.setPrefix(dialog.commandName());
+        dialog.writeToMap(written);
+        written.setPrefix(dialog.commandName() + ":ProcessData");
+        QStringList unitKeys;
+        for (const QString& key : written.keys(true))
+            if (key.endsWith("Unit"))
+                unitKeys << key;
+        written.resetPrefix();
+        EXPECT_EQ(unitKeys, multi ? stopUnits : stopUnits + singlePassUnits) << unitKeys.join(' ').toStdString();
+        for (const QString& key : unitKeys) {
+            const QString path = dialog.commandName() + ":ProcessData:" + key;
+            EXPECT_TRUE(builtin.contains(path)) << path.toStdString();
+            EXPECT_EQ(builtin.getString(path), "0") << path.toStdString();
+        }
+    }
+}
+
 // Too short an empty inflow region is offered to be extended; the answer
 // of a window-less run is the proposed count, added below the structure.
 TEST_F(FilterLifeTimeDlgTest, OkAddsTheMissingInflowLayers)

@@ -26,7 +26,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <vector>
 
 namespace tessaro {
 namespace {
@@ -123,6 +125,24 @@ TEST_F(PleatLifeTimeDlgTest, DefaultsOkWriteABlockTheCommandAccepts)
     current().resetPrefix();
     ASSERT_TRUE(read);
     EXPECT_TRUE(cmd.checkParameters()) << cmd.getErrorMessage().toStdString();
+}
+
+// The members are declared page by page, each input group beside the widgets
+// it holds.
+TEST_F(PleatLifeTimeDlgTest, MembersAreDeclaredPageByPage)
+{
+    current() = SettingsStore::instance().builtinDefaults;
+    PleatLifeTimeDlg d;
+    const std::vector<const void*> order = {
+        &d.resultFile, &d.modelGroup, &d.resistivity, &d.brownian, &d.cunningham, &d.cunninghamLambda,
+        &d.processGroup, &d.timeStepMode, &d.timePerBatch, &d.particlesPerBatch, &d.boundaryCondition,
+        &d.flowMotion, &d.materials, &d.materialsGroup, &d.particleTab, &d.singlePass, &d.equationGroup,
+        &d.solverTabs, &d.trackingParallel, &d.flowParallel, &d.initialEquation, &d.initialSolver,
+        &d.iterativeEquation, &d.iterativeSolver, &d.solveInitialFlow, &d.loadInitialFlow, &d.browseButton,
+        &d.initialFlowFile, &d.simpleGroup, &d.ramixTab, &d.filterSolverGroup, &d.outputGroup, &d.keepAll,
+        &d.keepChoices};
+    for (std::size_t i = 1; i < order.size(); ++i)
+        EXPECT_TRUE(std::less<const void*>()(order[i - 1], order[i])) << "member " << i;
 }
 
 // What one dialog writes, a second one reads back and writes unchanged, for

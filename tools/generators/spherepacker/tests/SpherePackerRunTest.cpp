@@ -2,6 +2,8 @@
 
 #include "core/TSTufLib/TufFile.h"
 #include "tools/generators/input/tests/FileSizeLimit.h"
+#include "tools/generators/spherepacker/PackerSettings.h"
+#include "tools/generators/spherepacker/SpherePackerRun.h"
 
 #include <gtest/gtest.h>
 
@@ -495,6 +497,32 @@ TEST_F(PackerRunTest, ReportsErrorsThroughErrorTxtWithExitCode1)
     const ProgramRun missing = runPacker(folder, {QStringLiteral("absent.pde")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(readText(folder / "error.txt"), "RozoDezovaz error: input file absent.pde not found!\n");
+}
+
+// In the test's own process with exit on error off: the reader answers true
+// for a deck that does not open and leaves the settings as they were; a
+// readable deck gives false and its keys.
+TEST_F(PackerRunTest, ReadInputAnswersWhetherTheDeckFailed)
+{
+    writeText(folder / "deck.pde", deckText(keys));
+    writeText(folder / "spheres.tsd", tsd);
+    const fs::path start = fs::current_path();
+    fs::current_path(folder);
+    setExitOnError(false);
+    PackerSettings missing;
+    EXPECT_TRUE(readInput(missing, "absent.pde"));
+    EXPECT_EQ(missing.sphereCount, 0);
+    EXPECT_EQ(missing.nx, 0);
+    EXPECT_EQ(readText(folder / "error.txt"), "RozoDezovaz error: input file absent.pde not found!\n");
+    PackerSettings s;
+    EXPECT_FALSE(readInput(s, "deck.pde"));
+    EXPECT_EQ(s.sphereCount, 300);
+    EXPECT_EQ(s.nz, 100);
+    EXPECT_DOUBLE_EQ(s.targetDensity, 0.55);
+    EXPECT_EQ(s.classes.cumulative.back(), 300);
+    setExitOnError(true);
+    setLogFile(nullptr);
+    fs::current_path(start);
 }
 
 // The leftover stop file is deleted at start and "error.txt" replaced by a
