@@ -1235,7 +1235,8 @@ FieldView bodyForceSpectrumView(ElasticityHyperelasticityImage& field, const Sch
 // kept; a field in that state answers the kept value. With `previous` (the
 // previous step's field) the laws of a strain-type field answer relative to
 // it, as in the nonlinear scheme steps, unless the run is a single step
-// without load cases; without it they answer from a zero previous state.
+// without load cases; without it they answer from a zero previous state
+// (the identity for a deformation gradient).
 double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                           ElasticityHyperelasticityImage* previous = nullptr);
 // The same measure of the source's values, worked out in `scratch` (a field

@@ -2198,7 +2198,7 @@ double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeCon
                           ElasticityHyperelasticityImage* previous)
 {
     if (auto* gradient = dynamic_cast<DeformationGradientImage*>(&field))
-        return gradient->relativeDivergence(context);
+        return gradient->relativeDivergence(context, previous);
     if (field.getStateCode() == SolutionBufferState::Divergence)
         return field.cachedValue();
     field.flushPendingStepSave();
